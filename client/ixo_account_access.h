@@ -50,6 +50,9 @@ class IxoAccountAccess {
   virtual std::string LastError() const { return std::string(); }
   // Stores a new display name for the signed-in account.
   virtual void UpdateProfile(const std::string& /*name*/) {}
+  // Fetches the signed-in account's name and picture again when due (or
+  // `force`d); nothing without an account service.
+  virtual void RefreshProfile(bool /*force*/) {}
   // The account service's avatar page in the browser, while signed in.
   virtual void OpenAvatarPage() {}
   // When the signed-in account was made (ISO 8601), as its fetched profile

@@ -1,7 +1,9 @@
 #include "ixo_account_and_feedback.h"
 
+#include "ixo_extension_shelf_model.h"
 #include "ixo_i18n.h"
 #include "ixo_identity.h"
+#include "ixo_json_reader.h"
 #include "ixo_logging.h"
 #include "ixo_theme.h"
 #include "ixo_toast.h"
@@ -184,6 +186,24 @@ void IxoAccountAndFeedback::FeedbackSystemLogs(int32_t request_id, const std::st
 bool IxoAccountAndFeedback::RequestSystemLogs(ixo_framework::WindowId window,
                                               int32_t request_id) {
   return framework_ && framework_->ForwardOp101(window, request_id);
+}
+
+std::map<std::string, std::string> IxoAccountAndFeedback::CompanionExtensionVersions(
+    ixo_framework::WindowId window) {
+  std::map<std::string, std::string> versions;
+  const char* json = framework_ ? framework_->ListExtensionsJson(window) : nullptr;
+  std::optional<base::Value> parsed = json ? ParseJson(json, 0, 200) : std::nullopt;
+  const base::ListValue* list = parsed ? parsed->GetIfList() : nullptr;
+  if (!list) return versions;
+  for (const base::Value& entry : *list) {
+    const base::DictValue* extension = entry.GetIfDict();
+    if (!extension) continue;
+    const std::string* id = extension->FindString("id");
+    const std::string* name = extension->FindString("name");
+    const std::string* version = extension->FindString("version");
+    if (id && name && version && BuiltinExtensionIds(*id)) versions[*name] = *version;
+  }
+  return versions;
 }
 
 std::string IxoAccountAndFeedback::MemberSinceTime() const {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,7 @@ class IxoAccountAndFeedback final : public IxoAccountAccess {
   void UpdateProfile(const std::string& name) override;
   void OpenAvatarPage() override;
   std::string MemberSinceTime() const override;
-  void RefreshProfile(bool force);
+  void RefreshProfile(bool force) override;
 
   // The feedback window's account: the session user's e-mail with a usable
   // session, else the override's. False when there is neither.
@@ -84,6 +85,11 @@ class IxoAccountAndFeedback final : public IxoAccountAccess {
                                   const std::string& email);
   void OpenUrl(ixo_framework::WindowId window, const std::string& url);
   bool RequestSystemLogs(ixo_framework::WindowId window, int32_t request_id);
+  // Name to version of the product's own extensions in the window's profile,
+  // as the engine lists them; empty without an engine.
+  std::map<std::string, std::string> CompanionExtensionVersions(ixo_framework::WindowId window);
+  // What every report adds under "extra": the sync phase.
+  std::map<std::string, std::string> FeedbackExtra() { return {{"sync_phase", SyncPhaseName()}}; }
 
   IxoAuth& auth() { return auth_; }
   IxoAuth* SyncAuth() override { return &auth_; }

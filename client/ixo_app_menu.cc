@@ -78,6 +78,15 @@ constexpr StaticItem kHelpItems[] = {{1001, "appMenu.about", L'\xE946', true},
                                      {0, nullptr, 0, false},
                                      {1092, "appMenu.reportIssue", 0, true}};
 
+// The item of `id` within `menu` and its submenus, the first one found.
+void SetItemStateIn(HMENU menu, int id, bool enabled, std::optional<bool> checked) {
+  EnableMenuItem(menu, static_cast<UINT>(id), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+  if (checked) {
+    CheckMenuItem(menu, static_cast<UINT>(id),
+                  MF_BYCOMMAND | (*checked ? MF_CHECKED : MF_UNCHECKED));
+  }
+}
+
 std::wstring Glyph(wchar_t glyph) { return glyph ? std::wstring(1, glyph) : std::wstring(); }
 
 class AppMenuClickHost final : public IxoMenuClickHost {
@@ -95,15 +104,18 @@ class AppMenuClickHost final : public IxoMenuClickHost {
 // Checks the item as a click does and posts its command to the window.
 class PostingClickHost final : public IxoMenuClickHost {
  public:
-  PostingClickHost(IxoAppMenu& menu, HWND window) : menu_(menu), window_(window) {}
+  PostingClickHost(IxoAppMenu& menu, HWND window, const std::function<bool(int)>& may_run)
+      : menu_(menu), window_(window), may_run_(may_run) {}
   void OnInitMenuPopup(HMENU popup) override { menu_.OnInitMenuPopup(popup); }
   bool ExecuteCommand(UINT id) override {
+    if (may_run_ && !may_run_(static_cast<int>(id))) return false;
     return window_ && PostMessageW(window_, WM_COMMAND, MAKEWPARAM(id, 0), 0);
   }
 
  private:
   IxoAppMenu& menu_;
   HWND window_;
+  const std::function<bool(int)>& may_run_;  // Not owned; outlives the click.
 };
 
 std::pair<std::string, std::string> SplitProfileLine(const std::string& line) {
@@ -364,11 +376,7 @@ void IxoAppMenu::Build() {
 }
 
 void IxoAppMenu::SetItemState(int id, bool enabled, std::optional<bool> checked) {
-  EnableMenuItem(root_, static_cast<UINT>(id), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
-  if (checked) {
-    CheckMenuItem(root_, static_cast<UINT>(id),
-                  MF_BYCOMMAND | (*checked ? MF_CHECKED : MF_UNCHECKED));
-  }
+  SetItemStateIn(root_, id, enabled, checked);
 }
 
 void IxoAppMenu::SyncFolioItems(bool present) {
@@ -437,12 +445,14 @@ void IxoAppMenu::RefreshLayoutMenu() {
   SetItemState(1044, true, mode == 1);
   SetItemState(1045, true, mode == 0);
   SetItemState(1046, true, mode == 2);
+  // The bookmarks submenu holds 1047 too, and a search from the root would
+  // reach that one first.
   if (mode == 2) {
     SetItemState(1049, false, false);
-    SetItemState(1047, true, preferences && preferences->alwaysShowBookmarkBar);
+    SetItemStateIn(layout_, 1047, true, preferences && preferences->alwaysShowBookmarkBar);
   } else {
     SetItemState(1049, true, host_->SidebarVisible());
-    SetItemState(1047, false, false);
+    SetItemStateIn(layout_, 1047, false, false);
   }
 }
 
@@ -745,8 +755,9 @@ bool IxoAppMenu::ClickByPath(const std::vector<std::string>& path) {
   return ClickMenuByPath(root_, path, click);
 }
 
-bool IxoAppMenu::ClickByPathPosted(const std::vector<std::string>& path) {
-  PostingClickHost click(*this, host_->Hwnd());
+bool IxoAppMenu::ClickByPathPosted(const std::vector<std::string>& path,
+                                   const std::function<bool(int)>& may_run) {
+  PostingClickHost click(*this, host_->Hwnd(), may_run);
   return ClickMenuByPath(root_, path, click);
 }
 

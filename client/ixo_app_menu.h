@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -94,7 +95,10 @@ class IxoAppMenu {
   bool ClickByPath(const std::vector<std::string>& path);
   // As ClickByPath, but the command is posted to the window as a real menu's
   // choice arrives: a prompt it asks comes after the caller has returned.
-  bool ClickByPathPosted(const std::vector<std::string>& path);
+  // `may_run` (when set) answers whether the leaf's command id may run;
+  // a refused leaf fails the click.
+  bool ClickByPathPosted(const std::vector<std::string>& path,
+                         const std::function<bool(int)>& may_run);
 
   bool showing() const { return showing_; }
   HMENU root() const { return root_; }

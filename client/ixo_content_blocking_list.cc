@@ -322,8 +322,10 @@ void IxoContentBlockingList::Paint(HDC dc, const RECT&) {
       const int width = track.right - track.left;
       int filled = width / 3;
       if (row.totalBytes >= 1) {
-        filled = static_cast<int>(std::min<int64_t>(
-            static_cast<int64_t>(width) * row.downloadedBytes / row.totalBytes, width));
+        // In doubles: the engine's counts may lie near the 64-bit limit.
+        const int64_t got = std::clamp<int64_t>(row.downloadedBytes, 0, row.totalBytes);
+        filled = static_cast<int>(static_cast<double>(width) * static_cast<double>(got) /
+                                  static_cast<double>(row.totalBytes));
       }
       if (filled >= 4) {
         RECT bar{track.left, track.top, track.left + filled, track.bottom};

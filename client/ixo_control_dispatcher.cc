@@ -139,6 +139,17 @@ const IxoVerbFunction* IxoControlDispatcher::RecordHandler(const IxoVerbSpec& re
   return keyless && keyless != &record ? RecordHandler(*keyless) : nullptr;
 }
 
+std::vector<std::string> IxoControlDispatcher::RecordsWithoutHandler() const {
+  std::vector<std::string> missing;
+  for (const IxoVerbSpec& record : VerbRegistry()) {
+    if (RecordHandler(record) || verbs_.count(std::string(record.name))) continue;
+    std::string label(record.name);
+    if (!record.key.empty()) label += "/" + std::string(record.key);
+    missing.push_back(std::move(label));
+  }
+  return missing;
+}
+
 void IxoControlDispatcher::Create(ixo_framework::IxoFramework* framework) {
   Shutdown();
   framework_ = framework;

@@ -96,6 +96,9 @@ class IxoControlDispatcher final : public IxoControlDispatcherService, public Ix
   // the keyless record of its name.
   void BindRecordHandler(const IxoVerbSpec& record, IxoVerbFunction handler);
   const IxoVerbFunction* RecordHandler(const IxoVerbSpec& record) const;
+  // Registry records a call would answer "unknown verb" for: no handler in
+  // their slot and no verb registered by their name; "name" or "name/key".
+  std::vector<std::string> RecordsWithoutHandler() const;
 
   // Destroys the window; every queued, parked or posted call is answered
   // "not_ready" and every pending slot is signalled. Later calls are refused.

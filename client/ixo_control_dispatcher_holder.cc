@@ -265,6 +265,10 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   RegisterShortcutAndEmojiVerbs(*dispatcher, coordinator->preferences());
   RegisterWindowVerbs(*dispatcher, *coordinator);
   RegisterTabVerbs(*dispatcher, *coordinator);
+  // A misspelt registration leaves its record answering "unknown verb".
+  for (const std::string& record : dispatcher->RecordsWithoutHandler()) {
+    LOG(ERROR) << "[IxoAgent] verb record without a handler: " << record;
+  }
   bridge_ = std::make_unique<IxoControlBridge>(*dispatcher, [dispatcher](int64_t id) {
     return dispatcher->connections().HasRecordWithAccess(id, ixo_access::kHost);
   });

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "ixo_agent_identity.h"
+#include "ixo_analytics_properties.h"
 #include "ixo_coordinator_arc_migration.h"
 #include "ixo_coordinator_import.h"
 #include "ixo_coordinator_shell_sources.h"
@@ -323,10 +324,7 @@ HWND IxoCoordinator::CardAnchor() const {
 }
 
 void IxoCoordinator::OnCardAction(const std::string& action) {
-  std::string properties = "{\"action\":";
-  EscapeJsonString(action, &properties);
-  properties += "}";
-  Track("notifications", "notification_card_action", properties);
+  TrackDict("notifications", "notification_card_action", AnalyticsActionProps(action));
 }
 
 // --- Host slots ------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -1075,6 +1076,9 @@ class IxoCoordinator final : public SidebarModelHost,
   bool MoveTabsToShell(int64_t fromShell, int32_t firstTab, int32_t secondTab,
                        int64_t targetShell) override;
   void NoteNewWindowPoint(POINT screen) override;
+  // The noted point, once, while it is at most 4 s old: the window the
+  // tear-off opens is placed around it.
+  std::optional<POINT> TakeNewWindowPoint();
   // The point of the last tear-off and when it was noted; tick 0 when none.
   POINT new_window_point() const { return new_window_point_; }
   uint64_t new_window_point_tick() const { return new_window_point_tick_; }
@@ -1199,6 +1203,9 @@ class IxoCoordinator final : public SidebarModelHost,
   HWND ForegroundShellHwnd() const;
   void OpenSettingsWindow();
   void OpenSettingsAtSection(const std::string& section);
+  // The settings window over the front shell window, on the Spaces page with
+  // that Space chosen.
+  void OpenSettingsAtSpace(const std::string& space_id);
   void OpenFeedbackForWindow(int64_t shell_window_id, const std::string& prefill);
   // "chrome://settings" in the first live shell window.
   void OpenEngineSettingsPage();

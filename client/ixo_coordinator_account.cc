@@ -4,6 +4,7 @@
 
 #include "ixo_account_storage.h"
 #include "ixo_analytics_properties.h"
+#include "ixo_appearance.h"
 #include "ixo_coordinator_arc_migration.h"
 #include "ixo_file_io.h"
 #include "ixo_i18n.h"
@@ -11,6 +12,7 @@
 #include "ixo_json_writer.h"
 #include "ixo_local_store.h"
 #include "ixo_logging.h"
+#include "ixo_settings_window.h"
 #include "ixo_startup_timeline.h"
 #include "ixo_text_conversion.h"
 
@@ -82,6 +84,11 @@ void IxoCoordinator::LoadStores(const std::wstring& dir) {
   if (consent == JsonFileLoadResult::kCorrupt || consent == JsonFileLoadResult::kUnreadable) {
     LOG(ERROR) << "[IxoClient] consent store unreadable; standing grants dropped until re-granted";
   }
+  LOG(INFO) << "[IxoClient] stores loaded: " << local_store_.spaces().size() << " spaces, "
+            << local_store_.UrlRules(/*includeDeleted=*/false).size() << " rules, layout "
+            << ShellLayoutModeName(preferences_.LayoutMode()) << ", theme "
+            << preferences_.CurrentThemeId() << " / "
+            << AppearanceName(preferences_.UserAppearanceChoice());
   FollowStoredUsageConsent(true);
   MarkStartup("stores: consent read");
   SendLaunchTelemetry(dir);
@@ -167,6 +174,8 @@ void IxoCoordinator::OnAccountChanged() {
   NotifyOnboardingOfAccount();
   // The account picture on every window's profile button follows.
   for (IxoHostedShell* shell : shell_table_.All()) shell->RefreshChrome();
+  // A re-authentication publishes the same identity: the engine asks again anyway.
+  services_->sync_bridge().NotifyAccountChanged();
 }
 
 void IxoCoordinator::CheckGuestModeExit() {
@@ -185,9 +194,7 @@ void IxoCoordinator::CheckGuestModeExit() {
     if (!services_->onboarding()) OpenOnboarding(OnboardingPageForLoginPhase(phase));
     return;
   }
-  base::DictValue properties;
-  properties.Set("trigger", "account_setting");
-  TrackDict("account", "guest_mode_exited", std::move(properties));
+  TrackDict("account", "guest_mode_exited", AnalyticsTriggerProps("account_setting"));
   BeginGuestHandOver(subject);
   preferences_.SetGuestModeEnabled(false);
   access_mode_ = 2;
@@ -242,8 +249,8 @@ void IxoCoordinator::SendLaunchTelemetry(const std::wstring& dir) {
   InstallEvent install = BuildInstallEvent(dir);
   if (install.event) TrackDict("app", install.event, std::move(install.properties));
   TrackDict("app", "Application Opened", AnalyticsAppOpenedProps(preferences_.data()));
-  // Whether this browser handles "http" is not known to the client yet.
-  base::DictValue snapshot = AnalyticsSettingsSnapshotProps(preferences_.data(), false);
+  base::DictValue snapshot =
+      AnalyticsSettingsSnapshotProps(preferences_.data(), IxoSettingsWindow::IsDefaultBrowser());
   sync_launch_metrics_.Load(dir);
   sync_launch_metrics_.AddTelemetryProperties(snapshot);
   services_->content_blocking().AddSnapshotProperties(snapshot);

@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "ixo_analytics_properties.h"
 #include "ixo_coordinator_arc_migration.h"
 #include "ixo_coordinator_shell_sources.h"
 #include "ixo_json_writer.h"
@@ -370,9 +371,9 @@ bool IxoCoordinator::AttachSurfaceWindow(const ixo_framework::BrowserWindowCreat
   }
   if (peek) {
     shell->InvalidateModel();
-    Track("peek", "peek_view_opened",
-          std::string(R"({"entry_point":")") + (info.explicit_request ? "explicit" : "auto") +
-              R"(","opener_kind":")" + shell->TabKindName(opener_tab) + "\"}");
+    TrackDict("peek", "peek_view_opened",
+              AnalyticsPeekOpenedProps(info.explicit_request ? "explicit" : "auto",
+                                       shell->TabKindName(opener_tab)));
   }
   return true;
 }
@@ -434,9 +435,8 @@ void IxoCoordinator::HostAgentWindow(ixo_framework::WindowId window, HWND handle
               (request.persistent ? "true" : "false") + R"(,"agent_name":)" +
               Quoted(request.agent_name) + "}");
   } else {
-    Track("agent", "agent_shadow_window_opened",
-          std::string(R"({"origin":"ixo_agent","incognito":)") + (incognito ? "true" : "false") +
-              "}");
+    TrackDict("agent", "agent_shadow_window_opened",
+              AnalyticsShadowWindowProps("ixo_agent", incognito));
   }
   UpdateHousekeepingTimer();
   if (request.reply_id != 0) {

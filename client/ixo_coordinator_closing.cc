@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "ixo_analytics_properties.h"
 #include "ixo_encoding.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
@@ -110,11 +111,9 @@ void IxoCoordinator::ForgetClosedWindow(ixo_framework::WindowId window) {
   if (surfaces.PeekCloseFacts(window, &peek_reason, &peek_opened) &&
       lifecycle_ <= static_cast<int32_t>(Lifecycle::kRunning)) {
     const uint64_t now = Now();
-    base::DictValue properties;
-    properties.Set("reason", peek_reason.empty() ? std::string("page_closed") : peek_reason);
-    properties.Set("duration_seconds",
-                   static_cast<int>(now > peek_opened ? (now - peek_opened) / 1000 : 0));
-    TrackDict("peek", "peek_view_ended", std::move(properties));
+    const int seconds = static_cast<int>(now > peek_opened ? (now - peek_opened) / 1000 : 0);
+    TrackDict("peek", "peek_view_ended",
+              AnalyticsPeekEndedProps(peek_reason.empty() ? "page_closed" : peek_reason, seconds));
   }
   if (surfaces.SurfaceOpener(window, &opener, &opener_tab)) {
     bool reselect = false;

@@ -44,4 +44,12 @@ void IxoCoordinator::NoteNewWindowPoint(POINT screen) {
   new_window_point_tick_ = std::max<uint64_t>(Now(), 1);
 }
 
+std::optional<POINT> IxoCoordinator::TakeNewWindowPoint() {
+  constexpr uint64_t kAnchorLifeMs = 4000;
+  const uint64_t noted = new_window_point_tick_;
+  new_window_point_tick_ = 0;
+  if (noted == 0 || Now() - noted > kAnchorLifeMs) return std::nullopt;
+  return new_window_point_;
+}
+
 }  // namespace ixo_client

@@ -155,6 +155,12 @@ bool IxoCoordinatorImport::StartImport(const IxoImportRequest& request) {
 void IxoCoordinatorImport::AdvanceImport() {
   while (job_) {
     ImportJob& job = *job_;
+    if (job.sessionEnded) {
+      // Kept until the engine's source finished, so no second import overlaps it.
+      LOG(INFO) << "[Import] dropped: the session it ran for ended";
+      job_.reset();
+      return;
+    }
     const IxoImportRequest& request = job.request;
     if (job.nextIndex >= request.kinds.size()) {
       FinishImport();
@@ -393,6 +399,11 @@ void IxoCoordinatorImport::FinishImport() {
 
 void IxoCoordinatorImport::CloseWindow() {
   if (HWND window = ImportWindowHandle()) PostMessageW(window, WM_CLOSE, 0, 0);
+}
+
+void IxoCoordinatorImport::EndWithSession() {
+  CloseWindow();
+  if (job_) job_->sessionEnded = true;
 }
 
 }  // namespace ixo_client

@@ -30,6 +30,9 @@ class IxoCoordinatorImport final : public IxoImportHost {
   void OnImportCompleted(const std::string& browser_id, bool success);
   // Quit: the window goes, an import under way is dropped with the process.
   void CloseWindow();
+  // Sign-out: the window goes, and what an import under way brings is dropped
+  // rather than landed in whichever account opens next.
+  void EndWithSession();
   bool running() const { return job_.has_value(); }
 
  private:
@@ -47,6 +50,7 @@ class IxoCoordinatorImport final : public IxoImportHost {
     bool syncSuccess = false;
     bool anyAccepted = false;
     std::vector<IxoImportKind> cookiesSkipped;
+    bool sessionEnded = false;
   };
 
   IxoHostedShell* ForegroundShell(int64_t* id) const;

@@ -5,7 +5,9 @@
 
 #include <shellapi.h>
 
+#include "ixo_analytics_properties.h"
 #include "ixo_coordinator_arc_migration.h"
+#include "ixo_coordinator_import.h"
 #include "ixo_create_space_window.h"
 #include "ixo_logging.h"
 #include "ixo_sync_setup_window.h"
@@ -99,11 +101,15 @@ void IxoCoordinator::ReturnToGate() {
     }
   }
   if (HWND settings = services_->settings_window().Handle()) PostMessageW(settings, WM_CLOSE, 0, 0);
+  // Kiosks of the session: posted, so none leaves the table during the loop.
+  for (const auto& [window, kiosk] : shell_table_.kiosks()) {
+    if (HWND hwnd = kiosk ? kiosk->window_handle() : nullptr) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  }
   services_->feedback_window().CloseForQuit();
   CloseUrlRulesWindow();
   CloseCreateSpaceWindow();
   CloseSyncSetupWindow();
-  // Waits for the import window: none opens before it is built.
+  if (import_) import_->EndWithSession();
   ArcMigrationOf(*this).CloseMigrationWindow();
   OpenOnboarding(0);
 }
@@ -199,9 +205,7 @@ void IxoCoordinator::FinishOnboardingAccess(bool analytics) {
   if (signed_in) {
     preferences_.SetLoginPhaseFor(AccountSubject(), kFinishedLoginPhase);
     if (guest) {
-      base::DictValue properties;
-      properties.Set("trigger", "account_setting");
-      TrackDict("account", "guest_mode_exited", std::move(properties));
+      TrackDict("account", "guest_mode_exited", AnalyticsTriggerProps("account_setting"));
     }
   }
   if (guest && signed_in) {

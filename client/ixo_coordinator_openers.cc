@@ -48,6 +48,12 @@ void IxoCoordinator::OpenSettingsAtSection(const std::string& section) {
   settings.ShowSection(section);
 }
 
+void IxoCoordinator::OpenSettingsAtSpace(const std::string& space_id) {
+  IxoSettingsWindowAccess& settings = services_->settings_window();
+  settings.Open(ForegroundShellHwnd());
+  settings.ShowSpace(space_id);
+}
+
 void IxoCoordinator::OpenFeedbackForWindow(int64_t shell_window_id, const std::string& prefill) {
   const IxoHostedShell* shell = shell_table_.Resolve(shell_window_id);
   services_->feedback_window().Open(prefill, shell ? shell->window_handle() : nullptr);

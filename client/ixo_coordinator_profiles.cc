@@ -108,7 +108,7 @@ std::string IxoCoordinator::AgentProfileName() {
 }
 
 bool IxoCoordinator::AgentProfileCreationPending() const {
-  return services_->profiles().HasPendingCreations();
+  return services_->profiles().HasPendingAgentProfileCreation();
 }
 
 bool IxoCoordinator::DeleteProfile(const std::string& profile_id) {

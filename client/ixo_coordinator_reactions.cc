@@ -90,7 +90,13 @@ void IxoCoordinator::OnPreferencesChanged(IxoPreferencesChange change) {
       if (!data.cdp_agent_access_enabled) services_->control_dispatcher().ClearAdmittedAgents();
       break;
     case Change::kDeveloperMode:
-      if (!data.developer_mode_enabled) services_->credentials().RevokeAllGrants();
+      // Here rather than in one caller, so every way of turning it off (the
+      // settings switch, a verb, a synced value) ends agent control too,
+      // whose reaction drops the admitted agents.
+      if (!data.developer_mode_enabled) {
+        services_->credentials().RevokeAllGrants();
+        preferences_.SetCdpAgentAccessEnabled(false);
+      }
       break;
     case Change::kOpenTabIndicators:
     case Change::kDimUnloadedTabIcons:

@@ -165,10 +165,8 @@ void IxoCoordinatorSettingsHost::RestoreAllShortcuts() {
 }
 
 void IxoCoordinatorSettingsHost::SetDeveloperMode(bool on) {
-  // The developer-mode reaction revokes the credential grants; agent control
-  // follows it off, whose reaction drops the admitted agents.
+  // The preference's reaction revokes the grants and ends agent control.
   coordinator_.preferences().SetDeveloperModeEnabled(on);
-  if (!on) SetAgentControlEnabled(false);
 }
 
 void IxoCoordinatorSettingsHost::SetAgentControlEnabled(bool on) {

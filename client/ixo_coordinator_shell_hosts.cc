@@ -152,6 +152,10 @@ void IxoCoordinatorSpaceOperations::OpenSettingsAtSection(const std::string& sec
   c_.OpenSettingsAtSection(section);
 }
 
+void IxoCoordinatorSpaceOperations::OpenSettingsAtSpace(const std::string& space_id) {
+  c_.OpenSettingsAtSpace(space_id);
+}
+
 void IxoCoordinatorSpaceOperations::SetSpaceIcon(const std::string& space_id,
                                                  const std::string& icon) {
   if (IxoSpaceManager* m = Manager(c_)) m->SetSpaceIcon(space_id, icon);
@@ -403,7 +407,6 @@ std::vector<uint8_t> IxoCoordinatorShellCommands::Avatar(int size) {
 
 void IxoCoordinatorShellCommands::RequestSignIn() { c_.services().account().RequestSignIn(); }
 
-void IxoCoordinatorShellCommands::SignOut() { c_.SignOut(); }
 
 bool IxoCoordinatorShellCommands::AppWindowBuilt(AppWindow window) {
   switch (window) {
@@ -518,6 +521,10 @@ void IxoCoordinatorShellServices::TrackSpaceSwitched() { commands_.NoteSpaceSwit
 
 void IxoCoordinatorShellServices::ShowBrowserSpace(int64_t browser_id) {
   commands_.RevealEngineWindow(browser_id);
+}
+
+std::optional<POINT> IxoCoordinatorShellServices::TakeNewWindowAnchor() {
+  return c_.TakeNewWindowPoint();
 }
 
 void IxoCoordinatorShellServices::NoteAppActivation(bool) {

@@ -56,6 +56,7 @@ class IxoCoordinatorSpaceOperations final : public SpaceOperationsHost {
   bool RebindSpaceToProfile(const std::string& space_id, const std::string& profile_id) override;
   bool DeleteProfile(const std::string& profile_id) override;
   void OpenSettingsAtSection(const std::string& section) override;
+  void OpenSettingsAtSpace(const std::string& space_id) override;
   void SetSpaceIcon(const std::string& space_id, const std::string& icon) override;
   std::vector<std::string> ProfileLines() override;
   void CreateProfileForWindow(int64_t shell, const std::string& name) override;
@@ -152,7 +153,6 @@ class IxoCoordinatorShellCommands final : public ShellCommandsHost {
   bool HasFeedbackIdentity() override;
   std::vector<uint8_t> Avatar(int size) override;
   void RequestSignIn() override;
-  void SignOut() override;
   bool AppWindowBuilt(AppWindow window) override;
   bool IsUpdaterAvailable() override;
   bool IsUpdateAvailable() override;
@@ -198,6 +198,7 @@ class IxoCoordinatorShellServices final : public ShellSpaceServices,
   void FinishAgentPillTask(const std::string& task_id) override { FinishAgentTask(task_id); }
   void TrackSpaceSwitched() override;
   void ShowBrowserSpace(int64_t browser_id) override;
+  std::optional<POINT> TakeNewWindowAnchor() override;
   void NoteAppActivation(bool active) override;
 
  private:

@@ -142,6 +142,8 @@ class IxoEngineProfilesService {
   // An empty id reports a failed creation.
   virtual void OnProfileCreated(const std::string& profile_id) = 0;
   virtual bool HasPendingCreations() const = 0;
+  // Only a creation of the dedicated agent profile counts.
+  virtual bool HasPendingAgentProfileCreation() const = 0;
   // A queued creation carries a window request for the task.
   virtual bool HoldsWindowForTask(const std::string& task_id) const = 0;
   // Ends the creations whose deadline is not later than `now`.

@@ -20,12 +20,10 @@ class IxoFeedbackWindowService::AccountHost final : public IxoFeedbackWindow::Ho
   bool RequestSystemLogs(int64_t window_id, int32_t request_id) override {
     return account_.RequestSystemLogs(window_id, request_id);
   }
-  std::map<std::string, std::string> CompanionExtensionVersions(int64_t) override {
-    return {};  // Waits for the companion extension.
+  std::map<std::string, std::string> CompanionExtensionVersions(int64_t window_id) override {
+    return account_.CompanionExtensionVersions(window_id);
   }
-  std::map<std::string, std::string> FeedbackExtra() override {
-    return {};  // Waits for the companion extension, whose values travel here.
-  }
+  std::map<std::string, std::string> FeedbackExtra() override { return account_.FeedbackExtra(); }
 
  private:
   IxoAccountAndFeedback& account_;  // Not owned; outlives this.

@@ -1,5 +1,6 @@
 #include "ixo_first_time_actions.h"
 
+#include "ixo_analytics_properties.h"
 #include "ixo_file_io.h"
 #include "ixo_product_version.h"
 #include "ixo_string_util.h"
@@ -63,7 +64,7 @@ bool FirstTimeActions::Record(std::string_view action, int64_t now_ms,
   actions_.emplace_back(action);
   Write();
   const int64_t seconds = (now_ms - install_time_) / 1000;
-  properties->Set("action", action);
+  *properties = AnalyticsActionProps(action);
   properties->Set("seconds_since_install", seconds < 1 ? 0 : static_cast<int>(seconds));
   return true;
 }

@@ -167,7 +167,12 @@ IxoFolio::~IxoFolio() {
   }
   if (wake_event_) SetEvent(wake_event_);
   if (worker_) {
-    WaitForSingleObject(worker_, 5000);
+    // A running job holds `this` to post its completion: it must end first,
+    // however slow the disk it lists, reads or moves to the Recycle Bin.
+    if (WaitForSingleObject(worker_, 5000) == WAIT_TIMEOUT) {
+      LOG(WARNING) << "[Folio] shutdown waits for a running job";
+      WaitForSingleObject(worker_, INFINITE);
+    }
     CloseHandle(worker_);
   }
   if (wake_event_) CloseHandle(wake_event_);

@@ -26,7 +26,7 @@ using TabId = int32_t;
 inline constexpr int32_t kInterfaceVersion = 19;
 
 // Operation counts, pinned so that a slot added or dropped is noticed.
-inline constexpr int kFrameworkOperationCount = 193;
+inline constexpr int kFrameworkOperationCount = 194;
 inline constexpr int kDelegateOperationCount = 54;
 
 // --- Records ------------------------------------------------------------------
@@ -624,6 +624,9 @@ class IxoFramework {
   /* 191 */ virtual bool PaneScreenRect(WindowId window, TabId tab, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) = 0;
   // Kept apart from MoveTabIntoGroupAfter for its own callers.
   /* 192 */ virtual bool PlaceTabBeside(WindowId window, TabId tab, TabId anchor, const char* group_token) = 0;
+  // The tab the engine activates when `tab` closes while active; 0 forgets it.
+  // false = unknown window or tab.
+  /* 193 */ virtual bool SetTabSuccessor(WindowId window, TabId tab, TabId successor) = 0;
 
  protected:
   ~IxoFramework() = default;

@@ -90,6 +90,49 @@ bool ConfirmPriorGuestImport(const std::wstring& base, LocalStore& target,
   return VerifyGuestMigration(target, plan, journal.mappings, message);
 }
 
+// A "targetImported" journal whose clean-up never ran leaves the Guest usable
+// again; what the Guest made since is in no import and must keep its directory.
+// False with a message when the Guest store holds a record the journal does not
+// map, or cannot be read to tell.
+bool GuestStoreCoveredByJournal(const std::wstring& base, const GuestMigrationJournal& journal,
+                                std::string* message) {
+  if (!GuestStoreExists(base)) return true;
+  std::unique_ptr<LocalStore> guest = OpenStore(GuestStoreDirectory(base));
+  if (!guest) {
+    *message = "the Guest store could not be opened to check it against the journal";
+    return false;
+  }
+  GuestMigrationPlan plan;
+  if (!BuildGuestMigrationPlan(*guest, kGuestMigrationSourceUserId, GuestThemePrefs(base),
+                               journal.snapshotID, UnixTimeMs(), &plan, message)) {
+    return false;
+  }
+  const GuestMigrationMappings& m = journal.mappings;
+  std::set<std::string> pins, rules;
+  for (const GuestPinnedTarget& pin : m.pinnedTargets) pins.insert(pin.sourceGUID);
+  for (const GuestUrlRuleTarget& rule : m.urlRuleTargets) rules.insert(rule.sourceID);
+  for (const GuestSkippedUrlRule& rule : m.skippedURLRules) rules.insert(rule.sourceID);
+  std::string missing;
+  auto note = [&](const std::string& what) {
+    if (missing.empty()) missing = what;
+  };
+  for (const LocalStoreSpace& space : plan.spaces) {
+    if (!m.spaceIDs.count(space.spaceId)) note("Space " + space.spaceId);
+  }
+  for (const LocalStoreItem& row : plan.bookmarks) {
+    if (!m.bookmarkGUIDs.count(row.guid)) note("bookmark " + row.guid);
+  }
+  for (const LocalStoreItem& row : plan.pinnedTabs) {
+    if (!pins.count(row.guid)) note("pinned tab " + row.guid);
+  }
+  for (const LocalStoreUrlRule& rule : plan.urlRules) {
+    if (!rules.count(rule.id)) note("URL rule " + rule.id);
+  }
+  if (missing.empty()) return true;
+  *message = "the Guest store changed after its import was recorded (" + missing + ")";
+  return false;
+}
+
 }  // namespace
 
 void SetGuestMigrationStepHookForTesting(std::function<void(const char*)> hook) {
@@ -190,8 +233,12 @@ GuestMigrationResult RunGuestMigration(const std::wstring& base, const std::stri
   }
 
   if (have_journal) {
-    if (journal.phase != GuestMigrationPhase::kPrepared) return Imported(journal.mappings);
     std::string message;
+    if (journal.phase == GuestMigrationPhase::kTargetImported &&
+        !GuestStoreCoveredByJournal(base, journal, &message)) {
+      return Fail(GuestMigrationStatus::kBlocked, message);
+    }
+    if (journal.phase != GuestMigrationPhase::kPrepared) return Imported(journal.mappings);
     switch (InspectPriorGuestImport(*target, journal.mappings, &message)) {
       case PriorGuestImportState::kNone:
         DeleteGuestMigrationJournal(base);

@@ -20,7 +20,7 @@ struct EmblemMask {
 // exactly 192 x 192 bytes: cut, or filled up with transparent pixels.
 std::vector<uint8_t> ExpandRunLengthMask(const uint8_t* bytes, size_t length);
 
-// Waits for the split panes' new-tab page overlay, which draws them.
+// The new-tab page draws them above its search box.
 const EmblemMask& NewTabEmblemMask();
 const EmblemMask& NewTabIncognitoEmblemMask();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ixo_analytics_properties.h"
 #include "ixo_windows.h"
 
 namespace ixo_client {
@@ -30,26 +31,16 @@ int32_t OnboardingStepIndex(int32_t step) { return KnownStep(step) ? kSteps[step
 double OnboardingNow() { return static_cast<double>(GetTickCount64()) / 1000.0; }
 
 base::DictValue OnboardingEventProperties(const OnboardingEvent& event) {
-  base::DictValue properties;
-  const std::string name = event.name ? event.name : "";
-  const char* step = event.step ? event.step : "";
-  if (name == "oobe_interrupted") {
-    properties.Set("last_step", step);
-    properties.Set("step_index", event.stepIndex);
-    properties.Set("is_guest", event.isGuest);
-    properties.Set("total_duration_seconds", event.totalDurationSeconds);
-    properties.Set("reason", event.reason ? event.reason : "");
-  } else if (name == "oobe_finished") {
-    properties.Set("is_guest", event.isGuest);
-    properties.Set("steps_completed", event.stepsCompleted);
-    properties.Set("total_duration_seconds", event.totalDurationSeconds);
-  } else {
-    properties.Set("step", step);
-    properties.Set("step_index", event.stepIndex);
-    properties.Set("is_guest", event.isGuest);
-    if (name == "oobe_step_completed") properties.Set("duration_seconds", event.durationSeconds);
-  }
-  return properties;
+  OobeAnalyticsInput input;
+  input.event = event.name;
+  input.step = event.step ? event.step : "";
+  input.step_index = event.stepIndex;
+  input.is_guest = event.isGuest;
+  input.duration_seconds = event.durationSeconds;
+  input.steps_completed = event.stepsCompleted;
+  input.total_duration_seconds = event.totalDurationSeconds;
+  input.reason = event.reason ? event.reason : "";
+  return AnalyticsOobeProps(input);
 }
 
 OnboardingEvent OnboardingStepTracker::StepEvent(const char* name, int32_t step) const {

@@ -145,6 +145,12 @@ bool IxoProfileService::HoldsWindowForTask(const std::string& task_id) const {
          });
 }
 
+bool IxoProfileService::HasPendingAgentProfileCreation() const {
+  return std::any_of(pending_.begin(), pending_.end(), [](const PendingProfileCreation& p) {
+    return p.dedicated_agent_profile;
+  });
+}
+
 void IxoProfileService::EndWithoutProfile(PendingProfileCreation& request,
                                           const std::string& error_json) {
   if (request.reply_handle != 0) host_->Reply(request.reply_handle, error_json);

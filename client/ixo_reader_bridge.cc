@@ -4,6 +4,7 @@
 #include <climits>
 #include <vector>
 
+#include "ixo_analytics_properties.h"
 #include "ixo_windows.h"
 
 #include "ixo_json_reader.h"
@@ -146,9 +147,7 @@ void IxoReaderBridge::OnState(const base::DictValue& payload) {
   if (active) {
     active_.insert(*tab);
     host_.PanelReaderSurface(*tab);
-    base::DictValue props;
-    props.Set("entry_point", TakeEntryPoint(*tab));
-    host_.Track("reader", "reader_view_opened", std::move(props));
+    host_.Track("reader", "reader_view_opened", AnalyticsEntryPointProps(TakeEntryPoint(*tab)));
     pendingOpen_.erase(*tab);
   } else {
     pendingOpen_.erase(*tab);
@@ -159,10 +158,8 @@ void IxoReaderBridge::OnState(const base::DictValue& payload) {
       const bool none = *error == "no_article_detected" || *error == "below_coverage_floor";
       host_.ShowReaderToast(*tab, none ? "browser.readerView.noArticleFound"
                                        : "browser.readerView.unavailable");
-      base::DictValue props;
-      props.Set("entry_point", TakeEntryPoint(*tab));
-      props.Set("reason", *error);
-      host_.Track("reader", "reader_view_open_failed", std::move(props));
+      host_.Track("reader", "reader_view_open_failed",
+                  AnalyticsReaderFailedProps(TakeEntryPoint(*tab), *error));
     } else {
       entryPoints_.erase(*tab);
     }
@@ -223,10 +220,8 @@ void IxoReaderBridge::OpenReaderView(TabId tab, const char* entryPoint) {
   if (host_.SendToCompanion("reader.open", TabPayload(tab, nullptr, false))) return;
   pendingOpen_.erase(tab);
   host_.ShowReaderToast(tab, "browser.readerView.unavailable");
-  base::DictValue props;
-  props.Set("entry_point", TakeEntryPoint(tab));
-  props.Set("reason", "transport_unavailable");
-  host_.Track("reader", "reader_view_open_failed", std::move(props));
+  host_.Track("reader", "reader_view_open_failed",
+              AnalyticsReaderFailedProps(TakeEntryPoint(tab), "transport_unavailable"));
 }
 
 void IxoReaderBridge::CloseReaderView(TabId tab) {

@@ -10,6 +10,7 @@
 
 #include "ixo_account_access.h"
 #include "ixo_app_icon.h"
+#include "ixo_content_blocking_window.h"
 #include "ixo_frame_style.h"
 #include "ixo_hit_rect_automation.h"
 #include "ixo_i18n.h"
@@ -149,8 +150,10 @@ void IxoSettingsWindow::OnHostChanged(int /*event*/) {
 }
 
 bool IxoSettingsWindow::SelectSection(const std::string& section) {
-  if (!FindSection(section)) return false;
-  section_ = SectionBuilt(section) ? section : kFallbackSection;
+  IxoPreferences* prefs = host_ ? host_->Preferences() : nullptr;
+  const bool developerMode = prefs && prefs->data().developer_mode_enabled;
+  if (!SectionBuilt(section) || IsSectionHidden(developerMode, section.c_str())) return false;
+  section_ = section;
   CancelGlide();
   scroll_ = 0;
   UpdateTitle();
@@ -554,6 +557,8 @@ void IxoSettingsWindow::OnTimerFired(UINT_PTR id) {
 void IxoSettingsWindow::OnDestroy() {
   DiscardNameEdit();
   WatchContentBlocking(false);
+  // The chooser opened from these pages goes with them.
+  if (LiveContentBlockingWindow()) CloseContentBlockingWindow();
   cardTimer_.Stop();
   profileRetryTimer_.Stop();
   CancelGlide();
@@ -573,9 +578,12 @@ LRESULT IxoSettingsWindow::OnClientMessage(UINT message, WPARAM wParam, LPARAM l
       active_ = LOWORD(wParam) != WA_INACTIVE;
       // The default browser may have been changed in the system's settings.
       if (active_) defaultBrowserValid_ = false;
-      // The account's own refresh on activation waits for the account page's
-      // window handling.
       if (active_) {
+        // A name or picture changed elsewhere; the account limits how often
+        // it asks.
+        if (IxoAccountAccess* account = host_ ? host_->Account() : nullptr) {
+          account->RefreshProfile(/*force=*/false);
+        }
         RebuildAndRepaint();
       } else {
         Invalidate();
@@ -623,6 +631,9 @@ LRESULT IxoSettingsWindow::OnClientMessage(UINT message, WPARAM wParam, LPARAM l
         *handled = true;
         return 0;
       }
+      break;
+    case WM_MOUSELEAVE:
+      CardPointerLeft();
       break;
     case WM_LBUTTONDOWN:
       // A press anywhere drops the name being typed.
@@ -727,11 +738,15 @@ void IxoSettingsWindowService::Open(HWND owner) {
   window_->RebuildAndRepaint();
 }
 
+void IxoSettingsWindowService::ShowSpace(const std::string& space_id) {
+  if (IxoSettingsWindow* open = window()) open->ShowSpace(space_id);
+}
+
 void IxoSettingsWindowService::ShowSection(const std::string& section) {
   IxoSettingsWindow* open = window();
   if (!open) return;
-  // A section without its page yet opens the nearest one built.
-  open->SelectSection(FindSection(section) ? section : kFallbackSection);
+  // A section without its page (or hidden) opens the general one.
+  if (!open->SelectSection(section)) open->SelectSection(kFallbackSection);
 }
 
 }  // namespace ixo_client

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ixo_app_icon.h"
 #include "ixo_content_blocking.h"
 #include "ixo_engine_profiles_service.h"
 #include "ixo_framed_window.h"
@@ -35,6 +36,9 @@ class IxoSettingsWindow final : public IxoFramedWindow,
                                 private IxoContentBlocking::Observer {
  public:
   using Host = IxoSettingsWindowHost;
+
+  // Whether this program is the user's handler of "http" (logged).
+  static bool IsDefaultBrowser();
 
   enum ItemKind : uint32_t {
     RailEntry = 0,
@@ -120,6 +124,9 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   // The Spaces page's selection; a new one resets the icon picker, and
   // `reveal` scrolls the list to it at the next build. No rebuild.
   void SelectSpace(const std::string& spaceId, bool reveal);
+  // The Spaces page with `spaceId` chosen and scrolled into view; the search
+  // is dropped.
+  void ShowSpace(const std::string& spaceId);
   void Rebuild();
   void RebuildAndRepaint();
   // False for an id outside the section table.
@@ -129,6 +136,7 @@ class IxoSettingsWindow final : public IxoFramedWindow,
 
   // What tests and the verbs read.
   const std::string& section() const { return section_; }
+  bool card_hovered() const { return cardRenderer_.hovering(); }
   const std::vector<Item>& items() const { return items_; }
   // The first item with that command (and `arg` when not empty); null when none.
   const Item* FindItem(const std::string& command, const std::string& arg = {}) const;
@@ -289,11 +297,12 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   void PaintProfileCard(HDC dc, const Item& item);
   void TickProfileCard();
   void CardPointerMoved(POINT point);
+  void CardPointerLeft();
+  HICON AppIconOfSize(int size);
   // The subject of the signed-in account; empty while signed out.
   std::string SignedInSubject() const;
   // Whether this program handles http; asked once between activations.
   bool CachedDefaultBrowser();
-  static bool IsDefaultBrowser();
 
   // The rail's account card at the top of the rail.
   void AddAccountCard(int left, int right, int top);
@@ -454,6 +463,9 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   int pressedItem_ = -1;
   int64_t paintMicros_ = 0;
   HDC measureDc_ = nullptr;
+  // The about page's icon, loaded once per size rather than on every paint.
+  UniqueIcon appIcon_;
+  int appIconSize_ = 0;
   WindowTimer profileRetryTimer_;
   WindowTimer syncRefreshTimer_;
   bool active_ = false;

@@ -261,6 +261,17 @@ void IxoSettingsWindow::CardPointerMoved(POINT point) {
   }
 }
 
+void IxoSettingsWindow::CardPointerLeft() {
+  for (const Item& item : items_) {
+    if (item.kind != ProfileCard) continue;
+    // The card eases back flat once the pointer is gone.
+    cardRenderer_.SetPointer(POINT{item.rect.left - 1, item.rect.top - 1}, /*inside=*/false,
+                             item.rect);
+    if (cardRenderer_.IsAnimating() && !cardTimer_.running()) cardTimer_.Start(16, true);
+    return;
+  }
+}
+
 bool IxoSettingsWindow::ApplyAccountCommand(const Item& item) {
   const std::string& c = item.command;
   IxoAccountAccess* account = host_ ? host_->Account() : nullptr;

@@ -252,8 +252,12 @@ bool IxoSettingsWindow::ApplyAppearanceCommand(const Item& item, int x) {
     RECT anchor = item.rect;
     MapWindowPoints(Hwnd(), nullptr, reinterpret_cast<POINT*>(&anchor), 2);
     host_->OpenSpaceThemePanel(item.arg, Hwnd(), anchor);
+  } else if (c == "theme") {
+    host_->SetThemeId(item.arg);
   } else if (c == "gospaces") {
     SelectSection("spaces");
+  } else if (c == "gonavigation") {
+    SelectSection("navigation");
   } else {
     return false;
   }

@@ -55,6 +55,11 @@ bool IxoSettingsWindow::OnKey(WPARAM key, LPARAM data, bool systemKey) {
     ScrollTo(scroll_ + delta);
   };
   switch (key) {
+    case 'W':
+      // Ctrl+W closes the window as it closes a tab elsewhere.
+      if (!Held(VK_CONTROL) || Held(VK_SHIFT)) return false;
+      PostMessageW(Hwnd(), WM_CLOSE, 0, 0);
+      return true;
     case VK_TAB:
       if (Held(VK_CONTROL)) return false;
       MoveFocusByTab(/*backward=*/Held(VK_SHIFT));
@@ -270,7 +275,8 @@ void IxoSettingsWindow::OnChar(wchar_t c) {
     target.push_back(c);
   }
   scroll_ = 0;
-  const int field = FindSearchField(/*pinned=*/true);
+  // The shortcuts page's filter is its own field, not the rail's.
+  const int field = FindSearchField(/*pinned=*/section_ != "shortcuts");
   if (field < 0) {
     RebuildAndRepaint();
     return;
@@ -282,8 +288,8 @@ void IxoSettingsWindow::OnChar(wchar_t c) {
 }
 
 void IxoSettingsWindow::OnEscape() {
-  // A Space drag and the icon picker's search back out first; an expanded
-  // profile will once the profiles page exists.
+  // One level at a time: a Space drag, the icon picker's search, an expanded
+  // profile, the searches; only then does the window hide.
   if (spaceDragging_) {
     FinishSpaceDrag(/*commit=*/false);
     return;
@@ -295,8 +301,20 @@ void IxoSettingsWindow::OnEscape() {
     RebuildAndRepaint();
     return;
   }
-  if (!searchText_.empty()) {
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const Item& row = items_[i];
+    if (row.kind != EntityRow || !row.checked) continue;
+    if (row.command != "selectprofile") break;
+    selectedProfileId_.clear();
+    focusedItem_ = static_cast<int>(i);
+    focusKey_ = MakeFocusKey(focusedItem_);
+    RebuildAndRepaint();
+    NotifyHitRectFocus(this, HitIndexOfItem(focusedItem_), true);
+    return;
+  }
+  if (!searchText_.empty() || !shortcutSearch_.empty()) {
     searchText_.clear();
+    shortcutSearch_.clear();
     scroll_ = 0;
     RebuildAndRepaint();
     return;

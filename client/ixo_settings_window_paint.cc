@@ -643,13 +643,21 @@ void IxoSettingsWindow::PaintAccountItem(PaintScope& p, const Item& item, bool h
       PaintProfileCard(p.dc, item);
       break;
     case AppIcon:
-      if (HICON icon = LoadAppIcon(width)) {
+      if (HICON icon = AppIconOfSize(width)) {
         DrawIconEx(p.dc, l, t, icon, width, width, 0, nullptr, DI_NORMAL);
       }
       break;
     default:
       break;
   }
+}
+
+HICON IxoSettingsWindow::AppIconOfSize(int size) {
+  if (!appIcon_ || appIconSize_ != size) {
+    appIcon_.reset(LoadAppIcon(size));
+    appIconSize_ = size;
+  }
+  return appIcon_.get();
 }
 
 void IxoSettingsWindow::PaintSpacesItem(PaintScope& p, const Item& item, bool hot) {

@@ -63,6 +63,13 @@ bool IxoShellAppMenuHost::IsReaderTab() {
   return tab && tab->reader_surface;
 }
 
+void IxoShellAppMenuHost::ToggleSidecar() {
+  ShellSurfaceServices* surfaces = SurfaceServices();
+  const int tab = SidebarActiveTab();
+  if (!shell_.ChatAvailable() || !surfaces || tab <= 0) return;
+  surfaces->ToggleSidecar(tab);
+}
+
 bool IxoShellAppMenuHost::DismissActiveTabSurface() {
   ShellSurfaceServices* surfaces = SurfaceServices();
   const ixo_framework::WindowId browser = shell_.ActiveBrowserId();
@@ -124,10 +131,7 @@ int IxoShellAppMenuHost::SidebarActiveTab() {
 
 void IxoShellAppMenuHost::SidebarActiveTabId(int* out) { *out = SidebarActiveTab(); }
 
-void IxoShellAppMenuHost::FocusedWindowId(int64_t* out) {
-  // Without side surfaces the focus is always the active browser's.
-  *out = shell_.ActiveBrowserId();
-}
+void IxoShellAppMenuHost::FocusedWindowId(int64_t* out) { *out = shell_.FocusedSurfaceId(); }
 
 void IxoShellAppMenuHost::ActiveTabId(int* out) { *out = SidebarActiveTab(); }
 

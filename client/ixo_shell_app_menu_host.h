@@ -67,8 +67,7 @@ class IxoShellAppMenuHost final : public IxoAppMenuHost {
   void SelectAdjacentTab(int direction) override;
   void ToggleSidebar(bool revealFloating) override;
   void ToggleReader(bool fromAccelerator) override;
-  // Waits for the sidecar.
-  void ToggleSidecar() override {}
+  void ToggleSidecar() override;
   void ToggleDownloads() override;
   void ToggleSearchTabs() override;
   void ToggleLibrary() override;

@@ -128,8 +128,9 @@ ixo_framework::IxoFramework* IxoShellOmniboxHost::Framework() { return shell_.Fr
 int64_t IxoShellOmniboxHost::ActiveBrowserId() { return shell_.ActiveBrowserId(); }
 
 void IxoShellOmniboxHost::FocusedWindowId(int64_t* out) {
-  // Without side surfaces the focus is always the active browser's.
-  *out = shell_.ActiveBrowserId();
+  // A focused peek over the page is what the address field shows and
+  // submits to.
+  *out = shell_.FocusedSurfaceId();
 }
 
 bool IxoShellOmniboxHost::IsBusy() { return shell_.host().IsPresentedBrowserMarked(); }

@@ -35,6 +35,9 @@ class ShellSurfaceServices {
   // The live side surfaces of the engine window by origin tab: 1 peek, 2 reader.
   virtual std::map<ixo_framework::TabId, int32_t> SurfaceKindsByTab(
       ixo_framework::WindowId window) const = 0;
+  // Opens the sidecar pane (the built-in sidebar extension's page) beside
+  // the tab, or closes it when it is open.
+  virtual void ToggleSidecar(ixo_framework::TabId tab) = 0;
   // Lifts the side-surface windows of shell window `shell_id` above its engine window.
   virtual void RestackSurfaces(int64_t shell_id) = 0;
   // The engine windows of every side surface the browser opened.

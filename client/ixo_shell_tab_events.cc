@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ixo_engine_window_cache.h"
+#include "ixo_group_overview.h"
 #include "ixo_i18n.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -45,6 +46,24 @@ void IxoShellWindow::PlaceArrivingTab(ixo_framework::WindowId window, TabId tab)
 
 void IxoShellWindow::PlaceActiveTab(ixo_framework::WindowId window) {
   if (hosts_) hosts_->PlaceActiveTab(window);
+}
+
+void IxoShellWindow::ReselectAfterTabClose(ixo_framework::WindowId window) {
+  // The engine has already chosen its active tab; the rows follow it now
+  // rather than at the next refresh pass.
+  if (window <= 0 || !host_.HandleOf(window) || !params_.cache || !params_.framework) return;
+  (void)params_.cache->Refresh(params_.framework, window);
+  if (window != ActiveBrowserId() || !hosts_) return;
+  if (IxoSidebarViewAccess* view = hosts_->sidebar_view()) view->Refresh();
+}
+
+bool IxoShellWindow::CloseSidebarPopup() { return hosts_ && hosts_->CloseOpenSidebarPopup(); }
+
+bool IxoShellWindow::CloseOverlay() {
+  const IxoGroupOverview* open = OpenGroupOverview();
+  if (!open || open->shell() != this) return false;
+  CloseGroupOverview();
+  return true;
 }
 
 bool IxoShellWindowHosts::IsPlainBackgroundTab(ixo_framework::WindowId window, TabId tab) {

@@ -127,7 +127,7 @@ class IxoShellWindow final : public IxoHostedShell,
   bool HostsSpace(const std::string& space_id) const override;
   void PresentSpace(const std::string& space_id) override;
   void InvalidateModel() override;
-  void ReselectAfterTabClose(ixo_framework::WindowId) override {}
+  void ReselectAfterTabClose(ixo_framework::WindowId window) override;
   void BringToFront() override;
   std::string LastUserSpaceId() const override { return last_user_space_; }
   void AttachSpaceBrowser(const std::string& space_id, ixo_framework::WindowId window,
@@ -168,8 +168,8 @@ class IxoShellWindow final : public IxoHostedShell,
                     ixo_framework::TabId opener, const std::string& text) override;
   void ContinueWithProfile(const std::string& profile_id) override;
   std::string PreviousSpaceId() const override { return host_.previous_space(); }
-  bool CloseSidebarPopup() override { return false; }
-  bool CloseOverlay() override { return false; }
+  bool CloseSidebarPopup() override;
+  bool CloseOverlay() override;
   bool CloseIncognitoIfLastTab() override;
   // Offers to close the incognito Space this (ordinary) window shows.
   void CloseCurrentIncognitoSpace();
@@ -619,9 +619,11 @@ class IxoShellWindow final : public IxoHostedShell,
   const ixo_framework::WindowSnapshot* FocusedSurfaceSnapshot(
       ixo_framework::WindowSnapshot* scratch) const;
   bool page_panel_had_focus() const { return page_panel_had_focus_; }
+  // The side surface shown for the active browser when there is one, else
+  // the active browser: what the address field is about.
+  ixo_framework::WindowId FocusedSurfaceId() const;
 
  private:
-  ixo_framework::WindowId FocusedSurfaceId() const;
   bool page_panel_had_focus_ = false;
 
   // Split chip and pane grip (ixo_shell_window_split.cc).
@@ -698,6 +700,9 @@ class IxoShellWindow final : public IxoHostedShell,
   // Made on first use; empty until the first refresh.
   IxoExtensionShelf& extension_shelf();
   int ShelfShownCount() const;
+  // The chat bar can open: the built-in sidebar extension that serves it is
+  // installed, and the window is not private.
+  bool ChatAvailable() const;
   // Rebuilds the shelf from the engine's list of the active browser.
   void RefreshExtensionShelf() override;
   void RepaintForPreviews() override;

@@ -225,7 +225,9 @@ bool IxoShellWindowAppMenu::CommandWindowBuilt(int command) {
     case 1103:
       return commands && commands->AppWindowBuilt(AppWindow::kFolio);
     case 1050:
-      return false;  // Waits for the chat bar.
+      // The chat bar is the sidebar extension's page: without it there is
+      // nothing to open, and the menu says so.
+      return menus_.shell().ChatAvailable();
     default:
       return true;
   }
@@ -379,6 +381,9 @@ bool IxoShellWindowAppMenu::DeleteProfile(const std::string& profileId) {
 void IxoShellWindowAppMenu::NewSpace() { menus_.spaces().NewSpace(); }
 
 void IxoShellWindowAppMenu::ChangeSpaceIcon() { host().PickSpaceIcon(); }
+
+// The chat bar is the sidecar of the active tab.
+void IxoShellWindowAppMenu::ToggleChatBar() { host().ToggleSidecar(); }
 
 void IxoShellWindowAppMenu::EditSpaceTheme() { menus_.spaces().EditSpaceTheme(); }
 

@@ -77,8 +77,7 @@ class IxoShellWindowAppMenu final : public IxoShellMenuShared<IxoAppMenuShell> {
   void FocusAddressBar() override;
   HWND AddressBarEdit() override;
   void ToggleSidebar(bool fromAccelerator) override;
-  // Waits for the chat surface.
-  void ToggleChatBar() override {}
+  void ToggleChatBar() override;
   void NewSpace() override;
   void ChangeSpaceIcon() override;
   void EditSpaceTheme() override;

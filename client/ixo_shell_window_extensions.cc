@@ -17,8 +17,6 @@ ixo_framework::WindowId IxoShellExtensionShelfHost::ShelfEngineWindow() {
   return shell_.ActiveBrowserId();
 }
 
-// The pane chrome, which would follow the sidebar extension, is not part of
-// the window yet, so only the shelf's own change is acted on.
 void IxoShellExtensionShelfHost::OnShelfChanged(bool countChanged) {
   HWND hwnd = shell_.window_handle();
   if (!hwnd) return;
@@ -27,6 +25,15 @@ void IxoShellExtensionShelfHost::OnShelfChanged(bool countChanged) {
   if (countChanged && shell_.layout_mode() == kIxoShellLayoutPerformance) {
     shell_.InvalidateModel();
   }
+}
+
+void IxoShellExtensionShelfHost::OnSidebarExtensionChanged() {
+  // The chat button and the chat entries come and go with the extension.
+  HWND hwnd = shell_.window_handle();
+  if (!hwnd) return;
+  shell_.ApplyLayout();
+  InvalidateRect(hwnd, nullptr, FALSE);
+  shell_.RebuildAppMenu();
 }
 
 IxoExtensionShelf& IxoShellWindow::extension_shelf() {
@@ -38,6 +45,10 @@ IxoExtensionShelf& IxoShellWindow::extension_shelf() {
 }
 
 int IxoShellWindow::ShelfShownCount() const { return shelf_ ? shelf_->shown_count() : 0; }
+
+bool IxoShellWindow::ChatAvailable() const {
+  return shelf_ && shelf_->model().sidebarExtensionPresent && !IsIncognito();
+}
 
 void IxoShellWindow::RefreshExtensionShelf() { extension_shelf().Refresh(); }
 

@@ -18,7 +18,7 @@ class IxoShellExtensionShelfHost final : public IxoExtensionShelf::Host {
   ixo_framework::IxoFramework* ShelfFramework() override;
   ixo_framework::WindowId ShelfEngineWindow() override;
   void OnShelfChanged(bool countChanged) override;
-  void OnSidebarExtensionChanged() override {}
+  void OnSidebarExtensionChanged() override;
 
  private:
   IxoShellWindow& shell_;  // Owns this.

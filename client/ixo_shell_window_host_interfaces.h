@@ -70,6 +70,7 @@ class SpaceOperationsHost {
   /* 33 */ virtual std::string CreateSpaceInBackground(int64_t shell,
                                                        const NewSpaceFields& fields,
                                                        const char* surface) = 0;
+  /* 34 */ virtual void OpenSettingsAtSpace(const std::string& space_id) = 0;
 };
 
 class ShellPreferencesHost {
@@ -169,8 +170,6 @@ class ShellCommandsHost {
                                               int64_t to_shell) = 0;
   /* 33 */ virtual void StashHandOverValue(int64_t value) = 0;
   /* 34 */ virtual bool TakeHandOverValue(int64_t* out) = 0;
-  // The account's session ends; out of an account the gate opens again.
-  virtual void SignOut() = 0;
   // False while the window is not in this build (its menu items wait).
   enum class AppWindow { kAbout, kFeedback, kImport, kFolio };
   virtual bool AppWindowBuilt(AppWindow) { return true; }

@@ -690,6 +690,17 @@ void IxoShellWindowHosts::CloseSidebarPopups() {
   SetTooltipText(L"");
 }
 
+bool IxoShellWindowHosts::CloseOpenSidebarPopup() {
+  bool closed = false;
+  if (folderPreview_ && folderPreview_->IsOpen()) {
+    folderPreview_->Close();
+    closed = true;
+  }
+  if (DismissFloatingSidebar()) closed = true;
+  if (closed) CloseSidebarPopups();
+  return closed;
+}
+
 POINT IxoShellWindowHosts::ClientPointToScreen(POINT client) {
   HWND from = floatingNesting_ > 0 && floating_.window() ? floating_.window() : hwnd_;
   if (from) ClientToScreen(from, &client);

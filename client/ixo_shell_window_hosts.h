@@ -216,6 +216,9 @@ class IxoShellWindowHosts final {
   void ApplyTheme();
   // Closes the hover, tooltip and previews the sidebar opened.
   void CloseSidebarPopups();
+  // Escape's share: closes the folder preview or the revealed floating
+  // sidebar; false when neither was open.
+  bool CloseOpenSidebarPopup();
   // A client point on the screen: the floating panel's while it routes input,
   // else the shell's.
   POINT ClientPointToScreen(POINT client);

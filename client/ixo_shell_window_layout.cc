@@ -51,6 +51,7 @@ void IxoShellWindow::FillLayoutInput(ShellLayoutInput* out, bool allowFloating) 
   window.fullscreen = host_.window_fullscreen();
   FillLayoutPreferences(params_.preferences, window, out);
   out->shelfItemCount = ShelfShownCount();
+  out->chatExtension = ChatAvailable();
   if (hosts_) hosts_->FillLayoutInput(out, allowFloating);
 }
 

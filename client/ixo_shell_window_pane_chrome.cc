@@ -72,7 +72,8 @@ IxoShellPaneChrome::~IxoShellPaneChrome() = default;
 
 void IxoShellPaneChrome::SyncBookmarkManager() {
   const std::string* url = access_.SidebarUrl();
-  if (!url || !IsBookmarksUrl(*url)) {
+  // The manager lists the user's saved rows: never in a private window.
+  if (access_.IsIncognito() || !url || !IsBookmarksUrl(*url)) {
     if (bookmarks_ && bookmarks_->IsVisible()) bookmarks_->Close();
     return;
   }
@@ -109,7 +110,10 @@ void IxoShellPaneChrome::ReleaseBookmarkManager(bool closing) {
 
 void IxoShellPaneChrome::SyncHistoryPage() {
   const std::string* url = shell_.hosts() ? shell_.hosts()->access().SidebarUrl() : nullptr;
-  if (!url || !IsHistoryUrl(*url)) {
+  // An agent's window keeps the user's history to itself, and a page filling
+  // the window keeps it covered.
+  const bool withheld = access_.IsAgentWindow() || access_.IsContentFullscreen();
+  if (withheld || !url || !IsHistoryUrl(*url)) {
     if (history_ && history_->IsVisible()) history_->Hide();
     return;
   }

@@ -4,6 +4,7 @@
 // buttons. A menu or popup a press opened arms the press guard, so the click
 // that closes it does not open it again.
 #include "ixo_shell_window_bookmarks_bar.h"
+#include "ixo_analytics_properties.h"
 #include "ixo_shell_window_popovers.h"
 #include "ixo_shell_window_press.h"
 
@@ -137,11 +138,8 @@ ChromeHit ChromePressAt(const ChromeScene& scene, POINT p) {
 }
 
 std::string FeatureEntryJson(const char* button, const char* surface) {
-  base::DictValue properties;
-  properties.Set("button", button);
-  properties.Set("surface", surface);
   std::string json;
-  if (!WriteJson(properties, &json)) json = "{}";
+  if (!WriteJson(AnalyticsFeatureTapProps(button, surface), &json)) json = "{}";
   return json;
 }
 
@@ -288,10 +286,7 @@ bool IxoShellWindowPress::NavigateHistoryInNewTab(bool forward, bool shiftHeld) 
 void IxoShellWindowPress::TrackFeatureEntry(const char* button, const char* surface) {
   ShellCommandsHost* commands = shell_.commands();
   if (!commands) return;
-  base::DictValue properties;
-  properties.Set("button", button);
-  properties.Set("surface", surface);
-  commands->TrackDict("feature", "feature_entry_tapped", std::move(properties));
+  commands->TrackDict("feature", "feature_entry_tapped", AnalyticsFeatureTapProps(button, surface));
 }
 
 void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& layout,
@@ -382,6 +377,9 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       shell_.OpenFeedback();
       return;
     case ChromePressTarget::kChat:
+      // Without the chat bar's extension the press opens nothing and is no
+      // use; the button's tooltip says so.
+      if (!shell_.ChatAvailable()) return;
       TrackFeatureEntry("chat", layout.mode == kIxoShellLayoutPerformance ? "sidebar"
                                                                           : "web_content_header");
       menus_.app_shell().ToggleChatBar();

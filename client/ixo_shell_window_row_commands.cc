@@ -6,6 +6,7 @@
 
 #include "ixo_agent_tab_source.h"
 #include "ixo_bookmark_export.h"
+#include "ixo_engine_window_cache.h"
 #include "ixo_folder_icon_picker.h"
 #include "ixo_i18n.h"
 #include "ixo_icon_picker.h"
@@ -46,6 +47,33 @@ bool SelectionOf(const IxoSidebarViewAccess& view, MenuSelection* out) {
   return !tabs.empty() || !saved.empty();
 }
 
+// The tab to activate once `tab` closes: the nearest other tab of its own
+// group (following ones first), else the nearest other tab; tabs serving a
+// side surface never. 0 when none is left.
+TabId SuccessorOf(const ixo_framework::WindowSnapshot& snapshot, TabId tab) {
+  const auto& tabs = snapshot.tabs;
+  int at = -1;
+  for (size_t i = 0; i < tabs.size(); ++i) {
+    if (tabs[i].tab_id == tab) at = static_cast<int>(i);
+  }
+  if (at < 0) return 0;
+  const std::string& group = tabs[at].group_token;
+  auto eligible = [&](int i, bool sameGroup) {
+    const ixo_framework::WindowSnapshotTab& t = tabs[i];
+    if (i == at || t.tab_id <= 0 || t.reader_surface || t.owner_tab != 0) return false;
+    return !sameGroup || t.group_token == group;
+  };
+  for (bool sameGroup : {true, false}) {
+    for (int i = at + 1; i < static_cast<int>(tabs.size()); ++i) {
+      if (eligible(i, sameGroup)) return tabs[i].tab_id;
+    }
+    for (int i = at - 1; i >= 0; --i) {
+      if (eligible(i, sameGroup)) return tabs[i].tab_id;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 IxoShellWindowRowCommands::IxoShellWindowRowCommands(IxoShellWindowMenus& menus)
@@ -58,6 +86,23 @@ bool IxoShellWindowRowCommands::HostsBrowser(WindowId window) {
 }
 
 void IxoShellWindowRowCommands::InvalidateModel() { menus_.shell().InvalidateModel(); }
+
+void IxoShellWindowRowCommands::PickSuccessorTab(WindowId window, TabId tab) {
+  ixo_framework::IxoFramework* framework = Framework();
+  ixo_framework::WindowSnapshot snapshot;
+  if (!framework || window <= 0 || tab <= 0 ||
+      !GetEngineWindowSnapshot(framework, window, &snapshot)) {
+    return;
+  }
+  if (const TabId successor = SuccessorOf(snapshot, tab); successor > 0) {
+    framework->SetTabSuccessor(window, tab, successor);
+  }
+}
+
+bool IxoShellWindowRowCommands::ResetPaneToSavedUrl(const std::string& guid, int pane) {
+  IxoSidebarViewAccess* view = menus_.SidebarView();
+  return view && view->ResetPaneToSavedUrl(guid, pane, /*flag=*/false);
+}
 
 void IxoShellWindowRowCommands::OpenUrlInShellWindow(const std::string& url) {
   const WindowId active = menus_.shell().ActiveBrowserId();

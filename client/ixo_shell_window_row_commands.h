@@ -51,8 +51,8 @@ class IxoShellWindowRowCommands final : public IxoShellMenuShared<IxoMenuCommand
   bool SetItemUrl(const std::string& guid, const std::string& url) override;
   std::vector<SplitPane> SplitPanes(const std::string& guid) override;
   bool SetSplitPanes(const std::string& guid, const std::vector<SplitPane>& panes) override;
-  // Waits for the engine's successor-tab call.
-  void PickSuccessorTab(ixo_framework::WindowId, ixo_framework::TabId) override {}
+  void PickSuccessorTab(ixo_framework::WindowId window, ixo_framework::TabId tab) override;
+  bool ResetPaneToSavedUrl(const std::string& guid, int pane) override;
   bool DuplicateItem(const std::string& guid) override;
   void ClearMultiSelection() override;
   bool MoveRowToFolder(const std::string& key, const std::string& folderId) override;

@@ -135,10 +135,6 @@ void IxoShellWindowSpaceCommands::RequestSignIn() {
   if (ShellCommandsHost* commands = shell_.commands()) commands->RequestSignIn();
 }
 
-void IxoShellWindowSpaceCommands::SignOut() {
-  if (ShellCommandsHost* commands = shell_.commands()) commands->SignOut();
-}
-
 void IxoShellWindowSpaceCommands::ShowLibraryDownloads() {
   menus_.popovers().access().ShowLibraryDownloads(shell_.window_handle());
 }
@@ -170,6 +166,12 @@ bool IxoShellWindowSpaceCommands::RunAreaMenuCommand(const SpaceAreaMenuItem& pi
   }
   if (pick.id == "area.changeIcon") {
     PickSpaceIcon(spaceId);
+    return true;
+  }
+  if (pick.id == "area.spaceSettings") {
+    if (SpaceOperationsHost* operations = menus_.Operations()) {
+      operations->OpenSettingsAtSpace(spaceId);
+    }
     return true;
   }
   if (pick.id == "area.newRootFolder") {

@@ -44,7 +44,6 @@ class IxoShellWindowSpaceCommands final : public IxoSpaceMenuCommands {
   void SwitchSpace(const std::string& spaceId) override;
   void NewSpaceWithNewProfile() override;
   void RequestSignIn() override;
-  void SignOut() override;
   void ShowLibraryDownloads() override;
   bool RunAppCommand(int command) override;
 

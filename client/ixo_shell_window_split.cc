@@ -8,6 +8,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_surface_services.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_model_host.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_text_conversion.h"
 
@@ -180,8 +181,9 @@ void IxoShellSplitHost::CloseTab(ixo_framework::WindowId window, int tab) {
 }
 
 void IxoShellSplitHost::ReleaseSplitBindings(ixo_framework::WindowId window, int tab) {
-  LOG(WARNING) << "[IxoClient] split bindings of tab " << tab << " in window " << window
-               << " not released: the shell has no side-surface services";
+  // The panes left of a saved split are no longer that split: they stay open
+  // as plain tabs.
+  if (SidebarModelHost* rows = shell_.params().sidebar_model) rows->UnbindSplitTabs(window, tab);
 }
 
 bool IxoShellSplitHost::ApplySidebarMove(const SidebarMove& move) {

@@ -56,7 +56,7 @@ WindowId IxoShellWindow::FocusedSurfaceId() const {
   const WindowId browser = ActiveBrowserId();
   ShellSurfaceServices* surfaces = params_.services.surfaces;
   const WindowId surface = surfaces && browser != 0 ? surfaces->FocusedSurfaceWindow(browser) : 0;
-  return surface != 0 ? surface : browser;
+  return surface > 0 ? surface : browser;
 }
 
 const ixo_framework::WindowSnapshot* IxoShellWindow::FocusedSurfaceSnapshot(

@@ -189,7 +189,6 @@ std::vector<IxoMenuItem> BuildProfileMenu(const ProfileMenuContext& context) {
   items.push_back(IxoMenuItem::InitSeparator());
   AppendShortcutItem(&items, "profile.settings", "profile.menu.settings", context.settings);
   if (!context.signedIn) AppendShortcutItem(&items, "profile.signIn", "profile.menu.signIn", L"");
-  if (context.signedIn) AppendShortcutItem(&items, "profile.signOut", "profile.menu.signOut", L"");
   return items;
 }
 
@@ -244,10 +243,6 @@ bool RunProfileMenuPick(IxoSpaceMenuCommands& commands, const IxoMenuPick& pick)
                       {"profile.newIncognitoWindow", 1009}};
   if (pick.id == "profile.signIn") {
     commands.RequestSignIn();
-    return true;
-  }
-  if (pick.id == "profile.signOut") {
-    commands.SignOut();
     return true;
   }
   if (pick.id == "profile.downloads") {

@@ -91,7 +91,6 @@ class IxoSpaceMenuCommands {
   virtual void SwitchSpace(const std::string& spaceId) = 0;
   virtual void NewSpaceWithNewProfile() = 0;
   virtual void RequestSignIn() = 0;
-  virtual void SignOut() = 0;
   virtual void ShowLibraryDownloads() = 0;
   // The application menu's command; false without the menu.
   virtual bool RunAppCommand(int command) = 0;

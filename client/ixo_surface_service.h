@@ -89,6 +89,7 @@ class IxoSurfaceService final : public IxoSurfaceCoordinatorService,
   bool HandleExtensionMessage(int64_t reply, const std::string& sender, const std::string& type,
                               const std::string& payload) override;
   void ToggleSidecarPane(ixo_framework::TabId tab) override;
+  void ToggleSidecar(ixo_framework::TabId tab) override { ToggleSidecarPane(tab); }
   ShellSurfaceServices* shell_surfaces() override { return this; }
 
   // ShellSurfaceServices: the side panel is the sidecar, the surface the peek.

@@ -83,6 +83,20 @@ void ResolveWindow(IxoVerbTargetWorld& world, int64_t window, const std::string&
   if (!space.empty() && space != target->spaceId) target->error = "window_not_open";
 }
 
+// A Space named beside a task must be the task's own: handlers read it, and
+// the access check passed on the task alone. (A window id beside a task is
+// ignored: the handlers act on the target's window, and callers pass one.)
+bool NamesOnlyTheTask(IxoVerbTargetWorld& world, const base::DictValue& payload,
+                      const IxoVerbTarget& target) {
+  for (const char* key : {"spaceId", "space"}) {
+    const std::string space = StringMember(payload, key);
+    if (space.empty()) continue;
+    const int64_t browser = world.EngineWindowForSpace(space);
+    if (browser <= 0 || browser != target.browserId) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 uint32_t AgentAccessBits(bool user_spaces, bool developer_mode) {
@@ -91,6 +105,14 @@ uint32_t AgentAccessBits(bool user_spaces, bool developer_mode) {
   if (user_spaces) bits |= kUserSpaceRead | kUserSpaceWrite;
   if (developer_mode) bits |= kAppSettings;
   return bits;
+}
+
+std::string AccessRefusalCode(uint32_t missing) {
+  using namespace ixo_access;
+  if (missing == 0) return std::string();
+  if (missing & (kUserSpaceRead | kUserSpaceWrite)) return "user_space_operations_disabled";
+  if (missing & (kDestructive | kHost)) return "test_rig_only";
+  return "capability_required";
 }
 
 bool IsIncognitoSpace(const std::string& space_id) {
@@ -169,10 +191,17 @@ IxoAccessDecision CheckAccess(IxoVerbTargetWorld& world, uint32_t connection_acc
         decision.code = "not_owner";
         return decision;
       }
+      if (!host && !NamesOnlyTheTask(world, payload, target)) {
+        decision.code = "scope_not_allowed";
+        return decision;
+      }
       user_side = false;
     }
   }
-  if ((spec.flags & ixo_verb_flags::kOutPathNeedsHost) && payload.Find("outPath")) {
+  // An image path read into the capture is a file read of the caller's
+  // choosing (a share's address included), as the output path is a write.
+  if ((spec.flags & ixo_verb_flags::kOutPathNeedsHost) &&
+      (payload.Find("outPath") || payload.Find("webPath"))) {
     required |= kHost;
   }
   if (spec.flags & ixo_verb_flags::kFolderGuidDestructive) {
@@ -182,13 +211,7 @@ IxoAccessDecision CheckAccess(IxoVerbTargetWorld& world, uint32_t connection_acc
   }
   const uint32_t missing = required & ~connection_access;
   if (missing != 0) {
-    if (missing & (kUserSpaceRead | kUserSpaceWrite)) {
-      decision.code = "user_space_operations_disabled";
-    } else if (missing & (kDestructive | kHost)) {
-      decision.code = "test_rig_only";
-    } else {
-      decision.code = "capability_required";
-    }
+    decision.code = AccessRefusalCode(missing);
     return decision;
   }
   if (!host && user_side && (spec.flags & ixo_verb_flags::kActingCapability)) {

@@ -40,6 +40,9 @@ constexpr uint32_t kOwnClassOnTask = 0x20;
 // destructive or host.
 uint32_t AgentAccessBits(bool user_spaces, bool developer_mode);
 
+// The code an agent is refused with for the classes it lacks; empty for none.
+std::string AccessRefusalCode(uint32_t missing);
+
 // What the access stage needs of a verb's registry record.
 struct IxoVerbAccessSpec {
   int level = 0;  // bit 0x1 agent task, 0x2 shadow task, 0x4 user target

@@ -1028,7 +1028,7 @@ constexpr IxoVerbSpec kRegistry[] = {
     {"agentSpace.window.setBounds", "", 7, ixo_access::kAppSettings, 0x4, kParams103, 5, false, "capability_required", ""},  // 103
     {"agentSpace.window.handle", "", 0, ixo_access::kHost, 0, kParams104, 1, false, "test_rig_only window_not_open", ""},  // 104
     {"agentSpace.menu.list", "", 7, ixo_access::kUserSpaceRead, 0x4, kParams105, 3, false, "user_space_operations_disabled", ""},  // 105
-    {"agentSpace.menu.click", "", 7, ixo_access::kAppSettings, 0x5, kParams106, 2, false, "capability_required", ""},  // 106
+    {"agentSpace.menu.click", "", 7, ixo_access::kAppSettings, 0x25, kParams106, 2, false, "capability_required", ""},  // 106
     {"agentSpace.tabs.list", "", 7, ixo_access::kUserSpaceRead, 0, kParams107, 1, false, "user_space_operations_disabled", ""},  // 107
     {"agentSpace.tabs.new", "", 7, ixo_access::kUserSpaceWrite, 0x1, kParams108, 2, false, "user_space_operations_disabled", ""},  // 108
     {"agentSpace.tabs.activate", "", 7, ixo_access::kUserSpaceWrite, 0x1, kParams109, 2, false, "user_space_operations_disabled", ""},  // 109
@@ -1076,7 +1076,7 @@ constexpr IxoVerbSpec kRegistry[] = {
     {"agentSpace.settings.set", "", 0, ixo_access::kAppSettings, 0, kParams151, 33, false, "capability_required pref_not_agent_settable", "Changes app settings. developerMode / allowAgentUserSpaces / testRig / analyticsEnabled are never an agent's to set — a payload carrying one is refused whole."},  // 151
     {"agentSpace.settings.open", "", 0, ixo_access::kAppSettings, 0, nullptr, 0, false, "capability_required", ""},  // 152
     {"agentSpace.feedback.status", "", 0, ixo_access::kAppSettings, 0, nullptr, 0, false, "capability_required", ""},  // 153
-    {"agentSpace.feedback.open", "", 7, ixo_access::kAppSettings, 0x4, kParams154, 1, false, "capability_required window_not_open", ""},  // 154
+    {"agentSpace.feedback.open", "", 7, ixo_access::kAppSettings, 0x24, kParams154, 1, false, "capability_required window_not_open", ""},  // 154
     {"agentSpace.feedback.form", "", 0, ixo_access::kAppSettings, 0, kParams155, 4, false, "capability_required", ""},  // 155
     {"agentSpace.feedback.setAccount", "", 0, ixo_access::kHost, 0, kParams156, 2, false, "test_rig_only", ""},  // 156
     {"agentSpace.account.status", "", 0, ixo_access::kHost, 0, nullptr, 0, false, "test_rig_only", ""},  // 157
@@ -1161,6 +1161,12 @@ IxoVerbResult RunRegistryVerb(const IxoVerbSpec& spec, const IxoVerbFunction& ha
   return result;
 }
 
+int64_t ShellWindowOfCall(const IxoVerbContext& context) {
+  if (context.target.shell != 0) return context.target.shell;
+  if (context.target.kind != IxoTargetKind::kUser) return 0;
+  return context.args.GetInt64("windowId", 0);
+}
+
 std::string VerbReplyText(const IxoVerbResult& result) {
   if (result.message.empty() || result.pendingReplyId != 0) return result.ToJsonText();
   // The connection side turns it into the error object's message.
@@ -1183,6 +1189,8 @@ bool RegisterRegistryVerb(IxoControlDispatcher& dispatcher, std::string_view nam
     dispatcher.BindRecordHandler(spec, std::move(handler));
     return true;
   }
+  LOG(ERROR) << "[IxoAgent] no verb record " << name << (key.empty() ? "" : "/")
+             << key << " to register";
   return false;
 }
 

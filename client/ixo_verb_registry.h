@@ -65,11 +65,17 @@ struct IxoVerbContext {
 
 using IxoVerbFunction = std::function<IxoVerbResult(const IxoVerbContext&)>;
 
+// The shell window a call works in: the resolved target's. Only a user
+// target falls back on the payload's "windowId" (a window whose shell is
+// gone); a task's call, resolved or not, never reaches a window beside its
+// own.
+int64_t ShellWindowOfCall(const IxoVerbContext& context);
+
 // Puts `handler` in the slot beside the keyless record of `name` (a keyed
 // record of the name without a handler of its own runs it too): the payload
 // is validated against the record the call chose first, and a failure
 // without a reason takes the target's error name or its code's name. False
-// (nothing registered) for a name the registry does not hold.
+// (nothing registered, logged at ERROR) for a name the registry does not hold.
 bool RegisterRegistryVerb(IxoControlDispatcher& dispatcher, std::string_view name,
                           IxoVerbFunction handler);
 // The same for the record of `name` keyed by `key` (its own handler instead of

@@ -16,12 +16,6 @@ namespace ixo_client {
 
 namespace {
 
-// The shell window the call is about: the resolved target's, else the
-// payload's own "windowId".
-int64_t WindowOfCall(const IxoVerbContext& c) {
-  return c.target.shell != 0 ? c.target.shell : c.args.GetInt64("windowId", 0);
-}
-
 bool ByWindow(const IxoVerbContext& c) { return c.args.payload().Find("windowId") != nullptr; }
 
 base::DictValue FlatRowJson(const LocalStoreTabRow& row) {
@@ -66,6 +60,11 @@ base::ListValue BookmarkTree(LocalStore& store, const std::string& profile,
   return list;
 }
 
+struct RowSpace {
+  std::string id;
+  std::string profile;
+};
+
 class BookmarkVerbs {
  public:
   explicit BookmarkVerbs(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
@@ -89,6 +88,7 @@ class BookmarkVerbs {
   IxoVerbResult AddByWindowId(const IxoVerbContext& c);
   IxoVerbResult AddToSpace(const IxoVerbContext& c, bool folder);
   IxoVerbResult EditStoredRow(const IxoVerbContext& c, bool move);
+  std::optional<RowSpace> SpaceOfCall(const IxoVerbContext& c);
 
   IxoCoordinator& coordinator_;
 };
@@ -98,7 +98,7 @@ IxoVerbResult BookmarkVerbs::ListByWindowId(const IxoVerbContext& c) {
   base::ListValue list;
   std::string profile;
   std::string space;
-  if (coordinator_.SpaceAndProfileOfWindow(WindowOfCall(c), &profile, &space)) {
+  if (coordinator_.SpaceAndProfileOfWindow(ShellWindowOfCall(c), &profile, &space)) {
     for (const LocalStoreTabRow& row : ListFolderRows(
              store(), profile, space, c.args.GetString("parentGuid"), RowFaviconForm::kText)) {
       list.Append(FlatRowJson(row));
@@ -109,17 +109,36 @@ IxoVerbResult BookmarkVerbs::ListByWindowId(const IxoVerbContext& c) {
   return IxoVerbResult::Ok(std::move(data));
 }
 
+// A task's call works in the Space its window shows, never in one the payload
+// names beside the task (nor the default Space): the access check passed on
+// the task alone.
+std::optional<RowSpace> BookmarkVerbs::SpaceOfCall(const IxoVerbContext& c) {
+  RowSpace space;
+  if (c.target.kind != IxoTargetKind::kUser) {
+    if (c.target.shell == 0 ||
+        !coordinator_.SpaceAndProfileOfWindow(c.target.shell, &space.profile, &space.id)) {
+      return std::nullopt;
+    }
+    return space;
+  }
+  const IxoSpace* found = FindSpaceOrDefault(coordinator_, c.args.GetString("spaceId"));
+  if (!found) return std::nullopt;
+  space.id = found->id;
+  space.profile = found->profileId;
+  return space;
+}
+
 IxoVerbResult BookmarkVerbs::ListOfSpace(const IxoVerbContext& c) {
-  const IxoSpace* space = FindSpaceOrDefault(coordinator_, c.args.GetString("spaceId"));
+  const std::optional<RowSpace> space = SpaceOfCall(c);
   if (!space) return IxoVerbResult::ErrorNamed("unknown_space");
   base::DictValue data;
-  data.Set("bookmarks", BookmarkTree(store(), space->profileId, space->id, std::string(), 0));
+  data.Set("bookmarks", BookmarkTree(store(), space->profile, space->id, std::string(), 0));
   data.Set("spaceId", space->id);
   return IxoVerbResult::Ok(std::move(data));
 }
 
 IxoVerbResult BookmarkVerbs::AddByWindowId(const IxoVerbContext& c) {
-  const int64_t window = WindowOfCall(c);
+  const int64_t window = ShellWindowOfCall(c);
   const bool folder = c.args.GetBool("folder", false);
   std::string title = c.args.GetString("title");
   std::string url = c.args.GetString("url");
@@ -151,7 +170,7 @@ IxoVerbResult BookmarkVerbs::AddByWindowId(const IxoVerbContext& c) {
 }
 
 IxoVerbResult BookmarkVerbs::AddToSpace(const IxoVerbContext& c, bool folder) {
-  const IxoSpace* space = FindSpaceOrDefault(coordinator_, c.args.GetString("spaceId"));
+  const std::optional<RowSpace> space = SpaceOfCall(c);
   if (!space) return IxoVerbResult::ErrorNamed("unknown_space");
   std::string parent;
   if (const std::string* asked = c.args.FindString("parentGuid")) {
@@ -162,7 +181,7 @@ IxoVerbResult BookmarkVerbs::AddToSpace(const IxoVerbContext& c, bool folder) {
     parent = *asked;
   }
   const std::string url = folder ? std::string() : c.args.GetString("url");
-  const std::string guid = AddBookmarkRow(store(), space->profileId, space->id, parent,
+  const std::string guid = AddBookmarkRow(store(), space->profile, space->id, parent,
                                           c.args.GetString("title"), url, folder, std::string(),
                                           0, 0, 0);
   if (guid.empty()) return IxoVerbResult::ErrorNamed("create_failed");

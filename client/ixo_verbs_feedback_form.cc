@@ -16,7 +16,9 @@ namespace ixo_client {
 namespace {
 
 IxoVerbResult FeedbackOpen(IxoCoordinator& coordinator, const IxoVerbContext& c) {
-  const int64_t window = c.args.GetInt64("windowId", 0);
+  // A task's call opens the form over the task's own window.
+  const int64_t window =
+      c.target.kind != IxoTargetKind::kUser ? c.target.shell : c.args.GetInt64("windowId", 0);
   IxoHostedShell* shell = nullptr;
   if (window != 0) {
     shell = coordinator.shell_table().Resolve(window);

@@ -62,9 +62,22 @@ void IxoPinnedVerbs::RegisterAll(IxoControlDispatcher& dispatcher, const IxoPinn
   }
 }
 
-int64_t IxoPinnedVerbs::WindowOfCall(const IxoVerbContext& context) {
-  if (context.target.shell != 0) return context.target.shell;
-  return context.args.GetInt64("windowId", 0);
+namespace {
+
+// An agent's call through its task, without the class the verb has on a
+// user window: it may reach only the task's own rows.
+bool OnTaskWithoutTheClass(const IxoVerbContext& context) {
+  return context.origin == 1 && context.target.kind != IxoTargetKind::kUser &&
+         (context.connection.access & context.verb.access) != context.verb.access;
+}
+
+}  // namespace
+
+// Outside the per-Space scope a task window's pins are the user's windows'
+// pins as well.
+bool IxoPinnedVerbs::ReachesUserPinsUnheld(const IxoVerbContext& context) const {
+  return OnTaskWithoutTheClass(context) &&
+         coordinator_->local_store().pinnedTabScope() != PinnedScope::kSpace;
 }
 
 IxoVerbResult IxoPinnedVerbs::VerbPinnedScopeGet(const IxoVerbContext&) const {
@@ -89,12 +102,15 @@ IxoVerbResult IxoPinnedVerbs::VerbPinnedScopeSet(const IxoVerbContext& context) 
 }
 
 IxoVerbResult IxoPinnedVerbs::VerbPinnedList(const IxoVerbContext& context) const {
+  if (ReachesUserPinsUnheld(context)) {
+    return IxoVerbResult::Error(IxoVerbErrorCode::kUserSpaceOperationsDisabled);
+  }
   if (!context.target.error.empty()) return IxoVerbResult::ErrorNamed(context.target.error);
   LocalStore& store = coordinator_->local_store();
   base::ListValue pinned;
   std::string profile;
   std::string space;
-  if (coordinator_->SpaceAndProfileOfWindow(WindowOfCall(context), &profile, &space)) {
+  if (coordinator_->SpaceAndProfileOfWindow(ShellWindowOfCall(context), &profile, &space)) {
     for (const LocalStoreTabRow& row :
          ListPinnedRows(store, profile, space, RowFaviconForm::kText)) {
       pinned.Append(PinnedRowJson(row));
@@ -106,6 +122,9 @@ IxoVerbResult IxoPinnedVerbs::VerbPinnedList(const IxoVerbContext& context) cons
 }
 
 IxoVerbResult IxoPinnedVerbs::VerbPinnedOpen(const IxoVerbContext& context) const {
+  if (ReachesUserPinsUnheld(context)) {
+    return IxoVerbResult::Error(IxoVerbErrorCode::kUserSpaceOperationsDisabled);
+  }
   const int64_t window = context.target.shell;
   auto* shell = window != 0
                     ? dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().Find(window))
@@ -121,6 +140,9 @@ IxoVerbResult IxoPinnedVerbs::VerbPinnedOpen(const IxoVerbContext& context) cons
   if (coordinator_->SpaceAndProfileOfWindow(window, &profile, &space)) {
     row = GetRow(coordinator_->local_store(), guid);
   }
+  // Any row opens in a user window; in a task's, a row of another Space
+  // would show the task a user's address.
+  if (row && row->spaceId != space && OnTaskWithoutTheClass(context)) row.reset();
   if (!row || row->kind == kItemFolder) return IxoVerbResult::ErrorNamed("unknown_pin");
   // The sidebar's own open: the pin's live tab comes forward, else a tab
   // bound to it opens.
@@ -130,7 +152,10 @@ IxoVerbResult IxoPinnedVerbs::VerbPinnedOpen(const IxoVerbContext& context) cons
 }
 
 IxoVerbResult IxoPinnedVerbs::VerbPinnedAdd(const IxoVerbContext& context) const {
-  const int64_t window = WindowOfCall(context);
+  if (ReachesUserPinsUnheld(context)) {
+    return IxoVerbResult::Error(IxoVerbErrorCode::kUserSpaceOperationsDisabled);
+  }
+  const int64_t window = ShellWindowOfCall(context);
   std::string profile;
   std::string space;
   if (!coordinator_->SpaceAndProfileOfWindow(window, &profile, &space)) {

@@ -31,8 +31,7 @@ class IxoPinnedVerbs {
   IxoVerbResult VerbPinnedRemove(const IxoVerbContext& context) const;
 
  private:
-  // The target's shell window, else the payload's "windowId".
-  static int64_t WindowOfCall(const IxoVerbContext& context);
+  bool ReachesUserPinsUnheld(const IxoVerbContext& context) const;
 
   IxoCoordinator* coordinator_;  // Not owned.
 };

@@ -97,7 +97,7 @@ IxoVerbResult IxoSpaceVerbs::VerbSpacesActivate(const IxoVerbContext& context) {
   return IxoVerbResult::ErrorNamed("unknown_space");
 }
 
-IxoVerbResult IxoSpaceVerbs::VerbSpacesFocus(const IxoVerbContext&) {
+IxoVerbResult IxoSpaceVerbs::VerbSpacesFocus(const IxoVerbContext& context) {
   ShellTable& shells = host_.Shells();
   if (HWND front = GetForegroundWindow()) {
     for (const auto& [id, entry] : shells.shells()) {
@@ -142,7 +142,13 @@ IxoVerbResult IxoSpaceVerbs::VerbSpacesFocus(const IxoVerbContext&) {
   data.Set("isIncognito", incognito_id || entry->incognito);
   if (window > 0 && !incognito_id) {
     data.Set("windowId", static_cast<double>(window));
-    if (const ixo_framework::WindowSnapshotTab* tab = host_.WindowCache().ActiveTab(window)) {
+    // The page the user looks at is theirs to show only to an agent that
+    // may read their Spaces.
+    const bool reads_user_pages =
+        context.origin != 1 || (context.connection.access & ixo_access::kUserSpaceRead);
+    const ixo_framework::WindowSnapshotTab* tab =
+        reads_user_pages ? host_.WindowCache().ActiveTab(window) : nullptr;
+    if (tab) {
       base::DictValue active;
       active.Set("tabId", static_cast<int>(tab->tab_id));
       active.Set("url", tab->url);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "ixo_analytics_properties.h"
 #include "ixo_control_dispatcher.h"
 #include "ixo_emoji.h"
 #include "ixo_encoding.h"
@@ -188,11 +189,9 @@ IxoVerbResult IxoSpaceVerbs::VerbSpacesCreate(const IxoVerbContext& context) {
   } else {
     const std::string surface = args.GetString("surface");
     if (surface != "undo") {
-      base::DictValue properties;
-      properties.Set("total_spaces", static_cast<int>(manager->spaces.size()));
-      properties.Set("non_default_profile", profile != "Default");
-      properties.Set("surface", surface);
-      host_.Track("spaces", "space_created", std::move(properties));
+      host_.Track("spaces", "space_created",
+                  AnalyticsSpaceCreatedProps(static_cast<int>(manager->spaces.size()),
+                                             profile != "Default", surface));
       host_.RecordFirstTimeAction("space_created");
     }
   }

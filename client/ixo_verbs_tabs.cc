@@ -137,10 +137,12 @@ IxoVerbResult VerbTabsStoreSplit(IxoCoordinator& coordinator, const IxoVerbConte
   const WindowSnapshotTab* b = cache.TabAtIndex(window, c.args.GetInt("indexB", -1));
   const int64_t named = c.args.GetInt64("windowId", 0);
   if (!a || !b || named == 0) return Fail();
-  // The payload's id may name the shell window or one of its engine windows.
-  int64_t shell_id = named;
-  if (!coordinator.shell_table().Find(named)) {
-    shell_id = coordinator.shell_table().IdForKey(named).value_or(named);
+  // The row goes to the window the tabs came from. A user window's id may
+  // name the shell window or one of its engine windows.
+  int64_t shell_id = ShellWindowOfCall(c);
+  if (shell_id == 0) return Fail();
+  if (!coordinator.shell_table().Find(shell_id)) {
+    shell_id = coordinator.shell_table().IdForKey(shell_id).value_or(shell_id);
   }
   const ixo_framework::TabId tab_a = a->tab_id;
   const ixo_framework::TabId tab_b = b->tab_id;

@@ -1,5 +1,8 @@
 #include "ixo_verbs_windows.h"
 
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,9 +67,11 @@ IxoVerbResult VerbClose(IxoCoordinator& coordinator, const IxoVerbContext& c) {
     shell->CloseShell();
     return IxoVerbResult::Make(true);
   }
-  // The shell window is gone but the engine may still hold the window.
+  // The shell window is gone but the engine may still hold the window. Only
+  // a user window's: a task's call closes its own window or nothing.
   ixo_framework::IxoFramework* framework = coordinator.framework();
-  if (framework && window != 0 && framework->GetWindowSnapshot(window, true)) {
+  if (framework && window != 0 && c.target.kind == IxoTargetKind::kUser &&
+      framework->GetWindowSnapshot(window, true)) {
     framework->CloseWindow(window);
     return IxoVerbResult::Make(true);
   }
@@ -145,13 +150,63 @@ IxoVerbResult VerbMenuList(IxoCoordinator& coordinator, const IxoVerbContext& c)
   return IxoVerbResult::Ok(std::move(data));
 }
 
+// The classes an agent's click on a menu item needs besides menu.click's
+// own: those of the verb doing the same, whoever drives the window. In a
+// user window anything not listed acts on the user's Space.
+uint32_t AgentClickNeeds(int command, bool user_window) {
+  using namespace ixo_access;
+  const auto in = [command](std::initializer_list<int> ids) {
+    return std::find(ids.begin(), ids.end(), command) != ids.end();
+  };
+  const auto within = [command](int first, int last) {
+    return command >= first && command <= last;
+  };
+  // Quitting, incognito, files chosen or written, imports, screen captures.
+  if (in({1006, 1009, 1010, 1101, 1005, 1115, 1012, 1017, 1077, 1112, 1113})) return kHost;
+  // Deleting browsing data or a profile.
+  if (command == 1004 || within(2300, 2399)) return kDestructive;
+  // New windows, Spaces and profiles, another Space (a user's or another
+  // agent's) shown in the window, the Space moved to another profile, the
+  // user's folio.
+  if (in({1008, 1052, 1069, 1057, 1058, 1102}) || within(1059, 1067) || within(2000, 2099) ||
+      within(2200, 2299)) {
+    return kUserSpaceWrite;
+  }
+  // The profile's history, bookmarks, downloads, extensions and library
+  // pages, its closed tabs, its bookmarks opened.
+  if (in({1011, 1074, 1114, 1078, 1089, 1100, 1103, 1104}) || within(3000, 3499)) {
+    return kUserSpaceRead;
+  }
+  if (!user_window) return 0;
+  // The window's look and the app's own windows.
+  if (in({1001, 1002, 1003, 1044, 1045, 1046, 1047, 1048, 1049, 1050, 1068, 1086, 1087, 1092,
+          1098, 1105, 1106, 1107})) {
+    return 0;
+  }
+  // Closing the user's tab, tabs, window or Space.
+  if (in({1014, 1015, 1016, 1109, 1056})) return kDestructive;
+  return kUserSpaceWrite;
+}
+
 IxoVerbResult VerbMenuClick(IxoCoordinator& coordinator, const IxoVerbContext& c) {
   const std::vector<std::string> path = c.args.GetStringList("path");
   IxoAppMenu* menu = TargetMenu(coordinator, c);
   if (!menu || path.empty()) return Fail();
+  std::function<bool(int)> may_run;
+  uint32_t missing = 0;
+  if (c.origin == 1) {
+    const bool user_window = c.target.kind == IxoTargetKind::kUser;
+    const uint32_t held = c.connection.access;
+    may_run = [user_window, held, &missing](int command) {
+      missing = AgentClickNeeds(command, user_window) & ~held;
+      return missing == 0;
+    };
+  }
   // Posted: an item that asks the person (a name, a confirmation, a file)
   // would otherwise hold the call on the answer.
-  return IxoVerbResult::Make(menu->ClickByPathPosted(path));
+  const bool clicked = menu->ClickByPathPosted(path, may_run);
+  if (missing != 0) return IxoVerbResult::ErrorNamed(AccessRefusalCode(missing));
+  return IxoVerbResult::Make(clicked);
 }
 
 IxoVerbResult VerbNavState(IxoCoordinator& coordinator, const IxoVerbContext& c) {

@@ -91,8 +91,9 @@ oidc_port=$(cat "$web/oidc-port")
 sync_port=$(cat "$sync/port")
 sync_tls_port=$(cat "$sync/tlsport")
 
-# The account's profile, for the login the provider signs in.
-curl -fsS -X PUT "http://127.0.0.1:$control_port/_ixo/route?path=%2Fapi%2Fauth%2Fprofile" \
+# The account's profile, for the login the provider signs in; the name the
+# first run asks for is kept.
+curl -fsS -X PUT "http://127.0.0.1:$control_port/_ixo/route?path=%2Fapi%2Fauth%2Fprofile&merge=data" \
   --data-binary "{\"code\":0,\"data\":{\"id\":1,\"auth0_id\":\"$login\",\"name\":\"$login@example.test\",\"email\":\"$login@example.test\",\"created_at\":\"2024-05-01T12:00:00\"}}" \
   >/dev/null
 # The sync server takes the provider's own access tokens, checking each with

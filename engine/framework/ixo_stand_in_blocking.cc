@@ -116,6 +116,21 @@ IxoStandInFramework::BlockingModel* IxoStandInFramework::Blocking(const std::str
   return &it->second;
 }
 
+bool IxoStandInFramework::SetBlockListDownloadForTesting(const std::string& profile,
+                                                         const std::string& list_id,
+                                                         int64_t downloaded, int64_t total) {
+  BlockingModel* b = Blocking(profile);
+  if (!b) return false;
+  for (BlockListModel& l : b->lists) {
+    if (l.id != list_id) continue;
+    l.downloading = true;
+    l.downloaded_bytes = downloaded;
+    l.total_bytes = total;
+    return true;
+  }
+  return false;
+}
+
 std::string IxoStandInFramework::BlockingStateJson(const BlockingModel& b) const {
   std::string lists;
   for (const BlockListModel& l : b.lists) {
@@ -126,7 +141,9 @@ std::string IxoStandInFramework::BlockingStateJson(const BlockingModel& b) const
              ",\"checked\":" + (l.checked ? "true" : "false") +
              ",\"defaultChecked\":" + (l.default_checked ? "true" : "false") +
              ",\"available\":" + (l.available ? "true" : "false") +
-             ",\"downloading\":false,\"downloadedBytes\":0,\"totalBytes\":-1,\"fetchedAt\":" +
+             ",\"downloading\":" + (l.downloading ? "true" : "false") +
+             ",\"downloadedBytes\":" + std::to_string(l.downloaded_bytes) +
+             ",\"totalBytes\":" + std::to_string(l.total_bytes) + ",\"fetchedAt\":" +
              std::to_string(static_cast<int64_t>(l.fetched_at)) +
              ",\"lastError\":" + JsonQuote(l.last_error) + "}";
   }

@@ -31,6 +31,9 @@ namespace ixo_engine {
 namespace {
 
 constexpr wchar_t kScriptName[] = L"companion-extension.jsonl";
+// The name and version the engine lists its companion extension under.
+constexpr char kCompanionName[] = "Vantel";
+constexpr char kCompanionVersion[] = "3.2.0";
 constexpr LONGLONG kMaxScriptBytes = 1 << 20;
 
 // The members of a flat JSON object as the texts a payload splices in.
@@ -147,6 +150,14 @@ bool IxoStandInFramework::ReadCompanionScript(std::vector<CompanionRule>* rules,
     rules->push_back(std::move(made));
   }
   return true;
+}
+
+std::string IxoStandInFramework::CompanionExtensionListJson() {
+  std::vector<CompanionRule> rules;
+  if (!ReadCompanionScript(&rules, /*report=*/false)) return std::string();
+  return std::string("[{\"id\":\"") + kCompanionExtensionId + "\",\"name\":\"" + kCompanionName +
+         "\",\"version\":\"" + kCompanionVersion +
+         "\",\"pinned\":false,\"pinnedIndex\":-1,\"visible\":true,\"enabled\":true}]";
 }
 
 bool IxoStandInFramework::DeliverToCompanion(const std::string& type, const std::string& json) {

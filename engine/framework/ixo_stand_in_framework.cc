@@ -1218,7 +1218,9 @@ bool IxoStandInFramework::CloseTab(WindowId window, TabId tab) {
                          [&](const TabModel& t) { return t.id == tab; });
   if (it == w->tabs.end()) return false;
   size_t index = static_cast<size_t>(it - w->tabs.begin());
-  if (it->url != kDefaultNewTabUrl) w->closed_tabs.push_back({it->title, it->url, EntriesOf(*it)});
+  const bool was_active = index == w->active;
+  const TabId successor = it->successor;
+  if (it->url != kDefaultNewTabUrl) w->closed_tabs.push_back({it->title, it->url, EntriesOf(*it), index});
   if (chromium_) chromium_->ClosePage(tab);
   w->tabs.erase(it);
   DropEmptyGroups(*w);
@@ -1228,8 +1230,27 @@ bool IxoStandInFramework::CloseTab(WindowId window, TabId tab) {
     return true;
   }
   if (w->active > index || w->active >= w->tabs.size()) w->active = w->active ? w->active - 1 : 0;
+  if (was_active && successor > 0) {
+    for (size_t i = 0; i < w->tabs.size(); ++i) {
+      if (w->tabs[i].id == successor) w->active = i;
+    }
+  }
   Changed(*w, 1);
   return true;
+}
+
+bool IxoStandInFramework::SetTabSuccessor(WindowId window, TabId tab, TabId successor) {
+  if (RefusedForTesting("SetTabSuccessor")) return false;
+  WindowModel* w = Find(window);
+  if (!w) return false;
+  for (TabModel& t : w->tabs) {
+    if (t.id != tab) continue;
+    t.successor = successor;
+    Event("{\"event\":\"successor\",\"tab\":" + std::to_string(tab) +
+          ",\"successor\":" + std::to_string(successor) + "}");
+    return true;
+  }
+  return false;
 }
 
 const char* IxoStandInFramework::ListTabsJson(WindowId window) {

@@ -163,6 +163,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     // The history of a tab without a Chromium page, nearest last.
     std::vector<std::string> back_urls;
     std::vector<std::string> forward_urls;
+    // Activated when this tab closes while active, when it is still open.
+    TabId successor = 0;
   };
 
   // An engine split: its pane tabs in pane order (two to four).
@@ -224,6 +226,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
       std::string title;
       std::string url;
       TabEntriesModel entries;
+      // Where it stood in the window's tab strip.
+      size_t index = 0;
     };
     std::vector<ClosedTabModel> closed_tabs;
   };
@@ -391,6 +395,11 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     downloads_json_[window] = {json, answers_null};
   }
   int downloads_json_calls() const { return downloads_json_calls_; }
+  // The list reads as downloading with these byte counts in every later
+  // state answer, as the engine reports a download under way; false when the
+  // profile or the list is unknown.
+  bool SetBlockListDownloadForTesting(const std::string& profile, const std::string& list_id,
+                                      int64_t downloaded, int64_t total);
   // What ListExtensionsJson answers for every target; empty restores the refusal.
   void SetExtensionsJsonForTesting(const std::string& json) { extensions_json_ = json; }
   // A surface window of the kind (peek, reader panel) opened from the tab, as
@@ -727,6 +736,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   void SetHistoryRetentionDays(int32_t days) override;
   bool PaneScreenRect(WindowId window, TabId tab, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) override;
   bool PlaceTabBeside(WindowId window, TabId tab, TabId anchor, const char* group_token) override;
+  bool SetTabSuccessor(WindowId window, TabId tab, TabId successor) override;
 
  private:
   struct RecordStore;
@@ -832,6 +842,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   void ExpectEntries(const TabEntriesModel& entries);
   TabId AddTabWithEntries(WindowModel& w, const std::string& title, const std::string& url,
                           const TabEntriesModel& entries);
+  // The closed tab opens again at its old place in the strip, in front.
+  void ReopenClosedTab(WindowModel& w, const WindowModel::ClosedTabModel& closed);
   void GivePagelessEntries(TabModel& t, const TabEntriesModel& entries);
   static std::string EntriesJson(const TabEntriesModel& entries);
   static TabEntriesModel EntriesFromJson(const std::string& text);
@@ -894,6 +906,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // when `report` (once for each client message, not again along its chain).
   bool ReadCompanionScript(std::vector<CompanionRule>* rules, bool report = true);
   bool DeliverToCompanion(const std::string& type, const std::string& json);
+  // The extension list with the companion alone, as the engine lists an
+  // installed extension; empty without its script.
+  std::string CompanionExtensionListJson();
   void AnswerCompanion(const char* operation, int64_t handle, bool error, const std::string& text);
   // What a chain of the companion's messages knows: the members of the
   // client's message that began it and of each reply since, as JSON texts.
@@ -1089,6 +1104,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     std::string last_error;
     double fetched_at = 0;  // ms since 1970 of the last download
     std::vector<std::string> patterns;  // the browser's URL patterns
+    bool downloading = false;
+    int64_t downloaded_bytes = 0;
+    int64_t total_bytes = -1;
   };
   struct BlockingModel {
     bool modes[3] = {false, false, false};  // ads, cookie banners, trackers

@@ -349,7 +349,12 @@ LRESULT CALLBACK IxoStandInFramework::FindFieldProc(HWND hwnd, UINT msg, WPARAM 
     self->CloseFindBar(window);
     return 0;
   }
-  if (msg == WM_CHAR && (wp == L'\r' || wp == 27)) return 0;  // no beep
+  // A single-line EDIT has no select-all key of its own.
+  if (msg == WM_KEYDOWN && wp == 'A' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0) {
+    SendMessageW(hwnd, EM_SETSEL, 0, -1);
+    return 0;
+  }
+  if (msg == WM_CHAR && (wp == L'\r' || wp == 27 || wp == 1)) return 0;  // no beep
   if (msg == WM_GETDLGCODE) return DLGC_WANTALLKEYS | CallWindowProcW(base, hwnd, msg, wp, lp);
   return CallWindowProcW(base, hwnd, msg, wp, lp);
 }

@@ -129,8 +129,12 @@ void IxoStandInFramework::ApplyPageState(TabId tab) {
   // A source view keeps its own address; its page reports the one it shows.
   const bool source_view = t->url.starts_with("view-source:") &&
                            (blank || state->url == t->url.substr(std::strlen("view-source:")));
-  if (!(blank && t->url == kDefaultNewTabUrl)) {
-    if (!state->url.empty() && !source_view) take(t->url, state->url);
+  if (source_view) {
+    // The browser titles a source view with its own address, whatever the
+    // page it shows is called (the blank page it starts from included).
+    take(t->title, t->url);
+  } else if (!(blank && t->url == kDefaultNewTabUrl)) {
+    if (!state->url.empty()) take(t->url, state->url);
     if (!state->title.empty() && !(blank && state->title == "about:blank"))
       take(t->title, state->title);
   }

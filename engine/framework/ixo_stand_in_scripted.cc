@@ -51,11 +51,13 @@ const char* IxoStandInFramework::Op53(int64_t browser_window_id) {
 }
 
 const char* IxoStandInFramework::ListExtensionsJson(int64_t tab_or_window_id) {
-  if (extensions_json_.empty()) {
+  if (!extensions_json_.empty()) return extensions_json_.c_str();
+  answer_ = CompanionExtensionListJson();
+  if (answer_.empty()) {
     Refused("ListExtensionsJson");
     return nullptr;
   }
-  return extensions_json_.c_str();
+  return answer_.c_str();
 }
 
 WindowId IxoStandInFramework::OpenSurfaceWindowForTesting(uint8_t kind, WindowId opener,

@@ -65,7 +65,7 @@ void IxoStandInFramework::RestoreClosedSession(WindowId window, const char* sess
   }
   const WindowModel::ClosedTabModel closed = w->closed_tabs[static_cast<size_t>(index - 1)];
   w->closed_tabs.erase(w->closed_tabs.begin() + static_cast<std::ptrdiff_t>(index - 1));
-  AddTabWithEntries(*w, closed.title, closed.url, closed.entries);
+  ReopenClosedTab(*w, closed);
   Changed(*w, 1);
 }
 

@@ -67,6 +67,17 @@ TabId IxoStandInFramework::AddTabWithEntries(WindowModel& w, const std::string& 
   return id;
 }
 
+void IxoStandInFramework::ReopenClosedTab(WindowModel& w,
+                                          const WindowModel::ClosedTabModel& closed) {
+  const TabId id = AddTabWithEntries(w, closed.title, closed.url, closed.entries);
+  const size_t at = std::min(closed.index, w.tabs.size() - 1);
+  auto it = std::find_if(w.tabs.begin(), w.tabs.end(),
+                         [&](const TabModel& t) { return t.id == id; });
+  if (it == w.tabs.end()) return;
+  std::rotate(w.tabs.begin() + static_cast<std::ptrdiff_t>(at), it, it + 1);
+  w.active = at;
+}
+
 void IxoStandInFramework::GivePagelessEntries(TabModel& t, const TabEntriesModel& entries) {
   const std::vector<ChromiumHistoryEntry>& e = entries.entries;
   if (!options_.pageless_history || (chromium_ && chromium_->HasPage(t.id)) || e.size() < 2 ||

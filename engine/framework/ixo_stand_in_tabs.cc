@@ -387,7 +387,7 @@ bool IxoStandInFramework::ExecuteCommand(WindowId window, int32_t command) {
   if (restore) {
     const WindowModel::ClosedTabModel closed = w->closed_tabs.back();
     w->closed_tabs.pop_back();
-    AddTabWithEntries(*w, closed.title, closed.url, closed.entries);
+    ReopenClosedTab(*w, closed);
     Changed(*w, 1);
     return true;
   }

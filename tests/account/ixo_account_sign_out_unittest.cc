@@ -1,27 +1,33 @@
 // Signing out of an account through the product: the coordinator starts with
 // this build's own neighbours on a session signed in at the test identity
-// provider, a real click picks Sign Out in the profile menu of its shell
-// window, and the browser goes back behind the first-run window; the next
+// provider, real clicks sign out on the account page of the settings window
+// and confirm it, and the browser goes back behind the first-run window; the next
 // grant of access closes the signed-out session's tabs. Screenshots land
 // beside the test program as sign-out-*.png.
 #include <objbase.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "coordinator/ixo_coordinator_test_util.h"
+#include "ixo_account_sign_out_steps.h"
 #include "ixo_account_test_support.h"
 #include "ixo_auth.h"
 #include "ixo_i18n.h"
 #include "ixo_new_tab_url.h"
 #include "ixo_identity.h"
+#include "ixo_json_reader.h"
 #include "ixo_preferences.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_sync_bridge_access.h"
 #include "server/ixo_test_server_client.h"
 
 namespace ixo_client {
@@ -93,7 +99,7 @@ class AccountSignOutTest : public testing::Test {
   }
 };
 
-TEST_F(AccountSignOutTest, SignOutInTheProfileMenuReturnsToTheGateAndDropsTheSessionsTabs) {
+TEST_F(AccountSignOutTest, SignOutOnTheAccountPageReturnsToTheGateAndDropsTheSessionsTabs) {
   bool prepared = false;
   BuiltInCoordinator built([&](const std::wstring& dir) { prepared = SignInEarlier(dir); });
   ASSERT_TRUE(prepared);
@@ -126,17 +132,32 @@ TEST_F(AccountSignOutTest, SignOutInTheProfileMenuReturnsToTheGateAndDropsTheSes
     if (entry.incognito) incognito_shell = id;
   }
   ASSERT_NE(incognito_shell, 0) << "the private window has a shell window";
+  // And a kiosk window of the session.
+  const WindowId kiosk_window =
+      built.engine().OpenWindowForTesting(ixo_framework::kKiosk, "Default", "", "");
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const IxoHostedKiosk* kiosk = coordinator.shell_table().FindKiosk(kiosk_window);
+        return kiosk && kiosk->window_handle();
+      },
+      3000));
+  HWND kiosk = coordinator.shell_table().FindKiosk(kiosk_window)->window_handle();
   HWND hwnd = shell->window_handle();
   ShowWindow(hwnd, SW_SHOW);
   SetForegroundWindow(hwnd);
   ixo_test::PumpMessagesFor(300);
   Screenshot(hwnd, L"sign-out-signed-in.png");
 
+  // The profile menu offers no sign-out of its own: that waits behind the
+  // account page's confirmation.
   const RECT button = shell->hosts()->ComputeLayout(false).profile;
   ASSERT_LT(button.left, button.right);
   POINT at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
   ClientToScreen(hwnd, &at);
-  EXPECT_EQ(ClickAndPickMenuEntry(at, 1, I18nString("profile.menu.signOut")), "");
+  EXPECT_EQ(ClickAndPickMenuEntry(at, 1, I18nString("profile.menu.signOut")),
+            "no such entry in the menu");
+  EXPECT_TRUE(coordinator.services().account().IsSignedIn());
+  ASSERT_EQ(SignOutInSettings(coordinator, *shell), "");
   PumpUntil([&] { return VisibleFirstRunWindow() != nullptr; }, 5000);
 
   EXPECT_FALSE(coordinator.services().account().IsSignedIn());
@@ -145,6 +166,7 @@ TEST_F(AccountSignOutTest, SignOutInTheProfileMenuReturnsToTheGateAndDropsTheSes
   PumpUntil([&] { return coordinator.shell_table().Find(incognito_shell) == nullptr; }, 3000);
   const IxoHostedShell* private_shell = coordinator.shell_table().Find(incognito_shell);
   EXPECT_TRUE(private_shell == nullptr || private_shell->closing()) << "the private window closes";
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(kiosk); }, 3000)) << "the kiosk window closes";
   HWND gate = VisibleFirstRunWindow();
   ASSERT_NE(gate, nullptr) << "the first-run window opens";
   Screenshot(gate, L"sign-out-gate.png");
@@ -163,6 +185,47 @@ TEST_F(AccountSignOutTest, SignOutInTheProfileMenuReturnsToTheGateAndDropsTheSes
   Screenshot(hwnd, L"sign-out-guest.png");
   EXPECT_EQ(VisibleFirstRunWindow(), nullptr);
   EXPECT_FALSE(coordinator.signed_out_session_pending());
+}
+
+// A refused refresh keeps the same account but needs a new login: the notice
+// changes no published identity, and the engine's sync still reads it again.
+TEST_F(AccountSignOutTest, AnAccountNoticeWithTheSameIdentityRestartsTheEnginesSync) {
+  bool prepared = false;
+  BuiltInCoordinator built([&](const std::wstring& dir) { prepared = SignInEarlier(dir); });
+  ASSERT_TRUE(prepared);
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  ASSERT_EQ(coordinator.access_mode(), 2);
+  IxoAuth* auth = coordinator.services().account().SyncAuth();
+  ASSERT_NE(auth, nullptr);
+  auto restarts = [&] {
+    const std::vector<std::string>& all = built.engine().handoffs();
+    return std::count(all.begin(), all.end(), std::string("{\"op\":\"SyncBridgeStart\"}"));
+  };
+  const std::optional<base::DictValue> session = ParseJsonDict(
+      ixo_account_test::Unprotect(
+          ixo_test::ReadFileBytes(built.user_data() + L"\\IxoAuth.dat")),
+      0, 200);
+  ASSERT_TRUE(session);
+  const std::string* refresh = session->FindString("refreshToken");
+  ASSERT_NE(refresh, nullptr);
+  ixo_account_test::AddSecret(*refresh);
+  int status = 0;
+  ixo_account_test::ProviderPost(
+      "/oauth/revoke", "token=" + PercentEncode(*refresh) + "&client_id=" + kAuthClientId,
+      &status);
+  ASSERT_EQ(status, 200);
+  const auto before = restarts();
+  auth->InvalidateAccessToken();
+  EXPECT_EQ(auth->AccessToken(), "");
+  ASSERT_TRUE(PumpUntil([&] { return coordinator.services().account().ReauthRequired(); }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return restarts() > before; }, 3000))
+      << "the engine's sync bridge was not restarted";
+  std::string subject;
+  std::string expected;
+  coordinator.services().account().Identity(&expected, nullptr);
+  EXPECT_EQ(coordinator.SyncAccountState(&subject, nullptr), kSyncSignedIn);
+  EXPECT_EQ(subject, expected) << "the same account stays published";
 }
 
 }  // namespace

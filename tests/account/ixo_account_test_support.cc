@@ -152,7 +152,8 @@ bool ServeAccount(const std::wstring& dir, const std::string& profile_json) {
   ixo_test::TestServer& server = ixo_test::TestServer::Get();
   if (!server.TrustTestCa()) return false;
   server.Reset();
-  server.SetRoute("/api/auth/profile", "", profile_json);
+  // The service keeps a changed name, as the account service does.
+  server.SetRoute("/api/auth/profile", "merge=data", profile_json);
   const std::string services =
       "{\"identityHost\":\"127.0.0.1:" + std::to_string(ProviderPort()) +
       "\",\"accountHost\":\"127.0.0.1:" +

@@ -1,8 +1,8 @@
 // The outbox in the product: the coordinator runs with this build's own
 // neighbours on a session signed in at the test identity provider, its
 // outbox worker starts with the profile and delivers the report an earlier
-// run left queued, and signing out through the profile menu (a real click)
-// deletes the account's reports that were not sent yet.
+// run left queued, and signing out on the settings window's account page
+// (real clicks) deletes the account's reports that were not sent yet.
 #include <objbase.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "common/ixo_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "coordinator/ixo_coordinator_test_util.h"
+#include "ixo_account_sign_out_steps.h"
 #include "ixo_account_test_support.h"
 #include "ixo_auth.h"
 #include "ixo_feedback_files.h"
@@ -131,11 +132,7 @@ TEST_F(FeedbackOutboxJoinTest, TheWorkerStartsWithTheProfileAndSignOutPurgesWhat
   ShowWindow(hwnd, SW_SHOW);
   SetForegroundWindow(hwnd);
   ixo_test::PumpMessagesFor(300);
-  const RECT button = shell->hosts()->ComputeLayout(false).profile;
-  ASSERT_LT(button.left, button.right);
-  POINT at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
-  ClientToScreen(hwnd, &at);
-  EXPECT_EQ(ClickAndPickMenuEntry(at, 1, I18nString("profile.menu.signOut")), "");
+  ASSERT_EQ(SignOutInSettings(coordinator, *shell), "");
   EXPECT_TRUE(PumpUntil([&] { return !coordinator.services().account().IsSignedIn(); }, 5000));
 
   EXPECT_TRUE(PumpUntil([&] { return !ixo_test::FileExists(outbox_dir); }, 10000))

@@ -110,7 +110,13 @@ class FeedbackWindowTest : public testing::Test {
   void SetUp() override {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     ASSERT_TRUE(ixo_feedback_test::ReadyForHana());
-    built_ = std::make_unique<BuiltInCoordinator>([&](const std::wstring& dir) {
+    // The engine's profile holds the companion extension.
+    ixo_engine::IxoStandInFramework::Options engine = BuiltInCoordinator::HiddenEngineWindows();
+    engine.profile_dir = scratch_.Child(L"profile");
+    CreateDirectoryW(engine.profile_dir.c_str(), nullptr);
+    ixo_test::WriteFileBytes(engine.profile_dir + L"\\companion-extension.jsonl",
+                             "{\"on\":\"ping\",\"send\":\"pong\",\"payload\":\"{}\"}\n");
+    built_ = std::make_unique<BuiltInCoordinator>(engine, [&](const std::wstring& dir) {
       if (!ixo_feedback_test::UseFeedbackService(dir)) return;
       std::unique_ptr<IxoAuth> auth = ixo_feedback_test::SignInHana(dir);
       if (!auth) return;
@@ -263,6 +269,15 @@ TEST_F(FeedbackWindowTest, AReportTypedAndPastedInTheFormReachesTheService) {
   ASSERT_TRUE(description);
   EXPECT_NE(description->find(typed), std::string::npos) << *description;
   EXPECT_EQ(JsonStringMember(submits[0].json, "contact_email"), "hana@example.test");
+  // The report names the companion extension the engine lists and the sync phase.
+  const base::ListValue* components = submits[0].json.FindListByDottedPath("metadata.components");
+  ASSERT_NE(components, nullptr);
+  ASSERT_EQ(components->size(), 1u);
+  EXPECT_EQ(JsonStringMember((*components)[0].GetDict(), "name"), "Vantel");
+  EXPECT_EQ(JsonStringMember((*components)[0].GetDict(), "version"), "3.2.0");
+  const std::string* phase = submits[0].json.FindStringByDottedPath("metadata.extra.sync_phase");
+  ASSERT_NE(phase, nullptr);
+  EXPECT_EQ(*phase, coordinator_->AccountSyncPhaseName());
 
   bool saw_picture = false;
   bool saw_notes = false;

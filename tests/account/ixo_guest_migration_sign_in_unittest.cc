@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "ixo_account_storage.h"
 #include "ixo_account_test_support.h"
 #include "ixo_guest_migration_journal.h"
+#include "ixo_guest_migration_win.h"
 #include "ixo_i18n.h"
 #include "ixo_identity.h"
 #include "ixo_preferences.h"
@@ -58,31 +60,26 @@ class GuestMigrationSignInTest : public testing::Test {
   }
 };
 
-TEST_F(GuestMigrationSignInTest, SigningInFromGuestMovesItsDataIntoTheAccountsDatabase) {
-  bool prepared = false;
-  BuiltInCoordinator built([&](const std::wstring& dir) {
-    prepared = ixo_account_test::ServeAccount(dir, kProfileJson) &&
-               ixo_guest_test::MakeGuestAndTarget(dir);
-    IxoPreferences preferences(nullptr);
-    preferences.Load(dir);
-    preferences.SetGuestModeEnabled(true);
-    // Gwen finished the first run on this machine before.
-    preferences.SetLoginPhaseFor(ixo_guest_test::kTarget, 6);
-    prepared = prepared && preferences.Save();
-  });
-  ASSERT_TRUE(prepared);
-  ASSERT_TRUE(built.started());
-  IxoCoordinator& coordinator = built.coordinator();
-  const std::wstring& dir = built.user_data();
-  ASSERT_EQ(coordinator.access_mode(), 1) << "browsing as Guest";
-  ASSERT_EQ(coordinator.data_account_id(), "default-account-id");
+// Guest mode on, and Gwen finished the first run on this machine before.
+bool BrowseAsGuestAfterGwensFirstRun(const std::wstring& dir) {
+  IxoPreferences preferences(nullptr);
+  preferences.Load(dir);
+  preferences.SetGuestModeEnabled(true);
+  preferences.SetLoginPhaseFor(ixo_guest_test::kTarget, 6);
+  return preferences.Save();
+}
 
+// A Guest window, a click on Sign In in its profile menu and the login at the
+// identity provider, until the coordinator has left Guest mode.
+void SignInFromGuestByClick(BuiltInCoordinator& built, HWND* shell_window) {
+  IxoCoordinator& coordinator = built.coordinator();
   const WindowId window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default",
                                                               "Page", "https://page.test/");
   ASSERT_TRUE(PumpUntil([&] { return coordinator.shell_table().FindByKey(window); }, 3000));
   auto* shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(window));
   ASSERT_NE(shell, nullptr);
   HWND hwnd = shell->window_handle();
+  *shell_window = hwnd;
   ShowWindow(hwnd, SW_SHOW);
   SetForegroundWindow(hwnd);
   ixo_test::PumpMessagesFor(300);
@@ -117,7 +114,30 @@ TEST_F(GuestMigrationSignInTest, SigningInFromGuestMovesItsDataIntoTheAccountsDa
   ASSERT_TRUE(built.engine().DeliverSignInCallback(redirect));
   ASSERT_TRUE(PumpUntil([&] { return coordinator.access_mode() == 2; }, 15000))
       << "the sign-in did not leave Guest mode";
+}
+
+TEST_F(GuestMigrationSignInTest, SigningInFromGuestMovesItsDataIntoTheAccountsDatabase) {
+  bool prepared = false;
+  BuiltInCoordinator built([&](const std::wstring& dir) {
+    prepared = ixo_account_test::ServeAccount(dir, kProfileJson) &&
+               ixo_guest_test::MakeGuestAndTarget(dir);
+    prepared = prepared && BrowseAsGuestAfterGwensFirstRun(dir);
+  });
+  ASSERT_TRUE(prepared);
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  const std::wstring& dir = built.user_data();
+  ASSERT_EQ(coordinator.access_mode(), 1) << "browsing as Guest";
+  ASSERT_EQ(coordinator.data_account_id(), "default-account-id");
+
+  HWND hwnd = nullptr;
+  ASSERT_NO_FATAL_FAILURE(SignInFromGuestByClick(built, &hwnd));
   EXPECT_EQ(coordinator.data_account_id(), ixo_guest_test::kTarget);
+  const std::deque<std::string>& events = coordinator.recent_events();
+  EXPECT_NE(std::find(events.begin(), events.end(),
+                      R"(account/guest_mode_exited {"trigger":"account_setting"})"),
+            events.end())
+      << testing::PrintToString(coordinator.recent_events());
 
   // What reached the account's file.
   const std::wstring db =
@@ -152,6 +172,47 @@ TEST_F(GuestMigrationSignInTest, SigningInFromGuestMovesItsDataIntoTheAccountsDa
   GetWindowRect(hwnd, &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
                                           ixo_test::ExeDir() + L"\\guest-migration-sidebar.png"));
+}
+
+// An earlier sign-in imported the Guest's data but its clean-up never ran, so
+// the journal still says "targetImported"; the Guest then saved a bookmark.
+// Neither the next start nor the next sign-in may delete that bookmark.
+TEST_F(GuestMigrationSignInTest, GuestDataMadeAfterAnUncleanedImportIsKept) {
+  bool prepared = false;
+  BuiltInCoordinator built([&](const std::wstring& dir) {
+    prepared = ixo_account_test::ServeAccount(dir, kProfileJson) &&
+               ixo_guest_test::MakeGuestAndTarget(dir) &&
+               MigrateGuestDataOnSignIn(dir, ixo_guest_test::kTarget, "Imported from Guest")
+                       .status == static_cast<int>(GuestMigrationStatus::kImported);
+    std::unique_ptr<LocalStore> guest = ixo_guest_test::OpenStoreAt(ixo_guest_test::GuestDir(dir));
+    BookmarkAddRequest later;
+    later.profileId = "Default";
+    later.spaceId = "play";
+    later.title = "Later";
+    later.url = "https://later.test/";
+    prepared = prepared && guest && !guest->AddBookmark(later).empty();
+    guest.reset();
+    prepared = prepared && BrowseAsGuestAfterGwensFirstRun(dir);
+  });
+  ASSERT_TRUE(prepared);
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  const std::wstring& dir = built.user_data();
+  const std::wstring guest_db =
+      ixo_guest_test::GuestDir(dir) + L"\\localDB\\" + Utf8ToWide(kLocalStoreDatabaseName);
+  const std::string later = "SELECT title FROM tab WHERE url = 'https://later.test/';";
+  ASSERT_EQ(coordinator.access_mode(), 1) << "browsing as Guest";
+  EXPECT_EQ(ixo_test::SqliteQuery(guest_db, later), std::vector<std::string>{"Later"})
+      << "the start kept the Guest's new bookmark";
+
+  HWND hwnd = nullptr;
+  ASSERT_NO_FATAL_FAILURE(SignInFromGuestByClick(built, &hwnd));
+  EXPECT_EQ(coordinator.data_account_id(), ixo_guest_test::kTarget);
+  EXPECT_EQ(ixo_test::SqliteQuery(guest_db, later), std::vector<std::string>{"Later"})
+      << "the sign-in kept the Guest's new bookmark";
+  GuestMigrationJournal journal;
+  ASSERT_EQ(ReadGuestMigrationJournal(dir, &journal), GuestJournalRead::kRead);
+  EXPECT_EQ(journal.phase, GuestMigrationPhase::kTargetImported);
 }
 
 }  // namespace

@@ -173,17 +173,22 @@ TEST_F(OnboardingSignInTest, SigningInAtTheProviderLeadsThroughEveryPageToTheFin
   GetWindowTextW(window_->name_edit(), text, 64);
   EXPECT_STREQ(text, L"hana");
   Shot(L"set-name");
-  ixo_test::TestServer::Get().SetRoute(
-      "/api/auth/profile", "",
-      "{\"code\":0,\"data\":{\"id\":1,\"auth0_id\":\"hana\",\"name\":\"Ada Lovelace\","
-      "\"email\":\"hana@example.test\",\"created_at\":\"2024-05-01T12:00:00\"}}");
   SetFocus(window_->name_edit());
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a type --delay 15 \"Ada Lovelace\""));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a type --delay 15 'Ada Lovelace'"));
   ixo_test::PumpMessagesFor(300);
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
   ASSERT_TRUE(PumpUntil([&] { return window_->page() == IxoOnboardingWindow::welcome; }, 15000))
       << "page " << window_->page() << " error " << testing::PrintToString(window_->name_error());
   EXPECT_EQ(preferences_.LoginPhaseFor(Subject()), 2);
+  // The account keeps the chosen name: the service stores it and the
+  // profile it answers with is the account's from now on.
+  std::string name;
+  ASSERT_TRUE(account_.DisplayIdentity(&name, nullptr));
+  EXPECT_EQ(name, "Ada Lovelace");
+  account_.RefreshProfile(/*force=*/true);
+  ASSERT_TRUE(PumpUntil([&] { return !account_.IsBusy(); }, 10000));
+  ASSERT_TRUE(account_.DisplayIdentity(&name, nullptr));
+  EXPECT_EQ(name, "Ada Lovelace") << "fetched again";
   ixo_test::PumpMessagesFor(300);
   Shot(L"welcome");
 

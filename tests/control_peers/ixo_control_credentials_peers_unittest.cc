@@ -285,10 +285,17 @@ TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnl
   EXPECT_EQ(again->FindDict("reply")->FindBool("ok"), true) << Text(*again);
   EXPECT_EQ(script_.titles.size(), 2u);
 
-  // 4. Switching developer mode off drops the grant: the next fill is asked
-  //    for again, and Cancel refuses it.
+  // 4. Switching developer mode off drops the grant and agent control with
+  //    it: once the user lets agents in again, the next fill is asked for
+  //    again, and Cancel refuses it.
   coordinator.preferences().SetDeveloperModeEnabled(true);
   coordinator.preferences().SetDeveloperModeEnabled(false);
+  EXPECT_FALSE(coordinator.preferences().data().cdp_agent_access_enabled);
+  coordinator.preferences().SetCdpAgentAccessEnabled(true);
+  std::optional<base::DictValue> works_again =
+      call("agentSpace.spaces.listTabs", R"({"spaceId":")" + shell_->CurrentSpaceId() + R"("})");
+  ASSERT_TRUE(works_again);
+  ASSERT_EQ(works_again->FindDict("reply")->FindBool("ok"), true) << Text(*works_again);
   script_.prompt = nullptr;
   script_.next = 0;
   script_.steps = {[](IxoPrompt* p) { SendMessageW(p->button(1), BM_CLICK, 0, 0); }};

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "ixo_i18n.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_text_conversion.h"
 
 namespace ixo_client {
 namespace {
@@ -86,6 +88,30 @@ class IxoCoordinatorAboutTest : public ::testing::Test {
     GetWindowRect(window, &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
   }
+  // Help > About picked with real clicks in the application menu of a shell
+  // window in front; the About window once it shows, else null.
+  IxoAboutWindow* OpenFromMenu(BuiltInCoordinator& built, IxoShellWindow** shell_out) {
+    EXPECT_TRUE(built.started());
+    IxoShellWindow* shell = ForegroundShell(built);
+    *shell_out = shell;
+    if (!shell) return nullptr;
+    const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
+    EXPECT_EQ(ClickAndPickMenuPath(ScreenCentre(shell->window_handle(), layout.appMenu), 1,
+                                   {I18nString("appMenu.help"), I18nString("appMenu.about")}),
+              "");
+    PumpUntil([] {
+      return IxoAboutWindow::Current() && IsWindowVisible(IxoAboutWindow::Current()->Hwnd());
+    });
+    return IxoAboutWindow::Current();
+  }
+  // The window's texts that are not links, top to bottom.
+  static std::vector<std::wstring> PlainTexts(const IxoAboutWindow& about) {
+    std::vector<std::wstring> texts;
+    for (const AboutTextItem& item : about.items()) {
+      if (item.link < 0) texts.push_back(item.text);
+    }
+    return texts;
+  }
   static const AboutTextItem* ItemOfLink(const IxoAboutWindow& about, int link) {
     for (const AboutTextItem& item : about.items()) {
       if (item.link == link) return &item;
@@ -98,21 +124,10 @@ class IxoCoordinatorAboutTest : public ::testing::Test {
 
 TEST_F(IxoCoordinatorAboutTest, TheMenuOpensOneAboutWindowWhoseLinksOpenTabs) {
   BuiltInCoordinator built;
-  ASSERT_TRUE(built.started());
-  IxoShellWindow* shell = ForegroundShell(built);
-  ASSERT_NE(shell, nullptr);
-  const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
-  ASSERT_EQ(ClickAndPickMenuPath(ScreenCentre(shell->window_handle(), layout.appMenu), 1,
-                                 {I18nString("appMenu.help"), I18nString("appMenu.about")}),
-            "");
-  ASSERT_TRUE(PumpUntil([] {
-    return IxoAboutWindow::Current() && IsWindowVisible(IxoAboutWindow::Current()->Hwnd());
-  }));
-  IxoAboutWindow* about = IxoAboutWindow::Current();
-  std::vector<std::wstring> texts;
-  for (const AboutTextItem& item : about->items()) {
-    if (item.link < 0) texts.push_back(item.text);
-  }
+  IxoShellWindow* shell = nullptr;
+  IxoAboutWindow* about = OpenFromMenu(built, &shell);
+  ASSERT_NE(about, nullptr);
+  const std::vector<std::wstring> texts = PlainTexts(*about);
   SYSTEMTIME now{};
   GetLocalTime(&now);
   ASSERT_GE(texts.size(), 4u);
@@ -168,6 +183,38 @@ TEST_F(IxoCoordinatorAboutTest, TheMenuOpensOneAboutWindowWhoseLinksOpenTabs) {
   ixo_test::PumpMessagesFor(200);
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
   EXPECT_TRUE(PumpUntil([] { return IxoAboutWindow::Current() == nullptr; }));
+}
+
+// The engine's library names the Chromium it runs on: the stand-in's pages
+// are those of this machine's Chromium, so About shows that one's version.
+TEST_F(IxoCoordinatorAboutTest, WithTheEngineLibraryLoadedAboutNamesItsChromiumVersion) {
+  // The version of the Chromium the stand-in's pages come from.
+  const std::wstring unix_file = L"/tmp/ixo-about-chromium-" + ixo_test::ProcessTag();
+  ASSERT_TRUE(ixo_test::RunUnixShell(L"${IXO_CHROMIUM:-chromium} --version > " + unix_file));
+  std::wstring dos_file = L"Z:" + unix_file;
+  for (wchar_t& c : dos_file)
+    if (c == L'/') c = L'\\';
+  std::string reported = ixo_test::ReadIfThere(dos_file);
+  ixo_test::RunUnixShell(L"rm -f " + unix_file);
+  std::smatch version;
+  ASSERT_TRUE(std::regex_search(reported, version, std::regex(R"(\d+\.\d+\.\d+\.\d+)")))
+      << "\"" << reported << "\"";
+
+  // The launcher loads the engine's library from the installation tree.
+  const std::wstring library = ixo_test::ExeDir() + L"\\..\\..\\Ixo\\framework\\chrome.dll";
+  HMODULE engine = LoadLibraryW(library.c_str());
+  ASSERT_NE(engine, nullptr) << GetLastError();
+  BuiltInCoordinator built;
+  IxoShellWindow* shell = nullptr;
+  IxoAboutWindow* about = OpenFromMenu(built, &shell);
+  ASSERT_NE(about, nullptr);
+  const std::vector<std::wstring> texts = PlainTexts(*about);
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(texts[2], L"Chromium " + Utf8ToWide(version.str()));
+  Screenshot(about->Hwnd(), L"coordinator-about-engine.png");
+  DestroyWindow(about->Hwnd());
+  ixo_test::PumpMessagesFor(100);
+  FreeLibrary(engine);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "ixo_coordinator_fixture.h"
 #include "ixo_coordinator_test_util.h"
+#include "ixo_appearance.h"
 #include "ixo_local_store.h"
+#include "ixo_preferences.h"
 
 namespace ixo_client {
 namespace {
@@ -307,6 +310,53 @@ TEST_F(IxoCoordinatorAccountTest, StartUpSnapshotCarriesTheLastRunsSyncFacts) {
         "\"sync_account_profile_count\":2", "\"sync_default_flagged_profile_count\":1"}) {
     EXPECT_NE(snapshot->find(property), std::string::npos) << property << " in " << *snapshot;
   }
+}
+
+// This test program stands as the browser: registered for "http" in the
+// test prefix (the machine's classes, which Wine reads), the snapshot says it
+// is the default; the prefix's own handler comes back afterwards.
+TEST_F(IxoCoordinatorAccountTest, StartUpSnapshotTellsWhetherThisBrowserHandlesHttp) {
+  constexpr wchar_t kCommand[] = L"Software\\Classes\\http\\shell\\open\\command";
+  wchar_t previous[1024] = {};
+  DWORD previous_size = sizeof(previous);
+  const bool had_previous = RegGetValueW(HKEY_LOCAL_MACHINE, kCommand, nullptr, RRF_RT_REG_SZ,
+                                         nullptr, previous, &previous_size) == ERROR_SUCCESS;
+  auto set_command = [&](const std::wstring& command) {
+    return RegSetKeyValueW(HKEY_LOCAL_MACHINE, kCommand, nullptr, REG_SZ, command.c_str(),
+                           static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+  };
+  wchar_t self[MAX_PATH] = {};
+  ASSERT_NE(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  ASSERT_EQ(set_command(L"\"" + std::wstring(self) + L"\" \"%1\""), ERROR_SUCCESS);
+  Ready();
+  if (had_previous) {
+    EXPECT_EQ(set_command(previous), ERROR_SUCCESS);
+  } else {
+    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kCommand, nullptr);
+  }
+  auto snapshot = std::find_if(services_->captured.begin(), services_->captured.end(),
+                               [](const std::string& e) {
+                                 return e.rfind("settings/user_defaults_snapshot {", 0) == 0;
+                               });
+  ASSERT_NE(snapshot, services_->captured.end());
+  EXPECT_NE(snapshot->find("\"is_ixo_default_browser\":true"), std::string::npos) << *snapshot;
+}
+
+TEST_F(IxoCoordinatorAccountTest, StoreLoadingLogsWhatItLoaded) {
+  {
+    IxoPreferences stored(nullptr);
+    stored.Load(dir_.path());
+    stored.SetLayoutMode(kIxoShellLayoutComfortable);
+    stored.SetUserAppearanceChoice(2);
+    ASSERT_TRUE(stored.Save());
+  }
+  ScopedLogCapture log;
+  Ready();
+  const std::string text = log.Text();
+  const std::regex line(R"(\[IxoClient\] stores loaded: \d+ spaces, \d+ rules, layout )" +
+                        std::string(ShellLayoutModeName(kIxoShellLayoutComfortable)) + ", theme " +
+                        coordinator_->preferences().CurrentThemeId() + " / " + AppearanceName(2));
+  EXPECT_TRUE(std::regex_search(text, line)) << text;
 }
 
 TEST_F(IxoCoordinatorAccountTest, AFirstTimeActionIsReportedOnce) {

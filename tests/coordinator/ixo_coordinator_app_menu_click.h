@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "common/ixo_popup_watch.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
+#include "ixo_menu.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 
@@ -48,6 +50,40 @@ inline void ClickAppMenuCommand(IxoShellWindow* shell, int command, bool* enable
   }
   ASSERT_EQ(watch.openings(), 1);
   ASSERT_TRUE(clicked) << command;
+}
+
+// Runs `open`, which opens a popup menu with a real click, and clicks the
+// menu's item labelled `label` (the text before any tab) for real. False when
+// no menu opened or it has no such item; `seen` (may be null) gets the
+// labels the menu had.
+inline bool PickFromPopup(const std::function<bool()>& open, const std::wstring& label,
+                          std::wstring* seen = nullptr) {
+  bool picked = false;
+  ixo_test::PopupWatch watch(6000);
+  watch.onOpen = [&](HWND popup) {
+    ixo_test::PumpMessagesFor(200);
+    HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+      const MenuItemData* data = MenuItemDataAt(menu, i);
+      const std::wstring shown = data ? data->label.substr(0, data->label.find(L'\t')) : L"?";
+      if (seen) *seen += shown + L"|";
+      RECT item{};
+      if (shown != label || !GetMenuItemRect(nullptr, menu, static_cast<UINT>(i), &item)) {
+        continue;
+      }
+      picked = ixo_test::RunXdotool(L"mousemove " + std::to_wstring((item.left + item.right) / 2) +
+                                    L" " + std::to_wstring((item.top + item.bottom) / 2) +
+                                    L" click 1");
+      return;
+    }
+    EndMenu();
+  };
+  if (!open()) return false;
+  const ULONGLONG until = GetTickCount64() + 6000;
+  while ((watch.openings() == 0 || watch.open()) && GetTickCount64() < until) {
+    ixo_test::PumpMessagesFor(20);
+  }
+  return picked;
 }
 
 }  // namespace ixo_client

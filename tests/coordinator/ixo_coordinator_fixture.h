@@ -96,10 +96,13 @@ class RecordingServices final : public IxoNeighbourServices {
   // What the surface coordinator answers for the focused peek.
   ixo_framework::WindowId focused_peek = 0;
   bool pending_creations = false;
+  bool pending_agent_creation = false;
   bool pending_agent_work = false;
   bool signed_in = false;
   std::string subject = "server-id";
   std::string display_name;
+  // The name the account's next profile refresh brings (none: unchanged).
+  std::string fetched_display_name;
   // When the signed-in account was made, as its profile says (ISO 8601).
   std::string member_since;
   // What the engine reports of every profile's search engines and download folder.
@@ -633,6 +636,7 @@ class RecordingServices final : public IxoNeighbourServices {
     }
     void OnProfileCreated(const std::string& id) override { r.Step("profile-created " + id); }
     bool HasPendingCreations() const override { return r.pending_creations; }
+    bool HasPendingAgentProfileCreation() const override { return r.pending_agent_creation; }
     bool HoldsWindowForTask(const std::string&) const override { return false; }
     void ExpireCreations(uint64_t now, const std::string& error_json) override {
       r.Step("expire-creations " + std::to_string(now) +
@@ -793,6 +797,10 @@ class RecordingServices final : public IxoNeighbourServices {
     void UpdateProfile(const std::string& name) override {
       r.display_name = name;
       r.Step("update-profile " + name);
+    }
+    void RefreshProfile(bool force) override {
+      r.Step(std::string("refresh-profile ") + (force ? "forced" : "when-due"));
+      if (!r.fetched_display_name.empty()) r.display_name = r.fetched_display_name;
     }
     std::string MemberSinceTime() const override { return r.member_since; }
   } account_{*this};
@@ -965,6 +973,10 @@ class RecordingServices final : public IxoNeighbourServices {
     void ShowSection(const std::string& section) override {
       r.Step("settings-section " + section);
       if (r.real_settings_window) real.ShowSection(section);
+    }
+    void ShowSpace(const std::string& space_id) override {
+      r.Step("settings-space " + space_id);
+      if (r.real_settings_window) real.ShowSpace(space_id);
     }
     // The product's own window, opened when a test asks for it.
     IxoSettingsWindowService real;

@@ -2,6 +2,7 @@
 // engine: sidecar toggles from a shell window and from the sidebar extension.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,9 @@
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator.h"
+#include "ixo_i18n.h"
+#include "ixo_preferences.h"
+#include "ixo_shell_layout_mode.h"
 #include "ixo_new_tab_url.h"
 #include "ixo_reader_panel.h"
 #include "ixo_stand_in_framework.h"
@@ -16,7 +20,9 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_shell_window.h"
+#include "ixo_prompt_variants.h"
 #include "ixo_surface_service.h"
+#include "ixo_text_conversion.h"
 
 namespace ixo_client {
 namespace {
@@ -250,8 +256,10 @@ TEST_F(CoordinatorSurfacesTest, APeekedTabsRowShowsThePeekedPagesFavicon) {
   EXPECT_GT(red, 20) << "no red icon in the tab's row";
 }
 
-// An address typed into the field for the page closes the peek over it.
-TEST_F(CoordinatorSurfacesTest, AnAddressGivenInTheFieldClosesThePeekOverThePage) {
+// A peek over the page is what the address field is about: the field shows
+// the peek's address, and an address typed into it loads in the peek while
+// the page under it stays where it was.
+TEST_F(CoordinatorSurfacesTest, TheAddressFieldShowsAndLoadsThePeekOverThePage) {
   coordinator_->set_access_mode_for_testing(2);
   const WindowId window = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Start",
                                                         "https://start.test/");
@@ -266,29 +274,112 @@ TEST_F(CoordinatorSurfacesTest, AnAddressGivenInTheFieldClosesThePeekOverThePage
   const WindowId peek = engine_->OpenSurfaceWindowForTesting(ixo_framework::kPeek, window, tab,
                                                              "Peeked", "https://peeked.test/");
   ASSERT_GT(peek, 0);
-  ixo_test::PumpMessagesFor(300);
   ASSERT_NE(engine_->FindWindow(peek), nullptr);
-
+  auto until = [&](const std::function<bool()>& done) {
+    const ULONGLONG end = GetTickCount64() + 5000;
+    while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+    return done();
+  };
   HWND field = shell->omnibox_session() ? shell->omnibox_session()->MainField() : nullptr;
   ASSERT_NE(field, nullptr);
+  EXPECT_TRUE(until([&] {
+    shell->InvalidateModel();
+    ixo_test::PumpMessagesFor(30);
+    return ReadControlText(field).find(L"peeked.test") != std::wstring::npos;
+  })) << "the field shows " << WideToUtf8(ReadControlText(field));
+
   RECT r{};
   GetWindowRect(field, &r);
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((r.left + r.right) / 2) + L" " +
                                    std::to_wstring((r.top + r.bottom) / 2) + L" click 1"));
-  ixo_test::PumpMessagesFor(300);
+  // The field, or the address bar a click on it opens, takes the keys.
+  ASSERT_TRUE(until([&] {
+    wchar_t name[16] = {};
+    GetClassNameW(GetFocus(), name, 16);
+    return _wcsicmp(name, L"Edit") == 0;
+  }));
   ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a"));
   ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 'https://typed.test/'"));
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
-  const ULONGLONG end = GetTickCount64() + 5000;
-  auto done = [&] {
-    const auto* w = engine_->FindWindow(window);
-    return engine_->FindWindow(peek) == nullptr && w && w->tabs[w->active].url == "https://typed.test/";
-  };
-  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
-  EXPECT_EQ(engine_->FindWindow(peek), nullptr) << "the peek stays over the page";
+  EXPECT_TRUE(until([&] {
+    const auto* p = engine_->FindWindow(peek);
+    return p && !p->tabs.empty() && p->tabs[p->active].url == "https://typed.test/";
+  })) << "the peek did not load the address";
   const auto* w = engine_->FindWindow(window);
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->tabs[w->active].url, "https://typed.test/");
+  EXPECT_EQ(w->tabs[w->active].url, "https://start.test/") << "the page under the peek moved";
+}
+
+// The comfortable layout's chat button and Ctrl+Shift+S open the chat bar (the
+// sidebar extension's page beside the tab) and close it again; without that
+// extension the button's tooltip says the chat is not there and a press opens
+// nothing.
+TEST_F(CoordinatorSurfacesTest, TheChatButtonAndItsShortcutToggleTheChatBarOnlyWithItsExtension) {
+  coordinator_->set_access_mode_for_testing(2);
+  coordinator_->shell_preferences_host().SetLayoutMode(kIxoShellLayoutComfortable);
+  coordinator_->shell_preferences_host().SetBottomBarShows(kBottomBarTopBarChat, true);
+  auto until = [](const std::function<bool()>& done) {
+    const ULONGLONG end = GetTickCount64() + 5000;
+    while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+    return done();
+  };
+  struct Case {
+    const char* name;
+    bool installed;
+  };
+  int n = 0;
+  for (const Case& c : {Case{"with the extension", true}, Case{"without it", false}}) {
+    SCOPED_TRACE(c.name);
+    engine_->SetExtensionsJsonForTesting(
+        c.installed ? "[{\"id\":\"" + std::string(kSidebarExtensionId) +
+                          "\",\"name\":\"Ixo\",\"version\":\"1\",\"pinned\":false}]"
+                    : "[]");
+    const WindowId window = engine_->OpenWindowForTesting(
+        ixo_framework::kUser, "Default", "Page", "https://chat" + std::to_string(++n) + ".test/");
+    ASSERT_GT(window, 0);
+    IxoShellWindow* shell = nullptr;
+    ASSERT_TRUE(until([&] {
+      shell = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window));
+      return shell && shell->window_handle();
+    }));
+    HWND hwnd = shell->window_handle();
+    SetWindowPos(hwnd, HWND_TOP, 30, 30, 1000, 640, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd);
+    ASSERT_TRUE(until([&] {
+      shell->InvalidateModel();
+      ixo_test::PumpMessagesFor(30);
+      return shell->ChatAvailable() == c.installed && GetForegroundWindow() == hwnd;
+    }));
+    const RECT chat = shell->hosts()->ComputeLayout(false).chat;
+    ASSERT_LT(chat.left, chat.right) << "the comfortable layout shows the chat button";
+    POINT p{(chat.left + chat.right) / 2, (chat.top + chat.bottom) / 2};
+    ClientToScreen(hwnd, &p);
+    const std::wstring at = std::to_wstring(p.x) + L" " + std::to_wstring(p.y);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at));
+    const std::wstring later = I18nString("appMenu.comesInALaterVersion");
+    EXPECT_TRUE(until([&] {
+      const std::wstring& tip = shell->hosts()->tooltip_text();
+      return !tip.empty() && (tip.find(later) != std::wstring::npos) != c.installed;
+    })) << "the tooltip reads " << WideToUtf8(shell->hosts()->tooltip_text());
+    auto surfaces = [&] { return coordinator_->services().surfaces().SurfaceCount(); };
+    const size_t before = surfaces();
+    ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+    if (!c.installed) {
+      ixo_test::PumpMessagesFor(600);
+      EXPECT_EQ(surfaces(), before) << "a chat opened";
+      continue;
+    }
+    EXPECT_TRUE(until([&] { return surfaces() == before + 1; })) << "the press opened no chat bar";
+    SetForegroundWindow(hwnd);
+    ASSERT_TRUE(until([&] { return GetForegroundWindow() == hwnd; }));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+s"));
+    EXPECT_TRUE(until([&] { return surfaces() == before; }))
+        << "the shortcut left the chat bar open";
+    RECT area{};
+    GetWindowRect(hwnd, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                            ixo_test::ExeDir() + L"\\surfaces-chat-closed.png"));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "common/ixo_screen_capture.h"
@@ -60,7 +61,62 @@ std::string ClickAndPickMenuEntry(POINT at, int button, const std::wstring& labe
   return ClickAndPickMenuPath(at, button, {label});
 }
 
-std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::wstring>& path) {
+namespace {
+
+// The open menu (or submenu) that holds an entry labelled `label`, found
+// within 5 s; "" when found, else what went wrong.
+std::string FindOpenEntry(const std::wstring& label, HMENU* menu, int* index) {
+  *menu = nullptr;
+  *index = -1;
+  bool opened = false;
+  const uint64_t end = GetTickCount64() + 5000;
+  while (*index < 0 && GetTickCount64() < end) {
+    for (HWND popup = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); popup;
+         popup = FindWindowExW(nullptr, popup, L"#32768", nullptr)) {
+      if (!IsWindowVisible(popup)) continue;
+      HMENU m = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+      if (m && GetMenuItemCount(m) > 0) opened = true;
+      for (int i = 0; m && i < GetMenuItemCount(m); ++i) {
+        const MenuItemData* item = MenuItemDataAt(m, i);
+        if (item && item->label == label) {
+          *menu = m;
+          *index = i;
+        }
+      }
+    }
+    if (*index < 0) Sleep(30);
+  }
+  if (!opened) return "no menu opened";
+  return *index < 0 ? "no such entry in the menu" : "";
+}
+
+// The real click at `at`, then real clicks on each entry of `path` in the
+// menu the one before it opened; "" when done. Runs on a thread of its own
+// while the menu's loop runs on the caller's.
+std::string ClickThroughMenus(POINT at, int button, const std::vector<std::wstring>& path) {
+  ixo_test::RunXdotool(L"mousemove " + At(at) + L" click " + std::to_wstring(button));
+  for (const std::wstring& label : path) {
+    HMENU menu = nullptr;
+    int index = -1;
+    RECT entry{};
+    if (std::string failure = FindOpenEntry(label, &menu, &index); !failure.empty()) return failure;
+    if (!GetMenuItemRect(nullptr, menu, index, &entry)) return "no such entry in the menu";
+    ixo_test::RunXdotool(L"mousemove " +
+                         At({(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2}));
+    // The click goes in once the menu's loop has lit the entry under the
+    // pointer: before that it may still take the click for another row.
+    const uint64_t lit_by = GetTickCount64() + 5000;
+    auto lit = [&] { return (GetMenuState(menu, index, MF_BYPOSITION) & MF_HILITE) != 0; };
+    while (!lit() && GetTickCount64() < lit_by) Sleep(20);
+    if (!lit()) return "the entry never lit under the pointer";
+    ixo_test::RunXdotool(L"click 1");
+  }
+  return "";
+}
+
+// Runs `user` on a thread of its own while this thread runs its messages
+// (and with them the menu's loop), which ends once `user` returns.
+std::string WhileMenusRun(const std::function<std::string()>& user) {
   static std::atomic<bool> give_up{false};
   give_up = false;
   const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
@@ -68,62 +124,39 @@ std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::ws
   });
   std::atomic<bool> done{false};
   std::string failure;
-  std::thread user([&] {
-    ixo_test::RunXdotool(L"mousemove " + At(at) + L" click " + std::to_wstring(button));
-    for (const std::wstring& label : path) {
-      // The open menu (or submenu) that holds the entry.
-      HMENU menu = nullptr;
-      int index = -1;
-      bool opened = false;
-      const uint64_t end = GetTickCount64() + 5000;
-      while (index < 0 && GetTickCount64() < end) {
-        for (HWND popup = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); popup;
-             popup = FindWindowExW(nullptr, popup, L"#32768", nullptr)) {
-          if (!IsWindowVisible(popup)) continue;
-          HMENU m = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
-          if (m && GetMenuItemCount(m) > 0) opened = true;
-          for (int i = 0; m && i < GetMenuItemCount(m); ++i) {
-            const MenuItemData* item = MenuItemDataAt(m, i);
-            if (item && item->label == label) {
-              menu = m;
-              index = i;
-            }
-          }
-        }
-        if (index < 0) Sleep(30);
-      }
-      RECT entry{};
-      if (!opened) {
-        failure = "no menu opened";
-        break;
-      }
-      if (index < 0 || !GetMenuItemRect(nullptr, menu, index, &entry)) {
-        failure = "no such entry in the menu";
-        break;
-      }
-      ixo_test::RunXdotool(L"mousemove " +
-                           At({(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2}));
-      // The click goes in once the menu's loop has lit the entry under the
-      // pointer: before that it may still take the click for another row.
-      const uint64_t lit_by = GetTickCount64() + 5000;
-      auto lit = [&] { return (GetMenuState(menu, index, MF_BYPOSITION) & MF_HILITE) != 0; };
-      while (!lit() && GetTickCount64() < lit_by) Sleep(20);
-      if (!lit()) {
-        failure = "the entry never lit under the pointer";
-        break;
-      }
-      ixo_test::RunXdotool(L"click 1");
-    }
+  std::thread person([&] {
+    failure = user();
     give_up = true;
     done = true;
   });
   const uint64_t end = GetTickCount64() + 20000;
   while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
   give_up = true;
-  user.join();
+  person.join();
   KillTimer(nullptr, guard);
   ixo_test::PumpMessagesFor(200);
   return failure;
+}
+
+}  // namespace
+
+std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::wstring>& path) {
+  return WhileMenusRun([&] { return ClickThroughMenus(at, button, path); });
+}
+
+std::string MenuEntryStateOnPath(POINT at, int button, const std::vector<std::wstring>& submenus,
+                                 const std::wstring& label, UINT* state) {
+  *state = 0;
+  return WhileMenusRun([&] {
+    if (std::string failure = ClickThroughMenus(at, button, submenus); !failure.empty())
+      return failure;
+    HMENU menu = nullptr;
+    int index = -1;
+    if (std::string failure = FindOpenEntry(label, &menu, &index); !failure.empty())
+      return failure;
+    *state = GetMenuState(menu, index, MF_BYPOSITION);
+    return std::string();
+  });
 }
 
 }  // namespace ixo_client

@@ -51,5 +51,11 @@ std::string ClickAndPickMenuEntry(POINT at, int button, const std::wstring& labe
 // The same through submenus: each label of `path` in the menu the one before
 // it opened.
 std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::wstring>& path);
+// The state (MF_GRAYED, MF_CHECKED, ...) of the entry labelled `label` as the
+// open menu shows it after a real click at `at` and real clicks through the
+// entries of `submenus`; the menu is then closed. "" when read, else what
+// went wrong.
+std::string MenuEntryStateOnPath(POINT at, int button, const std::vector<std::wstring>& submenus,
+                                 const std::wstring& label, UINT* state);
 
 }  // namespace ixo_client

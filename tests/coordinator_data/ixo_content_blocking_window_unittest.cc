@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/ixo_screen_capture.h"
@@ -408,6 +409,58 @@ TEST_F(ContentBlockingWindowTest, DoneDownloadsTheSelectedListsAndAFailedOneKeep
   ASSERT_TRUE(PumpUntil([&] { return service_->pending_requests_for_testing() == 0; }));
   ClickControl(kBlockingDoneButton);
   EXPECT_TRUE(PumpUntil([&] { return Window() == nullptr; }));
+}
+
+// The engine reports byte counts near the 64-bit limit: the row's bar still
+// fills the share of its track that was downloaded.
+TEST_F(ContentBlockingWindowTest, AHugeDownloadShowsItsShareInTheProgressBar) {
+  constexpr int64_t kTotal = 9'000'000'000'000'000'000;
+  const struct {
+    int64_t got;
+    int percent;
+  } cases[] = {{kTotal / 2, 50}, {kTotal / 4 * 3, 75}, {kTotal, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.percent);
+    ASSERT_TRUE(
+        built_.engine().SetBlockListDownloadForTesting("Default", "stand-in-trackers", c.got, kTotal));
+    ASSERT_NE(Open(Category::kTrackers, false), nullptr);
+    std::optional<IxoContentBlockingListRow> row;
+    ASSERT_TRUE(PumpUntil([&] {
+      for (const IxoContentBlockingListRow& r : List().rows()) {
+        if (r.downloading && r.downloadedBytes == c.got) row = r;
+      }
+      return row.has_value();
+    })) << "the list never showed the download";
+    Screenshot((L"content_blocking_download_" + std::to_wstring(c.percent) + L".png").c_str());
+    for (const IxoContentBlockingListRow& r : List().rows()) {
+      if (r.downloading) row = r;
+    }
+    // The list paints into a bitmap of its own size, as into its window.
+    RECT client{};
+    GetClientRect(List().Hwnd(), &client);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP canvas = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(memory, canvas);
+    List().Paint(memory, client);
+    const int dpi = static_cast<int>(GetDpiForWindow(List().Hwnd()));
+    auto scale = [&](int v) { return MulDiv(v, dpi, 96); };
+    const RECT& b = row->bounds;
+    const int mid = (b.top + b.bottom) / 2;
+    const int left = b.right - scale(124);
+    const int width = scale(72);
+    // The bar starts at the track's left end; its colour runs as far as it fills.
+    const COLORREF bar = GetPixel(memory, left + scale(2), mid);
+    int filled = 0;
+    while (filled < width && GetPixel(memory, left + filled, mid) == bar) ++filled;
+    SelectObject(memory, old);
+    DeleteObject(canvas);
+    DeleteDC(memory);
+    EXPECT_NEAR(filled, width * c.percent / 100, scale(3));
+    CloseContentBlockingWindow();
+    ASSERT_TRUE(PumpUntil([&] { return Window() == nullptr; }));
+  }
 }
 
 TEST_F(ContentBlockingWindowTest, TheInformationButtonShowsTheListsTitleAndState) {

@@ -278,6 +278,26 @@ void OnPrompt(IxoPrompt* prompt, void* context) {
       for (wchar_t& c : path) c = c == L'\\' ? L'/' : c;
       ixo_test::RunUnixShell(L"import -window root '" + path + L"'");
     }
+    // A click before the prompt is in front and fully faded in can go to the
+    // window beneath it on a loaded machine.
+    const ULONGLONG ready_by = GetTickCount64() + 30000;
+    auto ready = [window] {
+      if (!window) return true;
+      BYTE alpha = 255;
+      DWORD flags = 0;
+      const bool layered = GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYERED;
+      if (layered && GetLayeredWindowAttributes(window, nullptr, &alpha, &flags) &&
+          (flags & LWA_ALPHA) && alpha != 255) {
+        return false;
+      }
+      return IsWindowVisible(window) && GetForegroundWindow() == window;
+    };
+    while (!ready() && GetTickCount64() < ready_by) Sleep(20);
+    if (!ready()) {
+      missed->Add("\"" + title + "\" never came to the front fully shown");
+      PostMessageW(window, WM_CLOSE, 0, 0);
+      return;
+    }
     RECT r{};
     if (!button || !GetWindowRect(button, &r)) {
       missed->Add("\"" + title + "\" had no button to click");

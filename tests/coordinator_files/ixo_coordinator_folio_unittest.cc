@@ -22,6 +22,7 @@
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_encoding.h"
+#include "ixo_folio.h"
 #include "ixo_i18n.h"
 #include "ixo_json_reader.h"
 #include "ixo_json_value.h"
@@ -734,6 +735,43 @@ TEST_F(CoordinatorFolioTest, TheAddNoteToastAsksForTheNoteAndHandsItToTheExtensi
   EXPECT_NE(sent.find("\\\"basename\\\":\\\"Trip\\\""), std::string::npos) << sent;
   EXPECT_EQ(ixo_test::ReadFileBytes(folder_ + L"\\Trip.md"),
             "---\ntitle: Trip\n---\n**Note:** pack the tent\n");
+}
+
+// Quitting while a slow file job runs: the coordinator's Folio goes only once
+// the job, which posts its completion through the service, has ended.
+TEST(CoordinatorFolioShutdownTest, ASlowJobEndsBeforeTheServiceIsFreed) {
+  ScopedLogCapture log;
+  auto built = std::make_unique<BuiltInCoordinator>();
+  ASSERT_TRUE(built->started());
+  auto* folio = dynamic_cast<IxoFolio*>(&built->coordinator().services().folio());
+  ASSERT_NE(folio, nullptr);
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> running{false};
+  std::atomic<bool> job_done{false};
+  std::atomic<bool> destroyed{false};
+  std::atomic<bool> done_before_destroyed{false};
+  folio->PostJob([&, folio] {
+    running = true;
+    WaitForSingleObject(release, INFINITE);
+    folio->PostToUi([] {});
+    job_done = true;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return running.load(); }, 5000));
+  // Released once the shutdown says it waits (or, failing that, once it is over).
+  std::thread releaser([&] {
+    const uint64_t end = GetTickCount64() + 60000;
+    while (GetTickCount64() < end && !destroyed &&
+           log.Text().find("[Folio] shutdown waits for a running job") == std::string::npos) {
+      Sleep(20);
+    }
+    SetEvent(release);
+  });
+  built.reset();
+  done_before_destroyed = job_done.load();
+  destroyed = true;
+  releaser.join();
+  CloseHandle(release);
+  EXPECT_TRUE(done_before_destroyed) << "the service was freed while its job still ran";
 }
 
 }  // namespace

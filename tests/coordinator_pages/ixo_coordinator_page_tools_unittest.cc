@@ -22,6 +22,8 @@
 #include "ixo_json_reader.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_view_access.h"
+#include "ixo_text_conversion.h"
 #include "server/ixo_test_server_client.h"
 
 namespace ixo_client {
@@ -253,9 +255,15 @@ TEST_F(CoordinatorPageToolsTest, FindOnPageCountsTheMatchesAndStepsThroughThem) 
     }, 5000)) << "the find bar opened";
     EXPECT_EQ(GetFocus(), bar->field) << "and took the keys";
 
+    // Ctrl+A selects what was typed, so that the next word replaces it.
+    ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 40 pear"));
+    ASSERT_TRUE(PumpUntil([&] { return bar->query == "pear" && bar->answered == bar->generation; },
+                          10000));
+    EXPECT_EQ(bar->matches, 1);
+    Keys(L"ctrl+a");
     ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 40 KIWI"));
     ASSERT_TRUE(PumpUntil([&] { return bar->query == "KIWI" && bar->answered == bar->generation; },
-                          10000));
+                          10000)) << "query \"" << bar->query << "\"";
     EXPECT_EQ(bar->matches, 3) << "case is ignored";
     EXPECT_EQ(bar->active, 1);
     wchar_t count[32] = {};
@@ -479,6 +487,18 @@ TEST_F(CoordinatorPageToolsTest, ViewSourceOpensThePagesSourceInATabBesideIt) {
       return PageValue("document.body.innerText").find("<p class=marked>Seen text</p>") !=
              std::string::npos;
     }, kPageTimeoutMs)) << PageValue("document.body.innerText");
+    // Titled with its own address, in the engine and in the sidebar's row.
+    EXPECT_EQ(Tabs()[1].title, "view-source:" + url);
+    IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(PumpUntil([&] {
+      view->Refresh();
+      for (const SidebarTabRow& row : view->TabRows()) {
+        if (!row.panes.empty() && row.panes[0].tabId == Tabs()[1].id)
+          return row.panes[0].title == Utf8ToWide("view-source:" + url);
+      }
+      return false;
+    }, 5000)) << Tabs()[1].title;
   }
   Screenshot(L"coordinator_view_source.png");
 }

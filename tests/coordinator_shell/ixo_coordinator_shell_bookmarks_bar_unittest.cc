@@ -15,6 +15,8 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_shell_window_fixture.h"
+#include "ixo_coordinator_test_util.h"
+#include "ixo_i18n.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
@@ -179,6 +181,49 @@ TEST_F(CoordinatorBookmarksBarTest, TheBarShowsTheSpacesBookmarksAndAChipOpensIt
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(news->rect) + L" click 1"));
   EXPECT_TRUE(PumpUntil([&] { return HasTabAt("https://news.example/"); }))
       << "a click on the chip opens its bookmark";
+}
+
+// Layout > Show Bookmarks Bar and Bookmarks > Show Bookmarks Bar are one
+// switch: each menu checks it exactly while the bar shows, and a pick in
+// either hides or shows the bar.
+TEST_F(CoordinatorBookmarksBarTest, BothShowBookmarksBarEntriesFollowTheBarAndSwitchIt) {
+  ASSERT_FALSE(coordinator_->AddBookmarkToSpace(space_, "", "News", "https://news.example/",
+                                                false).empty());
+  ShowBar();
+  if (HasFatalFailure()) return;
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  POINT menu_button{(layout.appMenu.left + layout.appMenu.right) / 2,
+                    (layout.appMenu.top + layout.appMenu.bottom) / 2};
+  ClientToScreen(hwnd_, &menu_button);
+  const std::wstring entry = I18nString("appMenu.showBookmarksBar");
+  const std::wstring submenus[] = {I18nString("appMenu.layout"), I18nString("appMenu.bookmarks")};
+  auto bar_shown = [&] {
+    const IxoShellLayout now = shell_->hosts()->ComputeLayout(false);
+    return now.bookmarksBar.left < now.bookmarksBar.right;
+  };
+  auto expect_checks = [&](bool checked) {
+    for (const std::wstring& submenu : submenus) {
+      UINT state = 0;
+      SetForegroundWindow(hwnd_);
+      ASSERT_EQ(MenuEntryStateOnPath(menu_button, 1, {submenu}, entry, &state), "")
+          << WideToUtf8(submenu);
+      EXPECT_EQ((state & MF_CHECKED) != 0, checked) << WideToUtf8(submenu);
+      EXPECT_EQ(state & (MF_GRAYED | MF_DISABLED), 0u) << WideToUtf8(submenu);
+    }
+  };
+  expect_checks(true);
+  for (const std::wstring& submenu : submenus) {
+    SCOPED_TRACE(WideToUtf8(submenu));
+    const bool was_shown = bar_shown();
+    SetForegroundWindow(hwnd_);
+    ASSERT_EQ(ClickAndPickMenuPath(menu_button, 1, {submenu, entry}), "");
+    Sync();
+    EXPECT_TRUE(PumpUntil([&] { return bar_shown() != was_shown; })) << "the pick switched the bar";
+    expect_checks(bar_shown());
+  }
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  Screenshot(window, L"bookmarks_bar_switched_back.png");
 }
 
 // A folder chip opens the folder's menu under it; picking its bookmark opens it.

@@ -1,7 +1,7 @@
 // A shell window the coordinator made over the stand-in engine: the split
 // chord splits the current tab with a new tab beside it, and a tab opened on
 // the engine's default page shows the native new tab page with its field,
-// whole-window or in its split pane.
+// whole-window or in its split pane, with the product emblem above its field.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,6 +103,50 @@ TEST_F(IxoShellNewTabPageTest, ANewWindowOpensOnTheNewTabPageWithItsSearchField)
     return HasVisibleField(ShownPageFor(0));
   })) << "the new window shows the new tab page with its search field";
   ScreenshotWindow(L"new_window_new_tab_page.png");
+}
+
+// The page draws the product emblem in its logo box above the search box, in
+// the palette's text colour where the emblem covers it.
+TEST_F(IxoShellNewTabPageTest, TheNewTabPageDrawsTheEmblemAboveItsSearchBox) {
+  TabId tab = 0;
+  engine_->OpenTab(&tab, window_, "");
+  ASSERT_GT(tab, 0);
+  IxoNewTabPage* page = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    Sync();
+    page = ShownPageFor(0);
+    return HasVisibleField(page);
+  }));
+  RECT client{};
+  GetClientRect(page->Hwnd(), &client);
+  const NewTabLayout layout = ComputeNewTabLayout(client.right, client.bottom, false, SIZE{},
+                                                  GetDpiForWindow(page->Hwnd()));
+  const RECT& logo = layout.logo;
+  ASSERT_LT(logo.left, logo.right);
+  // The page as it paints itself, into a bitmap of its own size.
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+  ReleaseDC(nullptr, screen);
+  ASSERT_NE(bitmap, nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  SendMessageW(page->Hwnd(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  const COLORREF card = GetPixel(dc, client.right / 2, 1);
+  int inked = 0;
+  for (int y = logo.top; y < logo.bottom; ++y) {
+    for (int x = logo.left; x < logo.right; ++x) inked += GetPixel(dc, x, y) != card;
+  }
+  int above = 0;
+  const int over = std::max<int>(0, logo.top - 2);
+  for (int x = logo.left; x < logo.right; ++x) above += GetPixel(dc, x, over) != card;
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  const int area = (logo.right - logo.left) * (logo.bottom - logo.top);
+  EXPECT_GT(inked, area / 10) << "the logo box is empty";
+  EXPECT_LT(inked, area) << "the emblem fills its whole box";
+  EXPECT_EQ(above, 0) << "the emblem spills above its box";
+  ScreenshotWindow(L"new_tab_page_emblem.png");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Presses on the chrome of a real shell window made from the coordinator's
 // parameters: the feature buttons' usage events reach the coordinator's
-// analytics, a double click closes a tab row on its release, the
+// analytics (the chat button's only when the chat bar can open), a double
+// click closes a tab row on its release, the
 // overflowing strip's add button opens the Space menu of the coordinator's
 // Spaces and the profile button the profile menu.
 #include <gtest/gtest.h>
@@ -16,6 +17,9 @@
 #include "ixo_coordinator_shell_menus_fixture.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_i18n.h"
+#include "ixo_new_tab_url.h"
+#include "ixo_preferences.h"
+#include "ixo_shell_layout_mode.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_popovers.h"
@@ -285,6 +289,44 @@ TEST_F(IxoCoordinatorShellPressTest, SignInFromTheProfileMenuStartsTheAccountSig
       },
       2000);
   EXPECT_EQ(std::count(services_->steps.begin(), services_->steps.end(), "sign-in"), 1);
+}
+
+// The comfortable layout's chat button is a use of the chat bar only when
+// that bar can open: without the sidebar extension that serves it a press
+// sends no usage event.
+TEST_F(IxoCoordinatorShellPressTest, TheChatButtonCountsAPressOnlyWhenTheChatBarCanOpen) {
+  MakeShell(true, nullptr, "work");
+  coordinator_->shell_preferences_host().SetBottomBarShows(kBottomBarTopBarChat, true);
+  // The window is the test's own: the coordinator's change of layout does not
+  // reach it, so it is told as the coordinator tells its windows.
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  const struct {
+    const char* name;
+    bool installed;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"without the extension", false, {}},
+      {"with it", true,
+       {R"(feature/feature_entry_tapped {"button":"chat","surface":"web_content_header"})"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine_->SetExtensionsJsonForTesting(
+        c.installed ? "[{\"id\":\"" + std::string(kSidebarExtensionId) +
+                          "\",\"name\":\"Ixo\",\"version\":\"1\",\"pinned\":false}]"
+                    : "[]");
+    ASSERT_TRUE(PumpUntil([&] {
+      shell_->RefreshExtensionShelf();
+      shell_->RefreshLayout();
+      const IxoShellLayout now = Layout();
+      return shell_->ChatAvailable() == c.installed && now.chat.left < now.chat.right;
+    }, 3000)) << "the comfortable layout shows no chat button";
+    const IxoShellLayout layout = Layout();
+    services_->captured.clear();
+    const POINT chat = Middle(layout.chat);
+    EXPECT_TRUE(Menus().press().OnChromePress(chat.x, chat.y));
+    EXPECT_EQ(FeatureEvents(), c.events);
+  }
 }
 
 }  // namespace

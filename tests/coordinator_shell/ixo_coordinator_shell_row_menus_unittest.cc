@@ -164,6 +164,22 @@ class IxoCoordinatorShellRowMenusTest : public IxoCoordinatorRealShellTest {
     return ids;
   }
   const MenuRow* Seen(const std::wstring& label) const { return menu_.Seen(label); }
+  // Opens the first pinned tile's tab with a real click; its tab id, 0 when
+  // none opened.
+  TabId OpenPinnedTile() {
+    Sync();
+    if (View()->PinnedTiles().empty() ||
+        !ixo_test::RunXdotool(L"mousemove " + At(Middle(View()->PinnedTiles()[0].rect)) +
+                              L" click 1")) {
+      return 0;
+    }
+    const bool open = PumpUntil([&] {
+      Sync();
+      return View()->PinnedTiles()[0].liveTab && View()->PinnedTiles()[0].tabId > 0 &&
+             ActiveTab() == View()->PinnedTiles()[0].tabId;
+    });
+    return open ? View()->PinnedTiles()[0].tabId : 0;
+  }
   bool Offers(const char* key) const {
     const MenuRow* row = Seen(I18nString(key));
     return row && row->enabled;
@@ -261,12 +277,7 @@ TEST_F(IxoCoordinatorShellRowMenusTest, SavedRowsWithOpenTabsMuteThemAndNameThei
   ASSERT_EQ(View()->PinnedTiles().size(), 1u);
   ASSERT_EQ(View()->BookmarkRows().size(), 1u);
   // Real clicks open the saved rows' tabs.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Middle(View()->PinnedTiles()[0].rect)) +
-                                   L" click 1"));
-  ASSERT_TRUE(PumpUntil([&] {
-    Sync();
-    return View()->PinnedTiles()[0].liveTab && View()->PinnedTiles()[0].tabId > 0;
-  }));
+  ASSERT_GT(OpenPinnedTile(), 0);
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Middle(View()->BookmarkRows()[0].rect)) +
                                    L" click 1"));
   ASSERT_TRUE(PumpUntil([&] {
@@ -449,6 +460,80 @@ TEST(IxoCoordinatorFocusedPaneTest, BackAndForwardActOnTheFocusedPaneBesideThePa
   EXPECT_EQ(url_of(side), "https://side.test/a") << "the picked entry opened in the pane";
   EXPECT_EQ(url_of(window), "https://page.test/two");
   EXPECT_EQ(engine.FindWindow(side)->tabs.size(), 1u) << "no tab of its own for the entry";
+}
+
+// Unpinning a pinned tile's open tab names the tab the engine activates when
+// that tab later closes: one of its own group, not merely the neighbour the
+// engine would take.
+TEST_F(IxoCoordinatorShellRowMenusTest, UnpinningATabChoosesItsSuccessorFromItsOwnGroup) {
+  MakeShell();
+  ASSERT_FALSE(coordinator_->AddPinnedToSpace("work", "Mail", "https://mail.example/").empty());
+  for (const char* url : {"https://a.example/", "https://b.example/"}) OpenTab(url);
+  Sync();
+  ASSERT_EQ(View()->PinnedTiles().size(), 1u);
+  const TabId mail = OpenPinnedTile();
+  ASSERT_GT(mail, 0);
+  // The engine alone would take the tab after it (before it when last); the
+  // one ungrouped tab besides it is another.
+  const std::vector<TabId> order = EngineTabs();
+  const auto at = std::find(order.begin(), order.end(), mail);
+  ASSERT_NE(at, order.end());
+  const TabId neighbour = at + 1 != order.end() ? *(at + 1) : *(at - 1);
+  TabId loner = 0;
+  std::string grouped = "[";
+  for (TabId tab : order) {
+    if (tab == mail) continue;
+    if (loner == 0 && tab != neighbour) {
+      loner = tab;
+      continue;
+    }
+    grouped += (grouped.size() > 1 ? "," : "") + std::to_string(tab);
+  }
+  grouped += "]";
+  ASSERT_NE(loner, 0);
+  const char* token = engine_->CreateTabGroup(window_, grouped.c_str());
+  ASSERT_TRUE(token && *token);
+  Sync();
+
+  ASSERT_TRUE(RightClick(Middle(View()->PinnedTiles()[0].rect), I18nString("contextMenu.unpin")))
+      << testing::PrintToString(seen_);
+  ASSERT_TRUE(PumpUntil([&] {
+    Sync();
+    return View()->PinnedTiles().empty();
+  })) << "the tile stayed";
+  ASSERT_NE(EngineTab(mail), nullptr) << "unpinning keeps the tab open";
+  ASSERT_TRUE(engine_->ActivateTab(window_, mail));
+  ASSERT_TRUE(engine_->CloseTab(window_, mail));
+  EXPECT_EQ(ActiveTab(), loner) << "the engine took " << ActiveTab() << ", its neighbour "
+                                << neighbour;
+}
+
+// A pinned tile whose open tab went elsewhere offers the way back: a real
+// click on the item loads the saved address into that tab again.
+TEST_F(IxoCoordinatorShellRowMenusTest, APinnedTilesTabGoesBackToItsSavedAddress) {
+  MakeShell();
+  ASSERT_FALSE(coordinator_->AddPinnedToSpace("work", "Mail", "https://mail.example/").empty());
+  Sync();
+  ASSERT_EQ(View()->PinnedTiles().size(), 1u);
+  const TabId mail = OpenPinnedTile();
+  ASSERT_GT(mail, 0);
+  const std::wstring back = I18nString("sidebar.pinnedTabContextMenu.goBackToSavedURL");
+  ASSERT_TRUE(RightClick(Middle(View()->PinnedTiles()[0].rect)));
+  ASSERT_NE(Seen(back), nullptr) << testing::PrintToString(seen_);
+  EXPECT_FALSE(Seen(back)->enabled) << "the tab is still at its saved address";
+
+  engine_->NavigateWindow(window_, "https://mail.example/inbox");
+  ASSERT_TRUE(PumpUntil([&] {
+    Sync();
+    return EngineTab(mail) && EngineTab(mail)->url == "https://mail.example/inbox";
+  }));
+  ASSERT_TRUE(RightClick(Middle(View()->PinnedTiles()[0].rect), back))
+      << testing::PrintToString(seen_);
+  EXPECT_TRUE(PumpUntil([&] {
+    Sync();
+    return EngineTab(mail) && EngineTab(mail)->url == "https://mail.example/";
+  })) << "the tab stays at " << (EngineTab(mail) ? EngineTab(mail)->url : "nothing");
+  EXPECT_EQ(View()->PinnedTiles()[0].tabId, mail) << "the same tab went back";
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The folder preview of a coordinator-made shell window over the stand-in
 // engine: a saved split kept in a closed folder, picked from the preview with
 // a real click, opens every pane of it side by side in one engine split, and
-// a plain bookmark beside it opens as one tab.
+// a plain bookmark beside it opens as one tab; Escape closes the preview.
+// Closing one pane of the opened split leaves the other pane open as a plain
+// tab, no longer taken for the saved split.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +15,7 @@
 #include "ixo_coordinator_shell_window_fixture.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_folder_preview_window.h"
+#include "ixo_shell_window_split.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_drop_targets.h"
 #include "ixo_sidebar_model_host.h"
@@ -77,19 +80,35 @@ class CoordinatorFolderPreviewSplitTest : public CoordinatorWorkShellTest {
     return 0;
   }
 
+  // Hovers the closed folder's row until its preview shows; null when it
+  // does not. `row_on_screen` gets the row's screen rectangle.
+  FolderPreviewController* HoverFolder(RECT* row_on_screen) {
+    const int row = FolderRow();
+    if (row < 0) return nullptr;
+    // The preview opens only over the window in front.
+    SetForegroundWindow(hwnd_);
+    if (!PumpUntil([&] { return GetForegroundWindow() == hwnd_; })) return nullptr;
+    RECT r = View()->BookmarkRows()[row].rect;
+    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    if (row_on_screen) *row_on_screen = r;
+    // Two steps: a pointer already resting at the point would send no move.
+    if (!ixo_test::RunXdotool(L"mousemove " + At({r.left + 30, (r.top + r.bottom) / 2})) ||
+        !ixo_test::RunXdotool(L"mousemove " + At({r.left + 40, (r.top + r.bottom) / 2}))) {
+      return nullptr;
+    }
+    FolderPreviewController* controller = nullptr;
+    const bool open = PumpUntil([&] {
+      controller = shell_->hosts()->folder_preview();
+      return controller && controller->IsOpen() && !controller->open()->HitRects().empty();
+    });
+    return open ? controller : nullptr;
+  }
   // Hovers the closed folder's row until its preview shows, then clicks the
   // preview's row of `title`.
   void PickFromPreview(const std::wstring& title, const wchar_t* shot) {
-    const int row = FolderRow();
-    ASSERT_GE(row, 0);
-    RECT r = View()->BookmarkRows()[row].rect;
-    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({r.left + 40, (r.top + r.bottom) / 2})));
-    FolderPreviewController* controller = nullptr;
-    ASSERT_TRUE(PumpUntil([&] {
-      controller = shell_->hosts()->folder_preview();
-      return controller && controller->IsOpen() && !controller->open()->HitRects().empty();
-    })) << "the folder's preview opens";
+    RECT r{};
+    FolderPreviewController* controller = HoverFolder(&r);
+    ASSERT_NE(controller, nullptr) << "the folder's preview opens";
     IxoFolderPreview* preview = controller->open();
     const HitRect* target = nullptr;
     for (const HitRect& hit : preview->HitRects()) {
@@ -137,6 +156,46 @@ TEST_F(CoordinatorFolderPreviewSplitTest, APlainBookmarkPickedFromThePreviewOpen
   ASSERT_TRUE(PumpUntil([&] { return TabWithUrl("https://hotel.test/") > 0; }));
   EXPECT_EQ(Snapshot().tabs.size(), before + 1);
   EXPECT_TRUE(Snapshot().splits.empty());
+}
+
+// The split chip's "Close pane" first lets go of the saved split: the chip
+// shows only over splits of tab rows, so the window's split host is asked
+// here as the chip asks it, for a split opened from its saved row.
+TEST_F(CoordinatorFolderPreviewSplitTest, ClosingOnePaneLetsTheOtherGoFromTheSavedSplit) {
+  PickFromPreview(L"Maps", L"folder-preview-split-release.png");
+  ASSERT_TRUE(PumpUntil([&] { return Snapshot().splits.size() == 1; }));
+  const std::vector<int> panes = SplitTabIds(Snapshot().splits[0]);
+  ASSERT_EQ(panes.size(), 2u);
+  auto tagOf = [&](int tab) {
+    for (const auto& t : Snapshot().tabs) {
+      if (t.tab_id == tab) return t.tag;
+    }
+    return std::string("(closed)");
+  };
+  ASSERT_EQ(tagOf(panes[0]), split_) << "the first pane is the saved split's";
+  ASSERT_FALSE(tagOf(panes[1]).empty());
+  coordinator_->window_cache().Refresh(engine_, window_);
+
+  IxoShellSplitHost* split = shell_->split_host();
+  ASSERT_NE(split, nullptr);
+  split->ReleaseSplitBindings(window_, panes[1]);
+  split->CloseTab(window_, panes[1]);
+  EXPECT_TRUE(PumpUntil([&] { return tagOf(panes[1]) == "(closed)"; })) << "the pane stayed open";
+  EXPECT_EQ(tagOf(panes[0]), "") << "the pane left is still taken for the saved split";
+}
+
+// Escape in the window closes the folder preview the sidebar opened, and
+// only that: the window and its tabs stay.
+TEST_F(CoordinatorFolderPreviewSplitTest, EscapeClosesTheOpenFolderPreview) {
+  SetForegroundWindow(hwnd_);
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd_; }));
+  const size_t tabs = Snapshot().tabs.size();
+  FolderPreviewController* controller = HoverFolder(nullptr);
+  ASSERT_NE(controller, nullptr) << "the folder's preview opens";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  EXPECT_TRUE(PumpUntil([&] { return !controller->IsOpen(); })) << "Escape left the preview open";
+  EXPECT_TRUE(IsWindowVisible(hwnd_));
+  EXPECT_EQ(Snapshot().tabs.size(), tabs);
 }
 
 }  // namespace

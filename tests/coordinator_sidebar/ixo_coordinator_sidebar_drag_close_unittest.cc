@@ -3,6 +3,8 @@
 // real pointer input, and Alt+F4 closes the window with the button still
 // held. The window goes without a fault, nothing of the drag outlives it (no
 // drag picture, no capture), and a drag in the window left behind still works.
+// A row dropped where no window is tears its tab off into a new window that
+// opens around the drop point.
 // Run it repeated (GTEST_REPEAT) when looking for a teardown fault.
 #include <gtest/gtest.h>
 
@@ -160,6 +162,40 @@ TEST_F(SidebarDragCloseTest, ClosingTheWindowMidDragLeavesNothingOfTheDragBehind
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   ixo_test::PumpMessagesFor(300);
   EXPECT_FALSE(remaining->hosts()->sidebar_view()->IsDragActive());
+}
+
+TEST_F(SidebarDragCloseTest, ATabDroppedWhereNoWindowIsOpensANewWindowAroundThePoint) {
+  const WindowId window = OpenWindow(40);
+  IxoShellWindow* shell = Shell(window);
+  ASSERT_NE(shell, nullptr);
+  const size_t before = built_.coordinator().shell_table().shells().size();
+  ASSERT_TRUE(StartDrag(shell));
+  // Right of the window (40 to 940 of the 1280 wide desktop), over no window.
+  const POINT drop{1150, 420};
+  for (int x : {960, 1050, 1150}) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(POINT{x, drop.y})));
+    ixo_test::PumpMessagesFor(120);
+  }
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  IxoShellWindow* opened = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const auto& [id, entry] : built_.coordinator().shell_table().shells()) {
+      auto* candidate = dynamic_cast<IxoShellWindow*>(entry.shell.get());
+      if (candidate && candidate != shell && candidate->window_handle()) opened = candidate;
+    }
+    return opened != nullptr;
+  }, 6000)) << "the tear-off opened no window";
+  EXPECT_EQ(built_.coordinator().shell_table().shells().size(), before + 1);
+  RECT frame{};
+  GetWindowRect(opened->window_handle(), &frame);
+  EXPECT_TRUE(PtInRect(&frame, drop)) << "the window opened away from the drop point";
+  // The point keeps the place in the window it has on the work area.
+  MONITORINFO info{sizeof(info)};
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint(drop, MONITOR_DEFAULTTONEAREST), &info));
+  const RECT& work = info.rcWork;
+  const double want = static_cast<double>(drop.x - work.left) / (work.right - work.left);
+  const double got = static_cast<double>(drop.x - frame.left) / (frame.right - frame.left);
+  EXPECT_NEAR(got, want, 0.01);
 }
 
 }  // namespace

@@ -235,6 +235,7 @@ class RecordingFramework final : public IxoFramework, public Recorder {
   void SetHistoryRetentionDays(int32_t days) override { Record("SetHistoryRetentionDays"); }
   bool PaneScreenRect(WindowId window, TabId tab, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) override { Record("PaneScreenRect"); return {}; }
   bool PlaceTabBeside(WindowId window, TabId tab, TabId anchor, const char* group_token) override { Record("PlaceTabBeside"); return {}; }
+  bool SetTabSuccessor(WindowId window, TabId tab, TabId successor) override { Record("SetTabSuccessor"); return {}; }
 };
 
 class RecordingDelegate final : public IxoFrameworkDelegate, public Recorder {
@@ -490,6 +491,7 @@ const std::vector<SlotName>& FrameworkSlots() {
     IXO_SLOT(IxoFramework, 190, SetHistoryRetentionDays),
     IXO_SLOT(IxoFramework, 191, PaneScreenRect),
     IXO_SLOT(IxoFramework, 192, PlaceTabBeside),
+    IXO_SLOT(IxoFramework, 193, SetTabSuccessor),
   };
   return slots;
 }

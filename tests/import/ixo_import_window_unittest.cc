@@ -771,5 +771,26 @@ TEST(IxoImportKillTest, ALandingKilledAtEachStepLeavesTheSpaceAsBeforeOrWholeAnd
   EXPECT_EQ(seen, (std::set<std::vector<std::string>>{kBeforeImport}));
 }
 
+TEST_F(IxoCoordinatorImportTest, SigningOutClosesTheWindowAndDropsAnImportUnderWay) {
+  engine_->SetImportSourceForTesting(
+      "chrome", R"({"title":"From Chrome","folder":true,"children":[{"title":"A","url":"https://a.test/"}]})");
+  services_->signed_in = true;
+  coordinator_->set_access_mode_for_testing(2);
+  import().OpenImportWindow();
+  ASSERT_NE(IxoImportWindow::Current(), nullptr);
+  IxoImportRequest request = Request({IxoImportKind::kChrome});
+  request.typesByKind[IxoImportKind::kChrome] = {IxoImportDataType::kBookmarks};
+  ASSERT_TRUE(import().StartImport(request));
+  // The engine's completion is still queued when the session ends.
+  coordinator_->SignOut();
+  EXPECT_EQ(coordinator_->access_mode(), 0);
+  ASSERT_TRUE(PumpUntil([this] { return !import().running() && !IxoImportWindow::Current(); }));
+  EXPECT_TRUE(StoredTitles("").empty()) << "nothing of it lands in the next account";
+  EXPECT_TRUE(Events("import_finished").empty());
+  EXPECT_TRUE(import().StartImport(request)) << "the next session can import again";
+  ASSERT_TRUE(PumpUntil([this] { return !import().running(); }));
+  EXPECT_EQ(StoredTitles(""), std::vector<std::string>{"From Chrome"});
+}
+
 }  // namespace
 }  // namespace ixo_client

@@ -12,10 +12,13 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
+#include "coordinator/ixo_coordinator_test_util.h"
+#include "ixo_i18n.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_sidebar_view_access.h"
+#include "ixo_text_conversion.h"
 
 namespace ixo_client {
 namespace {
@@ -251,6 +254,93 @@ TEST_F(IxoKeyboardShortcutsTest, MenuKeysOpenTheApplicationMenu) {
     opened = FindWindowW(L"#32768", nullptr) && IsWindowVisible(FindWindowW(L"#32768", nullptr));
   });
   EXPECT_FALSE(opened);
+}
+
+// A closed tab comes back at its place in the sidebar's list, in front, by
+// Ctrl+Shift+T and by History > Reopen Closed Tab; the menu offers the entry
+// exactly while there is a closed tab to reopen.
+TEST_F(IxoKeyboardShortcutsTest, AReopenedTabReturnsToItsPlaceInTheList) {
+  const std::vector<std::string> urls = {"https://first.example/", "https://b.example/",
+                                         "https://c.example/", "https://d.example/"};
+  for (size_t i = 1; i < urls.size(); ++i) {
+    ixo_framework::TabId tab = 0;
+    engine().OpenTab(&tab, window_, urls[i].c_str());
+  }
+  ixo_test::PumpMessagesFor(300);
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+  auto engine_urls = [&] {
+    std::vector<std::string> out;
+    for (const auto& t : engine().FindWindow(window_)->tabs) out.push_back(t.url);
+    return out;
+  };
+  auto active_url = [&] {
+    const auto* w = engine().FindWindow(window_);
+    return w->tabs.empty() ? std::string() : w->tabs[w->active].url;
+  };
+  auto sidebar_urls = [&] {
+    view->Refresh();
+    std::vector<std::string> out;
+    for (const SidebarTabRow& row : view->TabRows()) {
+      if (!row.panes.empty()) out.push_back(WideToUtf8(row.panes[0].url));
+    }
+    return out;
+  };
+  auto pump_until = [](const std::function<bool()>& done) {
+    const ULONGLONG end = GetTickCount64() + 5000;
+    while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+    return done();
+  };
+  ASSERT_EQ(engine_urls(), urls);
+  ASSERT_TRUE(pump_until([&] { return sidebar_urls() == urls; }));
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  POINT menu_button{(layout.appMenu.left + layout.appMenu.right) / 2,
+                    (layout.appMenu.top + layout.appMenu.bottom) / 2};
+  ClientToScreen(hwnd_, &menu_button);
+  const std::wstring history = I18nString("appMenu.history");
+  const std::wstring reopen = I18nString("appMenu.reopenClosedTab");
+  auto reopen_offered = [&] {
+    UINT state = 0;
+    EXPECT_EQ(MenuEntryStateOnPath(menu_button, 1, {history}, reopen, &state), "");
+    return (state & (MF_GRAYED | MF_DISABLED)) == 0;
+  };
+  EXPECT_FALSE(reopen_offered()) << "nothing was closed yet";
+
+  struct Case {
+    const char* name;
+    bool menu;
+  };
+  for (const Case& c : {Case{"Ctrl+Shift+T", false}, Case{"History > Reopen Closed Tab", true}}) {
+    SCOPED_TRACE(c.name);
+    // A real click on the third row brings its tab to the front; Ctrl+W closes it.
+    std::vector<SidebarTabRow> rows = view->TabRows();
+    ASSERT_EQ(rows.size(), urls.size());
+    POINT row{(rows[2].rect.left + rows[2].rect.right) / 2,
+              (rows[2].rect.top + rows[2].rect.bottom) / 2};
+    ClientToScreen(hwnd_, &row);
+    Input(L"mousemove " + std::to_wstring(row.x) + L" " + std::to_wstring(row.y) + L" click 1");
+    ASSERT_TRUE(pump_until([&] { return active_url() == urls[2]; })) << active_url();
+    Press(L"ctrl+w");
+    ASSERT_TRUE(pump_until([&] { return engine_urls().size() == urls.size() - 1; }));
+    ASSERT_TRUE(pump_until([&] { return sidebar_urls().size() == urls.size() - 1; }));
+
+    if (c.menu) {
+      EXPECT_TRUE(reopen_offered()) << "a closed tab waits";
+      TakeFocus();
+      ASSERT_EQ(ClickAndPickMenuPath(menu_button, 1, {history, reopen}), "");
+    } else {
+      Press(L"ctrl+shift+t");
+    }
+    ASSERT_TRUE(pump_until([&] { return engine_urls().size() == urls.size(); }));
+    EXPECT_EQ(engine_urls(), urls) << "the tab is back at its place";
+    EXPECT_EQ(active_url(), urls[2]) << "and in front";
+    EXPECT_TRUE(pump_until([&] { return sidebar_urls() == urls; }))
+        << "the sidebar lists it there: " << ::testing::PrintToString(sidebar_urls());
+  }
+  EXPECT_FALSE(reopen_offered()) << "every closed tab came back";
+  RECT box{};
+  GetWindowRect(hwnd_, &box);
+  ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\keyboard_reopened_tab.png");
 }
 
 // Ctrl+Shift+Q ends the browser: its last window closes and the

@@ -216,6 +216,7 @@ class IxoNullFramework : public IxoFramework {
     return {};
   }
   bool PlaceTabBeside(WindowId, TabId, TabId, const char*) override { return {}; }
+  bool SetTabSuccessor(WindowId, TabId, TabId) override { return {}; }
 };
 
 }  // namespace ixo_client

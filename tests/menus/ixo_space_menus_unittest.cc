@@ -88,8 +88,7 @@ TEST(IxoSpaceMenusTest, ProfileMenuEntriesAndShortcuts) {
   std::vector<IxoMenuItem> items = BuildProfileMenu(context);
   EXPECT_EQ(DescribeMenu(items),
             "profile.downloads profile.bookmarks profile.extensions --- profile.newTab "
-            "profile.newIncognitoSpace profile.newIncognitoWindow --- profile.settings "
-            "profile.signOut");
+            "profile.newIncognitoSpace profile.newIncognitoWindow --- profile.settings");
   EXPECT_EQ(items[4].shortcut, L"Ctrl+T");
   context.signedIn = false;
   EXPECT_EQ(BuildProfileMenu(context).back().id, "profile.signIn");
@@ -105,7 +104,6 @@ class RecordingSpaceCommands final : public IxoSpaceMenuCommands {
   void SwitchSpace(const std::string& space) override { calls.push_back("switch " + space); }
   void NewSpaceWithNewProfile() override { calls.push_back("newWithProfile"); }
   void RequestSignIn() override { calls.push_back("signIn"); }
-  void SignOut() override { calls.push_back("signOut"); }
   void ShowLibraryDownloads() override { calls.push_back("downloads"); }
   bool RunAppCommand(int command) override {
     calls.push_back("app " + std::to_string(command));
@@ -125,7 +123,6 @@ TEST(IxoSpaceMenusTest, PicksReachTheirCommands) {
                {"space.switch", "s2", false},
                {"space.newWithProfile", "", false},
                {"profile.signIn", "", true},
-               {"profile.signOut", "", true},
                {"profile.downloads", "", true},
                {"profile.newIncognitoWindow", "", true},
                {"profile.extensions", "", true}};
@@ -136,8 +133,10 @@ TEST(IxoSpaceMenusTest, PicksReachTheirCommands) {
   }
   EXPECT_EQ(commands.calls,
             (std::vector<std::string>{"flyout", "watch t1", "switch s2", "newWithProfile", "signIn",
-                                      "signOut", "downloads", "app 1009", "app 1100"}));
+                                      "downloads", "app 1009", "app 1100"}));
   EXPECT_FALSE(RunSpaceMenuPick(commands, IxoMenuPick{"profile.newTab", "", "", L""}));
+  // Signing out is asked for on the account page, behind its confirmation.
+  EXPECT_FALSE(RunProfileMenuPick(commands, IxoMenuPick{"profile.signOut", "", "", L""}));
   EXPECT_FALSE(RunProfileMenuPick(commands, IxoMenuPick{}));
 }
 

@@ -162,5 +162,53 @@ TEST_F(SettingsAccountTest, SigningOutIsConfirmedAndThePageThenOffersSignIn) {
   EXPECT_TRUE(HasStep("sign-in")) << "the sign-in button starts the sign-in";
 }
 
+// The pointer leaves the window straight from the card: the card no longer
+// counts as hovered, so it does not stay tilted towards where the pointer was.
+TEST_F(SettingsAccountTest, ThePointerLeavingTheWindowFromTheCardEndsItsHover) {
+  services_->signed_in = true;
+  services_->display_name = "Ada Lovelace";
+  OpenAccountPage();
+  IxoSettingsWindow* w = Settings();
+  // Room left of the window for the pointer to go to.
+  SetWindowPos(w->Hwnd(), nullptr, 140, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_TRUE(PumpUntil([&] { return Kind(IxoSettingsWindow::ProfileCard) != nullptr; }));
+  const RECT card = Kind(IxoSettingsWindow::ProfileCard)->rect;
+  POINT inside{(card.left + card.right) / 2 + 20, (card.top + card.bottom) / 2 - 20};
+  ClientToScreen(w->Hwnd(), &inside);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(inside.x) + L" " +
+                                   std::to_wstring(inside.y)));
+  ASSERT_TRUE(PumpUntil([&] { return w->card_hovered(); })) << "the card follows the pointer";
+  RECT frame{};
+  GetWindowRect(w->Hwnd(), &frame);
+  const POINT outside{frame.left - 60, inside.y};
+  ASSERT_GT(outside.x, 0);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(outside.x) + L" " +
+                                   std::to_wstring(outside.y)));
+  EXPECT_TRUE(PumpUntil([&] { return !w->card_hovered(); }))
+      << "the card still counts as hovered after the pointer left the window";
+}
+
+// Coming back to the window asks the account for its profile, so a name
+// changed elsewhere shows on the page.
+TEST_F(SettingsAccountTest, ActivatingTheWindowRefreshesTheAccountsName) {
+  services_->signed_in = true;
+  services_->display_name = "Ada Lovelace";
+  OpenAccountPage();
+  IxoSettingsWindow* w = Settings();
+  ASSERT_NE(Kind(IxoSettingsWindow::AccountName), nullptr);
+  ASSERT_EQ(Kind(IxoSettingsWindow::AccountName)->text, L"Ada Lovelace");
+  services_->fetched_display_name = "Grace Hopper";
+  SetForegroundWindow(shell_->window_handle());
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() != w->Hwnd(); }));
+  // The settings item of the shell's menu brings the window back.
+  OpenFromAppMenu();
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == w->Hwnd(); }));
+  EXPECT_TRUE(PumpUntil([&] {
+    const Item* name = Kind(IxoSettingsWindow::AccountName);
+    return name && name->text == L"Grace Hopper";
+  })) << "the page still shows the old name";
+  EXPECT_TRUE(HasStep("refresh-profile when-due")) << "activation asks only when due";
+}
+
 }  // namespace
 }  // namespace ixo_client

@@ -83,17 +83,17 @@ class SettingsProfilesTest : public ::testing::Test {
     });
     return id;
   }
-  void OpenProfilesPage() {
+  void OpenProfilesPage() { OpenPage("profiles"); }
+  void OpenPage(const std::string& section) {
     coordinator().OpenSettingsWindow();
-    ixo_test::PumpMessagesFor(500);
-    ASSERT_NE(Settings(), nullptr);
+    ASSERT_TRUE(PumpFor([&] { return Settings() && IsWindowVisible(Settings()->Hwnd()); }));
     const Item* rail = nullptr;
     for (const Item& item : Settings()->items()) {
-      if (item.kind == IxoSettingsWindow::RailEntry && item.arg == "profiles") rail = &item;
+      if (item.kind == IxoSettingsWindow::RailEntry && item.arg == section) rail = &item;
     }
-    ASSERT_NE(rail, nullptr) << "the rail lists the profiles page";
+    ASSERT_NE(rail, nullptr) << "the rail lists the page";
     ASSERT_TRUE(Click(*rail));
-    ASSERT_EQ(Settings()->section(), "profiles");
+    ASSERT_EQ(Settings()->section(), section);
   }
   const Item* FindKind(uint32_t kind, const std::string& command, const std::string& arg = {}) {
     IxoSettingsWindow* w = Settings();
@@ -334,6 +334,62 @@ TEST_F(SettingsProfilesTest, BlockingSwitchesReachTheEngineAndAListlessCategoryT
   ASSERT_TRUE(Click(*toggle(0)));
   EXPECT_TRUE(PumpFor([&] { return !engine().Blocking("Default")->modes[0]; }))
       << "switching ads off reached the engine";
+}
+
+// Escape backs out of what the page has open (the chosen profile's details,
+// the shortcuts page's own filter) before it hides the window; typing on the
+// shortcuts page stays in that page's filter field.
+TEST_F(SettingsProfilesTest, EscapeClosesWhatThePageHasOpenBeforeItHidesTheWindow) {
+  struct Case {
+    const char* page;
+    std::function<void()> open;
+    std::function<bool()> isOpen;
+  };
+  const Case cases[] = {
+      {"profiles",
+       [&] { ASSERT_TRUE(Click(*ProfileRow("Default"))); },
+       [&] { return ProfileRow("Default") && ProfileRow("Default")->checked; }},
+      {"shortcuts",
+       [&] {
+         ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 40 tab"));
+         ASSERT_TRUE(PumpFor([&] { return Settings()->shortcut_search() == L"tab"; }));
+         const int focused = Settings()->focused_item();
+         ASSERT_GE(focused, 0);
+         const Item& field = Settings()->items()[focused];
+         EXPECT_EQ(field.kind, static_cast<uint32_t>(IxoSettingsWindow::TextField));
+         EXPECT_FALSE(field.checked) << "the focus went to the rail's field, not the page's";
+         EXPECT_TRUE(Settings()->search_text().empty());
+       },
+       [&] { return !Settings()->shortcut_search().empty(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    OpenPage(c.page);
+    SetForegroundWindow(Settings()->Hwnd());
+    ASSERT_TRUE(PumpFor([&] { return GetForegroundWindow() == Settings()->Hwnd(); }));
+    c.open();
+    ASSERT_TRUE(PumpFor(c.isOpen));
+    HWND window = Settings()->Hwnd();
+    Key(L"Escape");
+    EXPECT_TRUE(PumpFor([&] { return !c.isOpen(); })) << "the first Escape closes it";
+    EXPECT_TRUE(IsWindowVisible(window)) << "and leaves the window open";
+    Key(L"Escape");
+    EXPECT_TRUE(PumpFor([&] { return !IsWindowVisible(window); })) << "the next one hides it";
+  }
+}
+
+// Ctrl+W closes the window as it closes a tab in the browser; the next
+// opening shows it again on the page it had.
+TEST_F(SettingsProfilesTest, CtrlWClosesTheWindow) {
+  OpenPage("profiles");
+  HWND window = Settings()->Hwnd();
+  SetForegroundWindow(window);
+  ASSERT_TRUE(PumpFor([&] { return GetForegroundWindow() == window; }));
+  Key(L"ctrl+w");
+  EXPECT_TRUE(PumpFor([&] { return !IsWindowVisible(window); })) << "Ctrl+W left the window open";
+  coordinator().OpenSettingsWindow();
+  ASSERT_TRUE(PumpFor([&] { return IsWindowVisible(window); }));
+  EXPECT_EQ(Settings()->section(), "profiles");
 }
 
 }  // namespace

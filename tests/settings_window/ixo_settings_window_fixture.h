@@ -21,6 +21,7 @@
 #include "ixo_json_reader.h"
 #include "ixo_preferences.h"
 #include "ixo_settings_window.h"
+#include "ixo_settings_item_click.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
@@ -28,50 +29,6 @@ namespace ixo_client {
 using Item = IxoSettingsWindow::Item;
 
 constexpr int kAppMenuSettings = 1002;
-
-// A real click at the middle of the item, the page first scrolled with the
-// wheel until the item is inside the window.
-inline bool ClickSettingsItem(IxoSettingsWindow* w, const Item& start) {
-  if (!w) return false;
-  SetForegroundWindow(w->Hwnd());
-  ixo_test::PumpMessagesFor(150);
-  const std::string command = start.command;
-  const std::string arg = start.arg;
-  const int value = start.value;
-  const uint32_t kind = start.kind;
-  auto again = [&]() -> const Item* {
-    for (const Item& item : w->items()) {
-      if (item.kind == kind && item.command == command && item.arg == arg &&
-          item.value == value) {
-        return &item;
-      }
-    }
-    return nullptr;
-  };
-  RECT client{};
-  GetClientRect(w->Hwnd(), &client);
-  for (int i = 0; i < 40; ++i) {
-    const Item* now = again();
-    if (!now) return false;
-    if (now->rect.bottom + 8 < client.bottom && now->rect.top > 40) break;
-    POINT middle{client.right / 2, client.bottom / 2};
-    ClientToScreen(w->Hwnd(), &middle);
-    ixo_test::RunXdotool(L"mousemove " + std::to_wstring(middle.x) + L" " +
-                         std::to_wstring(middle.y) + L" click " +
-                         (now->rect.top <= 40 ? L"4" : L"5"));
-    // A notch glides for 160 ms; the item is looked for once it rests.
-    ixo_test::PumpMessagesFor(400);
-  }
-  const Item* found = again();
-  if (!found) return false;
-  const Item item = *found;
-  POINT p{(item.rect.left + item.rect.right) / 2, (item.rect.top + item.rect.bottom) / 2};
-  ClientToScreen(w->Hwnd(), &p);
-  const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
-                                         std::to_wstring(p.y) + L" click 1");
-  ixo_test::PumpMessagesFor(400);
-  return sent;
-}
 
 class SettingsWindowTest : public IxoCoordinatorRealShellTest {
  protected:

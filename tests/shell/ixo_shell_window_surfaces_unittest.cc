@@ -41,8 +41,10 @@ struct FakeShellSurfaces final : ShellSurfaceServices {
   std::map<ixo_framework::TabId, int32_t> SurfaceKindsByTab(WindowId) const override {
     return {};
   }
+  void ToggleSidecar(ixo_framework::TabId tab) override { sidecarToggles.push_back(tab); }
   void RestackSurfaces(int64_t) override {}
   bool offerable = false;
+  std::vector<ixo_framework::TabId> sidecarToggles;
   std::vector<std::string> readerToggles;
   WindowId owner = 0;
   HWND panel = nullptr;

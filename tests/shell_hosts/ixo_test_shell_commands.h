@@ -54,7 +54,6 @@ class TestShellCommands final : public ShellCommandsHost {
   bool HasFeedbackIdentity() override { return false; }
   std::vector<uint8_t> Avatar(int) override { return {}; }
   void RequestSignIn() override {}
-  void SignOut() override {}
   void OpenUrlRules(HWND) override {}
   void RequestAbout(HWND) override {}
   void OpenFeedbackForWindow(int64_t, const std::string&) override {}

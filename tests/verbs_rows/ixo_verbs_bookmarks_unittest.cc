@@ -250,14 +250,25 @@ TEST_F(VerbsRowsTest, AnAgentsBookmarkCallsPassTheAccessCheckInOrder) {
   ASSERT_TRUE(Row(folder).found);
   ASSERT_TRUE(Row(doomed).found);
 
-  // Off: the user's rows are out of reach.
-  base::DictValue off = AgentCalls(R"([{"type":"agentSpace.bookmarks.list"},)"
-                                   R"({"type":"agentSpace.bookmarks.add","payload":{"url":"https://off.test/"}}])");
+  // Off: the user's rows are out of reach, also through the agent's own
+  // task with the user's Space beside it.
+  const std::string user_space = R"("spaceId":")" + space_ + R"(")";
+  base::DictValue off = AgentCalls(
+      R"([{"type":"agentSpace.create","payload":{"taskId":"own","profileId":"Default"}},)"
+      R"({"type":"agentSpace.bookmarks.list"},)"
+      R"({"type":"agentSpace.bookmarks.add","payload":{"url":"https://off.test/"}},)"
+      R"({"type":"agentSpace.bookmarks.list","payload":{"taskId":"own",)" + user_space + R"(}},)"
+      R"({"type":"agentSpace.bookmarks.add","payload":{"taskId":"own",)" + user_space +
+      R"(,"url":"https://off.test/"}}])");
   const base::ListValue* off_replies = off.FindList("replies");
-  ASSERT_TRUE(off_replies && off_replies->size() == 2) << Json(off);
-  for (const base::Value& r : *off_replies) {
-    EXPECT_EQ(Str(r.GetDict(), "error.code"), "user_space_operations_disabled") << Json(off);
+  ASSERT_TRUE(off_replies && off_replies->size() == 5) << Json(off);
+  const char* const off_codes[] = {"(none)", "user_space_operations_disabled",
+                                   "user_space_operations_disabled", "scope_not_allowed",
+                                   "scope_not_allowed"};
+  for (size_t i = 0; i < off_replies->size(); ++i) {
+    EXPECT_EQ(Str((*off_replies)[i].GetDict(), "error.code"), off_codes[i]) << Json(off);
   }
+  EXPECT_EQ(Json(off).find("\"Kept\""), std::string::npos) << "the agent read the user's rows";
 
   coordinator().preferences().SetAgentUserSpaceOperationsEnabled(true);
   const std::string shell = std::to_string(ShellId());

@@ -13,6 +13,9 @@
 #include "control_dispatch/ixo_control_dispatch_fixture.h"
 #include "control_peers/ixo_control_peers_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
+#include "ixo_agent_connections.h"
+#include "ixo_control_dispatcher.h"
+#include "ixo_control_dispatcher_holder.h"
 #include "ixo_control_server_holder.h"
 #include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
@@ -144,7 +147,8 @@ TEST_F(SettingsVerbsTest, SettingsSetAppliesEachMemberInOrderAndStoresIt) {
             R"(["account","general","appearance","spaces","profiles","navigation","ai","shortcuts","advanced","about"])");
   EXPECT_EQ(Run("agentSpace.settings.set", R"({"developerMode":true})").FindBool("ok"), true);
   EXPECT_TRUE(Prefs().developer_mode_enabled);
-  const base::ListValue* with_developer = Run("agentSpace.settings.get", "{}").FindList("sections");
+  const base::DictValue got_developer = Run("agentSpace.settings.get", "{}");
+  const base::ListValue* with_developer = got_developer.FindList("sections");
   ASSERT_TRUE(with_developer && with_developer->size() == 11u);
   EXPECT_EQ(*(*with_developer)[9].GetIfString(), "developer");
 }
@@ -225,9 +229,15 @@ TEST_F(SettingsVerbsTest, SettingsOpenShowsTheRealWindowOnTheSectionAskedFor) {
   EXPECT_EQ(shown.FindBool("ok"), true) << Text(shown);
   EXPECT_EQ(*shown.FindString("section"), "appearance");
   EXPECT_EQ(window->section(), "appearance");
-  // Developer is not asked for while developer mode is off.
-  EXPECT_EQ(Run("agentSpace.settings.set", R"({"section":"developer"})").FindBool("ok"), false);
-  EXPECT_EQ(window->section(), "appearance");
+  // Developer is not asked for while developer mode is off, and the section
+  // without a page never is.
+  for (const char* hidden : {"developer", "ai"}) {
+    SCOPED_TRACE(hidden);
+    EXPECT_EQ(Run("agentSpace.settings.set", std::string(R"({"section":")") + hidden + "\"}")
+                  .FindBool("ok"),
+              false);
+    EXPECT_EQ(window->section(), "appearance");
+  }
   const base::DictValue got = Run("agentSpace.settings.get", R"({"profileId":"Default"})");
   EXPECT_EQ(*got.FindString("section"), "appearance");
   ASSERT_NE(got.FindDict("scroll"), nullptr) << Text(got);
@@ -308,6 +318,44 @@ TEST_F(SettingsVerbsTest, AnAgentSetsWhatAnAgentMayAndIsRefusedTheRest) {
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->FindInt("saturation"), 40);
   EXPECT_EQ(*read->FindString("appearance"), "light");
+}
+
+// Developer mode turned off by the user's own tools (an in-process call)
+// ends agent control as the settings window's switch does: the capability of
+// the admitted agent that was working is revoked with it.
+TEST_F(SettingsVerbsTest, DeveloperModeOffThroughTheVerbEndsAgentControl) {
+  IxoCoordinator& c = coordinator();
+  c.preferences().SetCdpAgentAccessEnabled(true);
+  c.preferences().SetDeveloperModeEnabled(true);
+  ASSERT_NE(ixo_test::StartClientTask(c, "other-task", "other"), nullptr);
+  IxoControlServer& server =
+      static_cast<IxoControlServerHolder&>(c.services().control_server()).server();
+  ixo_test::ControlRelay relay(server.pipe_name());
+  std::optional<base::DictValue> working = ixo_test::RunAgentCalls(
+      relay.port(), server.token_for_testing(),
+      R"([{"type":"agentSpace.create","payload":{"taskId":"own","profileId":"Default"}},)"
+      R"({"type":"agentSpace.theme.set","payload":{"appearance":"dark"}}])");
+  ASSERT_TRUE(working);
+  const base::ListValue* replies = working->FindList("replies");
+  ASSERT_TRUE(replies && replies->size() == 2u) << Text(*working);
+  for (const base::Value& reply : *replies) {
+    ASSERT_EQ(reply.GetDict().FindBool("ok"), true) << Text(*working);
+  }
+  const std::string* capability = working->FindString("capability");
+  ASSERT_TRUE(capability && !capability->empty()) << Text(*working);
+  IxoControlDispatcher* dispatcher =
+      static_cast<IxoControlDispatcherHolder&>(c.services().control_dispatcher()).dispatcher();
+  ASSERT_NE(dispatcher, nullptr);
+  ASSERT_NE(dispatcher->connections().FindCapability(*capability), nullptr);
+
+  EXPECT_EQ(Run("agentSpace.settings.set", R"({"developerMode":false})").FindBool("ok"), true);
+  EXPECT_FALSE(Prefs().developer_mode_enabled);
+  EXPECT_FALSE(Prefs().cdp_agent_access_enabled) << "agent control stayed on";
+  EXPECT_EQ(dispatcher->connections().FindCapability(*capability), nullptr)
+      << "the agent's capability outlived developer mode";
+  EXPECT_TRUE(ixo_test::PumpUntil(
+      [&] { return !Stored().FindBool("IxoCDPAgentAccessEnabled").value_or(true); }))
+      << "the stored preference keeps agent control on";
 }
 
 }  // namespace

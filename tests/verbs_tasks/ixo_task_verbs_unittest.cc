@@ -600,6 +600,29 @@ TEST(IxoTaskVerbsTest, TheDedicatedAgentProfileIsCreatedOnceAndTheSpaceOpensInIt
             std::vector<std::string>{profile});
 }
 
+// A profile the user makes for a window of their own is no agent profile:
+// while the engine creates it, the agent's create verbs go on.
+TEST(IxoTaskVerbsTest, AUsersOwnProfileCreationLeavesTheAgentCreatesFree) {
+  BuiltInCoordinator built{ixo_engine::IxoStandInFramework::Options()};
+  ASSERT_TRUE(built.started());
+  built.engine().SetListCreatedProfilesLateForTesting(true);
+  IxoCoordinator& coordinator = built.coordinator();
+  const int64_t window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default",
+                                                             "Page", "https://page.test/");
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return coordinator.shell_table().IdForKey(window).has_value(); }, 5000));
+  const std::optional<int64_t> shell = coordinator.shell_table().IdForKey(window);
+  coordinator.CreateProfileForWindow(*shell, "Work");
+  ASSERT_TRUE(coordinator.services().profiles().HasPendingCreations());
+  EXPECT_FALSE(coordinator.AgentProfileCreationPending());
+
+  const base::DictValue first = RunDict(
+      coordinator, "agentSpace.create",
+      R"({"taskId":"own-1","agentProfile":true,"agentName":"codex"})");
+  EXPECT_TRUE(first.FindInt("pendingReply")) << Text(first);
+  EXPECT_TRUE(coordinator.AgentProfileCreationPending()) << "now the agent's own is under way";
+}
+
 // The stored id names the dedicated profile only while the engine lists it;
 // a listed profile of the reserved name is found again and stored.
 TEST(IxoTaskVerbsTest, TheDedicatedProfileIsTheStoredOneOrTheOneOfTheReservedName) {

@@ -8,6 +8,7 @@
 
 #include "control_peers/ixo_control_peers_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
+#include "coordinator/ixo_coordinator_test_util.h"
 #include "ixo_control_dispatcher.h"
 #include "ixo_control_dispatcher_holder.h"
 
@@ -17,6 +18,23 @@ namespace {
 IxoControlDispatcher& DispatcherOf(IxoCoordinator& coordinator) {
   return *static_cast<IxoControlDispatcherHolder&>(coordinator.services().control_dispatcher())
               .dispatcher();
+}
+
+// Every record of the registry reaches a handler once the product has
+// registered its verbs; a name the registry does not hold is said so.
+TEST(IxoVerbRecordsTest, EveryRecordHasAHandlerAndAMisspeltRegistrationIsLogged) {
+  ScopedLogCapture log;
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoControlDispatcher& dispatcher = DispatcherOf(built.coordinator());
+  EXPECT_EQ(dispatcher.RecordsWithoutHandler(), std::vector<std::string>{});
+  EXPECT_EQ(log.Text().find("verb record without a handler"), std::string::npos) << log.Text();
+
+  EXPECT_FALSE(RegisterRegistryVerb(dispatcher, "agentSpace.bookmarks.lst",
+                                    [](const IxoVerbContext&) { return IxoVerbResult::Ok(); }));
+  EXPECT_NE(log.Text().find("[IxoAgent] no verb record agentSpace.bookmarks.lst to register"),
+            std::string::npos)
+      << log.Text();
 }
 
 TEST(IxoVerbRecordsTest, EachCallChoosesItsRecordFromItsOwnPayload) {

@@ -184,5 +184,81 @@ TEST_F(VerbsWindowsAgentTest, WithoutTheUserSpaceSettingTheUsersWindowIsOffLimit
   }
 }
 
+// An agent's menu click runs only what its classes allow in that window,
+// whether or not an agent drives it, and a task it names reaches no window
+// beside the task's own: with developer mode and without the user-space
+// setting, neither its own task's menu nor the user's opens a window, shows
+// the profile's history or goes incognito, the user's tabs are not cleared,
+// and a close naming an ended task with the user's window closes nothing. An
+// item of the window's own look still runs.
+TEST_F(VerbsWindowsAgentTest, AnAgentReachesTheUsersWindowOnlyAsItsClassesAllow) {
+  OpenShell("https://user.test/");
+  ASSERT_TRUE(Call("agentSpace.tabs.new", R"({"windowId":)" + Id() + R"(,"url":"https://user-two.test/"})").ok);
+  ASSERT_TRUE(PumpUntil([&] { return Model()->tabs.size() == 2; }));
+  Sync();
+  co().preferences().SetCdpAgentAccessEnabled(true);
+  co().preferences().SetDeveloperModeEnabled(true);
+  co().preferences().SetAgentUserSpaceOperationsEnabled(false);
+  ASSERT_NE(ixo_test::StartClientTask(co(), "other-task", "other"), nullptr);
+
+  const VerbReply menu = Call("agentSpace.menu.list", R"({"windowId":)" + Id() + "}");
+  ASSERT_TRUE(menu.ok) << menu.text;
+  const base::ListValue* listed = menu.data.FindList("menus");
+  ASSERT_NE(listed, nullptr);
+  const auto path_of = [&](int id) {
+    std::vector<std::string> path;
+    EXPECT_NE(ixo_test::FindMenuItem(*listed, id, &path), nullptr) << "no item " << id;
+    std::string json = "[";
+    for (const std::string& title : path) json += (json.size() > 1 ? ",\"" : "\"") + title + "\"";
+    return json + "]";
+  };
+  const std::string new_window = path_of(1008);
+  const std::string incognito = path_of(1009);
+  const std::string history = path_of(1074);
+  const std::string clear_all = path_of(1016);
+  const std::string comfortable = path_of(1046);
+  const size_t shells = co().shell_table().Live().size();
+  ASSERT_NE(shell_->layout_mode(), kIxoShellLayoutComfortable);
+
+  const std::string user = R"("windowId":)" + Id();
+  const struct {
+    std::string verb;
+    std::string payload;
+    const char* code;
+  } kCalls[] = {
+      {"menu.click", R"("taskId":"own","path":)" + new_window, "user_space_operations_disabled"},
+      {"menu.click", R"("taskId":"own","windowId":1,"path":)" + new_window,
+       "user_space_operations_disabled"},
+      {"menu.click", R"("taskId":"own","path":)" + history, "user_space_operations_disabled"},
+      {"menu.click", R"("taskId":"own","path":)" + incognito, "test_rig_only"},
+      {"menu.click", user + R"(,"path":)" + new_window, "user_space_operations_disabled"},
+      {"menu.click", user + R"(,"path":)" + clear_all, "test_rig_only"},
+      {"menu.click", R"("taskId":"other-task","path":)" + comfortable, "not_owner"},
+      {"close", R"("taskId":"ended",)" + user, "unknown_task"},
+      {"menu.click", user + R"(,"path":)" + comfortable, "ok"},
+  };
+  std::string calls =
+      R"([{"type":"agentSpace.create","payload":{"taskId":"own","profileId":"Default"}})";
+  std::vector<std::string> expected{"ok"};
+  for (const auto& call : kCalls) {
+    calls += R"(,{"type":"agentSpace.)" + call.verb + R"(","payload":{)" + call.payload + "}}";
+    expected.push_back(call.code);
+  }
+  const std::vector<base::DictValue> replies = Run(calls + "]");
+  SCOPED_TRACE(trace_);
+  std::vector<std::string> got;
+  for (const base::DictValue& reply : replies) got.push_back(Code(reply));
+  EXPECT_EQ(got, expected);
+
+  // The allowed item was posted after the refused ones: once the window took
+  // its layout, a refused click that had been posted would have run too.
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutComfortable; }));
+  ASSERT_NE(Model(), nullptr) << "the user's window was closed";
+  EXPECT_EQ(Model()->tabs.size(), 2u) << "the user's tabs were cleared";
+  EXPECT_FALSE(co().shell_table().HasPendingRequests()) << "a window was asked for";
+  EXPECT_EQ(co().shell_table().Live().size(), shells) << "a window was opened or closed";
+  Screenshot(L"verbs-agent-menu-clicks.png");
+}
+
 }  // namespace
 }  // namespace ixo_client

@@ -12,6 +12,7 @@ See tests/README.md for the answers it gives and the control paths.
 import argparse
 import datetime
 import email.utils
+import json
 import os
 import signal
 import socket
@@ -214,6 +215,24 @@ def answer(sock, params, body, request_body):
         sock.sendall(b"0\r\n\r\n")
 
 
+def merged_body(stored, key, request_body):
+    """STORED (a JSON object) with the members of the JSON object REQUEST_BODY
+    written into its object at KEY, as an account service keeps an update;
+    None when either is not such an object."""
+    try:
+        document = json.loads(stored.decode("utf-8"))
+        update = json.loads(request_body.decode("utf-8"))
+    except (UnicodeDecodeError, ValueError):
+        return None
+    if not isinstance(document, dict) or not isinstance(update, dict):
+        return None
+    target = document.get(key)
+    if not isinstance(target, dict):
+        return None
+    target.update(update)
+    return json.dumps(document).encode("utf-8")
+
+
 def control(sock, method, path, params, body):
     reply, status = b"", 200
     if path == "/_ixo/requests" and method == "GET":
@@ -291,6 +310,12 @@ def handle(conn, listener, context):
         STATE.record(listener, line, headers, body)
         with STATE.lock:
             route = STATE.routes.get(url.path)
+            key = param(route[0], "merge") if route is not None else None
+            if key is not None and method == "PUT":
+                stored = merged_body(route[1], key, body)
+                if stored is not None:
+                    route = (route[0], stored)
+                    STATE.routes[url.path] = route
         if route is not None:
             merged = dict(route[0])
             answer(sock, merged, route[1], body)

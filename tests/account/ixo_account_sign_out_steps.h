@@ -1,0 +1,17 @@
+// Signing out as a person does it: the settings window from the shell
+// window's application menu, its account page, the sign-out button and the
+// confirmation, each with real input.
+#pragma once
+
+#include <string>
+
+namespace ixo_client {
+
+class IxoCoordinator;
+class IxoShellWindow;
+
+// "" once the confirmation was accepted, else the step that failed. The
+// settings window stays open.
+std::string SignOutInSettings(IxoCoordinator& coordinator, IxoShellWindow& shell);
+
+}  // namespace ixo_client
