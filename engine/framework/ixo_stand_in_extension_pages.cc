@@ -193,7 +193,9 @@ void IxoStandInFramework::ReaderState(TabId tab, bool active, const std::string&
 
 void IxoStandInFramework::OfferReaderView(TabId tab, const std::string& url) {
   std::vector<CompanionRule> script;
-  if (!chromium_ || ReadCompanionScript(&script, /*report=*/false)) return;
+  if (!chromium_ || url.rfind(kOwnExtensionOrigin, 0) == 0 ||
+      ReadCompanionScript(&script, /*report=*/false))
+    return;
   ReadArticle(tab, /*include_html=*/false, [this, tab, url](bool ok, const std::string& value) {
     std::optional<base::DictValue> article = ok ? ixo_client::ParseJsonDict(value, 0, 4) : std::nullopt;
     if (!article || !article->FindBool("ok").value_or(false)) return;

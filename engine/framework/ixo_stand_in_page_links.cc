@@ -115,7 +115,19 @@ void IxoStandInFramework::PageEvents::OnPeekLink(TabId tab, const std::string& u
 
 void IxoStandInFramework::OpenPeek(TabId opener_tab, const std::string& url, bool explicit_request) {
   WindowModel* opener = WindowOfTab(opener_tab);
-  if (!opener || !peek_view_) return;
+  if (!opener) return;
+  // Peeks open from browser windows and from the surfaces over them (the
+  // client puts a peek of a peek over the first one's tab), not from other
+  // windows, nor once peeking went off after the page took the click: the
+  // link then goes on where it was clicked, as it would have.
+  const bool peeks_here = opener->kind == ixo_framework::kUser ||
+                          opener->kind == ixo_framework::kSpaceBrowser ||
+                          opener->kind == ixo_framework::kPeek ||
+                          opener->kind == ixo_framework::kReaderPanel;
+  if (!peek_view_ || !peeks_here) {
+    if (chromium_) chromium_->Navigate(opener_tab, url);
+    return;
+  }
   const WindowId opener_window = opener->id;
   const std::string profile = opener->profile;
   const bool incognito = opener->incognito;

@@ -20,6 +20,7 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_real_page_shell.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_encoding.h"
 #include "ixo_folio.h"
@@ -80,21 +81,8 @@ std::set<std::string> Names(const std::wstring& folder) {
 
 class CoordinatorFolioTest : public ::testing::Test {
  protected:
-  static ixo_engine::IxoStandInFramework::Options Engine(const std::wstring& profile) {
-    ixo_engine::IxoStandInFramework::Options options = BuiltInCoordinator::HiddenEngineWindows();
-    options.chromium_address = AreaChromiumAddress();
-    options.profile_dir = profile;
-    return options;
-  }
-
   void SetUp() override {
-    ASSERT_FALSE(AreaChromiumAddress().empty()) << "the area's Chromium is not running";
-    ASSERT_TRUE(built_.started());
-    ASSERT_TRUE(PassSignInGate(coordinator_));
-    ASSERT_NE(engine_.chromium(), nullptr) << engine_.plain_pages_reason();
-    server_ = &ixo_test::TestServer::Get();
-    ASSERT_TRUE(server_->ok());
-    server_->Reset();
+    ASSERT_EQ(RealPagesUnready(built_, &server_), "");
     folder_ = folder_root_.Child(L"Saved pages");
     coordinator_.SetSaveForLaterFolder(WideToUtf8(folder_));
   }
@@ -114,17 +102,11 @@ class CoordinatorFolioTest : public ::testing::Test {
   }
 
   void OpenShell(const std::string& url, const std::string& title) {
-    window_ = engine_.OpenWindowForTesting(ixo_framework::kUser, "Default", "", url);
-    ASSERT_GT(window_, 0);
-    ASSERT_TRUE(PumpUntil([&] { return coordinator_.shell_table().FindByKey(window_); }, 5000));
-    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_.shell_table().FindByKey(window_));
-    ASSERT_NE(shell_, nullptr);
+    shell_ = OpenRealPageShell(
+        built_, url, [&] { return Active().title == title && !Active().loading; }, kPageTimeoutMs,
+        &window_);
+    ASSERT_NE(shell_, nullptr) << "the page loaded: " << (window_ > 0 ? Active().url : "no window");
     hwnd_ = shell_->window_handle();
-    SetWindowPos(hwnd_, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
-    SetForegroundWindow(hwnd_);
-    ASSERT_TRUE(PumpUntil([&] { return Active().title == title && !Active().loading; },
-                          kPageTimeoutMs))
-        << "the page loaded: " << Active().url << " \"" << Active().title << "\"";
     coordinator_.window_cache().Refresh(&engine_, window_);
     ixo_test::PumpMessagesFor(300);
   }
@@ -205,7 +187,7 @@ class CoordinatorFolioTest : public ::testing::Test {
   ixo_test::TempDir profile_;
   ixo_test::TempDir folder_root_;
   std::wstring folder_;
-  BuiltInCoordinator built_{Engine(profile_.path())};
+  BuiltInCoordinator built_{AreaChromiumEngine(profile_.path())};
   IxoCoordinator& coordinator_ = built_.coordinator();
   ixo_engine::IxoStandInFramework& engine_ = built_.engine();
   ixo_test::TestServer* server_ = nullptr;
@@ -292,14 +274,9 @@ TEST_F(CoordinatorFolioTest, WithoutAScriptTheEnginesCompanionSavesThePageBeside
                            "<p>Roast the peppers before they go in.</p></body>"),
             title);
   PressSave();
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        return CurrentToast() && !CurrentToast()->closing() &&
-               CurrentToast()->title() == I18nString("browser.folio.savedToast");
-      },
-      kPageTimeoutMs))
-      << "the saved toast is shown; now: "
-      << (CurrentToast() ? WideToUtf8(CurrentToast()->title()) : std::string("no toast"));
+  std::wstring shown;
+  ASSERT_TRUE(WaitForToastTitled(I18nString("browser.folio.savedToast"), kPageTimeoutMs, &shown))
+      << "the saved toast is shown; now: \"" << WideToUtf8(shown) << "\"";
   Screenshot(L"folio_own_companion_saved.png");
   EXPECT_TRUE(CurrentToast()->has_action_button()) << "the toast offers undo";
 

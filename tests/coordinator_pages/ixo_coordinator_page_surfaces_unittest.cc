@@ -12,6 +12,7 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_real_page_shell.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_i18n.h"
 #include "ixo_preferences.h"
@@ -57,20 +58,8 @@ HWND ShownChild(HWND root, const wchar_t* class_name) {
 
 class CoordinatorPageSurfacesTest : public ::testing::Test {
  protected:
-  static ixo_engine::IxoStandInFramework::Options Engine() {
-    ixo_engine::IxoStandInFramework::Options options = BuiltInCoordinator::HiddenEngineWindows();
-    options.chromium_address = AreaChromiumAddress();
-    return options;
-  }
-
   void SetUp() override {
-    ASSERT_FALSE(AreaChromiumAddress().empty()) << "the area's Chromium is not running";
-    ASSERT_TRUE(built_.started());
-    ASSERT_TRUE(PassSignInGate(coordinator_));
-    ASSERT_NE(engine_.chromium(), nullptr) << engine_.plain_pages_reason();
-    server_ = &ixo_test::TestServer::Get();
-    ASSERT_TRUE(server_->ok());
-    server_->Reset();
+    ASSERT_EQ(RealPagesUnready(built_, &server_), "");
     // The engine reports its start-up profile, as it does before its first
     // window; the profile's settings then reach it.
     coordinator_.OnProfileLoaded("Default");
@@ -84,16 +73,11 @@ class CoordinatorPageSurfacesTest : public ::testing::Test {
   }
 
   void OpenShell(const std::string& url) {
-    window_ = engine_.OpenWindowForTesting(ixo_framework::kUser, "Default", "", url);
-    ASSERT_GT(window_, 0);
-    ASSERT_TRUE(PumpUntil([&] { return coordinator_.shell_table().FindByKey(window_); }, 5000));
-    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_.shell_table().FindByKey(window_));
-    ASSERT_NE(shell_, nullptr);
+    shell_ = OpenRealPageShell(
+        built_, url, [&] { return Active().url == url && !Active().loading; }, kPageTimeoutMs,
+        &window_);
+    ASSERT_NE(shell_, nullptr) << "the page loaded: " << (window_ > 0 ? Active().url : "no window");
     hwnd_ = shell_->window_handle();
-    SetWindowPos(hwnd_, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
-    SetForegroundWindow(hwnd_);
-    ASSERT_TRUE(PumpUntil([&] { return Active().url == url && !Active().loading; }, kPageTimeoutMs))
-        << "the page loaded: " << Active().url;
   }
 
   RECT PageRect() {
@@ -124,7 +108,16 @@ class CoordinatorPageSurfacesTest : public ::testing::Test {
     return 0;
   }
 
-  BuiltInCoordinator built_{Engine()};
+  int Peeks() {
+    int peeks = 0;
+    for (WindowId id : engine_.window_ids()) {
+      const auto* w = engine_.FindWindow(id);
+      if (w && w->kind == ixo_framework::kPeek) ++peeks;
+    }
+    return peeks;
+  }
+
+  BuiltInCoordinator built_{AreaChromiumEngine()};
   IxoCoordinator& coordinator_ = built_.coordinator();
   ixo_engine::IxoStandInFramework& engine_ = built_.engine();
   ixo_test::TestServer* server_ = nullptr;
@@ -134,9 +127,14 @@ class CoordinatorPageSurfacesTest : public ::testing::Test {
 };
 
 // The page's two links fill its top and bottom halves; the second one leads
-// to another site (the same server under another host name).
+// to another site (the same server under another host name). A Shift-click
+// in the peek's own page peeks again, the new peek over the tab in its place.
 TEST_F(CoordinatorPageSurfacesTest, ShiftClicksAndLinksToOtherSitesPeekAndSameSiteLinksNavigate) {
-  const std::string same = Serve("/same", "Same site page");
+  const std::string deeper = Serve("/deeper", "Deeper page");
+  const std::string same =
+      Serve("/same", "Same site page",
+            "<style>html,body{margin:0;height:100%}a{position:fixed;inset:0;font:28px sans-serif}"
+            "</style><a href='" + deeper + "'>deeper</a>");
   std::string other = Serve("/far", "Far site page");
   other.replace(other.find("127.0.0.1"), 9, "localhost");
   const std::string start = server_->HttpUrl("/start");
@@ -177,7 +175,10 @@ TEST_F(CoordinatorPageSurfacesTest, ShiftClicksAndLinksToOtherSitesPeekAndSameSi
                                      std::to_wstring(y) + L" " + c.click));
     const std::string target = c.lower_half ? other : same;
     if (!c.peeks) {
-      EXPECT_TRUE(PumpUntil([&] { return Active().url == target; }, kPageTimeoutMs))
+      // Back is taken once the page's history holds the step.
+      EXPECT_TRUE(PumpUntil(
+          [&] { return Active().url == target && !Active().loading && Active().can_go_back; },
+          kPageTimeoutMs))
           << "the tab went to the link: " << Active().url;
       EXPECT_EQ(Peek(), 0);
       EXPECT_FALSE(coordinator_.services().surfaces().HasOpenPeek());
@@ -202,7 +203,35 @@ TEST_F(CoordinatorPageSurfacesTest, ShiftClicksAndLinksToOtherSitesPeekAndSameSi
     EXPECT_TRUE(PumpUntil([&] { return ShownChild(hwnd_, L"IxoPeekPanel") != nullptr; }, 10000))
         << "the panel is on the screen";
     Screenshot(std::wstring(L"peek_") + (c.explicit_request ? L"shift_click" : L"auto") + L".png");
-    engine_.CloseWindow(peek);
+    WindowId shown = peek;
+    if (c.explicit_request) {
+      // This engine makes its windows hidden; the product's engine shows the
+      // peek's, which then takes the click in the panel.
+      ShowWindow(engine_.FindWindow(peek)->top, SW_SHOWNA);
+      RECT inner{};
+      GetWindowRect(engine_.FindWindow(peek)->page, &inner);
+      ASSERT_FALSE(IsRectEmpty(&inner));
+      ASSERT_TRUE(ixo_test::RunXdotool(
+          L"mousemove " + std::to_wstring((inner.left + inner.right) / 2) + L" " +
+          std::to_wstring((inner.top + inner.bottom) / 2) + L" keydown shift click 1 keyup shift"));
+      // The peek of the peek takes its place over the tab.
+      EXPECT_TRUE(PumpUntil(
+          [&] {
+            shown = peek;
+            for (WindowId id : engine_.window_ids()) {
+              const auto* w = engine_.FindWindow(id);
+              if (w && w->kind == ixo_framework::kPeek && id != peek) shown = id;
+            }
+            const auto* w = engine_.FindWindow(shown);
+            return shown != peek && w && w->tabs.at(0).url == deeper && !w->tabs[0].loading &&
+                   !engine_.FindWindow(peek) && Peeks() == 1;
+          },
+          kPageTimeoutMs))
+          << "a peek of the link replaced the first: " << Peeks() << " peeks";
+      EXPECT_TRUE(coordinator_.services().surfaces().HasOpenPeek());
+      EXPECT_EQ(Active().url, start);
+    }
+    engine_.CloseWindow(shown);
     ASSERT_TRUE(PumpUntil([&] { return !coordinator_.services().surfaces().HasOpenPeek(); }, 10000));
   }
 }
@@ -236,14 +265,10 @@ TEST_F(CoordinatorPageSurfacesTest, TheReaderShortcutPanelsTheArticleOrSaysThere
     ixo_test::PumpMessagesFor(400);
     ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+r"));
     if (!c.article) {
-      EXPECT_TRUE(PumpUntil(
-          [&] {
-            return CurrentToast() && !CurrentToast()->closing() &&
-                   CurrentToast()->title() == I18nString("browser.readerView.noArticleFound");
-          },
-          kPageTimeoutMs))
-          << "the user is told: "
-          << (CurrentToast() ? WideToUtf8(CurrentToast()->title()) : std::string("no toast"));
+      std::wstring shown;
+      EXPECT_TRUE(WaitForToastTitled(I18nString("browser.readerView.noArticleFound"), kPageTimeoutMs,
+                                     &shown))
+          << "the user is told; now: \"" << WideToUtf8(shown) << "\"";
       Screenshot(L"reader_no_article.png");
       EXPECT_EQ(FindWindowExW(hwnd_, nullptr, kReaderPanelClass, nullptr), nullptr);
       continue;
