@@ -33,6 +33,8 @@ class Toast final : public IxoPopover {
   bool layered_rendering() const { return layeredRendering_; }
   BYTE alpha() const { return alpha_; }
   SIZE size() const { return size_; }
+  const std::wstring& title() const { return title_; }
+  const std::wstring& message() const { return message_; }
   int title_height() const { return titleHeight_; }
   int message_height() const { return messageHeight_; }
   int text_limit() const { return textLimit_; }

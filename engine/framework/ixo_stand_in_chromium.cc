@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "ixo_encoding.h"
 #include "ixo_json_reader.h"
 #include "ixo_stand_in_json.h"
 
@@ -175,6 +176,12 @@ struct ChromiumPages::Page {
   bool restore_settling = false;
   DWORD restore_began = 0;
   enum class Screencast { kOff, kStarting, kOn } screencast = Screencast::kOff;
+  // The watchers' world in the current document, 0 until the browser names it.
+  int links_context = 0;
+  // A document given by ShowDocument: the address it stands for, and whether
+  // its commit is still to come.
+  std::string shown_url;
+  bool document_pending = false;
 };
 
 ChromiumPages::ChromiumPages(Listener* listener, HWND window, UINT posted_message)
@@ -351,6 +358,7 @@ bool ChromiumPages::Attach(Page& page, std::string* error) {
                        kWatcherWorld + "\"}",
                    s);
   WatchEditing(s);
+  WatchLinks(s);
   if (sign_in_watch_.active()) InterceptSignInRedirects(s);
   connection_.Send("Emulation.setFocusEmulationEnabled", "{\"enabled\":true}", s);
   SendMetrics(page);
@@ -429,6 +437,8 @@ void ChromiumPages::ClosePage(TabId tab) {
 bool ChromiumPages::Navigate(TabId tab, const std::string& url) {
   const std::string session = SessionOf(tab);
   if (session.empty() || url.empty()) return false;
+  if (url.rfind(kOwnExtensionOrigin, 0) == 0 && listener_ && listener_->OnExtensionPage(tab, url))
+    return true;
   // The user's own navigation ends a restore where it stands.
   FindPage(tab)->restore.clear();
   {
@@ -440,6 +450,25 @@ bool ChromiumPages::Navigate(TabId tab, const std::string& url) {
   // identity service answers.
   NoteNavigation(url);
   return connection_.Send("Page.navigate", "{\"url\":" + JsonQuote(url) + "}", session);
+}
+
+void ChromiumPages::ShowDocument(TabId tab, const std::string& shown_url, const std::string& html) {
+  Page* page = FindPage(tab);
+  if (!page) return;
+  page->restore.clear();
+  page->shown_url = shown_url;
+  page->document_pending = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    navigated_at_[tab] = GetTickCount();
+    first_frame_ms_.erase(tab);
+  }
+  connection_.Send("Page.navigate",
+                   "{\"url\":" +
+                       JsonQuote("data:text/html;charset=utf-8;base64," +
+                                 ixo_client::Base64Encode(html)) +
+                       "}",
+                   page->session_id);
 }
 
 bool ChromiumPages::Reload(TabId tab, bool bypass_cache) {
@@ -819,6 +848,13 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
     OnRequestPaused(*page, params);
     return;
   }
+  if (method == "Runtime.executionContextCreated") {
+    if (const std::optional<int> world = LinksWorld(page->target_id, params)) {
+      page->links_context = *world;
+      SendLinkFlags(page->session_id, *world);
+    }
+    return;
+  }
   if (method == "Page.frameStartedNavigating") {
     if (main_frame) OnNavigationStarted(*page, Str(params, "url"));
     return;
@@ -830,6 +866,15 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
     // address the user asked for is the one a browser shows.
     const std::string unreachable = Str(*frame, "unreachableUrl");
     state.url = unreachable.empty() ? Str(*frame, "url") + Str(*frame, "urlFragment") : unreachable;
+    // A document of ShowDocument is known by the address it stands for; the
+    // target's blank first page may report its commit after it.
+    const bool document = state.url.rfind("data:", 0) == 0;
+    if (!page->shown_url.empty() && (document || state.url == "about:blank")) {
+      state.url = page->shown_url;
+      if (document) page->document_pending = false;
+    } else {
+      page->shown_url.clear();
+    }
     state.crashed = false;
     state.media.clear();
     ++state.commits;
@@ -863,7 +908,9 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
     } else if (name == kTitleBinding) {
       state.title = Str(params, "payload");
     } else {
-      OnEditingBinding(tab, name, Str(params, "payload"));
+      if (!OnEditingBinding(tab, name, Str(params, "payload"))) {
+        OnLinkBinding(tab, name, Str(params, "payload"));
+      }
       return;
     }
   } else if (method == "Network.loadingFailed") {
@@ -934,6 +981,11 @@ void ChromiumPages::ApplyTargetEvent(const std::string& method, base::DictValue&
 
 void ChromiumPages::NoteNavigation(const std::string& url) {
   if (sign_in_watch_.NoteNavigation(url)) InterceptSignInRedirectsEverywhere();
+}
+
+void ChromiumPages::SetLinkPeek(bool peek, bool automatic, bool same_site) {
+  link_flags_ = LinkFlags(peek, automatic, same_site);
+  for (const auto& [tab, page] : pages_) SendLinkFlags(page->session_id, page->links_context);
 }
 
 void ChromiumPages::InterceptSignInRedirects(const std::string& session) {

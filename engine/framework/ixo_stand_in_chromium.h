@@ -27,6 +27,10 @@
 
 namespace ixo_engine {
 
+// The engine's companion extension: its id, and the origin of its pages.
+inline constexpr char kCompanionExtensionId[] = "mkahbbkbljodhaankknehccjipakcdlc";
+inline constexpr char kOwnExtensionOrigin[] = "chrome-extension://mkahbbkbljodhaankknehccjipakcdlc/";
+
 // What the page last reported.
 struct ChromiumPageState {
   std::string url;
@@ -108,6 +112,16 @@ class ChromiumPages {
     // The page of `tab` copied (or cut) `text`: by a key, a menu command or
     // its own script.
     virtual void OnPageCopied(ixo_framework::TabId tab, const std::string& text) {}
+    // The page of `tab` is going to `url`, a page of the engine's own
+    // companion extension, which no extension host serves here; true when
+    // the listener shows it (ShowDocument), false lets the browser refuse it.
+    virtual bool OnExtensionPage(ixo_framework::TabId tab, const std::string& url) {
+      return false;
+    }
+    // A click on a link of the page of `tab` asks for it in a peek:
+    // `explicit_request` for a Shift-click, else an automatic peek.
+    virtual void OnPeekLink(ixo_framework::TabId tab, const std::string& url,
+                            bool explicit_request) {}
 
    protected:
     ~Listener() = default;
@@ -138,6 +152,10 @@ class ChromiumPages {
   const ChromiumPageState* State(ixo_framework::TabId tab) const;
 
   bool Navigate(ixo_framework::TabId tab, const std::string& url);
+  // The tab's page shows `html` as the document at `shown_url`: that is the
+  // address its state reports while the document stays.
+  void ShowDocument(ixo_framework::TabId tab, const std::string& shown_url,
+                    const std::string& html);
   bool Reload(ixo_framework::TabId tab, bool bypass_cache);
   bool Stop(ixo_framework::TabId tab);
   // false when there is no entry that way.
@@ -204,6 +222,10 @@ class ChromiumPages {
   // type: "rawKeyDown", "keyUp" or "char" (with text).
   void Key(ixo_framework::TabId tab, const char* type, int virtual_key, const std::string& text,
            int modifiers);
+  // Which link clicks the pages hand to OnPeekLink: Shift-clicks while
+  // `peek`, plain clicks to other sites while `automatic` too, and to the
+  // same site with `same_site`.
+  void SetLinkPeek(bool peek, bool automatic, bool same_site);
   // Puts `text` into the page's focused field at its caret, as a paste does.
   void InsertText(ixo_framework::TabId tab, const std::string& text);
 
@@ -274,6 +296,16 @@ class ChromiumPages {
   void WatchEditing(const std::string& session);
   bool OnEditingBinding(ixo_framework::TabId tab, const std::string& name,
                         const std::string& payload);
+  // The watcher of link clicks that peek, its settings in each document and
+  // its reports (ixo_stand_in_page_links.cc).
+  void WatchLinks(const std::string& session);
+  static std::string LinkFlags(bool peek, bool automatic, bool same_site);
+  static std::optional<int> LinksWorld(const std::string& target_id,
+                                       const base::DictValue& params);
+  void SendLinkFlags(const std::string& session, int context);
+  bool OnLinkBinding(ixo_framework::TabId tab, const std::string& name,
+                     const std::string& payload);
+  std::string link_flags_ = "null";
   void SendMetrics(Page& page);
   // Attaches to the page target and sets up its events; false with *error.
   bool Attach(Page& page, std::string* error);

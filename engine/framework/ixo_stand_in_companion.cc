@@ -15,7 +15,7 @@
 // would capture the page. "$requestId" in a payload stands for the
 // "requestId" text of what the client sent, and an optional "when" text must
 // be held by what the client sent for the rule to fire. Without the file
-// there is no extension.
+// the engine's own companion answers what it provides (ixo_stand_in_folio.cc).
 #include <windows.h>
 
 #include <cmath>
@@ -31,8 +31,7 @@ namespace ixo_engine {
 namespace {
 
 constexpr wchar_t kScriptName[] = L"companion-extension.jsonl";
-// The id the engine registers its companion extension under.
-constexpr char kCompanionId[] = "mkahbbkbljodhaankknehccjipakcdlc";
+// The name and version the engine lists its companion extension under.
 constexpr char kCompanionName[] = "Vantel";
 constexpr char kCompanionVersion[] = "3.2.0";
 constexpr LONGLONG kMaxScriptBytes = 1 << 20;
@@ -147,7 +146,7 @@ bool IxoStandInFramework::ReadCompanionScript(std::vector<CompanionRule>* rules,
             ",\"error\":" + JsonQuote(rule ? "\"on\" and \"send\" are needed" : error) + "}");
       continue;
     }
-    if (made.sender.empty()) made.sender = kCompanionId;
+    if (made.sender.empty()) made.sender = kCompanionExtensionId;
     rules->push_back(std::move(made));
   }
   return true;
@@ -156,14 +155,14 @@ bool IxoStandInFramework::ReadCompanionScript(std::vector<CompanionRule>* rules,
 std::string IxoStandInFramework::CompanionExtensionListJson() {
   std::vector<CompanionRule> rules;
   if (!ReadCompanionScript(&rules, /*report=*/false)) return std::string();
-  return std::string("[{\"id\":\"") + kCompanionId + "\",\"name\":\"" + kCompanionName +
+  return std::string("[{\"id\":\"") + kCompanionExtensionId + "\",\"name\":\"" + kCompanionName +
          "\",\"version\":\"" + kCompanionVersion +
          "\",\"pinned\":false,\"pinnedIndex\":-1,\"visible\":true,\"enabled\":true}]";
 }
 
 bool IxoStandInFramework::DeliverToCompanion(const std::string& type, const std::string& json) {
   std::vector<CompanionRule> rules;
-  if (!ReadCompanionScript(&rules)) return false;
+  if (!ReadCompanionScript(&rules)) return DeliverToOwnCompanion(type, json);
   Event("{\"event\":\"companionReceived\",\"type\":" + JsonQuote(type) + ",\"json\":" +
         JsonQuote(json) + "}");
   CompanionContext context;
@@ -254,6 +253,7 @@ void IxoStandInFramework::AnswerCompanion(const char* operation, int64_t handle,
   Event("{\"event\":\"companionAnswered\",\"handle\":" + std::to_string(handle) +
         ",\"type\":" + JsonQuote(type) + ",\"error\":" + (error ? "true" : "false") +
         ",\"text\":" + JsonQuote(text) + "}");
+  if (AnswerOwnCompanion(handle, error, text)) return;
   std::vector<CompanionRule> rules;
   if (error || !ReadCompanionScript(&rules, /*report=*/false)) return;
   AddMembers(text, &context);

@@ -388,6 +388,7 @@ void IxoStandInFramework::DeliverArrival(WindowId window) {
   info.front = w->undo.front ? 1 : 0;
   info.opener = w->opener;
   info.opener_tab = w->opener_tab;
+  info.explicit_request = w->explicit_request ? 1 : 0;
   Event("{\"event\":\"windowCreated\",\"window\":" + std::to_string(w->id) +
         ",\"token\":" + std::to_string(w->token) + ",\"kind\":" + std::to_string(w->kind) +
         ",\"profile\":" + JsonQuote(w->profile) + "}");
@@ -470,6 +471,8 @@ std::unique_ptr<IxoStandInFramework::RecordStore> IxoStandInFramework::BuildReco
         tr.split_id = keep(split.id);
     }
     tr.group_token = keep(t.group_token);
+    tr.reader_surface = t.reader_surface ? 1 : 0;
+    tr.owner_tab = t.owner_tab;
     tr.text6 = keep("");
     tr.active = (active == &t);
     tr.flag4 = TabAudible(t) ? 1 : 0;
@@ -1178,12 +1181,15 @@ void IxoStandInFramework::OpenTab(TabId* out_tab, WindowId window, const char* u
   if (out_tab) *out_tab = 0;
   if (RefusedForTesting("OpenTab")) return;
   WindowModel* w = Find(window);
+  // Operations addressed to a tab's target (the extensions' manage page) open
+  // in the tab's window.
+  if (!w) w = WindowOfTab(window);
   if (!w) return;
   TabId id = AddTab(*w, "", Text(url));
   if (out_tab) *out_tab = id;
   // Tests follow the client's tabs (the first-run window's login page among
   // them) through the event file, as they would see a real page load.
-  Event("{\"event\":\"tabOpened\",\"window\":" + std::to_string(window) +
+  Event("{\"event\":\"tabOpened\",\"window\":" + std::to_string(w->id) +
         ",\"tab\":" + std::to_string(id) + ",\"url\":" + JsonQuote(Text(url)) + "}");
   Changed(*w, 1);
 }
@@ -1534,9 +1540,14 @@ void IxoStandInFramework::SetProfileRestoreSession(const char* profile_id,
 }
 void IxoStandInFramework::SetPeekViewEnabled(bool peek, bool auto_peek) {
   Preference("peekView", Bool(peek) + "," + Bool(auto_peek));
+  peek_view_ = peek;
+  auto_peek_view_ = auto_peek;
+  PushLinkPeek();
 }
 void IxoStandInFramework::SetAutoPeekSameSiteLinks(bool enabled) {
   Preference("autoPeekSameSiteLinks", Bool(enabled));
+  auto_peek_same_site_ = enabled;
+  PushLinkPeek();
 }
 void IxoStandInFramework::SetOpenKioskOnCommandClick(bool enabled) {
   Preference("openKioskOnCommandClick", Bool(enabled));

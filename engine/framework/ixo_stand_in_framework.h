@@ -156,6 +156,11 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     bool keep_loaded = false;
     // The page's media as last offered to the client, without its clock.
     std::string media_key;
+    // A page of the companion's reader, showing the article of owner_tab.
+    bool reader_surface = false;
+    TabId owner_tab = 0;
+    // The page's commit the reader view was last looked for in.
+    uint64_t reader_offer_commit = 0;
     // The history of a tab without a Chromium page, nearest last.
     std::vector<std::string> back_urls;
     std::vector<std::string> forward_urls;
@@ -211,6 +216,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     // A surface window (peek, reader panel): the window and tab it opened from.
     WindowId opener = 0;
     TabId opener_tab = 0;
+    bool explicit_request = false;  // a peek the user asked for, not an automatic one
     UndoInfo undo;
     // Reported to the client once.
     bool arrived = false;
@@ -803,6 +809,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     bool OnSignInRedirect(TabId tab, const std::string& url) override;
     void OnContextMenuRequest(TabId tab, const std::string& hit) override;
     void OnPageCopied(TabId tab, const std::string& text) override;
+    void OnPeekLink(TabId tab, const std::string& url, bool explicit_request) override;
+    bool OnExtensionPage(TabId tab, const std::string& url) override;
 
    private:
     IxoStandInFramework* framework_;
@@ -829,6 +837,13 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // A page the opener's page opened becomes a tab after the opener
   // (ixo_stand_in_opened_tabs.cc).
   void AdoptOpenedPage(TabId opener, const std::string& target_id, const std::string& url);
+  // A link of the tab's page opened in a peek window over it, while peeking
+  // is on (ixo_stand_in_page_links.cc); the pages learn the settings.
+  void OpenPeek(TabId opener_tab, const std::string& url, bool explicit_request);
+  void PushLinkPeek();
+  bool peek_view_ = false;
+  bool auto_peek_view_ = false;
+  bool auto_peek_same_site_ = false;
   void StartChromium(UINT posted_message);
   void PlainPages(const std::string& why);
   void AttachPage(WindowModel& w, const TabModel& tab);
@@ -917,6 +932,31 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
                          const CompanionContext& context);
   std::map<int64_t, std::string> companion_pending_;  // handle -> type it sent
   std::map<int64_t, CompanionContext> companion_context_;
+  // The companion's own services where no script stands in for it
+  // (ixo_stand_in_folio.cc): true when `type` is one of them.
+  bool DeliverToOwnCompanion(const std::string& type, const std::string& json);
+  using CompanionAnswer = std::function<void(bool error, const std::string& text)>;
+  // A message of the companion to the client; `answer` (may be empty) runs
+  // with the client's reply.
+  void AskClient(const std::string& type, const std::string& payload, CompanionAnswer answer);
+  // false when the handle is not one of AskClient's.
+  bool AnswerOwnCompanion(int64_t handle, bool error, const std::string& text);
+  void SaveForLater(const std::string& json);
+  void WriteWebpageCopy(TabId tab, const std::string& name, const std::string& bytes,
+                        std::function<void(bool)> done);
+  void WriteChunks(const std::string& token, std::shared_ptr<const std::string> bytes, size_t at,
+                   std::function<void(bool)> done);
+  std::map<int64_t, CompanionAnswer> own_companion_answers_;
+  // The companion's pages and its reader (ixo_stand_in_extension_pages.cc):
+  // the Folio library listed through the client's broker, and the reader
+  // view of a tab as a reader surface tab beside it.
+  bool ShowOwnExtensionPage(TabId tab, const std::string& url);
+  void OpenReaderView(const std::string& json);
+  // A page with an article is offered the reader view, once a document.
+  void OfferReaderView(TabId tab, const std::string& url);
+  void CloseReaderView(const std::string& json);
+  void ReaderState(TabId tab, bool active, const std::string& error);
+  std::map<TabId, std::string> reader_documents_;  // origin tab -> its article page
   int64_t next_extension_handle_ = 1;
   std::vector<std::string> pending_profiles_;
   std::vector<std::string> deleted_profiles_;
@@ -1106,6 +1146,10 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   int next_custom_list_ = 1;
   // Reader extraction (ixo_stand_in_reader.cc): answered with OnReaderArticle.
   void ExtractReader(TabId tab, int64_t answer_id, bool include_html);
+  // The article of the tab's page as JSON ({"ok":false,"error":...} when it
+  // has none); false with the reason when the script failed.
+  void ReadArticle(TabId tab, bool include_html,
+                   std::function<void(bool ok, const std::string& json)> done);
   int64_t next_reader_request_ = 1;
   void RecordVisit(const WindowModel& w, const TabModel& t, const ChromiumPageState& state);
   int64_t AnswerHistory(const char* operation, const std::string& profile,

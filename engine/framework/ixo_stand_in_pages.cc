@@ -61,6 +61,7 @@ void IxoStandInFramework::StartChromium(UINT posted_message) {
   }
   plain_reason_.clear();
   AllowDownloads();
+  PushLinkPeek();
   Event("{\"event\":\"chromium\",\"state\":\"connected\",\"address\":" + JsonQuote(address) + "}");
 }
 
@@ -150,6 +151,10 @@ void IxoStandInFramework::ApplyPageState(TabId tab) {
     Event("{\"event\":\"pageCrashed\",\"tab\":" + std::to_string(tab) + "}");
   take(t->crashed, state->crashed);
   if (changed) Changed(*w, 2);
+  if (!state->loading && !t->reader_surface && state->commits != t->reader_offer_commit) {
+    t->reader_offer_commit = state->commits;
+    OfferReaderView(tab, t->url);
+  }
 }
 
 // The page's real icon becomes the tab's favicon pixels.

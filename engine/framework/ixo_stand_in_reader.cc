@@ -46,19 +46,22 @@ constexpr char kReaderScript[] = R"JS(((includeHtml) => {
 
 }  // namespace
 
+void IxoStandInFramework::ReadArticle(TabId tab, bool include_html,
+                                      std::function<void(bool ok, const std::string& json)> done) {
+  chromium_->Evaluate(tab, std::string(kReaderScript) + (include_html ? "(true)" : "(false)"),
+                      std::move(done), kReaderTimeoutMs);
+}
+
 void IxoStandInFramework::ExtractReader(TabId tab, int64_t answer_id, bool include_html) {
-  chromium_->Evaluate(
-      tab, std::string(kReaderScript) + (include_html ? "(true)" : "(false)"),
-      [this, answer_id](bool ok, const std::string& value) {
-        std::string json = value;
-        if (!ok) {
-          Event("{\"event\":\"readerFailed\",\"id\":" + std::to_string(answer_id) +
-                ",\"why\":" + JsonQuote(value) + "}");
-          json = "{\"ok\":false,\"error\":\"extraction_failed\"}";
-        }
-        if (delegate_) delegate_->OnReaderArticle(answer_id, json.c_str());
-      },
-      kReaderTimeoutMs);
+  ReadArticle(tab, include_html, [this, answer_id](bool ok, const std::string& value) {
+    std::string json = value;
+    if (!ok) {
+      Event("{\"event\":\"readerFailed\",\"id\":" + std::to_string(answer_id) +
+            ",\"why\":" + JsonQuote(value) + "}");
+      json = "{\"ok\":false,\"error\":\"extraction_failed\"}";
+    }
+    if (delegate_) delegate_->OnReaderArticle(answer_id, json.c_str());
+  });
 }
 
 bool IxoStandInFramework::ExtractReaderContent(TabId tab, int64_t* out_request_id,

@@ -241,9 +241,15 @@ int64_t IxoStandInFramework::OpenTabAsPanel(WindowId window, TabId tab, TabId or
   if (Refusing("OpenTabAsPanel", !t)) return 0;
   const std::string title = t->title;
   const std::string url = t->url;
+  const bool reader_surface = t->reader_surface;
+  const TabId owner = t->owner_tab;
   const WindowId panel =
       OpenSurfaceWindowForTesting(ixo_framework::kReaderPanel, window, origin, title, url);
   if (!panel) return 0;
+  if (WindowModel* p = Find(panel); p && !p->tabs.empty()) {
+    p->tabs.front().reader_surface = reader_surface;
+    p->tabs.front().owner_tab = owner;
+  }
   DeliverArrival(panel);
   if (Find(window) && FindTab(*Find(window), tab)) CloseTab(window, tab);
   return panel;

@@ -8,6 +8,7 @@
 #include "common/ixo_screen_capture.h"
 #include "ixo_coordinator.h"
 #include "ixo_menu.h"
+#include "ixo_toast.h"
 
 namespace ixo_client {
 
@@ -56,6 +57,17 @@ namespace {
 std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
 
 }  // namespace
+
+bool WaitForToastTitled(const std::wstring& title, int ms, std::wstring* shown) {
+  const uint64_t end = GetTickCount64() + ms;
+  auto showing = [&] {
+    Toast* toast = CurrentToast();
+    if (shown) *shown = toast ? toast->title() : std::wstring();
+    return toast && !toast->closing() && toast->title() == title;
+  };
+  while (!showing() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  return showing();
+}
 
 std::string ClickAndPickMenuEntry(POINT at, int button, const std::wstring& label) {
   return ClickAndPickMenuPath(at, button, {label});

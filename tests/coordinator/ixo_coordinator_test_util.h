@@ -44,6 +44,10 @@ std::string AreaChromiumAddress();
 // window is up already.
 [[nodiscard]] bool PassSignInGate(IxoCoordinator& coordinator);
 
+// Pumps until the toast on screen, not fading out, is titled `title`; false
+// after `ms`, *shown (may be null) then holding the title on screen.
+bool WaitForToastTitled(const std::wstring& title, int ms, std::wstring* shown = nullptr);
+
 // A real click of `button` (1 left, 3 right) at the screen point, then a real
 // click on the entry labelled `label` of the menu that opens; "" when it was
 // clicked, else what went wrong. Pumps the caller's messages meanwhile.

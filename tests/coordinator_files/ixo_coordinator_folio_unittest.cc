@@ -20,9 +20,11 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_real_page_shell.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_encoding.h"
 #include "ixo_folio.h"
+#include "ixo_i18n.h"
 #include "ixo_json_reader.h"
 #include "ixo_json_value.h"
 #include "ixo_prompt.h"
@@ -79,21 +81,8 @@ std::set<std::string> Names(const std::wstring& folder) {
 
 class CoordinatorFolioTest : public ::testing::Test {
  protected:
-  static ixo_engine::IxoStandInFramework::Options Engine(const std::wstring& profile) {
-    ixo_engine::IxoStandInFramework::Options options = BuiltInCoordinator::HiddenEngineWindows();
-    options.chromium_address = AreaChromiumAddress();
-    options.profile_dir = profile;
-    return options;
-  }
-
   void SetUp() override {
-    ASSERT_FALSE(AreaChromiumAddress().empty()) << "the area's Chromium is not running";
-    ASSERT_TRUE(built_.started());
-    ASSERT_TRUE(PassSignInGate(coordinator_));
-    ASSERT_NE(engine_.chromium(), nullptr) << engine_.plain_pages_reason();
-    server_ = &ixo_test::TestServer::Get();
-    ASSERT_TRUE(server_->ok());
-    server_->Reset();
+    ASSERT_EQ(RealPagesUnready(built_, &server_), "");
     folder_ = folder_root_.Child(L"Saved pages");
     coordinator_.SetSaveForLaterFolder(WideToUtf8(folder_));
   }
@@ -113,17 +102,11 @@ class CoordinatorFolioTest : public ::testing::Test {
   }
 
   void OpenShell(const std::string& url, const std::string& title) {
-    window_ = engine_.OpenWindowForTesting(ixo_framework::kUser, "Default", "", url);
-    ASSERT_GT(window_, 0);
-    ASSERT_TRUE(PumpUntil([&] { return coordinator_.shell_table().FindByKey(window_); }, 5000));
-    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_.shell_table().FindByKey(window_));
-    ASSERT_NE(shell_, nullptr);
+    shell_ = OpenRealPageShell(
+        built_, url, [&] { return Active().title == title && !Active().loading; }, kPageTimeoutMs,
+        &window_);
+    ASSERT_NE(shell_, nullptr) << "the page loaded: " << (window_ > 0 ? Active().url : "no window");
     hwnd_ = shell_->window_handle();
-    SetWindowPos(hwnd_, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
-    SetForegroundWindow(hwnd_);
-    ASSERT_TRUE(PumpUntil([&] { return Active().title == title && !Active().loading; },
-                          kPageTimeoutMs))
-        << "the page loaded: " << Active().url << " \"" << Active().title << "\"";
     coordinator_.window_cache().Refresh(&engine_, window_);
     ixo_test::PumpMessagesFor(300);
   }
@@ -204,7 +187,7 @@ class CoordinatorFolioTest : public ::testing::Test {
   ixo_test::TempDir profile_;
   ixo_test::TempDir folder_root_;
   std::wstring folder_;
-  BuiltInCoordinator built_{Engine(profile_.path())};
+  BuiltInCoordinator built_{AreaChromiumEngine(profile_.path())};
   IxoCoordinator& coordinator_ = built_.coordinator();
   ixo_engine::IxoStandInFramework& engine_ = built_.engine();
   ixo_test::TestServer* server_ = nullptr;
@@ -276,6 +259,41 @@ TEST_F(CoordinatorFolioTest, TheSaveShortcutSavesTheRealPageAsANoteAndAWebpageCo
   }
 }
 
+
+// Without a script of the companion, the engine's own companion saves the
+// page: a title Windows refuses as a file name becomes one it takes, and an
+// item already under that name is kept beside the new one.
+TEST_F(CoordinatorFolioTest, WithoutAScriptTheEnginesCompanionSavesThePageBesideAnItemOfItsName) {
+  const std::string stamp = std::to_string(GetTickCount64());
+  const std::string title = "Soup: red/green? " + stamp;
+  const std::string base = "Soup red green " + stamp;
+  ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
+  ixo_test::WriteFileBytes(folder_ + L"\\" + Utf8ToWide(base) + L".md", "kept");
+  OpenShell(Serve("/soup", "<!doctype html><title>" + title + "</title>"
+                           "<body style='font:32px sans-serif'><h1>Red and green soup</h1>"
+                           "<p>Roast the peppers before they go in.</p></body>"),
+            title);
+  PressSave();
+  std::wstring shown;
+  ASSERT_TRUE(WaitForToastTitled(I18nString("browser.folio.savedToast"), kPageTimeoutMs, &shown))
+      << "the saved toast is shown; now: \"" << WideToUtf8(shown) << "\"";
+  Screenshot(L"folio_own_companion_saved.png");
+  EXPECT_TRUE(CurrentToast()->has_action_button()) << "the toast offers undo";
+
+  const std::string second = base + " 2";
+  EXPECT_EQ(Names(folder_), (std::set<std::string>{base + ".md", second + ".md", second + ".mhtml"}));
+  EXPECT_EQ(ixo_test::ReadFileBytes(folder_ + L"\\" + Utf8ToWide(base) + L".md"), "kept");
+  const std::string note = ixo_test::ReadFileBytes(folder_ + L"\\" + Utf8ToWide(second) + L".md");
+  EXPECT_EQ(note.rfind("---\ntitle: \"" + title + "\"\nurl: http", 0), 0u) << note;
+  EXPECT_NE(note.find("Roast the peppers before they go in."), std::string::npos) << note;
+  std::string mhtml = ixo_test::ReadFileBytes(folder_ + L"\\" + Utf8ToWide(second) + L".mhtml");
+  EXPECT_NE(mhtml.find("Content-Type: multipart/related"), std::string::npos) << mhtml.substr(0, 300);
+  // The page's text, its quoted-printable soft line breaks taken out.
+  for (size_t at = mhtml.find("=\r\n"); at != std::string::npos; at = mhtml.find("=\r\n", at)) {
+    mhtml.erase(at, 3);
+  }
+  EXPECT_NE(mhtml.find("Roast the peppers before they go in."), std::string::npos);
+}
 
 // Without a folder of the user's, items go to a folder of their own inside
 // Documents, never loose into Documents itself.
@@ -508,6 +526,12 @@ TEST_F(CoordinatorFolioTest, UndoKeepsAnItemThatHasHighlightsAndBinsOneWithout) 
 // The application menu's Open Folio, clicked, opens the companion
 // extension's library page in a new tab of the window.
 TEST_F(CoordinatorFolioTest, OpenFolioInTheApplicationMenuOpensTheLibraryPage) {
+  // An item saved before: its note with front matter and its webpage copy.
+  ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
+  ixo_test::WriteFileBytes(folder_ + L"\\Lentil soup.md",
+                           "---\ntitle: \"Lentil <soup>\"\nurl: https://recipes.test/lentils\n"
+                           "saved: 2026-11-02T10:00:00Z\n---\n\n# Lentil <soup>\n\nSimmer for twenty minutes.\n");
+  ixo_test::WriteFileBytes(folder_ + L"\\Lentil soup.mhtml", "From: <Saved by Blink>");
   OpenShell(Serve("/start", "<!doctype html><title>Start</title><body>start</body>"), "Start");
   IxoShellLayout layout{};
   shell_->ComputeLayout(&layout, true);
@@ -553,15 +577,29 @@ TEST_F(CoordinatorFolioTest, OpenFolioInTheApplicationMenuOpensTheLibraryPage) {
   user.join();
   ASSERT_EQ(failure, "");
   const std::string library = std::string("chrome-extension://") + kCompanion + "/library.html";
+  TabId shown = 0;
   EXPECT_TRUE(PumpUntil(
       [&] {
         for (const auto& tab : engine_.FindWindow(window_)->tabs) {
-          if (tab.url == library) return true;
+          if (tab.url == library && tab.title == "Folio" && !tab.loading) shown = tab.id;
         }
-        return false;
+        return shown != 0;
       },
-      5000))
-      << "the library page opened";
+      kPageTimeoutMs))
+      << "the library page opened and shows the library";
+  ASSERT_NE(shown, 0);
+  // The library lists the item from the folder, as the extension's page does.
+  std::string text;
+  engine_.chromium()->Evaluate(
+      shown, "document.body.innerText + '|' + (document.querySelector('li a') || {}).href",
+      [&](bool ok, const std::string& value) { text = ok ? value : "failed"; });
+  ASSERT_TRUE(PumpUntil([&] { return !text.empty(); }, 10000));
+  EXPECT_NE(text.find("Lentil <soup>"), std::string::npos) << text;
+  EXPECT_NE(text.find("Simmer for twenty minutes."), std::string::npos) << text;
+  EXPECT_NE(text.find("webpage copy"), std::string::npos) << text;
+  EXPECT_NE(text.find("|https://recipes.test/lentils"), std::string::npos) << text;
+  ASSERT_TRUE(PumpUntil([&] { return engine_.chromium()->FrameCount(shown) > 0; }, 10000));
+  Screenshot(L"folio_library.png");
 }
 
 // The note is renamed while its webpage copy is still being written: the

@@ -13,6 +13,7 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_extensions_popover.h"
 #include "ixo_pane_chrome.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -140,6 +141,38 @@ TEST_F(CoordinatorShellToolbarTest, BackAndForwardAreDrawnAsTheHistoryAllows) {
   ASSERT_TRUE(ClickClient(layout.forward));
   EXPECT_EQ(ActiveEngineTab().url, "https://second.example/");
   expect({"after forward", true, false});
+}
+
+// The extensions popover's manage row, clicked, opens the extensions page
+// in the window, also when the window's active tab is not its first one
+// (the popover addresses its tab, not the window).
+TEST_F(CoordinatorShellToolbarTest, ManageExtensionsInThePopoverOpensTheExtensionsPage) {
+  OpenShell("https://first.example/");
+  ixo_framework::TabId second = 0;
+  engine_->OpenTab(&second, window_, "https://second.example/");
+  ASSERT_GT(second, 0);
+  ASSERT_TRUE(engine_->ActivateTab(window_, second));
+  ASSERT_EQ(engine_->FindWindow(second), nullptr) << "the tab's id names no window";
+  ixo_test::PumpMessagesFor(400);
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  ASSERT_FALSE(IsRectEmpty(&layout.extensions));
+  ASSERT_TRUE(ClickClient(layout.extensions));
+  IxoExtensionsPopover* popover = IxoExtensionsPopover::Current();
+  ASSERT_NE(popover, nullptr) << "the popover opened";
+  Screenshot(L"coordinator_extensions_popover.png");
+  const RECT row =
+      MeasureExtensionsPopover(static_cast<int>(popover->entries().size()), popover->dpi()).manageRow;
+  POINT manage{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+  ClientToScreen(popover->Hwnd(), &manage);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(manage.x) + L" " +
+                                   std::to_wstring(manage.y) + L" click 1"));
+  const uint64_t end = GetTickCount64() + 10000;
+  while (ActiveEngineTab().url != "chrome://extensions" && GetTickCount64() < end) {
+    ixo_test::PumpMessagesFor(20);
+  }
+  EXPECT_EQ(ActiveEngineTab().url, "chrome://extensions") << "the extensions page is in front";
+  EXPECT_EQ(IxoExtensionsPopover::Current(), nullptr) << "the popover went";
+  Screenshot(L"coordinator_extensions_page.png");
 }
 
 // A real click on the menu button opens the application menu down from the

@@ -1,0 +1,323 @@
+// The side surfaces a real page in a coordinator-made shell window opens,
+// driven with xdotool: a Shift-click opens a link in a peek over the page, a
+// click on a link to another site peeks on its own while peeks are automatic
+// and a click within the site goes on in the tab; the reader shortcut shows
+// a long article in a reader panel beside the page and takes it away again,
+// and tells the user when a page has no article.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_real_page_shell.h"
+#include "ixo_coordinator_test_util.h"
+#include "ixo_i18n.h"
+#include "ixo_preferences.h"
+#include "ixo_reader_panel.h"
+#include "ixo_shell_window.h"
+#include "ixo_surface_service.h"
+#include "ixo_text_conversion.h"
+#include "ixo_toast.h"
+#include "server/ixo_test_server_client.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+constexpr int kPageTimeoutMs = 40000;
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  const uint64_t end = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+// A shown window of the class anywhere below `root`, or null.
+HWND ShownChild(HWND root, const wchar_t* class_name) {
+  struct Search {
+    const wchar_t* name;
+    HWND found = nullptr;
+  } search{class_name};
+  EnumChildWindows(
+      root,
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (wcscmp(name, s->name) != 0 || !IsWindowVisible(window)) return TRUE;
+        s->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+class CoordinatorPageSurfacesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(RealPagesUnready(built_, &server_), "");
+    // The engine reports its start-up profile, as it does before its first
+    // window; the profile's settings then reach it.
+    coordinator_.OnProfileLoaded("Default");
+  }
+
+  std::string Serve(const std::string& path, const std::string& title, const std::string& body = "") {
+    server_->SetRoute(path, "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
+                      "<!doctype html><title>" + title + "</title><body>" +
+                          (body.empty() ? title : body) + "</body>");
+    return server_->HttpUrl(path);
+  }
+
+  void OpenShell(const std::string& url) {
+    shell_ = OpenRealPageShell(
+        built_, url, [&] { return Active().url == url && !Active().loading; }, kPageTimeoutMs,
+        &window_);
+    ASSERT_NE(shell_, nullptr) << "the page loaded: " << (window_ > 0 ? Active().url : "no window");
+    hwnd_ = shell_->window_handle();
+  }
+
+  RECT PageRect() {
+    RECT page{};
+    GetWindowRect(engine_.FindWindow(window_)->page, &page);
+    return page;
+  }
+
+  void Screenshot(const std::wstring& name) {
+    ixo_test::PumpMessagesFor(600);
+    RECT area{};
+    GetWindowRect(hwnd_, &area);
+    HWND toast = CurrentToast() ? CurrentToast()->Hwnd() : nullptr;
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, toast, ixo_test::ExeDir() + L"\\" + name));
+  }
+
+  const ixo_engine::IxoStandInFramework::TabModel& Active() {
+    const auto& w = *engine_.FindWindow(window_);
+    return w.tabs.at(w.active);
+  }
+
+  // The peek window over the tab, 0 for none.
+  WindowId Peek() {
+    for (WindowId id : engine_.window_ids()) {
+      const auto* w = engine_.FindWindow(id);
+      if (w && w->kind == ixo_framework::kPeek && w->opener == window_) return id;
+    }
+    return 0;
+  }
+
+  int Peeks() {
+    int peeks = 0;
+    for (WindowId id : engine_.window_ids()) {
+      const auto* w = engine_.FindWindow(id);
+      if (w && w->kind == ixo_framework::kPeek) ++peeks;
+    }
+    return peeks;
+  }
+
+  BuiltInCoordinator built_{AreaChromiumEngine()};
+  IxoCoordinator& coordinator_ = built_.coordinator();
+  ixo_engine::IxoStandInFramework& engine_ = built_.engine();
+  ixo_test::TestServer* server_ = nullptr;
+  WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+  HWND hwnd_ = nullptr;
+};
+
+// The page's two links fill its top and bottom halves; the second one leads
+// to another site (the same server under another host name). A Shift-click
+// in the peek's own page peeks again, the new peek over the tab in its place.
+TEST_F(CoordinatorPageSurfacesTest, ShiftClicksAndLinksToOtherSitesPeekAndSameSiteLinksNavigate) {
+  const std::string deeper = Serve("/deeper", "Deeper page");
+  const std::string same =
+      Serve("/same", "Same site page",
+            "<style>html,body{margin:0;height:100%}a{position:fixed;inset:0;font:28px sans-serif}"
+            "</style><a href='" + deeper + "'>deeper</a>");
+  std::string other = Serve("/far", "Far site page");
+  other.replace(other.find("127.0.0.1"), 9, "localhost");
+  const std::string start = server_->HttpUrl("/start");
+  server_->SetRoute(
+      "/start", "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
+      "<!doctype html><title>Links start</title><style>html,body{margin:0;height:100%}"
+      "a{position:fixed;left:0;width:100%;height:50%;font:28px sans-serif}</style>"
+      "<a id=same style='top:0;background:#cde' href='" + same + "'>same site</a>"
+      "<a id=far style='top:50%;background:#edc' href='" + other + "'>other site</a>");
+  OpenShell(start);
+  ASSERT_TRUE(coordinator_.preferences().data().peek_view_enabled);
+  ASSERT_TRUE(coordinator_.preferences().data().auto_peek_view_enabled);
+  ASSERT_FALSE(coordinator_.preferences().data().auto_peek_same_site_links_enabled);
+  ASSERT_EQ(engine_.preferences().count("peekView"), 1u);
+  ASSERT_EQ(engine_.preferences().at("peekView"), "true,true");
+
+  struct Case {
+    const char* name;
+    bool lower_half;  // the other site's link
+    const wchar_t* click;
+    bool peeks;
+    bool explicit_request;
+  };
+  const Case cases[] = {
+      {"Shift-click within the site", false, L"keydown shift click 1 keyup shift", true, true},
+      {"click to another site", true, L"click 1", true, false},
+      {"click within the site", false, L"click 1", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(PumpUntil([&] { return Active().url == start && !Active().loading; }, kPageTimeoutMs))
+        << "the tab shows the start page: " << Active().url;
+    ixo_test::PumpMessagesFor(300);
+    const RECT page = PageRect();
+    const int y = c.lower_half ? page.bottom - (page.bottom - page.top) / 4
+                               : page.top + (page.bottom - page.top) / 4;
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(page.left + 200) + L" " +
+                                     std::to_wstring(y) + L" " + c.click));
+    const std::string target = c.lower_half ? other : same;
+    if (!c.peeks) {
+      // Back is taken once the page's history holds the step.
+      EXPECT_TRUE(PumpUntil(
+          [&] { return Active().url == target && !Active().loading && Active().can_go_back; },
+          kPageTimeoutMs))
+          << "the tab went to the link: " << Active().url;
+      EXPECT_EQ(Peek(), 0);
+      EXPECT_FALSE(coordinator_.services().surfaces().HasOpenPeek());
+      ASSERT_TRUE(engine_.GoBack(window_));
+      continue;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return coordinator_.services().surfaces().HasOpenPeek(); },
+                          kPageTimeoutMs))
+        << "a peek panel opened over the page";
+    const WindowId peek = Peek();
+    ASSERT_GT(peek, 0);
+    EXPECT_EQ(engine_.FindWindow(peek)->opener_tab, Active().id);
+    EXPECT_EQ(engine_.FindWindow(peek)->explicit_request, c.explicit_request);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          const auto* w = engine_.FindWindow(peek);
+          return w && !w->tabs.empty() && w->tabs[0].url == target && !w->tabs[0].loading;
+        },
+        kPageTimeoutMs))
+        << "the peek shows the link";
+    EXPECT_EQ(Active().url, start) << "the page stays in the tab";
+    EXPECT_TRUE(PumpUntil([&] { return ShownChild(hwnd_, L"IxoPeekPanel") != nullptr; }, 10000))
+        << "the panel is on the screen";
+    Screenshot(std::wstring(L"peek_") + (c.explicit_request ? L"shift_click" : L"auto") + L".png");
+    WindowId shown = peek;
+    if (c.explicit_request) {
+      // This engine makes its windows hidden; the product's engine shows the
+      // peek's, which then takes the click in the panel.
+      ShowWindow(engine_.FindWindow(peek)->top, SW_SHOWNA);
+      RECT inner{};
+      GetWindowRect(engine_.FindWindow(peek)->page, &inner);
+      ASSERT_FALSE(IsRectEmpty(&inner));
+      ASSERT_TRUE(ixo_test::RunXdotool(
+          L"mousemove " + std::to_wstring((inner.left + inner.right) / 2) + L" " +
+          std::to_wstring((inner.top + inner.bottom) / 2) + L" keydown shift click 1 keyup shift"));
+      // The peek of the peek takes its place over the tab.
+      EXPECT_TRUE(PumpUntil(
+          [&] {
+            shown = peek;
+            for (WindowId id : engine_.window_ids()) {
+              const auto* w = engine_.FindWindow(id);
+              if (w && w->kind == ixo_framework::kPeek && id != peek) shown = id;
+            }
+            const auto* w = engine_.FindWindow(shown);
+            return shown != peek && w && w->tabs.at(0).url == deeper && !w->tabs[0].loading &&
+                   !engine_.FindWindow(peek) && Peeks() == 1;
+          },
+          kPageTimeoutMs))
+          << "a peek of the link replaced the first: " << Peeks() << " peeks";
+      EXPECT_TRUE(coordinator_.services().surfaces().HasOpenPeek());
+      EXPECT_EQ(Active().url, start);
+    }
+    engine_.CloseWindow(shown);
+    ASSERT_TRUE(PumpUntil([&] { return !coordinator_.services().surfaces().HasOpenPeek(); }, 10000));
+  }
+}
+
+// Ctrl+Alt+R in a long article opens its reader view in a panel beside the
+// page and closes it again; in a page without an article the user is told.
+TEST_F(CoordinatorPageSurfacesTest, TheReaderShortcutPanelsTheArticleOrSaysThereIsNone) {
+  std::string paragraphs;
+  for (int i = 0; i < 6; ++i) {
+    paragraphs += "<p>The river keeps its own time, and the ferry waits for the tide to turn "
+                  "before it leaves the stone quay on its slow crossing, paragraph " +
+                  std::to_string(i) + ".</p>";
+  }
+  const std::string article =
+      Serve("/article", "The slow ferry",
+            "<nav>Home | News</nav><article><h1>The slow ferry</h1>" + paragraphs +
+                "<img src='/missing.png' onerror='document.body.dataset.ran = 1'></article>");
+  const std::string bare = Serve("/bare", "Bare page", "<p>Nothing much.</p>");
+  struct Case {
+    const char* name;
+    const std::string* url;
+    bool article;
+  };
+  const Case cases[] = {{"a long article", &article, true}, {"a page without one", &bare, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenShell(*c.url);
+    const RECT page = PageRect();
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(page.left + 300) + L" " +
+                                     std::to_wstring(page.bottom - 40) + L" click 1"));
+    ixo_test::PumpMessagesFor(400);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+r"));
+    if (!c.article) {
+      std::wstring shown;
+      EXPECT_TRUE(WaitForToastTitled(I18nString("browser.readerView.noArticleFound"), kPageTimeoutMs,
+                                     &shown))
+          << "the user is told; now: \"" << WideToUtf8(shown) << "\"";
+      Screenshot(L"reader_no_article.png");
+      EXPECT_EQ(FindWindowExW(hwnd_, nullptr, kReaderPanelClass, nullptr), nullptr);
+      continue;
+    }
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          HWND panel = FindWindowExW(hwnd_, nullptr, kReaderPanelClass, nullptr);
+          return panel && IsWindowVisible(panel);
+        },
+        kPageTimeoutMs))
+        << "a reader panel opened beside the page";
+    WindowId reader = 0;
+    for (WindowId id : engine_.window_ids()) {
+      const auto* w = engine_.FindWindow(id);
+      if (w && w->kind == ixo_framework::kReaderPanel && w->opener == window_) reader = id;
+    }
+    ASSERT_GT(reader, 0);
+    const std::string reader_page = "chrome-extension://mkahbbkbljodhaankknehccjipakcdlc/reader.html#tab=" +
+                             std::to_string(Active().id);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          const auto& tab = engine_.FindWindow(reader)->tabs.at(0);
+          return tab.url == reader_page && tab.title == "The slow ferry" && !tab.loading;
+        },
+        kPageTimeoutMs))
+        << "the panel shows the article at the reader's address: "
+        << engine_.FindWindow(reader)->tabs.at(0).url;
+    const auto& shown = engine_.FindWindow(reader)->tabs.at(0);
+    EXPECT_TRUE(PumpUntil([&] { return engine_.FindWindow(window_)->tabs.size() == 1; }, 10000))
+        << "no reader tab is left in the strip";
+    EXPECT_EQ(Active().url, article);
+    std::string text;
+    engine_.chromium()->Evaluate(shown.id, "document.body.innerText + '|' + !!document.body.dataset.ran",
+                                 [&](bool ok, const std::string& value) { text = ok ? value : "failed"; });
+    ASSERT_TRUE(PumpUntil([&] { return !text.empty(); }, 10000));
+    EXPECT_NE(text.find("the ferry waits for the tide"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Home | News"), std::string::npos) << "the page's navigation is left out";
+    EXPECT_NE(text.find("|false"), std::string::npos) << "the article's markup runs nothing";
+    EXPECT_TRUE(PumpUntil([&] { return engine_.chromium()->FrameCount(shown.id) > 0; }, 10000));
+    Screenshot(L"reader_panel.png");
+
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+r"));
+    EXPECT_TRUE(PumpUntil([&] { return !FindWindowExW(hwnd_, nullptr, kReaderPanelClass, nullptr); },
+                          kPageTimeoutMs))
+        << "the shortcut closed the reader";
+    engine_.CloseWindow(window_);
+    ASSERT_TRUE(PumpUntil([&] { return !coordinator_.shell_table().FindByKey(window_); }, 10000));
+  }
+}
+
+}  // namespace
+}  // namespace ixo_client
