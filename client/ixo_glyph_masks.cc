@@ -49,6 +49,7 @@ const CoverageMask* MaskSet::Find(const std::string& name) const {
 const CoverageMask* BirdGlyphMask() { return ToolkitMasks().Find("bird"); }
 const CoverageMask* BugGlyphMask() { return ToolkitMasks().Find("bug"); }
 const CoverageMask* GhostGlyphMask() { return ToolkitMasks().Find("ghost"); }
+const CoverageMask* IncognitoGlyphMask() { return ToolkitMasks().Find("incognito"); }
 const CoverageMask* DownloadGlyphMask() { return ToolkitMasks().Find("download"); }
 
 std::vector<uint8_t> ScaleGlyphMask(const CoverageMask& mask, COLORREF colour, int size) {

@@ -61,6 +61,8 @@ class MaskSet {
 const CoverageMask* BirdGlyphMask();
 const CoverageMask* BugGlyphMask();
 const CoverageMask* GhostGlyphMask();
+// The incognito Space's masked face, where no font has its emoji.
+const CoverageMask* IncognitoGlyphMask();
 const CoverageMask* DownloadGlyphMask();
 
 // size x size premultiplied BGRA pixels (top row first) of the mask, area

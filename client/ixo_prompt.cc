@@ -79,26 +79,28 @@ LRESULT CALLBACK ScrimProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-// What the screen shows in `area`, darkened as the see-through scrim would
-// darken it; null when it cannot be read.
-HBITMAP DimmedPictureOf(const RECT& area) {
-  const int width = area.right - area.left;
-  const int height = area.bottom - area.top;
+// What `owner` itself shows in its client area, darkened as the see-through
+// scrim would darken it; null when it cannot be read. Read from the window's
+// own pixels, not the screen's: a menu that just closed, or any window above
+// the owner, may still be on the screen and must not stay in the picture.
+HBITMAP DimmedPictureOf(HWND owner, int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
   uint32_t* pixels = nullptr;
   HBITMAP picture = CreateTopDownDib(width, height, &pixels);
   if (!picture) return nullptr;
-  HDC screen = GetDC(nullptr);
-  HDC memory = screen ? CreateCompatibleDC(screen) : nullptr;
+  // What was under a closed menu or popup is painted now, children included.
+  RedrawWindow(owner, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  HDC source = GetDCEx(owner, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
+  HDC memory = source ? CreateCompatibleDC(source) : nullptr;
   bool read = false;
   if (memory) {
     HGDIOBJ old = SelectObject(memory, picture);
-    read = BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY) != FALSE;
+    read = BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY) != FALSE;
     GdiFlush();
     SelectObject(memory, old);
     DeleteDC(memory);
   }
-  if (screen) ReleaseDC(nullptr, screen);
+  if (source) ReleaseDC(owner, source);
   if (!read) {
     DeleteObject(picture);
     return nullptr;
@@ -137,8 +139,7 @@ HWND CreateScrim(HWND owner) {
   const bool seeThrough = DesktopComposes();
   HBITMAP picture = nullptr;
   if (!seeThrough) {
-    picture = DimmedPictureOf(RECT{origin.x, origin.y, origin.x + client.right - client.left,
-                                   origin.y + client.bottom - client.top});
+    picture = DimmedPictureOf(owner, client.right - client.left, client.bottom - client.top);
     if (!picture) return nullptr;
   }
   HWND scrim = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT |

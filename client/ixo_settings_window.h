@@ -287,6 +287,8 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   // A profile's content blocking between `left` and `right`
   // (ixo_settings_window_content_blocking.cc).
   void BuildContentBlockingBlock(int* y, int left, int right, const std::string& profileId);
+  // Whether the running search finds the content-blocking block; true without one.
+  bool ContentBlockingMatchesSearch() const;
   void OnContentBlockingChanged(const std::string& profileId) override;
   void WatchContentBlocking(bool on);
   bool ApplyContentBlockingCommand(const Item& item);
@@ -480,6 +482,8 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   bool rowFiltered_ = false;
   int matchedRows_ = 0;
   int rowsInGroup_ = 0;
+  // The label column of AddLabeledFieldRow at 96 dpi; its rows set it to their widest label.
+  int fieldLabelWidth_ = 136;
   size_t groupStartItem_ = 0;
   int groupStartY_ = 0;
   // Set by a subsection header: the next group rolls back to the header.

@@ -42,14 +42,20 @@ void IxoSettingsWindow::AddProfileSummary(int* y) {
   const std::vector<ProfileEntry> visible =
       profiles ? profiles->ListVisibleProfiles() : std::vector<ProfileEntry>{};
   if (visible.size() <= 1) {
+    // Of the compact block a search can find only the content blocking.
+    if (!searchQuery_.empty() && !ContentBlockingMatchesSearch()) return;
     Item heading;
     heading.kind = GroupHeading;
     heading.text = Text("settings.general.profile.sectionTitle");
     heading.rect = RECT{contentLeft_, *y, contentRight_, *y + Scale(24)};
     Append(std::move(heading));
     *y += Scale(24) + Scale(6);
-    AddCompactProfileBlock(y, contentLeft_, contentRight_,
-                           visible.empty() ? std::string() : visible.front().id);
+    const std::string id = visible.empty() ? std::string() : visible.front().id;
+    if (!searchQuery_.empty()) {
+      BuildContentBlockingBlock(y, contentLeft_, contentRight_, id);
+      return;
+    }
+    AddCompactProfileBlock(y, contentLeft_, contentRight_, id);
     return;
   }
   BeginGroup(y, I18nString("settings.general.profile.sectionTitle"));

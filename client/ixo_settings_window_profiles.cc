@@ -154,8 +154,11 @@ void IxoSettingsWindow::BuildProfileRows(int* y, unsigned* row,
     ++*row;
     const std::vector<std::wstring> bound = BoundSpaceNames(spaces, profile.id);
     const std::wstring joined = Joined(bound);
-    if (searching && !MatchesSearch(name) && !MatchesSearch(joined)) continue;
-    ++matchedRows_;
+    // A search also finds a profile by its content blocking, shown under its row.
+    const bool rowMatches = !searching || MatchesSearch(name) || MatchesSearch(joined);
+    const bool blockingMatches = searching && ContentBlockingMatchesSearch();
+    if (!rowMatches && !blockingMatches) continue;
+    if (rowMatches) ++matchedRows_;
     const std::wstring status =
         bound.empty() ? Text("settings.profiles.unusedStatus")
                       : I18nPlural("settings.profiles.boundSpaceCount",
@@ -170,7 +173,13 @@ void IxoSettingsWindow::BuildProfileRows(int* y, unsigned* row,
     const bool chosen = !searching && profile.id == selectedProfileId_;
     AddEntityRow(y, name, status, std::wstring(), 1, colour, chosen, profile.id == "Default",
                  "selectprofile", profile.id);
-    if (chosen) BuildProfileDetails(y, profile, spaces);
+    if (chosen) {
+      BuildProfileDetails(y, profile, spaces);
+    } else if (blockingMatches) {
+      *y += Scale(4);
+      BuildContentBlockingBlock(y, contentLeft_ + Scale(52), contentRight_ - Scale(16), profile.id);
+      *y += Scale(16);
+    }
   }
   EndGroup(y);
 }
@@ -181,6 +190,15 @@ void IxoSettingsWindow::BuildProfileDetails(int* y, const ProfileEntry& profile,
   const int R = contentRight_;
   const std::string& id = profile.id;
   *y += Scale(4);
+  // The labels keep their whole text in any language: the column is as wide
+  // as the widest of them.
+  fieldLabelWidth_ = 136;
+  for (const char* key : {"common.editor.nameField.label", "settings.profiles.searchEngine.label",
+                          "settings.profiles.downloadLocation.label",
+                          "settings.profiles.details.folioLabel", "tabArchive.settings.title",
+                          "settings.profiles.usedByLabel"}) {
+    fieldLabelWidth_ = std::max(fieldLabelWidth_, TextWidth96(I18nString(key)) + 16);
+  }
   RECT c{};
   AddLabeledFieldRow(&c, y, I18nString("common.editor.nameField.label"), 32, 260);
   Item nameField;
@@ -208,17 +226,23 @@ void IxoSettingsWindow::BuildProfileDetails(int* y, const ProfileEntry& profile,
   Append(std::move(engine));
 
   AddLabeledFieldRow(&c, y, I18nString("settings.profiles.downloadLocation.label"), 32, 360);
+  const std::wstring choose = Text("settings.profiles.downloadLocation.choosePlaceholder");
+  const int chooseWidth = Scale(std::max(88, TextWidth96(choose) + 24));
+  const RECT folderRect{c.left, c.top,
+                        std::max(c.left + Scale(80),
+                                 std::min(c.left + Scale(260), c.right - chooseWidth - Scale(8))),
+                        c.bottom};
   Item folder;
   folder.kind = Dropdown;
-  folder.rect = RECT{c.left, c.top, c.left + Scale(260), c.bottom};
+  folder.rect = folderRect;
   folder.text = folderText;
   folder.enabled = !directory.empty();
   folder.command = "downloadfolder";
   folder.arg = id;
   Append(std::move(folder));
-  AddButton(RECT{c.right - Scale(88), c.top, c.right, c.bottom},
-            Text("settings.profiles.downloadLocation.choosePlaceholder"), "downloadfolder", false,
-            false, !directory.empty(), id);
+  AddButton(RECT{std::max(folderRect.right + Scale(8), c.right - chooseWidth), c.top,
+                 std::max(c.right, folderRect.right + Scale(8) + chooseWidth), c.bottom},
+            choose, "downloadfolder", false, false, !directory.empty(), id);
 
   AddLabeledFieldRow(&c, y, I18nString("settings.profiles.details.folioLabel"), 32, 260);
   Item folio;

@@ -83,12 +83,15 @@ void IxoSettingsWindow::AddLabeledFieldRow(RECT* control, int* y, const wchar_t*
   Item item;
   item.kind = RowTitle;
   item.text = title ? title : L"";
-  item.rect = RECT{column, *y, column + Scale(136) - Scale(8), *y + rowHeight - Scale(12)};
+  const int labels = Scale(std::max(136, fieldLabelWidth_));
+  item.rect = RECT{column, *y, column + labels - Scale(8), *y + rowHeight - Scale(12)};
   Append(std::move(item));
   if (control) {
-    control->left = column + Scale(136);
+    control->left = column + labels;
     control->top = *y + (rowHeight - Scale(12) - Scale(height)) / 2;
-    control->right = control->left + Scale(width);
+    // A wider label column takes its room from the control, never the card's edge.
+    control->right = std::min(control->left + Scale(width),
+                              std::max<LONG>(control->left + Scale(120), contentRight_ - Scale(16)));
     control->bottom = control->top + Scale(height);
   }
   *y += rowHeight;

@@ -1,5 +1,6 @@
 #include "ixo_text_draw.h"
 
+#include "ixo_glyph_masks.h"
 #include "ixo_text_wrap.h"
 #include "ixo_url_display.h"
 
@@ -240,8 +241,67 @@ int FittedEmojiSize(int size, const TextInk& ink) {
   return std::min(4 * size, std::max(1, e));
 }
 
+namespace {
+
+// Whether some installed font draws `text`: rendered once off screen and kept.
+// Without the off-screen target the answer is yes, as before it existed.
+bool EmojiShowsInk(const std::wstring& text) {
+  static auto* answers = new std::map<std::wstring, bool>();
+  if (auto it = answers->find(text); it != answers->end()) return it->second;
+  constexpr int kProbe = 32;
+  bool ink = true;
+  IDWriteTextFormat* format = EmojiTextFormat(kProbe);
+  ID2D1DCRenderTarget* target = format ? EnsurePremultipliedTarget() : nullptr;
+  ScratchCanvas* canvas = target ? AcquireScratchCanvas(2 * kProbe, 2 * kProbe) : nullptr;
+  const RECT bind{0, 0, 2 * kProbe, 2 * kProbe};
+  if (canvas && canvas->pixels && SUCCEEDED(target->BindDC(canvas->dc, &bind))) {
+    DrawingState& state = GetDrawingState();
+    state.premultipliedBrush->SetColor(ColourF(RGB(0, 0, 0)));
+    target->BeginDraw();
+    target->Clear(D2D1::ColorF(0, 0, 0, 0));
+    target->SetTransform(D2D1::Matrix3x2F::Identity());
+    DrawRun(target, state.premultipliedBrush, format, text,
+            D2D1::RectF(0, 0, 2.0f * kProbe, 2.0f * kProbe));
+    if (SUCCEEDED(target->EndDraw())) {
+      GdiFlush();
+      ink = false;
+      for (int y = 0; y < 2 * kProbe && !ink; ++y) {
+        const uint32_t* row = canvas->pixels + static_cast<size_t>(y) * canvas->width;
+        for (int x = 0; x < 2 * kProbe && !ink; ++x) ink = (row[x] >> 24) != 0;
+      }
+    } else {
+      ReleasePremultipliedTarget();
+    }
+  }
+  answers->emplace(text, ink);
+  return ink;
+}
+
+// The product's own marks that are emoji, drawn from masks of ours where no
+// installed font has them.
+const CoverageMask* MaskForEmoji(const std::wstring& text) {
+  std::wstring bare;
+  for (wchar_t c : text) {
+    if (c != 0xFE0F) bare.push_back(c);
+  }
+  if (bare == L"\U0001F977") return IncognitoGlyphMask();
+  return nullptr;
+}
+
+}  // namespace
+
 bool DrawEmoji(HDC dc, const RECT* rect, const std::wstring& text, int size, COLORREF colour) {
-  if (size <= 0 || text.empty() || !EnsureGdiTarget()) return false;
+  if (size <= 0 || text.empty() || !rect || !EnsureGdiTarget()) return false;
+  if (!EmojiShowsInk(text)) {
+    // Nothing would show: callers draw a letter instead, unless it is one of ours.
+    const CoverageMask* mask = MaskForEmoji(text);
+    if (!mask) return false;
+    const std::vector<uint8_t> image = ScaleGlyphMask(*mask, colour, size);
+    const int left = rect->left + (static_cast<int>(rect->right - rect->left) - size) / 2;
+    const int top = rect->top + (static_cast<int>(rect->bottom - rect->top) - size) / 2;
+    const RECT target{left, top, left + size, top + size};
+    return !image.empty() && BlendPixels(dc, &target, image.data(), size, size);
+  }
   return DrawTextRunD2D(dc, rect, text, FittedEmojiSize(size, MeasureTextInk(text, size)),
                         colour);
 }

@@ -4,8 +4,9 @@
 The font carries, under the family name the toolkit asks for when no Windows
 icon font is installed ("Segoe MDL2 Assets"), every private-use code point of
 the glyph table plus the caption and menu glyphs (E921, E922, E923, E8BB,
-E73E), the shell window's toolbar and address-field glyphs and the screenshot
-editor's toolbar glyphs. Outlines are the masks of client/ixo_mask_data.inc traced as
+E73E), the shell window's toolbar and address-field glyphs, the screenshot
+editor's toolbar glyphs and every other glyph the client draws (the build's
+tools/check_icon_font.py fails on one it lacks). Outlines are the masks of client/ixo_mask_data.inc traced as
 rectangles (one per run of covered pixels), so the pictures are Ixo's own.
 It is installed into the Wine test prefix only.
 
@@ -111,6 +112,109 @@ def editor_masks():
     }
 
 
+def product_masks():
+    """The other glyphs the product's windows, menus and settings draw."""
+    w = 3.0
+    I = art.ICONS
+    speaker = art.poly_line([(8, 19), (15, 19), (24, 11), (24, 37), (15, 29), (8, 29)], w, closed=True)
+    pin = art.union(art.poly_line([(19, 7), (29, 7), (28, 19), (34, 26), (14, 26), (20, 19)], w,
+                                  closed=True), art.seg(24, 26, 24, 41, w))
+    window = art.union(art.frame(7, 9, 41, 39, 2, w), art.seg(7, 16, 41, 16, w))
+    def arrow_down(x, y0, y1):
+        return art.union(art.seg(x, y0, x, y1, w), art.poly_line([(x - 8, y1 - 8), (x, y1), (x + 8, y1 - 8)], w))
+    def arrow_up(x, y0, y1):
+        return art.union(art.seg(x, y0, x, y1, w), art.poly_line([(x - 8, y1 + 8), (x, y1), (x + 8, y1 + 8)], w))
+    tray = art.poly_line([(8, 30), (8, 40), (40, 40), (40, 30)], w)
+    corners = art.union(*[art.poly_line(pts, w) for pts in (
+        [(8, 17), (8, 8), (17, 8)], [(31, 8), (40, 8), (40, 17)],
+        [(40, 31), (40, 40), (31, 40)], [(17, 40), (8, 40), (8, 31)])])
+    masks = {
+        0xE700: art.union(art.seg(8, 13, 40, 13, w), art.seg(8, 24, 40, 24, w), art.seg(8, 35, 40, 35, w)),
+        0xE70D: art.poly_line([(11, 18), (24, 31), (37, 18)], w),
+        0xE70E: art.poly_line([(11, 30), (24, 17), (37, 30)], w),
+        0xE70F: art.union(art.poly_line([(32, 7), (41, 16), (18, 39), (7, 41), (9, 30)], w, closed=True),
+                          art.seg(27, 12, 36, 21, w)),
+        0xE716: I['users'](),
+        0xE718: pin,
+        0xE733: art.union(art.frame(7, 12, 41, 36, 3, w), art.seg(10, 40, 38, 8, w)),
+        0xE735: art.polygon(art.star_points(24, 25, 18, 8)),
+        0xE737: art.union(art.frame(7, 9, 41, 39, 2, w), art.box(7, 9, 41, 18, 2)),
+        0xE738: art.seg(9, 24, 39, 24, w),
+        0xE73F: art.union(art.frame(7, 9, 41, 39, 2, w), art.box(23, 25, 37, 35, 1)),
+        0xE740: corners,
+        0xE749: art.union(art.frame(7, 17, 41, 33, 2, w), art.poly_line([(14, 17), (14, 7), (34, 7), (34, 17)], w),
+                          art.frame(14, 28, 34, 41, 0, w)),
+        0xE74A: arrow_up(24, 40, 9),
+        0xE74B: arrow_down(24, 8, 39),
+        0xE74D: art.union(art.seg(7, 12, 41, 12, w), art.poly_line([(12, 12), (14, 41), (34, 41), (36, 12)], w),
+                          art.poly_line([(18, 12), (19, 6), (29, 6), (30, 12)], w),
+                          art.seg(20, 19, 20, 34, w), art.seg(28, 19, 28, 34, w)),
+        0xE74F: art.union(speaker, art.seg(30, 18, 40, 30, w), art.seg(40, 18, 30, 30, w)),
+        0xE75C: art.union(art.seg(36, 5, 25, 24, w), art.poly_line([(14, 24), (33, 24), (37, 42), (10, 42)], w, closed=True)),
+        0xE765: art.union(art.frame(5, 13, 43, 35, 3, w), art.seg(14, 29, 34, 29, w),
+                          *[art.disc(x, 20, 1.8) for x in (12, 18, 24, 30, 36)]),
+        0xE767: art.union(speaker, art.arc(26, 24, 7, -50, 50, w), art.arc(26, 24, 13, -50, 50, w)),
+        0xE769: art.union(art.box(13, 9, 20, 39, 1.5), art.box(28, 9, 35, 39, 1.5)),
+        0xE76B: art.poly_line([(30, 11), (17, 24), (30, 37)], w),
+        0xE771: I['paint-brush'](),
+        0xE77A: art.union(art.minus(pin, art.seg(6, 6, 42, 42, 7)), art.seg(7, 7, 41, 41, w)),
+        0xE77F: I['clipboard-list'](),
+        0xE78B: art.union(window, art.seg(24, 21, 24, 34, w), art.seg(17.5, 27.5, 30.5, 27.5, w)),
+        0xE78C: art.union(arrow_down(24, 6, 30), tray),
+        0xE7A8: art.union(corners, art.frame(16, 16, 32, 32, 0, 2)),
+        0xE7B3: I['eye'](),
+        0xE7C2: art.union(*[art.disc(x, y, 3) for x in (18, 30) for y in (12, 24, 36)]),
+        0xE7C4: art.union(art.frame(6, 10, 30, 30, 2, w), art.poly_line([(18, 36), (42, 36), (42, 18), (36, 18)], w)),
+        0xE7E8: art.union(art.arc(24, 26, 15, -50, 230, w), art.seg(24, 6, 24, 24, w)),
+        0xE80F: I['home'](),
+        0xE81C: art.union(art.arc(24, 24, 16, -150, 180, w), art.poly_line([(6, 16), (9, 24), (16, 19)], w),
+                          art.poly_line([(24, 14), (24, 24), (31, 29)], w)),
+        0xE81E: I['squares-2x2'](),
+        0xE823: art.clock(),
+        0xE838: art.folder(True),
+        0xE890: I['eye'](),
+        0xE892: art.union(art.polygon([(36, 10), (36, 38), (16, 24)]), art.box(10, 10, 15, 38, 1)),
+        0xE893: art.union(art.polygon([(12, 10), (12, 38), (32, 24)]), art.box(33, 10, 38, 38, 1)),
+        0xE895: art.union(art.arc(24, 24, 15, 200, 340, w), art.poly_line([(33, 8), (38, 16), (30, 19)], w),
+                          art.arc(24, 24, 15, 20, 160, w), art.poly_line([(15, 40), (10, 32), (18, 29)], w)),
+        0xE896: art.union(arrow_down(24, 6, 32), art.seg(9, 41, 39, 41, w)),
+        0xE898: art.union(arrow_up(24, 34, 8), art.seg(9, 41, 39, 41, w)),
+        0xE899: I['face-smile'](),
+        0xE8A1: art.union(art.frame(6, 9, 42, 39, 2, w), art.ring(24, 25, 6, w)),
+        0xE8A4: art.union(art.frame(7, 9, 41, 39, 2, w), art.box(7, 29, 41, 39, 2)),
+        0xE8A5: art.doc(),
+        0xE8A7: art.union(art.poly_line([(22, 9), (7, 9), (7, 41), (39, 41), (39, 26)], w),
+                          art.seg(22, 26, 40, 8, w), art.poly_line([(28, 8), (40, 8), (40, 20)], w)),
+        0xE8AB: art.union(art.seg(8, 16, 38, 16, w), art.poly_line([(31, 9), (38, 16), (31, 23)], w),
+                          art.seg(40, 32, 10, 32, w), art.poly_line([(17, 25), (10, 32), (17, 39)], w)),
+        0xE8AC: art.union(art.frame(5, 15, 36, 33, 2, w), art.seg(41, 8, 41, 40, w),
+                          art.seg(37, 8, 45, 8, w), art.seg(37, 40, 45, 40, w)),
+        0xE8B5: art.union(arrow_down(24, 5, 29), art.poly_line([(14, 20), (8, 20), (8, 41), (40, 41), (40, 20), (34, 20)], w)),
+        0xE8B7: art.folder(),
+        0xE8C6: I['scissors'](),
+        0xE8C8: art.union(art.frame(15, 15, 40, 41, 2, w), art.poly_line([(9, 33), (8, 33), (8, 7), (32, 7), (32, 9)], w)),
+        0xE8D6: I['music-note'](),
+        0xE8E5: art.union(art.folder(True)),
+        0xE8F9: I['rectangle-stack'](),
+        0xE90C: art.union(art.frame(6, 9, 42, 39, 2, w), art.seg(24, 9, 24, 39, w)),
+        0xE90E: art.union(art.frame(6, 9, 42, 39, 2, w), art.box(6, 9, 17, 39, 2)),
+        0xE943: I['code-bracket'](),
+        0xE946: art.union(art.ring(24, 24, 17, w), art.seg(24, 21, 24, 34, w), art.disc(24, 15, 2.3)),
+        0xE962: art.union(art.poly_line([(17, 22), (17, 10), (21, 7), (25, 10), (25, 25)], w),
+                          art.poly_line([(25, 20), (33, 21), (37, 28), (35, 41), (17, 41), (10, 30), (12, 24), (17, 28)], w)),
+        0xE99A: I['sparkles'](),
+        0xE9D9: I['presentation-chart-line'](),
+        0xE9F5: I['wrench-screwdriver'](),
+        0xE9F9: I['chip'](),
+        0xEA39: I['shield-exclamation'](),
+        0xEB51: art.heart(),
+        0xEC7A: I['command-line'](),
+        0xEDE1: art.union(arrow_up(24, 30, 6), art.poly_line([(14, 20), (8, 20), (8, 41), (40, 41), (40, 20), (34, 20)], w)),
+        0xF168: I['paper-clip'](),
+    }
+    return {code: art.render(shape) for code, shape in masks.items()}
+
+
 def rectangles(mask):
     """Covered pixels (>= 128) as rectangles: runs per row, merged downwards."""
     done, active = [], {}
@@ -213,6 +317,8 @@ def build(masks_path, out_path):
     for code, mask in shell_masks().items():
         by_code.setdefault(code, mask)
     for code, mask in editor_masks().items():
+        by_code.setdefault(code, mask)
+    for code, mask in product_masks().items():
         by_code.setdefault(code, mask)
 
     codes = sorted(by_code)

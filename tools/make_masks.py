@@ -409,6 +409,11 @@ def ghost_shape():
     sparkle = polygon(star_points(39, 10, 7, 1.8, 4))
     return union(ghost, sparkle)
 
+def incognito_shape():
+    """A masked face: the head with a band across it and two eyes in the band."""
+    head = minus(disc(24, 25, 17), box(5, 18, 43, 27, 3))
+    return union(head, ellipse(18, 22.5, 3.4, 2.4), ellipse(30, 22.5, 3.4, 2.4))
+
 def download_shape():
     return union(seg(24, 5, 24, 28), poly_line([(14, 19), (24, 29), (34, 19)]),
                  poly_line([(6, 28), (6, 40), (42, 40), (42, 28)]))
@@ -561,7 +566,8 @@ def main():
         table('GlyphMask', sorted(glyphs.items())),
         table('BuiltinIcon', [(n, builtins[n]) for n in BUILTIN_ORDER]),
         table('ToolkitMask', [('bird', bird_shape()), ('bug', bug_shape()),
-                              ('ghost', ghost_shape()), ('download', download_cue_shape())]),
+                              ('ghost', ghost_shape()), ('download', download_cue_shape()),
+                              ('incognito', incognito_shape())]),
     ]
     with open(out_path, 'w') as f:
         f.write('\n'.join(parts) + '\n')

@@ -11,6 +11,7 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,54 @@ inline std::vector<COLORREF> XScreenAreaPixels(const RECT& area) {
   }
   DeleteFileW(path.c_str());
   return out;
+}
+
+// The screen's pixels of `area` as 0x00RRGGBB, top row first; empty when
+// the area is empty.
+inline std::vector<uint32_t> ScreenAreaPixels(const RECT& area) {
+  const int w = area.right - area.left;
+  const int h = area.bottom - area.top;
+  std::vector<uint32_t> pixels;
+  if (w <= 0 || h <= 0) return pixels;
+  pixels.resize(static_cast<size_t>(w) * h);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, screen, area.left, area.top, SRCCOPY);
+  SelectObject(memory, old);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  GetDIBits(memory, bitmap, 0, h, pixels.data(), &info, DIB_RGB_COLORS);
+  for (uint32_t& p : pixels) p &= 0xFFFFFFu;
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+// How many pixels of the screen's `area` stand out from the colour at the
+// screen point `groundAt`: their three channels differ from it by more than
+// `threshold` in all. For glyphs and icons drawn on a plain fill.
+inline int InkPixels(const RECT& area, POINT groundAt, int threshold) {
+  const std::vector<uint32_t> ground = ScreenAreaPixels(
+      RECT{groundAt.x, groundAt.y, groundAt.x + 1, groundAt.y + 1});
+  if (ground.empty()) return 0;
+  int ink = 0;
+  for (uint32_t p : ScreenAreaPixels(area)) {
+    int d = 0;
+    for (int shift : {0, 8, 16}) {
+      d += std::abs(static_cast<int>((p >> shift) & 0xFF) -
+                    static_cast<int>((ground[0] >> shift) & 0xFF));
+    }
+    if (d > threshold) ++ink;
+  }
+  return ink;
 }
 
 }  // namespace ixo_test

@@ -48,6 +48,8 @@ class RecordingServices final : public IxoNeighbourServices {
   std::function<void(int64_t)> window_gone;
   std::map<std::string, std::string> seen;  // step -> observation
   bool has_space_manager = false;
+  // Whether the Spaces of space_profiles may be deleted.
+  bool spaces_deletable = false;
   // The Spaces the manager knows: id -> engine profile.
   std::map<std::string, std::string> space_profiles;
   std::string default_space;
@@ -516,6 +518,9 @@ class RecordingServices final : public IxoNeighbourServices {
     bool IsApplyingRemoteChanges() const override { return r.applying_remote; }
     void RebuildPalettes() override { r.Step("space-palettes"); }
     std::string DefaultSpaceId() const override { return r.default_space; }
+    bool CanDeleteSpace(const std::string& id) const override {
+      return r.spaces_deletable && r.space_profiles.count(id) > 0;
+    }
     bool FindSpace(const std::string& id, std::string* profile) const override {
       auto it = r.space_profiles.find(id);
       if (it == r.space_profiles.end()) return false;

@@ -4,12 +4,17 @@
 // dimmed, on a desktop that composes translucency and on one that does not.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/ixo_screen_capture.h"
 #include "ixo_coordinator_real_shell_fixture.h"
+#include "ixo_i18n.h"
+#include "ixo_menu.h"
 #include "ixo_prompt.h"
 #include "ixo_prompt_variants.h"
+#include "ixo_shell_window_hosts.h"
 
 namespace ixo_client {
 namespace {
@@ -131,6 +136,239 @@ TEST_F(IxoPromptScrimTest, TheWindowBehindAPromptShowsThroughItsScrimDimmed) {
     }
   }
   EXPECT_GE(bright, 2) << "the window shows light points to compare";
+}
+
+bool Inside(const RECT& r, int x, int y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+// The visible popup menus of this thread, first opened first.
+std::vector<HWND> OpenMenus() {
+  std::vector<HWND> menus;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM lp) -> BOOL {
+        wchar_t cls[16]{};
+        GetClassNameW(hwnd, cls, 16);
+        if (IsWindowVisible(hwnd) && std::wstring(cls) == L"#32768") {
+          reinterpret_cast<std::vector<HWND>*>(lp)->insert(
+              reinterpret_cast<std::vector<HWND>*>(lp)->begin(), hwnd);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&menus));
+  return menus;
+}
+
+bool MoveTo(const RECT& item, const wchar_t* then) {
+  return ixo_test::RunXdotool(L"mousemove " + std::to_wstring((item.left + item.right) / 2) +
+                              L" " + std::to_wstring((item.top + item.bottom) / 2) + then);
+}
+
+struct DimWatch {
+  IxoPrompt* prompt = nullptr;
+  RECT window{};                     // the shell's client area on the screen
+  std::vector<uint32_t> before;      // its pixels before the menu opened
+  std::vector<RECT> menus;           // where the menus were
+  double menuMismatch = 1.0;         // of the pixels where the menus were
+  double windowMismatch = 1.0;       // of every pixel the prompt leaves in sight
+  bool matched = false;
+  bool finished = false;
+  ULONGLONG giveUpAt = 0;
+  UINT_PTR timer = 0;
+};
+
+DimWatch* g_dim = nullptr;
+
+// Compares the screen with the dimmed window of before, each tick, until they
+// agree or time runs out; then answers the prompt as Escape would.
+void CALLBACK CompareWhilePromptRuns(HWND, UINT, UINT_PTR, DWORD) {
+  DimWatch* w = g_dim;
+  if (!w || !w->prompt || w->finished) return;
+  HWND prompt = w->prompt->Hwnd();
+  if (prompt && IsWindowVisible(prompt) && w->prompt->scrim() && OpenMenus().empty()) {
+    RECT card{};
+    GetWindowRect(prompt, &card);
+    InflateRect(&card, 12, 12);  // its frame and shadow
+    const std::vector<uint32_t> now = ixo_test::ScreenAreaPixels(w->window);
+    const int width = w->window.right - w->window.left;
+    int menuAll = 0, menuOff = 0, all = 0, off = 0;
+    for (size_t i = 0; i < now.size() && i < w->before.size(); ++i) {
+      const int x = w->window.left + static_cast<int>(i) % width;
+      const int y = w->window.top + static_cast<int>(i) / width;
+      if (Inside(card, x, y)) continue;
+      bool differs = false;
+      for (int shift : {0, 8, 16}) {
+        const int expected = static_cast<int>((w->before[i] >> shift) & 0xFF) * 178 / 255;
+        const int seen = static_cast<int>((now[i] >> shift) & 0xFF);
+        if (std::abs(seen - expected) > 14) differs = true;
+      }
+      ++all;
+      off += differs ? 1 : 0;
+      for (const RECT& menu : w->menus) {
+        if (!Inside(menu, x, y)) continue;
+        ++menuAll;
+        menuOff += differs ? 1 : 0;
+        break;
+      }
+    }
+    w->windowMismatch = all ? static_cast<double>(off) / all : 1.0;
+    w->menuMismatch = menuAll ? static_cast<double>(menuOff) / menuAll : 1.0;
+    w->matched = menuAll > 0 && w->windowMismatch < 0.01 && w->menuMismatch < 0.01;
+  }
+  if (w->matched || GetTickCount64() >= w->giveUpAt) {
+    RECT area = w->window;
+    ixo_test::SaveScreenAreaPng(area, nullptr,
+                                ixo_test::ExeDir() + L"\\prompt_scrim_after_menu.png");
+    KillTimer(nullptr, w->timer);
+    w->finished = true;
+    w->prompt->Finish(w->prompt->spec().cancelIndex);
+  }
+}
+
+void WatchDimming(IxoPrompt* prompt, void* context) {
+  auto* w = static_cast<DimWatch*>(context);
+  w->prompt = prompt;
+  w->giveUpAt = GetTickCount64() + 6000;
+  w->timer = SetTimer(nullptr, 0, 50, &CompareWhilePromptRuns);
+}
+
+// Clicks through the open app menu to a command of one of its submenus, one
+// step a tick, so the menu's own loop takes each click.
+struct MenuPath {
+  int command = 0;
+  std::wstring submenuLabel;
+  std::vector<RECT>* menus = nullptr;  // where the open menus were
+  int step = 0;
+  HMENU submenu = nullptr;
+  bool clicked = false;
+  ULONGLONG clickedAt = 0;
+  std::string trail;  // how far it got, for a failure message
+  ULONGLONG giveUpAt = 0;
+  UINT_PTR timer = 0;
+};
+
+MenuPath* g_path = nullptr;
+
+void CALLBACK StepThroughMenus(HWND, UINT, UINT_PTR, DWORD) {
+  MenuPath* p = g_path;
+  if (!p) return;
+  const std::vector<HWND> open = OpenMenus();
+  if (p->clicked) {
+    // A click the menu did not take must not leave it open for ever.
+    if (!open.empty() && GetTickCount64() >= p->clickedAt + 3000) {
+      p->trail += "the menus stayed open after the click; ";
+      p->clicked = false;
+      p->giveUpAt = 0;
+      EndMenu();
+    }
+    return;
+  }
+  if (GetTickCount64() >= p->giveUpAt) {
+    if (!open.empty()) p->trail += "gave up with the menus open; ";
+    EndMenu();
+    return;
+  }
+  if (p->step == 0 && open.size() == 1) {
+    HMENU menu = reinterpret_cast<HMENU>(SendMessageW(open[0], MN_GETHMENU, 0, 0));
+    p->trail += "menu of " + std::to_string(GetMenuItemCount(menu)) + " items; ";
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+      MENUITEMINFOW info{};
+      info.cbSize = sizeof(info);
+      info.fMask = MIIM_DATA;
+      GetMenuItemInfoW(menu, i, TRUE, &info);
+      const auto* row = reinterpret_cast<const MenuItemData*>(info.dwItemData);
+      HMENU sub = GetSubMenu(menu, i);
+      if (!sub || !row || row->tag != kMenuItemTag || row->label.rfind(p->submenuLabel, 0) != 0) {
+        continue;
+      }
+      RECT item{};
+      if (GetMenuItemRect(nullptr, menu, i, &item) && MoveTo(item, L" click 1")) {
+        p->submenu = sub;
+        p->step = 1;
+        p->trail += "submenu clicked; ";
+      }
+      return;
+    }
+    p->trail += "no submenu; ";
+    EndMenu();
+  } else if (p->step == 1 && open.size() >= 2) {
+    for (HWND m : open) {
+      RECT r{};
+      GetWindowRect(m, &r);
+      p->menus->push_back(r);
+    }
+    for (int k = 0; k < GetMenuItemCount(p->submenu); ++k) {
+      RECT item{};
+      if (GetMenuItemID(p->submenu, k) == static_cast<UINT>(p->command) &&
+          GetMenuItemRect(nullptr, p->submenu, k, &item)) {
+        p->trail += "command state " + std::to_string(GetMenuState(p->submenu, k, MF_BYPOSITION)) +
+                    "; ";
+        p->clicked = MoveTo(item, L" click 1");
+        p->clickedAt = GetTickCount64();
+        return;
+      }
+    }
+    p->trail += "no command in the submenu; ";
+    EndMenu();
+  }
+}
+
+TEST_F(IxoPromptScrimTest, APromptFromAMenuDimsTheWindowAsItWasWithoutTheClosedMenu) {
+  ASSERT_TRUE(coordinator_->local_store().AddSpace("extra", "Default", "Extra", "#000000", "", 1));
+  services_->spaces_deletable = true;
+  OpenTab("https://second.example/");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+  HWND shell = shell_->window_handle();
+  const struct {
+    int command;
+    const char* what;
+  } cases[] = {{1053, "rename the Space"}, {1056, "delete the Space"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetForegroundWindow(shell);
+    RedrawWindow(shell, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    DimWatch watch;
+    GetClientRect(shell, &watch.window);
+    MapWindowPoints(shell, nullptr, reinterpret_cast<POINT*>(&watch.window), 2);
+    // The window as it stands, once two reads in a row agree.
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] {
+          std::vector<uint32_t> now = ixo_test::ScreenAreaPixels(watch.window);
+          const bool same = !now.empty() && now == watch.before;
+          watch.before = std::move(now);
+          return same;
+        },
+        5000));
+
+    // The app menu, then its Spaces submenu, then the command, all clicked.
+    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+    RECT button = layout.appMenu;
+    MapWindowPoints(shell, nullptr, reinterpret_cast<POINT*>(&button), 2);
+    MenuPath path;
+    path.command = c.command;
+    path.submenuLabel = I18nString("appMenu.spaces");
+    path.menus = &watch.menus;
+    path.giveUpAt = GetTickCount64() + 10000;
+    g_path = &path;
+    path.timer = SetTimer(nullptr, 0, 40, &StepThroughMenus);
+    g_dim = &watch;
+    SetPromptObserverForTesting(&WatchDimming, &watch);
+    const bool pressed = MoveTo(button, L" click 1");
+    const bool done = pressed && PumpUntil([&] { return watch.finished; }, 15000);
+    SetPromptObserverForTesting(nullptr, nullptr);
+    g_dim = nullptr;
+    KillTimer(nullptr, path.timer);
+    g_path = nullptr;
+    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(path.clicked) << "the command was in the Spaces submenu: " << path.trail;
+    ASSERT_TRUE(done) << "the prompt came and went";
+    EXPECT_TRUE(watch.matched) << "of the pixels where the menus were, " << watch.menuMismatch
+                               << " differ from the dimmed window; of all in sight, "
+                               << watch.windowMismatch;
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+    PumpUntil([&] { return IsWindowEnabled(shell) != FALSE; });
+  }
 }
 
 }  // namespace

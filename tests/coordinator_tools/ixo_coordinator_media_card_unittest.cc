@@ -242,5 +242,32 @@ TEST_F(CoordinatorDynamicMediaCardTest, TheCardGrowsUnderThePointerAndShrinksWhe
   EXPECT_TRUE(PumpUntil([&] { return !card_->expanded(); }, 3000)) << "the card stayed large";
 }
 
+TEST_F(CoordinatorDynamicMediaCardTest, TheCompactCardShowsItsControlsBeforeAnyHover) {
+  ASSERT_FALSE(card_->expanded());
+  // Each control of the card's row carries its glyph on the screen.
+  const MediaCardLayout l = CardLayout();
+  const struct {
+    RECT rect;
+    const char* name;
+  } controls[] = {{l.previous, "previous"}, {l.playPause, "pause"}, {l.next, "next"},
+                  {l.volume, "volume"}};
+  RECT card = l.card;
+  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&card), 2);
+  for (const auto& control : controls) {
+    SCOPED_TRACE(control.name);
+    ASSERT_FALSE(IsRectEmpty(&control.rect));
+    RECT r = control.rect;
+    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    // The card's own fill, inside its edge beside the row's first control.
+    const POINT fill{card.left + 4, (card.top + card.bottom) / 2};
+    int ink = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+      ink = ixo_test::InkPixels(r, fill, 150);
+      return ink >= 12;
+    }, 4000)) << ink << " pixels of glyph on the card";
+  }
+  Screenshot(L"media-card-compact.png");
+}
+
 }  // namespace
 }  // namespace ixo_client

@@ -133,6 +133,34 @@ TEST_F(IxoLibraryWindowTest, WithoutWindowsAnimationsTheOverlayAppearsAndGoesAtO
   EXPECT_TRUE(ClosingLibraryOverlays().empty()) << "removed without a closing zoom";
 }
 
+TEST_F(IxoLibraryWindowTest, TheRailsTilesShowTheirIcons) {
+  ShowLibraryOverlay(shell_, kLibrarySpaces);
+  ASSERT_NE(View(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return !ActiveLibraryOverlay()->animating(); }));
+  RaiseShell();
+  LibraryView* view = View();
+  const struct {
+    RECT rect;
+    const char* name;
+  } tiles[] = {{view->spaces_item_rect(), "spaces"}, {view->downloads_item_rect(), "downloads"}};
+  for (const auto& tile : tiles) {
+    SCOPED_TRACE(tile.name);
+    ASSERT_FALSE(IsRectEmpty(&tile.rect));
+    // The icon's square above the tile's label.
+    const RECT& r = tile.rect;
+    const int top = (r.top + r.bottom - view->Scale(9) - view->Scale(16) - view->Scale(30)) / 2;
+    const int cx = (r.left + r.right) / 2;
+    RECT icon{cx - view->Scale(15), top, cx + view->Scale(15), top + view->Scale(30)};
+    MapWindowPoints(view->Hwnd(), nullptr, reinterpret_cast<POINT*>(&icon), 2);
+    int ink = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+      ink = ixo_test::InkPixels(icon, POINT{icon.left, icon.top}, 120);
+      return ink >= 20;
+    })) << ink << " pixels of icon";
+  }
+  Shot(view->Hwnd(), L"library_rail_tiles.png");
+}
+
 TEST_F(IxoLibraryWindowTest, TheRailButtonOpensTheStandaloneWindowWhichComesBackWhereItClosed) {
   ShowLibraryOverlay(shell_, kLibrarySpaces);
   ASSERT_NE(View(), nullptr);

@@ -202,6 +202,32 @@ TEST_F(UrlRulesWindowTest, RemoveButtonDropsTheRowAndItsEdit) {
   EXPECT_EQ(Ids(), (std::vector<std::string>{"ID-B", "ID-C"}));
 }
 
+TEST_F(UrlRulesWindowTest, EachRowsRemoveButtonShowsItsGlyph) {
+  ASSERT_TRUE(MoveTo({1, 1}));
+  IxoUrlRulesWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  for (int i = 0; i < static_cast<int>(window->rows().size()); ++i) {
+    SCOPED_TRACE(testing::Message() << "row " << i);
+    const UrlRuleRowRects row = window->list()->RowLayout(i);
+    ASSERT_FALSE(IsRectEmpty(&row.removeButton));
+    RECT button = row.removeButton;
+    MapWindowPoints(window->list()->Hwnd(), nullptr, reinterpret_cast<POINT*>(&button), 2);
+    // Ink on the card: pixels of the button far from the card's colour at
+    // the button's corner.
+    int ink = 0;
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] {
+          ink = ixo_test::InkPixels(button, POINT{button.left, button.top}, 90);
+          return ink >= 10;
+        },
+        4000))
+        << ink << " pixels of the glyph";
+  }
+  RECT area{};
+  GetWindowRect(window->Hwnd(), &area);
+  ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\url_rules_remove_buttons.png");
+}
+
 TEST_F(UrlRulesWindowTest, AnInvalidRowBlocksSavingUntilItChanges) {
   IxoUrlRulesWindow* window = Open();
   ASSERT_NE(window, nullptr);

@@ -18,6 +18,7 @@
 #include "ixo_built_in_coordinator.h"
 #include "ixo_content_blocking.h"
 #include "ixo_content_blocking_window.h"
+#include "ixo_fonts.h"
 #include "ixo_i18n.h"
 #include "ixo_preferences.h"
 #include "ixo_prompt_variants.h"
@@ -26,6 +27,7 @@
 #include "ixo_settings_window_shot.h"
 #include "ixo_shell_window.h"
 #include "ixo_text_conversion.h"
+#include "ixo_text_draw.h"
 
 namespace ixo_client {
 namespace {
@@ -184,6 +186,45 @@ TEST_F(SettingsProfilesTest, ChoosingAProfileOpensItsDetailsBelowItsRow) {
   ixo_test::PumpMessagesFor(400);
   Shot(L"details-dark");
   coordinator().preferences().SetUserAppearanceChoice(1);
+}
+
+TEST_F(SettingsProfilesTest, TheDetailsLabelsAndTheChooseButtonShowTheirWholeText) {
+  OpenProfilesPage();
+  ASSERT_TRUE(Click(*ProfileRow("Default")));
+  IxoSettingsWindow* w = Settings();
+  ASSERT_NE(FindKind(IxoSettingsWindow::TextField, "renprofile", "Default"), nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font = CreateUiFont(w->dpi(), 14, 400);
+  HGDIOBJ old = SelectObject(dc, font);
+  auto width = [&](const std::wstring& text) { return SingleLineTextWidth(dc, text); };
+  int labels = 0;
+  for (const char* key : {"common.editor.nameField.label", "settings.profiles.searchEngine.label",
+                          "settings.profiles.downloadLocation.label",
+                          "settings.profiles.details.folioLabel", "settings.profiles.usedByLabel"}) {
+    SCOPED_TRACE(key);
+    const std::wstring text = I18nString(key);
+    for (const Item& item : w->items()) {
+      if (item.kind != IxoSettingsWindow::RowTitle || item.text != text) continue;
+      ++labels;
+      EXPECT_GE(item.rect.right - item.rect.left, width(text)) << "the label is cut";
+    }
+  }
+  EXPECT_GE(labels, 5);
+  const Item* choose = FindKind(IxoSettingsWindow::Button, "downloadfolder", "Default");
+  ASSERT_NE(choose, nullptr);
+  EXPECT_GE(choose->rect.right - choose->rect.left,
+            width(choose->text) + w->Scale(12))
+      << "the button's text is cut";
+  const Item* folder = FindKind(IxoSettingsWindow::Dropdown, "downloadfolder", "Default");
+  ASSERT_NE(folder, nullptr);
+  EXPECT_LE(folder->rect.right, choose->rect.left) << "the folder and its button overlap";
+  RECT client{};
+  GetClientRect(w->Hwnd(), &client);
+  EXPECT_LE(choose->rect.right, client.right) << "the button leaves the window";
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
+  Shot(L"details-labels");
 }
 
 TEST_F(SettingsProfilesTest, ANameIsChangedInPlaceWithEnterAndDroppedWithEscape) {
@@ -390,6 +431,79 @@ TEST_F(SettingsProfilesTest, CtrlWClosesTheWindow) {
   coordinator().OpenSettingsWindow();
   ASSERT_TRUE(PumpFor([&] { return IsWindowVisible(window); }));
   EXPECT_EQ(Settings()->section(), "profiles");
+}
+
+TEST_F(SettingsProfilesTest, TheRailSearchFindsEveryProfilesContentBlockingAndItsSwitchActs) {
+  const std::string work = MakeProfile("Work");
+  ASSERT_FALSE(work.empty());
+  IxoContentBlocking* blocking = coordinator().settings_host().ContentBlocking();
+  ASSERT_NE(blocking, nullptr);
+  OpenProfilesPage();
+  const std::wstring trackers = I18nString("settings.privacy.contentBlocking.blockTrackers");
+  auto typeQuery = [&](const std::wstring& query) {
+    SetForegroundWindow(Settings()->Hwnd());
+    if (!Settings()->search_text().empty()) {
+      std::wstring keys = L"key";
+      for (size_t i = 0; i < Settings()->search_text().size(); ++i) keys += L" BackSpace";
+      ASSERT_TRUE(ixo_test::RunXdotool(keys));
+      ASSERT_TRUE(PumpFor([&] { return Settings()->search_text().empty(); }));
+    }
+    ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 '" + query + L"'"));
+    ASSERT_TRUE(PumpFor([&] { return Settings()->search_text() == query; }))
+        << "the rail's search field has " << WideToUtf8(Settings()->search_text());
+  };
+  auto toggle = [&](const std::string& profile, int category) -> const Item* {
+    for (const Item& item : Settings()->items()) {
+      if (item.kind == IxoSettingsWindow::Toggle && item.command == "cbswitch" &&
+          item.arg == profile && item.value == category) {
+        return &item;
+      }
+    }
+    return nullptr;
+  };
+  auto headings = [&] {
+    std::vector<std::wstring> out;
+    for (const Item& item : Settings()->items()) {
+      if (item.kind == IxoSettingsWindow::GroupHeading) out.push_back(item.text);
+    }
+    return out;
+  };
+  const std::wstring blockingTitle = I18nString("settings.privacy.contentBlocking.title");
+  // By the block's title and by a category's name, for every profile, the
+  // chosen one or not.
+  const std::wstring title = blockingTitle.substr(0, std::min<size_t>(blockingTitle.size(), 8));
+  for (const std::wstring& query : {title, trackers}) {
+    SCOPED_TRACE(WideToUtf8(query));
+    typeQuery(query);
+    for (const std::string& profile : {std::string("Default"), work}) {
+      EXPECT_TRUE(PumpFor([&] { return toggle(profile, 2) != nullptr; }))
+          << profile << "'s blocking is found";
+      EXPECT_NE(ProfileRow(profile), nullptr) << "under " << profile << "'s row";
+      if (toggle(profile, 2) && ProfileRow(profile)) {
+        EXPECT_GT(toggle(profile, 2)->rect.top, ProfileRow(profile)->rect.top);
+      }
+    }
+    const std::vector<std::wstring> found = headings();
+    EXPECT_NE(std::find(found.begin(), found.end(), blockingTitle), found.end());
+  }
+  Shot(L"search-blocking");
+
+  // A found switch acts on its own profile.
+  bool added = false;
+  blocking->AddCustomList(work, "Mine", "", "||tracker.example^",
+                          [&](bool ok, const std::string&) { added = ok; });
+  ASSERT_TRUE(PumpFor([&] { return added; }));
+  ASSERT_TRUE(PumpFor([&] { return toggle(work, 2) && toggle(work, 2)->enabled; }));
+  ASSERT_TRUE(Click(*toggle(work, 2)));
+  EXPECT_TRUE(PumpFor([&] { return engine().Blocking(work) && engine().Blocking(work)->modes[2]; }))
+      << "the found switch reached the engine";
+  EXPECT_FALSE(engine().Blocking("Default") && engine().Blocking("Default")->modes[2])
+      << "and left the other profile alone";
+
+  // A query that names nothing of it leaves the block out.
+  typeQuery(L"ZzQx");
+  EXPECT_EQ(toggle("Default", 2), nullptr);
+  EXPECT_EQ(toggle(work, 2), nullptr);
 }
 
 }  // namespace

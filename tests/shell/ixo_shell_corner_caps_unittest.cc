@@ -108,6 +108,48 @@ TEST_F(ShellWindowTest, CornerCapsRoundTheCardsCornersAndHideInFullscreen) {
   EXPECT_TRUE(Shown(caps.cap(IxoCornerCaps::kBottomLeft)));
 }
 
+TEST_F(ShellWindowTest, ACardCornerOnTheWindowsEdgeStaysSquare) {
+  const WindowId a = OpenEngineWindow();
+  MakeShell(a, "space-a");
+  SetClientSize(1000, 700);
+  IxoCornerCaps& caps = shell_->corner_caps();
+  HWND window = shell_->window_handle();
+  const struct {
+    IxoShellLayoutMode mode;
+    const char* name;
+  } layouts[] = {{kIxoShellLayoutPerformance, "performance"},
+                 {kIxoShellLayoutBalanced, "balanced"},
+                 {kIxoShellLayoutComfortable, "comfortable"}};
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    shell_->SetLayoutMode(layout.mode);
+    const RECT content = shell_->content_rect();
+    RECT client{};
+    GetClientRect(window, &client);
+    // Rounded where something of the window sits beside the card, square on its edge.
+    EXPECT_EQ(Shown(caps.cap(IxoCornerCaps::kBottomLeft)), content.left > client.left);
+    EXPECT_EQ(Shown(caps.cap(IxoCornerCaps::kBottomRight)), content.right < client.right);
+    if (content.left > client.left) continue;
+    // On the screen the page reaches into its corner.
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    POINT corner{content.left, content.bottom - 1};
+    POINT inside{content.left + 12, content.bottom - 12};
+    ClientToScreen(window, &corner);
+    ClientToScreen(window, &inside);
+    COLORREF atCorner = 0, atInside = 0;
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] {
+          HDC screen = GetDC(nullptr);
+          atCorner = GetPixel(screen, corner.x, corner.y);
+          atInside = GetPixel(screen, inside.x, inside.y);
+          ReleaseDC(nullptr, screen);
+          return atCorner == atInside;
+        },
+        3000))
+        << std::hex << "corner " << atCorner << ", page " << atInside;
+  }
+}
+
 TEST_F(ShellWindowTest, StatusTextOfTheShownPageAppearsInTheBubble) {
   MakeShellWithSpaces({"space-a", "space-b"});
   SetClientSize(1000, 700);

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace ixo_client {
 namespace {
@@ -194,6 +196,33 @@ TEST_F(SpacesStripPaintTest, ExpandedIconsHighlightTheCurrentSpacesIconBox) {
   EXPECT_TRUE(Near(At(cx - 13, cy), palette.raised));
   const RECT other = strip.pips()[1].rect;
   EXPECT_TRUE(Near(At((other.left + other.right) / 2 - 13, cy), palette.background));
+}
+
+TEST_F(SpacesStripPaintTest, TheIncognitoSpacesMarkShowsInItsPip) {
+  spaces.Add("work", "Work");
+  // The incognito Space's own mark, the ninja emoji, which no font here has.
+  spaces.Add("incognito", "Incognito", "\xF0\x9F\xA5\xB7");
+  // The same name without a mark shows its first letter.
+  spaces.Add("plain", "Incognito");
+  host.current = "work";
+  host.SetSidebar(240, 60, true);
+  strip.Rebuild();
+  ASSERT_FALSE(strip.dots());
+  PaintStrip();
+  // Which pixels of a pip are drawn over the strip's background.
+  auto inked = [&](const RECT& r) {
+    std::vector<bool> drawn;
+    for (int y = std::max(0, static_cast<int>(r.top)); y < r.bottom && y < kHeight; ++y) {
+      for (int x = std::max(0, static_cast<int>(r.left)); x < r.right && x < kWidth; ++x) {
+        drawn.push_back(!static_cast<bool>(Near(At(x, y), palette.background)));
+      }
+    }
+    return drawn;
+  };
+  const std::vector<bool> mark = inked(strip.pips()[1].rect);
+  const std::vector<bool> letter = inked(strip.pips()[2].rect);
+  EXPECT_GE(std::count(mark.begin(), mark.end(), true), 20) << "the pip is empty";
+  EXPECT_NE(mark, letter) << "the pip shows the letter, not the mark";
 }
 
 }  // namespace
