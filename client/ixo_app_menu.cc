@@ -1238,7 +1238,19 @@ bool IxoAppMenu::ExecuteCommand(int id, bool fromAccelerator) {
     if (id == kFindOnPageCommand && host_->OfferFindToOverlay()) return true;
     if (window > 0 && framework) {
       if (id == kFindOnPageCommand) host_->FocusPage();
-      framework->ExecuteCommand(window, row->engineCommand);
+      // The tabs before a reopen tell which tab came back.
+      std::vector<ixo_framework::TabId> before;
+      if (id == kReopenClosedTabCommand) {
+        if (const ixo_framework::WindowSnapshot* snapshot = host_->CachedWindow(window)) {
+          for (const ixo_framework::WindowSnapshotTab& tab : snapshot->tabs) {
+            before.push_back(tab.tab_id);
+          }
+        }
+      }
+      if (framework->ExecuteCommand(window, row->engineCommand) &&
+          id == kReopenClosedTabCommand) {
+        host_->ClosedTabReopened(window, before);
+      }
     }
     return true;
   }

@@ -106,6 +106,10 @@ class IxoAppMenuShell {
   // The coordinator's cached record of the engine window; null when none.
   virtual const ixo_framework::WindowSnapshot* CachedWindow(ixo_framework::WindowId window) = 0;
   virtual void ShowOpenedTab(ixo_framework::WindowId window, ixo_framework::TabId tab) = 0;
+  // The engine reopened the window's last closed tab; `before` were its tabs
+  // until then.
+  virtual void ClosedTabReopened(ixo_framework::WindowId window,
+                                 const std::vector<ixo_framework::TabId>& before) = 0;
 
   // The agent Spaces of the window (none for incognito and special windows).
   virtual std::vector<AppMenuAgentSummary> AgentSpaceSummaries() = 0;

@@ -1040,12 +1040,19 @@ class IxoCoordinator final : public SidebarModelHost,
   // carried-out action gets its undo entry (and, for a user's clear-all, its toast).
   void NoteClearedTabs(const ixo_framework::WindowSnapshot& snapshot);
   void ArchiveClosedTabs(ixo_framework::WindowId window, const ClearRecord& record);
+  // The record's tabs are open again: the archive drops what it kept of them.
+  void UnarchiveClosedTabs(uint64_t record_id);
   // Asks the engine to reopen the record's closed tabs in their places; answers
   // the new tab ids in the window's old order (`id_map`: old -> new).
   std::vector<ixo_framework::TabId> RestoreClosedTabs(
       ixo_framework::WindowId window, const ClearRecord& record,
       std::map<ixo_framework::TabId, ixo_framework::TabId>* id_map);
   void PushClearUndo(ixo_framework::WindowId window, uint64_t record_id);
+  // The engine's own reopen brought back a tab of the window (`before`: its
+  // tabs until then). When that is the one tab the newest undo entry closed,
+  // the entry and its record are spent.
+  void ForgetReopenedTabClose(ixo_framework::WindowId window,
+                              const std::vector<ixo_framework::TabId>& before);
   // Marks the record as one the engine will not carry out.
   void NoteRefusedClear(ixo_framework::WindowId window, uint64_t record_id);
   int64_t ShellWindowIdOf(ixo_framework::WindowId window) { return ShellIdOfWindow(window); }

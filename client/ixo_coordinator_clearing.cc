@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "ixo_i18n.h"
@@ -384,6 +385,42 @@ void IxoCoordinator::PushClearUndo(WindowId window, uint64_t record_id) {
   SpaceUndo().PushEntry(shell_id, std::move(entry));
 }
 
+void IxoCoordinator::ForgetReopenedTabClose(WindowId window, const std::vector<TabId>& before) {
+  const int64_t shell = ShellIdOfWindow(window);
+  const IxoSpaceUndo::State* undo = shell ? SpaceUndo().FindState(shell) : nullptr;
+  if (!undo || undo->undo.empty()) return;
+  const SpaceUndoSnapshot& newest = undo->undo.back();
+  if (!newest.clearRecordId || newest.clearedAll || newest.windowId != window) return;
+  auto state = clearing_.clearStates.find(window);
+  if (state == clearing_.clearStates.end()) return;
+  std::vector<ClearRecord>& records = state->second.records;
+  const auto record = std::find_if(records.begin(), records.end(), [&](const ClearRecord& r) {
+    return r.id == newest.clearRecordId;
+  });
+  if (record == records.end() || record->kind != ClearKind::kCloseTabs ||
+      record->closedTabs.size() != 1) {
+    return;
+  }
+  if (framework_) window_cache_.Refresh(framework_, window);
+  const WindowSnapshot* snapshot = window_cache_.Find(window);
+  if (!snapshot) return;
+  const std::set<TabId> old(before.begin(), before.end());
+  const auto back = std::find_if(snapshot->tabs.begin(), snapshot->tabs.end(), [&](const auto& tab) {
+    return !old.count(tab.tab_id) && tab.url == record->closedTabs.front().url;
+  });
+  if (back == snapshot->tabs.end()) return;
+  // Undo would open the page a second time; the archive no longer keeps it.
+  const TabId closed = record->closedTabs.front().tabId;
+  UnarchiveClosedTabs(record->id);
+  records.erase(record);
+  // The older records place their tabs among this one under its new id.
+  for (ClearRecord& older : records) {
+    std::replace(older.tabOrder.begin(), older.tabOrder.end(), closed, back->tab_id);
+  }
+  SpaceUndo().DropNewestEntry(shell);
+  LOG(INFO) << "[IxoClient] the reopened tab of window " << window << " spent its undo entry";
+}
+
 void IxoCoordinator::EraseClearState(WindowId window) { clearing_.clearStates.erase(window); }
 
 bool IxoCoordinator::UndoClearRecord(SpaceUndoSnapshot& entry) {
@@ -502,13 +539,17 @@ void IxoCoordinator::ArchiveClosedTabs(WindowId window, const ClearRecord& recor
   again.archiveIds.insert(again.archiveIds.end(), ids.begin(), ids.end());
 }
 
+void IxoCoordinator::UnarchiveClosedTabs(uint64_t record_id) {
+  auto link = clearing_.archiveLinks.find(record_id);
+  if (link == clearing_.archiveLinks.end()) return;
+  const std::vector<std::string> ids = std::move(link->second.archiveIds);
+  clearing_.archiveLinks.erase(link);
+  if (!ids.empty()) services_->tab_archive().Remove(ids);
+}
+
 std::vector<TabId> IxoCoordinator::RestoreClosedTabs(WindowId window, const ClearRecord& record,
                                                      std::map<TabId, TabId>* id_map) {
-  if (auto link = clearing_.archiveLinks.find(record.id); link != clearing_.archiveLinks.end()) {
-    const std::vector<std::string> ids = std::move(link->second.archiveIds);
-    clearing_.archiveLinks.erase(link);
-    if (!ids.empty()) services_->tab_archive().Remove(ids);
-  }
+  UnarchiveClosedTabs(record.id);
   const WindowSnapshot* snapshot = window_cache_.Find(window);
   if (!snapshot || !framework_) return {};
   const RestoreRequestJson request = BuildRestoreRequest(record, *snapshot);

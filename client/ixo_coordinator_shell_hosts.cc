@@ -366,6 +366,11 @@ void IxoCoordinatorShellCommands::OpenTabInSpaceWithUndo(WindowId window, TabId 
   c_.RecordOpenedTabUndo(window, tab);
 }
 
+void IxoCoordinatorShellCommands::ClosedTabReopened(WindowId window,
+                                                    const std::vector<TabId>& before) {
+  c_.ForgetReopenedTabClose(window, before);
+}
+
 std::pair<int, int> IxoCoordinatorShellCommands::UndoRedoCounts(int64_t shell) {
   return c_.SpaceUndoDepths(c_.EngineWindowOfShell(shell));
 }

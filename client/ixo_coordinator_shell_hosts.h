@@ -165,6 +165,7 @@ class IxoCoordinatorShellCommands final : public ShellCommandsHost {
                               int64_t to_shell) override;
   void StashHandOverValue(int64_t value) override;
   bool TakeHandOverValue(int64_t* out) override;
+  void ClosedTabReopened(WindowId window, const std::vector<TabId>& before) override;
 
  private:
   IxoCoordinator& c_;

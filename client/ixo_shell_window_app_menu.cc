@@ -399,6 +399,10 @@ void IxoShellWindowAppMenu::ShowOpenedTab(WindowId window, TabId tab) {
   }
 }
 
+void IxoShellWindowAppMenu::ClosedTabReopened(WindowId window, const std::vector<TabId>& before) {
+  if (ShellCommandsHost* commands = Commands()) commands->ClosedTabReopened(window, before);
+}
+
 void IxoShellWindowAppMenu::NewTab() { host().NewTab(); }
 
 void IxoShellWindowAppMenu::ToggleSidebar(bool) { host().ToggleSidebar(false); }

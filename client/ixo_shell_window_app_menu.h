@@ -59,6 +59,8 @@ class IxoShellWindowAppMenu final : public IxoShellMenuShared<IxoAppMenuShell> {
   bool PaneBackForward(bool forward) override;
   bool SurfaceConsumesNavigation(bool forward) override;
   void ShowOpenedTab(ixo_framework::WindowId window, ixo_framework::TabId tab) override;
+  void ClosedTabReopened(ixo_framework::WindowId window,
+                         const std::vector<ixo_framework::TabId>& before) override;
   std::vector<AppMenuAgentSummary> AgentSpaceSummaries() override;
   bool HasSpaceServices() override { return menus_.Operations() != nullptr; }
   std::vector<AppMenuSpaceRecord> ListSpaceRecords() override;

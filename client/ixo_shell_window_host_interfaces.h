@@ -170,6 +170,9 @@ class ShellCommandsHost {
                                               int64_t to_shell) = 0;
   /* 33 */ virtual void StashHandOverValue(int64_t value) = 0;
   /* 34 */ virtual bool TakeHandOverValue(int64_t* out) = 0;
+  // The engine reopened the window's last closed tab; `before` were its tabs
+  // until then. The undo entry of closing that tab is spent.
+  /* 35 */ virtual void ClosedTabReopened(WindowId window, const std::vector<TabId>& before) = 0;
   // False while the window is not in this build (its menu items wait).
   enum class AppWindow { kAbout, kFeedback, kImport, kFolio };
   virtual bool AppWindowBuilt(AppWindow) { return true; }

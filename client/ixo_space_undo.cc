@@ -316,6 +316,11 @@ void IxoSpaceUndo::PushEntry(int64_t shell, SpaceUndoSnapshot entry) {
   Push(state.undo, std::move(entry));
 }
 
+void IxoSpaceUndo::DropNewestEntry(int64_t shell) {
+  auto it = states_.find(shell);
+  if (it != states_.end() && !it->second.undo.empty()) it->second.undo.pop_back();
+}
+
 void IxoSpaceUndo::ForgetShell(int64_t shell) { states_.erase(shell); }
 
 const IxoSpaceUndo::State* IxoSpaceUndo::FindState(int64_t shell) const {

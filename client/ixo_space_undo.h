@@ -161,6 +161,8 @@ class IxoSpaceUndo {
   void PushDeleteSpaceUndo(SpaceUndoSnapshot entry);
   // The newest undo entry of the shell window; its redo history is dropped.
   void PushEntry(int64_t shell, SpaceUndoSnapshot entry);
+  // Takes off the newest undo entry, which something else already carried out.
+  void DropNewestEntry(int64_t shell);
   // Deletes the Space through the manager; a deletion that succeeded can be undone.
   bool DeleteSpaceRecorded(const std::string& space_id);
   // The shell window closed: its history goes with it.

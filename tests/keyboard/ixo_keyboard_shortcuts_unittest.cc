@@ -74,6 +74,22 @@ class IxoKeyboardShortcutsTest : public ::testing::Test {
     ixo_test::PumpMessagesFor(300);
   }
 
+  // The window's first tab and three more; their addresses in tab order.
+  std::vector<std::string> OpenFourTabs() {
+    const std::vector<std::string> urls = {"https://first.example/", "https://b.example/",
+                                           "https://c.example/", "https://d.example/"};
+    for (size_t i = 1; i < urls.size(); ++i) {
+      ixo_framework::TabId tab = 0;
+      engine().OpenTab(&tab, window_, urls[i].c_str());
+    }
+    return urls;
+  }
+  std::vector<std::string> EngineUrls() {
+    std::vector<std::string> out;
+    for (const auto& t : engine().FindWindow(window_)->tabs) out.push_back(t.url);
+    return out;
+  }
+
   size_t EventsMatching(const std::string& text) {
     size_t n = 0;
     for (const std::string& e : built_.engine().events()) n += e.find(text) != std::string::npos;
@@ -260,20 +276,11 @@ TEST_F(IxoKeyboardShortcutsTest, MenuKeysOpenTheApplicationMenu) {
 // Ctrl+Shift+T and by History > Reopen Closed Tab; the menu offers the entry
 // exactly while there is a closed tab to reopen.
 TEST_F(IxoKeyboardShortcutsTest, AReopenedTabReturnsToItsPlaceInTheList) {
-  const std::vector<std::string> urls = {"https://first.example/", "https://b.example/",
-                                         "https://c.example/", "https://d.example/"};
-  for (size_t i = 1; i < urls.size(); ++i) {
-    ixo_framework::TabId tab = 0;
-    engine().OpenTab(&tab, window_, urls[i].c_str());
-  }
+  const std::vector<std::string> urls = OpenFourTabs();
   ixo_test::PumpMessagesFor(300);
   IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
   ASSERT_NE(view, nullptr);
-  auto engine_urls = [&] {
-    std::vector<std::string> out;
-    for (const auto& t : engine().FindWindow(window_)->tabs) out.push_back(t.url);
-    return out;
-  };
+  auto engine_urls = [&] { return EngineUrls(); };
   auto active_url = [&] {
     const auto* w = engine().FindWindow(window_);
     return w->tabs.empty() ? std::string() : w->tabs[w->active].url;
@@ -341,6 +348,71 @@ TEST_F(IxoKeyboardShortcutsTest, AReopenedTabReturnsToItsPlaceInTheList) {
   RECT box{};
   GetWindowRect(hwnd_, &box);
   ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\keyboard_reopened_tab.png");
+}
+
+// A tab the engine reopens (Ctrl+Shift+T, History > Reopen Closed Tab) spends
+// the undo entry of its closing: the next Ctrl+Z undoes the closing before
+// it and never opens a second copy of the reopened page.
+TEST_F(IxoKeyboardShortcutsTest, AReopenedTabSpendsTheUndoOfItsClosing) {
+  const std::vector<std::string> urls = OpenFourTabs();
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+  auto engine_urls = [&] { return EngineUrls(); };
+  auto pump_until = [](const std::function<bool()>& done) {
+    return ixo_test::PumpMessagesUntil(done, 10000);
+  };
+  auto undo_labels = [&] { return coordinator().SpaceUndoLabels(window_, /*redo=*/false); };
+  // A real click on the row of `url` brings its tab to the front; Ctrl+W closes it.
+  auto close_by_keys = [&](const std::string& url) {
+    view->Refresh();
+    for (const SidebarTabRow& row : view->TabRows()) {
+      if (row.panes.empty() || WideToUtf8(row.panes[0].url) != url) continue;
+      POINT at{(row.rect.left + row.rect.right) / 2, (row.rect.top + row.rect.bottom) / 2};
+      ClientToScreen(hwnd_, &at);
+      Input(L"mousemove " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y) + L" click 1");
+      break;
+    }
+    const auto* w = engine().FindWindow(window_);
+    EXPECT_TRUE(pump_until([&] { return !w->tabs.empty() && w->tabs[w->active].url == url; }))
+        << url << " came to the front";
+    const size_t labels = undo_labels().size();
+    Press(L"ctrl+w");
+    EXPECT_TRUE(pump_until([&] { return undo_labels().size() == labels + 1; }))
+        << "closing " << url << " can be undone";
+  };
+  ASSERT_TRUE(pump_until([&] { return engine_urls() == urls; }));
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  POINT menu_button{(layout.appMenu.left + layout.appMenu.right) / 2,
+                    (layout.appMenu.top + layout.appMenu.bottom) / 2};
+  ClientToScreen(hwnd_, &menu_button);
+
+  for (const bool menu : {false, true}) {
+    SCOPED_TRACE(menu ? "History > Reopen Closed Tab" : "Ctrl+Shift+T");
+    close_by_keys(urls[1]);
+    close_by_keys(urls[2]);
+    ASSERT_EQ(engine_urls().size(), urls.size() - 2);
+    const std::vector<std::string> before = undo_labels();
+    if (menu) {
+      TakeFocus();
+      ASSERT_EQ(ClickAndPickMenuPath(menu_button, 1, {I18nString("appMenu.history"),
+                                                      I18nString("appMenu.reopenClosedTab")}),
+                "");
+    } else {
+      Press(L"ctrl+shift+t");
+    }
+    ASSERT_TRUE(pump_until([&] { return engine_urls().size() == urls.size() - 1; }));
+    EXPECT_TRUE(pump_until([&] { return undo_labels().size() + 1 == before.size(); }))
+        << "the reopened tab's closing is no longer offered for undo";
+
+    Press(L"ctrl+z");
+    ASSERT_TRUE(pump_until([&] { return engine_urls().size() == urls.size(); }))
+        << "Ctrl+Z reopened a tab";
+    EXPECT_EQ(engine_urls(), urls) << "the tab closed first came back, the reopened one stays "
+                                   << "single: " << ::testing::PrintToString(engine_urls());
+  }
+  RECT box{};
+  GetWindowRect(hwnd_, &box);
+  ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\keyboard_reopen_undo.png");
 }
 
 // Ctrl+Shift+Q ends the browser: its last window closes and the

@@ -134,6 +134,10 @@ class FakeAppMenuHost final : public IxoAppMenuShell {
   void ShowOpenedTab(WindowId window, TabId tab) override {
     calls.push_back("ShowOpenedTab(" + std::to_string(window) + "," + std::to_string(tab) + ")");
   }
+  void ClosedTabReopened(WindowId window, const std::vector<TabId>& before) override {
+    calls.push_back("ClosedTabReopened(" + std::to_string(window) + "," +
+                    std::to_string(before.size()) + ")");
+  }
   bool RenameSpace(const std::string& id, const std::string& name) override {
     calls.push_back("RenameSpace(" + id + "," + name + ")");
     return true;
@@ -608,7 +612,8 @@ TEST_F(IxoAppMenuTest, EngineCommandsFollowTheEngineAndTheirPane) {
   EXPECT_TRUE(menu_.ExecuteCommand(1011, false));
   EXPECT_EQ(engine_.calls,
             (std::vector<std::string>{"ExecuteCommand(9,37000)", "ExecuteCommand(7,34028)"}));
-  EXPECT_EQ(host_.calls, std::vector<std::string>{"FocusPage"});
+  // The reopen tells the shell which tabs window 7 had before it.
+  EXPECT_EQ(host_.calls, (std::vector<std::string>{"FocusPage", "ClosedTabReopened(7,0)"}));
   engine_.calls.clear();
   host_.agentDriven = true;
   EXPECT_TRUE(menu_.ExecuteCommand(1011, false));  // A tab command: taken, nothing runs.

@@ -61,10 +61,14 @@ class TestShellCommands final : public ShellCommandsHost {
   bool MoveTabsBetweenWindows(int64_t, TabId, TabId, int64_t) override { return false; }
   void StashHandOverValue(int64_t) override {}
   bool TakeHandOverValue(int64_t*) override { return false; }
+  void ClosedTabReopened(WindowId window, const std::vector<TabId>&) override {
+    reopenedIn.push_back(window);
+  }
 
   bool canClear = true;
   std::vector<WindowId> asked;
   std::vector<WindowId> cleared;
+  std::vector<WindowId> reopenedIn;
   TestKeyboardHook hook;
 };
 
