@@ -3,6 +3,7 @@
 #include "ixo_json_scan.h"
 #include "ixo_text_conversion.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -42,6 +43,11 @@ int HexDigitValue(char c) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
+
+// Powers of ten a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 class JsonParser {
  public:
@@ -206,6 +212,9 @@ class JsonParser {
       ++pos_;
       return base::Value(std::move(dict));
     }
+    // Members of a large object whose keys stop ascending wait here from
+    // then on, and are stored in key order at its end.
+    size_t first_waiting = kNotWaiting;
     for (;;) {
       if (pos_ >= size_ || text_[pos_] != '"') return Fail(ok);
       ++pos_;
@@ -213,7 +222,8 @@ class JsonParser {
       // stored: nested members decode into their own.
       std::string_view key;
       std::string decoded_key;
-      if (ParseString(&key, &decoded_key) == StringRead::kFailed) return Fail(ok);
+      const StringRead read = ParseString(&key, &decoded_key);
+      if (read == StringRead::kFailed) return Fail(ok);
       SkipWhitespaceAndComments();
       if (comment_error_ || pos_ >= size_ || text_[pos_] != ':') return Fail(ok);
       ++pos_;
@@ -221,8 +231,23 @@ class JsonParser {
       if (comment_error_) return Fail(ok);
       base::Value member = ParseValue(depth + 1, ok);
       if (!*ok) return base::Value();
-      // A repeated key keeps its last value.
-      dict.Set(key, std::move(member));
+      if (first_waiting == kNotWaiting && dict.size() >= kSortedObjectSize &&
+          !base::internal::KeyLess::Less(std::prev(dict.end())->first, key)) {
+        first_waiting = waiting_.size();
+      }
+      if (first_waiting == kNotWaiting) {
+        // A repeated key keeps its last value.
+        dict.Set(key, std::move(member));
+      } else {
+        WaitingMember& waiting = waiting_.emplace_back();
+        if (read == StringRead::kDecoded) {
+          waiting.decoded = std::move(decoded_key);
+          waiting.is_decoded = true;
+        } else {
+          waiting.key = key;
+        }
+        waiting.value = std::move(member);
+      }
       SkipWhitespaceAndComments();
       if (comment_error_ || pos_ >= size_) return Fail(ok);
       const char c = text_[pos_++];
@@ -235,7 +260,35 @@ class JsonParser {
         break;
       }
     }
+    if (first_waiting != kNotWaiting) StoreWaiting(first_waiting, &dict);
     return base::Value(std::move(dict));
+  }
+
+  // Inserting keys in no order into a large tree reaches a node far away in
+  // memory at every level of every search. Sorted first, every member goes
+  // in at the end or next to the one before, and the members are allocated
+  // in key order, so later walks over them run through memory in order.
+  void StoreWaiting(size_t first, base::DictValue* dict) {
+    std::vector<SortEntry>& order = sort_order_;
+    order.clear();
+    for (size_t i = first; i < waiting_.size(); ++i) {
+      const std::string_view key = waiting_[i].Key();
+      uint64_t prefix = 0;
+      for (size_t b = 0; b < 8; ++b) {
+        prefix = (prefix << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
+      }
+      order.push_back({prefix, static_cast<uint32_t>(i)});
+    }
+    // Stable: of a repeated key the last one in the text is stored last, and wins.
+    std::stable_sort(order.begin(), order.end(), [this](const SortEntry& a, const SortEntry& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      return base::internal::KeyLess::Less(waiting_[a.index].Key(), waiting_[b.index].Key());
+    });
+    for (const SortEntry& entry : order) {
+      WaitingMember& waiting = waiting_[entry.index];
+      dict->Set(waiting.Key(), std::move(waiting.value));
+    }
+    waiting_.resize(first);
   }
 
   base::Value ParseNumber(bool* ok) {
@@ -243,29 +296,47 @@ class JsonParser {
     const bool negative = text_[pos_] == '-';
     if (negative) ++pos_;
     if (pos_ >= size_) return Fail(ok);
+    // The digits are gathered while the token is checked: up to 19 of them
+    // after any leading zeros, with how many stood after the point.
+    uint64_t significand = 0;
+    int digits = 0;
+    int scale = 0;
+    bool too_long = false;
+    auto take = [&](char c) {
+      if (digits == 0 && c == '0') return;
+      if (digits == 19) {
+        too_long = true;
+        return;
+      }
+      significand = significand * 10 + static_cast<uint64_t>(c - '0');
+      ++digits;
+    };
     bool nonzero_digit = false;
     if (text_[pos_] == '0') {
       ++pos_;
       if (pos_ < size_ && IsDigit(text_[pos_])) return Fail(ok);  // leading zero
     } else if (IsDigit(text_[pos_])) {
       nonzero_digit = true;
-      while (pos_ < size_ && IsDigit(text_[pos_])) ++pos_;
+      while (pos_ < size_ && IsDigit(text_[pos_])) take(text_[pos_++]);
     } else {
       return Fail(ok);
     }
-    const size_t integer_end = pos_;
     bool has_fraction = false;
     if (pos_ < size_ && text_[pos_] == '.') {
       ++pos_;
       if (pos_ >= size_ || !IsDigit(text_[pos_])) return Fail(ok);
       while (pos_ < size_ && IsDigit(text_[pos_])) {
-        nonzero_digit |= text_[pos_] != '0';
-        ++pos_;
+        const char c = text_[pos_++];
+        nonzero_digit |= c != '0';
+        take(c);
+        if (!too_long) ++scale;
       }
       has_fraction = true;
     }
     bool has_exponent = false;
     bool exponent_negative = false;
+    int exponent = 0;
+    bool exponent_long = false;
     if (pos_ < size_ && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
       ++pos_;
       if (pos_ < size_ && (text_[pos_] == '+' || text_[pos_] == '-')) {
@@ -273,7 +344,14 @@ class JsonParser {
         ++pos_;
       }
       if (pos_ >= size_ || !IsDigit(text_[pos_])) return Fail(ok);
-      while (pos_ < size_ && IsDigit(text_[pos_])) ++pos_;
+      while (pos_ < size_ && IsDigit(text_[pos_])) {
+        if (exponent < 10000) {
+          exponent = exponent * 10 + (text_[pos_] - '0');
+        } else {
+          exponent_long = true;
+        }
+        ++pos_;
+      }
       has_exponent = true;
     }
     const char* first = text_ + start;
@@ -284,16 +362,34 @@ class JsonParser {
         return base::Value(-0.0);
       }
       // Up to 18 digits cannot overflow 64 bits; longer ones go to double.
-      const size_t digits = integer_end - start - (negative ? 1 : 0);
-      if (digits <= 18) {
-        int64_t magnitude = 0;
-        for (const char* p = first + (negative ? 1 : 0); p < last; ++p) {
-          magnitude = magnitude * 10 + (*p - '0');
-        }
+      if (digits <= 18 && !too_long) {
+        const int64_t magnitude = static_cast<int64_t>(significand);
         const int64_t value = negative ? -magnitude : magnitude;
         if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) {
           return base::Value(static_cast<int>(value));
         }
+        // The conversion of a 64-bit integer rounds correctly.
+        return base::Value(static_cast<double>(value));
+      }
+    }
+
+    // Digits forming an integer below 2^53 and a decimal exponent within 22
+    // either way: both operands are exact, so one multiplication or division
+    // rounds correctly, as the general conversion below would.
+    if (!too_long && !exponent_long) {
+      constexpr uint64_t kTwo53 = uint64_t{1} << 53;
+      // Zeros ending the fraction ("1700000000000001.0") add no digits.
+      while (significand > kTwo53 && scale > 0 && significand % 10 == 0) {
+        significand /= 10;
+        --scale;
+      }
+      const int decimal_exponent = (exponent_negative ? -exponent : exponent) - scale;
+      if (significand <= kTwo53 && decimal_exponent >= -22 && decimal_exponent <= 22) {
+        const double d = static_cast<double>(significand);
+        const double magnitude = decimal_exponent < 0
+                                     ? d / kExactPowersOfTen[-decimal_exponent]
+                                     : d * kExactPowersOfTen[decimal_exponent];
+        return base::Value(negative ? -magnitude : magnitude);
       }
     }
 
@@ -491,6 +587,25 @@ class JsonParser {
   const bool raw_line_breaks_;
   bool comment_error_ = false;
   std::vector<base::Value> pending_;
+
+  // A member of an object being read out of key order: its key in the text,
+  // or decoded into `decoded`.
+  struct WaitingMember {
+    std::string_view key;
+    std::string decoded;
+    bool is_decoded = false;
+    base::Value value;
+    std::string_view Key() const { return is_decoded ? std::string_view(decoded) : key; }
+  };
+  // Objects with fewer members take keys in any order straight into the tree.
+  static constexpr size_t kSortedObjectSize = 16;
+  static constexpr size_t kNotWaiting = static_cast<size_t>(-1);
+  std::vector<WaitingMember> waiting_;  // shared by all nesting levels, like `pending_`
+  struct SortEntry {
+    uint64_t prefix;  // the key's first eight bytes, big-endian: compared first
+    uint32_t index;   // into `waiting_`
+  };
+  std::vector<SortEntry> sort_order_;
 };
 
 }  // namespace
