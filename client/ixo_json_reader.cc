@@ -44,11 +44,6 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
 
-// Powers of ten a double holds exactly.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 class JsonParser {
  public:
   JsonParser(std::string_view text, int options, size_t depth_limit)
@@ -296,47 +291,29 @@ class JsonParser {
     const bool negative = text_[pos_] == '-';
     if (negative) ++pos_;
     if (pos_ >= size_) return Fail(ok);
-    // The digits are gathered while the token is checked: up to 19 of them
-    // after any leading zeros, with how many stood after the point.
-    uint64_t significand = 0;
-    int digits = 0;
-    int scale = 0;
-    bool too_long = false;
-    auto take = [&](char c) {
-      if (digits == 0 && c == '0') return;
-      if (digits == 19) {
-        too_long = true;
-        return;
-      }
-      significand = significand * 10 + static_cast<uint64_t>(c - '0');
-      ++digits;
-    };
     bool nonzero_digit = false;
     if (text_[pos_] == '0') {
       ++pos_;
       if (pos_ < size_ && IsDigit(text_[pos_])) return Fail(ok);  // leading zero
     } else if (IsDigit(text_[pos_])) {
       nonzero_digit = true;
-      while (pos_ < size_ && IsDigit(text_[pos_])) take(text_[pos_++]);
+      while (pos_ < size_ && IsDigit(text_[pos_])) ++pos_;
     } else {
       return Fail(ok);
     }
+    const size_t integer_end = pos_;
     bool has_fraction = false;
     if (pos_ < size_ && text_[pos_] == '.') {
       ++pos_;
       if (pos_ >= size_ || !IsDigit(text_[pos_])) return Fail(ok);
       while (pos_ < size_ && IsDigit(text_[pos_])) {
-        const char c = text_[pos_++];
-        nonzero_digit |= c != '0';
-        take(c);
-        if (!too_long) ++scale;
+        nonzero_digit |= text_[pos_] != '0';
+        ++pos_;
       }
       has_fraction = true;
     }
     bool has_exponent = false;
     bool exponent_negative = false;
-    int exponent = 0;
-    bool exponent_long = false;
     if (pos_ < size_ && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
       ++pos_;
       if (pos_ < size_ && (text_[pos_] == '+' || text_[pos_] == '-')) {
@@ -344,14 +321,7 @@ class JsonParser {
         ++pos_;
       }
       if (pos_ >= size_ || !IsDigit(text_[pos_])) return Fail(ok);
-      while (pos_ < size_ && IsDigit(text_[pos_])) {
-        if (exponent < 10000) {
-          exponent = exponent * 10 + (text_[pos_] - '0');
-        } else {
-          exponent_long = true;
-        }
-        ++pos_;
-      }
+      while (pos_ < size_ && IsDigit(text_[pos_])) ++pos_;
       has_exponent = true;
     }
     const char* first = text_ + start;
@@ -362,34 +332,19 @@ class JsonParser {
         return base::Value(-0.0);
       }
       // Up to 18 digits cannot overflow 64 bits; longer ones go to double.
-      if (digits <= 18 && !too_long) {
-        const int64_t magnitude = static_cast<int64_t>(significand);
+      const size_t digits = integer_end - start - (negative ? 1 : 0);
+      if (digits <= 18) {
+        int64_t magnitude = 0;
+        for (const char* p = first + (negative ? 1 : 0); p < last; ++p) {
+          magnitude = magnitude * 10 + (*p - '0');
+        }
         const int64_t value = negative ? -magnitude : magnitude;
         if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) {
           return base::Value(static_cast<int>(value));
         }
-        // The conversion of a 64-bit integer rounds correctly.
+        // Versions and times: the conversion of a 64-bit integer rounds
+        // correctly, as the general one would.
         return base::Value(static_cast<double>(value));
-      }
-    }
-
-    // Digits forming an integer below 2^53 and a decimal exponent within 22
-    // either way: both operands are exact, so one multiplication or division
-    // rounds correctly, as the general conversion below would.
-    if (!too_long && !exponent_long) {
-      constexpr uint64_t kTwo53 = uint64_t{1} << 53;
-      // Zeros ending the fraction ("1700000000000001.0") add no digits.
-      while (significand > kTwo53 && scale > 0 && significand % 10 == 0) {
-        significand /= 10;
-        --scale;
-      }
-      const int decimal_exponent = (exponent_negative ? -exponent : exponent) - scale;
-      if (significand <= kTwo53 && decimal_exponent >= -22 && decimal_exponent <= 22) {
-        const double d = static_cast<double>(significand);
-        const double magnitude = decimal_exponent < 0
-                                     ? d / kExactPowersOfTen[-decimal_exponent]
-                                     : d * kExactPowersOfTen[decimal_exponent];
-        return base::Value(negative ? -magnitude : magnitude);
       }
     }
 

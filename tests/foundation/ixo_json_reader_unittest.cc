@@ -320,7 +320,7 @@ const NumberCase kNumberCases[] = {
     {"999999999999999999", Kind::kDouble, 1e18},
     {"-999999999999999999", Kind::kDouble, -1e18},
     {"1234567890123456789", Kind::kDouble, 1234567890123456789.0},
-    // Short decimals, read with one exact multiplication or division.
+    // Short decimals, and exponents at the edges of the exact powers of ten.
     {"4.35", Kind::kDouble, 4.35},
     {"2.5e-3", Kind::kDouble, 0.0025},
     {"0.1e1", Kind::kDouble, 1.0},
@@ -338,7 +338,7 @@ const NumberCase kNumberCases[] = {
     {"1e0000000000000000000000001", Kind::kDouble, 10.0},
     {"1e-0000000000000000000000001", Kind::kDouble, 0.1},
     {"1e-100000", Kind::kDouble, 0.0},
-    // Zeros ending a fraction add no digits; the digits left decide.
+    // Integral values written with a fraction: the digits decide the rounding.
     {"1700000000000001.0", Kind::kDouble, 1700000000000001.0},
     {"1700000000000001.000000", Kind::kDouble, 1700000000000001.0},
     {"9007199254740993.0", Kind::kDouble, 9007199254740992.0},
