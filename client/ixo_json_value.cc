@@ -274,8 +274,9 @@ void MoveOutNested(Value& value, std::vector<Value>* out) {
 }
 
 // Nesting down to this depth (all a read document can have) is released by
-// recursion, which visits every member while it is in the cache, in a few
-// kilobytes of stack; anything deeper is left to a list.
+// recursion, which visits every member while it is in the cache, in about
+// 16 KB of stack at most (some 80 bytes a level); anything deeper is left to
+// a list.
 constexpr int kRecursiveReleaseDepth = static_cast<int>(ixo_client::kJsonDepthLimit);
 
 }  // namespace
