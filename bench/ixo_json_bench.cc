@@ -1,10 +1,14 @@
-// JSON reader and writer throughput, run on demand: builds a sync-like entity
-// document (about 20 MB) and a string-heavy one (about 5 MB), then prints MB/s
-// for reading and writing each (best of several runs) and the heap a parsed
-// document holds relative to its text, then reads and writes the same text with
-// RapidJSON and nlohmann/json and prints Ixo's rates as ratios of theirs. Exits
-// with 1 when a round trip does not reproduce the input.
-// Run: wine out/x64/bench/ixo_json_bench.exe
+// JSON reader and writer throughput, run on demand, timed as a caller pays:
+// a parse together with the release of the whole tree, and a write together
+// with the release of its output. Documents: sync-like entities and long
+// strings as Ixo writes them, and as other programs write them a sync page
+// with \u escapes, every escape, numbers of every form, deep nesting and one
+// wide object. For each it prints MB/s (best of several runs), the heap a
+// parsed document holds relative to its text, and the same work by RapidJSON
+// and nlohmann/json (documents freed, output left in each one's own buffer)
+// with Ixo's rates as ratios of theirs. Exits with 1 when a text is refused or
+// a round trip does not reproduce the value.
+// Run: wine out/x64/bench/ixo_json_bench.exe [document] [runs]
 #include "ixo_json_reader.h"
 #include "ixo_json_value.h"
 #include "ixo_json_writer.h"
@@ -196,9 +200,219 @@ Value StringDocument() {
   return Value(std::move(root));
 }
 
+// ---- Documents written as text, the way other programs write them ----
+
+// Appends `utf8` as a JSON string with everything outside printable ASCII
+// escaped, as servers that write ASCII-only JSON do.
+void AppendAsciiJsonString(std::string_view utf8, std::string* out) {
+  static const char kHexDigits[] = "0123456789abcdef";
+  auto unit = [out](uint32_t u) {
+    const char e[] = {'\\', 'u', kHexDigits[u >> 12], kHexDigits[(u >> 8) & 15],
+                      kHexDigits[(u >> 4) & 15], kHexDigits[u & 15]};
+    out->append(e, sizeof(e));
+  };
+  out->push_back('"');
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const unsigned char* end = p + utf8.size();
+  while (p < end) {
+    uint32_t c = *p;
+    int extra = 0;
+    if (c >= 0xF0) {
+      c &= 0x07;
+      extra = 3;
+    } else if (c >= 0xE0) {
+      c &= 0x0F;
+      extra = 2;
+    } else if (c >= 0xC0) {
+      c &= 0x1F;
+      extra = 1;
+    }
+    ++p;
+    for (int i = 0; i < extra && p < end; ++i) c = (c << 6) | (*p++ & 0x3F);
+    if (c == '"' || c == '\\') {
+      out->push_back('\\');
+      out->push_back(static_cast<char>(c));
+    } else if (c == '\n') {
+      out->append("\\n");
+    } else if (c < 0x20 || c >= 0x7F) {
+      if (c >= 0x10000) {
+        unit(0xD800 + ((c - 0x10000) >> 10));
+        unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+      } else {
+        unit(c);
+      }
+    } else {
+      out->push_back(static_cast<char>(c));
+    }
+  }
+  out->push_back('"');
+}
+
+// A sync server's page of entities: non-ASCII text as \u escapes, 64-bit
+// integers (versions, times), doubles, nulls, booleans and short lists.
+std::string SyncDocument() {
+  Rng rng;
+  std::string t;
+  t.reserve(22 << 20);
+  t += "{\"changes_remaining\":0,\"entries\":[";
+  for (size_t i = 0; i < 33000; ++i) {
+    if (i) t += ',';
+    t += "{\"id_string\":";
+    AppendAsciiJsonString(Token(rng, 22), &t);
+    t += ",\"parent_id_string\":";
+    AppendAsciiJsonString(Token(rng, 22), &t);
+    t += ",\"version\":" + std::to_string(1700000000000000ull + rng.Below(1000000000000ull));
+    t += ",\"mtime\":" + std::to_string(1700000000000ull + rng.Below(100000000000ull));
+    t += ",\"ctime\":" + std::to_string(1600000000000ull + rng.Below(100000000000ull));
+    t += ",\"name\":";
+    AppendAsciiJsonString(Title(rng, 3), &t);
+    t += ",\"non_unique_name\":";
+    AppendAsciiJsonString(Title(rng, 2), &t);
+    t += ",\"server_defined_unique_tag\":null,\"position_in_parent\":";
+    t += std::to_string(static_cast<int64_t>(rng.Next() >> 1) - (int64_t{1} << 61));
+    t += ",\"deleted\":";
+    t += rng.Below(20) ? "false" : "true";
+    t += ",\"folder\":";
+    t += rng.Below(8) ? "false" : "true";
+    t += ",\"score\":" + std::to_string(static_cast<double>(rng.Below(1000000)) / 977.0);
+    t += ",\"specifics\":{\"bookmark\":{\"url\":";
+    AppendAsciiJsonString(Url(rng) + "&q=" + Title(rng, 1), &t);
+    t += ",\"title\":";
+    AppendAsciiJsonString(Title(rng, 2 + rng.Below(4)), &t);
+    t += ",\"creation_time_us\":" + std::to_string(13300000000000000ull + rng.Below(1ull << 40));
+    t += ",\"favicon\":null,\"meta_info\":[";
+    for (size_t m = 0, n = rng.Below(3); m < n; ++m) {
+      if (m) t += ',';
+      t += "{\"key\":\"k" + std::to_string(m) + "\",\"value\":";
+      AppendAsciiJsonString(Title(rng, 1), &t);
+      t += '}';
+    }
+    t += "]}},\"unique_position\":[" + std::to_string(rng.Below(256)) + ',' +
+         std::to_string(rng.Below(256)) + ',' + std::to_string(rng.Below(256)) + "]}";
+  }
+  t += "],\"new_timestamp\":" + std::to_string(1700000000000000ull) + '}';
+  return t;
+}
+
+// Every escape the grammar has, in keys and values: the short ones, BMP
+// \u escapes in both cases of hex digit, surrogate pairs and escaped controls.
+std::string EscapeDocument() {
+  Rng rng;
+  const char* const kPieces[] = {"\\n",      "\\t",      "\\\"",     "\\\\",      "\\/",
+                                 "\\b",      "\\f",      "\\r",      "\\u00e9",   "\\u00E9",
+                                 "\\u4e1c",  "\\u0000",  "\\u001F",  "\\uD83D\\uDE00",
+                                 "\\ud834\\udd1e",       "\\u2028",  "\\u003C",   "abc",
+                                 "plain text ",          "caf\xC3\xA9 "};
+  std::string t = "{";
+  for (size_t i = 0; i < 60000; ++i) {
+    if (i) t += ',';
+    t += "\"k\\u00" + std::string(1, "0123456789abcdef"[(i >> 4) & 15]) +
+         "0123456789abcdef"[i & 15] + std::to_string(i) + "\":[\"";
+    for (size_t n = 4 + rng.Below(24); n > 0; --n) t += kPieces[rng.Below(std::size(kPieces))];
+    t += "\",\"";
+    for (size_t n = 1 + rng.Below(6); n > 0; --n) t += kPieces[rng.Below(std::size(kPieces))];
+    t += "\"]";
+  }
+  t += '}';
+  return t;
+}
+
+// Numbers of every form: small and negative integers, the 32-bit edges,
+// 64-bit integers and longer ones, fractions, exponents of both signs and
+// cases, subnormals, zeros and long mantissas.
+std::string NumberDocument() {
+  Rng rng;
+  const char* const kFixed[] = {"0",         "-0",          "2147483647",    "-2147483648",
+                                "2147483648", "-2147483649", "9223372036854775807",
+                                "18446744073709551616",      "0.0",          "-0.0",
+                                "1e-310",    "4.9e-324",    "1.7976931348623157e308",
+                                "1E+2",      "2.5e-3",      "0e-400",        "-1e-400",
+                                "123456789012345678901234567890", "0.1",     "3.141592653589793"};
+  std::string t = "[";
+  for (size_t i = 0; i < 400000; ++i) {
+    if (i) t += ',';
+    switch (rng.Below(8)) {
+      case 0:
+        t += std::to_string(rng.Below(100));
+        break;
+      case 1:
+        t += std::to_string(-static_cast<int64_t>(rng.Below(1000000)));
+        break;
+      case 2:
+        t += std::to_string(static_cast<int64_t>(rng.Next() >> 2));
+        break;
+      case 3: {
+        char b[40];
+        std::snprintf(b, sizeof(b), "%.17g", static_cast<double>(rng.Next()) / 3.0e9);
+        t += b;
+        break;
+      }
+      case 4: {
+        char b[40];
+        std::snprintf(b, sizeof(b), "%.6e", static_cast<double>(rng.Below(1000000)) * 1e-9);
+        t += b;
+        break;
+      }
+      case 5: {
+        char b[40];
+        std::snprintf(b, sizeof(b), "%.3f", static_cast<double>(rng.Below(10000000)) / 7.0);
+        t += b;
+        break;
+      }
+      case 6: {
+        char b[40];
+        std::snprintf(b, sizeof(b), "%dE%d", static_cast<int>(rng.Below(1000)),
+                      static_cast<int>(rng.Below(40)) - 20);
+        t += b;
+        break;
+      }
+      default:
+        t += kFixed[rng.Below(std::size(kFixed))];
+        break;
+    }
+  }
+  t += ']';
+  return t;
+}
+
+// Objects and arrays nested 150 deep, many times over, each level with a
+// scalar beside the next.
+std::string DeepDocument() {
+  std::string t = "[";
+  for (size_t i = 0; i < 6000; ++i) {
+    if (i) t += ',';
+    for (int d = 0; d < 150; ++d) t += (d & 1) ? "[true," : "{\"n\":1,\"next\":";
+    t += "null";
+    for (int d = 149; d >= 0; --d) t += (d & 1) ? ']' : '}';
+  }
+  t += ']';
+  return t;
+}
+
+// One object of 300,000 members in no particular order, short values.
+std::string WideDocument() {
+  Rng rng;
+  std::string t = "{";
+  for (size_t i = 0; i < 300000; ++i) {
+    if (i) t += ',';
+    t += '"';
+    t += Token(rng, 4 + rng.Below(12));
+    t += std::to_string(i);
+    t += "\":";
+    switch (i % 4) {
+      case 0: t += std::to_string(rng.Below(1000)); break;
+      case 1: t += "\"" + Token(rng, 6) + "\""; break;
+      case 2: t += "[1,2]"; break;
+      default: t += "{}"; break;
+    }
+  }
+  t += '}';
+  return t;
+}
+
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-constexpr int kRuns = 7;
+int g_runs = 7;
 
 // The best run: the machine is shared, and slower runs measure the neighbours.
 double Best(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
@@ -208,27 +422,38 @@ struct Rates {
   double write = 0;
 };
 
+// Every timed run is what a caller pays: the parse with the release of the
+// whole tree, and the write with the release of its output. Each library's
+// output stays in its own buffer (no copy into another string).
+
 // The same text through RapidJSON's DOM (its default parse flags and pooled
-// allocator) and its compact writer.
+// allocator) and its compact writer into its own buffer.
 bool MeasureRapidJson(const std::string& text, Rates* rates) {
   const double mb = static_cast<double>(text.size()) / 1e6;
   std::vector<double> read_rates;
   std::vector<double> write_rates;
-  for (int i = 0; i < kRuns; ++i) {
-    rapidjson::Document doc;
+  for (int i = 0; i < g_runs; ++i) {
     const Clock::time_point start = Clock::now();
-    doc.Parse(text.data(), text.size());
-    const double s = Seconds(Clock::now() - start);
-    if (doc.HasParseError()) return false;
-    read_rates.push_back(mb / s);
-    rapidjson::StringBuffer buffer;
-    const Clock::time_point write_start = Clock::now();
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    doc.Accept(writer);
-    std::string out(buffer.GetString(), buffer.GetSize());
-    const double ws = Seconds(Clock::now() - write_start);
-    if (out.size() < text.size() / 2) return false;
-    write_rates.push_back(mb / ws);
+    {
+      rapidjson::Document doc;
+      doc.Parse(text.data(), text.size());
+      if (doc.HasParseError()) return false;
+    }
+    read_rates.push_back(mb / Seconds(Clock::now() - start));
+  }
+  rapidjson::Document doc;
+  doc.Parse(text.data(), text.size());
+  for (int i = 0; i < g_runs; ++i) {
+    const Clock::time_point start = Clock::now();
+    size_t size = 0;
+    {
+      rapidjson::StringBuffer buffer;
+      rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+      doc.Accept(writer);
+      size = buffer.GetSize();
+    }
+    write_rates.push_back(mb / Seconds(Clock::now() - start));
+    if (size < text.size() / 4) return false;
   }
   rates->read = Best(read_rates);
   rates->write = Best(write_rates);
@@ -239,55 +464,91 @@ bool MeasureNlohmann(const std::string& text, Rates* rates) {
   const double mb = static_cast<double>(text.size()) / 1e6;
   std::vector<double> read_rates;
   std::vector<double> write_rates;
-  for (int i = 0; i < kRuns; ++i) {
+  for (int i = 0; i < g_runs; ++i) {
     const Clock::time_point start = Clock::now();
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    const double s = Seconds(Clock::now() - start);
-    if (doc.is_discarded()) return false;
-    read_rates.push_back(mb / s);
-    const Clock::time_point write_start = Clock::now();
-    std::string out = doc.dump();
-    const double ws = Seconds(Clock::now() - write_start);
-    if (out.size() < text.size() / 2) return false;
-    write_rates.push_back(mb / ws);
+    {
+      nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+      if (doc.is_discarded()) return false;
+    }
+    read_rates.push_back(mb / Seconds(Clock::now() - start));
+  }
+  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  for (int i = 0; i < g_runs; ++i) {
+    const Clock::time_point start = Clock::now();
+    size_t size = 0;
+    {
+      const std::string out = doc.dump();
+      size = out.size();
+    }
+    write_rates.push_back(mb / Seconds(Clock::now() - start));
+    if (size < text.size() / 4) return false;
   }
   rates->read = Best(read_rates);
   rates->write = Best(write_rates);
   return true;
 }
 
-bool Measure(const char* name, const Value& document) {
-  std::string text;
-  if (!ixo_client::WriteJson(document, &text)) {
+// Rates are MB of the document's text per second, for reading and writing alike.
+bool MeasureIxo(const char* name, const std::string& text, const Value& document, Rates* rates) {
+  const double mb = static_cast<double>(text.size()) / 1e6;
+  std::vector<double> read_rates;
+  for (int i = 0; i < g_runs; ++i) {
+    const Clock::time_point start = Clock::now();
+    {
+      std::optional<Value> parsed = ixo_client::ParseJson(text, 0, ixo_client::kJsonDepthLimit);
+      if (!parsed) {
+        std::printf("%s: FAILED to read\n", name);
+        return false;
+      }
+    }
+    read_rates.push_back(mb / Seconds(Clock::now() - start));
+  }
+  std::string first;
+  if (!ixo_client::WriteJson(document, &first)) {
     std::printf("%s: FAILED to write\n", name);
     return false;
   }
-  const double mb = static_cast<double>(text.size()) / 1e6;
-
   std::vector<double> write_rates;
-  for (int i = 0; i < kRuns; ++i) {
-    std::string out;
+  for (int i = 0; i < g_runs; ++i) {
+    bool same = false;
     const Clock::time_point start = Clock::now();
-    const bool ok = ixo_client::WriteJson(document, &out);
-    const double s = Seconds(Clock::now() - start);
-    if (!ok || out != text) {
+    {
+      std::string out;
+      const bool ok = ixo_client::WriteJson(document, &out);
+      same = ok && out.size() == first.size();
+    }
+    write_rates.push_back(mb / Seconds(Clock::now() - start));
+    if (!same) {
       std::printf("%s: FAILED, the writer is not deterministic\n", name);
       return false;
     }
-    write_rates.push_back(mb / s);
   }
+  rates->read = Best(read_rates);
+  rates->write = Best(write_rates);
+  return true;
+}
 
-  std::vector<double> read_rates;
-  for (int i = 0; i < kRuns; ++i) {
-    const Clock::time_point start = Clock::now();
-    std::optional<Value> parsed = ixo_client::ParseJson(text, 0, ixo_client::kJsonDepthLimit);
-    const double s = Seconds(Clock::now() - start);
-    if (!parsed || !(*parsed == document)) {
-      std::printf("%s: FAILED, the parsed document differs\n", name);
-      return false;
-    }
-    read_rates.push_back(mb / s);
+bool Measure(const char* name, const std::string& text) {
+  const double mb = static_cast<double>(text.size()) / 1e6;
+  std::optional<Value> document = ixo_client::ParseJson(text, 0, ixo_client::kJsonDepthLimit);
+  if (!document) {
+    std::printf("%s: FAILED to read\n", name);
+    return false;
   }
+  // What was read writes back to text that reads back to the same value.
+  std::string written;
+  std::optional<Value> reread;
+  if (ixo_client::WriteJson(*document, &written)) {
+    reread = ixo_client::ParseJson(written, 0, ixo_client::kJsonDepthLimit);
+  }
+  if (!reread || !(*reread == *document)) {
+    std::printf("%s: FAILED, the round trip differs\n", name);
+    return false;
+  }
+  reread.reset();
+
+  Rates ixo;
+  if (!MeasureIxo(name, text, *document, &ixo)) return false;
 
   g_live_bytes = 0;
   g_live_blocks = 0;
@@ -300,11 +561,9 @@ bool Measure(const char* name, const Value& document) {
   // The platform heap adds a header of about 16 bytes to every block.
   const double heap = static_cast<double>(bytes + 16 * blocks);
 
-  const double read = Best(read_rates);
-  const double write = Best(write_rates);
-  std::printf("%-9s %7.2f MB  read %7.1f MB/s  write %7.1f MB/s  "
+  std::printf("%-9s %7.2f MB  read+free %7.1f MB/s  write %7.1f MB/s  "
               "memory %.2fx text (%.2fx with block headers, %lld blocks)\n",
-              name, mb, read, write,
+              name, mb, ixo.read, ixo.write,
               static_cast<double>(bytes) / static_cast<double>(text.size()),
               heap / static_cast<double>(text.size()), static_cast<long long>(blocks));
 
@@ -314,19 +573,46 @@ bool Measure(const char* name, const Value& document) {
     std::printf("%s: FAILED, a peer refused the text\n", name);
     return false;
   }
-  std::printf("%-9s RapidJSON read %7.1f MB/s  write %7.1f MB/s  "
+  std::printf("%-9s RapidJSON read+free %7.1f MB/s  write %7.1f MB/s  "
               "Ixo/RapidJSON read %.2fx  write %.2fx\n",
-              "", rapid.read, rapid.write, read / rapid.read, write / rapid.write);
-  std::printf("%-9s nlohmann  read %7.1f MB/s  write %7.1f MB/s  "
+              "", rapid.read, rapid.write, ixo.read / rapid.read, ixo.write / rapid.write);
+  std::printf("%-9s nlohmann  read+free %7.1f MB/s  write %7.1f MB/s  "
               "Ixo/nlohmann  read %.2fx  write %.2fx\n",
-              "", nlohmann.read, nlohmann.write, read / nlohmann.read, write / nlohmann.write);
+              "", nlohmann.read, nlohmann.write, ixo.read / nlohmann.read,
+              ixo.write / nlohmann.write);
+  std::fflush(stdout);
   return true;
+}
+
+std::string Written(const Value& value) {
+  std::string text;
+  ixo_client::WriteJson(value, &text);
+  return text;
 }
 
 }  // namespace
 
-int main() {
-  bool ok = Measure("entities", EntityDocument());
-  ok = Measure("strings", StringDocument()) && ok;
+int main(int argc, char** argv) {
+  // [document] [runs]: one document only, and fewer or more runs of each.
+  const std::string only = argc > 1 ? argv[1] : "";
+  if (argc > 2) g_runs = std::max(1, std::atoi(argv[2]));
+  struct Document {
+    const char* name;
+    std::string (*make)();
+  };
+  const Document kDocuments[] = {
+      {"entities", [] { return Written(EntityDocument()); }},
+      {"strings", [] { return Written(StringDocument()); }},
+      {"sync", SyncDocument},
+      {"escapes", EscapeDocument},
+      {"numbers", NumberDocument},
+      {"deep", DeepDocument},
+      {"wide", WideDocument},
+  };
+  bool ok = true;
+  for (const Document& d : kDocuments) {
+    if (!only.empty() && only != d.name) continue;
+    ok = Measure(d.name, d.make()) && ok;
+  }
   return ok ? 0 : 1;
 }

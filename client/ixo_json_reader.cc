@@ -3,6 +3,7 @@
 #include "ixo_json_scan.h"
 #include "ixo_text_conversion.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -206,6 +207,9 @@ class JsonParser {
       ++pos_;
       return base::Value(std::move(dict));
     }
+    // Members of a large object whose keys stop ascending wait here from
+    // then on, and are stored in key order at its end.
+    size_t first_waiting = kNotWaiting;
     for (;;) {
       if (pos_ >= size_ || text_[pos_] != '"') return Fail(ok);
       ++pos_;
@@ -213,7 +217,8 @@ class JsonParser {
       // stored: nested members decode into their own.
       std::string_view key;
       std::string decoded_key;
-      if (ParseString(&key, &decoded_key) == StringRead::kFailed) return Fail(ok);
+      const StringRead read = ParseString(&key, &decoded_key);
+      if (read == StringRead::kFailed) return Fail(ok);
       SkipWhitespaceAndComments();
       if (comment_error_ || pos_ >= size_ || text_[pos_] != ':') return Fail(ok);
       ++pos_;
@@ -221,8 +226,23 @@ class JsonParser {
       if (comment_error_) return Fail(ok);
       base::Value member = ParseValue(depth + 1, ok);
       if (!*ok) return base::Value();
-      // A repeated key keeps its last value.
-      dict.Set(key, std::move(member));
+      if (first_waiting == kNotWaiting && dict.size() >= kSortedObjectSize &&
+          !base::internal::KeyLess::Less(std::prev(dict.end())->first, key)) {
+        first_waiting = waiting_.size();
+      }
+      if (first_waiting == kNotWaiting) {
+        // A repeated key keeps its last value.
+        dict.Set(key, std::move(member));
+      } else {
+        WaitingMember& waiting = waiting_.emplace_back();
+        if (read == StringRead::kDecoded) {
+          waiting.decoded = std::move(decoded_key);
+          waiting.is_decoded = true;
+        } else {
+          waiting.key = key;
+        }
+        waiting.value = std::move(member);
+      }
       SkipWhitespaceAndComments();
       if (comment_error_ || pos_ >= size_) return Fail(ok);
       const char c = text_[pos_++];
@@ -235,7 +255,35 @@ class JsonParser {
         break;
       }
     }
+    if (first_waiting != kNotWaiting) StoreWaiting(first_waiting, &dict);
     return base::Value(std::move(dict));
+  }
+
+  // Inserting keys in no order into a large tree reaches a node far away in
+  // memory at every level of every search. Sorted first, every member goes
+  // in at the end or next to the one before, and the members are allocated
+  // in key order, so later walks over them run through memory in order.
+  void StoreWaiting(size_t first, base::DictValue* dict) {
+    std::vector<SortEntry>& order = sort_order_;
+    order.clear();
+    for (size_t i = first; i < waiting_.size(); ++i) {
+      const std::string_view key = waiting_[i].Key();
+      uint64_t prefix = 0;
+      for (size_t b = 0; b < 8; ++b) {
+        prefix = (prefix << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
+      }
+      order.push_back({prefix, static_cast<uint32_t>(i)});
+    }
+    // Stable: of a repeated key the last one in the text is stored last, and wins.
+    std::stable_sort(order.begin(), order.end(), [this](const SortEntry& a, const SortEntry& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      return base::internal::KeyLess::Less(waiting_[a.index].Key(), waiting_[b.index].Key());
+    });
+    for (const SortEntry& entry : order) {
+      WaitingMember& waiting = waiting_[entry.index];
+      dict->Set(waiting.Key(), std::move(waiting.value));
+    }
+    waiting_.resize(first);
   }
 
   base::Value ParseNumber(bool* ok) {
@@ -294,6 +342,9 @@ class JsonParser {
         if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) {
           return base::Value(static_cast<int>(value));
         }
+        // Versions and times: the conversion of a 64-bit integer rounds
+        // correctly, as the general one would.
+        return base::Value(static_cast<double>(value));
       }
     }
 
@@ -491,6 +542,25 @@ class JsonParser {
   const bool raw_line_breaks_;
   bool comment_error_ = false;
   std::vector<base::Value> pending_;
+
+  // A member of an object being read out of key order: its key in the text,
+  // or decoded into `decoded`.
+  struct WaitingMember {
+    std::string_view key;
+    std::string decoded;
+    bool is_decoded = false;
+    base::Value value;
+    std::string_view Key() const { return is_decoded ? std::string_view(decoded) : key; }
+  };
+  // Objects with fewer members take keys in any order straight into the tree.
+  static constexpr size_t kSortedObjectSize = 16;
+  static constexpr size_t kNotWaiting = static_cast<size_t>(-1);
+  std::vector<WaitingMember> waiting_;  // shared by all nesting levels, like `pending_`
+  struct SortEntry {
+    uint64_t prefix;  // the key's first eight bytes, big-endian: compared first
+    uint32_t index;   // into `waiting_`
+  };
+  std::vector<SortEntry> sort_order_;
 };
 
 }  // namespace

@@ -273,6 +273,12 @@ void MoveOutNested(Value& value, std::vector<Value>* out) {
   }
 }
 
+// Nesting down to this depth (all a read document can have) is released by
+// recursion, which visits every member while it is in the cache, in about
+// 16 KB of stack at most (some 80 bytes a level); anything deeper is left to
+// a list.
+constexpr int kRecursiveReleaseDepth = static_cast<int>(ixo_client::kJsonDepthLimit);
+
 }  // namespace
 
 // ---- Value ----
@@ -299,19 +305,44 @@ Value& Value::operator=(Value&& other) noexcept {
   return *this;
 }
 
-// Values built in code have no depth limit, and freeing nesting recursively
-// takes stack in proportion to it: nested containers are moved out to a list
-// and freed one level at a time. A value without any allocates nothing here.
-Value::~Value() {
-  // Most values die as moved-from temporaries or leaves: nothing nested.
-  if (!HasContent(*this)) return;
-  std::vector<Value> pending;
-  MoveOutNested(*this, &pending);
-  while (!pending.empty()) {
-    Value value = std::move(pending.back());
-    pending.pop_back();
+// Empties every container nested inside `value`, then `value`'s own, so the
+// destructors the containers run meet only leaves. Values built in code have
+// no depth limit: past the budget nested containers are moved out to a list
+// and freed one level at a time, taking no stack in proportion to the depth.
+// Elements and members go last first: the heap gets its blocks back in the
+// reverse of the order a reader took them, which keeps Wine's heap from
+// handing its pages back, so the next document does not fault them in again
+// (freed first to last, every later parse of a large document ran twice as
+// long).
+void Value::ReleaseNested(Value& value, int budget) {
+  if (budget == 0) {
+    std::vector<Value> pending;
     MoveOutNested(value, &pending);
+    while (!pending.empty()) {
+      Value taken = std::move(pending.back());
+      pending.pop_back();
+      MoveOutNested(taken, &pending);
+    }
+    return;
   }
+  if (ListValue* list = value.GetIfList()) {
+    ListValue::Storage& elements = list->elements_;
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+      if (HasContent(*it)) ReleaseNested(*it, budget - 1);
+    }
+    while (!elements.empty()) elements.pop_back();
+  } else if (DictValue* dict = value.GetIfDict()) {
+    // The tree's own clear already frees from the last member down.
+    for (auto it = dict->members_.rbegin(); it != dict->members_.rend(); ++it) {
+      if (HasContent(it->second)) ReleaseNested(it->second, budget - 1);
+    }
+    dict->members_.clear();
+  }
+}
+
+// Most values die as moved-from temporaries or leaves: nothing nested.
+Value::~Value() {
+  if (HasContent(*this)) ReleaseNested(*this, kRecursiveReleaseDepth);
 }
 
 Value Value::Clone() const {

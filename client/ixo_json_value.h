@@ -161,6 +161,7 @@ class DictValue {
   const ListValue* FindListByDottedPath(std::string_view path) const;
 
  private:
+  friend class Value;
   Storage members_;
 };
 
@@ -209,6 +210,7 @@ class ListValue {
   void reserve(size_t count) { elements_.reserve(count); }
 
  private:
+  friend class Value;
   Storage elements_;
 };
 
@@ -276,6 +278,9 @@ class Value {
   DictValue TakeDict();
 
  private:
+  // The destructor's walk: nested containers emptied depth first.
+  static void ReleaseNested(Value& value, int budget);
+
   using Data = std::variant<std::monostate, bool, int, double, std::string, BlobStorage,
                             DictValue, ListValue>;
   Data data_;

@@ -64,6 +64,54 @@ bool StringToIntImpl(std::string_view text, Int* out) {
   return valid && any_digit;
 }
 
+// Decimal digits of `n` > 0 without its trailing zeros, and the exponent of
+// the first digit when the last one stands at 10^`scale`.
+void IntegerDigits(uint64_t n, int scale, char* digits, int* count, int* exponent) {
+  char reversed[24];
+  int length = 0;
+  for (; n > 0; n /= 10) reversed[length++] = static_cast<char>('0' + n % 10);
+  *exponent = length - 1 + scale;
+  int skip = 0;
+  while (reversed[skip] == '0') ++skip;
+  *count = 0;
+  for (int i = length - 1; i >= skip; --i) digits[(*count)++] = reversed[i];
+}
+
+// The shortest round-trip digits of a finite `value` > 0 for the common
+// doubles that are a short decimal: an integer below 2^53, whose shortest
+// digits are its own (any shorter decimal lies at least 1 away), or a number
+// of k decimals whose digits N are below 2^50 with k up to 22. N / 10^k, two
+// exact operands, rounds correctly, so it reads back exactly when it equals
+// the value; the digits of fewer decimals were tried first, and below 2^50 no
+// other N of k decimals lies within the value's rounding interval, so N is
+// the shortest and the nearest, as the general conversion would give. False
+// leaves the value to it.
+bool ShortDecimalDigits(double value, char* digits, int* count, int* exponent) {
+  constexpr double kTwo53 = 9007199254740992.0;
+  constexpr double kTwo50 = 1125899906842624.0;
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (value < kTwo53) {
+    const uint64_t n = static_cast<uint64_t>(value);
+    if (static_cast<double>(n) == value) {
+      IntegerDigits(n, 0, digits, count, exponent);
+      return true;
+    }
+  }
+  for (int k = 1; k <= 22; ++k) {
+    const double scaled = value * kPowersOfTen[k];
+    if (scaled >= kTwo50) return false;
+    // Exact below 2^50: adding a half and truncating rounds to the nearest.
+    const uint64_t n = static_cast<uint64_t>(scaled + 0.5);
+    if (n > 0 && static_cast<double>(n) / kPowersOfTen[k] == value) {
+      IntegerDigits(n, -k, digits, count, exponent);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string DoubleToString(double value) {
@@ -82,22 +130,25 @@ char* FormatDouble(double value, char* out) {
     *o++ = '-';
     value = -value;
   }
-  // Shortest round-trip digits in scientific form: d[.ddd]e(+|-)XX.
-  char sci[40];
-  const char* sci_end =
-      std::to_chars(sci, sci + sizeof(sci), value, std::chars_format::scientific).ptr;
   char digits[24];
   int digit_count = 0;
-  const char* p = sci;
-  for (; p < sci_end && *p != 'e'; ++p) {
-    if (*p != '.') digits[digit_count++] = *p;
-  }
-  ++p;  // 'e'
-  const bool negative_exponent = *p == '-';
-  ++p;  // sign
   int exponent = 0;
-  for (; p < sci_end; ++p) exponent = exponent * 10 + (*p - '0');
-  if (negative_exponent) exponent = -exponent;
+  if (!ShortDecimalDigits(value, digits, &digit_count, &exponent)) {
+    // Shortest round-trip digits in scientific form: d[.ddd]e(+|-)XX.
+    char sci[40];
+    const char* sci_end =
+        std::to_chars(sci, sci + sizeof(sci), value, std::chars_format::scientific).ptr;
+    const char* p = sci;
+    for (; p < sci_end && *p != 'e'; ++p) {
+      if (*p != '.') digits[digit_count++] = *p;
+    }
+    ++p;  // 'e'
+    const bool negative = *p == '-';
+    ++p;  // sign
+    for (; p < sci_end; ++p) exponent = exponent * 10 + (*p - '0');
+    if (negative) exponent = -exponent;
+  }
+  const bool negative_exponent = exponent < 0;
 
   if (exponent >= 0 && exponent <= 11) {
     const int integer_digits = exponent + 1;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -313,9 +317,78 @@ const NumberCase kNumberCases[] = {
     {"0.30000000000000004", Kind::kDouble, 0.30000000000000004},
     {"1.7000924193805970e+15", Kind::kDouble, 1700092419380597.0},
     {"123456789012345678", Kind::kDouble, 123456789012345678.0},
+    {"999999999999999999", Kind::kDouble, 1e18},
+    {"-999999999999999999", Kind::kDouble, -1e18},
+    {"1234567890123456789", Kind::kDouble, 1234567890123456789.0},
+    // Short decimals, and exponents at the edges of the exact powers of ten.
+    {"4.35", Kind::kDouble, 4.35},
+    {"2.5e-3", Kind::kDouble, 0.0025},
+    {"0.1e1", Kind::kDouble, 1.0},
+    {"10e-1", Kind::kDouble, 1.0},
+    {"1e22", Kind::kDouble, 1e22},
+    {"1e23", Kind::kDouble, 1e23},
+    {"9007199254740992e22", Kind::kDouble, 9007199254740992e22},
+    {"9007199254740992e-22", Kind::kDouble, 9007199254740992e-22},
+    {"0.000000000000000000001", Kind::kDouble, 1e-21},
+    {"1e-22", Kind::kDouble, 1e-22},
+    {"1e-23", Kind::kDouble, 1e-23},
+    {"0.0000", Kind::kDouble, 0.0},
+    {"-0.0e10", Kind::kDouble, -0.0},
+    {"-0e-400", Kind::kDouble, -0.0},
+    {"1e0000000000000000000000001", Kind::kDouble, 10.0},
+    {"1e-0000000000000000000000001", Kind::kDouble, 0.1},
+    {"1e-100000", Kind::kDouble, 0.0},
+    // Integral values written with a fraction: the digits decide the rounding.
+    {"1700000000000001.0", Kind::kDouble, 1700000000000001.0},
+    {"1700000000000001.000000", Kind::kDouble, 1700000000000001.0},
+    {"9007199254740993.0", Kind::kDouble, 9007199254740992.0},
+    {"9007199254740995.00", Kind::kDouble, 9007199254740996.0},
+    {"9007199254740992.5", Kind::kDouble, 9007199254740992.0},
+    {"900719925474099.35", Kind::kDouble, 900719925474099.35},
+    {"12345678901234567890e-5", Kind::kDouble, 123456789012345.67890},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, IxoJsonReaderNumberTest, testing::ValuesIn(kNumberCases));
+
+// Tokens of every shape (integer digits, a fraction, an exponent, leading and
+// trailing zeros, up to 22 digits) read exactly as the general decimal
+// conversion reads them, sign of zero included.
+TEST(IxoJsonReaderTest, NumberTokensOfEveryShapeReadAsTheGeneralConversion) {
+  std::mt19937_64 random(84);
+  auto digits = [&random](size_t n, bool nonzero_first) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+      s.push_back(static_cast<char>('0' + (i == 0 && nonzero_first ? 1 + random() % 9 : random() % 10)));
+    }
+    return s;
+  };
+  for (int i = 0; i < 100000; ++i) {
+    std::string token = random() % 4 == 0 ? "-" : "";
+    const size_t integer = random() % 6 == 0 ? 0 : 1 + random() % 19;
+    token += integer == 0 ? "0" : digits(integer, true);
+    if (random() % 3 != 0) {
+      token += "." + digits(1 + random() % 20, false);
+      if (random() % 4 == 0) token += std::string(1 + random() % 4, '0');
+    }
+    if (random() % 2 == 0) {
+      token += random() % 2 ? "e" : "E";
+      const int exponent = static_cast<int>(random() % 61) - 30;
+      if (exponent < 0) {
+        token += "-";
+      } else if (random() % 2) {
+        token += "+";
+      }
+      token += std::to_string(exponent < 0 ? -exponent : exponent);
+    }
+    double expected = 0;
+    std::from_chars(token.data(), token.data() + token.size(), expected);
+    std::optional<Value> v = ParseJson(token, 0, kJsonDepthLimit);
+    ASSERT_TRUE(v.has_value()) << token;
+    const double got = v->GetDouble();
+    ASSERT_EQ(0, std::memcmp(&expected, &got, sizeof(got)))
+        << token << " read as " << got << ", not " << expected;
+  }
+}
 
 TEST(IxoJsonReaderTest, OverflowWrittenWithNegativeExponentGivesZero) {
   std::optional<Value> v = ParseJson("1" + std::string(400, '0') + "e-1", 0, kJsonDepthLimit);
@@ -365,6 +438,67 @@ TEST(IxoJsonReaderTest, DuplicateKeyKeepsTheLastValueAndKeysComeOutSorted) {
   std::string order;
   for (const auto& [key, value] : *d) order += key;
   EXPECT_EQ("abc", order);
+}
+
+// Objects whose keys come in any order, long enough to be read by sorting
+// their members: the result is what storing every member in text order with
+// Set gives, a repeated key keeping its last value wherever the repeats
+// stand, keys spelled with escapes, sharing long prefixes, holding NUL or
+// non-ASCII bytes included, and objects nested in such objects.
+TEST(IxoJsonReaderTest, ObjectsWithKeysInAnyOrderReadAsMembersSetInTextOrder) {
+  std::mt19937_64 random(7);
+  const std::string kKeyShapes[] = {"k", "common.prefix.", "\u00e9", "z", "\u0000", "\u00ff",
+                                    "A", "k\\\"q"};
+  struct Shape {
+    const char* name;
+    size_t members;
+    int order;  // 0 ascending, 1 descending, 2 random, 3 ascending then random
+  };
+  const Shape kShapes[] = {{"15 random", 15, 2},  {"16 descending", 16, 1}, {"17 random", 17, 2},
+                           {"40 ascending", 40, 0}, {"40 late", 40, 3},    {"1000 random", 1000, 2},
+                           {"300 descending", 300, 1}};
+  for (const Shape& shape : kShapes) {
+    std::vector<std::string> keys;  // as spelled in the text
+    for (size_t i = 0; i < shape.members; ++i) {
+      keys.push_back(kKeyShapes[random() % std::size(kKeyShapes)] + std::to_string(random() % (shape.members / 2 + 1)));
+    }
+    if (shape.order == 0 || shape.order == 3) std::sort(keys.begin(), keys.end());
+    if (shape.order == 1) std::sort(keys.rbegin(), keys.rend());
+    if (shape.order == 2) std::shuffle(keys.begin(), keys.end(), random);
+    if (shape.order == 3) std::shuffle(keys.begin() + 20, keys.end(), random);
+    std::string text = "{";
+    base::DictValue expected;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (i) text += ",";
+      std::optional<Value> decoded_key = ParseJson("\"" + keys[i] + "\"", 0, kJsonDepthLimit);
+      ASSERT_TRUE(decoded_key.has_value()) << keys[i];
+      text += "\"" + keys[i] + "\":";
+      if (i % 5 == 4) {
+        // A nested object out of order, itself long enough to be sorted.
+        text += "{";
+        base::DictValue inner;
+        for (int m = 0; m < 20; ++m) {
+          const std::string inner_key = "n" + std::to_string((m * 7) % 20);
+          text += (m ? ",\"" : "\"") + inner_key + "\":" + std::to_string(m);
+          inner.Set(inner_key, m);
+        }
+        text += "}";
+        expected.Set(decoded_key->GetString(), std::move(inner));
+      } else {
+        text += std::to_string(i);
+        expected.Set(decoded_key->GetString(), static_cast<int>(i));
+      }
+    }
+    text += "}";
+    std::optional<base::DictValue> got = ParseJsonDict(text, 0, kJsonDepthLimit);
+    ASSERT_TRUE(got.has_value()) << shape.name;
+    EXPECT_TRUE(*got == expected) << shape.name;
+    std::vector<std::string> got_keys;
+    std::vector<std::string> expected_keys;
+    for (const auto& [key, value] : *got) got_keys.push_back(key);
+    for (const auto& [key, value] : expected) expected_keys.push_back(key);
+    EXPECT_EQ(expected_keys, got_keys) << shape.name;
+  }
 }
 
 // Keys are stored straight from the text, or from where they were decoded,

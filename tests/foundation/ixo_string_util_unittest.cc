@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ixo_client {
@@ -56,6 +58,68 @@ TEST(IxoDoubleToStringTest, RandomDoublesReadBackExactly) {
     if (!std::isfinite(value)) continue;
     const std::string text = DoubleToString(value);
     EXPECT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+  }
+}
+
+// The significant digits of a decimal text and the power of ten of the first.
+std::pair<std::string, int> SignificantDigits(const std::string& text) {
+  std::string digits;
+  int point = 0;  // digits before the decimal point
+  bool seen_point = false;
+  size_t i = 0;
+  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    if (text[i] == '.') {
+      seen_point = true;
+    } else if (text[i] >= '0' && text[i] <= '9') {
+      digits.push_back(text[i]);
+      if (!seen_point) ++point;
+    }
+  }
+  const int exponent = i < text.size() ? std::atoi(text.c_str() + i + 1) : 0;
+  const size_t lead = digits.find_first_not_of('0');
+  if (lead == std::string::npos) return {"0", 0};
+  std::string significant = digits.substr(lead);
+  while (significant.size() > 1 && significant.back() == '0') significant.pop_back();
+  return {significant, point - 1 - static_cast<int>(lead) + exponent};
+}
+
+// Short decimals, integers up to 2^53 and past it, their neighbours one step
+// away and random bits: the digits are the shortest that read back, and of
+// those the nearest, exactly as the general shortest conversion gives them.
+TEST(IxoDoubleToStringTest, DigitsAreTheShortestAndNearestThatReadBack) {
+  std::mt19937_64 random(2028);
+  std::vector<double> values = {0.1,    0.2,       0.3,        1.1,        2.675, 1e-7, 1e-22,
+                                1e22,   4.35,      123.456,    1e15 + 0.5, 1125899906842623.5,
+                                1125899906842624.5,    9007199254740991.0,  9007199254740992.0,
+                                9007199254740994.0,    5e-324,     1.7976931348623157e308};
+  for (int i = 0; i < 40000; ++i) {
+    const double power = std::pow(10.0, static_cast<double>(random() % 23));
+    values.push_back(static_cast<double>(random() % 100000000) / power);
+    values.push_back(static_cast<double>(random() >> (11 + random() % 50)) / power);
+    values.push_back(static_cast<double>(random() >> (10 + random() % 3)));
+    uint64_t bits = random();
+    double any;
+    std::memcpy(&any, &bits, sizeof(any));
+    if (std::isfinite(any)) values.push_back(std::fabs(any));
+  }
+  const size_t count = values.size();
+  for (size_t i = 0; i < count; ++i) {
+    values.push_back(std::nextafter(values[i], 0.0));
+    values.push_back(std::nextafter(values[i], 1e308));
+  }
+  for (double value : values) {
+    if (!(value > 0) || !std::isfinite(value)) continue;
+    char shortest[64];
+    const std::string expected(
+        shortest,
+        std::to_chars(shortest, shortest + sizeof(shortest), value, std::chars_format::scientific)
+            .ptr);
+    const std::string text = DoubleToString(value);
+    ASSERT_EQ(SignificantDigits(expected), SignificantDigits(text))
+        << text << " for " << expected;
+    double back = 0;
+    std::from_chars(text.data(), text.data() + text.size(), back);
+    ASSERT_EQ(value, back) << text;
   }
 }
 
