@@ -3,8 +3,9 @@
 // click (xdotool): the command whose window this build does not have yet
 // (Import from Another Browser) shows disabled with why, instead of doing
 // nothing when picked, while Open Folio, About and Report an Issue, built,
-// are offered, and picking Report an Issue opens the feedback form; the Chat
-// button says why in its tooltip.
+// are offered, and picking Report an Issue opens the feedback form, which
+// tells a guest at once that a report needs a sign-in; the Chat button says
+// why in its tooltip.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,9 +17,11 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_coordinator_test_util.h"
 #include "ixo_feedback_window.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
+#include "ixo_preferences.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_shell_window.h"
@@ -35,6 +38,12 @@ bool PumpUntil(const std::function<bool()>& done, int ms) {
 }
 
 std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
+
+std::wstring TextOf(HWND window) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
 
 // What the user met on an item of an open menu.
 struct SeenItem {
@@ -197,6 +206,61 @@ TEST_F(IxoUnbuiltCommandsTest, TheAppMenuOffersTheCommandsWhoseWindowsAreBuilt) 
   ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\feedback_form_signed_out.png");
   DestroyWindow(form->Hwnd());
   EXPECT_EQ(FeedbackWindowHwnd(), nullptr);
+}
+
+// A guest (no account: reports cannot be sent) opens Report an Issue from
+// the menu and types a report: the form says at once that sending needs a
+// sign-in and keeps Send off, and its Sign in button opens the sign-in page.
+TEST_F(IxoUnbuiltCommandsTest, AGuestsReportSaysItNeedsASignInAndItsButtonOpensTheSignIn) {
+  // What the first-run window's "Continue as guest" runs.
+  coordinator_->ContinueAsGuest(false);
+  ASSERT_EQ(coordinator_->access_mode(), 1);
+  ASSERT_TRUE(coordinator_->preferences().data().guest_mode_enabled);
+  ASSERT_FALSE(coordinator_->services().account().IsSignedIn());
+  ASSERT_EQ(coordinator_->services().onboarding(), nullptr) << "the first-run window went";
+  SetForegroundWindow(shell_->window_handle());
+  UpdateWindow(shell_->window_handle());
+  ixo_test::PumpMessagesFor(300);
+  IxoShellLayout layout{};
+  shell_->ComputeLayout(&layout, true);
+  RECT button = ChromeButtonRect(layout, 5, shell_->hosts()->sidebar_view());
+  ASSERT_FALSE(IsRectEmpty(&button));
+  MapWindowPoints(shell_->window_handle(), nullptr, reinterpret_cast<POINT*>(&button), 2);
+  ASSERT_EQ(ClickAndPickMenuPath({(button.left + button.right) / 2, (button.top + button.bottom) / 2},
+                                 1, {I18nString("appMenu.help"), I18nString("appMenu.reportIssue")}),
+            "");
+  IxoFeedbackWindow* form = nullptr;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        form = CurrentFeedbackWindow();
+        return form && GetForegroundWindow() == form->Hwnd() &&
+               GetFocus() == form->Control(IxoFeedbackWindow::kDescription);
+      },
+      5000))
+      << "the form opened in front, ready for the description";
+  HWND sign_in = form->Control(IxoFeedbackWindow::kSignIn);
+  HWND send = form->Control(IxoFeedbackWindow::kSend);
+  EXPECT_TRUE(IsWindowVisible(sign_in)) << "the sign-in callout is there from the start";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 20 'The tab strip froze'"));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return TextOf(form->Control(IxoFeedbackWindow::kDescription)) == L"The tab strip froze"; },
+      10000));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_FALSE(IsWindowEnabled(send)) << "a report without an account cannot be sent";
+  const std::string state = FeedbackWindowStateJson();
+  EXPECT_NE(state.find("\"signedIn\":false"), std::string::npos) << state;
+  EXPECT_NE(state.find("\"canSend\":false"), std::string::npos) << state;
+  RECT box{};
+  GetWindowRect(form->Hwnd(), &box);
+  ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\feedback_form_guest.png");
+
+  RECT at{};
+  GetWindowRect(sign_in, &at);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({(at.left + at.right) / 2, (at.top + at.bottom) / 2}) +
+                                   L" click 1"));
+  EXPECT_TRUE(PumpUntil([&] { return coordinator_->services().onboarding() != nullptr; }, 10000))
+      << "the sign-in page opened";
+  if (FeedbackWindowHwnd()) DestroyWindow(FeedbackWindowHwnd());
 }
 
 // The chrome's Chat button opens nothing yet: resting the pointer on it says

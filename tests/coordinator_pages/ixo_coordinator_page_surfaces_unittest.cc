@@ -202,12 +202,12 @@ TEST_F(CoordinatorPageSurfacesTest, ShiftClicksAndLinksToOtherSitesPeekAndSameSi
     EXPECT_EQ(Active().url, start) << "the page stays in the tab";
     EXPECT_TRUE(PumpUntil([&] { return ShownChild(hwnd_, L"IxoPeekPanel") != nullptr; }, 10000))
         << "the panel is on the screen";
+    // This engine makes its windows hidden; the product's engine shows the
+    // peek's, which then takes clicks in the panel.
+    ShowWindow(engine_.FindWindow(peek)->top, SW_SHOWNA);
     Screenshot(std::wstring(L"peek_") + (c.explicit_request ? L"shift_click" : L"auto") + L".png");
     WindowId shown = peek;
     if (c.explicit_request) {
-      // This engine makes its windows hidden; the product's engine shows the
-      // peek's, which then takes the click in the panel.
-      ShowWindow(engine_.FindWindow(peek)->top, SW_SHOWNA);
       RECT inner{};
       GetWindowRect(engine_.FindWindow(peek)->page, &inner);
       ASSERT_FALSE(IsRectEmpty(&inner));
@@ -308,6 +308,8 @@ TEST_F(CoordinatorPageSurfacesTest, TheReaderShortcutPanelsTheArticleOrSaysThere
     EXPECT_EQ(text.find("Home | News"), std::string::npos) << "the page's navigation is left out";
     EXPECT_NE(text.find("|false"), std::string::npos) << "the article's markup runs nothing";
     EXPECT_TRUE(PumpUntil([&] { return engine_.chromium()->FrameCount(shown.id) > 0; }, 10000));
+    // This engine makes its windows hidden; the product's engine shows them.
+    ShowWindow(engine_.FindWindow(reader)->top, SW_SHOWNA);
     Screenshot(L"reader_panel.png");
 
     ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+r"));
