@@ -11,6 +11,7 @@
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_shell_window_fixture.h"
+#include "ixo_preferences.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_manager.h"
@@ -192,6 +193,58 @@ TEST_F(CoordinatorShellChromeTest, TheThemePanelPreviewsADraggedColourInTheWindo
   EXPECT_FALSE(SameSpaceTheme(*manager_->SpaceThemeOf(space_), RedTheme()));
   SendMessageW(panel, WM_CLOSE, 0, 0);
   ixo_test::PumpMessagesFor(100);
+}
+
+// The sun and moon of a Space's theme panel choose the program's appearance,
+// as the application menu's Layout > Appearance does: the preference changes,
+// the window and the panel repaint in it, and the Space keeps its own theme.
+TEST_F(CoordinatorShellChromeTest, TheThemePanelsSunAndMoonChooseTheProgramsAppearance) {
+  manager_->SetSpaceTheme(space_, RedTheme());
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  const RECT anchor{window.left + 300, window.top + 60, window.left + 340, window.top + 80};
+  ASSERT_TRUE(OpenSpaceThemePanel(shell_, hwnd_, anchor, space_));
+  HWND panel = nullptr;
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return (panel = FindWindowW(L"IxoSpaceThemePanel", nullptr)) != nullptr; }, 5000));
+  auto* open = dynamic_cast<IxoSpaceThemePanel*>(
+      reinterpret_cast<IxoWindow*>(GetWindowLongPtrW(panel, GWLP_USERDATA)));
+  ASSERT_NE(open, nullptr);
+  // A per-pixel layered window takes no pointer input from Xvfb under Wine:
+  // the presses go to its window directly, as in the preview test above.
+  auto click = [panel](const RECT& r) {
+    const POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    SendMessageW(panel, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+    SendMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    SendMessageW(panel, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+  };
+  click(open->layout().toggle);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return open->expanded(); }, 5000));
+  IxoPreferences& preferences = coordinator_->preferences();
+  for (const int choice : {2, 1}) {
+    SCOPED_TRACE(choice == 2 ? "moon" : "sun");
+    const bool dark = choice == 2;
+    click(dark ? open->layout().dark : open->layout().light);
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return preferences.data().user_appearance_choice == choice; }, 5000))
+        << "the program's appearance choice is " << preferences.data().user_appearance_choice;
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return shell_->CurrentPalette().dark == dark && open->palette().dark == dark; },
+        5000))
+        << "the window and the panel take the chosen appearance";
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] {
+          return Near(PaintedPixel(BackgroundPoint()), ExpectedBackground(shell_->CurrentPalette()),
+                      12);
+        },
+        5000))
+        << "the window repainted in it";
+    EXPECT_TRUE(SameSpaceTheme(*manager_->SpaceThemeOf(space_), RedTheme()))
+        << "the Space's own theme is not what the button changes";
+    if (dark) Screenshot(L"shell_window_theme_panel_moon.png", panel);
+  }
+  SendMessageW(panel, WM_CLOSE, 0, 0);
+  ixo_test::PumpMessagesUntil([] { return !FindWindowW(L"IxoSpaceThemePanel", nullptr); }, 5000);
 }
 
 TEST_F(CoordinatorShellChromeTest, ASpaceAddedAfterTheWindowOpenedAppearsInTheStrip) {
