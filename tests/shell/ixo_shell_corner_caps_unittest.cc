@@ -110,7 +110,9 @@ TEST_F(ShellWindowTest, CornerCapsRoundTheCardsCornersAndHideInFullscreen) {
 
 TEST_F(ShellWindowTest, ACardCornerOnTheWindowsEdgeStaysSquare) {
   const WindowId a = OpenEngineWindow();
-  MakeShell(a, "space-a");
+  // A dark window around a light page, as in a themed Space: a cap would
+  // show as a dark notch.
+  MakeShell(a, "space-a", [](ShellWindowParams* params) { params->incognito = true; });
   SetClientSize(1000, 700);
   IxoCornerCaps& caps = shell_->corner_caps();
   HWND window = shell_->window_handle();
