@@ -1013,10 +1013,13 @@ TEST_F(IxoAppMenuTest, TheBookmarksSubmenusSeparatorAndArrowsAreDrawnInTheMenusC
       point_at(folderRect);
       HMENU inner = nullptr;
       int inside = -1;
-      if (!lit(sub, folder) || !wait_for(L"Inside", &inner, &inside)) {
+      HWND innerShown = nullptr;
+      if (!lit(sub, folder) || !(innerShown = wait_for(L"Inside", &inner, &inside))) {
         failure = "the folder never lit and opened under the pointer";
       } else {
         UpdateWindow(shown);
+        UpdateWindow(innerShown);
+        if (!ixo_test::WaitUntilShownWhole(innerShown)) failure = "the folder's menu never showed";
         litRow = ixo_test::XScreenAreaPixels(folderRect);
         ixo_test::SaveXScreenAreaPng(OpenMenusArea(),
                                      ixo_test::ExeDir() + L"\\ixo_app_menu_bookmarks_lit.png");
