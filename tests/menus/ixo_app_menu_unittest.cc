@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -951,6 +952,7 @@ TEST_F(IxoAppMenuTest, TheBookmarksSubmenusSeparatorAndArrowsAreDrawnInTheMenusC
   std::vector<COLORREF> row;
   std::vector<COLORREF> litRow;
   std::vector<COLORREF> separator;
+  std::vector<COLORREF> folderMenu;
   RECT folderRect{};
   RECT separatorArea{};
   std::thread user([&] {
@@ -1021,6 +1023,9 @@ TEST_F(IxoAppMenuTest, TheBookmarksSubmenusSeparatorAndArrowsAreDrawnInTheMenusC
         UpdateWindow(innerShown);
         if (!ixo_test::WaitUntilShownWhole(innerShown)) failure = "the folder's menu never showed";
         litRow = ixo_test::XScreenAreaPixels(folderRect);
+        RECT innerRect{};
+        GetWindowRect(innerShown, &innerRect);
+        folderMenu = ixo_test::XScreenAreaPixels(innerRect);
         ixo_test::SaveXScreenAreaPng(OpenMenusArea(),
                                      ixo_test::ExeDir() + L"\\ixo_app_menu_bookmarks_lit.png");
       }
@@ -1036,6 +1041,10 @@ TEST_F(IxoAppMenuTest, TheBookmarksSubmenusSeparatorAndArrowsAreDrawnInTheMenusC
   const COLORREF background = MenusTestPalette().popupBackground;
   EXPECT_EQ(ArrowFault(row, folderRect, background), "") << "the folder's row";
   EXPECT_EQ(ArrowFault(litRow, folderRect, background), "") << "the folder's row, lit";
+  // The folder's own menu, made as its parent opened, is dark to its edges.
+  ASSERT_FALSE(folderMenu.empty());
+  EXPECT_EQ(std::count(folderMenu.begin(), folderMenu.end(), RGB(255, 255, 255)), 0)
+      << "white around the folder menu's items";
   ASSERT_FALSE(separator.empty());
   int lineRows = 0;
   int whiteRows = 0;
