@@ -316,6 +316,18 @@ LRESULT CALLBACK MenuInitHook(int code, WPARAM wparam, LPARAM lparam) {
       } else {
         FitMenuToMonitor(menu, monitor, dpi);
       }
+      // Submenus the owner made while filling the popup take its background;
+      // else the system's (white) shows around their items.
+      MENUINFO own{};
+      own.cbSize = sizeof(own);
+      own.fMask = MIM_BACKGROUND;
+      if (GetMenuInfo(menu, &own) && own.hbrBack) {
+        MENUINFO shared{};
+        shared.cbSize = sizeof(shared);
+        shared.fMask = MIM_BACKGROUND | MIM_APPLYTOSUBMENUS;
+        shared.hbrBack = own.hbrBack;
+        SetMenuInfo(menu, &shared);
+      }
     }
   }
   return CallNextHookEx(nullptr, code, wparam, lparam);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -956,6 +957,7 @@ TEST_F(IxoAppMenuTest, TheBookmarksSubmenusSeparatorAndArrowsAreDrawnInTheMenusC
   std::vector<COLORREF> row;
   std::vector<COLORREF> litRow;
   std::vector<COLORREF> separator;
+  std::vector<COLORREF> folderMenu;
   RECT folderRect{};
   RECT separatorArea{};
   std::thread user([&] {
@@ -1018,11 +1020,17 @@ TEST_F(IxoAppMenuTest, TheBookmarksSubmenusSeparatorAndArrowsAreDrawnInTheMenusC
       point_at(folderRect);
       HMENU inner = nullptr;
       int inside = -1;
-      if (!lit(sub, folder) || !wait_for(L"Inside", &inner, &inside)) {
+      HWND innerShown = nullptr;
+      if (!lit(sub, folder) || !(innerShown = wait_for(L"Inside", &inner, &inside))) {
         failure = "the folder never lit and opened under the pointer";
       } else {
         UpdateWindow(shown);
+        UpdateWindow(innerShown);
+        if (!ixo_test::WaitUntilShownWhole(innerShown)) failure = "the folder's menu never showed";
         litRow = ixo_test::XScreenAreaPixels(folderRect);
+        RECT innerRect{};
+        GetWindowRect(innerShown, &innerRect);
+        folderMenu = ixo_test::XScreenAreaPixels(innerRect);
         ixo_test::SaveXScreenAreaPng(OpenMenusArea(),
                                      ixo_test::ExeDir() + L"\\ixo_app_menu_bookmarks_lit.png");
       }
@@ -1038,6 +1046,10 @@ TEST_F(IxoAppMenuTest, TheBookmarksSubmenusSeparatorAndArrowsAreDrawnInTheMenusC
   const COLORREF background = MenusTestPalette().popupBackground;
   EXPECT_EQ(ArrowFault(row, folderRect, background), "") << "the folder's row";
   EXPECT_EQ(ArrowFault(litRow, folderRect, background), "") << "the folder's row, lit";
+  // The folder's own menu, made as its parent opened, is dark to its edges.
+  ASSERT_FALSE(folderMenu.empty());
+  EXPECT_EQ(std::count(folderMenu.begin(), folderMenu.end(), RGB(255, 255, 255)), 0)
+      << "white around the folder menu's items";
   ASSERT_FALSE(separator.empty());
   int lineRows = 0;
   int whiteRows = 0;
