@@ -104,8 +104,11 @@ HWND FeedbackWindowHwnd() { return g_form ? g_form->Hwnd() : nullptr; }
 void ShowFeedbackWindow(IxoFeedbackWindow::Host* host, IxoFeedbackOutbox* outbox,
                         const FeedbackPageInfo& page, HWND owner) {
   if (!host) return;
+  if (owner && !IsWindow(owner)) owner = nullptr;
   if (g_form && g_form->Hwnd()) {
     if (!g_form->sent_) {
+      // Above the window it was asked from now.
+      SetWindowLongPtrW(g_form->Hwnd(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
       g_form->SetPageInfo(page);
       g_form->RefreshAccount();
       ShowWindow(g_form->Hwnd(), SW_SHOWNORMAL);
@@ -118,16 +121,25 @@ void ShowFeedbackWindow(IxoFeedbackWindow::Host* host, IxoFeedbackOutbox* outbox
   }
   auto* form = new IxoFeedbackWindow(host, outbox, page);
   form->deleteOnDestroy = true;
-  if (!form->Create()) {
+  if (!form->Create(owner)) {
     delete form;
     return;
   }
   g_form = form;
-  form->PlaceOnOwnerMonitor(owner && IsWindow(owner) ? owner : nullptr);
+  form->PlaceOnOwnerMonitor(owner);
   form->Layout();
   ShowWindow(form->Hwnd(), SW_SHOW);
   SetForegroundWindow(form->Hwnd());
   SetFocus(form->Control(IxoFeedbackWindow::kDescription));
+}
+
+void KeepFeedbackWindowPast(HWND owner) {
+  // An owner takes its owned windows with it, and the report being written
+  // with them.
+  if (!owner || !g_form || !g_form->Hwnd()) return;
+  if (GetWindow(g_form->Hwnd(), GW_OWNER) == owner) {
+    SetWindowLongPtrW(g_form->Hwnd(), GWLP_HWNDPARENT, 0);
+  }
 }
 
 void OnFeedbackSystemLogs(int32_t request_id, const char* text) {
@@ -184,7 +196,7 @@ HWND IxoFeedbackWindow::MakeControl(int id, const wchar_t* cls, DWORD style,
   return control;
 }
 
-bool IxoFeedbackWindow::Create() {
+bool IxoFeedbackWindow::Create(HWND owner) {
   WindowClassSpec spec;
   spec.className = L"IxoFeedbackWindow";
   spec.cursor = IDC_ARROW;
@@ -195,9 +207,11 @@ bool IxoFeedbackWindow::Create() {
   options.dimWhenInactive = true;
   options.dialogKeys = kDialogKeyTab;
   const RECT rect{CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT + 100, CW_USEDEFAULT + 100};
-  if (!IxoFramedWindow::Create(spec, 0, WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                               rect, nullptr, I18nString("feedback.window.title"),
-                               options)) {
+  // Owned by the browser window it was asked from, so that a click there does
+  // not bury it; a taskbar button of its own all the same.
+  if (!IxoFramedWindow::Create(spec, WS_EX_APPWINDOW,
+                               WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, rect,
+                               owner, I18nString("feedback.window.title"), options)) {
     LOG(ERROR) << "[Feedback] CreateWindowEx failed err=" << GetLastError();
     return false;
   }

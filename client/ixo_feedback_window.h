@@ -152,7 +152,7 @@ class IxoFeedbackWindow final : public IxoFramedWindow {
   friend LRESULT CALLBACK FeedbackControlProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
 
   IxoFeedbackWindow(Host* host, IxoFeedbackOutbox* outbox, const FeedbackPageInfo& page);
-  bool Create();
+  bool Create(HWND owner);
   HWND MakeControl(int id, const wchar_t* cls, DWORD style, const std::wstring& text);
   void CreateFonts();
   void ApplyFonts();
@@ -270,9 +270,12 @@ class FeedbackDropTarget final : public IDropTarget {
 };
 
 // Opens the form for `page` or moves the open one to it; a sent form is
-// replaced by a fresh one. `owner` only chooses the monitor.
+// replaced by a fresh one. `owner` (may be null), the browser window it was
+// asked from, chooses the monitor and keeps the form above it.
 void ShowFeedbackWindow(IxoFeedbackWindow::Host* host, IxoFeedbackOutbox* outbox,
                         const FeedbackPageInfo& page, HWND owner);
+// Before `owner` is destroyed: the form it owns stays, owned by none.
+void KeepFeedbackWindowPast(HWND owner);
 // The engine's answer to a system-log request; other ids are ignored.
 void OnFeedbackSystemLogs(int32_t request_id, const char* text);
 void RefreshFeedbackWindowAccount();

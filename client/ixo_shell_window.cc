@@ -9,6 +9,7 @@
 #include "ixo_agent_overlay.h"
 #include "ixo_animator.h"
 #include "ixo_drag_image.h"
+#include "ixo_feedback_window.h"
 #include "ixo_hit_rect_automation.h"
 #include "ixo_shell_theme_sync.h"
 #include "ixo_shell_window_automation.h"
@@ -63,6 +64,32 @@ bool UsableEngineRect(const RECT& r) {
   RECT overlap{};
   if (!IntersectRect(&overlap, &r, &info.rcWork)) return false;
   return overlap.right - overlap.left >= 300 && overlap.bottom - overlap.top >= 200;
+}
+
+// Wine raises the X window of the window it gives the focus to, and the
+// exposure that follows puts the window above every window it covers, its
+// own dialogs too (the feedback form, a prompt), without a message to either.
+// A dialog of `shell` found below it goes back above it, in the order it had.
+// Answers whether `shell` owns a shown dialog at all.
+bool KeepOwnedDialogsAbove(HWND shell) {
+  bool owns = false;
+  bool past = false;
+  std::vector<HWND> below;
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == shell) {
+      past = true;
+      continue;
+    }
+    if (GetWindow(w, GW_OWNER) != shell || !IsWindowVisible(w)) continue;
+    // The window's own popups (chip, grip, island) keep the places they are given.
+    if (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_NOACTIVATE) continue;
+    owns = true;
+    if (past) below.push_back(w);
+  }
+  for (auto it = below.rbegin(); it != below.rend(); ++it) {
+    SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  return owns;
 }
 
 }  // namespace
@@ -140,6 +167,7 @@ IxoShellWindow::~IxoShellWindow() {
   host_.ReleaseAllToDesktop();
   if (hwnd_ && IsWindow(hwnd_)) {
     KillTimer(hwnd_, kTimerReleaseRetry);
+    KeepFeedbackWindowPast(hwnd_);
     DestroyWindow(hwnd_);
   }
   if (hwnd_) Shells().erase(hwnd_);
@@ -564,8 +592,12 @@ void IxoShellWindow::Close() {
     for (WindowId browser : ids) params_.framework->CloseWindow(browser);
     return;
   }
-  // Nothing left to wait for: no window stays closing.
-  if (window_handle()) DestroyWindow(hwnd_);
+  // Nothing left to wait for: no window stays closing. A report being
+  // written in the form asked from here outlives the window.
+  if (window_handle()) {
+    KeepFeedbackWindowPast(hwnd_);
+    DestroyWindow(hwnd_);
+  }
 }
 
 void IxoShellWindow::CheckCloseVeto() {
@@ -965,6 +997,13 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       }
       break;
     case WM_ACTIVATE:
+      // Each focus change inside an active window raises it again (see
+      // KeepOwnedDialogsAbove): its dialogs are watched while it is active.
+      if (LOWORD(wp) != WA_INACTIVE && KeepOwnedDialogsAbove(hwnd_)) {
+        SetTimer(hwnd_, kTimerOwnedDialogs, kOwnedDialogsMs, nullptr);
+      } else if (LOWORD(wp) == WA_INACTIVE) {
+        KillTimer(hwnd_, kTimerOwnedDialogs);
+      }
       if (LOWORD(wp) == WA_INACTIVE) {
         OnDeactivate(reinterpret_cast<HWND>(lp));
       } else if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp) && FocusAreaOverlay(this)) {
@@ -1001,6 +1040,10 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       }
       break;
     case WM_TIMER:
+      if (wp == kTimerOwnedDialogs) {
+        if (!KeepOwnedDialogsAbove(hwnd_)) KillTimer(hwnd_, wp);
+        return 0;
+      }
       if (wp == kTimerFirstPaintSettled) {
         KillTimer(hwnd_, wp);
         if (auto painted = std::exchange(params_.on_first_paint, nullptr)) {

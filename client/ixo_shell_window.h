@@ -75,6 +75,9 @@ inline constexpr UINT_PTR kTimerCloseVeto = 1326;
 // comes only after the thread's pending paints.
 inline constexpr UINT_PTR kTimerFirstPaintSettled = 1327;
 inline constexpr UINT kCloseVetoMs = 2000;
+// While the window is active and owns a shown dialog.
+inline constexpr UINT_PTR kTimerOwnedDialogs = 1328;
+inline constexpr UINT kOwnedDialogsMs = 100;
 inline constexpr UINT kMsgSlidePoll = WM_APP + 25;
 inline constexpr UINT_PTR kTimerSlide = 1309;
 

@@ -1,0 +1,178 @@
+// The feedback form opened from a shell window the coordinator made over the
+// stand-in engine, with a real click on the window's feedback button: a click
+// back on that window does not bury the form under it, and closing the window
+// (Alt+F4) leaves the form open with the report being written. Input is real
+// (xdotool); what is on top is read from Wine and from the X server.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
+#include "ixo_feedback_window.h"
+#include "ixo_shell_hover.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_text_conversion.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::WindowId;
+
+std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
+
+std::wstring TextOf(HWND control) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+  const int length = GetWindowTextW(control, text.data(), static_cast<int>(text.size()));
+  text.resize(static_cast<size_t>(length));
+  return text;
+}
+
+// The X server's picture of `area`, once two captures in a row agree.
+std::vector<COLORREF> SettledXPicture(const RECT &area, const std::wstring &path) {
+  std::vector<COLORREF> last;
+  ixo_test::PumpMessagesUntil(
+      [&] {
+        if (!ixo_test::SaveXScreenAreaPng(area, path)) return false;
+        std::vector<COLORREF> now = ixo_test::PngPixels(path, nullptr, nullptr);
+        const bool same = !now.empty() && now == last;
+        last = std::move(now);
+        return same;
+      },
+      5000);
+  return last;
+}
+
+class CoordinatorFeedbackOwnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(built_.started());
+    // A second window keeps the run going once the first one closes.
+    other_ = Open("https://other.example/");
+    ASSERT_NE(Shell(other_), nullptr);
+    SetWindowPos(Shell(other_)->window_handle(), HWND_BOTTOM, 200, 80, 700, 500,
+                 SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    window_ = Open("https://first.example/");
+    ASSERT_NE(Shell(window_), nullptr);
+    shell_ = Shell(window_);
+    hwnd_ = shell_->window_handle();
+    SetWindowPos(hwnd_, HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd_);
+    UpdateWindow(hwnd_);
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return GetForegroundWindow() == hwnd_; }, 3000));
+  }
+  void TearDown() override {
+    ixo_test::RunXdotool(L"mousemove 1 1");
+    if (HWND form = FeedbackWindowHwnd()) DestroyWindow(form);
+  }
+
+  WindowId Open(const std::string &url) {
+    const WindowId window =
+        built_.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "", url);
+    ixo_test::PumpMessagesUntil([&] { return Shell(window) && Shell(window)->window_handle(); },
+                                5000);
+    return window;
+  }
+  IxoShellWindow *Shell(WindowId window) {
+    return dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window));
+  }
+  void Click(POINT p) { ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(p) + L" click 1")); }
+
+  BuiltInCoordinator built_;
+  IxoCoordinator* coordinator_ = &built_.coordinator();
+  WindowId window_ = 0, other_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+  HWND hwnd_ = nullptr;
+};
+
+TEST_F(CoordinatorFeedbackOwnerTest, TheFormStaysOverItsWindowAndOutlivesIt) {
+  ASSERT_EQ(FeedbackWindowHwnd(), nullptr);
+  IxoShellLayout layout{};
+  shell_->ComputeLayout(&layout, true);
+  RECT button = ChromeButtonRect(layout, 8, shell_->hosts()->sidebar_view());
+  ASSERT_FALSE(IsRectEmpty(&button)) << "the window shows its feedback button";
+  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  Click({(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+  HWND form = nullptr;
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        form = FeedbackWindowHwnd();
+        return form && IsWindowVisible(form) && GetForegroundWindow() == form;
+      },
+      5000))
+      << "the feedback button opened no form in front";
+  IxoFeedbackWindow* window = CurrentFeedbackWindow();
+  ASSERT_NE(window, nullptr);
+  HWND description = window->Control(IxoFeedbackWindow::kDescription);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return GetFocus() == description; }, 3000));
+
+  // The report being written.
+  const std::wstring report = L"The page stops scrolling";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 20 '" + report + L"'"));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return TextOf(description) == report; }, 5000))
+      << "the description reads \"" << WideToUtf8(TextOf(description)) << "\"";
+
+  // The form over the window's right side; a click on the page's left side.
+  RECT box{};
+  GetWindowRect(form, &box);
+  RECT shell_box{};
+  GetWindowRect(hwnd_, &shell_box);
+  const int width = box.right - box.left;
+  SetWindowPos(form, nullptr, shell_box.right - width + 80, shell_box.top + 60, 0, 0,
+               SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
+  GetWindowRect(form, &box);
+  RECT content = layout.content;
+  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&content), 2);
+  const POINT page{content.left + 60, (content.top + content.bottom) / 2};
+  ASSERT_LT(page.x, box.left - 20) << "the form leaves the page's left side free";
+
+  // A part of the form over the window that looks the same active or not: its
+  // attachments label, as the X server shows it with the form in front.
+  RECT label = window->geometry().attachments_label;
+  MapWindowPoints(form, nullptr, reinterpret_cast<POINT*>(&label), 2);
+  ASSERT_TRUE(IntersectRect(&label, &label, &shell_box) && label.right - label.left > 100)
+      << "the label lies over the window";
+  const std::wstring dir = ixo_test::ExeDir() + L"\\";
+  const std::vector<COLORREF> front = SettledXPicture(label, dir + L"feedback_label_front.png");
+  ASSERT_FALSE(front.empty());
+  const POINT middle{(label.left + label.right) / 2, (label.top + label.bottom) / 2};
+
+  Click(page);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return GetForegroundWindow() == hwnd_; }, 5000))
+      << "the click did not bring the window forward";
+  // Wine and the X server show the form there, twice running: a raise of the
+  // window that comes late is seen.
+  int seen_in_front = 0;
+  ixo_test::PumpMessagesUntil(
+      [&] {
+        const bool shown =
+            ixo_test::SaveXScreenAreaPng(label, dir + L"feedback_label_after.png") &&
+            ixo_test::PngPixels(dir + L"feedback_label_after.png", nullptr, nullptr) == front &&
+            GetAncestor(WindowFromPoint(middle), GA_ROOT) == form;
+        seen_in_front = shown ? seen_in_front + 1 : 0;
+        return seen_in_front >= 2;
+      },
+      5000);
+  EXPECT_GE(seen_in_front, 2) << "the click on the window buried the form";
+  RECT both{};
+  UnionRect(&both, &box, &shell_box);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(both, dir + L"feedback_and_window.png"));
+
+  // Alt+F4 on the window: it goes, the form and its report stay.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key alt+F4"));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return !IsWindow(hwnd_) && Shell(window_) == nullptr; }, 10000))
+      << "the window did not close";
+  ASSERT_TRUE(IsWindow(form)) << "closing the window closed the form and lost the report";
+  EXPECT_EQ(FeedbackWindowHwnd(), form);
+  EXPECT_TRUE(IsWindowVisible(form));
+  EXPECT_EQ(TextOf(description), report);
+  EXPECT_EQ(GetWindow(form, GW_OWNER), nullptr);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(box, dir + L"feedback_after_owner_closed.png"));
+}
+
+}  // namespace
+}  // namespace ixo_client
