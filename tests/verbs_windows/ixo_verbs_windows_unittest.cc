@@ -38,6 +38,7 @@ std::string Member(const base::DictValue& dict, const char* key) {
 
 TEST_F(VerbsWindowsTest, NewWindowWaitsForTheGateThenOpensAnotherShellThatCloseCloses) {
   // No user window and the start-up gate still closed: nothing is asked for.
+  built_.KeepSignInGate();
   const VerbReply deferred = Call("agentSpace.newWindow");
   EXPECT_FALSE(deferred.ok);
   EXPECT_EQ(deferred.error, "invalid_payload");
