@@ -49,6 +49,11 @@ constexpr wchar_t kScrimPictureProperty[] = L"IxoScrimPicture";
 LRESULT CALLBACK ScrimProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   auto picture = static_cast<HBITMAP>(GetPropW(hwnd, kScrimPictureProperty));
   switch (message) {
+    case WM_MOUSEACTIVATE:
+      // Wine activates a no-activate window on a click, which puts the scrim
+      // in front of the prompt where X stacks them, and every later click
+      // on the prompt then lands on the scrim.
+      return MA_NOACTIVATEANDEAT;
     case WM_ERASEBKGND:
       if (picture) return 1;
       break;

@@ -4,8 +4,11 @@
 // dimmed, on a desktop that composes translucency and on one that does not.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
@@ -369,6 +372,130 @@ TEST_F(IxoPromptScrimTest, APromptFromAMenuDimsTheWindowAsItWasWithoutTheClosedM
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
     PumpUntil([&] { return IsWindowEnabled(shell) != FALSE; });
   }
+}
+
+// A person clicks the dimmed window behind a prompt, then the prompt's
+// button: the click on the scrim must leave the prompt in front (above the
+// scrim where the display stacks them too), so the button's click answers it.
+struct ScrimClick {
+  std::atomic<HWND> prompt{nullptr};
+  std::atomic<HWND> button{nullptr};
+  std::atomic<HWND> scrim{nullptr};
+  std::atomic<bool> scrim_clicked{false};  // its button-up reached the loop
+};
+ScrimClick* g_scrim_click = nullptr;
+
+bool PromptInFront(HWND prompt) {
+  BYTE alpha = 255;
+  DWORD flags = 0;
+  if ((GetWindowLongPtrW(prompt, GWL_EXSTYLE) & WS_EX_LAYERED) &&
+      GetLayeredWindowAttributes(prompt, nullptr, &alpha, &flags) && (flags & LWA_ALPHA) &&
+      alpha != 255) {
+    return false;
+  }
+  return IsWindowVisible(prompt) && GetForegroundWindow() == prompt;
+}
+
+bool Above(HWND upper, HWND lower) {
+  for (HWND h = GetWindow(lower, GW_HWNDPREV); h; h = GetWindow(h, GW_HWNDPREV)) {
+    if (h == upper) return true;
+  }
+  return false;
+}
+
+LRESULT CALLBACK SeeScrimClicks(int code, WPARAM wparam, LPARAM lparam) {
+  const auto* mouse = reinterpret_cast<const MOUSEHOOKSTRUCT*>(lparam);
+  if (code == HC_ACTION && g_scrim_click && mouse && wparam == WM_LBUTTONUP &&
+      mouse->hwnd && mouse->hwnd == g_scrim_click->scrim.load()) {
+    g_scrim_click->scrim_clicked = true;
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+// Runs inside the prompt's loop, where its scrim exists.
+void CALLBACK NoteScrim(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  HWND prompt = g_scrim_click ? g_scrim_click->prompt.load() : nullptr;
+  if (!prompt) return;
+  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    wchar_t name[32] = {};
+    if (GetClassNameW(h, name, 32) && wcscmp(name, L"IxoDialogScrim") == 0 &&
+        GetWindow(h, GW_OWNER) == GetWindow(prompt, GW_OWNER)) {
+      g_scrim_click->scrim = h;
+    }
+  }
+}
+
+void WatchScrimClick(IxoPrompt* prompt, void* context) {
+  auto* c = static_cast<ScrimClick*>(context);
+  c->button = prompt->button(prompt->spec().cancelIndex);
+  c->prompt = prompt->Hwnd();
+  SetTimer(nullptr, 0, 10, &NoteScrim);
+}
+
+TEST_F(IxoPromptScrimTest, AClickOnTheScrimLeavesThePromptAnsweringItsButtons) {
+  ScrimClick c;
+  g_scrim_click = &c;
+  SetPromptObserverForTesting(&WatchScrimClick, &c);
+  HHOOK hook = SetWindowsHookExW(WH_MOUSE, &SeeScrimClicks, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  SetForegroundWindow(shell_->window_handle());
+  ixo_test::PumpMessagesFor(100);
+  std::string failure;
+  std::atomic<bool> done{false};
+  std::thread user([&] {
+    auto wait = [](const std::function<bool()>& state) {
+      const ULONGLONG until = GetTickCount64() + 15000;
+      while (!state() && GetTickCount64() < until) Sleep(20);
+      return state();
+    };
+    auto click = [](POINT at) {
+      ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y) +
+                           L" click 1");
+    };
+    HWND prompt = nullptr;
+    if (!wait([&] { return c.scrim.load() && PromptInFront(c.prompt.load()); })) {
+      failure = c.prompt.load() ? "the prompt never came to the front over a scrim" : "no prompt";
+    } else {
+      prompt = c.prompt.load();
+      RECT scrim{}, box{}, b{};
+      GetWindowRect(c.scrim.load(), &scrim);
+      GetWindowRect(prompt, &box);
+      GetWindowRect(c.button.load(), &b);
+      // On the dimmed window, left of the prompt.
+      click(POINT{(scrim.left + box.left) / 2, (box.top + box.bottom) / 2});
+      if (!wait([&] { return c.scrim_clicked.load(); })) {
+        failure = "the click on the scrim never reached it";
+      } else if (!wait([&] {
+                   return PromptInFront(prompt) && Above(prompt, c.scrim.load());
+                 })) {
+        failure = "the prompt lost the front to its scrim";
+      } else {
+        const POINT at{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+        if (WindowFromPoint(at) != c.button.load()) {
+          failure = "the button is not under its own centre";
+        } else {
+          click(at);
+          // The prompt hides when its loop ends; one still up never got the click.
+          if (!wait([&] { return !IsWindowVisible(prompt); })) {
+            failure = "the click on the prompt's button did not answer it";
+          }
+        }
+      }
+    }
+    // A prompt left up is closed, so the test fails instead of hanging in its loop.
+    if (prompt && IsWindowVisible(prompt)) PostMessageW(prompt, WM_CLOSE, 0, 0);
+    done = true;
+  });
+  // "Bookmark All Tabs" asks for the folder's name.
+  EXPECT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+d"));
+  PumpUntil([&] { return done && (!c.prompt.load() || !IsWindowVisible(c.prompt.load())); },
+            60000);
+  user.join();
+  UnhookWindowsHookEx(hook);
+  SetPromptObserverForTesting(nullptr, nullptr);
+  g_scrim_click = nullptr;
+  EXPECT_EQ(failure, "");
 }
 
 }  // namespace

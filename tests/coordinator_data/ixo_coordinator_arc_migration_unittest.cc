@@ -252,6 +252,41 @@ std::string DescribeWindow(HWND window) {
   return WideToUtf8(cls) + " of \"" + WideToUtf8(title) + "\"";
 }
 
+// What the prompt's thread and the X display held when a click on the
+// prompt went unanswered: the capture, the focus and the menu mode Wine keeps,
+// where X has the pointer, and the X stacking of the prompt and its scrim
+// (first line listed is the upper one), so a failure says where it went.
+std::string MissedClickState(HWND window) {
+  std::string state;
+  GUITHREADINFO info{sizeof(info)};
+  if (GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) {
+    state += "capture: " + DescribeWindow(info.hwndCapture) +
+             "; focus: " + DescribeWindow(info.hwndFocus) +
+             ((info.flags & GUI_INMENUMODE) ? "; in a menu" : "");
+  }
+  auto x_id = [](HWND h) {
+    wchar_t id[32] = L"none";
+    if (h) {
+      const auto x = reinterpret_cast<uintptr_t>(GetPropW(h, L"__wine_x11_whole_window"));
+      swprintf(id, 32, L"0x%llx", static_cast<unsigned long long>(x));
+    }
+    return std::wstring(id);
+  };
+  const std::wstring prompt_x = x_id(window);
+  const std::wstring scrim_x = x_id(FindWindowW(L"IxoDialogScrim", nullptr));
+  const std::wstring file = L"/tmp/ixo-missed-click-" + ixo_test::ProcessTag() + L".txt";
+  ixo_test::RunUnixShell(L"{ /usr/bin/xdotool getmouselocation; /usr/bin/xwininfo -root -tree | "
+                         L"grep -e '" + prompt_x + L" ' -e '" + scrim_x + L" '; } > " + file +
+                         L" 2>&1");
+  std::wstring path = L"Z:" + file;
+  for (wchar_t& c : path) c = c == L'/' ? L'\\' : c;
+  std::string x = ReadFileBytes(path);
+  DeleteFileW(path.c_str());
+  for (char& c : x) c = c == '\n' ? ';' : c;
+  return state + "; prompt X " + WideToUtf8(prompt_x) + ", scrim X " + WideToUtf8(scrim_x) +
+         "; X: " + x;
+}
+
 void OnPrompt(IxoPrompt* prompt, void* context) {
   auto* script = static_cast<PromptScript*>(context);
   const IxoPromptSpec& spec = prompt->spec();
@@ -317,7 +352,7 @@ void OnPrompt(IxoPrompt* prompt, void* context) {
     while (IsWindowVisible(window) && GetTickCount64() < end) Sleep(50);
     if (IsWindowVisible(window)) {
       missed->Add("a click on the button of \"" + title + "\" did not answer it; under it: " +
-                  DescribeWindow(WindowFromPoint(at)));
+                  DescribeWindow(WindowFromPoint(at)) + "; " + MissedClickState(window));
       PostMessageW(window, WM_CLOSE, 0, 0);
     }
   });
