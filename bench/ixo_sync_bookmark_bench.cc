@@ -10,12 +10,17 @@
 // with an empty database pull them as one page and prints the landing time,
 // the peak of live heap memory against the page's bytes, and the time of
 // the idle rounds after it (IXO_SYNC_SERVER_DIR names the server's folder).
+// A page size after it (server:N P) serves the same bookmarks in pages of P.
+// After the idle rounds the device renames 1% of its bookmarks and commits
+// them, then pulls 1% renamed by another client; both rounds are timed.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "ixo_sync_bookmark_kind_device.h"
 
@@ -63,19 +68,26 @@ double MsSince(Clock::time_point start) {
 }
 
 std::string Sealed(const std::string& id, const std::string& parent, bool folder,
-                   const std::string& rank, int64_t stamp) {
+                   const std::string& rank, int64_t stamp, const std::string& title = "") {
   BookmarkEntity entity;
   entity.id = id;
   entity.spaceUuid = StampedText(kSyncDefaultSpaceId, stamp);
   entity.parentId = StampedText(parent, stamp);
   entity.rank = StampedText(rank, stamp);
   entity.isFolder = folder;
-  entity.title = StampedText((folder ? "Folder " : "Page ") + id.substr(0, 8), stamp);
+  entity.title =
+      StampedText(title.empty() ? (folder ? "Folder " : "Page ") + id.substr(0, 8) : title, stamp);
   entity.url = StampedText(folder ? "" : "https://example.com/" + id, stamp);
   entity.secondaryUrl = StampedText("", stamp);
   entity.secondaryTitle = StampedText("", stamp);
   entity.createdAtMs = stamp;
   return *SealEntityPayload(MakeBookmarkPayload(entity), kBookmarkKindKey);
+}
+
+// One entity of a put-many body.
+std::string PutEntry(const std::string& id, const std::string& sealed) {
+  return "{\"tag\":\"" + ClientTagHash("ixo-bookmark:" + id) + "\",\"sealedPayload\":\"" +
+         Base64Encode(sealed) + "\"}";
 }
 
 // Evenly spread rank keys of three digits, in order of `index`.
@@ -86,7 +98,7 @@ std::string RankOf(int index) {
   return key;
 }
 
-int ServerPage(const std::string& url, int count) {
+int ServerPage(const std::string& url, int count, int page_size) {
   ixo_sync_test::SyncTestServer& server = ixo_sync_test::SyncTestServer::Get();
   if (!server.ok()) return 2;
   server.Reset();
@@ -101,20 +113,27 @@ int ServerPage(const std::string& url, int count) {
     const std::string sealed = Sealed(id, parent, folder, rank, stamp);
     page_bytes += sealed.size() + 120;  // with the entity's own fields
     if (body.size() > 1) body += ",";
-    body += "{\"tag\":\"" + ClientTagHash("ixo-bookmark:" + id) + "\",\"sealedPayload\":\"" +
-            Base64Encode(sealed) + "\"}";
+    body += PutEntry(id, sealed);
     ++made;
   };
+  struct Placed {
+    std::string id, parent, rank;
+  };
+  std::vector<Placed> pages;  // the bookmarks that are not folders, for the changed rounds
   while (made < count) {
     const std::string folder = GenerateRandomUuid();
     put(folder, "", true, RankOf(++folders));
-    for (int i = 0; i < 99 && made < count; ++i) put(GenerateRandomUuid(), folder, false, RankOf(i + 1));
+    for (int i = 0; i < 99 && made < count; ++i) {
+      pages.push_back({GenerateRandomUuid(), folder, RankOf(i + 1)});
+      put(pages.back().id, folder, false, pages.back().rank);
+    }
   }
   body += "]";
   server.Control("POST", "/control/put-many", body);
   body.clear();
   body.shrink_to_fit();
-  server.Control("POST", "/control/page-size", std::to_string(count + 10));
+  server.Control("POST", "/control/page-size",
+                 std::to_string(page_size > 0 ? page_size : count + 10));
 
   BookmarkDevice b(url, "bench-b");
   const int64_t live_before = g_live.load();
@@ -124,10 +143,12 @@ int ServerPage(const std::string& url, int count) {
   for (; rounds < 4 && b.Rows().size() < static_cast<size_t>(count); ++rounds) {
     b.engine->RunFullRound();
   }
-  std::printf("a page of %d bookmarks (%.1f MB) landed in %.0f ms over %d round(s); %zu rows; "
-              "peak live heap +%.1f MB (%.1f times the page)\n",
-              count, page_bytes / 1048576.0, MsSince(start), rounds, b.Rows().size(),
-              (g_peak.load() - live_before) / 1048576.0,
+  const double landing_ms = MsSince(start);
+  const size_t landed = b.Rows().size();
+  std::printf("first landing: %d bookmarks (%.1f MB) in pages of %d landed in %.0f ms over %d "
+              "round(s); %zu rows; peak live heap +%.1f MB (%.1f times the bookmarks' bytes)\n",
+              count, page_bytes / 1048576.0, page_size > 0 ? page_size : count + 10, landing_ms,
+              rounds, landed, (g_peak.load() - live_before) / 1048576.0,
               static_cast<double>(g_peak.load() - live_before) / page_bytes);
   for (int round = 0; round < 3; ++round) {
     start = Clock::now();
@@ -135,7 +156,58 @@ int ServerPage(const std::string& url, int count) {
     std::printf("idle round %d: %.0f ms, %d committed\n", round + 1, MsSince(start),
                 b.Counters().upsertsCommitted);
   }
-  return b.Rows().size() == static_cast<size_t>(count) ? 0 : 1;
+
+  // 1% renamed here, then committed.
+  const size_t step = 100;
+  size_t renamed = 0;
+  std::map<std::string, std::string> guid_of;  // sync id to the local row's guid
+  for (const LocalBookmark& row : b.Rows()) {
+    if (row.syncId) guid_of[*row.syncId] = row.guid;
+  }
+  b.OnUi([&] {
+    b.clock->now = BookmarkTestNowMs();
+    for (size_t i = 0; i < pages.size(); i += step) {
+      ItemEdit edit;
+      edit.title = "Renamed here " + std::to_string(i);
+      if (b.store->EditItem(guid_of[pages[i].id], edit)) ++renamed;
+    }
+  });
+  guid_of.clear();
+  start = Clock::now();
+  int committed = 0;
+  rounds = 0;
+  for (; rounds < 20 && committed < static_cast<int>(renamed); ++rounds) {
+    b.engine->RunLocalChangeRound();
+    committed += b.Counters().upsertsCommitted;
+  }
+  std::printf("1%% changed here: %zu renamed, %d committed in %.0f ms over %d round(s)\n", renamed,
+              committed, MsSince(start), rounds);
+
+  // 1% renamed by another client, then pulled.
+  const int64_t later = BookmarkTestNowMs() + 1000;
+  body = "[";
+  size_t sent = 0;
+  for (size_t i = step / 2; i < pages.size(); i += step, ++sent) {
+    const Placed& page = pages[i];
+    if (body.size() > 1) body += ",";
+    // Same fields as stored, the title newer.
+    const std::string sealed =
+        Sealed(page.id, page.parent, false, page.rank, later, "Renamed there " + std::to_string(i));
+    body += PutEntry(page.id, sealed);
+  }
+  body += "]";
+  server.Control("POST", "/control/put-many", body);
+  body.clear();
+  start = Clock::now();
+  b.engine->RunFullRound();
+  const double pull_ms = MsSince(start);
+  size_t arrived = 0;
+  for (const LocalBookmark& row : b.Rows()) arrived += row.title.rfind("Renamed there ", 0) == 0;
+  std::printf("1%% changed there: %zu sent, %zu landed in %.0f ms\n", sent, arrived, pull_ms);
+  return landed == static_cast<size_t>(count) && committed >= static_cast<int>(renamed) &&
+                 arrived == sent
+             ? 0
+             : 1;
 }
 
 }  // namespace
@@ -143,11 +215,11 @@ int ServerPage(const std::string& url, int count) {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   if (argc < 2) {
-    std::printf("usage: ixo_sync_bookmark_bench http://127.0.0.1:PORT [folders | server:N]\n");
+    std::printf("usage: ixo_sync_bookmark_bench http://127.0.0.1:PORT [folders | server:N [page size]]\n");
     return 2;
   }
   if (argc > 2 && std::string(argv[2]).rfind("server:", 0) == 0) {
-    return ServerPage(argv[1], std::atoi(argv[2] + 7));
+    return ServerPage(argv[1], std::atoi(argv[2] + 7), argc > 3 ? std::atoi(argv[3]) : 0);
   }
   const int kFolders = argc > 2 ? std::atoi(argv[2]) : 100;
   constexpr int kPerFolder = 99;
