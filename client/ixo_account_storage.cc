@@ -114,6 +114,7 @@ std::wstring EnsureAccountDirectory(const std::wstring& base,
 }
 
 void IxoAccountStorage::Load(const std::wstring& account_dir) {
+  thread_.Check("IxoAccountStorage");
   directory_ = account_dir;
   path_ = account_dir.empty()
               ? std::wstring()
@@ -130,10 +131,12 @@ void IxoAccountStorage::Load(const std::wstring& account_dir) {
 }
 
 int IxoAccountStorage::GetInt(const std::string& name, int fallback) const {
+  thread_.Check("IxoAccountStorage");
   return values_.FindInt(name).value_or(fallback);
 }
 
 void IxoAccountStorage::SetInt(const std::string& name, int value) {
+  thread_.Check("IxoAccountStorage");
   std::optional<int> stored = values_.FindInt(name);
   if (stored && *stored == value) return;
   values_.Set(name, value);
@@ -142,10 +145,12 @@ void IxoAccountStorage::SetInt(const std::string& name, int value) {
 
 double IxoAccountStorage::GetDouble(const std::string& name,
                                     double fallback) const {
+  thread_.Check("IxoAccountStorage");
   return values_.FindDouble(name).value_or(fallback);
 }
 
 void IxoAccountStorage::SetDouble(const std::string& name, double value) {
+  thread_.Check("IxoAccountStorage");
   std::optional<double> stored = values_.FindDouble(name);
   if (stored && *stored == value) return;
   values_.Set(name, value);
@@ -154,6 +159,7 @@ void IxoAccountStorage::SetDouble(const std::string& name, double value) {
 
 std::map<std::string, std::string> IxoAccountStorage::GetStringMap(
     const std::string& name) const {
+  thread_.Check("IxoAccountStorage");
   std::map<std::string, std::string> out;
   if (const base::DictValue* dict = values_.FindDict(name)) {
     for (const auto& [key, value] : *dict) {
@@ -165,6 +171,7 @@ std::map<std::string, std::string> IxoAccountStorage::GetStringMap(
 
 void IxoAccountStorage::SetStringMap(
     const std::string& name, const std::map<std::string, std::string>& value) {
+  thread_.Check("IxoAccountStorage");
   if (const base::DictValue* stored = values_.FindDict(name)) {
     size_t members = 0;
     for (const auto& member : *stored) {
@@ -180,17 +187,20 @@ void IxoAccountStorage::SetStringMap(
 }
 
 std::string IxoAccountStorage::GetString(const std::string& name) const {
+  thread_.Check("IxoAccountStorage");
   const std::string* text = values_.FindString(name);
   return text ? *text : std::string();
 }
 
 void IxoAccountStorage::SetString(const std::string& name, const std::string& value) {
+  thread_.Check("IxoAccountStorage");
   if (const std::string* stored = values_.FindString(name); stored && *stored == value) return;
   values_.Set(name, value);
   Save();
 }
 
 std::map<std::string, int> IxoAccountStorage::GetIntMap(const std::string& name) const {
+  thread_.Check("IxoAccountStorage");
   std::map<std::string, int> out;
   if (const base::DictValue* dict = values_.FindDict(name)) {
     for (const auto& [key, value] : *dict) {
@@ -202,22 +212,26 @@ std::map<std::string, int> IxoAccountStorage::GetIntMap(const std::string& name)
 
 void IxoAccountStorage::SetIntMap(const std::string& name,
                                   const std::map<std::string, int>& value) {
+  thread_.Check("IxoAccountStorage");
   base::DictValue dict;
   for (const auto& [key, number] : value) dict.Set(key, number);
   Set(name, std::move(dict));
 }
 
 const base::DictValue* IxoAccountStorage::Find(const std::string& name) const {
+  thread_.Check("IxoAccountStorage");
   return values_.FindDict(name);
 }
 
 void IxoAccountStorage::Set(const std::string& name, base::DictValue value) {
+  thread_.Check("IxoAccountStorage");
   if (const base::DictValue* stored = values_.FindDict(name); stored && *stored == value) return;
   values_.Set(name, std::move(value));
   Save();
 }
 
 bool IxoAccountStorage::Save() {
+  thread_.Check("IxoAccountStorage");
   if (path_.empty() || saves_off_) return false;
   if (!SaveJsonFile(path_, values_.Clone(), 0)) {
     LOG(ERROR) << "[IxoClient] account defaults: write failed";

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "ixo_json_value.h"
+#include "ixo_thread_affinity.h"
 
 namespace ixo_client {
 
@@ -69,6 +70,7 @@ class IxoAccountStorage {
   bool Save();
 
  private:
+  IxoThreadAffinity thread_;  // UI thread only; checked in the test programs
   std::wstring directory_;
   std::wstring path_;
   base::DictValue values_;

@@ -1,5 +1,6 @@
 #include "ixo_json_value.h"
 
+#include "ixo_fault_report.h"
 #include "ixo_windows.h"
 
 #include <atomic>
@@ -106,9 +107,8 @@ void UnlinkOpen(Chunk* c) {
 uintptr_t& HeaderOf(void* block) { return *(static_cast<uintptr_t*>(block) - 1); }
 Chunk* ChunkOf(void* block) { return reinterpret_cast<Chunk*>(HeaderOf(block) & ~kFreedBit); }
 
-// Says what broke, with the block's bytes and the caller's frames (module
-// offsets of this executable), and ends the process before anything else
-// can use the damaged pool.
+// Says what broke, with the block's bytes and the caller's frames, and ends
+// the process before anything else can use the damaged pool.
 [[noreturn]] void PoolFault(const char* what, void* block) noexcept {
   char line[1024];
   int n = std::snprintf(line, 200, "[MemberPool] %s: block %p, bytes", what, block);
@@ -116,24 +116,8 @@ Chunk* ChunkOf(void* block) { return reinterpret_cast<Chunk*>(HeaderOf(block) & 
   for (size_t i = 0; i < kMemberBlockSize; ++i) {
     n += std::snprintf(line + n, 8, "%s%02x", i % 8 ? "" : " ", bytes[i]);
   }
-  n += std::snprintf(line + n, 8, "\r\n");
-  DWORD written = 0;
-  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-  WriteFile(err, line, static_cast<DWORD>(n), &written, nullptr);
-  void* frames[24] = {};
-  const USHORT count = RtlCaptureStackBackTrace(1, 24, frames, nullptr);
-  const uintptr_t base = reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
-  n = std::snprintf(line, 200, "[MemberPool] frames from image base %p:",
-                    reinterpret_cast<void*>(base));
-  for (USHORT i = 0; i < count; ++i) {
-    n += std::snprintf(line + n, 24, " +%llx",
-                       static_cast<unsigned long long>(
-                           reinterpret_cast<uintptr_t>(frames[i]) - base));
-  }
-  n += std::snprintf(line + n, 8, "\r\n");
-  WriteFile(err, line, static_cast<DWORD>(n), &written, nullptr);
-  FlushFileBuffers(err);
-  ixo_win::FastFail(/*code=*/8);
+  std::snprintf(line + n, 8, "\r\n");
+  ixo_win::EndProcessWithReport("[MemberPool]", line, /*skip=*/1, /*code=*/8);
 }
 
 // True when `block` is one of the chunk's blocks ever handed out.

@@ -118,6 +118,7 @@ void IxoPreferences::AddObserver(IxoPreferencesObserver* observer) {
 }
 
 void IxoPreferences::Load(const std::wstring& dir) {
+  thread_.Check("IxoPreferences");
   dir_ = dir;
   store_.SetPath(dir);
   (void)store_.Load(data_);
@@ -125,9 +126,13 @@ void IxoPreferences::Load(const std::wstring& dir) {
   RefreshPalette();
 }
 
-bool IxoPreferences::Save() { return store_.Save(data_); }
+bool IxoPreferences::Save() {
+  thread_.Check("IxoPreferences");
+  return store_.Save(data_);
+}
 
 void IxoPreferences::NotifyChanged(IxoPreferencesChange change) {
+  thread_.Check("IxoPreferences");
   // A copy, so an observer added during the notification is not called.
   std::vector<IxoPreferencesObserver*> observers = observers_;
   for (IxoPreferencesObserver* observer : observers) {
@@ -141,12 +146,14 @@ void IxoPreferences::RefreshPalette() {
 }
 
 void IxoPreferences::CallSaveHook() {
+  thread_.Check("IxoPreferences");
   if (save_hook_) save_hook_();
 }
 
 template <typename T>
 void IxoPreferences::SetField(T& field, const T& value,
                               IxoPreferencesChange change) {
+  thread_.Check("IxoPreferences");
   if (field == value) return;
   field = value;
   CallSaveHook();

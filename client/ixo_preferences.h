@@ -24,6 +24,7 @@
 #include "ixo_store.h"
 #include "ixo_shortcut_text.h"
 #include "ixo_theme.h"
+#include "ixo_thread_affinity.h"
 
 namespace ixo_client {
 
@@ -302,55 +303,61 @@ class IxoPreferences final : public IxoPreferencesInterface {
   void NotifyChanged(IxoPreferencesChange change);
   void RefreshPalette();
 
-  const IxoPreferencesData& data() const { return data_; }
-  const IxoPreferencesStore& store() const { return store_; }
+  const IxoPreferencesData& data() const {
+    thread_.Check("IxoPreferences");
+    return data_;
+  }
+  const IxoPreferencesStore& store() const {
+    thread_.Check("IxoPreferences");
+    return store_;
+  }
 
   // IxoPreferencesInterface.
   IxoShellLayoutMode LayoutMode() const override;
   void SetLayoutMode(IxoShellLayoutMode mode) override;
-  bool ShowTabPreviews() const override { return data_.show_tab_previews; }
+  bool ShowTabPreviews() const override { return data().show_tab_previews; }
   bool ShowOpenTabIndicators() const override {
-    return data_.show_open_tab_indicators;
+    return data().show_open_tab_indicators;
   }
   bool DimUnloadedTabIcons() const override {
-    return data_.dim_unloaded_tab_icons;
+    return data().dim_unloaded_tab_icons;
   }
   bool DoubleClickToCloseTabs() const override {
-    return data_.double_click_to_close_tabs;
+    return data().double_click_to_close_tabs;
   }
   bool KeepPinnedTabsLoaded() const override {
-    return data_.keep_pinned_tabs_loaded;
+    return data().keep_pinned_tabs_loaded;
   }
   bool BottomBarShows(BottomBarItem item) const override;
   void SetBottomBarShows(BottomBarItem item, bool shows) override;
   bool TabSwitcherIncludesAllSpaces() const override {
-    return data_.tab_switcher_includes_all_spaces;
+    return data().tab_switcher_includes_all_spaces;
   }
   bool DirectionalTabClosingEnabled() const override {
-    return data_.directional_tab_closing_enabled;
+    return data().directional_tab_closing_enabled;
   }
   bool GroupTabsOpenedFromLinks() const override {
-    return data_.group_tabs_opened_from_links;
+    return data().group_tabs_opened_from_links;
   }
-  bool NewTabsAtTop() const override { return data_.new_tabs_at_top; }
+  bool NewTabsAtTop() const override { return data().new_tabs_at_top; }
   bool IsBookmarkRootCollapsed(const std::string& space_id) const override;
   void SetBookmarkRootCollapsed(const std::string& space_id,
                                 bool collapsed) override;
-  int SidebarTransparency() const override { return data_.sidebar_transparency; }
-  bool TranslucentFrame() const override { return data_.translucent_frame; }
-  bool PageMargin() const override { return data_.page_margin; }
+  int SidebarTransparency() const override { return data().sidebar_transparency; }
+  bool TranslucentFrame() const override { return data().translucent_frame; }
+  bool PageMargin() const override { return data().page_margin; }
   bool SpaceStripAtBottom() const override {
-    return data_.space_strip_at_bottom;
+    return data().space_strip_at_bottom;
   }
-  bool UsesMica() const override { return data_.window_material == "mica"; }
+  bool UsesMica() const override { return data().window_material == "mica"; }
   bool CdpAgentAccessEnabled() const override {
-    return data_.cdp_agent_access_enabled;
+    return data().cdp_agent_access_enabled;
   }
-  bool AgentSpaceAutoView() const override { return data_.agent_space_auto_view; }
+  bool AgentSpaceAutoView() const override { return data().agent_space_auto_view; }
   void SetAgentSpaceAutoView(bool on) override;
-  bool IsCommandTAlternate() const override { return data_.command_t_mode == 1; }
+  bool IsCommandTAlternate() const override { return data().command_t_mode == 1; }
   int LastKnownSidebarWidth() const override {
-    return data_.last_known_sidebar_width;
+    return data().last_known_sidebar_width;
   }
   void SetLastKnownSidebarWidth(int width) override;
   int SidecarPaneWidth() const override;
@@ -360,25 +367,25 @@ class IxoPreferences final : public IxoPreferencesInterface {
                           const RECT& frame) override;
   const IxoPalette& Palette() const override { return palette_; }
   bool AlwaysShowBookmarkBar() const override {
-    return data_.always_show_bookmark_bar;
+    return data().always_show_bookmark_bar;
   }
   void SetAlwaysShowBookmarkBar(bool on) override;
   bool ShowBookmarkBarOnNewTabPage() const override {
-    return data_.show_bookmark_bar_on_new_tab_page;
+    return data().show_bookmark_bar_on_new_tab_page;
   }
   void SetShowBookmarkBarOnNewTabPage(bool on) override;
-  bool AlwaysShowUrlPath() const override { return data_.always_show_url_path; }
+  bool AlwaysShowUrlPath() const override { return data().always_show_url_path; }
   void SetAlwaysShowUrlPath(bool on) override;
   bool SuppressCloseIncognitoSpaceWarning() const override {
-    return data_.suppress_close_incognito_space_warning;
+    return data().suppress_close_incognito_space_warning;
   }
   void SetSuppressCloseIncognitoSpaceWarning(bool on) override;
-  std::string CurrentThemeId() const override { return data_.current_theme_id; }
+  std::string CurrentThemeId() const override { return data().current_theme_id; }
   int UserAppearanceChoice() const override {
-    return data_.user_appearance_choice;
+    return data().user_appearance_choice;
   }
   void SetUserAppearanceChoice(int choice) override;
-  int Saturation() const override { return data_.saturation; }
+  int Saturation() const override { return data().saturation; }
   std::optional<std::wstring> ShortcutTextForCommand(
       int command_id) const override;
   int CommandForChord(int vk, bool ctrl, bool shift, bool alt) const override;
@@ -432,7 +439,7 @@ class IxoPreferences final : public IxoPreferencesInterface {
   std::string EffectiveSaveForLaterFolder(const std::string& profile_id) const;
   const std::string& AppLanguage() const;
   bool OpenExternalLinksInKiosk() const {
-    return data_.open_external_links_in_kiosk;
+    return data().open_external_links_in_kiosk;
   }
 
   // Account-scoped values.
@@ -464,7 +471,7 @@ class IxoPreferences final : public IxoPreferencesInterface {
                          bool alt);
   void ResetCustomShortcut(const std::string& name);
   void ResetAllCustomShortcuts();
-  bool HasCustomShortcuts() const { return !data_.custom_shortcuts.empty(); }
+  bool HasCustomShortcuts() const { return !data().custom_shortcuts.empty(); }
   std::vector<IxoShortcutRow> ShortcutRows() const;
 
  private:
@@ -473,6 +480,8 @@ class IxoPreferences final : public IxoPreferencesInterface {
   void CallSaveHook();
   IxoShortcutChord EffectiveChord(const IxoShortcutCommand& command) const;
 
+  // UI thread only; checked in the test programs.
+  IxoThreadAffinity thread_;
   bool shortcuts_saves_off_ = false;
   IxoPreferencesData data_;
   IxoPreferencesStore store_;

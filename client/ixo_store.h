@@ -14,6 +14,7 @@
 #include "ixo_file_io.h"
 #include "ixo_json_value.h"
 #include "ixo_logging.h"
+#include "ixo_thread_affinity.h"
 
 namespace ixo_client {
 
@@ -51,7 +52,10 @@ class IxoStoreBase {
   const char* file_name() const { return file_name_; }
   int schema() const { return schema_; }
   bool saves_off() const { return saves_off_; }
-  const base::DictValue& document() const { return document_; }
+  const base::DictValue& document() const {
+    thread_.Check(file_name_);
+    return document_;
+  }
 
   IxoDataProtection& protection() const { return *protection_; }
   void SetDataProtectionForTesting(IxoDataProtection* protection) {
@@ -73,6 +77,8 @@ class IxoStoreBase {
   base::DictValue document_;
   bool saves_off_ = false;
   std::vector<std::wstring> deferred_renames_;
+  // The document is one thread's; checked in the test programs.
+  IxoThreadAffinity thread_;
 
  private:
   const char* file_name_;
@@ -133,6 +139,7 @@ class IxoStore : public IxoStoreBase {
 
 template <typename Traits>
 JsonFileLoadResult IxoStore<Traits>::Load(Record& record) {
+  thread_.Check(file_name());
   Traits::Reset(record);
   document_ = base::DictValue();
   saves_off_ = false;
@@ -188,6 +195,7 @@ JsonFileLoadResult IxoStore<Traits>::Load(Record& record) {
 
 template <typename Traits>
 bool IxoStore<Traits>::Save(const Record& record) {
+  thread_.Check(file_name());
   if (saves_off_) {
     LOG(WARNING)
         << "[IxoStore] " << file_name()

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ixo_account_storage.h"
@@ -651,6 +653,54 @@ TEST_F(IxoAccountScopedTest, ProfileCardStyleUsesTheBoundStorageOrATemporaryOne)
 
 namespace ixo_client {
 namespace {
+
+// The preferences, the store files and the account's defaults belong to the
+// thread that first reached them: in the test programs a call from any other thread ends the
+// process at once and names what was reached, before it can race the
+// owner's saves.
+TEST(IxoPreferencesThreadDeathTest, AnotherThreadReachingThePreferencesEndsTheProcess) {
+  struct Owned {
+    IxoPreferences prefs{nullptr};
+    IxoPreferencesStore store;
+    IxoPreferencesData record;
+    IxoAccountStorage account;
+  };
+  struct Case {
+    const char* what;
+    void (*elsewhere)(Owned&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a setter", [](Owned& o) { o.prefs.SetShowTabPreviews(true); },
+       "IxoPreferences reached on thread"},
+      {"a getter", [](Owned& o) { (void)o.prefs.CurrentThemeId(); },
+       "IxoPreferences reached on thread"},
+      {"a save", [](Owned& o) { (void)o.prefs.Save(); }, "IxoPreferences reached on thread"},
+      {"a store's save", [](Owned& o) { (void)o.store.Save(o.record); },
+       "IxoPreferences.json reached on thread"},
+      {"the account's defaults", [](Owned& o) { o.account.SetInt("loginPhase", 6); },
+       "IxoAccountStorage reached on thread"},
+  };
+  const int kFastFail = static_cast<int>(STATUS_STACK_BUFFER_OVERRUN);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          TempDir dir;
+          Owned owned;
+          owned.prefs.Load(dir.path());
+          owned.prefs.SetShowTabPreviews(false);
+          owned.store.SetPath(dir.path());
+          (void)owned.store.Load(owned.record);
+          owned.account.Load(dir.path());
+          owned.account.SetInt("loginPhase", 2);
+          std::thread other([&] { c.elsewhere(owned); });
+          other.join();
+          std::exit(0);
+        },
+        testing::ExitedWithCode(kFastFail), c.message);
+  }
+}
 
 TEST(IxoPreferencesPersistenceTest, ChangesSavedByTheOwnerAreThereAtTheNextStart) {
   TempDir dir;

@@ -53,10 +53,11 @@ class IxoSyncSpaceAccessTest : public ixo_sync_test::SyncServerTest {
     CreateDirectoryW((account + L"\\sync").c_str(), nullptr);
     store_ = std::make_unique<LocalStore>(LocalStoreDefaultHooks());
     ASSERT_EQ(store_->Open(WideToUtf8(account + L"\\localDB")), 0);
-    account_.Load(account);
     device_ = std::make_unique<ixo_sync_test::KeyTestDevice>(server_->BaseUrl());
-    // The model lives on the user-interface thread from the start.
-    ui_.RunOnUiAndWait([this] {
+    // The model, and the account's defaults it reads, live on the
+    // user-interface thread from the start.
+    ui_.RunOnUiAndWait([this, account] {
+      account_.Load(account);
       manager_ = std::make_unique<IxoSpaceManager>(shells_, windows_, preferences_, nullptr,
                                                    host_, *store_, account_, [] {});
     });

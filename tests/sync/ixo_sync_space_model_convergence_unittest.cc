@@ -73,8 +73,10 @@ class ModelDevice {
       EXPECT_TRUE(store_->AddSpace(id, "Default", "Space " + id, "#123456", "ixo:ixo-icon-home",
                                    int64_t{1700000000000}));
     }
-    account_.Load(account);
-    Ui([this] {
+    // The account's defaults belong to the user-interface thread, as the
+    // model that reads them does.
+    Ui([this, account] {
+      account_.Load(account);
       manager_ = std::make_unique<IxoSpaceManager>(shells_, windows_, preferences_, nullptr,
                                                    host_, *store_, account_, [] {});
       manager_->Load();
