@@ -186,31 +186,45 @@ bool RunXdotool(const std::wstring& arguments) {
 
 bool RunUnixShell(const std::wstring& shell_command) {
   // Wine leaves the process information of a Unix program undefined, so its
-  // handles are neither waited on nor closed: the shell leaves a flag file
-  // behind once the command has returned, and the wait is on that.
+  // handles are neither waited on nor closed: the shell leaves the command's
+  // exit status in a flag file once it has returned (renamed into place, so a
+  // half-written status is never read), and the wait is on that.
   static int calls = 0;
   const std::wstring flag = L"/tmp/ixo-unix-" + ProcessTag() + L"-" +
                             std::to_wstring(++calls);
-  std::wstring command = L"/bin/sh -c \"" + shell_command + L"; : > " + flag + L"\"";
+  // A subshell, so that an exit in the command still leaves the status.
+  std::wstring command = L"/bin/sh -c \"(" + shell_command + L"\n); s=$?; echo $s > " + flag +
+                         L".t; mv " + flag + L".t " + flag + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &process)) {
+    fprintf(stderr, "RunUnixShell: could not start the shell (error %lu)\n", GetLastError());
     return false;
   }
-  WaitingFor waiting("the Unix command to end: " + std::string(shell_command.begin(),
-                                                                 shell_command.end()));
+  const std::string shown(shell_command.begin(), shell_command.end());
+  WaitingFor waiting("the Unix command to end: " + shown);
   std::wstring flag_path = L"Z:" + flag;
   for (wchar_t& c : flag_path) {
     if (c == L'/') c = L'\\';
   }
-  const ULONGLONG end = GetTickCount64() + 5000;
-  while (GetFileAttributesW(flag_path.c_str()) == INVALID_FILE_ATTRIBUTES &&
-         GetTickCount64() < end) {
+  const ULONGLONG end = GetTickCount64() + 60000;
+  while (GetFileAttributesW(flag_path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (GetTickCount64() >= end) {
+      fprintf(stderr, "RunUnixShell: no end within 60 s of: %s\n", shown.c_str());
+      return false;
+    }
     Sleep(5);
   }
+  const std::string status = ReadIfThere(flag_path);
   DeleteFileW(flag_path.c_str());
+  if (status.empty() || status[0] != '0' || (status.size() > 1 && status[1] != '\n')) {
+    fprintf(stderr, "RunUnixShell: exit status %s of: %s\n",
+            status.empty() ? "unknown" : status.substr(0, status.find('\n')).c_str(),
+            shown.c_str());
+    return false;
+  }
   return true;
 }
 
