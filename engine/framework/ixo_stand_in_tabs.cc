@@ -227,6 +227,14 @@ const char* IxoStandInFramework::RestoreTabsJson(WindowId window, const char* ta
     t.id = next_tab_++;
     t.url = TabUrlOrNewTab(url->text);
     t.title = title && !title->text.empty() ? title->text : t.url;
+    // The restored tab is no longer one to reopen: the last closed tab at its
+    // address leaves the window's closed list, as an engine's restore does.
+    for (size_t i = w->closed_tabs.size(); i-- > 0;) {
+      if (w->closed_tabs[i].url == url->text || w->closed_tabs[i].url == t.url) {
+        w->closed_tabs.erase(w->closed_tabs.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+    }
     placed.insert(t.id);
     order.push_back(t);
     keys[key->text] = t.id;

@@ -118,6 +118,15 @@ TEST_F(ChromiumPagesTest, TabListsDuplicateMoveAndCloseAsOne) {
   ASSERT_EQ(fw_->FindWindow(w)->tabs.size(), 2u);
   EXPECT_EQ(Tab(w, 1).url, b);
   EXPECT_TRUE(PumpMessagesUntil([&] { return Tab(w, 1).title == "List B"; }, kPageTimeoutMs));
+
+  // A closed tab brought back by an undo is not reopened a second time.
+  ASSERT_TRUE(fw_->IsCommandEnabled(w, 34028)) << "the other closed tab";
+  const std::string undo = "[{\"key\":\"k1\",\"url\":\"" + b + "\",\"title\":\"List B\"}]";
+  ASSERT_NE(fw_->RestoreTabsJson(w, undo.c_str(), "[]", "[]"), nullptr);
+  ASSERT_EQ(fw_->FindWindow(w)->tabs.size(), 3u);
+  EXPECT_FALSE(fw_->IsCommandEnabled(w, 34028)) << "nothing left to reopen";
+  EXPECT_FALSE(fw_->ExecuteCommand(w, 34028));
+  EXPECT_EQ(fw_->FindWindow(w)->tabs.size(), 3u);
 }
 
 TEST_F(ChromiumPagesTest, CommandsMuteRevealAndTheReloadMenuFollowThePage) {
