@@ -417,20 +417,10 @@ TEST_F(CoordinatorScreenshotTest, FullPageFromTheMenuCopiesThePagesPixelsAndItsT
   EXPECT_TRUE(status.FindDict("clipboard")->FindBool("png").value_or(false));
   EXPECT_TRUE(status.FindDict("clipboard")->FindBool("dib").value_or(false));
 
+  // The toast says so and offers to save. It is up for 6 s, so it is clicked
+  // before the slower look at the copied pixels.
   const std::string png = ClipboardPng();
   ASSERT_FALSE(png.empty());
-  ixo_test::WriteFileBytes(dir_ + L"\\clip.png", png);
-  const int cssWidth = static_cast<int>(last->FindDouble("cssWidth").value_or(0));
-  ASSERT_GT(cssWidth, 640);
-  // Each band, beyond the first screen too, and the white beside them.
-  const std::string seen = Describe(unix_dir_ + L"/clip.png", dpr,
-                                    {{100, 400}, {100, 1200}, {300, 2000}, {cssWidth - 20, 400}});
-  EXPECT_EQ(seen, std::to_string(last->FindInt("width").value_or(0)) + " " +
-                      std::to_string(last->FindInt("height").value_or(0)) +
-                      " srgb(255,0,0) srgb(0,255,0) srgb(0,0,255) srgb(255,255,255)")
-      << seen;
-
-  // The toast says so and offers to save.
   Toast* toast = CurrentToast();
   ASSERT_NE(toast, nullptr);
   ASSERT_TRUE(toast->has_action_button());
@@ -473,6 +463,16 @@ TEST_F(CoordinatorScreenshotTest, FullPageFromTheMenuCopiesThePagesPixelsAndItsT
   EXPECT_FALSE(ixo_test::FileExists(target + L".part"));
   const std::string identified = Unix(L"identify " + unix_dir_ + L"/saved-bands.png");
   EXPECT_NE(identified.find("PNG"), std::string::npos) << identified;
+  ixo_test::WriteFileBytes(dir_ + L"\\clip.png", png);
+  const int cssWidth = static_cast<int>(last->FindDouble("cssWidth").value_or(0));
+  ASSERT_GT(cssWidth, 640);
+  // Each band, beyond the first screen too, and the white beside them.
+  const std::string seen = Describe(unix_dir_ + L"/clip.png", dpr,
+                                    {{100, 400}, {100, 1200}, {300, 2000}, {cssWidth - 20, 400}});
+  EXPECT_EQ(seen, std::to_string(last->FindInt("width").value_or(0)) + " " +
+                      std::to_string(last->FindInt("height").value_or(0)) +
+                      " srgb(255,0,0) srgb(0,255,0) srgb(0,0,255) srgb(255,255,255)")
+      << seen;
 }
 
 TEST_F(CoordinatorScreenshotTest, APageThatNavigatesWhileCapturedIsRefused) {
