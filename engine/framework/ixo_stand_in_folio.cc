@@ -158,11 +158,13 @@ void IxoStandInFramework::SaveForLater(const std::string& json) {
                 [=, this](bool error, const std::string& listing) {
         std::set<std::string> names;
         const std::optional<base::DictValue> list = error ? std::nullopt : Dict(listing);
-        if (const base::ListValue* entries = list ? list->FindList("entries") : nullptr) {
-          for (const base::Value& entry : *entries) {
-            const base::DictValue* e = entry.GetIfDict();
-            if (const std::string* name = e ? e->FindString("name") : nullptr) names.insert(*name);
-          }
+        const base::ListValue* entries = list ? list->FindList("entries") : nullptr;
+        // Without the folder's names a new item could land over one already
+        // there: no listing, no save.
+        if (!entries) return fail("list_failed");
+        for (const base::Value& entry : *entries) {
+          const base::DictValue* e = entry.GetIfDict();
+          if (const std::string* name = e ? e->FindString("name") : nullptr) names.insert(*name);
         }
         const std::string wanted = BaseNameFor(title, url);
         std::string base = wanted;
