@@ -174,7 +174,7 @@ std::wstring KeyFocusPrefix(const std::wstring& arguments) {
   const HANDLE x_window = GetPropW(GetAncestor(foreground, GA_ROOT), L"__wine_x11_whole_window");
   if (!x_window) return L"";
   const std::wstring id = std::to_wstring(reinterpret_cast<uintptr_t>(x_window));
-  return L"[ \\\"$(/usr/bin/xdotool getwindowfocus 2>/dev/null)\\\" = " + id +
+  return L"[ \"$(/usr/bin/xdotool getwindowfocus 2>/dev/null)\" = " + id +
          L" ] || /usr/bin/xdotool windowfocus " + id + L"; ";
 }
 
@@ -185,30 +185,45 @@ bool RunXdotool(const std::wstring& arguments) {
 }
 
 bool RunUnixShell(const std::wstring& shell_command) {
+  // The command goes to the shell in a script file, never through a Windows
+  // command line, whose quoting would split it at its first double quote.
   // Wine leaves the process information of a Unix program undefined, so its
-  // handles are neither waited on nor closed: the shell leaves the command's
+  // handles are neither waited on nor closed: the script leaves the command's
   // exit status in a flag file once it has returned (renamed into place, so a
-  // half-written status is never read), and the wait is on that.
+  // half-written status is never read), and the wait is on that. A subshell,
+  // so that an exit in the command still leaves the status.
   static int calls = 0;
-  const std::wstring flag = L"/tmp/ixo-unix-" + ProcessTag() + L"-" +
-                            std::to_wstring(++calls);
-  // A subshell, so that an exit in the command still leaves the status.
-  std::wstring command = L"/bin/sh -c \"(" + shell_command + L"\n); s=$?; echo $s > " + flag +
-                         L".t; mv " + flag + L".t " + flag + L"\"";
+  const std::wstring base = L"/tmp/ixo-unix-" + ProcessTag() + L"-" + std::to_wstring(++calls);
+  const std::wstring flag = base + L".status";
+  auto dos = [](std::wstring path) {
+    for (wchar_t& c : path) {
+      if (c == L'/') c = L'\\';
+    }
+    return L"Z:" + path;
+  };
+  const std::string shown(shell_command.begin(), shell_command.end());
+  const std::wstring script_text = L"(" + shell_command + L"\n)\ns=$?\necho $s > " + flag +
+                                   L".t\nmv " + flag + L".t " + flag + L"\n";
+  // UTF-8, as Wine would have handed the command line to the shell.
+  std::string script_bytes(static_cast<size_t>(script_text.size()) * 3, '\0');
+  script_bytes.resize(static_cast<size_t>(
+      WideCharToMultiByte(CP_UTF8, 0, script_text.data(), static_cast<int>(script_text.size()),
+                          script_bytes.data(), static_cast<int>(script_bytes.size()), nullptr,
+                          nullptr)));
+  const std::wstring script = base + L".sh";
+  WriteFileBytes(dos(script), script_bytes);
+  std::wstring command = L"/bin/sh " + script;
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &process)) {
     fprintf(stderr, "RunUnixShell: could not start the shell (error %lu)\n", GetLastError());
+    DeleteFileW(dos(script).c_str());
     return false;
   }
-  const std::string shown(shell_command.begin(), shell_command.end());
   WaitingFor waiting("the Unix command to end: " + shown);
-  std::wstring flag_path = L"Z:" + flag;
-  for (wchar_t& c : flag_path) {
-    if (c == L'/') c = L'\\';
-  }
+  const std::wstring flag_path = dos(flag);
   const ULONGLONG end = GetTickCount64() + 60000;
   while (GetFileAttributesW(flag_path.c_str()) == INVALID_FILE_ATTRIBUTES) {
     if (GetTickCount64() >= end) {
@@ -219,6 +234,7 @@ bool RunUnixShell(const std::wstring& shell_command) {
   }
   const std::string status = ReadIfThere(flag_path);
   DeleteFileW(flag_path.c_str());
+  DeleteFileW(dos(script).c_str());
   if (status.empty() || status[0] != '0' || (status.size() > 1 && status[1] != '\n')) {
     fprintf(stderr, "RunUnixShell: exit status %s of: %s\n",
             status.empty() ? "unknown" : status.substr(0, status.find('\n')).c_str(),

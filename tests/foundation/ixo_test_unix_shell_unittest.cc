@@ -24,6 +24,10 @@ TEST(IxoTestUnixShellTest, AnswersTheCommandsExitStatus) {
       {L"false; true", true},
       {L"(sleep 0 > /dev/null 2>&1 &)", true},
       {L"true &", true},
+      // Quotes of both kinds reach the shell as written.
+      {L"[ \"a b\" = 'a b' ]", true},
+      {L"test \"$(printf '%s' \"x\")\" = x", true},
+      {L"[ \"   \" = '' ]", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ixo_test::RunUnixShell(c.command), c.ok)
