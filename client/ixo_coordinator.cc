@@ -114,7 +114,8 @@ IxoCoordinator::IxoCoordinator(Options options)
   services_->credentials().Bind(static_cast<CredentialServiceHost*>(this));
   services_->BindAccountHost(&account_host_);
   services_->BindFolioHost(&folio_host_);
-  AttachArcMigration(*this);
+  arc_migration_ = std::make_unique<IxoCoordinatorArcMigration>(*this);
+  services_->BindArcMigration(arc_migration_.get());
   services_->BindSitePreviewSink(&site_preview_sink_);
   services_->settings_window().BindHost(&settings_host_);
   services_->control_dispatcher().BindCoordinator(this);
@@ -138,7 +139,8 @@ IxoCoordinator::~IxoCoordinator() {
   services_->agent_spaces().Bind(static_cast<IxoAgentSpacesAccess::Host*>(nullptr));
   services_->BindAccountHost(nullptr);
   services_->BindFolioHost(nullptr);
-  DetachArcMigration(*this);
+  services_->BindArcMigration(nullptr);
+  arc_migration_.reset();
   services_->BindSitePreviewSink(nullptr);
   services_->settings_window().BindHost(nullptr);
   services_->tab_archive().Bind(nullptr);
@@ -166,13 +168,17 @@ IxoCoordinator::~IxoCoordinator() {
 
 uint64_t IxoCoordinator::Now() const { return tick_clock_ ? tick_clock_() : GetTickCount64(); }
 
-void IxoCoordinator::ArmTimer(UINT id, UINT milliseconds) {
+void IxoCoordinator::ArmTimer(UINT id, UINT milliseconds) { ArmControlTimer(id, milliseconds); }
+
+bool IxoCoordinator::ArmControlTimer(UINT id, UINT milliseconds) {
   if (timers_) {
     timers_->Arm(id, milliseconds);
-  } else if (control_window_) {
-    SetTimer(control_window_, id, milliseconds, nullptr);
+    return true;
   }
+  return control_window_ && SetTimer(control_window_, id, milliseconds, nullptr) != 0;
 }
+
+void IxoCoordinator::KillControlTimer(UINT id) { KillTimerId(id); }
 
 void IxoCoordinator::KillTimerId(UINT id) {
   if (timers_) {

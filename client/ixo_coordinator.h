@@ -132,6 +132,7 @@ class IxoCoordinatorListener {
 };
 
 class IxoCoordinator;
+class IxoCoordinatorArcMigration;
 class IxoCoordinatorImport;
 class IxoCoordinatorShellSources;
 struct LocalStoreSyncHooks;
@@ -616,6 +617,12 @@ class IxoCoordinator final : public SidebarModelHost,
 
   // --- What the coordinator keeps.
   HWND control_window() const { return control_window_; }
+  // The control window's timers, or the injected ones; false when none could
+  // be armed. They come back through the control timer handler.
+  bool ArmControlTimer(UINT id, UINT milliseconds);
+  void KillControlTimer(UINT id);
+  // The coordinator's own Arc migration; its neighbour set may answer another.
+  IxoCoordinatorArcMigration* own_arc_migration() const { return arc_migration_.get(); }
   HWND session_end_window() const { return session_end_window_; }
   bool mouse_hook_installed() const { return mouse_hook_ != nullptr; }
   ixo_framework::IxoFramework* framework() const { return framework_; }
@@ -1338,6 +1345,7 @@ class IxoCoordinator final : public SidebarModelHost,
   // The session restore's engine operations, on framework_.
   IxoFrameworkRestoreEngine restore_engine_;
   HWND control_window_ = nullptr;
+  std::unique_ptr<IxoCoordinatorArcMigration> arc_migration_;
   HWND session_end_window_ = nullptr;
   HHOOK mouse_hook_ = nullptr;
   EngineWindowCache window_cache_;

@@ -1,7 +1,6 @@
 #include "ixo_coordinator_arc_migration.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <ctime>
 #include <utility>
@@ -330,35 +329,14 @@ IxoCoordinatorArcMigration::~IxoCoordinatorArcMigration() {
   writer_.reset();
 }
 
-namespace {
-
-std::map<const IxoCoordinator*, std::unique_ptr<IxoCoordinatorArcMigration>>& Attached() {
-  static auto* attached =
-      new std::map<const IxoCoordinator*, std::unique_ptr<IxoCoordinatorArcMigration>>();
-  return *attached;
-}
-
-}  // namespace
-
-void AttachArcMigration(IxoCoordinator& coordinator) {
-  if (!dynamic_cast<IxoStandInArcMigration*>(&coordinator.services().arc_migration())) return;
-  Attached()[&coordinator] = std::make_unique<IxoCoordinatorArcMigration>(coordinator);
-}
-
-void DetachArcMigration(IxoCoordinator& coordinator) {
-  auto it = Attached().find(&coordinator);
-  if (it == Attached().end()) return;
-  std::unique_ptr<IxoCoordinatorArcMigration> gone = std::move(it->second);
-  Attached().erase(it);
-}
-
 IxoCoordinatorArcMigration* AttachedArcMigration(const IxoCoordinator& coordinator) {
-  auto it = Attached().find(&coordinator);
-  return it == Attached().end() ? nullptr : it->second.get();
+  IxoCoordinatorArcMigration* own = coordinator.own_arc_migration();
+  return own && &const_cast<IxoCoordinator&>(coordinator).services().arc_migration() == own
+             ? own
+             : nullptr;
 }
 
 IxoArcMigrationAccess& ArcMigrationOf(IxoCoordinator& coordinator) {
-  if (IxoCoordinatorArcMigration* attached = AttachedArcMigration(coordinator)) return *attached;
   return coordinator.services().arc_migration();
 }
 
@@ -367,14 +345,11 @@ HWND IxoCoordinatorArcMigration::ControlWindow() const {
   return window && IsWindow(window) ? window : nullptr;
 }
 
-bool IxoCoordinatorArcMigration::ArmTimer(UINT id, UINT ms) {
-  HWND window = ControlWindow();
-  return window && SetTimer(window, id, ms, nullptr) != 0;
-}
+// The coordinator's timers, injected ones included; they come back through its
+// control timer handler.
+bool IxoCoordinatorArcMigration::ArmTimer(UINT id, UINT ms) { return c_.ArmControlTimer(id, ms); }
 
-void IxoCoordinatorArcMigration::KillTimerId(UINT id) {
-  if (HWND window = ControlWindow()) KillTimer(window, id);
-}
+void IxoCoordinatorArcMigration::KillTimerId(UINT id) { c_.KillControlTimer(id); }
 
 const std::string& IxoCoordinatorArcMigration::CurrentAccount() const {
   return c_.data_account_id();

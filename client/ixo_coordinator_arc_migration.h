@@ -174,14 +174,10 @@ class IxoCoordinatorArcMigration final : public IxoArcMigrationAccess,
   std::string history_settle_account_;
 };
 
-// The coordinator's own migration, made when its neighbour set holds only the
-// stand-in (a test's recording set keeps its own); dropped before the
-// coordinator goes.
-void AttachArcMigration(IxoCoordinator& coordinator);
-void DetachArcMigration(IxoCoordinator& coordinator);
-// The attached migration, or null.
+// The coordinator's own migration where its neighbour set took it in place of
+// the built-in one (a test's recording set keeps its own), or null.
 IxoCoordinatorArcMigration* AttachedArcMigration(const IxoCoordinator& coordinator);
-// The attached migration, else the neighbour set's.
+// The migration the neighbour set answers: the coordinator's own or the set's.
 IxoArcMigrationAccess& ArcMigrationOf(IxoCoordinator& coordinator);
 
 }  // namespace ixo_client

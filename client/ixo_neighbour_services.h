@@ -115,6 +115,10 @@ class IxoNeighbourServices {
   virtual void BindAccountHost(IxoAccountAndFeedback::Host* /*host*/) {}
   // Folio runs over `host` (not owned) from here on; null stops it.
   virtual void BindFolioHost(IxoFolioHost* /*host*/) {}
+  // The coordinator's own migration answers arc_migration() from here on (not
+  // owned; null: this set's own again). A set with a migration of its own
+  // keeps it.
+  virtual void BindArcMigration(IxoArcMigrationAccess* /*migration*/) {}
   // Null while no account syncs / no site-preview store exists.
   virtual IxoSyncKeyServiceAccess* sync_key_service() = 0;
   // The key service the coordinator runs for a signed-in account; this set's
@@ -166,7 +170,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoUpdaterAccess& updater() override { return updater_; }
   IxoFeedbackOutboxAccess& feedback_outbox() override { return feedback_; }
   IxoTabArchiveAccess& tab_archive() override { return archive_; }
-  IxoArcMigrationAccess& arc_migration() override { return arc_; }
+  IxoArcMigrationAccess& arc_migration() override { return bound_arc_ ? *bound_arc_ : arc_; }
   IxoCoordinatorLaterSteps& later_steps() override { return later_; }
   IxoFolioAccess& folio() override {
     return real_folio_ ? static_cast<IxoFolioAccess&>(*real_folio_) : folio_;
@@ -187,6 +191,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
     real_folio_.reset();
     if (host) real_folio_ = std::make_unique<IxoFolio>(*host);
   }
+  void BindArcMigration(IxoArcMigrationAccess* migration) override { bound_arc_ = migration; }
   std::optional<bool> StoredUsageConsent() override;
   IxoSyncKeyServiceAccess* sync_key_service() override { return nullptr; }
   IxoSitePreviewStoreAccess* site_previews() override { return &site_previews_; }
@@ -224,6 +229,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoSitePreviewSinkRelay site_preview_sink_;
   IxoSitePreviewStore site_previews_{&site_preview_sink_};
   IxoStandInArcMigration arc_;
+  IxoArcMigrationAccess* bound_arc_ = nullptr;
   IxoNoLaterSteps later_;
   // Answers until the coordinator binds Folio's host.
   IxoStandInFolio folio_;

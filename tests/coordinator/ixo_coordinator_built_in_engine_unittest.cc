@@ -10,6 +10,7 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_coordinator_arc_migration.h"
 #include "ixo_encoding.h"
 #include "ixo_i18n.h"
 #include "ixo_preferences.h"
@@ -223,6 +224,28 @@ class RecordedTimers final : public IxoCoordinator::Timers {
   void Kill(UINT id) override { armed.erase(id); }
   std::map<UINT, UINT> armed;
 };
+
+// The Arc migration is the coordinator's own and its waits run on the
+// coordinator's timers, so a test's clock and timers drive them too.
+TEST(IxoCoordinatorBuiltInEngineTest, TheArcMigrationWaitsOnTheCoordinatorsOwnTimers) {
+  RecordedTimers timers;
+  BuiltInCoordinator built([] { return uint64_t{5000}; }, &timers);
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  IxoCoordinatorArcMigration* migration = AttachedArcMigration(coordinator);
+  ASSERT_NE(migration, nullptr);
+  EXPECT_EQ(&ArcMigrationOf(coordinator), static_cast<IxoArcMigrationAccess*>(migration));
+
+  // The wait for a profile Chromium saves polls every 250 ms on timer 14.
+  migration->ArcMigrationAwaitPersisted("Profile 9");
+  ASSERT_EQ(timers.armed.count(14), 1u) << "armed through the injected timers";
+  EXPECT_EQ(timers.armed[14], 250u);
+  // Nothing saves the profile here: the wait gives up after its last tick.
+  for (int i = 0; i < 300 && timers.armed.count(14); ++i) {
+    SendMessageW(coordinator.control_window(), WM_TIMER, 14, 0);
+  }
+  EXPECT_EQ(timers.armed.count(14), 0u) << "killed through them too";
+}
 
 // What unfinished chunked messages may hold is bounded per sender, per
 // message and in all; a quiet sender's chunks go on a timer of their own, and
