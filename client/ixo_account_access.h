@@ -71,21 +71,4 @@ class IxoAccountAccess {
   }
 };
 
-// Always signed out; sign-in callbacks are not taken.
-class IxoStandInAccount final : public IxoAccountAccess {
- public:
-  void Init(ixo_framework::IxoFramework*, const std::wstring&, HWND, UINT) override {}
-  void OnProfileFetched(WPARAM, LPARAM) override {}
-  bool HandleSignInCallback(const std::string&) override { return false; }
-  void RequestSignIn() override {}
-  void FeedbackSystemLogs(int32_t, const std::string&) override {}
-  bool IsSignedIn() const override { return false; }
-  void Identity(std::string* first, std::string* second) const override {
-    if (first) first->clear();
-    if (second) second->clear();
-  }
-  std::string AccessTokenNoWait() override { return std::string(); }
-  void SignOutQuietly() override {}
-};
-
 }  // namespace ixo_client

@@ -119,10 +119,10 @@ class IxoAccountAndFeedback final : public IxoAccountAccess {
   std::string feedback_override_email_;
 };
 
-// The account host until the coordinator implements its own: opens nothing,
-// reports nothing.
 class IxoQuietAccountHost final : public IxoAccountAndFeedback::Host {
  public:
+  // Answers while the coordinator has bound no host (BindAccountHost): opens
+  // nothing, reports nothing.
   void OpenUrl(const std::string&) override {}
   void PresentSignIn(const std::string&) override {}
   void FocusWindow(ixo_framework::WindowId) override {}

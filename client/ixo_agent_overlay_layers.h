@@ -61,6 +61,7 @@ class PillLayer final : public IxoLayerWindow {
   explicit PillLayer(Overlay& overlay) : overlay_(overlay) {}
   void Paint(HDC dc, const RECT& dirty) override;
   void GetShapes(int width, int height, std::vector<LayerShape>* out) override;
+  // Clicks outside the pill's rounded shape reach the page under it.
   bool UsesShapeHitTest() const override { return true; }
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override;
   void OnSize(int width, int height) override;

@@ -128,34 +128,4 @@ class IxoAgentSpacesAccess {
   }
 };
 
-// Runs no agent Spaces; keeps its host.
-class IxoStandInAgentSpaces final : public IxoAgentSpacesAccess {
- public:
-  void Bind(Host* host) override { host_ = host; }
-  void Init(ixo_framework::IxoFramework*) override {}
-  void Sweep() override {}
-  bool HasPendingWork() const override { return false; }
-  void ExpireIdle(uint64_t) override {}
-  void Bind(int32_t, const void*, int64_t) override {}
-  void Refresh(int32_t, const void*, int64_t) override {}
-  void Release(int64_t) override {}
-  std::string WatchedTaskId() const override { return std::string(); }
-  std::vector<AgentSpace> AgentSpaces() const override { return {}; }
-  void WatchTask(const std::string&, int64_t) override {}
-  void EndAllTasks(const std::string&) override {}
-  std::vector<AgentSpaceSummary> ListSummaries(int64_t) const override { return {}; }
-  bool WatchHandedOver() const override { return false; }
-  int64_t EndWatch(bool, const std::string&) override { return 0; }
-  void ReleaseTaskWindow(const std::string&, HWND) override {}
-  void TakeControl(const std::string&) override {}
-  void ReturnControl(const std::string&) override {}
-  void CompleteTask(const std::string&) override {}
-  void RegisterWindow(const AgentWindow&, std::string*) override {}
-  bool ReleaseWindow(ixo_framework::WindowId) override { return false; }
-  Host* host() const { return host_; }
-
- private:
-  Host* host_ = nullptr;
-};
-
 }  // namespace ixo_client

@@ -1,6 +1,5 @@
 // The About, settings and feedback windows as the coordinator opens them, each
-// behind its own interface: the neighbour services answer the real window once
-// it is built, a stand-in until then. UI thread.
+// behind its own interface the neighbour services answer. UI thread.
 #pragma once
 
 #include "ixo_windows.h"
@@ -20,7 +19,7 @@ class IxoAboutWindowAccess {
   // Shows the About window over `owner`, or focuses it when open. The window's
   // links open through `open_link` (argument: the URL).
   virtual void Show(HWND owner, std::function<void(const std::string& url)> open_link) = 0;
-  // False for the stand-in of a build without the window.
+  // False for a set of services without the window.
   virtual bool built() const { return true; }
 };
 
@@ -64,40 +63,8 @@ class IxoFeedbackWindowAccess {
                                     const std::vector<std::wstring>& /*paths*/, bool /*send*/) {
     return "not_open";
   }
-  // False for the stand-in of a build without the window.
+  // False for a set of services without the window.
   virtual bool built() const { return true; }
-};
-
-// Logs the first request for a window that is not in this build.
-class IxoAbsentWindowLog {
- public:
-  explicit IxoAbsentWindowLog(const char* name) : name_(name) {}
-  void Note();
-
- private:
-  const char* name_;
-  bool logged_ = false;
-};
-
-// The windows are not in this build: each request is logged once.
-class IxoStandInSettingsWindow final : public IxoSettingsWindowAccess {
- public:
-  void Open(HWND) override { log_.Note(); }
-  void ShowSection(const std::string&) override { log_.Note(); }
-
- private:
-  IxoAbsentWindowLog log_{"settings window"};
-};
-
-class IxoStandInFeedbackWindow final : public IxoFeedbackWindowAccess {
- public:
-  void Open(const std::string&, HWND) override { log_.Note(); }
-  // Waits for the feedback window: no report here ever asks for logs.
-  void DeliverSystemLogs(int32_t, const std::string&) override {}
-  bool built() const override { return false; }  // Waits for the feedback window.
-
- private:
-  IxoAbsentWindowLog log_{"feedback window"};
 };
 
 }  // namespace ixo_client

@@ -32,16 +32,17 @@ class IxoArcMigrationAccess {
                                           bool /*cookies_skipped*/) {}
 };
 
-// No migration runs: no steps, no journal.
 class IxoStandInArcMigration final : public IxoArcMigrationAccess {
  public:
+  // No migration runs: the coordinator binds its own in this one's place
+  // (BindArcMigration), so these answer only before and after it.
   void WatchAccount() override {}
   void OnTimer(UINT) override {}
   bool HasJournalWriter() const override { return false; }
   bool WaitJournalIdle(uint32_t) override { return true; }
   void NoteArcMigrationWindow(int64_t, const std::string&) override {}
   void ProfileCreated(const std::string&, const std::string&) override {}
-  void CloseMigrationWindow() override {}  // no window until the migration is built
+  void CloseMigrationWindow() override {}
 };
 
 }  // namespace ixo_client

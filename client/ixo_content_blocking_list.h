@@ -65,7 +65,8 @@ class IxoContentBlockingList final : public IxoLayerWindow {
   void OnLButtonUp(int hitIndex, POINT point) override;
   void OnMouseWheel(int delta, POINT point) override;
   bool OnKeyDown(UINT virtualKey) override;
-  LRESULT GetDlgCode() override { return 129; }
+  // Arrows and typed characters reach the list; Tab, Enter and Escape do not.
+  LRESULT GetDlgCode() override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
 
  private:
   struct Key {

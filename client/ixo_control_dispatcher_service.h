@@ -49,18 +49,4 @@ class IxoControlDispatcherService {
   virtual IxoDevToolsAccessPolicy* devtools_access_policy() { return nullptr; }
 };
 
-// No agent can connect: no calls wait and no connection exists.
-class IxoStandInControlDispatcher final : public IxoControlDispatcherService {
- public:
-  void Create(ixo_framework::IxoFramework*) override {}
-  void CompletePendingReply(int64_t, const std::string&) override {}
-  bool PendingCallFlags(int64_t, bool*, bool*) override { return false; }
-  std::set<int64_t> ConnectionsOfAgent(const std::string&) override { return {}; }
-  void ClearPendingAdmission() override {}
-  void ClearAdmittedAgents() override {}
-  std::string RunVerbText(const std::string&, const std::string&, int32_t, int64_t) override {
-    return R"({"ok":false,"error":"unavailable"})";
-  }
-};
-
 }  // namespace ixo_client

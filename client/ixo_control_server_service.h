@@ -25,14 +25,4 @@ class IxoControlServerService {
   virtual void PushEvent(const std::string& /*name*/, const std::string& /*payload*/) {}
 };
 
-// No endpoint is opened; nothing is sent.
-class IxoStandInControlServer final : public IxoControlServerService {
- public:
-  void Start(const std::wstring&, IxoControlDispatcherService*,
-             ixo_framework::IxoFramework*) override {}
-  void Stop() override {}
-  void SendToConnections(const std::string&, const std::string&,
-                         const std::set<int64_t>&) override {}
-};
-
 }  // namespace ixo_client

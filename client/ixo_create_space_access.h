@@ -1,7 +1,6 @@
 // The create-Space surfaces as the Spaces strip reaches them: the inline panel
 // it hosts over the sidebar, and the flyout and standalone window it opens when
-// the sidebar has no room. UI thread only. The stand-in shows nothing, so the
-// add button of a strip without the real surfaces opens nothing.
+// the sidebar has no room. UI thread only.
 #pragma once
 
 #include "ixo_new_space_request.h"
@@ -37,17 +36,6 @@ class IxoCreateSpaceSurfaces {
                           const std::string& currentThemeId, int32_t saturation) = 0;
   virtual void OpenWindow(IxoHostedShell* owner, const std::string& profileId,
                           const std::string& currentThemeId, int32_t saturation) = 0;
-};
-
-// Makes no panel and opens nothing.
-class IxoStandInCreateSpaceSurfaces final : public IxoCreateSpaceSurfaces {
- public:
-  std::unique_ptr<IxoCreateSpacePanelAccess> CreatePanel(IxoHostedShell*) override {
-    return nullptr;
-  }
-  void ShowFlyout(IxoHostedShell*, const RECT&, const std::string&, const std::string&,
-                  int32_t) override {}
-  void OpenWindow(IxoHostedShell*, const std::string&, const std::string&, int32_t) override {}
 };
 
 }  // namespace ixo_client

@@ -28,6 +28,7 @@ class IxoCreateSpaceFlyout final : public IxoPopover, public IxoCreateSpaceHost 
   void Submit(const NewSpaceRequest& request) override;
   void Cancel() override;
   COLORREF BackgroundColor() override;
+  // A flyout previews no theme on its window and draws the panel flat.
   void PreviewTheme(const std::string&, const SpaceTheme*, int32_t) override {}
   bool CardStyle(COLORREF*, int32_t*) override { return false; }
 
@@ -58,6 +59,7 @@ class IxoCreateSpaceWindow final : public IxoFramedWindow, public IxoCreateSpace
   void Submit(const NewSpaceRequest& request) override;
   void Cancel() override;
   COLORREF BackgroundColor() override;
+  // The window previews no theme on a shell window and draws the panel flat.
   void PreviewTheme(const std::string&, const SpaceTheme*, int32_t) override {}
   bool CardStyle(COLORREF*, int32_t*) override { return false; }
 

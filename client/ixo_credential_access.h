@@ -83,16 +83,4 @@ inline bool IxoCredentialAccess::Lookup(const std::string&, const std::string&,
   return false;
 }
 
-// No password-manager bridge: no credentials are offered; keeps its host.
-class IxoStandInCredentials final : public IxoCredentialAccess {
- public:
-  void Bind(CredentialServiceHost* host) override { host_ = host; }
-  void Start(const std::wstring&) override {}
-  void Stop() override {}
-  CredentialServiceHost* host() const { return host_; }
-
- private:
-  CredentialServiceHost* host_ = nullptr;
-};
-
 }  // namespace ixo_client

@@ -169,6 +169,7 @@ class DragImageWindow final : public IxoWindow {
     if (Hwnd()) IxoAnimator::Current().CancelForWindow(Hwnd());
     Destroy();
   }
+  // Its pixels are pushed as a layered window (Push), never painted.
   void Paint(HDC, const RECT&) override {}
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override {
     if (message == WM_PRINTCLIENT && !shown_.empty()) {

@@ -17,10 +17,4 @@ class IxoExtensionsPopoverRefresh final : public IxoExtensionsPopoverAccess {
   void RefreshOpen() override;
 };
 
-// No popover: nothing to reload.
-class IxoStandInExtensionsPopover final : public IxoExtensionsPopoverAccess {
- public:
-  void RefreshOpen() override {}
-};
-
 }  // namespace ixo_client

@@ -28,9 +28,10 @@ class IxoFolioAccess {
   virtual void OpenLibrary() {}
 };
 
-// No companion extension is reached: nothing to re-send.
 class IxoStandInFolio final : public IxoFolioAccess {
  public:
+  // Answers until the coordinator binds Folio's host (BindFolioHost): no
+  // companion extension is reached, nothing to re-send.
   void RebroadcastArmedState() override {}
   void OpenTriggersPage() override {}
 };

@@ -310,6 +310,7 @@ void IxoFrameworkDispatcher::ContentBlockingListsChanged(const char* profile_id)
           [&] { target_.ContentBlockingListsChanged(Text(profile_id)); });
 }
 
+// Slot 46 keeps the table's numbering; the engine sends nothing there.
 void IxoFrameworkDispatcher::Reserved46() noexcept {}
 
 void IxoFrameworkDispatcher::OnWindowCloseSettled(const char* close_id) noexcept {

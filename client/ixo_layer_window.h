@@ -69,6 +69,7 @@ class IxoLayerWindow : public IxoWindow {
   IxoLayerWindow();
   ~IxoLayerWindow() override;
 
+  // Layers draw in OnLayeredPaint, which updates the layered window.
   void Paint(HDC, const RECT&) override {}
   virtual void OnLayeredPaint() {}
   virtual void GetShapes(int width, int height, std::vector<LayerShape>* out);

@@ -64,7 +64,7 @@ class LibraryOverlay final : public LibraryViewHost, public LibraryScrimHost {
 
   // LibraryViewHost
   void Dismiss() override;
-  bool IsStandaloneWindow() override { return false; }
+  bool IsStandaloneWindow() override { return false; }  // Inside the shell window.
   void ViewDestroyed(LibraryView* view) override;
   // LibraryScrimHost
   void OnScrimClicked() override;

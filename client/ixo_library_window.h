@@ -29,7 +29,7 @@ class IxoLibraryWindow final : public IxoFramedWindow {
    public:
     explicit LibraryWindowHost(IxoLibraryWindow& window) : window_(window) {}
     void Dismiss() override { ActivateOwner(); }
-    bool IsStandaloneWindow() override { return true; }
+    bool IsStandaloneWindow() override { return true; }  // A top-level window of its own.
     void ViewDestroyed(LibraryView* view) override;
     void ActivateOwner();
 

@@ -1,8 +1,9 @@
 // The components of other subsystems that the coordinator creates, hands the
 // framework to, forwards engine events to and stops, each behind its own
 // interface. The coordinator owns one set; the built-in set holds this
-// library's window toolkit and a stand-in for every component not built yet,
-// so a real component replaces its stand-in here and not in the coordinator.
+// library's components (a stand-in only for Folio until its host is bound and
+// for the Arc migration the coordinator attaches itself), and a test's set
+// holds its own, so a component is swapped here and not in the coordinator.
 #pragma once
 
 #include <functional>
@@ -23,7 +24,6 @@
 #include "ixo_control_dispatcher_service.h"
 #include "ixo_control_server_holder.h"
 #include "ixo_control_server_service.h"
-#include "ixo_coordinator_later_steps.h"
 #include "ixo_credential_access.h"
 #include "ixo_credential_service.h"
 #include "ixo_engine_profiles_service.h"
@@ -88,7 +88,6 @@ class IxoNeighbourServices {
   virtual IxoFeedbackOutboxAccess& feedback_outbox() = 0;
   virtual IxoTabArchiveAccess& tab_archive() = 0;
   virtual IxoArcMigrationAccess& arc_migration() = 0;
-  virtual IxoCoordinatorLaterSteps& later_steps() = 0;
   virtual IxoFolioAccess& folio() = 0;
   virtual IxoShellWindowsService& shell_windows() = 0;
   // Null while no onboarding window is open / no consent watcher runs.
@@ -171,7 +170,6 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoFeedbackOutboxAccess& feedback_outbox() override { return feedback_; }
   IxoTabArchiveAccess& tab_archive() override { return archive_; }
   IxoArcMigrationAccess& arc_migration() override { return bound_arc_ ? *bound_arc_ : arc_; }
-  IxoCoordinatorLaterSteps& later_steps() override { return later_; }
   IxoFolioAccess& folio() override {
     return real_folio_ ? static_cast<IxoFolioAccess&>(*real_folio_) : folio_;
   }
@@ -193,6 +191,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   }
   void BindArcMigration(IxoArcMigrationAccess* migration) override { bound_arc_ = migration; }
   std::optional<bool> StoredUsageConsent() override;
+  // The coordinator runs the account's key service itself (CreateSyncKeyService).
   IxoSyncKeyServiceAccess* sync_key_service() override { return nullptr; }
   IxoSitePreviewStoreAccess* site_previews() override { return &site_previews_; }
   void BindSitePreviewSink(SitePreviewSink* sink) override { site_preview_sink_.Bind(sink); }
@@ -230,7 +229,6 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
   IxoSitePreviewStore site_previews_{&site_preview_sink_};
   IxoStandInArcMigration arc_;
   IxoArcMigrationAccess* bound_arc_ = nullptr;
-  IxoNoLaterSteps later_;
   // Answers until the coordinator binds Folio's host.
   IxoStandInFolio folio_;
   std::unique_ptr<IxoFolio> real_folio_;

@@ -1,6 +1,6 @@
 // How the create-Space form opens the Space theme panel for a Space that does
 // not exist yet: every change goes to a callback instead of the Space model.
-// UI thread only. The stand-in opens nothing and reports the close at once.
+// UI thread only.
 #pragma once
 
 #include "ixo_space_theme.h"
@@ -31,14 +31,6 @@ class IxoNewSpaceThemeEditors {
 
  protected:
   ~IxoNewSpaceThemeEditors() = default;
-};
-
-class IxoStandInNewSpaceThemeEditors final : public IxoNewSpaceThemeEditors {
- public:
-  IxoPopover* OpenNewSpaceThemePanel(HWND, const RECT&, NewSpaceThemeRequest request) override {
-    if (request.onClose) request.onClose();
-    return nullptr;
-  }
 };
 
 }  // namespace ixo_client

@@ -36,6 +36,7 @@ class IxoOmniboxSession final : public IxoOmniboxSessionAccess {
   void OnFieldChanged(HWND edit) override;
   bool HasFocus() override;
   bool IsPopupVisible(bool) override;
+  // Waits for the session to follow the active tab's loading; the chrome reads the engine's flag.
   bool IsActiveTabLoading() override { return false; }
   void CreateField() override;
   void LayoutField() override;

@@ -127,6 +127,7 @@ class IxoPrompt : public IxoFramedWindow {
 
  protected:
   void Paint(HDC dc, const RECT& dirty) override;
+  // RunModal's IsDialogMessage moves between the buttons on Tab and the arrows.
   LRESULT GetDlgCode() override { return 0; }
   void OnFrameStyleChanged() override;
   LRESULT OnClientMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override;

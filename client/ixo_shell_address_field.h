@@ -1,6 +1,7 @@
-// What the shell window asks of its address field, which lives in a later
-// component; until it lands the stand-in below keeps only what it was told.
-// Owned by its shell window; UI thread.
+// What the shell window asks of its address field: the omnibox session's once
+// the pane chrome is made (SessionAddressField); before that, and in tests
+// that hand it in, the stand-in below keeps only what it was told. Owned by
+// its shell window; UI thread.
 #pragma once
 
 namespace ixo_client {

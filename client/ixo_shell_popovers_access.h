@@ -30,10 +30,10 @@ class IxoShellPopoversAccess {
   virtual void ShowLibraryDownloads(HWND owner) = 0;
 };
 
-class IxoStandInShellPopovers final : public IxoShellPopoversAccess {
+class IxoShellPopovers final : public IxoShellPopoversAccess {
  public:
   // `framework` (not owned, may be null) feeds the downloads popover.
-  explicit IxoStandInShellPopovers(ixo_framework::IxoFramework* framework = nullptr)
+  explicit IxoShellPopovers(ixo_framework::IxoFramework* framework = nullptr)
       : framework_(framework) {}
   void ToggleDownloads(HWND owner, const RECT& button, const IxoPalette& palette,
                        ixo_framework::WindowId window) override {

@@ -164,7 +164,8 @@ class IxoShellWindow final : public IxoHostedShell,
   void OnBusyChanged(ixo_framework::WindowId window, int32_t value) override;
   // The engine's contents-fill-the-window flag for one of the window's browsers.
   int64_t OnWindowValue(ixo_framework::WindowId window, int32_t value) override;
-  void OnContentsChanged(ixo_framework::WindowId) override {}
+  // The presented engine window's contents changed: the window is laid out again.
+  void OnContentsChanged(ixo_framework::WindowId window) override;
   bool QueryFrame(ixo_framework::WindowId window, RECT* frame) override;
   bool OnWindowData(int32_t id, const void* data, int32_t a, int32_t b) override;
   void OnTabRequest(ixo_framework::WindowId window, ixo_framework::TabId tab,

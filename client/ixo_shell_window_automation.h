@@ -32,7 +32,7 @@ class IxoShellAutomationHost final : public IxoWindow {
   // A press and release at the entry's centre; false without the window or
   // the entry.
   bool InvokeHitRect(int index) override;
-  void Paint(HDC, const RECT&) override {}
+  void Paint(HDC, const RECT&) override {}  // An invisible window: nothing to draw.
 
  private:
   HWND shell_ = nullptr;

@@ -257,6 +257,11 @@ void IxoShellWindow::PlaceBrowser(const IxoShellLayout& layout) {
   ScreenshotEditorRelayout(this);
 }
 
+void IxoShellWindow::OnContentsChanged(ixo_framework::WindowId window) {
+  // Without an engine window the report names 0, which ActiveBrowserId answers.
+  if (window == ActiveBrowserId()) RefreshLayout();
+}
+
 void IxoShellWindow::RefreshLayout() {
   if (!window_handle()) return;
   // The appearance or theme may have changed under a create-Space preview.

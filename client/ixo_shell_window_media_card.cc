@@ -8,6 +8,12 @@
 
 namespace ixo_client {
 
+int MediaCardModeFromText(const std::string& text) {
+  if (text == "alwaysCompact") return 2;
+  if (text == "alwaysExpanded") return 1;
+  return 0;
+}
+
 bool IxoShellWindow::HandleMediaCardInput(UINT msg, LPARAM lp, LRESULT* result) {
   IxoMediaCardAccess* card = media_card_.get();
   if (!card || !hwnd_) return false;

@@ -13,13 +13,13 @@ IxoShellWindowPopovers::IxoShellWindowPopovers(IxoShellWindowMenus& menus)
 
 IxoShellWindowPopovers::~IxoShellWindowPopovers() = default;
 
-void IxoStandInShellPopovers::ShowLibraryDownloads(HWND owner) {
+void IxoShellPopovers::ShowLibraryDownloads(HWND owner) {
   last_ = "library downloads";
   ShowLibraryOverlay(IxoShellWindow::FromHwnd(owner), kLibraryDownloads);
 }
 
 IxoShellPopoversAccess& IxoShellWindowPopovers::access() {
-  if (!access_) access_ = std::make_unique<IxoStandInShellPopovers>(menus_.Framework());
+  if (!access_) access_ = std::make_unique<IxoShellPopovers>(menus_.Framework());
   return *access_;
 }
 

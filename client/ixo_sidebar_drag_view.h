@@ -43,6 +43,7 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
   bool ChipAt(POINT client, SidebarDragChip* out) override;
   int StripInsertionIndex(POINT client) override;
   std::vector<std::string> ChipSpaceIds() override;
+  // The strip's chips are the Spaces from the first: a chip's index is its position.
   int FirstChipOffset() override { return 0; }
   void SetTimer(int id, int ms) override;
   void KillTimer(int id) override;

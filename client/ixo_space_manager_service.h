@@ -170,32 +170,4 @@ class IxoSpaceManagerService {
   }
 };
 
-// Holds no Spaces and is never created, so the coordinator treats the
-// manager as absent.
-class IxoStandInSpaceManager final : public IxoSpaceManagerService {
- public:
-  void Create(ixo_framework::IxoFramework*, SpaceManagerHost*, std::function<void()>) override {}
-  void Attach(const SpaceManagerStores&) override {}
-  void Load() override {}
-  IxoSpaceManager* manager() override { return nullptr; }
-  void AddObserver(SpacesObserver*) override {}
-  bool Exists() const override { return false; }
-  bool IsApplyingRemoteChanges() const override { return false; }
-  void RebuildPalettes() override {}
-  std::string DefaultSpaceId() const override { return std::string(); }
-  bool FindSpace(const std::string&, std::string*) const override { return false; }
-  std::vector<SpaceSummary> VisibleSpaces() const override { return {}; }
-  std::vector<std::string> IncognitoSpaceIds() const override { return {}; }
-  std::string CreateIncognitoSpace() override { return std::string(); }
-  IxoUrlRuleList* url_rules() override { return nullptr; }
-  std::vector<SpaceSummary> AllSpaces() const override { return {}; }
-  void SetSpaceTheme(const std::string&, const std::string&, int) override {}
-  void SetSpaceThemePalette(const std::string&, const SpaceTheme&) override {}
-  std::vector<std::string> SpaceIds() const override { return {}; }
-  void CloseIncognitoSpace(const std::string&) override {}
-  bool Save() override { return false; }
-  void PublishSpaces() override {}
-  void Shutdown() override {}
-};
-
 }  // namespace ixo_client

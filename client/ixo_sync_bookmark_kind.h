@@ -76,7 +76,7 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
 
   const char* Name() const override { return "bookmarks"; }
   const char* EntityTag() const override { return "ixo-bookmark"; }
-  int32_t KindIndex() const override { return 0; }
+  int32_t KindIndex() const override { return 0; }  // Bookmarks are kind 0, pins 1, URL rules 2.
   OwnedTableFile& TableFile() override { return *table_file_; }
   std::optional<std::string> TableKeyOf(const EntityPayload& payload) const override;
   std::string EntityKey(const std::string& sync_id) const override {

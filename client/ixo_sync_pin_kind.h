@@ -64,16 +64,18 @@ class PinOwnedKind final : public OwnedKindAdapter {
 
   const char* Name() const override { return "pins"; }
   const char* EntityTag() const override { return "ixo-pin"; }
-  int32_t KindIndex() const override { return 1; }
+  int32_t KindIndex() const override { return 1; }  // Bookmarks are kind 0, pins 1, URL rules 2.
   OwnedTableFile& TableFile() override { return *table_file_; }
   std::optional<std::string> TableKeyOf(const EntityPayload& payload) const override;
   std::string EntityKey(const std::string& table_key) const override;
   std::vector<std::string> OwnerCandidates(const std::string& payload) const override;
+  // An undone partner link is cleared from the agreed state (RewriteReconciled).
   bool RewritesReconciled() const override { return true; }
   std::map<std::string, std::string> RewriteReconciled(
       const std::map<std::string, std::string>& reconciled, int64_t stamp,
       const OwnedOwnerMaps& owners) override;
   bool RefreshLocal() override;
+  // Empty: the orphan pass lands no pin.
   std::set<std::string> KnownIds() override { return {}; }
   OwnedActionGroups ScanLocal(const OwnedTable& table, const OwnedOwnerMaps& owners,
                               int64_t hlc_now, int64_t hlc_max_seen,

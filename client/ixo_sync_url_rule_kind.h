@@ -128,8 +128,9 @@ class UrlRuleOwnedKind final : public OwnedKindAdapter {
 
   const char* Name() const override { return "urlrules"; }
   const char* EntityTag() const override { return "ixo-urlrule"; }
-  int32_t KindIndex() const override { return 2; }
+  int32_t KindIndex() const override { return 2; }  // Bookmarks are kind 0, pins 1, URL rules 2.
   OwnedTableFile& TableFile() override { return *table_file_; }
+  // Planned and landed on every page, even one without pending rows.
   bool AlwaysPlan() const override { return true; }
   std::optional<std::string> TableKeyOf(const EntityPayload& payload) const override;
   std::string EntityKey(const std::string& table_key) const override;

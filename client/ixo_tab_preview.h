@@ -80,6 +80,7 @@ class IxoTabPreview final : public IxoPopover {
   void OnDpiChanged(int oldDpi) override;
   void ResolvePalette(IxoPalette* out) override;
   void OnTimerFired(UINT_PTR id) override;
+  // The shell's hover tracking hides the card; it takes no dismissal of its own.
   void OnDismissRequested() override {}
 
  private:
@@ -123,20 +124,17 @@ std::wstring MiddleEllipsis(HDC dc, const std::wstring& url, int width);
 // The single-pane picture height for a picture of width x height (0: none).
 int TabPreviewPictureHeight(int width, int height);
 
-// The shell's tab hover card shown by an IxoTabPreview; the site card waits
-// for the site-preview card window.
-class IxoTabPreviewCards final : public IxoShellHoverCards {
+// The shell's tab hover card shown by an IxoTabPreview; the shell's hover
+// cards (ixo_shell_hover_previews.cc) pair it with the site-preview card.
+class IxoTabPreviewCards final {
  public:
   explicit IxoTabPreviewCards(IxoTabPreviewHost* host) : host_(host) {}
-  void PresentTabCard(const TabHoverInfo& info) override;
-  void HideTabCard() override;
-  bool TabCardVisible() override { return preview_ && preview_->visible(); }
-  void SuppressTabCard() override {
+  void PresentTabCard(const TabHoverInfo& info);
+  void HideTabCard();
+  bool TabCardVisible() { return preview_ && preview_->visible(); }
+  void SuppressTabCard() {
     if (preview_) preview_->Suppress();
   }
-  bool SiteCardHasData(const SitePreviewRequest&) override { return false; }
-  void ShowSiteCard(const SitePreviewRequest&, uint64_t) override {}  // waits for the site card
-  void HideSiteCard() override {}
   IxoTabPreview* preview() { return preview_.get(); }
   static TabPreviewItem ItemOf(const TabHoverInfo& info);
 

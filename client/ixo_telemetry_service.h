@@ -38,12 +38,4 @@ class IxoPipelineTelemetry final : public IxoTelemetryService {
   std::string StatusJson() override { return IxoTelemetry::Instance().StatusJson(); }
 };
 
-// No telemetry is collected: nothing to start or stop.
-class IxoStandInTelemetry final : public IxoTelemetryService {
- public:
-  void Init(const std::wstring&) override {}
-  void Shutdown() override {}
-  void SetConsent(bool) override {}
-};
-
 }  // namespace ixo_client

@@ -21,8 +21,7 @@ bool IsBlank(wchar_t c) { return c == L'\t' || c == L' ' || c == 0x3000; }
 
 bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
-// Text analysis source and sink of one DirectWrite line-break analysis; lives
-// on the caller's stack, so reference counting does nothing.
+// Text analysis source and sink of one DirectWrite line-break analysis.
 class BreakpointCollector final : public IDWriteTextAnalysisSource,
                                   public IDWriteTextAnalysisSink {
  public:
@@ -43,6 +42,7 @@ class BreakpointCollector final : public IDWriteTextAnalysisSource,
     *out = nullptr;
     return E_NOINTERFACE;
   }
+  // It lives on the caller's stack: reference counting does nothing.
   ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
 
@@ -68,6 +68,7 @@ class BreakpointCollector final : public IDWriteTextAnalysisSource,
     }
     return S_OK;
   }
+  // Line breaks do not depend on the direction; wrapped text is laid out left to right.
   DWRITE_READING_DIRECTION STDMETHODCALLTYPE GetParagraphReadingDirection() override {
     return DWRITE_READING_DIRECTION_LEFT_TO_RIGHT;
   }
@@ -84,6 +85,7 @@ class BreakpointCollector final : public IDWriteTextAnalysisSource,
     return S_OK;
   }
 
+  // Only AnalyzeLineBreakpoints runs: the sink gets no other result.
   HRESULT STDMETHODCALLTYPE SetScriptAnalysis(UINT32, UINT32,
                                               const DWRITE_SCRIPT_ANALYSIS*) override {
     return S_OK;
@@ -93,6 +95,7 @@ class BreakpointCollector final : public IDWriteTextAnalysisSource,
     for (UINT32 i = 0; i < length && position + i < length_; ++i) breakpoints_[position + i] = bp[i];
     return S_OK;
   }
+  // No bidi analysis runs either.
   HRESULT STDMETHODCALLTYPE SetBidiLevel(UINT32, UINT32, UINT8, UINT8) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE SetNumberSubstitution(UINT32, UINT32,
                                                   IDWriteNumberSubstitution*) override {

@@ -67,31 +67,4 @@ class IxoUrlRuleRouterService {
   virtual void Shutdown() = 0;
 };
 
-// Knows no rules and routes nothing; keeps its host.
-class IxoStandInUrlRuleRouter final : public IxoUrlRuleRouterService {
- public:
-  void Create(ixo_framework::IxoFramework*, UrlRuleRouterHost* host,
-              std::function<void()>) override {
-    host_ = host;
-  }
-  void RulesJson() override {}
-  void OpenInSpaceMenu() override {}
-  void RouteNavigation(int64_t, const std::string&, const std::string&) override {}
-  void QueueRouteRequest(const std::string&, const std::string&, int64_t, bool) override {}
-  void RouteNavigation2(const std::string&, const std::string&, int64_t) override {}
-  void Route(const std::string&, const std::string&, int64_t, int64_t) override {}
-  void DropRulesForSpace(const std::string&) override {}
-  std::vector<IxoUrlRuleEntry> RuleEntries() const override { return {}; }
-  void AddRule(const std::string&, const std::string&, const std::string&, bool) override {}
-  void UpdateRuleMatch(int, const std::string&, const std::string&) override {}
-  void SetRuleTarget(int, const std::string&, bool) override {}
-  void RemoveRule(int) override {}
-  void ReplaceRules(const std::vector<IxoUrlRule>&) override {}
-  void Shutdown() override {}
-  UrlRuleRouterHost* host() const { return host_; }
-
- private:
-  UrlRuleRouterHost* host_ = nullptr;
-};
-
 }  // namespace ixo_client

@@ -19,6 +19,7 @@ class IxoRevealVeil final : public IxoWindow {
   void Cover(HWND target, const RECT& screenRect, bool fromWindowDc);
   void Lift();
 
+  // A layered window: Cover pushes its still picture once.
   void Paint(HDC, const RECT&) override {}
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override;
   void OnTimerFired(UINT_PTR id) override;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ixo_stand_in_shell_windows.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator.h"
 #include "ixo_coordinator_test_util.h"
@@ -224,7 +225,6 @@ class RecordingServices final : public IxoNeighbourServices {
   IxoFeedbackOutboxAccess& feedback_outbox() override { return feedback_; }
   IxoTabArchiveAccess& tab_archive() override { return archive_; }
   IxoArcMigrationAccess& arc_migration() override { return arc_; }
-  IxoCoordinatorLaterSteps& later_steps() override { return later_; }
   IxoOnboardingAccess* onboarding() override {
     return onboarding_released ? nullptr : &onboarding_;
   }
@@ -893,13 +893,6 @@ class RecordingServices final : public IxoNeighbourServices {
     bool IsRunning() const override { return r.arc_running; }
     void CloseMigrationWindow() override { r.Step("arc-close-window"); }
   } arc_{*this};
-  struct Later final : IxoCoordinatorLaterSteps {
-    RecordingServices& r;
-    explicit Later(RecordingServices& r) : r(r) {}
-    void RepairPaneBindings(ixo_framework::WindowId window) override {
-      r.Step("pane-bindings " + std::to_string(window));
-    }
-  } later_{*this};
   struct Folio final : IxoFolioAccess {
     RecordingServices& r;
     explicit Folio(RecordingServices& r) : r(r) {}

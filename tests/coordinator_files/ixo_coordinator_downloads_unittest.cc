@@ -361,7 +361,7 @@ TEST_F(CoordinatorDownloadsTest, ARunningDownloadIsCancelledFromItsRowAndShownCa
     return footer;
   }()));
   EXPECT_TRUE(PumpUntil([&] { return IxoDownloadsPopover::Current() == nullptr; }, 3000));
-  auto* popovers = dynamic_cast<IxoStandInShellPopovers*>(&shell_->menus()->popovers().access());
+  auto* popovers = dynamic_cast<IxoShellPopovers*>(&shell_->menus()->popovers().access());
   ASSERT_NE(popovers, nullptr);
   EXPECT_EQ(popovers->last(), "library downloads");
 }

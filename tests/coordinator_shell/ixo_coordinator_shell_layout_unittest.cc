@@ -3,7 +3,8 @@
 // takes the address field's place, and a new layout mode without room for
 // the form closes it and gives the field back; with the sidebar hidden the
 // create-Space flyout of the application menu's New Space points at the
-// sidebar toggle, the strip being out of sight.
+// sidebar toggle, the strip being out of sight; the engine's report that a
+// page's contents changed puts the page back in its place.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -77,6 +78,37 @@ TEST_F(CoordinatorShellLayoutTest, TheInlineCreateSpaceFormTakesTheAddressFields
   EXPECT_TRUE(PumpUntil([&] { return !strip->panelOpen(); })) << "the form closed";
   Screenshot(L"shell_layout_create_form_closed.png");
   EXPECT_TRUE(FieldShown()) << "the field is back";
+}
+
+// The page's rectangle in its parent's client coordinates.
+RECT PlacedRect(HWND page) {
+  RECT rect{};
+  GetWindowRect(page, &rect);
+  MapWindowPoints(nullptr, GetParent(page), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+TEST_F(CoordinatorShellLayoutTest, TheEnginesContentsReportPutsThePageBackInItsPlace) {
+  HWND page = shell_->host().presented_handle();
+  ASSERT_TRUE(page && IsWindow(page));
+  const RECT placed = PlacedRect(page);
+  ASSERT_FALSE(IsRectEmpty(&placed));
+  // The page is moved out of its place behind the shell's back.
+  SetWindowPos(page, nullptr, placed.left + 7, placed.top + 9, 120, 80,
+               SWP_NOACTIVATE | SWP_NOZORDER);
+  const RECT moved = PlacedRect(page);
+  ASSERT_FALSE(EqualRect(&moved, &placed));
+  // Another window's report leaves the page alone.
+  coordinator_->delegate()->OnWindowContentsChanged(window_ + 1000);
+  const RECT still = PlacedRect(page);
+  EXPECT_TRUE(EqualRect(&still, &moved));
+  // Its own window's report, as the engine sends it, lays the shell out again.
+  coordinator_->delegate()->OnWindowContentsChanged(window_);
+  const RECT back = PlacedRect(page);
+  EXPECT_TRUE(EqualRect(&back, &placed))
+      << "page at " << back.left << "," << back.top << " " << back.right - back.left << "x"
+      << back.bottom - back.top << ", its place " << placed.left << "," << placed.top << " "
+      << placed.right - placed.left << "x" << placed.bottom - placed.top;
 }
 
 TEST_F(CoordinatorShellLayoutTest, WithTheSidebarHiddenTheNewSpaceFlyoutPointsAtTheToggle) {

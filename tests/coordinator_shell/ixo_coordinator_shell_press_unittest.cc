@@ -91,7 +91,7 @@ TEST_F(IxoCoordinatorShellPressTest, DownloadsAndArchiveButtonsSendTheirUsageEve
   const IxoShellLayout layout = Layout();
   ASSERT_LT(layout.downloads.left, layout.downloads.right);
   ASSERT_LT(layout.archive.left, layout.archive.right);
-  auto* popovers = dynamic_cast<IxoStandInShellPopovers*>(&Menus().popovers().access());
+  auto* popovers = dynamic_cast<IxoShellPopovers*>(&Menus().popovers().access());
   ASSERT_NE(popovers, nullptr);
 
   services_->captured.clear();

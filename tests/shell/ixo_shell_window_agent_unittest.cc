@@ -10,7 +10,6 @@
 #include "ixo_media_card.h"
 #include "ixo_shell_window_hosts.h"
 #include "shell_hosts/ixo_test_sidebar_view.h"
-#include "ixo_stand_in_side_surfaces.h"
 #include "ixo_text_util.h"
 
 namespace ixo_client {

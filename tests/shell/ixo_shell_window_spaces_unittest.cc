@@ -12,7 +12,7 @@
 #include "ixo_media_card.h"
 #include "ixo_shell_window_hosts.h"
 #include "shell_hosts/ixo_test_sidebar_view.h"
-#include "ixo_stand_in_side_surfaces.h"
+#include "ixo_stand_in_content_slide.h"
 
 namespace ixo_client {
 namespace {

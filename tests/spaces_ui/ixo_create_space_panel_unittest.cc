@@ -29,6 +29,15 @@
 namespace ixo_client {
 namespace {
 
+// Opens nothing and reports the close at once.
+class IxoStandInNewSpaceThemeEditors final : public IxoNewSpaceThemeEditors {
+ public:
+  IxoPopover* OpenNewSpaceThemePanel(HWND, const RECT&, NewSpaceThemeRequest request) override {
+    if (request.onClose) request.onClose();
+    return nullptr;
+  }
+};
+
 using ixo_test::FakeStripHost;
 
 // Runs xdotool to its end: the handles Wine gives for a Unix program cannot

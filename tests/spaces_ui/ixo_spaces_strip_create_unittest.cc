@@ -9,6 +9,17 @@
 namespace ixo_client {
 namespace {
 
+// Makes no panel and opens nothing.
+class IxoStandInCreateSpaceSurfaces final : public IxoCreateSpaceSurfaces {
+ public:
+  std::unique_ptr<IxoCreateSpacePanelAccess> CreatePanel(IxoHostedShell*) override {
+    return nullptr;
+  }
+  void ShowFlyout(IxoHostedShell*, const RECT&, const std::string&, const std::string&,
+                  int32_t) override {}
+  void OpenWindow(IxoHostedShell*, const std::string&, const std::string&, int32_t) override {}
+};
+
 class SpacesStripCreateTest : public ::testing::Test, public ixo_test::StripTestBed {
  protected:
   SpacesStripCreateTest() : strip(&host, &spaces, &appearance, &agents, &surfaces) {

@@ -1,4 +1,4 @@
-#include "ixo_shell_windows_service.h"
+#include "common/ixo_stand_in_shell_windows.h"
 
 #include <algorithm>
 

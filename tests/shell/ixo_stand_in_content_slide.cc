@@ -1,14 +1,8 @@
-#include "ixo_stand_in_side_surfaces.h"
+#include "ixo_stand_in_content_slide.h"
 
 #include <algorithm>
 
 namespace ixo_client {
-
-int MediaCardModeFromText(const std::string& text) {
-  if (text == "alwaysCompact") return 2;
-  if (text == "alwaysExpanded") return 1;
-  return 0;
-}
 
 IxoStandInContentSlide::IxoStandInContentSlide(std::function<int64_t()> now)
     : now_(std::move(now)) {
@@ -54,14 +48,5 @@ bool IxoStandInContentSlide::Tick() {
 }
 
 void IxoStandInContentSlide::Cancel() { Reset(); }
-
-void IxoStandInMediaCard::Refresh() {
-  ++refreshes_;
-  // The real card reads these three on every refresh.
-  (void)host_.Framework();
-  shown_tabs_.clear();
-  host_.ShownTabIds(&shown_tabs_);
-  host_.CurrentBrowserId(&current_browser_);
-}
 
 }  // namespace ixo_client
