@@ -1,8 +1,9 @@
 // Start-up to the first visible window, run on demand: starts a bare Win32
 // window (this program with --bare-window) and Ixo.exe on the stand-in engine
 // alternately in the same prefix, each timed from CreateProcess to the first
-// visible top-level window of the new process, then closed. Prints the
-// medians and Ixo's as a ratio of the bare window's, then the timeline of the
+// visible top-level window of the new process, then closed once it has
+// painted. Prints the medians and Ixo's as a ratio of the bare window's, the
+// same for the end of each one's first paint (from its marks), then the timeline of the
 // last Ixo run: its start-up marks (IXO_STARTUP_TIMELINE, milliseconds after
 // the process was created) and every line of its log with a timestamp (after
 // CreateProcess, to the millisecond of the wall clock).
@@ -21,6 +22,9 @@ namespace {
 
 constexpr wchar_t kBareClass[] = L"IxoBenchBareWindow";
 constexpr wchar_t kShellClass[] = L"IxoClientShell";
+// The marks after each program's first paint.
+constexpr char kBarePainted[] = "bare: first paint done";
+constexpr char kIxoPainted[] = "shell: first paint done";
 
 LRESULT CALLBACK BareProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
   if (message == WM_PAINT) {
@@ -131,9 +135,22 @@ struct Launch {
   SYSTEMTIME started{};   // wall clock at CreateProcess, for the log's timestamps
 };
 
-// Starts `command`, waits for its first visible window of `class_name`, then
-// closes it and waits for the process to end.
-Launch TimeLaunch(const std::wstring& exe, std::wstring command, const wchar_t* class_name) {
+// Whether the marks file at `path` has a line ending in `what`.
+bool HasMark(const std::wstring& path, const char* what) {
+  FILE* file = _wfopen(path.c_str(), L"rb");
+  if (!file) return false;
+  char line[512];
+  bool found = false;
+  while (!found && std::fgets(line, sizeof(line), file)) found = std::strstr(line, what) != nullptr;
+  std::fclose(file);
+  return found;
+}
+
+// Starts `command`, waits for its first visible window of `class_name` and
+// for the mark `painted` (its first paint) in `marks`, then closes it and
+// waits for the process to end.
+Launch TimeLaunch(const std::wstring& exe, std::wstring command, const wchar_t* class_name,
+                  const std::wstring& marks = std::wstring(), const char* painted = nullptr) {
   Launch launch;
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
@@ -154,6 +171,10 @@ Launch TimeLaunch(const std::wstring& exe, std::wstring command, const wchar_t* 
   }
   if (search.found) {
     launch.ms = NowMs() - start;
+    while (painted && !HasMark(marks, painted) && NowMs() - start < 30000 &&
+           WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+      Sleep(1);
+    }
     PostMessageW(search.found, WM_CLOSE, 0, 0);
   }
   if (WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) {
@@ -174,6 +195,9 @@ double Median(std::vector<double> v) {
 struct Marks {
   std::vector<std::string> order;
   std::vector<std::vector<double>> times;
+
+  // The median time of `what`; 0 when no round reached it.
+  double MedianOf(const char* what) const;
 
   // Takes the "<ms> <pid> <what>" lines of `path`, the first of each kind.
   void Add(const std::wstring& path) {
@@ -201,6 +225,11 @@ struct Marks {
     std::fclose(file);
   }
 };
+
+double Marks::MedianOf(const char* what) const {
+  const auto at = std::find(order.begin(), order.end(), what);
+  return at == order.end() ? 0 : Median(times[at - order.begin()]);
+}
 
 int MillisOfDay(const SYSTEMTIME& t) {
   return ((t.wHour * 60 + t.wMinute) * 60 + t.wSecond) * 1000 + t.wMilliseconds;
@@ -270,11 +299,11 @@ int wmain(int argc, wchar_t** argv) {
   Launch last;
   for (int i = 0; i < rounds; ++i) {
     DeleteFileW(marks.c_str());
-    const Launch b = TimeLaunch(self, bare_command, kBareClass);
+    const Launch b = TimeLaunch(self, bare_command, kBareClass, marks, kBarePainted);
     bare_marks.Add(marks);
     DeleteFileW((data + L"\\chrome_debug.log").c_str());
     DeleteFileW(marks.c_str());
-    const Launch s = TimeLaunch(ixo, ixo_command, kShellClass);
+    const Launch s = TimeLaunch(ixo, ixo_command, kShellClass, marks, kIxoPainted);
     ixo_marks.Add(marks);
     if (b.ms < 0 || s.ms < 0) {
       std::printf("round %d: a window did not show (bare %.1f, Ixo %.1f)\n", i, b.ms, s.ms);
@@ -290,8 +319,16 @@ int wmain(int argc, wchar_t** argv) {
               *std::min_element(shell.begin(), shell.end()));
   std::printf("Ixo / bare window  %.2fx (medians of %d rounds)\n", Median(shell) / Median(bare),
               rounds);
-  // Marks after the window showed come only from the rounds that reached
-  // them before the window was closed; the count says how many.
+  // What a person sees: the window painted, from each program's own marks.
+  const double bare_paint = bare_marks.MedianOf(kBarePainted);
+  const double ixo_paint = ixo_marks.MedianOf(kIxoPainted);
+  if (bare_paint > 0 && ixo_paint > 0) {
+    std::printf("first paint done   bare %.1f ms  Ixo %.1f ms  %.2fx (medians, ms after the process "
+                "was created)\n",
+                bare_paint, ixo_paint, ixo_paint / bare_paint);
+  }
+  // Marks after the first paint come only from the rounds that reached them
+  // before the window was closed; the count says how many.
   std::printf("median start-up marks (ms after the process was created; rounds that reached it):\n");
   for (const Marks* m : {&bare_marks, &ixo_marks}) {
     for (size_t i = 0; i < m->order.size(); ++i) {

@@ -18,6 +18,7 @@
 #include "ixo_modal_loop.h"
 #include "ixo_text_conversion.h"
 #include "ixo_themed_menu.h"
+#include "ixo_window_subclass.h"
 
 namespace ixo_client {
 namespace {
@@ -159,9 +160,9 @@ LRESULT CALLBACK AppMenuSubclassProc(HWND hwnd, UINT message, WPARAM wp, LPARAM 
   if (message == WM_NCDESTROY) {
     menu->DetachWindow();
     RemovePropW(hwnd, kAppMenuProperty);
-    RemoveWindowSubclass(hwnd, &AppMenuSubclassProc, id);
+    IxoRemoveWindowSubclass(hwnd, &AppMenuSubclassProc, id);
   }
-  return DefSubclassProc(hwnd, message, wp, lp);
+  return IxoDefSubclassProc(hwnd, message, wp, lp);
 }
 
 void SendCommand(HWND shell, int command) {
@@ -184,8 +185,7 @@ const EngineCommandRow* EngineCommandFor(int id) {
 }
 
 bool PostAttributedAccelerator(HWND shell, int command, int64_t engineWindow) {
-  // The property is set while the subclass is installed (GetWindowSubclass
-  // has no import by name in the system library).
+  // The property is set while the subclass is installed.
   auto* menu = shell ? static_cast<IxoAppMenu*>(GetPropW(shell, kAppMenuProperty)) : nullptr;
   if (!menu) return false;
   const UINT message = AttributedAcceleratorMessage();
@@ -245,7 +245,7 @@ void IxoAppMenu::OnAttributedAccelerator(uint64_t token) {
 IxoAppMenu::~IxoAppMenu() {
   if (shell_) {
     RemovePropW(shell_, kAppMenuProperty);
-    if (subclassed_) RemoveWindowSubclass(shell_, &AppMenuSubclassProc, kAppMenuSubclassId);
+    if (subclassed_) IxoRemoveWindowSubclass(shell_, &AppMenuSubclassProc, kAppMenuSubclassId);
   }
   // The root takes every submenu with it; the records go with items_.
   if (root_) DestroyMenu(root_);
@@ -255,8 +255,8 @@ void IxoAppMenu::Attach(HWND shell) {
   if (root_) return;
   shell_ = shell;
   if (shell_) {
-    if (SetWindowSubclass(shell_, &AppMenuSubclassProc, kAppMenuSubclassId,
-                          reinterpret_cast<DWORD_PTR>(this))) {
+    if (IxoSetWindowSubclass(shell_, &AppMenuSubclassProc, kAppMenuSubclassId,
+                             reinterpret_cast<DWORD_PTR>(this))) {
       subclassed_ = true;
       SetPropW(shell_, kAppMenuProperty, this);
     } else {

@@ -15,6 +15,7 @@
 #include "ixo_shapes.h"
 #include "ixo_text_conversion.h"
 #include "ixo_text_draw.h"
+#include "ixo_window_subclass.h"
 
 #ifndef EM_SETCUEBANNER
 #define EM_SETCUEBANNER 0x1501
@@ -291,7 +292,7 @@ void IxoContentBlockingWindow::CreateControls() {
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
                                    GetModuleHandleW(nullptr), nullptr);
     if (!control) continue;
-    SetWindowSubclass(control, &ControlSubclassProc, spec.id, reinterpret_cast<DWORD_PTR>(this));
+    IxoSetWindowSubclass(control, &ControlSubclassProc, spec.id, reinterpret_cast<DWORD_PTR>(this));
     if (spec.painter >= 0) MakeOwnerDrawButton(control, spec.painter);
   }
   SendMessageW(control(kBlockingNameField), EM_SETCUEBANNER, TRUE,
@@ -754,8 +755,8 @@ LRESULT CALLBACK IxoContentBlockingWindow::ControlSubclassProc(HWND hwnd, UINT m
                                                                WPARAM wParam, LPARAM lParam,
                                                                UINT_PTR id, DWORD_PTR data) {
   if (message == WM_NCDESTROY) {
-    RemoveWindowSubclass(hwnd, &ControlSubclassProc, id);
-    return DefSubclassProc(hwnd, message, wParam, lParam);
+    IxoRemoveWindowSubclass(hwnd, &ControlSubclassProc, id);
+    return IxoDefSubclassProc(hwnd, message, wParam, lParam);
   }
   auto* window = reinterpret_cast<IxoContentBlockingWindow*>(data);
   if (window && window->Hwnd()) {
@@ -776,7 +777,7 @@ LRESULT CALLBACK IxoContentBlockingWindow::ControlSubclassProc(HWND hwnd, UINT m
     }
     if (message == WM_CHAR && (wParam == 27 || (wParam == 13 && !rules))) return 0;
   }
-  return DefSubclassProc(hwnd, message, wParam, lParam);
+  return IxoDefSubclassProc(hwnd, message, wParam, lParam);
 }
 
 void IxoContentBlockingWindow::OnEscape() {

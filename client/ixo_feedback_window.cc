@@ -21,6 +21,7 @@
 #include "ixo_prompt_variants.h"
 #include "ixo_text_conversion.h"
 #include "ixo_text_wrap.h"
+#include "ixo_window_subclass.h"
 
 namespace ixo_client {
 
@@ -62,8 +63,8 @@ LRESULT CALLBACK FeedbackControlProc(HWND control, UINT message, WPARAM wparam, 
                                      UINT_PTR id, DWORD_PTR data) {
   auto* form = reinterpret_cast<IxoFeedbackWindow*>(data);
   if (message == WM_NCDESTROY) {
-    RemoveWindowSubclass(control, &FeedbackControlProc, id);
-    return DefSubclassProc(control, message, wparam, lparam);
+    IxoRemoveWindowSubclass(control, &FeedbackControlProc, id);
+    return IxoDefSubclassProc(control, message, wparam, lparam);
   }
   bool handled = false;
   LRESULT result = 0;
@@ -74,7 +75,7 @@ LRESULT CALLBACK FeedbackControlProc(HWND control, UINT message, WPARAM wparam, 
     handled = false;
   }
   if (handled) return result;
-  return DefSubclassProc(control, message, wparam, lparam);
+  return IxoDefSubclassProc(control, message, wparam, lparam);
 }
 
 std::string FeedbackDisplayUrl(const std::string& url) {
@@ -190,8 +191,8 @@ HWND IxoFeedbackWindow::MakeControl(int id, const wchar_t* cls, DWORD style,
                                  0, 0, 10, 10, Hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                  GetModuleHandleW(nullptr), nullptr);
   if (!control) return nullptr;
-  SetWindowSubclass(control, &FeedbackControlProc, static_cast<UINT_PTR>(id),
-                    reinterpret_cast<DWORD_PTR>(this));
+  IxoSetWindowSubclass(control, &FeedbackControlProc, static_cast<UINT_PTR>(id),
+                       reinterpret_cast<DWORD_PTR>(this));
   controls_[id] = control;
   return control;
 }

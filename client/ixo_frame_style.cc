@@ -5,6 +5,7 @@
 #include "ixo_shapes.h"
 #include "ixo_text_draw.h"
 #include "ixo_theme.h"
+#include "ixo_window_subclass.h"
 
 #include <commctrl.h>
 #include <uxtheme.h>
@@ -52,29 +53,13 @@ LRESULT CALLBACK OwnerButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       }
       break;
     case WM_NCDESTROY:
-      RemoveWindowSubclass(hwnd, &OwnerButtonProc, id);
+      IxoRemoveWindowSubclass(hwnd, &OwnerButtonProc, id);
       delete data;
-      return DefSubclassProc(hwnd, message, wParam, lParam);
+      return IxoDefSubclassProc(hwnd, message, wParam, lParam);
     default:
       break;
   }
-  return DefSubclassProc(hwnd, message, wParam, lParam);
-}
-
-// GetWindowSubclass is exported by ordinal 411 only, which the import library
-// lacks; look it up once (by name first, as newer comctl32 builds name it).
-using GetWindowSubclassFn = BOOL(WINAPI*)(HWND, SUBCLASSPROC, UINT_PTR, DWORD_PTR*);
-
-GetWindowSubclassFn GetWindowSubclassProc() {
-  static const GetWindowSubclassFn fn = [] {
-    HMODULE comctl = GetModuleHandleW(L"comctl32.dll");
-    if (!comctl) comctl = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!comctl) return static_cast<GetWindowSubclassFn>(nullptr);
-    FARPROC proc = GetProcAddress(comctl, "GetWindowSubclass");
-    if (!proc) proc = GetProcAddress(comctl, MAKEINTRESOURCEA(411));
-    return reinterpret_cast<GetWindowSubclassFn>(proc);
-  }();
-  return fn;
+  return IxoDefSubclassProc(hwnd, message, wParam, lParam);
 }
 
 void FillSolid(HDC dc, const RECT& rect, COLORREF colour) {
@@ -132,8 +117,8 @@ void DefaultFrameStyle(IxoFrameStyle* out) {
 void MakeOwnerDrawButton(HWND button, int kind) {
   if (!button) return;
   auto* data = new OwnerButtonData{kind, false};
-  if (!SetWindowSubclass(button, &OwnerButtonProc, kOwnerButtonSubclassId,
-                         reinterpret_cast<DWORD_PTR>(data))) {
+  if (!IxoSetWindowSubclass(button, &OwnerButtonProc, kOwnerButtonSubclassId,
+                            reinterpret_cast<DWORD_PTR>(data))) {
     delete data;
     return;
   }
@@ -203,9 +188,8 @@ bool DrawOwnerButton(const DRAWITEMSTRUCT* item, const IxoFrameStyle& style, HFO
   int kind = kButtonSecondary;
   bool hot = false;
   DWORD_PTR ref = 0;
-  GetWindowSubclassFn getSubclass = GetWindowSubclassProc();
-  if (getSubclass &&
-      getSubclass(item->hwndItem, &OwnerButtonProc, kOwnerButtonSubclassId, &ref) && ref) {
+  if (IxoGetWindowSubclass(item->hwndItem, &OwnerButtonProc, kOwnerButtonSubclassId, &ref) &&
+      ref) {
     const auto* data = reinterpret_cast<const OwnerButtonData*>(ref);
     kind = data->kind;
     hot = data->hot;

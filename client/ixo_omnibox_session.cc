@@ -14,6 +14,7 @@
 #include "ixo_shapes.h"
 #include "ixo_text_conversion.h"
 #include "ixo_text_draw.h"
+#include "ixo_window_subclass.h"
 
 namespace ixo_client {
 namespace {
@@ -89,7 +90,7 @@ IxoOmniboxSession::~IxoOmniboxSession() {
   }
   if (popup_ && IsWindow(popup_)) DestroyWindow(popup_);
   for (HWND edit : subclassed_) {
-    if (IsWindow(edit)) RemoveWindowSubclass(edit, &AddressFieldProc, 1);
+    if (IsWindow(edit)) IxoRemoveWindowSubclass(edit, &AddressFieldProc, 1);
   }
   if (fieldBrush_) DeleteObject(fieldBrush_);
   ReleaseDibCanvas(&popupCanvas_);

@@ -19,6 +19,7 @@
 #include "ixo_sidebar_area_menu.h"
 #include "ixo_text_conversion.h"
 #include "ixo_text_draw.h"
+#include "ixo_window_subclass.h"
 
 namespace ixo_client {
 
@@ -115,8 +116,8 @@ void RegisterOmniboxPopupClass() {
 void IxoOmniboxSession::SubclassField(HWND edit) {
   if (!edit || !IsWindow(edit)) return;
   if (std::find(subclassed_.begin(), subclassed_.end(), edit) != subclassed_.end()) return;
-  if (!SetWindowSubclass(edit, &AddressFieldProc, kFieldSubclassId,
-                         reinterpret_cast<DWORD_PTR>(this))) {
+  if (!IxoSetWindowSubclass(edit, &AddressFieldProc, kFieldSubclassId,
+                            reinterpret_cast<DWORD_PTR>(this))) {
     return;
   }
   subclassed_.push_back(edit);
@@ -131,10 +132,10 @@ LRESULT CALLBACK IxoOmniboxSession::AddressFieldProc(HWND hwnd, UINT msg, WPARAM
       list.erase(std::remove(list.begin(), list.end(), hwnd), list.end());
       if (self->field_ == hwnd) self->field_ = nullptr;
     }
-    RemoveWindowSubclass(hwnd, &AddressFieldProc, id);
-    return DefSubclassProc(hwnd, msg, wp, lp);
+    IxoRemoveWindowSubclass(hwnd, &AddressFieldProc, id);
+    return IxoDefSubclassProc(hwnd, msg, wp, lp);
   }
-  if (!self || self->host_.IsClosing()) return DefSubclassProc(hwnd, msg, wp, lp);
+  if (!self || self->host_.IsClosing()) return IxoDefSubclassProc(hwnd, msg, wp, lp);
   try {
     bool handled = false;
     const LRESULT result = self->FieldMessage(hwnd, msg, wp, lp, &handled);
@@ -142,7 +143,7 @@ LRESULT CALLBACK IxoOmniboxSession::AddressFieldProc(HWND hwnd, UINT msg, WPARAM
   } catch (...) {
     LOG(ERROR) << "[IxoClient] address field: message " << msg << " failed";
   }
-  return DefSubclassProc(hwnd, msg, wp, lp);
+  return IxoDefSubclassProc(hwnd, msg, wp, lp);
 }
 
 LRESULT IxoOmniboxSession::FieldMessage(HWND edit, UINT msg, WPARAM wp, LPARAM lp, bool* handled) {
@@ -150,7 +151,7 @@ LRESULT IxoOmniboxSession::FieldMessage(HWND edit, UINT msg, WPARAM wp, LPARAM l
   switch (msg) {
     case WM_SETFOCUS: {
       if (main) OnFieldFocused();
-      const LRESULT r = DefSubclassProc(edit, msg, wp, lp);
+      const LRESULT r = IxoDefSubclassProc(edit, msg, wp, lp);
       SelectAllCaretAtStart(edit);
       if (main) host_.NoteFieldFocused();
       *handled = true;
@@ -162,14 +163,14 @@ LRESULT IxoOmniboxSession::FieldMessage(HWND edit, UINT msg, WPARAM wp, LPARAM l
         ExitKeywordMode(std::wstring(), false);
         RefreshDisplayText(false);
       }
-      const LRESULT r = DefSubclassProc(edit, msg, wp, lp);
+      const LRESULT r = IxoDefSubclassProc(edit, msg, wp, lp);
       if (main) OnFieldBlurred();
       *handled = true;
       return r;
     }
     case WM_GETDLGCODE:
       *handled = true;
-      return DefSubclassProc(edit, msg, wp, lp) | DLGC_WANTALLKEYS;
+      return IxoDefSubclassProc(edit, msg, wp, lp) | DLGC_WANTALLKEYS;
     case WM_KEYDOWN:
       if (FieldKeyDown(edit, wp)) {
         *handled = true;
@@ -181,7 +182,7 @@ LRESULT IxoOmniboxSession::FieldMessage(HWND edit, UINT msg, WPARAM wp, LPARAM l
       // would take the Alt's release for a lone tap and enter menu mode.
       if (wp == VK_RETURN && FieldKeyDown(edit, wp) && IsWindow(edit)) {
         *handled = true;
-        return DefSubclassProc(edit, msg, wp, lp);
+        return IxoDefSubclassProc(edit, msg, wp, lp);
       }
       return 0;
     case WM_CHAR:
@@ -228,7 +229,7 @@ LRESULT IxoOmniboxSession::FieldMessage(HWND edit, UINT msg, WPARAM wp, LPARAM l
       const LPARAM rest = lp & ~static_cast<LPARAM>(GCS_RESULTSTR | GCS_RESULTREADSTR |
                                                    GCS_RESULTCLAUSE | GCS_RESULTREADCLAUSE);
       *handled = true;
-      return rest ? DefSubclassProc(edit, msg, wp, rest) : 0;
+      return rest ? IxoDefSubclassProc(edit, msg, wp, rest) : 0;
     }
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -241,7 +242,7 @@ LRESULT IxoOmniboxSession::FieldMessage(HWND edit, UINT msg, WPARAM wp, LPARAM l
       }
       return 0;
     case WM_LBUTTONDBLCLK: {
-      const LRESULT r = DefSubclassProc(edit, msg, wp, lp);
+      const LRESULT r = IxoDefSubclassProc(edit, msg, wp, lp);
       const std::wstring text = TextOf(edit);
       if (!text.empty() && imeCueField_ != edit) {
         const LRESULT at = SendMessageW(edit, EM_CHARFROMPOS, 0, lp);

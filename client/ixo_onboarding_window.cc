@@ -22,6 +22,7 @@
 #include "ixo_text_draw.h"
 #include "ixo_theme.h"
 #include "ixo_toast.h"
+#include "ixo_window_subclass.h"
 
 namespace ixo_client {
 namespace {
@@ -327,7 +328,7 @@ void IxoOnboardingWindow::UpdateNameField() {
                               r.top, r.right - r.left, r.bottom - r.top, Hwnd(),
                               reinterpret_cast<HMENU>(1), GetModuleHandleW(nullptr), nullptr);
   if (!nameEdit_) return;
-  SetWindowSubclass(nameEdit_, &OnboardingNameEditProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  IxoSetWindowSubclass(nameEdit_, &OnboardingNameEditProc, 1, reinterpret_cast<DWORD_PTR>(this));
   SendMessageW(nameEdit_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.GetUiFont(24, 400)), TRUE);
   IAccPropServices* services = nullptr;
   if (SUCCEEDED(CoCreateInstance(kAccPropServicesClsid, nullptr, CLSCTX_INPROC_SERVER,
@@ -1106,8 +1107,8 @@ void IxoOnboardingWindow::OnDestroy() {
 LRESULT CALLBACK OnboardingNameEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                         UINT_PTR id, DWORD_PTR data) {
   if (message == WM_NCDESTROY) {
-    RemoveWindowSubclass(hwnd, &OnboardingNameEditProc, id);
-    return DefSubclassProc(hwnd, message, wParam, lParam);
+    IxoRemoveWindowSubclass(hwnd, &OnboardingNameEditProc, id);
+    return IxoDefSubclassProc(hwnd, message, wParam, lParam);
   }
   auto* window = reinterpret_cast<IxoOnboardingWindow*>(data);
   if (window) {
@@ -1121,7 +1122,7 @@ LRESULT CALLBACK OnboardingNameEditProc(HWND hwnd, UINT message, WPARAM wParam, 
     }
     if (message == WM_CHAR && (wParam == L'\r' || wParam == L'\t')) return 0;
   }
-  return DefSubclassProc(hwnd, message, wParam, lParam);
+  return IxoDefSubclassProc(hwnd, message, wParam, lParam);
 }
 
 LRESULT IxoOnboardingWindow::OnClientMessage(UINT message, WPARAM wParam, LPARAM lParam,

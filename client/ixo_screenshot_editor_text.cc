@@ -11,6 +11,7 @@
 
 #include "ixo_logging.h"
 #include "ixo_screenshot_annotation_renderer.h"
+#include "ixo_window_subclass.h"
 
 namespace ixo_client {
 namespace {
@@ -57,7 +58,7 @@ void IxoScreenshotEditor::BeginTextEdit(uint64_t id, DocumentState pending) {
     PruneSelection();
     return;
   }
-  SetWindowSubclass(textBox, TextBoxProc, kEditorTextBoxSubclassId, reinterpret_cast<DWORD_PTR>(this));
+  IxoSetWindowSubclass(textBox, TextBoxProc, kEditorTextBoxSubclassId, reinterpret_cast<DWORD_PTR>(this));
   if ((a = document->Find(id))) {
     if (textFont) DeleteObject(textFont);
     textFont = CreateFontW(-NearestInt(a->fontSize * zoom), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
@@ -77,7 +78,7 @@ void IxoScreenshotEditor::CommitTextEdit() {
   SyncTextFromBox();
   HWND box = textBox;
   const uint64_t id = editingId;
-  RemoveWindowSubclass(box, TextBoxProc, kEditorTextBoxSubclassId);
+  IxoRemoveWindowSubclass(box, TextBoxProc, kEditorTextBoxSubclassId);
   textBox = nullptr;
   editingId = 0;
   const bool hadFocus = GetFocus() == box;
@@ -136,7 +137,7 @@ LRESULT CALLBACK IxoScreenshotEditor::TextBoxProc(HWND hwnd, UINT message, WPARA
         const bool ctrl = GetKeyState(VK_CONTROL) & 0x8000;
         if (wParam == VK_ESCAPE) {
           const bool hadFocus = GetFocus() == hwnd;
-          RemoveWindowSubclass(hwnd, TextBoxProc, kEditorTextBoxSubclassId);
+          IxoRemoveWindowSubclass(hwnd, TextBoxProc, kEditorTextBoxSubclassId);
           editor->textBox = nullptr;
           DestroyWindow(hwnd);
           if (hadFocus) SetFocus(editor->Hwnd());
@@ -168,7 +169,7 @@ LRESULT CALLBACK IxoScreenshotEditor::TextBoxProc(HWND hwnd, UINT message, WPARA
     LOG(ERROR) << "[Screenshot] text box: " << e.what();
     return 0;
   }
-  return DefSubclassProc(hwnd, message, wParam, lParam);
+  return IxoDefSubclassProc(hwnd, message, wParam, lParam);
 }
 
 LRESULT IxoScreenshotEditor::TextBoxColors(HDC dc) {

@@ -17,6 +17,7 @@
 #include "ixo_prompt_variants.h"
 #include "ixo_text_conversion.h"
 #include "ixo_themed_menu.h"
+#include "ixo_window_subclass.h"
 
 namespace ixo_client {
 namespace {
@@ -939,7 +940,7 @@ void IxoSyncSetupWindow::EnsureRecoveryCodeField() {
                            0, 0, 10, 10, Hwnd(), reinterpret_cast<HMENU>(kFieldId),
                            GetModuleHandleW(nullptr), nullptr);
   if (!field_) return;
-  SetWindowSubclass(field_, &SyncSetupFieldProc, kFieldId, reinterpret_cast<DWORD_PTR>(this));
+  IxoSetWindowSubclass(field_, &SyncSetupFieldProc, kFieldId, reinterpret_cast<DWORD_PTR>(this));
   ApplyFieldFont();
   SendMessageW(field_, EM_SETCUEBANNER, TRUE,
                reinterpret_cast<LPARAM>(I18nString("sync.setup.enter.placeholder")));
@@ -963,7 +964,7 @@ LRESULT CALLBACK SyncSetupFieldProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
   auto* window = reinterpret_cast<IxoSyncSetupWindow*>(data);
   switch (message) {
     case WM_NCDESTROY:
-      RemoveWindowSubclass(hwnd, &SyncSetupFieldProc, id);
+      IxoRemoveWindowSubclass(hwnd, &SyncSetupFieldProc, id);
       break;
     case WM_KEYDOWN:
       if (wParam == VK_RETURN) {
@@ -986,7 +987,7 @@ LRESULT CALLBACK SyncSetupFieldProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
     default:
       break;
   }
-  return DefSubclassProc(hwnd, message, wParam, lParam);
+  return IxoDefSubclassProc(hwnd, message, wParam, lParam);
 }
 
 // The single instance -----------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "ixo_text_conversion.h"
 #include "ixo_text_draw.h"
 #include "ixo_url_rules_window.h"
+#include "ixo_window_subclass.h"
 
 #ifndef EM_SETCUEBANNER
 #define EM_SETCUEBANNER 0x1501
@@ -128,8 +129,8 @@ void IxoUrlRulesList::CreatePatternEdit(int rowId, const std::string& text) {
   if (!edit) return;
   SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(fonts().GetUiFont(13, FW_NORMAL)), TRUE);
   ApplyControlTheme(edit, owner_->frame_style().dark);
-  SetWindowSubclass(edit, &UrlRulesControlKeyProc, kUrlRulesFirstEditId + rowId,
-                    reinterpret_cast<DWORD_PTR>(owner_));
+  IxoSetWindowSubclass(edit, &UrlRulesControlKeyProc, kUrlRulesFirstEditId + rowId,
+                       reinterpret_cast<DWORD_PTR>(owner_));
   edits_.push_back({rowId, edit});
 }
 

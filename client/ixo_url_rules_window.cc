@@ -15,6 +15,7 @@
 #include "ixo_themed_menu.h"
 #include "ixo_url_rule_router_service.h"
 #include "ixo_url_rules_list.h"
+#include "ixo_window_subclass.h"
 
 namespace ixo_client {
 
@@ -42,8 +43,8 @@ void DeleteGdi(HGDIOBJ* object) {
 LRESULT CALLBACK UrlRulesControlKeyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                         UINT_PTR id, DWORD_PTR data) {
   if (message == WM_NCDESTROY) {
-    RemoveWindowSubclass(hwnd, &UrlRulesControlKeyProc, id);
-    return DefSubclassProc(hwnd, message, wParam, lParam);
+    IxoRemoveWindowSubclass(hwnd, &UrlRulesControlKeyProc, id);
+    return IxoDefSubclassProc(hwnd, message, wParam, lParam);
   }
   auto* window = reinterpret_cast<IxoUrlRulesWindow*>(data);
   if (window && window->Hwnd()) {
@@ -64,7 +65,7 @@ LRESULT CALLBACK UrlRulesControlKeyProc(HWND hwnd, UINT message, WPARAM wParam, 
       return SendMessageW(GetParent(hwnd), message, wParam, lParam);
     }
   }
-  return DefSubclassProc(hwnd, message, wParam, lParam);
+  return IxoDefSubclassProc(hwnd, message, wParam, lParam);
 }
 
 IxoUrlRulesWindow::IxoUrlRulesWindow(Host& host) : host_(host) {}
@@ -131,7 +132,7 @@ void IxoUrlRulesWindow::CreateControls() {
                                   Hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
                                   GetModuleHandleW(nullptr), nullptr);
     if (!button) continue;
-    SetWindowSubclass(button, &UrlRulesControlKeyProc, spec.id, reinterpret_cast<DWORD_PTR>(this));
+    IxoSetWindowSubclass(button, &UrlRulesControlKeyProc, spec.id, reinterpret_cast<DWORD_PTR>(this));
     SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(bodyFont_), TRUE);
     MakeOwnerDrawButton(button, spec.kind);
   }

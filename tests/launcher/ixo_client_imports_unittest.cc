@@ -88,10 +88,11 @@ TEST(IxoClientImportsTest, TheLibrariesBoundAtFirstCallAreNotLoadedWithTheClient
     EXPECT_TRUE(Has(imports, needed)) << needed << " among " << Joined(imports);
   }
   // Direct2D brings wined3d, dxgi, d3d10 and opengl32 with it; comdlg32 the
-  // print spooler.
+  // print spooler; comctl32 registers every common control class at attach
+  // (the client subclasses windows with its own chain instead).
   for (const char* bound_later : {"d2d1.dll", "dwrite.dll", "gdiplus.dll", "windowscodecs.dll",
                                   "msimg32.dll", "comdlg32.dll", "crypt32.dll", "oleaut32.dll",
-                                  "winhttp.dll"}) {
+                                  "winhttp.dll", "comctl32.dll"}) {
     EXPECT_FALSE(Has(imports, bound_later)) << bound_later << " is imported: " << Joined(imports);
   }
 }

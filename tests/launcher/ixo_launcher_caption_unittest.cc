@@ -2,9 +2,14 @@
 // Ixo.exe over the stand-in engine, a fresh profile past the first run, the
 // pointer moved by real input and the result read from the X server's picture.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cwctype>
 #include <string>
+#include <vector>
 
 #include "common/ixo_test_util.h"
 #include "ixo_launcher_harness.h"
@@ -56,6 +61,21 @@ class RunningBrowser {
   }
   bool WaitForExit(DWORD ms) {
     return process_.hProcess && WaitForSingleObject(process_.hProcess, ms) == WAIT_OBJECT_0;
+  }
+  // The lower-cased file names of the modules loaded in the process now.
+  std::vector<std::wstring> Modules() const {
+    std::vector<std::wstring> names;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, process_.dwProcessId);
+    if (snapshot == INVALID_HANDLE_VALUE) return names;
+    MODULEENTRY32W entry{sizeof(entry)};
+    for (BOOL more = Module32FirstW(snapshot, &entry); more; more = Module32NextW(snapshot, &entry)) {
+      std::wstring name = entry.szModule;
+      std::transform(name.begin(), name.end(), name.begin(),
+                     [](wchar_t ch) { return static_cast<wchar_t>(std::towlower(ch)); });
+      names.push_back(name);
+    }
+    CloseHandle(snapshot);
+    return names;
   }
 
  private:
@@ -318,6 +338,26 @@ TEST(IxoLauncherCaptionTest, TheIslandLightsTheButtonAPointerJumpedTo) {
   Sleep(500);
   Move(at.x, at.y);
   ASSERT_NO_FATAL_FAILURE(caption.ExpectCloseRed(L"launcher_caption_close_jump_performance"));
+}
+
+// The browser as a user starts it, shown and a tab opened in it by real
+// input, has never loaded the common controls library: its attach registers
+// every control class and would stand before the first window at every start.
+TEST(IxoLauncherStartupLibrariesTest, TheWindowShowsAndOpensATabWithoutTheCommonControls) {
+  const CaptionCase c{"balanced", 44, false};
+  RunningBrowser browser(c.layout);
+  HWND shell = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowWithNewTab(browser, c, &shell));
+  const std::vector<std::wstring> modules = browser.Modules();
+  const auto loaded = [&](const wchar_t* name) {
+    return std::find(modules.begin(), modules.end(), name) != modules.end();
+  };
+  std::wstring listed;
+  for (const std::wstring& name : modules) listed += name + L" ";
+  // The reading itself is sound: the client and the display driver are there.
+  ASSERT_TRUE(loaded(L"ixo_client.dll")) << listed;
+  ASSERT_TRUE(loaded(L"user32.dll")) << listed;
+  EXPECT_FALSE(loaded(L"comctl32.dll")) << listed;
 }
 
 }  // namespace
