@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 #include <tuple>
 #include <utility>
 
@@ -106,12 +107,138 @@ bool BookmarkSnapshotLess(const LocalBookmark& a, const LocalBookmark& b) {
          std::forward_as_tuple(b.spaceId, b.parentGuid ? *b.parentGuid : kNone, b.idx, b.guid);
 }
 
+namespace {
+
+bool IsTreeType(const LocalStoreItem& row) {
+  return row.type == kItemBookmark || row.type == kItemFolder;
+}
+
+std::set<std::string> BookmarkRoots(const LocalStore& store) {
+  std::set<std::string> roots;
+  for (const LocalStoreSpace& space : store.Spaces()) {
+    const std::string root = store.BookmarkRootGuidForSpace(space.profileId, space.spaceId);
+    if (!root.empty()) roots.insert(root);
+  }
+  return roots;
+}
+
+void CountSyncId(BookmarkSnapshot& snapshot, const std::string& id) {
+  if (!snapshot.syncIds.insert(id).second) ++snapshot.repeatedSyncIds[id];
+}
+
+void UncountSyncId(BookmarkSnapshot& snapshot, const std::string& id) {
+  auto repeated = snapshot.repeatedSyncIds.find(id);
+  if (repeated == snapshot.repeatedSyncIds.end()) {
+    snapshot.syncIds.erase(id);
+  } else if (--repeated->second == 0) {
+    snapshot.repeatedSyncIds.erase(repeated);
+  }
+}
+
+// FNV-1a over every field the snapshot or the tree walk reads; never 0.
+class RowHash {
+ public:
+  void Text(std::string_view text) {
+    for (unsigned char c : text) Byte(c);
+    Byte(0xff);  // ends the field: "ab"+"c" is not "a"+"bc"
+  }
+  void Text(const std::optional<std::string>& text) {
+    Byte(text ? 1 : 0);
+    if (text) Text(std::string_view(*text));
+  }
+  void Number(int64_t value) {
+    for (int i = 0; i < 8; ++i) Byte(static_cast<unsigned char>(value >> (8 * i)));
+  }
+  void Number(const std::optional<int64_t>& value) {
+    Byte(value ? 1 : 0);
+    if (value) Number(*value);
+  }
+  uint64_t value() const { return hash_ ? hash_ : 1; }
+
+ private:
+  void Byte(unsigned char c) {
+    hash_ ^= c;
+    hash_ *= 1099511628211ull;
+  }
+  uint64_t hash_ = 14695981039346656037ull;
+};
+
+uint64_t HashOfRow(const LocalStoreItem& row) {
+  RowHash h;
+  h.Text(std::string_view(row.guid));
+  h.Number(static_cast<int64_t>(row.type));
+  h.Text(row.parentGuid);
+  h.Text(row.syncId);
+  h.Text(row.spaceId);
+  h.Text(row.profileId);
+  h.Number(static_cast<int64_t>(row.idx));
+  h.Text(std::string_view(row.title));
+  h.Text(std::string_view(row.url));
+  h.Text(row.secondaryUrl);
+  h.Text(row.secondaryTitle);
+  h.Number(static_cast<int64_t>(row.source));
+  h.Number(static_cast<int64_t>(row.createdDate));
+  h.Number(row.contentUpdatedDate);
+  h.Number(row.locationUpdatedDate);
+  return h.value();
+}
+
+uint64_t HashOfRoots(const LocalStore& store) {
+  RowHash h;
+  for (const LocalStoreSpace& space : store.Spaces()) {
+    h.Text(std::string_view(space.spaceId));
+    h.Text(std::string_view(space.profileId));
+    h.Text(std::string_view(store.BookmarkRootGuidForSpace(space.profileId, space.spaceId)));
+  }
+  return h.value();
+}
+
+// Rows add up: a batch takes its rows' old hashes out and puts the new in.
+uint64_t HashOfRows(const LocalStore& store) {
+  uint64_t sum = 0;
+  for (const auto& [guid, row] : store.items()) sum += HashOfRow(row);
+  return sum;
+}
+
+uint64_t Fingerprint(uint64_t rows, uint64_t roots) {
+  const uint64_t combined = rows ^ (roots * 0x9E3779B97F4A7C15ull);
+  return combined ? combined : 1;
+}
+
+// Whether the walk from the roots reaches `row`, and the parent it gives
+// the row (absent under a root): every row above it up to a root is a
+// folder. A chain that loops or ends elsewhere is not reached.
+bool PlacedInTree(const LocalStore& store, const std::set<std::string>& roots,
+                  const LocalStoreItem& row, std::optional<std::string>* parent) {
+  if (!IsTreeType(row) || roots.count(row.guid)) return false;
+  const LocalStoreItem* at = &row;
+  for (size_t steps = 0; steps <= store.items().size(); ++steps) {
+    if (!at->parentGuid) return false;
+    if (roots.count(*at->parentGuid)) {
+      *parent = at == &row ? std::nullopt : row.parentGuid;
+      return true;
+    }
+    auto up = store.items().find(*at->parentGuid);
+    if (up == store.items().end() || up->second.type != kItemFolder) return false;
+    at = &up->second;
+  }
+  return false;
+}
+
+}  // namespace
+
+uint64_t BookmarkStoreFingerprint(const LocalStore& store) {
+  return Fingerprint(HashOfRows(store), HashOfRoots(store));
+}
+
 BookmarkSnapshot BuildBookmarkSnapshot(const LocalStore& store) {
   BookmarkSnapshot snapshot;
+  snapshot.store = &store;
+  snapshot.fingerprint = BookmarkStoreFingerprint(store);
   std::map<std::string, std::vector<const LocalStoreItem*>> children;
   for (const auto& [guid, row] : store.items()) {
-    if (row.type != kItemBookmark && row.type != kItemFolder) continue;
-    if (row.syncId) snapshot.syncIds.insert(*row.syncId);
+    if (!IsTreeType(row)) continue;
+    if (row.syncId) CountSyncId(snapshot, *row.syncId);
     if (row.parentGuid) children[*row.parentGuid].push_back(&row);
   }
 
@@ -126,6 +253,7 @@ BookmarkSnapshot BuildBookmarkSnapshot(const LocalStore& store) {
   for (const LocalStoreSpace& space : store.Spaces()) {
     const std::string root = store.BookmarkRootGuidForSpace(space.profileId, space.spaceId);
     if (root.empty() || !seen.insert(root).second) continue;
+    snapshot.roots.insert(root);
     auto it = children.find(root);
     if (it == children.end()) continue;
     for (const LocalStoreItem* child : it->second) work.push_back({child, std::nullopt});
@@ -145,32 +273,177 @@ BookmarkSnapshot BuildBookmarkSnapshot(const LocalStore& store) {
   return snapshot;
 }
 
+BookmarkBatchFold::BookmarkBatchFold(LocalStore& store,
+                                     const std::vector<sync::LocalBookmarkOp>& ops)
+    : store_(store), ops_(ops) {
+  using sync::LocalBookmarkOpKind;
+  // What the batch can write: its own rows, the rows of every place it puts
+  // a row into or takes one out of (renumbered), a moved row's subtree
+  // (its Space goes along).
+  const std::set<std::string> roots = BookmarkRoots(store);
+  std::set<std::string> places;  // each place's rows are noted once
+  auto note_place = [&](const std::optional<std::string>& parent) {
+    if (parent && places.insert(*parent).second) NoteParentAndSiblings(parent);
+  };
+  for (const sync::LocalBookmarkOp& op : ops) {
+    Note(op.guid);
+    if (const LocalStoreItem* row = store.FindItem(op.guid)) note_place(row->parentGuid);
+    if (op.kind == LocalBookmarkOpKind::create || op.kind == LocalBookmarkOpKind::move) {
+      const LocalStoreItem* parent = op.parentGuid ? store.FindItem(*op.parentGuid) : nullptr;
+      if (parent && parent->type == kItemFolder) {
+        note_place(op.parentGuid);
+      } else {
+        for (const std::string& root : roots) note_place(root);
+      }
+    }
+    if (op.kind == LocalBookmarkOpKind::move && store.FindItem(op.guid)) {
+      std::vector<std::string> subtree;
+      store.CollectSubtree(op.guid, subtree);
+      for (const std::string& guid : subtree) Note(guid);
+    }
+  }
+}
+
+void BookmarkBatchFold::Note(const std::string& guid) {
+  if (before_.count(guid)) return;
+  Before& before = before_[guid];
+  if (const LocalStoreItem* row = store_.FindItem(guid)) {
+    before.hash = HashOfRow(*row);
+    if (IsTreeType(*row)) before.syncId = row->syncId;
+  }
+}
+
+void BookmarkBatchFold::NoteParentAndSiblings(const std::optional<std::string>& parent) {
+  if (!parent) return;
+  Note(*parent);
+  for (const LocalStoreItem* child : store_.ChildrenOf(*parent)) Note(child->guid);
+}
+
+bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
+  if (!snapshot.valid || snapshot.store != &store_) return false;
+  if (BookmarkRoots(store_) != snapshot.roots) return false;
+  if (snapshot.fingerprint == 0) return false;
+  // A row the batch wrote that was not noted before it (its old sync id
+  // and hash unknown): only a walk of every row tells the snapshot.
+  std::set<std::string> changed;
+  for (const auto& [guid, before] : before_) changed.insert(guid);
+  std::set<std::string> parents;
+  for (const sync::LocalBookmarkOp& op : ops_) {
+    const LocalStoreItem* row = store_.FindItem(op.guid);
+    if (!row || !row->parentGuid || !parents.insert(*row->parentGuid).second) continue;
+    if (!changed.count(*row->parentGuid)) return false;
+    for (const LocalStoreItem* child : store_.ChildrenOf(*row->parentGuid)) {
+      if (!changed.count(child->guid)) return false;
+    }
+  }
+
+  std::vector<LocalBookmark> placed;
+  for (const std::string& guid : changed) {
+    const LocalStoreItem* row = store_.FindItem(guid);
+    std::optional<std::string> parent;
+    const bool now_placed = row && PlacedInTree(store_, snapshot.roots, *row, &parent);
+    auto was = snapshot.isFolderByGuid.find(guid);
+    const bool was_folder = was != snapshot.isFolderByGuid.end() && was->second;
+    const bool now_folder = now_placed && row->type == kItemFolder;
+    // A folder that comes into the tree or leaves it takes the rows below
+    // it along: fine when each of them is among the changed rows too.
+    if (was_folder != now_folder) {
+      for (const LocalStoreItem* child : store_.ChildrenOf(guid)) {
+        if (!changed.count(child->guid)) return false;
+      }
+    }
+    if (now_placed) placed.push_back(BookmarkFromRow(*row, parent));
+  }
+
+  // Out go the changed rows as they were, in go the changed rows as they
+  // are now; sync ids are counted over every bookmark and folder row.
+  snapshot.rows.erase(std::remove_if(snapshot.rows.begin(), snapshot.rows.end(),
+                                     [&](const LocalBookmark& row) {
+                                       return changed.count(row.guid) > 0;
+                                     }),
+                      snapshot.rows.end());
+  for (const std::string& guid : changed) {
+    snapshot.isFolderByGuid.erase(guid);
+    auto before = before_.find(guid);
+    if (before != before_.end() && before->second.syncId) {
+      UncountSyncId(snapshot, *before->second.syncId);
+    }
+    const LocalStoreItem* row = store_.FindItem(guid);
+    if (row && IsTreeType(*row) && row->syncId) CountSyncId(snapshot, *row->syncId);
+  }
+  for (const LocalBookmark& row : placed) snapshot.isFolderByGuid[row.guid] = row.isFolder;
+  std::sort(placed.begin(), placed.end(), &BookmarkSnapshotLess);
+  const size_t middle = snapshot.rows.size();
+  snapshot.rows.insert(snapshot.rows.end(), std::make_move_iterator(placed.begin()),
+                       std::make_move_iterator(placed.end()));
+  std::inplace_merge(snapshot.rows.begin(), snapshot.rows.begin() + middle, snapshot.rows.end(),
+                     &BookmarkSnapshotLess);
+
+  // The fingerprint of before, its rows' part recovered (the roots did not
+  // change, so their part is the same), the batch's rows taken out and put
+  // in again as they are now.
+  const uint64_t roots = HashOfRoots(store_);
+  uint64_t rows_hash = snapshot.fingerprint ^ (roots * 0x9E3779B97F4A7C15ull);
+  for (const auto& [guid, before] : before_) {
+    rows_hash -= before.hash;
+    if (const LocalStoreItem* row = store_.FindItem(guid)) rows_hash += HashOfRow(*row);
+  }
+  snapshot.fingerprint = Fingerprint(rows_hash, roots);
+  return true;
+}
+
 IxoSyncBookmarkAccess::IxoSyncBookmarkAccess(SyncRunOnUi runOnUi, LocalStoreSyncHooks hooks)
     : runOnUi_(std::move(runOnUi)), hooks_(std::move(hooks)) {}
 
 IxoSyncBookmarkAccess::~IxoSyncBookmarkAccess() = default;
 
+void IxoSyncBookmarkAccess::SetCache(BookmarkSnapshot snapshot) {
+  cache_ = std::move(snapshot);
+  ++cache_serial_;
+}
+
 bool IxoSyncBookmarkAccess::Rebuild() {
-  cache_ = BookmarkSnapshot{};
   // The closure owns copies and a shared record: withdrawn or run late, it
   // never touches this object or the worker's stack.
-  auto shared = std::make_shared<BookmarkSnapshot>();
-  std::function<void()> closure = [openStore = hooks_.openStore, shared] {
-    if (LocalStore* store = openStore()) *shared = BuildBookmarkSnapshot(*store);
+  struct Result {
+    bool current = false;
+    BookmarkSnapshot snapshot;
   };
-  if (runOnUi_(closure)) cache_ = *shared;
+  auto shared = std::make_shared<Result>();
+  const LocalStore* known = cache_.valid ? cache_.store : nullptr;
+  std::function<void()> closure = [openStore = hooks_.openStore, shared, known,
+                                   fingerprint = cache_.fingerprint] {
+    LocalStore* store = openStore();
+    if (!store) return;
+    // Nothing changed since the cache was made: a sum over the rows tells
+    // it at a small part of the cost of making the cache again.
+    if (store == known && fingerprint != 0 && BookmarkStoreFingerprint(*store) == fingerprint) {
+      shared->current = true;
+      return;
+    }
+    shared->snapshot = BuildBookmarkSnapshot(*store);
+  };
+  if (!runOnUi_(closure)) {
+    SetCache(BookmarkSnapshot{});
+    return false;
+  }
+  if (!shared->current) SetCache(std::move(shared->snapshot));
   return cache_.valid;
 }
 
 bool IxoSyncBookmarkAccess::ReadAll(std::vector<LocalBookmark>* out) {
   if (!Rebuild()) return false;
-  if (out != &cache_.rows) *out = cache_.rows;
+  if (out && out != &cache_.rows) *out = cache_.rows;
   return true;
 }
 
 bool IxoSyncBookmarkAccess::LocalSyncIds(std::set<std::string>* out) {
   if (cache_.valid) *out = cache_.syncIds;
   return cache_.valid;
+}
+
+const std::set<std::string>* IxoSyncBookmarkAccess::CachedSyncIds() const {
+  return cache_.valid ? &cache_.syncIds : nullptr;
 }
 
 bool IxoSyncBookmarkAccess::CachedRows(std::vector<LocalBookmark>* out) {
@@ -208,22 +481,30 @@ BookmarkApplyResult IxoSyncBookmarkAccess::Apply(const std::vector<BookmarkApply
     BookmarkSnapshot snapshot;
   };
   auto shared = std::make_shared<Result>();
+  // The cache is lent to the closure, which folds the batch's rows into it.
+  shared->snapshot = std::move(cache_);
+  SetCache(BookmarkSnapshot{});
   std::function<void()> closure = [hooks = hooks_, converted = std::move(converted), shared] {
     LocalStore* store = hooks.openStore();
     if (!store) return;
     shared->ran = true;
+    BookmarkSnapshot& snapshot = shared->snapshot;
+    // The cache is taken for the database as it was last read or written;
+    // a change of the user's in between shows in the fingerprint, and the
+    // next read makes the cache again.
+    BookmarkBatchFold fold(*store, converted);
     hooks.setSyncWriting(true);
     shared->code = store->ApplyBookmarkOps(converted);
     hooks.setSyncWriting(false);
     if (shared->code == sync::LocalBookmarkOpResult::ok) hooks.itemsChanged();
     // Also after a failed batch: the cache shows the database as it is now.
-    shared->snapshot = BuildBookmarkSnapshot(*store);
+    const bool folded = shared->code == sync::LocalBookmarkOpResult::ok && fold.Into(snapshot);
+    if (!folded) snapshot = BuildBookmarkSnapshot(*store);
   };
   if (runOnUi_(closure) && shared->ran) {
-    cache_ = std::move(shared->snapshot);
+    SetCache(std::move(shared->snapshot));
     return MapStoreCode(shared->code);
   }
-  cache_ = BookmarkSnapshot{};
   return BookmarkApplyResult::Failed;
 }
 

@@ -46,7 +46,19 @@ struct BookmarkSnapshot {
   std::vector<LocalBookmark> rows;           // in BookmarkSnapshotLess order
   std::set<std::string> syncIds;             // of every bookmark and folder row
   std::map<std::string, bool> isFolderByGuid;  // of every row in `rows`
+  // What tells an unchanged database and lets a batch be folded in
+  // without a walk of every row: the store and the fingerprint of its rows
+  // and roots the snapshot shows (0: not known), the Spaces' roots, and how
+  // many more bookmark and folder rows than one hold a sync id.
+  const LocalStore* store = nullptr;  // compared, never followed
+  uint64_t fingerprint = 0;
+  std::set<std::string> roots;
+  std::map<std::string, int> repeatedSyncIds;
 };
+
+namespace sync {
+struct LocalBookmarkOp;
+}
 
 enum class BookmarkApplyOpKind : int32_t {
   BindSyncId = 0,
@@ -99,6 +111,35 @@ bool BookmarkSnapshotLess(const LocalBookmark& a, const LocalBookmark& b);
 // User-interface thread: every bookmark and folder reachable from a Space's
 // bookmark root, breadth first, then sorted.
 BookmarkSnapshot BuildBookmarkSnapshot(const LocalStore& store);
+// User-interface thread: the fingerprint BuildBookmarkSnapshot records,
+// from every row, Space and profile of `store`.
+uint64_t BookmarkStoreFingerprint(const LocalStore& store);
+
+// User-interface thread: one batch of store ops folded into a snapshot of
+// the store made before it, without a walk of every row. Made right before
+// the batch is written (it notes the rows the batch can reach as they
+// were), then `Into` once it was written.
+class BookmarkBatchFold {
+ public:
+  BookmarkBatchFold(LocalStore& store, const std::vector<sync::LocalBookmarkOp>& ops);
+  // False, `snapshot` then unusable, when the batch reached further than a
+  // fold can follow (a Space's root changed, a folder with rows the batch
+  // did not write came into the tree or left it): the caller builds the
+  // snapshot anew.
+  [[nodiscard]] bool Into(BookmarkSnapshot& snapshot);
+
+ private:
+  struct Before {
+    std::optional<std::string> syncId;  // of a bookmark or folder row
+    uint64_t hash = 0;                  // 0: no row
+  };
+  void Note(const std::string& guid);
+  void NoteParentAndSiblings(const std::optional<std::string>& parent);
+
+  LocalStore& store_;
+  const std::vector<sync::LocalBookmarkOp>& ops_;
+  std::map<std::string, Before> before_;
+};
 
 class IxoSyncBookmarkAccess {
  public:
@@ -107,10 +148,14 @@ class IxoSyncBookmarkAccess {
   IxoSyncBookmarkAccess(const IxoSyncBookmarkAccess&) = delete;
   IxoSyncBookmarkAccess& operator=(const IxoSyncBookmarkAccess&) = delete;
 
-  // Reads the database into the cache; on true `out` holds the rows.
+  // Reads the database into the cache; on true `out` (when given) holds the
+  // rows. A database unchanged since the cache was made is not read again.
   [[nodiscard]] virtual bool ReadAll(std::vector<LocalBookmark>* out);
   // From the cache only: false (and `out` untouched) while it is invalid.
   [[nodiscard]] virtual bool LocalSyncIds(std::set<std::string>* out);
+  // The cache's own set, or null while the cache is invalid; valid until
+  // the next call that changes the cache.
+  virtual const std::set<std::string>* CachedSyncIds() const;
   [[nodiscard]] virtual bool CachedRows(std::vector<LocalBookmark>* out);
   // Cached rows of one parent (absent: the Space's root), by idx then guid.
   virtual std::vector<LocalBookmark> ChildrenOf(const std::optional<std::string>& parentGuid,
@@ -120,13 +165,18 @@ class IxoSyncBookmarkAccess {
   // The whole batch in one database write, or none of it; the cache then
   // shows the database after the attempt.
   [[nodiscard]] virtual BookmarkApplyResult Apply(const std::vector<BookmarkApplyOp>& ops);
+  // Changes whenever the cache does: rows copied at one value are current
+  // while it stays.
+  uint64_t cache_serial() const { return cache_serial_; }
 
  private:
   bool Rebuild();
+  void SetCache(BookmarkSnapshot snapshot);
 
   SyncRunOnUi runOnUi_;
   LocalStoreSyncHooks hooks_;
   BookmarkSnapshot cache_;
+  uint64_t cache_serial_ = 0;
 };
 
 }  // namespace ixo_client

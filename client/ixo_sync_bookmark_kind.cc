@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
+#include <string_view>
 #include <tuple>
 
 #include "ixo_sync_bookmark_ops.h"
@@ -14,6 +16,46 @@
 namespace ixo_client::sync {
 
 namespace {
+
+uint64_t HashOfBytes(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
+
+// What a row's projection reads besides the clocks, by hash.
+uint64_t ProjectionInputs(std::string& buffer, const LocalBookmark& row,
+                          const std::optional<std::string>& parent_sync_id,
+                          const std::optional<std::string>& owner, const std::string& rank,
+                          uint64_t reconciled) {
+  buffer.clear();
+  auto text = [&buffer](std::string_view value) {
+    buffer.append(std::to_string(value.size()));
+    buffer.push_back(':');
+    buffer.append(value);
+  };
+  auto optional_text = [&](const std::optional<std::string>& value) {
+    buffer.push_back(value ? '+' : '-');
+    if (value) text(*value);
+  };
+  auto number = [&](int64_t value) { text(std::to_string(value)); };
+  optional_text(row.syncId);
+  text(row.guid);
+  text(row.spaceId);
+  text(row.profileId);
+  optional_text(parent_sync_id);
+  optional_text(owner);
+  text(rank);
+  number(row.isFolder);
+  text(row.title);
+  text(row.url);
+  optional_text(row.secondaryUrl);
+  optional_text(row.secondaryTitle);
+  number(row.source);
+  number(row.createdDate);
+  number(row.contentUpdatedDate.value_or(-1));
+  number(row.contentUpdatedDate.has_value());
+  number(row.locationUpdatedDate.value_or(-1));
+  number(row.locationUpdatedDate.has_value());
+  number(static_cast<int64_t>(reconciled));
+  return HashOfBytes(buffer);
+}
 
 bool PendingHere(const OwnedTable& table, const std::string& sync_id) {
   auto row = table.rows.find(sync_id);
@@ -201,15 +243,28 @@ std::vector<std::string> BookmarkOwnedKind::OwnerCandidates(const std::string& p
 
 void BookmarkOwnedKind::ReplaceLocalRows(std::vector<LocalBookmark> rows) {
   local_rows_ = std::move(rows);
+  rows_serial_ = 0;
   guid_by_sync_id_.clear();
   row_index_by_guid_.clear();
+  row_index_by_guid_.reserve(local_rows_.size());
+  guid_by_sync_id_.reserve(local_rows_.size());
   for (size_t i = 0; i < local_rows_.size(); ++i) {
     row_index_by_guid_[local_rows_[i].guid] = i;
     if (local_rows_[i].syncId) guid_by_sync_id_[*local_rows_[i].syncId] = local_rows_[i].guid;
   }
 }
 
+bool BookmarkOwnedKind::TakeCachedRows() {
+  if (rows_serial_ != 0 && access_->cache_serial() == rows_serial_) return true;
+  std::vector<LocalBookmark> rows;
+  if (!access_->CachedRows(&rows)) return false;
+  ReplaceLocalRows(std::move(rows));
+  rows_serial_ = access_->cache_serial();
+  return true;
+}
+
 void BookmarkOwnedKind::RecordSyncIds(const std::map<std::string, std::string>& pairs) {
+  if (!pairs.empty()) rows_serial_ = 0;
   for (const auto& [sync_id, guid] : pairs) {
     auto at = row_index_by_guid_.find(guid);
     if (at == row_index_by_guid_.end()) continue;
@@ -226,11 +281,22 @@ const LocalBookmark* BookmarkOwnedKind::RowOfSyncId(const std::string& sync_id) 
 }
 
 bool BookmarkOwnedKind::RefreshLocal() {
-  std::vector<LocalBookmark> rows;
-  const bool ok = access_->ReadAll(&rows);
-  ReplaceLocalRows(ok ? std::move(rows) : std::vector<LocalBookmark>{});
   adopted_pairs_.clear();
-  return ok;
+  // The read keeps the cache when the database did not change; the rows
+  // are then copied again only if they were taken from another cache.
+  std::vector<LocalBookmark> rows;
+  const uint64_t serial = rows_serial_;
+  if (serial == 0) {
+    const bool ok = access_->ReadAll(&rows);
+    ReplaceLocalRows(ok ? std::move(rows) : std::vector<LocalBookmark>{});
+    if (ok) rows_serial_ = access_->cache_serial();
+    return ok;
+  }
+  if (!access_->ReadAll(nullptr)) {
+    ReplaceLocalRows({});
+    return false;
+  }
+  return TakeCachedRows();
 }
 
 std::set<std::string> BookmarkOwnedKind::KnownIds() {
@@ -299,7 +365,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     }
   } take_back{local_rows_, lent};
   const std::vector<LocalBookmark>& rows = local_rows_;
-  const std::map<std::string, size_t>& index_by_guid = row_index_by_guid_;
+  const auto& index_by_guid = row_index_by_guid_;
 
   // Exportable: synced-to-be, owned by a live Space, nothing pending in the
   // table, and every folder above it exportable too.
@@ -355,6 +421,11 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     return ok;
   };
 
+  const uint64_t pass = ++projection_pass_;
+  // Each exportable row's reconciled payload and its hash; the memo tells
+  // its rank without decoding it while the payload stays.
+  std::vector<const std::string*> reconciled_of(rows.size(), nullptr);
+  std::vector<uint64_t> reconciled_hash(rows.size(), 0);
   std::map<std::string, std::vector<const LocalBookmark*>> siblings;  // in local order
   std::map<std::string, std::string> reconciled_ranks;
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -364,11 +435,21 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     group.push_back('\0');
     group += row.parentGuid.value_or(std::string());
     siblings[group].push_back(&row);
-    if (auto it = table.rows.find(*row.syncId); it != table.rows.end()) {
-      if (std::optional<BookmarkEntity> known = DecodeBookmarkPayload(it->second.reconciled)) {
-        reconciled_ranks[*row.syncId] = RegisterText(known->rank);
-      }
+    auto it = table.rows.find(*row.syncId);
+    if (it == table.rows.end() || !it->second.reconciled) continue;
+    reconciled_of[i] = &*it->second.reconciled;
+    reconciled_hash[i] = HashOfBytes(*reconciled_of[i]);
+    ProjectionMemo& memo = projection_memo_[*row.syncId];
+    memo.pass = pass;
+    if (memo.reconciled != reconciled_hash[i]) {
+      memo = ProjectionMemo{};
+      memo.pass = pass;
+      std::optional<BookmarkEntity> known = DecodeBookmarkPayload(it->second.reconciled);
+      if (!known) continue;
+      memo.reconciled = reconciled_hash[i];
+      memo.reconciledRank = RegisterText(known->rank);
     }
+    reconciled_ranks[*row.syncId] = memo.reconciledRank;
   }
   std::map<std::string, std::string> ranks;
   for (auto& [group, list] : siblings) {
@@ -380,12 +461,46 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   }
 
   // LocalEntity reads parent sync ids from the cache, which holds the lent ids.
+  std::string buffer;
   for (size_t i = 0; i < rows.size(); ++i) {
     if (marks[i] != Mark::kYes) continue;
     const LocalBookmark& row = rows[i];
-    std::optional<BookmarkEntity> entity = LocalEntity(row, table, resolver, ranks[*row.syncId],
-                                                       hlc_now, hlc_max_seen, wall_clock_offset_ms);
-    if (entity) groups.localPayloads[*row.syncId] = EncodeBookmarkPayload(*entity);
+    const std::string& rank = ranks[*row.syncId];
+    ProjectionMemo* memo = nullptr;
+    uint64_t inputs = 0;
+    if (reconciled_of[i]) {
+      auto found = projection_memo_.find(*row.syncId);
+      if (found != projection_memo_.end() && found->second.reconciled == reconciled_hash[i]) {
+        memo = &found->second;
+        std::optional<std::string> parent_sync_id;
+        if (row.parentGuid) {
+          if (auto at = index_by_guid.find(*row.parentGuid); at != index_by_guid.end()) {
+            parent_sync_id = rows[at->second].syncId;
+          }
+        }
+        inputs = ProjectionInputs(buffer, row, parent_sync_id,
+                                  resolver.globalSpaceOf ? resolver.globalSpaceOf(row.spaceId)
+                                                         : std::nullopt,
+                                  rank, reconciled_hash[i]);
+        if (memo->inSync && memo->inputs == inputs) {
+          groups.localPayloads[*row.syncId] = *reconciled_of[i];
+          continue;
+        }
+      }
+    }
+    std::optional<BookmarkEntity> entity = LocalEntity(row, table, resolver, rank, hlc_now,
+                                                       hlc_max_seen, wall_clock_offset_ms);
+    if (!entity) continue;
+    std::string payload = EncodeBookmarkPayload(*entity);
+    if (memo) {
+      memo->inputs = inputs;
+      memo->inSync = payload == *reconciled_of[i];
+    }
+    groups.localPayloads[*row.syncId] = std::move(payload);
+  }
+  // Rows gone since leave the memo.
+  for (auto it = projection_memo_.begin(); it != projection_memo_.end();) {
+    it = it->second.pass == pass ? std::next(it) : projection_memo_.erase(it);
   }
 
   for (const LocalBookmark& row : rows) {
@@ -402,8 +517,9 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
 
 bool BookmarkOwnedKind::ReconcileLocal(const OwnedTable& table, const OwnedOwnerMaps& owners,
                                        int64_t stamp, OwnedRowSet& rows) {
-  std::set<std::string> present;
-  if (!access_->LocalSyncIds(&present)) return false;
+  const std::set<std::string>* ids = access_->CachedSyncIds();
+  if (!ids) return false;
+  const std::set<std::string>& present = *ids;
   const OwnerResolver resolver = owners.Resolver();
   std::map<std::string, std::string> parent_link;
   for (const auto& [id, row] : table.rows) {
@@ -468,10 +584,7 @@ std::set<std::string> BookmarkOwnedKind::BindAssignedIds(
   } else {
     for (const auto& [sync_id, guid] : pairs) bound.insert(sync_id);
   }
-  std::vector<LocalBookmark> rows;
-  if (access_->CachedRows(&rows)) {
-    ReplaceLocalRows(std::move(rows));
-  } else {
+  if (!TakeCachedRows()) {
     std::map<std::string, std::string> written;
     for (const std::string& id : bound) written[id] = pairs[id];
     RecordSyncIds(written);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ixo_sync_bookmark_access.h"
@@ -121,6 +122,9 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
   bool TombstoneKept(const std::string& id, const OwnedTable& table, const OwnerResolver& resolver,
                      int64_t hlc_now, int64_t wall_clock_offset_ms) const;
   void ReplaceLocalRows(std::vector<LocalBookmark> rows);
+  // The access's cache as the rows, copied only when it changed since they
+  // were taken; false while the cache is invalid.
+  bool TakeCachedRows();
   void RecordSyncIds(const std::map<std::string, std::string>& pairs);
   const LocalBookmark* RowOfSyncId(const std::string& sync_id) const;
   // The local row as the entity this device would send, stamped against the
@@ -135,10 +139,27 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
   std::function<std::string()> mint_sync_id_;
   std::function<std::string()> new_local_guid_;
   std::vector<LocalBookmark> local_rows_;
-  std::map<std::string, std::string> guid_by_sync_id_;
-  std::map<std::string, size_t> row_index_by_guid_;
+  // The access's cache serial the rows were copied at; 0 once they may
+  // differ from it.
+  uint64_t rows_serial_ = 0;
+  std::unordered_map<std::string, std::string> guid_by_sync_id_;
+  std::unordered_map<std::string, size_t> row_index_by_guid_;
   // Pairs adoption made since the last reload, not yet written locally.
   std::map<std::string, std::string> adopted_pairs_;
+  // By sync id, what the last projection learnt of a row: the rank its
+  // reconciled payload (by hash) holds, and whether the row as it was
+  // then (its inputs by hash) came out as that payload. Such a row comes
+  // out the same whatever the clocks say, so an idle pass neither decodes
+  // nor encodes it.
+  struct ProjectionMemo {
+    uint64_t reconciled = 0;
+    std::string reconciledRank;
+    uint64_t inputs = 0;
+    bool inSync = false;
+    uint64_t pass = 0;
+  };
+  std::unordered_map<std::string, ProjectionMemo> projection_memo_;
+  uint64_t projection_pass_ = 0;
 };
 
 }  // namespace ixo_client::sync

@@ -201,11 +201,19 @@ std::set<std::string> BreakBookmarkCycles(std::map<std::string, BookmarkEntity>&
 
 std::map<std::string, std::string> BookmarkOwnedKind::LocalRanksIn(
     const OwnedTable& table, const std::set<std::pair<std::string, std::string>>& places) const {
-  std::map<std::pair<std::string, std::string>, std::vector<const LocalBookmark*>> groups;
+  // Keyed as PlaceKey gives, built in one buffer rather than once per row.
+  std::map<std::string, std::vector<const LocalBookmark*>> groups;
+  for (const auto& [space, parent] : places) {
+    groups[PlaceKey(space, parent.empty() ? std::nullopt : std::optional<std::string>(parent))];
+  }
+  std::string key;
   for (const LocalBookmark& row : local_rows_) {
     if (!row.syncId) continue;
-    auto place = places.find({row.spaceId, row.parentGuid.value_or(std::string())});
-    if (place != places.end()) groups[*place].push_back(&row);
+    key.assign(row.spaceId);
+    key.push_back('\0');
+    if (row.parentGuid) key.append(*row.parentGuid);
+    auto place = groups.find(key);
+    if (place != groups.end()) place->second.push_back(&row);
   }
   std::map<std::string, std::string> ranks;
   for (auto& [place, rows] : groups) {
@@ -597,19 +605,21 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
   for (const std::string& id : removals) {
     if (guid_of.count(id)) removing.insert(guid_of[id]);
   }
+  // The tree's links, only when something goes: most pages delete nothing.
   std::map<std::string, std::string> parent_link;
-  for (const LocalBookmark& row : working) {
-    if (row.parentGuid) parent_link[row.guid] = *row.parentGuid;
+  std::map<std::string, std::vector<std::string>> children;
+  if (!removing.empty()) {
+    for (const LocalBookmark& row : working) {
+      if (!row.parentGuid) continue;
+      parent_link[row.guid] = *row.parentGuid;
+      children[*row.parentGuid].push_back(row.guid);
+    }
   }
   std::vector<std::string> doomed(removing.begin(), removing.end());
   const std::map<std::string, int> depth = ParentDepths(doomed, parent_link);
   std::stable_sort(doomed.begin(), doomed.end(), [&depth](const std::string& a, const std::string& b) {
     return depth.at(a) > depth.at(b);
   });
-  std::map<std::string, std::vector<std::string>> children;
-  for (const LocalBookmark& row : working) {
-    if (row.parentGuid) children[*row.parentGuid].push_back(row.guid);
-  }
   std::set<std::string> lifted;
   for (const std::string& folder : doomed) {
     std::vector<std::string> stack = children[folder];
@@ -665,11 +675,19 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       if (batch.ops[i].kind == BookmarkApplyOpKind::CreateRow) create_op[batch.ops[i].newGuid] = {space, i};
     }
   }
+  // Only the places a batch orders; the key is built in one buffer, not
+  // once per row.
   std::map<std::string, std::vector<size_t>> rows_by_place;
+  for (const auto& [space, batch] : batches) {
+    for (const std::string& place : batch.places) rows_by_place[place];
+  }
+  std::string place_key;
   for (size_t i = 0; i < working.size(); ++i) {
-    if (!gone.count(working[i].guid)) {
-      rows_by_place[PlaceKey(working[i].spaceId, working[i].parentGuid)].push_back(i);
-    }
+    place_key.assign(working[i].spaceId);
+    place_key.push_back('\0');
+    if (working[i].parentGuid) place_key.append(*working[i].parentGuid);
+    auto place = rows_by_place.find(place_key);
+    if (place != rows_by_place.end() && !gone.count(working[i].guid)) place->second.push_back(i);
   }
   std::set<std::string> ordered;
   for (auto& [space, batch] : batches) {
@@ -754,11 +772,11 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
   }
   // Re-read without forgetting this round's adoptions: a refused batch
   // must not let the next scan mint second ids for the adopted rows.
-  std::vector<LocalBookmark> rows;
-  if (access_->CachedRows(&rows) || access_->ReadAll(&rows)) {
-    ReplaceLocalRows(std::move(rows));
-  } else {
-    ReplaceLocalRows({});
+  if (!TakeCachedRows()) {
+    std::vector<LocalBookmark> rows;
+    const bool ok = access_->ReadAll(&rows);
+    ReplaceLocalRows(ok ? std::move(rows) : std::vector<LocalBookmark>{});
+    if (ok) rows_serial_ = access_->cache_serial();
   }
   return outcome;
 }

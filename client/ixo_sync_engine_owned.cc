@@ -204,11 +204,22 @@ void IxoSyncEngine::PrepareKinds() {
       ++CountersOf(name).failed;
     }
     std::map<std::string, std::string>& index = client_tag_index_[name];
-    for (const std::string& id : known) {
+    auto add = [&](const std::string& id) {
       if (!id.empty()) index[TagOf(*kind, id)] = id;
-    }
-    for (const auto& [key, row] : table.rows) {
-      if (!key.empty()) index[TagOf(*kind, key)] = key;
+    };
+    // Both in order: an id known here and in the table (most of them) is
+    // hashed and indexed once.
+    auto local = known.begin();
+    auto row = table.rows.begin();
+    while (local != known.end() || row != table.rows.end()) {
+      if (row == table.rows.end() || (local != known.end() && *local < row->first)) {
+        add(*local++);
+      } else if (local == known.end() || row->first < *local) {
+        add((row++)->first);
+      } else {
+        add(*local++);
+        ++row;
+      }
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "ixo_sync_commit_order.h"
 #include "ixo_sync_engine.h"
 #include "ixo_sync_owners.h"
+#include "ixo_sync_table_edits.h"
 
 namespace ixo_client::sync {
 
@@ -55,10 +56,26 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
   const int32_t failures_before = failures_;
   bool skip = false;
   bool unreadable = false;
-  OwnedTable table = LoadOwnedTable(kind, /*arm_replay=*/true,
-                                    /*force_unreadable=*/unreadable_table_kinds_.count(name) > 0,
-                                    &skip, &unreadable);
+  (void)LoadOwnedTable(kind, /*arm_replay=*/true,
+                       /*force_unreadable=*/unreadable_table_kinds_.count(name) > 0, &skip,
+                       &unreadable);
   if (skip || failures_ != failures_before) return;
+  // The cached table itself, taken out and put back: the pass changes few
+  // of its rows, and a copy and a comparison of every row cost more than
+  // an idle pass.
+  OwnedTable table = std::move(owned_tables_[name]);
+  OwnedTableEdits edits(table);
+  auto put_back = [&] { owned_tables_[name] = std::move(table); };
+  auto give_up = [&] {
+    edits.Undo();
+    put_back();
+  };
+  // Written when it changed, else handed back to the cache.
+  auto finish = [&]() -> bool {
+    if (edits.Changed() || !fresh_tables_.count(name)) return WriteOwnedTable(kind, std::move(table));
+    put_back();
+    return true;
+  };
 
   OwnedKindCounters& counters = CountersOf(name);
   const int64_t hlc_before = hlc_max_;
@@ -87,7 +104,10 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
   counters.ownerSkipped += scan.unresolvedOwnerCount + scan.ineligibleOwnerCount;
   for (const auto& [id, owner] : scan.owners) {
     auto row = table.rows.find(id);
-    if (row != table.rows.end() && row->second.ownerUuid != owner) row->second.ownerUuid = owner;
+    if (row != table.rows.end() && row->second.ownerUuid != owner) {
+      edits.Keep(id);
+      row->second.ownerUuid = owner;
+    }
   }
 
   OwnedRowSet reconciled_rows;
@@ -97,30 +117,40 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
     // What cannot be read is never taken for deleted: nothing is written.
     ++counters.failed;
     held_kinds_.insert(name);
+    give_up();
     return;
   }
-  for (const auto& [id, row] : reconciled_rows.rows) table.rows[id] = row;
+  for (const auto& [id, row] : reconciled_rows.rows) {
+    edits.Keep(id);
+    table.rows[id] = row;
+  }
 
   // Deleted here before the server ever had it: nothing to tell the server.
   for (auto& [id, row] : table.rows) {
     if (row.pendingDelete && (row.entityId.empty() || row.version == 0)) {
+      edits.Keep(id);
       MakeTombstoneRow(row, NowMs());
     }
   }
 
   if (kind.ReapsOrphans()) {
-    const std::set<std::string> known = kind.KnownIds();
     const SpaceSyncTable spaces = LoadSpaceTable();
-    for (auto& [id, row] : table.rows) {
-      if (!row.deletedAtMs || row.reconciled || !known.count(id) ||
-          scan.localPayloads.count(id) || row.entityId.empty() || row.version <= 0 ||
-          !row.ownerUuid) {
+    std::vector<std::string> orphans;
+    for (const auto& [id, row] : table.rows) {
+      if (!row.deletedAtMs || row.reconciled || scan.localPayloads.count(id) ||
+          row.entityId.empty() || row.version <= 0 || !row.ownerUuid) {
         continue;
       }
       auto owner = spaces.rows.find(*row.ownerUuid);
       if (owner == spaces.rows.end() || !(owner->second.hidden || owner->second.purgedAtMs)) {
         continue;
       }
+      orphans.push_back(id);
+    }
+    // Asked only when a row may need it: the kind's ids are a large set.
+    const std::set<std::string> known = orphans.empty() ? std::set<std::string>{} : kind.KnownIds();
+    for (const std::string& id : orphans) {
+      if (!known.count(id)) continue;
       // The server deleted the item while its Space was away; the local
       // copy outside the kind's snapshot goes too.
       OwnedLandingInput orphan;
@@ -128,9 +158,15 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
       action.id = id;
       action.kind = kOwnedRemoveOrphan;
       orphan.actions.push_back(std::move(action));
-      orphan.table = table;
+      // Lent, not copied: the landing only reads it.
+      orphan.table = std::move(table);
       orphan.owners = owners;
-      if (kind.Land(orphan).landedKeys.count(id)) MakeTombstoneRow(row, NowMs());
+      const bool landed = kind.Land(orphan).landedKeys.count(id) > 0;
+      table = std::move(orphan.table);
+      if (landed) {
+        edits.Keep(id);
+        MakeTombstoneRow(table.rows[id], NowMs());
+      }
     }
   }
 
@@ -232,7 +268,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
     list.push_back({id, std::move(item), payload->second});
   }
   if (list.empty()) {
-    (void)WriteOwnedTableIfChanged(kind, std::move(table));
+    (void)finish();
     return;
   }
 
@@ -274,6 +310,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
     const SyncExchangeResult result =
         config_.transport->SyncCommit(batch, mirror_.storeBirthday, outcomes);
     if (result.code == SyncTransportResult::kNotMyBirthday) {
+      give_up();
       OnNotMyBirthday();
       return;
     }
@@ -283,11 +320,15 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
       break;
     }
     UpdateWallClockOffset();
-    if (IsStopping()) return;
+    if (IsStopping()) {
+      give_up();
+      return;
+    }
 
     for (size_t i = 0; i < outcomes.size() && start + i < end; ++i) {
       const CommitOutcome& outcome = outcomes[i];
       const PendingCommit& entry = list[start + i];
+      edits.Keep(entry.id);
       auto existing = table.rows.find(entry.id);
       const bool existed = existing != table.rows.end();
       OwnedTableRow row = existed ? existing->second : OwnedTableRow{};
@@ -362,6 +403,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
     for (const auto& [id, local] : bound) {
       if (stored.count(id)) continue;
       // The new id lives only in the table: land it on the item later.
+      edits.Keep(id);
       OwnedTableRow& row = table.rows[id];
       row.pendingApply = row.reconciled;
       row.parkedForScope = false;
@@ -373,7 +415,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
     }
   }
   if (!committed_ids.empty()) kind.ClearPendingEdits(committed_ids);
-  if (WriteOwnedTableIfChanged(kind, std::move(table)) && !deleted_ids.empty()) {
+  if (finish() && !deleted_ids.empty()) {
     kind.HardDelete(deleted_ids);
   }
 

@@ -6,6 +6,7 @@
 
 #include "ixo_sync_engine.h"
 #include "ixo_sync_owners.h"
+#include "ixo_sync_table_edits.h"
 
 namespace ixo_client::sync {
 
@@ -95,8 +96,23 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
     }
     if (!waiting) return;
   }
-  OwnedTable table = CachedOwnedTable(name);
+  // The cached table itself, taken out and put back: a copy of a large
+  // table per page costs more than the pass.
+  OwnedTable table;
+  if (auto cached = owned_tables_.find(name); cached != owned_tables_.end()) {
+    table = std::move(cached->second);
+  }
+  OwnedTableEdits edits(table);
+  auto put_back = [&] { owned_tables_[name] = std::move(table); };
+  // A pass cut short leaves the cache as it found it.
+  auto give_up = [&] {
+    edits.Undo();
+    put_back();
+  };
   const int64_t now = NowMs();
+
+  for (const PulledOwnedTombstone& tomb : batch.tombstones) edits.Keep(tomb.key);
+  for (const PulledOwnedItem& item : batch.arrivals) edits.Keep(item.key);
 
   if (held_kinds_.count(name)) {
     // Nothing is planned against local data that could not be read: the
@@ -120,6 +136,8 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
     }
     if (!batch.arrivals.empty() || !batch.tombstones.empty()) {
       (void)WriteOwnedTable(kind, std::move(table));
+    } else {
+      put_back();
     }
     return;
   }
@@ -167,8 +185,15 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
     if (row.pendingApply) parked[key] = {*row.pendingApply, row.pendingOwnerUuid};
   }
 
+  for (const auto& [key, item] : parked) edits.Keep(key);
+  for (const std::string& key : tomb_keys) edits.Keep(key);
+
   if (planned.empty() && tomb_keys.empty() && parked.empty() && !kind.AlwaysPlan()) {
-    if (skipped > 0) (void)WriteOwnedTable(kind, std::move(table));
+    if (skipped > 0) {
+      (void)WriteOwnedTable(kind, std::move(table));
+    } else {
+      put_back();
+    }
     return;
   }
 
@@ -207,6 +232,20 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
   counters.skipped += output.skips;
   recommit_ids_[name] = output.recommitIds;
   held_owners_[name].insert(output.heldOwners.begin(), output.heldOwners.end());
+  // Every row the plan's answer may change from here on.
+  edits.KeepAll(output.serverInfo);
+  for (const OwnedAction& action : output.actions) edits.Keep(action.id);
+  edits.KeepAll(output.parked);
+  edits.KeepAll(output.deferredTombstones);
+  edits.KeepAll(output.appliedTombstones);
+  edits.KeepAll(output.keptTombstones);
+  edits.KeepAll(output.withdrawnDeletes);
+  edits.KeepAll(output.reconciledSnapshots);
+  edits.KeepAll(output.recommitIds);
+  for (const auto& [key, previous] : output.replacedKeys) {
+    edits.Keep(key);
+    edits.Keep(previous);
+  }
 
   auto apply_server_info = [&](OwnedTableRow& row, const std::string& key) {
     const OwnedServerInfo* info = nullptr;
@@ -244,7 +283,14 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
 
   const OwnedLandingOutcome outcome = kind.Land(landing);
   table = std::move(landing.table);
-  if (IsStopping()) return;
+  if (IsStopping()) {
+    give_up();
+    return;
+  }
+  edits.KeepAll(outcome.landedKeys);
+  edits.KeepAll(outcome.heldKeys);
+  edits.KeepAll(outcome.keptTombstones);
+  edits.KeepAll(outcome.partnerLineage);
 
   counters.merged += outcome.merges;
   counters.replayed += outcome.replays;
@@ -379,7 +425,11 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
       !config_.spaceStore->WriteSpaceSyncTable(ledger)) {
     AddFailure();
   }
-  (void)WriteOwnedTableIfChanged(kind, std::move(table));
+  if (edits.Changed() || !fresh_tables_.count(name)) {
+    (void)WriteOwnedTable(kind, std::move(table));
+  } else {
+    put_back();
+  }
 }
 
 }  // namespace ixo_client::sync

@@ -207,10 +207,20 @@ bool IxoSyncEngine::Pull(bool full) {
     }
   } deferral_end{*this};
   auto last_flush = std::chrono::steady_clock::now();
+  // A table of a hundred thousand rows takes seconds to write: the pages
+  // between two writes take at least four times as long as the last write,
+  // so writing stays a small part of a long pull.
+  std::chrono::steady_clock::duration write_interval = kTableWriteInterval;
   std::optional<std::optional<std::string>> unsaved_token;
   auto flush = [&]() -> bool {
+    const bool writes = !unwritten_tables_.empty();
     last_flush = std::chrono::steady_clock::now();
-    if (!FlushOwnedTables()) return false;
+    const bool flushed = FlushOwnedTables();
+    if (writes) {
+      write_interval = std::max<std::chrono::steady_clock::duration>(
+          kTableWriteInterval, 4 * (std::chrono::steady_clock::now() - last_flush));
+    }
+    if (!flushed) return false;
     if (!unsaved_token) return true;
     const std::optional<std::string> next = *unsaved_token;
     unsaved_token.reset();
@@ -323,7 +333,7 @@ bool IxoSyncEngine::Pull(bool full) {
         if (CurrentProgressToken() != start_token) marker_advanced_ = true;
       } else {
         unsaved_token = token;
-        if ((!more || std::chrono::steady_clock::now() - last_flush >= kTableWriteInterval) &&
+        if ((!more || std::chrono::steady_clock::now() - last_flush >= write_interval) &&
             !flush()) {
           outcome_ = RoundOutcome::kCursorSaveFailed;
           break;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -298,6 +300,183 @@ TEST_P(IxoSyncBookmarkAccessFailureTest, NothingOfTheBatchIsWritten) {
 INSTANTIATE_TEST_SUITE_P(Batches, IxoSyncBookmarkAccessFailureTest,
                          ::testing::ValuesIn(kFailingBatches),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Store ops for the fold table: kind, guid, parent ("" for the Space's root),
+// Space, index, and a sync id or new title where the kind reads one.
+sync::LocalBookmarkOp StoreOp(sync::LocalBookmarkOpKind kind, const std::string& guid,
+                              const std::string& parent = "", const std::string& space = "A",
+                              int32_t index = 0, const std::string& text = "") {
+  sync::LocalBookmarkOp op;
+  op.kind = kind;
+  op.guid = guid;
+  if (!parent.empty()) op.parentGuid = parent;
+  op.spaceId = space;
+  op.profileId = "P";
+  op.index = index;
+  op.title = guid;
+  op.url = "https://synced.example/" + guid;
+  if (kind == sync::LocalBookmarkOpKind::bindSyncId) op.syncId = text;
+  if (kind == sync::LocalBookmarkOpKind::create) op.syncId = "sync-" + guid;
+  if (kind == sync::LocalBookmarkOpKind::update) {
+    op.newTitle = text;
+    op.newUrl = "https://renamed.example/" + guid;
+  }
+  return op;
+}
+
+sync::LocalBookmarkOp StoreFolder(const std::string& guid, const std::string& parent = "",
+                                  const std::string& space = "A", int32_t index = 0) {
+  sync::LocalBookmarkOp op = StoreOp(sync::LocalBookmarkOpKind::create, guid, parent, space, index);
+  op.isFolder = true;
+  return op;
+}
+
+// Every field of every row.
+std::vector<std::string> DescribeFully(const std::vector<LocalBookmark>& rows) {
+  std::vector<std::string> out;
+  for (const LocalBookmark& row : rows) {
+    out.push_back(row.syncId.value_or("-") + "|" + row.guid + "|" + row.spaceId + "|" +
+                  row.profileId + "|" + row.parentGuid.value_or("-") + "|" +
+                  std::to_string(row.idx) + "|" + (row.isFolder ? "folder" : "mark") + "|" +
+                  row.title + "|" + row.url + "|" + row.secondaryUrl.value_or("-") + "|" +
+                  row.secondaryTitle.value_or("-") + "|" + std::to_string(row.source) + "|" +
+                  std::to_string(row.createdDate) + "|" +
+                  std::to_string(row.contentUpdatedDate.value_or(-1)) + "|" +
+                  std::to_string(row.locationUpdatedDate.value_or(-1)));
+  }
+  return out;
+}
+
+void ExpectSameSnapshot(const BookmarkSnapshot& folded, const BookmarkSnapshot& walked,
+                        const std::string& name) {
+  EXPECT_EQ(DescribeFully(folded.rows), DescribeFully(walked.rows)) << name;
+  EXPECT_EQ(folded.syncIds, walked.syncIds) << name;
+  EXPECT_EQ(folded.isFolderByGuid, walked.isFolderByGuid) << name;
+  EXPECT_EQ(folded.repeatedSyncIds, walked.repeatedSyncIds) << name;
+  EXPECT_EQ(folded.roots, walked.roots) << name;
+  EXPECT_EQ(folded.fingerprint, walked.fingerprint) << name << ": the fingerprint went astray";
+}
+
+// Each batch, written one after another to the same database, is folded
+// into the snapshot taken before it; the result must be what a walk of
+// every row gives. Where the batch reaches rows it did not write (a parent
+// arriving after its rows), the fold refuses and the walk is taken.
+TEST_F(IxoSyncBookmarkAccessTest, BatchesFoldedIntoTheSnapshotEqualAWalkOfEveryRow) {
+  using Kind = sync::LocalBookmarkOpKind;
+  struct Case {
+    const char* name;
+    std::function<void()> before;  // a change of the user's before the snapshot
+    std::vector<sync::LocalBookmarkOp> ops;
+    bool folds;
+  };
+  const std::vector<Case> cases = {
+      {"a folder and its row created together", nullptr,
+       {StoreFolder("F2", "", "A", 2), StoreOp(Kind::create, "d1", "F2")}, true},
+      {"a row put first in a folder renumbers the rows after it", nullptr,
+       {StoreOp(Kind::create, "e1", "f1", "A", 0)}, true},
+      {"a rename with a new address", nullptr,
+       {StoreOp(Kind::update, "c1", "", "A", 0, "Renamed")}, true},
+      {"sync ids bound, one of them on two rows", nullptr,
+       {StoreOp(Kind::bindSyncId, "b2", "", "A", 0, "sync-shared"),
+        StoreOp(Kind::bindSyncId, "x", "", "A", 0, "sync-shared")},
+       true},
+      {"a folder moves to another Space with its rows", nullptr,
+       {StoreOp(Kind::move, "F2", "", "B", 0)}, true},
+      {"a folder moves under a folder of the first Space", nullptr,
+       {StoreOp(Kind::move, "F2", "f1", "A", 1)}, true},
+      {"a row moves between folders and Spaces", nullptr,
+       {StoreOp(Kind::move, "c1", "F2", "A", 0)}, true},
+      {"rows deleted before their folder", nullptr,
+       {StoreOp(Kind::remove, "c1"), StoreOp(Kind::remove, "d1"), StoreOp(Kind::remove, "F2")},
+       true},
+      {"one of two rows with a sync id deleted", nullptr, {StoreOp(Kind::remove, "x")}, true},
+      {"a row whose parent is missing, and another row's batch", [this] {
+         LocalStoreItem orphan;
+         orphan.guid = "orphan";
+         orphan.type = kItemBookmark;
+         orphan.parentGuid = "late";
+         orphan.spaceId = "A";
+         orphan.profileId = "P";
+         orphan.syncId = "sync-orphan";
+         store_->PutItem(orphan);
+         ASSERT_TRUE(store_->Save());
+       },
+       {StoreOp(Kind::create, "g1", "f1", "A", 5)}, true},
+      {"the missing parent arrives after its row", nullptr, {StoreFolder("late", "", "A", 0)},
+       false},
+      {"a folder with its row moves under another folder", nullptr,
+       {StoreOp(Kind::move, "late", "f1", "A", 0)}, true},
+  };
+  for (const Case& c : cases) {
+    OnUi([&] {
+      if (c.before) c.before();
+      BookmarkSnapshot snapshot = BuildBookmarkSnapshot(*store_);
+      BookmarkBatchFold fold(*store_, c.ops);
+      ASSERT_EQ(store_->ApplyBookmarkOps(c.ops), sync::LocalBookmarkOpResult::ok) << c.name;
+      const bool folded = fold.Into(snapshot);
+      EXPECT_EQ(folded, c.folds) << c.name;
+      if (folded) ExpectSameSnapshot(snapshot, BuildBookmarkSnapshot(*store_), c.name);
+    });
+  }
+  OnUi([&] {
+    const BookmarkSnapshot last = BuildBookmarkSnapshot(*store_);
+    EXPECT_TRUE(last.isFolderByGuid.count("orphan")) << "the late parent took its row in";
+    EXPECT_EQ(last.syncIds.count("sync-shared"), 1u);
+    EXPECT_TRUE(last.repeatedSyncIds.empty());
+  });
+}
+
+// The access keeps its cache by folding its own batches in; a change of
+// the user's in between is never lost, and a read with nothing changed
+// keeps the cache it has.
+TEST_F(IxoSyncBookmarkAccessTest, TheCacheAfterBatchesAndEditsIsTheDatabase) {
+  IxoSyncBookmarkAccess access(Runner(), Hooks());
+  std::vector<LocalBookmark> rows;
+  ASSERT_TRUE(access.ReadAll(&rows));
+  const uint64_t serial = access.cache_serial();
+  ASSERT_TRUE(access.ReadAll(&rows));
+  EXPECT_EQ(access.cache_serial(), serial) << "nothing changed, yet the cache was made again";
+
+  auto expect_database = [&](const std::string& name) {
+    std::vector<LocalBookmark> cached;
+    ASSERT_TRUE(access.CachedRows(&cached)) << name;
+    BookmarkSnapshot walked;
+    OnUi([&] { walked = BuildBookmarkSnapshot(*store_); });
+    EXPECT_EQ(DescribeFully(cached), DescribeFully(walked.rows)) << name;
+    std::set<std::string> ids;
+    ASSERT_TRUE(access.LocalSyncIds(&ids)) << name;
+    EXPECT_EQ(ids, walked.syncIds) << name;
+    for (const auto& [guid, folder] : walked.isFolderByGuid) {
+      EXPECT_EQ(access.IsFolder(guid), folder) << name << " " << guid;
+    }
+  };
+  BookmarkApplyOp rename = Target(BookmarkApplyOpKind::EditRow, "b2");
+  rename.editTitle = "Renamed";
+  ASSERT_EQ(access.Apply({Create("n1", "A", "f1", 0, false), rename}), BookmarkApplyResult::Applied);
+  expect_database("after a batch");
+
+  // The user's edit, then a batch, then a read: the read shows both.
+  OnUi([this] { Add("users", "B"); });
+  ASSERT_EQ(access.Apply({Create("n2", "B", std::nullopt, 0, false)}), BookmarkApplyResult::Applied);
+  EXPECT_TRUE(access.Contains("n2"));
+  ASSERT_TRUE(access.ReadAll(&rows));
+  EXPECT_TRUE(access.Contains("users"));
+  expect_database("after an edit, a batch and a read");
+
+  // The user's edit, then a read.
+  OnUi([this] {
+    ItemEdit edit;
+    edit.title = "By hand";
+    ASSERT_TRUE(store_->EditItem("n1", edit));
+  });
+  ASSERT_TRUE(access.ReadAll(&rows));
+  expect_database("after an edit and a read");
+
+  // A refused batch: the cache is the database as it stayed.
+  EXPECT_EQ(access.Apply({Target(BookmarkApplyOpKind::DeleteRow, "f1")}),
+            BookmarkApplyResult::FolderNotEmpty);
+  expect_database("after a refused batch");
+}
 
 TEST_F(IxoSyncBookmarkAccessTest, AnEmptyBatchStillRunsAndRefreshesTheCache) {
   IxoSyncBookmarkAccess access(Runner(), Hooks());

@@ -1,0 +1,68 @@
+// OwnedTableEdits: the rows of an owned table a pass is about to change,
+// kept as they were. A pass works on the engine's cached table itself
+// rather than a copy (at a hundred thousand rows the copy and a whole-table
+// comparison cost more than the pass), and still knows whether it changed
+// anything and can take its changes back.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "ixo_sync_owned_table.h"
+
+namespace ixo_client::sync {
+
+class OwnedTableEdits {
+ public:
+  explicit OwnedTableEdits(OwnedTable& table) : table_(table), format_(table.formatVersion) {}
+
+  // Before any change of the row of `key` (its creation or erasure too).
+  void Keep(const std::string& key) {
+    if (before_.count(key)) return;
+    auto row = table_.rows.find(key);
+    before_.emplace(key, row == table_.rows.end() ? std::nullopt
+                                                  : std::optional<OwnedTableRow>(row->second));
+  }
+  template <typename Keys>
+  void KeepAll(const Keys& keys) {
+    for (const auto& key : keys) Keep(KeyOf(key));
+  }
+
+  // Whether a kept row now differs from what it was.
+  bool Changed() const {
+    if (table_.formatVersion != format_) return true;
+    for (const auto& [key, was] : before_) {
+      auto row = table_.rows.find(key);
+      const bool now = row != table_.rows.end();
+      if (now != was.has_value() || (now && !(row->second == *was))) return true;
+    }
+    return false;
+  }
+
+  // Puts every kept row back as it was.
+  void Undo() {
+    table_.formatVersion = format_;
+    for (auto& [key, was] : before_) {
+      if (was) {
+        table_.rows.insert_or_assign(key, *was);
+      } else {
+        table_.rows.erase(key);
+      }
+    }
+    before_.clear();
+  }
+
+ private:
+  static const std::string& KeyOf(const std::string& key) { return key; }
+  template <typename Value>
+  static const std::string& KeyOf(const std::pair<const std::string, Value>& entry) {
+    return entry.first;
+  }
+
+  OwnedTable& table_;
+  const int32_t format_;
+  std::map<std::string, std::optional<OwnedTableRow>> before_;
+};
+
+}  // namespace ixo_client::sync
