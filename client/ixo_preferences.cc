@@ -114,6 +114,7 @@ IxoPreferences::IxoPreferences(SaveHook save_hook)
 IxoPreferences::~IxoPreferences() = default;
 
 void IxoPreferences::AddObserver(IxoPreferencesObserver* observer) {
+  thread_.Check("IxoPreferences");
   observers_.push_back(observer);
 }
 
@@ -161,18 +162,21 @@ void IxoPreferences::SetField(T& field, const T& value,
 }
 
 IxoShellLayoutMode IxoPreferences::LayoutMode() const {
+  thread_.Check("IxoPreferences");
   return static_cast<IxoShellLayoutMode>(data_.layout_mode);
 }
 
 // Values that arrive from sync reach these setters too, so each refuses what
 // the file reader would refuse.
 void IxoPreferences::SetLayoutMode(IxoShellLayoutMode mode) {
+  thread_.Check("IxoPreferences");
   int value = static_cast<int>(mode);
   if (value < 0 || value > 2) return;
   SetField(data_.layout_mode, value, IxoPreferencesChange::kLayoutMode);
 }
 
 bool IxoPreferences::BottomBarShows(BottomBarItem item) const {
+  thread_.Check("IxoPreferences");
   const SidebarBottomBar& bar = data_.bottom_bar;
   switch (item) {
     case kBottomBarProfile:
@@ -192,6 +196,7 @@ bool IxoPreferences::BottomBarShows(BottomBarItem item) const {
 }
 
 void IxoPreferences::SetBottomBarShows(BottomBarItem item, bool shows) {
+  thread_.Check("IxoPreferences");
   SidebarBottomBar& bar = data_.bottom_bar;
   bool* field = nullptr;
   switch (item) {
@@ -219,11 +224,13 @@ void IxoPreferences::SetBottomBarShows(BottomBarItem item, bool shows) {
 }
 
 bool IxoPreferences::IsBookmarkRootCollapsed(const std::string& space_id) const {
+  thread_.Check("IxoPreferences");
   return data_.collapsed_bookmark_roots.count(space_id) > 0;
 }
 
 void IxoPreferences::SetBookmarkRootCollapsed(const std::string& space_id,
                                               bool collapsed) {
+  thread_.Check("IxoPreferences");
   if (IsBookmarkRootCollapsed(space_id) == collapsed) return;
   if (collapsed) {
     data_.collapsed_bookmark_roots.insert(space_id);
@@ -235,16 +242,19 @@ void IxoPreferences::SetBookmarkRootCollapsed(const std::string& space_id,
 }
 
 void IxoPreferences::SetAgentSpaceAutoView(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.agent_space_auto_view, on,
            IxoPreferencesChange::kAgentSpaceAutoView);
 }
 
 int IxoPreferences::SidecarPaneWidth() const {
+  thread_.Check("IxoPreferences");
   if (data_.sidecar_pane_width <= 0) return 400;
   return std::clamp(data_.sidecar_pane_width, 300, 600);
 }
 
 void IxoPreferences::SetSidecarPaneWidth(int width) {
+  thread_.Check("IxoPreferences");
   width = std::clamp(width, 300, 600);
   if (width == data_.sidecar_pane_width) return;
   data_.sidecar_pane_width = width;
@@ -252,6 +262,7 @@ void IxoPreferences::SetSidecarPaneWidth(int width) {
 }
 
 bool IxoPreferences::FindShellFrame(const RECT& lookup, RECT* frame) const {
+  thread_.Check("IxoPreferences");
   for (const IxoShellFrame& entry : data_.shell_frames) {
     if (SameRect(entry.lookup, lookup)) {
       *frame = entry.frame;
@@ -263,6 +274,7 @@ bool IxoPreferences::FindShellFrame(const RECT& lookup, RECT* frame) const {
 
 void IxoPreferences::RememberShellFrame(const RECT& previous_lookup,
                                         const RECT& lookup, const RECT& frame) {
+  thread_.Check("IxoPreferences");
   if (IsEmptyRect(lookup) || IsEmptyRect(frame)) return;
   std::vector<IxoShellFrame>& frames = data_.shell_frames;
   if (!frames.empty() && SameRect(frames.front().lookup, lookup) &&
@@ -283,25 +295,30 @@ void IxoPreferences::RememberShellFrame(const RECT& previous_lookup,
 }
 
 void IxoPreferences::SetAlwaysShowBookmarkBar(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.always_show_bookmark_bar, on, IxoPreferencesChange::kBookmarkBar);
 }
 
 void IxoPreferences::SetShowBookmarkBarOnNewTabPage(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.show_bookmark_bar_on_new_tab_page, on,
            IxoPreferencesChange::kBookmarkBar);
 }
 
 void IxoPreferences::SetAlwaysShowUrlPath(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.always_show_url_path, on,
            IxoPreferencesChange::kAlwaysShowUrlPath);
 }
 
 void IxoPreferences::SetSuppressCloseIncognitoSpaceWarning(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.suppress_close_incognito_space_warning, on,
            IxoPreferencesChange::kGeneralOptions);
 }
 
 void IxoPreferences::SetCurrentThemeId(const std::string& id) {
+  thread_.Check("IxoPreferences");
   std::string resolved = FindTheme(id == "default" ? "pure" : id).id;
   if (resolved == data_.current_theme_id) return;
   data_.current_theme_id = resolved;
@@ -311,6 +328,7 @@ void IxoPreferences::SetCurrentThemeId(const std::string& id) {
 }
 
 void IxoPreferences::SetUserAppearanceChoice(int choice) {
+  thread_.Check("IxoPreferences");
   if (choice != 1 && choice != 2) choice = 0;
   if (choice == data_.user_appearance_choice) return;
   data_.user_appearance_choice = choice;
@@ -320,6 +338,7 @@ void IxoPreferences::SetUserAppearanceChoice(int choice) {
 }
 
 void IxoPreferences::SetSaturation(int saturation) {
+  thread_.Check("IxoPreferences");
   saturation = std::clamp(saturation, 0, 100);
   if (saturation == data_.saturation) return;
   data_.saturation = saturation;
@@ -329,88 +348,111 @@ void IxoPreferences::SetSaturation(int saturation) {
 }
 
 void IxoPreferences::SetCommandTMode(int mode) {
+  thread_.Check("IxoPreferences");
   if (mode != 0 && mode != 1) return;
   SetField(data_.command_t_mode, mode, IxoPreferencesChange::kCommandTMode);
 }
 
 void IxoPreferences::SetShowTabPreviews(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.show_tab_previews, on, IxoPreferencesChange::kTabPreviews);
 }
 void IxoPreferences::SetShowOpenTabIndicators(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.show_open_tab_indicators, on,
            IxoPreferencesChange::kOpenTabIndicators);
 }
 void IxoPreferences::SetDimUnloadedTabIcons(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.dim_unloaded_tab_icons, on,
            IxoPreferencesChange::kDimUnloadedTabIcons);
 }
 void IxoPreferences::SetTabSwitcherIncludesAllSpaces(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.tab_switcher_includes_all_spaces, on,
            IxoPreferencesChange::kTabBehaviour);
 }
 void IxoPreferences::SetDoubleClickToCloseTabs(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.double_click_to_close_tabs, on,
            IxoPreferencesChange::kTabBehaviour);
 }
 void IxoPreferences::SetDirectionalTabClosingEnabled(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.directional_tab_closing_enabled, on,
            IxoPreferencesChange::kTabBehaviour);
 }
 void IxoPreferences::SetGroupTabsOpenedFromLinks(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.group_tabs_opened_from_links, on,
            IxoPreferencesChange::kGroupTabsOpenedFromLinks);
 }
 void IxoPreferences::SetNewTabsAtTop(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.new_tabs_at_top, on, IxoPreferencesChange::kNewTabsAtTop);
 }
 void IxoPreferences::SetKeepPinnedTabsLoaded(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.keep_pinned_tabs_loaded, on,
            IxoPreferencesChange::kKeepPinnedTabsLoaded);
 }
 void IxoPreferences::SetSitePreviewSettings(const SitePreviewSettings& settings) {
+  thread_.Check("IxoPreferences");
   SetField(data_.site_preview, settings, IxoPreferencesChange::kSitePreview);
 }
 void IxoPreferences::SetSpaceStripAtBottom(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.space_strip_at_bottom, on,
            IxoPreferencesChange::kSpaceStripPosition);
 }
 void IxoPreferences::SetSidebarTransparency(int percent) {
+  thread_.Check("IxoPreferences");
   SetField(data_.sidebar_transparency, std::clamp(percent, 0, 100),
            IxoPreferencesChange::kWindowLook);
 }
 void IxoPreferences::SetTranslucentFrame(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.translucent_frame, on, IxoPreferencesChange::kWindowLook);
 }
 void IxoPreferences::SetPageMargin(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.page_margin, on, IxoPreferencesChange::kWindowLook);
 }
 void IxoPreferences::SetUsesMica(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.window_material, std::string(on ? "mica" : "acrylic"),
            IxoPreferencesChange::kWindowLook);
 }
 void IxoPreferences::SetPeekViewEnabled(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.peek_view_enabled, on, IxoPreferencesChange::kPeekView);
 }
 void IxoPreferences::SetAutoPeekViewEnabled(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.auto_peek_view_enabled, on, IxoPreferencesChange::kPeekView);
 }
 void IxoPreferences::SetAutoPeekSameSiteLinksEnabled(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.auto_peek_same_site_links_enabled, on,
            IxoPreferencesChange::kPeekView);
 }
 void IxoPreferences::SetPeekPanelSize(const std::string& size) {
+  thread_.Check("IxoPreferences");
   if (size != "small" && size != "medium" && size != "large") return;
   SetField(data_.peek_panel_size, size, IxoPreferencesChange::kPeekPanelSize);
 }
 void IxoPreferences::SetOpenKioskOnCommandOptionClick(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.open_kiosk_on_command_option_click, on,
            IxoPreferencesChange::kKiosk);
 }
 void IxoPreferences::SetOpenExternalLinksInKiosk(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.open_external_links_in_kiosk, on, IxoPreferencesChange::kKiosk);
 }
 
 void IxoPreferences::SetKioskAutoArchiveInterval(int minutes, int64_t now_ms) {
+  thread_.Check("IxoPreferences");
   if (minutes == data_.kiosk_auto_archive_interval) return;
   if (minutes == 0) {
     data_.kiosk_auto_archive_enabled_at = 0;
@@ -423,11 +465,13 @@ void IxoPreferences::SetKioskAutoArchiveInterval(int minutes, int64_t now_ms) {
 }
 
 void IxoPreferences::SetRestoreLastSession(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.restore_last_session, on,
            IxoPreferencesChange::kRestoreLastSession);
 }
 
 void IxoPreferences::SetAppLanguage(const std::string& choice) {
+  thread_.Check("IxoPreferences");
   bool changed = I18nSetUserLocale(choice);
   data_.app_language_preference = I18nUserLocale();
   CallSaveHook();
@@ -436,30 +480,36 @@ void IxoPreferences::SetAppLanguage(const std::string& choice) {
 }
 
 void IxoPreferences::SetDeveloperModeEnabled(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.developer_mode_enabled, on, IxoPreferencesChange::kDeveloperMode);
   // Agent control lives under developer mode: whoever turns that off ends it
   // too, after observers have heard of developer mode itself.
   if (!on) SetCdpAgentAccessEnabled(false);
 }
 void IxoPreferences::SetAnalyticsEnabled(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.analytics_enabled, on, IxoPreferencesChange::kAnalytics);
 }
 void IxoPreferences::SetPinnedTabScope(PinnedScope scope) {
+  thread_.Check("IxoPreferences");
   int value = static_cast<int>(scope);
   if (value < 0 || value > 2) return;
   SetField(data_.pinned_tab_scope, value, IxoPreferencesChange::kPinnedTabScope);
 }
 void IxoPreferences::SetAutoPictureInPictureMode(const std::string& mode) {
+  thread_.Check("IxoPreferences");
   if (mode != "normal" && mode != "parked" && mode != "off") return;
   SetField(data_.auto_picture_in_picture_mode, mode,
            IxoPreferencesChange::kGeneralOptions);
 }
 void IxoPreferences::SetSelectionTintEnabled(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.selection_tint_enabled, on,
            IxoPreferencesChange::kGeneralOptions);
 }
 
 void IxoPreferences::SetSaveForLaterFolder(const std::string& path) {
+  thread_.Check("IxoPreferences");
   std::string value = path == FolioDocumentsFolder() ? std::string() : path;
   SetField(data_.save_for_later_folder, value,
            IxoPreferencesChange::kSaveForLater);
@@ -467,6 +517,7 @@ void IxoPreferences::SetSaveForLaterFolder(const std::string& path) {
 
 void IxoPreferences::SetSaveForLaterFolderFor(const std::string& profile_id,
                                               const std::string& folder) {
+  thread_.Check("IxoPreferences");
   if (profile_id.empty()) return;
   if (folder == SaveForLaterFolderFor(profile_id)) return;
   if (folder.empty()) {
@@ -479,12 +530,14 @@ void IxoPreferences::SetSaveForLaterFolderFor(const std::string& profile_id,
 }
 
 void IxoPreferences::SetAutoSaveOnSiteActions(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.auto_save_on_site_actions, on,
            IxoPreferencesChange::kSaveForLater);
 }
 
 void IxoPreferences::SetSidebarMediaPlayer(bool enabled,
                                            const std::string& mode) {
+  thread_.Check("IxoPreferences");
   if (mode != "alwaysExpanded" && mode != "alwaysCompact" && mode != "dynamic") {
     return;
   }
@@ -499,10 +552,12 @@ void IxoPreferences::SetSidebarMediaPlayer(bool enabled,
 }
 
 void IxoPreferences::SetGuestModeEnabled(bool on) {
+  thread_.Check("IxoPreferences");
   SetField(data_.guest_mode_enabled, on, IxoPreferencesChange::kAccountState);
 }
 
 void IxoPreferences::SetSettingsWindowSize(int width, int height) {
+  thread_.Check("IxoPreferences");
   if (width < 1 || height < 1) return;
   if (width == data_.settings_window_width &&
       height == data_.settings_window_height) {
@@ -514,6 +569,7 @@ void IxoPreferences::SetSettingsWindowSize(int width, int height) {
 }
 
 void IxoPreferences::SetReaderSettings(const ReaderSettings& settings) {
+  thread_.Check("IxoPreferences");
   // Reader settings also arrive from sync: each value passes the rules of the
   // file reader, and a refused one keeps the current value.
   base::DictValue dict;
@@ -532,6 +588,7 @@ void IxoPreferences::SetReaderSettings(const ReaderSettings& settings) {
 }
 
 bool IxoPreferences::SettingsWindowSize(int* width, int* height) const {
+  thread_.Check("IxoPreferences");
   if (data_.settings_window_width == 0 || data_.settings_window_height == 0) {
     return false;
   }
@@ -541,12 +598,14 @@ bool IxoPreferences::SettingsWindowSize(int* width, int* height) const {
 }
 
 std::string IxoPreferences::SaveForLaterFolder() const {
+  thread_.Check("IxoPreferences");
   return data_.save_for_later_folder.empty() ? FolioDocumentsFolder()
                                              : data_.save_for_later_folder;
 }
 
 std::string IxoPreferences::SaveForLaterFolderFor(
     const std::string& profile_id) const {
+  thread_.Check("IxoPreferences");
   auto it = data_.save_for_later_profile_folders.find(profile_id);
   return it == data_.save_for_later_profile_folders.end() ? std::string()
                                                           : it->second;
@@ -554,17 +613,20 @@ std::string IxoPreferences::SaveForLaterFolderFor(
 
 std::string IxoPreferences::EffectiveSaveForLaterFolder(
     const std::string& profile_id) const {
+  thread_.Check("IxoPreferences");
   std::string folder = SaveForLaterFolderFor(profile_id);
   return folder.empty() ? SaveForLaterFolder() : folder;
 }
 
 const std::string& IxoPreferences::AppLanguage() const {
+  thread_.Check("IxoPreferences");
   return I18nUserLocale();
 }
 
 // Account-scoped values.
 
 void IxoPreferences::LoadAccountScoped(IxoAccountStorage* storage) {
+  thread_.Check("IxoPreferences");
   account_storage_ = storage;
   int width = 240;
   if (storage) {
@@ -613,6 +675,7 @@ void IxoPreferences::LoadAccountScoped(IxoAccountStorage* storage) {
 }
 
 void IxoPreferences::SaveCustomShortcuts() {
+  thread_.Check("IxoPreferences");
   if (!account_storage_ || account_storage_->directory().empty() ||
       shortcuts_saves_off_) {
     return;
@@ -636,6 +699,7 @@ void IxoPreferences::SaveCustomShortcuts() {
 }
 
 void IxoPreferences::SetLastKnownSidebarWidth(int width) {
+  thread_.Check("IxoPreferences");
   width = std::clamp(width, 193, 500);
   if (width == data_.last_known_sidebar_width) return;
   data_.last_known_sidebar_width = width;
@@ -647,6 +711,7 @@ void IxoPreferences::SetLastKnownSidebarWidth(int width) {
 }
 
 int IxoPreferences::LoginPhaseFor(const std::string& account_id) const {
+  thread_.Check("IxoPreferences");
   if (account_id.empty() || dir_.empty()) return 0;
   std::wstring account_dir = AccountDirectoryPath(dir_, account_id);
   if (account_storage_ && account_storage_->directory() == account_dir) {
@@ -658,6 +723,7 @@ int IxoPreferences::LoginPhaseFor(const std::string& account_id) const {
 }
 
 void IxoPreferences::SetLoginPhaseFor(const std::string& account_id, int phase) {
+  thread_.Check("IxoPreferences");
   if (account_id.empty()) return;
   if (phase == LoginPhaseFor(account_id)) return;
   std::wstring account_dir = AccountDirectoryPath(dir_, account_id);
@@ -675,6 +741,7 @@ void IxoPreferences::SetLoginPhaseFor(const std::string& account_id, int phase) 
 
 std::map<std::string, std::string> IxoPreferences::ProfileCardStyleFor(
     const std::string& account_id) const {
+  thread_.Check("IxoPreferences");
   if (account_id.empty() || dir_.empty()) return {};
   std::wstring account_dir = AccountDirectoryPath(dir_, account_id);
   if (account_storage_ && account_storage_->directory() == account_dir) {
@@ -688,6 +755,7 @@ std::map<std::string, std::string> IxoPreferences::ProfileCardStyleFor(
 bool IxoPreferences::SetProfileCardStyleFor(
     const std::string& account_id,
     const std::map<std::string, std::string>& style) {
+  thread_.Check("IxoPreferences");
   if (account_id.empty() || dir_.empty()) return false;
   std::wstring account_dir = AccountDirectoryPath(dir_, account_id);
   if (account_storage_ && account_storage_->directory() == account_dir) {
@@ -703,6 +771,7 @@ bool IxoPreferences::SetProfileCardStyleFor(
 // Agent profile policy.
 
 void IxoPreferences::SetCdpAgentAccessEnabled(bool on) {
+  thread_.Check("IxoPreferences");
   if (on == data_.cdp_agent_access_enabled) return;
   data_.cdp_agent_access_enabled = on;
   LOG(INFO)
@@ -712,6 +781,7 @@ void IxoPreferences::SetCdpAgentAccessEnabled(bool on) {
 }
 
 void IxoPreferences::SetAgentUserSpaceOperationsEnabled(bool on) {
+  thread_.Check("IxoPreferences");
   if (on == data_.agent_user_space_operations_enabled) return;
   data_.agent_user_space_operations_enabled = on;
   LOG(INFO) << "[IxoAgent] agent access to user Spaces "
@@ -721,12 +791,14 @@ void IxoPreferences::SetAgentUserSpaceOperationsEnabled(bool on) {
 }
 
 bool IxoPreferences::IsAgentAllowedProfile(const std::string& profile_id) const {
+  thread_.Check("IxoPreferences");
   const auto& list = data_.agent_disallowed_profile_ids;
   return std::find(list.begin(), list.end(), profile_id) == list.end();
 }
 
 void IxoPreferences::SetAgentAllowedInProfile(const std::string& profile_id,
                                               bool allowed) {
+  thread_.Check("IxoPreferences");
   if (profile_id.empty()) return;
   if (IsAgentAllowedProfile(profile_id) == allowed) return;
   auto& list = data_.agent_disallowed_profile_ids;
@@ -744,6 +816,7 @@ void IxoPreferences::SetAgentAllowedInProfile(const std::string& profile_id,
 
 bool IxoPreferences::IsAgentOnlyProfile(const std::string& profile_id,
                                         const std::string& profile_name) const {
+  thread_.Check("IxoPreferences");
   if (profile_name == kReservedAgentProfileName) return true;
   if (profile_id.empty()) return false;
   if (profile_id == data_.agent_fallback_profile_id) return true;
@@ -753,6 +826,7 @@ bool IxoPreferences::IsAgentOnlyProfile(const std::string& profile_id,
 
 void IxoPreferences::MarkAgentOnlyProfile(const std::string& profile_id,
                                           bool dedicated) {
+  thread_.Check("IxoPreferences");
   if (profile_id.empty()) return;
   bool changed = false;
   auto& list = data_.agent_only_profile_ids;
@@ -772,6 +846,7 @@ void IxoPreferences::MarkAgentOnlyProfile(const std::string& profile_id,
 }
 
 void IxoPreferences::RemoveAgentOnlyProfile(const std::string& profile_id) {
+  thread_.Check("IxoPreferences");
   auto& list = data_.agent_only_profile_ids;
   size_t before = list.size();
   list.erase(std::remove(list.begin(), list.end(), profile_id), list.end());
@@ -787,12 +862,14 @@ void IxoPreferences::RemoveAgentOnlyProfile(const std::string& profile_id) {
 
 IxoShortcutChord IxoPreferences::EffectiveChord(
     const IxoShortcutCommand& command) const {
+  thread_.Check("IxoPreferences");
   auto it = data_.custom_shortcuts.find(command.name);
   return it == data_.custom_shortcuts.end() ? command.default_chord : it->second;
 }
 
 int IxoPreferences::CommandForChord(int vk, bool ctrl, bool shift,
                                     bool alt) const {
+  thread_.Check("IxoPreferences");
   IxoShortcutChord pressed{vk, ctrl, shift, alt};
   for (const IxoShortcutCommand& command : kShortcutCommands) {
     IxoShortcutChord effective = EffectiveChord(command);
@@ -809,6 +886,7 @@ int IxoPreferences::CommandForChord(int vk, bool ctrl, bool shift,
 
 bool IxoPreferences::IsDefaultChordReassigned(int vk, bool ctrl, bool shift,
                                               bool alt) const {
+  thread_.Check("IxoPreferences");
   IxoShortcutChord pressed{vk, ctrl, shift, alt};
   for (const IxoShortcutCommand& command : kShortcutCommands) {
     bool moved = !(EffectiveChord(command) == command.default_chord);
@@ -828,6 +906,7 @@ bool IxoPreferences::IsDefaultChordReassigned(int vk, bool ctrl, bool shift,
 
 std::optional<std::wstring> IxoPreferences::ShortcutTextForCommand(
     int command_id) const {
+  thread_.Check("IxoPreferences");
   for (const IxoShortcutCommand& command : kShortcutCommands) {
     if (command.command_id != command_id) continue;
     IxoShortcutChord effective = EffectiveChord(command);
@@ -838,6 +917,7 @@ std::optional<std::wstring> IxoPreferences::ShortcutTextForCommand(
 
 void IxoPreferences::SetCustomShortcut(const std::string& name, int vk,
                                        bool ctrl, bool shift, bool alt) {
+  thread_.Check("IxoPreferences");
   const IxoShortcutCommand* target = FindCommandByName(name);
   if (!target) return;
   IxoShortcutChord chord{vk, ctrl, shift, alt};
@@ -861,12 +941,14 @@ void IxoPreferences::SetCustomShortcut(const std::string& name, int vk,
 }
 
 void IxoPreferences::ResetCustomShortcut(const std::string& name) {
+  thread_.Check("IxoPreferences");
   if (data_.custom_shortcuts.erase(name) == 0) return;
   SaveCustomShortcuts();
   NotifyChanged(IxoPreferencesChange::kCustomShortcuts);
 }
 
 void IxoPreferences::ResetAllCustomShortcuts() {
+  thread_.Check("IxoPreferences");
   if (data_.custom_shortcuts.empty()) return;
   data_.custom_shortcuts.clear();
   SaveCustomShortcuts();
@@ -874,6 +956,7 @@ void IxoPreferences::ResetAllCustomShortcuts() {
 }
 
 std::vector<IxoShortcutRow> IxoPreferences::ShortcutRows() const {
+  thread_.Check("IxoPreferences");
   std::vector<IxoShortcutRow> rows;
   auto add_group = [&](std::string_view group) {
     for (const IxoShortcutCommand& command : kShortcutCommands) {

@@ -94,6 +94,8 @@ TEST_F(IxoCoordinatorShellMenusTest, RightClickInTheSidebarOpensTheSpaceAreaMenu
     if (give_up) EndMenu();
   });
   std::atomic<bool> done{false};
+  // The preferences are the UI thread's: it reads them and tells the pointer.
+  std::atomic<bool> flipped{false};
   std::string failure;
   std::vector<std::wstring> labels;
   std::thread user([&] {
@@ -154,10 +156,7 @@ TEST_F(IxoCoordinatorShellMenusTest, RightClickInTheSidebarOpensTheSpaceAreaMenu
                                       ixo_test::ExeDir() + L"\\coordinator_space_area_submenu.png");
           ixo_test::RunXdotool(L"click 1");
           const uint64_t picked = GetTickCount64() + 3000;
-          while (preferences.BottomBarShows(kBottomBarFeedback) == feedback_before &&
-                 GetTickCount64() < picked) {
-            Sleep(30);
-          }
+          while (!flipped && GetTickCount64() < picked) Sleep(30);
         }
       }
     }
@@ -165,7 +164,10 @@ TEST_F(IxoCoordinatorShellMenusTest, RightClickInTheSidebarOpensTheSpaceAreaMenu
     done = true;
   });
   const uint64_t end = GetTickCount64() + 20000;
-  while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  while (!done && GetTickCount64() < end) {
+    ixo_test::PumpMessagesFor(20);
+    if (preferences.BottomBarShows(kBottomBarFeedback) != feedback_before) flipped = true;
+  }
   give_up = true;
   user.join();
   ixo_test::PumpMessagesFor(200);

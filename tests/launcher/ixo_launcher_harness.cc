@@ -177,7 +177,8 @@ void InstallTree::AddStub(const std::wstring& stub_file_name, const std::wstring
 }
 
 void InstallTree::AddProductClient() {
-  CopyInto(ProductDir() + L"\\ixo_client.dll", Path(L"ixo_client.dll"));
+  // The tests' build of it checks member blocks and one-thread objects.
+  CopyInto(ixo_test::ExeDir() + L"\\..\\checked\\ixo_client.dll", Path(L"ixo_client.dll"));
 }
 
 void InstallTree::Remove(const std::wstring& relative) { DeleteFileW(Path(relative).c_str()); }

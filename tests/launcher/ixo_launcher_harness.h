@@ -60,7 +60,8 @@ class InstallTree {
 
   // Copies a stub library built beside the tests to `relative`.
   void AddStub(const std::wstring& stub_file_name, const std::wstring& relative);
-  // The product's own client library.
+  // The product's own client library, built with the test programs' checks
+  // of member blocks and one-thread objects (tests/checked).
   void AddProductClient();
   void Remove(const std::wstring& relative);
   void WriteText(const std::wstring& relative, const std::string& text);

@@ -676,6 +676,37 @@ TEST(IxoPreferencesThreadDeathTest, AnotherThreadReachingThePreferencesEndsThePr
       {"a getter", [](Owned& o) { (void)o.prefs.CurrentThemeId(); },
        "IxoPreferences reached on thread"},
       {"a save", [](Owned& o) { (void)o.prefs.Save(); }, "IxoPreferences reached on thread"},
+      {"a window frame looked up",
+       [](Owned& o) {
+         RECT frame{};
+         (void)o.prefs.FindShellFrame(RECT{0, 0, 800, 600}, &frame);
+       },
+       "IxoPreferences reached on thread"},
+      {"a window frame remembered",
+       [](Owned& o) {
+         o.prefs.RememberShellFrame(RECT{}, RECT{0, 0, 800, 600}, RECT{10, 10, 500, 400});
+       },
+       "IxoPreferences reached on thread"},
+      {"the shortcut rows", [](Owned& o) { (void)o.prefs.ShortcutRows(); },
+       "IxoPreferences reached on thread"},
+      {"a shortcut's command",
+       [](Owned& o) { (void)o.prefs.CommandForChord(0x54, true, false, false); },
+       "IxoPreferences reached on thread"},
+      {"the layout mode", [](Owned& o) { (void)o.prefs.LayoutMode(); },
+       "IxoPreferences reached on thread"},
+      {"a bottom bar item", [](Owned& o) { (void)o.prefs.BottomBarShows(kBottomBarChat); },
+       "IxoPreferences reached on thread"},
+      {"a collapsed bookmark root", [](Owned& o) { (void)o.prefs.IsBookmarkRootCollapsed("s"); },
+       "IxoPreferences reached on thread"},
+      {"an observer added",
+       [](Owned& o) {
+         struct Quiet : IxoPreferencesObserver {
+           void OnPreferencesChanged(IxoPreferencesChange) override {}
+         };
+         static Quiet quiet;
+         o.prefs.AddObserver(&quiet);
+       },
+       "IxoPreferences reached on thread"},
       {"a store's save", [](Owned& o) { (void)o.store.Save(o.record); },
        "IxoPreferences.json reached on thread"},
       {"the account's defaults", [](Owned& o) { o.account.SetInt("loginPhase", 6); },

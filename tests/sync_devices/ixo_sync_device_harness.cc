@@ -255,6 +255,21 @@ std::wstring WindowsView(const std::string& path) {
   for (char c : path) out.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(c));
   return out;
 }
+
+// Ixo.exe of a tree of links to the installation whose client library is the
+// tests' checked build of it: member blocks poisoned and checked, the
+// one-thread objects bound. Made once per test program, from the current build.
+std::wstring CheckedProductExe() {
+  static const std::wstring exe = [] {
+    const std::string tree = IXO_DEVICES_CHECKED_TREE;
+    ixo_test::RunUnixShell(ixo_client::Utf8ToWide(
+        "rm -rf " + tree + " && cp -al " + IXO_DEVICES_PRODUCT_DIR + " " + tree + " && rm " +
+        tree + "/ixo_client.dll && cp " + IXO_DEVICES_CHECKED_CLIENT + " " + tree +
+        "/ixo_client.dll"));
+    return WindowsView(tree) + L"\\Ixo.exe";
+  }();
+  return exe;
+}
 }  // namespace
 
 std::string Device::StartChromium() {
@@ -303,7 +318,7 @@ bool Device::Start() {
     CloseHandle(process_.hProcess);
     process_ = PROCESS_INFORMATION{};
   }
-  const std::wstring exe = ixo_test::ExeDir() + L"\\..\\..\\Ixo\\Ixo.exe";
+  const std::wstring exe = CheckedProductExe();
   if (!ixo_test::FileExists(exe)) return false;
   // Each run reads its own commands from the start.
   ixo_test::WriteFileBytes(dir_.Child(L"control.jsonl"), "");
