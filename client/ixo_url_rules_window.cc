@@ -19,7 +19,7 @@
 namespace ixo_client {
 
 LRESULT CALLBACK UrlRulesControlKeyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                        UINT_PTR id, DWORD_PTR data);
+                                        UINT_PTR id, DWORD_PTR data) noexcept;
 
 namespace {
 
@@ -40,7 +40,7 @@ void DeleteGdi(HGDIOBJ* object) {
 }  // namespace
 
 LRESULT CALLBACK UrlRulesControlKeyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                        UINT_PTR id, DWORD_PTR data) {
+                                        UINT_PTR id, DWORD_PTR data) noexcept {
   if (message == WM_NCDESTROY) {
     RemoveWindowSubclass(hwnd, &UrlRulesControlKeyProc, id);
     return DefSubclassProc(hwnd, message, wParam, lParam);
