@@ -18,6 +18,7 @@
 #include "ixo_modal_loop.h"
 #include "ixo_text_conversion.h"
 #include "ixo_themed_menu.h"
+#include "ixo_window_boundary.h"
 #include "ixo_window_subclass.h"
 
 namespace ixo_client {
@@ -151,18 +152,23 @@ uint64_t NextAcceleratorToken() {
 }
 
 LRESULT CALLBACK AppMenuSubclassProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp, UINT_PTR id,
-                                     DWORD_PTR data) {
-  auto* menu = reinterpret_cast<IxoAppMenu*>(data);
-  if (message != 0 && message == AttributedAcceleratorMessage()) {
-    menu->OnAttributedAccelerator(static_cast<uint64_t>(wp));
-    return 0;
-  }
-  if (message == WM_NCDESTROY) {
-    menu->DetachWindow();
-    RemovePropW(hwnd, kAppMenuProperty);
-    IxoRemoveWindowSubclass(hwnd, &AppMenuSubclassProc, id);
-  }
-  return IxoDefSubclassProc(hwnd, message, wp, lp);
+                                     DWORD_PTR data) noexcept {
+  return CatchAtWindowBoundary(
+      "IxoAppMenu", message,
+      [&]() -> LRESULT {
+        auto* menu = reinterpret_cast<IxoAppMenu*>(data);
+        if (message != 0 && message == AttributedAcceleratorMessage()) {
+          menu->OnAttributedAccelerator(static_cast<uint64_t>(wp));
+          return 0;
+        }
+        if (message == WM_NCDESTROY) {
+          menu->DetachWindow();
+          RemovePropW(hwnd, kAppMenuProperty);
+          IxoRemoveWindowSubclass(hwnd, &AppMenuSubclassProc, id);
+        }
+        return IxoDefSubclassProc(hwnd, message, wp, lp);
+      },
+      [&] { return IxoDefSubclassProc(hwnd, message, wp, lp); });
 }
 
 void SendCommand(HWND shell, int command) {

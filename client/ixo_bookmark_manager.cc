@@ -141,7 +141,8 @@ void IxoBookmarkManager::CreateSearchField() {
       SetWindowLongPtrW(edit_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BookmarkSearchFieldProc)));
 }
 
-LRESULT CALLBACK BookmarkSearchFieldProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK BookmarkSearchFieldProc(HWND edit, UINT message, WPARAM wParam,
+                                         LPARAM lParam) noexcept {
   try {
     auto* self = reinterpret_cast<IxoBookmarkManager*>(GetWindowLongPtrW(edit, GWLP_USERDATA));
     if (!self) return DefWindowProcW(edit, message, wParam, lParam);
@@ -170,6 +171,9 @@ LRESULT CALLBACK BookmarkSearchFieldProc(HWND edit, UINT message, WPARAM wParam,
     return result;
   } catch (const std::exception& e) {
     LOG(ERROR) << "[IxoBookmarkManager] search field: " << e.what();
+    return 0;
+  } catch (...) {
+    LOG(ERROR) << "[IxoBookmarkManager] search field failed";
     return 0;
   }
 }

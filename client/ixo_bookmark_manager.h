@@ -86,7 +86,7 @@ class IxoBookmarkManager final : public IxoLayerWindow {
   bool OnKeyDown(UINT virtualKey) override;
 
  private:
-  friend LRESULT CALLBACK BookmarkSearchFieldProc(HWND, UINT, WPARAM, LPARAM);
+  friend LRESULT CALLBACK BookmarkSearchFieldProc(HWND, UINT, WPARAM, LPARAM) noexcept;
   SidebarModelHost* Coordinator() const;
   BookmarkFolderListing Lister() const;
   std::wstring TrimmedSearch() const;
@@ -126,6 +126,7 @@ class IxoBookmarkManager final : public IxoLayerWindow {
   bool edited_ = false;
 };
 
-LRESULT CALLBACK BookmarkSearchFieldProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK BookmarkSearchFieldProc(HWND edit, UINT message, WPARAM wParam,
+                                         LPARAM lParam) noexcept;
 
 }  // namespace ixo_client

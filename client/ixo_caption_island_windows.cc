@@ -11,6 +11,7 @@
 #include "ixo_layered.h"
 #include "ixo_shapes.h"
 #include "ixo_text_util.h"
+#include "ixo_window_boundary.h"
 
 namespace ixo_client {
 namespace {
@@ -64,13 +65,25 @@ HWND IxoCaptionIsland::CreateChild(const wchar_t* cls, const wchar_t* name, WNDP
 }
 
 LRESULT CALLBACK IxoCaptionIsland::IslandProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
-  if (IxoCaptionIsland* self = IslandOf(window)) return self->IslandMessage(window, msg, wp, lp);
-  return DefWindowProcW(window, msg, wp, lp);
+  return CatchAtWindowBoundary(
+      "IxoCaptionIsland", msg,
+      [&]() -> LRESULT {
+        IxoCaptionIsland* self = IslandOf(window);
+        if (self) return self->IslandMessage(window, msg, wp, lp);
+        return DefWindowProcW(window, msg, wp, lp);
+      },
+      [&] { return DefWindowProcW(window, msg, wp, lp); });
 }
 
 LRESULT CALLBACK IxoCaptionIsland::NotchProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
-  if (IxoCaptionIsland* self = IslandOf(window)) return self->NotchMessage(window, msg, wp, lp);
-  return DefWindowProcW(window, msg, wp, lp);
+  return CatchAtWindowBoundary(
+      "IxoCaptionIsland", msg,
+      [&]() -> LRESULT {
+        IxoCaptionIsland* self = IslandOf(window);
+        if (self) return self->NotchMessage(window, msg, wp, lp);
+        return DefWindowProcW(window, msg, wp, lp);
+      },
+      [&] { return DefWindowProcW(window, msg, wp, lp); });
 }
 
 // --- Island -------------------------------------------------------------------

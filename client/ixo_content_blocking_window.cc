@@ -15,6 +15,7 @@
 #include "ixo_shapes.h"
 #include "ixo_text_conversion.h"
 #include "ixo_text_draw.h"
+#include "ixo_window_boundary.h"
 #include "ixo_window_subclass.h"
 
 #ifndef EM_SETCUEBANNER
@@ -754,30 +755,35 @@ LRESULT IxoContentBlockingWindow::OnClientMessage(UINT message, WPARAM wParam, L
 LRESULT CALLBACK IxoContentBlockingWindow::ControlSubclassProc(HWND hwnd, UINT message,
                                                                WPARAM wParam, LPARAM lParam,
                                                                UINT_PTR id, DWORD_PTR data) {
-  if (message == WM_NCDESTROY) {
-    IxoRemoveWindowSubclass(hwnd, &ControlSubclassProc, id);
-    return IxoDefSubclassProc(hwnd, message, wParam, lParam);
-  }
-  auto* window = reinterpret_cast<IxoContentBlockingWindow*>(data);
-  if (window && window->Hwnd()) {
-    const bool rules = id == kBlockingRulesField;
-    if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
-      window->OnEscape();
-      return 0;
-    }
-    if (message == WM_KEYDOWN && wParam == VK_RETURN && !rules) {
-      wchar_t className[16] = {};
-      GetClassNameW(hwnd, className, 16);
-      if (_wcsicmp(className, L"Button") == 0) {
-        SendMessageW(hwnd, BM_CLICK, 0, 0);
-      } else if (window->dialogMode_ == 1) {
-        window->SubmitFilter();
-      }
-      return 0;
-    }
-    if (message == WM_CHAR && (wParam == 27 || (wParam == 13 && !rules))) return 0;
-  }
-  return IxoDefSubclassProc(hwnd, message, wParam, lParam);
+  return CatchAtWindowBoundary(
+      "IxoContentBlockingWindow", message,
+      [&]() -> LRESULT {
+        if (message == WM_NCDESTROY) {
+          IxoRemoveWindowSubclass(hwnd, &ControlSubclassProc, id);
+          return IxoDefSubclassProc(hwnd, message, wParam, lParam);
+        }
+        auto* window = reinterpret_cast<IxoContentBlockingWindow*>(data);
+        if (window && window->Hwnd()) {
+          const bool rules = id == kBlockingRulesField;
+          if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
+            window->OnEscape();
+            return 0;
+          }
+          if (message == WM_KEYDOWN && wParam == VK_RETURN && !rules) {
+            wchar_t className[16] = {};
+            GetClassNameW(hwnd, className, 16);
+            if (_wcsicmp(className, L"Button") == 0) {
+              SendMessageW(hwnd, BM_CLICK, 0, 0);
+            } else if (window->dialogMode_ == 1) {
+              window->SubmitFilter();
+            }
+            return 0;
+          }
+          if (message == WM_CHAR && (wParam == 27 || (wParam == 13 && !rules))) return 0;
+        }
+        return IxoDefSubclassProc(hwnd, message, wParam, lParam);
+      },
+      [&] { return IxoDefSubclassProc(hwnd, message, wParam, lParam); });
 }
 
 void IxoContentBlockingWindow::OnEscape() {

@@ -15,6 +15,7 @@
 #include "ixo_spaces_strip_host.h"
 #include "ixo_text_conversion.h"
 #include "ixo_themed_menu.h"
+#include "ixo_window_boundary.h"
 #include "ixo_window_effects.h"
 
 #include <commctrl.h>
@@ -700,11 +701,17 @@ bool IxoCreateSpacePanel::IsHostedOrTranslucent() {
 
 LRESULT CALLBACK IxoCreateSpacePanel::NameFieldProc(HWND hwnd, UINT message, WPARAM wParam,
                                                     LPARAM lParam) {
-  auto* panel = reinterpret_cast<IxoCreateSpacePanel*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!panel || !panel->nameFieldPrevProc_) {
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-  }
-  return panel->HandleNameField(message, wParam, lParam);
+  return CatchAtWindowBoundary(
+      "IxoCreateSpacePanel", message,
+      [&]() -> LRESULT {
+        auto* panel =
+            reinterpret_cast<IxoCreateSpacePanel*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (!panel || !panel->nameFieldPrevProc_) {
+          return DefWindowProcW(hwnd, message, wParam, lParam);
+        }
+        return panel->HandleNameField(message, wParam, lParam);
+      },
+      [&] { return DefWindowProcW(hwnd, message, wParam, lParam); });
 }
 
 LRESULT IxoCreateSpacePanel::HandleNameField(UINT message, WPARAM wParam, LPARAM lParam) {

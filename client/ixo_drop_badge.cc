@@ -170,7 +170,8 @@ void HideDropBadge() {
   if (state.window && IsWindow(state.window)) ShowWindow(state.window, SW_HIDE);
 }
 
-LRESULT CALLBACK DropBadgeWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK DropBadgeWndProc(HWND window, UINT message, WPARAM wparam,
+                                  LPARAM lparam) noexcept {
   if (message == WM_NCHITTEST) return HTTRANSPARENT;
   if (message == WM_PRINTCLIENT) {
     // A layered window has no painting of its own; this one prints its pill.

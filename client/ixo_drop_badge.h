@@ -27,7 +27,8 @@ DropBadgePixels RenderDropBadge(const std::wstring& text, int dpi, const IxoPale
 void ShowDropBadge(HWND owner, int dpi, POINT screen, const std::wstring& text,
                    const IxoPalette& palette);
 void HideDropBadge();
-LRESULT CALLBACK DropBadgeWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK DropBadgeWndProc(HWND window, UINT message, WPARAM wparam,
+                                  LPARAM lparam) noexcept;
 
 // For tests: the window (null before the first show) and how often it was
 // rendered.

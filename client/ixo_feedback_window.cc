@@ -60,7 +60,7 @@ bool IsButtonControl(int id) {
 }  // namespace
 
 LRESULT CALLBACK FeedbackControlProc(HWND control, UINT message, WPARAM wparam, LPARAM lparam,
-                                     UINT_PTR id, DWORD_PTR data) {
+                                     UINT_PTR id, DWORD_PTR data) noexcept {
   auto* form = reinterpret_cast<IxoFeedbackWindow*>(data);
   if (message == WM_NCDESTROY) {
     IxoRemoveWindowSubclass(control, &FeedbackControlProc, id);

@@ -149,7 +149,8 @@ class IxoFeedbackWindow final : public IxoFramedWindow {
  private:
   friend void ShowFeedbackWindow(Host* host, IxoFeedbackOutbox* outbox,
                                  const FeedbackPageInfo& page, HWND owner);
-  friend LRESULT CALLBACK FeedbackControlProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  friend LRESULT CALLBACK FeedbackControlProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR,
+                                              DWORD_PTR) noexcept;
 
   IxoFeedbackWindow(Host* host, IxoFeedbackOutbox* outbox, const FeedbackPageInfo& page);
   bool Create(HWND owner);

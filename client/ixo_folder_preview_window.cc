@@ -12,6 +12,7 @@
 #include "ixo_shapes.h"
 #include "ixo_text_conversion.h"
 #include "ixo_text_draw.h"
+#include "ixo_window_boundary.h"
 
 #include <commctrl.h>
 
@@ -334,30 +335,35 @@ void IxoFolderPreview::CreateSearchField() {
 
 LRESULT CALLBACK IxoFolderPreview::SearchProc(HWND hwnd, UINT message, WPARAM wParam,
                                               LPARAM lParam) {
-  auto* preview = reinterpret_cast<IxoFolderPreview*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!preview || !preview->searchFieldProc_) {
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-  }
-  if (message == WM_CHAR && (wParam == L'\r' || wParam == 27)) return 0;
-  if (message == WM_KEYDOWN) {
-    switch (wParam) {
-      case VK_RETURN:
-        preview->OpenEntry(std::max(preview->selected_, 0));  // May delete the preview.
-        return 0;
-      case VK_ESCAPE:
-        preview->CloseThroughController();
-        return 0;
-      case VK_UP:
-        preview->MoveSelection(-1);
-        return 0;
-      case VK_DOWN:
-        preview->MoveSelection(1);
-        return 0;
-      default:
-        break;
-    }
-  }
-  return CallWindowProcW(preview->searchFieldProc_, hwnd, message, wParam, lParam);
+  return CatchAtWindowBoundary(
+      "IxoFolderPreview", message,
+      [&]() -> LRESULT {
+        auto* preview = reinterpret_cast<IxoFolderPreview*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (!preview || !preview->searchFieldProc_) {
+          return DefWindowProcW(hwnd, message, wParam, lParam);
+        }
+        if (message == WM_CHAR && (wParam == L'\r' || wParam == 27)) return 0;
+        if (message == WM_KEYDOWN) {
+          switch (wParam) {
+            case VK_RETURN:
+              preview->OpenEntry(std::max(preview->selected_, 0));  // May delete the preview.
+              return 0;
+            case VK_ESCAPE:
+              preview->CloseThroughController();
+              return 0;
+            case VK_UP:
+              preview->MoveSelection(-1);
+              return 0;
+            case VK_DOWN:
+              preview->MoveSelection(1);
+              return 0;
+            default:
+              break;
+          }
+        }
+        return CallWindowProcW(preview->searchFieldProc_, hwnd, message, wParam, lParam);
+      },
+      [&] { return DefWindowProcW(hwnd, message, wParam, lParam); });
 }
 
 bool IxoFolderPreview::HasQuery() const { return !Trimmed(FieldText(searchField_)).empty(); }

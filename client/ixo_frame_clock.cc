@@ -6,6 +6,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "ixo_window_boundary.h"
+
 namespace ixo_client {
 namespace {
 
@@ -109,12 +111,18 @@ IxoFrameClock::IxoFrameClock() {
   wake_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
-LRESULT CALLBACK IxoFrameClock::WindowProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
-  if (message == kFrameClockTickMessage) {
-    ForCurrentThread().Tick();
-    return 0;
-  }
-  return DefWindowProcW(window, message, wp, lp);
+LRESULT CALLBACK IxoFrameClock::WindowProc(HWND window, UINT message, WPARAM wp,
+                                           LPARAM lp) noexcept {
+  return CatchAtWindowBoundary(
+      "IxoFrameClock", message,
+      [&]() -> LRESULT {
+        if (message == kFrameClockTickMessage) {
+          ForCurrentThread().Tick();
+          return 0;
+        }
+        return DefWindowProcW(window, message, wp, lp);
+      },
+      [&] { return LRESULT{0}; });
 }
 
 int IxoFrameClock::Subscribe(Callback callback) {

@@ -64,7 +64,7 @@ class IxoFrameClock {
  private:
   IxoFrameClock();
   static DWORD WINAPI ThreadMain(void* self);
-  static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
+  static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM) noexcept;
   void UpdateWakeState();
   void Compact();
   void Run();

@@ -24,7 +24,7 @@ struct OwnerButtonData {
 };
 
 LRESULT CALLBACK OwnerButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                 UINT_PTR id, DWORD_PTR refData) {
+                                 UINT_PTR id, DWORD_PTR refData) noexcept {
   auto* data = reinterpret_cast<OwnerButtonData*>(refData);
   switch (message) {
     case WM_ERASEBKGND:

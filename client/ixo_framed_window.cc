@@ -31,7 +31,7 @@ DialogKeyState& ThreadDialogKeys() {
   return *t_dialogKeys;
 }
 
-LRESULT CALLBACK DialogKeysHookProc(int code, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK DialogKeysHookProc(int code, WPARAM wParam, LPARAM lParam) noexcept {
   if (code == HC_ACTION && wParam == PM_REMOVE && lParam) {
     MSG* msg = reinterpret_cast<MSG*>(lParam);
     try {

@@ -1,9 +1,8 @@
 // The history page: its addresses, window, fields and the two observers;
-// loading and rows; layout and hit rectangles; selection, opening and
-// changes; input; painting; automation.
+// loading and rows; applying the layout and hit rectangles; selection,
+// opening and changes. Layout, painting, input and automation live in their
+// own files (ixo_history_page_layout, _paint, _input, _automation).
 #include "ixo_history_page.h"
-
-#include <windowsx.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,33 +11,25 @@
 #include <utility>
 
 #include "ixo_engine_window_cache.h"
+#include "ixo_history_page_internal.h"
 #include "ixo_i18n.h"
 #include "ixo_json_writer.h"
 #include "ixo_local_store.h"
 #include "ixo_prompt_variants.h"
-#include "ixo_shapes.h"
 #include "ixo_shell_window.h"
 #include "ixo_text_conversion.h"
-#include "ixo_themed_menu.h"
 #include "ixo_toast.h"
 #include "ixo_window_effects.h"
 
 namespace ixo_client {
+
 namespace {
 
 constexpr double kEpochTicks = 116444736000000000.0;
-constexpr UINT kLeftLine = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
-constexpr UINT kCentredLine = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
-constexpr UINT kRightLine = DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
 constexpr int kOpenLimit = 50;
-constexpr const char* kRangeKeys[5] = {"history.dateRange.all", "history.dateRange.today",
-                                       "history.dateRange.yesterday", "history.dateRange.week",
-                                       "history.dateRange.custom"};
-constexpr const char* kRangeNames[5] = {"all", "today", "yesterday", "week", "custom"};
 constexpr const char* kClearKeys[5] = {"history.clear.lastHour", "history.clear.lastDay",
                                        "history.clear.lastWeek", "history.clear.fourWeeks",
                                        "history.clear.allTime"};
-constexpr const char* kKindNames[5] = {"day", "visit", "group", "groupVisit", "archive"};
 
 bool StartsWith(const std::string& s, const char* prefix) {
   return s.compare(0, strlen(prefix), prefix) == 0;
@@ -65,6 +56,17 @@ bool LocalDate(double t, SYSTEMTIME* local) {
   return ToSystemTime(t, &utc) && SystemTimeToTzSpecificLocalTime(nullptr, &utc, local);
 }
 
+std::wstring LowerCase(std::wstring s) {
+  if (!s.empty()) {
+    CharLowerBuffW(s.data(), static_cast<DWORD>(s.size()));
+  }
+  return s;
+}
+
+}  // namespace
+
+namespace history_page {
+
 double NowSeconds() { return static_cast<double>(UnixTimeMs()) / 1000.0; }
 
 std::wstring Wide(const std::string& s) { return Utf8ToWide(s); }
@@ -90,13 +92,6 @@ std::wstring LocalDateText(double t, DWORD flags) {
 
 std::wstring StatusText(int status) { return I18nString(HistoryStatusMessageKey(status)); }
 
-std::wstring LowerCase(std::wstring s) {
-  if (!s.empty()) {
-    CharLowerBuffW(s.data(), static_cast<DWORD>(s.size()));
-  }
-  return s;
-}
-
 SIZE TextSize(HDC dc, HFONT font, const std::wstring& text) {
   SIZE size{};
   HGDIOBJ old = SelectObject(dc, font);
@@ -109,24 +104,9 @@ bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 bool Contains(const RECT& r, POINT p) { return PtInRect(&r, p) != FALSE; }
 
-// Plain GDI shapes: the anti-aliased ones cost milliseconds each under Wine,
-// and a list repaints dozens of them on every wheel notch.
-void RoundFill(HDC dc, const RECT* r, int radius, COLORREF colour) {
-  if (!Empty(*r)) GdiRoundRectFallback(dc, r, radius, colour, std::nullopt, 0);
-}
-void RoundStroke(HDC dc, const RECT* r, int radius, COLORREF colour, int width) {
-  if (!Empty(*r)) GdiRoundRectFallback(dc, r, radius, std::nullopt, colour, width);
-}
+}  // namespace history_page
 
-void DrawLine(HDC dc, HFONT font, COLORREF colour, const std::wstring& text, RECT r, UINT flags) {
-  if (Empty(r) || text.empty()) return;
-  HGDIOBJ old = SelectObject(dc, font);
-  SetTextColor(dc, colour);
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, flags);
-  SelectObject(dc, old);
-}
-
-}  // namespace
+using namespace history_page;
 
 namespace {
 IxoTabArchiveAccess* g_tab_archive = nullptr;
@@ -365,51 +345,6 @@ void IxoHistoryPage::CreateEdit(Edit& edit, int id, const char* placeholderKey) 
       edit.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&IxoHistoryPage::EditProc)));
 }
 
-LRESULT CALLBACK IxoHistoryPage::EditProc(HWND hwnd, UINT message, WPARAM wParam,
-                                          LPARAM lParam) {
-  auto* page = reinterpret_cast<IxoHistoryPage*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!page) return DefWindowProcW(hwnd, message, wParam, lParam);
-  Edit& edit = hwnd == page->search_.hwnd ? page->search_ : page->website_;
-  WNDPROC previous = edit.previous ? edit.previous : DefWindowProcW;
-  if (page->shell_) {
-    switch (message) {
-      case WM_ERASEBKGND:
-        return 1;
-      case WM_PAINT: {
-        IxoPalette p;
-        page->ResolvePalette(&p);
-        edit.lastBackground = p.pressed;
-        if (PaintEditWithPlaceholder(hwnd, previous, p.pressed, &edit.canvas,
-                                     I18nString(edit.placeholderKey), p.textTertiary)) {
-          return 0;
-        }
-        break;
-      }
-      case WM_KEYDOWN:
-        if (wParam == VK_RETURN) {
-          page->KillTimer(page->debounceTimerId_);
-          page->OnTimerFired(page->debounceTimerId_);
-          return 0;
-        }
-        // A plain EDIT selects nothing on Ctrl+A.
-        if (wParam == 'A' && GetKeyState(VK_CONTROL) < 0) {
-          SendMessageW(hwnd, EM_SETSEL, 0, -1);
-          return 0;
-        }
-        break;
-      case WM_CHAR:
-        if (wParam == 10 || wParam == 13 || wParam == 1) return 0;
-        break;
-      default:
-        break;
-    }
-  }
-  const bool repaint = IsEditRepaintMessage(message, wParam);
-  const LRESULT result = CallWindowProcW(previous, hwnd, message, wParam, lParam);
-  if (repaint && IsWindow(hwnd)) ::InvalidateRect(hwnd, nullptr, FALSE);
-  return result;
-}
-
 void IxoHistoryPage::Show(bool archived, int ownerKey) {
   EnsureCreated();
   if (!Hwnd()) return;
@@ -492,7 +427,7 @@ void IxoHistoryPage::ResolvePalette(IxoPalette* out) {
 void IxoHistoryPage::CloseContext() {
   if (!contextOpen_) return;
   contextOpen_ = false;
-  contextRows_.clear();
+  Relayout();
   BuildHitRects();
   Invalidate();
 }
@@ -736,92 +671,93 @@ void IxoHistoryPage::LoadArchives() {
 
 }  // namespace ixo_client
 
-// --- Layout and hit rectangles.
+// --- Applying the layout, and hit rectangles.
 
 namespace ixo_client {
 
-int IxoHistoryPage::ListTop() const {
-  RECT c{};
-  if (Hwnd()) GetClientRect(Hwnd(), &c);
-  return c.top + Scale(56) + Scale(40) + (message_.empty() ? 0 : Scale(26));
+std::wstring IxoHistoryPage::RangeLabel(int range) const {
+  if (range == 4 && range_ == 4) {
+    return LocalDateText(customBegin_, DATE_SHORTDATE) + L" \u2013 " +
+           LocalDateText(customEnd_, DATE_SHORTDATE);
+  }
+  return I18nString(kRangeKeys[range]);
+}
+
+std::wstring IxoHistoryPage::SourceLabel() const {
+  std::wstring label = I18nString("history.archiveFilter.all");
+  if (source_ == "kiosk") {
+    label = I18nString("history.archiveFilter.kiosk");
+  } else if (!source_.empty()) {
+    if (IxoTabArchiveAccess* archive = CurrentTabArchive()) {
+      for (const IxoTabArchiveSpace& s : archive->RestoreTargets(CurrentProfileId())) {
+        if (s.id == source_) label = Wide(s.name);
+      }
+    }
+  }
+  return label + L" \u25BE";
+}
+
+std::vector<const IxoHistoryVisit*> IxoHistoryPage::ContextOrder() const {
+  std::vector<const IxoHistoryVisit*> order;
+  for (auto it = newerVisits_.rbegin(); it != newerVisits_.rend(); ++it) order.push_back(&*it);
+  order.push_back(&contextAnchor_);
+  for (const IxoHistoryVisit& v : olderVisits_) order.push_back(&v);
+  return order;
+}
+
+IxoHistoryLayoutInput IxoHistoryPage::ListInput() const {
+  IxoHistoryLayoutInput in;
+  if (Hwnd()) GetClientRect(Hwnd(), &in.client);
+  in.dpi = dpi();
+  in.hasMessage = !message_.empty();
+  in.rowKinds.reserve(rows_.size());
+  for (const IxoHistoryRow& row : rows_) in.rowKinds.push_back(row.kind);
+  in.scroll = scroll_;
+  return in;
+}
+
+IxoHistoryLayoutInput IxoHistoryPage::LayoutInput() {
+  IxoHistoryLayoutInput in = ListInput();
+  if (HDC dc = GetDC(nullptr)) {
+    auto width = [&](const std::wstring& text, int size) {
+      return static_cast<int>(TextSize(dc, fonts().GetUiFont(size, 400), text).cx);
+    };
+    IxoHistoryLabelWidths& w = in.widths;
+    w.visitsTab = width(I18nString("history.tab.visits"), 13);
+    w.archivesTab = width(I18nString("history.tab.archives"), 13);
+    w.clear = width(I18nString("history.clearHistory.openButton"), 13);
+    w.refresh = width(I18nString("history.refreshSuggestion"), 12);
+    for (int i = 0; i < 5; ++i) w.ranges[i] = width(RangeLabel(i), 12);
+    w.group = width(I18nString("history.options.groupVisits"), 12);
+    if (tab_ != 0) w.source = width(SourceLabel(), 12);
+    w.open = width(I18nString(tab_ == 0 ? "history.selection.open" : "history.selection.restore"), 12);
+    w.remove = width(I18nString("history.delete.confirmButton"), 12);
+    // Locales with longer times than "12:00" widen the time column instead of
+    // running the time into the favicon.
+    const double evening = LocalMidnight(NowSeconds()) + 23 * 3600 + 58 * 60;
+    in.timeText = width(LocalTimeText(evening), 12);
+    ReleaseDC(nullptr, dc);
+  }
+  in.tab = tab_;
+  in.usable = Usable();
+  in.newActivity = newActivity_;
+  in.hasSelection = !selection_.empty();
+  in.contextOpen = contextOpen_;
+  in.contextVisits = newerVisits_.size() + 1 + olderVisits_.size();
+  in.contextLater = !newerCursor_.empty();
+  in.contextEarlier = !olderCursor_.empty();
+  return in;
+}
+
+void IxoHistoryPage::Relayout() {
+  if (!Hwnd()) return;
+  layout_ = LayoutHistoryPage(LayoutInput());
+  scroll_ = layout_.scroll;
 }
 
 void IxoHistoryPage::Layout() {
   if (!Hwnd()) return;
-  RECT c{};
-  GetClientRect(Hwnd(), &c);
-  HDC dc = GetDC(nullptr);
-  auto width = [&](const std::wstring& text, int size) {
-    return dc ? TextSize(dc, fonts().GetUiFont(size, 400), text).cx : 0;
-  };
-  const int pad = Scale(24);
-  const int y1 = c.top + Scale(56) / 2;
-  const int y2 = c.top + Scale(56) + Scale(40) / 2;
-  const int ch = Scale(26) / 2;
-  const int fh = Scale(28) / 2;
-  auto control = [&](int left, int w, int y) { return RECT{left, y - ch, left + w, y + ch}; };
-
-  int x = c.left + pad + Scale(110);
-  visitsTabRect_ = control(x, width(I18nString("history.tab.visits"), 13) + Scale(24), y1);
-  archivesTabRect_ = control(visitsTabRect_.right,
-                             width(I18nString("history.tab.archives"), 13) + Scale(24), y1);
-  int limit = c.right - pad;
-  clearRect_ = RECT{};
-  if (tab_ == 0 && Usable()) {
-    const int w = width(I18nString("history.clearHistory.openButton"), 13) + Scale(24);
-    clearRect_ = control(limit - w, w, y1);
-    limit = clearRect_.left - Scale(10);
-  }
-  search_.rect = RECT{std::max<LONG>(limit - Scale(240), archivesTabRect_.right + Scale(12)), y1 - fh,
-                      limit, y1 + fh};
-  refreshRect_ = RECT{};
-  if (newActivity_ && tab_ == 0) {
-    const int w = width(I18nString("history.refreshSuggestion"), 12) + Scale(20);
-    const int right = search_.rect.left - Scale(10);
-    if (right - w >= archivesTabRect_.right + Scale(8)) refreshRect_ = control(right - w, w, y1);
-  }
-
-  x = c.left + pad;
-  for (int i = 0; i < 5; ++i) {
-    std::wstring label = I18nString(kRangeKeys[i]);
-    if (i == 4 && range_ == 4) {
-      label = LocalDateText(customBegin_, DATE_SHORTDATE) + L" \u2013 " +
-              LocalDateText(customEnd_, DATE_SHORTDATE);
-    }
-    rangeRects_[i] = control(x, width(label, 12) + Scale(20), y2);
-    x = rangeRects_[i].right + Scale(6);
-  }
-  website_.rect = RECT{rangeRects_[4].right + Scale(12), y2 - fh,
-                       rangeRects_[4].right + Scale(12) + Scale(170), y2 + fh};
-  x = website_.rect.right + Scale(10);
-  groupRect_ = sourceRect_ = RECT{};
-  if (tab_ == 0) {
-    groupRect_ = control(x, width(I18nString("history.options.groupVisits"), 12) + Scale(20), y2);
-  } else {
-    std::wstring label = I18nString("history.archiveFilter.all");
-    if (source_ == "kiosk") {
-      label = I18nString("history.archiveFilter.kiosk");
-    } else if (!source_.empty()) {
-      if (IxoTabArchiveAccess* archive = CurrentTabArchive()) {
-        for (const IxoTabArchiveSpace& s : archive->RestoreTargets(CurrentProfileId())) {
-          if (s.id == source_) label = Wide(s.name);
-        }
-      }
-    }
-    label += L" \u25BE";
-    sourceRect_ = control(x, width(label, 12) + Scale(20), y2);
-  }
-  openRect_ = deleteRect_ = dismissRect_ = RECT{};
-  if (!selection_.empty()) {
-    dismissRect_ = control(c.right - pad - Scale(28), Scale(28), y2);
-    const int dw = width(I18nString("history.delete.confirmButton"), 12) + Scale(20);
-    deleteRect_ = control(dismissRect_.left - Scale(6) - dw, dw, y2);
-    const int ow = width(I18nString(tab_ == 0 ? "history.selection.open"
-                                              : "history.selection.restore"), 12) + Scale(20);
-    openRect_ = control(deleteRect_.left - Scale(6) - ow, ow, y2);
-  }
-  if (dc) ReleaseDC(nullptr, dc);
-
+  Relayout();
   for (Edit* e : {&search_, &website_}) {
     if (!e->hwnd) continue;
     ShowWindow(e->hwnd, Usable() ? SW_SHOWNA : SW_HIDE);
@@ -833,59 +769,43 @@ void IxoHistoryPage::Layout() {
       SelectObject(sdc, old);
       ReleaseDC(nullptr, sdc);
     }
+    const RECT& r = e == &search_ ? layout_.search : layout_.website;
     const int inset = Scale(8);
-    SetWindowPos(e->hwnd, nullptr, e->rect.left + inset, (e->rect.top + e->rect.bottom) / 2 - h / 2,
-                 std::max(0, static_cast<int>(e->rect.right - e->rect.left) - 2 * inset), h,
+    SetWindowPos(e->hwnd, nullptr, r.left + inset, (r.top + r.bottom) / 2 - h / 2,
+                 std::max(0, static_cast<int>(r.right - r.left) - 2 * inset), h,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
 
-void IxoHistoryPage::ClampScroll() {
-  RECT c{};
-  if (Hwnd()) GetClientRect(Hwnd(), &c);
-  // Day and visit rows each have one height: count them instead of walking.
-  const int visitH = Scale(34), dayH = Scale(30);
-  int64_t content = 0;
-  for (const IxoHistoryRow& r : rows_) content += r.kind == kHistoryRowDay ? dayH : visitH;
-  const int64_t max = std::max<int64_t>(0, ListTop() + content - c.bottom);
-  scroll_ = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(scroll_, max)));
-}
+void IxoHistoryPage::ClampScroll() { scroll_ = ClampHistoryScroll(ListInput()); }
 
 void IxoHistoryPage::LayoutRows() {
   if (!Hwnd()) return;
-  ClampScroll();
+  Relayout();
+  BuildHitRects();
   RECT c{};
   GetClientRect(Hwnd(), &c);
-  const int pad = Scale(24);
-  const int box = Scale(14);
-  int y = ListTop() - scroll_;
-  for (IxoHistoryRow& row : rows_) {
-    const int h = row.kind == kHistoryRowDay ? Scale(30) : Scale(34);
-    row.rowRect = RECT{c.left + pad, y, c.right - pad, y + h};
-    const int indent = row.kind == kHistoryRowGroupVisit ? Scale(24) : 0;
-    const int left = row.rowRect.left + indent + Scale(8);
-    row.checkRect = RECT{left, y + h / 2 - box / 2, left + box, y + h / 2 + box / 2};
-    row.expandRect = RECT{};
-    y += h;
-  }
-  BuildHitRects();
-  if (!rows_.empty() && !nextCursor_.empty() && !loading_ &&
-      rows_.back().rowRect.top < c.bottom + 6 * Scale(34)) {
+  if (!rows_.empty() && !nextCursor_.empty() && !loading_ && !layout_.rows.empty() &&
+      layout_.rows.back().row.top < c.bottom + 6 * Scale(34)) {
     LoadMore();
   }
 }
+
+size_t IxoHistoryPage::LaidOutRows() const { return std::min(rows_.size(), layout_.rows.size()); }
 
 int IxoHistoryPage::RowAtPoint(POINT p) const {
   if (!Hwnd()) return -1;
   RECT list{};
   GetClientRect(Hwnd(), &list);
-  list.top = ListTop();
+  list.top = layout_.listTop;
   if (!Contains(list, p)) return -1;
   // Rows are placed top to bottom: find the first whose bottom lies below p.
-  auto it = std::upper_bound(rows_.begin(), rows_.end(), p.y,
-                             [](int y, const IxoHistoryRow& r) { return y < r.rowRect.bottom; });
-  if (it == rows_.end() || !Contains(it->rowRect, p)) return -1;
-  return static_cast<int>(it - rows_.begin());
+  const auto begin = layout_.rows.begin();
+  const auto end = begin + LaidOutRows();
+  auto it = std::upper_bound(begin, end, p.y,
+                             [](int y, const IxoHistoryRowBoxes& b) { return y < b.row.bottom; });
+  if (it == end || !Contains(it->row, p)) return -1;
+  return static_cast<int>(it - begin);
 }
 
 void IxoHistoryPage::BuildHitRects() {
@@ -893,48 +813,53 @@ void IxoHistoryPage::BuildHitRects() {
   if (!Hwnd()) return;
   RECT list{};
   GetClientRect(Hwnd(), &list);
-  list.top = ListTop();
+  list.top = layout_.listTop;
   if (!contextOpen_) {
-    auto first = std::upper_bound(rows_.begin(), rows_.end(), list.top,
-                                  [](int y, const IxoHistoryRow& r) { return y < r.rowRect.bottom; });
-    for (auto it = first; it != rows_.end() && it->rowRect.top < list.bottom; ++it) {
-      if (it->kind == kHistoryRowDay) continue;
+    const auto begin = layout_.rows.begin();
+    const auto end = begin + LaidOutRows();
+    auto first = std::upper_bound(begin, end, list.top,
+                                  [](int y, const IxoHistoryRowBoxes& b) { return y < b.row.bottom; });
+    for (auto it = first; it != end && it->row.top < list.bottom; ++it) {
+      const IxoHistoryRow& row = rows_[it - begin];
+      if (row.kind == kHistoryRowDay) continue;
       RECT hit{};
-      if (!IntersectRect(&hit, &it->rowRect, &list)) continue;
+      if (!IntersectRect(&hit, &it->row, &list)) continue;
       std::string title;
-      if (it->kind == kHistoryRowArchive) {
-        if (!it->archive.members.empty()) title = it->archive.members.front().title;
+      if (row.kind == kHistoryRowArchive) {
+        if (!row.archive.members.empty()) title = row.archive.members.front().title;
       } else {
-        title = it->visit.title;
+        title = row.visit.title;
       }
-      AddHitRect(hit, static_cast<int>(it - rows_.begin()), Wide(title), 3,
-                 selection_.count(it->Key()) > 0, true, false);
+      AddHitRect(hit, static_cast<int>(it - begin), Wide(title), 3, selection_.count(row.Key()) > 0,
+                 true, false);
     }
   }
   if (!Usable()) return;
   auto add = [&](const RECT& r, int id, const char* key, int role, bool on) {
     AddHitRect(r, id, I18nString(key), role, on, true, false);
   };
-  add(visitsTabRect_, -10, "history.tab.visits", 4, tab_ == 0);
-  add(archivesTabRect_, -11, "history.tab.archives", 4, tab_ == 1);
-  if (!Empty(clearRect_)) add(clearRect_, -12, "history.clearHistory.openButton", 1, false);
-  if (!Empty(refreshRect_)) add(refreshRect_, -13, "history.refreshSuggestion", 1, false);
-  for (int i = 0; i < 5; ++i) add(rangeRects_[i], -20 - i, kRangeKeys[i], 2, range_ == i);
-  if (!Empty(groupRect_)) add(groupRect_, -25, "history.options.groupVisits", 2, grouped_);
-  if (!Empty(sourceRect_)) add(sourceRect_, -26, "history.tabPicker.label", 1, false);
+  const IxoHistoryLayout& l = layout_;
+  add(l.visitsTab, kVisitsTabId, "history.tab.visits", 4, tab_ == 0);
+  add(l.archivesTab, kArchivesTabId, "history.tab.archives", 4, tab_ == 1);
+  if (!Empty(l.clear)) add(l.clear, kClearId, "history.clearHistory.openButton", 1, false);
+  if (!Empty(l.refresh)) add(l.refresh, kRefreshId, "history.refreshSuggestion", 1, false);
+  for (int i = 0; i < 5; ++i) add(l.ranges[i], kFirstRangeId - i, kRangeKeys[i], 2, range_ == i);
+  if (!Empty(l.group)) add(l.group, kGroupId, "history.options.groupVisits", 2, grouped_);
+  if (!Empty(l.source)) add(l.source, kSourceId, "history.tabPicker.label", 1, false);
   if (!selection_.empty()) {
-    add(openRect_, -30, tab_ == 0 ? "history.selection.open" : "history.selection.restore", 1,
+    add(l.open, kOpenId, tab_ == 0 ? "history.selection.open" : "history.selection.restore", 1,
         false);
-    add(deleteRect_, -31, "history.delete.confirmButton", 1, false);
-    add(dismissRect_, -32, "history.message.dismiss", 1, false);
+    add(l.remove, kDeleteId, "history.delete.confirmButton", 1, false);
+    add(l.dismiss, kDismissId, "history.message.dismiss", 1, false);
   }
   if (contextOpen_) {
-    add(contextCloseRect_, -42, "history.message.dismiss", 1, false);
-    if (!newerCursor_.empty()) add(showLaterRect_, -41, "history.context.showLater", 1, false);
-    if (!olderCursor_.empty()) add(showEarlierRect_, -40, "history.context.showEarlier", 1, false);
-    for (size_t i = 0; i < contextRows_.size(); ++i) {
-      AddHitRect(contextRows_[i].rect, 100000 + static_cast<int>(i), Wide(contextRows_[i].url), 3,
-                 false, true, false);
+    add(l.contextClose, kCloseCardId, "history.message.dismiss", 1, false);
+    if (!newerCursor_.empty()) add(l.contextLater, kShowLaterId, "history.context.showLater", 1, false);
+    if (!olderCursor_.empty()) add(l.contextEarlier, kShowEarlierId, "history.context.showEarlier", 1, false);
+    const std::vector<const IxoHistoryVisit*> order = ContextOrder();
+    for (size_t i = 0; i < l.contextRows.size() && i < order.size(); ++i) {
+      AddHitRect(l.contextRows[i], kFirstCardRowId + static_cast<int>(i), Wide(order[i]->url), 3, false,
+                 true, false);
     }
   }
 }
@@ -968,50 +893,6 @@ void IxoHistoryPage::SelectAll() {
     selection_.insert(row.Key());
   }
   Refresh();
-}
-
-void IxoHistoryPage::ClickRow(int index, POINT point, bool ctrl, bool shift) {
-  if (index < 0 || index >= static_cast<int>(rows_.size())) return;
-  const IxoHistoryRow row = rows_[index];
-  if (row.kind == kHistoryRowDay) return;
-  if (row.kind == kHistoryRowGroup) {
-    if (Contains(row.checkRect, point) || Contains(row.expandRect, point)) {
-      ExpandGroup(row.group.id);
-    } else {
-      OpenUrl(row.group.latest.url, ctrl);
-    }
-    return;
-  }
-  RECT check = row.checkRect;
-  check.left -= Scale(6);
-  check.right += Scale(6);
-  check.top = row.rowRect.top;
-  check.bottom = row.rowRect.bottom;
-  if (ctrl || Contains(check, point)) {
-    ToggleSelection(row.Key());
-  } else if (shift && !selectionAnchor_.empty()) {
-    int anchor = -1;
-    for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
-      if (rows_[i].Key() == selectionAnchor_) anchor = i;
-    }
-    if (anchor >= 0) {
-      for (int i = std::min(anchor, index); i <= std::max(anchor, index); ++i) {
-        const IxoHistoryRowKind k = rows_[i].kind;
-        if ((k == kHistoryRowVisit || k == kHistoryRowGroupVisit || k == kHistoryRowArchive) &&
-            selection_.size() < kSelectionLimit) {
-          selection_.insert(rows_[i].Key());
-        }
-      }
-    }
-  } else if (!selection_.empty() || row.kind == kHistoryRowArchive) {
-    ToggleSelection(row.Key());
-  } else {
-    OpenUrl(row.Url(), false);
-    return;
-  }
-  Layout();
-  BuildHitRects();
-  Invalidate();
 }
 
 void IxoHistoryPage::OpenUrl(const std::string& url, bool newTab) {
@@ -1279,6 +1160,7 @@ void IxoHistoryPage::OpenContext(const IxoHistoryVisit& visit) {
   olderCursor_.clear();
   LoadContext(true);
   LoadContext(false);
+  Relayout();
   BuildHitRects();
   Invalidate();
 }
@@ -1303,727 +1185,10 @@ void IxoHistoryPage::LoadContext(bool older) {
         std::vector<IxoHistoryVisit>& list = older ? olderVisits_ : newerVisits_;
         list.insert(list.end(), r.visits.begin(), r.visits.end());
         (older ? olderCursor_ : newerCursor_) = r.nextCursor;
+        Relayout();
+        BuildHitRects();
         Invalidate();
       });
-}
-
-// --- Input.
-
-void IxoHistoryPage::SwitchTab(int tab) {
-  ixo_framework::IxoFramework* fw = Framework();
-  const int64_t window = ActiveWindowId();
-  if (!fw || window <= 0 || tab == tab_) return;
-  fw->NavigateWindow(window, tab == 1 ? "chrome://history/archived" : "chrome://history/");
-  tab_ = tab;
-  selection_.clear();
-  Reload();
-}
-
-void IxoHistoryPage::OnLButtonDown(int hitIndex, POINT point) {
-  if (Hwnd()) SetFocus(Hwnd());
-  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-  const bool shift = GetKeyState(VK_SHIFT) < 0;
-  int id = -1;
-  const std::vector<HitRect>& hits = HitRects();
-  if (hitIndex >= 0 && hitIndex < static_cast<int>(hits.size())) {
-    id = hits[hitIndex].id;
-  } else {
-    id = RowAtPoint(point);
-  }
-  if (contextOpen_) {
-    if (id == -42 || !Contains(contextPanelRect_, point)) {
-      CloseContext();
-    } else if (id == -41) {
-      LoadContext(false);
-    } else if (id == -40) {
-      LoadContext(true);
-    } else if (id >= 100000 && id - 100000 < static_cast<int>(contextRows_.size())) {
-      const std::string url = contextRows_[id - 100000].url;
-      CloseContext();
-      OpenUrl(url, ctrl);
-    }
-    return;
-  }
-  switch (id) {
-    case -10: SwitchTab(0); return;
-    case -11: SwitchTab(1); return;
-    case -12: ShowClearHistoryDialog(); return;
-    case -13: Reload(); return;
-    case -20: case -21: case -22: case -23:
-      range_ = -id - 20;
-      selection_.clear();
-      Reload();
-      return;
-    case -24: ShowDateRangePrompt(); return;
-    case -25:
-      grouped_ = !grouped_;
-      selection_.clear();
-      Reload();
-      return;
-    case -26: {
-      // The archive source menu.
-      IxoTabArchiveAccess* archive = CurrentTabArchive();
-      if (!archive) return;
-      HMENU menu = CreatePopupMenu();
-      if (!menu) return;
-      AppendMenuW(menu, MF_STRING | (source_.empty() ? MF_CHECKED : 0), 1,
-                  I18nString("history.archiveFilter.all"));
-      AppendMenuW(menu, MF_STRING | (source_ == "kiosk" ? MF_CHECKED : 0), 2,
-                  I18nString("history.archiveFilter.kiosk"));
-      const std::vector<IxoTabArchiveSpace> spaces = archive->RestoreTargets(CurrentProfileId());
-      if (!spaces.empty()) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-      for (size_t i = 0; i < spaces.size(); ++i) {
-        AppendMenuW(menu, MF_STRING | (source_ == spaces[i].id ? MF_CHECKED : 0), 10 + i,
-                    Wide(spaces[i].name).c_str());
-      }
-      POINT at{sourceRect_.left, sourceRect_.bottom};
-      ClientToScreen(Hwnd(), &at);
-      std::weak_ptr<bool> alive = alive_;
-      const int cmd = TrackThemedPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, Hwnd(), nullptr);
-      DestroyMenu(menu);
-      if (alive.expired() || cmd <= 0) return;
-      if (cmd == 1) source_.clear();
-      if (cmd == 2) source_ = "kiosk";
-      if (cmd >= 10 && cmd - 10 < static_cast<int>(spaces.size())) source_ = spaces[cmd - 10].id;
-      selection_.clear();
-      Layout();
-      LoadArchives();
-      return;
-    }
-    case -30: OpenSelection(); return;
-    case -31: DeleteSelection(true); return;
-    case -32:
-      selection_.clear();
-      Refresh();
-      return;
-    default: break;
-  }
-  const int row = RowAtPoint(point);
-  if (row >= 0 && rows_[row].kind != kHistoryRowDay) ClickRow(row, point, ctrl, shift);
-}
-
-void IxoHistoryPage::OnMouseWheel(int delta, POINT) {
-  const int before = scroll_;
-  scroll_ -= delta / 2;
-  ClampScroll();
-  if (scroll_ == before) return;
-  LayoutRows();
-  Invalidate();
-}
-
-bool IxoHistoryPage::OnKeyDown(UINT key) {
-  if (key == VK_F5) {
-    Reload();
-    return true;
-  }
-  if (key == 'A' && GetKeyState(VK_CONTROL) < 0) {
-    SelectAll();
-    return true;
-  }
-  if (key == VK_DELETE && !selection_.empty()) {
-    DeleteSelection(true);
-    return true;
-  }
-  return IxoLayerWindow::OnKeyDown(key);
-}
-
-void IxoHistoryPage::OnEscape() {
-  if (contextOpen_) {
-    contextOpen_ = false;
-    contextRows_.clear();
-  } else if (!selection_.empty()) {
-    selection_.clear();
-    Layout();
-  } else {
-    return;
-  }
-  BuildHitRects();
-  Invalidate();
-}
-
-void IxoHistoryPage::OnTimerFired(UINT_PTR id) {
-  if (id != debounceTimerId_ || !debounceTimerId_) return;
-  KillTimer(debounceTimerId_);
-  CommitFields();
-}
-
-LRESULT IxoHistoryPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
-  switch (message) {
-    case WM_COMMAND: {
-      const int id = LOWORD(wParam);
-      if (HIWORD(wParam) == EN_CHANGE && (id == kSearchId || id == kWebsiteId)) {
-        SetTimer(debounceTimerId_, 350, false);
-        *handled = true;
-        return 0;
-      }
-      break;
-    }
-    case WM_CTLCOLOREDIT: {
-      if (!shell_) break;
-      IxoPalette p;
-      ResolvePalette(&p);
-      HDC dc = reinterpret_cast<HDC>(wParam);
-      SetTextColor(dc, p.text);
-      SetBkColor(dc, p.pressed);
-      if (!editBrush_ || editBrushColour_ != p.pressed) {
-        if (editBrush_) DeleteObject(editBrush_);
-        editBrush_ = CreateSolidBrush(p.pressed);
-        editBrushColour_ = p.pressed;
-      }
-      *handled = true;
-      return reinterpret_cast<LRESULT>(editBrush_);
-    }
-    case WM_RBUTTONUP: {
-      *handled = true;
-      if (contextOpen_) return 0;
-      const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      const int row = RowAtPoint(p);
-      if (row >= 0 && rows_[row].kind != kHistoryRowDay) ShowRowMenu(row, p);
-      return 0;
-    }
-    case WM_MBUTTONUP: {
-      *handled = true;
-      if (contextOpen_) return 0;
-      const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      const int row = RowAtPoint(p);
-      if (row >= 0 && rows_[row].kind != kHistoryRowDay && rows_[row].kind != kHistoryRowArchive) {
-        OpenUrl(rows_[row].Url(), true);
-      }
-      return 0;
-    }
-    default: break;
-  }
-  return IxoLayerWindow::OnMessage(message, wParam, lParam, handled);
-}
-
-void IxoHistoryPage::ShowRowMenu(int index, POINT point) {
-  if (index < 0 || index >= static_cast<int>(rows_.size())) return;
-  const IxoHistoryRow row = rows_[index];
-  const std::string key = row.Key();
-  if (!key.empty() && !selection_.count(key)) {
-    selection_.clear();
-    if (row.kind != kHistoryRowGroup) selection_.insert(key);
-    selectionAnchor_ = key;
-    Layout();
-    BuildHitRects();
-    Invalidate();
-  }
-  const size_t n = selection_.size();
-  HMENU menu = CreatePopupMenu();
-  if (!menu) return;
-  const std::string host = HistoryUrlHost(row.Url());
-  if (row.kind == kHistoryRowArchive) {
-    AppendMenuW(menu, MF_STRING, 8, I18nString("history.menu.restore"));
-    if (n < 2) AppendMenuW(menu, MF_STRING, 3, I18nString("history.menu.copyLink"));
-  } else if (n < 2) {
-    AppendMenuW(menu, MF_STRING, 1, I18nString("history.menu.openInNewTab"));
-    AppendMenuW(menu, MF_STRING, 3, I18nString("history.menu.copyLink"));
-    if (!host.empty()) {
-      AppendMenuW(menu, MF_STRING, 4, I18nFormat("history.menu.showOnlyHost", {Wide(host)}).c_str());
-    }
-    if (row.kind == kHistoryRowGroup) {
-      const std::wstring label =
-          expandedGroups_.count(row.group.id)
-              ? std::wstring(I18nString("history.menu.hideVisits"))
-              : I18nFormat("history.menu.showAllVisits", {I18nFormatInteger(row.group.count)});
-      AppendMenuW(menu, MF_STRING, 6, label.c_str());
-    } else {
-      AppendMenuW(menu, MF_STRING, 5, I18nString("history.menu.showVisitsAround"));
-    }
-  } else {
-    AppendMenuW(menu, MF_STRING, 2,
-                I18nFormat("history.menu.openSelectedInNewTabs",
-                           {I18nFormatInteger(static_cast<int64_t>(n))}).c_str());
-  }
-  if (n > 1 || row.kind != kHistoryRowGroup) {
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, 7, I18nString("history.menu.delete"));
-  }
-  POINT at = point;
-  ClientToScreen(Hwnd(), &at);
-  std::weak_ptr<bool> alive = alive_;
-  const int cmd = TrackThemedPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0,
-                                       Hwnd(), nullptr);
-  DestroyMenu(menu);
-  if (alive.expired()) return;
-  switch (cmd) {
-    case 1: OpenUrl(row.Url(), true); break;
-    case 2: OpenSelection(); break;
-    case 3: {
-      const std::wstring text = Wide(row.Url());
-      if (!OpenClipboard(Hwnd())) break;
-      EmptyClipboard();
-      HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
-      if (block) {
-        if (void* data = GlobalLock(block)) {
-          memcpy(data, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-          GlobalUnlock(block);
-          if (!SetClipboardData(CF_UNICODETEXT, block)) GlobalFree(block);
-        } else {
-          GlobalFree(block);
-        }
-      }
-      CloseClipboard();
-      break;
-    }
-    case 4:
-      websiteText_ = Wide(host);
-      host_ = host;
-      hostInvalid_ = false;
-      if (website_.hwnd) SetWindowTextW(website_.hwnd, websiteText_.c_str());
-      KillTimer(debounceTimerId_);
-      selection_.clear();
-      Reload();
-      break;
-    case 5: OpenContext(row.visit); break;
-    case 6: ExpandGroup(row.group.id); break;
-    case 7: DeleteSelection(true); break;
-    case 8: RestoreSelection(""); break;
-    default: break;
-  }
-}
-
-}  // namespace ixo_client
-
-// --- Painting.
-
-namespace ixo_client {
-
-void IxoHistoryPage::DrawPill(HDC dc, const RECT& r, const std::wstring& text, bool active,
-                              const IxoPalette& p) {
-  if (Empty(r)) return;
-  RoundFill(dc, &r, 6, active ? p.pressed : p.hover);
-  RoundStroke(dc, &r, 6, active ? p.accent : p.border, 1);
-  DrawLine(dc, fonts().GetUiFont(12, 400), active ? p.text : p.textSecondary, text, r,
-           kCentredLine | DT_END_ELLIPSIS);
-}
-
-void IxoHistoryPage::Paint(HDC dc, const RECT&) {
-  if (!shell_) return;
-  IxoPalette p;
-  ResolvePalette(&p);
-  RECT c{};
-  GetClientRect(Hwnd(), &c);
-  FillSolidRect(dc, &c, p.surface);
-  SetBkMode(dc, TRANSPARENT);
-  PaintHeader(dc, p, c);
-  // Locales with longer times than "12:00" widen the time column instead of
-  // running the time into the favicon.
-  {
-    const double evening = LocalMidnight(NowSeconds()) + 23 * 3600 + 58 * 60;
-    timeColumn_ = std::max<int>(56, TextSize(dc, fonts().GetUiFont(12, 400),
-                                             LocalTimeText(evening)).cx + 6);
-  }
-  const int listTop = ListTop();
-  if (!rows_.empty()) {
-    const int saved = SaveDC(dc);
-    IntersectClipRect(dc, c.left, listTop, c.right, c.bottom);
-    auto first = std::upper_bound(rows_.begin(), rows_.end(), listTop,
-                                  [](int y, const IxoHistoryRow& r) { return y < r.rowRect.bottom; });
-    for (auto it = first; it != rows_.end() && it->rowRect.top <= c.bottom; ++it) {
-      PaintRow(dc, *it, p);
-    }
-    RestoreDC(dc, saved);
-    if (contextOpen_) {
-      PaintContextCard(dc, p, c);
-      BuildHitRects();
-    }
-    return;
-  }
-  const char* title = nullptr;
-  const char* body = nullptr;
-  if (!Usable()) {
-    title = "history.unavailable.title";
-    body = "history.unavailable.message";
-  } else if (loading_) {
-    return;
-  } else if (loadFailed_) {
-    title = "history.loadError.title";
-  } else if (!TrimWhitespace(keyword_).empty() || !host_.empty() || hostInvalid_ || range_ != 0 ||
-             (tab_ == 1 && !source_.empty())) {
-    title = "history.noResults.title";
-    if (!host_.empty()) body = "history.noResults.websiteFilterHint";
-  } else if (tab_ == 0) {
-    title = "history.empty.title.visits";
-    body = "history.empty.message.visits";
-  } else {
-    title = "history.empty.title.archives";
-    body = "history.empty.message.archives";
-  }
-  const int mid = (listTop + c.bottom) / 2;
-  DrawLine(dc, fonts().GetUiFont(15, 600), p.textSecondary, I18nString(title),
-           RECT{c.left, mid - 24, c.right, mid}, DT_CENTER | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX);
-  if (body) {
-    DrawLine(dc, fonts().GetUiFont(12, 400), p.textTertiary, I18nString(body),
-             RECT{c.left, mid + 4, c.right, mid + 28}, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
-  }
-}
-
-void IxoHistoryPage::PaintHeader(HDC dc, const IxoPalette& p, const RECT& c) {
-  DrawLine(dc, fonts().GetUiFont(20, 600), p.text, I18nString("history.title"),
-           RECT{c.left + 24, c.top, c.left + 24 + 110, c.top + 56}, kLeftLine | DT_END_ELLIPSIS);
-  if (!Usable()) return;
-  const RECT strip{visitsTabRect_.left, visitsTabRect_.top, archivesTabRect_.right,
-                   visitsTabRect_.bottom};
-  RoundFill(dc, &strip, 6, p.hover);
-  RoundStroke(dc, &strip, 6, p.border, 1);
-  const RECT* tabs[2] = {&visitsTabRect_, &archivesTabRect_};
-  const char* tabKeys[2] = {"history.tab.visits", "history.tab.archives"};
-  for (int i = 0; i < 2; ++i) {
-    const bool active = tab_ == i;
-    if (active) {
-      RECT inner = *tabs[i];
-      InflateRect(&inner, -2, -2);
-      RoundFill(dc, &inner, 5, p.surface);
-      RoundStroke(dc, &inner, 5, p.border, 1);
-    }
-    DrawLine(dc, fonts().GetUiFont(13, active ? 600 : 400), active ? p.text : p.textSecondary,
-             I18nString(tabKeys[i]), *tabs[i], kCentredLine);
-  }
-  DrawPill(dc, clearRect_, I18nString("history.clearHistory.openButton"), false, p);
-  if (!Empty(refreshRect_)) DrawPill(dc, refreshRect_, I18nString("history.refreshSuggestion"), true, p);
-  for (Edit* e : {&search_, &website_}) {
-    if (!e->hwnd) continue;
-    RoundFill(dc, &e->rect, 6, p.pressed);
-    RoundStroke(dc, &e->rect, 6, e == &website_ && hostInvalid_ ? RGB(215, 58, 58) : p.border,
-                    1);
-    if (e->lastBackground != static_cast<COLORREF>(-1) && e->lastBackground != p.pressed) {
-      ::InvalidateRect(e->hwnd, nullptr, FALSE);
-    }
-  }
-  for (int i = 0; i < 5; ++i) {
-    std::wstring label = I18nString(kRangeKeys[i]);
-    if (i == 4 && range_ == 4) {
-      label = LocalDateText(customBegin_, DATE_SHORTDATE) + L" \u2013 " +
-              LocalDateText(customEnd_, DATE_SHORTDATE);
-    }
-    DrawPill(dc, rangeRects_[i], label, range_ == i, p);
-  }
-  DrawPill(dc, groupRect_, I18nString("history.options.groupVisits"), grouped_, p);
-  if (!Empty(sourceRect_)) {
-    std::wstring label = I18nString("history.archiveFilter.all");
-    if (source_ == "kiosk") {
-      label = I18nString("history.archiveFilter.kiosk");
-    } else if (IxoTabArchiveAccess* archive = CurrentTabArchive()) {
-      for (const IxoTabArchiveSpace& s : archive->RestoreTargets(CurrentProfileId())) {
-        if (s.id == source_) label = Wide(s.name);
-      }
-    }
-    DrawPill(dc, sourceRect_, label + L" \u25BE", !source_.empty(), p);
-  }
-  if (!selection_.empty()) {
-    // The count gives way to the filter controls rather than overlap them.
-    const RECT& lastFilter = Empty(groupRect_) ? sourceRect_ : groupRect_;
-    const LONG countLeft = std::max<LONG>(openRect_.left - 160, lastFilter.right + 8);
-    if (countLeft < openRect_.left - 8) {
-      DrawLine(dc, fonts().GetUiFont(12, 600), p.text,
-               I18nFormat("history.selection.count",
-                          {I18nFormatInteger(static_cast<int64_t>(selection_.size()))}),
-               RECT{countLeft, openRect_.top, openRect_.left - 8, openRect_.bottom},
-               kRightLine | DT_END_ELLIPSIS);
-    }
-    DrawPill(dc, openRect_,
-             I18nString(tab_ == 1 ? "history.selection.restore" : "history.selection.open"), true, p);
-    DrawPill(dc, deleteRect_, I18nString("history.delete.confirmButton"), false, p);
-    DrawPill(dc, dismissRect_, L"\u2715", false, p);
-  }
-  const RECT divider{c.left + 24, c.top + 56 + 40 - 1, c.right - 24, c.top + 56 + 40};
-  FillSolidRect(dc, &divider, p.divider);
-  if (!message_.empty()) {
-    DrawLine(dc, fonts().GetUiFont(12, 400), p.textSecondary, message_,
-             RECT{c.left + 24, c.top + 56 + 40, c.right - 24, c.top + 56 + 40 + 26},
-             kLeftLine | DT_END_ELLIPSIS);
-  }
-}
-
-void IxoHistoryPage::PaintRow(HDC dc, const IxoHistoryRow& row, const IxoPalette& p) {
-  const RECT& b = row.rowRect;
-  const RECT& x = row.checkRect;
-  const int mid = (b.top + b.bottom) / 2;
-  if (row.kind == kHistoryRowDay) {
-    DrawLine(dc, fonts().GetUiFont(12, 600), p.textSecondary, row.dayLabel,
-             RECT{b.left + 4, b.top + 6, b.right, b.bottom}, kLeftLine);
-    return;
-  }
-  const bool selected = selection_.count(row.Key()) > 0;
-  if (selected) RoundFill(dc, &b, 6, p.pressed);
-  if (row.kind == kHistoryRowGroup) {
-    DrawLine(dc, fonts().GetUiFont(13, 400), p.textSecondary,
-             expandedGroups_.count(row.group.id) ? L"\u25BE" : L"\u25B8", x, kCentredLine);
-  } else {
-    RoundFill(dc, &x, 3, selected ? p.accent : p.surface);
-    RoundStroke(dc, &x, 3, selected ? p.accent : p.border, 1);
-    if (selected) DrawLine(dc, fonts().GetUiFont(12, 600), RGB(255, 255, 255), L"\u2713", x, kCentredLine);
-  }
-  double t = row.visit.time;
-  if (row.kind == kHistoryRowGroup) t = row.group.latest.time;
-  if (row.kind == kHistoryRowArchive) t = static_cast<double>(row.archive.archivedAt) / 1000.0;
-  DrawLine(dc, fonts().GetUiFont(12, 400), p.textTertiary, LocalTimeText(t),
-           RECT{x.right + 12, b.top, x.right + 12 + timeColumn_, b.bottom}, kLeftLine);
-  std::vector<std::string> icons;
-  std::wstring title;
-  std::wstring right;
-  if (row.kind == kHistoryRowArchive) {
-    for (const IxoTabArchiveMember& m : row.archive.members) {
-      icons.push_back(m.url);
-      if (!title.empty()) title += L"  |  ";
-      title += Wide(m.title.empty() ? m.url : m.title);
-    }
-    right = Wide(row.archive.spaceName);
-    IxoTabArchiveAccess* archive = CurrentTabArchive();
-    if (archive && !archive->IsRestoreTarget(row.archive.spaceId, CurrentProfileId())) {
-      right = I18nFormat("history.archive.deletedSpaceName", {right});
-    }
-    if (row.archive.fromKiosk) {
-      right = std::wstring(I18nString("history.archiveFilter.kiosk")) + L" \u00B7 " + right;
-    }
-  } else {
-    const IxoHistoryVisit& v = row.kind == kHistoryRowGroup ? row.group.latest : row.visit;
-    icons.push_back(v.url);
-    title = Wide(v.title.empty() ? v.url : v.title);
-    right = Wide(HistoryUrlHost(v.url));
-  }
-  int fx = x.right + 12 + timeColumn_;
-  for (const std::string& url : icons) {
-    const RECT square{fx, mid - 8, fx + 16, mid + 8};
-    int w = 0, h = 0;
-    if (const uint32_t* pixels = FaviconFor(url, &w, &h)) {
-      BlendPixels(dc, &square, pixels, w, h);
-    } else {
-      RoundFill(dc, &square, 4, p.hover);
-    }
-    fx = square.right + 6;
-  }
-  const int column = std::min(static_cast<int>((b.right - (fx + 4)) / 3), 240);
-  const int badge = row.kind == kHistoryRowGroup && row.group.count >= 2 ? 84 : 0;
-  const RECT titleRect{fx + 4, b.top, b.right - (12 + badge + column), b.bottom};
-  DrawLine(dc, fonts().GetUiFont(13, 400), p.text, title, titleRect, kLeftLine | DT_END_ELLIPSIS);
-  if (badge) {
-    const RECT pill{titleRect.right + 6, mid - 10, titleRect.right + 84 + 6 - 12, mid + 10};
-    RoundFill(dc, &pill, 10, p.hover);
-    DrawLine(dc, fonts().GetUiFont(12, 400), p.textSecondary,
-             I18nFormat("history.list.visitCount", {I18nFormatInteger(row.group.count)}), pill,
-             kCentredLine);
-  }
-  DrawLine(dc, fonts().GetUiFont(12, 400), p.textSecondary, right,
-           RECT{b.right - column, b.top, b.right - 8, b.bottom}, kRightLine | DT_END_ELLIPSIS);
-}
-
-void IxoHistoryPage::PaintContextCard(HDC dc, const IxoPalette& p, const RECT& c) {
-  const int listTop = ListTop();
-  const int width = std::min(static_cast<int>((c.right - c.left) * 9 / 10), 600);
-  const int height = std::min(static_cast<int>(c.bottom - listTop - 20), 520);
-  const int left = (c.left + c.right - width) / 2;
-  contextPanelRect_ = RECT{left, listTop + 10, left + width, listTop + 10 + height};
-  const RECT& card = contextPanelRect_;
-  RoundFill(dc, &card, 10, p.surface);
-  RoundStroke(dc, &card, 10, p.border, 1);
-  const RECT title{card.left + 16, card.top + 8, card.right - 40, card.top + 32};
-  DrawLine(dc, fonts().GetUiFont(13, 600), p.text, I18nString("history.context.title"), title,
-           kLeftLine);
-  const RECT subtitle{title.left, title.bottom, title.right, title.bottom + 18};
-  DrawLine(dc, fonts().GetUiFont(12, 400), p.textSecondary, I18nString("history.context.subtitle"),
-           subtitle, kLeftLine | DT_END_ELLIPSIS);
-  contextCloseRect_ = RECT{card.right - 34, card.top + 10, card.right - 10, card.top + 34};
-  DrawLine(dc, fonts().GetUiFont(12, 400), p.textSecondary, L"\u2715", contextCloseRect_,
-           kCentredLine);
-  int y = subtitle.bottom + 6;
-  showLaterRect_ = RECT{card.left + 16, y, card.right - 16, y + 26};
-  if (!newerCursor_.empty()) {
-    DrawLine(dc, fonts().GetUiFont(12, 400), p.accent, I18nString("history.context.showLater"),
-             showLaterRect_, kCentredLine);
-    y += 26;
-  } else {
-    showLaterRect_ = RECT{};
-  }
-  std::vector<std::pair<const IxoHistoryVisit*, bool>> order;
-  for (auto it = newerVisits_.rbegin(); it != newerVisits_.rend(); ++it) order.push_back({&*it, false});
-  order.push_back({&contextAnchor_, true});
-  for (const IxoHistoryVisit& v : olderVisits_) order.push_back({&v, false});
-  contextRows_.clear();
-  for (const auto& [v, anchor] : order) {
-    if (y + 26 > card.bottom - 8 - 26) break;
-    const RECT r{card.left + 8, y, card.right - 8, y + 26};
-    if (anchor) RoundFill(dc, &r, 5, p.pressed);
-    DrawLine(dc, fonts().GetUiFont(12, 400), p.textTertiary, LocalTimeText(v->time),
-             RECT{r.left + 8, y, r.left + 8 + timeColumn_, y + 26}, kLeftLine);
-    DrawLine(dc, fonts().GetUiFont(12, 400), p.text,
-             Wide(v->title.empty() ? v->url : v->title) + L"  \u00B7  " + Wide(HistoryUrlHost(v->url)),
-             RECT{r.left + 8 + timeColumn_, y, r.right - 8, y + 26}, kLeftLine | DT_END_ELLIPSIS);
-    contextRows_.push_back({r, v->url});
-    y += 26;
-  }
-  showEarlierRect_ = RECT{card.left + 16, y, card.right - 16, y + 26};
-  if (!olderCursor_.empty()) {
-    DrawLine(dc, fonts().GetUiFont(12, 400), p.accent, I18nString("history.context.showEarlier"),
-             showEarlierRect_, kCentredLine);
-  } else {
-    showEarlierRect_ = RECT{};
-  }
-}
-
-// --- Automation.
-
-base::DictValue IxoHistoryPage::AutomationState() const {
-  base::DictValue s;
-  s.Set("mounted", Hwnd() != nullptr && IsVisible());
-  s.Set("hwnd", static_cast<double>(reinterpret_cast<uintptr_t>(Hwnd())));
-  s.Set("tab", tab_ == 1 ? "archives" : "visits");
-  s.Set("profileId", CurrentProfileId());
-  s.Set("unavailable", !Usable());
-  s.Set("keyword", Narrow(keyword_));
-  s.Set("host", host_);
-  s.Set("hostInvalid", hostInvalid_);
-  s.Set("range", kRangeNames[std::clamp(range_, 0, 4)]);
-  s.Set("grouped", grouped_);
-  s.Set("source", source_);
-  s.Set("loading", loading_);
-  s.Set("loadFailed", loadFailed_);
-  s.Set("nextCursor", nextCursor_);
-  s.Set("queryBegin", queryBegin_);
-  s.Set("queryEnd", queryEnd_);
-  s.Set("message", Narrow(message_));
-  s.Set("newActivity", newActivity_);
-  base::ListValue rows;
-  int counts[5] = {};
-  for (const IxoHistoryRow& row : rows_) {
-    if (row.kind < 0 || row.kind > 4) continue;
-    base::DictValue r;
-    r.Set("kind", kKindNames[row.kind]);
-    r.Set("selected", selection_.count(row.Key()) > 0);
-    switch (row.kind) {
-      case kHistoryRowDay:
-        r.Set("label", Narrow(row.dayLabel));
-        r.Set("day", row.day);
-        break;
-      case kHistoryRowVisit:
-      case kHistoryRowGroupVisit:
-        r.Set("id", row.visit.id);
-        r.Set("url", row.visit.url);
-        r.Set("title", row.visit.title);
-        r.Set("time", row.visit.time);
-        break;
-      case kHistoryRowGroup:
-        r.Set("id", row.group.id);
-        r.Set("url", row.group.latest.url);
-        r.Set("count", row.group.count);
-        break;
-      case kHistoryRowArchive: {
-        r.Set("id", row.archive.id);
-        r.Set("spaceId", row.archive.spaceId);
-        r.Set("fromKiosk", row.archive.fromKiosk);
-        base::ListValue urls;
-        for (const IxoTabArchiveMember& m : row.archive.members) urls.Append(m.url);
-        r.Set("urls", std::move(urls));
-        r.Set("splitLayout", row.archive.splitLayout);
-        break;
-      }
-    }
-    ++counts[row.kind];
-    rows.Append(std::move(r));
-  }
-  s.Set("rows", std::move(rows));
-  s.Set("visitRows", counts[kHistoryRowVisit] + counts[kHistoryRowGroupVisit]);
-  s.Set("groupRows", counts[kHistoryRowGroup]);
-  s.Set("archiveRows", counts[kHistoryRowArchive]);
-  s.Set("dayRows", counts[kHistoryRowDay]);
-  s.Set("selectedCount", static_cast<int>(selection_.size()));
-  base::DictValue context;
-  context.Set("open", contextOpen_);
-  context.Set("anchor", contextAnchor_.id);
-  context.Set("newer", static_cast<int>(newerVisits_.size()));
-  context.Set("older", static_cast<int>(olderVisits_.size()));
-  s.Set("context", std::move(context));
-  return s;
-}
-
-bool IxoHistoryPage::RunAutomationAction(const std::string& action, const base::DictValue& payload,
-                                         std::string* error) {
-  auto fail = [error](const char* code) {
-    if (error) *error = code;
-    return false;
-  };
-  auto text = [&payload](const char* key) {
-    const std::string* s = payload.FindString(key);
-    return s ? *s : std::string();
-  };
-  if (action == "open") {
-    OpenSelection();
-  } else if (action == "refresh") {
-    Reload();
-  } else if (action == "restore") {
-    RestoreSelection(text("spaceId"));
-  } else if (action == "filter") {
-    if (const std::string* k = payload.FindString("keyword")) {
-      keyword_ = Wide(*k);
-      if (search_.hwnd) SetWindowTextW(search_.hwnd, keyword_.c_str());
-    }
-    if (const std::string* h = payload.FindString("host")) {
-      websiteText_ = Wide(*h);
-      if (website_.hwnd) SetWindowTextW(website_.hwnd, websiteText_.c_str());
-      host_ = websiteText_.empty() ? std::string() : IxoHistoryService::Instance().NormalizeHost(*h);
-      hostInvalid_ = !websiteText_.empty() && host_.empty();
-    }
-    if (const std::string* r = payload.FindString("range")) {
-      int value = -1;
-      for (int i = 0; i < 4; ++i) {
-        if (*r == kRangeNames[i]) value = i;
-      }
-      if (*r == "custom") {
-        double b = 0, e = 0;
-        if (!ParseHistoryDate(Wide(text("begin")), &b)) return fail("invalid_payload");
-        customBegin_ = b;
-        if (!ParseHistoryDate(Wide(text("end")), &e)) return fail("invalid_payload");
-        customEnd_ = e;
-        value = 4;
-      }
-      if (value < 0) return fail("invalid_payload");
-      range_ = value;
-    }
-    if (const std::optional<bool> g = payload.FindBool("grouped")) grouped_ = *g;
-    if (const std::string* s = payload.FindString("source")) source_ = *s;
-    KillTimer(debounceTimerId_);
-    selection_.clear();
-    Layout();
-    Reload();
-  } else if (action == "select") {
-    const std::optional<bool> all = payload.FindBool("all");
-    if (all && *all) {
-      SelectAll();
-      return true;
-    }
-    selection_.clear();
-    if (const base::ListValue* ids = payload.FindList("ids")) {
-      for (const base::Value& v : *ids) {
-        const std::string* id = v.GetIfString();
-        if (id && selection_.size() < kSelectionLimit) selection_.insert(*id);
-      }
-    }
-    Layout();
-    BuildHitRects();
-    Invalidate();
-  } else if (action == "delete") {
-    DeleteSelection(false);
-  } else if (action == "clear") {
-    const std::optional<int> period = payload.FindInt("period");
-    const std::optional<bool> siteData = payload.FindBool("includeSiteData");
-    ClearHistory(period ? *period : 0, siteData && *siteData);
-  } else if (action == "expand") {
-    ExpandGroup(text("groupId"));
-  } else if (action == "context") {
-    const std::string id = text("visitId");
-    for (const IxoHistoryRow& row : rows_) {
-      if (row.kind == kHistoryRowArchive || row.kind == kHistoryRowDay || row.Key() != id) continue;
-      OpenContext(row.visit);
-      return true;
-    }
-    return fail("unknown_visit");
-  } else if (action == "closeContext") {
-    CloseContext();
-  } else {
-    return fail("invalid_payload");
-  }
-  return true;
 }
 
 }  // namespace ixo_client

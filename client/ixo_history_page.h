@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ixo_history_page_layout.h"
 #include "ixo_history_service.h"
 #include "ixo_json_value.h"
 #include "ixo_layer_window.h"
@@ -37,14 +38,6 @@ std::vector<double> DayStarts(double begin, double end);
 bool ParseHistoryDate(const std::wstring& text, double* out);
 std::wstring HistoryDayLabel(double dayStart);
 
-enum IxoHistoryRowKind : int32_t {
-  kHistoryRowDay = 0,
-  kHistoryRowVisit = 1,
-  kHistoryRowGroup = 2,
-  kHistoryRowGroupVisit = 3,
-  kHistoryRowArchive = 4,
-};
-
 struct IxoHistoryRow {
   IxoHistoryRowKind kind = kHistoryRowDay;
   IxoHistoryVisit visit;
@@ -52,9 +45,6 @@ struct IxoHistoryRow {
   IxoTabArchiveRecord archive;
   double day = 0;
   std::wstring dayLabel;
-  RECT rowRect{};
-  RECT checkRect{};
-  RECT expandRect{};
 
   std::string Key() const;
   std::string Url() const;
@@ -86,7 +76,8 @@ class IxoHistoryPage final : public IxoLayerWindow {
   void LoadArchives();
   bool ComputeRange(double& begin, double& end) const;
 
-  // Layout.
+  // Layout: the header and the fields' places; the rows, their hit
+  // rectangles and the next page once the list nears its end.
   void Layout();
   void ClampScroll();
   void LayoutRows();
@@ -96,7 +87,6 @@ class IxoHistoryPage final : public IxoLayerWindow {
   // Selection, opening, changes.
   void ToggleSelection(const std::string& id);
   void SelectAll();
-  void ClickRow(int index, POINT point, bool ctrl, bool shift);
   void OpenUrl(const std::string& url, bool newTab);
   void OpenSelection();
   void DeleteSelection(bool confirm);
@@ -117,7 +107,7 @@ class IxoHistoryPage final : public IxoLayerWindow {
 
   // IxoWindow.
   void Paint(HDC dc, const RECT& dirty) override;
-  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override;
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) noexcept override;
   void OnSize(int width, int height) override;
   void OnDpiChanged(int oldDpi) override;
   void ResolvePalette(IxoPalette* out) override;
@@ -138,24 +128,20 @@ class IxoHistoryPage final : public IxoLayerWindow {
   int scroll() const { return scroll_; }
   HWND search_field() const { return search_.hwnd; }
   HWND website_field() const { return website_.hwnd; }
-  RECT RangeRect(int range) const { return rangeRects_[range]; }
-  RECT delete_rect() const { return deleteRect_; }
+  const IxoHistoryLayout& layout() const { return layout_; }
+  RECT RangeRect(int range) const { return layout_.ranges[range]; }
+  RECT delete_rect() const { return layout_.remove; }
 
  private:
   struct Edit {
     HWND hwnd = nullptr;
-    RECT rect{};
     WNDPROC previous = nullptr;
     DibCanvas* canvas = nullptr;  // Owned.
     const char* placeholderKey = "";
     COLORREF lastBackground = static_cast<COLORREF>(-1);
   };
-  struct ContextTarget {
-    RECT rect{};
-    std::string url;
-  };
-
-  static LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam,
+                                   LPARAM lParam) noexcept;
   void EnsureCreated();
   void CreateEdit(Edit& edit, int id, const char* placeholderKey);
   bool Usable() const;  // A shell that is not incognito, with the engine.
@@ -169,12 +155,36 @@ class IxoHistoryPage final : public IxoLayerWindow {
   void SwitchTab(int tab);
   void SetMessage(const std::wstring& text);
   void Refresh();  // Header, rows, hit rectangles, repaint.
-  void PaintHeader(HDC dc, const IxoPalette& p, const RECT& c);
-  void PaintRow(HDC dc, const IxoHistoryRow& row, const IxoPalette& p);
-  void PaintContextCard(HDC dc, const IxoPalette& p, const RECT& c);
+
+  // Layout (ixo_history_page.cc): the stored layout from the page's state.
+  IxoHistoryLayoutInput ListInput() const;  // What the list's length needs.
+  IxoHistoryLayoutInput LayoutInput();       // Everything, labels measured.
+  void Relayout();
+  size_t LaidOutRows() const;  // Rows that have their boxes.
+  std::wstring RangeLabel(int range) const;
+  std::wstring SourceLabel() const;
+  // The card's visits top to bottom: the newer ones, the anchor, the older ones.
+  std::vector<const IxoHistoryVisit*> ContextOrder() const;
+
+  // Input (ixo_history_page_input.cc).
+  LRESULT OnCommand(WPARAM wParam, bool* handled);
+  LRESULT OnEditColour(HDC dc, bool* handled);
+  LRESULT OnRowButtonUp(UINT message, LPARAM lParam, bool* handled);
+  LRESULT OnEditMessage(HWND hwnd, Edit& edit, WNDPROC previous, UINT message, WPARAM wParam,
+                        bool* handled);
+  void ClickContextCard(int id, POINT point, bool ctrl);
+  bool ClickHeader(int id);  // False when `id` is none of the header's.
+  void ClickRow(int index, POINT point, bool ctrl, bool shift);
+  void ShowSourceMenu();
+
+  // Painting (ixo_history_page_paint.cc).
+  void PaintHeader(HDC dc, const IxoPalette& p);
+  void PaintRow(HDC dc, const IxoHistoryRow& row, const IxoHistoryRowBoxes& boxes,
+                const IxoPalette& p);
+  void PaintEmptyState(HDC dc, const IxoPalette& p);
+  void PaintContextCard(HDC dc, const IxoPalette& p);
   void DrawPill(HDC dc, const RECT& r, const std::wstring& text, bool active,
                 const IxoPalette& p);
-  int ListTop() const;
   std::shared_ptr<bool> Alive() const { return alive_; }
 
   IxoShellWindow* shell_ = nullptr;  // Not owned; outlives this.
@@ -214,29 +224,14 @@ class IxoHistoryPage final : public IxoLayerWindow {
   std::vector<IxoHistoryVisit> olderVisits_;
   std::string newerCursor_;
   std::string olderCursor_;
-  RECT contextPanelRect_{};
-  std::vector<ContextTarget> contextRows_;
-  RECT contextCloseRect_{};
-  RECT showLaterRect_{};
-  RECT showEarlierRect_{};
   Edit search_;
   Edit website_;
   HBRUSH editBrush_ = nullptr;  // Owned.
   COLORREF editBrushColour_ = static_cast<COLORREF>(-1);
-  RECT visitsTabRect_{};
-  RECT archivesTabRect_{};
-  RECT clearRect_{};
-  RECT refreshRect_{};
-  RECT rangeRects_[5]{};
-  RECT groupRect_{};
-  RECT sourceRect_{};
-  RECT openRect_{};
-  RECT deleteRect_{};
-  RECT dismissRect_{};
+  IxoHistoryLayout layout_;
   int serviceObserverId_ = 0;
   int archiveListenerId_ = 0;
   UINT_PTR debounceTimerId_ = 0;
-  int timeColumn_ = 56;  // Measured by each paint.
   struct Favicon {
     std::vector<uint32_t> pixels;
     int width = 0;

@@ -416,7 +416,7 @@ LRESULT LibraryView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool*
 }
 
 LRESULT CALLBACK LibraryView::EditProc(HWND hwnd, UINT message, WPARAM wParam,
-                                       LPARAM lParam) {
+                                       LPARAM lParam) noexcept {
   auto* view = reinterpret_cast<LibraryView*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!view) return DefWindowProcW(hwnd, message, wParam, lParam);
   const bool isName = hwnd == view->nameEdit_;

@@ -115,7 +115,7 @@ class LibraryView : public IxoLayerWindow {
   void OnEscape() override { HandleEscape(); }
   void OnDestroy() override;
 
-  static LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
   // Input and the Spaces editing commands (ixo_library_view_input.cc).
   void OnLButtonDown(int hitIndex, POINT point) override;

@@ -22,6 +22,7 @@
 #include "ixo_text_draw.h"
 #include "ixo_theme.h"
 #include "ixo_toast.h"
+#include "ixo_window_boundary.h"
 #include "ixo_window_subclass.h"
 
 namespace ixo_client {
@@ -105,7 +106,7 @@ class FontSelection {
 }  // namespace
 
 LRESULT CALLBACK OnboardingNameEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                        UINT_PTR id, DWORD_PTR data);
+                                        UINT_PTR id, DWORD_PTR data) noexcept;
 
 const OnboardingTextRow kGuestPrivacyRows[5] = {
     {"oobe.guestPrivacy.availableNow", 24, 20, 13, true},
@@ -1105,24 +1106,29 @@ void IxoOnboardingWindow::OnDestroy() {
 }
 
 LRESULT CALLBACK OnboardingNameEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                        UINT_PTR id, DWORD_PTR data) {
-  if (message == WM_NCDESTROY) {
-    IxoRemoveWindowSubclass(hwnd, &OnboardingNameEditProc, id);
-    return IxoDefSubclassProc(hwnd, message, wParam, lParam);
-  }
-  auto* window = reinterpret_cast<IxoOnboardingWindow*>(data);
-  if (window) {
-    if (message == WM_KEYDOWN && wParam == VK_RETURN) {
-      window->SubmitName();
-      return 0;
-    }
-    if (message == WM_KEYDOWN && wParam == VK_TAB) {
-      window->FocusNextControl(GetKeyState(VK_SHIFT) < 0);
-      return 0;
-    }
-    if (message == WM_CHAR && (wParam == L'\r' || wParam == L'\t')) return 0;
-  }
-  return IxoDefSubclassProc(hwnd, message, wParam, lParam);
+                                        UINT_PTR id, DWORD_PTR data) noexcept {
+  return CatchAtWindowBoundary(
+      "IxoOnboardingWindow", message,
+      [&]() -> LRESULT {
+        if (message == WM_NCDESTROY) {
+          IxoRemoveWindowSubclass(hwnd, &OnboardingNameEditProc, id);
+          return IxoDefSubclassProc(hwnd, message, wParam, lParam);
+        }
+        auto* window = reinterpret_cast<IxoOnboardingWindow*>(data);
+        if (window) {
+          if (message == WM_KEYDOWN && wParam == VK_RETURN) {
+            window->SubmitName();
+            return 0;
+          }
+          if (message == WM_KEYDOWN && wParam == VK_TAB) {
+            window->FocusNextControl(GetKeyState(VK_SHIFT) < 0);
+            return 0;
+          }
+          if (message == WM_CHAR && (wParam == L'\r' || wParam == L'\t')) return 0;
+        }
+        return IxoDefSubclassProc(hwnd, message, wParam, lParam);
+      },
+      [&] { return IxoDefSubclassProc(hwnd, message, wParam, lParam); });
 }
 
 LRESULT IxoOnboardingWindow::OnClientMessage(UINT message, WPARAM wParam, LPARAM lParam,

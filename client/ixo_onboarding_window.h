@@ -164,7 +164,8 @@ class IxoOnboardingWindow final : public IxoFramedWindow, public IxoOnboardingAc
   LRESULT OnClientMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override;
 
  private:
-  friend LRESULT CALLBACK OnboardingNameEditProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  friend LRESULT CALLBACK OnboardingNameEditProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR,
+                                                 DWORD_PTR) noexcept;
 
   int S(int v) const { return MulDiv(v, static_cast<int>(contentDpi_), 96); }
   int Overflow() const;

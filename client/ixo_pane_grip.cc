@@ -441,7 +441,7 @@ void IxoPaneGrip::PaintAux(HWND window, HDC dc) {
   DeleteObject(border);
 }
 
-LRESULT CALLBACK IxoPaneGrip::GripProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK IxoPaneGrip::GripProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
   return DispatchSplitWindowMessage<IxoPaneGrip>(
       hwnd, msg, wp, lp, "pane grip", [&](IxoPaneGrip& self) -> std::optional<LRESULT> {
         POINT cursor{};
@@ -473,7 +473,7 @@ LRESULT CALLBACK IxoPaneGrip::GripProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
       });
 }
 
-LRESULT CALLBACK IxoPaneGrip::AuxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK IxoPaneGrip::AuxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
   return DispatchSplitWindowMessage<IxoPaneGrip>(
       hwnd, msg, wp, lp, "pane drag window", [&](IxoPaneGrip& self) -> std::optional<LRESULT> {
         switch (msg) {

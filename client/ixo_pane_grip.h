@@ -80,8 +80,8 @@ class IxoPaneGrip {
   bool destroying() const { return destroying_; }
 
  private:
-  static LRESULT CALLBACK GripProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  static LRESULT CALLBACK AuxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  static LRESULT CALLBACK GripProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+  static LRESULT CALLBACK AuxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
   void PaintAux(HWND window, HDC dc);
   void ReleaseDrag();
   HWND MakeAux(BYTE alpha, bool round);

@@ -3,37 +3,43 @@
 // GWLP_USERDATA from WM_NCCREATE to WM_NCDESTROY. UI thread only.
 #pragma once
 
+#include "ixo_window_boundary.h"
 #include "ixo_windows.h"
 
 namespace ixo_client {
 
 // `Owner` has Paint(HWND, HDC).
 template <typename Owner>
-LRESULT CALLBACK PassThroughChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-    case WM_NCCREATE:
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                        reinterpret_cast<LONG_PTR>(
-                            reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
-      break;
-    case WM_NCDESTROY:
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-      break;
-    case WM_NCHITTEST:
-      return HTTRANSPARENT;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      if (auto* owner = reinterpret_cast<Owner*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
-        owner->Paint(hwnd, dc);
-      }
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    default:
-      break;
-  }
-  return DefWindowProcW(hwnd, msg, wp, lp);
+LRESULT CALLBACK PassThroughChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+  return CatchAtWindowBoundary(
+      "IxoClient", msg,
+      [&]() -> LRESULT {
+        switch (msg) {
+          case WM_NCCREATE:
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                              reinterpret_cast<LONG_PTR>(
+                                  reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
+            break;
+          case WM_NCDESTROY:
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+            break;
+          case WM_NCHITTEST:
+            return HTTRANSPARENT;
+          case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            if (auto* owner = reinterpret_cast<Owner*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
+              owner->Paint(hwnd, dc);
+            }
+            EndPaint(hwnd, &ps);
+            return 0;
+          }
+          default:
+            break;
+        }
+        return DefWindowProcW(hwnd, msg, wp, lp);
+      },
+      [&] { return DefWindowProcW(hwnd, msg, wp, lp); });
 }
 
 // Registers the class once per call site's static; 0 on failure.

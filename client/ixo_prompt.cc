@@ -46,7 +46,7 @@ bool IsAbove(HWND upper, HWND lower) {
 constexpr wchar_t kScrimPictureProperty[] = L"IxoScrimPicture";
 
 // A scrim that cannot be see-through shows a dimmed picture of what it covers.
-LRESULT CALLBACK ScrimProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK ScrimProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
   auto picture = static_cast<HBITMAP>(GetPropW(hwnd, kScrimPictureProperty));
   switch (message) {
     case WM_MOUSEACTIVATE:

@@ -373,7 +373,7 @@ void IxoSearchTabsPanel::ActivateSelected() {
 }
 
 LRESULT CALLBACK SearchTabsFieldProc(HWND field, UINT message, WPARAM wParam,
-                                     LPARAM lParam) {
+                                     LPARAM lParam) noexcept {
   try {
     auto* panel =
         reinterpret_cast<IxoSearchTabsPanel*>(GetWindowLongPtrW(field, GWLP_USERDATA));
@@ -395,6 +395,9 @@ LRESULT CALLBACK SearchTabsFieldProc(HWND field, UINT message, WPARAM wParam,
     return DefWindowProcW(field, message, wParam, lParam);
   } catch (const std::exception& e) {
     LOG(ERROR) << "[IxoSearchTabsPanel] field: " << e.what();
+    return 0;
+  } catch (...) {
+    LOG(ERROR) << "[IxoSearchTabsPanel] field failed";
     return 0;
   }
 }

@@ -58,7 +58,7 @@ class IxoSearchTabsPanel final : public IxoPopover {
 
  private:
   friend void ToggleSearchTabsPanel(IxoShellWindow* shell);
-  friend LRESULT CALLBACK SearchTabsFieldProc(HWND, UINT, WPARAM, LPARAM);
+  friend LRESULT CALLBACK SearchTabsFieldProc(HWND, UINT, WPARAM, LPARAM) noexcept;
   explicit IxoSearchTabsPanel(IxoShellWindow* shell) : shell_(shell) {}
   ~IxoSearchTabsPanel() override;
 
@@ -79,6 +79,7 @@ class IxoSearchTabsPanel final : public IxoPopover {
   int scroll_ = 0;
 };
 
-LRESULT CALLBACK SearchTabsFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK SearchTabsFieldProc(HWND field, UINT message, WPARAM wParam,
+                                     LPARAM lParam) noexcept;
 
 }  // namespace ixo_client

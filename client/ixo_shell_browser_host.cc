@@ -16,7 +16,7 @@ std::map<HWND, WNDPROC>& Subclassed() {
   return windows;
 }
 
-LRESULT CALLBACK HostedBrowserProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK HostedBrowserProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
   auto it = Subclassed().find(hwnd);
   WNDPROC previous = it == Subclassed().end() ? nullptr : it->second;
   if (msg == WM_WINDOWPOSCHANGED) {

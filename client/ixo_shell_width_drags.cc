@@ -14,7 +14,7 @@
 namespace ixo_client {
 namespace {
 
-LRESULT CALLBACK ResizeCoverProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK ResizeCoverProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
   switch (msg) {
     case WM_PAINT: {
       PAINTSTRUCT ps;

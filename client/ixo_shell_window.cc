@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <exception>
 #include <utility>
 
 #include <windowsx.h>
@@ -43,15 +44,6 @@ namespace ixo_client {
 namespace {
 
 using ixo_framework::WindowId;
-
-// The shell windows of this process; a window's address never leaves it.
-std::map<HWND, IxoShellWindow*>& Shells() {
-  static std::map<HWND, IxoShellWindow*> shells;
-  return shells;
-}
-
-// Set only while CreateWindowExW runs, so the first messages find the object.
-IxoShellWindow* g_creating = nullptr;
 
 constexpr int kTopBarHeight = 44;
 
@@ -170,7 +162,8 @@ IxoShellWindow::~IxoShellWindow() {
     KeepFeedbackWindowPast(hwnd_);
     DestroyWindow(hwnd_);
   }
-  if (hwnd_) Shells().erase(hwnd_);
+  // A window that outlives this object no longer finds it.
+  if (hwnd_ && IsWindow(hwnd_)) SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
   if (ui_font_) DeleteObject(ui_font_);
 }
 
@@ -256,11 +249,9 @@ void IxoShellWindow::CreateShellWindow() {
     ex_style = WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
   }
   MarkStartup("shell: create window");
-  g_creating = this;
   hwnd_ = CreateWindowExW(ex_style, kShellWindowClass, I18nString("shell.window.title"),
                           WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y, width, height, nullptr,
-                          nullptr, GetModuleHandleW(nullptr), nullptr);
-  g_creating = nullptr;
+                          nullptr, GetModuleHandleW(nullptr), this);
   if (!hwnd_) {
     LOG(ERROR) << "[IxoClient] shell CreateWindowEx failed err=" << GetLastError();
     return;
@@ -396,8 +387,7 @@ IxoShellWindow* IxoShellWindow::FromHwnd(HWND window) {
   if (GetClassNameW(window, name, 65) != 14 || wcscmp(name, kShellWindowClass) != 0) {
     return nullptr;
   }
-  auto it = Shells().find(window);
-  return it == Shells().end() ? nullptr : it->second;
+  return reinterpret_cast<IxoShellWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
 HWND IxoShellWindow::window_handle() const {
@@ -899,60 +889,93 @@ void IxoShellWindow::OnActivateApp(bool active) {
   if (!active) DefWindowProcW(hwnd_, WM_NCACTIVATE, FALSE, 0);
 }
 
-LRESULT CALLBACK IxoShellWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  IxoShellWindow* self = nullptr;
-  auto it = Shells().find(hwnd);
-  if (it != Shells().end()) {
-    self = it->second;
-  } else if (g_creating && msg == WM_NCCREATE) {
-    self = g_creating;
-    self->hwnd_ = hwnd;
-    Shells()[hwnd] = self;
+LRESULT CALLBACK IxoShellWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+  // The object comes with WM_NCCREATE; messages before it and after
+  // WM_NCDESTROY, or while the object is torn down, get the default handling.
+  if (msg == WM_NCCREATE) {
+    if (auto* self = static_cast<IxoShellWindow*>(
+            reinterpret_cast<const CREATESTRUCTW*>(lp)->lpCreateParams)) {
+      self->hwnd_ = hwnd;
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
   }
+  auto* self = reinterpret_cast<IxoShellWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!self || self->destroying_) {
     if (!self && msg == WM_TIMER) KillTimer(hwnd, wp);
-    if (self && msg == WM_NCDESTROY) Shells().erase(hwnd);
+    if (self && msg == WM_NCDESTROY) SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     return DefWindowProcW(hwnd, msg, wp, lp);
   }
-  return self->OnMessage(msg, wp, lp);
+  try {
+    return self->OnMessage(msg, wp, lp);
+  } catch (const std::exception& e) {
+    LOG(ERROR) << "[IxoShellWindow] message " << msg << " failed: " << e.what();
+  } catch (...) {
+    LOG(ERROR) << "[IxoShellWindow] message " << msg << " failed";
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
-  LRESULT frame_result = 0;
+  LRESULT result = 0;
+  if (RouteToParts(msg, wp, lp, &result) || OnFrameMessage(msg, wp, lp, &result) ||
+      OnFocusMessage(msg, wp, lp, &result) || OnPointerMessage(msg, wp, lp, &result) ||
+      OnTimerMessage(msg, wp, &result) || OnPrivateMessage(msg, wp, &result) ||
+      OnLifetimeMessage(msg, wp, lp, &result)) {
+    return result;
+  }
+  return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+// The parts that see a message before the window: the application menu's
+// keys, automation, the omnibox, the media card, the hosts, the menus, the
+// frame, the sidebar and the pane chrome, in that order.
+bool IxoShellWindow::RouteToParts(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+  *result = 0;
   // F10, Alt+F and a lone Alt tap: the application menu opens at its button,
   // before the menu's own commands (where 1099 is a quiet id) see it.
   if (msg == WM_COMMAND && lp == 0 && menus_ &&
       (wp == kCommandAppMenu || wp == MAKEWPARAM(kCommandAppMenu, 1))) {
     menus_->ShowAppMenu();
-    return 0;
+    return true;
   }
   // The application menu's posted shortcuts come here, not through a subclass.
   if (menus_ && msg != 0 && msg == AttributedAcceleratorMessage()) {
     menus_->app_menu().OnAttributedAccelerator(static_cast<uint64_t>(wp));
-    return 0;
+    return true;
   }
   if (msg == WM_GETOBJECT && automation_) {
     bool handled = false;
-    const LRESULT answer = HitRectAutomationGetObject(automation_.get(), wp, lp, &handled);
-    if (handled) return answer;
+    *result = HitRectAutomationGetObject(automation_.get(), wp, lp, &handled);
+    if (handled) return true;
+    *result = 0;
   }
-  if (HandleOmniboxMessage(msg, wp, lp, &frame_result)) return frame_result;
-  if (HandleMediaCardInput(msg, lp, &frame_result)) return frame_result;
-  if (hosts_ && hosts_->HandleMessage(msg, wp, lp, &frame_result)) return frame_result;
-  if (menus_ && menus_->HandleMessage(msg, wp, lp, &frame_result)) return frame_result;
-  if (frame_.window() && frame_.HandleMessage(msg, wp, lp, &frame_result)) return frame_result;
-  if (hosts_ && hosts_->HandleSidebarInput(msg, wp, lp, &frame_result)) return frame_result;
-  if (HandlePaneChromeMessage(msg)) return 0;
+  if (HandleOmniboxMessage(msg, wp, lp, result)) return true;
+  if (HandleMediaCardInput(msg, lp, result)) return true;
+  if (hosts_ && hosts_->HandleMessage(msg, wp, lp, result)) return true;
+  if (menus_ && menus_->HandleMessage(msg, wp, lp, result)) return true;
+  if (frame_.window() && frame_.HandleMessage(msg, wp, lp, result)) return true;
+  if (hosts_ && hosts_->HandleSidebarInput(msg, wp, lp, result)) return true;
+  if (HandlePaneChromeMessage(msg)) {
+    *result = 0;
+    return true;
+  }
+  return false;
+}
+
+// Size, painting and the system's settings.
+bool IxoShellWindow::OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+  *result = 0;
   switch (msg) {
     case WM_SIZE:
       RefreshLayout();
       IxoNotificationCards::OnAnchorMoved(hwnd_);
-      return 0;
+      return true;
     case WM_MOVE:
       IxoNotificationCards::OnAnchorMoved(hwnd_);
-      return DefWindowProcW(hwnd_, msg, wp, lp);
+      return false;
     case WM_ERASEBKGND:
-      return 1;
+      *result = 1;
+      return true;
     case WM_PAINT: {
       // The process's first shell paint closes the start-up timeline.
       static bool first_paint_marked = false;
@@ -963,66 +986,62 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       if (params_.on_first_paint && !std::exchange(first_paint_timer_, true)) {
         SetTimer(hwnd_, kTimerFirstPaintSettled, 0, nullptr);
       }
-      return 0;
+      return true;
     }
-    case WM_CLOSE:
-      Close();
-      return 0;
-    case WM_SETFOCUS:
-      // The Library over the window keeps the keys rather than the page under it.
-      if (HWND library = LibraryOverlayViewHwnd(this)) {
-        SetFocus(library);
-        return 0;
-      }
-      // The sidebar's keyboard navigation keeps the focus on the window.
-      if (hosts_ && hosts_->sidebar_view() && hosts_->sidebar_view()->HasKeyboardFocus()) {
-        return 0;
-      }
-      if (focus_in_active_) {
-        if (HWND page = host_.presented_handle()) SetFocus(page);
-      }
-      return 0;
+    case WM_PRINTCLIENT:
+      // A picture of the window for another DC (the width drag's snapshot).
+      if (HDC dc = reinterpret_cast<HDC>(wp)) PaintChrome(dc);
+      return true;
     case WM_SETTINGCHANGE:
     case WM_THEMECHANGED:
     case WM_DWMCOMPOSITIONCHANGED:
       OnSettingChange(msg, wp, lp);
-      break;
+      return false;
+    case WM_GETMINMAXINFO:
+      OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lp));
+      return true;
+    case WM_DPICHANGED:
+      OnDpiChanged(wp, reinterpret_cast<const RECT*>(lp));
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Activation, the focus and the keys it brings. False for those that go on
+// to the default handling after being seen.
+bool IxoShellWindow::OnFocusMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+  *result = 0;
+  switch (msg) {
+    case WM_SETFOCUS:
+      // The Library over the window keeps the keys rather than the page under it.
+      if (HWND library = LibraryOverlayViewHwnd(this)) {
+        SetFocus(library);
+        return true;
+      }
+      // The sidebar's keyboard navigation keeps the focus on the window.
+      if (hosts_ && hosts_->sidebar_view() && hosts_->sidebar_view()->HasKeyboardFocus()) {
+        return true;
+      }
+      if (focus_in_active_) {
+        if (HWND page = host_.presented_handle()) SetFocus(page);
+      }
+      return true;
     case WM_KILLFOCUS:
       if (hosts_ && hosts_->sidebar_view()) hosts_->sidebar_view()->LeaveKeyboardFocus();
-      break;
+      return false;
     case WM_KEYDOWN:
       // The sidebar's keyboard navigation sees the key first.
-      if (hosts_ && hosts_->sidebar_view() && hosts_->sidebar_view()->OnKey(static_cast<UINT>(wp))) {
-        return 0;
-      }
-      break;
+      return hosts_ && hosts_->sidebar_view() &&
+             hosts_->sidebar_view()->OnKey(static_cast<UINT>(wp));
     case WM_ACTIVATE:
-      // Each focus change inside an active window raises it again (see
-      // KeepOwnedDialogsAbove): its dialogs are watched while it is active.
-      if (LOWORD(wp) != WA_INACTIVE && KeepOwnedDialogsAbove(hwnd_)) {
-        SetTimer(hwnd_, kTimerOwnedDialogs, kOwnedDialogsMs, nullptr);
-      } else if (LOWORD(wp) == WA_INACTIVE) {
-        KillTimer(hwnd_, kTimerOwnedDialogs);
-      }
-      if (LOWORD(wp) == WA_INACTIVE) {
-        OnDeactivate(reinterpret_cast<HWND>(lp));
-      } else if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp) && FocusAreaOverlay(this)) {
-        return 0;
-      } else if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp) && FocusScreenshotEditor(this)) {
-        return 0;
-      } else if (LOWORD(wp) == WA_ACTIVE && !HIWORD(wp) && RestoreFocusZone()) {
-        return 0;
-      }
-      break;
+      return OnActivate(wp, lp);
     case WM_ACTIVATEAPP:
       OnActivateApp(wp != FALSE);
-      break;
+      return false;
     case WM_MOUSEACTIVATE:
-      return OnMouseActivate();
-    case WM_PRINTCLIENT:
-      // A picture of the window for another DC (the width drag's snapshot).
-      if (HDC dc = reinterpret_cast<HDC>(wp)) PaintChrome(dc);
-      return 0;
+      *result = OnMouseActivate();
+      return true;
     case WM_PARENTNOTIFY:
       // A press in a child (the page, a pane's page): the engine hears of it
       // as of a move, so its popups close.
@@ -1030,80 +1049,109 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
                      LOWORD(wp) == WM_MBUTTONDOWN)) {
         hosts_->omnibox_host().NoteFieldFocused();
       }
-      break;
-    case WM_GETMINMAXINFO:
-      OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lp));
-      return 0;
+      return false;
     case WM_ENABLE:
       if (wp && GetActiveWindow() == hwnd_ && GetFocus() == hwnd_) {
         PostMessageW(hwnd_, WM_SETFOCUS, 0, 0);
       }
-      break;
-    case WM_TIMER:
-      if (wp == kTimerOwnedDialogs) {
-        if (!KeepOwnedDialogsAbove(hwnd_)) KillTimer(hwnd_, wp);
-        return 0;
-      }
-      if (wp == kTimerFirstPaintSettled) {
-        KillTimer(hwnd_, wp);
-        if (auto painted = std::exchange(params_.on_first_paint, nullptr)) {
-          painted(params_.shell_id);
-        }
-        return 0;
-      }
-      if (wp == kTimerDownloadWatch) {
-        DownloadWatchTick();
-        return 0;
-      }
-      if (wp == kTimerSplitHover) {
-        UpdateSplitHover();
-        return 0;
-      }
-      if (wp == kTimerSidebarHandoff) {
-        SidebarHandoffTick();
-        return 0;
-      }
-      if (wp == kTimerCloseVeto) {
-        KillTimer(hwnd_, wp);
-        CheckCloseVeto();
-        return 0;
-      }
-      if (wp == kTimerReleaseRetry) {
-        KillTimer(hwnd_, wp);
-        PumpSpaceReleases();
-        return 0;
-      }
-      if (wp == kTimerSlide) {
-        OnSlideTimer();
-        return 0;
-      }
-      if (wp == kTimerPageColor) {
-        PageColorTick();
-        return 0;
-      }
-      break;
-    case kMsgSlidePoll:
-      OnSlidePoll();
-      return 0;
-    case WM_DPICHANGED:
-      OnDpiChanged(wp, reinterpret_cast<const RECT*>(lp));
-      return 0;
+      return false;
+    default:
+      return false;
+  }
+}
+
+// True when the activation went to an overlay or a remembered focus zone.
+bool IxoShellWindow::OnActivate(WPARAM wp, LPARAM lp) {
+  const bool inactive = LOWORD(wp) == WA_INACTIVE;
+  const bool minimized = HIWORD(wp) != 0;
+  // Each focus change inside an active window raises it again (see
+  // KeepOwnedDialogsAbove): its dialogs are watched while it is active.
+  if (!inactive && KeepOwnedDialogsAbove(hwnd_)) {
+    SetTimer(hwnd_, kTimerOwnedDialogs, kOwnedDialogsMs, nullptr);
+  } else if (inactive) {
+    KillTimer(hwnd_, kTimerOwnedDialogs);
+  }
+  if (inactive) {
+    OnDeactivate(reinterpret_cast<HWND>(lp));
+    return false;
+  }
+  if (minimized) return false;
+  return FocusAreaOverlay(this) || FocusScreenshotEditor(this) ||
+         (LOWORD(wp) == WA_ACTIVE && RestoreFocusZone());
+}
+
+// The wheel and the side buttons.
+bool IxoShellWindow::OnPointerMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+  *result = 0;
+  switch (msg) {
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
-      if (OnWheelMessage(msg, wp, lp)) return 0;
-      break;
+      return OnWheelMessage(msg, wp, lp);
     case WM_XBUTTONDOWN:
     case WM_XBUTTONDBLCLK: {
       const POINT point{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
       side_button_taken_ = OnSideButton(point, GET_XBUTTON_WPARAM(wp) == XBUTTON2, false);
-      if (side_button_taken_) return TRUE;
-      break;
+      *result = TRUE;
+      return side_button_taken_;
     }
     case WM_XBUTTONUP:
       // The release of a press that switched the Space: the default would
       // send the page's back or forward command as well.
-      if (std::exchange(side_button_taken_, false)) return TRUE;
-      break;
+      *result = TRUE;
+      return std::exchange(side_button_taken_, false);
+    default:
+      return false;
+  }
+}
+
+bool IxoShellWindow::OnTimerMessage(UINT msg, WPARAM id, LRESULT* result) {
+  *result = 0;
+  if (msg != WM_TIMER) return false;
+  switch (id) {
+    case kTimerOwnedDialogs:
+      if (!KeepOwnedDialogsAbove(hwnd_)) KillTimer(hwnd_, id);
+      return true;
+    case kTimerFirstPaintSettled:
+      KillTimer(hwnd_, id);
+      if (auto painted = std::exchange(params_.on_first_paint, nullptr)) {
+        painted(params_.shell_id);
+      }
+      return true;
+    case kTimerDownloadWatch:
+      DownloadWatchTick();
+      return true;
+    case kTimerSplitHover:
+      UpdateSplitHover();
+      return true;
+    case kTimerSidebarHandoff:
+      SidebarHandoffTick();
+      return true;
+    case kTimerCloseVeto:
+      KillTimer(hwnd_, id);
+      CheckCloseVeto();
+      return true;
+    case kTimerReleaseRetry:
+      KillTimer(hwnd_, id);
+      PumpSpaceReleases();
+      return true;
+    case kTimerSlide:
+      OnSlideTimer();
+      return true;
+    case kTimerPageColor:
+      PageColorTick();
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The window's own messages (one enum from WM_APP).
+bool IxoShellWindow::OnPrivateMessage(UINT msg, WPARAM wp, LRESULT* result) {
+  *result = 0;
+  switch (msg) {
+    case kMsgSlidePoll:
+      OnSlidePoll();
+      return true;
     case kMsgRestack:
       // The engine window moved in the z-order: the overlays go back on top.
       if (ShellSurfaceServices* surfaces = params_.services.surfaces) {
@@ -1115,44 +1163,55 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       RaiseLibraryOverlay(this);
       RestackAreaOverlay(this);
       ScreenshotEditorRestack(this);
-      return 0;
+      return true;
     case kMsgModelRefresh:
       model_refresh_posted_ = false;
       if (model_dirty_) RefreshModelChrome();
       RefreshGroupOverview(this);
       RefreshLibraryForShell(this);
-      return 0;
+      return true;
     case kMsgPumpReleases:
       PumpSpaceReleases();
-      return 0;
+      return true;
     case kMsgFocusCycle:
       CycleFocus(wp);
-      return 0;
+      return true;
     case kMsgTabSwitcherForward:
     case kMsgTabSwitcherReverse:
       ShowTabSwitcher(this, msg == kMsgTabSwitcherForward ? 1 : -1, static_cast<uint32_t>(wp));
-      return 0;
+      return true;
     case kMsgTabSwitcherModifierUp:
       CommitTabSwitcher();
-      return 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Closing and the window's end.
+bool IxoShellWindow::OnLifetimeMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+  *result = 0;
+  switch (msg) {
+    case WM_CLOSE:
+      Close();
+      return true;
     case WM_DESTROY:
       // Children are destroyed after this message: give the engine's back first.
       host_.ReleaseAllToDesktop();
-      return 0;
+      return true;
     case WM_NCDESTROY: {
       if (automation_) automation_->Release();
-      HWND gone = hwnd_;
-      Shells().erase(gone);
-      hwnd_ = nullptr;
+      HWND gone = std::exchange(hwnd_, nullptr);
+      SetWindowLongPtrW(gone, GWLP_USERDATA, 0);
       host_.set_shell(nullptr);
       // The coordinator defers its own removal; it must not delete us here.
       if (params_.on_window_gone) params_.on_window_gone(params_.shell_id);
-      return DefWindowProcW(gone, msg, wp, lp);
+      *result = DefWindowProcW(gone, msg, wp, lp);
+      return true;
     }
     default:
-      break;
+      return false;
   }
-  return DefWindowProcW(hwnd_, msg, wp, lp);
 }
 
 }  // namespace ixo_client

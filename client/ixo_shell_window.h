@@ -375,8 +375,20 @@ class IxoShellWindow final : public IxoHostedShell,
   void SetCapture(bool capture) override;
 
  private:
-  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  // Finds the object in GWLP_USERDATA, stored at WM_NCCREATE and cleared at
+  // WM_NCDESTROY; what a handler throws is logged and gets the default handling.
+  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
   LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
+  // One handler per group of messages; each answers true with *result set
+  // when the message is done, false when the default handling follows.
+  bool RouteToParts(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
+  bool OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
+  bool OnFocusMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
+  bool OnActivate(WPARAM wp, LPARAM lp);
+  bool OnPointerMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
+  bool OnTimerMessage(UINT msg, WPARAM id, LRESULT* result);
+  bool OnPrivateMessage(UINT msg, WPARAM wp, LRESULT* result);
+  bool OnLifetimeMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
   // The window procedure's typed handlers (ixo_shell_window.cc).
   void OnGetMinMaxInfo(MINMAXINFO* info);
   void OnDpiChanged(WPARAM wp, const RECT* suggested);

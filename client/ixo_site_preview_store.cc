@@ -73,6 +73,8 @@ LRESULT CALLBACK IxoSitePreviewStore::WndProc(HWND hwnd, UINT message, WPARAM wP
         store->OnTimer(static_cast<UINT_PTR>(wParam));
       } catch (const std::exception& e) {
         LOG(ERROR) << "[SitePreview] timer failed: " << e.what();
+      } catch (...) {
+        LOG(ERROR) << "[SitePreview] timer failed";
       }
       return 0;
     }

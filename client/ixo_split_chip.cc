@@ -382,7 +382,7 @@ void IxoSplitChip::RunMenu(const SplitRow& row) {
   }
 }
 
-LRESULT CALLBACK IxoSplitChip::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK IxoSplitChip::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
   return DispatchSplitWindowMessage<IxoSplitChip>(
       hwnd, msg, wp, lp, "split chip", [&](IxoSplitChip& self) -> std::optional<LRESULT> {
         switch (msg) {

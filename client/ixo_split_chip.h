@@ -65,7 +65,7 @@ class IxoSplitChip {
   bool destroying() const { return destroying_; }
 
  private:
-  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
   bool RowOf(int tab, SplitRow* row, int* pane) const;
   void RunMenu(const SplitRow& row);
 

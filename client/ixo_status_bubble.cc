@@ -8,6 +8,7 @@
 #include "ixo_shapes.h"
 #include "ixo_text_draw.h"
 #include "ixo_theme.h"
+#include "ixo_window_boundary.h"
 
 namespace ixo_client {
 namespace {
@@ -19,20 +20,25 @@ std::vector<IxoStatusBubble*>& Showing() {
 }
 HHOOK g_hook = nullptr;
 
-LRESULT CALLBACK StatusBubbleMouseHook(int code, WPARAM wp, LPARAM lp) {
-  if (code == HC_ACTION && (wp == WM_MOUSEMOVE || wp == WM_NCMOUSEMOVE)) {
-    const auto* info = reinterpret_cast<const MOUSEHOOKSTRUCT*>(lp);
-    if (HWND root = info ? GetAncestor(info->hwnd, GA_ROOT) : nullptr) {
-      // A copy: a bubble may leave the list while this runs.
-      const std::vector<IxoStatusBubble*> bubbles = Showing();
-      for (IxoStatusBubble* bubble : bubbles) {
-        if (bubble->window() && GetParent(bubble->window()) == root) {
-          bubble->Place(info->pt, false);
+LRESULT CALLBACK StatusBubbleMouseHook(int code, WPARAM wp, LPARAM lp) noexcept {
+  return CatchAtWindowBoundary(
+      "IxoStatusBubble", static_cast<UINT>(code),
+      [&]() -> LRESULT {
+        if (code == HC_ACTION && (wp == WM_MOUSEMOVE || wp == WM_NCMOUSEMOVE)) {
+          const auto* info = reinterpret_cast<const MOUSEHOOKSTRUCT*>(lp);
+          if (HWND root = info ? GetAncestor(info->hwnd, GA_ROOT) : nullptr) {
+            // A copy: a bubble may leave the list while this runs.
+            const std::vector<IxoStatusBubble*> bubbles = Showing();
+            for (IxoStatusBubble* bubble : bubbles) {
+              if (bubble->window() && GetParent(bubble->window()) == root) {
+                bubble->Place(info->pt, false);
+              }
+            }
+          }
         }
-      }
-    }
-  }
-  return CallNextHookEx(nullptr, code, wp, lp);
+        return CallNextHookEx(nullptr, code, wp, lp);
+      },
+      [&] { return CallNextHookEx(nullptr, code, wp, lp); });
 }
 
 void StartShowing(IxoStatusBubble* bubble) {

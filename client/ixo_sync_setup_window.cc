@@ -17,6 +17,7 @@
 #include "ixo_prompt_variants.h"
 #include "ixo_text_conversion.h"
 #include "ixo_themed_menu.h"
+#include "ixo_window_boundary.h"
 #include "ixo_window_subclass.h"
 
 namespace ixo_client {
@@ -961,33 +962,38 @@ HFONT IxoSyncSetupWindow::CodeFont() {
 
 LRESULT CALLBACK SyncSetupFieldProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                     UINT_PTR id, DWORD_PTR data) {
-  auto* window = reinterpret_cast<IxoSyncSetupWindow*>(data);
-  switch (message) {
-    case WM_NCDESTROY:
-      IxoRemoveWindowSubclass(hwnd, &SyncSetupFieldProc, id);
-      break;
-    case WM_KEYDOWN:
-      if (wParam == VK_RETURN) {
-        window->SubmitRecoveryCode();
-        return 0;
-      }
-      if (wParam == VK_ESCAPE) {
-        // The window may be gone when this returns; touch nothing after it.
-        window->CloseIfAllowed();
-        return 0;
-      }
-      if (wParam == VK_TAB) {
-        window->MoveKeyboardFocus(GetKeyState(VK_SHIFT) < 0);
-        return 0;
-      }
-      break;
-    case WM_CHAR:
-      if (wParam == L'\t' || wParam == L'\r' || wParam == 27) return 0;
-      break;
-    default:
-      break;
-  }
-  return IxoDefSubclassProc(hwnd, message, wParam, lParam);
+  return CatchAtWindowBoundary(
+      "IxoSyncSetupWindow", message,
+      [&]() -> LRESULT {
+        auto* window = reinterpret_cast<IxoSyncSetupWindow*>(data);
+        switch (message) {
+          case WM_NCDESTROY:
+            IxoRemoveWindowSubclass(hwnd, &SyncSetupFieldProc, id);
+            break;
+          case WM_KEYDOWN:
+            if (wParam == VK_RETURN) {
+              window->SubmitRecoveryCode();
+              return 0;
+            }
+            if (wParam == VK_ESCAPE) {
+              // The window may be gone when this returns; touch nothing after it.
+              window->CloseIfAllowed();
+              return 0;
+            }
+            if (wParam == VK_TAB) {
+              window->MoveKeyboardFocus(GetKeyState(VK_SHIFT) < 0);
+              return 0;
+            }
+            break;
+          case WM_CHAR:
+            if (wParam == L'\t' || wParam == L'\r' || wParam == 27) return 0;
+            break;
+          default:
+            break;
+        }
+        return IxoDefSubclassProc(hwnd, message, wParam, lParam);
+      },
+      [&] { return IxoDefSubclassProc(hwnd, message, wParam, lParam); });
 }
 
 // The single instance -----------------------------------------------------------

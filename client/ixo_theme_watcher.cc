@@ -38,7 +38,7 @@ void ThemeWatcher::CreateBusWindow() {
 }
 
 LRESULT CALLBACK ThemeWatcher::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
-                                          LPARAM lParam) {
+                                          LPARAM lParam) noexcept {
   try {
     switch (message) {
       case WM_SYSCOLORCHANGE:

@@ -36,7 +36,8 @@ class ThemeWatcher {
 
  private:
   ThemeWatcher();
-  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam,
+                                     LPARAM lParam) noexcept;
   void CreateBusWindow();
   void CheckForChange();
 

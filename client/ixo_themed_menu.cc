@@ -7,6 +7,7 @@
 #include "ixo_menu.h"
 #include "ixo_modal_loop.h"
 #include "ixo_popover.h"
+#include "ixo_window_boundary.h"
 
 #include <dwmapi.h>
 
@@ -241,105 +242,123 @@ bool WantedMenuPosition(HWND window, POINT at, SIZE size, bool showing, POINT* o
   return true;
 }
 
-LRESULT CALLBACK MenuWindowPosHook(int code, WPARAM wparam, LPARAM lparam) {
-  if (code == HC_ACTION) {
-    const auto* call = reinterpret_cast<const CWPSTRUCT*>(lparam);
-    if (call && call->message == WM_WINDOWPOSCHANGING && call->lParam &&
-        IsMenuWindow(call->hwnd)) {
-      auto* pos = reinterpret_cast<WINDOWPOS*>(call->lParam);
-      HWND window = call->hwnd;
-      const UINT flags = pos->flags;
-      const bool idle = (flags & SWP_NOMOVE) && (flags & SWP_NOSIZE) && !(flags & SWP_SHOWWINDOW);
-      if (!idle) {
-        RECT current{};
-        GetWindowRect(window, &current);
-        POINT at = (flags & SWP_NOMOVE) ? POINT{current.left, current.top} : POINT{pos->x, pos->y};
-        SIZE size = (flags & SWP_NOSIZE)
-                        ? SIZE{current.right - current.left, current.bottom - current.top}
-                        : SIZE{pos->cx, pos->cy};
-        POINT wanted{};
-        if (WantedMenuPosition(window, at, size, (flags & SWP_SHOWWINDOW) != 0, &wanted) &&
-            (wanted.x != at.x || wanted.y != at.y)) {
-          pos->x = wanted.x;
-          pos->y = wanted.y;
-          pos->flags &= ~SWP_NOMOVE;
+LRESULT CALLBACK MenuWindowPosHook(int code, WPARAM wparam, LPARAM lparam) noexcept {
+  return CatchAtWindowBoundary(
+      "IxoThemedMenu", static_cast<UINT>(code),
+      [&]() -> LRESULT {
+        if (code == HC_ACTION) {
+          const auto* call = reinterpret_cast<const CWPSTRUCT*>(lparam);
+          if (call && call->message == WM_WINDOWPOSCHANGING && call->lParam &&
+              IsMenuWindow(call->hwnd)) {
+            auto* pos = reinterpret_cast<WINDOWPOS*>(call->lParam);
+            HWND window = call->hwnd;
+            const UINT flags = pos->flags;
+            const bool idle =
+                (flags & SWP_NOMOVE) && (flags & SWP_NOSIZE) && !(flags & SWP_SHOWWINDOW);
+            if (!idle) {
+              RECT current{};
+              GetWindowRect(window, &current);
+              POINT at = (flags & SWP_NOMOVE) ? POINT{current.left, current.top}
+                                              : POINT{pos->x, pos->y};
+              SIZE size = (flags & SWP_NOSIZE)
+                              ? SIZE{current.right - current.left, current.bottom - current.top}
+                              : SIZE{pos->cx, pos->cy};
+              POINT wanted{};
+              if (WantedMenuPosition(window, at, size, (flags & SWP_SHOWWINDOW) != 0, &wanted) &&
+                  (wanted.x != at.x || wanted.y != at.y)) {
+                pos->x = wanted.x;
+                pos->y = wanted.y;
+                pos->flags &= ~SWP_NOMOVE;
+              }
+            }
+            const bool visible = IsWindowVisible(window) != FALSE;
+            if ((flags & SWP_SHOWWINDOW) && !visible) {
+              const DWORD round = ixo_win::kDwmwcpRound;
+              DwmSetWindowAttribute(window, ixo_win::kDwmwaWindowCornerPreference, &round,
+                                    sizeof(round));
+              MenuTracking& tracking = Tracking();
+              if (!tracking.revealTarget) {
+                tracking.revealTarget = window;
+                FadeInWindow(window, nullptr);
+              } else if (tracking.revealTarget == window && !IsRevealing(window)) {
+                ShowOpaque(window);
+              }
+            } else if ((flags & SWP_HIDEWINDOW) && visible) {
+              FlyOutWindow(window);
+            }
+          }
         }
-      }
-      const bool visible = IsWindowVisible(window) != FALSE;
-      if ((flags & SWP_SHOWWINDOW) && !visible) {
-        const DWORD round = ixo_win::kDwmwcpRound;
-        DwmSetWindowAttribute(window, ixo_win::kDwmwaWindowCornerPreference, &round,
-                              sizeof(round));
-        MenuTracking& tracking = Tracking();
-        if (!tracking.revealTarget) {
-          tracking.revealTarget = window;
-          FadeInWindow(window, nullptr);
-        } else if (tracking.revealTarget == window && !IsRevealing(window)) {
-          ShowOpaque(window);
-        }
-      } else if ((flags & SWP_HIDEWINDOW) && visible) {
-        FlyOutWindow(window);
-      }
-    }
-  }
-  return CallNextHookEx(nullptr, code, wparam, lparam);
+        return CallNextHookEx(nullptr, code, wparam, lparam);
+      },
+      [&] { return CallNextHookEx(nullptr, code, wparam, lparam); });
 }
 
-LRESULT CALLBACK MenuInitHook(int code, WPARAM wparam, LPARAM lparam) {
-  if (code == HC_ACTION) {
-    const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lparam);
-    if (call && call->message == WM_WINDOWPOSCHANGED && IsMenuWindow(call->hwnd)) {
-      // Wine hands the placement hook a copy of the move: a menu that did not
-      // land where it belongs is moved there once it has.
-      RECT now{};
-      POINT wanted{};
-      if (GetWindowRect(call->hwnd, &now) &&
-          WantedMenuPosition(call->hwnd, POINT{now.left, now.top},
-                             SIZE{now.right - now.left, now.bottom - now.top}, false, &wanted) &&
-          (wanted.x != now.left || wanted.y != now.top)) {
-        SetWindowPos(call->hwnd, nullptr, wanted.x, wanted.y, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      }
-    }
-    if (call && call->message == WM_INITMENUPOPUP) {
-      const MenuTracking& tracking = Tracking();
-      HMONITOR monitor = tracking.monitor;
-      if (!monitor) monitor = MonitorFromWindow(call->hwnd, MONITOR_DEFAULTTONEAREST);
-      const auto menu = reinterpret_cast<HMENU>(call->wParam);
-      const int dpi = static_cast<int>(GetDpiForWindow(call->hwnd));
-      MONITORINFO info{};
-      info.cbSize = sizeof(info);
-      // The tracked popup opens at its point, so it fits the room on one side of it.
-      if (menu == tracking.root && monitor && GetMonitorInfoW(monitor, &info)) {
-        const RECT* button = IsRectEmpty(&tracking.button) ? nullptr : &tracking.button;
-        FitMenuToHeight(menu, MenuRoomAt(tracking.anchor, info.rcWork, button), dpi);
-      } else {
-        FitMenuToMonitor(menu, monitor, dpi);
-      }
-      // Submenus the owner made while filling the popup take its background;
-      // else the system's (white) shows around their items.
-      MENUINFO own{};
-      own.cbSize = sizeof(own);
-      own.fMask = MIM_BACKGROUND;
-      if (GetMenuInfo(menu, &own) && own.hbrBack) {
-        MENUINFO shared{};
-        shared.cbSize = sizeof(shared);
-        shared.fMask = MIM_BACKGROUND | MIM_APPLYTOSUBMENUS;
-        shared.hbrBack = own.hbrBack;
-        SetMenuInfo(menu, &shared);
-      }
-    }
-  }
-  return CallNextHookEx(nullptr, code, wparam, lparam);
+LRESULT CALLBACK MenuInitHook(int code, WPARAM wparam, LPARAM lparam) noexcept {
+  return CatchAtWindowBoundary(
+      "IxoThemedMenu", static_cast<UINT>(code),
+      [&]() -> LRESULT {
+        if (code == HC_ACTION) {
+          const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lparam);
+          if (call && call->message == WM_WINDOWPOSCHANGED && IsMenuWindow(call->hwnd)) {
+            // Wine hands the placement hook a copy of the move: a menu that did not
+            // land where it belongs is moved there once it has.
+            RECT now{};
+            POINT wanted{};
+            if (GetWindowRect(call->hwnd, &now) &&
+                WantedMenuPosition(call->hwnd, POINT{now.left, now.top},
+                                   SIZE{now.right - now.left, now.bottom - now.top}, false,
+                                   &wanted) &&
+                (wanted.x != now.left || wanted.y != now.top)) {
+              SetWindowPos(call->hwnd, nullptr, wanted.x, wanted.y, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+          }
+          if (call && call->message == WM_INITMENUPOPUP) {
+            const MenuTracking& tracking = Tracking();
+            HMONITOR monitor = tracking.monitor;
+            if (!monitor) monitor = MonitorFromWindow(call->hwnd, MONITOR_DEFAULTTONEAREST);
+            const auto menu = reinterpret_cast<HMENU>(call->wParam);
+            const int dpi = static_cast<int>(GetDpiForWindow(call->hwnd));
+            MONITORINFO info{};
+            info.cbSize = sizeof(info);
+            // The tracked popup opens at its point, so it fits the room on one side of it.
+            if (menu == tracking.root && monitor && GetMonitorInfoW(monitor, &info)) {
+              const RECT* button = IsRectEmpty(&tracking.button) ? nullptr : &tracking.button;
+              FitMenuToHeight(menu, MenuRoomAt(tracking.anchor, info.rcWork, button), dpi);
+            } else {
+              FitMenuToMonitor(menu, monitor, dpi);
+            }
+            // Submenus the owner made while filling the popup take its background;
+            // else the system's (white) shows around their items.
+            MENUINFO own{};
+            own.cbSize = sizeof(own);
+            own.fMask = MIM_BACKGROUND;
+            if (GetMenuInfo(menu, &own) && own.hbrBack) {
+              MENUINFO shared{};
+              shared.cbSize = sizeof(shared);
+              shared.fMask = MIM_BACKGROUND | MIM_APPLYTOSUBMENUS;
+              shared.hbrBack = own.hbrBack;
+              SetMenuInfo(menu, &shared);
+            }
+          }
+        }
+        return CallNextHookEx(nullptr, code, wparam, lparam);
+      },
+      [&] { return CallNextHookEx(nullptr, code, wparam, lparam); });
 }
 
-LRESULT CALLBACK MenuKeyFilterHook(int code, WPARAM wparam, LPARAM lparam) {
-  const auto* msg = reinterpret_cast<const MSG*>(lparam);
-  if (code == MSGF_MENU && msg && msg->message == WM_KEYDOWN &&
-      (msg->wParam == VK_HOME || msg->wParam == VK_END)) {
-    if (SelectEdgeItem(msg->wParam == VK_END)) return 1;
-  }
-  return CallNextHookEx(nullptr, code, wparam, lparam);
+LRESULT CALLBACK MenuKeyFilterHook(int code, WPARAM wparam, LPARAM lparam) noexcept {
+  return CatchAtWindowBoundary(
+      "IxoThemedMenu", static_cast<UINT>(code),
+      [&]() -> LRESULT {
+        const auto* msg = reinterpret_cast<const MSG*>(lparam);
+        if (code == MSGF_MENU && msg && msg->message == WM_KEYDOWN &&
+            (msg->wParam == VK_HOME || msg->wParam == VK_END)) {
+          if (SelectEdgeItem(msg->wParam == VK_END)) return 1;
+        }
+        return CallNextHookEx(nullptr, code, wparam, lparam);
+      },
+      [&] { return CallNextHookEx(nullptr, code, wparam, lparam); });
 }
 
 }  // namespace

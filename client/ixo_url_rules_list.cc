@@ -23,7 +23,7 @@
 namespace ixo_client {
 
 LRESULT CALLBACK UrlRulesControlKeyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                        UINT_PTR id, DWORD_PTR data);
+                                        UINT_PTR id, DWORD_PTR data) noexcept;
 
 namespace {
 

@@ -20,7 +20,7 @@
 namespace ixo_client {
 
 LRESULT CALLBACK UrlRulesControlKeyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                        UINT_PTR id, DWORD_PTR data);
+                                        UINT_PTR id, DWORD_PTR data) noexcept;
 
 namespace {
 
@@ -41,7 +41,7 @@ void DeleteGdi(HGDIOBJ* object) {
 }  // namespace
 
 LRESULT CALLBACK UrlRulesControlKeyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                        UINT_PTR id, DWORD_PTR data) {
+                                        UINT_PTR id, DWORD_PTR data) noexcept {
   if (message == WM_NCDESTROY) {
     IxoRemoveWindowSubclass(hwnd, &UrlRulesControlKeyProc, id);
     return IxoDefSubclassProc(hwnd, message, wParam, lParam);

@@ -239,8 +239,8 @@ TEST_F(HistoryPageTest, CtrlHListsTheVisitedPagesUnderTodaysHeaderOverTheContent
       << Listed();
 
   // A click on a row with nothing selected takes the window to its page.
-  POINT row = Middle(rows[3].rowRect);
-  row.x = rows[3].rowRect.left + 200;
+  POINT row = Middle(page->layout().rows[3].row);
+  row.x = page->layout().rows[3].row.left + 200;
   ClickClient(page->Hwnd(), row);
   EXPECT_TRUE(PumpUntil([&] { return ActiveUrl() == alpha_; }, kPageTimeoutMs)) << ActiveUrl();
   EXPECT_TRUE(PumpUntil([&] { return !page->IsVisible(); }, 5000))
@@ -321,7 +321,7 @@ TEST_F(HistoryPageTest, DateChipsFilterAndTodaysVisitsAreDeletedWithTheKeyboard)
 
   // Today's visits: a click on a row's box selects it, Ctrl+A selects the
   // rest, Delete asks and Enter confirms.
-  ClickClient(page->Hwnd(), Middle(page->rows()[1].checkRect));
+  ClickClient(page->Hwnd(), Middle(page->layout().rows[1].check));
   EXPECT_EQ(page->selection().size(), 1u);
   Input(L"key ctrl+a");
   EXPECT_EQ(page->selection().size(), 3u);
@@ -388,13 +388,13 @@ TEST_F(HistoryPageTest, GroupedVisitsFoldIntoOneRowPerSiteAndExpandUnderIt) {
   ixo_test::PumpMessagesFor(200);
   Screenshot(L"history_page_grouped.png");
 
-  ClickClient(page->Hwnd(), Middle(page->rows()[1].checkRect));
+  ClickClient(page->Hwnd(), Middle(page->layout().rows[1].check));
   EXPECT_TRUE(PumpUntil([&] {
     return groups() == Lines{"127.0.0.1 2", "  Gamma 100% page", "  Alpha page", "localhost 1"};
   }, 10000));
   ixo_test::PumpMessagesFor(200);
   Screenshot(L"history_page_group_expanded.png");
-  ClickClient(page->Hwnd(), Middle(page->rows()[1].checkRect));
+  ClickClient(page->Hwnd(), Middle(page->layout().rows[1].check));
   EXPECT_TRUE(PumpUntil([&] { return groups() == Lines{"127.0.0.1 2", "localhost 1"}; }, 10000));
   EXPECT_TRUE(page->selection().empty()) << "group rows are never selected by clicks";
 }
@@ -412,7 +412,7 @@ TEST_F(HistoryPageTest, TheRowMenuFiltersByTheRowsSiteAndOpensItInANewTab) {
     const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
       if (give_up) EndMenu();
     });
-    POINT at{page->rows()[row].rowRect.left + 300, Middle(page->rows()[row].rowRect).y};
+    POINT at{page->layout().rows[row].row.left + 300, Middle(page->layout().rows[row].row).y};
     ClientToScreen(page->Hwnd(), &at);
     std::string failure;
     Input(L"mousemove " + At(at) + L" click 3", [&] {
@@ -554,7 +554,7 @@ TEST_F(HistoryPageTest, TheWheelScrollsAndLaterPagesArriveNearTheEnd) {
     Input(L"click --repeat 20 --delay 20 4");
   }
   EXPECT_EQ(page->scroll(), 0);
-  EXPECT_EQ(page->rows()[0].rowRect.top, 56 + 40) << "the first row sits right under the toolbar";
+  EXPECT_EQ(page->layout().rows[0].row.top, 56 + 40) << "the first row sits right under the toolbar";
 }
 
 // The automation verb, as the test rig calls it through the coordinator's
