@@ -320,6 +320,13 @@ const NumberCase kNumberCases[] = {
     {"999999999999999999", Kind::kDouble, 1e18},
     {"-999999999999999999", Kind::kDouble, -1e18},
     {"1234567890123456789", Kind::kDouble, 1234567890123456789.0},
+    // The longest integers read without the general conversion, and the
+    // first ones past them, which would overflow 64 bits.
+    {"9999999999999999999", Kind::kDouble, 9999999999999999999.0},
+    {"-9999999999999999999", Kind::kDouble, -9999999999999999999.0},
+    {"18446744073709551615", Kind::kDouble, 18446744073709551615.0},
+    {"18446744073709551616", Kind::kDouble, 18446744073709551616.0},
+    {"99999999999999999999", Kind::kDouble, 1e20},
     // Short decimals, and exponents at the edges of the exact powers of ten.
     {"4.35", Kind::kDouble, 4.35},
     {"2.5e-3", Kind::kDouble, 0.0025},
