@@ -4,11 +4,13 @@
 #include "ixo_text_conversion.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -50,6 +52,47 @@ int HexDigitValue(char c) { return kHex.value[static_cast<unsigned char>(c)]; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
+
+// A stack kept in blocks of a few dozen KB: growing never moves what it
+// holds, and the heap keeps blocks of that size and hands them out again. One
+// array of a large document's elements, doubled as it grows, was mapped,
+// faulted in and unmapped again at every step of every read.
+template <typename T>
+class BlockStack {
+ public:
+  BlockStack() = default;
+  BlockStack(const BlockStack&) = delete;
+  BlockStack& operator=(const BlockStack&) = delete;
+  ~BlockStack() {
+    Shrink(0);
+    for (T* block : blocks_) ::operator delete(block);
+  }
+
+  size_t size() const { return size_; }
+  T& operator[](size_t i) { return blocks_[i / kPerBlock][i % kPerBlock]; }
+  const T& operator[](size_t i) const { return blocks_[i / kPerBlock][i % kPerBlock]; }
+
+  template <typename... Args>
+  T& Emplace(Args&&... args) {
+    if (size_ == blocks_.size() * kPerBlock) {
+      blocks_.push_back(static_cast<T*>(::operator new(kPerBlock * sizeof(T))));
+    }
+    T* slot = &(*this)[size_];
+    new (slot) T(std::forward<Args>(args)...);
+    ++size_;
+    return *slot;
+  }
+
+  // Destroys the elements from `count` on; the blocks stay for reuse.
+  void Shrink(size_t count) {
+    while (size_ > count) (*this)[--size_].~T();
+  }
+
+ private:
+  static constexpr size_t kPerBlock = std::bit_floor(size_t{32 * 1024} / sizeof(T));
+  std::vector<T*> blocks_;
+  size_t size_ = 0;
+};
 
 class JsonParser {
  public:
@@ -184,7 +227,7 @@ class JsonParser {
     // allocated once at its final size instead of growing.
     const size_t first = pending_.size();
     for (;;) {
-      pending_.push_back(ParseValue(depth + 1, ok));
+      pending_.Emplace(ParseValue(depth + 1, ok));
       if (!*ok) return base::Value();
       SkipWhitespaceAndComments();
       if (comment_error_ || pos_ >= size_) return Fail(ok);
@@ -200,7 +243,7 @@ class JsonParser {
     }
     list.reserve(pending_.size() - first);
     for (size_t i = first; i < pending_.size(); ++i) list.Append(std::move(pending_[i]));
-    pending_.resize(first);
+    pending_.Shrink(first);
     return base::Value(std::move(list));
   }
 
@@ -240,7 +283,7 @@ class JsonParser {
         // members would fall below its last key and each need a search.
         // They come first, so a later repeat of one of their keys still wins.
         for (auto& [stored_key, stored] : dict) {
-          WaitingMember& waiting = waiting_.emplace_back();
+          WaitingMember& waiting = waiting_.Emplace();
           waiting.decoded = stored_key;
           waiting.is_decoded = true;
           waiting.value = std::move(stored);
@@ -251,7 +294,7 @@ class JsonParser {
         // A repeated key keeps its last value.
         dict.Set(key, std::move(member));
       } else {
-        WaitingMember& waiting = waiting_.emplace_back();
+        WaitingMember& waiting = waiting_.Emplace();
         if (read == StringRead::kDecoded) {
           waiting.decoded = std::move(decoded_key);
           waiting.is_decoded = true;
@@ -283,6 +326,7 @@ class JsonParser {
   void StoreWaiting(size_t first, base::DictValue* dict) {
     std::vector<SortEntry>& order = sort_order_;
     order.clear();
+    order.reserve(waiting_.size() - first);
     for (size_t i = first; i < waiting_.size(); ++i) {
       const std::string_view key = waiting_[i].Key();
       uint64_t prefix = 0;
@@ -291,10 +335,15 @@ class JsonParser {
       }
       order.push_back({prefix, static_cast<uint32_t>(i)});
     }
-    // Stable: of a repeated key the last one in the text is stored last, and wins.
-    std::stable_sort(order.begin(), order.end(), [this](const SortEntry& a, const SortEntry& b) {
+    // Equal keys stay in text order, so of a repeated key the last one is
+    // stored last and wins. Ordered by position too, the sort needs no
+    // buffer of its own.
+    std::sort(order.begin(), order.end(), [this](const SortEntry& a, const SortEntry& b) {
       if (a.prefix != b.prefix) return a.prefix < b.prefix;
-      return base::internal::KeyLess::Less(waiting_[a.index].Key(), waiting_[b.index].Key());
+      const std::string_view x = waiting_[a.index].Key();
+      const std::string_view y = waiting_[b.index].Key();
+      if (x != y) return base::internal::KeyLess::Less(x, y);
+      return a.index < b.index;
     });
     // Taken in key order, the members are spread over the text and the
     // waiting list at random: each is asked for well before it is stored,
@@ -313,7 +362,7 @@ class JsonParser {
       WaitingMember& waiting = waiting_[order[k].index];
       dict->Set(waiting.Key(), std::move(waiting.value));
     }
-    waiting_.resize(first);
+    waiting_.Shrink(first);
   }
 
   base::Value ParseNumber(bool* ok) {
@@ -648,7 +697,7 @@ class JsonParser {
   const bool hex_escapes_;
   const bool raw_line_breaks_;
   bool comment_error_ = false;
-  std::vector<base::Value> pending_;
+  BlockStack<base::Value> pending_;
 
   // A member of an object being read out of key order: its key in the text,
   // or decoded into `decoded`.
@@ -670,7 +719,7 @@ class JsonParser {
   // Objects with fewer members take keys in any order straight into the tree.
   static constexpr size_t kSortedObjectSize = 16;
   static constexpr size_t kNotWaiting = static_cast<size_t>(-1);
-  std::vector<WaitingMember> waiting_;  // shared by all nesting levels, like `pending_`
+  BlockStack<WaitingMember> waiting_;  // shared by all nesting levels, like `pending_`
   struct SortEntry {
     uint64_t prefix;  // the key's first eight bytes, big-endian: compared first
     uint32_t index;   // into `waiting_`
