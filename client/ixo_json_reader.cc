@@ -488,28 +488,33 @@ class JsonParser {
     return base::Value(value);
   }
 
-  // Decoded bytes go straight through a pointer into a string sized for
-  // them: an escape costs a store rather than a call to append.
+  // Decoded escapes gather in a small buffer and join the string a batch at
+  // a time, between the runs appended straight from the text: an escape
+  // costs a store rather than a call to append.
   struct Output {
+    explicit Output(std::string* out) : text(out) {}
     std::string* text;
-    char* at;
-    char* end;
-    // Room for `n` more bytes; only replacements can outgrow the raw length.
-    void Room(size_t n) {
-      if (static_cast<size_t>(end - at) >= n) return;
-      const size_t used = static_cast<size_t>(at - text->data());
-      text->resize(std::max(text->size() * 2, used + n + 16));
-      at = text->data() + used;
-      end = text->data() + text->size();
+    char pending[64];
+    size_t count = 0;
+    // Room for what one escape or replacement gives: at most four bytes.
+    char* Room() {
+      if (count > sizeof(pending) - 4) Flush();
+      return pending + count;
+    }
+    void Commit(char* until) { count = static_cast<size_t>(until - pending); }
+    void Flush() {
+      if (count == 0) return;
+      text->append(pending, count);
+      count = 0;
     }
   };
 
   // Writes U+FFFD under kReplaceInvalid, else fails.
   bool Invalid(Output& out) {
     if (!replace_invalid_) return false;
-    out.Room(3);
-    std::memcpy(out.at, kReplacement, 3);
-    out.at += 3;
+    char* at = out.Room();
+    std::memcpy(at, kReplacement, 3);
+    out.Commit(at + 3);
     return true;
   }
 
@@ -527,13 +532,12 @@ class JsonParser {
     return true;
   }
 
-  // After "\u": one code unit or a surrogate pair. Never longer than the
-  // escape it decodes, so the raw length is room enough.
+  // After "\u": one code unit or a surrogate pair.
   bool ParseUnicodeEscape(Output& out) {
     uint32_t unit;
     if (!ReadHex4(&unit)) return false;
     if (unit < 0xD800 || unit > 0xDFFF) {
-      out.at = EncodeUtf8(out.at, unit);
+      out.Commit(EncodeUtf8(out.Room(), unit));
       return true;
     }
     if (unit >= 0xDC00) return Invalid(out);  // low surrogate on its own
@@ -543,11 +547,11 @@ class JsonParser {
     if (!ReadHex4(&low)) return false;
     // A second escape that is not a low surrogate is consumed with the first.
     if (low < 0xDC00 || low > 0xDFFF) return Invalid(out);
-    out.at = EncodeUtf8(out.at, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+    out.Commit(EncodeUtf8(out.Room(), 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
     return true;
   }
 
-  // After the backslash: every escape is at least as long as what it decodes to.
+  // After the backslash.
   bool ParseEscape(Output& out) {
     if (pos_ >= size_) return false;
     const char c = text_[pos_++];
@@ -585,13 +589,15 @@ class JsonParser {
         const int lo = HexDigitValue(text_[pos_ + 1]);
         if (hi < 0 || lo < 0) return false;
         pos_ += 2;
-        out.at = EncodeUtf8(out.at, static_cast<uint32_t>(hi * 16 + lo));
+        out.Commit(EncodeUtf8(out.Room(), static_cast<uint32_t>(hi * 16 + lo)));
         return true;
       }
       default:
         return false;
     }
-    *out.at++ = decoded;
+    char* at = out.Room();
+    *at = decoded;
+    out.Commit(at + 1);
     return true;
   }
 
@@ -650,31 +656,29 @@ class JsonParser {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text_);
     // Decoding only shrinks the text (bar replacements), so the raw length up
     // to the closing quotation mark is room enough.
-    const size_t close = RawStringEnd(run_end);
-    text->resize(close - pos_);
-    Output out{text, text->data(), text->data() + text->size()};
+    text->reserve(RawStringEnd(run_end) - pos_);
+    Output out(text);
     for (;;) {
-      const size_t run = run_end - pos_;
-      out.Room(run);
-      std::memcpy(out.at, text_ + pos_, run);
-      out.at += run;
+      if (run_end > pos_) {
+        out.Flush();
+        text->append(text_ + pos_, run_end - pos_);
+      }
       pos_ = run_end;
       if (pos_ >= size_) return false;
       const unsigned char c = bytes[pos_];
       if (c == '"') {
         ++pos_;
-        text->resize(static_cast<size_t>(out.at - text->data()));
+        out.Flush();
         return true;
       }
-      // An escape or a raw line break, before `close`, never outgrows its own
-      // bytes (at most four): room is short only after a replacement grew.
-      out.Room(std::min<size_t>(4, close - pos_));
       if (c == '\\') {
         ++pos_;
         if (!ParseEscape(out)) return false;
       } else if (c < 0x20) {
         if (!raw_line_breaks_ || (c != '\r' && c != '\n')) return false;
-        *out.at++ = static_cast<char>(c);
+        char* at = out.Room();
+        *at = static_cast<char>(c);
+        out.Commit(at + 1);
         ++pos_;
       } else {
         // An ill-formed sequence: ScanVerbatim stops only there.

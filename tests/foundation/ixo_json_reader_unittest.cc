@@ -508,6 +508,44 @@ TEST(IxoJsonReaderTest, ObjectsWithKeysInAnyOrderReadAsMembersSetInTextOrder) {
   }
 }
 
+// Escapes decode a batch at a time: runs of 1 to 70 of the same escape, of
+// every decoded length, between plain runs or at either end, in values and
+// keys alike, decode to the same repeats.
+TEST(IxoJsonReaderTest, RunsOfEscapesOfEveryLengthDecodeWhole) {
+  const struct {
+    const char* escape;
+    const char* decoded;
+  } kEscapes[] = {{"\\n", "\n"},
+                  {"\\u00e9", "\xC3\xA9"},
+                  {"\\u4e1c", "\xE4\xB8\x9C"},
+                  {"\\ud83d\\ude00", "\xF0\x9F\x98\x80"},
+                  {"\\\"\\u00e9\\u4e1c", "\"\xC3\xA9\xE4\xB8\x9C"}};
+  const char* const kEdges[] = {"", "plain", "a longer plain run of text"};
+  for (const auto& e : kEscapes) {
+    for (int count = 1; count <= 70; ++count) {
+      for (const char* before : kEdges) {
+        for (const char* after : kEdges) {
+          std::string text = before;
+          std::string expected = before;
+          for (int i = 0; i < count; ++i) {
+            text += e.escape;
+            expected += e.decoded;
+          }
+          text += after;
+          expected += after;
+          std::optional<Value> v = ParseJson("\"" + text + "\"", 0, kJsonDepthLimit);
+          ASSERT_TRUE(v.has_value()) << text;
+          ASSERT_EQ(expected, v->GetString()) << text;
+          std::optional<base::DictValue> d =
+              ParseJsonDict("{\"" + text + "\":1}", 0, kJsonDepthLimit);
+          ASSERT_TRUE(d.has_value()) << text;
+          ASSERT_EQ(std::optional<int>(1), d->FindInt(expected)) << text;
+        }
+      }
+    }
+  }
+}
+
 // Keys are stored straight from the text, or from where they were decoded,
 // after their value is read: the value's own keys must not disturb them, and a
 // key spelled with escapes is the same key as one spelled without.
