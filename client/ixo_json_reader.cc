@@ -4,11 +4,13 @@
 #include "ixo_text_conversion.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -33,16 +35,64 @@ struct SkippableTable {
 };
 constexpr SkippableTable kSkippable;
 
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// The value of each hexadecimal digit, -1 for every other byte.
+struct HexTable {
+  signed char value[256] = {};
+  constexpr HexTable() {
+    for (int c = 0; c < 256; ++c) value[c] = -1;
+    for (int c = '0'; c <= '9'; ++c) value[c] = static_cast<signed char>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) value[c] = static_cast<signed char>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) value[c] = static_cast<signed char>(c - 'A' + 10);
+  }
+};
+constexpr HexTable kHex;
+
+int HexDigitValue(char c) { return kHex.value[static_cast<unsigned char>(c)]; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
+
+// A stack kept in blocks of a few dozen KB: growing never moves what it
+// holds, and the heap keeps blocks of that size and hands them out again. One
+// array of a large document's elements, doubled as it grows, was mapped,
+// faulted in and unmapped again at every step of every read.
+template <typename T>
+class BlockStack {
+ public:
+  BlockStack() = default;
+  BlockStack(const BlockStack&) = delete;
+  BlockStack& operator=(const BlockStack&) = delete;
+  ~BlockStack() {
+    Shrink(0);
+    for (T* block : blocks_) ::operator delete(block);
+  }
+
+  size_t size() const { return size_; }
+  T& operator[](size_t i) { return blocks_[i / kPerBlock][i % kPerBlock]; }
+  const T& operator[](size_t i) const { return blocks_[i / kPerBlock][i % kPerBlock]; }
+
+  template <typename... Args>
+  T& Emplace(Args&&... args) {
+    if (size_ == blocks_.size() * kPerBlock) {
+      blocks_.push_back(static_cast<T*>(::operator new(kPerBlock * sizeof(T))));
+    }
+    T* slot = &(*this)[size_];
+    new (slot) T(std::forward<Args>(args)...);
+    ++size_;
+    return *slot;
+  }
+
+  // Destroys the elements from `count` on; the blocks stay for reuse.
+  void Shrink(size_t count) {
+    while (size_ > count) (*this)[--size_].~T();
+  }
+
+ private:
+  static constexpr size_t kPerBlock = std::bit_floor(size_t{32 * 1024} / sizeof(T));
+  std::vector<T*> blocks_;
+  size_t size_ = 0;
+};
 
 class JsonParser {
  public:
@@ -177,7 +227,7 @@ class JsonParser {
     // allocated once at its final size instead of growing.
     const size_t first = pending_.size();
     for (;;) {
-      pending_.push_back(ParseValue(depth + 1, ok));
+      pending_.Emplace(ParseValue(depth + 1, ok));
       if (!*ok) return base::Value();
       SkipWhitespaceAndComments();
       if (comment_error_ || pos_ >= size_) return Fail(ok);
@@ -193,7 +243,7 @@ class JsonParser {
     }
     list.reserve(pending_.size() - first);
     for (size_t i = first; i < pending_.size(); ++i) list.Append(std::move(pending_[i]));
-    pending_.resize(first);
+    pending_.Shrink(first);
     return base::Value(std::move(list));
   }
 
@@ -229,12 +279,22 @@ class JsonParser {
       if (first_waiting == kNotWaiting && dict.size() >= kSortedObjectSize &&
           !base::internal::KeyLess::Less(std::prev(dict.end())->first, key)) {
         first_waiting = waiting_.size();
+        // The members already stored wait too: left in the tree, most sorted
+        // members would fall below its last key and each need a search.
+        // They come first, so a later repeat of one of their keys still wins.
+        for (auto& [stored_key, stored] : dict) {
+          WaitingMember& waiting = waiting_.Emplace();
+          waiting.decoded = stored_key;
+          waiting.is_decoded = true;
+          waiting.value = std::move(stored);
+        }
+        dict = base::DictValue();
       }
       if (first_waiting == kNotWaiting) {
         // A repeated key keeps its last value.
         dict.Set(key, std::move(member));
       } else {
-        WaitingMember& waiting = waiting_.emplace_back();
+        WaitingMember& waiting = waiting_.Emplace();
         if (read == StringRead::kDecoded) {
           waiting.decoded = std::move(decoded_key);
           waiting.is_decoded = true;
@@ -266,6 +326,7 @@ class JsonParser {
   void StoreWaiting(size_t first, base::DictValue* dict) {
     std::vector<SortEntry>& order = sort_order_;
     order.clear();
+    order.reserve(waiting_.size() - first);
     for (size_t i = first; i < waiting_.size(); ++i) {
       const std::string_view key = waiting_[i].Key();
       uint64_t prefix = 0;
@@ -274,77 +335,139 @@ class JsonParser {
       }
       order.push_back({prefix, static_cast<uint32_t>(i)});
     }
-    // Stable: of a repeated key the last one in the text is stored last, and wins.
-    std::stable_sort(order.begin(), order.end(), [this](const SortEntry& a, const SortEntry& b) {
+    // Equal keys stay in text order, so of a repeated key the last one is
+    // stored last and wins. Ordered by position too, the sort needs no
+    // buffer of its own.
+    std::sort(order.begin(), order.end(), [this](const SortEntry& a, const SortEntry& b) {
       if (a.prefix != b.prefix) return a.prefix < b.prefix;
-      return base::internal::KeyLess::Less(waiting_[a.index].Key(), waiting_[b.index].Key());
+      const std::string_view x = waiting_[a.index].Key();
+      const std::string_view y = waiting_[b.index].Key();
+      if (x != y) return base::internal::KeyLess::Less(x, y);
+      return a.index < b.index;
     });
-    for (const SortEntry& entry : order) {
-      WaitingMember& waiting = waiting_[entry.index];
+    // Taken in key order, the members are spread over the text and the
+    // waiting list at random: each is asked for well before it is stored,
+    // its key a few steps later than the member that points at it.
+    constexpr size_t kAhead = 16;
+    const size_t count = order.size();
+    for (size_t k = 0; k < count; ++k) {
+      if (k + kAhead < count) {
+        const char* ahead = reinterpret_cast<const char*>(&waiting_[order[k + kAhead].index]);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + sizeof(WaitingMember) - 1);
+      }
+      if (k + kAhead / 2 < count) {
+        __builtin_prefetch(waiting_[order[k + kAhead / 2].index].Key().data());
+      }
+      WaitingMember& waiting = waiting_[order[k].index];
       dict->Set(waiting.Key(), std::move(waiting.value));
     }
-    waiting_.resize(first);
+    waiting_.Shrink(first);
   }
 
   base::Value ParseNumber(bool* ok) {
-    const size_t start = pos_;
-    const bool negative = text_[pos_] == '-';
-    if (negative) ++pos_;
-    if (pos_ >= size_) return Fail(ok);
+    // A local cursor: the text's bytes may alias the parser's members, so
+    // stepping `pos_` itself would store and reload it at every digit.
+    const char* const first = text_ + pos_;
+    const char* const end = text_ + size_;
+    const char* p = first;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    if (p == end) return Fail(ok);
+    const char* const integer_begin = p;
     bool nonzero_digit = false;
-    if (text_[pos_] == '0') {
-      ++pos_;
-      if (pos_ < size_ && IsDigit(text_[pos_])) return Fail(ok);  // leading zero
-    } else if (IsDigit(text_[pos_])) {
+    if (*p == '0') {
+      ++p;
+      if (p < end && IsDigit(*p)) return Fail(ok);  // leading zero
+    } else if (IsDigit(*p)) {
       nonzero_digit = true;
-      while (pos_ < size_ && IsDigit(text_[pos_])) ++pos_;
+      while (p < end && IsDigit(*p)) ++p;
     } else {
       return Fail(ok);
     }
-    const size_t integer_end = pos_;
+    const char* const integer_end = p;
+    const char* fraction_begin = p;
     bool has_fraction = false;
-    if (pos_ < size_ && text_[pos_] == '.') {
-      ++pos_;
-      if (pos_ >= size_ || !IsDigit(text_[pos_])) return Fail(ok);
-      while (pos_ < size_ && IsDigit(text_[pos_])) {
-        nonzero_digit |= text_[pos_] != '0';
-        ++pos_;
+    if (p < end && *p == '.') {
+      ++p;
+      if (p == end || !IsDigit(*p)) return Fail(ok);
+      fraction_begin = p;
+      while (p < end && IsDigit(*p)) {
+        nonzero_digit |= *p != '0';
+        ++p;
       }
       has_fraction = true;
     }
+    const char* const fraction_end = has_fraction ? p : fraction_begin;
     bool has_exponent = false;
     bool exponent_negative = false;
-    if (pos_ < size_ && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
-      ++pos_;
-      if (pos_ < size_ && (text_[pos_] == '+' || text_[pos_] == '-')) {
-        exponent_negative = text_[pos_] == '-';
-        ++pos_;
+    int exponent = 0;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+      ++p;
+      if (p < end && (*p == '+' || *p == '-')) {
+        exponent_negative = *p == '-';
+        ++p;
       }
-      if (pos_ >= size_ || !IsDigit(text_[pos_])) return Fail(ok);
-      while (pos_ < size_ && IsDigit(text_[pos_])) ++pos_;
+      if (p == end || !IsDigit(*p)) return Fail(ok);
+      for (; p < end && IsDigit(*p); ++p) {
+        if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+      }
       has_exponent = true;
     }
-    const char* first = text_ + start;
-    const char* last = text_ + pos_;
+    const char* const last = p;
+    pos_ = static_cast<size_t>(last - text_);
 
     if (!has_fraction && !has_exponent) {
       if (last - first == 2 && negative && first[1] == '0') {
         return base::Value(-0.0);
       }
-      // Up to 18 digits cannot overflow 64 bits; longer ones go to double.
-      const size_t digits = integer_end - start - (negative ? 1 : 0);
-      if (digits <= 18) {
-        int64_t magnitude = 0;
-        for (const char* p = first + (negative ? 1 : 0); p < last; ++p) {
-          magnitude = magnitude * 10 + (*p - '0');
+      // Up to 19 digits cannot overflow 64 unsigned bits; longer ones go to
+      // the general conversion.
+      const size_t digits = static_cast<size_t>(integer_end - integer_begin);
+      if (digits <= 19) {
+        uint64_t magnitude = 0;
+        for (const char* d = integer_begin; d < last; ++d) {
+          magnitude = magnitude * 10 + static_cast<uint64_t>(*d - '0');
         }
-        const int64_t value = negative ? -magnitude : magnitude;
-        if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) {
-          return base::Value(static_cast<int>(value));
+        if (magnitude <= uint64_t{std::numeric_limits<int>::max()}) {
+          const int value = static_cast<int>(magnitude);
+          return base::Value(negative ? -value : value);
+        }
+        if (negative && magnitude == uint64_t{std::numeric_limits<int>::max()} + 1) {
+          return base::Value(std::numeric_limits<int>::min());
         }
         // Versions and times: the conversion of a 64-bit integer rounds
         // correctly, as the general one would.
-        return base::Value(static_cast<double>(value));
+        const double value = static_cast<double>(magnitude);
+        return base::Value(negative ? -value : value);
+      }
+    }
+
+    // Digits that a double holds exactly, times or over a power of ten that
+    // it holds exactly: one rounding, so the nearest double, as the general
+    // conversion gives. Zeros before the first significant digit add nothing
+    // to the mantissa, only to the count of fraction digits.
+    if (!nonzero_digit) return base::Value(negative ? -0.0 : 0.0);
+    const bool integer_zero = *integer_begin == '0';
+    const char* significant = integer_zero ? fraction_begin : integer_begin;
+    while (*significant == '0') ++significant;  // stops at a non-zero digit
+    const ptrdiff_t significant_digits =
+        (fraction_end - significant) - (significant < integer_end ? 1 : 0) * has_fraction;
+    if (significant_digits <= kFastMantissaDigits) {
+      uint64_t mantissa = 0;
+      for (const char* d = integer_zero ? integer_end : integer_begin; d < integer_end; ++d) {
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*d - '0');
+      }
+      for (const char* d = fraction_begin; d < fraction_end; ++d) {
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*d - '0');
+      }
+      const ptrdiff_t power =
+          (exponent_negative ? -exponent : exponent) - (fraction_end - fraction_begin);
+      if (mantissa <= kFastMantissaLimit && power >= -kFastPowerLimit &&
+          power <= kFastPowerLimit) {
+        double value = static_cast<double>(mantissa);
+        value = power < 0 ? value / kExactPowers[-power] : value * kExactPowers[power];
+        return base::Value(negative ? -value : value);
       }
     }
 
@@ -365,32 +488,56 @@ class JsonParser {
     return base::Value(value);
   }
 
-  // Appends U+FFFD under kReplaceInvalid, else fails.
-  bool Invalid(std::string* out) {
+  // Decoded escapes gather in a small buffer and join the string a batch at
+  // a time, between the runs appended straight from the text: an escape
+  // costs a store rather than a call to append.
+  struct Output {
+    explicit Output(std::string* out) : text(out) {}
+    std::string* text;
+    char pending[64];
+    size_t count = 0;
+    // Room for what one escape or replacement gives: at most four bytes.
+    char* Room() {
+      if (count > sizeof(pending) - 4) Flush();
+      return pending + count;
+    }
+    void Commit(char* until) { count = static_cast<size_t>(until - pending); }
+    void Flush() {
+      if (count == 0) return;
+      text->append(pending, count);
+      count = 0;
+    }
+  };
+
+  // Writes U+FFFD under kReplaceInvalid, else fails.
+  bool Invalid(Output& out) {
     if (!replace_invalid_) return false;
-    out->append(kReplacement, 3);
+    char* at = out.Room();
+    std::memcpy(at, kReplacement, 3);
+    out.Commit(at + 3);
     return true;
   }
 
   bool ReadHex4(uint32_t* unit) {
     if (size_ - pos_ < 4) return false;
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) {
-      const int d = HexDigitValue(text_[pos_ + i]);
-      if (d < 0) return false;
-      v = (v << 4) | static_cast<uint32_t>(d);
-    }
+    const char* h = text_ + pos_;
+    const int a = HexDigitValue(h[0]);
+    const int b = HexDigitValue(h[1]);
+    const int c = HexDigitValue(h[2]);
+    const int d = HexDigitValue(h[3]);
+    // Any digit that is not one makes the whole negative.
+    if ((a | b | c | d) < 0) return false;
     pos_ += 4;
-    *unit = v;
+    *unit = static_cast<uint32_t>((a << 12) | (b << 8) | (c << 4) | d);
     return true;
   }
 
   // After "\u": one code unit or a surrogate pair.
-  bool ParseUnicodeEscape(std::string* out) {
+  bool ParseUnicodeEscape(Output& out) {
     uint32_t unit;
     if (!ReadHex4(&unit)) return false;
     if (unit < 0xD800 || unit > 0xDFFF) {
-      AppendUtf8CodePoint(unit, out);
+      out.Commit(EncodeUtf8(out.Room(), unit));
       return true;
     }
     if (unit >= 0xDC00) return Invalid(out);  // low surrogate on its own
@@ -400,52 +547,58 @@ class JsonParser {
     if (!ReadHex4(&low)) return false;
     // A second escape that is not a low surrogate is consumed with the first.
     if (low < 0xDC00 || low > 0xDFFF) return Invalid(out);
-    AppendUtf8CodePoint(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), out);
+    out.Commit(EncodeUtf8(out.Room(), 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
     return true;
   }
 
-  bool ParseEscape(std::string* out) {
+  // After the backslash.
+  bool ParseEscape(Output& out) {
     if (pos_ >= size_) return false;
     const char c = text_[pos_++];
+    char decoded;
     switch (c) {
       case '"':
       case '\\':
       case '/':
-        out->push_back(c);
-        return true;
+        decoded = c;
+        break;
       case 'b':
-        out->push_back('\b');
-        return true;
+        decoded = '\b';
+        break;
       case 'f':
-        out->push_back('\f');
-        return true;
+        decoded = '\f';
+        break;
       case 'n':
-        out->push_back('\n');
-        return true;
+        decoded = '\n';
+        break;
       case 'r':
-        out->push_back('\r');
-        return true;
+        decoded = '\r';
+        break;
       case 't':
-        out->push_back('\t');
-        return true;
+        decoded = '\t';
+        break;
       case 'u':
         return ParseUnicodeEscape(out);
       case 'v':
         if (!vertical_tab_) return false;
-        out->push_back('\v');
-        return true;
+        decoded = '\v';
+        break;
       case 'x': {
         if (!hex_escapes_ || size_ - pos_ < 2) return false;
         const int hi = HexDigitValue(text_[pos_]);
         const int lo = HexDigitValue(text_[pos_ + 1]);
         if (hi < 0 || lo < 0) return false;
         pos_ += 2;
-        AppendUtf8CodePoint(static_cast<uint32_t>(hi * 16 + lo), out);
+        out.Commit(EncodeUtf8(out.Room(), static_cast<uint32_t>(hi * 16 + lo)));
         return true;
       }
       default:
         return false;
     }
+    char* at = out.Room();
+    *at = decoded;
+    out.Commit(at + 1);
+    return true;
   }
 
   // Index of the first byte at or after `from` that is neither plain ASCII nor
@@ -499,18 +652,23 @@ class JsonParser {
   }
 
   // ParseString once a byte that needs attention was found at `run_end`.
-  bool DecodeString(size_t run_end, std::string* out) {
+  bool DecodeString(size_t run_end, std::string* text) {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text_);
     // Decoding only shrinks the text (bar replacements), so the raw length up
     // to the closing quotation mark is room enough.
-    out->reserve(RawStringEnd(run_end) - pos_);
+    text->reserve(RawStringEnd(run_end) - pos_);
+    Output out(text);
     for (;;) {
-      out->append(text_ + pos_, run_end - pos_);
+      if (run_end > pos_) {
+        out.Flush();
+        text->append(text_ + pos_, run_end - pos_);
+      }
       pos_ = run_end;
       if (pos_ >= size_) return false;
       const unsigned char c = bytes[pos_];
       if (c == '"') {
         ++pos_;
+        out.Flush();
         return true;
       }
       if (c == '\\') {
@@ -518,7 +676,9 @@ class JsonParser {
         if (!ParseEscape(out)) return false;
       } else if (c < 0x20) {
         if (!raw_line_breaks_ || (c != '\r' && c != '\n')) return false;
-        out->push_back(static_cast<char>(c));
+        char* at = out.Room();
+        *at = static_cast<char>(c);
+        out.Commit(at + 1);
         ++pos_;
       } else {
         // An ill-formed sequence: ScanVerbatim stops only there.
@@ -541,7 +701,7 @@ class JsonParser {
   const bool hex_escapes_;
   const bool raw_line_breaks_;
   bool comment_error_ = false;
-  std::vector<base::Value> pending_;
+  BlockStack<base::Value> pending_;
 
   // A member of an object being read out of key order: its key in the text,
   // or decoded into `decoded`.
@@ -552,10 +712,18 @@ class JsonParser {
     base::Value value;
     std::string_view Key() const { return is_decoded ? std::string_view(decoded) : key; }
   };
+  // The fast conversion of a number: at most this many significant digits,
+  // a mantissa below 2^53 and a power of ten up to 10^22, all held exactly.
+  static constexpr int kFastMantissaDigits = 19;
+  static constexpr uint64_t kFastMantissaLimit = uint64_t{1} << 53;
+  static constexpr int kFastPowerLimit = 22;
+  static constexpr double kExactPowers[kFastPowerLimit + 1] = {
+      1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   // Objects with fewer members take keys in any order straight into the tree.
   static constexpr size_t kSortedObjectSize = 16;
   static constexpr size_t kNotWaiting = static_cast<size_t>(-1);
-  std::vector<WaitingMember> waiting_;  // shared by all nesting levels, like `pending_`
+  BlockStack<WaitingMember> waiting_;  // shared by all nesting levels, like `pending_`
   struct SortEntry {
     uint64_t prefix;  // the key's first eight bytes, big-endian: compared first
     uint32_t index;   // into `waiting_`

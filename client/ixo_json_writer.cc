@@ -23,6 +23,41 @@ struct PassTable {
 };
 constexpr PassTable kPass;
 
+// The escape of every ASCII byte that cannot go out as it is, padded to
+// eight bytes so it is copied whole.
+struct EscapeTable {
+  struct Escape {
+    char text[8];
+    unsigned char length;
+  };
+  Escape escape[128] = {};
+  constexpr EscapeTable() {
+    for (int c = 0; c < 0x20; ++c) {
+      const char unicode[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+      for (int i = 0; i < 6; ++i) escape[c].text[i] = unicode[i];
+      escape[c].length = 6;
+    }
+    Short('\b', 'b');
+    Short('\t', 't');
+    Short('\n', 'n');
+    Short('\f', 'f');
+    Short('\r', 'r');
+    Short('"', '"');
+    Short('\\', '\\');
+    const char less[] = "\\u003C";
+    for (int i = 0; i < 6; ++i) escape['<'].text[i] = less[i];
+    escape['<'].length = 6;
+  }
+  constexpr void Short(char c, char letter) {
+    Escape& e = escape[static_cast<unsigned char>(c)];
+    e.text[0] = '\\';
+    e.text[1] = letter;
+    for (int i = 2; i < 8; ++i) e.text[i] = 0;
+    e.length = 2;
+  }
+};
+constexpr EscapeTable kEscapes;
+
 // Length of the well-formed UTF-8 sequence at p (n > 0 bytes left), or 0 with
 // *bad set to the length of the maximal ill-formed part.
 size_t Utf8SequenceLength(const unsigned char* p, size_t n, size_t* bad) {
@@ -140,21 +175,11 @@ void EscapeInto(std::string_view text, Sink& out) {
     if (i >= n) break;
     const unsigned char c = bytes[i];
     if (c < 0x80) {
-      switch (c) {
-        case '\b': out.PutLiteral("\\b"); break;
-        case '\t': out.PutLiteral("\\t"); break;
-        case '\n': out.PutLiteral("\\n"); break;
-        case '\f': out.PutLiteral("\\f"); break;
-        case '\r': out.PutLiteral("\\r"); break;
-        case '"': out.PutLiteral("\\\""); break;
-        case '\\': out.PutLiteral("\\\\"); break;
-        case '<': out.PutLiteral("\\u003C"); break;
-        default: {
-          const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-          out.Put(escape, sizeof(escape));
-          break;
-        }
-      }
+      // Only bytes that stop a run get here, and each has its escape.
+      const EscapeTable::Escape& e = kEscapes.escape[c];
+      char* p = out.Reserve(sizeof(e.text));
+      std::memcpy(p, e.text, sizeof(e.text));
+      out.Commit(p + e.length);
       ++i;
       continue;
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -64,17 +65,42 @@ bool StringToIntImpl(std::string_view text, Int* out) {
   return valid && any_digit;
 }
 
+// The two decimal digits of every number below 100.
+struct DigitPairs {
+  char text[200] = {};
+  constexpr DigitPairs() {
+    for (int i = 0; i < 100; ++i) {
+      text[2 * i] = static_cast<char>('0' + i / 10);
+      text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+constexpr DigitPairs kDigitPairs;
+
 // Decimal digits of `n` > 0 without its trailing zeros, and the exponent of
-// the first digit when the last one stands at 10^`scale`.
+// the first digit when the last one stands at 10^`scale`. Written from the
+// end of a buffer two digits at a time: half the divisions of one at a time.
 void IntegerDigits(uint64_t n, int scale, char* digits, int* count, int* exponent) {
-  char reversed[24];
-  int length = 0;
-  for (; n > 0; n /= 10) reversed[length++] = static_cast<char>('0' + n % 10);
-  *exponent = length - 1 + scale;
-  int skip = 0;
-  while (reversed[skip] == '0') ++skip;
-  *count = 0;
-  for (int i = length - 1; i >= skip; --i) digits[(*count)++] = reversed[i];
+  char buffer[24];
+  char* const end = buffer + sizeof(buffer);
+  char* first = end;
+  while (n >= 100) {
+    const size_t pair = static_cast<size_t>(n % 100);
+    n /= 100;
+    first -= 2;
+    std::memcpy(first, kDigitPairs.text + 2 * pair, 2);
+  }
+  if (n >= 10) {
+    first -= 2;
+    std::memcpy(first, kDigitPairs.text + 2 * n, 2);
+  } else {
+    *--first = static_cast<char>('0' + n);
+  }
+  *exponent = static_cast<int>(end - first) - 1 + scale;
+  const char* last = end;
+  while (last[-1] == '0') --last;  // the first digit is never 0
+  *count = static_cast<int>(last - first);
+  std::memcpy(digits, first, static_cast<size_t>(*count));
 }
 
 // The shortest round-trip digits of a finite `value` > 0 for the common

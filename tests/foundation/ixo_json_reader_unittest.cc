@@ -320,6 +320,13 @@ const NumberCase kNumberCases[] = {
     {"999999999999999999", Kind::kDouble, 1e18},
     {"-999999999999999999", Kind::kDouble, -1e18},
     {"1234567890123456789", Kind::kDouble, 1234567890123456789.0},
+    // The longest integers read without the general conversion, and the
+    // first ones past them, which would overflow 64 bits.
+    {"9999999999999999999", Kind::kDouble, 9999999999999999999.0},
+    {"-9999999999999999999", Kind::kDouble, -9999999999999999999.0},
+    {"18446744073709551615", Kind::kDouble, 18446744073709551615.0},
+    {"18446744073709551616", Kind::kDouble, 18446744073709551616.0},
+    {"99999999999999999999", Kind::kDouble, 1e20},
     // Short decimals, and exponents at the edges of the exact powers of ten.
     {"4.35", Kind::kDouble, 4.35},
     {"2.5e-3", Kind::kDouble, 0.0025},
@@ -498,6 +505,44 @@ TEST(IxoJsonReaderTest, ObjectsWithKeysInAnyOrderReadAsMembersSetInTextOrder) {
     for (const auto& [key, value] : *got) got_keys.push_back(key);
     for (const auto& [key, value] : expected) expected_keys.push_back(key);
     EXPECT_EQ(expected_keys, got_keys) << shape.name;
+  }
+}
+
+// Escapes decode a batch at a time: runs of 1 to 70 of the same escape, of
+// every decoded length, between plain runs or at either end, in values and
+// keys alike, decode to the same repeats.
+TEST(IxoJsonReaderTest, RunsOfEscapesOfEveryLengthDecodeWhole) {
+  const struct {
+    const char* escape;
+    const char* decoded;
+  } kEscapes[] = {{"\\n", "\n"},
+                  {"\\u00e9", "\xC3\xA9"},
+                  {"\\u4e1c", "\xE4\xB8\x9C"},
+                  {"\\ud83d\\ude00", "\xF0\x9F\x98\x80"},
+                  {"\\\"\\u00e9\\u4e1c", "\"\xC3\xA9\xE4\xB8\x9C"}};
+  const char* const kEdges[] = {"", "plain", "a longer plain run of text"};
+  for (const auto& e : kEscapes) {
+    for (int count = 1; count <= 70; ++count) {
+      for (const char* before : kEdges) {
+        for (const char* after : kEdges) {
+          std::string text = before;
+          std::string expected = before;
+          for (int i = 0; i < count; ++i) {
+            text += e.escape;
+            expected += e.decoded;
+          }
+          text += after;
+          expected += after;
+          std::optional<Value> v = ParseJson("\"" + text + "\"", 0, kJsonDepthLimit);
+          ASSERT_TRUE(v.has_value()) << text;
+          ASSERT_EQ(expected, v->GetString()) << text;
+          std::optional<base::DictValue> d =
+              ParseJsonDict("{\"" + text + "\":1}", 0, kJsonDepthLimit);
+          ASSERT_TRUE(d.has_value()) << text;
+          ASSERT_EQ(std::optional<int>(1), d->FindInt(expected)) << text;
+        }
+      }
+    }
   }
 }
 
