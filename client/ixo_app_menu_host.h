@@ -33,7 +33,7 @@ class IxoAppMenuHost {
   virtual bool IsIncognito() = 0;
   virtual ShellSurfaceServices* SurfaceServices() = 0;
   virtual ShellSpaceServices* SpaceServices() = 0;
-  virtual ShellPreferenceServices* PreferenceServices() = 0;
+  virtual ShellPreferencesHost* PreferenceServices() = 0;
   virtual ShellAppServices* AppServices() = 0;
   virtual ixo_framework::IxoFramework* Framework() = 0;
   virtual EngineWindowCache* WindowCache() = 0;

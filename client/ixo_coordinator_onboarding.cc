@@ -57,14 +57,7 @@ void IxoCoordinator::GrantAccess(int mode) {
   LOG(INFO) << "[IxoClient] access granted: " << (mode == 2 ? "signed in" : "guest");
   RefreshDataAccount();
   RefreshSyncIdentity();
-  for (IxoHostedShell* shell : shell_table_.All()) {
-    HWND hwnd = shell->window_handle();
-    if (hwnd && !IsWindowVisible(hwnd)) {
-      ShowWindow(hwnd, SW_SHOW);
-      SetForegroundWindow(hwnd);
-      shell->RefreshLayout();
-    }
-  }
+  for (IxoHostedShell* shell : shell_table_.Live()) shell->Reveal();
   ReleaseOnboardingWindow();
   if (shell_table_.FirstLiveId() == 0) RepairColdStart("access granted");
   PublishSpacesAndRules();
@@ -96,8 +89,8 @@ void IxoCoordinator::ReturnToGate() {
     if (entry.incognito) {
       // Nothing of a private window outlives the session.
       PostMessageW(hwnd, WM_CLOSE, 0, 0);
-    } else if (IsWindowVisible(hwnd)) {
-      ShowWindow(hwnd, SW_HIDE);
+    } else if (!entry.agent) {
+      shell->HideForGate();
     }
   }
   if (HWND settings = services_->settings_window().Handle()) PostMessageW(settings, WM_CLOSE, 0, 0);

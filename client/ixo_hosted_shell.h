@@ -56,6 +56,11 @@ class IxoHostedShell {
   virtual void ReselectAfterTabClose(ixo_framework::WindowId window) = 0;
   // Restores an iconic window and brings it to the foreground.
   virtual void BringToFront() = 0;
+  // The sign-in gate hides a shown window and marks it; a shell without a
+  // window of its own has nothing to hide.
+  virtual void HideForGate() {}
+  // Only a window the gate hid (or made behind it) comes back, in front.
+  virtual void Reveal() {}
   // The last Space shown here that was not incognito; "" when none.
   virtual std::string LastUserSpaceId() const = 0;
 

@@ -253,10 +253,12 @@ bool IxoSettingsWindow::ApplyAppearanceCommand(const Item& item, int x) {
     MapWindowPoints(Hwnd(), nullptr, reinterpret_cast<POINT*>(&anchor), 2);
     host_->OpenSpaceThemePanel(item.arg, Hwnd(), anchor);
   } else if (c == "theme") {
+    // Waits for a page of theme tiles; the appearance page picks none yet.
     host_->SetThemeId(item.arg);
   } else if (c == "gospaces") {
     SelectSection("spaces");
   } else if (c == "gonavigation") {
+    // Waits for a link to the navigation page; no page builds one yet.
     SelectSection("navigation");
   } else {
     return false;

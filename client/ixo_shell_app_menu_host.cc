@@ -46,6 +46,10 @@ ShellSurfaceServices* IxoShellAppMenuHost::SurfaceServices() {
   return shell_.params().services.surfaces;
 }
 
+ShellPreferencesHost* IxoShellAppMenuHost::PreferenceServices() {
+  return shell_.params().services.preferences;
+}
+
 HWND IxoShellAppMenuHost::AddressFieldWindow() {
   IxoOmniboxSessionAccess* session = shell_.omnibox_session();
   if (HWND field = session ? session->MainField() : nullptr; field && GetFocus() == field) {

@@ -1,9 +1,8 @@
 // The shell window as its application menu reaches it (IxoAppMenuHost), in
 // the interface's slot order. A class of its own beside the window because
 // the window's SwitchSpace answers an int where the menu's answers a bool.
-// The services the window is not given (surfaces, preferences) answer null and
-// the operations over them do nothing. Owned with the window's menus; UI
-// thread.
+// The services the window is not given answer null and the operations over
+// them do nothing. Owned with the window's menus; UI thread.
 #pragma once
 
 #include "ixo_windows.h"
@@ -29,8 +28,8 @@ class IxoShellAppMenuHost final : public IxoAppMenuHost {
   bool IsIncognito() override;
   ShellSurfaceServices* SurfaceServices() override;
   ShellSpaceServices* SpaceServices() override;
-  // The window is given its preferences as ShellPreferencesHost, not this one.
-  ShellPreferenceServices* PreferenceServices() override { return nullptr; }
+  // The coordinator's preferences, which the menu's preference items set.
+  ShellPreferencesHost* PreferenceServices() override;
   ShellAppServices* AppServices() override;
   ixo_framework::IxoFramework* Framework() override;
   EngineWindowCache* WindowCache() override;

@@ -11,7 +11,7 @@ namespace ixo_client {
 class EngineWindowCache;
 class ShellSurfaceServices;
 class ShellSpaceServices;
-class ShellPreferenceServices;
+class ShellPreferencesHost;
 class ShellAppServices;
 struct AgentSpaceSummary;
 

@@ -262,8 +262,10 @@ class IxoShellWindow final : public IxoHostedShell,
   int SwitchSpace(const std::string& space_id);
   bool ShowBrowser(ixo_framework::WindowId browser, bool activate);
   void PlaceBelow(HWND other);
-  // Shows a window held hidden until the user may use it.
-  void Reveal();
+  // Hidden behind the sign-in gate, or made there, the window is held hidden
+  // until Reveal, once the user may use it.
+  void HideForGate() override;
+  void Reveal() override;
   bool hold_hidden() const { return hold_hidden_; }
   bool IsSpaceTransitionActive();
   // The strip's laid-out pips; 0 without a strip.

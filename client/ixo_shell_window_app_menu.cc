@@ -81,7 +81,7 @@ void IxoShellWindowAppMenu::SyncTabs() {
 }
 
 std::optional<std::wstring> IxoShellWindowAppMenu::CommandShortcutText(int command) {
-  ShellPreferencesHost* preferences = menus_.StoredPreferences();
+  ShellPreferencesHost* preferences = host().PreferenceServices();
   if (!preferences) return std::nullopt;
   std::wstring chord = preferences->ShortcutForCommand(command);
   if (chord.empty()) return std::nullopt;
@@ -286,7 +286,7 @@ void IxoShellWindowAppMenu::OpenUrlRules() {
 // --- Preferences
 
 std::optional<IxoAppMenuShell::PreferenceState> IxoShellWindowAppMenu::Preferences() {
-  ShellPreferencesHost* preferences = menus_.StoredPreferences();
+  ShellPreferencesHost* preferences = host().PreferenceServices();
   if (!preferences) return std::nullopt;
   PreferenceState state;
   state.layoutMode = preferences->LayoutMode();
@@ -300,32 +300,32 @@ std::optional<IxoAppMenuShell::PreferenceState> IxoShellWindowAppMenu::Preferenc
 
 void IxoShellWindowAppMenu::SetLayoutMode(int32_t mode) {
   if (mode < 0 || mode > 2) return;
-  if (ShellPreferencesHost* preferences = menus_.StoredPreferences()) {
+  if (ShellPreferencesHost* preferences = host().PreferenceServices()) {
     preferences->SetLayoutMode(mode);
   }
   menus_.shell().SetLayoutMode(static_cast<IxoShellLayoutMode>(mode));
 }
 
 void IxoShellWindowAppMenu::SetAppearanceChoice(int32_t choice) {
-  if (ShellPreferencesHost* preferences = menus_.StoredPreferences()) {
+  if (ShellPreferencesHost* preferences = host().PreferenceServices()) {
     preferences->SetAppearanceChoice(choice);
   }
 }
 
 void IxoShellWindowAppMenu::SetAlwaysShowBookmarkBar(bool on) {
-  if (ShellPreferencesHost* preferences = menus_.StoredPreferences()) {
+  if (ShellPreferencesHost* preferences = host().PreferenceServices()) {
     preferences->SetAlwaysShowBookmarkBar(on);
   }
 }
 
 void IxoShellWindowAppMenu::SetShowBookmarkBarOnNewTabPage(bool on) {
-  if (ShellPreferencesHost* preferences = menus_.StoredPreferences()) {
+  if (ShellPreferencesHost* preferences = host().PreferenceServices()) {
     preferences->SetShowBookmarkBarOnNewTabPage(on);
   }
 }
 
 void IxoShellWindowAppMenu::SetAgentSpaceAutoView(bool on) {
-  if (ShellPreferencesHost* preferences = menus_.StoredPreferences()) {
+  if (ShellPreferencesHost* preferences = host().PreferenceServices()) {
     preferences->SetAgentSpaceAutoView(on);
   }
 }
@@ -429,20 +429,11 @@ void IxoShellWindowAppMenu::CaptureScreenshot(bool area) {
 }
 
 bool IxoShellWindowAppMenu::CloseSplitOfTab(int32_t tab) {
+  // Only a saved split's panes go together: they come back from its row. A
+  // pane of a split made on the fly closes alone, to be reopened.
+  SidebarModelHost* rows = menus_.SavedRows();
   const WindowId window = SpaceEngineWindow();
-  const ixo_framework::WindowSnapshot* snapshot = CachedWindow(window);
-  if (!snapshot || tab <= 0) return false;
-  std::string split;
-  for (const auto& t : snapshot->tabs) {
-    if (t.tab_id == tab) split = t.split_id;
-  }
-  if (split.empty()) return false;
-  std::vector<int32_t> panes;
-  for (const auto& t : snapshot->tabs) {
-    if (t.split_id == split && t.tab_id != tab) panes.push_back(t.tab_id);
-  }
-  panes.push_back(tab);
-  return CloseTabsReopenable(window, panes);
+  return rows && window > 0 && tab > 0 && rows->CloseSplitTabs(window, tab);
 }
 
 void IxoShellWindowAppMenu::SelectTabOffset(int offset) { host().SelectAdjacentTab(offset); }

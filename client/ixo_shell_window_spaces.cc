@@ -353,6 +353,13 @@ bool IxoShellWindow::ShowBrowser(WindowId browser, bool activate) {
   return true;
 }
 
+void IxoShellWindow::HideForGate() {
+  // A window already out of sight stays so, and the gate does not bring it back.
+  if (!window_handle() || closing_ || hold_hidden_ || !IsWindowVisible(hwnd_)) return;
+  hold_hidden_ = true;
+  ShowWindow(hwnd_, SW_HIDE);
+}
+
 void IxoShellWindow::Reveal() {
   if (!hold_hidden_ || !window_handle()) return;
   hold_hidden_ = false;

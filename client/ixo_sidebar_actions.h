@@ -86,6 +86,10 @@ class IxoSidebarActions {
   virtual int LayoutMode() = 0;
   virtual bool IsBookmarkRootCollapsed(const std::string& spaceId) = 0;
   virtual void SetBookmarkRootCollapsed(const std::string& spaceId, bool collapsed) = 0;
+  // A pane of a saved split given a new tab: the pane's binding moves to the
+  // new tab and the row keeps the new tab's page.
+  virtual void ReplaceSplitPaneTab(ixo_framework::WindowId engineWindow,
+                                   ixo_framework::TabId boundTab, ixo_framework::TabId newTab) = 0;
 
  protected:
   ~IxoSidebarActions() = default;

@@ -139,4 +139,10 @@ void IxoSidebarActionsAdapter::SetBookmarkRootCollapsed(const std::string& space
   if (preferences_) preferences_->SetBookmarkRootCollapsed(spaceId, collapsed);
 }
 
+void IxoSidebarActionsAdapter::ReplaceSplitPaneTab(ixo_framework::WindowId engineWindow,
+                                                   ixo_framework::TabId boundTab,
+                                                   ixo_framework::TabId newTab) {
+  host_.ReplaceSplitPaneTab(engineWindow, boundTab, newTab);
+}
+
 }  // namespace ixo_client

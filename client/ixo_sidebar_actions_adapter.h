@@ -36,6 +36,8 @@ class IxoSidebarActionsAdapter final : public IxoSidebarActions {
   int LayoutMode() override;
   bool IsBookmarkRootCollapsed(const std::string& spaceId) override;
   void SetBookmarkRootCollapsed(const std::string& spaceId, bool collapsed) override;
+  void ReplaceSplitPaneTab(ixo_framework::WindowId engineWindow, ixo_framework::TabId boundTab,
+                           ixo_framework::TabId newTab) override;
 
  private:
   SidebarModelHost& host_;                  // Not owned; outlives this.

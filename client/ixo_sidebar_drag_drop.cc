@@ -294,8 +294,8 @@ bool DropOnContent(const SidebarDropContext& c, DragSourceKind source,
     std::vector<int32_t> panes;
     for (const auto& split : snapshot.splits) {
       if (split.split_id != splitId) continue;
-      // The split may have been saved since the cards were shown.
-      if (SplitBoundToSavedEntry(snapshot, split)) return false;
+      // The split may have been pinned since the cards were shown.
+      if (SplitBoundToPinnedEntry(snapshot, split, *c.model)) return false;
       panes = SplitTabIds(split);
     }
     if (panes.empty()) return false;
@@ -308,8 +308,9 @@ bool DropOnContent(const SidebarDropContext& c, DragSourceKind source,
       if (fresh > 0) Unbind(c, fresh);
       else if (!url.empty()) fresh = OpenTab(c, url);
       if (fresh <= 0 || fresh == replaced) return false;
+      // A bookmarked split's pane follows the new tab, in the row too.
       if (replacedTab && !replacedTab->tag.empty()) {
-        c.framework->SetTabBinding(c.window, fresh, replacedTab->tag.c_str());
+        c.view->ReplaceSplitPaneTab(c.window, replaced, fresh);
       }
       c.framework->ReplaceSplitPane(c.window, splitId.c_str(), splitIndex, fresh, keep);
       return true;

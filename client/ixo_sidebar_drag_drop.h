@@ -74,6 +74,10 @@ class SidebarDropView {
   virtual std::string CreateOrderedSplit(ixo_framework::WindowId window, int32_t first,
                                          int32_t second, const std::string& layout,
                                          int32_t anchor) = 0;
+  // The coordinator moves the binding of a saved split's pane from
+  // `boundTab` to `newTab` and stores the new tab's page in the row.
+  virtual void ReplaceSplitPaneTab(ixo_framework::WindowId window, int32_t boundTab,
+                                   int32_t newTab) = 0;
 
  protected:
   ~SidebarDropView() = default;

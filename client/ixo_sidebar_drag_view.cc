@@ -181,8 +181,8 @@ int SidebarViewDragEnvironment::SplitZoneAt(POINT client, bool* splitTarget,
     if (activeTab->split_id.empty() || split.split_id != activeTab->split_id) continue;
     const std::vector<int> panes = SplitTabIds(split);
     if (!panes.empty() && panes[0] == dragged) return none();
-    // A saved split's panes are changed through its entry, not by a drop.
-    if (SplitBoundToSavedEntry(snapshot, split)) return none();
+    // A pinned split's panes are changed through its entry, not by a drop.
+    if (SplitBoundToPinnedEntry(snapshot, split, state_.model)) return none();
     split_ = SplitDropCardsState{};
     split_.area = content;
     split_.splitMode = true;

@@ -66,6 +66,10 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
                                  const std::string& layout, int32_t anchor) override {
     return orderedSplit_ ? orderedSplit_(window, first, second, layout, anchor) : std::string();
   }
+  void ReplaceSplitPaneTab(ixo_framework::WindowId window, int32_t boundTab,
+                           int32_t newTab) override {
+    if (actions_) actions_->ReplaceSplitPaneTab(window, boundTab, newTab);
+  }
   // The view's own ordered split, which the drop's splits go through.
   void SetOrderedSplit(std::function<std::string(ixo_framework::WindowId, int32_t, int32_t,
                                                  const std::string&, int32_t)>

@@ -1,6 +1,7 @@
 #include "ixo_sidebar_drop_targets.h"
 
 #include "ixo_framework.h"
+#include "ixo_sidebar_model.h"
 #include "ixo_split_member_id.h"
 
 #include <algorithm>
@@ -222,8 +223,12 @@ std::vector<int> SplitTabIds(const ixo_framework::WindowSnapshotSplit& split) {
   return {split.primary_tab, split.secondary_tab};
 }
 
-bool SplitBoundToSavedEntry(const ixo_framework::WindowSnapshot& snapshot,
-                            const ixo_framework::WindowSnapshotSplit& split) {
+namespace {
+
+// The saved entries the panes after the first of `split` are bound to.
+std::vector<std::string> SavedEntriesOfSplit(const ixo_framework::WindowSnapshot& snapshot,
+                                             const ixo_framework::WindowSnapshotSplit& split) {
+  std::vector<std::string> entries;
   const std::vector<int> panes = SplitTabIds(split);
   for (const auto& tab : snapshot.tabs) {
     if (tab.tag.empty() || std::find(panes.begin(), panes.end(), tab.tab_id) == panes.end()) {
@@ -231,7 +236,25 @@ bool SplitBoundToSavedEntry(const ixo_framework::WindowSnapshot& snapshot,
     }
     std::string entry;
     int pane = 0;
-    if (ParseSplitMemberId(tab.tag, &entry, &pane) && pane > 0) return true;
+    if (ParseSplitMemberId(tab.tag, &entry, &pane) && pane > 0) entries.push_back(entry);
+  }
+  return entries;
+}
+
+}  // namespace
+
+bool SplitBoundToSavedEntry(const ixo_framework::WindowSnapshot& snapshot,
+                            const ixo_framework::WindowSnapshotSplit& split) {
+  return !SavedEntriesOfSplit(snapshot, split).empty();
+}
+
+bool SplitBoundToPinnedEntry(const ixo_framework::WindowSnapshot& snapshot,
+                             const ixo_framework::WindowSnapshotSplit& split,
+                             const SidebarModel& model) {
+  for (const std::string& entry : SavedEntriesOfSplit(snapshot, split)) {
+    for (const SidebarModelRow& row : model.pinnedRows) {
+      if (row.guid == entry) return true;
+    }
   }
   return false;
 }

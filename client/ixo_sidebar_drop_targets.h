@@ -17,6 +17,8 @@ struct WindowSnapshot;
 
 namespace ixo_client {
 
+struct SidebarModel;
+
 struct SidebarRowGeometry {
   SidebarItemKey key;
   RECT rect{};
@@ -80,5 +82,10 @@ std::vector<int> SplitTabIds(const ixo_framework::WindowSnapshotSplit& split);
 // bookmarked): its tab's binding is the entry's id with a pane suffix.
 bool SplitBoundToSavedEntry(const ixo_framework::WindowSnapshot& snapshot,
                             const ixo_framework::WindowSnapshotSplit& split);
+// The same for entries of the pinned grid only: a drop changes no pane of
+// those, while a bookmarked split's pane can be replaced by one.
+bool SplitBoundToPinnedEntry(const ixo_framework::WindowSnapshot& snapshot,
+                             const ixo_framework::WindowSnapshotSplit& split,
+                             const SidebarModel& model);
 
 }  // namespace ixo_client

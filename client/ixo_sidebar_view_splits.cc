@@ -148,8 +148,7 @@ bool IxoSidebarView::FolderPreviewAnchor(bool spaceRoot, const std::string& fold
   return true;
 }
 
-// No menu or command of this system offers it yet: the pinned-item and tab
-// menus have no such item.
+// The pinned tile menu's reset to the saved address.
 bool IxoSidebarView::ResetPaneToSavedUrl(const std::string& guid, int pane, bool flag) {
   ixo_framework::IxoFramework* engine = params_.framework;
   const int64_t window = host_.ActiveBrowserId();
@@ -216,6 +215,8 @@ bool IxoSidebarView::PutTabBesideInSplit(int64_t window, int anchor, int added) 
   return !Text(engine->CreateSplit(window, anchor, added, "vertical")).empty();
 }
 
+// Waits for a shell window command that splits two given tabs: the menus,
+// the drag and the split-with-new-tab command split through PutTabBesideInSplit.
 bool IxoSidebarView::SplitTabs(int64_t window, int first, int second) {
   ixo_framework::IxoFramework* engine = params_.framework;
   if (first <= 0 || second <= 0 || first == second || !engine) return false;

@@ -22,6 +22,8 @@
 #include "ixo_auth.h"
 #include "ixo_i18n.h"
 #include "ixo_new_tab_url.h"
+#include "ixo_onboarding_window.h"
+#include "onboarding/ixo_onboarding_test_driver.h"
 #include "ixo_identity.h"
 #include "ixo_json_reader.h"
 #include "ixo_preferences.h"
@@ -185,6 +187,78 @@ TEST_F(AccountSignOutTest, SignOutOnTheAccountPageReturnsToTheGateAndDropsTheSes
   Screenshot(hwnd, L"sign-out-guest.png");
   EXPECT_EQ(VisibleFirstRunWindow(), nullptr);
   EXPECT_FALSE(coordinator.signed_out_session_pending());
+}
+
+// Only what the gate hid comes back when access is granted again: the
+// window that was open, a window the engine opened while the gate stood
+// (held out of sight until then, and afterwards a window like any other),
+// and a minimised window, which comes back minimised.
+TEST_F(AccountSignOutTest, GrantingAccessBringsBackTheWindowsTheGateHid) {
+  bool prepared = false;
+  BuiltInCoordinator built([&](const std::wstring& dir) { prepared = SignInEarlier(dir); });
+  ASSERT_TRUE(prepared);
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  ASSERT_EQ(coordinator.access_mode(), 2);
+  auto open = [&](const char* url) -> IxoShellWindow* {
+    const WindowId window =
+        built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page", url);
+    IxoShellWindow* shell = nullptr;
+    PumpUntil(
+        [&] {
+          shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(window));
+          return shell && shell->window_handle();
+        },
+        3000);
+    return shell;
+  };
+  IxoShellWindow* kept = open("https://kept.test/");
+  IxoShellWindow* minimised = open("https://minimised.test/");
+  ASSERT_NE(kept, nullptr);
+  ASSERT_NE(minimised, nullptr);
+  // Minimised before the sign-out, as a person leaves a window.
+  HWND small = minimised->window_handle();
+  ShowWindow(small, SW_MINIMIZE);
+  ASSERT_TRUE(PumpUntil([&] { return IsIconic(small) != FALSE; }, 3000)) << "not minimised";
+  HWND hwnd = kept->window_handle();
+  SetWindowPos(hwnd, HWND_TOP, 40, 40, 1000, 640, SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd);
+  ixo_test::PumpMessagesFor(300);
+
+  ASSERT_EQ(SignOutInSettings(coordinator, *kept), "");
+  ASSERT_TRUE(PumpUntil([&] { return VisibleFirstRunWindow() != nullptr; }, 5000));
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+  EXPECT_FALSE(IsWindowVisible(small));
+  IxoShellWindow* late = open("https://late.test/");
+  ASSERT_NE(late, nullptr);
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_FALSE(IsWindowVisible(late->window_handle())) << "a window showed beside the gate";
+
+  // Guest mode, chosen on the first-run window with real clicks.
+  auto* gate = dynamic_cast<IxoOnboardingWindow*>(coordinator.services().onboarding());
+  ASSERT_NE(gate, nullptr);
+  ixo_test::OnboardingDriver driver(gate);
+  SetForegroundWindow(gate->Hwnd());
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(driver.Click(kControlContinueAsGuest));
+  ASSERT_TRUE(driver.ClickCheckBox(kControlLegalCheckbox));
+  ASSERT_TRUE(driver.Click(kControlContinueButton));
+  ASSERT_TRUE(PumpUntil([&] { return coordinator.access_mode() == 1; }, 5000));
+
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(hwnd) != FALSE; }, 3000));
+  EXPECT_FALSE(IsIconic(hwnd));
+  EXPECT_TRUE(IsWindowVisible(small));
+  EXPECT_TRUE(IsIconic(small)) << "the minimised window came back restored";
+  HWND late_window = late->window_handle();
+  EXPECT_TRUE(IsWindowVisible(late_window));
+  for (IxoShellWindow* shell : {kept, minimised, late}) {
+    EXPECT_FALSE(shell->hold_hidden()) << "a window is still held out of sight";
+  }
+  // The window made behind the gate presents its page again as any other.
+  std::vector<int> shown;
+  static_cast<IxoMediaCardHost*>(late)->ShownTabIds(&shown);
+  EXPECT_FALSE(shown.empty()) << "the window made behind the gate shows no tab";
+  Screenshot(late_window, L"sign-out-back-from-the-gate.png");
 }
 
 // A refused refresh keeps the same account but needs a new login: the notice

@@ -1,6 +1,7 @@
 #include "common/ixo_stand_in_shell_windows.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "ixo_incognito_last_tab.h"
 #include "ixo_shell_theme_sync.h"
@@ -47,6 +48,20 @@ void IxoStandInShellWindow::BringToFront() {
   HWND hwnd = window_handle();
   if (!hwnd) return;
   if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
+  SetForegroundWindow(hwnd);
+}
+
+void IxoStandInShellWindow::HideForGate() {
+  HWND hwnd = window_handle();
+  if (!hwnd || hidden_by_gate_ || !IsWindowVisible(hwnd)) return;
+  hidden_by_gate_ = true;
+  ShowWindow(hwnd, SW_HIDE);
+}
+
+void IxoStandInShellWindow::Reveal() {
+  HWND hwnd = window_handle();
+  if (!hwnd || !std::exchange(hidden_by_gate_, false)) return;
+  ShowWindow(hwnd, SW_SHOW);
   SetForegroundWindow(hwnd);
 }
 

@@ -45,6 +45,8 @@ class IxoStandInShellWindow final : public IxoHostedShell {
   void InvalidateModel() override { ++model_invalidations_; }
   void ReselectAfterTabClose(ixo_framework::WindowId) override {}
   void BringToFront() override;
+  void HideForGate() override;
+  void Reveal() override;
   std::string LastUserSpaceId() const override { return last_user_space_; }
   void AttachSpaceBrowser(const std::string& space_id, ixo_framework::WindowId window,
                           HWND handle) override;
@@ -101,6 +103,7 @@ class IxoStandInShellWindow final : public IxoHostedShell {
   std::set<ixo_framework::TabId> distillable_;
   std::set<std::string> released_;
   bool focus_in_active_ = false;
+  bool hidden_by_gate_ = false;
   int model_invalidations_ = 0;
   bool agent_ = false;
   bool incognito_ = false;

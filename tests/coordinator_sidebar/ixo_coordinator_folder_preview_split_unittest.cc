@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,13 @@ class CoordinatorFolderPreviewSplitTest : public CoordinatorWorkShellTest {
       if (t.tab_id == tab) return t.url;
     }
     return "";
+  }
+  // The tab's binding; "(closed)" once the tab is gone.
+  std::string TagOf(int tab) {
+    for (const auto& t : Snapshot().tabs) {
+      if (t.tab_id == tab) return t.tag;
+    }
+    return "(closed)";
   }
   int TabWithUrl(const std::string& url) {
     for (const auto& t : Snapshot().tabs) {
@@ -166,22 +174,123 @@ TEST_F(CoordinatorFolderPreviewSplitTest, ClosingOnePaneLetsTheOtherGoFromTheSav
   ASSERT_TRUE(PumpUntil([&] { return Snapshot().splits.size() == 1; }));
   const std::vector<int> panes = SplitTabIds(Snapshot().splits[0]);
   ASSERT_EQ(panes.size(), 2u);
-  auto tagOf = [&](int tab) {
-    for (const auto& t : Snapshot().tabs) {
-      if (t.tab_id == tab) return t.tag;
-    }
-    return std::string("(closed)");
-  };
-  ASSERT_EQ(tagOf(panes[0]), split_) << "the first pane is the saved split's";
-  ASSERT_FALSE(tagOf(panes[1]).empty());
+  ASSERT_EQ(TagOf(panes[0]), split_) << "the first pane is the saved split's";
+  ASSERT_FALSE(TagOf(panes[1]).empty());
   coordinator_->window_cache().Refresh(engine_, window_);
 
   IxoShellSplitHost* split = shell_->split_host();
   ASSERT_NE(split, nullptr);
   split->ReleaseSplitBindings(window_, panes[1]);
   split->CloseTab(window_, panes[1]);
-  EXPECT_TRUE(PumpUntil([&] { return tagOf(panes[1]) == "(closed)"; })) << "the pane stayed open";
-  EXPECT_EQ(tagOf(panes[0]), "") << "the pane left is still taken for the saved split";
+  EXPECT_TRUE(PumpUntil([&] { return TagOf(panes[1]) == "(closed)"; })) << "the pane stayed open";
+  EXPECT_EQ(TagOf(panes[0]), "") << "the pane left is still taken for the saved split";
+}
+
+// Ctrl+W on a pane of the saved split closes every pane of it, as they all
+// come back from the bookmark; on a pane of a split made in the window it
+// closes that pane alone, and the other stays open.
+TEST_F(CoordinatorFolderPreviewSplitTest, CtrlWClosesTheWholeSavedSplitButOnePaneOfAnother) {
+  PickFromPreview(L"Maps", L"folder-preview-split-ctrl-w.png");
+  ASSERT_TRUE(PumpUntil([&] { return Snapshot().splits.size() == 1; }));
+  const std::vector<int> saved = SplitTabIds(Snapshot().splits[0]);
+  ASSERT_EQ(saved.size(), 2u);
+  const int plain = TabWithUrl("https://example.test/");
+  ASSERT_GT(plain, 0);
+  auto open = [&](int tab) { return TagOf(tab) != "(closed)"; };
+  auto press_ctrl_w_on = [&](int tab) {
+    engine_->ActivateTab(window_, tab);
+    ASSERT_TRUE(PumpUntil([&] { return shell_->hosts()->sidebar_view()->ActiveTabId() == tab; }))
+        << "the window shows tab " << tab;
+    coordinator_->window_cache().Refresh(engine_, window_);
+    SetForegroundWindow(hwnd_);
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd_; }));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+w"));
+  };
+
+  press_ctrl_w_on(saved[1]);
+  EXPECT_TRUE(PumpUntil([&] { return !open(saved[0]) && !open(saved[1]); }))
+      << "a pane of the saved split stayed open";
+  EXPECT_TRUE(open(plain));
+
+  int left = 0;
+  int right = 0;
+  engine_->OpenTab(&left, window_, "https://left.test/");
+  engine_->OpenTab(&right, window_, "https://right.test/");
+  ASSERT_GT(left, 0);
+  ASSERT_GT(right, 0);
+  ASSERT_NE(engine_->CreateSplit(window_, left, right, "vertical"), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return Snapshot().splits.size() == 1; }));
+  press_ctrl_w_on(left);
+  EXPECT_TRUE(PumpUntil([&] { return !open(left); })) << "the pane did not close";
+  ixo_test::PumpMessagesFor(300);
+  EXPECT_TRUE(open(right)) << "the other pane of a split made here closed with it";
+  EXPECT_TRUE(open(plain));
+}
+
+// A tab dragged from the sidebar onto the second pane of the bookmarked split
+// takes that pane: the bookmark keeps the tab's page as its second pane, the
+// tab is bound to it, and the page it replaced stays open as a plain tab.
+TEST_F(CoordinatorFolderPreviewSplitTest, ATabDroppedOnAPaneOfTheBookmarkedSplitTakesItsPlace) {
+  PickFromPreview(L"Maps", L"folder-preview-split-drop.png");
+  ASSERT_TRUE(PumpUntil([&] { return Snapshot().splits.size() == 1; }));
+  const std::vector<int> panes = SplitTabIds(Snapshot().splits[0]);
+  ASSERT_EQ(panes.size(), 2u);
+  const int dragged = TabWithUrl("https://example.test/");
+  ASSERT_GT(dragged, 0);
+  coordinator_->window_cache().Refresh(engine_, window_);
+  SetForegroundWindow(hwnd_);
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd_; }));
+
+  RECT row{};
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const SidebarTabRow& r : View()->TabRows()) {
+      if (!r.panes.empty() && r.panes[0].tabId == dragged && r.rect.right > r.rect.left) row = r.rect;
+    }
+    return row.right > row.left;
+  })) << "the sidebar lists the tab";
+  RECT pane{};
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const SplitPane& p : shell_->split_host()->SplitPanes()) {
+      if (p.tab == panes[1]) pane = p.rect;
+    }
+    return pane.right > pane.left;
+  })) << "the window knows where the second pane is";
+  POINT press{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+  POINT drop{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2 + 60};
+  ClientToScreen(hwnd_, &press);
+  ClientToScreen(hwnd_, &drop);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(press)));
+  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+  ixo_test::PumpMessagesFor(150);
+  for (int step = 1; step <= 6; ++step) {
+    const POINT at{press.x + (drop.x - press.x) * step / 6, press.y + (drop.y - press.y) * step / 6};
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(at)));
+    ixo_test::PumpMessagesFor(120);
+  }
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(POINT{drop.x + 4, drop.y})));
+  ixo_test::PumpMessagesFor(300);
+  RECT area{};
+  GetWindowRect(hwnd_, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      area, nullptr, ixo_test::ExeDir() + L"\\folder-preview-split-drop-cards.png"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+
+  EXPECT_TRUE(PumpUntil([&] { return TagOf(dragged) == split_ + "#b"; }))
+      << "the dropped tab is not the bookmark's second pane: " << TagOf(dragged);
+  const std::optional<LocalStoreTabRow> saved = GetRow(coordinator_->local_store(), split_);
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->url, "https://maps.test/");
+  EXPECT_EQ(saved->secondaryUrl, "https://example.test/");
+  EXPECT_EQ(TagOf(panes[1]), "") << "the replaced page is still taken for the bookmark";
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto s = Snapshot();
+    return s.splits.size() == 1 && SplitTabIds(s.splits[0]) == std::vector<int>{panes[0], dragged};
+  })) << "the split does not show the dropped tab in the second pane";
+  ixo_test::PumpMessagesFor(300);
+  GetWindowRect(hwnd_, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      area, nullptr, ixo_test::ExeDir() + L"\\folder-preview-split-dropped.png"));
 }
 
 // Escape in the window closes the folder preview the sidebar opened, and

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ class CoordinatorDropView : public SidebarDropView {
       }
     }
     return id;
+  }
+  void ReplaceSplitPaneTab(ixo_framework::WindowId window, int32_t bound, int32_t fresh) override {
+    coordinator_.ReplaceSplitPaneTab(window, bound, fresh);
   }
   int imagesDestroyed = 0;
 
@@ -233,10 +237,8 @@ TEST_F(IxoSidebarDropTest, FailedDropsLeaveRowsAndBindingsAsTheyWere) {
        }},
       {"a tab onto a pane of a pinned split",
        [this] { return OntoSavedSplit(/*as_bookmark=*/false, 6, 1); }},
-      {"a tab between the panes of a bookmarked split",
-       [this] { return OntoSavedSplit(/*as_bookmark=*/true, 7, 1); }},
-      {"a tab replacing the first pane of a bookmarked split",
-       [this] { return OntoSavedSplit(/*as_bookmark=*/true, 6, 0); }},
+      {"a tab between the panes of a pinned split",
+       [this] { return OntoSavedSplit(/*as_bookmark=*/false, 7, 1); }},
       {"a drop with no target", [this] {
          SidebarDropState s =
              Dragged(TabKey(FirstTab()), DragSourceKind::kTab, DropBand::kTabs);
@@ -257,6 +259,43 @@ TEST_F(IxoSidebarDropTest, FailedDropsLeaveRowsAndBindingsAsTheyWere) {
     std::vector<std::string> after;
     for (const auto& tab : engine_tabs()) after.push_back(tab.tag);
     EXPECT_EQ(after, bindings);
+  }
+}
+
+// A bookmarked split is no pinned entry: a tab dropped on one of its panes
+// takes that pane in the bookmark too, and one dropped between its panes
+// joins the live split and leaves the bookmark as it was.
+TEST_F(IxoSidebarDropTest, DropsOnABookmarkedSplitReplaceOrAddAPane) {
+  struct Case {
+    const char* name;
+    int zone;
+    int index;
+    std::vector<std::string> urls;  // The bookmark's panes afterwards.
+    int draggedPane;                // The dragged tab's pane, -1: bound to none.
+  };
+  const Case cases[] = {
+      {"onto the second pane", 6, 1, {"https://left/", "https://dragged/"}, 1},
+      {"onto the first pane", 6, 0, {"https://dragged/", "https://right/"}, 0},
+      {"between the panes", 7, 1, {"https://left/", "https://right/"}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SidebarDropState s = OntoSavedSplit(/*as_bookmark=*/true, c.zone, c.index);
+    const TabId dragged = s.item.TabId();
+    coordinator_->window_cache().Refresh(engine_.get(), window_);
+    const ixo_framework::TabId replaced =
+        engine_->FindWindow(window_)->splits.back().panes[c.index];
+    const std::string row = Binding(engine_->FindWindow(window_)->splits.back().panes[0]);
+    ASSERT_FALSE(row.empty());
+    EXPECT_TRUE(Drop(s));
+    const std::optional<LocalStoreTabRow> saved = GetRow(coordinator_->local_store(), row);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ((std::vector<std::string>{saved->url, saved->secondaryUrl}), c.urls);
+    coordinator_->window_cache().Refresh(engine_.get(), window_);
+    EXPECT_EQ(Binding(dragged), c.draggedPane < 0 ? "" : SplitMemberIdAt(row, c.draggedPane));
+    if (c.zone == 6) EXPECT_EQ(Binding(replaced), "") << "the replaced tab keeps the pane";
+    const auto& panes = engine_->FindWindow(window_)->splits.back().panes;
+    EXPECT_NE(std::find(panes.begin(), panes.end(), dragged), panes.end());
   }
 }
 

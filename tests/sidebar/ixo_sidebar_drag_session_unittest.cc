@@ -123,6 +123,8 @@ class GeometryEnv : public SidebarDragEnvironment, public SidebarDropView {
                                  int32_t) override {
     return std::string();
   }
+  // No drop here lands on a split's pane.
+  void ReplaceSplitPaneTab(ixo_framework::WindowId, int32_t, int32_t) override {}
   SidebarDropContext DropContext() override {
     SidebarDropContext c;
     c.view = this;

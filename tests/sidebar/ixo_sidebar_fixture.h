@@ -61,6 +61,10 @@ class RecordingActions : public IxoSidebarActions {
       collapsedRoots.erase(space);
     }
   }
+  void ReplaceSplitPaneTab(WindowId, ixo_framework::TabId bound,
+                           ixo_framework::TabId fresh) override {
+    replacedPanes.push_back({bound, fresh});
+  }
 
   // A pinned item, stored and stubbed.
   void AddPinned(const std::string& guid, const std::string& title, int position,
@@ -97,6 +101,8 @@ class RecordingActions : public IxoSidebarActions {
   std::vector<std::string> undoSteps;
   std::vector<WindowId> windows;
   std::vector<std::string> opened;
+  // (bound tab, new tab) of each pane handed over.
+  std::vector<std::pair<int, int>> replacedPanes;
   int folderQueries = 0;
 };
 
