@@ -625,7 +625,9 @@ void FinishPairing(HWND setup, const std::wstring& shot, const Device& device) {
   if (IsWindow(setup)) {
     WaitForStill(setup);
     Shot(setup, shot);
-    ASSERT_TRUE(ClickLastButton(setup));  // Continue
+    // Continue; the window may yet close by itself before the click.
+    const bool clicked = IsWindow(setup) && ClickLastButton(setup);
+    ASSERT_TRUE(clicked || !IsWindow(setup));
   }
   ASSERT_TRUE(WaitFor([&] { return !IsWindow(setup); }, 30000)) << device.Log();
 }
