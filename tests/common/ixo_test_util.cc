@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace ixo_test {
@@ -192,8 +193,14 @@ bool RunUnixShell(const std::wstring& shell_command) {
   // exit status in a flag file once it has returned (renamed into place, so a
   // half-written status is never read), and the wait is on that. A subshell,
   // so that an exit in the command still leaves the status.
-  static int calls = 0;
-  const std::wstring base = L"/tmp/ixo-unix-" + ProcessTag() + L"-" + std::to_wstring(++calls);
+  // Threads of one test program run commands side by side: each its own files.
+  static std::atomic<int> calls{0};
+  // Process ids repeat across Wine servers and runs, and a command that
+  // outlived its wait leaves its status behind: the names carry this
+  // program's start too, and nothing of an earlier holder of a name is read.
+  static const std::wstring start = std::to_wstring(GetTickCount64());
+  const std::wstring base =
+      L"/tmp/ixo-unix-" + ProcessTag() + L"-" + start + L"-" + std::to_wstring(++calls);
   const std::wstring flag = base + L".status";
   auto dos = [](std::wstring path) {
     for (wchar_t& c : path) {
@@ -211,6 +218,7 @@ bool RunUnixShell(const std::wstring& shell_command) {
                           script_bytes.data(), static_cast<int>(script_bytes.size()), nullptr,
                           nullptr)));
   const std::wstring script = base + L".sh";
+  DeleteFileW(dos(flag).c_str());
   WriteFileBytes(dos(script), script_bytes);
   std::wstring command = L"/bin/sh " + script;
   STARTUPINFOW startup{};
