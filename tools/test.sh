@@ -8,7 +8,11 @@ out=${IXO_OUT:-$root/out}
 
 . "$root/tools/wine-env.sh"
 export TZ=UTC
-ixo_display
+mkdir -p "$out"
+xvfb_logs=$out/xvfb-logs
+rm -rf "$xvfb_logs"
+mkdir -p "$xvfb_logs"
+IXO_XVFB_LOG=$xvfb_logs/shared.log ixo_display
 jobs=$(nproc)
 
 # Areas that move the pointer, take the foreground or type real keys each get
@@ -37,7 +41,7 @@ ixo_wine_prefix "$out/wine-test" desktop
 setups=()
 slots=""
 for k in $(seq 1 "$desktops"); do
-  ixo_start_xvfb
+  IXO_XVFB_LOG=$xvfb_logs/desktop-$k.log ixo_start_xvfb
   xvfbs+=("$IXO_NEW_XVFB_PID")
   prefix=$out/wine-test-$k
   prefixes+=("$prefix")
@@ -59,4 +63,13 @@ for arch in x86 x64; do
       status=1
   fi
 done
+# What the X servers said (a refused client, a lost connection) explains a
+# window that could not be made.
+if [ "$status" -ne 0 ]; then
+  for log in "$xvfb_logs"/*.log; do
+    [ -s "$log" ] || continue
+    echo "[test] X server log $(basename "$log"):"
+    tail -n 40 "$log"
+  done
+fi
 exit $status

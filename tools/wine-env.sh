@@ -111,12 +111,14 @@ ixo_wine_start() {
 
 # ixo_start_xvfb: starts an Xvfb of our own on a free display number and
 # sets IXO_NEW_DISPLAY and IXO_NEW_XVFB_PID. A number another run took in the
-# meantime makes that Xvfb exit, and the next number is tried.
+# meantime makes that Xvfb exit, and the next number is tried. Its messages
+# go to $IXO_XVFB_LOG when set (a window Wine could not make is often a
+# refusal only the X server reports).
 ixo_start_xvfb() {
   local n i pid
   for n in $(seq 90 160); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 "${IXO_XVFB_SCREEN:-1280x800x24}" -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 "${IXO_XVFB_SCREEN:-1280x800x24}" -nolisten tcp >>"${IXO_XVFB_LOG:-/dev/null}" 2>&1 &
     pid=$!
     for i in $(seq 1 50); do
       kill -0 "$pid" 2>/dev/null || break
