@@ -319,6 +319,11 @@ class JsonParser {
     return base::Value(std::move(dict));
   }
 
+  struct SortEntry {
+    uint64_t prefix;  // the key's first eight bytes, big-endian: compared first
+    uint32_t index;   // into `waiting_`
+  };
+
   // Inserting keys in no order into a large tree reaches a node far away in
   // memory at every level of every search. Sorted first, every member goes
   // in at the end or next to the one before, and the members are allocated
@@ -335,16 +340,7 @@ class JsonParser {
       }
       order.push_back({prefix, static_cast<uint32_t>(i)});
     }
-    // Equal keys stay in text order, so of a repeated key the last one is
-    // stored last and wins. Ordered by position too, the sort needs no
-    // buffer of its own.
-    std::sort(order.begin(), order.end(), [this](const SortEntry& a, const SortEntry& b) {
-      if (a.prefix != b.prefix) return a.prefix < b.prefix;
-      const std::string_view x = waiting_[a.index].Key();
-      const std::string_view y = waiting_[b.index].Key();
-      if (x != y) return base::internal::KeyLess::Less(x, y);
-      return a.index < b.index;
-    });
+    SortByKey(&order);
     // Taken in key order, the members are spread over the text and the
     // waiting list at random: each is asked for well before it is stored,
     // its key a few steps later than the member that points at it.
@@ -363,6 +359,54 @@ class JsonParser {
       dict->Set(waiting.Key(), std::move(waiting.value));
     }
     waiting_.Shrink(first);
+  }
+
+  // Orders the entries by key, equal keys in text order, so of a repeated key
+  // the last one is stored last and wins. By the prefixes first, a byte at a
+  // time from the last (stable, so equal prefixes stay in text order), then
+  // each run of equal prefixes by the rest of the key: a comparison sort of
+  // a large object's keys cost more than reading them.
+  void SortByKey(std::vector<SortEntry>* entries) {
+    std::vector<SortEntry>& order = *entries;
+    const size_t count = order.size();
+    const auto by_key = [this](const SortEntry& a, const SortEntry& b) {
+      const std::string_view x = waiting_[a.index].Key();
+      const std::string_view y = waiting_[b.index].Key();
+      if (x != y) return base::internal::KeyLess::Less(x, y);
+      return a.index < b.index;
+    };
+    if (count < kRadixSortSize) {
+      std::sort(order.begin(), order.end(), [&by_key](const SortEntry& a, const SortEntry& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        return by_key(a, b);
+      });
+      return;
+    }
+    uint32_t histogram[8][256] = {};
+    for (const SortEntry& e : order) {
+      for (int b = 0; b < 8; ++b) ++histogram[b][(e.prefix >> (8 * b)) & 0xFF];
+    }
+    std::vector<SortEntry>& spare = sort_spare_;
+    spare.resize(count);
+    for (int b = 0; b < 8; ++b) {
+      uint32_t* const slots = histogram[b];
+      // A byte all prefixes share orders nothing.
+      if (slots[(order[0].prefix >> (8 * b)) & 0xFF] == count) continue;
+      uint32_t next = 0;
+      for (int d = 0; d < 256; ++d) {
+        const uint32_t here = slots[d];
+        slots[d] = next;
+        next += here;
+      }
+      for (const SortEntry& e : order) spare[slots[(e.prefix >> (8 * b)) & 0xFF]++] = e;
+      order.swap(spare);
+    }
+    for (size_t first = 0; first < count;) {
+      size_t last = first + 1;
+      while (last < count && order[last].prefix == order[first].prefix) ++last;
+      if (last - first > 1) std::sort(order.begin() + first, order.begin() + last, by_key);
+      first = last;
+    }
   }
 
   base::Value ParseNumber(bool* ok) {
@@ -724,11 +768,10 @@ class JsonParser {
   static constexpr size_t kSortedObjectSize = 16;
   static constexpr size_t kNotWaiting = static_cast<size_t>(-1);
   BlockStack<WaitingMember> waiting_;  // shared by all nesting levels, like `pending_`
-  struct SortEntry {
-    uint64_t prefix;  // the key's first eight bytes, big-endian: compared first
-    uint32_t index;   // into `waiting_`
-  };
   std::vector<SortEntry> sort_order_;
+  std::vector<SortEntry> sort_spare_;  // the radix sort's other half
+  // From this many members a large object's keys are sorted by radix.
+  static constexpr size_t kRadixSortSize = 256;
 };
 
 }  // namespace
