@@ -465,8 +465,8 @@ TEST(IxoJsonReaderTest, ObjectsWithKeysInAnyOrderReadAsMembersSetInTextOrder) {
   };
   const Shape kShapes[] = {{"15 random", 15, 2},  {"16 descending", 16, 1}, {"17 random", 17, 2},
                            {"40 ascending", 40, 0}, {"40 late", 40, 3},    {"1000 random", 1000, 2},
-                           {"300 descending", 300, 1}, {"3000 random", 3000, 2},
-                           {"600 behind one prefix", 600, 4}};
+                           {"300 descending", 300, 1}, {"5000 random", 5000, 2},
+                           {"5000 behind one prefix", 5000, 4}};
   for (const Shape& shape : kShapes) {
     std::vector<std::string> keys;  // as spelled in the text
     for (size_t i = 0; i < shape.members; ++i) {
