@@ -184,9 +184,8 @@ class IxoAppMenuShell {
                                   const std::string& url) = 0;
   virtual void FolioSaveTab(int32_t tab) = 0;
   virtual void OpenFolio() = 0;
-  // False while the window or bar a command opens is not in this build; the
-  // menu then shows the command disabled with why.
-  virtual bool CommandWindowBuilt(int /*command*/) { return true; }
+  // The chat bar's extension is installed (without it the bar has no page).
+  virtual bool ChatAvailable() = 0;
   // True once the text is on the clipboard.
   virtual bool CopyText(const std::wstring& text) = 0;
 

@@ -212,26 +212,7 @@ void IxoShellWindowAppMenu::OpenSettings() {
   if (ShellCommandsHost* commands = Commands()) commands->OpenSettings();
 }
 
-bool IxoShellWindowAppMenu::CommandWindowBuilt(int command) {
-  using AppWindow = ShellCommandsHost::AppWindow;
-  ShellCommandsHost* commands = Commands();
-  switch (command) {
-    case 1001:
-      return commands && commands->AppWindowBuilt(AppWindow::kAbout);
-    case 1005:
-      return commands && commands->AppWindowBuilt(AppWindow::kImport);
-    case 1092:
-      return commands && commands->AppWindowBuilt(AppWindow::kFeedback);
-    case 1103:
-      return commands && commands->AppWindowBuilt(AppWindow::kFolio);
-    case 1050:
-      // The chat bar is the sidebar extension's page: without it there is
-      // nothing to open, and the menu says so.
-      return menus_.shell().ChatAvailable();
-    default:
-      return true;
-  }
-}
+bool IxoShellWindowAppMenu::ChatAvailable() { return menus_.shell().ChatAvailable(); }
 
 void IxoShellWindowAppMenu::OpenBrowserImport() {
   if (ShellCommandsHost* commands = Commands()) commands->OpenImportWindow(menus_.Hwnd());

@@ -115,7 +115,7 @@ class IxoShellWindowAppMenu final : public IxoShellMenuShared<IxoAppMenuShell> {
                           const std::string& url) override;
   void FolioSaveTab(int32_t tab) override;
   void OpenFolio() override;
-  bool CommandWindowBuilt(int command) override;
+  bool ChatAvailable() override;
   bool PromptText(const wchar_t* title, const wchar_t* message, std::wstring* text,
                   const wchar_t* confirmLabel) override;
   std::optional<std::wstring> ChooseExportPath() override;

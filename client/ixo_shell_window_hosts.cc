@@ -369,8 +369,7 @@ void IxoShellWindowHosts::RefreshTooltip() {
   context.spaceId = shell_.CurrentSpaceId();
   context.hitRects = &hitRects_;
   if (IxoShellWindowMenus* menus = shell_.menus()) {
-    context.chatBuilt = menus->app_shell().CommandWindowBuilt(1050);
-    context.feedbackBuilt = menus->app_shell().CommandWindowBuilt(1092);
+    context.chatBuilt = menus->commands().IsEnabled(IxoCommand::kToggleChatbar);
   }
   SetTooltipText(TooltipTextAt(ComputeLayout(true), p, context));
 }

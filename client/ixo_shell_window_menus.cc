@@ -31,13 +31,14 @@ IxoShellWindowMenus::IxoShellWindowMenus(IxoShellWindow& shell)
       app_menu_host_(shell),
       row_commands_(std::make_unique<IxoShellWindowRowCommands>(*this)),
       app_shell_(std::make_unique<IxoShellWindowAppMenu>(*this)),
+      commands_(std::make_unique<IxoWindowCommands>(app_shell_.get())),
       spaces_(std::make_unique<IxoShellWindowSpaceCommands>(*this)),
       right_click_(std::make_unique<IxoShellWindowRightClick>(*this)),
       press_(std::make_unique<IxoShellWindowPress>(*this)),
       bookmarks_bar_(std::make_unique<IxoShellWindowBookmarksBar>(*this)),
       site_menu_(std::make_unique<IxoShellWindowSiteMenu>(*this)),
       popovers_(std::make_unique<IxoShellWindowPopovers>(*this)),
-      app_menu_(std::make_unique<IxoAppMenu>(app_shell_.get())) {}
+      app_menu_(std::make_unique<IxoAppMenu>(app_shell_.get(), commands_.get())) {}
 
 IxoShellWindowMenus::~IxoShellWindowMenus() = default;
 
@@ -50,7 +51,7 @@ void IxoShellWindowMenus::RebuildAppMenu() {
   HWND hwnd = shell_.window_handle();
   if (!hwnd || !IsWindow(hwnd)) return;
   app_menu_.reset();
-  app_menu_ = std::make_unique<IxoAppMenu>(app_shell_.get());
+  app_menu_ = std::make_unique<IxoAppMenu>(app_shell_.get(), commands_.get());
   app_menu_->AttachToOwnDispatch(hwnd);
   InvalidateRect(hwnd, nullptr, TRUE);
 }

@@ -34,6 +34,7 @@
 #include "ixo_sidebar_view_access.h"
 #include "ixo_shell_popovers_access.h"
 #include "ixo_tab_selection_entry.h"
+#include "ixo_window_commands.h"
 
 namespace ixo_client {
 
@@ -153,6 +154,9 @@ class IxoShellWindowMenus final {
   // menu its services.
   void Attach(HWND shell);
   IxoAppMenu& app_menu() { return *app_menu_; }
+  // The window's numbered commands: what the menu, the shortcuts, the
+  // buttons and the context menus run. Lives as long as the menus.
+  IxoWindowCommands& commands() { return *commands_; }
   // A new application menu in place of the old one (the language or the
   // shortcuts changed); the old one is gone first.
   void RebuildAppMenu();
@@ -230,6 +234,7 @@ class IxoShellWindowMenus final {
   IxoShellAppMenuHost app_menu_host_;
   std::unique_ptr<IxoShellWindowRowCommands> row_commands_;
   std::unique_ptr<IxoShellWindowAppMenu> app_shell_;
+  std::unique_ptr<IxoWindowCommands> commands_;
   std::unique_ptr<IxoShellWindowSpaceCommands> spaces_;
   std::unique_ptr<IxoShellWindowRightClick> right_click_;
   std::unique_ptr<IxoShellWindowPress> press_;

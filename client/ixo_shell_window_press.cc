@@ -344,7 +344,7 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       return;
     }
     case ChromePressTarget::kSearchTabs:
-      menus_.popovers().access().ToggleSearchTabs(hwnd);
+      menus_.commands().Execute(IxoCommand::kSearchTabs);
       return;
     case ChromePressTarget::kUpdate:
       menus_.app_shell().UpdaterUserAction();
@@ -357,7 +357,7 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       return;
     case ChromePressTarget::kDownloads:
       TrackFeatureEntry("download", "sidebar");
-      menus_.popovers().ToggleDownloads();
+      menus_.commands().Execute(IxoCommand::kDownloads);
       return;
     case ChromePressTarget::kArchive: {
       if (shell_.params().incognito) return;
@@ -374,15 +374,15 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       return;
     }
     case ChromePressTarget::kFeedback:
-      shell_.OpenFeedback();
+      menus_.commands().Execute(IxoCommand::kReportIssue);
       return;
     case ChromePressTarget::kChat:
       // Without the chat bar's extension the press opens nothing and is no
       // use; the button's tooltip says so.
-      if (!shell_.ChatAvailable()) return;
+      if (!menus_.commands().IsEnabled(IxoCommand::kToggleChatbar)) return;
       TrackFeatureEntry("chat", layout.mode == kIxoShellLayoutPerformance ? "sidebar"
                                                                           : "web_content_header");
-      menus_.app_shell().ToggleChatBar();
+      menus_.commands().Execute(IxoCommand::kToggleChatbar);
       return;
     case ChromePressTarget::kExtensions:
       shell_.ToggleExtensionsPopover(layout.extensions, menus_.ActiveTabId());
@@ -426,7 +426,7 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       return;
     }
     case ChromePressTarget::kNewTab:
-      if (framework && !shell_.IsAgentDriven()) menus_.app_shell().NewTab();
+      if (framework) menus_.commands().Execute(IxoCommand::kNewTab);
       return;
     case ChromePressTarget::kStripPip:
       PressStripPip(hit.index, client);

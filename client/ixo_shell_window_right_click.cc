@@ -291,7 +291,7 @@ void IxoShellWindowRightClick::OnChromeRightClick(int x, int y) {
       const IxoMenuPick pick = menus_.ShowItems(items, p, TPM_RIGHTBUTTON);
       if (pick.id.empty() || !shell_.window_handle()) return;
       if (pick.id == "nav.showFullHistory") {
-        menus_.app_menu().ExecuteCommand(1074, /*fromAccelerator=*/false);
+        menus_.commands().Execute(IxoCommand::kShowFullHistory);
         return;
       }
       const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;

@@ -140,7 +140,7 @@ void IxoShellWindowSpaceCommands::ShowLibraryDownloads() {
 }
 
 bool IxoShellWindowSpaceCommands::RunAppCommand(int command) {
-  return menus_.app_menu().ExecuteCommand(command, false);
+  return menus_.commands().Execute(command);
 }
 
 // --- The Space-area picks
@@ -149,19 +149,21 @@ bool IxoShellWindowSpaceCommands::RunAreaMenuCommand(const SpaceAreaMenuItem& pi
                                              const std::string& spaceId) {
   static constexpr struct {
     const char* id;
-    int command;
-  } kCommands[] = {{"area.reopen", 1011}, {"area.newSpace", 1052}, {"area.bookmarkAll", 1076}};
+    IxoCommand command;
+  } kCommands[] = {{"area.reopen", IxoCommand::kReopenClosedTab},
+                   {"area.newSpace", IxoCommand::kNewSpace},
+                   {"area.bookmarkAll", IxoCommand::kBookmarkAllTabs}};
   for (const auto& c : kCommands) {
     if (pick.id != c.id) continue;
-    menus_.app_menu().ExecuteCommand(c.command, false);
+    menus_.commands().Execute(c.command);
     return true;
   }
   if (pick.id == "area.renameSpace") {
-    menus_.app_menu().RenameSpaceDialog(spaceId);
+    menus_.commands().RenameSpaceDialog(spaceId);
     return true;
   }
   if (pick.id == "area.deleteSpace") {
-    menus_.app_menu().ConfirmDeleteSpace(spaceId);
+    menus_.commands().ConfirmDeleteSpace(spaceId);
     return true;
   }
   if (pick.id == "area.changeIcon") {

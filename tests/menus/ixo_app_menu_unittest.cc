@@ -6,6 +6,7 @@
 #include <atomic>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
@@ -100,6 +101,7 @@ class FakeAppMenuHost final : public IxoAppMenuShell {
   bool SidebarVisible() override { return flags.count("sidebar") != 0; }
   int32_t ActivePageTabId() override { return 11; }
   bool IsUpdaterAvailable() override { return flags.count("updater") != 0; }
+  bool ChatAvailable() override { return flags.count("noChat") == 0; }
   bool HasAppServices() override { return flags.count("app") != 0; }
   bool ImportOrMigrationBusy() override { return flags.count("busy") != 0; }
   bool CanStartArcMigration() override { return flags.count("arc") != 0; }
@@ -340,7 +342,8 @@ class IxoAppMenuTest : public ::testing::Test {
   AppMenuEngine engine_;
   FakeBookmarkSource bookmarks_;
   FakeAppMenuHost host_;
-  IxoAppMenu menu_{&host_};
+  IxoWindowCommands commands_{&host_};
+  IxoAppMenu menu_{&host_, &commands_};
 };
 
 std::string Text(const char* key) { return WideToUtf8(I18nString(key)); }
@@ -517,7 +520,7 @@ TEST_F(IxoAppMenuTest, AcceleratorsNeedAMenuAndDieWithTheWindow) {
   EXPECT_FALSE(PostAttributedAccelerator(nullptr, 1007, 0));
   {
     MenusTestWindow shell;
-    IxoAppMenu menu(&host_);
+    IxoAppMenu menu(&host_, &commands_);
     menu.Attach(shell.hwnd());
     ASSERT_TRUE(PostAttributedAccelerator(shell.hwnd(), 1007, 0));
     EXPECT_EQ(menu.pending_count_for_testing(), 1u);
@@ -571,6 +574,58 @@ TEST_F(IxoAppMenuTest, PopupsRefreshTheirItemsFromTheWindowWhenTheyOpen) {
   EXPECT_FALSE(On(menu_.more_tools_menu(), 1005));
   EXPECT_TRUE(On(root, 1115));
   EXPECT_TRUE(On(root, 1098) && Checked(root, 1098));
+}
+
+// Every numbered item of `menu` and its submenus: (popup, position, id).
+void CollectNumberedItems(HMENU menu, std::vector<std::tuple<HMENU, int, int>>* out) {
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    if (HMENU sub = GetSubMenu(menu, i)) {
+      CollectNumberedItems(sub, out);
+      continue;
+    }
+    const int id = static_cast<int>(GetMenuItemID(menu, i));
+    if (IsFixedCommand(id)) out->emplace_back(menu, i, id);
+  }
+}
+
+TEST_F(IxoAppMenuTest, EveryNumberedItemIsGreyExactlyWhenTheWindowsCommandIsDisabled) {
+  const struct {
+    std::set<std::string> flags;
+    bool incognito;
+    bool spaceServices;
+    std::optional<IxoAppMenuShell::PreferenceState> preferences;
+    bool canGoBack;
+  } cases[] = {
+      {{}, false, true, std::nullopt, false},
+      {{"split", "clear", "undo", "redo", "capture", "readerAvailable", "app", "folio", "sidebar",
+        "updater", "arc"},
+       false,
+       true,
+       IxoAppMenuShell::PreferenceState{2, 1, true, false, true, false},
+       true},
+      {{"app", "busy", "noChat"}, true, false,
+       IxoAppMenuShell::PreferenceState{0, 2, false, false, false, false}, false},
+  };
+  engine_.enabledCommands = {{7, 37000}, {7, 34028}, {7, 38001}};
+  for (const auto& c : cases) {
+    host_.flags = c.flags;
+    host_.incognito = c.incognito;
+    host_.spaceServices = c.spaceServices;
+    host_.preferences = c.preferences;
+    host_.navigation.canGoBack = c.canGoBack;
+    (void)menu_.MenuModelJson();  // Opens every popup the way automation reads them.
+    std::vector<std::tuple<HMENU, int, int>> items;
+    CollectNumberedItems(menu_.root(), &items);
+    ASSERT_GT(items.size(), 60u);
+    int disabled = 0;
+    for (const auto& [popup, position, id] : items) {
+      const bool grey = (GetMenuState(popup, position, MF_BYPOSITION) & MF_GRAYED) != 0;
+      disabled += grey ? 1 : 0;
+      EXPECT_EQ(grey, !commands_.IsEnabled(static_cast<IxoCommand>(id)))
+          << "item " << id << " with flags " << c.flags.size();
+    }
+    EXPECT_GT(disabled, 0);
+  }
 }
 
 TEST_F(IxoAppMenuTest, FolioItemsLeaveAndReturnWithIncognito) {
@@ -712,7 +767,7 @@ TEST_F(IxoAppMenuTest, SpaceAndPreferenceCommands) {
 
 TEST_F(IxoAppMenuTest, AgentSpacesFollowTheUsersSpacesAfterASeparator) {
   host_.agents = {{"agent-1", "", 4, L""}, {"agent-2", "Scout & Co", 5, L"\xE99A"}};
-  const std::vector<AppMenuSpaceEntry> entries = menu_.ListSpaceEntries();
+  const std::vector<AppMenuSpaceEntry> entries = commands_.ListSpaceEntries();
   ASSERT_EQ(entries.size(), 5u);
   EXPECT_EQ(entries[3].name, L"R4 \x00B7 Agent");
   EXPECT_TRUE(entries[3].agent);
