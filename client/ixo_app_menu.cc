@@ -172,7 +172,7 @@ bool PostAttributedAccelerator(HWND shell, int command, int64_t engineWindow) {
   return false;
 }
 
-IxoAppMenu::IxoAppMenu(IxoAppMenuShell* host, IxoWindowCommands* commands)
+IxoAppMenu::IxoAppMenu(IxoAppMenuHost* host, IxoWindowCommands* commands)
     : host_(host), commands_(commands) {}
 
 uint64_t IxoAppMenu::StorePendingAccelerator(PendingAccelerator record) {
@@ -399,7 +399,9 @@ void IxoAppMenu::RefreshRoot() {
   for (const auto& [id, redo] : {std::pair<IxoCommand, bool>{IxoCommand::kUndoClearAllTabs, false},
                                  {IxoCommand::kRedoClearAllTabs, true}}) {
     if (MenuItemData* item = MenuItemDataById(root_, static_cast<UINT>(id))) {
-      item->label = EscapeMenuText(host_->ClearTabsHistoryLabel(redo));
+      std::wstring label;
+      host_->UndoMenuText(&label, redo);
+      item->label = EscapeMenuText(label);
     }
   }
   SetChecked(root_, IxoCommand::kToggleReader, host_->ReaderViewActive());
@@ -412,7 +414,7 @@ void IxoAppMenu::RefreshHistory() {
 }
 
 void IxoAppMenu::RefreshLayoutMenu() {
-  const std::optional<IxoAppMenuShell::PreferenceState> preferences = host_->Preferences();
+  const std::optional<IxoAppMenuHost::PreferenceState> preferences = host_->Preferences();
   const int32_t mode = preferences ? preferences->layoutMode : 1;
   const int32_t appearance = preferences ? preferences->appearance : 0;
   SetChecked(appearance_, IxoCommand::kAppearanceSystem, appearance == 0);
@@ -422,14 +424,14 @@ void IxoAppMenu::RefreshLayoutMenu() {
   SetChecked(layout_, IxoCommand::kLayoutPerformance, mode == 0);
   SetChecked(layout_, IxoCommand::kLayoutComfortable, mode == 2);
   // The bookmarks submenu holds the bar's item too; this one is the layout's.
-  SetChecked(layout_, IxoCommand::kToggleSidebar, mode != 2 && host_->SidebarVisible());
+  SetChecked(layout_, IxoCommand::kToggleSidebar, mode != 2 && host_->IsSidebarShown());
   SetChecked(layout_, IxoCommand::kToggleBookmarkBar,
              mode == 2 && preferences && preferences->alwaysShowBookmarkBar);
   RefreshEnabled(layout_);
 }
 
 void IxoAppMenu::RefreshMoreTools() {
-  if (const std::optional<IxoAppMenuShell::PreferenceState> preferences = host_->Preferences()) {
+  if (const std::optional<IxoAppMenuHost::PreferenceState> preferences = host_->Preferences()) {
     SetChecked(moreTools_, IxoCommand::kAgentAutoview, preferences->agentSpaceAutoView);
   }
   RefreshEnabled(moreTools_);
@@ -556,7 +558,7 @@ void IxoAppMenu::BuildBookmarksMenu() {
   Add(bookmarks_, IxoCommand::kBookmarkThisTab, "appMenu.bookmarkThisTab", L'\xE734');
   Add(bookmarks_, IxoCommand::kBookmarkAllTabs, "appMenu.bookmarkAllTabs", 0);
   items_.AddSeparator(bookmarks_);
-  const std::optional<IxoAppMenuShell::PreferenceState> preferences = host_->Preferences();
+  const std::optional<IxoAppMenuHost::PreferenceState> preferences = host_->Preferences();
   if (preferences && preferences->layoutMode == 2) {
     Add(bookmarks_, IxoCommand::kToggleBookmarkBar, "appMenu.showBookmarksBar", 0);
     SetChecked(bookmarks_, IxoCommand::kToggleBookmarkBar, preferences->alwaysShowBookmarkBar);

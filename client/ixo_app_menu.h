@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ixo_app_menu_shell.h"
+#include "ixo_app_menu_host.h"
 #include "ixo_menu.h"
 #include "ixo_window_commands.h"
 
@@ -47,7 +47,7 @@ UINT AttributedAcceleratorMessage();
 class IxoAppMenu {
  public:
   // The window's commands decide what its items offer and run their picks.
-  IxoAppMenu(IxoAppMenuShell* host, IxoWindowCommands* commands);
+  IxoAppMenu(IxoAppMenuHost* host, IxoWindowCommands* commands);
   IxoAppMenu(const IxoAppMenu&) = delete;
   IxoAppMenu& operator=(const IxoAppMenu&) = delete;
   ~IxoAppMenu();
@@ -115,7 +115,7 @@ class IxoAppMenu {
   void ChangeProfileCommand(size_t index);
 
   std::map<uint64_t, PendingAccelerator> pending_;
-  IxoAppMenuShell* host_;  // Not owned; the shell window outlives this.
+  IxoAppMenuHost* host_;  // Not owned; the shell window outlives this.
   IxoWindowCommands* commands_;  // Not owned; outlives this.
   OwnerDrawMenu items_;
   HWND shell_ = nullptr;

@@ -17,7 +17,7 @@
 #include "ixo_preferences.h"
 #include "ixo_shell_address_field.h"
 #include "ixo_shell_window.h"
-#include "ixo_shell_window_app_menu.h"
+#include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_press.h"

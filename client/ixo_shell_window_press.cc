@@ -28,7 +28,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
-#include "ixo_shell_window_app_menu.h"
+#include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_window_row_commands.h"
 #include "ixo_shell_window_right_click.h"
 #include "ixo_shell_window_site_menu.h"
@@ -223,7 +223,7 @@ void IxoShellWindowPress::StepHistory(bool forward, bool ctrl, bool shift) {
   // A focused side surface takes back and forward before the page.
   if (shell_.NavigateSurface(forward)) return;
   if (ctrl) {
-    const IxoAppMenuShell::NavigationStateInfo state = menus_.app_shell().NavigationState();
+    const IxoAppMenuHost::NavigationStateInfo state = menus_.app_menu_host().NavigationState();
     if ((forward ? state.canGoForward : state.canGoBack) &&
         NavigateHistoryInNewTab(forward, shift)) {
       return;
@@ -347,7 +347,7 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       menus_.commands().Execute(IxoCommand::kSearchTabs);
       return;
     case ChromePressTarget::kUpdate:
-      menus_.app_shell().UpdaterUserAction();
+      menus_.app_menu_host().UpdaterUserAction();
       return;
     case ChromePressTarget::kSidebarToggle:
       menus_.SetSidebarCollapsed(!menus_.SidebarCollapsed());

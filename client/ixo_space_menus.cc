@@ -201,7 +201,7 @@ std::wstring AppCommandShortcutText(const std::optional<std::wstring>& preferenc
   return tab == std::wstring::npos ? std::wstring() : label.substr(tab + 1);
 }
 
-ProfileMenuContext ProfileMenuContextOf(IxoAppMenuShell& host, bool signedIn) {
+ProfileMenuContext ProfileMenuContextOf(IxoAppMenuHost& host, bool signedIn) {
   auto text = [&](IxoCommand command, const char* key) {
     return AppCommandShortcutText(host.CommandShortcutText(ToInt(command)), key);
   };

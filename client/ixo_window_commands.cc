@@ -8,6 +8,7 @@
 #include "ixo_bookmark_export.h"
 #include "ixo_i18n.h"
 #include "ixo_menu_bookmark_source.h"
+#include "ixo_spaces_strip_host.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
@@ -75,13 +76,13 @@ bool IxoWindowCommands::IsEnabled(IxoCommand command) const {
     case C::kMigrateFromArc:
       return framework && host_->HasAppServices() && !incognito && host_->CanStartArcMigration();
     case C::kClearAllTabs:
-      return host_->CanClearAllTabs();
+      return host_->CanClearTabs();
     case C::kUndoClearAllTabs:
-      return host_->CanUndoClearAllTabs();
+      return host_->CanUndo();
     case C::kRedoClearAllTabs:
-      return host_->CanRedoClearAllTabs();
+      return host_->CanRedo();
     case C::kSplitWithNewTab:
-      return host_->CanSplitWithNewTab();
+      return host_->CanAddToSplit();
     case C::kCaptureFullPage:
     case C::kCaptureArea:
       return host_->CanCaptureScreenshot();
@@ -113,12 +114,12 @@ bool IxoWindowCommands::IsEnabled(IxoCommand command) const {
     case C::kToggleSidebar:
     case C::kToggleBookmarkBar: {
       // The comfortable layout has no sidebar to hide, and only it has the bar.
-      const std::optional<IxoAppMenuShell::PreferenceState> preferences = host_->Preferences();
+      const std::optional<IxoAppMenuHost::PreferenceState> preferences = host_->Preferences();
       const bool comfortable = preferences && preferences->layoutMode == 2;
       return command == C::kToggleSidebar ? !comfortable : comfortable;
     }
     case C::kAgentAutoview: {
-      const std::optional<IxoAppMenuShell::PreferenceState> preferences = host_->Preferences();
+      const std::optional<IxoAppMenuHost::PreferenceState> preferences = host_->Preferences();
       return !preferences || preferences->agentAccessEnabled;
     }
     case C::kToggleChatbar:
@@ -161,12 +162,13 @@ std::vector<AppMenuSpaceEntry> IxoWindowCommands::ListSpaceEntries() const {
     entry.iconText = Utf8ToWide(record.icon);
     entries.push_back(std::move(entry));
   }
-  for (const AppMenuAgentSummary& summary : host_->AgentSpaceSummaries()) {
+  std::vector<AgentSpaceSummary> agents;
+  host_->AgentTasks(&agents);
+  for (const AgentSpaceSummary& summary : agents) {
     AppMenuSpaceEntry entry;
     entry.id = summary.spaceId;
-    entry.name =
-        L"R" + std::to_wstring(summary.number) + L" \x00B7 " +
-        (summary.agentName.empty() ? std::wstring(L"Agent") : Utf8ToWide(summary.agentName));
+    entry.name = L"R" + std::to_wstring(summary.number) + L" \x00B7 " +
+                 (summary.agentName.empty() ? std::wstring(L"Agent") : summary.agentName);
     entry.iconText = summary.iconText.empty() ? std::wstring(L"\xD83E\xDD16") : summary.iconText;
     entry.agent = true;
     entries.push_back(std::move(entry));
@@ -252,7 +254,7 @@ void IxoWindowCommands::OpenHistoryPage(bool archived) {
 }
 
 void IxoWindowCommands::CloseActiveTab() {
-  if (host_->CloseSelectedTabs() || host_->CloseIncognitoSpaceOnLastTab()) return;
+  if (host_->CloseSelectedTabs() || host_->CloseLastIncognitoTab()) return;
   ixo_framework::IxoFramework* framework = host_->Framework();
   const ixo_framework::WindowId window = host_->SpaceEngineWindow();
   const int32_t tab = host_->ActiveTabId();
@@ -275,7 +277,7 @@ void IxoWindowCommands::CloseActiveTab() {
 }
 
 void IxoWindowCommands::CopyUrls() {
-  if (host_->CopySelectedTabUrls()) {
+  if (host_->CopySelectedLinks()) {
     host_->ShowToast(I18nString("app.copyTabURLsToast.multiple"));
     return;
   }
@@ -320,7 +322,7 @@ void IxoWindowCommands::ExportBookmarks() {
 }
 
 void IxoWindowCommands::EditAddressField(IxoCommand command) {
-  HWND field = host_->AddressBarEdit();
+  HWND field = host_->AddressFieldWindow();
   if (!field || GetFocus() != field) return;
   if (command == C::kEditSelectAll) {
     SendMessageW(field, EM_SETSEL, 0, -1);
@@ -411,7 +413,7 @@ bool IxoWindowCommands::RunWindowCommand(IxoCommand command, bool fromAccelerato
       if (host_->HasSpaceServices()) host_->NewIncognitoSpace();
       return true;
     case C::kOpenLocation:
-      host_->FocusAddressBar();
+      host_->FocusOmnibox();
       return true;
     case C::kCloseWindow:
       if (shell) PostMessageW(shell, WM_CLOSE, 0, 0);
@@ -420,7 +422,7 @@ bool IxoWindowCommands::RunWindowCommand(IxoCommand command, bool fromAccelerato
       CloseActiveTab();
       return true;
     case C::kClearAllTabs:
-      if (host_->CanClearAllTabs() && app) host_->ClearAllTabs();
+      if (host_->CanClearTabs() && app) host_->ClearAllTabs();
       return true;
     case C::kEditUndo:
     case C::kEditCut:
@@ -456,7 +458,7 @@ bool IxoWindowCommands::RunWindowCommand(IxoCommand command, bool fromAccelerato
       return true;
     case C::kToggleBookmarkBar:
     case C::kToggleBookmarkBarOnNewTabPage: {
-      const std::optional<IxoAppMenuShell::PreferenceState> preferences = host_->Preferences();
+      const std::optional<IxoAppMenuHost::PreferenceState> preferences = host_->Preferences();
       if (!preferences || preferences->layoutMode != 2) return true;
       if (command == C::kToggleBookmarkBar) {
         host_->SetAlwaysShowBookmarkBar(!preferences->alwaysShowBookmarkBar);
@@ -466,22 +468,23 @@ bool IxoWindowCommands::RunWindowCommand(IxoCommand command, bool fromAccelerato
       return true;
     }
     case C::kToggleSidebar:
-      host_->ToggleSidebar(fromAccelerator);
+      // A shortcut toggles the sidebar as a click does; no floating one appears.
+      host_->ToggleSidebar(/*revealFloating=*/false);
       return true;
     case C::kToggleChatbar:
-      if (IsEnabled(command)) host_->ToggleChatBar();
+      if (IsEnabled(command)) host_->ToggleSidecar();
       return true;
     case C::kNewSpace:
-      host_->NewSpace();
+      host_->OpenCreateSpace();
       return true;
     case C::kRenameSpace:
       RenameSpaceDialog(host_->CurrentSpaceId());
       return true;
     case C::kChangeSpaceIcon:
-      host_->ChangeSpaceIcon();
+      host_->PickSpaceIcon();
       return true;
     case C::kEditSpaceTheme:
-      host_->EditSpaceTheme();
+      host_->ShowSpaceTheme();
       return true;
     case C::kDeleteSpace:
       ConfirmDeleteSpace(host_->CurrentSpaceId());
@@ -506,7 +509,7 @@ bool IxoWindowCommands::RunWindowCommand(IxoCommand command, bool fromAccelerato
     case C::kBack:
     case C::kForward: {
       const bool forward = command == C::kForward;
-      if (host_->PaneBackForward(forward) || host_->SurfaceConsumesNavigation(forward)) return true;
+      if (host_->PaneBackForward(forward) || host_->NavigateSurface(forward)) return true;
       if (!framework || window < 1) return true;
       if (forward) {
         framework->GoForward(window);
@@ -547,10 +550,10 @@ bool IxoWindowCommands::RunWindowCommand(IxoCommand command, bool fromAccelerato
       host_->SplitWithNewTab();
       return true;
     case C::kSelectNextTab:
-      host_->SelectTabOffset(1);
+      host_->SelectAdjacentTab(1);
       return true;
     case C::kSelectPreviousTab:
-      host_->SelectTabOffset(-1);
+      host_->SelectAdjacentTab(-1);
       return true;
     case C::kSearchTabs:
       host_->ToggleSearchTabs();
@@ -562,7 +565,7 @@ bool IxoWindowCommands::RunWindowCommand(IxoCommand command, bool fromAccelerato
       if (shell) ShowWindow(shell, IsZoomed(shell) ? SW_RESTORE : SW_MAXIMIZE);
       return true;
     case C::kDownloads:
-      host_->ShowDownloads();
+      host_->ToggleDownloads();
       return true;
     case C::kReportIssue:
       host_->OpenFeedback();
@@ -571,10 +574,10 @@ bool IxoWindowCommands::RunWindowCommand(IxoCommand command, bool fromAccelerato
       OpenPage(kReleaseNotesUrl, /*present=*/false);
       return true;
     case C::kToggleReader:
-      host_->ToggleReaderView(fromAccelerator);
+      host_->ToggleReader(fromAccelerator);
       return true;
     case C::kAgentAutoview:
-      if (const std::optional<IxoAppMenuShell::PreferenceState> preferences =
+      if (const std::optional<IxoAppMenuHost::PreferenceState> preferences =
               host_->Preferences()) {
         host_->SetAgentSpaceAutoView(!preferences->agentSpaceAutoView);
       }
@@ -583,7 +586,7 @@ bool IxoWindowCommands::RunWindowCommand(IxoCommand command, bool fromAccelerato
       OpenPage("chrome://extensions", /*present=*/false);
       return true;
     case C::kCloseActiveIncognitoSpace:
-      host_->CloseIncognitoSpace();
+      host_->CloseCurrentIncognitoSpace();
       return true;
     case C::kSaveToFolio: {
       const int32_t tab = host_->ActivePageTabId();
@@ -604,10 +607,10 @@ bool IxoWindowCommands::RunWindowCommand(IxoCommand command, bool fromAccelerato
       }
       return true;
     case C::kUndoClearAllTabs:
-      if (host_->CanUndoClearAllTabs() && app) host_->UndoClearAllTabs();
+      if (host_->CanUndo() && app) host_->UndoClearAllTabs();
       return true;
     case C::kRedoClearAllTabs:
-      if (host_->CanRedoClearAllTabs() && app) host_->RedoClearAllTabs();
+      if (host_->CanRedo() && app) host_->RedoClearAllTabs();
       return true;
     case C::kTabSwitcher:
     case C::kTabSwitcherReverse:
@@ -615,7 +618,7 @@ bool IxoWindowCommands::RunWindowCommand(IxoCommand command, bool fromAccelerato
       return true;
     case C::kCaptureFullPage:
     case C::kCaptureArea:
-      host_->CaptureScreenshot(/*area=*/command == C::kCaptureArea);
+      host_->CaptureArea(/*area=*/command == C::kCaptureArea);
       return true;
     case C::kMigrateFromArc:
       if (app) host_->StartArcMigration();

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ixo_app_menu_shell.h"
+#include "ixo_app_menu_host.h"
 #include "ixo_command_ids.h"
 
 namespace ixo_client {
@@ -33,13 +33,13 @@ struct AppMenuSpaceEntry {
 
 class IxoWindowCommands {
  public:
-  explicit IxoWindowCommands(IxoAppMenuShell* host) : host_(host) {}
+  explicit IxoWindowCommands(IxoAppMenuHost* host) : host_(host) {}
   IxoWindowCommands(const IxoWindowCommands&) = delete;
   IxoWindowCommands& operator=(const IxoWindowCommands&) = delete;
 
   // Whether the command can do anything now; the menu greys what answers
   // false. Reads what the window knows; the caller refreshes the engine
-  // state first when it needs it fresh (IxoAppMenuShell::SyncTabs).
+  // state first when it needs it fresh (IxoAppMenuHost::SyncTabs).
   bool IsEnabled(IxoCommand command) const;
   // Runs a command of the fixed range (kFirstFixedCommand..kLastFixedCommand):
   // true for every such id, whether or not anything happened; false for any
@@ -68,7 +68,7 @@ class IxoWindowCommands {
   void EditAddressField(IxoCommand command);
   std::wstring SpaceName(const std::string& spaceId) const;
 
-  IxoAppMenuShell* host_;  // Not owned; the shell window outlives this.
+  IxoAppMenuHost* host_;  // Not owned; the shell window outlives this.
 };
 
 }  // namespace ixo_client
