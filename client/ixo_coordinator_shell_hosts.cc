@@ -412,21 +412,6 @@ std::vector<uint8_t> IxoCoordinatorShellCommands::Avatar(int size) {
 
 void IxoCoordinatorShellCommands::RequestSignIn() { c_.services().account().RequestSignIn(); }
 
-
-bool IxoCoordinatorShellCommands::AppWindowBuilt(AppWindow window) {
-  switch (window) {
-    case AppWindow::kAbout:
-      return c_.services().about_window().built();
-    case AppWindow::kFeedback:
-      return c_.services().feedback_window().built();
-    case AppWindow::kImport:
-      return true;
-    case AppWindow::kFolio:
-      return true;
-  }
-  return false;
-}
-
 bool IxoCoordinatorShellCommands::IsUpdaterAvailable() {
   return c_.services().updater().UpdaterAvailable();
 }

@@ -153,7 +153,6 @@ class IxoCoordinatorShellCommands final : public ShellCommandsHost {
   bool HasFeedbackIdentity() override;
   std::vector<uint8_t> Avatar(int size) override;
   void RequestSignIn() override;
-  bool AppWindowBuilt(AppWindow window) override;
   bool IsUpdaterAvailable() override;
   bool IsUpdateAvailable() override;
   bool CheckForUpdates() override;

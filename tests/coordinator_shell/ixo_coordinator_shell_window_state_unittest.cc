@@ -221,7 +221,7 @@ TEST_F(CoordinatorShellWindowStateTest, RenamePromptIsOverItsScrimAndEscapeCance
   PromptWatch watch;
   g_watch = &watch;
   SetPromptObserverForTesting(&WatchPrompt, &watch);
-  shell_->menus()->app_menu().RenameSpaceDialog(space);
+  shell_->menus()->commands().RenameSpaceDialog(space);
   g_watch = nullptr;
 
   ASSERT_NE(watch.prompt, nullptr);
