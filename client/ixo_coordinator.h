@@ -25,6 +25,7 @@
 #include "ixo_first_time_actions.h"
 #include "ixo_sync_launch_metrics.h"
 #include "ixo_folio_host.h"
+#include "ixo_import_controller.h"
 #include "ixo_framework.h"
 #include "ixo_framework_dispatcher.h"
 #include "ixo_local_store.h"
@@ -33,6 +34,7 @@
 #include "ixo_preferences.h"
 #include "ixo_restore_engine.h"
 #include "ixo_session_restore.h"
+#include "ixo_coordinator_events.h"
 #include "ixo_coordinator_kiosk_host.h"
 #include "ixo_coordinator_shell_hosts.h"
 #include "ixo_coordinator_tab_archive_host.h"
@@ -48,20 +50,6 @@
 #include "ixo_url_rules_window.h"
 
 namespace ixo_client {
-
-enum class Lifecycle : int32_t {
-  kBooting = 0,
-  kStoresLoaded = 1,
-  kRestorePlanned = 2,
-  kRestoring = 3,
-  kSettled = 4,
-  kRunning = 5,
-  kClosing = 6,
-  kFlushed = 7,
-};
-
-// "booting" ... "flushed"; "unknown" outside 0..7.
-const char* LifecycleStateName(int32_t state);
 
 // Private messages of the control window.
 enum ControlMessage : UINT {
@@ -105,35 +93,7 @@ inline constexpr uint64_t kTakeoverDeadlineMs = 20000;
 inline constexpr int kMaxTakeoverAttempts = 20;
 inline constexpr UINT kQuitWatchdogMs = 10000;
 
-// Dirty-store bits.
-enum StoreBit : int {
-  kStorePreferences = 0,
-  kStoreSpaces = 1,
-  kStoreRestore = 2,
-  kStoreConsent = 3,
-};
-
-// Listener event codes.
-enum CoordinatorEvent : uint32_t {
-  kEventPreferences = 0,
-  kEventSpacesOrRules = 1,
-  kEventEngineProfiles = 2,
-  kEventAccessOrSync = 3,
-  kEventSavedRows = 4,
-  kEventCredentialAccess = 5,
-};
-
-class IxoCoordinatorListener {
- public:
-  virtual void OnCoordinatorEvent(uint32_t event) = 0;
-
- protected:
-  ~IxoCoordinatorListener() = default;
-};
-
 class IxoCoordinator;
-class IxoCoordinatorArcMigration;
-class IxoCoordinatorImport;
 class IxoCoordinatorShellSources;
 struct LocalStoreSyncHooks;
 
@@ -344,7 +304,8 @@ class IxoCoordinatorSyncSetupHost final : public IxoSyncSetupWindow::Host {
 };
 
 // SidebarModelHost is the primary base: the coordinator methods of the same
-// name and signature are its slots (ixo_coordinator_sidebar_model_host.cc).
+// name and signature are its slots (ixo_coordinator_sidebar_model_host.cc), as
+// they are IxoImportControllerHost's.
 class IxoCoordinator final : public SidebarModelHost,
                              public SidebarDragWindows,
                              public IxoFrameworkDispatcher::Target,
@@ -358,7 +319,8 @@ class IxoCoordinator final : public SidebarModelHost,
                              public IxoPreferencesObserver,
                              public SpacesObserver,
                              public SpaceManagerHost,
-                             public IxoSpaceUndo::Host {
+                             public IxoSpaceUndo::Host,
+                             private IxoImportControllerHost {
  public:
   using WindowId = ixo_framework::WindowId;
   using TabId = ixo_framework::TabId;
@@ -621,8 +583,6 @@ class IxoCoordinator final : public SidebarModelHost,
   // be armed. They come back through the control timer handler.
   bool ArmControlTimer(UINT id, UINT milliseconds);
   void KillControlTimer(UINT id);
-  // The coordinator's own Arc migration; its neighbour set may answer another.
-  IxoCoordinatorArcMigration* own_arc_migration() const { return arc_migration_.get(); }
   HWND session_end_window() const { return session_end_window_; }
   bool mouse_hook_installed() const { return mouse_hook_ != nullptr; }
   ixo_framework::IxoFramework* framework() const { return framework_; }
@@ -641,8 +601,8 @@ class IxoCoordinator final : public SidebarModelHost,
   IxoSessionRestore* session_restore() { return session_restore_.get(); }
   LocalStore& local_store() { return local_store_; }
   IxoNeighbourServices& services() { return *services_; }
-  // The browser-data import and the host of its window; made on first use.
-  IxoCoordinatorImport& import();
+  // The browser-data import, the Arc migration and the guest hand-over.
+  IxoImportController& import_controller() { return import_controller_; }
   IxoCoordinatorSettingsHost& settings_host() { return settings_host_; }
   const std::deque<std::string>& recent_events() const { return recent_events_; }
 
@@ -1208,9 +1168,6 @@ class IxoCoordinator final : public SidebarModelHost,
   const std::set<std::string>& sync_profile_ids() const { return sync_profile_ids_; }
   // False when no sync completion waits for that name.
   bool CompleteSyncProfileCreation(const std::string& name, const std::string& profile_id);
-  // Guest data hand-over around the data-account switch at sign-in.
-  void BeginGuestHandOver(const std::string& account_id);
-  void EndGuestHandOver(const std::string& account_id);
   // About, settings and feedback (ixo_coordinator_openers.cc).
   void RequestAbout(HWND owner);
   // The foreground shell window's handle; null without a live shell window.
@@ -1271,7 +1228,6 @@ class IxoCoordinator final : public SidebarModelHost,
                                         const std::string& account_id);
   std::vector<keys::LocalProfile> SyncLocalProfiles();
   friend class IxoCoordinatorOnboardingHost;
-  friend class IxoCoordinatorImport;
   void ReleaseOnboardingWindow();
   void CancelAccountSignIn();
   static LRESULT CALLBACK ControlWndProc(HWND hwnd, UINT message, WPARAM wparam,
@@ -1345,7 +1301,6 @@ class IxoCoordinator final : public SidebarModelHost,
   // The session restore's engine operations, on framework_.
   IxoFrameworkRestoreEngine restore_engine_;
   HWND control_window_ = nullptr;
-  std::unique_ptr<IxoCoordinatorArcMigration> arc_migration_;
   HWND session_end_window_ = nullptr;
   HHOOK mouse_hook_ = nullptr;
   EngineWindowCache window_cache_;
@@ -1390,7 +1345,7 @@ class IxoCoordinator final : public SidebarModelHost,
   // Profiles the engine created or loaded in this run.
   std::set<std::string> profiles_seen_;
   IxoCoordinatorAccountHost account_host_{*this};
-  std::unique_ptr<IxoCoordinatorImport> import_;
+  IxoImportController import_controller_{*this};
   IxoCoordinatorSitePreviewSink site_preview_sink_{*this};
   IxoCoordinatorOnboardingHost onboarding_host_{*this};
   TabClearing clearing_;
@@ -1399,9 +1354,6 @@ class IxoCoordinator final : public SidebarModelHost,
   uint64_t hand_over_tick_ = 0;
   POINT new_window_point_{};
   uint64_t new_window_point_tick_ = 0;
-  // Guest row id -> account row id, between a guest hand-over's begin and end.
-  std::map<std::string, std::string> guest_id_mapping_;
-  bool guest_cleanup_pending_ = false;
   IxoCoordinatorUrlRulesHost url_rules_host_{*this};
   IxoCoordinatorSyncSetupHost sync_setup_host_{*this};
   IxoCoordinatorSettingsHost settings_host_{*this};

@@ -1,11 +1,9 @@
 // The shell windows' Space operations, preferences and commands: one-line
 // forwards to the coordinator, its preferences and its Space manager.
-#include "ixo_coordinator_arc_migration.h"
 #include "ixo_coordinator_shell_hosts.h"
 
 #include "ixo_analytics_properties.h"
 #include "ixo_coordinator.h"
-#include "ixo_coordinator_import.h"
 #include "ixo_logging.h"
 #include "ixo_space_manager.h"
 
@@ -321,18 +319,22 @@ void IxoCoordinatorShellCommands::NoteSpaceSwitched() {
                AnalyticsTotalSpacesProps(static_cast<int>(c_.AllSpaces().size())));
 }
 
-void IxoCoordinatorShellCommands::OpenImportWindow(HWND) { c_.import().OpenImportWindow(); }
+void IxoCoordinatorShellCommands::OpenImportWindow(HWND) {
+  c_.import_controller().import().OpenImportWindow();
+}
 
 void IxoCoordinatorShellCommands::OpenBrowserMigration(HWND) {
-  if (IxoCoordinatorArcMigration* migration = AttachedArcMigration(c_)) migration->OpenArcMigration();
+  if (IxoCoordinatorArcMigration* migration = c_.import_controller().attached_migration()) {
+    migration->OpenArcMigration();
+  }
 }
 
 bool IxoCoordinatorShellCommands::IsArcMigrationRunning() {
-  return ArcMigrationOf(c_).IsRunning();
+  return c_.import_controller().migration().IsRunning();
 }
 
 bool IxoCoordinatorShellCommands::CanStartArcMigration() {
-  IxoCoordinatorArcMigration* migration = AttachedArcMigration(c_);
+  IxoCoordinatorArcMigration* migration = c_.import_controller().attached_migration();
   return migration && migration->CanOfferArcMigration();
 }
 
