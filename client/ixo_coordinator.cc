@@ -114,7 +114,7 @@ IxoCoordinator::IxoCoordinator(Options options)
   services_->BindFolioHost(&folio_host_);
   import_controller_.BindMigration();
   services_->BindSitePreviewSink(&site_preview_sink_);
-  services_->settings_window().BindHost(&settings_host_);
+  services_->settings_window().BindHost(&settings_controller_);
   services_->control_dispatcher().BindCoordinator(this);
   services_->tab_archive().Bind(&tab_archive_host_);
   g_instance = this;

@@ -45,7 +45,7 @@
 #include "ixo_store.h"
 #include "ixo_tab_clearing.h"
 #include "ixo_tab_rows.h"
-#include "ixo_settings_window_host.h"
+#include "ixo_settings_controller.h"
 #include "ixo_sync_setup_window.h"
 #include "ixo_url_rules_window.h"
 
@@ -180,116 +180,6 @@ class IxoCoordinatorUrlRulesHost final : public IxoUrlRulesWindow::Host {
   IxoCoordinator& coordinator_;
 };
 
-// What the settings window reaches of the coordinator; the coordinator's
-// events reach the window's listeners (ixo_coordinator_settings_host.cc).
-class IxoCoordinatorSettingsHost final : public IxoSettingsWindowHost,
-                                         public IxoContentBlockingHost,
-                                         private IxoCoordinatorListener {
- public:
-  explicit IxoCoordinatorSettingsHost(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
-  ~IxoCoordinatorSettingsHost();
-  void AddListener(Listener* listener) override;
-  void RemoveListener(Listener* listener) override;
-  IxoSyncKeyService* SyncKeyService() override;
-  void OpenSyncSetup(HWND owner) override;
-  void SignIn() override;
-  bool SignedInEmail(std::string* email) override;
-  IxoPreferences* Preferences() override;
-  IxoSpaceManager* SpaceManager() override;
-  std::vector<SpaceSummary> VisibleSpaces() override;
-  IxoEngineProfilesService* ProfileService() override;
-  IxoAccountAccess* Account() override;
-  bool ShowUrlRules(HWND owner) override;
-  int PinnedTabScope() override;
-  void SetPinnedTabScope(int scope) override;
-  bool SetSpaceProfile(const std::string& space_id, const std::string& profile_id) override;
-  void SetDefaultSearchEngine(const std::string& profile_id, const std::string& keyword) override;
-  void SetDownloadFolder(const std::string& profile_id, const std::string& folder) override;
-  void OpenEngineSettings() override;
-  void OpenUrl(const std::string& url) override;
-  void Track(const char* module, const char* event, base::DictValue properties) override;
-  void SetAppearanceChoice(int choice) override;
-  void SetLayoutMode(IxoShellLayoutMode mode) override;
-  void SetCommandTMode(int mode) override;
-  void SetAlwaysShowUrlPath(bool on) override;
-  void SetShowTabPreviews(bool on) override;
-  void SetShowOpenTabIndicators(bool on) override;
-  void SetDimUnloadedTabIcons(bool on) override;
-  void SetSidebarTransparency(int percent) override;
-  void SetTranslucentFrame(bool on) override;
-  void SetPageMargin(bool on) override;
-  void SetSpaceStripAtBottom(bool on) override;
-  void SetWindowMaterialMica(bool on) override;
-  bool OpenSpaceThemePanel(const std::string& space_id, HWND owner, const RECT& anchor) override;
-  void SetNewTabsAtTop(bool on) override;
-  void SetRestoreLastSession(bool on) override;
-  void SetAnalyticsEnabled(bool on) override;
-  void SetLanguage(const std::string& locale) override;
-  void SetFolioFolder(const std::string& folder) override;
-  void SetFolioAutoSave(bool on) override;
-  void OpenFolioTriggers() override;
-  void SetSettingsWindowSize(int width, int height) override;
-  IxoContentBlocking* ContentBlocking() override;
-  void OpenUrlInProfile(const std::string& profile_id, const std::string& url) override;
-  IxoUrlRuleRouterService* UrlRuleRouter() override;
-  void SetThemeId(const std::string& theme_id) override;
-  void SetSaturation(int percent) override;
-  void SignOut() override;
-  void MakeDefaultBrowser() override;
-  bool SetProfileCardStyle(const std::string& account_id,
-                           const std::map<std::string, std::string>& style) override;
-  void SetAutoPictureInPictureMode(const std::string& mode) override;
-  void SetSidebarMediaPlayer(bool on, const std::string& mode) override;
-  void SetDoubleClickToCloseTabs(bool on) override;
-  void SetKeepPinnedTabsLoaded(bool on) override;
-  void SetSitePreviewSettings(const SitePreviewSettings& settings) override;
-  void SetTabSwitcherIncludesAllSpaces(bool on) override;
-  void SetDirectionalTabClosing(bool on) override;
-  void SetGroupTabsOpenedFromLinks(bool on) override;
-  bool IsMigrationRunning() override;
-  void SetSpaceTheme(const std::string& space_id, const std::string& theme_id) override;
-  void SetSpaceIcon(const std::string& space_id, const std::string& icon) override;
-  void SetSpaceSaturation(const std::string& space_id, int percent) override;
-  bool RenameSpace(const std::string& space_id, const std::string& name) override;
-  bool DeleteSpace(const std::string& space_id) override;
-  void MoveSpace(const std::string& space_id, int index) override;
-  bool DeleteProfile(const std::string& profile_id) override;
-  bool RenameProfile(const std::string& profile_id, const std::string& name) override;
-  void CreateProfile(const std::string& name) override;
-  void CreateSpaceNamed(const std::string& name) override;
-  bool OpenCreateSpacePanel(const std::string& profile_id, HWND owner) override;
-  bool ShowLibrary() override;
-  void SetPeekViewEnabled(bool on) override;
-  void SetAutoPeekViewEnabled(bool on) override;
-  void SetAutoPeekSameSiteLinks(bool on) override;
-  void SetPeekPanelSize(const std::string& size) override;
-  void SetOpenKioskOnCommandOptionClick(bool on) override;
-  void SetOpenExternalLinksInKiosk(bool on) override;
-  void SetFolioProfileFolder(const std::string& profile_id, const std::string& folder) override;
-  void SetShortcut(const std::string& command, int vk, bool ctrl, bool shift, bool alt) override;
-  void RestoreShortcut(const std::string& command) override;
-  void RestoreAllShortcuts() override;
-  void SetDeveloperMode(bool on) override;
-  void SetAgentControlEnabled(bool on) override;
-  void SetAgentUserSpaceOperations(bool on) override;
-  void SetAgentAllowedForProfile(const std::string& profile_id, bool allowed) override;
-  bool Mv2Support() override;
-  bool Mv2SupportAtLaunch() override;
-  void SetMv2Support(bool on) override;
-  int HistoryRetentionDays() override;
-  void SetHistoryRetentionDays(int days) override;
-  void OpenContentBlockingChooser(const std::string& profile_id,
-                                  IxoContentBlockingCategory category,
-                                  bool enable_category_on_close, HWND owner) override;
-  bool IsProfileInUse(const std::string& profile_id) override;
-
- private:
-  void OnCoordinatorEvent(uint32_t event) override;
-
-  IxoCoordinator& coordinator_;
-  std::vector<Listener*> listeners_;
-};
-
 // What the sync setup window reaches of the coordinator.
 class IxoCoordinatorSyncSetupHost final : public IxoSyncSetupWindow::Host {
  public:
@@ -305,7 +195,7 @@ class IxoCoordinatorSyncSetupHost final : public IxoSyncSetupWindow::Host {
 
 // SidebarModelHost is the primary base: the coordinator methods of the same
 // name and signature are its slots (ixo_coordinator_sidebar_model_host.cc), as
-// they are IxoImportControllerHost's.
+// they are IxoImportControllerHost's and IxoSettingsControllerHost's.
 class IxoCoordinator final : public SidebarModelHost,
                              public SidebarDragWindows,
                              public IxoFrameworkDispatcher::Target,
@@ -320,7 +210,8 @@ class IxoCoordinator final : public SidebarModelHost,
                              public SpacesObserver,
                              public SpaceManagerHost,
                              public IxoSpaceUndo::Host,
-                             private IxoImportControllerHost {
+                             private IxoImportControllerHost,
+                             private IxoSettingsControllerHost {
  public:
   using WindowId = ixo_framework::WindowId;
   using TabId = ixo_framework::TabId;
@@ -603,7 +494,8 @@ class IxoCoordinator final : public SidebarModelHost,
   IxoNeighbourServices& services() { return *services_; }
   // The browser-data import, the Arc migration and the guest hand-over.
   IxoImportController& import_controller() { return import_controller_; }
-  IxoCoordinatorSettingsHost& settings_host() { return settings_host_; }
+  // The settings window's host and the shell windows' preferences.
+  IxoSettingsController& settings_controller() { return settings_controller_; }
   const std::deque<std::string>& recent_events() const { return recent_events_; }
 
   // --- IxoFrameworkDispatcher::Target
@@ -968,13 +860,12 @@ class IxoCoordinator final : public SidebarModelHost,
   // The other interfaces a shell window is created with
   // (ixo_coordinator_shell_hosts.cc).
   SpaceOperationsHost& space_operations_host() { return space_operations_; }
-  ShellPreferencesHost& shell_preferences_host() { return shell_preferences_; }
   ShellCommandsHost& shell_commands_host() { return shell_commands_; }
   ShellServices ShellServicesBundle() {
     ShellServices bundle = shell_services_.Bundle();
     bundle.surfaces = services_->surfaces().shell_surfaces();
     bundle.operations = &space_operations_;
-    bundle.preferences = &shell_preferences_;
+    bundle.preferences = &settings_controller_.shell_preferences();
     return bundle;
   }
 
@@ -1093,16 +984,7 @@ class IxoCoordinator final : public SidebarModelHost,
   void ForwardToFramework96(const void* pointer, int64_t a, int64_t b) {
     if (framework_) framework_->ForwardOp96(pointer, a, b);
   }
-  // Passed to the engine unchanged; without one the readers answer 1, 1, 0.
-  int64_t ForwardOp169(const char* a, const char* b, int64_t c) {
-    return framework_ ? framework_->ForwardOp169(a, b, c) : 1;
-  }
-  int64_t ForwardOp171(const char* a, const char* b, int64_t c) {
-    return framework_ ? framework_->ForwardOp171(a, b, c) : 1;
-  }
-  void ForwardOp170(const char* a, const char* b, int64_t c) {
-    if (framework_) framework_->ForwardOp170(a, b, c);
-  }
+  // Passed to the engine unchanged; without one the reader answers 0.
   int64_t ForwardOp175(const char* a, const char* b, int64_t c) {
     return framework_ ? framework_->ForwardOp175(a, b, c) : 0;
   }
@@ -1356,15 +1238,14 @@ class IxoCoordinator final : public SidebarModelHost,
   uint64_t new_window_point_tick_ = 0;
   IxoCoordinatorUrlRulesHost url_rules_host_{*this};
   IxoCoordinatorSyncSetupHost sync_setup_host_{*this};
-  IxoCoordinatorSettingsHost settings_host_{*this};
   IxoCoordinatorFolioHost folio_host_{*this};
   IxoCoordinatorTabArchiveHost tab_archive_host_{*this};
   // Per shell window, whether each open BeginSpaceUndo opened a group.
   std::map<int64_t, std::vector<bool>> sidebar_undo_opened_;
   IxoCoordinatorSpaceOperations space_operations_{*this};
-  IxoCoordinatorShellPreferences shell_preferences_{*this};
   IxoCoordinatorShellCommands shell_commands_{*this};
   IxoCoordinatorShellServices shell_services_{space_operations_, shell_commands_, *this};
+  IxoSettingsController settings_controller_{*this, space_operations_, import_controller_};
 };
 
 }  // namespace ixo_client
