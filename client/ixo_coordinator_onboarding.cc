@@ -6,8 +6,6 @@
 #include <shellapi.h>
 
 #include "ixo_analytics_properties.h"
-#include "ixo_coordinator_arc_migration.h"
-#include "ixo_coordinator_import.h"
 #include "ixo_create_space_window.h"
 #include "ixo_logging.h"
 #include "ixo_sync_setup_window.h"
@@ -102,8 +100,7 @@ void IxoCoordinator::ReturnToGate() {
   CloseUrlRulesWindow();
   CloseCreateSpaceWindow();
   CloseSyncSetupWindow();
-  if (import_) import_->EndWithSession();
-  ArcMigrationOf(*this).CloseMigrationWindow();
+  import_controller_.EndWithSession();
   OpenOnboarding(0);
 }
 
@@ -204,10 +201,10 @@ void IxoCoordinator::FinishOnboardingAccess(bool analytics) {
   if (guest && signed_in) {
     // The guest's data moves into the account around the switch to it.
     const std::string subject = AccountSubject();
-    BeginGuestHandOver(subject);
+    import_controller_.BeginGuestHandOver(subject);
     preferences_.SetGuestModeEnabled(false);
     GrantAccess(2);
-    EndGuestHandOver(subject);
+    import_controller_.EndGuestHandOver(subject);
     return;
   }
   preferences_.SetGuestModeEnabled(false);

@@ -57,7 +57,7 @@ TEST_F(IxoCoordinatorShellMenusTest, MenusAnswerFromTheCoordinatorsSpacesAndPref
     EXPECT_EQ(state->alwaysShowBookmarkBar, on);
   }
   app.SetLayoutMode(kIxoShellLayoutPerformance);
-  EXPECT_EQ(coordinator_->shell_preferences_host().LayoutMode(), kIxoShellLayoutPerformance);
+  EXPECT_EQ(coordinator_->settings_controller().shell_preferences().LayoutMode(), kIxoShellLayoutPerformance);
   EXPECT_EQ(shell_->layout_mode(), kIxoShellLayoutPerformance);
 }
 
