@@ -11,6 +11,7 @@
 
 #include "ixo_agent_identity.h"
 #include "ixo_analytics_properties.h"
+#include "ixo_callback_fault_guard.h"
 #include "ixo_coordinator_shell_sources.h"
 #include "ixo_frame_style.h"
 #include "ixo_json_reader.h"
@@ -964,6 +965,7 @@ LRESULT CALLBACK IxoCoordinator::SessionEndWndProc(HWND hwnd, UINT message, WPAR
 }
 
 LRESULT CALLBACK IxoCoordinator::MouseHookProc(int code, WPARAM wparam, LPARAM lparam) noexcept {
+  const ixo_win::CallbackFaultGuard guard("IxoCoordinator mouse hook");
   if (code == HC_ACTION && g_instance && lparam) {
     try {
       if (OnMouseNotification(wparam, *reinterpret_cast<const MOUSEHOOKSTRUCTEX*>(lparam))) {

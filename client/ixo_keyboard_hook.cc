@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "ixo_app_menu.h"
+#include "ixo_callback_fault_guard.h"
 #include "ixo_library_overlay.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
@@ -172,6 +173,7 @@ void IxoKeyboardHook::CancelAltTap() {
 
 LRESULT CALLBACK IxoKeyboardHook::KeyboardHookProc(int code, WPARAM wparam,
                                                     LPARAM lparam) noexcept {
+  const ixo_win::CallbackFaultGuard guard("IxoKeys keyboard hook");
   if (code == HC_ACTION && g_live) {
     try {
       if (g_live->HandleKey(wparam, lparam)) return 1;
