@@ -2,7 +2,7 @@
 // window (this program with --bare-window) and Ixo.exe on the stand-in engine
 // alternately in the same prefix, each timed from CreateProcess to the first
 // visible top-level window of the new process, then closed once it has
-// painted (Ixo once Direct2D has also been handed over). Prints the medians and Ixo's as a ratio of the bare window's, the
+// painted. Prints the medians and Ixo's as a ratio of the bare window's, the
 // same for the end of each one's first paint (from its marks), then the timeline of the
 // last Ixo run: its start-up marks (IXO_STARTUP_TIMELINE, milliseconds after
 // the process was created) and every line of its log with a timestamp (after
@@ -25,9 +25,6 @@ constexpr wchar_t kShellClass[] = L"IxoClientShell";
 // The marks after each program's first paint.
 constexpr char kBarePainted[] = "bare: first paint done";
 constexpr char kIxoPainted[] = "shell: first paint done";
-// Ixo's first paint does not wait for Direct2D; its windows paint again once
-// the worker hands it over.
-constexpr char kIxoDrawingReady[] = "drawing: Direct2D handed over";
 
 LRESULT CALLBACK BareProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
   if (message == WM_PAINT) {
@@ -150,11 +147,10 @@ bool HasMark(const std::wstring& path, const char* what) {
 }
 
 // Starts `command`, waits for its first visible window of `class_name` and
-// for the marks `painted` (its first paint) and `later` in `marks`, then
-// closes it and waits for the process to end.
+// for the mark `painted` (its first paint) in `marks`, then closes it and
+// waits for the process to end.
 Launch TimeLaunch(const std::wstring& exe, std::wstring command, const wchar_t* class_name,
-                  const std::wstring& marks = std::wstring(), const char* painted = nullptr,
-                  const char* later = nullptr) {
+                  const std::wstring& marks = std::wstring(), const char* painted = nullptr) {
   Launch launch;
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
@@ -175,11 +171,9 @@ Launch TimeLaunch(const std::wstring& exe, std::wstring command, const wchar_t* 
   }
   if (search.found) {
     launch.ms = NowMs() - start;
-    for (const char* mark : {painted, later}) {
-      while (mark && !HasMark(marks, mark) && NowMs() - start < 30000 &&
-             WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
-        Sleep(1);
-      }
+    while (painted && !HasMark(marks, painted) && NowMs() - start < 30000 &&
+           WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+      Sleep(1);
     }
     PostMessageW(search.found, WM_CLOSE, 0, 0);
   }
@@ -309,8 +303,7 @@ int wmain(int argc, wchar_t** argv) {
     bare_marks.Add(marks);
     DeleteFileW((data + L"\\chrome_debug.log").c_str());
     DeleteFileW(marks.c_str());
-    const Launch s =
-        TimeLaunch(ixo, ixo_command, kShellClass, marks, kIxoPainted, kIxoDrawingReady);
+    const Launch s = TimeLaunch(ixo, ixo_command, kShellClass, marks, kIxoPainted);
     ixo_marks.Add(marks);
     if (b.ms < 0 || s.ms < 0) {
       std::printf("round %d: a window did not show (bare %.1f, Ixo %.1f)\n", i, b.ms, s.ms);

@@ -23,7 +23,6 @@
 #include "ixo_space_kinds.h"
 #include "ixo_startup_profile.h"
 #include "ixo_startup_timeline.h"
-#include "ixo_shapes.h"
 #include "ixo_theme_watcher.h"
 #include "ixo_text_conversion.h"
 
@@ -842,20 +841,6 @@ LRESULT CALLBACK IxoCoordinator::ControlWndProc(HWND hwnd, UINT message, WPARAM 
         return 0;
       case kMsgArcMigrationCheck:
         if (self) self->import_controller_.migration().WatchAccount();
-        return 0;
-      case kMsgDrawingReady:
-        // Direct2D arrived from its worker: what was painted without it is
-        // painted again with it.
-        MarkStartup("drawing: Direct2D handed over");
-        if (AdoptDrawingLibraries()) {
-          EnumThreadWindows(
-              GetCurrentThreadId(),
-              [](HWND window, LPARAM) -> BOOL {
-                RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
-                return TRUE;
-              },
-              0);
-        }
         return 0;
       case kMsgRefreshFrames:
         if (self) {

@@ -68,7 +68,6 @@ enum ControlMessage : UINT {
   kMsgSideButton = WM_APP + 0x11,
   kMsgUsageStatsChanged = WM_APP + 0x12,
   kMsgArcMigrationCheck = WM_APP + 0x13,
-  kMsgDrawingReady = WM_APP + 0x14,
 };
 
 // Timers of the control window.

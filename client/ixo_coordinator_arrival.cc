@@ -201,9 +201,8 @@ void IxoCoordinator::HostInNewShellWindow(ixo_framework::WindowId window, HWND h
     LOG(WARNING) << "[IxoClient] engine window " << window << " has no shell window";
     return;
   }
-  // The first window paints without waiting for Direct2D, which is built on
-  // a worker and handed over when it is ready.
-  PreloadDrawingLibraries(control_window_, kMsgDrawingReady);
+  // The first window is on screen: Direct2D loads before its first paint.
+  PreloadDrawingLibraries();
   IxoHostedShell* shell = shell_table_.Add(
       window, std::move(created), [](IxoHostedShell* s) { s->InvalidateModel(); },
       /*agent=*/false, incognito);

@@ -2,16 +2,12 @@
 
 #include <d2d1helper.h>
 
-#include "ixo_startup_timeline.h"
-#include "ixo_text_draw.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
 #include <numbers>
 #include <tuple>
-#include <utility>
 #include <vector>
 
 namespace ixo_client {
@@ -417,10 +413,9 @@ HBITMAP CreateTopDownDib(int width, int height, uint32_t** pixels) {
   return bitmap;
 }
 
-namespace {
-
-ScratchCanvas* AcquireCanvas(ScratchCanvas& canvas, int width, int height) {
+ScratchCanvas* AcquireScratchCanvas(int width, int height) {
   if (width > kMaxCanvas || height > kMaxCanvas || width <= 0 || height <= 0) return nullptr;
+  ScratchCanvas& canvas = GetDrawingState().canvas;
   if (canvas.bitmap && canvas.width >= width && canvas.height >= height) return &canvas;
   const int w = std::max(canvas.width, width);
   const int h = std::max(canvas.height, height);
@@ -438,12 +433,6 @@ ScratchCanvas* AcquireCanvas(ScratchCanvas& canvas, int width, int height) {
   canvas.width = w;
   canvas.height = h;
   return &canvas;
-}
-
-}  // namespace
-
-ScratchCanvas* AcquireScratchCanvas(int width, int height) {
-  return AcquireCanvas(GetDrawingState().canvas, width, height);
 }
 
 namespace {
@@ -482,10 +471,21 @@ D2D1::Matrix3x2F RotationAbout(float degrees, D2D1_POINT_2F centre) {
 
 }  // namespace
 
-namespace {
+void PreloadDrawingLibraries() {
+  // A worker pays for the load while the window's first messages go on; the
+  // first drawing call then finds the library there (or waits on the loader
+  // for it). Earlier in start-up the worker would hold the loader's lock
+  // while the main thread binds libraries of its own.
+  static std::atomic<bool> started{false};
+  if (started.exchange(true)) return;
+  if (HANDLE thread = CreateThread(
+          nullptr, 0, [](void*) -> DWORD { return LoadD2D1() ? 0 : 1; }, nullptr, 0, nullptr)) {
+    CloseHandle(thread);
+  }
+}
 
-// Both factories of `state`, made once; a failure is remembered.
-bool BuildD2DFactories(DrawingState& state) {
+bool EnsureD2DFactories() {
+  DrawingState& state = GetDrawingState();
   if (state.d2dFactory && state.dwriteFactory) return true;
   if (state.factoriesFailed) return false;
   if (!state.d2dFactory &&
@@ -504,17 +504,17 @@ bool BuildD2DFactories(DrawingState& state) {
   return true;
 }
 
-void ReleasePremultipliedTargetOf(DrawingState& state) {
+void ReleasePremultipliedTarget() {
+  DrawingState& state = GetDrawingState();
   SafeRelease(state.premultipliedBrush);
   SafeRelease(state.premultipliedTarget);
 }
 
-// The premultiplied target of `state`, made and self-tested on its own
-// scratch canvas; the factories must already be there.
-ID2D1DCRenderTarget* PremultipliedTargetOf(DrawingState& state) {
+ID2D1DCRenderTarget* EnsurePremultipliedTarget() {
+  DrawingState& state = GetDrawingState();
   if (state.premultipliedDisabled) return nullptr;
   if (!state.premultipliedTarget) {
-    if (!state.d2dFactory) return nullptr;
+    if (!EnsureD2DFactories()) return nullptr;
     const D2D1_RENDER_TARGET_PROPERTIES props = D2D1::RenderTargetProperties(
         D2D1_RENDER_TARGET_TYPE_SOFTWARE,
         D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96.0f,
@@ -524,13 +524,13 @@ ID2D1DCRenderTarget* PremultipliedTargetOf(DrawingState& state) {
         FAILED(state.premultipliedTarget->CreateSolidColorBrush(D2D1::ColorF(0, 0, 0, 1),
                                                                 &state.premultipliedBrush))) {
       state.premultipliedBrush = nullptr;
-      ReleasePremultipliedTargetOf(state);
+      ReleasePremultipliedTarget();
       state.premultipliedDisabled = true;
       return nullptr;
     }
   }
   if (state.premultipliedVerified) return state.premultipliedTarget;
-  ScratchCanvas* canvas = AcquireCanvas(state.canvas, 4, 4);
+  ScratchCanvas* canvas = AcquireScratchCanvas(4, 4);
   if (!canvas) return state.premultipliedTarget;
   ID2D1DCRenderTarget* target = state.premultipliedTarget;
   const RECT bind{0, 0, 4, 4};
@@ -546,147 +546,12 @@ ID2D1DCRenderTarget* PremultipliedTargetOf(DrawingState& state) {
     }
   }
   if (!passed) {
-    ReleasePremultipliedTargetOf(state);
+    ReleasePremultipliedTarget();
     state.premultipliedDisabled = true;
     return nullptr;
   }
   state.premultipliedVerified = true;
   return target;
-}
-
-// What the warm-up worker builds in a drawing state of its own and hands to
-// the user-interface thread once `ready` is set.
-struct WarmUp {
-  bool started = false;  // user-interface thread
-  bool adopted = false;  // user-interface thread
-  bool missed = false;   // user-interface thread: something drew without Direct2D meanwhile
-  std::atomic<bool> ready{false};
-  HWND notify = nullptr;
-  UINT message = 0;
-  HANDLE hold = nullptr;  // testing: the worker waits for it before handing over
-  DrawingState built;     // the worker's until `ready`
-};
-
-WarmUp& GetWarmUp() {
-  static WarmUp* warm_up = new WarmUp();
-  return *warm_up;
-}
-
-DWORD WINAPI WarmUpThread(void*) {
-  WarmUp& warm_up = GetWarmUp();
-  DrawingState& built = warm_up.built;
-  // The first render target costs most: under Wine it brings up the whole
-  // Direct3D stack, and the self-test's first draw compiles its shaders.
-  if (BuildD2DFactories(built) && BuildGdiTargetOf(built)) PremultipliedTargetOf(built);
-  if (built.canvas.dc) DeleteDC(built.canvas.dc);
-  if (built.canvas.bitmap) DeleteObject(built.canvas.bitmap);
-  built.canvas = ScratchCanvas{};
-  if (warm_up.hold) WaitForSingleObject(warm_up.hold, INFINITE);
-  MarkStartup("drawing: Direct2D built");
-  warm_up.ready.store(true, std::memory_order_release);
-  // Without a window to tell, the next drawing call takes it.
-  if (warm_up.notify) PostMessageW(warm_up.notify, warm_up.message, 0, 0);
-  // The Direct3D stack made hidden windows of this thread for its device,
-  // which must live and answer what is sent to them as long as the process.
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-  return 0;
-}
-
-// Moves what the worker built into the process's drawing state.
-void AdoptWarmUp(WarmUp& warm_up) {
-  warm_up.adopted = true;
-  DrawingState& state = GetDrawingState();
-  DrawingState& built = warm_up.built;
-  state.d2dFactory = std::exchange(built.d2dFactory, nullptr);
-  // Glyphs may have made this thread's own reference to the shared factory.
-  if (state.dwriteFactory) {
-    SafeRelease(built.dwriteFactory);
-  } else {
-    state.dwriteFactory = std::exchange(built.dwriteFactory, nullptr);
-  }
-  state.factoriesFailed = built.factoriesFailed;
-  state.gdiTarget = std::exchange(built.gdiTarget, nullptr);
-  state.gdiBrush = std::exchange(built.gdiBrush, nullptr);
-  state.gdiTargetFailed = built.gdiTargetFailed;
-  if (state.premultipliedDisabled) {
-    ReleasePremultipliedTargetOf(built);
-    return;
-  }
-  state.premultipliedTarget = std::exchange(built.premultipliedTarget, nullptr);
-  state.premultipliedBrush = std::exchange(built.premultipliedBrush, nullptr);
-  state.premultipliedDisabled = built.premultipliedDisabled;
-  state.premultipliedVerified = built.premultipliedVerified;
-}
-
-// True while the worker builds; drawing then takes its other paths, and
-// nothing counts as failed. Adopts the worker's result once it is ready.
-bool WarmUpPending() {
-  WarmUp& warm_up = GetWarmUp();
-  if (!warm_up.started || warm_up.adopted) return false;
-  if (!warm_up.ready.load(std::memory_order_acquire)) {
-    warm_up.missed = true;
-    return true;
-  }
-  AdoptWarmUp(warm_up);
-  return false;
-}
-
-}  // namespace
-
-void PreloadDrawingLibraries(HWND notify, UINT message) {
-  WarmUp& warm_up = GetWarmUp();
-  const DrawingState& state = GetDrawingState();
-  if (warm_up.started || state.d2dFactory || state.factoriesFailed) return;
-  warm_up.notify = notify;
-  warm_up.message = message;
-  // The worker never waits for this thread and this thread never waits for
-  // it: the loader's lock is only taken in turn by the two.
-  HANDLE thread = CreateThread(nullptr, 0, WarmUpThread, nullptr, 0, nullptr);
-  if (!thread) return;
-  warm_up.started = true;
-  CloseHandle(thread);
-}
-
-bool AdoptDrawingLibraries() {
-  WarmUp& warm_up = GetWarmUp();
-  if (!warm_up.started || warm_up.adopted || !warm_up.ready.load(std::memory_order_acquire)) {
-    return false;
-  }
-  AdoptWarmUp(warm_up);
-  return warm_up.missed;
-}
-
-void HoldDrawingWarmUpForTesting(HANDLE until) { GetWarmUp().hold = until; }
-
-bool EnsureD2DFactories() {
-  DrawingState& state = GetDrawingState();
-  if (state.d2dFactory && state.dwriteFactory) return true;
-  if (WarmUpPending()) return false;
-  return BuildD2DFactories(state);
-}
-
-bool DirectWriteWhileWarmingUp() {
-  DrawingState& state = GetDrawingState();
-  if (!WarmUpPending()) return false;
-  if (state.dwriteFactory) return true;
-  // One shared factory serves the whole process; a failure here is not
-  // remembered, the worker's own attempt decides.
-  if (FAILED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                 reinterpret_cast<IUnknown**>(&state.dwriteFactory)))) {
-    state.dwriteFactory = nullptr;
-    return false;
-  }
-  return true;
-}
-
-void ReleasePremultipliedTarget() { ReleasePremultipliedTargetOf(GetDrawingState()); }
-
-ID2D1DCRenderTarget* EnsurePremultipliedTarget() {
-  DrawingState& state = GetDrawingState();
-  if (state.premultipliedDisabled) return nullptr;
-  if (!state.premultipliedTarget && !EnsureD2DFactories()) return nullptr;
-  return PremultipliedTargetOf(state);
 }
 
 void SetDirect2DShapesEnabledForTesting(bool enabled) {

@@ -103,22 +103,10 @@ HBITMAP CreateTopDownDib(int width, int height, uint32_t** pixels);
 
 ScratchCanvas* AcquireScratchCanvas(int width, int height);
 bool EnsureD2DFactories();
-// Builds the Direct2D and DirectWrite factories and both render targets on a
-// worker thread, so no paint waits for them; until they are handed over,
-// drawing takes its coverage and GDI paths and nothing counts as failed. The
-// worker then posts `message` to `notify`. User-interface thread; only the
-// first call starts one, and none once the factories exist.
-void PreloadDrawingLibraries(HWND notify, UINT message);
-// Takes what the worker built once it is ready (the next drawing call takes
-// it otherwise); true when something was drawn without Direct2D meanwhile,
-// so what was painted then should be painted again. User-interface thread.
-bool AdoptDrawingLibraries();
-// True while the worker builds Direct2D and DirectWrite is there (made on
-// this thread if need be): icon glyphs need no render target. User-interface
-// thread.
-bool DirectWriteWhileWarmingUp();
-// The worker waits for `until` to be signalled before it hands over.
-void HoldDrawingWarmUpForTesting(HANDLE until);
+// Starts loading the Direct2D library on a worker thread, so the first
+// drawing call does not pay for it; any thread; only the first call starts
+// one.
+void PreloadDrawingLibraries();
 ID2D1DCRenderTarget* EnsurePremultipliedTarget();
 void ReleasePremultipliedTarget();
 

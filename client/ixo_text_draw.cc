@@ -99,12 +99,9 @@ const wchar_t* IconFontFace() {
 
 bool EnsureGdiTarget() {
   if (!EnsureD2DFactories()) return false;
-  return BuildGdiTargetOf(GetDrawingState());
-}
-
-bool BuildGdiTargetOf(DrawingState& state) {
+  DrawingState& state = GetDrawingState();
   if (state.gdiTarget) return true;
-  if (state.gdiTargetFailed || !state.d2dFactory) return false;
+  if (state.gdiTargetFailed) return false;
   const D2D1_RENDER_TARGET_PROPERTIES props = D2D1::RenderTargetProperties(
       D2D1_RENDER_TARGET_TYPE_SOFTWARE,
       D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), 96.0f, 96.0f,
@@ -113,8 +110,7 @@ bool BuildGdiTargetOf(DrawingState& state) {
       !state.gdiTarget ||
       FAILED(state.gdiTarget->CreateSolidColorBrush(D2D1::ColorF(0, 0, 0, 1), &state.gdiBrush))) {
     state.gdiBrush = nullptr;
-    if (state.gdiTarget) state.gdiTarget->Release();
-    state.gdiTarget = nullptr;
+    ReleaseGdiTarget();
     state.gdiTargetFailed = true;
     return false;
   }
@@ -401,10 +397,7 @@ const GlyphCoverage* CachedGlyph(IDWriteFontFace* face, UINT32 code, int size, i
 }  // namespace
 
 bool DrawGlyph(HDC dc, const RECT* rect, const std::wstring& text, int size, COLORREF colour) {
-  if (size <= 0 || text.empty() || IsEmptyRect(rect)) return false;
-  // The first frames, painted while Direct2D is still being built, show the
-  // same icons as every later one.
-  if (!EnsureGdiTarget() && !DirectWriteWhileWarmingUp()) return false;
+  if (size <= 0 || text.empty() || IsEmptyRect(rect) || !EnsureGdiTarget()) return false;
   if (!RectVisible(dc, rect)) return true;
   IDWriteFontFace* face = IconFace();
   if (!face) return false;

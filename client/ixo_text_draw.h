@@ -15,9 +15,6 @@
 namespace ixo_client {
 
 bool EnsureGdiTarget();
-// The GDI-compatible target of `state` (any thread that owns `state`); the
-// factories must already be there. A failure is remembered.
-bool BuildGdiTargetOf(DrawingState& state);
 void ReleaseGdiTarget();
 bool GdiplusStartupOnce();
 // "Segoe Fluent Icons" when installed, else "Segoe MDL2 Assets"; decided once.
