@@ -161,6 +161,7 @@ struct PromptWatch {
   COLORREF scrimPixel = 0;
   bool escapeSent = false;
   bool forced = false;
+  UINT_PTR fallbackTimer = 0;
 };
 
 PromptWatch* g_watch = nullptr;
@@ -170,16 +171,23 @@ PromptWatch* g_watch = nullptr;
 void CALLBACK WhilePromptRuns(HWND, UINT, UINT_PTR id, DWORD) {
   PromptWatch* w = g_watch;
   if (w && w->prompt && (!IsWindowVisible(w->hwnd) || IsRevealing(w->hwnd))) return;
-  KillTimer(nullptr, id);
-  if (!w || !w->prompt) return;
+  if (!w || !w->prompt) {
+    KillTimer(nullptr, id);
+    return;
+  }
   w->scrim = w->prompt->scrim();
-  // Z-order walks from the top: the prompt comes before its scrim.
+  // Z-order walks from the top: the prompt comes before its scrim. A late
+  // restack from the X server can put the scrim on top until the prompt's
+  // loop handles its next message and puts it back, so wait for that; the
+  // stuck-prompt fallback ends the wait if it never comes.
   for (HWND h = GetWindow(w->hwnd, GW_HWNDNEXT); h; h = GetWindow(h, GW_HWNDNEXT)) {
     if (h == w->scrim) {
       w->promptAboveScrim = true;
       break;
     }
   }
+  if (!w->promptAboveScrim) return;
+  KillTimer(nullptr, id);
   RECT area{};
   GetWindowRect(w->hwnd, &area);
   InflateRect(&area, 60, 60);
@@ -211,7 +219,7 @@ void WatchPrompt(IxoPrompt* prompt, void* context) {
   w->prompt = prompt;
   w->hwnd = prompt->Hwnd();
   SetTimer(nullptr, 0, 100, &WhilePromptRuns);
-  SetTimer(nullptr, 0, 8000, &EndStuckPrompt);
+  w->fallbackTimer = SetTimer(nullptr, 0, 8000, &EndStuckPrompt);
 }
 
 TEST_F(CoordinatorShellWindowStateTest, RenamePromptIsOverItsScrimAndEscapeCancelsIt) {
@@ -226,6 +234,8 @@ TEST_F(CoordinatorShellWindowStateTest, RenamePromptIsOverItsScrimAndEscapeCance
   SetPromptObserverForTesting(&WatchPrompt, &watch);
   shell_->menus()->commands().RenameSpaceDialog(space);
   g_watch = nullptr;
+  // A fallback left running would end the next prompt of this thread.
+  if (watch.fallbackTimer) KillTimer(nullptr, watch.fallbackTimer);
 
   ASSERT_NE(watch.prompt, nullptr);
   EXPECT_NE(watch.scrim, nullptr);
