@@ -62,6 +62,9 @@ PromptScript* g_script = nullptr;
 void CALLBACK RunStep(HWND, UINT, UINT_PTR, DWORD) {
   PromptScript* script = g_script;
   if (!script || !script->prompt || !IsWindow(script->prompt->Hwnd())) return;
+  // A click on a prompt still fading up falls through to what is under it.
+  const HWND hwnd = script->prompt->Hwnd();
+  if (!IsWindowVisible(hwnd) || IsRevealing(hwnd)) return;
   if (script->next < script->steps.size()) {
     auto step = script->steps[script->next++];
     step(script->prompt);
@@ -111,7 +114,6 @@ class IxoOpenInSpacePromptTest : public ::testing::Test, public RouterTestBase {
     script_.prompt = nullptr;
   }
   static void Settle(IxoPrompt* p) {
-    ShowOpaque(p->Hwnd());
     SetForegroundWindow(p->Hwnd());
     RedrawWindow(p->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   }
