@@ -517,33 +517,18 @@ class JsonParser {
     return base::Value(value);
   }
 
-  // Decoded escapes gather in a small buffer and join the string a batch at
-  // a time, between the runs appended straight from the text: an escape
-  // costs a store rather than a call to append.
+  // Where decoded bytes go: straight into the string's own buffer, which is
+  // sized before decoding starts (see DecodeString), so an escape costs a
+  // store rather than a call to append.
   struct Output {
-    explicit Output(std::string* out) : text(out) {}
-    std::string* text;
-    char pending[64];
-    size_t count = 0;
-    // Room for what one escape or replacement gives: at most four bytes.
-    char* Room() {
-      if (count > sizeof(pending) - 4) Flush();
-      return pending + count;
-    }
-    void Commit(char* until) { count = static_cast<size_t>(until - pending); }
-    void Flush() {
-      if (count == 0) return;
-      text->append(pending, count);
-      count = 0;
-    }
+    char* at;
   };
 
   // Writes U+FFFD under kReplaceInvalid, else fails.
   bool Invalid(Output& out) {
     if (!replace_invalid_) return false;
-    char* at = out.Room();
-    std::memcpy(at, kReplacement, 3);
-    out.Commit(at + 3);
+    std::memcpy(out.at, kReplacement, 3);
+    out.at += 3;
     return true;
   }
 
@@ -566,7 +551,7 @@ class JsonParser {
     uint32_t unit;
     if (!ReadHex4(&unit)) return false;
     if (unit < 0xD800 || unit > 0xDFFF) {
-      out.Commit(EncodeUtf8(out.Room(), unit));
+      out.at = EncodeUtf8(out.at, unit);
       return true;
     }
     if (unit >= 0xDC00) return Invalid(out);  // low surrogate on its own
@@ -576,7 +561,7 @@ class JsonParser {
     if (!ReadHex4(&low)) return false;
     // A second escape that is not a low surrogate is consumed with the first.
     if (low < 0xDC00 || low > 0xDFFF) return Invalid(out);
-    out.Commit(EncodeUtf8(out.Room(), 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
+    out.at = EncodeUtf8(out.at, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
     return true;
   }
 
@@ -618,15 +603,13 @@ class JsonParser {
         const int lo = HexDigitValue(text_[pos_ + 1]);
         if (hi < 0 || lo < 0) return false;
         pos_ += 2;
-        out.Commit(EncodeUtf8(out.Room(), static_cast<uint32_t>(hi * 16 + lo)));
+        out.at = EncodeUtf8(out.at, static_cast<uint32_t>(hi * 16 + lo));
         return true;
       }
       default:
         return false;
     }
-    char* at = out.Room();
-    *at = decoded;
-    out.Commit(at + 1);
+    *out.at++ = decoded;
     return true;
   }
 
@@ -681,23 +664,45 @@ class JsonParser {
   }
 
   // ParseString once a byte that needs attention was found at `run_end`.
+  // Decoded text is never longer than its raw bytes up to the closing
+  // quotation mark, bar replacements of ill-formed bytes (one byte gives at
+  // most three). A short string decodes on the stack, room for the worst
+  // case, and is then copied once, so a short result stays inside the
+  // string object; a longer one decodes straight into the string, sized to
+  // its raw bytes and grown only before a replacement.
   bool DecodeString(size_t run_end, std::string* text) {
+    const size_t raw_end = RawStringEnd(run_end);
+    const size_t raw = raw_end - pos_;
+    if (raw <= kShortRaw) {
+      char buffer[kShortRoom];
+      size_t length = 0;
+      if (!DecodeInto(run_end, raw_end, buffer, sizeof(buffer), nullptr, &length)) return false;
+      text->assign(buffer, length);
+      return true;
+    }
+    text->resize(raw + kCopyOverrun);
+    size_t length = 0;
+    if (!DecodeInto(run_end, raw_end, text->data(), text->size(), text, &length)) return false;
+    text->resize(length);
+    return true;
+  }
+
+  // Decodes from `pos_` (plain bytes up to `run_end`) to just after the
+  // closing quotation mark into `begin`, `capacity` bytes; `owner` is the
+  // string `begin` belongs to, null when the room suffices whatever comes.
+  bool DecodeInto(size_t run_end, size_t raw_end, char* begin, size_t capacity,
+                  std::string* owner, size_t* length) {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text_);
-    // Decoding only shrinks the text (bar replacements), so the raw length up
-    // to the closing quotation mark is room enough.
-    text->reserve(RawStringEnd(run_end) - pos_);
-    Output out(text);
+    Output out{begin};
+    std::memcpy(out.at, text_ + pos_, run_end - pos_);
+    out.at += run_end - pos_;
+    pos_ = run_end;
     for (;;) {
-      if (run_end > pos_) {
-        out.Flush();
-        text->append(text_ + pos_, run_end - pos_);
-      }
-      pos_ = run_end;
       if (pos_ >= size_) return false;
       const unsigned char c = bytes[pos_];
       if (c == '"') {
         ++pos_;
-        out.Flush();
+        *length = static_cast<size_t>(out.at - begin);
         return true;
       }
       if (c == '\\') {
@@ -705,19 +710,42 @@ class JsonParser {
         if (!ParseEscape(out)) return false;
       } else if (c < 0x20) {
         if (!raw_line_breaks_ || (c != '\r' && c != '\n')) return false;
-        char* at = out.Room();
-        *at = static_cast<char>(c);
-        out.Commit(at + 1);
+        *out.at++ = static_cast<char>(c);
         ++pos_;
       } else {
-        // An ill-formed sequence: ScanVerbatim stops only there.
+        // Not ASCII: kept when well formed, else replaced.
         const Utf8Step step = StepUtf8(bytes + pos_, size_ - pos_);
-        if (!Invalid(out)) return false;
+        if (step.ok) {
+          std::memcpy(out.at, text_ + pos_, step.length);
+          out.at += step.length;
+        } else {
+          if (!replace_invalid_) return false;
+          const size_t written = static_cast<size_t>(out.at - begin);
+          const size_t rest = raw_end > pos_ ? raw_end - pos_ : 0;
+          const size_t needed = written + rest + sizeof(kReplacement) + kCopyOverrun;
+          if (owner && capacity < needed) {
+            owner->resize(std::max(needed, 2 * capacity));
+            begin = owner->data();
+            capacity = owner->size();
+            out.at = begin + written;
+          }
+          Invalid(out);
+        }
         pos_ += step.length;
       }
-      run_end = ScanVerbatim(pos_);
+      // The next run of plain bytes, copied as it is found.
+      size_t i = CopyPlainJsonBlocks(bytes, size_, pos_, size_, '"', &out.at);
+      while (i < size_ && kPlain.plain[bytes[i]]) *out.at++ = static_cast<char>(bytes[i++]);
+      pos_ = i;
     }
   }
+
+  // What CopyPlainJsonBlocks may store past the bytes it passes.
+  static constexpr size_t kCopyOverrun = 16;
+  // Strings of up to this many raw bytes decode on the stack, in room for
+  // three bytes out for every byte in and the overrun.
+  static constexpr size_t kShortRaw = 64;
+  static constexpr size_t kShortRoom = 3 * kShortRaw + sizeof(kReplacement) + kCopyOverrun;
 
   const char* text_;
   size_t size_;

@@ -263,6 +263,12 @@ void MoveOutNested(Value& value, std::vector<Value>* out) {
 // a list.
 constexpr int kRecursiveReleaseDepth = static_cast<int>(ixo_client::kJsonDepthLimit);
 
+// The member with the greatest key: the tree's header links to it, which
+// stepping back from end() would reach only through an out-of-line call.
+DictValue::Storage::const_iterator LastMember(const DictValue::Storage& members) {
+  return DictValue::Storage::const_iterator(members.end()._M_node->_M_right);
+}
+
 }  // namespace
 
 // ---- Value ----
@@ -519,7 +525,7 @@ Value* DictValue::Set(std::string_view key, Value&& value) {
   // one comparison with the last key then instead of a search. The member is
   // made in place from the key's bytes and the value.
   auto it = members_.end();
-  if (!members_.empty() && !internal::KeyLess::Less(std::prev(it)->first, key)) {
+  if (!members_.empty() && !internal::KeyLess::Less(LastMember(members_)->first, key)) {
     it = members_.lower_bound(key);
     if (it != members_.end() && it->first == key) {
       it->second = std::move(value);

@@ -552,6 +552,44 @@ TEST(IxoJsonReaderTest, RunsOfEscapesOfEveryLengthDecodeWhole) {
   }
 }
 
+// A replaced ill-formed byte gives three bytes, so a decoded string can be
+// three times as long as its text: runs of replacements of every length up to
+// well past the short strings', after a plain run or an escape, each followed
+// by more text, in values and keys, decode whole.
+TEST(IxoJsonReaderTest, ReplacementsLongerThanTheirTextDecodeWhole) {
+  const struct {
+    const char* raw;
+    const char* decoded;
+  } kLeads[] = {{"", ""}, {"plain text ", "plain text "}, {"\\n", "\n"},
+                {"\\u00e9", "\xC3\xA9"}};
+  const char* const kBad[] = {"\xFF", "\xC0\x80"};  // one byte; an overlong pair (two)
+  for (const auto& lead : kLeads) {
+    for (const char* bad : kBad) {
+      const size_t parts = std::strlen(bad);
+      for (size_t count = 1; count <= 300; count += count < 80 ? 1 : 37) {
+        std::string raw = lead.raw;
+        std::string want = lead.decoded;
+        for (size_t i = 0; i < count; ++i) {
+          raw += bad;
+          for (size_t p = 0; p < parts; ++p) want += kFffd;
+        }
+        raw += "\\t and the end";
+        want += "\t and the end";
+        std::optional<Value> v = ParseJson("\"" + raw + "\"", kReplace, kJsonDepthLimit);
+        ASSERT_TRUE(v.has_value()) << count;
+        ASSERT_EQ(want, v->GetString()) << count;
+        std::optional<base::DictValue> d =
+            ParseJsonDict("{\"" + raw + "\":\"" + raw + "\"}", kReplace, kJsonDepthLimit);
+        ASSERT_TRUE(d.has_value()) << count;
+        ASSERT_EQ(1u, d->size()) << count;
+        ASSERT_EQ(want, d->begin()->first) << count;
+        ASSERT_EQ(want, d->begin()->second.GetString()) << count;
+        EXPECT_FALSE(ParseJson("\"" + raw + "\"", 0, kJsonDepthLimit).has_value()) << count;
+      }
+    }
+  }
+}
+
 // Keys are stored straight from the text, or from where they were decoded,
 // after their value is read: the value's own keys must not disturb them, and a
 // key spelled with escapes is the same key as one spelled without.
