@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_new_tab_page.h"
+#include "ixo_omnibox_session_access.h"
 #include "ixo_pane_chrome.h"
+#include "ixo_shell_window_hosts.h"
 
 namespace ixo_client {
 namespace {
@@ -102,6 +106,38 @@ TEST_F(IxoShellNewTabPageTest, ANewWindowOpensOnTheNewTabPageWithItsSearchField)
     Sync();
     return HasVisibleField(ShownPageFor(0));
   })) << "the new window shows the new tab page with its search field";
+  // The page's field has the keys; the window's own empty address field keeps
+  // its unfocused look: its text box shows the fill painted around it, not a
+  // box of another colour inside a field drawn as focused.
+  IxoNewTabPage* page = ShownPageFor(0);
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == page->address_field(); }))
+      << "the new tab page's field takes the keys";
+  HWND mainField = opened->omnibox_session()->MainField();
+  ASSERT_NE(mainField, nullptr);
+  ASSERT_EQ(GetWindowTextLengthW(mainField), 0);
+  RECT text{};
+  GetWindowRect(mainField, &text);
+  InflateRect(&text, -1, -1);
+  RECT field = opened->hosts()->ComputeLayout(false).urlField;
+  MapWindowPoints(opened->window_handle(), nullptr, reinterpret_cast<POINT*>(&field), 2);
+  ASSERT_GT(text.left, field.left + 5);
+  const int middle = (text.top + text.bottom) / 2;
+  const RECT beside{field.left + 4, middle, field.left + 5, middle + 1};
+  std::string differs = "no capture";
+  auto oneFill = [&] {
+    const std::vector<COLORREF> ground = ixo_test::XScreenAreaPixels(beside);
+    const std::vector<COLORREF> inside = ixo_test::XScreenAreaPixels(text);
+    if (ground.empty() || inside.empty()) return false;
+    differs.clear();
+    for (size_t i = 0; i < inside.size() && differs.empty(); ++i) {
+      if (inside[i] != ground[0]) {
+        differs = "pixel " + std::to_string(i) + " is " + std::to_string(inside[i]) +
+                  ", the field " + std::to_string(ground[0]);
+      }
+    }
+    return differs.empty();
+  };
+  EXPECT_TRUE(PumpUntil(oneFill)) << differs;
   ScreenshotWindow(L"new_window_new_tab_page.png");
 }
 
