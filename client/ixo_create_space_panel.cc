@@ -2,6 +2,7 @@
 // Painting lives in ixo_create_space_panel_paint.cc.
 #include "ixo_create_space_panel.h"
 
+#include "ixo_edit_cue.h"
 #include "ixo_emoji.h"
 #include "ixo_encoding.h"
 #include "ixo_glyphs.h"
@@ -117,8 +118,7 @@ void IxoCreateSpacePanel::Create() {
   SendMessageW(nameField_, WM_SETFONT,
                reinterpret_cast<WPARAM>(fonts().Get(FontKey{13, FW_NORMAL})), FALSE);
   SetWindowLongPtrW(nameField_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SendMessageW(nameField_, EM_SETCUEBANNER, TRUE,
-               reinterpret_cast<LPARAM>(I18nString("sidebar.createSpace.nameField.placeholder")));
+  SetEditCue(nameField_, I18nString("sidebar.createSpace.nameField.placeholder"));
   nameFieldPrevProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
       nameField_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&IxoCreateSpacePanel::NameFieldProc)));
 }

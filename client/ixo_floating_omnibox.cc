@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ixo_edit_cue.h"
 #include "ixo_i18n.h"
 #include "ixo_omnibox_host.h"
 #include "ixo_omnibox_session.h"
@@ -86,8 +87,7 @@ bool IxoFloatingOmnibox::Init(HWND owner, const RECT& content, const RECT* field
                           Hwnd(), nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!edit_) return false;
   SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts().GetUiFont(15, FW_NORMAL)), TRUE);
-  SendMessageW(edit_, EM_SETCUEBANNER, TRUE,
-               reinterpret_cast<LPARAM>(I18nString("addressBar.configuration.defaultPlaceholder")));
+  SetEditCue(edit_, I18nString("addressBar.configuration.defaultPlaceholder"));
   session_->SubclassField(edit_);
   LayoutEdit();
   Show();

@@ -117,6 +117,15 @@ void LayerStack::Restack(std::vector<HWND>& list) {
 
 // --- Corner fringes ---------------------------------------------------------------
 
+// Where a child cannot show per-pixel alpha in place (it would show at the
+// screen's corner), a fringe is shaped by a region of its mostly covered
+// pixels and paints this picture opaque.
+struct FringePicture {
+  std::vector<uint32_t> pixels;
+  int side = 0;
+};
+constexpr wchar_t kFringePictureProperty[] = L"IxoFringePicture";
+
 struct CornerFringeSet {
   IxoLayerWindow* layer = nullptr;  // Not owned; owns this.
   HWND host = nullptr;
@@ -126,7 +135,14 @@ struct CornerFringeSet {
   int builtWidth = -1;
   int builtHeight = -1;
   bool busy = false;
+  FringePicture pictures[4];  // Declared before the fringes, which go first.
   std::unique_ptr<IxoCornerFringe> fringe[4];
+
+  ~CornerFringeSet() {
+    for (auto& f : fringe) {
+      if (f && f->Hwnd()) RemovePropW(f->Hwnd(), kFringePictureProperty);
+    }
+  }
 
   bool Built() const { return builtWidth != -1; }
   int Side(int w, int h) const { return std::max(0, std::min(std::min(w, h) / 2, radius)); }
@@ -178,7 +194,22 @@ struct CornerFringeSet {
     DibCanvas canvas;
     RenderCornerFringePixels(&canvas, i, w, h, radius, mask, colour);
     if (!canvas.pixels) return;
-    (void)canvas.PushToLayeredWindow(fringe[i]->Hwnd(), nullptr, 255);
+    if (ChildPerPixelAlphaShows()) {
+      (void)canvas.PushToLayeredWindow(fringe[i]->Hwnd(), nullptr, 255);
+    } else {
+      FringePicture& picture = pictures[i];
+      picture.side = canvas.width;
+      picture.pixels.assign(canvas.pixels,
+                            canvas.pixels + static_cast<size_t>(canvas.width) * canvas.height);
+      HWND window = fringe[i]->Hwnd();
+      SetPropW(window, kFringePictureProperty, &picture);
+      const std::vector<uint32_t>& pixels = picture.pixels;
+      const int side = picture.side;
+      (void)ShapeChildWindow(window, side, side, [&pixels, side](double x, double y) {
+        const size_t at = static_cast<size_t>(static_cast<int>(y)) * side + static_cast<int>(x);
+        return at < pixels.size() ? (pixels[at] >> 24) / 255.0 : 0.0;
+      });
+    }
     ReleaseDibCanvas(&canvas);
   }
 
@@ -298,6 +329,16 @@ void IxoLayerWindow::RenderPerPixel() {
 }
 
 LRESULT IxoLayerWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
+  if (message == WM_PAINT || message == WM_PRINTCLIENT) {
+    if (const auto* picture =
+            static_cast<const FringePicture*>(GetPropW(Hwnd(), kFringePictureProperty))) {
+      PaintClient(Hwnd(), message, wParam, [picture](HDC dc) {
+        PaintPictureOpaque(dc, picture->pixels, picture->side, picture->side);
+      });
+      *handled = true;
+      return 0;
+    }
+  }
   switch (message) {
     case WM_PAINT:
       if (options_.layered || options_.perPixelAlpha) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ixo_edit_cue.h"
 #include "ixo_i18n.h"
 #include "ixo_new_tab_emblem.h"
 #include "ixo_shapes.h"
@@ -111,8 +112,7 @@ void IxoNewTabPage::CreateField() {
   if (!addressField_) return;
   SendMessageW(addressField_, WM_SETFONT,
                reinterpret_cast<WPARAM>(fonts().Get(FontKey{16, 400, L"Segoe UI"})), TRUE);
-  SendMessageW(addressField_, EM_SETCUEBANNER, 1,
-               reinterpret_cast<LPARAM>(I18nString("addressBar.configuration.defaultPlaceholder")));
+  SetEditCue(addressField_, I18nString("addressBar.configuration.defaultPlaceholder"));
   shell_->AttachAddressField(addressField_);
 }
 

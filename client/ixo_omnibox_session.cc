@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "ixo_edit_cue.h"
 #include "ixo_floating_omnibox.h"
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
@@ -32,7 +33,7 @@ std::wstring GetFieldText(HWND edit) {
 bool KeyDown(int vk) { return GetKeyState(vk) < 0; }
 
 void SetCue(HWND edit, const char* key) {
-  SendMessageW(edit, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(I18nString(key)));
+  SetEditCue(edit, I18nString(key));
 }
 
 // Where the address text may run in the address rectangle: after the leading

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "ixo_bookmarks_bar.h"
+#include "ixo_edit_cue.h"
 #include "ixo_floating_omnibox.h"
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
@@ -204,13 +205,13 @@ LRESULT IxoOmniboxSession::FieldMessage(HWND edit, UINT msg, WPARAM wp, LPARAM l
         if (SendMessageW(edit, EM_GETCUEBANNER, reinterpret_cast<WPARAM>(cue), 257) && cue[0]) {
           imeCueField_ = edit;
           imeCueText_ = cue;
-          SendMessageW(edit, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L""));
+          SetEditCue(edit, L"");
         }
       }
       return 0;
     case WM_IME_ENDCOMPOSITION:
       if (imeCueField_ == edit) {
-        SendMessageW(edit, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(imeCueText_.c_str()));
+        SetEditCue(edit, imeCueText_.c_str());
         imeCueField_ = nullptr;
         imeCueText_.clear();
       }

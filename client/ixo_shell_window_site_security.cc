@@ -8,11 +8,15 @@
 #include "ixo_omnibox_host.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_pane_chrome.h"
 
 namespace ixo_client {
 
 bool IxoShellWindow::AddressFieldFocused() const {
-  return omnibox_session_ && omnibox_session_->HasFocus();
+  if (!omnibox_session_ || !omnibox_session_->HasFocus()) return false;
+  // With the keys in a new tab page's own field, the docked field keeps its
+  // unfocused look, as its text box does.
+  return !(pane_chrome_ && pane_chrome_->chrome().FocusedPanePage());
 }
 
 std::wstring IxoShellWindow::AddressFieldText() const {

@@ -468,8 +468,9 @@ bool IxoWindowCommands::RunWindowCommand(IxoCommand command, bool fromAccelerato
       return true;
     }
     case C::kToggleSidebar:
-      // A shortcut toggles the sidebar as a click does; no floating one appears.
-      host_->ToggleSidebar(/*revealFloating=*/false);
+      // By shortcut with the pointer over the sidebar, the floating one shows
+      // at once, so the sidebar stays where the pointer is.
+      host_->ToggleSidebar(/*revealFloating=*/fromAccelerator);
       return true;
     case C::kToggleChatbar:
       if (IsEnabled(command)) host_->ToggleSidecar();

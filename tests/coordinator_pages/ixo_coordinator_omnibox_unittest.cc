@@ -7,6 +7,7 @@
 // and Go" opens the clipboard's address without its script scheme.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -156,6 +157,19 @@ class CoordinatorOmniboxTest : public ::testing::Test {
     return focused;
   }
 
+  // A real click near the content's bottom left; true once the page has the keys.
+  bool ClickIntoPage() {
+    RECT content{};
+    if (!shell_->hosts()->omnibox_host().ContentScreenRect(&content)) return false;
+    Xdotool(L"mousemove " + At({content.left + 40, content.bottom - 40}) + L" click 1");
+    return PumpUntil(
+        [&] {
+          HWND focus = GetFocus();
+          HWND page = shell_->host().presented_handle();
+          return focus && (focus == page || IsChild(page, focus));
+        },
+        5000);
+  }
   // Types into the focused field and waits for the engine's rows for it.
   void TypeAndWait(const std::wstring& text) {
     Xdotool(L"type --delay 40 '" + text + L"'");
@@ -406,6 +420,54 @@ TEST_F(CoordinatorOmniboxTest, TheFloatingBarOpensForTheWindowAndOpensWhatIsType
   EXPECT_TRUE(PumpUntil([&] { return session_->floating() == nullptr; }, 5000)) << "the bar closed";
 }
 
+// With Ctrl+T set to open the address bar, Ctrl+T over a dark page shows the
+// floating bar on the screen where its window is, in every layout: its empty
+// right end shows the bar's own fill, not the page under it.
+TEST_F(CoordinatorOmniboxTest, CtrlTShowsTheFloatingNewTabBarOnTheScreen) {
+  server_->SetRoute("/dark-page",
+                    "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
+                    "<!doctype html><title>Dark Page</title>"
+                    "<body style='margin:0;background:#203040'></body>");
+  const std::string dark = server_->HttpUrl("/dark-page");
+  OpenShell(dark, "Dark Page");
+  coordinator_->preferences().SetCommandTMode(1);
+  for (IxoShellLayoutMode mode :
+       {kIxoShellLayoutComfortable, kIxoShellLayoutBalanced, kIxoShellLayoutPerformance}) {
+    SCOPED_TRACE(ShellLayoutModeName(mode));
+    shell_->SetLayoutMode(mode);
+    SetForegroundWindow(hwnd_);
+    ASSERT_TRUE(ClickIntoPage()) << "the click gave the page the keys";
+    const size_t before = Tabs().size();
+
+    Xdotool(L"key ctrl+t");
+    IxoFloatingOmnibox* bar = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          bar = session_->floating();
+          return bar && bar->edit() && GetFocus() == bar->edit();
+        },
+        5000))
+        << "the bar opened with the keys";
+    EXPECT_EQ(Tabs().size(), before) << "no tab before something is typed";
+    RECT barRect{};
+    GetWindowRect(bar->Hwnd(), &barRect);
+    const COLORREF fill = bar->palette().card;
+    const RECT end{barRect.right - 10, barRect.top + 8, barRect.right - 4, barRect.bottom - 8};
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          const std::vector<COLORREF> pixels = ixo_test::XScreenAreaPixels(end);
+          return !pixels.empty() && std::all_of(pixels.begin(), pixels.end(),
+                                                [&](COLORREF c) { return c == fill; });
+        },
+        5000))
+        << "the bar is not on the screen";
+    Screenshot(std::wstring(L"omnibox-new-tab-bar-") + Utf8ToWide(ShellLayoutModeName(mode)) +
+               L".png");
+    Xdotool(L"key Escape");
+    ASSERT_TRUE(PumpUntil([&] { return session_->floating() == nullptr; }, 5000));
+  }
+}
+
 // Whether another thread's message to the window is answered within 2 s
 // while this thread keeps pumping, as a person's desktop would ask it.
 bool WindowAnswers(HWND hwnd) {
@@ -440,17 +502,7 @@ TEST_F(CoordinatorOmniboxTest, CtrlTOpensATypedAddressInANewTabInEveryLayout) {
     ASSERT_TRUE(WaitForActive(start, "Ctrl T Start"));
     const size_t before = Tabs().size();
     // A person clicks into the page first: the keys are the page's.
-    RECT content{};
-    ASSERT_TRUE(shell_->hosts()->omnibox_host().ContentScreenRect(&content));
-    Xdotool(L"mousemove " + At({content.left + 40, content.bottom - 40}) + L" click 1");
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-          HWND focus = GetFocus();
-          HWND page = shell_->host().presented_handle();
-          return focus && (focus == page || IsChild(page, focus));
-        },
-        5000))
-        << "the click gave the page the keys";
+    ASSERT_TRUE(ClickIntoPage()) << "the click gave the page the keys";
 
     Xdotool(L"key ctrl+t");
     ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == before + 1; }, 5000)) << "a new tab";

@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_new_tab_page.h"
+#include "ixo_omnibox_session_access.h"
 #include "ixo_pane_chrome.h"
+#include "ixo_shell_window_hosts.h"
 
 namespace ixo_client {
 namespace {
@@ -47,6 +51,20 @@ class IxoShellNewTabPageTest : public IxoCoordinatorRealShellTest {
   // The page is drawn with its search field on screen.
   static bool HasVisibleField(IxoNewTabPage* page) {
     return page && page->IsFieldUsable() && IsWindowVisible(page->address_field());
+  }
+  // A tab on the engine's default page; the page over the whole content
+  // once it shows with its field, else null.
+  IxoNewTabPage* OpenEmptyTab() {
+    TabId tab = 0;
+    engine_->OpenTab(&tab, window_, "");
+    if (tab <= 0) return nullptr;
+    IxoNewTabPage* page = nullptr;
+    PumpUntil([&] {
+      Sync();
+      page = ShownPageFor(0);
+      return HasVisibleField(page);
+    });
+    return HasVisibleField(page) ? page : nullptr;
   }
 };
 
@@ -89,6 +107,33 @@ TEST_F(IxoShellNewTabPageTest, AnEmptyNewTabShowsTheNewTabPageWithItsSearchField
   ScreenshotWindow(L"empty_tab_new_tab_page.png");
 }
 
+// The page's empty field shows its grey hint while it has the keys; the
+// first typed letter takes the hint away and clearing the field brings it back.
+TEST_F(IxoShellNewTabPageTest, TheEmptyFieldShowsItsHintUntilSomethingIsTyped) {
+  IxoNewTabPage* page = OpenEmptyTab();
+  ASSERT_NE(page, nullptr) << "the new tab page shows with its search field";
+  HWND field = page->address_field();
+  SetForegroundWindow(shell_->window_handle());
+  page->FocusField();
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == field; }));
+  // Where the hint runs, right of the first letters and the caret.
+  RECT box{};
+  GetWindowRect(field, &box);
+  const RECT hint{box.left + 30, box.top, std::min<LONG>(box.left + 150, box.right), box.bottom};
+  const POINT ground{box.right - 2, box.top};
+  auto hintShows = [&] { return ixo_test::InkPixels(hint, ground, 60) > 40; };
+  EXPECT_TRUE(PumpUntil(hintShows)) << "no hint in the empty field";
+  ScreenshotWindow(L"new_tab_page_field_hint.png");
+
+  Type(L"x");
+  ASSERT_TRUE(PumpUntil([&] { return GetWindowTextLengthW(field) == 1; }));
+  EXPECT_TRUE(PumpUntil([&] { return ixo_test::InkPixels(hint, ground, 60) == 0; }))
+      << "the hint stays over the typed text";
+  Keys(L"BackSpace");
+  ASSERT_TRUE(PumpUntil([&] { return GetWindowTextLengthW(field) == 0; }));
+  EXPECT_TRUE(PumpUntil(hintShows)) << "the hint does not come back";
+}
+
 TEST_F(IxoShellNewTabPageTest, ANewWindowOpensOnTheNewTabPageWithItsSearchField) {
   IxoShellWindow* first = shell_;
   SetForegroundWindow(first->window_handle());
@@ -102,21 +147,46 @@ TEST_F(IxoShellNewTabPageTest, ANewWindowOpensOnTheNewTabPageWithItsSearchField)
     Sync();
     return HasVisibleField(ShownPageFor(0));
   })) << "the new window shows the new tab page with its search field";
+  // The page's field has the keys; the window's own empty address field keeps
+  // its unfocused look: its text box shows the fill painted around it, not a
+  // box of another colour inside a field drawn as focused.
+  IxoNewTabPage* page = ShownPageFor(0);
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == page->address_field(); }))
+      << "the new tab page's field takes the keys";
+  HWND mainField = opened->omnibox_session()->MainField();
+  ASSERT_NE(mainField, nullptr);
+  ASSERT_EQ(GetWindowTextLengthW(mainField), 0);
+  RECT box{};
+  GetWindowRect(mainField, &box);
+  RECT field = opened->hosts()->ComputeLayout(false).urlField;
+  MapWindowPoints(opened->window_handle(), nullptr, reinterpret_cast<POINT*>(&field), 2);
+  ASSERT_GT(box.left, field.left + 5);
+  // The box's top row: above any glyph of its hint.
+  const RECT topRow{box.left, box.top, box.right, box.top + 1};
+  const RECT beside{field.left + 4, topRow.top, field.left + 5, topRow.bottom};
+  std::string differs = "no capture";
+  auto oneFill = [&] {
+    const std::vector<COLORREF> ground = ixo_test::XScreenAreaPixels(beside);
+    const std::vector<COLORREF> inside = ixo_test::XScreenAreaPixels(topRow);
+    if (ground.empty() || inside.empty()) return false;
+    differs.clear();
+    for (size_t i = 0; i < inside.size() && differs.empty(); ++i) {
+      if (inside[i] != ground[0]) {
+        differs = "pixel " + std::to_string(i) + " is " + std::to_string(inside[i]) +
+                  ", the field " + std::to_string(ground[0]);
+      }
+    }
+    return differs.empty();
+  };
+  EXPECT_TRUE(PumpUntil(oneFill)) << differs;
   ScreenshotWindow(L"new_window_new_tab_page.png");
 }
 
 // The page draws the product emblem in its logo box above the search box, in
 // the palette's text colour where the emblem covers it.
 TEST_F(IxoShellNewTabPageTest, TheNewTabPageDrawsTheEmblemAboveItsSearchBox) {
-  TabId tab = 0;
-  engine_->OpenTab(&tab, window_, "");
-  ASSERT_GT(tab, 0);
-  IxoNewTabPage* page = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
-    Sync();
-    page = ShownPageFor(0);
-    return HasVisibleField(page);
-  }));
+  IxoNewTabPage* page = OpenEmptyTab();
+  ASSERT_NE(page, nullptr) << "the new tab page shows with its search field";
   RECT client{};
   GetClientRect(page->Hwnd(), &client);
   const NewTabLayout layout = ComputeNewTabLayout(client.right, client.bottom, false, SIZE{},

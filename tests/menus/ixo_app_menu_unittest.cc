@@ -824,8 +824,9 @@ TEST_F(IxoAppMenuTest, WindowCommandsReachTheirHostActions) {
       {1008, false, {"NewWindow"}},
       {1010, false, {"NewIncognitoSpace"}},
       {1013, false, {"FocusAddressBar"}},
-      // A shortcut toggles the sidebar as a click does; it reveals no floating one.
-      {1049, true, {"ToggleSidebar(false)"}},
+      // A shortcut may reveal the floating sidebar; a pick never does.
+      {1049, true, {"ToggleSidebar(true)"}},
+      {1049, false, {"ToggleSidebar(false)"}},
       {1050, false, {"ToggleChatBar"}},
       {1052, false, {"NewSpace"}},
       {1054, false, {"ChangeSpaceIcon"}},

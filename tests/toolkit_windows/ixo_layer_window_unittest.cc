@@ -3,15 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
 
 namespace ixo_client {
 namespace {
 
+// Painted in `fill` when one is set.
 class HostWindow : public IxoWindow {
  public:
   ~HostWindow() override { Destroy(); }
-  void Paint(HDC, const RECT&) override {}
+  void Paint(HDC dc, const RECT& r) override {
+    if (fill == CLR_INVALID) return;
+    HBRUSH brush = CreateSolidBrush(fill);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+  }
+  COLORREF fill = CLR_INVALID;
 };
 
 // A per-pixel layer painted solid red, one rounded shape over its client area.
@@ -206,6 +217,81 @@ TEST_F(LayerTest, RoundedCornersCutTheRegionAndSizeTheFringes) {
   EXPECT_EQ(layer.FringeWindowForTesting(0), nullptr);
   RECT box{};
   EXPECT_EQ(GetWindowRgnBox(layer.Hwnd(), &box), ERROR);
+}
+
+// The rounded corners' fringes are on the screen at the layer's corners: the
+// pixels mostly covered by the arc show the fringe colour there, not the host
+// through the layer's cut-away region.
+TEST(CornerFringeScreenTest, TheFringesShowAtTheLayersCorners) {
+  // White, so the screen tells the host, the layer and its corners apart.
+  HostWindow host;
+  host.fill = RGB(255, 255, 255);
+  WindowClassSpec hostSpec;
+  hostSpec.className = L"IxoFringeHost";
+  ASSERT_NE(host.Create(hostSpec, 0, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+                        RECT{200, 150, 600, 450}, nullptr, L""),
+            nullptr);
+  SetWindowPos(host.Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  RoundLayer layer;
+  WindowClassSpec layerSpec;
+  layerSpec.className = L"IxoFringeLayer";
+  ASSERT_TRUE(layer.Create(layerSpec, host.Hwnd(), RECT{40, 40, 240, 140}, {}));
+  layer.Show();
+  constexpr int kRadius = 12;
+  layer.SetRoundedCorners(kRadius, 15, RGB(0, 0, 255));
+  UpdateWindow(host.Hwnd());
+  UpdateWindow(layer.Hwnd());
+
+  POINT origin{0, 0};
+  ClientToScreen(layer.Hwnd(), &origin);
+  // The layer's corners as the screen should show them: each pixel the arc
+  // covers by at least 60 % is mostly blue.
+  struct Probe {
+    POINT at;
+    int corner;
+  };
+  std::vector<Probe> probes;
+  for (int corner = 0; corner < 4; ++corner) {
+    DibCanvas fringe;
+    RenderCornerFringePixels(&fringe, corner, 200, 100, kRadius, 15, RGB(0, 0, 255));
+    ASSERT_NE(fringe.pixels, nullptr);
+    const int ox = (corner == 1 || corner == 3) ? 200 - kRadius : 0;
+    const int oy = (corner == 2 || corner == 3) ? 100 - kRadius : 0;
+    for (int y = 0; y < kRadius; ++y) {
+      for (int x = 0; x < kRadius; ++x) {
+        if ((fringe.pixels[y * kRadius + x] >> 24) >= 153) {
+          probes.push_back({POINT{origin.x + ox + x, origin.y + oy + y}, corner});
+        }
+      }
+    }
+    ReleaseDibCanvas(&fringe);
+  }
+  ASSERT_GE(probes.size(), 8u);
+  const RECT area{origin.x, origin.y, origin.x + 200, origin.y + 100};
+  std::string wrong;
+  const uint64_t end = GetTickCount64() + 5000;
+  do {
+    ixo_test::PumpMessagesFor(50);
+    const std::vector<COLORREF> screen = ixo_test::XScreenAreaPixels(area);
+    if (screen.empty()) {
+      wrong = "no capture";
+      continue;
+    }
+    wrong.clear();
+    for (const Probe& p : probes) {
+      const COLORREF c = screen[(p.at.y - area.top) * 200 + (p.at.x - area.left)];
+      if (GetBValue(c) < 128 || GetRValue(c) > 127 || GetGValue(c) > 127) {
+        wrong = "corner " + std::to_string(p.corner) + " at " + std::to_string(p.at.x - area.left) +
+                "," + std::to_string(p.at.y - area.top) + " shows " + std::to_string(GetRValue(c)) +
+                "," + std::to_string(GetGValue(c)) + "," + std::to_string(GetBValue(c));
+        break;
+      }
+    }
+  } while (!wrong.empty() && GetTickCount64() < end);
+  EXPECT_EQ(wrong, "");
+  RECT shot{origin.x - 20, origin.y - 20, origin.x + 220, origin.y + 120};
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(shot, nullptr,
+                                          ixo_test::ExeDir() + L"\\layer_rounded_corners.png"));
 }
 
 TEST(CornerFringeTest, FringePixelsPaintOnlyWhatTheLayerRegionCutsAway) {
