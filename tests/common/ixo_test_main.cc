@@ -25,15 +25,24 @@ struct FoundWindows {
   std::string text;
 };
 
+std::string Narrow(const wchar_t* text) {
+  char out[512] = {};
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, out, sizeof(out) - 1, nullptr, nullptr);
+  return out;
+}
+
 BOOL CALLBACK DescribeWindow(HWND window, LPARAM param) {
   auto* f = reinterpret_cast<FoundWindows*>(param);
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
   if (process != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
-  char cls[128] = {}, title[256] = {};
-  GetClassNameA(window, cls, sizeof(cls));
-  GetWindowTextA(window, title, sizeof(title));
-  f->text += std::string(window == f->foreground ? "  * " : "    ") + cls + " \"" + title + "\"\n";
+  // Read without a message: the window's thread may be the one that hung,
+  // and WM_GETTEXT would then never be answered.
+  wchar_t cls[128] = {}, title[256] = {};
+  GetClassNameW(window, cls, 128);
+  InternalGetWindowText(window, title, 256);
+  f->text += std::string(window == f->foreground ? "  * " : "    ") + Narrow(cls) + " \"" +
+             Narrow(title) + "\"\n";
   return TRUE;
 }
 
@@ -82,10 +91,14 @@ class HangWatch : public testing::EmptyTestEventListener {
         }
       }
       if (why.empty()) continue;
+      // Said before anything that could itself wait on the hung thread.
+      std::fprintf(stderr, "[  HUNG  ] %s; ending the run\n", why.c_str());
+      std::fflush(stderr);
       const std::string waits = ixo_test::DescribeWaits();
+      std::fprintf(stderr, "[  HUNG  ] waiting for:\n%s",
+                   waits.empty() ? "    nothing a helper named\n" : waits.c_str());
+      std::fflush(stderr);
       const std::string windows = DescribeWindows();
-      std::fprintf(stderr, "[  HUNG  ] %s; ending the run\n[  HUNG  ] waiting for:\n%s",
-                   why.c_str(), waits.empty() ? "    nothing a helper named\n" : waits.c_str());
       std::fprintf(stderr, "[  HUNG  ] windows shown (* the foreground):\n%s",
                    windows.empty() ? "    none\n" : windows.c_str());
       std::fflush(stderr);

@@ -50,7 +50,11 @@ ChildRun RunSelf(const std::wstring& env_name, const std::wstring& env_value,
   SetEnvironmentVariableW(L"IXO_TEST_HANG_SECONDS", nullptr);
   CloseHandle(out);
   if (started) {
-    WaitForSingleObject(process.hProcess, 60000);
+    // A watchdog that hung itself leaves the child running.
+    if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+      TerminateProcess(process.hProcess, 1);
+      WaitForSingleObject(process.hProcess, INFINITE);
+    }
     GetExitCodeProcess(process.hProcess, &run.code);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -61,22 +65,33 @@ ChildRun RunSelf(const std::wstring& env_name, const std::wstring& env_value,
 }
 
 TEST(IxoTestHangWatchTest, EndsTheRunNamingTheTestAndItsWait) {
-  if (std::getenv("IXO_HANG_WATCH_CHILD")) {
+  if (const char* child = std::getenv("IXO_HANG_WATCH_CHILD")) {
     // Waits for a state that never comes, as a test whose input was lost does.
     const ixo_test::WaitingFor outer("the outer step");
     const ixo_test::WaitingFor waiting("the flag that never comes");
+    if (std::string(child) == "window") {
+      // A window of this thread is on screen and this thread answers no
+      // message any more, as when it is stuck in a lock.
+      CreateWindowExW(0, L"STATIC", L"Stuck window", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 120, 60,
+                      nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
     for (;;) Sleep(100);
   }
 
   struct Case {
     const char* name;
+    const wchar_t* child;         // what the hung child does
     const wchar_t* hang_seconds;  // the watchdog's limit for one test
     const wchar_t* area_seconds;  // ctest's timeout for the whole area
     const char* why;              // how the report says why it ended
+    const char* windows;          // what the report lists as shown
   };
   const Case cases[] = {
-      {"one test ran too long", L"3", L"", "ran past 3 s"},
-      {"the area neared its limit", L"600", L"8", "ran when the run neared its area's time limit"},
+      {"one test ran too long", L"1", L"3", L"", "ran past 3 s", "    none"},
+      {"the area neared its limit", L"1", L"600", L"8",
+       "ran when the run neared its area's time limit", "    none"},
+      {"the hung thread shows a window", L"window", L"3", L"", "ran past 3 s",
+       "Static \"Stuck window\""},
   };
   // The children's limits, not this run's, for the time of the cases.
   wchar_t area[32] = {};
@@ -84,7 +99,7 @@ TEST(IxoTestHangWatchTest, EndsTheRunNamingTheTestAndItsWait) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ULONGLONG before = GetTickCount64();
-    const ChildRun run = RunSelf(L"IXO_HANG_WATCH_CHILD", L"1", c.hang_seconds, c.area_seconds);
+    const ChildRun run = RunSelf(L"IXO_HANG_WATCH_CHILD", c.child, c.hang_seconds, c.area_seconds);
     const ULONGLONG took = GetTickCount64() - before;
     EXPECT_EQ(run.code, 124u) << run.output;
     EXPECT_LT(took, 60000u) << "the watchdog ended the hung run in time";
@@ -97,6 +112,7 @@ TEST(IxoTestHangWatchTest, EndsTheRunNamingTheTestAndItsWait) {
     EXPECT_NE(outer, std::string::npos) << run.output;
     EXPECT_NE(inner, std::string::npos) << run.output;
     EXPECT_LT(outer, inner) << "the innermost wait comes last";
+    EXPECT_NE(run.output.find(c.windows), std::string::npos) << run.output;
   }
   SetEnvironmentVariableW(L"IXO_TEST_AREA_SECONDS", area[0] ? area : nullptr);
 }
