@@ -534,7 +534,8 @@ TEST_F(IxoLocalStoreTest, ProcessKilledDuringSavesReopensWithOneWholeState) {
     // No console: a console child under Wine gets a conhost that can outlive
     // the kill and hold the test runner's output pipe open.
     ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS,
-                               nullptr, nullptr, &startup, &process));
+                               nullptr, nullptr, &startup, &process))
+        << "run " << run << ", error " << GetLastError();
     // Killed only once it saves, however slowly a loaded machine starts it;
     // then at a moment of its own clock within its save loop.
     EXPECT_EQ(WaitForSingleObject(saving, 60000), WAIT_OBJECT_0) << "run " << run;
