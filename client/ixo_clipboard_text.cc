@@ -1,6 +1,6 @@
 #include "ixo_clipboard_text.h"
 
-#include "ixo_callback_fault_guard.h"
+#include "ixo_dispatched_calls.h"
 
 #include <cstdint>
 #include <cstring>
@@ -67,14 +67,14 @@ bool CopyPrivateTextToClipboard(HWND owner, const std::wstring& text, int clearA
   }
   CloseClipboard();
   g_privateSequence = GetClipboardSequenceNumber();
-  if (g_clearTimer) KillTimer(nullptr, g_clearTimer);
-  g_clearTimer = SetTimer(nullptr, 0, static_cast<UINT>(clearAfterMs), &ClearClipboardTimerProc);
+  if (g_clearTimer) ixo_win::KillDispatchedTimer(g_clearTimer);
+  g_clearTimer =
+      ixo_win::SetDispatchedTimer(static_cast<UINT>(clearAfterMs), &ClearClipboardTimerProc);
   return true;
 }
 
 void CALLBACK ClearClipboardTimerProc(HWND, UINT, UINT_PTR timer, DWORD) {
-  const ixo_win::CallbackFaultGuard guard("IxoClipboard clear timer");
-  KillTimer(nullptr, timer);
+  ixo_win::KillDispatchedTimer(timer);
   if (timer != g_clearTimer) return;
   g_clearTimer = 0;
   // Something copied since is the user's and stays.

@@ -863,6 +863,9 @@ LRESULT CALLBACK IxoCoordinator::ControlWndProc(HWND hwnd, UINT message, WPARAM 
       case kMsgMousePress:
         if (self) self->OnMousePress(reinterpret_cast<HWND>(wparam), lparam);
         return 0;
+      case kMsgShellEscape:
+        if (self) self->RunShellEscape(reinterpret_cast<HWND>(wparam));
+        return 0;
       default:
         break;
     }

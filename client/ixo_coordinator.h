@@ -68,6 +68,8 @@ enum ControlMessage : UINT {
   kMsgSideButton = WM_APP + 0x11,
   kMsgUsageStatsChanged = WM_APP + 0x12,
   kMsgArcMigrationCheck = WM_APP + 0x13,
+  // wParam: the shell window whose Escape key the keyboard hook took.
+  kMsgShellEscape = WM_APP + 0x14,
 };
 
 // Timers of the control window.
@@ -599,6 +601,9 @@ class IxoCoordinator final : public SidebarModelHost,
   ixo_framework::WindowId FocusedFindBrowser(HWND root) const override;
   bool FocusedWindowTakesKeys(HWND shell, bool flag) override;
   bool EscapeOnShellWindow(HWND shell) override;
+  // What the Escape key it took does: the popup, else the overlay, else the
+  // peeks of the shell window close.
+  void RunShellEscape(HWND shell);
 
   // --- CredentialServiceHost
   void NotifyCredentialAccess() override;

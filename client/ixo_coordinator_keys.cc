@@ -27,12 +27,30 @@ bool IxoCoordinator::FocusedWindowTakesKeys(HWND shell, bool /*flag*/) {
 }
 
 bool IxoCoordinator::EscapeOnShellWindow(HWND shell) {
+  // Asked from the keyboard hook: it learns now whether the key is used, and
+  // what closes closes from the control window's message, outside the hook.
+  bool used = false;
+  for (IxoHostedShell* hosted : shell_table_.All()) {
+    if (hosted->window_handle() == shell && (hosted->HasSidebarPopup() || hosted->HasOverlay())) {
+      used = true;
+    }
+  }
+  if (!used) used = services_->surfaces().HasPeekToDismiss(shell);
+  if (!used) return false;
+  if (!control_window_ ||
+      !PostMessageW(control_window_, kMsgShellEscape, reinterpret_cast<WPARAM>(shell), 0)) {
+    RunShellEscape(shell);
+  }
+  return true;
+}
+
+void IxoCoordinator::RunShellEscape(HWND shell) {
   // A copy: closing a popup may change the table.
   for (IxoHostedShell* hosted : shell_table_.All()) {
     if (hosted->window_handle() != shell) continue;
-    if (hosted->CloseSidebarPopup() || hosted->CloseOverlay()) return true;
+    if (hosted->CloseSidebarPopup() || hosted->CloseOverlay()) return;
   }
-  return services_->surfaces().DismissPeeksForShell(shell, nullptr, POINT{});
+  (void)services_->surfaces().DismissPeeksForShell(shell, nullptr, POINT{});
 }
 
 }  // namespace ixo_client

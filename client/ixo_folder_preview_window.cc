@@ -6,7 +6,7 @@
 #include <map>
 #include <utility>
 
-#include "ixo_callback_fault_guard.h"
+#include "ixo_dispatched_calls.h"
 #include "ixo_frame_style.h"
 #include "ixo_hit_rect_automation.h"
 #include "ixo_i18n.h"
@@ -120,7 +120,7 @@ FolderPreviewController::~FolderPreviewController() {
 
 void FolderPreviewController::StopTimer() {
   if (timerId_ == 0) return;
-  KillTimer(nullptr, timerId_);
+  ixo_win::KillDispatchedTimer(timerId_);
   TimerMap().erase(timerId_);
   timerId_ = 0;
 }
@@ -132,15 +132,14 @@ void FolderPreviewController::Request(const FolderPreviewRequest* request) {
   if (open_ && request->SameFolder(shown_)) return;
   pending_ = *request;
   pendingValid_ = true;
-  timerId_ = SetTimer(nullptr, 0, kShowDelayMs, &FolderPreviewController::TimerProc);
+  timerId_ = ixo_win::SetDispatchedTimer(kShowDelayMs, &FolderPreviewController::TimerProc);
   if (timerId_) TimerMap()[timerId_] = this;
 }
 
 void CALLBACK FolderPreviewController::TimerProc(HWND, UINT, UINT_PTR id, DWORD) {
-  const ixo_win::CallbackFaultGuard guard("IxoFolderPreview show timer");
   auto found = TimerMap().find(id);
   if (found == TimerMap().end()) {
-    KillTimer(nullptr, id);
+    ixo_win::KillDispatchedTimer(id);
     return;
   }
   FolderPreviewController* controller = found->second;

@@ -135,6 +135,9 @@ class IxoHostedShell {
   // False when nothing was open.
   virtual bool CloseSidebarPopup() = 0;
   virtual bool CloseOverlay() = 0;
+  // Whether those would close something now; they change nothing.
+  virtual bool HasSidebarPopup() const = 0;
+  virtual bool HasOverlay() const = 0;
   // A normal window showing an incognito Space whose engine window has
   // fewer than two tabs ends that Space and answers true; false otherwise.
   virtual bool CloseIncognitoIfLastTab() = 0;

@@ -34,7 +34,7 @@ constexpr int kSpareChunks = 4;
 // may hand it out again, so a write through a stale pointer has time to show.
 constexpr uintptr_t kFreedBit = 1;
 constexpr unsigned char kPoison = 0xDB;
-constexpr size_t kQuarantineBlocks = 8192;
+constexpr size_t kQuarantineBlocks = 65536;
 
 struct Pool;
 
@@ -45,7 +45,6 @@ struct Chunk {
   uint32_t live;      // blocks handed out (checked: quarantined ones too)
   uint32_t fresh;     // blocks from this index on were never handed out
   const Pool* pool;   // the pool that made it
-  bool checked;       // made while the checked mode was on
 };
 static_assert(sizeof(Chunk) <= kFirstBlockOffset);
 static_assert(kMemberBlockSize % alignof(void*) == 0);
@@ -159,6 +158,14 @@ void PutBack(Chunk* c, void* block, Chunk** release) {
 // (tests/common/ixo_checked_member_pool.cc); the product never does.
 void CheckMemberBlocksForTesting() {
   g_pool.lock.Acquire();
+  // Chunks made before: their free blocks become checked ones, so every block
+  // on a free list from now on is marked and poisoned. A full chunk has none.
+  for (Chunk* c = g_pool.open; c; c = c->next) {
+    for (void* block = c->free_blocks; block; block = *static_cast<void**>(block)) {
+      HeaderOf(block) |= kFreedBit;
+      memset(static_cast<char*>(block) + sizeof(void*), kPoison, kMemberBlockSize - sizeof(void*));
+    }
+  }
   g_pool.checked = true;
   g_pool.lock.Release();
 }
@@ -166,11 +173,9 @@ void CheckMemberBlocksForTesting() {
 void* AllocateMemberBlock() {
   g_pool.lock.Acquire();
   if (!g_pool.open) {
-    const bool checked = g_pool.checked;
     g_pool.lock.Release();
     Chunk* fresh = new (::operator new(kChunkSize)) Chunk{};
     fresh->pool = &g_pool;
-    fresh->checked = checked;
     g_pool.lock.Acquire();
     LinkOpen(fresh);
     ++g_pool.spare;
@@ -180,7 +185,7 @@ void* AllocateMemberBlock() {
   void* block = c->free_blocks;
   if (block) {
     void* next = *static_cast<void**>(block);
-    if (c->checked) {
+    if (g_pool.checked) {
       if (!(HeaderOf(block) & kFreedBit)) PoolFault("on the free list while in use", block);
       if (!PoisonIntact(block, sizeof(void*))) PoolFault("written after it was freed", block);
       if (next && (!IsBlockOf(c, next) || !(HeaderOf(next) & kFreedBit))) {
@@ -208,8 +213,6 @@ void FreeMemberBlock(void* block) noexcept {
   if (g_pool.checked) {
     if (c->pool != &g_pool) PoolFault("freed into another pool", block);
     if (!IsBlockOf(c, block)) PoolFault("freed but never handed out", block);
-  }
-  if (c->checked) {
     if (HeaderOf(block) & kFreedBit) PoolFault("freed twice", block);
     HeaderOf(block) |= kFreedBit;
     memset(block, kPoison, kMemberBlockSize);

@@ -61,7 +61,7 @@ bool IxoShellKeyCommandTargets::IsTabSwitcherModifier(int virtual_key) {
   return ::ixo_client::IsTabSwitcherModifier(virtual_key);
 }
 
-void IxoShellKeyCommandTargets::CloseTabSwitcher() { ::ixo_client::CloseTabSwitcher(); }
+void IxoShellKeyCommandTargets::CloseTabSwitcher() { CloseTabSwitcherSoon(); }
 
 bool IxoShellKeyCommandTargets::TabSwitcherHandleKeyDown(int virtual_key) {
   return CancelTabSwitcherOnEscape(virtual_key);

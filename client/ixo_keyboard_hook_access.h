@@ -24,7 +24,8 @@ class KeyboardHookHost {
   virtual ixo_framework::WindowId FocusedFindBrowser(HWND root) const = 0;
   // 3: the focus is in an engine window that wants the key (`flag` unused).
   virtual bool FocusedWindowTakesKeys(HWND shell, bool flag) = 0;
-  // 4: the shell window used the Escape key (closed a popup, overlay or peek).
+  // 4: the shell window takes the Escape key: a popup, overlay or peek of it
+  // closes from a message it posts.
   virtual bool EscapeOnShellWindow(HWND shell) = 0;
 };
 
@@ -35,13 +36,15 @@ class KeyCommandTargets {
   virtual bool IsTabSwitcherOpen() = 0;
   // A Ctrl key when the switcher opened with Ctrl, an Alt key when with Alt.
   virtual bool IsTabSwitcherModifier(int virtual_key) = 0;
+  // The work these ask for runs from a call they post: the hook decides at
+  // once whether it uses the key, and what that does follows outside it.
   virtual void CloseTabSwitcher() = 0;
-  // True when Escape cancelled and closed an open switcher.
+  // True when Escape cancels an open switcher.
   virtual bool TabSwitcherHandleKeyDown(int virtual_key) = 0;
   virtual bool ScreenshotWindowHasFocus() = 0;
-  // True when the Library overlay over that shell window was closed.
+  // True when the Library overlay over that shell window closes.
   virtual bool DismissLibraryOnEscape(HWND shell) = 0;
-  // True when the shell window's sidebar had a multi-selection to clear.
+  // True when the shell window's sidebar has a multi-selection to clear.
   virtual bool ClearSidebarSelection(HWND shell) = 0;
   // Has the window's application menu run the command once the key's message
   // arrives (PostAttributedAccelerator); `context` is the engine window a

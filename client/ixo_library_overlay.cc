@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ixo_dispatched_calls.h"
 #include "ixo_layered.h"
 #include "ixo_library_animations.h"
 #include "ixo_library_motion.h"
@@ -361,14 +362,30 @@ HWND LibraryOverlayViewHwnd(IxoShellWindow* shell) {
   return active->view()->Hwnd();
 }
 
-bool HandleLibraryEscape(IxoShellWindow* shell) {
+namespace {
+
+LibraryOverlay* LibraryTakingEscape(IxoShellWindow* shell) {
   LibraryOverlay* active = ActiveSlot();
-  if (!active || active->shell() != shell || active->closing()) return false;
+  if (!active || !shell || active->shell() != shell || active->closing()) return nullptr;
   // A menu of the Library closes first.
-  if (ModalLoopDepth() > 0) return false;
-  if (HWND menu = FindWindowW(L"#32768", nullptr); menu && IsWindowVisible(menu)) return false;
-  if (!active->view()) return false;
-  active->view()->HandleEscape();
+  if (ModalLoopDepth() > 0) return nullptr;
+  if (HWND menu = FindWindowW(L"#32768", nullptr); menu && IsWindowVisible(menu)) return nullptr;
+  return active->view() ? active : nullptr;
+}
+
+}  // namespace
+
+bool HandleLibraryEscape(IxoShellWindow* shell) {
+  if (!LibraryTakingEscape(shell)) return false;
+  // Asked from the keyboard hook: the Library closes once the posted call
+  // runs, outside the hook, and is looked up again then.
+  const HWND window = shell->window_handle();
+  auto close = [window] {
+    if (LibraryOverlay* active = LibraryTakingEscape(IxoShellWindow::FromHwnd(window))) {
+      active->view()->HandleEscape();
+    }
+  };
+  if (!ixo_win::PostDispatchedCall(close)) close();
   return true;
 }
 

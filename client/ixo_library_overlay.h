@@ -118,6 +118,8 @@ void RefreshLibraryForShell(IxoShellWindow* shell);
 void LayoutLibraryOverlay(IxoShellWindow* shell);
 void RaiseLibraryOverlay(IxoShellWindow* shell);
 HWND LibraryOverlayViewHwnd(IxoShellWindow* shell);
+// True when the Library over `shell` takes the Escape key; it closes once
+// the call posted for it runs.
 bool HandleLibraryEscape(IxoShellWindow* shell);
 bool FocusLibrarySearch(IxoShellWindow* shell);
 

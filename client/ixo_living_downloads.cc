@@ -1,7 +1,7 @@
 #include "ixo_living_downloads.h"
 
-#include "ixo_callback_fault_guard.h"
 #include "ixo_clipboard_text.h"
+#include "ixo_dispatched_calls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,7 +87,7 @@ IxoLivingDownloads::IxoLivingDownloads(HWND owner, ixo_framework::IxoFramework* 
 
 IxoLivingDownloads::~IxoLivingDownloads() {
   if (timer_) {
-    ::KillTimer(nullptr, timer_);
+    ixo_win::KillDispatchedTimer(timer_);
     LivingDownloadTimers().erase(timer_);
     timer_ = 0;
   }
@@ -290,17 +290,16 @@ void IxoLivingDownloads::Layout() {
 void IxoLivingDownloads::SyncTimer() {
   const bool needed = !entries_.empty() || !retired_.empty();
   if (needed && timer_ == 0) {
-    timer_ = ::SetTimer(nullptr, 0, kTickMs, &IxoLivingDownloads::TimerProc);
+    timer_ = ixo_win::SetDispatchedTimer(kTickMs, &IxoLivingDownloads::TimerProc);
     if (timer_) LivingDownloadTimers()[timer_] = this;
   } else if (!needed && timer_ != 0) {
-    ::KillTimer(nullptr, timer_);
+    ixo_win::KillDispatchedTimer(timer_);
     LivingDownloadTimers().erase(timer_);
     timer_ = 0;
   }
 }
 
 void CALLBACK IxoLivingDownloads::TimerProc(HWND, UINT, UINT_PTR id, DWORD) {
-  const ixo_win::CallbackFaultGuard guard("IxoLivingDownloads tick timer");
   auto& timers = LivingDownloadTimers();
   auto found = timers.find(id);
   if (found != timers.end()) found->second->Tick();

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "ixo_callback_fault_guard.h"
+#include "ixo_dispatched_calls.h"
 #include "ixo_json_reader.h"
 #include "ixo_surface_json.h"
 #include "ixo_text_conversion.h"
@@ -133,7 +133,6 @@ IxoMediaCard::~IxoMediaCard() {
 }
 
 void CALLBACK IxoMediaCard::TimerProc(HWND, UINT, UINT_PTR id, DWORD) noexcept {
-  const ixo_win::CallbackFaultGuard guard("IxoMediaCard timer");
   try {
     auto& registry = TimerRegistry();
     auto it = registry.find(id);
@@ -145,7 +144,7 @@ void CALLBACK IxoMediaCard::TimerProc(HWND, UINT, UINT_PTR id, DWORD) noexcept {
 
 void IxoMediaCard::StartTimer(Timer timer, UINT ms) {
   StopTimer(timer);
-  const UINT_PTR id = SetTimer(nullptr, 0, ms, &IxoMediaCard::TimerProc);
+  const UINT_PTR id = ixo_win::SetDispatchedTimer(ms, &IxoMediaCard::TimerProc);
   if (!id) return;
   timers_[static_cast<int>(timer)] = id;
   TimerRegistry()[id] = TimerEntry{this, timer};
@@ -154,7 +153,7 @@ void IxoMediaCard::StartTimer(Timer timer, UINT ms) {
 void IxoMediaCard::StopTimer(Timer timer) {
   UINT_PTR& id = timers_[static_cast<int>(timer)];
   if (!id) return;
-  KillTimer(nullptr, id);
+  ixo_win::KillDispatchedTimer(id);
   TimerRegistry().erase(id);
   id = 0;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "ixo_callback_fault_guard.h"
+#include "ixo_dispatched_calls.h"
 #include "ixo_i18n.h"
 #include "ixo_json_writer.h"
 #include "ixo_local_store.h"
@@ -200,7 +200,7 @@ IxoNotificationCards::IxoNotificationCards(NotificationCardCallbacks callbacks, 
 }
 
 IxoNotificationCards::~IxoNotificationCards() {
-  if (expiry_timer_) KillTimer(nullptr, std::exchange(expiry_timer_, 0));
+  if (expiry_timer_) ixo_win::KillDispatchedTimer(std::exchange(expiry_timer_, 0));
   window_.reset();
   cards_.clear();
   if (CurrentCardsSlot() == this) CurrentCardsSlot() = nullptr;
@@ -322,21 +322,20 @@ void IxoNotificationCards::Refresh(bool reanchor) {
 }
 
 void IxoNotificationCards::ArmExpiryTimer() {
-  if (expiry_timer_) KillTimer(nullptr, std::exchange(expiry_timer_, 0));
+  if (expiry_timer_) ixo_win::KillDispatchedTimer(std::exchange(expiry_timer_, 0));
   if (cards_.empty()) return;
   uint64_t earliest = cards_.front().expiresAt;
   for (const NotificationCard& card : cards_) earliest = std::min(earliest, card.expiresAt);
   const uint64_t now = Now();
   const uint64_t delay =
       earliest > now ? std::min<uint64_t>(earliest - now, 2'147'483'647ull) : 10;
-  expiry_timer_ = SetTimer(nullptr, 0, static_cast<UINT>(delay), OnExpiryTimer);
+  expiry_timer_ = ixo_win::SetDispatchedTimer(static_cast<UINT>(delay), OnExpiryTimer);
 }
 
 void CALLBACK IxoNotificationCards::OnExpiryTimer(HWND, UINT, UINT_PTR id, DWORD) {
-  const ixo_win::CallbackFaultGuard guard("IxoNotificationCards expiry timer");
+  ixo_win::KillDispatchedTimer(id);
   IxoNotificationCards* cards = CurrentCardsSlot();
   if (!cards || id == 0 || id != cards->expiry_timer_) return;
-  KillTimer(nullptr, id);
   cards->expiry_timer_ = 0;
   cards->ExpireDue();
 }

@@ -59,6 +59,13 @@ void IxoShellWindow::ReselectAfterTabClose(ixo_framework::WindowId window) {
 
 bool IxoShellWindow::CloseSidebarPopup() { return hosts_ && hosts_->CloseOpenSidebarPopup(); }
 
+bool IxoShellWindow::HasSidebarPopup() const { return hosts_ && hosts_->HasOpenSidebarPopup(); }
+
+bool IxoShellWindow::HasOverlay() const {
+  const IxoGroupOverview* open = OpenGroupOverview();
+  return open && open->shell() == this;
+}
+
 bool IxoShellWindow::CloseOverlay() {
   const IxoGroupOverview* open = OpenGroupOverview();
   if (!open || open->shell() != this) return false;

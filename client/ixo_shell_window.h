@@ -110,7 +110,8 @@ class IxoShellWindow final : public IxoHostedShell,
   static IxoShellWindow* FromHwnd(HWND window);
   // The keyboard focus goes back to the page shown (a closing layer over it).
   bool FocusActiveContent() { return FocusPageZone(); }
-  // The sidebar drops its multi-selection; true when something was selected.
+  // True when the sidebar has a multi-selection; it drops it once the call
+  // posted for it runs (the keyboard hook asks).
   bool ClearSidebarSelection();
 
   HWND window_handle() const override;
@@ -174,6 +175,8 @@ class IxoShellWindow final : public IxoHostedShell,
   std::string PreviousSpaceId() const override { return host_.previous_space(); }
   bool CloseSidebarPopup() override;
   bool CloseOverlay() override;
+  bool HasSidebarPopup() const override;
+  bool HasOverlay() const override;
   bool CloseIncognitoIfLastTab() override;
   // Offers to close the incognito Space this (ordinary) window shows.
   void CloseCurrentIncognitoSpace();

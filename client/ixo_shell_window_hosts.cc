@@ -700,6 +700,10 @@ bool IxoShellWindowHosts::CloseOpenSidebarPopup() {
   return closed;
 }
 
+bool IxoShellWindowHosts::HasOpenSidebarPopup() const {
+  return (folderPreview_ && folderPreview_->IsOpen()) || (floating_.window() && floating_.revealed());
+}
+
 POINT IxoShellWindowHosts::ClientPointToScreen(POINT client) {
   HWND from = floatingNesting_ > 0 && floating_.window() ? floating_.window() : hwnd_;
   if (from) ClientToScreen(from, &client);

@@ -124,6 +124,8 @@ class IxoShellWindowHosts final {
   bool CancelSidebarDrag() { return view_ && view_->CancelDrag(); }
   // Escape: lets a revealed floating sidebar go; false when none showed.
   bool DismissFloatingSidebar() { return floating_.Dismiss(); }
+  // Whether CloseOpenSidebarPopup would close something now.
+  bool HasOpenSidebarPopup() const;
   void SetSidebarView(std::unique_ptr<IxoSidebarViewAccess> view) { view_ = std::move(view); }
   IxoSidebarViewAccess* sidebar_view() { return view_.get(); }
   void UpdateHover(POINT client);

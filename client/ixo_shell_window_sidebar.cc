@@ -1,5 +1,6 @@
 // The shell window's sidebar view, built over the coordinator's sidebar model
 // host, and the incognito Space that its last tab's close ends.
+#include "ixo_dispatched_calls.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_incognito_close.h"
 #include "ixo_shell_window.h"
@@ -34,7 +35,16 @@ void IxoShellWindow::RefreshSidebarView() {
 
 bool IxoShellWindow::ClearSidebarSelection() {
   IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
-  return view && view->ClearMultiSelection();
+  if (!view || !view->MultiSelection().any) return false;
+  // Asked from the keyboard hook: the rows repaint once the posted call runs.
+  const HWND window = hwnd_;
+  auto clear = [window] {
+    IxoShellWindow* shell = IxoShellWindow::FromHwnd(window);
+    IxoSidebarViewAccess* view = shell && shell->hosts_ ? shell->hosts_->sidebar_view() : nullptr;
+    if (view) (void)view->ClearMultiSelection();
+  };
+  if (!ixo_win::PostDispatchedCall(clear)) clear();
+  return true;
 }
 
 base::ListValue IxoShellWindow::SidebarRowsJson() const {

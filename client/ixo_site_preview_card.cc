@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "ixo_callback_fault_guard.h"
+#include "ixo_dispatched_calls.h"
 #include "ixo_frame_style.h"
 #include "ixo_hit_rect_automation.h"
 #include "ixo_i18n.h"
@@ -107,7 +107,7 @@ IxoSitePreview::~IxoSitePreview() {
 
 void IxoSitePreview::CancelHoverTimer() {
   if (hoverTimerId_ == 0) return;
-  KillTimer(nullptr, hoverTimerId_);
+  ixo_win::KillDispatchedTimer(hoverTimerId_);
   HoverTimerMap().erase(hoverTimerId_);
   hoverTimerId_ = 0;
 }
@@ -129,7 +129,7 @@ void IxoSitePreview::SetHoverTarget(const SitePreviewRequest* target, uint64_t n
   const uint64_t now = GetTickCount64();
   UINT delay = card_ || now < quickReopenUntil_ ? 1 : kHoverDelayMs;
   if (notBefore > now) delay = std::max<UINT>(delay, static_cast<UINT>(notBefore - now));
-  hoverTimerId_ = SetTimer(nullptr, 0, delay, &IxoSitePreview::HoverTimerProc);
+  hoverTimerId_ = ixo_win::SetDispatchedTimer(delay, &IxoSitePreview::HoverTimerProc);
   if (hoverTimerId_) HoverTimerMap()[hoverTimerId_] = this;
 }
 
@@ -139,10 +139,9 @@ bool IxoSitePreview::IsTargetActive(const SitePreviewRequest& target) const {
 }
 
 void CALLBACK IxoSitePreview::HoverTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
-  const ixo_win::CallbackFaultGuard guard("IxoSitePreview hover timer");
   auto found = HoverTimerMap().find(id);
   if (found == HoverTimerMap().end()) {
-    KillTimer(nullptr, id);
+    ixo_win::KillDispatchedTimer(id);
     return;
   }
   IxoSitePreview* controller = found->second;

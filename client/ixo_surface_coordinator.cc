@@ -257,6 +257,16 @@ bool IxoSurfaceCoordinator::DismissPeeksForShell(HWND shell_root, HWND pressed,
   return !ids.empty();
 }
 
+bool IxoSurfaceCoordinator::HasPeekToDismiss(HWND shell_root) const {
+  if (!shell_root) return false;
+  for (const auto& [id, surface] : surfaces_) {
+    if (surface->Kind() != SidebarSurface::kPeek) continue;
+    HWND own = surface->Hwnd();
+    if (own && GetAncestor(own, GA_ROOT) == shell_root && IsWindowVisible(own)) return true;
+  }
+  return false;
+}
+
 void IxoSurfaceCoordinator::ActivatePaneUnderPress(HWND pressed) {
   if (!pressed || !framework_) return;
   IxoSurface* hit = nullptr;

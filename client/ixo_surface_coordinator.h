@@ -120,6 +120,7 @@ class IxoSurfaceCoordinator {
 
   // True when at least one peek of that shell was collected for closing.
   bool DismissPeeksForShell(HWND shell_root, HWND pressed, const POINT* point);
+  bool HasPeekToDismiss(HWND shell_root) const;
   void ActivatePaneUnderPress(HWND pressed);
   void FocusSidecarUnderPress(HWND pressed);
   bool PeekTakesSideButton(HWND pressed, POINT point) const;

@@ -56,6 +56,8 @@ class IxoSurfaceCoordinatorService {
   virtual void RunDeferredCloses() = 0;
   // True when it closed at least one peek of that shell window.
   virtual bool DismissPeeksForShell(HWND root, HWND window, POINT point) = 0;
+  // True when that shell window shows a peek the Escape key would close.
+  virtual bool HasPeekToDismiss(HWND root) const = 0;
   virtual void ActivatePaneUnderPress(HWND window) = 0;
   virtual void FocusSidecarUnderPress(HWND window) = 0;
   virtual void OnReaderArticle(int64_t id, const std::string& json) = 0;

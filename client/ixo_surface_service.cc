@@ -90,6 +90,10 @@ bool IxoSurfaceService::DismissPeeksForShell(HWND root, HWND window, POINT point
                 : core_->DismissPeeksForShell(root, nullptr, nullptr);
 }
 
+bool IxoSurfaceService::HasPeekToDismiss(HWND root) const {
+  return core_ && core_->HasPeekToDismiss(root);
+}
+
 void IxoSurfaceService::ActivatePaneUnderPress(HWND window) {
   if (core_) core_->ActivatePaneUnderPress(window);
 }

@@ -44,6 +44,7 @@ class IxoSurfaceService final : public IxoSurfaceCoordinatorService,
   void RefreshTabSurface(int32_t tab) override;
   void RunDeferredCloses() override;
   bool DismissPeeksForShell(HWND root, HWND window, POINT point) override;
+  bool HasPeekToDismiss(HWND root) const override;
   void ActivatePaneUnderPress(HWND window) override;
   void FocusSidecarUnderPress(HWND window) override;
   void OnReaderArticle(int64_t id, const std::string& json) override;

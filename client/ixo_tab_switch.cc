@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ixo_callback_fault_guard.h"
+#include "ixo_dispatched_calls.h"
 #include "ixo_shapes.h"
 #include "ixo_shell_window.h"
 #include "ixo_text_conversion.h"
@@ -28,6 +28,7 @@ constexpr char kAgentSpacePrefix[] = "agentspace-";
 
 std::unique_ptr<IxoTabSwitch> g_switcher;
 UINT_PTR g_closeTimer = 0;
+void (*g_commitHookForTesting)() = nullptr;
 
 // The title a tile shows: the page's, else its address, else the text the
 // engine keeps for the tab.
@@ -50,13 +51,12 @@ void CopyPixels(const uint32_t* pixels, int32_t width, int32_t height, std::vect
 }
 
 void StopDeferredClose() {
-  if (g_closeTimer != 0) KillTimer(nullptr, g_closeTimer);
+  if (g_closeTimer != 0) ixo_win::KillDispatchedTimer(g_closeTimer);
   g_closeTimer = 0;
 }
 
 void CALLBACK TabSwitchCloseProc(HWND, UINT, UINT_PTR id, DWORD) {
-  const ixo_win::CallbackFaultGuard guard("IxoTabSwitch close timer");
-  KillTimer(nullptr, id);
+  ixo_win::KillDispatchedTimer(id);
   g_closeTimer = 0;
   if (!g_switcher) return;
   if (g_switcher->commit_on_close()) {
@@ -258,7 +258,7 @@ void IxoTabSwitch::Finish(bool commit) {
   poll_.Stop();
   showDelay_.Stop();
   if (Hwnd()) ShowWindow(Hwnd(), SW_HIDE);
-  if (g_closeTimer == 0) g_closeTimer = ::SetTimer(nullptr, 0, 0, &TabSwitchCloseProc);
+  if (g_closeTimer == 0) g_closeTimer = ixo_win::SetDispatchedTimer(0, &TabSwitchCloseProc);
 }
 
 void IxoTabSwitch::OnTimerFired(UINT_PTR id) {
@@ -298,6 +298,7 @@ LRESULT IxoTabSwitch::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool
 void IxoTabSwitch::ResolvePalette(IxoPalette* out) { *out = shell_->CurrentPalette(); }
 
 void IxoTabSwitch::Commit() {
+  if (g_commitHookForTesting) g_commitHookForTesting();
   if (selected_ < 0 || selected_ >= static_cast<int32_t>(tiles_.size())) return;
   const TabSwitchTile tile = tiles_[selected_];
   ixo_framework::WindowId window = tile.windowId;
@@ -389,8 +390,14 @@ void CloseTabSwitcher() {
 
 bool CancelTabSwitcherOnEscape(int virtualKey) {
   if (virtualKey != VK_ESCAPE || !IsTabSwitcherHolding()) return false;
-  CloseTabSwitcher();
+  // Asked from the keyboard hook: the switcher closes once the posted call
+  // runs, before the next key arrives.
+  CloseTabSwitcherSoon();
   return true;
+}
+
+void CloseTabSwitcherSoon() {
+  if (!ixo_win::PostDispatchedCall(&CloseTabSwitcher)) CloseTabSwitcher();
 }
 
 bool IsTabSwitcherHolding() { return g_switcher && !g_switcher->closing(); }
@@ -416,5 +423,7 @@ void CloseTabSwitcherFor(IxoShellWindow* shell) {
 }
 
 IxoTabSwitch* OpenTabSwitcher() { return g_switcher.get(); }
+
+void SetTabSwitcherCommitHookForTesting(void (*hook)()) { g_commitHookForTesting = hook; }
 
 }  // namespace ixo_client

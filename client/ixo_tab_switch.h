@@ -132,7 +132,10 @@ void ShowTabSwitcher(IxoShellWindow* shell, int direction, uint32_t mask);
 void CommitTabSwitcher();
 // Closes without switching.
 void CloseTabSwitcher();
-// Escape closes a holding switcher; true when the key was used.
+// The same from a posted call, for a caller inside a hook procedure.
+void CloseTabSwitcherSoon();
+// Escape closes a holding switcher (from a posted call); true when the key
+// was used.
 bool CancelTabSwitcherOnEscape(int virtualKey);
 bool IsTabSwitcherHolding();
 // Whether releasing the key ends the holding switcher.
@@ -140,5 +143,7 @@ bool IsTabSwitcherModifier(int virtualKey);
 void CloseTabSwitcherFor(IxoShellWindow* shell);
 // The open switcher; null when none.
 IxoTabSwitch* OpenTabSwitcher();
+// Runs `hook` as each commit begins; null removes it.
+void SetTabSwitcherCommitHookForTesting(void (*hook)());
 
 }  // namespace ixo_client

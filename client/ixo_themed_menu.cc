@@ -1,6 +1,7 @@
 #include "ixo_themed_menu.h"
 
 #include "ixo_callback_fault_guard.h"
+#include "ixo_dispatched_calls.h"
 #include "ixo_card_flight.h"
 #include "ixo_frame_clock.h"
 #include "ixo_frame_style.h"
@@ -304,7 +305,8 @@ LRESULT CALLBACK MenuInitHook(int code, WPARAM wparam, LPARAM lparam) noexcept {
           const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lparam);
           if (call && call->message == WM_WINDOWPOSCHANGED && IsMenuWindow(call->hwnd)) {
             // Wine hands the placement hook a copy of the move: a menu that did not
-            // land where it belongs is moved there once it has.
+            // land where it belongs is moved there once it has, from a posted call
+            // the menu loop dispatches rather than inside this hook.
             RECT now{};
             POINT wanted{};
             if (GetWindowRect(call->hwnd, &now) &&
@@ -312,8 +314,15 @@ LRESULT CALLBACK MenuInitHook(int code, WPARAM wparam, LPARAM lparam) noexcept {
                                    SIZE{now.right - now.left, now.bottom - now.top}, false,
                                    &wanted) &&
                 (wanted.x != now.left || wanted.y != now.top)) {
-              SetWindowPos(call->hwnd, nullptr, wanted.x, wanted.y, 0, 0,
-                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+              const HWND window = call->hwnd;
+              auto move = [window, wanted] {
+                RECT at{};
+                if (!IsWindow(window) || !GetWindowRect(window, &at)) return;
+                if (at.left == wanted.x && at.top == wanted.y) return;
+                SetWindowPos(window, nullptr, wanted.x, wanted.y, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+              };
+              if (!ixo_win::PostDispatchedCall(move)) move();
             }
           }
           if (call && call->message == WM_INITMENUPOPUP) {

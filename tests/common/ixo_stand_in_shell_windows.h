@@ -83,6 +83,8 @@ class IxoStandInShellWindow final : public IxoHostedShell {
   std::string PreviousSpaceId() const override { return previous_space_; }
   bool CloseSidebarPopup() override { return false; }
   bool CloseOverlay() override { return false; }
+  bool HasSidebarPopup() const override { return false; }
+  bool HasOverlay() const override { return false; }
   bool CloseIncognitoIfLastTab() override;
 
   int model_invalidations() const { return model_invalidations_; }

@@ -70,6 +70,7 @@ class RecordingServices final : public IxoNeighbourServices {
   bool peek = false;
   bool peek_takes = false;
   bool close_on_dismiss = false;
+  bool peek_to_dismiss = false;  // a peek the Escape key would close
   // What the components were handed.
   UrlRuleRouterHost* router_host = nullptr;
   IxoEngineProfilesService::Host* profiles_host = nullptr;
@@ -382,6 +383,7 @@ class RecordingServices final : public IxoNeighbourServices {
       if (r.close_on_dismiss) DestroyWindow(window);
       return false;
     }
+    bool HasPeekToDismiss(HWND) const override { return r.peek_to_dismiss; }
     void ActivatePaneUnderPress(HWND) override { r.Step("activate-pane"); }
     void FocusSidecarUnderPress(HWND) override { r.Step("focus-sidecar"); }
     void OnReaderArticle(int64_t, const std::string&) override {}
@@ -1246,6 +1248,8 @@ class TestShell : public IxoHostedShell {
     calls.push_back("close overlay");
     return std::exchange(overlay_open, false);
   }
+  bool HasSidebarPopup() const override { return popup_open; }
+  bool HasOverlay() const override { return overlay_open; }
   bool CloseIncognitoIfLastTab() override { return ends_incognito_on_close; }
 
   // The model.

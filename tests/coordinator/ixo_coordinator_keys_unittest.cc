@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_screen_capture.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_fixture.h"
 #include "ixo_keyboard_hook.h"
@@ -83,18 +84,32 @@ TEST_F(IxoCoordinatorKeysTest, OnlyAFocusedEngineWindowThatWantsTheKeyTakesIt) {
   EXPECT_FALSE(host().FocusedWindowTakesKeys(shell_window_, false)) << "no engine window";
 }
 
-TEST_F(IxoCoordinatorKeysTest, EscapeClosesThePopupThenTheOverlayThenAsksThePeeks) {
+// The hook learns at once whether the shell window takes the Escape key;
+// what it closes closes from the control window's message, outside the hook:
+// the popup, else the overlay, else the window's peeks.
+TEST_F(IxoCoordinatorKeysTest, EscapeClosesThePopupThenTheOverlayThenThePeeksAfterTheHook) {
   Ready();
   shell_->popup_open = true;
   shell_->overlay_open = true;
   EXPECT_TRUE(host().EscapeOnShellWindow(shell_window_));
+  EXPECT_TRUE(shell_->calls.empty()) << "closed inside the hook";
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return !shell_->calls.empty(); }, 10000));
   EXPECT_EQ(shell_->calls, std::vector<std::string>{"close popup"});
   EXPECT_TRUE(host().EscapeOnShellWindow(shell_window_));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return shell_->calls.size() >= 3; }, 10000));
   EXPECT_EQ(shell_->calls,
             (std::vector<std::string>{"close popup", "close popup", "close overlay"}));
   EXPECT_TRUE(services_->steps.empty());
+  // Nothing open: the key goes on and nothing is asked to close.
   EXPECT_FALSE(host().EscapeOnShellWindow(shell_window_));
+  services_->peek_to_dismiss = true;
+  EXPECT_TRUE(host().EscapeOnShellWindow(shell_window_));
+  EXPECT_TRUE(services_->steps.empty()) << "dismissed inside the hook";
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return !services_->steps.empty(); }, 10000));
   EXPECT_EQ(services_->steps, std::vector<std::string>{"dismiss-peeks 0,0"});
+  // The peeks were asked only after the popup and the overlay had nothing.
+  EXPECT_EQ(shell_->calls, (std::vector<std::string>{"close popup", "close popup", "close overlay",
+                                                     "close popup", "close overlay"}));
 }
 
 TEST_F(IxoCoordinatorKeysTest, PageMenuCommandsGoToTheKeyboardHook) {

@@ -4,6 +4,7 @@
 // cancelled by Escape or another window in front.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -258,6 +259,41 @@ TEST_F(IxoCoordinatorTabSwitchTest, EscapeWhileHeldCancelsWithoutSwitching) {
   ASSERT_TRUE(ixo_test::RunXdotool(L"keyup ctrl"));
   ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(ActiveTab(window_), tabs[1]) << "nothing switched";
+}
+
+// The keyboard hook learns at once that Escape is taken; the switcher closes
+// from the call it posts, once the hook has returned, and nothing switches.
+TEST_F(IxoCoordinatorTabSwitchTest, EscapeIsTakenAtOnceAndTheSwitcherClosesAfterTheHook) {
+  const std::vector<TabId> tabs = VisitTabs(window_, {"https://two.example/"});
+  ShowTabSwitcher(shell_, 1, kTabSwitchCtrl);
+  ASSERT_TRUE(IsTabSwitcherHolding());
+  EXPECT_FALSE(CancelTabSwitcherOnEscape(VK_TAB));
+  EXPECT_TRUE(CancelTabSwitcherOnEscape(VK_ESCAPE));
+  EXPECT_NE(OpenTabSwitcher(), nullptr) << "closed inside the hook";
+  ASSERT_TRUE(PumpUntil([] { return !OpenTabSwitcher(); }, 10000));
+  EXPECT_EQ(ActiveTab(window_), tabs[1]) << "nothing switched";
+}
+
+using IxoCoordinatorTabSwitchDeathTest = IxoCoordinatorTabSwitchTest;
+
+// Read at run time, so the compiler cannot see the write below is wrong.
+int* volatile g_nowhere = nullptr;
+
+// The switch runs in ordinary message dispatch: a fault in it ends the
+// program as any unhandled fault does, where a timer callback would carry on
+// past it with the switch half done.
+TEST_F(IxoCoordinatorTabSwitchDeathTest, AFaultWhileSwitchingEndsTheProgram) {
+  (void)VisitTabs(window_, {"https://two.example/"});
+  EXPECT_EXIT(
+      {
+        SetTabSwitcherCommitHookForTesting([] { *g_nowhere = 1; });
+        // Held with a Ctrl key that is not down: it switches once its show
+        // delay has passed.
+        ShowTabSwitcher(shell_, 1, kTabSwitchCtrl);
+        PumpUntil([] { return !OpenTabSwitcher(); }, 10000);
+        std::exit(OpenTabSwitcher() ? 4 : 3);
+      },
+      testing::ExitedWithCode(static_cast<int>(STATUS_ACCESS_VIOLATION)), "");
 }
 
 TEST_F(IxoCoordinatorTabSwitchTest, AnotherWindowInFrontCancelsWithoutSwitching) {

@@ -607,9 +607,24 @@ TEST(IxoJsonValueDeathTest, TheCheckedPoolEndsTheProcessOnABlockItDoesNotOwn) {
          // Blocks freed after it push it out of the quarantine, where its
          // poison is read.
          std::vector<void*> more;
+         for (int i = 0; i < 70000; ++i) more.push_back(AllocateMemberBlock());
+         for (void* b : more) FreeMemberBlock(b);
+         for (int i = 0; i < 70000; ++i) more[i] = AllocateMemberBlock();
+       },
+       "written after it was freed"},
+      {"a write through a pointer kept while tens of thousands of blocks come and go",
+       [] {
+         void* block = AllocateMemberBlock();
+         FreeMemberBlock(block);
+         std::vector<void*> more;
          for (int i = 0; i < 20000; ++i) more.push_back(AllocateMemberBlock());
          for (void* b : more) FreeMemberBlock(b);
          for (int i = 0; i < 20000; ++i) more[i] = AllocateMemberBlock();
+         // Had the block been handed out again among these, the write would
+         // land in a live block and the free below would cover it.
+         static_cast<char*>(block)[40] = 'x';
+         for (void* b : more) FreeMemberBlock(b);
+         for (int i = 0; i < 70000; ++i) FreeMemberBlock(AllocateMemberBlock());
        },
        "written after it was freed"},
   };

@@ -105,6 +105,8 @@ class RouterShell final : public IxoHostedShell {
   std::string PreviousSpaceId() const override { return std::string(); }
   bool CloseSidebarPopup() override { return false; }
   bool CloseOverlay() override { return false; }
+  bool HasSidebarPopup() const override { return false; }
+  bool HasOverlay() const override { return false; }
   bool CloseIncognitoIfLastTab() override { return false; }
   std::string LastUserSpaceId() const override { return std::string(); }
   void AttachSpaceBrowser(const std::string&, ixo_framework::WindowId, HWND) override {}
