@@ -37,7 +37,7 @@ void IxoCoordinatorSettingsHost::OnCoordinatorEvent(uint32_t event) {
 }
 
 IxoSyncKeyService* IxoCoordinatorSettingsHost::SyncKeyService() {
-  return coordinator_.SyncKeyService();
+  return coordinator_.sync().key_service();
 }
 
 void IxoCoordinatorSettingsHost::OpenSyncSetup(HWND owner) { coordinator_.OpenSyncSetup(owner); }
