@@ -8,7 +8,8 @@
 // and nlohmann/json (documents freed, output left in each one's own buffer)
 // with Ixo's rates as ratios of theirs. Exits with 1 when a text is refused or
 // a round trip does not reproduce the value.
-// Run: wine out/x64/bench/ixo_json_bench.exe [document] [runs]
+// Run: wine out/x64/bench/ixo_json_bench.exe [document] [runs] [read|write]
+// With read or write only Ixo's side of that is run, for a profiler.
 #include "ixo_json_reader.h"
 #include "ixo_json_value.h"
 #include "ixo_json_writer.h"
@@ -413,6 +414,8 @@ std::string WideDocument() {
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 int g_runs = 7;
+// "read" or "write": only Ixo's runs of that, nothing else timed or printed.
+std::string g_profile;
 
 // The best run: the machine is shared, and slower runs measure the neighbours.
 double Best(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
@@ -528,7 +531,22 @@ bool MeasureIxo(const char* name, const std::string& text, const Value& document
   return true;
 }
 
+bool Profile(const std::string& text) {
+  std::optional<Value> document = ixo_client::ParseJson(text, 0, ixo_client::kJsonDepthLimit);
+  if (!document) return false;
+  for (int i = 0; i < g_runs; ++i) {
+    if (g_profile == "read") {
+      if (!ixo_client::ParseJson(text, 0, ixo_client::kJsonDepthLimit)) return false;
+    } else {
+      std::string out;
+      if (!ixo_client::WriteJson(*document, &out)) return false;
+    }
+  }
+  return true;
+}
+
 bool Measure(const char* name, const std::string& text) {
+  if (!g_profile.empty()) return Profile(text);
   const double mb = static_cast<double>(text.size()) / 1e6;
   std::optional<Value> document = ixo_client::ParseJson(text, 0, ixo_client::kJsonDepthLimit);
   if (!document) {
@@ -596,6 +614,7 @@ int main(int argc, char** argv) {
   // [document] [runs]: one document only, and fewer or more runs of each.
   const std::string only = argc > 1 ? argv[1] : "";
   if (argc > 2) g_runs = std::max(1, std::atoi(argv[2]));
+  if (argc > 3) g_profile = argv[3];
   struct Document {
     const char* name;
     std::string (*make)();

@@ -278,7 +278,7 @@ int main() {
   // The sidebar holds the tab and bookmark rows in the balanced layout; the
   // comfortable one lays the tabs across the top and shows the bookmarks bar.
   for (int mode : {kIxoShellLayoutBalanced, kIxoShellLayoutComfortable}) {
-    coordinator.shell_preferences_host().SetLayoutMode(mode);
+    coordinator.settings_controller().shell_preferences().SetLayoutMode(mode);
     coordinator.window_cache().Refresh(&engine, window);
     shell->InvalidateModel();
     PumpFor(500);

@@ -187,24 +187,8 @@ bool PictureLayer::Present(const DibCanvas& canvas) {
 }
 
 void PictureLayer::PaintShaped(HDC dc) {
-  if (picture_.empty() || shaped_width_ <= 0 || shaped_height_ <= 0) return;
-  std::vector<uint32_t> opaque(picture_.size());
-  for (size_t i = 0; i < picture_.size(); ++i) {
-    const uint32_t p = picture_[i];
-    const uint32_t a = p >> 24;
-    if (a == 0) continue;
-    const auto un = [a](uint32_t c) { return std::min<uint32_t>(255, c * 255 / a); };
-    opaque[i] = un(p & 0xFF) | un((p >> 8) & 0xFF) << 8 | un((p >> 16) & 0xFF) << 16;
-  }
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = shaped_width_;
-  info.bmiHeader.biHeight = -shaped_height_;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  SetDIBitsToDevice(dc, 0, 0, shaped_width_, shaped_height_, 0, 0, 0, shaped_height_,
-                    opaque.data(), &info, DIB_RGB_COLORS);
+  if (shaped_width_ <= 0 || shaped_height_ <= 0) return;
+  PaintPictureOpaque(dc, picture_, shaped_width_, shaped_height_);
 }
 
 void RingLayer::OnLayeredPaint() {

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "ixo_app_menu_shell.h"
+#include "ixo_app_menu_host.h"
 #include "ixo_menu.h"
+#include "ixo_window_commands.h"
 
 namespace ixo_client {
 
@@ -43,24 +44,10 @@ bool PostAttributedAccelerator(HWND shell, int command, int64_t engineWindow);
 // could not be registered.
 UINT AttributedAcceleratorMessage();
 
-struct EngineCommandRow {
-  int appCommand;
-  int32_t engineCommand;
-  bool focusedPane;
-};
-// The row of an application command the engine runs (1004 to 1091), else null.
-const EngineCommandRow* EngineCommandFor(int id);
-
-struct AppMenuSpaceEntry {
-  std::string id;
-  std::wstring name;
-  std::wstring iconText;
-  bool agent = false;
-};
-
 class IxoAppMenu {
  public:
-  explicit IxoAppMenu(IxoAppMenuShell* host);
+  // The window's commands decide what its items offer and run their picks.
+  IxoAppMenu(IxoAppMenuHost* host, IxoWindowCommands* commands);
   IxoAppMenu(const IxoAppMenu&) = delete;
   IxoAppMenu& operator=(const IxoAppMenu&) = delete;
   ~IxoAppMenu();
@@ -73,13 +60,9 @@ class IxoAppMenu {
   void AttachToOwnDispatch(HWND shell);
   void ShowAt(int x, int y, bool alignRight);
   void OnInitMenuPopup(HMENU menu);
-  // Enables or greys every engine-run item by what the engine answers now.
-  void RefreshEngineCommandStates();
-  // True for the commands this menu runs (whether or not anything happened).
+  // True for the commands this menu runs (whether or not anything happened):
+  // its dynamic items here, the fixed range through the window's commands.
   bool ExecuteCommand(int id, bool fromAccelerator);
-  std::vector<AppMenuSpaceEntry> ListSpaceEntries();
-  void RenameSpaceDialog(const std::string& spaceId);
-  void ConfirmDeleteSpace(const std::string& spaceId);
 
   // The posted shortcut's record is taken whatever happens; it runs only
   // when the window state still matches.
@@ -120,29 +103,20 @@ class IxoAppMenu {
   void RefreshHistory();
   void RefreshLayoutMenu();
   void RefreshMoreTools();
-  void RefreshHelp();
-  // Disables a command whose window is not in this build, saying why.
-  void MarkUnbuilt(HMENU menu, int id);
+  // Enables or greys each command item of the popup (not its submenus) as
+  // the window's commands answer now.
+  void RefreshEnabled(HMENU menu);
   void SyncFolioItems(bool present);
-  void SetItemState(int id, bool enabled, std::optional<bool> checked = std::nullopt);
+  void SetChecked(HMENU menu, IxoCommand id, bool checked);
   void AddBookmarkFolderItems(HMENU menu, const std::string& folderId, int depth);
   std::wstring CommandLabel(int id, const char* key);
-  MenuItemData* Add(HMENU menu, int id, const char* key, wchar_t glyph, bool enabled,
-                    bool plain = false);
+  MenuItemData* Add(HMENU menu, IxoCommand id, const char* key, wchar_t glyph, bool plain = false);
   void DeleteProfileCommand(size_t index);
-  bool RunFixedCommand(int id);
-  bool RunWindowCommand(int id, bool fromAccelerator);
-  void CloseActiveTab();
-  void CopyUrls();
-  void BookmarkAllTabs();
-  void StepSpace(bool forward);
-  void OpenHistoryPage(bool archived);
-  void OpenPage(const char* url, bool present);
-  std::wstring SpaceName(const std::string& spaceId);
   void ChangeProfileCommand(size_t index);
 
   std::map<uint64_t, PendingAccelerator> pending_;
-  IxoAppMenuShell* host_;  // Not owned; the shell window outlives this.
+  IxoAppMenuHost* host_;  // Not owned; the shell window outlives this.
+  IxoWindowCommands* commands_;  // Not owned; outlives this.
   OwnerDrawMenu items_;
   HWND shell_ = nullptr;
   bool subclassed_ = false;

@@ -19,8 +19,6 @@ class IxoAboutWindowAccess {
   // Shows the About window over `owner`, or focuses it when open. The window's
   // links open through `open_link` (argument: the URL).
   virtual void Show(HWND owner, std::function<void(const std::string& url)> open_link) = 0;
-  // False for a set of services without the window.
-  virtual bool built() const { return true; }
 };
 
 class IxoSettingsWindowAccess {
@@ -63,8 +61,6 @@ class IxoFeedbackWindowAccess {
                                     const std::vector<std::wstring>& /*paths*/, bool /*send*/) {
     return "not_open";
   }
-  // False for a set of services without the window.
-  virtual bool built() const { return true; }
 };
 
 }  // namespace ixo_client

@@ -243,7 +243,7 @@ void IxoArchivePopover::OnLButtonUp(int hitIndex, POINT) {
   if (footerHovered_) {
     IxoShellWindow* shell = IxoShellWindow::FromHwnd(owner());
     Dismiss();  // deletes this: nothing below reads a member
-    if (shell && shell->menus()) (void)shell->menus()->app_menu().ExecuteCommand(1114, false);
+    if (shell && shell->menus()) (void)shell->menus()->commands().Execute(IxoCommand::kViewArchive);
     return;
   }
   if (hovered_ >= 0) RestoreRow(hovered_);

@@ -1,5 +1,7 @@
 #include "ixo_clipboard_text.h"
 
+#include "ixo_callback_fault_guard.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -71,6 +73,7 @@ bool CopyPrivateTextToClipboard(HWND owner, const std::wstring& text, int clearA
 }
 
 void CALLBACK ClearClipboardTimerProc(HWND, UINT, UINT_PTR timer, DWORD) {
+  const ixo_win::CallbackFaultGuard guard("IxoClipboard clear timer");
   KillTimer(nullptr, timer);
   if (timer != g_clearTimer) return;
   g_clearTimer = 0;

@@ -245,10 +245,10 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   RegisterContentBlockingVerbs(*dispatcher, *coordinator);
   RegisterLazyRestoreVerbs(*dispatcher, *coordinator);
   RegisterNotificationVerbs(*dispatcher, coordinator->services());
-  (void)RegisterMigrationVerbs(*dispatcher, *coordinator);
+  (void)RegisterMigrationVerbs(*dispatcher, coordinator->import_controller());
   RegisterScreenshotVerbs(*dispatcher, *coordinator);
   RegisterSitePreviewVerbs(*dispatcher, *coordinator);
-  RegisterImportVerbs(*dispatcher, *coordinator);
+  RegisterImportVerbs(*dispatcher, coordinator->import_controller());
   RegisterFeedbackVerbs(*dispatcher, coordinator->services().feedback_outbox(),
                         coordinator->services().feedback_window());
   RegisterCredentialVerbs(*dispatcher, *coordinator);

@@ -11,8 +11,7 @@
 
 #include "ixo_agent_identity.h"
 #include "ixo_analytics_properties.h"
-#include "ixo_coordinator_arc_migration.h"
-#include "ixo_coordinator_import.h"
+#include "ixo_callback_fault_guard.h"
 #include "ixo_coordinator_shell_sources.h"
 #include "ixo_frame_style.h"
 #include "ixo_json_reader.h"
@@ -117,10 +116,9 @@ IxoCoordinator::IxoCoordinator(Options options)
   services_->BindFolioHost(&folio_host_);
   IxoSyncControllerHost& sync_host = *this;
   sync_ = std::make_unique<IxoSyncController>(context_, sync_host);
-  arc_migration_ = std::make_unique<IxoCoordinatorArcMigration>(*this);
-  services_->BindArcMigration(arc_migration_.get());
+  import_controller_.BindMigration();
   services_->BindSitePreviewSink(&site_preview_sink_);
-  services_->settings_window().BindHost(&settings_host_);
+  services_->settings_window().BindHost(&settings_controller_);
   services_->control_dispatcher().BindCoordinator(this);
   services_->tab_archive().Bind(&tab_archive_host_);
   g_instance = this;
@@ -142,8 +140,7 @@ IxoCoordinator::~IxoCoordinator() {
   services_->agent_spaces().Bind(static_cast<IxoAgentSpacesAccess::Host*>(nullptr));
   services_->BindAccountHost(nullptr);
   services_->BindFolioHost(nullptr);
-  services_->BindArcMigration(nullptr);
-  arc_migration_.reset();
+  import_controller_.ShutDownMigration();
   services_->BindSitePreviewSink(nullptr);
   services_->settings_window().BindHost(nullptr);
   services_->tab_archive().Bind(nullptr);
@@ -570,7 +567,7 @@ void IxoCoordinator::Quit(const char* reason) {
   if (IxoHostedShell* front = ForegroundShellWindow()) NoteActiveSpace(front->CurrentSpaceId());
   if (session_restore_) session_restore_->CaptureWindows();
   quit_in_progress_ = true;
-  if (import_) import_->CloseWindow();
+  import_controller_.CloseForQuit();
   services_->feedback_window().CloseForQuit();
   for (IxoHostedShell* shell : shell_table_.All()) {
     if (HWND hwnd = shell->window_handle()) PostMessageW(hwnd, WM_CLOSE, 0, 0);
@@ -743,7 +740,7 @@ void IxoCoordinator::FlushAtSessionEnd() {
   if (IxoUsageStatsWatcherAccess* watcher = services_->usage_stats_watcher()) watcher->Stop();
   services_->telemetry().Shutdown();
   services_->feedback_outbox().Shutdown();
-  IxoArcMigrationAccess& arc = ArcMigrationOf(*this);
+  IxoArcMigrationAccess& arc = import_controller_.migration();
   if (arc.HasJournalWriter() && !arc.WaitJournalIdle(5000)) {
     LOG(WARNING) << "[ArcMigration] journal write still pending at shutdown";
   }
@@ -846,7 +843,7 @@ LRESULT CALLBACK IxoCoordinator::ControlWndProc(HWND hwnd, UINT message, WPARAM 
         if (self) self->OnUsageStatsConsentChanged();
         return 0;
       case kMsgArcMigrationCheck:
-        if (self) ArcMigrationOf(*self).WatchAccount();
+        if (self) self->import_controller_.migration().WatchAccount();
         return 0;
       case kMsgRefreshFrames:
         if (self) {
@@ -939,11 +936,11 @@ void IxoCoordinator::OnControlTimer(UINT id) {
     case 17:
       // The Arc migration's one-shot timers.
       KillTimerId(id);
-      ArcMigrationOf(*this).OnTimer(id);
+      import_controller_.migration().OnTimer(id);
       break;
     case 14:
     case 15:
-      ArcMigrationOf(*this).OnTimer(id);
+      import_controller_.migration().OnTimer(id);
       break;
     default:
       break;
@@ -971,6 +968,7 @@ LRESULT CALLBACK IxoCoordinator::SessionEndWndProc(HWND hwnd, UINT message, WPAR
 }
 
 LRESULT CALLBACK IxoCoordinator::MouseHookProc(int code, WPARAM wparam, LPARAM lparam) noexcept {
+  const ixo_win::CallbackFaultGuard guard("IxoCoordinator mouse hook");
   if (code == HC_ACTION && g_instance && lparam) {
     try {
       if (OnMouseNotification(wparam, *reinterpret_cast<const MOUSEHOOKSTRUCTEX*>(lparam))) {
@@ -1070,12 +1068,7 @@ void IxoCoordinator::OnWindowText12(WindowId window, const std::string& text) {
 }
 
 void IxoCoordinator::OnImportCompleted(const std::string& browser_id, bool success) {
-  import().OnImportCompleted(browser_id, success);
-}
-
-IxoCoordinatorImport& IxoCoordinator::import() {
-  if (!import_) import_ = std::make_unique<IxoCoordinatorImport>(*this);
-  return *import_;
+  import_controller_.import().OnImportCompleted(browser_id, success);
 }
 
 int64_t IxoCoordinator::OnWindowValue15(WindowId window, int32_t value) {

@@ -25,6 +25,7 @@
 #include "ixo_engine_window_cache.h"
 #include "ixo_first_time_actions.h"
 #include "ixo_folio_host.h"
+#include "ixo_import_controller.h"
 #include "ixo_framework.h"
 #include "ixo_framework_dispatcher.h"
 #include "ixo_local_store.h"
@@ -34,6 +35,7 @@
 #include "ixo_restore_engine.h"
 #include "ixo_session_restore.h"
 #include "ixo_coordinator_context.h"
+#include "ixo_coordinator_events.h"
 #include "ixo_coordinator_kiosk_host.h"
 #include "ixo_coordinator_shell_hosts.h"
 #include "ixo_coordinator_tab_archive_host.h"
@@ -45,25 +47,11 @@
 #include "ixo_sync_controller.h"
 #include "ixo_tab_clearing.h"
 #include "ixo_tab_rows.h"
-#include "ixo_settings_window_host.h"
+#include "ixo_settings_controller.h"
 #include "ixo_sync_setup_window.h"
 #include "ixo_url_rules_window.h"
 
 namespace ixo_client {
-
-enum class Lifecycle : int32_t {
-  kBooting = 0,
-  kStoresLoaded = 1,
-  kRestorePlanned = 2,
-  kRestoring = 3,
-  kSettled = 4,
-  kRunning = 5,
-  kClosing = 6,
-  kFlushed = 7,
-};
-
-// "booting" ... "flushed"; "unknown" outside 0..7.
-const char* LifecycleStateName(int32_t state);
 
 // Private messages of the control window.
 enum ControlMessage : UINT {
@@ -107,35 +95,7 @@ inline constexpr uint64_t kTakeoverDeadlineMs = 20000;
 inline constexpr int kMaxTakeoverAttempts = 20;
 inline constexpr UINT kQuitWatchdogMs = 10000;
 
-// Dirty-store bits.
-enum StoreBit : int {
-  kStorePreferences = 0,
-  kStoreSpaces = 1,
-  kStoreRestore = 2,
-  kStoreConsent = 3,
-};
-
-// Listener event codes.
-enum CoordinatorEvent : uint32_t {
-  kEventPreferences = 0,
-  kEventSpacesOrRules = 1,
-  kEventEngineProfiles = 2,
-  kEventAccessOrSync = 3,
-  kEventSavedRows = 4,
-  kEventCredentialAccess = 5,
-};
-
-class IxoCoordinatorListener {
- public:
-  virtual void OnCoordinatorEvent(uint32_t event) = 0;
-
- protected:
-  ~IxoCoordinatorListener() = default;
-};
-
 class IxoCoordinator;
-class IxoCoordinatorArcMigration;
-class IxoCoordinatorImport;
 class IxoCoordinatorShellSources;
 struct LocalStoreSyncHooks;
 
@@ -186,118 +146,9 @@ class IxoCoordinatorUrlRulesHost final : public IxoUrlRulesWindow::Host {
   IxoCoordinator& coordinator_;
 };
 
-// What the settings window reaches of the coordinator; the coordinator's
-// events reach the window's listeners (ixo_coordinator_settings_host.cc).
-class IxoCoordinatorSettingsHost final : public IxoSettingsWindowHost,
-                                         public IxoContentBlockingHost,
-                                         private IxoCoordinatorListener {
- public:
-  explicit IxoCoordinatorSettingsHost(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
-  ~IxoCoordinatorSettingsHost();
-  void AddListener(Listener* listener) override;
-  void RemoveListener(Listener* listener) override;
-  IxoSyncKeyService* SyncKeyService() override;
-  void OpenSyncSetup(HWND owner) override;
-  void SignIn() override;
-  bool SignedInEmail(std::string* email) override;
-  IxoPreferences* Preferences() override;
-  IxoSpaceManager* SpaceManager() override;
-  std::vector<SpaceSummary> VisibleSpaces() override;
-  IxoEngineProfilesService* ProfileService() override;
-  IxoAccountAccess* Account() override;
-  bool ShowUrlRules(HWND owner) override;
-  int PinnedTabScope() override;
-  void SetPinnedTabScope(int scope) override;
-  bool SetSpaceProfile(const std::string& space_id, const std::string& profile_id) override;
-  void SetDefaultSearchEngine(const std::string& profile_id, const std::string& keyword) override;
-  void SetDownloadFolder(const std::string& profile_id, const std::string& folder) override;
-  void OpenEngineSettings() override;
-  void OpenUrl(const std::string& url) override;
-  void Track(const char* module, const char* event, base::DictValue properties) override;
-  void SetAppearanceChoice(int choice) override;
-  void SetLayoutMode(IxoShellLayoutMode mode) override;
-  void SetCommandTMode(int mode) override;
-  void SetAlwaysShowUrlPath(bool on) override;
-  void SetShowTabPreviews(bool on) override;
-  void SetShowOpenTabIndicators(bool on) override;
-  void SetDimUnloadedTabIcons(bool on) override;
-  void SetSidebarTransparency(int percent) override;
-  void SetTranslucentFrame(bool on) override;
-  void SetPageMargin(bool on) override;
-  void SetSpaceStripAtBottom(bool on) override;
-  void SetWindowMaterialMica(bool on) override;
-  bool OpenSpaceThemePanel(const std::string& space_id, HWND owner, const RECT& anchor) override;
-  void SetNewTabsAtTop(bool on) override;
-  void SetRestoreLastSession(bool on) override;
-  void SetAnalyticsEnabled(bool on) override;
-  void SetLanguage(const std::string& locale) override;
-  void SetFolioFolder(const std::string& folder) override;
-  void SetFolioAutoSave(bool on) override;
-  void OpenFolioTriggers() override;
-  void SetSettingsWindowSize(int width, int height) override;
-  IxoContentBlocking* ContentBlocking() override;
-  void OpenUrlInProfile(const std::string& profile_id, const std::string& url) override;
-  IxoUrlRuleRouterService* UrlRuleRouter() override;
-  void SetThemeId(const std::string& theme_id) override;
-  void SetSaturation(int percent) override;
-  void SignOut() override;
-  void MakeDefaultBrowser() override;
-  bool SetProfileCardStyle(const std::string& account_id,
-                           const std::map<std::string, std::string>& style) override;
-  void SetAutoPictureInPictureMode(const std::string& mode) override;
-  void SetSidebarMediaPlayer(bool on, const std::string& mode) override;
-  void SetDoubleClickToCloseTabs(bool on) override;
-  void SetKeepPinnedTabsLoaded(bool on) override;
-  void SetSitePreviewSettings(const SitePreviewSettings& settings) override;
-  void SetTabSwitcherIncludesAllSpaces(bool on) override;
-  void SetDirectionalTabClosing(bool on) override;
-  void SetGroupTabsOpenedFromLinks(bool on) override;
-  bool IsMigrationRunning() override;
-  void SetSpaceTheme(const std::string& space_id, const std::string& theme_id) override;
-  void SetSpaceIcon(const std::string& space_id, const std::string& icon) override;
-  void SetSpaceSaturation(const std::string& space_id, int percent) override;
-  bool RenameSpace(const std::string& space_id, const std::string& name) override;
-  bool DeleteSpace(const std::string& space_id) override;
-  void MoveSpace(const std::string& space_id, int index) override;
-  bool DeleteProfile(const std::string& profile_id) override;
-  bool RenameProfile(const std::string& profile_id, const std::string& name) override;
-  void CreateProfile(const std::string& name) override;
-  void CreateSpaceNamed(const std::string& name) override;
-  bool OpenCreateSpacePanel(const std::string& profile_id, HWND owner) override;
-  bool ShowLibrary() override;
-  void SetPeekViewEnabled(bool on) override;
-  void SetAutoPeekViewEnabled(bool on) override;
-  void SetAutoPeekSameSiteLinks(bool on) override;
-  void SetPeekPanelSize(const std::string& size) override;
-  void SetOpenKioskOnCommandOptionClick(bool on) override;
-  void SetOpenExternalLinksInKiosk(bool on) override;
-  void SetFolioProfileFolder(const std::string& profile_id, const std::string& folder) override;
-  void SetShortcut(const std::string& command, int vk, bool ctrl, bool shift, bool alt) override;
-  void RestoreShortcut(const std::string& command) override;
-  void RestoreAllShortcuts() override;
-  void SetDeveloperMode(bool on) override;
-  void SetAgentControlEnabled(bool on) override;
-  void SetAgentUserSpaceOperations(bool on) override;
-  void SetAgentAllowedForProfile(const std::string& profile_id, bool allowed) override;
-  bool Mv2Support() override;
-  bool Mv2SupportAtLaunch() override;
-  void SetMv2Support(bool on) override;
-  int HistoryRetentionDays() override;
-  void SetHistoryRetentionDays(int days) override;
-  void OpenContentBlockingChooser(const std::string& profile_id,
-                                  IxoContentBlockingCategory category,
-                                  bool enable_category_on_close, HWND owner) override;
-  bool IsProfileInUse(const std::string& profile_id) override;
-
- private:
-  void OnCoordinatorEvent(uint32_t event) override;
-
-  IxoCoordinator& coordinator_;
-  std::vector<Listener*> listeners_;
-};
-
 // SidebarModelHost is the primary base: the coordinator methods of the same
-// name and signature are its slots (ixo_coordinator_sidebar_model_host.cc).
+// name and signature are its slots (ixo_coordinator_sidebar_model_host.cc), as
+// they are IxoImportControllerHost's and IxoSettingsControllerHost's.
 class IxoCoordinator final : public SidebarModelHost,
                              public SidebarDragWindows,
                              public IxoFrameworkDispatcher::Target,
@@ -313,7 +164,9 @@ class IxoCoordinator final : public SidebarModelHost,
                              public SpaceManagerHost,
                              public IxoSpaceUndo::Host,
                              private IxoSyncControllerHost,
-                             private IxoAccountControllerHost {
+                             private IxoAccountControllerHost,
+                             private IxoImportControllerHost,
+                             private IxoSettingsControllerHost {
  public:
   using WindowId = ixo_framework::WindowId;
   using TabId = ixo_framework::TabId;
@@ -563,8 +416,6 @@ class IxoCoordinator final : public SidebarModelHost,
   // be armed. They come back through the control timer handler.
   bool ArmControlTimer(UINT id, UINT milliseconds);
   void KillControlTimer(UINT id);
-  // The coordinator's own Arc migration; its neighbour set may answer another.
-  IxoCoordinatorArcMigration* own_arc_migration() const { return arc_migration_.get(); }
   HWND session_end_window() const { return session_end_window_; }
   bool mouse_hook_installed() const { return mouse_hook_ != nullptr; }
   ixo_framework::IxoFramework* framework() const { return framework_; }
@@ -583,9 +434,10 @@ class IxoCoordinator final : public SidebarModelHost,
   IxoSessionRestore* session_restore() { return session_restore_.get(); }
   LocalStore& local_store() { return local_store_; }
   IxoNeighbourServices& services() { return *services_; }
-  // The browser-data import and the host of its window; made on first use.
-  IxoCoordinatorImport& import();
-  IxoCoordinatorSettingsHost& settings_host() { return settings_host_; }
+  // The browser-data import, the Arc migration and the guest hand-over.
+  IxoImportController& import_controller() { return import_controller_; }
+  // The settings window's host and the shell windows' preferences.
+  IxoSettingsController& settings_controller() { return settings_controller_; }
   const std::deque<std::string>& recent_events() const { return recent_events_; }
 
   // --- IxoFrameworkDispatcher::Target
@@ -940,13 +792,12 @@ class IxoCoordinator final : public SidebarModelHost,
   // The other interfaces a shell window is created with
   // (ixo_coordinator_shell_hosts.cc).
   SpaceOperationsHost& space_operations_host() { return space_operations_; }
-  ShellPreferencesHost& shell_preferences_host() { return shell_preferences_; }
   ShellCommandsHost& shell_commands_host() { return shell_commands_; }
   ShellServices ShellServicesBundle() {
     ShellServices bundle = shell_services_.Bundle();
     bundle.surfaces = services_->surfaces().shell_surfaces();
     bundle.operations = &space_operations_;
-    bundle.preferences = &shell_preferences_;
+    bundle.preferences = &settings_controller_.shell_preferences();
     return bundle;
   }
 
@@ -1065,16 +916,7 @@ class IxoCoordinator final : public SidebarModelHost,
   void ForwardToFramework96(const void* pointer, int64_t a, int64_t b) {
     if (framework_) framework_->ForwardOp96(pointer, a, b);
   }
-  // Passed to the engine unchanged; without one the readers answer 1, 1, 0.
-  int64_t ForwardOp169(const char* a, const char* b, int64_t c) {
-    return framework_ ? framework_->ForwardOp169(a, b, c) : 1;
-  }
-  int64_t ForwardOp171(const char* a, const char* b, int64_t c) {
-    return framework_ ? framework_->ForwardOp171(a, b, c) : 1;
-  }
-  void ForwardOp170(const char* a, const char* b, int64_t c) {
-    if (framework_) framework_->ForwardOp170(a, b, c);
-  }
+  // Passed to the engine unchanged; without one the reader answers 0.
   int64_t ForwardOp175(const char* a, const char* b, int64_t c) {
     return framework_ ? framework_->ForwardOp175(a, b, c) : 0;
   }
@@ -1117,9 +959,6 @@ class IxoCoordinator final : public SidebarModelHost,
   // The sync controller's key service follows the access mode and the
   // sign-in (ixo_coordinator_sync_host.cc).
   void UpdateSyncKeyService();
-  // Guest data hand-over around the data-account switch at sign-in.
-  void BeginGuestHandOver(const std::string& account_id);
-  void EndGuestHandOver(const std::string& account_id);
   // About, settings and feedback (ixo_coordinator_openers.cc).
   void RequestAbout(HWND owner);
   // The foreground shell window's handle; null without a live shell window.
@@ -1200,7 +1039,8 @@ class IxoCoordinator final : public SidebarModelHost,
                          base::DictValue properties) override;
   void PostOpenOnboarding(int page) override;
 
-  friend class IxoCoordinatorImport;
+  // --- IxoSettingsControllerHost
+  IxoSyncKeyService* SyncKeyService() const override { return sync_->key_service(); }
   static LRESULT CALLBACK ControlWndProc(HWND hwnd, UINT message, WPARAM wparam,
                                          LPARAM lparam) noexcept;
   static LRESULT CALLBACK SessionEndWndProc(HWND hwnd, UINT message, WPARAM wparam,
@@ -1264,7 +1104,6 @@ class IxoCoordinator final : public SidebarModelHost,
   // The session restore's engine operations, on framework_.
   IxoFrameworkRestoreEngine restore_engine_;
   HWND control_window_ = nullptr;
-  std::unique_ptr<IxoCoordinatorArcMigration> arc_migration_;
   HWND session_end_window_ = nullptr;
   HHOOK mouse_hook_ = nullptr;
   EngineWindowCache window_cache_;
@@ -1300,7 +1139,7 @@ class IxoCoordinator final : public SidebarModelHost,
   bool orphan_cleanup_done_ = false;
   // Profiles the engine created or loaded in this run.
   std::set<std::string> profiles_seen_;
-  std::unique_ptr<IxoCoordinatorImport> import_;
+  IxoImportController import_controller_{*this};
   IxoCoordinatorSitePreviewSink site_preview_sink_{*this};
   TabClearing clearing_;
   // The hand-over slot between two windows; tick 0 when empty.
@@ -1308,19 +1147,15 @@ class IxoCoordinator final : public SidebarModelHost,
   uint64_t hand_over_tick_ = 0;
   POINT new_window_point_{};
   uint64_t new_window_point_tick_ = 0;
-  // Guest row id -> account row id, between a guest hand-over's begin and end.
-  std::map<std::string, std::string> guest_id_mapping_;
-  bool guest_cleanup_pending_ = false;
   IxoCoordinatorUrlRulesHost url_rules_host_{*this};
-  IxoCoordinatorSettingsHost settings_host_{*this};
   IxoCoordinatorFolioHost folio_host_{*this};
   IxoCoordinatorTabArchiveHost tab_archive_host_{*this};
   // Per shell window, whether each open BeginSpaceUndo opened a group.
   std::map<int64_t, std::vector<bool>> sidebar_undo_opened_;
   IxoCoordinatorSpaceOperations space_operations_{*this};
-  IxoCoordinatorShellPreferences shell_preferences_{*this};
   IxoCoordinatorShellCommands shell_commands_{*this};
   IxoCoordinatorShellServices shell_services_{space_operations_, shell_commands_, *this};
+  IxoSettingsController settings_controller_{*this, space_operations_, import_controller_};
 };
 
 }  // namespace ixo_client

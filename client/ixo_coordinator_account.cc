@@ -5,7 +5,6 @@
 #include "ixo_account_storage.h"
 #include "ixo_analytics_properties.h"
 #include "ixo_appearance.h"
-#include "ixo_coordinator_arc_migration.h"
 #include "ixo_file_io.h"
 #include "ixo_i18n.h"
 #include "ixo_json_reader.h"
@@ -88,7 +87,7 @@ void IxoCoordinator::LoadStores(const std::wstring& dir) {
 void IxoCoordinator::SwitchDataAccount(const std::string& account_id, bool notify) {
   if (account_id == data_account_id_ && local_store_.is_open()) return;
   FlushDeferredSaves();
-  ArcMigrationOf(*this).CloseMigrationWindow();
+  import_controller_.migration().CloseMigrationWindow();
   data_account_id_ = account_id;
   const std::wstring account_dir = EnsureAccountDirectory(user_data_dir_, account_id);
   local_store_.Close();

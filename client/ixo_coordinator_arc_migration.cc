@@ -6,25 +6,32 @@
 #include <utility>
 
 #include "ixo_account_storage.h"
-#include "ixo_coordinator.h"
-#include "ixo_coordinator_import.h"
+#include "ixo_coordinator_events.h"
 #include "ixo_emoji.h"
 #include "ixo_encoding.h"
+#include "ixo_engine_profiles_service.h"
+#include "ixo_engine_window_cache.h"
 #include "ixo_file_io.h"
 #include "ixo_glyphs.h"
 #include "ixo_history_service.h"
+#include "ixo_hosted_shell.h"
 #include "ixo_i18n.h"
+#include "ixo_import_controller.h"
 #include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
 #include "ixo_local_store.h"
 #include "ixo_logging.h"
 #include "ixo_migration_window.h"
+#include "ixo_neighbour_services.h"
+#include "ixo_preferences.h"
 #include "ixo_prompt_later.h"
 #include "ixo_prompt_variants.h"
+#include "ixo_shell_table.h"
 #include "ixo_space_manager.h"
 #include "ixo_text_conversion.h"
 #include "ixo_toast.h"
 #include "ixo_verbs_spaces.h"
+#include "ixo_window_request.h"
 
 namespace ixo_client {
 namespace {
@@ -318,8 +325,8 @@ std::wstring ArcMigrationReportText(const IxoArcMigration::Report& report) {
 
 // --- The object -------------------------------------------------------------------
 
-IxoCoordinatorArcMigration::IxoCoordinatorArcMigration(IxoCoordinator& coordinator)
-    : c_(coordinator) {}
+IxoCoordinatorArcMigration::IxoCoordinatorArcMigration(IxoImportController& controller)
+    : controller_(controller) {}
 
 IxoCoordinatorArcMigration::~IxoCoordinatorArcMigration() {
   if (IxoMigrationWindow* window = IxoMigrationWindow::Current()) {
@@ -329,30 +336,21 @@ IxoCoordinatorArcMigration::~IxoCoordinatorArcMigration() {
   writer_.reset();
 }
 
-IxoCoordinatorArcMigration* AttachedArcMigration(const IxoCoordinator& coordinator) {
-  IxoCoordinatorArcMigration* own = coordinator.own_arc_migration();
-  return own && &const_cast<IxoCoordinator&>(coordinator).services().arc_migration() == own
-             ? own
-             : nullptr;
-}
-
-IxoArcMigrationAccess& ArcMigrationOf(IxoCoordinator& coordinator) {
-  return coordinator.services().arc_migration();
-}
+IxoImportControllerHost& IxoCoordinatorArcMigration::host() const { return controller_.host(); }
 
 HWND IxoCoordinatorArcMigration::ControlWindow() const {
-  HWND window = c_.control_window();
+  HWND window = host().control_window();
   return window && IsWindow(window) ? window : nullptr;
 }
 
 // The coordinator's timers, injected ones included; they come back through its
 // control timer handler.
-bool IxoCoordinatorArcMigration::ArmTimer(UINT id, UINT ms) { return c_.ArmControlTimer(id, ms); }
+bool IxoCoordinatorArcMigration::ArmTimer(UINT id, UINT ms) { return host().ArmControlTimer(id, ms); }
 
-void IxoCoordinatorArcMigration::KillTimerId(UINT id) { c_.KillControlTimer(id); }
+void IxoCoordinatorArcMigration::KillTimerId(UINT id) { host().KillControlTimer(id); }
 
 const std::string& IxoCoordinatorArcMigration::CurrentAccount() const {
-  return c_.data_account_id();
+  return host().data_account_id();
 }
 
 HWND IxoCoordinatorArcMigration::LiveOwner(HWND owner) const {
@@ -360,30 +358,30 @@ HWND IxoCoordinatorArcMigration::LiveOwner(HWND owner) const {
 }
 
 HWND IxoCoordinatorArcMigration::ForegroundShellHandle() const {
-  IxoHostedShell* shell = c_.ForegroundShellWindow();
+  IxoHostedShell* shell = host().ForegroundShellWindow();
   return shell ? shell->window_handle() : nullptr;
 }
 
 IxoHostedShell* IxoCoordinatorArcMigration::ShellOfWindow(HWND window) const {
   if (!window) return nullptr;
-  for (const auto& [id, entry] : c_.shell_table().shells()) {
+  for (const auto& [id, entry] : host().shell_table().shells()) {
     if (entry.shell && entry.shell->window_handle() == window) return entry.shell.get();
   }
   return nullptr;
 }
 
 bool IxoCoordinatorArcMigration::IsIncognitoShell(HWND window) const {
-  for (const auto& [id, entry] : c_.shell_table().shells()) {
+  for (const auto& [id, entry] : host().shell_table().shells()) {
     if (!entry.shell || entry.shell->window_handle() != window) continue;
     if (entry.incognito) return true;
-    const std::vector<std::string> incognito = c_.services().space_manager().IncognitoSpaceIds();
+    const std::vector<std::string> incognito = host().services().space_manager().IncognitoSpaceIds();
     return std::find(incognito.begin(), incognito.end(), entry.shell->CurrentSpaceId()) !=
            incognito.end();
   }
   return false;
 }
 
-bool IxoCoordinatorArcMigration::ImportRunning() const { return c_.import().running(); }
+bool IxoCoordinatorArcMigration::ImportRunning() const { return controller_.import().running(); }
 
 // The migration's own import: it runs while the migration does, and its end
 // comes back through NoteArcMigrationImportDone.
@@ -402,7 +400,7 @@ bool IxoCoordinatorArcMigration::StartArcImport(int64_t window_id, const std::st
   request.arcSpace = std::move(space);
   request.historyLimit = migration_history_limit_;
   request.allowDuringMigration = true;
-  return c_.import().StartImport(request);
+  return controller_.import().StartImport(request);
 }
 
 // --- Offering and opening -----------------------------------------------------------
@@ -413,7 +411,7 @@ bool IxoCoordinatorArcMigration::CanOfferArcMigration() {
 }
 
 void IxoCoordinatorArcMigration::OpenArcMigration() {
-  if (!c_.framework() || c_.access_mode() == 0) return;
+  if (!host().framework() || host().access_mode() == 0) return;
   HWND owner = nullptr;
   HWND foreground = GetForegroundWindow();
   if (foreground && ShellOfWindow(foreground)) {
@@ -449,8 +447,8 @@ void IxoCoordinatorArcMigration::CloseMigrationWindow() { IxoMigrationWindow::Cl
 
 IxoMigrationStartResult IxoCoordinatorArcMigration::CheckArcMigrationAllowed(
     const std::string& account_id, HWND owner) {
-  if (!c_.framework()) return IxoMigrationStartResult::kUnavailable;
-  if (c_.access_mode() == 0 || account_id != CurrentAccount()) {
+  if (!host().framework()) return IxoMigrationStartResult::kUnavailable;
+  if (host().access_mode() == 0 || account_id != CurrentAccount()) {
     IxoMigrationWindow::CloseCurrent();
     return IxoMigrationStartResult::kUnavailable;
   }
@@ -471,7 +469,7 @@ IxoMigrationStartResult IxoCoordinatorArcMigration::CheckArcMigrationAllowed(
 
 std::vector<std::string> IxoCoordinatorArcMigration::ArcMigrationNamesInUse() {
   std::vector<std::string> names;
-  for (const ProfileEntry& profile : c_.services().profiles().ListProfiles()) {
+  for (const ProfileEntry& profile : host().services().profiles().ListProfiles()) {
     names.push_back(profile.name);
   }
   names.push_back(kReservedAgentProfile);
@@ -479,7 +477,7 @@ std::vector<std::string> IxoCoordinatorArcMigration::ArcMigrationNamesInUse() {
 }
 
 std::wstring IxoCoordinatorArcMigration::ArcMigrationJournalPath() {
-  const std::wstring& base = c_.user_data_dir();
+  const std::wstring& base = host().user_data_dir();
   if (base.empty()) return {};
   std::wstring dir = EnsureAccountDirectory(base, CurrentAccount());
   if (dir.empty()) dir = base;
@@ -489,10 +487,10 @@ std::wstring IxoCoordinatorArcMigration::ArcMigrationJournalPath() {
 std::set<std::string> IxoCoordinatorArcMigration::ArcSpacesAlreadyMigrated(
     const std::vector<ArcSpace>& spaces, const IxoArcMigrationPlan& full_plan) {
   std::set<std::string> ids;
-  IxoSpaceManager* manager = c_.services().space_manager().manager();
+  IxoSpaceManager* manager = host().services().space_manager().manager();
   if (!manager || manager->spaces.size() <= 1) return ids;
   std::string text;
-  if (TryReadFileToString(ArcMigrationRecordPath(c_.user_data_dir(), CurrentAccount()), &text)) {
+  if (TryReadFileToString(ArcMigrationRecordPath(host().user_data_dir(), CurrentAccount()), &text)) {
     for (const std::string& raw : Split(text, '\n')) {
       std::vector<std::string> fields;
       for (const std::string& field : Split(raw, '\t')) {
@@ -504,7 +502,7 @@ std::set<std::string> IxoCoordinatorArcMigration::ArcSpacesAlreadyMigrated(
     }
     ids = ArcSpacesInRecord(text, spaces);
   }
-  const std::vector<ProfileEntry> visible = c_.services().profiles().ListVisibleProfiles();
+  const std::vector<ProfileEntry> visible = host().services().profiles().ListVisibleProfiles();
   for (const IxoArcProfilePlan& entry : full_plan.profiles) {
     for (const ProfileEntry& client : visible) {
       if (!ClientNameMatchesLabel(client.name, entry.label)) continue;
@@ -566,9 +564,9 @@ IxoMigrationStartResult IxoCoordinatorArcMigration::RevalidateArcMigration(
     snapshot.clientProfiles[id] = name;
     snapshot.clientProfileSpaces[id] = ArcMigrationProfileSpaces(id);
   }
-  if (IxoSpaceManager* manager = c_.services().space_manager().manager()) {
+  if (IxoSpaceManager* manager = host().services().space_manager().manager()) {
     for (const IxoSpace& space : manager->spaces) {
-      if (c_.local_store().FindSpace(space.id)) snapshot.clientSpaceIds.insert(space.id);
+      if (host().local_store().FindSpace(space.id)) snapshot.clientSpaceIds.insert(space.id);
     }
   }
   if (!snapshot.resume) {
@@ -699,7 +697,7 @@ IxoMigrationStartResult IxoCoordinatorArcMigration::StartArcMigration(
   if (!migration_->Start(std::move(plan), std::move(journal))) return IxoMigrationStartResult::kBusy;
   migration_history_limit_ = pruned.historyLimit;
   migration_skip_cookies_ = skip_cookies;
-  c_.NotifyListeners(0);
+  host().NotifyListeners(0);
   return IxoMigrationStartResult::kStarted;
 }
 
@@ -725,7 +723,7 @@ void IxoCoordinatorArcMigration::ArcMigrationRequestProfile(const std::string& n
     PendingProfileCreation request;
     request.name = name;
     request.kind = kCreationArcMigration;
-    c_.QueueProfileCreation(std::move(request));
+    host().QueueProfileCreation(std::move(request));
   });
 }
 
@@ -738,8 +736,8 @@ void IxoCoordinatorArcMigration::ProfileCreated(const std::string& name,
 
 std::vector<std::pair<std::string, std::string>> IxoCoordinatorArcMigration::ArcMigrationProfiles() {
   std::vector<std::pair<std::string, std::string>> profiles;
-  for (const ProfileEntry& profile : c_.services().profiles().ListVisibleProfiles()) {
-    if (c_.preferences().IsAgentOnlyProfile(profile.id, profile.name)) continue;
+  for (const ProfileEntry& profile : host().services().profiles().ListVisibleProfiles()) {
+    if (host().preferences().IsAgentOnlyProfile(profile.id, profile.name)) continue;
     profiles.emplace_back(profile.id, profile.name);
   }
   return profiles;
@@ -747,19 +745,19 @@ std::vector<std::pair<std::string, std::string>> IxoCoordinatorArcMigration::Arc
 
 std::set<std::string> IxoCoordinatorArcMigration::ArcMigrationProfileIds() {
   std::set<std::string> ids;
-  for (const ProfileEntry& profile : c_.services().profiles().ListProfiles()) ids.insert(profile.id);
+  for (const ProfileEntry& profile : host().services().profiles().ListProfiles()) ids.insert(profile.id);
   return ids;
 }
 
 bool IxoCoordinatorArcMigration::ArcMigrationProfileInUse(const std::string& profile_id) {
   // An engine window on it, or one asked for, keeps it as much as a Space.
-  EngineWindowCache& windows = c_.window_cache();
+  EngineWindowCache& windows = host().window_cache();
   for (ixo_framework::WindowId id : windows.WindowIds()) {
     const ixo_framework::WindowSnapshot* window = windows.Find(id);
     if (window && window->profile == profile_id && !profile_id.empty()) return true;
   }
-  if (!profile_id.empty() && c_.shell_table().PendingRequestProfiles().count(profile_id)) return true;
-  if (IxoSpaceManager* manager = c_.services().space_manager().manager()) {
+  if (!profile_id.empty() && host().shell_table().PendingRequestProfiles().count(profile_id)) return true;
+  if (IxoSpaceManager* manager = host().services().space_manager().manager()) {
     for (const IxoSpace& space : manager->spaces) {
       if (space.profileId == profile_id) return true;
     }
@@ -767,7 +765,7 @@ bool IxoCoordinatorArcMigration::ArcMigrationProfileInUse(const std::string& pro
       if (space.profileId == profile_id) return true;
     }
   }
-  for (const auto& [guid, item] : c_.local_store().items()) {
+  for (const auto& [guid, item] : host().local_store().items()) {
     if (item.type == kItemPinnedTab && !item.spaceId &&
         item.profileId.value_or(std::string()) == profile_id) {
       return true;
@@ -779,7 +777,7 @@ bool IxoCoordinatorArcMigration::ArcMigrationProfileInUse(const std::string& pro
 std::vector<std::string> IxoCoordinatorArcMigration::ArcMigrationProfileSpaces(
     const std::string& profile_id) {
   std::vector<std::string> ids;
-  if (IxoSpaceManager* manager = c_.services().space_manager().manager()) {
+  if (IxoSpaceManager* manager = host().services().space_manager().manager()) {
     for (const IxoSpace& space : manager->spaces) {
       if (space.profileId == profile_id) ids.push_back(space.id);
     }
@@ -792,9 +790,9 @@ std::vector<std::string> IxoCoordinatorArcMigration::ArcMigrationProfileSpaces(
 
 bool IxoCoordinatorArcMigration::ArcMigrationSpaceExists(const std::string& space_id,
                                                          const std::string& profile_id) {
-  IxoSpaceManager* manager = c_.services().space_manager().manager();
+  IxoSpaceManager* manager = host().services().space_manager().manager();
   const IxoSpace* space = manager ? manager->FindSpace(space_id) : nullptr;
-  return space && space->profileId == profile_id && c_.local_store().FindSpace(space_id);
+  return space && space->profileId == profile_id && host().local_store().FindSpace(space_id);
 }
 
 bool IxoCoordinatorArcMigration::ArcMigrationCreateSpace(const std::string& space_id,
@@ -802,12 +800,12 @@ bool IxoCoordinatorArcMigration::ArcMigrationCreateSpace(const std::string& spac
                                                          const std::string& profile_id,
                                                          const std::string& icon,
                                                          const std::string& theme) {
-  IxoSpaceManager* manager = c_.services().space_manager().manager();
+  IxoSpaceManager* manager = host().services().space_manager().manager();
   if (!manager || profile_id.empty() || space_id.empty() || manager->FindSpace(space_id)) {
     return false;
   }
-  if (c_.preferences().IsAgentOnlyProfile(profile_id,
-                                          c_.services().profiles().ProfileNameById(profile_id))) {
+  if (host().preferences().IsAgentOnlyProfile(profile_id,
+                                          host().services().profiles().ProfileNameById(profile_id))) {
     return false;
   }
   IxoSpace space;
@@ -818,12 +816,12 @@ bool IxoCoordinatorArcMigration::ArcMigrationCreateSpace(const std::string& spac
   space.themeId.clear();
   space.colorHex = theme.empty() ? std::string() : ThemeAccentHex(theme);
   manager->spaces.push_back(std::move(space));
-  c_.SaveStoreNow(kStoreSpaces);
-  bool landed = c_.local_store().FindSpace(space_id) != nullptr;
+  host().SaveStoreNow(kStoreSpaces);
+  bool landed = host().local_store().FindSpace(space_id) != nullptr;
   if (landed) {
     if (!theme.empty()) {
-      c_.services().space_manager().SetSpaceTheme(space_id, theme, -1);
-      c_.services().space_manager().RebuildPalettes();
+      host().services().space_manager().SetSpaceTheme(space_id, theme, -1);
+      host().services().space_manager().RebuildPalettes();
     }
   } else {
     manager->spaces.erase(std::remove_if(manager->spaces.begin(), manager->spaces.end(),
@@ -835,9 +833,9 @@ bool IxoCoordinatorArcMigration::ArcMigrationCreateSpace(const std::string& spac
 }
 
 bool IxoCoordinatorArcMigration::ArcMigrationProfilePersisted(const std::string& profile_id) {
-  if (profile_id.empty() || c_.user_data_dir().empty()) return false;
+  if (profile_id.empty() || host().user_data_dir().empty()) return false;
   std::string text;
-  if (ReadFileToString(c_.user_data_dir() + L"\\Local State", &text) != FileReadStatus::kOk) {
+  if (ReadFileToString(host().user_data_dir() + L"\\Local State", &text) != FileReadStatus::kOk) {
     return false;
   }
   const std::optional<base::DictValue> state = ParseJsonDict(text, 0, 200);
@@ -904,7 +902,7 @@ bool IxoCoordinatorArcMigration::EnsureArcJournalWriter() {
 void IxoCoordinatorArcMigration::CollectArcJournalWrites() {
   if (!writer_) return;
   if (!migration_ || !migration_->IsRunning()) KillTimerId(kTimerJournal);
-  const int32_t lifecycle = c_.lifecycle();
+  const int32_t lifecycle = host().lifecycle();
   const bool stopping = migration_account_ != CurrentAccount() ||
                         lifecycle == static_cast<int32_t>(Lifecycle::kClosing) ||
                         lifecycle == static_cast<int32_t>(Lifecycle::kFlushed);
@@ -919,13 +917,13 @@ bool IxoCoordinatorArcMigration::WaitJournalIdle(uint32_t timeout_ms) {
   return !writer_ || writer_->WaitIdle(timeout_ms);
 }
 
-LocalStore* IxoCoordinatorArcMigration::ArcMigrationLocalStore() { return &c_.local_store(); }
+LocalStore* IxoCoordinatorArcMigration::ArcMigrationLocalStore() { return &host().local_store(); }
 
 void IxoCoordinatorArcMigration::ArcMigrationOpenWindow(const std::string& profile_id,
                                                         const std::string& space_id) {
   PostArcMigrationStep([this, profile_id, space_id] {
     if (!migration_ || space_id != migration_->AwaitedWindowSpaceId()) return;
-    if (!c_.framework() || c_.access_mode() == 0) {
+    if (!host().framework() || host().access_mode() == 0) {
       migration_->OnWindowOpened(space_id, 0);
       return;
     }
@@ -937,7 +935,7 @@ void IxoCoordinatorArcMigration::ArcMigrationOpenWindow(const std::string& profi
     request.background = true;
     LOG(INFO) << "[ArcMigration] opening a window for the browser data";
     ArmTimer(kTimerDataWindow, 30000);
-    if (!c_.RequestSpaceBrowser(std::move(request))) {
+    if (!host().RequestSpaceBrowser(std::move(request), /*on_its_way=*/nullptr)) {
       KillTimerId(kTimerDataWindow);
       migration_->OnWindowOpened(space_id, 0);
     }
@@ -1041,24 +1039,24 @@ void IxoCoordinatorArcMigration::ArcMigrationReleaseWindow(int64_t window_id) {
 void IxoCoordinatorArcMigration::ArcMigrationProgress(const IxoArcMigration::Progress& progress) {
   HWND owner = ForegroundShellHandle();
   if (!owner) return;
-  ShowToast(owner, &c_.preferences().Palette(), T("app.browserMigration.run.heading"),
+  ShowToast(owner, &host().preferences().Palette(), T("app.browserMigration.run.heading"),
             ArcMigrationProgressText(progress), 600000);
 }
 
 void IxoCoordinatorArcMigration::ArcMigrationFinished(IxoArcMigration::Report report) {
-  c_.TrackDict("import", "browser_migration_finished", BrowserMigrationFinishedProps(report));
+  host().TrackDict("import", "browser_migration_finished", BrowserMigrationFinishedProps(report));
   if (report.profilesCreated > 0) RecordArcMigration(report);
   history_settle_profiles_ = report.pendingHistory;
   history_settle_account_ = migration_account_;
   if (!history_settle_profiles_.empty()) ArmTimer(kTimerSettleHistory, 15000);
   last_report_account_ = migration_account_;
   last_report_ = ArcMigrationReportCounts(report);
-  NotifyCallbacks(c_.shell_table().shells());
-  c_.NotifyListeners(2);
-  c_.NotifyListeners(0);
+  NotifyCallbacks(host().shell_table().shells());
+  host().NotifyListeners(2);
+  host().NotifyListeners(0);
   if (migration_account_ != CurrentAccount()) return;
   if (HWND owner = ForegroundShellHandle()) {
-    ShowToast(owner, &c_.preferences().Palette(), T("app.browserMigration.report.heading"),
+    ShowToast(owner, &host().preferences().Palette(), T("app.browserMigration.report.heading"),
               std::wstring(), 1500);
   }
   PostArcMigrationStep([this, account = migration_account_, report = std::move(report)] {
@@ -1078,7 +1076,7 @@ std::string IxoCoordinatorArcMigration::ArcMigrationLastReportJson() {
 }
 
 void IxoCoordinatorArcMigration::RecordArcMigration(const IxoArcMigration::Report& report) {
-  const std::wstring path = ArcMigrationRecordPath(c_.user_data_dir(), migration_account_);
+  const std::wstring path = ArcMigrationRecordPath(host().user_data_dir(), migration_account_);
   if (path.empty()) return;
   std::string text;
   const FileReadStatus read = ReadFileToString(path, &text);
@@ -1095,9 +1093,9 @@ void IxoCoordinatorArcMigration::RecordArcMigration(const IxoArcMigration::Repor
 }
 
 void IxoCoordinatorArcMigration::ShowArcMigrationReport(const IxoArcMigration::Report& report) {
-  IxoHostedShell* shell = c_.ForegroundShellWindow();
+  IxoHostedShell* shell = host().ForegroundShellWindow();
   HWND owner = shell ? shell->window_handle() : nullptr;
-  IxoSpaceManager* manager = c_.services().space_manager().manager();
+  IxoSpaceManager* manager = host().services().space_manager().manager();
   const bool go_to = shell && !report.firstSpaceId.empty() && manager &&
                      manager->FindSpace(report.firstSpaceId);
   std::vector<IxoPromptButton> buttons;
@@ -1112,17 +1110,17 @@ void IxoCoordinatorArcMigration::ShowArcMigrationReport(const IxoArcMigration::R
                                 ArcMigrationReportText(report).c_str(), buttons, 0,
                                 static_cast<int>(buttons.size()) - 1);
   if (!go_to || answer != 0) return;
-  IxoHostedShell* now = c_.ForegroundShellWindow();
-  manager = c_.services().space_manager().manager();
+  IxoHostedShell* now = host().ForegroundShellWindow();
+  manager = host().services().space_manager().manager();
   if (!now || !manager || !manager->FindSpace(report.firstSpaceId)) return;
-  c_.SwitchWindowToSpace(c_.ShellIdOf(now), report.firstSpaceId);
+  host().SwitchWindowToSpace(host().ShellIdOf(now), report.firstSpaceId);
 }
 
 void IxoCoordinatorArcMigration::SettleArcMigrationHistory() {
   std::vector<std::string> keys = std::move(history_settle_profiles_);
   history_settle_profiles_.clear();
   if (keys.empty()) return;
-  const int32_t lifecycle = c_.lifecycle();
+  const int32_t lifecycle = host().lifecycle();
   if (IsRunning() || history_settle_account_ != CurrentAccount() ||
       lifecycle == static_cast<int32_t>(Lifecycle::kClosing) ||
       lifecycle == static_cast<int32_t>(Lifecycle::kFlushed)) {

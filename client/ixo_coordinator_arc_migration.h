@@ -22,8 +22,9 @@
 
 namespace ixo_client {
 
-class IxoCoordinator;
 class IxoHostedShell;
+class IxoImportController;
+class IxoImportControllerHost;
 
 // The record of finished migrations: "ixo_arc_migrations" in the account's
 // directory (the user-data directory without an account); empty when neither.
@@ -53,7 +54,7 @@ class IxoCoordinatorArcMigration final : public IxoArcMigrationAccess,
  public:
   using Step = std::function<void()>;
 
-  explicit IxoCoordinatorArcMigration(IxoCoordinator& coordinator);
+  explicit IxoCoordinatorArcMigration(IxoImportController& controller);
   ~IxoCoordinatorArcMigration() override;
   IxoCoordinatorArcMigration(const IxoCoordinatorArcMigration&) = delete;
   IxoCoordinatorArcMigration& operator=(const IxoCoordinatorArcMigration&) = delete;
@@ -140,6 +141,7 @@ class IxoCoordinatorArcMigration final : public IxoArcMigrationAccess,
   bool migration_skip_cookies() const { return migration_skip_cookies_; }
 
  private:
+  IxoImportControllerHost& host() const;
   HWND ControlWindow() const;
   bool ArmTimer(UINT id, UINT ms);
   void KillTimerId(UINT id);
@@ -157,7 +159,7 @@ class IxoCoordinatorArcMigration final : public IxoArcMigrationAccess,
                       const std::string& space_id, const std::string& arc_profile,
                       const std::vector<ImportDataType>& types);
 
-  IxoCoordinator& c_;
+  IxoImportController& controller_;  // Not owned; owns this.
   std::unique_ptr<IxoArcMigration> migration_;
   std::unique_ptr<IxoArcJournalWriter> writer_;
   IxoArcJournalWriter::Write journal_write_ = &SaveArcJournal;
@@ -173,11 +175,5 @@ class IxoCoordinatorArcMigration final : public IxoArcMigrationAccess,
   std::vector<std::string> history_settle_profiles_;
   std::string history_settle_account_;
 };
-
-// The coordinator's own migration where its neighbour set took it in place of
-// the built-in one (a test's recording set keeps its own), or null.
-IxoCoordinatorArcMigration* AttachedArcMigration(const IxoCoordinator& coordinator);
-// The migration the neighbour set answers: the coordinator's own or the set's.
-IxoArcMigrationAccess& ArcMigrationOf(IxoCoordinator& coordinator);
 
 }  // namespace ixo_client

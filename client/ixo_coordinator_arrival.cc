@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "ixo_analytics_properties.h"
-#include "ixo_coordinator_arc_migration.h"
 #include "ixo_coordinator_shell_sources.h"
 #include "ixo_json_writer.h"
 #include "ixo_logging.h"
@@ -327,7 +326,7 @@ void IxoCoordinator::CompleteWindowRequest(ixo_framework::WindowId window,
                               R"(,"windowOpened":)" + (request.reused ? "false" : "true") + "}");
   }
   if (request.arc_migration) {
-    ArcMigrationOf(*this).NoteArcMigrationWindow(window, request.space_id);
+    import_controller_.migration().NoteArcMigrationWindow(window, request.space_id);
   }
   if (windowless_restore_waiting_ && request.slot <= 0) ArmTimer(kTimerWindowlessRestore, 1);
 }

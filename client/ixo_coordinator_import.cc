@@ -4,15 +4,19 @@
 #include <set>
 
 #include "ixo_analytics_properties.h"
-#include "ixo_coordinator.h"
-#include "ixo_coordinator_arc_migration.h"
+#include "ixo_coordinator_events.h"
 #include "ixo_hosted_shell.h"
 #include "ixo_i18n.h"
+#include "ixo_import_controller.h"
 #include "ixo_json_reader.h"
 #include "ixo_json_value.h"
+#include "ixo_local_store.h"
 #include "ixo_logging.h"
+#include "ixo_neighbour_services.h"
 #include "ixo_prompt_later.h"
 #include "ixo_prompt_variants.h"
+#include "ixo_shell_table.h"
+#include "ixo_space_manager_service.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
@@ -39,11 +43,13 @@ HWND ImportWindowHandle() {
 
 }  // namespace
 
+IxoImportControllerHost& IxoCoordinatorImport::host() const { return controller_.host(); }
+
 IxoHostedShell* IxoCoordinatorImport::ForegroundShell(int64_t* id) const {
   const HWND front = GetForegroundWindow();
   IxoHostedShell* first = nullptr;
   int64_t first_id = 0;
-  for (const auto& [key, entry] : c_.shell_table_.shells()) {
+  for (const auto& [key, entry] : host().shell_table().shells()) {
     IxoHostedShell* shell = entry.shell.get();
     if (!shell || !shell->window_handle() || shell->closing()) continue;
     if (front && shell->window_handle() == front) {
@@ -62,18 +68,18 @@ IxoHostedShell* IxoCoordinatorImport::ForegroundShell(int64_t* id) const {
 void IxoCoordinatorImport::OpenImportWindow() {
   int64_t id = 0;
   IxoHostedShell* shell = ForegroundShell(&id);
-  if (!shell || !c_.framework()) return;
+  if (!shell || !host().framework()) return;
   HWND owner = shell->window_handle();
   // The refusals are told after this returns: opened by the automation, the
   // call would otherwise wait on the person's answer.
-  if (ArcMigrationOf(c_).IsRunning()) {
+  if (controller_.migration().IsRunning()) {
     ShowMessagePromptLater(owner, I18nString("app.import"),
                            I18nString("app.browserMigration.preview.refusedRunning"));
     return;
   }
   // Asked before the Space lookup, which refuses incognito windows: the user
   // gets the reason instead of nothing.
-  if (c_.shell_table_.IsIncognito(id) ||
+  if (host().shell_table().IsIncognito(id) ||
       shell->CurrentSpaceId().rfind(kIncognitoSpacePrefix, 0) == 0) {
     ShowPromptLater(owner, I18nString("app.importBrowserData.unavailableInIncognito.title"),
                     I18nString("app.importBrowserData.unavailableInIncognito.message"),
@@ -83,23 +89,23 @@ void IxoCoordinatorImport::OpenImportWindow() {
     return;
   }
   IxoImportTarget target;
-  if (!c_.SpaceAndProfileOfWindow(id, &target.profile, &target.spaceId)) return;
-  target.windowId = c_.EngineWindowOfShell(id);
+  if (!host().SpaceAndProfileOfWindow(id, &target.profile, &target.spaceId)) return;
+  target.windowId = host().EngineWindowOfShell(id);
   target.displayName = I18nString("oobe.importBrowserData.target.currentSpaceFallback");
-  for (const SpaceSummary& space : c_.AllSpaces()) {
+  for (const SpaceSummary& space : host().AllSpaces()) {
     if (space.id == target.spaceId) {
       target.displayName = Utf8ToWide(space.name);
       break;
     }
   }
-  const std::string profile_name = c_.services().profiles().ProfileNameById(target.profile);
+  const std::string profile_name = host().services().profiles().ProfileNameById(target.profile);
   if (!profile_name.empty()) target.displayName += L" (" + Utf8ToWide(profile_name) + L")";
-  if (!IxoImportWindow::Current()) c_.TrackDict("import", "import_viewed", AnalyticsImportViewedProps());
+  if (!IxoImportWindow::Current()) host().TrackDict("import", "import_viewed", AnalyticsImportViewedProps());
   IxoImportWindow::Open(this, target, owner);
 }
 
 bool IxoCoordinatorImport::IsImportBusy() {
-  return job_.has_value() || ArcMigrationOf(c_).IsRunning();
+  return job_.has_value() || controller_.migration().IsRunning();
 }
 
 void IxoCoordinatorImport::RecordFailed(IxoImportKind kind) {
@@ -108,8 +114,8 @@ void IxoCoordinatorImport::RecordFailed(IxoImportKind kind) {
 }
 
 bool IxoCoordinatorImport::StartImport(const IxoImportRequest& request) {
-  if (job_ || request.kinds.empty() || !c_.framework()) return false;
-  if (ArcMigrationOf(c_).IsRunning() && !request.allowDuringMigration) {
+  if (job_ || request.kinds.empty() || !host().framework()) return false;
+  if (controller_.migration().IsRunning() && !request.allowDuringMigration) {
     ShowMessagePrompt(ImportWindowHandle(), I18nString("app.import"),
                       I18nString("app.browserMigration.preview.refusedRunning"));
     return false;
@@ -129,10 +135,10 @@ bool IxoCoordinatorImport::StartImport(const IxoImportRequest& request) {
       }
     }
     if (kind == IxoImportKind::kFile) job.engineBookmarks = true;
-    c_.TrackDict("import", "import_types_selected",
+    host().TrackDict("import", "import_types_selected",
                  AnalyticsImportTypesProps(BrowserKindName(kind), std::move(types)));
   }
-  c_.TrackDict("import", "import_started", AnalyticsImportStartedProps(KindIds(request.kinds)));
+  host().TrackDict("import", "import_started", AnalyticsImportStartedProps(KindIds(request.kinds)));
   std::vector<IxoImportKind>& sources = job.request.kinds;
   if (std::find(sources.begin(), sources.end(), IxoImportKind::kFile) != sources.end()) {
     const DWORD attributes =
@@ -146,7 +152,7 @@ bool IxoCoordinatorImport::StartImport(const IxoImportRequest& request) {
   }
   LOG(INFO) << "[Import] start: " << sources.size() << " source(s) into space "
             << request.spaceId << " window " << request.windowId;
-  if (job.engineBookmarks) c_.framework()->PrepareBookmarkImport(request.windowId);
+  if (job.engineBookmarks) host().framework()->PrepareBookmarkImport(request.windowId);
   job_ = std::move(job);
   AdvanceImport();
   return true;
@@ -238,8 +244,8 @@ void IxoCoordinatorImport::AdvanceImport() {
     job.inEngineCall = true;
     const bool accepted =
         kind == IxoImportKind::kFile
-            ? c_.framework()->ImportBrowserFile(request.windowId, WideToUtf8(request.file).c_str())
-            : c_.framework()->StartBrowserImport(request.windowId, id.c_str(), profile.c_str(),
+            ? host().framework()->ImportBrowserFile(request.windowId, WideToUtf8(request.file).c_str())
+            : host().framework()->StartBrowserImport(request.windowId, id.c_str(), profile.c_str(),
                                                  items.c_str());
     if (!job_) return;  // the process is going down
     job.inEngineCall = false;
@@ -291,10 +297,10 @@ void IxoCoordinatorImport::FinishImport() {
   *job_ = ImportJob();  // still busy until the end
   const IxoImportRequest& request = job.request;
   bool space_found = false;
-  for (const SpaceSummary& space : c_.AllSpaces()) {
+  for (const SpaceSummary& space : host().AllSpaces()) {
     if (space.id == request.spaceId) space_found = true;
   }
-  LocalStore& store = c_.local_store();
+  LocalStore& store = host().local_store();
   int landed = 0;
   bool landing_good = true;
   // The tree, Arc's pins and the folders' order land in one commit: a kill
@@ -302,7 +308,7 @@ void IxoCoordinatorImport::FinishImport() {
   LocalStore::Batch landing(store);
   bool tree_landed = false;
   if (job.engineBookmarks) {
-    const char* answer = c_.framework()->ImportBookmarksJson(request.windowId);
+    const char* answer = host().framework()->ImportBookmarksJson(request.windowId);
     std::optional<base::Value> parsed;
     if (answer) parsed = ParseJson(answer, 0, 200);
     int count = -1;
@@ -367,16 +373,16 @@ void IxoCoordinatorImport::FinishImport() {
     LOG(WARNING) << done;
   }
   const uint64_t elapsed = GetTickCount64() - job.startTick;
-  c_.TrackDict("import", "import_finished",
+  host().TrackDict("import", "import_finished",
                AnalyticsImportFinishedProps(KindIds(request.kinds), KindIds(job.failedSources),
                                             static_cast<int>(elapsed / 1000), job.errorCode));
-  if (job.failedSources.empty()) c_.NoteFirstTimeAction("import_finished");
+  if (job.failedSources.empty()) host().NoteFirstTimeAction("import_finished");
   job_.reset();
-  c_.NotifyAllShells();
-  c_.NotifyListeners(kEventEngineProfiles);
+  host().NotifyAllShells();
+  host().NotifyListeners(kEventEngineProfiles);
 
   if (request.allowDuringMigration) {
-    ArcMigrationOf(c_).NoteArcMigrationImportDone(
+    controller_.migration().NoteArcMigrationImportDone(
         job.failedSources.empty(), job.anyAccepted, !job.cookiesSkipped.empty());
     return;
   }

@@ -2,7 +2,7 @@
 // window the user looks at, runs one import at a time through the engine's
 // importer, one source after another, lands the bookmarks it brings in the
 // target Space and reports progress and the outcome. User-interface thread;
-// owned by the coordinator, which outlives every window it is given to.
+// owned by the import controller, which outlives every window it is given to.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +14,13 @@
 
 namespace ixo_client {
 
-class IxoCoordinator;
 class IxoHostedShell;
+class IxoImportController;
+class IxoImportControllerHost;
 
 class IxoCoordinatorImport final : public IxoImportHost {
  public:
-  explicit IxoCoordinatorImport(IxoCoordinator& coordinator) : c_(coordinator) {}
+  explicit IxoCoordinatorImport(IxoImportController& controller) : controller_(controller) {}
   IxoCoordinatorImport(const IxoCoordinatorImport&) = delete;
   IxoCoordinatorImport& operator=(const IxoCoordinatorImport&) = delete;
 
@@ -57,8 +58,9 @@ class IxoCoordinatorImport final : public IxoImportHost {
   void RecordFailed(IxoImportKind kind);
   void AdvanceImport();
   void FinishImport();
+  IxoImportControllerHost& host() const;
 
-  IxoCoordinator& c_;  // Not owned; owns this.
+  IxoImportController& controller_;  // Not owned; owns this.
   std::optional<ImportJob> job_;
 };
 

@@ -3,8 +3,6 @@
 // coordinator's own entry points into them.
 #include "ixo_coordinator.h"
 
-#include "ixo_coordinator_arc_migration.h"
-#include "ixo_coordinator_import.h"
 #include "ixo_create_space_window.h"
 #include "ixo_sync_setup_window.h"
 #include "ixo_url_rules_window.h"
@@ -56,16 +54,15 @@ void IxoCoordinator::CloseSessionWindows() {
   CloseUrlRulesWindow();
   CloseCreateSpaceWindow();
   CloseSyncSetupWindow();
-  if (import_) import_->EndWithSession();
-  ArcMigrationOf(*this).CloseMigrationWindow();
+  import_controller_.EndWithSession();
 }
 
 void IxoCoordinator::BeginGuestDataHandOver(const std::string& account_id) {
-  BeginGuestHandOver(account_id);
+  import_controller_.BeginGuestHandOver(account_id);
 }
 
 void IxoCoordinator::EndGuestDataHandOver(const std::string& account_id) {
-  EndGuestHandOver(account_id);
+  import_controller_.EndGuestHandOver(account_id);
 }
 
 void IxoCoordinator::OpenAccountUrl(const std::string& url) { OpenUrlInFirstShell(url); }

@@ -5,7 +5,6 @@
 
 #include <utility>
 
-#include "ixo_coordinator_arc_migration.h"
 #include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
 #include "ixo_logging.h"
@@ -65,7 +64,7 @@ void IxoCoordinator::CompleteCallback(PendingProfileCreation& request,
 
 void IxoCoordinator::ArcMigrationProfileCreated(const std::string& name,
                                                 const std::string& profile_id) {
-  ArcMigrationOf(*this).ProfileCreated(name, profile_id);
+  import_controller_.migration().ProfileCreated(name, profile_id);
 }
 
 void IxoCoordinator::ProfilesChanged() { NotifyListeners(kEventEngineProfiles); }

@@ -1,11 +1,9 @@
-// The shell windows' Space operations, preferences and commands: one-line
-// forwards to the coordinator, its preferences and its Space manager.
-#include "ixo_coordinator_arc_migration.h"
+// The shell windows' Space operations and commands: one-line forwards to the
+// coordinator and its Space manager.
 #include "ixo_coordinator_shell_hosts.h"
 
 #include "ixo_analytics_properties.h"
 #include "ixo_coordinator.h"
-#include "ixo_coordinator_import.h"
 #include "ixo_logging.h"
 #include "ixo_space_manager.h"
 
@@ -182,130 +180,6 @@ std::string IxoCoordinatorSpaceOperations::CreateSpaceInBackground(int64_t shell
   return c_.CreateSpaceInBackground(shell, fields, surface);
 }
 
-// --- Shell preferences -----------------------------------------------------------
-
-int IxoCoordinatorShellPreferences::LayoutMode() {
-  return static_cast<int>(c_.preferences().LayoutMode());
-}
-void IxoCoordinatorShellPreferences::SetLayoutMode(int mode) {
-  c_.preferences().SetLayoutMode(static_cast<IxoShellLayoutMode>(mode));
-}
-bool IxoCoordinatorShellPreferences::ShowTabPreviews() {
-  return c_.preferences().ShowTabPreviews();
-}
-bool IxoCoordinatorShellPreferences::ShowOpenTabIndicators() {
-  return c_.preferences().ShowOpenTabIndicators();
-}
-bool IxoCoordinatorShellPreferences::DimUnloadedTabIcons() {
-  return c_.preferences().DimUnloadedTabIcons();
-}
-bool IxoCoordinatorShellPreferences::DoubleClickToCloseTabs() {
-  return c_.preferences().DoubleClickToCloseTabs();
-}
-bool IxoCoordinatorShellPreferences::KeepPinnedTabsLoaded() {
-  return c_.preferences().KeepPinnedTabsLoaded();
-}
-bool IxoCoordinatorShellPreferences::BottomBarShows(int item) {
-  if (item < kBottomBarProfile || item > kBottomBarArchive) return true;
-  return c_.preferences().BottomBarShows(static_cast<BottomBarItem>(item));
-}
-void IxoCoordinatorShellPreferences::SetBottomBarShows(int item, bool shows) {
-  if (item < kBottomBarProfile || item > kBottomBarArchive) return;
-  c_.preferences().SetBottomBarShows(static_cast<BottomBarItem>(item), shows);
-}
-bool IxoCoordinatorShellPreferences::TabSwitcherIncludesAllSpaces() {
-  return c_.preferences().TabSwitcherIncludesAllSpaces();
-}
-bool IxoCoordinatorShellPreferences::DirectionalTabClosing() {
-  return c_.preferences().DirectionalTabClosingEnabled();
-}
-bool IxoCoordinatorShellPreferences::GroupTabsOpenedFromLinks() {
-  return c_.preferences().GroupTabsOpenedFromLinks();
-}
-bool IxoCoordinatorShellPreferences::NewTabsAtTop() { return c_.preferences().NewTabsAtTop(); }
-bool IxoCoordinatorShellPreferences::IsBookmarkRootCollapsed(const std::string& space_id) {
-  return c_.preferences().IsBookmarkRootCollapsed(space_id);
-}
-void IxoCoordinatorShellPreferences::SetBookmarkRootCollapsed(const std::string& space_id,
-                                                              bool collapsed) {
-  c_.preferences().SetBookmarkRootCollapsed(space_id, collapsed);
-}
-int IxoCoordinatorShellPreferences::SidebarTransparency() {
-  return c_.preferences().SidebarTransparency();
-}
-bool IxoCoordinatorShellPreferences::TranslucentFrame() {
-  return c_.preferences().TranslucentFrame();
-}
-bool IxoCoordinatorShellPreferences::PageMargin() { return c_.preferences().PageMargin(); }
-bool IxoCoordinatorShellPreferences::SpaceStripAtBottom() {
-  return c_.preferences().SpaceStripAtBottom();
-}
-bool IxoCoordinatorShellPreferences::WindowMaterialIsMica() { return c_.preferences().UsesMica(); }
-bool IxoCoordinatorShellPreferences::AgentAccessEnabled() {
-  return c_.preferences().CdpAgentAccessEnabled();
-}
-bool IxoCoordinatorShellPreferences::AgentSpaceAutoView() {
-  return c_.preferences().AgentSpaceAutoView();
-}
-void IxoCoordinatorShellPreferences::SetAgentSpaceAutoView(bool on) {
-  c_.preferences().SetAgentSpaceAutoView(on);
-}
-bool IxoCoordinatorShellPreferences::CtrlTModeIsOne() {
-  return c_.preferences().IsCommandTAlternate();
-}
-int IxoCoordinatorShellPreferences::SidebarWidth() { return c_.SidebarWidth(); }
-void IxoCoordinatorShellPreferences::SetSidebarWidth(int px) { c_.SetSidebarWidth(px); }
-int IxoCoordinatorShellPreferences::SidecarPaneWidth() { return c_.SidecarPaneWidth(); }
-void IxoCoordinatorShellPreferences::SetSidecarPaneWidth(int px) { c_.SetSidecarPaneWidth(px); }
-bool IxoCoordinatorShellPreferences::ShellFrameFor(const RECT& monitor, RECT* out) {
-  return c_.ShellFrameFor(monitor, out);
-}
-void IxoCoordinatorShellPreferences::RememberShellFrame(const RECT& monitor, const RECT& work,
-                                                        const RECT& window) {
-  c_.RememberShellFrame(monitor, work, window);
-}
-IxoPalette IxoCoordinatorShellPreferences::CurrentPalette() { return c_.preferences().Palette(); }
-bool IxoCoordinatorShellPreferences::AlwaysShowBookmarkBar() {
-  return c_.preferences().AlwaysShowBookmarkBar();
-}
-void IxoCoordinatorShellPreferences::SetAlwaysShowBookmarkBar(bool on) {
-  c_.preferences().SetAlwaysShowBookmarkBar(on);
-}
-bool IxoCoordinatorShellPreferences::ShowBookmarkBarOnNewTabPage() {
-  return c_.preferences().ShowBookmarkBarOnNewTabPage();
-}
-void IxoCoordinatorShellPreferences::SetShowBookmarkBarOnNewTabPage(bool on) {
-  c_.preferences().SetShowBookmarkBarOnNewTabPage(on);
-}
-bool IxoCoordinatorShellPreferences::AlwaysShowUrlPath() {
-  return c_.preferences().AlwaysShowUrlPath();
-}
-void IxoCoordinatorShellPreferences::SetAlwaysShowUrlPath(bool on) {
-  c_.preferences().SetAlwaysShowUrlPath(on);
-}
-bool IxoCoordinatorShellPreferences::SuppressCloseIncognitoWarning() {
-  return c_.preferences().SuppressCloseIncognitoSpaceWarning();
-}
-void IxoCoordinatorShellPreferences::SetSuppressCloseIncognitoWarning(bool on) {
-  c_.preferences().SetSuppressCloseIncognitoSpaceWarning(on);
-}
-std::string IxoCoordinatorShellPreferences::CurrentThemeId() {
-  return c_.preferences().CurrentThemeId();
-}
-int IxoCoordinatorShellPreferences::AppearanceChoice() {
-  return c_.preferences().UserAppearanceChoice();
-}
-void IxoCoordinatorShellPreferences::SetAppearanceChoice(int choice) {
-  c_.preferences().SetUserAppearanceChoice(choice);
-}
-int IxoCoordinatorShellPreferences::Saturation() { return c_.preferences().Saturation(); }
-std::wstring IxoCoordinatorShellPreferences::ShortcutForCommand(int command_id) {
-  return c_.preferences().ShortcutTextForCommand(command_id).value_or(std::wstring());
-}
-int IxoCoordinatorShellPreferences::CommandForKeys(int vk, bool ctrl, bool shift, bool alt) {
-  return c_.preferences().CommandForChord(vk, ctrl, shift, alt);
-}
-
 // --- Shell commands --------------------------------------------------------------
 
 void IxoCoordinatorShellCommands::NewWindowFromSlot(int64_t shell) { c_.NewWindowFromSlot(shell); }
@@ -321,18 +195,22 @@ void IxoCoordinatorShellCommands::NoteSpaceSwitched() {
                AnalyticsTotalSpacesProps(static_cast<int>(c_.AllSpaces().size())));
 }
 
-void IxoCoordinatorShellCommands::OpenImportWindow(HWND) { c_.import().OpenImportWindow(); }
+void IxoCoordinatorShellCommands::OpenImportWindow(HWND) {
+  c_.import_controller().import().OpenImportWindow();
+}
 
 void IxoCoordinatorShellCommands::OpenBrowserMigration(HWND) {
-  if (IxoCoordinatorArcMigration* migration = AttachedArcMigration(c_)) migration->OpenArcMigration();
+  if (IxoCoordinatorArcMigration* migration = c_.import_controller().attached_migration()) {
+    migration->OpenArcMigration();
+  }
 }
 
 bool IxoCoordinatorShellCommands::IsArcMigrationRunning() {
-  return ArcMigrationOf(c_).IsRunning();
+  return c_.import_controller().migration().IsRunning();
 }
 
 bool IxoCoordinatorShellCommands::CanStartArcMigration() {
-  IxoCoordinatorArcMigration* migration = AttachedArcMigration(c_);
+  IxoCoordinatorArcMigration* migration = c_.import_controller().attached_migration();
   return migration && migration->CanOfferArcMigration();
 }
 
@@ -411,21 +289,6 @@ std::vector<uint8_t> IxoCoordinatorShellCommands::Avatar(int size) {
 }
 
 void IxoCoordinatorShellCommands::RequestSignIn() { c_.services().account().RequestSignIn(); }
-
-
-bool IxoCoordinatorShellCommands::AppWindowBuilt(AppWindow window) {
-  switch (window) {
-    case AppWindow::kAbout:
-      return c_.services().about_window().built();
-    case AppWindow::kFeedback:
-      return c_.services().feedback_window().built();
-    case AppWindow::kImport:
-      return true;
-    case AppWindow::kFolio:
-      return true;
-  }
-  return false;
-}
 
 bool IxoCoordinatorShellCommands::IsUpdaterAvailable() {
   return c_.services().updater().UpdaterAvailable();

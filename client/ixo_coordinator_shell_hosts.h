@@ -1,6 +1,7 @@
-// The coordinator's Space operations, shell preferences and shell commands
-// interfaces, and the services bundle a shell window is created with, each a
-// sub-object of the coordinator (ixo_coordinator_shell_hosts.cc). Slots whose
+// The coordinator's Space operations and shell commands interfaces, and the
+// services bundle a shell window is created with, each a sub-object of the
+// coordinator (ixo_coordinator_shell_hosts.cc); the shell preferences are the
+// settings controller's. Slots whose
 // window or component is not in this build answer as a stopped service
 // (nothing done; false, 0 or empty) and log once.
 #pragma once
@@ -69,59 +70,6 @@ class IxoCoordinatorSpaceOperations final : public SpaceOperationsHost {
   IxoCoordinator& c_;
 };
 
-class IxoCoordinatorShellPreferences final : public ShellPreferencesHost {
- public:
-  explicit IxoCoordinatorShellPreferences(IxoCoordinator& c) : c_(c) {}
-  int LayoutMode() override;
-  void SetLayoutMode(int mode) override;
-  bool ShowTabPreviews() override;
-  bool ShowOpenTabIndicators() override;
-  bool DimUnloadedTabIcons() override;
-  bool DoubleClickToCloseTabs() override;
-  bool KeepPinnedTabsLoaded() override;
-  bool BottomBarShows(int item) override;
-  void SetBottomBarShows(int item, bool shows) override;
-  bool TabSwitcherIncludesAllSpaces() override;
-  bool DirectionalTabClosing() override;
-  bool GroupTabsOpenedFromLinks() override;
-  bool NewTabsAtTop() override;
-  bool IsBookmarkRootCollapsed(const std::string& space_id) override;
-  void SetBookmarkRootCollapsed(const std::string& space_id, bool collapsed) override;
-  int SidebarTransparency() override;
-  bool TranslucentFrame() override;
-  bool PageMargin() override;
-  bool SpaceStripAtBottom() override;
-  bool WindowMaterialIsMica() override;
-  bool AgentAccessEnabled() override;
-  bool AgentSpaceAutoView() override;
-  void SetAgentSpaceAutoView(bool on) override;
-  bool CtrlTModeIsOne() override;
-  int SidebarWidth() override;
-  void SetSidebarWidth(int px) override;
-  int SidecarPaneWidth() override;
-  void SetSidecarPaneWidth(int px) override;
-  bool ShellFrameFor(const RECT& monitor, RECT* out) override;
-  void RememberShellFrame(const RECT& monitor, const RECT& work, const RECT& window) override;
-  IxoPalette CurrentPalette() override;
-  bool AlwaysShowBookmarkBar() override;
-  void SetAlwaysShowBookmarkBar(bool on) override;
-  bool ShowBookmarkBarOnNewTabPage() override;
-  void SetShowBookmarkBarOnNewTabPage(bool on) override;
-  bool AlwaysShowUrlPath() override;
-  void SetAlwaysShowUrlPath(bool on) override;
-  bool SuppressCloseIncognitoWarning() override;
-  void SetSuppressCloseIncognitoWarning(bool on) override;
-  std::string CurrentThemeId() override;
-  int AppearanceChoice() override;
-  void SetAppearanceChoice(int choice) override;
-  int Saturation() override;
-  std::wstring ShortcutForCommand(int command_id) override;
-  int CommandForKeys(int vk, bool ctrl, bool shift, bool alt) override;
-
- private:
-  IxoCoordinator& c_;
-};
-
 class IxoCoordinatorShellCommands final : public ShellCommandsHost {
  public:
   explicit IxoCoordinatorShellCommands(IxoCoordinator& c) : c_(c) {}
@@ -153,7 +101,6 @@ class IxoCoordinatorShellCommands final : public ShellCommandsHost {
   bool HasFeedbackIdentity() override;
   std::vector<uint8_t> Avatar(int size) override;
   void RequestSignIn() override;
-  bool AppWindowBuilt(AppWindow window) override;
   bool IsUpdaterAvailable() override;
   bool IsUpdateAvailable() override;
   bool CheckForUpdates() override;
@@ -172,8 +119,8 @@ class IxoCoordinatorShellCommands final : public ShellCommandsHost {
   StoppedSlotLog stopped_;
 };
 
-// The services a shell window is created with, over the three interfaces
-// above; the agent task presentation goes to the coordinator's agent tasks.
+// The services a shell window is created with, over the two interfaces above
+// and the settings controller's shell preferences; the agent task presentation goes to the coordinator's agent tasks.
 class IxoCoordinatorShellServices final : public ShellSpaceServices,
                                           public ShellPresentationServices,
                                           public ShellAppServices,

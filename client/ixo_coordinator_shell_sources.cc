@@ -108,7 +108,7 @@ void IxoCoordinatorShellSources::SetSavedThemePalettes(const std::vector<SpaceTh
 
 void IxoCoordinatorShellSources::SetAppearanceChoice(int32_t choice) {
   // The panel offers light and dark only; "system" is never set from here.
-  if (choice == 1 || choice == 2) coordinator_.shell_preferences_host().SetAppearanceChoice(choice);
+  if (choice == 1 || choice == 2) coordinator_.settings_controller().shell_preferences().SetAppearanceChoice(choice);
 }
 
 void IxoCoordinatorShellSources::CreateProfileForWindow(int64_t window_id,

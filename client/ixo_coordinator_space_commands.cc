@@ -1,25 +1,16 @@
 // Space commands of the settings window, the shell windows and the sync: bind
 // a Space to another profile, change the pinned-tab scope, open a URL in a
-// profile; and the two places the rows of the data account are replaced
-// underneath open tabs (a sync landing, the guest hand-over at sign-in).
+// profile; and a sync landing, which replaces the rows of the data account
+// underneath open tabs.
 #include "ixo_coordinator.h"
 
 #include "ixo_analytics_properties.h"
-#include "ixo_coordinator_arc_migration.h"
-#include "ixo_i18n.h"
 #include "ixo_logging.h"
 #include "ixo_space_kinds.h"
-#include "ixo_split_member_id.h"
-#include "ixo_text_conversion.h"
 
 namespace ixo_client {
 
-using ixo_framework::TabId;
-using ixo_framework::WindowId;
-
 namespace {
-
-constexpr char kGuestAccountId[] = "default-account-id";
 
 bool IsUserSpaceOf(const IxoSpaceManagerService& spaces, const std::string& space_id,
                    const std::string& profile_id) {
@@ -46,7 +37,7 @@ void IxoCoordinator::SetPinnedScope(int scope) {
     LOG(WARNING) << "[IxoClient] pin scope " << scope << " is not a scope";
     return;
   }
-  if (ArcMigrationOf(*this).IsRunning()) {
+  if (import_controller_.migration().IsRunning()) {
     LOG(WARNING) << "[ArcMigration] pin scope change refused while migrating";
     return;
   }
@@ -106,57 +97,6 @@ void IxoCoordinator::OnLocalDataLanded() {
   ClearStaleTabBindings();
   NotifyCallbacks(shell_table_.shells());
   NotifyListeners(kEventSavedRows);
-}
-
-void IxoCoordinator::BeginGuestHandOver(const std::string& account_id) {
-  guest_id_mapping_.clear();
-  guest_cleanup_pending_ = false;
-  if (data_account_id_ != kGuestAccountId || account_id == kGuestAccountId) return;
-  FlushDeferredSaves();
-  // The migration reads and moves the guest database: it must not be held open.
-  local_store_.Close();
-  const wchar_t* title = I18nString("localData.bookmarks.importedFromGuestFolderTitle");
-  GuestMigrationResult result = services_->guest_migration().Run(
-      user_data_dir_, account_id, title ? WideToUtf8(title) : std::string());
-  if (result.status == 0) return;
-  if (result.status != 1) {
-    LOG(ERROR) << "[IxoClient] guest data not moved: " << result.error;
-    return;
-  }
-  guest_id_mapping_ = std::move(result.id_mapping);
-  guest_cleanup_pending_ = true;
-}
-
-void IxoCoordinator::EndGuestHandOver(const std::string& account_id) {
-  if (framework_ && !guest_id_mapping_.empty()) {
-    struct Rebind {
-      WindowId window;
-      TabId tab;
-      std::string binding;
-    };
-    // Collected first: every binding change replaces that window's cache entry.
-    std::vector<Rebind> rebinds;
-    for (WindowId window : window_cache_.WindowIds()) {
-      const ixo_framework::WindowSnapshot* snapshot = window_cache_.Find(window);
-      if (!snapshot) continue;
-      for (const ixo_framework::WindowSnapshotTab& tab : snapshot->tabs) {
-        std::string base;
-        int pane = 0;
-        if (!ParseSplitMemberId(tab.tag, &base, &pane)) continue;
-        auto it = guest_id_mapping_.find(base);
-        if (it == guest_id_mapping_.end() || it->second == base) continue;
-        rebinds.push_back({window, tab.tab_id, SplitMemberIdAt(it->second, pane)});
-      }
-    }
-    for (const Rebind& rebind : rebinds) BindTab(rebind.window, rebind.tab, rebind.binding);
-  }
-  guest_id_mapping_.clear();
-  ClearStaleTabBindings();
-  if (!std::exchange(guest_cleanup_pending_, false)) return;
-  std::string error;
-  if (!services_->guest_migration().CleanUpGuestDirectory(user_data_dir_, account_id, &error)) {
-    LOG(ERROR) << "[IxoClient] guest directory cleanup deferred: " << error;
-  }
 }
 
 }  // namespace ixo_client

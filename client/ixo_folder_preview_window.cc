@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "ixo_callback_fault_guard.h"
 #include "ixo_frame_style.h"
 #include "ixo_hit_rect_automation.h"
 #include "ixo_i18n.h"
@@ -136,6 +137,7 @@ void FolderPreviewController::Request(const FolderPreviewRequest* request) {
 }
 
 void CALLBACK FolderPreviewController::TimerProc(HWND, UINT, UINT_PTR id, DWORD) {
+  const ixo_win::CallbackFaultGuard guard("IxoFolderPreview show timer");
   auto found = TimerMap().find(id);
   if (found == TimerMap().end()) {
     KillTimer(nullptr, id);

@@ -1,6 +1,7 @@
 #include "ixo_framed_window.h"
 
 #include "ixo_app_icon.h"
+#include "ixo_callback_fault_guard.h"
 #include "ixo_fonts.h"
 #include "ixo_placement.h"
 #include "ixo_text_draw.h"
@@ -32,6 +33,7 @@ DialogKeyState& ThreadDialogKeys() {
 }
 
 LRESULT CALLBACK DialogKeysHookProc(int code, WPARAM wParam, LPARAM lParam) noexcept {
+  const ixo_win::CallbackFaultGuard guard("IxoFramedWindow dialog keys hook");
   if (code == HC_ACTION && wParam == PM_REMOVE && lParam) {
     MSG* msg = reinterpret_cast<MSG*>(lParam);
     try {

@@ -29,7 +29,7 @@ void LayoutHeader(const IxoHistoryLayoutInput& in, const Metrics& scale, IxoHist
   const int fh = scale(28) / 2;
   auto control = [&](int left, int width, int y) { return RECT{left, y - ch, left + width, y + ch}; };
 
-  out.title = RECT{c.left + 24, c.top, c.left + 24 + 110, c.top + 56};
+  out.title = RECT{c.left + pad, c.top, c.left + pad + scale(110), c.top + scale(56)};
   int x = c.left + pad + scale(110);
   out.visitsTab = control(x, w.visitsTab + scale(24), y1);
   out.archivesTab = control(out.visitsTab.right, w.archivesTab + scale(24), y1);
@@ -68,14 +68,16 @@ void LayoutHeader(const IxoHistoryLayoutInput& in, const Metrics& scale, IxoHist
     out.open = control(out.remove.left - scale(6) - openWidth, openWidth, y2);
     // The count gives way to the filter controls rather than overlap them.
     const RECT& lastFilter = Empty(out.group) ? out.source : out.group;
-    const LONG countLeft = std::max<LONG>(out.open.left - 160, lastFilter.right + 8);
-    if (countLeft < out.open.left - 8) {
-      out.count = RECT{countLeft, out.open.top, out.open.left - 8, out.open.bottom};
+    const LONG countLeft = std::max<LONG>(out.open.left - scale(160), lastFilter.right + scale(8));
+    if (countLeft < out.open.left - scale(8)) {
+      out.count = RECT{countLeft, out.open.top, out.open.left - scale(8), out.open.bottom};
     }
   }
-  out.divider = RECT{c.left + 24, c.top + 56 + 40 - 1, c.right - 24, c.top + 56 + 40};
+  // A one-pixel line along the header's bottom edge, under the filter line.
+  const int headerBottom = c.top + scale(56) + scale(40);
+  out.divider = RECT{c.left + pad, headerBottom - 1, c.right - pad, headerBottom};
   if (in.hasMessage) {
-    out.message = RECT{c.left + 24, c.top + 56 + 40, c.right - 24, c.top + 56 + 40 + 26};
+    out.message = RECT{c.left + pad, headerBottom, c.right - pad, headerBottom + scale(26)};
   }
 }
 
@@ -92,37 +94,66 @@ void LayoutRows(const IxoHistoryLayoutInput& in, const Metrics& scale, IxoHistor
     const int indent = kind == kHistoryRowGroupVisit ? scale(24) : 0;
     const int left = boxes.row.left + indent + scale(8);
     boxes.check = RECT{left, y + h / 2 - box / 2, left + box, y + h / 2 + box / 2};
+    if (kind == kHistoryRowDay) {
+      boxes.label = RECT{boxes.row.left + scale(4), y + scale(6), boxes.row.right, y + h};
+    } else {
+      const int timeLeft = boxes.check.right + scale(12);
+      boxes.time = RECT{timeLeft, y, timeLeft + out.timeColumn, y + h};
+      const int icon = scale(16);
+      boxes.icon = RECT{boxes.time.right, y + h / 2 - icon / 2, boxes.time.right + icon,
+                        y + h / 2 - icon / 2 + icon};
+    }
     out.rows.push_back(boxes);
     y += h;
   }
   const int mid = (out.listTop + c.bottom) / 2;
-  out.emptyTitle = RECT{c.left, mid - 24, c.right, mid};
-  out.emptyBody = RECT{c.left, mid + 4, c.right, mid + 28};
+  out.emptyTitle = RECT{c.left, mid - scale(24), c.right, mid};
+  out.emptyBody = RECT{c.left, mid + scale(4), c.right, mid + scale(28)};
 }
 
-void LayoutContextCard(const IxoHistoryLayoutInput& in, IxoHistoryLayout& out) {
+IxoHistoryRowMetrics RowMetrics(const Metrics& scale) {
+  IxoHistoryRowMetrics m;
+  m.iconAdvance = scale(16) + scale(6);
+  m.titleGap = scale(4);
+  m.hostGap = scale(12);
+  m.hostMax = scale(240);
+  m.hostInset = scale(8);
+  m.badge = scale(84);
+  m.badgeGap = scale(6);
+  m.badgeHeight = scale(20);
+  m.cardInset = scale(8);
+  return m;
+}
+
+void LayoutContextCard(const IxoHistoryLayoutInput& in, const Metrics& scale, IxoHistoryLayout& out) {
   if (!in.contextOpen) return;
   const RECT& c = in.client;
-  const int width = std::min(static_cast<int>((c.right - c.left) * 9 / 10), 600);
-  const int height = std::min(static_cast<int>(c.bottom - out.listTop - 20), 520);
+  const int line = scale(26);
+  const int margin = scale(10);
+  const int width = std::min(static_cast<int>((c.right - c.left) * 9 / 10), scale(600));
+  const int height = std::min(static_cast<int>(c.bottom - out.listTop - 2 * margin), scale(520));
   const int left = (c.left + c.right - width) / 2;
-  const RECT card{left, out.listTop + 10, left + width, out.listTop + 10 + height};
+  const RECT card{left, out.listTop + margin, left + width, out.listTop + margin + height};
   out.contextCard = card;
-  out.contextTitle = RECT{card.left + 16, card.top + 8, card.right - 40, card.top + 32};
+  const int inset = scale(16);
+  out.contextTitle =
+      RECT{card.left + inset, card.top + scale(8), card.right - scale(40), card.top + scale(32)};
   out.contextSubtitle = RECT{out.contextTitle.left, out.contextTitle.bottom, out.contextTitle.right,
-                             out.contextTitle.bottom + 18};
-  out.contextClose = RECT{card.right - 34, card.top + 10, card.right - 10, card.top + 34};
-  int y = out.contextSubtitle.bottom + 6;
+                             out.contextTitle.bottom + scale(18)};
+  out.contextClose = RECT{card.right - scale(34), card.top + margin, card.right - margin,
+                          card.top + scale(34)};
+  int y = out.contextSubtitle.bottom + scale(6);
   if (in.contextLater) {
-    out.contextLater = RECT{card.left + 16, y, card.right - 16, y + 26};
-    y += 26;
+    out.contextLater = RECT{card.left + inset, y, card.right - inset, y + line};
+    y += line;
   }
   // The last line stays free for "show earlier".
-  for (size_t i = 0; i < in.contextVisits && y + 26 <= card.bottom - 8 - 26; ++i) {
-    out.contextRows.push_back(RECT{card.left + 8, y, card.right - 8, y + 26});
-    y += 26;
+  const int rowInset = scale(8);
+  for (size_t i = 0; i < in.contextVisits && y + line <= card.bottom - rowInset - line; ++i) {
+    out.contextRows.push_back(RECT{card.left + rowInset, y, card.right - rowInset, y + line});
+    y += line;
   }
-  if (in.contextEarlier) out.contextEarlier = RECT{card.left + 16, y, card.right - 16, y + 26};
+  if (in.contextEarlier) out.contextEarlier = RECT{card.left + inset, y, card.right - inset, y + line};
 }
 
 }  // namespace
@@ -143,9 +174,10 @@ IxoHistoryLayout LayoutHistoryPage(const IxoHistoryLayoutInput& in) {
   LayoutHeader(in, scale, out);
   out.listTop = ListTop(in, scale);
   out.scroll = ClampHistoryScroll(in);
+  out.timeColumn = std::max(scale(56), in.timeText + scale(6));
+  out.rowMetrics = RowMetrics(scale);
   LayoutRows(in, scale, out);
-  out.timeColumn = std::max(56, in.timeText + 6);
-  LayoutContextCard(in, out);
+  LayoutContextCard(in, scale, out);
   return out;
 }
 

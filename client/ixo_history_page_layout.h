@@ -57,6 +57,22 @@ struct IxoHistoryLayoutInput {
 struct IxoHistoryRowBoxes {
   RECT row{};
   RECT check{};  // The check box; a group's expand arrow.
+  RECT label{};  // A day row's text.
+  RECT time{};   // The time of day, after the check box.
+  RECT icon{};   // The first favicon, after the time.
+};
+
+// Spacing inside a visit row and a card row, in pixels of the layout's DPI.
+struct IxoHistoryRowMetrics {
+  int iconAdvance = 0;  // From one favicon's left to the next's.
+  int titleGap = 0;     // Between the last favicon's advance and the title.
+  int hostGap = 0;      // Between the title (or count badge) and the host column.
+  int hostMax = 0;      // The host column's widest.
+  int hostInset = 0;    // The host text's right margin.
+  int badge = 0;        // A group's count badge with its gaps.
+  int badgeGap = 0;     // Between the title and the badge.
+  int badgeHeight = 0;
+  int cardInset = 0;    // A card row's time from its left edge.
 };
 
 struct IxoHistoryLayout {
@@ -82,6 +98,7 @@ struct IxoHistoryLayout {
   RECT emptyTitle{};
   RECT emptyBody{};
   int timeColumn = 0;
+  IxoHistoryRowMetrics rowMetrics;
   // The visits-around card; all empty while it is closed.
   RECT contextCard{};
   RECT contextTitle{};

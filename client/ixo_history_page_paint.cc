@@ -158,11 +158,10 @@ void IxoHistoryPage::PaintRow(HDC dc, const IxoHistoryRow& row, const IxoHistory
                               const IxoPalette& p) {
   const RECT& b = boxes.row;
   const RECT& x = boxes.check;
-  const int timeColumn = layout_.timeColumn;
+  const IxoHistoryRowMetrics& m = layout_.rowMetrics;
   const int mid = (b.top + b.bottom) / 2;
   if (row.kind == kHistoryRowDay) {
-    DrawLine(dc, fonts().GetUiFont(12, 600), p.textSecondary, row.dayLabel,
-             RECT{b.left + 4, b.top + 6, b.right, b.bottom}, kLeftLine);
+    DrawLine(dc, fonts().GetUiFont(12, 600), p.textSecondary, row.dayLabel, boxes.label, kLeftLine);
     return;
   }
   const bool selected = selection_.count(row.Key()) > 0;
@@ -178,8 +177,7 @@ void IxoHistoryPage::PaintRow(HDC dc, const IxoHistoryRow& row, const IxoHistory
   double t = row.visit.time;
   if (row.kind == kHistoryRowGroup) t = row.group.latest.time;
   if (row.kind == kHistoryRowArchive) t = static_cast<double>(row.archive.archivedAt) / 1000.0;
-  DrawLine(dc, fonts().GetUiFont(12, 400), p.textTertiary, LocalTimeText(t),
-           RECT{x.right + 12, b.top, x.right + 12 + timeColumn, b.bottom}, kLeftLine);
+  DrawLine(dc, fonts().GetUiFont(12, 400), p.textTertiary, LocalTimeText(t), boxes.time, kLeftLine);
   std::vector<std::string> icons;
   std::wstring title;
   std::wstring right;
@@ -203,30 +201,31 @@ void IxoHistoryPage::PaintRow(HDC dc, const IxoHistoryRow& row, const IxoHistory
     title = Wide(v.title.empty() ? v.url : v.title);
     right = Wide(HistoryUrlHost(v.url));
   }
-  int fx = x.right + 12 + timeColumn;
+  RECT square = boxes.icon;
   for (const std::string& url : icons) {
-    const RECT square{fx, mid - 8, fx + 16, mid + 8};
     int w = 0, h = 0;
     if (const uint32_t* pixels = FaviconFor(url, &w, &h)) {
       BlendPixels(dc, &square, pixels, w, h);
     } else {
       RoundFill(dc, &square, 4, p.hover);
     }
-    fx = square.right + 6;
+    OffsetRect(&square, m.iconAdvance, 0);
   }
-  const int column = std::min(static_cast<int>((b.right - (fx + 4)) / 3), 240);
-  const int badge = row.kind == kHistoryRowGroup && row.group.count >= 2 ? 84 : 0;
-  const RECT titleRect{fx + 4, b.top, b.right - (12 + badge + column), b.bottom};
+  const int fx = square.left;
+  const int column = std::min(static_cast<int>((b.right - (fx + m.titleGap)) / 3), m.hostMax);
+  const int badge = row.kind == kHistoryRowGroup && row.group.count >= 2 ? m.badge : 0;
+  const RECT titleRect{fx + m.titleGap, b.top, b.right - (m.hostGap + badge + column), b.bottom};
   DrawLine(dc, fonts().GetUiFont(13, 400), p.text, title, titleRect, kLeftLine | DT_END_ELLIPSIS);
   if (badge) {
-    const RECT pill{titleRect.right + 6, mid - 10, titleRect.right + 84 + 6 - 12, mid + 10};
+    const RECT pill{titleRect.right + m.badgeGap, mid - m.badgeHeight / 2,
+                    titleRect.right + badge + m.badgeGap - m.hostGap, mid + m.badgeHeight / 2};
     RoundFill(dc, &pill, 10, p.hover);
     DrawLine(dc, fonts().GetUiFont(12, 400), p.textSecondary,
              I18nFormat("history.list.visitCount", {I18nFormatInteger(row.group.count)}), pill,
              kCentredLine);
   }
   DrawLine(dc, fonts().GetUiFont(12, 400), p.textSecondary, right,
-           RECT{b.right - column, b.top, b.right - 8, b.bottom}, kRightLine | DT_END_ELLIPSIS);
+           RECT{b.right - column, b.top, b.right - m.hostInset, b.bottom}, kRightLine | DT_END_ELLIPSIS);
 }
 
 void IxoHistoryPage::PaintContextCard(HDC dc, const IxoPalette& p) {
@@ -244,15 +243,16 @@ void IxoHistoryPage::PaintContextCard(HDC dc, const IxoPalette& p) {
            l.contextLater, kCentredLine);
   const std::vector<const IxoHistoryVisit*> order = ContextOrder();
   const int timeColumn = l.timeColumn;
+  const int inset = l.rowMetrics.cardInset;
   for (size_t i = 0; i < l.contextRows.size() && i < order.size(); ++i) {
     const RECT& r = l.contextRows[i];
     const IxoHistoryVisit* v = order[i];
     if (v == &contextAnchor_) RoundFill(dc, &r, 5, p.pressed);
     DrawLine(dc, fonts().GetUiFont(12, 400), p.textTertiary, LocalTimeText(v->time),
-             RECT{r.left + 8, r.top, r.left + 8 + timeColumn, r.bottom}, kLeftLine);
+             RECT{r.left + inset, r.top, r.left + inset + timeColumn, r.bottom}, kLeftLine);
     DrawLine(dc, fonts().GetUiFont(12, 400), p.text,
              Wide(v->title.empty() ? v->url : v->title) + L"  \u00B7  " + Wide(HistoryUrlHost(v->url)),
-             RECT{r.left + 8 + timeColumn, r.top, r.right - 8, r.bottom}, kLeftLine | DT_END_ELLIPSIS);
+             RECT{r.left + inset + timeColumn, r.top, r.right - inset, r.bottom}, kLeftLine | DT_END_ELLIPSIS);
   }
   DrawLine(dc, fonts().GetUiFont(12, 400), p.accent, I18nString("history.context.showEarlier"),
            l.contextEarlier, kCentredLine);

@@ -260,6 +260,7 @@ class JsonParser {
     // Members of a large object whose keys stop ascending wait here from
     // then on, and are stored in key order at its end.
     size_t first_waiting = kNotWaiting;
+    size_t first_decoded = 0;
     for (;;) {
       if (pos_ >= size_ || text_[pos_] != '"') return Fail(ok);
       ++pos_;
@@ -279,14 +280,12 @@ class JsonParser {
       if (first_waiting == kNotWaiting && dict.size() >= kSortedObjectSize &&
           !base::internal::KeyLess::Less(std::prev(dict.end())->first, key)) {
         first_waiting = waiting_.size();
+        first_decoded = decoded_keys_.size();
         // The members already stored wait too: left in the tree, most sorted
         // members would fall below its last key and each need a search.
         // They come first, so a later repeat of one of their keys still wins.
         for (auto& [stored_key, stored] : dict) {
-          WaitingMember& waiting = waiting_.Emplace();
-          waiting.decoded = stored_key;
-          waiting.is_decoded = true;
-          waiting.value = std::move(stored);
+          waiting_.Emplace(decoded_keys_.Emplace(stored_key), std::move(stored));
         }
         dict = base::DictValue();
       }
@@ -294,14 +293,10 @@ class JsonParser {
         // A repeated key keeps its last value.
         dict.Set(key, std::move(member));
       } else {
-        WaitingMember& waiting = waiting_.Emplace();
-        if (read == StringRead::kDecoded) {
-          waiting.decoded = std::move(decoded_key);
-          waiting.is_decoded = true;
-        } else {
-          waiting.key = key;
-        }
-        waiting.value = std::move(member);
+        // A decoded key moves to where it stays put until the member is
+        // stored (a short one's bytes are inside the string).
+        if (read == StringRead::kDecoded) key = decoded_keys_.Emplace(std::move(decoded_key));
+        waiting_.Emplace(key, std::move(member));
       }
       SkipWhitespaceAndComments();
       if (comment_error_ || pos_ >= size_) return Fail(ok);
@@ -315,9 +310,17 @@ class JsonParser {
         break;
       }
     }
-    if (first_waiting != kNotWaiting) StoreWaiting(first_waiting, &dict);
+    if (first_waiting != kNotWaiting) {
+      StoreWaiting(first_waiting, &dict);
+      decoded_keys_.Shrink(first_decoded);
+    }
     return base::Value(std::move(dict));
   }
+
+  struct SortEntry {
+    uint64_t prefix;  // the key's first eight bytes, big-endian: compared first
+    uint32_t index;   // into `waiting_`
+  };
 
   // Inserting keys in no order into a large tree reaches a node far away in
   // memory at every level of every search. Sorted first, every member goes
@@ -335,16 +338,7 @@ class JsonParser {
       }
       order.push_back({prefix, static_cast<uint32_t>(i)});
     }
-    // Equal keys stay in text order, so of a repeated key the last one is
-    // stored last and wins. Ordered by position too, the sort needs no
-    // buffer of its own.
-    std::sort(order.begin(), order.end(), [this](const SortEntry& a, const SortEntry& b) {
-      if (a.prefix != b.prefix) return a.prefix < b.prefix;
-      const std::string_view x = waiting_[a.index].Key();
-      const std::string_view y = waiting_[b.index].Key();
-      if (x != y) return base::internal::KeyLess::Less(x, y);
-      return a.index < b.index;
-    });
+    SortByKey(&order);
     // Taken in key order, the members are spread over the text and the
     // waiting list at random: each is asked for well before it is stored,
     // its key a few steps later than the member that points at it.
@@ -363,6 +357,41 @@ class JsonParser {
       dict->Set(waiting.Key(), std::move(waiting.value));
     }
     waiting_.Shrink(first);
+  }
+
+  // Orders the entries by key, equal keys in text order, so of a repeated key
+  // the last one is stored last and wins. A large object's entries are first
+  // spread by their keys' first two bytes, each then sorted among the few
+  // sharing them: a comparison sort of them all cost more than reading them.
+  void SortByKey(std::vector<SortEntry>* entries) {
+    std::vector<SortEntry>& order = *entries;
+    const size_t count = order.size();
+    const auto less = [this](const SortEntry& a, const SortEntry& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      const std::string_view x = waiting_[a.index].Key();
+      const std::string_view y = waiting_[b.index].Key();
+      if (x != y) return base::internal::KeyLess::Less(x, y);
+      return a.index < b.index;
+    };
+    if (count < kSpreadSortSize) {
+      std::sort(order.begin(), order.end(), less);
+      return;
+    }
+    std::vector<uint32_t>& starts = sort_starts_;
+    starts.assign(kSpreadBuckets + 1, 0);
+    for (const SortEntry& e : order) ++starts[(e.prefix >> 48) + 1];
+    for (size_t d = 1; d <= kSpreadBuckets; ++d) starts[d] += starts[d - 1];
+    std::vector<SortEntry>& spread = sort_spare_;
+    spread.resize(count);
+    std::vector<uint32_t>& next = sort_next_;
+    next.assign(starts.begin(), starts.end() - 1);
+    for (const SortEntry& e : order) spread[next[e.prefix >> 48]++] = e;
+    order.swap(spread);
+    for (size_t d = 0; d < kSpreadBuckets; ++d) {
+      if (starts[d + 1] - starts[d] > 1) {
+        std::sort(order.begin() + starts[d], order.begin() + starts[d + 1], less);
+      }
+    }
   }
 
   base::Value ParseNumber(bool* ok) {
@@ -704,13 +733,12 @@ class JsonParser {
   BlockStack<base::Value> pending_;
 
   // A member of an object being read out of key order: its key in the text,
-  // or decoded into `decoded`.
+  // or in `decoded_keys_`. Kept small: the members are visited at random.
   struct WaitingMember {
+    WaitingMember(std::string_view k, base::Value&& v) : key(k), value(std::move(v)) {}
     std::string_view key;
-    std::string decoded;
-    bool is_decoded = false;
     base::Value value;
-    std::string_view Key() const { return is_decoded ? std::string_view(decoded) : key; }
+    std::string_view Key() const { return key; }
   };
   // The fast conversion of a number: at most this many significant digits,
   // a mantissa below 2^53 and a power of ten up to 10^22, all held exactly.
@@ -724,11 +752,16 @@ class JsonParser {
   static constexpr size_t kSortedObjectSize = 16;
   static constexpr size_t kNotWaiting = static_cast<size_t>(-1);
   BlockStack<WaitingMember> waiting_;  // shared by all nesting levels, like `pending_`
-  struct SortEntry {
-    uint64_t prefix;  // the key's first eight bytes, big-endian: compared first
-    uint32_t index;   // into `waiting_`
-  };
+  BlockStack<std::string> decoded_keys_;  // the waiting members' decoded keys
   std::vector<SortEntry> sort_order_;
+  // The spread of SortByKey: entries by their first two bytes, where each
+  // such pair's entries start, and where the next one goes.
+  std::vector<SortEntry> sort_spare_;
+  std::vector<uint32_t> sort_starts_;
+  std::vector<uint32_t> sort_next_;
+  static constexpr size_t kSpreadBuckets = size_t{1} << 16;
+  // From this many members a large object's entries are spread first.
+  static constexpr size_t kSpreadSortSize = 4096;
 };
 
 }  // namespace

@@ -58,35 +58,6 @@ struct EscapeTable {
 };
 constexpr EscapeTable kEscapes;
 
-// Length of the well-formed UTF-8 sequence at p (n > 0 bytes left), or 0 with
-// *bad set to the length of the maximal ill-formed part.
-size_t Utf8SequenceLength(const unsigned char* p, size_t n, size_t* bad) {
-  const Utf8Step step = StepUtf8(p, n);
-  if (step.ok) return step.length;
-  *bad = step.length;
-  return 0;
-}
-
-// Index of the first byte at or after `from` that must be escaped or
-// replaced; plain ASCII and well-formed UTF-8 other than U+2028 and U+2029 are
-// copied as they are.
-size_t ScanVerbatim(const unsigned char* bytes, size_t n, size_t from) {
-  size_t i = from;
-  for (;;) {
-    i = SkipPlainJsonBlocks(bytes, n, i, '<');
-    while (i < n && kPass.pass[bytes[i]]) ++i;
-    if (i >= n || bytes[i] < 0x80) return i;
-    size_t bad = 0;
-    const size_t len = Utf8SequenceLength(bytes + i, n - i, &bad);
-    if (len == 0) return i;
-    // U+2028 and U+2029 (E2 80 A8 / E2 80 A9) end lines in JavaScript.
-    if (len == 3 && bytes[i] == 0xE2 && bytes[i + 1] == 0x80 && (bytes[i + 2] & 0xFE) == 0xA8) {
-      return i;
-    }
-    i += len;
-  }
-}
-
 // Collects output in a fixed buffer and appends it to the string in large
 // pieces: most pieces of JSON are a few bytes long, and appending each one to
 // the string on its own costs far more than the bytes.
@@ -133,9 +104,9 @@ class Sink {
   }
   void Commit(char* until) { p_ = until; }
 
- private:
   static constexpr size_t kSize = 16 * 1024;
 
+ private:
   // Short copies are done inline: a call to the C library's memcpy costs more
   // than a key or a number.
   static void CopySmall(char* to, const char* from, size_t n) {
@@ -163,110 +134,92 @@ class Sink {
   char* const end_ = buf_ + kSize;
 };
 
+// Input bytes escaped in one stretch of the sink's buffer, and the room they
+// need there: a byte gives at most six (a control character), a sequence
+// that ends past the stretch three bytes more, and a plain block copied
+// whole sixteen more.
+constexpr size_t kEscapeStretch = 2048;
+constexpr size_t EscapeRoom(size_t stretch) { return 6 * (stretch + 3) + 16; }
+static_assert(EscapeRoom(kEscapeStretch) <= Sink::kSize);
+
+// Plain ASCII and well-formed UTF-8 other than U+2028 and U+2029 are copied
+// as they are, scanned and copied together a block at a time; every other
+// byte stops the copy and is escaped or replaced straight into the buffer.
 void EscapeInto(std::string_view text, Sink& out) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   out.Put('"');
   size_t i = 0;
   while (i < n) {
-    const size_t run = i;
-    i = ScanVerbatim(bytes, n, i);
-    out.Put(text.data() + run, i - run);
-    if (i >= n) break;
-    const unsigned char c = bytes[i];
-    if (c < 0x80) {
-      // Only bytes that stop a run get here, and each has its escape.
-      const EscapeTable::Escape& e = kEscapes.escape[c];
-      char* p = out.Reserve(sizeof(e.text));
-      std::memcpy(p, e.text, sizeof(e.text));
-      out.Commit(p + e.length);
-      ++i;
-      continue;
+    const size_t limit = i + std::min(n - i, kEscapeStretch);
+    char* o = out.Reserve(EscapeRoom(limit - i));
+    while (i < limit) {
+      i = CopyPlainJsonBlocks(bytes, n, i, limit, '<', &o);
+      // Only the last few bytes are left untested.
+      if (n - i < 4) {
+        while (i < limit && kPass.pass[bytes[i]]) *o++ = static_cast<char>(bytes[i++]);
+      }
+      if (i >= limit) break;
+      const unsigned char c = bytes[i];
+      if (c < 0x80) {
+        // Only bytes that stop a run get here, and each has its escape.
+        const EscapeTable::Escape& e = kEscapes.escape[c];
+        std::memcpy(o, e.text, sizeof(e.text));
+        o += e.length;
+        ++i;
+        continue;
+      }
+      const Utf8Step step = StepUtf8(bytes + i, n - i);
+      if (!step.ok) {
+        std::memcpy(o, "\xEF\xBF\xBD", 3);
+        o += 3;
+        i += step.length;
+        continue;
+      }
+      // U+2028 and U+2029 (E2 80 A8 / E2 80 A9) end lines in JavaScript.
+      if (step.length == 3 && c == 0xE2 && bytes[i + 1] == 0x80 && (bytes[i + 2] & 0xFE) == 0xA8) {
+        std::memcpy(o, bytes[i + 2] == 0xA8 ? "\\u2028" : "\\u2029", 6);
+        o += 6;
+        i += 3;
+        continue;
+      }
+      if (n - i >= 4) {
+        std::memcpy(o, bytes + i, 4);
+      } else {
+        for (size_t k = 0; k < step.length; ++k) o[k] = static_cast<char>(bytes[i + k]);
+      }
+      o += step.length;
+      i += step.length;
     }
-    size_t bad = 0;
-    const size_t len = Utf8SequenceLength(bytes + i, n - i, &bad);
-    if (len == 0) {
-      out.PutLiteral("\xEF\xBF\xBD");
-      i += bad;
-      continue;
-    }
-    // Only U+2028 and U+2029 stop a verbatim run while well-formed.
-    if (bytes[i + 2] == 0xA8) {
-      out.PutLiteral("\\u2028");
-    } else {
-      out.PutLiteral("\\u2029");
-    }
-    i += len;
+    out.Commit(o);
   }
   out.Put('"');
+}
+
+// Strings, lists and objects keep their contents apart from the value:
+// asked for ahead, they are in the cache when the writer gets there.
+void PrefetchPayload(const base::Value& value) {
+  if (const std::string* text = value.GetIfString()) {
+    __builtin_prefetch(text->data());
+  } else if (const base::ListValue* list = value.GetIfList(); list && !list->empty()) {
+    __builtin_prefetch(&*list->begin());
+  }
+}
+
+// The texts of the first strings of a list whose elements are in the cache.
+void PrefetchInner(const base::Value& value) {
+  const base::ListValue* list = value.GetIfList();
+  if (!list) return;
+  int count = 0;
+  for (auto it = list->begin(); it != list->end() && count < 4; ++it, ++count) {
+    if (const std::string* text = it->GetIfString()) __builtin_prefetch(text->data());
+  }
 }
 
 // An array or object is written only while its own depth (the root's is 1)
 // is below the limit: the reader accepts exactly that much at the same limit,
 // so written text always reads back.
 bool ContainerFits(size_t depth, size_t depth_limit) { return depth < depth_limit; }
-
-// About the size of the text, from one walk over the value without escaping
-// or formatting: the output is reserved once, so a large document is not
-// copied and its pages not touched again at every doubling. Nesting beyond
-// the limit is not walked, so the walk is as shallow as the write; the write
-// fails there anyway. `level` is the indentation, `depth` the nesting (the
-// root at 1), which arrays raise and indentation does not.
-class SizeEstimate {
- public:
-  SizeEstimate(bool pretty, size_t depth_limit) : pretty_(pretty), depth_limit_(depth_limit) {}
-
-  size_t Of(const base::ValueView& view) {
-    if (view.value()) return OfValue(*view.value(), 0, 1);
-    if (view.dict()) return OfDict(*view.dict(), 0, 1);
-    return OfList(*view.list(), 0, 1);
-  }
-
- private:
-  size_t OfValue(const base::Value& value, size_t level, size_t depth) {
-    using Kind = base::Value::Kind;
-    switch (value.kind()) {
-      case Kind::kNull:
-      case Kind::kBool:
-        return 5;
-      case Kind::kInt:
-        return 11;
-      case Kind::kDouble:
-        return 24;
-      case Kind::kString:
-        return value.GetString().size() + 2;
-      case Kind::kBinary:
-        return 0;
-      case Kind::kDict:
-        return OfDict(value.GetDict(), level, depth);
-      case Kind::kList:
-        return OfList(value.GetList(), level, depth);
-    }
-    return 0;
-  }
-
-  size_t OfDict(const base::DictValue& dict, size_t level, size_t depth) {
-    if (!ContainerFits(depth, depth_limit_)) return 0;
-    size_t total = 2 + (pretty_ ? 2 + 3 * level : 0);
-    const size_t per_member = 2 + (pretty_ ? 4 + 3 * (level + 1) : 0);
-    for (const auto& [key, member] : dict) {
-      total += key.size() + 2 + per_member + OfValue(member, level + 1, depth + 1);
-    }
-    return total;
-  }
-
-  size_t OfList(const base::ListValue& list, size_t level, size_t depth) {
-    if (!ContainerFits(depth, depth_limit_)) return 0;
-    size_t total = pretty_ ? 4 : 2;
-    for (const base::Value& element : list) {
-      total += (pretty_ ? 2 : 1) + OfValue(element, level, depth + 1);
-    }
-    return total;
-  }
-
-  const bool pretty_;
-  const size_t depth_limit_;
-};
 
 class JsonWriter {
  public:
@@ -353,7 +306,22 @@ class JsonWriter {
     out_.Put('{');
     if (pretty_) out_.PutLiteral("\r\n");
     bool first = true;
-    for (const auto& [key, member] : dict) {
+    // Two members ahead the node's key and payload are asked for, one
+    // ahead what that payload points to.
+    const auto end = dict.end();
+    auto next = dict.begin();
+    auto ahead = next;
+    for (int k = 0; k < 2 && ahead != end; ++k) ++ahead;
+    for (auto it = next; it != end; it = next) {
+      ++next;
+      if (ahead != end) {
+        __builtin_prefetch(ahead->first.data());
+        PrefetchPayload(ahead->second);
+        ++ahead;
+      }
+      if (next != end) PrefetchInner(next->second);
+      const std::string& key = it->first;
+      const base::Value& member = it->second;
       if (skip_binary_ && member.kind() == base::Value::Kind::kBinary) continue;
       if (!first) {
         if (pretty_) {
@@ -392,7 +360,9 @@ class JsonWriter {
       out_.Put('[');
     }
     bool first = true;
-    for (const base::Value& element : list) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+      const base::Value& element = *it;
+      if (it + 1 != list.end()) PrefetchPayload(it[1]);
       if (skip_binary_ && element.kind() == base::Value::Kind::kBinary) continue;
       if (!first) {
         if (pretty_) {
@@ -430,11 +400,9 @@ void EscapeJsonString(std::string_view text, std::string* output) {
 
 bool WriteJsonWithOptionsAndDepth(const base::ValueView& value, int options,
                                   size_t depth_limit, std::string* output) {
+  // The text grows as it is written: a walk over the value to size it first
+  // cost more than the string's few doublings.
   output->clear();
-  const size_t estimate =
-      SizeEstimate((options & JsonWriteOptions::kPrettyPrint) != 0, depth_limit).Of(value);
-  // A little slack for escapes and long numbers.
-  output->reserve(estimate + estimate / 16 + 16);
   return JsonWriter(options, depth_limit, output).Write(value);
 }
 

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "ixo_app_menu.h"
+#include "ixo_callback_fault_guard.h"
 #include "ixo_library_overlay.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
@@ -93,32 +94,53 @@ int DefaultKeyCommand(int key, bool ctrl, bool shift, bool alt) {
     int command;
   };
   static constexpr Row kRows[] = {
-      {'Q', true, true, false, kCommandExit},
-      {VK_F5, false, false, false, kCommandReload},
-      {VK_ADD, true, false, false, kCommandZoomIn},
-      {VK_SUBTRACT, true, false, false, kCommandZoomOut},
-      {VK_F10, false, false, false, kCommandAppMenu},
-      {'F', false, false, true, kCommandAppMenu},
-      {'E', false, false, true, kCommandAppMenu},
-      {'Z', true, false, false, kCommandUndoClearTabs},
-      {'Z', true, true, false, kCommandRedoClearTabs},
-      {'Y', true, false, false, kCommandRedoClearTabs},
+      {'Q', true, true, false, ToInt(IxoCommand::kExit)},
+      {VK_F5, false, false, false, ToInt(IxoCommand::kReload)},
+      {VK_ADD, true, false, false, ToInt(IxoCommand::kZoomIn)},
+      {VK_SUBTRACT, true, false, false, ToInt(IxoCommand::kZoomOut)},
+      {VK_F10, false, false, false, ToInt(IxoCommand::kAppMenu)},
+      {'F', false, false, true, ToInt(IxoCommand::kAppMenu)},
+      {'E', false, false, true, ToInt(IxoCommand::kAppMenu)},
+      {'Z', true, false, false, ToInt(IxoCommand::kUndoClearAllTabs)},
+      {'Z', true, true, false, ToInt(IxoCommand::kRedoClearAllTabs)},
+      {'Y', true, false, false, ToInt(IxoCommand::kRedoClearAllTabs)},
   };
   for (const Row& row : kRows) {
     if (row.key == key && row.ctrl == ctrl && row.shift == shift && row.alt == alt) {
       return row.command;
     }
   }
-  if (key >= '1' && key <= '9' && ctrl && !shift && !alt) return kCommandFirstSpace + (key - '1');
+  if (key >= '1' && key <= '9' && ctrl && !shift && !alt) {
+    return ToInt(IxoCommand::kFirstSpace) + (key - '1');
+  }
   return 0;
 }
 
 bool IsGlobalCommand(int command) {
-  return (command >= 1006 && command <= 1011) || command == 1014 || command == 1015 ||
-         command == kCommandToggleSidebar || command == 1057 || command == 1058 ||
-         (command >= kCommandFirstSpace && command <= kCommandNinthSpace) || command == 1081 ||
-         command == 1082 || command == kCommandAppMenu || command == kCommandTabSwitcher ||
-         command == kCommandTabSwitcherReverse;
+  if (command >= ToInt(IxoCommand::kFirstSpace) && command <= ToInt(IxoCommand::kNinthSpace)) {
+    return true;
+  }
+  switch (static_cast<IxoCommand>(command)) {
+    case IxoCommand::kExit:
+    case IxoCommand::kNewTab:
+    case IxoCommand::kNewWindow:
+    case IxoCommand::kNewIncognitoWindow:
+    case IxoCommand::kNewIncognitoSpace:
+    case IxoCommand::kReopenClosedTab:
+    case IxoCommand::kCloseWindow:
+    case IxoCommand::kCloseTab:
+    case IxoCommand::kToggleSidebar:
+    case IxoCommand::kNextSpace:
+    case IxoCommand::kPreviousSpace:
+    case IxoCommand::kSelectNextTab:
+    case IxoCommand::kSelectPreviousTab:
+    case IxoCommand::kAppMenu:
+    case IxoCommand::kTabSwitcher:
+    case IxoCommand::kTabSwitcherReverse:
+      return true;
+    default:
+      return false;
+  }
 }
 
 IxoKeyboardHook::IxoKeyboardHook(const IxoPreferences& preferences, KeyboardHookHost& host,
@@ -151,6 +173,7 @@ void IxoKeyboardHook::CancelAltTap() {
 
 LRESULT CALLBACK IxoKeyboardHook::KeyboardHookProc(int code, WPARAM wparam,
                                                     LPARAM lparam) noexcept {
+  const ixo_win::CallbackFaultGuard guard("IxoKeys keyboard hook");
   if (code == HC_ACTION && g_live) {
     try {
       if (g_live->HandleKey(wparam, lparam)) return 1;
@@ -187,7 +210,7 @@ bool IxoKeyboardHook::HandleKeyUp(int key) {
     PostTo(target, kMsgAltKey, 0);
     if (pending_alt_tap_) {
       pending_alt_tap_ = false;
-      if (target) (void)targets_.RunAcceleratorCommand(target, kCommandAppMenu, 0);
+      if (target) (void)targets_.RunAcceleratorCommand(target, ToInt(IxoCommand::kAppMenu), 0);
     }
   }
   return false;
@@ -219,15 +242,18 @@ bool IxoKeyboardHook::HandleKeyDown(int key, LPARAM flags) {
   }
   const int command = CommandForChord(chord);
   if (command != 0) {
-    if ((command == kCommandUndoClearTabs || command == kCommandRedoClearTabs) &&
+    if ((command == ToInt(IxoCommand::kUndoClearAllTabs) ||
+         command == ToInt(IxoCommand::kRedoClearAllTabs)) &&
         FocusIsEditControl()) {
       return false;
     }
     if (target) {
       if (!IsGlobalCommand(command) && KeyGoesToFocus(target, chord)) return false;
-      if (command == kCommandTabSwitcher || command == kCommandTabSwitcherReverse) {
+      if (command == ToInt(IxoCommand::kTabSwitcher) ||
+          command == ToInt(IxoCommand::kTabSwitcherReverse)) {
         PostTo(target,
-               command == kCommandTabSwitcher ? kMsgTabSwitcherForward : kMsgTabSwitcherReverse,
+               command == ToInt(IxoCommand::kTabSwitcher) ? kMsgTabSwitcherForward
+                                                          : kMsgTabSwitcherReverse,
                (chord.alt ? 2 : 0) + (chord.ctrl ? 1 : 0));
         return true;
       }
@@ -274,7 +300,7 @@ int IxoKeyboardHook::CommandForChord(const Chord& chord) const {
 }
 
 bool IxoKeyboardHook::PassRepeatGuard(int command) {
-  if (command != kCommandToggleSidebar) return true;
+  if (command != ToInt(IxoCommand::kToggleSidebar)) return true;
   if (repeat_guard_) return false;
   repeat_guard_ = true;
   return true;
@@ -295,11 +321,11 @@ bool IxoKeyboardHook::OnEngineKey(int32_t virtual_key, bool ctrl, bool shift, bo
 bool IxoKeyboardHook::OnPageMenuCommand(const std::string& text) {
   int command = 0;
   if (text == "capture.page") {
-    command = kCommandCapturePage;
+    command = ToInt(IxoCommand::kCaptureFullPage);
   } else if (text == "capture.area") {
-    command = kCommandCaptureArea;
+    command = ToInt(IxoCommand::kCaptureArea);
   } else if (text == "folio.save") {
-    command = kCommandSaveToFolio;
+    command = ToInt(IxoCommand::kSaveToFolio);
   } else {
     return false;
   }

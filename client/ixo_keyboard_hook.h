@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "ixo_command_ids.h"
 #include "ixo_keyboard_hook_access.h"
 
 namespace ixo_client {
@@ -26,24 +27,6 @@ enum KeyboardHookMessage : UINT {
   kMsgFocusCycle = WM_APP + 0x1B,
   // wParam 1 when Alt went down, 0 when it came up.
   kMsgAltKey = WM_APP + 0x1D,
-};
-
-enum KeyCommand : int {
-  kCommandExit = 1006,
-  kCommandReload = 1033,
-  kCommandZoomIn = 1037,
-  kCommandZoomOut = 1038,
-  kCommandToggleSidebar = 1049,
-  kCommandFirstSpace = 1059,
-  kCommandNinthSpace = 1067,
-  kCommandAppMenu = 1099,
-  kCommandSaveToFolio = 1102,
-  kCommandUndoClearTabs = 1108,
-  kCommandRedoClearTabs = 1109,
-  kCommandTabSwitcher = 1110,
-  kCommandTabSwitcherReverse = 1111,
-  kCommandCapturePage = 1112,
-  kCommandCaptureArea = 1113,
 };
 
 // The built-in chord table: the command for exactly these modifiers, else 0.

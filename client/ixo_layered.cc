@@ -43,6 +43,27 @@ void ApplyCoverage(uint32_t* pixels, int width, int height, LayeredCoverage cove
   }
 }
 
+void PaintPictureOpaque(HDC dc, const std::vector<uint32_t>& picture, int width, int height) {
+  if (picture.empty() || width <= 0 || height <= 0) return;
+  std::vector<uint32_t> opaque(picture.size());
+  for (size_t i = 0; i < picture.size(); ++i) {
+    const uint32_t p = picture[i];
+    const uint32_t a = p >> 24;
+    if (a == 0) continue;
+    const auto un = [a](uint32_t c) { return std::min<uint32_t>(255, c * 255 / a); };
+    opaque[i] = un(p & 0xFF) | un((p >> 8) & 0xFF) << 8 | un((p >> 16) & 0xFF) << 16;
+  }
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, opaque.data(), &info,
+                    DIB_RGB_COLORS);
+}
+
 bool ChildPerPixelAlphaShows() {
   // Wine exports its version from ntdll; Windows never does.
   static const bool shows =

@@ -64,6 +64,10 @@ bool DesktopComposes();
 // when the region could not be set.
 bool ShapeChildWindow(HWND window, int width, int height, LayeredCoverage coverage);
 
+// Paints a premultiplied BGRA picture at the DC's origin with every pixel
+// opaque in its own colour: what a region-shaped child shows of it.
+void PaintPictureOpaque(HDC dc, const std::vector<uint32_t>& picture, int width, int height);
+
 // Answers WM_PAINT through a memory bitmap (a region-shaped child then does not
 // flicker) and WM_PRINTCLIENT straight into the DC in `wparam`; for windows
 // that paint their whole client area.

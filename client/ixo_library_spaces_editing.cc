@@ -274,7 +274,7 @@ bool LibraryShellEditingHost::ConfirmDestructive(const std::wstring& title,
 bool LibraryShellEditingHost::ConfirmDeleteSpace(const std::string& space_id) {
   IxoShellWindowMenus* menus = shell_.menus();
   if (!menus) return false;
-  menus->app_menu().ConfirmDeleteSpace(space_id);
+  menus->commands().ConfirmDeleteSpace(space_id);
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "ixo_living_downloads.h"
 
+#include "ixo_callback_fault_guard.h"
 #include "ixo_clipboard_text.h"
 
 #include <algorithm>
@@ -299,6 +300,7 @@ void IxoLivingDownloads::SyncTimer() {
 }
 
 void CALLBACK IxoLivingDownloads::TimerProc(HWND, UINT, UINT_PTR id, DWORD) {
+  const ixo_win::CallbackFaultGuard guard("IxoLivingDownloads tick timer");
   auto& timers = LivingDownloadTimers();
   auto found = timers.find(id);
   if (found != timers.end()) found->second->Tick();

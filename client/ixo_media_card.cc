@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "ixo_callback_fault_guard.h"
 #include "ixo_json_reader.h"
 #include "ixo_surface_json.h"
 #include "ixo_text_conversion.h"
@@ -132,6 +133,7 @@ IxoMediaCard::~IxoMediaCard() {
 }
 
 void CALLBACK IxoMediaCard::TimerProc(HWND, UINT, UINT_PTR id, DWORD) noexcept {
+  const ixo_win::CallbackFaultGuard guard("IxoMediaCard timer");
   try {
     auto& registry = TimerRegistry();
     auto it = registry.find(id);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ixo_callback_fault_guard.h"
 #include "ixo_i18n.h"
 #include "ixo_json_writer.h"
 #include "ixo_local_store.h"
@@ -332,6 +333,7 @@ void IxoNotificationCards::ArmExpiryTimer() {
 }
 
 void CALLBACK IxoNotificationCards::OnExpiryTimer(HWND, UINT, UINT_PTR id, DWORD) {
+  const ixo_win::CallbackFaultGuard guard("IxoNotificationCards expiry timer");
   IxoNotificationCards* cards = CurrentCardsSlot();
   if (!cards || id == 0 || id != cards->expiry_timer_) return;
   KillTimer(nullptr, id);

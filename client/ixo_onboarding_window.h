@@ -15,6 +15,7 @@
 
 #include "ixo_first_run_card_access.h"
 #include "ixo_framed_window.h"
+#include "ixo_onboarding_layout.h"
 #include "ixo_onboarding_access.h"
 #include "ixo_onboarding_step_tracker.h"
 
@@ -23,35 +24,6 @@ namespace ixo_client {
 class IxoAccountAndFeedback;
 class IxoPreferences;
 
-enum OnboardingControlKind : int32_t {
-  kControlBack = 1,
-  kControlSignInInstead = 2,
-  kControlSignIn = 3,
-  kControlContinueAsGuest = 4,
-  kControlCancelSignIn = 5,
-  kControlLegalCheckbox = 6,
-  kControlMetricsCheckbox = 7,
-  kControlPrivacyLink = 8,
-  kControlTermsLink = 9,
-  kControlContinueButton = 10,
-  kControlLayoutOption = 11,
-  kControlCard = 12,
-  kControlRandomizeCard = 13,
-};
-
-struct OnboardingControl {
-  int32_t kind = 0;
-  int32_t value = 0;
-  RECT rect{};
-  bool enabled = true;
-};
-
-struct LinkedTextRun {
-  std::wstring text;
-  int link = -1;
-  RECT rect{};
-};
-
 struct OnboardingImage {
   std::vector<uint8_t> pixels;
   int32_t width = 0;
@@ -59,16 +31,6 @@ struct OnboardingImage {
   bool ok = false;
 };
 
-// One text row of the Guest privacy page (design y below the box top, height,
-// font size, caption look).
-struct OnboardingTextRow {
-  const char* key;
-  int y;
-  int height;
-  int size;
-  bool caption;
-};
-extern const OnboardingTextRow kGuestPrivacyRows[5];
 // The numbered rows of the next steps page.
 extern const char* const kOnboardingNextStepKeys[4];
 
@@ -83,20 +45,18 @@ bool ConsentDefaultForRegion(const wchar_t* geoName);
 std::string EmailLocalPart(const std::string& name);
 // The content DPI that fits an 800-pixel design into `available` pixels.
 uint32_t FittedContentDpi(uint32_t windowDpi, int available);
-// Width of the begin button for a label `textWidth` design pixels wide.
-int BeginButtonWidth(int textWidth);
 
 class IxoOnboardingWindow final : public IxoFramedWindow, public IxoOnboardingAccess {
  public:
   using Host = IxoOnboardingHost;
   enum Page : int32_t {
-    login = 0,
-    signingIn = 1,
-    guestPrivacy = 2,
-    setName = 3,
-    welcome = 4,
-    layout = 5,
-    nextSteps = 6,
+    login = kOnboardingLogin,
+    signingIn = kOnboardingSigningIn,
+    guestPrivacy = kOnboardingGuestPrivacy,
+    setName = kOnboardingSetName,
+    welcome = kOnboardingWelcome,
+    layout = kOnboardingLayout,
+    nextSteps = kOnboardingNextSteps,
   };
 
   IxoOnboardingWindow(Host* host, IxoPreferences* preferences, IxoAccountAndFeedback* account,
@@ -133,7 +93,7 @@ class IxoOnboardingWindow final : public IxoFramedWindow, public IxoOnboardingAc
   const std::vector<OnboardingControl>& controls() const { return controls_; }
   int focused_control() const { return focusedControl_; }
   int scroll_offset() const { return scrollOffset_; }
-  int max_scroll() const;
+  int max_scroll() const { return Frame().MaxScroll(); }
   uint32_t content_dpi() const { return contentDpi_; }
   HWND name_edit() const { return nameEdit_; }
   bool legal_accepted() const { return legalAccepted_; }
@@ -142,7 +102,9 @@ class IxoOnboardingWindow final : public IxoFramedWindow, public IxoOnboardingAc
   const std::wstring& name_error() const { return nameError_; }
   const OnboardingStepTracker& step_tracker() const { return stepTracker_; }
   // Where a design rectangle lands now (scrolled, or in the pinned footer).
-  RECT PlaceDesign(int x1, int y1, int x2, int y2, bool footer) const;
+  RECT PlaceDesign(int x1, int y1, int x2, int y2, bool footer) const {
+    return Frame().Place(x1, y1, x2, y2, footer);
+  }
 
   bool signInOnly = false;
   std::function<void(ixo_framework::WindowId, const std::string&)> openLoginUrl;
@@ -161,17 +123,24 @@ class IxoOnboardingWindow final : public IxoFramedWindow, public IxoOnboardingAc
   void OnTimerFired(UINT_PTR id) override;
   void OnDestroy() override;
   void GetFrameStyle(IxoFrameStyle* out) override;
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) noexcept override;
   LRESULT OnClientMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override;
 
  private:
   friend LRESULT CALLBACK OnboardingNameEditProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR,
                                                  DWORD_PTR) noexcept;
 
+  static constexpr UINT kMsgOpenLoginUrl = WM_APP + 0x3B1;
+  static constexpr UINT kMsgCardFrame = WM_APP + 0x3B2;
+  static constexpr UINT kMsgFocusLogin = WM_APP + 0x3B3;
+
   int S(int v) const { return MulDiv(v, static_cast<int>(contentDpi_), 96); }
-  int Overflow() const;
-  bool Splits() const { return page_ != signingIn && Overflow() >= 3; }
-  RECT PageFrame(bool footer) const;
-  int FooterTop() const;
+  // Where the design frame lands now.
+  OnboardingFrame Frame() const;
+  int Overflow() const { return Frame().Overflow(); }
+  bool Splits() const { return Frame().Splits(); }
+  RECT PageFrame(bool footer) const { return Frame().PageFrame(footer); }
+  int FooterTop() const { return Frame().FooterTop(); }
   SIZE WindowSizeForContent();
   void ScrollTo(int offset);
   void Refit();
@@ -189,23 +158,36 @@ class IxoOnboardingWindow final : public IxoFramedWindow, public IxoOnboardingAc
   std::string JoinedText() const;
   bool SaveCardStyle();
 
+  // Layout (ixo_onboarding_window_layout.cc): lays the page out and names
+  // its controls for hit testing and automation.
   void RebuildControls();
-  void AddControl(int32_t kind, int32_t value, const RECT& rect, std::wstring label, int role,
-                  bool state, bool enabled);
+  OnboardingLayoutInput LayoutInput();
+  int MeasureBeginLabel(const std::wstring& label);
+  OnboardingTextWidth LinkTextWidth(HDC dc);
+  std::wstring ControlLabel(const OnboardingControl& control) const;
+  std::wstring StaticText(const OnboardingStaticText& text) const;
   std::vector<LinkedTextRun> LayoutLinkedText(HDC dc, const RECT& rect,
                                               const std::wstring& templ,
                                               const std::wstring& first,
                                               const std::wstring& second);
-  int MeasureLegalText(const RECT& line, const char* textKey, const char* privacyKey,
-                       const char* termsKey);
-  void AddLegalLinkControls(const RECT& paragraph, const char* textKey, const char* privacyKey,
-                            const char* termsKey);
-  void AddFooterButtons(int width, const wchar_t* label, bool enabled);
-  void AddStaticTexts();
+
   void ActivateControl(const OnboardingControl& control);
   void GoBack();
   void SubmitName();
+
+  // Input (ixo_onboarding_window_input.cc).
   void FocusNextControl(bool backwards);
+  LRESULT OnCloseMessage(bool* handled);
+  LRESULT OnActivateMessage(WPARAM wParam);
+  LRESULT OnFocusIn(bool* handled);
+  LRESULT OnWorkAreaChange(UINT message, WPARAM wParam);
+  LRESULT OnSetCursor(LPARAM lParam, bool* handled);
+  LRESULT OnNameEditColour(WPARAM wParam, bool* handled);
+  LRESULT OnPointerMove(LPARAM lParam);
+  LRESULT OnOpenLoginUrlMessage(bool* handled);
+  LRESULT OnCardFrameMessage(bool* handled);
+  LRESULT OnFocusLoginMessage(bool* handled);
+  LRESULT OnNameEditMessage(HWND edit, UINT message, WPARAM wParam, LPARAM lParam);
 
   void PaintPage(HDC dc, const RECT& frame);
   void PaintPageBackground(HDC dc, const RECT& frame);

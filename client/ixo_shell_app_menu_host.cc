@@ -1,28 +1,30 @@
 #include "ixo_shell_app_menu_host.h"
 
 #include "ixo_engine_window_cache.h"
-#include "ixo_omnibox_session_access.h"
-#include "ixo_shell_services.h"
 #include "ixo_incognito_close.h"
+#include "ixo_library_overlay.h"
+#include "ixo_omnibox_session_access.h"
+#include "ixo_page_screenshot.h"
 #include "ixo_pane_chrome.h"
+#include "ixo_prompt_variants.h"
 #include "ixo_shell_address_field.h"
+#include "ixo_shell_services.h"
 #include "ixo_shell_surface_services.h"
 #include "ixo_shell_window.h"
-#include "ixo_shell_window_app_menu.h"
-#include "ixo_shell_window_popovers.h"
-#include "ixo_shell_window_row_commands.h"
-#include "ixo_shell_window_menus.h"
-#include "ixo_shell_window_press.h"
-#include "ixo_shell_window_space_commands.h"
 #include "ixo_shell_window_host_interfaces.h"
-#include "ixo_library_overlay.h"
-#include "ixo_page_screenshot.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_popovers.h"
+#include "ixo_shell_window_press.h"
+#include "ixo_shell_window_row_commands.h"
+#include "ixo_shell_window_space_commands.h"
+#include "ixo_sidebar_model_host.h"
+#include "ixo_space_manager.h"
 #include "ixo_text_conversion.h"
 #include "ixo_url_display.h"
 
 namespace ixo_client {
 
+using ixo_framework::TabId;
 
 namespace {
 
@@ -32,141 +34,131 @@ IxoSidebarViewAccess* ViewOf(IxoShellWindow& shell) {
 
 }  // namespace
 
-HWND IxoShellAppMenuHost::Hwnd() { return shell_.window_handle(); }
+IxoShellAppMenuHost::IxoShellAppMenuHost(IxoShellWindowMenus& menus) : IxoShellMenuShared(menus) {}
 
-void IxoShellAppMenuHost::WindowId(int64_t* out) { *out = shell_.shell_id(); }
+void IxoShellAppMenuHost::WindowId(int64_t* out) { *out = shell().shell_id(); }
 
-bool IxoShellAppMenuHost::IsIncognito() { return shell_.IsIncognito(); }
+bool IxoShellAppMenuHost::IsIncognito() { return shell().IsIncognito(); }
 
-void IxoShellAppMenuHost::ShowSpaceTheme() { shell_.ShowCurrentSpaceTheme(); }
+void IxoShellAppMenuHost::ShowSpaceTheme() { shell().ShowCurrentSpaceTheme(); }
 
-bool IxoShellAppMenuHost::NavigateSurface(bool forward) { return shell_.NavigateSurface(forward); }
+bool IxoShellAppMenuHost::NavigateSurface(bool forward) { return shell().NavigateSurface(forward); }
 
 ShellSurfaceServices* IxoShellAppMenuHost::SurfaceServices() {
-  return shell_.params().services.surfaces;
+  return shell().params().services.surfaces;
 }
 
 ShellPreferencesHost* IxoShellAppMenuHost::PreferenceServices() {
-  return shell_.params().services.preferences;
+  return shell().params().services.preferences;
 }
 
 HWND IxoShellAppMenuHost::AddressFieldWindow() {
-  IxoOmniboxSessionAccess* session = shell_.omnibox_session();
+  IxoOmniboxSessionAccess* session = shell().omnibox_session();
   if (HWND field = session ? session->MainField() : nullptr; field && GetFocus() == field) {
     return field;
   }
-  PaneChrome* panes = shell_.pane_chrome();
+  PaneChrome* panes = shell().pane_chrome();
   return panes ? panes->AddressFieldHwnd() : nullptr;
 }
 
-void IxoShellAppMenuHost::FocusOmnibox() { shell_.address_field().BeginEdit(); }
+void IxoShellAppMenuHost::FocusOmnibox() { shell().address_field().BeginEdit(); }
 
 bool IxoShellAppMenuHost::IsReaderTab() {
   EngineWindowCache* cache = WindowCache();
-  const WindowSnapshotTab* tab = cache ? cache->ActiveTab(shell_.ActiveBrowserId()) : nullptr;
+  const WindowSnapshotTab* tab = cache ? cache->ActiveTab(shell().ActiveBrowserId()) : nullptr;
   return tab && tab->reader_surface;
 }
 
 void IxoShellAppMenuHost::ToggleSidecar() {
   ShellSurfaceServices* surfaces = SurfaceServices();
   const int tab = SidebarActiveTab();
-  if (!shell_.ChatAvailable() || !surfaces || tab <= 0) return;
+  if (!shell().ChatAvailable() || !surfaces || tab <= 0) return;
   surfaces->ToggleSidecar(tab);
 }
 
 bool IxoShellAppMenuHost::DismissActiveTabSurface() {
   ShellSurfaceServices* surfaces = SurfaceServices();
-  const ixo_framework::WindowId browser = shell_.ActiveBrowserId();
+  const ixo_framework::WindowId browser = shell().ActiveBrowserId();
   const ixo_framework::WindowId surface =
       surfaces && browser > 0 ? surfaces->FocusedSurfaceWindow(browser) : 0;
   return surface > 0 && surface != browser && surfaces->DismissSurface(surface);
 }
 
 void IxoShellAppMenuHost::ToggleReader(bool fromAccelerator) {
-  if (IxoShellWindowMenus* menus = shell_.menus()) {
-    menus->press().ToggleActiveReader(fromAccelerator ? "shortcut" : "view_menu");
-  }
+  menus_.press().ToggleActiveReader(fromAccelerator ? "shortcut" : "view_menu");
 }
 
 void IxoShellAppMenuHost::ToggleDownloads() {
-  if (IxoShellWindowMenus* menus = shell_.menus()) menus->popovers().ToggleDownloads();
+  menus_.popovers().ToggleDownloads();
 }
 
-void IxoShellAppMenuHost::ToggleLibrary() { ToggleLibraryOverlay(&shell_); }
+void IxoShellAppMenuHost::ToggleLibrary() { ToggleLibraryOverlay(&shell()); }
 
 void IxoShellAppMenuHost::ToggleSearchTabs() {
-  if (IxoShellWindowMenus* menus = shell_.menus()) {
-    menus->popovers().access().ToggleSearchTabs(shell_.window_handle());
-  }
+  menus_.popovers().access().ToggleSearchTabs(shell().window_handle());
 }
 
 bool IxoShellAppMenuHost::CloseSelectedTabs() {
-  IxoShellWindowMenus* menus = shell_.menus();
-  return menus && menus->row_commands().CloseSelectedTabs();
+  return menus_.row_commands().CloseSelectedTabs();
 }
 
 bool IxoShellAppMenuHost::CopySelectedLinks() {
-  IxoShellWindowMenus* menus = shell_.menus();
-  return menus && menus->row_commands().CopySelectedTabUrls();
+  return menus_.row_commands().CopySelectedTabUrls();
 }
 
 void IxoShellAppMenuHost::PickSpaceIcon() {
-  if (IxoShellWindowMenus* menus = shell_.menus()) {
-    menus->spaces().PickSpaceIcon(shell_.CurrentSpaceId());
-  }
+  menus_.spaces().PickSpaceIcon(shell().CurrentSpaceId());
 }
 
-ShellSpaceServices* IxoShellAppMenuHost::SpaceServices() { return shell_.params().services.spaces; }
+ShellSpaceServices* IxoShellAppMenuHost::SpaceServices() { return shell().params().services.spaces; }
 
-ShellAppServices* IxoShellAppMenuHost::AppServices() { return shell_.params().services.app; }
+ShellAppServices* IxoShellAppMenuHost::AppServices() { return shell().params().services.app; }
 
-ixo_framework::IxoFramework* IxoShellAppMenuHost::Framework() { return shell_.Framework(); }
+EngineWindowCache* IxoShellAppMenuHost::WindowCache() { return shell().params().cache; }
 
-EngineWindowCache* IxoShellAppMenuHost::WindowCache() { return shell_.params().cache; }
-
-void IxoShellAppMenuHost::ActiveBrowserId(int64_t* out) { *out = shell_.ActiveBrowserId(); }
+void IxoShellAppMenuHost::ActiveBrowserId(int64_t* out) { *out = shell().ActiveBrowserId(); }
 
 int IxoShellAppMenuHost::SidebarActiveTab() {
-  if (IxoSidebarViewAccess* view = ViewOf(shell_)) return view->ActiveTabId();
+  if (IxoSidebarViewAccess* view = ViewOf(shell())) return view->ActiveTabId();
   EngineWindowCache* cache = WindowCache();
-  const WindowSnapshotTab* tab = cache ? cache->ActiveTab(shell_.ActiveBrowserId()) : nullptr;
+  const WindowSnapshotTab* tab = cache ? cache->ActiveTab(shell().ActiveBrowserId()) : nullptr;
   return tab ? static_cast<int>(tab->tab_id) : 0;
 }
 
 void IxoShellAppMenuHost::SidebarActiveTabId(int* out) { *out = SidebarActiveTab(); }
 
-void IxoShellAppMenuHost::FocusedWindowId(int64_t* out) { *out = shell_.FocusedSurfaceId(); }
+void IxoShellAppMenuHost::FocusedWindowId(int64_t* out) { *out = shell().FocusedSurfaceId(); }
 
 void IxoShellAppMenuHost::ActiveTabId(int* out) { *out = SidebarActiveTab(); }
 
-void IxoShellAppMenuHost::SpaceId(std::string* out) { *out = shell_.CurrentSpaceId(); }
+void IxoShellAppMenuHost::SpaceId(std::string* out) { *out = shell().CurrentSpaceId(); }
 
-void IxoShellAppMenuHost::Palette(IxoPalette* out) { shell_.CurrentPalette(out); }
+void IxoShellAppMenuHost::Palette(IxoPalette* out) { shell().CurrentPalette(out); }
 
-int IxoShellAppMenuHost::Scale(int px) { return shell_.Scale(px); }
+int IxoShellAppMenuHost::Scale(int px) { return shell().Scale(px); }
 
 void IxoShellAppMenuHost::FocusPage() {
   // The Library over the window keeps the keys (its search field, when shown).
-  if (FocusLibrarySearch(&shell_)) return;
-  if (HWND page = shell_.host().presented_handle()) {
-    shell_.set_focus_in_active_browser(true);
+  if (FocusLibrarySearch(&shell())) return;
+  if (HWND page = shell().host().presented_handle()) {
+    shell().set_focus_in_active_browser(true);
     SetFocus(page);
     ixo_framework::IxoFramework* framework = Framework();
-    const int64_t active = shell_.ActiveBrowserId();
+    const int64_t active = shell().ActiveBrowserId();
     if (framework && active > 0) framework->NotifyWindowFocus(active, true);
   }
 }
 
-void IxoShellAppMenuHost::SyncAddressField() { shell_.address_field().Sync(); }
+void IxoShellAppMenuHost::SyncAddressField() { shell().address_field().Sync(); }
 
 void IxoShellAppMenuHost::AddressState(struct AddressState* out) {
   *out = {};
-  if (IxoSidebarViewAccess* view = ViewOf(shell_)) out->pageUrl = Utf8ToWide(view->CurrentUrl());
+  if (IxoSidebarViewAccess* view = ViewOf(shell())) out->pageUrl = Utf8ToWide(view->CurrentUrl());
 }
 
 void IxoShellAppMenuHost::SidebarTabs(std::vector<SidebarTabEntry>* out) {
   out->clear();
-  IxoSidebarViewAccess* view = ViewOf(shell_);
+  IxoSidebarViewAccess* view = ViewOf(shell());
   if (!view) return;
   for (const SidebarTabRow& row : view->TabRows()) {
     if (row.panes.empty()) continue;
@@ -175,31 +167,29 @@ void IxoShellAppMenuHost::SidebarTabs(std::vector<SidebarTabEntry>* out) {
 }
 
 bool IxoShellAppMenuHost::IsReadablePage() {
-  IxoSidebarViewAccess* view = ViewOf(shell_);
+  IxoSidebarViewAccess* view = ViewOf(shell());
   return view && view->ActiveTabId() > 0 && IsReaderCandidateUrl(view->CurrentUrl());
 }
 
-bool IxoShellAppMenuHost::IsAgentDriven() { return shell_.IsAgentDriven(); }
-
 void IxoShellAppMenuHost::AgentTasks(std::vector<AgentSpaceSummary>* out) {
   out->clear();
-  ShellPresentationServices* presentation = shell_.params().services.presentation;
-  if (shell_.IsAgentWindow() || IsIncognito() || !presentation) return;
-  presentation->AgentSummaries(out, shell_.shell_id());
+  ShellPresentationServices* presentation = shell().params().services.presentation;
+  if (shell().IsAgentWindow() || IsIncognito() || !presentation) return;
+  presentation->AgentSummaries(out, shell().shell_id());
 }
 
 bool IxoShellAppMenuHost::SwitchSpace(const std::string& spaceId) {
-  return shell_.SwitchSpace(spaceId) != 0;
+  return shell().SwitchSpace(spaceId) != 0;
 }
 
 void IxoShellAppMenuHost::NewTab() {
   // The address field's command: with "new tab opens the field" it opens the
   // floating field, else the tab it opens is placed and noted for undo.
-  if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) {
+  if (IxoOmniboxSessionAccess* session = shell().omnibox_session()) {
     session->NewTabCommand();
     return;
   }
-  const int64_t active = shell_.ActiveBrowserId();
+  const int64_t active = shell().ActiveBrowserId();
   if (ixo_framework::IxoFramework* framework = Framework(); framework && active > 0) {
     // An engine without its own new-tab operation opens the new tab page.
     if (framework->NewTab(active, nullptr) <= 0) {
@@ -209,25 +199,25 @@ void IxoShellAppMenuHost::NewTab() {
 }
 
 bool IxoShellAppMenuHost::CanAddToSplit() {
-  return ixo_client::CanAddToSplit(IsAgentDriven(), WindowCache(), shell_.ActiveBrowserId(),
+  return ixo_client::CanAddToSplit(IsAgentDriven(), WindowCache(), shell().ActiveBrowserId(),
                                    SidebarActiveTab());
 }
 
 bool IxoShellAppMenuHost::CanClearTabs() {
-  ShellCommandsHost* commands = shell_.commands();
-  const int64_t active = shell_.ActiveBrowserId();
+  ShellCommandsHost* commands = shell().commands();
+  const int64_t active = shell().ActiveBrowserId();
   return !IsAgentDriven() && commands && active > 0 && commands->CanClearTabs(active);
 }
 
 bool IxoShellAppMenuHost::CanUndo() {
-  ShellCommandsHost* commands = shell_.commands();
-  return !IsAgentDriven() && commands && commands->CanUndo(shell_.shell_id());
+  ShellCommandsHost* commands = shell().commands();
+  return !IsAgentDriven() && commands && commands->CanUndo(shell().shell_id());
 }
 
 void IxoShellAppMenuHost::PlaceTabById(ixo_framework::WindowId window,
                                        ixo_framework::TabId tab) {
   ixo_framework::IxoFramework* framework = Framework();
-  IxoShellWindowHosts* hosts = shell_.hosts();
+  IxoShellWindowHosts* hosts = shell().hosts();
   if (!framework || !hosts || window <= 0 || tab <= 0) return;
   ixo_framework::WindowSnapshot snapshot;
   if (!GetEngineWindowSnapshot(framework, window, &snapshot)) return;
@@ -240,27 +230,27 @@ void IxoShellAppMenuHost::PlaceTabById(ixo_framework::WindowId window,
 }
 
 bool IxoShellAppMenuHost::CanRedo() {
-  ShellCommandsHost* commands = shell_.commands();
-  return !IsAgentDriven() && commands && commands->CanRedo(shell_.shell_id());
+  ShellCommandsHost* commands = shell().commands();
+  return !IsAgentDriven() && commands && commands->CanRedo(shell().shell_id());
 }
 
 void IxoShellAppMenuHost::UndoMenuText(std::wstring* out, bool redo) {
-  ShellCommandsHost* commands = shell_.commands();
-  *out = commands ? commands->UndoRedoMenuLabel(shell_.shell_id(), redo) : std::wstring();
+  ShellCommandsHost* commands = shell().commands();
+  *out = commands ? commands->UndoRedoMenuLabel(shell().shell_id(), redo) : std::wstring();
 }
 
 bool IxoShellAppMenuHost::CaptureFullPage() {
-  return CanCapturePage(&shell_) && StartPageCapture(&shell_, kCaptureModeFull);
+  return CanCapturePage(&shell()) && StartPageCapture(&shell(), kCaptureModeFull);
 }
 
 void IxoShellAppMenuHost::CaptureArea(bool mode) {
-  if (CanCapturePage(&shell_)) StartPageCapture(&shell_, mode ? kCaptureModeArea : kCaptureModeFull);
+  if (CanCapturePage(&shell())) StartPageCapture(&shell(), mode ? kCaptureModeArea : kCaptureModeFull);
 }
 
 void IxoShellAppMenuHost::SplitWithNewTab() {
   ixo_framework::IxoFramework* framework = Framework();
-  IxoSidebarViewAccess* view = ViewOf(shell_);
-  const int64_t active = shell_.ActiveBrowserId();
+  IxoSidebarViewAccess* view = ViewOf(shell());
+  const int64_t active = shell().ActiveBrowserId();
   if (!CanAddToSplit() || !framework || !view || active <= 0) return;
   const int tab = SidebarActiveTab();
   ixo_framework::TabId opened = 0;
@@ -271,14 +261,14 @@ void IxoShellAppMenuHost::SplitWithNewTab() {
 }
 
 void IxoShellAppMenuHost::SelectAdjacentTab(int direction) {
-  if (IxoSidebarViewAccess* view = ViewOf(shell_)) {
+  if (IxoSidebarViewAccess* view = ViewOf(shell())) {
     view->SelectAdjacentTab(direction);
     return;
   }
   // Without a sidebar view: the engine's tab order.
   ixo_framework::IxoFramework* framework = Framework();
   ixo_framework::WindowSnapshot snapshot;
-  if (!framework || !GetEngineWindowSnapshot(framework, shell_.ActiveBrowserId(), &snapshot) ||
+  if (!framework || !GetEngineWindowSnapshot(framework, shell().ActiveBrowserId(), &snapshot) ||
       snapshot.tabs.empty()) {
     return;
   }
@@ -292,7 +282,7 @@ void IxoShellAppMenuHost::SelectAdjacentTab(int direction) {
 }
 
 void IxoShellAppMenuHost::ToggleSidebar(bool revealFloating) {
-  IxoShellWindowHosts* hosts = shell_.hosts();
+  IxoShellWindowHosts* hosts = shell().hosts();
   if (!hosts) return;
   const bool hidden = hosts->sidebar_hidden();
   if (!revealFloating || hidden) {
@@ -301,7 +291,7 @@ void IxoShellAppMenuHost::ToggleSidebar(bool revealFloating) {
   }
   POINT cursor{};
   RECT sidebar = hosts->ComputeLayout(false).sidebar;
-  HWND hwnd = shell_.window_handle();
+  HWND hwnd = shell().window_handle();
   bool over = false;
   if (hwnd && GetCursorPos(&cursor)) {
     ScreenToClient(hwnd, &cursor);
@@ -315,22 +305,22 @@ void IxoShellAppMenuHost::ToggleSidebar(bool revealFloating) {
   }
 }
 
-void IxoShellAppMenuHost::OpenFeedback() { shell_.OpenFeedback(); }
+void IxoShellAppMenuHost::OpenFeedback() { shell().OpenFeedback(); }
 
-bool IxoShellAppMenuHost::CloseLastIncognitoTab() { return shell_.CloseIncognitoIfLastTab(); }
+bool IxoShellAppMenuHost::CloseLastIncognitoTab() { return shell().CloseIncognitoIfLastTab(); }
 
-void IxoShellAppMenuHost::CloseCurrentIncognitoSpace() { shell_.CloseCurrentIncognitoSpace(); }
+void IxoShellAppMenuHost::CloseCurrentIncognitoSpace() { shell().CloseCurrentIncognitoSpace(); }
 
 void IxoShellAppMenuHost::OpenCreateSpace() {
-  IxoShellWindowHosts* hosts = shell_.hosts();
+  IxoShellWindowHosts* hosts = shell().hosts();
   if (hosts && hosts->strip()) hosts->strip()->OpenCreateSpaceFlyout();
 }
 
 void IxoShellAppMenuHost::RunEngineMenuAction(const std::string& action) {
   ixo_framework::IxoFramework* framework = Framework();
-  HWND hwnd = shell_.window_handle();
-  const int64_t focused = shell_.ActiveBrowserId();
-  IxoShellWindowHosts* hosts = shell_.hosts();
+  HWND hwnd = shell().window_handle();
+  const int64_t focused = shell().ActiveBrowserId();
+  IxoShellWindowHosts* hosts = shell().hosts();
   if (!framework || !hwnd || focused <= 0 || !hosts) return;
   RECT button = hosts->ComputeLayout(false).appMenu;
   MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&button), 2);
@@ -339,8 +329,375 @@ void IxoShellAppMenuHost::RunEngineMenuAction(const std::string& action) {
 }
 
 bool IxoShellAppMenuHost::IsSidebarShown() {
-  IxoShellWindowHosts* hosts = shell_.hosts();
-  return hosts ? !hosts->sidebar_hidden() : !shell_.sidebar_hidden();
+  IxoShellWindowHosts* hosts = shell().hosts();
+  return hosts ? !hosts->sidebar_hidden() : !shell().sidebar_hidden();
+}
+
+
+// --- What the menu and the commands read and run besides
+
+ShellCommandsHost* IxoShellAppMenuHost::Commands() { return menus_.shell().commands(); }
+
+const ixo_framework::WindowSnapshotTab* IxoShellAppMenuHost::ActiveTab() {
+  const ixo_framework::WindowSnapshot* snapshot = CachedWindow(SpaceEngineWindow());
+  if (!snapshot) return nullptr;
+  for (const auto& tab : snapshot->tabs) {
+    if (tab.active) return &tab;
+  }
+  return nullptr;
+}
+
+// A side panel beside the page is a pane of its own: what it shows has the
+// focus, so the page commands act on it.
+ixo_framework::WindowId IxoShellAppMenuHost::FocusedPaneWindow() {
+  IxoShellWindow& shell = menus_.shell();
+  const ixo_framework::WindowId page = SpaceEngineWindow();
+  ShellSurfaceServices* surfaces = shell.params().services.surfaces;
+  if (page <= 0 || !surfaces || !shell.IsSidePanelFocused()) return page;
+  const ixo_framework::WindowId panel = surfaces->VisiblePanelWindowFor(page);
+  return panel > 0 ? panel : page;
+}
+
+int32_t IxoShellAppMenuHost::ActivePageTabId() {
+  const ixo_framework::WindowId pane = FocusedPaneWindow();
+  if (pane == SpaceEngineWindow()) return ActiveTabId();
+  const ixo_framework::WindowSnapshot* snapshot = CachedWindow(pane);
+  if (!snapshot) return 0;
+  for (const auto& tab : snapshot->tabs) {
+    if (tab.active) return tab.tab_id;
+  }
+  return 0;
+}
+
+bool IxoShellAppMenuHost::PaneBackForward(bool forward) {
+  ixo_framework::IxoFramework* framework = Framework();
+  const ixo_framework::WindowId pane = FocusedPaneWindow();
+  if (!framework || pane <= 0 || pane == SpaceEngineWindow()) return false;
+  if (forward) {
+    framework->GoForward(pane);
+  } else {
+    framework->GoBack(pane);
+  }
+  return true;
+}
+
+void IxoShellAppMenuHost::SyncTabs() {
+  const ixo_framework::WindowId window = SpaceEngineWindow();
+  if (EngineWindowCache* cache = menus_.shell().params().cache; cache && window > 0) {
+    cache->Refresh(Framework(), window);
+  }
+}
+
+std::optional<std::wstring> IxoShellAppMenuHost::CommandShortcutText(int command) {
+  ShellPreferencesHost* preferences = PreferenceServices();
+  if (!preferences) return std::nullopt;
+  std::wstring chord = preferences->ShortcutForCommand(command);
+  if (chord.empty()) return std::nullopt;
+  return chord;
+}
+
+// A reader view is a surface tab the engine keeps beside the tab it reads.
+bool IxoShellAppMenuHost::ReaderViewActive() {
+  const ixo_framework::WindowSnapshot* snapshot = CachedWindow(SpaceEngineWindow());
+  if (!snapshot) return false;
+  TabId active = 0;
+  for (const auto& tab : snapshot->tabs) {
+    if (tab.active) active = tab.reader_surface ? tab.owner_tab : tab.tab_id;
+  }
+  for (const auto& tab : snapshot->tabs) {
+    if (tab.reader_surface && active > 0 && (tab.owner_tab == active || tab.tab_id == active)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IxoShellAppMenuHost::ReaderViewAvailable() {
+  ShellSurfaceServices* surfaces = menus_.shell().params().services.surfaces;
+  const ixo_framework::WindowSnapshotTab* tab = ActiveTab();
+  return surfaces && tab && surfaces->IsReaderOfferable(tab->tab_id, tab->url);
+}
+
+bool IxoShellAppMenuHost::FolioCanSaveTab(int32_t tab) {
+  SidebarModelHost* rows = menus_.SavedRows();
+  return rows && rows->CanSaveForLater(SpaceEngineWindow(), tab);
+}
+
+void IxoShellAppMenuHost::FolioSaveTab(int32_t tab) {
+  if (SidebarModelHost* rows = menus_.SavedRows()) rows->SaveForLater(SpaceEngineWindow(), tab);
+}
+
+void IxoShellAppMenuHost::OpenFolio() {
+  if (SidebarModelHost* rows = menus_.SavedRows()) rows->OpenFolioLibrary(menus_.shell().shell_id());
+}
+
+void IxoShellAppMenuHost::ShowExtensionAction(const std::string& extensionId) {
+  IxoShellWindow& shell = menus_.shell();
+  ixo_framework::IxoFramework* framework = Framework();
+  const ixo_framework::WindowId window = SpaceEngineWindow();
+  if (!framework || window <= 0 || extensionId.empty()) return;
+  // Anchored at the toolbar's extensions button, on the screen.
+  RECT button = menus_.Layout().extensions;
+  MapWindowPoints(shell.window_handle(), nullptr, reinterpret_cast<POINT*>(&button), 2);
+  framework->RunExtensionAction(window, extensionId.c_str(), button.left, button.top,
+                                button.right - button.left, button.bottom - button.top);
+}
+
+bool IxoShellAppMenuHost::OfferFindToOverlay() { return FocusLibrarySearch(&menus_.shell()); }
+
+bool IxoShellAppMenuHost::IsEngineWindowCached(ixo_framework::WindowId window) {
+  return CachedWindow(window) != nullptr;
+}
+
+IxoAppMenuHost::NavigationStateInfo IxoShellAppMenuHost::NavigationState() {
+  NavigationStateInfo info;
+  if (const ixo_framework::WindowSnapshot* snapshot = CachedWindow(SpaceEngineWindow())) {
+    info.url = Utf8ToWide(snapshot->url);
+    info.canGoBack = snapshot->can_go_back;
+    info.canGoForward = snapshot->can_go_forward;
+  }
+  return info;
+}
+
+bool IxoShellAppMenuHost::HasTabs() {
+  const ixo_framework::WindowSnapshot* snapshot = CachedWindow(SpaceEngineWindow());
+  return snapshot && !snapshot->tabs.empty();
+}
+
+bool IxoShellAppMenuHost::HasAppServices() { return Commands() != nullptr; }
+
+bool IxoShellAppMenuHost::ImportOrMigrationBusy() {
+  ShellCommandsHost* commands = Commands();
+  return commands && commands->IsArcMigrationRunning();
+}
+
+bool IxoShellAppMenuHost::CanStartArcMigration() {
+  ShellCommandsHost* commands = Commands();
+  return commands && commands->CanStartArcMigration();
+}
+
+bool IxoShellAppMenuHost::IsUpdaterAvailable() {
+  ShellCommandsHost* commands = Commands();
+  return commands && commands->IsUpdaterAvailable();
+}
+
+bool IxoShellAppMenuHost::UpdaterUserAction() {
+  ShellCommandsHost* commands = Commands();
+  return commands && commands->CheckForUpdates();
+}
+
+void IxoShellAppMenuHost::RequestAbout() {
+  if (ShellCommandsHost* commands = Commands()) commands->RequestAbout(menus_.Hwnd());
+}
+
+void IxoShellAppMenuHost::OpenSettings() {
+  if (ShellCommandsHost* commands = Commands()) commands->OpenSettings();
+}
+
+bool IxoShellAppMenuHost::ChatAvailable() { return menus_.shell().ChatAvailable(); }
+
+void IxoShellAppMenuHost::OpenBrowserImport() {
+  if (ShellCommandsHost* commands = Commands()) commands->OpenImportWindow(menus_.Hwnd());
+}
+
+void IxoShellAppMenuHost::StartArcMigration() {
+  if (ShellCommandsHost* commands = Commands()) commands->OpenBrowserMigration(menus_.Hwnd());
+}
+
+bool IxoShellAppMenuHost::QuitApplication() {
+  ShellCommandsHost* commands = Commands();
+  if (!commands) return false;
+  commands->QuitForExit();
+  return true;
+}
+
+void IxoShellAppMenuHost::NewWindow() {
+  if (ShellCommandsHost* commands = Commands()) commands->NewWindowFromSlot(ShellWindowId());
+}
+
+void IxoShellAppMenuHost::NewIncognitoSpace() {
+  if (SpaceOperationsHost* operations = menus_.Operations()) {
+    operations->OpenIncognitoSpace(ShellWindowId());
+  }
+}
+
+void IxoShellAppMenuHost::ShowMessage(const std::wstring& title, const std::wstring& message) {
+  if (HWND owner = menus_.Hwnd()) ShowMessagePrompt(owner, title.c_str(), message.c_str());
+}
+
+void IxoShellAppMenuHost::ClearAllTabs() {
+  ShellCommandsHost* commands = menus_.shell().commands();
+  if (commands && CanClearTabs()) commands->ClearAllTabs(SpaceEngineWindow());
+}
+
+void IxoShellAppMenuHost::UndoClearAllTabs() {
+  ShellCommandsHost* commands = menus_.shell().commands();
+  if (commands && CanUndo()) commands->Undo(ShellWindowId());
+}
+
+void IxoShellAppMenuHost::RedoClearAllTabs() {
+  ShellCommandsHost* commands = menus_.shell().commands();
+  if (commands && CanRedo()) commands->Redo(ShellWindowId());
+}
+
+void IxoShellAppMenuHost::OpenUrlRules() {
+  if (ShellCommandsHost* commands = menus_.shell().commands()) {
+    commands->OpenUrlRules(menus_.Hwnd());
+  }
+}
+
+// --- Preferences
+
+std::optional<IxoAppMenuHost::PreferenceState> IxoShellAppMenuHost::Preferences() {
+  ShellPreferencesHost* preferences = PreferenceServices();
+  if (!preferences) return std::nullopt;
+  PreferenceState state;
+  state.layoutMode = preferences->LayoutMode();
+  state.appearance = preferences->AppearanceChoice();
+  state.alwaysShowBookmarkBar = preferences->AlwaysShowBookmarkBar();
+  state.showBookmarkBarOnNewTabPage = preferences->ShowBookmarkBarOnNewTabPage();
+  state.agentAccessEnabled = preferences->AgentAccessEnabled();
+  state.agentSpaceAutoView = preferences->AgentSpaceAutoView();
+  return state;
+}
+
+void IxoShellAppMenuHost::SetLayoutMode(int32_t mode) {
+  if (mode < 0 || mode > 2) return;
+  if (ShellPreferencesHost* preferences = PreferenceServices()) {
+    preferences->SetLayoutMode(mode);
+  }
+  menus_.shell().SetLayoutMode(static_cast<IxoShellLayoutMode>(mode));
+}
+
+void IxoShellAppMenuHost::SetAppearanceChoice(int32_t choice) {
+  if (ShellPreferencesHost* preferences = PreferenceServices()) {
+    preferences->SetAppearanceChoice(choice);
+  }
+}
+
+void IxoShellAppMenuHost::SetAlwaysShowBookmarkBar(bool on) {
+  if (ShellPreferencesHost* preferences = PreferenceServices()) {
+    preferences->SetAlwaysShowBookmarkBar(on);
+  }
+}
+
+void IxoShellAppMenuHost::SetShowBookmarkBarOnNewTabPage(bool on) {
+  if (ShellPreferencesHost* preferences = PreferenceServices()) {
+    preferences->SetShowBookmarkBarOnNewTabPage(on);
+  }
+}
+
+void IxoShellAppMenuHost::SetAgentSpaceAutoView(bool on) {
+  if (ShellPreferencesHost* preferences = PreferenceServices()) {
+    preferences->SetAgentSpaceAutoView(on);
+  }
+}
+
+// --- Spaces and profiles
+
+std::vector<AppMenuSpaceRecord> IxoShellAppMenuHost::ListSpaceRecords() {
+  std::vector<AppMenuSpaceRecord> records;
+  if (SpaceOperationsHost* operations = menus_.Operations()) {
+    for (const SpaceSummary& s : operations->AllSpaces()) {
+      records.push_back({s.id, s.name, s.profile_id, s.icon});
+    }
+  }
+  return records;
+}
+
+std::string IxoShellAppMenuHost::DefaultSpaceId() {
+  SpaceOperationsHost* operations = menus_.Operations();
+  return operations ? operations->DefaultSpaceId() : std::string();
+}
+
+bool IxoShellAppMenuHost::CanDeleteSpace(const std::string& spaceId) {
+  SpaceOperationsHost* operations = menus_.Operations();
+  return operations && operations->CanDeleteSpace(spaceId);
+}
+
+std::vector<std::string> IxoShellAppMenuHost::ProfileLines() {
+  SpaceOperationsHost* operations = menus_.Operations();
+  return operations ? operations->ProfileLines() : std::vector<std::string>();
+}
+
+bool IxoShellAppMenuHost::RenameSpace(const std::string& spaceId, const std::string& name) {
+  SpaceOperationsHost* operations = menus_.Operations();
+  return operations && operations->RenameSpace(spaceId, name);
+}
+
+bool IxoShellAppMenuHost::DeleteSpace(const std::string& spaceId) {
+  SpaceOperationsHost* operations = menus_.Operations();
+  return operations && operations->DeleteSpace(spaceId);
+}
+
+bool IxoShellAppMenuHost::SetSpaceProfile(const std::string& spaceId,
+                                            const std::string& profileId) {
+  SpaceOperationsHost* operations = menus_.Operations();
+  return operations && operations->RebindSpaceToProfile(spaceId, profileId);
+}
+
+bool IxoShellAppMenuHost::DeleteProfile(const std::string& profileId) {
+  SpaceOperationsHost* operations = menus_.Operations();
+  return operations && operations->DeleteProfile(profileId);
+}
+
+// --- Tabs, the sidebar and the page
+
+void IxoShellAppMenuHost::ShowOpenedTab(ixo_framework::WindowId window, TabId tab) {
+  if (ixo_framework::IxoFramework* framework = Framework(); framework && window > 0 && tab > 0) {
+    framework->ActivateTab(window, tab);
+  }
+}
+
+void IxoShellAppMenuHost::ClosedTabReopened(ixo_framework::WindowId window, const std::vector<TabId>& before) {
+  if (ShellCommandsHost* commands = Commands()) commands->ClosedTabReopened(window, before);
+}
+
+bool IxoShellAppMenuHost::CanCaptureScreenshot() { return CanCapturePage(&menus_.shell()); }
+
+bool IxoShellAppMenuHost::CloseSplitOfTab(int32_t tab) {
+  // Only a saved split's panes go together: they come back from its row. A
+  // pane of a split made on the fly closes alone, to be reopened.
+  SidebarModelHost* rows = menus_.SavedRows();
+  const ixo_framework::WindowId window = SpaceEngineWindow();
+  return rows && window > 0 && tab > 0 && rows->CloseSplitTabs(window, tab);
+}
+
+// --- Bookmarks, prompts and files through the row commands
+
+IxoMenuBookmarkSource* IxoShellAppMenuHost::BookmarkSource() {
+  return menus_.row_commands().BookmarkSource();
+}
+
+void IxoShellAppMenuHost::OpenUrlInShellWindow(const std::string& url) {
+  menus_.row_commands().OpenUrlInShellWindow(url);
+}
+
+void IxoShellAppMenuHost::RequestBookmarkActiveTab(ixo_framework::WindowId window) {
+  menus_.row_commands().RequestBookmarkActiveTab(window);
+}
+
+std::string IxoShellAppMenuHost::CreateBookmarkFolder(const std::string& name) {
+  return menus_.row_commands().CreateBookmarkFolder(std::string(), name);
+}
+
+std::string IxoShellAppMenuHost::AddBookmark(const std::string& parentId,
+                                               const std::string& title, const std::string& url) {
+  return menus_.row_commands().AddBookmark(parentId, title, url);
+}
+
+bool IxoShellAppMenuHost::Confirm(const std::wstring& title, const std::wstring& message,
+                                    const wchar_t* confirmLabel, bool destructive) {
+  return menus_.row_commands().Confirm(title, message, confirmLabel, destructive);
+}
+
+bool IxoShellAppMenuHost::PromptText(const wchar_t* title, const wchar_t* message,
+                                       std::wstring* text, const wchar_t* confirmLabel) {
+  return menus_.row_commands().PromptText(title, message, text, confirmLabel);
+}
+
+std::optional<std::wstring> IxoShellAppMenuHost::ChooseExportPath() {
+  return menus_.row_commands().ChooseExportPath();
 }
 
 }  // namespace ixo_client

@@ -1,29 +1,31 @@
-// The shell window as its application menu reaches it (IxoAppMenuHost), in
-// the interface's slot order. A class of its own beside the window because
-// the window's SwitchSpace answers an int where the menu's answers a bool.
-// The services the window is not given answer null and the operations over
-// them do nothing. Owned with the window's menus; UI thread.
+// The shell window as its application menu and its commands reach it
+// (IxoAppMenuHost): the window's state, its engine and the coordinator
+// services the window was given; what none of them offers answers as a
+// missing service does (false, empty, nothing). A class of its own beside
+// the window because the window's SwitchSpace answers an int where the
+// menu's answers a bool. Owned by the window's menus. UI thread.
 #pragma once
 
 #include "ixo_windows.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ixo_app_menu_host.h"
+#include "ixo_shell_window_menus.h"
 
 namespace ixo_client {
 
-class IxoShellWindow;
+class ShellCommandsHost;
 
-class IxoShellAppMenuHost final : public IxoAppMenuHost {
+class IxoShellAppMenuHost final : public IxoShellMenuShared<IxoAppMenuHost> {
  public:
-  explicit IxoShellAppMenuHost(IxoShellWindow& shell) : shell_(shell) {}
+  explicit IxoShellAppMenuHost(IxoShellWindowMenus& menus);
   IxoShellAppMenuHost(const IxoShellAppMenuHost&) = delete;
   IxoShellAppMenuHost& operator=(const IxoShellAppMenuHost&) = delete;
 
-  HWND Hwnd() override;
   void WindowId(int64_t* out) override;
   bool IsIncognito() override;
   ShellSurfaceServices* SurfaceServices() override;
@@ -31,12 +33,12 @@ class IxoShellAppMenuHost final : public IxoAppMenuHost {
   // The coordinator's preferences, which the menu's preference items set.
   ShellPreferencesHost* PreferenceServices() override;
   ShellAppServices* AppServices() override;
-  ixo_framework::IxoFramework* Framework() override;
   EngineWindowCache* WindowCache() override;
   void ActiveBrowserId(int64_t* out) override;
   void SidebarActiveTabId(int* out) override;
   void FocusedWindowId(int64_t* out) override;
   void ActiveTabId(int* out) override;
+  using IxoShellMenuShared::ActiveTabId;
   void SpaceId(std::string* out) override;
   void Palette(IxoPalette* out) override;
   int Scale(int px) override;
@@ -50,7 +52,6 @@ class IxoShellAppMenuHost final : public IxoAppMenuHost {
   bool IsReadablePage() override;
   bool DismissActiveTabSurface() override;
   bool NavigateSurface(bool forward) override;
-  bool IsAgentDriven() override;
   void AgentTasks(std::vector<AgentSpaceSummary>* out) override;
   bool SwitchSpace(const std::string& spaceId) override;
   void NewTab() override;
@@ -81,11 +82,79 @@ class IxoShellAppMenuHost final : public IxoAppMenuHost {
   void RunEngineMenuAction(const std::string& action) override;
   bool IsSidebarShown() override;
 
+  ixo_framework::WindowId FocusedPaneWindow() override;
+  bool OfferFindToOverlay() override;
+  bool IsEngineWindowCached(ixo_framework::WindowId window) override;
+  void ShowExtensionAction(const std::string& extensionId) override;
+  std::optional<std::wstring> CommandShortcutText(int command) override;
+  void SyncTabs() override;
+  NavigationStateInfo NavigationState() override;
+  bool HasTabs() override;
+  bool CanCaptureScreenshot() override;
+  bool ReaderViewActive() override;
+  bool ReaderViewAvailable() override;
+  int32_t ActivePageTabId() override;
+  bool IsUpdaterAvailable() override;
+  bool ChatAvailable() override;
+  bool HasAppServices() override;
+  bool ImportOrMigrationBusy() override;
+  bool CanStartArcMigration() override;
+  bool FolioCanSaveTab(int32_t tab) override;
+  std::optional<PreferenceState> Preferences() override;
+  void SetLayoutMode(int32_t mode) override;
+  void SetAppearanceChoice(int32_t choice) override;
+  void SetAlwaysShowBookmarkBar(bool on) override;
+  void SetShowBookmarkBarOnNewTabPage(bool on) override;
+  void SetAgentSpaceAutoView(bool on) override;
+  bool PaneBackForward(bool forward) override;
+  void ShowOpenedTab(ixo_framework::WindowId window, ixo_framework::TabId tab) override;
+  void ClosedTabReopened(ixo_framework::WindowId window,
+                         const std::vector<ixo_framework::TabId>& before) override;
+  bool HasSpaceServices() override { return menus_.Operations() != nullptr; }
+  std::vector<AppMenuSpaceRecord> ListSpaceRecords() override;
+  std::string DefaultSpaceId() override;
+  bool CanDeleteSpace(const std::string& spaceId) override;
+  std::vector<std::string> ProfileLines() override;
+  bool RenameSpace(const std::string& spaceId, const std::string& name) override;
+  bool DeleteSpace(const std::string& spaceId) override;
+  bool SetSpaceProfile(const std::string& spaceId, const std::string& profileId) override;
+  bool DeleteProfile(const std::string& profileId) override;
+  IxoMenuBookmarkSource* BookmarkSource() override;
+  void OpenUrlInShellWindow(const std::string& url) override;
+  void RequestAbout() override;
+  void OpenSettings() override;
+  void OpenBrowserImport() override;
+  bool QuitApplication() override;
+  void NewWindow() override;
+  void NewIncognitoSpace() override;
+  void OpenUrlRules() override;
+  void StartArcMigration() override;
+  void ClearAllTabs() override;
+  void UndoClearAllTabs() override;
+  void RedoClearAllTabs() override;
+  bool UpdaterUserAction() override;
+  bool CloseSplitOfTab(int32_t tab) override;
+  void RequestBookmarkActiveTab(ixo_framework::WindowId window) override;
+  std::string CreateBookmarkFolder(const std::string& name) override;
+  std::string AddBookmark(const std::string& parentId, const std::string& title,
+                          const std::string& url) override;
+  void FolioSaveTab(int32_t tab) override;
+  void OpenFolio() override;
+  void ShowMessage(const std::wstring& title, const std::wstring& message) override;
+  bool Confirm(const std::wstring& title, const std::wstring& message, const wchar_t* confirmLabel,
+               bool destructive) override;
+  bool PromptText(const wchar_t* title, const wchar_t* message, std::wstring* text,
+                  const wchar_t* confirmLabel) override;
+  std::optional<std::wstring> ChooseExportPath() override;
+
   // The sidebar's active tab, else the presented browser's active tab.
   int SidebarActiveTab();
 
  private:
-  IxoShellWindow& shell_;
+  IxoShellWindow& shell() { return menus_.shell(); }
+  ShellCommandsHost* Commands();
+  // The active tab of the window's Space; null when the engine has none.
+  const ixo_framework::WindowSnapshotTab* ActiveTab();
 };
 
 }  // namespace ixo_client

@@ -113,9 +113,8 @@ struct TooltipContext {
   bool incognitoWindow = false;
   std::string spaceId;
   const std::vector<HitRect>* hitRects = nullptr;
-  // The chat bar and the feedback form; a button of one not built says so.
+  // The chat bar can open; its button says why not otherwise.
   bool chatBuilt = true;
-  bool feedbackBuilt = true;
 };
 
 std::wstring CaptionButtonTooltip(int code, bool maximized);

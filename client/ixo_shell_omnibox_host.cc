@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "ixo_command_ids.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_shell_surface_services.h"
 #include "ixo_shell_window.h"
@@ -11,9 +12,9 @@
 namespace ixo_client {
 namespace {
 
-constexpr int kNewTabCommand = 1007;
-constexpr int kOpenLocationCommand = 1013;
-constexpr int kCloseTabCommand = 1015;
+constexpr int kNewTabCommand = ToInt(IxoCommand::kNewTab);
+constexpr int kOpenLocationCommand = ToInt(IxoCommand::kOpenLocation);
+constexpr int kCloseTabCommand = ToInt(IxoCommand::kCloseTab);
 
 bool ToScreen(HWND window, RECT* r) {
   return MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(r), 2) != 0 ||

@@ -932,9 +932,9 @@ LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
 bool IxoShellWindow::RouteToParts(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
   *result = 0;
   // F10, Alt+F and a lone Alt tap: the application menu opens at its button,
-  // before the menu's own commands (where 1099 is a quiet id) see it.
+  // before the window's commands (where it does nothing) see it.
   if (msg == WM_COMMAND && lp == 0 && menus_ &&
-      (wp == kCommandAppMenu || wp == MAKEWPARAM(kCommandAppMenu, 1))) {
+      (wp == ToInt(IxoCommand::kAppMenu) || wp == MAKEWPARAM(ToInt(IxoCommand::kAppMenu), 1))) {
     menus_->ShowAppMenu();
     return true;
   }

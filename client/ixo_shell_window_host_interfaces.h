@@ -173,9 +173,6 @@ class ShellCommandsHost {
   // The engine reopened the window's last closed tab; `before` were its tabs
   // until then. The undo entry of closing that tab is spent.
   /* 35 */ virtual void ClosedTabReopened(WindowId window, const std::vector<TabId>& before) = 0;
-  // False while the window is not in this build (its menu items wait).
-  enum class AppWindow { kAbout, kFeedback, kImport, kFolio };
-  virtual bool AppWindowBuilt(AppWindow) { return true; }
   // The updater: its library is present, an update waits to be installed,
   // and a check (false: the updater is off).
   virtual bool IsUpdaterAvailable() { return false; }

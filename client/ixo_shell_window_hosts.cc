@@ -17,7 +17,7 @@
 #include "ixo_preferences.h"
 #include "ixo_shell_address_field.h"
 #include "ixo_shell_window.h"
-#include "ixo_shell_window_app_menu.h"
+#include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_press.h"
@@ -369,8 +369,7 @@ void IxoShellWindowHosts::RefreshTooltip() {
   context.spaceId = shell_.CurrentSpaceId();
   context.hitRects = &hitRects_;
   if (IxoShellWindowMenus* menus = shell_.menus()) {
-    context.chatBuilt = menus->app_shell().CommandWindowBuilt(1050);
-    context.feedbackBuilt = menus->app_shell().CommandWindowBuilt(1092);
+    context.chatBuilt = menus->commands().IsEnabled(IxoCommand::kToggleChatbar);
   }
   SetTooltipText(TooltipTextAt(ComputeLayout(true), p, context));
 }

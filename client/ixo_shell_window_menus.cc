@@ -8,7 +8,7 @@
 #include "ixo_logging.h"
 #include "ixo_menu.h"
 #include "ixo_shell_window.h"
-#include "ixo_shell_window_app_menu.h"
+#include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_window_bookmarks_bar.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
@@ -28,16 +28,16 @@ constexpr int kToastMs = 3000;
 
 IxoShellWindowMenus::IxoShellWindowMenus(IxoShellWindow& shell)
     : shell_(shell),
-      app_menu_host_(shell),
       row_commands_(std::make_unique<IxoShellWindowRowCommands>(*this)),
-      app_shell_(std::make_unique<IxoShellWindowAppMenu>(*this)),
+      app_menu_host_(std::make_unique<IxoShellAppMenuHost>(*this)),
+      commands_(std::make_unique<IxoWindowCommands>(app_menu_host_.get())),
       spaces_(std::make_unique<IxoShellWindowSpaceCommands>(*this)),
       right_click_(std::make_unique<IxoShellWindowRightClick>(*this)),
       press_(std::make_unique<IxoShellWindowPress>(*this)),
       bookmarks_bar_(std::make_unique<IxoShellWindowBookmarksBar>(*this)),
       site_menu_(std::make_unique<IxoShellWindowSiteMenu>(*this)),
       popovers_(std::make_unique<IxoShellWindowPopovers>(*this)),
-      app_menu_(std::make_unique<IxoAppMenu>(app_shell_.get())) {}
+      app_menu_(std::make_unique<IxoAppMenu>(app_menu_host_.get(), commands_.get())) {}
 
 IxoShellWindowMenus::~IxoShellWindowMenus() = default;
 
@@ -50,7 +50,7 @@ void IxoShellWindowMenus::RebuildAppMenu() {
   HWND hwnd = shell_.window_handle();
   if (!hwnd || !IsWindow(hwnd)) return;
   app_menu_.reset();
-  app_menu_ = std::make_unique<IxoAppMenu>(app_shell_.get());
+  app_menu_ = std::make_unique<IxoAppMenu>(app_menu_host_.get(), commands_.get());
   app_menu_->AttachToOwnDispatch(hwnd);
   InvalidateRect(hwnd, nullptr, TRUE);
 }
@@ -142,7 +142,7 @@ int64_t IxoShellWindowMenus::ShellWindowId() const { return shell_.shell_id(); }
 
 bool IxoShellWindowMenus::IsAgentDriven() const { return shell_.IsAgentDriven(); }
 
-bool IxoShellWindowMenus::IsIncognito() { return app_menu_host_.IsIncognito(); }
+bool IxoShellWindowMenus::IsIncognito() { return shell_.IsIncognito(); }
 
 const ixo_framework::WindowSnapshot* IxoShellWindowMenus::CachedWindow(WindowId window) {
   if (window <= 0 || !GetEngineWindowSnapshot(Framework(), window, &snapshot_)) return nullptr;
@@ -159,8 +159,8 @@ int32_t IxoShellWindowMenus::ActiveTabId() {
 }
 
 ixo_framework::WindowId IxoShellWindowMenus::MapToFocusedPane(ixo_framework::WindowId active) {
-  if (active <= 0 || !app_shell_) return 0;
-  const ixo_framework::WindowId pane = app_shell_->FocusedPaneWindow();
+  if (active <= 0 || !app_menu_host_) return 0;
+  const ixo_framework::WindowId pane = app_menu_host_->FocusedPaneWindow();
   return pane > 0 && pane != active ? pane : 0;
 }
 

@@ -2,7 +2,7 @@
 // its painted chrome and the commands its buttons run. The owner routes the
 // window's menu and mouse messages and holds what its parts share (the menu
 // popup, the layout, the engine snapshot); each part answers one concern:
-//   IxoShellWindowAppMenu      the application menu's host (IxoAppMenuShell)
+//   IxoShellAppMenuHost        the application menu's and the commands' host
 //   IxoShellWindowRowCommands  row, bookmark and prompt commands (IxoMenuCommands)
 //   IxoShellWindowPress        the left button's dispatch over the chrome
 //   IxoShellWindowRightClick   the right button's dispatch and the row menus
@@ -24,16 +24,15 @@
 #include <vector>
 
 #include "ixo_app_menu.h"
-#include "ixo_app_menu_shell.h"
 #include "ixo_bookmarks_bar.h"
 #include "ixo_menu_commands.h"
 #include "ixo_menu_bookmark_source.h"
 #include "ixo_menu_model.h"
-#include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_layout.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_shell_popovers_access.h"
 #include "ixo_tab_selection_entry.h"
+#include "ixo_window_commands.h"
 
 namespace ixo_client {
 
@@ -132,7 +131,7 @@ bool IsAddressFieldPressAt(const ChromeScene& scene, POINT p);
 // The "feature_entry_tapped" properties: exactly "button" and "surface".
 std::string FeatureEntryJson(const char* button, const char* surface);
 
-class IxoShellWindowAppMenu;
+class IxoShellAppMenuHost;
 class IxoShellWindowRowCommands;
 class IxoShellWindowPress;
 class IxoShellWindowRightClick;
@@ -153,11 +152,15 @@ class IxoShellWindowMenus final {
   // menu its services.
   void Attach(HWND shell);
   IxoAppMenu& app_menu() { return *app_menu_; }
+  // The window's numbered commands: what the menu, the shortcuts, the
+  // buttons and the context menus run. Lives as long as the menus.
+  IxoWindowCommands& commands() { return *commands_; }
   // A new application menu in place of the old one (the language or the
   // shortcuts changed); the old one is gone first.
   void RebuildAppMenu();
-  // The window's application-menu host; the menu's answers come from it.
-  IxoShellAppMenuHost& app_menu_host() { return app_menu_host_; }
+  // The window's application-menu host; the menu's and the commands'
+  // answers come from it.
+  IxoShellAppMenuHost& app_menu_host() { return *app_menu_host_; }
   // The application menu under its button (or at the window's top right).
   void ShowAppMenu();
 
@@ -165,7 +168,6 @@ class IxoShellWindowMenus final {
   bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
 
   // The parts, each over this window.
-  IxoShellWindowAppMenu& app_shell() { return *app_shell_; }
   IxoShellWindowRowCommands& row_commands() { return *row_commands_; }
   IxoShellWindowPress& press() { return *press_; }
   IxoShellWindowRightClick& right_click() { return *right_click_; }
@@ -227,9 +229,9 @@ class IxoShellWindowMenus final {
 
  private:
   IxoShellWindow& shell_;
-  IxoShellAppMenuHost app_menu_host_;
   std::unique_ptr<IxoShellWindowRowCommands> row_commands_;
-  std::unique_ptr<IxoShellWindowAppMenu> app_shell_;
+  std::unique_ptr<IxoShellAppMenuHost> app_menu_host_;
+  std::unique_ptr<IxoWindowCommands> commands_;
   std::unique_ptr<IxoShellWindowSpaceCommands> spaces_;
   std::unique_ptr<IxoShellWindowRightClick> right_click_;
   std::unique_ptr<IxoShellWindowPress> press_;

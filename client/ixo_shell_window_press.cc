@@ -28,7 +28,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
-#include "ixo_shell_window_app_menu.h"
+#include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_window_row_commands.h"
 #include "ixo_shell_window_right_click.h"
 #include "ixo_shell_window_site_menu.h"
@@ -223,7 +223,7 @@ void IxoShellWindowPress::StepHistory(bool forward, bool ctrl, bool shift) {
   // A focused side surface takes back and forward before the page.
   if (shell_.NavigateSurface(forward)) return;
   if (ctrl) {
-    const IxoAppMenuShell::NavigationStateInfo state = menus_.app_shell().NavigationState();
+    const IxoAppMenuHost::NavigationStateInfo state = menus_.app_menu_host().NavigationState();
     if ((forward ? state.canGoForward : state.canGoBack) &&
         NavigateHistoryInNewTab(forward, shift)) {
       return;
@@ -344,10 +344,10 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       return;
     }
     case ChromePressTarget::kSearchTabs:
-      menus_.popovers().access().ToggleSearchTabs(hwnd);
+      menus_.commands().Execute(IxoCommand::kSearchTabs);
       return;
     case ChromePressTarget::kUpdate:
-      menus_.app_shell().UpdaterUserAction();
+      menus_.app_menu_host().UpdaterUserAction();
       return;
     case ChromePressTarget::kSidebarToggle:
       menus_.SetSidebarCollapsed(!menus_.SidebarCollapsed());
@@ -357,7 +357,7 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       return;
     case ChromePressTarget::kDownloads:
       TrackFeatureEntry("download", "sidebar");
-      menus_.popovers().ToggleDownloads();
+      menus_.commands().Execute(IxoCommand::kDownloads);
       return;
     case ChromePressTarget::kArchive: {
       if (shell_.params().incognito) return;
@@ -374,15 +374,15 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       return;
     }
     case ChromePressTarget::kFeedback:
-      shell_.OpenFeedback();
+      menus_.commands().Execute(IxoCommand::kReportIssue);
       return;
     case ChromePressTarget::kChat:
       // Without the chat bar's extension the press opens nothing and is no
       // use; the button's tooltip says so.
-      if (!shell_.ChatAvailable()) return;
+      if (!menus_.commands().IsEnabled(IxoCommand::kToggleChatbar)) return;
       TrackFeatureEntry("chat", layout.mode == kIxoShellLayoutPerformance ? "sidebar"
                                                                           : "web_content_header");
-      menus_.app_shell().ToggleChatBar();
+      menus_.commands().Execute(IxoCommand::kToggleChatbar);
       return;
     case ChromePressTarget::kExtensions:
       shell_.ToggleExtensionsPopover(layout.extensions, menus_.ActiveTabId());
@@ -426,7 +426,7 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       return;
     }
     case ChromePressTarget::kNewTab:
-      if (framework && !shell_.IsAgentDriven()) menus_.app_shell().NewTab();
+      if (framework) menus_.commands().Execute(IxoCommand::kNewTab);
       return;
     case ChromePressTarget::kStripPip:
       PressStripPip(hit.index, client);

@@ -18,7 +18,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
-#include "ixo_shell_window_app_menu.h"
+#include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_window_row_commands.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_space_kinds.h"
@@ -291,7 +291,7 @@ void IxoShellWindowRightClick::OnChromeRightClick(int x, int y) {
       const IxoMenuPick pick = menus_.ShowItems(items, p, TPM_RIGHTBUTTON);
       if (pick.id.empty() || !shell_.window_handle()) return;
       if (pick.id == "nav.showFullHistory") {
-        menus_.app_menu().ExecuteCommand(1074, /*fromAccelerator=*/false);
+        menus_.commands().Execute(IxoCommand::kShowFullHistory);
         return;
       }
       const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
@@ -546,9 +546,9 @@ void IxoShellWindowRightClick::ShowTabMenu(const Rows& now, const TabSelectionEn
 }
 
 std::vector<IxoMenuChoice> IxoShellWindowRightClick::OtherSpaceChoices() {
-  if (!menus_.app_shell().HasSpaceServices() || !shell_.params().sidebar_model) return {};
+  if (!menus_.app_menu_host().HasSpaceServices() || !shell_.params().sidebar_model) return {};
   std::vector<SpaceMenuRecord> spaces;
-  for (const AppMenuSpaceRecord& r : menus_.app_shell().ListSpaceRecords()) {
+  for (const AppMenuSpaceRecord& r : menus_.app_menu_host().ListSpaceRecords()) {
     spaces.push_back({r.id, r.name, r.profile, r.icon, IsIncognitoSpaceId(r.id)});
   }
   return SpaceChoices(spaces, shell_.CurrentSpaceId(), false);

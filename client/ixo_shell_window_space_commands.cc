@@ -10,7 +10,7 @@
 #include "ixo_menu_commands.h"
 #include "ixo_shell_popovers_access.h"
 #include "ixo_shell_window.h"
-#include "ixo_shell_window_app_menu.h"
+#include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_row_commands.h"
@@ -58,8 +58,8 @@ class IxoShellWindowSpaceCommands::AreaServices final : public IxoSpaceAreaMenuS
       menus_.shell().RefreshLayout();
     }
   }
-  void SetLayoutMode(int mode) override { menus_.app_shell().SetLayoutMode(mode); }
-  void NewTab() override { menus_.app_shell().NewTab(); }
+  void SetLayoutMode(int mode) override { menus_.app_menu_host().SetLayoutMode(mode); }
+  void NewTab() override { menus_.app_menu_host().NewTab(); }
 
   bool SuppressIncognitoCloseWarning() override {
     ShellPreferencesHost* preferences = menus_.StoredPreferences();
@@ -122,7 +122,7 @@ void IxoShellWindowSpaceCommands::WatchAgentTask(const std::string& taskId) {
 }
 
 void IxoShellWindowSpaceCommands::SwitchSpace(const std::string& spaceId) {
-  menus_.app_shell().SwitchSpace(spaceId);
+  menus_.app_menu_host().SwitchSpace(spaceId);
 }
 
 void IxoShellWindowSpaceCommands::NewSpaceWithNewProfile() {
@@ -140,7 +140,7 @@ void IxoShellWindowSpaceCommands::ShowLibraryDownloads() {
 }
 
 bool IxoShellWindowSpaceCommands::RunAppCommand(int command) {
-  return menus_.app_menu().ExecuteCommand(command, false);
+  return menus_.commands().Execute(command);
 }
 
 // --- The Space-area picks
@@ -149,19 +149,21 @@ bool IxoShellWindowSpaceCommands::RunAreaMenuCommand(const SpaceAreaMenuItem& pi
                                              const std::string& spaceId) {
   static constexpr struct {
     const char* id;
-    int command;
-  } kCommands[] = {{"area.reopen", 1011}, {"area.newSpace", 1052}, {"area.bookmarkAll", 1076}};
+    IxoCommand command;
+  } kCommands[] = {{"area.reopen", IxoCommand::kReopenClosedTab},
+                   {"area.newSpace", IxoCommand::kNewSpace},
+                   {"area.bookmarkAll", IxoCommand::kBookmarkAllTabs}};
   for (const auto& c : kCommands) {
     if (pick.id != c.id) continue;
-    menus_.app_menu().ExecuteCommand(c.command, false);
+    menus_.commands().Execute(c.command);
     return true;
   }
   if (pick.id == "area.renameSpace") {
-    menus_.app_menu().RenameSpaceDialog(spaceId);
+    menus_.commands().RenameSpaceDialog(spaceId);
     return true;
   }
   if (pick.id == "area.deleteSpace") {
-    menus_.app_menu().ConfirmDeleteSpace(spaceId);
+    menus_.commands().ConfirmDeleteSpace(spaceId);
     return true;
   }
   if (pick.id == "area.changeIcon") {
@@ -261,7 +263,7 @@ void IxoShellWindowSpaceCommands::ShowProfileMenu() {
     std::string name, email;
     signedIn = commands->DisplayIdentity(&name, &email) == 1;
   }
-  const std::vector<IxoMenuItem> items = BuildProfileMenu(ProfileMenuContextOf(menus_.app_shell(), signedIn));
+  const std::vector<IxoMenuItem> items = BuildProfileMenu(ProfileMenuContextOf(menus_.app_menu_host(), signedIn));
   const IxoMenuPick pick =
       menus_.ShowItems(items, POINT{button.left, button.top - shell_.Scale(5)}, TPM_BOTTOMALIGN);
   menus_.ArmPressGuard(button);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "ixo_callback_fault_guard.h"
 #include "ixo_frame_style.h"
 #include "ixo_hit_rect_automation.h"
 #include "ixo_i18n.h"
@@ -138,6 +139,7 @@ bool IxoSitePreview::IsTargetActive(const SitePreviewRequest& target) const {
 }
 
 void CALLBACK IxoSitePreview::HoverTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
+  const ixo_win::CallbackFaultGuard guard("IxoSitePreview hover timer");
   auto found = HoverTimerMap().find(id);
   if (found == HoverTimerMap().end()) {
     KillTimer(nullptr, id);

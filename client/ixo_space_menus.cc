@@ -1,5 +1,6 @@
 #include "ixo_space_menus.h"
 
+#include "ixo_command_ids.h"
 #include "ixo_i18n.h"
 #include "ixo_text_conversion.h"
 
@@ -200,18 +201,18 @@ std::wstring AppCommandShortcutText(const std::optional<std::wstring>& preferenc
   return tab == std::wstring::npos ? std::wstring() : label.substr(tab + 1);
 }
 
-ProfileMenuContext ProfileMenuContextOf(IxoAppMenuShell& host, bool signedIn) {
-  auto text = [&](int command, const char* key) {
-    return AppCommandShortcutText(host.CommandShortcutText(command), key);
+ProfileMenuContext ProfileMenuContextOf(IxoAppMenuHost& host, bool signedIn) {
+  auto text = [&](IxoCommand command, const char* key) {
+    return AppCommandShortcutText(host.CommandShortcutText(ToInt(command)), key);
   };
   ProfileMenuContext context;
-  context.downloads = text(1089, "appMenu.downloads");
-  context.bookmarks = text(1078, "appMenu.bookmarkManager");
-  context.extensions = text(1100, "appMenu.manageExtensions");
-  context.newTab = text(1007, "appMenu.newTab");
-  context.newIncognitoSpace = text(1010, "appMenu.newIncognitoSpace");
-  context.newIncognitoWindow = text(1009, "appMenu.newIncognitoWindow");
-  context.settings = text(1002, "appMenu.settings");
+  context.downloads = text(IxoCommand::kDownloads, "appMenu.downloads");
+  context.bookmarks = text(IxoCommand::kBookmarkManager, "appMenu.bookmarkManager");
+  context.extensions = text(IxoCommand::kManageExtensions, "appMenu.manageExtensions");
+  context.newTab = text(IxoCommand::kNewTab, "appMenu.newTab");
+  context.newIncognitoSpace = text(IxoCommand::kNewIncognitoSpace, "appMenu.newIncognitoSpace");
+  context.newIncognitoWindow = text(IxoCommand::kNewIncognitoWindow, "appMenu.newIncognitoWindow");
+  context.settings = text(IxoCommand::kOpenSettings, "appMenu.settings");
   context.signedIn = signedIn;
   return context;
 }
@@ -234,13 +235,13 @@ bool RunSpaceMenuPick(IxoSpaceMenuCommands& commands, const IxoMenuPick& pick) {
 bool RunProfileMenuPick(IxoSpaceMenuCommands& commands, const IxoMenuPick& pick) {
   static const struct {
     const char* id;
-    int command;
-  } kAppCommands[] = {{"profile.newTab", 1007},
-                      {"profile.settings", 1002},
-                      {"profile.bookmarks", 1078},
-                      {"profile.extensions", 1100},
-                      {"profile.newIncognitoSpace", 1010},
-                      {"profile.newIncognitoWindow", 1009}};
+    IxoCommand command;
+  } kAppCommands[] = {{"profile.newTab", IxoCommand::kNewTab},
+                      {"profile.settings", IxoCommand::kOpenSettings},
+                      {"profile.bookmarks", IxoCommand::kBookmarkManager},
+                      {"profile.extensions", IxoCommand::kManageExtensions},
+                      {"profile.newIncognitoSpace", IxoCommand::kNewIncognitoSpace},
+                      {"profile.newIncognitoWindow", IxoCommand::kNewIncognitoWindow}};
   if (pick.id == "profile.signIn") {
     commands.RequestSignIn();
     return true;
@@ -250,7 +251,7 @@ bool RunProfileMenuPick(IxoSpaceMenuCommands& commands, const IxoMenuPick& pick)
     return true;
   }
   for (const auto& row : kAppCommands) {
-    if (pick.id == row.id) return commands.RunAppCommand(row.command);
+    if (pick.id == row.id) return commands.RunAppCommand(ToInt(row.command));
   }
   return false;
 }

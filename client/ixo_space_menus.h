@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ixo_app_menu_shell.h"
+#include "ixo_app_menu_host.h"
 #include "ixo_menu_model.h"
 
 namespace ixo_client {
@@ -82,7 +82,7 @@ std::vector<IxoMenuItem> BuildProfileMenu(const ProfileMenuContext& context);
 std::wstring AppCommandShortcutText(const std::optional<std::wstring>& preferenceShortcut,
                                     const char* labelKey);
 // The profile menu's context from the host's shortcut answers.
-ProfileMenuContext ProfileMenuContextOf(IxoAppMenuShell& host, bool signedIn);
+ProfileMenuContext ProfileMenuContextOf(IxoAppMenuHost& host, bool signedIn);
 
 class IxoSpaceMenuCommands {
  public:

@@ -5,10 +5,13 @@
 
 #include <gdiplus.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "ixo_layer_window.h"
+#include "ixo_layered.h"
 #include "ixo_text_draw.h"
 
 namespace ixo_client {
@@ -170,6 +173,10 @@ class SplitDropCardsWindow final : public IxoLayerWindow {
     if (!Hwnd()) return;
     const PixelImage image = RenderSplitDropCards(state, palette_, dpi());
     if (image.empty()) return;
+    if (!ChildPerPixelAlphaShows()) {
+      if (Shape(image)) ++paints;
+      return;
+    }
     DibCanvas canvas;
     CreateDibCanvas(&canvas, image.width, image.height);
     if (canvas.pixels && canvas.ByteSize() == image.bytes.size()) {
@@ -180,8 +187,36 @@ class SplitDropCardsWindow final : public IxoLayerWindow {
     ReleaseDibCanvas(&canvas);
   }
 
+  // A child cannot show per-pixel alpha in place here (it would show at the
+  // screen's corner): its covered pixels become its region and paint opaque.
+  bool Shape(const PixelImage& image) {
+    const auto* pixels = reinterpret_cast<const uint32_t*>(image.bytes.data());
+    picture_.assign(pixels, pixels + static_cast<size_t>(image.width) * image.height);
+    width_ = image.width;
+    height_ = image.height;
+    const std::vector<uint32_t>& picture = picture_;
+    const int w = width_;
+    return ShapeChildWindow(Hwnd(), width_, height_, [&picture, w](double x, double y) {
+      const size_t i = static_cast<size_t>(static_cast<int>(y)) * w + static_cast<int>(x);
+      return i < picture.size() ? (picture[i] >> 24) / 255.0 : 0.0;
+    });
+  }
+
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override {
+    if ((message == WM_PAINT || message == WM_PRINTCLIENT) && !picture_.empty()) {
+      PaintClient(Hwnd(), message, wParam,
+                  [this](HDC dc) { PaintPictureOpaque(dc, picture_, width_, height_); });
+      *handled = true;
+      return 0;
+    }
+    return IxoLayerWindow::OnMessage(message, wParam, lParam, handled);
+  }
+
   HWND shell_;
   IxoPalette palette_;
+  std::vector<uint32_t> picture_;
+  int width_ = 0;
+  int height_ = 0;
   SplitDropCardsState state;
   bool shown = false;
   int paints = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ixo_callback_fault_guard.h"
 #include "ixo_layered.h"
 #include "ixo_pass_through_child.h"
 #include "ixo_shapes.h"
@@ -21,6 +22,7 @@ std::vector<IxoStatusBubble*>& Showing() {
 HHOOK g_hook = nullptr;
 
 LRESULT CALLBACK StatusBubbleMouseHook(int code, WPARAM wp, LPARAM lp) noexcept {
+  const ixo_win::CallbackFaultGuard guard("IxoStatusBubble mouse hook");
   return CatchAtWindowBoundary(
       "IxoStatusBubble", static_cast<UINT>(code),
       [&]() -> LRESULT {

@@ -57,12 +57,6 @@ uint64_t ProjectionInputs(std::string& buffer, const LocalBookmark& row,
   return HashOfBytes(buffer);
 }
 
-bool PendingHere(const OwnedTable& table, const std::string& sync_id) {
-  auto row = table.rows.find(sync_id);
-  if (row == table.rows.end()) return false;
-  return row->second.pendingApply || row->second.pendingTombstone || row->second.pendingDelete;
-}
-
 }  // namespace
 
 std::optional<BookmarkEntity> DecodeBookmarkPayload(const std::optional<std::string>& bytes) {
@@ -99,6 +93,8 @@ BookmarkAdoption AdoptBookmarks(const std::vector<BookmarkEntity>& server,
                                 const std::vector<LocalBookmark>& local,
                                 const OwnerResolver& resolver, int64_t wallClockOffsetMs) {
   BookmarkAdoption result;
+  // Nothing to pair: the local rows are not walked.
+  if (server.empty()) return result;
   std::map<std::string, const LocalBookmark*> guid_of_sync_id;
   for (const LocalBookmark& row : local) {
     if (row.syncId) guid_of_sync_id[*row.syncId] = &row;
@@ -367,26 +363,64 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   const std::vector<LocalBookmark>& rows = local_rows_;
   const auto& index_by_guid = row_index_by_guid_;
 
+  // The resolver's answers for each Space, asked once per Space: a few
+  // Spaces hold every row.
+  struct SpaceOwner {
+    std::optional<std::string> owner;
+    bool eligible = false;
+  };
+  std::unordered_map<std::string, SpaceOwner> space_owners;
+  auto owner_of_space = [&](const std::string& space) -> const SpaceOwner& {
+    if (auto known = space_owners.find(space); known != space_owners.end()) return known->second;
+    SpaceOwner answer;
+    answer.owner = resolver.globalSpaceOf ? resolver.globalSpaceOf(space) : std::nullopt;
+    answer.eligible = answer.owner && !(resolver.localSpaceOf && resolver.localSpaceOf(*answer.owner) &&
+                                        resolver.isLiveOwner && !resolver.isLiveOwner(*answer.owner));
+    return space_owners.emplace(space, std::move(answer)).first->second;
+  };
+
+  // Rows by sync id, each id's first row first, walked along the table's
+  // own order: every row finds its table row without a search of its own.
+  std::vector<std::pair<std::string_view, size_t>> by_id;
+  by_id.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].syncId) by_id.emplace_back(*rows[i].syncId, i);
+  }
+  std::sort(by_id.begin(), by_id.end());
+  std::vector<bool> first_of_id(rows.size(), false);
+  std::vector<const OwnedTableRow*> table_row(rows.size(), nullptr);
+  const bool walk_table = by_id.size() * 16 >= table.rows.size();
+  auto table_at = table.rows.begin();
+  for (size_t k = 0; k < by_id.size(); ++k) {
+    const auto& [id, i] = by_id[k];
+    first_of_id[i] = k == 0 || by_id[k - 1].first != id;
+    if (walk_table) {
+      while (table_at != table.rows.end() && std::string_view(table_at->first) < id) ++table_at;
+      if (table_at != table.rows.end() && std::string_view(table_at->first) == id) {
+        table_row[i] = &table_at->second;
+      }
+    } else if (auto found = table.rows.find(*rows[i].syncId); found != table.rows.end()) {
+      table_row[i] = &found->second;
+    }
+  }
+
   // Exportable: synced-to-be, owned by a live Space, nothing pending in the
   // table, and every folder above it exportable too.
   enum class Mark { kUnknown, kVisiting, kYes, kNo };
   std::vector<Mark> marks(rows.size(), Mark::kUnknown);
-  std::set<std::string> seen_ids;
-  std::vector<bool> first_of_id(rows.size(), false);
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i].syncId) first_of_id[i] = seen_ids.insert(*rows[i].syncId).second;
-  }
   auto exportable_itself = [&](size_t i) -> bool {
     const LocalBookmark& row = rows[i];
-    if (!row.syncId || !first_of_id[i] || PendingHere(table, *row.syncId)) return false;
-    const std::optional<std::string> owner =
-        resolver.globalSpaceOf ? resolver.globalSpaceOf(row.spaceId) : std::nullopt;
-    if (!owner) {
+    if (!row.syncId || !first_of_id[i]) return false;
+    if (const OwnedTableRow* known = table_row[i];
+        known && (known->pendingApply || known->pendingTombstone || known->pendingDelete)) {
+      return false;
+    }
+    const SpaceOwner& space = owner_of_space(row.spaceId);
+    if (!space.owner) {
       ++groups.unresolvedOwnerCount;
       return false;
     }
-    if (resolver.localSpaceOf && resolver.localSpaceOf(*owner) && resolver.isLiveOwner &&
-        !resolver.isLiveOwner(*owner)) {
+    if (!space.eligible) {
       ++groups.ineligibleOwnerCount;
       return false;
     }
@@ -422,70 +456,118 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   };
 
   const uint64_t pass = ++projection_pass_;
-  // Each exportable row's reconciled payload and its hash; the memo tells
-  // its rank without decoding it while the payload stays.
+  // Each exportable row's reconciled payload, its hash and memo; the memo
+  // tells its rank without decoding it while the payload stays.
   std::vector<const std::string*> reconciled_of(rows.size(), nullptr);
   std::vector<uint64_t> reconciled_hash(rows.size(), 0);
-  std::map<std::string, std::vector<const LocalBookmark*>> siblings;  // in local order
+  std::vector<ProjectionMemo*> memo_of(rows.size(), nullptr);
+  std::vector<const std::string*> reconciled_rank(rows.size(), nullptr);
+  std::vector<size_t> exported;
+  // By sync id, for the groups whose keys must be made again. Filled for
+  // every row, not only for those groups: under Wine's first-fit heap,
+  // leaving these allocations out after a large landing made the encodes
+  // below walk freed blocks for minutes.
   std::map<std::string, std::string> reconciled_ranks;
   for (size_t i = 0; i < rows.size(); ++i) {
     if (!exportable(i)) continue;
-    const LocalBookmark& row = rows[i];
-    std::string group = row.spaceId;
-    group.push_back('\0');
-    group += row.parentGuid.value_or(std::string());
-    siblings[group].push_back(&row);
-    auto it = table.rows.find(*row.syncId);
-    if (it == table.rows.end() || !it->second.reconciled) continue;
-    reconciled_of[i] = &*it->second.reconciled;
+    exported.push_back(i);
+    const OwnedTableRow* known = table_row[i];
+    if (!known || !known->reconciled) continue;
+    reconciled_of[i] = &*known->reconciled;
     reconciled_hash[i] = HashOfBytes(*reconciled_of[i]);
-    ProjectionMemo& memo = projection_memo_[*row.syncId];
+    // Elements of an unordered map stay where they are as it grows.
+    ProjectionMemo& memo = projection_memo_[*rows[i].syncId];
+    memo_of[i] = &memo;
     memo.pass = pass;
     if (memo.reconciled != reconciled_hash[i]) {
       memo = ProjectionMemo{};
       memo.pass = pass;
-      std::optional<BookmarkEntity> known = DecodeBookmarkPayload(it->second.reconciled);
-      if (!known) continue;
+      std::optional<BookmarkEntity> decoded = DecodeBookmarkPayload(known->reconciled);
+      if (!decoded) continue;
       memo.reconciled = reconciled_hash[i];
-      memo.reconciledRank = RegisterText(known->rank);
+      memo.reconciledRank = RegisterText(decoded->rank);
     }
-    reconciled_ranks[*row.syncId] = memo.reconciledRank;
-  }
-  std::map<std::string, std::string> ranks;
-  for (auto& [group, list] : siblings) {
-    std::stable_sort(list.begin(), list.end(), [](const LocalBookmark* a, const LocalBookmark* b) {
-      return std::tie(a->idx, a->guid) < std::tie(b->idx, b->guid);
-    });
-    const std::map<std::string, std::string> group_ranks = RankLocalSiblings(list, reconciled_ranks);
-    ranks.insert(group_ranks.begin(), group_ranks.end());
+    reconciled_rank[i] = &memo.reconciledRank;
+    reconciled_ranks[*rows[i].syncId] = memo.reconciledRank;
   }
 
-  // LocalEntity reads parent sync ids from the cache, which holds the lent ids.
+  // Sibling groups (a Space's top level or a folder), each in local order:
+  // the cached rows are kept in that order, so a group is a run of them.
+  auto row_less = [&rows](size_t a, size_t b) { return BookmarkSnapshotLess(rows[a], rows[b]); };
+  if (!std::is_sorted(exported.begin(), exported.end(), row_less)) {
+    std::stable_sort(exported.begin(), exported.end(), row_less);
+  }
+  auto parent_text = [](const LocalBookmark& row) {
+    return row.parentGuid ? std::string_view(*row.parentGuid) : std::string_view();
+  };
+  auto same_place = [&](size_t a, size_t b) {
+    return rows[a].spaceId == rows[b].spaceId && parent_text(rows[a]) == parent_text(rows[b]);
+  };
+  std::vector<const std::string*> rank_of(rows.size(), nullptr);
+  std::map<std::string, std::string> new_ranks;  // of groups whose keys do not follow their order
+  std::vector<const LocalBookmark*> group;
+  for (size_t start = 0; start < exported.size();) {
+    size_t end = start + 1;
+    while (end < exported.size() && same_place(exported[start], exported[end])) ++end;
+    // Keys already rising in local order stay as they are: no new key is
+    // made, as RankLocalSiblings would make none.
+    bool rising = true;
+    for (size_t k = start; k < end && rising; ++k) {
+      const std::string* rank = reconciled_rank[exported[k]];
+      rising = rank && IsValidRankKey(*rank);
+      if (rising && k > start) {
+        const std::string& before = *reconciled_rank[exported[k - 1]];
+        rising = before < *rank || (before == *rank && *rows[exported[k - 1]].syncId <
+                                                           *rows[exported[k]].syncId);
+      }
+    }
+    if (rising) {
+      for (size_t k = start; k < end; ++k) rank_of[exported[k]] = reconciled_rank[exported[k]];
+    } else {
+      group.clear();
+      for (size_t k = start; k < end; ++k) group.push_back(&rows[exported[k]]);
+      for (auto& [id, rank] : RankLocalSiblings(group, reconciled_ranks)) {
+        new_ranks[id] = std::move(rank);
+      }
+      for (size_t k = start; k < end; ++k) {
+        const size_t i = exported[k];
+        if (auto found = new_ranks.find(*rows[i].syncId); found != new_ranks.end()) {
+          rank_of[i] = &found->second;
+        }
+      }
+    }
+    start = end;
+  }
+  static const std::string kNoRank;
+  static const std::optional<std::string> kNoParent;
+  // LocalEntity reads parent sync ids from the cache, which holds the lent
+  // ids; siblings follow each other, so a parent is looked up once for them.
   std::string buffer;
+  const std::string* last_parent = nullptr;
+  const std::optional<std::string>* last_parent_sync_id = &kNoParent;
   for (size_t i = 0; i < rows.size(); ++i) {
     if (marks[i] != Mark::kYes) continue;
     const LocalBookmark& row = rows[i];
-    const std::string& rank = ranks[*row.syncId];
+    const std::string& rank = rank_of[i] ? *rank_of[i] : kNoRank;
     ProjectionMemo* memo = nullptr;
     uint64_t inputs = 0;
-    if (reconciled_of[i]) {
-      auto found = projection_memo_.find(*row.syncId);
-      if (found != projection_memo_.end() && found->second.reconciled == reconciled_hash[i]) {
-        memo = &found->second;
-        std::optional<std::string> parent_sync_id;
-        if (row.parentGuid) {
-          if (auto at = index_by_guid.find(*row.parentGuid); at != index_by_guid.end()) {
-            parent_sync_id = rows[at->second].syncId;
-          }
+    if (reconciled_of[i] && memo_of[i]->reconciled == reconciled_hash[i]) {
+      memo = memo_of[i];
+      const std::optional<std::string>* parent_sync_id = &kNoParent;
+      if (row.parentGuid) {
+        if (last_parent && *last_parent == *row.parentGuid) {
+          parent_sync_id = last_parent_sync_id;
+        } else if (auto at = index_by_guid.find(*row.parentGuid); at != index_by_guid.end()) {
+          parent_sync_id = &rows[at->second].syncId;
+          last_parent = &*row.parentGuid;
+          last_parent_sync_id = parent_sync_id;
         }
-        inputs = ProjectionInputs(buffer, row, parent_sync_id,
-                                  resolver.globalSpaceOf ? resolver.globalSpaceOf(row.spaceId)
-                                                         : std::nullopt,
-                                  rank, reconciled_hash[i]);
-        if (memo->inSync && memo->inputs == inputs) {
-          groups.localPayloads[*row.syncId] = *reconciled_of[i];
-          continue;
-        }
+      }
+      inputs = ProjectionInputs(buffer, row, *parent_sync_id, owner_of_space(row.spaceId).owner,
+                                rank, reconciled_hash[i]);
+      if (memo->inSync && memo->inputs == inputs) {
+        groups.localPayloads.emplace(*row.syncId, *reconciled_of[i]);
+        continue;
       }
     }
     std::optional<BookmarkEntity> entity = LocalEntity(row, table, resolver, rank, hlc_now,
@@ -503,10 +585,12 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     it = it->second.pass == pass ? std::next(it) : projection_memo_.erase(it);
   }
 
-  for (const LocalBookmark& row : rows) {
-    if (!row.syncId || !resolver.globalSpaceOf) continue;
-    if (std::optional<std::string> owner = resolver.globalSpaceOf(row.spaceId)) {
-      groups.owners[*row.syncId] = *owner;
+  if (resolver.globalSpaceOf) {
+    for (const LocalBookmark& row : rows) {
+      if (!row.syncId) continue;
+      if (const SpaceOwner& space = owner_of_space(row.spaceId); space.owner) {
+        groups.owners[*row.syncId] = *space.owner;
+      }
     }
   }
   for (const auto& [id, guid] : minted) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ixo_callback_fault_guard.h"
 #include "ixo_shapes.h"
 #include "ixo_shell_window.h"
 #include "ixo_text_conversion.h"
@@ -54,6 +55,7 @@ void StopDeferredClose() {
 }
 
 void CALLBACK TabSwitchCloseProc(HWND, UINT, UINT_PTR id, DWORD) {
+  const ixo_win::CallbackFaultGuard guard("IxoTabSwitch close timer");
   KillTimer(nullptr, id);
   g_closeTimer = 0;
   if (!g_switcher) return;

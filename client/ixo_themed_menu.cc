@@ -1,5 +1,6 @@
 #include "ixo_themed_menu.h"
 
+#include "ixo_callback_fault_guard.h"
 #include "ixo_card_flight.h"
 #include "ixo_frame_clock.h"
 #include "ixo_frame_style.h"
@@ -243,6 +244,7 @@ bool WantedMenuPosition(HWND window, POINT at, SIZE size, bool showing, POINT* o
 }
 
 LRESULT CALLBACK MenuWindowPosHook(int code, WPARAM wparam, LPARAM lparam) noexcept {
+  const ixo_win::CallbackFaultGuard guard("IxoThemedMenu window-position hook");
   return CatchAtWindowBoundary(
       "IxoThemedMenu", static_cast<UINT>(code),
       [&]() -> LRESULT {
@@ -294,6 +296,7 @@ LRESULT CALLBACK MenuWindowPosHook(int code, WPARAM wparam, LPARAM lparam) noexc
 }
 
 LRESULT CALLBACK MenuInitHook(int code, WPARAM wparam, LPARAM lparam) noexcept {
+  const ixo_win::CallbackFaultGuard guard("IxoThemedMenu init hook");
   return CatchAtWindowBoundary(
       "IxoThemedMenu", static_cast<UINT>(code),
       [&]() -> LRESULT {
@@ -348,6 +351,7 @@ LRESULT CALLBACK MenuInitHook(int code, WPARAM wparam, LPARAM lparam) noexcept {
 }
 
 LRESULT CALLBACK MenuKeyFilterHook(int code, WPARAM wparam, LPARAM lparam) noexcept {
+  const ixo_win::CallbackFaultGuard guard("IxoThemedMenu key filter hook");
   return CatchAtWindowBoundary(
       "IxoThemedMenu", static_cast<UINT>(code),
       [&]() -> LRESULT {

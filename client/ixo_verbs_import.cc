@@ -2,8 +2,7 @@
 
 #include <optional>
 
-#include "ixo_coordinator.h"
-#include "ixo_coordinator_import.h"
+#include "ixo_import_controller.h"
 #include "ixo_import_window.h"
 #include "ixo_json_reader.h"
 #include "ixo_verb_registry.h"
@@ -12,7 +11,7 @@ namespace ixo_client {
 
 namespace {
 
-base::DictValue ImportStatus(IxoCoordinator& coordinator) {
+base::DictValue ImportStatus(IxoImportController& controller) {
   base::DictValue answer;
   IxoImportWindow* window = IxoImportWindow::Current();
   if (window) {
@@ -23,14 +22,14 @@ base::DictValue ImportStatus(IxoCoordinator& coordinator) {
     answer.Set("hwnd", static_cast<double>(reinterpret_cast<intptr_t>(window->Hwnd())));
   }
   answer.Set("open", window != nullptr);
-  answer.Set("running", coordinator.import().IsImportBusy());
+  answer.Set("running", controller.import().IsImportBusy());
   return answer;
 }
 
 }  // namespace
 
-void RegisterImportVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator) {
-  IxoCoordinator* c = &coordinator;
+void RegisterImportVerbs(IxoControlDispatcher& dispatcher, IxoImportController& controller) {
+  IxoImportController* c = &controller;
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.import.open", [c](const IxoVerbContext&) {
     c->import().OpenImportWindow();
     return IxoVerbResult::Ok(ImportStatus(*c));

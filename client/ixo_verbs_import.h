@@ -7,8 +7,9 @@
 namespace ixo_client {
 
 class IxoControlDispatcher;
-class IxoCoordinator;
+class IxoImportController;
 
-void RegisterImportVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator);
+// The controller outlives the dispatcher.
+void RegisterImportVerbs(IxoControlDispatcher& dispatcher, IxoImportController& controller);
 
 }  // namespace ixo_client

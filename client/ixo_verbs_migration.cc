@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ixo_coordinator.h"
-#include "ixo_coordinator_arc_migration.h"
+#include "ixo_import_controller.h"
 #include "ixo_json_reader.h"
 #include "ixo_migration_window.h"
 #include "ixo_verb_registry.h"
@@ -12,8 +11,8 @@
 namespace ixo_client {
 namespace {
 
-IxoVerbResult MigrationStatus(IxoCoordinator& coordinator) {
-  IxoCoordinatorArcMigration* migration = AttachedArcMigration(coordinator);
+IxoVerbResult MigrationStatus(IxoImportController& controller) {
+  IxoCoordinatorArcMigration* migration = controller.attached_migration();
   base::DictValue answer;
   IxoMigrationWindow* window = IxoMigrationWindow::Current();
   if (window) {
@@ -32,10 +31,10 @@ IxoVerbResult MigrationStatus(IxoCoordinator& coordinator) {
 
 }  // namespace
 
-bool RegisterMigrationVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator) {
-  IxoCoordinator* c = &coordinator;
+bool RegisterMigrationVerbs(IxoControlDispatcher& dispatcher, IxoImportController& controller) {
+  IxoImportController* c = &controller;
   bool ok = RegisterRegistryVerb(dispatcher, "agentSpace.migration.open", [c](const IxoVerbContext&) {
-    if (IxoCoordinatorArcMigration* migration = AttachedArcMigration(*c)) migration->OpenArcMigration();
+    if (IxoCoordinatorArcMigration* migration = c->attached_migration()) migration->OpenArcMigration();
     return MigrationStatus(*c);
   });
   ok &= RegisterRegistryVerb(dispatcher, "agentSpace.migration.status",

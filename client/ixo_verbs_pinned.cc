@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "ixo_coordinator.h"
-#include "ixo_coordinator_arc_migration.h"
 #include "ixo_shell_table.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -85,7 +84,7 @@ IxoVerbResult IxoPinnedVerbs::VerbPinnedScopeGet(const IxoVerbContext&) const {
 }
 
 IxoVerbResult IxoPinnedVerbs::VerbPinnedScopeSet(const IxoVerbContext& context) const {
-  if (ArcMigrationOf(*coordinator_).IsRunning()) {
+  if (coordinator_->import_controller().migration().IsRunning()) {
     return IxoVerbResult::ErrorNamed("migration_running");
   }
   LocalStore& store = coordinator_->local_store();

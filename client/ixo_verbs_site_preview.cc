@@ -80,7 +80,7 @@ IxoVerbResult SetSettings(IxoCoordinator& coordinator, const IxoVerbContext& c) 
   settings.linear = c.args.GetBool("linear", settings.linear);
   settings.google_calendar = c.args.GetBool("googleCalendar", settings.google_calendar);
   settings.shows_dot = c.args.GetBool("showsDot", settings.shows_dot);
-  coordinator.settings_host().SetSitePreviewSettings(settings);
+  coordinator.settings_controller().SetSitePreviewSettings(settings);
   return IxoVerbResult::Ok();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ixo_command_ids.h"
 #include "ixo_coordinator.h"
 #include "ixo_download_items.h"
 #include "ixo_engine_window_cache.h"
@@ -155,36 +156,55 @@ IxoVerbResult VerbMenuList(IxoCoordinator& coordinator, const IxoVerbContext& c)
 // user window anything not listed acts on the user's Space.
 uint32_t AgentClickNeeds(int command, bool user_window) {
   using namespace ixo_access;
-  const auto in = [command](std::initializer_list<int> ids) {
-    return std::find(ids.begin(), ids.end(), command) != ids.end();
+  using C = IxoCommand;
+  const auto in = [command](std::initializer_list<C> ids) {
+    return std::find(ids.begin(), ids.end(), static_cast<C>(command)) != ids.end();
   };
   const auto within = [command](int first, int last) {
     return command >= first && command <= last;
   };
   // Quitting, incognito, files chosen or written, imports, screen captures.
-  if (in({1006, 1009, 1010, 1101, 1005, 1115, 1012, 1017, 1077, 1112, 1113})) return kHost;
+  if (in({C::kExit, C::kNewIncognitoWindow, C::kNewIncognitoSpace, C::kCloseActiveIncognitoSpace,
+          C::kImportFromBrowser, C::kMigrateFromArc, C::kOpenFile, C::kSavePageAs,
+          C::kExportBookmarks, C::kCaptureFullPage, C::kCaptureArea})) {
+    return kHost;
+  }
   // Deleting browsing data or a profile.
-  if (command == 1004 || within(2300, 2399)) return kDestructive;
+  if (in({C::kDeleteBrowsingData}) ||
+      within(kDeleteProfileCommandBase, kDeleteProfileCommandBase + 99)) {
+    return kDestructive;
+  }
   // New windows, Spaces and profiles, another Space (a user's or another
   // agent's) shown in the window, the Space moved to another profile, the
   // user's folio.
-  if (in({1008, 1052, 1069, 1057, 1058, 1102}) || within(1059, 1067) || within(2000, 2099) ||
-      within(2200, 2299)) {
+  if (in({C::kNewWindow, C::kNewSpace, C::kNewProfile, C::kNextSpace, C::kPreviousSpace,
+          C::kSaveToFolio}) ||
+      within(ToInt(C::kFirstSpace), ToInt(C::kNinthSpace)) ||
+      within(kSpaceCommandBase, kSpaceCommandBase + 99) ||
+      within(kChangeProfileCommandBase, kChangeProfileCommandBase + 99)) {
     return kUserSpaceWrite;
   }
   // The profile's history, bookmarks, downloads, extensions and library
   // pages, its closed tabs, its bookmarks opened.
-  if (in({1011, 1074, 1114, 1078, 1089, 1100, 1103, 1104}) || within(3000, 3499)) {
+  if (in({C::kReopenClosedTab, C::kShowFullHistory, C::kViewArchive, C::kBookmarkManager,
+          C::kDownloads, C::kManageExtensions, C::kOpenFolio, C::kLibrary}) ||
+      within(kBookmarkCommandBase, kBookmarkCommandBase + 499)) {
     return kUserSpaceRead;
   }
   if (!user_window) return 0;
   // The window's look and the app's own windows.
-  if (in({1001, 1002, 1003, 1044, 1045, 1046, 1047, 1048, 1049, 1050, 1068, 1086, 1087, 1092,
-          1098, 1105, 1106, 1107})) {
+  if (in({C::kAbout, C::kOpenSettings, C::kCheckForUpdate, C::kLayoutBalanced,
+          C::kLayoutPerformance, C::kLayoutComfortable, C::kToggleBookmarkBar,
+          C::kToggleBookmarkBarOnNewTabPage, C::kToggleSidebar, C::kToggleChatbar, C::kUrlRules,
+          C::kMinimizeWindow, C::kMaximizeWindow, C::kReportIssue, C::kAgentAutoview,
+          C::kAppearanceSystem, C::kAppearanceLight, C::kAppearanceDark})) {
     return 0;
   }
   // Closing the user's tab, tabs, window or Space.
-  if (in({1014, 1015, 1016, 1109, 1056})) return kDestructive;
+  if (in({C::kCloseWindow, C::kCloseTab, C::kClearAllTabs, C::kRedoClearAllTabs,
+          C::kDeleteSpace})) {
+    return kDestructive;
+  }
   return kUserSpaceWrite;
 }
 

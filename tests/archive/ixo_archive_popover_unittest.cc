@@ -64,7 +64,7 @@ class IxoArchivePopoverTest : public ::testing::Test {
       if (s.id == space_) profile_ = s.profile_id;
     }
     ASSERT_FALSE(profile_.empty());
-    built_.coordinator().shell_preferences_host().SetBottomBarShows(kBottomBarArchive, true);
+    built_.coordinator().settings_controller().shell_preferences().SetBottomBarShows(kBottomBarArchive, true);
     SetWindowPos(hwnd_, HWND_TOP, 30, 30, 1000, 640, SWP_SHOWWINDOW);
     SetForegroundWindow(hwnd_);
     shell_->RefreshLayout();

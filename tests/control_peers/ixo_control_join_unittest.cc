@@ -116,8 +116,13 @@ TEST(IxoControlJoinTest, AdmissionWaitingForAWindowIsRefusedWhenTheCoordinatorGo
   ixo_test::ControlRelay relay(server.pipe_name());
   ixo_test::PeerRun peer("verb --port " + std::to_string(relay.port()) + " --token " +
                          server.token_for_testing() + " --type agentSpace.ping");
-  ASSERT_TRUE(ixo_test::PumpUntil([&] { return server.active_connections_for_testing() > 0; }));
-  ixo_test::PumpUntil([] { return false; }, 500);
+  // The request itself, not only its connection, must have reached the
+  // dispatcher: a connection still sending its head is simply closed.
+  IxoControlDispatcher* dispatcher =
+      static_cast<IxoControlDispatcherHolder&>(built->coordinator().services().control_dispatcher())
+          .dispatcher();
+  ASSERT_NE(dispatcher, nullptr);
+  ASSERT_TRUE(ixo_test::PumpUntil([&] { return dispatcher->parked_count() == 1; }));
   const ULONGLONG before = GetTickCount64();
   built.reset();
   EXPECT_LT(GetTickCount64() - before, 10'000u);

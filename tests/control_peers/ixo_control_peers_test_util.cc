@@ -55,6 +55,18 @@ ControlRelay::ControlRelay(const std::wstring& pipe, const std::string& token) {
     ADD_FAILURE() << "relay not started: " << error;
     return;
   }
+  // A run that ends itself on a hang skips the destructor; the job takes the
+  // relay with it, which otherwise holds ctest's output pipe open until the
+  // area's timeout.
+  job_ = CreateJobObjectW(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!job_ ||
+      !SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits,
+                               sizeof(limits)) ||
+      !AssignProcessToJobObject(job_, process_.hProcess)) {
+    ADD_FAILURE() << "relay not held by a job: " << GetLastError();
+  }
   PumpUntil([&] { return PortIn(port_file) > 0; });
   port_ = PortIn(port_file);
 }
@@ -65,6 +77,7 @@ ControlRelay::~ControlRelay() {
   WaitForSingleObject(process_.hProcess, 5000);
   CloseHandle(process_.hProcess);
   CloseHandle(process_.hThread);
+  if (job_) CloseHandle(job_);
 }
 
 std::string UnixPath(const std::wstring& path) {

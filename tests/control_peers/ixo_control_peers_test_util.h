@@ -31,6 +31,7 @@ class ControlRelay {
 
  private:
   PROCESS_INFORMATION process_{};
+  HANDLE job_ = nullptr;
   int port_ = 0;
 };
 

@@ -10,9 +10,9 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
-#include "ixo_coordinator_arc_migration.h"
 #include "ixo_encoding.h"
 #include "ixo_i18n.h"
+#include "ixo_import_controller.h"
 #include "ixo_preferences.h"
 #include "ixo_reader_bridge.h"
 #include "ixo_shell_window.h"
@@ -232,9 +232,10 @@ TEST(IxoCoordinatorBuiltInEngineTest, TheArcMigrationWaitsOnTheCoordinatorsOwnTi
   BuiltInCoordinator built([] { return uint64_t{5000}; }, &timers);
   ASSERT_TRUE(built.started());
   IxoCoordinator& coordinator = built.coordinator();
-  IxoCoordinatorArcMigration* migration = AttachedArcMigration(coordinator);
+  IxoCoordinatorArcMigration* migration = coordinator.import_controller().attached_migration();
   ASSERT_NE(migration, nullptr);
-  EXPECT_EQ(&ArcMigrationOf(coordinator), static_cast<IxoArcMigrationAccess*>(migration));
+  EXPECT_EQ(&coordinator.import_controller().migration(),
+            static_cast<IxoArcMigrationAccess*>(migration));
 
   // The wait for a profile Chromium saves polls every 250 ms on timer 14.
   migration->ArcMigrationAwaitPersisted("Profile 9");

@@ -34,9 +34,9 @@ class IxoCoordinatorGuestHandOverTest : public IxoSavedRowsFixture {
   }
   // Begin, the data-account switch, end: as the guest-mode exit runs them.
   void HandOver(const std::string& account) {
-    coordinator_->BeginGuestHandOver(account);
+    coordinator_->import_controller().BeginGuestHandOver(account);
     coordinator_->SwitchDataAccount(account, true);
-    coordinator_->EndGuestHandOver(account);
+    coordinator_->import_controller().EndGuestHandOver(account);
   }
   std::string BindingIn(WindowId window, TabId tab) const {
     const auto* cached = coordinator_->window_cache().FindTab(window, tab);
@@ -142,7 +142,7 @@ TEST_F(IxoCoordinatorGuestHandOverTest, AFailedCleanUpIsLoggedAndNotTriedAgain) 
   services_->steps.clear();
   ScopedLogCapture log;
   HandOver("acct-1");
-  coordinator_->EndGuestHandOver("acct-1");
+  coordinator_->import_controller().EndGuestHandOver("acct-1");
   EXPECT_EQ(StepCount("guest-cleanup acct-1"), 1);
   EXPECT_NE(log.Text().find(
                 "[IxoClient] guest directory cleanup deferred: the guest directory is busy"),

@@ -36,7 +36,7 @@ class CoordinatorSettingsHostTest : public ::testing::Test {
     prefs().AddObserver(&observer_);
   }
   void TearDown() override { host().RemoveListener(&listener_); }
-  IxoSettingsWindowHost& host() { return built_.coordinator().settings_host(); }
+  IxoSettingsWindowHost& host() { return built_.coordinator().settings_controller(); }
   IxoPreferences& prefs() { return built_.coordinator().preferences(); }
   // The preferences reported the change and the window heard of it.
   bool Heard(int change) const {
@@ -203,7 +203,7 @@ TEST_F(CoordinatorSettingsHostTest, SpaceOperationsReachTheSpaceManager) {
 
 TEST(CoordinatorSettingsHostWithoutEngineTest, ForwardersAnswerTheirFixedValues) {
   IxoCoordinator coordinator;
-  IxoSettingsWindowHost& host = coordinator.settings_host();
+  IxoSettingsWindowHost& host = coordinator.settings_controller();
   EXPECT_TRUE(host.Mv2Support());
   EXPECT_TRUE(host.Mv2SupportAtLaunch());
   EXPECT_EQ(host.HistoryRetentionDays(), 0);

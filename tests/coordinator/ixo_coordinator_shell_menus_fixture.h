@@ -14,7 +14,7 @@
 #include "ixo_local_store.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
-#include "ixo_shell_window_app_menu.h"
+#include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_window_row_commands.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_space_commands.h"

@@ -316,8 +316,8 @@ TEST_F(CoordinatorSurfacesTest, TheAddressFieldShowsAndLoadsThePeekOverThePage) 
 // nothing.
 TEST_F(CoordinatorSurfacesTest, TheChatButtonAndItsShortcutToggleTheChatBarOnlyWithItsExtension) {
   coordinator_->set_access_mode_for_testing(2);
-  coordinator_->shell_preferences_host().SetLayoutMode(kIxoShellLayoutComfortable);
-  coordinator_->shell_preferences_host().SetBottomBarShows(kBottomBarTopBarChat, true);
+  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutComfortable);
+  coordinator_->settings_controller().shell_preferences().SetBottomBarShows(kBottomBarTopBarChat, true);
   auto until = [](const std::function<bool()>& done) {
     const ULONGLONG end = GetTickCount64() + 5000;
     while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);

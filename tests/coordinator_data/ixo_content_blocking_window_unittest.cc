@@ -67,7 +67,7 @@ class ContentBlockingWindowTest : public ::testing::Test {
   }
 
   IxoContentBlockingWindow* Open(Category category, bool enable_on_close) {
-    built_.coordinator().settings_host().OpenContentBlockingChooser("Default", category,
+    built_.coordinator().settings_controller().OpenContentBlockingChooser("Default", category,
                                                                     enable_on_close, nullptr);
     IxoContentBlockingWindow* w = LiveContentBlockingWindow();
     EXPECT_NE(w, nullptr);

@@ -396,7 +396,7 @@ class IxoCoordinatorArcMigrationTest : public testing::Test {
 
   IxoCoordinator& coordinator() { return built_->coordinator(); }
   IxoCoordinatorArcMigration& migration() {
-    IxoCoordinatorArcMigration* attached = AttachedArcMigration(coordinator());
+    IxoCoordinatorArcMigration* attached = coordinator().import_controller().attached_migration();
     EXPECT_NE(attached, nullptr) << "this build's neighbours run the real migration";
     return *attached;
   }

@@ -526,7 +526,7 @@ TEST_F(CoordinatorDownloadsTest, ALivingDownloadsButtonsCancelShowAndDismissByRe
 }
 
 TEST_F(CoordinatorDownloadsTest, WithoutADownloadsButtonThePopoverOpensAtTheAppMenu) {
-  coordinator_->shell_preferences_host().SetBottomBarShows(kBottomBarDownloads, false);
+  coordinator_->settings_controller().shell_preferences().SetBottomBarShows(kBottomBarDownloads, false);
   OpenShell(LinkPage("/plain", "No button", "#"), "No button");
   shell_->RefreshLayout();
   const IxoShellLayout layout = shell_->menus()->Layout();
@@ -565,7 +565,7 @@ TEST_F(CoordinatorDownloadsTest, CtrlJOpensThePopoverInsideTheWindowInEveryLayou
   SetWindowPos(hwnd_, nullptr, 24, 40, 966, 640, SWP_NOZORDER);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    coordinator_->shell_preferences_host().SetLayoutMode(c.mode);
+    coordinator_->settings_controller().shell_preferences().SetLayoutMode(c.mode);
     ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == c.mode; }, 3000));
     shell_->RefreshLayout();
     SetForegroundWindow(hwnd_);

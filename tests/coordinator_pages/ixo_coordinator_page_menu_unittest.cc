@@ -526,7 +526,7 @@ TEST_F(CoordinatorPageMenuTest, ThePagesMenuOffersWhatIsUnderThePointerInTheWind
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    coordinator_->settings_host().SetAppearanceChoice(c.appearance);
+    coordinator_->settings_controller().SetAppearanceChoice(c.appearance);
     const std::string title = "Menu page " + std::to_string(++n);
     OpenShell(Serve("/menu-" + std::to_string(n), EditingPage(title, c.body)), title);
     // The window's colours have reached the engine.
@@ -558,7 +558,7 @@ TEST_F(CoordinatorPageMenuTest, ThePagesMenuOffersWhatIsUnderThePointerInTheWind
       EXPECT_TRUE(PumpUntil([&] { return Clipboard() == Utf8ToWide(target); }, 5000));
     }
   }
-  coordinator_->settings_host().SetAppearanceChoice(1);
+  coordinator_->settings_controller().SetAppearanceChoice(1);
 }
 
 // A link opened in split view shows beside its page in one split, the new

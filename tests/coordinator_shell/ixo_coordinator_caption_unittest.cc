@@ -194,7 +194,7 @@ TEST_F(IxoCoordinatorCaptionTest, ThePageFillsTheContentOfALayoutChosenWhileTheW
   HWND window = shell_->window_handle();
   SetWindowPos(window, nullptr, 140, 160, 1000, 560, SWP_NOZORDER | SWP_NOACTIVATE);
   ixo_test::PumpMessagesFor(50);
-  IxoAppMenuShell& app = shell_->menus()->app_shell();
+  IxoAppMenuHost& app = shell_->menus()->app_menu_host();
   const struct {
     IxoShellLayoutMode mode;
     const char* name;

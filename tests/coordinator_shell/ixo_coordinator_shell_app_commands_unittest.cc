@@ -32,7 +32,7 @@ class IxoCoordinatorShellAppCommandsTest : public IxoCoordinatorShellMenusTest {
 
 TEST_F(IxoCoordinatorShellAppCommandsTest, AppServiceCommandsReachTheCoordinator) {
   MakeShell();
-  EXPECT_TRUE(menus().app_shell().HasAppServices());
+  EXPECT_TRUE(menus().app_menu_host().HasAppServices());
   struct Case {
     int command;
     const char* step;
@@ -69,7 +69,7 @@ TEST_F(IxoCoordinatorShellAppCommandsTest, ClearAllTabsUndoAndRedoRunFromTheMenu
   ASSERT_TRUE(engine_->ActivateTab(window_, FirstTab()));
   Sync();
   ASSERT_EQ(EngineTabCount(), 3u);
-  ASSERT_TRUE(menus().app_shell().CanClearAllTabs());
+  ASSERT_TRUE(menus().app_menu_host().CanClearTabs());
 
   EXPECT_TRUE(Ran(1016));
   Sync();
@@ -84,7 +84,7 @@ TEST_F(IxoCoordinatorShellAppCommandsTest, ClearAllTabsUndoAndRedoRunFromTheMenu
 
 TEST_F(IxoCoordinatorShellAppCommandsTest, MenuLabelsCarryTheShortcutTablesChords) {
   MakeShell();
-  IxoAppMenuShell& app = menus().app_shell();
+  IxoAppMenuHost& app = menus().app_menu_host();
   for (int command : {1007, 1049, 1076, 1097}) {
     const std::optional<std::wstring> chord =
         coordinator_->preferences().ShortcutTextForCommand(command);

@@ -31,7 +31,7 @@ class CoordinatorBookmarksBarTest : public CoordinatorWorkShellTest {
   // The bar shows in the comfortable layout when the preference asks for it.
   void ShowBar() {
     coordinator_->preferences().SetAlwaysShowBookmarkBar(true);
-    coordinator_->shell_preferences_host().SetLayoutMode(kIxoShellLayoutComfortable);
+    coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutComfortable);
     Sync();
     const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
     ASSERT_LT(layout.bookmarksBar.left, layout.bookmarksBar.right) << "the bar is shown";

@@ -14,7 +14,7 @@ namespace {
 class IxoCoordinatorShellHostsTest : public IxoSavedRowsFixture {
  protected:
   SpaceOperationsHost& spaces() { return coordinator_->space_operations_host(); }
-  ShellPreferencesHost& prefs() { return coordinator_->shell_preferences_host(); }
+  ShellPreferencesHost& prefs() { return coordinator_->settings_controller().shell_preferences(); }
   ShellCommandsHost& commands() { return coordinator_->shell_commands_host(); }
 };
 

@@ -50,7 +50,7 @@ class CoordinatorShellLayoutTest : public CoordinatorWorkShellTest {
 };
 
 TEST_F(CoordinatorShellLayoutTest, TheInlineCreateSpaceFormTakesTheAddressFieldsPlace) {
-  coordinator_->shell_preferences_host().SetLayoutMode(kIxoShellLayoutBalanced);
+  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
   ixo_test::PumpMessagesFor(300);
   ASSERT_EQ(shell_->layout_mode(), kIxoShellLayoutBalanced);
   IxoSpacesStrip* strip = shell_->hosts()->strip();
@@ -73,7 +73,7 @@ TEST_F(CoordinatorShellLayoutTest, TheInlineCreateSpaceFormTakesTheAddressFields
   EXPECT_FALSE(FieldShown());
 
   // The comfortable layout has no room for the form: the new layout closes it.
-  coordinator_->shell_preferences_host().SetLayoutMode(kIxoShellLayoutComfortable);
+  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutComfortable);
   ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutComfortable; }));
   EXPECT_TRUE(PumpUntil([&] { return !strip->panelOpen(); })) << "the form closed";
   Screenshot(L"shell_layout_create_form_closed.png");
@@ -112,7 +112,7 @@ TEST_F(CoordinatorShellLayoutTest, TheEnginesContentsReportPutsThePageBackInItsP
 }
 
 TEST_F(CoordinatorShellLayoutTest, WithTheSidebarHiddenTheNewSpaceFlyoutPointsAtTheToggle) {
-  coordinator_->shell_preferences_host().SetLayoutMode(kIxoShellLayoutBalanced);
+  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
   ixo_test::PumpMessagesFor(300);
   const RECT toggle = shell_->hosts()->ComputeLayout(true).sidebarToggle;
   ASSERT_FALSE(IsRectEmpty(&toggle));

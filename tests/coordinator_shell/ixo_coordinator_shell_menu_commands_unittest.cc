@@ -498,7 +498,7 @@ std::vector<std::string> ParseBookmarkFile(const std::string& html) {
 
 TEST_F(ShellMenuCommandsTest, TheExportWritesTheSpacesBookmarksFromTheCoordinator) {
   MakeShell();
-  IxoAppMenuShell& app = menus().app_shell();
+  IxoAppMenuHost& app = menus().app_menu_host();
   ASSERT_NE(app.BookmarkSource(), nullptr);
   const std::string folder = app.CreateBookmarkFolder("Q \"quoted\" & <co>");
   ASSERT_FALSE(folder.empty());
@@ -657,8 +657,8 @@ TEST_F(ShellMenuCommandsTest, SelectedTabsAreCopiedAndClosedTogether) {
   EXPECT_NE(EngineTab(kept), nullptr);
   // They were closed so that they can be reopened.
   Sync();
-  ASSERT_TRUE(menus().app_shell().CanUndoClearAllTabs());
-  menus().app_shell().UndoClearAllTabs();
+  ASSERT_TRUE(menus().app_menu_host().CanUndo());
+  menus().app_menu_host().UndoClearAllTabs();
   Sync();
   std::vector<std::string> urls;
   for (const auto& tab : Engine().tabs) urls.push_back(tab.url);
@@ -683,7 +683,7 @@ TEST_F(ShellMenuCommandsTest, PromptsAreTheToolkitsAndAnswerWhatWasEntered) {
   EXPECT_EQ(text, L"  not trimmed  ");
   // The application menu's names (Space, profile, folder of all tabs) too.
   script.text = L"  Renamed Space  ";
-  EXPECT_TRUE(menus().app_shell().PromptText(L"Title", L"Label", &text, L"OK"));
+  EXPECT_TRUE(menus().app_menu_host().PromptText(L"Title", L"Label", &text, L"OK"));
   EXPECT_EQ(text, L"Renamed Space");
 
   EXPECT_TRUE(menus().row_commands().ConfirmDestructive(L"Delete?", L"Gone for good", L"Delete"));

@@ -18,14 +18,14 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
-#include "ixo_shell_window_app_menu.h"
+#include "ixo_shell_app_menu_host.h"
 
 namespace ixo_client {
 namespace {
 
 TEST_F(IxoCoordinatorShellMenusTest, MenusAnswerFromTheCoordinatorsSpacesAndPreferences) {
   MakeShell();
-  IxoAppMenuShell& app = shell_->menus()->app_shell();
+  IxoAppMenuHost& app = shell_->menus()->app_menu_host();
   EXPECT_TRUE(app.HasSpaceServices());
   std::vector<std::string> ids;
   for (const AppMenuSpaceRecord& record : app.ListSpaceRecords()) ids.push_back(record.id);
@@ -57,13 +57,13 @@ TEST_F(IxoCoordinatorShellMenusTest, MenusAnswerFromTheCoordinatorsSpacesAndPref
     EXPECT_EQ(state->alwaysShowBookmarkBar, on);
   }
   app.SetLayoutMode(kIxoShellLayoutPerformance);
-  EXPECT_EQ(coordinator_->shell_preferences_host().LayoutMode(), kIxoShellLayoutPerformance);
+  EXPECT_EQ(coordinator_->settings_controller().shell_preferences().LayoutMode(), kIxoShellLayoutPerformance);
   EXPECT_EQ(shell_->layout_mode(), kIxoShellLayoutPerformance);
 }
 
 TEST_F(IxoCoordinatorShellMenusTest, WithoutSpaceOperationsTheSpaceEntriesStayOff) {
   MakeShell(/*with_operations=*/false);
-  IxoAppMenuShell& app = shell_->menus()->app_shell();
+  IxoAppMenuHost& app = shell_->menus()->app_menu_host();
   EXPECT_FALSE(app.HasSpaceServices());
   EXPECT_TRUE(app.ListSpaceRecords().empty());
   EXPECT_FALSE(app.DeleteSpace("home"));
@@ -190,7 +190,7 @@ TEST_F(IxoCoordinatorShellMenusTest, RightClickInTheSidebarOpensTheSpaceAreaMenu
 // menu, its one item enabled outside incognito windows.
 TEST_F(IxoCoordinatorShellMenusTest, RightClickOnTheBookmarksBarOpensTheBarMenu) {
   MakeShell();
-  IxoAppMenuShell& app = shell_->menus()->app_shell();
+  IxoAppMenuHost& app = shell_->menus()->app_menu_host();
   app.SetAlwaysShowBookmarkBar(true);
   app.SetLayoutMode(kIxoShellLayoutComfortable);
   shell_->RefreshChromeMetrics();

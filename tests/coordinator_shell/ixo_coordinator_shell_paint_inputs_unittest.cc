@@ -69,7 +69,7 @@ class CoordinatorShellPaintInputsTest : public CoordinatorWorkShellTest {
 // the "show sidebar" one; docking it again turns it back.
 TEST_F(CoordinatorShellPaintInputsTest, TheSidebarToggleShowsWhetherTheSidebarIsHidden) {
   // The balanced layout keeps the toggle in its toolbar row either way.
-  coordinator_->shell_preferences_host().SetLayoutMode(kIxoShellLayoutBalanced);
+  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
   ixo_test::PumpMessagesFor(300);
   ASSERT_EQ(shell_->layout_mode(), kIxoShellLayoutBalanced);
   const RECT docked = Layout().sidebarToggle;

@@ -85,8 +85,8 @@ class IxoCoordinatorShellPressTest : public IxoCoordinatorShellMenusTest {
 
 TEST_F(IxoCoordinatorShellPressTest, DownloadsAndArchiveButtonsSendTheirUsageEventFirst) {
   MakeShell(true, nullptr, "work");
-  coordinator_->shell_preferences_host().SetBottomBarShows(kBottomBarDownloads, true);
-  coordinator_->shell_preferences_host().SetBottomBarShows(kBottomBarArchive, true);
+  coordinator_->settings_controller().shell_preferences().SetBottomBarShows(kBottomBarDownloads, true);
+  coordinator_->settings_controller().shell_preferences().SetBottomBarShows(kBottomBarArchive, true);
   shell_->RefreshLayout();
   const IxoShellLayout layout = Layout();
   ASSERT_LT(layout.downloads.left, layout.downloads.right);
@@ -296,7 +296,7 @@ TEST_F(IxoCoordinatorShellPressTest, SignInFromTheProfileMenuStartsTheAccountSig
 // sends no usage event.
 TEST_F(IxoCoordinatorShellPressTest, TheChatButtonCountsAPressOnlyWhenTheChatBarCanOpen) {
   MakeShell(true, nullptr, "work");
-  coordinator_->shell_preferences_host().SetBottomBarShows(kBottomBarTopBarChat, true);
+  coordinator_->settings_controller().shell_preferences().SetBottomBarShows(kBottomBarTopBarChat, true);
   // The window is the test's own: the coordinator's change of layout does not
   // reach it, so it is told as the coordinator tells its windows.
   shell_->SetLayoutMode(kIxoShellLayoutComfortable);

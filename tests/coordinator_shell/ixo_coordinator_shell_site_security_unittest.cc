@@ -34,7 +34,7 @@ class CoordinatorSiteSecurityTest : public CoordinatorWorkShellTest {
     UpdateWindow(hwnd_);
   }
   void SetMode(int mode) {
-    coordinator_->shell_preferences_host().SetLayoutMode(mode);
+    coordinator_->settings_controller().shell_preferences().SetLayoutMode(mode);
     ixo_test::PumpMessagesFor(200);
     ASSERT_EQ(shell_->layout_mode(), mode);
     shell_->RefreshChromeMetrics();

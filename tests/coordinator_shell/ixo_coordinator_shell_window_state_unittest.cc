@@ -16,6 +16,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_space_manager.h"
+#include "ixo_themed_menu.h"
 
 namespace ixo_client {
 namespace {
@@ -164,10 +165,12 @@ struct PromptWatch {
 
 PromptWatch* g_watch = nullptr;
 
-// Runs inside the prompt's own loop once it is shown.
+// Runs inside the prompt's own loop once it has flown in and faded up (until
+// then the screen shows the scrim where the card will be).
 void CALLBACK WhilePromptRuns(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
   PromptWatch* w = g_watch;
+  if (w && w->prompt && (!IsWindowVisible(w->hwnd) || IsRevealing(w->hwnd))) return;
+  KillTimer(nullptr, id);
   if (!w || !w->prompt) return;
   w->scrim = w->prompt->scrim();
   // Z-order walks from the top: the prompt comes before its scrim.
@@ -207,7 +210,7 @@ void WatchPrompt(IxoPrompt* prompt, void* context) {
   auto* w = static_cast<PromptWatch*>(context);
   w->prompt = prompt;
   w->hwnd = prompt->Hwnd();
-  SetTimer(nullptr, 0, 600, &WhilePromptRuns);
+  SetTimer(nullptr, 0, 100, &WhilePromptRuns);
   SetTimer(nullptr, 0, 8000, &EndStuckPrompt);
 }
 
@@ -221,7 +224,7 @@ TEST_F(CoordinatorShellWindowStateTest, RenamePromptIsOverItsScrimAndEscapeCance
   PromptWatch watch;
   g_watch = &watch;
   SetPromptObserverForTesting(&WatchPrompt, &watch);
-  shell_->menus()->app_menu().RenameSpaceDialog(space);
+  shell_->menus()->commands().RenameSpaceDialog(space);
   g_watch = nullptr;
 
   ASSERT_NE(watch.prompt, nullptr);

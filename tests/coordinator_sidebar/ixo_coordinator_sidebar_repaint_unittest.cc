@@ -634,7 +634,7 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ARenamedTabsRowShowsItsNewTitle) {
   };
   for (const auto& l : layouts) {
     SCOPED_TRACE(l.title);
-    coordinator_->shell_preferences_host().SetLayoutMode(l.mode);
+    coordinator_->settings_controller().shell_preferences().SetLayoutMode(l.mode);
     ixo_test::PumpMessagesFor(300);
     const TabId tab = Engine().tabs[2].id;
     ASSERT_NE(Engine().tabs[Engine().active].id, tab) << "a tab that is not active";
@@ -840,7 +840,7 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, RepaintsOfSmallPiecesAddUpToAWholeRepai
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    coordinator_->shell_preferences_host().SetLayoutMode(c.mode);
+    coordinator_->settings_controller().shell_preferences().SetLayoutMode(c.mode);
     ixo_test::PumpMessagesFor(400);
     RestOffTheRows();
     RECT client{};

@@ -874,7 +874,7 @@ TEST_F(CoordinatorScreenshotTest, ACaptureOpensTheEditorFittedToTheWidthAndItsZo
 // In a window of the dark theme the editor is dark, and so is its save menu,
 // drawn as the application's menus are.
 TEST_F(CoordinatorScreenshotTest, InADarkWindowTheEditorAndItsSaveMenuAreDark) {
-  coordinator_->settings_host().SetAppearanceChoice(2);
+  coordinator_->settings_controller().SetAppearanceChoice(2);
   OpenShell(Serve("/dark-editor", BandsPage("Dark editor page")), "Dark editor page");
   IxoPalette window_palette;
   shell_->CurrentPalette(&window_palette);
@@ -888,7 +888,7 @@ TEST_F(CoordinatorScreenshotTest, InADarkWindowTheEditorAndItsSaveMenuAreDark) {
                  ixo_test::ExeDir() + L"\\screenshot_editor_dark_save_menu.png");
   EXPECT_EQ(menu, RGB(0x2C, 0x2C, 0x2C)) << std::hex << "save menu 0x" << menu;
   EXPECT_TRUE(ixo_test::FileExists(dir_ + L"\\dark.png"));
-  coordinator_->settings_host().SetAppearanceChoice(1);
+  coordinator_->settings_controller().SetAppearanceChoice(1);
 }
 
 TEST_F(CoordinatorScreenshotTest, AnImageLargerThanTheCanvasStopsAtItsEdgesOffTheToolbarBand) {

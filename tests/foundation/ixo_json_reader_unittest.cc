@@ -459,11 +459,14 @@ TEST(IxoJsonReaderTest, ObjectsWithKeysInAnyOrderReadAsMembersSetInTextOrder) {
   struct Shape {
     const char* name;
     size_t members;
-    int order;  // 0 ascending, 1 descending, 2 random, 3 ascending then random
+    // 0 ascending, 1 descending, 2 random, 3 ascending then random, 4 random
+    // behind one prefix of eight bytes
+    int order;
   };
   const Shape kShapes[] = {{"15 random", 15, 2},  {"16 descending", 16, 1}, {"17 random", 17, 2},
                            {"40 ascending", 40, 0}, {"40 late", 40, 3},    {"1000 random", 1000, 2},
-                           {"300 descending", 300, 1}};
+                           {"300 descending", 300, 1}, {"5000 random", 5000, 2},
+                           {"5000 behind one prefix", 5000, 4}};
   for (const Shape& shape : kShapes) {
     std::vector<std::string> keys;  // as spelled in the text
     for (size_t i = 0; i < shape.members; ++i) {
@@ -471,7 +474,10 @@ TEST(IxoJsonReaderTest, ObjectsWithKeysInAnyOrderReadAsMembersSetInTextOrder) {
     }
     if (shape.order == 0 || shape.order == 3) std::sort(keys.begin(), keys.end());
     if (shape.order == 1) std::sort(keys.rbegin(), keys.rend());
-    if (shape.order == 2) std::shuffle(keys.begin(), keys.end(), random);
+    if (shape.order == 2 || shape.order == 4) std::shuffle(keys.begin(), keys.end(), random);
+    if (shape.order == 4) {
+      for (std::string& key : keys) key = "samepref" + key;
+    }
     if (shape.order == 3) std::shuffle(keys.begin() + 20, keys.end(), random);
     std::string text = "{";
     base::DictValue expected;

@@ -202,6 +202,156 @@ TEST_P(IxoJsonWriterEscapeTest, EscapesTheSameAtEveryOffsetOfALongString) {
   }
 }
 
+// The escaping rules applied one character at a time, to hold the writer's
+// block-at-a-time scan against.
+std::string EscapedByTheRules(std::string_view text) {
+  static const char kUpperHex[] = "0123456789ABCDEF";
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  std::string out = "\"";
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      switch (c) {
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '<': out += "\\u003C"; break;
+        default:
+          if (c < 0x20) {
+            out += "\\u00";
+            out += kUpperHex[c >> 4];
+            out += kUpperHex[c & 15];
+          } else {
+            out += static_cast<char>(c);
+          }
+      }
+      ++i;
+      continue;
+    }
+    size_t need = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      need = 1;
+    } else if (c == 0xE0) {
+      need = 2, lo = 0xA0;
+    } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
+      need = 2;
+    } else if (c == 0xED) {
+      need = 2, hi = 0x9F;
+    } else if (c == 0xF0) {
+      need = 3, lo = 0x90;
+    } else if (c >= 0xF1 && c <= 0xF3) {
+      need = 3;
+    } else if (c == 0xF4) {
+      need = 3, hi = 0x8F;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    size_t k = 1;
+    for (; k <= need; ++k) {
+      if (i + k >= n || p[i + k] < lo || p[i + k] > hi) break;
+      lo = 0x80, hi = 0xBF;
+    }
+    if (k <= need) {
+      out += "\xEF\xBF\xBD";  // the lead and the continuation bytes valid so far
+      i += k;
+      continue;
+    }
+    if (c == 0xE2 && p[i + 1] == 0x80 && (p[i + 2] == 0xA8 || p[i + 2] == 0xA9)) {
+      out += p[i + 2] == 0xA8 ? "\\u2028" : "\\u2029";
+    } else {
+      out.append(text.substr(i, need + 1));
+    }
+    i += need + 1;
+  }
+  return out + "\"";
+}
+
+std::string Escaped(std::string_view text) {
+  std::string out;
+  EscapeJsonString(text, &out);
+  return out;
+}
+
+// Every byte value, alone and with plain text before and after it of every
+// length a short string has, so it falls in each place of a block and of
+// the overlapping halves a short tail is tested in.
+TEST(IxoJsonWriterTest, EveryByteValueAtEveryPlaceOfAShortString) {
+  for (int b = 0; b < 256; ++b) {
+    for (size_t before = 0; before < 20; ++before) {
+      for (size_t after : {0, 1, 2, 3, 4, 5, 7, 8, 11, 12, 15, 16, 17, 31}) {
+        std::string text(before, 'a');
+        text += static_cast<char>(b);
+        text.append(after, 'z');
+        ASSERT_EQ(EscapedByTheRules(text), Escaped(text))
+            << "byte " << b << " after " << before << ", before " << after;
+      }
+    }
+  }
+}
+
+// Sequences of two to four bytes, whole, cut short or ill-formed, at every
+// place of strings up to three blocks long, the end included.
+TEST(IxoJsonWriterTest, MultiByteSequencesAtEveryPlace) {
+  const char* const kSequences[] = {
+      "\xC3\xA9",         "\xDF\xBF",         "\xE0\xA0\x80",     "\xE0\x9F\xBF",
+      "\xE2\x80\xA8",     "\xE2\x80\xA9",     "\xE2\x80\xAA",     "\xED\x9F\xBF",
+      "\xED\xA0\x80",     "\xEF\xBF\xBF",     "\xF0\x9F\x98\x80", "\xF0\x8F\xBF\xBF",
+      "\xF4\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xC0\x80",         "\xC1\xBF",
+      "\xF5\x80\x80\x80", "\xE2\x82",         "\xF0\x9F\x98",     "\xF0\x9F",
+      "\x80",             "\xBF\xBF",         "\xC3",             "\xE2\x28\xA1"};
+  for (const char* sequence : kSequences) {
+    for (size_t length = 0; length <= 48; ++length) {
+      for (size_t at = 0; at <= length; ++at) {
+        std::string text(at, 'p');
+        text += sequence;
+        text.append(length - at, 'q');
+        ASSERT_EQ(EscapedByTheRules(text), Escaped(text))
+            << "sequence " << testing::PrintToString(std::string(sequence)) << " at " << at
+            << " of " << length;
+      }
+    }
+  }
+}
+
+// Long strings, written in stretches: every control character, every byte
+// that cannot start a sequence and a random mix of escapes, characters and
+// plain runs, so sequences and escapes fall across the stretches' ends; as
+// values and as keys.
+TEST(IxoJsonWriterTest, LongStringsOfEscapesComeOutAsTheRulesSay) {
+  std::string controls;
+  for (int i = 0; i < 12000; ++i) controls += static_cast<char>(i % 32);
+  const std::string invalid(9000, static_cast<char>(0xFF));
+  const std::string separators = [] {
+    std::string s;
+    for (int i = 0; i < 3000; ++i) s += "\xE2\x80\xA8";
+    return s;
+  }();
+  const char* const kPieces[] = {"\n",       "\"",           "\\",       "<",   "\x01", "\x7F",
+                                 "\xC3\xA9", "\xE4\xB8\x9C", "\xE2\x80\xA9", "\xF0\x9F\x98\x80",
+                                 "\xC0",     "\xF0\x9F",     "plain text run ",  "ab",  "/"};
+  std::mt19937 rng(84);
+  std::string mixed;
+  while (mixed.size() < 70000) mixed += kPieces[rng() % std::size(kPieces)];
+  const std::string* const kTexts[] = {&controls, &invalid, &separators, &mixed};
+  for (const std::string* text : kTexts) {
+    const std::string want = EscapedByTheRules(*text);
+    EXPECT_EQ(want, Escaped(*text));
+    EXPECT_EQ(want, Write(Value(std::string_view(*text))));
+    DictValue keyed;
+    keyed.Set(*text, Value());
+    EXPECT_EQ("{" + want + ":null}", Write(keyed));
+  }
+}
+
 TEST(IxoJsonWriterTest, MembersComeOutInKeyOrderWithEscapedKeys) {
   DictValue dict;
   dict.Set("z", 1);

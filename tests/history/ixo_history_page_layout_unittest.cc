@@ -9,28 +9,16 @@
 #include <vector>
 
 #include "ixo_history_page_layout.h"
+#include "common/ixo_test_rects.h"
 
 namespace ixo_client {
 namespace {
 
-std::string Text(const RECT& r) {
-  return "{" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
-         std::to_string(r.right) + "," + std::to_string(r.bottom) + "}";
-}
-
-bool Same(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
-bool Blank(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-bool Overlap(const RECT& a, const RECT& b) {
-  return !Blank(a) && !Blank(b) && a.left < b.right && b.left < a.right && a.top < b.bottom &&
-         b.top < a.bottom;
-}
-bool Inside(const RECT& inner, const RECT& outer) {
-  return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
-         inner.bottom <= outer.bottom;
-}
-
-#define EXPECT_RECT(actual, l, t, r, b) \
-  EXPECT_PRED2(Same, actual, (RECT{l, t, r, b})) << #actual " is " << Text(actual)
+using ixo_test::BlankRect;
+using ixo_test::RectInside;
+using ixo_test::RectsOverlap;
+using ixo_test::RectText;
+using ixo_test::SameRect;
 
 // Labels as a font of that DPI would measure them.
 IxoHistoryLabelWidths Widths(int dpi) {
@@ -87,7 +75,7 @@ TEST(HistoryPageLayout, TheHeaderPlacesEachControlOnItsLineAt96Dpi) {
   EXPECT_RECT(l.ranges[4], 268, 63, 333, 89);
   EXPECT_RECT(l.website, 345, 62, 515, 90);
   EXPECT_RECT(l.group, 525, 63, 615, 89);
-  EXPECT_PRED1(Blank, l.source) << "the source chip belongs to the archives tab";
+  EXPECT_PRED1(BlankRect, l.source) << "the source chip belongs to the archives tab";
   EXPECT_RECT(l.dismiss, 1048, 63, 1076, 89);
   EXPECT_RECT(l.remove, 982, 63, 1042, 89);
   EXPECT_RECT(l.open, 926, 63, 976, 89);
@@ -124,15 +112,15 @@ TEST(HistoryPageLayout, ControlsShowOnlyWhereTheirTabStateAndRoomAllow) {
     in.newActivity = c.newActivity;
     in.hasSelection = c.selection;
     const IxoHistoryLayout l = LayoutHistoryPage(in);
-    EXPECT_EQ(!Blank(l.clear), c.clear);
-    EXPECT_EQ(!Blank(l.refresh), c.refresh);
-    EXPECT_EQ(!Blank(l.group), c.group);
-    EXPECT_EQ(!Blank(l.source), c.source);
-    EXPECT_EQ(!Blank(l.open), c.open);
-    EXPECT_EQ(!Blank(l.remove), c.open);
-    EXPECT_EQ(!Blank(l.dismiss), c.open);
-    EXPECT_EQ(!Blank(l.count), c.count);
-    EXPECT_PRED1(Blank, l.message) << "no status line without a message";
+    EXPECT_EQ(!BlankRect(l.clear), c.clear);
+    EXPECT_EQ(!BlankRect(l.refresh), c.refresh);
+    EXPECT_EQ(!BlankRect(l.group), c.group);
+    EXPECT_EQ(!BlankRect(l.source), c.source);
+    EXPECT_EQ(!BlankRect(l.open), c.open);
+    EXPECT_EQ(!BlankRect(l.remove), c.open);
+    EXPECT_EQ(!BlankRect(l.dismiss), c.open);
+    EXPECT_EQ(!BlankRect(l.count), c.count);
+    EXPECT_PRED1(BlankRect, l.message) << "no status line without a message";
   }
 }
 
@@ -150,22 +138,35 @@ TEST(HistoryPageLayout, NoHeaderControlsOverlapAndAllSitAboveTheList) {
     in.tab = c.tab;
     in.newActivity = true;
     in.hasSelection = true;
+    in.hasMessage = true;
     const IxoHistoryLayout l = LayoutHistoryPage(in);
-    const RECT controls[] = {l.visitsTab, l.archivesTab, l.clear, l.refresh, l.search,
+    const RECT controls[] = {l.title,     l.visitsTab, l.archivesTab, l.clear, l.refresh, l.search,
                              l.ranges[0], l.ranges[1],   l.ranges[2], l.ranges[3], l.ranges[4],
                              l.website,   l.group,       l.source, l.count,   l.open,
                              l.remove,    l.dismiss};
     for (size_t i = 0; i < std::size(controls); ++i) {
-      EXPECT_TRUE(Inside(controls[i], in.client) || Blank(controls[i])) << i << " " << Text(controls[i]);
-      EXPECT_LE(controls[i].bottom, l.listTop) << i;
+      EXPECT_TRUE(RectInside(controls[i], in.client) || BlankRect(controls[i])) << i << " " << RectText(controls[i]);
+      // The divider closes the header: nothing of it reaches below the line.
+      if (!BlankRect(controls[i])) {
+        EXPECT_LE(controls[i].bottom, l.divider.top) << i;
+      }
       for (size_t j = i + 1; j < std::size(controls); ++j) {
-        EXPECT_FALSE(Overlap(controls[i], controls[j]))
-            << i << " " << Text(controls[i]) << " and " << j << " " << Text(controls[j]);
+        EXPECT_FALSE(RectsOverlap(controls[i], controls[j]))
+            << i << " " << RectText(controls[i]) << " and " << j << " " << RectText(controls[j]);
       }
     }
-    EXPECT_EQ(l.listTop, MulDiv(56, c.dpi, 96) + MulDiv(40, c.dpi, 96));
+    const int header = MulDiv(56, c.dpi, 96) + MulDiv(40, c.dpi, 96);
+    EXPECT_RECT(l.message, MulDiv(24, c.dpi, 96), header, c.width - MulDiv(24, c.dpi, 96),
+                header + MulDiv(26, c.dpi, 96));
+    EXPECT_EQ(l.listTop, l.message.bottom) << "the status line sits between the divider and the list";
+    EXPECT_EQ(l.divider.bottom, l.message.top);
+    EXPECT_EQ(l.divider.bottom - l.divider.top, 1);
+    EXPECT_EQ(l.title.bottom, MulDiv(56, c.dpi, 96)) << "the title fills the first line";
     // The margins scale with the DPI on both sides.
     const int pad = MulDiv(24, c.dpi, 96);
+    EXPECT_EQ(l.title.left, pad);
+    EXPECT_EQ(l.divider.left, pad);
+    EXPECT_EQ(l.divider.right, c.width - pad);
     EXPECT_EQ(l.visitsTab.left, pad + MulDiv(110, c.dpi, 96));
     EXPECT_EQ(l.ranges[0].left, pad);
     EXPECT_EQ(l.dismiss.right, c.width - pad);
@@ -212,10 +213,26 @@ TEST(HistoryPageLayout, RowsStackFromTheListTopWithTheirOwnHeights) {
       EXPECT_EQ(b.check.left, b.row.left + indent + s(8)) << i;
       EXPECT_EQ(b.check.right - b.check.left, s(14)) << i;
       EXPECT_EQ(b.check.bottom - b.check.top, s(14) / 2 * 2) << i;
-      EXPECT_TRUE(Inside(b.check, b.row)) << i << " " << Text(b.check);
+      EXPECT_TRUE(RectInside(b.check, b.row)) << i << " " << RectText(b.check);
+      if (c.rows[i] == kHistoryRowDay) {
+        EXPECT_RECT(b.label, b.row.left + s(4), top + s(6), b.row.right, top + height);
+      } else {
+        EXPECT_RECT(b.time, b.check.right + s(12), top, b.check.right + s(12) + l.timeColumn,
+                    top + height);
+        EXPECT_EQ(b.icon.left, b.time.right) << i;
+        EXPECT_EQ(b.icon.right - b.icon.left, s(16)) << i;
+        EXPECT_EQ(b.icon.bottom - b.icon.top, s(16)) << i;
+        EXPECT_TRUE(RectInside(b.icon, b.row)) << i << " " << RectText(b.icon);
+      }
       top += height;
     }
     EXPECT_GE(l.emptyTitle.top, l.listTop) << "the empty state sits in the list's space";
+    EXPECT_EQ(l.emptyTitle.bottom - l.emptyTitle.top, s(24));
+    EXPECT_EQ(l.emptyBody.top - l.emptyTitle.bottom, s(4));
+    EXPECT_EQ(l.timeColumn, s(56)) << "the measured time is narrower than the column";
+    EXPECT_EQ(l.rowMetrics.iconAdvance, s(16) + s(6));
+    EXPECT_EQ(l.rowMetrics.badge, s(84));
+    EXPECT_EQ(l.rowMetrics.hostMax, s(240));
   }
 }
 
@@ -250,47 +267,54 @@ TEST(HistoryPageLayout, TheScrollOffsetClampsToTheListsEnd) {
 
 TEST(HistoryPageLayout, TheCardKeepsItsVisitsAndLinksInsideIt) {
   struct Case {
-    int width, height;
+    int width, height, dpi;
     size_t visits;
     bool later, earlier;
     size_t fitting;
   };
   const Case cases[] = {
-      {1100, 700, 3, false, false, 3},
-      {1100, 700, 41, true, true, 15},
-      {1100, 700, 41, false, true, 16},
-      {1100, 400, 41, true, true, 6},
-      {500, 700, 1, false, false, 1},
+      {1100, 700, 96, 3, false, false, 3},
+      {1100, 700, 96, 41, true, true, 15},
+      {1100, 700, 96, 41, false, true, 16},
+      {1100, 400, 96, 41, true, true, 6},
+      {500, 700, 96, 1, false, false, 1},
+      // Lines of 39 px under a 144 px header: the card is 780 px high and 900 wide.
+      {1600, 1050, 144, 41, true, true, 15},
+      {1600, 1050, 144, 41, false, true, 16},
+      {700, 600, 144, 41, true, true, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.visits) + " visits in " + std::to_string(c.width) + "x" +
-                 std::to_string(c.height));
-    IxoHistoryLayoutInput in = Input(c.width, c.height, 96);
+                 std::to_string(c.height) + " at " + std::to_string(c.dpi) + " dpi");
+    auto s = [&c](int v) { return MulDiv(v, c.dpi, 96); };
+    IxoHistoryLayoutInput in = Input(c.width, c.height, c.dpi);
     in.rowKinds = Rows(1, 3);
     in.contextVisits = c.visits;
     in.contextLater = c.later;
     in.contextEarlier = c.earlier;
-    EXPECT_PRED1(Blank, LayoutHistoryPage(in).contextCard) << "no card while it is closed";
+    EXPECT_PRED1(BlankRect, LayoutHistoryPage(in).contextCard) << "no card while it is closed";
     in.contextOpen = true;
     const IxoHistoryLayout l = LayoutHistoryPage(in);
     const RECT& card = l.contextCard;
-    EXPECT_EQ(card.right - card.left, std::min(c.width * 9 / 10, 600));
+    EXPECT_EQ(card.right - card.left, std::min(c.width * 9 / 10, s(600)));
     EXPECT_EQ(card.left - in.client.left, in.client.right - card.right) << "centred";
-    EXPECT_EQ(card.top, l.listTop + 10);
+    EXPECT_EQ(card.top, l.listTop + s(10));
+    EXPECT_EQ(card.bottom - card.top, std::min<int>(c.height - l.listTop - s(20), s(520)));
+    for (const RECT& row : l.contextRows) EXPECT_EQ(row.bottom - row.top, s(26));
     EXPECT_LE(card.bottom, in.client.bottom);
     EXPECT_EQ(l.contextRows.size(), c.fitting);
-    EXPECT_EQ(!Blank(l.contextLater), c.later);
-    EXPECT_EQ(!Blank(l.contextEarlier), c.earlier);
+    EXPECT_EQ(!BlankRect(l.contextLater), c.later);
+    EXPECT_EQ(!BlankRect(l.contextEarlier), c.earlier);
     std::vector<RECT> lines = {l.contextTitle, l.contextSubtitle};
     if (c.later) lines.push_back(l.contextLater);
     lines.insert(lines.end(), l.contextRows.begin(), l.contextRows.end());
     if (c.earlier) lines.push_back(l.contextEarlier);
     for (size_t i = 0; i < lines.size(); ++i) {
-      EXPECT_TRUE(Inside(lines[i], card)) << i << " " << Text(lines[i]) << " in " << Text(card);
+      EXPECT_TRUE(RectInside(lines[i], card)) << i << " " << RectText(lines[i]) << " in " << RectText(card);
       if (i > 0) EXPECT_GE(lines[i].top, lines[i - 1].bottom) << i;
     }
-    EXPECT_TRUE(Inside(l.contextClose, card));
-    EXPECT_FALSE(Overlap(l.contextClose, l.contextTitle));
+    EXPECT_TRUE(RectInside(l.contextClose, card));
+    EXPECT_FALSE(RectsOverlap(l.contextClose, l.contextTitle));
   }
 }
 

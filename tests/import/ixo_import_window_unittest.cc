@@ -19,7 +19,7 @@
 #include "common/ixo_test_util.h"
 #include "common/ixo_when_window_shows.h"
 #include "ixo_built_in_coordinator.h"
-#include "ixo_coordinator_import.h"
+#include "ixo_import_controller.h"
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_feedback_files.h"
@@ -134,7 +134,7 @@ class IxoImportWindowTest : public ::testing::Test {
   // The window the coordinator opens for its foreground shell window.
   IxoImportWindow* OpenedByTheCoordinator(BuiltInCoordinator& built) {
     if (!built.started() || !ForegroundShell(built)) return nullptr;
-    built.coordinator().import().OpenImportWindow();
+    built.coordinator().import_controller().import().OpenImportWindow();
     return Shown();
   }
   static IxoImportWindow* Shown() {
@@ -300,7 +300,7 @@ TEST_F(IxoImportWindowTest, AutomationAnswersEachActionsCodeAndAFailedFileEndsIn
   }
   Screenshot(window->Hwnd(), L"import-window-failed.png");
   // Opened again after the failure it starts over.
-  built.coordinator().import().OpenImportWindow();
+  built.coordinator().import_controller().import().OpenImportWindow();
   ixo_test::PumpMessagesFor(200);
   EXPECT_EQ(IxoImportWindow::Current(), window);
   EXPECT_EQ(window->phase(), IxoImportPhase::kSelecting);
@@ -567,7 +567,7 @@ class IxoCoordinatorImportTest : public IxoCoordinatorRealShellTest {
     }
     return out;
   }
-  IxoCoordinatorImport& import() { return coordinator_->import(); }
+  IxoCoordinatorImport& import() { return coordinator_->import_controller().import(); }
 
   std::wstring base_;
   PromptScript prompts_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,8 +90,12 @@ class FakeHost final : public KeyboardHookHost {
   bool escape_closes = false;
 };
 
+// Read at run time, so the compiler cannot see the write through it is wrong.
+int* volatile g_nowhere = nullptr;
+
 // The switcher, Library and sidebar as the test sets them; a command is
-// noted at the window it was run on, with its context.
+// noted at the window it was run on, with its context, unless the test makes
+// running it fault.
 class FakeTargets final : public KeyCommandTargets {
  public:
   bool IsTabSwitcherOpen() override { return switcher_open; }
@@ -105,6 +110,7 @@ class FakeTargets final : public KeyCommandTargets {
   bool DismissLibraryOnEscape(HWND) override { return std::exchange(library_open, false); }
   bool ClearSidebarSelection(HWND) override { return std::exchange(sidebar_selection, false); }
   bool RunAcceleratorCommand(HWND window, int command, int64_t context) override {
+    if (faults) *g_nowhere = command;
     return PostMessageW(window, kMsgTestRun, static_cast<WPARAM>(command),
                         static_cast<LPARAM>(context));
   }
@@ -113,6 +119,7 @@ class FakeTargets final : public KeyCommandTargets {
   bool screenshot_focused = false;
   bool library_open = false;
   bool sidebar_selection = false;
+  bool faults = false;
 };
 
 class IxoKeyboardHookTest : public ::testing::Test {
@@ -440,6 +447,22 @@ TEST(IxoKeyboardHookTableTest, BuiltInChordsNeedExactlyTheirModifiers) {
   for (int command : {1005, 1012, 1013, 1029, 1033, 1068, 1108, 1112}) {
     EXPECT_FALSE(IsGlobalCommand(command)) << command;
   }
+}
+
+using IxoKeyboardHookDeathTest = IxoKeyboardHookTest;
+
+// A shortcut's command runs inside the hook, where the system would carry on
+// past a fault with the command half done; the process ends there instead.
+TEST_F(IxoKeyboardHookDeathTest, AFaultInAShortcutsCommandEndsTheProcess) {
+  const int kFastFail = static_cast<int>(STATUS_STACK_BUFFER_OVERRUN);
+  EXPECT_EXIT(
+      {
+        targets_.faults = true;
+        Keys(L"ctrl+t", 'T');
+        // Reached only when the hook's fault was passed over.
+        std::exit(3);
+      },
+      testing::ExitedWithCode(kFastFail), "\\[CallbackFault\\] IxoKeys keyboard hook: page fault");
 }
 
 }  // namespace

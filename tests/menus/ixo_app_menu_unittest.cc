@@ -6,6 +6,7 @@
 #include <atomic>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
@@ -14,6 +15,7 @@
 #include "ixo_json_reader.h"
 #include "ixo_menus_fakes.h"
 #include "ixo_menus_test_window.h"
+#include "ixo_spaces_strip_host.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
@@ -62,21 +64,25 @@ class AppMenuEngine final : public IxoNullFramework {
   std::vector<std::string> calls;
 };
 
-class FakeAppMenuHost final : public IxoAppMenuShell {
+class FakeAppMenuHost final : public IxoAppMenuHost {
  public:
   HWND Hwnd() override { return hwnd; }
   void Palette(IxoPalette* out) override { *out = MenusTestPalette(); }
   IxoFramework* Framework() override { return framework; }
   int64_t ShellWindowId() override { return 5; }
-  std::string CurrentSpaceId() override { return current; }
-  WindowId SpaceEngineWindow() override { return 7; }
-  WindowId FocusedPaneWindow() override { return focusedPane; }
+  void SpaceId(std::string* out) override { *out = current; }
+  void ActiveBrowserId(int64_t* out) override { *out = 7; }
+  ixo_framework::WindowId FocusedPaneWindow() override { return focusedPane; }
   void FocusPage() override { calls.push_back("FocusPage"); }
   int32_t ActiveTabId() override { return activeTab; }
   bool IsIncognito() override { return incognito; }
   bool IsAgentDriven() override { return agentDriven; }
-  bool IsEngineWindowCached(WindowId window) override { return window == 9; }
-  void SwitchSpace(const std::string& id) override { calls.push_back("SwitchSpace(" + id + ")"); }
+  bool IsEngineWindowCached(ixo_framework::WindowId window) override { return window == 9; }
+  bool OfferFindToOverlay() override { return false; }
+  bool SwitchSpace(const std::string& id) override {
+    calls.push_back("SwitchSpace(" + id + ")");
+    return true;
+  }
   void ShowExtensionAction(const std::string& id) override {
     calls.push_back("ShowExtensionAction(" + id + ")");
   }
@@ -87,19 +93,20 @@ class FakeAppMenuHost final : public IxoAppMenuShell {
   void SyncTabs() override { ++syncs; }
   NavigationStateInfo NavigationState() override { return navigation; }
   bool HasTabs() override { return hasTabs; }
-  bool CanSplitWithNewTab() override { return flags.count("split") != 0; }
-  bool CanClearAllTabs() override { return flags.count("clear") != 0; }
-  bool CanUndoClearAllTabs() override { return flags.count("undo") != 0; }
-  bool CanRedoClearAllTabs() override { return flags.count("redo") != 0; }
-  std::wstring ClearTabsHistoryLabel(bool redo) override {
-    return redo ? L"Redo clearing 3 tabs" : L"Undo clearing 3 tabs & more";
+  bool CanAddToSplit() override { return flags.count("split") != 0; }
+  bool CanClearTabs() override { return flags.count("clear") != 0; }
+  bool CanUndo() override { return flags.count("undo") != 0; }
+  bool CanRedo() override { return flags.count("redo") != 0; }
+  void UndoMenuText(std::wstring* out, bool redo) override {
+    *out = redo ? L"Redo clearing 3 tabs" : L"Undo clearing 3 tabs & more";
   }
   bool CanCaptureScreenshot() override { return flags.count("capture") != 0; }
   bool ReaderViewActive() override { return flags.count("readerActive") != 0; }
   bool ReaderViewAvailable() override { return flags.count("readerAvailable") != 0; }
-  bool SidebarVisible() override { return flags.count("sidebar") != 0; }
+  bool IsSidebarShown() override { return flags.count("sidebar") != 0; }
   int32_t ActivePageTabId() override { return 11; }
   bool IsUpdaterAvailable() override { return flags.count("updater") != 0; }
+  bool ChatAvailable() override { return flags.count("noChat") == 0; }
   bool HasAppServices() override { return flags.count("app") != 0; }
   bool ImportOrMigrationBusy() override { return flags.count("busy") != 0; }
   bool CanStartArcMigration() override { return flags.count("arc") != 0; }
@@ -117,7 +124,7 @@ class FakeAppMenuHost final : public IxoAppMenuShell {
   void SetShowBookmarkBarOnNewTabPage(bool on) override {
     calls.push_back(std::string("SetShowBookmarkBarOnNewTabPage(") + (on ? "true" : "false") + ")");
   }
-  std::vector<AppMenuAgentSummary> AgentSpaceSummaries() override { return agents; }
+  void AgentTasks(std::vector<AgentSpaceSummary>* out) override { *out = agents; }
   void SetAgentSpaceAutoView(bool on) override {
     calls.push_back(std::string("SetAgentSpaceAutoView(") + (on ? "true" : "false") + ")");
   }
@@ -125,17 +132,17 @@ class FakeAppMenuHost final : public IxoAppMenuShell {
     calls.push_back(std::string("PaneBackForward(") + (forward ? "true" : "false") + ")");
     return paneTakes;
   }
-  bool SurfaceConsumesNavigation(bool) override {
+  bool NavigateSurface(bool) override {
     calls.push_back("Surface");
     return surfaceTakes;
   }
-  const WindowSnapshot* CachedWindow(WindowId window) override {
+  const WindowSnapshot* CachedWindow(ixo_framework::WindowId window) override {
     return window == 7 && cached ? &snapshot : nullptr;
   }
-  void ShowOpenedTab(WindowId window, TabId tab) override {
+  void ShowOpenedTab(ixo_framework::WindowId window, TabId tab) override {
     calls.push_back("ShowOpenedTab(" + std::to_string(window) + "," + std::to_string(tab) + ")");
   }
-  void ClosedTabReopened(WindowId window, const std::vector<TabId>& before) override {
+  void ClosedTabReopened(ixo_framework::WindowId window, const std::vector<TabId>& before) override {
     calls.push_back("ClosedTabReopened(" + std::to_string(window) + "," +
                     std::to_string(before.size()) + ")");
   }
@@ -154,16 +161,16 @@ class FakeAppMenuHost final : public IxoAppMenuShell {
     return true;
   }
   void NewTab() override { calls.push_back("NewTab"); }
-  void FocusAddressBar() override { calls.push_back("FocusAddressBar"); }
-  void ToggleChatBar() override { calls.push_back("ToggleChatBar"); }
-  void NewSpace() override { calls.push_back("NewSpace"); }
-  void ChangeSpaceIcon() override { calls.push_back("ChangeSpaceIcon"); }
-  void EditSpaceTheme() override { calls.push_back("EditSpaceTheme"); }
+  void FocusOmnibox() override { calls.push_back("FocusAddressBar"); }
+  void ToggleSidecar() override { calls.push_back("ToggleChatBar"); }
+  void OpenCreateSpace() override { calls.push_back("NewSpace"); }
+  void PickSpaceIcon() override { calls.push_back("ChangeSpaceIcon"); }
+  void ShowSpaceTheme() override { calls.push_back("EditSpaceTheme"); }
   void SplitWithNewTab() override { calls.push_back("SplitWithNewTab"); }
   void ToggleSearchTabs() override { calls.push_back("ToggleSearchTabs"); }
-  void ShowDownloads() override { calls.push_back("ShowDownloads"); }
+  void ToggleDownloads() override { calls.push_back("ShowDownloads"); }
   void OpenFeedback() override { calls.push_back("OpenFeedback"); }
-  void CloseIncognitoSpace() override { calls.push_back("CloseIncognitoSpace"); }
+  void CloseCurrentIncognitoSpace() override { calls.push_back("CloseIncognitoSpace"); }
   void ToggleLibrary() override { calls.push_back("ToggleLibrary"); }
   void RequestAbout() override { calls.push_back("RequestAbout"); }
   void OpenSettings() override { calls.push_back("OpenSettings"); }
@@ -177,27 +184,47 @@ class FakeAppMenuHost final : public IxoAppMenuShell {
   void RedoClearAllTabs() override { calls.push_back("RedoClearAllTabs"); }
   void EndUndo() override { calls.push_back("EndUndo"); }
   void OpenFolio() override { calls.push_back("OpenFolio"); }
-  HWND AddressBarEdit() override { return nullptr; }
+  HWND AddressFieldWindow() override { return nullptr; }
   void ToggleSidebar(bool accel) override {
     calls.push_back(std::string("ToggleSidebar(") + (accel ? "true" : "false") + ")");
   }
-  void SelectTabOffset(int offset) override {
+  void SelectAdjacentTab(int offset) override {
     calls.push_back("SelectTabOffset(" + std::to_string(offset) + ")");
   }
-  void ToggleReaderView(bool accel) override {
+  void ToggleReader(bool accel) override {
     calls.push_back(std::string("ToggleReaderView(") + (accel ? "true" : "false") + ")");
   }
-  void CaptureScreenshot(bool area) override {
+  void CaptureArea(bool area) override {
     calls.push_back(std::string("CaptureScreenshot(") + (area ? "area" : "page") + ")");
   }
   bool CloseSelectedTabs() override { return flags.count("selection") != 0; }
-  bool CopySelectedTabUrls() override { return flags.count("selection") != 0; }
-  bool CloseIncognitoSpaceOnLastTab() override { return false; }
+  bool CopySelectedLinks() override { return flags.count("selection") != 0; }
+  bool CloseLastIncognitoTab() override { return false; }
+  // The window's own slots the menu and its commands do not read.
+  void WindowId(int64_t* out) override { *out = 5; }
+  ShellSurfaceServices* SurfaceServices() override { return nullptr; }
+  ShellSpaceServices* SpaceServices() override { return nullptr; }
+  ShellPreferencesHost* PreferenceServices() override { return nullptr; }
+  ShellAppServices* AppServices() override { return nullptr; }
+  EngineWindowCache* WindowCache() override { return nullptr; }
+  void SidebarActiveTabId(int* out) override { *out = activeTab; }
+  void FocusedWindowId(int64_t* out) override { *out = 7; }
+  void ActiveTabId(int* out) override { *out = activeTab; }
+  int Scale(int px) override { return px; }
+  void SyncAddressField() override {}
+  void AddressState(struct AddressState* out) override { *out = {}; }
+  void SidebarTabs(std::vector<SidebarTabEntry>* out) override { out->clear(); }
+  bool IsReaderTab() override { return false; }
+  bool IsReadablePage() override { return false; }
+  bool DismissActiveTabSurface() override { return false; }
+  void PlaceTabById(ixo_framework::WindowId, TabId) override {}
+  bool CaptureFullPage() override { return false; }
+  void RunEngineMenuAction(const std::string&) override {}
   bool QuitApplication() override {
     calls.push_back("QuitApplication");
     return HasAppServices();
   }
-  bool CloseTabsReopenable(WindowId, const std::vector<int32_t>& tabs) override {
+  bool CloseTabsReopenable(ixo_framework::WindowId, const std::vector<int32_t>& tabs) override {
     calls.push_back("CloseTabsReopenable(" + std::to_string(tabs.size()) + ")");
     return true;
   }
@@ -209,7 +236,7 @@ class FakeAppMenuHost final : public IxoAppMenuShell {
   void BeginUndo(const char* label) override {
     calls.push_back(std::string("BeginUndo(") + label + ")");
   }
-  void RequestBookmarkActiveTab(WindowId window) override {
+  void RequestBookmarkActiveTab(ixo_framework::WindowId window) override {
     calls.push_back("RequestBookmarkActiveTab(" + std::to_string(window) + ")");
   }
   std::string CreateBookmarkFolder(const std::string& name) override {
@@ -260,14 +287,14 @@ class FakeAppMenuHost final : public IxoAppMenuShell {
   IxoFramework* framework = nullptr;
   std::string current = "work";
   int32_t activeTab = 11;
-  WindowId focusedPane = 7;
+  ixo_framework::WindowId focusedPane = 7;
   int syncs = 0;
   NavigationStateInfo navigation;
   bool hasTabs = true;
   std::set<std::string> flags;
   std::optional<PreferenceState> preferences;
   bool paneTakes = false;
-  std::vector<AppMenuAgentSummary> agents;
+  std::vector<AgentSpaceSummary> agents;
   bool surfaceTakes = false;
   bool cached = true;
   WindowSnapshot snapshot;
@@ -340,7 +367,8 @@ class IxoAppMenuTest : public ::testing::Test {
   AppMenuEngine engine_;
   FakeBookmarkSource bookmarks_;
   FakeAppMenuHost host_;
-  IxoAppMenu menu_{&host_};
+  IxoWindowCommands commands_{&host_};
+  IxoAppMenu menu_{&host_, &commands_};
 };
 
 std::string Text(const char* key) { return WideToUtf8(I18nString(key)); }
@@ -517,7 +545,7 @@ TEST_F(IxoAppMenuTest, AcceleratorsNeedAMenuAndDieWithTheWindow) {
   EXPECT_FALSE(PostAttributedAccelerator(nullptr, 1007, 0));
   {
     MenusTestWindow shell;
-    IxoAppMenu menu(&host_);
+    IxoAppMenu menu(&host_, &commands_);
     menu.Attach(shell.hwnd());
     ASSERT_TRUE(PostAttributedAccelerator(shell.hwnd(), 1007, 0));
     EXPECT_EQ(menu.pending_count_for_testing(), 1u);
@@ -560,7 +588,7 @@ TEST_F(IxoAppMenuTest, PopupsRefreshTheirItemsFromTheWindowWhenTheyOpen) {
   EXPECT_TRUE(Checked(root, 1044) && Checked(root, 1105));
   EXPECT_FALSE(Checked(root, 1046));
   EXPECT_FALSE(On(root, 1047));
-  host_.preferences = IxoAppMenuShell::PreferenceState{2, 2, true, false, true, true};
+  host_.preferences = IxoAppMenuHost::PreferenceState{2, 2, true, false, true, true};
   menu_.OnInitMenuPopup(menu_.layout_menu());
   EXPECT_TRUE(Checked(root, 1046) && Checked(root, 1107));
   EXPECT_FALSE(On(root, 1049));
@@ -571,6 +599,58 @@ TEST_F(IxoAppMenuTest, PopupsRefreshTheirItemsFromTheWindowWhenTheyOpen) {
   EXPECT_FALSE(On(menu_.more_tools_menu(), 1005));
   EXPECT_TRUE(On(root, 1115));
   EXPECT_TRUE(On(root, 1098) && Checked(root, 1098));
+}
+
+// Every numbered item of `menu` and its submenus: (popup, position, id).
+void CollectNumberedItems(HMENU menu, std::vector<std::tuple<HMENU, int, int>>* out) {
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    if (HMENU sub = GetSubMenu(menu, i)) {
+      CollectNumberedItems(sub, out);
+      continue;
+    }
+    const int id = static_cast<int>(GetMenuItemID(menu, i));
+    if (IsFixedCommand(id)) out->emplace_back(menu, i, id);
+  }
+}
+
+TEST_F(IxoAppMenuTest, EveryNumberedItemIsGreyExactlyWhenTheWindowsCommandIsDisabled) {
+  const struct {
+    std::set<std::string> flags;
+    bool incognito;
+    bool spaceServices;
+    std::optional<IxoAppMenuHost::PreferenceState> preferences;
+    bool canGoBack;
+  } cases[] = {
+      {{}, false, true, std::nullopt, false},
+      {{"split", "clear", "undo", "redo", "capture", "readerAvailable", "app", "folio", "sidebar",
+        "updater", "arc"},
+       false,
+       true,
+       IxoAppMenuHost::PreferenceState{2, 1, true, false, true, false},
+       true},
+      {{"app", "busy", "noChat"}, true, false,
+       IxoAppMenuHost::PreferenceState{0, 2, false, false, false, false}, false},
+  };
+  engine_.enabledCommands = {{7, 37000}, {7, 34028}, {7, 38001}};
+  for (const auto& c : cases) {
+    host_.flags = c.flags;
+    host_.incognito = c.incognito;
+    host_.spaceServices = c.spaceServices;
+    host_.preferences = c.preferences;
+    host_.navigation.canGoBack = c.canGoBack;
+    (void)menu_.MenuModelJson();  // Opens every popup the way automation reads them.
+    std::vector<std::tuple<HMENU, int, int>> items;
+    CollectNumberedItems(menu_.root(), &items);
+    ASSERT_GT(items.size(), 60u);
+    int disabled = 0;
+    for (const auto& [popup, position, id] : items) {
+      const bool grey = (GetMenuState(popup, position, MF_BYPOSITION) & MF_GRAYED) != 0;
+      disabled += grey ? 1 : 0;
+      EXPECT_EQ(grey, !commands_.IsEnabled(static_cast<IxoCommand>(id)))
+          << "item " << id << " with flags " << c.flags.size();
+    }
+    EXPECT_GT(disabled, 0);
+  }
 }
 
 TEST_F(IxoAppMenuTest, FolioItemsLeaveAndReturnWithIncognito) {
@@ -695,7 +775,7 @@ TEST_F(IxoAppMenuTest, SpaceAndPreferenceCommands) {
   host_.calls.clear();
   EXPECT_TRUE(menu_.ExecuteCommand(1047, false));  // Without preference services: nothing.
   EXPECT_TRUE(menu_.ExecuteCommand(1045, false));
-  host_.preferences = IxoAppMenuShell::PreferenceState{1, 0, false, false, true, true};
+  host_.preferences = IxoAppMenuHost::PreferenceState{1, 0, false, false, true, true};
   EXPECT_TRUE(menu_.ExecuteCommand(1047, false));  // Not the comfortable layout: nothing.
   EXPECT_TRUE(menu_.ExecuteCommand(1046, false));
   EXPECT_TRUE(menu_.ExecuteCommand(1107, false));
@@ -711,8 +791,9 @@ TEST_F(IxoAppMenuTest, SpaceAndPreferenceCommands) {
 }
 
 TEST_F(IxoAppMenuTest, AgentSpacesFollowTheUsersSpacesAfterASeparator) {
-  host_.agents = {{"agent-1", "", 4, L""}, {"agent-2", "Scout & Co", 5, L"\xE99A"}};
-  const std::vector<AppMenuSpaceEntry> entries = menu_.ListSpaceEntries();
+  host_.agents = {{"task-1", "agent-1", L"", 4, L""},
+                  {"task-2", "agent-2", L"Scout & Co", 5, L"\xE99A"}};
+  const std::vector<AppMenuSpaceEntry> entries = commands_.ListSpaceEntries();
   ASSERT_EQ(entries.size(), 5u);
   EXPECT_EQ(entries[3].name, L"R4 \x00B7 Agent");
   EXPECT_TRUE(entries[3].agent);
@@ -743,7 +824,8 @@ TEST_F(IxoAppMenuTest, WindowCommandsReachTheirHostActions) {
       {1008, false, {"NewWindow"}},
       {1010, false, {"NewIncognitoSpace"}},
       {1013, false, {"FocusAddressBar"}},
-      {1049, true, {"ToggleSidebar(true)"}},
+      // A shortcut toggles the sidebar as a click does; it reveals no floating one.
+      {1049, true, {"ToggleSidebar(false)"}},
       {1050, false, {"ToggleChatBar"}},
       {1052, false, {"NewSpace"}},
       {1054, false, {"ChangeSpaceIcon"}},

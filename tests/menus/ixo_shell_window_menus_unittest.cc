@@ -13,7 +13,7 @@
 #include "ixo_menus_test_window.h"
 #include "ixo_shell_chrome_state.h"
 #include "ixo_shell_window_hosts.h"
-#include "ixo_shell_window_app_menu.h"
+#include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_window_row_commands.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_press.h"
@@ -219,7 +219,7 @@ TEST_F(ShellWindowMenusTest, AnswersFromTheWindowAndItsEngine) {
   MakeShellWithSpaces({"a", "b"});
   ASSERT_NE(shell_->menus(), nullptr);
   IxoShellWindowMenus& menus = Menus();
-  IxoAppMenuShell& app = menus.app_shell();
+  IxoAppMenuHost& app = menus.app_menu_host();
   IxoMenuCommands& rows = menus.row_commands();
   EXPECT_EQ(app.Hwnd(), shell_->window_handle());
   EXPECT_EQ(rows.ShellWindowId(), browsers_[0]);
@@ -290,7 +290,7 @@ TEST_F(ShellWindowMenusTest, NewTabFromTheMenuReachesTheEngine) {
   MakeShell(OpenEngineWindow(), "a");
   ixo_framework::WindowSnapshot before;
   ASSERT_TRUE(GetEngineWindowSnapshot(engine_.get(), shell_->ActiveBrowserId(), &before));
-  IxoAppMenuShell& app = Menus().app_shell();
+  IxoAppMenuHost& app = Menus().app_menu_host();
   app.NewTab();
   Pump();
   ixo_framework::WindowSnapshot after;

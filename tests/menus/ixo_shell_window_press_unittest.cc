@@ -19,7 +19,7 @@
 #include "ixo_pane_chrome.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
-#include "ixo_shell_window_app_menu.h"
+#include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_window_press.h"
 #include "ixo_shell_window_site_menu.h"
 #include "shell/ixo_shell_window_fixture.h"
@@ -309,7 +309,7 @@ TEST_F(ShellWindowPressTest, CtrlClickOnBackOpensThePreviousPageInANewTab) {
   // A plain click goes back in the tab itself.
   const size_t count = Snapshot().tabs.size();
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(back) + L" click 1"));
-  PumpUntil([&] { return Menus().app_shell().NavigationState().url == L"https://a.example/"; }, 3000);
+  PumpUntil([&] { return Menus().app_menu_host().NavigationState().url == L"https://a.example/"; }, 3000);
   EXPECT_EQ(Snapshot().tabs.size(), count);
 }
 

@@ -22,7 +22,7 @@
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
-#include "ixo_shell_window_app_menu.h"
+#include "ixo_shell_app_menu_host.h"
 #include "ixo_app_menu.h"
 #include "ixo_shell_window_right_click.h"
 #include "ixo_space_manager.h"
@@ -669,10 +669,11 @@ TEST_F(ShellRightClickTest, TheApplicationMenusSpacesListTheWindowsAgentTasks) {
   task.agentName = L"Helper";
   task.number = 7;
   services_.agents = {task};
-  const std::vector<AppMenuAgentSummary> summaries = Menus().app_shell().AgentSpaceSummaries();
+  std::vector<AgentSpaceSummary> summaries;
+  Menus().app_menu_host().AgentTasks(&summaries);
   ASSERT_EQ(summaries.size(), 1u);
   EXPECT_EQ(summaries[0].spaceId, "agentspace-7");
-  EXPECT_EQ(summaries[0].agentName, "Helper");
+  EXPECT_EQ(summaries[0].agentName, L"Helper");
   EXPECT_EQ(summaries[0].number, 7);
 
   IxoAppMenu& menu = Menus().app_menu();

@@ -325,7 +325,7 @@ TEST_F(SettingsProfilesTest, TheNewProfileButtonAsksForANameAndTheEngineMakesIt)
 TEST_F(SettingsProfilesTest, BlockingSwitchesReachTheEngineAndAListlessCategoryTurnsOff) {
   OpenProfilesPage();
   ASSERT_TRUE(Click(*ProfileRow("Default")));
-  IxoContentBlocking* blocking = coordinator().settings_host().ContentBlocking();
+  IxoContentBlocking* blocking = coordinator().settings_controller().ContentBlocking();
   ASSERT_NE(blocking, nullptr);
   ASSERT_TRUE(PumpFor([&] { return blocking->FindProfile("Default") != nullptr; }))
       << "the page asked the engine for the profile's blocking";
@@ -436,7 +436,7 @@ TEST_F(SettingsProfilesTest, CtrlWClosesTheWindow) {
 TEST_F(SettingsProfilesTest, TheRailSearchFindsEveryProfilesContentBlockingAndItsSwitchActs) {
   const std::string work = MakeProfile("Work");
   ASSERT_FALSE(work.empty());
-  IxoContentBlocking* blocking = coordinator().settings_host().ContentBlocking();
+  IxoContentBlocking* blocking = coordinator().settings_controller().ContentBlocking();
   ASSERT_NE(blocking, nullptr);
   OpenProfilesPage();
   const std::wstring trackers = I18nString("settings.privacy.contentBlocking.blockTrackers");

@@ -61,7 +61,7 @@ class SettingsWindowDeveloperTest : public ::testing::Test {
   }
   void TearDown() override { SetPromptObserverForTesting(nullptr, nullptr); }
 
-  IxoSettingsWindowHost& host() { return built_.coordinator().settings_host(); }
+  IxoSettingsWindowHost& host() { return built_.coordinator().settings_controller(); }
   IxoPreferences& prefs() { return built_.coordinator().preferences(); }
   IxoSettingsWindow* Settings() {
     auto* service =

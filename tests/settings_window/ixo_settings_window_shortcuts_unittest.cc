@@ -117,10 +117,10 @@ TEST_F(SettingsWindowShortcutsTest, ARecordedChordIsStoredAndRestoringBringsTheD
   EXPECT_TRUE(Find("restoreshortcuts")->enabled);
   ShotSettingsWindow(Settings(), L"settings-window-shortcuts-recorded.png");
 
-  coordinator_->settings_host().SetAppearanceChoice(2);
+  coordinator_->settings_controller().SetAppearanceChoice(2);
   ixo_test::PumpMessagesFor(400);
   ShotSettingsWindow(Settings(), L"settings-window-shortcuts-dark.png");
-  coordinator_->settings_host().SetAppearanceChoice(0);
+  coordinator_->settings_controller().SetAppearanceChoice(0);
 
   const Item* restore = Find("restoreshortcut", "newWindow");
   ASSERT_NE(restore, nullptr) << "a changed chord can be restored";

@@ -25,7 +25,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_sidebar_area_menu.h"
-#include "ixo_shell_window_app_menu.h"
+#include "ixo_shell_app_menu_host.h"
 #include "ixo_space_area_menu.h"
 #include "ixo_space_manager.h"
 
@@ -432,7 +432,7 @@ TEST_F(ShellCreateSpaceTest, EditThemeCommandOpensThePanelBelowTheWindowsTopEdge
       }
       done = true;
     });
-    shell_->menus()->app_shell().EditSpaceTheme();  // returns once the panel has closed
+    shell_->menus()->app_menu_host().ShowSpaceTheme();  // returns once the panel has closed
     while (!done) ixo_test::PumpMessagesFor(20);
     closer.join();
   };

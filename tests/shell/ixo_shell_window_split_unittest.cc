@@ -4,6 +4,7 @@
 #include "common/ixo_screen_capture.h"
 #include "ixo_shell_window_fixture.h"
 #include "ixo_shell_window_split.h"
+#include "ixo_themed_menu.h"
 #include "common/ixo_test_util.h"
 
 namespace ixo_client {
@@ -124,7 +125,11 @@ TEST_F(ShellSplitTest, ChipAndGripHideWhileAnAgentDrivesTheWindow) {
   EXPECT_TRUE(IsWindowVisible(Chip().window()));
 }
 
+// Polled from inside the menu's loop: keys go once the menu is up and has
+// finished flying in, not before it opened.
 void CALLBACK ChooseFirstMenuItem(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND menu = FindWindowW(L"#32768", nullptr);
+  if (!menu || !IsWindowVisible(menu) || IsRevealing(menu)) return;
   KillTimer(nullptr, id);
   ixo_test::RunXdotool(L"key --delay 40 Down Return");
 }
@@ -137,10 +142,11 @@ TEST_F(ShellSplitTest, ChipMenuSwapReachesTheEngine) {
   RECT chip{};
   GetWindowRect(Chip().window(), &chip);
   // The "more" button, then the menu's first item ("Swap panes").
-  SetTimer(nullptr, 0, 400, &ChooseFirstMenuItem);
+  SetTimer(nullptr, 0, 50, &ChooseFirstMenuItem);
   MoveMouse({chip.right - 18, (chip.top + chip.bottom) / 2});
   ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
-  ixo_test::PumpMessagesFor(1200);
+  ixo_test::PumpMessagesUntil(
+      [&] { return EnginePanes() == std::vector<TabId>{second_, first_}; }, 10000);
   EXPECT_EQ(EnginePanes(), (std::vector<TabId>{second_, first_}));
   EXPECT_EQ(Chip().tab(), 0);
 }

@@ -11,7 +11,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
-#include "ixo_shell_window_app_menu.h"
+#include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_window_fixture.h"
 
 namespace ixo_client {
@@ -136,8 +136,8 @@ TEST_F(ShellWindowSurfacesTest, TheReaderCommandTogglesTheActiveTabsReaderWithIt
   }
   ASSERT_NE(active, nullptr);
   const std::string expected = std::to_string(active->tab_id) + " " + active->url;
-  shell_->menus()->app_shell().ToggleReaderView(true);
-  shell_->menus()->app_shell().ToggleReaderView(false);
+  shell_->menus()->app_menu_host().ToggleReader(true);
+  shell_->menus()->app_menu_host().ToggleReader(false);
   EXPECT_EQ(surfaces_.readerToggles,
             (std::vector<std::string>{expected + " shortcut", expected + " view_menu"}));
 }
@@ -227,11 +227,11 @@ TEST_F(ShellWindowSurfacesTest, TheReaderEntryFollowsWhatTheSurfacesOffer) {
     return (GetMenuState(menu.root(), 1097, MF_BYCOMMAND) & MF_GRAYED) == 0;
   };
   EXPECT_FALSE(enabled());
-  EXPECT_FALSE(shell_->menus()->app_shell().ReaderViewAvailable());
+  EXPECT_FALSE(shell_->menus()->app_menu_host().ReaderViewAvailable());
   surfaces_.offerable = true;
-  EXPECT_TRUE(shell_->menus()->app_shell().ReaderViewAvailable());
+  EXPECT_TRUE(shell_->menus()->app_menu_host().ReaderViewAvailable());
   EXPECT_TRUE(enabled());
-  EXPECT_FALSE(shell_->menus()->app_shell().ReaderViewActive()) << "no reader surface is open";
+  EXPECT_FALSE(shell_->menus()->app_menu_host().ReaderViewActive()) << "no reader surface is open";
 }
 
 class ShellWindowSidePaneTest : public ShellWindowSurfacesTest {
@@ -260,7 +260,7 @@ TEST_F(ShellWindowSidePaneTest, PageCommandsActOnTheFocusedSidePanel) {
   ASSERT_NE(panel, nullptr);
   surfaces_.panel = panel;
   surfaces_.panelWindow = side;
-  IxoAppMenuShell& app = shell_->menus()->app_shell();
+  IxoAppMenuHost& app = shell_->menus()->app_menu_host();
   IxoAppMenu& menu = shell_->menus()->app_menu();
 
   SetFocus(panel);

@@ -10,7 +10,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
-#include "ixo_shell_window_app_menu.h"
+#include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_width_drags.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_preferences.h"
@@ -1312,8 +1312,8 @@ TEST_F(ShellWindowHostsTest, AppMenuHostAnswersFromTheWindow) {
   EXPECT_FALSE(host.CanClearTabs());
   commands_.canClear = true;
   EXPECT_TRUE(host.CanClearTabs());
-  EXPECT_TRUE(shell_->menus()->app_shell().CanClearAllTabs());
-  shell_->menus()->app_shell().ClearAllTabs();
+  EXPECT_TRUE(shell_->menus()->app_menu_host().CanClearTabs());
+  shell_->menus()->app_menu_host().ClearAllTabs();
   EXPECT_EQ(commands_.cleared, (std::vector<WindowId>{first_}));
 
   EXPECT_TRUE(host.IsSidebarShown());

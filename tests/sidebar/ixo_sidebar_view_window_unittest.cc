@@ -554,6 +554,20 @@ TEST_F(SidebarViewWindowTest, RealDragOverThePageShowsTheSplitCards) {
   InvalidateRect(window_.Hwnd(), nullptr, FALSE);
   UpdateWindow(window_.Hwnd());
   ixo_test::PumpMessagesFor(100);
+  // The strip is on the screen where the cards' window is, not at the
+  // screen's corner: its left padding (five cards of 56 and 8 apart, centred,
+  // 8 from the top) shows the strip's colour.
+  const RECT stripPadding{r.left + (640 - 328) / 2 + 2, r.top + 8 + 20, r.left + (640 - 328) / 2 + 6,
+                          r.top + 8 + 36};
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        const std::vector<COLORREF> pixels = ixo_test::XScreenAreaPixels(stripPadding);
+        return !pixels.empty() && std::all_of(pixels.begin(), pixels.end(), [&](COLORREF c) {
+          return c == window_.Palette().popupBackground;
+        });
+      },
+      3000))
+      << "the split cards' strip is not on the screen over the content";
   const RECT shot{screen.left, screen.top, screen.left + 900, screen.bottom};
   ASSERT_TRUE(ixo_test::SaveScreenAreaPng(shot, DragImageWindowForTesting(),
                                           ixo_test::ExeDir() + L"\\sidebar_drag_split_cards.png"));

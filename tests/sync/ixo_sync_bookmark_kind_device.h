@@ -73,6 +73,16 @@ class HookedBookmarkAccess final : public IxoSyncBookmarkAccess {
   double apply_ms = 0;  // spent in the batches, user-interface thread included
 };
 
+// Owner maps of one live Space whose local and global ids are the same.
+inline OwnedOwnerMaps OneSpaceOwnerMaps(const std::string& space) {
+  OwnedOwnerMaps maps;
+  maps.spaceGlobalByLocal[space] = space;
+  maps.spaceLocalByGlobal[space] = space;
+  maps.liveSpaceGlobals.insert(space);
+  maps.profileBySpace[space] = "Default";
+  return maps;
+}
+
 inline OptionalSyncFieldValue StampedText(const std::string& text, int64_t stamp) {
   SyncFieldValue value = SyncFieldValue::FromString(text);
   value.updatedAtMs = stamp;

@@ -16,14 +16,7 @@
 namespace ixo_client::sync {
 namespace {
 
-OwnedOwnerMaps DefaultSpaceMaps() {
-  OwnedOwnerMaps maps;
-  maps.spaceGlobalByLocal[kSyncDefaultSpaceId] = kSyncDefaultSpaceId;
-  maps.spaceLocalByGlobal[kSyncDefaultSpaceId] = kSyncDefaultSpaceId;
-  maps.liveSpaceGlobals.insert(kSyncDefaultSpaceId);
-  maps.profileBySpace[kSyncDefaultSpaceId] = "Default";
-  return maps;
-}
+OwnedOwnerMaps DefaultSpaceMaps() { return OneSpaceOwnerMaps(kSyncDefaultSpaceId); }
 
 BookmarkEntity ServerBookmark(const std::string& id, const std::string& parent,
                               const std::string& title, const std::string& url, bool folder,

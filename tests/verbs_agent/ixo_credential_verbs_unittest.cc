@@ -22,6 +22,7 @@
 #include "ixo_prompt_variants.h"
 #include "ixo_shell_window.h"
 #include "ixo_text_conversion.h"
+#include "ixo_themed_menu.h"
 
 namespace ixo_client {
 namespace {
@@ -53,6 +54,9 @@ void CALLBACK RunScriptStep(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
     return;
   }
+  // A prompt still flying in or fading up is not yet where X delivers a
+  // real click (at alpha 0 the click falls through to the scrim).
+  if (IsRevealing(script->prompt->Hwnd())) return;
   auto step = script->steps[script->next++];
   step(script->prompt);
 }

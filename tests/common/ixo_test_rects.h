@@ -1,0 +1,34 @@
+// Rectangle checks for layout tests: printing, equality, emptiness, overlap
+// and containment, and EXPECT_RECT, which names the rectangle it compares.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ixo_windows.h"
+
+namespace ixo_test {
+
+inline std::string RectText(const RECT& r) {
+  return "{" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+         std::to_string(r.right) + "," + std::to_string(r.bottom) + "}";
+}
+
+inline bool SameRect(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
+inline bool BlankRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+// Two rectangles with area that share some of it.
+inline bool RectsOverlap(const RECT& a, const RECT& b) {
+  return !BlankRect(a) && !BlankRect(b) && a.left < b.right && b.left < a.right &&
+         a.top < b.bottom && b.top < a.bottom;
+}
+inline bool RectInside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+         inner.bottom <= outer.bottom;
+}
+
+}  // namespace ixo_test
+
+#define EXPECT_RECT(actual, l, t, r, b)                                 \
+  EXPECT_PRED2(::ixo_test::SameRect, actual, (RECT{l, t, r, b})) \
+      << #actual " is " << ::ixo_test::RectText(actual)

@@ -1,0 +1,273 @@
+// The bookmark kind's projection of local rows into entities: whatever
+// order the access hands the rows in, and whether a row's last projection
+// is remembered or not, each exportable row comes out with the rank its
+// sibling group gives it (reconciled keys kept while they follow the local
+// order) and nothing else comes out. Each case is checked against ranks and
+// exportable rows worked out here from scratch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "ixo_sync_bookmark_access.h"
+#include "ixo_sync_bookmark_kind.h"
+#include "ixo_sync_bookmark_kind_device.h"
+#include "ixo_sync_entity_text.h"
+#include "ixo_sync_owned_table.h"
+
+namespace ixo_client::sync {
+namespace {
+
+const char kSpace[] = "11111111-0000-4000-8000-000000000001";
+const char kGoneSpace[] = "22222222-0000-4000-8000-000000000002";
+
+// Hands the kind fixed rows, in the order given.
+class FixedRowsAccess final : public IxoSyncBookmarkAccess {
+ public:
+  explicit FixedRowsAccess(std::vector<LocalBookmark> rows)
+      : IxoSyncBookmarkAccess([](const std::function<void()>&) { return false; }, {}),
+        rows_(std::move(rows)) {
+    for (const LocalBookmark& row : rows_) {
+      if (row.syncId) ids_.insert(*row.syncId);
+    }
+  }
+  bool ReadAll(std::vector<LocalBookmark>* out) override {
+    if (out) *out = rows_;
+    return true;
+  }
+  bool CachedRows(std::vector<LocalBookmark>* out) override { return ReadAll(out); }
+  bool LocalSyncIds(std::set<std::string>* out) override {
+    *out = ids_;
+    return true;
+  }
+  const std::set<std::string>* CachedSyncIds() const override { return &ids_; }
+
+ private:
+  std::vector<LocalBookmark> rows_;
+  std::set<std::string> ids_;
+};
+
+OwnedOwnerMaps Owners() { return OneSpaceOwnerMaps(kSpace); }
+
+LocalBookmark Row(const std::string& id, const std::optional<std::string>& parent, int idx,
+                  bool folder = false, const std::string& space = kSpace) {
+  LocalBookmark row;
+  row.syncId = "sync-" + id;
+  row.guid = "guid-" + id;
+  row.spaceId = space;
+  row.profileId = "Default";
+  if (parent) row.parentGuid = "guid-" + *parent;
+  row.idx = idx;
+  row.isFolder = folder;
+  row.title = "Title " + id;
+  row.url = folder ? "" : "https://example.com/" + id;
+  row.createdDate = 1000;
+  return row;
+}
+
+struct ProjectionCase {
+  const char* name;
+  std::vector<LocalBookmark> rows;
+  // Reconciled rank keys by row name; rows left out have no table row.
+  std::map<std::string, std::string> reconciledRanks;
+  std::set<std::string> pendingApply;  // row names whose table row waits
+  std::set<std::string> expectedOut;   // row names that must not come out
+  int32_t unresolvedOwners = 0;        // rows whose Space has no owner
+};
+
+std::vector<ProjectionCase> Cases() {
+  std::vector<ProjectionCase> cases;
+  const std::vector<LocalBookmark> tree = {
+      Row("a", std::nullopt, 0, true), Row("a1", "a", 0), Row("a2", "a", 1), Row("a3", "a", 2),
+      Row("b", std::nullopt, 1, true), Row("b1", "b", 0), Row("b2", "b", 1), Row("top", std::nullopt, 2)};
+  cases.push_back({"keys that follow the local order stay",
+                   tree,
+                   {{"a", "B"}, {"a1", "B"}, {"a2", "C"}, {"a3", "D"}, {"b", "C"}, {"b1", "M"},
+                    {"b2", "N"}, {"top", "D"}},
+                   {},
+                   {}});
+  cases.push_back({"keys out of local order are made again",
+                   tree,
+                   {{"a", "B"}, {"a1", "D"}, {"a2", "C"}, {"a3", "B"}, {"b", "C"}, {"b1", "N"},
+                    {"b2", "N"}, {"top", "D"}},
+                   {},
+                   {}});
+  cases.push_back({"rows without keys get new ones",
+                   tree,
+                   {{"a", "B"}, {"a1", "B"}, {"a3", "D"}, {"top", "D"}},
+                   {},
+                   {}});
+  cases.push_back({"a waiting row and everything below it stay out",
+                   tree,
+                   {{"a", "B"}, {"a1", "B"}, {"a2", "C"}, {"a3", "D"}, {"b", "C"}, {"b1", "M"},
+                    {"b2", "N"}, {"top", "D"}},
+                   {"b"},
+                   {"b", "b1", "b2"}});
+  std::vector<LocalBookmark> equal = tree;
+  equal.push_back(Row("z", "b", 2));
+  equal.push_back(Row("y", "b", 3));  // the same key as z, its id sorting before z's
+  cases.push_back({"equal keys whose ids do not follow the local order are made again",
+                   equal,
+                   {{"b", "C"}, {"b1", "M"}, {"b2", "N"}, {"z", "P"}, {"y", "P"}},
+                   {},
+                   {}});
+  std::vector<LocalBookmark> twice = tree;
+  twice.push_back(Row("a2", "b", 5));  // the same sync id again, elsewhere
+  twice.back().guid = "guid-a2-again";
+  cases.push_back({"a sync id held twice comes out once", twice, {{"a2", "C"}}, {}, {}});
+  std::vector<LocalBookmark> spaces = tree;
+  spaces.push_back(Row("far", std::nullopt, 0, false, kGoneSpace));
+  cases.push_back({"a row of a Space sync does not know stays out", spaces, {}, {}, {"far"}, 1});
+  return cases;
+}
+
+// From scratch, for the rows in the order handed over: the exportable rows
+// (first of their id, nothing waiting, Space known, every folder above
+// exportable) and each one's rank.
+std::map<std::string, std::string> ExpectedRanks(const ProjectionCase& c,
+                                                 const std::vector<LocalBookmark>& handed,
+                                                 std::map<std::string, std::string>* guids) {
+  std::map<std::string, const LocalBookmark*> by_guid;
+  std::set<std::string> seen_ids;
+  std::set<std::string> first;  // guids of the first row of each id
+  for (const LocalBookmark& row : handed) {
+    by_guid[row.guid] = &row;
+    if (seen_ids.insert(*row.syncId).second) first.insert(row.guid);
+  }
+  auto name_of = [](const LocalBookmark& row) { return row.syncId->substr(5); };
+  std::function<bool(const LocalBookmark&, int)> exportable = [&](const LocalBookmark& row,
+                                                                  int depth) {
+    if (depth > 100 || !first.count(row.guid) || c.pendingApply.count(name_of(row)) ||
+        row.spaceId != kSpace) {
+      return false;
+    }
+    if (!row.parentGuid) return true;
+    auto parent = by_guid.find(*row.parentGuid);
+    return parent != by_guid.end() && exportable(*parent->second, depth + 1);
+  };
+  std::map<std::pair<std::string, std::string>, std::vector<const LocalBookmark*>> groups;
+  for (const LocalBookmark& row : handed) {
+    if (!exportable(row, 0)) continue;
+    groups[{row.spaceId, row.parentGuid.value_or("")}].push_back(&row);
+    (*guids)[*row.syncId] = row.guid;
+  }
+  std::map<std::string, std::string> ranks;
+  for (auto& [place, rows] : groups) {
+    std::sort(rows.begin(), rows.end(), [](const LocalBookmark* a, const LocalBookmark* b) {
+      return std::tie(a->idx, a->guid) < std::tie(b->idx, b->guid);
+    });
+    std::map<std::string, std::string> reconciled;
+    for (const LocalBookmark* row : rows) {
+      auto rank = c.reconciledRanks.find(name_of(*row));
+      if (rank != c.reconciledRanks.end()) reconciled[*row->syncId] = rank->second;
+    }
+    for (const auto& [id, rank] : RankLocalSiblings(rows, reconciled)) ranks[id] = rank;
+  }
+  return ranks;
+}
+
+// The table for a case: each ranked row's reconciled payload is the row as
+// this device sends it, under the case's key.
+OwnedTable TableFor(const ProjectionCase& c, std::map<std::string, std::string>* made_from) {
+  FixedRowsAccess access(c.rows);
+  OwnedTableFile file(L"unused-projection-table.json");
+  BookmarkOwnedKind kind(&access, &file, [] { return std::string("minted"); },
+                         [] { return std::string("guid"); });
+  EXPECT_TRUE(kind.RefreshLocal());
+  const OwnedActionGroups first = kind.ScanLocal(OwnedTable{}, Owners(), 5000, 0, 0);
+  OwnedTable table;
+  for (const LocalBookmark& row : c.rows) {
+    const std::string name = row.syncId->substr(5);
+    auto rank = c.reconciledRanks.find(name);
+    auto payload = first.localPayloads.find(*row.syncId);
+    if (rank == c.reconciledRanks.end() || payload == first.localPayloads.end() ||
+        table.rows.count(*row.syncId)) {
+      continue;  // the payload is the first row's of its id
+    }
+    std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(payload->second);
+    if (!entity) continue;
+    SyncFieldValue key = SyncFieldValue::FromString(rank->second);
+    key.updatedAtMs = entity->rank.ValueOrDefault().updatedAtMs;
+    entity->rank = key;
+    table.rows[*row.syncId].reconciled = EncodeBookmarkPayload(*entity);
+    (*made_from)[*row.syncId] = row.guid;
+  }
+  for (const std::string& name : c.pendingApply) {
+    OwnedTableRow& row = table.rows["sync-" + name];
+    row.pendingApply = row.reconciled.value_or("waiting");
+  }
+  return table;
+}
+
+TEST(BookmarkProjectionTest, EveryOrderAndEveryPassGivesTheRanksAndRowsWorkedOutFromScratch) {
+  for (const ProjectionCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> made_from;  // sync id -> guid of the row
+    const OwnedTable table = TableFor(c, &made_from);
+
+    std::vector<std::vector<LocalBookmark>> orders = {c.rows, c.rows};
+    std::reverse(orders[1].begin(), orders[1].end());
+    std::vector<LocalBookmark> sorted = c.rows;
+    std::sort(sorted.begin(), sorted.end(), &BookmarkSnapshotLess);
+    orders.push_back(sorted);
+    for (size_t order = 0; order < orders.size(); ++order) {
+      SCOPED_TRACE("order " + std::to_string(order));
+      std::map<std::string, std::string> exported;  // sync id -> guid of the row sent
+      const std::map<std::string, std::string> expected =
+          ExpectedRanks(c, orders[order], &exported);
+      std::optional<OwnedActionGroups> reference;
+      FixedRowsAccess access(orders[order]);
+      OwnedTableFile file(L"unused-projection-table.json");
+      BookmarkOwnedKind kind(&access, &file, [] { return std::string("minted"); },
+                             [] { return std::string("guid"); });
+      ASSERT_TRUE(kind.RefreshLocal());
+      // The second pass answers from what the first remembered.
+      for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE("pass " + std::to_string(pass));
+        const OwnedActionGroups scan = kind.ScanLocal(table, Owners(), 9000, 0, 0);
+        std::map<std::string, std::string> ranks;
+        for (const auto& [id, payload] : scan.localPayloads) {
+          std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(payload);
+          ASSERT_TRUE(entity);
+          ranks[id] = RegisterText(entity->rank);
+        }
+        EXPECT_EQ(ranks, expected);
+        EXPECT_EQ(scan.unresolvedOwnerCount, c.unresolvedOwners);
+        for (const std::string& name : c.expectedOut) {
+          EXPECT_FALSE(scan.localPayloads.count("sync-" + name)) << name;
+        }
+        // A row whose reconciled payload is what it sends now is handed
+        // over as those very bytes.
+        for (const auto& [id, payload] : scan.localPayloads) {
+          auto row = table.rows.find(id);
+          auto rank = expected.find(id);
+          if (row == table.rows.end() || !row->second.reconciled || rank == expected.end() ||
+              made_from[id] != exported[id]) {
+            continue;
+          }
+          std::optional<BookmarkEntity> known = DecodeBookmarkPayload(row->second.reconciled);
+          if (known && RegisterText(known->rank) == rank->second) {
+            EXPECT_EQ(payload, *row->second.reconciled) << id;
+          }
+        }
+        if (!reference) {
+          reference = scan;
+        } else {
+          EXPECT_EQ(scan.localPayloads, reference->localPayloads);
+          EXPECT_EQ(scan.owners, reference->owners);
+          EXPECT_EQ(scan.unresolvedOwnerCount, reference->unresolvedOwnerCount);
+          EXPECT_EQ(scan.ineligibleOwnerCount, reference->ineligibleOwnerCount);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ixo_client::sync
