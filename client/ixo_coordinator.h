@@ -48,7 +48,6 @@
 #include "ixo_tab_clearing.h"
 #include "ixo_tab_rows.h"
 #include "ixo_settings_controller.h"
-#include "ixo_sync_setup_window.h"
 #include "ixo_url_rules_window.h"
 
 namespace ixo_client {
@@ -915,13 +914,6 @@ class IxoCoordinator final : public SidebarModelHost,
   }
   void ForwardToFramework96(const void* pointer, int64_t a, int64_t b) {
     if (framework_) framework_->ForwardOp96(pointer, a, b);
-  }
-  // Passed to the engine unchanged; without one the reader answers 0.
-  int64_t ForwardOp175(const char* a, const char* b, int64_t c) {
-    return framework_ ? framework_->ForwardOp175(a, b, c) : 0;
-  }
-  void ForwardOp176(const char* a, const char* b, int64_t c) {
-    if (framework_) framework_->ForwardOp176(a, b, c);
   }
   // The first live shell window with a window handle; null when none.
   IxoHostedShell* FirstWindowedShell() const;
