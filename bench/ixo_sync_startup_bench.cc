@@ -171,11 +171,10 @@ RunResult StartOnce(bool sync_on, const std::wstring& paired_dir) {
         20000);
     if (painted) result.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   }
-  if (sync_on && coordinator->SyncKeyService()) {
+  if (IxoSyncKeyService* service = sync_on ? coordinator->sync().key_service() : nullptr) {
     // Only meaningful when the key service did unlock this device.
     result.unlocked = PumpUntil(
-        [&] { return coordinator->SyncKeyService()->Status()->unlock == SyncServiceStatus::kUnlocked; },
-        10000);
+        [&] { return service->Status()->unlock == SyncServiceStatus::kUnlocked; }, 10000);
     if (result.unlocked) {
       result.unlocked_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }

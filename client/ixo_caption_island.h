@@ -80,8 +80,8 @@ class IxoCaptionIsland {
   void SetHot(int code);
   void RunCommand(int code);
 
-  static LRESULT CALLBACK IslandProc(HWND window, UINT msg, WPARAM wp, LPARAM lp);
-  static LRESULT CALLBACK NotchProc(HWND window, UINT msg, WPARAM wp, LPARAM lp);
+  static LRESULT CALLBACK IslandProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+  static LRESULT CALLBACK NotchProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) noexcept;
   LRESULT IslandMessage(HWND window, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT NotchMessage(HWND window, UINT msg, WPARAM wp, LPARAM lp);
   HWND CreateChild(const wchar_t* cls, const wchar_t* name, WNDPROC proc);

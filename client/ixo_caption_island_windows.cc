@@ -64,7 +64,8 @@ HWND IxoCaptionIsland::CreateChild(const wchar_t* cls, const wchar_t* name, WNDP
   return window;
 }
 
-LRESULT CALLBACK IxoCaptionIsland::IslandProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK IxoCaptionIsland::IslandProc(HWND window, UINT msg, WPARAM wp,
+                                             LPARAM lp) noexcept {
   return CatchAtWindowBoundary(
       "IxoCaptionIsland", msg,
       [&]() -> LRESULT {
@@ -75,7 +76,8 @@ LRESULT CALLBACK IxoCaptionIsland::IslandProc(HWND window, UINT msg, WPARAM wp, 
       [&] { return DefWindowProcW(window, msg, wp, lp); });
 }
 
-LRESULT CALLBACK IxoCaptionIsland::NotchProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK IxoCaptionIsland::NotchProc(HWND window, UINT msg, WPARAM wp,
+                                            LPARAM lp) noexcept {
   return CatchAtWindowBoundary(
       "IxoCaptionIsland", msg,
       [&]() -> LRESULT {

@@ -754,7 +754,7 @@ LRESULT IxoContentBlockingWindow::OnClientMessage(UINT message, WPARAM wParam, L
 
 LRESULT CALLBACK IxoContentBlockingWindow::ControlSubclassProc(HWND hwnd, UINT message,
                                                                WPARAM wParam, LPARAM lParam,
-                                                               UINT_PTR id, DWORD_PTR data) {
+                                                               UINT_PTR id, DWORD_PTR data) noexcept {
   return CatchAtWindowBoundary(
       "IxoContentBlockingWindow", message,
       [&]() -> LRESULT {

@@ -90,7 +90,7 @@ class IxoContentBlockingWindow final : public IxoFramedWindow,
   HWND control(int id) const { return GetDlgItem(Hwnd(), id); }
 
   static LRESULT CALLBACK ControlSubclassProc(HWND hwnd, UINT message, WPARAM wParam,
-                                              LPARAM lParam, UINT_PTR id, DWORD_PTR data);
+                                              LPARAM lParam, UINT_PTR id, DWORD_PTR data) noexcept;
 
  protected:
   void Paint(HDC dc, const RECT& dirty) override;

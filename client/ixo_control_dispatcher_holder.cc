@@ -234,7 +234,8 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   space_verb_host_ = std::make_unique<IxoCoordinatorSpaceVerbHost>(*coordinator, *dispatcher);
   space_verbs_ = std::make_unique<IxoSpaceVerbs>(*space_verb_host_);
   IxoSpaceVerbs::RegisterAll(*dispatcher, *space_verbs_);
-  IxoUrlRuleVerbs::RegisterAll(*dispatcher, IxoUrlRuleVerbs(*coordinator, *space_verbs_));
+  IxoUrlRuleVerbs::RegisterAll(*dispatcher,
+                               IxoUrlRuleVerbs(coordinator->services(), *space_verbs_));
   IxoPinnedVerbs::RegisterAll(*dispatcher, IxoPinnedVerbs(*coordinator));
   IxoProfileVerbs::RegisterAll(*dispatcher, IxoProfileVerbs(*coordinator, *dispatcher));
   task_verbs_ = std::make_unique<IxoTaskVerbs>(*coordinator, *dispatcher);
@@ -243,7 +244,7 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   RegisterHistoryVerbs(*dispatcher, *coordinator);
   RegisterContentBlockingVerbs(*dispatcher, *coordinator);
   RegisterLazyRestoreVerbs(*dispatcher, *coordinator);
-  RegisterNotificationVerbs(*dispatcher, *coordinator);
+  RegisterNotificationVerbs(*dispatcher, coordinator->services());
   (void)RegisterMigrationVerbs(*dispatcher, coordinator->import_controller());
   RegisterScreenshotVerbs(*dispatcher, *coordinator);
   RegisterSitePreviewVerbs(*dispatcher, *coordinator);
@@ -253,12 +254,12 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   RegisterCredentialVerbs(*dispatcher, *coordinator);
   RegisterAgentWindowVerbs(*dispatcher, *coordinator);
   RegisterShadowVerbs(*dispatcher, *coordinator, *task_verbs_);
-  RegisterTabGroupVerbs(*dispatcher, *coordinator);
-  RegisterDownloadVerbs(*dispatcher, *coordinator);
+  RegisterTabGroupVerbs(*dispatcher, coordinator->context());
+  RegisterDownloadVerbs(*dispatcher, coordinator->context());
   RegisterSettingsVerbs(*dispatcher, *coordinator);
-  RegisterAccountVerbs(*dispatcher, *coordinator);
-  RegisterSyncVerbs(*dispatcher, *coordinator);
-  RegisterSyncSetupVerbs(*dispatcher, *coordinator);
+  RegisterAccountVerbs(*dispatcher, coordinator->account());
+  RegisterSyncVerbs(*dispatcher, coordinator->sync());
+  RegisterSyncSetupVerbs(*dispatcher, coordinator->sync());
   RegisterBookmarkVerbs(*dispatcher, *coordinator);
   RegisterPinnedTabVerbs(*dispatcher, *coordinator, *space_verbs_);
   RegisterFeedbackFormVerbs(*dispatcher, *coordinator);

@@ -111,8 +111,11 @@ IxoCoordinator::IxoCoordinator(Options options)
                              static_cast<IxoSurfaceCoordinatorService::Host*>(this));
   services_->agent_spaces().Bind(static_cast<IxoAgentSpacesAccess::Host*>(this));
   services_->credentials().Bind(static_cast<CredentialServiceHost*>(this));
-  services_->BindAccountHost(&account_host_);
+  IxoAccountControllerHost& account_host = *this;
+  account_ = std::make_unique<IxoAccountController>(context_, account_host);
   services_->BindFolioHost(&folio_host_);
+  IxoSyncControllerHost& sync_host = *this;
+  sync_ = std::make_unique<IxoSyncController>(context_, sync_host);
   import_controller_.BindMigration();
   services_->BindSitePreviewSink(&site_preview_sink_);
   services_->settings_window().BindHost(&settings_controller_);
@@ -262,7 +265,7 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
 
 void IxoCoordinator::RefreshSyncIdentity() {
   IxoAccountAccess& account = services_->account();
-  if (access_mode_ != 1 && account.IsSignedIn()) {
+  if (account_->access_mode() != 1 && account.IsSignedIn()) {
     std::string first;
     std::string second;
     account.Identity(&first, &second);
@@ -555,12 +558,12 @@ void IxoCoordinator::EndWindowlessRestore(const char* reason) {
 void IxoCoordinator::Quit(const char* reason) {
   if (lifecycle_ >= static_cast<int32_t>(Lifecycle::kClosing)) return;
   LOG(INFO) << "[IxoClient] quitting the app (" << (reason ? reason : "") << ")";
-  if (access_mode_ == 0) {
+  if (account_->access_mode() == 0) {
     // The onboarding gate is up: closing it is the quit.
-    OnboardingClosed();
+    account_->OnboardingClosed();
     return;
   }
-  ReleaseOnboardingWindow();
+  account_->ReleaseOnboardingWindow();
   if (IxoHostedShell* front = ForegroundShellWindow()) NoteActiveSpace(front->CurrentSpaceId());
   if (session_restore_) session_restore_->CaptureWindows();
   quit_in_progress_ = true;
@@ -823,7 +826,7 @@ LRESULT CALLBACK IxoCoordinator::ControlWndProc(HWND hwnd, UINT message, WPARAM 
         return 0;
       case kMsgOpenOnboarding:
         // Only while nobody has signed in or chosen guest mode yet.
-        if (self && self->access_mode_ == 0) {
+        if (self && self->account_->access_mode() == 0) {
           self->OpenOnboarding(static_cast<int>(wparam));
         }
         return 0;
@@ -1092,7 +1095,7 @@ void IxoCoordinator::OnProfileLoaded(const std::string& profile_id) {
   MarkStartup("coordinator: engine profile loaded");
   LOG(INFO) << "[IxoClient] engine profile loaded: " << profile_id;
   NoteProfileSeen(profile_id);
-  RefreshSyncProfileIds();
+  sync_->RefreshProfileIds();
   NotifyListeners(kEventEngineProfiles);
   if (!framework_ || profile_id.empty()) return;
   // Profiles are renamed in the engine too; the stored names follow each load.

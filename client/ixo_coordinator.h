@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "ixo_account_controller.h"
 #include "ixo_account_storage.h"
 #include "ixo_content_blocking_window.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_first_time_actions.h"
-#include "ixo_sync_launch_metrics.h"
 #include "ixo_folio_host.h"
 #include "ixo_import_controller.h"
 #include "ixo_framework.h"
@@ -34,6 +34,7 @@
 #include "ixo_preferences.h"
 #include "ixo_restore_engine.h"
 #include "ixo_session_restore.h"
+#include "ixo_coordinator_context.h"
 #include "ixo_coordinator_events.h"
 #include "ixo_coordinator_kiosk_host.h"
 #include "ixo_coordinator_shell_hosts.h"
@@ -43,10 +44,10 @@
 #include "ixo_sidebar_model_host.h"
 #include "ixo_space_undo.h"
 #include "ixo_store.h"
+#include "ixo_sync_controller.h"
 #include "ixo_tab_clearing.h"
 #include "ixo_tab_rows.h"
 #include "ixo_settings_controller.h"
-#include "ixo_sync_setup_window.h"
 #include "ixo_url_rules_window.h"
 
 namespace ixo_client {
@@ -99,24 +100,6 @@ class IxoCoordinator;
 class IxoCoordinatorShellSources;
 struct LocalStoreSyncHooks;
 
-// The onboarding's page for a signed-in user's login phase.
-int OnboardingPageForLoginPhase(int phase);
-
-// What the account object asks of the coordinator.
-class IxoCoordinatorAccountHost final : public IxoAccountAndFeedback::Host {
- public:
-  explicit IxoCoordinatorAccountHost(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
-  void OpenUrl(const std::string& url) override;
-  void PresentSignIn(const std::string& authorize_url) override;
-  void FocusWindow(ixo_framework::WindowId window) override;
-  void AccountChanged() override;
-  std::string SyncPhase() override;
-  void Track(const char* module, const char* event, base::DictValue properties) override;
-
- private:
-  IxoCoordinator& coordinator_;
-};
-
 // The site-preview store's way to the companion extension and to the shell
 // windows (ixo_coordinator_site_previews.cc).
 class IxoCoordinatorSitePreviewSink final : public SitePreviewSink {
@@ -125,24 +108,6 @@ class IxoCoordinatorSitePreviewSink final : public SitePreviewSink {
   bool Send(const std::string& type, const std::string& json) override;
   bool CanSend() override;
   void Changed() override;
-
- private:
-  IxoCoordinator& coordinator_;
-};
-
-// What the first-run window asks of the coordinator (ixo_coordinator_onboarding.cc).
-class IxoCoordinatorOnboardingHost final : public IxoOnboardingHost {
- public:
-  explicit IxoCoordinatorOnboardingHost(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
-  void StartSignIn() override;
-  void CancelSignIn() override;
-  void EnterGuestMode(bool metricsConsent) override;
-  void SaveLoginPhase(int32_t phase) override;
-  void FinishOnboarding(bool metricsConsent) override;
-  void CloseOnboarding() override;
-  void OpenExternalUrl(const std::string& url) override;
-  void NotifyEngineWindowFocus(int64_t window) override;
-  void TrackEvent(const char* module, const char* event, base::DictValue properties) override;
 
  private:
   IxoCoordinator& coordinator_;
@@ -182,19 +147,6 @@ class IxoCoordinatorUrlRulesHost final : public IxoUrlRulesWindow::Host {
   IxoCoordinator& coordinator_;
 };
 
-// What the sync setup window reaches of the coordinator.
-class IxoCoordinatorSyncSetupHost final : public IxoSyncSetupWindow::Host {
- public:
-  explicit IxoCoordinatorSyncSetupHost(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
-  IxoSyncSetupService* KeyService() override;
-  void CreateProfile(const std::string& name) override;
-  bool ProfileNameTaken(const std::string& name) override;
-  void OnSetupWindowClosed() override;
-
- private:
-  IxoCoordinator& coordinator_;
-};
-
 // SidebarModelHost is the primary base: the coordinator methods of the same
 // name and signature are its slots (ixo_coordinator_sidebar_model_host.cc), as
 // they are IxoImportControllerHost's and IxoSettingsControllerHost's.
@@ -212,6 +164,8 @@ class IxoCoordinator final : public SidebarModelHost,
                              public SpacesObserver,
                              public SpaceManagerHost,
                              public IxoSpaceUndo::Host,
+                             private IxoSyncControllerHost,
+                             private IxoAccountControllerHost,
                              private IxoImportControllerHost,
                              private IxoSettingsControllerHost {
  public:
@@ -253,9 +207,9 @@ class IxoCoordinator final : public SidebarModelHost,
   // False (unchanged) for the current state, or a lower one (logged).
   bool MoveLifecycle(int32_t state, const char* reason);
   int32_t lifecycle() const { return lifecycle_; }
-  // 0 none, 1 guest, 2 account.
-  int32_t access_mode() const { return access_mode_; }
-  void set_access_mode_for_testing(int32_t mode) { access_mode_ = mode; }
+  // 0 none, 1 guest, 2 account; the account controller keeps it.
+  int32_t access_mode() const { return account_->access_mode(); }
+  void set_access_mode_for_testing(int32_t mode) { account_->set_access_mode_for_testing(mode); }
   void MarkStoreDirty(int bit);
   void SaveStoreNow(int bit);
   void FlushDeferredSaves();
@@ -431,32 +385,19 @@ class IxoCoordinator final : public SidebarModelHost,
   // changed.
   void UpdateStartupProfile();
   const std::string& startup_profile() const { return startup_profile_; }
-  void set_login_browser_window(ixo_framework::WindowId window) { login_browser_window_ = window; }
-  void set_login_browser_requested(bool requested) { login_browser_requested_ = requested; }
   bool windowless_restore_waiting() const { return windowless_restore_waiting_; }
-  ixo_framework::WindowId login_browser_window() const { return login_browser_window_; }
 
-  // --- The onboarding gate (ixo_coordinator_onboarding.cc).
-  // Shows the first-run window on the page (values of IxoOnboardingWindow::Page).
+  // --- The access decision and the onboarding gate (ixo_account_controller.h);
+  // the coordinator's own entry points forward to it (ixo_coordinator_onboarding.cc).
+  IxoAccountController& account() { return *account_; }
   void OpenOnboarding(int page);
-  // Access 1 guest, 2 account: the gate ends and the browser opens.
   void GrantAccess(int mode);
-  // The first-run window was closed: destroyed, or the app quits behind the gate.
-  void OnboardingClosed();
-  // Signs the user out; out of an account, every window hides behind the gate
-  // and the session's tabs are discarded at the next grant of access.
   void SignOut();
-  // Access 0: the windows hide, the transient ones close, the first-run window opens.
   void ReturnToGate();
-  // Closes the tabs of a session signed out of; nothing unless one is pending.
   void DiscardSignedOutSession();
-  bool signed_out_session_pending() const { return signed_out_session_pending_; }
   void OpenLoginBrowser();
-  // The account's sign-in page goes to the first-run window's login browser.
-  void ShowSignInOnboarding(const std::string& authorize_url);
-  void ContinueAsGuest(bool analytics);
-  void FinishOnboardingAccess(bool analytics);
-  void NotifyOnboardingOfAccount();
+  void CheckGuestModeExit();
+  void ApplyAccessMode();
 
   // --- Start-up take-over: a fresh engine window that shows nothing gives way
   // to the parked window of its Space.
@@ -700,17 +641,10 @@ class IxoCoordinator final : public SidebarModelHost,
   // The engine's profile names into the local store's profile rows.
   void RefreshProfileNames();
   const std::string& data_account_id() const { return data_account_id_; }
-  // The account object's state changed: stores, sync identity, listeners.
-  void OnAccountChanged();
-  // A guest who has signed in leaves guest mode once onboarding is done for
-  // the account; until then onboarding reopens at the account's step.
-  void CheckGuestModeExit();
   // The preference takes the registry's value; the engine is not told again.
   void FollowUsageStatsConsent(bool value);
   // The consent watcher fired (WM_APP+0x12).
   void OnUsageStatsConsentChanged();
-  // Signed in, guest, or behind the onboarding gate.
-  void ApplyAccessMode();
   // Drops the data of profiles the engine no longer lists, once per run and
   // only when that list looks trustworthy (ixo_coordinator_orphans.cc).
   void CleanOrphanProfiles();
@@ -719,9 +653,6 @@ class IxoCoordinator final : public SidebarModelHost,
   void NoteFirstTimeAction(const std::string& action);
   // Opens the URL in the default Space's window, or a new one.
   void OpenUrlInFirstShell(const std::string& url);
-  // The account's sign-in page, where the user can sign in.
-  void PresentSignInPage(const std::string& authorize_url);
-  void FocusEngineWindow(ixo_framework::WindowId window);
 
   // --- Window lookups, saved rows and sidebar edits
   // (ixo_coordinator_window_lookups.cc, _saved_rows.cc, _row_edits.cc).
@@ -989,13 +920,6 @@ class IxoCoordinator final : public SidebarModelHost,
   void ForwardToFramework96(const void* pointer, int64_t a, int64_t b) {
     if (framework_) framework_->ForwardOp96(pointer, a, b);
   }
-  // Passed to the engine unchanged; without one the reader answers 0.
-  int64_t ForwardOp175(const char* a, const char* b, int64_t c) {
-    return framework_ ? framework_->ForwardOp175(a, b, c) : 0;
-  }
-  void ForwardOp176(const char* a, const char* b, int64_t c) {
-    if (framework_) framework_->ForwardOp176(a, b, c);
-  }
   // The first live shell window with a window handle; null when none.
   IxoHostedShell* FirstWindowedShell() const;
   // Key 0 links the shell window to itself, or unlinks the id when no shell
@@ -1025,36 +949,13 @@ class IxoCoordinator final : public SidebarModelHost,
   // The sync landed rows in the local store: stale bindings go, every window
   // and listener learns of the rows.
   void OnLocalDataLanded();
-  // The database hooks handed to sync's data accesses, bound to the current
-  // data account (ixo_coordinator_sync_hooks.cc).
-  LocalStoreSyncHooks MakeLocalStoreSyncHooks();
-  bool sync_writing() const { return sync_writing_; }
-  // The sync key service of the signed-in account (ixo_coordinator_sync_keys.cc):
-  // made, kept or replaced whenever the access mode or the sign-in changes.
+  // The sync and its key service (ixo_sync_controller.h).
+  IxoSyncController& sync() { return *sync_; }
+  // What the controllers share; callers needing no more take it alone.
+  IxoCoordinatorContext& context() { return context_; }
+  // The sync controller's key service follows the access mode and the
+  // sign-in (ixo_coordinator_sync_host.cc).
   void UpdateSyncKeyService();
-  // A user shell window painted for the first time; the first one lets a
-  // key service made before it start its work.
-  void OnShellWindowPainted();
-  IxoSyncKeyService* SyncKeyService() const { return sync_key_service_.get(); }
-  // The phase the account shows: the sync service's own record aggregated
-  // with every visible profile's; "notStarted" while sync is off.
-  std::string AccountSyncPhaseName();
-  // What the reactions and the setup window reach; the services' answer
-  // where the coordinator runs no key service.
-  IxoSyncKeyServiceAccess* SyncKeys();
-  IxoSyncSetupService* SyncSetupService();
-  void OnSyncStatusChanged();
-  // Installed in the Space manager and the local store.
-  void OnDefaultSpaceRoleMoved(const std::string& space_id);
-  void OnLocalStoreSaved();
-  // "Default" and every engine profile id.
-  std::set<std::string> SyncProfileIds();
-  // A loaded profile changed the engine's ids: the key service resolves them
-  // again.
-  void RefreshSyncProfileIds();
-  const std::set<std::string>& sync_profile_ids() const { return sync_profile_ids_; }
-  // False when no sync completion waits for that name.
-  bool CompleteSyncProfileCreation(const std::string& name, const std::string& profile_id);
   // About, settings and feedback (ixo_coordinator_openers.cc).
   void RequestAbout(HWND owner);
   // The foreground shell window's handle; null without a live shell window.
@@ -1111,12 +1012,32 @@ class IxoCoordinator final : public SidebarModelHost,
   bool CaptureWindowGroups(std::vector<CapturedGroup>* out) override;
 
  private:
-  NativeSyncConfig MakeNativeSyncConfig(const std::wstring& account_dir,
-                                        const std::string& account_id);
-  std::vector<keys::LocalProfile> SyncLocalProfiles();
-  friend class IxoCoordinatorOnboardingHost;
-  void ReleaseOnboardingWindow();
-  void CancelAccountSignIn();
+  // --- IxoSyncControllerHost (ixo_coordinator_sync_host.cc)
+  std::string SyncingAccountId() override;
+  void FlushStoreSaves() override;
+  void ApplySyncedPinnedScope(int scope) override;
+  void CreateProfileForSync(const std::string& name) override;
+  void SyncedRowsLanded() override;
+  void SyncedUrlRulesLanded() override;
+  void SyncStateChanged() override;
+
+  // --- IxoAccountControllerHost (ixo_coordinator_onboarding.cc)
+  void FollowDataAccount() override;
+  void FollowSyncIdentity() override;
+  void OpenBrowserAfterAccess() override;
+  void AccessChanged() override;
+  bool RequestLoginBrowser() override;
+  void CloseSessionWindows() override;
+  void BeginGuestDataHandOver(const std::string& account_id) override;
+  void EndGuestDataHandOver(const std::string& account_id) override;
+  void OpenAccountUrl(const std::string& url) override;
+  std::string AccountSyncPhase() override;
+  void TrackAccountEvent(const std::string& module, const std::string& event,
+                         base::DictValue properties) override;
+  void PostOpenOnboarding(int page) override;
+
+  // --- IxoSettingsControllerHost
+  IxoSyncKeyService* SyncKeyService() const override { return sync_->key_service(); }
   static LRESULT CALLBACK ControlWndProc(HWND hwnd, UINT message, WPARAM wparam,
                                          LPARAM lparam) noexcept;
   static LRESULT CALLBACK SessionEndWndProc(HWND hwnd, UINT message, WPARAM wparam,
@@ -1126,7 +1047,6 @@ class IxoCoordinator final : public SidebarModelHost,
 
   void CreateWindows();
   void LoadStores(const std::wstring& dir);
-  std::string AccountSubject() const;
   std::string DataAccountIdNow() const;
   // Reads the registry's consent and follows it; at launch also starts the
   // watcher and tells telemetry (and, when unset, the engine) the choice.
@@ -1144,7 +1064,6 @@ class IxoCoordinator final : public SidebarModelHost,
 
   std::deque<std::string> recent_events_;
   int32_t lifecycle_ = 0;
-  int32_t access_mode_ = 0;
   bool quit_in_progress_ = false;
   bool consent_guard_ = false;
   // Chunked extension messages being put together, by sender + "/" + id.
@@ -1163,17 +1082,11 @@ class IxoCoordinator final : public SidebarModelHost,
   bool first_profile_loaded_ = false;
   ixo_framework::WindowId startup_takeover_window_ = 0;
   int takeover_attempts_ = 0;
-  ixo_framework::WindowId login_browser_window_ = 0;
   // The profile last written to the start-up profile file.
   std::string startup_profile_;
   bool windowless_restore_active_ = false;
   bool windowless_restore_waiting_ = false;
   std::vector<std::function<void()>> queued_restore_callbacks_;
-  // Set while the login browser is asked for and has not arrived.
-  bool login_browser_requested_ = false;
-  // Set by a sign-out of an account; the next grant of access discards that
-  // session's tabs first.
-  bool signed_out_session_pending_ = false;
   std::vector<std::string> external_urls_;
   int external_link_retries_ = 0;
   std::string pending_kiosk_space_;
@@ -1212,29 +1125,19 @@ class IxoCoordinator final : public SidebarModelHost,
   std::unique_ptr<IxoSpaceUndo> space_undo_;
   std::unique_ptr<IxoKioskHost> kiosk_host_;  // made with the first kiosk window
   std::string data_account_id_;
-  // Raised while sync writes the local store in bulk.
-  bool sync_writing_ = false;
+  // What the controllers below share; declared after everything it names.
+  IxoCoordinatorContext context_{*services_,    preferences_,   local_store_,     shell_table_,
+                                 window_cache_, user_data_dir_, data_account_id_, framework_};
   // Owned by the services; null until store loading starts it.
   IxoUsageStatsWatcherAccess* usage_watcher_ = nullptr;
   FirstTimeActions first_time_actions_;
-  // The last run's sync facts for the start-up snapshot; the sync key service
-  // keeps them current while it runs.
-  SyncLaunchMetrics sync_launch_metrics_;
-  // Declared before its setup adapter, which points into it.
-  std::unique_ptr<IxoSyncKeyService> sync_key_service_;
-  bool shell_window_painted_ = false;
-  std::unique_ptr<IxoSyncSetupService> sync_setup_service_;
-  std::set<std::string> sync_profile_ids_;
-  // Profile name -> the sync's completions waiting for it, oldest first.
-  std::map<std::string, std::deque<std::function<void(const std::string&)>>>
-      pending_sync_profile_creations_;
+  std::unique_ptr<IxoSyncController> sync_;
+  std::unique_ptr<IxoAccountController> account_;
   bool orphan_cleanup_done_ = false;
   // Profiles the engine created or loaded in this run.
   std::set<std::string> profiles_seen_;
-  IxoCoordinatorAccountHost account_host_{*this};
   IxoImportController import_controller_{*this};
   IxoCoordinatorSitePreviewSink site_preview_sink_{*this};
-  IxoCoordinatorOnboardingHost onboarding_host_{*this};
   TabClearing clearing_;
   // The hand-over slot between two windows; tick 0 when empty.
   int64_t hand_over_value_ = 0;
@@ -1242,7 +1145,6 @@ class IxoCoordinator final : public SidebarModelHost,
   POINT new_window_point_{};
   uint64_t new_window_point_tick_ = 0;
   IxoCoordinatorUrlRulesHost url_rules_host_{*this};
-  IxoCoordinatorSyncSetupHost sync_setup_host_{*this};
   IxoCoordinatorFolioHost folio_host_{*this};
   IxoCoordinatorTabArchiveHost tab_archive_host_{*this};
   // Per shell window, whether each open BeginSpaceUndo opened a group.

@@ -1,5 +1,5 @@
 // Store loading from the data account's directory, the account switch, the
-// usage-statistics consent, the launch telemetry and the access decision.
+// usage-statistics consent and the launch telemetry.
 #include "ixo_coordinator.h"
 
 #include "ixo_account_storage.h"
@@ -19,7 +19,6 @@ namespace ixo_client {
 namespace {
 
 constexpr char kGuestAccountId[] = "default-account-id";
-constexpr int kFinishedLoginPhase = 6;
 
 // Before each account kept its own, one restore file in the user-data
 // directory served every account; the account open at the first start-up
@@ -43,21 +42,13 @@ const char* ConsentName(const std::optional<bool>& value) {
 
 }  // namespace
 
-std::string IxoCoordinator::AccountSubject() const {
-  IxoAccountAccess& account = services_->account();
-  if (!account.IsSignedIn()) return std::string();
-  std::string subject;
-  std::string email;
-  account.Identity(&subject, &email);
-  return subject;
-}
-
 std::string IxoCoordinator::DataAccountIdNow() const {
-  const std::string subject = AccountSubject();
+  const std::string subject = account_->AccountSubject();
   const bool signed_in = services_->account().IsSignedIn();
   const int phase = signed_in && !subject.empty() ? preferences_.LoginPhaseFor(subject) : 0;
   // Guest mode is the access mode once it is decided, the preference before.
-  const bool guest = access_mode_ == 1 || (access_mode_ == 0 && preferences_.data().guest_mode_enabled);
+  const int32_t access = account_->access_mode();
+  const bool guest = access == 1 || (access == 0 && preferences_.data().guest_mode_enabled);
   return ActiveAccountId(signed_in ? 1 : 0, subject, phase, guest);
 }
 
@@ -158,51 +149,6 @@ void IxoCoordinator::RefreshProfileNames() {
   }
 }
 
-void IxoCoordinator::OnAccountChanged() {
-  // Before the data account follows the sign-in: a guest's data moves into
-  // the account only while the guest data is still the open one.
-  CheckGuestModeExit();
-  if (!user_data_dir_.empty()) RefreshDataAccount();
-  RefreshSyncIdentity();
-  NotifyListeners(kEventAccessOrSync);
-  // The extensions and the panes' chrome show the account.
-  for (IxoHostedShell* shell : shell_table_.All()) {
-    shell->RefreshExtensionShelf();
-    shell->RefreshPaneChrome();
-  }
-  NotifyOnboardingOfAccount();
-  // The account picture on every window's profile button follows.
-  for (IxoHostedShell* shell : shell_table_.All()) shell->RefreshChrome();
-  // A re-authentication publishes the same identity: the engine asks again anyway.
-  services_->sync_bridge().NotifyAccountChanged();
-}
-
-void IxoCoordinator::CheckGuestModeExit() {
-  IxoAccountAccess& account = services_->account();
-  if (access_mode_ != 1 || account.IsSigningIn() || !account.IsSignedIn() ||
-      account.ReauthRequired()) {
-    return;
-  }
-  const std::string subject = AccountSubject();
-  int phase = preferences_.LoginPhaseFor(subject);
-  if (phase < kFinishedLoginPhase) {
-    if (phase == 0) {
-      phase = 1;
-      preferences_.SetLoginPhaseFor(subject, phase);
-    }
-    if (!services_->onboarding()) OpenOnboarding(OnboardingPageForLoginPhase(phase));
-    return;
-  }
-  TrackDict("account", "guest_mode_exited", AnalyticsTriggerProps("account_setting"));
-  import_controller_.BeginGuestHandOver(subject);
-  preferences_.SetGuestModeEnabled(false);
-  access_mode_ = 2;
-  LOG(INFO) << "[IxoClient] access: guest mode left for the signed-in account";
-  RefreshDataAccount();
-  import_controller_.EndGuestHandOver(subject);
-  NotifyListeners(kEventAccessOrSync);
-}
-
 void IxoCoordinator::FollowUsageStatsConsent(bool value) {
   if (value != preferences_.data().analytics_enabled) {
     LOG(INFO) << "[IxoClient] usage statistics consent follows the stored value: "
@@ -250,8 +196,8 @@ void IxoCoordinator::SendLaunchTelemetry(const std::wstring& dir) {
   TrackDict("app", "Application Opened", AnalyticsAppOpenedProps(preferences_.data()));
   base::DictValue snapshot =
       AnalyticsSettingsSnapshotProps(preferences_.data(), IxoSettingsWindow::IsDefaultBrowser());
-  sync_launch_metrics_.Load(dir);
-  sync_launch_metrics_.AddTelemetryProperties(snapshot);
+  sync_->launch_metrics().Load(dir);
+  sync_->launch_metrics().AddTelemetryProperties(snapshot);
   services_->content_blocking().AddSnapshotProperties(snapshot);
   TrackDict("settings", "user_defaults_snapshot", std::move(snapshot));
   first_time_actions_.Load(dir, UnixTimeMs());
@@ -272,67 +218,6 @@ void IxoCoordinator::NoteFirstTimeAction(const std::string& action) {
   }
 }
 
-void IxoCoordinator::ApplyAccessMode() {
-  // The switch alone would let anyone past the gate; only the rig's
-  // preference skips it.
-  const bool skip = preferences_.data().skip_onboarding;
-  const bool signed_in = services_->account().IsSignedIn();
-  const std::string subject = AccountSubject();
-  int phase = 0;
-  if (signed_in) {
-    phase = preferences_.LoginPhaseFor(subject);
-    if (phase >= kFinishedLoginPhase) {
-      access_mode_ = 2;
-      preferences_.SetGuestModeEnabled(false);
-      LOG(INFO) << "[IxoClient] access: signed in";
-      return;
-    }
-    if (preferences_.data().guest_mode_enabled) {
-      services_->account().SignOutQuietly();
-      access_mode_ = 1;
-      LOG(INFO) << "[IxoClient] access: guest";
-      return;
-    }
-  } else if (preferences_.data().guest_mode_enabled) {
-    access_mode_ = 1;
-    LOG(INFO) << "[IxoClient] access: guest";
-    return;
-  }
-  if (skip) {
-    access_mode_ = signed_in ? 2 : 1;
-    LOG(INFO) << "[IxoClient] access: onboarding skipped (test rig)";
-    return;
-  }
-  access_mode_ = 0;
-  LOG(INFO) << "[IxoClient] access: login required (session=" << (signed_in ? 1 : 0)
-            << " phase=" << phase << ")";
-  int page = 0;
-  if (signed_in) {
-    if (phase == 0) {
-      phase = 1;
-      preferences_.SetLoginPhaseFor(subject, 1);
-    }
-    page = OnboardingPageForLoginPhase(phase);
-  }
-  if (control_window_) PostMessageW(control_window_, kMsgOpenOnboarding, page, 0);
-}
-
-// The onboarding's page for a login phase: 2 page 4, 3 page 5, 4 and 5 page
-// 6, any other phase (1 among them) the name page 3.
-int OnboardingPageForLoginPhase(int phase) {
-  switch (phase) {
-    case 2:
-      return 4;
-    case 3:
-      return 5;
-    case 4:
-    case 5:
-      return 6;
-    default:
-      return 3;
-  }
-}
-
 void IxoCoordinator::OpenUrlInFirstShell(const std::string& url) {
   if (url.empty() || !framework_) return;
   IxoSpaceManagerService& spaces = services_->space_manager();
@@ -345,42 +230,6 @@ void IxoCoordinator::OpenUrlInFirstShell(const std::string& url) {
     profile = space_profile;
   }
   OpenRoutedRequest(profile, std::move(request));
-}
-
-void IxoCoordinator::PresentSignInPage(const std::string& authorize_url) {
-  // The identity service's page opens in the first-run window's embedded
-  // login browser; the engine hands its redirect back through the sign-in
-  // callback.
-  LOG(INFO) << "[IxoClient] sign-in page opens in the first-run window";
-  ShowSignInOnboarding(authorize_url);
-}
-
-void IxoCoordinator::FocusEngineWindow(ixo_framework::WindowId window) {
-  if (framework_ && window > 0) framework_->NotifyWindowFocus(window, true);
-}
-
-// --- The account object's host -------------------------------------------------
-
-void IxoCoordinatorAccountHost::OpenUrl(const std::string& url) {
-  coordinator_.OpenUrlInFirstShell(url);
-}
-
-void IxoCoordinatorAccountHost::PresentSignIn(const std::string& authorize_url) {
-  coordinator_.PresentSignInPage(authorize_url);
-}
-
-void IxoCoordinatorAccountHost::FocusWindow(ixo_framework::WindowId window) {
-  coordinator_.FocusEngineWindow(window);
-}
-
-void IxoCoordinatorAccountHost::AccountChanged() { coordinator_.OnAccountChanged(); }
-
-std::string IxoCoordinatorAccountHost::SyncPhase() { return coordinator_.AccountSyncPhaseName(); }
-
-void IxoCoordinatorAccountHost::Track(const char* module, const char* event,
-                                      base::DictValue properties) {
-  if (!module || !event) return;
-  coordinator_.TrackDict(module, event, std::move(properties));
 }
 
 }  // namespace ixo_client

@@ -90,18 +90,7 @@ void IxoCoordinator::OnBrowserWindowCreated(const ixo_framework::BrowserWindowCr
   }
 
   if (request && request->login_browser) {
-    login_browser_requested_ = false;
-    IxoOnboardingAccess* onboarding = services_->onboarding();
-    // The first run ended before its login browser came, or a sign-in ended
-    // and started again before it came and an earlier one shows already:
-    // nobody shows this one.
-    if (!onboarding || (login_browser_window_ > 0 && login_browser_window_ != window)) {
-      if (framework_) framework_->CloseWindow(window);
-      return;
-    }
-    login_browser_window_ = window;
-    if (framework_) framework_->SetWindowSpace(window, "space.agent");
-    onboarding->AttachLoginBrowser(handle, window);
+    account_->AdoptLoginBrowser(window, handle);
     return;
   }
 
@@ -186,7 +175,7 @@ void IxoCoordinator::HostInNewShellWindow(ixo_framework::WindowId window, HWND h
                                           bool incognito, const std::string& space_id) {
   ShellWindowParams params = ParamsFor(window, handle, framework_, &window_cache_);
   params.on_window_gone = [this](int64_t shell_id) { OnShellWindowGone(shell_id); };
-  params.on_first_paint = [this](int64_t) { OnShellWindowPainted(); };
+  params.on_first_paint = [this](int64_t) { sync_->OnShellWindowPainted(); };
   shell_sources().Fill(&params);
   params.sidebar_model = this;
   params.drag_windows = this;
@@ -194,7 +183,7 @@ void IxoCoordinator::HostInNewShellWindow(ixo_framework::WindowId window, HWND h
   params.preferences = &preferences_;
   params.services = ShellServicesBundle();
   params.incognito = incognito;
-  params.login_required = access_mode_ == 0;
+  params.login_required = account_->access_mode() == 0;
   params.space_id = space_id;
   std::unique_ptr<IxoHostedShell> created = services_->shell_windows().CreateShellWindow(params);
   if (!created) {

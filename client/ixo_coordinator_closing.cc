@@ -87,12 +87,7 @@ void IxoCoordinator::OnWindowCloseSettled(const std::string& close_id) {
 
 void IxoCoordinator::OnBrowserWindowClosing(WindowId window) {
   LOG(INFO) << "[IxoClient] OnBrowserWindowClosing windowId=" << window;
-  if (window > 0 && window == login_browser_window_) {
-    login_browser_window_ = 0;
-    if (IxoOnboardingAccess* onboarding = services_->onboarding()) {
-      onboarding->DetachLoginBrowser();
-    }
-  }
+  account_->NoteWindowClosing(window);
   const std::vector<TabId> had = CachedTabsOf(window);
   window_cache_.Erase(window);
   EraseClearState(window);

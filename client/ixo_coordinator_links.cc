@@ -89,7 +89,7 @@ void IxoCoordinator::OnExternalLinks(const std::vector<std::string>& urls, bool 
 }
 
 bool IxoCoordinator::CanOpenExternalLinksNow() const {
-  if (lifecycle_ < static_cast<int32_t>(Lifecycle::kSettled) || access_mode_ == 0) return false;
+  if (lifecycle_ < static_cast<int32_t>(Lifecycle::kSettled) || account_->access_mode() == 0) return false;
   for (IxoHostedShell* shell : shell_table_.Live()) {
     if (shell->ActiveBrowserId() > 0) return true;
   }
@@ -278,7 +278,7 @@ void IxoCoordinator::RunAfterRestore(const char* reason, std::function<void()> c
     queued_restore_callbacks_.push_back(std::move(callback));
     return;
   }
-  if (shell_table_.Live().empty() && framework_ && control_window_ && access_mode_ != 0 &&
+  if (shell_table_.Live().empty() && framework_ && control_window_ && account_->access_mode() != 0 &&
       preferences_.data().restore_last_session) {
     LOG(INFO) << "[IxoClient] " << why << " with no user window: restoring";
     queued_restore_callbacks_.push_back(std::move(callback));

@@ -8,6 +8,7 @@
 #include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
 #include "ixo_logging.h"
+#include "ixo_sync_setup_window.h"
 
 namespace ixo_client {
 
@@ -56,7 +57,7 @@ void IxoCoordinator::CompleteCallback(PendingProfileCreation& request,
                                       const std::string& profile_id) {
   LOG(INFO) << "[IxoClient] profile creation '" << request.name << "' completed with '"
             << profile_id << "'";
-  if (CompleteSyncProfileCreation(request.name, profile_id)) return;
+  if (sync_->CompleteProfileCreation(request.name, profile_id)) return;
   // The setup window ignores names it does not wait for.
   OnSyncSetupProfileCreated(request.name, profile_id);
 }

@@ -44,7 +44,7 @@ void InvalidateShellWindow(IxoHostedShell* shell, bool erase) {
 }  // namespace
 
 void IxoCoordinator::OnPreferencesChanged(IxoPreferencesChange change) {
-  if (IxoSyncKeyServiceAccess* keys = SyncKeys();
+  if (IxoSyncKeyServiceAccess* keys = sync_->Keys();
       keys && IsSyncedSetting(change)) {
     keys->NoteSyncedSettingChanged(static_cast<int>(change));
   }
@@ -220,7 +220,7 @@ void IxoCoordinator::ApplyDisplayLanguage() {
 void IxoCoordinator::OnSpacesChanged(unsigned event) {
   UpdateStartupProfile();
   IxoSpaceManagerService& spaces = services_->space_manager();
-  if (IxoSyncKeyServiceAccess* keys = SyncKeys();
+  if (IxoSyncKeyServiceAccess* keys = sync_->Keys();
       keys && !spaces.IsApplyingRemoteChanges()) {
     keys->NoteSpacesChanged();
   }
@@ -272,7 +272,7 @@ void IxoCoordinator::SpaceDeleted(const std::string& space_id) {
   }
   services_->url_rule_router().DropRulesForSpace(space_id);
   if (session_restore_) session_restore_->ForgetSpace(space_id);
-  if (IxoSyncKeyServiceAccess* keys = SyncKeys();
+  if (IxoSyncKeyServiceAccess* keys = sync_->Keys();
       keys && !services_->space_manager().IsApplyingRemoteChanges()) {
     keys->NoteSpaceDeleted(space_id);
   }

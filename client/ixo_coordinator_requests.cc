@@ -117,7 +117,7 @@ bool IxoCoordinator::RequestSpaceBrowser(WindowRequest request, bool* on_its_way
 }
 
 void IxoCoordinator::OpenRoutedRequest(const std::string& profile_id, WindowRequest request) {
-  if (request.slot <= 0 && access_mode_ == 0) return;
+  if (request.slot <= 0 && account_->access_mode() == 0) return;
   WindowRequest copy = WindowRequestCopy(request);
   if (RequestSpaceBrowser(std::move(request))) return;
   std::string space_profile;
@@ -151,7 +151,7 @@ void IxoCoordinator::OpenUserSpaceWindowNow(const std::string& space_id, const s
     if (reply_id != 0) replies.CompletePendingReply(reply_id, kUnknownSpace);
     return;
   }
-  if (access_mode_ == 0) {
+  if (account_->access_mode() == 0) {
     if (reply_id != 0) replies.CompletePendingReply(reply_id, kCreateFailed);
     return;
   }
@@ -237,7 +237,7 @@ void IxoCoordinator::OnHousekeepingTick() {
 void IxoCoordinator::RepairColdStart(const char* reason) {
   const std::string why = reason ? reason : "";
   if (shell_table_.FirstLiveId() >= 1 || !framework_) return;
-  if (access_mode_ == 0) {
+  if (account_->access_mode() == 0) {
     LOG(INFO) << "[IxoClient] default-shell rescue deferred by the gate (" << why << ")";
     return;
   }

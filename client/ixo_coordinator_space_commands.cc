@@ -81,7 +81,7 @@ void IxoCoordinator::OpenUrlInProfile(const std::string& profile_id, const std::
     if (!space.empty()) break;
     if (IsUserSpaceOf(spaces, id, profile_id)) space = id;
   }
-  if (!space.empty() && access_mode_ != 0) {
+  if (!space.empty() && account_->access_mode() != 0) {
     WindowRequest request;
     request.kind = WindowRequestKind::kSpaceBrowser;
     request.space_id = space;

@@ -700,7 +700,7 @@ bool IxoCreateSpacePanel::IsHostedOrTranslucent() {
 }
 
 LRESULT CALLBACK IxoCreateSpacePanel::NameFieldProc(HWND hwnd, UINT message, WPARAM wParam,
-                                                    LPARAM lParam) {
+                                                    LPARAM lParam) noexcept {
   return CatchAtWindowBoundary(
       "IxoCreateSpacePanel", message,
       [&]() -> LRESULT {

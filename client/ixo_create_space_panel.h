@@ -149,7 +149,7 @@ class IxoCreateSpacePanel final : public IxoLayerWindow, public IxoCreateSpacePa
 
  private:
   static LRESULT CALLBACK NameFieldProc(HWND hwnd, UINT message, WPARAM wParam,
-                                        LPARAM lParam);
+                                        LPARAM lParam) noexcept;
   LRESULT HandleNameField(UINT message, WPARAM wParam, LPARAM lParam);
   void ReloadProfiles();
   void LayoutNameField();

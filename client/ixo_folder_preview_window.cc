@@ -335,7 +335,7 @@ void IxoFolderPreview::CreateSearchField() {
 }
 
 LRESULT CALLBACK IxoFolderPreview::SearchProc(HWND hwnd, UINT message, WPARAM wParam,
-                                              LPARAM lParam) {
+                                              LPARAM lParam) noexcept {
   return CatchAtWindowBoundary(
       "IxoFolderPreview", message,
       [&]() -> LRESULT {

@@ -97,7 +97,8 @@ class IxoFolderPreview final : public IxoPopover {
 
  private:
   friend class FolderPreviewController;
-  static LRESULT CALLBACK SearchProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK SearchProc(HWND hwnd, UINT message, WPARAM wParam,
+                                     LPARAM lParam) noexcept;
   void CreateSearchField();
   RECT SearchFieldRect() const;
   RECT PlacementRect() const;

@@ -120,8 +120,8 @@ class IxoNeighbourServices {
   virtual void BindArcMigration(IxoArcMigrationAccess* /*migration*/) {}
   // Null while no account syncs / no site-preview store exists.
   virtual IxoSyncKeyServiceAccess* sync_key_service() = 0;
-  // The key service the coordinator runs for a signed-in account; this set's
-  // real one over the account's sign-in (ixo_coordinator_sync_keys.cc).
+  // The key service the sync controller runs for a signed-in account; this
+  // set's real one over the account's sign-in (ixo_sync_controller.cc).
   virtual std::unique_ptr<IxoSyncKeyService> CreateSyncKeyService(
       const std::wstring& account_dir, const std::string& account_id,
       IxoSyncKeyService::LocalProfilesHook profiles, std::function<void()> status_changed,

@@ -66,7 +66,7 @@ IxoSitePreviewStore::~IxoSitePreviewStore() {
 IxoSitePreviewStore* IxoSitePreviewStore::Instance() { return g_instance; }
 
 LRESULT CALLBACK IxoSitePreviewStore::WndProc(HWND hwnd, UINT message, WPARAM wParam,
-                                              LPARAM lParam) {
+                                              LPARAM lParam) noexcept {
   if (message == WM_TIMER) {
     if (auto* store = reinterpret_cast<IxoSitePreviewStore*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
       try {

@@ -105,7 +105,8 @@ class IxoSitePreviewStore final : public IxoSitePreviewStoreAccess,
   };
   using KeySet = std::set<SitePreviewKey, SitePreviewKeyLess>;
 
-  static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam,
+                                  LPARAM lParam) noexcept;
   void OnTimer(UINT_PTR id);
   std::string NextRequestId();
   void UpdatePollTimer();

@@ -1,7 +1,7 @@
 // The last known sync facts of this device (paired, device and account
 // profile counts, default flags), kept in "IxoSyncLaunchMetrics.json" in the
 // user-data directory so the start-up telemetry snapshot can carry them
-// before the sync key service runs. Owned by the coordinator; the UI thread
+// before the sync key service runs. Owned by the sync controller; the UI thread
 // and the key service's worker both call it, serialised by one mutex.
 // Failed writes are ignored; an unreadable file gives the initial facts.
 #pragma once

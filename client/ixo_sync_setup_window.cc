@@ -1,6 +1,7 @@
-// The sync setup window: object, pages and their transitions, controls and
-// keys, the flows it starts on the key service and their completions, the
-// recovery-code field and the single instance.
+// The sync setup window: object, pages and their transitions, the actions
+// its controls run, the flows it starts on the key service and their
+// completions, its timers and the single instance. Layout, painting, input
+// and automation live in their own files.
 #include "ixo_sync_setup_window.h"
 
 #include <commctrl.h>
@@ -17,8 +18,6 @@
 #include "ixo_prompt_variants.h"
 #include "ixo_text_conversion.h"
 #include "ixo_themed_menu.h"
-#include "ixo_window_boundary.h"
-#include "ixo_window_subclass.h"
 
 namespace ixo_client {
 namespace {
@@ -82,9 +81,6 @@ bool IsRecoveryCodeEntryPage(int page) {
 const char* SyncSetupPageName(int page) {
   return page >= 0 && page < static_cast<int>(std::size(kPages)) ? kPages[page].name : "unknown";
 }
-
-LRESULT CALLBACK SyncSetupFieldProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                    UINT_PTR id, DWORD_PTR data);
 
 std::wstring RecoveryHelpAddress(const std::string& locale) {
   static const char* const kLocalised[] = {"de", "es", "fr", "ja", "ko", "nl", "zh-Hans", "zh-Hant"};
@@ -165,7 +161,7 @@ bool IxoSyncSetupWindow::CanClose() const {
 }
 
 const SetupButton* IxoSyncSetupWindow::FindButton(int action) const {
-  for (const SetupButton& b : buttons_) {
+  for (const SetupButton& b : layout_.buttons) {
     if (b.action == action) return &b;
   }
   return nullptr;
@@ -271,50 +267,6 @@ void IxoSyncSetupWindow::CloseIfAllowed() {
   if (!CanClose()) return;
   CancelPendingJoin();
   Destroy();
-}
-
-void IxoSyncSetupWindow::MoveKeyboardFocus(bool backward) {
-  constexpr int kField = -2;
-  std::vector<int> order;
-  if (IsRecoveryCodeEntryPage(page_) && field_) order.push_back(kField);
-  for (const HitRect& r : HitRects()) {
-    if (r.enabled && r.id >= 1000) order.push_back(r.id);
-  }
-  if (order.empty()) return;
-  const int current = field_ && GetFocus() == field_ ? kField : focusId_;
-  const auto at = std::find(order.begin(), order.end(), current);
-  int next;
-  if (at == order.end()) {
-    next = backward ? order.back() : order.front();
-  } else {
-    const int i = static_cast<int>(at - order.begin());
-    const int n = static_cast<int>(order.size());
-    next = order[(i + (backward ? n - 1 : 1)) % n];
-  }
-  if (next == kField) {
-    focusId_ = -1;
-    SetFocus(field_);
-    NotifyHitRectFocus(this, -1, false);
-  } else {
-    focusId_ = next;
-    SetFocus(Hwnd());
-    int index = -1;
-    for (size_t i = 0; i < HitRects().size(); ++i) {
-      if (HitRects()[i].id == next) {
-        index = static_cast<int>(i);
-        break;
-      }
-    }
-    NotifyHitRectFocus(this, index, true);
-  }
-  Invalidate();
-}
-
-void IxoSyncSetupWindow::ClearFocusRing() {
-  focusId_ = -1;
-  NotifyHitRectFocus(this, -1, false);
-  if (IsRecoveryCodeEntryPage(page_) && field_ && GetFocus() != field_) SetFocus(field_);
-  Invalidate();
 }
 
 // Flows --------------------------------------------------------------------
@@ -528,7 +480,7 @@ void IxoSyncSetupWindow::ChooseLocalMatch(int l) {
   AppendMenuW(menu, MF_STRING | (current == -1 ? MF_CHECKED : 0), registerNew,
               I18nString("sync.setup.profiles.registerNew"));
   POINT at{};
-  for (const ProfileRow& row : rows_) {
+  for (const ProfileRow& row : layout_.rows) {
     if ((row.kind == 14 || row.kind == 0) && row.index == l) at = {row.chooser.left, row.chooser.bottom};
   }
   ClientToScreen(Hwnd(), &at);
@@ -575,8 +527,8 @@ void IxoSyncSetupWindow::ChooseRemoteAction(int r) {
                 label.c_str());
   }
   POINT at{};
-  const size_t row = static_cast<size_t>(lastLocalRow_ + 1 + r);
-  if (row < rows_.size()) at = {rows_[row].chooser.left, rows_[row].chooser.bottom};
+  const size_t row = static_cast<size_t>(layout_.lastLocalRow + 1 + r);
+  if (row < layout_.rows.size()) at = {layout_.rows[row].chooser.left, layout_.rows[row].chooser.bottom};
   ClientToScreen(Hwnd(), &at);
   std::weak_ptr<int> alive = aliveToken_;
   const UINT chosen = static_cast<UINT>(
@@ -785,51 +737,7 @@ void IxoSyncSetupWindow::OnLeft(const keys::KeyStatus& status, bool reset) {
   Invalidate();
 }
 
-// Messages ------------------------------------------------------------------
-
-void IxoSyncSetupWindow::OnHoverChanged(int, int) { Invalidate(); }
-
-void IxoSyncSetupWindow::OnDpiChanged(int) {
-  ApplyFieldFont();
-  Relayout();
-}
-
-void IxoSyncSetupWindow::OnLButtonUp(int hitIndex, POINT) {
-  if (hitIndex < 0 || hitIndex >= static_cast<int>(HitRects().size())) return;
-  const HitRect& hit = HitRects()[hitIndex];
-  if (!hit.enabled) return;
-  const int id = hit.id;
-  if (focusId_ >= 0) ClearFocusRing();
-  RunAction(id);
-}
-
-bool IxoSyncSetupWindow::OnKeyDown(UINT virtualKey) {
-  if (virtualKey == VK_TAB) {
-    MoveKeyboardFocus(GetKeyState(VK_SHIFT) < 0);
-    return true;
-  }
-  if (virtualKey == VK_RETURN || virtualKey == VK_SPACE) {
-    if (focusId_ >= 0) {
-      const HitRect* hit = FindHitRect(focusId_);
-      if (hit && hit->enabled) {
-        RunAction(focusId_);
-        return true;
-      }
-    }
-    if (virtualKey == VK_SPACE) return false;
-  }
-  return IxoFramedWindow::OnKeyDown(virtualKey);
-}
-
-void IxoSyncSetupWindow::OnEscape() { CloseIfAllowed(); }
-
-void IxoSyncSetupWindow::OnEnter() {
-  if (IsRecoveryCodeEntryPage(page_)) {
-    SubmitRecoveryCode();
-  } else if (page_ == introduction) {
-    StartBootstrap();
-  }
-}
+// Timers, the window's look and its end ----------------------------------------
 
 void IxoSyncSetupWindow::OnTimerFired(UINT_PTR id) {
   if (id == pollTimer_.id()) {
@@ -869,131 +777,6 @@ void IxoSyncSetupWindow::OnFrameStyleChanged() {
   fieldBrush_ = CreateSolidBrush(frame_style().card);
   if (field_) ApplyControlTheme(field_, frame_style().dark);
   if (Hwnd()) Invalidate();
-}
-
-LRESULT IxoSyncSetupWindow::OnClientMessage(UINT message, WPARAM wParam, LPARAM lParam,
-                                            bool* handled) {
-  switch (message) {
-    case WM_CLOSE:
-      // Consumed always: the default handling would destroy the window.
-      *handled = true;
-      CloseIfAllowed();
-      return 0;
-    case kMsgRunAction:
-      *handled = true;
-      RunAction(static_cast<int>(wParam));
-      return 0;
-    case WM_SIZE:
-      if (Hwnd()) Relayout();
-      break;
-    case WM_SETFOCUS:
-      if (focusId_ < 0 && IsRecoveryCodeEntryPage(page_) && field_) {
-        SetFocus(field_);
-        *handled = true;
-        return 0;
-      }
-      break;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == kFieldId && reinterpret_cast<HWND>(lParam) == field_ && field_) {
-        if (HIWORD(wParam) == EN_CHANGE) {
-          inputError_.clear();
-          Relayout();
-          Invalidate();
-        } else if (HIWORD(wParam) == EN_SETFOCUS && focusId_ >= 0) {
-          focusId_ = -1;
-          NotifyHitRectFocus(this, -1, false);
-          Invalidate();
-        }
-        *handled = true;
-        return 0;
-      }
-      break;
-    case WM_SETCURSOR: {
-      const int hover = hover_index();
-      if (LOWORD(lParam) == HTCLIENT && hover >= 0 &&
-          hover < static_cast<int>(HitRects().size()) && HitRects()[hover].id == 5000) {
-        SetCursor(LoadCursorW(nullptr, IDC_HAND));
-        *handled = true;
-        return TRUE;
-      }
-      break;
-    }
-    case WM_CTLCOLOREDIT:
-      if (reinterpret_cast<HWND>(lParam) == field_ && field_) {
-        HDC dc = reinterpret_cast<HDC>(wParam);
-        SetTextColor(dc, frame_style().text);
-        SetBkColor(dc, frame_style().card);
-        *handled = true;
-        return reinterpret_cast<LRESULT>(fieldBrush_);
-      }
-      break;
-    default:
-      break;
-  }
-  return IxoFramedWindow::OnClientMessage(message, wParam, lParam, handled);
-}
-
-// The recovery-code field -----------------------------------------------------
-
-void IxoSyncSetupWindow::EnsureRecoveryCodeField() {
-  if (field_ || !Hwnd()) return;
-  field_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL | ES_UPPERCASE,
-                           0, 0, 10, 10, Hwnd(), reinterpret_cast<HMENU>(kFieldId),
-                           GetModuleHandleW(nullptr), nullptr);
-  if (!field_) return;
-  IxoSetWindowSubclass(field_, &SyncSetupFieldProc, kFieldId, reinterpret_cast<DWORD_PTR>(this));
-  ApplyFieldFont();
-  SendMessageW(field_, EM_SETCUEBANNER, TRUE,
-               reinterpret_cast<LPARAM>(I18nString("sync.setup.enter.placeholder")));
-  ApplyControlTheme(field_, frame_style().dark);
-}
-
-void IxoSyncSetupWindow::ApplyFieldFont() {
-  if (field_) SendMessageW(field_, WM_SETFONT, reinterpret_cast<WPARAM>(CodeFont()), TRUE);
-}
-
-HFONT IxoSyncSetupWindow::CodeFont() {
-  FontKey key;
-  key.sizePx = 22;
-  key.weight = 600;
-  key.faceName = L"Consolas";
-  return fonts().Get(key);
-}
-
-LRESULT CALLBACK SyncSetupFieldProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                    UINT_PTR id, DWORD_PTR data) {
-  return CatchAtWindowBoundary(
-      "IxoSyncSetupWindow", message,
-      [&]() -> LRESULT {
-        auto* window = reinterpret_cast<IxoSyncSetupWindow*>(data);
-        switch (message) {
-          case WM_NCDESTROY:
-            IxoRemoveWindowSubclass(hwnd, &SyncSetupFieldProc, id);
-            break;
-          case WM_KEYDOWN:
-            if (wParam == VK_RETURN) {
-              window->SubmitRecoveryCode();
-              return 0;
-            }
-            if (wParam == VK_ESCAPE) {
-              // The window may be gone when this returns; touch nothing after it.
-              window->CloseIfAllowed();
-              return 0;
-            }
-            if (wParam == VK_TAB) {
-              window->MoveKeyboardFocus(GetKeyState(VK_SHIFT) < 0);
-              return 0;
-            }
-            break;
-          case WM_CHAR:
-            if (wParam == L'\t' || wParam == L'\r' || wParam == 27) return 0;
-            break;
-          default:
-            break;
-        }
-        return IxoDefSubclassProc(hwnd, message, wParam, lParam);
-      },
-      [&] { return IxoDefSubclassProc(hwnd, message, wParam, lParam); });
 }
 
 // The single instance -----------------------------------------------------------

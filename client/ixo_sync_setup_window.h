@@ -14,29 +14,11 @@
 #include <vector>
 
 #include "ixo_framed_window.h"
+#include "ixo_sync_setup_layout.h"
 #include "ixo_sync_setup_pairing.h"
 #include "ixo_sync_setup_service.h"
 
 namespace ixo_client {
-
-struct SetupButton {
-  int action = 0;
-  std::wstring label;
-  int kind = 0;  // ButtonKind
-  bool enabled = true;
-  RECT bounds{};
-};
-
-struct ProfileRow {
-  int kind = 0;  // 14 local, 0 fixed local, 15 remote
-  int index = 0;
-  std::wstring name;
-  std::wstring choiceLabel;
-  std::wstring detail;
-  bool fixed = false;
-  RECT bounds{};
-  RECT chooser{};
-};
 
 // "working", "introduction", ... as the automation state names pages;
 // "unknown" outside them.
@@ -95,15 +77,15 @@ class IxoSyncSetupWindow final : public IxoFramedWindow {
   Page page() const { return page_; }
   bool busy() const { return busy_; }
   bool CanClose() const;
-  const std::vector<SetupButton>& buttons() const { return buttons_; }
-  const std::vector<ProfileRow>& rows() const { return rows_; }
+  const std::vector<SetupButton>& buttons() const { return layout_.buttons; }
+  const std::vector<ProfileRow>& rows() const { return layout_.rows; }
   const SetupButton* FindButton(int action) const;
   HWND recovery_code_field() const { return field_; }
   int focus_id() const { return focusId_; }
   const std::wstring& input_error() const { return inputError_; }
-  const RECT& code_box() const { return codeBox_; }
-  const RECT& body_rect() const { return bodyRect_; }
-  const std::wstring& note_text() const { return noteText_; }
+  const RECT& code_box() const { return layout_.codeBox; }
+  const RECT& body_rect() const { return layout_.body; }
+  const std::wstring& note_text() const { return layout_.noteText; }
   std::wstring ReadRecoveryCodeField() const;
 
  protected:
@@ -117,10 +99,12 @@ class IxoSyncSetupWindow final : public IxoFramedWindow {
   void OnTimerFired(UINT_PTR id) override;
   void OnDestroy() override;
   void OnFrameStyleChanged() override;
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) noexcept override;
   LRESULT OnClientMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override;
 
  private:
-  friend LRESULT CALLBACK SyncSetupFieldProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  friend LRESULT CALLBACK SyncSetupFieldProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR,
+                                             DWORD_PTR) noexcept;
 
   IxoSyncSetupService* Service() const { return host_ ? host_->KeyService() : nullptr; }
   void SetPage(Page page);
@@ -159,21 +143,32 @@ class IxoSyncSetupWindow final : public IxoFramedWindow {
   void OnDecisionsApplied(const keys::KeyStatus& status);
   void OnLeft(const keys::KeyStatus& status, bool reset);
 
-  // Layout and painting (ixo_sync_setup_window_paint.cc).
-  int MeasureTextHeight(HFONT font, const std::wstring& text, int width) const;
-  int TextWidth(HFONT font, const std::wstring& text) const;
-  void LayoutButtonRow(std::vector<SetupButton> row, int bottom);
-  void LayoutProfileRows(int x, int* y, int width);
-  void LayoutRemovalSection(int x, int width, int bottomLine);
+  // What the page shows, for its layout (ixo_sync_setup_window_layout.cc).
+  SyncSetupLayoutInput LayoutInput() const;
+  void AddProfileRows(SyncSetupLayoutInput* in) const;
+  void AddRemovalSection(SyncSetupLayoutInput* in) const;
+  SyncSetupTextMeasure Measure();
   bool RemovalSectionShown() const;
   bool RemovalEnabled() const;
-  void PaintRows(HDC dc);
-  void EnsureRecoveryCodeField();
-  void ApplyFieldFont();
   std::wstring ChoiceLabelForRemote(int r) const;
   std::wstring RemoteDisplayName(int r) const;
+
+  // Painting (ixo_sync_setup_window_paint.cc).
+  void PaintRows(HDC dc);
   HFONT Ui(int size, int weight) { return fonts().GetUiFont(size, weight); }
   HFONT CodeFont();
+
+  // Input (ixo_sync_setup_window_input.cc).
+  LRESULT OnCloseMessage(bool* handled);
+  LRESULT OnRunActionMessage(WPARAM action, bool* handled);
+  LRESULT OnClientSize();
+  LRESULT OnFocusIn(bool* handled);
+  LRESULT OnFieldCommand(WPARAM wParam, LPARAM lParam, bool* handled);
+  LRESULT OnSetCursor(LPARAM lParam, bool* handled);
+  LRESULT OnFieldColour(WPARAM wParam, LPARAM lParam, bool* handled);
+  LRESULT OnFieldKey(HWND field, UINT message, WPARAM wParam, LPARAM lParam);
+  void EnsureRecoveryCodeField();
+  void ApplyFieldFont();
 
   Host* host_;  // Not owned; outlives this.
   Page page_ = working;
@@ -205,20 +200,9 @@ class IxoSyncSetupWindow final : public IxoFramedWindow {
   HBRUSH fieldBrush_ = nullptr;
   int focusId_ = -1;
 
-  RECT titleRect_{};
-  RECT bodyRect_{};
-  RECT lossWarningRect_{};
-  RECT codeBox_{};
-  RECT expiryRect_{};
+  SyncSetupLayout layout_;
+  // Counts down on its timer between layouts.
   std::wstring expiryText_;
-  RECT inputErrorRect_{};
-  RECT backHintRect_{};
-  RECT unclaimedRect_{};
-  RECT noteRect_{};
-  std::wstring noteText_;
-  std::vector<SetupButton> buttons_;
-  std::vector<ProfileRow> rows_;
-  int lastLocalRow_ = -1;
 };
 
 // Opens the one setup window (or shows and raises the open one) when the

@@ -38,7 +38,7 @@ std::string IxoSyncSetupWindow::AutomationStateJson() const {
     removal.Set("action", resetOffered_ ? "resetSync" : "removeDevice");
     removal.Set("enabled", RemovalEnabled());
     removal.Set("leaving", leaving_);
-    if (!noteText_.empty()) removal.Set("note", WideToUtf8(noteText_));
+    if (!layout_.noteText.empty()) removal.Set("note", WideToUtf8(layout_.noteText));
     state.Set("removal", std::move(removal));
   }
   if (!inputError_.empty()) state.Set("inputError", WideToUtf8(inputError_));

@@ -6,18 +6,21 @@
 
 #include "ixo_account_profile.h"
 #include "ixo_auth.h"
-#include "ixo_coordinator.h"
+#include "ixo_account_controller.h"
+#include "ixo_coordinator_context.h"
 #include "ixo_identity.h"
 #include "ixo_json_reader.h"
+#include "ixo_neighbour_services.h"
 #include "ixo_onboarding_access.h"
+#include "ixo_shell_table.h"
 #include "ixo_verb_registry.h"
 
 namespace ixo_client {
 
 namespace {
 
-base::DictValue AccountStatus(IxoCoordinator& coordinator) {
-  IxoAccountAccess& account = coordinator.services().account();
+base::DictValue AccountStatus(IxoAccountController& controller) {
+  IxoAccountAccess& account = controller.context().services.account();
   const IxoAuth* session = account.SyncAuth();
   const bool signed_in = session ? session->signed_in() : account.IsSignedIn();
   base::DictValue answer;
@@ -55,9 +58,9 @@ base::DictValue AccountStatus(IxoCoordinator& coordinator) {
   return answer;
 }
 
-base::DictValue OnboardingStatus(IxoCoordinator& coordinator) {
-  const int32_t mode = coordinator.access_mode();
-  IxoOnboardingAccess* window = coordinator.services().onboarding();
+base::DictValue OnboardingStatus(IxoAccountController& account) {
+  const int32_t mode = account.access_mode();
+  IxoOnboardingAccess* window = account.context().services.onboarding();
   base::DictValue answer;
   answer.Set("access", mode == 0 ? "loginRequired" : mode == 1 ? "guest" : "signedIn");
   answer.Set("open", window != nullptr);
@@ -70,9 +73,9 @@ base::DictValue OnboardingStatus(IxoCoordinator& coordinator) {
   return answer;
 }
 
-base::DictValue KioskList(IxoCoordinator& coordinator) {
+base::DictValue KioskList(IxoAccountController& account) {
   base::ListValue kiosks;
-  for (const auto& [window, kiosk] : coordinator.shell_table().kiosks()) {
+  for (const auto& [window, kiosk] : account.context().shell_table.kiosks()) {
     if (!kiosk) continue;
     base::DictValue entry;
     entry.Set("preferredSpaceId", kiosk->PreferredSpaceId());
@@ -87,13 +90,13 @@ base::DictValue KioskList(IxoCoordinator& coordinator) {
 
 }  // namespace
 
-void RegisterAccountVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator) {
-  IxoCoordinator* c = &coordinator;
+void RegisterAccountVerbs(IxoControlDispatcher& dispatcher, IxoAccountController& account) {
+  IxoAccountController* c = &account;
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.account.status", [c](const IxoVerbContext&) {
     return IxoVerbResult::Ok(AccountStatus(*c));
   });
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.account.signIn", [c](const IxoVerbContext&) {
-    IxoAccountAccess& account = c->services().account();
+    IxoAccountAccess& account = c->context().services.account();
     account.RequestSignIn();
     const IxoAuth* session = account.SyncAuth();
     base::DictValue answer;
@@ -103,14 +106,14 @@ void RegisterAccountVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coor
   });
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.account.cancelSignIn",
                              [c](const IxoVerbContext&) {
-                               c->services().account().CancelSignIn();
+                               c->context().services.account().CancelSignIn();
                                return IxoVerbResult::Ok();
                              });
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.account.signOut", [c](const IxoVerbContext&) {
     // The test rig signs out without the pane's confirmation.
     c->SignOut();
     base::DictValue answer;
-    answer.Set("signedIn", c->services().account().IsSignedIn());
+    answer.Set("signedIn", c->context().services.account().IsSignedIn());
     return IxoVerbResult::Ok(std::move(answer));
   });
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.kiosk.list", [c](const IxoVerbContext&) {
@@ -121,7 +124,7 @@ void RegisterAccountVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coor
                                return IxoVerbResult::Ok(OnboardingStatus(*c));
                              });
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.onboarding.drive", [c](const IxoVerbContext& v) {
-    IxoOnboardingAccess* window = c->services().onboarding();
+    IxoOnboardingAccess* window = c->context().services.onboarding();
     if (!window) return IxoVerbResult::ErrorWithReason(IxoVerbErrorCode::kInvalidPayload, "not_open");
     const std::string value = v.args.GetString("value");
     const std::string action = v.args.GetString("action");

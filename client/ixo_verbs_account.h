@@ -7,8 +7,8 @@
 namespace ixo_client {
 
 class IxoControlDispatcher;
-class IxoCoordinator;
+class IxoAccountController;
 
-void RegisterAccountVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator);
+void RegisterAccountVerbs(IxoControlDispatcher& dispatcher, IxoAccountController& account);
 
 }  // namespace ixo_client

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ixo_coordinator.h"
+#include "ixo_coordinator_context.h"
 #include "ixo_framework.h"
 #include "ixo_json_reader.h"
 #include "ixo_verb_registry.h"
@@ -19,9 +19,9 @@ base::ListValue DownloadsOf(ixo_framework::IxoFramework& framework, int64_t wind
   return parsed->GetList().Clone();
 }
 
-IxoVerbResult DownloadsOp(IxoCoordinator& coordinator, const IxoVerbContext& context,
+IxoVerbResult DownloadsOp(IxoCoordinatorContext& shared, const IxoVerbContext& context,
                           const std::string& op) {
-  ixo_framework::IxoFramework* framework = coordinator.framework();
+  ixo_framework::IxoFramework* framework = shared.framework;
   const int64_t window = context.target.browserId;
   if (!context.target.error.empty() || window <= 0 || !framework) {
     return IxoVerbResult::ErrorNamed(context.target.error.empty() ? "space_not_open"
@@ -53,8 +53,8 @@ IxoVerbResult DownloadsOp(IxoCoordinator& coordinator, const IxoVerbContext& con
 
 }  // namespace
 
-void RegisterDownloadVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator) {
-  IxoCoordinator* c = &coordinator;
+void RegisterDownloadVerbs(IxoControlDispatcher& dispatcher, IxoCoordinatorContext& context) {
+  IxoCoordinatorContext* c = &context;
   for (const char* op : {"list", "get", "pause", "resume", "cancel", "remove"}) {
     (void)RegisterRegistryVerb(dispatcher, std::string("agentSpace.downloads.") + op,
                                [c, op](const IxoVerbContext& context) {

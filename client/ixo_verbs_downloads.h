@@ -6,9 +6,9 @@
 namespace ixo_client {
 
 class IxoControlDispatcher;
-class IxoCoordinator;
+struct IxoCoordinatorContext;
 
-// `coordinator`: not owned; outlives the dispatcher.
-void RegisterDownloadVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator);
+// `context`: not owned; outlives the dispatcher.
+void RegisterDownloadVerbs(IxoControlDispatcher& dispatcher, IxoCoordinatorContext& context);
 
 }  // namespace ixo_client

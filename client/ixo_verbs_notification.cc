@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "ixo_coordinator.h"
+#include "ixo_neighbour_services.h"
 #include "ixo_notification_cards.h"
 #include "ixo_string_util.h"
 #include "ixo_verb_registry.h"
@@ -22,13 +22,13 @@ bool CardsReady(IxoNotificationCardsService& service) {
   return !holder || holder->cards() != nullptr;
 }
 
-IxoVerbResult Show(IxoCoordinator& coordinator, const IxoVerbContext& c) {
+IxoVerbResult Show(IxoNeighbourServices& services, const IxoVerbContext& c) {
   // The card's decision goes back to an agent session: only an agent's
   // connection has one.
   if (c.origin != 1 || c.connection.capability.empty()) {
     return IxoVerbResult::ErrorNamed("agent_session_required");
   }
-  IxoNotificationCardsService& cards = coordinator.services().notification_cards();
+  IxoNotificationCardsService& cards = services.notification_cards();
   if (!CardsReady(cards)) return IxoVerbResult::Error(IxoVerbErrorCode::kInternal);
   NotificationRequest request;
   request.title = c.args.GetString("title");
@@ -54,8 +54,8 @@ IxoVerbResult Show(IxoCoordinator& coordinator, const IxoVerbContext& c) {
 
 }  // namespace
 
-void RegisterNotificationVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator) {
-  IxoCoordinator* co = &coordinator;
+void RegisterNotificationVerbs(IxoControlDispatcher& dispatcher, IxoNeighbourServices& services) {
+  IxoNeighbourServices* co = &services;
   (void)RegisterRegistryVerb(dispatcher, "notification.show",
                              [co](const IxoVerbContext& c) { return Show(*co, c); });
 }

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "ixo_coordinator.h"
 #include "ixo_identity.h"
 #include "ixo_json_reader.h"
 #include "ixo_key_status.h"
 #include "ixo_sync_bridge_access.h"
+#include "ixo_sync_controller.h"
 #include "ixo_sync_key_service.h"
 #include "ixo_verb_registry.h"
 
@@ -96,8 +96,8 @@ base::DictValue NativeSync(const SyncServiceStatus& block) {
   return out;
 }
 
-base::DictValue SyncStatus(IxoCoordinator& coordinator, const KeyOpState& key_op) {
-  IxoSyncBridgeAccess& bridge = coordinator.services().sync_bridge();
+base::DictValue SyncStatus(IxoSyncController& sync, const KeyOpState& key_op) {
+  IxoSyncBridgeAccess& bridge = sync.bridge();
   base::DictValue answer;
   std::string subject, email;
   const int32_t state = bridge.AccountState(&subject, &email);
@@ -110,7 +110,7 @@ base::DictValue SyncStatus(IxoCoordinator& coordinator, const KeyOpState& key_op
   if (state == kSyncSignedOut) answer.Set("account", "signedOut");
   // Only whether there is one: the token itself never leaves.
   answer.Set("hasToken", !bridge.CurrentToken().empty());
-  if (IxoSyncKeyService* service = coordinator.SyncKeyService()) {
+  if (IxoSyncKeyService* service = sync.key_service()) {
     if (const SyncServiceStatus* block = service->Status()) {
       answer.Set("keyLayer", KeyLayer(*block));
       answer.Set("nativeSync", NativeSync(*block));
@@ -307,8 +307,8 @@ IxoVerbResult RunKeyOp(IxoSyncKeyService& service, const std::shared_ptr<KeyOpSt
 
 }  // namespace
 
-void RegisterSyncVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator) {
-  IxoCoordinator* c = &coordinator;
+void RegisterSyncVerbs(IxoControlDispatcher& dispatcher, IxoSyncController& sync) {
+  IxoSyncController* c = &sync;
   auto state = std::make_shared<KeyOpState>();
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.sync.status", [c, state](const IxoVerbContext&) {
     return IxoVerbResult::Ok(SyncStatus(*c, *state));
@@ -320,12 +320,12 @@ void RegisterSyncVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordin
                                if (!passphrase.empty() && !IsLowerHexKey(passphrase)) {
                                  return Refused("passphrase");
                                }
-                               c->services().sync_bridge().SetProfileKey(
+                               c->bridge().SetProfileKey(
                                    v.args.GetString("profileId"), {uuid, passphrase});
                                return IxoVerbResult::Ok(SyncStatus(*c, *state));
                              });
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.sync.keyOp", [c, state](const IxoVerbContext& v) {
-    IxoSyncKeyService* service = c->SyncKeyService();
+    IxoSyncKeyService* service = c->key_service();
     if (!service) return Refused("no_key_layer");
     return RunKeyOp(*service, state, v.args);
   });

@@ -9,8 +9,8 @@
 namespace ixo_client {
 
 class IxoControlDispatcher;
-class IxoCoordinator;
+class IxoSyncController;
 
-void RegisterSyncVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator);
+void RegisterSyncVerbs(IxoControlDispatcher& dispatcher, IxoSyncController& sync);
 
 }  // namespace ixo_client

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "ixo_coordinator.h"
 #include "ixo_json_reader.h"
+#include "ixo_sync_controller.h"
 #include "ixo_sync_setup_window.h"
 #include "ixo_verb_registry.h"
 
@@ -30,11 +30,11 @@ IxoVerbResult SetupStatus() {
 
 }  // namespace
 
-void RegisterSyncSetupVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator) {
-  IxoCoordinator* c = &coordinator;
+void RegisterSyncSetupVerbs(IxoControlDispatcher& dispatcher, IxoSyncController& sync) {
+  IxoSyncController* c = &sync;
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.sync.setup.open", [c](const IxoVerbContext&) {
-    if (!c->SyncKeyService()) return Refused("no_key_layer");
-    c->OpenSyncSetup(nullptr);
+    if (!c->key_service()) return Refused("no_key_layer");
+    c->OpenSetup(nullptr);
     return SetupStatus();
   });
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.sync.setup.status",

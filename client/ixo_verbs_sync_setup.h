@@ -8,8 +8,8 @@
 namespace ixo_client {
 
 class IxoControlDispatcher;
-class IxoCoordinator;
+class IxoSyncController;
 
-void RegisterSyncSetupVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator);
+void RegisterSyncSetupVerbs(IxoControlDispatcher& dispatcher, IxoSyncController& sync);
 
 }  // namespace ixo_client

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ixo_coordinator.h"
+#include "ixo_coordinator_context.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_framework.h"
 #include "ixo_json_reader.h"
@@ -42,11 +42,11 @@ bool EngineWindowOf(const IxoVerbContext& context, IxoFramework* framework, int6
 
 class TabGroupVerbs {
  public:
-  explicit TabGroupVerbs(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
+  explicit TabGroupVerbs(IxoCoordinatorContext& context) : context_(context) {}
 
   IxoVerbResult GroupsList(const IxoVerbContext& context) {
     if (!context.target.error.empty()) return IxoVerbResult::ErrorNamed(context.target.error);
-    IxoFramework* framework = coordinator_.framework();
+    IxoFramework* framework = context_.framework;
     if (context.args.GetInt64("windowId", 0) == 0 || !framework) return Fails();
     base::DictValue answer;
     const std::string text = TextOf(framework->ListTabGroupsJson(context.target.browserId));
@@ -57,7 +57,7 @@ class TabGroupVerbs {
   }
 
   IxoVerbResult GroupsOp(const IxoVerbContext& context, const std::string& op) {
-    IxoFramework* framework = coordinator_.framework();
+    IxoFramework* framework = context_.framework;
     const std::string group = context.args.GetString("groupId");
     if (context.args.GetInt64("windowId", 0) == 0 || !framework || group.empty()) return Fails();
     const int64_t window = context.target.browserId;
@@ -78,7 +78,7 @@ class TabGroupVerbs {
   }
 
   IxoVerbResult TabGroupsOp(const IxoVerbContext& context, const std::string& op) {
-    IxoFramework* framework = coordinator_.framework();
+    IxoFramework* framework = context_.framework;
     int64_t window = 0;
     IxoVerbResult refusal;
     if (!EngineWindowOf(context, framework, &window, &refusal)) return refusal;
@@ -123,7 +123,7 @@ class TabGroupVerbs {
   }
 
   IxoVerbResult SplitViewOp(const IxoVerbContext& context, const std::string& op) {
-    IxoFramework* framework = coordinator_.framework();
+    IxoFramework* framework = context_.framework;
     int64_t window = 0;
     IxoVerbResult refusal;
     if (!EngineWindowOf(context, framework, &window, &refusal)) return refusal;
@@ -138,7 +138,7 @@ class TabGroupVerbs {
  private:
   base::DictValue GroupListOf(int64_t window) {
     base::ListValue groups;
-    if (const ixo_framework::WindowSnapshot* cached = coordinator_.window_cache().Find(window)) {
+    if (const ixo_framework::WindowSnapshot* cached = context_.window_cache.Find(window)) {
       for (const ixo_framework::WindowSnapshotGroup& group : cached->groups) {
         base::DictValue entry;
         entry.Set("token", group.group_token);
@@ -160,7 +160,7 @@ class TabGroupVerbs {
 
   base::DictValue SplitListOf(int64_t window) {
     base::ListValue splits;
-    if (const ixo_framework::WindowSnapshot* cached = coordinator_.window_cache().Find(window)) {
+    if (const ixo_framework::WindowSnapshot* cached = context_.window_cache.Find(window)) {
       for (const ixo_framework::WindowSnapshotSplit& split : cached->splits) {
         base::DictValue entry;
         entry.Set("splitId", split.split_id);
@@ -215,7 +215,7 @@ class TabGroupVerbs {
   IxoVerbResult UpdateSplit(const IxoVerbContext& context, IxoFramework& framework,
                             int64_t window, const std::string& split) {
     const ixo_framework::WindowSnapshotSplit* cached =
-        coordinator_.window_cache().FindSplit(window, split);
+        context_.window_cache.FindSplit(window, split);
     const size_t panes = cached ? cached->pane_tabs.size() : 0;
     const std::string layout = context.args.GetString("layout");
     if (const base::ListValue* list = context.args.FindList("fractions")) {
@@ -238,14 +238,14 @@ class TabGroupVerbs {
                                         context.args.GetDouble("ratio", -1.0)));
   }
 
-  IxoCoordinator& coordinator_;
+  IxoCoordinatorContext& context_;
 };
 
 }  // namespace
 
-void RegisterTabGroupVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator) {
+void RegisterTabGroupVerbs(IxoControlDispatcher& dispatcher, IxoCoordinatorContext& context) {
   // Lives as long as the process's dispatchers: the handlers share it.
-  auto verbs = std::make_shared<TabGroupVerbs>(coordinator);
+  auto verbs = std::make_shared<TabGroupVerbs>(context);
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.groups.list",
                              [verbs](const IxoVerbContext& c) { return verbs->GroupsList(c); });
   for (const char* op : {"rename", "color", "collapse", "ungroup", "close"}) {

@@ -8,9 +8,9 @@
 namespace ixo_client {
 
 class IxoControlDispatcher;
-class IxoCoordinator;
+struct IxoCoordinatorContext;
 
-// `coordinator`: not owned; outlives the dispatcher.
-void RegisterTabGroupVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator);
+// `context`: not owned; outlives the dispatcher.
+void RegisterTabGroupVerbs(IxoControlDispatcher& dispatcher, IxoCoordinatorContext& context);
 
 }  // namespace ixo_client

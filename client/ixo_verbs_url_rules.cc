@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "ixo_coordinator.h"
+#include "ixo_neighbour_services.h"
 #include "ixo_rule_text.h"
 #include "ixo_string_util.h"
 #include "ixo_url_rule.h"
@@ -37,7 +37,7 @@ void IxoUrlRuleVerbs::RegisterAll(IxoControlDispatcher& dispatcher, const IxoUrl
 IxoVerbResult IxoUrlRuleVerbs::VerbUrlRulesList(const IxoVerbContext&) const {
   base::ListValue rules;
   int position = 0;
-  for (const IxoUrlRuleEntry& entry : coordinator_->services().url_rule_router().RuleEntries()) {
+  for (const IxoUrlRuleEntry& entry : services_->url_rule_router().RuleEntries()) {
     base::DictValue rule;
     rule.Set("id", entry.ref);
     rule.Set("spaceId", entry.rule.spaceId);
@@ -61,7 +61,7 @@ IxoVerbResult IxoUrlRuleVerbs::VerbUrlRulesAdd(const IxoVerbContext& context) co
   if (!spaces_->IsKnownSpaceId(target)) return IxoVerbResult::ErrorNamed("unknown_space");
   const std::string host = context.args.GetString("host");
   if (HostHasPathCharacters(host)) return IxoVerbResult::Error(IxoVerbErrorCode::kInvalidPayload);
-  coordinator_->services().url_rule_router().AddRule(target, ToLowerAscii(host),
+  services_->url_rule_router().AddRule(target, ToLowerAscii(host),
                                                      context.args.GetString("pathPrefix"),
                                                      context.args.GetBool("ask", false));
   return IxoVerbResult::Ok();
@@ -71,7 +71,7 @@ IxoVerbResult IxoUrlRuleVerbs::VerbUrlRulesUpdate(const IxoVerbContext& context,
                                                   bool remove) const {
   const std::string* id = context.args.FindString("id");
   if (!id) return IxoVerbResult::ErrorNamed("invalid_payload");
-  IxoUrlRuleRouterService& router = coordinator_->services().url_rule_router();
+  IxoUrlRuleRouterService& router = services_->url_rule_router();
   const std::vector<IxoUrlRuleEntry> entries = router.RuleEntries();
   int index = -1;
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -81,7 +81,7 @@ IxoVerbResult IxoUrlRuleVerbs::VerbUrlRulesUpdate(const IxoVerbContext& context,
     }
   }
   if (index < 0) {
-    const IxoUrlRuleList* list = coordinator_->services().space_manager().url_rules();
+    const IxoUrlRuleList* list = services_->space_manager().url_rules();
     int parsed = -1;
     if (!list || !ParseUrlRulePositionalId(*id, list->revision(), &parsed) || parsed < 0 ||
         static_cast<size_t>(parsed) >= entries.size()) {

@@ -1,6 +1,6 @@
 // The URL rule verbs: listing, adding, changing and deleting the rules that
 // route navigations to a Space, over the Space manager's rule list through
-// the coordinator's router. UI thread (the dispatcher's); they keep nothing
+// the URL rule router. UI thread (the dispatcher's); they keep nothing
 // and fail by answering a named error.
 #pragma once
 
@@ -9,14 +9,14 @@
 namespace ixo_client {
 
 class IxoControlDispatcher;
-class IxoCoordinator;
+class IxoNeighbourServices;
 class IxoSpaceVerbs;
 
 class IxoUrlRuleVerbs {
  public:
   // Both outlive the dispatcher's handlers.
-  IxoUrlRuleVerbs(IxoCoordinator& coordinator, IxoSpaceVerbs& spaces)
-      : coordinator_(&coordinator), spaces_(&spaces) {}
+  IxoUrlRuleVerbs(IxoNeighbourServices& services, IxoSpaceVerbs& spaces)
+      : services_(&services), spaces_(&spaces) {}
 
   // Registers the four verbs; the handlers hold a copy of `verbs`.
   static void RegisterAll(IxoControlDispatcher& dispatcher, const IxoUrlRuleVerbs& verbs);
@@ -27,8 +27,8 @@ class IxoUrlRuleVerbs {
   IxoVerbResult VerbUrlRulesUpdate(const IxoVerbContext& context, bool remove) const;
 
  private:
-  IxoCoordinator* coordinator_;  // Not owned.
-  IxoSpaceVerbs* spaces_;        // Not owned.
+  IxoNeighbourServices* services_;  // Not owned.
+  IxoSpaceVerbs* spaces_;           // Not owned.
 };
 
 }  // namespace ixo_client

@@ -463,7 +463,8 @@ LRESULT IxoWindow::OnGetObject(WPARAM wParam, LPARAM lParam, bool* handled) {
   return 0;
 }
 
-LRESULT CALLBACK IxoWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK IxoWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
+                                       LPARAM lParam) noexcept {
   try {
     if (message == WM_NCCREATE) {
       auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);

@@ -200,7 +200,8 @@ class IxoWindow {
   bool deleteOnDestroy = false;
 
  protected:
-  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam,
+                                     LPARAM lParam) noexcept;
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void SetDpi(int dpi);
   bool EnsureBackBuffer(int width, int height);

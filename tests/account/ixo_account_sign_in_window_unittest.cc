@@ -70,7 +70,7 @@ class SignInWindowTest : public testing::Test {
     std::string authorize;
     PumpUntil(
         [&] {
-          const WindowId login = coordinator_->login_browser_window();
+          const WindowId login = coordinator_->account().login_browser_window();
           if (login > 0) authorize = SignInTabUrl(login);
           return !authorize.empty();
         },
@@ -169,7 +169,7 @@ TEST_F(GuestSignInWindowTest, SignInAskedInAShellWindowOpensTheFirstRunWindowOnl
   EXPECT_EQ(onboarding->RunAutomationAction("cancel", ""), "");
   ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(coordinator_->services().onboarding(), nullptr);
-  EXPECT_EQ(coordinator_->login_browser_window(), 0);
+  EXPECT_EQ(coordinator_->account().login_browser_window(), 0);
   EXPECT_EQ(coordinator_->access_mode(), 1);
   EXPECT_FALSE(coordinator_->services().account().IsSignedIn());
 }

@@ -175,7 +175,7 @@ TEST_F(AccountSignOutTest, SignOutOnTheAccountPageReturnsToTheGateAndDropsTheSes
   EXPECT_EQ(built.engine().FindWindow(window)->tabs.size(), 2u) << "closed only at the next access";
 
   // Guest mode from the gate: the old session's tabs go before the browser returns.
-  coordinator.ContinueAsGuest(false);
+  coordinator.account().ContinueAsGuest(false);
   ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(coordinator.access_mode(), 1);
   const auto* after = built.engine().FindWindow(window);
@@ -186,7 +186,7 @@ TEST_F(AccountSignOutTest, SignOutOnTheAccountPageReturnsToTheGateAndDropsTheSes
   EXPECT_TRUE(IsWindowVisible(hwnd)) << "the browser is back";
   Screenshot(hwnd, L"sign-out-guest.png");
   EXPECT_EQ(VisibleFirstRunWindow(), nullptr);
-  EXPECT_FALSE(coordinator.signed_out_session_pending());
+  EXPECT_FALSE(coordinator.account().signed_out_session_pending());
 }
 
 // Only what the gate hid comes back when access is granted again: the

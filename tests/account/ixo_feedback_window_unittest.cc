@@ -277,7 +277,7 @@ TEST_F(FeedbackWindowTest, AReportTypedAndPastedInTheFormReachesTheService) {
   EXPECT_EQ(JsonStringMember((*components)[0].GetDict(), "version"), "3.2.0");
   const std::string* phase = submits[0].json.FindStringByDottedPath("metadata.extra.sync_phase");
   ASSERT_NE(phase, nullptr);
-  EXPECT_EQ(*phase, coordinator_->AccountSyncPhaseName());
+  EXPECT_EQ(*phase, coordinator_->sync().AccountPhaseName());
 
   bool saw_picture = false;
   bool saw_notes = false;

@@ -95,7 +95,7 @@ void SignInFromGuestByClick(BuiltInCoordinator& built, HWND* shell_window) {
   std::string authorize;
   PumpUntil(
       [&] {
-        const WindowId login = coordinator.login_browser_window();
+        const WindowId login = coordinator.account().login_browser_window();
         const auto* model = login > 0 ? built.engine().FindWindow(login) : nullptr;
         if (!model) return false;
         for (const auto& tab : model->tabs) {

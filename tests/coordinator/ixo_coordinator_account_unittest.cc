@@ -181,7 +181,7 @@ TEST_F(IxoCoordinatorAccountTest, AGuestWhoSignsInLeavesGuestModeWithTheGuestsDa
     services_->account_host->AccountChanged();
     if (c.finish_onboarding) {
       ASSERT_EQ(coordinator_->access_mode(), 1) << "the account's onboarding is not done yet";
-      coordinator_->FinishOnboardingAccess(true);
+      coordinator_->account().FinishOnboardingAccess(true);
     }
     EXPECT_EQ(coordinator_->access_mode(), c.mode);
     const bool migrated = std::any_of(

@@ -48,7 +48,7 @@ TEST(IxoCoordinatorBuiltInDataTest, UrlRulesLandedBySyncReachTheEnginesRoutingDo
   arrival.fields = sync::UrlRuleSyncFields{"rule-1", space, "Docs.Example", "/guide", false, 0, 5,
                                            6, 7};
   bool not_applied = true;
-  IxoSyncUrlRuleAccess access(RunHere(), built.coordinator().MakeLocalStoreSyncHooks());
+  IxoSyncUrlRuleAccess access(RunHere(), built.coordinator().sync().MakeLocalStoreHooks());
   sync::UrlRuleBatchOutcome outcome;
   EXPECT_EQ(access.Apply({arrival}, {}, &not_applied, &outcome), sync::UrlRuleApplyError::None);
   EXPECT_FALSE(not_applied);

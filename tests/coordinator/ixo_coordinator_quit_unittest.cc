@@ -183,7 +183,7 @@ TEST_F(IxoCoordinatorQuitTest, QuitEndsTheOnboardingWindowAndItsLoginBrowser) {
   Pump();
   HWND onboarding = NewWindow();
   services_->onboarding_window = onboarding;
-  coordinator_->set_login_browser_window(login);
+  coordinator_->account().set_login_browser_window(login);
   services_->steps.clear();
 
   coordinator_->Quit("exit");
@@ -196,7 +196,7 @@ TEST_F(IxoCoordinatorQuitTest, QuitEndsTheOnboardingWindowAndItsLoginBrowser) {
   EXPECT_EQ(coordinator_->lifecycle(), static_cast<int32_t>(Lifecycle::kFlushed));
   EXPECT_FALSE(IsWindow(onboarding));
   EXPECT_EQ(services_->onboarding(), nullptr);
-  EXPECT_EQ(coordinator_->login_browser_window(), 0);
+  EXPECT_EQ(coordinator_->account().login_browser_window(), 0);
   EXPECT_FALSE(coordinator_->window_cache().Contains(login));
 }
 

@@ -114,7 +114,7 @@ TEST_F(IxoCoordinatorSyncHooksTest, ABookmarkBatchReachesOpenTabsAndListeners) {
   std::vector<LocalBookmark> rows;
   bool read = false;
   OnWorker([&] {
-    IxoSyncBookmarkAccess access(hand_off_.Runner(), coordinator_->MakeLocalStoreSyncHooks());
+    IxoSyncBookmarkAccess access(hand_off_.Runner(), coordinator_->sync().MakeLocalStoreHooks());
     read = access.ReadAll(&rows);
     BookmarkApplyOp remove;
     remove.kind = BookmarkApplyOpKind::DeleteRow;
@@ -124,7 +124,7 @@ TEST_F(IxoCoordinatorSyncHooksTest, ABookmarkBatchReachesOpenTabsAndListeners) {
   ASSERT_TRUE(read);
   EXPECT_EQ(rows.size(), 2u);
   EXPECT_EQ(result, BookmarkApplyResult::Applied);
-  EXPECT_FALSE(coordinator_->sync_writing()) << "lowered after the write";
+  EXPECT_FALSE(coordinator_->sync().writing()) << "lowered after the write";
   EXPECT_EQ(Binding(live), kept);
   EXPECT_EQ(Binding(stale), "") << "the tab of the deleted row lost its binding";
   EXPECT_TRUE(listener_.Saw(kEventSavedRows));
@@ -145,7 +145,7 @@ TEST_F(IxoCoordinatorSyncHooksTest, UrlRulesAreAnnouncedAfterDeferredSavesWereWr
   sync::UrlRuleApplyError error = sync::UrlRuleApplyError::SyncIdTaken;
   bool read = false;
   OnWorker([&] {
-    IxoSyncUrlRuleAccess access(hand_off_.Runner(), coordinator_->MakeLocalStoreSyncHooks());
+    IxoSyncUrlRuleAccess access(hand_off_.Runner(), coordinator_->sync().MakeLocalStoreHooks());
     std::vector<sync::LocalUrlRule> rules;
     read = access.AllRules(&rules);
     sync::UrlRuleBatchOutcome outcome;
@@ -165,7 +165,7 @@ TEST_F(IxoCoordinatorSyncHooksTest, UrlRulesAreAnnouncedAfterDeferredSavesWereWr
 
 TEST_F(IxoCoordinatorSyncHooksTest, HooksOfAnotherAccountReachNoDatabase) {
   const std::string account = coordinator_->data_account_id();
-  const LocalStoreSyncHooks hooks = coordinator_->MakeLocalStoreSyncHooks();
+  const LocalStoreSyncHooks hooks = coordinator_->sync().MakeLocalStoreHooks();
   coordinator_->SwitchDataAccount("acct-2", false);
   ASSERT_TRUE(coordinator_->local_store().is_open());
   bool read = true;

@@ -63,12 +63,12 @@ class IxoCoordinatorSyncKeysTest : public IxoCoordinatorTest {
 
 TEST_F(IxoCoordinatorSyncKeysTest, SigningInMakesTheServiceWithTheAccountsPaths) {
   Ready();
-  EXPECT_EQ(coordinator_->SyncKeyService(), nullptr) << "nobody is signed in";
+  EXPECT_EQ(coordinator_->sync().key_service(), nullptr) << "nobody is signed in";
   services_->profile_ids = {"Default", "Profile 1"};
 
   SignIn("server-id");
-  ASSERT_NE(coordinator_->SyncKeyService(), nullptr);
-  EXPECT_EQ(coordinator_->SyncKeyService()->account_id(), "server-id");
+  ASSERT_NE(coordinator_->sync().key_service(), nullptr);
+  EXPECT_EQ(coordinator_->sync().key_service()->account_id(), "server-id");
   ASSERT_EQ(services_->sync_configs.size(), 1u);
   const NativeSyncConfig& config = services_->sync_configs[0];
   const std::wstring account = AccountDir(L"server-id");
@@ -82,7 +82,7 @@ TEST_F(IxoCoordinatorSyncKeysTest, SigningInMakesTheServiceWithTheAccountsPaths)
   EXPECT_EQ(config.sidecar_path, dir_.Child(L"IxoSyncSidecars.json"));
   EXPECT_EQ(config.client_version, "windows/0.12.0.39");
   EXPECT_NE(config.launch_metrics, nullptr);
-  EXPECT_EQ(coordinator_->sync_profile_ids(), (std::set<std::string>{"Default", "Profile 1"}));
+  EXPECT_EQ(coordinator_->sync().profile_ids(), (std::set<std::string>{"Default", "Profile 1"}));
 
   // The profile provider marks the default profile.
   const std::vector<keys::LocalProfile> locals = services_->sync_profiles_hooks[0]();
@@ -92,11 +92,11 @@ TEST_F(IxoCoordinatorSyncKeysTest, SigningInMakesTheServiceWithTheAccountsPaths)
   EXPECT_FALSE(locals[1].isDefault);
 
   // The same account again keeps the same service.
-  IxoSyncKeyService* first = coordinator_->SyncKeyService();
+  IxoSyncKeyService* first = coordinator_->sync().key_service();
   services_->steps.clear();
   services_->account_host->AccountChanged();
   coordinator_->UpdateSyncKeyService();
-  EXPECT_EQ(coordinator_->SyncKeyService(), first);
+  EXPECT_EQ(coordinator_->sync().key_service(), first);
   EXPECT_EQ(services_->sync_configs.size(), 1u);
   EXPECT_FALSE(HasStep("sync-clear-keys"));
 }
@@ -104,12 +104,12 @@ TEST_F(IxoCoordinatorSyncKeysTest, SigningInMakesTheServiceWithTheAccountsPaths)
 TEST_F(IxoCoordinatorSyncKeysTest, AnotherAccountReplacesTheServiceUnderItsOwnDirectory) {
   Ready();
   SignIn("server-id");
-  ASSERT_NE(coordinator_->SyncKeyService(), nullptr);
+  ASSERT_NE(coordinator_->sync().key_service(), nullptr);
   const int64_t generation = services_->sync_configs[0].launch_metrics->Generation();
 
   SignIn("user/two:b");
-  ASSERT_NE(coordinator_->SyncKeyService(), nullptr);
-  EXPECT_EQ(coordinator_->SyncKeyService()->account_id(), "user/two:b");
+  ASSERT_NE(coordinator_->sync().key_service(), nullptr);
+  EXPECT_EQ(coordinator_->sync().key_service()->account_id(), "user/two:b");
   ASSERT_EQ(services_->sync_configs.size(), 2u);
   const std::string sanitised = SanitizePathComponent("user/two:b");
   ASSERT_NE(sanitised, "user/two:b") << "the id needs sanitising for this case to mean anything";
@@ -128,19 +128,19 @@ TEST_F(IxoCoordinatorSyncKeysTest, AnotherAccountReplacesTheServiceUnderItsOwnDi
 TEST_F(IxoCoordinatorSyncKeysTest, SigningOutTearsTheServiceAndItsWindowDown) {
   Ready();
   SignIn("server-id");
-  ASSERT_NE(coordinator_->SyncKeyService(), nullptr);
+  ASSERT_NE(coordinator_->sync().key_service(), nullptr);
   coordinator_->OpenSyncSetup(nullptr);
   ASSERT_NE(CurrentSyncSetupWindow(), nullptr) << "the setup window opens over the service";
   const int64_t generation = services_->sync_configs[0].launch_metrics->Generation();
   services_->steps.clear();
 
   SignOut();
-  EXPECT_EQ(coordinator_->SyncKeyService(), nullptr);
+  EXPECT_EQ(coordinator_->sync().key_service(), nullptr);
   EXPECT_EQ(CurrentSyncSetupWindow(), nullptr);
   EXPECT_EQ(CountSteps("sync-clear-keys"), 1u);
   EXPECT_GT(services_->sync_configs[0].launch_metrics->Generation(), generation);
-  EXPECT_TRUE(coordinator_->sync_profile_ids().empty());
-  EXPECT_EQ(coordinator_->SyncSetupService(), nullptr) << "nothing left for a window to drive";
+  EXPECT_TRUE(coordinator_->sync().profile_ids().empty());
+  EXPECT_EQ(coordinator_->sync().SetupService(), nullptr) << "nothing left for a window to drive";
   coordinator_->OpenSyncSetup(nullptr);
   EXPECT_EQ(CurrentSyncSetupWindow(), nullptr);
 }
@@ -150,15 +150,15 @@ TEST_F(IxoCoordinatorSyncKeysTest, GuestModeAndAnEmptyDirectoryMakeNoService) {
   services_->signed_in = true;
   coordinator_->set_access_mode_for_testing(2);
   coordinator_->UpdateSyncKeyService();
-  EXPECT_EQ(coordinator_->SyncKeyService(), nullptr);
+  EXPECT_EQ(coordinator_->sync().key_service(), nullptr);
 
   Ready();
   coordinator_->set_access_mode_for_testing(2);
   coordinator_->UpdateSyncKeyService();
-  ASSERT_NE(coordinator_->SyncKeyService(), nullptr);
+  ASSERT_NE(coordinator_->sync().key_service(), nullptr);
   coordinator_->set_access_mode_for_testing(1);
   coordinator_->UpdateSyncKeyService();
-  EXPECT_EQ(coordinator_->SyncKeyService(), nullptr) << "guest mode keeps no key service";
+  EXPECT_EQ(coordinator_->sync().key_service(), nullptr) << "guest mode keeps no key service";
 }
 
 TEST_F(IxoCoordinatorSyncKeysTest, AccountHooksAnswerNothingOnceTheDataAccountMoved) {
@@ -191,9 +191,9 @@ TEST_F(IxoCoordinatorSyncKeysTest, ProfileIdsAlwaysHoldTheDefaultProfile) {
   EXPECT_EQ(config.profile_ids(), (std::set<std::string>{"Default", "Profile 2"}));
 
   // A profile that loads later joins the ids the service was given.
-  EXPECT_TRUE(coordinator_->sync_profile_ids().empty());
+  EXPECT_TRUE(coordinator_->sync().profile_ids().empty());
   coordinator_->OnProfileLoaded("Profile 2");
-  EXPECT_EQ(coordinator_->sync_profile_ids(), std::set<std::string>{"Profile 2"});
+  EXPECT_EQ(coordinator_->sync().profile_ids(), std::set<std::string>{"Profile 2"});
 }
 
 TEST_F(IxoCoordinatorSyncKeysTest, SyncProfileCreationsCompleteInRequestOrder) {
@@ -218,7 +218,7 @@ TEST_F(IxoCoordinatorSyncKeysTest, SavesDuringTheSyncsLandingAskForNoRound) {
   Ready();
   services_->has_sync_keys = true;
   coordinator_->UpdateSyncKeyService();
-  const LocalStoreSyncHooks hooks = coordinator_->MakeLocalStoreSyncHooks();
+  const LocalStoreSyncHooks hooks = coordinator_->sync().MakeLocalStoreHooks();
   LocalStore& store = coordinator_->local_store();
   ASSERT_TRUE(store.is_open());
   const auto save_row = [&](const std::string& guid) {

@@ -213,7 +213,7 @@ TEST_F(IxoUnbuiltCommandsTest, TheAppMenuOffersTheCommandsWhoseWindowsAreBuilt) 
 // sign-in and keeps Send off, and its Sign in button opens the sign-in page.
 TEST_F(IxoUnbuiltCommandsTest, AGuestsReportSaysItNeedsASignInAndItsButtonOpensTheSignIn) {
   // What the first-run window's "Continue as guest" runs.
-  coordinator_->ContinueAsGuest(false);
+  coordinator_->account().ContinueAsGuest(false);
   ASSERT_EQ(coordinator_->access_mode(), 1);
   ASSERT_TRUE(coordinator_->preferences().data().guest_mode_enabled);
   ASSERT_FALSE(coordinator_->services().account().IsSignedIn());

@@ -492,7 +492,7 @@ TEST_F(IxoCoordinatorWindowsTest, LoginBrowserIsTaggedAndHandedToOnboarding) {
   const WindowId window = LastWindow();
   services_->steps.clear();
   Pump();
-  EXPECT_EQ(coordinator_->login_browser_window(), window);
+  EXPECT_EQ(coordinator_->account().login_browser_window(), window);
   EXPECT_EQ(engine_->FindWindow(window)->space_id, "space.agent");
   EXPECT_TRUE(HasStep("onboarding-attach " + std::to_string(window)));
   EXPECT_EQ(coordinator_->shell_table().FindByKey(window), nullptr);
@@ -506,7 +506,7 @@ TEST_F(IxoCoordinatorWindowsTest, ALoginBrowserArrivingAfterTheFirstRunEndedIsCl
   coordinator_->RequestBrowser(WindowRequestKind::kSpaceBrowser, "Default", true, 0, request);
   const WindowId window = LastWindow();
   Pump();
-  EXPECT_EQ(coordinator_->login_browser_window(), 0);
+  EXPECT_EQ(coordinator_->account().login_browser_window(), 0);
   EXPECT_FALSE(HasStep("onboarding-attach " + std::to_string(window)));
   EXPECT_EQ(coordinator_->shell_table().FindByKey(window), nullptr);
   const auto* model = engine_->FindWindow(window);

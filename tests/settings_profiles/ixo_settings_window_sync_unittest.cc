@@ -119,10 +119,10 @@ class SettingsWindowSyncTest : public IxoCoordinatorRealShellTest {
     services_->signed_in = true;
     services_->account_host->AccountChanged();
     Pump();
-    ASSERT_NE(coordinator_->SyncKeyService(), nullptr);
+    ASSERT_NE(coordinator_->sync().key_service(), nullptr);
   }
   int32_t Unlock() const {
-    IxoSyncKeyService* svc = coordinator_->SyncKeyService();
+    IxoSyncKeyService* svc = coordinator_->sync().key_service();
     return svc && svc->Status() ? svc->Status()->unlock : -1;
   }
 
@@ -451,7 +451,7 @@ TEST_F(SettingsWindowSyncTest, AtStartUpTheFirstWindowPaintsBeforeTheUnlockAndTh
   services_->subject = "account-subject";
   services_->signed_in = true;
   services_->account_host->AccountChanged();
-  ASSERT_NE(coordinator_->SyncKeyService(), nullptr);
+  ASSERT_NE(coordinator_->sync().key_service(), nullptr);
   EXPECT_EQ(Unlock(), SyncServiceStatus::kWorking);
   services_->space_profiles = {{"work", "Default"}};
   services_->default_space = "work";

@@ -161,7 +161,7 @@ bool CompleteSignInAtProvider(ixo_client::BuiltInCoordinator& built) {
   std::string authorize;
   ixo_account_test::PumpUntil(
       [&] {
-        const ixo_framework::WindowId login = coordinator.login_browser_window();
+        const ixo_framework::WindowId login = coordinator.account().login_browser_window();
         const auto* model = login > 0 ? built.engine().FindWindow(login) : nullptr;
         if (!model) return false;
         for (const auto& tab : model->tabs) {
@@ -206,7 +206,7 @@ bool SignInThroughTheVerb(ixo_client::BuiltInCoordinator& built) {
   EXPECT_NE(Text(started).find(R"("signingIn":true)"), std::string::npos) << Text(started);
   if (!CompleteSignInAtProvider(built)) return false;
   const bool ready = ixo_account_test::PumpUntil(
-      [&] { return coordinator.access_mode() == 2 && coordinator.SyncKeyService() != nullptr; },
+      [&] { return coordinator.access_mode() == 2 && coordinator.sync().key_service() != nullptr; },
       15000);
   EXPECT_TRUE(ready) << "signed in, but no sync key service; access " << coordinator.access_mode()
                      << " " << Text(Verb(coordinator, "agentSpace.onboarding.status"));

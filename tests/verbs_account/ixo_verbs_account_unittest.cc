@@ -255,7 +255,7 @@ TEST_F(AccountVerbsTest, SignInsEndedBeforeTheirLoginBrowserCameLeaveOneLoginBro
   built.KeepSignInGate();
   ASSERT_TRUE(built.started());
   IxoCoordinator& coordinator = built.coordinator();
-  coordinator.ContinueAsGuest(false);
+  coordinator.account().ContinueAsGuest(false);
   ixo_test::PumpMessagesFor(300);
   ASSERT_EQ(coordinator.access_mode(), 1);
   const std::vector<ixo_framework::WindowId> before = coordinator.window_cache().WindowIds();
@@ -272,9 +272,9 @@ TEST_F(AccountVerbsTest, SignInsEndedBeforeTheirLoginBrowserCameLeaveOneLoginBro
     EXPECT_EQ(coordinator.services().onboarding(), nullptr) << cycle;
   }
   EXPECT_EQ(BoolAt(Verb(coordinator, "agentSpace.account.signIn"), "result.signingIn"), true);
-  ASSERT_TRUE(ixo_test::PumpUntil([&] { return coordinator.login_browser_window() > 0; }, 10000));
+  ASSERT_TRUE(ixo_test::PumpUntil([&] { return coordinator.account().login_browser_window() > 0; }, 10000));
   ixo_test::PumpMessagesFor(800);
-  const ixo_framework::WindowId login = coordinator.login_browser_window();
+  const ixo_framework::WindowId login = coordinator.account().login_browser_window();
   ASSERT_GT(login, 0);
   std::vector<ixo_framework::WindowId> added;
   for (const ixo_framework::WindowId id : coordinator.window_cache().WindowIds()) {
@@ -292,7 +292,7 @@ TEST_F(AccountVerbsTest, SignInsEndedBeforeTheirLoginBrowserCameLeaveOneLoginBro
 
   // The last cancel takes the first-run window and its browser.
   EXPECT_EQ(Text(Verb(coordinator, "agentSpace.account.cancelSignIn")), R"({"ok":true,"result":{}})");
-  ASSERT_TRUE(ixo_test::PumpUntil([&] { return coordinator.login_browser_window() == 0; }, 5000));
+  ASSERT_TRUE(ixo_test::PumpUntil([&] { return coordinator.account().login_browser_window() == 0; }, 5000));
   ixo_test::PumpMessagesFor(500);
   for (const ixo_framework::WindowId id : added) {
     EXPECT_FALSE(coordinator.window_cache().Contains(id)) << id;
@@ -311,7 +311,7 @@ TEST_F(AccountVerbsTest, GuestKiosksAndAgentsRefused) {
   built.KeepSignInGate();
   ASSERT_TRUE(built.started());
   IxoCoordinator& coordinator = built.coordinator();
-  coordinator.ContinueAsGuest(false);
+  coordinator.account().ContinueAsGuest(false);
   ixo_test::PumpMessagesFor(300);
   ASSERT_EQ(coordinator.access_mode(), 1);
   EXPECT_EQ(Text(Verb(coordinator, "agentSpace.onboarding.status")),

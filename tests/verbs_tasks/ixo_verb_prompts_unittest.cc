@@ -111,7 +111,7 @@ TEST_F(VerbPromptsTest, AMigrationWithNothingToMigrateAnswersTheOpenAtOnceAndThe
   ASSERT_FALSE(base.empty());
   RemoveImportSources(base);
   OpenShell();
-  co().ContinueAsGuest(false);
+  co().account().ContinueAsGuest(false);
   ASSERT_TRUE(PumpUntil([&] { return co().access_mode() != 0; }));
   SetForegroundWindow(shell_->window_handle());
   Sync();

@@ -496,7 +496,7 @@ uint64_t FuzzVerbs(Rng& rng, uint64_t count) {
   // Past the first-run gate, where the Space, import and migration handlers
   // reach further than a client nobody has entered yet.
   if (g_guest) {
-    coordinator.ContinueAsGuest(false);
+    coordinator.account().ContinueAsGuest(false);
     const ULONGLONG until = GetTickCount64() + 10000;
     while (coordinator.access_mode() == 0 && GetTickCount64() < until) {
       MSG msg;
