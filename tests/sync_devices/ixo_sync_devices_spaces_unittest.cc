@@ -31,6 +31,29 @@ std::vector<std::string> SpaceIds(const Device& device, const std::string& name)
   return ids;
 }
 
+// How many menus of the program are on screen (the menu bar's popup and
+// each submenu opened from it).
+int OpenMenus(const Device& device) {
+  struct Count {
+    DWORD process;
+    int menus;
+  } count{device.process_id(), 0};
+  EnumWindows(
+      [](HWND hwnd, LPARAM data) -> BOOL {
+        auto* c = reinterpret_cast<Count*>(data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(hwnd, &owner);
+        wchar_t name[16] = {};
+        if (owner == c->process && IsWindowVisible(hwnd) && GetClassNameW(hwnd, name, 16) &&
+            wcscmp(name, L"#32768") == 0) {
+          ++c->menus;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
+  return count.menus;
+}
+
 // Whether the program answered a list of Spaces at all.
 bool Listed(const Device& device) {
   return device.Agent("agentSpace.spaces.list", "{}").find("\"name\"") != std::string::npos;
@@ -111,9 +134,9 @@ TEST_F(SyncDevicesSpacesTest, ASpaceDeletedOnOneStaysAwayOnBothAcrossARestart) {
   ASSERT_NE(menu, nullptr) << "no application menu";
   WaitForStill(menu, 5000);
   ASSERT_TRUE(Keys(L"Down Down Down Down Down Down Down Down Down Right"));
-  Sleep(500);
+  // The Spaces submenu takes the next keys only once it is open.
+  ASSERT_TRUE(WaitFor([&] { return OpenMenus(*first_) >= 2; }, 10000)) << "no Spaces submenu";
   ASSERT_TRUE(Keys(L"Down Down Down Down Down"));
-  Sleep(500);
   Shot(browser, L"gardener-delete-space-menu");
   ASSERT_TRUE(Keys(L"Return"));
   HWND prompt = first_->WaitForWindow(L"IxoPrompt", 10000);
