@@ -311,6 +311,29 @@ void Device::Configure(const std::string& services_json, const std::string& pref
   }
 }
 
+namespace {
+
+// Every program the tests start belongs to one job that ends with this test
+// program: a run that ends itself on a hang skips the devices' destructors,
+// and a program left running holds ctest's output pipe until the area's
+// timeout.
+HANDLE DeviceJob() {
+  static HANDLE job = [] {
+    HANDLE made = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (made && !SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits,
+                                         sizeof(limits))) {
+      CloseHandle(made);
+      made = nullptr;
+    }
+    return made;
+  }();
+  return job;
+}
+
+}  // namespace
+
 bool Device::Start() {
   if (running()) return false;
   if (process_.hProcess) {
@@ -332,8 +355,17 @@ bool Device::Start() {
   std::wstring command = L"\"" + exe + L"\" --user-data-dir=\"" + user_data_ + L"\" --log-level=0";
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
-  return CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process_) != FALSE;
+  // Suspended until it is in the job, so the programs it starts are too.
+  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                      nullptr, nullptr, &startup, &process_)) {
+    return false;
+  }
+  HANDLE job = DeviceJob();
+  if (!job || !AssignProcessToJobObject(job, process_.hProcess)) {
+    ADD_FAILURE() << "the program is not held by the tests' job: " << GetLastError();
+  }
+  ResumeThread(process_.hThread);
+  return true;
 }
 
 bool Device::running() const {
