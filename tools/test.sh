@@ -71,5 +71,7 @@ if [ "$status" -ne 0 ]; then
     echo "[test] X server log $(basename "$log"):"
     tail -n 40 "$log"
   done
+  # Last, so that a run whose output is seen only by its end names what failed.
+  python3 "$root/tools/test_failures.py" "$out/x86" "$out/x64" || true
 fi
 exit $status
