@@ -63,6 +63,23 @@ SeenItem Look(HMENU menu, UINT id) {
   return seen;
 }
 
+// Whether `menu` is open on screen (its own popup window shown).
+bool MenuIsOpen(HMENU menu) {
+  for (HWND w = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); w;
+       w = FindWindowExW(nullptr, w, L"#32768", nullptr)) {
+    if (IsWindowVisible(w) && reinterpret_cast<HMENU>(SendMessageW(w, MN_GETHMENU, 0, 0)) == menu)
+      return true;
+  }
+  return false;
+}
+
+// Waits on the menu's own thread's behalf (from the user thread) for `done`.
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  const uint64_t end = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < end) Sleep(30);
+  return done();
+}
+
 int IndexOfLabel(HMENU menu, const std::wstring& label) {
   for (int i = 0; i < GetMenuItemCount(menu); ++i) {
     const MenuItemData* item = MenuItemDataAt(menu, i);
@@ -115,7 +132,7 @@ TEST_F(IxoUnbuiltCommandsTest, TheAppMenuOffersTheCommandsWhoseWindowsAreBuilt) 
     ixo_test::RunXdotool(L"mousemove " + At(press) + L" click 1");
     HWND popup = nullptr;
     HMENU root = nullptr;
-    const uint64_t end = GetTickCount64() + 5000;
+    const uint64_t end = GetTickCount64() + 15000;
     while (GetTickCount64() < end && !root) {
       popup = FindWindowW(L"#32768", nullptr);
       if (popup && IsWindowVisible(popup)) {
@@ -127,7 +144,6 @@ TEST_F(IxoUnbuiltCommandsTest, TheAppMenuOffersTheCommandsWhoseWindowsAreBuilt) 
     if (!root) {
       failure = "no application menu";
     } else {
-      Sleep(300);
       folio = Look(root, 1103);
       RECT box{};
       GetWindowRect(popup, &box);
@@ -138,10 +154,16 @@ TEST_F(IxoUnbuiltCommandsTest, TheAppMenuOffersTheCommandsWhoseWindowsAreBuilt) 
         RECT item{};
         if (index < 0 || !GetMenuItemRect(nullptr, root, index, &item)) return nullptr;
         ixo_test::RunXdotool(L"mousemove " + At({item.left + 30, (item.top + item.bottom) / 2}));
-        Sleep(700);
-        return GetSubMenu(root, index);
+        HMENU sub = GetSubMenu(root, index);
+        // The submenu opens after the menu's hover delay, later on a loaded machine.
+        if (!sub || !WaitFor([&] { return MenuIsOpen(sub); }, 15000)) return nullptr;
+        return sub;
       };
-      if (HMENU tools = open("appMenu.moreTools")) import = Look(tools, 1005);
+      if (HMENU tools = open("appMenu.moreTools")) {
+        import = Look(tools, 1005);
+      } else {
+        failure = "no More Tools submenu";
+      }
       if (HMENU help = open("appMenu.help")) {
         about = Look(help, 1001);
         report = Look(help, 1092);
@@ -159,16 +181,19 @@ TEST_F(IxoUnbuiltCommandsTest, TheAppMenuOffersTheCommandsWhoseWindowsAreBuilt) 
           ixo_test::RunXdotool(L"mousemove " + At({entry.left + 20, (box.top + box.bottom) / 2}));
           ixo_test::RunXdotool(L"mousemove " + At({(entry.left + entry.right) / 2,
                                                    (entry.top + entry.bottom) / 2}) + L" click 1");
-          Sleep(300);
+          // The pick closes the menu; the guard's EndMenu must not come first.
+          if (!WaitFor([&] { return !MenuIsOpen(root); }, 15000)) failure = "the menu stayed open";
+        } else {
+          failure = "no Report an Issue entry on screen";
         }
-      } else {
+      } else if (failure.empty()) {
         failure = "no Help submenu";
       }
     }
     give_up = true;
     done = true;
   });
-  const uint64_t end = GetTickCount64() + 25000;
+  const uint64_t end = GetTickCount64() + 70000;
   while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
   give_up = true;
   user.join();
