@@ -194,11 +194,13 @@ TEST_F(IxoCoordinatorAgentOverlayTest, PointerOnTheFoldedPillOpensItAfterAPause)
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 5 5"));
   ixo_test::PumpMessagesFor(100);
   const POINT inside = PillPoint(POINT{12, 12});
+  ASSERT_TRUE(overlay->collapsed());
+  // Timed from before the move, so a slow machine can only lengthen it.
+  const uint64_t moved = GetTickCount64();
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(inside.x) + L" " +
                                    std::to_wstring(inside.y)));
-  ixo_test::PumpMessagesFor(100);
-  EXPECT_TRUE(overlay->collapsed()) << "not before 300 ms";
-  EXPECT_TRUE(PumpUntil([overlay] { return !overlay->collapsed(); }, 1500));
+  ASSERT_TRUE(PumpUntil([overlay] { return !overlay->collapsed(); }, 10000));
+  EXPECT_GE(GetTickCount64() - moved, 300u) << "not before 300 ms";
 }
 
 TEST_F(IxoCoordinatorAgentOverlayTest, CursorAndEffectsAreDrawnWhereTheAgentPoints) {

@@ -26,6 +26,12 @@ namespace {
 using ixo_framework::TabId;
 using ixo_framework::WindowId;
 
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  const uint64_t end = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
 // The test's thread is the coordinator's: closures run where they are handed.
 SyncRunOnUi RunHere() {
   return [](const std::function<void()>& closure) {
@@ -199,6 +205,7 @@ TEST(IxoCoordinatorBuiltInDataTest, AnAccountChangeRefreshesTheExtensionShelves)
   auto* account = dynamic_cast<IxoAccountAndFeedback*>(&built.coordinator().services().account());
   ASSERT_NE(account, nullptr);
   account->SignOut();
+  ASSERT_TRUE(PumpUntil([&] { return shell->ShelfShownCount() > 0; }, 10000));
   ixo_test::PumpMessagesFor(200);
   EXPECT_EQ(shell->ShelfShownCount(), 1);
 }

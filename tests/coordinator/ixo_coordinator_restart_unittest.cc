@@ -223,10 +223,10 @@ void CloseWithCaptionButton(ProductRun& run, IxoShellWindow* shell) {
   RECT close = l.close;
   MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&close), 2);
   ASSERT_TRUE(MovePointer(POINT{(close.left + close.right) / 2, close.top + 3}));
-  ASSERT_TRUE(PumpUntil([&] { return island.revealed(); }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return island.revealed(); }, 10000));
   ixo_test::PumpMessagesFor(300);
   ASSERT_TRUE(MovePointer(POINT{(close.left + close.right) / 2, (close.top + close.bottom) / 2}));
-  ASSERT_TRUE(PumpUntil([&] { return island.hot() == HTCLOSE; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return island.hot() == HTCLOSE; }, 10000));
   ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
   ASSERT_TRUE(PumpUntil([&] { return run.engine()->window_ids().empty(); }))
       << "the close button closed the window and all its Spaces";

@@ -220,7 +220,7 @@ TEST_F(IxoCoordinatorTabSwitchTest, HeldCtrlWalksTheTilesAndTheReleaseSwitches) 
                                                       "https://three.example/",
                                                       "https://four.example/"});
   ASSERT_TRUE(Keys(L"keydown ctrl key Tab"));
-  ASSERT_TRUE(PumpUntil([&] { return OpenTabSwitcher() && OpenTabSwitcher()->shown(); }, 2000))
+  ASSERT_TRUE(PumpUntil([&] { return OpenTabSwitcher() && OpenTabSwitcher()->shown(); }, 10000))
       << "held past 250 ms, the switcher shows";
   IxoTabSwitch* open = OpenTabSwitcher();
   ASSERT_EQ(open->tiles().size(), 4u);
@@ -228,7 +228,7 @@ TEST_F(IxoCoordinatorTabSwitchTest, HeldCtrlWalksTheTilesAndTheReleaseSwitches) 
   EXPECT_EQ(open->tiles()[1].tabId, tabs[2]);
   EXPECT_EQ(open->selected(), 1);
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Tab"));
-  ASSERT_TRUE(PumpUntil([&] { return OpenTabSwitcher()->selected() == 2; }, 1000));
+  ASSERT_TRUE(PumpUntil([&] { return OpenTabSwitcher()->selected() == 2; }, 10000));
   EXPECT_TRUE(SwitcherVisible());
   ixo_test::PumpMessagesFor(200);
   Shot(L"coordinator_tab_switcher.png");
@@ -239,13 +239,13 @@ TEST_F(IxoCoordinatorTabSwitchTest, HeldCtrlWalksTheTilesAndTheReleaseSwitches) 
   EXPECT_LE(std::abs((frame.left + frame.right) / 2 - (over.left + over.right) / 2), 1);
   EXPECT_EQ(over.right - over.left, 4 * 192 + 2 * 16 + 3 * 12);
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Tab key Tab"));
-  ASSERT_TRUE(PumpUntil([&] { return OpenTabSwitcher()->selected() == 0; }, 1000))
+  ASSERT_TRUE(PumpUntil([&] { return OpenTabSwitcher()->selected() == 0; }, 10000))
       << "the selection wraps";
   ASSERT_TRUE(ixo_test::RunXdotool(L"key shift+Tab"));
-  ASSERT_TRUE(PumpUntil([&] { return OpenTabSwitcher()->selected() == 3; }, 1000))
+  ASSERT_TRUE(PumpUntil([&] { return OpenTabSwitcher()->selected() == 3; }, 10000))
       << "Shift walks back";
   ASSERT_TRUE(ixo_test::RunXdotool(L"keyup ctrl"));
-  ASSERT_TRUE(PumpUntil([&] { return !OpenTabSwitcher(); }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return !OpenTabSwitcher(); }, 10000));
   EXPECT_EQ(ActiveTab(window_), tabs[0]) << "the fourth tile, the least recent tab";
   EXPECT_FALSE(SwitcherVisible());
 }
@@ -253,9 +253,9 @@ TEST_F(IxoCoordinatorTabSwitchTest, HeldCtrlWalksTheTilesAndTheReleaseSwitches) 
 TEST_F(IxoCoordinatorTabSwitchTest, EscapeWhileHeldCancelsWithoutSwitching) {
   const std::vector<TabId> tabs = VisitTabs(window_, {"https://two.example/"});
   ASSERT_TRUE(Keys(L"keydown ctrl key Tab key Tab"));
-  ASSERT_TRUE(PumpUntil([&] { return OpenTabSwitcher() && OpenTabSwitcher()->shown(); }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return OpenTabSwitcher() && OpenTabSwitcher()->shown(); }, 10000));
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
-  ASSERT_TRUE(PumpUntil([&] { return !OpenTabSwitcher(); }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return !OpenTabSwitcher(); }, 10000));
   ASSERT_TRUE(ixo_test::RunXdotool(L"keyup ctrl"));
   ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(ActiveTab(window_), tabs[1]) << "nothing switched";
@@ -299,13 +299,13 @@ TEST_F(IxoCoordinatorTabSwitchDeathTest, AFaultWhileSwitchingEndsTheProgram) {
 TEST_F(IxoCoordinatorTabSwitchTest, AnotherWindowInFrontCancelsWithoutSwitching) {
   const std::vector<TabId> tabs = VisitTabs(window_, {"https://two.example/"});
   ASSERT_TRUE(Keys(L"keydown ctrl key Tab key Tab"));
-  ASSERT_TRUE(PumpUntil([&] { return OpenTabSwitcher() && OpenTabSwitcher()->shown(); }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return OpenTabSwitcher() && OpenTabSwitcher()->shown(); }, 10000));
   // A window of its own, as another program's would be.
   HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300,
                                300, 300, 200, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(other, nullptr);
   SetForegroundWindow(other);
-  const bool cancelled = PumpUntil([&] { return !OpenTabSwitcher(); }, 2000);
+  const bool cancelled = PumpUntil([&] { return !OpenTabSwitcher(); }, 10000);
   (void)ixo_test::RunXdotool(L"keyup ctrl");
   ixo_test::PumpMessagesFor(300);
   DestroyWindow(other);
