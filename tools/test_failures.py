@@ -46,7 +46,7 @@ def sections(log):
 def reasons(lines):
     picked = []
     for i, line in enumerate(lines):
-        if not REASON.search(line):
+        if not REASON.search(line) or line.startswith(('[ RUN      ]', '[       OK ]')):
             continue
         picked.append(line)
         if line.endswith(': Failure'):

@@ -166,6 +166,8 @@ struct PromptWatch {
 
 PromptWatch* g_watch = nullptr;
 
+int Brightness(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); }
+
 // Runs inside the prompt's own loop once it has flown in and faded up (until
 // then the screen shows the scrim where the card will be).
 void CALLBACK WhilePromptRuns(HWND, UINT, UINT_PTR id, DWORD) {
@@ -187,21 +189,25 @@ void CALLBACK WhilePromptRuns(HWND, UINT, UINT_PTR id, DWORD) {
     }
   }
   if (!w->promptAboveScrim) return;
-  KillTimer(nullptr, id);
   RECT area{};
   GetWindowRect(w->hwnd, &area);
   InflateRect(&area, 60, 60);
+  UpdateWindow(w->scrim);
   UpdateWindow(w->hwnd);
-  // A point of the prompt's card beside its title, as the screen shows it.
+  // A point of the prompt's card beside its title, and one of the owner
+  // around it, as the screen shows them. A loaded machine can show the
+  // scrim's picture a tick after its window, so read again until it does;
+  // the stuck-prompt fallback ends the wait (and the test fails) if never.
   const RECT title = w->prompt->layout().title;
   POINT card{title.left - 8, (title.top + title.bottom) / 2};
   ClientToScreen(w->hwnd, &card);
-  ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\shell_prompt_scrim.png",
-                              &w->cardPixel, card);
   HDC dc = GetDC(nullptr);
-  POINT dimmed{area.left + 20, area.top + 20};
-  w->scrimPixel = GetPixel(dc, dimmed.x, dimmed.y);
+  w->cardPixel = GetPixel(dc, card.x, card.y);
+  w->scrimPixel = GetPixel(dc, area.left + 20, area.top + 20);
   ReleaseDC(nullptr, dc);
+  if (Brightness(w->cardPixel) <= Brightness(w->scrimPixel) + 150) return;
+  KillTimer(nullptr, id);
+  ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\shell_prompt_scrim.png");
   w->escapeSent = ixo_test::RunXdotool(L"key Escape");
 }
 
@@ -242,8 +248,7 @@ TEST_F(CoordinatorShellWindowStateTest, RenamePromptIsOverItsScrimAndEscapeCance
   EXPECT_TRUE(watch.promptAboveScrim);
   // The screen shows the prompt's card, not the scrim over it, and the
   // owner around it dimmed by the scrim.
-  auto brightness = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); };
-  EXPECT_GT(brightness(watch.cardPixel), brightness(watch.scrimPixel) + 150)
+  EXPECT_GT(Brightness(watch.cardPixel), Brightness(watch.scrimPixel) + 150)
       << std::hex << watch.cardPixel << " " << watch.scrimPixel;
   EXPECT_TRUE(watch.escapeSent);
   // Escape ended it: the fallback did not, and the name stays.
