@@ -230,5 +230,15 @@ TEST_F(SignInFlowTest, CancelDuringTheExchangeDropsTheLateSession) {
   EXPECT_FALSE(ixo_test::FileExists(dir_.Child(L"IxoAuth.dat")));
 }
 
+// Wine's WinHTTP pools idle connections for the whole process for up to 35 s
+// and does not resend a request on a pooled connection the server has just
+// closed; a provider that closes idle connections sooner fails a login now
+// and then on a loaded machine.
+TEST_F(SignInFlowTest, TheProviderKeepsIdleConnectionsLongerThanTheClientPoolsThem) {
+  const std::string keep_alive = ixo_account_test::ProviderKeepAlive();
+  ASSERT_EQ(keep_alive.rfind("timeout=", 0), 0u) << keep_alive;
+  EXPECT_GT(atoi(keep_alive.c_str() + 8), 35) << keep_alive;
+}
+
 }  // namespace
 }  // namespace ixo_client
