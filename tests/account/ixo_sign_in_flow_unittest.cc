@@ -225,7 +225,17 @@ TEST_F(SignInFlowTest, CancelDuringTheExchangeDropsTheLateSession) {
   EXPECT_TRUE(engine_.DeliverSignInCallback(redirect));
   auth_.CancelSignIn();
   EXPECT_EQ(auth_.last_error(), "incomplete");
-  PumpUntil([] { return false; }, 1500);
+  // The exchange goes on; once its worker has posted the answer, one more
+  // round of the message loop applies it.
+  bool answered = false;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        if (answered) return true;
+        answered = !auth_.HasWorkersForTesting();
+        return false;
+      },
+      15000))
+      << "the code exchange did not end";
   EXPECT_FALSE(auth_.signed_in());
   EXPECT_FALSE(ixo_test::FileExists(dir_.Child(L"IxoAuth.dat")));
 }
