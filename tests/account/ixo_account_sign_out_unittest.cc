@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -276,6 +278,18 @@ TEST_F(AccountSignOutTest, AnAccountNoticeWithTheSameIdentityRestartsTheEnginesS
     const std::vector<std::string>& all = built.engine().handoffs();
     return std::count(all.begin(), all.end(), std::string("{\"op\":\"SyncBridgeStart\"}"));
   };
+  // The restored session's first refresh rotates the refresh token and
+  // replaces IxoAuth.dat. Read it once that refresh has landed: a read during
+  // the replace can fail, and a reader holding the file makes the replace fail.
+  std::future<std::string> restored =
+      std::async(std::launch::async, [tokens = auth->tokens()] { return tokens.AccessToken(); });
+  ASSERT_TRUE(PumpUntil(
+      [&] { return restored.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+      15000))
+      << "the restored session's refresh did not finish";
+  const std::string access = restored.get();
+  ixo_account_test::AddSecret(access);
+  ASSERT_FALSE(access.empty()) << "the restored session was not refreshed";
   const std::optional<base::DictValue> session = ParseJsonDict(
       ixo_account_test::Unprotect(
           ixo_test::ReadFileBytes(built.user_data() + L"\\IxoAuth.dat")),

@@ -77,8 +77,16 @@ class LogScanEnvironment : public testing::Environment {
 struct Answer {
   DWORD status = 0;
   std::string location;
+  std::string keep_alive;
   std::string body;
+  // Which WinHTTP call failed and its error, when the request did not land.
+  std::string error;
 };
+
+bool Failed(Answer* answer, const char* call) {
+  answer->error = std::string(call) + " failed, WinHTTP error " + std::to_string(GetLastError());
+  return false;
+}
 
 bool Request(HINTERNET session, const std::string& url, const std::string& form, Answer* answer) {
   std::wstring wide = ixo_client::Utf8ToWide(url);
@@ -92,23 +100,24 @@ bool Request(HINTERNET session, const std::string& url, const std::string& form,
   wchar_t extra[4096] = {};
   parts.lpszExtraInfo = extra;
   parts.dwExtraInfoLength = 4096;
-  if (!WinHttpCrackUrl(wide.c_str(), 0, 0, &parts)) return false;
+  if (!WinHttpCrackUrl(wide.c_str(), 0, 0, &parts)) return Failed(answer, "WinHttpCrackUrl");
   HINTERNET connection = WinHttpConnect(session, host, parts.nPort, 0);
-  if (!connection) return false;
+  if (!connection) return Failed(answer, "WinHttpConnect");
   std::wstring object = std::wstring(path) + extra;
   HINTERNET request = WinHttpOpenRequest(connection, form.empty() ? L"GET" : L"POST",
                                          object.c_str(), nullptr, WINHTTP_NO_REFERER,
                                          WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE);
-  bool ok = request != nullptr;
+  bool ok = request != nullptr || Failed(answer, "WinHttpOpenRequest");
   if (ok) {
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof(policy));
     const wchar_t* headers =
         form.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : L"Content-Type: application/x-www-form-urlencoded\r\n";
-    ok = WinHttpSendRequest(request, headers, form.empty() ? 0 : static_cast<DWORD>(-1),
-                            const_cast<char*>(form.data()), static_cast<DWORD>(form.size()),
-                            static_cast<DWORD>(form.size()), 0) &&
-         WinHttpReceiveResponse(request, nullptr);
+    ok = (WinHttpSendRequest(request, headers, form.empty() ? 0 : static_cast<DWORD>(-1),
+                             const_cast<char*>(form.data()), static_cast<DWORD>(form.size()),
+                             static_cast<DWORD>(form.size()), 0) ||
+          Failed(answer, "WinHttpSendRequest")) &&
+         (WinHttpReceiveResponse(request, nullptr) || Failed(answer, "WinHttpReceiveResponse"));
   }
   if (ok) {
     DWORD size = sizeof(answer->status);
@@ -120,6 +129,12 @@ bool Request(HINTERNET session, const std::string& url, const std::string& form,
     if (WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
                             location, &size, WINHTTP_NO_HEADER_INDEX)) {
       answer->location = ixo_client::WideToUtf8(location);
+    }
+    wchar_t keep_alive[256] = L"Keep-Alive";
+    size = sizeof(keep_alive);
+    if (WinHttpQueryHeaders(request, WINHTTP_QUERY_CUSTOM, keep_alive, keep_alive, &size,
+                            WINHTTP_NO_HEADER_INDEX)) {
+      answer->keep_alive = ixo_client::WideToUtf8(keep_alive);
     }
     for (;;) {
       char buffer[8192];
@@ -196,7 +211,7 @@ std::string ScriptedLogin(const std::string& authorize_url, const std::string& l
   for (int step = 0; step < 12 && result.empty(); ++step) {
     Answer answer;
     if (!Request(session, url, form, &answer)) {
-      *error = "request failed at " + url;
+      *error = "request failed at " + url + ": " + answer.error;
       break;
     }
     form.clear();
@@ -223,10 +238,23 @@ std::string ProviderPost(const std::string& path, const std::string& form, int* 
   HINTERNET session = WinHttpOpen(L"IxoAccountTests", WINHTTP_ACCESS_TYPE_NO_PROXY,
                                   WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
   Answer answer;
-  Request(session, Origin() + path, form.empty() ? std::string(" ") : form, &answer);
+  if (!Request(session, Origin() + path, form.empty() ? std::string(" ") : form, &answer)) {
+    ADD_FAILURE() << "POST " << path << ": " << answer.error;
+  }
   WinHttpCloseHandle(session);
   if (status) *status = static_cast<int>(answer.status);
   return answer.body;
+}
+
+std::string ProviderKeepAlive() {
+  HINTERNET session = WinHttpOpen(L"IxoAccountTests", WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                  WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+  Answer answer;
+  if (!Request(session, Origin() + "/.well-known/openid-configuration", "", &answer)) {
+    ADD_FAILURE() << "GET the provider's configuration: " << answer.error;
+  }
+  WinHttpCloseHandle(session);
+  return answer.keep_alive;
 }
 
 bool PumpUntil(const std::function<bool()>& done, int timeout_ms) {

@@ -40,6 +40,8 @@ std::string ScriptedLogin(const std::string& authorize_url, const std::string& l
                           const std::string& password, std::string* error);
 // One HTTPS POST of a form body to the provider; the body of the answer.
 std::string ProviderPost(const std::string& path, const std::string& form, int* status);
+// The Keep-Alive header of the provider's answers ("timeout=N"), "" without one.
+std::string ProviderKeepAlive();
 // Serves `profile_json` as the account profile from the test web server (a
 // PUT of a new name changes it) and writes dir\ixo_services.json naming the provider and that server; false
 // when either is not running.

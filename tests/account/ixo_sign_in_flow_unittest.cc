@@ -225,9 +225,29 @@ TEST_F(SignInFlowTest, CancelDuringTheExchangeDropsTheLateSession) {
   EXPECT_TRUE(engine_.DeliverSignInCallback(redirect));
   auth_.CancelSignIn();
   EXPECT_EQ(auth_.last_error(), "incomplete");
-  PumpUntil([] { return false; }, 1500);
+  // The exchange goes on; once its worker has posted the answer, one more
+  // round of the message loop applies it.
+  bool answered = false;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        if (answered) return true;
+        answered = !auth_.HasWorkersForTesting();
+        return false;
+      },
+      15000))
+      << "the code exchange did not end";
   EXPECT_FALSE(auth_.signed_in());
   EXPECT_FALSE(ixo_test::FileExists(dir_.Child(L"IxoAuth.dat")));
+}
+
+// Wine's WinHTTP pools idle connections for the whole process for up to 35 s
+// and does not resend a request on a pooled connection the server has just
+// closed; a provider that closes idle connections sooner fails a login now
+// and then on a loaded machine.
+TEST_F(SignInFlowTest, TheProviderKeepsIdleConnectionsLongerThanTheClientPoolsThem) {
+  const std::string keep_alive = ixo_account_test::ProviderKeepAlive();
+  ASSERT_EQ(keep_alive.rfind("timeout=", 0), 0u) << keep_alive;
+  EXPECT_GT(atoi(keep_alive.c_str() + 8), 35) << keep_alive;
 }
 
 }  // namespace

@@ -99,7 +99,9 @@ std::string ReadFileBytes(const std::wstring& path) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    ADD_FAILURE() << "cannot open fixture file";
+    const DWORD error = GetLastError();
+    ADD_FAILURE() << "cannot open fixture file " << testing::PrintToString(path) << ", error "
+                  << error;
     return {};
   }
   std::string out;

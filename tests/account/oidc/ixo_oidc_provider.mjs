@@ -138,6 +138,11 @@ async function run() {
       res.end(String(error));
     }
   });
+  // Wine's WinHTTP keeps idle connections in one pool per process for up to
+  // 35 s and sends on a pooled one without resending when the server closed
+  // it at that moment (the answer is error 12152). Idle connections here
+  // outlive that pool, so the client is always the one to close them.
+  server.keepAliveTimeout = 120000;
   server.listen(0, '127.0.0.1', () => {
     const port = server.address().port;
     const issuer = `https://127.0.0.1:${port}/`;
