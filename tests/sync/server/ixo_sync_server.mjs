@@ -636,6 +636,10 @@ function run() {
   const server = createServer(handle);
   const tls = createTlsServer({ key: readFileSync(join(dir, 'server-key.pem')),
                                 cert: readFileSync(join(dir, 'server.pem')) }, handle);
+  // Idle connections outlive WinHTTP's 35 s pool (as the identity provider's
+  // do): a close racing the client's reuse of a pooled one fails its request.
+  server.keepAliveTimeout = 120000;
+  tls.keepAliveTimeout = 120000;
   tls.listen(0, '127.0.0.1', () => {
     writeFileSync(join(dir, 'tlsport'), String(tls.address().port));
   });
