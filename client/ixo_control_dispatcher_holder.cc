@@ -51,7 +51,7 @@ int64_t ActiveBrowserOf(const IxoHostedShell& shell) {
 // ----- IxoCoordinatorControlHost -----
 
 std::optional<IxoVerbTargetWorld::Shell> IxoCoordinatorControlHost::ShellOf(int64_t shell_id) {
-  const ShellTable& table = coordinator_.shell_table();
+  const ShellTable& table = agents_.context().shell_table;
   const IxoHostedShell* shell = table.Find(shell_id);
   if (!shell) return std::nullopt;
   Shell result;
@@ -64,7 +64,7 @@ std::optional<IxoVerbTargetWorld::Shell> IxoCoordinatorControlHost::ShellOf(int6
 
 std::optional<IxoVerbTargetWorld::Shell> IxoCoordinatorControlHost::ResolveShell(
     int64_t window, bool* by_shell_id) {
-  const ShellTable& table = coordinator_.shell_table();
+  const ShellTable& table = agents_.context().shell_table;
   *by_shell_id = table.Find(window) != nullptr;
   if (*by_shell_id) return ShellOf(window);
   return ShellShowingBrowser(window);
@@ -72,17 +72,17 @@ std::optional<IxoVerbTargetWorld::Shell> IxoCoordinatorControlHost::ResolveShell
 
 std::optional<IxoVerbTargetWorld::Shell> IxoCoordinatorControlHost::ShellShowingBrowser(
     int64_t browser_id) {
-  std::optional<int64_t> id = coordinator_.shell_table().IdForKey(browser_id);
+  std::optional<int64_t> id = agents_.context().shell_table.IdForKey(browser_id);
   return id ? ShellOf(*id) : std::nullopt;
 }
 
 std::optional<IxoVerbTargetWorld::Shell> IxoCoordinatorControlHost::FirstLiveShell() {
-  const int64_t id = coordinator_.shell_table().FirstLiveId();
+  const int64_t id = agents_.context().shell_table.FirstLiveId();
   return id ? ShellOf(id) : std::nullopt;
 }
 
 std::string IxoCoordinatorControlHost::SpaceShownUnder(int64_t shell_id, int64_t browser_id) {
-  const IxoHostedShell* shell = coordinator_.shell_table().Find(shell_id);
+  const IxoHostedShell* shell = agents_.context().shell_table.Find(shell_id);
   if (!shell) return {};
   for (const auto& [space, browser] : shell->SpaceBrowsers()) {
     if (browser == browser_id) return space;
@@ -91,59 +91,59 @@ std::string IxoCoordinatorControlHost::SpaceShownUnder(int64_t shell_id, int64_t
 }
 
 std::string IxoCoordinatorControlHost::CurrentSpaceOf(int64_t shell_id) {
-  const IxoHostedShell* shell = coordinator_.shell_table().Find(shell_id);
+  const IxoHostedShell* shell = agents_.context().shell_table.Find(shell_id);
   return shell ? shell->CurrentSpaceId() : std::string();
 }
 
 int64_t IxoCoordinatorControlHost::EngineWindowForSpace(const std::string& space_id) {
-  return coordinator_.EngineWindowForSpace(space_id);
+  return agents_.host().EngineWindowForSpace(space_id);
 }
 
 std::optional<int64_t> IxoCoordinatorControlHost::AgentTaskWindow(const std::string& task_id) {
   for (const IxoAgentSpacesAccess::AgentSpace& space :
-       coordinator_.services().agent_spaces().AgentSpaces()) {
+       agents_.context().services.agent_spaces().AgentSpaces()) {
     if (space.task_id == task_id) return space.engine_window;
   }
   return std::nullopt;
 }
 
 std::optional<int64_t> IxoCoordinatorControlHost::ShadowTaskWindow(const std::string& task_id) {
-  const int64_t window = coordinator_.services().agent_spaces().ShadowWindowOfTask(task_id);
+  const int64_t window = agents_.context().services.agent_spaces().ShadowWindowOfTask(task_id);
   if (window == 0) return std::nullopt;
   return window;
 }
 
 std::string IxoCoordinatorControlHost::AgentTaskAtWindow(int64_t browser_id) {
   for (const IxoAgentSpacesAccess::AgentSpace& space :
-       coordinator_.services().agent_spaces().AgentSpaces()) {
+       agents_.context().services.agent_spaces().AgentSpaces()) {
     if (space.engine_window == browser_id) return space.task_id;
   }
   return {};
 }
 
 std::string IxoCoordinatorControlHost::ShadowTaskAtWindow(int64_t browser_id) {
-  return coordinator_.services().agent_spaces().ShadowTaskAtWindow(browser_id);
+  return agents_.context().services.agent_spaces().ShadowTaskAtWindow(browser_id);
 }
 
 int64_t IxoCoordinatorControlHost::EngineWindowOfShellOr(int64_t window) {
-  const IxoHostedShell* shell = coordinator_.shell_table().Find(window);
+  const IxoHostedShell* shell = agents_.context().shell_table.Find(window);
   return shell ? ActiveBrowserOf(*shell) : window;
 }
 
 bool IxoCoordinatorControlHost::IsFolderRow(const std::string& guid) {
-  const LocalStoreItem* row = coordinator_.local_store().FindItem(guid);
+  const LocalStoreItem* row = agents_.context().local_store.FindItem(guid);
   return row && row->type == kItemFolder;
 }
 
 std::optional<int64_t> IxoCoordinatorControlHost::LiveAgentTaskWindow(const std::string& task_id) {
   std::optional<int64_t> window = AgentTaskWindow(task_id);
-  if (!window || !coordinator_.shell_table().FindByKey(*window)) return std::nullopt;
+  if (!window || !agents_.context().shell_table.FindByKey(*window)) return std::nullopt;
   return window;
 }
 
 std::optional<int64_t> IxoCoordinatorControlHost::LiveShadowWindow(const std::string& task_id) {
   std::optional<int64_t> window = ShadowTaskWindow(task_id);
-  if (!window || !coordinator_.shell_table().FindByKey(*window)) return std::nullopt;
+  if (!window || !agents_.context().shell_table.FindByKey(*window)) return std::nullopt;
   return window;
 }
 
@@ -151,14 +151,14 @@ bool IxoCoordinatorControlHost::TaskExists(const std::string& task_id) {
   // A shadow's owner must outlive each call's pruning like a Space task's,
   // and so must the owner of a window that waits for its profile.
   return AgentTaskWindow(task_id).has_value() || ShadowTaskWindow(task_id).has_value() ||
-         coordinator_.shell_table().HasTextRecord(task_id) ||
-         coordinator_.services().profiles().HoldsWindowForTask(task_id);
+         agents_.context().shell_table.HasTextRecord(task_id) ||
+         agents_.context().services.profiles().HoldsWindowForTask(task_id);
 }
 
 std::vector<int64_t> IxoCoordinatorControlHost::UserBrowsersShowingSpace(
     const std::string& space_id) {
   std::vector<int64_t> browsers;
-  for (IxoHostedShell* shell : coordinator_.shell_table().Live()) {
+  for (IxoHostedShell* shell : agents_.context().shell_table.Live()) {
     const std::map<std::string, ixo_framework::WindowId> shown = shell->SpaceBrowsers();
     auto it = shown.find(space_id);
     if (it != shown.end() && it->second > 0) browsers.push_back(it->second);
@@ -167,23 +167,23 @@ std::vector<int64_t> IxoCoordinatorControlHost::UserBrowsersShowingSpace(
 }
 
 std::string IxoCoordinatorControlHost::AgentNameOfTask(const std::string& task_id) {
-  return coordinator_.services().agent_spaces().AgentNameOfTask(task_id);
+  return agents_.context().services.agent_spaces().AgentNameOfTask(task_id);
 }
 
 bool IxoCoordinatorControlHost::AgentControlOn() {
-  return coordinator_.preferences().CdpAgentAccessEnabled();
+  return agents_.context().preferences.CdpAgentAccessEnabled();
 }
 
 bool IxoCoordinatorControlHost::AgentUserSpacesOn() {
-  return coordinator_.preferences().data().agent_user_space_operations_enabled;
+  return agents_.context().preferences.data().agent_user_space_operations_enabled;
 }
 
 bool IxoCoordinatorControlHost::DeveloperModeOn() {
-  return coordinator_.preferences().data().developer_mode_enabled;
+  return agents_.context().preferences.data().developer_mode_enabled;
 }
 
 HWND IxoCoordinatorControlHost::WindowToAskIn() {
-  for (IxoHostedShell* shell : coordinator_.shell_table().All()) {
+  for (IxoHostedShell* shell : agents_.context().shell_table.All()) {
     if (shell->window_handle()) return shell->window_handle();
   }
   return nullptr;
@@ -194,28 +194,28 @@ int IxoCoordinatorControlHost::AskConsent(HWND owner, const std::wstring& text) 
 }
 
 void IxoCoordinatorControlHost::SwitchAgentControlOn() {
-  coordinator_.preferences().SetCdpAgentAccessEnabled(true);
+  agents_.context().preferences.SetCdpAgentAccessEnabled(true);
 }
 
 void IxoCoordinatorControlHost::CloseAllShadows(const char* reason) {
-  coordinator_.services().agent_spaces().CloseAllShadows(reason ? reason : "");
+  agents_.context().services.agent_spaces().CloseAllShadows(reason ? reason : "");
 }
 
 void IxoCoordinatorControlHost::TrackAgentEvent(const std::string& module, const std::string& event,
                                                 base::DictValue properties) {
-  coordinator_.Track(module, event, std::move(properties));
+  agents_.host().Track(module, event, std::move(properties));
 }
 
 void IxoCoordinatorControlHost::SeverAgentConnections() {
-  coordinator_.services().control_server().SeverAgentConnections();
+  agents_.context().services.control_server().SeverAgentConnections();
 }
 
 int64_t IxoCoordinatorControlHost::WindowOfTarget(const std::string& target_id) {
-  ixo_framework::IxoFramework* framework = coordinator_.framework();
+  ixo_framework::IxoFramework* framework = agents_.context().framework;
   if (!framework) return 0;
   const ixo_framework::TabId tab = framework->TabIdForTarget(target_id.c_str());
   if (tab <= 0) return 0;
-  return coordinator_.window_cache().WindowOfTab(tab).value_or(0);
+  return agents_.context().window_cache.WindowOfTab(tab).value_or(0);
 }
 
 // ----- IxoControlDispatcherHolder -----
@@ -228,7 +228,7 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   space_verb_host_.reset();
   host_.reset();
   if (!coordinator) return;
-  host_ = std::make_unique<IxoCoordinatorControlHost>(*coordinator);
+  host_ = std::make_unique<IxoCoordinatorControlHost>(coordinator->agents());
   dispatcher_ = std::make_unique<IxoControlDispatcher>(*host_);
   IxoControlDispatcher* dispatcher = dispatcher_.get();
   space_verb_host_ = std::make_unique<IxoCoordinatorSpaceVerbHost>(*coordinator, *dispatcher);
@@ -238,22 +238,22 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
                                IxoUrlRuleVerbs(coordinator->services(), *space_verbs_));
   IxoPinnedVerbs::RegisterAll(*dispatcher, IxoPinnedVerbs(*coordinator));
   IxoProfileVerbs::RegisterAll(*dispatcher, IxoProfileVerbs(*coordinator, *dispatcher));
-  task_verbs_ = std::make_unique<IxoTaskVerbs>(*coordinator, *dispatcher);
+  task_verbs_ = std::make_unique<IxoTaskVerbs>(coordinator->agents(), *dispatcher);
   IxoTaskVerbs::RegisterAll(*dispatcher, *task_verbs_);
-  RegisterStatusVerbs(*dispatcher, *coordinator);
+  RegisterStatusVerbs(*dispatcher, coordinator->agents());
   RegisterHistoryVerbs(*dispatcher, *coordinator);
   RegisterContentBlockingVerbs(*dispatcher, *coordinator);
   RegisterLazyRestoreVerbs(*dispatcher, *coordinator);
   RegisterNotificationVerbs(*dispatcher, coordinator->services());
   (void)RegisterMigrationVerbs(*dispatcher, coordinator->import_controller());
-  RegisterScreenshotVerbs(*dispatcher, *coordinator);
+  RegisterScreenshotVerbs(*dispatcher, coordinator->agents());
   RegisterSitePreviewVerbs(*dispatcher, *coordinator);
   RegisterImportVerbs(*dispatcher, coordinator->import_controller());
   RegisterFeedbackVerbs(*dispatcher, coordinator->services().feedback_outbox(),
                         coordinator->services().feedback_window());
   RegisterCredentialVerbs(*dispatcher, *coordinator);
-  RegisterAgentWindowVerbs(*dispatcher, *coordinator);
-  RegisterShadowVerbs(*dispatcher, *coordinator, *task_verbs_);
+  RegisterAgentWindowVerbs(*dispatcher, coordinator->agents());
+  RegisterShadowVerbs(*dispatcher, coordinator->agents(), *task_verbs_);
   RegisterTabGroupVerbs(*dispatcher, coordinator->context());
   RegisterDownloadVerbs(*dispatcher, coordinator->context());
   RegisterSettingsVerbs(*dispatcher, *coordinator);

@@ -15,13 +15,15 @@
 
 namespace ixo_client {
 
+class IxoAgentsController;
 class IxoCoordinator;
 
-// The dispatcher's view of the coordinator: settings, the shell table, the
-// agent Spaces, the consent prompt and the endpoint's severing.
+// The dispatcher's view of the client, through the agents controller:
+// settings, the shell table, the agent Spaces, the consent prompt and the
+// endpoint's severing.
 class IxoCoordinatorControlHost final : public IxoControlDispatcher::Host {
  public:
-  explicit IxoCoordinatorControlHost(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
+  explicit IxoCoordinatorControlHost(IxoAgentsController& agents) : agents_(agents) {}
 
   std::optional<Shell> ResolveShell(int64_t window, bool* by_shell_id) override;
   std::optional<Shell> ShellShowingBrowser(int64_t browser_id) override;
@@ -57,7 +59,7 @@ class IxoCoordinatorControlHost final : public IxoControlDispatcher::Host {
  private:
   std::optional<Shell> ShellOf(int64_t shell_id);
 
-  IxoCoordinator& coordinator_;  // Not owned; outlives this.
+  IxoAgentsController& agents_;  // Not owned; outlives this.
 };
 
 class IxoControlDispatcherHolder final : public IxoControlDispatcherService {

@@ -109,7 +109,7 @@ IxoCoordinator::IxoCoordinator(Options options)
   });
   services_->surfaces().Bind(&window_cache_,
                              static_cast<IxoSurfaceCoordinatorService::Host*>(this));
-  services_->agent_spaces().Bind(static_cast<IxoAgentSpacesAccess::Host*>(this));
+  services_->agent_spaces().Bind(&agents_);
   services_->credentials().Bind(static_cast<CredentialServiceHost*>(this));
   IxoAccountControllerHost& account_host = *this;
   account_ = std::make_unique<IxoAccountController>(context_, account_host);
@@ -249,7 +249,7 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
   services_->control_server().Start(dir, &services_->control_dispatcher(), framework);
   NotificationCardCallbacks cards;
   cards.response = [this](const std::string& agent, const std::string& payload) {
-    OnCardResponse(agent, payload);
+    agents_.RelayCardResponse(agent, payload);
   };
   cards.anchor = [this] { return CardAnchor(); };
   cards.palette = [this] { return preferences_.Palette(); };
@@ -284,44 +284,7 @@ std::set<std::string> IxoCoordinator::EngineProfileSet() {
   return ids;
 }
 
-void IxoCoordinator::AutoViewAgentTask() {
-  if (!preferences_.CdpAgentAccessEnabled() || !preferences_.AgentSpaceAutoView()) return;
-  IxoAgentSpacesAccess& agents = services_->agent_spaces();
-  const std::string watched = agents.WatchedTaskId();
-  const std::vector<IxoAgentSpacesAccess::AgentSpace> spaces = agents.AgentSpaces();
-  if (!watched.empty()) {
-    for (const auto& space : spaces) {
-      if (space.task_id != watched) continue;
-      if (space.status == "running" || space.state == 1) return;
-      break;
-    }
-  }
-  const IxoAgentSpacesAccess::AgentSpace* best = nullptr;
-  for (const auto& space : spaces) {
-    if (space.status != "running" || space.state != 0 || space.engine_window <= 0) continue;
-    if (!best || space.ordinal < best->ordinal) best = &space;
-  }
-  if (!best || best->task_id == watched) return;
-  LOG(INFO) << "[IxoAgent] autoview: surfacing running task " << best->task_id;
-  int64_t shell_id = 0;
-  for (const auto& [id, entry] : shell_table_.shells()) {
-    if (entry.agent || entry.incognito || !entry.shell || !entry.shell->window_handle()) continue;
-    shell_id = id;
-    break;
-  }
-  agents.WatchTask(best->task_id, shell_id);
-}
-
 // --- Notification-card callbacks ---------------------------------------------------
-
-void IxoCoordinator::OnCardResponse(const std::string& agent_session, const std::string& payload) {
-  // A card belongs to the session (capability) that asked for it; agents that
-  // merely share a program name must not hear its answer.
-  const std::set<int64_t> connections =
-      services_->control_dispatcher().ConnectionsWithCapability(agent_session);
-  if (connections.empty()) return;
-  services_->control_server().SendToConnections("notification.response", payload, connections);
-}
 
 HWND IxoCoordinator::CardAnchor() const {
   IxoHostedShell* chosen = ForegroundShellWindow();
@@ -822,7 +785,7 @@ LRESULT CALLBACK IxoCoordinator::ControlWndProc(HWND hwnd, UINT message, WPARAM 
         if (self) self->services_->url_rule_router().OpenInSpaceMenu();
         return 0;
       case kMsgAgentAutoView:
-        if (self) self->AutoViewAgentTask();
+        if (self) self->agents_.AutoView();
         return 0;
       case kMsgOpenOnboarding:
         // Only while nobody has signed in or chosen guest mode yet.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ixo_account_controller.h"
+#include "ixo_agents_controller.h"
 #include "ixo_account_storage.h"
 #include "ixo_content_blocking_window.h"
 #include "ixo_engine_window_cache.h"
@@ -159,7 +160,6 @@ class IxoCoordinator final : public SidebarModelHost,
                              public IxoSessionRestore::Host,
                              public IxoEngineProfilesService::Host,
                              public IxoSurfaceCoordinatorService::Host,
-                             public IxoAgentSpacesAccess::Host,
                              public IxoPreferencesObserver,
                              public SpacesObserver,
                              public SpaceManagerHost,
@@ -167,7 +167,8 @@ class IxoCoordinator final : public SidebarModelHost,
                              private IxoSyncControllerHost,
                              private IxoAccountControllerHost,
                              private IxoImportControllerHost,
-                             private IxoSettingsControllerHost {
+                             private IxoSettingsControllerHost,
+                             private IxoAgentsControllerHost {
  public:
   using WindowId = ixo_framework::WindowId;
   using TabId = ixo_framework::TabId;
@@ -240,9 +241,6 @@ class IxoCoordinator final : public SidebarModelHost,
   // last session is restored). An empty callback throws std::bad_function_call.
   void RunAfterRestore(const char* reason, std::function<void()> callback);
   bool windowless_restore_active() const { return windowless_restore_active_; }
-  // Puts the lowest running agent task on screen when the watched one no
-  // longer deserves it (agent control and auto-view on).
-  void AutoViewAgentTask();
   // The thread mouse hook's decision for one notification: true swallows it.
   static bool MouseHookSwallowsForTesting(WPARAM message, const MOUSEHOOKSTRUCTEX& info) {
     return OnMouseNotification(message, info);
@@ -584,28 +582,19 @@ class IxoCoordinator final : public SidebarModelHost,
              base::DictValue&& properties) override;
   // The one way into the profile service's creation queue.
   void QueueProfileCreation(PendingProfileCreation&& request);
-  // The dedicated agent profile's id: the stored one while the engine lists
-  // it, else a listed profile of the reserved name; "" when there is none.
-  std::string AgentProfileName();
-  // A profile creation is in flight.
-  bool AgentProfileCreationPending() const;
   // The profile service's rules, then the agent-profile list and the tab
   // archive forget the profile; false when refused.
   bool DeleteProfile(const std::string& profile_id);
 
-  // --- IxoAgentSpacesAccess::Host (ixo_coordinator_agent_tasks.cc)
+  // --- Slots of the import and agents controllers' hosts.
+  int64_t ShellIdOf(const IxoHostedShell* shell) override { return shell_table_.IdOf(shell); }
+  void NotifyAllShells() override { NotifyCallbacks(shell_table_.shells()); }
+  // Asks for the agents' auto-view once the current callback is over.
   void PostAutoView() override;
-  IxoHostedShell* ShellForAgentWindow(int64_t window) override;
-  IxoHostedShell* ShellForWindow(int64_t window) override;
-  IxoHostedShell* UserShellShowingTask(const std::string& task_id) override;
-  int64_t ShellIdOf(const IxoHostedShell* shell) override;
-  void LinkWindowToShell(int64_t window, int64_t shell_window) override;
-  void NotifyAgentSpacesChanged() override;
-  void NotifyAllShells() override;
-  void EmitAgentEvent(const std::string& name, const std::string& payload_json) override;
-  void ShowHandoffPrompt(const std::string& task_id, const std::string& message) override;
-  void CloseHandoffPrompt(const std::string& task_id) override;
   uint64_t AgentTickNow() override { return Now(); }
+  // The agent Space manager's host, the shell windows' agent tasks and what
+  // the agent verbs reach (ixo_agents_controller.h).
+  IxoAgentsController& agents() { return agents_; }
 
   // --- IxoSurfaceCoordinatorService::Host
   // Slots 1 and 2 (ixo_coordinator_surface_hosts.cc).
@@ -621,7 +610,6 @@ class IxoCoordinator final : public SidebarModelHost,
   void PostRunDeferredCloses() override;
 
   // --- Notification-card callbacks
-  void OnCardResponse(const std::string& agent_session, const std::string& payload);
   // The visible shell window the cards sit over: the foreground one, else the
   // first live one; null when that one is hidden.
   HWND CardAnchor() const;
@@ -970,19 +958,6 @@ class IxoCoordinator final : public SidebarModelHost,
   void OpenEngineSettingsPage();
   // The URL as a new tab of the first live shell window.
   void OpenUrlInFirstLiveShell(const std::string& url);
-  // Agent tasks of the shell windows (ixo_coordinator_agent_tasks.cc).
-  std::vector<AgentSpaceSummary> AgentTaskSummaries(int64_t shell_window_id);
-  void WatchAgentTask(const std::string& task_id, int64_t shell_window_id);
-  // Ends the watch; a window that lent nothing gets its user Space back.
-  void EndAgentWatch(const std::string& space_id);
-  void ReleaseAgentTaskWindow(const std::string& task_id, HWND window);
-  void TakeAgentTaskControl(const std::string& task_id);
-  void ReturnAgentTaskControl(const std::string& task_id);
-  void CompleteAgentTask(const std::string& task_id);
-  // The agent Space manager's hand-off prompt, owned by the first live shell
-  // window that has a handle (ixo_coordinator_agent_handoff.cc).
-  void ShowAgentHandoffPrompt(const std::string& task_id, const std::string& message);
-  void CloseAgentHandoffPrompt(const std::string& task_id);
 
   // --- IxoSpaceUndo::Host
   ixo_framework::IxoFramework* UndoFramework() override { return framework_; }
@@ -1153,6 +1128,7 @@ class IxoCoordinator final : public SidebarModelHost,
   IxoCoordinatorShellCommands shell_commands_{*this};
   IxoCoordinatorShellServices shell_services_{space_operations_, shell_commands_, *this};
   IxoSettingsController settings_controller_{*this, space_operations_, import_controller_};
+  IxoAgentsController agents_{context_, *this, shell_services_};
 };
 
 }  // namespace ixo_client

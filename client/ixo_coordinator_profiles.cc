@@ -94,23 +94,6 @@ void IxoCoordinator::QueueProfileCreation(PendingProfileCreation&& request) {
   services_->profiles().QueueCreation(std::move(taken));
 }
 
-std::string IxoCoordinator::AgentProfileName() {
-  IxoEngineProfilesService& profiles = services_->profiles();
-  const std::string& stored = preferences_.data().agent_fallback_profile_id;
-  if (!stored.empty() && profiles.ProfileExists(stored)) return stored;
-  for (const ProfileEntry& profile : profiles.ListProfiles()) {
-    if (profile.id.empty() || profile.name != kReservedAgentProfile) continue;
-    // Found by its reserved name (the stored id was lost): remembered again.
-    preferences_.MarkAgentOnlyProfile(profile.id, /*dedicated=*/true);
-    return profile.id;
-  }
-  return std::string();
-}
-
-bool IxoCoordinator::AgentProfileCreationPending() const {
-  return services_->profiles().HasPendingAgentProfileCreation();
-}
-
 bool IxoCoordinator::DeleteProfile(const std::string& profile_id) {
   if (!services_->profiles().DeleteProfile(profile_id)) return false;
   preferences_.RemoveAgentOnlyProfile(profile_id);

@@ -349,37 +349,37 @@ void IxoCoordinatorShellServices::NoteSpaceBrowser(const std::string& space_id,
 
 void IxoCoordinatorShellServices::AgentSummaries(std::vector<AgentSpaceSummary>* out,
                                                  int64_t window_filter) {
-  *out = c_.AgentTaskSummaries(window_filter);
+  *out = c_.agents().TaskSummaries(window_filter);
 }
 
 void IxoCoordinatorShellServices::WatchAgentSpace(const AgentSpaceSummary& summary,
                                                   int64_t slot_id) {
-  c_.WatchAgentTask(summary.taskId, slot_id);
+  c_.agents().WatchTask(summary.taskId, slot_id);
 }
 
 void IxoCoordinatorShellServices::FinishAgentTask(const std::string& task_id) {
-  c_.CompleteAgentTask(task_id);
+  c_.agents().CompleteTask(task_id);
 }
 
 void IxoCoordinatorShellServices::TakeAgentControl(const std::string& task_id) {
-  c_.TakeAgentTaskControl(task_id);
+  c_.agents().TakeControl(task_id);
 }
 
 void IxoCoordinatorShellServices::HandBackAgentControl(const std::string& task_id) {
-  c_.ReturnAgentTaskControl(task_id);
+  c_.agents().ReturnControl(task_id);
 }
 
 int IxoCoordinatorShellServices::SwitchFromAgentSpace(const std::string& space_id) {
-  c_.EndAgentWatch(space_id);
+  c_.agents().EndWatch(space_id);
   return 0;
 }
 
 void IxoCoordinatorShellServices::HandOverSpaceWindow(const std::string& space_id,
                                                       HWND engine_window) {
   // The shell window names the agent Space; the manager knows its task.
-  for (const AgentSpaceSummary& summary : c_.AgentTaskSummaries(0)) {
+  for (const AgentSpaceSummary& summary : c_.agents().TaskSummaries(0)) {
     if (summary.spaceId == space_id) {
-      c_.ReleaseAgentTaskWindow(summary.taskId, engine_window);
+      c_.agents().ReleaseTaskWindow(summary.taskId, engine_window);
       return;
     }
   }

@@ -167,12 +167,12 @@ bool IxoCoordinatorShellSources::UserHasControl(int32_t tab_id) {
 
 void IxoCoordinatorShellSources::TakeControl(int32_t tab_id) {
   const std::string task = AgentTaskOfTab(tab_id, nullptr);
-  if (!task.empty()) coordinator_.TakeAgentTaskControl(task);
+  if (!task.empty()) coordinator_.agents().TakeControl(task);
 }
 
 void IxoCoordinatorShellSources::HandBackToAgent(int32_t tab_id) {
   const std::string task = AgentTaskOfTab(tab_id, nullptr);
-  if (!task.empty()) coordinator_.ReturnAgentTaskControl(task);
+  if (!task.empty()) coordinator_.agents().ReturnControl(task);
 }
 
 }  // namespace ixo_client

@@ -64,6 +64,13 @@ IxoHostedShell* ShellTable::Find(int64_t id) const {
   return it == shells_.end() ? nullptr : it->second.shell.get();
 }
 
+int64_t ShellTable::IdOf(const IxoHostedShell* shell) const {
+  for (const auto& [id, entry] : shells_) {
+    if (entry.shell.get() == shell) return id;
+  }
+  return 0;
+}
+
 std::vector<IxoHostedShell*> ShellTable::All() const {
   std::vector<IxoHostedShell*> out;
   for (const auto& [id, entry] : shells_) {

@@ -45,6 +45,8 @@ class ShellTable {
   // Destroys every shell window, one at a time, each already out of the table.
   void DestroyAll();
   IxoHostedShell* Find(int64_t id) const;
+  // The id the shell window is listed under; 0 when it is not in the table.
+  int64_t IdOf(const IxoHostedShell* shell) const;
   std::vector<IxoHostedShell*> All() const;
   // Neither agent nor incognito.
   std::vector<IxoHostedShell*> Live() const;

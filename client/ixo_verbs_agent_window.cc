@@ -7,10 +7,14 @@
 
 #include "ixo_agent_cursor.h"
 #include "ixo_agent_space_manager.h"
+#include "ixo_agents_controller.h"
 #include "ixo_control_dispatcher.h"
-#include "ixo_coordinator.h"
+#include "ixo_coordinator_context.h"
+#include "ixo_engine_window_cache.h"
 #include "ixo_json_reader.h"
+#include "ixo_neighbour_services.h"
 #include "ixo_placement.h"
+#include "ixo_shell_table.h"
 #include "ixo_shell_window.h"
 #include "ixo_text_conversion.h"
 #include "ixo_verb_registry.h"
@@ -22,13 +26,14 @@ namespace {
 IxoVerbResult UnknownTask() { return IxoVerbResult::ErrorNamed("unknown_task"); }
 IxoVerbResult NoVisiblePanel() { return IxoVerbResult::ErrorNamed("no_visible_panel"); }
 
-IxoAgentSpaceManager* Manager(IxoCoordinator& coordinator) {
-  return dynamic_cast<IxoAgentSpaceManager*>(&coordinator.services().agent_spaces());
+AgentSpaceRecord* FindTask(IxoAgentsController& agents, const std::string& task_id) {
+  IxoAgentSpaceManager* manager = agents.space_manager();
+  return manager ? manager->FindTask(task_id) : nullptr;
 }
 
-AgentSpaceRecord* FindTask(IxoCoordinator& coordinator, const std::string& task_id) {
-  IxoAgentSpaceManager* manager = Manager(coordinator);
-  return manager ? manager->FindTask(task_id) : nullptr;
+ixo_framework::TabId ActiveTabOf(IxoAgentsController& agents, ixo_framework::WindowId window) {
+  const WindowSnapshotTab* tab = agents.context().window_cache.ActiveTab(window);
+  return tab ? tab->tab_id : 0;
 }
 
 // CSS pixels rounded up: the page lays out at 96 dpi.
@@ -54,23 +59,23 @@ IxoVerbResult MeasurePanel(IxoHostedShell* shell, AgentSpaceRecord* record) {
   return IxoVerbResult::Ok(std::move(data));
 }
 
-IxoVerbResult VerbOpenTab(IxoCoordinator& coordinator, const IxoVerbContext& c) {
-  const AgentSpaceRecord* record = FindTask(coordinator, c.args.GetString("taskId"));
-  ixo_framework::IxoFramework* framework = coordinator.framework();
+IxoVerbResult VerbOpenTab(IxoAgentsController& agents, const IxoVerbContext& c) {
+  const AgentSpaceRecord* record = FindTask(agents, c.args.GetString("taskId"));
+  ixo_framework::IxoFramework* framework = agents.context().framework;
   if (!record || !framework) return UnknownTask();
   ixo_framework::TabId tab = 0;
   framework->OpenTab(&tab, record->windowId, c.args.GetString("url").c_str());
   return IxoVerbResult::Ok();
 }
 
-IxoVerbResult VerbPanelSize(IxoCoordinator& coordinator, const IxoVerbContext& c) {
+IxoVerbResult VerbPanelSize(IxoAgentsController& agents, const IxoVerbContext& c) {
   if (!c.target.error.empty()) return IxoVerbResult::ErrorNamed(c.target.error);
-  const ShellTable& table = coordinator.shell_table();
+  const ShellTable& table = agents.context().shell_table;
   IxoHostedShell* shell = table.Find(c.target.shell);
   if (c.target.kind != IxoTargetKind::kAgentTask) {
     return shell ? MeasurePanel(shell, nullptr) : NoVisiblePanel();
   }
-  AgentSpaceRecord* record = FindTask(coordinator, c.target.taskId);
+  AgentSpaceRecord* record = FindTask(agents, c.target.taskId);
   if (record) {
     // A user window watching the task shows its page to the user.
     for (IxoHostedShell* candidate : table.All()) {
@@ -89,21 +94,21 @@ IxoVerbResult VerbPanelSize(IxoCoordinator& coordinator, const IxoVerbContext& c
     data.Set("height", record->panelHeight);
     return IxoVerbResult::Ok(std::move(data));
   }
-  if (IxoHostedShell* front = coordinator.ForegroundShellWindow()) shell = front;
+  if (IxoHostedShell* front = agents.host().ForegroundShellWindow()) shell = front;
   if (!shell) return NoVisiblePanel();
   return MeasurePanel(shell, record);
 }
 
-IxoVerbResult VerbCursor(IxoCoordinator& coordinator, const IxoVerbContext& c) {
+IxoVerbResult VerbCursor(IxoAgentsController& agents, const IxoVerbContext& c) {
   const std::string task_id = c.args.GetString("taskId");
-  if (!FindTask(coordinator, task_id)) return UnknownTask();
+  if (!FindTask(agents, task_id)) return UnknownTask();
   MoveAgentCursor(task_id, c.args.GetDouble("x", 0), c.args.GetDouble("y", 0));
   return IxoVerbResult::Ok();
 }
 
-IxoVerbResult VerbEffect(IxoCoordinator& coordinator, const IxoVerbContext& c) {
+IxoVerbResult VerbEffect(IxoAgentsController& agents, const IxoVerbContext& c) {
   const std::string task_id = c.args.GetString("taskId");
-  if (!FindTask(coordinator, task_id)) return UnknownTask();
+  if (!FindTask(agents, task_id)) return UnknownTask();
   const std::optional<double> x = c.args.GetOptionalDouble("x");
   const std::optional<double> y = c.args.GetOptionalDouble("y");
   AddAgentEffect(task_id, c.args.GetString("kind"), x && y, x.value_or(0), y.value_or(0),
@@ -111,7 +116,7 @@ IxoVerbResult VerbEffect(IxoCoordinator& coordinator, const IxoVerbContext& c) {
   return IxoVerbResult::Ok();
 }
 
-IxoVerbResult VerbCaptureWindow(IxoCoordinator& coordinator, const IxoVerbContext& c) {
+IxoVerbResult VerbCaptureWindow(IxoAgentsController& agents, const IxoVerbContext& c) {
   const std::string task_id = c.args.GetString("taskId");
   std::string out_path = c.args.GetString("outPath");
   if (out_path.empty()) {
@@ -122,9 +127,10 @@ IxoVerbResult VerbCaptureWindow(IxoCoordinator& coordinator, const IxoVerbContex
                std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64()) +
                ".png";
   }
-  const AgentSpaceRecord* record = FindTask(coordinator, task_id);
+  const AgentSpaceRecord* record = FindTask(agents, task_id);
   if (!record || record->windowId <= 0) return UnknownTask();
-  auto* shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().Resolve(record->windowId));
+  auto* shell =
+      dynamic_cast<IxoShellWindow*>(agents.context().shell_table.Resolve(record->windowId));
   if (!shell || !shell->window_handle()) return IxoVerbResult::ErrorNamed("no_window");
   const std::string web_path = c.args.GetString("webPath");
   RECT content{};
@@ -139,29 +145,28 @@ IxoVerbResult VerbCaptureWindow(IxoCoordinator& coordinator, const IxoVerbContex
   return IxoVerbResult::Ok(std::move(data));
 }
 
-IxoVerbResult VerbReaderArticle(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator,
+IxoVerbResult VerbReaderArticle(IxoControlDispatcher& dispatcher, IxoAgentsController& agents,
                                 const IxoVerbContext& c, bool document) {
   if (!c.target.error.empty()) return IxoVerbResult::ErrorNamed(c.target.error);
   const ixo_framework::WindowId window = c.target.browserId;
-  ixo_framework::IxoFramework* framework = coordinator.framework();
+  ixo_framework::IxoFramework* framework = agents.context().framework;
   if (window <= 0 || !framework) return UnknownTask();
   const std::string target_id = c.args.GetString("targetId");
   const int64_t id = dispatcher.BeginPendingReply(document, c.args.GetBool("includeHTML", true));
   // The companion extension distils when it is there; the engine otherwise.
-  const ixo_framework::TabId tab = !target_id.empty()
-                                       ? framework->TabIdForTarget(target_id.c_str())
-                                       : coordinator.ActiveTabOfWindow(window);
+  const ixo_framework::TabId tab = !target_id.empty() ? framework->TabIdForTarget(target_id.c_str())
+                                                      : ActiveTabOf(agents, window);
   const bool by_extension =
-      tab > 0 && coordinator.services().surfaces().ExtractReaderForAgent(tab, id);
+      tab > 0 && agents.context().services.surfaces().ExtractReaderForAgent(tab, id);
   if (!by_extension && !framework->ExtractReaderContentForTarget(window, target_id.c_str(), id)) {
     dispatcher.CompletePendingReply(id, R"({"ok":false,"error":"unknown_target"})");
   }
   return IxoVerbResult::Pending(static_cast<int32_t>(id));
 }
 
-IxoVerbResult VerbResolveTabIds(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator,
+IxoVerbResult VerbResolveTabIds(IxoControlDispatcher& dispatcher, IxoAgentsController& agents,
                                 const IxoVerbContext& c) {
-  ixo_framework::IxoFramework* framework = coordinator.framework();
+  ixo_framework::IxoFramework* framework = agents.context().framework;
   base::ListValue ids;
   if (const base::ListValue* targets = c.args.FindList("targetIds")) {
     for (const base::Value& target : *targets) {
@@ -178,8 +183,8 @@ IxoVerbResult VerbResolveTabIds(IxoControlDispatcher& dispatcher, IxoCoordinator
   return IxoVerbResult::Ok(std::move(data));
 }
 
-IxoVerbResult VerbGetJavaScriptDialogState(IxoCoordinator& coordinator, const IxoVerbContext& c) {
-  ixo_framework::IxoFramework* framework = coordinator.framework();
+IxoVerbResult VerbGetJavaScriptDialogState(IxoAgentsController& agents, const IxoVerbContext& c) {
+  ixo_framework::IxoFramework* framework = agents.context().framework;
   if (!framework) return IxoVerbResult::Error(IxoVerbErrorCode::kInvalidPayload);
   const char* text = framework->GetJavaScriptDialogState(c.args.GetString("targetId").c_str());
   std::optional<base::Value> parsed = ParseJson(text ? text : "", 0, 200);
@@ -194,8 +199,8 @@ IxoVerbResult VerbGetJavaScriptDialogState(IxoCoordinator& coordinator, const Ix
   return IxoVerbResult::Ok(std::move(data));
 }
 
-IxoVerbResult VerbHandleJavaScriptDialog(IxoCoordinator& coordinator, const IxoVerbContext& c) {
-  ixo_framework::IxoFramework* framework = coordinator.framework();
+IxoVerbResult VerbHandleJavaScriptDialog(IxoAgentsController& agents, const IxoVerbContext& c) {
+  ixo_framework::IxoFramework* framework = agents.context().framework;
   if (!framework) return IxoVerbResult::Error(IxoVerbErrorCode::kInvalidPayload);
   const std::string* prompt = c.args.FindString("promptText");
   bool handled = false;
@@ -211,10 +216,10 @@ IxoVerbResult VerbHandleJavaScriptDialog(IxoCoordinator& coordinator, const IxoV
 
 }  // namespace
 
-void RegisterAgentWindowVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator) {
+void RegisterAgentWindowVerbs(IxoControlDispatcher& dispatcher, IxoAgentsController& agents) {
   IxoControlDispatcher* d = &dispatcher;
-  IxoCoordinator* co = &coordinator;
-  using Simple = IxoVerbResult (*)(IxoCoordinator&, const IxoVerbContext&);
+  IxoAgentsController* a = &agents;
+  using Simple = IxoVerbResult (*)(IxoAgentsController&, const IxoVerbContext&);
   static constexpr std::pair<const char*, Simple> kSimple[] = {
       {"agentSpace.openTab", &VerbOpenTab},
       {"agentSpace.panelSize", &VerbPanelSize},
@@ -226,20 +231,17 @@ void RegisterAgentWindowVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& 
   };
   for (const auto& [name, handler] : kSimple) {
     (void)RegisterRegistryVerb(dispatcher, name,
-                               [co, handler](const IxoVerbContext& c) { return handler(*co, c); });
+                               [a, handler](const IxoVerbContext& c) { return handler(*a, c); });
   }
-  (void)RegisterRegistryVerb(dispatcher, "agentSpace.readerArticle",
-                             [d, co](const IxoVerbContext& c) {
-                               return VerbReaderArticle(*d, *co, c, /*document=*/false);
-                             });
-  (void)RegisterRegistryVerb(dispatcher, "agentSpace.readerDocument",
-                             [d, co](const IxoVerbContext& c) {
-                               return VerbReaderArticle(*d, *co, c, /*document=*/true);
-                             });
-  (void)RegisterRegistryVerb(dispatcher, "agentSpace.resolveTabIds",
-                             [d, co](const IxoVerbContext& c) {
-                               return VerbResolveTabIds(*d, *co, c);
-                             });
+  (void)RegisterRegistryVerb(
+      dispatcher, "agentSpace.readerArticle",
+      [d, a](const IxoVerbContext& c) { return VerbReaderArticle(*d, *a, c, /*document=*/false); });
+  (void)RegisterRegistryVerb(
+      dispatcher, "agentSpace.readerDocument",
+      [d, a](const IxoVerbContext& c) { return VerbReaderArticle(*d, *a, c, /*document=*/true); });
+  (void)RegisterRegistryVerb(
+      dispatcher, "agentSpace.resolveTabIds",
+      [d, a](const IxoVerbContext& c) { return VerbResolveTabIds(*d, *a, c); });
 }
 
 }  // namespace ixo_client

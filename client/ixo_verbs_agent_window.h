@@ -8,9 +8,9 @@
 
 namespace ixo_client {
 
+class IxoAgentsController;
 class IxoControlDispatcher;
-class IxoCoordinator;
 
-void RegisterAgentWindowVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator);
+void RegisterAgentWindowVerbs(IxoControlDispatcher& dispatcher, IxoAgentsController& agents);
 
 }  // namespace ixo_client

@@ -6,12 +6,18 @@
 #include <utility>
 
 #include "ixo_agent_space_manager.h"
+#include "ixo_agents_controller.h"
 #include "ixo_analytics_properties.h"
 #include "ixo_control_dispatcher.h"
-#include "ixo_coordinator.h"
+#include "ixo_coordinator_context.h"
+#include "ixo_coordinator_events.h"
 #include "ixo_engine_profiles_service.h"
+#include "ixo_engine_window_cache.h"
 #include "ixo_json_reader.h"
 #include "ixo_logging.h"
+#include "ixo_neighbour_services.h"
+#include "ixo_preferences.h"
+#include "ixo_shell_table.h"
 
 namespace ixo_client {
 
@@ -70,23 +76,21 @@ void IxoTaskVerbs::RegisterAll(IxoControlDispatcher& dispatcher, IxoTaskVerbs& v
                              [&verbs](const IxoVerbContext& c) { return verbs.VerbPingByTaskId(c); });
 }
 
-IxoAgentSpaceManager* IxoTaskVerbs::Manager() {
-  return dynamic_cast<IxoAgentSpaceManager*>(&coordinator_.services().agent_spaces());
-}
+IxoAgentSpaceManager* IxoTaskVerbs::Manager() { return agents_.space_manager(); }
 
-uint64_t IxoTaskVerbs::Now() { return coordinator_.AgentTickNow(); }
+uint64_t IxoTaskVerbs::Now() { return agents_.AgentTickNow(); }
 
 void IxoTaskVerbs::TrackTask(const char* event, bool persistent, const std::string& agent_name,
                              const bool* success) {
-  coordinator_.Track("agent", event,
-                     success ? AnalyticsAgentTaskCompletedProps("ixo_agent", persistent,
-                                                                agent_name, *success)
-                             : AnalyticsAgentProps("ixo_agent", persistent, agent_name));
+  agents_.host().Track(
+      "agent", event,
+      success ? AnalyticsAgentTaskCompletedProps("ixo_agent", persistent, agent_name, *success)
+              : AnalyticsAgentProps("ixo_agent", persistent, agent_name));
 }
 
 std::string IxoTaskVerbs::ChooseAgentProfile(const std::string& requested) {
   if (!requested.empty()) return requested;
-  ixo_framework::IxoFramework* framework = coordinator_.framework();
+  ixo_framework::IxoFramework* framework = agents_.context().framework;
   if (!framework) return std::string();
   const char* text = framework->ListProfilesJson();
   std::optional<base::Value> parsed = ParseJson(text ? text : "", 0, kJsonDepthLimit);
@@ -100,7 +104,7 @@ std::string IxoTaskVerbs::ChooseAgentProfile(const std::string& requested) {
     const std::string* id = profile.FindString("id");
     if (!id || id->empty()) continue;
     const std::string* name = profile.FindString("name");
-    const IxoPreferences& preferences = coordinator_.preferences();
+    const IxoPreferences& preferences = agents_.context().preferences;
     if (!preferences.IsAgentAllowedProfile(*id) ||
         preferences.IsAgentOnlyProfile(*id, name ? *name : std::string())) {
       continue;
@@ -112,19 +116,19 @@ std::string IxoTaskVerbs::ChooseAgentProfile(const std::string& requested) {
 }
 
 bool IxoTaskVerbs::DedicatedAgentProfile(std::string* profile) {
-  *profile = coordinator_.AgentProfileName();
-  return !profile->empty() || !coordinator_.AgentProfileCreationPending();
+  *profile = agents_.AgentProfileName();
+  return !profile->empty() || !agents_.AgentProfileCreationPending();
 }
 
 bool IxoTaskVerbs::WindowOutstanding(const std::string& task_id) {
-  return coordinator_.shell_table().HasTextRecord(task_id) ||
-         coordinator_.services().profiles().HoldsWindowForTask(task_id);
+  return agents_.context().shell_table.HasTextRecord(task_id) ||
+         agents_.context().services.profiles().HoldsWindowForTask(task_id);
 }
 
 void IxoTaskVerbs::RequestAgentWindow(WindowRequestKind kind, const std::string& profile,
                                       bool incognito, WindowRequest request) {
   if (!profile.empty()) {
-    coordinator_.RequestBrowser(kind, profile, incognito, /*anchor=*/0, std::move(request));
+    agents_.host().RequestBrowser(kind, profile, incognito, /*anchor=*/0, std::move(request));
     return;
   }
   LOG(INFO) << "[IxoAgent] creating the dedicated agent profile for " << request.task_id;
@@ -138,7 +142,7 @@ void IxoTaskVerbs::RequestAgentWindow(WindowRequestKind kind, const std::string&
   creation.incognito = incognito;
   request.kind = kind;
   creation.window_request = std::move(request);
-  coordinator_.QueueProfileCreation(std::move(creation));
+  agents_.host().QueueProfileCreation(std::move(creation));
 }
 
 IxoVerbResult IxoTaskVerbs::VerbPingByTaskId(const IxoVerbContext& context) {
@@ -151,8 +155,8 @@ IxoVerbResult IxoTaskVerbs::VerbPingByTaskId(const IxoVerbContext& context) {
 
 IxoVerbResult IxoTaskVerbs::VerbPing(const IxoVerbContext&) {
   base::DictValue data;
-  data.Set("phase", LifecycleStateName(coordinator_.lifecycle()));
-  data.Set("pendingSaves", std::popcount(coordinator_.dirty_stores()));
+  data.Set("phase", LifecycleStateName(agents_.host().lifecycle()));
+  data.Set("pendingSaves", std::popcount(agents_.host().dirty_stores()));
   return IxoVerbResult::Ok(std::move(data));
 }
 
@@ -161,13 +165,13 @@ IxoVerbResult IxoTaskVerbs::VerbCreate(const IxoVerbContext& context) {
   if (!manager) return IxoVerbResult::ErrorNamed("create_failed");
   const std::string task_id = context.args.GetString("taskId");
   const bool agent_profile = context.args.GetBool("agentProfile", false);
-  ixo_framework::IxoFramework* framework = coordinator_.framework();
+  ixo_framework::IxoFramework* framework = agents_.context().framework;
   if (AgentSpaceRecord* record = manager->FindTask(task_id)) {
-    bool gone = !coordinator_.shell_table().FindByKey(record->windowId);
+    bool gone = !agents_.context().shell_table.FindByKey(record->windowId);
     if (gone) {
       manager->EraseTask(task_id);
     } else if (framework) {
-      EngineWindowCache& cache = coordinator_.window_cache();
+      EngineWindowCache& cache = agents_.context().window_cache;
       if (!cache.Contains(record->windowId)) cache.Refresh(framework, record->windowId);
       const ixo_framework::WindowSnapshot* snapshot = cache.Find(record->windowId);
       if (!snapshot || snapshot->tabs.empty()) {
@@ -185,7 +189,7 @@ IxoVerbResult IxoTaskVerbs::VerbCreate(const IxoVerbContext& context) {
       manager->MarkAgentActive(task_id);
       dispatcher_.connections().RecordTaskOwner(context.connection, task_id);
       TrackTask("agent_task_started", bound.persistent, bound.agentName, nullptr);
-      coordinator_.NoteFirstTimeAction("agent_task");
+      agents_.host().NoteFirstTimeAction("agent_task");
       base::DictValue data;
       data.Set("spaceId", bound.spaceId);
       data.Set("windowId", static_cast<double>(bound.windowId));
@@ -201,7 +205,7 @@ IxoVerbResult IxoTaskVerbs::VerbCreate(const IxoVerbContext& context) {
     if (!framework) return IxoVerbResult::ErrorNamed("create_failed");
     if (!DedicatedAgentProfile(&chosen)) return IxoVerbResult::ErrorNamed("busy");
   } else {
-    if (!coordinator_.preferences().IsAgentAllowedProfile(chosen)) {
+    if (!agents_.context().preferences.IsAgentAllowedProfile(chosen)) {
       LOG(INFO) << "[IxoAgent] refused an agent Space in profile " << chosen
                 << " (switched off in Settings)";
       return IxoVerbResult::ErrorNamed("profile_not_agent_allowed");
@@ -270,8 +274,8 @@ IxoVerbResult IxoTaskVerbs::VerbSetState(const IxoVerbContext& context) {
   if (const std::string* value = context.args.FindString("state")) state = *value;
   manager->SetTaskState(task_id, caption, state, Now());
   manager->RefreshPill();
-  coordinator_.NotifyAgentSpacesChanged();
-  if (state) coordinator_.PostAutoView();
+  agents_.NotifyAgentSpacesChanged();
+  if (state) agents_.PostAutoView();
   return IxoVerbResult::Ok();
 }
 
@@ -311,8 +315,8 @@ IxoVerbResult IxoTaskVerbs::VerbMarkError(const IxoVerbContext& context) {
   record->errorMessage = context.args.GetString("message", "error");
   record->errorMark = true;
   manager->RefreshPill();
-  coordinator_.NotifyAgentSpacesChanged();
-  coordinator_.PostAutoView();
+  agents_.NotifyAgentSpacesChanged();
+  agents_.PostAutoView();
   return IxoVerbResult::Ok();
 }
 

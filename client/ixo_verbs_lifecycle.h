@@ -13,14 +13,14 @@
 namespace ixo_client {
 
 class IxoAgentSpaceManager;
+class IxoAgentsController;
 class IxoControlDispatcher;
-class IxoCoordinator;
 
 class IxoTaskVerbs {
  public:
   // Both outlive this.
-  IxoTaskVerbs(IxoCoordinator& coordinator, IxoControlDispatcher& dispatcher)
-      : coordinator_(coordinator), dispatcher_(dispatcher) {}
+  IxoTaskVerbs(IxoAgentsController& agents, IxoControlDispatcher& dispatcher)
+      : agents_(agents), dispatcher_(dispatcher) {}
   IxoTaskVerbs(const IxoTaskVerbs&) = delete;
   IxoTaskVerbs& operator=(const IxoTaskVerbs&) = delete;
 
@@ -61,7 +61,7 @@ class IxoTaskVerbs {
   void TrackTask(const char* event, bool persistent, const std::string& agent_name,
                  const bool* success);
 
-  IxoCoordinator& coordinator_;       // Not owned; outlives this.
+  IxoAgentsController& agents_;       // Not owned; outlives this.
   IxoControlDispatcher& dispatcher_;  // Not owned; outlives this.
 };
 

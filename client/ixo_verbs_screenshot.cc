@@ -2,9 +2,11 @@
 
 #include <string>
 
-#include "ixo_coordinator.h"
+#include "ixo_agents_controller.h"
+#include "ixo_coordinator_context.h"
 #include "ixo_page_screenshot.h"
 #include "ixo_screenshot_editor.h"
+#include "ixo_shell_table.h"
 #include "ixo_shell_window.h"
 #include "ixo_text_conversion.h"
 #include "ixo_verb_registry.h"
@@ -12,10 +14,10 @@
 namespace ixo_client {
 namespace {
 
-IxoVerbResult Capture(IxoCoordinator& coordinator, const IxoVerbContext& c) {
+IxoVerbResult Capture(IxoAgentsController& agents, const IxoVerbContext& c) {
   const int64_t id = c.args.GetInt64("windowId", 0);
   IxoHostedShell* hosted =
-      id == 0 ? coordinator.ForegroundShellWindow() : coordinator.shell_table().Resolve(id);
+      id == 0 ? agents.host().ForegroundShellWindow() : agents.context().shell_table.Resolve(id);
   auto* window = dynamic_cast<IxoShellWindow*>(hosted);
   if (!window) return IxoVerbResult::Error(IxoVerbErrorCode::kWindowNotOpen);
   const std::string mode = c.args.GetString("mode", "full");
@@ -45,10 +47,9 @@ IxoVerbResult Capture(IxoCoordinator& coordinator, const IxoVerbContext& c) {
 
 }  // namespace
 
-void RegisterScreenshotVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator) {
-  (void)RegisterRegistryVerb(
-      dispatcher, "agentSpace.screenshot.capture",
-      [&coordinator](const IxoVerbContext& c) { return Capture(coordinator, c); });
+void RegisterScreenshotVerbs(IxoControlDispatcher& dispatcher, IxoAgentsController& agents) {
+  (void)RegisterRegistryVerb(dispatcher, "agentSpace.screenshot.capture",
+                             [&agents](const IxoVerbContext& c) { return Capture(agents, c); });
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.screenshot.state", [](const IxoVerbContext&) {
     return IxoVerbResult::Ok(PageCaptureStatusJson());
   });

@@ -7,10 +7,10 @@
 
 namespace ixo_client {
 
+class IxoAgentsController;
 class IxoControlDispatcher;
-class IxoCoordinator;
 
-// `coordinator` outlives the dispatcher's handlers.
-void RegisterScreenshotVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator);
+// `agents` outlives the dispatcher's handlers.
+void RegisterScreenshotVerbs(IxoControlDispatcher& dispatcher, IxoAgentsController& agents);
 
 }  // namespace ixo_client

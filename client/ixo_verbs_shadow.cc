@@ -3,9 +3,12 @@
 #include <string>
 
 #include "ixo_agent_space_manager.h"
+#include "ixo_agents_controller.h"
 #include "ixo_control_dispatcher.h"
-#include "ixo_coordinator.h"
+#include "ixo_coordinator_context.h"
 #include "ixo_logging.h"
+#include "ixo_preferences.h"
+#include "ixo_shell_table.h"
 #include "ixo_verb_registry.h"
 #include "ixo_verbs_lifecycle.h"
 
@@ -15,25 +18,21 @@ namespace {
 
 IxoVerbResult UnknownTask() { return IxoVerbResult::ErrorNamed("unknown_task"); }
 
-IxoAgentSpaceManager* Manager(IxoCoordinator& coordinator) {
-  return dynamic_cast<IxoAgentSpaceManager*>(&coordinator.services().agent_spaces());
-}
-
-bool IsLive(IxoCoordinator& coordinator, const ShadowWindowRecord& shadow) {
-  return coordinator.shell_table().FindByKey(shadow.windowId) != nullptr;
+bool IsLive(IxoAgentsController& agents, const ShadowWindowRecord& shadow) {
+  return agents.context().shell_table.FindByKey(shadow.windowId) != nullptr;
 }
 
 // The task's shadow entry while its window lives; null otherwise.
-ShadowWindowRecord* LiveShadow(IxoCoordinator& coordinator, const std::string& task_id) {
-  IxoAgentSpaceManager* manager = Manager(coordinator);
+ShadowWindowRecord* LiveShadow(IxoAgentsController& agents, const std::string& task_id) {
+  IxoAgentSpaceManager* manager = agents.space_manager();
   ShadowWindowRecord* shadow = manager ? manager->FindShadow(task_id) : nullptr;
-  return shadow && IsLive(coordinator, *shadow) ? shadow : nullptr;
+  return shadow && IsLive(agents, *shadow) ? shadow : nullptr;
 }
 
-IxoVerbResult VerbShadowList(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator,
+IxoVerbResult VerbShadowList(IxoControlDispatcher& dispatcher, IxoAgentsController& agents,
                              const IxoVerbContext& c) {
   if (!c.target.error.empty()) return IxoVerbResult::ErrorNamed(c.target.error);
-  IxoAgentSpaceManager* manager = Manager(coordinator);
+  IxoAgentSpaceManager* manager = agents.space_manager();
   // Until the dispatcher picks the task-keyed record per call, a task id
   // that names nothing is refused here as that record's target would be.
   if (c.verb.key.empty() && c.args.FindString("taskId")) {
@@ -46,7 +45,7 @@ IxoVerbResult VerbShadowList(IxoControlDispatcher& dispatcher, IxoCoordinator& c
   const bool host = (c.connection.access & ixo_access::kHost) != 0;
   if (manager) {
     for (const auto& [task_id, shadow] : manager->shadows()) {
-      if (!IsLive(coordinator, shadow)) continue;
+      if (!IsLive(agents, shadow)) continue;
       if (!host && !dispatcher.connections().IsTaskOwnedBy(c.connection, task_id)) continue;
       base::DictValue entry;
       entry.Set("taskId", task_id);
@@ -62,20 +61,20 @@ IxoVerbResult VerbShadowList(IxoControlDispatcher& dispatcher, IxoCoordinator& c
   return IxoVerbResult::Ok(std::move(data));
 }
 
-IxoVerbResult VerbShadowCreate(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator,
+IxoVerbResult VerbShadowCreate(IxoControlDispatcher& dispatcher, IxoAgentsController& agents,
                                IxoTaskVerbs& tasks, const IxoVerbContext& c) {
   const std::string task_id = c.args.GetString("taskId");
   const bool incognito = c.args.GetBool("incognito", false);
   const std::string profile_id = c.args.GetString("profileId");
   const bool agent_profile = c.args.GetBool("agentProfile", false);
-  IxoAgentSpaceManager* manager = Manager(coordinator);
+  IxoAgentSpaceManager* manager = agents.space_manager();
   if (!manager) return IxoVerbResult::ErrorNamed("create_failed");
   if (ShadowWindowRecord* shadow = manager->FindShadow(task_id)) {
-    if (IsLive(coordinator, *shadow)) {
+    if (IsLive(agents, *shadow)) {
       if (shadow->incognito != incognito) {
         return IxoVerbResult::ErrorNamed("shadow_incognito_mismatch");
       }
-      manager->ExtendShadowKeepAlive(*shadow, 0, coordinator.AgentTickNow());
+      manager->ExtendShadowKeepAlive(*shadow, 0, agents.AgentTickNow());
       dispatcher.connections().RecordTaskOwner(c.connection, task_id);
       base::DictValue data;
       data.Set("windowId", static_cast<double>(shadow->windowId));
@@ -86,11 +85,11 @@ IxoVerbResult VerbShadowCreate(IxoControlDispatcher& dispatcher, IxoCoordinator&
     // The user closed it: a fresh window takes its place.
     manager->EraseShadow(task_id);
   }
-  if (!coordinator.framework()) return IxoVerbResult::ErrorNamed("create_failed");
+  if (!agents.context().framework) return IxoVerbResult::ErrorNamed("create_failed");
   std::string chosen = agent_profile ? std::string() : tasks.ChooseAgentProfile(profile_id);
   if (agent_profile || chosen.empty()) {
     if (!tasks.DedicatedAgentProfile(&chosen)) return IxoVerbResult::ErrorNamed("busy");
-  } else if (!coordinator.preferences().IsAgentAllowedProfile(chosen)) {
+  } else if (!agents.context().preferences.IsAgentAllowedProfile(chosen)) {
     LOG(INFO) << "[IxoAgent] refused a shadow window in profile " << chosen
               << " (switched off in Settings)";
     return IxoVerbResult::ErrorNamed("profile_not_agent_allowed");
@@ -109,50 +108,49 @@ IxoVerbResult VerbShadowCreate(IxoControlDispatcher& dispatcher, IxoCoordinator&
   return IxoVerbResult::Pending(static_cast<int32_t>(id));
 }
 
-IxoVerbResult VerbShadowOpenTab(IxoCoordinator& coordinator, const IxoVerbContext& c) {
-  ShadowWindowRecord* shadow = LiveShadow(coordinator, c.args.GetString("taskId"));
-  ixo_framework::IxoFramework* framework = coordinator.framework();
+IxoVerbResult VerbShadowOpenTab(IxoAgentsController& agents, const IxoVerbContext& c) {
+  ShadowWindowRecord* shadow = LiveShadow(agents, c.args.GetString("taskId"));
+  ixo_framework::IxoFramework* framework = agents.context().framework;
   if (!shadow || !framework) return UnknownTask();
   ixo_framework::TabId tab = 0;
   framework->OpenTab(&tab, shadow->windowId, c.args.GetString("url").c_str());
-  Manager(coordinator)->ExtendShadowKeepAlive(*shadow, 0, coordinator.AgentTickNow());
+  agents.space_manager()->ExtendShadowKeepAlive(*shadow, 0, agents.AgentTickNow());
   return IxoVerbResult::Ok();
 }
 
-IxoVerbResult VerbShadowPing(IxoCoordinator& coordinator, const IxoVerbContext& c) {
-  ShadowWindowRecord* shadow = LiveShadow(coordinator, c.args.GetString("taskId"));
+IxoVerbResult VerbShadowPing(IxoAgentsController& agents, const IxoVerbContext& c) {
+  ShadowWindowRecord* shadow = LiveShadow(agents, c.args.GetString("taskId"));
   if (!shadow) return UnknownTask();
-  Manager(coordinator)->ExtendShadowKeepAlive(*shadow, c.args.GetInt("ttlSeconds", 0),
-                                              coordinator.AgentTickNow());
+  agents.space_manager()->ExtendShadowKeepAlive(*shadow, c.args.GetInt("ttlSeconds", 0),
+                                                agents.AgentTickNow());
   return IxoVerbResult::Ok();
 }
 
-IxoVerbResult VerbShadowClose(IxoCoordinator& coordinator, const IxoVerbContext& c) {
+IxoVerbResult VerbShadowClose(IxoAgentsController& agents, const IxoVerbContext& c) {
   const std::string task_id = c.args.GetString("taskId");
-  if (!LiveShadow(coordinator, task_id)) return UnknownTask();
-  Manager(coordinator)->CloseShadow(task_id, "driver closed");
+  if (!LiveShadow(agents, task_id)) return UnknownTask();
+  agents.space_manager()->CloseShadow(task_id, "driver closed");
   return IxoVerbResult::Ok();
 }
 
 }  // namespace
 
-void RegisterShadowVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator,
+void RegisterShadowVerbs(IxoControlDispatcher& dispatcher, IxoAgentsController& agents,
                          IxoTaskVerbs& tasks) {
   IxoControlDispatcher* d = &dispatcher;
-  IxoCoordinator* co = &coordinator;
+  IxoAgentsController* a = &agents;
   IxoTaskVerbs* t = &tasks;
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.shadow.list",
-                             [d, co](const IxoVerbContext& c) { return VerbShadowList(*d, *co, c); });
-  (void)RegisterRegistryVerb(dispatcher, "agentSpace.shadow.create",
-                             [d, co, t](const IxoVerbContext& c) {
-                               return VerbShadowCreate(*d, *co, *t, c);
-                             });
+                             [d, a](const IxoVerbContext& c) { return VerbShadowList(*d, *a, c); });
+  (void)RegisterRegistryVerb(
+      dispatcher, "agentSpace.shadow.create",
+      [d, a, t](const IxoVerbContext& c) { return VerbShadowCreate(*d, *a, *t, c); });
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.shadow.openTab",
-                             [co](const IxoVerbContext& c) { return VerbShadowOpenTab(*co, c); });
+                             [a](const IxoVerbContext& c) { return VerbShadowOpenTab(*a, c); });
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.shadow.ping",
-                             [co](const IxoVerbContext& c) { return VerbShadowPing(*co, c); });
+                             [a](const IxoVerbContext& c) { return VerbShadowPing(*a, c); });
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.shadow.close",
-                             [co](const IxoVerbContext& c) { return VerbShadowClose(*co, c); });
+                             [a](const IxoVerbContext& c) { return VerbShadowClose(*a, c); });
 }
 
 }  // namespace ixo_client

@@ -6,13 +6,13 @@
 
 namespace ixo_client {
 
+class IxoAgentsController;
 class IxoControlDispatcher;
-class IxoCoordinator;
 class IxoTaskVerbs;
 
 // `tasks` chooses the profile the way the task verbs do; all outlive the
 // dispatcher's handlers.
-void RegisterShadowVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator,
+void RegisterShadowVerbs(IxoControlDispatcher& dispatcher, IxoAgentsController& agents,
                          IxoTaskVerbs& tasks);
 
 }  // namespace ixo_client

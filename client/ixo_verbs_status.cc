@@ -6,9 +6,13 @@
 #include <utility>
 
 #include "ixo_agent_space_manager.h"
+#include "ixo_agents_controller.h"
 #include "ixo_control_dispatcher.h"
-#include "ixo_coordinator.h"
+#include "ixo_coordinator_context.h"
 #include "ixo_json_reader.h"
+#include "ixo_neighbour_services.h"
+#include "ixo_preferences.h"
+#include "ixo_shell_table.h"
 #include "ixo_verb_registry.h"
 
 namespace ixo_client {
@@ -19,18 +23,18 @@ constexpr const char* kAccessNames[] = {"agentSpace",  "userSpaceRead", "userSpa
                                         "destructive", "appSettings",   "host",
                                         "credentialFill", "credentialReveal"};
 
-IxoVerbResult VerbList(IxoCoordinator& coordinator, IxoControlDispatcher& dispatcher,
+IxoVerbResult VerbList(IxoAgentsController& agents, IxoControlDispatcher& dispatcher,
                        const IxoVerbContext& context) {
   base::DictValue data;
   base::ListValue windows;
-  for (const auto& [id, entry] : coordinator.shell_table().shells()) {
+  for (const auto& [id, entry] : agents.context().shell_table.shells()) {
     windows.Append(static_cast<double>(id));
   }
   data.Set("windows", std::move(windows));
   base::ListValue tasks;
-  auto* manager = dynamic_cast<IxoAgentSpaceManager*>(&coordinator.services().agent_spaces());
+  auto* manager = agents.space_manager();
   std::optional<base::Value> all =
-      manager ? ParseJson(manager->TasksJson(coordinator.AgentTickNow()), 0, kJsonDepthLimit)
+      manager ? ParseJson(manager->TasksJson(agents.AgentTickNow()), 0, kJsonDepthLimit)
               : std::nullopt;
   if (base::ListValue* list = all ? all->GetIfList() : nullptr) {
     const bool host = (context.connection.access & ixo_access::kHost) != 0;
@@ -87,14 +91,14 @@ IxoVerbResult VerbCapabilities(IxoControlDispatcher& dispatcher, const IxoVerbCo
   return IxoVerbResult::Ok(std::move(data));
 }
 
-IxoVerbResult VerbListProfiles(IxoCoordinator& coordinator) {
+IxoVerbResult VerbListProfiles(IxoAgentsController& agents) {
   base::ListValue profiles;
-  ixo_framework::IxoFramework* framework = coordinator.framework();
+  ixo_framework::IxoFramework* framework = agents.context().framework;
   const char* text = framework ? framework->ListProfilesJson() : nullptr;
   std::optional<base::Value> parsed =
       text ? ParseJson(text, 0, kJsonDepthLimit) : std::nullopt;
   if (const base::ListValue* list = parsed ? parsed->GetIfList() : nullptr) {
-    const IxoPreferences& preferences = coordinator.preferences();
+    const IxoPreferences& preferences = agents.context().preferences;
     for (const base::Value& element : *list) {
       const base::DictValue* profile = element.GetIfDict();
       if (!profile) continue;
@@ -114,18 +118,18 @@ IxoVerbResult VerbListProfiles(IxoCoordinator& coordinator) {
   return IxoVerbResult::Ok(std::move(data));
 }
 
-IxoVerbResult VerbTelemetryStatus(IxoCoordinator& coordinator) {
+IxoVerbResult VerbTelemetryStatus(IxoAgentsController& agents) {
   base::DictValue data;
   std::optional<base::DictValue> status =
-      ParseJsonDict(coordinator.services().telemetry().StatusJson(), 0, kJsonDepthLimit);
+      ParseJsonDict(agents.context().services.telemetry().StatusJson(), 0, kJsonDepthLimit);
   if (status) data.Merge(std::move(*status));
   return IxoVerbResult::Ok(std::move(data));
 }
 
-IxoVerbResult VerbAnalyticsList(IxoCoordinator& coordinator) {
+IxoVerbResult VerbAnalyticsList(IxoAgentsController& agents) {
   base::ListValue events;
   // Each line is "module/event properties", as the coordinator tracked it.
-  for (const std::string& line : coordinator.recent_events()) {
+  for (const std::string& line : agents.host().recent_events()) {
     const size_t slash = line.find('/');
     const size_t blank = line.find(' ', slash == std::string::npos ? 0 : slash);
     if (slash == std::string::npos || blank == std::string::npos) continue;
@@ -145,19 +149,19 @@ IxoVerbResult VerbAnalyticsList(IxoCoordinator& coordinator) {
 
 }  // namespace
 
-void RegisterStatusVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator) {
+void RegisterStatusVerbs(IxoControlDispatcher& dispatcher, IxoAgentsController& agents) {
   IxoControlDispatcher* d = &dispatcher;
-  IxoCoordinator* co = &coordinator;
+  IxoAgentsController* a = &agents;
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.list",
-                             [d, co](const IxoVerbContext& c) { return VerbList(*co, *d, c); });
+                             [d, a](const IxoVerbContext& c) { return VerbList(*a, *d, c); });
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.capabilities",
                              [d](const IxoVerbContext& c) { return VerbCapabilities(*d, c); });
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.listProfiles",
-                             [co](const IxoVerbContext&) { return VerbListProfiles(*co); });
+                             [a](const IxoVerbContext&) { return VerbListProfiles(*a); });
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.telemetry.status",
-                             [co](const IxoVerbContext&) { return VerbTelemetryStatus(*co); });
+                             [a](const IxoVerbContext&) { return VerbTelemetryStatus(*a); });
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.analytics.list",
-                             [co](const IxoVerbContext&) { return VerbAnalyticsList(*co); });
+                             [a](const IxoVerbContext&) { return VerbAnalyticsList(*a); });
 }
 
 }  // namespace ixo_client

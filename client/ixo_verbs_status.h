@@ -7,10 +7,10 @@
 
 namespace ixo_client {
 
+class IxoAgentsController;
 class IxoControlDispatcher;
-class IxoCoordinator;
 
 // Both outlive the dispatcher's handlers.
-void RegisterStatusVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator);
+void RegisterStatusVerbs(IxoControlDispatcher& dispatcher, IxoAgentsController& agents);
 
 }  // namespace ixo_client

@@ -80,7 +80,7 @@ TEST(IxoAgentSpaceJoinTest, AnAgentsTaskGetsItsSpaceHearsTheUserTakeOverAndEndsI
   EXPECT_TRUE(Tracked(coordinator, "agent/agent_task_started"));
 
   // The user watches the agent's Space and takes the task over.
-  coordinator.WatchAgentTask("agent-task", 0);
+  coordinator.agents().WatchTask("agent-task", 0);
   ixo_test::PumpMessagesFor(800);
   EXPECT_EQ(manager->watch_task(), "agent-task");
   RECT shown{};
@@ -88,14 +88,14 @@ TEST(IxoAgentSpaceJoinTest, AnAgentsTaskGetsItsSpaceHearsTheUserTakeOverAndEndsI
   EXPECT_GT(shown.right, 0) << "the watched agent window stayed off screen";
   EXPECT_TRUE(
       ixo_test::SaveXScreenAreaPng(shown, ixo_test::ExeDir() + L"\\agent-space-watched.png"));
-  const std::vector<AgentSpaceSummary> summaries = coordinator.AgentTaskSummaries(0);
+  const std::vector<AgentSpaceSummary> summaries = coordinator.agents().TaskSummaries(0);
   ASSERT_EQ(summaries.size(), 2u);
   EXPECT_EQ(summaries[1].taskId, "agent-task");
   EXPECT_EQ(summaries[1].agentName, L"Claude Code");
   EXPECT_EQ(summaries[1].iconText, std::wstring(1, L'\xF8E0'));
   EXPECT_TRUE(summaries[1].presented);
-  coordinator.TakeAgentTaskControl("rig-task");
-  coordinator.TakeAgentTaskControl("agent-task");
+  coordinator.agents().TakeControl("rig-task");
+  coordinator.agents().TakeControl("agent-task");
   EXPECT_EQ(manager->FindTask("agent-task")->ownership, 1);
 
   std::optional<base::DictValue> out = peer.Wait(60'000);
@@ -140,7 +140,7 @@ TEST(IxoAgentSpaceJoinTest, AnAgentsTaskGetsItsSpaceHearsTheUserTakeOverAndEndsI
   // Given back, the client's task runs on a keep-alive; once that passes on
   // the client's clock the next tick ends it and closes its window.
   const int64_t rig_window = manager->FindTask("rig-task")->windowId;
-  coordinator.ReturnAgentTaskControl("rig-task");
+  coordinator.agents().ReturnControl("rig-task");
   EXPECT_EQ(manager->FindTask("rig-task")->ownership, 0);
   skew = IxoAgentSpaceManager::kHandBackKeepAliveMs + 1'000;
   ASSERT_TRUE(ixo_test::PumpUntil([&] { return manager->FindTask("rig-task") == nullptr; },
@@ -181,21 +181,21 @@ TEST(IxoAgentSpaceJoinTest, AWatchedTaskIsHandedIntoTheUsersWindowAndBack) {
   ASSERT_TRUE(ixo_test::PumpUntil([&] { return manager->FindTask("watch-task") != nullptr; }));
   const std::string agent_space = manager->FindTask("watch-task")->spaceId;
 
-  coordinator.WatchAgentTask("watch-task", coordinator.ShellIdOf(user));
+  coordinator.agents().WatchTask("watch-task", coordinator.ShellIdOf(user));
   ixo_test::PumpMessagesFor(600);
   ASSERT_TRUE(manager->WatchHandedOver()) << "the agent's browser was not handed over";
   EXPECT_EQ(manager->watch_host_window(), coordinator.ShellIdOf(user));
   EXPECT_EQ(user->CurrentSpaceId(), agent_space);
   EXPECT_EQ(user->HandedOverTask(), "watch-task");
-  const std::vector<AgentSpaceSummary> here = coordinator.AgentTaskSummaries(
-      coordinator.ShellIdOf(user));
+  const std::vector<AgentSpaceSummary> here =
+      coordinator.agents().TaskSummaries(coordinator.ShellIdOf(user));
   ASSERT_EQ(here.size(), 1u);
   EXPECT_TRUE(here[0].presented);
   RECT frame{};
   GetWindowRect(user->window_handle(), &frame);
   EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(frame, ixo_test::ExeDir() + L"\\agent-task-handed-over.png"));
 
-  coordinator.EndAgentWatch(std::string());
+  coordinator.agents().EndWatch(std::string());
   ixo_test::PumpMessagesFor(600);
   EXPECT_FALSE(manager->WatchHandedOver());
   EXPECT_TRUE(manager->watch_task().empty());

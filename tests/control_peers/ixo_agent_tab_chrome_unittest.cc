@@ -53,7 +53,7 @@ class IxoAgentTabChromeTest : public ::testing::Test {
     ASSERT_NE(shell_, nullptr) << "no shell for the task's window";
     ASSERT_TRUE(shell_->IsAgentShell());
     // The user watches the task: its window comes on screen.
-    coordinator.WatchAgentTask("tab-task", 0);
+    coordinator.agents().WatchTask("tab-task", 0);
     ixo_test::PumpMessagesFor(800);
     ASSERT_EQ(manager_->watch_task(), "tab-task");
     SetWindowPos(Hwnd(), HWND_TOP, 40, 40, 1000, 650, SWP_SHOWWINDOW);

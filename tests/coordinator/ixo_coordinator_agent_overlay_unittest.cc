@@ -262,7 +262,7 @@ TEST_F(IxoCoordinatorAgentOverlayTest, HandoffSwitchClickedByHandWatchesTheTaskI
   MakeShell();
   SetForegroundWindow(shell_->window_handle());
   ixo_test::PumpMessagesFor(100);
-  coordinator_->ShowAgentHandoffPrompt("task-3", "Please sign in\r\n\r\nthen press Continue");
+  coordinator_->agents().ShowHandoffPrompt("task-3", "Please sign in\r\n\r\nthen press Continue");
   ixo_test::PumpMessagesFor(300);
   AgentHandoffPrompt* prompt = CurrentHandoffPrompt();
   ASSERT_NE(prompt, nullptr);
@@ -287,29 +287,29 @@ TEST_F(IxoCoordinatorAgentOverlayTest, HandoffSwitchClickedByHandWatchesTheTaskI
 
 TEST_F(IxoCoordinatorAgentOverlayTest, HandoffLaterClosesAndAnotherTaskReplacesThePrompt) {
   MakeShell();
-  coordinator_->ShowAgentHandoffPrompt("task-1", "");
+  coordinator_->agents().ShowHandoffPrompt("task-1", "");
   ixo_test::PumpMessagesFor(200);
   AgentHandoffPrompt* first = CurrentHandoffPrompt();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->message(), I18nString("agent.handoffPrompt.message"));
   const HWND first_window = first->Hwnd();
-  coordinator_->ShowAgentHandoffPrompt("task-2", "   \n  ");
+  coordinator_->agents().ShowHandoffPrompt("task-2", "   \n  ");
   ixo_test::PumpMessagesFor(200);
   AgentHandoffPrompt* second = CurrentHandoffPrompt();
   ASSERT_NE(second, nullptr);
   EXPECT_FALSE(IsWindow(first_window));
   EXPECT_EQ(second->message(), L"") << "a blank message stays blank";
   // Closing the first task's prompt leaves the second one open.
-  coordinator_->CloseAgentHandoffPrompt("task-1");
+  coordinator_->agents().CloseHandoffPrompt("task-1");
   EXPECT_EQ(CurrentHandoffPrompt(), second);
   RECT button{};
   GetWindowRect(second->later_button(), &button);
   ClickScreen(POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
   EXPECT_EQ(CurrentHandoffPrompt(), nullptr);
   EXPECT_FALSE(StepStartsWith("watch "));
-  coordinator_->ShowAgentHandoffPrompt("task-4", "done?");
+  coordinator_->agents().ShowHandoffPrompt("task-4", "done?");
   ASSERT_NE(CurrentHandoffPrompt(), nullptr);
-  coordinator_->CloseAgentHandoffPrompt("task-4");
+  coordinator_->agents().CloseHandoffPrompt("task-4");
   EXPECT_EQ(CurrentHandoffPrompt(), nullptr);
 }
 

@@ -43,7 +43,7 @@ class IxoCoordinatorControlHostTest : public IxoCoordinatorTest {
 };
 
 TEST_F(IxoCoordinatorControlHostTest, ShellsSpacesAndTargetsComeFromTheShellTable) {
-  IxoCoordinatorControlHost host(*coordinator_);
+  IxoCoordinatorControlHost host(coordinator_->agents());
   bool by_shell_id = false;
   std::optional<IxoVerbTargetWorld::Shell> shell = host.ResolveShell(1, &by_shell_id);
   ASSERT_TRUE(shell);
@@ -83,7 +83,7 @@ TEST_F(IxoCoordinatorControlHostTest, ShellsSpacesAndTargetsComeFromTheShellTabl
 }
 
 TEST_F(IxoCoordinatorControlHostTest, AgentSettingsFollowThePreferences) {
-  IxoCoordinatorControlHost host(*coordinator_);
+  IxoCoordinatorControlHost host(coordinator_->agents());
   EXPECT_FALSE(host.AgentControlOn());
   EXPECT_FALSE(host.AgentUserSpacesOn());
   coordinator_->preferences().SetAgentUserSpaceOperationsEnabled(true);

@@ -249,9 +249,9 @@ TEST_F(IxoCoordinatorSpaceCommandsTest, AgentTaskSlotsReachTheAgentSpaceManager)
   presentation.WatchAgentSpace(task, 7);
   presentation.HandOverSpaceWindow("agentspace-1", hwnd_);
   presentation.HandOverSpaceWindow("agentspace-unknown", hwnd_);
-  coordinator_->TakeAgentTaskControl("task-1");
-  coordinator_->ReturnAgentTaskControl("task-1");
-  coordinator_->CompleteAgentTask("task-1");
+  coordinator_->agents().TakeControl("task-1");
+  coordinator_->agents().ReturnControl("task-1");
+  coordinator_->agents().CompleteTask("task-1");
   EXPECT_EQ(services_->steps,
             (std::vector<std::string>{"agent-summaries 7", "watch task-1 in 7",
                                       "agent-summaries 0", "release-task-window task-1 window",

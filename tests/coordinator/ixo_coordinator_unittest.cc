@@ -554,10 +554,12 @@ TEST_F(IxoCoordinatorTest, OpenInSpaceMenuIsPostedToTheRouter) {
 
 
 TEST_F(IxoCoordinatorTest, ComponentsAreHandedTheCoordinatorsHostInterfaces) {
-  // The surface coordinator, agent Spaces and credentials get theirs at construction.
+  // The surface coordinator, agent Spaces and credentials get theirs at
+  // construction; the agent Spaces' is the agents controller.
   EXPECT_EQ(services_->surface_host,
             static_cast<IxoSurfaceCoordinatorService::Host*>(coordinator_.get()));
-  EXPECT_EQ(services_->agent_host, static_cast<IxoAgentSpacesAccess::Host*>(coordinator_.get()));
+  EXPECT_EQ(services_->agent_host,
+            static_cast<IxoAgentSpacesAccess::Host*>(&coordinator_->agents()));
   EXPECT_EQ(services_->credential_host, static_cast<CredentialServiceHost*>(coordinator_.get()));
   EXPECT_EQ(services_->router_host, nullptr);
   EXPECT_EQ(services_->profiles_host, nullptr);
@@ -859,7 +861,7 @@ TEST_F(IxoCoordinatorTest, AgentAutoViewSurfacesTheLowestRunningTaskOnlyWhenTheW
     services_->watched_task = c.watched;
     services_->agent_space_list = c.spaces;
     services_->steps.clear();
-    coordinator_->AutoViewAgentTask();
+    coordinator_->agents().AutoView();
     if (c.step) {
       EXPECT_EQ(services_->steps, std::vector<std::string>{c.step}) << c.name;
     } else {
@@ -883,7 +885,7 @@ TEST_F(IxoCoordinatorTest, AgentAutoViewUsesTheFirstLiveShellWindowWithAHandle) 
   table.Add(2, std::make_unique<HandleShell>(nullptr, &destroyed[1]), nullptr, false, false);
   table.Add(3, std::make_unique<HandleShell>(window, &destroyed[2]), nullptr, false, false);
   table.Add(4, std::make_unique<HandleShell>(window, &destroyed[3]), nullptr, false, false);
-  coordinator_->AutoViewAgentTask();
+  coordinator_->agents().AutoView();
   EXPECT_EQ(services_->steps, std::vector<std::string>{"watch task-b in 3"});
   for (int64_t id = 1; id <= 4; ++id) table.Remove(id);
   DestroyWindow(window);

@@ -119,6 +119,23 @@ TEST_F(ShellTableTest, ResolveZeroSkipsAgentAndIncognitoShells) {
   EXPECT_EQ(all, (std::vector<int>{3, 4, 9}));
 }
 
+TEST_F(ShellTableTest, IdOfNamesTheListedShellOfAnyKindAndZeroForOthers) {
+  IxoHostedShell* agent = Add(3, /*agent=*/true);
+  IxoHostedShell* incognito = Add(4, false, /*incognito=*/true);
+  IxoHostedShell* user = Add(9);
+  // A shell id that differs from the engine window it is linked from.
+  table_.Link(300, 9);
+  EXPECT_EQ(table_.IdOf(agent), 3);
+  EXPECT_EQ(table_.IdOf(incognito), 4);
+  EXPECT_EQ(table_.IdOf(user), 9);
+  EXPECT_EQ(table_.IdOf(nullptr), 0);
+  FakeShell stranger(77, nullptr);
+  EXPECT_EQ(table_.IdOf(&stranger), 0);
+  std::optional<ShellTable::Entry> removed = table_.Remove(9);
+  ASSERT_TRUE(removed.has_value());
+  EXPECT_EQ(table_.IdOf(removed->shell.get()), 0) << "a removed shell is not listed";
+}
+
 TEST_F(ShellTableTest, SeventeenExpiredSpaceRequestsKeepTheSixteenLargestTokensAsLate) {
   for (uint64_t token = 1; token <= 17; ++token) {
     table_.AddRequest(token, Request(WindowRequestKind::kSpaceBrowser, 100, /*with_url=*/true));

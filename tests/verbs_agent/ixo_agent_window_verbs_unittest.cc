@@ -202,7 +202,7 @@ TEST(IxoAgentWindowVerbsTest, TheTasksWindowOverlayRecordAndCaptureFollowTheVerb
 
   // Watched in the user's window: the panel is that window's page area in
   // CSS pixels, kept in the task's record.
-  coordinator.WatchAgentTask("win-task", coordinator.ShellIdOf(user));
+  coordinator.agents().WatchTask("win-task", coordinator.ShellIdOf(user));
   ixo_test::PumpMessagesFor(600);
   ASSERT_EQ(user->HandedOverTask(), "win-task") << "the task was not handed into the window";
   RECT content{};
@@ -300,7 +300,7 @@ TEST(IxoAgentWindowVerbsTest, TheTasksWindowOverlayRecordAndCaptureFollowTheVerb
   EXPECT_EQ(Text(run("agentSpace.resolveTabIds", "{}")), R"({"ok":true,"tabIds":[]})");
 
   // Ending the watch leaves the record's size for the next call.
-  coordinator.EndAgentWatch(std::string());
+  coordinator.agents().EndWatch(std::string());
   ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(CurrentAgentOverlay(), nullptr);
   reply = run("agentSpace.cursor", R"({"taskId":"win-task","x":1,"y":1})");

@@ -468,7 +468,7 @@ TEST(IxoTaskVerbsTest, TheDedicatedAgentProfileIsCreatedOnceAndTheSpaceOpensInIt
   IxoAgentSpaceManager& manager = ManagerOf(coordinator);
   ScopedLogCapture log;
   ASSERT_TRUE(ProfilesNamed(built.engine(), "Ixo Agent (reserved)").empty());
-  EXPECT_EQ(coordinator.AgentProfileName(), "");
+  EXPECT_EQ(coordinator.agents().AgentProfileName(), "");
 
   const base::DictValue first = RunDict(
       coordinator, "agentSpace.create",
@@ -477,7 +477,7 @@ TEST(IxoTaskVerbsTest, TheDedicatedAgentProfileIsCreatedOnceAndTheSpaceOpensInIt
   EXPECT_NE(log.Text().find("[IxoAgent] creating the dedicated agent profile for ap-1"),
             std::string::npos)
       << log.Text();
-  EXPECT_TRUE(coordinator.AgentProfileCreationPending());
+  EXPECT_TRUE(coordinator.agents().AgentProfileCreationPending());
 
   // The task's window waits for the profile: it gets no second one.
   EXPECT_EQ(Call(coordinator, "agentSpace.create", R"({"taskId":"ap-1","profileId":"Default"})"),
@@ -517,8 +517,8 @@ TEST(IxoTaskVerbsTest, TheDedicatedAgentProfileIsCreatedOnceAndTheSpaceOpensInIt
   ASSERT_EQ(reserved.size(), 1u) << "the engine holds no dedicated agent profile";
   const std::string profile = reserved[0];
   EXPECT_NE(profile, "Default");
-  EXPECT_FALSE(coordinator.AgentProfileCreationPending());
-  EXPECT_EQ(coordinator.AgentProfileName(), profile);
+  EXPECT_FALSE(coordinator.agents().AgentProfileCreationPending());
+  EXPECT_EQ(coordinator.agents().AgentProfileName(), profile);
 
   // The Space and its window are in the new profile.
   const AgentSpaceRecord* task = manager.FindTask("ap-1");
@@ -552,14 +552,14 @@ TEST(IxoTaskVerbsTest, TheDedicatedAgentProfileIsCreatedOnceAndTheSpaceOpensInIt
   }
 
   // Seen: the watched agent window, in the new profile.
-  coordinator.WatchAgentTask("ap-1", 0);
+  coordinator.agents().WatchTask("ap-1", 0);
   ixo_test::PumpMessagesFor(800);
   RECT shown{};
   ASSERT_TRUE(GetWindowRect(shell->window_handle(), &shown));
   EXPECT_GT(shown.right, 0) << "the watched agent window stayed off screen";
   EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(
       shown, ixo_test::ExeDir() + L"\\dedicated-agent-profile-space.png"));
-  coordinator.EndAgentWatch(std::string());
+  coordinator.agents().EndWatch(std::string());
 
   // Later creates reuse it: no second creation, each window in it.
   struct Reuse {
@@ -581,7 +581,8 @@ TEST(IxoTaskVerbsTest, TheDedicatedAgentProfileIsCreatedOnceAndTheSpaceOpensInIt
   for (const Reuse& r : reuses) {
     SCOPED_TRACE(std::string(r.verb) + " " + r.payload);
     const base::DictValue answer = RunDict(coordinator, r.verb, r.payload);
-    EXPECT_FALSE(coordinator.AgentProfileCreationPending()) << "a second creation was queued";
+    EXPECT_FALSE(coordinator.agents().AgentProfileCreationPending())
+        << "a second creation was queued";
     const base::DictValue done = AwaitCreated(coordinator, answer, [&] {
       return r.shadow ? manager.FindShadow(r.task) != nullptr : manager.FindTask(r.task) != nullptr;
     });
@@ -614,13 +615,14 @@ TEST(IxoTaskVerbsTest, AUsersOwnProfileCreationLeavesTheAgentCreatesFree) {
   const std::optional<int64_t> shell = coordinator.shell_table().IdForKey(window);
   coordinator.CreateProfileForWindow(*shell, "Work");
   ASSERT_TRUE(coordinator.services().profiles().HasPendingCreations());
-  EXPECT_FALSE(coordinator.AgentProfileCreationPending());
+  EXPECT_FALSE(coordinator.agents().AgentProfileCreationPending());
 
   const base::DictValue first = RunDict(
       coordinator, "agentSpace.create",
       R"({"taskId":"own-1","agentProfile":true,"agentName":"codex"})");
   EXPECT_TRUE(first.FindInt("pendingReply")) << Text(first);
-  EXPECT_TRUE(coordinator.AgentProfileCreationPending()) << "now the agent's own is under way";
+  EXPECT_TRUE(coordinator.agents().AgentProfileCreationPending())
+      << "now the agent's own is under way";
 }
 
 // The stored id names the dedicated profile only while the engine lists it;
@@ -632,7 +634,7 @@ TEST(IxoTaskVerbsTest, TheDedicatedProfileIsTheStoredOneOrTheOneOfTheReservedNam
   IxoAgentSpaceManager& manager = ManagerOf(coordinator);
   // A stored id the engine no longer has does not count.
   coordinator.preferences().MarkAgentOnlyProfile("Profile 404", /*dedicated=*/true);
-  EXPECT_EQ(coordinator.AgentProfileName(), "");
+  EXPECT_EQ(coordinator.agents().AgentProfileName(), "");
 
   // Made by the engine, outside any creation the client asked for.
   built.engine().CreateProfile("Ixo Agent (reserved)");
@@ -640,13 +642,13 @@ TEST(IxoTaskVerbsTest, TheDedicatedProfileIsTheStoredOneOrTheOneOfTheReservedNam
       [&] { return !ProfilesNamed(built.engine(), "Ixo Agent (reserved)").empty(); }, 5'000));
   ixo_test::PumpMessagesFor(100);
   const std::string profile = ProfilesNamed(built.engine(), "Ixo Agent (reserved)")[0];
-  EXPECT_EQ(coordinator.AgentProfileName(), profile);
+  EXPECT_EQ(coordinator.agents().AgentProfileName(), profile);
   EXPECT_EQ(coordinator.preferences().data().agent_fallback_profile_id, profile);
 
   ScopedLogCapture log;
   const base::DictValue first =
       RunDict(coordinator, "agentSpace.create", R"({"taskId":"found","agentProfile":true})");
-  EXPECT_FALSE(coordinator.AgentProfileCreationPending());
+  EXPECT_FALSE(coordinator.agents().AgentProfileCreationPending());
   const base::DictValue created =
       AwaitCreated(coordinator, first, [&] { return manager.FindTask("found") != nullptr; });
   ASSERT_EQ(created.FindBool("ok"), true) << Text(first) << " " << Text(created);
@@ -675,14 +677,14 @@ TEST(IxoTaskVerbsTest, ADedicatedProfileThatComesTooLateEndsTheCreateWithATimeou
   coordinator.OnHousekeepingTick();
   EXPECT_EQ(DispatcherOf(coordinator).WaitPendingReply(*pending, 2'000),
             R"({"ok":false,"error":"create_timeout"})");
-  EXPECT_FALSE(coordinator.AgentProfileCreationPending());
+  EXPECT_FALSE(coordinator.agents().AgentProfileCreationPending());
 
   ASSERT_TRUE(ixo_test::PumpMessagesUntil(
       [&] { return !ProfilesNamed(built.engine(), "Ixo Agent (reserved)").empty(); }, 5'000));
   ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(manager.FindTask("late"), nullptr) << "the timed-out create still got its Space";
   EXPECT_FALSE(coordinator.shell_table().HasTextRecord("late"));
-  EXPECT_EQ(coordinator.AgentProfileName(),
+  EXPECT_EQ(coordinator.agents().AgentProfileName(),
             ProfilesNamed(built.engine(), "Ixo Agent (reserved)")[0]);
 }
 
