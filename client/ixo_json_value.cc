@@ -272,6 +272,23 @@ DictValue::Storage::const_iterator LastMember(const DictValue::Storage& members)
   return DictValue::Storage::const_iterator(members.end()._M_node->_M_right);
 }
 
+// The member before `node` in key order; `node` is not the first member. The
+// tree's own step back is an out-of-line call, which the release took once
+// for every member it visited.
+std::_Rb_tree_node_base* PreviousMember(std::_Rb_tree_node_base* node) {
+  if (node->_M_left) {
+    node = node->_M_left;
+    while (node->_M_right) node = node->_M_right;
+    return node;
+  }
+  std::_Rb_tree_node_base* parent = node->_M_parent;
+  while (node == parent->_M_left) {
+    node = parent;
+    parent = parent->_M_parent;
+  }
+  return parent;
+}
+
 }  // namespace
 
 // ---- Value ----
@@ -326,10 +343,14 @@ void Value::ReleaseNested(Value& value, int budget) {
     while (!elements.empty()) elements.pop_back();
   } else if (DictValue* dict = value.GetIfDict()) {
     // The tree's own clear already frees from the last member down.
-    for (auto it = dict->members_.rbegin(); it != dict->members_.rend(); ++it) {
-      if (HasContent(it->second)) ReleaseNested(it->second, budget - 1);
+    DictValue::Storage& members = dict->members_;
+    std::_Rb_tree_node_base* node = members.end()._M_node->_M_right;
+    for (size_t left = members.size(); left > 0; --left) {
+      Value& member = DictValue::iterator(node)->second;
+      if (HasContent(member)) ReleaseNested(member, budget - 1);
+      if (left > 1) node = PreviousMember(node);
     }
-    dict->members_.clear();
+    members.clear();
   }
 }
 

@@ -334,6 +334,31 @@ TEST(IxoJsonValueTest, VeryDeepValuesBuiltInCodeAreFreedWithoutRecursing) {
   }
 }
 
+// The release steps back through each object's members itself; the nested
+// one stands at every position among its siblings in turn, so a member it
+// missed would be freed by recursion once per level and overflow the stack.
+TEST(IxoJsonValueTest, VeryDeepValuesAmongSiblingsAreFreedWithoutRecursing) {
+  constexpr int kLevels = 60000;
+  const char* const kKeys[] = {"a", "b", "c", "d", "e", "f", "g"};
+  for (int members : {2, 3, 5, 7}) {
+    Value v("leaf");
+    for (int i = 0; i < kLevels; ++i) {
+      DictValue dict;
+      const int nested = i % members;
+      // Set out of order too, so the trees take several shapes.
+      for (int k = members - 1; k >= 0; --k) {
+        if (k == nested) {
+          dict.Set(kKeys[k], std::move(v));
+        } else {
+          dict.Set(kKeys[k], k);
+        }
+      }
+      v = Value(std::move(dict));
+    }
+    ASSERT_EQ(static_cast<size_t>(members), v.GetDict().size()) << members;
+  }
+}
+
 TEST(IxoJsonValueTest, ReplacingDictMemberWithStringDestroysTheDict) {
   DictValue dict;
   DictValue inner;
