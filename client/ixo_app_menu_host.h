@@ -221,6 +221,8 @@ class IxoAppMenuHost {
   // True once the text is on the clipboard.
   virtual bool CopyText(const std::wstring& text) = 0;
   virtual void ShowToast(const std::wstring& title) = 0;
+  // A toast with a line saying why, for a command that could not run.
+  virtual void ShowNotice(const std::wstring& title, const std::wstring& message) = 0;
 
   // The slot operations in the form the menu's code reads best.
   std::string CurrentSpaceId() {

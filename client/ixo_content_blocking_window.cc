@@ -15,12 +15,9 @@
 #include "ixo_shapes.h"
 #include "ixo_text_conversion.h"
 #include "ixo_text_draw.h"
+#include "ixo_edit_cue.h"
 #include "ixo_window_boundary.h"
 #include "ixo_window_subclass.h"
-
-#ifndef EM_SETCUEBANNER
-#define EM_SETCUEBANNER 0x1501
-#endif
 
 namespace ixo_client {
 namespace {
@@ -296,11 +293,9 @@ void IxoContentBlockingWindow::CreateControls() {
     IxoSetWindowSubclass(control, &ControlSubclassProc, spec.id, reinterpret_cast<DWORD_PTR>(this));
     if (spec.painter >= 0) MakeOwnerDrawButton(control, spec.painter);
   }
-  SendMessageW(control(kBlockingNameField), EM_SETCUEBANNER, TRUE,
-               reinterpret_cast<LPARAM>(
-                   I18nString("settings.privacy.contentBlocking.customFilter.namePlaceholder")));
-  SendMessageW(control(kBlockingUrlField), EM_SETCUEBANNER, TRUE,
-               reinterpret_cast<LPARAM>(L"https://example.com/filters.txt"));
+  SetEditCue(control(kBlockingNameField),
+             I18nString("settings.privacy.contentBlocking.customFilter.namePlaceholder"));
+  SetEditCue(control(kBlockingUrlField), L"https://example.com/filters.txt");
   for (int id : {kBlockingNameField, kBlockingUrlField, kBlockingRulesField}) {
     ApplyControlTheme(control(id), frame_style().dark);
   }

@@ -13,6 +13,11 @@ constexpr UINT_PTR kCueSubclassId = 0x1C0E;
 struct Cue {
   std::wstring text;
   bool empty = true;
+  // Calls into the field still running, and whether it has been destroyed
+  // inside one of them (a key that closes its window): the last to return
+  // frees this.
+  int running = 0;
+  bool destroyed = false;
 };
 
 COLORREF Halfway(COLORREF a, COLORREF b) {
@@ -68,24 +73,17 @@ bool MayChangeText(UINT message) {
   }
 }
 
-LRESULT CALLBACK CueProc(HWND edit, UINT message, WPARAM wp, LPARAM lp, UINT_PTR,
-                         DWORD_PTR data) noexcept {
-  auto* cue = reinterpret_cast<Cue*>(data);
-  if (message == WM_NCDESTROY) {
-    IxoRemoveWindowSubclass(edit, &CueProc, kCueSubclassId);
-    delete cue;
-    return IxoDefSubclassProc(edit, message, wp, lp);
-  }
+LRESULT CueCall(HWND edit, UINT message, WPARAM wp, LPARAM lp, Cue* cue) {
   if (message == WM_PAINT) {
     HRGN update = CreateRectRgn(0, 0, 0, 0);
     const int kind = update ? GetUpdateRgn(edit, update, FALSE) : ERROR;
     const LRESULT result = IxoDefSubclassProc(edit, message, wp, lp);
-    if (kind != ERROR && kind != NULLREGION) PaintCue(edit, *cue, update);
+    if (!cue->destroyed && kind != ERROR && kind != NULLREGION) PaintCue(edit, *cue, update);
     if (update) DeleteObject(update);
     return result;
   }
   const LRESULT result = IxoDefSubclassProc(edit, message, wp, lp);
-  if (MayChangeText(message)) {
+  if (!cue->destroyed && MayChangeText(message)) {
     const bool empty = GetWindowTextLengthW(edit) == 0;
     if (empty != cue->empty) {
       cue->empty = empty;
@@ -93,6 +91,19 @@ LRESULT CALLBACK CueProc(HWND edit, UINT message, WPARAM wp, LPARAM lp, UINT_PTR
       InvalidateRect(edit, nullptr, TRUE);
     }
   }
+  return result;
+}
+
+LRESULT CALLBACK CueProc(HWND edit, UINT message, WPARAM wp, LPARAM lp, UINT_PTR,
+                         DWORD_PTR data) noexcept {
+  auto* cue = reinterpret_cast<Cue*>(data);
+  if (message == WM_NCDESTROY) {
+    IxoRemoveWindowSubclass(edit, &CueProc, kCueSubclassId);
+    cue->destroyed = true;
+  }
+  ++cue->running;
+  const LRESULT result = CueCall(edit, message, wp, lp, cue);
+  if (--cue->running == 0 && cue->destroyed) delete cue;
   return result;
 }
 
@@ -107,6 +118,8 @@ bool SetEditCue(HWND edit, const wchar_t* cue) {
   Cue* current = nullptr;
   if (IxoGetWindowSubclass(edit, &CueProc, kCueSubclassId, &data)) {
     current = reinterpret_cast<Cue*>(data);
+    // Layouts set the same hint again; the field need not repaint for it.
+    if (current->text == text) return true;
   } else {
     current = new Cue();
     if (!IxoSetWindowSubclass(edit, &CueProc, kCueSubclassId, reinterpret_cast<DWORD_PTR>(current))) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ixo_dispatched_calls.h"
+#include "ixo_edit_cue.h"
 #include "ixo_frame_style.h"
 #include "ixo_hit_rect_automation.h"
 #include "ixo_i18n.h"
@@ -14,6 +15,7 @@
 #include "ixo_text_conversion.h"
 #include "ixo_text_draw.h"
 #include "ixo_window_boundary.h"
+#include "ixo_window_subclass.h"
 
 #include <commctrl.h>
 
@@ -21,6 +23,7 @@ namespace ixo_client {
 
 namespace {
 
+constexpr UINT_PTR kSearchSubclassId = 1;
 constexpr UINT kShowDelayMs = 400;
 constexpr UINT kTickMs = 100;
 constexpr uint64_t kLeaveCloseMs = 301;
@@ -325,24 +328,22 @@ void IxoFolderPreview::CreateSearchField() {
   SendMessageW(searchField_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts().GetUiFont(13, 400)),
                FALSE);
   SendMessageW(searchField_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
-  SetWindowLongPtrW(searchField_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  searchFieldProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-      searchField_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&IxoFolderPreview::SearchProc)));
+  IxoSetWindowSubclass(searchField_, &IxoFolderPreview::SearchProc, kSearchSubclassId,
+                       reinterpret_cast<DWORD_PTR>(this));
   const std::wstring cue =
       I18nFormat("sidebar.folderPreview.searchPlaceholder", {request_.title});
-  SendMessageW(searchField_, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(cue.c_str()));
+  SetEditCue(searchField_, cue.c_str());
   SetWindowTextW(searchField_, L"");
 }
 
 LRESULT CALLBACK IxoFolderPreview::SearchProc(HWND hwnd, UINT message, WPARAM wParam,
-                                              LPARAM lParam) noexcept {
+                                              LPARAM lParam, UINT_PTR,
+                                              DWORD_PTR data) noexcept {
   return CatchAtWindowBoundary(
       "IxoFolderPreview", message,
       [&]() -> LRESULT {
-        auto* preview = reinterpret_cast<IxoFolderPreview*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        if (!preview || !preview->searchFieldProc_) {
-          return DefWindowProcW(hwnd, message, wParam, lParam);
-        }
+        auto* preview = reinterpret_cast<IxoFolderPreview*>(data);
+        if (!preview) return IxoDefSubclassProc(hwnd, message, wParam, lParam);
         if (message == WM_CHAR && (wParam == L'\r' || wParam == 27)) return 0;
         if (message == WM_KEYDOWN) {
           switch (wParam) {
@@ -362,9 +363,9 @@ LRESULT CALLBACK IxoFolderPreview::SearchProc(HWND hwnd, UINT message, WPARAM wP
               break;
           }
         }
-        return CallWindowProcW(preview->searchFieldProc_, hwnd, message, wParam, lParam);
+        return IxoDefSubclassProc(hwnd, message, wParam, lParam);
       },
-      [&] { return DefWindowProcW(hwnd, message, wParam, lParam); });
+      [&] { return IxoDefSubclassProc(hwnd, message, wParam, lParam); });
 }
 
 bool IxoFolderPreview::HasQuery() const { return !Trimmed(FieldText(searchField_)).empty(); }
@@ -588,6 +589,10 @@ void IxoFolderPreview::OnDpiChanged(int) {
 
 void IxoFolderPreview::OnDestroy() {
   tick_.Stop();
+  // The field outlives this object by a few messages; it must not find it.
+  if (searchField_ && IsWindow(searchField_)) {
+    IxoRemoveWindowSubclass(searchField_, &IxoFolderPreview::SearchProc, kSearchSubclassId);
+  }
   IxoPopover::OnDestroy();
   if (FolderPreviewController* controller = controller_) {
     controller_ = nullptr;

@@ -97,8 +97,8 @@ class IxoFolderPreview final : public IxoPopover {
 
  private:
   friend class FolderPreviewController;
-  static LRESULT CALLBACK SearchProc(HWND hwnd, UINT message, WPARAM wParam,
-                                     LPARAM lParam) noexcept;
+  static LRESULT CALLBACK SearchProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR id, DWORD_PTR data) noexcept;
   void CreateSearchField();
   RECT SearchFieldRect() const;
   RECT PlacementRect() const;
@@ -124,7 +124,6 @@ class IxoFolderPreview final : public IxoPopover {
   bool keyboardNav_ = false;
   int scroll_ = 0;
   HWND searchField_ = nullptr;
-  WNDPROC searchFieldProc_ = nullptr;
   HBRUSH searchBrush_ = nullptr;
   COLORREF searchBrushColor_ = 0;
   WindowTimer tick_;

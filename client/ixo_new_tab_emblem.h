@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "ixo_windows.h"
+
 namespace ixo_client {
 
 struct EmblemMask {
@@ -23,5 +25,8 @@ std::vector<uint8_t> ExpandRunLengthMask(const uint8_t* bytes, size_t length);
 // The new-tab page draws them above its search box.
 const EmblemMask& NewTabEmblemMask();
 const EmblemMask& NewTabIncognitoEmblemMask();
+
+// `mask` stretched over `box` in `colour`, blended over what is there.
+void PaintEmblemMask(HDC dc, const RECT& box, const EmblemMask& mask, COLORREF colour);
 
 }  // namespace ixo_client

@@ -26,25 +26,6 @@ COLORREF BorderOf(COLORREF c, bool dark) {
   return RGB(channel(GetRValue(c)), channel(GetGValue(c)), channel(GetBValue(c)));
 }
 
-void PaintEmblem(HDC dc, const RECT& box, const EmblemMask& mask, COLORREF colour) {
-  const int w = box.right - box.left;
-  const int h = box.bottom - box.top;
-  if (w <= 0 || h <= 0 || !mask.pixels || mask.width <= 0 || mask.height <= 0) return;
-  // Nearest sample of the coverage, tinted and premultiplied.
-  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* row = mask.pixels + static_cast<size_t>(y * mask.height / h) * mask.width;
-    for (int x = 0; x < w; ++x) {
-      const uint32_t a = row[x * mask.width / w];
-      const uint32_t r = GetRValue(colour) * a / 255;
-      const uint32_t g = GetGValue(colour) * a / 255;
-      const uint32_t b = GetBValue(colour) * a / 255;
-      pixels[static_cast<size_t>(y) * w + x] = (a << 24) | (r << 16) | (g << 8) | b;
-    }
-  }
-  BlendPixels(dc, &box, pixels.data(), w, h);
-}
-
 }  // namespace
 
 NewTabLayout ComputeNewTabLayout(int W, int H, bool incognito, SIZE label, int dpi) {
@@ -306,7 +287,7 @@ void IxoNewTabPage::Paint(HDC dc, const RECT&) {
   if (chromeHidden_) return;
   SetBkMode(dc, TRANSPARENT);
   NewTabLayout l = ComputeLayout();
-  PaintEmblem(dc, l.logo,
+  PaintEmblemMask(dc, l.logo,
               shell_->ShellIncognito() ? NewTabIncognitoEmblemMask() : NewTabEmblemMask(), p.text);
   if (l.label.right > l.label.left) {
     HGDIOBJ old = SelectObject(dc, fonts().Get(FontKey{21, 300, L"Segoe UI Light"}));

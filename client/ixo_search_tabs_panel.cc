@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <exception>
 
+#include "ixo_edit_cue.h"
 #include "ixo_logging.h"
 #include "ixo_shapes.h"
 #include "ixo_shell_window.h"
 #include "ixo_sidebar_model_host.h"
 #include "ixo_text_draw.h"
+#include "ixo_window_subclass.h"
 
 namespace ixo_client {
 namespace {
@@ -23,6 +25,7 @@ constexpr int kHeaderHeight = 26;
 constexpr int kItemHeight = 36;
 constexpr int kRightColumn = 150;
 constexpr UINT kLine = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
+constexpr UINT_PTR kFieldSubclassId = 1;
 
 IxoSearchTabsPanel* g_open = nullptr;
 
@@ -107,12 +110,10 @@ void ToggleSearchTabsPanel(IxoShellWindow* shell) {
   if (panel->field_) {
     SendMessageW(panel->field_, WM_SETFONT,
                  reinterpret_cast<WPARAM>(panel->fonts().GetUiFont(15, 400)), TRUE);
-    SetWindowLongPtrW(panel->field_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(panel));
-    panel->previousFieldProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-        panel->field_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SearchTabsFieldProc)));
+    IxoSetWindowSubclass(panel->field_, &SearchTabsFieldProc, kFieldSubclassId,
+                         reinterpret_cast<DWORD_PTR>(panel));
     // Fixed hint text, shown also while the field has the focus.
-    SendMessageW(panel->field_, EM_SETCUEBANNER, 1,
-                 reinterpret_cast<LPARAM>(L"Search tabs, bookmarks..."));
+    SetEditCue(panel->field_, L"Search tabs, bookmarks...");
   }
   panel->Show();
   if (panel->field_) SetFocus(panel->field_);
@@ -131,10 +132,7 @@ void IxoSearchTabsPanel::OnDestroy() {
   if (g_open == this) g_open = nullptr;
   // The field outlives this object by a few messages; it must not find it.
   if (field_ && IsWindow(field_)) {
-    if (previousFieldProc_) {
-      SetWindowLongPtrW(field_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousFieldProc_));
-    }
-    SetWindowLongPtrW(field_, GWLP_USERDATA, 0);
+    IxoRemoveWindowSubclass(field_, &SearchTabsFieldProc, kFieldSubclassId);
   }
   IxoPopover::OnDestroy();
 }
@@ -372,11 +370,10 @@ void IxoSearchTabsPanel::ActivateSelected() {
   }
 }
 
-LRESULT CALLBACK SearchTabsFieldProc(HWND field, UINT message, WPARAM wParam,
-                                     LPARAM lParam) noexcept {
+LRESULT CALLBACK SearchTabsFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR, DWORD_PTR data) noexcept {
   try {
-    auto* panel =
-        reinterpret_cast<IxoSearchTabsPanel*>(GetWindowLongPtrW(field, GWLP_USERDATA));
+    auto* panel = reinterpret_cast<IxoSearchTabsPanel*>(data);
     if (panel) {
       if (message == WM_CHAR && (wParam == 13 || wParam == 27)) return 0;
       if (message == WM_KEYDOWN) {
@@ -388,11 +385,8 @@ LRESULT CALLBACK SearchTabsFieldProc(HWND field, UINT message, WPARAM wParam,
           default: break;
         }
       }
-      if (panel->previousFieldProc_) {
-        return CallWindowProcW(panel->previousFieldProc_, field, message, wParam, lParam);
-      }
     }
-    return DefWindowProcW(field, message, wParam, lParam);
+    return IxoDefSubclassProc(field, message, wParam, lParam);
   } catch (const std::exception& e) {
     LOG(ERROR) << "[IxoSearchTabsPanel] field: " << e.what();
     return 0;

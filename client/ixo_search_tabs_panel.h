@@ -58,7 +58,8 @@ class IxoSearchTabsPanel final : public IxoPopover {
 
  private:
   friend void ToggleSearchTabsPanel(IxoShellWindow* shell);
-  friend LRESULT CALLBACK SearchTabsFieldProc(HWND, UINT, WPARAM, LPARAM) noexcept;
+  friend LRESULT CALLBACK SearchTabsFieldProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR,
+                                              DWORD_PTR) noexcept;
   explicit IxoSearchTabsPanel(IxoShellWindow* shell) : shell_(shell) {}
   ~IxoSearchTabsPanel() override;
 
@@ -70,7 +71,6 @@ class IxoSearchTabsPanel final : public IxoPopover {
 
   IxoShellWindow* shell_ = nullptr;  // Not owned; closes this before it goes.
   HWND field_ = nullptr;
-  WNDPROC previousFieldProc_ = nullptr;
   HBRUSH fieldBrush_ = nullptr;
   COLORREF fieldBrushColour_ = 0;
   SearchTabsSources sources_;
@@ -79,7 +79,8 @@ class IxoSearchTabsPanel final : public IxoPopover {
   int scroll_ = 0;
 };
 
-LRESULT CALLBACK SearchTabsFieldProc(HWND field, UINT message, WPARAM wParam,
-                                     LPARAM lParam) noexcept;
+// The field's keys; chained with the field's other subclasses (its hint).
+LRESULT CALLBACK SearchTabsFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR id, DWORD_PTR data) noexcept;
 
 }  // namespace ixo_client

@@ -20,6 +20,7 @@
 #include "ixo_sidebar_model_host.h"
 #include "ixo_space_manager.h"
 #include "ixo_text_conversion.h"
+#include "ixo_toast.h"
 #include "ixo_url_display.h"
 
 namespace ixo_client {
@@ -27,6 +28,8 @@ namespace ixo_client {
 using ixo_framework::TabId;
 
 namespace {
+
+constexpr int kNoticeMs = 5000;
 
 IxoSidebarViewAccess* ViewOf(IxoShellWindow& shell) {
   return shell.hosts() ? shell.hosts()->sidebar_view() : nullptr;
@@ -523,6 +526,14 @@ void IxoShellAppMenuHost::NewIncognitoSpace() {
 
 void IxoShellAppMenuHost::ShowMessage(const std::wstring& title, const std::wstring& message) {
   if (HWND owner = menus_.Hwnd()) ShowMessagePrompt(owner, title.c_str(), message.c_str());
+}
+
+void IxoShellAppMenuHost::ShowNotice(const std::wstring& title, const std::wstring& message) {
+  HWND owner = menus_.Hwnd();
+  if (!owner) return;
+  IxoPalette palette;
+  menus_.shell().CurrentPalette(&palette);
+  ::ixo_client::ShowToast(owner, &palette, title, message, kNoticeMs);
 }
 
 void IxoShellAppMenuHost::ClearAllTabs() {

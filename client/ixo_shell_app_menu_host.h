@@ -141,6 +141,7 @@ class IxoShellAppMenuHost final : public IxoShellMenuShared<IxoAppMenuHost> {
   void FolioSaveTab(int32_t tab) override;
   void OpenFolio() override;
   void ShowMessage(const std::wstring& title, const std::wstring& message) override;
+  void ShowNotice(const std::wstring& title, const std::wstring& message) override;
   bool Confirm(const std::wstring& title, const std::wstring& message, const wchar_t* confirmLabel,
                bool destructive) override;
   bool PromptText(const wchar_t* title, const wchar_t* message, std::wstring* text,

@@ -27,6 +27,10 @@ struct TabHoverInfo {
   std::wstring secondUrl;
   bool secondPaneActive = false;
   bool secondBoundItem = false;
+  // The pane shows our own new tab page, of which the engine has no picture.
+  bool newTabPage = false;
+  bool secondNewTabPage = false;
+  bool incognito = false;
   RECT anchor{};
   bool compact = false;
   int placement = 0;  // 0 beside the anchor, 1 below it, centred (pinned tiles)

@@ -1,5 +1,6 @@
 // The cards the hover target opens: the tab hover card or the site-preview
 // card for a sidebar row, and the folder preview for a folder header or row.
+#include "ixo_new_tab_url.h"
 #include "ixo_preferences.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -121,6 +122,13 @@ void IxoShellWindowHosts::UpdateHoverPreviews() {
     cards_->HideTabCard();
     return;
   }
+  // The same test as the pane chrome's for showing our own page over the tab.
+  const auto ownNewTabPage = [this](int tab, const std::wstring& url) {
+    return tab > 0 && IsNewTabPageUrl(WideToUtf8(url)) && access_.SidebarExtensionState(tab) == 0;
+  };
+  info.newTabPage = ownNewTabPage(info.tabId, info.url);
+  info.secondNewTabPage = ownNewTabPage(info.secondTabId, info.secondUrl);
+  info.incognito = shell_.IsIncognito();
   HoverUrlText(&info.url, &info.urlLine);
   if (info.secondTabId > 0) {
     bool secondLine = true;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "ixo_edit_cue.h"
 #include "ixo_hit_rect_automation.h"
 #include "ixo_i18n.h"
 #include "ixo_window_boundary.h"
@@ -209,8 +210,7 @@ void IxoSyncSetupWindow::EnsureRecoveryCodeField() {
   if (!field_) return;
   IxoSetWindowSubclass(field_, &SyncSetupFieldProc, kFieldId, reinterpret_cast<DWORD_PTR>(this));
   ApplyFieldFont();
-  SendMessageW(field_, EM_SETCUEBANNER, TRUE,
-               reinterpret_cast<LPARAM>(I18nString("sync.setup.enter.placeholder")));
+  SetEditCue(field_, I18nString("sync.setup.enter.placeholder"));
   ApplyControlTheme(field_, frame_style().dark);
 }
 

@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "ixo_animator.h"
+#include "ixo_new_tab_emblem.h"
 #include "ixo_placement.h"
+#include "ixo_shapes.h"
 #include "ixo_text_draw.h"
 #include "ixo_url_display.h"
 
@@ -300,8 +302,9 @@ bool IxoTabPreview::LoadImages() {
     noImage_ = true;
     return true;
   }
-  FetchTabImage(pending_.tabId, &image1_, &image1Width_, &image1Height_);
-  if (pending_.secondTabId > 0) {
+  // The engine's picture of a tab on our new tab page is its blank page under ours.
+  if (!pending_.newTabPage) FetchTabImage(pending_.tabId, &image1_, &image1Width_, &image1Height_);
+  if (pending_.secondTabId > 0 && !pending_.secondNewTabPage) {
     FetchTabImage(pending_.secondTabId, &image2_, &image2Width_, &image2Height_);
   }
   return true;
@@ -329,7 +332,9 @@ int IxoTabPreview::TextBlockHeight(const std::wstring& title, const std::wstring
 }
 
 int IxoTabPreview::SinglePictureHeight() const {
-  if (noImage_ || image1_.empty()) return 0;
+  if (noImage_) return 0;
+  if (current_.newTabPage) return Scale(kMinPicture);
+  if (image1_.empty()) return 0;
   return Scale(TabPreviewPictureHeight(image1Width_, image1Height_));
 }
 
@@ -353,13 +358,37 @@ SIZE IxoTabPreview::Measure() {
                                   TextBlockHeight(item.secondTitle, item.secondUrl, paneText))};
 }
 
+// The new tab page as it shows: the emblem above the search box, on the
+// page's ground, parted from the title by a line.
+void IxoTabPreview::DrawNewTabPicture(HDC dc, const RECT& area) {
+  const IxoPalette& p = palette();
+  Fill(dc, area, p.card);
+  const int w = area.right - area.left;
+  const int h = area.bottom - area.top;
+  const int side = std::min(h * 2 / 5, Scale(56));
+  const int searchHeight = std::max(Scale(12), h / 6);
+  const int gap = h / 10;
+  const int top = area.top + (h - side - gap - searchHeight) / 2;
+  const int middle = area.left + w / 2;
+  const RECT logo{middle - side / 2, top, middle - side / 2 + side, top + side};
+  PaintEmblemMask(dc, logo, current_.incognito ? NewTabIncognitoEmblemMask() : NewTabEmblemMask(),
+                  p.text);
+  const int searchWidth = std::min(w - 2 * Scale(kPadX), w * 3 / 5);
+  const RECT search{middle - searchWidth / 2, logo.bottom + gap, middle + searchWidth / 2,
+                    logo.bottom + gap + searchHeight};
+  StrokeRoundRect(dc, &search, searchHeight / 2, p.border, 1);
+  Fill(dc, RECT{area.left, area.bottom - 1, area.right, area.bottom}, p.divider);
+}
+
 void IxoTabPreview::DrawPane(HDC dc, const RECT& r, int ih, const std::vector<uint8_t>& image,
-                             int width, int height, const std::wstring& title,
+                             int width, int height, bool newTabPage, const std::wstring& title,
                              const std::wstring& url) {
   int textTop = r.top;
   if (ih > 0) {
     const RECT area{r.left, r.top, r.right, r.top + ih};
-    if (image.empty() || width <= 0 || height <= 0) {
+    if (newTabPage) {
+      DrawNewTabPicture(dc, area);
+    } else if (image.empty() || width <= 0 || height <= 0) {
       Fill(dc, area, palette().hover);
     } else {
       const double a = static_cast<double>(width) / std::max(1, height);
@@ -412,25 +441,25 @@ void IxoTabPreview::Paint(HDC dc, const RECT&) {
   SetBkMode(dc, TRANSPARENT);
   const TabPreviewItem& item = current_;
   if (item.secondTabId <= 0) {
-    DrawPane(dc, client, SinglePictureHeight(), image1_, image1Width_, image1Height_, item.title,
-             item.url);
+    DrawPane(dc, client, SinglePictureHeight(), image1_, image1Width_, image1Height_,
+             item.newTabPage, item.title, item.url);
   } else if (item.stacked) {
     const int ih = noImage_ ? 0 : Scale(kMaxPicture / 2);
     const int d = client.top +
                   TextBlockHeight(item.title, item.url, client.right - client.left - 2 * Scale(kPadX)) +
                   ih + 2 * Scale(kPadY);
     DrawPane(dc, RECT{client.left, client.top, client.right, d}, ih, image1_, image1Width_,
-             image1Height_, item.title, item.url);
+             image1Height_, item.newTabPage, item.title, item.url);
     DrawPane(dc, RECT{client.left, d + 1, client.right, client.bottom}, ih, image2_, image2Width_,
-             image2Height_, item.secondTitle, item.secondUrl);
+             image2Height_, item.secondNewTabPage, item.secondTitle, item.secondUrl);
     Fill(dc, RECT{client.left, d, client.right, d + 1}, palette().divider);
   } else {
     const int mid = client.left + (client.right - client.left - 1) / 2;
     const int ih = noImage_ ? 0 : Scale(kMaxPicture);
     DrawPane(dc, RECT{client.left, client.top, mid, client.bottom}, ih, image1_, image1Width_,
-             image1Height_, item.title, item.url);
+             image1Height_, item.newTabPage, item.title, item.url);
     DrawPane(dc, RECT{mid + 1, client.top, client.right, client.bottom}, ih, image2_,
-             image2Width_, image2Height_, item.secondTitle, item.secondUrl);
+             image2Width_, image2Height_, item.secondNewTabPage, item.secondTitle, item.secondUrl);
     Fill(dc, RECT{mid, client.top, mid + 1, client.bottom}, palette().divider);
   }
   if (!rounded_applied()) {
@@ -466,6 +495,9 @@ TabPreviewItem IxoTabPreviewCards::ItemOf(const TabHoverInfo& info) {
   item.secondTitle = info.secondTitle;
   item.secondUrl = info.secondUrl;
   item.splitTextOnly = info.firstPaneActive || info.secondPaneActive;
+  item.newTabPage = info.newTabPage;
+  item.secondNewTabPage = info.secondNewTabPage;
+  item.incognito = info.incognito;
   item.anchor = info.anchor;
   item.placement = info.placement;
   return item;

@@ -33,6 +33,10 @@ struct TabPreviewItem {
   std::wstring secondTitle;
   std::wstring secondUrl;
   bool splitTextOnly = false;
+  // Panes on our own new tab page: the card draws that page small.
+  bool newTabPage = false;
+  bool secondNewTabPage = false;
+  bool incognito = false;
   bool stacked = false;
   RECT anchor{};  // screen coordinates
   int placement = 0;  // 0 beside the anchor, 1 below it, centred
@@ -93,7 +97,8 @@ class IxoTabPreview final : public IxoPopover {
   int TextBlockHeight(const std::wstring& title, const std::wstring& url, int width);
   int SinglePictureHeight() const;
   void DrawPane(HDC dc, const RECT& r, int ih, const std::vector<uint8_t>& image, int width,
-                int height, const std::wstring& title, const std::wstring& url);
+                int height, bool newTabPage, const std::wstring& title, const std::wstring& url);
+  void DrawNewTabPicture(HDC dc, const RECT& area);
 
   IxoTabPreviewHost* host_;  // Not owned; outlives this.
   TabPreviewItem current_;

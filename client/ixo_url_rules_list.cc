@@ -9,16 +9,13 @@
 
 #include "ixo_frame_style.h"
 #include "ixo_hit_rect_automation.h"
+#include "ixo_edit_cue.h"
 #include "ixo_i18n.h"
 #include "ixo_shapes.h"
 #include "ixo_text_conversion.h"
 #include "ixo_text_draw.h"
 #include "ixo_url_rules_window.h"
 #include "ixo_window_subclass.h"
-
-#ifndef EM_SETCUEBANNER
-#define EM_SETCUEBANNER 0x1501
-#endif
 
 namespace ixo_client {
 
@@ -169,8 +166,7 @@ void IxoUrlRulesList::Relayout() {
       SetWindowPos(edit, nullptr, r.patternEdit.left, r.patternEdit.top,
                    r.patternEdit.right - r.patternEdit.left,
                    r.patternEdit.bottom - r.patternEdit.top, SWP_NOACTIVATE | SWP_NOZORDER);
-      SendMessageW(edit, EM_SETCUEBANNER, TRUE,
-                   reinterpret_cast<LPARAM>(I18nString(kUrlRuleMatchTypePlaceholderKeys[row.matchType])));
+      SetEditCue(edit, I18nString(kUrlRuleMatchTypePlaceholderKeys[row.matchType]));
     }
     return r;
   };

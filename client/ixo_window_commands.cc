@@ -8,6 +8,7 @@
 #include "ixo_bookmark_export.h"
 #include "ixo_i18n.h"
 #include "ixo_menu_bookmark_source.h"
+#include "ixo_new_tab_url.h"
 #include "ixo_spaces_strip_host.h"
 #include "ixo_text_conversion.h"
 
@@ -341,6 +342,20 @@ bool IxoWindowCommands::RunEngineCommand(const EngineCommandRow& row) {
       row.focusedPane ? host_->FocusedPaneWindow() : host_->SpaceEngineWindow();
   ixo_framework::IxoFramework* framework = host_->Framework();
   if (row.appCommand == C::kFind && host_->OfferFindToOverlay()) return true;
+  if (row.appCommand == C::kPrint) {
+    // Once printing starts the engine's print dialog answers; every other end is said here.
+    const char* why = nullptr;
+    if (window <= 0 || !framework) {
+      why = "appMenu.printUnavailable.noPage";
+    } else if (IsNewTabPageUrl(WideToUtf8(host_->NavigationState().url))) {
+      why = "appMenu.printUnavailable.newTabPage";
+    } else if (!framework->IsCommandEnabled(window, row.engineCommand) ||
+               !framework->ExecuteCommand(window, row.engineCommand)) {
+      why = "appMenu.printUnavailable.refused";
+    }
+    if (why) host_->ShowNotice(I18nString("appMenu.printUnavailable"), I18nString(why));
+    return true;
+  }
   if (window <= 0 || !framework) return true;
   if (row.appCommand == C::kFind) host_->FocusPage();
   // The tabs before a reopen tell which tab came back.

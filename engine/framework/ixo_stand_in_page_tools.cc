@@ -158,6 +158,11 @@ bool IxoStandInFramework::PageToolEnabled(WindowId window, int32_t command, bool
   const TabId tab = ActivePageTab(window);
   *enabled = tab != 0;
   if (!*enabled) return true;
+  // Printing and saving write what the browser holds of the page; a plain page has nothing.
+  if (command == kCommandPrint || command == kCommandSavePage) {
+    *enabled = chromium_ && chromium_->HasPage(tab);
+    return true;
+  }
   const double zoom = chromium_->Zoom(tab);
   if (command == kCommandZoomIn) *enabled = zoom < kZoomLevels[std::size(kZoomLevels) - 1];
   if (command == kCommandZoomOut) *enabled = zoom > kZoomLevels[0];

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "common/ixo_edit_hint.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
@@ -201,6 +202,27 @@ TEST_F(ContentBlockingWindowTest, AListAddedInTheDialogBlocksARealPagesAdOnceThe
   EXPECT_FALSE(IxoContentBlocking::CustomLists(State()).front()->checked);
   EXPECT_FALSE(List().items()[static_cast<size_t>(FindItem(Item::Checkbox, custom.id))].checked);
   EXPECT_TRUE(ad_loads()) << "the list is off";
+}
+
+// The dialog's empty name and address fields show their grey hints, the
+// focused one too, until something is typed into them.
+TEST_F(ContentBlockingWindowTest, TheDialogsEmptyFieldsShowTheirHintsUntilTyped) {
+  ASSERT_NE(Open(Category::kAds, false), nullptr);
+  ClickItem(FindItem(Item::AddFilter));
+  ASSERT_EQ(Window()->dialog_mode(), 1);
+  HWND name = Window()->control(kBlockingNameField);
+  HWND address = Window()->control(kBlockingUrlField);
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == name; }));
+  for (HWND field : {name, address}) {
+    EXPECT_TRUE(PumpUntil([&] { return ixo_test::EditHintShows(field); }))
+        << "no hint in field " << GetDlgCtrlID(field);
+  }
+  Screenshot(L"content_blocking_custom_filter_hints.png");
+  Type(L"L");
+  ASSERT_TRUE(PumpUntil([&] { return GetWindowTextLengthW(name) == 1; }));
+  EXPECT_TRUE(PumpUntil([&] { return ixo_test::EditHintInk(name) == 0; }))
+      << "the hint stays over the typed name";
+  EXPECT_TRUE(ixo_test::EditHintShows(address)) << "the empty address lost its hint";
 }
 
 TEST_F(ContentBlockingWindowTest, AListDownloadedFromItsAddressSwitchesTheCategoryOnAndBlocks) {

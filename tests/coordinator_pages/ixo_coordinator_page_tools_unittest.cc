@@ -25,6 +25,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_text_conversion.h"
+#include "ixo_toast.h"
 #include "server/ixo_test_server_client.h"
 
 namespace ixo_client {
@@ -476,6 +477,47 @@ TEST_F(CoordinatorPageToolsTest, PrintAndSavePageAsWriteTheFileTheUserChose) {
       EXPECT_EQ(text.find("Snapshot-Content-Location"), std::string::npos);
     }
   }
+}
+
+// Ctrl+P on the new tab page, which has nothing of the engine's to print,
+// says so in the window instead of printing a blank page or doing nothing.
+TEST_F(CoordinatorPageToolsTest, PrintOnTheNewTabPageSaysWhyNothingPrints) {
+  OpenShell(Serve("/print", "<!doctype html><title>Print page</title><h1>Kiwi</h1>"),
+            "Print page");
+  TabId fresh = 0;
+  engine_->OpenTab(&fresh, window_, "");
+  ASSERT_GT(fresh, 0);
+  ASSERT_TRUE(PumpUntil([&] { return ActiveTab() == fresh; }, 5000));
+  SetForegroundWindow(hwnd_);
+  ixo_test::PumpMessagesFor(300);
+  // A print dialog for the blank page would hold the test in its loop: it is
+  // cancelled and counted.
+  std::atomic<bool> dialog{false};
+  std::atomic<bool> watching{true};
+  std::thread watcher([&] {
+    while (watching) {
+      if (HWND d = FindWindowW(nullptr, L"Print to PDF")) {
+        dialog = true;
+        PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
+      }
+      Sleep(50);
+    }
+  });
+  Keys(L"ctrl+p");
+  const std::wstring title = I18nString("appMenu.printUnavailable");
+  EXPECT_TRUE(PumpUntil([&] {
+    const Toast* toast = CurrentToast();
+    return toast && toast->title() == title &&
+           toast->message() == I18nString("appMenu.printUnavailable.newTabPage");
+  }, 5000)) << "no notice says why nothing prints";
+  watching = false;
+  watcher.join();
+  EXPECT_FALSE(dialog) << "a blank page went to print";
+  ixo_test::PumpMessagesFor(400);
+  RECT area{};
+  GetWindowRect(hwnd_, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\print_new_tab_page_notice.png"));
 }
 
 TEST_F(CoordinatorPageToolsTest, ViewSourceOpensThePagesSourceInATabBesideIt) {

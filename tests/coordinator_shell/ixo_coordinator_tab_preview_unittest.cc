@@ -239,6 +239,40 @@ TEST_F(CoordinatorTabPreviewTest, RestingOnASidebarTabShowsItsPagePreviewBesideT
       << "and the first tab shows one again";
 }
 
+// A background tab on the new tab page shows that page in its card: the
+// product emblem above the search box, not the blank page the engine holds
+// under it.
+TEST_F(CoordinatorTabPreviewTest, ABackgroundNewTabShowsTheNewTabPageInItsCard) {
+  const std::string red = Serve("/red", ColouredPage("Red page", "rgb(210,20,20)"));
+  OpenShell(red);
+  ASSERT_TRUE(PumpUntil([&] { return Titled(0, "Red page"); }, kPageTimeoutMs));
+  TabId fresh = 0;
+  engine_->OpenTab(&fresh, window_, "");
+  ASSERT_GT(fresh, 0);
+  const TabId redTab = Tabs()[0].id;
+  ASSERT_TRUE(engine_->ActivateTab(window_, redTab));
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(fresh) && View()->ActiveTabId() == redTab; }, 5000));
+  ixo_test::PumpMessagesFor(300);
+
+  const RECT row = ScreenRowOf(fresh);
+  MoveTo(POINT{row.left + (row.right - row.left) / 3, (row.top + row.bottom) / 2});
+  ASSERT_TRUE(PumpUntil([] { return CardShows(L"New Tab"); }, 5000)) << "the card shows";
+  HWND card = PreviewWindow();
+  RECT bounds{};
+  GetWindowRect(card, &bounds);
+  EXPECT_GT(bounds.bottom - bounds.top, 116) << "the card has a picture";
+  // The emblem in the picture's middle stands out from the card's ground.
+  const POINT ground{bounds.left + 6, bounds.top + 6};
+  const int middle = (bounds.left + bounds.right) / 2;
+  const RECT emblem{middle - 20, bounds.top + 20, middle + 20, bounds.top + 70};
+  EXPECT_TRUE(PumpUntil([&] { return ixo_test::InkPixels(emblem, ground, 90) > 200; }, 2000))
+      << "no emblem in the card's picture: " << ixo_test::InkPixels(emblem, ground, 90);
+  RECT shot = bounds;
+  UnionRect(&shot, &shot, &row);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(shot, nullptr,
+                                          ixo_test::ExeDir() + L"\\tab_preview_new_tab.png"));
+}
+
 TEST_F(CoordinatorTabPreviewTest, ATabGroupOpensAsCardsThatCloseActivateAndAddTabs) {
   const std::string red = Serve("/red", ColouredPage("Red page", "rgb(210,20,20)"));
   const std::string blue = Serve("/blue", ColouredPage("Blue page", "rgb(20,40,220)"));

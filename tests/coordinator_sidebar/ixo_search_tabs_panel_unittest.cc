@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "common/ixo_edit_hint.h"
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_deep_bookmark_chain.h"
 #include "ixo_search_tabs_panel.h"
@@ -78,6 +79,32 @@ TEST_F(IxoSearchTabsPanelTest, TypingPartOfATitleFindsTheTabAndEnterSwitchesToIt
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
   ASSERT_TRUE(PumpUntil([] { return IxoSearchTabsPanel::Current() == nullptr; }));
   EXPECT_EQ(ActiveTab(), zebra);
+}
+
+// The empty field shows its grey hint while it has the keys; typing takes
+// it away, clearing brings it back, and the keys that close the panel from
+// inside the field close it with its hint.
+TEST_F(IxoSearchTabsPanelTest, TheEmptyFieldShowsItsHintUntilSomethingIsTyped) {
+  for (const wchar_t* closing : {L"Escape", L"Return"}) {
+    SCOPED_TRACE(closing);
+    IxoSearchTabsPanel* panel = OpenWithKeys();
+    ASSERT_NE(panel, nullptr);
+    HWND field = panel->search_field();
+    EXPECT_TRUE(PumpUntil([&] { return ixo_test::EditHintShows(field); }))
+        << "no hint in the empty field";
+    Screenshot(L"search_tabs_panel_hint.png");
+    Type(L"q");
+    ASSERT_TRUE(PumpUntil([&] { return GetWindowTextLengthW(field) == 1; }));
+    EXPECT_TRUE(PumpUntil([&] { return ixo_test::EditHintInk(field) == 0; }))
+        << "the hint stays over the typed text";
+    Keys(L"BackSpace");
+    ASSERT_TRUE(PumpUntil([&] { return GetWindowTextLengthW(field) == 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return ixo_test::EditHintShows(field); }))
+        << "the hint does not come back";
+    Keys(closing);
+    ASSERT_TRUE(PumpUntil([] { return IxoSearchTabsPanel::Current() == nullptr; }));
+    EXPECT_FALSE(IsWindow(field));
+  }
 }
 
 TEST_F(IxoSearchTabsPanelTest, EnterOnABookmarkOpensItAndOnAClosedTabReopensIt) {

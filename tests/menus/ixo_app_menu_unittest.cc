@@ -282,6 +282,9 @@ class FakeAppMenuHost final : public IxoAppMenuHost {
   void ShowToast(const std::wstring& title) override {
     calls.push_back("Toast(" + WideToUtf8(title) + ")");
   }
+  void ShowNotice(const std::wstring& title, const std::wstring& message) override {
+    calls.push_back("Notice(" + WideToUtf8(title) + ": " + WideToUtf8(message) + ")");
+  }
 
   HWND hwnd = nullptr;
   IxoFramework* framework = nullptr;
@@ -700,6 +703,41 @@ TEST_F(IxoAppMenuTest, EngineCommandsFollowTheEngineAndTheirPane) {
   EXPECT_TRUE(menu_.ExecuteCommand(1011, false));  // A tab command: taken, nothing runs.
   EXPECT_TRUE(menu_.ExecuteCommand(1018, false));
   EXPECT_EQ(engine_.calls, std::vector<std::string>{"ExecuteCommand(9,35003)"});
+}
+
+// Print hands the focused pane to the engine, whose print dialog answers;
+// when printing cannot start the window says so and why, never nothing.
+TEST_F(IxoAppMenuTest, PrintThatCannotStartSaysWhy) {
+  struct Case {
+    ixo_framework::WindowId pane;
+    bool enabled;
+    const wchar_t* url;
+    const char* why;  // null: the engine prints
+  };
+  const Case cases[] = {
+      {9, true, L"https://a.example/", nullptr},
+      {0, true, L"https://a.example/", "appMenu.printUnavailable.noPage"},
+      {9, false, L"https://a.example/", "appMenu.printUnavailable.refused"},
+      {9, true, L"chrome://newtab/", "appMenu.printUnavailable.newTabPage"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why ? c.why : "prints");
+    host_.calls.clear();
+    engine_.calls.clear();
+    host_.focusedPane = c.pane;
+    host_.navigation.url = c.url;
+    engine_.enabledCommands.clear();
+    if (c.enabled) engine_.enabledCommands.insert({9, 35003});
+    EXPECT_TRUE(menu_.ExecuteCommand(1018, true));
+    if (!c.why) {
+      EXPECT_EQ(engine_.calls, std::vector<std::string>{"ExecuteCommand(9,35003)"});
+      EXPECT_TRUE(host_.calls.empty());
+      continue;
+    }
+    EXPECT_TRUE(engine_.calls.empty()) << "nothing is handed on";
+    EXPECT_EQ(host_.calls, std::vector<std::string>{"Notice(" + Text("appMenu.printUnavailable") +
+                                                    ": " + Text(c.why) + ")"});
+  }
 }
 
 TEST_F(IxoAppMenuTest, FixedCommandsAnswerAndAct) {

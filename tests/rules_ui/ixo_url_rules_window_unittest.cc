@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_edit_hint.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_url_rule_router.h"
@@ -160,6 +161,30 @@ TEST_F(UrlRulesWindowTest, AddedRowGetsANewIdAndTheOthersKeepTheirs) {
   EXPECT_FALSE(ids[3].empty());
   EXPECT_EQ(spaces_.rules.rules()[3].host, "*.new.example");
   EXPECT_EQ(spaces_.rules.rules()[3].spaceId, "home");
+}
+
+// A new row's empty address field shows its grey hint while it has the
+// keys, and loses it to the first typed letter.
+TEST_F(UrlRulesWindowTest, ANewRowsEmptyFieldShowsItsHintUntilTyped) {
+  IxoUrlRulesWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  Click(window->button(kUrlRulesAddButton));
+  ASSERT_EQ(window->rows().size(), 4u);
+  HWND edit = window->list()->EditOfRow(window->rows()[3].id);
+  ASSERT_TRUE(edit != nullptr && GetFocus() == edit);
+  const auto shows = [&] { return ixo_test::EditHintShows(edit); };
+  const uint64_t until = GetTickCount64() + 4000;
+  while (!shows() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+  EXPECT_TRUE(shows()) << "no hint in the new row's field";
+  RECT area{};
+  GetWindowRect(window->Hwnd(), &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\url_rules_new_row_hint.png"));
+  Type(L"w");
+  ASSERT_EQ(GetWindowTextLengthW(edit), 1);
+  const uint64_t gone = GetTickCount64() + 4000;
+  while (ixo_test::EditHintInk(edit) != 0 && GetTickCount64() < gone) ixo_test::PumpMessagesFor(20);
+  EXPECT_EQ(ixo_test::EditHintInk(edit), 0) << "the hint stays over the typed text";
 }
 
 TEST_F(UrlRulesWindowTest, DraggingACardReordersAndSaveWritesTheOrder) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "common/ixo_edit_hint.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_i18n.h"
@@ -222,6 +224,37 @@ TEST_F(FolderPreviewWindowTest, ARestOnTheFolderOpensItBesideTheRowAndEnterOpens
   EXPECT_EQ(host_.opened[0].id, "split");
   EXPECT_EQ(host_.opened[0].secondaryUrl, "https://gamma.example/");
   EXPECT_EQ(host_.changed, 2);
+}
+
+// The empty search field shows its grey hint ("Search Reading") while it has
+// the keys; typing takes it away, and the keys that close the preview from
+// inside the field close it with its hint.
+TEST_F(FolderPreviewWindowTest, TheEmptySearchFieldShowsItsHintUntilSomethingIsTyped) {
+  auto waitFor = [](const std::function<bool()>& done) {
+    const uint64_t until = GetTickCount64() + 4000;
+    while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+    return done();
+  };
+  for (const wchar_t* closing : {L"key Escape", L"key Return"}) {
+    SCOPED_TRACE(closing);
+    FolderPreviewController controller(&host_);
+    const FolderPreviewRequest request = FolderRequest();
+    RestOnFolder(&controller, request);
+    ASSERT_TRUE(waitFor([&] { return controller.IsOpen(); }));
+    HWND field = controller.open()->search_field();
+    ASSERT_TRUE(waitFor([&] { return GetFocus() == field; }));
+    EXPECT_TRUE(waitFor([&] { return ixo_test::EditHintShows(field); })) << "no hint";
+    RECT r{};
+    GetWindowRect(PreviewWindow(), &r);
+    ASSERT_TRUE(
+        ixo_test::SaveScreenAreaPng(r, nullptr, ixo_test::ExeDir() + L"\\folder_preview_hint.png"));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"type a"));
+    ASSERT_TRUE(waitFor([&] { return GetWindowTextLengthW(field) == 1; }));
+    EXPECT_TRUE(waitFor([&] { return ixo_test::EditHintInk(field) == 0; }))
+        << "the hint stays over the typed text";
+    ASSERT_TRUE(ixo_test::RunXdotool(closing));
+    EXPECT_TRUE(waitFor([&] { return !controller.IsOpen() && !IsWindow(field); }));
+  }
 }
 
 TEST_F(FolderPreviewWindowTest, NothingShowsWhenThePointerLeftOrTheFolderIsEmptyOrRefused) {

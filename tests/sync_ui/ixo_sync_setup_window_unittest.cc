@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
+#include "common/ixo_edit_hint.h"
 #include "common/ixo_popup_watch.h"
 #include "common/ixo_test_util.h"
 #include "ixo_clipboard_text.h"
@@ -397,6 +399,31 @@ TEST_F(SyncSetupWindowTest, RequestOutcomesAndTheRecoveryEntryPage) {
   EXPECT_EQ(Log().find("ZZ9"), std::string::npos);
   ASSERT_TRUE(Keys(L"Escape"));
   EXPECT_EQ(Window(), nullptr) << "Escape in the field closes once nothing runs";
+}
+
+// The recovery-code field shows its grey hint while empty and focused; the
+// first typed letters take it away and clearing them brings it back.
+TEST_F(SyncSetupWindowTest, TheEmptyRecoveryCodeFieldShowsItsHintUntilTyped) {
+  ASSERT_NE(Open(), nullptr);
+  Route(SyncSetupRoute::kChooseJoin);
+  ASSERT_TRUE(ClickAction(7));
+  ASSERT_EQ(Page(), "enteringRecoveryCode");
+  HWND field = Window()->recovery_code_field();
+  ASSERT_EQ(GetFocus(), field);
+  auto waitFor = [](const std::function<bool()>& done) {
+    const uint64_t until = GetTickCount64() + 4000;
+    while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+    return done();
+  };
+  EXPECT_TRUE(waitFor([&] { return ixo_test::EditHintShows(field); })) << "no hint";
+  ShotOk(L"enter-code-hint");
+  ASSERT_TRUE(Type(L"k"));
+  ASSERT_TRUE(waitFor([&] { return GetWindowTextLengthW(field) == 1; }));
+  EXPECT_TRUE(waitFor([&] { return ixo_test::EditHintInk(field) == 0; }))
+      << "the hint stays over the typed code";
+  ASSERT_TRUE(Keys(L"BackSpace"));
+  ASSERT_TRUE(waitFor([&] { return GetWindowTextLengthW(field) == 0; }));
+  EXPECT_TRUE(waitFor([&] { return ixo_test::EditHintShows(field); })) << "the hint does not return";
 }
 
 TEST_F(SyncSetupWindowTest, RemovalIsConfirmedAndTurnsIntoTheResetOfferOnTheLastDevice) {
