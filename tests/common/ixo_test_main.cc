@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr ULONGLONG kDefaultHangSeconds = 180;
-
 // The visible top-level windows of this process, the foreground one marked:
 // a window that took the focus, or a prompt nobody answered, shows here.
 struct FoundWindows {
@@ -122,9 +120,6 @@ ULONGLONG SecondsFromEnv(const char* name, ULONGLONG fallback) {
   return (end && *end == '\0') ? value : fallback;
 }
 
-// IXO_TEST_HANG_SECONDS sets the limit; 0 turns the watchdog off (for a debugger).
-ULONGLONG HangLimitSeconds() { return SecondsFromEnv("IXO_TEST_HANG_SECONDS", kDefaultHangSeconds); }
-
 // IXO_TEST_AREA_SECONDS is ctest's timeout for the area: the run ends itself
 // a little before, so what it waited for is printed rather than lost.
 ULONGLONG AreaLimitMs() {
@@ -139,7 +134,8 @@ ULONGLONG AreaLimitMs() {
 int main(int argc, char** argv) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   testing::InitGoogleTest(&argc, argv);
-  if (const ULONGLONG limit = HangLimitSeconds()) {
+  // IXO_TEST_HANG_SECONDS sets the limit; 0 turns the watchdog off (for a debugger).
+  if (const ULONGLONG limit = ixo_test::HangLimitSeconds()) {
     auto* watch = new HangWatch(limit, AreaLimitMs());  // Lives for the process; the thread reads it.
     testing::UnitTest::GetInstance()->listeners().Append(watch);
     watch->Start();

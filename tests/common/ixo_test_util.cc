@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 namespace ixo_test {
@@ -320,6 +321,14 @@ std::string DescribeWaits() {
     text += w.text + "\n";
   }
   return text;
+}
+
+unsigned long long HangLimitSeconds() {
+  const char* text = std::getenv("IXO_TEST_HANG_SECONDS");
+  if (!text || !*text) return 180;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  return (end && *end == '\0') ? value : 180;
 }
 
 std::wstring ExeDir() {

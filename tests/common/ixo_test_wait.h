@@ -24,4 +24,8 @@ class WaitingFor {
 // thread's id when waits of more than one thread are held.
 std::string DescribeWaits();
 
+// The time one test may run before the hang watchdog ends the run
+// (IXO_TEST_HANG_SECONDS, 180 unless set); 0 when the watchdog is off.
+unsigned long long HangLimitSeconds();
+
 }  // namespace ixo_test

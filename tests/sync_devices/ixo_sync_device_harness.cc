@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <set>
 #include <utility>
@@ -10,6 +12,7 @@
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_sqlite_tool.h"
+#include "common/ixo_test_wait.h"
 #include "ixo_account_test_support.h"
 #include "ixo_control_websocket.h"
 #include "ixo_sync_test_server.h"
@@ -62,13 +65,46 @@ std::string OpenedTabUrl(const std::string& events, const std::string& part) {
 
 }  // namespace
 
-bool WaitFor(const std::function<bool()>& done, int ms, int poll_ms) {
-  const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(ms);
+namespace {
+// When the running test's time ends (GetTickCount64), 0 while no clock runs.
+std::atomic<ULONGLONG> test_ends_at{0};
+std::atomic<bool> time_ran_out{false};
+}  // namespace
+
+void StartTestClock() {
+  time_ran_out = false;
+  const ULONGLONG limit = ixo_test::HangLimitSeconds();
+  if (limit == 0) {
+    test_ends_at = 0;
+    return;
+  }
+  // Left over for quitting both programs and stopping their Chromiums.
+  const ULONGLONG margin = std::max<ULONGLONG>(30, limit / 6);
+  const ULONGLONG own = limit > 2 * margin ? limit - margin : limit / 2;
+  test_ends_at = GetTickCount64() + own * 1000;
+}
+
+int TestTimeLeftMs() {
+  const ULONGLONG ends = test_ends_at;
+  if (ends == 0) return INT_MAX;
+  const ULONGLONG now = GetTickCount64();
+  return now >= ends ? 0 : static_cast<int>(std::min<ULONGLONG>(ends - now, INT_MAX));
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms, int poll_ms, std::source_location where) {
+  const ixo_test::WaitingFor waiting("a state the test drives", where);
+  const int left = TestTimeLeftMs();
+  const bool cut = ms > left;
+  const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(cut ? left : ms);
   while (GetTickCount64() < until) {
     if (done()) return true;
     Sleep(static_cast<DWORD>(poll_ms));
   }
-  return done();
+  if (done()) return true;
+  if (cut && !time_ran_out.exchange(true)) {
+    ADD_FAILURE() << "the test's own time ran out while waiting for:\n" << ixo_test::DescribeWaits();
+  }
+  return false;
 }
 
 HWND FindProcessWindow(DWORD process, const wchar_t* window_class) {
@@ -150,7 +186,8 @@ uint64_t WindowPrint(HWND window) {
 }
 }  // namespace
 
-bool WaitForStill(HWND window, int ms) {
+bool WaitForStill(HWND window, int ms, std::source_location where) {
+  const ixo_test::WaitingFor waiting("the window to hold still", where);
   // A window shows blank before its first paint.
   WaitFor([&] { return !IsWindow(window) || LooksPainted(window); }, ms);
   uint64_t last = WindowPrint(window);
@@ -165,7 +202,8 @@ bool WaitForStill(HWND window, int ms) {
       ms);
 }
 
-bool WaitForRepaint(HWND window, uint64_t before, int ms) {
+bool WaitForRepaint(HWND window, uint64_t before, int ms, std::source_location where) {
+  const ixo_test::WaitingFor waiting("the window to repaint", where);
   if (!WaitFor([&] { return !IsWindow(window) || WindowPrint(window) != before; }, ms)) {
     return false;
   }
@@ -183,7 +221,8 @@ void Raise(HWND window) {
   WaitFor([&] { return GetForegroundWindow() == window; }, 3000);
 }
 
-bool BringToView(HWND window, int ms) {
+bool BringToView(HWND window, int ms, std::source_location where) {
+  const ixo_test::WaitingFor waiting("the window to come into view", where);
   return WaitFor(
       [&] {
         if (!IsWindow(window)) return false;
@@ -375,7 +414,10 @@ bool Device::running() const {
 bool Device::Quit(int ms) {
   if (!running()) return true;
   Control(R"({"cmd":"quit"})");
-  return WaitForSingleObject(process_.hProcess, static_cast<DWORD>(ms)) == WAIT_OBJECT_0;
+  // Past the test's time a few seconds still let the program end cleanly.
+  const int wait = std::min(ms, std::max(TestTimeLeftMs(), 5000));
+  const ixo_test::WaitingFor waiting("the program to quit");
+  return WaitForSingleObject(process_.hProcess, static_cast<DWORD>(wait)) == WAIT_OBJECT_0;
 }
 
 std::string Device::Log() const { return ixo_test::ReadIfThere(user_data_ + L"\\chrome_debug.log"); }
@@ -394,6 +436,7 @@ void Device::Control(const std::string& json_line) {
 }
 
 std::string Device::Agent(const std::string& verb, const std::string& payload_json) const {
+  const ixo_test::WaitingFor waiting("the program's answer to " + verb);
   const std::string pointer = ixo_test::ReadIfThere(user_data_ + L"\\CDPAgentSocket");
   const size_t lf = pointer.find('\n');
   if (lf == std::string::npos) return std::string();
@@ -459,7 +502,10 @@ HWND Device::Window(const wchar_t* window_class) const {
   return FindProcessWindow(process_.dwProcessId, window_class);
 }
 
-HWND Device::WaitForWindow(const wchar_t* window_class, int ms) const {
+HWND Device::WaitForWindow(const wchar_t* window_class, int ms,
+                           std::source_location where) const {
+  const ixo_test::WaitingFor waiting("a window of class " + ixo_client::WideToUtf8(window_class),
+                                     where);
   HWND found = nullptr;
   WaitFor([&] { return (found = Window(window_class)) != nullptr || !running(); }, ms);
   return found;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,19 @@
 
 namespace ixo_sync_devices_test {
 
-// Waits on `done` up to `ms`, polling; no fixed sleeps in the tests.
-bool WaitFor(const std::function<bool()>& done, int ms, int poll_ms = 100);
+// Starts the running test's clock. Its waits end by its own limit, which
+// leaves the hang watchdog's time for the programs to be quit: a state that
+// never comes fails the test at its wait, naming it, instead of waits adding
+// up past the watchdog.
+void StartTestClock();
+// Milliseconds of the test's time left; INT_MAX while no clock runs.
+int TestTimeLeftMs();
+
+// Waits on `done` up to `ms`, and never past the test's time, polling; no
+// fixed sleeps in the tests. A wait that the test's time cuts short fails the
+// test, naming the waits held (`where` and the helpers around it).
+bool WaitFor(const std::function<bool()>& done, int ms, int poll_ms = 100,
+             std::source_location where = std::source_location::current());
 
 // The visible top-level window of `process` with that class (null if none).
 HWND FindProcessWindow(DWORD process, const wchar_t* window_class);
@@ -32,14 +44,17 @@ uint64_t ScreenPrint(const RECT& area);
 bool LooksPainted(HWND window);
 // Waits until `window`'s area shows something other than `before` and then
 // holds still for a few captures; false when it never changed.
-bool WaitForRepaint(HWND window, uint64_t before, int ms = 20000);
+bool WaitForRepaint(HWND window, uint64_t before, int ms = 20000,
+                    std::source_location where = std::source_location::current());
 // Waits until the window's area holds still (for the first paint).
-bool WaitForStill(HWND window, int ms = 20000);
+bool WaitForStill(HWND window, int ms = 20000,
+                  std::source_location where = std::source_location::current());
 
 // Brings `window` (of any process) to the front with the keyboard focus.
 void Raise(HWND window);
 // Raises `window` until nothing covers its middle; false if it never does.
-bool BringToView(HWND window, int ms = 10000);
+bool BringToView(HWND window, int ms = 10000,
+                 std::source_location where = std::source_location::current());
 // A real click at the client point of `window`.
 bool ClickClient(HWND window, POINT point);
 // Real keys ("Return", "Tab") and typing to the focused window.
@@ -88,7 +103,8 @@ class Device {
   std::string Agent(const std::string& verb, const std::string& payload_json) const;
 
   HWND Window(const wchar_t* window_class) const;
-  HWND WaitForWindow(const wchar_t* window_class, int ms = 30000) const;
+  HWND WaitForWindow(const wchar_t* window_class, int ms = 30000,
+                     std::source_location where = std::source_location::current()) const;
   DWORD process_id() const { return process_.dwProcessId; }
   const std::wstring& user_data() const { return user_data_; }
   const std::wstring& name() const { return name_; }

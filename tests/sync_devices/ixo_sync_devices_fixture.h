@@ -36,6 +36,7 @@ inline std::string JsonString(const std::string& text) {
 class SyncDevicesTest : public testing::Test {
  protected:
   void SetUp() override {
+    StartTestClock();
     LOG(INFO) << "[SyncDevices] " << testing::UnitTest::GetInstance()->current_test_info()->name();
     ASSERT_NE(ixo_account_test::ProviderPort(), 0) << "no identity provider runs";
     ixo_test::TestServer& web = ixo_test::TestServer::Get();

@@ -77,7 +77,8 @@ class SyncDevicesSpacesTest : public SyncDevicesTest {
     return "\ngardener:\n" + SyncLines(first_->Log()) + "\nvisitor:\n" + SyncLines(second_->Log());
   }
 
-  // Starts the program again and waits until its sync engine is running.
+  // Starts the program again and waits until its sync has caught up with
+  // the server: a round ran after its stream of changes connected.
   void Restart(Device& device, const std::wstring& shot) {
     ASSERT_TRUE(device.Quit()) << device.Log();
     const std::string before = device.Log();
@@ -86,15 +87,22 @@ class SyncDevicesSpacesTest : public SyncDevicesTest {
     ASSERT_NE(browser, nullptr) << device.Log();
     // This run's lines: after the earlier ones, or the whole log when the
     // program began a new one.
-    const bool engine = WaitFor(
+    const auto this_run = [&] {
+      const std::string log = device.Log();
+      const bool appended =
+          log.size() >= before.size() && log.compare(0, before.size(), before) == 0;
+      return appended ? log.substr(before.size()) : log;
+    };
+    const bool caught_up = WaitFor(
         [&] {
-          const std::string log = device.Log();
-          const bool appended = log.size() >= before.size() && log.compare(0, before.size(), before) == 0;
-          return (appended ? log.substr(before.size()) : log).find("[IxoSync] engine started") !=
-                 std::string::npos;
+          const std::string lines = this_run();
+          const size_t ready = lines.find("[IxoSync] invalidation stream ready");
+          return lines.find("[IxoSync] engine started") != std::string::npos &&
+                 ready != std::string::npos &&
+                 lines.find("[IxoSync] round outcome=", ready) != std::string::npos;
         },
-        60000, 500);
-    EXPECT_TRUE(engine) << SyncLines(device.Log());
+        60000, 200);
+    EXPECT_TRUE(caught_up) << SyncLines(this_run());
     ASSERT_TRUE(WaitFor([&] { return Listed(device); }, 30000));
     ASSERT_TRUE(BringToView(browser));
     WaitForStill(browser);
@@ -160,11 +168,10 @@ TEST_F(SyncDevicesSpacesTest, ASpaceDeletedOnOneStaysAwayOnBothAcrossARestart) {
   ASSERT_FALSE(HasFailure());
 
   // Both programs quit and start again: the Space stays away on both, also
-  // once their sync has started.
+  // once their sync has caught up.
   Restart(*first_, L"gardener-after-restart");
   Restart(*second_, L"visitor-after-restart");
   ASSERT_FALSE(HasFailure());
-  Sleep(3000);
   EXPECT_TRUE(SpaceIds(*first_, "Garden").empty()) << first_->Agent("agentSpace.spaces.list", "{}");
   EXPECT_TRUE(SpaceIds(*second_, "Garden").empty())
       << second_->Agent("agentSpace.spaces.list", "{}") << Logs();
