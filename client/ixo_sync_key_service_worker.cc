@@ -140,8 +140,9 @@ void IxoSyncKeyService::Worker::Stop(std::shared_ptr<Worker> owner) {
     queue_closed_ = true;
     dropped.swap(queue_);
     released_owner_ = std::move(owner);
+    // Under the lock: once it is released the worker may end and free this.
+    wake_cv_.notify_one();
   }
-  wake_cv_.notify_one();
 }
 
 void IxoSyncKeyService::Worker::NoteChange(bool* flag) {
