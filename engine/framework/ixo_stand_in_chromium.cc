@@ -152,9 +152,37 @@ constexpr char kMediaWatcher[] = R"JS((() => {
     document.addEventListener(e, send, true);
 })())JS";
 
+// A screencast start the browser refused is asked again on a timer, sooner
+// at first: the refusal lasts while the page changes renderers.
+constexpr int kScreencastRetries = 40;
+constexpr DWORD kScreencastRetryMaxMs = 1000;
+
+// The screencast retries waiting on a timer, by timer id. UI thread.
+std::map<UINT_PTR, std::function<void()>>& ScreencastRetries() {
+  static std::map<UINT_PTR, std::function<void()>> retries;
+  return retries;
+}
+
+void CALLBACK ScreencastRetryDue(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  auto it = ScreencastRetries().find(timer);
+  if (it == ScreencastRetries().end()) return;
+  std::function<void()> retry = std::move(it->second);
+  ScreencastRetries().erase(it);
+  retry();
+}
+
 }  // namespace
 
 struct ChromiumPages::Page {
+  ~Page() { CancelScreencastRetry(); }
+  void CancelScreencastRetry() {
+    if (!screencast_retry) return;
+    KillTimer(nullptr, screencast_retry);
+    ScreencastRetries().erase(screencast_retry);
+    screencast_retry = 0;
+  }
+
   TabId tab = 0;
   std::string target_id;
   std::string session_id;
@@ -176,6 +204,12 @@ struct ChromiumPages::Page {
   bool restore_settling = false;
   DWORD restore_began = 0;
   enum class Screencast { kOff, kStarting, kOn } screencast = Screencast::kOff;
+  // Counts the starts sent: only the answer to the latest one says whether
+  // the screencast runs. The refusals since it last ran, and the timer of
+  // the next try.
+  int screencast_request = 0;
+  int screencast_refusals = 0;
+  UINT_PTR screencast_retry = 0;
   // The watchers' world in the current document, 0 until the browser names it.
   int links_context = 0;
   // A document given by ShowDocument: the address it stands for, and whether
@@ -403,21 +437,53 @@ bool ChromiumPages::AdoptPage(TabId tab, const std::string& target_id, const std
 }
 
 void ChromiumPages::StartScreencast(Page& page) {
+  page.CancelScreencastRetry();
   page.screencast = Page::Screencast::kStarting;
   const TabId tab = page.tab;
+  const int request = ++page.screencast_request;
+  // The browser refuses a start that would skip every frame.
+  const char* every = refuse_next_screencast_ ? "0" : "1";
+  refuse_next_screencast_ = false;
   // No size limit: frames follow the viewport as it is resized.
-  connection_.Send("Page.startScreencast",
-                   "{\"format\":\"jpeg\",\"quality\":85,\"everyNthFrame\":1,"
-                   "\"maxWidth\":8192,\"maxHeight\":8192}",
-                   page.session_id, [this, tab](bool ok, base::DictValue& answer) {
-                     // Refused while the page changes renderers; tried again
-                     // when it has loaded.
-                     const bool on = ok || Str(answer, "message").find("already") != std::string::npos;
-                     Post([this, tab, on] {
-                       if (Page* page = FindPage(tab))
-                         page->screencast = on ? Page::Screencast::kOn : Page::Screencast::kOff;
-                     });
-                   });
+  connection_.Send(
+      "Page.startScreencast",
+      std::string("{\"format\":\"jpeg\",\"quality\":85,\"everyNthFrame\":") + every +
+          ",\"maxWidth\":8192,\"maxHeight\":8192}",
+      page.session_id, [this, tab, request](bool ok, base::DictValue& answer) {
+        const std::string why = Str(answer, "message");
+        const bool on = ok || why.find("already") != std::string::npos;
+        Post([this, tab, request, on, why] {
+          Page* page = FindPage(tab);
+          // A later start's answer decides.
+          if (!page || page->screencast_request != request) return;
+          if (on) {
+            page->screencast = Page::Screencast::kOn;
+            page->screencast_refusals = 0;
+            return;
+          }
+          page->screencast = Page::Screencast::kOff;
+          // Refused while the page changes renderers. On a busy machine the
+          // browser ends the change after the page's last load event has
+          // come, so nothing else would start it again and the page would
+          // never paint.
+          if (++page->screencast_refusals > kScreencastRetries) {
+            std::fprintf(stderr, "[engine] the page of tab %llu gets no frames: %s\n",
+                         static_cast<unsigned long long>(tab), why.c_str());
+            std::fflush(stderr);
+            return;
+          }
+          const DWORD delay = std::min<DWORD>(
+              kScreencastRetryMaxMs, 25u << std::min(page->screencast_refusals, 6));
+          page->screencast_retry = SetTimer(nullptr, 0, delay, &ScreencastRetryDue);
+          if (!page->screencast_retry) return;
+          ScreencastRetries()[page->screencast_retry] = [this, tab] {
+            Page* page = FindPage(tab);
+            if (!page) return;
+            page->screencast_retry = 0;
+            if (page->screencast == Page::Screencast::kOff) StartScreencast(*page);
+          };
+        });
+      });
 }
 
 void ChromiumPages::ClosePage(TabId tab) {
@@ -882,6 +948,7 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
     // A new document may live in another renderer; the screencast is started
     // again so that it follows that one.
     connection_.Send("Page.stopScreencast", "{}", page->session_id);
+    page->screencast_refusals = 0;
     StartScreencast(*page);
   } else if (method == "Page.navigatedWithinDocument") {
     if (!main_frame) return;

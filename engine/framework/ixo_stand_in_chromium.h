@@ -254,6 +254,9 @@ class ChromiumPages {
   int FirstFrameMs(ixo_framework::TabId tab);
   // Frames decoded for `tab` so far.
   uint64_t FrameCount(ixo_framework::TabId tab);
+  // The next screencast start of any page is one the browser refuses, as it
+  // does while a page changes renderers. UI thread.
+  void RefuseNextScreencastForTesting() { refuse_next_screencast_ = true; }
 
  private:
   struct Page;
@@ -306,6 +309,7 @@ class ChromiumPages {
   bool OnLinkBinding(ixo_framework::TabId tab, const std::string& name,
                      const std::string& payload);
   std::string link_flags_ = "null";
+  bool refuse_next_screencast_ = false;
   void SendMetrics(Page& page);
   // Attaches to the page target and sets up its events; false with *error.
   bool Attach(Page& page, std::string* error);

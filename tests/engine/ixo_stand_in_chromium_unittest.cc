@@ -130,6 +130,32 @@ TEST_F(ChromiumPagesTest, ThePageWindowShowsThePageAndFollowsItsSize) {
       << std::hex << green;
 }
 
+// The browser refuses a screencast start while the page changes renderers;
+// on a busy machine that can be the last start a loaded page gets. A refused
+// start is asked again, so the window still follows the page.
+TEST_F(ChromiumPagesTest, ARefusedScreencastStartIsAskedAgain) {
+  WindowId w = OpenWindow(Page("/refused", kBlocksPage));
+  ASSERT_TRUE(WaitForTitle(w, "Colour blocks"));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !LastSnapshot(w).loading; }, kPageTimeoutMs));
+  const TabId tab = Tab(w, 0).id;
+  ixo_engine::ChromiumFrame frame;
+  RECT rc;
+  auto frame_fills_page = [&] {
+    GetClientRect(fw_->FindWindow(w)->page, &rc);
+    return fw_->chromium()->LatestFrame(tab, &frame) && frame.width == rc.right &&
+           frame.height == rc.bottom;
+  };
+  ASSERT_TRUE(PumpMessagesUntil(frame_fills_page, kPageTimeoutMs));
+  // A resize starts the screencast again, and that start is refused.
+  fw_->chromium()->RefuseNextScreencastForTesting();
+  SetWindowPos(fw_->FindWindow(w)->top, nullptr, 0, 0, 600, 400, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_TRUE(PumpMessagesUntil(frame_fills_page, kPageTimeoutMs))
+      << "the last frame is " << frame.width << "x" << frame.height << " in a page of "
+      << rc.right << "x" << rc.bottom;
+  EXPECT_TRUE(PumpMessagesUntil([&] { return Near(PagePixel(w, 240, 60), RGB(0x10, 0xc0, 0x20)); },
+                                kPageTimeoutMs));
+}
+
 TEST_F(ChromiumPagesTest, RealClicksAndTypingReachThePage) {
   const std::string url = Page(
       "/form",
