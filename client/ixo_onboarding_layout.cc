@@ -28,6 +28,11 @@ class PageLayout {
         Add(kControlSignIn, 0, f_.Place(260, 635, 380, 675, true), !in_.signInBusy);
         if (!in_.guestHidden) Add(kControlContinueAsGuest, 0, f_.Place(120, 687, 520, 709, true));
         break;
+      case kOnboardingSigningIn:
+        // The login page can be a dead end (offline, a provider error); the
+        // bar above it always offers the way back.
+        Add(kControlCancelSignIn, 0, f_.Place(12, 10, 112, 42, false));
+        break;
       case kOnboardingGuestPrivacy:
       case kOnboardingNextSteps:
         LegalPage(f_.page == kOnboardingGuestPrivacy);
@@ -165,6 +170,12 @@ RECT OnboardingFrame::PageFrame(bool footer) const {
   int top = content.top - scroll;
   if (footer && Splits()) top = content.bottom - S(800);
   return RECT{content.left, top, content.right, top + S(800)};
+}
+
+RECT OnboardingFrame::LoginBrowserRect() const {
+  RECT rect = content;
+  rect.top = std::min(content.bottom, content.top + S(kSigningInBarHeight));
+  return rect;
 }
 
 int OnboardingFrame::FooterTop() const {

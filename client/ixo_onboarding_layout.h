@@ -66,6 +66,9 @@ struct OnboardingTextRow {
 };
 extern const OnboardingTextRow kGuestPrivacyRows[5];
 
+// Design height of the bar above the login page on the signing-in page.
+constexpr int kSigningInBarHeight = 52;
+
 // The buttons that live in the pinned footer.
 bool IsOnboardingFooterControl(int32_t kind);
 // Width of the begin button for a label `textWidth` design pixels wide.
@@ -86,6 +89,9 @@ struct OnboardingFrame {
   int MaxScroll() const { return Splits() ? Overflow() : 0; }
   // The frame the scrolled part (or, split, the footer) is drawn on.
   RECT PageFrame(bool footer) const;
+  // Where the login page goes while signing in: the content below the bar
+  // that keeps the way back in the window's own chrome.
+  RECT LoginBrowserRect() const;
   int FooterTop() const;
   // A design rectangle in client pixels, scrolled or in the pinned footer.
   RECT Place(int x1, int y1, int x2, int y2, bool footer) const;

@@ -124,6 +124,7 @@ IxoOnboardingWindow::IxoOnboardingWindow(Host* host, IxoPreferences* preferences
 }
 
 IxoOnboardingWindow::~IxoOnboardingWindow() {
+  WatchLoginPageKeys(false);
   if (nameEditBrush_) DeleteObject(nameEditBrush_);
   stepTracker_.set_sink(nullptr);
 }
@@ -509,19 +510,17 @@ void IxoOnboardingWindow::ActivateControl(const OnboardingControl& control) {
 
 void IxoOnboardingWindow::PlaceLoginBrowser() {
   if (!loginBrowserHwnd_ || !Hwnd()) return;
-  RECT content{};
-  ContentRect(&content);
+  const RECT place = Frame().LoginBrowserRect();
   if (page_ == signingIn) {
-    SetWindowPos(loginBrowserHwnd_, HWND_TOP, content.left, content.top,
-                 content.right - content.left, content.bottom - content.top,
-                 SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    SetWindowPos(loginBrowserHwnd_, HWND_TOP, place.left, place.top, place.right - place.left,
+                 place.bottom - place.top, SWP_SHOWWINDOW | SWP_NOACTIVATE);
     if (loginBrowserWindowId_ > 0) {
       if (IsWindow(loginBrowserHwnd_)) SetFocus(loginBrowserHwnd_);
       if (host_) host_->NotifyEngineWindowFocus(loginBrowserWindowId_);
     }
   } else {
-    SetWindowPos(loginBrowserHwnd_, nullptr, -20000, -20000, content.right - content.left,
-                 content.bottom - content.top, SWP_NOACTIVATE | SWP_NOZORDER);
+    SetWindowPos(loginBrowserHwnd_, nullptr, -20000, -20000, place.right - place.left,
+                 place.bottom - place.top, SWP_NOACTIVATE | SWP_NOZORDER);
   }
 }
 
@@ -542,12 +541,14 @@ void IxoOnboardingWindow::AttachLoginBrowser(HWND handle, ixo_framework::WindowI
     SetParent(handle, Hwnd());
     SetWindowPos(handle, nullptr, 0, 0, 0, 0,
                  SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+    WatchLoginPageKeys(true);
     PlaceLoginBrowser();
   }
   if (!pendingLoginUrl_.empty() && Hwnd()) PostMessageW(Hwnd(), kMsgOpenLoginUrl, 0, 0);
 }
 
 void IxoOnboardingWindow::DetachLoginBrowser() {
+  WatchLoginPageKeys(false);
   if (loginBrowserHwnd_) {
     if (IsWindow(loginBrowserHwnd_)) SetParent(loginBrowserHwnd_, nullptr);
     loginBrowserHwnd_ = nullptr;
@@ -704,6 +705,7 @@ void IxoOnboardingWindow::OnEscape() {
 
 void IxoOnboardingWindow::OnDestroy() {
   cardAnimationTimer_.Stop();
+  WatchLoginPageKeys(false);
   if (loginBrowserHwnd_) {
     if (IsWindow(loginBrowserHwnd_)) SetParent(loginBrowserHwnd_, nullptr);
     loginBrowserHwnd_ = nullptr;

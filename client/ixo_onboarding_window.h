@@ -129,10 +129,12 @@ class IxoOnboardingWindow final : public IxoFramedWindow, public IxoOnboardingAc
  private:
   friend LRESULT CALLBACK OnboardingNameEditProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR,
                                                  DWORD_PTR) noexcept;
+  friend LRESULT CALLBACK OnboardingLoginKeyProc(int, WPARAM, LPARAM) noexcept;
 
   static constexpr UINT kMsgOpenLoginUrl = WM_APP + 0x3B1;
   static constexpr UINT kMsgCardFrame = WM_APP + 0x3B2;
   static constexpr UINT kMsgFocusLogin = WM_APP + 0x3B3;
+  static constexpr UINT kMsgLoginEscape = WM_APP + 0x3B4;
 
   int S(int v) const { return MulDiv(v, static_cast<int>(contentDpi_), 96); }
   // Where the design frame lands now.
@@ -187,6 +189,11 @@ class IxoOnboardingWindow final : public IxoFramedWindow, public IxoOnboardingAc
   LRESULT OnOpenLoginUrlMessage(bool* handled);
   LRESULT OnCardFrameMessage(bool* handled);
   LRESULT OnFocusLoginMessage(bool* handled);
+  LRESULT OnLoginEscapeMessage(bool* handled);
+  // Escape pressed in the login page (the engine's window, whose keys never
+  // reach this window) runs this window's Escape.
+  void WatchLoginPageKeys(bool on);
+  bool LoginPageHasFocus() const;
   LRESULT OnNameEditMessage(HWND edit, UINT message, WPARAM wParam, LPARAM lParam);
 
   void PaintPage(HDC dc, const RECT& frame);
@@ -224,6 +231,7 @@ class IxoOnboardingWindow final : public IxoFramedWindow, public IxoOnboardingAc
   HWND nameEdit_ = nullptr;
   HBRUSH nameEditBrush_ = nullptr;
   HWND loginBrowserHwnd_ = nullptr;
+  HHOOK loginKeyHook_ = nullptr;
   ixo_framework::WindowId loginBrowserWindowId_ = 0;
   std::string pendingLoginUrl_;
   std::unique_ptr<IxoFirstRunCardAccess> card_;

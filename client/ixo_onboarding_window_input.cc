@@ -5,11 +5,57 @@
 #include <utility>
 
 #include "ixo_hit_rect_automation.h"
+#include "ixo_logging.h"
 #include "ixo_onboarding_window.h"
 #include "ixo_window_boundary.h"
 #include "ixo_window_subclass.h"
 
 namespace ixo_client {
+namespace {
+
+// The one first-run window whose login page the thread's key hook serves.
+IxoOnboardingWindow* g_login_key_window = nullptr;
+
+}  // namespace
+
+LRESULT CALLBACK OnboardingLoginKeyProc(int code, WPARAM wParam, LPARAM lParam) noexcept {
+  IxoOnboardingWindow* window = g_login_key_window;
+  const bool pressed = (lParam & (LPARAM(1) << 31)) == 0;
+  if (code == HC_ACTION && window && wParam == VK_ESCAPE && pressed &&
+      GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_MENU) >= 0 &&
+      window->LoginPageHasFocus() &&
+      PostMessageW(window->Hwnd(), IxoOnboardingWindow::kMsgLoginEscape, 0, 0)) {
+    return 1;
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void IxoOnboardingWindow::WatchLoginPageKeys(bool on) {
+  if (on && !loginKeyHook_) {
+    loginKeyHook_ = SetWindowsHookExW(WH_KEYBOARD, OnboardingLoginKeyProc, nullptr,
+                                      GetCurrentThreadId());
+    if (loginKeyHook_) {
+      g_login_key_window = this;
+    } else {
+      LOG(WARNING) << "[Onboarding] no key hook for the login page, error " << GetLastError();
+    }
+  } else if (!on && loginKeyHook_) {
+    UnhookWindowsHookEx(std::exchange(loginKeyHook_, nullptr));
+    if (g_login_key_window == this) g_login_key_window = nullptr;
+  }
+}
+
+bool IxoOnboardingWindow::LoginPageHasFocus() const {
+  const HWND focus = GetFocus();
+  return page_ == signingIn && loginBrowserHwnd_ && focus &&
+         (focus == loginBrowserHwnd_ || IsChild(loginBrowserHwnd_, focus));
+}
+
+LRESULT IxoOnboardingWindow::OnLoginEscapeMessage(bool* handled) {
+  *handled = true;
+  if (page_ == signingIn) OnEscape();
+  return 0;
+}
 
 // --- Messages ----------------------------------------------------------------------------
 
@@ -39,6 +85,7 @@ LRESULT IxoOnboardingWindow::OnClientMessage(UINT message, WPARAM wParam, LPARAM
     case kMsgOpenLoginUrl: return OnOpenLoginUrlMessage(handled);
     case kMsgCardFrame: return OnCardFrameMessage(handled);
     case kMsgFocusLogin: return OnFocusLoginMessage(handled);
+    case kMsgLoginEscape: return OnLoginEscapeMessage(handled);
     default: return IxoFramedWindow::OnClientMessage(message, wParam, lParam, handled);
   }
 }

@@ -129,6 +129,8 @@ std::wstring IxoOnboardingWindow::ControlLabel(const OnboardingControl& control)
       return Text("oobe.login.loginButton");
     case kControlContinueAsGuest:
       return Text("oobe.login.continueAsGuestButton");
+    case kControlCancelSignIn:
+      return Text("oobe.login.cancelButton");
     case kControlLegalCheckbox:
       return I18nFormat(legal.text, {Text(legal.privacy), Text(legal.terms)});
     case kControlMetricsCheckbox:

@@ -221,6 +221,10 @@ void IxoOnboardingWindow::PaintButtons(HDC dc) {
       case kControlSignIn:
         PaintRingButton(dc, c.rect, Text("oobe.login.loginButton"), c.enabled, hovered, true, 0, 0);
         break;
+      case kControlCancelSignIn:
+        PaintRingButton(dc, c.rect, Text("oobe.login.cancelButton"), c.enabled, hovered, false,
+                        Hex(0x808080), 0);
+        break;
       case kControlContinueButton: {
         const char* key = page_ == welcome        ? "oobe.welcome.nextButton"
                           : page_ == guestPrivacy ? "oobe.guestPrivacy.beginButton"

@@ -65,6 +65,16 @@ class SignInWindowTest : public testing::Test {
     return std::string();
   }
 
+  // The identity service's page in the window's active tab; "" when not there.
+  std::string ShownSignInUrl(WindowId window) const {
+    const std::string origin =
+        "https://127.0.0.1:" + std::to_string(ixo_account_test::ProviderPort()) + "/";
+    const auto* model = engine_->FindWindow(window);
+    if (!model || model->active >= model->tabs.size()) return std::string();
+    const std::string& url = model->tabs[model->active].url;
+    return url.rfind(origin, 0) == 0 ? url : std::string();
+  }
+
   // The identity service's page once the login browser shows it; "" after 10 s.
   std::string WaitForLoginBrowserPage() const {
     std::string authorize;
@@ -76,6 +86,50 @@ class SignInWindowTest : public testing::Test {
         },
         10000);
     return authorize;
+  }
+
+  // The window's control of `kind`, null when the page has none.
+  static const OnboardingControl* FindControl(const IxoOnboardingWindow& window, int32_t kind) {
+    for (const OnboardingControl& c : window.controls()) {
+      if (c.kind == kind) return &c;
+    }
+    return nullptr;
+  }
+
+  // A real click at the middle of the control.
+  static bool Click(const IxoOnboardingWindow& window, const OnboardingControl& control) {
+    POINT point{(control.rect.left + control.rect.right) / 2,
+                (control.rect.top + control.rect.bottom) / 2};
+    ClientToScreen(window.Hwnd(), &point);
+    return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(point.x) + L" " +
+                                std::to_wstring(point.y) + L" click 1");
+  }
+
+  // The first-run window once a fresh start shows it; null after 5 s.
+  IxoOnboardingWindow* WaitForFirstRunWindow() const {
+    IxoOnboardingWindow* onboarding = nullptr;
+    PumpUntil(
+        [&] {
+          onboarding = dynamic_cast<IxoOnboardingWindow*>(coordinator_->services().onboarding());
+          return onboarding && onboarding->Hwnd() && IsWindowVisible(onboarding->Hwnd());
+        },
+        5000);
+    return onboarding && onboarding->Hwnd() ? onboarding : nullptr;
+  }
+
+  // The login browser's window shows inside the first-run window's client area.
+  bool LoginBrowserShows(const IxoOnboardingWindow& window, WindowId login) const {
+    const auto* model = engine_->FindWindow(login);
+    if (!model || !model->top || !IsWindow(model->top) || !IsWindowVisible(model->top)) {
+      return false;
+    }
+    RECT browser{};
+    RECT client{};
+    GetWindowRect(model->top, &browser);
+    GetClientRect(window.Hwnd(), &client);
+    MapWindowPoints(window.Hwnd(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    RECT overlap{};
+    return IntersectRect(&overlap, &browser, &client) != FALSE;
   }
 
   ixo_test::TempDir dir_;
@@ -134,6 +188,91 @@ TEST_F(SignInWindowTest, SignInFromTheFirstRunWindowEndsSignedInOnItsNamePage) {
   EXPECT_EQ(email, "iris@example.test");
   EXPECT_EQ(coordinator_->preferences().LoginPhaseFor(subject), 1);
   EXPECT_EQ(coordinator_->access_mode(), 0) << "the gate stays until the first run finishes";
+}
+
+// The login page can be a dead end (offline, a provider error page): the
+// signing-in page keeps a Cancel control of its own beside it, and Escape in
+// the login page does the same. Each brings back the sign-in choice with
+// nothing signed in, and Sign in starts afresh afterwards.
+TEST_F(SignInWindowTest, CancelOrEscapeOnTheLoginPageLeadsBackToTheSignInChoice) {
+  IxoOnboardingWindow* onboarding = WaitForFirstRunWindow();
+  ASSERT_NE(onboarding, nullptr) << "a fresh start shows the first-run window";
+  SetForegroundWindow(onboarding->Hwnd());
+  ixo_test::PumpMessagesFor(300);
+
+  std::string previous;
+  // A real click on Sign in, then the login page shown in the window.
+  auto open_login_page = [&](WindowId* login) {
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          const OnboardingControl* sign_in = FindControl(*onboarding, kControlSignIn);
+          return sign_in && sign_in->enabled;
+        },
+        5000))
+        << "no enabled Sign in on page " << onboarding->page();
+    ASSERT_TRUE(Click(*onboarding, *FindControl(*onboarding, kControlSignIn)));
+    std::string authorize;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          *login = coordinator_->account().login_browser_window();
+          authorize = *login > 0 ? ShownSignInUrl(*login) : std::string();
+          return onboarding->page() == IxoOnboardingWindow::signingIn &&
+                 authorize.find("code_challenge_method=S256") != std::string::npos &&
+                 authorize != previous && LoginBrowserShows(*onboarding, *login);
+        },
+        10000))
+        << "page " << onboarding->page() << ", shown " << LoginBrowserShows(*onboarding, *login)
+        << ", the same page again " << (authorize == previous) << ": " << authorize;
+    previous = authorize;
+    EXPECT_TRUE(coordinator_->services().account().IsSigningIn());
+  };
+  auto expect_back_at_the_choice = [&](WindowId login) {
+    ASSERT_TRUE(PumpUntil([&] { return onboarding->page() == IxoOnboardingWindow::login; }, 5000))
+        << "page " << onboarding->page();
+    EXPECT_EQ(coordinator_->services().onboarding(), onboarding) << "the first-run window stays";
+    EXPECT_FALSE(coordinator_->services().account().IsSigningIn());
+    EXPECT_FALSE(coordinator_->services().account().IsSignedIn());
+    EXPECT_EQ(coordinator_->access_mode(), 0);
+    EXPECT_FALSE(LoginBrowserShows(*onboarding, login)) << "the login page still covers the window";
+  };
+
+  WindowId login = 0;
+  open_login_page(&login);
+  if (HasFatalFailure()) return;
+  const OnboardingControl* cancel_control = FindControl(*onboarding, kControlCancelSignIn);
+  ASSERT_NE(cancel_control, nullptr) << "the signing-in page offers no way back";
+  const OnboardingControl cancel = *cancel_control;
+  // The login page sits beside the control, not over it.
+  POINT middle{(cancel.rect.left + cancel.rect.right) / 2,
+               (cancel.rect.top + cancel.rect.bottom) / 2};
+  ClientToScreen(onboarding->Hwnd(), &middle);
+  EXPECT_EQ(WindowFromPoint(middle), onboarding->Hwnd());
+  ixo_test::PumpMessagesFor(400);
+  RECT area{};
+  GetWindowRect(onboarding->Hwnd(), &area);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(area, ixo_test::ExeDir() +
+                                                     L"\\account_sign_in_cancel_control.png"));
+  ASSERT_TRUE(Click(*onboarding, cancel));
+  expect_back_at_the_choice(login);
+  if (HasFatalFailure()) return;
+
+  open_login_page(&login);
+  if (HasFatalFailure()) return;
+  const auto* model = engine_->FindWindow(login);
+  ASSERT_NE(model, nullptr);
+  const HWND page_window = model->top;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const HWND focus = GetFocus();
+        return focus && (focus == page_window || IsChild(page_window, focus));
+      },
+      5000))
+      << "the login page never took the keyboard focus";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  expect_back_at_the_choice(login);
+  if (HasFatalFailure()) return;
+
+  open_login_page(&login);
 }
 
 // A guest who already browses.

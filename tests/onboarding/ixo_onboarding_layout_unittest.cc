@@ -168,6 +168,35 @@ TEST(OnboardingLayout, TheGuestPageStacksItsChecksAndCentresTheBeginButton) {
   EXPECT_RECT(l.texts[5].rect, 108, 32 + 172 + 192, 532, 32 + 172 + 192 + 28);
 }
 
+// Signing in, the login page (an engine window over the content) takes all
+// but the bar at the top, and the Cancel control lives in that bar, where the
+// page can never cover it.
+TEST(OnboardingLayout, SigningInKeepsCancelInABarTheLoginPageLeavesFree) {
+  struct Size {
+    int height, dpi;
+  };
+  const Size sizes[] = {{800, 96}, {400, 96}, {1200, 144}, {900, 192}};
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.height) + " high at " + std::to_string(size.dpi) + " dpi");
+    const RECT content{0, 32, MulDiv(640, size.dpi, 96), 32 + size.height};
+    const OnboardingLayout l =
+        LayoutOnboardingPage(Input(kOnboardingSigningIn, content, size.dpi), Width(size.dpi));
+    ASSERT_EQ(l.controls.size(), 1u);
+    const OnboardingControl& cancel = l.controls[0];
+    EXPECT_EQ(cancel.kind, kControlCancelSignIn);
+    EXPECT_TRUE(cancel.enabled);
+    EXPECT_PRED2(SameRect, l.hits[0], cancel.rect);
+    const RECT page = l.frame.LoginBrowserRect();
+    EXPECT_EQ(page.top, content.top + MulDiv(kSigningInBarHeight, size.dpi, 96));
+    EXPECT_EQ(page.left, content.left);
+    EXPECT_EQ(page.right, content.right);
+    EXPECT_EQ(page.bottom, content.bottom);
+    EXPECT_TRUE(RectInside(cancel.rect, RECT{content.left, content.top, content.right, page.top}))
+        << RectText(cancel.rect);
+    EXPECT_FALSE(RectsOverlap(cancel.rect, page)) << RectText(cancel.rect);
+  }
+}
+
 TEST(OnboardingLayout, EveryPageKeepsItsControlsApartAndReachableInTheirOwnBand) {
   struct Size {
     int height, dpi, scroll;
