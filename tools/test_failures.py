@@ -51,6 +51,12 @@ def reasons(lines):
         picked.append(line)
         if line.endswith(': Failure'):
             picked.extend(lines[i + 1:i + 5])
+        elif 'HUNG' in line:
+            # What it waited for and the windows on screen, indented below.
+            for follow in lines[i + 1:i + 8]:
+                if not follow.startswith(' '):
+                    break
+                picked.append(follow)
     seen, out = set(), []
     for line in picked:
         if line in seen:
