@@ -88,18 +88,23 @@ inline bool SaveScreenAreaPng(const RECT& area, HWND layered, const std::wstring
 }
 
 // Whether `window` shows at full strength: its fade-in (a layered window's
-// alpha) is over and no card of a reveal flies over the screen. Waits up to
-// `ms` milliseconds for that.
+// alpha) is over and no card of a reveal flies over the screen.
+inline bool IsShownWhole(HWND window) {
+  BYTE alpha = 255;
+  DWORD flags = 0;
+  const bool faded = (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYERED) &&
+                     GetLayeredWindowAttributes(window, nullptr, &alpha, &flags) &&
+                     (flags & LWA_ALPHA) && alpha < 255;
+  HWND card = FindWindowW(L"IxoCardFlight", nullptr);
+  return !faded && !(card && IsWindowVisible(card)) && IsWindowVisible(window);
+}
+
+// Waits up to `ms` milliseconds for `window` to be shown whole, on a thread
+// other than the one whose timers reveal it.
 inline bool WaitUntilShownWhole(HWND window, int ms = 5000) {
   const ULONGLONG until = GetTickCount64() + ms;
   for (;;) {
-    BYTE alpha = 255;
-    DWORD flags = 0;
-    const bool faded = (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYERED) &&
-                       GetLayeredWindowAttributes(window, nullptr, &alpha, &flags) &&
-                       (flags & LWA_ALPHA) && alpha < 255;
-    HWND card = FindWindowW(L"IxoCardFlight", nullptr);
-    if (!faded && !(card && IsWindowVisible(card)) && IsWindowVisible(window)) return true;
+    if (IsShownWhole(window)) return true;
     if (GetTickCount64() >= until) return false;
     Sleep(20);
   }

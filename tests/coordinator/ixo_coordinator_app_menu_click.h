@@ -26,7 +26,9 @@ inline void ClickAppMenuCommand(IxoShellWindow* shell, int command, bool* enable
   bool clicked = false;
   ixo_test::PopupWatch watch(6000);
   watch.onOpen = [&](HWND popup) {
-    ixo_test::PumpMessagesFor(300);
+    // Clicked once its reveal is over: a see-through menu lets the click
+    // through to the window under it.
+    ixo_test::PumpMessagesUntil([&] { return ixo_test::IsShownWhole(popup); }, 5000);
     HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
       if (GetMenuItemID(menu, i) != static_cast<UINT>(command)) continue;
@@ -61,7 +63,7 @@ inline bool PickFromPopup(const std::function<bool()>& open, const std::wstring&
   bool picked = false;
   ixo_test::PopupWatch watch(6000);
   watch.onOpen = [&](HWND popup) {
-    ixo_test::PumpMessagesFor(200);
+    ixo_test::PumpMessagesUntil([&] { return ixo_test::IsShownWhole(popup); }, 5000);
     HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
       const MenuItemData* data = MenuItemDataAt(menu, i);

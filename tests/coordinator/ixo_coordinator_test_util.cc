@@ -106,6 +106,17 @@ std::string FindOpenEntry(const std::wstring& label, HMENU* menu, int* index,
   return *index < 0 ? "no such entry in the menu" : "";
 }
 
+// Whether `menu`'s window is on screen at full opacity within 5 s.
+bool WaitUntilMenuShownWhole(HMENU menu) {
+  for (HWND popup = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); popup;
+       popup = FindWindowExW(nullptr, popup, L"#32768", nullptr)) {
+    if (reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0)) == menu) {
+      return ixo_test::WaitUntilShownWhole(popup);
+    }
+  }
+  return false;
+}
+
 // The colour at the free right end of `menu`'s last entry and a picture of
 // it, once its window has no painting left to do (the menu's loop on the
 // caller's thread answers the paint it is sent).
@@ -146,6 +157,9 @@ std::string ClickThroughMenus(POINT at, int button, const std::vector<std::wstri
       LookAtMenu(menu ? menu : first_shown, first_menu_colour, first_menu_shot);
     }
     if (!failure.empty()) return failure;
+    // A menu fades in; while it is still see-through Wine hands the pointer
+    // to the window under it, and the entry never lights.
+    if (!WaitUntilMenuShownWhole(menu)) return "the menu never showed whole";
     if (!GetMenuItemRect(nullptr, menu, index, &entry)) return "no such entry in the menu";
     ixo_test::RunXdotool(L"mousemove " +
                          At({(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2}));
