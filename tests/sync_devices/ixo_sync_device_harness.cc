@@ -186,8 +186,21 @@ uint64_t WindowPrint(HWND window) {
 }
 }  // namespace
 
+bool FullyShown(HWND window) {
+  BYTE alpha = 255;
+  DWORD flags = 0;
+  if (!(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYERED) ||
+      !GetLayeredWindowAttributes(window, nullptr, &alpha, &flags)) {
+    return true;
+  }
+  return !(flags & LWA_ALPHA) || alpha == 255;
+}
+
 bool WaitForStill(HWND window, int ms, std::source_location where) {
   const ixo_test::WaitingFor waiting("the window to hold still", where);
+  // Without a compositor X shows a window at full strength while it is
+  // still see-through to Windows, and a click then falls through it.
+  WaitFor([&] { return !IsWindow(window) || FullyShown(window); }, ms);
   // A window shows blank before its first paint.
   WaitFor([&] { return !IsWindow(window) || LooksPainted(window); }, ms);
   uint64_t last = WindowPrint(window);
@@ -435,6 +448,39 @@ void Device::Control(const std::string& json_line) {
   CloseHandle(file);
 }
 
+namespace {
+// A verb's answer comes within this (shorter when the test's own time runs
+// out first); a program that gives none fails the call instead of holding
+// the test until its hang limit.
+constexpr int kAgentAnswerMs = 30000;
+
+// One overlapped read or write on the pipe that ends by `deadline`
+// (GetTickCount64); false on an error or when the deadline passes, then
+// with *late set.
+bool PipeIo(HANDLE pipe, bool write, char* bytes, DWORD size, DWORD* done, ULONGLONG deadline,
+            bool* late) {
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!overlapped.hEvent) return false;
+  *done = 0;
+  const BOOL started = write ? WriteFile(pipe, bytes, size, nullptr, &overlapped)
+                             : ReadFile(pipe, bytes, size, nullptr, &overlapped);
+  bool ok = started || GetLastError() == ERROR_IO_PENDING;
+  if (ok) {
+    const ULONGLONG now = GetTickCount64();
+    const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+    if (WaitForSingleObject(overlapped.hEvent, left) != WAIT_OBJECT_0) {
+      CancelIoEx(pipe, &overlapped);
+      *late = true;
+    }
+    // Waits for the cancelled operation too, so `overlapped` outlives it.
+    ok = GetOverlappedResult(pipe, &overlapped, done, TRUE) && !*late;
+  }
+  CloseHandle(overlapped.hEvent);
+  return ok;
+}
+}  // namespace
+
 std::string Device::Agent(const std::string& verb, const std::string& payload_json) const {
   const ixo_test::WaitingFor waiting("the program's answer to " + verb);
   const std::string pointer = ixo_test::ReadIfThere(user_data_ + L"\\CDPAgentSocket");
@@ -444,21 +490,35 @@ std::string Device::Agent(const std::string& verb, const std::string& payload_js
   const std::string token = pointer.substr(lf + 1, pointer.find('\n', lf + 1) - lf - 1);
   HANDLE handle = INVALID_HANDLE_VALUE;
   for (int i = 0; i < 100 && handle == INVALID_HANDLE_VALUE; ++i) {
-    handle = CreateFileW(pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+    handle = CreateFileW(pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OVERLAPPED, nullptr);
     if (handle == INVALID_HANDLE_VALUE) WaitNamedPipeW(pipe.c_str(), 100);
   }
   if (handle == INVALID_HANDLE_VALUE) return std::string();
-  auto send = [&](const std::string& bytes) {
+  // A pointer file left by an earlier run of the program can name a pipe
+  // some other program serves now.
+  ULONG server = 0;
+  if (GetNamedPipeServerProcessId(handle, &server) && server != process_.dwProcessId) {
+    CloseHandle(handle);
+    return std::string();
+  }
+  const int limit = std::max(2000, std::min(kAgentAnswerMs, TestTimeLeftMs()));
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(limit);
+  bool late = false;
+  const char* stage = "the upgrade";
+  auto send = [&](std::string bytes) {
     DWORD written = 0;
-    return WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+    return PipeIo(handle, true, bytes.data(), static_cast<DWORD>(bytes.size()), &written, deadline,
+                  &late) &&
            written == bytes.size();
   };
   std::string buffer;
   auto read_more = [&] {
     char chunk[65536];
     DWORD got = 0;
-    if (!ReadFile(handle, chunk, sizeof(chunk), &got, nullptr) || got == 0) return false;
+    if (!PipeIo(handle, false, chunk, sizeof(chunk), &got, deadline, &late) || got == 0) {
+      return false;
+    }
     buffer.append(chunk, got);
     return true;
   };
@@ -469,6 +529,7 @@ std::string Device::Agent(const std::string& verb, const std::string& payload_js
   while (ok && buffer.find("\r\n\r\n") == std::string::npos) ok = read_more();
   if (ok && buffer.rfind("HTTP/1.1 101", 0) != 0) ok = false;
   if (ok) {
+    stage = "the call";
     buffer.erase(0, buffer.find("\r\n\r\n") + 4);
     const std::string message = "{\"id\":1,\"type\":\"" + verb + "\",\"payload\":" +
                                 (payload_json.empty() ? std::string("{}") : payload_json) + "}";
@@ -495,6 +556,33 @@ std::string Device::Agent(const std::string& verb, const std::string& payload_js
     }
   }
   CloseHandle(handle);
+  if (late) {
+    DWORD code = STILL_ACTIVE;
+    if (process_.hProcess) GetExitCodeProcess(process_.hProcess, &code);
+    const std::string state = running() ? std::string("is still running")
+                                        : "ended with exit code " + std::to_string(code);
+    // A menu or prompt left open holds the program's agent calls back.
+    struct Shown {
+      DWORD process;
+      std::string classes;
+    } shown{process_.dwProcessId, {}};
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+          auto* s = reinterpret_cast<Shown*>(param);
+          DWORD owner = 0;
+          GetWindowThreadProcessId(window, &owner);
+          wchar_t name[128] = {};
+          if (owner == s->process && IsWindowVisible(window) && GetClassNameW(window, name, 128)) {
+            s->classes += " " + ixo_client::WideToUtf8(name);
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&shown));
+    ADD_FAILURE() << ixo_client::WideToUtf8(name_) << "'s program gave no answer to " << verb
+                  << " within " << limit / 1000 << " s (waiting on " << stage
+                  << "); the program (pid " << process_.dwProcessId << ") " << state
+                  << "; its windows shown:" << (shown.classes.empty() ? " none" : shown.classes);
+  }
   return reply;
 }
 

@@ -46,7 +46,11 @@ bool LooksPainted(HWND window);
 // holds still for a few captures; false when it never changed.
 bool WaitForRepaint(HWND window, uint64_t before, int ms = 20000,
                     std::source_location where = std::source_location::current());
-// Waits until the window's area holds still (for the first paint).
+// Whether the window shows at full opacity: a window the program reveals
+// by fading it in takes no clicks until then.
+bool FullyShown(HWND window);
+// Waits until the window shows at full opacity and its area holds still
+// (for the first paint).
 bool WaitForStill(HWND window, int ms = 20000,
                   std::source_location where = std::source_location::current());
 

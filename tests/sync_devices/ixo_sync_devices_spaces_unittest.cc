@@ -150,6 +150,8 @@ TEST_F(SyncDevicesSpacesTest, ASpaceDeletedOnOneStaysAwayOnBothAcrossARestart) {
   HWND prompt = first_->WaitForWindow(L"IxoPrompt", 10000);
   ASSERT_NE(prompt, nullptr) << "no confirmation";
   WaitForStill(prompt, 5000);
+  // Shown at once on this display, it takes clicks only once revealed.
+  ASSERT_TRUE(WaitFor([&] { return FullyShown(prompt); }, 10000)) << "the prompt never showed";
   Shot(prompt, L"gardener-delete-space-prompt");
   // The prompt's first button is its confirming one.
   HWND confirm = FindWindowExW(prompt, nullptr, L"Button", nullptr);
@@ -159,6 +161,11 @@ TEST_F(SyncDevicesSpacesTest, ASpaceDeletedOnOneStaysAwayOnBothAcrossARestart) {
   POINT centre{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
   ScreenToClient(prompt, &centre);
   ASSERT_TRUE(ClickClient(prompt, centre));
+  // While the prompt is open the program holds agent calls back.
+  const bool closed =
+      WaitFor([&] { return !IsWindow(prompt) || !IsWindowVisible(prompt); }, 10000);
+  if (!closed) Shot(prompt, L"gardener-delete-space-prompt-stayed");
+  ASSERT_TRUE(closed) << "the prompt stayed after the click on its Delete Space button";
   EXPECT_TRUE(WaitFor([&] { return SpaceIds(*first_, "Garden").empty(); }, 10000))
       << first_->Agent("agentSpace.spaces.list", "{}");
 
