@@ -47,6 +47,56 @@ std::wstring ErrorText(const std::string& code) {
 
 std::wstring Text(const char* key) { return I18nString(key); }
 
+// A string value, REG_EXPAND_SZ expanded; empty when absent.
+std::wstring RegistryString(HKEY root, const std::wstring& subkey, const wchar_t* name) {
+  wchar_t value[1024] = {};
+  DWORD size = sizeof(value);
+  if (RegGetValueW(root, subkey.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) !=
+      ERROR_SUCCESS) {
+    return std::wstring();
+  }
+  return value;
+}
+
+// The program a shell command line starts: its quoted head, else the text up
+// to ".exe" or the first space, found on the search path when not a full path.
+std::wstring ProgramOfCommand(const std::wstring& command) {
+  std::wstring program;
+  if (!command.empty() && command[0] == L'"') {
+    const size_t close = command.find(L'"', 1);
+    program = command.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1);
+  } else {
+    std::wstring lower = command;
+    CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
+    const size_t exe = lower.find(L".exe");
+    program = exe != std::wstring::npos ? command.substr(0, exe + 4)
+                                        : command.substr(0, command.find(L' '));
+  }
+  if (program.empty()) return program;
+  wchar_t found[520] = {};
+  if (SearchPathW(nullptr, program.c_str(), nullptr, 520, found, nullptr) != 0) return found;
+  return program;
+}
+
+// The program that opens http links: the user's choice, else the class's own
+// open command. Read key by key rather than through the shell's association
+// object, which under Wine closes a protocol's key twice; the second close can
+// hit a handle another thread has just been given.
+std::wstring HttpHandlerProgram() {
+  const std::wstring prog_id = RegistryString(
+      HKEY_CURRENT_USER,
+      L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\http\\UserChoice",
+      L"ProgId");
+  std::wstring command;
+  if (!prog_id.empty()) {
+    command = RegistryString(HKEY_CLASSES_ROOT, prog_id + L"\\shell\\open\\command", nullptr);
+  }
+  if (command.empty()) {
+    command = RegistryString(HKEY_CLASSES_ROOT, L"http\\shell\\open\\command", nullptr);
+  }
+  return ProgramOfCommand(command);
+}
+
 }  // namespace
 
 std::string IxoSettingsWindow::SignedInSubject() const {
@@ -58,15 +108,11 @@ std::string IxoSettingsWindow::SignedInSubject() const {
 }
 
 bool IxoSettingsWindow::IsDefaultBrowser() {
-  wchar_t handler[520] = {};
-  DWORD length = 520;
-  if (FAILED(AssocQueryStringW(ASSOCF_IS_PROTOCOL | ASSOCF_INIT_IGNOREUNKNOWN,
-                               ASSOCSTR_EXECUTABLE, L"http", nullptr, handler, &length))) {
-    return false;
-  }
+  const std::wstring handler = HttpHandlerProgram();
+  if (handler.empty()) return false;
   wchar_t self[520] = {};
   if (GetModuleFileNameW(nullptr, self, 520) == 0) return false;
-  const bool ours = CompareStringOrdinal(handler, -1, self, -1, TRUE) == CSTR_EQUAL;
+  const bool ours = CompareStringOrdinal(handler.c_str(), -1, self, -1, TRUE) == CSTR_EQUAL;
   LOG(INFO) << "[IxoClient] http handler: " << WideToUtf8(handler)
             << (ours ? " (ours)" : " (not ours)");
   return ours;

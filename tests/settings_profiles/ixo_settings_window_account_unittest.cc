@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "ixo_i18n.h"
 #include "ixo_prompt_variants.h"
@@ -208,6 +210,29 @@ TEST_F(SettingsAccountTest, ActivatingTheWindowRefreshesTheAccountsName) {
     return name && name->text == L"Grace Hopper";
   })) << "the page still shows the old name";
   EXPECT_TRUE(HasStep("refresh-profile when-due")) << "activation asks only when due";
+}
+
+// The default-browser check runs at launch beside the account's worker
+// threads: it must close only the registry keys it opened, never a handle
+// value another thread was given meanwhile (a mutex's wait event, say).
+TEST(DefaultBrowserCheck, LeavesTheHandlesOfOtherThreadsOpen) {
+  std::atomic<bool> done{false};
+  std::atomic<int> lost{0};
+  std::atomic<int> made{0};
+  std::thread other([&] {
+    while (!done.load()) {
+      HANDLE event = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+      if (!event) continue;
+      made.fetch_add(1);
+      if (WaitForSingleObject(event, 0) == WAIT_FAILED) lost.fetch_add(1);
+      if (!CloseHandle(event)) lost.fetch_add(1);
+    }
+  });
+  for (int i = 0; i < 3000 && lost.load() == 0; ++i) IxoSettingsWindow::IsDefaultBrowser();
+  done.store(true);
+  other.join();
+  ASSERT_GT(made.load(), 0);
+  EXPECT_EQ(lost.load(), 0) << "the check closed a handle another thread had just made";
 }
 
 }  // namespace
