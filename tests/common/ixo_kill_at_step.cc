@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "common/ixo_child_start.h"
 #include "common/ixo_test_util.h"
 
 namespace ixo_test {
@@ -323,17 +324,11 @@ KilledChild RunChildKilledAt(const std::wstring& gtest_filter, int step, const s
   startup.hStdInput = INVALID_HANDLE_VALUE;
   startup.hStdOutput = output;
   startup.hStdError = output;
-  PROCESS_INFORMATION process{};
   // No console: a console child under Wine gets a conhost that can outlive
   // the kill and hold the test runner's output pipe open.
-  // Wine now and then refuses a start with ERROR_INTERNAL_ERROR when many
-  // programs start at once; only that is tried again.
-  for (int attempt = 0; attempt < 3 && !child.started; ++attempt) {
-    std::wstring line = command;
-    child.started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
-                                   nullptr, nullptr, &startup, &process) != FALSE;
-    if (!child.started && GetLastError() != ERROR_INTERNAL_ERROR) break;
-  }
+  const ChildStart start = StartChildProcess(command, TRUE, DETACHED_PROCESS, startup);
+  child.started = start.started;
+  const PROCESS_INFORMATION process = start.process;
   if (!done.empty()) SetEnvironmentVariableW(L"IXO_TEST_DONE_FILE", done.c_str());
   for (const std::wstring& name : names) SetEnvironmentVariableW(name.c_str(), nullptr);
   if (output != INVALID_HANDLE_VALUE) CloseHandle(output);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_child_start.h"
 #include "ixo_local_store_test_util.h"
 
 namespace ixo_client {
@@ -525,25 +526,39 @@ TEST_F(IxoLocalStoreTest, ProcessKilledDuringSavesReopensWithOneWholeState) {
   ASSERT_NE(saving, nullptr);
   int last_generation = 0;
   int advanced = 0;
+  std::string previous = "none";
   for (int run = 0; run < 8; ++run) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    std::wstring line = command;
     ResetEvent(saving);
     // No console: a console child under Wine gets a conhost that can outlive
     // the kill and hold the test runner's output pipe open.
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS,
-                               nullptr, nullptr, &startup, &process))
-        << "run " << run << ", error " << GetLastError();
+    const ixo_test::ChildStart start =
+        ixo_test::StartChildProcess(command, FALSE, DETACHED_PROCESS, startup);
+    ASSERT_TRUE(start.started) << "run " << run << ": child " << ixo_test::DescribeChildStart(start)
+                               << "; child before it: " << previous;
+    const PROCESS_INFORMATION& process = start.process;
     // Killed only once it saves, however slowly a loaded machine starts it;
-    // then at a moment of its own clock within its save loop.
-    EXPECT_EQ(WaitForSingleObject(saving, 60000), WAIT_OBJECT_0) << "run " << run;
-    Sleep(static_cast<DWORD>((run * 7919) % 400));
-    TerminateProcess(process.hProcess, 9);
-    WaitForSingleObject(process.hProcess, 10000);
+    // then at a moment of its own clock within its save loop. A child that
+    // ends first fails the run with its exit code.
+    HANDLE saved_or_ended[] = {saving, process.hProcess};
+    const DWORD woke = WaitForMultipleObjects(2, saved_or_ended, FALSE, 60000);
+    if (woke == WAIT_OBJECT_0) Sleep(static_cast<DWORD>((run * 7919) % 400));
+    const BOOL terminated = TerminateProcess(process.hProcess, 9);
+    const DWORD terminate_error = terminated ? 0 : GetLastError();
+    // The next child starts only once this one is gone and its exit recorded.
+    const DWORD gone = WaitForSingleObject(process.hProcess, 10000);
+    DWORD exit_code = 0;
+    GetExitCodeProcess(process.hProcess, &exit_code);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    previous = "pid " + std::to_string(process.dwProcessId) + ", " +
+               ixo_test::DescribeChildStart(start) + ", exit code " + std::to_string(exit_code);
+    ASSERT_EQ(woke, WAIT_OBJECT_0) << "run " << run << ": child never saved; " << previous;
+    ASSERT_TRUE(terminated) << "run " << run << ": not killed, error " << terminate_error << "; "
+                            << previous;
+    ASSERT_EQ(gone, WAIT_OBJECT_0) << "run " << run << ": killed child still running; " << previous;
+    ASSERT_EQ(exit_code, 9u) << "run " << run << ": " << previous;
 
     LocalStore store(LocalStoreDefaultHooks());
     ASSERT_EQ(store.Open(dir_), 0) << store.lastError();
