@@ -33,6 +33,17 @@ HGLOBAL CopyToBlock(const void* data, size_t bytes) {
   return block;
 }
 
+// Another program (a clipboard monitor, a reader) holds the clipboard open
+// for moments at a time; a copy the user asked for waits them out briefly
+// instead of failing.
+bool OpenClipboardPatiently(HWND owner) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (OpenClipboard(owner)) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
 bool SetUnicodeText(const std::wstring& text) {
   HGLOBAL block = CopyToBlock(text.c_str(), (text.size() + 1) * sizeof(wchar_t));
   return block && SetBlock(CF_UNICODETEXT, block);
@@ -41,7 +52,7 @@ bool SetUnicodeText(const std::wstring& text) {
 }  // namespace
 
 bool CopyTextToClipboard(HWND window, const std::wstring& text) {
-  if (!OpenClipboard(window)) return false;
+  if (!OpenClipboardPatiently(window)) return false;
   EmptyClipboard();
   // Once the clipboard takes the memory it is the clipboard's.
   const bool handed = SetUnicodeText(text);
@@ -50,7 +61,7 @@ bool CopyTextToClipboard(HWND window, const std::wstring& text) {
 }
 
 bool CopyPrivateTextToClipboard(HWND owner, const std::wstring& text, int clearAfterMs) {
-  if (text.empty() || !OpenClipboard(owner)) return false;
+  if (text.empty() || !OpenClipboardPatiently(owner)) return false;
   EmptyClipboard();
   if (!SetUnicodeText(text)) {
     CloseClipboard();
@@ -79,7 +90,7 @@ void CALLBACK ClearClipboardTimerProc(HWND, UINT, UINT_PTR timer, DWORD) {
   g_clearTimer = 0;
   // Something copied since is the user's and stays.
   if (GetClipboardSequenceNumber() != g_privateSequence) return;
-  if (!OpenClipboard(nullptr)) return;
+  if (!OpenClipboardPatiently(nullptr)) return;
   EmptyClipboard();
   CloseClipboard();
 }

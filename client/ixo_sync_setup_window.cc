@@ -547,7 +547,8 @@ void IxoSyncSetupWindow::ChooseRemoteAction(int r) {
 }
 
 void IxoSyncSetupWindow::CopyRecoveryCode() {
-  CopyPrivateTextToClipboard(Hwnd(), recoveryCode_, kClipboardClearMs);
+  // "Copied" only for a code that is on the clipboard.
+  if (!CopyPrivateTextToClipboard(Hwnd(), recoveryCode_, kClipboardClearMs)) return;
   codeCopied_ = true;
   copiedTimer_.Start(kCopiedMs, false);
   Relayout();

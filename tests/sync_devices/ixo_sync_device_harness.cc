@@ -223,7 +223,7 @@ bool WaitForRepaint(HWND window, uint64_t before, int ms, std::source_location w
   return !IsWindow(window) || WaitForStill(window, ms);
 }
 
-void Raise(HWND window) {
+bool Raise(HWND window) {
   const HANDLE x_window = GetPropW(window, L"__wine_x11_whole_window");
   if (x_window) {
     const std::wstring id = std::to_wstring(reinterpret_cast<uintptr_t>(x_window));
@@ -231,7 +231,18 @@ void Raise(HWND window) {
   }
   SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
   SetForegroundWindow(window);
-  WaitFor([&] { return GetForegroundWindow() == window; }, 3000);
+  // Keys go to the foreground window's thread, which takes the activation
+  // only once a loaded program reads its messages: until its own thread has
+  // the window active, typed keys land in the window that had it before.
+  const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+  return WaitFor(
+      [&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof(info);
+        return GetForegroundWindow() == window && GetGUIThreadInfo(thread, &info) &&
+               info.hwndActive == window;
+      },
+      10000);
 }
 
 bool BringToView(HWND window, int ms, std::source_location where) {
@@ -931,7 +942,7 @@ void Bootstrap(Device& device, std::wstring* code, const std::wstring& name) {
   Shot(setup, name + L"-setup-recovery-code");
   // Copy puts the code on the clipboard; the person pastes it back below.
   const std::wstring before_copy = ClipboardText();
-  Raise(setup);
+  ASSERT_TRUE(Raise(setup)) << "the setup window never became the active window";
   ASSERT_TRUE(Keys(L"Tab Return"));
   ASSERT_TRUE(WaitFor(
       [&] {

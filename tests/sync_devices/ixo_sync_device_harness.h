@@ -54,8 +54,9 @@ bool FullyShown(HWND window);
 bool WaitForStill(HWND window, int ms = 20000,
                   std::source_location where = std::source_location::current());
 
-// Brings `window` (of any process) to the front with the keyboard focus.
-void Raise(HWND window);
+// Brings `window` (of any process) to the front with the keyboard focus;
+// false when its program never made it its active window.
+bool Raise(HWND window);
 // Raises `window` until nothing covers its middle; false if it never does.
 bool BringToView(HWND window, int ms = 10000,
                  std::source_location where = std::source_location::current());

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "common/ixo_edit_hint.h"
 #include "common/ixo_popup_watch.h"
@@ -31,6 +32,42 @@ using Service = RecordingSetupService;
 constexpr char kCode[] = "7K3QD-MX2PA-RT9VW-4HCNE-8GBYJ-6";
 
 // The 32-bit value stored under a registered format; -1 when absent.
+// Holds the clipboard open on a thread of its own, as another program does,
+// for `hold_ms` or until it goes.
+class ClipboardHolder {
+ public:
+  explicit ClipboardHolder(DWORD hold_ms)
+      : opened_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+        release_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+        thread_([this, hold_ms] {
+          // Opened for a window: the clipboard then refuses every other opener.
+          HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        nullptr, nullptr);
+          held_ = window && OpenClipboard(window) != 0;
+          SetEvent(opened_);
+          if (held_) {
+            WaitForSingleObject(release_, hold_ms);
+            CloseClipboard();
+          }
+          if (window) DestroyWindow(window);
+        }) {
+    WaitForSingleObject(opened_, 10000);
+  }
+  ~ClipboardHolder() {
+    SetEvent(release_);
+    thread_.join();
+    CloseHandle(opened_);
+    CloseHandle(release_);
+  }
+  bool held() const { return held_; }
+
+ private:
+  HANDLE opened_;
+  HANDLE release_;
+  bool held_ = false;
+  std::thread thread_;
+};
+
 int64_t ClipboardMarker(const wchar_t* name) {
   int64_t out = -1;
   const UINT format = RegisterClipboardFormatW(name);
@@ -141,8 +178,18 @@ TEST_F(SyncSetupWindowTest, FirstDeviceShowsCopiesAndConfirmsTheRecoveryCodeType
   ASSERT_NE(Window(), nullptr);
   EXPECT_EQ(Window()->RunAutomationAction("finishLater", ""), "busy");
 
-  // Copy puts the code on the clipboard with the three private markers.
+  // While another program keeps the clipboard, Copy does not claim "Copied".
   ASSERT_TRUE(CopyTextToClipboard(nullptr, L"something else"));
+  {
+    ClipboardHolder holder(INFINITE);
+    ASSERT_TRUE(holder.held());
+    // The button's own action, run to its end while the clipboard is held.
+    SendMessageW(Window()->Hwnd(), IxoSyncSetupWindow::kMsgRunAction, 4, 0);
+    EXPECT_EQ(Label(4), I18nString("sync.setup.code.copy"));
+  }
+  EXPECT_EQ(ClipboardText(), "something else");
+
+  // Copy puts the code on the clipboard with the three private markers.
   ASSERT_TRUE(ClickAction(4));
   EXPECT_EQ(ClipboardText(), kCode);
   for (const wchar_t* name : kPrivateClipboardFormats) {
@@ -686,6 +733,19 @@ TEST(SyncSetupRulesTest, HelpAddressCarriesOnlyTheListedLocales) {
   EXPECT_EQ(CountdownText(61001), L"1:02");
   EXPECT_EQ(CountdownText(9000), L"0:09");
   EXPECT_EQ(CountdownText(-5000), L"0:00");
+}
+
+TEST(SyncSetupClipboardTest, ACopyWaitsOutAMomentaryHolderOfTheClipboard) {
+  for (const bool is_private : {false, true}) {
+    SCOPED_TRACE(is_private ? "private" : "plain");
+    {
+      ClipboardHolder holder(20);
+      ASSERT_TRUE(holder.held());
+      ASSERT_TRUE(is_private ? CopyPrivateTextToClipboard(nullptr, L"AFTER-A-MOMENT", 60000)
+                             : CopyTextToClipboard(nullptr, L"AFTER-A-MOMENT"));
+    }
+    EXPECT_EQ(ClipboardText(), "AFTER-A-MOMENT");
+  }
 }
 
 TEST(SyncSetupClipboardTest, APrivateCopyIsClearedLaterUnlessSomethingElseWasCopied) {
