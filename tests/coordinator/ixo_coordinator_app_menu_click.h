@@ -26,8 +26,7 @@ inline void ClickAppMenuCommand(IxoShellWindow* shell, int command, bool* enable
   bool clicked = false;
   ixo_test::PopupWatch watch(6000);
   watch.onOpen = [&](HWND popup) {
-    // Clicked once its reveal is over: a see-through menu lets the click
-    // through to the window under it.
+    // Clicked once its reveal is over, not a set time after it opened.
     ixo_test::PumpMessagesUntil([&] { return ixo_test::IsShownWhole(popup); }, 5000);
     HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {

@@ -157,8 +157,9 @@ std::string ClickThroughMenus(POINT at, int button, const std::vector<std::wstri
       LookAtMenu(menu ? menu : first_shown, first_menu_colour, first_menu_shot);
     }
     if (!failure.empty()) return failure;
-    // A menu fades in; while it is still see-through Wine hands the pointer
-    // to the window under it, and the entry never lights.
+    // The pointer goes onto the entry once the menu is shown whole: moved
+    // there while the menu was still appearing, on a loaded machine, the
+    // entry was seen never to light.
     if (!WaitUntilMenuShownWhole(menu)) return "the menu never showed whole";
     if (!GetMenuItemRect(nullptr, menu, index, &entry)) return "no such entry in the menu";
     ixo_test::RunXdotool(L"mousemove " +
