@@ -127,7 +127,7 @@ TEST_F(IxoArchivePopoverTest, TheButtonOpensTheSpacesEntriesAndAClickRestoresOne
   RECT button = shell_->hosts()->ComputeLayout(false).archive;
   MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&button), 2);
   EXPECT_LE(frame.bottom, button.top) << "the popover does not sit above its button";
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::WaitUntilShownWhole(popover->Hwnd()));
   RECT shot = frame;
   UnionRect(&shot, &shot, &button);
   EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(shot, ixo_test::ExeDir() + L"\\archive-popover.png"));

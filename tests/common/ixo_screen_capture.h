@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_shown_whole.h"
 #include "common/ixo_test_util.h"
 
 namespace ixo_test {
@@ -85,29 +86,6 @@ inline bool SaveScreenAreaPng(const RECT& area, HWND layered, const std::wstring
   }
   DeleteObject(bitmap);
   return saved;
-}
-
-// Whether `window` shows at full strength: its fade-in (a layered window's
-// alpha) is over and no card of a reveal flies over the screen.
-inline bool IsShownWhole(HWND window) {
-  BYTE alpha = 255;
-  DWORD flags = 0;
-  const bool faded = (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYERED) &&
-                     GetLayeredWindowAttributes(window, nullptr, &alpha, &flags) &&
-                     (flags & LWA_ALPHA) && alpha < 255;
-  HWND card = FindWindowW(L"IxoCardFlight", nullptr);
-  return !faded && !(card && IsWindowVisible(card)) && IsWindowVisible(window);
-}
-
-// Waits up to `ms` milliseconds for `window` to be shown whole, on a thread
-// other than the one whose timers reveal it.
-inline bool WaitUntilShownWhole(HWND window, int ms = 5000) {
-  const ULONGLONG until = GetTickCount64() + ms;
-  for (;;) {
-    if (IsShownWhole(window)) return true;
-    if (GetTickCount64() >= until) return false;
-    Sleep(20);
-  }
 }
 
 // The pixel of a PNG file at (x, y); CLR_INVALID when it cannot be read.

@@ -164,6 +164,9 @@ class IxoAgentTabChromeTest : public ::testing::Test {
       if (GetTickCount64() > self->waitedUntil_) self->finished_ = true;
       return;
     }
+    // Read and clicked once it shows whole; 5 s on, the click goes anyway and
+    // a lost one fails the test.
+    if (!ixo_test::IsShownWhole(popup) && GetTickCount64() <= self->waitedUntil_ + 5000) return;
     self->opened_ = true;
     int wanted = -1;
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "ixo_bookmark_manager.h"
+
+#include "common/ixo_shown_whole.h"
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_deep_bookmark_chain.h"
 #include "ixo_i18n.h"
@@ -140,17 +142,12 @@ class IxoBookmarkManagerTest : public IxoCoordinatorRealShellTest {
         const MenuItemData* item = MenuItemDataAt(menu, i);
         if (text == label || (item && item->label == label)) index = i;
       }
-      RECT entry{};
       if (!menu) {
         failure = "no menu for the row";
-      } else if (index < 0 || !GetMenuItemRect(nullptr, menu, index, &entry)) {
+      } else if (index < 0) {
         failure = "no such entry in the row's menu";
-      } else {
-        Sleep(200);
-        ixo_test::RunXdotool(L"mousemove " + std::to_wstring((entry.left + entry.right) / 2) +
-                             L" " + std::to_wstring((entry.top + entry.bottom) / 2));
-        Sleep(150);
-        ixo_test::RunXdotool(L"click 1");
+      } else if (!ixo_test::MoveOntoMenuEntry(menu, index, L"click 1")) {
+        failure = "the row's menu never lit its entry under the pointer";
       }
       if (!failure.empty()) EndMenu();
       done = true;

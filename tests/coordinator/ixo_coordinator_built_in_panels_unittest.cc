@@ -76,9 +76,10 @@ TEST(IxoCoordinatorBuiltInPanelsTest, TheThemePanelOpensForTheSpaceAndAClickStor
   anchor.right = anchor.left + 200;
   anchor.bottom = anchor.top + 40;
   ASSERT_TRUE(built.coordinator().OpenSpaceThemePanel(space, nullptr, anchor));
-  ixo_test::PumpMessagesFor(300);
-  IxoSpaceThemePanel* panel = OpenThemePanel();
+  IxoSpaceThemePanel* panel = nullptr;
+  ixo_test::PumpMessagesUntil([&] { return (panel = OpenThemePanel()) != nullptr; }, 5000);
   ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(ixo_test::WaitUntilShownWhole(panel->Hwnd()));
   EXPECT_EQ(GetWindow(panel->Hwnd(), GW_OWNER), shell->window_handle())
       << "owned by the foreground shell window";
   Screenshot(panel->Hwnd(), L"coordinator-panel-theme.png");
@@ -88,13 +89,18 @@ TEST(IxoCoordinatorBuiltInPanelsTest, TheThemePanelOpensForTheSpaceAndAClickStor
   const RECT toggle = panel->layout().toggle;
   ASSERT_TRUE(ClickAt(panel->Hwnd(), POINT{(toggle.left + toggle.right) / 2,
                                            (toggle.top + toggle.bottom) / 2}));
-  ASSERT_TRUE(panel->expanded());
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return panel->expanded(); }, 5000));
   const RECT field = panel->layout().points;
   ASSERT_TRUE(ClickAt(panel->Hwnd(), POINT{field.left + (field.right - field.left) / 5,
                                            field.top + (field.bottom - field.top) * 7 / 10}));
-  ixo_test::PumpMessagesFor(600);
+  std::optional<SpaceTheme> after;
+  ixo_test::PumpMessagesUntil(
+      [&] {
+        after = manager->SpaceThemeOf(space);
+        return after && (!before || !SameSpaceTheme(*before, *after));
+      },
+      5000);
   Screenshot(panel->Hwnd(), L"coordinator-panel-theme-changed.png");
-  const std::optional<SpaceTheme> after = manager->SpaceThemeOf(space);
   ASSERT_TRUE(after);
   EXPECT_TRUE(!before || !SameSpaceTheme(*before, *after)) << "the click changed the Space's theme";
   if (HWND open = FindWindowW(L"IxoSpaceThemePanel", nullptr)) DestroyWindow(open);

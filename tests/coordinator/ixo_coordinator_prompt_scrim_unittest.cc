@@ -273,6 +273,7 @@ void CALLBACK StepThroughMenus(HWND, UINT, UINT_PTR, DWORD) {
     return;
   }
   if (p->step == 0 && open.size() == 1) {
+    if (!ixo_test::IsShownWhole(open[0])) return;  // Clicked once it shows whole.
     HMENU menu = reinterpret_cast<HMENU>(SendMessageW(open[0], MN_GETHMENU, 0, 0));
     p->trail += "menu of " + std::to_string(GetMenuItemCount(menu)) + " items; ";
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {

@@ -108,13 +108,8 @@ std::string FindOpenEntry(const std::wstring& label, HMENU* menu, int* index,
 
 // Whether `menu`'s window is on screen at full opacity within 5 s.
 bool WaitUntilMenuShownWhole(HMENU menu) {
-  for (HWND popup = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); popup;
-       popup = FindWindowExW(nullptr, popup, L"#32768", nullptr)) {
-    if (reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0)) == menu) {
-      return ixo_test::WaitUntilShownWhole(popup);
-    }
-  }
-  return false;
+  HWND popup = ixo_test::MenuWindowOf(menu);
+  return popup && ixo_test::WaitUntilShownWhole(popup);
 }
 
 // The colour at the free right end of `menu`'s last entry and a picture of

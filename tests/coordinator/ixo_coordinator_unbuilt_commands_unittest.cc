@@ -143,6 +143,8 @@ TEST_F(IxoUnbuiltCommandsTest, TheAppMenuOffersTheCommandsWhoseWindowsAreBuilt) 
     }
     if (!root) {
       failure = "no application menu";
+    } else if (!ixo_test::WaitUntilShownWhole(popup)) {
+      failure = "the application menu never showed whole";
     } else {
       folio = Look(root, 1103);
       RECT box{};

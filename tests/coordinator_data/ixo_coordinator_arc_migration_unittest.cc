@@ -466,16 +466,17 @@ class IxoCoordinatorArcMigrationTest : public testing::Test {
     std::thread user([&] {
       move(at.x, at.y, true);
       HMENU root = nullptr;
+      HWND popup = nullptr;
       const ULONGLONG end = GetTickCount64() + 5000;
       while (GetTickCount64() < end && !root) {
-        HWND popup = FindWindowW(L"#32768", nullptr);
+        popup = FindWindowW(L"#32768", nullptr);
         if (popup && IsWindowVisible(popup)) {
           root = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
           if (root && GetMenuItemCount(root) == 0) root = nullptr;
         }
         Sleep(30);
       }
-      Sleep(300);
+      if (root && !ixo_test::WaitUntilShownWhole(popup)) root = nullptr;
       for (int i = 0; root && i < GetMenuItemCount(root); ++i) {
         HMENU sub = GetSubMenu(root, i);
         if (!sub || GetMenuState(sub, kMigrateCommand, MF_BYCOMMAND) == static_cast<UINT>(-1)) {
@@ -485,7 +486,11 @@ class IxoCoordinatorArcMigrationTest : public testing::Test {
         if (!GetMenuItemRect(nullptr, root, i, &item)) break;
         // The submenu opens under the pointer, as a person opens it.
         move(item.left + 30, (item.top + item.bottom) / 2, false);
-        Sleep(800);
+        // It opens after the menu's hover delay, later on a loaded machine.
+        const ULONGLONG opened_by = GetTickCount64() + 5000;
+        HWND shown = nullptr;
+        while (!(shown = ixo_test::MenuWindowOf(sub)) && GetTickCount64() < opened_by) Sleep(30);
+        if (!shown || !ixo_test::WaitUntilShownWhole(shown)) break;
         for (int k = 0; k < GetMenuItemCount(sub); ++k) {
           if (GetMenuItemID(sub, k) != static_cast<UINT>(kMigrateCommand)) continue;
           on = (GetMenuState(sub, k, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)) == 0;

@@ -274,6 +274,7 @@ TEST_F(CoordinatorDownloadsTest, ALinkedFileShowsTheCueAndThePopoverWithProgress
   Save(placed, L"coordinator_downloads_popover_complete.png");
 
   // Its show-in-folder button (the middle one) hands the file to the shell.
+  ASSERT_TRUE(ixo_test::WaitUntilShownWhole(popover->Hwnd()));
   int row = -1;
   ASSERT_NE(Named(popover, L"report.bin", &row), nullptr);
   ASSERT_EQ(std::string(DownloadItemButtons(*item)[1].action), "show");
@@ -318,6 +319,7 @@ TEST_F(CoordinatorDownloadsTest, ARunningDownloadIsCancelledFromItsRowAndShownCa
   ASSERT_EQ(buttons.size(), 3u);
   ASSERT_EQ(std::string(buttons[2].action), "cancel");
   // Hovering the row shows the transfer text instead of the bar.
+  ASSERT_TRUE(ixo_test::WaitUntilShownWhole(popover->Hwnd()));
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ButtonOnScreen(popover, row, 2))));
   EXPECT_TRUE(PumpUntil([&] { return popover->hover_row() == row && popover->hover_button() == 2; },
                         3000));

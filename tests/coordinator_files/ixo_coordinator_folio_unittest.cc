@@ -562,8 +562,10 @@ TEST_F(CoordinatorFolioTest, OpenFolioInTheApplicationMenuOpensTheLibraryPage) {
     if (index < 0 || !GetMenuItemRect(nullptr, root, index, &item)) {
       failure = "no Open Folio in the application menu";
       if (popup) PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+    } else if (!ixo_test::WaitUntilShownWhole(popup)) {
+      failure = "the application menu never showed whole";
+      PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
     } else {
-      Sleep(300);
       RECT box{};
       GetWindowRect(popup, &box);
       ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\folio_app_menu.png");

@@ -113,8 +113,9 @@ TEST_F(IxoCoordinatorShellMenusTest, RightClickInTheSidebarOpensTheSpaceAreaMenu
     }
     if (!menu) {
       failure = "no Space-area menu";
+    } else if (!ixo_test::WaitUntilShownWhole(popup)) {
+      failure = "the Space-area menu never showed whole";
     } else {
-      Sleep(300);
       RECT box{};
       GetWindowRect(popup, &box);
       ixo_test::SaveScreenAreaPng(box, nullptr,
@@ -135,7 +136,9 @@ TEST_F(IxoCoordinatorShellMenusTest, RightClickInTheSidebarOpensTheSpaceAreaMenu
       } else {
         ixo_test::RunXdotool(L"mousemove " + at({(item.left + item.right) / 2,
                                                  (item.top + item.bottom) / 2}));
-        Sleep(600);
+        // It opens after the menu's hover delay, later on a loaded machine.
+        const uint64_t opened_by = GetTickCount64() + 5000;
+        while (!ixo_test::MenuWindowOf(sub) && GetTickCount64() < opened_by) Sleep(30);
         int index = -1;
         for (int i = 0; i < GetMenuItemCount(sub); ++i) {
           if (LabelAt(sub, i) == wanted) index = i;

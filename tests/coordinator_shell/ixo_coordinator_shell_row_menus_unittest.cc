@@ -102,6 +102,9 @@ class RealPopupMenu {
       if (GetTickCount64() > self->waited_until_) self->finished_ = true;
       return;
     }
+    // Read and clicked once it shows whole; 5 s on, the click goes anyway and
+    // a lost one fails the test.
+    if (!ixo_test::IsShownWhole(popup) && GetTickCount64() <= self->waited_until_ + 5000) return;
     self->opened_ = true;
     int wanted = -1;
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {

@@ -191,10 +191,9 @@ class IxoCoordinatorSidebarRepaintTest : public ::testing::Test {
       HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
       for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
         const MenuItemData* item = MenuItemDataAt(menu, i);
-        RECT box{};
-        if (item && item->label == pick && GetMenuItemRect(nullptr, menu, i, &box)) {
-          clicked = ixo_test::RunXdotool(L"mousemove " + At(Middle(box)) + L" click 1");
-          return;
+        if (item && item->label == pick) {
+          clicked = ixo_test::MoveOntoMenuEntry(menu, i, L"click 1");
+          if (clicked) return;
         }
       }
       EndMenu();
@@ -376,9 +375,9 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, TheAppMenuOnThePanelShowsTheSidebarAgai
     HWND top = menuWith(I18nString("appMenu.layout"), &menu, &index);
     if (!top) {
       failure = "no application menu with its layout entry";
+    } else if (!ixo_test::MoveOntoMenuEntry(menu, index)) {
+      failure = "the application menu never showed its layout entry whole";
     } else {
-      ixo_test::RunXdotool(L"mousemove " + At(centre(menu, index)));
-      Sleep(700);
       HMENU sub = nullptr;
       int entry = -1;
       if (!menuWith(I18nString("appMenu.showSidebar"), &sub, &entry)) {

@@ -431,16 +431,12 @@ TEST_F(HistoryPageTest, TheRowMenuFiltersByTheRowsSiteAndOpensItInANewTab) {
         GetMenuStringW(menu, i, text, 128, MF_BYPOSITION);
         if (label == text) index = i;
       }
-      RECT entry{};
       if (!menu) {
         failure = "no menu";
-      } else if (index < 0 || !GetMenuItemRect(nullptr, menu, index, &entry)) {
+      } else if (index < 0) {
         failure = "no such entry";
-      } else {
-        Sleep(200);
-        ixo_test::RunXdotool(L"mousemove " + At(Middle(entry)));
-        Sleep(200);
-        ixo_test::RunXdotool(L"click 1");
+      } else if (!ixo_test::MoveOntoMenuEntry(menu, index, L"click 1")) {
+        failure = "the menu never lit its entry under the pointer";
       }
       give_up = true;
     });

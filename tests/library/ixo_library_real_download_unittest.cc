@@ -108,6 +108,7 @@ TEST_F(LibraryRealDownloadTest, APageDownloadIsListedUnderTodayFromThePopoversFo
   Click(Middle(button));
   ASSERT_TRUE(PumpUntil([&] { return IxoDownloadsPopover::Current() != nullptr; }, 5000));
   IxoDownloadsPopover* popover = IxoDownloadsPopover::Current();
+  ASSERT_TRUE(ixo_test::WaitUntilShownWhole(popover->Hwnd()));
   RECT footer = popover->FooterButtonRect();
   MapWindowPoints(popover->Hwnd(), nullptr, reinterpret_cast<POINT*>(&footer), 2);
   Click(Middle(footer));
@@ -167,6 +168,7 @@ TEST_F(LibraryRealDownloadTest, AHoveredRunningRowKeepsShowingItsSizesAndSpeed) 
   MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&button), 2);
   Click(Middle(button));
   ASSERT_TRUE(PumpUntil([&] { return IxoDownloadsPopover::Current() != nullptr; }, 5000));
+  ASSERT_TRUE(ixo_test::WaitUntilShownWhole(IxoDownloadsPopover::Current()->Hwnd()));
   RECT footer = IxoDownloadsPopover::Current()->FooterButtonRect();
   MapWindowPoints(IxoDownloadsPopover::Current()->Hwnd(), nullptr,
                   reinterpret_cast<POINT*>(&footer), 2);

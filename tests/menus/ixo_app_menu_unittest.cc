@@ -1100,14 +1100,16 @@ TEST_F(IxoAppMenuTest, TheBookmarksSubmenusSeparatorAndArrowsAreDrawnInTheMenusC
     };
     HMENU root = nullptr;
     int bookmarksRow = -1;
-    RECT rootRow{};
-    if (!wait_for(I18nString("appMenu.bookmarks"), &root, &bookmarksRow) ||
-        !GetMenuItemRect(nullptr, root, bookmarksRow, &rootRow)) {
+    if (!wait_for(I18nString("appMenu.bookmarks"), &root, &bookmarksRow)) {
       failure = "the menu shows no Bookmarks entry";
       give_up = true;
       return;
     }
-    point_at(rootRow);
+    if (!ixo_test::MoveOntoMenuEntry(root, bookmarksRow)) {
+      failure = "the menu never showed its Bookmarks entry whole";
+      give_up = true;
+      return;
+    }
     // Lit under the pointer, the entry opens its submenu with the Right key.
     if (!lit(root, bookmarksRow)) {
       failure = "the Bookmarks entry never lit";

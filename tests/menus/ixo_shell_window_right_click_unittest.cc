@@ -452,6 +452,9 @@ class ShellRightClickTest : public ShellWindowTest {
       if (GetTickCount64() > self->waitedUntil_) self->finished_ = true;
       return;
     }
+    // Read and clicked once it shows whole; 5 s on, the click goes anyway and
+    // a lost one fails the test.
+    if (!ixo_test::IsShownWhole(popup) && GetTickCount64() <= self->waitedUntil_ + 5000) return;
     self->opened_ = true;
     self->seenSpace_ = self->shell_->CurrentSpaceId();
     int wanted = -1;

@@ -364,6 +364,8 @@ TEST_F(ShellCreateSpaceTest, SpaceAreaMenuOpensTheThemePanelWhoseSwatchClickStor
     });
     if (!menu_shown) {
       failure = "no Space-area menu";
+    } else if (!ixo_test::WaitUntilShownWhole(popup)) {
+      failure = "the Space-area menu never showed whole";
     } else {
       ixo_test::RunXdotool(L"mousemove " + At(Centre(item)));
       Sleep(150);

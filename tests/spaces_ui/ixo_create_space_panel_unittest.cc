@@ -15,6 +15,7 @@
 #include "ixo_text_conversion.h"
 #include "ixo_text_util.h"
 
+#include "common/ixo_shown_whole.h"
 #include "common/ixo_test_util.h"
 
 #include <gtest/gtest.h>
@@ -329,7 +330,8 @@ TEST_F(CreateSpacePanelTest, ProfileMenuChoiceSelectsTheProfileInTheForm) {
 }
 
 // The screen rectangle of item `index` of the open popup menu, waiting up to
-// 3 s for the menu to show; false when it never does.
+// 3 s for the menu to show and then for it to show whole; false when it never
+// does.
 bool OpenMenuItemRect(UINT index, RECT* out) {
   const ULONGLONG until = GetTickCount64() + 3000;
   while (GetTickCount64() < until) {
@@ -337,7 +339,7 @@ bool OpenMenuItemRect(UINT index, RECT* out) {
     if (popup && IsWindowVisible(popup)) {
       auto menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
       if (menu && GetMenuItemRect(nullptr, menu, index, out) && out->right > out->left) {
-        return true;
+        return ixo_test::WaitUntilShownWhole(popup);
       }
     }
     Sleep(50);
