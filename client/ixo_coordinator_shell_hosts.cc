@@ -185,7 +185,7 @@ std::string IxoCoordinatorSpaceOperations::CreateSpaceInBackground(int64_t shell
 void IxoCoordinatorShellCommands::NewWindowFromSlot(int64_t shell) { c_.NewWindowFromSlot(shell); }
 
 void IxoCoordinatorShellCommands::RevealEngineWindow(WindowId window) {
-  c_.RevealEngineWindow(window);
+  c_.windows().RevealEngineWindow(window);
 }
 
 IxoKeyboardHookAccess* IxoCoordinatorShellCommands::CancelLoneAlt() { return c_.CancelLoneAlt(); }
@@ -221,19 +221,19 @@ void IxoCoordinatorShellCommands::ClearAllTabs(WindowId window) {
 }
 
 bool IxoCoordinatorShellCommands::CanUndo(int64_t shell) {
-  return c_.CanUndoSpaceEdit(c_.EngineWindowOfShell(shell));
+  return c_.CanUndoSpaceEdit(c_.windows().EngineWindowOfShell(shell));
 }
 
 bool IxoCoordinatorShellCommands::CanRedo(int64_t shell) {
-  return c_.CanRedoSpaceEdit(c_.EngineWindowOfShell(shell));
+  return c_.CanRedoSpaceEdit(c_.windows().EngineWindowOfShell(shell));
 }
 
 void IxoCoordinatorShellCommands::Undo(int64_t shell) {
-  c_.UndoSpaceEdit(c_.EngineWindowOfShell(shell));
+  c_.UndoSpaceEdit(c_.windows().EngineWindowOfShell(shell));
 }
 
 void IxoCoordinatorShellCommands::Redo(int64_t shell) {
-  c_.RedoSpaceEdit(c_.EngineWindowOfShell(shell));
+  c_.RedoSpaceEdit(c_.windows().EngineWindowOfShell(shell));
 }
 
 void IxoCoordinatorShellCommands::CloseTabs(WindowId window, const std::vector<TabId>& tabs) {
@@ -250,15 +250,15 @@ void IxoCoordinatorShellCommands::ClosedTabReopened(WindowId window,
 }
 
 std::pair<int, int> IxoCoordinatorShellCommands::UndoRedoCounts(int64_t shell) {
-  return c_.SpaceUndoDepths(c_.EngineWindowOfShell(shell));
+  return c_.SpaceUndoDepths(c_.windows().EngineWindowOfShell(shell));
 }
 
 std::wstring IxoCoordinatorShellCommands::UndoRedoMenuLabel(int64_t shell, bool redo) {
-  return c_.SpaceUndoMenuLabel(c_.EngineWindowOfShell(shell), redo);
+  return c_.SpaceUndoMenuLabel(c_.windows().EngineWindowOfShell(shell), redo);
 }
 
 std::vector<std::string> IxoCoordinatorShellCommands::UndoRedoLabels(int64_t shell, bool redo) {
-  return c_.SpaceUndoLabels(c_.EngineWindowOfShell(shell), redo);
+  return c_.SpaceUndoLabels(c_.windows().EngineWindowOfShell(shell), redo);
 }
 
 void IxoCoordinatorShellCommands::TrackDict(const std::string& module, const std::string& event,
@@ -310,20 +310,20 @@ void IxoCoordinatorShellCommands::OpenFeedbackForWindow(int64_t shell,
 }
 
 int64_t IxoCoordinatorShellCommands::ShellWindowAtPoint(POINT point, int64_t excluded_shell) {
-  return c_.ShellWindowAtPoint(point, excluded_shell);
+  return c_.windows().ShellWindowAtPoint(point, excluded_shell);
 }
 
 bool IxoCoordinatorShellCommands::MoveTabsBetweenWindows(int64_t from_shell, TabId tab,
                                                          TabId second_tab, int64_t to_shell) {
-  return c_.MoveTabsBetweenWindows(from_shell, tab, second_tab, to_shell);
+  return c_.windows().MoveTabsBetweenWindows(from_shell, tab, second_tab, to_shell);
 }
 
 void IxoCoordinatorShellCommands::StashHandOverValue(int64_t value) {
-  c_.StashHandOverValue(value);
+  c_.windows().StashHandOverValue(value);
 }
 
 bool IxoCoordinatorShellCommands::TakeHandOverValue(int64_t* out) {
-  return c_.TakeHandOverValue(out);
+  return c_.windows().TakeHandOverValue(out);
 }
 
 // --- The shell window's services -------------------------------------------------
@@ -392,7 +392,7 @@ void IxoCoordinatorShellServices::ShowBrowserSpace(int64_t browser_id) {
 }
 
 std::optional<POINT> IxoCoordinatorShellServices::TakeNewWindowAnchor() {
-  return c_.TakeNewWindowPoint();
+  return c_.windows().TakeNewWindowPoint();
 }
 
 void IxoCoordinatorShellServices::NoteAppActivation(bool) {

@@ -97,15 +97,6 @@ int64_t IxoCoordinator::FocusedOrFirstLiveShell() {
   return shell_table_.FirstLiveId();
 }
 
-WindowId IxoCoordinator::EngineWindowForSpace(const std::string& space_id) {
-  for (IxoHostedShell* shell : shell_table_.All()) {
-    const std::map<std::string, WindowId> browsers = shell->SpaceBrowsers();
-    auto it = browsers.find(space_id);
-    if (it != browsers.end() && it->second > 0) return it->second;
-  }
-  return 0;
-}
-
 void IxoCoordinator::ShowSpaceInWindow(int64_t shell, const std::string& space_id) {
   ShowSpaceInWindow(shell, space_id, nullptr);
 }
