@@ -545,23 +545,6 @@ class IxoCoordinator final : public SidebarModelHost,
   std::vector<std::string>* CredentialAuditLines() override { return &consent_; }
   void SaveCredentialAuditSoon() override { MarkStoreDirty(kStoreConsent); }
 
-  // --- Space operations for the shell windows (ixo_coordinator_space_ops.cc).
-  // A window id of 0 means the first live shell window.
-  std::vector<SpaceSummary> AllSpaces() const;
-  void SwitchWindowToSpace(int64_t shell_window_id, const std::string& space_id);
-  void CreateNumberedSpace(int64_t shell_window_id, bool with_new_profile);
-  void OpenIncognitoSpace(int64_t shell_window_id);
-  void CloseIncognitoSpace(const std::string& space_id);
-  void CreateProfileForWindow(int64_t shell_window_id, const std::string& name);
-  // The new Space's id, or "" when the verb refused.
-  std::string CreateSpaceAndSwitch(int64_t shell_window_id, const NewSpaceFields& fields,
-                                   const char* surface);
-  std::string CreateSpaceInBackground(int64_t shell_window_id, const NewSpaceFields& fields,
-                                      const char* surface);
-  std::string CreateSpaceFromFields(int64_t shell_window_id, const NewSpaceFields& fields,
-                                    const char* surface, bool switch_to_it);
-  void NewWindowFromSlot(int64_t shell_window_id);
-
   // --- IxoEngineProfilesService::Host (ixo_coordinator_profiles.cc)
   void Reply(int32_t handle, std::string json) override;
   void ContinueInWindow(int64_t shell_window_id, const std::string& profile_id) override;
@@ -960,6 +943,10 @@ class IxoCoordinator final : public SidebarModelHost,
   }
   WindowId EngineWindowOfShell(int64_t shell_window_id) const override {
     return windows_.EngineWindowOfShell(shell_window_id);
+  }
+  std::vector<SpaceSummary> AllSpaces() const override { return windows_.AllSpaces(); }
+  void SwitchWindowToSpace(int64_t shell_window_id, const std::string& space_id) override {
+    windows_.SwitchWindowToSpace(shell_window_id, space_id);
   }
 
   static LRESULT CALLBACK ControlWndProc(HWND hwnd, UINT message, WPARAM wparam,

@@ -23,23 +23,25 @@ IxoSpaceManager* Manager(IxoCoordinator& c) { return c.services().space_manager(
 
 }  // namespace
 
-std::vector<SpaceSummary> IxoCoordinatorSpaceOperations::AllSpaces() { return c_.AllSpaces(); }
+std::vector<SpaceSummary> IxoCoordinatorSpaceOperations::AllSpaces() {
+  return c_.windows().AllSpaces();
+}
 
 void IxoCoordinatorSpaceOperations::SwitchWindowToSpace(int64_t shell,
                                                         const std::string& space_id) {
-  c_.SwitchWindowToSpace(shell, space_id);
+  c_.windows().SwitchWindowToSpace(shell, space_id);
 }
 
 void IxoCoordinatorSpaceOperations::CreateNumberedSpace(int64_t shell, bool with_new_profile) {
-  c_.CreateNumberedSpace(shell, with_new_profile);
+  c_.windows().CreateNumberedSpace(shell, with_new_profile);
 }
 
 void IxoCoordinatorSpaceOperations::OpenIncognitoSpace(int64_t shell) {
-  c_.OpenIncognitoSpace(shell);
+  c_.windows().OpenIncognitoSpace(shell);
 }
 
 void IxoCoordinatorSpaceOperations::CloseIncognitoSpace(const std::string& space_id) {
-  c_.CloseIncognitoSpace(space_id);
+  c_.windows().CloseIncognitoSpace(space_id);
 }
 
 void IxoCoordinatorSpaceOperations::NoteSpaceShownInWindow(const std::string& space_id,
@@ -165,24 +167,26 @@ std::vector<std::string> IxoCoordinatorSpaceOperations::ProfileLines() {
 
 void IxoCoordinatorSpaceOperations::CreateProfileForWindow(int64_t shell,
                                                            const std::string& name) {
-  c_.CreateProfileForWindow(shell, name);
+  c_.windows().CreateProfileForWindow(shell, name);
 }
 
 std::string IxoCoordinatorSpaceOperations::CreateSpaceAndSwitch(int64_t shell,
                                                                 const NewSpaceFields& fields,
                                                                 const char* surface) {
-  return c_.CreateSpaceAndSwitch(shell, fields, surface);
+  return c_.windows().CreateSpaceAndSwitch(shell, fields, surface);
 }
 
 std::string IxoCoordinatorSpaceOperations::CreateSpaceInBackground(int64_t shell,
                                                                    const NewSpaceFields& fields,
                                                                    const char* surface) {
-  return c_.CreateSpaceInBackground(shell, fields, surface);
+  return c_.windows().CreateSpaceInBackground(shell, fields, surface);
 }
 
 // --- Shell commands --------------------------------------------------------------
 
-void IxoCoordinatorShellCommands::NewWindowFromSlot(int64_t shell) { c_.NewWindowFromSlot(shell); }
+void IxoCoordinatorShellCommands::NewWindowFromSlot(int64_t shell) {
+  c_.windows().NewWindowFromSlot(shell);
+}
 
 void IxoCoordinatorShellCommands::RevealEngineWindow(WindowId window) {
   c_.windows().RevealEngineWindow(window);
@@ -192,7 +196,7 @@ IxoKeyboardHookAccess* IxoCoordinatorShellCommands::CancelLoneAlt() { return c_.
 
 void IxoCoordinatorShellCommands::NoteSpaceSwitched() {
   c_.TrackDict("spaces", "space_switched",
-               AnalyticsTotalSpacesProps(static_cast<int>(c_.AllSpaces().size())));
+               AnalyticsTotalSpacesProps(static_cast<int>(c_.windows().AllSpaces().size())));
 }
 
 void IxoCoordinatorShellCommands::OpenImportWindow(HWND) {

@@ -19,7 +19,7 @@ const ixo_framework::WindowSnapshot* IxoCoordinatorTabArchiveHost::FindEngineWin
 
 std::vector<IxoArchiveSpace> IxoCoordinatorTabArchiveHost::ArchiveSpaces() {
   std::vector<IxoArchiveSpace> spaces;
-  for (const SpaceSummary& space : c_.AllSpaces()) {
+  for (const SpaceSummary& space : c_.windows().AllSpaces()) {
     spaces.push_back(IxoArchiveSpace{space.id, space.name, space.profile_id});
   }
   return spaces;
@@ -75,7 +75,7 @@ int64_t IxoCoordinatorTabArchiveHost::ForegroundShellId() {
 
 void IxoCoordinatorTabArchiveHost::SwitchWindowToSpace(int64_t shell_id,
                                                        const std::string& space_id) {
-  c_.SwitchWindowToSpace(shell_id, space_id);
+  c_.windows().SwitchWindowToSpace(shell_id, space_id);
 }
 
 std::optional<int64_t> IxoCoordinatorTabArchiveHost::ShellIdForEngineWindow(WindowId window) {

@@ -60,7 +60,7 @@ bool IxoCoordinator::DeleteSpaceWithUndo(const std::string& space_id) {
   if (IsIncognitoSpaceId(space_id)) {
     std::string profile;
     const bool exists = services_->space_manager().FindSpace(space_id, &profile);
-    CloseIncognitoSpace(space_id);
+    windows_.CloseIncognitoSpace(space_id);
     return exists;
   }
   if (!SpaceUndo().DeleteSpaceRecorded(space_id)) return false;

@@ -54,7 +54,7 @@ std::string IxoCoordinatorSpaceVerbHost::CurrentThemeId() {
 }
 
 void IxoCoordinatorSpaceVerbHost::CloseIncognitoSpace(const std::string& space_id) {
-  coordinator_.CloseIncognitoSpace(space_id);
+  coordinator_.windows().CloseIncognitoSpace(space_id);
 }
 
 void IxoCoordinatorSpaceVerbHost::ScheduleSpacesSave() {

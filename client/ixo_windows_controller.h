@@ -5,7 +5,9 @@
 // window's shell window forward, presents a Space in a window, moves tabs
 // between windows and into Spaces, and keeps the value and the tear-off point
 // one window hands to the next. It is the sidebar tab drag's view of the other
-// windows. Shell windows are still created, hosted and released by the
+// windows, and runs the Space operations the shell windows ask for
+// (switching, creating and closing Spaces, further windows). Shell windows
+// are still created, hosted and released by the
 // coordinator, which owns this and answers IxoWindowsControllerHost; UI
 // thread only.
 #pragma once
@@ -27,6 +29,9 @@ namespace ixo_client {
 class IxoHostedShell;
 class IxoSpaceUndo;
 struct IxoCoordinatorContext;
+struct NewSpaceFields;
+struct PendingProfileCreation;
+struct SpaceSummary;
 
 // What the windows ask of the rest of the client. The coordinator's methods of
 // the same name and signature are its slots.
@@ -55,6 +60,8 @@ class IxoWindowsControllerHost {
   virtual std::vector<std::string> SpaceUndoLabels(ixo_framework::WindowId window,
                                                    bool redo) = 0;
   virtual std::wstring SpaceUndoMenuLabel(ixo_framework::WindowId window, bool redo) = 0;
+  // A profile the engine is asked to create; the kind says what follows.
+  virtual void QueueProfileCreation(PendingProfileCreation&& request) = 0;
   // The two tabs saved as one split row of the window's Space.
   virtual void SaveSplitAsRow(int64_t shell_window_id, ixo_framework::TabId tab_a,
                               ixo_framework::TabId tab_b, bool as_bookmark, int32_t index,
@@ -140,6 +147,24 @@ class IxoWindowsController final : public SidebarDragWindows {
   bool MoveTabsToSpace(int64_t shell_window_id, const std::vector<TabId>& tabs,
                        const std::string& space_id, bool move);
 
+  // --- Space operations the shell windows ask for
+  // (ixo_windows_controller_spaces.cc). A window id of 0 means the first live
+  // shell window.
+  std::vector<SpaceSummary> AllSpaces() const;
+  void SwitchWindowToSpace(int64_t shell_window_id, const std::string& space_id);
+  void CreateNumberedSpace(int64_t shell_window_id, bool with_new_profile);
+  void OpenIncognitoSpace(int64_t shell_window_id);
+  void CloseIncognitoSpace(const std::string& space_id);
+  void CreateProfileForWindow(int64_t shell_window_id, const std::string& name);
+  // The new Space's id, or "" when the verb refused.
+  std::string CreateSpaceAndSwitch(int64_t shell_window_id, const NewSpaceFields& fields,
+                                   const char* surface);
+  std::string CreateSpaceInBackground(int64_t shell_window_id, const NewSpaceFields& fields,
+                                      const char* surface);
+  // A new window beside the shell window's engine window, or the cold-start
+  // repair when it has none.
+  void NewWindowFromSlot(int64_t shell_window_id);
+
   // --- What one window hands to the next.
   void StashHandOverValue(int64_t value);
   // Once, within 4000 ms of the stash.
@@ -160,6 +185,8 @@ class IxoWindowsController final : public SidebarDragWindows {
   void NoteNewWindowPoint(POINT screen) override;
 
  private:
+  std::string CreateSpaceFromFields(int64_t shell_window_id, const NewSpaceFields& fields,
+                                    const char* surface, bool switch_to_it);
   bool TransferTab(IxoHostedShell* source_shell, WindowId source, TabId tab,
                    const std::string& space_id, bool move);
 

@@ -292,7 +292,7 @@ TEST(IxoCoordinatorBuiltInTransferTest, ATabMovedToASpaceWithoutAWindowWaitsForI
   ASSERT_GT(source, 0);
   NewSpaceFields fields;
   fields.name = "Elsewhere";
-  const std::string space = coordinator.CreateSpaceInBackground(shell_id, fields, "");
+  const std::string space = coordinator.windows().CreateSpaceInBackground(shell_id, fields, "");
   ASSERT_FALSE(space.empty());
   TabId tab = 0;
   engine.OpenTab(&tab, source, "https://moving.example/");
