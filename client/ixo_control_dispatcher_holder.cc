@@ -241,8 +241,8 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   task_verbs_ = std::make_unique<IxoTaskVerbs>(coordinator->agents(), *dispatcher);
   IxoTaskVerbs::RegisterAll(*dispatcher, *task_verbs_);
   RegisterStatusVerbs(*dispatcher, coordinator->agents());
-  RegisterHistoryVerbs(*dispatcher, *coordinator);
-  RegisterContentBlockingVerbs(*dispatcher, *coordinator);
+  RegisterHistoryVerbs(*dispatcher, coordinator->windows());
+  RegisterContentBlockingVerbs(*dispatcher, coordinator->windows());
   RegisterLazyRestoreVerbs(*dispatcher, *coordinator);
   RegisterNotificationVerbs(*dispatcher, coordinator->services());
   (void)RegisterMigrationVerbs(*dispatcher, coordinator->import_controller());
@@ -262,10 +262,10 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   RegisterSyncSetupVerbs(*dispatcher, coordinator->sync());
   RegisterBookmarkVerbs(*dispatcher, *coordinator);
   RegisterPinnedTabVerbs(*dispatcher, *coordinator, *space_verbs_);
-  RegisterFeedbackFormVerbs(*dispatcher, *coordinator);
+  RegisterFeedbackFormVerbs(*dispatcher, coordinator->windows());
   RegisterShortcutAndEmojiVerbs(*dispatcher, coordinator->preferences());
-  RegisterWindowVerbs(*dispatcher, *coordinator);
-  RegisterTabVerbs(*dispatcher, *coordinator);
+  RegisterWindowVerbs(*dispatcher, coordinator->windows());
+  RegisterTabVerbs(*dispatcher, coordinator->windows());
   // A misspelt registration leaves its record answering "unknown verb".
   for (const std::string& record : dispatcher->RecordsWithoutHandler()) {
     LOG(ERROR) << "[IxoAgent] verb record without a handler: " << record;

@@ -251,7 +251,7 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
   cards.response = [this](const std::string& agent, const std::string& payload) {
     agents_.RelayCardResponse(agent, payload);
   };
-  cards.anchor = [this] { return CardAnchor(); };
+  cards.anchor = [this] { return windows_.CardAnchor(); };
   cards.palette = [this] { return preferences_.Palette(); };
   cards.action = [this](const std::string& action) { OnCardAction(action); };
   services_->notification_cards().Create(std::move(cards));
@@ -285,12 +285,6 @@ std::set<std::string> IxoCoordinator::EngineProfileSet() {
 }
 
 // --- Notification-card callbacks ---------------------------------------------------
-
-HWND IxoCoordinator::CardAnchor() const {
-  IxoHostedShell* chosen = ForegroundShellWindow();
-  const HWND hwnd = chosen ? chosen->window_handle() : nullptr;
-  return hwnd && IsWindowVisible(hwnd) ? hwnd : nullptr;
-}
 
 void IxoCoordinator::OnCardAction(const std::string& action) {
   TrackDict("notifications", "notification_card_action", AnalyticsActionProps(action));
@@ -484,23 +478,6 @@ void IxoCoordinator::UpdateHousekeepingTimer() {
   }
 }
 
-HWND IxoCoordinator::AnyShellWindowHandle() const {
-  for (IxoHostedShell* shell : shell_table_.All()) {
-    if (HWND hwnd = shell->window_handle()) return hwnd;
-  }
-  return nullptr;
-}
-
-IxoHostedShell* IxoCoordinator::ForegroundShellWindow() const {
-  const std::vector<IxoHostedShell*> live = shell_table_.Live();
-  if (live.empty()) return nullptr;
-  HWND foreground = GetForegroundWindow();
-  for (IxoHostedShell* shell : live) {
-    if (foreground && shell->window_handle() == foreground) return shell;
-  }
-  return live.front();
-}
-
 // --- Windowless restore -----------------------------------------------------------
 
 void IxoCoordinator::EndWindowlessRestore(const char* reason) {
@@ -527,7 +504,9 @@ void IxoCoordinator::Quit(const char* reason) {
     return;
   }
   account_->ReleaseOnboardingWindow();
-  if (IxoHostedShell* front = ForegroundShellWindow()) NoteActiveSpace(front->CurrentSpaceId());
+  if (IxoHostedShell* front = windows_.ForegroundShellWindow()) {
+    NoteActiveSpace(front->CurrentSpaceId());
+  }
   if (session_restore_) session_restore_->CaptureWindows();
   quit_in_progress_ = true;
   import_controller_.CloseForQuit();
@@ -555,7 +534,9 @@ void IxoCoordinator::OnQuitWatchdog() {
   if (shell_table_.Live().empty()) return;  // the quit went through
   LOG(INFO) << "[IxoClient] quit abandoned: a window stayed open";
   quit_in_progress_ = false;
-  if (IxoHostedShell* front = ForegroundShellWindow()) NoteActiveSpace(front->CurrentSpaceId());
+  if (IxoHostedShell* front = windows_.ForegroundShellWindow()) {
+    NoteActiveSpace(front->CurrentSpaceId());
+  }
   if (session_restore_) session_restore_->CaptureWindows();
 }
 

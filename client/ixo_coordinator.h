@@ -41,7 +41,6 @@
 #include "ixo_coordinator_shell_hosts.h"
 #include "ixo_coordinator_tab_archive_host.h"
 #include "ixo_shell_table.h"
-#include "ixo_sidebar_drag_drop.h"
 #include "ixo_sidebar_model_host.h"
 #include "ixo_space_undo.h"
 #include "ixo_store.h"
@@ -49,6 +48,7 @@
 #include "ixo_tab_clearing.h"
 #include "ixo_tab_rows.h"
 #include "ixo_settings_controller.h"
+#include "ixo_windows_controller.h"
 #include "ixo_url_rules_window.h"
 
 namespace ixo_client {
@@ -152,7 +152,6 @@ class IxoCoordinatorUrlRulesHost final : public IxoUrlRulesWindow::Host {
 // name and signature are its slots (ixo_coordinator_sidebar_model_host.cc), as
 // they are IxoImportControllerHost's and IxoSettingsControllerHost's.
 class IxoCoordinator final : public SidebarModelHost,
-                             public SidebarDragWindows,
                              public IxoFrameworkDispatcher::Target,
                              public UrlRuleRouterHost,
                              public CredentialServiceHost,
@@ -168,7 +167,8 @@ class IxoCoordinator final : public SidebarModelHost,
                              private IxoAccountControllerHost,
                              private IxoImportControllerHost,
                              private IxoSettingsControllerHost,
-                             private IxoAgentsControllerHost {
+                             private IxoAgentsControllerHost,
+                             private IxoWindowsControllerHost {
  public:
   using WindowId = ixo_framework::WindowId;
   using TabId = ixo_framework::TabId;
@@ -226,10 +226,7 @@ class IxoCoordinator final : public SidebarModelHost,
   void NotifyListeners(uint32_t event);
   void UpdateHousekeepingTimer() override;
   void OnHousekeepingTick();
-  HWND AnyShellWindowHandle() const override;
-  // The live shell window that is the foreground window, else the first live
-  // one; null when none is live.
-  IxoHostedShell* ForegroundShellWindow() const;
+  HWND AnyShellWindowHandle() const override { return windows_.AnyShellWindowHandle(); }
   void FlushAtSessionEnd();
   // Answers how many engine windows were told.
   int ForwardEndSession(WPARAM wparam, LPARAM lparam);
@@ -274,7 +271,6 @@ class IxoCoordinator final : public SidebarModelHost,
                             const std::string& space_id);
   // "" means the default Space.
   std::string SpaceForUserWindow(const std::string& profile_id);
-  ixo_framework::WindowId EngineWindowForSpace(const std::string& space_id) const;
   void CompleteWindowRequest(ixo_framework::WindowId window, const WindowRequest& request);
   bool PlaceInRequestedSlot(ixo_framework::WindowId window, HWND handle,
                             const WindowRequest& request);
@@ -549,23 +545,6 @@ class IxoCoordinator final : public SidebarModelHost,
   std::vector<std::string>* CredentialAuditLines() override { return &consent_; }
   void SaveCredentialAuditSoon() override { MarkStoreDirty(kStoreConsent); }
 
-  // --- Space operations for the shell windows (ixo_coordinator_space_ops.cc).
-  // A window id of 0 means the first live shell window.
-  std::vector<SpaceSummary> AllSpaces() const;
-  void SwitchWindowToSpace(int64_t shell_window_id, const std::string& space_id);
-  void CreateNumberedSpace(int64_t shell_window_id, bool with_new_profile);
-  void OpenIncognitoSpace(int64_t shell_window_id);
-  void CloseIncognitoSpace(const std::string& space_id);
-  void CreateProfileForWindow(int64_t shell_window_id, const std::string& name);
-  // The new Space's id, or "" when the verb refused.
-  std::string CreateSpaceAndSwitch(int64_t shell_window_id, const NewSpaceFields& fields,
-                                   const char* surface);
-  std::string CreateSpaceInBackground(int64_t shell_window_id, const NewSpaceFields& fields,
-                                      const char* surface);
-  std::string CreateSpaceFromFields(int64_t shell_window_id, const NewSpaceFields& fields,
-                                    const char* surface, bool switch_to_it);
-  void NewWindowFromSlot(int64_t shell_window_id);
-
   // --- IxoEngineProfilesService::Host (ixo_coordinator_profiles.cc)
   void Reply(int32_t handle, std::string json) override;
   void ContinueInWindow(int64_t shell_window_id, const std::string& profile_id) override;
@@ -610,9 +589,6 @@ class IxoCoordinator final : public SidebarModelHost,
   void PostRunDeferredCloses() override;
 
   // --- Notification-card callbacks
-  // The visible shell window the cards sit over: the foreground one, else the
-  // first live one; null when that one is hidden.
-  HWND CardAnchor() const;
   void OnCardAction(const std::string& action);
 
   // The engine profile ids, for content blocking.
@@ -642,8 +618,8 @@ class IxoCoordinator final : public SidebarModelHost,
   // Opens the URL in the default Space's window, or a new one.
   void OpenUrlInFirstShell(const std::string& url);
 
-  // --- Window lookups, saved rows and sidebar edits
-  // (ixo_coordinator_window_lookups.cc, _saved_rows.cc, _row_edits.cc).
+  // --- Saved rows and sidebar edits (ixo_coordinator_saved_rows.cc,
+  // _row_edits.cc).
   // A live tab bound to a saved row: window, tab, pane 0 to 3.
   struct BoundTab {
     WindowId window = 0;
@@ -657,20 +633,6 @@ class IxoCoordinator final : public SidebarModelHost,
     int32_t faviconWidth = 0;
     int32_t faviconHeight = 0;
   };
-  // False (outputs untouched) for an unknown, incognito or 0 window and for an
-  // incognito Space; a Space the manager does not know keeps "Default".
-  bool SpaceAndProfileOfWindow(int64_t shell_window_id, std::string* profile_id,
-                               std::string* space_id);
-  // The presented engine window, else the first positive one in Space order; 0 none.
-  WindowId EngineWindowOfShell(int64_t shell_window_id) const;
-  // As above, or `id` itself when no shell window resolves or hosts one.
-  WindowId EngineWindowOfShellOr(int64_t id) const;
-  std::string LiveUrlOfWindow(int64_t shell_window_id) const;
-  TabId ActiveTabOfWindow(WindowId window) const;
-  // Base64 of the active tab's favicon pixels; "" with 0 x 0 when none.
-  std::string ActiveFaviconOfWindow(int64_t shell_window_id, int32_t* width, int32_t* height);
-  // The first live shell window hosting the Space, else the first live one; 0 none.
-  int64_t ShellWindowForSpace(const std::string& space_id) const;
   // One engine call, then a cache refresh of that window; "" unbinds.
   void BindTab(WindowId window, TabId tab, const std::string& item_id);
   void OpenUrlInShellWindow(int64_t id, const std::string& url);
@@ -846,31 +808,9 @@ class IxoCoordinator final : public SidebarModelHost,
 
   // --- Window and bookmark commands of the shell windows
   // (ixo_coordinator_commands.cc).
-  // Brings the engine window's shell window to the front, showing its Space.
-  void RevealEngineWindow(ixo_framework::WindowId window);
-  // The shell window under the screen point, not the excluded one; 0 when none.
-  int64_t ShellWindowAtPoint(POINT screen_point, int64_t excluded_shell_id);
-  // Moves the tab, the second tab and the tab's split partners; false when a
-  // window is missing, only one is incognito, or a move failed.
-  bool MoveTabsBetweenWindows(int64_t from_shell_id, ixo_framework::TabId tab,
-                              ixo_framework::TabId second_tab, int64_t to_shell_id);
-  void StashHandOverValue(int64_t value);
-  // Once, within 4000 ms of the stash.
-  bool TakeHandOverValue(int64_t* out);
-
-  // --- The sidebar tab drag's other windows (ixo_coordinator_drag_windows.cc).
-  int64_t WindowUnderPoint(POINT screen, int64_t excludeShell) override;
-  // Into the Space the target window shows, as one undo step; false when a
-  // window is missing, only one is incognito or nothing moved.
-  bool MoveTabsToShell(int64_t fromShell, int32_t firstTab, int32_t secondTab,
-                       int64_t targetShell) override;
-  void NoteNewWindowPoint(POINT screen) override;
-  // The noted point, once, while it is at most 4 s old: the window the
-  // tear-off opens is placed around it.
-  std::optional<POINT> TakeNewWindowPoint();
-  // The point of the last tear-off and when it was noted; tick 0 when none.
-  POINT new_window_point() const { return new_window_point_; }
-  uint64_t new_window_point_tick() const { return new_window_point_tick_; }
+  // The shell windows: finding them, presenting a Space, moving tabs
+  // between them, and the sidebar drag's other windows (ixo_windows_controller.h).
+  IxoWindowsController& windows() { return windows_; }
   // Bookmarks the active tab of the engine window (0: the shell window's own)
   // once per address and offers to edit it in a toast.
   void RequestBookmarkActiveTab(int64_t shell_window_id, ixo_framework::WindowId engine_window);
@@ -884,22 +824,6 @@ class IxoCoordinator final : public SidebarModelHost,
   // Opens the sync setup window over `owner` (or raises the open one); nothing
   // while no account syncs.
   void OpenSyncSetup(HWND owner);
-  // Tabs into a Space: moved (or copied) into the Space's window, else opened
-  // there through the URL rule router. Nothing for the Space already shown,
-  // nor from an incognito window into a normal Space. True when at least one
-  // tab went (or its page was handed on).
-  bool MoveTabToSpace(int64_t shell_window_id, ixo_framework::TabId tab,
-                      const std::string& space_id, bool move);
-  bool MoveTabsToSpace(int64_t shell_window_id, const std::vector<ixo_framework::TabId>& tabs,
-                       const std::string& space_id, bool move);
-  bool TransferTab(IxoHostedShell* source_shell, ixo_framework::WindowId source,
-                   ixo_framework::TabId tab, const std::string& space_id, bool move);
-  // Presents the Space in the shell window (0: the first live one), or asks
-  // for its browser there (joining a pending request); false when the window
-  // or Space is missing, the window is incognito or closing, or nothing is on
-  // its way. The flags may be null.
-  bool ShowSpaceInWindow(int64_t shell_window_id, const std::string& space_id,
-                         bool* joined_request, bool* requested, const WindowRequest* request);
   // The layout preference (0 performance, 1 balanced, 2 comfortable).
   int LayoutMode() const { return preferences_.data().layout_mode; }
   void SetLayoutMode(int mode) {
@@ -908,11 +832,6 @@ class IxoCoordinator final : public SidebarModelHost,
   void ForwardToFramework96(const void* pointer, int64_t a, int64_t b) {
     if (framework_) framework_->ForwardOp96(pointer, a, b);
   }
-  // The first live shell window with a window handle; null when none.
-  IxoHostedShell* FirstWindowedShell() const;
-  // Key 0 links the shell window to itself, or unlinks the id when no shell
-  // window has it; any other key is linked to the shell window.
-  void LinkShellWindow(int64_t shell_window_id, int64_t key);
   // Runs the Space-creating verb; the answer is not used.
   void CreateSpaceNamed(const std::string& name);
   // The create-Space window of the foreground shell window (else the first),
@@ -921,8 +840,6 @@ class IxoCoordinator final : public SidebarModelHost,
   // The Space's theme panel beside `anchor` (screen), owned by `owner`, for
   // the foreground shell window (else the first); false when none opened.
   bool OpenSpaceThemePanel(const std::string& space_id, HWND owner, const RECT& anchor);
-  // The first live shell window's Space unless incognito, else the default Space.
-  std::string CurrentUserSpaceId();
   // The Space manager's answer; a change is reported to telemetry
   // (ixo_coordinator_space_commands.cc).
   bool RebindSpaceToProfile(const std::string& space_id, const std::string& profile_id);
@@ -946,8 +863,6 @@ class IxoCoordinator final : public SidebarModelHost,
   void UpdateSyncKeyService();
   // About, settings and feedback (ixo_coordinator_openers.cc).
   void RequestAbout(HWND owner);
-  // The foreground shell window's handle; null without a live shell window.
-  HWND ForegroundShellHwnd() const;
   void OpenSettingsWindow();
   void OpenSettingsAtSection(const std::string& section);
   // The settings window over the front shell window, on the Spaces page with
@@ -964,7 +879,9 @@ class IxoCoordinator final : public SidebarModelHost,
   std::optional<IxoSpaceUndo::ShellFacts> FindShell(int64_t shell) override;
   int64_t ShellIdOfWindow(WindowId window) override;
   int64_t FocusedOrFirstLiveShell() override;
-  WindowId EngineWindowForSpace(const std::string& space_id) override;
+  WindowId EngineWindowForSpace(const std::string& space_id) override {
+    return windows_.EngineWindowForSpace(space_id);
+  }
   void ShowSpaceInWindow(int64_t shell, const std::string& space_id) override;
   void MoveTabToSpace(int64_t shell, WindowId window, TabId tab,
                       const std::string& space_id) override;
@@ -1013,6 +930,25 @@ class IxoCoordinator final : public SidebarModelHost,
 
   // --- IxoSettingsControllerHost
   IxoSyncKeyService* SyncKeyService() const override { return sync_->key_service(); }
+
+  // --- IxoWindowsControllerHost, and the import and agents controllers'
+  // window slots, answered by the windows controller.
+  uint64_t HandOverTickNow() override { return Now(); }
+  IxoHostedShell* ForegroundShellWindow() const override {
+    return windows_.ForegroundShellWindow();
+  }
+  bool SpaceAndProfileOfWindow(int64_t shell_window_id, std::string* profile_id,
+                               std::string* space_id) override {
+    return windows_.SpaceAndProfileOfWindow(shell_window_id, profile_id, space_id);
+  }
+  WindowId EngineWindowOfShell(int64_t shell_window_id) const override {
+    return windows_.EngineWindowOfShell(shell_window_id);
+  }
+  std::vector<SpaceSummary> AllSpaces() const override { return windows_.AllSpaces(); }
+  void SwitchWindowToSpace(int64_t shell_window_id, const std::string& space_id) override {
+    windows_.SwitchWindowToSpace(shell_window_id, space_id);
+  }
+
   static LRESULT CALLBACK ControlWndProc(HWND hwnd, UINT message, WPARAM wparam,
                                          LPARAM lparam) noexcept;
   static LRESULT CALLBACK SessionEndWndProc(HWND hwnd, UINT message, WPARAM wparam,
@@ -1103,6 +1039,7 @@ class IxoCoordinator final : public SidebarModelHost,
   // What the controllers below share; declared after everything it names.
   IxoCoordinatorContext context_{*services_,    preferences_,   local_store_,     shell_table_,
                                  window_cache_, user_data_dir_, data_account_id_, framework_};
+  IxoWindowsController windows_{context_, *this};
   // Owned by the services; null until store loading starts it.
   IxoUsageStatsWatcherAccess* usage_watcher_ = nullptr;
   FirstTimeActions first_time_actions_;
@@ -1114,11 +1051,6 @@ class IxoCoordinator final : public SidebarModelHost,
   IxoImportController import_controller_{*this};
   IxoCoordinatorSitePreviewSink site_preview_sink_{*this};
   TabClearing clearing_;
-  // The hand-over slot between two windows; tick 0 when empty.
-  int64_t hand_over_value_ = 0;
-  uint64_t hand_over_tick_ = 0;
-  POINT new_window_point_{};
-  uint64_t new_window_point_tick_ = 0;
   IxoCoordinatorUrlRulesHost url_rules_host_{*this};
   IxoCoordinatorFolioHost folio_host_{*this};
   IxoCoordinatorTabArchiveHost tab_archive_host_{*this};

@@ -160,7 +160,8 @@ void IxoCoordinator::OnBrowserWindowCreated(const ixo_framework::BrowserWindowCr
     std::string repair_profile;
     const std::string profile = Text(info.profile);
     if (services_->space_manager().FindSpace(repair, &repair_profile) &&
-        (profile.empty() || profile == repair_profile) && EngineWindowForSpace(repair) == 0) {
+        (profile.empty() || profile == repair_profile) &&
+        windows_.EngineWindowForSpace(repair) == 0) {
       session_restore_->clear_repair_space_id();
       LOG(WARNING) << "[IxoClient] cold start repair: startup window " << window
                    << " shows Space " << repair;
@@ -178,7 +179,7 @@ void IxoCoordinator::HostInNewShellWindow(ixo_framework::WindowId window, HWND h
   params.on_first_paint = [this](int64_t) { sync_->OnShellWindowPainted(); };
   shell_sources().Fill(&params);
   params.sidebar_model = this;
-  params.drag_windows = this;
+  params.drag_windows = &windows_;
   params.commands = &shell_commands_host();
   params.preferences = &preferences_;
   params.services = ShellServicesBundle();
@@ -242,18 +243,6 @@ std::string IxoCoordinator::SpaceForUserWindow(const std::string& profile_id) {
   LOG(INFO) << "[IxoClient] user window of profile " << profile_id << " hosted on Space "
             << candidate << ", not the default Space (profile " << default_profile << ")";
   return candidate;
-}
-
-ixo_framework::WindowId IxoCoordinator::EngineWindowForSpace(const std::string& space_id) const {
-  if (space_id.empty()) return 0;
-  const bool agent_space = IsAgentSpaceId(space_id);
-  for (const auto& [id, entry] : shell_table_.shells()) {
-    if (!entry.shell || entry.incognito || (entry.agent && !agent_space)) continue;
-    const std::map<std::string, ixo_framework::WindowId> browsers = entry.shell->SpaceBrowsers();
-    auto it = browsers.find(space_id);
-    if (it != browsers.end() && it->second > 0) return it->second;
-  }
-  return 0;
 }
 
 bool IxoCoordinator::PlaceInRequestedSlot(ixo_framework::WindowId window, HWND handle,
@@ -397,7 +386,7 @@ void IxoCoordinator::HostAgentWindow(ixo_framework::WindowId window, HWND handle
   params.on_window_gone = [this](int64_t shell_id) { OnShellWindowGone(shell_id); };
   shell_sources().Fill(&params);
   params.sidebar_model = this;
-  params.drag_windows = this;
+  params.drag_windows = &windows_;
   params.commands = &shell_commands_host();
   params.preferences = &preferences_;
   params.services = ShellServicesBundle();

@@ -130,7 +130,7 @@ void IxoCoordinator::OpenExternalLink(const std::string& url, bool decide) {
   LOG(INFO) << "[ExternalLinks] decision=" << decision.kind
             << (decision.space_id.empty() ? "" : ":") << decision.space_id
             << " kioskPreference=" << (kiosk_preference ? "true" : "false");
-  IxoHostedShell* front = ForegroundShellWindow();
+  IxoHostedShell* front = windows_.ForegroundShellWindow();
   const WindowId current = front ? front->ActiveBrowserId() : 0;
 
   // A "window" decision without a window would drop the link; it is opened
@@ -168,7 +168,7 @@ void IxoCoordinator::OpenExternalLink(const std::string& url, bool decide) {
 }
 
 void IxoCoordinator::OpenLinkInFrontWindow(const std::string& url) {
-  IxoHostedShell* front = ForegroundShellWindow();
+  IxoHostedShell* front = windows_.ForegroundShellWindow();
   const WindowId window = front ? front->ActiveBrowserId() : 0;
   if (front && window > 0) {
     if (framework_) framework_->OpenUrlInWindow(window, url.c_str());
@@ -218,7 +218,7 @@ void IxoCoordinator::OpenLinkInKiosk(const std::string& url, const std::string& 
     }
   }
   if (over == 0) {
-    IxoHostedShell* front = ForegroundShellWindow();
+    IxoHostedShell* front = windows_.ForegroundShellWindow();
     over = front ? front->ActiveBrowserId() : 0;
   }
 
@@ -239,12 +239,12 @@ void IxoCoordinator::OpenLinkInKiosk(const std::string& url, const std::string& 
 
 void IxoCoordinator::OpenLinkInSpace(const std::string& space_id, const std::string& url) {
   IxoHostedShell* shell =
-      space_id == kIncognitoSpace ? ForegroundShellWindow() : WindowForSpaceLink(space_id);
+      space_id == kIncognitoSpace ? windows_.ForegroundShellWindow() : WindowForSpaceLink(space_id);
   services_->url_rule_router().Route(space_id, url, shell ? shell->ActiveBrowserId() : 0, 0);
 }
 
 IxoHostedShell* IxoCoordinator::WindowForSpaceLink(const std::string& space_id) const {
-  IxoHostedShell* front = ForegroundShellWindow();
+  IxoHostedShell* front = windows_.ForegroundShellWindow();
   std::vector<IxoHostedShell*> order = shell_table_.Live();
   if (front) {
     auto it = std::find(order.begin(), order.end(), front);

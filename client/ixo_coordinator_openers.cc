@@ -12,11 +12,6 @@ constexpr char kEngineSettingsUrl[] = "chrome://settings";
 
 }  // namespace
 
-HWND IxoCoordinator::ForegroundShellHwnd() const {
-  const IxoHostedShell* shell = ForegroundShellWindow();
-  return shell ? shell->window_handle() : nullptr;
-}
-
 void IxoCoordinator::RequestAbout(HWND owner) {
   std::weak_ptr<IxoCoordinator*> alive = alive_;
   services_->about_window().Show(owner, [alive](const std::string& url) {
@@ -25,7 +20,7 @@ void IxoCoordinator::RequestAbout(HWND owner) {
     IxoCoordinator& coordinator = **self;
     ShellTable& table = coordinator.shell_table();
     int64_t id = 0;
-    if (const IxoHostedShell* front = coordinator.ForegroundShellWindow()) {
+    if (const IxoHostedShell* front = coordinator.windows().ForegroundShellWindow()) {
       for (const auto& [shell_id, entry] : table.shells()) {
         if (entry.shell.get() == front) id = shell_id;
       }
@@ -39,18 +34,18 @@ void IxoCoordinator::RequestAbout(HWND owner) {
 }
 
 void IxoCoordinator::OpenSettingsWindow() {
-  services_->settings_window().Open(ForegroundShellHwnd());
+  services_->settings_window().Open(windows_.ForegroundShellHwnd());
 }
 
 void IxoCoordinator::OpenSettingsAtSection(const std::string& section) {
   IxoSettingsWindowAccess& settings = services_->settings_window();
-  settings.Open(ForegroundShellHwnd());
+  settings.Open(windows_.ForegroundShellHwnd());
   settings.ShowSection(section);
 }
 
 void IxoCoordinator::OpenSettingsAtSpace(const std::string& space_id) {
   IxoSettingsWindowAccess& settings = services_->settings_window();
-  settings.Open(ForegroundShellHwnd());
+  settings.Open(windows_.ForegroundShellHwnd());
   settings.ShowSpace(space_id);
 }
 
@@ -65,5 +60,11 @@ void IxoCoordinator::OpenUrlInFirstLiveShell(const std::string& url) {
 }
 
 void IxoCoordinator::OpenEngineSettingsPage() { OpenUrlInFirstLiveShell(kEngineSettingsUrl); }
+
+void IxoCoordinator::OpenUrlInShellWindow(int64_t id, const std::string& url) {
+  if (!framework_ || url.empty()) return;
+  TabId ignored = 0;
+  framework_->OpenTab(&ignored, windows_.EngineWindowOfShellOr(id), url.c_str());
+}
 
 }  // namespace ixo_client

@@ -33,7 +33,7 @@ void IxoCoordinator::CreateSpaceForProfile(int64_t context, const std::string& p
       services_->control_dispatcher().RunVerbText("agentSpace.spaces.create", json, 0, 0);
   std::optional<base::DictValue> answer = ParseJsonDict(reply, 0, 200);
   const std::string* id = answer ? answer->FindString("id") : nullptr;
-  if (id) SwitchWindowToSpace(context, *id);
+  if (id) windows_.SwitchWindowToSpace(context, *id);
 }
 
 void IxoCoordinator::OpenProfileWindow(PendingProfileCreation&& request,

@@ -262,7 +262,7 @@ void IxoCoordinator::OnSpacesChanged(unsigned event) {
 
 void IxoCoordinator::ShowSpaceInWindow(int64_t shell_window_id, const std::string& space_id,
                                        const WindowRequest* request) {
-  (void)ShowSpaceInWindow(shell_window_id, space_id, nullptr, nullptr, request);
+  (void)windows_.ShowSpaceInWindow(shell_window_id, space_id, nullptr, nullptr, request);
 }
 
 void IxoCoordinator::SpaceDeleted(const std::string& space_id) {

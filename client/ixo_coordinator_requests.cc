@@ -156,7 +156,7 @@ void IxoCoordinator::OpenUserSpaceWindowNow(const std::string& space_id, const s
     return;
   }
   const bool opens_url = !url.empty() && !IsNewTabPageUrl(url);
-  const ixo_framework::WindowId existing = EngineWindowForSpace(space_id);
+  const ixo_framework::WindowId existing = windows_.EngineWindowForSpace(space_id);
   if (existing > 0 && framework_) {
     if (opens_url) framework_->OpenUrlInWindow(existing, url.c_str());
     if (reply_id != 0) {
@@ -172,7 +172,7 @@ void IxoCoordinator::OpenUserSpaceWindowNow(const std::string& space_id, const s
   request.reply_id = reply_id;
   if (opens_url) request.urls.push_back(url);
   if (activate) {
-    const IxoHostedShell* front = ForegroundShellWindow();
+    const IxoHostedShell* front = windows_.ForegroundShellWindow();
     for (const auto& [id, entry] : shell_table_.shells()) {
       if (front && entry.shell.get() == front) request.slot = id;
     }

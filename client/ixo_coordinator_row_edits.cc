@@ -233,7 +233,9 @@ std::string IxoCoordinator::AddBookmarkToWindow(int64_t shell_window_id,
                                                 const std::string& title,
                                                 const std::string& url) {
   std::string profile, space;
-  if (url.empty() || !SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return {};
+  if (url.empty() || !windows_.SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) {
+    return {};
+  }
   const std::string id = AddBookmarkRow(local_store_, profile, space, parent_folder_id,
                                         title.empty() ? url : title, url, /*isFolder=*/false,
                                         std::string(), 0, 0);
@@ -248,7 +250,9 @@ std::string IxoCoordinator::AddFolderToWindow(int64_t shell_window_id,
                                               const std::string& parent_folder_id,
                                               const std::string& title) {
   std::string profile, space;
-  if (title.empty() || !SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return {};
+  if (title.empty() || !windows_.SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) {
+    return {};
+  }
   const std::string id = AddBookmarkRow(local_store_, profile, space, parent_folder_id, title,
                                         std::string(), /*isFolder=*/true, std::string(), 0, 0);
   if (!id.empty()) {

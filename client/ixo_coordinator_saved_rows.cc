@@ -116,8 +116,10 @@ std::string IxoCoordinator::SaveTabAsRow(int64_t shell_window_id, TabId tab, Tab
                                          bool as_bookmark, const std::string& folder_id,
                                          int32_t index, bool bind) {
   std::string profile, space;
-  if (!framework_ || !SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return {};
-  const WindowId window = EngineWindowOfShell(shell_window_id);
+  if (!framework_ || !windows_.SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) {
+    return {};
+  }
+  const WindowId window = windows_.EngineWindowOfShell(shell_window_id);
   const bool split = second_tab > 0 && second_tab != tab;
   TabRowFieldsRecord first, second;
   TabRowFields(window, tab, &first);
@@ -176,7 +178,7 @@ std::string IxoCoordinator::SaveTabAsRow(int64_t shell_window_id, TabId tab, Tab
 // The tab verbs' way of storing a live split.
 void IxoCoordinator::SaveSplitAsRow(int64_t shell_window_id, TabId tab_a, TabId tab_b,
                                     bool as_bookmark, int32_t index, bool bind) {
-  if (!framework_ || !SpaceAndProfileOfWindow(shell_window_id, nullptr, nullptr)) return;
+  if (!framework_ || !windows_.SpaceAndProfileOfWindow(shell_window_id, nullptr, nullptr)) return;
   // Pinned rows always keep their live tabs bound.
   const std::string row_id = SaveTabAsRow(shell_window_id, tab_a, tab_b, as_bookmark,
                                           /*folder_id=*/std::string(), index,
@@ -219,7 +221,7 @@ bool IxoCoordinator::ConvertRow(int64_t shell_window_id, const std::string& row_
   const LocalStoreTabRow row = *old_row;
   if (row.kind != (to_bookmark ? kItemPinnedTab : kItemBookmark)) return false;
   std::string profile, space;
-  if (!SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return false;
+  if (!windows_.SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return false;
   const std::vector<BoundTab> bound = TabsBoundToRow(row_id);
   const std::string new_id =
       to_bookmark ? AddBookmarkRow(local_store_, profile, space, folder_id, row.title, row.url,
@@ -298,9 +300,8 @@ void IxoCoordinator::FillRowFavicon(int64_t shell_window_id, const std::string& 
                                     SidebarRow& row) {
   if (!framework_ || url.empty()) return;
   int32_t width = 0, height = 0;
-  const uint32_t* pixels =
-      framework_->GetFaviconPixels(EngineWindowOfShell(shell_window_id), url.c_str(), &width,
-                                   &height);
+  const uint32_t* pixels = framework_->GetFaviconPixels(
+      windows_.EngineWindowOfShell(shell_window_id), url.c_str(), &width, &height);
   if (width <= row.faviconWidth) return;
   std::vector<uint8_t> copy;
   if (!CopyEnginePixels(pixels, width, height, &copy)) return;
@@ -321,7 +322,7 @@ std::vector<SidebarRow> IxoCoordinator::RowsWithFavicons(
 
 std::vector<SidebarRow> IxoCoordinator::PinnedRowsOfWindow(int64_t shell_window_id) {
   std::string profile, space;
-  if (!SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return {};
+  if (!windows_.SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return {};
   return RowsWithFavicons(
       shell_window_id, ListPinnedRows(local_store_, profile, space, RowFaviconForm::kPixels));
 }
@@ -329,7 +330,7 @@ std::vector<SidebarRow> IxoCoordinator::PinnedRowsOfWindow(int64_t shell_window_
 std::vector<SidebarRow> IxoCoordinator::FolderRowsOfWindow(int64_t shell_window_id,
                                                            const std::string& folder_id) {
   std::string profile, space;
-  if (!SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return {};
+  if (!windows_.SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return {};
   return FolderSidebarRows(
       shell_window_id,
       ListFolderRows(local_store_, profile, space, folder_id, RowFaviconForm::kPixels));
@@ -352,7 +353,7 @@ bool IxoCoordinator::SearchBookmarksOfWindow(int64_t shell_window_id,
                                              const std::wstring& lowered_query,
                                              std::vector<BookmarkManagerRow>* out) {
   std::string profile, space;
-  if (!SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return true;
+  if (!windows_.SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return true;
   // Only the matches ask the engine for their favicons.
   AppendStoredBookmarkMatches(
       local_store_, profile, space, lowered_query,
@@ -365,7 +366,7 @@ bool IxoCoordinator::SearchBookmarksOfWindow(int64_t shell_window_id,
 
 std::vector<SavedItemEntry> IxoCoordinator::SavedItemsOfWindow(int64_t shell_window_id) {
   std::string profile, space;
-  if (!SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return {};
+  if (!windows_.SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return {};
   std::vector<SavedItemEntry> entries;
   auto add = [&entries](const LocalStoreTabRow& row, int32_t kind) {
     entries.push_back({row.id, kind, row.parentId, row.index, !row.secondaryUrl.empty(),
@@ -396,7 +397,7 @@ bool ListableSpace(IxoNeighbourServices& services, const std::string& space_id,
 std::vector<SidebarRow> IxoCoordinator::PinnedRowsOfSpace(const std::string& space_id) {
   std::string profile;
   if (!ListableSpace(*services_, space_id, &profile)) return {};
-  return RowsWithFavicons(ShellWindowForSpace(space_id),
+  return RowsWithFavicons(windows_.ShellWindowForSpace(space_id),
                           ListPinnedRows(local_store_, profile, space_id, RowFaviconForm::kPixels));
 }
 
@@ -404,7 +405,7 @@ std::vector<SidebarRow> IxoCoordinator::FolderRowsOfSpace(const std::string& spa
                                                           const std::string& folder_id) {
   std::string profile;
   if (!ListableSpace(*services_, space_id, &profile)) return {};
-  return RowsWithFavicons(ShellWindowForSpace(space_id),
+  return RowsWithFavicons(windows_.ShellWindowForSpace(space_id),
                           ListFolderRows(local_store_, profile, space_id, folder_id,
                                          RowFaviconForm::kPixels));
 }
@@ -465,6 +466,12 @@ void IxoCoordinator::NoteRowOpened(const std::string& row_id) {
       item->type == kItemPinnedTab ? item->splitPartnerGuid : std::nullopt;
   (void)local_store_.SetItemLastSeen(row_id, now);
   if (linked) (void)local_store_.SetItemLastSeen(*linked, now);
+}
+
+void IxoCoordinator::BindTab(WindowId window, TabId tab, const std::string& item_id) {
+  if (!framework_) return;
+  framework_->SetTabBinding(window, tab, item_id.c_str());
+  window_cache_.Refresh(framework_, window);
 }
 
 }  // namespace ixo_client

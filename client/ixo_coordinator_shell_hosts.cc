@@ -23,23 +23,25 @@ IxoSpaceManager* Manager(IxoCoordinator& c) { return c.services().space_manager(
 
 }  // namespace
 
-std::vector<SpaceSummary> IxoCoordinatorSpaceOperations::AllSpaces() { return c_.AllSpaces(); }
+std::vector<SpaceSummary> IxoCoordinatorSpaceOperations::AllSpaces() {
+  return c_.windows().AllSpaces();
+}
 
 void IxoCoordinatorSpaceOperations::SwitchWindowToSpace(int64_t shell,
                                                         const std::string& space_id) {
-  c_.SwitchWindowToSpace(shell, space_id);
+  c_.windows().SwitchWindowToSpace(shell, space_id);
 }
 
 void IxoCoordinatorSpaceOperations::CreateNumberedSpace(int64_t shell, bool with_new_profile) {
-  c_.CreateNumberedSpace(shell, with_new_profile);
+  c_.windows().CreateNumberedSpace(shell, with_new_profile);
 }
 
 void IxoCoordinatorSpaceOperations::OpenIncognitoSpace(int64_t shell) {
-  c_.OpenIncognitoSpace(shell);
+  c_.windows().OpenIncognitoSpace(shell);
 }
 
 void IxoCoordinatorSpaceOperations::CloseIncognitoSpace(const std::string& space_id) {
-  c_.CloseIncognitoSpace(space_id);
+  c_.windows().CloseIncognitoSpace(space_id);
 }
 
 void IxoCoordinatorSpaceOperations::NoteSpaceShownInWindow(const std::string& space_id,
@@ -165,34 +167,36 @@ std::vector<std::string> IxoCoordinatorSpaceOperations::ProfileLines() {
 
 void IxoCoordinatorSpaceOperations::CreateProfileForWindow(int64_t shell,
                                                            const std::string& name) {
-  c_.CreateProfileForWindow(shell, name);
+  c_.windows().CreateProfileForWindow(shell, name);
 }
 
 std::string IxoCoordinatorSpaceOperations::CreateSpaceAndSwitch(int64_t shell,
                                                                 const NewSpaceFields& fields,
                                                                 const char* surface) {
-  return c_.CreateSpaceAndSwitch(shell, fields, surface);
+  return c_.windows().CreateSpaceAndSwitch(shell, fields, surface);
 }
 
 std::string IxoCoordinatorSpaceOperations::CreateSpaceInBackground(int64_t shell,
                                                                    const NewSpaceFields& fields,
                                                                    const char* surface) {
-  return c_.CreateSpaceInBackground(shell, fields, surface);
+  return c_.windows().CreateSpaceInBackground(shell, fields, surface);
 }
 
 // --- Shell commands --------------------------------------------------------------
 
-void IxoCoordinatorShellCommands::NewWindowFromSlot(int64_t shell) { c_.NewWindowFromSlot(shell); }
+void IxoCoordinatorShellCommands::NewWindowFromSlot(int64_t shell) {
+  c_.windows().NewWindowFromSlot(shell);
+}
 
 void IxoCoordinatorShellCommands::RevealEngineWindow(WindowId window) {
-  c_.RevealEngineWindow(window);
+  c_.windows().RevealEngineWindow(window);
 }
 
 IxoKeyboardHookAccess* IxoCoordinatorShellCommands::CancelLoneAlt() { return c_.CancelLoneAlt(); }
 
 void IxoCoordinatorShellCommands::NoteSpaceSwitched() {
   c_.TrackDict("spaces", "space_switched",
-               AnalyticsTotalSpacesProps(static_cast<int>(c_.AllSpaces().size())));
+               AnalyticsTotalSpacesProps(static_cast<int>(c_.windows().AllSpaces().size())));
 }
 
 void IxoCoordinatorShellCommands::OpenImportWindow(HWND) {
@@ -221,19 +225,19 @@ void IxoCoordinatorShellCommands::ClearAllTabs(WindowId window) {
 }
 
 bool IxoCoordinatorShellCommands::CanUndo(int64_t shell) {
-  return c_.CanUndoSpaceEdit(c_.EngineWindowOfShell(shell));
+  return c_.CanUndoSpaceEdit(c_.windows().EngineWindowOfShell(shell));
 }
 
 bool IxoCoordinatorShellCommands::CanRedo(int64_t shell) {
-  return c_.CanRedoSpaceEdit(c_.EngineWindowOfShell(shell));
+  return c_.CanRedoSpaceEdit(c_.windows().EngineWindowOfShell(shell));
 }
 
 void IxoCoordinatorShellCommands::Undo(int64_t shell) {
-  c_.UndoSpaceEdit(c_.EngineWindowOfShell(shell));
+  c_.UndoSpaceEdit(c_.windows().EngineWindowOfShell(shell));
 }
 
 void IxoCoordinatorShellCommands::Redo(int64_t shell) {
-  c_.RedoSpaceEdit(c_.EngineWindowOfShell(shell));
+  c_.RedoSpaceEdit(c_.windows().EngineWindowOfShell(shell));
 }
 
 void IxoCoordinatorShellCommands::CloseTabs(WindowId window, const std::vector<TabId>& tabs) {
@@ -250,15 +254,15 @@ void IxoCoordinatorShellCommands::ClosedTabReopened(WindowId window,
 }
 
 std::pair<int, int> IxoCoordinatorShellCommands::UndoRedoCounts(int64_t shell) {
-  return c_.SpaceUndoDepths(c_.EngineWindowOfShell(shell));
+  return c_.SpaceUndoDepths(c_.windows().EngineWindowOfShell(shell));
 }
 
 std::wstring IxoCoordinatorShellCommands::UndoRedoMenuLabel(int64_t shell, bool redo) {
-  return c_.SpaceUndoMenuLabel(c_.EngineWindowOfShell(shell), redo);
+  return c_.SpaceUndoMenuLabel(c_.windows().EngineWindowOfShell(shell), redo);
 }
 
 std::vector<std::string> IxoCoordinatorShellCommands::UndoRedoLabels(int64_t shell, bool redo) {
-  return c_.SpaceUndoLabels(c_.EngineWindowOfShell(shell), redo);
+  return c_.SpaceUndoLabels(c_.windows().EngineWindowOfShell(shell), redo);
 }
 
 void IxoCoordinatorShellCommands::TrackDict(const std::string& module, const std::string& event,
@@ -310,20 +314,20 @@ void IxoCoordinatorShellCommands::OpenFeedbackForWindow(int64_t shell,
 }
 
 int64_t IxoCoordinatorShellCommands::ShellWindowAtPoint(POINT point, int64_t excluded_shell) {
-  return c_.ShellWindowAtPoint(point, excluded_shell);
+  return c_.windows().ShellWindowAtPoint(point, excluded_shell);
 }
 
 bool IxoCoordinatorShellCommands::MoveTabsBetweenWindows(int64_t from_shell, TabId tab,
                                                          TabId second_tab, int64_t to_shell) {
-  return c_.MoveTabsBetweenWindows(from_shell, tab, second_tab, to_shell);
+  return c_.windows().MoveTabsBetweenWindows(from_shell, tab, second_tab, to_shell);
 }
 
 void IxoCoordinatorShellCommands::StashHandOverValue(int64_t value) {
-  c_.StashHandOverValue(value);
+  c_.windows().StashHandOverValue(value);
 }
 
 bool IxoCoordinatorShellCommands::TakeHandOverValue(int64_t* out) {
-  return c_.TakeHandOverValue(out);
+  return c_.windows().TakeHandOverValue(out);
 }
 
 // --- The shell window's services -------------------------------------------------
@@ -392,7 +396,7 @@ void IxoCoordinatorShellServices::ShowBrowserSpace(int64_t browser_id) {
 }
 
 std::optional<POINT> IxoCoordinatorShellServices::TakeNewWindowAnchor() {
-  return c_.TakeNewWindowPoint();
+  return c_.windows().TakeNewWindowPoint();
 }
 
 void IxoCoordinatorShellServices::NoteAppActivation(bool) {

@@ -63,7 +63,7 @@ std::vector<std::string> IxoCoordinatorShellSources::ListProfiles() {
 std::string IxoCoordinatorShellSources::CreateSpaceAndSwitch(int64_t windowId,
                                                              const NewSpaceRequest& request,
                                                              const std::string& surface) {
-  return coordinator_.CreateSpaceAndSwitch(windowId, NewSpaceFieldsFromRequest(request),
+  return coordinator_.windows().CreateSpaceAndSwitch(windowId, NewSpaceFieldsFromRequest(request),
                                            surface.c_str());
 }
 

@@ -148,7 +148,7 @@ bool IxoCoordinator::ApplyItemMove(int64_t shell_window_id, const SidebarMoveIte
     row = model.FindRowByGuid(item.id);
     if (!row) return false;
   }
-  const WindowId window = EngineWindowOfShell(shell_window_id);
+  const WindowId window = windows_.EngineWindowOfShell(shell_window_id);
   if (target.targetKind == 0) {
     const TabId anchor = model.AnchorTab(target);
     const char* group = target.groupId.empty() ? nullptr : target.groupId.c_str();
@@ -195,7 +195,7 @@ bool IxoCoordinator::ApplyItemMove(int64_t shell_window_id, const SidebarMoveIte
 bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarEdit& edit,
                                          SidebarModel& model) {
   if (!framework_) return false;
-  const WindowId window = EngineWindowOfShell(shell_window_id);
+  const WindowId window = windows_.EngineWindowOfShell(shell_window_id);
   auto pane = [&](const SidebarItemKey& key, int n) { return model.PaneTabId(key, n); };
   auto refresh = [this] { NotifyCallbacks(shell_table_.shells()); };
   auto any_pane_bound = [&](const SidebarItemKey& key) {
@@ -444,7 +444,7 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
       const TabId tab = pane(e.item, 0);
       if (!window_cache_.FindTab(window, tab)) return false;
       // Only a tab that really went (or whose page was handed on) counts.
-      return MoveTabToSpace(shell_window_id, tab, e.spaceId, /*move=*/!e.copy);
+      return windows_.MoveTabToSpace(shell_window_id, tab, e.spaceId, /*move=*/!e.copy);
     }
     case 16: {
       const auto& e = std::get<SidebarMoveItemsToSpace>(edit);
@@ -476,7 +476,8 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
         }
         if (!inside && CopyOrMoveRowToSpace(key.id, e.spaceId, e.copy)) result = true;
       }
-      if (!tabs.empty() && MoveTabsToSpace(shell_window_id, tabs, e.spaceId, /*move=*/!e.copy)) {
+      if (!tabs.empty() &&
+          windows_.MoveTabsToSpace(shell_window_id, tabs, e.spaceId, /*move=*/!e.copy)) {
         result = true;
       }
       return result;

@@ -43,7 +43,7 @@ void IxoCoordinator::SetPinnedScope(int scope) {
   }
   std::string profile;
   std::string space;
-  SpaceAndProfileOfWindow(shell_table_.FirstLiveId(), &profile, &space);
+  windows_.SpaceAndProfileOfWindow(shell_table_.FirstLiveId(), &profile, &space);
   if (!::ixo_client::SetPinnedScope(local_store_, static_cast<::ixo_client::PinnedScope>(scope),
                                     profile, space)) {
     return;

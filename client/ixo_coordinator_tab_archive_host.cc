@@ -19,14 +19,14 @@ const ixo_framework::WindowSnapshot* IxoCoordinatorTabArchiveHost::FindEngineWin
 
 std::vector<IxoArchiveSpace> IxoCoordinatorTabArchiveHost::ArchiveSpaces() {
   std::vector<IxoArchiveSpace> spaces;
-  for (const SpaceSummary& space : c_.AllSpaces()) {
+  for (const SpaceSummary& space : c_.windows().AllSpaces()) {
     spaces.push_back(IxoArchiveSpace{space.id, space.name, space.profile_id});
   }
   return spaces;
 }
 
 WindowId IxoCoordinatorTabArchiveHost::EngineWindowForSpace(const std::string& space_id) {
-  return c_.EngineWindowForSpace(space_id);
+  return c_.windows().EngineWindowForSpace(space_id);
 }
 
 std::string IxoCoordinatorTabArchiveHost::TabKind(WindowId window, TabId tab) {
@@ -42,7 +42,9 @@ std::vector<IxoArchiveKiosk> IxoCoordinatorTabArchiveHost::KioskWindows() {
   return kiosks;
 }
 
-std::string IxoCoordinatorTabArchiveHost::CurrentSpaceId() { return c_.CurrentUserSpaceId(); }
+std::string IxoCoordinatorTabArchiveHost::CurrentSpaceId() {
+  return c_.windows().CurrentUserSpaceId();
+}
 
 // An agent working in the tab keeps it open, and a claimed tab keeps the
 // agent's activity there from going quiet.
@@ -63,7 +65,7 @@ void IxoCoordinatorTabArchiveHost::SetKioskIdleMinutes(int32_t minutes, int64_t 
 }
 
 int64_t IxoCoordinatorTabArchiveHost::ForegroundShellId() {
-  const IxoHostedShell* foreground = c_.ForegroundShellWindow();
+  const IxoHostedShell* foreground = c_.windows().ForegroundShellWindow();
   if (!foreground) return 0;
   for (const auto& [id, entry] : c_.shell_table().shells()) {
     if (entry.shell.get() == foreground) return id;
@@ -73,7 +75,7 @@ int64_t IxoCoordinatorTabArchiveHost::ForegroundShellId() {
 
 void IxoCoordinatorTabArchiveHost::SwitchWindowToSpace(int64_t shell_id,
                                                        const std::string& space_id) {
-  c_.SwitchWindowToSpace(shell_id, space_id);
+  c_.windows().SwitchWindowToSpace(shell_id, space_id);
 }
 
 std::optional<int64_t> IxoCoordinatorTabArchiveHost::ShellIdForEngineWindow(WindowId window) {
@@ -92,7 +94,7 @@ std::vector<IxoArchiveShell> IxoCoordinatorTabArchiveHost::LiveShells() {
 bool IxoCoordinatorTabArchiveHost::SpaceAndProfileOfWindow(int64_t shell_id,
                                                            std::string* profile_id,
                                                            std::string* space_id) {
-  return c_.SpaceAndProfileOfWindow(shell_id, profile_id, space_id);
+  return c_.windows().SpaceAndProfileOfWindow(shell_id, profile_id, space_id);
 }
 
 IxoPalette IxoCoordinatorTabArchiveHost::ShellPalette(int64_t shell_id) {
@@ -102,7 +104,7 @@ IxoPalette IxoCoordinatorTabArchiveHost::ShellPalette(int64_t shell_id) {
 }
 
 WindowId IxoCoordinatorTabArchiveHost::EngineWindowOfShell(int64_t shell_id) {
-  return c_.EngineWindowOfShell(shell_id);
+  return c_.windows().EngineWindowOfShell(shell_id);
 }
 
 }  // namespace ixo_client

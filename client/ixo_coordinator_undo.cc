@@ -60,7 +60,7 @@ bool IxoCoordinator::DeleteSpaceWithUndo(const std::string& space_id) {
   if (IsIncognitoSpaceId(space_id)) {
     std::string profile;
     const bool exists = services_->space_manager().FindSpace(space_id, &profile);
-    CloseIncognitoSpace(space_id);
+    windows_.CloseIncognitoSpace(space_id);
     return exists;
   }
   if (!SpaceUndo().DeleteSpaceRecorded(space_id)) return false;
@@ -95,15 +95,6 @@ int64_t IxoCoordinator::FocusedOrFirstLiveShell() {
     }
   }
   return shell_table_.FirstLiveId();
-}
-
-WindowId IxoCoordinator::EngineWindowForSpace(const std::string& space_id) {
-  for (IxoHostedShell* shell : shell_table_.All()) {
-    const std::map<std::string, WindowId> browsers = shell->SpaceBrowsers();
-    auto it = browsers.find(space_id);
-    if (it != browsers.end() && it->second > 0) return it->second;
-  }
-  return 0;
 }
 
 void IxoCoordinator::ShowSpaceInWindow(int64_t shell, const std::string& space_id) {

@@ -98,7 +98,7 @@ IxoVerbResult BookmarkVerbs::ListByWindowId(const IxoVerbContext& c) {
   base::ListValue list;
   std::string profile;
   std::string space;
-  if (coordinator_.SpaceAndProfileOfWindow(ShellWindowOfCall(c), &profile, &space)) {
+  if (coordinator_.windows().SpaceAndProfileOfWindow(ShellWindowOfCall(c), &profile, &space)) {
     for (const LocalStoreTabRow& row : ListFolderRows(
              store(), profile, space, c.args.GetString("parentGuid"), RowFaviconForm::kText)) {
       list.Append(FlatRowJson(row));
@@ -115,8 +115,8 @@ IxoVerbResult BookmarkVerbs::ListByWindowId(const IxoVerbContext& c) {
 std::optional<RowSpace> BookmarkVerbs::SpaceOfCall(const IxoVerbContext& c) {
   RowSpace space;
   if (c.target.kind != IxoTargetKind::kUser) {
-    if (c.target.shell == 0 ||
-        !coordinator_.SpaceAndProfileOfWindow(c.target.shell, &space.profile, &space.id)) {
+    if (c.target.shell == 0 || !coordinator_.windows().SpaceAndProfileOfWindow(
+                                   c.target.shell, &space.profile, &space.id)) {
       return std::nullopt;
     }
     return space;
@@ -145,10 +145,10 @@ IxoVerbResult BookmarkVerbs::AddByWindowId(const IxoVerbContext& c) {
   std::string guid;
   std::string profile;
   std::string space;
-  if (coordinator_.SpaceAndProfileOfWindow(window, &profile, &space)) {
+  if (coordinator_.windows().SpaceAndProfileOfWindow(window, &profile, &space)) {
     if (!folder && url.empty()) {
       const WindowSnapshot* live =
-          coordinator_.window_cache().Find(coordinator_.EngineWindowOfShellOr(window));
+          coordinator_.window_cache().Find(coordinator_.windows().EngineWindowOfShellOr(window));
       if (live) {
         url = live->url;
         if (title.empty()) title = live->title;
@@ -157,8 +157,8 @@ IxoVerbResult BookmarkVerbs::AddByWindowId(const IxoVerbContext& c) {
     std::string favicon;
     int32_t width = 0;
     int32_t height = 0;
-    if (!folder && url == coordinator_.LiveUrlOfWindow(window)) {
-      favicon = coordinator_.ActiveFaviconOfWindow(window, &width, &height);
+    if (!folder && url == coordinator_.windows().LiveUrlOfWindow(window)) {
+      favicon = coordinator_.windows().ActiveFaviconOfWindow(window, &width, &height);
     }
     guid = AddBookmarkRow(store(), profile, space, c.args.GetString("parentGuid"), title, url,
                           folder, favicon, width, height, 0);

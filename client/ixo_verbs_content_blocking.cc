@@ -7,10 +7,14 @@
 
 #include "ixo_content_blocking.h"
 #include "ixo_content_blocking_window.h"
-#include "ixo_coordinator.h"
+#include "ixo_coordinator_context.h"
+#include "ixo_engine_window_cache.h"
 #include "ixo_json_reader.h"
+#include "ixo_neighbour_services.h"
+#include "ixo_shell_table.h"
 #include "ixo_text_conversion.h"
 #include "ixo_verb_registry.h"
+#include "ixo_windows_controller.h"
 
 namespace ixo_client {
 namespace {
@@ -118,10 +122,10 @@ IxoVerbResult Set(IxoContentBlocking& blocking, const IxoVerbContext& c) {
   return IxoVerbResult::Ok();
 }
 
-IxoVerbResult SiteMenu(IxoCoordinator& coordinator, const IxoVerbContext& c) {
+IxoVerbResult SiteMenu(IxoWindowsController& windows, const IxoVerbContext& c) {
   const int64_t window = c.args.GetInt64("windowId", 0);
-  IxoHostedShell* shell = window != 0 ? coordinator.shell_table().Resolve(window)
-                                      : coordinator.ForegroundShellWindow();
+  IxoHostedShell* shell = window != 0 ? windows.context().shell_table.Resolve(window)
+                                      : windows.ForegroundShellWindow();
   if (!shell || shell->closing()) return IxoVerbResult::Error(IxoVerbErrorCode::kWindowNotOpen);
   ixo_framework::WindowId browser = shell->ActiveBrowserId();
   if (browser <= 0) {
@@ -134,7 +138,7 @@ IxoVerbResult SiteMenu(IxoCoordinator& coordinator, const IxoVerbContext& c) {
       }
     }
   }
-  ixo_framework::IxoFramework* framework = coordinator.framework();
+  ixo_framework::IxoFramework* framework = windows.context().framework;
   if (browser <= 0 || !framework) return IxoVerbResult::Error(IxoVerbErrorCode::kWindowNotOpen);
   base::DictValue answer;
   if (const std::optional<bool> blocking = c.args.GetOptionalBool("blocking")) {
@@ -151,10 +155,10 @@ IxoVerbResult SiteMenu(IxoCoordinator& coordinator, const IxoVerbContext& c) {
 
 }  // namespace
 
-void RegisterContentBlockingVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator) {
-  IxoCoordinator* co = &coordinator;
+void RegisterContentBlockingVerbs(IxoControlDispatcher& dispatcher, IxoWindowsController& windows) {
+  IxoWindowsController* co = &windows;
   // The service is the neighbour set's, which outlives the dispatcher.
-  IxoContentBlocking* blocking = coordinator.services().content_blocking().Service();
+  IxoContentBlocking* blocking = windows.context().services.content_blocking().Service();
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.contentBlocking.get",
                              [blocking](const IxoVerbContext& c) {
                                if (!blocking) return IxoVerbResult::ErrorNamed("not_ready");

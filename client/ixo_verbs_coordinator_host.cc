@@ -54,7 +54,7 @@ std::string IxoCoordinatorSpaceVerbHost::CurrentThemeId() {
 }
 
 void IxoCoordinatorSpaceVerbHost::CloseIncognitoSpace(const std::string& space_id) {
-  coordinator_.CloseIncognitoSpace(space_id);
+  coordinator_.windows().CloseIncognitoSpace(space_id);
 }
 
 void IxoCoordinatorSpaceVerbHost::ScheduleSpacesSave() {
@@ -93,11 +93,11 @@ bool IxoCoordinatorSpaceVerbHost::IsAgentOnlyProfile(const std::string& profile_
 bool IxoCoordinatorSpaceVerbHost::SpaceAndProfileOfWindow(int64_t shell_id,
                                                           std::string* profile_id,
                                                           std::string* space_id) {
-  return coordinator_.SpaceAndProfileOfWindow(shell_id, profile_id, space_id);
+  return coordinator_.windows().SpaceAndProfileOfWindow(shell_id, profile_id, space_id);
 }
 
 int64_t IxoCoordinatorSpaceVerbHost::ForegroundShellId() {
-  const IxoHostedShell* shell = coordinator_.ForegroundShellWindow();
+  const IxoHostedShell* shell = coordinator_.windows().ForegroundShellWindow();
   if (!shell) return 0;
   for (const auto& [id, entry] : coordinator_.shell_table().shells()) {
     if (entry.shell.get() == shell) return id;
@@ -107,19 +107,19 @@ int64_t IxoCoordinatorSpaceVerbHost::ForegroundShellId() {
 
 bool IxoCoordinatorSpaceVerbHost::ShowSpaceInWindow(int64_t shell_id, const std::string& space_id,
                                                     bool* pending, bool* requested) {
-  return coordinator_.ShowSpaceInWindow(shell_id, space_id, pending, requested, nullptr);
+  return coordinator_.windows().ShowSpaceInWindow(shell_id, space_id, pending, requested, nullptr);
 }
 
 void IxoCoordinatorSpaceVerbHost::PublishSpaceState() { coordinator_.PublishSpacesAndRules(); }
 
 ixo_framework::WindowId IxoCoordinatorSpaceVerbHost::EngineWindowOfShell(int64_t shell_id) {
-  return coordinator_.EngineWindowOfShell(shell_id);
+  return coordinator_.windows().EngineWindowOfShell(shell_id);
 }
 
 std::string IxoCoordinatorSpaceVerbHost::AgentSpaceOfShell(int64_t shell_id) {
   const IxoHostedShell* shell = coordinator_.shell_table().Find(shell_id);
   if (!shell) return std::string();
-  const ixo_framework::WindowId window = coordinator_.EngineWindowOfShell(shell_id);
+  const ixo_framework::WindowId window = coordinator_.windows().EngineWindowOfShell(shell_id);
   for (const IxoAgentSpacesAccess::AgentSpace& task :
        coordinator_.services().agent_spaces().AgentSpaces()) {
     if (task.engine_window == window || task.engine_window == shell_id) {
@@ -131,7 +131,7 @@ std::string IxoCoordinatorSpaceVerbHost::AgentSpaceOfShell(int64_t shell_id) {
 
 ixo_framework::TabId IxoCoordinatorSpaceVerbHost::ActiveTabOfWindow(
     ixo_framework::WindowId window) {
-  return coordinator_.ActiveTabOfWindow(window);
+  return coordinator_.windows().ActiveTabOfWindow(window);
 }
 
 int64_t IxoCoordinatorSpaceVerbHost::BeginPendingReply() {

@@ -8,8 +8,8 @@
 namespace ixo_client {
 
 class IxoControlDispatcher;
-class IxoCoordinator;
+class IxoWindowsController;
 
-void RegisterFeedbackFormVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator);
+void RegisterFeedbackFormVerbs(IxoControlDispatcher& dispatcher, IxoWindowsController& windows);
 
 }  // namespace ixo_client

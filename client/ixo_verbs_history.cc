@@ -8,14 +8,18 @@
 #include <vector>
 
 #include "ixo_control_dispatcher.h"
-#include "ixo_coordinator.h"
+#include "ixo_coordinator_context.h"
+#include "ixo_engine_window_cache.h"
 #include "ixo_history_page.h"
 #include "ixo_history_service.h"
 #include "ixo_json_writer.h"
 #include "ixo_local_store.h"
+#include "ixo_neighbour_services.h"
+#include "ixo_shell_table.h"
 #include "ixo_shell_window.h"
 #include "ixo_tab_archive.h"
 #include "ixo_verb_registry.h"
+#include "ixo_windows_controller.h"
 
 namespace ixo_client {
 namespace {
@@ -36,10 +40,10 @@ bool HistoryPageOpen(const IxoHistoryPage* page) {
   return page && page->Hwnd() && page->IsVisible();
 }
 
-IxoVerbResult HistoryPage(IxoCoordinator& coordinator, const IxoVerbContext& c) {
+IxoVerbResult HistoryPage(IxoWindowsController& windows, const IxoVerbContext& c) {
   const int64_t window = c.args.GetInt64("windowId", 0);
-  IxoHostedShell* hosted = window != 0 ? coordinator.shell_table().Resolve(window)
-                                       : coordinator.ForegroundShellWindow();
+  IxoHostedShell* hosted = window != 0 ? windows.context().shell_table.Resolve(window)
+                                       : windows.ForegroundShellWindow();
   auto* shell = dynamic_cast<IxoShellWindow*>(hosted);
   if (!shell || shell->closing() || !shell->pane_chrome()) {
     return IxoVerbResult::Error(IxoVerbErrorCode::kWindowNotOpen);
@@ -54,7 +58,7 @@ IxoVerbResult HistoryPage(IxoCoordinator& coordinator, const IxoVerbContext& c) 
       return IxoVerbResult::ErrorNamed(error.empty() ? "invalid_payload" : error);
     }
     // The action may have closed the window or replaced what it shows.
-    shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().Find(shell_id));
+    shell = dynamic_cast<IxoShellWindow*>(windows.context().shell_table.Find(shell_id));
     if (!shell || !shell->pane_chrome()) {
       return IxoVerbResult::Error(IxoVerbErrorCode::kWindowNotOpen);
     }
@@ -145,13 +149,13 @@ base::DictValue ArchiveRecordJson(const IxoTabArchiveRecord& record) {
 
 // The counters of the archive's last completed scan; zero for an archive
 // that does not sweep.
-IxoTabArchiveSweepStats LastScan(IxoCoordinator& coordinator) {
-  auto* archive = dynamic_cast<IxoTabArchive*>(&coordinator.services().tab_archive());
+IxoTabArchiveSweepStats LastScan(IxoWindowsController& windows) {
+  auto* archive = dynamic_cast<IxoTabArchive*>(&windows.context().services.tab_archive());
   return archive ? archive->sweep_stats() : IxoTabArchiveSweepStats();
 }
 
-IxoVerbResult ArchiveList(IxoCoordinator& coordinator, const IxoVerbContext& c) {
-  IxoTabArchiveAccess& archive = coordinator.services().tab_archive();
+IxoVerbResult ArchiveList(IxoWindowsController& windows, const IxoVerbContext& c) {
+  IxoTabArchiveAccess& archive = windows.context().services.tab_archive();
   const std::string profile = c.args.GetString("profileId");
   base::ListValue records;
   for (const IxoTabArchiveRecord& record : archive.List(profile)) {
@@ -161,7 +165,7 @@ IxoVerbResult ArchiveList(IxoCoordinator& coordinator, const IxoVerbContext& c) 
   answer.Set("records", std::move(records));
   answer.Set("kioskMinutes", archive.DefaultIdleMinutes());
   if (!profile.empty()) answer.Set("minutes", archive.ProfileIdleMinutes(profile));
-  const IxoTabArchiveSweepStats scan = LastScan(coordinator);
+  const IxoTabArchiveSweepStats scan = LastScan(windows);
   base::DictValue last;
   last.Set("archived", scan.archived);
   last.Set("discarded", scan.discarded);
@@ -171,8 +175,8 @@ IxoVerbResult ArchiveList(IxoCoordinator& coordinator, const IxoVerbContext& c) 
   return IxoVerbResult::Ok(std::move(answer));
 }
 
-IxoVerbResult ArchiveSet(IxoCoordinator& coordinator, const IxoVerbContext& c) {
-  IxoTabArchiveAccess& archive = coordinator.services().tab_archive();
+IxoVerbResult ArchiveSet(IxoWindowsController& windows, const IxoVerbContext& c) {
+  IxoTabArchiveAccess& archive = windows.context().services.tab_archive();
   const bool minutes = c.args.Has("minutes");
   const bool kiosk = c.args.Has("kioskMinutes");
   if (!minutes && !kiosk) return IxoVerbResult::Error(IxoVerbErrorCode::kInvalidPayload);
@@ -184,10 +188,10 @@ IxoVerbResult ArchiveSet(IxoCoordinator& coordinator, const IxoVerbContext& c) {
   return IxoVerbResult::Ok();
 }
 
-IxoVerbResult ArchiveRun(IxoCoordinator& coordinator, const IxoVerbContext& c) {
+IxoVerbResult ArchiveRun(IxoWindowsController& windows, const IxoVerbContext& c) {
   const int64_t skew = c.args.GetInt64("skewMs", 0);
-  coordinator.services().tab_archive().Sweep(skew < 1 ? 0 : skew);
-  const IxoTabArchiveSweepStats scan = LastScan(coordinator);
+  windows.context().services.tab_archive().Sweep(skew < 1 ? 0 : skew);
+  const IxoTabArchiveSweepStats scan = LastScan(windows);
   base::DictValue answer;
   answer.Set("archived", scan.archived);
   answer.Set("discarded", scan.discarded);
@@ -198,13 +202,13 @@ IxoVerbResult ArchiveRun(IxoCoordinator& coordinator, const IxoVerbContext& c) {
   return IxoVerbResult::Ok(std::move(answer));
 }
 
-IxoVerbResult ArchiveRestore(IxoCoordinator& coordinator, IxoControlDispatcher& dispatcher,
+IxoVerbResult ArchiveRestore(IxoWindowsController& windows, IxoControlDispatcher& dispatcher,
                              const std::weak_ptr<int>& alive, const IxoVerbContext& c) {
   const std::vector<std::string> ids = c.args.GetStringList("ids");
   const std::string space = c.args.GetString("spaceId");
   if (ids.empty() || space.empty()) return IxoVerbResult::Error(IxoVerbErrorCode::kInvalidPayload);
   const int64_t id = dispatcher.BeginPendingReply(false, false);
-  coordinator.services().tab_archive().Restore(
+  windows.context().services.tab_archive().Restore(
       ids, space,
       [&dispatcher, alive, id](const std::set<std::string>& restored, const std::string& error) {
         base::DictValue answer;
@@ -220,11 +224,11 @@ IxoVerbResult ArchiveRestore(IxoCoordinator& coordinator, IxoControlDispatcher& 
 
 }  // namespace
 
-void RegisterHistoryVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator) {
+void RegisterHistoryVerbs(IxoControlDispatcher& dispatcher, IxoWindowsController& windows) {
   const Liveness alive = std::make_shared<int>(0);
   const std::weak_ptr<int> watch = alive;
   IxoControlDispatcher* d = &dispatcher;
-  IxoCoordinator* co = &coordinator;
+  IxoWindowsController* co = &windows;
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.history.page",
                              [co](const IxoVerbContext& c) { return HistoryPage(*co, c); });
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.history.query",

@@ -109,7 +109,8 @@ IxoVerbResult IxoPinnedVerbs::VerbPinnedList(const IxoVerbContext& context) cons
   base::ListValue pinned;
   std::string profile;
   std::string space;
-  if (coordinator_->SpaceAndProfileOfWindow(ShellWindowOfCall(context), &profile, &space)) {
+  if (coordinator_->windows().SpaceAndProfileOfWindow(ShellWindowOfCall(context), &profile,
+                                                      &space)) {
     for (const LocalStoreTabRow& row :
          ListPinnedRows(store, profile, space, RowFaviconForm::kText)) {
       pinned.Append(PinnedRowJson(row));
@@ -136,7 +137,7 @@ IxoVerbResult IxoPinnedVerbs::VerbPinnedOpen(const IxoVerbContext& context) cons
   std::string space;
   const std::string guid = context.args.GetString("guid");
   std::optional<LocalStoreTabRow> row;
-  if (coordinator_->SpaceAndProfileOfWindow(window, &profile, &space)) {
+  if (coordinator_->windows().SpaceAndProfileOfWindow(window, &profile, &space)) {
     row = GetRow(coordinator_->local_store(), guid);
   }
   // Any row opens in a user window; in a task's, a row of another Space
@@ -157,7 +158,7 @@ IxoVerbResult IxoPinnedVerbs::VerbPinnedAdd(const IxoVerbContext& context) const
   const int64_t window = ShellWindowOfCall(context);
   std::string profile;
   std::string space;
-  if (!coordinator_->SpaceAndProfileOfWindow(window, &profile, &space)) {
+  if (!coordinator_->windows().SpaceAndProfileOfWindow(window, &profile, &space)) {
     base::DictValue data;
     data.Set("guid", "");
     return IxoVerbResult::Make(false, std::move(data));
@@ -165,17 +166,18 @@ IxoVerbResult IxoPinnedVerbs::VerbPinnedAdd(const IxoVerbContext& context) const
   std::string title = context.args.GetString("title");
   std::string url = context.args.GetString("url");
   if (url.empty()) {
-    const ixo_framework::WindowId engine = coordinator_->EngineWindowOfShellOr(window);
+    const ixo_framework::WindowId engine = coordinator_->windows().EngineWindowOfShellOr(window);
     if (const ixo_framework::WindowSnapshot* snapshot = coordinator_->window_cache().Find(engine)) {
       url = snapshot->url;
       if (title.empty()) title = snapshot->title;
     }
   }
-  const std::string live_url = coordinator_->LiveUrlOfWindow(window);
+  const std::string live_url = coordinator_->windows().LiveUrlOfWindow(window);
   std::string favicon;
   int32_t width = 0;
   int32_t height = 0;
-  if (url == live_url) favicon = coordinator_->ActiveFaviconOfWindow(window, &width, &height);
+  if (url == live_url)
+    favicon = coordinator_->windows().ActiveFaviconOfWindow(window, &width, &height);
   const std::string guid = AddPinnedRow(coordinator_->local_store(), profile, space, title, url,
                                         favicon, width, height);
   base::DictValue data;

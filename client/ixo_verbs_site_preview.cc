@@ -26,7 +26,7 @@ IxoShellWindow* ShellByKey(IxoCoordinator& coordinator, int64_t engine_window, i
 std::string PreviewProfileOf(IxoCoordinator& coordinator, int64_t shell_id) {
   std::string profile;
   std::string space;
-  if (!coordinator.SpaceAndProfileOfWindow(shell_id, &profile, &space)) return {};
+  if (!coordinator.windows().SpaceAndProfileOfWindow(shell_id, &profile, &space)) return {};
   return profile;
 }
 

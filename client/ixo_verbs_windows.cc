@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "ixo_command_ids.h"
-#include "ixo_coordinator.h"
+#include "ixo_coordinator_context.h"
 #include "ixo_download_items.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_json_reader.h"
+#include "ixo_neighbour_services.h"
 #include "ixo_shell_chrome_state.h"
 #include "ixo_shell_surface_services.h"
 #include "ixo_shell_table.h"
@@ -23,11 +24,12 @@
 #include "ixo_surface_coordinator.h"
 #include "ixo_text_conversion.h"
 #include "ixo_verb_registry.h"
+#include "ixo_windows_controller.h"
 
 namespace ixo_client {
 namespace {
 
-using Handler = IxoVerbResult (*)(IxoCoordinator&, const IxoVerbContext&);
+using Handler = IxoVerbResult (*)(IxoWindowsController&, const IxoVerbContext&);
 
 base::DictValue RectJson(const RECT& r) {
   base::DictValue rect;
@@ -39,38 +41,38 @@ base::DictValue RectJson(const RECT& r) {
 }
 
 // The live shell window that shows the call's target; null when it is gone.
-IxoShellWindow* TargetShell(IxoCoordinator& coordinator, const IxoVerbContext& c) {
+IxoShellWindow* TargetShell(IxoWindowsController& windows, const IxoVerbContext& c) {
   if (c.target.shell == 0) return nullptr;
-  auto* shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().Find(c.target.shell));
+  auto* shell = dynamic_cast<IxoShellWindow*>(windows.context().shell_table.Find(c.target.shell));
   return shell && !shell->closing() ? shell : nullptr;
 }
 
 IxoVerbResult Fail() { return IxoVerbResult::Make(false); }
 
-IxoVerbResult VerbNewWindow(IxoCoordinator& coordinator, const IxoVerbContext&) {
-  ShellTable& shells = coordinator.shell_table();
+IxoVerbResult VerbNewWindow(IxoWindowsController& windows, const IxoVerbContext&) {
+  ShellTable& shells = windows.context().shell_table;
   const int64_t first = shells.FirstLiveId();
   if (first <= 0) {
     // The default-shell rescue, which the start-up gate may defer.
-    coordinator.RepairColdStart("newWindow without a user window");
+    windows.host().RepairColdStart("newWindow without a user window");
     return IxoVerbResult::Make(shells.HasPendingRequests());
   }
-  const ixo_framework::WindowId anchor = coordinator.EngineWindowOfShell(first);
-  const uint64_t token = coordinator.RequestBrowser(WindowRequestKind::kUser, std::string(),
+  const ixo_framework::WindowId anchor = windows.EngineWindowOfShell(first);
+  const uint64_t token = windows.host().RequestBrowser(WindowRequestKind::kUser, std::string(),
                                                     /*incognito=*/false, anchor, WindowRequest{});
   return IxoVerbResult::Make(token != 0);
 }
 
-IxoVerbResult VerbClose(IxoCoordinator& coordinator, const IxoVerbContext& c) {
+IxoVerbResult VerbClose(IxoWindowsController& windows, const IxoVerbContext& c) {
   const int64_t window = c.args.GetInt64("windowId", 0);
   if (IxoHostedShell* shell =
-          c.target.shell != 0 ? coordinator.shell_table().Find(c.target.shell) : nullptr) {
+          c.target.shell != 0 ? windows.context().shell_table.Find(c.target.shell) : nullptr) {
     shell->CloseShell();
     return IxoVerbResult::Make(true);
   }
   // The shell window is gone but the engine may still hold the window. Only
   // a user window's: a task's call closes its own window or nothing.
-  ixo_framework::IxoFramework* framework = coordinator.framework();
+  ixo_framework::IxoFramework* framework = windows.context().framework;
   if (framework && window != 0 && c.target.kind == IxoTargetKind::kUser &&
       framework->GetWindowSnapshot(window, true)) {
     framework->CloseWindow(window);
@@ -79,34 +81,34 @@ IxoVerbResult VerbClose(IxoCoordinator& coordinator, const IxoVerbContext& c) {
   return Fail();
 }
 
-IxoVerbResult VerbNavigate(IxoCoordinator& coordinator, const IxoVerbContext& c) {
+IxoVerbResult VerbNavigate(IxoWindowsController& windows, const IxoVerbContext& c) {
   const int64_t window = c.args.GetInt64("windowId", 0);
   const std::string url = c.args.GetString("url");
-  ixo_framework::IxoFramework* framework = coordinator.framework();
+  ixo_framework::IxoFramework* framework = windows.context().framework;
   if (!framework || window == 0 || !c.target.error.empty() || url.empty()) return Fail();
   framework->NavigateWindow(c.target.browserId, url.c_str());
   return IxoVerbResult::Make(true);
 }
 
-IxoVerbResult VerbWindowProfile(IxoCoordinator& coordinator, const IxoVerbContext& c) {
+IxoVerbResult VerbWindowProfile(IxoWindowsController& windows, const IxoVerbContext& c) {
   base::DictValue data;
-  if (const WindowSnapshot* record = coordinator.window_cache().Find(c.target.browserId)) {
+  if (const WindowSnapshot* record = windows.context().window_cache.Find(c.target.browserId)) {
     data.Set("id", record->profile);
-    data.Set("name", coordinator.services().profiles().ProfileNameById(record->profile));
+    data.Set("name", windows.context().services.profiles().ProfileNameById(record->profile));
     data.Set("incognito", record->incognito);
   }
   const bool ok = data.Find("id") != nullptr;
   return IxoVerbResult::Make(ok, std::move(data));
 }
 
-IxoVerbResult VerbWindowLayout(IxoCoordinator& coordinator, const IxoVerbContext& c) {
-  IxoShellWindow* shell = TargetShell(coordinator, c);
+IxoVerbResult VerbWindowLayout(IxoWindowsController& windows, const IxoVerbContext& c) {
+  IxoShellWindow* shell = TargetShell(windows, c);
   if (!shell) return Fail();
-  return IxoVerbResult::Ok(WindowLayoutJson(coordinator, *shell));
+  return IxoVerbResult::Ok(WindowLayoutJson(windows, *shell));
 }
 
-IxoVerbResult VerbWindowBounds(IxoCoordinator& coordinator, const IxoVerbContext& c) {
-  IxoShellWindow* shell = TargetShell(coordinator, c);
+IxoVerbResult VerbWindowBounds(IxoWindowsController& windows, const IxoVerbContext& c) {
+  IxoShellWindow* shell = TargetShell(windows, c);
   int x = 0, y = 0, width = 0, height = 0;
   if (!shell || !IsWindow(shell->window_handle()) || !shell->GetBounds(&x, &y, &width, &height)) {
     return Fail();
@@ -114,7 +116,7 @@ IxoVerbResult VerbWindowBounds(IxoCoordinator& coordinator, const IxoVerbContext
   return IxoVerbResult::Ok(RectJson(RECT{x, y, x + width, y + height}));
 }
 
-IxoVerbResult VerbWindowSetBounds(IxoCoordinator& coordinator, const IxoVerbContext& c) {
+IxoVerbResult VerbWindowSetBounds(IxoWindowsController& windows, const IxoVerbContext& c) {
   // Truncated toward zero (a width of 0.9 is no width) and held to the int
   // range, so a huge number cannot overflow the conversion.
   const auto coordinate = [&](const char* name) { return c.args.GetInt(name, 0); };
@@ -122,13 +124,13 @@ IxoVerbResult VerbWindowSetBounds(IxoCoordinator& coordinator, const IxoVerbCont
   const int y = coordinate("y");
   const int width = coordinate("width");
   const int height = coordinate("height");
-  IxoShellWindow* shell = TargetShell(coordinator, c);
+  IxoShellWindow* shell = TargetShell(windows, c);
   if (width <= 0 || height <= 0 || !shell || !IsWindow(shell->window_handle())) return Fail();
   return IxoVerbResult::Make(shell->SetBounds(x, y, width, height));
 }
 
-IxoVerbResult VerbWindowHandle(IxoCoordinator& coordinator, const IxoVerbContext& c) {
-  IxoHostedShell* shell = coordinator.shell_table().Resolve(c.args.GetInt64("windowId", 0));
+IxoVerbResult VerbWindowHandle(IxoWindowsController& windows, const IxoVerbContext& c) {
+  IxoHostedShell* shell = windows.context().shell_table.Resolve(c.args.GetInt64("windowId", 0));
   HWND handle = shell ? shell->window_handle() : nullptr;
   if (!handle) return IxoVerbResult::Error(IxoVerbErrorCode::kWindowNotOpen);
   base::DictValue data;
@@ -136,13 +138,13 @@ IxoVerbResult VerbWindowHandle(IxoCoordinator& coordinator, const IxoVerbContext
   return IxoVerbResult::Ok(std::move(data));
 }
 
-IxoAppMenu* TargetMenu(IxoCoordinator& coordinator, const IxoVerbContext& c) {
-  IxoShellWindow* shell = TargetShell(coordinator, c);
+IxoAppMenu* TargetMenu(IxoWindowsController& windows, const IxoVerbContext& c) {
+  IxoShellWindow* shell = TargetShell(windows, c);
   return shell && shell->menus() ? &shell->menus()->app_menu() : nullptr;
 }
 
-IxoVerbResult VerbMenuList(IxoCoordinator& coordinator, const IxoVerbContext& c) {
-  IxoAppMenu* menu = TargetMenu(coordinator, c);
+IxoVerbResult VerbMenuList(IxoWindowsController& windows, const IxoVerbContext& c) {
+  IxoAppMenu* menu = TargetMenu(windows, c);
   if (!menu) return Fail();
   std::optional<base::Value> menus = ParseJson(menu->MenuModelJson(), 0, kJsonDepthLimit);
   if (!menus) return Fail();
@@ -208,9 +210,9 @@ uint32_t AgentClickNeeds(int command, bool user_window) {
   return kUserSpaceWrite;
 }
 
-IxoVerbResult VerbMenuClick(IxoCoordinator& coordinator, const IxoVerbContext& c) {
+IxoVerbResult VerbMenuClick(IxoWindowsController& windows, const IxoVerbContext& c) {
   const std::vector<std::string> path = c.args.GetStringList("path");
-  IxoAppMenu* menu = TargetMenu(coordinator, c);
+  IxoAppMenu* menu = TargetMenu(windows, c);
   if (!menu || path.empty()) return Fail();
   std::function<bool(int)> may_run;
   uint32_t missing = 0;
@@ -229,10 +231,10 @@ IxoVerbResult VerbMenuClick(IxoCoordinator& coordinator, const IxoVerbContext& c
   return IxoVerbResult::Make(clicked);
 }
 
-IxoVerbResult VerbNavState(IxoCoordinator& coordinator, const IxoVerbContext& c) {
+IxoVerbResult VerbNavState(IxoWindowsController& windows, const IxoVerbContext& c) {
   if (!c.target.error.empty()) return IxoVerbResult::ErrorNamed(c.target.error);
   base::DictValue data;
-  const WindowSnapshot* record = coordinator.window_cache().Find(c.target.browserId);
+  const WindowSnapshot* record = windows.context().window_cache.Find(c.target.browserId);
   if (c.args.GetInt64("windowId", 0) != 0 && record) {
     data.Set("url", record->url);
     data.Set("title", record->title);
@@ -245,8 +247,8 @@ IxoVerbResult VerbNavState(IxoCoordinator& coordinator, const IxoVerbContext& c)
 
 enum class NavOp { kBack, kForward, kReload, kStop };
 
-IxoVerbResult VerbNavOp(IxoCoordinator& coordinator, const IxoVerbContext& c, NavOp op) {
-  ixo_framework::IxoFramework* framework = coordinator.framework();
+IxoVerbResult VerbNavOp(IxoWindowsController& windows, const IxoVerbContext& c, NavOp op) {
+  ixo_framework::IxoFramework* framework = windows.context().framework;
   if (c.args.GetInt64("windowId", 0) == 0 || !framework) return Fail();
   const ixo_framework::WindowId window = c.target.browserId;
   switch (op) {
@@ -262,16 +264,16 @@ IxoVerbResult VerbNavOp(IxoCoordinator& coordinator, const IxoVerbContext& c, Na
   return Fail();
 }
 
-IxoVerbResult VerbNavBack(IxoCoordinator& co, const IxoVerbContext& c) {
+IxoVerbResult VerbNavBack(IxoWindowsController& co, const IxoVerbContext& c) {
   return VerbNavOp(co, c, NavOp::kBack);
 }
-IxoVerbResult VerbNavForward(IxoCoordinator& co, const IxoVerbContext& c) {
+IxoVerbResult VerbNavForward(IxoWindowsController& co, const IxoVerbContext& c) {
   return VerbNavOp(co, c, NavOp::kForward);
 }
-IxoVerbResult VerbNavReload(IxoCoordinator& co, const IxoVerbContext& c) {
+IxoVerbResult VerbNavReload(IxoWindowsController& co, const IxoVerbContext& c) {
   return VerbNavOp(co, c, NavOp::kReload);
 }
-IxoVerbResult VerbNavStop(IxoCoordinator& co, const IxoVerbContext& c) {
+IxoVerbResult VerbNavStop(IxoWindowsController& co, const IxoVerbContext& c) {
   return VerbNavOp(co, c, NavOp::kStop);
 }
 
@@ -347,9 +349,9 @@ void SetAddressField(base::DictValue& out, IxoShellWindow& shell) {
   out.Set("addressField", std::move(field));
 }
 
-void SetUndoHistory(base::DictValue& out, IxoCoordinator& coordinator,
+void SetUndoHistory(base::DictValue& out, IxoWindowsController& windows,
                     ixo_framework::WindowId window) {
-  const std::pair<int, int> depths = coordinator.SpaceUndoDepths(window);
+  const std::pair<int, int> depths = windows.host().SpaceUndoDepths(window);
   base::DictValue counts;
   counts.Set("undo", depths.first);
   counts.Set("redo", depths.second);
@@ -357,17 +359,18 @@ void SetUndoHistory(base::DictValue& out, IxoCoordinator& coordinator,
   base::DictValue history;
   for (const bool redo : {false, true}) {
     base::ListValue labels;
-    for (const std::string& label : coordinator.SpaceUndoLabels(window, redo)) labels.Append(label);
+    for (const std::string& label : windows.host().SpaceUndoLabels(window, redo))
+      labels.Append(label);
     history.Set(redo ? "redo" : "undo", std::move(labels));
     history.Set(redo ? "redoLabel" : "undoLabel",
-                WideToUtf8(coordinator.SpaceUndoMenuLabel(window, redo)));
+                WideToUtf8(windows.host().SpaceUndoMenuLabel(window, redo)));
   }
   out.Set("undoHistory", std::move(history));
 }
 
 }  // namespace
 
-base::DictValue WindowLayoutJson(IxoCoordinator& coordinator, IxoShellWindow& shell) {
+base::DictValue WindowLayoutJson(IxoWindowsController& windows, IxoShellWindow& shell) {
   // Computed afresh from the window's state, as its next paint lays it out.
   ShellWindowStateValues values;
   shell.WindowStateValues(&values);
@@ -407,7 +410,7 @@ base::DictValue WindowLayoutJson(IxoCoordinator& coordinator, IxoShellWindow& sh
   const std::optional<COLORREF> page_color = shell.PageColor();
   out.Set("pageColor", page_color ? ColorText(*page_color) : std::string());
 
-  const WindowSnapshot* page = coordinator.window_cache().Find(shell.ActiveBrowserId());
+  const WindowSnapshot* page = windows.context().window_cache.Find(shell.ActiveBrowserId());
   out.Set("backEnabled", page && page->can_go_back);
   out.Set("forwardEnabled", page && page->can_go_forward);
 
@@ -439,19 +442,19 @@ base::DictValue WindowLayoutJson(IxoCoordinator& coordinator, IxoShellWindow& sh
   SetParsed(out, "downloadsIndicator", DownloadCueStateJson(shell.download_cue()));
   SetReaderState(out, shell, page);
   SetAddressField(out, shell);
-  const ixo_framework::WindowId window = coordinator.EngineWindowOfShell(shell.shell_id());
+  const ixo_framework::WindowId window = windows.EngineWindowOfShell(shell.shell_id());
   base::DictValue surfaces;
-  for (const auto& [tab, kind] : coordinator.services().surfaces().SurfaceKindsByTab(window)) {
+  for (const auto& [tab, kind] : windows.context().services.surfaces().SurfaceKindsByTab(window)) {
     surfaces.Set(std::to_string(tab), kind == static_cast<int32_t>(SidebarSurface::kPeek)
                                           ? "peek"
                                           : "reader");
   }
   out.Set("surfaces", std::move(surfaces));
-  SetUndoHistory(out, coordinator, window);
+  SetUndoHistory(out, windows, window);
   return out;
 }
 
-void RegisterWindowVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator) {
+void RegisterWindowVerbs(IxoControlDispatcher& dispatcher, IxoWindowsController& windows) {
   static constexpr struct {
     const char* name;
     Handler handler;
@@ -472,7 +475,7 @@ void RegisterWindowVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coord
       {"agentSpace.nav.reload", VerbNavReload},
       {"agentSpace.nav.stop", VerbNavStop},
   };
-  IxoCoordinator* co = &coordinator;
+  IxoWindowsController* co = &windows;
   for (const auto& verb : kVerbs) {
     const Handler handler = verb.handler;
     (void)RegisterRegistryVerb(dispatcher, verb.name,

@@ -60,7 +60,7 @@ class IxoArchivePopoverTest : public ::testing::Test {
     ASSERT_NE(shell_, nullptr);
     hwnd_ = shell_->window_handle();
     space_ = shell_->CurrentSpaceId();
-    for (const SpaceSummary& s : built_.coordinator().AllSpaces()) {
+    for (const SpaceSummary& s : built_.coordinator().windows().AllSpaces()) {
       if (s.id == space_) profile_ = s.profile_id;
     }
     ASSERT_FALSE(profile_.empty());

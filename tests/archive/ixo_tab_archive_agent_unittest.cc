@@ -34,7 +34,7 @@ TEST(IxoTabArchiveAgentTest, AClaimedTabSurvivesTheSweepAnUnclaimedOneOfTheSameA
   IxoShellWindow* shell = built.OpenShellWindow(&window);
   ASSERT_NE(shell, nullptr);
   std::string profile;
-  for (const SpaceSummary& s : built.coordinator().AllSpaces()) {
+  for (const SpaceSummary& s : built.coordinator().windows().AllSpaces()) {
     if (s.id == shell->CurrentSpaceId()) profile = s.profile_id;
   }
   ASSERT_FALSE(profile.empty());

@@ -29,7 +29,7 @@ bool HasTab(const WindowSnapshot* snapshot, const std::string& url) {
 }
 
 std::string ProfileOf(IxoCoordinator& coordinator, const std::string& space) {
-  for (const SpaceSummary& s : coordinator.AllSpaces()) {
+  for (const SpaceSummary& s : coordinator.windows().AllSpaces()) {
     if (s.id == space) return s.profile_id;
   }
   return std::string();

@@ -61,7 +61,7 @@ TEST_F(IxoCoordinatorCommandsTest, MovingATabOfASplitMovesEveryPaneIntoTheTarget
   }
   coordinator_->window_cache().Update(snapshot);
 
-  EXPECT_TRUE(coordinator_->MoveTabsBetweenWindows(1, left, 0, 2));
+  EXPECT_TRUE(coordinator_->windows().MoveTabsBetweenWindows(1, left, 0, 2));
   EXPECT_EQ(Urls(from), std::vector<std::string>{"https://start.example/"});
   EXPECT_EQ(Urls(to), (std::vector<std::string>{"https://target.example/", "https://left.example/",
                                                 "https://right.example/"}));
@@ -70,9 +70,10 @@ TEST_F(IxoCoordinatorCommandsTest, MovingATabOfASplitMovesEveryPaneIntoTheTarget
 
   // A tab the cache does not know in the source window fails the command.
   const size_t calls = source->calls.size();
-  EXPECT_FALSE(coordinator_->MoveTabsBetweenWindows(1, left, 0, 2));
+  EXPECT_FALSE(coordinator_->windows().MoveTabsBetweenWindows(1, left, 0, 2));
   EXPECT_EQ(source->calls.size(), calls) << "a failed move refreshes nothing";
-  EXPECT_FALSE(coordinator_->MoveTabsBetweenWindows(1, left, 0, 3)) << "no such shell window";
+  EXPECT_FALSE(coordinator_->windows().MoveTabsBetweenWindows(1, left, 0, 3))
+      << "no such shell window";
 }
 
 TEST_F(IxoCoordinatorCommandsTest, TabsNeverMoveBetweenAnIncognitoAndANormalWindow) {
@@ -84,7 +85,7 @@ TEST_F(IxoCoordinatorCommandsTest, TabsNeverMoveBetweenAnIncognitoAndANormalWind
   shell->order = {"space.incognito.1"};
   coordinator_->shell_table().Add(2, std::move(shell), nullptr, false, /*incognito=*/true);
   const TabId tab = engine_->FindWindow(from)->tabs.front().id;
-  EXPECT_FALSE(coordinator_->MoveTabsBetweenWindows(1, tab, 0, 2));
+  EXPECT_FALSE(coordinator_->windows().MoveTabsBetweenWindows(1, tab, 0, 2));
   EXPECT_EQ(Urls(from), std::vector<std::string>{"https://start.example/"});
 }
 
@@ -99,12 +100,12 @@ TEST_F(IxoCoordinatorCommandsTest, RevealPresentsTheSpaceOfTheEngineWindowThenRa
   shell->browsers["s2"] = second;
   shell->presented = first;
   coordinator_->shell_table().Link(second, 1);
-  coordinator_->RevealEngineWindow(second);
+  coordinator_->windows().RevealEngineWindow(second);
   EXPECT_EQ(shell->calls, (std::vector<std::string>{"present s2", "front", "invalidate"}));
   shell->calls.clear();
-  coordinator_->RevealEngineWindow(first);
+  coordinator_->windows().RevealEngineWindow(first);
   EXPECT_EQ(shell->calls, (std::vector<std::string>{"front", "invalidate"}));
-  coordinator_->RevealEngineWindow(second + 50);  // no shell window: nothing
+  coordinator_->windows().RevealEngineWindow(second + 50);  // no shell window: nothing
   EXPECT_EQ(shell->calls.size(), 2u);
 }
 
@@ -121,9 +122,9 @@ TEST_F(IxoCoordinatorCommandsTest, WindowAtAPointSkipsTheExcludedShell) {
   WindowInShell(1, top, "https://one.example/");
   ixo_test::PumpMessagesFor(100);
   const POINT inside{250, 200};
-  EXPECT_EQ(coordinator_->ShellWindowAtPoint(inside, 0), 1);
-  EXPECT_EQ(coordinator_->ShellWindowAtPoint(inside, 1), 0);
-  EXPECT_EQ(coordinator_->ShellWindowAtPoint(POINT{-5000, -5000}, 0), 0);
+  EXPECT_EQ(coordinator_->windows().ShellWindowAtPoint(inside, 0), 1);
+  EXPECT_EQ(coordinator_->windows().ShellWindowAtPoint(inside, 1), 0);
+  EXPECT_EQ(coordinator_->windows().ShellWindowAtPoint(POINT{-5000, -5000}, 0), 0);
   DestroyWindow(top);
 }
 
@@ -131,19 +132,20 @@ TEST_F(IxoCoordinatorCommandsTest, WindowAtAPointSkipsTheExcludedShell) {
 
 TEST_F(IxoCoordinatorCommandsTest, AHandOverValueIsTakenOnceWithinFourSeconds) {
   int64_t value = 0;
-  EXPECT_FALSE(coordinator_->TakeHandOverValue(&value));
-  coordinator_->StashHandOverValue(42);
+  EXPECT_FALSE(coordinator_->windows().TakeHandOverValue(&value));
+  coordinator_->windows().StashHandOverValue(42);
   now_ += 4000;
-  EXPECT_TRUE(coordinator_->TakeHandOverValue(&value));
+  EXPECT_TRUE(coordinator_->windows().TakeHandOverValue(&value));
   EXPECT_EQ(value, 42);
-  EXPECT_FALSE(coordinator_->TakeHandOverValue(&value)) << "taken once";
-  coordinator_->StashHandOverValue(7);
+  EXPECT_FALSE(coordinator_->windows().TakeHandOverValue(&value)) << "taken once";
+  coordinator_->windows().StashHandOverValue(7);
   now_ += 4001;
   value = 0;
-  EXPECT_FALSE(coordinator_->TakeHandOverValue(&value));
+  EXPECT_FALSE(coordinator_->windows().TakeHandOverValue(&value));
   EXPECT_EQ(value, 0);
   now_ -= 4001;
-  EXPECT_FALSE(coordinator_->TakeHandOverValue(&value)) << "a refused value leaves the slot empty";
+  EXPECT_FALSE(coordinator_->windows().TakeHandOverValue(&value))
+      << "a refused value leaves the slot empty";
 }
 
 // --- The bookmark shortcut ------------------------------------------------------------
@@ -245,16 +247,16 @@ TEST_F(IxoCoordinatorCommandsTest, ATabMovesIntoTheWindowOfItsSpaceElseOpensThro
   engine_->OpenTab(&moved, from, "https://moved.example/");
   engine_->OpenTab(&routed, from, "https://routed.example/");
 
-  coordinator_->MoveTabToSpace(1, moved, "s1", /*move=*/true);  // the Space shown already
+  coordinator_->windows().MoveTabToSpace(1, moved, "s1", /*move=*/true);  // the Space shown already
   EXPECT_EQ(Urls(to), std::vector<std::string>{"https://two.example/"});
-  coordinator_->MoveTabToSpace(1, moved, "s2", /*move=*/true);
+  coordinator_->windows().MoveTabToSpace(1, moved, "s2", /*move=*/true);
   EXPECT_EQ(Urls(to), (std::vector<std::string>{"https://two.example/", "https://moved.example/"}));
   EXPECT_EQ(Urls(from), (std::vector<std::string>{"https://start.example/",
                                                   "https://routed.example/"}));
   EXPECT_NE(std::find(target_shell->calls.begin(), target_shell->calls.end(), "front"),
             target_shell->calls.end()) << "the target window comes to the front";
 
-  coordinator_->MoveTabToSpace(1, routed, "s3", /*move=*/true);
+  coordinator_->windows().MoveTabToSpace(1, routed, "s3", /*move=*/true);
   EXPECT_EQ(services_->routes,
             std::vector<std::string>{"route s3 https://routed.example/ " + std::to_string(from) +
                                      " 0"});
@@ -290,7 +292,7 @@ TEST(IxoCoordinatorBuiltInTransferTest, ATabMovedToASpaceWithoutAWindowWaitsForI
   ASSERT_GT(source, 0);
   NewSpaceFields fields;
   fields.name = "Elsewhere";
-  const std::string space = coordinator.CreateSpaceInBackground(shell_id, fields, "");
+  const std::string space = coordinator.windows().CreateSpaceInBackground(shell_id, fields, "");
   ASSERT_FALSE(space.empty());
   TabId tab = 0;
   engine.OpenTab(&tab, source, "https://moving.example/");
@@ -316,14 +318,14 @@ TEST(IxoCoordinatorBuiltInTransferTest, ATabMovedToASpaceWithoutAWindowWaitsForI
 
   // The engine refuses the Space's browser: the tab stays where it was.
   engine.RefuseOperationForTesting("OpenBrowserWindow", 10);
-  EXPECT_TRUE(coordinator.MoveTabToSpace(shell_id, tab, space, /*move=*/true));
+  EXPECT_TRUE(coordinator.windows().MoveTabToSpace(shell_id, tab, space, /*move=*/true));
   ixo_test::PumpMessagesFor(500);
   EXPECT_EQ(space_browser(), 0) << "no browser came";
   EXPECT_TRUE(has(urls(source), "https://moving.example/")) << "the tab was not lost";
 
   // The browser comes: the page is in it, and only then the tab goes.
   engine.RefuseOperationForTesting("OpenBrowserWindow", 0);
-  EXPECT_TRUE(coordinator.MoveTabToSpace(shell_id, tab, space, /*move=*/true));
+  EXPECT_TRUE(coordinator.windows().MoveTabToSpace(shell_id, tab, space, /*move=*/true));
   ASSERT_TRUE(pump_until([&] { return space_browser() > 0; }));
   ASSERT_TRUE(pump_until([&] { return !has(urls(source), "https://moving.example/"); }));
   EXPECT_TRUE(has(urls(space_browser()), "https://moving.example/"));
@@ -344,7 +346,7 @@ TEST_F(IxoCoordinatorCommandsTest, SeveralTabsKeepTheirOrderWhereNewTabsOpenAtTh
     services_->routes.clear();
     coordinator_->preferences().SetNewTabsAtTop(c.at_top);
     coordinator_->preferences().SetLayoutMode(static_cast<IxoShellLayoutMode>(c.layout));
-    coordinator_->MoveTabsToSpace(1, tabs, "s9", /*move=*/false);
+    coordinator_->windows().MoveTabsToSpace(1, tabs, "s9", /*move=*/false);
     std::vector<std::string> expected;
     for (int n : c.order) {
       expected.push_back("route s9 https://t" + std::to_string(n) + ".example/ " +
@@ -365,9 +367,9 @@ TEST_F(IxoCoordinatorCommandsTest, AnIncognitoWindowMovesTabsOnlyIntoIncognitoSp
   coordinator_->shell_table().Add(3, std::move(shell), nullptr, false, /*incognito=*/true);
   coordinator_->window_cache().Refresh(engine_.get(), secret);
   const TabId tab = engine_->FindWindow(secret)->tabs.front().id;
-  coordinator_->MoveTabToSpace(3, tab, "s1", /*move=*/false);
+  coordinator_->windows().MoveTabToSpace(3, tab, "s1", /*move=*/false);
   EXPECT_TRUE(services_->routes.empty());
-  coordinator_->MoveTabToSpace(3, tab, "space.incognito.2", /*move=*/false);
+  coordinator_->windows().MoveTabToSpace(3, tab, "space.incognito.2", /*move=*/false);
   EXPECT_EQ(services_->routes.size(), 1u);
 }
 
@@ -377,13 +379,13 @@ TEST_F(IxoCoordinatorCommandsTest, NamedSpacesAreCreatedThroughTheVerbAndTheUser
   EXPECT_EQ(services_->verbs,
             std::vector<std::string>{R"(agentSpace.spaces.create {"name":"Work \"A\""})"});
   services_->default_space = "s1";
-  EXPECT_EQ(coordinator_->CurrentUserSpaceId(), "s1") << "no window: the default Space";
+  EXPECT_EQ(coordinator_->windows().CurrentUserSpaceId(), "s1") << "no window: the default Space";
   WindowInShell(1, hwnd_, "https://start.example/");
   static_cast<TestShell*>(coordinator_->shell_table().Find(1))->current_space = "s7";
-  EXPECT_EQ(coordinator_->CurrentUserSpaceId(), "s7");
+  EXPECT_EQ(coordinator_->windows().CurrentUserSpaceId(), "s7");
   static_cast<TestShell*>(coordinator_->shell_table().Find(1))->current_space =
       "space.incognito.3";
-  EXPECT_EQ(coordinator_->CurrentUserSpaceId(), "s1");
+  EXPECT_EQ(coordinator_->windows().CurrentUserSpaceId(), "s1");
 }
 
 TEST_F(IxoCoordinatorCommandsTest, DeletingASpaceIsReportedAndAnIncognitoSpaceIsOnlyClosed) {
@@ -423,19 +425,19 @@ TEST_F(IxoCoordinatorCommandsTest, LayoutLinksAndTheFirstWindowedShell) {
   EXPECT_EQ(coordinator_->LayoutMode(), 2);
   EXPECT_EQ(changes, 1);
 
-  EXPECT_EQ(coordinator_->FirstWindowedShell(), nullptr);
+  EXPECT_EQ(coordinator_->windows().FirstWindowedShell(), nullptr);
   auto headless = std::make_unique<TestShell>();
   coordinator_->shell_table().Add(1, std::move(headless), nullptr, false, false);
-  EXPECT_EQ(coordinator_->FirstWindowedShell(), nullptr) << "a shell without a window";
+  EXPECT_EQ(coordinator_->windows().FirstWindowedShell(), nullptr) << "a shell without a window";
   const WindowId window = WindowInShell(2, hwnd_, "https://one.example/");
-  EXPECT_EQ(coordinator_->FirstWindowedShell(), coordinator_->shell_table().Find(2));
+  EXPECT_EQ(coordinator_->windows().FirstWindowedShell(), coordinator_->shell_table().Find(2));
 
-  coordinator_->LinkShellWindow(2, window + 9);
+  coordinator_->windows().LinkShellWindow(2, window + 9);
   EXPECT_EQ(coordinator_->shell_table().IdForKey(window + 9), 2);
-  coordinator_->LinkShellWindow(2, 0);
+  coordinator_->windows().LinkShellWindow(2, 0);
   EXPECT_EQ(coordinator_->shell_table().IdForKey(2), 2);
   coordinator_->shell_table().Link(77, 2);
-  coordinator_->LinkShellWindow(77, 0);  // no shell window 77: the key goes
+  coordinator_->windows().LinkShellWindow(77, 0);  // no shell window 77: the key goes
   EXPECT_FALSE(coordinator_->shell_table().IdForKey(77));
 
   coordinator_->ForwardToFramework96(nullptr, 3, 4);

@@ -381,7 +381,8 @@ TEST_F(IxoCoordinatorLinksTest, SpaceLinkPrefersTheFrontWindowShowingTheSpaceOve
   TestShell* showing = Shell(3, "home", w3);
   EXPECT_EQ(coordinator_->WindowForSpaceLink("home"), showing)
       << "a window showing the Space wins over one only hosting it";
-  EXPECT_EQ(coordinator_->WindowForSpaceLink("elsewhere"), coordinator_->ForegroundShellWindow());
+  EXPECT_EQ(coordinator_->WindowForSpaceLink("elsewhere"),
+            coordinator_->windows().ForegroundShellWindow());
 }
 
 // --- Run after restore -----------------------------------------------------------------------

@@ -79,7 +79,7 @@ TEST_F(PrivatePagesTest, TheBookmarkManagerOpensInAnOrdinarySpaceButNotInAnIncog
   ASSERT_TRUE(PumpUntil([&] { return Shows(shell->bookmark_manager()); }))
       << "the manager opens over an ordinary Space's page";
 
-  built_.coordinator().OpenIncognitoSpace(shell->shell_id());
+  built_.coordinator().windows().OpenIncognitoSpace(shell->shell_id());
   ASSERT_TRUE(PumpUntil([&] { return IsIncognitoSpaceId(shell->CurrentSpaceId()); }));
   const WindowId incognito = shell->ActiveBrowserId();
   ASSERT_NE(incognito, window_);

@@ -114,9 +114,9 @@ TEST_F(IxoCoordinatorProfilesTest, ProfileCreationsFromWindowsAreQueuedWithTheir
   Ready();
   services_->visible_spaces = {"a", "b"};
   services_->hidden_spaces = {"h"};
-  coordinator_->CreateProfileForWindow(3, "");
-  coordinator_->CreateProfileForWindow(3, "Work");
-  coordinator_->CreateNumberedSpace(3, /*with_new_profile=*/true);
+  coordinator_->windows().CreateProfileForWindow(3, "");
+  coordinator_->windows().CreateProfileForWindow(3, "Work");
+  coordinator_->windows().CreateNumberedSpace(3, /*with_new_profile=*/true);
   EXPECT_EQ(services_->steps,
             (std::vector<std::string>{"queue-creation Work kind 1 context 3",
                                       "queue-creation Ixo Space 3 kind 0 context 3"}));
@@ -132,7 +132,7 @@ TEST(IxoCoordinatorProfileServiceTest, AProfileCreatedForAWindowReachesThatWindo
   auto shell = std::make_unique<TestShell>();
   TestShell* raw = shell.get();
   coordinator.shell_table().Add(6, std::move(shell), nullptr, false, false);
-  coordinator.CreateProfileForWindow(6, "Work");
+  coordinator.windows().CreateProfileForWindow(6, "Work");
   EXPECT_TRUE(coordinator.services().profiles().HasPendingCreations());
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);

@@ -498,17 +498,19 @@ TEST_F(IxoCoordinatorSpaceHostTest, ShowSpaceInWindowPresentsOrAsksForTheSpacesB
   EXPECT_EQ(filed->urls, std::vector<std::string>{"https://b.example/"});
   bool joined = false;
   bool requested = false;
-  EXPECT_TRUE(coordinator_->ShowSpaceInWindow(4, "space-b", &joined, &requested, nullptr));
+  EXPECT_TRUE(
+      coordinator_->windows().ShowSpaceInWindow(4, "space-b", &joined, &requested, nullptr));
   EXPECT_TRUE(joined && requested) << "the second ask joins the pending request";
   EXPECT_EQ(BrowserRequests().size(), 1u);
 
-  EXPECT_TRUE(coordinator_->ShowSpaceInWindow(4, "space-a", &joined, &requested, nullptr));
+  EXPECT_TRUE(
+      coordinator_->windows().ShowSpaceInWindow(4, "space-a", &joined, &requested, nullptr));
   EXPECT_FALSE(joined || requested);
   EXPECT_EQ(shell->calls.back(), "present space-a");
-  EXPECT_FALSE(coordinator_->ShowSpaceInWindow(5, "space-a", nullptr, nullptr, nullptr));
-  EXPECT_FALSE(coordinator_->ShowSpaceInWindow(4, "space-zz", nullptr, nullptr, nullptr));
+  EXPECT_FALSE(coordinator_->windows().ShowSpaceInWindow(5, "space-a", nullptr, nullptr, nullptr));
+  EXPECT_FALSE(coordinator_->windows().ShowSpaceInWindow(4, "space-zz", nullptr, nullptr, nullptr));
   shell->is_closing = true;
-  EXPECT_FALSE(coordinator_->ShowSpaceInWindow(4, "space-a", nullptr, nullptr, nullptr));
+  EXPECT_FALSE(coordinator_->windows().ShowSpaceInWindow(4, "space-a", nullptr, nullptr, nullptr));
 }
 
 // --- Engine-driven refreshes ------------------------------------------------------------

@@ -262,7 +262,7 @@ TEST(IxoCoordinatorRestartTest, EverySpaceComesBackWithItsTabsInOrderAndItsActiv
     run.engine()->ActivateTab(first, run.engine()->FindWindow(first)->tabs[1].id);
     ASSERT_EQ(UrlsOf(run.engine()->FindWindow(first)), first_urls);
 
-    run.coordinator().CreateNumberedSpace(run.IdOf(shell), /*with_new_profile=*/false);
+    run.coordinator().windows().CreateNumberedSpace(run.IdOf(shell), /*with_new_profile=*/false);
     ASSERT_TRUE(PumpUntil([&] {
       return !shell->CurrentSpaceId().empty() && shell->CurrentSpaceId() != first_space &&
              shell->ActiveBrowserId() > 0 && shell->ActiveBrowserId() != first;

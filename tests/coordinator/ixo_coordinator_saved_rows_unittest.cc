@@ -33,13 +33,14 @@ TEST_F(IxoCoordinatorSavedRowsTest, SpaceAndProfileRefuseIncognitoAndKeepDefault
   coordinator_->shell_table().Find(kShell);
   for (const Case& c : cases) {
     std::string profile = "-", space = "-";
-    EXPECT_EQ(coordinator_->SpaceAndProfileOfWindow(c.shell, &profile, &space), c.ok) << c.shell;
+    EXPECT_EQ(coordinator_->windows().SpaceAndProfileOfWindow(c.shell, &profile, &space), c.ok)
+        << c.shell;
     EXPECT_EQ(profile, c.profile) << c.shell;
     EXPECT_EQ(space, c.space) << c.shell;
   }
   std::string profile;
   static_cast<TestShell*>(coordinator_->shell_table().Find(kShell))->current_space = "s2";
-  ASSERT_TRUE(coordinator_->SpaceAndProfileOfWindow(kShell, &profile, nullptr));
+  ASSERT_TRUE(coordinator_->windows().SpaceAndProfileOfWindow(kShell, &profile, nullptr));
   EXPECT_EQ(profile, "Profile 2");
   for (int64_t id : {8, 9, 10, 11}) coordinator_->shell_table().Remove(id);
 }
@@ -48,14 +49,15 @@ TEST_F(IxoCoordinatorSavedRowsTest, EngineWindowLookupsFollowThePresentedWindowT
   shell_->presented = 0;
   shell_->order = {"s2", "s1"};
   shell_->browsers = {{"s1", window_}, {"s2", 0}};
-  EXPECT_EQ(coordinator_->EngineWindowOfShell(kShell), window_);
-  EXPECT_EQ(coordinator_->EngineWindowOfShell(5555), 0);
-  EXPECT_EQ(coordinator_->EngineWindowOfShellOr(5555), 5555);
-  EXPECT_EQ(coordinator_->LiveUrlOfWindow(kShell), "https://a.example/");
-  EXPECT_EQ(coordinator_->ActiveTabOfWindow(window_), FirstTab());
+  EXPECT_EQ(coordinator_->windows().EngineWindowOfShell(kShell), window_);
+  EXPECT_EQ(coordinator_->windows().EngineWindowOfShell(5555), 0);
+  EXPECT_EQ(coordinator_->windows().EngineWindowOfShellOr(5555), 5555);
+  EXPECT_EQ(coordinator_->windows().LiveUrlOfWindow(kShell), "https://a.example/");
+  EXPECT_EQ(coordinator_->windows().ActiveTabOfWindow(window_), FirstTab());
   Shell(12, "s9", window_, /*agent=*/true);
   static_cast<TestShell*>(coordinator_->shell_table().Find(12))->browsers = {{"s9", 3}};
-  EXPECT_NE(coordinator_->ShellWindowForSpace("s9"), 12) << "agent windows are never answered";
+  EXPECT_NE(coordinator_->windows().ShellWindowForSpace("s9"), 12)
+      << "agent windows are never answered";
   coordinator_->shell_table().Remove(12);
 }
 

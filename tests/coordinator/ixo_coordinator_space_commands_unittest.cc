@@ -208,12 +208,12 @@ TEST_F(IxoCoordinatorSpaceCommandsTest, AboutLinksOpenInTheForegroundWindowAndNo
 }
 
 TEST_F(IxoCoordinatorSpaceCommandsTest, SettingsAndFeedbackOpenOverTheRightOwner) {
-  EXPECT_EQ(coordinator_->ForegroundShellHwnd(), nullptr);
+  EXPECT_EQ(coordinator_->windows().ForegroundShellHwnd(), nullptr);
   coordinator_->shell_commands_host().OpenSettings();
   EXPECT_TRUE(Stepped("settings unowned")) << "no shell window: no owner";
 
   const WindowId window = WindowInShell(1, hwnd_, "s1");
-  EXPECT_EQ(coordinator_->ForegroundShellHwnd(), hwnd_);
+  EXPECT_EQ(coordinator_->windows().ForegroundShellHwnd(), hwnd_);
   services_->steps.clear();
   coordinator_->shell_commands_host().OpenSettings();
   EXPECT_EQ(services_->steps, std::vector<std::string>{"settings owned"});

@@ -49,8 +49,8 @@ class IxoCoordinatorSpaceOpsTest : public IxoCoordinatorTest {
 TEST_F(IxoCoordinatorSpaceOpsTest, NumberedSpacesCountOnlyVisibleSpacesAndUseTheWindowsProfile) {
   AddShell(4, "b");
   services_->verb_replies[kCreate] = R"({"ok":true,"id":"s-new"})";
-  coordinator_->CreateNumberedSpace(4, /*with_new_profile=*/false);
-  coordinator_->CreateNumberedSpace(99, /*with_new_profile=*/false);
+  coordinator_->windows().CreateNumberedSpace(4, /*with_new_profile=*/false);
+  coordinator_->windows().CreateNumberedSpace(99, /*with_new_profile=*/false);
   EXPECT_EQ(services_->verbs,
             (std::vector<std::string>{
                 R"(agentSpace.spaces.create {"name":"Space 4","profileId":"Profile 2"})",
@@ -59,16 +59,16 @@ TEST_F(IxoCoordinatorSpaceOpsTest, NumberedSpacesCountOnlyVisibleSpacesAndUseThe
                 R"(agentSpace.spaces.switch {"spaceId":"s-new","windowId":99})"}));
   // Without the engine no profile can be made: the Space goes into the current one.
   services_->verbs.clear();
-  coordinator_->CreateNumberedSpace(4, /*with_new_profile=*/true);
+  coordinator_->windows().CreateNumberedSpace(4, /*with_new_profile=*/true);
   EXPECT_EQ(services_->verbs.size(), 2u);
   Ready();
   services_->verbs.clear();
-  coordinator_->CreateNumberedSpace(4, /*with_new_profile=*/true);
+  coordinator_->windows().CreateNumberedSpace(4, /*with_new_profile=*/true);
   EXPECT_TRUE(services_->verbs.empty());
   EXPECT_EQ(services_->steps,
             std::vector<std::string>{"queue-creation Ixo Space 4 kind 0 context 4"});
   services_->verb_replies[kCreate] = R"({"ok":false,"error":"refused"})";
-  coordinator_->CreateNumberedSpace(4, /*with_new_profile=*/false);
+  coordinator_->windows().CreateNumberedSpace(4, /*with_new_profile=*/false);
   EXPECT_EQ(services_->verbs.size(), 1u) << "a refusal switches nothing";
 }
 
@@ -90,7 +90,7 @@ TEST_F(IxoCoordinatorSpaceOpsTest, SpacesFromFieldsCarryTheirFieldsThemeAndPlace
   palette.hue = 0.5;
   fields.palette = palette;
   fields.place_after = "b";
-  EXPECT_EQ(coordinator_->CreateSpaceAndSwitch(4, fields, "sidebar"), "s-new");
+  EXPECT_EQ(coordinator_->windows().CreateSpaceAndSwitch(4, fields, "sidebar"), "s-new");
   EXPECT_EQ(services_->verbs,
             (std::vector<std::string>{
                 R"(agentSpace.spaces.create {"colorHex":"#112233","iconName":"ixo:star",)"
@@ -107,7 +107,7 @@ TEST_F(IxoCoordinatorSpaceOpsTest, SpacesFromFieldsCarryTheirFieldsThemeAndPlace
   NewSpaceFields bare;
   bare.profile_id = "Profile 2";
   bare.place_after = "gone";
-  EXPECT_EQ(coordinator_->CreateSpaceInBackground(4, bare, "undo"), "s-new");
+  EXPECT_EQ(coordinator_->windows().CreateSpaceInBackground(4, bare, "undo"), "s-new");
   EXPECT_EQ(services_->verbs, std::vector<std::string>{
                                   R"(agentSpace.spaces.create {"profileId":"Profile 2",)"
                                   R"("surface":"undo"})"});
@@ -116,18 +116,19 @@ TEST_F(IxoCoordinatorSpaceOpsTest, SpacesFromFieldsCarryTheirFieldsThemeAndPlace
   EXPECT_TRUE(shell->calls.empty());
 
   services_->verb_replies[kCreate] = R"({"ok":false})";
-  EXPECT_EQ(coordinator_->CreateSpaceAndSwitch(4, fields, "sidebar"), "");
+  EXPECT_EQ(coordinator_->windows().CreateSpaceAndSwitch(4, fields, "sidebar"), "");
   EXPECT_TRUE(services_->steps.empty());
 }
 
 TEST_F(IxoCoordinatorSpaceOpsTest, AllSpacesMarksIncognitoSpacesByTheirId) {
   services_->visible_spaces = {"a", "space.incognito.1", "space.incognito"};
   std::vector<std::string> incognito;
-  for (const SpaceSummary& space : coordinator_->AllSpaces()) {
+  for (const SpaceSummary& space : coordinator_->windows().AllSpaces()) {
     if (space.incognito) incognito.push_back(space.id);
   }
   EXPECT_EQ(incognito, std::vector<std::string>{"space.incognito.1"});
-  EXPECT_EQ(coordinator_->AllSpaces().size(), 5u) << "hidden Spaces follow the visible ones";
+  EXPECT_EQ(coordinator_->windows().AllSpaces().size(), 5u)
+      << "hidden Spaces follow the visible ones";
 }
 
 TEST_F(IxoCoordinatorSpaceOpsTest, IncognitoSpacesOpenInAUserWindowOrANewOne) {
@@ -138,7 +139,7 @@ TEST_F(IxoCoordinatorSpaceOpsTest, IncognitoSpacesOpenInAUserWindowOrANewOne) {
   TestShell* incognito = AddShell(3, "space.incognito.2", false, /*incognito=*/true);
   TestShell* user = AddShell(4, "b");
 
-  coordinator_->OpenIncognitoSpace(4);
+  coordinator_->windows().OpenIncognitoSpace(4);
   EXPECT_EQ(services_->verbs, std::vector<std::string>{
                                   R"(agentSpace.spaces.switch {"spaceId":"space.incognito.7",)"
                                   R"("windowId":4})"});
@@ -146,7 +147,7 @@ TEST_F(IxoCoordinatorSpaceOpsTest, IncognitoSpacesOpenInAUserWindowOrANewOne) {
   for (TestShell* asking : {agent, incognito}) {
     services_->verbs.clear();
     const int64_t id = asking == agent ? 1 : 3;
-    coordinator_->OpenIncognitoSpace(id);
+    coordinator_->windows().OpenIncognitoSpace(id);
     EXPECT_EQ(services_->verbs.size(), 1u);
     EXPECT_NE(services_->verbs[0].find("\"windowId\":4"), std::string::npos) << services_->verbs[0];
     EXPECT_EQ(user->calls.back(), "front");
@@ -154,7 +155,7 @@ TEST_F(IxoCoordinatorSpaceOpsTest, IncognitoSpacesOpenInAUserWindowOrANewOne) {
   // No user window with a handle: a new browser window in the Space.
   coordinator_->shell_table().Remove(4);
   services_->verbs.clear();
-  coordinator_->OpenIncognitoSpace(3);
+  coordinator_->windows().OpenIncognitoSpace(3);
   EXPECT_TRUE(services_->verbs.empty());
   EXPECT_EQ(BrowserRequests(),
             std::vector<std::string>{BrowserRequest(1, "Default", true, 0)});
@@ -178,11 +179,11 @@ TEST_F(IxoCoordinatorSpaceOpsTest, ClosingAnIncognitoSpaceSendsEachWindowBackAnd
   holder->browsers = {{space, 13}};
 
   for (const char* ignored : {"space.incognito", "space.incognito.9", "a"}) {
-    coordinator_->CloseIncognitoSpace(ignored);
+    coordinator_->windows().CloseIncognitoSpace(ignored);
   }
   EXPECT_TRUE(services_->steps.empty());
 
-  coordinator_->CloseIncognitoSpace(space);
+  coordinator_->windows().CloseIncognitoSpace(space);
   EXPECT_EQ(services_->steps, (std::vector<std::string>{"close-incognito space.incognito.5"}));
   // Each window asks for the browser of the Space it goes back to.
   EXPECT_NE(coordinator_->shell_table().FindRecord(1, "b"), nullptr);
@@ -199,16 +200,16 @@ TEST_F(IxoCoordinatorSpaceOpsTest, ANewWindowOpensFromTheWindowsEngineWindowOrRe
   TestShell* shell = AddShell(4, "a");
   // A window without a browser: the cold-start repair, which a live window
   // makes unnecessary.
-  coordinator_->NewWindowFromSlot(4);
+  coordinator_->windows().NewWindowFromSlot(4);
   EXPECT_TRUE(BrowserRequests().empty());
   shell->order = {"a", "b"};
   shell->browsers = {{"a", 0}, {"b", 17}};
-  coordinator_->NewWindowFromSlot(4);
+  coordinator_->windows().NewWindowFromSlot(4);
   shell->presented = 21;
-  coordinator_->NewWindowFromSlot(4);
+  coordinator_->windows().NewWindowFromSlot(4);
   EXPECT_EQ(BrowserRequests(), (std::vector<std::string>{BrowserRequest(0, "", false, 17),
                                                           BrowserRequest(0, "", false, 21)}));
-  coordinator_->NewWindowFromSlot(77);
+  coordinator_->windows().NewWindowFromSlot(77);
   EXPECT_EQ(BrowserRequests().size(), 2u) << "an unknown window repairs, and a window is open";
 }
 

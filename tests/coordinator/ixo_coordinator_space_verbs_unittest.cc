@@ -94,7 +94,7 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, NumberedAndFormSpacesAreCreatedAndShownInTh
   ASSERT_NE(shell, nullptr);
 
   const std::string numbered = "Space " + std::to_string(manager().spaces.size() + 1);
-  coordinator().CreateNumberedSpace(id, /*with_new_profile=*/false);
+  coordinator().windows().CreateNumberedSpace(id, /*with_new_profile=*/false);
   const IxoSpace* space = SpaceNamed(numbered);
   ASSERT_NE(space, nullptr) << "the verb created it in the Space manager";
   const std::string numbered_id = space->id;
@@ -105,7 +105,7 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, NumberedAndFormSpacesAreCreatedAndShownInTh
   fields.name = "Reading";
   fields.theme_id = "mint";
   fields.place_after = manager().spaces.front().id;
-  const std::string made = coordinator().CreateSpaceAndSwitch(id, fields, "sidebar");
+  const std::string made = coordinator().windows().CreateSpaceAndSwitch(id, fields, "sidebar");
   ASSERT_FALSE(made.empty());
   ASSERT_NE(manager().FindSpace(made), nullptr);
   EXPECT_EQ(manager().SpaceThemeId(made), "mint");
@@ -113,7 +113,7 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, NumberedAndFormSpacesAreCreatedAndShownInTh
   EXPECT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId() == made; }));
 
   // Back to a Space the window already hosts.
-  coordinator().SwitchWindowToSpace(id, numbered_id);
+  coordinator().windows().SwitchWindowToSpace(id, numbered_id);
   EXPECT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId() == numbered_id; }));
 }
 
@@ -123,7 +123,7 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, TabVerbsReachTheWindowOfASpace) {
   IxoShellWindow* shell = OpenShellWindow(&id);
   ASSERT_NE(shell, nullptr);
   // A Space of its own, whose browser the engine opens in the window.
-  coordinator().CreateNumberedSpace(id, /*with_new_profile=*/false);
+  coordinator().windows().CreateNumberedSpace(id, /*with_new_profile=*/false);
   const std::string space = manager().spaces.back().id;
   ASSERT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId() == space; }));
   const ixo_framework::WindowId browser = shell->ActiveBrowserId();
@@ -177,7 +177,7 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, ProfileAndIncognitoSpacesAreShownThroughThe
   EXPECT_EQ(manager().spaces.size(), before);
   EXPECT_EQ(shell->CurrentSpaceId(), made);
 
-  coordinator().OpenIncognitoSpace(id);
+  coordinator().windows().OpenIncognitoSpace(id);
   EXPECT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId().rfind("space.incognito.", 0) == 0; }))
       << "the window switches to the new incognito Space";
 }
@@ -214,7 +214,7 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, TheStripsAddButtonCreatesASpaceAndSwitchesT
   const std::string travel = SpaceNamed("Travel")->id;
   EXPECT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId() == travel; }));
   bool listed = false;
-  for (const SpaceSummary& s : coordinator().AllSpaces()) listed |= s.id == travel;
+  for (const SpaceSummary& s : coordinator().windows().AllSpaces()) listed |= s.id == travel;
   EXPECT_TRUE(listed);
   ixo_test::PumpMessagesFor(500);
   GetWindowRect(window, &frame);

@@ -250,7 +250,7 @@ class IncognitoLastTabTest : public ShellLifetimeTest {
 // the window asks first; Cancel keeps the Space and its page, Close ends it.
 TEST_F(IncognitoLastTabTest, ClosingTheLastTabAsksBeforeTheSpaceEnds) {
   IxoShellWindow* shell = Shell(window_);
-  built_.coordinator().OpenIncognitoSpace(shell->shell_id());
+  built_.coordinator().windows().OpenIncognitoSpace(shell->shell_id());
   ASSERT_TRUE(PumpUntil([&] { return IsIncognitoSpaceId(shell->CurrentSpaceId()); }));
   const std::string space = shell->CurrentSpaceId();
   const WindowId incognito = shell->ActiveBrowserId();

@@ -109,7 +109,8 @@ class IxoCoordinatorShellLookTest : public ::testing::Test {
     NewSpaceFields fields;
     fields.name = name;
     fields.theme_id = theme;
-    const std::string id = coordinator().CreateSpaceAndSwitch(shell_->shell_id(), fields, "sidebar");
+    const std::string id =
+        coordinator().windows().CreateSpaceAndSwitch(shell_->shell_id(), fields, "sidebar");
     EXPECT_FALSE(id.empty());
     EXPECT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == id; })) << name;
     ixo_test::PumpMessagesFor(200);

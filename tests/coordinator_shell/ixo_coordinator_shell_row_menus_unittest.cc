@@ -332,8 +332,8 @@ TEST_F(IxoCoordinatorShellRowMenusTest, ATabMovedInFromAnotherWindowLandsWhereNe
     engine_->OpenTab(&moving, other, top ? "https://top.example/" : "https://bottom.example/");
     coordinator_->window_cache().Refresh(engine_.get(), other);
     Sync();
-    ASSERT_TRUE(
-        coordinator_->MoveTabsBetweenWindows(source->shell_id(), moving, 0, target->shell_id()));
+    ASSERT_TRUE(coordinator_->windows().MoveTabsBetweenWindows(source->shell_id(), moving, 0,
+                                                               target->shell_id()));
     Pump();
     const std::vector<TabId> tabs = EngineTabs();
     ASSERT_FALSE(tabs.empty());

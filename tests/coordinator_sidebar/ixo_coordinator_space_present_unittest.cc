@@ -76,7 +76,7 @@ class IxoCoordinatorSpacePresentTest : public ::testing::Test {
   }
   // A new Space whose browser the window shows; the strip's swap settled.
   void AddSpace(std::string* id, WindowId* browser) {
-    coordinator().CreateNumberedSpace(shell_id_, /*with_new_profile=*/false);
+    coordinator().windows().CreateNumberedSpace(shell_id_, /*with_new_profile=*/false);
     *id = manager().spaces.back().id;
     ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == *id; }));
     *browser = shell_->ActiveBrowserId();
@@ -308,7 +308,7 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheEnginesContentsFillTheWindowUntilAnoth
   Screenshot(L"ixo_contents_fill_window.png");
 
   // The flag belongs to the browser left. The strip is out of sight.
-  coordinator().SwitchWindowToSpace(shell_id_, first_);
+  coordinator().windows().SwitchWindowToSpace(shell_id_, first_);
   ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == first_ && Settled(); }));
   ixo_test::PumpMessagesFor(200);
   RECT shown = ChildRect(EngineWindow(first_browser_));
@@ -544,7 +544,7 @@ TEST_F(IxoCoordinatorSpacePresentTest, AHistoryPageTakesTheThemeOfTheSpaceItShow
   ASSERT_TRUE(PumpUntil(shown)) << "the history page shows over the content";
 
   // An incognito Space, dark, then back to the Space with the history page.
-  coordinator().OpenIncognitoSpace(shell_id_);
+  coordinator().windows().OpenIncognitoSpace(shell_id_);
   ASSERT_TRUE(PumpUntil([&] {
     return shell_->CurrentSpaceId().rfind("space.incognito.", 0) == 0 && Settled();
   }));

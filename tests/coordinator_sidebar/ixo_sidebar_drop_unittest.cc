@@ -401,20 +401,20 @@ class IxoSidebarDropOnWindowTest : public IxoSidebarDropTest {
 };
 
 TEST_F(IxoSidebarDropOnWindowTest, TheWindowUnderThePointIsAnotherShellWindowOnly) {
-  EXPECT_EQ(coordinator_->WindowUnderPoint(kOverOther, kShell), kOther);
-  EXPECT_EQ(coordinator_->WindowUnderPoint(kOverOther, kOther), 0) << "its own window";
-  EXPECT_EQ(coordinator_->WindowUnderPoint(POINT{-5000, -5000}, kShell), 0);
+  EXPECT_EQ(coordinator_->windows().WindowUnderPoint(kOverOther, kShell), kOther);
+  EXPECT_EQ(coordinator_->windows().WindowUnderPoint(kOverOther, kOther), 0) << "its own window";
+  EXPECT_EQ(coordinator_->windows().WindowUnderPoint(POINT{-5000, -5000}, kShell), 0);
 }
 
 TEST_F(IxoSidebarDropOnWindowTest, ATabDroppedOnAnotherWindowMovesIntoItsSpaceAsOneUndoStep) {
   const TabId b = OpenTab("https://b.example/");
   const size_t depth = UndoLabels().size();
-  EXPECT_TRUE(Drop(Outside(TabKey(b), kOverOther), coordinator_.get()));
+  EXPECT_TRUE(Drop(Outside(TabKey(b), kOverOther), &coordinator_->windows()));
   EXPECT_EQ(TabUrls(), std::vector<std::string>{"https://a.example/"});
   EXPECT_EQ(UrlsOf(other_window_),
             (std::vector<std::string>{"https://two.example/", "https://b.example/"}));
   EXPECT_EQ(TearOffs(), 0u);
-  EXPECT_EQ(coordinator_->new_window_point_tick(), 0u) << "no new window is placed";
+  EXPECT_EQ(coordinator_->windows().new_window_point_tick(), 0u) << "no new window is placed";
   const std::vector<std::string> labels = UndoLabels();
   ASSERT_EQ(labels.size(), depth + 1) << "one undo step";
   EXPECT_EQ(labels.back(), "spaceUndo.action.moveTabToSpace");
@@ -426,7 +426,8 @@ TEST_F(IxoSidebarDropOnWindowTest, ASplitDroppedOnAnotherWindowTakesEveryPaneAlo
   coordinator_->window_cache().Refresh(engine_.get(), window_);
   const std::string split = coordinator_->window_cache().FindTab(window_, panes[0])->split_id;
   ASSERT_FALSE(split.empty());
-  EXPECT_TRUE(Drop(Outside(Key(SidebarItemKind::kSplit, split), kOverOther), coordinator_.get()));
+  EXPECT_TRUE(
+      Drop(Outside(Key(SidebarItemKind::kSplit, split), kOverOther), &coordinator_->windows()));
   EXPECT_EQ(TabUrls(), std::vector<std::string>{"https://keep.example/"});
   EXPECT_EQ(UrlsOf(other_window_).size(), 4u) << "its page and the three panes";
   EXPECT_EQ(UndoLabels().back(), "spaceUndo.action.moveTabsToSpace");
@@ -456,12 +457,12 @@ TEST_F(IxoSidebarDropOnWindowTest, ADropNoWindowTakesTearsTheTabOffAtThePoint) {
     now_ += 10;
     // The engine refuses the tear-off itself.
     engine_->RefuseOperationForTesting("DropTabs", 100);
-    EXPECT_FALSE(Drop(Outside(TabKey(b), c.screen), coordinator_.get()));
+    EXPECT_FALSE(Drop(Outside(TabKey(b), c.screen), &coordinator_->windows()));
     EXPECT_EQ(TearOffs(), tearOffs + 1);
     EXPECT_EQ(UrlsOf(other_window_).size(), before) << "the other window takes nothing";
-    EXPECT_EQ(coordinator_->new_window_point().x, c.screen.x);
-    EXPECT_EQ(coordinator_->new_window_point().y, c.screen.y);
-    EXPECT_EQ(coordinator_->new_window_point_tick(), now_);
+    EXPECT_EQ(coordinator_->windows().new_window_point().x, c.screen.x);
+    EXPECT_EQ(coordinator_->windows().new_window_point().y, c.screen.y);
+    EXPECT_EQ(coordinator_->windows().new_window_point_tick(), now_);
   }
 }
 
@@ -471,7 +472,7 @@ TEST_F(IxoSidebarDropOnWindowTest, ADropInsideTheSidebarStaysAnOrdinaryMove) {
   target.anchorKey = TabKey(FirstTab());
   SidebarDropState s = Dragged(TabKey(c), DragSourceKind::kTab, DropBand::kTabs, target);
   s.lastScreen = kOverOther;
-  EXPECT_TRUE(Drop(s, coordinator_.get()));
+  EXPECT_TRUE(Drop(s, &coordinator_->windows()));
   EXPECT_EQ(TabUrls(), (std::vector<std::string>{"https://c/", "https://a.example/"}));
   EXPECT_EQ(UrlsOf(other_window_), std::vector<std::string>{"https://two.example/"});
 }

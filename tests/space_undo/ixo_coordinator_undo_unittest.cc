@@ -26,7 +26,7 @@ class CoordinatorUndoTest : public IxoCoordinatorWithWindowTest {
 
 TEST_F(CoordinatorUndoTest, EditsAreUndoneThroughTheEngineWindowsShell) {
   EXPECT_EQ(coordinator_->ShellIdOfWindow(window_), kShellId);
-  EXPECT_EQ(coordinator_->EngineWindowForSpace("s1"), window_);
+  EXPECT_EQ(coordinator_->windows().EngineWindowForSpace("s1"), window_);
   EXPECT_FALSE(coordinator_->CanUndoSpaceEdit(window_));
   EXPECT_EQ(WideToUtf8(coordinator_->SpaceUndoMenuLabel(window_, false)), "Undo");
   std::string saved;

@@ -51,7 +51,7 @@ class HistoryVerbsTest : public ::testing::Test {
     SetForegroundWindow(shell_->window_handle());
     ixo_test::PumpMessagesFor(200);
     space_ = shell_->CurrentSpaceId();
-    for (const SpaceSummary& s : coordinator().AllSpaces()) {
+    for (const SpaceSummary& s : coordinator().windows().AllSpaces()) {
       if (s.id == space_) profile_ = s.profile_id;
     }
     ASSERT_FALSE(profile_.empty());

@@ -31,7 +31,7 @@ class IxoPinnedVerbsTest : public ::testing::Test {
                                           &engine_window_);
     ASSERT_NE(shell_, nullptr);
     shell_id_ = *coordinator().shell_table().IdForKey(engine_window_);
-    ASSERT_TRUE(coordinator().SpaceAndProfileOfWindow(shell_id_, &profile_, &space_));
+    ASSERT_TRUE(coordinator().windows().SpaceAndProfileOfWindow(shell_id_, &profile_, &space_));
   }
   IxoCoordinator& coordinator() { return built_.coordinator(); }
   std::string Run(const std::string& verb, const std::string& payload) {

@@ -613,7 +613,7 @@ TEST(IxoTaskVerbsTest, AUsersOwnProfileCreationLeavesTheAgentCreatesFree) {
   ASSERT_TRUE(ixo_test::PumpMessagesUntil(
       [&] { return coordinator.shell_table().IdForKey(window).has_value(); }, 5000));
   const std::optional<int64_t> shell = coordinator.shell_table().IdForKey(window);
-  coordinator.CreateProfileForWindow(*shell, "Work");
+  coordinator.windows().CreateProfileForWindow(*shell, "Work");
   ASSERT_TRUE(coordinator.services().profiles().HasPendingCreations());
   EXPECT_FALSE(coordinator.agents().AgentProfileCreationPending());
 

@@ -170,7 +170,7 @@ TEST_F(VerbsTabsTest, TabsAreSplitStoredGroupedAndUnsplitInTheShellWindow) {
 
   // The live split is stored as a pinned pair of the window's Space.
   std::string profile, space;
-  ASSERT_TRUE(co().SpaceAndProfileOfWindow(shell_->shell_id(), &profile, &space));
+  ASSERT_TRUE(co().windows().SpaceAndProfileOfWindow(shell_->shell_id(), &profile, &space));
   ASSERT_TRUE(Tabs("storeSplit", R"("indexA":0,"indexB":1)").ok);
   ixo_test::PumpMessagesFor(200);
   bool stored = false;
