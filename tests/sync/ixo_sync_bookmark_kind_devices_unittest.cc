@@ -595,5 +595,60 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, ALandedTreeFromAnotherClientIsNotSentBack
   }
 }
 
+// Once a round after a change has found nothing to send (it may read
+// every bookmark, and takes back what this device sent), the idle rounds
+// after it read no bookmark and send nothing.
+void ExpectIdleRoundsReadNothing(BookmarkDevice& device, const std::string& after) {
+  device.engine->RunLocalChangeRound();
+  EXPECT_EQ(device.Counters().upsertsCommitted, 0) << after;
+  for (int round = 0; round < 2; ++round) {
+    device.engine->RunLocalChangeRound();
+    EXPECT_EQ(device.engine->last_round().outcome, RoundOutcome::kOk) << after;
+    EXPECT_EQ(device.Counters().localScans, 0) << after << ", idle round " << round + 1;
+    EXPECT_EQ(device.Counters().upsertsCommitted, 0) << after << ", idle round " << round + 1;
+  }
+}
+
+TEST_F(IxoSyncBookmarkKindDevicesTest, IdleRoundsReadNoBookmarkYetChangesOnEitherSideStillCross) {
+  const std::string work = a_->Folder("Work");
+  const std::string mail_a = a_->Bookmark("Mail", "https://mail.example/", work);
+  a_->Bookmark("News", "https://news.example/");
+  a_->engine->RunFullRound();
+  b_->engine->RunFullRound();
+  ASSERT_EQ(b_->Shape(), "Work[Mail],News");
+  ExpectIdleRoundsReadNothing(*b_, "the first landing");
+  const std::string mail_b = b_->Find(b_->Rows(), "Mail")->guid;
+  const std::string news_b = b_->Find(b_->Rows(), "News")->guid;
+  const std::string work_b = b_->Find(b_->Rows(), "Work")->guid;
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int sent_by_b;
+    std::string shape;  // on both devices afterwards
+  };
+  const Case cases[] = {
+      {"a rename on B", [&] { b_->Rename(mail_b, "Mail on B"); }, 1, "Work[Mail on B],News"},
+      {"a rename on A",
+       [&] {
+         a_->engine->RunFullRound();  // A takes B's rename first
+         a_->Rename(mail_a, "Mail on A");
+         a_->engine->RunLocalChangeRound();
+       },
+       0, "Work[Mail on A],News"},
+      {"a move on B", [&] { b_->Move(news_b, work_b, 0); }, 1, "Work[News,Mail on A]"},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    b_->engine->RunLocalChangeRound();
+    EXPECT_EQ(b_->engine->last_round().outcome, RoundOutcome::kOk) << c.what;
+    EXPECT_EQ(b_->Counters().upsertsCommitted, c.sent_by_b) << c.what;
+    EXPECT_EQ(b_->Shape(), c.shape) << c.what;
+    a_->engine->RunFullRound();
+    EXPECT_EQ(a_->Shape(), c.shape) << c.what;
+    ExpectIdleRoundsReadNothing(*b_, c.what);
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client::sync
