@@ -861,35 +861,30 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
     }
   }
   // Every batch written: only the rows of the places they wrote changed,
-  // and those are taken from the cache in place of a copy of every row (a
-  // slice of a large landing would copy them all). Each place is a walk of
-  // the cache, so a landing spread over many places copies instead. Their
-  // order among the rows is not kept, so the next refresh copies the cache
-  // once.
-  constexpr size_t kMostPlacesTaken = 64;
-  if (any_applied && all_applied && touched.size() <= kMostPlacesTaken) {
-    for (const auto& [space, parent] : touched) {
-      for (LocalBookmark& row : access_->ChildrenOf(
-               parent.empty() ? std::nullopt : std::optional<std::string>(parent), space)) {
-        auto at = row_index_by_guid_.find(row.guid);
-        if (at == row_index_by_guid_.end()) {
-          row_index_by_guid_[row.guid] = local_rows_.size();
-          if (row.syncId) guid_by_sync_id_[*row.syncId] = row.guid;
-          local_rows_.push_back(std::move(row));
-          continue;
-        }
-        LocalBookmark& mine = local_rows_[at->second];
-        if (mine.syncId != row.syncId) {
-          if (mine.syncId) {
-            auto bound = guid_by_sync_id_.find(*mine.syncId);
-            if (bound != guid_by_sync_id_.end() && bound->second == mine.guid) {
-              guid_by_sync_id_.erase(bound);
-            }
-          }
-          if (row.syncId) guid_by_sync_id_[*row.syncId] = row.guid;
-        }
-        mine = std::move(row);
+  // and those are taken from the cache in one walk of it in place of a
+  // copy of every row (each slice of a large landing would copy them all).
+  // Their order among the rows is not kept, so the next refresh copies the
+  // cache once.
+  if (any_applied && all_applied) {
+    for (LocalBookmark& row : access_->RowsOfPlaces(touched)) {
+      auto at = row_index_by_guid_.find(row.guid);
+      if (at == row_index_by_guid_.end()) {
+        row_index_by_guid_[row.guid] = local_rows_.size();
+        if (row.syncId) guid_by_sync_id_[*row.syncId] = row.guid;
+        local_rows_.push_back(std::move(row));
+        continue;
       }
+      LocalBookmark& mine = local_rows_[at->second];
+      if (mine.syncId != row.syncId) {
+        if (mine.syncId) {
+          auto bound = guid_by_sync_id_.find(*mine.syncId);
+          if (bound != guid_by_sync_id_.end() && bound->second == mine.guid) {
+            guid_by_sync_id_.erase(bound);
+          }
+        }
+        if (row.syncId) guid_by_sync_id_[*row.syncId] = row.guid;
+      }
+      mine = std::move(row);
     }
     for (const std::string& guid : gone) {
       auto at = row_index_by_guid_.find(guid);
