@@ -460,6 +460,19 @@ std::vector<LocalBookmark> IxoSyncBookmarkAccess::ChildrenOf(
   return out;
 }
 
+std::vector<LocalBookmark> IxoSyncBookmarkAccess::RowsOfPlaces(
+    const std::set<std::pair<std::string, std::string>>& places) {
+  std::vector<LocalBookmark> out;
+  if (places.empty()) return out;
+  std::pair<std::string, std::string> place;  // reused: no key made per row
+  for (const LocalBookmark& row : cache_.rows) {
+    place.first.assign(row.spaceId);
+    place.second.assign(row.parentGuid ? *row.parentGuid : std::string());
+    if (places.count(place)) out.push_back(row);
+  }
+  return out;
+}
+
 bool IxoSyncBookmarkAccess::Contains(const std::string& guid) {
   return cache_.isFolderByGuid.count(guid) != 0;
 }

@@ -160,6 +160,10 @@ class IxoSyncBookmarkAccess {
   // Cached rows of one parent (absent: the Space's root), by idx then guid.
   virtual std::vector<LocalBookmark> ChildrenOf(const std::optional<std::string>& parentGuid,
                                                 const std::string& spaceId);
+  // Cached rows of several places, each a Space and a parent (empty: the
+  // Space's root), in the cache's order: one walk of the cache for all.
+  virtual std::vector<LocalBookmark> RowsOfPlaces(
+      const std::set<std::pair<std::string, std::string>>& places);
   virtual bool Contains(const std::string& guid);
   virtual std::optional<bool> IsFolder(const std::string& guid);
   // The whole batch in one database write, or none of it; the cache then

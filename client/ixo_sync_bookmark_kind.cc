@@ -295,6 +295,9 @@ bool BookmarkOwnedKind::RefreshLocal() {
   return TakeCachedRows();
 }
 
+// The access's cache is made again, or folded, whenever the store changed.
+uint64_t BookmarkOwnedKind::LocalRevision() const { return access_->cache_serial(); }
+
 std::set<std::string> BookmarkOwnedKind::KnownIds() {
   std::set<std::string> ids;
   if (access_->LocalSyncIds(&ids)) return ids;

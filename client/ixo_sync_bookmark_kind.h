@@ -85,6 +85,7 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
   }
   std::vector<std::string> OwnerCandidates(const std::string& payload) const override;
   bool RefreshLocal() override;
+  uint64_t LocalRevision() const override;
   std::set<std::string> KnownIds() override;
   OwnedActionGroups ScanLocal(const OwnedTable& table, const OwnedOwnerMaps& owners,
                               int64_t hlc_now, int64_t hlc_max_seen,

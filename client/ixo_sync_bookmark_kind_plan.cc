@@ -4,7 +4,9 @@
 // as one batch per Space, each in one database transaction, so a failed
 // batch leaves that Space as it was and its items wait for the next round.
 #include <algorithm>
+#include <deque>
 #include <tuple>
+#include <unordered_map>
 
 #include "ixo_sync_bookmark_kind.h"
 #include "ixo_sync_bookmark_ops.h"
@@ -119,6 +121,63 @@ struct BookmarkKind {
     }
     return plan;
   }
+};
+
+// The model as a landing will leave it: the cached rows, and apart from
+// them the rows the landing changes or makes, so a landing of a few rows
+// copies a few rows rather than the whole cache.
+class WorkingRows {
+ public:
+  WorkingRows(const std::vector<LocalBookmark>& base,
+              const std::unordered_map<std::string, size_t>& index_by_guid,
+              const std::unordered_map<std::string, std::string>& guid_by_sync_id)
+      : base_(base), index_by_guid_(index_by_guid), guid_by_sync_id_(guid_by_sync_id) {}
+
+  const LocalBookmark* Find(const std::string& guid) const {
+    if (auto added = added_at_.find(guid); added != added_at_.end()) return &added_[added->second];
+    auto at = index_by_guid_.find(guid);
+    return at == index_by_guid_.end() ? nullptr : At(at->second);
+  }
+  // The row of `guid`, which Find knows, to change.
+  LocalBookmark& Edit(const std::string& guid) {
+    if (auto added = added_at_.find(guid); added != added_at_.end()) return added_[added->second];
+    const size_t i = index_by_guid_.at(guid);
+    auto [edited, fresh] = edited_.try_emplace(i);
+    if (fresh) edited->second = base_[i];
+    return edited->second;
+  }
+  void Add(LocalBookmark row) {
+    added_at_[row.guid] = added_.size();
+    if (row.syncId) bound_[*row.syncId] = row.guid;
+    added_.push_back(std::move(row));
+  }
+  void Bind(const std::string& sync_id, const std::string& guid) { bound_[sync_id] = guid; }
+  const std::string* GuidOf(const std::string& sync_id) const {
+    if (auto bound = bound_.find(sync_id); bound != bound_.end()) return &bound->second;
+    auto known = guid_by_sync_id_.find(sync_id);
+    return known == guid_by_sync_id_.end() ? nullptr : &known->second;
+  }
+  size_t size() const { return base_.size() + added_.size(); }
+  // Every row, the cached ones in their order, then the new ones.
+  template <typename Visit>
+  void ForEach(Visit&& visit) const {
+    for (size_t i = 0; i < base_.size(); ++i) visit(*At(i));
+    for (const LocalBookmark& row : added_) visit(row);
+  }
+
+ private:
+  const LocalBookmark* At(size_t i) const {
+    auto edited = edited_.find(i);
+    return edited == edited_.end() ? &base_[i] : &edited->second;
+  }
+
+  const std::vector<LocalBookmark>& base_;
+  const std::unordered_map<std::string, size_t>& index_by_guid_;
+  const std::unordered_map<std::string, std::string>& guid_by_sync_id_;
+  std::unordered_map<size_t, LocalBookmark> edited_;
+  std::deque<LocalBookmark> added_;  // stays where it is as it grows
+  std::unordered_map<std::string, size_t> added_at_;
+  std::unordered_map<std::string, std::string> bound_;
 };
 
 std::string PlaceKey(const std::string& space, const std::optional<std::string>& parent) {
@@ -328,9 +387,13 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
     }
   }
 
-  // Never-synced local bookmarks that match server ones are joined with them.
+  // Never-synced local bookmarks that match server ones are joined with
+  // them; with none here, nothing can pair.
   std::vector<BookmarkEntity> fresh;
+  const bool any_unsynced = std::any_of(local_rows_.begin(), local_rows_.end(),
+                                        [](const LocalBookmark& row) { return !row.syncId; });
   for (const auto& [id, candidate] : candidates) {
+    if (!any_unsynced) break;
     auto row = input.table.rows.find(id);
     if (!RowOfSyncId(id) && (row == input.table.rows.end() || !row->second.reconciled)) {
       fresh.push_back(candidate.entity);
@@ -348,16 +411,42 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
   context.adoptedPayloads = adoption.mergedPayloads;
   context.tombstoneIds = tombs;
   for (const LocalBookmark& row : local_rows_) {
-    if (!row.syncId) continue;
-    std::string parent;
-    if (row.parentGuid) {
-      auto at = row_index_by_guid_.find(*row.parentGuid);
-      if (at != row_index_by_guid_.end() && local_rows_[at->second].syncId) {
-        parent = *local_rows_[at->second].syncId;
+    if (row.syncId && row.isFolder && !tombs.count(*row.syncId)) {
+      context.localFolderIds.insert(*row.syncId);
+    }
+  }
+  // The local parent links along every chain the plan can walk: up from
+  // each candidate, the parents it names and the places it was last in
+  // sync and it is adopted into. A slice of a large landing then does not
+  // link every row.
+  auto parent_sync_id = [&](const LocalBookmark& row) -> std::string {
+    if (!row.parentGuid) return {};
+    auto at = row_index_by_guid_.find(*row.parentGuid);
+    if (at == row_index_by_guid_.end() || !local_rows_[at->second].syncId) return {};
+    return *local_rows_[at->second].syncId;
+  };
+  auto link_up = [&](std::string id) {
+    while (!id.empty() && !context.localRefs.count(id)) {
+      const LocalBookmark* row = RowOfSyncId(id);
+      if (!row) return;
+      std::string parent = parent_sync_id(*row);
+      context.localRefs.emplace(id, parent);
+      id = std::move(parent);
+    }
+  };
+  for (const auto& [id, candidate] : candidates) {
+    link_up(id);
+    link_up(RegisterText(candidate.entity.parentId));
+    if (auto row = input.table.rows.find(id); row != input.table.rows.end() && row->second.reconciled) {
+      if (std::optional<BookmarkEntity> last = DecodeBookmarkPayload(row->second.reconciled)) {
+        link_up(RegisterText(last->parentId));
       }
     }
-    context.localRefs[*row.syncId] = parent;
-    if (row.isFolder && !tombs.count(*row.syncId)) context.localFolderIds.insert(*row.syncId);
+  }
+  for (const auto& [id, guid] : adoption.pairs) {
+    if (auto at = row_index_by_guid_.find(guid); at != row_index_by_guid_.end()) {
+      link_up(parent_sync_id(local_rows_[at->second]));
+    }
   }
 
   // Only arrivals of rows this device holds are merged with a projection.
@@ -443,13 +532,7 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
   const OwnerResolver resolver = input.owners.Resolver();
 
   // The model as it will be, to place every row and order every place.
-  std::vector<LocalBookmark> working = local_rows_;
-  std::map<std::string, size_t> at_guid;
-  std::map<std::string, std::string> guid_of;  // sync id -> guid
-  for (size_t i = 0; i < working.size(); ++i) {
-    at_guid[working[i].guid] = i;
-    if (working[i].syncId) guid_of[*working[i].syncId] = working[i].guid;
-  }
+  WorkingRows working(local_rows_, row_index_by_guid_, guid_by_sync_id_);
   // Rows this landing does not bring keep their place as the local order
   // has it, moves not sent yet included.
   std::set<std::pair<std::string, std::string>> touched;
@@ -477,13 +560,11 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
     // A folder never turns into a bookmark or back: the local row keeps
     // what it is and the arrival is refused.
     {
-      auto known = guid_of.find(action.id);
       auto paired = input.matchMap.find(action.id);
-      const std::string* local_guid = paired != input.matchMap.end() ? &paired->second
-                                      : known != guid_of.end()        ? &known->second
-                                                                      : nullptr;
-      if (local_guid && at_guid.count(*local_guid) &&
-          working[at_guid[*local_guid]].isFolder != entity->isFolder) {
+      const std::string* local_guid =
+          paired != input.matchMap.end() ? &paired->second : working.GuidOf(action.id);
+      const LocalBookmark* local = local_guid ? working.Find(*local_guid) : nullptr;
+      if (local && local->isFolder != entity->isFolder) {
         outcome.excludedKeys.insert(action.id);
         continue;
       }
@@ -492,13 +573,14 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
     std::string space;
     const std::string& parent = RegisterText(entity->parentId);
     if (!parent.empty()) {
-      auto guid = guid_of.find(parent);
-      if (guid == guid_of.end() || !working[at_guid[guid->second]].isFolder) {
+      const std::string* guid = working.GuidOf(parent);
+      const LocalBookmark* folder = guid ? working.Find(*guid) : nullptr;
+      if (!folder || !folder->isFolder) {
         outcome.heldKeys.insert(action.id);
         continue;
       }
-      parent_guid = guid->second;
-      space = working[at_guid[guid->second]].spaceId;
+      parent_guid = *guid;
+      space = folder->spaceId;
     } else {
       std::optional<std::string> local =
           resolver.localSpaceOf ? resolver.localSpaceOf(RegisterText(entity->spaceUuid)) : std::nullopt;
@@ -509,14 +591,14 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       space = *local;
     }
     std::string guid;
-    if (auto known = guid_of.find(action.id); known != guid_of.end()) {
-      guid = known->second;
+    if (const std::string* known = working.GuidOf(action.id)) {
+      guid = *known;
     } else if (auto paired = input.matchMap.find(action.id); paired != input.matchMap.end()) {
       guid = paired->second;
     }
     Batch& batch = batches[space];
     rank_of[action.id] = RegisterText(entity->rank);  // the landing's rank wins
-    if (guid.empty() || !at_guid.count(guid)) {
+    if (guid.empty() || !working.Find(guid)) {
       BookmarkApplyOp op;
       op.kind = BookmarkApplyOpKind::CreateRow;
       op.newGuid = new_local_guid_();
@@ -541,32 +623,34 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       row.profileId = op.profileId;
       row.parentGuid = parent_guid;
       row.isFolder = op.isFolder;
-      at_guid[row.guid] = working.size();
-      guid_of[action.id] = row.guid;
-      working.push_back(row);
+      working.Add(std::move(row));
     } else {
-      LocalBookmark& row = working[at_guid[guid]];
-      if (!row.syncId) {
+      const LocalBookmark* current = working.Find(guid);
+      if (!current->syncId) {
         BookmarkApplyOp bind;
         bind.kind = BookmarkApplyOpKind::BindSyncId;
         bind.localGuid = guid;
         bind.syncId = action.id;
         batch.ops.push_back(bind);
-        row.syncId = action.id;
-        guid_of[action.id] = guid;
+        working.Edit(guid).syncId = action.id;
+        working.Bind(action.id, guid);
+        current = working.Find(guid);
       }
-      if (row.parentGuid != parent_guid || row.spaceId != space) {
-        batch.places.insert(PlaceKey(row.spaceId, row.parentGuid));
+      if (current->parentGuid != parent_guid || current->spaceId != space) {
+        batch.places.insert(PlaceKey(current->spaceId, current->parentGuid));
         BookmarkApplyOp move;
         move.kind = BookmarkApplyOpKind::MoveRow;
         move.localGuid = guid;
         move.newParentGuid = parent_guid;
         move.newSpaceId = space;
-        move.newIdx = row.idx;
+        move.newIdx = current->idx;
         batch.ops.push_back(move);
-        row.parentGuid = parent_guid;
-        row.spaceId = space;
+        LocalBookmark& moved = working.Edit(guid);
+        moved.parentGuid = parent_guid;
+        moved.spaceId = space;
+        current = &moved;
       }
+      const LocalBookmark& row = *current;
       BookmarkApplyOp edit;
       edit.kind = BookmarkApplyOpKind::EditRow;
       edit.localGuid = guid;
@@ -603,17 +687,17 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
   // the user's is lost with the folder.
   std::set<std::string> removing;
   for (const std::string& id : removals) {
-    if (guid_of.count(id)) removing.insert(guid_of[id]);
+    if (const std::string* guid = working.GuidOf(id)) removing.insert(*guid);
   }
   // The tree's links, only when something goes: most pages delete nothing.
   std::map<std::string, std::string> parent_link;
   std::map<std::string, std::vector<std::string>> children;
   if (!removing.empty()) {
-    for (const LocalBookmark& row : working) {
-      if (!row.parentGuid) continue;
+    working.ForEach([&](const LocalBookmark& row) {
+      if (!row.parentGuid) return;
       parent_link[row.guid] = *row.parentGuid;
       children[*row.parentGuid].push_back(row.guid);
-    }
+    });
   }
   std::vector<std::string> doomed(removing.begin(), removing.end());
   const std::map<std::string, int> depth = ParentDepths(doomed, parent_link);
@@ -628,8 +712,8 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       stack.pop_back();
       const std::vector<std::string>& below = children[guid];
       stack.insert(stack.end(), below.begin(), below.end());
-      if (removing.count(guid) || !lifted.insert(guid).second) continue;
-      LocalBookmark& row = working[at_guid[guid]];
+      if (removing.count(guid) || !lifted.insert(guid).second || !working.Find(guid)) continue;
+      LocalBookmark& row = working.Edit(guid);
       Batch& batch = batches[row.spaceId];
       BookmarkApplyOp move;
       move.kind = BookmarkApplyOpKind::MoveRow;
@@ -644,7 +728,9 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
     }
   }
   for (const std::string& guid : doomed) {
-    const LocalBookmark& row = working[at_guid[guid]];
+    const LocalBookmark* found = working.Find(guid);
+    if (!found) continue;
+    const LocalBookmark& row = *found;
     Batch& batch = batches[row.spaceId];
     BookmarkApplyOp op;
     op.kind = BookmarkApplyOpKind::DeleteRow;
@@ -677,24 +763,24 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
   }
   // Only the places a batch orders; the key is built in one buffer, not
   // once per row.
-  std::map<std::string, std::vector<size_t>> rows_by_place;
+  std::map<std::string, std::vector<const LocalBookmark*>> rows_by_place;
   for (const auto& [space, batch] : batches) {
     for (const std::string& place : batch.places) rows_by_place[place];
   }
   std::string place_key;
-  for (size_t i = 0; i < working.size(); ++i) {
-    place_key.assign(working[i].spaceId);
+  working.ForEach([&](const LocalBookmark& row) {
+    place_key.assign(row.spaceId);
     place_key.push_back('\0');
-    if (working[i].parentGuid) place_key.append(*working[i].parentGuid);
+    if (row.parentGuid) place_key.append(*row.parentGuid);
     auto place = rows_by_place.find(place_key);
-    if (place != rows_by_place.end() && !gone.count(working[i].guid)) place->second.push_back(i);
-  }
+    if (place != rows_by_place.end() && !gone.count(row.guid)) place->second.push_back(&row);
+  });
   std::set<std::string> ordered;
   for (auto& [space, batch] : batches) {
     for (const std::string& place : batch.places) {
       if (!ordered.insert(place).second) continue;
       std::vector<LocalBookmark> siblings;
-      for (size_t i : rows_by_place[place]) siblings.push_back(working[i]);
+      for (const LocalBookmark* row : rows_by_place[place]) siblings.push_back(*row);
       // A row without a rank (not synced yet) keeps its place after the
       // ranked row before it: its key sorts right after that row's.
       std::stable_sort(siblings.begin(), siblings.end(),
@@ -729,20 +815,24 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
         move.newSpaceId = row.spaceId;
         move.newIdx = idx;
         batches[row.spaceId].ops.push_back(move);
-        working[at_guid[row.guid]].idx = idx;
+        working.Edit(row.guid).idx = idx;
       }
     }
   }
 
+  bool all_applied = true;
+  bool any_applied = false;
   for (auto& [space, batch] : batches) {
     if (batch.ops.empty() && batch.keys.empty()) continue;
     const BookmarkApplyResult result = access_->Apply(batch.ops);
+    all_applied = all_applied && result == BookmarkApplyResult::Applied;
+    any_applied = true;
     if (result == BookmarkApplyResult::Applied) {
       // Only what the model really holds now counts as landed; the rest
       // is tried again.
       for (const std::string& key : batch.keys) {
-        auto guid = guid_of.find(key);
-        if (guid == guid_of.end() || !access_->Contains(guid->second)) {
+        const std::string* guid = working.GuidOf(key);
+        if (!guid || !access_->Contains(*guid)) {
           outcome.heldKeys.insert(key);
           continue;
         }
@@ -750,8 +840,8 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
         outcome.reconciledSnapshots[key] = landed_payloads[key];
       }
       for (const std::string& key : batch.deletes) {
-        auto guid = guid_of.find(key);
-        if (guid != guid_of.end() && access_->Contains(guid->second)) {
+        const std::string* guid = working.GuidOf(key);
+        if (guid && access_->Contains(*guid)) {
           outcome.keptTombstones.insert(key);
           continue;
         }
@@ -769,6 +859,50 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       outcome.heldKeys.insert(batch.keys.begin(), batch.keys.end());
       outcome.keptTombstones.insert(batch.deletes.begin(), batch.deletes.end());
     }
+  }
+  // Every batch written: only the rows of the places they wrote changed,
+  // and those are taken from the cache in one walk of it in place of a
+  // copy of every row (each slice of a large landing would copy them all).
+  // Their order among the rows is not kept, so the next refresh copies the
+  // cache once.
+  if (any_applied && all_applied) {
+    for (LocalBookmark& row : access_->RowsOfPlaces(touched)) {
+      auto at = row_index_by_guid_.find(row.guid);
+      if (at == row_index_by_guid_.end()) {
+        row_index_by_guid_[row.guid] = local_rows_.size();
+        if (row.syncId) guid_by_sync_id_[*row.syncId] = row.guid;
+        local_rows_.push_back(std::move(row));
+        continue;
+      }
+      LocalBookmark& mine = local_rows_[at->second];
+      if (mine.syncId != row.syncId) {
+        if (mine.syncId) {
+          auto bound = guid_by_sync_id_.find(*mine.syncId);
+          if (bound != guid_by_sync_id_.end() && bound->second == mine.guid) {
+            guid_by_sync_id_.erase(bound);
+          }
+        }
+        if (row.syncId) guid_by_sync_id_[*row.syncId] = row.guid;
+      }
+      mine = std::move(row);
+    }
+    for (const std::string& guid : gone) {
+      auto at = row_index_by_guid_.find(guid);
+      if (at == row_index_by_guid_.end() || access_->Contains(guid)) continue;
+      const size_t i = at->second;
+      if (const std::optional<std::string>& id = local_rows_[i].syncId) {
+        auto bound = guid_by_sync_id_.find(*id);
+        if (bound != guid_by_sync_id_.end() && bound->second == guid) guid_by_sync_id_.erase(bound);
+      }
+      row_index_by_guid_.erase(at);
+      if (i + 1 != local_rows_.size()) {
+        local_rows_[i] = std::move(local_rows_.back());
+        row_index_by_guid_[local_rows_[i].guid] = i;
+      }
+      local_rows_.pop_back();
+    }
+    rows_serial_ = 0;
+    return outcome;
   }
   // Re-read without forgetting this round's adoptions: a refused batch
   // must not let the next scan mint second ids for the adopted rows.

@@ -275,7 +275,8 @@ struct UnreadableSettingsRecord {
 struct OwnedKindCounters {
   int32_t received = 0, landed = 0, deletions = 0, unreadable = 0, rejected = 0,
           upsertsCommitted = 0, matched = 0, skipped = 0, revived = 0, deferred = 0, failed = 0,
-          restamped = 0, ownerSkipped = 0, merged = 0, replayed = 0, parked = 0;
+          restamped = 0, ownerSkipped = 0, merged = 0, replayed = 0, parked = 0,
+          localScans = 0;  // local passes that read every item of the kind
 };
 
 struct RoundReport {
@@ -450,6 +451,8 @@ class IxoSyncEngine {
   bool OpenPayload(const std::string& sealed, const std::vector<uint8_t>& key,
                    EntityPayload& payload);
   void PrepareKinds();
+  // The kind's client tag index, built on first use in a round.
+  std::map<std::string, std::string>& ClientTagIndex(OwnedKindAdapter& kind);
   std::map<std::string, std::string> BuildSpaceTagIndex(const SpaceSyncTable& table);
   bool RouteOwnedEntity(const SyncServerEntity& entity, const std::vector<uint8_t>& key,
                         std::map<std::string, OwnedPullBatch>& batches);
@@ -530,7 +533,22 @@ class IxoSyncEngine {
   std::set<std::string> prepared_kinds_;
   std::set<std::string> held_kinds_;
   std::set<std::string> unreadable_table_kinds_;
+  // Built for a kind when a page first brings an entity: an idle round
+  // hashes none of the kind's ids.
   std::map<std::string, std::map<std::string, std::string>> client_tag_index_;
+  // What each kind's last local pass that had nothing to do saw: the same
+  // local data, table and owners again make the same empty pass, so it is
+  // not made.
+  struct QuietLocalPass {
+    uint64_t localRevision = 0;
+    uint64_t tableChanges = 0;
+    OwnedOwnerMaps owners;
+    std::set<std::string> heldOwners;
+    std::string spaces;  // each Space's hidden and purged state
+  };
+  std::map<std::string, QuietLocalPass> quiet_local_passes_;
+  // Moves whenever a kind's cached table is read from its file or written.
+  std::map<std::string, uint64_t> table_changes_;
   std::map<std::string, OwnedKindCounters> kind_stats_;
   std::unordered_map<std::string, std::string> tag_memo_;  // entity key -> client tag hash
   // While a pull runs, a large table is written only every so often, and

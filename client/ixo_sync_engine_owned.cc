@@ -83,6 +83,7 @@ const OwnedTable& IxoSyncEngine::LoadOwnedTable(OwnedKindAdapter& kind, bool arm
     lost = had_records && table.rows.empty();
   } else {
     table = kind.TableFile().Load(had_records, &lost);
+    ++table_changes_[name];
     table_generations_[name] = kind.TableFile().generation();
     fresh_tables_.insert(name);
   }
@@ -122,6 +123,7 @@ bool IxoSyncEngine::WriteOwnedTable(OwnedKindAdapter& kind, OwnedTable table) {
   const std::string name = kind.Name();
   OwnedTable& cached = owned_tables_[name];
   cached = std::move(table);
+  ++table_changes_[name];
   if (defer_table_writes_ && cached.rows.size() >= kDeferredTableRows) {
     // The cache is what the file will hold once the pull writes it.
     fresh_tables_.insert(name);
@@ -193,35 +195,44 @@ void IxoSyncEngine::PrepareKinds() {
     if (!prepared_kinds_.insert(name).second) continue;
     bool skip = false;
     bool unreadable = false;
-    const OwnedTable& table = LoadOwnedTable(*kind, /*arm_replay=*/false,
-                                            /*force_unreadable=*/false, &skip, &unreadable);
+    (void)LoadOwnedTable(*kind, /*arm_replay=*/false, /*force_unreadable=*/false, &skip,
+                         &unreadable);
     if (unreadable) unreadable_table_kinds_.insert(name);
-    std::set<std::string> known;
-    if (kind->RefreshLocal()) {
-      known = kind->KnownIds();
-    } else {
+    if (!kind->RefreshLocal()) {
       held_kinds_.insert(name);
       ++CountersOf(name).failed;
     }
-    std::map<std::string, std::string>& index = client_tag_index_[name];
-    auto add = [&](const std::string& id) {
-      if (!id.empty()) index[TagOf(*kind, id)] = id;
-    };
-    // Both in order: an id known here and in the table (most of them) is
-    // hashed and indexed once.
-    auto local = known.begin();
-    auto row = table.rows.begin();
-    while (local != known.end() || row != table.rows.end()) {
-      if (row == table.rows.end() || (local != known.end() && *local < row->first)) {
-        add(*local++);
-      } else if (local == known.end() || row->first < *local) {
-        add((row++)->first);
-      } else {
-        add(*local++);
-        ++row;
-      }
+  }
+}
+
+std::map<std::string, std::string>& IxoSyncEngine::ClientTagIndex(OwnedKindAdapter& kind) {
+  const std::string name = kind.Name();
+  auto built = client_tag_index_.find(name);
+  if (built != client_tag_index_.end()) return built->second;
+  std::map<std::string, std::string>& index = client_tag_index_[name];
+  std::set<std::string> known;
+  if (!held_kinds_.count(name)) known = kind.KnownIds();
+  static const OwnedTable kNoTable;
+  auto cached = owned_tables_.find(name);
+  const OwnedTable& table = cached != owned_tables_.end() ? cached->second : kNoTable;
+  auto add = [&](const std::string& id) {
+    if (!id.empty()) index[TagOf(kind, id)] = id;
+  };
+  // Both in order: an id known here and in the table (most of them) is
+  // hashed and indexed once.
+  auto local = known.begin();
+  auto row = table.rows.begin();
+  while (local != known.end() || row != table.rows.end()) {
+    if (row == table.rows.end() || (local != known.end() && *local < row->first)) {
+      add(*local++);
+    } else if (local == known.end() || row->first < *local) {
+      add((row++)->first);
+    } else {
+      add(*local++);
+      ++row;
     }
   }
+  return index;
 }
 
 bool IxoSyncEngine::RouteOwnedEntity(const SyncServerEntity& entity,
@@ -230,8 +241,7 @@ bool IxoSyncEngine::RouteOwnedEntity(const SyncServerEntity& entity,
   if (config_.kinds.empty()) return false;
   OwnedKindAdapter* taker = nullptr;
   for (OwnedKindAdapter* kind : config_.kinds) {
-    auto index = client_tag_index_.find(kind->Name());
-    if (index != client_tag_index_.end() && index->second.count(entity.clientTagHash)) {
+    if (ClientTagIndex(*kind).count(entity.clientTagHash)) {
       taker = kind;
       break;
     }
@@ -250,8 +260,10 @@ bool IxoSyncEngine::RouteOwnedEntity(const SyncServerEntity& entity,
     if (!taker) return false;
   }
   const std::string name = taker->Name();
+  // The kind's table or data changes with what arrived.
+  quiet_local_passes_.erase(name);
   OwnedPullBatch& batch = batches[name];
-  std::map<std::string, std::string>& index = client_tag_index_[name];
+  std::map<std::string, std::string>& index = ClientTagIndex(*taker);
   if (entity.deleted) {
     auto known = index.find(entity.clientTagHash);
     if (known != index.end()) {

@@ -19,6 +19,13 @@ constexpr size_t kCommitBatch = 25;
 constexpr int32_t kDeleteGiveUpRounds = 3;
 constexpr int32_t kRekeyOfferRounds = 2;
 
+bool SameOwnerMaps(const OwnedOwnerMaps& a, const OwnedOwnerMaps& b) {
+  return a.spaceGlobalByLocal == b.spaceGlobalByLocal &&
+         a.spaceLocalByGlobal == b.spaceLocalByGlobal && a.liveSpaceGlobals == b.liveSpaceGlobals &&
+         a.profileGlobalByLocal == b.profileGlobalByLocal &&
+         a.profileLocalByGlobal == b.profileLocalByGlobal && a.profileBySpace == b.profileBySpace;
+}
+
 struct PendingCommit {
   std::string id;
   CommitItem item;
@@ -60,6 +67,26 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
                        /*force_unreadable=*/unreadable_table_kinds_.count(name) > 0, &skip,
                        &unreadable);
   if (skip || failures_ != failures_before) return;
+  // Nothing the pass reads changed since it last found nothing to do.
+  QuietLocalPass seen;
+  seen.localRevision = kind.LocalRevision();
+  seen.tableChanges = table_changes_[name];
+  seen.owners = owners;
+  seen.heldOwners = held_owners_[name];
+  for (const auto& [uuid, space] : LoadSpaceTable().rows) {
+    seen.spaces += uuid + (space.hidden ? "+h" : "") +
+                   (space.purgedAtMs ? "+p" + std::to_string(*space.purgedAtMs) : "") + "\n";
+  }
+  if (auto quiet = quiet_local_passes_.find(name); quiet != quiet_local_passes_.end()) {
+    const QuietLocalPass& last = quiet->second;
+    if (!only_ids && recommit_ids_[name].empty() && seen.localRevision != 0 &&
+        last.localRevision == seen.localRevision && last.tableChanges == seen.tableChanges &&
+        last.heldOwners == seen.heldOwners && last.spaces == seen.spaces &&
+        SameOwnerMaps(last.owners, seen.owners)) {
+      return;
+    }
+    quiet_local_passes_.erase(quiet);
+  }
   // The cached table itself, taken out and put back: the pass changes few
   // of its rows, and a copy and a comparison of every row cost more than
   // an idle pass.
@@ -98,6 +125,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
     view = &rewritten;
   }
 
+  ++counters.localScans;
   const OwnedActionGroups scan =
       kind.ScanLocal(*view, owners, now, hlc_before, wall_clock_offset_ms_);
   rewritten = OwnedTable{};
@@ -268,7 +296,18 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
     list.push_back({id, std::move(item), payload->second});
   }
   if (list.empty()) {
-    (void)finish();
+    // Quiet: nothing to send, nothing waiting, nothing the pass itself
+    // changed or counted; the same inputs would make the same pass.
+    const bool quiet = !only_ids && seen.localRevision != 0 && !kind.RewritesReconciled() &&
+                       !edits.Changed() && failures_ == failures_before && !round_error_ &&
+                       upsert_candidates.empty() && delete_candidates.empty() &&
+                       recommit.empty() && scan.assignedIds.empty() &&
+                       reconciled_rows.rows.empty() &&
+                       scan.unresolvedOwnerCount == 0 && scan.ineligibleOwnerCount == 0;
+    if (finish() && quiet && kind.LocalRevision() == seen.localRevision) {
+      seen.tableChanges = table_changes_[name];
+      quiet_local_passes_[name] = std::move(seen);
+    }
     return;
   }
 

@@ -14,6 +14,8 @@ namespace ixo_client::sync {
 namespace {
 
 constexpr int32_t kPageBudget = 64;
+// Server items planned and landed together at most.
+constexpr size_t kLandingSlice = 5000;
 constexpr int32_t kMaxCatchUpRequests = 4;
 // How long a pull's pages may go without writing a large table.
 constexpr auto kTableWriteInterval = std::chrono::milliseconds(1000);
@@ -258,6 +260,20 @@ bool IxoSyncEngine::Pull(bool full) {
     SyncedSettings remote_settings;
     SpacePullBatch space_batch;
     std::map<std::string, OwnedPullBatch> owned_batches;
+    // A large page lands a slice at a time, so planning and landing hold
+    // one slice's items rather than the page's. The first slice takes the
+    // page's Spaces and deletions, so a folder deleted with its contents
+    // goes with them in one landing.
+    auto route = [&](const SyncServerEntity& entity, SpacePullBatch& spaces,
+                     std::map<std::string, OwnedPullBatch>& owned) {
+      if (space_tags.count(entity.clientTagHash)) {
+        RouteSpaceEntity(entity, key, space_tags, spaces);
+      } else if (!RouteOwnedEntity(entity, key, owned)) {
+        RouteSpaceEntity(entity, key, space_tags, spaces);
+      }
+    };
+    size_t routed = 0;
+    std::vector<const SyncServerEntity*> later;
     for (const SyncServerEntity& entity : page.entities) {
       if (entity.clientTagHash == settings_tag) {
         settings_seen = true;
@@ -280,10 +296,13 @@ bool IxoSyncEngine::Pull(bool full) {
         continue;
       }
       if (!spaces_active) continue;
-      if (space_tags.count(entity.clientTagHash)) {
-        RouteSpaceEntity(entity, key, space_tags, space_batch);
-      } else if (!RouteOwnedEntity(entity, key, owned_batches)) {
-        RouteSpaceEntity(entity, key, space_tags, space_batch);
+      if (space_tags.count(entity.clientTagHash) || entity.deleted) {
+        route(entity, space_batch, owned_batches);
+      } else if (routed < kLandingSlice) {
+        route(entity, space_batch, owned_batches);
+        ++routed;
+      } else {
+        later.push_back(&entity);
       }
     }
 
@@ -308,6 +327,16 @@ bool IxoSyncEngine::Pull(bool full) {
       FlushSpaceObservations(space_batch);
       FlushOwnedObservations(owned_batches);
       SpacePagePasses(space_batch, owned_batches);
+      for (size_t start = 0; start < later.size() && failures_ == 0 && !IsStopping();
+           start += kLandingSlice) {
+        SpacePullBatch slice_spaces;
+        std::map<std::string, OwnedPullBatch> slice_owned;
+        const size_t end = std::min(later.size(), start + kLandingSlice);
+        for (size_t i = start; i < end; ++i) route(*later[i], slice_spaces, slice_owned);
+        FlushSpaceObservations(slice_spaces);
+        FlushOwnedObservations(slice_owned);
+        SpacePagePasses(slice_spaces, slice_owned);
+      }
     }
 
     if (failures_ > 0) {

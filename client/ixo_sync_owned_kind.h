@@ -248,6 +248,9 @@ class OwnedKindAdapter {
   }
   // False holds the kind for the round.
   virtual bool RefreshLocal() = 0;
+  // A count that moves whenever the local data RefreshLocal read changes;
+  // 0 for a kind that keeps none, whose local pass then always runs.
+  virtual uint64_t LocalRevision() const { return 0; }
   virtual std::set<std::string> KnownIds() = 0;
   virtual OwnedActionGroups ScanLocal(const OwnedTable& table, const OwnedOwnerMaps& owners,
                                       int64_t hlc_now, int64_t hlc_max_seen,

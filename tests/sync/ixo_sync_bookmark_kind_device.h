@@ -89,11 +89,11 @@ inline OptionalSyncFieldValue StampedText(const std::string& text, int64_t stamp
   return value;
 }
 
-// Stores a bookmark entity of the default Space as another client would
-// have committed it.
-inline void PutServerBookmark(ixo_sync_test::SyncTestServer& server, const std::string& id,
-                              const std::string& parent, const std::string& title, bool folder,
-                              const std::string& rank, int64_t stamp) {
+// A bookmark entity of the default Space as another client would have
+// committed it, every field stamped `stamp`.
+inline BookmarkEntity ServerBookmarkEntity(const std::string& id, const std::string& parent,
+                                           const std::string& title, bool folder,
+                                           const std::string& rank, int64_t stamp) {
   BookmarkEntity entity;
   entity.id = id;
   entity.spaceUuid = StampedText(kSyncDefaultSpaceId, stamp);
@@ -103,7 +103,16 @@ inline void PutServerBookmark(ixo_sync_test::SyncTestServer& server, const std::
   entity.title = StampedText(title, stamp);
   entity.url = StampedText(folder ? "" : "https://example.com/" + id, stamp);
   entity.createdAtMs = stamp;
-  const EntityPayload payload = MakeBookmarkPayload(entity);
+  return entity;
+}
+
+// Stores a bookmark entity of the default Space as another client would
+// have committed it.
+inline void PutServerBookmark(ixo_sync_test::SyncTestServer& server, const std::string& id,
+                              const std::string& parent, const std::string& title, bool folder,
+                              const std::string& rank, int64_t stamp) {
+  const EntityPayload payload =
+      MakeBookmarkPayload(ServerBookmarkEntity(id, parent, title, folder, rank, stamp));
   server.Control("POST", "/control/put",
                  "{\"tag\":\"" + ClientTagHash("ixo-bookmark:" + id) + "\",\"sealedPayload\":\"" +
                      Base64Encode(*SealEntityPayload(payload, kBookmarkKindKey)) + "\"}");

@@ -386,6 +386,148 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, ABookmarkOfASpaceNotHereYetWaitsForIt) {
   EXPECT_FALSE(b_->Table().rows.at(entity.id).pendingApply);
 }
 
+// Bookmarks of the default Space stored on the server in one put-many, in
+// the order given; the server serves them in that order. Fields are
+// stamped `stamp`; the items were made at `created`.
+class ServerBatch {
+ public:
+  ServerBatch(int64_t stamp, int64_t created) : stamp_(stamp), created_(created) {}
+  void Put(const std::string& id, const std::string& parent, bool folder, const std::string& rank,
+           const std::string& title) {
+    BookmarkEntity entity = ServerBookmarkEntity(id, parent, title, folder, rank, stamp_);
+    entity.secondaryUrl = StampedText("", stamp_);
+    entity.secondaryTitle = StampedText("", stamp_);
+    entity.createdAtMs = created_;
+    Add("{\"tag\":\"" + ClientTagHash("ixo-bookmark:" + id) + "\",\"sealedPayload\":\"" +
+        Base64Encode(*SealEntityPayload(MakeBookmarkPayload(entity), kBookmarkKindKey)) + "\"}");
+  }
+  void Delete(const std::string& id) {
+    Add("{\"tag\":\"" + ClientTagHash("ixo-bookmark:" + id) + "\",\"deleted\":true}");
+  }
+  void Send(ixo_sync_test::SyncTestServer& server) {
+    server.Control("POST", "/control/put-many", body_ + "]");
+    body_ = "[";
+  }
+
+ private:
+  void Add(const std::string& entry) {
+    if (body_.size() > 1) body_ += ",";
+    body_ += entry;
+  }
+  int64_t stamp_;
+  int64_t created_;
+  std::string body_ = "[";
+};
+
+// Three-digit rank keys rising with `index`.
+std::string RankOf(int index) {
+  static const char kDigits[] = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string key;
+  for (int div : {35 * 35, 35, 1}) key.push_back(kDigits[(index / div) % 35]);
+  return key;
+}
+
+// A page of more items than one landing takes: 64 folders of 80 bookmarks,
+// and a last folder whose bookmarks come at the head of the page, before
+// the folder itself.
+struct LargeTree {
+  std::vector<std::string> folders;
+  std::map<std::string, std::vector<std::string>> children;  // in rank order
+  std::string shape;
+};
+
+LargeTree PutLargeTree(ixo_sync_test::SyncTestServer& server, int64_t stamp) {
+  LargeTree tree;
+  ServerBatch batch(stamp, stamp);
+  for (int f = 0; f <= 64; ++f) {
+    tree.folders.push_back(GenerateRandomUuid());
+    for (int i = 0; i < 80; ++i) tree.children[tree.folders.back()].push_back(GenerateRandomUuid());
+  }
+  const std::string& late = tree.folders.back();
+  for (size_t i = 0; i < tree.children[late].size(); ++i) {
+    batch.Put(tree.children[late][i], late, false, RankOf(static_cast<int>(i) + 1),
+              "L" + std::to_string(i));
+  }
+  for (size_t f = 0; f + 1 < tree.folders.size(); ++f) {
+    const std::string& folder = tree.folders[f];
+    batch.Put(folder, "", true, RankOf(static_cast<int>(f) + 1), "F" + std::to_string(f));
+    for (size_t i = 0; i < tree.children[folder].size(); ++i) {
+      batch.Put(tree.children[folder][i], folder, false, RankOf(static_cast<int>(i) + 1),
+                "B" + std::to_string(f) + "." + std::to_string(i));
+    }
+  }
+  batch.Put(late, "", true, RankOf(static_cast<int>(tree.folders.size())), "Late");
+  batch.Send(server);
+  for (size_t f = 0; f < tree.folders.size(); ++f) {
+    const bool last = f + 1 == tree.folders.size();
+    std::string part = last ? "Late[" : "F" + std::to_string(f) + "[";
+    for (size_t i = 0; i < 80; ++i) {
+      if (i) part += ",";
+      part += last ? "L" + std::to_string(i) : "B" + std::to_string(f) + "." + std::to_string(i);
+    }
+    tree.shape += (f ? "," : "") + part + "]";
+  }
+  // One page for everything.
+  server.Control("POST", "/control/page-size", "100000");
+  return tree;
+}
+
+TEST_F(IxoSyncBookmarkKindDevicesTest, APageOfMoreItemsThanOneLandingTakesLandsAsOneTree) {
+  const LargeTree tree = PutLargeTree(*server_, BookmarkTestNowMs() - 60000);
+  b_->engine->RunFullRound();
+  EXPECT_EQ(b_->engine->last_round().outcome, RoundOutcome::kOk);
+  EXPECT_EQ(b_->engine->last_round().pages, 1);
+  EXPECT_EQ(b_->Shape(), tree.shape);
+  // Every item is settled in the table: nothing waits, nothing goes back.
+  const OwnedTable table = b_->Table();
+  EXPECT_EQ(table.rows.size(), tree.folders.size() * 81);
+  for (const auto& [id, row] : table.rows) {
+    ASSERT_TRUE(row.reconciled.has_value()) << id;
+    ASSERT_FALSE(row.pendingApply.has_value()) << id;
+  }
+  EXPECT_EQ(b_->Counters().upsertsCommitted, 0);
+  b_->engine->RunLocalChangeRound();
+  EXPECT_EQ(b_->Counters().upsertsCommitted, 0);
+}
+
+TEST_F(IxoSyncBookmarkKindDevicesTest, AFolderDeletedWithItsContentsInALargePageGoesWithThem) {
+  const int64_t stamp = BookmarkTestNowMs() - 60000;
+  const LargeTree tree = PutLargeTree(*server_, stamp);
+  b_->engine->RunFullRound();
+  ASSERT_EQ(b_->Shape(), tree.shape);
+
+  // Another client deletes the first folder with everything in it, the
+  // folder first; more renames than one landing takes come between it and
+  // its contents.
+  ServerBatch batch(stamp + 1000, stamp);
+  const std::string& gone = tree.folders[0];
+  batch.Delete(gone);
+  std::string shape;
+  for (size_t f = 1; f < tree.folders.size(); ++f) {
+    const std::string& folder = tree.folders[f];
+    const bool last = f + 1 == tree.folders.size();
+    std::string part = last ? "Late[" : "F" + std::to_string(f) + "[";
+    for (size_t i = 0; i < tree.children.at(folder).size(); ++i) {
+      const std::string title = "R" + std::to_string(f) + "." + std::to_string(i);
+      batch.Put(tree.children.at(folder)[i], folder, false, RankOf(static_cast<int>(i) + 1), title);
+      part += (i ? "," : "") + title;
+    }
+    shape += (f > 1 ? "," : "") + part + "]";
+  }
+  for (const std::string& child : tree.children.at(gone)) batch.Delete(child);
+  batch.Send(*server_);
+  const size_t live_on_server = OnServer().size();
+  ASSERT_EQ(live_on_server, (tree.folders.size() - 1) * 81);
+
+  b_->engine->RunFullRound();
+  EXPECT_EQ(b_->engine->last_round().outcome, RoundOutcome::kOk);
+  EXPECT_EQ(b_->Shape(), shape);
+  // Nothing of the folder was kept and sent back.
+  b_->engine->RunLocalChangeRound();
+  EXPECT_EQ(b_->Counters().upsertsCommitted, 0);
+  EXPECT_EQ(OnServer().size(), live_on_server);
+}
+
 }  // namespace
 }  // namespace ixo_client::sync
 
@@ -450,6 +592,61 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, ALandedTreeFromAnotherClientIsNotSentBack
       ASSERT_TRUE(after.count(id)) << id;
       EXPECT_TRUE(after.at(id).Equals(entity)) << id << (entity.isFolder ? " folder" : " bookmark");
     }
+  }
+}
+
+// Once a round after a change has found nothing to send (it may read
+// every bookmark, and takes back what this device sent), the idle rounds
+// after it read no bookmark and send nothing.
+void ExpectIdleRoundsReadNothing(BookmarkDevice& device, const std::string& after) {
+  device.engine->RunLocalChangeRound();
+  EXPECT_EQ(device.Counters().upsertsCommitted, 0) << after;
+  for (int round = 0; round < 2; ++round) {
+    device.engine->RunLocalChangeRound();
+    EXPECT_EQ(device.engine->last_round().outcome, RoundOutcome::kOk) << after;
+    EXPECT_EQ(device.Counters().localScans, 0) << after << ", idle round " << round + 1;
+    EXPECT_EQ(device.Counters().upsertsCommitted, 0) << after << ", idle round " << round + 1;
+  }
+}
+
+TEST_F(IxoSyncBookmarkKindDevicesTest, IdleRoundsReadNoBookmarkYetChangesOnEitherSideStillCross) {
+  const std::string work = a_->Folder("Work");
+  const std::string mail_a = a_->Bookmark("Mail", "https://mail.example/", work);
+  a_->Bookmark("News", "https://news.example/");
+  a_->engine->RunFullRound();
+  b_->engine->RunFullRound();
+  ASSERT_EQ(b_->Shape(), "Work[Mail],News");
+  ExpectIdleRoundsReadNothing(*b_, "the first landing");
+  const std::string mail_b = b_->Find(b_->Rows(), "Mail")->guid;
+  const std::string news_b = b_->Find(b_->Rows(), "News")->guid;
+  const std::string work_b = b_->Find(b_->Rows(), "Work")->guid;
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int sent_by_b;
+    std::string shape;  // on both devices afterwards
+  };
+  const Case cases[] = {
+      {"a rename on B", [&] { b_->Rename(mail_b, "Mail on B"); }, 1, "Work[Mail on B],News"},
+      {"a rename on A",
+       [&] {
+         a_->engine->RunFullRound();  // A takes B's rename first
+         a_->Rename(mail_a, "Mail on A");
+         a_->engine->RunLocalChangeRound();
+       },
+       0, "Work[Mail on A],News"},
+      {"a move on B", [&] { b_->Move(news_b, work_b, 0); }, 1, "Work[News,Mail on A]"},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    b_->engine->RunLocalChangeRound();
+    EXPECT_EQ(b_->engine->last_round().outcome, RoundOutcome::kOk) << c.what;
+    EXPECT_EQ(b_->Counters().upsertsCommitted, c.sent_by_b) << c.what;
+    EXPECT_EQ(b_->Shape(), c.shape) << c.what;
+    a_->engine->RunFullRound();
+    EXPECT_EQ(a_->Shape(), c.shape) << c.what;
+    ExpectIdleRoundsReadNothing(*b_, c.what);
   }
 }
 
