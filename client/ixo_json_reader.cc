@@ -15,6 +15,21 @@
 #include <vector>
 
 namespace ixo_client {
+
+// The reader gives a null value its container in place.
+struct JsonTreeBuilder {
+  static base::DictValue& MakeDict(base::Value& value) {
+    new (&value.dict_) base::DictValue();
+    value.kind_ = base::Value::Kind::kDict;
+    return value.dict_;
+  }
+  static base::ListValue& MakeList(base::Value& value) {
+    new (&value.list_) base::ListValue();
+    value.kind_ = base::Value::Kind::kList;
+    return value.list_;
+  }
+};
+
 namespace {
 
 // Bytes a string may hold as they are: 0x20..0x7F except '"' and '\'.
@@ -115,9 +130,8 @@ class JsonParser {
     }
     SkipWhitespaceAndComments();
     if (comment_error_) return std::nullopt;
-    bool ok = true;
-    base::Value root = ParseValue(/*depth=*/1, &ok);
-    if (!ok) return std::nullopt;
+    base::Value root;
+    if (!ParseValue(root, /*depth=*/1)) return std::nullopt;
     SkipWhitespaceAndComments();
     if (comment_error_ || pos_ != size_) return std::nullopt;
     return root;
@@ -164,10 +178,12 @@ class JsonParser {
     }
   }
 
-  // Values are returned by value so each is built once in place; `*ok` turns
-  // false on failure (the returned value is then meaningless).
-  base::Value ParseValue(size_t depth, bool* ok) {
-    if (pos_ >= size_) return Fail(ok);
+  // Reads one value into `out`, which is null: every value is built where it
+  // stays (a member's node, a slot of the element stack), so no container is
+  // moved from level to level. False on failure; `out` then holds what was
+  // read so far, for its owner to drop.
+  bool ParseValue(base::Value& out, size_t depth) {
+    if (pos_ >= size_) return false;
     switch (text_[pos_]) {
       case '"': {
         ++pos_;
@@ -175,31 +191,43 @@ class JsonParser {
         std::string decoded;
         switch (ParseString(&view, &decoded)) {
           case StringRead::kVerbatim:
-            return base::Value(view);
+            Emplace(out, view);
+            return true;
           case StringRead::kDecoded:
-            return base::Value(std::move(decoded));
+            Emplace(out, std::move(decoded));
+            return true;
           case StringRead::kFailed:
             break;
         }
-        return Fail(ok);
+        return false;
       }
       case '[':
-        return ParseArray(depth, ok);
+        return ParseArray(out, depth);
       case '{':
-        return ParseObject(depth, ok);
+        return ParseObject(out, depth);
       case 't':
-        if (!ConsumeLiteral("true")) return Fail(ok);
-        return base::Value(true);
+        if (!ConsumeLiteral("true")) return false;
+        Emplace(out, true);
+        return true;
       case 'f':
-        if (!ConsumeLiteral("false")) return Fail(ok);
-        return base::Value(false);
+        if (!ConsumeLiteral("false")) return false;
+        Emplace(out, false);
+        return true;
       case 'n':
-        if (!ConsumeLiteral("null")) return Fail(ok);
-        return base::Value();
-      default:
-        if (text_[pos_] == '-' || IsDigit(text_[pos_])) return ParseNumber(ok);
-        return Fail(ok);
+        return ConsumeLiteral("null");
+      default: {
+        if (text_[pos_] != '-' && !IsDigit(text_[pos_])) return false;
+        bool ok = true;
+        Emplace(out, ParseNumber(&ok));
+        return ok;
+      }
     }
+  }
+
+  // A null value owns nothing, so the new one is made over it.
+  template <typename... Args>
+  static void Emplace(base::Value& out, Args&&... args) {
+    new (&out) base::Value(std::forward<Args>(args)...);
   }
 
   static base::Value Fail(bool* ok) {
@@ -213,29 +241,28 @@ class JsonParser {
     return true;
   }
 
-  base::Value ParseArray(size_t depth, bool* ok) {
-    if (depth >= depth_limit_) return Fail(ok);
+  bool ParseArray(base::Value& out, size_t depth) {
+    if (depth >= depth_limit_) return false;
     ++pos_;  // '['
-    base::ListValue list;
+    base::ListValue& list = JsonTreeBuilder::MakeList(out);
     SkipWhitespaceAndComments();
-    if (comment_error_) return Fail(ok);
+    if (comment_error_) return false;
     if (pos_ < size_ && text_[pos_] == ']') {
       ++pos_;
-      return base::Value(std::move(list));
+      return true;
     }
     // Elements wait on a stack shared by all nesting levels, so each list is
     // allocated once at its final size instead of growing.
     const size_t first = pending_.size();
     for (;;) {
-      pending_.Emplace(ParseValue(depth + 1, ok));
-      if (!*ok) return base::Value();
+      if (!ParseValue(pending_.Emplace(), depth + 1)) return false;
       SkipWhitespaceAndComments();
-      if (comment_error_ || pos_ >= size_) return Fail(ok);
+      if (comment_error_ || pos_ >= size_) return false;
       const char c = text_[pos_++];
       if (c == ']') break;
-      if (c != ',') return Fail(ok);
+      if (c != ',') return false;
       SkipWhitespaceAndComments();
-      if (comment_error_) return Fail(ok);
+      if (comment_error_) return false;
       if (pos_ < size_ && text_[pos_] == ']' && trailing_commas_) {
         ++pos_;
         break;
@@ -244,39 +271,37 @@ class JsonParser {
     list.reserve(pending_.size() - first);
     for (size_t i = first; i < pending_.size(); ++i) list.Append(std::move(pending_[i]));
     pending_.Shrink(first);
-    return base::Value(std::move(list));
+    return true;
   }
 
-  base::Value ParseObject(size_t depth, bool* ok) {
-    if (depth >= depth_limit_) return Fail(ok);
+  bool ParseObject(base::Value& out, size_t depth) {
+    if (depth >= depth_limit_) return false;
     ++pos_;  // '{'
-    base::DictValue dict;
+    base::DictValue& dict = JsonTreeBuilder::MakeDict(out);
     SkipWhitespaceAndComments();
-    if (comment_error_) return Fail(ok);
+    if (comment_error_) return false;
     if (pos_ < size_ && text_[pos_] == '}') {
       ++pos_;
-      return base::Value(std::move(dict));
+      return true;
     }
     // Members of a large object whose keys stop ascending wait here from
     // then on, and are stored in key order at its end.
     size_t first_waiting = kNotWaiting;
     size_t first_decoded = 0;
     for (;;) {
-      if (pos_ >= size_ || text_[pos_] != '"') return Fail(ok);
+      if (pos_ >= size_ || text_[pos_] != '"') return false;
       ++pos_;
       // The key stays in the text, or in `decoded_key`, until the member is
       // stored: nested members decode into their own.
       std::string_view key;
       std::string decoded_key;
       const StringRead read = ParseString(&key, &decoded_key);
-      if (read == StringRead::kFailed) return Fail(ok);
+      if (read == StringRead::kFailed) return false;
       SkipWhitespaceAndComments();
-      if (comment_error_ || pos_ >= size_ || text_[pos_] != ':') return Fail(ok);
+      if (comment_error_ || pos_ >= size_ || text_[pos_] != ':') return false;
       ++pos_;
       SkipWhitespaceAndComments();
-      if (comment_error_) return Fail(ok);
-      base::Value member = ParseValue(depth + 1, ok);
-      if (!*ok) return base::Value();
+      if (comment_error_) return false;
       if (first_waiting == kNotWaiting && dict.size() >= kSortedObjectSize &&
           !base::internal::KeyLess::Less(std::prev(dict.end())->first, key)) {
         first_waiting = waiting_.size();
@@ -289,22 +314,24 @@ class JsonParser {
         }
         dict = base::DictValue();
       }
+      base::Value* member;
       if (first_waiting == kNotWaiting) {
-        // A repeated key keeps its last value.
-        dict.Set(key, std::move(member));
+        // A repeated key keeps its last value: its member is emptied here.
+        member = dict.Set(key, base::Value());
       } else {
         // A decoded key moves to where it stays put until the member is
         // stored (a short one's bytes are inside the string).
         if (read == StringRead::kDecoded) key = decoded_keys_.Emplace(std::move(decoded_key));
-        waiting_.Emplace(key, std::move(member));
+        member = &waiting_.Emplace(key, base::Value()).value;
       }
+      if (!ParseValue(*member, depth + 1)) return false;
       SkipWhitespaceAndComments();
-      if (comment_error_ || pos_ >= size_) return Fail(ok);
+      if (comment_error_ || pos_ >= size_) return false;
       const char c = text_[pos_++];
       if (c == '}') break;
-      if (c != ',') return Fail(ok);
+      if (c != ',') return false;
       SkipWhitespaceAndComments();
-      if (comment_error_) return Fail(ok);
+      if (comment_error_) return false;
       if (pos_ < size_ && text_[pos_] == '}' && trailing_commas_) {
         ++pos_;
         break;
@@ -314,7 +341,7 @@ class JsonParser {
       StoreWaiting(first_waiting, &dict);
       decoded_keys_.Shrink(first_decoded);
     }
-    return base::Value(std::move(dict));
+    return true;
   }
 
   struct SortEntry {

@@ -239,8 +239,6 @@ namespace {
 // once: no exception, no unwinding, no log line.
 [[noreturn]] void KindCheckFailed() { ixo_win::FastFail(/*code=*/7); }
 
-double Finite(double value) { return std::isfinite(value) ? value : 0.0; }
-
 bool HasContent(const Value& value) {
   if (const ListValue* list = value.GetIfList()) return !list->empty();
   const DictValue* dict = value.GetIfDict();
@@ -293,24 +291,70 @@ std::_Rb_tree_node_base* PreviousMember(std::_Rb_tree_node_base* node) {
 
 // ---- Value ----
 
-Value::Value() noexcept = default;
-Value::Value(bool value) noexcept : data_(std::in_place_index<1>, value) {}
-Value::Value(int value) noexcept : data_(std::in_place_index<2>, value) {}
-Value::Value(double value) noexcept : data_(std::in_place_index<3>, Finite(value)) {}
-Value::Value(std::string&& value) noexcept : data_(std::in_place_index<4>, std::move(value)) {}
-Value::Value(std::string_view value) : data_(std::in_place_index<4>, value) {}
-Value::Value(const char* value) : data_(std::in_place_index<4>, value) {}
-Value::Value(BlobStorage&& bytes) noexcept : data_(std::in_place_index<5>, std::move(bytes)) {}
-Value::Value(DictValue&& value) noexcept : data_(std::in_place_index<6>, std::move(value)) {}
-Value::Value(ListValue&& value) noexcept : data_(std::in_place_index<7>, std::move(value)) {}
-Value::Value(Value&& other) noexcept : data_(std::move(other.data_)) {}
+Value::Value(std::string&& value) noexcept : kind_(Kind::kString) {
+  new (&string_) std::string(std::move(value));
+}
+Value::Value(std::string_view value) : kind_(Kind::kString) { new (&string_) std::string(value); }
+Value::Value(const char* value) : kind_(Kind::kString) { new (&string_) std::string(value); }
+Value::Value(BlobStorage&& bytes) noexcept : kind_(Kind::kBinary) {
+  new (&binary_) BlobStorage(std::move(bytes));
+}
+Value::Value(DictValue&& value) noexcept : kind_(Kind::kDict) {
+  new (&dict_) DictValue(std::move(value));
+}
+Value::Value(ListValue&& value) noexcept : kind_(Kind::kList) {
+  new (&list_) ListValue(std::move(value));
+}
+
+void Value::MovePayloadFrom(Value& other) noexcept {
+  switch (kind_) {
+    case Kind::kString:
+      new (&string_) std::string(std::move(other.string_));
+      break;
+    case Kind::kBinary:
+      new (&binary_) BlobStorage(std::move(other.binary_));
+      break;
+    case Kind::kDict:
+      new (&dict_) DictValue(std::move(other.dict_));
+      break;
+    case Kind::kList:
+      new (&list_) ListValue(std::move(other.list_));
+      break;
+    default:
+      std::memcpy(&double_, &other.double_, sizeof(double_));
+      break;
+  }
+}
+
+// Most values die as moved-from temporaries or leaves: nothing nested.
+void Value::DestroyPayload() noexcept {
+  switch (kind_) {
+    case Kind::kString:
+      string_.~basic_string();
+      break;
+    case Kind::kBinary:
+      binary_.~BlobStorage();
+      break;
+    case Kind::kDict:
+      if (!dict_.empty()) ReleaseNested(*this, kRecursiveReleaseDepth);
+      dict_.~DictValue();
+      break;
+    case Kind::kList:
+      if (!list_.empty()) ReleaseNested(*this, kRecursiveReleaseDepth);
+      list_.~ListValue();
+      break;
+    default:
+      break;
+  }
+}
 
 Value& Value::operator=(Value&& other) noexcept {
   if (this != &other) {
     // The source may live inside this value's own payload (a member of the
     // object being replaced), so take it out before the old payload dies.
-    Data taken(std::move(other.data_));
-    data_ = std::move(taken);
+    Value taken(std::move(other));
+    this->~Value();
+    new (this) Value(std::move(taken));
   }
   return *this;
 }
@@ -336,9 +380,22 @@ void Value::ReleaseNested(Value& value, int budget) {
     return;
   }
   if (ListValue* list = value.GetIfList()) {
+    // The walk of an object starts at its last member, and the members of a
+    // large document are far out of cache: an element's last member and root
+    // are asked for four elements ahead, so that walk does not start with a
+    // wait for memory.
     ListValue::Storage& elements = list->elements_;
-    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-      if (HasContent(*it)) ReleaseNested(*it, budget - 1);
+    constexpr size_t kAhead = 4;
+    for (size_t i = elements.size(); i > 0; --i) {
+      if (i > kAhead) {
+        const DictValue* ahead = elements[i - 1 - kAhead].GetIfDict();
+        if (ahead && !ahead->empty()) {
+          __builtin_prefetch(ahead->members_.end()._M_node->_M_right);
+          __builtin_prefetch(ahead->members_.end()._M_node->_M_parent);
+        }
+      }
+      Value& element = elements[i - 1];
+      if (HasContent(element)) ReleaseNested(element, budget - 1);
     }
     while (!elements.empty()) elements.pop_back();
   } else if (DictValue* dict = value.GetIfDict()) {
@@ -354,84 +411,57 @@ void Value::ReleaseNested(Value& value, int budget) {
   }
 }
 
-// Most values die as moved-from temporaries or leaves: nothing nested.
-Value::~Value() {
-  if (HasContent(*this)) ReleaseNested(*this, kRecursiveReleaseDepth);
-}
-
 Value Value::Clone() const {
-  switch (kind()) {
+  switch (kind_) {
     case Kind::kNull:
       return Value();
     case Kind::kBool:
-      return Value(std::get<1>(data_));
+      return Value(bool_);
     case Kind::kInt:
-      return Value(std::get<2>(data_));
+      return Value(int_);
     case Kind::kDouble:
-      return Value(std::get<3>(data_));
+      return Value(double_);
     case Kind::kString:
-      return Value(std::string(std::get<4>(data_)));
+      return Value(std::string(string_));
     case Kind::kBinary:
-      return Value(BlobStorage(std::get<5>(data_)));
+      return Value(BlobStorage(binary_));
     case Kind::kDict:
-      return Value(std::get<6>(data_).Clone());
+      return Value(dict_.Clone());
     case Kind::kList:
-      return Value(std::get<7>(data_).Clone());
+      return Value(list_.Clone());
   }
   return Value();
 }
 
 bool Value::operator==(const Value& other) const {
-  if (kind() != other.kind()) return false;
-  switch (kind()) {
+  if (kind_ != other.kind_) return false;
+  switch (kind_) {
     case Kind::kNull:
       return true;
     case Kind::kBool:
-      return std::get<1>(data_) == std::get<1>(other.data_);
+      return bool_ == other.bool_;
     case Kind::kInt:
-      return std::get<2>(data_) == std::get<2>(other.data_);
+      return int_ == other.int_;
     case Kind::kDouble:
-      return std::get<3>(data_) == std::get<3>(other.data_);
+      return double_ == other.double_;
     case Kind::kString:
-      return std::get<4>(data_) == std::get<4>(other.data_);
+      return string_ == other.string_;
     case Kind::kBinary:
-      return std::get<5>(data_) == std::get<5>(other.data_);
+      return binary_ == other.binary_;
     case Kind::kDict:
-      return std::get<6>(data_) == std::get<6>(other.data_);
+      return dict_ == other.dict_;
     case Kind::kList:
-      return std::get<7>(data_) == std::get<7>(other.data_);
+      return list_ == other.list_;
   }
   return false;
 }
 
-std::optional<bool> Value::GetIfBool() const {
-  if (const bool* b = std::get_if<1>(&data_)) return *b;
-  return std::nullopt;
-}
-std::optional<int> Value::GetIfInt() const {
-  if (const int* i = std::get_if<2>(&data_)) return *i;
-  return std::nullopt;
-}
-std::optional<double> Value::GetIfDouble() const {
-  if (const double* d = std::get_if<3>(&data_)) return *d;
-  if (const int* i = std::get_if<2>(&data_)) return static_cast<double>(*i);
-  return std::nullopt;
-}
-std::string* Value::GetIfString() { return std::get_if<4>(&data_); }
-const std::string* Value::GetIfString() const { return std::get_if<4>(&data_); }
-Value::BlobStorage* Value::GetIfBinary() { return std::get_if<5>(&data_); }
-const Value::BlobStorage* Value::GetIfBinary() const { return std::get_if<5>(&data_); }
-DictValue* Value::GetIfDict() { return std::get_if<6>(&data_); }
-const DictValue* Value::GetIfDict() const { return std::get_if<6>(&data_); }
-ListValue* Value::GetIfList() { return std::get_if<7>(&data_); }
-const ListValue* Value::GetIfList() const { return std::get_if<7>(&data_); }
-
 bool Value::GetBool() const {
-  if (const bool* b = std::get_if<1>(&data_)) return *b;
+  if (kind_ == Kind::kBool) return bool_;
   KindCheckFailed();
 }
 int Value::GetInt() const {
-  if (const int* i = std::get_if<2>(&data_)) return *i;
+  if (kind_ == Kind::kInt) return int_;
   KindCheckFailed();
 }
 double Value::GetDouble() const {

@@ -6,19 +6,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <variant>
 #include <vector>
 
 namespace ixo_client {
 
 // The nesting limit every JSON read and write of the client library passes.
 inline constexpr size_t kJsonDepthLimit = 200;
+
+// The reader's access to a value under construction (ixo_json_reader.cc).
+struct JsonTreeBuilder;
 
 }  // namespace ixo_client
 
@@ -229,10 +232,12 @@ class Value {
   };
   using BlobStorage = std::vector<uint8_t>;
 
-  Value() noexcept;
-  explicit Value(bool value) noexcept;
-  explicit Value(int value) noexcept;
-  explicit Value(double value) noexcept;  // non-finite -> 0.0
+  Value() noexcept : kind_(Kind::kNull) {}
+  explicit Value(bool value) noexcept : kind_(Kind::kBool), bool_(value) {}
+  explicit Value(int value) noexcept : kind_(Kind::kInt), int_(value) {}
+  // Non-finite -> 0.0.
+  explicit Value(double value) noexcept
+      : kind_(Kind::kDouble), double_(__builtin_isfinite(value) ? value : 0.0) {}
   explicit Value(std::string&& value) noexcept;
   explicit Value(std::string_view value);
   explicit Value(const char* value);
@@ -241,28 +246,48 @@ class Value {
   explicit Value(BlobStorage&& bytes) noexcept;
   explicit Value(DictValue&& value) noexcept;
   explicit Value(ListValue&& value) noexcept;
-  Value(Value&& other) noexcept;
+  // The source keeps its kind, with its payload moved out.
+  Value(Value&& other) noexcept : kind_(other.kind_) {
+    if (IsScalar()) {
+      std::memcpy(&double_, &other.double_, sizeof(double_));
+    } else {
+      MovePayloadFrom(other);
+    }
+  }
   Value& operator=(Value&& other) noexcept;
   Value(const Value&) = delete;
   Value& operator=(const Value&) = delete;
-  ~Value();
+  ~Value() {
+    if (!IsScalar()) DestroyPayload();
+  }
 
-  Kind kind() const { return static_cast<Kind>(data_.index()); }
-  bool is_none() const { return kind() == Kind::kNull; }
+  Kind kind() const { return kind_; }
+  bool is_none() const { return kind_ == Kind::kNull; }
   Value Clone() const;
   bool operator==(const Value& other) const;
 
-  std::optional<bool> GetIfBool() const;
-  std::optional<int> GetIfInt() const;
-  std::optional<double> GetIfDouble() const;  // kDouble, or kInt converted
-  std::string* GetIfString();
-  const std::string* GetIfString() const;
-  BlobStorage* GetIfBinary();
-  const BlobStorage* GetIfBinary() const;
-  DictValue* GetIfDict();
-  const DictValue* GetIfDict() const;
-  ListValue* GetIfList();
-  const ListValue* GetIfList() const;
+  std::optional<bool> GetIfBool() const {
+    if (kind_ == Kind::kBool) return bool_;
+    return std::nullopt;
+  }
+  std::optional<int> GetIfInt() const {
+    if (kind_ == Kind::kInt) return int_;
+    return std::nullopt;
+  }
+  // kDouble, or kInt converted.
+  std::optional<double> GetIfDouble() const {
+    if (kind_ == Kind::kDouble) return double_;
+    if (kind_ == Kind::kInt) return static_cast<double>(int_);
+    return std::nullopt;
+  }
+  std::string* GetIfString() { return kind_ == Kind::kString ? &string_ : nullptr; }
+  const std::string* GetIfString() const { return kind_ == Kind::kString ? &string_ : nullptr; }
+  BlobStorage* GetIfBinary() { return kind_ == Kind::kBinary ? &binary_ : nullptr; }
+  const BlobStorage* GetIfBinary() const { return kind_ == Kind::kBinary ? &binary_ : nullptr; }
+  DictValue* GetIfDict() { return kind_ == Kind::kDict ? &dict_ : nullptr; }
+  const DictValue* GetIfDict() const { return kind_ == Kind::kDict ? &dict_ : nullptr; }
+  ListValue* GetIfList() { return kind_ == Kind::kList ? &list_ : nullptr; }
+  const ListValue* GetIfList() const { return kind_ == Kind::kList ? &list_ : nullptr; }
 
   // The value must be of that kind; otherwise the process ends at once.
   bool GetBool() const;
@@ -278,12 +303,27 @@ class Value {
   DictValue TakeDict();
 
  private:
+  friend struct ixo_client::JsonTreeBuilder;
+
+  // Kinds that own nothing: a move copies them and nothing is destroyed, so
+  // the many scalars of a document cost no call.
+  bool IsScalar() const { return kind_ <= Kind::kDouble; }
+  // `kind_` is already other's.
+  void MovePayloadFrom(Value& other) noexcept;
+  void DestroyPayload() noexcept;
   // The destructor's walk: nested containers emptied depth first.
   static void ReleaseNested(Value& value, int budget);
 
-  using Data = std::variant<std::monostate, bool, int, double, std::string, BlobStorage,
-                            DictValue, ListValue>;
-  Data data_;
+  Kind kind_;
+  union {
+    bool bool_;
+    int int_;
+    double double_;
+    std::string string_;
+    BlobStorage binary_;
+    DictValue dict_;
+    ListValue list_;
+  };
 };
 
 // Null-tolerant forms for chaining with Find: an absent value gives null.

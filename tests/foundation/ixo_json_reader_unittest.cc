@@ -1,4 +1,5 @@
 #include "ixo_json_reader.h"
+#include "ixo_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -611,6 +612,83 @@ TEST(IxoJsonReaderTest, KeysSurviveTheirValuesAndEscapedSpellingsMatch) {
   const base::DictValue* deepest = inner->FindDict("\xC3\xBC" "ber");
   ASSERT_NE(nullptr, deepest);
   EXPECT_EQ(std::optional<int>(1), deepest->FindInt("x"));
+}
+
+// Values are built where they are kept, so a repeated key empties the member
+// it already filled before its new value is read into it: whatever kinds the
+// two values are, the last one is what stays, and nothing of the first is
+// left behind or freed twice (the test programs' checked pool would end the
+// process).
+TEST(IxoJsonReaderTest, RepeatedKeysOfEveryKindOfValueKeepTheLastOne) {
+  const std::string kLong = "\"a string well past the short-string size\"";
+  const std::string kValues[] = {"{\"x\":{\"y\":" + kLong + "},\"z\":[1," + kLong + "]}",
+                                 "[[" + kLong + ",{\"w\":2}],3]",
+                                 kLong,
+                                 "\"short\"",
+                                 "\"\\u00e9t\\u00e9 decoded past the short-string size\"",
+                                 "-12.5e3",
+                                 "true",
+                                 "null",
+                                 "{}",
+                                 "[]"};
+  // In a small object, and in one long enough and out of order enough to
+  // have its members sorted before they are stored.
+  const char* const kBefore[] = {"", "\"p\":0,\"o\":0,\"n\":0,\"m\":0,\"l\":0,\"k\":0,"
+                                     "\"j\":0,\"i\":0,\"h\":0,\"g\":0,\"f\":0,\"e\":0,"
+                                     "\"d\":0,\"c\":0,\"b\":0,\"a\":0,\"q\":0,"};
+  for (const char* before : kBefore) {
+    for (const std::string& first : kValues) {
+      for (const std::string& last : kValues) {
+        const std::string text =
+            std::string("{") + before + "\"key\":" + first + ",\"other\":" + first +
+            ",\"key\":" + last + "}";
+        SCOPED_TRACE(text);
+        std::optional<base::DictValue> d = ParseJsonDict(text, 0, kJsonDepthLimit);
+        ASSERT_TRUE(d.has_value());
+        std::optional<Value> expected_last = ParseJson(last, 0, kJsonDepthLimit);
+        std::optional<Value> expected_first = ParseJson(first, 0, kJsonDepthLimit);
+        ASSERT_TRUE(expected_last.has_value() && expected_first.has_value());
+        ASSERT_NE(nullptr, d->Find("key"));
+        EXPECT_TRUE(*d->Find("key") == *expected_last);
+        ASSERT_NE(nullptr, d->Find("other"));
+        EXPECT_TRUE(*d->Find("other") == *expected_first);
+      }
+    }
+  }
+}
+
+// Text that stops anywhere short of its end is refused, with the partly built
+// value dropped, and no byte past the end is read: the text ends where
+// readable memory does.
+TEST(IxoJsonReaderTest, EveryTruncationFailsWithoutReadingPastTheEnd) {
+  std::string members;
+  for (int i = 20; i > 0; --i) {
+    members += "\"member" + std::to_string(i) + "\":[" + std::to_string(i) + ",\"value " +
+               std::to_string(i) + " past the short-string size\"],";
+  }
+  const std::string text =
+      "{\"wide\":{" + members + "\"member7\":{\"again\":true}}," +
+      "\"list\":[null,false,true,0,-0,123456789012,-2147483648,1.5e-7,0.1,"
+      "\"\\u00e9\\ud83d\\ude00\\n\\\"\\/ escaped past the short-string size\",\"\\t\"],"
+      "\"nested\":{\"a\":[[[{\"b\":[{}]}]]],\"c\":\"plain text past the short-string size\"},"
+      "\"last\":\"\"}";
+  ASSERT_TRUE(ParseJson(text, 0, kJsonDepthLimit).has_value());
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  const size_t page = info.dwPageSize;
+  const size_t room = (text.size() / page + 1) * page;
+  char* base = static_cast<char*>(
+      VirtualAlloc(nullptr, room + page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  ASSERT_NE(nullptr, base);
+  DWORD old_protect = 0;
+  ASSERT_TRUE(VirtualProtect(base + room, page, PAGE_NOACCESS, &old_protect));
+  for (size_t length = 0; length <= text.size(); ++length) {
+    char* at = base + room - length;
+    std::memcpy(at, text.data(), length);
+    const std::optional<Value> read = ParseJson(std::string_view(at, length), 0, kJsonDepthLimit);
+    EXPECT_EQ(length == text.size(), read.has_value()) << length;
+  }
+  VirtualFree(base, 0, MEM_RELEASE);
 }
 
 TEST(IxoJsonReaderTest, ParseJsonDictKeepsOnlyObjectRoots) {
