@@ -483,7 +483,8 @@ void IxoAuth::CancelSignIn() {
   verifier_.clear();
   state_.clear();
   ++sign_in_generation_;
-  last_error_ = "incomplete";
+  // The user's own choice: nothing to report, and the next sign-in is no retry.
+  last_error_.clear();
   NotifyOwner();
 }
 
