@@ -92,6 +92,13 @@ LRESULT CueCall(HWND edit, UINT message, WPARAM wp, LPARAM lp, Cue* cue) {
     return result;
   }
   const LRESULT result = IxoDefSubclassProc(edit, message, wp, lp);
+  // A single-line EDIT repaints itself straight away as it gains or loses
+  // the focus, outside WM_PAINT, and so wipes the hint: the next paint draws
+  // it again.
+  if (!cue->destroyed && (message == WM_SETFOCUS || message == WM_KILLFOCUS) &&
+      !cue->text.empty() && GetWindowTextLengthW(edit) == 0) {
+    InvalidateRect(edit, nullptr, TRUE);
+  }
   if (!cue->destroyed && MayChangeText(message)) {
     const bool empty = GetWindowTextLengthW(edit) == 0;
     if (empty != cue->empty) {

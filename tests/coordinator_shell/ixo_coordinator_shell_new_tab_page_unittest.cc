@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_edit_hint.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_real_shell_fixture.h"
@@ -16,6 +17,7 @@
 #include "ixo_omnibox_session_access.h"
 #include "ixo_pane_chrome.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_view_access.h"
 
 namespace ixo_client {
 namespace {
@@ -133,6 +135,48 @@ TEST_F(IxoShellNewTabPageTest, TheEmptyFieldShowsItsHintUntilSomethingIsTyped) {
   Keys(L"BackSpace");
   ASSERT_TRUE(PumpUntil([&] { return GetWindowTextLengthW(field) == 0; }));
   EXPECT_TRUE(PumpUntil(hintShows)) << "the hint does not come back";
+}
+
+// The empty field of a page shown again shows its hint with the keys and
+// without them: the tab left for another with a click on its sidebar row and
+// chosen again the same way, then a click on the page beside the field.
+TEST_F(IxoShellNewTabPageTest, TheEmptyFieldShowsItsHintWithAndWithoutTheKeys) {
+  ASSERT_NE(OpenEmptyTab(), nullptr) << "the new tab page shows with its search field";
+  const TabId page_tab = ActiveTab();
+  IxoSidebarViewAccess* sidebar = shell_->hosts()->sidebar_view();
+  ASSERT_NE(sidebar, nullptr);
+  auto click_row = [&](int index) {
+    const RECT row = sidebar->ElementRect(kSidebarElementTabRow, index);
+    ASSERT_FALSE(IsRectEmpty(&row)) << "no sidebar row " << index;
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " +
+                                     At({(row.left + row.right) / 2, (row.top + row.bottom) / 2}) +
+                                     L" click 1"));
+  };
+  SetForegroundWindow(shell_->window_handle());
+  click_row(0);
+  ASSERT_TRUE(PumpUntil([&] { return ActiveTab() != page_tab && ShownPageFor(0) == nullptr; }))
+      << "the click on the first row left the empty tab";
+  click_row(1);
+  IxoNewTabPage* page = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    page = ShownPageFor(0);
+    return ActiveTab() == page_tab && HasVisibleField(page) && GetFocus() == page->address_field();
+  })) << "the click on its row shows the empty tab's page again, its field with the keys";
+  HWND field = page->address_field();
+  // Moving off the row, so that its preview leaves the page.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({700, 650})));
+  EXPECT_TRUE(PumpUntil([&] { return ixo_test::EditHintShows(field); }, 2000))
+      << "no hint in the field given the keys";
+  ScreenshotWindow(L"new_tab_page_hint_again.png");
+
+  RECT box{};
+  GetWindowRect(field, &box);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((box.left + box.right) / 2) +
+                                   L" " + std::to_wstring(box.bottom + 120) + L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() != field; })) << "the field kept the keys";
+  EXPECT_TRUE(PumpUntil([&] { return ixo_test::EditHintShows(field); }, 2000))
+      << "no hint in the field without the keys";
+  ScreenshotWindow(L"new_tab_page_hint_unfocused.png");
 }
 
 // The sidebar's address field is too narrow for the whole address hint: it
