@@ -228,13 +228,6 @@ void IxoAccountController::OpenOnboarding(int page) {
   }
   auto open_login_url = [this](ixo_framework::WindowId window, const std::string& url) {
     if (!context_.framework || window <= 0) return;
-    // One page: the window's own tab shows each sign-in, a sign-in started
-    // again after a cancel among them.
-    const ixo_framework::WindowSnapshot* snapshot = context_.window_cache.Find(window);
-    if (snapshot && !snapshot->tabs.empty()) {
-      context_.framework->NavigateWindow(window, url.c_str());
-      return;
-    }
     ixo_framework::TabId tab = 0;
     context_.framework->OpenTab(&tab, window, url.c_str());
   };

@@ -483,8 +483,7 @@ void IxoAuth::CancelSignIn() {
   verifier_.clear();
   state_.clear();
   ++sign_in_generation_;
-  // The user's own choice: nothing to report, and the next sign-in is no retry.
-  last_error_.clear();
+  last_error_ = "incomplete";
   NotifyOwner();
 }
 

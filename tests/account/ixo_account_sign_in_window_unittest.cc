@@ -214,6 +214,8 @@ TEST_F(SignInWindowTest, CancelOrEscapeOnTheLoginPageLeadsBackToTheSignInChoice)
   ixo_test::PumpMessagesFor(300);
 
   std::string previous;
+  WindowId previous_login = 0;
+  size_t previous_tabs = 0;
   // A real click on Sign in, then the login page shown in the window.
   auto open_login_page = [&](WindowId* login) {
     ASSERT_TRUE(PumpUntil(
@@ -240,7 +242,13 @@ TEST_F(SignInWindowTest, CancelOrEscapeOnTheLoginPageLeadsBackToTheSignInChoice)
     EXPECT_TRUE(coordinator_->services().account().IsSigningIn());
     const auto* model = engine_->FindWindow(*login);
     ASSERT_NE(model, nullptr);
-    EXPECT_EQ(model->tabs.size(), 1u) << "each sign-in reuses the login browser's one page";
+    // Each sign-in address opens as a new tab of the login browser.
+    if (*login == previous_login) {
+      EXPECT_EQ(model->tabs.size(), previous_tabs + 1) << "the sign-in did not open a new tab";
+    }
+    EXPECT_EQ(model->active + 1, model->tabs.size()) << "the new tab is not the one shown";
+    previous_login = *login;
+    previous_tabs = model->tabs.size();
   };
   auto expect_back_at_the_choice = [&](WindowId login) {
     ASSERT_TRUE(PumpUntil([&] { return onboarding->page() == IxoOnboardingWindow::login; }, 5000))
@@ -250,10 +258,10 @@ TEST_F(SignInWindowTest, CancelOrEscapeOnTheLoginPageLeadsBackToTheSignInChoice)
     EXPECT_FALSE(coordinator_->services().account().IsSignedIn());
     EXPECT_EQ(coordinator_->access_mode(), 0);
     EXPECT_FALSE(LoginBrowserShows(*onboarding, login)) << "the login page still covers the window";
-    // A cancel is the user's choice: the page comes back without an error line.
-    EXPECT_EQ(coordinator_->services().account().LastError(), "");
-    ixo_test::PumpMessagesFor(300);
-    EXPECT_EQ(ErrorLineInk(*onboarding), 0) << "the page shows an error after a cancel";
+    // The page says the sign-in did not finish.
+    EXPECT_EQ(coordinator_->services().account().LastError(), "incomplete");
+    EXPECT_TRUE(PumpUntil([&] { return ErrorLineInk(*onboarding) > 20; }, 3000))
+        << "a cancelled sign-in shows no error line";
   };
 
   WindowId login = 0;
@@ -275,6 +283,9 @@ TEST_F(SignInWindowTest, CancelOrEscapeOnTheLoginPageLeadsBackToTheSignInChoice)
   ASSERT_TRUE(Click(*onboarding, cancel));
   expect_back_at_the_choice(login);
   if (HasFatalFailure()) return;
+  GetWindowRect(onboarding->Hwnd(), &area);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(area, ixo_test::ExeDir() +
+                                                     L"\\account_sign_in_cancelled.png"));
 
   open_login_page(&login);
   if (HasFatalFailure()) return;
