@@ -134,6 +134,9 @@ void IxoCoordinator::OnThemeChanged() {
 
 IxoCoordinator::~IxoCoordinator() {
   if (alive_) *alive_ = nullptr;
+  // The first-run window goes as at a quit: its login browser let go, its
+  // window destroyed while the object still handles it, then freed.
+  if (account_) account_->ReleaseOnboardingWindow();
   // Shell windows going down with the coordinator hand lent agent browsers
   // back; the agent Space manager must not reach the half-destroyed shell
   // table for them.

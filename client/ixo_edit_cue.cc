@@ -12,6 +12,7 @@ constexpr UINT_PTR kCueSubclassId = 0x1C0E;
 
 struct Cue {
   std::wstring text;
+  std::wstring narrow;
   bool empty = true;
   // Calls into the field still running, and whether it has been destroyed
   // inside one of them (a key that closes its window): the last to return
@@ -44,10 +45,18 @@ void PaintCue(HWND edit, const Cue& cue, HRGN update) {
   SetBkMode(dc, TRANSPARENT);
   RECT text{};
   SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
+  // A hint cut short says less than a shorter one said whole.
+  const std::wstring* shown = &cue.text;
+  SIZE whole{};
+  if (!cue.narrow.empty() &&
+      GetTextExtentPoint32W(dc, cue.text.c_str(), static_cast<int>(cue.text.size()), &whole) &&
+      whole.cx > text.right - text.left) {
+    shown = &cue.narrow;
+  }
   // Behind the caret, which then blinks over the hint as over text.
   const bool focused = GetFocus() == edit;
   if (focused) HideCaret(edit);
-  DrawTextW(dc, cue.text.c_str(), static_cast<int>(cue.text.size()), &text,
+  DrawTextW(dc, shown->c_str(), static_cast<int>(shown->size()), &text,
             DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS | DT_LEFT | DT_TOP);
   if (focused) ShowCaret(edit);
   SelectObject(dc, oldFont);
@@ -83,6 +92,13 @@ LRESULT CueCall(HWND edit, UINT message, WPARAM wp, LPARAM lp, Cue* cue) {
     return result;
   }
   const LRESULT result = IxoDefSubclassProc(edit, message, wp, lp);
+  // A single-line EDIT repaints itself straight away as it gains or loses
+  // the focus, outside WM_PAINT, and so wipes the hint: the next paint draws
+  // it again.
+  if (!cue->destroyed && (message == WM_SETFOCUS || message == WM_KILLFOCUS) &&
+      !cue->text.empty() && GetWindowTextLengthW(edit) == 0) {
+    InvalidateRect(edit, nullptr, TRUE);
+  }
   if (!cue->destroyed && MayChangeText(message)) {
     const bool empty = GetWindowTextLengthW(edit) == 0;
     if (empty != cue->empty) {
@@ -109,9 +125,10 @@ LRESULT CALLBACK CueProc(HWND edit, UINT message, WPARAM wp, LPARAM lp, UINT_PTR
 
 }  // namespace
 
-bool SetEditCue(HWND edit, const wchar_t* cue) {
+bool SetEditCue(HWND edit, const wchar_t* cue, const wchar_t* narrowCue) {
   if (!edit || !IsWindow(edit)) return false;
   const wchar_t* text = cue ? cue : L"";
+  const wchar_t* narrow = narrowCue ? narrowCue : L"";
   // A control that draws its own hint answers TRUE.
   if (SendMessageW(edit, kSetCueBanner, TRUE, reinterpret_cast<LPARAM>(text))) return true;
   DWORD_PTR data = 0;
@@ -119,7 +136,7 @@ bool SetEditCue(HWND edit, const wchar_t* cue) {
   if (IxoGetWindowSubclass(edit, &CueProc, kCueSubclassId, &data)) {
     current = reinterpret_cast<Cue*>(data);
     // Layouts set the same hint again; the field need not repaint for it.
-    if (current->text == text) return true;
+    if (current->text == text && current->narrow == narrow) return true;
   } else {
     current = new Cue();
     if (!IxoSetWindowSubclass(edit, &CueProc, kCueSubclassId, reinterpret_cast<DWORD_PTR>(current))) {
@@ -128,6 +145,7 @@ bool SetEditCue(HWND edit, const wchar_t* cue) {
     }
   }
   current->text = text;
+  current->narrow = narrow;
   current->empty = GetWindowTextLengthW(edit) == 0;
   InvalidateRect(edit, nullptr, TRUE);
   return true;

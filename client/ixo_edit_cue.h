@@ -8,8 +8,10 @@
 
 namespace ixo_client {
 
-// Sets or replaces `edit`'s hint (an empty one shows nothing); false when
-// `edit` is not a window.
-bool SetEditCue(HWND edit, const wchar_t* cue);
+// Sets or replaces `edit`'s hint (an empty one shows nothing) and the
+// shorter one it shows instead while the field is too narrow for the whole
+// hint (none: the hint is cut with an ellipsis); false when `edit` is not a
+// window.
+bool SetEditCue(HWND edit, const wchar_t* cue, const wchar_t* narrowCue = nullptr);
 
 }  // namespace ixo_client

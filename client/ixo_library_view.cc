@@ -77,8 +77,6 @@ void LibraryView::CreateSearchEdit() {
   if (!searchEdit_) return;
   SendMessageW(searchEdit_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts().GetUiFont(13, 400)),
                TRUE);
-  SendMessageW(searchEdit_, EM_SETCUEBANNER, 1,
-               reinterpret_cast<LPARAM>(I18nString("downloads.all.search")));
   SetWindowLongPtrW(searchEdit_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   searchEditPrevious_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
       searchEdit_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LibraryView::EditProc)));
@@ -427,8 +425,10 @@ LRESULT CALLBACK LibraryView::EditProc(HWND hwnd, UINT message, WPARAM wParam,
       case WM_PAINT: {
         DibCanvas** cache = isName ? &view->namePaintCache_ : &view->searchPaintCache_;
         const COLORREF colour = isName ? view->nameEditColour_ : view->searchFieldColour_;
-        if (PaintEditWithPlaceholder(hwnd, previous, colour, cache,
-                                     isName ? nullptr : I18nString("downloads.all.search"),
+        // The system EDIT draws no hint here (no common controls); the hint
+        // is painted with the field.
+        const char* hint = isName ? "library.spaces.name" : "downloads.all.search";
+        if (PaintEditWithPlaceholder(hwnd, previous, colour, cache, I18nString(hint),
                                      view->palette().textTertiary)) {
           return 0;
         }

@@ -36,6 +36,12 @@ void SetCue(HWND edit, const char* key) {
   SetEditCue(edit, I18nString(key));
 }
 
+// The address hint, shortened in a field too narrow for it (the sidebar's).
+void SetAddressCue(HWND edit) {
+  SetEditCue(edit, I18nString("addressBar.configuration.defaultPlaceholder"),
+             I18nString("addressBar.configuration.narrowPlaceholder"));
+}
+
 // Where the address text may run in the address rectangle: after the leading
 // decoration (or 12 px in), up to the first trailing one inside it.
 RECT TextBounds(const OmniboxFieldGeometry& g, IxoOmniboxHost& host) {
@@ -129,7 +135,7 @@ void IxoOmniboxSession::CreateField() {
     return;
   }
   if (HFONT font = host_.TextFont()) SendMessageW(field_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-  SetCue(field_, "addressBar.configuration.defaultPlaceholder");
+  SetAddressCue(field_);
   SubclassField(field_);
   LayoutField();
   RefreshDisplayText(true);
@@ -550,7 +556,7 @@ void IxoOmniboxSession::ExitKeywordMode(const std::wstring& text, bool notify) {
   keywordEngine_.clear();
   chipWidth_ = 0;
   if (edit && IsWindow(edit)) {
-    SetCue(edit, "addressBar.configuration.defaultPlaceholder");
+    SetAddressCue(edit);
     const int end = static_cast<int>(text.size());
     if (notify) {
       SetWindowTextW(edit, text.c_str());

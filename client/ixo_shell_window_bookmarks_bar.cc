@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ixo_i18n.h"
 #include "ixo_menu.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -48,8 +49,14 @@ void IxoShellWindowBookmarksBar::ShowFolderMenu(const RECT& chip, const std::str
                                                 int firstEntry) {
   if (!shell_.params().sidebar_model) return;
   const std::vector<BookmarkMenuEntry> entries = FolderEntries(folderId, 0);
-  const std::vector<IxoMenuItem> items =
+  std::vector<IxoMenuItem> items =
       BookmarkBarOverflowItems(entries, static_cast<size_t>(std::max(firstEntry, 0)));
+  if (items.empty()) {
+    // An empty menu shows as nothing at all: the click would seem lost.
+    IxoMenuItem empty(std::string(), I18nString("app.bookmarksMenu.emptyFolderPlaceholder"));
+    empty.enabled = false;
+    items.push_back(std::move(empty));
+  }
   const IxoMenuPick pick = menus_.ShowItems(items, POINT{chip.left, chip.bottom}, 0);
   if (pick.id != "bar.open" || !shell_.window_handle()) return;
   IxoShellWindowHosts* hosts = shell_.hosts();

@@ -12,6 +12,7 @@
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
+#include "coordinator/ixo_coordinator_test_util.h"
 #include "ixo_account_test_support.h"
 #include "ixo_coordinator.h"
 #include "ixo_identity.h"
@@ -132,6 +133,18 @@ class SignInWindowTest : public testing::Test {
     return IntersectRect(&overlap, &browser, &client) != FALSE;
   }
 
+  // Pixels of the first-run page's error line in its purple on screen.
+  static int ErrorLineInk(const IxoOnboardingWindow& window) {
+    RECT line = window.PlaceDesign(40, 740, 600, 762, true);
+    MapWindowPoints(window.Hwnd(), nullptr, reinterpret_cast<POINT*>(&line), 2);
+    int ink = 0;
+    for (uint32_t p : ixo_test::ScreenAreaPixels(line)) {
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (b - g > 60 && r - g > 25) ++ink;
+    }
+    return ink;
+  }
+
   ixo_test::TempDir dir_;
   std::unique_ptr<IxoCoordinator> coordinator_;
   std::unique_ptr<ixo_engine::IxoStandInFramework> engine_;
@@ -201,6 +214,8 @@ TEST_F(SignInWindowTest, CancelOrEscapeOnTheLoginPageLeadsBackToTheSignInChoice)
   ixo_test::PumpMessagesFor(300);
 
   std::string previous;
+  WindowId previous_login = 0;
+  size_t previous_tabs = 0;
   // A real click on Sign in, then the login page shown in the window.
   auto open_login_page = [&](WindowId* login) {
     ASSERT_TRUE(PumpUntil(
@@ -225,6 +240,15 @@ TEST_F(SignInWindowTest, CancelOrEscapeOnTheLoginPageLeadsBackToTheSignInChoice)
         << ", the same page again " << (authorize == previous) << ": " << authorize;
     previous = authorize;
     EXPECT_TRUE(coordinator_->services().account().IsSigningIn());
+    const auto* model = engine_->FindWindow(*login);
+    ASSERT_NE(model, nullptr);
+    // Each sign-in address opens as a new tab of the login browser.
+    if (*login == previous_login) {
+      EXPECT_EQ(model->tabs.size(), previous_tabs + 1) << "the sign-in did not open a new tab";
+    }
+    EXPECT_EQ(model->active + 1, model->tabs.size()) << "the new tab is not the one shown";
+    previous_login = *login;
+    previous_tabs = model->tabs.size();
   };
   auto expect_back_at_the_choice = [&](WindowId login) {
     ASSERT_TRUE(PumpUntil([&] { return onboarding->page() == IxoOnboardingWindow::login; }, 5000))
@@ -234,6 +258,10 @@ TEST_F(SignInWindowTest, CancelOrEscapeOnTheLoginPageLeadsBackToTheSignInChoice)
     EXPECT_FALSE(coordinator_->services().account().IsSignedIn());
     EXPECT_EQ(coordinator_->access_mode(), 0);
     EXPECT_FALSE(LoginBrowserShows(*onboarding, login)) << "the login page still covers the window";
+    // The page says the sign-in did not finish.
+    EXPECT_EQ(coordinator_->services().account().LastError(), "incomplete");
+    EXPECT_TRUE(PumpUntil([&] { return ErrorLineInk(*onboarding) > 20; }, 3000))
+        << "a cancelled sign-in shows no error line";
   };
 
   WindowId login = 0;
@@ -255,6 +283,9 @@ TEST_F(SignInWindowTest, CancelOrEscapeOnTheLoginPageLeadsBackToTheSignInChoice)
   ASSERT_TRUE(Click(*onboarding, cancel));
   expect_back_at_the_choice(login);
   if (HasFatalFailure()) return;
+  GetWindowRect(onboarding->Hwnd(), &area);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(area, ixo_test::ExeDir() +
+                                                     L"\\account_sign_in_cancelled.png"));
 
   open_login_page(&login);
   if (HasFatalFailure()) return;
@@ -273,6 +304,51 @@ TEST_F(SignInWindowTest, CancelOrEscapeOnTheLoginPageLeadsBackToTheSignInChoice)
   if (HasFatalFailure()) return;
 
   open_login_page(&login);
+  if (HasFatalFailure()) return;
+  // A sign-in the provider refuses still says so on the page.
+  const size_t state_at = previous.find("&state=");
+  ASSERT_NE(state_at, std::string::npos) << previous;
+  const std::string state = previous.substr(state_at + 7, previous.find('&', state_at + 7) -
+                                                              (state_at + 7));
+  ASSERT_TRUE(engine_->DeliverSignInCallback(BuildRedirectUri(ApplicationId(), IdentityHost()) +
+                                             "?error=access_denied&state=" + state));
+  ASSERT_TRUE(PumpUntil([&] { return onboarding->page() == IxoOnboardingWindow::login; }, 5000))
+      << "page " << onboarding->page();
+  EXPECT_EQ(coordinator_->services().account().LastError(), "refused");
+  EXPECT_TRUE(PumpUntil([&] { return ErrorLineInk(*onboarding) > 20; }, 3000))
+      << "a refused sign-in shows no error line";
+  GetWindowRect(onboarding->Hwnd(), &area);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(area, ixo_test::ExeDir() +
+                                                     L"\\account_sign_in_refused.png"));
+}
+
+// The coordinator going while the first-run window is open lets the login
+// browser go and destroys the window before freeing it: the engine closes its
+// login window and no window object outlives its handle.
+TEST_F(SignInWindowTest, ACoordinatorGoingWithTheFirstRunWindowOpenReleasesItInOrder) {
+  IxoOnboardingWindow* onboarding = WaitForFirstRunWindow();
+  ASSERT_NE(onboarding, nullptr) << "a fresh start shows the first-run window";
+  SetForegroundWindow(onboarding->Hwnd());
+  ixo_test::PumpMessagesFor(300);
+  const OnboardingControl* sign_in = FindControl(*onboarding, kControlSignIn);
+  ASSERT_NE(sign_in, nullptr);
+  ASSERT_TRUE(Click(*onboarding, *sign_in));
+  ASSERT_FALSE(WaitForLoginBrowserPage().empty()) << "no sign-in page opened in the login browser";
+  const WindowId login = coordinator_->account().login_browser_window();
+  ASSERT_TRUE(PumpUntil([&] { return LoginBrowserShows(*onboarding, login); }, 5000));
+  const HWND window = onboarding->Hwnd();
+  const HWND login_page = engine_->FindWindow(login)->top;
+
+  ScopedLogCapture log;
+  coordinator_.reset();
+  EXPECT_FALSE(IsWindow(window));
+  // The engine's window was let go before its host went, and is closing
+  // through the engine. Nothing pumps now: the engine's answer would reach
+  // the coordinator gone.
+  EXPECT_TRUE(IsWindow(login_page)) << "the login page went down with the first-run window";
+  const auto* model = engine_->FindWindow(login);
+  EXPECT_TRUE(model && model->close_pending) << "the login browser was left in the engine";
+  EXPECT_EQ(log.Text().find("deleted with its window alive"), std::string::npos) << log.Text();
 }
 
 // A guest who already browses.

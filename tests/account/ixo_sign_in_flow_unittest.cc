@@ -224,6 +224,7 @@ TEST_F(SignInFlowTest, CancelDuringTheExchangeDropsTheLateSession) {
   const std::string redirect = BeginAndLogIn("gina");
   EXPECT_TRUE(engine_.DeliverSignInCallback(redirect));
   auth_.CancelSignIn();
+  EXPECT_FALSE(auth_.signing_in());
   EXPECT_EQ(auth_.last_error(), "incomplete");
   // The exchange goes on; once its worker has posted the answer, one more
   // round of the message loop applies it.

@@ -900,7 +900,10 @@ TEST_F(IxoCoordinatorTest, TeardownStopsOwnedComponentsInReverseMemberOrder) {
   services_ = nullptr;
   const std::vector<std::string> tail(journal->begin() + static_cast<std::ptrdiff_t>(before),
                                       journal->end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"keyboard-hook-removed", "credentials-stop",
+  // The first-run window the fresh profile opened goes first, let go of its
+  // login browser before it is released.
+  EXPECT_EQ(tail, (std::vector<std::string>{"onboarding-detach", "onboarding-released",
+                                            "keyboard-hook-removed", "credentials-stop",
                                             "rules-shutdown", "spaces-shutdown",
                                             "control-server-stop"}));
 }

@@ -106,8 +106,15 @@ class CoordinatorBookmarksBarTest : public CoordinatorWorkShellTest {
   // window under it (`shot`), then its first item is picked with the keys.
   // Returns the labels of the menu's items; none when no menu opened.
   std::vector<std::wstring> ClickChipAndPickFirst(const RECT& chip, const wchar_t* shot) {
+    return ClickChipAndType(chip, shot, {L"key Down", L"key Return"}, nullptr);
+  }
+  // The same with `keys` typed into the menu once it shows; `shown` tells
+  // whether a menu came up on screen at all.
+  std::vector<std::wstring> ClickChipAndType(const RECT& chip, const wchar_t* shot,
+                                             const std::vector<std::wstring>& keys, bool* shown) {
     std::vector<std::wstring> labels;
     std::atomic<bool> done{false};
+    std::atomic<bool> seen{false};
     const std::wstring where = At(chip);
     RECT window{};
     GetWindowRect(hwnd_, &window);
@@ -122,15 +129,17 @@ class CoordinatorBookmarksBarTest : public CoordinatorWorkShellTest {
         Sleep(30);
       }
       if (popup) {
+        seen = true;
         Sleep(300);
         RECT menu{};
         GetWindowRect(popup, &menu);
         RECT area{};
         UnionRect(&area, &window, &menu);
         ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + shot);
-        ixo_test::RunXdotool(L"key Down");
-        Sleep(150);
-        ixo_test::RunXdotool(L"key Return");
+        for (size_t i = 0; i < keys.size(); ++i) {
+          if (i > 0) Sleep(150);
+          ixo_test::RunXdotool(keys[i]);
+        }
       }
       done = true;
     });
@@ -138,6 +147,7 @@ class CoordinatorBookmarksBarTest : public CoordinatorWorkShellTest {
     while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
     user.join();
     ixo_test::PumpMessagesFor(300);
+    if (shown) *shown = seen;
     for (const IxoMenuItem& item : shell_->menus()->last_items()) labels.push_back(item.label);
     return labels;
   }
@@ -243,6 +253,27 @@ TEST_F(CoordinatorBookmarksBarTest, AFolderChipOpensItsMenuAndItsPickOpensTheBoo
   EXPECT_EQ(labels, (std::vector<std::wstring>{L"Deep", L"Later"}));
   EXPECT_TRUE(PumpUntil([&] { return HasTabAt("https://deep.example/"); }))
       << "the pick opens the folder's first bookmark";
+}
+
+// A folder chip of an empty folder opens a menu that says the folder is
+// empty, in one line that cannot be picked, instead of a menu with nothing.
+TEST_F(CoordinatorBookmarksBarTest, AnEmptyFolderChipSaysTheFolderIsEmpty) {
+  ASSERT_FALSE(coordinator_->AddBookmarkToSpace(space_, "", "Unsorted", "", true).empty());
+  ShowBar();
+  if (HasFatalFailure()) return;
+  const BookmarkBarHit* unsorted = Chip(L"Unsorted");
+  ASSERT_NE(unsorted, nullptr) << "the folder is a chip";
+  const size_t tabs = engine_->FindWindow(window_)->tabs.size();
+  bool shown = false;
+  const std::vector<std::wstring> labels = ClickChipAndType(
+      unsorted->rect, L"bookmarks_bar_empty_folder_menu.png", {L"key Escape"}, &shown);
+  EXPECT_TRUE(shown) << "no menu came up for the empty folder";
+  EXPECT_EQ(labels, std::vector<std::wstring>{I18nString("app.bookmarksMenu.emptyFolderPlaceholder")});
+  const std::vector<IxoMenuItem>& items = shell_->menus()->last_items();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_FALSE(items[0].enabled) << "the line is a hint, not a command";
+  EXPECT_TRUE(items[0].id.empty());
+  EXPECT_EQ(engine_->FindWindow(window_)->tabs.size(), tabs) << "nothing opened";
 }
 
 // More bookmarks than fit: the row ends with the chevron, whose menu lists

@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_edit_hint.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_real_shell_fixture.h"
+#include "ixo_i18n.h"
 #include "ixo_new_tab_page.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_pane_chrome.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_view_access.h"
 
 namespace ixo_client {
 namespace {
@@ -132,6 +135,103 @@ TEST_F(IxoShellNewTabPageTest, TheEmptyFieldShowsItsHintUntilSomethingIsTyped) {
   Keys(L"BackSpace");
   ASSERT_TRUE(PumpUntil([&] { return GetWindowTextLengthW(field) == 0; }));
   EXPECT_TRUE(PumpUntil(hintShows)) << "the hint does not come back";
+}
+
+// The empty field of a page shown again shows its hint with the keys and
+// without them: the tab left for another with a click on its sidebar row and
+// chosen again the same way, then a click on the page beside the field.
+TEST_F(IxoShellNewTabPageTest, TheEmptyFieldShowsItsHintWithAndWithoutTheKeys) {
+  ASSERT_NE(OpenEmptyTab(), nullptr) << "the new tab page shows with its search field";
+  const TabId page_tab = ActiveTab();
+  IxoSidebarViewAccess* sidebar = shell_->hosts()->sidebar_view();
+  ASSERT_NE(sidebar, nullptr);
+  auto click_row = [&](int index) {
+    const RECT row = sidebar->ElementRect(kSidebarElementTabRow, index);
+    ASSERT_FALSE(IsRectEmpty(&row)) << "no sidebar row " << index;
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " +
+                                     At({(row.left + row.right) / 2, (row.top + row.bottom) / 2}) +
+                                     L" click 1"));
+  };
+  SetForegroundWindow(shell_->window_handle());
+  click_row(0);
+  ASSERT_TRUE(PumpUntil([&] { return ActiveTab() != page_tab && ShownPageFor(0) == nullptr; }))
+      << "the click on the first row left the empty tab";
+  click_row(1);
+  IxoNewTabPage* page = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    page = ShownPageFor(0);
+    return ActiveTab() == page_tab && HasVisibleField(page) && GetFocus() == page->address_field();
+  })) << "the click on its row shows the empty tab's page again, its field with the keys";
+  HWND field = page->address_field();
+  // Moving off the row, so that its preview leaves the page.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({700, 650})));
+  EXPECT_TRUE(PumpUntil([&] { return ixo_test::EditHintShows(field); }, 2000))
+      << "no hint in the field given the keys";
+  ScreenshotWindow(L"new_tab_page_hint_again.png");
+
+  RECT box{};
+  GetWindowRect(field, &box);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((box.left + box.right) / 2) +
+                                   L" " + std::to_wstring(box.bottom + 120) + L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() != field; })) << "the field kept the keys";
+  EXPECT_TRUE(PumpUntil([&] { return ixo_test::EditHintShows(field); }, 2000))
+      << "no hint in the field without the keys";
+  ScreenshotWindow(L"new_tab_page_hint_unfocused.png");
+}
+
+// The sidebar's address field is too narrow for the whole address hint: it
+// shows the short one whole rather than the long one cut.
+TEST_F(IxoShellNewTabPageTest, TheNarrowAddressFieldShowsAShortHintWhole) {
+  ASSERT_NE(OpenEmptyTab(), nullptr) << "the new tab page shows with its search field";
+  HWND main = shell_->omnibox_session()->MainField();
+  ASSERT_NE(main, nullptr);
+  ASSERT_EQ(GetWindowTextLengthW(main), 0);
+  ASSERT_NE(GetFocus(), main);
+  RECT text{};
+  SendMessageW(main, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
+  auto width_of = [&](const wchar_t* hint) {
+    HDC dc = GetDC(main);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(main, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, hint, static_cast<int>(wcslen(hint)), &size);
+    SelectObject(dc, old);
+    ReleaseDC(main, dc);
+    return static_cast<int>(size.cx);
+  };
+  const int whole = width_of(I18nString("addressBar.configuration.defaultPlaceholder"));
+  const int narrow = width_of(I18nString("addressBar.configuration.narrowPlaceholder"));
+  ASSERT_GT(whole, text.right - text.left) << "the field has room for the whole hint";
+  ASSERT_LT(narrow, text.right - text.left);
+  // The last column of the field's text area that holds ink.
+  auto ink_right = [&] {
+    RECT box{};
+    GetWindowRect(main, &box);
+    const std::vector<uint32_t> pixels = ixo_test::ScreenAreaPixels(box);
+    const int w = box.right - box.left;
+    const int h = box.bottom - box.top;
+    if (pixels.empty() || w < 4) return -1;
+    const uint32_t ground = pixels[static_cast<size_t>(h / 2) * w + w - 3];
+    int right = -1;
+    for (int y = text.top; y < std::min<int>(text.bottom, h); ++y) {
+      for (int x = text.left; x < std::min<int>(text.right, w); ++x) {
+        const uint32_t p = pixels[static_cast<size_t>(y) * w + x];
+        int d = 0;
+        for (int shift : {0, 8, 16}) {
+          d += std::abs(static_cast<int>((p >> shift) & 0xFF) -
+                        static_cast<int>((ground >> shift) & 0xFF));
+        }
+        if (d > 60) right = std::max(right, x);
+      }
+    }
+    return right;
+  };
+  int right = -1;
+  EXPECT_TRUE(PumpUntil([&] {
+    right = ink_right();
+    return right > text.left + narrow / 2 && right <= text.left + narrow + 2;
+  })) << "the hint's ink ends at " << right << ", the short hint at " << text.left + narrow
+      << ", the text area at " << text.right;
+  ScreenshotWindow(L"sidebar_address_field_hint.png");
 }
 
 TEST_F(IxoShellNewTabPageTest, ANewWindowOpensOnTheNewTabPageWithItsSearchField) {

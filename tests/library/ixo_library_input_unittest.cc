@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/ixo_edit_hint.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_sqlite_tool.h"
 #include "common/ixo_test_util.h"
@@ -316,6 +317,27 @@ TEST_F(IxoLibraryInputTest, ANameTypedOnTheCardRenamesTheSpaceAndEscapeKeepsTheO
   EXPECT_EQ(DbOne("SELECT name FROM space WHERE spaceId='" + space_ + "';"), "Office");
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
   EXPECT_TRUE(PumpUntil([] { return !IsLibraryOverlayOpen(); })) << "a second Escape leaves";
+}
+
+// A name cleared on the card shows the field's grey hint; a letter typed
+// takes it away, and Escape keeps the old name.
+TEST_F(IxoLibraryInputTest, AClearedNameOnTheCardShowsItsHint) {
+  OpenSpaces();
+  ClickAt(HitOnScreen(LibraryHitKind::kSpaceName, CardOf(space_), 0));
+  HWND edit = View()->name_edit();
+  ASSERT_NE(edit, nullptr) << "a click on the name edits it";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a BackSpace"));
+  ASSERT_TRUE(PumpUntil([&] { return GetWindowTextLengthW(edit) == 0; }));
+  EXPECT_TRUE(PumpUntil([&] { return ixo_test::EditHintShows(edit); }))
+      << "no hint in the emptied name field";
+  Shot(L"library_rename_hint.png");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 'O'"));
+  ASSERT_TRUE(PumpUntil([&] { return GetWindowTextLengthW(edit) == 1; }));
+  EXPECT_TRUE(PumpUntil([&] { return !ixo_test::EditHintShows(edit); }))
+      << "the hint stays over the typed name";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ASSERT_TRUE(PumpUntil([&] { return View()->name_edit() == nullptr; }));
+  EXPECT_EQ(DbOne("SELECT name FROM space WHERE spaceId='" + space_ + "';"), "Work");
 }
 
 TEST_F(IxoLibraryInputTest, DeletingTheShownSpaceFromItsCardMovesTheWindowOffIt) {
