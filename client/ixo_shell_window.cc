@@ -97,7 +97,6 @@ IxoShellWindow::IxoShellWindow(const ShellWindowParams& params) : params_(params
   });
   caps_ = std::make_unique<IxoCornerCaps>(*this);
   bubble_ = std::make_unique<IxoStatusBubble>(*this);
-  address_field_ = std::make_unique<IxoStandInAddressField>();
   slide_wait_host_ = std::make_unique<IxoShellSlideWaitHost>(*this);
   slide_wait_ = std::make_unique<IxoSlideCaptureWait>(*slide_wait_host_);
   // A user window handed over without a Space shows the default one: every
