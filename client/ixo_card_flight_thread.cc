@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "ixo_window_boundary.h"
+
 namespace ixo_client {
 namespace {
 
@@ -108,13 +110,18 @@ DWORD WINAPI IxoCardFlightThread::Main(void* self) noexcept {
 
 LRESULT CALLBACK IxoCardFlightThread::WindowProc(HWND window, UINT message, WPARAM wp,
                                                  LPARAM lp) noexcept {
-  if (message == kCardFlightTaskMessage) {
-    auto* record =
-        reinterpret_cast<IxoCardFlightThread*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (record) record->RunQueue();
-    return 0;
-  }
-  return DefWindowProcW(window, message, wp, lp);
+  return CatchAtWindowBoundary(
+      "IxoCardFlightThread", message,
+      [&]() -> LRESULT {
+        if (message == kCardFlightTaskMessage) {
+          auto* record =
+              reinterpret_cast<IxoCardFlightThread*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+          if (record) record->RunQueue();
+          return 0;
+        }
+        return DefWindowProcW(window, message, wp, lp);
+      },
+      [&] { return DefWindowProcW(window, message, wp, lp); });
 }
 
 void IxoCardFlightThread::RunQueue() {

@@ -8,6 +8,7 @@
 
 #include "ixo_shapes.h"
 #include "ixo_text_draw.h"
+#include "ixo_window_boundary.h"
 
 namespace ixo_client {
 
@@ -172,18 +173,23 @@ void HideDropBadge() {
 
 LRESULT CALLBACK DropBadgeWndProc(HWND window, UINT message, WPARAM wparam,
                                   LPARAM lparam) noexcept {
-  if (message == WM_NCHITTEST) return HTTRANSPARENT;
-  if (message == WM_PRINTCLIENT) {
-    // A layered window has no painting of its own; this one prints its pill.
-    const DropBadgePixels& image = State().image;
-    const RECT box{0, 0, image.width, image.height};
-    if (!image.pixels.empty()) {
-      BlendPixels(reinterpret_cast<HDC>(wparam), &box, image.pixels.data(), image.width,
-                  image.height);
-    }
-    return 0;
-  }
-  return DefWindowProcW(window, message, wparam, lparam);
+  return CatchAtWindowBoundary(
+      "IxoDropBadge", message,
+      [&]() -> LRESULT {
+        if (message == WM_NCHITTEST) return HTTRANSPARENT;
+        if (message == WM_PRINTCLIENT) {
+          // A layered window has no painting of its own; this one prints its pill.
+          const DropBadgePixels& image = State().image;
+          const RECT box{0, 0, image.width, image.height};
+          if (!image.pixels.empty()) {
+            BlendPixels(reinterpret_cast<HDC>(wparam), &box, image.pixels.data(), image.width,
+                        image.height);
+          }
+          return 0;
+        }
+        return DefWindowProcW(window, message, wparam, lparam);
+      },
+      [&] { return DefWindowProcW(window, message, wparam, lparam); });
 }
 
 HWND DropBadgeWindowForTesting() { return State().window; }

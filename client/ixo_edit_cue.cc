@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ixo_window_boundary.h"
 #include "ixo_window_subclass.h"
 
 namespace ixo_client {
@@ -112,15 +113,20 @@ LRESULT CueCall(HWND edit, UINT message, WPARAM wp, LPARAM lp, Cue* cue) {
 
 LRESULT CALLBACK CueProc(HWND edit, UINT message, WPARAM wp, LPARAM lp, UINT_PTR,
                          DWORD_PTR data) noexcept {
-  auto* cue = reinterpret_cast<Cue*>(data);
-  if (message == WM_NCDESTROY) {
-    IxoRemoveWindowSubclass(edit, &CueProc, kCueSubclassId);
-    cue->destroyed = true;
-  }
-  ++cue->running;
-  const LRESULT result = CueCall(edit, message, wp, lp, cue);
-  if (--cue->running == 0 && cue->destroyed) delete cue;
-  return result;
+  return CatchAtWindowBoundary(
+      "IxoEditCue", message,
+      [&]() -> LRESULT {
+        auto* cue = reinterpret_cast<Cue*>(data);
+        if (message == WM_NCDESTROY) {
+          IxoRemoveWindowSubclass(edit, &CueProc, kCueSubclassId);
+          cue->destroyed = true;
+        }
+        ++cue->running;
+        const LRESULT result = CueCall(edit, message, wp, lp, cue);
+        if (--cue->running == 0 && cue->destroyed) delete cue;
+        return result;
+      },
+      [&] { return IxoDefSubclassProc(edit, message, wp, lp); });
 }
 
 }  // namespace

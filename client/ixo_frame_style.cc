@@ -5,6 +5,7 @@
 #include "ixo_shapes.h"
 #include "ixo_text_draw.h"
 #include "ixo_theme.h"
+#include "ixo_window_boundary.h"
 #include "ixo_window_subclass.h"
 
 #include <commctrl.h>
@@ -23,43 +24,48 @@ struct OwnerButtonData {
   bool hot = false;
 };
 
-LRESULT CALLBACK OwnerButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                 UINT_PTR id, DWORD_PTR refData) noexcept {
-  auto* data = reinterpret_cast<OwnerButtonData*>(refData);
-  switch (message) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_SETCURSOR:
-      if (data && data->kind == kButtonLink) {
-        SetCursor(LoadCursorW(nullptr, IDC_HAND));
-        return 1;
-      }
-      break;
-    case WM_MOUSEMOVE:
-      if (data && !data->hot) {
-        data->hot = true;
-        TRACKMOUSEEVENT track{};
-        track.cbSize = sizeof(track);
-        track.dwFlags = TME_LEAVE;
-        track.hwndTrack = hwnd;
-        TrackMouseEvent(&track);
-        InvalidateRect(hwnd, nullptr, FALSE);
-      }
-      break;
-    case WM_MOUSELEAVE:
-      if (data && data->hot) {
-        data->hot = false;
-        InvalidateRect(hwnd, nullptr, FALSE);
-      }
-      break;
-    case WM_NCDESTROY:
-      IxoRemoveWindowSubclass(hwnd, &OwnerButtonProc, id);
-      delete data;
-      return IxoDefSubclassProc(hwnd, message, wParam, lParam);
-    default:
-      break;
-  }
-  return IxoDefSubclassProc(hwnd, message, wParam, lParam);
+LRESULT CALLBACK OwnerButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                 DWORD_PTR refData) noexcept {
+  return CatchAtWindowBoundary(
+      "IxoFrameStyle", message,
+      [&]() -> LRESULT {
+        auto* data = reinterpret_cast<OwnerButtonData*>(refData);
+        switch (message) {
+          case WM_ERASEBKGND:
+            return 1;
+          case WM_SETCURSOR:
+            if (data && data->kind == kButtonLink) {
+              SetCursor(LoadCursorW(nullptr, IDC_HAND));
+              return 1;
+            }
+            break;
+          case WM_MOUSEMOVE:
+            if (data && !data->hot) {
+              data->hot = true;
+              TRACKMOUSEEVENT track{};
+              track.cbSize = sizeof(track);
+              track.dwFlags = TME_LEAVE;
+              track.hwndTrack = hwnd;
+              TrackMouseEvent(&track);
+              InvalidateRect(hwnd, nullptr, FALSE);
+            }
+            break;
+          case WM_MOUSELEAVE:
+            if (data && data->hot) {
+              data->hot = false;
+              InvalidateRect(hwnd, nullptr, FALSE);
+            }
+            break;
+          case WM_NCDESTROY:
+            IxoRemoveWindowSubclass(hwnd, &OwnerButtonProc, id);
+            delete data;
+            return IxoDefSubclassProc(hwnd, message, wParam, lParam);
+          default:
+            break;
+        }
+        return IxoDefSubclassProc(hwnd, message, wParam, lParam);
+      },
+      [&] { return IxoDefSubclassProc(hwnd, message, wParam, lParam); });
 }
 
 void FillSolid(HDC dc, const RECT& rect, COLORREF colour) {

@@ -19,15 +19,20 @@ IxoOnboardingWindow* g_login_key_window = nullptr;
 }  // namespace
 
 LRESULT CALLBACK OnboardingLoginKeyProc(int code, WPARAM wParam, LPARAM lParam) noexcept {
-  IxoOnboardingWindow* window = g_login_key_window;
-  const bool pressed = (lParam & (LPARAM(1) << 31)) == 0;
-  if (code == HC_ACTION && window && wParam == VK_ESCAPE && pressed &&
-      GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_MENU) >= 0 &&
-      window->LoginPageHasFocus() &&
-      PostMessageW(window->Hwnd(), IxoOnboardingWindow::kMsgLoginEscape, 0, 0)) {
-    return 1;
-  }
-  return CallNextHookEx(nullptr, code, wParam, lParam);
+  return CatchAtWindowBoundary(
+      "IxoOnboardingWindow", static_cast<UINT>(wParam),
+      [&]() -> LRESULT {
+        IxoOnboardingWindow* window = g_login_key_window;
+        const bool pressed = (lParam & (LPARAM(1) << 31)) == 0;
+        if (code == HC_ACTION && window && wParam == VK_ESCAPE && pressed &&
+            GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0 &&
+            GetKeyState(VK_MENU) >= 0 && window->LoginPageHasFocus() &&
+            PostMessageW(window->Hwnd(), IxoOnboardingWindow::kMsgLoginEscape, 0, 0)) {
+          return 1;
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+      },
+      [&] { return CallNextHookEx(nullptr, code, wParam, lParam); });
 }
 
 void IxoOnboardingWindow::WatchLoginPageKeys(bool on) {

@@ -8,6 +8,7 @@
 #include "ixo_shapes.h"
 #include "ixo_text_draw.h"
 #include "ixo_themed_menu.h"
+#include "ixo_window_boundary.h"
 
 #include <algorithm>
 
@@ -47,41 +48,46 @@ constexpr wchar_t kScrimPictureProperty[] = L"IxoScrimPicture";
 
 // A scrim that cannot be see-through shows a dimmed picture of what it covers.
 LRESULT CALLBACK ScrimProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
-  auto picture = static_cast<HBITMAP>(GetPropW(hwnd, kScrimPictureProperty));
-  switch (message) {
-    case WM_MOUSEACTIVATE:
-      // Wine activates a no-activate window on a click, which puts the scrim
-      // in front of the prompt where X stacks them, and every later click
-      // on the prompt then lands on the scrim.
-      return MA_NOACTIVATEANDEAT;
-    case WM_ERASEBKGND:
-      if (picture) return 1;
-      break;
-    case WM_PAINT:
-      if (picture) {
-        PAINTSTRUCT ps{};
-        HDC dc = BeginPaint(hwnd, &ps);
-        HDC memory = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(memory, picture);
-        BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-               ps.rcPaint.bottom - ps.rcPaint.top, memory, ps.rcPaint.left, ps.rcPaint.top,
-               SRCCOPY);
-        SelectObject(memory, old);
-        DeleteDC(memory);
-        EndPaint(hwnd, &ps);
-        return 0;
-      }
-      break;
-    case WM_NCDESTROY:
-      if (picture) {
-        RemovePropW(hwnd, kScrimPictureProperty);
-        DeleteObject(picture);
-      }
-      break;
-    default:
-      break;
-  }
-  return DefWindowProcW(hwnd, message, wparam, lparam);
+  return CatchAtWindowBoundary(
+      "IxoPrompt", message,
+      [&]() -> LRESULT {
+        auto picture = static_cast<HBITMAP>(GetPropW(hwnd, kScrimPictureProperty));
+        switch (message) {
+          case WM_MOUSEACTIVATE:
+            // Wine activates a no-activate window on a click, which puts the scrim
+            // in front of the prompt where X stacks them, and every later click
+            // on the prompt then lands on the scrim.
+            return MA_NOACTIVATEANDEAT;
+          case WM_ERASEBKGND:
+            if (picture) return 1;
+            break;
+          case WM_PAINT:
+            if (picture) {
+              PAINTSTRUCT ps{};
+              HDC dc = BeginPaint(hwnd, &ps);
+              HDC memory = CreateCompatibleDC(dc);
+              HGDIOBJ old = SelectObject(memory, picture);
+              BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+                     ps.rcPaint.bottom - ps.rcPaint.top, memory, ps.rcPaint.left, ps.rcPaint.top,
+                     SRCCOPY);
+              SelectObject(memory, old);
+              DeleteDC(memory);
+              EndPaint(hwnd, &ps);
+              return 0;
+            }
+            break;
+          case WM_NCDESTROY:
+            if (picture) {
+              RemovePropW(hwnd, kScrimPictureProperty);
+              DeleteObject(picture);
+            }
+            break;
+          default:
+            break;
+        }
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+      },
+      [&] { return DefWindowProcW(hwnd, message, wparam, lparam); });
 }
 
 // What `owner` itself shows in its client area, darkened as the see-through

@@ -16,6 +16,7 @@
 #include "ixo_settings_window.h"
 #include "ixo_space_manager.h"
 #include "ixo_text_conversion.h"
+#include "ixo_window_boundary.h"
 
 namespace ixo_client {
 namespace {
@@ -248,30 +249,35 @@ bool IxoSettingsWindow::EndNameEdit(bool commit) {
 
 LRESULT CALLBACK IxoSettingsWindow::NameEditProc(HWND hwnd, UINT message, WPARAM wParam,
                                                  LPARAM lParam) noexcept {
-  auto* self = reinterpret_cast<IxoSettingsWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self || !self->nameEditOldProc_) return DefWindowProcW(hwnd, message, wParam, lParam);
-  const WNDPROC old = self->nameEditOldProc_;
-  switch (message) {
-    case WM_KILLFOCUS:
-      PostMessageW(self->Hwnd(), kNameEditEndMessage, 0,
-                   static_cast<LPARAM>(self->nameEditGeneration_));
-      break;
-    case WM_GETDLGCODE:
-      return CallWindowProcW(old, hwnd, message, wParam, lParam) | DLGC_WANTALLKEYS;
-    case WM_KEYDOWN:
-      if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
-        PostMessageW(self->Hwnd(), kNameEditEndMessage, wParam == VK_RETURN ? 1 : 0,
-                     static_cast<LPARAM>(self->nameEditGeneration_));
-        return 0;
-      }
-      break;
-    case WM_CHAR:
-      if (wParam == 10 || wParam == 13 || wParam == 27) return 0;
-      break;
-    default:
-      break;
-  }
-  return CallWindowProcW(old, hwnd, message, wParam, lParam);
+  return CatchAtWindowBoundary(
+      "IxoSettingsWindow", message,
+      [&]() -> LRESULT {
+        auto* self = reinterpret_cast<IxoSettingsWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (!self || !self->nameEditOldProc_) return DefWindowProcW(hwnd, message, wParam, lParam);
+        const WNDPROC old = self->nameEditOldProc_;
+        switch (message) {
+          case WM_KILLFOCUS:
+            PostMessageW(self->Hwnd(), kNameEditEndMessage, 0,
+                         static_cast<LPARAM>(self->nameEditGeneration_));
+            break;
+          case WM_GETDLGCODE:
+            return CallWindowProcW(old, hwnd, message, wParam, lParam) | DLGC_WANTALLKEYS;
+          case WM_KEYDOWN:
+            if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
+              PostMessageW(self->Hwnd(), kNameEditEndMessage, wParam == VK_RETURN ? 1 : 0,
+                           static_cast<LPARAM>(self->nameEditGeneration_));
+              return 0;
+            }
+            break;
+          case WM_CHAR:
+            if (wParam == 10 || wParam == 13 || wParam == 27) return 0;
+            break;
+          default:
+            break;
+        }
+        return CallWindowProcW(old, hwnd, message, wParam, lParam);
+      },
+      [&] { return DefWindowProcW(hwnd, message, wParam, lParam); });
 }
 
 bool IxoSettingsWindow::OnNameEditMessage(UINT message, WPARAM wParam, LPARAM lParam,

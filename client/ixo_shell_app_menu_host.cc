@@ -64,7 +64,9 @@ HWND IxoShellAppMenuHost::AddressFieldWindow() {
   return panes ? panes->AddressFieldHwnd() : nullptr;
 }
 
-void IxoShellAppMenuHost::FocusOmnibox() { shell().address_field().BeginEdit(); }
+void IxoShellAppMenuHost::FocusOmnibox() {
+  if (IxoShellAddressField* field = shell().address_field()) field->BeginEdit();
+}
 
 bool IxoShellAppMenuHost::IsReaderTab() {
   EngineWindowCache* cache = WindowCache();
@@ -152,7 +154,9 @@ void IxoShellAppMenuHost::FocusPage() {
   }
 }
 
-void IxoShellAppMenuHost::SyncAddressField() { shell().address_field().Sync(); }
+void IxoShellAppMenuHost::SyncAddressField() {
+  if (IxoShellAddressField* field = shell().address_field()) field->Sync();
+}
 
 void IxoShellAppMenuHost::AddressState(struct AddressState* out) {
   *out = {};

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "ixo_window_boundary.h"
+
 namespace ixo_client {
 namespace {
 
@@ -19,17 +21,25 @@ std::map<HWND, WNDPROC>& Subclassed() {
 LRESULT CALLBACK HostedBrowserProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
   auto it = Subclassed().find(hwnd);
   WNDPROC previous = it == Subclassed().end() ? nullptr : it->second;
-  if (msg == WM_WINDOWPOSCHANGED) {
-    const auto* pos = reinterpret_cast<const WINDOWPOS*>(lp);
-    // Deferred: the restack must not run inside the engine's own move.
-    if (pos && !(pos->flags & SWP_NOZORDER)) {
-      if (HWND parent = GetParent(hwnd)) PostMessageW(parent, kMsgRestack, 0, 0);
-    }
-  }
-  LRESULT result = previous ? CallWindowProcW(previous, hwnd, msg, wp, lp)
-                            : DefWindowProcW(hwnd, msg, wp, lp);
-  if (msg == WM_NCDESTROY) Subclassed().erase(hwnd);
-  return result;
+  const auto pass_on = [&] {
+    return previous ? CallWindowProcW(previous, hwnd, msg, wp, lp)
+                    : DefWindowProcW(hwnd, msg, wp, lp);
+  };
+  return CatchAtWindowBoundary(
+      "IxoShellBrowserHost", msg,
+      [&]() -> LRESULT {
+        if (msg == WM_WINDOWPOSCHANGED) {
+          const auto* pos = reinterpret_cast<const WINDOWPOS*>(lp);
+          // Deferred: the restack must not run inside the engine's own move.
+          if (pos && !(pos->flags & SWP_NOZORDER)) {
+            if (HWND parent = GetParent(hwnd)) PostMessageW(parent, kMsgRestack, 0, 0);
+          }
+        }
+        const LRESULT result = pass_on();
+        if (msg == WM_NCDESTROY) Subclassed().erase(hwnd);
+        return result;
+      },
+      pass_on);
 }
 
 void RemoveHostProps(HWND window) {

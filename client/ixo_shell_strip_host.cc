@@ -116,7 +116,7 @@ void IxoShellStripHost::RepaintAddressField() {
 
 // The field follows the strip's panel as it does the active tab.
 void IxoShellStripHost::SyncAddressField(bool) {
-  shell_.address_field().Sync();
+  if (IxoShellAddressField* field = shell_.address_field()) field->Sync();
   // The inline form takes the field's place while it is open.
   shell_.SyncAddressFieldShown();
 }

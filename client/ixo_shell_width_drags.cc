@@ -10,38 +10,44 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_width_drag.h"
+#include "ixo_window_boundary.h"
 
 namespace ixo_client {
 namespace {
 
 LRESULT CALLBACK ResizeCoverProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
-  switch (msg) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      auto bitmap = reinterpret_cast<HBITMAP>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-      if (bitmap) {
-        HDC mem = CreateCompatibleDC(dc);
-        if (mem) {
-          HGDIOBJ old = SelectObject(mem, bitmap);
-          const RECT& r = ps.rcPaint;
-          BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, mem, r.left, r.top,
-                 SRCCOPY);
-          SelectObject(mem, old);
-          DeleteDC(mem);
+  return CatchAtWindowBoundary(
+      "IxoShellWidthDrags", msg,
+      [&]() -> LRESULT {
+        switch (msg) {
+          case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            auto bitmap = reinterpret_cast<HBITMAP>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+            if (bitmap) {
+              HDC mem = CreateCompatibleDC(dc);
+              if (mem) {
+                HGDIOBJ old = SelectObject(mem, bitmap);
+                const RECT& r = ps.rcPaint;
+                BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, mem, r.left, r.top,
+                       SRCCOPY);
+                SelectObject(mem, old);
+                DeleteDC(mem);
+              }
+            }
+            EndPaint(hwnd, &ps);
+            return 0;
+          }
+          case WM_NCHITTEST:
+            // The mouse keeps reaching the shell window under the cover.
+            return HTTRANSPARENT;
+          case WM_ERASEBKGND:
+            return 1;
+          default:
+            return DefWindowProcW(hwnd, msg, wp, lp);
         }
-      }
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_NCHITTEST:
-      // The mouse keeps reaching the shell window under the cover.
-      return HTTRANSPARENT;
-    case WM_ERASEBKGND:
-      return 1;
-    default:
-      return DefWindowProcW(hwnd, msg, wp, lp);
-  }
+      },
+      [&] { return DefWindowProcW(hwnd, msg, wp, lp); });
 }
 
 bool RegisterCoverClass() {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <exception>
 #include <utility>
 
 #include <windowsx.h>
@@ -34,6 +33,7 @@
 #include "ixo_space_kinds.h"
 #include "ixo_startup_timeline.h"
 #include "ixo_tab_switch.h"
+#include "ixo_window_boundary.h"
 #include "ixo_content_slide.h"
 #include "ixo_media_card.h"
 #include "ixo_page_screenshot.h"
@@ -97,7 +97,6 @@ IxoShellWindow::IxoShellWindow(const ShellWindowParams& params) : params_(params
   });
   caps_ = std::make_unique<IxoCornerCaps>(*this);
   bubble_ = std::make_unique<IxoStatusBubble>(*this);
-  address_field_ = std::make_unique<IxoStandInAddressField>();
   slide_wait_host_ = std::make_unique<IxoShellSlideWaitHost>(*this);
   slide_wait_ = std::make_unique<IxoSlideCaptureWait>(*slide_wait_host_);
   // A user window handed over without a Space shows the default one: every
@@ -905,14 +904,9 @@ LRESULT CALLBACK IxoShellWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
     if (self && msg == WM_NCDESTROY) SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     return DefWindowProcW(hwnd, msg, wp, lp);
   }
-  try {
-    return self->OnMessage(msg, wp, lp);
-  } catch (const std::exception& e) {
-    LOG(ERROR) << "[IxoShellWindow] message " << msg << " failed: " << e.what();
-  } catch (...) {
-    LOG(ERROR) << "[IxoShellWindow] message " << msg << " failed";
-  }
-  return DefWindowProcW(hwnd, msg, wp, lp);
+  return CatchAtWindowBoundary(
+      "IxoShellWindow", msg, [&] { return self->OnMessage(msg, wp, lp); },
+      [&] { return DefWindowProcW(hwnd, msg, wp, lp); });
 }
 
 LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {

@@ -604,7 +604,8 @@ class IxoShellWindow final : public IxoHostedShell,
                      const std::string& detail);
   void OpenPinned(const std::string& item, const std::string& detail);
   void CompletePendingReveal(const std::string& space_id, bool discard_other);
-  IxoShellAddressField& address_field() { return *address_field_; }
+  // Null only before the window is built.
+  IxoShellAddressField* address_field() { return address_field_.get(); }
   void SetAddressField(std::unique_ptr<IxoShellAddressField> field);
   IxoSlideCaptureWait& slide_capture_wait() { return *slide_wait_; }
   IxoShellSlideWaitHost& slide_wait_host() { return *slide_wait_host_; }

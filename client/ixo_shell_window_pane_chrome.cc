@@ -31,9 +31,6 @@ class SessionAddressField final : public IxoShellAddressField {
     session->SetPageState(page ? &page->url : nullptr, target);
     session->LayoutField();
   }
-  void SetFieldVisible(bool visible) override {
-    if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) session->ShowField(visible);
-  }
   void BeginEdit() override {
     if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) session->BeginEdit();
   }

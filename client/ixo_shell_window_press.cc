@@ -411,7 +411,7 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       return;
     case ChromePressTarget::kAddressField:
       if (hosts) hosts->access().set_parked_focus(false);
-      shell_.address_field().BeginEdit();
+      if (IxoShellAddressField* field = shell_.address_field()) field->BeginEdit();
       return;
     case ChromePressTarget::kBookmarkChip:
       menus_.bookmarks_bar().PressChip(hit.index);

@@ -9,6 +9,7 @@
 #include "ixo_identity.h"
 #include "ixo_logging.h"
 #include "ixo_text_conversion.h"
+#include "ixo_window_boundary.h"
 
 #ifndef IXO_UPDATE_KEY
 #error "IXO_UPDATE_KEY names the update key of the build"
@@ -251,11 +252,16 @@ DWORD WINAPI InstallFromCacheThread(void* owner) {
 
 LRESULT CALLBACK UpdaterMessageProc(HWND hwnd, UINT message, WPARAM wparam,
                                     LPARAM lparam) noexcept {
-  if (message == kMsgLibraryCheck) {
-    if (g_started && g_library.check_update_with_ui) g_library.check_update_with_ui();
-    return 0;
-  }
-  return DefWindowProcW(hwnd, message, wparam, lparam);
+  return CatchAtWindowBoundary(
+      "IxoUpdater", message,
+      [&]() -> LRESULT {
+        if (message == kMsgLibraryCheck) {
+          if (g_started && g_library.check_update_with_ui) g_library.check_update_with_ui();
+          return 0;
+        }
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+      },
+      [&] { return DefWindowProcW(hwnd, message, wparam, lparam); });
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "ixo_themed_menu.h"
 #include "ixo_url_rule_router_service.h"
 #include "ixo_url_rules_list.h"
+#include "ixo_window_boundary.h"
 #include "ixo_window_subclass.h"
 
 namespace ixo_client {
@@ -42,30 +43,35 @@ void DeleteGdi(HGDIOBJ* object) {
 
 LRESULT CALLBACK UrlRulesControlKeyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                         UINT_PTR id, DWORD_PTR data) noexcept {
-  if (message == WM_NCDESTROY) {
-    IxoRemoveWindowSubclass(hwnd, &UrlRulesControlKeyProc, id);
-    return IxoDefSubclassProc(hwnd, message, wParam, lParam);
-  }
-  auto* window = reinterpret_cast<IxoUrlRulesWindow*>(data);
-  if (window && window->Hwnd()) {
-    if (message == WM_CHAR && (wParam == VK_RETURN || wParam == VK_ESCAPE)) return 0;
-    if (message == WM_KEYDOWN && wParam == VK_RETURN) {
-      wchar_t className[17] = {};
-      GetClassNameW(hwnd, className, 17);
-      if (_wcsicmp(className, L"Button") == 0) SendMessageW(hwnd, BM_CLICK, 0, 0);
-      return 0;
-    }
-    if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
-      PostMessageW(window->Hwnd(), WM_CLOSE, 0, 0);
-      return 0;
-    }
-    // A one-line edit keeps the wheel to itself (Wine's does); the list
-    // under it scrolls instead.
-    if (message == WM_MOUSEWHEEL && id >= kUrlRulesFirstEditId) {
-      return SendMessageW(GetParent(hwnd), message, wParam, lParam);
-    }
-  }
-  return IxoDefSubclassProc(hwnd, message, wParam, lParam);
+  return CatchAtWindowBoundary(
+      "IxoUrlRulesWindow", message,
+      [&]() -> LRESULT {
+        if (message == WM_NCDESTROY) {
+          IxoRemoveWindowSubclass(hwnd, &UrlRulesControlKeyProc, id);
+          return IxoDefSubclassProc(hwnd, message, wParam, lParam);
+        }
+        auto* window = reinterpret_cast<IxoUrlRulesWindow*>(data);
+        if (window && window->Hwnd()) {
+          if (message == WM_CHAR && (wParam == VK_RETURN || wParam == VK_ESCAPE)) return 0;
+          if (message == WM_KEYDOWN && wParam == VK_RETURN) {
+            wchar_t className[17] = {};
+            GetClassNameW(hwnd, className, 17);
+            if (_wcsicmp(className, L"Button") == 0) SendMessageW(hwnd, BM_CLICK, 0, 0);
+            return 0;
+          }
+          if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
+            PostMessageW(window->Hwnd(), WM_CLOSE, 0, 0);
+            return 0;
+          }
+          // A one-line edit keeps the wheel to itself (Wine's does); the list
+          // under it scrolls instead.
+          if (message == WM_MOUSEWHEEL && id >= kUrlRulesFirstEditId) {
+            return SendMessageW(GetParent(hwnd), message, wParam, lParam);
+          }
+        }
+        return IxoDefSubclassProc(hwnd, message, wParam, lParam);
+      },
+      [&] { return IxoDefSubclassProc(hwnd, message, wParam, lParam); });
 }
 
 IxoUrlRulesWindow::IxoUrlRulesWindow(Host& host) : host_(host) {}

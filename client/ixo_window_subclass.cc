@@ -2,7 +2,6 @@
 
 #include <iterator>
 #include <list>
-#include <vector>
 
 namespace ixo_client {
 namespace {
@@ -16,36 +15,46 @@ struct Subclass {
   bool removed;
 };
 
+// The subclass one running call is in, on that call's stack: a call needs no
+// allocation, so the chain's procedure cannot throw.
+struct Running {
+  std::list<Subclass>::iterator at;
+  Running* outer;
+};
+
 // A list, so that a subclass set or removed while the chain runs leaves the
 // running calls' places valid; removed entries are dropped once no call runs.
 struct Chain {
   WNDPROC original = nullptr;
   std::list<Subclass> subclasses;
-  // The subclass each nested call is in, innermost last.
-  std::vector<std::list<Subclass>::iterator> running;
+  // The innermost running call; its outer ones follow.
+  Running* running = nullptr;
   int depth = 0;
   bool destroyed = false;
 };
 
-Chain* ChainOf(HWND window) { return static_cast<Chain*>(GetPropW(window, kChainProperty)); }
+Chain* ChainOf(HWND window) noexcept {
+  return static_cast<Chain*>(GetPropW(window, kChainProperty));
+}
 
-LRESULT CALLBACK ChainProc(HWND window, UINT message, WPARAM wp, LPARAM lp);
+LRESULT CALLBACK ChainProc(HWND window, UINT message, WPARAM wp, LPARAM lp) noexcept;
 
 LRESULT CallFrom(Chain* chain, std::list<Subclass>::iterator at, HWND window, UINT message,
-                 WPARAM wp, LPARAM lp) {
+                 WPARAM wp, LPARAM lp) noexcept {
   while (at != chain->subclasses.end() && at->removed) ++at;
   if (at == chain->subclasses.end()) {
     return CallWindowProcW(chain->original, window, message, wp, lp);
   }
-  chain->running.push_back(at);
+  Running call{at, chain->running};
+  chain->running = &call;
   const LRESULT result = at->proc(window, message, wp, lp, at->id, at->data);
-  chain->running.pop_back();
+  chain->running = call.outer;
   return result;
 }
 
 // With no call running: drops removed entries, and gives the window its own
 // procedure back when none is left and nobody has set another over ours.
-void Settle(HWND window, Chain* chain) {
+void Settle(HWND window, Chain* chain) noexcept {
   if (chain->depth > 0) return;
   if (chain->destroyed) {
     delete chain;
@@ -59,7 +68,9 @@ void Settle(HWND window, Chain* chain) {
   delete chain;
 }
 
-LRESULT CALLBACK ChainProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK ChainProc(HWND window, UINT message, WPARAM wp, LPARAM lp) noexcept {
+  // Nothing here can throw: a call allocates nothing and every subclass is
+  // noexcept (IxoSubclassProc), so there is no boundary to catch at.
   Chain* chain = ChainOf(window);
   if (!chain) return DefWindowProcW(window, message, wp, lp);
   ++chain->depth;
@@ -134,11 +145,11 @@ bool IxoGetWindowSubclass(HWND window, IxoSubclassProc proc, UINT_PTR id, DWORD_
   return false;
 }
 
-LRESULT IxoDefSubclassProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
+LRESULT IxoDefSubclassProc(HWND window, UINT message, WPARAM wp, LPARAM lp) noexcept {
   Chain* chain = window ? ChainOf(window) : nullptr;
   if (!chain) return DefWindowProcW(window, message, wp, lp);
-  if (chain->running.empty()) return CallWindowProcW(chain->original, window, message, wp, lp);
-  return CallFrom(chain, std::next(chain->running.back()), window, message, wp, lp);
+  if (!chain->running) return CallWindowProcW(chain->original, window, message, wp, lp);
+  return CallFrom(chain, std::next(chain->running->at), window, message, wp, lp);
 }
 
 }  // namespace ixo_client

@@ -10,8 +10,10 @@
 
 namespace ixo_client {
 
+// noexcept: nothing may unwind through the system's frames, so a subclass
+// that can throw runs its body through CatchAtWindowBoundary.
 using IxoSubclassProc = LRESULT(CALLBACK*)(HWND window, UINT message, WPARAM wp, LPARAM lp,
-                                           UINT_PTR id, DWORD_PTR data);
+                                           UINT_PTR id, DWORD_PTR data) noexcept;
 
 // Sets `proc` with `id` on `window`, or gives an existing one the new data.
 bool IxoSetWindowSubclass(HWND window, IxoSubclassProc proc, UINT_PTR id, DWORD_PTR data);
@@ -22,6 +24,6 @@ bool IxoRemoveWindowSubclass(HWND window, IxoSubclassProc proc, UINT_PTR id);
 bool IxoGetWindowSubclass(HWND window, IxoSubclassProc proc, UINT_PTR id, DWORD_PTR* data);
 // From inside a subclass: the next one in the chain, or the window's own
 // procedure after the last.
-LRESULT IxoDefSubclassProc(HWND window, UINT message, WPARAM wp, LPARAM lp);
+LRESULT IxoDefSubclassProc(HWND window, UINT message, WPARAM wp, LPARAM lp) noexcept;
 
 }  // namespace ixo_client

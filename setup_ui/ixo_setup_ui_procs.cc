@@ -16,6 +16,18 @@ LRESULT PassOn(WNDPROC previous, HWND window, UINT message, WPARAM wparam, LPARA
   return CallWindowProcW(previous, window, message, wparam, lparam);
 }
 
+// The procedures' edge: what a body throws ends here and the message goes on
+// to the window's own procedure, so nothing unwinds into the installer.
+template <typename Body>
+LRESULT AtBoundary(WNDPROC previous, HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                   Body&& body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return PassOn(previous, window, message, wparam, lparam);
+  }
+}
+
 // Removes the entries of `parent`'s children and of windows already gone;
 // the last entry moves into a freed slot, which is then looked at again.
 void ForgetChildrenOf(HWND parent) {
@@ -75,141 +87,148 @@ LRESULT OnDrawItem(WNDPROC previous, HWND window, WPARAM wparam, LPARAM lparam) 
 
 }  // namespace
 
-LRESULT CALLBACK ParentWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
+LRESULT CALLBACK ParentWindowProc(HWND window, UINT message, WPARAM wparam,
+                                  LPARAM lparam) noexcept {
   const SubclassedWindow* found = FindSubclassed(window);
   WNDPROC previous = found ? found->previous : nullptr;
   PluginState& s = State();
-  switch (message) {
-    case WM_SETTEXT: {
-      const auto* text = reinterpret_cast<const wchar_t*>(lparam);
-      if (window == s.installer && text && s.caption[0] && wcscmp(text, s.caption) != 0) {
-        return PassOn(previous, window, message, wparam, reinterpret_cast<LPARAM>(s.caption));
+  return AtBoundary(previous, window, message, wparam, lparam, [&]() -> LRESULT {
+    switch (message) {
+      case WM_SETTEXT: {
+        const auto* text = reinterpret_cast<const wchar_t*>(lparam);
+        if (window == s.installer && text && s.caption[0] && wcscmp(text, s.caption) != 0) {
+          return PassOn(previous, window, message, wparam, reinterpret_cast<LPARAM>(s.caption));
+        }
+        break;
       }
-      break;
-    }
-    case WM_PAINT: {
-      const LRESULT result = PassOn(previous, window, message, wparam, lparam);
-      if (window == s.installer) {
-        RECT client{};
-        GetClientRect(window, &client);
-        HDC dc = GetDC(window);
-        HBRUSH brush = CreateSolidBrush(Colour(ColourRole::kSeparator));
-        const RECT line{0, Scale(344), client.right, Scale(344) + 1};
-        FillRect(dc, &line, brush);
-        DeleteObject(brush);
-        ReleaseDC(window, dc);
+      case WM_PAINT: {
+        const LRESULT result = PassOn(previous, window, message, wparam, lparam);
+        if (window == s.installer) {
+          RECT client{};
+          GetClientRect(window, &client);
+          HDC dc = GetDC(window);
+          HBRUSH brush = CreateSolidBrush(Colour(ColourRole::kSeparator));
+          const RECT line{0, Scale(344), client.right, Scale(344) + 1};
+          FillRect(dc, &line, brush);
+          DeleteObject(brush);
+          ReleaseDC(window, dc);
+        }
+        return result;
       }
-      return result;
+      case WM_DRAWITEM:
+        return OnDrawItem(previous, window, wparam, lparam);
+      case WM_NCDESTROY: {
+        const LRESULT result = PassOn(previous, window, message, wparam, lparam);
+        ForgetChildrenOf(window);
+        return result;
+      }
+      case WM_CTLCOLOREDIT: {
+        HDC dc = reinterpret_cast<HDC>(wparam);
+        SetBkColor(dc, Colour(ColourRole::kEditBackground));
+        SetTextColor(dc, Colour(ColourRole::kPrimaryText));
+        return reinterpret_cast<LRESULT>(s.edit_brush);
+      }
+      case WM_CTLCOLORSTATIC:
+      case WM_CTLCOLORBTN:
+        return ColourStatic(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
+      case WM_CTLCOLORDLG:
+        return reinterpret_cast<LRESULT>(s.window_brush);
+      default:
+        break;
     }
-    case WM_DRAWITEM:
-      return OnDrawItem(previous, window, wparam, lparam);
-    case WM_NCDESTROY: {
-      const LRESULT result = PassOn(previous, window, message, wparam, lparam);
-      ForgetChildrenOf(window);
-      return result;
-    }
-    case WM_CTLCOLOREDIT: {
-      HDC dc = reinterpret_cast<HDC>(wparam);
-      SetBkColor(dc, Colour(ColourRole::kEditBackground));
-      SetTextColor(dc, Colour(ColourRole::kPrimaryText));
-      return reinterpret_cast<LRESULT>(s.edit_brush);
-    }
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-      return ColourStatic(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
-    case WM_CTLCOLORDLG:
-      return reinterpret_cast<LRESULT>(s.window_brush);
-    default:
-      break;
-  }
-  return PassOn(previous, window, message, wparam, lparam);
+    return PassOn(previous, window, message, wparam, lparam);
+  });
 }
 
 LRESULT CALLBACK ButtonHoverProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
   StyledControl* entry = FindStyledControl(window);
   WNDPROC previous = entry ? entry->previous : nullptr;
-  switch (message) {
-    case WM_ENABLE:
-      InvalidateRect(window, nullptr, TRUE);
-      break;
-    case WM_SETTEXT: {
-      const LRESULT result = PassOn(previous, window, message, wparam, lparam);
-      InvalidateRect(window, nullptr, TRUE);
-      return result;
+  return AtBoundary(previous, window, message, wparam, lparam, [&]() -> LRESULT {
+    switch (message) {
+      case WM_ENABLE:
+        InvalidateRect(window, nullptr, TRUE);
+        break;
+      case WM_SETTEXT: {
+        const LRESULT result = PassOn(previous, window, message, wparam, lparam);
+        InvalidateRect(window, nullptr, TRUE);
+        return result;
+      }
+      case WM_KEYDOWN:
+      case WM_SYSKEYDOWN:
+        if (!State().keyboard_cues) {
+          State().keyboard_cues = true;
+          InvalidateRect(window, nullptr, FALSE);
+        }
+        break;
+      case WM_MOUSEMOVE:
+        if (entry && !entry->hover) {
+          TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window, 0};
+          TrackMouseEvent(&track);
+          entry->hover = true;
+          InvalidateRect(window, nullptr, FALSE);
+        }
+        break;
+      case WM_LBUTTONDOWN:
+        State().keyboard_cues = false;
+        break;
+      case WM_MOUSELEAVE:
+        if (entry) entry->hover = false;
+        InvalidateRect(window, nullptr, FALSE);
+        break;
+      default:
+        break;
     }
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      if (!State().keyboard_cues) {
-        State().keyboard_cues = true;
-        InvalidateRect(window, nullptr, FALSE);
-      }
-      break;
-    case WM_MOUSEMOVE:
-      if (entry && !entry->hover) {
-        TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window, 0};
-        TrackMouseEvent(&track);
-        entry->hover = true;
-        InvalidateRect(window, nullptr, FALSE);
-      }
-      break;
-    case WM_LBUTTONDOWN:
-      State().keyboard_cues = false;
-      break;
-    case WM_MOUSELEAVE:
-      if (entry) entry->hover = false;
-      InvalidateRect(window, nullptr, FALSE);
-      break;
-    default:
-      break;
-  }
-  return PassOn(previous, window, message, wparam, lparam);
+    return PassOn(previous, window, message, wparam, lparam);
+  });
 }
 
 LRESULT CALLBACK ProgressBarProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
   StyledControl* entry = FindStyledControl(window);
   WNDPROC previous = entry ? entry->previous : nullptr;
-  switch (message) {
-    case PBM_SETRANGE:
-    case PBM_SETPOS:
-    case PBM_DELTAPOS:
-    case PBM_STEPIT:
-    case PBM_SETRANGE32: {
-      const LRESULT result = PassOn(previous, window, message, wparam, lparam);
-      InvalidateRect(window, nullptr, FALSE);
-      return result;
-    }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      if (!entry) break;
-      PAINTSTRUCT paint{};
-      HDC dc = BeginPaint(window, &paint);
-      const int low = static_cast<int>(PassOn(previous, window, PBM_GETRANGE, 1, 0));
-      const int high = static_cast<int>(PassOn(previous, window, PBM_GETRANGE, 0, 0));
-      const int pos = static_cast<int>(PassOn(previous, window, PBM_GETPOS, 0, 0));
-      int percent = 0;
-      if (high > low) percent = MulDiv(pos - low, 100, high - low);
-      percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
-      entry->value = percent;
-      DRAWITEMSTRUCT item{};
-      item.CtlType = ODT_STATIC;
-      item.hwndItem = window;
-      item.hDC = dc;
-      GetClientRect(window, &item.rcItem);
-      PaintStaticKind(*entry, item);
-      EndPaint(window, &paint);
-      HWND label = State().progress_label;
-      if (label && IsWindow(label)) {
-        wchar_t text[16];
-        swprintf(text, 16, L"%d%%", percent);
-        SetWindowTextW(label, text);
+  return AtBoundary(previous, window, message, wparam, lparam, [&]() -> LRESULT {
+    switch (message) {
+      case PBM_SETRANGE:
+      case PBM_SETPOS:
+      case PBM_DELTAPOS:
+      case PBM_STEPIT:
+      case PBM_SETRANGE32: {
+        const LRESULT result = PassOn(previous, window, message, wparam, lparam);
+        InvalidateRect(window, nullptr, FALSE);
+        return result;
       }
-      return 0;
+      case WM_ERASEBKGND:
+        return 1;
+      case WM_PAINT: {
+        if (!entry) break;
+        PAINTSTRUCT paint{};
+        HDC dc = BeginPaint(window, &paint);
+        const int low = static_cast<int>(PassOn(previous, window, PBM_GETRANGE, 1, 0));
+        const int high = static_cast<int>(PassOn(previous, window, PBM_GETRANGE, 0, 0));
+        const int pos = static_cast<int>(PassOn(previous, window, PBM_GETPOS, 0, 0));
+        int percent = 0;
+        if (high > low) percent = MulDiv(pos - low, 100, high - low);
+        percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+        entry->value = percent;
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_STATIC;
+        item.hwndItem = window;
+        item.hDC = dc;
+        GetClientRect(window, &item.rcItem);
+        PaintStaticKind(*entry, item);
+        EndPaint(window, &paint);
+        HWND label = State().progress_label;
+        if (label && IsWindow(label)) {
+          wchar_t text[16];
+          swprintf(text, 16, L"%d%%", percent);
+          SetWindowTextW(label, text);
+        }
+        return 0;
+      }
+      default:
+        break;
     }
-    default:
-      break;
-  }
-  return PassOn(previous, window, message, wparam, lparam);
+    return PassOn(previous, window, message, wparam, lparam);
+  });
 }
 
 }  // namespace ixo_setup_ui

@@ -12,6 +12,7 @@
 
 #include "common/ixo_popup_watch.h"
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_stand_in_address_field.h"
 #include "common/ixo_test_util.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_i18n.h"

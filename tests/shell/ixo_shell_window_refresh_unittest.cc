@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/ixo_stand_in_address_field.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_i18n.h"
 #include "ixo_shell_window.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace ixo_client {
@@ -31,7 +32,7 @@ struct Behaviour {
 };
 
 LRESULT CALLBACK Recorder(HWND window, UINT message, WPARAM wp, LPARAM lp, UINT_PTR id,
-                          DWORD_PTR data) {
+                          DWORD_PTR data) noexcept {
   const auto* behaviour = reinterpret_cast<const Behaviour*>(data);
   if (message == WM_NCDESTROY) {
     g_seen.push_back(std::string(behaviour->name) + " ncdestroy");
@@ -56,6 +57,12 @@ LRESULT CALLBACK Recorder(HWND window, UINT message, WPARAM wp, LPARAM lp, UINT_
   return IxoDefSubclassProc(window, message, wp, lp) + 1;
 }
 
+// A subclass that may throw is not taken: what it threw would unwind through
+// the system's frames.
+LRESULT CALLBACK MayThrow(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+static_assert(!std::is_convertible_v<decltype(&MayThrow), IxoSubclassProc>);
+static_assert(std::is_convertible_v<decltype(&Recorder), IxoSubclassProc>);
+
 class IxoWindowSubclassTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -76,6 +83,8 @@ class IxoWindowSubclassTest : public ::testing::Test {
     g_seen.clear();
     return SendMessageW(window_, kProbe, wp, 0);
   }
+  // `behaviour` outlives the window (static in the tests that leave it set):
+  // the subclass still reads it at the window's end in TearDown.
   void Set(const Behaviour& behaviour, UINT_PTR id = 1) {
     ASSERT_TRUE(IxoSetWindowSubclass(window_, &Recorder, id, reinterpret_cast<DWORD_PTR>(&behaviour)));
   }
@@ -86,7 +95,7 @@ class IxoWindowSubclassTest : public ::testing::Test {
 using Seen = std::vector<std::string>;
 
 TEST_F(IxoWindowSubclassTest, TheLastSetRunsFirstAndEachPassesOnToTheWindowsOwnProcedure) {
-  const Behaviour a{"a"}, b{"b"}, stop{"stop", Behaviour::kStop};
+  static const Behaviour a{"a"}, b{"b"}, stop{"stop", Behaviour::kStop};
   Set(a, 1);
   Set(b, 2);
   EXPECT_EQ(Probe(5), 107);
@@ -103,7 +112,7 @@ TEST_F(IxoWindowSubclassTest, TheLastSetRunsFirstAndEachPassesOnToTheWindowsOwnP
 
 TEST_F(IxoWindowSubclassTest, ASubclassRemovedWhileItRunsStillPassesOnAndTheLastGivesTheProcedureBack) {
   const WNDPROC own = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window_, GWLP_WNDPROC));
-  const Behaviour a{"a"}, once{"once", Behaviour::kRemoveSelfThenPass};
+  static const Behaviour a{"a"}, once{"once", Behaviour::kRemoveSelfThenPass};
   Set(a, 1);
   Set(once, 2);
   EXPECT_EQ(Probe(), 102);
@@ -122,7 +131,7 @@ TEST_F(IxoWindowSubclassTest, ASubclassRemovedWhileItRunsStillPassesOnAndTheLast
 }
 
 TEST_F(IxoWindowSubclassTest, AMessageSentFromInsideTheChainRunsTheWholeChainAgain) {
-  const Behaviour a{"a"}, sender{"sender", Behaviour::kSendNested};
+  static const Behaviour a{"a"}, sender{"sender", Behaviour::kSendNested};
   Set(a, 1);
   Set(sender, 2);
   EXPECT_EQ(Probe(), 102);
@@ -147,7 +156,8 @@ TEST_F(IxoWindowSubclassTest, AnEditFieldUnderTheChainStillTakesItsCharacters) {
   ASSERT_NE(edit, nullptr);
   static int chars = 0;
   chars = 0;
-  const auto counter = [](HWND w, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) -> LRESULT {
+  const auto counter = [](HWND w, UINT m, WPARAM wp, LPARAM lp, UINT_PTR,
+                          DWORD_PTR) noexcept -> LRESULT {
     if (m == WM_CHAR) ++chars;
     return IxoDefSubclassProc(w, m, wp, lp);
   };
