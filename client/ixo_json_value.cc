@@ -49,27 +49,64 @@ struct Chunk {
 static_assert(sizeof(Chunk) <= kFirstBlockOffset);
 static_assert(kMemberBlockSize % alignof(void*) == 0);
 
+[[noreturn]] void LockFault(const char* what, DWORD holder) noexcept {
+  char line[256];
+  std::snprintf(line, sizeof(line), "[MemberPool] the pool's lock is %s (holder thread %lu)\r\n",
+                what, static_cast<unsigned long>(holder));
+  ixo_win::EndProcessWithReport("[MemberPool]", line, /*skip=*/2, /*code=*/8);
+}
+
 // Held for a few instructions only, once for every member a reader makes.
 // Under Wine an SRW lock is a call into ntdll, which took a fifth of a large
 // parse; a flag exchanged inline costs a few cycles. A waiter gives up its
 // time slice after a short spin, so a preempted holder is not starved.
+//
+// Checked, the holder's thread is kept: a frame that held the lock and was
+// left without unwinding (a fault Wine swallowed in a timer callback or a
+// hook) would make the next taker wait for ever, which reads as a copy or a
+// parse that never ends; the waiter ends the process with a report instead.
 class PoolLock {
  public:
-  void Acquire() noexcept {
+  void Acquire(bool checked) noexcept {
+    ULONGLONG waiting_since = 0;
     while (held_.exchange(true, std::memory_order_acquire)) {
+      if (checked) CheckHolder(&waiting_since);
       for (int spins = 0; held_.load(std::memory_order_relaxed); ++spins) {
         if (spins < 64) {
           YieldProcessor();
         } else {
           SwitchToThread();
+          if (checked && spins % 256 == 0) CheckHolder(&waiting_since);
         }
       }
     }
+    if (checked) holder_.store(GetCurrentThreadId(), std::memory_order_relaxed);
   }
-  void Release() noexcept { held_.store(false, std::memory_order_release); }
+  void Release(bool checked) noexcept {
+    if (checked) holder_.store(0, std::memory_order_relaxed);
+    held_.store(false, std::memory_order_release);
+  }
 
  private:
+  // A holder keeps the lock for a few instructions; this long is no holder.
+  static constexpr ULONGLONG kHeldTooLongMs = 30000;
+
+  void CheckHolder(ULONGLONG* waiting_since) const noexcept {
+    const DWORD holder = holder_.load(std::memory_order_relaxed);
+    if (holder == GetCurrentThreadId()) {
+      LockFault("taken again by the thread that holds it: a frame of this thread took it "
+                "and was left without unwinding", holder);
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (*waiting_since == 0) {
+      *waiting_since = now;
+    } else if (now - *waiting_since > kHeldTooLongMs) {
+      LockFault("held for 30 s by another thread", holder);
+    }
+  }
+
   std::atomic<bool> held_{false};
+  std::atomic<DWORD> holder_{0};
 };
 
 struct Pool {
@@ -157,7 +194,7 @@ void PutBack(Chunk* c, void* block, Chunk** release) {
 // Declared by the test programs, which turn it on before their first test
 // (tests/common/ixo_checked_member_pool.cc); the product never does.
 void CheckMemberBlocksForTesting() {
-  g_pool.lock.Acquire();
+  g_pool.lock.Acquire(g_pool.checked);
   // Chunks made before: their free blocks become checked ones, so every block
   // on a free list from now on is marked and poisoned. A full chunk has none.
   for (Chunk* c = g_pool.open; c; c = c->next) {
@@ -167,16 +204,16 @@ void CheckMemberBlocksForTesting() {
     }
   }
   g_pool.checked = true;
-  g_pool.lock.Release();
+  g_pool.lock.Release(g_pool.checked);
 }
 
 void* AllocateMemberBlock() {
-  g_pool.lock.Acquire();
+  g_pool.lock.Acquire(g_pool.checked);
   if (!g_pool.open) {
-    g_pool.lock.Release();
+    g_pool.lock.Release(g_pool.checked);
     Chunk* fresh = new (::operator new(kChunkSize)) Chunk{};
     fresh->pool = &g_pool;
-    g_pool.lock.Acquire();
+    g_pool.lock.Acquire(g_pool.checked);
     LinkOpen(fresh);
     ++g_pool.spare;
   }
@@ -202,14 +239,14 @@ void* AllocateMemberBlock() {
   }
   ++c->live;
   if (IsFull(c)) UnlinkOpen(c);
-  g_pool.lock.Release();
+  g_pool.lock.Release(g_pool.checked);
   return block;
 }
 
 void FreeMemberBlock(void* block) noexcept {
   Chunk* c = ChunkOf(block);
   Chunk* release = nullptr;
-  g_pool.lock.Acquire();
+  g_pool.lock.Acquire(g_pool.checked);
   if (g_pool.checked) {
     if (c->pool != &g_pool) PoolFault("freed into another pool", block);
     if (!IsBlockOf(c, block)) PoolFault("freed but never handed out", block);
@@ -227,8 +264,19 @@ void FreeMemberBlock(void* block) noexcept {
   } else {
     PutBack(c, block, &release);
   }
-  g_pool.lock.Release();
+  g_pool.lock.Release(g_pool.checked);
   if (release) ::operator delete(release);
+}
+
+bool MemberBlocksChecked() { return g_pool.checked; }
+
+[[noreturn]] void MembersLoopFault(const void* dict, size_t members) noexcept {
+  char line[256];
+  std::snprintf(line, sizeof(line),
+                "[MemberPool] the walk of an object's %zu members came back to one it had "
+                "passed: its tree's links were overwritten (object %p)\r\n",
+                members, dict);
+  ixo_win::EndProcessWithReport("[MemberPool]", line, /*skip=*/1, /*code=*/8);
 }
 
 }  // namespace internal
@@ -529,7 +577,13 @@ DictValue::~DictValue() = default;
 
 DictValue DictValue::Clone() const {
   DictValue copy;
+  // A member freed while still linked and handed out again makes a tree whose
+  // walk never ends; the checked pool reports it instead of copying for ever.
+  size_t left = members_.size();
   for (const auto& [key, value] : members_) {
+    if (left-- == 0 && internal::MemberBlocksChecked()) {
+      internal::MembersLoopFault(this, members_.size());
+    }
     copy.members_.emplace_hint(copy.members_.end(), key, value.Clone());
   }
   return copy;

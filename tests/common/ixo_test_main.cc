@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/ixo_test_wait.h"
+#include "common/ixo_thread_frames.h"
 
 namespace {
 
@@ -52,10 +53,15 @@ std::string DescribeWindows() {
 
 class HangWatch : public testing::EmptyTestEventListener {
  public:
-  // `areaLimitMs`, when not 0, is the time the whole run may take.
+  // `areaLimitMs`, when not 0, is the time the whole run may take. Made on
+  // the thread the tests run on, whose frames a report shows.
   HangWatch(ULONGLONG limitSeconds, ULONGLONG areaLimitMs)
       : limitMs_(limitSeconds * 1000),
-        areaEndsAt_(areaLimitMs ? GetTickCount64() + areaLimitMs : 0) {}
+        areaEndsAt_(areaLimitMs ? GetTickCount64() + areaLimitMs : 0) {
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &testsThread_,
+                    THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION, FALSE,
+                    0);
+  }
 
   void OnTestStart(const testing::TestInfo& info) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -100,6 +106,15 @@ class HangWatch : public testing::EmptyTestEventListener {
       std::fprintf(stderr, "[  HUNG  ] windows shown (* the foreground):\n%s",
                    windows.empty() ? "    none\n" : windows.c_str());
       std::fflush(stderr);
+      // Where the tests' thread is stuck: a copy that never ends, a lock that
+      // is never released, a modal loop, each names itself here.
+      void* frames[48] = {};
+      const int count =
+          self->testsThread_ ? ixo_test::CaptureThreadFrames(self->testsThread_, frames, 48) : 0;
+      const std::string where = ixo_test::DescribeFrames(frames, count);
+      std::fprintf(stderr, "[  HUNG  ] the tests' thread is in:\n%s",
+                   where.empty() ? "    (its frames could not be read)\n" : where.c_str());
+      std::fflush(stderr);
       std::fflush(stdout);
       TerminateProcess(GetCurrentProcess(), 124);
     }
@@ -110,6 +125,7 @@ class HangWatch : public testing::EmptyTestEventListener {
   std::mutex mutex_;
   std::string name_;
   ULONGLONG started_ = 0;
+  HANDLE testsThread_ = nullptr;  // Lives for the process.
 };
 
 ULONGLONG SecondsFromEnv(const char* name, ULONGLONG fallback) {

@@ -5,7 +5,9 @@
 // restored pages add no visits to History.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <regex>
 #include <set>
@@ -16,6 +18,7 @@
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator.h"
 #include "ixo_coordinator_test_util.h"
+#include "ixo_json_reader.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_caption_island.h"
 #include "ixo_modal_loop.h"
@@ -466,6 +469,105 @@ TEST(IxoCoordinatorRestartTest, RestoredPagesAddNoVisitsToHistory) {
   EXPECT_EQ(VisitIdsOf(again.engine(), a), visits_a) << "the restore added a visit of " << a;
   EXPECT_EQ(VisitIdsOf(again.engine(), b), visits_b) << "the restore added a visit of " << b;
   ScreenshotShell(shell, L"restart_history_pages.png");
+}
+
+// --- Windows still open when the program ends ---------------------------------------
+
+// The frames the preferences file keeps for shell windows, as written.
+std::vector<RECT> SavedShellFrames(const std::wstring& dir, bool* readable) {
+  std::vector<RECT> frames;
+  const std::optional<base::DictValue> doc = ParseJsonDict(
+      ixo_test::ReadFileBytes(dir + L"\\IxoPreferences.json"), 0, kJsonDepthLimit);
+  *readable = doc.has_value() && doc->FindBool("skipOnboarding") == true;
+  const base::ListValue* list = doc ? doc->FindList("shellFrames") : nullptr;
+  if (!list) return frames;
+  for (const base::Value& entry : *list) {
+    const base::ListValue* v = entry.GetIfList();
+    if (!v || v->size() != 8) continue;
+    auto at = [&](size_t i) { return (*v)[i].GetIfInt().value_or(0); };
+    frames.push_back(RECT{at(4), at(5), at(6), at(7)});
+  }
+  return frames;
+}
+
+bool HasFrame(const std::vector<RECT>& frames, const RECT& r) {
+  for (const RECT& f : frames) {
+    if (EqualRect(&f, &r)) return true;
+  }
+  return false;
+}
+
+// Every shell window still open, moved a little: what a window going down
+// does to the others (an owned popup closing puts its owner's neighbours back).
+std::vector<HWND> g_shells_to_nudge;
+
+LRESULT CALLBACK NudgeOthersWhenDestroyed(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_DESTROY) {
+    for (HWND shell : g_shells_to_nudge) {
+      RECT r{};
+      if (!IsWindow(shell) || !GetWindowRect(shell, &r)) continue;
+      SetWindowPos(shell, nullptr, r.left + 7, r.top + 5, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+// The program can end with browser windows open (the engine ends the client
+// without a quit first). A window going down can move the others, which then
+// save where they are: into preferences that must still be alive. The file
+// keeps every window's frame and the user's choices.
+TEST(IxoCoordinatorRestartTest, WindowsOpenWhenTheProgramEndsKeepTheirFramesAndThePreferences) {
+  ixo_test::TempDir dir;
+  ixo_test::WriteFileBytes(dir.Child(L"IxoPreferences.json"), kReturningUser);
+  std::vector<RECT> frames;
+  {
+    ProductRun run(dir.path());
+    ASSERT_NE(run.engine(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return run.Shells().size() == 1; }));
+    for (const char* url : {"https://two.example/", "https://three.example/"}) {
+      const size_t before = run.Shells().size();
+      run.engine()->OpenWindowForTesting(ixo_framework::kUser, "Default", "More", url);
+      ASSERT_TRUE(PumpUntil([&] { return run.Shells().size() == before + 1; }));
+    }
+    std::vector<IxoShellWindow*> shells = run.Shells();
+    g_shells_to_nudge.clear();
+    for (size_t i = 0; i < shells.size(); ++i) {
+      const int step = static_cast<int>(i);
+      HWND window = shells[i]->window_handle();
+      SetWindowPos(window, nullptr, 70 + 110 * step, 50 + 80 * step, 860, 560,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      g_shells_to_nudge.push_back(window);
+      // A popup each window owns, which goes down with it.
+      HWND popup = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10,
+                                   window, nullptr, GetModuleHandleW(nullptr), nullptr);
+      ASSERT_NE(popup, nullptr);
+      SetWindowLongPtrW(popup, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&NudgeOthersWhenDestroyed));
+    }
+    SetForegroundWindow(shells.back()->window_handle());
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == shells.back()->window_handle(); }));
+    for (IxoShellWindow* shell : shells) frames.push_back(FrameOf(shell));
+    bool readable = false;
+    ASSERT_TRUE(PumpUntil([&] {
+      const std::vector<RECT> saved = SavedShellFrames(dir.path(), &readable);
+      return readable && std::all_of(frames.begin(), frames.end(),
+                                     [&](const RECT& f) { return HasFrame(saved, f); });
+    })) << "the moved windows' frames were saved";
+}  // The run ends with its three windows open.
+  g_shells_to_nudge.clear();
+  bool readable = false;
+  const std::vector<RECT> saved = SavedShellFrames(dir.path(), &readable);
+  EXPECT_TRUE(readable) << ixo_test::ReadFileBytes(dir.Child(L"IxoPreferences.json"));
+  // Where each window was, or where the others going down moved it.
+  for (const RECT& f : frames) {
+    bool kept = false;
+    for (int nudges = 0; nudges < 3 && !kept; ++nudges) {
+      RECT moved = f;
+      OffsetRect(&moved, 7 * nudges, 5 * nudges);
+      kept = HasFrame(saved, moved);
+    }
+    EXPECT_TRUE(kept) << f.left << "," << f.top << " " << f.right << "," << f.bottom;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -597,18 +598,30 @@ TEST(IxoJsonValueDeathTest, WrongKindGetEndsTheProcess) {
   EXPECT_EXIT({ ListValue l; l.Append(1); (void)l[1]; }, testing::ExitedWithCode(kFastFail), "");
 }
 
+// A misuse of the checked pool, run in a child that must end with the
+// report `message`.
+struct PoolMisuse {
+  const char* what;
+  void (*misuse)();
+  const char* message;
+};
+
+template <size_t N>
+void ExpectEachEndsTheProcess(const PoolMisuse (&cases)[N]) {
+  const int kFastFail = static_cast<int>(STATUS_STACK_BUFFER_OVERRUN);
+  for (const PoolMisuse& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(c.misuse(), testing::ExitedWithCode(kFastFail), c.message);
+  }
+}
+
 // The test programs' member pool is the checked one: a block freed twice, a
 // block the pool never made, and a freed block written through a stale
 // pointer each end the process, with what was found on standard error.
 TEST(IxoJsonValueDeathTest, TheCheckedPoolEndsTheProcessOnABlockItDoesNotOwn) {
   using base::internal::AllocateMemberBlock;
   using base::internal::FreeMemberBlock;
-  struct Case {
-    const char* what;
-    void (*misuse)();
-    const char* message;
-  };
-  const Case cases[] = {
+  const PoolMisuse cases[] = {
       {"double free",
        [] {
          void* block = AllocateMemberBlock();
@@ -653,11 +666,47 @@ TEST(IxoJsonValueDeathTest, TheCheckedPoolEndsTheProcessOnABlockItDoesNotOwn) {
        },
        "written after it was freed"},
   };
-  const int kFastFail = static_cast<int>(STATUS_STACK_BUFFER_OVERRUN);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EXIT(c.misuse(), testing::ExitedWithCode(kFastFail), c.message);
-  }
+  ExpectEachEndsTheProcess(cases);
+}
+
+// What would otherwise leave a copy of a document running for ever ends the
+// process with a report: a fault inside the pool's lock that a timer callback
+// swallowed (the frame holding the lock is abandoned, so the next block this
+// thread asks for would wait on itself), and an object whose tree links lead
+// its walk back to a member it passed.
+TEST(IxoJsonValueDeathTest, WhatWouldHangACopyEndsTheProcessWithAReport) {
+  const PoolMisuse cases[] = {
+      {"a fault under the pool's lock in a timer callback",
+       [] {
+         // A block whose chunk header points nowhere: its free reads the
+         // chunk under the lock and faults there.
+         static void* stray[2] = {reinterpret_cast<void*>(0x40), nullptr};
+         static std::atomic<bool> fired{false};
+         SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR id, DWORD) {
+           KillTimer(nullptr, id);
+           fired = true;
+           base::internal::FreeMemberBlock(&stray[1]);
+         });
+         MSG msg;
+         while (!fired && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+         // The system caught the fault and the thread carries on.
+         DictValue after;
+         after.Set("placement", 1);
+       },
+       "taken again by the thread that holds it"},
+      {"an object whose last member links back to its first",
+       [] {
+         DictValue dict;
+         dict.Set("a", 1);
+         dict.Set("b", 2);
+         dict.Set("c", 3);
+         // As a stale write into a reused member block leaves it.
+         std::prev(dict.end())._M_node->_M_right = dict.begin()._M_node;
+         (void)dict.Clone();
+       },
+       "came back to one it had passed"},
+  };
+  ExpectEachEndsTheProcess(cases);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The tests' own hang watchdog (tests/common/ixo_test_main.cc): a test that
 // stops making progress, or a run that nears its area's time limit, ends the
-// process with the test's name and what its wait helper waited for.
+// process with the test's name, what its wait helper waited for and where the
+// tests' thread was.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -113,6 +114,15 @@ TEST(IxoTestHangWatchTest, EndsTheRunNamingTheTestAndItsWait) {
     EXPECT_NE(inner, std::string::npos) << run.output;
     EXPECT_LT(outer, inner) << "the innermost wait comes last";
     EXPECT_NE(run.output.find(c.windows), std::string::npos) << run.output;
+    // Where the hung thread was: in this test's body, named from the test
+    // program's own symbols.
+    const size_t frames = run.output.find("[  HUNG  ] the tests' thread is in:");
+    ASSERT_NE(frames, std::string::npos) << run.output;
+    const size_t body = run.output.find(
+        "!(anonymous namespace)::IxoTestHangWatchTest_EndsTheRunNamingTheTestAndItsWait_Test::"
+        "TestBody()+0x",
+        frames);
+    EXPECT_NE(body, std::string::npos) << run.output;
   }
   SetEnvironmentVariableW(L"IXO_TEST_AREA_SECONDS", area[0] ? area : nullptr);
 }
