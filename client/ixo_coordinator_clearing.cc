@@ -3,6 +3,7 @@
 // tabs really went, those are archived, and the action becomes undoable. Undo
 // asks the engine to reopen the tabs in their places, with groups and splits.
 #include "ixo_coordinator.h"
+#include "ixo_coordinator_toast_palette.h"
 
 #include <algorithm>
 #include <memory>
@@ -351,9 +352,10 @@ void IxoCoordinator::NoteClearedTabs(const WindowSnapshot& snapshot) {
   IxoHostedShell* shell = shell_table_.FindByKey(window);
   HWND owner = shell ? shell->window_handle() : nullptr;
   if (!owner || !IsWindow(owner)) return;
+  const IxoPalette palette = ShellToastPalette(*services_, preferences_, *shell);
   std::weak_ptr<IxoCoordinator*> alive = alive_;
   ShowToastWithAction(
-      owner, nullptr, I18nFormat("tabs.clearAll.confirmation", {L"Ctrl+Z"}), std::wstring(),
+      owner, &palette, I18nFormat("tabs.clearAll.confirmation", {L"Ctrl+Z"}), std::wstring(),
       kClearToastMs, Localized("tabs.clearAll.undoFallback"), [alive, window, carried_out] {
         std::shared_ptr<IxoCoordinator*> self = alive.lock();
         if (!self || !*self) return;

@@ -2,6 +2,7 @@
 // bookmark the active tab, move a kiosk page into a Space, open the URL rules
 // window, and create a Space or open its theme panel.
 #include "ixo_coordinator.h"
+#include "ixo_coordinator_toast_palette.h"
 
 #include <algorithm>
 #include <memory>
@@ -50,6 +51,14 @@ std::string IxoCoordinatorUrlRulesHost::ProfileNameById(const std::string& id) {
     if (entry.id == id) return entry.name;
   }
   return std::string();
+}
+
+// A toast speaks for its window and comes in its colours: a dark window gets a
+// dark toast.
+IxoPalette ShellToastPalette(IxoNeighbourServices& services, IxoPreferences& preferences,
+                             const IxoHostedShell& shell) {
+  IxoSpaceManager* manager = services.space_manager().manager();
+  return manager ? *manager->PaletteForSpace(shell.CurrentSpaceId()) : preferences.Palette();
 }
 
 void IxoCoordinator::RequestBookmarkActiveTab(int64_t shell_window_id, WindowId engine_window) {
@@ -104,9 +113,10 @@ void IxoCoordinator::RequestBookmarkActiveTab(int64_t shell_window_id, WindowId 
   if (!owner_shell) owner_shell = shell_table_.Resolve(shell_window_id);
   HWND owner = owner_shell ? owner_shell->window_handle() : nullptr;
   if (!owner) return;
+  const IxoPalette palette = ShellToastPalette(*services_, preferences_, *owner_shell);
   std::weak_ptr<IxoCoordinator*> alive = alive_;
   ShowToastWithAction(
-      owner, nullptr,
+      owner, &palette,
       Localized(existed ? "browser.bookmarkShortcut.alreadySavedToast"
                         : "browser.bookmarkShortcut.savedToast"),
       std::wstring(), kBookmarkToastMs, Localized("browser.bookmarkShortcut.editAction"),

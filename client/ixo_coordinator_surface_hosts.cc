@@ -3,6 +3,7 @@
 // The engine window of a shell window is the one it presents, else the first
 // of its Spaces' windows (IxoHostedShell::ActiveBrowserId).
 #include "ixo_coordinator.h"
+#include "ixo_coordinator_toast_palette.h"
 
 #include <set>
 #include <utility>
@@ -117,7 +118,9 @@ void IxoCoordinatorFolioHost::ShowToast(WindowId window, const std::wstring& tit
   if (!shell) shell = table.FindByKey(ActiveWindowId());
   HWND owner = shell ? shell->window_handle() : nullptr;
   if (!owner) return;
-  ShowToastWithAction(owner, nullptr, title, message, duration_ms, action_label,
+  const IxoPalette palette =
+      ShellToastPalette(coordinator_.services(), coordinator_.preferences(), *shell);
+  ShowToastWithAction(owner, &palette, title, message, duration_ms, action_label,
                       std::move(action));
 }
 

@@ -2,6 +2,7 @@
 // belongs to, what undo may read of a shell window, and the operations undo
 // asks of the coordinator. The history itself is IxoSpaceUndo's.
 #include "ixo_coordinator.h"
+#include "ixo_coordinator_toast_palette.h"
 #include "ixo_logging.h"
 #include "ixo_space_kinds.h"
 #include "ixo_toast.h"
@@ -129,7 +130,8 @@ void IxoCoordinator::SpacesRecreated() { OnSpacesChanged(SpacesObserver::kAddedO
 void IxoCoordinator::ShowUndoToast(int64_t shell, const std::wstring& title, int duration_ms) {
   const IxoHostedShell* hosted = shell_table_.Find(shell);
   if (hosted && hosted->window_handle()) {
-    ShowToast(hosted->window_handle(), nullptr, title, std::wstring(), duration_ms);
+    const IxoPalette palette = ShellToastPalette(*services_, preferences_, *hosted);
+    ShowToast(hosted->window_handle(), &palette, title, std::wstring(), duration_ms);
   }
 }
 

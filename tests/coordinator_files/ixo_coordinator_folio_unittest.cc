@@ -19,6 +19,7 @@
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
+#include "ixo_appearance.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_real_page_shell.h"
 #include "ixo_coordinator_test_util.h"
@@ -257,6 +258,39 @@ TEST_F(CoordinatorFolioTest, TheSaveShortcutSavesTheRealPageAsANoteAndAWebpageCo
     EXPECT_TRUE(binned.count(title + ".md")) << "the note is in the Recycle Bin";
     EXPECT_TRUE(binned.count(title + ".mhtml")) << "the copy is in the Recycle Bin";
   }
+}
+
+
+// In the dark appearance the toast of a save comes in the window's dark
+// colours, as every other part of the window.
+TEST_F(CoordinatorFolioTest, InTheDarkAppearanceTheSavedToastIsDark) {
+  Script(SavingExtension());
+  coordinator_.preferences().SetUserAppearanceChoice(kAppearanceDark);
+  const std::string title = "Dark soup " + std::to_string(GetTickCount64());
+  OpenShell(Serve("/dark", "<!doctype html><title>" + title + "</title>"
+                           "<body style='background:#fff'><h1>Soup</h1></body>"),
+            title);
+  IxoPalette palette;
+  ASSERT_TRUE(PumpUntil([&] {
+    shell_->CurrentPalette(&palette);
+    return palette.dark;
+  }, 4000));
+  PressSave();
+  ASSERT_TRUE(WaitForToast(L"Saved", kPageTimeoutMs)) << "the extension's toast is shown";
+  HWND toast = CurrentToast()->Hwnd();
+  RECT r{};
+  GetWindowRect(toast, &r);
+  // Inside the rounded card, left of the centred text, once it has faded in.
+  const POINT inside{r.left + 8, (r.top + r.bottom) / 2};
+  auto luminance = [&] {
+    HDC screen = GetDC(nullptr);
+    const COLORREF c = GetPixel(screen, inside.x, inside.y);
+    ReleaseDC(nullptr, screen);
+    return 0.2126 * GetRValue(c) + 0.7152 * GetGValue(c) + 0.0722 * GetBValue(c);
+  };
+  const bool dark = PumpUntil([&] { return luminance() < 90; }, 3000);
+  Screenshot(L"folio_saved_toast_dark.png");
+  EXPECT_TRUE(dark) << "the toast's card has luminance " << luminance() << " in a dark window";
 }
 
 

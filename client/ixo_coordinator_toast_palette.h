@@ -1,0 +1,16 @@
+// The colours a toast over a shell window takes: the palette of the Space the
+// window shows, else the appearance preferences. UI thread only.
+#pragma once
+
+#include "ixo_theme.h"
+
+namespace ixo_client {
+
+class IxoHostedShell;
+class IxoNeighbourServices;
+class IxoPreferences;
+
+IxoPalette ShellToastPalette(IxoNeighbourServices& services, IxoPreferences& preferences,
+                             const IxoHostedShell& shell);
+
+}  // namespace ixo_client
