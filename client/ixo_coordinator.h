@@ -36,6 +36,7 @@
 #include "ixo_restore_engine.h"
 #include "ixo_session_restore.h"
 #include "ixo_coordinator_context.h"
+#include "ixo_coordinator_control.h"
 #include "ixo_coordinator_events.h"
 #include "ixo_coordinator_kiosk_host.h"
 #include "ixo_coordinator_shell_hosts.h"
@@ -48,54 +49,11 @@
 #include "ixo_tab_clearing.h"
 #include "ixo_tab_rows.h"
 #include "ixo_settings_controller.h"
+#include "ixo_window_lifecycle_controller.h"
 #include "ixo_windows_controller.h"
 #include "ixo_url_rules_window.h"
 
 namespace ixo_client {
-
-// Private messages of the control window.
-enum ControlMessage : UINT {
-  kMsgAccountProfileFetched = WM_APP + 0x03,
-  kMsgSurfaceDeferredForTab = WM_APP + 0x05,
-  kMsgSurfaceRefreshTab = WM_APP + 0x06,
-  kMsgPublish = WM_APP + 0x08,
-  kMsgOpenInSpaceMenu = WM_APP + 0x09,
-  kMsgAgentAutoView = WM_APP + 0x0A,
-  kMsgOpenOnboarding = WM_APP + 0x0B,
-  kMsgQuitForUpdate = WM_APP + 0x0C,
-  kMsgMousePress = WM_APP + 0x0D,
-  kMsgRefreshFrames = WM_APP + 0x0E,
-  kMsgRefreshCards = WM_APP + 0x0F,
-  kMsgSurfaceDeferredCloses = WM_APP + 0x10,
-  kMsgSideButton = WM_APP + 0x11,
-  kMsgUsageStatsChanged = WM_APP + 0x12,
-  kMsgArcMigrationCheck = WM_APP + 0x13,
-  // wParam: the shell window whose Escape key the keyboard hook took.
-  kMsgShellEscape = WM_APP + 0x14,
-};
-
-// Timers of the control window.
-enum ControlTimer : UINT {
-  kTimerHousekeeping = 2,
-  kTimerAgentSweep = 3,
-  kTimerDeferredSaves = 5,
-  kTimerRestoreFallback = 6,
-  kTimerWindowlessRestore = 7,
-  kTimerStartupTakeover = 8,
-  kTimerReapClosedWindows = 9,
-  kTimerQuitWatchdog = 10,
-  kTimerExternalLinks = 13,
-  kTimerBridgeChunks = 18,
-};
-
-inline constexpr UINT kHousekeepingIntervalMs = 10000;
-inline constexpr UINT kAgentSweepIntervalMs = 2000;
-inline constexpr UINT kDeferredSaveDelayMs = 250;
-inline constexpr UINT kReapIntervalMs = 50;
-inline constexpr UINT kTakeoverRetryMs = 250;
-inline constexpr uint64_t kTakeoverDeadlineMs = 20000;
-inline constexpr int kMaxTakeoverAttempts = 20;
-inline constexpr UINT kQuitWatchdogMs = 10000;
 
 class IxoCoordinator;
 class IxoCoordinatorShellSources;
@@ -168,7 +126,8 @@ class IxoCoordinator final : public SidebarModelHost,
                              private IxoImportControllerHost,
                              private IxoSettingsControllerHost,
                              private IxoAgentsControllerHost,
-                             private IxoWindowsControllerHost {
+                             private IxoWindowsControllerHost,
+                             private IxoWindowLifecycleHost {
  public:
   using WindowId = ixo_framework::WindowId;
   using TabId = ixo_framework::TabId;
@@ -349,29 +308,7 @@ class IxoCoordinator final : public SidebarModelHost,
   // Clears a pending Alt tap; null when no hook runs.
   IxoKeyboardHookAccess* CancelLoneAlt();
 
-  // --- Links from other applications.
-  bool CanOpenExternalLinksNow() const;
-  // Timer 13: opens the queued links once a window can take them, after at
-  // most eight waits of 500 ms.
-  void DrainExternalUrls();
-  // `decide` is false while the URL rules are not loaded.
-  void OpenExternalLink(const std::string& url, bool decide);
-  void OpenLinkInFrontWindow(const std::string& url);
-  void OpenLinkInKiosk(const std::string& url, const std::string& space_id);
-  void OpenLinkInSpace(const std::string& space_id, const std::string& url);
-  IxoHostedShell* WindowForSpaceLink(const std::string& space_id) const;
-  const std::vector<std::string>& external_urls() const { return external_urls_; }
-  int external_link_retries() const { return external_link_retries_; }
-  // The Space the next kiosk window opens in, until its deadline (0: none).
-  const std::string& pending_kiosk_space() const { return pending_kiosk_space_; }
-  uint64_t pending_kiosk_deadline() const { return pending_kiosk_deadline_; }
-  // --- Quit and where the user was.
-  // Closes every window; the last one to close ends the run. A window that
-  // stays open abandons the quit after 10 s (timer 10).
-  void Quit(const char* reason);
-  void QuitForExit();
-  bool quit_in_progress() const { return quit_in_progress_; }
-  void OnQuitWatchdog();
+  // --- Where the user was.
   // A shell window started showing the Space (ignored for agent and
   // incognito Spaces and while quitting).
   void NoteActiveSpace(const std::string& space_id);
@@ -393,19 +330,10 @@ class IxoCoordinator final : public SidebarModelHost,
   void CheckGuestModeExit();
   void ApplyAccessMode();
 
-  // --- Start-up take-over: a fresh engine window that shows nothing gives way
-  // to the parked window of its Space.
-  void ScheduleStartupTakeover(ixo_framework::WindowId window);
-  void TryStartupTakeover();
-  int takeover_attempts() const { return takeover_attempts_; }
-  // A closed shell window or kiosk whose window is still inside a modal loop
-  // (a menu or dialog of its own) is destroyed once the loop has ended.
-  void DeferDestruction(ShellTable::Entry entry);
-  void DeferDestruction(std::unique_ptr<IxoHostedKiosk> kiosk);
-  void ReapClosedWindows();
-  size_t deferred_destructions() const { return closed_shells_.size() + closed_kiosks_.size(); }
-
   // --- What the coordinator keeps.
+  // Links from other applications, the start-up take-over, the deferred
+  // destruction of closed windows and the quit (ixo_window_lifecycle_controller.h).
+  IxoWindowLifecycleController& window_lifecycle() { return window_lifecycle_; }
   HWND control_window() const { return control_window_; }
   // The control window's timers, or the injected ones; false when none could
   // be armed. They come back through the control timer handler.
@@ -934,6 +862,7 @@ class IxoCoordinator final : public SidebarModelHost,
   // --- IxoWindowsControllerHost, and the import and agents controllers'
   // window slots, answered by the windows controller.
   uint64_t HandOverTickNow() override { return Now(); }
+  uint64_t LifecycleTickNow() override { return Now(); }
   IxoHostedShell* ForegroundShellWindow() const override {
     return windows_.ForegroundShellWindow();
   }
@@ -975,7 +904,6 @@ class IxoCoordinator final : public SidebarModelHost,
 
   std::deque<std::string> recent_events_;
   int32_t lifecycle_ = 0;
-  bool quit_in_progress_ = false;
   bool consent_guard_ = false;
   // Chunked extension messages being put together, by sender + "/" + id.
   struct BridgeChunkAssembly {
@@ -991,19 +919,11 @@ class IxoCoordinator final : public SidebarModelHost,
   // The engine gets the stored preferences at the first profile load only;
   // later changes reach it through the preferences observer.
   bool first_profile_loaded_ = false;
-  ixo_framework::WindowId startup_takeover_window_ = 0;
-  int takeover_attempts_ = 0;
   // The profile last written to the start-up profile file.
   std::string startup_profile_;
   bool windowless_restore_active_ = false;
   bool windowless_restore_waiting_ = false;
   std::vector<std::function<void()>> queued_restore_callbacks_;
-  std::vector<std::string> external_urls_;
-  int external_link_retries_ = 0;
-  std::string pending_kiosk_space_;
-  uint64_t pending_kiosk_deadline_ = 0;
-  std::vector<ShellTable::Entry> closed_shells_;
-  std::vector<std::unique_ptr<IxoHostedKiosk>> closed_kiosks_;
   std::vector<IxoCoordinatorListener*> listeners_;
   uint32_t publish_flags_ = 0;
   uint32_t dirty_stores_ = 0;
@@ -1061,6 +981,9 @@ class IxoCoordinator final : public SidebarModelHost,
   IxoCoordinatorShellServices shell_services_{space_operations_, shell_commands_, *this};
   IxoSettingsController settings_controller_{*this, space_operations_, import_controller_};
   IxoAgentsController agents_{context_, *this, shell_services_};
+  // Declared last: closed windows it still holds go down while everything
+  // they reach is alive.
+  IxoWindowLifecycleController window_lifecycle_{context_, *this, windows_};
 };
 
 }  // namespace ixo_client

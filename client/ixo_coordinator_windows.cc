@@ -101,7 +101,8 @@ void IxoCoordinator::Settle(const char* reason) {
 }
 
 bool IxoCoordinator::CaptureWindowGroups(std::vector<CapturedGroup>* out) {
-  if (!out || quit_in_progress_ || lifecycle_ > static_cast<int32_t>(Lifecycle::kRunning)) {
+  if (!out || window_lifecycle_.quit_in_progress() ||
+      lifecycle_ > static_cast<int32_t>(Lifecycle::kRunning)) {
     return false;
   }
   std::vector<std::pair<int64_t, IxoHostedShell*>> live;

@@ -137,7 +137,7 @@ TEST(IxoCoordinatorRestartTest, TwoWindowsComeBackWithTheirTabsFramesAndLayout) 
     }
     // The engine keeps a state once it has held for a second.
     ixo_test::PumpMessagesFor(1600);
-    run.coordinator().Quit("test");
+    run.coordinator().window_lifecycle().Quit("test");
     ASSERT_TRUE(PumpUntil([&] { return run.engine()->window_ids().empty(); }));
   }
   ASSERT_EQ(tabs_before.size(), 2u);
@@ -208,7 +208,7 @@ IxoShellWindow* FrontShell(ProductRun& run) {
 // state that has held for a second).
 void ExitAfterSettling(ProductRun& run) {
   ixo_test::PumpMessagesFor(1600);
-  run.coordinator().Quit("test");
+  run.coordinator().window_lifecycle().Quit("test");
   ASSERT_TRUE(PumpUntil([&] { return run.engine()->window_ids().empty(); }));
 }
 

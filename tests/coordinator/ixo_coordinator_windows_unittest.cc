@@ -517,24 +517,24 @@ TEST_F(IxoCoordinatorWindowsTest, KioskTakesThePendingSpaceOnlyBeforeItsDeadline
   ReadyWithAccess();
   ASSERT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest("home")));
   Pump();
-  coordinator_->OpenLinkInKiosk("https://k.example/", "home");
-  ASSERT_EQ(coordinator_->pending_kiosk_space(), "home");
+  coordinator_->window_lifecycle().OpenLinkInKiosk("https://k.example/", "home");
+  ASSERT_EQ(coordinator_->window_lifecycle().pending_kiosk_space(), "home");
   Pump();
   WindowId kiosk = LastWindow();
   auto* placed = static_cast<IxoStandInKiosk*>(coordinator_->shell_table().FindKiosk(kiosk));
   ASSERT_NE(placed, nullptr);
   EXPECT_EQ(placed->target_space(), "home");
-  EXPECT_EQ(coordinator_->pending_kiosk_space(), "");
+  EXPECT_EQ(coordinator_->window_lifecycle().pending_kiosk_space(), "");
   EXPECT_EQ(coordinator_->recent_events().back(), "kiosk/kiosk_opened {}");
 
-  coordinator_->OpenLinkInKiosk("https://k.example/", "home");
+  coordinator_->window_lifecycle().OpenLinkInKiosk("https://k.example/", "home");
   now_ += 5001;
   Pump();
   kiosk = LastWindow();
   placed = static_cast<IxoStandInKiosk*>(coordinator_->shell_table().FindKiosk(kiosk));
   ASSERT_NE(placed, nullptr);
   EXPECT_EQ(placed->target_space(), "");
-  EXPECT_EQ(coordinator_->pending_kiosk_space(), "");
+  EXPECT_EQ(coordinator_->window_lifecycle().pending_kiosk_space(), "");
 }
 
 TEST_F(IxoCoordinatorWindowsTest, UserWindowOfAnotherProfileLandsOnASpaceOfItsProfile) {

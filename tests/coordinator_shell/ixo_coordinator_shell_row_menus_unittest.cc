@@ -354,7 +354,7 @@ TEST_F(IxoCoordinatorShellRowMenusTest, APageOpenedIntoTheWindowLandsWhereNewTab
   const TabId alpha = OpenTab("https://alpha.example/");
   SetForegroundWindow(shell_->window_handle());
   Pump();
-  coordinator_->OpenLinkInFrontWindow("https://link.example/");
+  coordinator_->window_lifecycle().OpenLinkInFrontWindow("https://link.example/");
   Sync();
   const std::vector<TabId> tabs = EngineTabs();
   ASSERT_EQ(tabs.size(), 3u);
