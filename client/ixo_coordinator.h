@@ -25,7 +25,6 @@
 #include "ixo_content_blocking_window.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_first_time_actions.h"
-#include "ixo_folio_host.h"
 #include "ixo_import_controller.h"
 #include "ixo_framework.h"
 #include "ixo_framework_dispatcher.h"
@@ -40,6 +39,8 @@
 #include "ixo_coordinator_events.h"
 #include "ixo_coordinator_kiosk_host.h"
 #include "ixo_coordinator_shell_hosts.h"
+#include "ixo_coordinator_sidebar_model_host.h"
+#include "ixo_coordinator_surface_hosts.h"
 #include "ixo_coordinator_tab_archive_host.h"
 #include "ixo_shell_table.h"
 #include "ixo_sidebar_model_host.h"
@@ -48,10 +49,10 @@
 #include "ixo_sync_controller.h"
 #include "ixo_tab_clearing.h"
 #include "ixo_tab_rows.h"
+#include "ixo_saved_rows_controller.h"
 #include "ixo_settings_controller.h"
 #include "ixo_window_lifecycle_controller.h"
 #include "ixo_windows_controller.h"
-#include "ixo_url_rules_window.h"
 
 namespace ixo_client {
 
@@ -59,58 +60,9 @@ class IxoCoordinator;
 class IxoCoordinatorShellSources;
 struct LocalStoreSyncHooks;
 
-// The site-preview store's way to the companion extension and to the shell
-// windows (ixo_coordinator_site_previews.cc).
-class IxoCoordinatorSitePreviewSink final : public SitePreviewSink {
- public:
-  explicit IxoCoordinatorSitePreviewSink(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
-  bool Send(const std::string& type, const std::string& json) override;
-  bool CanSend() override;
-  void Changed() override;
-
- private:
-  IxoCoordinator& coordinator_;
-};
-
-// What Folio reaches of the coordinator (ixo_coordinator_surface_hosts.cc).
-class IxoCoordinatorFolioHost final : public IxoFolioHost {
- public:
-  explicit IxoCoordinatorFolioHost(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
-  void Reply(int64_t reply_handle, const std::string& json) override;
-  bool Send(const std::string& type, const std::string& json) override;
-  std::optional<TabRecord> TabInfo(ixo_framework::TabId tab) override;
-  ixo_framework::WindowId ActiveWindowId() override;
-  std::string WindowProfileId(ixo_framework::WindowId window) override;
-  bool IsIncognitoWindow(ixo_framework::WindowId window) override;
-  std::vector<ixo_framework::WindowId> WindowsPerProfile() override;
-  HWND ShellHwndForWindow(ixo_framework::WindowId window) override;
-  void ShowToast(ixo_framework::WindowId window, const std::wstring& title,
-                 const std::wstring& message, int duration_ms, const std::wstring& action_label,
-                 std::function<void()> action) override;
-  void OpenTab(const std::string& url) override;
-  IxoPreferences& Preferences() override;
-
- private:
-  IxoCoordinator& coordinator_;
-};
-
-// What the URL rules window reaches of the coordinator.
-class IxoCoordinatorUrlRulesHost final : public IxoUrlRulesWindow::Host {
- public:
-  explicit IxoCoordinatorUrlRulesHost(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
-  IxoSpaceManagerService& SpaceManager() override;
-  IxoUrlRuleRouterService& UrlRuleRouter() override;
-  std::string ProfileNameById(const std::string& id) override;
-
- private:
-  IxoCoordinator& coordinator_;
-};
-
-// SidebarModelHost is the primary base: the coordinator methods of the same
-// name and signature are its slots (ixo_coordinator_sidebar_model_host.cc), as
-// they are IxoImportControllerHost's and IxoSettingsControllerHost's.
-class IxoCoordinator final : public SidebarModelHost,
-                             public IxoFrameworkDispatcher::Target,
+// The coordinator methods of the same name and signature as a slot of one of
+// the controller hosts below are that slot.
+class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                              public UrlRuleRouterHost,
                              public CredentialServiceHost,
                              public KeyboardHookHost,
@@ -127,7 +79,8 @@ class IxoCoordinator final : public SidebarModelHost,
                              private IxoSettingsControllerHost,
                              private IxoAgentsControllerHost,
                              private IxoWindowsControllerHost,
-                             private IxoWindowLifecycleHost {
+                             private IxoWindowLifecycleHost,
+                             private IxoSavedRowsControllerHost {
  public:
   using WindowId = ixo_framework::WindowId;
   using TabId = ixo_framework::TabId;
@@ -268,43 +221,9 @@ class IxoCoordinator final : public SidebarModelHost,
   // --- Small slots of the shell and settings interfaces.
   void NoteSpaceShownInWindow(const std::string& space_id, ixo_framework::WindowId window);
   void NoteActiveSpaceAndCapture(const std::string& space_id);
-  // False (outputs cleared) when no surface page of the tab has pixels.
-  bool SurfaceFaviconPixels(ixo_framework::TabId tab, std::vector<uint8_t>* pixels,
-                            int32_t* width, int32_t* height);
-  void CloseSurfacesOfTab(ixo_framework::TabId tab) {
-    services_->surfaces().CloseSurfacesForOrigin(tab, 0, "closed", true);
-  }
-  bool ClosePeekOnPaneNavigation(ixo_framework::WindowId window, ixo_framework::TabId pane_tab) {
-    return services_->surfaces().ClosePeekOnPaneNavigation(window, pane_tab);
-  }
-  void NoteContentLayoutChanged(int64_t shell_id) {
-    services_->surfaces().NoteContentLayoutChanged(shell_id);
-  }
-  void RaiseReaderPanels(int64_t shell_id) { services_->surfaces().RaiseReaderPanels(shell_id); }
   void MoveSpace(const std::string& space_id, int index) {
     services_->space_manager().MoveSpace(space_id, index);
   }
-  void OpenFolioTriggersPage() { services_->folio().OpenTriggersPage(); }
-  int SidebarWidth() const { return preferences_.LastKnownSidebarWidth(); }
-  void SetSidebarWidth(int width) { preferences_.SetLastKnownSidebarWidth(width); }
-  int SidecarPaneWidth() const { return preferences_.SidecarPaneWidth(); }
-  void SetSidecarPaneWidth(int width) { preferences_.SetSidecarPaneWidth(width); }
-  bool ShellFrameFor(const RECT& key, RECT* frame) const {
-    return preferences_.FindShellFrame(key, frame);
-  }
-  void RememberShellFrame(const RECT& old_key, const RECT& key, const RECT& frame) {
-    preferences_.RememberShellFrame(old_key, key, frame);
-  }
-  void SetSettingsWindowSize(int width, int height) {
-    preferences_.SetSettingsWindowSize(width, height);
-  }
-  void SetSaveForLaterFolder(const std::string& folder) {
-    preferences_.SetSaveForLaterFolder(folder);
-  }
-  void SetSaveForLaterFolderFor(const std::string& profile_id, const std::string& folder) {
-    preferences_.SetSaveForLaterFolderFor(profile_id, folder);
-  }
-  void SetSaveForLaterAutoSave(bool on) { preferences_.SetAutoSaveOnSiteActions(on); }
   // Clears a pending Alt tap; null when no hook runs.
   IxoKeyboardHookAccess* CancelLoneAlt();
 
@@ -545,132 +464,15 @@ class IxoCoordinator final : public SidebarModelHost,
   void NoteFirstTimeAction(const std::string& action);
   // Opens the URL in the default Space's window, or a new one.
   void OpenUrlInFirstShell(const std::string& url);
-
-  // --- Saved rows and sidebar edits (ixo_coordinator_saved_rows.cc,
-  // _row_edits.cc).
-  // A live tab bound to a saved row: window, tab, pane 0 to 3.
-  struct BoundTab {
-    WindowId window = 0;
-    TabId tab = 0;
-    int32_t pane = 0;
-  };
-  struct TabRowFieldsRecord {
-    std::string title;
-    std::string url;
-    std::string favicon;  // base64 of 32-bit pixels; "" none
-    int32_t faviconWidth = 0;
-    int32_t faviconHeight = 0;
-  };
-  // One engine call, then a cache refresh of that window; "" unbinds.
-  void BindTab(WindowId window, TabId tab, const std::string& item_id);
   void OpenUrlInShellWindow(int64_t id, const std::string& url);
-  // The sidebar's view of the window's side surfaces, as the surface
-  // coordinator answers it.
-  std::map<TabId, int32_t> SurfaceKindsByTab(WindowId window) const {
-    return services_->surfaces().SurfaceKindsByTab(window);
-  }
-  int64_t ActiveSurfaceId(WindowId window) const {
-    return services_->surfaces().ActiveSurfaceId(window);
-  }
-  void* ActiveSurfaceContent(WindowId window) const {
-    return services_->surfaces().ActiveSurfaceContent(window);
-  }
-  int64_t VisibleSurfaceId(WindowId window) const {
-    return services_->surfaces().VisibleSurfaceId(window);
-  }
-  HWND VisibleSurfaceHwnd(WindowId window) const {
-    return services_->surfaces().VisibleSurfaceHwnd(window);
-  }
-  std::vector<int64_t> SurfacesOfWindow(WindowId window) const {
-    return services_->surfaces().SurfacesOfWindow(window);
-  }
-  // Saved rows from live tabs. New row id, "" on failure.
-  std::string SaveTabAsRow(int64_t shell_window_id, TabId tab, TabId second_tab,
-                           bool as_bookmark, const std::string& folder_id, int32_t index,
-                           bool bind);
-  void SaveSplitAsRow(int64_t shell_window_id, TabId tab_a, TabId tab_b, bool as_bookmark,
-                      int32_t index, bool bind);
-  void TabRowFields(WindowId window, TabId tab, TabRowFieldsRecord* out);
-  std::vector<TabId> ExtraPanesOfSplit(WindowId window, TabId first, TabId second) const;
-  // The first pane's tab, 0 on failure.
-  TabId OpenRowTabs(WindowId window, const std::string& row_id);
-  bool ConvertRow(int64_t shell_window_id, const std::string& row_id, bool to_bookmark,
-                  const std::string& folder_id, int32_t index);
-  std::vector<BoundTab> TabsBoundToRow(const std::string& row_id) const;
-  void ClearStaleTabBindings();
-  // Saved rows of a Space for the sidebar.
-  std::vector<SidebarRow> PinnedRowsOfWindow(int64_t shell_window_id);
-  std::vector<SidebarRow> FolderRowsOfWindow(int64_t shell_window_id,
-                                             const std::string& folder_id);
-  bool SearchBookmarksOfWindow(int64_t shell_window_id, const std::wstring& lowered_query,
-                               std::vector<BookmarkManagerRow>* out) override;
-  std::vector<SavedItemEntry> SavedItemsOfWindow(int64_t shell_window_id);
-  std::vector<SidebarRow> PinnedRowsOfSpace(const std::string& space_id);
-  std::vector<SidebarRow> FolderRowsOfSpace(const std::string& space_id,
-                                            const std::string& folder_id);
-  std::string AddPinnedToSpace(const std::string& space_id, const std::string& title,
-                               const std::string& url);
-  std::string AddBookmarkToSpace(const std::string& space_id, const std::string& parent_folder_id,
-                                 const std::string& title, const std::string& url,
-                                 bool is_folder);
-  bool MovePinnedRowToSpace(const std::string& row_id, const std::string& space_id);
-  void NoteRowOpened(const std::string& row_id);
-  void FillRowFavicon(int64_t shell_window_id, const std::string& url, SidebarRow& row);
-  // The rows for the sidebar, favicons filled through that shell window.
-  std::vector<SidebarRow> RowsWithFavicons(int64_t shell_window_id,
-                                           const std::vector<LocalStoreTabRow>& stored_rows);
-  // The same with each row's last opening, as a folder's listing gives them.
-  std::vector<SidebarRow> FolderSidebarRows(int64_t shell_window_id,
-                                            const std::vector<LocalStoreTabRow>& stored_rows);
-  // Saved-row edits and split panes.
-  void RemoveSavedRow(const std::string& row_id);
-  bool SetSavedRowIcon(const std::string& row_id, const std::string& icon);
-  bool SetSavedRowUrl(const std::string& row_id, const std::string& url);
-  std::vector<SplitPaneText> SplitRowPanes(const std::string& row_id);
-  bool SetSplitRowPanes(const std::string& row_id, const std::vector<SplitPaneText>& panes);
-  void UnbindSplitTabs(WindowId window, TabId tab);
-  bool CloseSplitTabs(WindowId window, TabId tab);
-  void ReplaceSplitPaneTab(WindowId window, TabId bound_tab, TabId new_tab);
-  bool WriteSplitRowPanes(const std::string& row_id, const std::vector<ExtraPane>& panes);
-  std::string AddBookmarkToWindow(int64_t shell_window_id, const std::string& parent_folder_id,
-                                  const std::string& title, const std::string& url);
-  std::string AddFolderToWindow(int64_t shell_window_id, const std::string& parent_folder_id,
-                                const std::string& title);
-  bool SetSavedRowLayout(const std::string& row_id, const std::string& layout);
-  bool SetSavedRowTitle(const std::string& row_id, const std::string& title);
-  std::string DuplicateSavedRow(const std::string& row_id);
-  bool CopyOrMoveRowToSpace(const std::string& row_id, const std::string& space_id, bool copy);
-  void RepairPaneBindings(WindowId window);
-  // Sidebar edits, each one undo step (ixo_coordinator_sidebar_edits.cc).
-  bool ApplySidebarEdit(int64_t shell_window_id, const SidebarEdit& edit, SidebarModel& model);
-  bool ApplySidebarEditNow(int64_t shell_window_id, const SidebarEdit& edit,
-                           SidebarModel& model);
-  bool ApplyItemMove(int64_t shell_window_id, const SidebarMoveItem& move, SidebarModel& model);
-  // null or "" group token: placed before the anchor, out of any group.
-  bool PlaceTabInGroup(WindowId window, TabId tab, TabId anchor, const char* group_token);
 
-  // --- SidebarModelHost slots without a coordinator method of their own
-  // (ixo_coordinator_sidebar_model_host.cc). The reader and Folio's saving
-  // are not in this build: their slots refuse.
-  bool ReaderOfferable(WindowId window, TabId tab) override;
-  TabId ReaderTab(WindowId window) override;
-  void ToggleReader(WindowId window, TabId tab) override;
-  void ToggleSidecar(WindowId window, TabId tab) override;
-  bool CanSaveForLater(WindowId window, TabId tab) override;
-  void SaveForLater(WindowId window, TabId tab) override;
-  void OpenFolioLibrary(int64_t shell_window_id) override;
-  // Begin and end pair up per shell window; an end whose begin opened no
-  // group ends nothing.
-  void BeginSpaceUndo(int64_t shell_window_id, const std::string& label_key,
-                      const std::vector<std::string>& space_ids) override;
-  void EndSpaceUndo(int64_t shell_window_id) override;
-  std::map<TabId, int32_t> SurfaceKindsByTab(WindowId window) override;
-  int64_t ActiveSurfaceId(WindowId window) override;
-  void* ActiveSurfaceContent(WindowId window) override;
-  int64_t VisibleSurfaceId(WindowId window) override;
-  HWND VisibleSurfaceHwnd(WindowId window) override;
-  std::vector<int64_t> SurfacesOfWindow(WindowId window) override;
-  SidebarModelHost& sidebar_model_host() { return *this; }
+  // --- The saved rows and what a shell window is created with.
+  // The saved rows of the Spaces: saving tabs, rows as tabs, row edits and
+  // the sidebar's edits (ixo_saved_rows_controller.h).
+  IxoSavedRowsController& saved_rows() { return saved_rows_; }
+  // What the shell windows' sidebars and the Library ask
+  // (ixo_coordinator_sidebar_model_host.h).
+  SidebarModelHost& sidebar_model_host() { return sidebar_model_host_; }
   // The other interfaces a shell window is created with
   // (ixo_coordinator_shell_hosts.cc).
   SpaceOperationsHost& space_operations_host() { return space_operations_; }
@@ -877,6 +679,15 @@ class IxoCoordinator final : public SidebarModelHost,
   void SwitchWindowToSpace(int64_t shell_window_id, const std::string& space_id) override {
     windows_.SwitchWindowToSpace(shell_window_id, space_id);
   }
+  // The saved-row slots of the import and windows controllers' hosts.
+  void BindTab(WindowId window, TabId tab, const std::string& item_id) override {
+    saved_rows_.BindTab(window, tab, item_id);
+  }
+  void ClearStaleTabBindings() override { saved_rows_.ClearStaleTabBindings(); }
+  void SaveSplitAsRow(int64_t shell_window_id, TabId tab_a, TabId tab_b, bool as_bookmark,
+                      int32_t index, bool bind) override {
+    saved_rows_.SaveSplitAsRow(shell_window_id, tab_a, tab_b, as_bookmark, index, bind);
+  }
 
   static LRESULT CALLBACK ControlWndProc(HWND hwnd, UINT message, WPARAM wparam,
                                          LPARAM lparam) noexcept;
@@ -960,6 +771,7 @@ class IxoCoordinator final : public SidebarModelHost,
   IxoCoordinatorContext context_{*services_,    preferences_,   local_store_,     shell_table_,
                                  window_cache_, user_data_dir_, data_account_id_, framework_};
   IxoWindowsController windows_{context_, *this};
+  IxoSavedRowsController saved_rows_{context_, *this, windows_};
   // Owned by the services; null until store loading starts it.
   IxoUsageStatsWatcherAccess* usage_watcher_ = nullptr;
   FirstTimeActions first_time_actions_;
@@ -974,10 +786,9 @@ class IxoCoordinator final : public SidebarModelHost,
   IxoCoordinatorUrlRulesHost url_rules_host_{*this};
   IxoCoordinatorFolioHost folio_host_{*this};
   IxoCoordinatorTabArchiveHost tab_archive_host_{*this};
-  // Per shell window, whether each open BeginSpaceUndo opened a group.
-  std::map<int64_t, std::vector<bool>> sidebar_undo_opened_;
   IxoCoordinatorSpaceOperations space_operations_{*this};
   IxoCoordinatorShellCommands shell_commands_{*this};
+  IxoCoordinatorSidebarModelHost sidebar_model_host_{*this};
   IxoCoordinatorShellServices shell_services_{space_operations_, shell_commands_, *this};
   IxoSettingsController settings_controller_{*this, space_operations_, import_controller_};
   IxoAgentsController agents_{context_, *this, shell_services_};

@@ -175,7 +175,7 @@ void IxoCoordinator::HostInNewShellWindow(ixo_framework::WindowId window, HWND h
   params.on_window_gone = [this](int64_t shell_id) { OnShellWindowGone(shell_id); };
   params.on_first_paint = [this](int64_t) { sync_->OnShellWindowPainted(); };
   shell_sources().Fill(&params);
-  params.sidebar_model = this;
+  params.sidebar_model = &sidebar_model_host_;
   params.drag_windows = &windows_;
   params.commands = &shell_commands_host();
   params.preferences = &preferences_;
@@ -382,7 +382,7 @@ void IxoCoordinator::HostAgentWindow(ixo_framework::WindowId window, HWND handle
   ShellWindowParams params = ParamsFor(window, handle, framework_, &window_cache_);
   params.on_window_gone = [this](int64_t shell_id) { OnShellWindowGone(shell_id); };
   shell_sources().Fill(&params);
-  params.sidebar_model = this;
+  params.sidebar_model = &sidebar_model_host_;
   params.drag_windows = &windows_;
   params.commands = &shell_commands_host();
   params.preferences = &preferences_;
