@@ -65,26 +65,29 @@ int main() {
   int pins = 0, bookmarks = 0;
   for (const std::string& id : spaces) {
     for (int p = 0; p < 40; ++p) {
-      if (!coordinator.AddPinnedToSpace(id, "Pinned " + std::to_string(p),
-                                        "https://pin" + std::to_string(p) + ".test/")
+      if (!coordinator.saved_rows()
+               .AddPinnedToSpace(id, "Pinned " + std::to_string(p),
+                                 "https://pin" + std::to_string(p) + ".test/")
                .empty()) {
         ++pins;
       }
     }
     // 200 a Space: 100 at the top, 10 folders of 10 (collapsed, so unread).
     for (int b = 0; b < 100; ++b) {
-      if (!coordinator.AddBookmarkToSpace(id, "", "Bookmark " + std::to_string(b),
-                                          "https://b" + std::to_string(b) + ".test/", false)
+      if (!coordinator.saved_rows()
+               .AddBookmarkToSpace(id, "", "Bookmark " + std::to_string(b),
+                                   "https://b" + std::to_string(b) + ".test/", false)
                .empty()) {
         ++bookmarks;
       }
     }
     for (int f = 0; f < 10; ++f) {
-      const std::string folder =
-          coordinator.AddBookmarkToSpace(id, "", "Folder " + std::to_string(f), "", true);
+      const std::string folder = coordinator.saved_rows().AddBookmarkToSpace(
+          id, "", "Folder " + std::to_string(f), "", true);
       for (int b = 0; b < 10 && !folder.empty(); ++b) {
-        if (!coordinator.AddBookmarkToSpace(id, folder, "Inner " + std::to_string(b),
-                                            "https://i" + std::to_string(b) + ".test/", false)
+        if (!coordinator.saved_rows()
+                 .AddBookmarkToSpace(id, folder, "Inner " + std::to_string(b),
+                                     "https://i" + std::to_string(b) + ".test/", false)
                  .empty()) {
           ++bookmarks;
         }

@@ -269,8 +269,9 @@ int main() {
                              &error);
   }
   for (int i = 0; i < kBookmarks; ++i) {
-    coordinator.AddBookmarkToWindow(shell->shell_id(), "", "Bookmark " + std::to_string(i),
-                                    "https://bookmark" + std::to_string(i) + ".test/");
+    coordinator.saved_rows().AddBookmarkToWindow(shell->shell_id(), "",
+                                                 "Bookmark " + std::to_string(i),
+                                                 "https://bookmark" + std::to_string(i) + ".test/");
   }
   coordinator.preferences().SetAlwaysShowBookmarkBar(true);
   SetWindowPos(hwnd, HWND_TOP, 0, 0, 1440, 900, SWP_SHOWWINDOW);

@@ -260,8 +260,8 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   RegisterAccountVerbs(*dispatcher, coordinator->account());
   RegisterSyncVerbs(*dispatcher, coordinator->sync());
   RegisterSyncSetupVerbs(*dispatcher, coordinator->sync());
-  RegisterBookmarkVerbs(*dispatcher, *coordinator);
-  RegisterPinnedTabVerbs(*dispatcher, *coordinator, *space_verbs_);
+  RegisterBookmarkVerbs(*dispatcher, coordinator->saved_rows());
+  RegisterPinnedTabVerbs(*dispatcher, coordinator->saved_rows(), *space_verbs_);
   RegisterFeedbackFormVerbs(*dispatcher, coordinator->windows());
   RegisterShortcutAndEmojiVerbs(*dispatcher, coordinator->preferences());
   RegisterWindowVerbs(*dispatcher, coordinator->windows());

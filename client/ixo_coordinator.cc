@@ -32,6 +32,7 @@ namespace {
 constexpr wchar_t kControlClass[] = L"IxoClientControlMsg";
 constexpr wchar_t kSessionEndClass[] = L"IxoClientSessionEnd";
 constexpr size_t kMaxRecentEvents = 256;
+constexpr UINT kWindowlessRestoreMs = 15000;
 
 // The one coordinator the thread mouse hook reports to.
 IxoCoordinator* g_instance = nullptr;
@@ -483,6 +484,31 @@ void IxoCoordinator::UpdateHousekeepingTimer() {
 
 // --- Windowless restore -----------------------------------------------------------
 
+void IxoCoordinator::OnExternalLinks(const std::vector<std::string>& urls, bool cold_start,
+                                     bool* handled) {
+  // Taken even when every link is refused: the engine would open it itself.
+  if (window_lifecycle_.QueueExternalLinks(urls, cold_start) && handled) *handled = true;
+}
+
+void IxoCoordinator::RunAfterRestore(const char* reason, std::function<void()> callback) {
+  const char* why = reason ? reason : "";
+  if (windowless_restore_active_) {
+    LOG(INFO) << "[IxoClient] " << why << " waits for the session restore";
+    queued_restore_callbacks_.push_back(std::move(callback));
+    return;
+  }
+  if (shell_table_.Live().empty() && framework_ && control_window_ &&
+      account_->access_mode() != 0 && preferences_.data().restore_last_session) {
+    LOG(INFO) << "[IxoClient] " << why << " with no user window: restoring";
+    queued_restore_callbacks_.push_back(std::move(callback));
+    windowless_restore_active_ = true;
+    ArmTimer(kTimerWindowlessRestore, kWindowlessRestoreMs);
+    if (session_restore_) session_restore_->BeginWindowlessRestore();
+    return;
+  }
+  callback();
+}
+
 void IxoCoordinator::EndWindowlessRestore(const char* reason) {
   KillTimerId(kTimerWindowlessRestore);
   windowless_restore_active_ = false;
@@ -496,55 +522,10 @@ void IxoCoordinator::EndWindowlessRestore(const char* reason) {
   }
 }
 
-// --- Quit, the active Space and the start-up profile ----------------------------
-
-void IxoCoordinator::Quit(const char* reason) {
-  if (lifecycle_ >= static_cast<int32_t>(Lifecycle::kClosing)) return;
-  LOG(INFO) << "[IxoClient] quitting the app (" << (reason ? reason : "") << ")";
-  if (account_->access_mode() == 0) {
-    // The onboarding gate is up: closing it is the quit.
-    account_->OnboardingClosed();
-    return;
-  }
-  account_->ReleaseOnboardingWindow();
-  if (IxoHostedShell* front = windows_.ForegroundShellWindow()) {
-    NoteActiveSpace(front->CurrentSpaceId());
-  }
-  if (session_restore_) session_restore_->CaptureWindows();
-  quit_in_progress_ = true;
-  import_controller_.CloseForQuit();
-  services_->feedback_window().CloseForQuit();
-  for (IxoHostedShell* shell : shell_table_.All()) {
-    if (HWND hwnd = shell->window_handle()) PostMessageW(hwnd, WM_CLOSE, 0, 0);
-  }
-  // A copy: a close the engine finishes at once takes the window out of the cache.
-  for (ixo_framework::WindowId id : window_cache_.WindowIds()) {
-    if (IxoHostedKiosk* kiosk = shell_table_.FindKiosk(id)) {
-      if (HWND hwnd = kiosk->window_handle()) PostMessageW(hwnd, WM_CLOSE, 0, 0);
-    } else if (!shell_table_.IdForKey(id) && framework_) {
-      // Windows a shell window hosts close with it.
-      framework_->CloseWindow(id);
-    }
-  }
-  ArmTimer(kTimerQuitWatchdog, kQuitWatchdogMs);
-}
-
-void IxoCoordinator::QuitForExit() { Quit("exit"); }
-
-void IxoCoordinator::OnQuitWatchdog() {
-  KillTimerId(kTimerQuitWatchdog);
-  if (lifecycle_ > static_cast<int32_t>(Lifecycle::kRunning) || !quit_in_progress_) return;
-  if (shell_table_.Live().empty()) return;  // the quit went through
-  LOG(INFO) << "[IxoClient] quit abandoned: a window stayed open";
-  quit_in_progress_ = false;
-  if (IxoHostedShell* front = windows_.ForegroundShellWindow()) {
-    NoteActiveSpace(front->CurrentSpaceId());
-  }
-  if (session_restore_) session_restore_->CaptureWindows();
-}
+// --- The active Space and the start-up profile ----------------------------------
 
 void IxoCoordinator::NoteActiveSpace(const std::string& space_id) {
-  if (quit_in_progress_) return;
+  if (window_lifecycle_.quit_in_progress()) return;
   if (IsAgentSpaceId(space_id) || IsIncognitoSpaceId(space_id)) return;
   if (session_restore_) session_restore_->NoteActiveSpace(space_id);
   UpdateStartupProfile();
@@ -568,112 +549,6 @@ void IxoCoordinator::UpdateStartupProfile() {
   if (!WriteStartupProfileFile(user_data_dir_, profile)) return;
   startup_profile_ = profile;
   LOG(INFO) << "[IxoClient] startup profile -> " << profile;
-}
-
-// --- Start-up take-over -----------------------------------------------------------
-
-void IxoCoordinator::ScheduleStartupTakeover(ixo_framework::WindowId window) {
-  startup_takeover_window_ = window;
-  takeover_attempts_ = 0;
-  ArmTimer(kTimerStartupTakeover, kTakeoverRetryMs);
-}
-
-void IxoCoordinator::TryStartupTakeover() {
-  KillTimerId(kTimerStartupTakeover);
-  const ixo_framework::WindowId window = std::exchange(startup_takeover_window_, 0);
-  if (window < 1) return;
-  const std::optional<int64_t> shell_id = shell_table_.IdForKey(window);
-  IxoHostedShell* shell = shell_table_.FindByKey(window);
-  if (!shell || !shell_id || shell_table_.IsAgent(*shell_id) ||
-      shell_table_.IsIncognito(*shell_id) || !framework_ ||
-      lifecycle_ > static_cast<int32_t>(Lifecycle::kRunning) || !session_restore_) {
-    return;
-  }
-  const std::string space = SpaceShownIn(*shell, window);
-  std::string space_profile;
-  if (space.empty() || !services_->space_manager().FindSpace(space, &space_profile)) return;
-  const ParkedWindow* found = session_restore_->FindParkedForSlot(*shell_id, space);
-  if (!found || found->profile != space_profile) return;
-  // The request and the model calls below may change the parked list.
-  const ParkedWindow parked = *found;
-  const ixo_framework::WindowSnapshot* snapshot = window_cache_.Find(window);
-  if (!snapshot) return;
-  for (const ixo_framework::WindowSnapshotTab& tab : snapshot->tabs) {
-    if (!tab.url.empty() && tab.url != "about:blank" && !IsNewTabPageUrl(tab.url)) {
-      LOG(INFO) << "[IxoClient] startup window " << window << " has a page open; Space "
-                << space << " keeps its parked window";
-      return;
-    }
-  }
-  WindowRequest request;
-  request.kind = WindowRequestKind::kSpaceBrowser;
-  request.slot = *shell_id;
-  request.space_id = space;
-  request.profile_id = parked.profile;
-  request.reused = true;
-  request.replaced_window = window;
-  request.deadline = Now() + kTakeoverDeadlineMs;
-  shell_table_.AddTakeover(parked.window_id, request);
-  UpdateHousekeepingTimer();
-  const int32_t outcome = framework_->MaterializeParkedWindow(
-      parked.profile.c_str(), static_cast<int32_t>(parked.window_id));
-  LOG(INFO) << "[IxoClient] startup window " << window << " on Space " << space
-            << ": parked window " << parked.window_id << " takes over, outcome=" << outcome;
-  if (outcome == 0) {
-    // Pending until the rebuilt window arrives or the request times out.
-    session_restore_->model().Hold(parked.window_id);
-    return;
-  }
-  (void)shell_table_.TakeTakeover(parked.window_id);
-  if (outcome == 2) {
-    session_restore_->model().RemoveParked(parked.window_id);
-    UpdateHousekeepingTimer();
-    return;
-  }
-  UpdateHousekeepingTimer();
-  if (++takeover_attempts_ < kMaxTakeoverAttempts) {
-    startup_takeover_window_ = window;
-    ArmTimer(kTimerStartupTakeover, kTakeoverRetryMs);
-  }
-}
-
-// --- Deferred destruction of closed windows -------------------------------------
-
-void IxoCoordinator::DeferDestruction(ShellTable::Entry entry) {
-  closed_shells_.push_back(std::move(entry));
-  ArmTimer(kTimerReapClosedWindows, kReapIntervalMs);
-}
-
-void IxoCoordinator::DeferDestruction(std::unique_ptr<IxoHostedKiosk> kiosk) {
-  if (!kiosk) return;
-  closed_kiosks_.push_back(std::move(kiosk));
-  ArmTimer(kTimerReapClosedWindows, kReapIntervalMs);
-}
-
-void IxoCoordinator::ReapClosedWindows() {
-  auto done = [](HWND hwnd) { return !hwnd || !IsWindow(hwnd) || IsInModalLoop(hwnd) == 0; };
-  // Taken out first: destroying a window can reach the coordinator again.
-  std::vector<ShellTable::Entry> shells_to_destroy;
-  for (auto it = closed_shells_.begin(); it != closed_shells_.end();) {
-    if (!it->shell || done(it->shell->window_handle())) {
-      shells_to_destroy.push_back(std::move(*it));
-      it = closed_shells_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  std::vector<std::unique_ptr<IxoHostedKiosk>> kiosks_to_destroy;
-  for (auto it = closed_kiosks_.begin(); it != closed_kiosks_.end();) {
-    if (done((*it)->window_handle())) {
-      kiosks_to_destroy.push_back(std::move(*it));
-      it = closed_kiosks_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  if (closed_shells_.empty() && closed_kiosks_.empty()) KillTimerId(kTimerReapClosedWindows);
-  shells_to_destroy.clear();
-  kiosks_to_destroy.clear();
 }
 
 // --- Session end ------------------------------------------------------------------
@@ -778,7 +653,7 @@ LRESULT CALLBACK IxoCoordinator::ControlWndProc(HWND hwnd, UINT message, WPARAM 
         }
         return 0;
       case kMsgQuitForUpdate:
-        if (self) self->Quit("update");
+        if (self) self->window_lifecycle().Quit("update");
         return 0;
       case kMsgRefreshCards:
         if (self) self->services_->notification_cards().Refresh();
@@ -865,17 +740,17 @@ void IxoCoordinator::OnControlTimer(UINT id) {
       EndWindowlessRestore("timer");
       break;
     case kTimerStartupTakeover:
-      TryStartupTakeover();
+      window_lifecycle_.TryStartupTakeover();
       break;
     case kTimerReapClosedWindows:
-      ReapClosedWindows();
+      window_lifecycle_.ReapClosedWindows();
       break;
     case kTimerQuitWatchdog:
-      OnQuitWatchdog();
+      window_lifecycle_.OnQuitWatchdog();
       break;
     case kTimerExternalLinks:
       KillTimerId(id);
-      DrainExternalUrls();
+      window_lifecycle_.DrainExternalUrls();
       break;
     case kTimerBridgeChunks:
       ExpireBridgeChunks();

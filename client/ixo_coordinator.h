@@ -25,7 +25,6 @@
 #include "ixo_content_blocking_window.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_first_time_actions.h"
-#include "ixo_folio_host.h"
 #include "ixo_import_controller.h"
 #include "ixo_framework.h"
 #include "ixo_framework_dispatcher.h"
@@ -36,9 +35,12 @@
 #include "ixo_restore_engine.h"
 #include "ixo_session_restore.h"
 #include "ixo_coordinator_context.h"
+#include "ixo_coordinator_control.h"
 #include "ixo_coordinator_events.h"
 #include "ixo_coordinator_kiosk_host.h"
 #include "ixo_coordinator_shell_hosts.h"
+#include "ixo_coordinator_sidebar_model_host.h"
+#include "ixo_coordinator_surface_hosts.h"
 #include "ixo_coordinator_tab_archive_host.h"
 #include "ixo_shell_table.h"
 #include "ixo_sidebar_model_host.h"
@@ -47,112 +49,20 @@
 #include "ixo_sync_controller.h"
 #include "ixo_tab_clearing.h"
 #include "ixo_tab_rows.h"
+#include "ixo_saved_rows_controller.h"
 #include "ixo_settings_controller.h"
+#include "ixo_window_lifecycle_controller.h"
 #include "ixo_windows_controller.h"
-#include "ixo_url_rules_window.h"
 
 namespace ixo_client {
-
-// Private messages of the control window.
-enum ControlMessage : UINT {
-  kMsgAccountProfileFetched = WM_APP + 0x03,
-  kMsgSurfaceDeferredForTab = WM_APP + 0x05,
-  kMsgSurfaceRefreshTab = WM_APP + 0x06,
-  kMsgPublish = WM_APP + 0x08,
-  kMsgOpenInSpaceMenu = WM_APP + 0x09,
-  kMsgAgentAutoView = WM_APP + 0x0A,
-  kMsgOpenOnboarding = WM_APP + 0x0B,
-  kMsgQuitForUpdate = WM_APP + 0x0C,
-  kMsgMousePress = WM_APP + 0x0D,
-  kMsgRefreshFrames = WM_APP + 0x0E,
-  kMsgRefreshCards = WM_APP + 0x0F,
-  kMsgSurfaceDeferredCloses = WM_APP + 0x10,
-  kMsgSideButton = WM_APP + 0x11,
-  kMsgUsageStatsChanged = WM_APP + 0x12,
-  kMsgArcMigrationCheck = WM_APP + 0x13,
-  // wParam: the shell window whose Escape key the keyboard hook took.
-  kMsgShellEscape = WM_APP + 0x14,
-};
-
-// Timers of the control window.
-enum ControlTimer : UINT {
-  kTimerHousekeeping = 2,
-  kTimerAgentSweep = 3,
-  kTimerDeferredSaves = 5,
-  kTimerRestoreFallback = 6,
-  kTimerWindowlessRestore = 7,
-  kTimerStartupTakeover = 8,
-  kTimerReapClosedWindows = 9,
-  kTimerQuitWatchdog = 10,
-  kTimerExternalLinks = 13,
-  kTimerBridgeChunks = 18,
-};
-
-inline constexpr UINT kHousekeepingIntervalMs = 10000;
-inline constexpr UINT kAgentSweepIntervalMs = 2000;
-inline constexpr UINT kDeferredSaveDelayMs = 250;
-inline constexpr UINT kReapIntervalMs = 50;
-inline constexpr UINT kTakeoverRetryMs = 250;
-inline constexpr uint64_t kTakeoverDeadlineMs = 20000;
-inline constexpr int kMaxTakeoverAttempts = 20;
-inline constexpr UINT kQuitWatchdogMs = 10000;
 
 class IxoCoordinator;
 class IxoCoordinatorShellSources;
 struct LocalStoreSyncHooks;
 
-// The site-preview store's way to the companion extension and to the shell
-// windows (ixo_coordinator_site_previews.cc).
-class IxoCoordinatorSitePreviewSink final : public SitePreviewSink {
- public:
-  explicit IxoCoordinatorSitePreviewSink(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
-  bool Send(const std::string& type, const std::string& json) override;
-  bool CanSend() override;
-  void Changed() override;
-
- private:
-  IxoCoordinator& coordinator_;
-};
-
-// What Folio reaches of the coordinator (ixo_coordinator_surface_hosts.cc).
-class IxoCoordinatorFolioHost final : public IxoFolioHost {
- public:
-  explicit IxoCoordinatorFolioHost(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
-  void Reply(int64_t reply_handle, const std::string& json) override;
-  bool Send(const std::string& type, const std::string& json) override;
-  std::optional<TabRecord> TabInfo(ixo_framework::TabId tab) override;
-  ixo_framework::WindowId ActiveWindowId() override;
-  std::string WindowProfileId(ixo_framework::WindowId window) override;
-  bool IsIncognitoWindow(ixo_framework::WindowId window) override;
-  std::vector<ixo_framework::WindowId> WindowsPerProfile() override;
-  HWND ShellHwndForWindow(ixo_framework::WindowId window) override;
-  void ShowToast(ixo_framework::WindowId window, const std::wstring& title,
-                 const std::wstring& message, int duration_ms, const std::wstring& action_label,
-                 std::function<void()> action) override;
-  void OpenTab(const std::string& url) override;
-  IxoPreferences& Preferences() override;
-
- private:
-  IxoCoordinator& coordinator_;
-};
-
-// What the URL rules window reaches of the coordinator.
-class IxoCoordinatorUrlRulesHost final : public IxoUrlRulesWindow::Host {
- public:
-  explicit IxoCoordinatorUrlRulesHost(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
-  IxoSpaceManagerService& SpaceManager() override;
-  IxoUrlRuleRouterService& UrlRuleRouter() override;
-  std::string ProfileNameById(const std::string& id) override;
-
- private:
-  IxoCoordinator& coordinator_;
-};
-
-// SidebarModelHost is the primary base: the coordinator methods of the same
-// name and signature are its slots (ixo_coordinator_sidebar_model_host.cc), as
-// they are IxoImportControllerHost's and IxoSettingsControllerHost's.
-class IxoCoordinator final : public SidebarModelHost,
-                             public IxoFrameworkDispatcher::Target,
+// The coordinator methods of the same name and signature as a slot of one of
+// the controller hosts below are that slot.
+class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                              public UrlRuleRouterHost,
                              public CredentialServiceHost,
                              public KeyboardHookHost,
@@ -168,7 +78,9 @@ class IxoCoordinator final : public SidebarModelHost,
                              private IxoImportControllerHost,
                              private IxoSettingsControllerHost,
                              private IxoAgentsControllerHost,
-                             private IxoWindowsControllerHost {
+                             private IxoWindowsControllerHost,
+                             private IxoWindowLifecycleHost,
+                             private IxoSavedRowsControllerHost {
  public:
   using WindowId = ixo_framework::WindowId;
   using TabId = ixo_framework::TabId;
@@ -309,69 +221,13 @@ class IxoCoordinator final : public SidebarModelHost,
   // --- Small slots of the shell and settings interfaces.
   void NoteSpaceShownInWindow(const std::string& space_id, ixo_framework::WindowId window);
   void NoteActiveSpaceAndCapture(const std::string& space_id);
-  // False (outputs cleared) when no surface page of the tab has pixels.
-  bool SurfaceFaviconPixels(ixo_framework::TabId tab, std::vector<uint8_t>* pixels,
-                            int32_t* width, int32_t* height);
-  void CloseSurfacesOfTab(ixo_framework::TabId tab) {
-    services_->surfaces().CloseSurfacesForOrigin(tab, 0, "closed", true);
-  }
-  bool ClosePeekOnPaneNavigation(ixo_framework::WindowId window, ixo_framework::TabId pane_tab) {
-    return services_->surfaces().ClosePeekOnPaneNavigation(window, pane_tab);
-  }
-  void NoteContentLayoutChanged(int64_t shell_id) {
-    services_->surfaces().NoteContentLayoutChanged(shell_id);
-  }
-  void RaiseReaderPanels(int64_t shell_id) { services_->surfaces().RaiseReaderPanels(shell_id); }
   void MoveSpace(const std::string& space_id, int index) {
     services_->space_manager().MoveSpace(space_id, index);
   }
-  void OpenFolioTriggersPage() { services_->folio().OpenTriggersPage(); }
-  int SidebarWidth() const { return preferences_.LastKnownSidebarWidth(); }
-  void SetSidebarWidth(int width) { preferences_.SetLastKnownSidebarWidth(width); }
-  int SidecarPaneWidth() const { return preferences_.SidecarPaneWidth(); }
-  void SetSidecarPaneWidth(int width) { preferences_.SetSidecarPaneWidth(width); }
-  bool ShellFrameFor(const RECT& key, RECT* frame) const {
-    return preferences_.FindShellFrame(key, frame);
-  }
-  void RememberShellFrame(const RECT& old_key, const RECT& key, const RECT& frame) {
-    preferences_.RememberShellFrame(old_key, key, frame);
-  }
-  void SetSettingsWindowSize(int width, int height) {
-    preferences_.SetSettingsWindowSize(width, height);
-  }
-  void SetSaveForLaterFolder(const std::string& folder) {
-    preferences_.SetSaveForLaterFolder(folder);
-  }
-  void SetSaveForLaterFolderFor(const std::string& profile_id, const std::string& folder) {
-    preferences_.SetSaveForLaterFolderFor(profile_id, folder);
-  }
-  void SetSaveForLaterAutoSave(bool on) { preferences_.SetAutoSaveOnSiteActions(on); }
   // Clears a pending Alt tap; null when no hook runs.
   IxoKeyboardHookAccess* CancelLoneAlt();
 
-  // --- Links from other applications.
-  bool CanOpenExternalLinksNow() const;
-  // Timer 13: opens the queued links once a window can take them, after at
-  // most eight waits of 500 ms.
-  void DrainExternalUrls();
-  // `decide` is false while the URL rules are not loaded.
-  void OpenExternalLink(const std::string& url, bool decide);
-  void OpenLinkInFrontWindow(const std::string& url);
-  void OpenLinkInKiosk(const std::string& url, const std::string& space_id);
-  void OpenLinkInSpace(const std::string& space_id, const std::string& url);
-  IxoHostedShell* WindowForSpaceLink(const std::string& space_id) const;
-  const std::vector<std::string>& external_urls() const { return external_urls_; }
-  int external_link_retries() const { return external_link_retries_; }
-  // The Space the next kiosk window opens in, until its deadline (0: none).
-  const std::string& pending_kiosk_space() const { return pending_kiosk_space_; }
-  uint64_t pending_kiosk_deadline() const { return pending_kiosk_deadline_; }
-  // --- Quit and where the user was.
-  // Closes every window; the last one to close ends the run. A window that
-  // stays open abandons the quit after 10 s (timer 10).
-  void Quit(const char* reason);
-  void QuitForExit();
-  bool quit_in_progress() const { return quit_in_progress_; }
-  void OnQuitWatchdog();
+  // --- Where the user was.
   // A shell window started showing the Space (ignored for agent and
   // incognito Spaces and while quitting).
   void NoteActiveSpace(const std::string& space_id);
@@ -393,19 +249,10 @@ class IxoCoordinator final : public SidebarModelHost,
   void CheckGuestModeExit();
   void ApplyAccessMode();
 
-  // --- Start-up take-over: a fresh engine window that shows nothing gives way
-  // to the parked window of its Space.
-  void ScheduleStartupTakeover(ixo_framework::WindowId window);
-  void TryStartupTakeover();
-  int takeover_attempts() const { return takeover_attempts_; }
-  // A closed shell window or kiosk whose window is still inside a modal loop
-  // (a menu or dialog of its own) is destroyed once the loop has ended.
-  void DeferDestruction(ShellTable::Entry entry);
-  void DeferDestruction(std::unique_ptr<IxoHostedKiosk> kiosk);
-  void ReapClosedWindows();
-  size_t deferred_destructions() const { return closed_shells_.size() + closed_kiosks_.size(); }
-
   // --- What the coordinator keeps.
+  // Links from other applications, the start-up take-over, the deferred
+  // destruction of closed windows and the quit (ixo_window_lifecycle_controller.h).
+  IxoWindowLifecycleController& window_lifecycle() { return window_lifecycle_; }
   HWND control_window() const { return control_window_; }
   // The control window's timers, or the injected ones; false when none could
   // be armed. They come back through the control timer handler.
@@ -617,132 +464,15 @@ class IxoCoordinator final : public SidebarModelHost,
   void NoteFirstTimeAction(const std::string& action);
   // Opens the URL in the default Space's window, or a new one.
   void OpenUrlInFirstShell(const std::string& url);
-
-  // --- Saved rows and sidebar edits (ixo_coordinator_saved_rows.cc,
-  // _row_edits.cc).
-  // A live tab bound to a saved row: window, tab, pane 0 to 3.
-  struct BoundTab {
-    WindowId window = 0;
-    TabId tab = 0;
-    int32_t pane = 0;
-  };
-  struct TabRowFieldsRecord {
-    std::string title;
-    std::string url;
-    std::string favicon;  // base64 of 32-bit pixels; "" none
-    int32_t faviconWidth = 0;
-    int32_t faviconHeight = 0;
-  };
-  // One engine call, then a cache refresh of that window; "" unbinds.
-  void BindTab(WindowId window, TabId tab, const std::string& item_id);
   void OpenUrlInShellWindow(int64_t id, const std::string& url);
-  // The sidebar's view of the window's side surfaces, as the surface
-  // coordinator answers it.
-  std::map<TabId, int32_t> SurfaceKindsByTab(WindowId window) const {
-    return services_->surfaces().SurfaceKindsByTab(window);
-  }
-  int64_t ActiveSurfaceId(WindowId window) const {
-    return services_->surfaces().ActiveSurfaceId(window);
-  }
-  void* ActiveSurfaceContent(WindowId window) const {
-    return services_->surfaces().ActiveSurfaceContent(window);
-  }
-  int64_t VisibleSurfaceId(WindowId window) const {
-    return services_->surfaces().VisibleSurfaceId(window);
-  }
-  HWND VisibleSurfaceHwnd(WindowId window) const {
-    return services_->surfaces().VisibleSurfaceHwnd(window);
-  }
-  std::vector<int64_t> SurfacesOfWindow(WindowId window) const {
-    return services_->surfaces().SurfacesOfWindow(window);
-  }
-  // Saved rows from live tabs. New row id, "" on failure.
-  std::string SaveTabAsRow(int64_t shell_window_id, TabId tab, TabId second_tab,
-                           bool as_bookmark, const std::string& folder_id, int32_t index,
-                           bool bind);
-  void SaveSplitAsRow(int64_t shell_window_id, TabId tab_a, TabId tab_b, bool as_bookmark,
-                      int32_t index, bool bind);
-  void TabRowFields(WindowId window, TabId tab, TabRowFieldsRecord* out);
-  std::vector<TabId> ExtraPanesOfSplit(WindowId window, TabId first, TabId second) const;
-  // The first pane's tab, 0 on failure.
-  TabId OpenRowTabs(WindowId window, const std::string& row_id);
-  bool ConvertRow(int64_t shell_window_id, const std::string& row_id, bool to_bookmark,
-                  const std::string& folder_id, int32_t index);
-  std::vector<BoundTab> TabsBoundToRow(const std::string& row_id) const;
-  void ClearStaleTabBindings();
-  // Saved rows of a Space for the sidebar.
-  std::vector<SidebarRow> PinnedRowsOfWindow(int64_t shell_window_id);
-  std::vector<SidebarRow> FolderRowsOfWindow(int64_t shell_window_id,
-                                             const std::string& folder_id);
-  bool SearchBookmarksOfWindow(int64_t shell_window_id, const std::wstring& lowered_query,
-                               std::vector<BookmarkManagerRow>* out) override;
-  std::vector<SavedItemEntry> SavedItemsOfWindow(int64_t shell_window_id);
-  std::vector<SidebarRow> PinnedRowsOfSpace(const std::string& space_id);
-  std::vector<SidebarRow> FolderRowsOfSpace(const std::string& space_id,
-                                            const std::string& folder_id);
-  std::string AddPinnedToSpace(const std::string& space_id, const std::string& title,
-                               const std::string& url);
-  std::string AddBookmarkToSpace(const std::string& space_id, const std::string& parent_folder_id,
-                                 const std::string& title, const std::string& url,
-                                 bool is_folder);
-  bool MovePinnedRowToSpace(const std::string& row_id, const std::string& space_id);
-  void NoteRowOpened(const std::string& row_id);
-  void FillRowFavicon(int64_t shell_window_id, const std::string& url, SidebarRow& row);
-  // The rows for the sidebar, favicons filled through that shell window.
-  std::vector<SidebarRow> RowsWithFavicons(int64_t shell_window_id,
-                                           const std::vector<LocalStoreTabRow>& stored_rows);
-  // The same with each row's last opening, as a folder's listing gives them.
-  std::vector<SidebarRow> FolderSidebarRows(int64_t shell_window_id,
-                                            const std::vector<LocalStoreTabRow>& stored_rows);
-  // Saved-row edits and split panes.
-  void RemoveSavedRow(const std::string& row_id);
-  bool SetSavedRowIcon(const std::string& row_id, const std::string& icon);
-  bool SetSavedRowUrl(const std::string& row_id, const std::string& url);
-  std::vector<SplitPaneText> SplitRowPanes(const std::string& row_id);
-  bool SetSplitRowPanes(const std::string& row_id, const std::vector<SplitPaneText>& panes);
-  void UnbindSplitTabs(WindowId window, TabId tab);
-  bool CloseSplitTabs(WindowId window, TabId tab);
-  void ReplaceSplitPaneTab(WindowId window, TabId bound_tab, TabId new_tab);
-  bool WriteSplitRowPanes(const std::string& row_id, const std::vector<ExtraPane>& panes);
-  std::string AddBookmarkToWindow(int64_t shell_window_id, const std::string& parent_folder_id,
-                                  const std::string& title, const std::string& url);
-  std::string AddFolderToWindow(int64_t shell_window_id, const std::string& parent_folder_id,
-                                const std::string& title);
-  bool SetSavedRowLayout(const std::string& row_id, const std::string& layout);
-  bool SetSavedRowTitle(const std::string& row_id, const std::string& title);
-  std::string DuplicateSavedRow(const std::string& row_id);
-  bool CopyOrMoveRowToSpace(const std::string& row_id, const std::string& space_id, bool copy);
-  void RepairPaneBindings(WindowId window);
-  // Sidebar edits, each one undo step (ixo_coordinator_sidebar_edits.cc).
-  bool ApplySidebarEdit(int64_t shell_window_id, const SidebarEdit& edit, SidebarModel& model);
-  bool ApplySidebarEditNow(int64_t shell_window_id, const SidebarEdit& edit,
-                           SidebarModel& model);
-  bool ApplyItemMove(int64_t shell_window_id, const SidebarMoveItem& move, SidebarModel& model);
-  // null or "" group token: placed before the anchor, out of any group.
-  bool PlaceTabInGroup(WindowId window, TabId tab, TabId anchor, const char* group_token);
 
-  // --- SidebarModelHost slots without a coordinator method of their own
-  // (ixo_coordinator_sidebar_model_host.cc). The reader and Folio's saving
-  // are not in this build: their slots refuse.
-  bool ReaderOfferable(WindowId window, TabId tab) override;
-  TabId ReaderTab(WindowId window) override;
-  void ToggleReader(WindowId window, TabId tab) override;
-  void ToggleSidecar(WindowId window, TabId tab) override;
-  bool CanSaveForLater(WindowId window, TabId tab) override;
-  void SaveForLater(WindowId window, TabId tab) override;
-  void OpenFolioLibrary(int64_t shell_window_id) override;
-  // Begin and end pair up per shell window; an end whose begin opened no
-  // group ends nothing.
-  void BeginSpaceUndo(int64_t shell_window_id, const std::string& label_key,
-                      const std::vector<std::string>& space_ids) override;
-  void EndSpaceUndo(int64_t shell_window_id) override;
-  std::map<TabId, int32_t> SurfaceKindsByTab(WindowId window) override;
-  int64_t ActiveSurfaceId(WindowId window) override;
-  void* ActiveSurfaceContent(WindowId window) override;
-  int64_t VisibleSurfaceId(WindowId window) override;
-  HWND VisibleSurfaceHwnd(WindowId window) override;
-  std::vector<int64_t> SurfacesOfWindow(WindowId window) override;
-  SidebarModelHost& sidebar_model_host() { return *this; }
+  // --- The saved rows and what a shell window is created with.
+  // The saved rows of the Spaces: saving tabs, rows as tabs, row edits and
+  // the sidebar's edits (ixo_saved_rows_controller.h).
+  IxoSavedRowsController& saved_rows() { return saved_rows_; }
+  // What the shell windows' sidebars and the Library ask
+  // (ixo_coordinator_sidebar_model_host.h).
+  SidebarModelHost& sidebar_model_host() { return sidebar_model_host_; }
   // The other interfaces a shell window is created with
   // (ixo_coordinator_shell_hosts.cc).
   SpaceOperationsHost& space_operations_host() { return space_operations_; }
@@ -934,6 +664,7 @@ class IxoCoordinator final : public SidebarModelHost,
   // --- IxoWindowsControllerHost, and the import and agents controllers'
   // window slots, answered by the windows controller.
   uint64_t HandOverTickNow() override { return Now(); }
+  uint64_t LifecycleTickNow() override { return Now(); }
   IxoHostedShell* ForegroundShellWindow() const override {
     return windows_.ForegroundShellWindow();
   }
@@ -947,6 +678,15 @@ class IxoCoordinator final : public SidebarModelHost,
   std::vector<SpaceSummary> AllSpaces() const override { return windows_.AllSpaces(); }
   void SwitchWindowToSpace(int64_t shell_window_id, const std::string& space_id) override {
     windows_.SwitchWindowToSpace(shell_window_id, space_id);
+  }
+  // The saved-row slots of the import and windows controllers' hosts.
+  void BindTab(WindowId window, TabId tab, const std::string& item_id) override {
+    saved_rows_.BindTab(window, tab, item_id);
+  }
+  void ClearStaleTabBindings() override { saved_rows_.ClearStaleTabBindings(); }
+  void SaveSplitAsRow(int64_t shell_window_id, TabId tab_a, TabId tab_b, bool as_bookmark,
+                      int32_t index, bool bind) override {
+    saved_rows_.SaveSplitAsRow(shell_window_id, tab_a, tab_b, as_bookmark, index, bind);
   }
 
   static LRESULT CALLBACK ControlWndProc(HWND hwnd, UINT message, WPARAM wparam,
@@ -975,7 +715,6 @@ class IxoCoordinator final : public SidebarModelHost,
 
   std::deque<std::string> recent_events_;
   int32_t lifecycle_ = 0;
-  bool quit_in_progress_ = false;
   bool consent_guard_ = false;
   // Chunked extension messages being put together, by sender + "/" + id.
   struct BridgeChunkAssembly {
@@ -991,19 +730,11 @@ class IxoCoordinator final : public SidebarModelHost,
   // The engine gets the stored preferences at the first profile load only;
   // later changes reach it through the preferences observer.
   bool first_profile_loaded_ = false;
-  ixo_framework::WindowId startup_takeover_window_ = 0;
-  int takeover_attempts_ = 0;
   // The profile last written to the start-up profile file.
   std::string startup_profile_;
   bool windowless_restore_active_ = false;
   bool windowless_restore_waiting_ = false;
   std::vector<std::function<void()>> queued_restore_callbacks_;
-  std::vector<std::string> external_urls_;
-  int external_link_retries_ = 0;
-  std::string pending_kiosk_space_;
-  uint64_t pending_kiosk_deadline_ = 0;
-  std::vector<ShellTable::Entry> closed_shells_;
-  std::vector<std::unique_ptr<IxoHostedKiosk>> closed_kiosks_;
   std::vector<IxoCoordinatorListener*> listeners_;
   uint32_t publish_flags_ = 0;
   uint32_t dirty_stores_ = 0;
@@ -1040,6 +771,7 @@ class IxoCoordinator final : public SidebarModelHost,
   IxoCoordinatorContext context_{*services_,    preferences_,   local_store_,     shell_table_,
                                  window_cache_, user_data_dir_, data_account_id_, framework_};
   IxoWindowsController windows_{context_, *this};
+  IxoSavedRowsController saved_rows_{context_, *this, windows_};
   // Owned by the services; null until store loading starts it.
   IxoUsageStatsWatcherAccess* usage_watcher_ = nullptr;
   FirstTimeActions first_time_actions_;
@@ -1054,13 +786,15 @@ class IxoCoordinator final : public SidebarModelHost,
   IxoCoordinatorUrlRulesHost url_rules_host_{*this};
   IxoCoordinatorFolioHost folio_host_{*this};
   IxoCoordinatorTabArchiveHost tab_archive_host_{*this};
-  // Per shell window, whether each open BeginSpaceUndo opened a group.
-  std::map<int64_t, std::vector<bool>> sidebar_undo_opened_;
   IxoCoordinatorSpaceOperations space_operations_{*this};
   IxoCoordinatorShellCommands shell_commands_{*this};
+  IxoCoordinatorSidebarModelHost sidebar_model_host_{*this};
   IxoCoordinatorShellServices shell_services_{space_operations_, shell_commands_, *this};
   IxoSettingsController settings_controller_{*this, space_operations_, import_controller_};
   IxoAgentsController agents_{context_, *this, shell_services_};
+  // Declared last: closed windows it still holds go down while everything
+  // they reach is alive.
+  IxoWindowLifecycleController window_lifecycle_{context_, *this, windows_};
 };
 
 }  // namespace ixo_client

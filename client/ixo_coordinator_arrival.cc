@@ -127,11 +127,8 @@ void IxoCoordinator::OnBrowserWindowCreated(const ixo_framework::BrowserWindowCr
         return;
       }
       IxoHostedKiosk* placed = shell_table_.PutKiosk(window, std::move(kiosk));
-      if (!pending_kiosk_space_.empty()) {
-        if (Now() <= pending_kiosk_deadline_ && placed) placed->SetTargetSpace(pending_kiosk_space_);
-        pending_kiosk_space_.clear();
-        pending_kiosk_deadline_ = 0;
-      }
+      const std::string kiosk_space = window_lifecycle_.TakePendingKioskSpace();
+      if (!kiosk_space.empty() && placed) placed->SetTargetSpace(kiosk_space);
       Track("kiosk", "kiosk_opened", "{}");
       return;
     }
@@ -169,7 +166,7 @@ void IxoCoordinator::OnBrowserWindowCreated(const ixo_framework::BrowserWindowCr
     }
   }
   HostInNewShellWindow(window, handle, incognito, space);
-  if (!request && !incognito && control_window_) ScheduleStartupTakeover(window);
+  if (!request && !incognito && control_window_) window_lifecycle_.ScheduleStartupTakeover(window);
 }
 
 void IxoCoordinator::HostInNewShellWindow(ixo_framework::WindowId window, HWND handle,
@@ -178,7 +175,7 @@ void IxoCoordinator::HostInNewShellWindow(ixo_framework::WindowId window, HWND h
   params.on_window_gone = [this](int64_t shell_id) { OnShellWindowGone(shell_id); };
   params.on_first_paint = [this](int64_t) { sync_->OnShellWindowPainted(); };
   shell_sources().Fill(&params);
-  params.sidebar_model = this;
+  params.sidebar_model = &sidebar_model_host_;
   params.drag_windows = &windows_;
   params.commands = &shell_commands_host();
   params.preferences = &preferences_;
@@ -385,7 +382,7 @@ void IxoCoordinator::HostAgentWindow(ixo_framework::WindowId window, HWND handle
   ShellWindowParams params = ParamsFor(window, handle, framework_, &window_cache_);
   params.on_window_gone = [this](int64_t shell_id) { OnShellWindowGone(shell_id); };
   shell_sources().Fill(&params);
-  params.sidebar_model = this;
+  params.sidebar_model = &sidebar_model_host_;
   params.drag_windows = &windows_;
   params.commands = &shell_commands_host();
   params.preferences = &preferences_;

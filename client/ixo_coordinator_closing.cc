@@ -157,7 +157,7 @@ void IxoCoordinator::ForgetClosedWindow(ixo_framework::WindowId window) {
     if (!still_hosts) release(false);
   } else if (still_hosts) {
     if (!agent && session_restore_) session_restore_->CaptureWindows();
-  } else if (agent || quit_in_progress_ ||
+  } else if (agent || window_lifecycle_.quit_in_progress() ||
              lifecycle_ >= static_cast<int32_t>(Lifecycle::kClosing)) {
     release(false);
   } else {
@@ -192,7 +192,7 @@ void IxoCoordinator::ReleaseShellWindow(int64_t shell_id) {
   services_->agent_spaces().DropOverlayOn(entry->shell.get());
   HWND handle = entry->shell->window_handle();
   if (handle && IsInModalLoop(handle) > 0) {
-    DeferDestruction(std::move(*entry));
+    window_lifecycle_.DeferDestruction(std::move(*entry));
     return;
   }
   entry.reset();
@@ -202,7 +202,7 @@ bool IxoCoordinator::ReleaseKioskWindow(ixo_framework::WindowId window) {
   std::unique_ptr<IxoHostedKiosk> kiosk = shell_table_.TakeKiosk(window);
   if (!kiosk) return false;
   HWND handle = kiosk->window_handle();
-  if (handle && IsInModalLoop(handle) > 0) DeferDestruction(std::move(kiosk));
+  if (handle && IsInModalLoop(handle) > 0) window_lifecycle_.DeferDestruction(std::move(kiosk));
   return true;
 }
 

@@ -264,4 +264,16 @@ void IxoCoordinator::RepairColdStart(const char* reason) {
   RequestBrowser(WindowRequestKind::kSpaceBrowser, profile, false, 0, std::move(request));
 }
 
+// --- Requests of the URL rule router ---------------------------------------------
+
+void IxoCoordinator::RequestSpaceBrowser(const std::string& profile, WindowRequest request) {
+  OpenRoutedRequest(profile, std::move(request));
+}
+
+std::string IxoCoordinator::IncognitoSpaceId(const std::string&, int64_t) {
+  IxoSpaceManagerService& spaces = services_->space_manager();
+  const std::vector<std::string> existing = spaces.IncognitoSpaceIds();
+  return existing.empty() ? spaces.CreateIncognitoSpace() : existing.front();
+}
+
 }  // namespace ixo_client

@@ -11,7 +11,7 @@ void IxoCoordinator::OnShellWindowGone(int64_t shell_id) {
   if (session_restore_) session_restore_->UnbindSlot(shell_id, false);
   if (space_undo_) space_undo_->ForgetShell(shell_id);
   // Called from the shell's own window procedure: never deleted here.
-  DeferDestruction(std::move(*entry));
+  window_lifecycle_.DeferDestruction(std::move(*entry));
 }
 
 }  // namespace ixo_client

@@ -272,7 +272,7 @@ void IxoCoordinatorShellCommands::TrackDict(const std::string& module, const std
 
 void IxoCoordinatorShellCommands::OpenSettings() { c_.OpenSettingsWindow(); }
 
-void IxoCoordinatorShellCommands::QuitForExit() { c_.QuitForExit(); }
+void IxoCoordinatorShellCommands::QuitForExit() { c_.window_lifecycle().QuitForExit(); }
 
 int32_t IxoCoordinatorShellCommands::DisplayIdentity(std::string* name, std::string* email) {
   if (name) name->clear();

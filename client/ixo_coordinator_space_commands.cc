@@ -94,7 +94,7 @@ void IxoCoordinator::OpenUrlInProfile(const std::string& profile_id, const std::
 }
 
 void IxoCoordinator::OnLocalDataLanded() {
-  ClearStaleTabBindings();
+  saved_rows_.ClearStaleTabBindings();
   NotifyCallbacks(shell_table_.shells());
   NotifyListeners(kEventSavedRows);
 }

@@ -35,7 +35,7 @@ void IxoCoordinator::OnWindowChanged(const ixo_framework::WindowSnapshot& snapsh
     return;
   }
   if (change != 5 && change != 6 && change != 7) {
-    RepairPaneBindings(window);
+    saved_rows_.RepairPaneBindings(window);
     surfaces.ReconcileWindowSurfaces(window);
   }
   ForgetTabsGone(had);
@@ -101,7 +101,8 @@ void IxoCoordinator::Settle(const char* reason) {
 }
 
 bool IxoCoordinator::CaptureWindowGroups(std::vector<CapturedGroup>* out) {
-  if (!out || quit_in_progress_ || lifecycle_ > static_cast<int32_t>(Lifecycle::kRunning)) {
+  if (!out || window_lifecycle_.quit_in_progress() ||
+      lifecycle_ > static_cast<int32_t>(Lifecycle::kRunning)) {
     return false;
   }
   std::vector<std::pair<int64_t, IxoHostedShell*>> live;
@@ -156,28 +157,6 @@ void IxoCoordinator::NoteSpaceShownInWindow(const std::string& space_id,
 void IxoCoordinator::NoteActiveSpaceAndCapture(const std::string& space_id) {
   NoteActiveSpace(space_id);
   if (session_restore_) session_restore_->CaptureWindows();
-}
-
-bool IxoCoordinator::SurfaceFaviconPixels(ixo_framework::TabId tab, std::vector<uint8_t>* pixels,
-                                          int32_t* width, int32_t* height) {
-  if (!pixels || !width || !height) return false;
-  pixels->clear();
-  *width = 0;
-  *height = 0;
-  ixo_framework::WindowId window = 0;
-  ixo_framework::TabId page_tab = 0;
-  if (!framework_ || !services_->surfaces().SurfacePage(tab, &window, &page_tab) ||
-      page_tab < 1) {
-    return false;
-  }
-  int32_t w = 0;
-  int32_t h = 0;
-  const uint32_t* data = framework_->GetTabFaviconPixels(window, page_tab, &w, &h);
-  // Sizes are checked (positive, capped, in size_t) before anything is copied.
-  if (!CopyEnginePixels(data, w, h, pixels)) return false;
-  *width = w;
-  *height = h;
-  return true;
 }
 
 IxoKeyboardHookAccess* IxoCoordinator::CancelLoneAlt() {

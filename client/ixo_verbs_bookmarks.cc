@@ -4,13 +4,18 @@
 #include <optional>
 #include <vector>
 
-#include "ixo_coordinator.h"
+#include "ixo_coordinator_context.h"
+#include "ixo_engine_window_cache.h"
 #include "ixo_folder_icon_picker.h"
+#include "ixo_local_store.h"
+#include "ixo_neighbour_services.h"
+#include "ixo_saved_rows_controller.h"
 #include "ixo_shell_table.h"
 #include "ixo_space_manager.h"
 #include "ixo_tab_rows.h"
 #include "ixo_verb_member_table.h"
 #include "ixo_verb_registry.h"
+#include "ixo_windows_controller.h"
 
 namespace ixo_client {
 
@@ -67,7 +72,7 @@ struct RowSpace {
 
 class BookmarkVerbs {
  public:
-  explicit BookmarkVerbs(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
+  explicit BookmarkVerbs(IxoSavedRowsController& rows) : rows_(rows) {}
 
   IxoVerbResult List(const IxoVerbContext& c) {
     return ByWindow(c) ? ListByWindowId(c) : ListOfSpace(c);
@@ -80,8 +85,8 @@ class BookmarkVerbs {
   IxoVerbResult Move(const IxoVerbContext& c) { return EditStoredRow(c, true); }
 
  private:
-  LocalStore& store() { return coordinator_.local_store(); }
-  void Refresh() { NotifyCallbacks(coordinator_.shell_table().shells()); }
+  LocalStore& store() { return rows_.context().local_store; }
+  void Refresh() { NotifyCallbacks(rows_.context().shell_table.shells()); }
 
   IxoVerbResult ListByWindowId(const IxoVerbContext& c);
   IxoVerbResult ListOfSpace(const IxoVerbContext& c);
@@ -90,7 +95,7 @@ class BookmarkVerbs {
   IxoVerbResult EditStoredRow(const IxoVerbContext& c, bool move);
   std::optional<RowSpace> SpaceOfCall(const IxoVerbContext& c);
 
-  IxoCoordinator& coordinator_;
+  IxoSavedRowsController& rows_;
 };
 
 IxoVerbResult BookmarkVerbs::ListByWindowId(const IxoVerbContext& c) {
@@ -98,7 +103,7 @@ IxoVerbResult BookmarkVerbs::ListByWindowId(const IxoVerbContext& c) {
   base::ListValue list;
   std::string profile;
   std::string space;
-  if (coordinator_.windows().SpaceAndProfileOfWindow(ShellWindowOfCall(c), &profile, &space)) {
+  if (rows_.windows().SpaceAndProfileOfWindow(ShellWindowOfCall(c), &profile, &space)) {
     for (const LocalStoreTabRow& row : ListFolderRows(
              store(), profile, space, c.args.GetString("parentGuid"), RowFaviconForm::kText)) {
       list.Append(FlatRowJson(row));
@@ -115,13 +120,13 @@ IxoVerbResult BookmarkVerbs::ListByWindowId(const IxoVerbContext& c) {
 std::optional<RowSpace> BookmarkVerbs::SpaceOfCall(const IxoVerbContext& c) {
   RowSpace space;
   if (c.target.kind != IxoTargetKind::kUser) {
-    if (c.target.shell == 0 || !coordinator_.windows().SpaceAndProfileOfWindow(
+    if (c.target.shell == 0 || !rows_.windows().SpaceAndProfileOfWindow(
                                    c.target.shell, &space.profile, &space.id)) {
       return std::nullopt;
     }
     return space;
   }
-  const IxoSpace* found = FindSpaceOrDefault(coordinator_, c.args.GetString("spaceId"));
+  const IxoSpace* found = FindSpaceOrDefault(rows_.context().services, c.args.GetString("spaceId"));
   if (!found) return std::nullopt;
   space.id = found->id;
   space.profile = found->profileId;
@@ -145,10 +150,10 @@ IxoVerbResult BookmarkVerbs::AddByWindowId(const IxoVerbContext& c) {
   std::string guid;
   std::string profile;
   std::string space;
-  if (coordinator_.windows().SpaceAndProfileOfWindow(window, &profile, &space)) {
+  if (rows_.windows().SpaceAndProfileOfWindow(window, &profile, &space)) {
     if (!folder && url.empty()) {
       const WindowSnapshot* live =
-          coordinator_.window_cache().Find(coordinator_.windows().EngineWindowOfShellOr(window));
+          rows_.context().window_cache.Find(rows_.windows().EngineWindowOfShellOr(window));
       if (live) {
         url = live->url;
         if (title.empty()) title = live->title;
@@ -157,8 +162,8 @@ IxoVerbResult BookmarkVerbs::AddByWindowId(const IxoVerbContext& c) {
     std::string favicon;
     int32_t width = 0;
     int32_t height = 0;
-    if (!folder && url == coordinator_.windows().LiveUrlOfWindow(window)) {
-      favicon = coordinator_.windows().ActiveFaviconOfWindow(window, &width, &height);
+    if (!folder && url == rows_.windows().LiveUrlOfWindow(window)) {
+      favicon = rows_.windows().ActiveFaviconOfWindow(window, &width, &height);
     }
     guid = AddBookmarkRow(store(), profile, space, c.args.GetString("parentGuid"), title, url,
                           folder, favicon, width, height, 0);
@@ -208,15 +213,15 @@ IxoVerbResult BookmarkVerbs::EditStoredRow(const IxoVerbContext& c, bool move) {
   } else {
     // Every field given is applied, even after an earlier one was refused.
     if (const std::string* title = c.args.FindString("title")) {
-      ok = coordinator_.SetSavedRowTitle(guid, *title);
+      ok = rows_.SetSavedRowTitle(guid, *title);
     }
     if (const std::string* icon = c.args.FindString("icon")) {
       ok = row->kind == kItemFolder &&
-           coordinator_.SetSavedRowIcon(guid, CanonicalFolderIcon(*icon)) && ok;
+           rows_.SetSavedRowIcon(guid, CanonicalFolderIcon(*icon)) && ok;
     }
     if (const std::string* layout = c.args.FindString("layout")) {
       ok = (*layout == "horizontal" || *layout == "vertical") &&
-           coordinator_.SetSavedRowLayout(guid, *layout) && ok;
+           rows_.SetSavedRowLayout(guid, *layout) && ok;
     }
     if (const std::string* url = c.args.FindString("url")) {
       ok = SetRowUrl(store(), guid, *url) && ok;
@@ -230,11 +235,11 @@ IxoVerbResult BookmarkVerbs::EditStoredRow(const IxoVerbContext& c, bool move) {
 
 }  // namespace
 
-const IxoSpace* FindSpaceOrDefault(IxoCoordinator& coordinator, const std::string& space_id) {
-  const IxoSpaceManager* manager = coordinator.services().space_manager().manager();
+const IxoSpace* FindSpaceOrDefault(IxoNeighbourServices& services, const std::string& space_id) {
+  const IxoSpaceManager* manager = services.space_manager().manager();
   if (!manager) return nullptr;
   const std::string wanted =
-      space_id.empty() ? coordinator.services().space_manager().DefaultSpaceId() : space_id;
+      space_id.empty() ? services.space_manager().DefaultSpaceId() : space_id;
   for (const IxoSpace& space : manager->spaces) {
     if (space.id == wanted) return &space;
   }
@@ -242,9 +247,9 @@ const IxoSpace* FindSpaceOrDefault(IxoCoordinator& coordinator, const std::strin
   return &manager->spaces.front();
 }
 
-void RegisterBookmarkVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator) {
+void RegisterBookmarkVerbs(IxoControlDispatcher& dispatcher, IxoSavedRowsController& rows) {
   RegisterVerbMembers<BookmarkVerbs>(
-      dispatcher, std::make_shared<BookmarkVerbs>(coordinator),
+      dispatcher, std::make_shared<BookmarkVerbs>(rows),
       {
           {"agentSpace.bookmarks.list", &BookmarkVerbs::List},
           {"agentSpace.bookmarks.add", &BookmarkVerbs::Add},

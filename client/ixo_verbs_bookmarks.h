@@ -3,7 +3,7 @@
 // "windowId", else a Space's whole tree), "agentSpace.bookmarks.addFolder",
 // "agentSpace.bookmarks.update" and "agentSpace.bookmarks.move" (removal is the
 // pinned items' row removal). The rows are the local store's, changed
-// through the row layer and the coordinator's row setters. UI thread (the
+// through the row layer and the saved rows controller's setters. UI thread (the
 // dispatcher's).
 #pragma once
 
@@ -12,13 +12,14 @@
 namespace ixo_client {
 
 class IxoControlDispatcher;
-class IxoCoordinator;
+class IxoNeighbourServices;
+class IxoSavedRowsController;
 struct IxoSpace;
 
 // A non-empty id finds exactly that Space; an empty one the default Space,
 // else the first; null when none.
-const IxoSpace* FindSpaceOrDefault(IxoCoordinator& coordinator, const std::string& space_id);
+const IxoSpace* FindSpaceOrDefault(IxoNeighbourServices& services, const std::string& space_id);
 
-void RegisterBookmarkVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator);
+void RegisterBookmarkVerbs(IxoControlDispatcher& dispatcher, IxoSavedRowsController& rows);
 
 }  // namespace ixo_client

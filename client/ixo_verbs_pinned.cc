@@ -196,7 +196,7 @@ IxoVerbResult IxoPinnedVerbs::VerbPinnedRemove(const IxoVerbContext& context) co
   if (!row) return IxoVerbResult::ErrorDetails(IxoVerbErrorCode::kInvalidPayload, {});
   base::DictValue data;
   data.Set("spaceId", row->spaceId);
-  coordinator_->RemoveSavedRow(guid);
+  coordinator_->saved_rows().RemoveSavedRow(guid);
   return IxoVerbResult::Ok(std::move(data));
 }
 

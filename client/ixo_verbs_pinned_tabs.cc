@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "ixo_coordinator.h"
+#include "ixo_coordinator_context.h"
+#include "ixo_local_store.h"
+#include "ixo_saved_rows_controller.h"
 #include "ixo_shell_table.h"
 #include "ixo_tab_rows.h"
 #include "ixo_verb_member_table.h"
@@ -17,8 +19,8 @@ namespace {
 
 class PinnedTabVerbs {
  public:
-  PinnedTabVerbs(IxoCoordinator& coordinator, IxoSpaceVerbs& spaces)
-      : coordinator_(coordinator), spaces_(spaces) {}
+  PinnedTabVerbs(IxoSavedRowsController& rows, IxoSpaceVerbs& spaces)
+      : rows_(rows), spaces_(spaces) {}
 
   IxoVerbResult List(const IxoVerbContext& c);
   IxoVerbResult Add(const IxoVerbContext& c);
@@ -27,11 +29,11 @@ class PinnedTabVerbs {
   IxoVerbResult Reorder(const IxoVerbContext& c);
 
  private:
-  LocalStore& store() { return coordinator_.local_store(); }
-  void Refresh() { NotifyCallbacks(coordinator_.shell_table().shells()); }
+  LocalStore& store() { return rows_.context().local_store; }
+  void Refresh() { NotifyCallbacks(rows_.context().shell_table.shells()); }
   IxoVerbResult EditPinnedTabRow(const IxoVerbContext& c, bool remove);
 
-  IxoCoordinator& coordinator_;
+  IxoSavedRowsController& rows_;
   IxoSpaceVerbs& spaces_;
 };
 
@@ -81,12 +83,12 @@ IxoVerbResult PinnedTabVerbs::EditPinnedTabRow(const IxoVerbContext& c, bool rem
   const std::string guid = c.args.GetString("guid");
   if (!RowIsLive(store(), guid)) return IxoVerbResult::ErrorNamed("unknown_pin");
   if (remove) {
-    coordinator_.RemoveSavedRow(guid);
+    rows_.RemoveSavedRow(guid);
     return IxoVerbResult::Ok();
   }
   bool ok = true;
   if (const std::string* title = c.args.FindString("title")) {
-    ok = coordinator_.SetSavedRowTitle(guid, *title);
+    ok = rows_.SetSavedRowTitle(guid, *title);
   }
   if (const std::string* url = c.args.FindString("url")) {
     ok = SetRowUrl(store(), guid, *url) && ok;
@@ -106,10 +108,10 @@ IxoVerbResult PinnedTabVerbs::Reorder(const IxoVerbContext& c) {
 
 }  // namespace
 
-void RegisterPinnedTabVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator,
+void RegisterPinnedTabVerbs(IxoControlDispatcher& dispatcher, IxoSavedRowsController& rows,
                             IxoSpaceVerbs& spaces) {
   RegisterVerbMembers<PinnedTabVerbs>(
-      dispatcher, std::make_shared<PinnedTabVerbs>(coordinator, spaces),
+      dispatcher, std::make_shared<PinnedTabVerbs>(rows, spaces),
       {
           {"agentSpace.pinnedTabs.list", &PinnedTabVerbs::List},
           {"agentSpace.pinnedTabs.add", &PinnedTabVerbs::Add},

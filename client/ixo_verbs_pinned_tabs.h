@@ -2,17 +2,17 @@
 // ".update" and ".remove", addressed to a profile (none: the foreground
 // window's) rather than a window, and "agentSpace.rows.reorder" for any
 // stored row. The rows are the local store's, changed through the row layer
-// and the coordinator's row setters. UI thread (the dispatcher's).
+// and the saved rows controller's setters. UI thread (the dispatcher's).
 #pragma once
 
 namespace ixo_client {
 
 class IxoControlDispatcher;
-class IxoCoordinator;
+class IxoSavedRowsController;
 class IxoSpaceVerbs;
 
 // `spaces` (the profile and Space a call is about) outlives the dispatcher.
-void RegisterPinnedTabVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator,
+void RegisterPinnedTabVerbs(IxoControlDispatcher& dispatcher, IxoSavedRowsController& rows,
                             IxoSpaceVerbs& spaces);
 
 }  // namespace ixo_client

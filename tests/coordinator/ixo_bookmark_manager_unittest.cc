@@ -48,11 +48,11 @@ class IxoBookmarkManagerTest : public IxoCoordinatorRealShellTest {
     IxoCoordinatorRealShellTest::SetUp();
     MakeShell();
     const int64_t shell = shell_->shell_id();
-    alpha_ = coordinator_->AddBookmarkToWindow(shell, "", "Alpha", "https://alpha.example/");
-    beta_ = coordinator_->AddBookmarkToWindow(shell, "", "Beta", "https://beta.example/");
-    reading_ = coordinator_->AddFolderToWindow(shell, "", "Reading");
-    inner_ = coordinator_->AddFolderToWindow(shell, reading_, "Inner");
-    gamma_ = coordinator_->AddBookmarkToWindow(shell, reading_, "Gamma", "https://gamma.example/");
+    alpha_ = coordinator_->saved_rows().AddBookmarkToWindow(shell, "", "Alpha", "https://alpha.example/");
+    beta_ = coordinator_->saved_rows().AddBookmarkToWindow(shell, "", "Beta", "https://beta.example/");
+    reading_ = coordinator_->saved_rows().AddFolderToWindow(shell, "", "Reading");
+    inner_ = coordinator_->saved_rows().AddFolderToWindow(shell, reading_, "Inner");
+    gamma_ = coordinator_->saved_rows().AddBookmarkToWindow(shell, reading_, "Gamma", "https://gamma.example/");
     ASSERT_FALSE(alpha_.empty() || beta_.empty() || reading_.empty() || inner_.empty() ||
                  gamma_.empty());
     Sync();
@@ -261,8 +261,8 @@ TEST_F(IxoBookmarkManagerTest, AFolderDraggedOntoItsOwnChildFolderStaysWhereItIs
 
 TEST_F(IxoBookmarkManagerTest, TypedSearchMatchesWildcardsLiterally) {
   const int64_t shell = shell_->shell_id();
-  ASSERT_FALSE(coordinator_->AddBookmarkToWindow(shell, "", "100% juice", "https://juice.example/").empty());
-  ASSERT_FALSE(coordinator_->AddBookmarkToWindow(shell, reading_, "snake_case", "https://s.example/").empty());
+  ASSERT_FALSE(coordinator_->saved_rows().AddBookmarkToWindow(shell, "", "100% juice", "https://juice.example/").empty());
+  ASSERT_FALSE(coordinator_->saved_rows().AddBookmarkToWindow(shell, reading_, "snake_case", "https://s.example/").empty());
   Sync();
   ASSERT_NE(OpenSearch(), nullptr);
   auto titles = [&] { return Titles(); };
@@ -303,11 +303,11 @@ TEST_F(IxoBookmarkManagerTest, ABookmarkRenamedAddedOrDeletedWhileSearchingShows
   Type(L"gam");
   ASSERT_EQ(Titles(), (std::vector<std::wstring>{L"Gamma"}));
   // Changes from elsewhere (the sidebar, sync) between two keystrokes.
-  ASSERT_TRUE(coordinator_->SetSavedRowTitle(alpha_, "Game night"));
-  ASSERT_FALSE(coordinator_->AddBookmarkToWindow(shell_->shell_id(), inner_, "Gambit",
+  ASSERT_TRUE(coordinator_->saved_rows().SetSavedRowTitle(alpha_, "Game night"));
+  ASSERT_FALSE(coordinator_->saved_rows().AddBookmarkToWindow(shell_->shell_id(), inner_, "Gambit",
                                                  "https://gambit.example/")
                    .empty());
-  coordinator_->RemoveSavedRow(gamma_);
+  coordinator_->saved_rows().RemoveSavedRow(gamma_);
   Keys(L"BackSpace");
   Type(L"m");
   EXPECT_EQ(Titles(), (std::vector<std::wstring>{L"Game night", L"Gambit"}));

@@ -123,7 +123,7 @@ PinnedSplit MakePinnedSplit(BuiltInCoordinator& built) {
             nullptr);
   ixo_test::PumpMessagesFor(200);
   coordinator.window_cache().Refresh(&built.engine(), out.window);
-  const std::string pinned = coordinator.SaveTabAsRow(shell->shell_id(), out.tabs[0], out.tabs[1],
+  const std::string pinned = coordinator.saved_rows().SaveTabAsRow(shell->shell_id(), out.tabs[0], out.tabs[1],
                                                       false, "", -1, /*bind=*/true);
   EXPECT_FALSE(pinned.empty());
   const LocalStoreItem* a = coordinator.local_store().FindItem(pinned);
@@ -170,7 +170,7 @@ TEST(IxoCoordinatorBuiltInDataTest, AWindowReportRepairsTabsBoundToEitherPaneOfA
     built.engine().SetTabBinding(split.window, split.tabs[1], c.bound.c_str());
     ixo_test::PumpMessagesFor(100);
     coordinator.window_cache().Refresh(&built.engine(), split.window);
-    coordinator.RepairPaneBindings(split.window);
+    coordinator.saved_rows().RepairPaneBindings(split.window);
     EXPECT_EQ(binding(split.tabs[1]), c.expected);
     const auto* engine_window = built.engine().FindWindow(split.window);
     ASSERT_NE(engine_window, nullptr);
@@ -222,7 +222,7 @@ TEST(IxoCoordinatorBuiltInDataTest, TheSidebarHostsReaderSlotsFollowTheCompanion
   ASSERT_TRUE(snapshot && !snapshot->tabs.empty());
   const TabId tab = snapshot->tabs.front().tab_id;
   const std::string url = snapshot->tabs.front().url;
-  SidebarModelHost& host = coordinator;
+  SidebarModelHost& host = coordinator.sidebar_model_host();
   EXPECT_FALSE(host.ReaderOfferable(window, tab)) << "nothing offered yet";
   EXPECT_EQ(host.ReaderTab(window), 0) << "no reader surface among the tabs";
 

@@ -72,10 +72,10 @@ TEST_F(IxoCoordinatorGuestHandOverTest, TabsFollowTheirRowsNewIdsAndBindingsToLo
   Pump();
   coordinator_->window_cache().Refresh(engine_.get(), other);
   const TabId other_tab = engine_->FindWindow(other)->tabs.front().id;
-  coordinator_->BindTab(window_, third_pane, SplitMemberIdAt("guest-row", 2));
-  coordinator_->BindTab(window_, same_id, kept);
-  coordinator_->BindTab(window_, lost, "guest-lost");
-  coordinator_->BindTab(other, other_tab, "guest-row");
+  coordinator_->saved_rows().BindTab(window_, third_pane, SplitMemberIdAt("guest-row", 2));
+  coordinator_->saved_rows().BindTab(window_, same_id, kept);
+  coordinator_->saved_rows().BindTab(window_, lost, "guest-lost");
+  coordinator_->saved_rows().BindTab(other, other_tab, "guest-row");
   services_->guest_result = {1, {{"guest-row", moved}, {kept, kept}}, {}, ""};
   services_->steps.clear();
 
@@ -116,8 +116,8 @@ TEST_F(IxoCoordinatorGuestHandOverTest, WithoutAMoveTheEndOnlySweepsStaleBinding
     const TabId tab = FirstTab();
     const TabId stale = OpenTab("https://stale.example/");
     Pump();
-    coordinator_->BindTab(window_, tab, c.to == c.from ? live : "a");
-    coordinator_->BindTab(window_, stale, "missing-row");
+    coordinator_->saved_rows().BindTab(window_, tab, c.to == c.from ? live : "a");
+    coordinator_->saved_rows().BindTab(window_, stale, "missing-row");
     services_->guest_result = c.result;
     services_->steps.clear();
     ScopedLogCapture log;
@@ -163,8 +163,8 @@ TEST_F(IxoCoordinatorGuestHandOverTest, RowsLandedBySyncDropStaleBindingsAndRefr
   const TabId live = FirstTab();
   const TabId stale = OpenTab("https://stale.example/");
   Pump();
-  coordinator_->BindTab(window_, live, SplitMemberIdAt(row, 1));
-  coordinator_->BindTab(window_, stale, "deleted-by-sync");
+  coordinator_->saved_rows().BindTab(window_, live, SplitMemberIdAt(row, 1));
+  coordinator_->saved_rows().BindTab(window_, stale, "deleted-by-sync");
 
   coordinator_->OnLocalDataLanded();
   EXPECT_EQ(Binding(live), row + "#b");

@@ -87,7 +87,7 @@ TEST_F(IxoCoordinatorLinksTest, LinksBeforeTheControlWindowOrAnEmptyListAreLeftT
   bool handled = false;
   coordinator_->OnExternalLinks({"https://a.example/"}, true, &handled);
   EXPECT_FALSE(handled) << "no control window yet";
-  EXPECT_TRUE(coordinator_->external_urls().empty());
+  EXPECT_TRUE(coordinator_->window_lifecycle().external_urls().empty());
 
   Ready();
   coordinator_->OnExternalLinks({}, false, &handled);
@@ -107,14 +107,14 @@ TEST_F(IxoCoordinatorLinksTest, DrainWaitsEightTimesThenOpensWithoutWaitingLonge
     FireDrain();
     ASSERT_TRUE(timers_.IsArmed(kTimerExternalLinks)) << "wait " << wait;
     EXPECT_EQ(timers_.armed.at(kTimerExternalLinks), 500u);
-    EXPECT_EQ(coordinator_->external_urls().size(), 1u);
+    EXPECT_EQ(coordinator_->window_lifecycle().external_urls().size(), 1u);
   }
   EXPECT_TRUE(services_->routes.empty()) << "nothing opens while the drain waits";
 
   ScopedLogCapture log;
   FireDrain();
   EXPECT_FALSE(timers_.IsArmed(kTimerExternalLinks)) << "one-shot: not armed again";
-  EXPECT_TRUE(coordinator_->external_urls().empty());
+  EXPECT_TRUE(coordinator_->window_lifecycle().external_urls().empty());
   EXPECT_NE(log.Text().find("[ExternalLinks] opening 1 link(s) without waiting longer"),
             std::string::npos)
       << log.Text();
@@ -208,7 +208,7 @@ TEST_F(IxoCoordinatorLinksTest, ScriptLinksFromAnotherApplicationAreRefusedNotRu
   bool handled = false;
   coordinator_->OnExternalLinks({"javascript:alert(2)"}, false, &handled);
   EXPECT_TRUE(handled);
-  EXPECT_TRUE(coordinator_->external_urls().empty());
+  EXPECT_TRUE(coordinator_->window_lifecycle().external_urls().empty());
 }
 
 TEST_F(IxoCoordinatorLinksTest, LinksBeforeTheRulesLoadOpenInTheFrontWindowUndecided) {
@@ -231,7 +231,7 @@ TEST_F(IxoCoordinatorLinksTest, LinkWithNoWindowAndNoStartupSpaceIsDroppedWithAW
   ReadyAndRunning();
   // No shell window, and no Space the next start would open.
   ScopedLogCapture log;
-  coordinator_->OpenLinkInFrontWindow("https://a.example/?token=secret");
+  coordinator_->window_lifecycle().OpenLinkInFrontWindow("https://a.example/?token=secret");
   EXPECT_TRUE(services_->routes.empty());
   EXPECT_NE(log.Text().find("[ExternalLinks] no window and no start-up Space: link dropped"),
             std::string::npos);
@@ -239,7 +239,7 @@ TEST_F(IxoCoordinatorLinksTest, LinkWithNoWindowAndNoStartupSpaceIsDroppedWithAW
 
   services_->default_space = "home";
   services_->space_profiles = {{"home", "Default"}};
-  coordinator_->OpenLinkInFrontWindow("https://b.example/");
+  coordinator_->window_lifecycle().OpenLinkInFrontWindow("https://b.example/");
   ASSERT_EQ(services_->routes.size(), 1u);
   EXPECT_NE(services_->routes[0].find("home"), std::string::npos) << services_->routes[0];
 }
@@ -295,8 +295,8 @@ TEST_P(IxoCoordinatorLinkRoutingTest, DecisionRoutesTheLink) {
   const WindowId over[] = {0, w1, w2};
   EXPECT_EQ(KiosksOver(), c.kiosk_over ? std::vector<WindowId>{over[c.kiosk_over]}
                                        : std::vector<WindowId>());
-  EXPECT_EQ(coordinator_->pending_kiosk_space(), c.pending_space);
-  EXPECT_EQ(coordinator_->pending_kiosk_deadline(), *c.pending_space ? 55000u : 0u);
+  EXPECT_EQ(coordinator_->window_lifecycle().pending_kiosk_space(), c.pending_space);
+  EXPECT_EQ(coordinator_->window_lifecycle().pending_kiosk_deadline(), *c.pending_space ? 55000u : 0u);
   auto fronted = [](const TestShell* shell) {
     return std::find(shell->calls.begin(), shell->calls.end(), "front") != shell->calls.end();
   };
@@ -357,7 +357,7 @@ TEST_F(IxoCoordinatorLinksTest, KioskForASpaceWithoutAWindowOpensOverAnotherSpac
   Links({"https://x.example/"}, false);
   FireDrain();
   EXPECT_EQ(KiosksOver(), std::vector<WindowId>{w2});
-  EXPECT_EQ(coordinator_->pending_kiosk_space(), "home");
+  EXPECT_EQ(coordinator_->window_lifecycle().pending_kiosk_space(), "home");
 
   // A Space the manager does not know falls back to the front window.
   engine_->SetExternalLinkDecisionForTesting(R"({"kind":"space","spaceId":"gone"})");
@@ -376,12 +376,12 @@ TEST_F(IxoCoordinatorLinksTest, SpaceLinkPrefersTheFrontWindowShowingTheSpaceOve
   TestShell* hosting = Shell(2, "work", w2);
   hosting->order.push_back("home");
   hosting->browsers["home"] = w3;
-  EXPECT_EQ(coordinator_->WindowForSpaceLink("home"), hosting)
+  EXPECT_EQ(coordinator_->window_lifecycle().WindowForSpaceLink("home"), hosting)
       << "a closing window is skipped; one hosting the Space is taken";
   TestShell* showing = Shell(3, "home", w3);
-  EXPECT_EQ(coordinator_->WindowForSpaceLink("home"), showing)
+  EXPECT_EQ(coordinator_->window_lifecycle().WindowForSpaceLink("home"), showing)
       << "a window showing the Space wins over one only hosting it";
-  EXPECT_EQ(coordinator_->WindowForSpaceLink("elsewhere"),
+  EXPECT_EQ(coordinator_->window_lifecycle().WindowForSpaceLink("elsewhere"),
             coordinator_->windows().ForegroundShellWindow());
 }
 
@@ -463,7 +463,7 @@ TEST_F(IxoCoordinatorLinksTest, LinksWithNoWindowWaitForTheWindowlessRestoreAndO
   ReadyAndRunning(/*access_mode=*/1);
   Links({"https://a.example/"}, true);
   for (int wait = 0; wait < 9; ++wait) FireDrain();
-  EXPECT_TRUE(coordinator_->external_urls().empty());
+  EXPECT_TRUE(coordinator_->window_lifecycle().external_urls().empty());
   ASSERT_TRUE(coordinator_->windowless_restore_active()) << "the drain started a restore";
   EXPECT_TRUE(services_->routes.empty());
 

@@ -78,7 +78,7 @@ TEST_F(IxoCoordinatorQuitTest, WhileTheGateIsUpQuitOnlyClosesTheOnboarding) {
   HWND hwnd = NewWindow();
   AddShell(1, hwnd, "space-a");
   ScopedLogCapture log;
-  coordinator_->Quit("exit");
+  coordinator_->window_lifecycle().Quit("exit");
   Pump();
   // Closing the gate is the quit: the first-run window goes with its login
   // browser, and the shell windows are left to the engine's closing.
@@ -87,7 +87,7 @@ TEST_F(IxoCoordinatorQuitTest, WhileTheGateIsUpQuitOnlyClosesTheOnboarding) {
   EXPECT_NE(log.Text().find("[IxoClient] onboarding closed behind the gate; quitting"),
             std::string::npos);
   EXPECT_EQ(Closes(hwnd), 0);
-  EXPECT_FALSE(coordinator_->quit_in_progress());
+  EXPECT_FALSE(coordinator_->window_lifecycle().quit_in_progress());
   EXPECT_FALSE(timers_.IsArmed(kTimerQuitWatchdog));
   EXPECT_NE(log.Text().find("[IxoClient] quitting the app (exit)"), std::string::npos);
 }
@@ -99,7 +99,7 @@ TEST_F(IxoCoordinatorQuitTest, QuitAfterTheLastWindowClosedDoesNothing) {
   ASSERT_GE(coordinator_->lifecycle(), static_cast<int32_t>(Lifecycle::kClosing));
   services_->steps.clear();
   ScopedLogCapture log;
-  coordinator_->Quit("exit");
+  coordinator_->window_lifecycle().Quit("exit");
   EXPECT_EQ(log.Text().find("quitting"), std::string::npos);
   EXPECT_TRUE(services_->steps.empty());
   EXPECT_FALSE(timers_.IsArmed(kTimerQuitWatchdog));
@@ -125,10 +125,10 @@ TEST_F(IxoCoordinatorQuitTest, QuitClosesShellsKiosksAndUnhostedEngineWindows) {
   coordinator_->shell_table().PutKiosk(kiosk_window, std::make_unique<HandleKiosk>(nullptr, kiosk));
   const int closes_before = EngineCloses();
 
-  coordinator_->Quit("exit");
+  coordinator_->window_lifecycle().Quit("exit");
   Pump();
 
-  EXPECT_TRUE(coordinator_->quit_in_progress());
+  EXPECT_TRUE(coordinator_->window_lifecycle().quit_in_progress());
   for (HWND hwnd : {user, agent, incognito, kiosk}) EXPECT_EQ(Closes(hwnd), 1);
   // Only the window no shell window hosts is closed through the engine.
   EXPECT_EQ(EngineCloses() - closes_before, 1);
@@ -141,7 +141,7 @@ TEST_F(IxoCoordinatorQuitTest, QuitClosesShellsKiosksAndUnhostedEngineWindows) {
 
   // A second quit closes again and re-arms the watchdog.
   timers_.armed.clear();
-  coordinator_->Quit("exit");
+  coordinator_->window_lifecycle().Quit("exit");
   Pump();
   EXPECT_EQ(Closes(user), 2);
   EXPECT_TRUE(timers_.IsArmed(kTimerQuitWatchdog));
@@ -164,7 +164,7 @@ TEST_F(IxoCoordinatorQuitTest, NormalQuitWritesTheLocalStoreWhenTheLastWindowClo
   row.url = "https://unsaved.example/";
   store.PutItem(row);
 
-  coordinator_->Quit("exit");
+  coordinator_->window_lifecycle().Quit("exit");
   Pump();
   EXPECT_EQ(coordinator_->lifecycle(), static_cast<int32_t>(Lifecycle::kFlushed));
   EXPECT_TRUE(store.dirty().empty());
@@ -186,7 +186,7 @@ TEST_F(IxoCoordinatorQuitTest, QuitEndsTheOnboardingWindowAndItsLoginBrowser) {
   coordinator_->account().set_login_browser_window(login);
   services_->steps.clear();
 
-  coordinator_->Quit("exit");
+  coordinator_->window_lifecycle().Quit("exit");
   Pump();
 
   // Then the login browser closes, the last engine window, and the run ends.
@@ -207,7 +207,7 @@ TEST_F(IxoCoordinatorQuitTest, UpdaterMessageQuitsWithTheUpdateReason) {
   PostMessageW(coordinator_->control_window(), kMsgQuitForUpdate, 0, 0);
   Pump();
   EXPECT_NE(log.Text().find("[IxoClient] quitting the app (update)"), std::string::npos);
-  EXPECT_TRUE(coordinator_->quit_in_progress());
+  EXPECT_TRUE(coordinator_->window_lifecycle().quit_in_progress());
 }
 
 TEST_F(IxoCoordinatorQuitTest, WatchdogAbandonsAQuitThatLeftAWindowOpen) {
@@ -215,7 +215,7 @@ TEST_F(IxoCoordinatorQuitTest, WatchdogAbandonsAQuitThatLeftAWindowOpen) {
   coordinator_->set_access_mode_for_testing(2);
   services_->space_profiles = {{"space-a", "Default"}, {"space-b", "Default"}};
   TestShell* shell = AddShell(1, NewWindow(), "space-a");
-  coordinator_->Quit("exit");
+  coordinator_->window_lifecycle().Quit("exit");
   // The window refused; meanwhile it moved to another Space.
   shell->current_space = "space-b";
   coordinator_->NoteActiveSpace("space-b");
@@ -223,11 +223,11 @@ TEST_F(IxoCoordinatorQuitTest, WatchdogAbandonsAQuitThatLeftAWindowOpen) {
       << "no active Space is noted while quitting";
 
   ScopedLogCapture log;
-  coordinator_->OnQuitWatchdog();
+  coordinator_->window_lifecycle().OnQuitWatchdog();
   EXPECT_FALSE(timers_.IsArmed(kTimerQuitWatchdog));
   EXPECT_NE(log.Text().find("[IxoClient] quit abandoned: a window stayed open"),
             std::string::npos);
-  EXPECT_FALSE(coordinator_->quit_in_progress());
+  EXPECT_FALSE(coordinator_->window_lifecycle().quit_in_progress());
   EXPECT_EQ(coordinator_->session_restore()->record().last_active_space_id, "space-b");
 }
 
@@ -235,11 +235,11 @@ TEST_F(IxoCoordinatorQuitTest, WatchdogLeavesAQuitThatWentThrough) {
   Ready();
   coordinator_->set_access_mode_for_testing(2);
   AddShell(2, NewWindow(), "agentspace-x", /*agent=*/true);  // not a live window
-  coordinator_->Quit("exit");
+  coordinator_->window_lifecycle().Quit("exit");
   ScopedLogCapture log;
-  coordinator_->OnQuitWatchdog();
+  coordinator_->window_lifecycle().OnQuitWatchdog();
   EXPECT_EQ(log.Text().find("abandoned"), std::string::npos);
-  EXPECT_TRUE(coordinator_->quit_in_progress());
+  EXPECT_TRUE(coordinator_->window_lifecycle().quit_in_progress());
 }
 
 TEST_F(IxoCoordinatorQuitTest, ActiveSpaceSkipsAgentAndIncognitoIds) {
@@ -347,7 +347,7 @@ class IxoStartupTakeoverTest : public IxoCoordinatorQuitTest {
     shell_->browsers = {{"space-a", fresh_}};
     coordinator_->shell_table().Link(fresh_, 50);
     timers_.armed.clear();
-    coordinator_->ScheduleStartupTakeover(fresh_);
+    coordinator_->window_lifecycle().ScheduleStartupTakeover(fresh_);
   }
   int Materializations() const {
     int n = 0;
@@ -363,7 +363,7 @@ TEST_F(IxoStartupTakeoverTest, BlankStartupWindowGivesWayToTheParkedWindow) {
   SetUpTakeover("about:blank", 0);
   EXPECT_EQ(timers_.armed[kTimerStartupTakeover], kTakeoverRetryMs);
   ScopedLogCapture log;
-  coordinator_->TryStartupTakeover();
+  coordinator_->window_lifecycle().TryStartupTakeover();
   EXPECT_FALSE(timers_.IsArmed(kTimerStartupTakeover));
   EXPECT_EQ(Materializations(), 1);
   const WindowRequest* request = coordinator_->shell_table().FindTakeover(50, "space-a");
@@ -395,7 +395,7 @@ TEST_F(IxoStartupTakeoverTest, BlankStartupWindowGivesWayToTheParkedWindow) {
 TEST_F(IxoStartupTakeoverTest, StartupWindowWithAPageKeepsIt) {
   SetUpTakeover("https://news.example/", 0);
   ScopedLogCapture log;
-  coordinator_->TryStartupTakeover();
+  coordinator_->window_lifecycle().TryStartupTakeover();
   EXPECT_EQ(Materializations(), 0);
   EXPECT_EQ(coordinator_->shell_table().FindTakeover(50, "space-a"), nullptr);
   EXPECT_NE(log.Text().find("has a page open; Space space-a keeps its parked window"),
@@ -408,12 +408,12 @@ TEST_F(IxoStartupTakeoverTest, RefusedTakeoverIsTriedTwentyTimesAtMost) {
   int runs = 0;
   while (timers_.IsArmed(kTimerStartupTakeover) && runs < 50) {
     EXPECT_EQ(timers_.armed[kTimerStartupTakeover], kTakeoverRetryMs);
-    coordinator_->TryStartupTakeover();
+    coordinator_->window_lifecycle().TryStartupTakeover();
     ++runs;
   }
   EXPECT_EQ(runs, kMaxTakeoverAttempts);
   EXPECT_EQ(Materializations(), kMaxTakeoverAttempts);
-  EXPECT_EQ(coordinator_->takeover_attempts(), kMaxTakeoverAttempts);
+  EXPECT_EQ(coordinator_->window_lifecycle().takeover_attempts(), kMaxTakeoverAttempts);
   EXPECT_EQ(coordinator_->shell_table().FindTakeover(50, "space-a"), nullptr);
   EXPECT_FALSE(timers_.IsArmed(kTimerHousekeeping));
   // Abandoned: the window stays parked.
@@ -422,7 +422,7 @@ TEST_F(IxoStartupTakeoverTest, RefusedTakeoverIsTriedTwentyTimesAtMost) {
 
 TEST_F(IxoStartupTakeoverTest, TakeoverOfAWindowTheEngineNoLongerKeepsForgetsIt) {
   SetUpTakeover("about:blank", 0, /*engine_knows=*/false);
-  coordinator_->TryStartupTakeover();
+  coordinator_->window_lifecycle().TryStartupTakeover();
   EXPECT_EQ(Materializations(), 1);
   EXPECT_EQ(coordinator_->shell_table().FindTakeover(50, "space-a"), nullptr);
   EXPECT_EQ(coordinator_->session_restore()->model().FindParked(kParked), nullptr);
@@ -432,10 +432,10 @@ TEST_F(IxoStartupTakeoverTest, TakeoverOfAWindowTheEngineNoLongerKeepsForgetsIt)
 TEST_F(IxoStartupTakeoverTest, NoTakeoverWhenTheSpaceOrItsProfileDoNotMatch) {
   SetUpTakeover("about:blank", 0);
   services_->space_profiles = {{"space-a", "Other"}};
-  coordinator_->TryStartupTakeover();
+  coordinator_->window_lifecycle().TryStartupTakeover();
   services_->space_profiles.clear();
-  coordinator_->ScheduleStartupTakeover(fresh_);
-  coordinator_->TryStartupTakeover();
+  coordinator_->window_lifecycle().ScheduleStartupTakeover(fresh_);
+  coordinator_->window_lifecycle().TryStartupTakeover();
   EXPECT_EQ(Materializations(), 0);
   EXPECT_NE(coordinator_->session_restore()->model().FindParked(kParked), nullptr);
 }

@@ -138,7 +138,7 @@ class ProductRun {
   // The engine keeps a state once it has held for a second; then the user quits.
   void QuitAfterSessionIsKept() {
     ixo_test::PumpMessagesFor(1800);
-    coordinator_->Quit("test");
+    coordinator_->window_lifecycle().Quit("test");
     EXPECT_TRUE(PumpUntil([&] { return engine_->window_ids().empty(); }, 8000));
   }
 

@@ -140,7 +140,7 @@ TEST(IxoCoordinatorRestartTest, TwoWindowsComeBackWithTheirTabsFramesAndLayout) 
     }
     // The engine keeps a state once it has held for a second.
     ixo_test::PumpMessagesFor(1600);
-    run.coordinator().Quit("test");
+    run.coordinator().window_lifecycle().Quit("test");
     ASSERT_TRUE(PumpUntil([&] { return run.engine()->window_ids().empty(); }));
   }
   ASSERT_EQ(tabs_before.size(), 2u);
@@ -211,7 +211,7 @@ IxoShellWindow* FrontShell(ProductRun& run) {
 // state that has held for a second).
 void ExitAfterSettling(ProductRun& run) {
   ixo_test::PumpMessagesFor(1600);
-  run.coordinator().Quit("test");
+  run.coordinator().window_lifecycle().Quit("test");
   ASSERT_TRUE(PumpUntil([&] { return run.engine()->window_ids().empty(); }));
 }
 
@@ -343,7 +343,7 @@ TEST(IxoCoordinatorRestartTest, ASplitAPinnedPageAndAMaximisedWindowComeBackAsTh
     ASSERT_TRUE(run.engine()->UpdateSplit(window, split_id.c_str(), "", 0.3));
     ixo_test::PumpMessagesFor(200);
     run.coordinator().window_cache().Refresh(run.engine(), window);
-    row = run.coordinator().SaveTabAsRow(run.IdOf(shell), pinned, 0, false, "", -1, true);
+    row = run.coordinator().saved_rows().SaveTabAsRow(run.IdOf(shell), pinned, 0, false, "", -1, true);
     ASSERT_FALSE(row.empty());
     run.engine()->ActivateTab(window, middle);
     ShowWindow(shell->window_handle(), SW_MAXIMIZE);
@@ -381,7 +381,7 @@ TEST(IxoCoordinatorRestartTest, ASplitAPinnedPageAndAMaximisedWindowComeBackAsTh
 
   // The pinned page: its row's tab, and no other tab shows it.
   std::vector<ixo_framework::TabId> bound;
-  for (const auto& b : again.coordinator().TabsBoundToRow(row)) bound.push_back(b.tab);
+  for (const auto& b : again.coordinator().saved_rows().TabsBoundToRow(row)) bound.push_back(b.tab);
   EXPECT_EQ(bound.size(), 1u) << "the pinned row has its tab again";
   for (const auto& t : w->tabs) {
     if (t.url != pinned_url) continue;

@@ -65,21 +65,21 @@ TEST_F(IxoCoordinatorSavedRowsTest, SurfaceQueriesAnswerWhatTheSurfaceCoordinato
   int content = 0;
   auto& surfaces = services_->sidebar_surfaces[window_];
   surfaces = {{{FirstTab(), 2}}, 41, &content, 42, HWND(0x1234), {5, 6}};
-  EXPECT_EQ(coordinator_->SurfaceKindsByTab(window_),
+  EXPECT_EQ(coordinator_->sidebar_model_host().SurfaceKindsByTab(window_),
             (std::map<TabId, int32_t>{{FirstTab(), 2}}));
-  EXPECT_EQ(coordinator_->ActiveSurfaceId(window_), 41);
-  EXPECT_EQ(coordinator_->ActiveSurfaceContent(window_), &content);
-  EXPECT_EQ(coordinator_->VisibleSurfaceId(window_), 42);
-  EXPECT_EQ(coordinator_->VisibleSurfaceHwnd(window_), HWND(0x1234));
-  EXPECT_EQ(coordinator_->SurfacesOfWindow(window_), (std::vector<int64_t>{5, 6}));
-  EXPECT_EQ(coordinator_->ActiveSurfaceId(window_ + 1), 0) << "another window's";
+  EXPECT_EQ(coordinator_->sidebar_model_host().ActiveSurfaceId(window_), 41);
+  EXPECT_EQ(coordinator_->sidebar_model_host().ActiveSurfaceContent(window_), &content);
+  EXPECT_EQ(coordinator_->sidebar_model_host().VisibleSurfaceId(window_), 42);
+  EXPECT_EQ(coordinator_->sidebar_model_host().VisibleSurfaceHwnd(window_), HWND(0x1234));
+  EXPECT_EQ(coordinator_->sidebar_model_host().SurfacesOfWindow(window_), (std::vector<int64_t>{5, 6}));
+  EXPECT_EQ(coordinator_->sidebar_model_host().ActiveSurfaceId(window_ + 1), 0) << "another window's";
 }
 
 // --- Pinning, converting, opening -------------------------------------------------------
 
 TEST_F(IxoCoordinatorSavedRowsTest, PinningAFourPaneSplitStoresEveryPaneAndBindsEachWithItsSuffix) {
   const std::vector<TabId> tabs = Split(3);
-  const std::string row = coordinator_->SaveTabAsRow(kShell, tabs[0], tabs[1],
+  const std::string row = coordinator_->saved_rows().SaveTabAsRow(kShell, tabs[0], tabs[1],
                                                      /*as_bookmark=*/false, "", 0, true);
   ASSERT_FALSE(row.empty());
   EXPECT_EQ(Binding(tabs[0]), row);
@@ -95,24 +95,24 @@ TEST_F(IxoCoordinatorSavedRowsTest, PinningAFourPaneSplitStoresEveryPaneAndBinds
   ASSERT_EQ(read->extraPanes.size(), 2u);
   EXPECT_EQ(read->extraPanes[1].url, "https://p2/");
   EXPECT_EQ(read->layout, "horizontal");
-  const std::vector<SidebarRow> listed = coordinator_->PinnedRowsOfWindow(kShell);
+  const std::vector<SidebarRow> listed = coordinator_->saved_rows().PinnedRowsOfWindow(kShell);
   ASSERT_EQ(listed.size(), 1u) << "the linked second row shows inside its split row";
   EXPECT_EQ(listed[0].extraPanes.size(), 2u);
 }
 
 TEST_F(IxoCoordinatorSavedRowsTest, IncognitoWindowsPinNothing) {
   Shell(8, "s1", window_, false, /*incognito=*/true);
-  EXPECT_EQ(coordinator_->SaveTabAsRow(8, FirstTab(), 0, false, "", -1, true), "");
+  EXPECT_EQ(coordinator_->saved_rows().SaveTabAsRow(8, FirstTab(), 0, false, "", -1, true), "");
   EXPECT_TRUE(ListPinnedRows(coordinator_->local_store(), "Default", "s1", RowFaviconForm::kText).empty());
   coordinator_->shell_table().Remove(8);
 }
 
 TEST_F(IxoCoordinatorSavedRowsTest, ConvertingABoundPinnedSplitKeepsEveryPaneBoundToTheNewRow) {
   const std::vector<TabId> tabs = Split(2);
-  const std::string pinned = coordinator_->SaveTabAsRow(kShell, tabs[0], tabs[1], false, "", -1,
+  const std::string pinned = coordinator_->saved_rows().SaveTabAsRow(kShell, tabs[0], tabs[1], false, "", -1,
                                                         true);
   ASSERT_FALSE(pinned.empty());
-  ASSERT_TRUE(coordinator_->ConvertRow(kShell, pinned, /*to_bookmark=*/true, "", -1));
+  ASSERT_TRUE(coordinator_->saved_rows().ConvertRow(kShell, pinned, /*to_bookmark=*/true, "", -1));
   auto stored = StoredRows();
   EXPECT_FALSE(GetRow(*stored, pinned)) << "the pinned row is gone";
   EXPECT_TRUE(stored->PinnedRows("Default", "s1").empty()) << "with its linked row";
@@ -131,12 +131,12 @@ TEST_F(IxoCoordinatorSavedRowsTest, ConvertingABoundPinnedSplitKeepsEveryPaneBou
 
 TEST_F(IxoCoordinatorSavedRowsTest, AConversionTheEngineRefusesPartWayLeavesNoTabOnAGoneRow) {
   const std::vector<TabId> tabs = Split(2);
-  const std::string pinned = coordinator_->SaveTabAsRow(kShell, tabs[0], tabs[1], false, "", -1,
+  const std::string pinned = coordinator_->saved_rows().SaveTabAsRow(kShell, tabs[0], tabs[1], false, "", -1,
                                                         true);
   ASSERT_FALSE(pinned.empty());
   // The second rebinding is refused.
   engine_->RefuseOperationForTesting("SetTabBinding", 1, /*skip=*/1);
-  EXPECT_FALSE(coordinator_->ConvertRow(kShell, pinned, true, "", -1));
+  EXPECT_FALSE(coordinator_->saved_rows().ConvertRow(kShell, pinned, true, "", -1));
   engine_->RefuseOperationForTesting("SetTabBinding", 0);
   auto stored = StoredRows();
   EXPECT_TRUE(GetRow(*stored, pinned)) << "the pinned row stays";
@@ -158,7 +158,7 @@ TEST_F(IxoCoordinatorSavedRowsTest, OpeningASplitRowMakesAVerticalSplitWithBound
   const std::string row = AddBookmark("", "https://one/");
   ASSERT_TRUE(MakeSplitRow(coordinator_->local_store(), row, "https://two/", "Two", "", 0, 0));
   ASSERT_TRUE(SetRowExtraPanes(coordinator_->local_store(), row, {{"https://three/", "3"}}));
-  const TabId first = coordinator_->OpenRowTabs(window_, row);
+  const TabId first = coordinator_->saved_rows().OpenRowTabs(window_, row);
   ASSERT_GT(first, 0);
   const auto* split = coordinator_->window_cache().FindEntryForTab(window_, first);
   ASSERT_NE(split, nullptr);
@@ -167,23 +167,23 @@ TEST_F(IxoCoordinatorSavedRowsTest, OpeningASplitRowMakesAVerticalSplitWithBound
   EXPECT_EQ(Binding(split->pane_tabs[1]), row + "#b");
   EXPECT_EQ(Binding(split->pane_tabs[2]), row + "#c");
   const std::string folder = AddBookmark("", "", /*folder=*/true);
-  EXPECT_EQ(coordinator_->OpenRowTabs(window_, folder), 0);
+  EXPECT_EQ(coordinator_->saved_rows().OpenRowTabs(window_, folder), 0);
 }
 
 TEST_F(IxoCoordinatorSavedRowsTest, StaleBindingsAreClearedAndLiveOnesKept) {
   const TabId live = FirstTab();
   const TabId stale = OpenTab("https://x/");
   const std::string row = AddBookmark("", "https://a.example/");
-  coordinator_->BindTab(window_, live, row + "#b");
-  coordinator_->BindTab(window_, stale, "missing-row");
-  coordinator_->ClearStaleTabBindings();
+  coordinator_->saved_rows().BindTab(window_, live, row + "#b");
+  coordinator_->saved_rows().BindTab(window_, stale, "missing-row");
+  coordinator_->saved_rows().ClearStaleTabBindings();
   EXPECT_EQ(Binding(live), row + "#b");
   EXPECT_EQ(Binding(stale), "");
-  const auto bound = coordinator_->TabsBoundToRow(row);
+  const auto bound = coordinator_->saved_rows().TabsBoundToRow(row);
   ASSERT_EQ(bound.size(), 1u);
   EXPECT_EQ(bound[0].pane, 1);
-  coordinator_->BindTab(window_, stale, row + "#e");
-  EXPECT_EQ(coordinator_->TabsBoundToRow(row).size(), 1u) << "\"#e\" names another row id";
+  coordinator_->saved_rows().BindTab(window_, stale, row + "#e");
+  EXPECT_EQ(coordinator_->saved_rows().TabsBoundToRow(row).size(), 1u) << "\"#e\" names another row id";
 }
 
 // --- Edits ---------------------------------------------------------------------------
@@ -193,8 +193,8 @@ TEST_F(IxoCoordinatorSavedRowsTest, RemovingAFolderUnbindsTheTabsOfEveryRowInsid
   const std::string inner = AddBookmark(folder, "", true);
   const std::string leaf = AddBookmark(inner, "https://leaf/");
   const TabId tab = FirstTab();
-  coordinator_->BindTab(window_, tab, leaf);
-  coordinator_->RemoveSavedRow(folder);
+  coordinator_->saved_rows().BindTab(window_, tab, leaf);
+  coordinator_->saved_rows().RemoveSavedRow(folder);
   EXPECT_FALSE(GetRow(*StoredRows(), leaf));
   EXPECT_EQ(Binding(tab), "") << "no tab stays bound to a deleted row";
 }
@@ -202,9 +202,9 @@ TEST_F(IxoCoordinatorSavedRowsTest, RemovingAFolderUnbindsTheTabsOfEveryRowInsid
 TEST_F(IxoCoordinatorSavedRowsTest, MovingAFolderToAnotherSpaceUnbindsTabsInside) {
   const std::string folder = AddBookmark("", "", true);
   const std::string leaf = AddBookmark(folder, "https://leaf/");
-  coordinator_->BindTab(window_, FirstTab(), leaf);
-  EXPECT_FALSE(coordinator_->CopyOrMoveRowToSpace(folder, "s1", false)) << "its own Space";
-  ASSERT_TRUE(coordinator_->CopyOrMoveRowToSpace(folder, "s2", false));
+  coordinator_->saved_rows().BindTab(window_, FirstTab(), leaf);
+  EXPECT_FALSE(coordinator_->saved_rows().CopyOrMoveRowToSpace(folder, "s1", false)) << "its own Space";
+  ASSERT_TRUE(coordinator_->saved_rows().CopyOrMoveRowToSpace(folder, "s2", false));
   EXPECT_EQ(Binding(FirstTab()), "");
   auto stored = StoredRows();
   EXPECT_EQ(GetRow(*stored, leaf)->spaceId, "s2");
@@ -212,26 +212,26 @@ TEST_F(IxoCoordinatorSavedRowsTest, MovingAFolderToAnotherSpaceUnbindsTabsInside
 
 TEST_F(IxoCoordinatorSavedRowsTest, SplitPaneEditsTouchOnlyTheirOwnPanes) {
   const std::vector<TabId> tabs = Split(1);
-  const std::string row = coordinator_->SaveTabAsRow(kShell, tabs[0], tabs[1], true, "", -1, true);
+  const std::string row = coordinator_->saved_rows().SaveTabAsRow(kShell, tabs[0], tabs[1], true, "", -1, true);
   ASSERT_FALSE(row.empty());
-  EXPECT_FALSE(coordinator_->SetSplitRowPanes(row, {{"a", "https://1/"}, {"b", "https://2/"},
+  EXPECT_FALSE(coordinator_->saved_rows().SetSplitRowPanes(row, {{"a", "https://1/"}, {"b", "https://2/"},
                                                     {"c", "https://3/"}}))
       << "three entries for two panes";
-  ASSERT_TRUE(coordinator_->SetSavedRowUrl(row, "https://new/"));
+  ASSERT_TRUE(coordinator_->saved_rows().SetSavedRowUrl(row, "https://new/"));
   EXPECT_EQ(engine_->FindWindow(window_)->tabs[0].url, "https://new/");
   EXPECT_EQ(engine_->FindWindow(window_)->tabs[1].url, "https://p0/") << "pane 1 keeps its page";
-  ASSERT_TRUE(coordinator_->SetSplitRowPanes(row, {{"", "https://new/"}, {"B", "https://b/"}}));
+  ASSERT_TRUE(coordinator_->saved_rows().SetSplitRowPanes(row, {{"", "https://new/"}, {"B", "https://b/"}}));
   EXPECT_EQ(engine_->FindWindow(window_)->tabs[1].url, "https://b/");
-  EXPECT_EQ(coordinator_->SplitRowPanes(row),
+  EXPECT_EQ(coordinator_->saved_rows().SplitRowPanes(row),
             (std::vector<SplitPaneText>{{"First", "https://new/"}, {"B", "https://b/"}}));
 }
 
 TEST_F(IxoCoordinatorSavedRowsTest, UnbindingASplitLeavesPanesOfOtherRowsBound) {
   const std::vector<TabId> tabs = Split(2);
-  coordinator_->BindTab(window_, tabs[0], "row-a");
-  coordinator_->BindTab(window_, tabs[1], "row-a#b");
-  coordinator_->BindTab(window_, tabs[2], "row-b#c");
-  coordinator_->UnbindSplitTabs(window_, tabs[1]);
+  coordinator_->saved_rows().BindTab(window_, tabs[0], "row-a");
+  coordinator_->saved_rows().BindTab(window_, tabs[1], "row-a#b");
+  coordinator_->saved_rows().BindTab(window_, tabs[2], "row-b#c");
+  coordinator_->saved_rows().UnbindSplitTabs(window_, tabs[1]);
   EXPECT_EQ(Binding(tabs[0]), "");
   EXPECT_EQ(Binding(tabs[1]), "");
   EXPECT_EQ(Binding(tabs[2]), "row-b#c");
@@ -247,17 +247,17 @@ TEST_F(IxoCoordinatorSavedRowsTest, EngineFaviconsReplaceOnlyNarrowerOnesAndAreS
   // A height far beyond what the 64-pixel buffer holds is refused, not read.
   ASSERT_TRUE(engine_->SetTabFaviconForTesting(window_, tab, 32, 1 << 20,
                                                std::vector<uint32_t>(64, 0xFF00FF00u)));
-  coordinator_->FillRowFavicon(kShell, "https://a.example/", row);
+  coordinator_->saved_rows().FillRowFavicon(kShell, "https://a.example/", row);
   EXPECT_EQ(row.faviconWidth, 16);
   EXPECT_EQ(row.favicon.size(), 16u * 16u * 4u);
   ASSERT_TRUE(engine_->SetTabFaviconForTesting(window_, tab, 32, 32,
                                                std::vector<uint32_t>(32 * 32, 0xFF00FF00u)));
-  coordinator_->FillRowFavicon(kShell, "https://a.example/", row);
+  coordinator_->saved_rows().FillRowFavicon(kShell, "https://a.example/", row);
   EXPECT_EQ(row.faviconWidth, 32);
   EXPECT_EQ(row.favicon.size(), 32u * 32u * 4u);
   ASSERT_TRUE(engine_->SetTabFaviconForTesting(window_, tab, 16, 16,
                                                std::vector<uint32_t>(16 * 16, 1)));
-  coordinator_->FillRowFavicon(kShell, "https://a.example/", row);
+  coordinator_->saved_rows().FillRowFavicon(kShell, "https://a.example/", row);
   EXPECT_EQ(row.faviconWidth, 32) << "a stored favicon at least as wide stays";
 }
 
@@ -266,12 +266,12 @@ TEST_F(IxoCoordinatorSavedRowsTest, StoredFaviconsWhoseBytesMissTheirSizeAreDrop
   const std::string id =
       AddPinnedRow(store, "Default", "s1", "T", "https://t.example/", "AAAA", 1, 1);  // 3 bytes
   ASSERT_FALSE(id.empty());
-  std::vector<SidebarRow> listed = coordinator_->PinnedRowsOfWindow(kShell);
+  std::vector<SidebarRow> listed = coordinator_->saved_rows().PinnedRowsOfWindow(kShell);
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_TRUE(listed[0].favicon.empty());
   EXPECT_EQ(listed[0].faviconWidth, 0);
   ASSERT_TRUE(SetRowPaneFavicon(store, id, /*secondPane=*/false, "AAAAAA==", 1, 1));  // 1 pixel
-  listed = coordinator_->PinnedRowsOfWindow(kShell);
+  listed = coordinator_->saved_rows().PinnedRowsOfWindow(kShell);
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].favicon, std::vector<uint8_t>(4, 0));
   EXPECT_EQ(listed[0].faviconWidth, 1);
@@ -279,16 +279,16 @@ TEST_F(IxoCoordinatorSavedRowsTest, StoredFaviconsWhoseBytesMissTheirSizeAreDrop
 
 TEST_F(IxoCoordinatorSavedRowsTest, SpaceListsRefuseIncognitoSpacesAndAddsUseTheUrlAsTitle) {
   services_->space_profiles["space.incognito.1"] = "Default";
-  EXPECT_EQ(coordinator_->AddPinnedToSpace("space.incognito.1", "", "https://x/"), "");
-  const std::string id = coordinator_->AddPinnedToSpace("s1", "", "https://x/");
+  EXPECT_EQ(coordinator_->saved_rows().AddPinnedToSpace("space.incognito.1", "", "https://x/"), "");
+  const std::string id = coordinator_->saved_rows().AddPinnedToSpace("s1", "", "https://x/");
   ASSERT_FALSE(id.empty());
   EXPECT_EQ(GetRow(*StoredRows(), id)->title, "https://x/");
-  EXPECT_EQ(coordinator_->AddBookmarkToSpace("s1", "", "", "", /*is_folder=*/true), "");
-  EXPECT_EQ(coordinator_->PinnedRowsOfSpace("s1").size(), 1u);
-  EXPECT_TRUE(coordinator_->PinnedRowsOfSpace("space.incognito.1").empty());
-  EXPECT_FALSE(coordinator_->MovePinnedRowToSpace(id, "space.incognito.1"));
-  EXPECT_FALSE(coordinator_->MovePinnedRowToSpace(id, "unknown"));
-  const std::vector<SavedItemEntry> items = coordinator_->SavedItemsOfWindow(kShell);
+  EXPECT_EQ(coordinator_->saved_rows().AddBookmarkToSpace("s1", "", "", "", /*is_folder=*/true), "");
+  EXPECT_EQ(coordinator_->saved_rows().PinnedRowsOfSpace("s1").size(), 1u);
+  EXPECT_TRUE(coordinator_->saved_rows().PinnedRowsOfSpace("space.incognito.1").empty());
+  EXPECT_FALSE(coordinator_->saved_rows().MovePinnedRowToSpace(id, "space.incognito.1"));
+  EXPECT_FALSE(coordinator_->saved_rows().MovePinnedRowToSpace(id, "unknown"));
+  const std::vector<SavedItemEntry> items = coordinator_->saved_rows().SavedItemsOfWindow(kShell);
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].kind, 0);
 }

@@ -63,7 +63,7 @@ TEST_F(CoordinatorSurfacesTest, ASidecarTheEngineCannotPanelLeavesNoStrayPageTab
   // An engine that makes no panel window: the sidecar's page tab opens and is
   // closed again, and the page the user had stays.
   engine_->RefuseOperationForTesting("OpenTabAsPanel", 100);
-  coordinator_->ToggleSidecar(window, tab);
+  coordinator_->sidebar_model_host().ToggleSidecar(window, tab);
   EXPECT_EQ(Refusals("OpenTabAsPanel"), 1u);
   EXPECT_EQ(engine_->FindWindow(window)->tabs.size(), tabs);
   EXPECT_EQ(coordinator_->services().surfaces().SurfaceCount(), 0u);

@@ -106,8 +106,8 @@ TEST_F(IxoCoordinatorSyncHooksTest, ABookmarkBatchReachesOpenTabsAndListeners) {
   const TabId live = FirstTab();
   const TabId stale = OpenTab("https://gone.example/");
   Pump();
-  coordinator_->BindTab(window_, live, kept);
-  coordinator_->BindTab(window_, stale, gone);
+  coordinator_->saved_rows().BindTab(window_, live, kept);
+  coordinator_->saved_rows().BindTab(window_, stale, gone);
   ASSERT_EQ(Binding(stale), gone);
 
   BookmarkApplyResult result = BookmarkApplyResult::Failed;

@@ -429,8 +429,8 @@ TEST_F(IxoCoordinatorTest, ClosedShellInsideAModalLoopIsDestroyedOnlyAfterTheLoo
     ModalLoopScope menu(window);
     ShellTable::Entry entry;
     entry.shell = std::make_unique<HandleShell>(window, &shell_destroyed);
-    coordinator_->DeferDestruction(std::move(entry));
-    coordinator_->DeferDestruction(std::make_unique<HandleKiosk>(&kiosk_destroyed));
+    coordinator_->window_lifecycle().DeferDestruction(std::move(entry));
+    coordinator_->window_lifecycle().DeferDestruction(std::make_unique<HandleKiosk>(&kiosk_destroyed));
     EXPECT_EQ(timers_.armed.at(kTimerReapClosedWindows), 50u);
     SendMessageW(coordinator_->control_window(), WM_TIMER, kTimerReapClosedWindows, 0);
     EXPECT_FALSE(shell_destroyed) << "its menu is still open";
@@ -439,7 +439,7 @@ TEST_F(IxoCoordinatorTest, ClosedShellInsideAModalLoopIsDestroyedOnlyAfterTheLoo
   }
   SendMessageW(coordinator_->control_window(), WM_TIMER, kTimerReapClosedWindows, 0);
   EXPECT_TRUE(shell_destroyed);
-  EXPECT_EQ(coordinator_->deferred_destructions(), 0u);
+  EXPECT_EQ(coordinator_->window_lifecycle().deferred_destructions(), 0u);
   EXPECT_FALSE(timers_.IsArmed(kTimerReapClosedWindows));
   DestroyWindow(window);
 }

@@ -517,24 +517,24 @@ TEST_F(IxoCoordinatorWindowsTest, KioskTakesThePendingSpaceOnlyBeforeItsDeadline
   ReadyWithAccess();
   ASSERT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest("home")));
   Pump();
-  coordinator_->OpenLinkInKiosk("https://k.example/", "home");
-  ASSERT_EQ(coordinator_->pending_kiosk_space(), "home");
+  coordinator_->window_lifecycle().OpenLinkInKiosk("https://k.example/", "home");
+  ASSERT_EQ(coordinator_->window_lifecycle().pending_kiosk_space(), "home");
   Pump();
   WindowId kiosk = LastWindow();
   auto* placed = static_cast<IxoStandInKiosk*>(coordinator_->shell_table().FindKiosk(kiosk));
   ASSERT_NE(placed, nullptr);
   EXPECT_EQ(placed->target_space(), "home");
-  EXPECT_EQ(coordinator_->pending_kiosk_space(), "");
+  EXPECT_EQ(coordinator_->window_lifecycle().pending_kiosk_space(), "");
   EXPECT_EQ(coordinator_->recent_events().back(), "kiosk/kiosk_opened {}");
 
-  coordinator_->OpenLinkInKiosk("https://k.example/", "home");
+  coordinator_->window_lifecycle().OpenLinkInKiosk("https://k.example/", "home");
   now_ += 5001;
   Pump();
   kiosk = LastWindow();
   placed = static_cast<IxoStandInKiosk*>(coordinator_->shell_table().FindKiosk(kiosk));
   ASSERT_NE(placed, nullptr);
   EXPECT_EQ(placed->target_space(), "");
-  EXPECT_EQ(coordinator_->pending_kiosk_space(), "");
+  EXPECT_EQ(coordinator_->window_lifecycle().pending_kiosk_space(), "");
 }
 
 TEST_F(IxoCoordinatorWindowsTest, UserWindowOfAnotherProfileLandsOnASpaceOfItsProfile) {
@@ -774,36 +774,36 @@ TEST_F(IxoCoordinatorWindowsTest, SurfaceFaviconIsReadFromTheSurfacesPage) {
   std::vector<uint8_t> pixels = {9};
   int32_t width = 5;
   int32_t height = 5;
-  ASSERT_TRUE(coordinator_->SurfaceFaviconPixels(30, &pixels, &width, &height));
+  ASSERT_TRUE(coordinator_->sidebar_model_host().SurfaceFaviconPixels(30, &pixels, &width, &height));
   EXPECT_EQ(width, 2);
   EXPECT_EQ(height, 1);
   EXPECT_EQ(pixels.size(), 8u);
   EXPECT_EQ(pixels[0], 0x44);
   // No surface, a surface without a page tab, a page without a favicon.
   for (ixo_framework::TabId origin : {29, 31}) {
-    EXPECT_FALSE(coordinator_->SurfaceFaviconPixels(origin, &pixels, &width, &height));
+    EXPECT_FALSE(coordinator_->sidebar_model_host().SurfaceFaviconPixels(origin, &pixels, &width, &height));
     EXPECT_TRUE(pixels.empty());
     EXPECT_EQ(width, 0);
   }
   // An engine answer too large to be a favicon is refused, not copied.
   ASSERT_TRUE(engine_->SetTabFaviconForTesting(window, tab, 100000, 100000, {1u}));
-  EXPECT_FALSE(coordinator_->SurfaceFaviconPixels(30, &pixels, &width, &height));
+  EXPECT_FALSE(coordinator_->sidebar_model_host().SurfaceFaviconPixels(30, &pixels, &width, &height));
 }
 
 TEST_F(IxoCoordinatorWindowsTest, ForwardingSlotsReachTheirComponent) {
   ReadyWithAccess();
-  coordinator_->CloseSurfacesOfTab(12);
-  coordinator_->RaiseReaderPanels(3);
+  coordinator_->sidebar_model_host().CloseSurfacesOfTab(12);
+  coordinator_->sidebar_model_host().RaiseReaderPanels(3);
   coordinator_->MoveSpace("home", 0);
-  coordinator_->OpenFolioTriggersPage();
+  coordinator_->settings_controller().OpenFolioTriggers();
   EXPECT_EQ(coordinator_->CancelLoneAlt(), &services_->keyboard_hook());
   EXPECT_EQ(services_->steps,
             (std::vector<std::string>{"close-surfaces 12 0 closed flag", "raise-readers 3",
                                       "move-space home 0", "folio-triggers",
                                       "alt-tap-cancelled"}));
-  coordinator_->SetSettingsWindowSize(0, 500);
+  coordinator_->settings_controller().SetSettingsWindowSize(0, 500);
   EXPECT_EQ(coordinator_->preferences().data().settings_window_width, 0);
-  coordinator_->SetSettingsWindowSize(700, 500);
+  coordinator_->settings_controller().SetSettingsWindowSize(700, 500);
   EXPECT_EQ(coordinator_->preferences().data().settings_window_height, 500);
 }
 

@@ -26,7 +26,7 @@ class IxoCoordinatorSidebarEditsTest : public IxoSavedRowsFixture {
     const WindowSnapshot* snapshot = coordinator_->window_cache().Find(window_);
     auto binding_of = [&](const std::string& guid) {
       SidebarItemBinding binding;
-      for (const auto& bound : coordinator_->TabsBoundToRow(guid)) {
+      for (const auto& bound : coordinator_->saved_rows().TabsBoundToRow(guid)) {
         if (bound.pane == 0) binding.tabA = bound.tab;
         if (bound.pane == 1) binding.tabB = bound.tab;
         if (bound.pane >= 2) {
@@ -108,7 +108,7 @@ class IxoCoordinatorSidebarEditsTest : public IxoSavedRowsFixture {
   }
   std::vector<std::string> UndoLabels() { return coordinator_->SpaceUndoLabels(window_, false); }
   std::string Pin(TabId tab, TabId second = 0) {
-    return coordinator_->SaveTabAsRow(kShell, tab, second, false, "", -1, true);
+    return coordinator_->saved_rows().SaveTabAsRow(kShell, tab, second, false, "", -1, true);
   }
   // Every bound tab names a row that exists.
   void ExpectNoTabOnAGoneRow() {

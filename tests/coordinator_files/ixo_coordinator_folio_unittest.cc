@@ -85,7 +85,7 @@ class CoordinatorFolioTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(RealPagesUnready(built_, &server_), "");
     folder_ = folder_root_.Child(L"Saved pages");
-    coordinator_.SetSaveForLaterFolder(WideToUtf8(folder_));
+    coordinator_.settings_controller().SetFolioFolder(WideToUtf8(folder_));
   }
 
   void TearDown() override { SetPromptObserverForTesting(nullptr, nullptr); }
@@ -408,7 +408,7 @@ TEST_F(CoordinatorFolioTest, ASiteActionSavesThePageOnceWhileArmedAndNotAtAllDis
       R"({"on":"saveForLater.armedChanged","send":"saveForLater.getArmed","payload":"{}"})",
       R"({"on":"saveForLater.save","send":"saveForLater.saveResult","payload":"{\"requestId\":\"{{requestId}}\",\"ok\":true}"})",
   });
-  coordinator_.SetSaveForLaterAutoSave(true);
+  coordinator_.settings_controller().SetFolioAutoSave(true);
   ASSERT_TRUE(PumpUntil([&] { return !Answers("saveForLater.saveResult").empty(); }, 10000))
       << "the site action saved the page";
   ixo_test::PumpMessagesFor(500);
@@ -426,7 +426,7 @@ TEST_F(CoordinatorFolioTest, ASiteActionSavesThePageOnceWhileArmedAndNotAtAllDis
             std::string::npos) << Answers("saveForLater.getArmed")[0];
   EXPECT_EQ(CurrentToast(), nullptr) << "an accepted save shows no failure";
 
-  coordinator_.SetSaveForLaterAutoSave(false);
+  coordinator_.settings_controller().SetFolioAutoSave(false);
   ASSERT_TRUE(PumpUntil([&] { return Answers("saveForLater.getArmed").size() == 2; }, 5000));
   ixo_test::PumpMessagesFor(500);
   EXPECT_EQ(Received("saveForLater.save").size(), 1u) << "disarmed, the actions save nothing";

@@ -175,7 +175,7 @@ class CoordinatorSitePreviewsTest : public ::testing::Test {
     ixo_test::PumpMessagesFor(300);
     coordinator_->window_cache().Refresh(engine_, window_);
     const std::string row =
-        coordinator_->SaveTabAsRow(shell_->shell_id(), tab, 0, as_bookmark, "", -1, true);
+        coordinator_->saved_rows().SaveTabAsRow(shell_->shell_id(), tab, 0, as_bookmark, "", -1, true);
     EXPECT_FALSE(row.empty());
     ixo_test::PumpMessagesFor(200);
     return row;

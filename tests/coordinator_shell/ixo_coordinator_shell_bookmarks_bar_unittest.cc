@@ -156,13 +156,13 @@ class CoordinatorBookmarksBarTest : public CoordinatorWorkShellTest {
 // The Space's top-level bookmarks are the bar's chips, in their order, and a
 // real click on one opens its page.
 TEST_F(CoordinatorBookmarksBarTest, TheBarShowsTheSpacesBookmarksAndAChipOpensItsPage) {
-  ASSERT_FALSE(coordinator_->AddBookmarkToSpace(space_, "", "News", "https://news.example/",
+  ASSERT_FALSE(coordinator_->saved_rows().AddBookmarkToSpace(space_, "", "News", "https://news.example/",
                                                 false).empty());
-  const std::string folder = coordinator_->AddBookmarkToSpace(space_, "", "Reading", "", true);
+  const std::string folder = coordinator_->saved_rows().AddBookmarkToSpace(space_, "", "Reading", "", true);
   ASSERT_FALSE(folder.empty());
-  ASSERT_FALSE(coordinator_->AddBookmarkToSpace(space_, folder, "Deep", "https://deep.example/",
+  ASSERT_FALSE(coordinator_->saved_rows().AddBookmarkToSpace(space_, folder, "Deep", "https://deep.example/",
                                                 false).empty());
-  ASSERT_FALSE(coordinator_->AddBookmarkToSpace(space_, "", "Docs", "https://docs.example/",
+  ASSERT_FALSE(coordinator_->saved_rows().AddBookmarkToSpace(space_, "", "Docs", "https://docs.example/",
                                                 false).empty());
   ShowBar();
   if (HasFatalFailure()) return;
@@ -197,7 +197,7 @@ TEST_F(CoordinatorBookmarksBarTest, TheBarShowsTheSpacesBookmarksAndAChipOpensIt
 // switch: each menu checks it exactly while the bar shows, and a pick in
 // either hides or shows the bar.
 TEST_F(CoordinatorBookmarksBarTest, BothShowBookmarksBarEntriesFollowTheBarAndSwitchIt) {
-  ASSERT_FALSE(coordinator_->AddBookmarkToSpace(space_, "", "News", "https://news.example/",
+  ASSERT_FALSE(coordinator_->saved_rows().AddBookmarkToSpace(space_, "", "News", "https://news.example/",
                                                 false).empty());
   ShowBar();
   if (HasFatalFailure()) return;
@@ -238,11 +238,11 @@ TEST_F(CoordinatorBookmarksBarTest, BothShowBookmarksBarEntriesFollowTheBarAndSw
 
 // A folder chip opens the folder's menu under it; picking its bookmark opens it.
 TEST_F(CoordinatorBookmarksBarTest, AFolderChipOpensItsMenuAndItsPickOpensTheBookmark) {
-  const std::string folder = coordinator_->AddBookmarkToSpace(space_, "", "Reading", "", true);
+  const std::string folder = coordinator_->saved_rows().AddBookmarkToSpace(space_, "", "Reading", "", true);
   ASSERT_FALSE(folder.empty());
-  ASSERT_FALSE(coordinator_->AddBookmarkToSpace(space_, folder, "Deep", "https://deep.example/",
+  ASSERT_FALSE(coordinator_->saved_rows().AddBookmarkToSpace(space_, folder, "Deep", "https://deep.example/",
                                                 false).empty());
-  ASSERT_FALSE(coordinator_->AddBookmarkToSpace(space_, folder, "Later",
+  ASSERT_FALSE(coordinator_->saved_rows().AddBookmarkToSpace(space_, folder, "Later",
                                                 "https://later.example/", false).empty());
   ShowBar();
   if (HasFatalFailure()) return;
@@ -282,7 +282,7 @@ TEST_F(CoordinatorBookmarksBarTest, TheChevronListsTheBookmarksThatDidNotFit) {
   std::vector<std::wstring> titles;
   for (int i = 0; i < 12; ++i) {
     const std::string title = "Bookmark number " + std::to_string(i) + " with a long title";
-    ASSERT_FALSE(coordinator_->AddBookmarkToSpace(
+    ASSERT_FALSE(coordinator_->saved_rows().AddBookmarkToSpace(
         space_, "", title, "https://b" + std::to_string(i) + ".example/", false).empty());
     titles.push_back(Utf8ToWide(title));
   }
@@ -364,9 +364,9 @@ std::string FirstDifference(HWND hwnd, const std::vector<uint32_t>& a,
 // the bar; each time the screen holds what a repaint of the whole window draws.
 TEST_F(CoordinatorBookmarksBarTest, PartialRepaintsShowWhatAWholeRepaintDraws) {
   const std::string news =
-      coordinator_->AddBookmarkToSpace(space_, "", "News", "https://news.example/", false);
+      coordinator_->saved_rows().AddBookmarkToSpace(space_, "", "News", "https://news.example/", false);
   ASSERT_FALSE(news.empty());
-  ASSERT_FALSE(coordinator_->AddBookmarkToSpace(space_, "", "Docs", "https://docs.example/",
+  ASSERT_FALSE(coordinator_->saved_rows().AddBookmarkToSpace(space_, "", "Docs", "https://docs.example/",
                                                 false).empty());
   for (int i = 0; i < 3; ++i) {
     ixo_framework::TabId tab = 0;
@@ -425,11 +425,11 @@ TEST_F(CoordinatorBookmarksBarTest, PartialRepaintsShowWhatAWholeRepaintDraws) {
     const wchar_t* chip;
     const wchar_t* png;
   } changes[] = {
-      {"rename", [&] { ASSERT_TRUE(coordinator_->SetSavedRowTitle(news, "Morning paper")); },
+      {"rename", [&] { ASSERT_TRUE(coordinator_->saved_rows().SetSavedRowTitle(news, "Morning paper")); },
        L"Morning paper", L"bookmarks_bar_partial_rename.png"},
       {"add",
        [&] {
-         ASSERT_FALSE(coordinator_->AddBookmarkToSpace(space_, "", "Maps",
+         ASSERT_FALSE(coordinator_->saved_rows().AddBookmarkToSpace(space_, "", "Maps",
                                                        "https://maps.example/", false).empty());
        },
        L"Maps", L"bookmarks_bar_partial_add.png"},

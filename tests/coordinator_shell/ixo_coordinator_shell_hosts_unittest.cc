@@ -102,7 +102,7 @@ TEST_F(IxoCoordinatorShellHostsTest, UndoSlotsFollowTheWindowsSpaceUndoStack) {
   EXPECT_FALSE(c.CanUndo(kShell));
   SidebarModel model;
   const SidebarItemKey tab{SidebarItemKind::kTab, std::to_string(FirstTab())};
-  ASSERT_TRUE(coordinator_->ApplySidebarEdit(kShell, SidebarMoveItem{tab, {1, "", "", {}}}, model));
+  ASSERT_TRUE(coordinator_->saved_rows().ApplySidebarEdit(kShell, SidebarMoveItem{tab, {1, "", "", {}}}, model));
   EXPECT_TRUE(c.CanUndo(kShell));
   EXPECT_EQ(c.UndoRedoCounts(kShell), (std::pair<int, int>{1, 0}));
   EXPECT_EQ(c.UndoRedoLabels(kShell, false), std::vector<std::string>{"spaceUndo.action.pinTab"});
@@ -111,10 +111,10 @@ TEST_F(IxoCoordinatorShellHostsTest, UndoSlotsFollowTheWindowsSpaceUndoStack) {
   Pump();
   EXPECT_EQ(c.UndoRedoCounts(kShell), (std::pair<int, int>{0, 1}));
   EXPECT_TRUE(c.CanRedo(kShell));
-  EXPECT_TRUE(coordinator_->PinnedRowsOfWindow(kShell).empty());
+  EXPECT_TRUE(coordinator_->saved_rows().PinnedRowsOfWindow(kShell).empty());
   c.Redo(kShell);
   Pump();
-  EXPECT_EQ(coordinator_->PinnedRowsOfWindow(kShell).size(), 1u);
+  EXPECT_EQ(coordinator_->saved_rows().PinnedRowsOfWindow(kShell).size(), 1u);
 }
 
 TEST_F(IxoCoordinatorShellHostsTest, CommandSlots) {

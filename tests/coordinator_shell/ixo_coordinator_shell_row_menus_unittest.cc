@@ -200,7 +200,7 @@ class IxoCoordinatorShellRowMenusTest : public IxoCoordinatorRealShellTest {
 
 TEST_F(IxoCoordinatorShellRowMenusTest, ATabRowsMenuMutesItsTabAndClosesTheTabsBelowIt) {
   MakeShell();
-  ASSERT_FALSE(coordinator_->AddFolderToWindow(shell_->shell_id(), "", "Reading").empty());
+  ASSERT_FALSE(coordinator_->saved_rows().AddFolderToWindow(shell_->shell_id(), "", "Reading").empty());
   const TabId first = ActiveTab();
   const TabId alpha = OpenTab("https://alpha.example/");
   const TabId beta = OpenTab("https://beta.example/");
@@ -271,9 +271,9 @@ TEST_F(IxoCoordinatorShellRowMenusTest, ATabRowsMenuSplitsItWithTheCurrentRowAnd
 // unmute those tabs, and the window names each tab's kind from its binding.
 TEST_F(IxoCoordinatorShellRowMenusTest, SavedRowsWithOpenTabsMuteThemAndNameTheirKind) {
   MakeShell();
-  ASSERT_FALSE(coordinator_->AddPinnedToSpace("work", "Mail", "https://mail.example/").empty());
+  ASSERT_FALSE(coordinator_->saved_rows().AddPinnedToSpace("work", "Mail", "https://mail.example/").empty());
   ASSERT_FALSE(
-      coordinator_->AddBookmarkToWindow(shell_->shell_id(), "", "Docs", "https://docs.example/")
+      coordinator_->saved_rows().AddBookmarkToWindow(shell_->shell_id(), "", "Docs", "https://docs.example/")
           .empty());
   const TabId plain = ActiveTab();
   Sync();
@@ -357,7 +357,7 @@ TEST_F(IxoCoordinatorShellRowMenusTest, APageOpenedIntoTheWindowLandsWhereNewTab
   const TabId alpha = OpenTab("https://alpha.example/");
   SetForegroundWindow(shell_->window_handle());
   Pump();
-  coordinator_->OpenLinkInFrontWindow("https://link.example/");
+  coordinator_->window_lifecycle().OpenLinkInFrontWindow("https://link.example/");
   Sync();
   const std::vector<TabId> tabs = EngineTabs();
   ASSERT_EQ(tabs.size(), 3u);
@@ -396,7 +396,7 @@ TEST(IxoCoordinatorFocusedPaneTest, BackAndForwardActOnTheFocusedPaneBesideThePa
   ASSERT_NE(active, nullptr);
   const TabId page_tab = active->tab_id;
 
-  coordinator.ToggleSidecar(window, page_tab);
+  coordinator.sidebar_model_host().ToggleSidecar(window, page_tab);
   ixo_test::PumpMessagesFor(500);
   ShellSurfaceServices* surfaces = shell->params().services.surfaces;
   ASSERT_NE(surfaces, nullptr);
@@ -470,7 +470,7 @@ TEST(IxoCoordinatorFocusedPaneTest, BackAndForwardActOnTheFocusedPaneBesideThePa
 // engine would take.
 TEST_F(IxoCoordinatorShellRowMenusTest, UnpinningATabChoosesItsSuccessorFromItsOwnGroup) {
   MakeShell();
-  ASSERT_FALSE(coordinator_->AddPinnedToSpace("work", "Mail", "https://mail.example/").empty());
+  ASSERT_FALSE(coordinator_->saved_rows().AddPinnedToSpace("work", "Mail", "https://mail.example/").empty());
   for (const char* url : {"https://a.example/", "https://b.example/"}) OpenTab(url);
   Sync();
   ASSERT_EQ(View()->PinnedTiles().size(), 1u);
@@ -515,7 +515,7 @@ TEST_F(IxoCoordinatorShellRowMenusTest, UnpinningATabChoosesItsSuccessorFromItsO
 // click on the item loads the saved address into that tab again.
 TEST_F(IxoCoordinatorShellRowMenusTest, APinnedTilesTabGoesBackToItsSavedAddress) {
   MakeShell();
-  ASSERT_FALSE(coordinator_->AddPinnedToSpace("work", "Mail", "https://mail.example/").empty());
+  ASSERT_FALSE(coordinator_->saved_rows().AddPinnedToSpace("work", "Mail", "https://mail.example/").empty());
   Sync();
   ASSERT_EQ(View()->PinnedTiles().size(), 1u);
   const TabId mail = OpenPinnedTile();

@@ -212,7 +212,7 @@ TEST_P(IxoCoordinatorSidebarEditTableTest, EachEditChangesItsStateInOneUndoStepT
   SidebarModel model = Model();
   const std::string before = State();
   const size_t depth = UndoLabels().size();
-  EXPECT_EQ(coordinator_->ApplySidebarEdit(kShell, edit, model), c.result);
+  EXPECT_EQ(coordinator_->saved_rows().ApplySidebarEdit(kShell, edit, model), c.result);
   if (c.check) c.check(*this);
   ExpectNoTabOnAGoneRow();
   const std::string after = State();
@@ -242,7 +242,7 @@ TEST_F(IxoCoordinatorSidebarEditsTest, UnpinningASplitToTheTabListKeepsItsPanesO
   const std::string row = Pin(tabs[0], tabs[1]);
   ASSERT_EQ(Binding(tabs[2]), row + "#c");
   SidebarModel model = Model();
-  ASSERT_TRUE(coordinator_->ApplySidebarEdit(
+  ASSERT_TRUE(coordinator_->saved_rows().ApplySidebarEdit(
       kShell, SidebarMoveItem{{SidebarItemKind::kCell, row}, {0, "", "", {}}}, model));
   EXPECT_FALSE(GetRow(*StoredRows(), row));
   EXPECT_TRUE(StoredRows()->PinnedRows("Default", "s1").empty()) << "with its linked row";
@@ -262,13 +262,13 @@ TEST_F(IxoCoordinatorSidebarEditsTest, AMoveTheEngineRefusesAtAnyBindingLeavesNo
     ASSERT_FALSE(row.empty());
     SidebarModel model = Model();
     engine_->RefuseOperationForTesting("SetTabBinding", 1, refused);
-    const bool moved = coordinator_->ApplySidebarEdit(
+    const bool moved = coordinator_->saved_rows().ApplySidebarEdit(
         kShell, SidebarMoveItem{{SidebarItemKind::kCell, row}, {2, "", "", {}}}, model);
     engine_->RefuseOperationForTesting("SetTabBinding", 0);
     EXPECT_FALSE(moved);
     ExpectNoTabOnAGoneRow();
     EXPECT_TRUE(GetRow(*StoredRows(), row)) << "the pinned row stays";
-    coordinator_->RemoveSavedRow(row);
+    coordinator_->saved_rows().RemoveSavedRow(row);
     for (const WindowSnapshotTab& tab : engine_tabs()) {
       if (tab.tab_id != FirstTab()) engine_->CloseTab(window_, tab.tab_id);
     }
@@ -284,7 +284,7 @@ TEST_F(IxoCoordinatorSidebarEditsTest, CombiningASavedRowTheEngineRefusesKeepsIt
       SCOPED_TRACE(std::string(operation) + " after " + std::to_string(skip));
       SidebarModel model = Model();
       engine_->RefuseOperationForTesting(operation, 1, skip);
-      (void)coordinator_->ApplySidebarEdit(
+      (void)coordinator_->saved_rows().ApplySidebarEdit(
           kShell,
           SidebarCombineIntoSplit{{SidebarItemKind::kCell, row}, TabKey(FirstTab()), ""}, model);
       engine_->RefuseOperationForTesting(operation, 0);
@@ -306,7 +306,7 @@ TEST_F(IxoCoordinatorSidebarEditsTest, PlacingATabInAGroupGoesAfterTheGroupsLast
   const TabId moving = OpenTab("https://m/");
   const std::string ids = "[" + std::to_string(a) + "," + std::to_string(b) + "]";
   const std::string group = engine_->CreateTabGroup(window_, ids.c_str());
-  ASSERT_TRUE(coordinator_->PlaceTabInGroup(window_, moving, c, group.c_str()));
+  ASSERT_TRUE(coordinator_->saved_rows().PlaceTabInGroup(window_, moving, c, group.c_str()));
   const auto& tabs = engine_->FindWindow(window_)->tabs;
   ASSERT_EQ(tabs.size(), 4u);
   EXPECT_EQ(tabs[2].id, moving) << "after b, the group's last tab, not before c";
@@ -317,7 +317,7 @@ TEST_F(IxoCoordinatorSidebarEditsTest, EditsWithoutTheEngineDoNothing) {
   SidebarModel model;
   IxoCoordinator::Options options;
   IxoCoordinator idle(std::move(options));
-  EXPECT_FALSE(idle.ApplySidebarEdit(kShell, SidebarActivateItem{TabKey(1), 0}, model));
+  EXPECT_FALSE(idle.saved_rows().ApplySidebarEdit(kShell, SidebarActivateItem{TabKey(1), 0}, model));
 }
 
 }  // namespace

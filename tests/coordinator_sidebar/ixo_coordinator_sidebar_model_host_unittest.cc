@@ -18,7 +18,7 @@ SidebarItemKey TabKey(TabId tab) { return {SidebarItemKind::kTab, std::to_string
 
 class IxoCoordinatorSidebarModelHostTest : public IxoSavedRowsFixture {
  protected:
-  SidebarModelHost& host() { return *coordinator_; }
+  SidebarModelHost& host() { return coordinator_->sidebar_model_host(); }
   std::vector<std::string> UndoLabels() { return coordinator_->SpaceUndoLabels(window_, false); }
   std::vector<std::string> TabUrls() {
     std::vector<std::string> urls;
@@ -238,7 +238,7 @@ TEST_F(IxoCoordinatorSidebarModelHostTest, AMoveToASpaceThatMovesNothingAnswersF
 
 TEST_F(IxoCoordinatorSidebarModelHostTest, AWindowChangeRepairsATabBoundToAPinnedSplitsLinkedRow) {
   const std::vector<TabId> tabs = Split(1);
-  const std::string pinned = coordinator_->SaveTabAsRow(kShell, tabs[0], tabs[1], false, "", -1,
+  const std::string pinned = coordinator_->saved_rows().SaveTabAsRow(kShell, tabs[0], tabs[1], false, "", -1,
                                                         /*bind=*/true);
   ASSERT_FALSE(pinned.empty());
   const LocalStoreItem* a = coordinator_->local_store().FindItem(pinned);

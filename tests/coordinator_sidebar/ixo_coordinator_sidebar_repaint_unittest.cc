@@ -517,7 +517,7 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, AmongMoreRowsThanShowEachHoverLeavesWha
         << error;
   }
   for (int i = 0; i < 30; ++i) {
-    coordinator_->AddBookmarkToWindow(shell_->shell_id(), "", "Saved " + std::to_string(i),
+    coordinator_->saved_rows().AddBookmarkToWindow(shell_->shell_id(), "", "Saved " + std::to_string(i),
                                       "https://saved" + std::to_string(i) + ".example/");
   }
   shell_->InvalidateModel();
@@ -815,7 +815,7 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, RepaintsOfSmallPiecesAddUpToAWholeRepai
         << error;
   }
   for (int i = 0; i < 25; ++i) {
-    coordinator_->AddBookmarkToWindow(shell_->shell_id(), "", "Kept " + std::to_string(i),
+    coordinator_->saved_rows().AddBookmarkToWindow(shell_->shell_id(), "", "Kept " + std::to_string(i),
                                       "https://kept" + std::to_string(i) + ".example/");
   }
   shell_->InvalidateModel();

@@ -72,7 +72,7 @@ class IxoSidebarRowStateTest : public IxoCoordinatorRealShellTest {
 };
 
 TEST_F(IxoSidebarRowStateTest, ABookmarkOpenedFromItsRowShowsThatRowActive) {
-  const std::string id = coordinator_->AddBookmarkToWindow(shell_->shell_id(), "", "Reading list",
+  const std::string id = coordinator_->saved_rows().AddBookmarkToWindow(shell_->shell_id(), "", "Reading list",
                                                            "https://reading.example/");
   ASSERT_FALSE(id.empty());
   Sync();

@@ -453,7 +453,7 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheSidecarColumnGoesWhenASpaceWithoutOneS
   const RECT plain = layout.content;
   const auto* active = coordinator().window_cache().ActiveTab(second_browser_);
   ASSERT_NE(active, nullptr);
-  coordinator().ToggleSidecar(second_browser_, active->tab_id);
+  coordinator().sidebar_model_host().ToggleSidecar(second_browser_, active->tab_id);
   ASSERT_TRUE(PumpUntil([&] { return shell_->sidecar_state().open; }))
       << "the sidecar pane opened beside the page";
   shell_->ComputeLayout(&layout, false);
@@ -492,7 +492,7 @@ TEST_F(IxoCoordinatorSpacePresentTest, AResizeUnderTheSidecarsCoverRedrawsTheCov
   ixo_test::PumpMessagesFor(200);
   const auto* active = coordinator().window_cache().ActiveTab(opened_);
   ASSERT_NE(active, nullptr);
-  coordinator().ToggleSidecar(opened_, active->tab_id);
+  coordinator().sidebar_model_host().ToggleSidecar(opened_, active->tab_id);
   ASSERT_TRUE(PumpUntil([&] { return shell_->sidecar_state().open; }));
   IxoShellLayout layout;
   shell_->ComputeLayout(&layout, false);

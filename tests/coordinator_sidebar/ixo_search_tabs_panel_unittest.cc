@@ -57,7 +57,7 @@ TEST_F(IxoSearchTabsPanelTest, TypingPartOfATitleFindsTheTabAndEnterSwitchesToIt
   OpenTab("https://other.example/");
   ASSERT_NE(ActiveTab(), zebra);
   const int64_t shell = shell_->shell_id();
-  ASSERT_FALSE(coordinator_->AddBookmarkToWindow(shell, "", "Zebra facts",
+  ASSERT_FALSE(coordinator_->saved_rows().AddBookmarkToWindow(shell, "", "Zebra facts",
                                                   "https://zoo.example/zebra").empty());
   Sync();
 
@@ -110,7 +110,7 @@ TEST_F(IxoSearchTabsPanelTest, TheEmptyFieldShowsItsHintUntilSomethingIsTyped) {
 TEST_F(IxoSearchTabsPanelTest, EnterOnABookmarkOpensItAndOnAClosedTabReopensIt) {
   const ixo_framework::TabId doomed = OpenTab("https://closed-once.example/");
   ASSERT_TRUE(engine_->CloseTab(window_, doomed));
-  ASSERT_FALSE(coordinator_->AddBookmarkToWindow(shell_->shell_id(), "", "Wombat notes",
+  ASSERT_FALSE(coordinator_->saved_rows().AddBookmarkToWindow(shell_->shell_id(), "", "Wombat notes",
                                                   "https://wombat.example/").empty());
   Sync();
   const size_t before = Engine().tabs.size();
@@ -137,7 +137,7 @@ TEST_F(IxoSearchTabsPanelTest, EnterOnABookmarkOpensItAndOnAClosedTabReopensIt) 
 
 TEST_F(IxoSearchTabsPanelTest, ArrowsWrapPastHeadersEscapeClosesAndTheChordToggles) {
   OpenTab("https://second.example/");
-  ASSERT_FALSE(coordinator_->AddBookmarkToWindow(shell_->shell_id(), "", "Kept",
+  ASSERT_FALSE(coordinator_->saved_rows().AddBookmarkToWindow(shell_->shell_id(), "", "Kept",
                                                   "https://kept.example/").empty());
   Sync();
   IxoSearchTabsPanel* panel = OpenWithKeys();

@@ -21,7 +21,7 @@ class CoordinatorDropView : public SidebarDropView {
   CoordinatorDropView(IxoCoordinator& coordinator, SidebarModel& model)
       : coordinator_(coordinator), model_(model) {}
   bool ApplyMove(const SidebarEdit& edit) override {
-    return coordinator_.ApplySidebarEdit(kShell, edit, model_);
+    return coordinator_.saved_rows().ApplySidebarEdit(kShell, edit, model_);
   }
   void BeginUndo(const std::string& label) override {
     coordinator_.BeginSpaceUndoGroup(kShell, label.c_str(), {});
@@ -48,7 +48,7 @@ class CoordinatorDropView : public SidebarDropView {
     return id;
   }
   void ReplaceSplitPaneTab(ixo_framework::WindowId window, int32_t bound, int32_t fresh) override {
-    coordinator_.ReplaceSplitPaneTab(window, bound, fresh);
+    coordinator_.saved_rows().ReplaceSplitPaneTab(window, bound, fresh);
   }
   int imagesDestroyed = 0;
 
@@ -103,7 +103,7 @@ class IxoSidebarDropTest : public IxoCoordinatorSidebarEditsTest {
   SidebarDropState OntoSavedSplit(bool as_bookmark, int zone, int index) {
     const std::vector<TabId> tabs{OpenTab("https://left/"), OpenTab("https://right/")};
     EXPECT_NE(engine_->CreateSplit(window_, tabs[0], tabs[1], "vertical"), nullptr);
-    EXPECT_NE(coordinator_->SaveTabAsRow(kShell, tabs[0], tabs[1], as_bookmark, "", -1, true), "");
+    EXPECT_NE(coordinator_->saved_rows().SaveTabAsRow(kShell, tabs[0], tabs[1], as_bookmark, "", -1, true), "");
     const TabId dragged = OpenTab("https://dragged/");
     engine_->ActivateTab(window_, tabs[0]);
     SidebarDropState s = Dragged(TabKey(dragged), DragSourceKind::kTab, DropBand::kContent);

@@ -324,9 +324,9 @@ TEST_F(AccountVerbsTest, GuestKiosksAndAgentsRefused) {
   ASSERT_TRUE(ixo_test::PumpUntil([&] { return coordinator.shell_table().FindByKey(window); }));
   const std::string space = coordinator.shell_table().FindByKey(window)->CurrentSpaceId();
   ASSERT_FALSE(space.empty());
-  coordinator.OpenLinkInKiosk("https://kiosk-one.test/", space);
+  coordinator.window_lifecycle().OpenLinkInKiosk("https://kiosk-one.test/", space);
   ASSERT_TRUE(ixo_test::PumpUntil([&] { return coordinator.shell_table().kiosks().size() == 1; }));
-  coordinator.OpenLinkInKiosk("https://kiosk-two.test/", "");
+  coordinator.window_lifecycle().OpenLinkInKiosk("https://kiosk-two.test/", "");
   ASSERT_TRUE(ixo_test::PumpUntil([&] { return coordinator.shell_table().kiosks().size() == 2; }));
   ixo_test::PumpMessagesFor(300);
   std::string expected = R"({"ok":true,"result":{"kiosks":[)";

@@ -4,21 +4,30 @@
 // the data account's LocalStore; a live tab names its row by its binding text.
 // A multi-step change that fails part way takes back its own steps, so no tab
 // is ever left bound to a row that is gone.
+#include "ixo_saved_rows_controller.h"
+
 #include <climits>
 #include <set>
 
 #include "ixo_bookmark_store_search.h"
-#include "ixo_coordinator.h"
+#include "ixo_coordinator_context.h"
+#include "ixo_coordinator_events.h"
 #include "ixo_encoding.h"
 #include "ixo_engine_pixels.h"
+#include "ixo_engine_window_cache.h"
+#include "ixo_local_store.h"
+#include "ixo_neighbour_services.h"
+#include "ixo_shell_table.h"
 #include "ixo_space_kinds.h"
+#include "ixo_space_undo.h"
 #include "ixo_split_member_id.h"
+#include "ixo_windows_controller.h"
 
 namespace ixo_client {
 
 namespace {
 
-ExtraPane PaneOf(const IxoCoordinator::TabRowFieldsRecord& fields) {
+ExtraPane PaneOf(const IxoSavedRowsController::TabRowFieldsRecord& fields) {
   ExtraPane pane;
   pane.url = fields.url;
   pane.title = fields.title;
@@ -89,18 +98,18 @@ SidebarRow SidebarRowFromStoreRow(LocalStoreTabRow&& stored) {
 
 // --- Saved rows from live tabs ------------------------------------------------------
 
-void IxoCoordinator::TabRowFields(WindowId window, TabId tab, TabRowFieldsRecord* out) {
-  const WindowSnapshotTab* cached = window_cache_.FindTab(window, tab);
+void IxoSavedRowsController::TabRowFields(WindowId window, TabId tab, TabRowFieldsRecord* out) {
+  const WindowSnapshotTab* cached = context_.window_cache.FindTab(window, tab);
   if (!cached) return;
   out->title = cached->title;
   out->url = cached->url;
-  TabFaviconBase64(framework_, window, tab, &out->favicon, &out->faviconWidth,
+  TabFaviconBase64(context_.framework, window, tab, &out->favicon, &out->faviconWidth,
                    &out->faviconHeight);
 }
 
-std::vector<TabId> IxoCoordinator::ExtraPanesOfSplit(WindowId window, TabId first,
-                                                     TabId second) const {
-  const WindowSnapshotSplit* split = window_cache_.FindEntryForTab(window, first);
+std::vector<TabId> IxoSavedRowsController::ExtraPanesOfSplit(WindowId window, TabId first,
+                                                             TabId second) const {
+  const WindowSnapshotSplit* split = context_.window_cache.FindEntryForTab(window, first);
   if (!split) return {};
   std::vector<TabId> panes(split->pane_tabs.begin(), split->pane_tabs.end());
   if (panes.size() < 2) panes = {split->primary_tab, split->secondary_tab};
@@ -112,11 +121,12 @@ std::vector<TabId> IxoCoordinator::ExtraPanesOfSplit(WindowId window, TabId firs
   return extra;
 }
 
-std::string IxoCoordinator::SaveTabAsRow(int64_t shell_window_id, TabId tab, TabId second_tab,
-                                         bool as_bookmark, const std::string& folder_id,
-                                         int32_t index, bool bind) {
+std::string IxoSavedRowsController::SaveTabAsRow(int64_t shell_window_id, TabId tab,
+                                                 TabId second_tab, bool as_bookmark,
+                                                 const std::string& folder_id, int32_t index,
+                                                 bool bind) {
   std::string profile, space;
-  if (!framework_ || !windows_.SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) {
+  if (!context_.framework || !windows_.SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) {
     return {};
   }
   const WindowId window = windows_.EngineWindowOfShell(shell_window_id);
@@ -127,15 +137,15 @@ std::string IxoCoordinator::SaveTabAsRow(int64_t shell_window_id, TabId tab, Tab
   if (first.url.empty() || (split && second.url.empty())) return {};
   std::string layout;
   if (split) {
-    if (const WindowSnapshotSplit* record = window_cache_.FindEntryForTab(window, tab)) {
+    if (const WindowSnapshotSplit* record = context_.window_cache.FindEntryForTab(window, tab)) {
       layout = record->layout == 1 ? "horizontal" : "vertical";
     }
   }
   const std::string row_id =
-      as_bookmark ? AddBookmarkRow(local_store_, profile, space, folder_id, first.title,
-                                   first.url, /*isFolder=*/false, first.favicon,
-                                   first.faviconWidth, first.faviconHeight)
-                  : AddPinnedRow(local_store_, profile, space, first.title, first.url,
+      as_bookmark ? AddBookmarkRow(context_.local_store, profile, space, folder_id, first.title,
+                                   first.url, /*isFolder=*/false, first.favicon, first.faviconWidth,
+                                   first.faviconHeight)
+                  : AddPinnedRow(context_.local_store, profile, space, first.title, first.url,
                                  first.favicon, first.faviconWidth, first.faviconHeight);
   if (row_id.empty()) return {};
   std::vector<TabId> extra;
@@ -153,15 +163,15 @@ std::string IxoCoordinator::SaveTabAsRow(int64_t shell_window_id, TabId tab, Tab
     extra = kept;
     // A split row without its second pane would be a different row: take the
     // new row back rather than leave half of it.
-    if (!MakeSplitRow(local_store_, row_id, second.url, second.title, second.favicon,
+    if (!MakeSplitRow(context_.local_store, row_id, second.url, second.title, second.favicon,
                       second.faviconWidth, second.faviconHeight) ||
-        !SetRowExtraPanes(local_store_, row_id, panes)) {
-      (void)DeleteRow(local_store_, row_id);
+        !SetRowExtraPanes(context_.local_store, row_id, panes)) {
+      (void)DeleteRow(context_.local_store, row_id);
       return {};
     }
-    if (!layout.empty()) (void)SetRowLayout(local_store_, row_id, layout);
+    if (!layout.empty()) (void)SetRowLayout(context_.local_store, row_id, layout);
   }
-  if (index >= 0) (void)MoveRowToIndex(local_store_, row_id, index);
+  if (index >= 0) (void)MoveRowToIndex(context_.local_store, row_id, index);
   if (bind) {
     BindTab(window, tab, row_id);
     if (split) {
@@ -171,52 +181,55 @@ std::string IxoCoordinator::SaveTabAsRow(int64_t shell_window_id, TabId tab, Tab
       }
     }
   }
-  NotifyCallbacks(shell_table_.shells());
+  NotifyCallbacks(context_.shell_table.shells());
   return row_id;
 }
 
 // The tab verbs' way of storing a live split.
-void IxoCoordinator::SaveSplitAsRow(int64_t shell_window_id, TabId tab_a, TabId tab_b,
-                                    bool as_bookmark, int32_t index, bool bind) {
-  if (!framework_ || !windows_.SpaceAndProfileOfWindow(shell_window_id, nullptr, nullptr)) return;
+void IxoSavedRowsController::SaveSplitAsRow(int64_t shell_window_id, TabId tab_a, TabId tab_b,
+                                            bool as_bookmark, int32_t index, bool bind) {
+  if (!context_.framework ||
+      !windows_.SpaceAndProfileOfWindow(shell_window_id, nullptr, nullptr)) {
+    return;
+  }
   // Pinned rows always keep their live tabs bound.
   const std::string row_id = SaveTabAsRow(shell_window_id, tab_a, tab_b, as_bookmark,
-                                          /*folder_id=*/std::string(), index,
-                                          bind || !as_bookmark);
-  if (row_id.empty()) NotifyCallbacks(shell_table_.shells());
+                                          /*folder_id=*/std::string(), index, bind || !as_bookmark);
+  if (row_id.empty()) NotifyCallbacks(context_.shell_table.shells());
 }
 
-TabId IxoCoordinator::OpenRowTabs(WindowId window, const std::string& row_id) {
-  const std::optional<LocalStoreTabRow> row = GetRow(local_store_, row_id);
-  if (!framework_ || !row || row->url.empty() || row->kind == kItemFolder) return 0;
+TabId IxoSavedRowsController::OpenRowTabs(WindowId window, const std::string& row_id) {
+  const std::optional<LocalStoreTabRow> row = GetRow(context_.local_store, row_id);
+  if (!context_.framework || !row || row->url.empty() || row->kind == kItemFolder) return 0;
   TabId first = 0;
-  framework_->OpenTab(&first, window, row->url.c_str());
+  context_.framework->OpenTab(&first, window, row->url.c_str());
   if (first < 1) return 0;
   BindTab(window, first, row_id);
   if (row->secondaryUrl.empty()) return first;
   TabId second = 0;
-  framework_->OpenTab(&second, window, row->secondaryUrl.c_str());
+  context_.framework->OpenTab(&second, window, row->secondaryUrl.c_str());
   if (second <= 0) return first;
   BindTab(window, second, SplitMemberIdAt(row_id, 1));
-  const char* made = framework_->CreateSplit(window, first, second,
-                                             row->layout.empty() ? "vertical" : row->layout.c_str());
+  const char* made = context_.framework->CreateSplit(
+      window, first, second, row->layout.empty() ? "vertical" : row->layout.c_str());
   const std::string split_id = made ? made : "";
   if (split_id.empty()) return first;
   for (size_t i = 0; i < row->extraPanes.size(); ++i) {
     TabId pane = 0;
-    framework_->OpenTab(&pane, window, row->extraPanes[i].url.c_str());
+    context_.framework->OpenTab(&pane, window, row->extraPanes[i].url.c_str());
     if (pane <= 0) continue;
     const int position = static_cast<int>(i) + 2;
     BindTab(window, pane, SplitMemberIdAt(row_id, position));
-    framework_->ActivateTab(window, first);
-    framework_->AddTabToSplit(window, split_id.c_str(), pane, position);
+    context_.framework->ActivateTab(window, first);
+    context_.framework->AddTabToSplit(window, split_id.c_str(), pane, position);
   }
   return first;
 }
 
-bool IxoCoordinator::ConvertRow(int64_t shell_window_id, const std::string& row_id,
-                                bool to_bookmark, const std::string& folder_id, int32_t index) {
-  const std::optional<LocalStoreTabRow> old_row = GetRow(local_store_, row_id);
+bool IxoSavedRowsController::ConvertRow(int64_t shell_window_id, const std::string& row_id,
+                                        bool to_bookmark, const std::string& folder_id,
+                                        int32_t index) {
+  const std::optional<LocalStoreTabRow> old_row = GetRow(context_.local_store, row_id);
   if (!old_row) return false;
   const LocalStoreTabRow row = *old_row;
   if (row.kind != (to_bookmark ? kItemPinnedTab : kItemBookmark)) return false;
@@ -224,47 +237,46 @@ bool IxoCoordinator::ConvertRow(int64_t shell_window_id, const std::string& row_
   if (!windows_.SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return false;
   const std::vector<BoundTab> bound = TabsBoundToRow(row_id);
   const std::string new_id =
-      to_bookmark ? AddBookmarkRow(local_store_, profile, space, folder_id, row.title, row.url,
-                                   /*isFolder=*/false, row.favicon, row.faviconWidth,
-                                   row.faviconHeight)
-                  : AddPinnedRow(local_store_, profile, space, row.title, row.url, row.favicon,
-                                 row.faviconWidth, row.faviconHeight);
+      to_bookmark
+          ? AddBookmarkRow(context_.local_store, profile, space, folder_id, row.title, row.url,
+                           /*isFolder=*/false, row.favicon, row.faviconWidth, row.faviconHeight)
+          : AddPinnedRow(context_.local_store, profile, space, row.title, row.url, row.favicon,
+                         row.faviconWidth, row.faviconHeight);
   if (new_id.empty()) return false;
   if (!row.secondaryUrl.empty() &&
-      (!MakeSplitRow(local_store_, new_id, row.secondaryUrl, row.secondaryTitle,
-                     row.secondaryFavicon, row.secondaryFaviconWidth,
-                     row.secondaryFaviconHeight) ||
-       !SetRowExtraPanes(local_store_, new_id, row.extraPanes))) {
-    (void)DeleteRow(local_store_, new_id);
+      (!MakeSplitRow(context_.local_store, new_id, row.secondaryUrl, row.secondaryTitle,
+                     row.secondaryFavicon, row.secondaryFaviconWidth, row.secondaryFaviconHeight) ||
+       !SetRowExtraPanes(context_.local_store, new_id, row.extraPanes))) {
+    (void)DeleteRow(context_.local_store, new_id);
     return false;
   }
-  if (!row.layout.empty()) (void)SetRowLayout(local_store_, new_id, row.layout);
-  (void)MoveRowToIndex(local_store_, new_id, index < 0 ? INT_MAX : index);
+  if (!row.layout.empty()) (void)SetRowLayout(context_.local_store, new_id, row.layout);
+  (void)MoveRowToIndex(context_.local_store, new_id, index < 0 ? INT_MAX : index);
   for (const BoundTab& b : bound) BindTab(b.window, b.tab, SplitMemberIdAt(new_id, b.pane));
   // The old row goes only once every live pane names the new one; otherwise
   // the panes return to the old row and the new one is taken back.
   bool all_moved = true;
   for (const BoundTab& b : bound) {
-    const WindowSnapshotTab* tab = window_cache_.FindTab(b.window, b.tab);
+    const WindowSnapshotTab* tab = context_.window_cache.FindTab(b.window, b.tab);
     if (tab && tab->tag != SplitMemberIdAt(new_id, b.pane)) all_moved = false;
   }
   if (!all_moved) {
     for (const BoundTab& b : bound) BindTab(b.window, b.tab, SplitMemberIdAt(row_id, b.pane));
-    if (TabsBoundToRow(new_id).empty()) (void)DeleteRow(local_store_, new_id);
-    NotifyCallbacks(shell_table_.shells());
+    if (TabsBoundToRow(new_id).empty()) (void)DeleteRow(context_.local_store, new_id);
+    NotifyCallbacks(context_.shell_table.shells());
     return false;
   }
-  (void)DeleteRow(local_store_, row_id);
-  NotifyCallbacks(shell_table_.shells());
-  NotifyListeners(kEventSavedRows);
+  (void)DeleteRow(context_.local_store, row_id);
+  NotifyCallbacks(context_.shell_table.shells());
+  host_.NotifyListeners(kEventSavedRows);
   return true;
 }
 
-std::vector<IxoCoordinator::BoundTab> IxoCoordinator::TabsBoundToRow(
+std::vector<IxoSavedRowsController::BoundTab> IxoSavedRowsController::TabsBoundToRow(
     const std::string& row_id) const {
   std::vector<BoundTab> bound;
-  for (WindowId window : window_cache_.WindowIds()) {
-    const WindowSnapshot* snapshot = window_cache_.Find(window);
+  for (WindowId window : context_.window_cache.WindowIds()) {
+    const WindowSnapshot* snapshot = context_.window_cache.Find(window);
     if (!snapshot) continue;
     for (const WindowSnapshotTab& tab : snapshot->tabs) {
       std::string id;
@@ -277,16 +289,16 @@ std::vector<IxoCoordinator::BoundTab> IxoCoordinator::TabsBoundToRow(
   return bound;
 }
 
-void IxoCoordinator::ClearStaleTabBindings() {
-  if (!framework_) return;
+void IxoSavedRowsController::ClearStaleTabBindings() {
+  if (!context_.framework) return;
   std::vector<std::pair<WindowId, TabId>> stale;
-  for (WindowId window : window_cache_.WindowIds()) {
-    const WindowSnapshot* snapshot = window_cache_.Find(window);
+  for (WindowId window : context_.window_cache.WindowIds()) {
+    const WindowSnapshot* snapshot = context_.window_cache.Find(window);
     if (!snapshot) continue;
     for (const WindowSnapshotTab& tab : snapshot->tabs) {
       std::string id;
       int pane = 0;
-      if (ParseSplitMemberId(tab.tag, &id, &pane) && !RowIsLive(local_store_, id)) {
+      if (ParseSplitMemberId(tab.tag, &id, &pane) && !RowIsLive(context_.local_store, id)) {
         stale.emplace_back(window, tab.tab_id);
       }
     }
@@ -296,11 +308,11 @@ void IxoCoordinator::ClearStaleTabBindings() {
 
 // --- Saved rows of a Space for the sidebar ------------------------------------------
 
-void IxoCoordinator::FillRowFavicon(int64_t shell_window_id, const std::string& url,
-                                    SidebarRow& row) {
-  if (!framework_ || url.empty()) return;
+void IxoSavedRowsController::FillRowFavicon(int64_t shell_window_id, const std::string& url,
+                                            SidebarRow& row) {
+  if (!context_.framework || url.empty()) return;
   int32_t width = 0, height = 0;
-  const uint32_t* pixels = framework_->GetFaviconPixels(
+  const uint32_t* pixels = context_.framework->GetFaviconPixels(
       windows_.EngineWindowOfShell(shell_window_id), url.c_str(), &width, &height);
   if (width <= row.faviconWidth) return;
   std::vector<uint8_t> copy;
@@ -310,7 +322,7 @@ void IxoCoordinator::FillRowFavicon(int64_t shell_window_id, const std::string& 
   row.faviconHeight = height;
 }
 
-std::vector<SidebarRow> IxoCoordinator::RowsWithFavicons(
+std::vector<SidebarRow> IxoSavedRowsController::RowsWithFavicons(
     int64_t shell_window_id, const std::vector<LocalStoreTabRow>& stored_rows) {
   std::vector<SidebarRow> rows;
   for (const LocalStoreTabRow& stored : stored_rows) {
@@ -320,43 +332,43 @@ std::vector<SidebarRow> IxoCoordinator::RowsWithFavicons(
   return rows;
 }
 
-std::vector<SidebarRow> IxoCoordinator::PinnedRowsOfWindow(int64_t shell_window_id) {
+std::vector<SidebarRow> IxoSavedRowsController::PinnedRowsOfWindow(int64_t shell_window_id) {
   std::string profile, space;
   if (!windows_.SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return {};
-  return RowsWithFavicons(
-      shell_window_id, ListPinnedRows(local_store_, profile, space, RowFaviconForm::kPixels));
+  return RowsWithFavicons(shell_window_id, ListPinnedRows(context_.local_store, profile, space,
+                                                          RowFaviconForm::kPixels));
 }
 
-std::vector<SidebarRow> IxoCoordinator::FolderRowsOfWindow(int64_t shell_window_id,
-                                                           const std::string& folder_id) {
+std::vector<SidebarRow> IxoSavedRowsController::FolderRowsOfWindow(int64_t shell_window_id,
+                                                                   const std::string& folder_id) {
   std::string profile, space;
   if (!windows_.SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return {};
-  return FolderSidebarRows(
-      shell_window_id,
-      ListFolderRows(local_store_, profile, space, folder_id, RowFaviconForm::kPixels));
+  return FolderSidebarRows(shell_window_id, ListFolderRows(context_.local_store, profile, space,
+                                                           folder_id, RowFaviconForm::kPixels));
 }
 
-std::vector<SidebarRow> IxoCoordinator::FolderSidebarRows(
+std::vector<SidebarRow> IxoSavedRowsController::FolderSidebarRows(
     int64_t shell_window_id, const std::vector<LocalStoreTabRow>& stored_rows) {
   std::vector<SidebarRow> rows;
   for (const LocalStoreTabRow& stored : stored_rows) {
     rows.push_back(SidebarRowFromStoreRow(stored));
     if (stored.kind != kItemFolder) FillRowFavicon(shell_window_id, stored.url, rows.back());
-    if (const LocalStoreItem* item = local_store_.FindItem(stored.id); item && item->lastSeen) {
+    if (const LocalStoreItem* item = context_.local_store.FindItem(stored.id);
+        item && item->lastSeen) {
       rows.back().lastOpened = *item->lastSeen;
     }
   }
   return rows;
 }
 
-bool IxoCoordinator::SearchBookmarksOfWindow(int64_t shell_window_id,
-                                             const std::wstring& lowered_query,
-                                             std::vector<BookmarkManagerRow>* out) {
+bool IxoSavedRowsController::SearchBookmarksOfWindow(int64_t shell_window_id,
+                                                     const std::wstring& lowered_query,
+                                                     std::vector<BookmarkManagerRow>* out) {
   std::string profile, space;
   if (!windows_.SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return true;
   // Only the matches ask the engine for their favicons.
   AppendStoredBookmarkMatches(
-      local_store_, profile, space, lowered_query,
+      context_.local_store, profile, space, lowered_query,
       [this, shell_window_id](const LocalStoreItem& item, SidebarRow* row) {
         if (item.type != kItemFolder) FillRowFavicon(shell_window_id, item.url, *row);
       },
@@ -364,7 +376,7 @@ bool IxoCoordinator::SearchBookmarksOfWindow(int64_t shell_window_id,
   return true;
 }
 
-std::vector<SavedItemEntry> IxoCoordinator::SavedItemsOfWindow(int64_t shell_window_id) {
+std::vector<SavedItemEntry> IxoSavedRowsController::SavedItemsOfWindow(int64_t shell_window_id) {
   std::string profile, space;
   if (!windows_.SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return {};
   std::vector<SavedItemEntry> entries;
@@ -373,11 +385,11 @@ std::vector<SavedItemEntry> IxoCoordinator::SavedItemsOfWindow(int64_t shell_win
                        static_cast<int32_t>(row.extraPanes.size())});
   };
   for (const LocalStoreTabRow& row :
-       ListPinnedRows(local_store_, profile, space, RowFaviconForm::kNone)) {
+       ListPinnedRows(context_.local_store, profile, space, RowFaviconForm::kNone)) {
     add(row, 0);
   }
   for (const LocalStoreTabRow& row :
-       ListSpaceBookmarkRows(local_store_, profile, space, RowFaviconForm::kNone)) {
+       ListSpaceBookmarkRows(context_.local_store, profile, space, RowFaviconForm::kNone)) {
     add(row, row.kind == kItemFolder ? 2 : 1);
   }
   return entries;
@@ -394,84 +406,86 @@ bool ListableSpace(IxoNeighbourServices& services, const std::string& space_id,
 
 }  // namespace
 
-std::vector<SidebarRow> IxoCoordinator::PinnedRowsOfSpace(const std::string& space_id) {
+std::vector<SidebarRow> IxoSavedRowsController::PinnedRowsOfSpace(const std::string& space_id) {
   std::string profile;
-  if (!ListableSpace(*services_, space_id, &profile)) return {};
-  return RowsWithFavicons(windows_.ShellWindowForSpace(space_id),
-                          ListPinnedRows(local_store_, profile, space_id, RowFaviconForm::kPixels));
+  if (!ListableSpace(context_.services, space_id, &profile)) return {};
+  return RowsWithFavicons(
+      windows_.ShellWindowForSpace(space_id),
+      ListPinnedRows(context_.local_store, profile, space_id, RowFaviconForm::kPixels));
 }
 
-std::vector<SidebarRow> IxoCoordinator::FolderRowsOfSpace(const std::string& space_id,
-                                                          const std::string& folder_id) {
+std::vector<SidebarRow> IxoSavedRowsController::FolderRowsOfSpace(const std::string& space_id,
+                                                                  const std::string& folder_id) {
   std::string profile;
-  if (!ListableSpace(*services_, space_id, &profile)) return {};
-  return RowsWithFavicons(windows_.ShellWindowForSpace(space_id),
-                          ListFolderRows(local_store_, profile, space_id, folder_id,
-                                         RowFaviconForm::kPixels));
+  if (!ListableSpace(context_.services, space_id, &profile)) return {};
+  return RowsWithFavicons(
+      windows_.ShellWindowForSpace(space_id),
+      ListFolderRows(context_.local_store, profile, space_id, folder_id, RowFaviconForm::kPixels));
 }
 
-std::string IxoCoordinator::AddPinnedToSpace(const std::string& space_id,
-                                             const std::string& title, const std::string& url) {
+std::string IxoSavedRowsController::AddPinnedToSpace(const std::string& space_id,
+                                                     const std::string& title,
+                                                     const std::string& url) {
   std::string profile;
-  if (!ListableSpace(*services_, space_id, &profile) || url.empty()) return {};
-  const std::string id = AddPinnedRow(local_store_, profile, space_id, title.empty() ? url : title,
-                                      url, std::string(), 0, 0);
+  if (!ListableSpace(context_.services, space_id, &profile) || url.empty()) return {};
+  const std::string id = AddPinnedRow(context_.local_store, profile, space_id,
+                                      title.empty() ? url : title, url, std::string(), 0, 0);
   if (!id.empty()) {
-    NotifyCallbacks(shell_table_.shells());
-    NotifyListeners(kEventSavedRows);
+    NotifyCallbacks(context_.shell_table.shells());
+    host_.NotifyListeners(kEventSavedRows);
   }
   return id;
 }
 
-std::string IxoCoordinator::AddBookmarkToSpace(const std::string& space_id,
-                                               const std::string& parent_folder_id,
-                                               const std::string& title, const std::string& url,
-                                               bool is_folder) {
+std::string IxoSavedRowsController::AddBookmarkToSpace(const std::string& space_id,
+                                                       const std::string& parent_folder_id,
+                                                       const std::string& title,
+                                                       const std::string& url, bool is_folder) {
   std::string profile;
-  if (!ListableSpace(*services_, space_id, &profile)) return {};
+  if (!ListableSpace(context_.services, space_id, &profile)) return {};
   if (is_folder ? title.empty() : url.empty()) return {};
-  const std::string id = AddBookmarkRow(local_store_, profile, space_id, parent_folder_id,
-                                        title.empty() ? url : title,
-                                        is_folder ? std::string() : url, is_folder,
-                                        std::string(), 0, 0);
+  const std::string id = AddBookmarkRow(
+      context_.local_store, profile, space_id, parent_folder_id, title.empty() ? url : title,
+      is_folder ? std::string() : url, is_folder, std::string(), 0, 0);
   if (!id.empty()) {
-    NotifyCallbacks(shell_table_.shells());
-    NotifyListeners(kEventSavedRows);
+    NotifyCallbacks(context_.shell_table.shells());
+    host_.NotifyListeners(kEventSavedRows);
   }
   return id;
 }
 
-bool IxoCoordinator::MovePinnedRowToSpace(const std::string& row_id, const std::string& space_id) {
-  const std::optional<LocalStoreTabRow> row = GetRow(local_store_, row_id);
+bool IxoSavedRowsController::MovePinnedRowToSpace(const std::string& row_id,
+                                                  const std::string& space_id) {
+  const std::optional<LocalStoreTabRow> row = GetRow(context_.local_store, row_id);
   if (!row || row->kind != kItemPinnedTab || row->spaceId == space_id) return false;
   std::string profile;
-  if (!ListableSpace(*services_, space_id, &profile)) return false;
+  if (!ListableSpace(context_.services, space_id, &profile)) return false;
   const std::vector<BoundTab> bound = TabsBoundToRow(row_id);
-  const std::string new_id = local_store_.MovePinnedEntryToList(
+  const std::string new_id = context_.local_store.MovePinnedEntryToList(
       row_id, row->profileId, row->spaceId, profile, space_id, INT_MAX);
   if (new_id.empty()) return false;
-  if (framework_ && new_id != row_id) {
+  if (context_.framework && new_id != row_id) {
     for (const BoundTab& b : bound) BindTab(b.window, b.tab, std::string());
   }
-  NotifyCallbacks(shell_table_.shells());
-  NotifyListeners(kEventSavedRows);
+  NotifyCallbacks(context_.shell_table.shells());
+  host_.NotifyListeners(kEventSavedRows);
   return true;
 }
 
-void IxoCoordinator::NoteRowOpened(const std::string& row_id) {
-  const LocalStoreItem* item = local_store_.FindItem(row_id);
+void IxoSavedRowsController::NoteRowOpened(const std::string& row_id) {
+  const LocalStoreItem* item = context_.local_store.FindItem(row_id);
   if (!item) return;
   const int64_t now = UnixTimeMs();
   const std::optional<std::string> linked =
       item->type == kItemPinnedTab ? item->splitPartnerGuid : std::nullopt;
-  (void)local_store_.SetItemLastSeen(row_id, now);
-  if (linked) (void)local_store_.SetItemLastSeen(*linked, now);
+  (void)context_.local_store.SetItemLastSeen(row_id, now);
+  if (linked) (void)context_.local_store.SetItemLastSeen(*linked, now);
 }
 
-void IxoCoordinator::BindTab(WindowId window, TabId tab, const std::string& item_id) {
-  if (!framework_) return;
-  framework_->SetTabBinding(window, tab, item_id.c_str());
-  window_cache_.Refresh(framework_, window);
+void IxoSavedRowsController::BindTab(WindowId window, TabId tab, const std::string& item_id) {
+  if (!context_.framework) return;
+  context_.framework->SetTabBinding(window, tab, item_id.c_str());
+  context_.window_cache.Refresh(context_.framework, window);
 }
 
 }  // namespace ixo_client

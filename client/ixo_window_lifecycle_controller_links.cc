@@ -1,17 +1,24 @@
 // Links another application hands to the browser: queued until a window can
 // take them, then opened where the engine's decision says (a given window, a
-// kiosk, a Space or the URL rules' ask flow). Also the run-after-restore gate
-// those links wait behind.
-#include "ixo_coordinator.h"
+// kiosk, a Space or the URL rules' ask flow).
+#include "ixo_window_lifecycle_controller.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "ixo_coordinator_context.h"
+#include "ixo_coordinator_control.h"
+#include "ixo_coordinator_events.h"
 #include "ixo_external_link.h"
+#include "ixo_hosted_shell.h"
 #include "ixo_json_reader.h"
 #include "ixo_logging.h"
+#include "ixo_neighbour_services.h"
+#include "ixo_preferences.h"
+#include "ixo_session_restore.h"
 #include "ixo_space_kinds.h"
+#include "ixo_windows_controller.h"
 
 namespace ixo_client {
 namespace {
@@ -20,7 +27,6 @@ constexpr UINT kExternalLinkWaitMs = 500;
 constexpr UINT kExternalLinkNowMs = 1;
 constexpr int kMaxExternalLinkWaits = 8;
 constexpr uint64_t kPendingKioskSpaceMs = 5000;
-constexpr UINT kWindowlessRestoreMs = 15000;
 constexpr size_t kDecisionDepthLimit = 200;
 
 constexpr char kIncognitoSpace[] = "space.incognito";
@@ -57,13 +63,11 @@ bool IsIncognitoTarget(const std::string& space_id) {
 
 }  // namespace
 
-void IxoCoordinator::OnExternalLinks(const std::vector<std::string>& urls, bool cold_start,
-                                     bool* handled) {
+bool IxoWindowLifecycleController::QueueExternalLinks(const std::vector<std::string>& urls,
+                                                      bool cold_start) {
   // Without the control window nothing could drain the queue: the engine
   // opens the links itself.
-  if (urls.empty() || !control_window_) return;
-  // Handled even when every link is refused: the engine would open it itself.
-  if (handled) *handled = true;
+  if (urls.empty() || !host_.control_window()) return false;
   LOG(INFO) << "[ExternalLinks] " << urls.size() << " link(s) from another application"
             << (cold_start ? " at cold start" : "");
   size_t refused = 0;
@@ -79,33 +83,45 @@ void IxoCoordinator::OnExternalLinks(const std::vector<std::string>& urls, bool 
     LOG(WARNING) << "[ExternalLinks] refused " << refused
                  << " link(s) that would run script or hold control characters";
   }
-  if (external_urls_.empty()) return;
+  // Taken even when every link is refused: the engine would open it itself.
+  if (external_urls_.empty()) return true;
   if (cold_start) {
     external_link_retries_ = 0;
-    ArmTimer(kTimerExternalLinks, kExternalLinkWaitMs);
+    host_.ArmControlTimer(kTimerExternalLinks, kExternalLinkWaitMs);
   } else {
-    ArmTimer(kTimerExternalLinks, kExternalLinkNowMs);
+    host_.ArmControlTimer(kTimerExternalLinks, kExternalLinkNowMs);
   }
+  return true;
 }
 
-bool IxoCoordinator::CanOpenExternalLinksNow() const {
-  if (lifecycle_ < static_cast<int32_t>(Lifecycle::kSettled) || account_->access_mode() == 0) return false;
-  for (IxoHostedShell* shell : shell_table_.Live()) {
+std::string IxoWindowLifecycleController::TakePendingKioskSpace() {
+  if (pending_kiosk_space_.empty()) return std::string();
+  std::string space_id = std::exchange(pending_kiosk_space_, std::string());
+  const bool in_time = host_.LifecycleTickNow() <= pending_kiosk_deadline_;
+  pending_kiosk_deadline_ = 0;
+  return in_time ? space_id : std::string();
+}
+
+bool IxoWindowLifecycleController::CanOpenExternalLinksNow() const {
+  if (host_.lifecycle() < static_cast<int32_t>(Lifecycle::kSettled) || host_.access_mode() == 0) {
+    return false;
+  }
+  for (IxoHostedShell* shell : context_.shell_table.Live()) {
     if (shell->ActiveBrowserId() > 0) return true;
   }
   return false;
 }
 
-void IxoCoordinator::DrainExternalUrls() {
-  if (external_urls_.empty() || !framework_) return;
+void IxoWindowLifecycleController::DrainExternalUrls() {
+  if (external_urls_.empty() || !context_.framework) return;
   const bool ready = CanOpenExternalLinksNow();
   if (!ready && external_link_retries_ < kMaxExternalLinkWaits) {
     ++external_link_retries_;
-    ArmTimer(kTimerExternalLinks, kExternalLinkWaitMs);
+    host_.ArmControlTimer(kTimerExternalLinks, kExternalLinkWaitMs);
     return;
   }
-  const bool rules_loaded =
-      lifecycle_ > static_cast<int32_t>(Lifecycle::kBooting) && services_->space_manager().Exists();
+  const bool rules_loaded = host_.lifecycle() > static_cast<int32_t>(Lifecycle::kBooting) &&
+                            context_.services.space_manager().Exists();
   LOG(INFO) << "[ExternalLinks] opening " << external_urls_.size() << " link(s)"
             << (ready ? "" : " without waiting longer")
             << (rules_loaded ? "" : ", URL rules not loaded");
@@ -113,20 +129,20 @@ void IxoCoordinator::DrainExternalUrls() {
   external_urls_.clear();
   external_link_retries_ = kMaxExternalLinkWaits;
   // The engine knows the rules before any link is routed.
-  if (rules_loaded) services_->url_rule_router().RulesJson();
-  RunAfterRestore("external link", [this, urls = std::move(urls), rules_loaded] {
+  if (rules_loaded) context_.services.url_rule_router().RulesJson();
+  host_.RunAfterRestore("external link", [this, urls = std::move(urls), rules_loaded] {
     for (const std::string& url : urls) OpenExternalLink(url, rules_loaded);
   });
 }
 
-void IxoCoordinator::OpenExternalLink(const std::string& url, bool decide) {
+void IxoWindowLifecycleController::OpenExternalLink(const std::string& url, bool decide) {
   if (!decide) {
     OpenLinkInFrontWindow(url);
     return;
   }
-  const LinkDecision decision =
-      ParseDecision(framework_ ? framework_->ResolveExternalLinkTarget(url.c_str()) : nullptr);
-  const bool kiosk_preference = preferences_.OpenExternalLinksInKiosk();
+  const LinkDecision decision = ParseDecision(
+      context_.framework ? context_.framework->ResolveExternalLinkTarget(url.c_str()) : nullptr);
+  const bool kiosk_preference = context_.preferences.OpenExternalLinksInKiosk();
   LOG(INFO) << "[ExternalLinks] decision=" << decision.kind
             << (decision.space_id.empty() ? "" : ":") << decision.space_id
             << " kioskPreference=" << (kiosk_preference ? "true" : "false");
@@ -136,8 +152,8 @@ void IxoCoordinator::OpenExternalLink(const std::string& url, bool decide) {
   // A "window" decision without a window would drop the link; it is opened
   // like a link without a target instead.
   if (decision.kind == "window" && decision.window_id > 0) {
-    if (framework_) framework_->OpenUrlInWindow(decision.window_id, url.c_str());
-    if (IxoHostedShell* shell = shell_table_.FindByKey(decision.window_id)) {
+    if (context_.framework) context_.framework->OpenUrlInWindow(decision.window_id, url.c_str());
+    if (IxoHostedShell* shell = context_.shell_table.FindByKey(decision.window_id)) {
       shell->PlaceActiveTab(decision.window_id);
       shell->InvalidateModel();
       shell->BringToFront();
@@ -157,7 +173,7 @@ void IxoCoordinator::OpenExternalLink(const std::string& url, bool decide) {
     return;
   }
   if (decision.kind == "ask") {
-    services_->url_rule_router().QueueRouteRequest(url, decision.space_id, current, false);
+    context_.services.url_rule_router().QueueRouteRequest(url, decision.space_id, current, false);
     return;
   }
   if (kiosk_preference) {
@@ -167,28 +183,30 @@ void IxoCoordinator::OpenExternalLink(const std::string& url, bool decide) {
   }
 }
 
-void IxoCoordinator::OpenLinkInFrontWindow(const std::string& url) {
+void IxoWindowLifecycleController::OpenLinkInFrontWindow(const std::string& url) {
   IxoHostedShell* front = windows_.ForegroundShellWindow();
   const WindowId window = front ? front->ActiveBrowserId() : 0;
   if (front && window > 0) {
-    if (framework_) framework_->OpenUrlInWindow(window, url.c_str());
+    if (context_.framework) context_.framework->OpenUrlInWindow(window, url.c_str());
     front->ReselectAfterTabClose(window);
     front->PlaceActiveTab(window);
     front->InvalidateModel();
     front->BringToFront();
     return;
   }
-  const std::string space_id = session_restore_ ? session_restore_->LandingSpaceId() : "";
+  const std::string space_id =
+      host_.session_restore() ? host_.session_restore()->LandingSpaceId() : "";
   if (space_id.empty()) {
     // Nowhere to open it; said so rather than lost without a trace.
     LOG(WARNING) << "[ExternalLinks] no window and no start-up Space: link dropped";
     return;
   }
-  services_->url_rule_router().Route(space_id, url, 0, 0);
+  context_.services.url_rule_router().Route(space_id, url, 0, 0);
 }
 
-void IxoCoordinator::OpenLinkInKiosk(const std::string& url, const std::string& space_id) {
-  const std::vector<IxoHostedShell*> live = shell_table_.Live();
+void IxoWindowLifecycleController::OpenLinkInKiosk(const std::string& url,
+                                                   const std::string& space_id) {
+  const std::vector<IxoHostedShell*> live = context_.shell_table.Live();
   WindowId over = 0;
   if (!space_id.empty()) {
     for (IxoHostedShell* shell : live) {
@@ -200,14 +218,14 @@ void IxoCoordinator::OpenLinkInKiosk(const std::string& url, const std::string& 
       }
     }
     std::string profile;
-    if (over == 0 && services_->space_manager().FindSpace(space_id, &profile)) {
+    if (over == 0 && context_.services.space_manager().FindSpace(space_id, &profile)) {
       // A window of another Space of the same profile shows the kiosk in the
       // right profile.
       for (IxoHostedShell* shell : live) {
         const auto browsers = shell->SpaceBrowsers();
         for (const std::string& other : shell->SpaceOrder()) {
           std::string other_profile;
-          if (!services_->space_manager().FindSpace(other, &other_profile)) continue;
+          if (!context_.services.space_manager().FindSpace(other, &other_profile)) continue;
           auto it = browsers.find(other);
           if (it == browsers.end() || it->second <= 0 || other_profile != profile) continue;
           over = it->second;
@@ -223,9 +241,11 @@ void IxoCoordinator::OpenLinkInKiosk(const std::string& url, const std::string& 
   }
 
   pending_kiosk_space_ = space_id;
-  pending_kiosk_deadline_ = space_id.empty() ? 0 : Now() + kPendingKioskSpaceMs;
+  pending_kiosk_deadline_ = space_id.empty() ? 0 : host_.LifecycleTickNow() + kPendingKioskSpaceMs;
   // The kiosk window arrives later and takes the pending Space.
-  if (over != 0 && framework_ && framework_->OpenExternalUrl(over, url.c_str())) return;
+  if (over != 0 && context_.framework && context_.framework->OpenExternalUrl(over, url.c_str())) {
+    return;
+  }
 
   pending_kiosk_space_.clear();
   pending_kiosk_deadline_ = 0;
@@ -237,15 +257,17 @@ void IxoCoordinator::OpenLinkInKiosk(const std::string& url, const std::string& 
   }
 }
 
-void IxoCoordinator::OpenLinkInSpace(const std::string& space_id, const std::string& url) {
+void IxoWindowLifecycleController::OpenLinkInSpace(const std::string& space_id,
+                                                   const std::string& url) {
   IxoHostedShell* shell =
       space_id == kIncognitoSpace ? windows_.ForegroundShellWindow() : WindowForSpaceLink(space_id);
-  services_->url_rule_router().Route(space_id, url, shell ? shell->ActiveBrowserId() : 0, 0);
+  context_.services.url_rule_router().Route(space_id, url, shell ? shell->ActiveBrowserId() : 0, 0);
 }
 
-IxoHostedShell* IxoCoordinator::WindowForSpaceLink(const std::string& space_id) const {
+IxoHostedShell* IxoWindowLifecycleController::WindowForSpaceLink(
+    const std::string& space_id) const {
   IxoHostedShell* front = windows_.ForegroundShellWindow();
-  std::vector<IxoHostedShell*> order = shell_table_.Live();
+  std::vector<IxoHostedShell*> order = context_.shell_table.Live();
   if (front) {
     auto it = std::find(order.begin(), order.end(), front);
     if (it != order.end()) std::rotate(order.begin(), it, it + 1);
@@ -257,37 +279,6 @@ IxoHostedShell* IxoCoordinator::WindowForSpaceLink(const std::string& space_id) 
     if (!shell->closing() && shell->HostsSpace(space_id)) return shell;
   }
   return front;
-}
-
-// --- Run after restore -------------------------------------------------------------
-
-void IxoCoordinator::RequestSpaceBrowser(const std::string& profile, WindowRequest request) {
-  OpenRoutedRequest(profile, std::move(request));
-}
-
-std::string IxoCoordinator::IncognitoSpaceId(const std::string&, int64_t) {
-  IxoSpaceManagerService& spaces = services_->space_manager();
-  const std::vector<std::string> existing = spaces.IncognitoSpaceIds();
-  return existing.empty() ? spaces.CreateIncognitoSpace() : existing.front();
-}
-
-void IxoCoordinator::RunAfterRestore(const char* reason, std::function<void()> callback) {
-  const char* why = reason ? reason : "";
-  if (windowless_restore_active_) {
-    LOG(INFO) << "[IxoClient] " << why << " waits for the session restore";
-    queued_restore_callbacks_.push_back(std::move(callback));
-    return;
-  }
-  if (shell_table_.Live().empty() && framework_ && control_window_ && account_->access_mode() != 0 &&
-      preferences_.data().restore_last_session) {
-    LOG(INFO) << "[IxoClient] " << why << " with no user window: restoring";
-    queued_restore_callbacks_.push_back(std::move(callback));
-    windowless_restore_active_ = true;
-    ArmTimer(kTimerWindowlessRestore, kWindowlessRestoreMs);
-    if (session_restore_) session_restore_->BeginWindowlessRestore();
-    return;
-  }
-  callback();
 }
 
 }  // namespace ixo_client

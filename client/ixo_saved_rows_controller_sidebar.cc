@@ -1,13 +1,22 @@
 // Sidebar edits: each gesture of the sidebar, its menus and its tab drag
 // arrives as one SidebarEdit and becomes engine calls (tabs, splits, groups,
 // bindings) and saved-row changes, wrapped in one undo step of the window.
+#include "ixo_saved_rows_controller.h"
+
 #include <algorithm>
 #include <climits>
 #include <set>
 
-#include "ixo_coordinator.h"
-#include "ixo_tab_clearing.h"
+#include "ixo_coordinator_context.h"
+#include "ixo_coordinator_events.h"
+#include "ixo_engine_window_cache.h"
+#include "ixo_local_store.h"
+#include "ixo_neighbour_services.h"
+#include "ixo_shell_table.h"
+#include "ixo_space_undo.h"
 #include "ixo_split_member_id.h"
+#include "ixo_tab_clearing.h"
+#include "ixo_windows_controller.h"
 
 namespace ixo_client {
 
@@ -97,22 +106,23 @@ std::string SpaceUndoLabelForEdit(const SidebarEdit& edit, const SidebarModel& m
   return "";
 }
 
-bool IxoCoordinator::ApplySidebarEdit(int64_t shell_window_id, const SidebarEdit& edit,
-                                      SidebarModel& model) {
+bool IxoSavedRowsController::ApplySidebarEdit(int64_t shell_window_id, const SidebarEdit& edit,
+                                              SidebarModel& model) {
   std::vector<std::string> space_ids;
   const std::string label = SpaceUndoLabelForEdit(edit, model, &space_ids);
   if (label.empty()) return ApplySidebarEditNow(shell_window_id, edit, model);
   // The scope closes the group on every path, whatever the edit answers.
-  const IxoSpaceUndo::GroupScope group(SpaceUndo(), shell_window_id, label.c_str(), space_ids);
+  const IxoSpaceUndo::GroupScope group(host_.SpaceUndo(), shell_window_id, label.c_str(),
+                                       space_ids);
   return ApplySidebarEditNow(shell_window_id, edit, model);
 }
 
-bool IxoCoordinator::PlaceTabInGroup(WindowId window, TabId tab, TabId anchor,
-                                     const char* group_token) {
+bool IxoSavedRowsController::PlaceTabInGroup(WindowId window, TabId tab, TabId anchor,
+                                             const char* group_token) {
   const std::string group = group_token ? group_token : "";
   WindowSnapshot snapshot;
-  if (group.empty() || !GetEngineWindowSnapshot(framework_, window, &snapshot)) {
-    return framework_->MoveTabIntoGroupAt(window, tab, anchor, group_token);
+  if (group.empty() || !GetEngineWindowSnapshot(context_.framework, window, &snapshot)) {
+    return context_.framework->MoveTabIntoGroupAt(window, tab, anchor, group_token);
   }
   std::string moving_split;
   for (const WindowSnapshotTab& t : snapshot.tabs) {
@@ -133,13 +143,13 @@ bool IxoCoordinator::PlaceTabInGroup(WindowId window, TabId tab, TabId anchor,
     last = t.tab_id;
   }
   if (anchor_in_group || last == 0) {
-    return framework_->MoveTabIntoGroupAt(window, tab, anchor, group_token);
+    return context_.framework->MoveTabIntoGroupAt(window, tab, anchor, group_token);
   }
-  return framework_->MoveTabIntoGroupAfter(window, tab, last, group_token);
+  return context_.framework->MoveTabIntoGroupAfter(window, tab, last, group_token);
 }
 
-bool IxoCoordinator::ApplyItemMove(int64_t shell_window_id, const SidebarMoveItem& move,
-                                   SidebarModel& model) {
+bool IxoSavedRowsController::ApplyItemMove(int64_t shell_window_id, const SidebarMoveItem& move,
+                                           SidebarModel& model) {
   const SidebarItemKey& item = move.item;
   const SidebarDropTarget& target = move.target;
   if (item.kind == Kind::kNone || model.IsNoopMove(item, target)) return false;
@@ -165,7 +175,7 @@ bool IxoCoordinator::ApplyItemMove(int64_t shell_window_id, const SidebarMoveIte
     } else {
       return false;
     }
-    NotifyCallbacks(shell_table_.shells());
+    NotifyCallbacks(context_.shell_table.shells());
     return result;
   }
   const bool to_bookmarks = target.targetKind == 2;
@@ -184,24 +194,24 @@ bool IxoCoordinator::ApplyItemMove(int64_t shell_window_id, const SidebarMoveIte
                       model.InsertionIndex(target, std::string()));
   }
   const int32_t index = model.InsertionIndex(target, item.id);
-  const bool moved = pinned ? MoveRowToIndex(local_store_, item.id, index)
-                            : MoveRowToFolder(local_store_, item.id, folder, index);
+  const bool moved = pinned ? MoveRowToIndex(context_.local_store, item.id, index)
+                            : MoveRowToFolder(context_.local_store, item.id, folder, index);
   if (!moved) return false;
-  NotifyCallbacks(shell_table_.shells());
-  NotifyListeners(kEventSavedRows);
+  NotifyCallbacks(context_.shell_table.shells());
+  host_.NotifyListeners(kEventSavedRows);
   return true;
 }
 
-bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarEdit& edit,
-                                         SidebarModel& model) {
-  if (!framework_) return false;
+bool IxoSavedRowsController::ApplySidebarEditNow(int64_t shell_window_id, const SidebarEdit& edit,
+                                                 SidebarModel& model) {
+  if (!context_.framework) return false;
   const WindowId window = windows_.EngineWindowOfShell(shell_window_id);
   auto pane = [&](const SidebarItemKey& key, int n) { return model.PaneTabId(key, n); };
-  auto refresh = [this] { NotifyCallbacks(shell_table_.shells()); };
+  auto refresh = [this] { NotifyCallbacks(context_.shell_table.shells()); };
   auto any_pane_bound = [&](const SidebarItemKey& key) {
     if (key.kind == Kind::kCell) return false;
     for (int n = 0; n < 4; ++n) {
-      const WindowSnapshotTab* tab = window_cache_.FindTab(window, pane(key, n));
+      const WindowSnapshotTab* tab = context_.window_cache.FindTab(window, pane(key, n));
       if (tab && !tab->tag.empty()) return true;
     }
     return false;
@@ -213,7 +223,7 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
     }
     if (key.kind == Kind::kSplit) return key.id;
     if (key.kind == Kind::kTab) {
-      const WindowSnapshotTab* tab = window_cache_.FindTab(window, pane(key, 0));
+      const WindowSnapshotTab* tab = context_.window_cache.FindTab(window, pane(key, 0));
       return tab ? tab->split_id : std::string();
     }
     return std::string();
@@ -226,7 +236,7 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
       const auto& e = std::get<SidebarActivateItem>(edit);
       const TabId tab = pane(e.item, e.pane);
       if (tab == 0) return false;
-      const bool result = framework_->ActivateTab(window, tab);
+      const bool result = context_.framework->ActivateTab(window, tab);
       refresh();
       return result;
     }
@@ -234,7 +244,7 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
       const auto& e = std::get<SidebarCloseItem>(edit);
       auto selected = [&](int n) { return e.pane < 0 || e.pane == n; };
       // The last tab of an incognito Space ends that Space instead.
-      if (IxoHostedShell* shell = shell_table_.Resolve(shell_window_id);
+      if (IxoHostedShell* shell = context_.shell_table.Resolve(shell_window_id);
           shell && shell->CloseIncognitoIfLastTab()) {
         return true;
       }
@@ -242,7 +252,7 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
         bool any = false;
         for (int n = 3; n >= 0; --n) {
           const TabId tab = pane(e.item, n);
-          if (tab != 0 && selected(n) && framework_->CloseTab(window, tab)) any = true;
+          if (tab != 0 && selected(n) && context_.framework->CloseTab(window, tab)) any = true;
         }
         refresh();
         return any;
@@ -253,7 +263,7 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
       }
       if (tabs.empty()) return false;
       // Unbound tabs close with a record, so the close can be undone.
-      CloseTabs(window, tabs, /*from_undo_redo=*/false);
+      host_.CloseTabs(window, tabs, /*from_undo_redo=*/false);
       refresh();
       return true;
     }
@@ -273,23 +283,24 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
         f = OpenRowTabs(window, e.other.id);
       }
       if (g == f || g == 0 || f == 0) return false;
-      if (const WindowSnapshotSplit* split = window_cache_.FindEntryForTab(window, g)) {
+      if (const WindowSnapshotSplit* split = context_.window_cache.FindEntryForTab(window, g)) {
         const std::vector<int32_t> panes = split->pane_tabs;
         const std::string split_id = split->split_id;
         auto at = std::find(panes.begin(), panes.end(), g);
-        if (panes.size() > 3 || at == panes.end() || window_cache_.FindEntryForTab(window, f)) {
+        if (panes.size() > 3 || at == panes.end() ||
+            context_.window_cache.FindEntryForTab(window, f)) {
           return false;
         }
         BindTab(window, f, std::string());
-        const bool result = framework_->AddTabToSplit(window, split_id.c_str(), f,
-                                                      static_cast<int32_t>(at - panes.begin()) + 1);
+        const bool result = context_.framework->AddTabToSplit(
+            window, split_id.c_str(), f, static_cast<int32_t>(at - panes.begin()) + 1);
         refresh();
         return result;
       }
       BindTab(window, g, std::string());
       BindTab(window, f, std::string());
-      const char* made =
-          framework_->CreateSplit(window, g, f, e.layout.empty() ? "vertical" : e.layout.c_str());
+      const char* made = context_.framework->CreateSplit(
+          window, g, f, e.layout.empty() ? "vertical" : e.layout.c_str());
       const bool result = made && *made;
       refresh();
       return result;
@@ -303,7 +314,7 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
           if (pane(e.item, n) != 0) BindTab(window, pane(e.item, n), std::string());
         }
       }
-      const bool result = framework_->RemoveSplit(window, split_id.c_str());
+      const bool result = context_.framework->RemoveSplit(window, split_id.c_str());
       refresh();
       return result;
     }
@@ -315,18 +326,18 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
       std::vector<double> fractions;
       if (e.keepFractions) {
         if (const WindowSnapshotSplit* split =
-                window_cache_.FindEntryForTab(window, pane(e.item, 0))) {
+                context_.window_cache.FindEntryForTab(window, pane(e.item, 0))) {
           remembered = split->split_id;
           fractions = SplitFractionsOf(*split);
         }
       }
       bool result = false;
-      if (!split_id.empty() && framework_->SwapSplit(window, split_id.c_str())) {
+      if (!split_id.empty() && context_.framework->SwapSplit(window, split_id.c_str())) {
         result = true;
         if (fractions.size() >= 2 && remembered == split_id) {
           std::reverse(fractions.begin(), fractions.end());
-          framework_->SetSplitFractions(window, split_id.c_str(), fractions.data(),
-                                        static_cast<int32_t>(fractions.size()));
+          context_.framework->SetSplitFractions(window, split_id.c_str(), fractions.data(),
+                                                static_cast<int32_t>(fractions.size()));
         }
       }
       if (e.item.kind == Kind::kCell) {
@@ -343,7 +354,7 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
       const auto& e = std::get<SidebarDetachPane>(edit);
       const TabId tab = pane(e.item, e.pane);
       if (tab == 0 || any_pane_bound(e.item)) return false;
-      const bool result = framework_->RemoveTabFromSplit(window, tab);
+      const bool result = context_.framework->RemoveTabFromSplit(window, tab);
       refresh();
       return result;
     }
@@ -353,13 +364,13 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
       std::string remembered;
       std::vector<double> fractions;
       if (e.keepFractions) {
-        if (const WindowSnapshotSplit* split = window_cache_.FindEntryForTab(window, h)) {
+        if (const WindowSnapshotSplit* split = context_.window_cache.FindEntryForTab(window, h)) {
           remembered = split->split_id;
           fractions = SplitFractionsOf(*split);
         }
       }
       if (h == 0 || e.toPane < 0 || e.toPane > 3 || pane(e.item, e.toPane) == 0 ||
-          any_pane_bound(e.item) || !framework_->MoveSplitPane(window, h, e.toPane)) {
+          any_pane_bound(e.item) || !context_.framework->MoveSplitPane(window, h, e.toPane)) {
         return false;
       }
       if (e.fromPane >= 0 && static_cast<size_t>(e.fromPane) < fractions.size() &&
@@ -367,8 +378,8 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
         const double moved = fractions[e.fromPane];
         fractions.erase(fractions.begin() + e.fromPane);
         fractions.insert(fractions.begin() + e.toPane, moved);
-        framework_->SetSplitFractions(window, remembered.c_str(), fractions.data(),
-                                      static_cast<int32_t>(fractions.size()));
+        context_.framework->SetSplitFractions(window, remembered.c_str(), fractions.data(),
+                                              static_cast<int32_t>(fractions.size()));
       }
       refresh();
       return true;
@@ -376,15 +387,15 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
     case 9: {
       const auto& e = std::get<SidebarSetSplitLayout>(edit);
       const std::string split_id = split_id_of(e.item);
-      bool result = !split_id.empty() &&
-                    framework_->UpdateSplit(window, split_id.c_str(), e.layout.c_str(), -1.0);
+      bool result = !split_id.empty() && context_.framework->UpdateSplit(window, split_id.c_str(),
+                                                                         e.layout.c_str(), -1.0);
       std::string row_id;
       if (e.item.kind == Kind::kCell) {
         row_id = e.item.id;
       } else if (auto it = model.tabOwners.find(pane(e.item, 0)); it != model.tabOwners.end()) {
         row_id = it->second.id;
       }
-      if (!row_id.empty() && SetRowLayout(local_store_, row_id, e.layout)) result = true;
+      if (!row_id.empty() && SetRowLayout(context_.local_store, row_id, e.layout)) result = true;
       refresh();
       return result;
     }
@@ -394,10 +405,10 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
       const std::string ids = PaneTabIdsJson(model, e.item);
       bool result = false;
       if (e.groupToken.empty()) {
-        const char* token = framework_->CreateTabGroup(window, ids.c_str());
+        const char* token = context_.framework->CreateTabGroup(window, ids.c_str());
         result = token && *token;
       } else {
-        result = framework_->AddTabsToGroup(window, e.groupToken.c_str(), ids.c_str());
+        result = context_.framework->AddTabsToGroup(window, e.groupToken.c_str(), ids.c_str());
       }
       refresh();
       return result;
@@ -406,14 +417,15 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
       const auto& e = std::get<SidebarUngroupItem>(edit);
       if (pane(e.item, 0) == 0) return false;
       const bool result =
-          framework_->RemoveTabsFromGroup(window, PaneTabIdsJson(model, e.item).c_str());
+          context_.framework->RemoveTabsFromGroup(window, PaneTabIdsJson(model, e.item).c_str());
       refresh();
       return result;
     }
     case 12: {
       const auto& e = std::get<SidebarCollapseGroup>(edit);
       if (e.item.kind != Kind::kGroup) return false;
-      const bool result = framework_->SetTabGroupCollapsed(window, e.item.id.c_str(), e.collapsed);
+      const bool result =
+          context_.framework->SetTabGroupCollapsed(window, e.item.id.c_str(), e.collapsed);
       refresh();
       return result;
     }
@@ -431,8 +443,9 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
         const TabId tab = pane(e.item, n);
         WindowId surface_window = 0;
         TabId surface_tab = 0;
-        if (tab > 0 && services_->surfaces().SurfacePage(tab, &surface_window, &surface_tab)) {
-          services_->surfaces().CloseSurfacesForOrigin(tab, 0, "closed", true);
+        if (tab > 0 &&
+            context_.services.surfaces().SurfacePage(tab, &surface_window, &surface_tab)) {
+          context_.services.surfaces().CloseSurfacesForOrigin(tab, 0, "closed", true);
           any = true;
         }
       }
@@ -442,7 +455,7 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
       const auto& e = std::get<SidebarMoveItemToSpace>(edit);
       if (IsSaved(e.item)) return CopyOrMoveRowToSpace(e.item.id, e.spaceId, e.copy);
       const TabId tab = pane(e.item, 0);
-      if (!window_cache_.FindTab(window, tab)) return false;
+      if (!context_.window_cache.FindTab(window, tab)) return false;
       // Only a tab that really went (or whose page was handed on) counts.
       return windows_.MoveTabToSpace(shell_window_id, tab, e.spaceId, /*move=*/!e.copy);
     }
@@ -457,19 +470,19 @@ bool IxoCoordinator::ApplySidebarEditNow(int64_t shell_window_id, const SidebarE
       for (const SidebarItemKey& key : e.items) {
         if (!IsSaved(key)) {
           const TabId tab = pane(key, 0);
-          if (window_cache_.FindTab(window, tab)) tabs.push_back(tab);
+          if (context_.window_cache.FindTab(window, tab)) tabs.push_back(tab);
           continue;
         }
         // A row inside a selected folder moves with it.
         bool inside = false;
-        if (const std::optional<LocalStoreTabRow> row = GetRow(local_store_, key.id)) {
+        if (const std::optional<LocalStoreTabRow> row = GetRow(context_.local_store, key.id)) {
           std::string parent = row->parentId;
           for (int step = 0; step < 64 && !parent.empty(); ++step) {
             if (folders.count(parent)) {
               inside = true;
               break;
             }
-            const std::optional<LocalStoreTabRow> up = GetRow(local_store_, parent);
+            const std::optional<LocalStoreTabRow> up = GetRow(context_.local_store, parent);
             if (!up) break;
             parent = up->parentId;
           }

@@ -1,0 +1,74 @@
+// The coordinator's sub-objects that the site-preview store, Folio and the
+// URL rules window reach it through (ixo_coordinator_site_previews.cc,
+// ixo_coordinator_surface_hosts.cc, ixo_coordinator_commands.cc). Each is a
+// member of the coordinator and holds it by reference; UI thread only.
+#pragma once
+
+#include "ixo_windows.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ixo_folio_host.h"
+#include "ixo_framework.h"
+#include "ixo_site_preview_access.h"
+#include "ixo_url_rules_window.h"
+
+namespace ixo_client {
+
+class IxoCoordinator;
+class IxoPreferences;
+class IxoSpaceManagerService;
+class IxoUrlRuleRouterService;
+
+// The site-preview store's way to the companion extension and to the shell
+// windows (ixo_coordinator_site_previews.cc).
+class IxoCoordinatorSitePreviewSink final : public SitePreviewSink {
+ public:
+  explicit IxoCoordinatorSitePreviewSink(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
+  bool Send(const std::string& type, const std::string& json) override;
+  bool CanSend() override;
+  void Changed() override;
+
+ private:
+  IxoCoordinator& coordinator_;
+};
+
+// What Folio reaches of the coordinator (ixo_coordinator_surface_hosts.cc).
+class IxoCoordinatorFolioHost final : public IxoFolioHost {
+ public:
+  explicit IxoCoordinatorFolioHost(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
+  void Reply(int64_t reply_handle, const std::string& json) override;
+  bool Send(const std::string& type, const std::string& json) override;
+  std::optional<TabRecord> TabInfo(ixo_framework::TabId tab) override;
+  ixo_framework::WindowId ActiveWindowId() override;
+  std::string WindowProfileId(ixo_framework::WindowId window) override;
+  bool IsIncognitoWindow(ixo_framework::WindowId window) override;
+  std::vector<ixo_framework::WindowId> WindowsPerProfile() override;
+  HWND ShellHwndForWindow(ixo_framework::WindowId window) override;
+  void ShowToast(ixo_framework::WindowId window, const std::wstring& title,
+                 const std::wstring& message, int duration_ms, const std::wstring& action_label,
+                 std::function<void()> action) override;
+  void OpenTab(const std::string& url) override;
+  IxoPreferences& Preferences() override;
+
+ private:
+  IxoCoordinator& coordinator_;
+};
+
+// What the URL rules window reaches of the coordinator.
+class IxoCoordinatorUrlRulesHost final : public IxoUrlRulesWindow::Host {
+ public:
+  explicit IxoCoordinatorUrlRulesHost(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
+  IxoSpaceManagerService& SpaceManager() override;
+  IxoUrlRuleRouterService& UrlRuleRouter() override;
+  std::string ProfileNameById(const std::string& id) override;
+
+ private:
+  IxoCoordinator& coordinator_;
+};
+
+}  // namespace ixo_client
