@@ -58,6 +58,34 @@ inline HWND MenuWindowOf(HMENU menu) {
   return nullptr;
 }
 
+// From another thread than the menu's: moves the pointer onto the middle of
+// `entry` and waits up to `ms` for the menu's loop to light entry `index`.
+// A loaded machine was seen to lose the first motion (the entry never lit
+// with the pointer on it), so a pointer left unanswered for a second moves
+// off by a pixel and back, as a hand would.
+inline bool PointAtMenuEntryUntilLit(HMENU menu, int index, const RECT& entry, int ms = 10000) {
+  const int x = (entry.left + entry.right) / 2;
+  const int y = (entry.top + entry.bottom) / 2;
+  auto move_to = [](int to_x, int to_y) {
+    return RunXdotool(L"mousemove " + std::to_wstring(to_x) + L" " + std::to_wstring(to_y));
+  };
+  auto lit = [&] {
+    return (GetMenuState(menu, static_cast<UINT>(index), MF_BYPOSITION) & MF_HILITE) != 0;
+  };
+  if (!move_to(x, y)) return false;
+  const ULONGLONG until = GetTickCount64() + ms;
+  ULONGLONG nudge_at = GetTickCount64() + 1000;
+  while (!lit() && GetTickCount64() < until) {
+    if (GetTickCount64() >= nudge_at) {
+      move_to(x + 1, y);
+      move_to(x, y);
+      nudge_at = GetTickCount64() + 1000;
+    }
+    Sleep(20);
+  }
+  return lit();
+}
+
 // Moves the pointer onto the middle of entry `index` of the open `menu` once
 // the menu's window is shown whole, then sends `then` (xdotool words, e.g.
 // L"click 1"; none when empty). False when the menu never showed whole, the
@@ -79,13 +107,7 @@ inline bool MoveOntoMenuEntry(HMENU menu, int index, const std::wstring& then = 
   }
   // Elsewhere it waits for the entry to light: before that the menu's loop
   // may still take a click for another row.
-  if (!RunXdotool(move)) return false;
-  const ULONGLONG until = GetTickCount64() + 5000;
-  auto lit = [&] {
-    return (GetMenuState(menu, static_cast<UINT>(index), MF_BYPOSITION) & MF_HILITE) != 0;
-  };
-  while (!lit() && GetTickCount64() < until) Sleep(20);
-  return lit() && RunXdotool(then);
+  return PointAtMenuEntryUntilLit(menu, index, entry) && RunXdotool(then);
 }
 
 }  // namespace ixo_test

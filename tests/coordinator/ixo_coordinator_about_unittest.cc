@@ -63,13 +63,15 @@ class IxoCoordinatorAboutTest : public ::testing::Test {
   IxoShellWindow* ForegroundShell(BuiltInCoordinator& built) {
     window_ = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
                                                   "https://page.test/");
-    ixo_test::PumpMessagesFor(300);
-    auto* shell =
-        dynamic_cast<IxoShellWindow*>(built.coordinator().shell_table().FindByKey(window_));
+    IxoShellWindow* shell = nullptr;
+    PumpUntil([&] {
+      shell = dynamic_cast<IxoShellWindow*>(built.coordinator().shell_table().FindByKey(window_));
+      return shell && shell->window_handle();
+    }, 15000);
     if (!shell || !shell->window_handle()) return nullptr;
     SetWindowPos(shell->window_handle(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
     SetForegroundWindow(shell->window_handle());
-    ixo_test::PumpMessagesFor(300);
+    if (!PumpUntil([&] { return GetForegroundWindow() == shell->window_handle(); })) return nullptr;
     return shell;
   }
   bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms = 5000) {

@@ -157,14 +157,11 @@ std::string ClickThroughMenus(POINT at, int button, const std::vector<std::wstri
     // entry was seen never to light.
     if (!WaitUntilMenuShownWhole(menu)) return "the menu never showed whole";
     if (!GetMenuItemRect(nullptr, menu, index, &entry)) return "no such entry in the menu";
-    ixo_test::RunXdotool(L"mousemove " +
-                         At({(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2}));
     // The click goes in once the menu's loop has lit the entry under the
     // pointer: before that it may still take the click for another row.
-    const uint64_t lit_by = GetTickCount64() + 5000;
-    auto lit = [&] { return (GetMenuState(menu, index, MF_BYPOSITION) & MF_HILITE) != 0; };
-    while (!lit() && GetTickCount64() < lit_by) Sleep(20);
-    if (!lit()) return "the entry never lit under the pointer";
+    if (!ixo_test::PointAtMenuEntryUntilLit(menu, index, entry)) {
+      return "the entry never lit under the pointer";
+    }
     ixo_test::RunXdotool(L"click 1");
   }
   return "";

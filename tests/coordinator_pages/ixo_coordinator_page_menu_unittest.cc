@@ -251,13 +251,8 @@ class CoordinatorPageMenuTest : public ::testing::Test {
         if (failure.empty() && (index < 0 || !GetMenuItemRect(nullptr, menu, index, &entry))) {
           failure = "no enabled entry \"" + WideToUtf8(label) + "\" in the menu";
         } else if (failure.empty()) {
-          ixo_test::RunXdotool(
-              L"mousemove " + At({(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2}));
           // Clicked once the menu's loop has lit the entry under the pointer.
-          const uint64_t lit_by = GetTickCount64() + 5000;
-          auto lit = [&] { return (GetMenuState(menu, index, MF_BYPOSITION) & MF_HILITE) != 0; };
-          while (!lit() && GetTickCount64() < lit_by) Sleep(20);
-          if (lit()) {
+          if (ixo_test::PointAtMenuEntryUntilLit(menu, index, entry)) {
             ixo_test::RunXdotool(L"click 1");
           } else {
             failure = "the entry never lit under the pointer";

@@ -258,7 +258,7 @@ TEST_F(CoordinatorBookmarksBarTest, AFolderChipOpensItsMenuAndItsPickOpensTheBoo
 // A folder chip of an empty folder opens a menu that says the folder is
 // empty, in one line that cannot be picked, instead of a menu with nothing.
 TEST_F(CoordinatorBookmarksBarTest, AnEmptyFolderChipSaysTheFolderIsEmpty) {
-  ASSERT_FALSE(coordinator_->AddBookmarkToSpace(space_, "", "Unsorted", "", true).empty());
+  ASSERT_FALSE(coordinator_->saved_rows().AddBookmarkToSpace(space_, "", "Unsorted", "", true).empty());
   ShowBar();
   if (HasFatalFailure()) return;
   const BookmarkBarHit* unsorted = Chip(L"Unsorted");
