@@ -216,6 +216,10 @@ struct ChromiumPages::Page {
   // its commit is still to come.
   std::string shown_url;
   bool document_pending = false;
+  // The title the browser gave a document before the page committed it (a
+  // kept page stepped back to): it is that document's once it commits.
+  std::string title_ahead_url;
+  std::string title_ahead;
 };
 
 ChromiumPages::ChromiumPages(Listener* listener, HWND window, UINT posted_message)
@@ -943,6 +947,9 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
     }
     state.crashed = false;
     state.media.clear();
+    if (!page->title_ahead_url.empty() && page->title_ahead_url == state.url)
+      state.title = page->title_ahead;
+    page->title_ahead_url.clear();
     ++state.commits;
     RefreshHistory(tab);
     // A new document may live in another renderer; the screencast is started
@@ -1032,7 +1039,12 @@ void ChromiumPages::ApplyTargetEvent(const std::string& method, base::DictValue&
     // committed yet (a page back from the cache): its title waits for that
     // commit, or the visit being left would take it.
     const bool same_document = url_news || url == page->state.url;
-    if ((title == page->state.title || !same_document) && !url_news) return;
+    if (!same_document) {
+      page->title_ahead_url = title.empty() ? std::string() : url;
+      page->title_ahead = title;
+      return;
+    }
+    if (title == page->state.title && !url_news) return;
     page->state.title = title;
     if (url_news) page->state.url = url;
   } else if (method == "Target.targetCrashed") {

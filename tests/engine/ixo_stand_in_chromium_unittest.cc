@@ -200,6 +200,47 @@ TEST_F(ChromiumPagesTest, BackAndForwardWalkThePageHistory) {
   EXPECT_TRUE(fw_->StopLoading(w));
 }
 
+// A step through the history comes back to a kept page whose title the
+// browser tells before the page commits: no state on the way shows the page
+// done with the title of the one it left.
+TEST_F(ChromiumPagesTest, AStepThroughTheHistoryNeverShowsTheLeftPagesTitle) {
+  const std::string a = Page("/sa", "<!doctype html><title>Step A</title>");
+  const std::string b = Page("/sb", "<!doctype html><title>Step B</title>");
+  WindowId w = OpenWindow(a);
+  ASSERT_TRUE(WaitForPage(w, "Step A", a));
+  fw_->NavigateWindow(w, b.c_str());
+  ASSERT_TRUE(WaitForPage(w, "Step B", b));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return LastSnapshot(w).can_go_back; }, kPageTimeoutMs));
+
+  struct Step {
+    const char* name;
+    bool (IxoStandInFramework::*go)(WindowId);
+    std::string url, title;
+    bool back, forward;
+  };
+  const Step steps[] = {
+      {"back", &IxoStandInFramework::GoBack, a, "Step A", false, true},
+      {"forward", &IxoStandInFramework::GoForward, b, "Step B", true, false},
+      {"back again", &IxoStandInFramework::GoBack, a, "Step A", false, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const size_t from = delegate_.changes.size();
+    ASSERT_TRUE((fw_.get()->*step.go)(w));
+    // Settled: at the entry, with the history's buttons for it.
+    ASSERT_TRUE(PumpMessagesUntil([&] {
+      const WindowSnapshot s = LastSnapshot(w);
+      return s.url == step.url && !s.loading && s.title == step.title &&
+             s.can_go_back == step.back && s.can_go_forward == step.forward;
+    }, kPageTimeoutMs)) << LastSnapshot(w).title << " " << LastSnapshot(w).url;
+    for (size_t i = from; i < delegate_.changes.size(); ++i) {
+      const WindowSnapshot& s = delegate_.changes[i].snapshot;
+      if (s.window_id == w && s.url == step.url && !s.loading)
+        EXPECT_EQ(s.title, step.title) << "change " << i - from << " after the step";
+    }
+  }
+}
+
 // The entries of a navigation list, as "title@url" in list order.
 std::vector<std::string> EntryList(const char* json, std::vector<int>* ids = nullptr) {
   std::vector<std::string> out;
