@@ -432,12 +432,15 @@ class JsonParser {
     if (p == end) return Fail(ok);
     const char* const integer_begin = p;
     bool nonzero_digit = false;
+    // The digits' value, gathered as they are scanned; it wraps past 19
+    // significant digits, where only the general conversion is used.
+    uint64_t digits_value = 0;
     if (*p == '0') {
       ++p;
       if (p < end && IsDigit(*p)) return Fail(ok);  // leading zero
     } else if (IsDigit(*p)) {
       nonzero_digit = true;
-      while (p < end && IsDigit(*p)) ++p;
+      for (; p < end && IsDigit(*p); ++p) digits_value = digits_value * 10 + (*p - '0');
     } else {
       return Fail(ok);
     }
@@ -448,9 +451,9 @@ class JsonParser {
       ++p;
       if (p == end || !IsDigit(*p)) return Fail(ok);
       fraction_begin = p;
-      while (p < end && IsDigit(*p)) {
+      for (; p < end && IsDigit(*p); ++p) {
         nonzero_digit |= *p != '0';
-        ++p;
+        digits_value = digits_value * 10 + (*p - '0');
       }
       has_fraction = true;
     }
@@ -481,10 +484,7 @@ class JsonParser {
       // the general conversion.
       const size_t digits = static_cast<size_t>(integer_end - integer_begin);
       if (digits <= 19) {
-        uint64_t magnitude = 0;
-        for (const char* d = integer_begin; d < last; ++d) {
-          magnitude = magnitude * 10 + static_cast<uint64_t>(*d - '0');
-        }
+        const uint64_t magnitude = digits_value;
         if (magnitude <= uint64_t{std::numeric_limits<int>::max()}) {
           const int value = static_cast<int>(magnitude);
           return base::Value(negative ? -value : value);
@@ -510,13 +510,8 @@ class JsonParser {
     const ptrdiff_t significant_digits =
         (fraction_end - significant) - (significant < integer_end ? 1 : 0) * has_fraction;
     if (significant_digits <= kFastMantissaDigits) {
-      uint64_t mantissa = 0;
-      for (const char* d = integer_zero ? integer_end : integer_begin; d < integer_end; ++d) {
-        mantissa = mantissa * 10 + static_cast<uint64_t>(*d - '0');
-      }
-      for (const char* d = fraction_begin; d < fraction_end; ++d) {
-        mantissa = mantissa * 10 + static_cast<uint64_t>(*d - '0');
-      }
+      // Zeros before the first significant digit added nothing to it.
+      const uint64_t mantissa = digits_value;
       const ptrdiff_t power =
           (exponent_negative ? -exponent : exponent) - (fraction_end - fraction_begin);
       if (mantissa <= kFastMantissaLimit && power >= -kFastPowerLimit &&
@@ -658,11 +653,11 @@ class JsonParser {
   // Index of the quotation mark that would close a string containing `from`
   // (an escaped one does not), or the end of the text.
   size_t RawStringEnd(size_t from) const {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text_);
     size_t i = from;
     while (i < size_) {
-      const void* quote = std::memchr(text_ + i, '"', size_ - i);
-      if (!quote) return size_;
-      const size_t q = static_cast<size_t>(static_cast<const char*>(quote) - text_);
+      const size_t q = FindJsonByte(bytes, size_, i, '"');
+      if (q == size_) return size_;
       size_t backslashes = 0;
       while (q - backslashes > from && text_[q - backslashes - 1] == '\\') ++backslashes;
       if (backslashes % 2 == 0) return q;

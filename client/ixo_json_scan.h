@@ -43,6 +43,23 @@ inline size_t SkipPlainJsonBlocks(const unsigned char* bytes, size_t n, size_t i
   return i;
 }
 
+// Index of the first `c` at or after `i`, or `n`. The C library's search is
+// a byte at a time under Wine.
+inline size_t FindJsonByte(const unsigned char* bytes, size_t n, size_t i, unsigned char c) {
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(c));
+  while (n - i >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)))) {
+      return i + static_cast<size_t>(__builtin_ctz(mask));
+    }
+    i += 16;
+  }
+#endif
+  while (i < n && bytes[i] != c) ++i;
+  return i;
+}
+
 // SkipPlainJsonBlocks that also copies what it passes to `*out`, advanced as
 // far, starts no block at or after `limit`, and tests a last piece of four
 // to fifteen bytes as two overlapping halves. Each block is stored whole

@@ -114,6 +114,7 @@ struct Pool {
   Chunk* open = nullptr;  // chunks with at least one block to hand out
   int spare = 0;          // chunks on the open list without any live block
   bool checked = false;
+  size_t checked_in_use = 0;  // checked blocks handed out and not yet freed
   // Checked blocks freed most recently, oldest at `quarantine_next` once full.
   void* quarantine[kQuarantineBlocks] = {};
   size_t quarantine_next = 0;
@@ -207,6 +208,15 @@ void CheckMemberBlocksForTesting() {
   g_pool.lock.Release(g_pool.checked);
 }
 
+// Declared by the tests that check that a released value gave back every
+// block it took.
+size_t CheckedMemberBlocksInUseForTesting() {
+  g_pool.lock.Acquire();
+  const size_t in_use = g_pool.checked_in_use;
+  g_pool.lock.Release();
+  return in_use;
+}
+
 void* AllocateMemberBlock() {
   g_pool.lock.Acquire(g_pool.checked);
   if (!g_pool.open) {
@@ -238,6 +248,7 @@ void* AllocateMemberBlock() {
     ++c->fresh;
   }
   ++c->live;
+  if (g_pool.checked) ++g_pool.checked_in_use;
   if (IsFull(c)) UnlinkOpen(c);
   g_pool.lock.Release(g_pool.checked);
   return block;
@@ -252,6 +263,7 @@ void FreeMemberBlock(void* block) noexcept {
     if (!IsBlockOf(c, block)) PoolFault("freed but never handed out", block);
     if (HeaderOf(block) & kFreedBit) PoolFault("freed twice", block);
     HeaderOf(block) |= kFreedBit;
+    --g_pool.checked_in_use;
     memset(block, kPoison, kMemberBlockSize);
     void*& slot = g_pool.quarantine[g_pool.quarantine_next];
     g_pool.quarantine_next = (g_pool.quarantine_next + 1) % kQuarantineBlocks;
@@ -316,23 +328,6 @@ constexpr int kRecursiveReleaseDepth = static_cast<int>(ixo_client::kJsonDepthLi
 // stepping back from end() would reach only through an out-of-line call.
 DictValue::Storage::const_iterator LastMember(const DictValue::Storage& members) {
   return DictValue::Storage::const_iterator(members.end()._M_node->_M_right);
-}
-
-// The member before `node` in key order; `node` is not the first member. The
-// tree's own step back is an out-of-line call, which the release took once
-// for every member it visited.
-std::_Rb_tree_node_base* PreviousMember(std::_Rb_tree_node_base* node) {
-  if (node->_M_left) {
-    node = node->_M_left;
-    while (node->_M_right) node = node->_M_right;
-    return node;
-  }
-  std::_Rb_tree_node_base* parent = node->_M_parent;
-  while (node == parent->_M_left) {
-    node = parent;
-    parent = parent->_M_parent;
-  }
-  return parent;
 }
 
 }  // namespace
@@ -407,8 +402,9 @@ Value& Value::operator=(Value&& other) noexcept {
   return *this;
 }
 
-// Empties every container nested inside `value`, then `value`'s own, so the
-// destructors the containers run meet only leaves. Values built in code have
+// Empties every container nested inside `value`, then `value`'s own, each
+// element or member freed once what it holds is gone, so the destructors the
+// containers run meet nothing left to free. Values built in code have
 // no depth limit: past the budget nested containers are moved out to a list
 // and freed one level at a time, taking no stack in proportion to the depth.
 // Elements and members go last first: the heap gets its blocks back in the
@@ -442,20 +438,37 @@ void Value::ReleaseNested(Value& value, int budget) {
           __builtin_prefetch(ahead->members_.end()._M_node->_M_parent);
         }
       }
-      Value& element = elements[i - 1];
+      Value& element = elements.back();
       if (HasContent(element)) ReleaseNested(element, budget - 1);
+      elements.pop_back();
     }
-    while (!elements.empty()) elements.pop_back();
   } else if (DictValue* dict = value.GetIfDict()) {
-    // The tree's own clear already frees from the last member down.
-    DictValue::Storage& members = dict->members_;
-    std::_Rb_tree_node_base* node = members.end()._M_node->_M_right;
-    for (size_t left = members.size(); left > 0; --left) {
-      Value& member = DictValue::iterator(node)->second;
-      if (HasContent(member)) ReleaseNested(member, budget - 1);
-      if (left > 1) node = PreviousMember(node);
+    // One pass over the members instead of a walk and then the tree's own
+    // clear: the root is rotated left until it is the greatest member left,
+    // which is then released and freed, and its smaller side taken next. The
+    // members go from the last down, and no stack grows with the tree.
+    using Node = std::_Rb_tree_node<DictValue::Storage::value_type>;
+    internal::MemberAllocator<Node> nodes;
+    std::_Rb_tree_node_base* const header = dict->members_.end()._M_node;
+    std::_Rb_tree_node_base* node = header->_M_parent;
+    while (node) {
+      if (std::_Rb_tree_node_base* const right = node->_M_right) {
+        node->_M_right = right->_M_left;
+        right->_M_left = node;
+        node = right;
+        continue;
+      }
+      std::_Rb_tree_node_base* const smaller = node->_M_left;
+      Node* const member = static_cast<Node*>(node);
+      if (HasContent(member->_M_valptr()->second)) {
+        ReleaseNested(member->_M_valptr()->second, budget - 1);
+      }
+      std::destroy_at(member->_M_valptr());
+      nodes.deallocate(member, 1);
+      node = smaller;
     }
-    members.clear();
+    // The tree forgets the nodes freed above: it is empty again.
+    reinterpret_cast<std::_Rb_tree_header*>(header)->_M_reset();
   }
 }
 

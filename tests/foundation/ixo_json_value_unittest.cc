@@ -1,18 +1,26 @@
 #include "ixo_json_value.h"
 
+#include "ixo_json_reader.h"
 #include "ixo_windows.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace base::internal {
+// ixo_json_value.cc: the checked blocks handed out and not yet freed.
+size_t CheckedMemberBlocksInUseForTesting();
+}  // namespace base::internal
 
 namespace ixo_client {
 namespace {
@@ -358,6 +366,85 @@ TEST(IxoJsonValueTest, VeryDeepValuesAmongSiblingsAreFreedWithoutRecursing) {
     }
     ASSERT_EQ(static_cast<size_t>(members), v.GetDict().size()) << members;
   }
+}
+
+// Every block a value takes comes back once when it dies, whatever shape its
+// objects' trees have: members set in every order, objects of every size
+// inside objects and lists, nesting past the depth the release recurses to,
+// and documents the reader built.
+TEST(IxoJsonValueTest, ReleaseGivesBackEveryBlockItTook) {
+  using base::internal::CheckedMemberBlocksInUseForTesting;
+  std::mt19937 random(7);
+  auto object = [&random](int members, int order, Value payload) {
+    std::vector<int> keys(members);
+    for (int k = 0; k < members; ++k) keys[k] = k;
+    if (order == 1) std::reverse(keys.begin(), keys.end());
+    if (order == 2) std::shuffle(keys.begin(), keys.end(), random);
+    DictValue dict;
+    for (int k : keys) {
+      const std::string key = "member number " + std::to_string(k) + " of the object";
+      if (k == members / 2) {
+        dict.Set(key, std::move(payload));
+      } else if (k % 3 == 0) {
+        ListValue list;
+        list.Append(k);
+        list.Append("a text longer than a string holds in place");
+        dict.Set(key, std::move(list));
+      } else if (k % 3 == 1) {
+        DictValue inner;
+        inner.Set("x", k);
+        dict.Set(key, std::move(inner));
+      } else {
+        dict.Set(key, k);
+      }
+    }
+    return Value(std::move(dict));
+  };
+  auto check = [&](const char* what, auto make) {
+    const size_t before = CheckedMemberBlocksInUseForTesting();
+    {
+      Value value = make();
+      ASSERT_LT(before, CheckedMemberBlocksInUseForTesting()) << what;
+    }
+    EXPECT_EQ(before, CheckedMemberBlocksInUseForTesting()) << what;
+  };
+  for (int members = 1; members <= 40; ++members) {
+    for (int order = 0; order < 3; ++order) {
+      const std::string what = std::to_string(members) + " members, order " + std::to_string(order);
+      check(what.c_str(), [&] { return object(members, order, Value(members)); });
+      check(what.c_str(), [&] {
+        return object(members, order, object(members, 2 - order, Value("leaf")));
+      });
+    }
+  }
+  for (int levels : {150, 250, 1000}) {
+    check("deep", [&] {
+      Value value("leaf");
+      for (int i = 0; i < levels; ++i) {
+        if (i % 3 == 2) {
+          ListValue list;
+          list.Append(i);
+          list.Append(std::move(value));
+          value = Value(std::move(list));
+        } else {
+          value = object(1 + i % 7, i % 3, std::move(value));
+        }
+      }
+      return value;
+    });
+  }
+  std::string text = "[";
+  for (int i = 0; i < 50; ++i) {
+    text += i ? ",{" : "{";
+    for (int k = 0; k < 40; ++k) {
+      if (k) text += ',';
+      text += "\"key " + std::to_string((k * 17 + i) % 40) + " past the inline size\":";
+      text += k % 2 ? "[1,{\"a\":2}]" : "\"value\"";
+    }
+    text += '}';
+  }
+  text += ']';
+  check("read", [&] { return ParseJson(text, 0, kJsonDepthLimit).value(); });
 }
 
 TEST(IxoJsonValueTest, ReplacingDictMemberWithStringDestroysTheDict) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -358,6 +359,39 @@ TEST(IxoJsonWriterTest, MembersComeOutInKeyOrderWithEscapedKeys) {
   dict.Set("a<", 2);
   dict.Set("M", 3);
   EXPECT_EQ("{\"M\":3,\"a\\u003C\":2,\"z\":1}", Write(dict));
+}
+
+// The writer steps through each object's tree itself: objects of every size
+// up to several levels of tree, their members set in every order, come out
+// whole and in key order, on their own and inside a list.
+TEST(IxoJsonWriterTest, ObjectsOfEverySizeAndShapeComeOutInKeyOrder) {
+  std::mt19937 random(11);
+  auto key = [](int k) {
+    char text[8];
+    std::snprintf(text, sizeof(text), "k%03d", k);
+    return std::string(text);
+  };
+  for (int members = 0; members <= 70; ++members) {
+    std::string expected = "{";
+    for (int k = 0; k < members; ++k) {
+      if (k) expected += ',';
+      expected += "\"" + key(k) + "\":" + std::to_string(k);
+    }
+    expected += '}';
+    for (const char* order : {"ascending", "descending", "shuffled"}) {
+      std::vector<int> keys(members);
+      for (int k = 0; k < members; ++k) keys[k] = k;
+      if (order[0] == 'd') std::reverse(keys.begin(), keys.end());
+      if (order[0] == 's') std::shuffle(keys.begin(), keys.end(), random);
+      DictValue dict;
+      for (int k : keys) dict.Set(key(k), k);
+      EXPECT_EQ(expected, Write(dict)) << members << " members, " << order;
+      ListValue list;
+      list.Append(std::move(dict));
+      list.Append(1);
+      EXPECT_EQ("[" + expected + ",1]", Write(list)) << members << " members, " << order;
+    }
+  }
 }
 
 TEST(IxoJsonWriterTest, CompactNestedContainers) {
