@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 
 #include "ixo_local_store.h"
@@ -356,12 +357,21 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
   }
 
   // Out go the changed rows as they were, in go the changed rows as they
-  // are now; sync ids are counted over every bookmark and folder row.
-  snapshot.rows.erase(std::remove_if(snapshot.rows.begin(), snapshot.rows.end(),
-                                     [&](const LocalBookmark& row) {
-                                       return changed.count(row.guid) > 0;
-                                     }),
-                      snapshot.rows.end());
+  // are now; sync ids are counted over every bookmark and folder row. The
+  // rows a batch changed are tested by hash: a slice of a large landing
+  // passes every row of the snapshot here.
+  std::unordered_set<std::string_view> out;
+  out.reserve(changed.size());
+  for (const std::string& guid : changed) {
+    if (snapshot.isFolderByGuid.count(guid)) out.insert(guid);
+  }
+  if (!out.empty()) {
+    snapshot.rows.erase(std::remove_if(snapshot.rows.begin(), snapshot.rows.end(),
+                                       [&](const LocalBookmark& row) {
+                                         return out.count(row.guid) > 0;
+                                       }),
+                        snapshot.rows.end());
+  }
   for (const std::string& guid : changed) {
     snapshot.isFolderByGuid.erase(guid);
     auto before = before_.find(guid);
@@ -463,12 +473,19 @@ std::vector<LocalBookmark> IxoSyncBookmarkAccess::ChildrenOf(
 std::vector<LocalBookmark> IxoSyncBookmarkAccess::RowsOfPlaces(
     const std::set<std::pair<std::string, std::string>>& places) {
   std::vector<LocalBookmark> out;
-  if (places.empty()) return out;
-  std::pair<std::string, std::string> place;  // reused: no key made per row
-  for (const LocalBookmark& row : cache_.rows) {
-    place.first.assign(row.spaceId);
-    place.second.assign(row.parentGuid ? *row.parentGuid : std::string());
-    if (places.count(place)) out.push_back(row);
+  // The cache is sorted by Space and parent first: each place is one run.
+  static const std::string kNone;
+  for (const auto& [space, parent] : places) {
+    auto first = std::lower_bound(cache_.rows.begin(), cache_.rows.end(), std::tie(space, parent),
+                                  [](const LocalBookmark& row, const auto& place) {
+                                    const std::string& of = row.parentGuid ? *row.parentGuid : kNone;
+                                    return std::forward_as_tuple(row.spaceId, of) < place;
+                                  });
+    for (auto at = first; at != cache_.rows.end() && at->spaceId == space &&
+                          (at->parentGuid ? *at->parentGuid : kNone) == parent;
+         ++at) {
+      out.push_back(*at);
+    }
   }
   return out;
 }
