@@ -339,6 +339,10 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
   }
 
   std::vector<LocalBookmark> placed;
+  // A noted row the batch left as it was (same fields, still in the tree)
+  // stays where the snapshot has it: a slice of a large landing notes every
+  // row of each place it adds to, most of them unchanged.
+  std::unordered_set<std::string_view> kept;
   for (const std::string& guid : changed) {
     const LocalStoreItem* row = store_.FindItem(guid);
     std::optional<std::string> parent;
@@ -353,6 +357,13 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
         if (!changed.count(child->guid)) return false;
       }
     }
+    if (now_placed && was != snapshot.isFolderByGuid.end()) {
+      auto before = before_.find(guid);
+      if (before != before_.end() && before->second.hash == HashOfRow(*row)) {
+        kept.insert(guid);
+        continue;
+      }
+    }
     if (now_placed) placed.push_back(BookmarkFromRow(*row, parent));
   }
 
@@ -363,7 +374,7 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
   std::unordered_set<std::string_view> out;
   out.reserve(changed.size());
   for (const std::string& guid : changed) {
-    if (snapshot.isFolderByGuid.count(guid)) out.insert(guid);
+    if (snapshot.isFolderByGuid.count(guid) && !kept.count(guid)) out.insert(guid);
   }
   if (!out.empty()) {
     snapshot.rows.erase(std::remove_if(snapshot.rows.begin(), snapshot.rows.end(),
@@ -373,6 +384,7 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
                         snapshot.rows.end());
   }
   for (const std::string& guid : changed) {
+    if (kept.count(guid)) continue;
     snapshot.isFolderByGuid.erase(guid);
     auto before = before_.find(guid);
     if (before != before_.end() && before->second.syncId) {
@@ -395,6 +407,7 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
   const uint64_t roots = HashOfRoots(store_);
   uint64_t rows_hash = snapshot.fingerprint ^ (roots * 0x9E3779B97F4A7C15ull);
   for (const auto& [guid, before] : before_) {
+    if (kept.count(guid)) continue;  // its hash is as it was
     rows_hash -= before.hash;
     if (const LocalStoreItem* row = store_.FindItem(guid)) rows_hash += HashOfRow(*row);
   }
