@@ -150,6 +150,7 @@ int ServerPage(const std::string& url, int count, int page_size) {
               count, page_bytes / 1048576.0, page_size > 0 ? page_size : count + 10, landing_ms,
               rounds, landed, (g_peak.load() - live_before) / 1048576.0,
               static_cast<double>(g_peak.load() - live_before) / page_bytes);
+  std::printf("live after landing +%.1f MB\n", (g_live.load() - live_before) / 1048576.0);
   for (int round = 0; round < 3; ++round) {
     start = Clock::now();
     b.engine->RunLocalChangeRound();

@@ -275,6 +275,24 @@ bool RunWrite(const IxoSqlDatabase& db, std::string_view sql, BindFn&& bind, int
   return true;
 }
 
+// Binds and steps a statement prepared once for many rows, then resets it
+// for the next; false when `bind` finds nothing to write.
+template <typename BindFn>
+bool StepPrepared(IxoSqlStatement& statement, BindFn&& bind, int& failure) {
+  if (!statement.is_valid()) {
+    failure = statement.prepare_code();
+    return false;
+  }
+  if (!bind(statement)) return false;
+  const int rc = statement.Step();
+  statement.Reset();
+  if (rc != kSqlDone) {
+    failure = rc;
+    return false;
+  }
+  return true;
+}
+
 // Stores a record under its key, listed for upsert and no longer for delete.
 // Copies first: `record` may live in the map itself.
 template <typename Record>
@@ -531,16 +549,30 @@ bool LocalStore::Save() {
         return RunWrite(db_, sql, [&](IxoSqlStatement& s) { s.BindText(1, key); }, failure);
       };
     };
-    each(dirty_.itemDeletes, delete_key("DELETE FROM tab WHERE guid = ?"));
-    const std::string item_insert = std::string("INSERT OR REPLACE INTO tab(") + kTabColumns +
-                                    ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
-                                    "?,?,?,?,?,?,?)";
-    each(dirty_.itemUpserts, [&](const std::string& key) {
-      auto it = items_.find(key);
-      if (it == items_.end()) return false;
-      return RunWrite(db_, item_insert, [&](IxoSqlStatement& s) { BindItem(s, it->second); },
-                      failure);
-    });
+    // Items are the many rows of a save (a sync landing writes thousands):
+    // each statement is prepared once for all of them.
+    if (ok && !dirty_.itemDeletes.empty()) {
+      IxoSqlStatement statement(db_, "DELETE FROM tab WHERE guid = ?");
+      each(dirty_.itemDeletes, [&](const std::string& key) {
+        return StepPrepared(statement, [&](IxoSqlStatement& s) {
+          s.BindText(1, key);
+          return true;
+        }, failure);
+      });
+    }
+    if (ok && !dirty_.itemUpserts.empty()) {
+      IxoSqlStatement statement(db_, std::string("INSERT OR REPLACE INTO tab(") + kTabColumns +
+                                         ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
+                                         "?,?,?,?,?,?,?,?,?,?)");
+      each(dirty_.itemUpserts, [&](const std::string& key) {
+        auto it = items_.find(key);
+        if (it == items_.end()) return false;
+        return StepPrepared(statement, [&](IxoSqlStatement& s) {
+          BindItem(s, it->second);
+          return true;
+        }, failure);
+      });
+    }
     each(dirty_.spaceDeletes, delete_key("DELETE FROM space WHERE spaceId = ?"));
     each(dirty_.spaceUpserts, [&](const std::string& key) {
       auto it = spaces_.find(key);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 
 #include "ixo_local_store.h"
@@ -338,6 +339,10 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
   }
 
   std::vector<LocalBookmark> placed;
+  // A noted row the batch left as it was (same fields, still in the tree)
+  // stays where the snapshot has it: a slice of a large landing notes every
+  // row of each place it adds to, most of them unchanged.
+  std::unordered_set<std::string_view> kept;
   for (const std::string& guid : changed) {
     const LocalStoreItem* row = store_.FindItem(guid);
     std::optional<std::string> parent;
@@ -352,17 +357,34 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
         if (!changed.count(child->guid)) return false;
       }
     }
+    if (now_placed && was != snapshot.isFolderByGuid.end()) {
+      auto before = before_.find(guid);
+      if (before != before_.end() && before->second.hash == HashOfRow(*row)) {
+        kept.insert(guid);
+        continue;
+      }
+    }
     if (now_placed) placed.push_back(BookmarkFromRow(*row, parent));
   }
 
   // Out go the changed rows as they were, in go the changed rows as they
-  // are now; sync ids are counted over every bookmark and folder row.
-  snapshot.rows.erase(std::remove_if(snapshot.rows.begin(), snapshot.rows.end(),
-                                     [&](const LocalBookmark& row) {
-                                       return changed.count(row.guid) > 0;
-                                     }),
-                      snapshot.rows.end());
+  // are now; sync ids are counted over every bookmark and folder row. The
+  // rows a batch changed are tested by hash: a slice of a large landing
+  // passes every row of the snapshot here.
+  std::unordered_set<std::string_view> out;
+  out.reserve(changed.size());
   for (const std::string& guid : changed) {
+    if (snapshot.isFolderByGuid.count(guid) && !kept.count(guid)) out.insert(guid);
+  }
+  if (!out.empty()) {
+    snapshot.rows.erase(std::remove_if(snapshot.rows.begin(), snapshot.rows.end(),
+                                       [&](const LocalBookmark& row) {
+                                         return out.count(row.guid) > 0;
+                                       }),
+                        snapshot.rows.end());
+  }
+  for (const std::string& guid : changed) {
+    if (kept.count(guid)) continue;
     snapshot.isFolderByGuid.erase(guid);
     auto before = before_.find(guid);
     if (before != before_.end() && before->second.syncId) {
@@ -385,6 +407,7 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
   const uint64_t roots = HashOfRoots(store_);
   uint64_t rows_hash = snapshot.fingerprint ^ (roots * 0x9E3779B97F4A7C15ull);
   for (const auto& [guid, before] : before_) {
+    if (kept.count(guid)) continue;  // its hash is as it was
     rows_hash -= before.hash;
     if (const LocalStoreItem* row = store_.FindItem(guid)) rows_hash += HashOfRow(*row);
   }
@@ -463,12 +486,19 @@ std::vector<LocalBookmark> IxoSyncBookmarkAccess::ChildrenOf(
 std::vector<LocalBookmark> IxoSyncBookmarkAccess::RowsOfPlaces(
     const std::set<std::pair<std::string, std::string>>& places) {
   std::vector<LocalBookmark> out;
-  if (places.empty()) return out;
-  std::pair<std::string, std::string> place;  // reused: no key made per row
-  for (const LocalBookmark& row : cache_.rows) {
-    place.first.assign(row.spaceId);
-    place.second.assign(row.parentGuid ? *row.parentGuid : std::string());
-    if (places.count(place)) out.push_back(row);
+  // The cache is sorted by Space and parent first: each place is one run.
+  static const std::string kNone;
+  for (const auto& [space, parent] : places) {
+    auto first = std::lower_bound(cache_.rows.begin(), cache_.rows.end(), std::tie(space, parent),
+                                  [](const LocalBookmark& row, const auto& place) {
+                                    const std::string& of = row.parentGuid ? *row.parentGuid : kNone;
+                                    return std::forward_as_tuple(row.spaceId, of) < place;
+                                  });
+    for (auto at = first; at != cache_.rows.end() && at->spaceId == space &&
+                          (at->parentGuid ? *at->parentGuid : kNone) == parent;
+         ++at) {
+      out.push_back(*at);
+    }
   }
   return out;
 }

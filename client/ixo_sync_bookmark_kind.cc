@@ -237,8 +237,49 @@ std::vector<std::string> BookmarkOwnedKind::OwnerCandidates(const std::string& p
   return entity ? BookmarkOwnerRefs(*entity) : std::vector<std::string>{};
 }
 
+std::string BookmarkPlaceKey(const std::string& space, const std::optional<std::string>& parent) {
+  std::string key = space;
+  key.push_back('\0');
+  if (parent) key += *parent;
+  return key;
+}
+
+const BookmarkOwnedKind::RowIndexes& BookmarkOwnedKind::Indexes() {
+  if (!indexes_.built) {
+    indexes_ = RowIndexes{};
+    indexes_.built = true;
+    for (size_t i = 0; i < local_rows_.size(); ++i) IndexRow(i, true);
+  }
+  return indexes_;
+}
+
+void BookmarkOwnedKind::IndexRow(size_t i, bool add) {
+  if (!indexes_.built) return;
+  const LocalBookmark& row = local_rows_[i];
+  const std::string place = BookmarkPlaceKey(row.spaceId, row.parentGuid);
+  if (add) {
+    indexes_.rowsAtPlace[place].push_back(i);
+  } else if (auto at = indexes_.rowsAtPlace.find(place); at != indexes_.rowsAtPlace.end()) {
+    std::vector<size_t>& rows = at->second;
+    rows.erase(std::remove(rows.begin(), rows.end(), i), rows.end());
+    if (rows.empty()) indexes_.rowsAtPlace.erase(at);
+  }
+  if (!row.syncId) {
+    if (add) {
+      ++indexes_.unsynced;
+    } else if (indexes_.unsynced > 0) {
+      --indexes_.unsynced;
+    }
+  } else if (row.isFolder) {
+    int& count = indexes_.folderIds[*row.syncId];
+    count += add ? 1 : -1;
+    if (count <= 0) indexes_.folderIds.erase(*row.syncId);
+  }
+}
+
 void BookmarkOwnedKind::ReplaceLocalRows(std::vector<LocalBookmark> rows) {
   local_rows_ = std::move(rows);
+  indexes_ = RowIndexes{};
   rows_serial_ = 0;
   guid_by_sync_id_.clear();
   row_index_by_guid_.clear();
@@ -264,7 +305,9 @@ void BookmarkOwnedKind::RecordSyncIds(const std::map<std::string, std::string>& 
   for (const auto& [sync_id, guid] : pairs) {
     auto at = row_index_by_guid_.find(guid);
     if (at == row_index_by_guid_.end()) continue;
+    IndexRow(at->second, false);
     local_rows_[at->second].syncId = sync_id;
+    IndexRow(at->second, true);
     guid_by_sync_id_[sync_id] = guid;
   }
 }

@@ -61,6 +61,10 @@ std::map<std::string, std::string> RankLocalSiblings(
     const std::vector<const LocalBookmark*>& rows_in_order,
     const std::map<std::string, std::string>& reconciled_ranks);
 
+// The key of a place among local rows: the Space id, NUL, the parent guid
+// (empty for the Space's top level).
+std::string BookmarkPlaceKey(const std::string& space, const std::optional<std::string>& parent);
+
 // Anchor cycles among planned entities (id -> entity): each cycle's member
 // with the oldest placement goes back where it was last in sync (or to its
 // Space's top level), stamped above every member. Returns the repaired ids.
@@ -117,7 +121,7 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
   // Sync id -> rank key as the local order of the given places would send
   // it (places as (Space id, parent guid or "")).
   std::map<std::string, std::string> LocalRanksIn(
-      const OwnedTable& table, const std::set<std::pair<std::string, std::string>>& places) const;
+      const OwnedTable& table, const std::set<std::pair<std::string, std::string>>& places);
   // A server deletion that must not be applied: the item changed here or
   // on the server since the last agreement.
   bool TombstoneKept(const std::string& id, const OwnedTable& table, const OwnerResolver& resolver,
@@ -145,6 +149,20 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
   uint64_t rows_serial_ = 0;
   std::unordered_map<std::string, std::string> guid_by_sync_id_;
   std::unordered_map<std::string, size_t> row_index_by_guid_;
+  // Kept with the rows across the slices of a large landing, so a slice
+  // looks up the places it orders rather than walking every row: the rows
+  // of each place (Space id, NUL, parent guid), the sync ids of folder rows
+  // (with how many rows hold each) and how many rows have no sync id yet.
+  // Built on first use after the rows were replaced.
+  struct RowIndexes {
+    bool built = false;
+    std::unordered_map<std::string, std::vector<size_t>> rowsAtPlace;
+    std::map<std::string, int> folderIds;
+    size_t unsynced = 0;
+  };
+  const RowIndexes& Indexes();
+  void IndexRow(size_t i, bool add);
+  RowIndexes indexes_;
   // Pairs adoption made since the last reload, not yet written locally.
   std::map<std::string, std::string> adopted_pairs_;
   // By sync id, what the last projection learnt of a row: the rank its

@@ -158,6 +158,13 @@ class WorkingRows {
     return known == guid_by_sync_id_.end() ? nullptr : &known->second;
   }
   size_t size() const { return base_.size() + added_.size(); }
+  bool Edited(size_t i) const { return edited_.count(i) != 0; }
+  // The rows this landing changed or made, as they are now.
+  template <typename Visit>
+  void ForEachChanged(Visit&& visit) const {
+    for (const auto& [i, row] : edited_) visit(row);
+    for (const LocalBookmark& row : added_) visit(row);
+  }
   // Every row, the cached ones in their order, then the new ones.
   template <typename Visit>
   void ForEach(Visit&& visit) const {
@@ -179,13 +186,6 @@ class WorkingRows {
   std::unordered_map<std::string, size_t> added_at_;
   std::unordered_map<std::string, std::string> bound_;
 };
-
-std::string PlaceKey(const std::string& space, const std::optional<std::string>& parent) {
-  std::string key = space;
-  key.push_back('\0');
-  key += parent.value_or(std::string());
-  return key;
-}
 
 }  // namespace
 
@@ -259,20 +259,19 @@ std::set<std::string> BreakBookmarkCycles(std::map<std::string, BookmarkEntity>&
 }
 
 std::map<std::string, std::string> BookmarkOwnedKind::LocalRanksIn(
-    const OwnedTable& table, const std::set<std::pair<std::string, std::string>>& places) const {
-  // Keyed as PlaceKey gives, built in one buffer rather than once per row.
+    const OwnedTable& table, const std::set<std::pair<std::string, std::string>>& places) {
+  // Each place's rows from the place index, not a walk of every row.
+  const RowIndexes& indexes = Indexes();
   std::map<std::string, std::vector<const LocalBookmark*>> groups;
   for (const auto& [space, parent] : places) {
-    groups[PlaceKey(space, parent.empty() ? std::nullopt : std::optional<std::string>(parent))];
-  }
-  std::string key;
-  for (const LocalBookmark& row : local_rows_) {
-    if (!row.syncId) continue;
-    key.assign(row.spaceId);
-    key.push_back('\0');
-    if (row.parentGuid) key.append(*row.parentGuid);
-    auto place = groups.find(key);
-    if (place != groups.end()) place->second.push_back(&row);
+    const std::string key =
+        BookmarkPlaceKey(space, parent.empty() ? std::nullopt : std::optional<std::string>(parent));
+    std::vector<const LocalBookmark*>& group = groups[key];
+    auto at = indexes.rowsAtPlace.find(key);
+    if (at == indexes.rowsAtPlace.end()) continue;
+    for (size_t i : at->second) {
+      if (local_rows_[i].syncId) group.push_back(&local_rows_[i]);
+    }
   }
   std::map<std::string, std::string> ranks;
   for (auto& [place, rows] : groups) {
@@ -390,8 +389,7 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
   // Never-synced local bookmarks that match server ones are joined with
   // them; with none here, nothing can pair.
   std::vector<BookmarkEntity> fresh;
-  const bool any_unsynced = std::any_of(local_rows_.begin(), local_rows_.end(),
-                                        [](const LocalBookmark& row) { return !row.syncId; });
+  const bool any_unsynced = Indexes().unsynced > 0;
   for (const auto& [id, candidate] : candidates) {
     if (!any_unsynced) break;
     auto row = input.table.rows.find(id);
@@ -410,10 +408,8 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
   context.adoptedPairs = adoption.pairs;
   context.adoptedPayloads = adoption.mergedPayloads;
   context.tombstoneIds = tombs;
-  for (const LocalBookmark& row : local_rows_) {
-    if (row.syncId && row.isFolder && !tombs.count(*row.syncId)) {
-      context.localFolderIds.insert(*row.syncId);
-    }
+  for (const auto& [id, count] : Indexes().folderIds) {
+    if (!tombs.count(id)) context.localFolderIds.insert(context.localFolderIds.end(), id);
   }
   // The local parent links along every chain the plan can walk: up from
   // each candidate, the parents it names and the places it was last in
@@ -637,7 +633,7 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
         current = working.Find(guid);
       }
       if (current->parentGuid != parent_guid || current->spaceId != space) {
-        batch.places.insert(PlaceKey(current->spaceId, current->parentGuid));
+        batch.places.insert(BookmarkPlaceKey(current->spaceId, current->parentGuid));
         BookmarkApplyOp move;
         move.kind = BookmarkApplyOpKind::MoveRow;
         move.localGuid = guid;
@@ -677,7 +673,7 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       if (changed) batch.ops.push_back(edit);
     }
     batch.keys.insert(action.id);
-    batch.places.insert(PlaceKey(space, parent_guid));
+    batch.places.insert(BookmarkPlaceKey(space, parent_guid));
     landed_payloads[action.id] = *action.payload;
   }
 
@@ -723,7 +719,7 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       // A kept item's new place is the user's side of the conflict.
       move.locationChanged = row.syncId && input.keptTombstones.count(*row.syncId);
       batch.ops.push_back(move);
-      batch.places.insert(PlaceKey(row.spaceId, std::nullopt));
+      batch.places.insert(BookmarkPlaceKey(row.spaceId, std::nullopt));
       row.parentGuid.reset();
     }
   }
@@ -737,7 +733,7 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
     op.localGuid = guid;
     batch.ops.push_back(op);
     batch.deletes.insert(*row.syncId);
-    batch.places.insert(PlaceKey(row.spaceId, row.parentGuid));
+    batch.places.insert(BookmarkPlaceKey(row.spaceId, row.parentGuid));
   }
   std::set<std::string> gone;
   for (const auto& [space, batch] : batches) {
@@ -761,20 +757,25 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       if (batch.ops[i].kind == BookmarkApplyOpKind::CreateRow) create_op[batch.ops[i].newGuid] = {space, i};
     }
   }
-  // Only the places a batch orders; the key is built in one buffer, not
-  // once per row.
+  // Only the places a batch orders: the rows this landing changed or made
+  // wherever they are now, the others where the place index has them.
   std::map<std::string, std::vector<const LocalBookmark*>> rows_by_place;
   for (const auto& [space, batch] : batches) {
     for (const std::string& place : batch.places) rows_by_place[place];
   }
-  std::string place_key;
-  working.ForEach([&](const LocalBookmark& row) {
-    place_key.assign(row.spaceId);
-    place_key.push_back('\0');
-    if (row.parentGuid) place_key.append(*row.parentGuid);
-    auto place = rows_by_place.find(place_key);
+  auto take = [&](const LocalBookmark& row) {
+    auto place = rows_by_place.find(BookmarkPlaceKey(row.spaceId, row.parentGuid));
     if (place != rows_by_place.end() && !gone.count(row.guid)) place->second.push_back(&row);
-  });
+  };
+  working.ForEachChanged(take);
+  const RowIndexes& indexes = Indexes();
+  for (auto& [place, rows] : rows_by_place) {
+    auto at = indexes.rowsAtPlace.find(place);
+    if (at == indexes.rowsAtPlace.end()) continue;
+    for (size_t i : at->second) {
+      if (!working.Edited(i)) take(local_rows_[i]);
+    }
+  }
   std::set<std::string> ordered;
   for (auto& [space, batch] : batches) {
     for (const std::string& place : batch.places) {
@@ -872,9 +873,15 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
         row_index_by_guid_[row.guid] = local_rows_.size();
         if (row.syncId) guid_by_sync_id_[*row.syncId] = row.guid;
         local_rows_.push_back(std::move(row));
+        IndexRow(local_rows_.size() - 1, true);
         continue;
       }
       LocalBookmark& mine = local_rows_[at->second];
+      // Most rows of a place stay where they were: only a row that moved or
+      // changed what the indexes count is indexed again.
+      const bool reindex = mine.spaceId != row.spaceId || mine.parentGuid != row.parentGuid ||
+                           mine.syncId != row.syncId || mine.isFolder != row.isFolder;
+      if (reindex) IndexRow(at->second, false);
       if (mine.syncId != row.syncId) {
         if (mine.syncId) {
           auto bound = guid_by_sync_id_.find(*mine.syncId);
@@ -885,6 +892,7 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
         if (row.syncId) guid_by_sync_id_[*row.syncId] = row.guid;
       }
       mine = std::move(row);
+      if (reindex) IndexRow(at->second, true);
     }
     for (const std::string& guid : gone) {
       auto at = row_index_by_guid_.find(guid);
@@ -895,9 +903,12 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
         if (bound != guid_by_sync_id_.end() && bound->second == guid) guid_by_sync_id_.erase(bound);
       }
       row_index_by_guid_.erase(at);
+      IndexRow(i, false);
       if (i + 1 != local_rows_.size()) {
+        IndexRow(local_rows_.size() - 1, false);
         local_rows_[i] = std::move(local_rows_.back());
         row_index_by_guid_[local_rows_[i].guid] = i;
+        IndexRow(i, true);
       }
       local_rows_.pop_back();
     }

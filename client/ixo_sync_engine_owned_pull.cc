@@ -146,8 +146,18 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
   std::set<std::string> tomb_keys;
   std::map<std::string, OwnedServerInfo> tomb_info;
   for (const PulledOwnedTombstone& tomb : batch.tombstones) tomb_keys.insert(tomb.key);
+  // One walk of the table for what waits in it: deletions, parked items
+  // and how many of those wait for their scope (a slice of a large landing
+  // makes this pass once per slice).
+  std::map<std::string, ParkedOwnedItem> parked;
+  int32_t parked_rows = 0;
+  auto parked_for_scope = [](const OwnedTableRow& row) {
+    return row.pendingApply && row.parkedForScope;
+  };
   for (const auto& [key, row] : table.rows) {
     if (row.pendingTombstone) tomb_keys.insert(key);
+    if (row.pendingApply) parked[key] = {*row.pendingApply, row.pendingOwnerUuid};
+    if (parked_for_scope(row)) ++parked_rows;
   }
   for (const PulledOwnedTombstone& tomb : batch.tombstones) {
     OwnedServerInfo& info = tomb_info[tomb.key];
@@ -179,11 +189,6 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
     planned.push_back({item.payload, item.serverId, item.version});
   }
   counters.skipped += skipped;
-
-  std::map<std::string, ParkedOwnedItem> parked;
-  for (const auto& [key, row] : table.rows) {
-    if (row.pendingApply) parked[key] = {*row.pendingApply, row.pendingOwnerUuid};
-  }
 
   for (const auto& [key, item] : parked) edits.Keep(key);
   for (const std::string& key : tomb_keys) edits.Keep(key);
@@ -370,10 +375,12 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
     if (row != table.rows.end()) row->second.parkedForScope = false;
   }
 
-  int32_t parked_rows = 0;
-  for (const auto& [key, row] : table.rows) {
-    if (row.pendingApply && row.parkedForScope) ++parked_rows;
-  }
+  // Only kept rows changed since the walk above.
+  edits.ForEachKept([&](const std::string& key, const std::optional<OwnedTableRow>& was) {
+    if (was && parked_for_scope(*was)) --parked_rows;
+    auto row = table.rows.find(key);
+    if (row != table.rows.end() && parked_for_scope(row->second)) ++parked_rows;
+  });
   counters.parked = parked_rows;
   counters.rejected += static_cast<int32_t>(outcome.excludedKeys.size());
 

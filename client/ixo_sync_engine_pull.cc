@@ -273,8 +273,11 @@ bool IxoSyncEngine::Pull(bool full) {
       }
     };
     size_t routed = 0;
-    std::vector<const SyncServerEntity*> later;
-    for (const SyncServerEntity& entity : page.entities) {
+    // An entity is let go once routed (its batch holds what it needs), so
+    // the page's bytes shrink as its slices land rather than all staying
+    // until the last one.
+    std::vector<SyncServerEntity*> later;
+    for (SyncServerEntity& entity : page.entities) {
       if (entity.clientTagHash == settings_tag) {
         settings_seen = true;
         page_has_settings = true;
@@ -298,8 +301,10 @@ bool IxoSyncEngine::Pull(bool full) {
       if (!spaces_active) continue;
       if (space_tags.count(entity.clientTagHash) || entity.deleted) {
         route(entity, space_batch, owned_batches);
+        entity = SyncServerEntity{};
       } else if (routed < kLandingSlice) {
         route(entity, space_batch, owned_batches);
+        entity = SyncServerEntity{};
         ++routed;
       } else {
         later.push_back(&entity);
@@ -332,7 +337,10 @@ bool IxoSyncEngine::Pull(bool full) {
         SpacePullBatch slice_spaces;
         std::map<std::string, OwnedPullBatch> slice_owned;
         const size_t end = std::min(later.size(), start + kLandingSlice);
-        for (size_t i = start; i < end; ++i) route(*later[i], slice_spaces, slice_owned);
+        for (size_t i = start; i < end; ++i) {
+          route(*later[i], slice_spaces, slice_owned);
+          *later[i] = SyncServerEntity{};
+        }
         FlushSpaceObservations(slice_spaces);
         FlushOwnedObservations(slice_owned);
         SpacePagePasses(slice_spaces, slice_owned);

@@ -40,6 +40,12 @@ class OwnedTableEdits {
     return false;
   }
 
+  // Each kept key with its row as it was (absent: there was none).
+  template <typename Visit>
+  void ForEachKept(Visit&& visit) const {
+    for (const auto& [key, was] : before_) visit(key, was);
+  }
+
   // Puts every kept row back as it was.
   void Undo() {
     table_.formatVersion = format_;

@@ -528,6 +528,65 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, AFolderDeletedWithItsContentsInALargePage
   EXPECT_EQ(OnServer().size(), live_on_server);
 }
 
+TEST_F(IxoSyncBookmarkKindDevicesTest, BookmarksMovedBetweenFoldersAcrossTheSlicesOfALargePageLandInOrder) {
+  const int64_t stamp = BookmarkTestNowMs() - 60000;
+  const LargeTree tree = PutLargeTree(*server_, stamp);
+  b_->engine->RunFullRound();
+  ASSERT_EQ(b_->Shape(), tree.shape);
+
+  // Another client moves every bookmark of each folder into the next one,
+  // after what that folder holds, so a folder's rows leave it in one slice
+  // and others arrive in the next; it also deletes a few bookmarks of the
+  // last folder (deletions land first, with the first slice).
+  ServerBatch batch(stamp + 1000, stamp);
+  const size_t moving = tree.folders.size() - 1;  // every folder but the last
+  const std::string& late = tree.folders.back();
+  for (int i = 0; i < 10; ++i) batch.Delete(tree.children.at(late)[i]);
+  for (size_t f = 0; f < moving; ++f) {
+    const std::string& to = tree.folders[(f + 1) % moving];
+    const std::vector<std::string>& children = tree.children.at(tree.folders[f]);
+    for (size_t i = 0; i < children.size(); ++i) {
+      batch.Put(children[i], to, false, RankOf(static_cast<int>(children.size() + i) + 1),
+                "B" + std::to_string(f) + "." + std::to_string(i));
+    }
+  }
+  batch.Send(*server_);
+  std::string shape;
+  for (size_t f = 0; f < moving; ++f) {
+    const size_t from = (f + moving - 1) % moving;
+    shape += (f ? ",F" : "F") + std::to_string(f) + "[";
+    for (size_t i = 0; i < tree.children.at(tree.folders[from]).size(); ++i) {
+      shape += (i ? ",B" : "B") + std::to_string(from) + "." + std::to_string(i);
+    }
+    shape += "]";
+  }
+  shape += ",Late[";
+  for (size_t i = 10; i < tree.children.at(late).size(); ++i) {
+    shape += (i > 10 ? ",L" : "L") + std::to_string(i);
+  }
+  shape += "]";
+
+  b_->engine->RunFullRound();
+  EXPECT_EQ(b_->engine->last_round().outcome, RoundOutcome::kOk);
+  EXPECT_EQ(b_->Shape(), shape);
+  // The rows as the slices folded them in are the database's rows.
+  BookmarkSnapshot fresh;
+  b_->OnUi([&] { fresh = BuildBookmarkSnapshot(*b_->store); });
+  auto listed = [](const std::vector<LocalBookmark>& rows) {
+    std::vector<std::string> out;
+    for (const LocalBookmark& row : rows) {
+      out.push_back(row.guid + " " + row.parentGuid.value_or("-") + " " + std::to_string(row.idx) +
+                    " " + row.syncId.value_or("-") + " " + row.title);
+    }
+    return out;
+  };
+  EXPECT_EQ(listed(b_->Rows()), listed(fresh.rows));
+  EXPECT_EQ(fresh.rows.size(), tree.folders.size() * 81 - 10);
+  // What landed is what the server holds: nothing goes back.
+  b_->engine->RunLocalChangeRound();
+  EXPECT_EQ(b_->Counters().upsertsCommitted, 0);
+}
+
 }  // namespace
 }  // namespace ixo_client::sync
 
