@@ -211,9 +211,9 @@ void CheckMemberBlocksForTesting() {
 // Declared by the tests that check that a released value gave back every
 // block it took.
 size_t CheckedMemberBlocksInUseForTesting() {
-  g_pool.lock.Acquire();
+  g_pool.lock.Acquire(g_pool.checked);
   const size_t in_use = g_pool.checked_in_use;
-  g_pool.lock.Release();
+  g_pool.lock.Release(g_pool.checked);
   return in_use;
 }
 
