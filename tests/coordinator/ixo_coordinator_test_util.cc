@@ -160,8 +160,10 @@ std::string ClickThroughMenus(POINT at, int button, const std::vector<std::wstri
     ixo_test::RunXdotool(L"mousemove " +
                          At({(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2}));
     // The click goes in once the menu's loop has lit the entry under the
-    // pointer: before that it may still take the click for another row.
-    const uint64_t lit_by = GetTickCount64() + 5000;
+    // pointer: before that it may still take the click for another row. The
+    // loop also runs the rest of the thread's messages (a shell window's first
+    // paint, the start's posted work), which a loaded machine stretches past 5 s.
+    const uint64_t lit_by = GetTickCount64() + 20000;
     auto lit = [&] { return (GetMenuState(menu, index, MF_BYPOSITION) & MF_HILITE) != 0; };
     while (!lit() && GetTickCount64() < lit_by) Sleep(20);
     if (!lit()) return "the entry never lit under the pointer";
