@@ -12,6 +12,14 @@
 
 namespace ixo_client {
 
+namespace {
+
+// A process's first settings window was seen to take over 3 s to show on a
+// loaded machine, so a 5 s bound left it too little room.
+constexpr int kWindowWaitMs = 20000;
+
+}  // namespace
+
 std::string SignOutInSettings(IxoCoordinator& coordinator, IxoShellWindow& shell) {
   const IxoShellLayout layout = shell.hosts()->ComputeLayout(false);
   POINT at{(layout.appMenu.left + layout.appMenu.right) / 2,
@@ -34,11 +42,12 @@ std::string SignOutInSettings(IxoCoordinator& coordinator, IxoShellWindow& shell
   auto card = [](const IxoSettingsWindow::Item& i) { return i.kind == IxoSettingsWindow::AccountCard; };
   auto sign_out = [](const IxoSettingsWindow::Item& i) { return i.command == "signout"; };
   if (!ixo_account_test::PumpUntil(
-          [&] { return item(card) && IsWindowVisible(service->window()->Hwnd()); }, 5000)) {
+          [&] { return item(card) && IsWindowVisible(service->window()->Hwnd()); },
+          kWindowWaitMs)) {
     return "the settings window did not open";
   }
   if (!ClickSettingsItem(service->window(), *item(card))) return "the account entry";
-  if (!ixo_account_test::PumpUntil([&] { return item(sign_out) != nullptr; }, 5000)) {
+  if (!ixo_account_test::PumpUntil([&] { return item(sign_out) != nullptr; }, kWindowWaitMs)) {
     return "the account page has no sign-out button";
   }
   // The prompt's default button is the confirmation.
@@ -47,7 +56,7 @@ std::string SignOutInSettings(IxoCoordinator& coordinator, IxoShellWindow& shell
     ixo_test::RunXdotool(L"key Return");
   });
   if (!ClickSettingsItem(service->window(), *item(sign_out))) return "the sign-out button";
-  if (!ixo_account_test::PumpUntil([&] { return prompt.shown(); }, 5000)) {
+  if (!ixo_account_test::PumpUntil([&] { return prompt.shown(); }, kWindowWaitMs)) {
     return "no confirmation was asked for";
   }
   return "";

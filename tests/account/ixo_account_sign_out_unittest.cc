@@ -116,9 +116,14 @@ TEST_F(AccountSignOutTest, SignOutOnTheAccountPageReturnsToTheGateAndDropsTheSes
 
   const WindowId window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default",
                                                               "Page", "https://page.test/");
-  ixo_test::PumpMessagesFor(300);
-  auto* shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(window));
-  ASSERT_NE(shell, nullptr);
+  // The engine announces its windows with posted messages.
+  IxoShellWindow* shell = nullptr;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(window));
+        return shell && shell->window_handle();
+      },
+      10000));
   TabId second = 0;
   built.engine().OpenTab(&second, window, "https://second.test/");
   ASSERT_NE(second, 0);
@@ -130,11 +135,15 @@ TEST_F(AccountSignOutTest, SignOutOnTheAccountPageReturnsToTheGateAndDropsTheSes
       R"({"cmd":"openWindow","title":"Private","url":"https://private.test/","incognito":true})",
       &error))
       << error;
-  ixo_test::PumpMessagesFor(300);
   int64_t incognito_shell = 0;
-  for (const auto& [id, entry] : coordinator.shell_table().shells()) {
-    if (entry.incognito) incognito_shell = id;
-  }
+  PumpUntil(
+      [&] {
+        for (const auto& [id, entry] : coordinator.shell_table().shells()) {
+          if (entry.incognito) incognito_shell = id;
+        }
+        return incognito_shell != 0;
+      },
+      10000);
   ASSERT_NE(incognito_shell, 0) << "the private window has a shell window";
   // And a kiosk window of the session.
   const WindowId kiosk_window =
@@ -178,7 +187,13 @@ TEST_F(AccountSignOutTest, SignOutOnTheAccountPageReturnsToTheGateAndDropsTheSes
 
   // Guest mode from the gate: the old session's tabs go before the browser returns.
   coordinator.account().ContinueAsGuest(false);
-  ixo_test::PumpMessagesFor(300);
+  PumpUntil(
+      [&] {
+        const auto* now = built.engine().FindWindow(window);
+        return coordinator.access_mode() == 1 && IsWindowVisible(hwnd) && now &&
+               now->tabs.size() == 1;
+      },
+      10000);
   EXPECT_EQ(coordinator.access_mode(), 1);
   const auto* after = built.engine().FindWindow(window);
   ASSERT_NE(after, nullptr) << "the window stays, and with it the browser";

@@ -125,13 +125,23 @@ TEST_F(FeedbackOutboxJoinTest, TheWorkerStartsWithTheProfileAndSignOutPurgesWhat
 
   const WindowId window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default",
                                                               "Page", "https://page.test/");
-  ixo_test::PumpMessagesFor(300);
-  auto* shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(window));
-  ASSERT_NE(shell, nullptr);
+  // The engine announces the window with a posted message.
+  IxoShellWindow* shell = nullptr;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(window));
+        return shell && shell->window_handle();
+      },
+      10000))
+      << "the engine's window has no shell window";
   HWND hwnd = shell->window_handle();
   ShowWindow(hwnd, SW_SHOW);
   SetForegroundWindow(hwnd);
-  ixo_test::PumpMessagesFor(300);
+  // In front and painted: the click on its menu button goes where a person sees it.
+  ASSERT_TRUE(PumpUntil(
+      [&] { return GetForegroundWindow() == hwnd && !GetUpdateRect(hwnd, nullptr, FALSE); },
+      10000))
+      << "the shell window never came to the front";
   ASSERT_EQ(SignOutInSettings(coordinator, *shell), "");
   EXPECT_TRUE(PumpUntil([&] { return !coordinator.services().account().IsSignedIn(); }, 5000));
 

@@ -158,8 +158,10 @@ std::string ClickThroughMenus(POINT at, int button, const std::vector<std::wstri
     if (!WaitUntilMenuShownWhole(menu)) return "the menu never showed whole";
     if (!GetMenuItemRect(nullptr, menu, index, &entry)) return "no such entry in the menu";
     // The click goes in once the menu's loop has lit the entry under the
-    // pointer: before that it may still take the click for another row.
-    if (!ixo_test::PointAtMenuEntryUntilLit(menu, index, entry)) {
+    // pointer: before that it may still take the click for another row. The
+    // loop also runs the rest of the thread's messages (a shell window's first
+    // paint, the start's posted work), which a loaded machine stretches past 5 s.
+    if (!ixo_test::PointAtMenuEntryUntilLit(menu, index, entry, 20000)) {
       return "the entry never lit under the pointer";
     }
     ixo_test::RunXdotool(L"click 1");

@@ -15,12 +15,13 @@ namespace ixo_client {
 // wheel until the item is inside the window.
 inline bool ClickSettingsItem(IxoSettingsWindow* w, const IxoSettingsWindow::Item& start) {
   if (!w) return false;
-  SetForegroundWindow(w->Hwnd());
-  ixo_test::PumpMessagesFor(150);
+  // Copied first: the pump below may rebuild the items `start` belongs to.
   const std::string command = start.command;
   const std::string arg = start.arg;
   const int value = start.value;
   const uint32_t kind = start.kind;
+  SetForegroundWindow(w->Hwnd());
+  ixo_test::PumpMessagesFor(150);
   auto again = [&]() -> const IxoSettingsWindow::Item* {
     for (const IxoSettingsWindow::Item& item : w->items()) {
       if (item.kind == kind && item.command == command && item.arg == arg &&
@@ -35,7 +36,8 @@ inline bool ClickSettingsItem(IxoSettingsWindow* w, const IxoSettingsWindow::Ite
   for (int i = 0; i < 40; ++i) {
     const IxoSettingsWindow::Item* now = again();
     if (!now) return false;
-    if (now->rect.bottom + 8 < client.bottom && now->rect.top > 40) break;
+    // The rail (the account card at 40 among it) never scrolls.
+    if (now->rect.bottom + 8 < client.bottom && now->rect.top >= 40) break;
     POINT middle{client.right / 2, client.bottom / 2};
     ClientToScreen(w->Hwnd(), &middle);
     ixo_test::RunXdotool(L"mousemove " + std::to_wstring(middle.x) + L" " +
