@@ -166,6 +166,9 @@ IxoCoordinator::~IxoCoordinator() {
   // A shell window going down hands a lent agent browser back through the
   // services, which are freed before the shell table is.
   shell_table_.DestroyAll();
+  // Windows going down can still move the others, whose saves wait for a
+  // timer of the control window: written now, while the preferences live.
+  if (dirty_stores_) FlushDeferredSaves();
   if (control_window_) DestroyWindow(control_window_);
   control_window_ = nullptr;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <memory>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -497,6 +498,16 @@ bool HasFrame(const std::vector<RECT>& frames, const RECT& r) {
   return false;
 }
 
+// Waits until the readable preferences file keeps each of `frames`.
+bool WaitForSavedFrames(const std::wstring& dir, const std::vector<RECT>& frames) {
+  return PumpUntil([&] {
+    bool readable = false;
+    const std::vector<RECT> saved = SavedShellFrames(dir, &readable);
+    return readable && std::all_of(frames.begin(), frames.end(),
+                                   [&](const RECT& f) { return HasFrame(saved, f); });
+  });
+}
+
 // Every shell window still open, moved a little: what a window going down
 // does to the others (an owned popup closing puts its owner's neighbours back).
 std::vector<HWND> g_shells_to_nudge;
@@ -511,6 +522,23 @@ LRESULT CALLBACK NudgeOthersWhenDestroyed(HWND hwnd, UINT msg, WPARAM wp, LPARAM
     }
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+// Places the shell windows a step apart, each with a popup it owns that goes
+// down with it and runs `proc` then; the windows are the ones to nudge.
+void PlaceWithOwnedPopups(const std::vector<IxoShellWindow*>& shells, WNDPROC proc) {
+  g_shells_to_nudge.clear();
+  for (size_t i = 0; i < shells.size(); ++i) {
+    const int step = static_cast<int>(i);
+    HWND window = shells[i]->window_handle();
+    SetWindowPos(window, nullptr, 70 + 110 * step, 50 + 80 * step, 860, 560,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    g_shells_to_nudge.push_back(window);
+    HWND popup = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10,
+                                 window, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(popup, nullptr);
+    SetWindowLongPtrW(popup, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+  }
 }
 
 // The program can end with browser windows open (the engine ends the client
@@ -531,28 +559,11 @@ TEST(IxoCoordinatorRestartTest, WindowsOpenWhenTheProgramEndsKeepTheirFramesAndT
       ASSERT_TRUE(PumpUntil([&] { return run.Shells().size() == before + 1; }));
     }
     std::vector<IxoShellWindow*> shells = run.Shells();
-    g_shells_to_nudge.clear();
-    for (size_t i = 0; i < shells.size(); ++i) {
-      const int step = static_cast<int>(i);
-      HWND window = shells[i]->window_handle();
-      SetWindowPos(window, nullptr, 70 + 110 * step, 50 + 80 * step, 860, 560,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-      g_shells_to_nudge.push_back(window);
-      // A popup each window owns, which goes down with it.
-      HWND popup = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10,
-                                   window, nullptr, GetModuleHandleW(nullptr), nullptr);
-      ASSERT_NE(popup, nullptr);
-      SetWindowLongPtrW(popup, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&NudgeOthersWhenDestroyed));
-    }
+    ASSERT_NO_FATAL_FAILURE(PlaceWithOwnedPopups(shells, &NudgeOthersWhenDestroyed));
     SetForegroundWindow(shells.back()->window_handle());
     ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == shells.back()->window_handle(); }));
     for (IxoShellWindow* shell : shells) frames.push_back(FrameOf(shell));
-    bool readable = false;
-    ASSERT_TRUE(PumpUntil([&] {
-      const std::vector<RECT> saved = SavedShellFrames(dir.path(), &readable);
-      return readable && std::all_of(frames.begin(), frames.end(),
-                                     [&](const RECT& f) { return HasFrame(saved, f); });
-    })) << "the moved windows' frames were saved";
+    ASSERT_TRUE(WaitForSavedFrames(dir.path(), frames)) << "the moved windows' frames were saved";
 }  // The run ends with its three windows open.
   g_shells_to_nudge.clear();
   bool readable = false;
@@ -568,6 +579,54 @@ TEST(IxoCoordinatorRestartTest, WindowsOpenWhenTheProgramEndsKeepTheirFramesAndT
     }
     EXPECT_TRUE(kept) << f.left << "," << f.top << " " << f.right << "," << f.bottom;
   }
+}
+
+// Where each shell window was last moved while the others went down.
+std::map<HWND, RECT> g_last_nudged;
+
+LRESULT CALLBACK NudgeOthersAndNoteWhere(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  const LRESULT result = NudgeOthersWhenDestroyed(hwnd, msg, wp, lp);
+  if (msg == WM_DESTROY) {
+    for (HWND shell : g_shells_to_nudge) {
+      RECT r{};
+      if (IsWindow(shell) && IsWindowVisible(shell) && GetWindowRect(shell, &r)) {
+        g_last_nudged[shell] = r;
+      }
+    }
+  }
+  return result;
+}
+
+// A window moved while the program ends keeps the frame it was moved to, not
+// the one before: the save it asks for is written before the program is gone.
+TEST(IxoCoordinatorRestartTest, AWindowMovedAsTheProgramEndsKeepsItsLastFrame) {
+  ixo_test::TempDir dir;
+  ixo_test::WriteFileBytes(dir.Child(L"IxoPreferences.json"), kReturningUser);
+  g_last_nudged.clear();
+  {
+    ProductRun run(dir.path());
+    ASSERT_NE(run.engine(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return run.Shells().size() == 1; }));
+    run.engine()->OpenWindowForTesting(ixo_framework::kUser, "Default", "More",
+                                       "https://two.example/");
+    ASSERT_TRUE(PumpUntil([&] { return run.Shells().size() == 2; }));
+    std::vector<IxoShellWindow*> shells = run.Shells();
+    ASSERT_NO_FATAL_FAILURE(PlaceWithOwnedPopups(shells, &NudgeOthersAndNoteWhere));
+    std::vector<RECT> frames;
+    for (IxoShellWindow* shell : shells) frames.push_back(FrameOf(shell));
+    ASSERT_TRUE(WaitForSavedFrames(dir.path(), frames)) << "the placed windows' frames were saved";
+  }  // The run ends with both windows open; the first to go moves the other.
+  g_shells_to_nudge.clear();
+  ASSERT_FALSE(g_last_nudged.empty()) << "no window was moved as the program ended";
+  bool readable = false;
+  const std::vector<RECT> saved = SavedShellFrames(dir.path(), &readable);
+  EXPECT_TRUE(readable);
+  for (const auto& [window, f] : g_last_nudged) {
+    EXPECT_TRUE(HasFrame(saved, f)) << "not kept: " << f.left << "," << f.top << " " << f.right
+                                    << "," << f.bottom << "\n"
+                                    << ixo_test::ReadFileBytes(dir.Child(L"IxoPreferences.json"));
+  }
+  g_last_nudged.clear();
 }
 
 }  // namespace
