@@ -16,6 +16,7 @@
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
+#include "ixo_appearance.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_floating_omnibox.h"
@@ -169,6 +170,19 @@ class CoordinatorOmniboxTest : public ::testing::Test {
           return focus && (focus == page || IsChild(page, focus));
         },
         5000);
+  }
+  // Ctrl+T while the page has the keys: the floating bar once its field has
+  // the focus, else null.
+  IxoFloatingOmnibox* CtrlTBar() {
+    Xdotool(L"key ctrl+t");
+    IxoFloatingOmnibox* bar = nullptr;
+    const bool open = PumpUntil(
+        [&] {
+          bar = session_->floating();
+          return bar && bar->edit() && GetFocus() == bar->edit();
+        },
+        5000);
+    return open ? bar : nullptr;
   }
   // Types into the focused field and waits for the engine's rows for it.
   void TypeAndWait(const std::wstring& text) {
@@ -439,19 +453,12 @@ TEST_F(CoordinatorOmniboxTest, CtrlTShowsTheFloatingNewTabBarOnTheScreen) {
     ASSERT_TRUE(ClickIntoPage()) << "the click gave the page the keys";
     const size_t before = Tabs().size();
 
-    Xdotool(L"key ctrl+t");
-    IxoFloatingOmnibox* bar = nullptr;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-          bar = session_->floating();
-          return bar && bar->edit() && GetFocus() == bar->edit();
-        },
-        5000))
-        << "the bar opened with the keys";
+    IxoFloatingOmnibox* bar = CtrlTBar();
+    ASSERT_NE(bar, nullptr) << "the bar opened with the keys";
     EXPECT_EQ(Tabs().size(), before) << "no tab before something is typed";
     RECT barRect{};
     GetWindowRect(bar->Hwnd(), &barRect);
-    const COLORREF fill = bar->palette().card;
+    const COLORREF fill = bar->palette().background;
     const RECT end{barRect.right - 10, barRect.top + 8, barRect.right - 4, barRect.bottom - 8};
     EXPECT_TRUE(PumpUntil(
         [&] {
@@ -463,6 +470,59 @@ TEST_F(CoordinatorOmniboxTest, CtrlTShowsTheFloatingNewTabBarOnTheScreen) {
         << "the bar is not on the screen";
     Screenshot(std::wstring(L"omnibox-new-tab-bar-") + Utf8ToWide(ShellLayoutModeName(mode)) +
                L".png");
+    Xdotool(L"key Escape");
+    ASSERT_TRUE(PumpUntil([&] { return session_->floating() == nullptr; }, 5000));
+  }
+}
+
+// The floating bar and the field in it are drawn in the window's background
+// colour, light or dark, so the bar reads as part of the window it opens over.
+TEST_F(CoordinatorOmniboxTest, TheFloatingBarAndItsFieldShowTheWindowsBackground) {
+  const std::string start = Serve("/float-colour", "Float Colour");
+  OpenShell(start, "Float Colour");
+  coordinator_->preferences().SetCommandTMode(1);
+  // A tinted theme: the plain one's light background is the card's white.
+  coordinator_->preferences().SetCurrentThemeId("mint");
+  const struct {
+    int appearance;
+    const wchar_t* name;
+  } cases[] = {{kAppearanceLight, L"light"}, {kAppearanceDark, L"dark"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.name));
+    coordinator_->preferences().SetUserAppearanceChoice(c.appearance);
+    SetForegroundWindow(hwnd_);
+    ASSERT_TRUE(ClickIntoPage()) << "the click gave the page the keys";
+    IxoFloatingOmnibox* bar = CtrlTBar();
+    ASSERT_NE(bar, nullptr) << "the bar opened with the keys";
+    const IxoPalette& palette = bar->palette();
+    ASSERT_NE(palette.background, palette.card) << "the two colours tell nothing apart";
+    RECT barRect{}, editRect{};
+    GetWindowRect(bar->Hwnd(), &barRect);
+    GetWindowRect(bar->edit(), &editRect);
+    const int middle = (editRect.top + editRect.bottom) / 2;
+    const struct {
+      const char* what;
+      RECT area;
+    } areas[] = {
+        {"the bar's right end", {barRect.right - 10, barRect.top + 8, barRect.right - 4,
+                                 barRect.bottom - 8}},
+        {"the empty end of its field", {editRect.right - 30, middle - 2, editRect.right - 4,
+                                        middle + 2}},
+    };
+    for (const auto& a : areas) {
+      std::vector<COLORREF> pixels;
+      EXPECT_TRUE(PumpUntil(
+          [&] {
+            pixels = ixo_test::XScreenAreaPixels(a.area);
+            return !pixels.empty() &&
+                   std::all_of(pixels.begin(), pixels.end(),
+                               [&](COLORREF px) { return px == palette.background; });
+          },
+          5000))
+          << a.what << " is not in the background colour " << std::hex << palette.background
+          << " (first pixel " << (pixels.empty() ? 0 : pixels.front()) << ")";
+    }
+    Screenshot(std::wstring(L"omnibox-floating-bar-") + c.name + L".png", bar->Hwnd());
     Xdotool(L"key Escape");
     ASSERT_TRUE(PumpUntil([&] { return session_->floating() == nullptr; }, 5000));
   }
