@@ -147,9 +147,16 @@ void IxoShellWindowHosts::UpdateHoverPreviews() {
 void IxoShellWindowHosts::HoverRowsRefreshed() {
   // The hovered row may have gone with its tab, or another tab's row moved
   // under the pointer: the card follows what the row holds now.
-  const int kind = tracker_.target().kind;
+  const HoverTarget before = tracker_.target();
+  const int kind = before.kind;
   if (kind == kSidebarElementTabRow || kind == kSidebarElementPinnedTile ||
       kind == kSidebarElementBookmarkRow) {
+    // The rows may have moved under a pointer that did not: the card is for
+    // what the pointer is over now, and stands beside it.
+    if (lastPointer_.x >= 0 && view_ && !sidebar_hidden() && floatingNesting_ == 0) {
+      UpdateHover(lastPointer_);
+      if (!(tracker_.target() == before)) return;
+    }
     UpdateHoverPreviews();
   }
 }

@@ -100,6 +100,20 @@ class CoordinatorTabPreviewTest : public ::testing::Test {
     SetWindowPos(hwnd_, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
     SetForegroundWindow(hwnd_);
   }
+  // A window with a red page and, active after it, a blue one.
+  void OpenRedThenBlue(TabId* redTab, TabId* blueTab) {
+    const std::string red = Serve("/red", ColouredPage("Red page", "rgb(210,20,20)"));
+    const std::string blue = Serve("/blue", ColouredPage("Blue page", "rgb(20,40,220)"));
+    OpenShell(red);
+    ASSERT_TRUE(PumpUntil([&] { return Titled(0, "Red page"); }, kPageTimeoutMs));
+    engine_->OpenTab(blueTab, window_, blue.c_str());
+    ASSERT_GT(*blueTab, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Titled(1, "Blue page"); }, kPageTimeoutMs));
+    *redTab = Tabs()[0].id;
+    ASSERT_TRUE(PumpUntil([&] { return RowOf(*redTab) && RowOf(*blueTab); }, 5000));
+    ASSERT_NE(View()->ActiveTabId(), *redTab) << "the red tab is in the background";
+    ixo_test::PumpMessagesFor(300);
+  }
   const std::vector<ixo_engine::IxoStandInFramework::TabModel>& Tabs() {
     return engine_->FindWindow(window_)->tabs;
   }
@@ -150,18 +164,8 @@ class CoordinatorTabPreviewTest : public ::testing::Test {
 };
 
 TEST_F(CoordinatorTabPreviewTest, RestingOnASidebarTabShowsItsPagePreviewBesideTheRow) {
-  const std::string red = Serve("/red", ColouredPage("Red page", "rgb(210,20,20)"));
-  const std::string blue = Serve("/blue", ColouredPage("Blue page", "rgb(20,40,220)"));
-  OpenShell(red);
-  ASSERT_TRUE(PumpUntil([&] { return Titled(0, "Red page"); }, kPageTimeoutMs));
-  TabId added = 0;
-  engine_->OpenTab(&added, window_, blue.c_str());
-  ASSERT_GT(added, 0);
-  ASSERT_TRUE(PumpUntil([&] { return Titled(1, "Blue page"); }, kPageTimeoutMs));
-  const TabId redTab = Tabs()[0].id;
-  ASSERT_TRUE(PumpUntil([&] { return RowOf(redTab) && RowOf(added); }, 5000));
-  ASSERT_NE(View()->ActiveTabId(), redTab) << "the red tab is in the background";
-  ixo_test::PumpMessagesFor(300);
+  TabId redTab = 0, added = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenRedThenBlue(&redTab, &added));
 
   // A short rest shows nothing; from 500 ms on the card shows.
   // Timed from before the move, so a slow machine cannot make it look early.
@@ -271,6 +275,63 @@ TEST_F(CoordinatorTabPreviewTest, ABackgroundNewTabShowsTheNewTabPageInItsCard) 
   UnionRect(&shot, &shot, &row);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(shot, nullptr,
                                           ixo_test::ExeDir() + L"\\tab_preview_new_tab.png"));
+}
+
+// The card belongs to what is under the pointer even when the sidebar's rows
+// move under a pointer that stays still: Ctrl+D puts a bookmark row above the
+// tabs, and the hovered tab's card does not stay where its row was; it is
+// beside the row now under the pointer, or gone.
+TEST_F(CoordinatorTabPreviewTest, TheCardFollowsTheRowsWhenCtrlDShiftsTheSidebar) {
+  TabId redTab = 0, blueTab = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenRedThenBlue(&redTab, &blueTab));
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd_; }, 5000));
+
+  const RECT before = ScreenRowOf(redTab);
+  MoveTo(POINT{before.left + (before.right - before.left) / 3, (before.top + before.bottom) / 2});
+  ASSERT_TRUE(PumpUntil([] { return CardShows(L"Red page"); }, 5000)) << "the card shows";
+  HWND card = PreviewWindow();
+  RECT bounds{};
+  GetWindowRect(card, &bounds);
+  const int offset = bounds.top - before.top;
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+d"));
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(redTab) && ScreenRowOf(redTab).top != before.top; },
+                        5000))
+      << "the bookmark moved the tab's row";
+  POINT pointer{};
+  GetCursorPos(&pointer);
+  // The tab or bookmark row under the still pointer now, if any.
+  auto rowUnderPointer = [&](RECT* out) {
+    std::vector<RECT> rows;
+    for (const SidebarTabRow& row : View()->TabRows()) rows.push_back(row.rect);
+    for (const SidebarItemRow& row : View()->BookmarkRows()) rows.push_back(row.rect);
+    for (RECT r : rows) {
+      MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+      if (PtInRect(&r, pointer)) {
+        *out = r;
+        return true;
+      }
+    }
+    return false;
+  };
+  RECT under{};
+  bool overRow = false;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        overRow = rowUnderPointer(&under);
+        GetWindowRect(card, &bounds);
+        return !PreviewShown() || (overRow && bounds.top - under.top == offset);
+      },
+      3000))
+      << (overRow ? "the card is not beside the row under the pointer"
+                  : "the card stayed up with no row under the pointer")
+      << " (tab row from " << before.top << " to " << ScreenRowOf(redTab).top << ", card at "
+      << bounds.top << ")";
+  RECT shot{};
+  GetWindowRect(hwnd_, &shot);
+  if (PreviewShown()) UnionRect(&shot, &shot, &bounds);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(shot, nullptr,
+                                          ixo_test::ExeDir() + L"\\tab_preview_after_ctrl_d.png"));
 }
 
 TEST_F(CoordinatorTabPreviewTest, ATabGroupOpensAsCardsThatCloseActivateAndAddTabs) {
