@@ -1,4 +1,5 @@
 #include "ixo_auth.h"
+#include "ixo_auth_testing.h"
 
 #include <wincrypt.h>
 
@@ -89,6 +90,18 @@ bool Unprotect(const std::string& blob, std::string* text) {
   SecureZeroMemory(out.pbData, out.cbData);
   LocalFree(out.pbData);
   return true;
+}
+
+std::mutex g_background_refresh_gate_lock;
+std::function<void()> g_background_refresh_gate;
+
+void RunBackgroundRefreshGate() {
+  std::function<void()> gate;
+  {
+    std::lock_guard<std::mutex> guard(g_background_refresh_gate_lock);
+    gate = g_background_refresh_gate;
+  }
+  if (gate) gate();
 }
 
 // Starts a detached thread; false when it could not be created.
@@ -402,6 +415,11 @@ void IxoAuth::Init(const std::wstring& dir, HWND owner_window, UINT owner_messag
   }
 }
 
+void SetBackgroundRefreshGateForTesting(std::function<void()> gate) {
+  std::lock_guard<std::mutex> guard(g_background_refresh_gate_lock);
+  g_background_refresh_gate = std::move(gate);
+}
+
 std::string IxoAuth::AccessToken() { return tokens_->AccessToken(); }
 
 std::string IxoAuth::AccessTokenNoWait() {
@@ -417,10 +435,13 @@ std::string IxoAuth::AccessTokenNoWait() {
   }
   bool expected = false;
   if (tokens_->background_in_flight.compare_exchange_strong(expected, true)) {
-    const bool started = StartDetached([tokens = tokens_] {
+    const bool started = StartDetached([tokens = tokens_, stale = std::move(token)] {
+      RunBackgroundRefreshGate();
       {
+        // Only the token read above: one another caller refreshed meanwhile
+        // is kept, so it is not refreshed a second time.
         std::lock_guard<std::mutex> guard(tokens->lock);
-        tokens->access_token.clear();
+        if (tokens->access_token == stale) tokens->access_token.clear();
       }
       tokens->AccessToken();
       tokens->background_in_flight.store(false);

@@ -3,6 +3,7 @@
 // through the stand-in engine's sign-in callback slot, the code exchange,
 // refresh, and revocation at sign-out.
 #include "ixo_auth.h"
+#include "ixo_auth_testing.h"
 
 #include <wincrypt.h>
 
@@ -239,6 +240,50 @@ TEST_F(SignInFlowTest, CancelDuringTheExchangeDropsTheLateSession) {
       << "the code exchange did not end";
   EXPECT_FALSE(auth_.signed_in());
   EXPECT_FALSE(ixo_test::FileExists(dir_.Child(L"IxoAuth.dat")));
+}
+
+// The address bar's token request refreshes in the background; when another
+// caller refreshed first, the background keeps that token instead of throwing
+// it away and spending the rotated refresh token on a second refresh.
+TEST_F(SignInFlowTest, ABackgroundRefreshKeepsATokenAnotherCallerJustRefreshed) {
+  EXPECT_TRUE(engine_.DeliverSignInCallback(BeginAndLogIn("ivan")));
+  ASSERT_TRUE(WaitSettled());
+  ASSERT_TRUE(auth_.signed_in());
+  ASSERT_TRUE(PumpUntil([&] { return !auth_.HasWorkersForTesting(); }, 10000));
+  const std::string first = auth_.AccessToken();
+  AddSecret(first);
+  ASSERT_FALSE(first.empty());
+  auth_.InvalidateAccessToken();
+
+  HANDLE reached = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  SetBackgroundRefreshGateForTesting([reached, go] {
+    SetEvent(reached);
+    WaitForSingleObject(go, 30000);
+  });
+  // Whatever happens below, the gate opens and goes before the next test.
+  struct OpenGate {
+    HANDLE go;
+    ~OpenGate() {
+      SetEvent(go);
+      SetBackgroundRefreshGateForTesting(nullptr);
+    }
+  } open_gate{go};
+  EXPECT_EQ(auth_.AccessTokenNoWait(), "") << "no token yet: the background refreshes";
+  ASSERT_EQ(WaitForSingleObject(reached, 15000), WAIT_OBJECT_0) << "no background refresh";
+  // Another caller refreshes while the background one has not looked yet.
+  const std::string renewed = auth_.tokens().AccessToken();
+  AddSecret(renewed);
+  ASSERT_FALSE(renewed.empty());
+  ASSERT_NE(renewed, first);
+  const std::string rotated = StoredRefreshToken();
+  ASSERT_FALSE(rotated.empty());
+  SetEvent(go);
+  EXPECT_TRUE(PumpUntil([&] { return !auth_.HasWorkersForTesting(); }, 15000));
+  const std::string now = auth_.AccessTokenNoWait();
+  AddSecret(now);
+  EXPECT_EQ(now, renewed) << "the token just refreshed was thrown away";
+  EXPECT_EQ(StoredRefreshToken(), rotated) << "a second refresh spent the rotated refresh token";
 }
 
 // Wine's WinHTTP pools idle connections for the whole process for up to 35 s
