@@ -247,7 +247,8 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   RegisterNotificationVerbs(*dispatcher, coordinator->services());
   (void)RegisterMigrationVerbs(*dispatcher, coordinator->import_controller());
   RegisterScreenshotVerbs(*dispatcher, coordinator->agents());
-  RegisterSitePreviewVerbs(*dispatcher, *coordinator);
+  RegisterSitePreviewVerbs(*dispatcher, coordinator->windows(),
+                           coordinator->settings_controller());
   RegisterImportVerbs(*dispatcher, coordinator->import_controller());
   RegisterFeedbackVerbs(*dispatcher, coordinator->services().feedback_outbox(),
                         coordinator->services().feedback_window());

@@ -3,7 +3,6 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -47,10 +46,6 @@ bool RegisterOnce(const wchar_t* name, WNDPROC proc) {
   wc.lpszClassName = name;
   if (RegisterClassExW(&wc)) return true;
   return GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-}
-
-IxoCoordinator* FromWindow(HWND hwnd) {
-  return reinterpret_cast<IxoCoordinator*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
 struct ForwardState {
@@ -599,202 +594,6 @@ LRESULT IxoCoordinator::OnSessionEndMessage(UINT message, WPARAM wparam, LPARAM 
   return 0;
 }
 
-// --- Window procedures --------------------------------------------------------------
-
-namespace {
-
-// Stores the coordinator handed to CreateWindowExW at WM_NCCREATE and clears
-// it at WM_NCDESTROY; true for those two messages.
-bool KeepCoordinatorPointer(HWND hwnd, UINT message, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    return true;
-  }
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-LRESULT CALLBACK IxoCoordinator::ControlWndProc(HWND hwnd, UINT message, WPARAM wparam,
-                                                LPARAM lparam) noexcept {
-  if (KeepCoordinatorPointer(hwnd, message, lparam)) {
-    return DefWindowProcW(hwnd, message, wparam, lparam);
-  }
-  IxoCoordinator* self = FromWindow(hwnd);
-  try {
-    switch (message) {
-      case WM_TIMER:
-        if (self) self->OnControlTimer(static_cast<UINT>(wparam));
-        return 0;
-      case kMsgPublish:
-        if (self) self->OnPublishMessage();
-        return 0;
-      case kMsgAccountProfileFetched:
-        if (self) self->services_->account().OnProfileFetched(wparam, lparam);
-        return 0;
-      case kMsgSurfaceDeferredForTab:
-        if (self) self->services_->surfaces().RunDeferredForTab(static_cast<int32_t>(wparam));
-        return 0;
-      case kMsgSurfaceRefreshTab:
-        if (self) self->services_->surfaces().RefreshTabSurface(static_cast<int32_t>(wparam));
-        return 0;
-      case kMsgOpenInSpaceMenu:
-        if (self) self->services_->url_rule_router().OpenInSpaceMenu();
-        return 0;
-      case kMsgAgentAutoView:
-        if (self) self->agents_.AutoView();
-        return 0;
-      case kMsgOpenOnboarding:
-        // Only while nobody has signed in or chosen guest mode yet.
-        if (self && self->account_->access_mode() == 0) {
-          self->OpenOnboarding(static_cast<int>(wparam));
-        }
-        return 0;
-      case kMsgQuitForUpdate:
-        if (self) self->window_lifecycle().Quit("update");
-        return 0;
-      case kMsgRefreshCards:
-        if (self) self->services_->notification_cards().Refresh();
-        return 0;
-      case kMsgSurfaceDeferredCloses:
-        if (self) self->services_->surfaces().RunDeferredCloses();
-        return 0;
-      case kMsgUsageStatsChanged:
-        if (self) self->OnUsageStatsConsentChanged();
-        return 0;
-      case kMsgArcMigrationCheck:
-        if (self) self->import_controller_.migration().WatchAccount();
-        return 0;
-      case kMsgRefreshFrames:
-        if (self) {
-          for (IxoHostedShell* shell : self->shell_table_.All()) {
-            if (shell->window_handle()) shell->RefreshChrome();
-          }
-        }
-        return 0;
-      case kMsgSideButton:
-        if (self && IsWindow(reinterpret_cast<HWND>(wparam))) {
-          HWND root = GetAncestor(reinterpret_cast<HWND>(wparam), GA_ROOT);
-          for (IxoHostedShell* shell : self->shell_table_.All()) {
-            if (shell->window_handle() == root) {
-              shell->SyncActiveBrowser(lparam != 0);
-              break;
-            }
-          }
-        }
-        return 0;
-      case kMsgMousePress:
-        if (self) self->OnMousePress(reinterpret_cast<HWND>(wparam), lparam);
-        return 0;
-      case kMsgShellEscape:
-        if (self) self->RunShellEscape(reinterpret_cast<HWND>(wparam));
-        return 0;
-      default:
-        break;
-    }
-  } catch (const std::exception& e) {
-    LOG(ERROR) << "[IxoClient] control message " << message << " failed: " << e.what();
-    return 0;
-  } catch (...) {
-    LOG(ERROR) << "[IxoClient] control message " << message << " failed";
-    return 0;
-  }
-  return DefWindowProcW(hwnd, message, wparam, lparam);
-}
-
-void IxoCoordinator::OnMousePress(HWND window, LPARAM packed) {
-  if (!IsWindow(window)) return;
-  const POINT point{static_cast<int16_t>(LOWORD(packed)), static_cast<int16_t>(HIWORD(packed))};
-  services_->surfaces().DismissPeeksForShell(GetAncestor(window, GA_ROOT), window, point);
-  // Each step may close the window under the press.
-  if (!IsWindow(window)) return;
-  services_->surfaces().ActivatePaneUnderPress(window);
-  if (!IsWindow(window)) return;
-  services_->surfaces().FocusSidecarUnderPress(window);
-  if (!IsWindow(window)) return;
-  HWND root = GetAncestor(window, GA_ROOT);
-  for (IxoHostedShell* shell : shell_table_.All()) {
-    if (shell->window_handle() == root) {
-      shell->set_focus_in_active_browser(shell->FocusInActiveBrowser());
-    }
-  }
-}
-
-void IxoCoordinator::OnControlTimer(UINT id) {
-  switch (id) {
-    case kTimerHousekeeping:
-      OnHousekeepingTick();
-      break;
-    case kTimerAgentSweep:
-      services_->agent_spaces().Sweep();
-      break;
-    case kTimerDeferredSaves:
-      FlushDeferredSaves();
-      break;
-    case kTimerRestoreFallback:
-      if (session_restore_) session_restore_->OnRestoreTimer();
-      break;
-    case kTimerWindowlessRestore:
-      EndWindowlessRestore("timer");
-      break;
-    case kTimerStartupTakeover:
-      window_lifecycle_.TryStartupTakeover();
-      break;
-    case kTimerReapClosedWindows:
-      window_lifecycle_.ReapClosedWindows();
-      break;
-    case kTimerQuitWatchdog:
-      window_lifecycle_.OnQuitWatchdog();
-      break;
-    case kTimerExternalLinks:
-      KillTimerId(id);
-      window_lifecycle_.DrainExternalUrls();
-      break;
-    case kTimerBridgeChunks:
-      ExpireBridgeChunks();
-      break;
-    case 11:
-    case 12:
-    case 16:
-    case 17:
-      // The Arc migration's one-shot timers.
-      KillTimerId(id);
-      import_controller_.migration().OnTimer(id);
-      break;
-    case 14:
-    case 15:
-      import_controller_.migration().OnTimer(id);
-      break;
-    default:
-      break;
-  }
-}
-
-LRESULT CALLBACK IxoCoordinator::SessionEndWndProc(HWND hwnd, UINT message, WPARAM wparam,
-                                                   LPARAM lparam) noexcept {
-  if (KeepCoordinatorPointer(hwnd, message, lparam)) {
-    return DefWindowProcW(hwnd, message, wparam, lparam);
-  }
-  if (message == WM_QUERYENDSESSION || message == WM_ENDSESSION) {
-    IxoCoordinator* self = FromWindow(hwnd);
-    if (!self) return message == WM_QUERYENDSESSION ? 1 : 0;
-    try {
-      return self->OnSessionEndMessage(message, wparam, lparam);
-    } catch (const std::exception& e) {
-      LOG(ERROR) << "[IxoClient] session end failed: " << e.what();
-    } catch (...) {
-      LOG(ERROR) << "[IxoClient] session end failed";
-    }
-    return message == WM_QUERYENDSESSION ? 1 : 0;
-  }
-  return DefWindowProcW(hwnd, message, wparam, lparam);
-}
-
 LRESULT CALLBACK IxoCoordinator::MouseHookProc(int code, WPARAM wparam, LPARAM lparam) noexcept {
   const ixo_win::CallbackFaultGuard guard("IxoCoordinator mouse hook");
   if (code == HC_ACTION && g_instance && lparam) {
@@ -1000,41 +799,7 @@ void IxoCoordinator::SplitFromSurface(int64_t id, const std::string& text) {
 
 void IxoCoordinator::ExtensionMessage(int64_t reply_handle, const std::string& sender,
                                       const std::string& type, const std::string& payload) {
-  if (type == "bridge.chunk") {
-    OnBridgeChunk(reply_handle, sender, payload);
-    return;
-  }
-  if (RelaySitePreviewResult(reply_handle, sender, type, payload)) return;
-  if (services_->folio().HandleMessage(reply_handle, sender, type, payload)) return;
-  if (services_->surfaces().HandleExtensionMessage(reply_handle, sender, type, payload)) return;
-  if (type == "getWindowTheme") {
-    ReplyWindowTheme(reply_handle, payload);
-    return;
-  }
-  LOG(INFO) << "[IxoClient] unhandled extension message " << type << " from " << sender;
-  // The sender waits on its reply handle: it learns that nobody took the message.
-  if (framework_ && reply_handle) framework_->ReplyToExtensionError(reply_handle, "Unhandled message type");
-}
-
-void IxoCoordinator::ReplyWindowTheme(int64_t reply_handle, const std::string& payload) {
-  if (!framework_ || !reply_handle) return;
-  std::optional<base::DictValue> request = ParseJsonDict(payload, 0, 200);
-  const std::optional<double> id = request ? request->FindDouble("windowId") : std::nullopt;
-  if (!id || !std::isfinite(*id) || std::fabs(*id) > 9.0e15) {
-    framework_->ReplyToExtensionError(reply_handle, "Invalid window theme request");
-    return;
-  }
-  const WindowId window = static_cast<WindowId>(std::trunc(*id));
-  IxoHostedShell* shell = shell_table_.FindByKey(window);
-  WindowId origin = 0;
-  if (!shell && services_->surfaces().SurfaceOpener(window, &origin, nullptr)) {
-    shell = shell_table_.FindByKey(origin);
-  }
-  if (!shell) {
-    framework_->ReplyToExtensionError(reply_handle, "Window not found");
-    return;
-  }
-  framework_->ReplyToExtension(reply_handle, shell->WindowThemeJson(window).c_str());
+  extension_messages_.Handle(reply_handle, sender, type, payload);
 }
 
 void IxoCoordinator::FeedbackSystemLogs(int32_t request_id, const std::string& logs) {

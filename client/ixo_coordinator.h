@@ -24,6 +24,7 @@
 #include "ixo_account_storage.h"
 #include "ixo_content_blocking_window.h"
 #include "ixo_engine_window_cache.h"
+#include "ixo_extension_messages_controller.h"
 #include "ixo_first_time_actions.h"
 #include "ixo_import_controller.h"
 #include "ixo_framework.h"
@@ -47,7 +48,7 @@
 #include "ixo_space_undo.h"
 #include "ixo_store.h"
 #include "ixo_sync_controller.h"
-#include "ixo_tab_clearing.h"
+#include "ixo_tab_clearing_controller.h"
 #include "ixo_tab_rows.h"
 #include "ixo_saved_rows_controller.h"
 #include "ixo_settings_controller.h"
@@ -80,7 +81,9 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                              private IxoAgentsControllerHost,
                              private IxoWindowsControllerHost,
                              private IxoWindowLifecycleHost,
-                             private IxoSavedRowsControllerHost {
+                             private IxoSavedRowsControllerHost,
+                             private IxoTabClearingHost,
+                             private IxoExtensionMessagesHost {
  public:
   using WindowId = ixo_framework::WindowId;
   using TabId = ixo_framework::TabId;
@@ -323,18 +326,9 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                         const std::string& type, const std::string& payload) override;
   void OnFeedbackRequested() override;
   void FeedbackSystemLogs(int32_t request_id, const std::string& logs) override;
-  // Answers an extension's "getWindowTheme" with the colours of the shell
-  // window that hosts the window it names (or the surface's opener).
-  void ReplyWindowTheme(int64_t reply_handle, const std::string& payload);
-  // The companion extension's site-preview results reach the store; every
-  // such message is consumed and acknowledged "{}" (ixo_coordinator_site_previews.cc).
-  bool RelaySitePreviewResult(int64_t reply_handle, const std::string& sender,
-                              const std::string& type, const std::string& payload);
-  // One "bridge.chunk" message (ixo_coordinator_bridge_chunks.cc).
-  void OnBridgeChunk(int64_t reply_handle, const std::string& sender, const std::string& payload);
-  // Drops chunked messages whose sender went quiet (timer 18 while any wait).
-  void ExpireBridgeChunks();
-  size_t pending_bridge_chunks() const { return bridge_chunks_.size(); }
+  // Chunked messages, site-preview results, the window theme request
+  // (ixo_extension_messages_controller.h).
+  IxoExtensionMessagesController& extension_messages() { return extension_messages_; }
   bool OnWindowData35(int32_t id, const void* data, int32_t a, int32_t b) override;
   bool HandleSignInCallback(const std::string& url) override;
   std::string SyncBearerToken() override;
@@ -503,38 +497,8 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   bool DeleteSpaceWithUndo(const std::string& space_id);
 
   // --- Clearing and closing tabs, their archive and restore
-  // (ixo_coordinator_clearing.cc). `from_undo_redo` marks the Space undo
-  // redoing an action: no confirmation toast and no new undo entry.
-  bool CanClearTabs(ixo_framework::WindowId window);
-  void ClearAllTabs(ixo_framework::WindowId window, bool from_undo_redo);
-  void CloseTabs(ixo_framework::WindowId window, const std::vector<ixo_framework::TabId>& tabs,
-                 bool from_undo_redo);
-  bool IsRestoringTabs(ixo_framework::WindowId window) override;
-  // Every fresh snapshot of a window: the tabs really gone are archived, and a
-  // carried-out action gets its undo entry (and, for a user's clear-all, its toast).
-  void NoteClearedTabs(const ixo_framework::WindowSnapshot& snapshot);
-  void ArchiveClosedTabs(ixo_framework::WindowId window, const ClearRecord& record);
-  // The record's tabs are open again: the archive drops what it kept of them.
-  void UnarchiveClosedTabs(uint64_t record_id);
-  // Asks the engine to reopen the record's closed tabs in their places; answers
-  // the new tab ids in the window's old order (`id_map`: old -> new).
-  std::vector<ixo_framework::TabId> RestoreClosedTabs(
-      ixo_framework::WindowId window, const ClearRecord& record,
-      std::map<ixo_framework::TabId, ixo_framework::TabId>* id_map);
-  void PushClearUndo(ixo_framework::WindowId window, uint64_t record_id);
-  // The engine's own reopen brought back a tab of the window (`before`: its
-  // tabs until then). When that is the one tab the newest undo entry closed,
-  // the entry and its record are spent.
-  void ForgetReopenedTabClose(ixo_framework::WindowId window,
-                              const std::vector<ixo_framework::TabId>& before);
-  // Marks the record as one the engine will not carry out.
-  void NoteRefusedClear(ixo_framework::WindowId window, uint64_t record_id);
-  int64_t ShellWindowIdOf(ixo_framework::WindowId window) { return ShellIdOfWindow(window); }
-  // The engine window closed: its records go.
-  void EraseClearState(ixo_framework::WindowId window);
-  const TabClearing& tab_clearing() const { return clearing_; }
-  bool UndoClearRecord(SpaceUndoSnapshot& entry) override;
-  bool RedoClearRecord(SpaceUndoSnapshot& entry) override;
+  // (ixo_tab_clearing_controller.h).
+  IxoTabClearingController& tab_clearing() { return clearing_; }
 
   // --- Window and bookmark commands of the shell windows
   // (ixo_coordinator_commands.cc).
@@ -619,6 +583,13 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   void NotifyShells() override;
   void SpacesRecreated() override;
   void ShowUndoToast(int64_t shell, const std::wstring& title, int duration_ms) override;
+  bool UndoClearRecord(SpaceUndoSnapshot& entry) override {
+    return clearing_.UndoClearRecord(entry);
+  }
+  bool RedoClearRecord(SpaceUndoSnapshot& entry) override {
+    return clearing_.RedoClearRecord(entry);
+  }
+  bool IsRestoringTabs(WindowId window) override { return clearing_.IsRestoringTabs(window); }
 
   // --- IxoSessionRestore::Host
   std::string ForegroundSpaceId() override;
@@ -665,6 +636,8 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // window slots, answered by the windows controller.
   uint64_t HandOverTickNow() override { return Now(); }
   uint64_t LifecycleTickNow() override { return Now(); }
+  uint64_t ClearingTickNow() override { return Now(); }
+  uint64_t ChunkTickNow() override { return Now(); }
   IxoHostedShell* ForegroundShellWindow() const override {
     return windows_.ForegroundShellWindow();
   }
@@ -705,6 +678,9 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   void SendLaunchTelemetry(const std::wstring& dir);
   void NoteProfileSeen(const std::string& profile_id);
   bool DataAccountHasSyncState() const;
+  // The control window's own messages (ixo_coordinator_control.cc); false
+  // for a message of another area.
+  bool OnControlMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void OnControlTimer(UINT id);
   void OnPublishMessage();
   void OnMousePress(HWND window, LPARAM point);
@@ -716,17 +692,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   std::deque<std::string> recent_events_;
   int32_t lifecycle_ = 0;
   bool consent_guard_ = false;
-  // Chunked extension messages being put together, by sender + "/" + id.
-  struct BridgeChunkAssembly {
-    std::string inner_type;
-    std::string sender;
-    int32_t total = 0;  // 0: just created
-    int32_t received = 0;
-    std::vector<std::string> chunks;
-    uint64_t started = 0;
-    size_t bytes = 0;  // decoded bytes held in the slots
-  };
-  std::map<std::string, BridgeChunkAssembly> bridge_chunks_;
   // The engine gets the stored preferences at the first profile load only;
   // later changes reach it through the preferences observer.
   bool first_profile_loaded_ = false;
@@ -771,7 +736,8 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   IxoCoordinatorContext context_{*services_,    preferences_,   local_store_,     shell_table_,
                                  window_cache_, user_data_dir_, data_account_id_, framework_};
   IxoWindowsController windows_{context_, *this};
-  IxoSavedRowsController saved_rows_{context_, *this, windows_};
+  IxoTabClearingController clearing_{context_, *this};
+  IxoSavedRowsController saved_rows_{context_, *this, windows_, clearing_};
   // Owned by the services; null until store loading starts it.
   IxoUsageStatsWatcherAccess* usage_watcher_ = nullptr;
   FirstTimeActions first_time_actions_;
@@ -782,7 +748,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   std::set<std::string> profiles_seen_;
   IxoImportController import_controller_{*this};
   IxoCoordinatorSitePreviewSink site_preview_sink_{*this};
-  TabClearing clearing_;
+  IxoExtensionMessagesController extension_messages_{context_, *this};
   IxoCoordinatorUrlRulesHost url_rules_host_{*this};
   IxoCoordinatorFolioHost folio_host_{*this};
   IxoCoordinatorTabArchiveHost tab_archive_host_{*this};

@@ -90,7 +90,7 @@ void IxoCoordinator::OnBrowserWindowClosing(WindowId window) {
   account_->NoteWindowClosing(window);
   const std::vector<TabId> had = CachedTabsOf(window);
   window_cache_.Erase(window);
-  EraseClearState(window);
+  clearing_.EraseClearState(window);
   ForgetClosedWindow(window);
   ForgetTabsGone(had);
   OnLastWindowClosed();

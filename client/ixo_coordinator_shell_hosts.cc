@@ -218,10 +218,12 @@ bool IxoCoordinatorShellCommands::CanStartArcMigration() {
   return migration && migration->CanOfferArcMigration();
 }
 
-bool IxoCoordinatorShellCommands::CanClearTabs(WindowId window) { return c_.CanClearTabs(window); }
+bool IxoCoordinatorShellCommands::CanClearTabs(WindowId window) {
+  return c_.tab_clearing().CanClearTabs(window);
+}
 
 void IxoCoordinatorShellCommands::ClearAllTabs(WindowId window) {
-  c_.ClearAllTabs(window, /*from_undo_redo=*/false);
+  c_.tab_clearing().ClearAllTabs(window, /*from_undo_redo=*/false);
 }
 
 bool IxoCoordinatorShellCommands::CanUndo(int64_t shell) {
@@ -241,7 +243,7 @@ void IxoCoordinatorShellCommands::Redo(int64_t shell) {
 }
 
 void IxoCoordinatorShellCommands::CloseTabs(WindowId window, const std::vector<TabId>& tabs) {
-  c_.CloseTabs(window, tabs, /*from_undo_redo=*/false);
+  c_.tab_clearing().CloseTabs(window, tabs, /*from_undo_redo=*/false);
 }
 
 void IxoCoordinatorShellCommands::OpenTabInSpaceWithUndo(WindowId window, TabId tab) {
@@ -250,7 +252,7 @@ void IxoCoordinatorShellCommands::OpenTabInSpaceWithUndo(WindowId window, TabId 
 
 void IxoCoordinatorShellCommands::ClosedTabReopened(WindowId window,
                                                     const std::vector<TabId>& before) {
-  c_.ForgetReopenedTabClose(window, before);
+  c_.tab_clearing().ForgetReopenedTabClose(window, before);
 }
 
 std::pair<int, int> IxoCoordinatorShellCommands::UndoRedoCounts(int64_t shell) {

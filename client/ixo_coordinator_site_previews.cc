@@ -1,10 +1,8 @@
 // The coordinator's side of site previews: the store's sink (requests to the
-// companion extension, whether any window shows, change notices) and the
-// relay of the extension's results into the store after the sender check.
+// companion extension, whether any window shows, change notices). The
+// extension's results reach the store through the extension messages.
 #include "ixo_coordinator.h"
 #include "ixo_hosted_shell.h"
-#include "ixo_logging.h"
-#include "ixo_reader_bridge.h"
 
 namespace ixo_client {
 
@@ -23,25 +21,6 @@ bool IxoCoordinatorSitePreviewSink::CanSend() {
 
 void IxoCoordinatorSitePreviewSink::Changed() {
   for (IxoHostedShell* shell : coordinator_.shell_table().All()) shell->RepaintForPreviews();
-}
-
-bool IxoCoordinator::RelaySitePreviewResult(int64_t reply_handle, const std::string& sender,
-                                            const std::string& type, const std::string& payload) {
-  const bool describe = type == "sitePreview.describeResult";
-  if (!describe && type != "sitePreview.queryResult") return false;
-  IxoSitePreviewStoreAccess* store = services_->site_previews();
-  if (sender == kCompanionExtensionId && store) {
-    if (describe) {
-      store->OnDescribeResult(payload);
-    } else {
-      store->OnQueryResult(payload);
-    }
-  } else {
-    LOG(WARNING) << "[SitePreview] " << type << " refused from " << sender;
-  }
-  // The same answer either way: a stranger learns nothing from it.
-  if (framework_ && reply_handle) framework_->ReplyToExtension(reply_handle, "{}");
-  return true;
 }
 
 }  // namespace ixo_client

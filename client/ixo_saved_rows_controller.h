@@ -19,6 +19,7 @@
 namespace ixo_client {
 
 class IxoSpaceUndo;
+class IxoTabClearingController;
 class IxoWindowsController;
 struct ExtraPane;
 struct IxoCoordinatorContext;
@@ -31,9 +32,6 @@ class IxoSavedRowsControllerHost {
   virtual void NotifyListeners(uint32_t event) = 0;
   // The per-window undo of Space edits; a sidebar edit is one step of it.
   virtual IxoSpaceUndo& SpaceUndo() = 0;
-  // Closes live tabs as the tab clearing does (archived, undoable).
-  virtual void CloseTabs(ixo_framework::WindowId window,
-                         const std::vector<ixo_framework::TabId>& tabs, bool from_undo_redo) = 0;
 
  protected:
   ~IxoSavedRowsControllerHost() = default;
@@ -59,8 +57,8 @@ class IxoSavedRowsController {
   };
 
   IxoSavedRowsController(IxoCoordinatorContext& context, IxoSavedRowsControllerHost& host,
-                         IxoWindowsController& windows)
-      : context_(context), host_(host), windows_(windows) {}
+                         IxoWindowsController& windows, IxoTabClearingController& clearing)
+      : context_(context), host_(host), windows_(windows), clearing_(clearing) {}
   IxoSavedRowsController(const IxoSavedRowsController&) = delete;
   IxoSavedRowsController& operator=(const IxoSavedRowsController&) = delete;
 
@@ -139,6 +137,8 @@ class IxoSavedRowsController {
   IxoCoordinatorContext& context_;
   IxoSavedRowsControllerHost& host_;
   IxoWindowsController& windows_;
+  // Closing a row's live tabs records them as any close does (archived, undoable).
+  IxoTabClearingController& clearing_;
 };
 
 }  // namespace ixo_client

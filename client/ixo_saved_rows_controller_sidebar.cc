@@ -15,7 +15,7 @@
 #include "ixo_shell_table.h"
 #include "ixo_space_undo.h"
 #include "ixo_split_member_id.h"
-#include "ixo_tab_clearing.h"
+#include "ixo_tab_clearing_controller.h"
 #include "ixo_windows_controller.h"
 
 namespace ixo_client {
@@ -263,7 +263,7 @@ bool IxoSavedRowsController::ApplySidebarEditNow(int64_t shell_window_id, const 
       }
       if (tabs.empty()) return false;
       // Unbound tabs close with a record, so the close can be undone.
-      host_.CloseTabs(window, tabs, /*from_undo_redo=*/false);
+      clearing_.CloseTabs(window, tabs, /*from_undo_redo=*/false);
       refresh();
       return true;
     }

@@ -161,7 +161,9 @@ class IxoSyncBookmarkAccess {
   virtual std::vector<LocalBookmark> ChildrenOf(const std::optional<std::string>& parentGuid,
                                                 const std::string& spaceId);
   // Cached rows of several places, each a Space and a parent (empty: the
-  // Space's root), in the cache's order: one walk of the cache for all.
+  // Space's root), place after place in the cache's order; each place is one
+  // run of the cache, found by a binary search (the cache is sorted by Space
+  // and parent first).
   virtual std::vector<LocalBookmark> RowsOfPlaces(
       const std::set<std::pair<std::string, std::string>>& places);
   virtual bool Contains(const std::string& guid);

@@ -3,30 +3,34 @@
 #include <optional>
 #include <string>
 
-#include "ixo_coordinator.h"
+#include "ixo_coordinator_context.h"
 #include "ixo_json_writer.h"
+#include "ixo_preferences.h"
+#include "ixo_settings_controller.h"
 #include "ixo_shell_hover_cards.h"
+#include "ixo_shell_table.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_site_preview_store.h"
 #include "ixo_verb_registry.h"
+#include "ixo_windows_controller.h"
 
 namespace ixo_client {
 namespace {
 
 // The shell window presenting the engine window, with its shell id.
-IxoShellWindow* ShellByKey(IxoCoordinator& coordinator, int64_t engine_window, int64_t* id) {
-  ShellTable& shells = coordinator.shell_table();
+IxoShellWindow* ShellByKey(IxoWindowsController& windows, int64_t engine_window, int64_t* id) {
+  ShellTable& shells = windows.context().shell_table;
   auto* shell = dynamic_cast<IxoShellWindow*>(shells.FindByKey(engine_window));
   if (shell) *id = shells.IdForKey(engine_window).value_or(0);
   return shell;
 }
 
 // The profile of the Space the window shows; "" for an incognito one.
-std::string PreviewProfileOf(IxoCoordinator& coordinator, int64_t shell_id) {
+std::string PreviewProfileOf(IxoWindowsController& windows, int64_t shell_id) {
   std::string profile;
   std::string space;
-  if (!coordinator.windows().SpaceAndProfileOfWindow(shell_id, &profile, &space)) return {};
+  if (!windows.SpaceAndProfileOfWindow(shell_id, &profile, &space)) return {};
   return profile;
 }
 
@@ -35,28 +39,28 @@ std::string ShownCardUrl(IxoShellWindow& shell) {
   return cards ? cards->ShownSiteCardUrl() : std::string();
 }
 
-IxoVerbResult State(IxoCoordinator& coordinator, const IxoVerbContext& c) {
+IxoVerbResult State(IxoWindowsController& windows, const IxoVerbContext& c) {
   IxoSitePreviewStore* store = IxoSitePreviewStore::Instance();
   if (!store) return IxoVerbResult::ErrorNamed("not_ready");
   base::DictValue answer = store->StateJson();
   if (std::optional<int64_t> window = c.args.GetOptionalInt64("windowId")) {
     int64_t id = 0;
-    IxoShellWindow* shell = ShellByKey(coordinator, *window, &id);
+    IxoShellWindow* shell = ShellByKey(windows, *window, &id);
     if (!shell) return IxoVerbResult::Error(IxoVerbErrorCode::kWindowNotOpen);
-    answer.Set("profile", PreviewProfileOf(coordinator, id));
+    answer.Set("profile", PreviewProfileOf(windows, id));
     answer.Set("cardUrl", ShownCardUrl(*shell));
   }
   return IxoVerbResult::Ok(std::move(answer));
 }
 
-IxoVerbResult Inject(IxoCoordinator& coordinator, const IxoVerbContext& c) {
+IxoVerbResult Inject(IxoWindowsController& windows, const IxoVerbContext& c) {
   IxoSitePreviewStore* store = IxoSitePreviewStore::Instance();
   if (!store) return IxoVerbResult::ErrorNamed("not_ready");
   int64_t id = 0;
-  if (!ShellByKey(coordinator, c.args.GetInt64("windowId", 0), &id)) {
+  if (!ShellByKey(windows, c.args.GetInt64("windowId", 0), &id)) {
     return IxoVerbResult::Error(IxoVerbErrorCode::kWindowNotOpen);
   }
-  const std::string profile = PreviewProfileOf(coordinator, id);
+  const std::string profile = PreviewProfileOf(windows, id);
   const std::string url = c.args.GetString("url");
   if (profile.empty() || url.empty()) return IxoVerbResult::Error(IxoVerbErrorCode::kInvalidPayload);
   // No preview object stands for a query that failed.
@@ -72,28 +76,31 @@ IxoVerbResult Inject(IxoCoordinator& coordinator, const IxoVerbContext& c) {
   return IxoVerbResult::Ok(std::move(answer));
 }
 
-IxoVerbResult SetSettings(IxoCoordinator& coordinator, const IxoVerbContext& c) {
-  SitePreviewSettings settings = coordinator.preferences().data().site_preview;
+IxoVerbResult SetSettings(IxoWindowsController& windows, IxoSettingsController& settings_window,
+                          const IxoVerbContext& c) {
+  SitePreviewSettings settings = windows.context().preferences.data().site_preview;
   settings.enabled = c.args.GetBool("enabled", settings.enabled);
   settings.gmail = c.args.GetBool("gmail", settings.gmail);
   settings.notion = c.args.GetBool("notion", settings.notion);
   settings.linear = c.args.GetBool("linear", settings.linear);
   settings.google_calendar = c.args.GetBool("googleCalendar", settings.google_calendar);
   settings.shows_dot = c.args.GetBool("showsDot", settings.shows_dot);
-  coordinator.settings_controller().SetSitePreviewSettings(settings);
+  settings_window.SetSitePreviewSettings(settings);
   return IxoVerbResult::Ok();
 }
 
 }  // namespace
 
-void RegisterSitePreviewVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator) {
+void RegisterSitePreviewVerbs(IxoControlDispatcher& dispatcher, IxoWindowsController& windows,
+                              IxoSettingsController& settings) {
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.sitePreview.state",
-                             [&coordinator](const IxoVerbContext& c) { return State(coordinator, c); });
+                             [&windows](const IxoVerbContext& c) { return State(windows, c); });
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.sitePreview.inject",
-                             [&coordinator](const IxoVerbContext& c) { return Inject(coordinator, c); });
-  (void)RegisterRegistryVerb(
-      dispatcher, "agentSpace.sitePreview.setSettings",
-      [&coordinator](const IxoVerbContext& c) { return SetSettings(coordinator, c); });
+                             [&windows](const IxoVerbContext& c) { return Inject(windows, c); });
+  (void)RegisterRegistryVerb(dispatcher, "agentSpace.sitePreview.setSettings",
+                             [&windows, &settings](const IxoVerbContext& c) {
+                               return SetSettings(windows, settings, c);
+                             });
 }
 
 }  // namespace ixo_client

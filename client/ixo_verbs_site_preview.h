@@ -8,9 +8,11 @@
 namespace ixo_client {
 
 class IxoControlDispatcher;
-class IxoCoordinator;
+class IxoSettingsController;
+class IxoWindowsController;
 
-// `coordinator` outlives the dispatcher's handlers.
-void RegisterSitePreviewVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator);
+// Both controllers outlive the dispatcher's handlers.
+void RegisterSitePreviewVerbs(IxoControlDispatcher& dispatcher, IxoWindowsController& windows,
+                              IxoSettingsController& settings);
 
 }  // namespace ixo_client

@@ -119,9 +119,6 @@ class IxoWindowsController final : public SidebarDragWindows {
   // Base64 of the active tab's favicon pixels; "" with 0 x 0 when none.
   std::string ActiveFaviconOfWindow(int64_t shell_window_id, int32_t* width,
                                     int32_t* height) const;
-  // Key 0 links the shell window to itself, or unlinks the id when no shell
-  // window has it; any other key is linked to the shell window.
-  void LinkShellWindow(int64_t shell_window_id, int64_t key);
 
   // --- Presenting (ixo_windows_controller.cc).
   // Brings the engine window's shell window to the front, showing its Space.

@@ -138,15 +138,4 @@ std::string IxoWindowsController::ActiveFaviconOfWindow(int64_t shell_window_id,
   return favicon;
 }
 
-void IxoWindowsController::LinkShellWindow(int64_t shell_window_id, int64_t key) {
-  ShellTable& shells = context_.shell_table;
-  if (key != 0) {
-    shells.Link(key, shell_window_id);
-  } else if (shells.Find(shell_window_id)) {
-    shells.Link(shell_window_id, shell_window_id);
-  } else {
-    shells.Unlink(shell_window_id);
-  }
-}
-
 }  // namespace ixo_client

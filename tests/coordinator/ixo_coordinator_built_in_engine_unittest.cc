@@ -282,29 +282,30 @@ TEST(IxoCoordinatorBuiltInEngineTest, ChunkedMessagesAreBoundedExpireOnATimerAnd
   EXPECT_EQ(send("ext-a", chunk("m16", small, 0, 2)), busy);
   EXPECT_EQ(send("ext-a", chunk("m3", small, 0, 2)), "{}") << "an open message takes its chunks";
   EXPECT_EQ(send("ext-b", chunk("m0", small, 0, 2)), "{}");
-  EXPECT_EQ(coordinator.pending_bridge_chunks(), 17u);
+  EXPECT_EQ(coordinator.extension_messages().pending_bridge_chunks(), 17u);
 
   // Nothing more arrives: the sweep timer drops them once they are a minute old.
   ASSERT_EQ(timers.armed.count(kTimerBridgeChunks), 1u) << "armed while messages wait";
   now += 30000;
   SendMessageW(coordinator.control_window(), WM_TIMER, kTimerBridgeChunks, 0);
-  EXPECT_EQ(coordinator.pending_bridge_chunks(), 17u) << "not yet a minute";
+  EXPECT_EQ(coordinator.extension_messages().pending_bridge_chunks(), 17u) << "not yet a minute";
   now += 30001;
   SendMessageW(coordinator.control_window(), WM_TIMER, kTimerBridgeChunks, 0);
-  EXPECT_EQ(coordinator.pending_bridge_chunks(), 0u);
+  EXPECT_EQ(coordinator.extension_messages().pending_bridge_chunks(), 0u);
   EXPECT_EQ(timers.armed.count(kTimerBridgeChunks), 0u) << "nothing left to sweep";
 
   // The 64 MiB limit holds while a message grows, before its last chunk.
   const std::string four_mib = Base64Encode(std::string(4u << 20, 'x'));
   for (int i = 0; i < 16; ++i) ASSERT_EQ(send("ext-a", chunk("big", four_mib, i, 1024)), "{}") << i;
   EXPECT_EQ(send("ext-a", chunk("big", four_mib, 16, 1024)), too_large);
-  EXPECT_EQ(coordinator.pending_bridge_chunks(), 0u) << "the message is dropped at once";
+  EXPECT_EQ(coordinator.extension_messages().pending_bridge_chunks(), 0u)
+      << "the message is dropped at once";
   // And for all the messages of one sender together.
   for (int i = 0; i < 12; ++i) ASSERT_EQ(send("ext-a", chunk("x", four_mib, i, 1024)), "{}") << i;
   for (int i = 0; i < 4; ++i) ASSERT_EQ(send("ext-a", chunk("y", four_mib, i, 1024)), "{}") << i;
   EXPECT_EQ(send("ext-a", chunk("y", four_mib, 4, 1024)), too_large);
   EXPECT_EQ(send("ext-b", chunk("y", four_mib, 0, 1024)), "{}") << "another sender is not held up";
-  EXPECT_EQ(coordinator.pending_bridge_chunks(), 2u);
+  EXPECT_EQ(coordinator.extension_messages().pending_bridge_chunks(), 2u);
 
   // A whole message with a zero byte in it is refused, not read up to the zero.
   const std::string theme = R"({"windowId":)" + std::to_string(window) + "}";

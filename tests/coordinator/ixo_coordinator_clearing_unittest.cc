@@ -58,7 +58,7 @@ class IxoCoordinatorClearingTest : public IxoCoordinatorWithWindowTest {
     return ids;
   }
   const ClearState* State() const {
-    const auto& states = coordinator_->tab_clearing().clearStates;
+    const auto& states = coordinator_->tab_clearing().state().clearStates;
     auto it = states.find(window_);
     return it == states.end() ? nullptr : &it->second;
   }
@@ -124,9 +124,10 @@ TEST_F(IxoCoordinatorClearingTest, ClearableUnitsCountSplitsOnceAndSkipBoundAndR
   };
   for (const Case& c : cases) {
     coordinator_->window_cache().Update(SnapshotOf(window_, ids, c.tabs));
-    EXPECT_EQ(coordinator_->CanClearTabs(window_), c.can_clear) << c.name;
+    EXPECT_EQ(coordinator_->tab_clearing().CanClearTabs(window_), c.can_clear) << c.name;
   }
-  EXPECT_FALSE(coordinator_->CanClearTabs(window_ + 100)) << "a window the cache lacks";
+  EXPECT_FALSE(coordinator_->tab_clearing().CanClearTabs(window_ + 100))
+      << "a window the cache lacks";
 }
 
 TEST_F(IxoCoordinatorClearingTest, ClearAllKeepsTheActiveTabItsSplitPartnerAndBoundTabs) {
@@ -139,7 +140,7 @@ TEST_F(IxoCoordinatorClearingTest, ClearAllKeepsTheActiveTabItsSplitPartnerAndBo
   coordinator_->window_cache().Update(SnapshotOf(
       window_, ids,
       {{true, "s"}, {false, "s"}, {false, "", "row-1"}, {}, {false, "t"}, {false, "t"}}));
-  coordinator_->ClearAllTabs(window_, /*from_undo_redo=*/false);
+  coordinator_->tab_clearing().ClearAllTabs(window_, /*from_undo_redo=*/false);
   EXPECT_EQ(EngineTabIds(), (std::vector<TabId>{ids[0], ids[1], ids[2]}));
   ASSERT_NE(State(), nullptr);
   ASSERT_EQ(State()->records.size(), 1u);
@@ -159,13 +160,13 @@ TEST_F(IxoCoordinatorClearingTest, ClosingPartOfASplitGoesTabByTabElseInOneStep)
                                   AddTab("https://b.example/"), AddTab("https://c.example/")};
   coordinator_->window_cache().Update(
       SnapshotOf(window_, ids, {{true}, {false, "s"}, {false, "s"}, {}}));
-  coordinator_->CloseTabs(window_, {ids[1]}, /*from_undo_redo=*/false);
+  coordinator_->tab_clearing().CloseTabs(window_, {ids[1]}, /*from_undo_redo=*/false);
   EXPECT_EQ(Refused("CloseTabList"), 0u) << "half a split is never closed in one step";
   EXPECT_EQ(EngineTabIds(), (std::vector<TabId>{ids[0], ids[2], ids[3]}));
 
   // An engine that refuses the one step: the tabs then close one by one.
   engine_->RefuseOperationForTesting("CloseTabList", 1);
-  coordinator_->CloseTabs(window_, {ids[2], ids[3]}, /*from_undo_redo=*/false);
+  coordinator_->tab_clearing().CloseTabs(window_, {ids[2], ids[3]}, /*from_undo_redo=*/false);
   EXPECT_EQ(Refused("CloseTabList"), 1u) << "asked in one step first";
   EXPECT_EQ(EngineTabIds(), (std::vector<TabId>{ids[0]})) << "then one by one";
   ASSERT_EQ(State()->records.size(), 2u);
@@ -178,16 +179,16 @@ TEST_F(IxoCoordinatorClearingTest, ClosingPartOfASplitGoesTabByTabElseInOneStep)
 
 TEST_F(IxoCoordinatorClearingTest, ARecordTheEngineNeverCarriedOutIsDroppedByTheNext) {
   const TabId a = AddTab("https://a.example/");
-  coordinator_->CloseTabs(window_, {a + 100}, /*from_undo_redo=*/false);
+  coordinator_->tab_clearing().CloseTabs(window_, {a + 100}, /*from_undo_redo=*/false);
   EXPECT_EQ(State(), nullptr) << "tabs the window lacks record nothing";
   // The cache lists a tab the engine no longer has: its close is never carried out.
   const TabId ghost = a + 50;
   coordinator_->window_cache().Update(SnapshotOf(window_, {start_, a, ghost}, {{true}, {}, {}}));
-  const uint64_t before = coordinator_->tab_clearing().clearCounter;
-  coordinator_->CloseTabs(window_, {ghost}, /*from_undo_redo=*/false);
+  const uint64_t before = coordinator_->tab_clearing().state().clearCounter;
+  coordinator_->tab_clearing().CloseTabs(window_, {ghost}, /*from_undo_redo=*/false);
   ASSERT_EQ(State()->records.size(), 1u);
   EXPECT_FALSE(State()->records[0].undoable);
-  coordinator_->CloseTabs(window_, {a}, /*from_undo_redo=*/false);
+  coordinator_->tab_clearing().CloseTabs(window_, {a}, /*from_undo_redo=*/false);
   ASSERT_EQ(State()->records.size(), 1u) << "the record never carried out went";
   EXPECT_EQ(State()->records[0].id, before + 2);
   EXPECT_TRUE(State()->records[0].undoable);
@@ -219,11 +220,11 @@ TEST_F(IxoCoordinatorClearingTest, ASecondActionBeforeTheEngineReportsKeepsTheFi
     const std::vector<TabId> ids = EngineTabIds();
     ASSERT_EQ(ids.size(), 4u);
     engine_->HoldWindowReportsForTesting(true);
-    coordinator_->CloseTabs(window_, {ids[1]}, /*from_undo_redo=*/false);
+    coordinator_->tab_clearing().CloseTabs(window_, {ids[1]}, /*from_undo_redo=*/false);
     if (c.clear_all_second) {
-      coordinator_->ClearAllTabs(window_, /*from_undo_redo=*/false);
+      coordinator_->tab_clearing().ClearAllTabs(window_, /*from_undo_redo=*/false);
     } else {
-      coordinator_->CloseTabs(window_, {ids[2], ids[3]}, /*from_undo_redo=*/false);
+      coordinator_->tab_clearing().CloseTabs(window_, {ids[2], ids[3]}, /*from_undo_redo=*/false);
     }
     EXPECT_EQ(EngineTabIds(), std::vector<TabId>{start_}) << "the engine did both";
     engine_->HoldWindowReportsForTesting(false);
@@ -265,13 +266,13 @@ TEST_F(IxoCoordinatorClearingTest, UndoOfAClearPutsTheWindowBackExactlyAndRemove
   ASSERT_TRUE(engine_->ActivateTab(window_, start_));
   const std::vector<std::string> before = EngineTabs();
   ASSERT_EQ(before.size(), 5u);
-  ASSERT_TRUE(coordinator_->CanClearTabs(window_));
+  ASSERT_TRUE(coordinator_->tab_clearing().CanClearTabs(window_));
 
-  coordinator_->ClearAllTabs(window_, /*from_undo_redo=*/false);
+  coordinator_->tab_clearing().ClearAllTabs(window_, /*from_undo_redo=*/false);
   EXPECT_EQ(EngineTabIds(), (std::vector<TabId>{start_, bound}));
   EXPECT_EQ(coordinator_->SpaceUndo().Labels(kShellId, false),
             std::vector<std::string>{"tabs.clearAll.title"});
-  EXPECT_TRUE(coordinator_->tab_clearing().confirmPending.empty());
+  EXPECT_TRUE(coordinator_->tab_clearing().state().confirmPending.empty());
   ASSERT_EQ(services_->archived.size(), 3u) << "one entry per closed tab";
   EXPECT_EQ(services_->archived[0].members[0].url, "https://docs.example/");
   EXPECT_EQ(services_->archived[0].spaceId, "s1");
@@ -298,7 +299,7 @@ TEST_F(IxoCoordinatorClearingTest, UndoOfAClearPutsTheWindowBackExactlyAndRemove
                         "archive-remove archived-3") != services_->steps.end());
   ASSERT_NE(State(), nullptr);
   EXPECT_TRUE(State()->records.empty());
-  EXPECT_TRUE(coordinator_->tab_clearing().archiveLinks.empty());
+  EXPECT_TRUE(coordinator_->tab_clearing().state().archiveLinks.empty());
   EXPECT_EQ(coordinator_->SpaceUndo().Depths(kShellId), std::make_pair(0, 1));
   EXPECT_NE(EngineTabIds()[2], docs) << "reopened tabs are new tabs";
   (void)blank;
@@ -316,7 +317,7 @@ TEST_F(IxoCoordinatorClearingTest, ToastActionAfterALaterUndoEntryDoesNothing) {
   AddTab("https://a.example/");
   AddTab("https://b.example/");
   ASSERT_TRUE(engine_->ActivateTab(window_, start_));
-  coordinator_->ClearAllTabs(window_, /*from_undo_redo=*/false);
+  coordinator_->tab_clearing().ClearAllTabs(window_, /*from_undo_redo=*/false);
   ASSERT_NE(CurrentToast(), nullptr);
   SpaceUndoSnapshot later;
   later.label = "later";
@@ -332,14 +333,14 @@ TEST_F(IxoCoordinatorClearingTest, WhileRestoringNothingIsRecordedAndTheWindowCl
   AddTab("https://a.example/");
   const TabId b = AddTab("https://b.example/");
   ASSERT_TRUE(engine_->ActivateTab(window_, start_));
-  coordinator_->ClearAllTabs(window_, /*from_undo_redo=*/false);
+  coordinator_->tab_clearing().ClearAllTabs(window_, /*from_undo_redo=*/false);
   ClearState& state = const_cast<ClearState&>(*State());
   state.restoring = true;
   state.restoreDeadline = now_ + kClearRestoreMs;
-  EXPECT_TRUE(coordinator_->IsRestoringTabs(window_));
+  EXPECT_TRUE(coordinator_->tab_clearing().IsRestoringTabs(window_));
   EXPECT_FALSE(coordinator_->CanUndoSpaceEdit(window_)) << "undo waits for the restore";
   now_ += kClearRestoreMs;
-  EXPECT_FALSE(coordinator_->IsRestoringTabs(window_)) << "the deadline passed";
+  EXPECT_FALSE(coordinator_->tab_clearing().IsRestoringTabs(window_)) << "the deadline passed";
   (void)b;
   coordinator_->OnBrowserWindowClosing(window_);
   EXPECT_EQ(State(), nullptr);

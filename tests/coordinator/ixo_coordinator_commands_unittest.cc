@@ -432,12 +432,14 @@ TEST_F(IxoCoordinatorCommandsTest, LayoutLinksAndTheFirstWindowedShell) {
   const WindowId window = WindowInShell(2, hwnd_, "https://one.example/");
   EXPECT_EQ(coordinator_->windows().FirstWindowedShell(), coordinator_->shell_table().Find(2));
 
-  coordinator_->windows().LinkShellWindow(2, window + 9);
+  // The agent Space manager links an agent's engine window to the shell
+  // window showing it, and back to its own when control returns.
+  coordinator_->agents().LinkWindowToShell(window + 9, 2);
   EXPECT_EQ(coordinator_->shell_table().IdForKey(window + 9), 2);
-  coordinator_->windows().LinkShellWindow(2, 0);
+  coordinator_->agents().LinkWindowToShell(2, 0);
   EXPECT_EQ(coordinator_->shell_table().IdForKey(2), 2);
   coordinator_->shell_table().Link(77, 2);
-  coordinator_->windows().LinkShellWindow(77, 0);  // no shell window 77: the key goes
+  coordinator_->agents().LinkWindowToShell(77, 0);  // no shell window 77: the key goes
   EXPECT_FALSE(coordinator_->shell_table().IdForKey(77));
 
   coordinator_->ForwardToFramework96(nullptr, 3, 4);

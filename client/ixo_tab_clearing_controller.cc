@@ -1,20 +1,21 @@
-// Clearing and closing tabs for the shell windows and the Space undo: each
-// action is recorded per engine window; the engine's next reports tell which
-// tabs really went, those are archived, and the action becomes undoable. Undo
-// asks the engine to reopen the tabs in their places, with groups and splits.
-#include "ixo_coordinator.h"
-#include "ixo_coordinator_toast_palette.h"
+#include "ixo_tab_clearing_controller.h"
 
 #include <algorithm>
 #include <memory>
 #include <set>
 #include <utility>
 
+#include "ixo_coordinator_context.h"
+#include "ixo_coordinator_toast_palette.h"
+#include "ixo_engine_window_cache.h"
 #include "ixo_i18n.h"
 #include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
 #include "ixo_logging.h"
+#include "ixo_neighbour_services.h"
+#include "ixo_shell_table.h"
 #include "ixo_space_kinds.h"
+#include "ixo_space_undo.h"
 #include "ixo_toast.h"
 
 namespace ixo_client {
@@ -219,19 +220,25 @@ bool ClosingAlready(const TabClearing& clearing, WindowId window, TabId tab) {
 
 }  // namespace
 
-bool IxoCoordinator::CanClearTabs(WindowId window) {
-  const WindowSnapshot* snapshot = window_cache_.Find(window);
+IxoTabClearingController::IxoTabClearingController(IxoCoordinatorContext& context,
+                                                   IxoTabClearingHost& host)
+    : context_(context), host_(host), alive_(std::make_shared<IxoTabClearingController*>(this)) {}
+
+IxoTabClearingController::~IxoTabClearingController() { *alive_ = nullptr; }
+
+bool IxoTabClearingController::CanClearTabs(WindowId window) {
+  const WindowSnapshot* snapshot = context_.window_cache.Find(window);
   if (!snapshot || ClearableUnits(ClearableTabs(*snapshot)) <= 1) return false;
-  return !IsRestoring(clearing_, window, Now());
+  return !IsRestoring(clearing_, window, host_.ClearingTickNow());
 }
 
-bool IxoCoordinator::IsRestoringTabs(WindowId window) {
-  return IsRestoring(clearing_, window, Now());
+bool IxoTabClearingController::IsRestoringTabs(WindowId window) {
+  return IsRestoring(clearing_, window, host_.ClearingTickNow());
 }
 
-void IxoCoordinator::ClearAllTabs(WindowId window, bool from_undo_redo) {
-  const WindowSnapshot* snapshot = window_cache_.Find(window);
-  if (!snapshot || !framework_ || !CanClearTabs(window)) return;
+void IxoTabClearingController::ClearAllTabs(WindowId window, bool from_undo_redo) {
+  const WindowSnapshot* snapshot = context_.window_cache.Find(window);
+  if (!snapshot || !context_.framework || !CanClearTabs(window)) return;
   bool any_active = false;
   std::set<std::string> active_splits;
   for (const WindowSnapshotTab& tab : snapshot->tabs) {
@@ -254,13 +261,13 @@ void IxoCoordinator::ClearAllTabs(WindowId window, bool from_undo_redo) {
   // The engine may report the window inside each call: only the copied ids are used.
   bool taken = false;
   for (TabId tab : order) {
-    if (!framework_) break;
-    taken |= framework_->CloseTab(window, tab);
+    if (!context_.framework) break;
+    taken |= context_.framework->CloseTab(window, tab);
   }
   if (!taken) NoteRefusedClear(window, id);
 }
 
-void IxoCoordinator::NoteRefusedClear(WindowId window, uint64_t record_id) {
+void IxoTabClearingController::NoteRefusedClear(WindowId window, uint64_t record_id) {
   auto state = clearing_.clearStates.find(window);
   if (state == clearing_.clearStates.end()) return;
   for (ClearRecord& record : state->second.records) {
@@ -268,12 +275,12 @@ void IxoCoordinator::NoteRefusedClear(WindowId window, uint64_t record_id) {
   }
 }
 
-void IxoCoordinator::CloseTabs(WindowId window, const std::vector<TabId>& tabs,
+void IxoTabClearingController::CloseTabs(WindowId window, const std::vector<TabId>& tabs,
                                bool from_undo_redo) {
-  if (!framework_ || tabs.empty()) return;
+  if (!context_.framework || tabs.empty()) return;
   bool partial_split = false;
   uint64_t record_id = 0;
-  if (const WindowSnapshot* snapshot = window_cache_.Find(window)) {
+  if (const WindowSnapshot* snapshot = context_.window_cache.Find(window)) {
     const std::set<TabId> given(tabs.begin(), tabs.end());
     std::set<TabId> present;
     for (const WindowSnapshotTab& tab : snapshot->tabs) {
@@ -287,25 +294,25 @@ void IxoCoordinator::CloseTabs(WindowId window, const std::vector<TabId>& tabs,
           std::count_if(panes.begin(), panes.end(), [&](TabId pane) { return given.count(pane); }));
       if (closing > 0 && closing < panes.size()) partial_split = true;
     }
-    if (!present.empty() && !IsRestoring(clearing_, window, Now())) {
+    if (!present.empty() && !IsRestoring(clearing_, window, host_.ClearingTickNow())) {
       record_id = AppendClearRecord(clearing_, window, BuildClearRecord(*snapshot, present),
                                     ClearKind::kCloseTabs, from_undo_redo);
     }
   }
   const std::vector<TabId> ids = tabs;  // the caller's list may change under the engine's reports
   if (!partial_split &&
-      framework_->CloseTabList(window, ids.data(), static_cast<int32_t>(ids.size()))) {
+      context_.framework->CloseTabList(window, ids.data(), static_cast<int32_t>(ids.size()))) {
     return;
   }
   bool taken = false;
   for (TabId tab : ids) {
-    if (!framework_) return;
-    taken |= framework_->CloseTab(window, tab);
+    if (!context_.framework) return;
+    taken |= context_.framework->CloseTab(window, tab);
   }
   if (!taken && record_id != 0) NoteRefusedClear(window, record_id);
 }
 
-void IxoCoordinator::NoteClearedTabs(const WindowSnapshot& snapshot) {
+void IxoTabClearingController::NoteClearedTabs(const WindowSnapshot& snapshot) {
   auto found = clearing_.clearStates.find(snapshot.window_id);
   if (found == clearing_.clearStates.end()) return;
   ClearState& state = found->second;
@@ -348,29 +355,33 @@ void IxoCoordinator::NoteClearedTabs(const WindowSnapshot& snapshot) {
   const bool confirm = clearing_.confirmPending.count(carried_out) > 0;
   const WindowId window = snapshot.window_id;
   for (uint64_t id : carried) PushClearUndo(window, id);
-  if (!confirm || kind != ClearKind::kClearAll) return;
-  IxoHostedShell* shell = shell_table_.FindByKey(window);
+  if (confirm && kind == ClearKind::kClearAll) ShowClearedToast(window, carried_out);
+}
+
+// The toast's action undoes the clear while it is still the newest entry.
+void IxoTabClearingController::ShowClearedToast(WindowId window, uint64_t record_id) {
+  IxoHostedShell* shell = context_.shell_table.FindByKey(window);
   HWND owner = shell ? shell->window_handle() : nullptr;
   if (!owner || !IsWindow(owner)) return;
-  const IxoPalette palette = ShellToastPalette(*services_, preferences_, *shell);
-  std::weak_ptr<IxoCoordinator*> alive = alive_;
+  const IxoPalette palette = ShellToastPalette(context_.services, context_.preferences, *shell);
+  std::weak_ptr<IxoTabClearingController*> alive = alive_;
   ShowToastWithAction(
       owner, &palette, I18nFormat("tabs.clearAll.confirmation", {L"Ctrl+Z"}), std::wstring(),
-      kClearToastMs, Localized("tabs.clearAll.undoFallback"), [alive, window, carried_out] {
-        std::shared_ptr<IxoCoordinator*> self = alive.lock();
+      kClearToastMs, Localized("tabs.clearAll.undoFallback"), [alive, window, record_id] {
+        std::shared_ptr<IxoTabClearingController*> self = alive.lock();
         if (!self || !*self) return;
-        IxoCoordinator& coordinator = **self;
-        const int64_t shell_id = coordinator.ShellWindowIdOf(window);
-        const IxoSpaceUndo::State* undo = coordinator.SpaceUndo().FindState(shell_id);
-        if (!undo || undo->undo.empty() || undo->undo.back().clearRecordId != carried_out) return;
-        coordinator.SpaceUndo().Apply(shell_id, /*redo=*/false);
+        IxoTabClearingHost& host = (*self)->host_;
+        const int64_t shell_id = host.ShellIdOfWindow(window);
+        const IxoSpaceUndo::State* undo = host.SpaceUndo().FindState(shell_id);
+        if (!undo || undo->undo.empty() || undo->undo.back().clearRecordId != record_id) return;
+        host.SpaceUndo().Apply(shell_id, /*redo=*/false);
       });
 }
 
-void IxoCoordinator::PushClearUndo(WindowId window, uint64_t record_id) {
+void IxoTabClearingController::PushClearUndo(WindowId window, uint64_t record_id) {
   if (clearing_.confirmPending.erase(record_id) == 0) return;
-  const int64_t shell_id = ShellWindowIdOf(window);
-  IxoHostedShell* shell = shell_table_.Find(shell_id);
+  const int64_t shell_id = host_.ShellIdOfWindow(window);
+  IxoHostedShell* shell = context_.shell_table.Find(shell_id);
   auto state = clearing_.clearStates.find(window);
   if (!shell || state == clearing_.clearStates.end()) return;
   const auto record = std::find_if(state->second.records.begin(), state->second.records.end(),
@@ -384,12 +395,13 @@ void IxoCoordinator::PushClearUndo(WindowId window, uint64_t record_id) {
   entry.windowId = window;
   entry.clearRecordId = record_id;
   entry.clearedAll = record->kind == ClearKind::kClearAll;
-  SpaceUndo().PushEntry(shell_id, std::move(entry));
+  host_.SpaceUndo().PushEntry(shell_id, std::move(entry));
 }
 
-void IxoCoordinator::ForgetReopenedTabClose(WindowId window, const std::vector<TabId>& before) {
-  const int64_t shell = ShellIdOfWindow(window);
-  const IxoSpaceUndo::State* undo = shell ? SpaceUndo().FindState(shell) : nullptr;
+void IxoTabClearingController::ForgetReopenedTabClose(WindowId window,
+                                                      const std::vector<TabId>& before) {
+  const int64_t shell = host_.ShellIdOfWindow(window);
+  const IxoSpaceUndo::State* undo = shell ? host_.SpaceUndo().FindState(shell) : nullptr;
   if (!undo || undo->undo.empty()) return;
   const SpaceUndoSnapshot& newest = undo->undo.back();
   if (!newest.clearRecordId || newest.clearedAll || newest.windowId != window) return;
@@ -403,13 +415,14 @@ void IxoCoordinator::ForgetReopenedTabClose(WindowId window, const std::vector<T
       record->closedTabs.size() != 1) {
     return;
   }
-  if (framework_) window_cache_.Refresh(framework_, window);
-  const WindowSnapshot* snapshot = window_cache_.Find(window);
+  if (context_.framework) context_.window_cache.Refresh(context_.framework, window);
+  const WindowSnapshot* snapshot = context_.window_cache.Find(window);
   if (!snapshot) return;
   const std::set<TabId> old(before.begin(), before.end());
-  const auto back = std::find_if(snapshot->tabs.begin(), snapshot->tabs.end(), [&](const auto& tab) {
-    return !old.count(tab.tab_id) && tab.url == record->closedTabs.front().url;
-  });
+  const auto back =
+      std::find_if(snapshot->tabs.begin(), snapshot->tabs.end(), [&](const auto& tab) {
+        return !old.count(tab.tab_id) && tab.url == record->closedTabs.front().url;
+      });
   if (back == snapshot->tabs.end()) return;
   // Undo would open the page a second time; the archive no longer keeps it.
   const TabId closed = record->closedTabs.front().tabId;
@@ -419,13 +432,15 @@ void IxoCoordinator::ForgetReopenedTabClose(WindowId window, const std::vector<T
   for (ClearRecord& older : records) {
     std::replace(older.tabOrder.begin(), older.tabOrder.end(), closed, back->tab_id);
   }
-  SpaceUndo().DropNewestEntry(shell);
+  host_.SpaceUndo().DropNewestEntry(shell);
   LOG(INFO) << "[IxoClient] the reopened tab of window " << window << " spent its undo entry";
 }
 
-void IxoCoordinator::EraseClearState(WindowId window) { clearing_.clearStates.erase(window); }
+void IxoTabClearingController::EraseClearState(WindowId window) {
+  clearing_.clearStates.erase(window);
+}
 
-bool IxoCoordinator::UndoClearRecord(SpaceUndoSnapshot& entry) {
+bool IxoTabClearingController::UndoClearRecord(SpaceUndoSnapshot& entry) {
   auto state = clearing_.clearStates.find(entry.windowId);
   if (state == clearing_.clearStates.end()) return false;
   std::vector<ClearRecord>& records = state->second.records;
@@ -435,9 +450,9 @@ bool IxoCoordinator::UndoClearRecord(SpaceUndoSnapshot& entry) {
   const ClearRecord record = std::move(*found);
   records.erase(found);
   state->second.restoring = true;
-  state->second.restoreDeadline = Now() + kClearRestoreMs;
+  state->second.restoreDeadline = host_.ClearingTickNow() + kClearRestoreMs;
   const WindowId window = entry.windowId;
-  std::vector<TabId> reopened = RestoreClosedTabs(window, record, nullptr);
+  std::vector<TabId> reopened = RestoreClosedTabs(window, record);
   // The engine may have closed the window meanwhile: look the state up again.
   if (auto again = clearing_.clearStates.find(window);
       again != clearing_.clearStates.end() && reopened.empty()) {
@@ -448,8 +463,8 @@ bool IxoCoordinator::UndoClearRecord(SpaceUndoSnapshot& entry) {
   return true;
 }
 
-bool IxoCoordinator::RedoClearRecord(SpaceUndoSnapshot& entry) {
-  if (!framework_ || !window_cache_.Find(entry.windowId)) return false;
+bool IxoTabClearingController::RedoClearRecord(SpaceUndoSnapshot& entry) {
+  if (!context_.framework || !context_.window_cache.Find(entry.windowId)) return false;
   const uint64_t before = clearing_.clearCounter;
   if (entry.clearedAll) {
     ClearAllTabs(entry.windowId, /*from_undo_redo=*/true);
@@ -464,19 +479,20 @@ bool IxoCoordinator::RedoClearRecord(SpaceUndoSnapshot& entry) {
 
 // --- The tab archive and the engine's restore ----------------------------------------
 
-void IxoCoordinator::ArchiveClosedTabs(WindowId window, const ClearRecord& record) {
+void IxoTabClearingController::ArchiveClosedTabs(WindowId window, const ClearRecord& record) {
   if (record.closedTabs.empty()) return;
   ArchiveLink& link = clearing_.archiveLinks[record.id];
   auto leave_out = [&] {
     link.archivedTabIds.insert(record.closedTabIds.begin(), record.closedTabIds.end());
   };
-  const WindowSnapshot* snapshot = window_cache_.Find(window);
-  const std::optional<int64_t> shell_id = shell_table_.IdForKey(window);
-  if ((snapshot && snapshot->incognito) || (shell_id && shell_table_.IsIncognito(*shell_id))) {
+  const WindowSnapshot* snapshot = context_.window_cache.Find(window);
+  const std::optional<int64_t> shell_id = context_.shell_table.IdForKey(window);
+  if ((snapshot && snapshot->incognito) ||
+      (shell_id && context_.shell_table.IsIncognito(*shell_id))) {
     return leave_out();
   }
   std::string space_id;
-  if (const IxoHostedShell* shell = shell_table_.FindByKey(window)) {
+  if (const IxoHostedShell* shell = context_.shell_table.FindByKey(window)) {
     for (const auto& [space, browser] : shell->SpaceBrowsers()) {
       if (browser == window) {
         space_id = space;
@@ -485,7 +501,7 @@ void IxoCoordinator::ArchiveClosedTabs(WindowId window, const ClearRecord& recor
     }
   }
   std::optional<SpaceSummary> space;
-  for (SpaceSummary& summary : services_->space_manager().AllSpaces()) {
+  for (SpaceSummary& summary : context_.services.space_manager().AllSpaces()) {
     if (!space_id.empty() && summary.id == space_id) space = std::move(summary);
   }
   if (!space || IsIncognitoSpaceId(space->id) || IsAgentSpaceId(space->id)) return leave_out();
@@ -504,8 +520,9 @@ void IxoCoordinator::ArchiveClosedTabs(WindowId window, const ClearRecord& recor
   for (const ixo_framework::WindowSnapshotSplit& split : record.splits) {
     const std::vector<TabId> panes = SplitPanesOf(split);
     if (panes.empty()) continue;
-    const bool all_closed = std::all_of(panes.begin(), panes.end(),
-                                        [&](TabId pane) { return record.closedTabIds.count(pane); });
+    const bool all_closed = std::all_of(panes.begin(), panes.end(), [&](TabId pane) {
+      return record.closedTabIds.count(pane) > 0;
+    });
     const bool one_new = std::any_of(panes.begin(), panes.end(),
                                      [&](TabId pane) { return !link.archivedTabIds.count(pane); });
     if (!all_closed || !one_new) continue;
@@ -535,27 +552,27 @@ void IxoCoordinator::ArchiveClosedTabs(WindowId window, const ClearRecord& recor
     entries.push_back(std::move(entry));
   }
   if (entries.empty()) return;
-  std::vector<std::string> ids = services_->tab_archive().SaveClosed(std::move(entries));
+  std::vector<std::string> ids = context_.services.tab_archive().SaveClosed(std::move(entries));
   // The archive may have run engine or window code: take the link again by id.
   ArchiveLink& again = clearing_.archiveLinks[record.id];
   again.archiveIds.insert(again.archiveIds.end(), ids.begin(), ids.end());
 }
 
-void IxoCoordinator::UnarchiveClosedTabs(uint64_t record_id) {
+void IxoTabClearingController::UnarchiveClosedTabs(uint64_t record_id) {
   auto link = clearing_.archiveLinks.find(record_id);
   if (link == clearing_.archiveLinks.end()) return;
   const std::vector<std::string> ids = std::move(link->second.archiveIds);
   clearing_.archiveLinks.erase(link);
-  if (!ids.empty()) services_->tab_archive().Remove(ids);
+  if (!ids.empty()) context_.services.tab_archive().Remove(ids);
 }
 
-std::vector<TabId> IxoCoordinator::RestoreClosedTabs(WindowId window, const ClearRecord& record,
-                                                     std::map<TabId, TabId>* id_map) {
+std::vector<TabId> IxoTabClearingController::RestoreClosedTabs(WindowId window,
+                                                               const ClearRecord& record) {
   UnarchiveClosedTabs(record.id);
-  const WindowSnapshot* snapshot = window_cache_.Find(window);
-  if (!snapshot || !framework_) return {};
+  const WindowSnapshot* snapshot = context_.window_cache.Find(window);
+  if (!snapshot || !context_.framework) return {};
   const RestoreRequestJson request = BuildRestoreRequest(record, *snapshot);
-  const char* answer = framework_->RestoreTabsJson(window, request.tabs.c_str(),
+  const char* answer = context_.framework->RestoreTabsJson(window, request.tabs.c_str(),
                                                    request.groups.c_str(), request.splits.c_str());
   std::optional<base::DictValue> reopened =
       ParseJsonDict(answer ? std::string_view(answer) : std::string_view(), 0, 200);
@@ -565,7 +582,6 @@ std::vector<TabId> IxoCoordinator::RestoreClosedTabs(WindowId window, const Clea
     const std::optional<int> new_id = reopened->FindInt(Key(old_id));
     if (!new_id) continue;
     out.push_back(*new_id);
-    if (id_map) (*id_map)[old_id] = *new_id;
   }
   LOG(INFO) << "[IxoClient] restored " << out.size() << " tab(s) of record " << record.id
             << " in window " << window;

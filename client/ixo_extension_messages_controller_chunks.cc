@@ -1,9 +1,16 @@
 // Extension messages too large for one engine message arrive as numbered
-// base64 chunks ("bridge.chunk"); the coordinator puts them back together
-// and routes the whole message like any other.
-#include "ixo_coordinator.h"
+// base64 chunks ("bridge.chunk"); they are put back together and the whole
+// message is routed like any other.
+#include "ixo_extension_messages_controller.h"
 
+#include <iterator>
+#include <optional>
+#include <utility>
+
+#include "ixo_coordinator_context.h"
+#include "ixo_coordinator_control.h"
 #include "ixo_encoding.h"
+#include "ixo_framework.h"
 #include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
 
@@ -33,17 +40,17 @@ void ReplyBridgeError(ixo_framework::IxoFramework* framework, int64_t reply_hand
 
 }  // namespace
 
-void IxoCoordinator::ExpireBridgeChunks() {
-  const uint64_t now = Now();
+void IxoExtensionMessagesController::ExpireBridgeChunks() {
+  const uint64_t now = host_.ChunkTickNow();
   // Abandoned transfers are dropped without a reply.
   for (auto it = bridge_chunks_.begin(); it != bridge_chunks_.end();) {
     it = now - it->second.started > kChunkAssemblyMaxAgeMs ? bridge_chunks_.erase(it)
                                                            : std::next(it);
   }
-  if (bridge_chunks_.empty()) KillTimerId(kTimerBridgeChunks);
+  if (bridge_chunks_.empty()) host_.KillControlTimer(kTimerBridgeChunks);
 }
 
-void IxoCoordinator::OnBridgeChunk(int64_t reply_handle, const std::string& sender,
+void IxoExtensionMessagesController::OnBridgeChunk(int64_t reply_handle, const std::string& sender,
                                    const std::string& payload) {
   ExpireBridgeChunks();
   std::optional<base::DictValue> chunk = ParseJsonDict(payload, 0, 200);
@@ -54,7 +61,7 @@ void IxoCoordinator::OnBridgeChunk(int64_t reply_handle, const std::string& send
   const std::optional<int> total = chunk ? chunk->FindInt("total") : std::nullopt;
   if (!id || !type || !data || !seq || !total || *total < 1 || *total > kMaxChunks ||
       *seq < 0 || *seq >= *total || *type == "bridge.chunk") {
-    ReplyBridgeError(framework_, reply_handle, "invalid");
+    ReplyBridgeError(context_.framework, reply_handle, "invalid");
     return;
   }
   const std::string index = sender + "/" + *id;
@@ -69,7 +76,7 @@ void IxoCoordinator::OnBridgeChunk(int64_t reply_handle, const std::string& send
   }
   if (!bridge_chunks_.count(index) &&
       (sender_count >= kMaxAssembliesPerSender || bridge_chunks_.size() >= kMaxAssemblies)) {
-    ReplyBridgeError(framework_, reply_handle, "busy");
+    ReplyBridgeError(context_.framework, reply_handle, "busy");
     return;
   }
   BridgeChunkAssembly& assembly = bridge_chunks_[index];
@@ -78,13 +85,13 @@ void IxoCoordinator::OnBridgeChunk(int64_t reply_handle, const std::string& send
     assembly.sender = sender;
     assembly.total = *total;
     assembly.chunks.assign(static_cast<size_t>(*total), std::string());
-    assembly.started = Now();
-    if (bridge_chunks_.size() == 1) ArmTimer(kTimerBridgeChunks, kChunkSweepMs);
+    assembly.started = host_.ChunkTickNow();
+    if (bridge_chunks_.size() == 1) host_.ArmControlTimer(kTimerBridgeChunks, kChunkSweepMs);
   }
   std::string decoded;
   if (assembly.total != *total || assembly.inner_type != *type || !Base64Decode(*data, &decoded)) {
     bridge_chunks_.erase(index);
-    ReplyBridgeError(framework_, reply_handle, "invalid");
+    ReplyBridgeError(context_.framework, reply_handle, "invalid");
     return;
   }
   std::string& slot = assembly.chunks[static_cast<size_t>(*seq)];
@@ -94,7 +101,7 @@ void IxoCoordinator::OnBridgeChunk(int64_t reply_handle, const std::string& send
   if (grown > kMaxAssembledBytes || others + grown > kMaxSenderBytes ||
       held_bytes - assembly.bytes + grown > kMaxHeldBytes) {
     bridge_chunks_.erase(index);
-    ReplyBridgeError(framework_, reply_handle, "tooLarge");
+    ReplyBridgeError(context_.framework, reply_handle, "tooLarge");
     return;
   }
   if (slot.empty() && !decoded.empty()) ++assembly.received;
@@ -104,9 +111,9 @@ void IxoCoordinator::OnBridgeChunk(int64_t reply_handle, const std::string& send
   if (assembly.received < assembly.total) {
     if (*seq == assembly.total - 1) {
       bridge_chunks_.erase(index);
-      ReplyBridgeError(framework_, reply_handle, "incomplete");
-    } else if (framework_ && reply_handle) {
-      framework_->ReplyToExtension(reply_handle, "{}");
+      ReplyBridgeError(context_.framework, reply_handle, "incomplete");
+    } else if (context_.framework && reply_handle) {
+      context_.framework->ReplyToExtension(reply_handle, "{}");
     }
     return;
   }
@@ -115,13 +122,13 @@ void IxoCoordinator::OnBridgeChunk(int64_t reply_handle, const std::string& send
   for (const std::string& part : assembly.chunks) whole += part;
   const std::string inner_type = assembly.inner_type;
   bridge_chunks_.erase(index);
-  if (bridge_chunks_.empty()) KillTimerId(kTimerBridgeChunks);
+  if (bridge_chunks_.empty()) host_.KillControlTimer(kTimerBridgeChunks);
   // A payload is text: one with a zero byte is refused rather than cut short.
   if (whole.find('\0') != std::string::npos) {
-    ReplyBridgeError(framework_, reply_handle, "invalid");
+    ReplyBridgeError(context_.framework, reply_handle, "invalid");
     return;
   }
-  ExtensionMessage(reply_handle, sender, inner_type, whole);
+  Handle(reply_handle, sender, inner_type, whole);
 }
 
 }  // namespace ixo_client
