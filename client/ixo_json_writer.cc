@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace ixo_client {
 namespace {
@@ -58,27 +59,31 @@ struct EscapeTable {
 };
 constexpr EscapeTable kEscapes;
 
-// Collects output in a fixed buffer and appends it to the string in large
-// pieces: most pieces of JSON are a few bytes long, and appending each one to
-// the string on its own costs far more than the bytes.
+// Collects output in a fixed buffer, then in chunks from the heap, and appends
+// it all to the string once at the end, at its final size: most pieces of
+// JSON are a few bytes long, and appending each one to the string on its own
+// costs far more than the bytes. A string grown by doubling copied the text
+// again at every step, into fresh memory the system had to fault in each
+// time: large writes ran a fifth to a half longer.
 class Sink {
  public:
   explicit Sink(std::string* out) : out_(*out) {}
   Sink(const Sink&) = delete;
   Sink& operator=(const Sink&) = delete;
-  ~Sink() { Flush(); }
+  ~Sink() { Finish(); }
 
   void Put(char c) {
-    if (p_ == end_) Flush();
+    if (p_ == end_) NextChunk();
     *p_++ = c;
   }
   void Put(const char* s, size_t n) {
-    if (n > static_cast<size_t>(end_ - p_)) {
-      Flush();
-      if (n > kSize) {
-        out_.append(s, n);
-        return;
-      }
+    while (n > static_cast<size_t>(end_ - p_)) {
+      const size_t step = static_cast<size_t>(end_ - p_);
+      std::memcpy(p_, s, step);
+      p_ += step;
+      s += step;
+      n -= step;
+      NextChunk();
     }
     CopySmall(p_, s, n);
     p_ += n;
@@ -89,17 +94,17 @@ class Sink {
   }
   void PutSpaces(size_t n) {
     while (n > 0) {
-      if (p_ == end_) Flush();
+      if (p_ == end_) NextChunk();
       const size_t step = std::min(n, static_cast<size_t>(end_ - p_));
       std::memset(p_, ' ', step);
       p_ += step;
       n -= step;
     }
   }
-  // Room for `n` bytes (at most the buffer's size) written through the
-  // returned pointer, then committed with Commit.
+  // Room for `n` bytes (at most kSize) written through the returned pointer,
+  // then committed with Commit.
   char* Reserve(size_t n) {
-    if (n > static_cast<size_t>(end_ - p_)) Flush();
+    if (n > static_cast<size_t>(end_ - p_)) NextChunk();
     return p_;
   }
   void Commit(char* until) { p_ = until; }
@@ -107,6 +112,14 @@ class Sink {
   static constexpr size_t kSize = 16 * 1024;
 
  private:
+  static constexpr size_t kChunkSize = 64 * 1024;
+  static_assert(kChunkSize >= kSize);
+
+  struct Chunk {
+    char* bytes;
+    size_t used;
+  };
+
   // Short copies are done inline: a call to the C library's memcpy costs more
   // than a key or a number.
   static void CopySmall(char* to, const char* from, size_t n) {
@@ -123,15 +136,42 @@ class Sink {
     }
   }
 
-  void Flush() {
-    out_.append(buf_, static_cast<size_t>(p_ - buf_));
-    p_ = buf_;
+  // The bytes written so far stay where they are; writing goes on in a new
+  // chunk.
+  void NextChunk() {
+    if (chunks_.empty()) {
+      buf_used_ = static_cast<size_t>(p_ - buf_);
+    } else {
+      chunks_.back().used = static_cast<size_t>(p_ - chunks_.back().bytes);
+    }
+    char* bytes = static_cast<char*>(::operator new(kChunkSize));
+    chunks_.push_back({bytes, 0});
+    p_ = bytes;
+    end_ = bytes + kChunkSize;
+  }
+
+  void Finish() {
+    if (chunks_.empty()) {
+      out_.append(buf_, static_cast<size_t>(p_ - buf_));
+      return;
+    }
+    chunks_.back().used = static_cast<size_t>(p_ - chunks_.back().bytes);
+    size_t total = buf_used_;
+    for (const Chunk& chunk : chunks_) total += chunk.used;
+    out_.reserve(out_.size() + total);
+    out_.append(buf_, buf_used_);
+    for (const Chunk& chunk : chunks_) {
+      out_.append(chunk.bytes, chunk.used);
+      ::operator delete(chunk.bytes);
+    }
   }
 
   std::string& out_;
   char buf_[kSize];
+  size_t buf_used_ = 0;
+  std::vector<Chunk> chunks_;
   char* p_ = buf_;
-  char* const end_ = buf_ + kSize;
+  char* end_ = buf_ + kSize;
 };
 
 // Input bytes escaped in one stretch of the sink's buffer, and the room they

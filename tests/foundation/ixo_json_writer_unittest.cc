@@ -135,6 +135,10 @@ TEST(IxoJsonWriterTest, LongTextsAndDocumentsComeOutWhole) {
   }
   expected += "\"";
   EXPECT_EQ(expected, Write(Value(std::string_view(text))));
+  // Appended after what the string held.
+  std::string appended = "held before:";
+  EscapeJsonString(text, &appended);
+  EXPECT_EQ("held before:" + expected, appended);
 
   ListValue list;
   std::string expected_list = "[";
@@ -148,6 +152,61 @@ TEST(IxoJsonWriterTest, LongTextsAndDocumentsComeOutWhole) {
   }
   expected_list += "]";
   EXPECT_EQ(expected_list, Write(list));
+}
+
+// Output past the writer's own buffer is kept in chunks and joined at the
+// end: members of every length, so chunks end inside keys, values,
+// separators and indentation, come out whole and in order.
+TEST(IxoJsonWriterTest, LargeOutputsComeOutWholeAcrossTheWritersChunks) {
+  DictValue dict;
+  std::string compact = "{", pretty = "{\r\n";
+  for (int i = 0; i < 6000; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof(key), "k%05d", i);
+    const std::string value(static_cast<size_t>(i % 41), static_cast<char>('a' + i % 26));
+    dict.Set(key, value);
+    if (i) {
+      compact += ",";
+      pretty += ",\r\n";
+    }
+    compact += "\"" + std::string(key) + "\":\"" + value + "\"";
+    pretty += "   \"" + std::string(key) + "\": \"" + value + "\"";
+  }
+  compact += "}";
+  pretty += "\r\n}\r\n";
+  EXPECT_EQ(compact, Write(dict));
+  EXPECT_EQ(pretty, Write(dict, kPretty));
+
+  // Indentation runs of up to 450 spaces, over and over.
+  constexpr int kDepth = 150;
+  Value chain(1);
+  for (int d = 0; d < kDepth; ++d) {
+    DictValue outer;
+    outer.Set("a", std::move(chain));
+    chain = Value(std::move(outer));
+  }
+  std::function<std::string(int)> expected_chain = [&](int level) -> std::string {
+    if (level == kDepth) return "1";
+    return "{\r\n" + std::string(3 * static_cast<size_t>(level + 1), ' ') + "\"a\": " +
+           expected_chain(level + 1) + "\r\n" + std::string(3 * static_cast<size_t>(level), ' ') +
+           "}";
+  };
+  EXPECT_EQ(expected_chain(0) + "\r\n", Write(chain, kPretty));
+
+  // Literals one after another, nothing between them that makes room first,
+  // shifted so that some straddle each chunk's end.
+  for (size_t shift = 0; shift < 8; ++shift) {
+    ListValue literals;
+    literals.Append(std::string(shift, 's'));
+    std::string expected_literals = "[\"" + std::string(shift, 's') + "\"";
+    for (int i = 0; i < 30000; ++i) {
+      const int pick = (i * 7 + i / 5) % 3;
+      literals.Append(pick == 0 ? Value() : Value(pick == 1));
+      expected_literals += pick == 0 ? ",null" : pick == 1 ? ",true" : ",false";
+    }
+    expected_literals += "]";
+    EXPECT_EQ(expected_literals, Write(literals)) << "shifted by " << shift;
+  }
 }
 
 struct EscapeCase {
