@@ -31,7 +31,6 @@ namespace {
 constexpr wchar_t kControlClass[] = L"IxoClientControlMsg";
 constexpr wchar_t kSessionEndClass[] = L"IxoClientSessionEnd";
 constexpr size_t kMaxRecentEvents = 256;
-constexpr UINT kWindowlessRestoreMs = 15000;
 
 // The one coordinator the thread mouse hook reports to.
 IxoCoordinator* g_instance = nullptr;
@@ -217,7 +216,7 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
                                       [this] { MarkStoreDirty(kStoreSpaces); });
   session_restore_.reset();
   session_restore_ = std::make_unique<IxoSessionRestore>(
-      restore_engine_, static_cast<IxoSessionRestore::Host&>(*this),
+      restore_engine_, restore_host_,
       [this] { MarkStoreDirty(kStoreRestore); });
   services_->profiles().Create(framework, static_cast<IxoEngineProfilesService::Host*>(this));
   services_->history().SetFramework(framework);
@@ -480,44 +479,12 @@ void IxoCoordinator::UpdateHousekeepingTimer() {
   }
 }
 
-// --- Windowless restore -----------------------------------------------------------
+// --- Links from other applications ------------------------------------------------
 
 void IxoCoordinator::OnExternalLinks(const std::vector<std::string>& urls, bool cold_start,
                                      bool* handled) {
   // Taken even when every link is refused: the engine would open it itself.
   if (window_lifecycle_.QueueExternalLinks(urls, cold_start) && handled) *handled = true;
-}
-
-void IxoCoordinator::RunAfterRestore(const char* reason, std::function<void()> callback) {
-  const char* why = reason ? reason : "";
-  if (windowless_restore_active_) {
-    LOG(INFO) << "[IxoClient] " << why << " waits for the session restore";
-    queued_restore_callbacks_.push_back(std::move(callback));
-    return;
-  }
-  if (shell_table_.Live().empty() && framework_ && control_window_ &&
-      account_->access_mode() != 0 && preferences_.data().restore_last_session) {
-    LOG(INFO) << "[IxoClient] " << why << " with no user window: restoring";
-    queued_restore_callbacks_.push_back(std::move(callback));
-    windowless_restore_active_ = true;
-    ArmTimer(kTimerWindowlessRestore, kWindowlessRestoreMs);
-    if (session_restore_) session_restore_->BeginWindowlessRestore();
-    return;
-  }
-  callback();
-}
-
-void IxoCoordinator::EndWindowlessRestore(const char* reason) {
-  KillTimerId(kTimerWindowlessRestore);
-  windowless_restore_active_ = false;
-  windowless_restore_waiting_ = false;
-  std::vector<std::function<void()>> callbacks = std::move(queued_restore_callbacks_);
-  queued_restore_callbacks_.clear();
-  LOG(INFO) << "[IxoClient] windowless restore over (" << (reason ? reason : "")
-            << "): " << callbacks.size() << " open(s)";
-  for (auto& callback : callbacks) {
-    if (callback) callback();
-  }
 }
 
 // --- The active Space and the start-up profile ----------------------------------
@@ -863,49 +830,6 @@ void IxoCoordinator::OnHistoryQueryResult(int64_t request_id, int32_t status,
 
 void IxoCoordinator::OnHistoryChanged(const std::string& profile_id, int32_t change_kind) {
   services_->history().OnChanged(profile_id, change_kind);
-}
-
-// --- IxoSessionRestore::Host ----------------------------------------------------
-
-std::string IxoCoordinator::ForegroundSpaceId() {
-  HWND foreground = GetForegroundWindow();
-  std::string first;
-  for (IxoHostedShell* shell : shell_table_.Live()) {
-    std::string space = shell->CurrentSpaceId();
-    if (space.empty() || IsIncognitoSpaceId(space) || IsAgentSpaceId(space)) continue;
-    if (foreground && shell->window_handle() == foreground) return space;
-    if (first.empty()) first = std::move(space);
-  }
-  return first;
-}
-
-std::string IxoCoordinator::DefaultSpaceId() { return services_->space_manager().DefaultSpaceId(); }
-
-bool IxoCoordinator::HasSpace(const std::string& space_id) {
-  std::string profile;
-  return services_->space_manager().FindSpace(space_id, &profile);
-}
-
-void IxoCoordinator::NotifySpacesChanged() { PublishSpacesAndRules(); }
-
-void IxoCoordinator::StartRestoreTimer(int milliseconds) {
-  ArmTimer(kTimerRestoreFallback, static_cast<UINT>(std::max(milliseconds, 1)));
-}
-
-void IxoCoordinator::StopRestoreTimer() { KillTimerId(kTimerRestoreFallback); }
-
-void IxoCoordinator::PlanRestore(const char* reason) {
-  MoveLifecycle(static_cast<int32_t>(Lifecycle::kRestorePlanned), reason);
-}
-
-void IxoCoordinator::BeginRestoring() {
-  if (lifecycle_ <= static_cast<int32_t>(Lifecycle::kRestorePlanned)) {
-    MoveLifecycle(static_cast<int32_t>(Lifecycle::kRestoring), "parked");
-  }
-}
-
-bool IxoCoordinator::IsSettled() {
-  return lifecycle_ >= static_cast<int32_t>(Lifecycle::kSettled);
 }
 
 }  // namespace ixo_client

@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ixo_account_controller.h"
@@ -39,6 +40,7 @@
 #include "ixo_coordinator_control.h"
 #include "ixo_coordinator_events.h"
 #include "ixo_coordinator_kiosk_host.h"
+#include "ixo_coordinator_restore_host.h"
 #include "ixo_coordinator_shell_hosts.h"
 #include "ixo_coordinator_sidebar_model_host.h"
 #include "ixo_coordinator_surface_hosts.h"
@@ -52,6 +54,7 @@
 #include "ixo_tab_rows.h"
 #include "ixo_saved_rows_controller.h"
 #include "ixo_settings_controller.h"
+#include "ixo_window_hosting_controller.h"
 #include "ixo_window_lifecycle_controller.h"
 #include "ixo_windows_controller.h"
 
@@ -67,7 +70,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                              public UrlRuleRouterHost,
                              public CredentialServiceHost,
                              public KeyboardHookHost,
-                             public IxoSessionRestore::Host,
                              public IxoEngineProfilesService::Host,
                              public IxoSurfaceCoordinatorService::Host,
                              public IxoPreferencesObserver,
@@ -81,6 +83,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                              private IxoAgentsControllerHost,
                              private IxoWindowsControllerHost,
                              private IxoWindowLifecycleHost,
+                             private IxoWindowHostingHost,
                              private IxoSavedRowsControllerHost,
                              private IxoTabClearingHost,
                              private IxoExtensionMessagesHost {
@@ -148,78 +151,21 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // The theme listener: the preferences' palette follows the theme, then the
   // Spaces' palettes and every shell window's layout.
   void OnThemeChanged();
-  // Runs the callback once a user window can exist: at once, or when the
-  // windowless restore ends (starting one when no user window exists and the
-  // last session is restored). An empty callback throws std::bad_function_call.
-  void RunAfterRestore(const char* reason, std::function<void()> callback);
-  bool windowless_restore_active() const { return windowless_restore_active_; }
+  // The session restore's host and the windowless restore
+  // (ixo_coordinator_restore_host.h); the gate is a slot of the controller hosts.
+  IxoCoordinatorRestoreHost& restore_host() { return restore_host_; }
+  void RunAfterRestore(const char* reason, std::function<void()> callback) {
+    restore_host_.RunAfterRestore(reason, std::move(callback));
+  }
+  bool windowless_restore_waiting() const { return restore_host_.windowless_restore_waiting(); }
   // The thread mouse hook's decision for one notification: true swallows it.
   static bool MouseHookSwallowsForTesting(WPARAM message, const MOUSEHOOKSTRUCTEX& info) {
     return OnMouseNotification(message, info);
   }
-  void EndWindowlessRestore(const char* reason);
 
-  // --- Browser window requests (the window arrives later, by its token).
-  // Asks the engine for a window and files the request under the token the
-  // engine answers; 0 (refused) answers a waiting requester "create_failed".
-  uint64_t RequestBrowser(WindowRequestKind kind, const std::string& profile_id, bool incognito,
-                          ixo_framework::WindowId anchor, WindowRequest request);
-  // A Space browser for the request's slot and Space: merged into a pending
-  // one, a parked window revived, or a new window asked for. False when none
-  // is on its way (the requester was answered).
-  bool RequestSpaceBrowser(WindowRequest request, bool* on_its_way = nullptr);
-  // Opens the request's URLs in its Space: a window of the Space, or a new one.
-  void OpenRoutedRequest(const std::string& profile_id, WindowRequest request);
-  // A profile window the profile service asked for.
-  void OpenProfileWindow(WindowRequestKind kind, bool incognito, const std::string& profile_id,
-                         WindowRequest request);
-  // Agents and verbs: a window for a user Space, reused or requested.
-  void OpenUserSpaceWindow(const std::string& space_id, const std::string& url, bool activate,
-                           int64_t reply_id);
-  void OpenUserSpaceWindowNow(const std::string& space_id, const std::string& url,
-                              bool activate, int64_t reply_id);
-  // Opens a default shell window when the restore left none.
-  void RepairColdStart(const char* reason);
-
-  // --- Window arrival.
-  void HostInNewShellWindow(ixo_framework::WindowId window, HWND handle, bool incognito,
-                            const std::string& space_id);
-  // "" means the default Space.
-  std::string SpaceForUserWindow(const std::string& profile_id);
-  void CompleteWindowRequest(ixo_framework::WindowId window, const WindowRequest& request);
-  bool PlaceInRequestedSlot(ixo_framework::WindowId window, HWND handle,
-                            const WindowRequest& request);
-  void HostLateSpaceBrowser(ixo_framework::WindowId window, HWND handle,
-                            const ixo_framework::BrowserWindowCreatedInfo& info,
-                            WindowRequest request);
-  bool AttachSurfaceWindow(const ixo_framework::BrowserWindowCreatedInfo& info);
-  void HostAgentWindow(ixo_framework::WindowId window, HWND handle, bool incognito,
-                       uint8_t kind, const WindowRequest& request);
-
-  // --- Window closing and returning windows.
-  void RecordWindowClose(const std::vector<ixo_framework::WindowId>& windows,
-                         ixo_framework::WindowId front);
-  // A page vetoed the close: the engine takes its record back.
-  void TakeBackWindowClose(const std::vector<ixo_framework::WindowId>& windows,
-                           ixo_framework::WindowId front);
-  void ReportWindowClose(const std::string& close_id,
-                         const std::vector<ixo_framework::WindowId>& windows,
-                         ixo_framework::WindowId front);
-  void ForgetClosedWindow(ixo_framework::WindowId window);
-  // The tabs the window cache holds for the window, and the surfaces told of
-  // those among them that are in no cached window any more.
-  std::vector<ixo_framework::TabId> CachedTabsOf(ixo_framework::WindowId window) const;
-  void ForgetTabsGone(const std::vector<ixo_framework::TabId>& tabs);
-  void OnLastWindowClosed();
-  void ReleaseShellWindow(int64_t shell_id);
-  // The shell's window is gone on its own (closed with nothing left to host):
-  // it leaves the table, and is deleted later, outside its window procedure.
-  void OnShellWindowGone(int64_t shell_id);
-  bool ReleaseKioskWindow(ixo_framework::WindowId window);
-  bool ReturnUndoneWindow(ixo_framework::WindowId window, HWND handle,
-                          const ixo_framework::BrowserWindowCreatedInfo& info);
-  bool HostRestoredParkedWindow(ixo_framework::WindowId window, HWND handle,
-                                int32_t restored_from, const std::string& profile_id);
+  // --- Requesting, hosting and releasing engine windows
+  // (ixo_window_hosting_controller.h).
+  IxoWindowHostingController& window_hosting() { return window_hosting_; }
 
   // --- Small slots of the shell and settings interfaces.
   void NoteSpaceShownInWindow(const std::string& space_id, ixo_framework::WindowId window);
@@ -238,7 +184,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // changed.
   void UpdateStartupProfile();
   const std::string& startup_profile() const { return startup_profile_; }
-  bool windowless_restore_waiting() const { return windowless_restore_waiting_; }
 
   // --- The access decision and the onboarding gate (ixo_account_controller.h);
   // the coordinator's own entry points forward to it (ixo_coordinator_onboarding.cc).
@@ -591,19 +536,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   }
   bool IsRestoringTabs(WindowId window) override { return clearing_.IsRestoringTabs(window); }
 
-  // --- IxoSessionRestore::Host
-  std::string ForegroundSpaceId() override;
-  std::string DefaultSpaceId() override;
-  bool HasSpace(const std::string& space_id) override;
-  void NotifySpacesChanged() override;
-  void StartRestoreTimer(int milliseconds) override;
-  void StopRestoreTimer() override;
-  void PlanRestore(const char* reason) override;
-  void BeginRestoring() override;
-  bool IsSettled() override;
-  void Settle(const char* reason) override;
-  bool CaptureWindowGroups(std::vector<CapturedGroup>* out) override;
-
  private:
   // --- IxoSyncControllerHost (ixo_coordinator_sync_host.cc)
   std::string SyncingAccountId() override;
@@ -662,6 +594,23 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
     saved_rows_.SaveSplitAsRow(shell_window_id, tab_a, tab_b, as_bookmark, index, bind);
   }
 
+  // --- IxoWindowHostingHost (ixo_coordinator_hosting_host.cc), and the
+  // window request slots of the windows, agents and import controllers' hosts,
+  // answered by the hosting controller.
+  uint64_t HostingTickNow() override { return Now(); }
+  void OnLastWindowClosed() override;
+  void FillShellWindowParams(ShellWindowParams* params) override;
+  IxoKioskHost& KioskHost() override;
+  void ForgetShellUndo(int64_t shell_id) override;
+  uint64_t RequestBrowser(WindowRequestKind kind, const std::string& profile_id, bool incognito,
+                          WindowId anchor, WindowRequest request) override {
+    return window_hosting_.RequestBrowser(kind, profile_id, incognito, anchor, std::move(request));
+  }
+  bool RequestSpaceBrowser(WindowRequest request, bool* on_its_way) override {
+    return window_hosting_.RequestSpaceBrowser(std::move(request), on_its_way);
+  }
+  void RepairColdStart(const char* reason) override { window_hosting_.RepairColdStart(reason); }
+
   static LRESULT CALLBACK ControlWndProc(HWND hwnd, UINT message, WPARAM wparam,
                                          LPARAM lparam) noexcept;
   static LRESULT CALLBACK SessionEndWndProc(HWND hwnd, UINT message, WPARAM wparam,
@@ -697,9 +646,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   bool first_profile_loaded_ = false;
   // The profile last written to the start-up profile file.
   std::string startup_profile_;
-  bool windowless_restore_active_ = false;
-  bool windowless_restore_waiting_ = false;
-  std::vector<std::function<void()>> queued_restore_callbacks_;
   std::vector<IxoCoordinatorListener*> listeners_;
   uint32_t publish_flags_ = 0;
   uint32_t dirty_stores_ = 0;
@@ -717,6 +663,8 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   IxoPreferences preferences_;
   IxoConsentStore consent_store_;
   IxoCredentialAudit consent_;
+  // Declared before the session restore, which holds it.
+  IxoCoordinatorRestoreHost restore_host_{*this};
   std::unique_ptr<IxoSessionRestore> session_restore_;
   LocalStore local_store_;
   IxoAccountStorage account_defaults_;
@@ -738,6 +686,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   IxoWindowsController windows_{context_, *this};
   IxoTabClearingController clearing_{context_, *this};
   IxoSavedRowsController saved_rows_{context_, *this, windows_, clearing_};
+  IxoWindowHostingController window_hosting_{context_, *this, windows_};
   // Owned by the services; null until store loading starts it.
   IxoUsageStatsWatcherAccess* usage_watcher_ = nullptr;
   FirstTimeActions first_time_actions_;

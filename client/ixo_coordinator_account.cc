@@ -229,7 +229,7 @@ void IxoCoordinator::OpenUrlInFirstShell(const std::string& url) {
   if (spaces.FindSpace(request.space_id, &space_profile) && !space_profile.empty()) {
     profile = space_profile;
   }
-  OpenRoutedRequest(profile, std::move(request));
+  window_hosting_.OpenRoutedRequest(profile, std::move(request));
 }
 
 }  // namespace ixo_client

@@ -174,7 +174,7 @@ void IxoCoordinator::OnControlTimer(UINT id) {
       if (session_restore_) session_restore_->OnRestoreTimer();
       break;
     case kTimerWindowlessRestore:
-      EndWindowlessRestore("timer");
+      restore_host_.EndWindowlessRestore("timer");
       break;
     case kTimerStartupTakeover:
       window_lifecycle_.TryStartupTakeover();

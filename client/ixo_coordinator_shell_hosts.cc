@@ -55,12 +55,12 @@ void IxoCoordinatorSpaceOperations::NoteActiveSpaceAndCapture(const std::string&
 
 void IxoCoordinatorSpaceOperations::RecordWindowClose(const std::vector<WindowId>& windows,
                                                       WindowId front) {
-  c_.RecordWindowClose(windows, front);
+  c_.window_hosting().RecordWindowClose(windows, front);
 }
 
 void IxoCoordinatorSpaceOperations::TakeBackWindowClose(const std::vector<WindowId>& windows,
                                                         WindowId front) {
-  c_.TakeBackWindowClose(windows, front);
+  c_.window_hosting().TakeBackWindowClose(windows, front);
 }
 
 void IxoCoordinatorSpaceOperations::MoveSpace(const std::string& space_id, int index) {

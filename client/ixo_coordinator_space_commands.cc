@@ -86,7 +86,7 @@ void IxoCoordinator::OpenUrlInProfile(const std::string& profile_id, const std::
     request.kind = WindowRequestKind::kSpaceBrowser;
     request.space_id = space;
     request.urls.push_back(url);
-    RequestSpaceBrowser(std::move(request));
+    window_hosting_.RequestSpaceBrowser(std::move(request));
     return;
   }
   LOG(WARNING) << "[IxoClient] no window or Space of profile " << profile_id << " to open " << url

@@ -141,7 +141,7 @@ int64_t IxoCoordinatorSpaceVerbHost::BeginPendingReply() {
 void IxoCoordinatorSpaceVerbHost::OpenUserSpaceWindow(const std::string& space_id,
                                                       const std::string& url, bool activate,
                                                       int64_t reply_id) {
-  coordinator_.OpenUserSpaceWindow(space_id, url, activate, reply_id);
+  coordinator_.window_hosting().OpenUserSpaceWindow(space_id, url, activate, reply_id);
 }
 
 }  // namespace ixo_client

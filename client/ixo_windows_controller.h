@@ -7,9 +7,8 @@
 // one window hands to the next. It is the sidebar tab drag's view of the other
 // windows, and runs the Space operations the shell windows ask for
 // (switching, creating and closing Spaces, further windows). Shell windows
-// are still created, hosted and released by the
-// coordinator, which owns this and answers IxoWindowsControllerHost; UI
-// thread only.
+// are created, hosted and released by the window hosting controller. Owned by
+// the coordinator, which answers IxoWindowsControllerHost; UI thread only.
 #pragma once
 
 #include "ixo_windows.h"

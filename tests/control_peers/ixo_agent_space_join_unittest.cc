@@ -175,8 +175,8 @@ TEST(IxoAgentSpaceJoinTest, AWatchedTaskIsHandedIntoTheUsersWindowAndBack) {
   WindowRequest request;
   request.task_id = "watch-task";
   request.agent_name = "codex";
-  ASSERT_NE(coordinator.RequestBrowser(WindowRequestKind::kAgentTask, "Default", false, 0,
-                                       std::move(request)),
+  ASSERT_NE(coordinator.window_hosting().RequestBrowser(WindowRequestKind::kAgentTask, "Default",
+                                                        false, 0, std::move(request)),
             0u);
   ASSERT_TRUE(ixo_test::PumpUntil([&] { return manager->FindTask("watch-task") != nullptr; }));
   const std::string agent_space = manager->FindTask("watch-task")->spaceId;

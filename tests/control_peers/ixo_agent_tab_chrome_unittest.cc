@@ -44,8 +44,8 @@ class IxoAgentTabChromeTest : public ::testing::Test {
     WindowRequest request;
     request.task_id = "tab-task";
     request.agent_name = "codex";
-    ASSERT_NE(coordinator.RequestBrowser(WindowRequestKind::kAgentTask, "Default", false, 0,
-                                         std::move(request)),
+    ASSERT_NE(coordinator.window_hosting().RequestBrowser(WindowRequestKind::kAgentTask, "Default",
+                                                          false, 0, std::move(request)),
               0u);
     ASSERT_TRUE(ixo_test::PumpUntil([&] { return manager_->FindTask("tab-task") != nullptr; }));
     window_ = manager_->FindTask("tab-task")->windowId;

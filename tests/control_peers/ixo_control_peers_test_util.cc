@@ -146,8 +146,8 @@ const ixo_client::AgentSpaceRecord* StartClientTask(ixo_client::IxoCoordinator& 
   WindowRequest request;
   request.task_id = task_id;
   request.agent_name = agent_name;
-  if (coordinator.RequestBrowser(WindowRequestKind::kAgentTask, "Default", false, 0,
-                                 std::move(request)) == 0) {
+  if (coordinator.window_hosting().RequestBrowser(WindowRequestKind::kAgentTask, "Default", false,
+                                                  0, std::move(request)) == 0) {
     return nullptr;
   }
   PumpUntil([&] { return manager->FindTask(task_id) != nullptr; }, 15000);

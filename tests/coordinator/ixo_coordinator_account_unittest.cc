@@ -247,7 +247,7 @@ TEST_F(IxoCoordinatorAccountTest, AFreshInstallWaitsAtTheGateAndAGuestGetsTheDef
   services_->space_profiles = {{"work", "Default"}};
   services_->default_space = "work";
   Ready();
-  coordinator_->Settle("nothing restored");
+  coordinator_->restore_host().Settle("nothing restored");
   EXPECT_TRUE(BrowserRequests().empty()) << "no browser window behind the gate";
 
   TearDown();
@@ -256,7 +256,7 @@ TEST_F(IxoCoordinatorAccountTest, AFreshInstallWaitsAtTheGateAndAGuestGetsTheDef
   services_->default_space = "work";
   Prefs(R"(,"guestModeEnabled":true)");
   Ready();
-  coordinator_->Settle("nothing restored");
+  coordinator_->restore_host().Settle("nothing restored");
   EXPECT_EQ(BrowserRequests(), std::vector<std::string>{BrowserRequest(1, "Default", false, 0)});
   ASSERT_NE(coordinator_->shell_table().FindRecord(0, "work"), nullptr);
 }

@@ -408,9 +408,9 @@ TEST_P(IxoCoordinatorRunAfterRestoreTest, RunsAtOnceOrStartsAWindowlessRestore) 
   if (c.user_window) Shell(1, "work", EngineWindow());
   ScopedLogCapture log;
   int runs = 0;
-  coordinator_->RunAfterRestore("external link", [&runs] { ++runs; });
+  coordinator_->restore_host().RunAfterRestore("external link", [&runs] { ++runs; });
   EXPECT_EQ(runs, c.restores ? 0 : 1);
-  EXPECT_EQ(coordinator_->windowless_restore_active(), c.restores);
+  EXPECT_EQ(coordinator_->restore_host().windowless_restore_active(), c.restores);
   EXPECT_EQ(timers_.IsArmed(kTimerWindowlessRestore), c.restores);
   EXPECT_EQ(log.Text().find("[IxoClient] external link with no user window: restoring") !=
                 std::string::npos,
@@ -420,7 +420,7 @@ TEST_P(IxoCoordinatorRunAfterRestoreTest, RunsAtOnceOrStartsAWindowlessRestore) 
       << "the session restore is asked to bring the windows back";
   if (c.restores) {
     EXPECT_EQ(timers_.armed.at(kTimerWindowlessRestore), 15000u);
-    coordinator_->EndWindowlessRestore("timer");
+    coordinator_->restore_host().EndWindowlessRestore("timer");
     EXPECT_EQ(runs, 1);
   }
 }
@@ -438,24 +438,24 @@ TEST_F(IxoCoordinatorLinksTest, RunAfterRestoreQueuesBehindAnActiveWindowlessRes
   Ready();
   coordinator_->set_access_mode_for_testing(2);
   std::vector<std::string> order;
-  coordinator_->RunAfterRestore("agent open", [&order] { order.push_back("first"); });
-  ASSERT_TRUE(coordinator_->windowless_restore_active());
+  coordinator_->restore_host().RunAfterRestore("agent open", [&order] { order.push_back("first"); });
+  ASSERT_TRUE(coordinator_->restore_host().windowless_restore_active());
   // A user window meanwhile does not let a later callback jump the queue.
   Shell(1, "work", EngineWindow());
   ScopedLogCapture log;
-  coordinator_->RunAfterRestore("external link", [&order] { order.push_back("second"); });
+  coordinator_->restore_host().RunAfterRestore("external link", [&order] { order.push_back("second"); });
   EXPECT_TRUE(order.empty());
   EXPECT_NE(log.Text().find("[IxoClient] external link waits for the session restore"),
             std::string::npos)
       << log.Text();
   SendMessageW(coordinator_->control_window(), WM_TIMER, kTimerWindowlessRestore, 0);
   EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
-  EXPECT_FALSE(coordinator_->windowless_restore_active());
+  EXPECT_FALSE(coordinator_->restore_host().windowless_restore_active());
 }
 
 TEST_F(IxoCoordinatorLinksTest, RunAfterRestoreWithAnEmptyCallbackIsAProgrammingError) {
   Ready();
-  EXPECT_THROW(coordinator_->RunAfterRestore("external link", std::function<void()>()),
+  EXPECT_THROW(coordinator_->restore_host().RunAfterRestore("external link", std::function<void()>()),
                std::bad_function_call);
 }
 
@@ -464,13 +464,13 @@ TEST_F(IxoCoordinatorLinksTest, LinksWithNoWindowWaitForTheWindowlessRestoreAndO
   Links({"https://a.example/"}, true);
   for (int wait = 0; wait < 9; ++wait) FireDrain();
   EXPECT_TRUE(coordinator_->window_lifecycle().external_urls().empty());
-  ASSERT_TRUE(coordinator_->windowless_restore_active()) << "the drain started a restore";
+  ASSERT_TRUE(coordinator_->restore_host().windowless_restore_active()) << "the drain started a restore";
   EXPECT_TRUE(services_->routes.empty());
 
   // The restored window arrives; the restore ends and the link opens in it.
   const WindowId window = EngineWindow();
   Shell(1, "work", window);
-  coordinator_->EndWindowlessRestore("window");
+  coordinator_->restore_host().EndWindowlessRestore("window");
   EXPECT_EQ(OpenedIn(window), std::vector<std::string>{"https://a.example/"});
 }
 

@@ -218,8 +218,8 @@ TEST_F(IxoCoordinatorTest, WindowlessRestoreTimerRunsQueuedCallbacksOnce) {
   Ready();
   coordinator_->set_access_mode_for_testing(1);
   int runs = 0;
-  coordinator_->RunAfterRestore("first", [&runs] { ++runs; });
-  coordinator_->RunAfterRestore("second", [&runs] { runs += 10; });
+  coordinator_->restore_host().RunAfterRestore("first", [&runs] { ++runs; });
+  coordinator_->restore_host().RunAfterRestore("second", [&runs] { runs += 10; });
   EXPECT_EQ(runs, 0);
   EXPECT_EQ(timers_.armed.at(kTimerWindowlessRestore), 15000u);
   SendMessageW(coordinator_->control_window(), WM_TIMER, kTimerWindowlessRestore, 0);

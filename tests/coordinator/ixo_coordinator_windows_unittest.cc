@@ -67,7 +67,7 @@ class IxoCoordinatorWindowsTest : public IxoCoordinatorTest {
   WindowId HomeWindowBesideAUserWindow() {
     Arrive(ixo_framework::kUser);
     Settled();
-    EXPECT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest("home")));
+    EXPECT_TRUE(coordinator_->window_hosting().RequestSpaceBrowser(SpaceRequest("home")));
     Pump();
     const WindowId window = LastWindow();
     engine_->SetWindowSpace(window, "home");
@@ -84,7 +84,8 @@ class IxoCoordinatorWindowsTest : public IxoCoordinatorTest {
 TEST_F(IxoCoordinatorWindowsTest, SpaceBrowserIsMatchedByTokenHostedAndAnswered) {
   ReadyWithAccess();
   ScopedLogCapture log;
-  ASSERT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest("home", "https://h.example/", 7)));
+  ASSERT_TRUE(coordinator_->window_hosting().RequestSpaceBrowser(
+      SpaceRequest("home", "https://h.example/", 7)));
   EXPECT_TRUE(coordinator_->shell_table().HasPendingRequests());
   EXPECT_EQ(timers_.armed[kTimerHousekeeping], kHousekeepingIntervalMs);
   EXPECT_NE(log.Text().find("RequestBrowser token=1 kind=1 profile='Default' slot=0 space='home'"),
@@ -107,11 +108,11 @@ TEST_F(IxoCoordinatorWindowsTest, RefusedRequestFilesNothingAndAnswersCreateFail
   ScopedLogCapture log;
   WindowRequest request;
   request.reply_id = 4;
-  EXPECT_EQ(coordinator_->RequestBrowser(WindowRequestKind::kUser, "NoSuchProfile", false, 0,
-                                         std::move(request)),
+  EXPECT_EQ(coordinator_->window_hosting().RequestBrowser(WindowRequestKind::kUser, "NoSuchProfile",
+                                                          false, 0, std::move(request)),
             0u);
-  EXPECT_EQ(coordinator_->RequestBrowser(WindowRequestKind::kUser, "NoSuchProfile", false, 0,
-                                         WindowRequest()),
+  EXPECT_EQ(coordinator_->window_hosting().RequestBrowser(WindowRequestKind::kUser, "NoSuchProfile",
+                                                          false, 0, WindowRequest()),
             0u);
   EXPECT_FALSE(coordinator_->shell_table().HasPendingRequests());
   EXPECT_EQ(services_->replies.size(), 1u);
@@ -119,15 +120,18 @@ TEST_F(IxoCoordinatorWindowsTest, RefusedRequestFilesNothingAndAnswersCreateFail
   EXPECT_NE(log.Text().find("RequestBrowser refused (kind 0, profile 'NoSuchProfile')"),
             std::string::npos);
   // A Space the manager does not know is refused the same way.
-  EXPECT_FALSE(coordinator_->RequestSpaceBrowser(SpaceRequest("gone", "", 5)));
+  EXPECT_FALSE(coordinator_->window_hosting().RequestSpaceBrowser(SpaceRequest("gone", "", 5)));
   EXPECT_EQ(ReplyTo(5), R"({"ok":false,"error":"create_failed"})");
 }
 
 TEST_F(IxoCoordinatorWindowsTest, SecondRequesterOfOneWindowJoinsIt) {
   ReadyWithAccess();
-  ASSERT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest("home", "https://1.example/", 1)));
-  ASSERT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest("home", "https://2.example/", 2)));
-  ASSERT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest("home", "https://3.example/")));
+  ASSERT_TRUE(coordinator_->window_hosting().RequestSpaceBrowser(
+      SpaceRequest("home", "https://1.example/", 1)));
+  ASSERT_TRUE(coordinator_->window_hosting().RequestSpaceBrowser(
+      SpaceRequest("home", "https://2.example/", 2)));
+  ASSERT_TRUE(coordinator_->window_hosting().RequestSpaceBrowser(
+      SpaceRequest("home", "https://3.example/")));
   // The second waiting requester is told at once; its URL still opens.
   EXPECT_EQ(ReplyTo(2), R"({"ok":false,"error":"create_failed"})");
   const size_t windows_before = engine_->window_ids().size();
@@ -140,8 +144,8 @@ TEST_F(IxoCoordinatorWindowsTest, SecondRequesterOfOneWindowJoinsIt) {
   EXPECT_EQ(ReplyTo(1), Ok(window, true));
 
   // Without a reply of its own, the first request takes the second's.
-  ASSERT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest("work")));
-  ASSERT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest("work", "", 9)));
+  ASSERT_TRUE(coordinator_->window_hosting().RequestSpaceBrowser(SpaceRequest("work")));
+  ASSERT_TRUE(coordinator_->window_hosting().RequestSpaceBrowser(SpaceRequest("work", "", 9)));
   Pump();
   EXPECT_EQ(ReplyTo(9), Ok(LastWindow(), true));
 }
@@ -154,7 +158,7 @@ TEST_F(IxoCoordinatorWindowsTest, IncognitoSpaceIdsAskForIncognitoWindows) {
   } cases[] = {{"space.incognito.7", true}, {"space.incognito.", true}, {"space.incognito", false}};
   for (const Case& c : cases) {
     services_->space_profiles[c.space] = "Default";
-    ASSERT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest(c.space)));
+    ASSERT_TRUE(coordinator_->window_hosting().RequestSpaceBrowser(SpaceRequest(c.space)));
     const WindowId window = LastWindow();
     ASSERT_NE(engine_->FindWindow(window), nullptr);
     EXPECT_EQ(engine_->FindWindow(window)->incognito, c.incognito) << c.space;
@@ -165,7 +169,8 @@ TEST_F(IxoCoordinatorWindowsTest, IncognitoSpaceIdsAskForIncognitoWindows) {
 TEST_F(IxoCoordinatorWindowsTest, RequestExpiresAt20SecondsAndItsLateWindowIsStillHosted) {
   ReadyWithAccess();
   now_ = 5000;
-  ASSERT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest("home", "https://late.example/", 3)));
+  ASSERT_TRUE(coordinator_->window_hosting().RequestSpaceBrowser(
+      SpaceRequest("home", "https://late.example/", 3)));
   const WindowId window = LastWindow();
   now_ = 5000 + 19999;
   coordinator_->OnHousekeepingTick();
@@ -194,7 +199,7 @@ TEST_F(IxoCoordinatorWindowsTest, SeventeenthLateRequestPushesTheOldestOut) {
   ReadyWithAccess();
   std::vector<WindowId> windows;
   for (int i = 0; i < 17; ++i) {
-    ASSERT_TRUE(coordinator_->RequestSpaceBrowser(
+    ASSERT_TRUE(coordinator_->window_hosting().RequestSpaceBrowser(
         SpaceRequest("home", "https://" + std::to_string(i) + ".example/", 0, 100 + i)));
     windows.push_back(LastWindow());
   }
@@ -215,16 +220,16 @@ TEST_F(IxoCoordinatorWindowsTest, ExpiredRequestEndsAWaitingWindowlessRestore) {
   coordinator_->set_access_mode_for_testing(2);
   coordinator_->preferences().SetRestoreLastSession(true);
   bool ran = false;
-  coordinator_->RunAfterRestore("test", [&] { ran = true; });
-  ASSERT_TRUE(coordinator_->windowless_restore_active());
+  coordinator_->restore_host().RunAfterRestore("test", [&] { ran = true; });
+  ASSERT_TRUE(coordinator_->restore_host().windowless_restore_active());
   // The restore settles while the default window is still asked for.
-  ASSERT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest("work")));
-  coordinator_->Settle("test");
-  ASSERT_TRUE(coordinator_->windowless_restore_waiting());
+  ASSERT_TRUE(coordinator_->window_hosting().RequestSpaceBrowser(SpaceRequest("work")));
+  coordinator_->restore_host().Settle("test");
+  ASSERT_TRUE(coordinator_->restore_host().windowless_restore_waiting());
   now_ += 20000;
   coordinator_->OnHousekeepingTick();
   EXPECT_TRUE(ran) << "a request that never gets its window must not keep the restore waiting";
-  EXPECT_FALSE(coordinator_->windowless_restore_active());
+  EXPECT_FALSE(coordinator_->restore_host().windowless_restore_active());
 }
 
 TEST_F(IxoCoordinatorWindowsTest, LastWindowWaitsForAPendingRequestAndEndsWhenItExpires) {
@@ -272,7 +277,8 @@ class IxoCoordinatorParkedTest : public IxoCoordinatorWindowsTest {
 
 TEST_F(IxoCoordinatorParkedTest, ParkedWindowIsRebuiltForTheRequestAndAnswersNotOpened) {
   SetUpParked(/*engine_keeps=*/true, 0);
-  ASSERT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest("space-a", "https://p.example/", 5)));
+  ASSERT_TRUE(coordinator_->window_hosting().RequestSpaceBrowser(
+      SpaceRequest("space-a", "https://p.example/", 5)));
   EXPECT_NE(coordinator_->shell_table().FindTakeover(0, "space-a"), nullptr);
   EXPECT_EQ(coordinator_->session_restore()->model().RebuildsInFlight().size(), 1u);
   Pump();
@@ -289,7 +295,7 @@ TEST_F(IxoCoordinatorParkedTest, ParkedWindowIsRebuiltForTheRequestAndAnswersNot
 
 TEST_F(IxoCoordinatorParkedTest, RefusedRebuildAnswersCreateFailedAndKeepsItParked) {
   SetUpParked(/*engine_keeps=*/true, 1);
-  EXPECT_FALSE(coordinator_->RequestSpaceBrowser(SpaceRequest("space-a", "", 5)));
+  EXPECT_FALSE(coordinator_->window_hosting().RequestSpaceBrowser(SpaceRequest("space-a", "", 5)));
   EXPECT_EQ(ReplyTo(5), R"({"ok":false,"error":"create_failed"})");
   EXPECT_NE(coordinator_->session_restore()->model().FindParked(7), nullptr);
   EXPECT_FALSE(coordinator_->shell_table().HasPendingRequests());
@@ -297,7 +303,8 @@ TEST_F(IxoCoordinatorParkedTest, RefusedRebuildAnswersCreateFailedAndKeepsItPark
 
 TEST_F(IxoCoordinatorParkedTest, ParkedWindowTheEngineLostGivesWayToANewWindow) {
   SetUpParked(/*engine_keeps=*/false, 0);
-  ASSERT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest("space-a", "https://n.example/", 5)));
+  ASSERT_TRUE(coordinator_->window_hosting().RequestSpaceBrowser(
+      SpaceRequest("space-a", "https://n.example/", 5)));
   EXPECT_EQ(coordinator_->session_restore()->model().FindParked(7), nullptr);
   Pump();
   const WindowId window = LastWindow();
@@ -352,8 +359,8 @@ TEST_P(IxoCoordinatorArrivalTest, KindAndTokenChooseTheOwner) {
     WindowRequest request = SpaceRequest("home");
     request.task_id = "task-1";
     request.kind = static_cast<WindowRequestKind>(c.kind);
-    ASSERT_NE(coordinator_->RequestBrowser(static_cast<WindowRequestKind>(c.kind), "Default",
-                                           false, 0, request),
+    ASSERT_NE(coordinator_->window_hosting().RequestBrowser(static_cast<WindowRequestKind>(c.kind),
+                                                            "Default", false, 0, request),
               0u);
     window = LastWindow();
     Pump();
@@ -437,7 +444,8 @@ TEST_F(IxoCoordinatorWindowsTest, RequestedSpaceBrowserJoinsItsSlotOrANewShell) 
   Settled();
   const WindowId first = Arrive(ixo_framework::kUser);
   ASSERT_NE(coordinator_->shell_table().Find(first), nullptr);
-  ASSERT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest("home", "", 0, first)));
+  ASSERT_TRUE(
+      coordinator_->window_hosting().RequestSpaceBrowser(SpaceRequest("home", "", 0, first)));
   Pump();
   const WindowId second = LastWindow();
   EXPECT_EQ(coordinator_->shell_table().IdForKey(second), first);
@@ -445,7 +453,7 @@ TEST_F(IxoCoordinatorWindowsTest, RequestedSpaceBrowserJoinsItsSlotOrANewShell) 
 
   // A slot that is gone: a new shell window, with a warning.
   ScopedLogCapture log;
-  ASSERT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest("home", "", 0, 555)));
+  ASSERT_TRUE(coordinator_->window_hosting().RequestSpaceBrowser(SpaceRequest("home", "", 0, 555)));
   Pump();
   EXPECT_EQ(coordinator_->shell_table().IdForKey(LastWindow()), LastWindow());
   EXPECT_NE(log.Text().find("arrived for slot 555, which is gone"), std::string::npos);
@@ -454,7 +462,8 @@ TEST_F(IxoCoordinatorWindowsTest, RequestedSpaceBrowserJoinsItsSlotOrANewShell) 
 TEST_F(IxoCoordinatorWindowsTest, SlotRequestWhoseSpaceVanishedClosesTheWindow) {
   ReadyWithAccess();
   const WindowId first = Arrive(ixo_framework::kUser);
-  ASSERT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest("home", "", 6, first)));
+  ASSERT_TRUE(
+      coordinator_->window_hosting().RequestSpaceBrowser(SpaceRequest("home", "", 6, first)));
   const WindowId window = LastWindow();
   // The Space is bound to another profile before the window comes.
   services_->space_profiles["home"] = "Other";
@@ -469,7 +478,8 @@ TEST_F(IxoCoordinatorWindowsTest, RefusedShadowWindowIsClosedAndTheAgentTold) {
   request.user_space_check = true;
   request.task_id = "t";
   request.reply_id = 12;
-  coordinator_->RequestBrowser(WindowRequestKind::kAgentShadow, "Default", false, 0, request);
+  coordinator_->window_hosting().RequestBrowser(WindowRequestKind::kAgentShadow, "Default", false,
+                                                0, request);
   const WindowId window = LastWindow();
   Pump();
   EXPECT_EQ(engine_->FindWindow(window), nullptr);
@@ -478,7 +488,8 @@ TEST_F(IxoCoordinatorWindowsTest, RefusedShadowWindowIsClosedAndTheAgentTold) {
   request.user_space_check = false;
   request.reply_id = 13;
   request.agent_profile = true;
-  coordinator_->RequestBrowser(WindowRequestKind::kAgentTask, "Default", false, 0, request);
+  coordinator_->window_hosting().RequestBrowser(WindowRequestKind::kAgentTask, "Default", false, 0,
+                                                request);
   Pump();
   EXPECT_EQ(ReplyTo(13), R"({"ok":true,"windowId":)" + std::to_string(LastWindow()) +
                              R"(,"task":"t","agentProfile":true})");
@@ -488,7 +499,8 @@ TEST_F(IxoCoordinatorWindowsTest, LoginBrowserIsTaggedAndHandedToOnboarding) {
   ReadyWithAccess();
   WindowRequest request;
   request.login_browser = true;
-  coordinator_->RequestBrowser(WindowRequestKind::kSpaceBrowser, "Default", true, 0, request);
+  coordinator_->window_hosting().RequestBrowser(WindowRequestKind::kSpaceBrowser, "Default", true,
+                                                0, request);
   const WindowId window = LastWindow();
   services_->steps.clear();
   Pump();
@@ -503,7 +515,8 @@ TEST_F(IxoCoordinatorWindowsTest, ALoginBrowserArrivingAfterTheFirstRunEndedIsCl
   services_->onboarding_released = true;
   WindowRequest request;
   request.login_browser = true;
-  coordinator_->RequestBrowser(WindowRequestKind::kSpaceBrowser, "Default", true, 0, request);
+  coordinator_->window_hosting().RequestBrowser(WindowRequestKind::kSpaceBrowser, "Default", true,
+                                                0, request);
   const WindowId window = LastWindow();
   Pump();
   EXPECT_EQ(coordinator_->account().login_browser_window(), 0);
@@ -515,7 +528,7 @@ TEST_F(IxoCoordinatorWindowsTest, ALoginBrowserArrivingAfterTheFirstRunEndedIsCl
 
 TEST_F(IxoCoordinatorWindowsTest, KioskTakesThePendingSpaceOnlyBeforeItsDeadline) {
   ReadyWithAccess();
-  ASSERT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest("home")));
+  ASSERT_TRUE(coordinator_->window_hosting().RequestSpaceBrowser(SpaceRequest("home")));
   Pump();
   coordinator_->window_lifecycle().OpenLinkInKiosk("https://k.example/", "home");
   ASSERT_EQ(coordinator_->window_lifecycle().pending_kiosk_space(), "home");
@@ -590,7 +603,7 @@ TEST_F(IxoCoordinatorWindowsTest, AShellWindowGoneOnItsOwnLeavesTheTableAndIsDel
   ReadyWithAccess();
   const WindowId keeper = Arrive(ixo_framework::kUser);
   Settled();
-  ASSERT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest("work")));
+  ASSERT_TRUE(coordinator_->window_hosting().RequestSpaceBrowser(SpaceRequest("work")));
   Pump();
   const WindowId window = LastWindow();
   const int64_t shell_id = *coordinator_->shell_table().IdForKey(window);
@@ -611,10 +624,10 @@ TEST_F(IxoCoordinatorWindowsTest, UndoCloseBringsTheWindowsBackIntoOneShell) {
   ReadyWithAccess();
   const WindowId keeper = Arrive(ixo_framework::kUser);  // keeps the run going
   Settled();
-  ASSERT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest("work")));
+  ASSERT_TRUE(coordinator_->window_hosting().RequestSpaceBrowser(SpaceRequest("work")));
   Pump();
   const WindowId a = LastWindow();
-  ASSERT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest("home", "", 0, a)));
+  ASSERT_TRUE(coordinator_->window_hosting().RequestSpaceBrowser(SpaceRequest("home", "", 0, a)));
   Pump();
   const WindowId b = LastWindow();
   ASSERT_EQ(coordinator_->shell_table().IdForKey(b), a);
@@ -622,7 +635,7 @@ TEST_F(IxoCoordinatorWindowsTest, UndoCloseBringsTheWindowsBackIntoOneShell) {
   engine_->SetWindowSpace(b, "home");
 
   ScopedLogCapture log;
-  coordinator_->RecordWindowClose({a, b}, b);
+  coordinator_->window_hosting().RecordWindowClose({a, b}, b);
   ASSERT_EQ(engine_->close_records().size(), 1u);
   const std::string close_id = engine_->close_records().begin()->first;
   EXPECT_EQ(close_id.size(), 36u);
@@ -659,10 +672,10 @@ TEST_F(IxoCoordinatorWindowsTest, UndoCloseBringsTheWindowsBackIntoOneShell) {
 TEST_F(IxoCoordinatorWindowsTest, VetoedCloseTakesTheRecordBack) {
   ReadyWithAccess();
   const WindowId window = Arrive(ixo_framework::kUser);
-  coordinator_->RecordWindowClose({window}, window);
+  coordinator_->window_hosting().RecordWindowClose({window}, window);
   ASSERT_EQ(engine_->close_records().begin()->second.windows.size(), 1u);
   ScopedLogCapture log;
-  coordinator_->TakeBackWindowClose({window}, window);
+  coordinator_->window_hosting().TakeBackWindowClose({window}, window);
   EXPECT_TRUE(engine_->close_records().begin()->second.windows.empty());
   EXPECT_NE(log.Text().find("window close record taken back (vetoed): 1 window(s)"),
             std::string::npos);
@@ -671,7 +684,7 @@ TEST_F(IxoCoordinatorWindowsTest, VetoedCloseTakesTheRecordBack) {
 TEST_F(IxoCoordinatorWindowsTest, UndoneWindowWithoutItsSpaceIsClosedWithoutARecord) {
   ReadyWithAccess();
   const WindowId window = HomeWindowBesideAUserWindow();
-  coordinator_->RecordWindowClose({window}, window);
+  coordinator_->window_hosting().RecordWindowClose({window}, window);
   const std::string close_id = engine_->close_records().begin()->first;
   engine_->RequestClose(window);
   Pump();
@@ -740,7 +753,8 @@ TEST_F(IxoCoordinatorWindowsTest, OnlyTheShownEngineWindowOfAUserShellNotesTheSp
   ReadyWithAccess();
   const WindowId first = Arrive(ixo_framework::kUser);
   Settled();
-  ASSERT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest("home", "", 0, first)));
+  ASSERT_TRUE(
+      coordinator_->window_hosting().RequestSpaceBrowser(SpaceRequest("home", "", 0, first)));
   Pump();
   const WindowId home = LastWindow();
   auto* shell = coordinator_->shell_table().Find(first);
@@ -813,7 +827,7 @@ TEST_F(IxoCoordinatorWindowsTest, SettlingWithoutAWindowRequestsOneDefaultWindow
   ReadyWithAccess();
   services_->space_profiles["work"] = "Default";
   ScopedLogCapture log;
-  coordinator_->Settle("nothingrestored");
+  coordinator_->restore_host().Settle("nothingrestored");
   EXPECT_EQ(coordinator_->lifecycle(), static_cast<int32_t>(Lifecycle::kRunning));
   EXPECT_TRUE(HasStep("archive-start"));
   ASSERT_NE(coordinator_->shell_table().FindRecord(0, "work"), nullptr);
@@ -821,7 +835,7 @@ TEST_F(IxoCoordinatorWindowsTest, SettlingWithoutAWindowRequestsOneDefaultWindow
                             "shell in Default"),
             std::string::npos);
   services_->steps.clear();
-  coordinator_->Settle("again");
+  coordinator_->restore_host().Settle("again");
   EXPECT_FALSE(HasStep("archive-start"));
   EXPECT_EQ(engine_->window_ids().size(), 1u) << "one request only";
   Pump();
@@ -889,7 +903,7 @@ TEST_F(IxoCoordinatorWindowsTest, ClosingPeekEndsItsTelemetryAndRefreshesTheOpen
     services_->surface_windows[peek] = {gone_opener, opener_tab};
     services_->peeks[peek] = {c.reason, c.opened};
     const int refreshes = shell->model_invalidations();
-    coordinator_->ForgetClosedWindow(peek);
+    coordinator_->window_hosting().ForgetClosedWindow(peek);
     EXPECT_EQ(services_->captured, std::vector<std::string>{c.event});
     EXPECT_EQ(shell->model_invalidations(), refreshes + 1) << c.event;
   }
@@ -901,7 +915,7 @@ TEST_F(IxoCoordinatorWindowsTest, RepairBehindTheGateWaitsForAccess) {
   ReadyWithAccess();
   coordinator_->set_access_mode_for_testing(0);
   ScopedLogCapture log;
-  coordinator_->RepairColdStart("test");
+  coordinator_->window_hosting().RepairColdStart("test");
   EXPECT_TRUE(engine_->window_ids().empty());
   EXPECT_NE(log.Text().find("default-shell rescue deferred by the gate (test)"), std::string::npos);
 }
@@ -924,7 +938,7 @@ TEST_F(IxoCoordinatorWindowsTest, UserWindowsForTheRestoreLeadWithTheFrontWindow
   add(2, {{"home", 21}, {"work", 0}, {"gone", 23}}, "work");
   add(3, {{"work", 31}}, "work");
   std::vector<CapturedGroup> groups;
-  ASSERT_TRUE(coordinator_->CaptureWindowGroups(&groups));
+  ASSERT_TRUE(coordinator_->restore_host().CaptureWindowGroups(&groups));
   ASSERT_EQ(groups.size(), 2u);
   EXPECT_EQ(groups[0].slot, 2);
   EXPECT_EQ(groups[0].active_space_id, "home");
@@ -938,23 +952,24 @@ TEST_F(IxoCoordinatorWindowsTest, UserWindowsForTheRestoreLeadWithTheFrontWindow
 TEST_F(IxoCoordinatorWindowsTest, OpenUserSpaceWindowReusesRefusesOrRequests) {
   ReadyWithAccess();
   const WindowId window = Arrive(ixo_framework::kUser);  // hosted on "" (default)
-  ASSERT_TRUE(coordinator_->RequestSpaceBrowser(SpaceRequest("home", "", 0, window)));
+  ASSERT_TRUE(
+      coordinator_->window_hosting().RequestSpaceBrowser(SpaceRequest("home", "", 0, window)));
   Pump();
   const WindowId home = LastWindow();
 
-  coordinator_->OpenUserSpaceWindowNow("home", "https://o.example/", false, 1);
-  coordinator_->OpenUserSpaceWindowNow("home", "ixo://newtab/", false, 2);
+  coordinator_->window_hosting().OpenUserSpaceWindowNow("home", "https://o.example/", false, 1);
+  coordinator_->window_hosting().OpenUserSpaceWindowNow("home", "ixo://newtab/", false, 2);
   EXPECT_EQ(ReplyTo(1), Ok(home, false));
   EXPECT_EQ(OpenedIn(home), std::vector<std::string>{"https://o.example/"});
 
   services_->space_profiles["space.incognito.5"] = "Default";
   services_->space_profiles["agentspace-5"] = "Default";
   for (const char* space : {"space.incognito.5", "agentspace-5", "nowhere"}) {
-    coordinator_->OpenUserSpaceWindowNow(space, "", false, 3);
+    coordinator_->window_hosting().OpenUserSpaceWindowNow(space, "", false, 3);
   }
   EXPECT_EQ(ReplyTo(3), R"({"ok":false,"error":"unknown_space"}|{"ok":false,"error":"unknown_space"}|{"ok":false,"error":"unknown_space"})");
 
-  coordinator_->OpenUserSpaceWindowNow("work", "", false, 4);
+  coordinator_->window_hosting().OpenUserSpaceWindowNow("work", "", false, 4);
   const WindowRequest* pending = coordinator_->shell_table().FindRecord(0, "work");
   ASSERT_NE(pending, nullptr);
   EXPECT_TRUE(pending->background);

@@ -59,7 +59,7 @@ TEST_F(CoordinatorUndoTest, AClosedShellWindowTakesItsHistoryWithIt) {
   }
   ASSERT_EQ(coordinator_->SpaceUndo().Depths(kShellId), std::make_pair(1, 0));
   // The coordinator lets a shell window go once its last engine window closed.
-  coordinator_->ReleaseShellWindow(kShellId);
+  coordinator_->window_hosting().ReleaseShellWindow(kShellId);
   EXPECT_EQ(coordinator_->shell_table().Find(kShellId), nullptr);
   EXPECT_EQ(coordinator_->SpaceUndo().FindState(kShellId), nullptr);
 }

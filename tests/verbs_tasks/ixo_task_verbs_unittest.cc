@@ -52,8 +52,8 @@ bool OpenRigTask(IxoCoordinator& coordinator, const std::string& task_id) {
   WindowRequest request;
   request.task_id = task_id;
   request.agent_name = "rig";
-  if (coordinator.RequestBrowser(WindowRequestKind::kAgentTask, "Default", false, 0,
-                                 std::move(request)) == 0) {
+  if (coordinator.window_hosting().RequestBrowser(WindowRequestKind::kAgentTask, "Default", false,
+                                                  0, std::move(request)) == 0) {
     return false;
   }
   return ixo_test::PumpUntil(

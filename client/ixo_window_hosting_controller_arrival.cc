@@ -2,17 +2,31 @@
 // the request that asked for it (by token) and given exactly one owner: a shell
 // window on a Space, a kiosk, a surface, the agent Space manager, the
 // onboarding window, or nobody.
-#include "ixo_coordinator.h"
+#include "ixo_window_hosting_controller.h"
 
 #include <utility>
 
+#include "ixo_account_controller.h"
 #include "ixo_analytics_properties.h"
-#include "ixo_coordinator_shell_sources.h"
+#include "ixo_coordinator_context.h"
+#include "ixo_coordinator_control.h"
+#include "ixo_coordinator_events.h"
+#include "ixo_engine_window_cache.h"
+#include "ixo_import_controller.h"
 #include "ixo_json_writer.h"
+#include "ixo_kiosk_window.h"
 #include "ixo_logging.h"
+#include "ixo_neighbour_services.h"
+#include "ixo_preferences.h"
+#include "ixo_session_restore.h"
 #include "ixo_shapes.h"
-#include "ixo_startup_timeline.h"
+#include "ixo_shell_table.h"
+#include "ixo_shell_windows_service.h"
 #include "ixo_space_kinds.h"
+#include "ixo_startup_timeline.h"
+#include "ixo_sync_controller.h"
+#include "ixo_window_lifecycle_controller.h"
+#include "ixo_windows_controller.h"
 
 namespace ixo_client {
 
@@ -45,7 +59,8 @@ std::string Quoted(const std::string& text) {
 
 }  // namespace
 
-void IxoCoordinator::OnBrowserWindowCreated(const ixo_framework::BrowserWindowCreatedInfo& info) {
+void IxoWindowHostingController::OnBrowserWindowCreated(
+    const ixo_framework::BrowserWindowCreatedInfo& info) {
   MarkStartup("coordinator: engine window created");
   const ixo_framework::WindowId window = info.window_id;
   HWND handle = static_cast<HWND>(info.hwnd);
@@ -54,27 +69,27 @@ void IxoCoordinator::OnBrowserWindowCreated(const ixo_framework::BrowserWindowCr
             << " opener=" << info.opener << " restoredFrom=" << info.restored_from
             << " incognito=" << (info.incognito ? "true" : "false");
   if (window < 1) return;
-  if (lifecycle_ <= static_cast<int32_t>(Lifecycle::kRestorePlanned)) {
-    MoveLifecycle(static_cast<int32_t>(Lifecycle::kRestoring), "window");
+  if (host_.lifecycle() <= static_cast<int32_t>(Lifecycle::kRestorePlanned)) {
+    host_.MoveLifecycle(static_cast<int32_t>(Lifecycle::kRestoring), "window");
   }
-  window_cache_.Refresh(framework_, window);
+  context_.window_cache.Refresh(context_.framework, window);
 
   uint8_t kind = info.kind > ixo_framework::kNotHosted ? ixo_framework::kUser : info.kind;
   std::optional<WindowRequest> request;
   if (info.token != 0) {
-    request = shell_table_.TakeRequest(info.token);
+    request = context_.shell_table.TakeRequest(info.token);
     if (request) {
       LOG(INFO) << "[IxoClient] window " << window << " matches request token=" << info.token
                 << " kind=" << static_cast<int>(request->kind) << " slot=" << request->slot
                 << " space='" << request->space_id << "'";
     }
     if (!request && kind == ixo_framework::kSpaceBrowser) {
-      if (std::optional<WindowRequest> late = shell_table_.TakeLateRequest(info.token)) {
+      if (std::optional<WindowRequest> late = context_.shell_table.TakeLateRequest(info.token)) {
         HostLateSpaceBrowser(window, handle, info, std::move(*late));
       } else {
         PostClose(handle);
       }
-      UpdateHousekeepingTimer();
+      host_.UpdateHousekeepingTimer();
       return;
     }
     if (!request) {
@@ -82,7 +97,7 @@ void IxoCoordinator::OnBrowserWindowCreated(const ixo_framework::BrowserWindowCr
                    << " that is not pending; hosting as a user window";
       kind = ixo_framework::kUser;
     }
-    UpdateHousekeepingTimer();
+    host_.UpdateHousekeepingTimer();
   } else if (kind >= ixo_framework::kSpaceBrowser && kind <= ixo_framework::kAgentShadow) {
     LOG(WARNING) << "[IxoClient] window " << window << " announced as requested kind "
                  << static_cast<int>(kind) << " without a token";
@@ -90,7 +105,7 @@ void IxoCoordinator::OnBrowserWindowCreated(const ixo_framework::BrowserWindowCr
   }
 
   if (request && request->login_browser) {
-    account_->AdoptLoginBrowser(window, handle);
+    host_.account().AdoptLoginBrowser(window, handle);
     return;
   }
 
@@ -98,11 +113,11 @@ void IxoCoordinator::OnBrowserWindowCreated(const ixo_framework::BrowserWindowCr
     case ixo_framework::kSpaceBrowser: {
       if (PlaceInRequestedSlot(window, handle, *request)) return;
       std::string profile;
-      if (!services_->space_manager().FindSpace(request->space_id, &profile)) break;
+      if (!context_.services.space_manager().FindSpace(request->space_id, &profile)) break;
       HWND front = request->background ? GetForegroundWindow() : nullptr;
       HostInNewShellWindow(window, handle, false, request->space_id);
       if (front) {
-        if (IxoHostedShell* shell = shell_table_.Find(window)) shell->KeepBehind(front);
+        if (IxoHostedShell* shell = context_.shell_table.Find(window)) shell->KeepBehind(front);
       }
       CompleteWindowRequest(window, *request);
       return;
@@ -116,20 +131,19 @@ void IxoCoordinator::OnBrowserWindowCreated(const ixo_framework::BrowserWindowCr
       KioskParams params;
       params.window = window;
       params.handle = handle;
-      params.framework = framework_;
-      params.cache = &window_cache_;
+      params.framework = context_.framework;
+      params.cache = &context_.window_cache;
       params.incognito = info.incognito != 0;
-      if (!kiosk_host_) kiosk_host_ = MakeCoordinatorKioskHost(*this);
-      params.host = kiosk_host_.get();
-      std::unique_ptr<IxoHostedKiosk> kiosk = services_->shell_windows().CreateKiosk(params);
+      params.host = &host_.KioskHost();
+      std::unique_ptr<IxoHostedKiosk> kiosk = context_.services.shell_windows().CreateKiosk(params);
       if (!kiosk) {
         LOG(WARNING) << "[IxoClient] kiosk window " << window << " has no kiosk shell";
         return;
       }
-      IxoHostedKiosk* placed = shell_table_.PutKiosk(window, std::move(kiosk));
-      const std::string kiosk_space = window_lifecycle_.TakePendingKioskSpace();
+      IxoHostedKiosk* placed = context_.shell_table.PutKiosk(window, std::move(kiosk));
+      const std::string kiosk_space = host_.window_lifecycle().TakePendingKioskSpace();
       if (!kiosk_space.empty() && placed) placed->SetTargetSpace(kiosk_space);
-      Track("kiosk", "kiosk_opened", "{}");
+      host_.Track("kiosk", "kiosk_opened", "{}");
       return;
     }
     case ixo_framework::kPeek:
@@ -152,63 +166,62 @@ void IxoCoordinator::OnBrowserWindowCreated(const ixo_framework::BrowserWindowCr
     return;
   }
   std::string space = incognito ? std::string() : SpaceForUserWindow(Text(info.profile));
-  if (!request && !incognito && session_restore_ && !session_restore_->repair_space_id().empty()) {
-    const std::string repair = session_restore_->repair_space_id();
+  IxoSessionRestore* restore = host_.session_restore();
+  if (!request && !incognito && restore && !restore->repair_space_id().empty()) {
+    const std::string repair = restore->repair_space_id();
     std::string repair_profile;
     const std::string profile = Text(info.profile);
-    if (services_->space_manager().FindSpace(repair, &repair_profile) &&
+    if (context_.services.space_manager().FindSpace(repair, &repair_profile) &&
         (profile.empty() || profile == repair_profile) &&
         windows_.EngineWindowForSpace(repair) == 0) {
-      session_restore_->clear_repair_space_id();
-      LOG(WARNING) << "[IxoClient] cold start repair: startup window " << window
-                   << " shows Space " << repair;
+      restore->clear_repair_space_id();
+      LOG(WARNING) << "[IxoClient] cold start repair: startup window " << window << " shows Space "
+                   << repair;
       space = repair;
     }
   }
   HostInNewShellWindow(window, handle, incognito, space);
-  if (!request && !incognito && control_window_) window_lifecycle_.ScheduleStartupTakeover(window);
+  if (!request && !incognito && host_.control_window()) {
+    host_.window_lifecycle().ScheduleStartupTakeover(window);
+  }
 }
 
-void IxoCoordinator::HostInNewShellWindow(ixo_framework::WindowId window, HWND handle,
-                                          bool incognito, const std::string& space_id) {
-  ShellWindowParams params = ParamsFor(window, handle, framework_, &window_cache_);
+void IxoWindowHostingController::HostInNewShellWindow(ixo_framework::WindowId window, HWND handle,
+                                                      bool incognito, const std::string& space_id) {
+  ShellWindowParams params = ParamsFor(window, handle, context_.framework, &context_.window_cache);
   params.on_window_gone = [this](int64_t shell_id) { OnShellWindowGone(shell_id); };
-  params.on_first_paint = [this](int64_t) { sync_->OnShellWindowPainted(); };
-  shell_sources().Fill(&params);
-  params.sidebar_model = &sidebar_model_host_;
-  params.drag_windows = &windows_;
-  params.commands = &shell_commands_host();
-  params.preferences = &preferences_;
-  params.services = ShellServicesBundle();
+  params.on_first_paint = [this](int64_t) { host_.sync().OnShellWindowPainted(); };
+  host_.FillShellWindowParams(&params);
   params.incognito = incognito;
-  params.login_required = account_->access_mode() == 0;
+  params.login_required = host_.access_mode() == 0;
   params.space_id = space_id;
-  std::unique_ptr<IxoHostedShell> created = services_->shell_windows().CreateShellWindow(params);
+  std::unique_ptr<IxoHostedShell> created =
+      context_.services.shell_windows().CreateShellWindow(params);
   if (!created) {
     LOG(WARNING) << "[IxoClient] engine window " << window << " has no shell window";
     return;
   }
   // The first window is on screen: Direct2D loads before its first paint.
   PreloadDrawingLibraries();
-  IxoHostedShell* shell = shell_table_.Add(
+  IxoHostedShell* shell = context_.shell_table.Add(
       window, std::move(created), [](IxoHostedShell* s) { s->InvalidateModel(); },
       /*agent=*/false, incognito);
-  shell_table_.Link(window, window);
-  const IxoPreferencesData& data = preferences_.data();
+  context_.shell_table.Link(window, window);
+  const IxoPreferencesData& data = context_.preferences.data();
   shell->ApplyMediaPlayerSettings(data.sidebar_media_player_enabled,
                                   data.sidebar_media_presentation_mode);
   shell->InvalidateModel();
   LOG(INFO) << "[IxoClient] engine window " << window << " hosted in a new shell window"
             << (incognito ? " (incognito)" : "") << " on Space '" << space_id << "'";
   if (incognito) return;
-  if (session_restore_) session_restore_->Disarm();
-  NoteActiveSpace(shell->CurrentSpaceId());
-  PublishSpacesAndRules();
-  if (control_window_) PostMessageW(control_window_, kMsgRefreshCards, 0, 0);
+  if (IxoSessionRestore* restore = host_.session_restore()) restore->Disarm();
+  host_.NoteActiveSpace(shell->CurrentSpaceId());
+  host_.PublishSpacesAndRules();
+  if (HWND control = host_.control_window()) PostMessageW(control, kMsgRefreshCards, 0, 0);
 }
 
-std::string IxoCoordinator::SpaceForUserWindow(const std::string& profile_id) {
-  IxoSpaceManagerService& spaces = services_->space_manager();
+std::string IxoWindowHostingController::SpaceForUserWindow(const std::string& profile_id) {
+  IxoSpaceManagerService& spaces = context_.services.space_manager();
   std::string default_profile;
   if (!spaces.FindSpace(spaces.DefaultSpaceId(), &default_profile) || profile_id.empty()) {
     return std::string();
@@ -216,8 +229,8 @@ std::string IxoCoordinator::SpaceForUserWindow(const std::string& profile_id) {
   if (default_profile == profile_id) return std::string();
   std::string candidate;
   std::string profile;
-  if (session_restore_) {
-    const std::string startup = session_restore_->LandingSpaceId();
+  if (IxoSessionRestore* restore = host_.session_restore()) {
+    const std::string startup = restore->LandingSpaceId();
     if (spaces.FindSpace(startup, &profile) && profile == profile_id &&
         !IsIncognitoSpaceId(startup)) {
       candidate = startup;
@@ -242,12 +255,12 @@ std::string IxoCoordinator::SpaceForUserWindow(const std::string& profile_id) {
   return candidate;
 }
 
-bool IxoCoordinator::PlaceInRequestedSlot(ixo_framework::WindowId window, HWND handle,
-                                          const WindowRequest& request) {
+bool IxoWindowHostingController::PlaceInRequestedSlot(ixo_framework::WindowId window, HWND handle,
+                                                      const WindowRequest& request) {
   std::string profile;
-  if (services_->space_manager().FindSpace(request.space_id, &profile) &&
+  if (context_.services.space_manager().FindSpace(request.space_id, &profile) &&
       profile == request.profile_id) {
-    IxoHostedShell* shell = shell_table_.Find(request.slot);
+    IxoHostedShell* shell = context_.shell_table.Find(request.slot);
     if (!shell) {
       if (request.slot > 0) {
         LOG(WARNING) << "[IxoClient] Space browser " << window << " arrived for slot "
@@ -256,22 +269,22 @@ bool IxoCoordinator::PlaceInRequestedSlot(ixo_framework::WindowId window, HWND h
       return false;
     }
     shell->AttachSpaceBrowser(request.space_id, window, handle);
-    shell_table_.Link(window, request.slot);
-    if (!shell_table_.IsAgent(request.slot)) NoteActiveSpace(shell->CurrentSpaceId());
-    PublishSpacesAndRules();
+    context_.shell_table.Link(window, request.slot);
+    if (!context_.shell_table.IsAgent(request.slot)) host_.NoteActiveSpace(shell->CurrentSpaceId());
+    host_.PublishSpacesAndRules();
     CompleteWindowRequest(window, request);
     return true;
   }
   PostClose(handle);
   if (request.reply_id != 0) {
-    services_->control_dispatcher().CompletePendingReply(request.reply_id, kCreateFailed);
+    context_.services.control_dispatcher().CompletePendingReply(request.reply_id, kCreateFailed);
   }
   return true;
 }
 
-void IxoCoordinator::HostLateSpaceBrowser(ixo_framework::WindowId window, HWND handle,
-                                          const ixo_framework::BrowserWindowCreatedInfo& info,
-                                          WindowRequest request) {
+void IxoWindowHostingController::HostLateSpaceBrowser(
+    ixo_framework::WindowId window, HWND handle,
+    const ixo_framework::BrowserWindowCreatedInfo& info, WindowRequest request) {
   request.slot = 0;
   request.reply_id = 0;
   request.background = false;
@@ -280,7 +293,7 @@ void IxoCoordinator::HostLateSpaceBrowser(ixo_framework::WindowId window, HWND h
                << " url(s)";
   const std::string profile = Text(info.profile);
   std::string space_profile;
-  if (services_->space_manager().FindSpace(request.space_id, &space_profile) &&
+  if (context_.services.space_manager().FindSpace(request.space_id, &space_profile) &&
       (profile.empty() || profile == space_profile)) {
     HostInNewShellWindow(window, handle, false, request.space_id);
   } else if (info.incognito) {
@@ -292,33 +305,37 @@ void IxoCoordinator::HostLateSpaceBrowser(ixo_framework::WindowId window, HWND h
   CompleteWindowRequest(window, request);
 }
 
-void IxoCoordinator::CompleteWindowRequest(ixo_framework::WindowId window,
-                                           const WindowRequest& request) {
-  if (framework_) {
-    for (const std::string& url : request.urls) framework_->OpenUrlInWindow(window, url.c_str());
+void IxoWindowHostingController::CompleteWindowRequest(ixo_framework::WindowId window,
+                                                       const WindowRequest& request) {
+  if (context_.framework) {
+    for (const std::string& url : request.urls)
+      context_.framework->OpenUrlInWindow(window, url.c_str());
   }
   for (const auto& [source, tab] : request.moved_tabs) {
-    if (!framework_) break;
-    framework_->CloseTab(source, tab);
+    if (!context_.framework) break;
+    context_.framework->CloseTab(source, tab);
   }
   for (ixo_framework::WindowId kiosk_window : request.kiosk_windows_to_close) {
-    if (IxoHostedKiosk* kiosk = shell_table_.FindKiosk(kiosk_window)) {
+    if (IxoHostedKiosk* kiosk = context_.shell_table.FindKiosk(kiosk_window)) {
       PostClose(kiosk->window_handle());
     }
   }
   if (request.reply_id != 0) {
-    services_->control_dispatcher().CompletePendingReply(
+    context_.services.control_dispatcher().CompletePendingReply(
         request.reply_id, R"({"ok":true,"windowId":)" + std::to_string(window) +
                               R"(,"windowOpened":)" + (request.reused ? "false" : "true") + "}");
   }
   if (request.arc_migration) {
-    import_controller_.migration().NoteArcMigrationWindow(window, request.space_id);
+    host_.import_controller().migration().NoteArcMigrationWindow(window, request.space_id);
   }
-  if (windowless_restore_waiting_ && request.slot <= 0) ArmTimer(kTimerWindowlessRestore, 1);
+  if (host_.windowless_restore_waiting() && request.slot <= 0) {
+    host_.ArmControlTimer(kTimerWindowlessRestore, 1);
+  }
 }
 
-bool IxoCoordinator::AttachSurfaceWindow(const ixo_framework::BrowserWindowCreatedInfo& info) {
-  IxoSurfaceCoordinatorService& surfaces = services_->surfaces();
+bool IxoWindowHostingController::AttachSurfaceWindow(
+    const ixo_framework::BrowserWindowCreatedInfo& info) {
+  IxoSurfaceCoordinatorService& surfaces = context_.services.surfaces();
   ixo_framework::WindowId opener = info.opener;
   ixo_framework::TabId opener_tab = info.opener_tab;
   if (info.kind == ixo_framework::kPeek) {
@@ -330,7 +347,7 @@ bool IxoCoordinator::AttachSurfaceWindow(const ixo_framework::BrowserWindowCreat
       opener_tab = outer_tab;
     }
   }
-  IxoHostedShell* shell = shell_table_.FindByKey(opener);
+  IxoHostedShell* shell = context_.shell_table.FindByKey(opener);
   if (!shell) {
     LOG(WARNING) << "[IxoClient] surface " << info.window_id << " without an opener window "
                  << opener;
@@ -345,22 +362,23 @@ bool IxoCoordinator::AttachSurfaceWindow(const ixo_framework::BrowserWindowCreat
   }
   if (peek) {
     shell->InvalidateModel();
-    TrackDict("peek", "peek_view_opened",
-              AnalyticsPeekOpenedProps(info.explicit_request ? "explicit" : "auto",
-                                       shell->TabKindName(opener_tab)));
+    host_.Track("peek", "peek_view_opened",
+                AnalyticsPeekOpenedProps(info.explicit_request ? "explicit" : "auto",
+                                         shell->TabKindName(opener_tab)));
   }
   return true;
 }
 
-void IxoCoordinator::HostAgentWindow(ixo_framework::WindowId window, HWND handle,
-                                     bool incognito, uint8_t kind, const WindowRequest& request) {
-  const IxoPreferencesData& data = preferences_.data();
+void IxoWindowHostingController::HostAgentWindow(ixo_framework::WindowId window, HWND handle,
+                                                 bool incognito, uint8_t kind,
+                                                 const WindowRequest& request) {
+  const IxoPreferencesData& data = context_.preferences.data();
   if (request.user_space_check &&
       (!data.cdp_agent_access_enabled || !data.agent_user_space_operations_enabled)) {
     LOG(INFO) << "[IxoClient] shadow window refused on arrival: " << request.task_id;
     PostClose(handle);
     if (request.reply_id != 0) {
-      services_->control_dispatcher().CompletePendingReply(
+      context_.services.control_dispatcher().CompletePendingReply(
           request.reply_id, R"({"ok":false,"error":"user_space_operations_disabled"})");
     }
     return;
@@ -377,44 +395,40 @@ void IxoCoordinator::HostAgentWindow(ixo_framework::WindowId window, HWND handle
   agent.agent_name = request.agent_name;
   agent.persistent = request.persistent;
   agent.incognito = incognito;
-  agent.now = Now();
-  services_->agent_spaces().RegisterWindow(agent, &reply);
-  ShellWindowParams params = ParamsFor(window, handle, framework_, &window_cache_);
+  agent.now = host_.HostingTickNow();
+  context_.services.agent_spaces().RegisterWindow(agent, &reply);
+  ShellWindowParams params = ParamsFor(window, handle, context_.framework, &context_.window_cache);
   params.on_window_gone = [this](int64_t shell_id) { OnShellWindowGone(shell_id); };
-  shell_sources().Fill(&params);
-  params.sidebar_model = &sidebar_model_host_;
-  params.drag_windows = &windows_;
-  params.commands = &shell_commands_host();
-  params.preferences = &preferences_;
-  params.services = ShellServicesBundle();
+  host_.FillShellWindowParams(&params);
   params.agent = true;
   if (task_window) {
-    for (const IxoAgentSpacesAccess::AgentSpace& space : services_->agent_spaces().AgentSpaces()) {
+    for (const IxoAgentSpacesAccess::AgentSpace& space :
+         context_.services.agent_spaces().AgentSpaces()) {
       if (space.task_id == request.task_id) params.space_id = space.space_id;
     }
   }
   if (std::unique_ptr<IxoHostedShell> created =
-          services_->shell_windows().CreateShellWindow(params)) {
-    IxoHostedShell* shell = shell_table_.Add(
+          context_.services.shell_windows().CreateShellWindow(params)) {
+    IxoHostedShell* shell = context_.shell_table.Add(
         window, std::move(created), [](IxoHostedShell* s) { s->InvalidateModel(); },
         /*agent=*/true, incognito);
-    shell_table_.Link(window, window);
+    context_.shell_table.Link(window, window);
     shell->InvalidateModel();
   }
   if (request.agent_profile) reply += R"(,"agentProfile":true)";
   reply += "}";
   if (task_window) {
-    Track("agent", "agent_task_started",
-          std::string(R"({"origin":"ixo_agent","persistent":)") +
-              (request.persistent ? "true" : "false") + R"(,"agent_name":)" +
-              Quoted(request.agent_name) + "}");
+    host_.Track("agent", "agent_task_started",
+                std::string(R"({"origin":"ixo_agent","persistent":)") +
+                    (request.persistent ? "true" : "false") + R"(,"agent_name":)" +
+                    Quoted(request.agent_name) + "}");
   } else {
-    TrackDict("agent", "agent_shadow_window_opened",
-              AnalyticsShadowWindowProps("ixo_agent", incognito));
+    host_.Track("agent", "agent_shadow_window_opened",
+                AnalyticsShadowWindowProps("ixo_agent", incognito));
   }
-  UpdateHousekeepingTimer();
+  host_.UpdateHousekeepingTimer();
   if (request.reply_id != 0) {
-    services_->control_dispatcher().CompletePendingReply(request.reply_id, reply);
+    context_.services.control_dispatcher().CompletePendingReply(request.reply_id, reply);
   }
 }
 
