@@ -52,7 +52,7 @@ struct SpaceUndoSnapshot {
   std::string restoredSpaceId;
   int32_t openedTabId = 0;
   std::string openedTabUrl;
-  // The coordinator's record of tabs it cleared or closed in windowId; after
+  // The tab clearing's record of tabs it cleared or closed in windowId; after
   // an undo, the tabs it reopened (redo closes those again).
   uint64_t clearRecordId = 0;
   bool clearedAll = false;

@@ -1,7 +1,7 @@
-// What the coordinator remembers of the tabs it cleared or closed for a
+// What the tab clearing remembers of the tabs it cleared or closed for a
 // window: one record per action, from which the Space undo reopens the tabs
 // in their places and the tab archive keeps those really gone. Plain data,
-// owned by the coordinator; UI thread only.
+// owned by IxoTabClearingController; UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -58,7 +58,7 @@ struct ArchiveLink {
   std::vector<std::string> archiveIds;
 };
 
-// Everything the coordinator keeps for clearing, by engine window and record.
+// Everything the tab clearing keeps, by engine window and record.
 struct TabClearing {
   std::map<ixo_framework::WindowId, ClearState> clearStates;
   uint64_t clearCounter = 0;
