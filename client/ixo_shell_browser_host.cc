@@ -169,7 +169,13 @@ bool IxoBrowserHost::Present(const std::string& space_id) {
   HWND shown = HandleOf(current_browser_);
   if (shown) {
     MarkPresented(shown, true);
-    Place(content_);
+    // Laid out again for the browser coming in: its own chrome (a bookmarks
+    // bar or none) decides its size, not the one the Space before it had.
+    if (switching && delegate_) {
+      delegate_->Relayout();
+    } else {
+      Place(content_);
+    }
     ShowWindow(shown, IsPresentedBrowserMarked() ? SW_HIDE : SW_SHOWNA);
     if (shell_ && IsWindow(shell_)) PostMessageW(shell_, kMsgRestack, 0, 0);
   }

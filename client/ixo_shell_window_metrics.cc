@@ -42,8 +42,16 @@ void IxoShellWindow::RefreshChromeMetrics() {
   IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
   const ixo_framework::WindowId browser = ActiveBrowserId();
   std::string url = view ? view->CurrentUrl() : std::string();
-  if (url.empty() && params_.cache && browser > 0) {
-    if (const WindowSnapshotTab* tab = params_.cache->ActiveTab(browser)) url = tab->url;
+  // Right after a Space switch the sidebar still holds the other Space's
+  // tabs: the address is then the one of the browser shown now.
+  if (params_.cache && browser > 0) {
+    const WindowSnapshot* shown = params_.cache->Find(browser);
+    const bool ours = shown && !url.empty() &&
+                      std::any_of(shown->tabs.begin(), shown->tabs.end(),
+                                  [&](const WindowSnapshotTab& tab) { return tab.url == url; });
+    if (!ours) {
+      if (const WindowSnapshotTab* tab = params_.cache->ActiveTab(browser)) url = tab->url;
+    }
   }
   BookmarkBarInputs bar;
   bar.hasPreferences = params_.preferences != nullptr;

@@ -488,5 +488,68 @@ TEST_F(IxoCoordinatorShellLookTest, DarkSpacesPaintInTheirOwnColours) {
   EXPECT_TRUE(alike(shown, expected)) << std::hex << shown << " vs " << expected;
 }
 
+// The sizes a page window was given, as it was given them.
+std::vector<SIZE> g_page_sizes;
+WNDPROC g_page_proc = nullptr;
+
+LRESULT CALLBACK NotePageSize(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_WINDOWPOSCHANGED) {
+    const WINDOWPOS* pos = reinterpret_cast<const WINDOWPOS*>(lp);
+    if (!(pos->flags & SWP_NOSIZE)) g_page_sizes.push_back(SIZE{pos->cx, pos->cy});
+  }
+  return CallWindowProcW(g_page_proc, hwnd, msg, wp, lp);
+}
+
+// Back from a new Space, whose new tab page shows the bookmarks bar, with
+// Ctrl+1: the first Space's page, which has no bar, comes in at its own full
+// size at once, never first at the size the other Space's bar left it.
+TEST_F(IxoCoordinatorShellLookTest, SwitchingBackFromANewSpacePlacesThePageAtItsOwnSize) {
+  coordinator().preferences().SetShowBookmarkBarOnNewTabPage(true);
+  coordinator().settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutComfortable);
+  ixo_test::PumpMessagesFor(300);
+  const std::string first = shell_->CurrentSpaceId();
+  const RECT noBar = shell_->hosts()->ComputeLayout(false).bookmarksBar;
+  ASSERT_TRUE(IsRectEmpty(&noBar)) << "no bar over the first Space's page";
+  HWND page = shell_->host().presented_handle();
+  ASSERT_NE(page, nullptr);
+  RECT full{};
+  GetClientRect(page, &full);
+
+  ASSERT_FALSE(MakeSpace("Fresh", "pure").empty());
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const RECT bar = shell_->hosts()->ComputeLayout(false).bookmarksBar;
+        return !IsRectEmpty(&bar) && !shell_->IsSlideActive();
+      },
+      8000))
+      << "the new Space's new tab page shows the bar";
+
+  g_page_sizes.clear();
+  g_page_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(page, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&NotePageSize)));
+  SetForegroundWindow(hwnd_);
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd_; }));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+1"));
+  ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == first; }, 8000))
+      << "Ctrl+1 went back";
+  RECT now{};
+  const bool settled = PumpUntil(
+      [&] {
+        GetClientRect(page, &now);
+        return shell_->host().presented_handle() == page && !shell_->IsSlideActive() &&
+               EqualRect(&now, &full);
+      },
+      8000);
+  SetWindowLongPtrW(page, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_page_proc));
+  EXPECT_TRUE(settled) << "the page is " << now.bottom << " high, not " << full.bottom;
+  std::string sizes;
+  for (const SIZE& size : g_page_sizes) {
+    sizes += " " + std::to_string(size.cx) + "x" + std::to_string(size.cy);
+  }
+  for (const SIZE& size : g_page_sizes) {
+    EXPECT_EQ(size.cy, full.bottom) << "the page was given" << sizes;
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client
