@@ -13,10 +13,15 @@
 // A page size after it (server:N P) serves the same bookmarks in pages of P.
 // After the idle rounds the device renames 1% of its bookmarks and commits
 // them, then pulls 1% renamed by another client; both rounds are timed.
+// Each of these parts also prints, step by step (the kind's steps, the
+// table file's loads and saves, the exchanges with the server, the rest of
+// the engine), the time spent and the peak of live heap within the step,
+// and the step the run's peak was reached in.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <new>
 #include <string>
@@ -29,6 +34,9 @@ namespace {
 // Live heap bytes and their peak, counted by the global allocator below.
 std::atomic<int64_t> g_live{0};
 std::atomic<int64_t> g_peak{0};
+// The step running when the peak was last raised (see Timed below).
+std::atomic<const char*> g_step{"engine"};
+std::atomic<const char*> g_peak_step{"engine"};
 
 void* Allocate(size_t size) {
   void* block = std::malloc(size + 16);
@@ -38,6 +46,7 @@ void* Allocate(size_t size) {
   int64_t peak = g_peak.load();
   while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
   }
+  if (live > peak) g_peak_step.store(g_step.load());
   return static_cast<char*>(block) + 16;
 }
 
@@ -65,6 +74,173 @@ using Clock = std::chrono::steady_clock;
 
 double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Time and peak live heap of each step the engine asks of the kind, and of
+// the table file's loads and saves. Steps do not nest, except the
+// database batches inside a landing (the access counts those).
+struct Phase {
+  double ms = 0;
+  int64_t peak = 0;  // above the live heap at the phase's start
+  int calls = 0;
+};
+std::map<std::string, Phase> g_phases;
+int64_t g_overall_peak = 0;
+
+class Timed {
+ public:
+  explicit Timed(const char* name) : phase_(g_phases[name]), start_(Clock::now()) {
+    Note();
+    outer_ = g_step.exchange(name);
+    base_ = g_live.load();
+    g_peak.store(base_);
+  }
+  ~Timed() {
+    const int64_t peak = g_peak.load();
+    Note();
+    g_step.store(outer_);
+    phase_.peak = std::max(phase_.peak, peak - base_);
+    phase_.ms += MsSince(start_);
+    ++phase_.calls;
+  }
+
+ private:
+  // Keeps the overall peak and the step it was reached in.
+ public:
+  static void Note() {
+    const int64_t peak = g_peak.load();
+    if (peak > g_overall_peak) {
+      g_overall_peak = peak;
+      g_overall_step = g_peak_step.load();
+    }
+  }
+  static inline const char* g_overall_step = "engine";
+
+ private:
+  Phase& phase_;
+  Clock::time_point start_;
+  const char* outer_ = nullptr;
+  int64_t base_ = 0;
+};
+
+// The transport's exchanges with the server (the answer's bytes read,
+// not yet decoded).
+class TimedTransport final : public SyncCommandTransport {
+ public:
+  using SyncCommandTransport::SyncCommandTransport;
+  SyncExchangeResult Send(const std::string& client_id, std::string_view body,
+                          int32_t* http_status, std::string* response,
+                          std::optional<int64_t>* server_date_ms) override {
+    Timed timed("transport exchange");
+    return SyncCommandTransport::Send(client_id, body, http_status, response, server_date_ms);
+  }
+};
+
+class TimedTableFile final : public OwnedTableFile {
+ public:
+  using OwnedTableFile::OwnedTableFile;
+  OwnedTable Load(bool had_records, bool* table_lost) override {
+    Timed timed("table load");
+    return OwnedTableFile::Load(had_records, table_lost);
+  }
+  bool Save(const OwnedTable& table) override {
+    Timed timed("table save");
+    return OwnedTableFile::Save(table);
+  }
+};
+
+// The bookmark kind with each step timed.
+class TimedKind final : public OwnedKindAdapter {
+ public:
+  TimedKind(OwnedKindAdapter* kind, std::wstring table_path)
+      : kind_(kind), file_(std::move(table_path)) {}
+  const char* Name() const override { return kind_->Name(); }
+  const char* EntityTag() const override { return kind_->EntityTag(); }
+  int32_t KindIndex() const override { return kind_->KindIndex(); }
+  OwnedTableFile& TableFile() override { return file_; }
+  bool ReapsOrphans() const override { return kind_->ReapsOrphans(); }
+  bool AlwaysPlan() const override { return kind_->AlwaysPlan(); }
+  std::optional<std::string> TableKeyOf(const EntityPayload& payload) const override {
+    return kind_->TableKeyOf(payload);
+  }
+  std::string EntityKey(const std::string& key) const override { return kind_->EntityKey(key); }
+  std::vector<std::string> OwnerCandidates(const std::string& payload) const override {
+    return kind_->OwnerCandidates(payload);
+  }
+  bool RewritesReconciled() const override { return kind_->RewritesReconciled(); }
+  std::map<std::string, std::string> RewriteReconciled(const std::map<std::string, std::string>& r,
+                                                       int64_t stamp,
+                                                       const OwnedOwnerMaps& owners) override {
+    return kind_->RewriteReconciled(r, stamp, owners);
+  }
+  bool RefreshLocal() override {
+    Timed timed("refresh local");
+    return kind_->RefreshLocal();
+  }
+  uint64_t LocalRevision() const override { return kind_->LocalRevision(); }
+  std::set<std::string> KnownIds() override {
+    Timed timed("known ids");
+    return kind_->KnownIds();
+  }
+  OwnedActionGroups ScanLocal(const OwnedTable& table, const OwnedOwnerMaps& owners, int64_t now,
+                              int64_t seen, int64_t offset) override {
+    Timed timed("scan local");
+    return kind_->ScanLocal(table, owners, now, seen, offset);
+  }
+  bool ReconcileLocal(const OwnedTable& table, const OwnedOwnerMaps& owners, int64_t stamp,
+                      OwnedRowSet& rows) override {
+    Timed timed("reconcile local");
+    return kind_->ReconcileLocal(table, owners, stamp, rows);
+  }
+  OwnedParkedAdoption AdoptParked(const std::map<std::string, ParkedOwnedItem>& parked,
+                                  const OwnedOwnerMaps& owners, int64_t offset) override {
+    Timed timed("adopt parked");
+    return kind_->AdoptParked(parked, owners, offset);
+  }
+  OwnedPlanOutput Plan(const OwnedPlanInput& input) override {
+    Timed timed("plan");
+    return kind_->Plan(input);
+  }
+  OwnedLandingOutcome Land(const OwnedLandingInput& input) override {
+    Timed timed("land (database batches included)");
+    return kind_->Land(input);
+  }
+  std::set<std::string> BindAssignedIds(const std::map<std::string, std::string>& a) override {
+    Timed timed("bind ids");
+    return kind_->BindAssignedIds(a);
+  }
+  bool ReassignOwners(const std::set<std::string>& keys, const OwnedOwnerMaps& owners,
+                      OwnedOwnerReassignment& result) override {
+    return kind_->ReassignOwners(keys, owners, result);
+  }
+  bool CanCommit() override { return kind_->CanCommit(); }
+  void ClearPendingEdits(const std::set<std::string>& keys) override {
+    kind_->ClearPendingEdits(keys);
+  }
+  void NoteInSync(const std::set<std::string>& keys) override { kind_->NoteInSync(keys); }
+  void HardDelete(const std::set<std::string>& keys) override { kind_->HardDelete(keys); }
+  int32_t PurgeSoftDeleted(int64_t cutoff) override { return kind_->PurgeSoftDeleted(cutoff); }
+
+ private:
+  OwnedKindAdapter* kind_;
+  TimedTableFile file_;
+};
+
+// Prints the phases since the last call and starts them again.
+void PrintPhases(const char* when, double total_ms, double apply_ms) {
+  double counted = 0;
+  std::printf("  %s, by step (ms, calls, peak live heap above the step's start):\n", when);
+  for (const auto& [name, phase] : g_phases) {
+    if (phase.calls == 0) continue;
+    counted += phase.ms;
+    std::printf("    %-36s %8.0f ms %5d  +%.1f MB\n", name.c_str(), phase.ms, phase.calls,
+                phase.peak / 1048576.0);
+  }
+  std::printf("    %-36s %8.0f ms\n", "  of the landing: database batches", apply_ms);
+  std::printf("    %-36s %8.0f ms\n", "engine (routing, tables, commits)", total_ms - counted);
+  Timed::Note();
+  std::printf("    peak so far reached in: %s\n", Timed::g_overall_step);
+  g_phases.clear();
 }
 
 std::string Sealed(const std::string& id, const std::string& parent, bool folder,
@@ -136,27 +312,51 @@ int ServerPage(const std::string& url, int count, int page_size) {
                  std::to_string(page_size > 0 ? page_size : count + 10));
 
   BookmarkDevice b(url, "bench-b");
+  // The same engine as the device's, its kind timed.
+  TimedKind timed_kind(b.kind.get(), b.dir.Child(L"bookmarks-cursors.json"));
+  TimedTransport timed_transport(url, [] { return std::string("sync-test-token"); }, nullptr);
+  SyncCommandClient timed_client(&timed_transport, [] { return std::string("bench-b"); });
+  {
+    b.engine.reset();
+    SyncEngineConfig config = ixo_sync_test::OpenDeviceConfig(b.dir, &timed_client, &b.key,
+                                                              {&b.marker, &b.state, &b.stamps});
+    config.nowMs = [] { return BookmarkTestNowMs(); };
+    config.spaceAccess = &b.spaces;
+    config.spaceStore = &b.ledger;
+    config.newUuid = [] { return GenerateRandomUuid(); };
+    config.kinds = {&timed_kind};
+    b.engine = std::make_unique<IxoSyncEngine>(std::move(config));
+  }
   const int64_t live_before = g_live.load();
   g_peak.store(live_before);
+  g_overall_peak = live_before;
   auto start = Clock::now();
   int rounds = 0;
   for (; rounds < 4 && b.Rows().size() < static_cast<size_t>(count); ++rounds) {
     b.engine->RunFullRound();
   }
   const double landing_ms = MsSince(start);
+  Timed::Note();
+  const int64_t landing_peak = g_overall_peak;
+  PrintPhases("first landing", landing_ms, b.access->apply_ms);
+  b.access->apply_ms = 0;
   const size_t landed = b.Rows().size();
   std::printf("first landing: %d bookmarks (%.1f MB) in pages of %d landed in %.0f ms over %d "
               "round(s); %zu rows; peak live heap +%.1f MB (%.1f times the bookmarks' bytes)\n",
               count, page_bytes / 1048576.0, page_size > 0 ? page_size : count + 10, landing_ms,
-              rounds, landed, (g_peak.load() - live_before) / 1048576.0,
-              static_cast<double>(g_peak.load() - live_before) / page_bytes);
+              rounds, landed, (landing_peak - live_before) / 1048576.0,
+              static_cast<double>(landing_peak - live_before) / page_bytes);
   std::printf("live after landing +%.1f MB\n", (g_live.load() - live_before) / 1048576.0);
+  double idle_ms = 0;
   for (int round = 0; round < 3; ++round) {
     start = Clock::now();
     b.engine->RunLocalChangeRound();
+    idle_ms += MsSince(start);
     std::printf("idle round %d: %.0f ms, %d committed\n", round + 1, MsSince(start),
                 b.Counters().upsertsCommitted);
   }
+  PrintPhases("idle rounds", idle_ms, b.access->apply_ms);
+  b.access->apply_ms = 0;
 
   // 1% renamed here, then committed.
   const size_t step = 100;
@@ -181,8 +381,11 @@ int ServerPage(const std::string& url, int count, int page_size) {
     b.engine->RunLocalChangeRound();
     committed += b.Counters().upsertsCommitted;
   }
+  const double here_ms = MsSince(start);
   std::printf("1%% changed here: %zu renamed, %d committed in %.0f ms over %d round(s)\n", renamed,
-              committed, MsSince(start), rounds);
+              committed, here_ms, rounds);
+  PrintPhases("1% changed here", here_ms, b.access->apply_ms);
+  b.access->apply_ms = 0;
 
   // 1% renamed by another client, then pulled.
   const int64_t later = BookmarkTestNowMs() + 1000;
@@ -205,6 +408,42 @@ int ServerPage(const std::string& url, int count, int page_size) {
   size_t arrived = 0;
   for (const LocalBookmark& row : b.Rows()) arrived += row.title.rfind("Renamed there ", 0) == 0;
   std::printf("1%% changed there: %zu sent, %zu landed in %.0f ms\n", sent, arrived, pull_ms);
+  PrintPhases("1% changed there", pull_ms, b.access->apply_ms);
+  Timed::Note();
+  std::printf("peak live heap over the whole run +%.1f MB (%.1f times the bookmarks' bytes)\n",
+              (g_overall_peak - live_before) / 1048576.0,
+              static_cast<double>(g_overall_peak - live_before) / page_bytes);
+  // What the copies of every bookmark that stay between rounds weigh, each
+  // measured as the live heap a fresh copy of it takes.
+  auto weigh = [&](const char* what, const std::function<void()>& copy) {
+    const int64_t before = g_live.load();
+    copy();
+    std::printf("  held between rounds: %-40s %7.1f MB (%.1f times the bookmarks' bytes)\n", what,
+                (g_live.load() - before) / 1048576.0,
+                static_cast<double>(g_live.load() - before) / page_bytes);
+  };
+  {
+    std::vector<LocalBookmark> rows;
+    weigh("the kind's rows", [&] { rows = b.kind->local_rows(); });
+  }
+  {
+    std::vector<LocalBookmark> rows;
+    weigh("the bookmark access's cached rows", [&] { (void)b.access->CachedRows(&rows); });
+  }
+  {
+    OwnedTable table;
+    bool lost = false;
+    weigh("the kind's sync table", [&] { table = b.table_file.Load(true, &lost); });
+    size_t payload_bytes = 0;
+    for (const auto& [key, row] : table.rows) {
+      payload_bytes += row.reconciled.value_or("").size() + row.server.value_or("").size();
+    }
+    std::printf("    of which payload bytes (two a row) %.1f MB\n", payload_bytes / 1048576.0);
+  }
+  b.OnUi([&] {
+    LocalStore::ItemMap items;
+    weigh("the store's rows", [&] { items = b.store->items(); });
+  });
   return landed == static_cast<size_t>(count) && committed >= static_cast<int>(renamed) &&
                  arrived == sent
              ? 0

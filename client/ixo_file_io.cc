@@ -113,22 +113,21 @@ bool TryReadFileToString(const std::wstring& path, std::string* output) {
 
 namespace {
 
-// Writes `bytes` to the already created `file` at `temp`, then renames it
-// over `path`. The temporary file is gone afterwards, whatever happened.
-bool FillAndReplace(ScopedHandle& file, const std::wstring& temp, const std::wstring& path,
-                    std::string_view bytes) {
+// Flushes and closes the temporary `file` at `temp` that `written_ok` says
+// holds all its content, then renames it over `path`. The temporary file is
+// gone afterwards, whatever happened.
+bool FlushAndReplace(ScopedHandle& file, const std::wstring& temp, const std::wstring& path,
+                     bool written_ok) {
   {
-    // One write whose length is a 32-bit count: 4 GiB or more is a short write.
-    const DWORD to_write = static_cast<DWORD>(std::min<size_t>(bytes.size(), MAXDWORD));
-    DWORD written = 0;
-    const BOOL write_ok = WriteFile(file.get(), bytes.data(), to_write, &written, nullptr);
-    DWORD error = GetLastError();
-    const BOOL flush_ok = FlushFileBuffers(file.get());
-    if (write_ok && !flush_ok) error = GetLastError();
+    const BOOL flush_ok = written_ok && FlushFileBuffers(file.get());
+    const DWORD error = GetLastError();
     file.Close();
-    if (!write_ok || !flush_ok || written != bytes.size()) {
-      LOG(ERROR) << "[IxoFile] write failed " << RedactPathForLog(temp) << " err=" << error
-                 << " wrote=" << written << "/" << bytes.size();
+    if (!written_ok) {
+      DeleteFileW(temp.c_str());
+      return false;
+    }
+    if (!flush_ok) {
+      LOG(ERROR) << "[IxoFile] flush failed " << RedactPathForLog(temp) << " err=" << error;
       DeleteFileW(temp.c_str());
       return false;
     }
@@ -147,21 +146,61 @@ bool FillAndReplace(ScopedHandle& file, const std::wstring& temp, const std::wst
   return false;
 }
 
+// Appends `bytes` to `file` at `temp`; false (logged) on a short write.
+bool WritePart(ScopedHandle& file, const std::wstring& temp, std::string_view bytes) {
+  // One write whose length is a 32-bit count: 4 GiB or more is a short write.
+  const DWORD to_write = static_cast<DWORD>(std::min<size_t>(bytes.size(), MAXDWORD));
+  DWORD written = 0;
+  const BOOL write_ok = WriteFile(file.get(), bytes.data(), to_write, &written, nullptr);
+  if (write_ok && written == bytes.size()) return true;
+  const DWORD error = GetLastError();
+  LOG(ERROR) << "[IxoFile] write failed " << RedactPathForLog(temp) << " err=" << error
+             << " wrote=" << written << "/" << bytes.size();
+  return false;
+}
+
+// Writes `bytes` to the already created `file` at `temp`, then renames it
+// over `path`. The temporary file is gone afterwards, whatever happened.
+bool FillAndReplace(ScopedHandle& file, const std::wstring& temp, const std::wstring& path,
+                    std::string_view bytes) {
+  const bool written = WritePart(file, temp, bytes);
+  return FlushAndReplace(file, temp, path, written);
+}
+
+// The temporary of WriteFileAtomic, created empty.
+HANDLE CreateAtomicTemp(const std::wstring& temp) {
+  // No sharing: a second writer of the same file fails here instead of
+  // interleaving with this one.
+  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    // Taken first: forming the log-safe path may reset the last error.
+    const DWORD error = GetLastError();
+    LOG(ERROR) << "[IxoFile] create failed " << RedactPathForLog(temp) << " err=" << error;
+  }
+  return file;
+}
+
 }  // namespace
 
 bool WriteFileAtomic(const std::wstring& path, std::string_view bytes) {
   const std::wstring temp = path + L".tmp";
-  // No sharing: a second writer of the same file fails here instead of
-  // interleaving with this one.
-  ScopedHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) {
-    // Taken first: forming the log-safe path may reset the last error.
-    const DWORD error = GetLastError();
-    LOG(ERROR) << "[IxoFile] create failed " << RedactPathForLog(temp) << " err=" << error;
-    return false;
-  }
+  ScopedHandle file(CreateAtomicTemp(temp));
+  if (!file.valid()) return false;
   return FillAndReplace(file, temp, path, bytes);
+}
+
+bool WriteFileAtomicInParts(const std::wstring& path,
+                            const std::function<bool(const FilePartWriter&)>& fill) {
+  const std::wstring temp = path + L".tmp";
+  ScopedHandle file(CreateAtomicTemp(temp));
+  if (!file.valid()) return false;
+  bool written = true;
+  const bool filled = fill([&](std::string_view part) {
+    written = written && WritePart(file, temp, part);
+    return written;
+  });
+  return FlushAndReplace(file, temp, path, written && filled);
 }
 
 namespace {

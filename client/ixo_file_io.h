@@ -8,6 +8,7 @@
 #include "ixo_json_value.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,14 @@ enum class JsonFileLoadResult : int {
 // True when `path` now holds exactly `bytes`. The file under `path` is always
 // either the old or the new content, whenever the process dies.
 [[nodiscard]] bool WriteFileAtomic(const std::wstring& path, std::string_view bytes);
+
+// The same for content made a part at a time, so a large file is never held
+// whole in memory: `fill` hands each part to `write` in order (false from
+// `write` says the file cannot take it, and `fill` should stop) and answers
+// whether it made all of them. On false nothing under `path` changed.
+using FilePartWriter = std::function<bool(std::string_view part)>;
+[[nodiscard]] bool WriteFileAtomicInParts(const std::wstring& path,
+                                          const std::function<bool(const FilePartWriter&)>& fill);
 
 // The same for a file in a folder the user chose: the temporary file gets a
 // fresh name that no existing file has, so nothing beside `path` is touched

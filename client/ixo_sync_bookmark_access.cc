@@ -395,11 +395,20 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
   }
   for (const LocalBookmark& row : placed) snapshot.isFolderByGuid[row.guid] = row.isFolder;
   std::sort(placed.begin(), placed.end(), &BookmarkSnapshotLess);
-  const size_t middle = snapshot.rows.size();
-  snapshot.rows.insert(snapshot.rows.end(), std::make_move_iterator(placed.begin()),
-                       std::make_move_iterator(placed.end()));
-  std::inplace_merge(snapshot.rows.begin(), snapshot.rows.begin() + middle, snapshot.rows.end(),
-                     &BookmarkSnapshotLess);
+  // Merged from the back into the rows' own room, as a stable merge would
+  // order them: a merge through a buffer would take a second block the size
+  // of every row for each batch of a large landing.
+  std::vector<LocalBookmark>& rows = snapshot.rows;
+  size_t from = rows.size();
+  size_t take = placed.size();
+  rows.resize(rows.size() + placed.size());
+  for (size_t to = rows.size(); take > 0;) {
+    if (from > 0 && BookmarkSnapshotLess(placed[take - 1], rows[from - 1])) {
+      rows[--to] = std::move(rows[--from]);
+    } else {
+      rows[--to] = std::move(placed[--take]);
+    }
+  }
 
   // The fingerprint of before, its rows' part recovered (the roots did not
   // change, so their part is the same), the batch's rows taken out and put

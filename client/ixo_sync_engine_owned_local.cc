@@ -126,8 +126,13 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
   }
 
   ++counters.localScans;
-  const OwnedActionGroups scan =
-      kind.ScanLocal(*view, owners, now, hlc_before, wall_clock_offset_ms_);
+  OwnedActionGroups scan = kind.ScanLocal(*view, owners, now, hlc_before, wall_clock_offset_ms_);
+  // The scan holds every item's payload: it goes before the table is
+  // written, whose text is the other large block of a pass.
+  auto release_scan = [&scan] {
+    scan.localPayloads = {};
+    scan.owners = {};
+  };
   rewritten = OwnedTable{};
   counters.ownerSkipped += scan.unresolvedOwnerCount + scan.ineligibleOwnerCount;
   for (const auto& [id, owner] : scan.owners) {
@@ -304,6 +309,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
                        recommit.empty() && scan.assignedIds.empty() &&
                        reconciled_rows.rows.empty() &&
                        scan.unresolvedOwnerCount == 0 && scan.ineligibleOwnerCount == 0;
+    release_scan();
     if (finish() && quiet && kind.LocalRevision() == seen.localRevision) {
       seen.tableChanges = table_changes_[name];
       quiet_local_passes_[name] = std::move(seen);
@@ -454,6 +460,8 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
     }
   }
   if (!committed_ids.empty()) kind.ClearPendingEdits(committed_ids);
+  release_scan();
+  list.clear();
   if (finish() && !deleted_ids.empty()) {
     kind.HardDelete(deleted_ids);
   }

@@ -12,6 +12,8 @@ namespace ixo_client {
 namespace {
 
 constexpr int kOwnedTableFormat = 1;
+// The parts a table's text goes to its file in.
+constexpr size_t kOwnedTablePartBytes = 1 << 20;
 
 std::optional<std::string> StringMember(const base::DictValue& object, const char* key) {
   const std::string* text = object.FindString(key);
@@ -121,8 +123,14 @@ bool OwnedTableFile::Save(const OwnedTable& table) {
   ++generation_;
   known_.reset();
   if (read_only_) return false;
-  const std::string text = OwnedTableText(table);
-  if (!EnsureParentFolder(path_) || !WriteFileAtomic(path_, text)) return false;
+  // A table of many thousand rows goes to the file a part at a time: its
+  // whole text would be the largest block a landing holds.
+  if (!EnsureParentFolder(path_) ||
+      !WriteFileAtomicInParts(path_, [&table](const FilePartWriter& write) {
+        return WriteOwnedTableText(table, kOwnedTablePartBytes, write);
+      })) {
+    return false;
+  }
   known_ = ReadFileIdentity(path_);
   return true;
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "ixo_file_identity.h"
+#include "ixo_file_io.h"
 #include "ixo_json_value.h"
 
 namespace ixo_client {
@@ -55,6 +56,11 @@ OwnedTableRow ReadOwnedTableRow(const base::DictValue& object);
 void ReadOwnedTableObject(const base::DictValue& object, int* format, OwnedTable* table);
 // The file's text: what the JSON writer's pretty-print gives for the table.
 std::string OwnedTableText(const OwnedTable& table);
+// The same text handed to `write` in parts of about `part_size` bytes (a
+// row is never split), so a large table's text is never held whole; false
+// once `write` refuses a part.
+[[nodiscard]] bool WriteOwnedTableText(const OwnedTable& table, size_t part_size,
+                                       const FilePartWriter& write);
 // False when `text` is not a JSON object. Otherwise `format` is its
 // "formatVersion" (0 when not an integer) and `table` holds the rows, only
 // when the format is 1.

@@ -384,13 +384,10 @@ class RowTextReader {
   std::vector<std::pair<std::string_view, OwnedTableRow>> rows_;
 };
 
-}  // namespace
-
-std::string OwnedTableText(const OwnedTable& table) {
-  size_t guess = 64;
-  for (const auto& [key, row] : table.rows) guess += key.size() + RowSizeGuess(row);
-  std::string text;
-  text.reserve(guess);
+// The table's text into `text`; `row_done` is called after each row and may
+// take what `text` holds so far.
+template <typename RowDone>
+void EmitTableText(const OwnedTable& table, std::string& text, RowDone&& row_done) {
   TextOut out(&text);
   out.Literal("{\r\n   \"cursors\": {");
   bool first = true;
@@ -401,11 +398,35 @@ std::string OwnedTableText(const OwnedTable& table) {
     out.Literal(": {");
     WriteRowText(row, out);
     out.Literal("\r\n      }");
+    if (!row_done()) return;
   }
   out.Literal("\r\n   },\r\n   \"formatVersion\": ");
   out.Number(table.formatVersion);
   out.Literal("\r\n}\r\n");
+}
+
+}  // namespace
+
+std::string OwnedTableText(const OwnedTable& table) {
+  size_t guess = 64;
+  for (const auto& [key, row] : table.rows) guess += key.size() + RowSizeGuess(row);
+  std::string text;
+  text.reserve(guess);
+  EmitTableText(table, text, [] { return true; });
   return text;
+}
+
+bool WriteOwnedTableText(const OwnedTable& table, size_t part_size, const FilePartWriter& write) {
+  std::string text;
+  text.reserve(part_size + 4096);
+  bool ok = true;
+  EmitTableText(table, text, [&] {
+    if (text.size() < part_size) return true;
+    ok = write(text);
+    text.clear();
+    return ok;
+  });
+  return ok && (text.empty() || write(text));
 }
 
 void ReadOwnedTableObject(const base::DictValue& object, int* format, OwnedTable* table) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -219,6 +220,54 @@ TEST_F(IxoFileIoTest, AtomicWriteCreatesThenReplacesAndLeavesNoSibling) {
   EXPECT_EQ("", ixo_test::ReadFileBytes(path));
   EXPECT_EQ((std::vector<std::wstring>{L"out.json"}), ListDir(dir_.path()));
   EXPECT_TRUE(FileLines().empty());
+}
+
+// A file written in parts: every part lands in order, and a fill that stops
+// part-way, or a replace that cannot happen, leaves the old file as it was.
+TEST_F(IxoFileIoTest, AtomicWriteInPartsReplacesOnlyWithEveryPart) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> parts;
+    size_t stop_after;  // parts written before the fill gives up; npos: none
+    bool hold_target;   // a reader keeps the target from being replaced
+    bool ok;
+  };
+  const std::string big(3 << 20, 'b');
+  const Case cases[] = {
+      {"three parts", {"{\"a\":", std::string("1\0", 2), "}"}, std::string::npos, false, true},
+      {"no part", {}, std::string::npos, false, true},
+      {"large parts", {big, "-", big}, std::string::npos, false, true},
+      {"stops after one", {"new-1", "new-2", "new-3"}, 1, false, false},
+      {"stops before any", {"new"}, 0, false, false},
+      {"target in use", {"new-1", "new-2"}, std::string::npos, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring path = dir_.Child(L"parts.json");
+    ixo_test::WriteFileBytes(path, "old");
+    std::string whole;
+    for (const std::string& part : c.parts) whole += part;
+    bool written = false;
+    {
+      std::unique_ptr<HeldFile> reader;
+      if (c.hold_target) {
+        reader = std::make_unique<HeldFile>(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        ASSERT_TRUE(reader->valid());
+      }
+      written = WriteFileAtomicInParts(path, [&](const FilePartWriter& write) {
+        for (size_t i = 0; i < c.parts.size(); ++i) {
+          if (i == c.stop_after) return false;
+          if (!write(c.parts[i])) return false;
+        }
+        return c.stop_after == std::string::npos;
+      });
+    }
+    EXPECT_EQ(written, c.ok);
+    const std::string now = ixo_test::ReadFileBytes(path);
+    EXPECT_EQ(now.size(), c.ok ? whole.size() : 3u);
+    EXPECT_TRUE(now == (c.ok ? whole : std::string("old")));
+    EXPECT_EQ((std::vector<std::wstring>{L"parts.json"}), ListDir(dir_.path()));
+  }
 }
 
 TEST_F(IxoFileIoTest, AtomicWriteWithRelativePathReplacesAnExistingFile) {

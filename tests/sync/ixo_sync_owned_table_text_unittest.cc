@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,71 @@ std::vector<OwnedTable> SampleTables() {
 TEST(IxoOwnedTableTextTest, TextIsTheValueTreeWritersBytes) {
   for (const OwnedTable& table : SampleTables()) {
     EXPECT_EQ(OwnedTableText(table), ValueTreeText(table));
+  }
+}
+
+// A table larger than a part of its text: rows whose payloads make about
+// 1.5 KB of text each.
+OwnedTable ManyRowTable(int rows) {
+  OwnedTable table;
+  for (int i = 0; i < rows; ++i) {
+    OwnedTableRow row;
+    row.entityId = "entity-" + std::to_string(i);
+    row.version = i + 1;
+    row.reconciled = std::string(500, static_cast<char>('A' + i % 26));
+    row.server = std::string(500, static_cast<char>('a' + i % 26));
+    row.ownerUuid = "owner-" + std::to_string(i % 7);
+    table.rows["key-" + std::to_string(i)] = row;
+  }
+  return table;
+}
+
+TEST(IxoOwnedTableTextTest, TextInPartsIsTheWholeTextCutBetweenRows) {
+  std::vector<OwnedTable> tables = SampleTables();
+  tables.push_back(ManyRowTable(2000));
+  for (size_t t = 0; t < tables.size(); ++t) {
+    const std::string whole = OwnedTableText(tables[t]);
+    for (size_t part_size : {size_t{1}, size_t{700}, size_t{1} << 20}) {
+      SCOPED_TRACE(testing::Message() << "table " << t << ", parts of " << part_size);
+      std::vector<std::string> parts;
+      ASSERT_TRUE(WriteOwnedTableText(tables[t], part_size, [&](std::string_view part) {
+        parts.emplace_back(part);
+        return true;
+      }));
+      std::string joined;
+      for (const std::string& part : parts) joined += part;
+      EXPECT_EQ(joined.size(), whole.size());
+      EXPECT_TRUE(joined == whole);
+      // Every part but the last ends a row and holds at least a part's bytes.
+      const std::string row_end = "\r\n      }";
+      for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        EXPECT_GE(parts[i].size(), std::max(part_size, row_end.size()));
+        EXPECT_EQ(parts[i].substr(parts[i].size() - row_end.size()), row_end);
+      }
+      if (part_size == 1) EXPECT_EQ(parts.size(), tables[t].rows.size() + 1);
+    }
+  }
+  // A refused part ends the writing.
+  int calls = 0;
+  EXPECT_FALSE(WriteOwnedTableText(ManyRowTable(50), 100, [&](std::string_view) {
+    return ++calls < 3;
+  }));
+  EXPECT_EQ(calls, 3);
+}
+
+TEST(IxoOwnedTableTextTest, AFileSavedInPartsHoldsTheTableText) {
+  ixo_test::TempDir dir;
+  OwnedTableFile file(dir.Child(L"cursors.json"));
+  for (int rows : {0, 3, 3000}) {
+    SCOPED_TRACE(rows);
+    const OwnedTable table = ManyRowTable(rows);
+    ASSERT_TRUE(file.Save(table));
+    const std::string text = ixo_test::ReadFileBytes(dir.Child(L"cursors.json"));
+    EXPECT_EQ(text.size(), OwnedTableText(table).size());
+    EXPECT_TRUE(text == OwnedTableText(table));
+    bool lost = true;
+    EXPECT_EQ(file.Load(rows > 0, &lost).rows, table.rows);
+    EXPECT_FALSE(lost);
   }
 }
 
