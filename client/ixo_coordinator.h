@@ -500,14 +500,13 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // The sync controller's key service follows the access mode and the
   // sign-in (ixo_coordinator_sync_host.cc).
   void UpdateSyncKeyService();
-  // About, settings and feedback (ixo_coordinator_openers.cc).
+  // About and settings (ixo_coordinator_openers.cc).
   void RequestAbout(HWND owner);
   void OpenSettingsWindow();
   void OpenSettingsAtSection(const std::string& section);
   // The settings window over the front shell window, on the Spaces page with
   // that Space chosen.
   void OpenSettingsAtSpace(const std::string& space_id);
-  void OpenFeedbackForWindow(int64_t shell_window_id, const std::string& prefill);
   // "chrome://settings" in the first live shell window.
   void OpenEngineSettingsPage();
   // The URL as a new tab of the first live shell window.

@@ -49,11 +49,6 @@ void IxoCoordinator::OpenSettingsAtSpace(const std::string& space_id) {
   settings.ShowSpace(space_id);
 }
 
-void IxoCoordinator::OpenFeedbackForWindow(int64_t shell_window_id, const std::string& prefill) {
-  const IxoHostedShell* shell = shell_table_.Resolve(shell_window_id);
-  services_->feedback_window().Open(prefill, shell ? shell->window_handle() : nullptr);
-}
-
 void IxoCoordinator::OpenUrlInFirstLiveShell(const std::string& url) {
   const int64_t id = shell_table_.FirstLiveId();
   if (id > 0) OpenUrlInShellWindow(id, url);

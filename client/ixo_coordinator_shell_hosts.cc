@@ -310,11 +310,6 @@ void IxoCoordinatorShellCommands::OpenUrlRules(HWND owner) { c_.OpenUrlRules(own
 
 void IxoCoordinatorShellCommands::RequestAbout(HWND owner) { c_.RequestAbout(owner); }
 
-void IxoCoordinatorShellCommands::OpenFeedbackForWindow(int64_t shell,
-                                                        const std::string& prefill) {
-  c_.OpenFeedbackForWindow(shell, prefill);
-}
-
 int64_t IxoCoordinatorShellCommands::ShellWindowAtPoint(POINT point, int64_t excluded_shell) {
   return c_.windows().ShellWindowAtPoint(point, excluded_shell);
 }
@@ -404,6 +399,11 @@ std::optional<POINT> IxoCoordinatorShellServices::TakeNewWindowAnchor() {
 void IxoCoordinatorShellServices::NoteAppActivation(bool) {
   // An Alt pressed here and released in another program (Alt+Tab) is no tap.
   c_.CancelLoneAlt();
+}
+
+void IxoCoordinatorShellServices::OpenFeedback(int64_t shell_id, const std::string& page) {
+  const IxoHostedShell* shell = c_.shell_table().Resolve(shell_id);
+  c_.services().feedback_window().Open(page, shell ? shell->window_handle() : nullptr);
 }
 
 }  // namespace ixo_client

@@ -106,7 +106,6 @@ class IxoCoordinatorShellCommands final : public ShellCommandsHost {
   bool CheckForUpdates() override;
   void OpenUrlRules(HWND owner) override;
   void RequestAbout(HWND owner) override;
-  void OpenFeedbackForWindow(int64_t shell, const std::string& prefill) override;
   int64_t ShellWindowAtPoint(POINT point, int64_t excluded_shell) override;
   bool MoveTabsBetweenWindows(int64_t from_shell, TabId tab, TabId second_tab,
                               int64_t to_shell) override;
@@ -148,6 +147,8 @@ class IxoCoordinatorShellServices final : public ShellSpaceServices,
   void ShowBrowserSpace(int64_t browser_id) override;
   std::optional<POINT> TakeNewWindowAnchor() override;
   void NoteAppActivation(bool active) override;
+  // The form goes over the shell window of that id (none when it is gone).
+  void OpenFeedback(int64_t shell_id, const std::string& page) override;
 
  private:
   SpaceOperationsHost& spaces_;

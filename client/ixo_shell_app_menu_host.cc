@@ -2,6 +2,8 @@
 
 #include "ixo_engine_window_cache.h"
 #include "ixo_incognito_close.h"
+#include "ixo_json_value.h"
+#include "ixo_json_writer.h"
 #include "ixo_library_overlay.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_page_screenshot.h"
@@ -312,7 +314,28 @@ void IxoShellAppMenuHost::ToggleSidebar(bool revealFloating) {
   }
 }
 
-void IxoShellAppMenuHost::OpenFeedback() { shell().OpenFeedback(); }
+void IxoShellAppMenuHost::OpenFeedback() {
+  ShellAppServices* app = AppServices();
+  if (!app) return;
+  IxoSidebarViewAccess* view = menus_.SidebarView();
+  std::string url;
+  std::string title;
+  if (view) {
+    for (const SidebarTabRow& row : view->TabRows()) {
+      if (!row.active || row.panes.empty()) continue;
+      url = WideToUtf8(row.panes.front().url);
+      title = WideToUtf8(row.panes.front().title);
+      break;
+    }
+    if (url.empty()) url = view->CurrentUrl();
+  }
+  base::DictValue page;
+  page.Set("browserId", static_cast<double>(SpaceEngineWindow()));
+  page.Set("url", url);
+  page.Set("title", title);
+  page.Set("incognito", IsIncognito());
+  app->OpenFeedback(ShellWindowId(), WriteJsonToString(page, kJsonDepthLimit).value_or("{}"));
+}
 
 bool IxoShellAppMenuHost::CloseLastIncognitoTab() { return shell().CloseIncognitoIfLastTab(); }
 

@@ -60,6 +60,9 @@ class ShellAppServices {
   virtual std::optional<POINT> TakeNewWindowAnchor() { return std::nullopt; }
   // The program came to the front or left it.
   virtual void NoteAppActivation(bool /*active*/) {}
+  // Opens the feedback form over the window for `page`, the record
+  // {"browserId", "url", "title", "incognito"} the form reads (JSON text).
+  virtual void OpenFeedback(int64_t shell_id, const std::string& page) = 0;
 
  protected:
   ~ShellAppServices() = default;

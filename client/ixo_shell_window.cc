@@ -524,6 +524,11 @@ void IxoShellWindow::DropSpace(const std::string& space_id) {
   if (window_handle()) PostMessageW(hwnd_, kMsgPumpReleases, 0, 0);
 }
 
+void IxoShellWindow::OpenFeedback() {
+  // The engine's own feedback request and automation take the menu's way.
+  if (menus_) menus_->commands().Execute(IxoCommand::kReportIssue);
+}
+
 bool IxoShellWindow::OnWindowTabEvent(WindowId window, int32_t value) {
   if (!ShowBrowser(window, value != 0)) return false;
   InvalidateModel();

@@ -152,7 +152,7 @@ class IxoShellWindow final : public IxoHostedShell,
   void CloseSpace(const std::string& space_id) override;
   void ReleaseSpace(const std::string& space_id) override;
   void DropSpace(const std::string& space_id) override;
-  // The form for the selected page (ixo_shell_window_feedback.cc).
+  // Runs the window's Report an Issue command.
   void OpenFeedback() override;
   bool RefreshMediaCard() override;
   void ApplyMediaPlayerSettings(bool enabled, const std::string& mode) override;

@@ -77,11 +77,11 @@ bool IxoWindowCommands::IsEnabled(IxoCommand command) const {
     case C::kMigrateFromArc:
       return framework && host_->HasAppServices() && !incognito && host_->CanStartArcMigration();
     case C::kClearAllTabs:
-      return host_->CanClearTabs();
+      return host_->HasAppServices() && host_->CanClearTabs();
     case C::kUndoClearAllTabs:
-      return host_->CanUndo();
+      return host_->HasAppServices() && host_->CanUndo();
     case C::kRedoClearAllTabs:
-      return host_->CanRedo();
+      return host_->HasAppServices() && host_->CanRedo();
     case C::kSplitWithNewTab:
       return host_->CanAddToSplit();
     case C::kCaptureFullPage:
@@ -91,8 +91,10 @@ bool IxoWindowCommands::IsEnabled(IxoCommand command) const {
       return host_->ReaderViewActive() || host_->ReaderViewAvailable();
     case C::kSaveToFolio: {
       const int32_t tab = host_->ActivePageTabId();
-      return bookmarks && tab > 0 && host_->FolioCanSaveTab(tab);
+      return bookmarks && !incognito && tab > 0 && host_->FolioCanSaveTab(tab);
     }
+    case C::kOpenFolio:
+      return bookmarks && !incognito;
     case C::kBack:
       return host_->NavigationState().canGoBack;
     case C::kForward:
@@ -100,6 +102,9 @@ bool IxoWindowCommands::IsEnabled(IxoCommand command) const {
     case C::kShowFullHistory:
     case C::kNewProfile:
       return framework;
+    case C::kReportIssue:
+      // The form is about the window's page.
+      return host_->AppServices() != nullptr && host_->SpaceEngineWindow() > 0;
     case C::kViewArchive:
       return !incognito;
     case C::kBookmarkThisTab:
@@ -437,7 +442,7 @@ bool IxoWindowCommands::RunWindowCommand(IxoCommand command, bool fromAccelerato
       CloseActiveTab();
       return true;
     case C::kClearAllTabs:
-      if (host_->CanClearTabs() && app) host_->ClearAllTabs();
+      if (IsEnabled(command)) host_->ClearAllTabs();
       return true;
     case C::kEditUndo:
     case C::kEditCut:
@@ -584,7 +589,7 @@ bool IxoWindowCommands::RunWindowCommand(IxoCommand command, bool fromAccelerato
       host_->ToggleDownloads();
       return true;
     case C::kReportIssue:
-      host_->OpenFeedback();
+      if (IsEnabled(command)) host_->OpenFeedback();
       return true;
     case C::kWhatsNew:
       OpenPage(kReleaseNotesUrl, /*present=*/false);
@@ -604,13 +609,11 @@ bool IxoWindowCommands::RunWindowCommand(IxoCommand command, bool fromAccelerato
     case C::kCloseActiveIncognitoSpace:
       host_->CloseCurrentIncognitoSpace();
       return true;
-    case C::kSaveToFolio: {
-      const int32_t tab = host_->ActivePageTabId();
-      if (bookmarks && !incognito && tab > 0) host_->FolioSaveTab(tab);
+    case C::kSaveToFolio:
+      if (IsEnabled(command)) host_->FolioSaveTab(host_->ActivePageTabId());
       return true;
-    }
     case C::kOpenFolio:
-      if (bookmarks && !incognito) host_->OpenFolio();
+      if (IsEnabled(command)) host_->OpenFolio();
       return true;
     case C::kLibrary:
       host_->ToggleLibrary();
@@ -623,10 +626,10 @@ bool IxoWindowCommands::RunWindowCommand(IxoCommand command, bool fromAccelerato
       }
       return true;
     case C::kUndoClearAllTabs:
-      if (host_->CanUndo() && app) host_->UndoClearAllTabs();
+      if (IsEnabled(command)) host_->UndoClearAllTabs();
       return true;
     case C::kRedoClearAllTabs:
-      if (host_->CanRedo() && app) host_->RedoClearAllTabs();
+      if (IsEnabled(command)) host_->RedoClearAllTabs();
       return true;
     case C::kTabSwitcher:
     case C::kTabSwitcherReverse:

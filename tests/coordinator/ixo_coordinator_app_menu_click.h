@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -14,6 +15,32 @@
 #include "ixo_shell_window_hosts.h"
 
 namespace ixo_client {
+
+// Whether `menu` is open on screen (its own popup window shown).
+inline bool MenuIsOpen(HMENU menu) {
+  for (HWND w = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); w;
+       w = FindWindowExW(nullptr, w, L"#32768", nullptr)) {
+    if (IsWindowVisible(w) && reinterpret_cast<HMENU>(SendMessageW(w, MN_GETHMENU, 0, 0)) == menu)
+      return true;
+  }
+  return false;
+}
+
+// Waits on the menu's own thread's behalf (from the user thread) for `done`.
+inline bool WaitFromUserThread(const std::function<bool()>& done, int ms) {
+  const uint64_t end = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < end) Sleep(30);
+  return done();
+}
+
+// The position of the item labelled `label` in `menu`; -1 when none.
+inline int IndexOfLabel(HMENU menu, const std::wstring& label) {
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    const MenuItemData* item = MenuItemDataAt(menu, i);
+    if (item && item->label == label) return i;
+  }
+  return -1;
+}
 
 // Opens `shell`'s application menu with a real click on its button and clicks
 // the item of `command`; `enabled` (may be null) tells whether it was enabled.

@@ -52,6 +52,7 @@ class IxoCoordinatorShellMenusTest : public IxoCoordinatorTest {
     ShellWindowParams params = services_->shell_params.back();
     params.on_window_gone = nullptr;
     if (!with_operations) params.services.operations = nullptr;
+    if (!with_app_services_) params.services.app = nullptr;
     if (operations) params.services.operations = operations;
     if (space) params.space_id = space;
     shell_ = std::make_unique<IxoShellWindow>(params);
@@ -116,6 +117,8 @@ class IxoCoordinatorShellMenusTest : public IxoCoordinatorTest {
 
   std::unique_ptr<IxoShellWindow> shell_;
   ixo_framework::WindowId window_ = 0;
+  // False: the window is made without the coordinator's app services.
+  bool with_app_services_ = true;
   // With "home" the default Space of another profile, the window of the
   // "Default" profile shows "work" by name; else it shows the default Space.
   std::string home_profile_ = "Default";

@@ -224,8 +224,9 @@ TEST_F(IxoCoordinatorSpaceCommandsTest, SettingsAndFeedbackOpenOverTheRightOwner
             (std::vector<std::string>{"settings owned", "settings-section privacy"}));
 
   services_->steps.clear();
-  coordinator_->shell_commands_host().OpenFeedbackForWindow(1, R"({"kind":"bug"})");
-  coordinator_->shell_commands_host().OpenFeedbackForWindow(99, "{}");
+  ShellAppServices& app = *coordinator_->ShellServicesBundle().app;
+  app.OpenFeedback(1, R"({"kind":"bug"})");
+  app.OpenFeedback(99, "{}");
   EXPECT_EQ(services_->steps, (std::vector<std::string>{R"(feedback {"kind":"bug"} owned)",
                                                         "feedback {} unowned"}));
 

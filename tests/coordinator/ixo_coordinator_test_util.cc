@@ -169,8 +169,8 @@ std::string ClickThroughMenus(POINT at, int button, const std::vector<std::wstri
   return "";
 }
 
-// Runs `user` on a thread of its own while this thread runs its messages
-// (and with them the menu's loop), which ends once `user` returns.
+}  // namespace
+
 std::string WhileMenusRun(const std::function<std::string()>& user) {
   static std::atomic<bool> give_up{false};
   give_up = false;
@@ -192,8 +192,6 @@ std::string WhileMenusRun(const std::function<std::string()>& user) {
   ixo_test::PumpMessagesFor(200);
   return failure;
 }
-
-}  // namespace
 
 std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::wstring>& path,
                                  COLORREF* first_menu_colour,

@@ -5,6 +5,7 @@
 
 #include "ixo_windows.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,5 +66,9 @@ std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::ws
 // went wrong.
 std::string MenuEntryStateOnPath(POINT at, int button, const std::vector<std::wstring>& submenus,
                                  const std::wstring& label, UINT* state);
+// Runs `user` (real input, then reading what it opened) on a thread of its
+// own while this thread runs its messages, and with them the menus' loops,
+// which end once `user` returns; answers what `user` answered.
+std::string WhileMenusRun(const std::function<std::string()>& user);
 
 }  // namespace ixo_client

@@ -17,6 +17,7 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_coordinator_app_menu_click.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_feedback_window.h"
 #include "ixo_i18n.h"
@@ -61,31 +62,6 @@ SeenItem Look(HMENU menu, UINT id) {
   seen.grayed = (state & (MF_GRAYED | MF_DISABLED)) != 0;
   seen.subtitle = item->subtitle;
   return seen;
-}
-
-// Whether `menu` is open on screen (its own popup window shown).
-bool MenuIsOpen(HMENU menu) {
-  for (HWND w = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); w;
-       w = FindWindowExW(nullptr, w, L"#32768", nullptr)) {
-    if (IsWindowVisible(w) && reinterpret_cast<HMENU>(SendMessageW(w, MN_GETHMENU, 0, 0)) == menu)
-      return true;
-  }
-  return false;
-}
-
-// Waits on the menu's own thread's behalf (from the user thread) for `done`.
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  const uint64_t end = GetTickCount64() + ms;
-  while (!done() && GetTickCount64() < end) Sleep(30);
-  return done();
-}
-
-int IndexOfLabel(HMENU menu, const std::wstring& label) {
-  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-    const MenuItemData* item = MenuItemDataAt(menu, i);
-    if (item && item->label == label) return i;
-  }
-  return -1;
 }
 
 class IxoUnbuiltCommandsTest : public ::testing::Test {
@@ -158,7 +134,7 @@ TEST_F(IxoUnbuiltCommandsTest, TheAppMenuOffersTheCommandsWhoseWindowsAreBuilt) 
         ixo_test::RunXdotool(L"mousemove " + At({item.left + 30, (item.top + item.bottom) / 2}));
         HMENU sub = GetSubMenu(root, index);
         // The submenu opens after the menu's hover delay, later on a loaded machine.
-        if (!sub || !WaitFor([&] { return MenuIsOpen(sub); }, 15000)) return nullptr;
+        if (!sub || !WaitFromUserThread([&] { return MenuIsOpen(sub); }, 15000)) return nullptr;
         return sub;
       };
       if (HMENU tools = open("appMenu.moreTools")) {
@@ -184,7 +160,7 @@ TEST_F(IxoUnbuiltCommandsTest, TheAppMenuOffersTheCommandsWhoseWindowsAreBuilt) 
           ixo_test::RunXdotool(L"mousemove " + At({(entry.left + entry.right) / 2,
                                                    (entry.top + entry.bottom) / 2}) + L" click 1");
           // The pick closes the menu; the guard's EndMenu must not come first.
-          if (!WaitFor([&] { return !MenuIsOpen(root); }, 15000)) failure = "the menu stayed open";
+          if (!WaitFromUserThread([&] { return !MenuIsOpen(root); }, 15000)) failure = "the menu stayed open";
         } else {
           failure = "no Report an Issue entry on screen";
         }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,10 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_app_menu.h"
+#include "ixo_coordinator_app_menu_click.h"
 #include "ixo_coordinator_shell_menus_fixture.h"
+#include "ixo_coordinator_test_util.h"
+#include "ixo_i18n.h"
 #include "ixo_menu.h"
 #include "ixo_preferences.h"
 #include "ixo_url_rules_window.h"
@@ -28,6 +32,77 @@ class IxoCoordinatorShellAppCommandsTest : public IxoCoordinatorShellMenusTest {
                        [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
   }
   size_t EngineTabCount() const { return engine_->FindWindow(window_)->tabs.size(); }
+
+  // The numbered items of the application menu and of its Help submenu as a
+  // person sees them, opened with real clicks (xdotool) from a user thread
+  // while the menu runs here: id -> enabled. Their picture goes to `png`.
+  std::map<int, bool> SeenItems(const std::wstring& png) {
+    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+    POINT button{(layout.appMenu.left + layout.appMenu.right) / 2,
+                 (layout.appMenu.top + layout.appMenu.bottom) / 2};
+    ClientToScreen(shell_->window_handle(), &button);
+    const std::wstring help_label = I18nString("appMenu.help");
+    std::map<int, bool> seen;
+    const std::string failure = WhileMenusRun([&]() -> std::string {
+      const auto read = [&](HMENU menu) {
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+          const UINT id = GetMenuItemID(menu, i);
+          if (id == static_cast<UINT>(-1) || !IsFixedCommand(static_cast<int>(id))) continue;
+          seen[static_cast<int>(id)] =
+              (GetMenuState(menu, i, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)) == 0;
+        }
+      };
+      ixo_test::RunXdotool(L"mousemove " + std::to_wstring(button.x) + L" " +
+                           std::to_wstring(button.y) + L" click 1");
+      HWND popup = nullptr;
+      HMENU root = nullptr;
+      WaitFromUserThread(
+          [&] {
+            popup = FindWindowW(L"#32768", nullptr);
+            root = popup && IsWindowVisible(popup)
+                       ? reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0))
+                       : nullptr;
+            return root && GetMenuItemCount(root) > 0;
+          },
+          15000);
+      if (!root || !ixo_test::WaitUntilShownWhole(popup)) return "no application menu";
+      const int help = IndexOfLabel(root, help_label);
+      RECT item{};
+      if (help < 0 || !GetMenuItemRect(nullptr, root, help, &item)) return "no Help submenu";
+      read(root);
+      // Help refreshes its items as it opens under the pointer.
+      ixo_test::RunXdotool(L"mousemove " + std::to_wstring(item.left + 30) + L" " +
+                           std::to_wstring((item.top + item.bottom) / 2));
+      HMENU sub = GetSubMenu(root, help);
+      if (!sub || !WaitFromUserThread([&] { return MenuIsOpen(sub); }, 15000)) {
+        return "Help did not open";
+      }
+      read(sub);
+      RECT both{};
+      GetWindowRect(popup, &both);
+      for (HWND w = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); w;
+           w = FindWindowExW(nullptr, w, L"#32768", nullptr)) {
+        RECT r{};
+        if (IsWindowVisible(w) && GetWindowRect(w, &r)) UnionRect(&both, &both, &r);
+      }
+      ixo_test::SaveScreenAreaPng(both, nullptr, ixo_test::ExeDir() + L"\\" + png);
+      return "";
+    });
+    EXPECT_EQ(failure, "");
+    return seen;
+  }
+  // Every numbered item the menu and its Help submenu show is enabled exactly
+  // when the window's command object would run it; `report` is what Report an
+  // Issue shows.
+  void ExpectTheMenuFollowsTheCommands(bool report, const std::wstring& png) {
+    const std::map<int, bool> seen = SeenItems(png);
+    ASSERT_EQ(seen.count(ToInt(IxoCommand::kReportIssue)), 1u) << "the menu offers Report an Issue";
+    EXPECT_EQ(seen.at(ToInt(IxoCommand::kReportIssue)), report);
+    for (const auto& [id, shown] : seen) {
+      EXPECT_EQ(shown, menus().commands().IsEnabled(static_cast<IxoCommand>(id))) << id;
+    }
+  }
+  bool FeedbackOpened() const { return Stepped("feedback "); }
 };
 
 TEST_F(IxoCoordinatorShellAppCommandsTest, AppServiceCommandsReachTheCoordinator) {
@@ -130,6 +205,40 @@ TEST_F(IxoCoordinatorShellAppCommandsTest, TheMenuButtonOpensTheMenuWithItsChord
     EXPECT_EQ(watch.openings(), 1);
   }
   EXPECT_EQ(shown, chord->substr(0, chord->find(L'\t')));
+}
+
+// Report an Issue as the window's command object decides it: offered in the
+// menu while the window has the coordinator's app services and a page, and
+// picked it opens the form on that page; the engine's own feedback request
+// and automation take the same way.
+TEST_F(IxoCoordinatorShellAppCommandsTest, ReportAnIssueOpensTheFormForTheWindowsPage) {
+  MakeShell();
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectTheMenuFollowsTheCommands(/*report=*/true, L"app_menu_report_offered.png"));
+  services_->steps.clear();
+  EXPECT_TRUE(Ran(ToInt(IxoCommand::kReportIssue)));
+  ASSERT_TRUE(FeedbackOpened()) << "the pick opened no form";
+  const std::string opened = services_->steps.back();
+  EXPECT_NE(opened.find(R"("browserId":)" + std::to_string(window_)), std::string::npos) << opened;
+  EXPECT_NE(opened.find(R"("url":"https://first.example/")"), std::string::npos) << opened;
+  EXPECT_NE(opened.find(R"("incognito":false)"), std::string::npos) << opened;
+
+  services_->steps.clear();
+  shell_->OpenFeedback();
+  EXPECT_TRUE(FeedbackOpened()) << "the window's feedback action opened no form";
+}
+
+// Without the app services the form cannot open: the menu shows the item
+// grey, and the window's feedback action does nothing either.
+TEST_F(IxoCoordinatorShellAppCommandsTest, WithoutTheAppServicesReportAnIssueIsGrey) {
+  with_app_services_ = false;
+  MakeShell();
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectTheMenuFollowsTheCommands(/*report=*/false, L"app_menu_report_grey.png"));
+  services_->steps.clear();
+  shell_->OpenFeedback();
+  Pump();
+  EXPECT_FALSE(FeedbackOpened());
 }
 
 }  // namespace

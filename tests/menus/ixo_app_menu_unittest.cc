@@ -13,6 +13,7 @@
 #include "ixo_bookmark_export.h"
 #include "ixo_i18n.h"
 #include "ixo_json_reader.h"
+#include "ixo_shell_services.h"
 #include "ixo_menus_fakes.h"
 #include "ixo_menus_test_window.h"
 #include "ixo_spaces_strip_host.h"
@@ -205,7 +206,14 @@ class FakeAppMenuHost final : public IxoAppMenuHost {
   ShellSurfaceServices* SurfaceServices() override { return nullptr; }
   ShellSpaceServices* SpaceServices() override { return nullptr; }
   ShellPreferencesHost* PreferenceServices() override { return nullptr; }
-  ShellAppServices* AppServices() override { return nullptr; }
+  // Present with the app services; what runs through it is the host's own
+  // OpenFeedback above.
+  ShellAppServices* AppServices() override { return flags.count("app") ? &app : nullptr; }
+  struct App final : ShellAppServices {
+    void TrackSpaceSwitched() override {}
+    void ShowBrowserSpace(int64_t) override {}
+    void OpenFeedback(int64_t, const std::string&) override {}
+  } app;
   EngineWindowCache* WindowCache() override { return nullptr; }
   void SidebarActiveTabId(int* out) override { *out = activeTab; }
   void FocusedWindowId(int64_t* out) override { *out = 7; }
@@ -878,7 +886,6 @@ TEST_F(IxoAppMenuTest, WindowCommandsReachTheirHostActions) {
       {1092, false, {"OpenFeedback"}},
       {1097, false, {"ToggleReaderView(false)"}},
       {1101, false, {"CloseIncognitoSpace"}},
-      {1102, false, {"FolioSaveTab(11)"}},
       {1103, false, {"OpenFolio"}},
       {1104, false, {"ToggleLibrary"}},
       {1108, false, {}},
@@ -906,6 +913,41 @@ TEST_F(IxoAppMenuTest, WindowCommandsReachTheirHostActions) {
   host_.flags = {"app"};
   EXPECT_TRUE(menu_.ExecuteCommand(1008, false));
   EXPECT_EQ(host_.calls, std::vector<std::string>{"NewWindow"});
+}
+
+// A command runs from the menu, a shortcut, a button or automation alike,
+// and in each state it runs exactly when the menu would show it enabled.
+TEST_F(IxoAppMenuTest, ACommandRunsExactlyWhenItIsOffered) {
+  const struct {
+    int id;
+    std::set<std::string> flags;
+    bool incognito;
+    bool enabled;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {1092, {"app"}, false, true, {"OpenFeedback"}},
+      {1092, {}, false, false, {}},  // The form needs the app services.
+      {1016, {"app", "clear"}, false, true, {"ClearAllTabs"}},
+      {1016, {"clear"}, false, false, {}},
+      {1108, {"app", "undo"}, false, true, {"UndoClearAllTabs"}},
+      {1108, {"undo"}, false, false, {}},
+      {1109, {"app", "redo"}, false, true, {"RedoClearAllTabs"}},
+      {1109, {"redo"}, false, false, {}},
+      {1102, {"folio"}, false, true, {"FolioSaveTab(11)"}},
+      {1102, {"folio"}, true, false, {}},  // Folio keeps no incognito pages.
+      {1103, {}, false, true, {"OpenFolio"}},
+      {1103, {}, true, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.id << (c.incognito ? " incognito" : "") << " "
+                                      << c.flags.size() << " flags");
+    host_.flags = c.flags;
+    host_.incognito = c.incognito;
+    host_.calls.clear();
+    EXPECT_EQ(commands_.IsEnabled(static_cast<IxoCommand>(c.id)), c.enabled);
+    EXPECT_TRUE(menu_.ExecuteCommand(c.id, /*fromAccelerator=*/true));
+    EXPECT_EQ(host_.calls, c.calls);
+  }
 }
 
 TEST_F(IxoAppMenuTest, CopyUrlAndBookmarkAllTabs) {

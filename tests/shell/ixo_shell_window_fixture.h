@@ -45,13 +45,16 @@ class RecordingShellServices final : public ShellSpaceServices,
   void FinishAgentTask(const std::string& task) override { finished_tasks.push_back(task); }
   void TrackSpaceSwitched() override { ++tracked; }
   void ShowBrowserSpace(int64_t browser) override { shown_browsers.push_back(browser); }
+  void OpenFeedback(int64_t shell, const std::string& page) override {
+    feedback.push_back(std::to_string(shell) + " " + page);
+  }
 
   ShellServices Services() { return ShellServices{this, this, this}; }
 
   std::vector<std::string> spaces;
   std::vector<AgentSpaceSummary> agents;
   std::vector<std::string> requested, saved, noted, watched, switched_from_agent, handed_over,
-      finished_tasks;
+      finished_tasks, feedback;
   std::vector<HWND> handed_windows;
   std::vector<int64_t> shown_browsers;
   int tracked = 0;
