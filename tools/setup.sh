@@ -11,7 +11,9 @@ packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 wine32:i386 xvfb xauth x11-utils xdotool
   # Reads back the images the tests and the screenshot exports write.
-  imagemagick=8:6.9.11.60+dfsg-1.6+deb12u16
+  # The security archive keeps only its newest revision, so a pin names the
+  # upstream release and takes Debian's security revisions of it.
+  'imagemagick=8:6.9.11.60+dfsg-1.6+deb12u*'
   # What Wine needs at run time for TLS (schannel) and X11 windows.
   libgnutls30 libgnutls30:i386 fonts-wine libxrender1 libxrandr2 libxcursor1 libxi6
   libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1
@@ -26,19 +28,21 @@ packages=(
   # The headless browser behind the stand-in engine's pages.
   chromium
   # Reads the PDF files the page tools' tests print and the screenshot exports.
-  poppler-utils=22.12.0-2+deb12u3
+  'poppler-utils=22.12.0-2+deb12u*'
   # Tests the feedback archives with a reader that did not write them.
   unzip=6.0-28
 )
 
 missing=()
-# NAME=VERSION pins a package: another installed version counts as missing.
+# NAME=VERSION pins a package (VERSION may end in a glob): another installed
+# version counts as missing.
 for p in "${packages[@]}"; do
   name=${p%%=*}
   want=${p#"$name"}
   state=$(dpkg-query -W -f='${Status} ${Version}' "$name" 2>/dev/null || true)
   if [ -n "$want" ]; then
-    [ "$state" = "install ok installed ${want#=}" ] || missing+=("$p")
+    # shellcheck disable=SC2053  # the pin is a glob on purpose
+    [[ "$state" == "install ok installed "${want#=} ]] || missing+=("$p")
   else
     case "$state" in "install ok installed "*) ;; *) missing+=("$p") ;; esac
   fi
