@@ -145,15 +145,19 @@ bool GuestStoreCoveredByJournal(const std::wstring& base, const GuestMigrationJo
   for (const LocalStoreSpace& space : plan.spaces) {
     if (edited(space.updatedDate)) note("Space " + space.spaceId);
   }
-  for (const std::vector<LocalStoreItem>* rows : {&plan.bookmarks, &plan.pinnedTabs}) {
-    for (const LocalStoreItem& row : *rows) {
-      if (edited(row.updatedDate) || edited_at(row.contentUpdatedDate) ||
-          edited_at(row.locationUpdatedDate)) {
-        note((row.type == kItemPinnedTab ? "pinned tab " : "bookmark ") + row.guid);
-      }
+  // The plan drops the rows' edit times; the store still has them.
+  std::set<std::string> planned;
+  for (const LocalStoreItem& row : plan.bookmarks) planned.insert(row.guid);
+  for (const LocalStoreItem& row : plan.pinnedTabs) planned.insert(row.guid);
+  for (const auto& [guid, row] : guest->items()) {
+    if (!planned.count(guid)) continue;
+    if (edited(row.updatedDate) || edited_at(row.contentUpdatedDate) ||
+        edited_at(row.locationUpdatedDate)) {
+      note((row.type == kItemPinnedTab ? "pinned tab " : "bookmark ") + guid);
     }
   }
-  for (const LocalStoreUrlRule& rule : plan.urlRules) {
+  for (const LocalStoreUrlRule& rule : guest->UrlRules(/*includeDeleted=*/false)) {
+    if (!rules.count(rule.id)) continue;
     if (edited(rule.createdDate) || edited_at(rule.contentUpdatedDate) ||
         edited_at(rule.targetUpdatedDate)) {
       note("URL rule " + rule.id);
