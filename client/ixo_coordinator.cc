@@ -150,6 +150,9 @@ IxoCoordinator::~IxoCoordinator() {
   if (session_end_window_) DestroyWindow(session_end_window_);
   session_end_window_ = nullptr;
   if (g_instance == this) g_instance = nullptr;
+  // Saves still waiting for their timer read the Space manager and the
+  // session restore, which stop below: written now, while both live.
+  if (dirty_stores_) FlushDeferredSaves();
   // Owned components stop in the reverse order of the members.
   services_->credentials().Stop();
   session_restore_.reset();
