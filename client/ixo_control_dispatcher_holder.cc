@@ -265,7 +265,7 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   RegisterPinnedTabVerbs(*dispatcher, coordinator->saved_rows(), *space_verbs_);
   RegisterFeedbackFormVerbs(*dispatcher, coordinator->windows());
   RegisterShortcutAndEmojiVerbs(*dispatcher, coordinator->preferences());
-  RegisterWindowVerbs(*dispatcher, coordinator->windows());
+  RegisterWindowVerbs(*dispatcher, coordinator->windows(), coordinator->space_undo());
   RegisterTabVerbs(*dispatcher, coordinator->windows());
   // A misspelt registration leaves its record answering "unknown verb".
   for (const std::string& record : dispatcher->RecordsWithoutHandler()) {

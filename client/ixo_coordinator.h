@@ -47,7 +47,7 @@
 #include "ixo_coordinator_tab_archive_host.h"
 #include "ixo_shell_table.h"
 #include "ixo_sidebar_model_host.h"
-#include "ixo_space_undo.h"
+#include "ixo_space_undo_controller.h"
 #include "ixo_store.h"
 #include "ixo_sync_controller.h"
 #include "ixo_tab_clearing_controller.h"
@@ -75,7 +75,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                              public IxoPreferencesObserver,
                              public SpacesObserver,
                              public SpaceManagerHost,
-                             public IxoSpaceUndo::Host,
                              private IxoSyncControllerHost,
                              private IxoAccountControllerHost,
                              private IxoImportControllerHost,
@@ -86,6 +85,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                              private IxoWindowHostingHost,
                              private IxoSavedRowsControllerHost,
                              private IxoTabClearingHost,
+                             private IxoSpaceUndoControllerHost,
                              private IxoExtensionMessagesHost {
  public:
   using WindowId = ixo_framework::WindowId;
@@ -424,22 +424,9 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
     return bundle;
   }
 
-  // --- Undo and redo of Space edits, per shell window (ixo_coordinator_undo.cc).
-  IxoSpaceUndo& SpaceUndo();
-  // True when a group level opened; prefer IxoSpaceUndo::GroupScope.
-  bool BeginSpaceUndoGroup(int64_t shell, const char* label,
-                           const std::vector<std::string>& space_ids);
-  void EndSpaceUndoGroup(int64_t shell);
-  void RecordOpenedTabUndo(WindowId window, int32_t tab);
-  bool CanUndoSpaceEdit(WindowId window);
-  bool CanRedoSpaceEdit(WindowId window);
-  void UndoSpaceEdit(WindowId window);
-  void RedoSpaceEdit(WindowId window);
-  std::pair<int, int> SpaceUndoDepths(WindowId window);
-  std::vector<std::string> SpaceUndoLabels(WindowId window, bool redo);
-  std::wstring SpaceUndoMenuLabel(WindowId window, bool redo);
-  // Deletes the Space; the focused shell window can undo it.
-  bool DeleteSpaceWithUndo(const std::string& space_id);
+  // --- Undo and redo of Space edits, per shell window, and deleting a Space
+  // (ixo_space_undo_controller.h).
+  IxoSpaceUndoController& space_undo() { return space_undo_; }
 
   // --- Clearing and closing tabs, their archive and restore
   // (ixo_tab_clearing_controller.h).
@@ -512,29 +499,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // The URL as a new tab of the first live shell window.
   void OpenUrlInFirstLiveShell(const std::string& url);
 
-  // --- IxoSpaceUndo::Host
-  ixo_framework::IxoFramework* UndoFramework() override { return framework_; }
-  std::optional<IxoSpaceUndo::ShellFacts> FindShell(int64_t shell) override;
-  int64_t ShellIdOfWindow(WindowId window) override;
-  int64_t FocusedOrFirstLiveShell() override;
-  WindowId EngineWindowForSpace(const std::string& space_id) override {
-    return windows_.EngineWindowForSpace(space_id);
-  }
-  void ShowSpaceInWindow(int64_t shell, const std::string& space_id) override;
-  void MoveTabToSpace(int64_t shell, WindowId window, TabId tab,
-                      const std::string& space_id) override;
-  void NotifyRowsChanged() override;
-  void NotifyShells() override;
-  void SpacesRecreated() override;
-  void ShowUndoToast(int64_t shell, const std::wstring& title, int duration_ms) override;
-  bool UndoClearRecord(SpaceUndoSnapshot& entry) override {
-    return clearing_.UndoClearRecord(entry);
-  }
-  bool RedoClearRecord(SpaceUndoSnapshot& entry) override {
-    return clearing_.RedoClearRecord(entry);
-  }
-  bool IsRestoringTabs(WindowId window) override { return clearing_.IsRestoringTabs(window); }
-
  private:
   // --- IxoSyncControllerHost (ixo_coordinator_sync_host.cc)
   std::string SyncingAccountId() override;
@@ -562,6 +526,21 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
 
   // --- IxoSettingsControllerHost
   IxoSyncKeyService* SyncKeyService() const override { return sync_->key_service(); }
+
+  // --- Window slots of the agents controller's host.
+  void ShowSpaceInWindow(int64_t shell, const std::string& space_id) override {
+    ShowSpaceInWindow(shell, space_id, nullptr);
+  }
+  WindowId EngineWindowForSpace(const std::string& space_id) override {
+    return windows_.EngineWindowForSpace(space_id);
+  }
+
+  // --- The Space undo slots of the windows, saved rows and tab clearing
+  // controllers' hosts, answered by the Space undo controller.
+  IxoSpaceUndo& SpaceUndo() override { return space_undo_.history(); }
+  int64_t ShellIdOfWindow(WindowId window) override {
+    return space_undo_.ShellIdOfWindow(window);
+  }
 
   // --- IxoWindowsControllerHost, and the import and agents controllers'
   // window slots, answered by the windows controller.
@@ -675,8 +654,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // Not owned.
   Timers* timers_ = nullptr;
   IxoFrameworkDispatcher dispatcher_;
-  // Made on first use; uses the stores, the cache and the Space manager above.
-  std::unique_ptr<IxoSpaceUndo> space_undo_;
   std::unique_ptr<IxoKioskHost> kiosk_host_;  // made with the first kiosk window
   std::string data_account_id_;
   // What the controllers below share; declared after everything it names.
@@ -684,6 +661,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                                  window_cache_, user_data_dir_, data_account_id_, framework_};
   IxoWindowsController windows_{context_, *this};
   IxoTabClearingController clearing_{context_, *this};
+  IxoSpaceUndoController space_undo_{context_, *this, windows_, clearing_};
   IxoSavedRowsController saved_rows_{context_, *this, windows_, clearing_};
   IxoWindowHostingController window_hosting_{context_, *this, windows_};
   // Owned by the services; null until store loading starts it.

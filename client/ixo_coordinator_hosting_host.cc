@@ -88,7 +88,7 @@ IxoKioskHost& IxoCoordinator::KioskHost() {
 }
 
 void IxoCoordinator::ForgetShellUndo(int64_t shell_id) {
-  if (space_undo_) space_undo_->ForgetShell(shell_id);
+  space_undo_.ForgetShell(shell_id);
 }
 
 }  // namespace ixo_client

@@ -392,12 +392,12 @@ TEST_F(IxoCoordinatorCommandsTest, DeletingASpaceIsReportedAndAnIncognitoSpaceIs
   services_->space_profiles["s2"] = "Default";
   services_->space_profiles["space.incognito.3"] = "Default";
   services_->captured.clear();
-  EXPECT_TRUE(coordinator_->DeleteSpaceWithUndo("s2"));
+  EXPECT_TRUE(coordinator_->space_undo().DeleteSpace("s2"));
   EXPECT_EQ(services_->captured, std::vector<std::string>{"spaces/space_deleted {}"});
   services_->captured.clear();
   services_->steps.clear();
-  EXPECT_TRUE(coordinator_->DeleteSpaceWithUndo("space.incognito.3"));
-  EXPECT_FALSE(coordinator_->DeleteSpaceWithUndo("space.incognito.8")) << "no such Space";
+  EXPECT_TRUE(coordinator_->space_undo().DeleteSpace("space.incognito.3"));
+  EXPECT_FALSE(coordinator_->space_undo().DeleteSpace("space.incognito.8")) << "no such Space";
   EXPECT_TRUE(services_->captured.empty());
   EXPECT_NE(std::find(services_->steps.begin(), services_->steps.end(),
                       "close-incognito space.incognito.3"),
