@@ -322,6 +322,11 @@ bool ChromiumPages::OpenPage(TabId tab, const std::string& url, int width, int h
     *error = "the browser is gone";
     return false;
   }
+  if (refuse_next_page_) {
+    refuse_next_page_ = false;
+    *error = "Target.createTarget timed out";
+    return false;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++opening_;

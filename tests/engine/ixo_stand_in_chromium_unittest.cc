@@ -251,6 +251,17 @@ TEST_F(ChromiumPagesTest, AStepThroughTheHistoryNeverShowsTheLeftPagesTitle) {
   }
 }
 
+// A page the browser did not open in time (on a busy machine) is asked for
+// again: the tab gets its page and the page's title, not a blank for good.
+TEST_F(ChromiumPagesTest, ATabWhosePageTheBrowserDidNotOpenInTimeGetsItLater) {
+  const std::string url = Page("/late", "<!doctype html><title>Late Page</title>");
+  fw_->chromium()->RefuseNextPageForTesting();
+  WindowId w = OpenWindow(url);
+  ASSERT_FALSE(fw_->chromium()->RefusingNextPageForTesting()) << "the first open was refused";
+  ASSERT_TRUE(WaitForPage(w, "Late Page", url));
+  EXPECT_TRUE(fw_->chromium()->HasPage(Tab(w, 0).id));
+}
+
 // The entries of a navigation list, as "title@url" in list order.
 std::vector<std::string> EntryList(const char* json, std::vector<int>* ids = nullptr) {
   std::vector<std::string> out;
