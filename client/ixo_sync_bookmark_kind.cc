@@ -404,7 +404,8 @@ OwnedActionGroups BookmarkOwnedKind::ScanLocal(const OwnedTable& table, const Ow
 
 OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const OwnedOwnerMaps& owners,
                                              int64_t hlc_now, int64_t hlc_max_seen,
-                                             int64_t wall_clock_offset_ms, bool mint) {
+                                             int64_t wall_clock_offset_ms, bool mint,
+                                             const std::set<std::string>* only) {
   OwnedActionGroups groups;
   const OwnerResolver resolver = owners.Resolver();
   std::set<std::string> adopted_guids;
@@ -618,6 +619,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   for (size_t i = 0; i < rows.size(); ++i) {
     if (marks[i] != Mark::kYes) continue;
     const LocalBookmark& row = rows[i];
+    if (only && !only->count(*row.syncId)) continue;
     const std::string& rank = rank_of[i] ? *rank_of[i] : kNoRank;
     ProjectionMemo* memo = nullptr;
     uint64_t inputs = 0;
@@ -658,7 +660,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
 
   if (resolver.globalSpaceOf) {
     for (const LocalBookmark& row : rows) {
-      if (!row.syncId) continue;
+      if (!row.syncId || (only && !only->count(*row.syncId))) continue;
       if (const SpaceOwner& space = owner_of_space(row.spaceId); space.owner) {
         groups.owners[*row.syncId] = *space.owner;
       }

@@ -136,9 +136,11 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
 
  private:
   // The exportable local rows as entities, ranked and stamped; `mint` gives
-  // rows without a sync id a new one (only in the result).
+  // rows without a sync id a new one (only in the result). With `only`, the
+  // payloads and owners of those ids alone (ranked among all their siblings).
   OwnedActionGroups Project(const OwnedTable& table, const OwnedOwnerMaps& owners, int64_t hlc_now,
-                            int64_t hlc_max_seen, int64_t wall_clock_offset_ms, bool mint);
+                            int64_t hlc_max_seen, int64_t wall_clock_offset_ms, bool mint,
+                            const std::set<std::string>* only = nullptr);
   // Sync id -> rank key as the local order of the given places would send
   // it (places as (Space id, parent guid or "")).
   std::map<std::string, std::string> LocalRanksIn(

@@ -443,13 +443,17 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
     if (const LocalBookmark* row = RowOfGuid(guid)) link_up(parent_sync_id(*row));
   }
 
-  // Only arrivals of rows this device holds are merged with a projection.
-  bool any_local = false;
-  for (const auto& [id, candidate] : candidates) any_local = any_local || RowOfSyncId(id);
+  // Only arrivals of rows this device holds are merged with a projection,
+  // of those rows alone: a few arrivals among many bookmarks would
+  // otherwise encode and copy every one of them.
+  std::set<std::string> held_here;
+  for (const auto& [id, candidate] : candidates) {
+    if (RowOfSyncId(id)) held_here.insert(held_here.end(), id);
+  }
   const OwnedActionGroups projected =
-      any_local ? Project(input.table, input.owners, input.hlcNow, input.hlcMaxSeen,
-                          input.wallClockOffsetMs, false)
-                : OwnedActionGroups{};
+      !held_here.empty() ? Project(input.table, input.owners, input.hlcNow, input.hlcMaxSeen,
+                                   input.wallClockOffsetMs, false, &held_here)
+                         : OwnedActionGroups{};
   std::vector<OwnedArrival<BookmarkEntity>> arrivals;
   for (auto& [id, candidate] : candidates) {
     BookmarkEntity merged = candidate.entity;
