@@ -40,6 +40,7 @@
 #include "ixo_coordinator_control.h"
 #include "ixo_coordinator_events.h"
 #include "ixo_coordinator_kiosk_host.h"
+#include "ixo_coordinator_profiles_host.h"
 #include "ixo_coordinator_restore_host.h"
 #include "ixo_coordinator_shell_hosts.h"
 #include "ixo_coordinator_sidebar_model_host.h"
@@ -70,7 +71,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                              public UrlRuleRouterHost,
                              public CredentialServiceHost,
                              public KeyboardHookHost,
-                             public IxoEngineProfilesService::Host,
                              public IxoSurfaceCoordinatorService::Host,
                              public IxoPreferencesObserver,
                              public SpacesObserver,
@@ -331,25 +331,9 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   std::vector<std::string>* CredentialAuditLines() override { return &consent_; }
   void SaveCredentialAuditSoon() override { MarkStoreDirty(kStoreConsent); }
 
-  // --- IxoEngineProfilesService::Host (ixo_coordinator_profiles.cc)
-  void Reply(int32_t handle, std::string json) override;
-  void ContinueInWindow(int64_t shell_window_id, const std::string& profile_id) override;
-  void CreateSpaceForProfile(int64_t context, const std::string& profile_id) override;
-  void OpenProfileWindow(PendingProfileCreation&& request, const std::string& profile_id) override;
-  bool IsAgentOnlyProfile(const std::string& id, const std::string& name) override;
-  void MarkAgentOnlyProfile(const std::string& id, bool dedicated) override;
-  void CompleteCallback(PendingProfileCreation& request, const std::string& profile_id) override;
-  void ArcMigrationProfileCreated(const std::string& name, const std::string& profile_id) override;
-  void ProfilesChanged() override;
-  bool IsProfileInUse(const std::string& profile_id) override;
-  void UpdateRequestTimer() override;
-  void Track(const std::string& module, const std::string& event,
-             base::DictValue&& properties) override;
-  // The one way into the profile service's creation queue.
-  void QueueProfileCreation(PendingProfileCreation&& request);
-  // The profile service's rules, then the agent-profile list and the tab
-  // archive forget the profile; false when refused.
-  bool DeleteProfile(const std::string& profile_id);
+  // --- The profile service's host, its creation queue and deleting a
+  // profile (ixo_coordinator_profiles_host.h).
+  IxoCoordinatorProfilesHost& profiles_host() { return profiles_host_; }
 
   // --- Slots of the import and agents controllers' hosts.
   int64_t ShellIdOf(const IxoHostedShell* shell) override { return shell_table_.IdOf(shell); }
@@ -535,6 +519,21 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
     return windows_.EngineWindowForSpace(space_id);
   }
 
+  // --- Profile slots of the controllers' hosts, answered by the profiles host.
+  void QueueProfileCreation(PendingProfileCreation&& request) override {
+    profiles_host_.QueueProfileCreation(std::move(request));
+  }
+  bool DeleteProfile(const std::string& profile_id) override {
+    return profiles_host_.DeleteProfile(profile_id);
+  }
+  bool IsProfileInUse(const std::string& profile_id) override {
+    return profiles_host_.IsProfileInUse(profile_id);
+  }
+  void Track(const std::string& module, const std::string& event,
+             base::DictValue&& properties) override {
+    TrackDict(module, event, std::move(properties));
+  }
+
   // --- The Space undo slots of the windows, saved rows and tab clearing
   // controllers' hosts, answered by the Space undo controller.
   IxoSpaceUndo& SpaceUndo() override { return space_undo_.history(); }
@@ -678,6 +677,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   IxoCoordinatorUrlRulesHost url_rules_host_{*this};
   IxoCoordinatorFolioHost folio_host_{*this};
   IxoCoordinatorTabArchiveHost tab_archive_host_{*this};
+  IxoCoordinatorProfilesHost profiles_host_{*this};
   IxoCoordinatorSpaceOperations space_operations_{*this};
   IxoCoordinatorShellCommands shell_commands_{*this};
   IxoCoordinatorSidebarModelHost sidebar_model_host_{*this};
