@@ -166,6 +166,9 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // --- Requesting, hosting and releasing engine windows
   // (ixo_window_hosting_controller.h).
   IxoWindowHostingController& window_hosting() { return window_hosting_; }
+  // The kiosk windows' one host, made with the first kiosk; it moves a
+  // kiosk's page into a Space (ixo_coordinator_kiosk_host.h).
+  IxoKioskHost& KioskHost() override;
 
   // --- Small slots of the shell and settings interfaces.
   void NoteSpaceShownInWindow(const std::string& space_id, ixo_framework::WindowId window);
@@ -426,9 +429,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   void RequestBookmarkActiveTab(int64_t shell_window_id, ixo_framework::WindowId engine_window);
   // The toast's edit action: asks for the address and stores it on the row.
   void EditBookmarkAddress(HWND owner, const std::string& row_id);
-  // Opens the kiosk's page in the Space once a user window can exist.
-  void MoveKioskPageToSpace(ixo_framework::WindowId kiosk, const std::string& space_id,
-                            const std::string& url);
   void OpenUrlRules(HWND owner);
   IxoCoordinatorUrlRulesHost& url_rules_host() { return url_rules_host_; }
   // Opens the sync setup window over `owner` (or raises the open one); nothing
@@ -577,7 +577,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   uint64_t HostingTickNow() override { return Now(); }
   void OnLastWindowClosed() override;
   void FillShellWindowParams(ShellWindowParams* params) override;
-  IxoKioskHost& KioskHost() override;
   void ForgetShellUndo(int64_t shell_id) override;
   uint64_t RequestBrowser(WindowRequestKind kind, const std::string& profile_id, bool incognito,
                           WindowId anchor, WindowRequest request) override {
@@ -653,7 +652,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // Not owned.
   Timers* timers_ = nullptr;
   IxoFrameworkDispatcher dispatcher_;
-  std::unique_ptr<IxoKioskHost> kiosk_host_;  // made with the first kiosk window
+  std::unique_ptr<IxoCoordinatorKioskHost> kiosk_host_;  // made with the first kiosk window
   std::string data_account_id_;
   // What the controllers below share; declared after everything it names.
   IxoCoordinatorContext context_{*services_,    preferences_,   local_store_,     shell_table_,
