@@ -237,7 +237,9 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   IxoUrlRuleVerbs::RegisterAll(*dispatcher,
                                IxoUrlRuleVerbs(coordinator->services(), *space_verbs_));
   IxoPinnedVerbs::RegisterAll(*dispatcher, IxoPinnedVerbs(*coordinator));
-  IxoProfileVerbs::RegisterAll(*dispatcher, IxoProfileVerbs(*coordinator, *dispatcher));
+  IxoProfileVerbs::RegisterAll(
+      *dispatcher,
+      IxoProfileVerbs(coordinator->context(), coordinator->profiles_host(), *dispatcher));
   task_verbs_ = std::make_unique<IxoTaskVerbs>(coordinator->agents(), *dispatcher);
   IxoTaskVerbs::RegisterAll(*dispatcher, *task_verbs_);
   RegisterStatusVerbs(*dispatcher, coordinator->agents());

@@ -221,7 +221,7 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
   session_restore_ = std::make_unique<IxoSessionRestore>(
       restore_engine_, restore_host_,
       [this] { MarkStoreDirty(kStoreRestore); });
-  services_->profiles().Create(framework, static_cast<IxoEngineProfilesService::Host*>(this));
+  services_->profiles().Create(framework, &profiles_host_);
   services_->history().SetFramework(framework);
   services_->content_blocking().SetFramework(framework, dir);
   services_->content_blocking().SetProfileSet([this] { return EngineProfileSet(); });

@@ -40,6 +40,7 @@
 #include "ixo_coordinator_control.h"
 #include "ixo_coordinator_events.h"
 #include "ixo_coordinator_kiosk_host.h"
+#include "ixo_coordinator_profiles_host.h"
 #include "ixo_coordinator_restore_host.h"
 #include "ixo_coordinator_shell_hosts.h"
 #include "ixo_coordinator_sidebar_model_host.h"
@@ -70,7 +71,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                              public UrlRuleRouterHost,
                              public CredentialServiceHost,
                              public KeyboardHookHost,
-                             public IxoEngineProfilesService::Host,
                              public IxoSurfaceCoordinatorService::Host,
                              public IxoPreferencesObserver,
                              public SpacesObserver,
@@ -166,6 +166,9 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // --- Requesting, hosting and releasing engine windows
   // (ixo_window_hosting_controller.h).
   IxoWindowHostingController& window_hosting() { return window_hosting_; }
+  // The kiosk windows' one host, made with the first kiosk; it moves a
+  // kiosk's page into a Space (ixo_coordinator_kiosk_host.h).
+  IxoKioskHost& KioskHost() override;
 
   // --- Small slots of the shell and settings interfaces.
   void NoteSpaceShownInWindow(const std::string& space_id, ixo_framework::WindowId window);
@@ -331,25 +334,9 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   std::vector<std::string>* CredentialAuditLines() override { return &consent_; }
   void SaveCredentialAuditSoon() override { MarkStoreDirty(kStoreConsent); }
 
-  // --- IxoEngineProfilesService::Host (ixo_coordinator_profiles.cc)
-  void Reply(int32_t handle, std::string json) override;
-  void ContinueInWindow(int64_t shell_window_id, const std::string& profile_id) override;
-  void CreateSpaceForProfile(int64_t context, const std::string& profile_id) override;
-  void OpenProfileWindow(PendingProfileCreation&& request, const std::string& profile_id) override;
-  bool IsAgentOnlyProfile(const std::string& id, const std::string& name) override;
-  void MarkAgentOnlyProfile(const std::string& id, bool dedicated) override;
-  void CompleteCallback(PendingProfileCreation& request, const std::string& profile_id) override;
-  void ArcMigrationProfileCreated(const std::string& name, const std::string& profile_id) override;
-  void ProfilesChanged() override;
-  bool IsProfileInUse(const std::string& profile_id) override;
-  void UpdateRequestTimer() override;
-  void Track(const std::string& module, const std::string& event,
-             base::DictValue&& properties) override;
-  // The one way into the profile service's creation queue.
-  void QueueProfileCreation(PendingProfileCreation&& request);
-  // The profile service's rules, then the agent-profile list and the tab
-  // archive forget the profile; false when refused.
-  bool DeleteProfile(const std::string& profile_id);
+  // --- The profile service's host, its creation queue and deleting a
+  // profile (ixo_coordinator_profiles_host.h).
+  IxoCoordinatorProfilesHost& profiles_host() { return profiles_host_; }
 
   // --- Slots of the import and agents controllers' hosts.
   int64_t ShellIdOf(const IxoHostedShell* shell) override { return shell_table_.IdOf(shell); }
@@ -442,9 +429,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   void RequestBookmarkActiveTab(int64_t shell_window_id, ixo_framework::WindowId engine_window);
   // The toast's edit action: asks for the address and stores it on the row.
   void EditBookmarkAddress(HWND owner, const std::string& row_id);
-  // Opens the kiosk's page in the Space once a user window can exist.
-  void MoveKioskPageToSpace(ixo_framework::WindowId kiosk, const std::string& space_id,
-                            const std::string& url);
   void OpenUrlRules(HWND owner);
   IxoCoordinatorUrlRulesHost& url_rules_host() { return url_rules_host_; }
   // Opens the sync setup window over `owner` (or raises the open one); nothing
@@ -535,6 +519,21 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
     return windows_.EngineWindowForSpace(space_id);
   }
 
+  // --- Profile slots of the controllers' hosts, answered by the profiles host.
+  void QueueProfileCreation(PendingProfileCreation&& request) override {
+    profiles_host_.QueueProfileCreation(std::move(request));
+  }
+  bool DeleteProfile(const std::string& profile_id) override {
+    return profiles_host_.DeleteProfile(profile_id);
+  }
+  bool IsProfileInUse(const std::string& profile_id) override {
+    return profiles_host_.IsProfileInUse(profile_id);
+  }
+  void Track(const std::string& module, const std::string& event,
+             base::DictValue&& properties) override {
+    TrackDict(module, event, std::move(properties));
+  }
+
   // --- The Space undo slots of the windows, saved rows and tab clearing
   // controllers' hosts, answered by the Space undo controller.
   IxoSpaceUndo& SpaceUndo() override { return space_undo_.history(); }
@@ -578,7 +577,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   uint64_t HostingTickNow() override { return Now(); }
   void OnLastWindowClosed() override;
   void FillShellWindowParams(ShellWindowParams* params) override;
-  IxoKioskHost& KioskHost() override;
   void ForgetShellUndo(int64_t shell_id) override;
   uint64_t RequestBrowser(WindowRequestKind kind, const std::string& profile_id, bool incognito,
                           WindowId anchor, WindowRequest request) override {
@@ -654,7 +652,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // Not owned.
   Timers* timers_ = nullptr;
   IxoFrameworkDispatcher dispatcher_;
-  std::unique_ptr<IxoKioskHost> kiosk_host_;  // made with the first kiosk window
+  std::unique_ptr<IxoCoordinatorKioskHost> kiosk_host_;  // made with the first kiosk window
   std::string data_account_id_;
   // What the controllers below share; declared after everything it names.
   IxoCoordinatorContext context_{*services_,    preferences_,   local_store_,     shell_table_,
@@ -678,6 +676,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   IxoCoordinatorUrlRulesHost url_rules_host_{*this};
   IxoCoordinatorFolioHost folio_host_{*this};
   IxoCoordinatorTabArchiveHost tab_archive_host_{*this};
+  IxoCoordinatorProfilesHost profiles_host_{*this};
   IxoCoordinatorSpaceOperations space_operations_{*this};
   IxoCoordinatorShellCommands shell_commands_{*this};
   IxoCoordinatorSidebarModelHost sidebar_model_host_{*this};

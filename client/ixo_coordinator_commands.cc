@@ -1,6 +1,6 @@
-// Commands the shell windows, the kiosk and the menus ask of the coordinator:
-// bookmark the active tab, move a kiosk page into a Space, open the URL rules
-// window, and create a Space or open its theme panel.
+// Commands the shell windows and the menus ask of the coordinator: bookmark
+// the active tab, open the URL rules window, and create a Space or open its
+// theme panel.
 #include "ixo_coordinator.h"
 #include "ixo_coordinator_toast_palette.h"
 
@@ -145,18 +145,6 @@ void IxoCoordinator::EditBookmarkAddress(HWND owner, const std::string& row_id) 
     NotifyUnpausedCallbacks(shell_table_.shells());
     NotifyListeners(kEventSavedRows);
   }
-}
-
-void IxoCoordinator::MoveKioskPageToSpace(WindowId kiosk, const std::string& space_id,
-                                          const std::string& url) {
-  std::weak_ptr<IxoCoordinator*> alive = alive_;
-  RunAfterRestore("Kiosk move", [alive, kiosk, space_id, url] {
-    std::shared_ptr<IxoCoordinator*> self = alive.lock();
-    if (!self || !*self) return;
-    IxoCoordinator& coordinator = **self;
-    if (!coordinator.shell_table().FindKiosk(kiosk)) return;
-    coordinator.services().url_rule_router().Route(space_id, url, kiosk, kiosk);
-  });
 }
 
 void IxoCoordinator::OpenUrlRules(HWND owner) { ShowUrlRulesWindow(url_rules_host_, owner); }

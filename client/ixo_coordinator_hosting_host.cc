@@ -83,7 +83,7 @@ void IxoCoordinator::FillShellWindowParams(ShellWindowParams* params) {
 }
 
 IxoKioskHost& IxoCoordinator::KioskHost() {
-  if (!kiosk_host_) kiosk_host_ = MakeCoordinatorKioskHost(*this);
+  if (!kiosk_host_) kiosk_host_ = std::make_unique<IxoCoordinatorKioskHost>(*this, alive_);
   return *kiosk_host_;
 }
 

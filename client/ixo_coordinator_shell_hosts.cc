@@ -145,7 +145,7 @@ bool IxoCoordinatorSpaceOperations::RebindSpaceToProfile(const std::string& spac
 }
 
 bool IxoCoordinatorSpaceOperations::DeleteProfile(const std::string& profile_id) {
-  return c_.DeleteProfile(profile_id);
+  return c_.profiles_host().DeleteProfile(profile_id);
 }
 
 void IxoCoordinatorSpaceOperations::OpenSettingsAtSection(const std::string& section) {

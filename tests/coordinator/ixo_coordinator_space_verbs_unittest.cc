@@ -176,7 +176,7 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, ProfileAndIncognitoSpacesAreShownThroughThe
   IxoShellWindow* shell = OpenShellWindow(&id);
   ASSERT_NE(shell, nullptr);
   const std::string numbered = "Space " + std::to_string(manager().spaces.size() + 1);
-  coordinator().CreateSpaceForProfile(id, "Default");
+  coordinator().profiles_host().CreateSpaceForProfile(id, "Default");
   ASSERT_NE(SpaceNamed(numbered), nullptr);
   const std::string made = SpaceNamed(numbered)->id;
   EXPECT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId() == made; }));
@@ -184,7 +184,7 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, ProfileAndIncognitoSpacesAreShownThroughThe
   // A profile kept for agents gets no user Space, and the window stays.
   coordinator().preferences().MarkAgentOnlyProfile("Agents", true);
   const size_t before = manager().spaces.size();
-  coordinator().CreateSpaceForProfile(id, "Agents");
+  coordinator().profiles_host().CreateSpaceForProfile(id, "Agents");
   EXPECT_EQ(manager().spaces.size(), before);
   EXPECT_EQ(shell->CurrentSpaceId(), made);
 
