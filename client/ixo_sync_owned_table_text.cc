@@ -135,10 +135,8 @@ void WriteRowText(const OwnedTableRow& row, TextOut& out) {
 
 size_t RowSizeGuess(const OwnedTableRow& row) {
   size_t bytes = 400 + row.entityId.size();
-  for (const std::string* payload :
-       {row.reconciled ? &*row.reconciled : nullptr, row.server ? &*row.server : nullptr,
-        row.pendingApply ? &*row.pendingApply : nullptr}) {
-    if (payload) bytes += payload->size() / 3 * 4 + 4;
+  for (const auto* payload : {&row.reconciled, &row.server, &row.pendingApply}) {
+    if (*payload) bytes += (*payload)->size() / 3 * 4 + 4;
   }
   return bytes;
 }
@@ -168,7 +166,6 @@ class RowTextReader {
         if (!Punct(':')) return false;
         OwnedTableRow row;
         if (!Row(&row)) return false;
-        row.server.ShareIfEqual(row.reconciled);
         rows_.emplace_back(key, std::move(row));
       } while (Punct(','));
     }
@@ -290,8 +287,7 @@ class RowTextReader {
     out->emplace(text);
     return true;
   }
-  template <typename Bytes>
-  bool Base64(Bytes* out) {
+  bool Base64(std::optional<std::string>* out) {
     std::string_view text;
     if (!String(&text)) return false;
     std::string bytes;
