@@ -86,10 +86,12 @@ std::optional<IxoSpaceUndo::ShellFacts> IxoCoordinator::FindShell(int64_t shell)
   return facts;
 }
 
-int64_t IxoCoordinator::ShellIdOfWindow(WindowId window) { return ShellIdForWindow(window); }
+int64_t IxoCoordinator::ShellIdOfWindow(WindowId window) {
+  return shell_table_.IdForKey(window).value_or(0);
+}
 
 int64_t IxoCoordinator::FocusedOrFirstLiveShell() {
-  if (const HWND focused = FocusedShellHwnd()) {
+  if (const HWND focused = windows_.FocusedShellHwnd()) {
     for (const auto& [id, entry] : shell_table_.shells()) {
       if (entry.agent || entry.incognito || !entry.shell || entry.shell->closing()) continue;
       if (entry.shell->window_handle() == focused) return id;
@@ -99,7 +101,7 @@ int64_t IxoCoordinator::FocusedOrFirstLiveShell() {
 }
 
 void IxoCoordinator::ShowSpaceInWindow(int64_t shell, const std::string& space_id) {
-  ShowSpaceInWindow(shell, space_id, nullptr);
+  (void)windows_.ShowSpaceInWindow(shell, space_id, nullptr, nullptr, nullptr);
 }
 
 void IxoCoordinator::MoveTabToSpace(int64_t shell, WindowId window, TabId tab,
@@ -125,7 +127,9 @@ void IxoCoordinator::NotifyRowsChanged() {
 
 void IxoCoordinator::NotifyShells() { NotifyCallbacks(shell_table_.shells()); }
 
-void IxoCoordinator::SpacesRecreated() { OnSpacesChanged(SpacesObserver::kAddedOrRemoved); }
+void IxoCoordinator::SpacesRecreated() {
+  reactions_.OnSpacesChanged(SpacesObserver::kAddedOrRemoved);
+}
 
 void IxoCoordinator::ShowUndoToast(int64_t shell, const std::wstring& title, int duration_ms) {
   const IxoHostedShell* hosted = shell_table_.Find(shell);
