@@ -237,7 +237,9 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   IxoUrlRuleVerbs::RegisterAll(*dispatcher,
                                IxoUrlRuleVerbs(coordinator->services(), *space_verbs_));
   IxoPinnedVerbs::RegisterAll(*dispatcher, IxoPinnedVerbs(*coordinator));
-  IxoProfileVerbs::RegisterAll(*dispatcher, IxoProfileVerbs(*coordinator, *dispatcher));
+  IxoProfileVerbs::RegisterAll(
+      *dispatcher,
+      IxoProfileVerbs(coordinator->context(), coordinator->profiles_host(), *dispatcher));
   task_verbs_ = std::make_unique<IxoTaskVerbs>(coordinator->agents(), *dispatcher);
   IxoTaskVerbs::RegisterAll(*dispatcher, *task_verbs_);
   RegisterStatusVerbs(*dispatcher, coordinator->agents());
@@ -265,7 +267,7 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   RegisterPinnedTabVerbs(*dispatcher, coordinator->saved_rows(), *space_verbs_);
   RegisterFeedbackFormVerbs(*dispatcher, coordinator->windows());
   RegisterShortcutAndEmojiVerbs(*dispatcher, coordinator->preferences());
-  RegisterWindowVerbs(*dispatcher, coordinator->windows());
+  RegisterWindowVerbs(*dispatcher, coordinator->windows(), coordinator->space_undo());
   RegisterTabVerbs(*dispatcher, coordinator->windows());
   // A misspelt registration leaves its record answering "unknown verb".
   for (const std::string& record : dispatcher->RecordsWithoutHandler()) {

@@ -148,6 +148,9 @@ IxoCoordinator::~IxoCoordinator() {
   if (session_end_window_) DestroyWindow(session_end_window_);
   session_end_window_ = nullptr;
   if (g_instance == this) g_instance = nullptr;
+  // Saves still waiting for their timer read the Space manager and the
+  // session restore, which stop below: written now, while both live.
+  if (dirty_stores_) FlushDeferredSaves();
   // Owned components stop in the reverse order of the members.
   services_->credentials().Stop();
   session_restore_.reset();
@@ -216,7 +219,7 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
   session_restore_ = std::make_unique<IxoSessionRestore>(
       restore_engine_, restore_host_,
       [this] { MarkStoreDirty(kStoreRestore); });
-  services_->profiles().Create(framework, static_cast<IxoEngineProfilesService::Host*>(this));
+  services_->profiles().Create(framework, &profiles_host_);
   services_->history().SetFramework(framework);
   services_->content_blocking().SetFramework(framework, dir);
   services_->content_blocking().SetProfileSet([this] { return EngineProfileSet(); });

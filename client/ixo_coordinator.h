@@ -40,6 +40,7 @@
 #include "ixo_coordinator_control.h"
 #include "ixo_coordinator_events.h"
 #include "ixo_coordinator_kiosk_host.h"
+#include "ixo_coordinator_profiles_host.h"
 #include "ixo_coordinator_reactions.h"
 #include "ixo_coordinator_restore_host.h"
 #include "ixo_coordinator_shell_hosts.h"
@@ -48,7 +49,7 @@
 #include "ixo_coordinator_tab_archive_host.h"
 #include "ixo_shell_table.h"
 #include "ixo_sidebar_model_host.h"
-#include "ixo_space_undo.h"
+#include "ixo_space_undo_controller.h"
 #include "ixo_store.h"
 #include "ixo_sync_controller.h"
 #include "ixo_tab_clearing_controller.h"
@@ -69,8 +70,6 @@ struct LocalStoreSyncHooks;
 // the controller hosts below are that slot.
 class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                              public UrlRuleRouterHost,
-                             public IxoEngineProfilesService::Host,
-                             public IxoSpaceUndo::Host,
                              private IxoSyncControllerHost,
                              private IxoCoordinatorReactionsHost,
                              private IxoAccountControllerHost,
@@ -82,6 +81,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                              private IxoWindowHostingHost,
                              private IxoSavedRowsControllerHost,
                              private IxoTabClearingHost,
+                             private IxoSpaceUndoControllerHost,
                              private IxoExtensionMessagesHost {
  public:
   using WindowId = ixo_framework::WindowId;
@@ -161,6 +161,9 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // --- Requesting, hosting and releasing engine windows
   // (ixo_window_hosting_controller.h).
   IxoWindowHostingController& window_hosting() { return window_hosting_; }
+  // The kiosk windows' one host, made with the first kiosk; it moves a
+  // kiosk's page into a Space (ixo_coordinator_kiosk_host.h).
+  IxoKioskHost& KioskHost() override;
 
   // --- Small slots of the shell and settings interfaces.
   void NoteSpaceShownInWindow(const std::string& space_id, ixo_framework::WindowId window);
@@ -297,25 +300,9 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // (ixo_coordinator_reactions.h).
   IxoCoordinatorReactions& reactions() { return reactions_; }
 
-  // --- IxoEngineProfilesService::Host (ixo_coordinator_profiles.cc)
-  void Reply(int32_t handle, std::string json) override;
-  void ContinueInWindow(int64_t shell_window_id, const std::string& profile_id) override;
-  void CreateSpaceForProfile(int64_t context, const std::string& profile_id) override;
-  void OpenProfileWindow(PendingProfileCreation&& request, const std::string& profile_id) override;
-  bool IsAgentOnlyProfile(const std::string& id, const std::string& name) override;
-  void MarkAgentOnlyProfile(const std::string& id, bool dedicated) override;
-  void CompleteCallback(PendingProfileCreation& request, const std::string& profile_id) override;
-  void ArcMigrationProfileCreated(const std::string& name, const std::string& profile_id) override;
-  void ProfilesChanged() override;
-  bool IsProfileInUse(const std::string& profile_id) override;
-  void UpdateRequestTimer() override;
-  void Track(const std::string& module, const std::string& event,
-             base::DictValue&& properties) override;
-  // The one way into the profile service's creation queue.
-  void QueueProfileCreation(PendingProfileCreation&& request);
-  // The profile service's rules, then the agent-profile list and the tab
-  // archive forget the profile; false when refused.
-  bool DeleteProfile(const std::string& profile_id);
+  // --- The profile service's host, its creation queue and deleting a
+  // profile (ixo_coordinator_profiles_host.h).
+  IxoCoordinatorProfilesHost& profiles_host() { return profiles_host_; }
 
   // --- Slots of the import and agents controllers' hosts.
   int64_t ShellIdOf(const IxoHostedShell* shell) override { return shell_table_.IdOf(shell); }
@@ -376,22 +363,9 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
     return bundle;
   }
 
-  // --- Undo and redo of Space edits, per shell window (ixo_coordinator_undo.cc).
-  IxoSpaceUndo& SpaceUndo();
-  // True when a group level opened; prefer IxoSpaceUndo::GroupScope.
-  bool BeginSpaceUndoGroup(int64_t shell, const char* label,
-                           const std::vector<std::string>& space_ids);
-  void EndSpaceUndoGroup(int64_t shell);
-  void RecordOpenedTabUndo(WindowId window, int32_t tab);
-  bool CanUndoSpaceEdit(WindowId window);
-  bool CanRedoSpaceEdit(WindowId window);
-  void UndoSpaceEdit(WindowId window);
-  void RedoSpaceEdit(WindowId window);
-  std::pair<int, int> SpaceUndoDepths(WindowId window);
-  std::vector<std::string> SpaceUndoLabels(WindowId window, bool redo);
-  std::wstring SpaceUndoMenuLabel(WindowId window, bool redo);
-  // Deletes the Space; the focused shell window can undo it.
-  bool DeleteSpaceWithUndo(const std::string& space_id);
+  // --- Undo and redo of Space edits, per shell window, and deleting a Space
+  // (ixo_space_undo_controller.h).
+  IxoSpaceUndoController& space_undo() { return space_undo_; }
 
   // --- Clearing and closing tabs, their archive and restore
   // (ixo_tab_clearing_controller.h).
@@ -402,9 +376,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // The shell windows: finding them, presenting a Space, moving tabs
   // between them, and the sidebar drag's other windows (ixo_windows_controller.h).
   IxoWindowsController& windows() { return windows_; }
-  // Opens the kiosk's page in the Space once a user window can exist.
-  void MoveKioskPageToSpace(ixo_framework::WindowId kiosk, const std::string& space_id,
-                            const std::string& url);
   void OpenUrlRules(HWND owner);
   IxoCoordinatorUrlRulesHost& url_rules_host() { return url_rules_host_; }
   // Opens the sync setup window over `owner` (or raises the open one); nothing
@@ -451,29 +422,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // The URL as a new tab of the first live shell window.
   void OpenUrlInFirstLiveShell(const std::string& url);
 
-  // --- IxoSpaceUndo::Host
-  ixo_framework::IxoFramework* UndoFramework() override { return framework_; }
-  std::optional<IxoSpaceUndo::ShellFacts> FindShell(int64_t shell) override;
-  int64_t ShellIdOfWindow(WindowId window) override;
-  int64_t FocusedOrFirstLiveShell() override;
-  WindowId EngineWindowForSpace(const std::string& space_id) override {
-    return windows_.EngineWindowForSpace(space_id);
-  }
-  void ShowSpaceInWindow(int64_t shell, const std::string& space_id) override;
-  void MoveTabToSpace(int64_t shell, WindowId window, TabId tab,
-                      const std::string& space_id) override;
-  void NotifyRowsChanged() override;
-  void NotifyShells() override;
-  void SpacesRecreated() override;
-  void ShowUndoToast(int64_t shell, const std::wstring& title, int duration_ms) override;
-  bool UndoClearRecord(SpaceUndoSnapshot& entry) override {
-    return clearing_.UndoClearRecord(entry);
-  }
-  bool RedoClearRecord(SpaceUndoSnapshot& entry) override {
-    return clearing_.RedoClearRecord(entry);
-  }
-  bool IsRestoringTabs(WindowId window) override { return clearing_.IsRestoringTabs(window); }
-
  private:
   // --- IxoSyncControllerHost (ixo_coordinator_sync_host.cc)
   std::string SyncingAccountId() override;
@@ -505,6 +453,28 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // --- IxoSettingsControllerHost
   IxoSyncKeyService* SyncKeyService() const override { return sync_->key_service(); }
 
+  // --- Profile slots of the controllers' hosts, answered by the profiles host.
+  void QueueProfileCreation(PendingProfileCreation&& request) override {
+    profiles_host_.QueueProfileCreation(std::move(request));
+  }
+  bool DeleteProfile(const std::string& profile_id) override {
+    return profiles_host_.DeleteProfile(profile_id);
+  }
+  bool IsProfileInUse(const std::string& profile_id) override {
+    return profiles_host_.IsProfileInUse(profile_id);
+  }
+  void Track(const std::string& module, const std::string& event,
+             base::DictValue&& properties) override {
+    TrackDict(module, event, std::move(properties));
+  }
+
+  // --- The Space undo slots of the windows, saved rows and tab clearing
+  // controllers' hosts, answered by the Space undo controller.
+  IxoSpaceUndo& SpaceUndo() override { return space_undo_.history(); }
+  int64_t ShellIdOfWindow(WindowId window) override {
+    return space_undo_.ShellIdOfWindow(window);
+  }
+
   // --- The clocks of the controllers' hosts.
   uint64_t HandOverTickNow() override { return Now(); }
   uint64_t LifecycleTickNow() override { return Now(); }
@@ -522,7 +492,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   uint64_t HostingTickNow() override { return Now(); }
   void OnLastWindowClosed() override;
   void FillShellWindowParams(ShellWindowParams* params) override;
-  IxoKioskHost& KioskHost() override;
   void ForgetShellUndo(int64_t shell_id) override;
   uint64_t RequestBrowser(WindowRequestKind kind, const std::string& profile_id, bool incognito,
                           WindowId anchor, WindowRequest request) override {
@@ -592,9 +561,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // Not owned.
   Timers* timers_ = nullptr;
   IxoFrameworkDispatcher dispatcher_;
-  // Made on first use; uses the stores, the cache and the Space manager above.
-  std::unique_ptr<IxoSpaceUndo> space_undo_;
-  std::unique_ptr<IxoKioskHost> kiosk_host_;  // made with the first kiosk window
+  std::unique_ptr<IxoCoordinatorKioskHost> kiosk_host_;  // made with the first kiosk window
   std::string data_account_id_;
   // What the controllers below share; declared after everything it names.
   IxoCoordinatorContext context_{*services_,    preferences_,   local_store_,     shell_table_,
@@ -602,6 +569,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   IxoWindowsController windows_{context_, *this};
   IxoCoordinatorReactions reactions_{context_, *this, windows_};
   IxoTabClearingController clearing_{context_, *this};
+  IxoSpaceUndoController space_undo_{context_, *this, windows_, reactions_, clearing_};
   IxoSavedRowsController saved_rows_{context_, *this, windows_, clearing_};
   IxoWindowHostingController window_hosting_{context_, *this, windows_};
   FirstTimeActions first_time_actions_;
@@ -618,6 +586,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   IxoCoordinatorSurfaceHost surface_host_{*this};
   IxoCoordinatorCardsHost cards_host_{*this};
   IxoCoordinatorTabArchiveHost tab_archive_host_{*this};
+  IxoCoordinatorProfilesHost profiles_host_{*this};
   IxoCoordinatorSpaceOperations space_operations_{*this};
   IxoCoordinatorShellCommands shell_commands_{*this};
   IxoCoordinatorSidebarModelHost sidebar_model_host_{*this};

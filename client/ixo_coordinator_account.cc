@@ -82,8 +82,16 @@ void IxoCoordinator::SwitchDataAccount(const std::string& account_id, bool notif
   FlushDeferredSaves();
   import_controller_.migration().CloseMigrationWindow();
   data_account_id_ = account_id;
-  const std::wstring account_dir = EnsureAccountDirectory(user_data_dir_, account_id);
   local_store_.Close();
+  if (notify && account_id == kGuestAccountId) {
+    // An import whose clean-up failed leaves the Guest's moved data behind; it
+    // goes before the Guest works again, so what the Guest does next is moved
+    // by a fresh run instead of being held back beside the old import.
+    const wchar_t* title = I18nString("localData.bookmarks.importedFromGuestFolderTitle");
+    services_->guest_migration().ResumeAtStartup(user_data_dir_, account_id,
+                                                 title ? WideToUtf8(title) : std::string());
+  }
+  const std::wstring account_dir = EnsureAccountDirectory(user_data_dir_, account_id);
   if (!account_dir.empty()) {
     MarkStartup("stores: opening the local database");
     const int opened = local_store_.Open(WideToUtf8(account_dir + L"\\localDB"));

@@ -1,17 +1,11 @@
-// Commands the shell windows, the kiosk and the menus ask of the coordinator:
-// move a kiosk page into a Space and open the URL rules window; and the
-// colours of a shell window's toasts.
+// Commands the shell windows and the menus ask of the coordinator: open the
+// URL rules window; and the colours of a shell window's toasts.
 #include "ixo_coordinator.h"
 #include "ixo_coordinator_toast_palette.h"
-
-#include <memory>
-#include <utility>
 
 #include "ixo_space_manager.h"
 
 namespace ixo_client {
-
-using ixo_framework::WindowId;
 
 IxoSpaceManagerService& IxoCoordinatorUrlRulesHost::SpaceManager() {
   return coordinator_.services().space_manager();
@@ -36,19 +30,6 @@ IxoPalette ShellToastPalette(IxoNeighbourServices& services, IxoPreferences& pre
   return manager ? *manager->PaletteForSpace(shell.CurrentSpaceId()) : preferences.Palette();
 }
 
-void IxoCoordinator::MoveKioskPageToSpace(WindowId kiosk, const std::string& space_id,
-                                          const std::string& url) {
-  std::weak_ptr<IxoCoordinator*> alive = alive_;
-  RunAfterRestore("Kiosk move", [alive, kiosk, space_id, url] {
-    std::shared_ptr<IxoCoordinator*> self = alive.lock();
-    if (!self || !*self) return;
-    IxoCoordinator& coordinator = **self;
-    if (!coordinator.shell_table().FindKiosk(kiosk)) return;
-    coordinator.services().url_rule_router().Route(space_id, url, kiosk, kiosk);
-  });
-}
-
 void IxoCoordinator::OpenUrlRules(HWND owner) { ShowUrlRulesWindow(url_rules_host_, owner); }
-
 
 }  // namespace ixo_client

@@ -83,12 +83,12 @@ void IxoCoordinator::FillShellWindowParams(ShellWindowParams* params) {
 }
 
 IxoKioskHost& IxoCoordinator::KioskHost() {
-  if (!kiosk_host_) kiosk_host_ = MakeCoordinatorKioskHost(*this);
+  if (!kiosk_host_) kiosk_host_ = std::make_unique<IxoCoordinatorKioskHost>(*this, alive_);
   return *kiosk_host_;
 }
 
 void IxoCoordinator::ForgetShellUndo(int64_t shell_id) {
-  if (space_undo_) space_undo_->ForgetShell(shell_id);
+  space_undo_.ForgetShell(shell_id);
 }
 
 }  // namespace ixo_client

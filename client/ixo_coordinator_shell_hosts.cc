@@ -128,7 +128,7 @@ bool IxoCoordinatorSpaceOperations::RenameSpace(const std::string& space_id,
 }
 
 bool IxoCoordinatorSpaceOperations::DeleteSpace(const std::string& space_id) {
-  return c_.DeleteSpaceWithUndo(space_id);
+  return c_.space_undo().DeleteSpace(space_id);
 }
 
 std::string IxoCoordinatorSpaceOperations::DefaultSpaceId() {
@@ -145,7 +145,7 @@ bool IxoCoordinatorSpaceOperations::RebindSpaceToProfile(const std::string& spac
 }
 
 bool IxoCoordinatorSpaceOperations::DeleteProfile(const std::string& profile_id) {
-  return c_.DeleteProfile(profile_id);
+  return c_.profiles_host().DeleteProfile(profile_id);
 }
 
 void IxoCoordinatorSpaceOperations::OpenSettingsAtSection(const std::string& section) {
@@ -227,19 +227,19 @@ void IxoCoordinatorShellCommands::ClearAllTabs(WindowId window) {
 }
 
 bool IxoCoordinatorShellCommands::CanUndo(int64_t shell) {
-  return c_.CanUndoSpaceEdit(c_.windows().EngineWindowOfShell(shell));
+  return c_.space_undo().CanUndo(c_.windows().EngineWindowOfShell(shell));
 }
 
 bool IxoCoordinatorShellCommands::CanRedo(int64_t shell) {
-  return c_.CanRedoSpaceEdit(c_.windows().EngineWindowOfShell(shell));
+  return c_.space_undo().CanRedo(c_.windows().EngineWindowOfShell(shell));
 }
 
 void IxoCoordinatorShellCommands::Undo(int64_t shell) {
-  c_.UndoSpaceEdit(c_.windows().EngineWindowOfShell(shell));
+  c_.space_undo().Undo(c_.windows().EngineWindowOfShell(shell));
 }
 
 void IxoCoordinatorShellCommands::Redo(int64_t shell) {
-  c_.RedoSpaceEdit(c_.windows().EngineWindowOfShell(shell));
+  c_.space_undo().Redo(c_.windows().EngineWindowOfShell(shell));
 }
 
 void IxoCoordinatorShellCommands::CloseTabs(WindowId window, const std::vector<TabId>& tabs) {
@@ -247,7 +247,7 @@ void IxoCoordinatorShellCommands::CloseTabs(WindowId window, const std::vector<T
 }
 
 void IxoCoordinatorShellCommands::OpenTabInSpaceWithUndo(WindowId window, TabId tab) {
-  c_.RecordOpenedTabUndo(window, tab);
+  c_.space_undo().RecordOpenedTab(window, tab);
 }
 
 void IxoCoordinatorShellCommands::ClosedTabReopened(WindowId window,
@@ -256,15 +256,15 @@ void IxoCoordinatorShellCommands::ClosedTabReopened(WindowId window,
 }
 
 std::pair<int, int> IxoCoordinatorShellCommands::UndoRedoCounts(int64_t shell) {
-  return c_.SpaceUndoDepths(c_.windows().EngineWindowOfShell(shell));
+  return c_.space_undo().Depths(c_.windows().EngineWindowOfShell(shell));
 }
 
 std::wstring IxoCoordinatorShellCommands::UndoRedoMenuLabel(int64_t shell, bool redo) {
-  return c_.SpaceUndoMenuLabel(c_.windows().EngineWindowOfShell(shell), redo);
+  return c_.space_undo().MenuLabel(c_.windows().EngineWindowOfShell(shell), redo);
 }
 
 std::vector<std::string> IxoCoordinatorShellCommands::UndoRedoLabels(int64_t shell, bool redo) {
-  return c_.SpaceUndoLabels(c_.windows().EngineWindowOfShell(shell), redo);
+  return c_.space_undo().Labels(c_.windows().EngineWindowOfShell(shell), redo);
 }
 
 void IxoCoordinatorShellCommands::TrackDict(const std::string& module, const std::string& event,

@@ -52,8 +52,8 @@ void IxoCoordinatorSidebarModelHost::OpenFolioLibrary(int64_t) {
 void IxoCoordinatorSidebarModelHost::BeginSpaceUndo(int64_t shell_window_id,
                                                     const std::string& label_key,
                                                     const std::vector<std::string>& space_ids) {
-  const bool opened =
-      !label_key.empty() && c_.BeginSpaceUndoGroup(shell_window_id, label_key.c_str(), space_ids);
+  const bool opened = !label_key.empty() &&
+                      c_.space_undo().BeginGroup(shell_window_id, label_key.c_str(), space_ids);
   undo_opened_[shell_window_id].push_back(opened);
 }
 
@@ -63,7 +63,7 @@ void IxoCoordinatorSidebarModelHost::EndSpaceUndo(int64_t shell_window_id) {
   const bool opened = it->second.back();
   it->second.pop_back();
   if (it->second.empty()) undo_opened_.erase(it);
-  if (opened) c_.EndSpaceUndoGroup(shell_window_id);
+  if (opened) c_.space_undo().EndGroup(shell_window_id);
 }
 
 void IxoCoordinatorSidebarModelHost::CloseSurfacesOfTab(TabId tab) {

@@ -17,7 +17,7 @@ void IxoCoordinator::OnWindowChanged(const ixo_framework::WindowSnapshot& snapsh
   // A report that outlives its window must not bring it back into the cache.
   if (window_cache_.Contains(window)) window_cache_.Update(snapshot);
   clearing_.NoteClearedTabs(snapshot);
-  if (space_undo_) space_undo_->NoteOpenedTabUrls(snapshot);
+  space_undo_.NoteOpenedTabUrls(snapshot);
   if (IxoHostedKiosk* kiosk = shell_table_.FindKiosk(window)) {
     kiosk->OnWindowChanged();
     window_hosting_.ForgetTabsGone(had);

@@ -256,6 +256,19 @@ bool WriteGuestMigrationReceipt(const std::wstring& account_dir,
   return SaveJsonFile(dir + L"\\" + Utf8ToWide(journal.operationID) + L".json", std::move(out), 0);
 }
 
+std::optional<int64_t> ReadGuestMigrationReceiptTime(const std::wstring& account_dir,
+                                                     const std::string& operation_id) {
+  base::DictValue in;
+  const std::wstring path =
+      ReceiptsDirectory(account_dir) + L"\\" + Utf8ToWide(operation_id) + L".json";
+  if (operation_id.empty() || LoadJsonFile(path, &in, nullptr) != JsonFileLoadResult::kLoaded) {
+    return std::nullopt;
+  }
+  const std::optional<double> completed = in.FindDouble("completedAt");
+  if (!completed || *completed <= 0) return std::nullopt;
+  return static_cast<int64_t>(*completed);
+}
+
 std::string GuestImportId(const std::string& operation_id, const std::string& kind,
                           int32_t position, const std::set<std::string>& taken) {
   const std::string first =

@@ -99,6 +99,11 @@ void DeleteGuestMigrationJournal(const std::wstring& base);
     const std::wstring& account_dir, const GuestMigrationJournal& journal,
     const std::map<std::string, std::string>& target_theme_ids);
 
+// The time the receipt of `operation_id` records its import as done, in
+// milliseconds since 1970; nullopt when the receipt is missing or unreadable.
+std::optional<int64_t> ReadGuestMigrationReceiptTime(const std::wstring& account_dir,
+                                                     const std::string& operation_id);
+
 base::DictValue GuestMigrationMappingsToJson(const GuestMigrationMappings& mappings);
 
 // "guest-import-<op>-<kind>-<position>", with "-1", "-2", ... appended while

@@ -91,9 +91,10 @@ bool ConfirmPriorGuestImport(const std::wstring& base, LocalStore& target,
 }
 
 // A "targetImported" journal whose clean-up never ran leaves the Guest usable
-// again; what the Guest made since is in no import and must keep its directory.
-// False with a message when the Guest store holds a record the journal does not
-// map, or cannot be read to tell.
+// again; what the Guest made or edited since is in no import and must keep its
+// directory. False with a message when the Guest store holds a record the
+// journal does not map or one changed since the import's receipt, or when
+// either cannot be read to tell.
 bool GuestStoreCoveredByJournal(const std::wstring& base, const GuestMigrationJournal& journal,
                                 std::string* message) {
   if (!GuestStoreExists(base)) return true;
@@ -128,8 +129,42 @@ bool GuestStoreCoveredByJournal(const std::wstring& base, const GuestMigrationJo
   for (const LocalStoreUrlRule& rule : plan.urlRules) {
     if (!rules.count(rule.id)) note("URL rule " + rule.id);
   }
+  if (!missing.empty()) {
+    *message = "the Guest store changed after its import was recorded (" + missing + ")";
+    return false;
+  }
+  // An edit keeps its record's id: only its time tells it from what was moved.
+  const std::optional<int64_t> imported = ReadGuestMigrationReceiptTime(
+      AccountDirectoryPath(base, journal.targetUserID), journal.operationID);
+  if (!imported) {
+    *message = "the import's receipt could not be read to check the Guest store against it";
+    return false;
+  }
+  auto edited = [&](int64_t when) { return when >= *imported; };
+  auto edited_at = [&](const std::optional<int64_t>& when) { return when && edited(*when); };
+  for (const LocalStoreSpace& space : plan.spaces) {
+    if (edited(space.updatedDate)) note("Space " + space.spaceId);
+  }
+  // The plan drops the rows' edit times; the store still has them.
+  std::set<std::string> planned;
+  for (const LocalStoreItem& row : plan.bookmarks) planned.insert(row.guid);
+  for (const LocalStoreItem& row : plan.pinnedTabs) planned.insert(row.guid);
+  for (const auto& [guid, row] : guest->items()) {
+    if (!planned.count(guid)) continue;
+    if (edited(row.updatedDate) || edited_at(row.contentUpdatedDate) ||
+        edited_at(row.locationUpdatedDate)) {
+      note((row.type == kItemPinnedTab ? "pinned tab " : "bookmark ") + guid);
+    }
+  }
+  for (const LocalStoreUrlRule& rule : guest->UrlRules(/*includeDeleted=*/false)) {
+    if (!rules.count(rule.id)) continue;
+    if (edited(rule.createdDate) || edited_at(rule.contentUpdatedDate) ||
+        edited_at(rule.targetUpdatedDate)) {
+      note("URL rule " + rule.id);
+    }
+  }
   if (missing.empty()) return true;
-  *message = "the Guest store changed after its import was recorded (" + missing + ")";
+  *message = "the Guest store was edited after its import was recorded (" + missing + ")";
   return false;
 }
 

@@ -24,9 +24,13 @@ constexpr size_t kFirstBlockOffset = 64;
 constexpr size_t kBlockStride = sizeof(void*) + kMemberBlockSize;
 constexpr uint32_t kBlocksPerChunk =
     static_cast<uint32_t>((kChunkSize - kFirstBlockOffset) / kBlockStride);
-// Empty chunks kept, so a document built and dropped in a loop does not
-// return a chunk to the heap and take it back every time.
-constexpr int kSpareChunks = 4;
+// Empty chunks kept for the next document, up to this many bytes. Wine's
+// heap decommits what it gets back, so every chunk of a document read after
+// one was dropped was faulted in afresh: a third of reading a deep document.
+// Past the bound a chunk goes back at once, so what stays held after a huge
+// document is gone is at most this much.
+constexpr size_t kSpareChunkBytes = size_t{32} << 20;
+constexpr int kSpareChunks = static_cast<int>(kSpareChunkBytes / kChunkSize);
 
 // Checked blocks: a freed block's header has its low bit set (chunks are
 // aligned, so the bit is never part of the pointer) and its bytes after the
@@ -113,6 +117,7 @@ struct Pool {
   PoolLock lock;
   Chunk* open = nullptr;  // chunks with at least one block to hand out
   int spare = 0;          // chunks on the open list without any live block
+  size_t held = 0;        // chunks taken from the heap and not handed back
   bool checked = false;
   size_t checked_in_use = 0;  // checked blocks handed out and not yet freed
   // Checked blocks freed most recently, oldest at `quarantine_next` once full.
@@ -175,7 +180,8 @@ bool PoisonIntact(const void* block, size_t from) {
 }
 
 // The block goes back on its chunk's free list; lock held. A chunk left
-// without live blocks is kept as a spare or handed back in `release`.
+// without live blocks is kept as a spare or joins the list `release`, for
+// the heap once the lock is let go.
 void PutBack(Chunk* c, void* block, Chunk** release) {
   if (IsFull(c)) LinkOpen(c);
   *static_cast<void**>(block) = c->free_blocks;
@@ -185,6 +191,8 @@ void PutBack(Chunk* c, void* block, Chunk** release) {
       ++g_pool.spare;
     } else {
       UnlinkOpen(c);
+      --g_pool.held;
+      c->next = *release;
       *release = c;
     }
   }
@@ -217,6 +225,21 @@ size_t CheckedMemberBlocksInUseForTesting() {
   return in_use;
 }
 
+// Declared by the test of the spare chunks.
+struct MemberPoolTally {
+  size_t chunk_bytes;
+  size_t held_chunks;        // taken from the heap and not handed back
+  size_t spare_chunks;       // of those, the ones without a live block
+  size_t spare_bound_bytes;  // what spare chunks may hold at most
+};
+MemberPoolTally MemberPoolTallyForTesting() {
+  g_pool.lock.Acquire(g_pool.checked);
+  const MemberPoolTally tally{kChunkSize, g_pool.held, static_cast<size_t>(g_pool.spare),
+                              kSpareChunkBytes};
+  g_pool.lock.Release(g_pool.checked);
+  return tally;
+}
+
 void* AllocateMemberBlock() {
   g_pool.lock.Acquire(g_pool.checked);
   if (!g_pool.open) {
@@ -226,6 +249,7 @@ void* AllocateMemberBlock() {
     g_pool.lock.Acquire(g_pool.checked);
     LinkOpen(fresh);
     ++g_pool.spare;
+    ++g_pool.held;
   }
   Chunk* c = g_pool.open;
   if (c->live == 0) --g_pool.spare;
@@ -254,10 +278,11 @@ void* AllocateMemberBlock() {
   return block;
 }
 
-void FreeMemberBlock(void* block) noexcept {
+namespace {
+
+// Lock held; a chunk that goes back to the heap joins `release`.
+void FreeLocked(void* block, Chunk** release) {
   Chunk* c = ChunkOf(block);
-  Chunk* release = nullptr;
-  g_pool.lock.Acquire(g_pool.checked);
   if (g_pool.checked) {
     if (c->pool != &g_pool) PoolFault("freed into another pool", block);
     if (!IsBlockOf(c, block)) PoolFault("freed but never handed out", block);
@@ -271,13 +296,38 @@ void FreeMemberBlock(void* block) noexcept {
     slot = block;
     if (oldest) {
       if (!PoisonIntact(oldest, 0)) PoolFault("written after it was freed", oldest);
-      PutBack(ChunkOf(oldest), oldest, &release);
+      PutBack(ChunkOf(oldest), oldest, release);
     }
   } else {
-    PutBack(c, block, &release);
+    PutBack(c, block, release);
   }
+}
+
+void ReleaseChunks(Chunk* release) noexcept {
+  while (release) {
+    Chunk* const next = release->next;
+    ::operator delete(release);
+    release = next;
+  }
+}
+
+// Many blocks under one take of the lock.
+void FreeMemberBlocks(void* const* blocks, size_t count) noexcept {
+  Chunk* release = nullptr;
+  g_pool.lock.Acquire(g_pool.checked);
+  for (size_t i = 0; i < count; ++i) FreeLocked(blocks[i], &release);
   g_pool.lock.Release(g_pool.checked);
-  if (release) ::operator delete(release);
+  ReleaseChunks(release);
+}
+
+}  // namespace
+
+void FreeMemberBlock(void* block) noexcept {
+  Chunk* release = nullptr;
+  g_pool.lock.Acquire(g_pool.checked);
+  FreeLocked(block, &release);
+  g_pool.lock.Release(g_pool.checked);
+  ReleaseChunks(release);
 }
 
 bool MemberBlocksChecked() { return g_pool.checked; }
@@ -291,6 +341,34 @@ bool MemberBlocksChecked() { return g_pool.checked; }
   ixo_win::EndProcessWithReport("[MemberPool]", line, /*skip=*/1, /*code=*/8);
 }
 
+namespace {
+
+// Blocks a release has done with, handed back to the pool a batch at a
+// time: one take of its lock for many members rather than one each.
+class FreedBlocks {
+ public:
+  FreedBlocks() = default;
+  FreedBlocks(const FreedBlocks&) = delete;
+  FreedBlocks& operator=(const FreedBlocks&) = delete;
+  ~FreedBlocks() { Flush(); }
+
+  void Add(void* block) {
+    if (count_ == kBatch) Flush();
+    blocks_[count_++] = block;
+  }
+  void Flush() noexcept {
+    if (count_ == 0) return;
+    FreeMemberBlocks(blocks_, count_);
+    count_ = 0;
+  }
+
+ private:
+  static constexpr size_t kBatch = 64;
+  void* blocks_[kBatch];
+  size_t count_ = 0;
+};
+
+}  // namespace
 }  // namespace internal
 
 namespace {
@@ -320,7 +398,7 @@ void MoveOutNested(Value& value, std::vector<Value>* out) {
 
 // Nesting down to this depth (all a read document can have) is released by
 // recursion, which visits every member while it is in the cache, in about
-// 16 KB of stack at most (some 80 bytes a level); anything deeper is left to
+// 30 KB of stack at most (some 150 bytes a level); anything deeper is left to
 // a list.
 constexpr int kRecursiveReleaseDepth = static_cast<int>(ixo_client::kJsonDepthLimit);
 
@@ -423,53 +501,71 @@ void Value::ReleaseNested(Value& value, int budget) {
     }
     return;
   }
-  if (ListValue* list = value.GetIfList()) {
-    // The walk of an object starts at its last member, and the members of a
-    // large document are far out of cache: an element's last member and root
-    // are asked for four elements ahead, so that walk does not start with a
-    // wait for memory.
-    ListValue::Storage& elements = list->elements_;
-    constexpr size_t kAhead = 4;
-    for (size_t i = elements.size(); i > 0; --i) {
-      if (i > kAhead) {
-        const DictValue* ahead = elements[i - 1 - kAhead].GetIfDict();
-        if (ahead && !ahead->empty()) {
-          __builtin_prefetch(ahead->members_.end()._M_node->_M_right);
-          __builtin_prefetch(ahead->members_.end()._M_node->_M_parent);
+  // A local class has the access of the function it is in.
+  struct Walk {
+    static void Release(Value& value, int budget, internal::FreedBlocks& freed) {
+      if (budget == 0) {
+        ReleaseNested(value, 0);
+        return;
+      }
+      if (ListValue* list = value.GetIfList()) {
+        // The walk of an object starts at its last member, and the members
+        // of a large document are far out of cache: an element's last member
+        // and root are asked for four elements ahead, so that walk does not
+        // start with a wait for memory.
+        ListValue::Storage& elements = list->elements_;
+        constexpr size_t kAhead = 4;
+        for (size_t i = elements.size(); i > 0; --i) {
+          if (i > kAhead) {
+            const DictValue* ahead = elements[i - 1 - kAhead].GetIfDict();
+            if (ahead && !ahead->empty()) {
+              __builtin_prefetch(ahead->members_.end()._M_node->_M_right);
+              __builtin_prefetch(ahead->members_.end()._M_node->_M_parent);
+            }
+          }
+          Value& element = elements.back();
+          if (HasContent(element)) Release(element, budget - 1, freed);
+          elements.pop_back();
         }
+        // A short list's array is a block: it goes with the batch, and the
+        // list forgets it (an empty vector holds no memory).
+        Value* const array = elements.data();
+        if (array && internal::MemberAllocator<Value>::Pooled(elements.capacity())) {
+          new (&elements) ListValue::Storage();
+          freed.Add(array);
+        }
+      } else if (DictValue* dict = value.GetIfDict()) {
+        // One pass over the members instead of a walk and then the tree's
+        // own clear: the root is rotated left until it is the greatest member
+        // left, which is then released and freed, and its smaller side taken
+        // next. The members go from the last down, and no stack grows with
+        // the tree.
+        using Node = std::_Rb_tree_node<DictValue::Storage::value_type>;
+        std::_Rb_tree_node_base* const header = dict->members_.end()._M_node;
+        std::_Rb_tree_node_base* node = header->_M_parent;
+        while (node) {
+          if (std::_Rb_tree_node_base* const right = node->_M_right) {
+            node->_M_right = right->_M_left;
+            right->_M_left = node;
+            node = right;
+            continue;
+          }
+          std::_Rb_tree_node_base* const smaller = node->_M_left;
+          Node* const member = static_cast<Node*>(node);
+          Value& held = member->_M_valptr()->second;
+          if (HasContent(held)) Release(held, budget - 1, freed);
+          std::destroy_at(member->_M_valptr());
+          static_assert(internal::MemberAllocator<Node>::Pooled(1));
+          freed.Add(member);
+          node = smaller;
+        }
+        // The tree forgets the nodes freed above: it is empty again.
+        reinterpret_cast<std::_Rb_tree_header*>(header)->_M_reset();
       }
-      Value& element = elements.back();
-      if (HasContent(element)) ReleaseNested(element, budget - 1);
-      elements.pop_back();
     }
-  } else if (DictValue* dict = value.GetIfDict()) {
-    // One pass over the members instead of a walk and then the tree's own
-    // clear: the root is rotated left until it is the greatest member left,
-    // which is then released and freed, and its smaller side taken next. The
-    // members go from the last down, and no stack grows with the tree.
-    using Node = std::_Rb_tree_node<DictValue::Storage::value_type>;
-    internal::MemberAllocator<Node> nodes;
-    std::_Rb_tree_node_base* const header = dict->members_.end()._M_node;
-    std::_Rb_tree_node_base* node = header->_M_parent;
-    while (node) {
-      if (std::_Rb_tree_node_base* const right = node->_M_right) {
-        node->_M_right = right->_M_left;
-        right->_M_left = node;
-        node = right;
-        continue;
-      }
-      std::_Rb_tree_node_base* const smaller = node->_M_left;
-      Node* const member = static_cast<Node*>(node);
-      if (HasContent(member->_M_valptr()->second)) {
-        ReleaseNested(member->_M_valptr()->second, budget - 1);
-      }
-      std::destroy_at(member->_M_valptr());
-      nodes.deallocate(member, 1);
-      node = smaller;
-    }
-    // The tree forgets the nodes freed above: it is empty again.
-    reinterpret_cast<std::_Rb_tree_header*>(header)->_M_reset();
-  }
+  };
+  internal::FreedBlocks freed;
+  Walk::Release(value, budget, freed);
 }
 
 Value Value::Clone() const {

@@ -194,7 +194,9 @@ void LibraryOverlay::Destroy() {
     scrim->set_host(nullptr);
     scrim->Destroy();
   }
+  IxoShellWindow* shell = shellGoing_ ? nullptr : shell_;
   delete this;
+  if (shell && shell->window_handle()) shell->SyncAddressFieldShown();
 }
 
 void ShowLibraryOverlay(IxoShellWindow* shell, IxoLibrarySection section) {
@@ -279,6 +281,12 @@ void ShowLibraryOverlay(IxoShellWindow* shell, IxoLibrarySection section, const 
   overlay->view_->StartViewTimer();
   shell->InvalidateModel();
   ActiveSlot() = overlay;
+  // The address field goes under the dimming; what it painted over the two
+  // layers until then is painted again.
+  shell->SyncAddressFieldShown();
+  for (HWND layer : {overlay->scrim_->Hwnd(), overlay->view_->Hwnd()}) {
+    RedrawWindow(layer, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  }
 }
 
 void ToggleLibraryOverlay(IxoShellWindow* shell) {
@@ -305,16 +313,31 @@ bool IsLibraryOverlayOpen() { return ActiveSlot() != nullptr; }
 void ForgetLibraryShell(IxoShellWindow* shell) {
   if (LibraryOverlay* active = ActiveSlot(); active && active->shell() == shell) {
     ActiveSlot() = nullptr;
+    active->ForgetShell();
     active->BeginClose(false);
   }
   const std::vector<LibraryOverlay*> closing = ClosingList();
   for (LibraryOverlay* overlay : closing) {
-    if (overlay->shell() == shell) overlay->Destroy();
+    if (overlay->shell() != shell) continue;
+    overlay->ForgetShell();
+    overlay->Destroy();
   }
   if (IxoLibraryWindow* window = ActiveLibraryWindow(); window && window->shell() == shell) {
     window->Destroy();
   }
   LibrarySectionMemory().erase(shell);
+}
+
+bool LibraryDimsRect(IxoShellWindow* shell, const RECT& rect) {
+  std::vector<LibraryOverlay*> overlays = ClosingList();
+  overlays.push_back(ActiveSlot());
+  for (LibraryOverlay* overlay : overlays) {
+    if (!overlay || overlay->shell() != shell || !overlay->scrim()) continue;
+    RECT dimmed{}, both{};
+    overlay->TargetBounds(&dimmed, nullptr);
+    if (IntersectRect(&both, &dimmed, &rect)) return true;
+  }
+  return false;
 }
 
 void RefreshLibraryForShell(IxoShellWindow* shell) {

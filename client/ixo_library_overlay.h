@@ -71,8 +71,11 @@ class LibraryOverlay final : public LibraryViewHost, public LibraryScrimHost {
   void OnScrimDestroyed() override { scrim_ = nullptr; }
 
   void BeginClose(bool animate);
-  // Destroys both layers and frees this object.
+  // Destroys both layers and frees this object; a shell window still up
+  // shows again what the dimming hid.
   void Destroy();
+  // The shell window is going down: Destroy leaves it alone.
+  void ForgetShell() { shellGoing_ = true; }
   // In the shell window's client coordinates, from its current size.
   void TargetBounds(RECT* scrim, RECT* view) const;
   // The view's rectangle at progress t (0 small on the anchor, 1 `view`).
@@ -105,6 +108,7 @@ class LibraryOverlay final : public LibraryViewHost, public LibraryScrimHost {
   RECT anchor_{};
   bool hasAnchor_ = false;
   bool closing_ = false;
+  bool shellGoing_ = false;
   int animation_ = 0;
 };
 
@@ -118,6 +122,9 @@ void RefreshLibraryForShell(IxoShellWindow* shell);
 void LayoutLibraryOverlay(IxoShellWindow* shell);
 void RaiseLibraryOverlay(IxoShellWindow* shell);
 HWND LibraryOverlayViewHwnd(IxoShellWindow* shell);
+// Whether the dimming of a Library over `shell`, open or closing, covers any
+// of `rect` (the shell window's client coordinates).
+bool LibraryDimsRect(IxoShellWindow* shell, const RECT& rect);
 // True when the Library over `shell` takes the Escape key; it closes once
 // the call posted for it runs.
 bool HandleLibraryEscape(IxoShellWindow* shell);

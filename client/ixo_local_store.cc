@@ -5,6 +5,7 @@
 #include "ixo_windows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -330,19 +331,50 @@ int64_t UnixTimeMs() {
   return (units - 116444736000000000LL) / 10000;
 }
 
-std::string NewUuidString() {
+namespace {
+
+std::mt19937_64& RowIdGenerator() {
   thread_local std::mt19937_64 generator = [] {
     std::random_device device;
     const uint64_t high = static_cast<uint32_t>(device());
     const uint64_t low = static_cast<uint32_t>(device());
     return std::mt19937_64(((high << 32) | low) ^ static_cast<uint64_t>(UnixTimeMs()));
   }();
+  return generator;
+}
+
+}  // namespace
+
+std::string NewUuidString() {
+  std::mt19937_64& generator = RowIdGenerator();
   const uint64_t a = generator();
   const uint64_t b = generator();
   char text[40];
   std::snprintf(text, sizeof(text), "%08X-%04X-%04X-%04X-%012llX",
                 static_cast<unsigned>(a >> 32), static_cast<unsigned>((a >> 16) & 0xffff),
                 static_cast<unsigned>((a & 0x0fff) + 0x4000),
+                static_cast<unsigned>(((b >> 48) & 0x3fff) + 0x8000),
+                static_cast<unsigned long long>(b & 0xffffffffffffULL));
+  return text;
+}
+
+std::string NewOrderedUuidString() {
+  // The time in milliseconds above a 12-bit count within it: a count that
+  // runs over moves on to the next millisecond, a clock set back keeps the
+  // last value, so every id sorts after the one made before it.
+  static std::atomic<uint64_t> last{0};
+  const uint64_t now = static_cast<uint64_t>(std::max<int64_t>(UnixTimeMs(), 0)) << 12;
+  uint64_t previous = last.load();
+  uint64_t next = 0;
+  do {
+    next = std::max(now, previous + 1);
+  } while (!last.compare_exchange_weak(previous, next));
+  const uint64_t ms = (next >> 12) & 0xffffffffffffULL;
+  const uint64_t b = RowIdGenerator()();
+  char text[40];
+  std::snprintf(text, sizeof(text), "%08X-%04X-%04X-%04X-%012llX",
+                static_cast<unsigned>(ms >> 16), static_cast<unsigned>(ms & 0xffff),
+                static_cast<unsigned>((next & 0x0fff) + 0x7000),
                 static_cast<unsigned>(((b >> 48) & 0x3fff) + 0x8000),
                 static_cast<unsigned long long>(b & 0xffffffffffffULL));
   return text;

@@ -51,7 +51,6 @@ class IxoSettingsControllerHost {
   virtual void SetPinnedScope(int scope) = 0;
   virtual bool RebindSpaceToProfile(const std::string& space_id,
                                     const std::string& profile_id) = 0;
-  virtual bool DeleteSpaceWithUndo(const std::string& space_id) = 0;
   virtual bool DeleteProfile(const std::string& profile_id) = 0;
   virtual bool IsProfileInUse(const std::string& profile_id) = 0;
   virtual void OpenUrlRules(HWND owner) = 0;

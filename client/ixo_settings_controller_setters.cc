@@ -98,7 +98,7 @@ bool IxoSettingsController::RenameSpace(const std::string& space_id,
 }
 
 bool IxoSettingsController::DeleteSpace(const std::string& space_id) {
-  return host_.DeleteSpaceWithUndo(space_id);
+  return spaces_.DeleteSpace(space_id);
 }
 
 void IxoSettingsController::MoveSpace(const std::string& space_id, int index) {

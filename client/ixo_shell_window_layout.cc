@@ -227,7 +227,10 @@ void IxoShellWindow::SyncAddressFieldShown() {
   if (!field) return;
   IxoShellLayout layout;
   ComputeLayout(&layout, false);
-  const bool shown = AddressFieldWanted() && !IsSlideActive() && !IsRectEmpty(&layout.urlField);
+  // The edit control draws through layers over it (it paints with its
+  // parent's clipping), so the Library's dimming hides it instead.
+  const bool shown = AddressFieldWanted() && !IsSlideActive() && !IsRectEmpty(&layout.urlField) &&
+                     !LibraryDimsRect(this, layout.urlField);
   if (shown != (IsWindowVisible(field) != FALSE)) omnibox_session_->ShowField(shown);
 }
 

@@ -6,6 +6,7 @@
 #include "ixo_bookmark_manager.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_engine_window_cache.h"
+#include "ixo_library_overlay.h"
 #include "ixo_omnibox_session.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -245,8 +246,8 @@ void IxoShellWindow::ChromeParts::LayoutAddressField() {
   // over them. Without an address area (fullscreen, no sidebar) it goes too.
   IxoShellLayout layout;
   shell_.ComputeLayout(&layout, false);
-  const bool shown =
-      !shell_.IsSlideActive() && !IsRectEmpty(&layout.urlField) && shell_.AddressFieldWanted();
+  const bool shown = !shell_.IsSlideActive() && !IsRectEmpty(&layout.urlField) &&
+                     shell_.AddressFieldWanted() && !LibraryDimsRect(&shell_, layout.urlField);
   // A repaint away from the field leaves it where the last one put it: what
   // moves the field repaints the field's place too.
   if (shown && !shell_.PaintMisses(layout.urlField)) session->LayoutField();

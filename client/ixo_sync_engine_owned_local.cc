@@ -39,6 +39,28 @@ void MakeTombstoneRow(OwnedTableRow& row, int64_t now) {
   row.deletedAtMs = now;
 }
 
+// Whether every row a pass changed only took the owner its local item has
+// now, and is live: a landing leaves the owners of what it brought to the
+// pass after it, and no later pass reads the owner of a live row, so such
+// a pass leaves the next one as little to do as an unchanged table.
+bool OnlyLiveOwnersChanged(const OwnedTableEdits& edits, OwnedTable& table) {
+  bool only = true;
+  edits.ForEachKept([&](const std::string& key, const std::optional<OwnedTableRow>& was) {
+    if (!only) return;
+    auto row = table.rows.find(key);
+    if (!was || row == table.rows.end() || row->second.deletedAtMs) {
+      only = false;
+      return;
+    }
+    OwnedTableRow& now = row->second;
+    std::optional<std::string> owner = was->ownerUuid;
+    std::swap(owner, now.ownerUuid);
+    only = now == *was;
+    std::swap(owner, now.ownerUuid);
+  });
+  return only;
+}
+
 }  // namespace
 
 void IxoSyncEngine::KindsLocalPass(bool allow_repull) {
@@ -91,6 +113,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
   // of its rows, and a copy and a comparison of every row cost more than
   // an idle pass.
   OwnedTable table = std::move(owned_tables_[name]);
+  const int32_t format_before = table.formatVersion;
   OwnedTableEdits edits(table);
   auto put_back = [&] { owned_tables_[name] = std::move(table); };
   auto give_up = [&] {
@@ -304,7 +327,9 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
     // Quiet: nothing to send, nothing waiting, nothing the pass itself
     // changed or counted; the same inputs would make the same pass.
     const bool quiet = !only_ids && seen.localRevision != 0 && !kind.RewritesReconciled() &&
-                       !edits.Changed() && failures_ == failures_before && !round_error_ &&
+                       (!edits.Changed() || (table.formatVersion == format_before &&
+                                             OnlyLiveOwnersChanged(edits, table))) &&
+                       failures_ == failures_before && !round_error_ &&
                        upsert_candidates.empty() && delete_candidates.empty() &&
                        recommit.empty() && scan.assignedIds.empty() &&
                        reconciled_rows.rows.empty() &&
@@ -390,7 +415,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
           } else {
             committed_ids.insert(entry.id);
             row.reconciled = entry.payload;
-            row.server = entry.payload;
+            row.server = row.reconciled;
             if (auto owner = scan.owners.find(entry.id); owner != scan.owners.end()) {
               row.ownerUuid = owner->second;
             }

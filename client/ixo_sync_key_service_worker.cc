@@ -345,9 +345,11 @@ sync::IxoSyncEngine* IxoSyncKeyService::Worker::EnsureEngine() {
         std::make_unique<IxoSyncUrlRuleAccess>(run_on_ui, config_.local_store_hooks);
     // A sync id names the bookmark to every device of the account: drawn
     // from the system's generator, lower-case as other devices require.
+    // Rows a landing makes take ids in order, so a large landing writes the
+    // database's id index at one end.
     owned_kinds_.push_back(std::make_unique<sync::BookmarkOwnedKind>(
         bookmark_access_.get(), &bookmark_table_file_,
-        [] { return GenerateRandomUuid(); }, [] { return NewUuidString(); }));
+        [] { return GenerateRandomUuid(); }, [] { return NewOrderedUuidString(); }));
     owned_kinds_.push_back(std::make_unique<sync::PinOwnedKind>(
         pin_access_.get(), &pin_table_file_, [] { return NewUuidString(); }));
     owned_kinds_.push_back(

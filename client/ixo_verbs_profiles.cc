@@ -5,8 +5,11 @@
 #include <utility>
 
 #include "ixo_control_dispatcher.h"
-#include "ixo_coordinator.h"
+#include "ixo_coordinator_context.h"
+#include "ixo_coordinator_profiles_host.h"
 #include "ixo_json_reader.h"
+#include "ixo_neighbour_services.h"
+#include "ixo_preferences.h"
 #include "ixo_profile_service.h"
 
 namespace ixo_client {
@@ -33,7 +36,7 @@ void IxoProfileVerbs::RegisterAll(IxoControlDispatcher& dispatcher, const IxoPro
 
 IxoVerbResult IxoProfileVerbs::VerbProfilesList(const IxoVerbContext&) const {
   base::ListValue profiles;
-  ixo_framework::IxoFramework* framework = coordinator_->framework();
+  ixo_framework::IxoFramework* framework = context_->framework;
   const char* text = framework ? framework->ListProfilesJson() : nullptr;
   std::optional<base::Value> parsed =
       text ? ParseJson(text, 0, kJsonNesting) : std::optional<base::Value>();
@@ -45,7 +48,7 @@ IxoVerbResult IxoProfileVerbs::VerbProfilesList(const IxoVerbContext&) const {
       const std::string* id = profile->FindString("id");
       const std::string* name = profile->FindString("name");
       // Listed and marked, never hidden: the agent decides what to show.
-      profile->Set("agentOnly", id && coordinator_->preferences().IsAgentOnlyProfile(
+      profile->Set("agentOnly", id && context_->preferences.IsAgentOnlyProfile(
                                           *id, name ? *name : std::string()));
     }
   }
@@ -57,10 +60,10 @@ IxoVerbResult IxoProfileVerbs::VerbProfilesList(const IxoVerbContext&) const {
 IxoVerbResult IxoProfileVerbs::VerbProfilesCreate(const IxoVerbContext& context) const {
   const std::string name = context.args.GetString("name");
   const bool agent_only = context.args.GetBool("agentOnly", false);
-  if (!coordinator_->framework() || name.empty()) {
+  if (!context_->framework || name.empty()) {
     return IxoVerbResult::ErrorDetails(IxoVerbErrorCode::kInvalidPayload, {});
   }
-  IxoEngineProfilesService& service = coordinator_->services().profiles();
+  IxoEngineProfilesService& service = context_->services.profiles();
   if (service.IsProfileNameTaken(name, std::string(), agent_only)) {
     return IxoVerbResult::ErrorNamed("duplicate_name");
   }
@@ -78,24 +81,24 @@ IxoVerbResult IxoProfileVerbs::VerbProfilesCreate(const IxoVerbContext& context)
   request.name = name;
   request.agent_only = agent_only;
   request.reply_handle = static_cast<int32_t>(reply);
-  coordinator_->QueueProfileCreation(std::move(request));
+  profiles_->QueueProfileCreation(std::move(request));
   return IxoVerbResult::Pending(static_cast<int32_t>(reply));
 }
 
 IxoVerbResult IxoProfileVerbs::VerbProfilesRename(const IxoVerbContext& context) const {
-  return IxoVerbResult::Make(coordinator_->services().profiles().RenameProfile(
+  return IxoVerbResult::Make(context_->services.profiles().RenameProfile(
       context.args.GetString("id"), context.args.GetString("name")));
 }
 
 IxoVerbResult IxoProfileVerbs::VerbProfilesDelete(const IxoVerbContext& context) const {
   const std::string id = context.args.GetString("id");
-  IxoEngineProfilesService& service = coordinator_->services().profiles();
+  IxoEngineProfilesService& service = context_->services.profiles();
   const bool exists = !id.empty() && service.ProfileExists(id);
   const bool agent_only =
-      exists && coordinator_->preferences().IsAgentOnlyProfile(id, service.ProfileNameById(id));
+      exists && context_->preferences.IsAgentOnlyProfile(id, service.ProfileNameById(id));
   if (agent_only) {
-    if (coordinator_->IsProfileInUse(id)) return IxoVerbResult::ErrorNamed("profile_in_use");
-    if (!coordinator_->DeleteProfile(id)) return IxoVerbResult::ErrorNamed("delete_failed");
+    if (profiles_->IsProfileInUse(id)) return IxoVerbResult::ErrorNamed("profile_in_use");
+    if (!profiles_->DeleteProfile(id)) return IxoVerbResult::ErrorNamed("delete_failed");
     base::DictValue data;
     data.Set("profileId", id);
     return IxoVerbResult::Ok(std::move(data));
@@ -107,7 +110,7 @@ IxoVerbResult IxoProfileVerbs::VerbProfilesDelete(const IxoVerbContext& context)
   if (!context.args.GetBool("confirm", false)) {
     return IxoVerbResult::Error(IxoVerbErrorCode::kConfirmRequired);
   }
-  return IxoVerbResult::Make(coordinator_->DeleteProfile(id));
+  return IxoVerbResult::Make(profiles_->DeleteProfile(id));
 }
 
 }  // namespace ixo_client

@@ -1,7 +1,7 @@
 // The profile verbs: listing the engine's profiles with their agent-only
 // mark, creating one (answered once the engine reports it), renaming one and
 // deleting an agent-only one (a user profile only in-process, confirmed),
-// through the coordinator's profile operations. UI thread (the
+// through the profile service's host and its operations. UI thread (the
 // dispatcher's); they fail by answering a named error.
 #pragma once
 
@@ -10,13 +10,15 @@
 namespace ixo_client {
 
 class IxoControlDispatcher;
-class IxoCoordinator;
+class IxoCoordinatorProfilesHost;
+struct IxoCoordinatorContext;
 
 class IxoProfileVerbs {
  public:
-  // Both outlive the dispatcher's handlers.
-  IxoProfileVerbs(IxoCoordinator& coordinator, IxoControlDispatcher& dispatcher)
-      : coordinator_(&coordinator), dispatcher_(&dispatcher) {}
+  // All outlive the dispatcher's handlers.
+  IxoProfileVerbs(IxoCoordinatorContext& context, IxoCoordinatorProfilesHost& profiles,
+                  IxoControlDispatcher& dispatcher)
+      : context_(&context), profiles_(&profiles), dispatcher_(&dispatcher) {}
 
   // Registers the four verbs; the handlers hold a copy of `verbs`.
   static void RegisterAll(IxoControlDispatcher& dispatcher, const IxoProfileVerbs& verbs);
@@ -27,8 +29,9 @@ class IxoProfileVerbs {
   IxoVerbResult VerbProfilesDelete(const IxoVerbContext& context) const;
 
  private:
-  IxoCoordinator* coordinator_;         // Not owned.
-  IxoControlDispatcher* dispatcher_;    // Not owned.
+  IxoCoordinatorContext* context_;        // Not owned.
+  IxoCoordinatorProfilesHost* profiles_;  // Not owned.
+  IxoControlDispatcher* dispatcher_;      // Not owned.
 };
 
 }  // namespace ixo_client

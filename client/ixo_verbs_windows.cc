@@ -20,6 +20,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_sidebar_view_access.h"
+#include "ixo_space_undo_controller.h"
 #include "ixo_spaces_strip.h"
 #include "ixo_surface_coordinator.h"
 #include "ixo_text_conversion.h"
@@ -101,10 +102,11 @@ IxoVerbResult VerbWindowProfile(IxoWindowsController& windows, const IxoVerbCont
   return IxoVerbResult::Make(ok, std::move(data));
 }
 
-IxoVerbResult VerbWindowLayout(IxoWindowsController& windows, const IxoVerbContext& c) {
+IxoVerbResult VerbWindowLayout(IxoWindowsController& windows, IxoSpaceUndoController& undo,
+                               const IxoVerbContext& c) {
   IxoShellWindow* shell = TargetShell(windows, c);
   if (!shell) return Fail();
-  return IxoVerbResult::Ok(WindowLayoutJson(windows, *shell));
+  return IxoVerbResult::Ok(WindowLayoutJson(windows, undo, *shell));
 }
 
 IxoVerbResult VerbWindowBounds(IxoWindowsController& windows, const IxoVerbContext& c) {
@@ -349,9 +351,9 @@ void SetAddressField(base::DictValue& out, IxoShellWindow& shell) {
   out.Set("addressField", std::move(field));
 }
 
-void SetUndoHistory(base::DictValue& out, IxoWindowsController& windows,
+void SetUndoHistory(base::DictValue& out, IxoSpaceUndoController& undo,
                     ixo_framework::WindowId window) {
-  const std::pair<int, int> depths = windows.host().SpaceUndoDepths(window);
+  const std::pair<int, int> depths = undo.Depths(window);
   base::DictValue counts;
   counts.Set("undo", depths.first);
   counts.Set("redo", depths.second);
@@ -359,18 +361,19 @@ void SetUndoHistory(base::DictValue& out, IxoWindowsController& windows,
   base::DictValue history;
   for (const bool redo : {false, true}) {
     base::ListValue labels;
-    for (const std::string& label : windows.host().SpaceUndoLabels(window, redo))
+    for (const std::string& label : undo.Labels(window, redo))
       labels.Append(label);
     history.Set(redo ? "redo" : "undo", std::move(labels));
     history.Set(redo ? "redoLabel" : "undoLabel",
-                WideToUtf8(windows.host().SpaceUndoMenuLabel(window, redo)));
+                WideToUtf8(undo.MenuLabel(window, redo)));
   }
   out.Set("undoHistory", std::move(history));
 }
 
 }  // namespace
 
-base::DictValue WindowLayoutJson(IxoWindowsController& windows, IxoShellWindow& shell) {
+base::DictValue WindowLayoutJson(IxoWindowsController& windows, IxoSpaceUndoController& undo,
+                                 IxoShellWindow& shell) {
   // Computed afresh from the window's state, as its next paint lays it out.
   ShellWindowStateValues values;
   shell.WindowStateValues(&values);
@@ -450,11 +453,12 @@ base::DictValue WindowLayoutJson(IxoWindowsController& windows, IxoShellWindow& 
                                           : "reader");
   }
   out.Set("surfaces", std::move(surfaces));
-  SetUndoHistory(out, windows, window);
+  SetUndoHistory(out, undo, window);
   return out;
 }
 
-void RegisterWindowVerbs(IxoControlDispatcher& dispatcher, IxoWindowsController& windows) {
+void RegisterWindowVerbs(IxoControlDispatcher& dispatcher, IxoWindowsController& windows,
+                         IxoSpaceUndoController& undo) {
   static constexpr struct {
     const char* name;
     Handler handler;
@@ -463,7 +467,6 @@ void RegisterWindowVerbs(IxoControlDispatcher& dispatcher, IxoWindowsController&
       {"agentSpace.close", VerbClose},
       {"agentSpace.navigate", VerbNavigate},
       {"agentSpace.window.profile", VerbWindowProfile},
-      {"agentSpace.window.layout", VerbWindowLayout},
       {"agentSpace.window.bounds", VerbWindowBounds},
       {"agentSpace.window.setBounds", VerbWindowSetBounds},
       {"agentSpace.window.handle", VerbWindowHandle},
@@ -481,6 +484,11 @@ void RegisterWindowVerbs(IxoControlDispatcher& dispatcher, IxoWindowsController&
     (void)RegisterRegistryVerb(dispatcher, verb.name,
                                [co, handler](const IxoVerbContext& c) { return handler(*co, c); });
   }
+  IxoSpaceUndoController* history = &undo;
+  (void)RegisterRegistryVerb(dispatcher, "agentSpace.window.layout",
+                             [co, history](const IxoVerbContext& c) {
+                               return VerbWindowLayout(*co, *history, c);
+                             });
 }
 
 }  // namespace ixo_client

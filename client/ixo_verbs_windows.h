@@ -12,13 +12,17 @@ namespace ixo_client {
 
 class IxoControlDispatcher;
 class IxoShellWindow;
+class IxoSpaceUndoController;
 class IxoWindowsController;
 
-// `windows` outlives the dispatcher's handlers.
-void RegisterWindowVerbs(IxoControlDispatcher& dispatcher, IxoWindowsController& windows);
+// `windows` and `undo` (which the layout reports) outlive the dispatcher's
+// handlers.
+void RegisterWindowVerbs(IxoControlDispatcher& dispatcher, IxoWindowsController& windows,
+                         IxoSpaceUndoController& undo);
 
 // What the window-layout verb answers for one shell window: its computed
-// chrome rectangles and the states of the parts it draws.
-base::DictValue WindowLayoutJson(IxoWindowsController& windows, IxoShellWindow& shell);
+// chrome rectangles, the states of the parts it draws and its undo history.
+base::DictValue WindowLayoutJson(IxoWindowsController& windows, IxoSpaceUndoController& undo,
+                                 IxoShellWindow& shell);
 
 }  // namespace ixo_client

@@ -58,12 +58,6 @@ class IxoWindowsControllerHost {
                                   WindowRequest request) = 0;
   // Opens a default shell window when the restore left none.
   virtual void RepairColdStart(const char* reason) = 0;
-  // The Space undo of the engine window's shell window: its depths, labels
-  // and the menu's label.
-  virtual std::pair<int, int> SpaceUndoDepths(ixo_framework::WindowId window) = 0;
-  virtual std::vector<std::string> SpaceUndoLabels(ixo_framework::WindowId window,
-                                                   bool redo) = 0;
-  virtual std::wstring SpaceUndoMenuLabel(ixo_framework::WindowId window, bool redo) = 0;
   // A profile the engine is asked to create; the kind says what follows.
   virtual void QueueProfileCreation(PendingProfileCreation&& request) = 0;
   // The two tabs saved as one split row of the window's Space.

@@ -322,6 +322,11 @@ bool ChromiumPages::OpenPage(TabId tab, const std::string& url, int width, int h
     *error = "the browser is gone";
     return false;
   }
+  if (refuse_next_page_) {
+    refuse_next_page_ = false;
+    *error = "Target.createTarget timed out";
+    return false;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++opening_;
@@ -779,8 +784,10 @@ void ChromiumPages::SendMetrics(Page& page) {
                        ",\"deviceScaleFactor\":" + scale + ",\"mobile\":false}",
                    page.session_id);
   // A page whose content stands still sends no frame of the new size on its
-  // own; a screencast started again begins with one.
-  if (page.screencast == Page::Screencast::kOn) {
+  // own; a screencast started again begins with one. A start still waiting
+  // for its answer may begin with the size before this one, so it is asked
+  // again too.
+  if (page.screencast != Page::Screencast::kOff) {
     connection_.Send("Page.stopScreencast", "{}", page.session_id);
     StartScreencast(page);
   }

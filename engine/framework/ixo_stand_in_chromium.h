@@ -257,6 +257,9 @@ class ChromiumPages {
   // The next screencast start of any page is one the browser refuses, as it
   // does while a page changes renderers. UI thread.
   void RefuseNextScreencastForTesting() { refuse_next_screencast_ = true; }
+  // The next page opened fails as one the browser did not answer in time.
+  void RefuseNextPageForTesting() { refuse_next_page_ = true; }
+  bool RefusingNextPageForTesting() const { return refuse_next_page_; }
 
  private:
   struct Page;
@@ -310,6 +313,7 @@ class ChromiumPages {
                      const std::string& payload);
   std::string link_flags_ = "null";
   bool refuse_next_screencast_ = false;
+  bool refuse_next_page_ = false;
   void SendMetrics(Page& page);
   // Attaches to the page target and sets up its events; false with *error.
   bool Attach(Page& page, std::string* error);

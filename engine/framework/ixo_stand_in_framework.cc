@@ -186,6 +186,9 @@ LRESULT CALLBACK IxoStandInFramework::MessageProc(HWND hwnd, UINT msg, WPARAM wp
     case WM_TIMER:
       if (wp == kPollTimer) {
         self->PollControlFile();
+      } else if (wp == kPageRetryTimer) {
+        KillTimer(hwnd, kPageRetryTimer);
+        self->RetryPages();
       } else if (wp == kSessionTimer) {
         self->SessionTick();
       } else if (wp == kQuitTimer) {

@@ -847,6 +847,11 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   void StartChromium(UINT posted_message);
   void PlainPages(const std::string& why);
   void AttachPage(WindowModel& w, const TabModel& tab);
+  // Tabs whose page the browser did not open, with the tries so far; the
+  // message window's timer asks again.
+  static constexpr UINT_PTR kPageRetryTimer = 4;
+  std::map<TabId, int> page_tries_;
+  void RetryPages();
   // Tab entries (ixo_stand_in_tab_entries.cc): what the tab's back and
   // forward reach, kept with a closed tab and in the session file; a tab
   // opened with them gets them back.

@@ -21,6 +21,9 @@ void IxoStandInFramework::PageEvents::OnChromiumLost(const std::string& why) {
 
 namespace {
 
+constexpr int kPageTries = 5;
+constexpr UINT kPageRetryMs = 500;
+
 WindowId WindowIdOfPage(HWND page) {
   HWND top = page ? GetParent(page) : nullptr;
   return top ? static_cast<WindowId>(reinterpret_cast<INT_PTR>(GetPropW(top, L"IxoWindowId")))
@@ -89,11 +92,37 @@ void IxoStandInFramework::AttachPage(WindowModel& w, const TabModel& tab) {
                                    rc.right - rc.left, rc.bottom - rc.top, &error)
           : chromium_->OpenPage(tab.id, url, rc.right - rc.left, rc.bottom - rc.top, &error);
   if (entries != expected_entries_.end()) expected_entries_.erase(entries);
-  if (opened)
+  if (opened) {
+    page_tries_.erase(tab.id);
     ApplyBlocking(w, tab);
+    return;
+  }
+  Event("{\"event\":\"pageRefused\",\"tab\":" + std::to_string(tab.id) +
+        ",\"why\":" + JsonQuote(error) + "}");
+  // A busy browser may answer late rather than never: the tab asks again a
+  // few times, later each time, instead of staying without a page.
+  const int tries = ++page_tries_[tab.id];
+  const bool again = chromium_->alive() && tries <= kPageTries;
+  std::fprintf(stderr, "[engine] tab %d has no page (%s)%s\n", tab.id, error.c_str(),
+               again ? "; asking again" : "");
+  if (again)
+    SetTimer(message_window_, kPageRetryTimer, kPageRetryMs * tries, nullptr);
   else
-    Event("{\"event\":\"pageRefused\",\"tab\":" + std::to_string(tab.id) +
-          ",\"why\":" + JsonQuote(error) + "}");
+    page_tries_.erase(tab.id);
+}
+
+void IxoStandInFramework::RetryPages() {
+  std::vector<TabId> waiting;
+  for (const auto& [tab, tries] : page_tries_) waiting.push_back(tab);
+  for (TabId id : waiting) {
+    WindowModel* w = WindowOfTab(id);
+    TabModel* t = w ? FindTab(*w, id) : nullptr;
+    if (!t || !chromium_ || chromium_->HasPage(id)) {
+      page_tries_.erase(id);
+      continue;
+    }
+    AttachPage(*w, *t);
+  }
 }
 
 void IxoStandInFramework::DetachPages(const WindowModel& w) {

@@ -18,9 +18,21 @@ namespace {
 // loaded machine, so a 5 s bound left it too little room.
 constexpr int kWindowWaitMs = 20000;
 
-}  // namespace
+// The first item of the open settings window that `match` accepts.
+template <typename Match>
+const IxoSettingsWindow::Item* SettingsItem(IxoSettingsWindowService& service, Match&& match) {
+  IxoSettingsWindow* window = service.window();
+  if (!window) return nullptr;
+  for (const IxoSettingsWindow::Item& item : window->items()) {
+    if (match(item)) return &item;
+  }
+  return nullptr;
+}
 
-std::string SignOutInSettings(IxoCoordinator& coordinator, IxoShellWindow& shell) {
+// The account page of the settings window, opened from the shell window's
+// application menu: "" with `*service` set, else the step that failed.
+std::string OpenAccountPage(IxoCoordinator& coordinator, IxoShellWindow& shell,
+                            IxoSettingsWindowService** service) {
   const IxoShellLayout layout = shell.hosts()->ComputeLayout(false);
   POINT at{(layout.appMenu.left + layout.appMenu.right) / 2,
            (layout.appMenu.top + layout.appMenu.bottom) / 2};
@@ -29,37 +41,60 @@ std::string SignOutInSettings(IxoCoordinator& coordinator, IxoShellWindow& shell
       !failure.empty()) {
     return "the settings entry: " + failure;
   }
-  auto* service = dynamic_cast<IxoSettingsWindowService*>(&coordinator.services().settings_window());
-  if (!service) return "no settings window service";
-  auto item = [&](auto&& match) -> const IxoSettingsWindow::Item* {
-    IxoSettingsWindow* w = service->window();
-    if (!w) return nullptr;
-    for (const IxoSettingsWindow::Item& i : w->items()) {
-      if (match(i)) return &i;
-    }
-    return nullptr;
-  };
+  *service = dynamic_cast<IxoSettingsWindowService*>(&coordinator.services().settings_window());
+  if (!*service) return "no settings window service";
   auto card = [](const IxoSettingsWindow::Item& i) { return i.kind == IxoSettingsWindow::AccountCard; };
-  auto sign_out = [](const IxoSettingsWindow::Item& i) { return i.command == "signout"; };
   if (!ixo_account_test::PumpUntil(
-          [&] { return item(card) && IsWindowVisible(service->window()->Hwnd()); },
+          [&] {
+            return SettingsItem(**service, card) &&
+                   IsWindowVisible((*service)->window()->Hwnd());
+          },
           kWindowWaitMs)) {
     return "the settings window did not open";
   }
-  if (!ClickSettingsItem(service->window(), *item(card))) return "the account entry";
-  if (!ixo_account_test::PumpUntil([&] { return item(sign_out) != nullptr; }, kWindowWaitMs)) {
-    return "the account page has no sign-out button";
+  if (!ClickSettingsItem((*service)->window(), *SettingsItem(**service, card))) {
+    return "the account entry";
   }
+  return "";
+}
+
+// Opens the account page and clicks its button of `command` (`what` names it
+// in a failure).
+std::string ClickAccountPageButton(IxoCoordinator& coordinator, IxoShellWindow& shell,
+                                   const char* command, const std::string& what) {
+  IxoSettingsWindowService* service = nullptr;
+  if (std::string failure = OpenAccountPage(coordinator, shell, &service); !failure.empty()) {
+    return failure;
+  }
+  auto button = [command](const IxoSettingsWindow::Item& i) { return i.command == command; };
+  if (!ixo_account_test::PumpUntil([&] { return SettingsItem(*service, button) != nullptr; },
+                                   kWindowWaitMs)) {
+    return "the account page has no " + what;
+  }
+  if (!ClickSettingsItem(service->window(), *SettingsItem(*service, button))) return "the " + what;
+  return "";
+}
+
+}  // namespace
+
+std::string SignOutInSettings(IxoCoordinator& coordinator, IxoShellWindow& shell) {
   // The prompt's default button is the confirmation.
   WhenWindowShows prompt(L"IxoPrompt", L"", [](HWND window) {
     SetForegroundWindow(window);
     ixo_test::RunXdotool(L"key Return");
   });
-  if (!ClickSettingsItem(service->window(), *item(sign_out))) return "the sign-out button";
+  if (std::string failure = ClickAccountPageButton(coordinator, shell, "signout", "sign-out button");
+      !failure.empty()) {
+    return failure;
+  }
   if (!ixo_account_test::PumpUntil([&] { return prompt.shown(); }, kWindowWaitMs)) {
     return "no confirmation was asked for";
   }
   return "";
+}
+
+std::string SignInInSettings(IxoCoordinator& coordinator, IxoShellWindow& shell) {
+  return ClickAccountPageButton(coordinator, shell, "signin", "sign-in button");
 }
 
 }  // namespace ixo_client

@@ -1,6 +1,6 @@
-// Signing out as a person does it: the settings window from the shell
-// window's application menu, its account page, the sign-out button and the
-// confirmation, each with real input.
+// Signing out, or starting a sign-in, as a person does it: the settings window
+// from the shell window's application menu, its account page, the sign-out
+// button and the confirmation or the sign-in button, each with real input.
 #pragma once
 
 #include <string>
@@ -13,5 +13,9 @@ class IxoShellWindow;
 // "" once the confirmation was accepted, else the step that failed. The
 // settings window stays open.
 std::string SignOutInSettings(IxoCoordinator& coordinator, IxoShellWindow& shell);
+
+// "" once the account page's sign-in button was clicked, else the step that
+// failed; the login itself is the caller's.
+std::string SignInInSettings(IxoCoordinator& coordinator, IxoShellWindow& shell);
 
 }  // namespace ixo_client

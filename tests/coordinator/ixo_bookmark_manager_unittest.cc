@@ -163,7 +163,7 @@ class IxoBookmarkManagerTest : public IxoCoordinatorRealShellTest {
     return n;
   }
   void Undo() {
-    coordinator_->UndoSpaceEdit(window_);
+    coordinator_->space_undo().Undo(window_);
     Sync();
   }
 
@@ -357,7 +357,7 @@ TEST_F(IxoBookmarkManagerTest, DeletingSeveralRowsAsksFirstAndOneUndoBringsThemA
   ASSERT_EQ(script.titles.size(), 2u);
   EXPECT_EQ(script.titles[1], I18nPlural("common.bookmarkDeletion.bookmarksTitle", 2));
   EXPECT_EQ(StoredTitles(""), (std::vector<std::string>{"Reading"}));
-  const std::vector<std::string> labels = coordinator_->SpaceUndoLabels(window_, false);
+  const std::vector<std::string> labels = coordinator_->space_undo().Labels(window_, false);
   ASSERT_FALSE(labels.empty());
   EXPECT_EQ(labels.back(), "spaceUndo.action.deleteBookmarks");
   Undo();
@@ -411,12 +411,12 @@ TEST_F(IxoBookmarkManagerTest, TheRowMenuCopiesLinksOfOneOrSeveralRowsToTheClipb
   // New Folder from the header: one undo step, read back from the file.
   RenameScript script{L"", L"  Trips  ", 0};
   SetPromptObserverForTesting(&AnswerRename, &script);
-  const size_t steps = coordinator_->SpaceUndoLabels(window_, false).size();
+  const size_t steps = coordinator_->space_undo().Labels(window_, false).size();
   Click(Middle(manager->header().newFolder));
   EXPECT_EQ(script.prompts, 1);
   EXPECT_EQ(StoredTitles(""), (std::vector<std::string>{"Alpha", "Beta", "Reading", "Trips"}))
       << "the name is trimmed";
-  const std::vector<std::string> labels = coordinator_->SpaceUndoLabels(window_, false);
+  const std::vector<std::string> labels = coordinator_->space_undo().Labels(window_, false);
   ASSERT_EQ(labels.size(), steps + 1);
   EXPECT_EQ(labels.back(), "spaceUndo.action.addFolder");
 }

@@ -171,7 +171,7 @@ TEST_F(IxoCoordinatorClearingTest, ClosingPartOfASplitGoesTabByTabElseInOneStep)
   EXPECT_EQ(EngineTabIds(), (std::vector<TabId>{ids[0]})) << "then one by one";
   ASSERT_EQ(State()->records.size(), 2u);
   EXPECT_EQ(State()->records[1].kind, ClearKind::kCloseTabs);
-  EXPECT_EQ(coordinator_->SpaceUndo().Labels(kShellId, false),
+  EXPECT_EQ(coordinator_->space_undo().history().Labels(kShellId, false),
             (std::vector<std::string>{"spaceUndo.action.closeTab",
                                       "spaceUndo.action.closeTabs"}));
   EXPECT_EQ(CurrentToast(), nullptr) << "closing tabs shows no clear-all toast";
@@ -192,7 +192,7 @@ TEST_F(IxoCoordinatorClearingTest, ARecordTheEngineNeverCarriedOutIsDroppedByThe
   ASSERT_EQ(State()->records.size(), 1u) << "the record never carried out went";
   EXPECT_EQ(State()->records[0].id, before + 2);
   EXPECT_TRUE(State()->records[0].undoable);
-  EXPECT_EQ(coordinator_->SpaceUndo().Labels(kShellId, false),
+  EXPECT_EQ(coordinator_->space_undo().history().Labels(kShellId, false),
             std::vector<std::string>{"spaceUndo.action.closeTab"})
       << "only the carried-out close can be undone";
 }
@@ -229,7 +229,7 @@ TEST_F(IxoCoordinatorClearingTest, ASecondActionBeforeTheEngineReportsKeepsTheFi
     EXPECT_EQ(EngineTabIds(), std::vector<TabId>{start_}) << "the engine did both";
     engine_->HoldWindowReportsForTesting(false);
 
-    EXPECT_EQ(coordinator_->SpaceUndo().Labels(kShellId, false), c.labels);
+    EXPECT_EQ(coordinator_->space_undo().history().Labels(kShellId, false), c.labels);
     std::vector<std::string> archived;
     for (const IxoTabArchiveRecord& entry : services_->archived) {
       archived.push_back(entry.members.at(0).url);
@@ -238,9 +238,9 @@ TEST_F(IxoCoordinatorClearingTest, ASecondActionBeforeTheEngineReportsKeepsTheFi
                                                   "https://c.example/"}))
         << "each closed tab archived once";
     // Undo takes both back, the later first.
-    coordinator_->UndoSpaceEdit(window_);
+    coordinator_->space_undo().Undo(window_);
     EXPECT_EQ(EngineTabIds().size(), 3u);
-    coordinator_->UndoSpaceEdit(window_);
+    coordinator_->space_undo().Undo(window_);
     std::vector<std::string> now = EngineTabs();
     std::vector<std::string> all = before;
     std::sort(now.begin(), now.end());
@@ -270,7 +270,7 @@ TEST_F(IxoCoordinatorClearingTest, UndoOfAClearPutsTheWindowBackExactlyAndRemove
 
   coordinator_->tab_clearing().ClearAllTabs(window_, /*from_undo_redo=*/false);
   EXPECT_EQ(EngineTabIds(), (std::vector<TabId>{start_, bound}));
-  EXPECT_EQ(coordinator_->SpaceUndo().Labels(kShellId, false),
+  EXPECT_EQ(coordinator_->space_undo().history().Labels(kShellId, false),
             std::vector<std::string>{"tabs.clearAll.title"});
   EXPECT_TRUE(coordinator_->tab_clearing().state().confirmPending.empty());
   ASSERT_EQ(services_->archived.size(), 3u) << "one entry per closed tab";
@@ -300,16 +300,16 @@ TEST_F(IxoCoordinatorClearingTest, UndoOfAClearPutsTheWindowBackExactlyAndRemove
   ASSERT_NE(State(), nullptr);
   EXPECT_TRUE(State()->records.empty());
   EXPECT_TRUE(coordinator_->tab_clearing().state().archiveLinks.empty());
-  EXPECT_EQ(coordinator_->SpaceUndo().Depths(kShellId), std::make_pair(0, 1));
+  EXPECT_EQ(coordinator_->space_undo().history().Depths(kShellId), std::make_pair(0, 1));
   EXPECT_NE(EngineTabIds()[2], docs) << "reopened tabs are new tabs";
   (void)blank;
 
   // Redo clears again without a toast or another undo entry; undo restores again.
-  coordinator_->RedoSpaceEdit(window_);
+  coordinator_->space_undo().Redo(window_);
   EXPECT_EQ(EngineTabIds(), (std::vector<TabId>{start_, bound}));
   EXPECT_EQ(CurrentToast(), nullptr);
-  EXPECT_EQ(coordinator_->SpaceUndo().Depths(kShellId), std::make_pair(1, 0));
-  coordinator_->UndoSpaceEdit(window_);
+  EXPECT_EQ(coordinator_->space_undo().history().Depths(kShellId), std::make_pair(1, 0));
+  coordinator_->space_undo().Undo(window_);
   EXPECT_EQ(EngineTabs(), before);
 }
 
@@ -323,10 +323,10 @@ TEST_F(IxoCoordinatorClearingTest, ToastActionAfterALaterUndoEntryDoesNothing) {
   later.label = "later";
   later.clearRecordId = 999;
   later.windowId = window_;
-  coordinator_->SpaceUndo().PushEntry(kShellId, std::move(later));
+  coordinator_->space_undo().history().PushEntry(kShellId, std::move(later));
   CurrentToast()->OnLButtonUp(0, POINT{});
   EXPECT_EQ(EngineTabIds(), std::vector<TabId>{start_});
-  EXPECT_EQ(coordinator_->SpaceUndo().Depths(kShellId), std::make_pair(2, 0));
+  EXPECT_EQ(coordinator_->space_undo().history().Depths(kShellId), std::make_pair(2, 0));
 }
 
 TEST_F(IxoCoordinatorClearingTest, WhileRestoringNothingIsRecordedAndTheWindowCloseForgetsIt) {
@@ -338,7 +338,7 @@ TEST_F(IxoCoordinatorClearingTest, WhileRestoringNothingIsRecordedAndTheWindowCl
   state.restoring = true;
   state.restoreDeadline = now_ + kClearRestoreMs;
   EXPECT_TRUE(coordinator_->tab_clearing().IsRestoringTabs(window_));
-  EXPECT_FALSE(coordinator_->CanUndoSpaceEdit(window_)) << "undo waits for the restore";
+  EXPECT_FALSE(coordinator_->space_undo().CanUndo(window_)) << "undo waits for the restore";
   now_ += kClearRestoreMs;
   EXPECT_FALSE(coordinator_->tab_clearing().IsRestoringTabs(window_)) << "the deadline passed";
   (void)b;

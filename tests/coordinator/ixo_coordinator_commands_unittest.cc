@@ -3,12 +3,14 @@
 // and the prompt and toast the user sees.
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "coordinator/ixo_coordinator_fixture.h"
+#include "ixo_coordinator_kiosk_host.h"
 #include "ixo_new_space_fields.h"
 #include "ixo_prompt.h"
 #include "ixo_prompt_variants.h"
@@ -392,12 +394,12 @@ TEST_F(IxoCoordinatorCommandsTest, DeletingASpaceIsReportedAndAnIncognitoSpaceIs
   services_->space_profiles["s2"] = "Default";
   services_->space_profiles["space.incognito.3"] = "Default";
   services_->captured.clear();
-  EXPECT_TRUE(coordinator_->DeleteSpaceWithUndo("s2"));
+  EXPECT_TRUE(coordinator_->space_undo().DeleteSpace("s2"));
   EXPECT_EQ(services_->captured, std::vector<std::string>{"spaces/space_deleted {}"});
   services_->captured.clear();
   services_->steps.clear();
-  EXPECT_TRUE(coordinator_->DeleteSpaceWithUndo("space.incognito.3"));
-  EXPECT_FALSE(coordinator_->DeleteSpaceWithUndo("space.incognito.8")) << "no such Space";
+  EXPECT_TRUE(coordinator_->space_undo().DeleteSpace("space.incognito.3"));
+  EXPECT_FALSE(coordinator_->space_undo().DeleteSpace("space.incognito.8")) << "no such Space";
   EXPECT_TRUE(services_->captured.empty());
   EXPECT_NE(std::find(services_->steps.begin(), services_->steps.end(),
                       "close-incognito space.incognito.3"),
@@ -456,10 +458,33 @@ TEST_F(IxoCoordinatorCommandsTest, AKioskPageMovesIntoTheSpaceOnlyWhileTheKioskI
   const WindowId kiosk = engine_->OpenWindowForTesting(ixo_framework::kKiosk, "Default", "", "");
   Pump();
   ASSERT_NE(coordinator_->shell_table().FindKiosk(kiosk), nullptr);
-  coordinator_->MoveKioskPageToSpace(kiosk, "s1", "https://page.example/");
-  coordinator_->MoveKioskPageToSpace(kiosk + 40, "s1", "https://gone.example/");
+  coordinator_->KioskHost().MoveKioskPageToSpace(kiosk, "s1", "https://page.example/");
+  coordinator_->KioskHost().MoveKioskPageToSpace(kiosk + 40, "s1", "https://gone.example/");
   ASSERT_EQ(services_->routes.size(), 1u);
   EXPECT_NE(services_->routes[0].find("https://page.example/"), std::string::npos)
+      << services_->routes[0];
+}
+
+TEST_F(IxoCoordinatorCommandsTest, AWaitingKioskMoveIsDroppedOnceTheCoordinatorGoes) {
+  coordinator_->set_access_mode_for_testing(2);
+  coordinator_->preferences().SetRestoreLastSession(true);
+  const WindowId kiosk = engine_->OpenWindowForTesting(ixo_framework::kKiosk, "Default", "", "");
+  Pump();
+  ASSERT_NE(coordinator_->shell_table().FindKiosk(kiosk), nullptr);
+  // Two hosts over the coordinator, each with its own alive token.
+  auto staying_token = std::make_shared<IxoCoordinator*>(coordinator_.get());
+  auto going_token = std::make_shared<IxoCoordinator*>(coordinator_.get());
+  IxoCoordinatorKioskHost staying(*coordinator_, staying_token);
+  IxoCoordinatorKioskHost going(*coordinator_, going_token);
+  going.MoveKioskPageToSpace(kiosk, "s1", "https://dropped.example/");
+  staying.MoveKioskPageToSpace(kiosk, "s1", "https://kept.example/");
+  ASSERT_TRUE(coordinator_->restore_host().windowless_restore_active())
+      << "no user window: both moves wait for the restore";
+  EXPECT_TRUE(services_->routes.empty());
+  *going_token = nullptr;  // what the coordinator's destructor does first
+  coordinator_->restore_host().EndWindowlessRestore("test");
+  ASSERT_EQ(services_->routes.size(), 1u);
+  EXPECT_NE(services_->routes[0].find("https://kept.example/"), std::string::npos)
       << services_->routes[0];
 }
 

@@ -103,9 +103,9 @@ TEST_F(IxoCoordinatorProfilesTest, AProfileIsInUseWhileAnySpaceOrAgentSpaceIsBou
 TEST_F(IxoCoordinatorProfilesTest, DeletingAProfileForgetsItsAgentMarkAndArchiveOnlyWhenDone) {
   Ready();
   coordinator_->preferences().MarkAgentOnlyProfile("Profile 5", true);
-  EXPECT_FALSE(coordinator_->DeleteProfile("Default"));
+  EXPECT_FALSE(coordinator_->profiles_host().DeleteProfile("Default"));
   EXPECT_EQ(services_->steps, (std::vector<std::string>{"delete-profile Default"}));
-  EXPECT_TRUE(coordinator_->DeleteProfile("Profile 5"));
+  EXPECT_TRUE(coordinator_->profiles_host().DeleteProfile("Profile 5"));
   EXPECT_EQ(services_->steps.back(), "archive-forget Profile 5");
   EXPECT_FALSE(coordinator_->preferences().IsAgentOnlyProfile("Profile 5", "Bots"));
 }

@@ -26,6 +26,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_manager.h"
+#include "ixo_spaces_strip.h"
 #include "ixo_stand_in_visits.h"
 #include "ixo_stand_in_engine.h"
 #include "ixo_stand_in_framework.h"
@@ -627,6 +628,58 @@ TEST(IxoCoordinatorRestartTest, AWindowMovedAsTheProgramEndsKeepsItsLastFrame) {
                                     << ixo_test::ReadFileBytes(dir.Child(L"IxoPreferences.json"));
   }
   g_last_nudged.clear();
+}
+
+// --- A Space made as the program ends ------------------------------------------------
+
+bool HasSpaceNamed(ProductRun& run, const std::string& name) {
+  IxoSpaceManager* manager = run.coordinator().services().space_manager().manager();
+  if (!manager) return false;
+  return std::any_of(manager->spaces.begin(), manager->spaces.end(),
+                     [&](const IxoSpace& s) { return s.name == name; });
+}
+
+// The user makes a Space with the strip's add button and the program ends at
+// once, its save still waiting: the next run lists the Space.
+TEST(IxoCoordinatorRestartTest, ASpaceMadeJustBeforeTheProgramEndsIsThereNextTime) {
+  ixo_test::TempDir dir;
+  ixo_test::WriteFileBytes(dir.Child(L"IxoPreferences.json"), kReturningUser);
+  {
+    ProductRun run(dir.path());
+    ASSERT_NE(run.engine(), nullptr);
+    IxoShellWindow* shell = FrontShell(run);
+    ASSERT_NE(shell, nullptr);
+    HWND window = shell->window_handle();
+    SetWindowPos(window, HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(window);
+    UpdateWindow(window);
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == window; }));
+    IxoSpacesStrip* strip = shell->hosts()->strip();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(PumpUntil([&] {
+      const RECT add = strip->addButtonRect();
+      return add.left < add.right;
+    }));
+    const RECT add = strip->addButtonRect();
+    POINT at{(add.left + add.right) / 2, (add.top + add.bottom) / 2};
+    ClientToScreen(window, &at);
+    // The screen has the window where it was put before the click.
+    ASSERT_TRUE(PumpUntil([&] {
+      HWND under = WindowFromPoint(at);
+      return under == window || IsChild(window, under);
+    }));
+    ASSERT_TRUE(MovePointer(at));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return strip->panelOpen(); })) << "the create form opens";
+    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 40 Travel"));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+    ASSERT_TRUE(PumpUntil([&] { return HasSpaceNamed(run, "Travel"); }));
+  }  // Ends before its saves' timer runs.
+  ProductRun again(dir.path());
+  ASSERT_NE(again.engine(), nullptr);
+  ASSERT_NE(FrontShell(again), nullptr);
+  EXPECT_TRUE(HasSpaceNamed(again, "Travel")) << "the Space made last time is listed";
 }
 
 }  // namespace

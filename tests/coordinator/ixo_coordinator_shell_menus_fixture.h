@@ -111,7 +111,9 @@ class IxoCoordinatorShellMenusTest : public IxoCoordinatorTest {
     auto store = StoredRows();
     return ListPinnedRows(*store, "Default", "work", RowFaviconForm::kText);
   }
-  std::vector<std::string> UndoLabels() { return coordinator_->SpaceUndoLabels(window_, false); }
+  std::vector<std::string> UndoLabels() {
+    return coordinator_->space_undo().Labels(window_, false);
+  }
 
   IxoShellWindowMenus& menus() { return *shell_->menus(); }
 

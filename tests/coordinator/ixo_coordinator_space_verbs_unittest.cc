@@ -27,6 +27,17 @@ class IxoCoordinatorSpaceVerbsTest : public ::testing::Test {
   std::string Run(const std::string& verb, const std::string& payload) {
     return coordinator().services().control_dispatcher().RunVerbText(verb, payload, 0, 0);
   }
+  // The text of the focused edit control, or null when the focus is elsewhere.
+  static const std::wstring* FocusedEditText() {
+    static std::wstring text;
+    HWND focus = GetFocus();
+    wchar_t name[16] = {};
+    if (!focus || !GetClassNameW(focus, name, 16) || _wcsicmp(name, L"Edit") != 0) return nullptr;
+    text.assign(static_cast<size_t>(GetWindowTextLengthW(focus)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(focus, text.data(), static_cast<int>(text.size()))));
+    return &text;
+  }
+
   static bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms = 5000) {
     const ULONGLONG until = GetTickCount64() + ms;
     while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
@@ -165,7 +176,7 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, ProfileAndIncognitoSpacesAreShownThroughThe
   IxoShellWindow* shell = OpenShellWindow(&id);
   ASSERT_NE(shell, nullptr);
   const std::string numbered = "Space " + std::to_string(manager().spaces.size() + 1);
-  coordinator().CreateSpaceForProfile(id, "Default");
+  coordinator().profiles_host().CreateSpaceForProfile(id, "Default");
   ASSERT_NE(SpaceNamed(numbered), nullptr);
   const std::string made = SpaceNamed(numbered)->id;
   EXPECT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId() == made; }));
@@ -173,7 +184,7 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, ProfileAndIncognitoSpacesAreShownThroughThe
   // A profile kept for agents gets no user Space, and the window stays.
   coordinator().preferences().MarkAgentOnlyProfile("Agents", true);
   const size_t before = manager().spaces.size();
-  coordinator().CreateSpaceForProfile(id, "Agents");
+  coordinator().profiles_host().CreateSpaceForProfile(id, "Agents");
   EXPECT_EQ(manager().spaces.size(), before);
   EXPECT_EQ(shell->CurrentSpaceId(), made);
 
@@ -201,9 +212,14 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, TheStripsAddButtonCreatesASpaceAndSwitchesT
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
                                    std::to_wstring(at.y) + L" click 1"));
   ASSERT_TRUE(PumpUntil([&] { return strip->panelOpen(); })) << "the create form opens";
-  ixo_test::PumpMessagesFor(200);
+  // Keys typed before the name field has the focus go elsewhere; under load the
+  // field can take a while to get it, and the typed name to reach it.
+  ASSERT_TRUE(PumpUntil([&] { return FocusedEditText() != nullptr; }, 20000))
+      << "the form's name field takes the focus";
   ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 40 Travel"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntil([&] { return FocusedEditText() && *FocusedEditText() == L"Travel"; }, 20000))
+      << "the typed name is in the field";
+  ixo_test::PumpMessagesFor(300);  // painted for the picture below
   RECT frame{};
   GetWindowRect(window, &frame);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(

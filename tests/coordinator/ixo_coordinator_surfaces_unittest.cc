@@ -275,8 +275,9 @@ TEST_F(CoordinatorSurfacesTest, TheAddressFieldShowsAndLoadsThePeekOverThePage) 
                                                              "Peeked", "https://peeked.test/");
   ASSERT_GT(peek, 0);
   ASSERT_NE(engine_->FindWindow(peek), nullptr);
+  // A limit, not a wait: a loaded machine can take seconds to type and load.
   auto until = [&](const std::function<bool()>& done) {
-    const ULONGLONG end = GetTickCount64() + 5000;
+    const ULONGLONG end = GetTickCount64() + 20000;
     while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
     return done();
   };
@@ -300,6 +301,8 @@ TEST_F(CoordinatorSurfacesTest, TheAddressFieldShowsAndLoadsThePeekOverThePage) 
   }));
   ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a"));
   ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 'https://typed.test/'"));
+  ASSERT_TRUE(until([&] { return ReadControlText(GetFocus()) == L"https://typed.test/"; }))
+      << "the field holds " << WideToUtf8(ReadControlText(GetFocus()));
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
   EXPECT_TRUE(until([&] {
     const auto* p = engine_->FindWindow(peek);

@@ -208,9 +208,9 @@ TEST_F(IxoCoordinatorSyncKeysTest, SyncProfileCreationsCompleteInRequestOrder) {
 
   PendingProfileCreation request;
   request.name = "Work";
-  coordinator_->CompleteCallback(request, "Profile 3");
-  coordinator_->CompleteCallback(request, "");
-  coordinator_->CompleteCallback(request, "Profile 9");  // nobody waits any more
+  coordinator_->profiles_host().CompleteCallback(request, "Profile 3");
+  coordinator_->profiles_host().CompleteCallback(request, "");
+  coordinator_->profiles_host().CompleteCallback(request, "Profile 9");  // nobody waits any more
   EXPECT_EQ(answers, (std::vector<std::string>{"a Profile 3", "b "}));
 }
 

@@ -58,7 +58,7 @@ TEST_F(IxoCoordinatorSyncSetupTest, OpensOverTheKeyServiceAndCreatesTheProfilesI
   PendingProfileCreation done;
   done.name = "Travel (2)";
   done.kind = kCreationCallback;
-  coordinator_->CompleteCallback(done, "Profile 7");
+  coordinator_->profiles_host().CompleteCallback(done, "Profile 7");
   ASSERT_EQ(service_.Count("ApplyDecisions"), 1);
   ASSERT_FALSE(service_.decisions.empty());
   EXPECT_EQ(service_.decisions[0].kind, keys::PairingDecisionKind::kCreateLocal);

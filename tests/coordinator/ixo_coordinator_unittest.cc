@@ -568,7 +568,7 @@ TEST_F(IxoCoordinatorTest, ComponentsAreHandedTheCoordinatorsHostInterfaces) {
   Ready();
   EXPECT_EQ(services_->router_host, static_cast<UrlRuleRouterHost*>(coordinator_.get()));
   EXPECT_EQ(services_->profiles_host,
-            static_cast<IxoEngineProfilesService::Host*>(coordinator_.get()));
+            static_cast<IxoEngineProfilesService::Host*>(&coordinator_->profiles_host()));
 }
 
 TEST_F(IxoCoordinatorTest, HostSlotsNotifyListenersWithTheirEventCodes) {

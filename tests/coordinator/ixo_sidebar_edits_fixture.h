@@ -106,7 +106,9 @@ class IxoCoordinatorSidebarEditsTest : public IxoSavedRowsFixture {
     }
     return state;
   }
-  std::vector<std::string> UndoLabels() { return coordinator_->SpaceUndoLabels(window_, false); }
+  std::vector<std::string> UndoLabels() {
+    return coordinator_->space_undo().Labels(window_, false);
+  }
   std::string Pin(TabId tab, TabId second = 0) {
     return coordinator_->saved_rows().SaveTabAsRow(kShell, tab, second, false, "", -1, true);
   }

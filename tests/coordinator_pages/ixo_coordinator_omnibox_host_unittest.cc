@@ -86,7 +86,7 @@ class CoordinatorOmniboxHostTest : public ::testing::Test {
   HWND FloatingEdit() { return session_->floating() ? session_->floating()->edit() : nullptr; }
 
   int OpenTabSteps() {
-    const std::vector<std::string> labels = coordinator_->SpaceUndoLabels(window_, false);
+    const std::vector<std::string> labels = coordinator_->space_undo().Labels(window_, false);
     return static_cast<int>(std::count(labels.begin(), labels.end(), "spaceUndo.action.openTab"));
   }
 

@@ -121,7 +121,10 @@ class CoordinatorOmniboxTest : public ::testing::Test {
     const bool reached = PumpUntil(
         [&] { return Active().url == url && Active().title == title && !Active().loading; },
         kPageTimeoutMs);
-    if (!reached) ADD_FAILURE() << "active tab at \"" << Active().url << "\" \"" << Active().title << "\"";
+    if (!reached)
+      ADD_FAILURE() << "waited for \"" << url << "\" \"" << title << "\"; the active tab is at \""
+                    << Active().url << "\" \"" << Active().title << "\""
+                    << (Active().loading ? ", loading" : "");
     return reached;
   }
 
@@ -226,7 +229,7 @@ TEST_F(CoordinatorOmniboxTest, RealHistorySuggestsAndTheArrowKeysAndEnterOpenThe
   const std::string one = Serve("/alpha-one", "Alpha One");
   const std::string two = Serve("/alpha-two", "Alpha Two");
   const std::string start = Serve("/start", "Start Page");
-  OpenShell(one, "Alpha One");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(one, "Alpha One"));
   engine_->NavigateWindow(window_, two.c_str());
   ASSERT_TRUE(WaitForActive(two, "Alpha Two"));
   engine_->NavigateWindow(window_, start.c_str());
@@ -234,7 +237,7 @@ TEST_F(CoordinatorOmniboxTest, RealHistorySuggestsAndTheArrowKeysAndEnterOpenThe
   ASSERT_TRUE(FieldShowsPage(start));
 
   ASSERT_NE(ClickField(), nullptr) << "a click puts the focus into an address field";
-  TypeAndWait(L"alpha");
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(L"alpha"));
   const int row = RowWithUrl(two);
   ASSERT_GE(row, 0) << "the visited page is suggested";
   EXPECT_GE(RowWithUrl(one), 0);
@@ -267,22 +270,22 @@ TEST_F(CoordinatorOmniboxTest, TypedAddressesOpenHereOrInABackgroundTabAndTextSe
   Serve("/find", "Found");
   engine_->SetSearchEnginesForTesting(
       {{"local.test", "Local", server_->HttpUrl("/find?q={searchTerms}"), true}});
-  OpenShell(start, "Home Page");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Home Page"));
 
   // Ctrl+Enter: a new tab loads behind the current one.
   ASSERT_NE(ClickField(), nullptr);
   const std::wstring behindText = Utf8ToWide(behind.substr(std::string("http://").size()));
-  TypeAndWait(behindText);
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(behindText));
   Xdotool(L"key ctrl+Return");
   ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 2; }, kPageTimeoutMs));
   EXPECT_EQ(Active().url, start) << "the current tab stays in front";
-  EXPECT_TRUE(PumpUntil([&] { return Tabs()[1].url == behind && Tabs()[1].title == "Behind Page"; },
+  ASSERT_TRUE(PumpUntil([&] { return Tabs()[1].url == behind && Tabs()[1].title == "Behind Page"; },
                         kPageTimeoutMs))
-      << "the background tab is at \"" << Tabs()[1].url << "\"";
+      << "the background tab is at \"" << Tabs()[1].url << "\" \"" << Tabs()[1].title << "\"";
 
   // Alt+Enter is Enter: the typed address loads in the current tab.
   ASSERT_NE(ClickField(), nullptr);
-  TypeAndWait(Utf8ToWide(typed));
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(Utf8ToWide(typed)));
   Xdotool(L"key alt+Return");
   ASSERT_TRUE(WaitForActive(typed, "Typed Page"));
   EXPECT_EQ(Tabs().size(), 2u);
@@ -295,7 +298,7 @@ TEST_F(CoordinatorOmniboxTest, TypedAddressesOpenHereOrInABackgroundTabAndTextSe
 
   // Words are a search with the default engine.
   ASSERT_NE(ClickField(), nullptr);
-  TypeAndWait(L"two words");
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(L"two words"));
   EXPECT_EQ(session_->matches()[0].type, "search-what-you-typed");
   Xdotool(L"key Return");
   ASSERT_TRUE(WaitForActive(server_->HttpUrl("/find?q=two+words"), "Found"));
@@ -307,11 +310,11 @@ TEST_F(CoordinatorOmniboxTest, AKeywordBecomesAChipThatSearchesThroughItsTemplat
   engine_->SetSearchEnginesForTesting(
       {{"default.test", "Default", server_->HttpUrl("/default?q={searchTerms}"), true},
        {"wikilocal", "Local Wiki", server_->HttpUrl("/wiki?search={searchTerms}"), false}});
-  OpenShell(start, "Keyword Start");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Keyword Start"));
 
   HWND field = ClickField();
   ASSERT_NE(field, nullptr);
-  TypeAndWait(L"wikil");
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(L"wikil"));
   Xdotool(L"key Tab");
   ASSERT_TRUE(PumpUntil([&] { return session_->keyword() == L"wikilocal"; }, 5000))
       << "Tab took the engine's keyword";
@@ -327,7 +330,7 @@ TEST_F(CoordinatorOmniboxTest, AKeywordBecomesAChipThatSearchesThroughItsTemplat
   // Space after the whole keyword enters the mode too, without a blank.
   field = ClickField();
   ASSERT_NE(field, nullptr);
-  TypeAndWait(L"wikilocal");
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(L"wikilocal"));
   Xdotool(L"key space");
   ASSERT_TRUE(PumpUntil([&] { return session_->keyword() == L"wikilocal"; }, 5000));
   EXPECT_EQ(TextOf(field), L"");
@@ -339,11 +342,11 @@ TEST_F(CoordinatorOmniboxTest, AKeywordBecomesAChipThatSearchesThroughItsTemplat
 
 TEST_F(CoordinatorOmniboxTest, EscapePutsTheTypedTextBackThenThePagesAddress) {
   const std::string start = Serve("/escape", "Escape Page");
-  OpenShell(start, "Escape Page");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Escape Page"));
   HWND field = ClickField();
   ASSERT_NE(field, nullptr);
   Xdotool(L"key ctrl+a");
-  TypeAndWait(L"zq");
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(L"zq"));
   const bool floating = session_->floating() != nullptr;
   Xdotool(L"key Escape");
   if (!floating) {
@@ -362,7 +365,7 @@ TEST_F(CoordinatorOmniboxTest, EscapePutsTheTypedTextBackThenThePagesAddress) {
 TEST_F(CoordinatorOmniboxTest, PasteAndGoOpensTheClipboardAddressWithoutItsScriptScheme) {
   const std::string start = Serve("/before-paste", "Before Paste");
   const std::string pasted = Serve("/pasted", "Pasted Page");
-  OpenShell(start, "Before Paste");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Before Paste"));
   ASSERT_TRUE(SetClipboard(L"  javascript:" + Utf8ToWide(pasted) + L"\r\n"));
   HWND field = ClickField();
   ASSERT_NE(field, nullptr);
@@ -384,7 +387,7 @@ TEST_F(CoordinatorOmniboxTest, CtrlVDropsAScriptSchemeWithBlanksBetweenItsLetter
   Serve("/find", "Found");
   engine_->SetSearchEnginesForTesting(
       {{"local.test", "Local", server_->HttpUrl("/find?q={searchTerms}"), true}});
-  OpenShell(start, "Before Blank Paste");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Before Blank Paste"));
 
   ASSERT_TRUE(SetClipboard(L"java\tscript:" + Utf8ToWide(pasted)));
   HWND field = ClickField();
@@ -414,7 +417,7 @@ TEST_F(CoordinatorOmniboxTest, CtrlVDropsAScriptSchemeWithBlanksBetweenItsLetter
 TEST_F(CoordinatorOmniboxTest, TheFloatingBarOpensForTheWindowAndOpensWhatIsTypedInIt) {
   const std::string start = Serve("/float-start", "Float Start");
   const std::string target = Serve("/float-target", "Float Target");
-  OpenShell(start, "Float Start");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Float Start"));
   ASSERT_TRUE(session_->ShowFloatingBar(false)) << "the bar opens over the window";
   IxoFloatingOmnibox* bar = session_->floating();
   ASSERT_NE(bar, nullptr);
@@ -422,7 +425,7 @@ TEST_F(CoordinatorOmniboxTest, TheFloatingBarOpensForTheWindowAndOpensWhatIsType
   ASSERT_TRUE(PumpUntil([&] { return GetFocus() == edit; }, 5000));
   EXPECT_EQ(TextOf(edit), Utf8ToWide(start)) << "filled with the page's address";
   Xdotool(L"key ctrl+a");
-  TypeAndWait(Utf8ToWide(target));
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(Utf8ToWide(target)));
   RECT barRect{}, popupRect{};
   GetWindowRect(bar->Hwnd(), &barRect);
   GetWindowRect(session_->popup(), &popupRect);
@@ -443,7 +446,7 @@ TEST_F(CoordinatorOmniboxTest, CtrlTShowsTheFloatingNewTabBarOnTheScreen) {
                     "<!doctype html><title>Dark Page</title>"
                     "<body style='margin:0;background:#203040'></body>");
   const std::string dark = server_->HttpUrl("/dark-page");
-  OpenShell(dark, "Dark Page");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(dark, "Dark Page"));
   coordinator_->preferences().SetCommandTMode(1);
   for (IxoShellLayoutMode mode :
        {kIxoShellLayoutComfortable, kIxoShellLayoutBalanced, kIxoShellLayoutPerformance}) {
@@ -479,7 +482,7 @@ TEST_F(CoordinatorOmniboxTest, CtrlTShowsTheFloatingNewTabBarOnTheScreen) {
 // colour, light or dark, so the bar reads as part of the window it opens over.
 TEST_F(CoordinatorOmniboxTest, TheFloatingBarAndItsFieldShowTheWindowsBackground) {
   const std::string start = Serve("/float-colour", "Float Colour");
-  OpenShell(start, "Float Colour");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Float Colour"));
   coordinator_->preferences().SetCommandTMode(1);
   // A tinted theme: the plain one's light background is the card's white.
   coordinator_->preferences().SetCurrentThemeId("mint");
@@ -547,7 +550,7 @@ TEST_F(CoordinatorOmniboxTest, CtrlTOpensATypedAddressInANewTabInEveryLayout) {
   const std::string start = Serve("/ctrl-t-start", "Ctrl T Start");
   const std::string typed = Serve("/ctrl-t-typed", "Ctrl T Typed");
   const std::string located = Serve("/ctrl-l-typed", "Ctrl L Typed");
-  OpenShell(start, "Ctrl T Start");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Ctrl T Start"));
   struct Case {
     IxoShellLayoutMode mode;
     const wchar_t* shot;
@@ -615,7 +618,7 @@ TEST_F(CoordinatorOmniboxTest, CtrlTOpensATypedAddressInANewTabInEveryLayout) {
         },
         5000));
     Xdotool(L"key ctrl+a");
-    TypeAndWait(Utf8ToWide(located));
+    ASSERT_NO_FATAL_FAILURE(TypeAndWait(Utf8ToWide(located)));
     Xdotool(L"key Return");
     ASSERT_TRUE(WaitForActive(located, "Ctrl L Typed"));
     EXPECT_EQ(Tabs().size(), before + 1) << "Ctrl+L opens no tab";
@@ -624,7 +627,7 @@ TEST_F(CoordinatorOmniboxTest, CtrlTOpensATypedAddressInANewTabInEveryLayout) {
 
 TEST_F(CoordinatorOmniboxTest, ClosingATabOntoANewTabPageLaysOutItsBookmarksBar) {
   const std::string page = Serve("/close-onto", "Close Onto");
-  OpenShell(page, "Close Onto");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(page, "Close Onto"));
   shell_->SetLayoutMode(kIxoShellLayoutComfortable);
   SetForegroundWindow(hwnd_);
   // The new tab page first, the page after it and in front.

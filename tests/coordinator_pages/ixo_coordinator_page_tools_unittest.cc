@@ -24,6 +24,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
+#include "ixo_stand_in_chromium.h"
 #include "ixo_text_conversion.h"
 #include "ixo_toast.h"
 #include "server/ixo_test_server_client.h"
@@ -319,6 +320,27 @@ TEST_F(CoordinatorPageToolsTest, ZoomKeysAndMenuChangeThePagesZoomAndShowIt) {
                            "Zoomed text</div>"),
             "Zoom page");
   // 460 pixels in: inside the block at 125%, beyond it at 100% or 110%.
+  auto red = [](COLORREF pixel) {
+    return GetRValue(pixel) > 150 && GetGValue(pixel) < 60 && GetBValue(pixel) < 60;
+  };
+  // The page's last frame: a zoomed page sends frames of its CSS size, which
+  // the window scales up, so 460 pixels in is 460 / zoom in the frame.
+  SIZE frame_size{};
+  auto frame_red_at_460 = [&](double zoom, bool* red_there) {
+    ixo_engine::ChromiumFrame frame;
+    const RECT c = Content();
+    frame_size = SIZE{};
+    if (!engine_->chromium()->LatestFrame(ActiveTab(), &frame)) return false;
+    frame_size = SIZE{frame.width, frame.height};
+    const int x = static_cast<int>(460 / zoom), y = static_cast<int>(150 / zoom);
+    if (std::abs(frame.width - (c.right - c.left) / zoom) > 2 ||
+        std::abs(frame.height - (c.bottom - c.top) / zoom) > 2 || frame.width <= x ||
+        frame.height <= y)
+      return false;
+    const uint32_t bgra = frame.pixels[y * static_cast<size_t>(frame.width) + x];
+    *red_there = red(RGB((bgra >> 16) & 0xFF, (bgra >> 8) & 0xFF, bgra & 0xFF));
+    return true;
+  };
   auto red_at_460 = [&] {
     const RECT c = Content();
     ixo_test::PumpMessagesFor(100);
@@ -326,7 +348,7 @@ TEST_F(CoordinatorPageToolsTest, ZoomKeysAndMenuChangeThePagesZoomAndShowIt) {
     HDC dc = GetDC(nullptr);
     const COLORREF pixel = GetPixel(dc, c.left + 460, c.top + 150);
     ReleaseDC(nullptr, dc);
-    return GetRValue(pixel) > 150 && GetGValue(pixel) < 60 && GetBValue(pixel) < 60;
+    return red(pixel);
   };
   const double width = Content().right - Content().left;
   auto page_zoom = [&] { return PageValue("devicePixelRatio"); };
@@ -356,14 +378,21 @@ TEST_F(CoordinatorPageToolsTest, ZoomKeysAndMenuChangeThePagesZoomAndShowIt) {
     }
     // The page reports its scale in single precision.
     EXPECT_TRUE(PumpUntil([&] { return std::abs(std::stod(page_zoom()) - std::stod(s.zoom)) < 1e-4; },
-                          5000)) << page_zoom();
+                          kPageTimeoutMs)) << page_zoom();
     // The page lays out in fewer CSS pixels as it grows.
     const double want = width / std::stod(s.zoom);
-    EXPECT_TRUE(PumpUntil([&] { return std::abs(page_width() - want) <= 2; }, 5000))
+    EXPECT_TRUE(PumpUntil([&] { return std::abs(page_width() - want) <= 2; }, kPageTimeoutMs))
         << page_width() << " for " << want;
-    // What the window shows is the zoomed page.
+    // The page sends a frame of the zoomed page, and the window shows it.
     const bool wide = std::stod(s.zoom) > 1.2;
-    EXPECT_TRUE(PumpUntil([&] { return red_at_460() == wide; }, 5000))
+    bool frame_wide = !wide;
+    EXPECT_TRUE(PumpUntil(
+        [&] { return frame_red_at_460(std::stod(s.zoom), &frame_wide) && frame_wide == wide; },
+        kPageTimeoutMs))
+        << "the page's last frame (" << frame_size.cx << "x" << frame_size.cy
+        << ") is not of " << s.zoom << " in a page of " << Content().right - Content().left << "x"
+        << Content().bottom - Content().top;
+    EXPECT_TRUE(PumpUntil([&] { return red_at_460() == wide; }, kPageTimeoutMs))
         << (wide ? "the block reaches past 460 pixels" : "the block ends before 460 pixels");
     if (s.zoom == "1.25" && !s.keys.empty()) Screenshot(L"coordinator_zoom_125.png");
   }

@@ -223,10 +223,10 @@ TEST_P(IxoCoordinatorSidebarEditTableTest, EachEditChangesItsStateInOneUndoStepT
   }
   ASSERT_EQ(labels.size(), depth + 1) << "one undo step";
   EXPECT_EQ(labels.back(), c.label);
-  coordinator_->UndoSpaceEdit(window_);
+  coordinator_->space_undo().Undo(window_);
   Pump();
   EXPECT_EQ(State(), before) << "undo gives back the state before the edit";
-  coordinator_->RedoSpaceEdit(window_);
+  coordinator_->space_undo().Redo(window_);
   Pump();
   EXPECT_EQ(State(), after) << "redo makes the edit again";
 }

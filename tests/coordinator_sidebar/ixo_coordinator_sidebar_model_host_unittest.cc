@@ -19,7 +19,9 @@ SidebarItemKey TabKey(TabId tab) { return {SidebarItemKind::kTab, std::to_string
 class IxoCoordinatorSidebarModelHostTest : public IxoSavedRowsFixture {
  protected:
   SidebarModelHost& host() { return coordinator_->sidebar_model_host(); }
-  std::vector<std::string> UndoLabels() { return coordinator_->SpaceUndoLabels(window_, false); }
+  std::vector<std::string> UndoLabels() {
+    return coordinator_->space_undo().Labels(window_, false);
+  }
   std::vector<std::string> TabUrls() {
     std::vector<std::string> urls;
     for (const auto& tab : engine_->FindWindow(window_)->tabs) urls.push_back(tab.url);
@@ -167,7 +169,7 @@ TEST_F(IxoCoordinatorSidebarModelHostTest, SpaceUndoSlotsMakeOneStepPerPairedBeg
   host().EndSpaceUndo(kShell);
   ASSERT_EQ(UndoLabels().size(), depth + 1) << "two changes, one step";
   EXPECT_EQ(UndoLabels().back(), "spaceUndo.action.pinTab");
-  coordinator_->UndoSpaceEdit(window_);
+  coordinator_->space_undo().Undo(window_);
   Pump();
   EXPECT_TRUE(host().PinnedRowsOfSpace("s1").empty()) << "the step takes both rows back";
 
@@ -186,7 +188,7 @@ TEST_F(IxoCoordinatorSidebarModelHostTest, ClosingAnUnboundTabCanBeUndone) {
   EXPECT_EQ(TabUrls(), std::vector<std::string>{"https://a.example/"});
   ASSERT_FALSE(UndoLabels().empty()) << "the close has its undo entry";
   EXPECT_EQ(UndoLabels().back(), "spaceUndo.action.closeTab");
-  coordinator_->UndoSpaceEdit(window_);
+  coordinator_->space_undo().Undo(window_);
   Pump();
   EXPECT_EQ(TabUrls(), (std::vector<std::string>{"https://a.example/", "https://second.example/"}));
 }

@@ -24,9 +24,9 @@ class CoordinatorDropView : public SidebarDropView {
     return coordinator_.saved_rows().ApplySidebarEdit(kShell, edit, model_);
   }
   void BeginUndo(const std::string& label) override {
-    coordinator_.BeginSpaceUndoGroup(kShell, label.c_str(), {});
+    coordinator_.space_undo().BeginGroup(kShell, label.c_str(), {});
   }
-  void EndUndo() override { coordinator_.EndSpaceUndoGroup(kShell); }
+  void EndUndo() override { coordinator_.space_undo().EndGroup(kShell); }
   void ClearMultiSelection() override {}
   void ToggleFolder(const std::string&) override {}
   void StartLanding(const SidebarItemKey&, int) override {}

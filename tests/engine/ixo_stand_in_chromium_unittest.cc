@@ -103,10 +103,20 @@ TEST_F(ChromiumPagesTest, ThePageWindowShowsThePageAndFollowsItsSize) {
   EXPECT_TRUE(WaitForValue(Tab(w, 0).id, "innerWidth + 'x' + innerHeight",
                            std::to_string(rc.right) + "x" + std::to_string(rc.bottom)));
   // What the window paints follows too, though nothing on the page moved:
-  // a page of still blocks sends no frame of its own after a resize.
-  for (const SIZE size : {SIZE{600, 400}, SIZE{900, 520}}) {
-    SetWindowPos(fw_->FindWindow(w)->top, nullptr, 0, 0, size.cx, size.cy,
-                 SWP_NOMOVE | SWP_NOZORDER);
+  // a page of still blocks sends no frame of its own after a resize. Sizes
+  // asked in quick succession end on a frame of the last one.
+  const std::vector<std::vector<SIZE>> resizes = {
+      {{600, 400}},
+      {{900, 520}},
+      {{700, 450}, {820, 500}},
+      {{640, 420}, {760, 480}, {880, 540}},
+      {{720, 470}, {860, 530}},
+  };
+  for (const std::vector<SIZE>& sizes : resizes) {
+    for (const SIZE size : sizes) {
+      SetWindowPos(fw_->FindWindow(w)->top, nullptr, 0, 0, size.cx, size.cy,
+                   SWP_NOMOVE | SWP_NOZORDER);
+    }
     GetClientRect(fw_->FindWindow(w)->page, &rc);
     ixo_engine::ChromiumFrame frame;
     EXPECT_TRUE(PumpMessagesUntil(
@@ -239,6 +249,17 @@ TEST_F(ChromiumPagesTest, AStepThroughTheHistoryNeverShowsTheLeftPagesTitle) {
         EXPECT_EQ(s.title, step.title) << "change " << i - from << " after the step";
     }
   }
+}
+
+// A page the browser did not open in time (on a busy machine) is asked for
+// again: the tab gets its page and the page's title, not a blank for good.
+TEST_F(ChromiumPagesTest, ATabWhosePageTheBrowserDidNotOpenInTimeGetsItLater) {
+  const std::string url = Page("/late", "<!doctype html><title>Late Page</title>");
+  fw_->chromium()->RefuseNextPageForTesting();
+  WindowId w = OpenWindow(url);
+  ASSERT_FALSE(fw_->chromium()->RefusingNextPageForTesting()) << "the first open was refused";
+  ASSERT_TRUE(WaitForPage(w, "Late Page", url));
+  EXPECT_TRUE(fw_->chromium()->HasPage(Tab(w, 0).id));
 }
 
 // The entries of a navigation list, as "title@url" in list order.

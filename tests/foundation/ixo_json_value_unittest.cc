@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -20,6 +21,14 @@
 namespace base::internal {
 // ixo_json_value.cc: the checked blocks handed out and not yet freed.
 size_t CheckedMemberBlocksInUseForTesting();
+// ixo_json_value.cc: the pool's chunks and the bound on its empty ones.
+struct MemberPoolTally {
+  size_t chunk_bytes;
+  size_t held_chunks;
+  size_t spare_chunks;
+  size_t spare_bound_bytes;
+};
+MemberPoolTally MemberPoolTallyForTesting();
 }  // namespace base::internal
 
 namespace ixo_client {
@@ -687,6 +696,45 @@ TEST(IxoJsonValueDeathTest, WrongKindGetEndsTheProcess) {
 
 // A misuse of the checked pool, run in a child that must end with the
 // report `message`.
+// A dropped document leaves its empty chunks to the next one, but never more
+// than the bound: one twice that size gives the rest back to the heap, and a
+// document read after it takes no chunk from the heap.
+TEST(IxoJsonValueTest, DroppedDocumentsLeaveTheNextAtMostTheBoundOfEmptyChunks) {
+  using base::internal::MemberPoolTallyForTesting;
+  const base::internal::MemberPoolTally before = MemberPoolTallyForTesting();
+  const size_t bound_chunks = before.spare_bound_bytes / before.chunk_bytes;
+  // Objects of two members: a member is a little over 120 bytes.
+  auto document = [](size_t members) {
+    std::string text = "[";
+    for (size_t i = 0; i < members / 2; ++i) text += i ? ",{\"a\":1,\"b\":2}" : "{\"a\":1,\"b\":2}";
+    text += ']';
+    return text;
+  };
+  const std::string large = document(2 * before.spare_bound_bytes / 120);
+  size_t held_with_document = 0;
+  {
+    std::optional<Value> value = ParseJson(large, 0, kJsonDepthLimit);
+    ASSERT_TRUE(value);
+    const base::internal::MemberPoolTally with = MemberPoolTallyForTesting();
+    held_with_document = with.held_chunks;
+    ASSERT_GE(with.held_chunks - with.spare_chunks, 2 * bound_chunks);
+  }
+  // The checked pool holds the latest freed blocks back a while: blocks come
+  // and go until the document's have all passed through.
+  for (int i = 0; i < 70000; ++i) {
+    base::internal::FreeMemberBlock(base::internal::AllocateMemberBlock());
+  }
+  const base::internal::MemberPoolTally after = MemberPoolTallyForTesting();
+  EXPECT_LE(after.spare_chunks, bound_chunks);
+  EXPECT_GE(after.spare_chunks, bound_chunks / 2);
+  EXPECT_LE(after.held_chunks + bound_chunks / 2, held_with_document);
+
+  const std::string smaller = document(before.spare_bound_bytes / 4 / 120);
+  std::optional<Value> next = ParseJson(smaller, 0, kJsonDepthLimit);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(after.held_chunks, MemberPoolTallyForTesting().held_chunks);
+}
+
 struct PoolMisuse {
   const char* what;
   void (*misuse)();

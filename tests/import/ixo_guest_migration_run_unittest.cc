@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,78 @@ TEST_F(IxoGuestMigrationRunTest, AMismatchFoundAtResumeBlocksAndKeepsTheGuestDat
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.error, "bookmark " + guest_guid + " does not match its imported record");
   EXPECT_TRUE(DirectoryExists(GuestDir(dir.path())));
+}
+
+// An import recorded as done whose clean-up never ran: a later sign-in removes
+// the Guest directory only when the Guest changed nothing since; any edit, or
+// a receipt that can no longer tell, keeps the directory.
+TEST_F(IxoGuestMigrationRunTest, AnUncleanedImportIsFinishedOnlyWhileTheGuestChangedNothing) {
+  auto guid_of = [](LocalStore& store, const std::string& url) {
+    for (const auto& [guid, row] : store.items()) {
+      if (row.url == url) return guid;
+    }
+    return std::string();
+  };
+  struct Case {
+    const char* name;
+    std::function<bool(LocalStore& guest, const std::wstring& base)> after_import;
+    int status;
+    const char* error_part;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](LocalStore&, const std::wstring&) { return true; }, 1, ""},
+      {"a Space renamed",
+       [](LocalStore& guest, const std::wstring&) {
+         return guest.UpdateSpace("work", std::string("Office hours"), std::nullopt, std::nullopt,
+                                  std::nullopt);
+       },
+       3, "Space work"},
+      {"a pin moved to another address",
+       [&](LocalStore& guest, const std::wstring&) {
+         return guest.UpdatePinnedRow(guid_of(guest, "https://music.test/"),
+                                      std::string("https://radio.test/"), std::nullopt);
+       },
+       3, "pinned tab "},
+      {"a folder's bookmark renamed",
+       [&](LocalStore& guest, const std::wstring&) {
+         return guest.EditItem(guid_of(guest, "https://paper.test/"),
+                               ItemEdit{.title = std::string("Paper, annotated")});
+       },
+       3, "bookmark "},
+      {"a rule moved to another Space",
+       [](LocalStore& guest, const std::wstring&) {
+         UrlRuleChange change;
+         change.id = "rule-docs";
+         change.spaceId = "play";
+         return guest.ApplyUrlRuleChanges({change}, {}) == UrlRuleChangeResult::Ok;
+       },
+       3, "URL rule rule-docs"},
+      {"the receipt gone",
+       [](LocalStore&, const std::wstring& base) {
+         const std::wstring receipts = TargetDir(base) + L"\\guestDataMigrations\\receipts";
+         const std::vector<std::wstring> files = ixo_stores_test::ListFiles(receipts, L"*.json");
+         return files.size() == 1 && DeleteFileW((receipts + L"\\" + files[0]).c_str());
+       },
+       3, "receipt could not be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ixo_test::TempDir dir;
+    ASSERT_TRUE(MakeGuestAndTarget(dir.path()));
+    ASSERT_EQ(MigrateGuestDataOnSignIn(dir.path(), kTarget, kTitle).status, 1);
+    {
+      std::unique_ptr<LocalStore> guest = OpenStoreAt(GuestDir(dir.path()));
+      ASSERT_NE(guest, nullptr);
+      ASSERT_TRUE(c.after_import(*guest, dir.path()));
+    }
+    const GuestMigrationResult result = SignIn(dir.path());
+    EXPECT_EQ(result.status, c.status) << result.error;
+    EXPECT_NE(result.error.find(c.error_part), std::string::npos) << result.error;
+    EXPECT_EQ(DirectoryExists(GuestDir(dir.path())), c.status != 1);
+    GuestMigrationJournal journal;
+    EXPECT_EQ(ReadGuestMigrationJournal(dir.path(), &journal),
+              c.status == 1 ? GuestJournalRead::kNone : GuestJournalRead::kRead);
+  }
 }
 
 TEST_F(IxoGuestMigrationRunTest, JournalsInTheWayBlockOrAreDroppedAtStart) {

@@ -361,7 +361,7 @@ TEST_F(IxoKeyboardShortcutsTest, AReopenedTabSpendsTheUndoOfItsClosing) {
   auto pump_until = [](const std::function<bool()>& done) {
     return ixo_test::PumpMessagesUntil(done, 10000);
   };
-  auto undo_labels = [&] { return coordinator().SpaceUndoLabels(window_, /*redo=*/false); };
+  auto undo_labels = [&] { return coordinator().space_undo().Labels(window_, /*redo=*/false); };
   // A real click on the row of `url` brings its tab to the front; Ctrl+W closes it.
   auto close_by_keys = [&](const std::string& url) {
     view->Refresh();

@@ -18,6 +18,7 @@
 #include "common/ixo_test_util.h"
 #include "coordinator/ixo_coordinator_shell_window_fixture.h"
 #include "ixo_i18n.h"
+#include "ixo_layered.h"
 #include "ixo_library_overlay.h"
 #include "ixo_library_window.h"
 #include "ixo_shell_window.h"
@@ -222,6 +223,70 @@ TEST_F(LibraryOverlayTest, LibraryRequestShowsSpacesAndAClickOnTheDimmedAreaClos
   EXPECT_EQ(View()->section(), kLibrarySpaces);
   ToggleLibraryOverlay(shell_);
   EXPECT_FALSE(IsLibraryOverlayOpen());
+}
+
+// The shell window's own controls under the dimmed area (the address field
+// of the layout with the tabs on top) stay under it when they paint again:
+// what shows there is the dimming. Once the Library is gone they are back.
+TEST_F(LibraryOverlayTest, ControlsUnderTheDimmedAreaStayDimmedWhenTheyPaint) {
+  coordinator_->preferences().SetLayoutMode(kIxoShellLayoutComfortable);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutComfortable; }, 5000));
+  ixo_test::PumpMessagesFor(300);
+  SetForegroundWindow(hwnd_);
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd_; }, 3000));
+  std::vector<HWND> edits;
+  for (HWND child = GetWindow(hwnd_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t cls[16] = {};
+    GetClassNameW(child, cls, 16);
+    if (_wcsicmp(cls, L"Edit") == 0 && IsWindowVisible(child)) edits.push_back(child);
+  }
+  Input(L"key ctrl+shift+l");
+  ASSERT_TRUE(PumpUntil([&] { return View() != nullptr && !View()->animating(); }, 5000));
+  LibraryScrim* scrim = ActiveLibraryOverlay()->scrim();
+  ASSERT_NE(scrim, nullptr);
+  RECT dimmed{};
+  GetWindowRect(scrim->Hwnd(), &dimmed);
+  std::vector<HWND> under;
+  for (HWND edit : edits) {
+    RECT r{}, both{};
+    GetWindowRect(edit, &r);
+    if (IntersectRect(&both, &r, &dimmed) && EqualRect(&both, &r)) under.push_back(edit);
+  }
+  ASSERT_FALSE(under.empty()) << "no address field under the dimmed area";
+  // What the dimming shows beside the view, away from every control.
+  const POINT beside{dimmed.left + 6, (dimmed.top + dimmed.bottom) / 2};
+  for (HWND edit : under) {
+    // A field on show paints again, as it does when its text or caret changes.
+    if (IsWindowVisible(edit)) {
+      RedrawWindow(edit, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    }
+    ixo_test::PumpMessagesFor(200);
+    RECT r{}, view{};
+    GetWindowRect(edit, &r);
+    GetWindowRect(View()->Hwnd(), &view);
+    // A point of the field that only the dimming covers, not the view.
+    POINT inside{r.right - 4, (r.top + r.bottom) / 2};
+    if (PtInRect(&view, inside)) inside.x = r.left + 4;
+    ASSERT_FALSE(PtInRect(&view, inside));
+    HDC screen = GetDC(nullptr);
+    const COLORREF there = GetPixel(screen, inside.x, inside.y);
+    const COLORREF dim = GetPixel(screen, beside.x, beside.y);
+    ReleaseDC(nullptr, screen);
+    if (!ChildPerPixelAlphaShows()) {
+      EXPECT_EQ(there, dim) << "the field shows through the dimming: " << std::hex << there
+                            << " where the dimming is " << dim;
+    }
+    EXPECT_LT(GetRValue(there) + GetGValue(there) + GetBValue(there), 3 * 0xF0)
+        << "the field's own white is on the screen";
+  }
+  Screenshot(L"library_over_the_address_field.png");
+  Input(L"key Escape");
+  ASSERT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen() && ClosingLibraryOverlays().empty(); },
+                        5000));
+  for (HWND edit : under) {
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(edit) != FALSE; }, 3000))
+        << "the field is back once the Library is gone";
+  }
 }
 
 // Whether the window with the keys is `window` or inside it.

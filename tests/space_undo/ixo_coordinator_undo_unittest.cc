@@ -25,52 +25,52 @@ class CoordinatorUndoTest : public IxoCoordinatorWithWindowTest {
 };
 
 TEST_F(CoordinatorUndoTest, EditsAreUndoneThroughTheEngineWindowsShell) {
-  EXPECT_EQ(coordinator_->ShellIdOfWindow(window_), kShellId);
+  EXPECT_EQ(coordinator_->space_undo().ShellIdOfWindow(window_), kShellId);
   EXPECT_EQ(coordinator_->windows().EngineWindowForSpace("s1"), window_);
-  EXPECT_FALSE(coordinator_->CanUndoSpaceEdit(window_));
-  EXPECT_EQ(WideToUtf8(coordinator_->SpaceUndoMenuLabel(window_, false)), "Undo");
+  EXPECT_FALSE(coordinator_->space_undo().CanUndo(window_));
+  EXPECT_EQ(WideToUtf8(coordinator_->space_undo().MenuLabel(window_, false)), "Undo");
   std::string saved;
   {
-    IxoSpaceUndo::GroupScope group(coordinator_->SpaceUndo(), kShellId, nullptr, {});
+    IxoSpaceUndo::GroupScope group(coordinator_->space_undo().history(), kShellId, nullptr, {});
     saved = AddBookmarkRow(coordinator_->local_store(), "Default", "s1", "", "Saved",
                            "https://saved.example/", /*isFolder=*/false, "", 0, 0);
     ASSERT_FALSE(saved.empty());
   }
-  EXPECT_TRUE(coordinator_->CanUndoSpaceEdit(window_));
-  EXPECT_EQ(WideToUtf8(coordinator_->SpaceUndoMenuLabel(window_, false)), "Undo Add Bookmark");
-  coordinator_->UndoSpaceEdit(window_);
+  EXPECT_TRUE(coordinator_->space_undo().CanUndo(window_));
+  EXPECT_EQ(WideToUtf8(coordinator_->space_undo().MenuLabel(window_, false)), "Undo Add Bookmark");
+  coordinator_->space_undo().Undo(window_);
   EXPECT_FALSE(RowIsLive(coordinator_->local_store(), saved));
-  EXPECT_EQ(coordinator_->SpaceUndoDepths(window_), std::make_pair(0, 1));
-  EXPECT_TRUE(coordinator_->CanRedoSpaceEdit(window_));
-  coordinator_->RedoSpaceEdit(window_);
-  EXPECT_EQ(coordinator_->SpaceUndoLabels(window_, false),
+  EXPECT_EQ(coordinator_->space_undo().Depths(window_), std::make_pair(0, 1));
+  EXPECT_TRUE(coordinator_->space_undo().CanRedo(window_));
+  coordinator_->space_undo().Redo(window_);
+  EXPECT_EQ(coordinator_->space_undo().Labels(window_, false),
             std::vector<std::string>{"spaceUndo.action.addBookmark"});
   // An engine window no shell window hosts has no history.
-  EXPECT_EQ(coordinator_->SpaceUndoDepths(999), std::make_pair(0, 0));
-  EXPECT_FALSE(coordinator_->CanUndoSpaceEdit(999));
+  EXPECT_EQ(coordinator_->space_undo().Depths(999), std::make_pair(0, 0));
+  EXPECT_FALSE(coordinator_->space_undo().CanUndo(999));
 }
 
 TEST_F(CoordinatorUndoTest, AClosedShellWindowTakesItsHistoryWithIt) {
   {
-    IxoSpaceUndo::GroupScope group(coordinator_->SpaceUndo(), kShellId, nullptr, {});
+    IxoSpaceUndo::GroupScope group(coordinator_->space_undo().history(), kShellId, nullptr, {});
     ASSERT_FALSE(AddBookmarkRow(coordinator_->local_store(), "Default", "s1", "", "Saved",
                                 "https://saved.example/", /*isFolder=*/false, "", 0, 0)
                      .empty());
   }
-  ASSERT_EQ(coordinator_->SpaceUndo().Depths(kShellId), std::make_pair(1, 0));
+  ASSERT_EQ(coordinator_->space_undo().history().Depths(kShellId), std::make_pair(1, 0));
   // The coordinator lets a shell window go once its last engine window closed.
   coordinator_->window_hosting().ReleaseShellWindow(kShellId);
   EXPECT_EQ(coordinator_->shell_table().Find(kShellId), nullptr);
-  EXPECT_EQ(coordinator_->SpaceUndo().FindState(kShellId), nullptr);
+  EXPECT_EQ(coordinator_->space_undo().history().FindState(kShellId), nullptr);
 }
 
 TEST_F(CoordinatorUndoTest, AFailedUndoShowsItsToastOnTheShellWindow) {
   ixo_framework::TabId tab = 0;
   engine_->OpenTab(&tab, window_, "https://elsewhere.example/");
-  coordinator_->RecordOpenedTabUndo(window_, tab);
-  ASSERT_TRUE(coordinator_->CanUndoSpaceEdit(window_));
-  coordinator_->UndoSpaceEdit(window_);
-  EXPECT_EQ(coordinator_->SpaceUndoDepths(window_), std::make_pair(0, 0));
+  coordinator_->space_undo().RecordOpenedTab(window_, tab);
+  ASSERT_TRUE(coordinator_->space_undo().CanUndo(window_));
+  coordinator_->space_undo().Undo(window_);
+  EXPECT_EQ(coordinator_->space_undo().Depths(window_), std::make_pair(0, 0));
   Toast* toast = CurrentToast();
   ASSERT_NE(toast, nullptr);
   EXPECT_EQ(GetWindow(toast->Hwnd(), GW_OWNER), hwnd_);

@@ -163,7 +163,7 @@ struct BookmarkDevice {
         hooks);
     kind = std::make_unique<BookmarkOwnedKind>(
         access.get(), &table_file, [] { return GenerateRandomUuid(); },
-        [] { return NewUuidString(); });
+        [] { return NewOrderedUuidString(); });
     Build();
   }
   ~BookmarkDevice() {

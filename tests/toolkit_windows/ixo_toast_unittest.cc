@@ -229,6 +229,51 @@ TEST_F(ToastTest, ClickableToastSitsAtTheOwnersRightAndClicksAnywhere) {
   EXPECT_EQ(CurrentToast(), nullptr);
 }
 
+// A toast fading out is still on the screen with its button: a real click
+// on it while the fade runs acts once, and the toast goes.
+TEST_F(ToastTest, AClickOnAFadingToastStillActs) {
+  struct Case {
+    const char* name;
+    bool clickable;  // clicks anywhere, else only on the action button
+  };
+  for (const Case& c : {Case{"action button", false}, Case{"clickable toast", true}}) {
+    SCOPED_TRACE(c.name);
+    OwnerWindow owner;
+    ASSERT_NE(MakeOwner(&owner, 400), nullptr);
+    auto runs = std::make_shared<int>(0);
+    if (c.clickable) {
+      ShowClickableToast(owner.Hwnd(), nullptr, L"Switch to tab", 3000, [runs] { ++*runs; });
+    } else {
+      ShowToastWithAction(owner.Hwnd(), nullptr, L"Bookmarked", L"", 3000, L"Edit",
+                          [runs] { ++*runs; });
+    }
+    Toast* toast = CurrentToast();
+    ASSERT_NE(toast, nullptr);
+    HWND hwnd = toast->Hwnd();
+    FinishAnimations();
+    // The display time is over: the fade-out starts, and the frame clock,
+    // driven by hand, holds it there.
+    SendMessageW(hwnd, WM_TIMER, toast->timer_id(), 0);
+    ASSERT_TRUE(toast->closing());
+    ASSERT_TRUE(IsWindowVisible(hwnd));
+    RECT target{};
+    if (c.clickable) {
+      GetClientRect(hwnd, &target);
+    } else {
+      target = toast->action_button_rect();
+    }
+    POINT at{(target.left + target.right) / 2, (target.top + target.bottom) / 2};
+    ClientToScreen(hwnd, &at);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                     std::to_wstring(at.y) + L" click 1"));
+    const ULONGLONG end = GetTickCount64() + 10000;
+    while (*runs == 0 && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+    EXPECT_EQ(*runs, 1) << "the click during the fade-out did nothing";
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(CurrentToast(), nullptr);
+  }
+}
+
 TEST_F(ToastTest, DeadOwnerShowsNothing) {
   ShowToast(nullptr, nullptr, L"x", L"", 3000);
   EXPECT_EQ(CurrentToast(), nullptr);

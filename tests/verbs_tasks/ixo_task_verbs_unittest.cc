@@ -298,7 +298,7 @@ TEST(IxoTaskVerbsTest, StatusVerbsReportWhatExists) {
   for (int i = 0; i < 300; ++i) {
     base::DictValue properties;
     properties.Set("i", i);
-    coordinator.Track("rig", "event_" + std::to_string(i), std::move(properties));
+    coordinator.TrackDict("rig", "event_" + std::to_string(i), std::move(properties));
   }
   base::DictValue analytics = RunDict(coordinator, "agentSpace.analytics.list", "{}");
   const base::ListValue* events = analytics.FindList("events");
