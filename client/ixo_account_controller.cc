@@ -100,9 +100,11 @@ class IxoAccountController::OnboardingHost final : public IxoOnboardingHost {
 };
 
 IxoAccountController::IxoAccountController(IxoCoordinatorContext& context,
-                                           IxoAccountControllerHost& host)
+                                           IxoAccountControllerHost& host,
+                                           IxoWindowsController& windows)
     : context_(context),
       host_(host),
+      consent_(context, host, windows),
       account_host_(std::make_unique<AccountHost>(*this)),
       onboarding_host_(std::make_unique<OnboardingHost>(*this)) {
   context_.services.BindAccountHost(account_host_.get());

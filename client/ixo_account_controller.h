@@ -2,8 +2,10 @@
 // the access mode (0 behind the gate, 1 guest, 2 signed in), opens and
 // releases the first-run window and its login browser, grants access and
 // returns to the gate, and answers the account object and the first-run
-// window. Owned by the coordinator, which answers IxoAccountControllerHost;
-// UI thread only. Before the ready sequence it has no engine and opens nothing.
+// window. It owns the user's consents (the credential audit and the
+// usage-statistics consent, ixo_account_consent.h). Owned by the coordinator,
+// which answers IxoAccountControllerHost; UI thread only. Before the ready
+// sequence it has no engine and opens nothing.
 #pragma once
 
 #include "ixo_windows.h"
@@ -12,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "ixo_account_consent.h"
 #include "ixo_framework.h"
 
 namespace base {
@@ -20,13 +23,15 @@ class DictValue;
 
 namespace ixo_client {
 
+class IxoWindowsController;
 struct IxoCoordinatorContext;
 
 // The onboarding's page for a signed-in user's login phase.
 int OnboardingPageForLoginPhase(int phase);
 
-// What the access decision and the gate ask of the rest of the coordinator.
-class IxoAccountControllerHost {
+// What the access decision, the gate and the consents ask of the rest of the
+// coordinator.
+class IxoAccountControllerHost : public IxoAccountConsentHost {
  public:
   // The stores follow the account the sign-in and the access mode name.
   virtual void FollowDataAccount() = 0;
@@ -59,13 +64,18 @@ class IxoAccountControllerHost {
 
 class IxoAccountController {
  public:
-  IxoAccountController(IxoCoordinatorContext& context, IxoAccountControllerHost& host);
+  // The consents find the shell windows their prompts sit over through `windows`.
+  IxoAccountController(IxoCoordinatorContext& context, IxoAccountControllerHost& host,
+                       IxoWindowsController& windows);
   IxoAccountController(const IxoAccountController&) = delete;
   IxoAccountController& operator=(const IxoAccountController&) = delete;
   ~IxoAccountController();
 
   // What the controller shares with the rest of the coordinator.
   IxoCoordinatorContext& context() { return context_; }
+  // The credential audit and the usage-statistics consent; the credential
+  // service's host.
+  IxoAccountConsent& consent() { return consent_; }
 
   // --- The access decision.
   // 0 none, 1 guest, 2 account.
@@ -126,6 +136,7 @@ class IxoAccountController {
   // Not owned; the coordinator outlives this.
   IxoCoordinatorContext& context_;
   IxoAccountControllerHost& host_;
+  IxoAccountConsent consent_;
   int32_t access_mode_ = 0;
   ixo_framework::WindowId login_browser_window_ = 0;
   // Set while the login browser is asked for and has not arrived.

@@ -15,6 +15,7 @@
 #include "ixo_preferences.h"
 #include "ixo_shell_table.h"
 #include "ixo_shell_window.h"
+#include "ixo_windows_controller.h"
 
 namespace ixo_client {
 
@@ -40,7 +41,7 @@ void IxoAgentsController::EndWatch(const std::string& space_id) {
   // Ending the watch ran window code: look the window up again.
   const IxoHostedShell* shell = context_.shell_table.Resolve(watcher);
   if (!shell || shell->CurrentSpaceId() == space_id) return;
-  host_.ShowSpaceInWindow(watcher, space_id);
+  (void)windows_.ShowSpaceInWindow(watcher, space_id, nullptr, nullptr, nullptr);
 }
 
 void IxoAgentsController::ReleaseTaskWindow(const std::string& task_id, HWND window) {
@@ -153,6 +154,10 @@ void IxoAgentsController::LinkWindowToShell(int64_t window, int64_t shell_window
 
 void IxoAgentsController::NotifyAgentSpacesChanged() {
   NotifyUnpausedCallbacks(context_.shell_table.shells());
+}
+
+void IxoAgentsController::CompletePendingReply(int64_t reply_id, std::string json) {
+  context_.services.control_dispatcher().CompletePendingReply(reply_id, json);
 }
 
 void IxoAgentsController::NotifyAllShells() { NotifyCallbacks(context_.shell_table.shells()); }

@@ -27,6 +27,8 @@ namespace ixo_client {
 
 class IxoAgentSpaceManager;
 class IxoHostedShell;
+class IxoWindowHostingController;
+class IxoWindowsController;
 class ShellPresentationServices;
 struct IxoCoordinatorContext;
 struct PendingProfileCreation;
@@ -41,17 +43,6 @@ class IxoAgentsControllerHost {
   virtual void PostAutoView() = 0;
   // Agent Spaces or keep-alives changed: the housekeeping timer follows.
   virtual void UpdateHousekeepingTimer() = 0;
-  virtual void CompletePendingReply(int64_t call_id, std::string reply) = 0;
-  // The live shell window in front, else the first live one; null when none.
-  virtual IxoHostedShell* ForegroundShellWindow() const = 0;
-  // Presents the Space in the shell window, or asks for its browser there.
-  virtual void ShowSpaceInWindow(int64_t shell, const std::string& space_id) = 0;
-  virtual ixo_framework::WindowId EngineWindowForSpace(const std::string& space_id) = 0;
-  // A task's or shadow's window; the request carries the task and the reply
-  // that waits for it.
-  virtual uint64_t RequestBrowser(WindowRequestKind kind, const std::string& profile_id,
-                                  bool incognito, ixo_framework::WindowId anchor,
-                                  WindowRequest request) = 0;
   virtual void QueueProfileCreation(PendingProfileCreation&& request) = 0;
   // What the client's own ping reports: its lifecycle state and the stores
   // waiting to be saved.
@@ -70,14 +61,23 @@ class IxoAgentsControllerHost {
 class IxoAgentsController final : public IxoAgentSpacesAccess::Host {
  public:
   // The hand-off prompt reports its switch through `prompt_services`.
+  // Windows are found through `windows`, and a task's or shadow's window is
+  // asked of `window_hosting`.
   IxoAgentsController(IxoCoordinatorContext& context, IxoAgentsControllerHost& host,
-                      ShellPresentationServices& prompt_services)
-      : context_(context), host_(host), prompt_services_(prompt_services) {}
+                      ShellPresentationServices& prompt_services, IxoWindowsController& windows,
+                      IxoWindowHostingController& window_hosting)
+      : context_(context),
+        host_(host),
+        prompt_services_(prompt_services),
+        windows_(windows),
+        window_hosting_(window_hosting) {}
   IxoAgentsController(const IxoAgentsController&) = delete;
   IxoAgentsController& operator=(const IxoAgentsController&) = delete;
 
   IxoCoordinatorContext& context() { return context_; }
   IxoAgentsControllerHost& host() { return host_; }
+  IxoWindowsController& windows() { return windows_; }
+  IxoWindowHostingController& window_hosting() { return window_hosting_; }
   // The neighbour services' agent Space manager; null when a test's set
   // answers another one.
   IxoAgentSpaceManager* space_manager();
@@ -115,9 +115,7 @@ class IxoAgentsController final : public IxoAgentSpacesAccess::Host {
   void NotifyAllShells() override;
   void UpdateHousekeepingTimer() override { host_.UpdateHousekeepingTimer(); }
   void EmitAgentEvent(const std::string& name, const std::string& payload_json) override;
-  void CompletePendingReply(int64_t reply_id, std::string json) override {
-    host_.CompletePendingReply(reply_id, std::move(json));
-  }
+  void CompletePendingReply(int64_t reply_id, std::string json) override;
   // Owned by the first live shell window that has a handle.
   void ShowHandoffPrompt(const std::string& task_id, const std::string& message) override;
   void CloseHandoffPrompt(const std::string& task_id) override;
@@ -129,6 +127,8 @@ class IxoAgentsController final : public IxoAgentSpacesAccess::Host {
   IxoCoordinatorContext& context_;
   IxoAgentsControllerHost& host_;
   ShellPresentationServices& prompt_services_;
+  IxoWindowsController& windows_;
+  IxoWindowHostingController& window_hosting_;
 };
 
 }  // namespace ixo_client

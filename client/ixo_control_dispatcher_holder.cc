@@ -96,7 +96,7 @@ std::string IxoCoordinatorControlHost::CurrentSpaceOf(int64_t shell_id) {
 }
 
 int64_t IxoCoordinatorControlHost::EngineWindowForSpace(const std::string& space_id) {
-  return agents_.host().EngineWindowForSpace(space_id);
+  return agents_.windows().EngineWindowForSpace(space_id);
 }
 
 std::optional<int64_t> IxoCoordinatorControlHost::AgentTaskWindow(const std::string& task_id) {

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "ixo_agent_identity.h"
-#include "ixo_analytics_properties.h"
 #include "ixo_callback_fault_guard.h"
 #include "ixo_coordinator_shell_sources.h"
 #include "ixo_frame_style.h"
@@ -96,18 +95,17 @@ IxoCoordinator::IxoCoordinator(Options options)
   SetFrameStyleSource(&preferences_.Palette());
   InstallAgentMarkGlyphs();
   MarkStartup("coordinator: glyphs installed");
-  preferences_.AddObserver(static_cast<IxoPreferencesObserver*>(this));
+  preferences_.AddObserver(&reactions_);
   alive_ = std::make_shared<IxoCoordinator*>(this);
   std::weak_ptr<IxoCoordinator*> alive = alive_;
   ThemeWatcher::Get().AddListener([alive] {
     if (auto self = alive.lock(); self && *self) (*self)->OnThemeChanged();
   });
-  services_->surfaces().Bind(&window_cache_,
-                             static_cast<IxoSurfaceCoordinatorService::Host*>(this));
+  services_->surfaces().Bind(&window_cache_, &surface_host_);
   services_->agent_spaces().Bind(&agents_);
-  services_->credentials().Bind(static_cast<CredentialServiceHost*>(this));
   IxoAccountControllerHost& account_host = *this;
-  account_ = std::make_unique<IxoAccountController>(context_, account_host);
+  account_ = std::make_unique<IxoAccountController>(context_, account_host, windows_);
+  services_->credentials().Bind(&account_->consent());
   services_->BindFolioHost(&folio_host_);
   IxoSyncControllerHost& sync_host = *this;
   sync_ = std::make_unique<IxoSyncController>(context_, sync_host);
@@ -212,9 +210,9 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
   services_->surfaces().SetFramework(framework);
   services_->space_manager().Attach(
       {&shell_table_, &window_cache_, &preferences_, &local_store_, &account_defaults_});
-  services_->space_manager().Create(framework, static_cast<SpaceManagerHost*>(this),
+  services_->space_manager().Create(framework, &reactions_,
                                     [this] { MarkStoreDirty(kStoreSpaces); });
-  services_->space_manager().AddObserver(static_cast<SpacesObserver*>(this));
+  services_->space_manager().AddObserver(&reactions_);
   services_->url_rule_router().Create(framework, static_cast<UrlRuleRouterHost*>(this),
                                       [this] { MarkStoreDirty(kStoreSpaces); });
   session_restore_.reset();
@@ -225,7 +223,7 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
   services_->history().SetFramework(framework);
   services_->content_blocking().SetFramework(framework, dir);
   services_->content_blocking().SetProfileSet([this] { return EngineProfileSet(); });
-  services_->keyboard_hook().Install(static_cast<KeyboardHookHost*>(this), preferences_);
+  services_->keyboard_hook().Install(&windows_, preferences_);
   MarkStartup("coordinator: services attached");
 
   if (!mouse_hook_) {
@@ -251,14 +249,7 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
   MoveLifecycle(static_cast<int32_t>(Lifecycle::kStoresLoaded), "loaded");
   PublishSpacesAndRules();
   services_->control_server().Start(dir, &services_->control_dispatcher(), framework);
-  NotificationCardCallbacks cards;
-  cards.response = [this](const std::string& agent, const std::string& payload) {
-    agents_.RelayCardResponse(agent, payload);
-  };
-  cards.anchor = [this] { return windows_.CardAnchor(); };
-  cards.palette = [this] { return preferences_.Palette(); };
-  cards.action = [this](const std::string& action) { OnCardAction(action); };
-  services_->notification_cards().Create(std::move(cards));
+  services_->notification_cards().Create(cards_host_.Callbacks());
   services_->updater().Register(control_window_, kMsgQuitForUpdate, kMsgRefreshFrames);
   services_->toolkit().AddPrivateFonts();
   MarkStartup("coordinator: control server, cards, updater and fonts");
@@ -288,61 +279,10 @@ std::set<std::string> IxoCoordinator::EngineProfileSet() {
   return ids;
 }
 
-// --- Notification-card callbacks ---------------------------------------------------
-
-void IxoCoordinator::OnCardAction(const std::string& action) {
-  TrackDict("notifications", "notification_card_action", AnalyticsActionProps(action));
-}
-
 // --- Host slots ------------------------------------------------------------------
-
-HWND IxoCoordinator::FocusedShellHwnd() {
-  const HWND focus = GetFocus();
-  if (!focus) return nullptr;
-  const HWND root = GetAncestor(focus, GA_ROOT);
-  for (IxoHostedShell* shell : shell_table_.All()) {
-    if (root && shell->window_handle() == root) return root;
-  }
-  return nullptr;
-}
-
-void IxoCoordinator::NotifyCredentialAccess() { NotifyListeners(kEventCredentialAccess); }
 
 void IxoCoordinator::PostAutoView() {
   if (control_window_) PostMessageW(control_window_, kMsgAgentAutoView, 0, 0);
-}
-
-int64_t IxoCoordinator::ShellIdForWindow(int64_t engine_window) {
-  return shell_table_.IdForKey(engine_window).value_or(0);
-}
-
-ReaderSettings IxoCoordinator::SetReaderSettings(const ReaderSettings& settings) {
-  preferences_.SetReaderSettings(settings);
-  return preferences_.data().reader;
-}
-
-bool IxoCoordinator::PendingCallFlags(int64_t call_id, bool* first, bool* second) {
-  return services_->control_dispatcher().PendingCallFlags(call_id, first, second);
-}
-
-void IxoCoordinator::CompletePendingReply(int64_t call_id, std::string reply) {
-  services_->control_dispatcher().CompletePendingReply(call_id, reply);
-}
-
-void IxoCoordinator::PostRunDeferredForTab(int32_t tab) {
-  if (control_window_) {
-    PostMessageW(control_window_, kMsgSurfaceDeferredForTab, static_cast<WPARAM>(tab), 0);
-  }
-}
-
-void IxoCoordinator::PostRefreshTabSurface(int32_t tab) {
-  if (control_window_) {
-    PostMessageW(control_window_, kMsgSurfaceRefreshTab, static_cast<WPARAM>(tab), 0);
-  }
-}
-
-void IxoCoordinator::PostRunDeferredCloses() {
-  if (control_window_) PostMessageW(control_window_, kMsgSurfaceDeferredCloses, 0, 0);
 }
 
 void IxoCoordinator::CreateWindows() {
@@ -411,7 +351,7 @@ void IxoCoordinator::FlushDeferredSaves() {
     if (!session_restore_->SaveNow()) LOG(WARNING) << "[IxoClient] window restore not saved";
   }
   if (dirty & (1u << kStoreConsent)) {
-    if (!consent_store_.Save(consent_)) LOG(WARNING) << "[IxoClient] consent not saved";
+    (void)account_->consent().SaveStore();
   }
 }
 
@@ -704,8 +644,8 @@ void IxoCoordinator::OnProfileLoaded(const std::string& profile_id) {
   framework_->SetOpenKioskOnCommandClick(data.open_kiosk_on_command_option_click);
   framework_->SetAppearanceChoice(data.user_appearance_choice);
   framework_->SetCtrlTMode(data.command_t_mode == 1);
-  ApplyMediaPlayerPreferences();
-  ApplyDisplayLanguage();
+  reactions_.ApplyMediaPlayerPreferences();
+  reactions_.ApplyDisplayLanguage();
   MarkStartup("coordinator: first profile applied");
 }
 

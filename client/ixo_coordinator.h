@@ -41,6 +41,7 @@
 #include "ixo_coordinator_events.h"
 #include "ixo_coordinator_kiosk_host.h"
 #include "ixo_coordinator_profiles_host.h"
+#include "ixo_coordinator_reactions.h"
 #include "ixo_coordinator_restore_host.h"
 #include "ixo_coordinator_shell_hosts.h"
 #include "ixo_coordinator_sidebar_model_host.h"
@@ -69,13 +70,8 @@ struct LocalStoreSyncHooks;
 // the controller hosts below are that slot.
 class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                              public UrlRuleRouterHost,
-                             public CredentialServiceHost,
-                             public KeyboardHookHost,
-                             public IxoSurfaceCoordinatorService::Host,
-                             public IxoPreferencesObserver,
-                             public SpacesObserver,
-                             public SpaceManagerHost,
                              private IxoSyncControllerHost,
+                             private IxoCoordinatorReactionsHost,
                              private IxoAccountControllerHost,
                              private IxoImportControllerHost,
                              private IxoSettingsControllerHost,
@@ -144,7 +140,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   void NotifyListeners(uint32_t event);
   void UpdateHousekeepingTimer() override;
   void OnHousekeepingTick();
-  HWND AnyShellWindowHandle() const override { return windows_.AnyShellWindowHandle(); }
   void FlushAtSessionEnd();
   // Answers how many engine windows were told.
   int ForwardEndSession(WPARAM wparam, LPARAM lparam);
@@ -300,39 +295,10 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   void OnExternalLinks(const std::vector<std::string>& urls, bool cold_start,
                        bool* handled) override;
 
-  // --- Reactions to preference and Space changes (synchronous, inside the
-  // setter or Space operation that caused them).
-  void OnPreferencesChanged(IxoPreferencesChange change) override;
-  void OnSpacesChanged(unsigned event) override;
-  void ShowSpaceInWindow(int64_t shell_window_id, const std::string& space_id,
-                         const WindowRequest* request) override;
-  void SpaceDeleted(const std::string& space_id) override;
-  void SpaceProfileChanged(const std::string& space_id, const std::string& profile_id) override;
-  // Every loaded engine profile learns `restoreLastSession`.
-  void PushRestoreFlagToProfiles();
-  // The engine and every shell window's media card follow the media player
-  // preferences.
-  void ApplyMediaPlayerPreferences();
-  // The engine's display language follows the user's locale.
-  void ApplyDisplayLanguage();
-  // Set only while the coordinator itself copies the registry's usage consent
-  // into the preferences, so that value is not sent back to the engine.
-  void set_consent_guard(bool on) { consent_guard_ = on; }
-  bool consent_guard() const { return consent_guard_; }
-
-  // --- KeyboardHookHost (slots 2-4 in ixo_coordinator_keys.cc)
-  HWND FocusedShellHwnd() override;
-  ixo_framework::WindowId FocusedFindBrowser(HWND root) const override;
-  bool FocusedWindowTakesKeys(HWND shell, bool flag) override;
-  bool EscapeOnShellWindow(HWND shell) override;
-  // What the Escape key it took does: the popup, else the overlay, else the
-  // peeks of the shell window close.
-  void RunShellEscape(HWND shell);
-
-  // --- CredentialServiceHost
-  void NotifyCredentialAccess() override;
-  std::vector<std::string>* CredentialAuditLines() override { return &consent_; }
-  void SaveCredentialAuditSoon() override { MarkStoreDirty(kStoreConsent); }
+  // --- Reactions to preference and Space changes: the preferences' and the
+  // Space manager's observer and the Space manager's host
+  // (ixo_coordinator_reactions.h).
+  IxoCoordinatorReactions& reactions() { return reactions_; }
 
   // --- The profile service's host, its creation queue and deleting a
   // profile (ixo_coordinator_profiles_host.h).
@@ -348,21 +314,11 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // the agent verbs reach (ixo_agents_controller.h).
   IxoAgentsController& agents() { return agents_; }
 
-  // --- IxoSurfaceCoordinatorService::Host
-  // Slots 1 and 2 (ixo_coordinator_surface_hosts.cc).
-  IxoHostedShell* ShellForTab(ixo_framework::TabId tab) override;
-  void InvalidateShellForTab(ixo_framework::TabId tab) override;
+  // --- The side surfaces' and notification cards' hosts, and Folio's
+  // (ixo_coordinator_surface_hosts.h).
+  IxoCoordinatorSurfaceHost& surface_host() { return surface_host_; }
+  IxoCoordinatorCardsHost& cards_host() { return cards_host_; }
   IxoFolioHost& folio_host() { return folio_host_; }
-  int64_t ShellIdForWindow(int64_t engine_window) override;
-  ReaderSettings SetReaderSettings(const ReaderSettings& settings) override;
-  bool PendingCallFlags(int64_t call_id, bool* first, bool* second) override;
-  void CompletePendingReply(int64_t call_id, std::string reply) override;
-  void PostRunDeferredForTab(int32_t tab) override;
-  void PostRefreshTabSurface(int32_t tab) override;
-  void PostRunDeferredCloses() override;
-
-  // --- Notification-card callbacks
-  void OnCardAction(const std::string& action);
 
   // The engine profile ids, for content blocking.
   std::set<std::string> EngineProfileSet();
@@ -378,10 +334,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // The engine's profile names into the local store's profile rows.
   void RefreshProfileNames();
   const std::string& data_account_id() const { return data_account_id_; }
-  // The preference takes the registry's value; the engine is not told again.
-  void FollowUsageStatsConsent(bool value);
-  // The consent watcher fired (WM_APP+0x12).
-  void OnUsageStatsConsentChanged();
   // Drops the data of profiles the engine no longer lists, once per run and
   // only when that list looks trustworthy (ixo_coordinator_orphans.cc).
   void CleanOrphanProfiles();
@@ -424,11 +376,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // The shell windows: finding them, presenting a Space, moving tabs
   // between them, and the sidebar drag's other windows (ixo_windows_controller.h).
   IxoWindowsController& windows() { return windows_; }
-  // Bookmarks the active tab of the engine window (0: the shell window's own)
-  // once per address and offers to edit it in a toast.
-  void RequestBookmarkActiveTab(int64_t shell_window_id, ixo_framework::WindowId engine_window);
-  // The toast's edit action: asks for the address and stores it on the row.
-  void EditBookmarkAddress(HWND owner, const std::string& row_id);
   void OpenUrlRules(HWND owner);
   IxoCoordinatorUrlRulesHost& url_rules_host() { return url_rules_host_; }
   // Opens the sync setup window over `owner` (or raises the open one); nothing
@@ -442,14 +389,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   void ForwardToFramework96(const void* pointer, int64_t a, int64_t b) {
     if (framework_) framework_->ForwardOp96(pointer, a, b);
   }
-  // Runs the Space-creating verb; the answer is not used.
-  void CreateSpaceNamed(const std::string& name);
-  // The create-Space window of the foreground shell window (else the first),
-  // seeded with its Space's colour and the profile; false without a window.
-  bool OpenCreateSpacePanel(const std::string& profile_id, HWND owner);
-  // The Space's theme panel beside `anchor` (screen), owned by `owner`, for
-  // the foreground shell window (else the first); false when none opened.
-  bool OpenSpaceThemePanel(const std::string& space_id, HWND owner, const RECT& anchor);
   // The Space manager's answer; a change is reported to telemetry
   // (ixo_coordinator_space_commands.cc).
   bool RebindSpaceToProfile(const std::string& space_id, const std::string& profile_id);
@@ -508,16 +447,11 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                          base::DictValue properties) override;
   void PostOpenOnboarding(int page) override;
 
+  // --- IxoCoordinatorReactionsHost
+  IxoSyncKeyServiceAccess* SyncKeys() override { return sync_->Keys(); }
+
   // --- IxoSettingsControllerHost
   IxoSyncKeyService* SyncKeyService() const override { return sync_->key_service(); }
-
-  // --- Window slots of the agents controller's host.
-  void ShowSpaceInWindow(int64_t shell, const std::string& space_id) override {
-    ShowSpaceInWindow(shell, space_id, nullptr);
-  }
-  WindowId EngineWindowForSpace(const std::string& space_id) override {
-    return windows_.EngineWindowForSpace(space_id);
-  }
 
   // --- Profile slots of the controllers' hosts, answered by the profiles host.
   void QueueProfileCreation(PendingProfileCreation&& request) override {
@@ -541,39 +475,20 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
     return space_undo_.ShellIdOfWindow(window);
   }
 
-  // --- IxoWindowsControllerHost, and the import and agents controllers'
-  // window slots, answered by the windows controller.
+  // --- The clocks of the controllers' hosts.
   uint64_t HandOverTickNow() override { return Now(); }
   uint64_t LifecycleTickNow() override { return Now(); }
   uint64_t ClearingTickNow() override { return Now(); }
   uint64_t ChunkTickNow() override { return Now(); }
-  IxoHostedShell* ForegroundShellWindow() const override {
-    return windows_.ForegroundShellWindow();
-  }
-  bool SpaceAndProfileOfWindow(int64_t shell_window_id, std::string* profile_id,
-                               std::string* space_id) override {
-    return windows_.SpaceAndProfileOfWindow(shell_window_id, profile_id, space_id);
-  }
-  WindowId EngineWindowOfShell(int64_t shell_window_id) const override {
-    return windows_.EngineWindowOfShell(shell_window_id);
-  }
-  std::vector<SpaceSummary> AllSpaces() const override { return windows_.AllSpaces(); }
-  void SwitchWindowToSpace(int64_t shell_window_id, const std::string& space_id) override {
-    windows_.SwitchWindowToSpace(shell_window_id, space_id);
-  }
-  // The saved-row slots of the import and windows controllers' hosts.
-  void BindTab(WindowId window, TabId tab, const std::string& item_id) override {
-    saved_rows_.BindTab(window, tab, item_id);
-  }
-  void ClearStaleTabBindings() override { saved_rows_.ClearStaleTabBindings(); }
+  // The saved-row slot of the windows controller's host.
   void SaveSplitAsRow(int64_t shell_window_id, TabId tab_a, TabId tab_b, bool as_bookmark,
                       int32_t index, bool bind) override {
     saved_rows_.SaveSplitAsRow(shell_window_id, tab_a, tab_b, as_bookmark, index, bind);
   }
 
   // --- IxoWindowHostingHost (ixo_coordinator_hosting_host.cc), and the
-  // window request slots of the windows, agents and import controllers' hosts,
-  // answered by the hosting controller.
+  // window request slots of the windows controller's host, answered by the
+  // hosting controller.
   uint64_t HostingTickNow() override { return Now(); }
   void OnLastWindowClosed() override;
   void FillShellWindowParams(ShellWindowParams* params) override;
@@ -597,9 +512,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   void CreateWindows();
   void LoadStores(const std::wstring& dir);
   std::string DataAccountIdNow() const;
-  // Reads the registry's consent and follows it; at launch also starts the
-  // watcher and tells telemetry (and, when unset, the engine) the choice.
-  void FollowStoredUsageConsent(bool at_launch);
   void SendLaunchTelemetry(const std::wstring& dir);
   void NoteProfileSeen(const std::string& profile_id);
   bool DataAccountHasSyncState() const;
@@ -616,7 +528,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
 
   std::deque<std::string> recent_events_;
   int32_t lifecycle_ = 0;
-  bool consent_guard_ = false;
   // The engine gets the stored preferences at the first profile load only;
   // later changes reach it through the preferences observer.
   bool first_profile_loaded_ = false;
@@ -637,8 +548,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   std::unique_ptr<IxoCoordinatorShellSources> shell_sources_;
   ShellTable shell_table_;
   IxoPreferences preferences_;
-  IxoConsentStore consent_store_;
-  IxoCredentialAudit consent_;
   // Declared before the session restore, which holds it.
   IxoCoordinatorRestoreHost restore_host_{*this};
   std::unique_ptr<IxoSessionRestore> session_restore_;
@@ -658,31 +567,33 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   IxoCoordinatorContext context_{*services_,    preferences_,   local_store_,     shell_table_,
                                  window_cache_, user_data_dir_, data_account_id_, framework_};
   IxoWindowsController windows_{context_, *this};
+  IxoCoordinatorReactions reactions_{context_, *this, windows_};
   IxoTabClearingController clearing_{context_, *this};
-  IxoSpaceUndoController space_undo_{context_, *this, windows_, clearing_};
+  IxoSpaceUndoController space_undo_{context_, *this, windows_, reactions_, clearing_};
   IxoSavedRowsController saved_rows_{context_, *this, windows_, clearing_};
   IxoWindowHostingController window_hosting_{context_, *this, windows_};
-  // Owned by the services; null until store loading starts it.
-  IxoUsageStatsWatcherAccess* usage_watcher_ = nullptr;
   FirstTimeActions first_time_actions_;
   std::unique_ptr<IxoSyncController> sync_;
   std::unique_ptr<IxoAccountController> account_;
   bool orphan_cleanup_done_ = false;
   // Profiles the engine created or loaded in this run.
   std::set<std::string> profiles_seen_;
-  IxoImportController import_controller_{*this};
+  IxoImportController import_controller_{*this, windows_, window_hosting_, saved_rows_};
   IxoCoordinatorSitePreviewSink site_preview_sink_{*this};
   IxoExtensionMessagesController extension_messages_{context_, *this};
   IxoCoordinatorUrlRulesHost url_rules_host_{*this};
   IxoCoordinatorFolioHost folio_host_{*this};
+  IxoCoordinatorSurfaceHost surface_host_{*this};
+  IxoCoordinatorCardsHost cards_host_{*this};
   IxoCoordinatorTabArchiveHost tab_archive_host_{*this};
   IxoCoordinatorProfilesHost profiles_host_{*this};
   IxoCoordinatorSpaceOperations space_operations_{*this};
   IxoCoordinatorShellCommands shell_commands_{*this};
   IxoCoordinatorSidebarModelHost sidebar_model_host_{*this};
   IxoCoordinatorShellServices shell_services_{space_operations_, shell_commands_, *this};
-  IxoSettingsController settings_controller_{*this, space_operations_, import_controller_};
-  IxoAgentsController agents_{context_, *this, shell_services_};
+  IxoSettingsController settings_controller_{*this, space_operations_, import_controller_,
+                                             windows_};
+  IxoAgentsController agents_{context_, *this, shell_services_, windows_, window_hosting_};
   // Declared last: closed windows it still holds go down while everything
   // they reach is alive.
   IxoWindowLifecycleController window_lifecycle_{context_, *this, windows_};

@@ -1,5 +1,5 @@
-// Store loading from the data account's directory, the account switch, the
-// usage-statistics consent and the launch telemetry.
+// Store loading from the data account's directory (the consents' store among
+// them), the account switch and the launch telemetry.
 #include "ixo_coordinator.h"
 
 #include "ixo_account_storage.h"
@@ -35,11 +35,6 @@ void AdoptSharedRestoreFile(const std::wstring& user_data_dir, const std::wstrin
   }
 }
 
-const char* ConsentName(const std::optional<bool>& value) {
-  if (!value) return "unset";
-  return *value ? "on" : "off";
-}
-
 }  // namespace
 
 std::string IxoCoordinator::DataAccountIdNow() const {
@@ -57,7 +52,8 @@ void IxoCoordinator::LoadStores(const std::wstring& dir) {
     LOG(WARNING) << "[IxoClient] no user-data directory: stores keep their defaults";
     return;
   }
-  consent_store_.SetPath(dir);
+  IxoAccountConsent& consent = account_->consent();
+  consent.SetStoreDirectory(dir);
   preferences_.Load(dir);
   MarkStartup("stores: preferences read");
   if (IxoSitePreviewStoreAccess* previews = services_->site_previews()) {
@@ -70,16 +66,13 @@ void IxoCoordinator::LoadStores(const std::wstring& dir) {
   MarkStartup("stores: guest migration looked at");
   SwitchDataAccount(account_id, false);
   MarkStartup("stores: data account open");
-  const JsonFileLoadResult consent = consent_store_.Load(consent_);
-  if (consent == JsonFileLoadResult::kCorrupt || consent == JsonFileLoadResult::kUnreadable) {
-    LOG(ERROR) << "[IxoClient] consent store unreadable; standing grants dropped until re-granted";
-  }
+  consent.LoadStore();
   LOG(INFO) << "[IxoClient] stores loaded: " << local_store_.spaces().size() << " spaces, "
             << local_store_.UrlRules(/*includeDeleted=*/false).size() << " rules, layout "
             << ShellLayoutModeName(preferences_.LayoutMode()) << ", theme "
             << preferences_.CurrentThemeId() << " / "
             << AppearanceName(preferences_.UserAppearanceChoice());
-  FollowStoredUsageConsent(true);
+  consent.FollowStoredUsageConsent(true);
   MarkStartup("stores: consent read");
   SendLaunchTelemetry(dir);
 }
@@ -155,47 +148,6 @@ void IxoCoordinator::RefreshProfileNames() {
   if (!local_store_.SetProfileDisplayNames(names)) {
     LOG(WARNING) << "[IxoClient] profile names not saved in the local store";
   }
-}
-
-void IxoCoordinator::FollowUsageStatsConsent(bool value) {
-  if (value != preferences_.data().analytics_enabled) {
-    LOG(INFO) << "[IxoClient] usage statistics consent follows the stored value: "
-              << (value ? "on" : "off");
-  }
-  consent_guard_ = true;
-  preferences_.SetAnalyticsEnabled(value);
-  consent_guard_ = false;
-}
-
-void IxoCoordinator::FollowStoredUsageConsent(bool at_launch) {
-  if (at_launch && control_window_ && !usage_watcher_) {
-    usage_watcher_ = services_->StartUsageStatsWatcher(control_window_, kMsgUsageStatsChanged);
-    if (usage_watcher_ && !usage_watcher_->Arm()) {
-      LOG(WARNING)
-          << "[IxoClient] usage statistics consent not watched; the client follows it at the next "
-             "launch";
-    }
-  }
-  const std::optional<bool> stored = services_->StoredUsageConsent();
-  if (at_launch) {
-    LOG(INFO) << "[IxoClient] usage statistics consent: stored " << ConsentName(stored)
-              << ", client " << (preferences_.data().analytics_enabled ? "on" : "off");
-  }
-  if (stored) {
-    FollowUsageStatsConsent(*stored);
-  } else if (at_launch && framework_) {
-    framework_->SetUsageStatsConsent(preferences_.data().analytics_enabled);
-  }
-  if (at_launch) services_->telemetry().SetConsent(preferences_.data().analytics_enabled);
-}
-
-void IxoCoordinator::OnUsageStatsConsentChanged() {
-  if (!usage_watcher_) return;
-  // Notifications fire once: arm again before reading, so no change is lost.
-  if (!usage_watcher_->Arm()) {
-    LOG(WARNING) << "[IxoClient] usage statistics consent no longer watched";
-  }
-  FollowStoredUsageConsent(false);
 }
 
 void IxoCoordinator::SendLaunchTelemetry(const std::wstring& dir) {

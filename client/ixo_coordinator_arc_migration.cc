@@ -17,6 +17,8 @@
 #include "ixo_hosted_shell.h"
 #include "ixo_i18n.h"
 #include "ixo_import_controller.h"
+#include "ixo_window_hosting_controller.h"
+#include "ixo_windows_controller.h"
 #include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
 #include "ixo_local_store.h"
@@ -358,7 +360,7 @@ HWND IxoCoordinatorArcMigration::LiveOwner(HWND owner) const {
 }
 
 HWND IxoCoordinatorArcMigration::ForegroundShellHandle() const {
-  IxoHostedShell* shell = host().ForegroundShellWindow();
+  IxoHostedShell* shell = controller_.windows().ForegroundShellWindow();
   return shell ? shell->window_handle() : nullptr;
 }
 
@@ -935,7 +937,7 @@ void IxoCoordinatorArcMigration::ArcMigrationOpenWindow(const std::string& profi
     request.background = true;
     LOG(INFO) << "[ArcMigration] opening a window for the browser data";
     ArmTimer(kTimerDataWindow, 30000);
-    if (!host().RequestSpaceBrowser(std::move(request), /*on_its_way=*/nullptr)) {
+    if (!controller_.window_hosting().RequestSpaceBrowser(std::move(request), /*on_its_way=*/nullptr)) {
       KillTimerId(kTimerDataWindow);
       migration_->OnWindowOpened(space_id, 0);
     }
@@ -1093,7 +1095,7 @@ void IxoCoordinatorArcMigration::RecordArcMigration(const IxoArcMigration::Repor
 }
 
 void IxoCoordinatorArcMigration::ShowArcMigrationReport(const IxoArcMigration::Report& report) {
-  IxoHostedShell* shell = host().ForegroundShellWindow();
+  IxoHostedShell* shell = controller_.windows().ForegroundShellWindow();
   HWND owner = shell ? shell->window_handle() : nullptr;
   IxoSpaceManager* manager = host().services().space_manager().manager();
   const bool go_to = shell && !report.firstSpaceId.empty() && manager &&
@@ -1110,10 +1112,10 @@ void IxoCoordinatorArcMigration::ShowArcMigrationReport(const IxoArcMigration::R
                                 ArcMigrationReportText(report).c_str(), buttons, 0,
                                 static_cast<int>(buttons.size()) - 1);
   if (!go_to || answer != 0) return;
-  IxoHostedShell* now = host().ForegroundShellWindow();
+  IxoHostedShell* now = controller_.windows().ForegroundShellWindow();
   manager = host().services().space_manager().manager();
   if (!now || !manager || !manager->FindSpace(report.firstSpaceId)) return;
-  host().SwitchWindowToSpace(host().ShellIdOf(now), report.firstSpaceId);
+  controller_.windows().SwitchWindowToSpace(host().ShellIdOf(now), report.firstSpaceId);
 }
 
 void IxoCoordinatorArcMigration::SettleArcMigrationHistory() {

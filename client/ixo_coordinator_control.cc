@@ -131,10 +131,10 @@ bool IxoCoordinator::OnControlMessage(UINT message, WPARAM wparam, LPARAM lparam
       OnMousePress(reinterpret_cast<HWND>(wparam), lparam);
       return true;
     case kMsgUsageStatsChanged:
-      OnUsageStatsConsentChanged();
+      account_->consent().OnUsageStatsConsentChanged();
       return true;
     case kMsgShellEscape:
-      RunShellEscape(reinterpret_cast<HWND>(wparam));
+      windows_.RunShellEscape(reinterpret_cast<HWND>(wparam));
       return true;
     default:
       return false;

@@ -8,6 +8,7 @@
 #include "ixo_hosted_shell.h"
 #include "ixo_i18n.h"
 #include "ixo_import_controller.h"
+#include "ixo_windows_controller.h"
 #include "ixo_json_reader.h"
 #include "ixo_json_value.h"
 #include "ixo_local_store.h"
@@ -89,10 +90,10 @@ void IxoCoordinatorImport::OpenImportWindow() {
     return;
   }
   IxoImportTarget target;
-  if (!host().SpaceAndProfileOfWindow(id, &target.profile, &target.spaceId)) return;
-  target.windowId = host().EngineWindowOfShell(id);
+  if (!controller_.windows().SpaceAndProfileOfWindow(id, &target.profile, &target.spaceId)) return;
+  target.windowId = controller_.windows().EngineWindowOfShell(id);
   target.displayName = I18nString("oobe.importBrowserData.target.currentSpaceFallback");
-  for (const SpaceSummary& space : host().AllSpaces()) {
+  for (const SpaceSummary& space : controller_.windows().AllSpaces()) {
     if (space.id == target.spaceId) {
       target.displayName = Utf8ToWide(space.name);
       break;
@@ -297,7 +298,7 @@ void IxoCoordinatorImport::FinishImport() {
   *job_ = ImportJob();  // still busy until the end
   const IxoImportRequest& request = job.request;
   bool space_found = false;
-  for (const SpaceSummary& space : host().AllSpaces()) {
+  for (const SpaceSummary& space : controller_.windows().AllSpaces()) {
     if (space.id == request.spaceId) space_found = true;
   }
   LocalStore& store = host().local_store();

@@ -135,7 +135,7 @@ void IxoCoordinatorSidebarModelHost::OpenUrlInShellWindow(int64_t id, const std:
 
 void IxoCoordinatorSidebarModelHost::RequestBookmarkActiveTab(int64_t shell_window_id,
                                                               WindowId window) {
-  c_.RequestBookmarkActiveTab(shell_window_id, window);
+  c_.saved_rows().RequestBookmarkActiveTab(shell_window_id, window);
 }
 
 // --- The saved rows ---------------------------------------------------------------

@@ -1,5 +1,6 @@
-// The thin host slots the coordinator gives the surface coordinator and Folio:
-// lookups in its own tables and calls on the engine, no state of their own.
+// The thin hosts the coordinator gives the side surfaces, the notification
+// cards and Folio: lookups in its own tables and calls on the engine, no state
+// of their own.
 // The engine window of a shell window is the one it presents, else the first
 // of its Spaces' windows (IxoHostedShell::ActiveBrowserId).
 #include "ixo_coordinator.h"
@@ -8,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "ixo_analytics_properties.h"
 #include "ixo_json_reader.h"
 #include "ixo_space_kinds.h"
 #include "ixo_toast.h"
@@ -17,15 +19,69 @@ namespace ixo_client {
 using ixo_framework::TabId;
 using ixo_framework::WindowId;
 
-IxoHostedShell* IxoCoordinator::ShellForTab(TabId tab) {
-  const std::optional<WindowId> window = window_cache_.WindowOfTab(tab);
-  if (!window) return nullptr;
-  IxoHostedShell* shell = shell_table_.FindByKey(*window);
-  return shell && shell->ActiveBrowserId() == *window ? shell : nullptr;
+// --- Side surfaces ---------------------------------------------------------------------
+
+IxoHostedShell* IxoCoordinatorSurfaceHost::ShellForTab(TabId tab) {
+  return coordinator_.windows().ShellForTab(tab);
 }
 
-void IxoCoordinator::InvalidateShellForTab(TabId tab) {
+void IxoCoordinatorSurfaceHost::InvalidateShellForTab(TabId tab) {
   if (IxoHostedShell* shell = ShellForTab(tab)) shell->InvalidateModel();
+}
+
+int64_t IxoCoordinatorSurfaceHost::ShellIdForWindow(int64_t engine_window) {
+  return coordinator_.shell_table().IdForKey(engine_window).value_or(0);
+}
+
+ReaderSettings IxoCoordinatorSurfaceHost::SetReaderSettings(const ReaderSettings& settings) {
+  IxoPreferences& preferences = coordinator_.preferences();
+  preferences.SetReaderSettings(settings);
+  return preferences.data().reader;
+}
+
+bool IxoCoordinatorSurfaceHost::PendingCallFlags(int64_t call_id, bool* first, bool* second) {
+  return coordinator_.services().control_dispatcher().PendingCallFlags(call_id, first, second);
+}
+
+void IxoCoordinatorSurfaceHost::CompletePendingReply(int64_t call_id, std::string reply) {
+  coordinator_.services().control_dispatcher().CompletePendingReply(call_id, reply);
+}
+
+void IxoCoordinatorSurfaceHost::Track(const std::string& module, const std::string& event,
+                                      base::DictValue&& properties) {
+  coordinator_.TrackDict(module, event, std::move(properties));
+}
+
+void IxoCoordinatorSurfaceHost::Post(UINT message, WPARAM wparam) {
+  if (HWND control = coordinator_.control_window()) PostMessageW(control, message, wparam, 0);
+}
+
+void IxoCoordinatorSurfaceHost::PostRunDeferredForTab(int32_t tab) {
+  Post(kMsgSurfaceDeferredForTab, static_cast<WPARAM>(tab));
+}
+
+void IxoCoordinatorSurfaceHost::PostRefreshTabSurface(int32_t tab) {
+  Post(kMsgSurfaceRefreshTab, static_cast<WPARAM>(tab));
+}
+
+void IxoCoordinatorSurfaceHost::PostRunDeferredCloses() { Post(kMsgSurfaceDeferredCloses, 0); }
+
+// --- Notification cards ----------------------------------------------------------------
+
+NotificationCardCallbacks IxoCoordinatorCardsHost::Callbacks() {
+  NotificationCardCallbacks cards;
+  cards.response = [this](const std::string& agent, const std::string& payload) {
+    coordinator_.agents().RelayCardResponse(agent, payload);
+  };
+  cards.anchor = [this] { return coordinator_.windows().CardAnchor(); };
+  cards.palette = [this] { return coordinator_.preferences().Palette(); };
+  cards.action = [this](const std::string& action) { OnCardAction(action); };
+  return cards;
+}
+
+void IxoCoordinatorCardsHost::OnCardAction(const std::string& action) {
+  coordinator_.TrackDict("notifications", "notification_card_action",
+                         AnalyticsActionProps(action));
 }
 
 // --- Folio -----------------------------------------------------------------------------

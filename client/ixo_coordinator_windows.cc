@@ -1,6 +1,6 @@
 // Engine window events routed to the window's one owner (kiosk, surface or
-// shell window), and the small forwarding slots of the shell and settings
-// interfaces.
+// shell window), the engine's media-card refresh and feedback request, and
+// the small forwarding slots of the shell and settings interfaces.
 #include "ixo_coordinator.h"
 
 #include "ixo_engine_pixels.h"
@@ -96,6 +96,36 @@ IxoKeyboardHookAccess* IxoCoordinator::CancelLoneAlt() {
   IxoKeyboardHookAccess& hook = services_->keyboard_hook();
   hook.CancelAltTap();
   return &hook;
+}
+
+// --- Engine-driven refreshes ------------------------------------------------------
+
+void IxoCoordinator::RefreshMediaCards() {
+  // Windows without a media card skip the refresh themselves.
+  for (IxoHostedShell* shell : shell_table_.All()) (void)shell->RefreshMediaCard();
+}
+
+void IxoCoordinator::OnFeedbackRequested() {
+  // A closing window never takes the form: the foreground one when it is not
+  // closing, else the first live one that is not.
+  IxoHostedShell* target = nullptr;
+  if (HWND foreground = GetForegroundWindow()) {
+    for (IxoHostedShell* shell : shell_table_.All()) {
+      if (!shell->closing() && shell->window_handle() == foreground) {
+        target = shell;
+        break;
+      }
+    }
+  }
+  if (!target) {
+    for (IxoHostedShell* shell : shell_table_.Live()) {
+      if (!shell->closing()) {
+        target = shell;
+        break;
+      }
+    }
+  }
+  if (target) target->OpenFeedback();
 }
 
 }  // namespace ixo_client

@@ -7,6 +7,7 @@
 #include "ixo_local_store.h"
 #include "ixo_logging.h"
 #include "ixo_neighbour_services.h"
+#include "ixo_saved_rows_controller.h"
 #include "ixo_split_member_id.h"
 #include "ixo_text_conversion.h"
 
@@ -21,8 +22,15 @@ constexpr char kGuestAccountId[] = "default-account-id";
 
 }  // namespace
 
-IxoImportController::IxoImportController(IxoImportControllerHost& host)
-    : host_(host), own_migration_(std::make_unique<IxoCoordinatorArcMigration>(*this)) {}
+IxoImportController::IxoImportController(IxoImportControllerHost& host,
+                                         IxoWindowsController& windows,
+                                         IxoWindowHostingController& window_hosting,
+                                         IxoSavedRowsController& saved_rows)
+    : host_(host),
+      windows_(windows),
+      window_hosting_(window_hosting),
+      saved_rows_(saved_rows),
+      own_migration_(std::make_unique<IxoCoordinatorArcMigration>(*this)) {}
 
 IxoImportController::~IxoImportController() = default;
 
@@ -90,10 +98,10 @@ void IxoImportController::EndGuestHandOver(const std::string& account_id) {
         rebinds.push_back({window, tab.tab_id, SplitMemberIdAt(it->second, pane)});
       }
     }
-    for (const Rebind& rebind : rebinds) host_.BindTab(rebind.window, rebind.tab, rebind.binding);
+    for (const Rebind& rebind : rebinds) saved_rows_.BindTab(rebind.window, rebind.tab, rebind.binding);
   }
   guest_id_mapping_.clear();
-  host_.ClearStaleTabBindings();
+  saved_rows_.ClearStaleTabBindings();
   if (!std::exchange(guest_cleanup_pending_, false)) return;
   std::string error;
   if (!host_.services().guest_migration().CleanUpGuestDirectory(host_.user_data_dir(), account_id,

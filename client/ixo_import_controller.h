@@ -1,6 +1,8 @@
 // IxoImportController: browser data coming into Ixo. It owns the browser-data
 // import and its window, the Arc migration, and the guest data hand-over at
-// sign-in, and reaches the rest of the client only through
+// sign-in. It finds and switches windows through the windows controller, asks
+// the window hosting controller for Space browsers, binds tabs to rows through
+// the saved rows controller, and reaches the rest of the client through
 // IxoImportControllerHost. UI thread only; a plain member of the coordinator,
 // which is its host and outlives it.
 #pragma once
@@ -20,6 +22,9 @@ namespace ixo_client {
 
 class EngineWindowCache;
 class IxoHostedShell;
+class IxoSavedRowsController;
+class IxoWindowHostingController;
+class IxoWindowsController;
 class IxoNeighbourServices;
 class IxoPreferences;
 class LocalStore;
@@ -50,19 +55,9 @@ class IxoImportControllerHost {
   virtual bool ArmControlTimer(UINT id, UINT milliseconds) = 0;
   virtual void KillControlTimer(UINT id) = 0;
 
-  // --- Windows and Spaces.
-  virtual IxoHostedShell* ForegroundShellWindow() const = 0;
+  // --- Windows and profiles.
   virtual int64_t ShellIdOf(const IxoHostedShell* shell) = 0;
-  virtual bool SpaceAndProfileOfWindow(int64_t shell_window_id, std::string* profile_id,
-                                       std::string* space_id) = 0;
-  virtual ixo_framework::WindowId EngineWindowOfShell(int64_t shell_window_id) const = 0;
-  virtual std::vector<SpaceSummary> AllSpaces() const = 0;
-  virtual void SwitchWindowToSpace(int64_t shell_window_id, const std::string& space_id) = 0;
-  virtual bool RequestSpaceBrowser(WindowRequest request, bool* on_its_way) = 0;
   virtual void QueueProfileCreation(PendingProfileCreation&& request) = 0;
-  virtual void BindTab(ixo_framework::WindowId window, ixo_framework::TabId tab,
-                       const std::string& item_id) = 0;
-  virtual void ClearStaleTabBindings() = 0;
 
   // --- Saves, notices and telemetry.
   virtual void SaveStoreNow(int bit) = 0;
@@ -79,12 +74,17 @@ class IxoImportControllerHost {
 
 class IxoImportController {
  public:
-  explicit IxoImportController(IxoImportControllerHost& host);
+  IxoImportController(IxoImportControllerHost& host, IxoWindowsController& windows,
+                     IxoWindowHostingController& window_hosting,
+                     IxoSavedRowsController& saved_rows);
   IxoImportController(const IxoImportController&) = delete;
   IxoImportController& operator=(const IxoImportController&) = delete;
   ~IxoImportController();
 
   IxoImportControllerHost& host() const { return host_; }
+  IxoWindowsController& windows() const { return windows_; }
+  IxoWindowHostingController& window_hosting() const { return window_hosting_; }
+  IxoSavedRowsController& saved_rows() const { return saved_rows_; }
 
   // The neighbour set answers the controller's own migration from here on.
   void BindMigration();
@@ -117,6 +117,10 @@ class IxoImportController {
 
  private:
   IxoImportControllerHost& host_;  // Not owned; owns this.
+  // Not owned; the coordinator owns them and this.
+  IxoWindowsController& windows_;
+  IxoWindowHostingController& window_hosting_;
+  IxoSavedRowsController& saved_rows_;
   IxoCoordinatorImport import_{*this};
   std::unique_ptr<IxoCoordinatorArcMigration> own_migration_;
   // Guest row id -> account row id, between a hand-over's begin and end.

@@ -3,13 +3,17 @@
 // verbs use them. It saves live tabs and splits as rows, opens a row as tabs,
 // converts, copies and moves rows, edits their fields and split panes, keeps
 // the live tabs bound to their rows, lists a window's or a Space's rows with
-// their favicons, and applies the sidebar's edits, each one undo step. Rows
+// their favicons, applies the sidebar's edits, each one undo step, and runs
+// the bookmark shortcut with its toast and address prompt. Rows
 // live in the data account's LocalStore (reached through the context); a
 // multi-step change that fails part way takes back its own steps. Owned by
 // the coordinator, which answers IxoSavedRowsControllerHost; UI thread only.
 #pragma once
 
+#include "ixo_windows.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,6 +129,13 @@ class IxoSavedRowsController {
   bool CopyOrMoveRowToSpace(const std::string& row_id, const std::string& space_id, bool copy);
   void RepairPaneBindings(WindowId window);
 
+  // --- The bookmark shortcut (ixo_saved_rows_controller_bookmark.cc).
+  // Bookmarks the active tab of the engine window (0: the shell window's own)
+  // once per address and offers to edit it in a toast.
+  void RequestBookmarkActiveTab(int64_t shell_window_id, WindowId engine_window);
+  // The toast's edit action: asks for the address and stores it on the row.
+  void EditBookmarkAddress(HWND owner, const std::string& row_id);
+
   // --- Sidebar edits, each one undo step (ixo_saved_rows_controller_sidebar.cc).
   bool ApplySidebarEdit(int64_t shell_window_id, const SidebarEdit& edit, SidebarModel& model);
   bool ApplySidebarEditNow(int64_t shell_window_id, const SidebarEdit& edit, SidebarModel& model);
@@ -139,6 +150,9 @@ class IxoSavedRowsController {
   IxoWindowsController& windows_;
   // Closing a row's live tabs records them as any close does (archived, undoable).
   IxoTabClearingController& clearing_;
+  // Gone with this: a toast's action and the prompt's message loop may
+  // outlive the controller.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace ixo_client

@@ -9,13 +9,19 @@
 #include "ixo_account_access.h"
 #include "ixo_neighbour_services.h"
 #include "ixo_preferences.h"
+#include "ixo_windows_controller.h"
 
 namespace ixo_client {
 
 IxoSettingsController::IxoSettingsController(IxoSettingsControllerHost& host,
                                              SpaceOperationsHost& spaces,
-                                             IxoImportController& imports)
-    : host_(host), spaces_(spaces), imports_(imports), shell_preferences_(host) {}
+                                             IxoImportController& imports,
+                                             IxoWindowsController& windows)
+    : host_(host),
+      spaces_(spaces),
+      imports_(imports),
+      windows_(windows),
+      shell_preferences_(host) {}
 
 IxoSettingsController::~IxoSettingsController() {
   // The chooser reads the service, which goes with the client.
@@ -173,7 +179,7 @@ void IxoSettingsController::SetWindowMaterialMica(bool on) {
 
 bool IxoSettingsController::OpenSpaceThemePanel(const std::string& space_id, HWND owner,
                                                      const RECT& anchor) {
-  return host_.OpenSpaceThemePanel(space_id, owner, anchor);
+  return windows_.OpenSpaceThemePanel(space_id, owner, anchor);
 }
 
 void IxoSettingsController::SetCommandTMode(int mode) {

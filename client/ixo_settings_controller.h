@@ -20,6 +20,7 @@
 namespace ixo_client {
 
 class IxoImportController;
+class IxoWindowsController;
 class IxoNeighbourServices;
 class IxoPreferences;
 class IxoSyncKeyService;
@@ -52,10 +53,6 @@ class IxoSettingsControllerHost {
                                     const std::string& profile_id) = 0;
   virtual bool DeleteProfile(const std::string& profile_id) = 0;
   virtual bool IsProfileInUse(const std::string& profile_id) = 0;
-  virtual void CreateSpaceNamed(const std::string& name) = 0;
-  virtual bool OpenCreateSpacePanel(const std::string& profile_id, HWND owner) = 0;
-  virtual bool OpenSpaceThemePanel(const std::string& space_id, HWND owner,
-                                   const RECT& anchor) = 0;
   virtual void OpenUrlRules(HWND owner) = 0;
   virtual bool OpenLibrary() = 0;
 
@@ -73,9 +70,10 @@ class IxoSettingsController final : public IxoSettingsWindowHost,
                                     private IxoCoordinatorListener {
  public:
   // `spaces` edits a Space's look and name as the shell windows do; `imports`
-  // says whether a migration runs. Not owned; both outlive this.
+  // says whether a migration runs; `windows` opens the Space panels over the
+  // front shell window. Not owned; all outlive this.
   IxoSettingsController(IxoSettingsControllerHost& host, SpaceOperationsHost& spaces,
-                        IxoImportController& imports);
+                        IxoImportController& imports, IxoWindowsController& windows);
   IxoSettingsController(const IxoSettingsController&) = delete;
   IxoSettingsController& operator=(const IxoSettingsController&) = delete;
   ~IxoSettingsController();
@@ -241,6 +239,7 @@ class IxoSettingsController final : public IxoSettingsWindowHost,
   IxoSettingsControllerHost& host_;  // Not owned; owns this.
   SpaceOperationsHost& spaces_;
   IxoImportController& imports_;
+  IxoWindowsController& windows_;
   std::vector<Listener*> listeners_;
   ShellPreferences shell_preferences_;
 };

@@ -4,8 +4,10 @@
 #include "ixo_settings_controller.h"
 
 #include "ixo_import_controller.h"
+#include "ixo_json_writer.h"
 #include "ixo_neighbour_services.h"
 #include "ixo_preferences.h"
+#include "ixo_windows_controller.h"
 
 namespace ixo_client {
 namespace {
@@ -117,12 +119,17 @@ void IxoSettingsController::CreateProfile(const std::string& name) {
 }
 
 void IxoSettingsController::CreateSpaceNamed(const std::string& name) {
-  host_.CreateSpaceNamed(name);
+  if (name.empty()) return;
+  base::DictValue payload;
+  payload.Set("name", name);
+  std::string json;
+  if (!WriteJson(payload, &json)) return;
+  (void)host_.services().control_dispatcher().RunVerbText("agentSpace.spaces.create", json, 0, 0);
 }
 
 bool IxoSettingsController::OpenCreateSpacePanel(const std::string& profile_id,
                                                       HWND owner) {
-  return host_.OpenCreateSpacePanel(profile_id, owner);
+  return windows_.OpenCreateSpacePanel(profile_id, owner);
 }
 
 bool IxoSettingsController::ShowLibrary() { return host_.OpenLibrary(); }

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "ixo_coordinator_context.h"
+#include "ixo_coordinator_reactions.h"
 #include "ixo_coordinator_events.h"
 #include "ixo_coordinator_toast_palette.h"
 #include "ixo_logging.h"
@@ -111,7 +112,7 @@ int64_t IxoSpaceUndoController::ShellIdOfWindow(WindowId window) {
 }
 
 int64_t IxoSpaceUndoController::FocusedOrFirstLiveShell() {
-  if (const HWND focused = host_.FocusedShellHwnd()) {
+  if (const HWND focused = windows_.FocusedShellHwnd()) {
     for (const auto& [id, entry] : context_.shell_table.shells()) {
       if (entry.agent || entry.incognito || !entry.shell || entry.shell->closing()) continue;
       if (entry.shell->window_handle() == focused) return id;
@@ -154,7 +155,7 @@ void IxoSpaceUndoController::NotifyRowsChanged() {
 void IxoSpaceUndoController::NotifyShells() { NotifyCallbacks(context_.shell_table.shells()); }
 
 void IxoSpaceUndoController::SpacesRecreated() {
-  host_.OnSpacesChanged(SpacesObserver::kAddedOrRemoved);
+  reactions_.OnSpacesChanged(SpacesObserver::kAddedOrRemoved);
 }
 
 void IxoSpaceUndoController::ShowUndoToast(int64_t shell, const std::wstring& title,

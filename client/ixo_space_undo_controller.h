@@ -22,6 +22,7 @@
 
 namespace ixo_client {
 
+class IxoCoordinatorReactions;
 class IxoTabClearingController;
 class IxoWindowsController;
 struct IxoCoordinatorContext;
@@ -30,12 +31,8 @@ struct IxoCoordinatorContext;
 // methods of the same name and signature are its slots.
 class IxoSpaceUndoControllerHost {
  public:
-  // The shell window with the keyboard focus; null when none has it.
-  virtual HWND FocusedShellHwnd() = 0;
   // Tells the coordinator's listeners (kEventSavedRows).
   virtual void NotifyListeners(uint32_t event) = 0;
-  // The Spaces changed as the Space manager reports it.
-  virtual void OnSpacesChanged(unsigned event) = 0;
   virtual void Track(const std::string& module, const std::string& event,
                      const std::string& properties_json) = 0;
 
@@ -48,10 +45,16 @@ class IxoSpaceUndoController final : public IxoSpaceUndo::Host {
   using WindowId = ixo_framework::WindowId;
   using TabId = ixo_framework::TabId;
 
-  // All not owned; they outlive this.
+  // All not owned; they outlive this. Recreated Spaces are reported to
+  // `reactions` as the Space manager would.
   IxoSpaceUndoController(IxoCoordinatorContext& context, IxoSpaceUndoControllerHost& host,
-                         IxoWindowsController& windows, IxoTabClearingController& clearing)
-      : context_(context), host_(host), windows_(windows), clearing_(clearing) {}
+                         IxoWindowsController& windows, IxoCoordinatorReactions& reactions,
+                         IxoTabClearingController& clearing)
+      : context_(context),
+        host_(host),
+        windows_(windows),
+        reactions_(reactions),
+        clearing_(clearing) {}
   IxoSpaceUndoController(const IxoSpaceUndoController&) = delete;
   IxoSpaceUndoController& operator=(const IxoSpaceUndoController&) = delete;
 
@@ -105,6 +108,7 @@ class IxoSpaceUndoController final : public IxoSpaceUndo::Host {
   IxoCoordinatorContext& context_;
   IxoSpaceUndoControllerHost& host_;
   IxoWindowsController& windows_;
+  IxoCoordinatorReactions& reactions_;
   IxoTabClearingController& clearing_;
   std::unique_ptr<IxoSpaceUndo> history_;
 };

@@ -18,6 +18,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_text_conversion.h"
 #include "ixo_verb_registry.h"
+#include "ixo_windows_controller.h"
 
 namespace ixo_client {
 
@@ -94,7 +95,7 @@ IxoVerbResult VerbPanelSize(IxoAgentsController& agents, const IxoVerbContext& c
     data.Set("height", record->panelHeight);
     return IxoVerbResult::Ok(std::move(data));
   }
-  if (IxoHostedShell* front = agents.host().ForegroundShellWindow()) shell = front;
+  if (IxoHostedShell* front = agents.windows().ForegroundShellWindow()) shell = front;
   if (!shell) return NoVisiblePanel();
   return MeasurePanel(shell, record);
 }

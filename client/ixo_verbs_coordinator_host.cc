@@ -72,7 +72,7 @@ void IxoCoordinatorSpaceVerbHost::NotifySpacesChanged(unsigned event) {
   if (IxoSpaceManager* manager = SpaceManager()) {
     manager->Notify(event);
   } else {
-    coordinator_.OnSpacesChanged(event);
+    coordinator_.reactions().OnSpacesChanged(event);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "ixo_neighbour_services.h"
 #include "ixo_preferences.h"
 #include "ixo_shell_table.h"
+#include "ixo_window_hosting_controller.h"
 
 namespace ixo_client {
 
@@ -128,7 +129,8 @@ bool IxoTaskVerbs::WindowOutstanding(const std::string& task_id) {
 void IxoTaskVerbs::RequestAgentWindow(WindowRequestKind kind, const std::string& profile,
                                       bool incognito, WindowRequest request) {
   if (!profile.empty()) {
-    agents_.host().RequestBrowser(kind, profile, incognito, /*anchor=*/0, std::move(request));
+    (void)agents_.window_hosting().RequestBrowser(kind, profile, incognito, /*anchor=*/0,
+                                                  std::move(request));
     return;
   }
   LOG(INFO) << "[IxoAgent] creating the dedicated agent profile for " << request.task_id;

@@ -10,6 +10,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_text_conversion.h"
 #include "ixo_verb_registry.h"
+#include "ixo_windows_controller.h"
 
 namespace ixo_client {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 IxoVerbResult Capture(IxoAgentsController& agents, const IxoVerbContext& c) {
   const int64_t id = c.args.GetInt64("windowId", 0);
   IxoHostedShell* hosted =
-      id == 0 ? agents.host().ForegroundShellWindow() : agents.context().shell_table.Resolve(id);
+      id == 0 ? agents.windows().ForegroundShellWindow() : agents.context().shell_table.Resolve(id);
   auto* window = dynamic_cast<IxoShellWindow*>(hosted);
   if (!window) return IxoVerbResult::Error(IxoVerbErrorCode::kWindowNotOpen);
   const std::string mode = c.args.GetString("mode", "full");

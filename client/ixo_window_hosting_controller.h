@@ -66,8 +66,6 @@ class IxoWindowHostingHost {
                      const std::string& properties_json) = 0;
   virtual void Track(const std::string& module, const std::string& event,
                      base::DictValue&& properties) = 0;
-  // The shell window an open surface's tab sits in; null when none.
-  virtual IxoHostedShell* ShellForTab(ixo_framework::TabId tab) = 0;
   // The interfaces and sources every shell window is created with.
   virtual void FillShellWindowParams(ShellWindowParams* params) = 0;
   // The kiosk windows' one host, made with the first kiosk.

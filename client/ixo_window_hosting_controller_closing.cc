@@ -120,7 +120,7 @@ void IxoWindowHostingController::ForgetClosedWindow(ixo_framework::WindowId wind
       surfaces.ReconcileWindowSurfaces(opener);
       IxoHostedShell* shell = context_.shell_table.FindByKey(opener);
       // The opener window may have gone with its tab moved on: its tab's shell.
-      if (!shell) shell = host_.ShellForTab(opener_tab);
+      if (!shell) shell = windows_.ShellForTab(opener_tab);
       if (shell) shell->InvalidateModel();
       return;
     }

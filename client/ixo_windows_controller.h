@@ -6,7 +6,9 @@
 // between windows and into Spaces, and keeps the value and the tear-off point
 // one window hands to the next. It is the sidebar tab drag's view of the other
 // windows, and runs the Space operations the shell windows ask for
-// (switching, creating and closing Spaces, further windows). Shell windows
+// (switching, creating and closing Spaces, further windows). It answers the
+// keyboard hook's questions about the focus and closes what Escape closes in
+// a shell window. Shell windows
 // are created, hosted and released by the window hosting controller. Owned by
 // the coordinator, which answers IxoWindowsControllerHost; UI thread only.
 #pragma once
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "ixo_framework.h"
+#include "ixo_keyboard_hook_access.h"
 #include "ixo_sidebar_drag_drop.h"
 #include "ixo_window_request.h"
 
@@ -38,6 +41,8 @@ class IxoWindowsControllerHost {
  public:
   // The monotonic tick the hand-over value and the tear-off point age on.
   virtual uint64_t HandOverTickNow() = 0;
+  // The window the Escape key's closing is posted to; null before it exists.
+  virtual HWND control_window() const = 0;
   // The per-window undo of Space edits; a drag's move is one step of it.
   virtual IxoSpaceUndo& SpaceUndo() = 0;
   // A shell window started showing the Space.
@@ -64,7 +69,7 @@ class IxoWindowsControllerHost {
   ~IxoWindowsControllerHost() = default;
 };
 
-class IxoWindowsController final : public SidebarDragWindows {
+class IxoWindowsController final : public SidebarDragWindows, public KeyboardHookHost {
  public:
   using WindowId = ixo_framework::WindowId;
   using TabId = ixo_framework::TabId;
@@ -87,6 +92,9 @@ class IxoWindowsController final : public SidebarDragWindows {
   IxoHostedShell* FirstWindowedShell() const;
   // Any listed shell window's handle, live or closing; null when none.
   HWND AnyShellWindowHandle() const;
+  // The shell window presenting the tab's engine window; null when the tab's
+  // window is not the one its shell window shows.
+  IxoHostedShell* ShellForTab(TabId tab) const;
   // The visible shell window notification cards sit over: the foreground
   // one, else the first live one; null when that one is hidden.
   HWND CardAnchor() const;
@@ -154,6 +162,13 @@ class IxoWindowsController final : public SidebarDragWindows {
   // A new window beside the shell window's engine window, or the cold-start
   // repair when it has none.
   void NewWindowFromSlot(int64_t shell_window_id);
+  // The create-Space window of the foreground shell window (else the first),
+  // seeded with its Space's colour and the profile; false without a window
+  // (ixo_windows_controller_panels.cc).
+  bool OpenCreateSpacePanel(const std::string& profile_id, HWND owner);
+  // The Space's theme panel beside `anchor` (screen), owned by `owner`, for
+  // the foreground shell window (else the first); false when none opened.
+  bool OpenSpaceThemePanel(const std::string& space_id, HWND owner, const RECT& anchor);
 
   // --- What one window hands to the next.
   void StashHandOverValue(int64_t value);
@@ -173,6 +188,15 @@ class IxoWindowsController final : public SidebarDragWindows {
   bool MoveTabsToShell(int64_t fromShell, int32_t firstTab, int32_t secondTab,
                        int64_t targetShell) override;
   void NoteNewWindowPoint(POINT screen) override;
+
+  // --- KeyboardHookHost (ixo_windows_controller_keys.cc)
+  HWND FocusedShellHwnd() override;
+  WindowId FocusedFindBrowser(HWND root) const override;
+  bool FocusedWindowTakesKeys(HWND shell, bool flag) override;
+  bool EscapeOnShellWindow(HWND shell) override;
+  // What the Escape key it took does, from the control window's message: the
+  // popup, else the overlay, else the peeks of the shell window close.
+  void RunShellEscape(HWND shell);
 
  private:
   std::string CreateSpaceFromFields(int64_t shell_window_id, const NewSpaceFields& fields,

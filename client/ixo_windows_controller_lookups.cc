@@ -42,6 +42,13 @@ HWND IxoWindowsController::AnyShellWindowHandle() const {
   return nullptr;
 }
 
+IxoHostedShell* IxoWindowsController::ShellForTab(TabId tab) const {
+  const std::optional<WindowId> window = context_.window_cache.WindowOfTab(tab);
+  if (!window) return nullptr;
+  IxoHostedShell* shell = context_.shell_table.FindByKey(*window);
+  return shell && shell->ActiveBrowserId() == *window ? shell : nullptr;
+}
+
 HWND IxoWindowsController::CardAnchor() const {
   IxoHostedShell* chosen = ForegroundShellWindow();
   const HWND hwnd = chosen ? chosen->window_handle() : nullptr;

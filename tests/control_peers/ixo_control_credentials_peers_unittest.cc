@@ -309,7 +309,7 @@ TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnl
   EXPECT_EQ(Text(*asked_again->FindDictByDottedPath("reply.error")), R"({"code":"user_denied"})");
 
   // Every decision is in the audit, and the secret is nowhere it must not be.
-  const std::vector<std::string>& audit = *coordinator.CredentialAuditLines();
+  const std::vector<std::string>& audit = *coordinator.account().consent().CredentialAuditLines();
   ASSERT_GE(audit.size(), 4u);
   // Grant keys name the item and its id, what it covers and the agent.
   const auto line_is = [](const std::string& line, const std::string& key, const std::string& end) {
@@ -493,7 +493,7 @@ TEST_F(IxoControlCredentialsPeersTest, DecisionsHoldForTheAgentAndItemTheProduct
 
   // The audit names the item by its id and the agent by what the product
   // knows of it, never by a task's name.
-  const std::vector<std::string>& audit = *built_->coordinator().CredentialAuditLines();
+  const std::vector<std::string>& audit = *built_->coordinator().account().consent().CredentialAuditLines();
   ASSERT_FALSE(audit.empty());
   EXPECT_NE(audit[0].find("\treveal\tMail [m-2]|password,username|"), std::string::npos)
       << audit[0];
@@ -575,7 +575,7 @@ TEST_F(IxoControlCredentialsPeersTest, APageThatMovesWhileTheUserIsAskedIsNotFil
   EXPECT_EQ(Text(*moved->FindDictByDottedPath("reply.error")),
             R"({"code":"origin_changed","details":{"pageHost":"localhost"}})");
   EXPECT_EQ(PageValue("pw"), "\"\"");
-  const std::vector<std::string>& audit = *built_->coordinator().CredentialAuditLines();
+  const std::vector<std::string>& audit = *built_->coordinator().account().consent().CredentialAuditLines();
   ASSERT_GE(audit.size(), 2u);
   for (const auto& [line, end] : {std::pair{audit[0], std::string("\trefused (page moved after approval)")},
                                    std::pair{audit[1], std::string("\tallowed (once)")}}) {
@@ -630,7 +630,7 @@ TEST_F(IxoControlCredentialsPeersTest, TheUserPicksOneOfSeveralLoginsBeforeItIsF
   ASSERT_TRUE(refused);
   EXPECT_EQ(Text(*refused->FindDictByDottedPath("reply.error")), R"({"code":"user_denied"})");
   EXPECT_EQ(script_.titles.size(), 3u);
-  const std::vector<std::string>& audit = *built_->coordinator().CredentialAuditLines();
+  const std::vector<std::string>& audit = *built_->coordinator().account().consent().CredentialAuditLines();
   ASSERT_FALSE(audit.empty());
   EXPECT_NE(audit[0].find("\tfill\t127.0.0.1\tdenied (no item chosen)"), std::string::npos)
       << audit[0];

@@ -69,13 +69,13 @@ TEST(IxoCoordinatorBuiltInPanelsTest, TheThemePanelOpensForTheSpaceAndAClickStor
   // A Space that was never themed has no stored theme yet.
   const std::optional<SpaceTheme> before = manager->SpaceThemeOf(space);
 
-  EXPECT_FALSE(built.coordinator().OpenSpaceThemePanel("", nullptr, RECT{0, 0, 10, 10}))
+  EXPECT_FALSE(built.coordinator().windows().OpenSpaceThemePanel("", nullptr, RECT{0, 0, 10, 10}))
       << "no Space, no panel";
   RECT anchor{};
   GetWindowRect(shell->window_handle(), &anchor);
   anchor.right = anchor.left + 200;
   anchor.bottom = anchor.top + 40;
-  ASSERT_TRUE(built.coordinator().OpenSpaceThemePanel(space, nullptr, anchor));
+  ASSERT_TRUE(built.coordinator().windows().OpenSpaceThemePanel(space, nullptr, anchor));
   IxoSpaceThemePanel* panel = nullptr;
   ixo_test::PumpMessagesUntil([&] { return (panel = OpenThemePanel()) != nullptr; }, 5000);
   ASSERT_NE(panel, nullptr);
@@ -110,11 +110,11 @@ TEST(IxoCoordinatorBuiltInPanelsTest, TheThemePanelOpensForTheSpaceAndAClickStor
 TEST(IxoCoordinatorBuiltInPanelsTest, TheCreateSpaceWindowOpensForTheProfileAskedFor) {
   BuiltInCoordinator built;
   ASSERT_TRUE(built.started());
-  EXPECT_FALSE(built.coordinator().OpenCreateSpacePanel("Default", nullptr))
+  EXPECT_FALSE(built.coordinator().windows().OpenCreateSpacePanel("Default", nullptr))
       << "no shell window yet";
   IxoShellWindow* shell = ForegroundShell(built);
   ASSERT_NE(shell, nullptr);
-  ASSERT_TRUE(built.coordinator().OpenCreateSpacePanel("Default", nullptr));
+  ASSERT_TRUE(built.coordinator().windows().OpenCreateSpacePanel("Default", nullptr));
   ixo_test::PumpMessagesFor(400);
   IxoCreateSpaceWindow* window = CurrentCreateSpaceWindow();
   ASSERT_NE(window, nullptr);

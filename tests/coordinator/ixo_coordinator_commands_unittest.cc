@@ -157,7 +157,7 @@ TEST_F(IxoCoordinatorCommandsTest, TheShortcutBookmarksAnAddressOnceWithItsFavic
   const TabId tab = engine_->FindWindow(window)->tabs.front().id;
   ASSERT_TRUE(engine_->SetTabFaviconForTesting(window, tab, 2, 1, {0xFF0000FFu, 0xFF00FF00u}));
   coordinator_->window_cache().Refresh(engine_.get(), window);
-  coordinator_->RequestBookmarkActiveTab(1, 0);
+  coordinator_->saved_rows().RequestBookmarkActiveTab(1, 0);
   std::vector<LocalStoreTabRow> rows = Bookmarks();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].url, "https://saved.example/");
@@ -168,7 +168,7 @@ TEST_F(IxoCoordinatorCommandsTest, TheShortcutBookmarksAnAddressOnceWithItsFavic
   EXPECT_EQ(CurrentToast()->display_ms(), 3000u);
   EXPECT_TRUE(CurrentToast()->has_action_button());
 
-  coordinator_->RequestBookmarkActiveTab(1, window);
+  coordinator_->saved_rows().RequestBookmarkActiveTab(1, window);
   EXPECT_EQ(Bookmarks().size(), 1u) << "the second press finds the bookmark";
 }
 
@@ -188,7 +188,7 @@ TEST_F(IxoCoordinatorCommandsTest, AFaviconWithOutOfRangeSizesIsLeftOut) {
     engine_->ActivateTab(window, engine_->FindWindow(window)->tabs.back().id);
     ASSERT_TRUE(engine_->SetTabFaviconForTesting(window, engine_->FindWindow(window)->tabs.back().id,
                                                  c.width, c.height, {0xFF0000FFu}));
-    coordinator_->RequestBookmarkActiveTab(1, window);
+    coordinator_->saved_rows().RequestBookmarkActiveTab(1, window);
   }
   const std::vector<LocalStoreTabRow> rows = Bookmarks();
   ASSERT_EQ(rows.size(), 4u);
@@ -219,13 +219,13 @@ TEST_F(IxoCoordinatorCommandsTest, EditingTheAddressRereadsTheRowAfterThePrompt)
         prompt->Finish(0);
       },
       &script);
-  coordinator_->EditBookmarkAddress(hwnd_, row);
+  coordinator_->saved_rows().EditBookmarkAddress(hwnd_, row);
   EXPECT_EQ(script.shown, L"https://saved.example/");
   ASSERT_TRUE(GetRow(coordinator_->local_store(), row));
   EXPECT_EQ(GetRow(coordinator_->local_store(), row)->url, "https://edited.example/");
 
   script.delete_row = true;
-  coordinator_->EditBookmarkAddress(hwnd_, row);
+  coordinator_->saved_rows().EditBookmarkAddress(hwnd_, row);
   EXPECT_FALSE(GetRow(coordinator_->local_store(), row)) << "the deleted row stays deleted";
 }
 
@@ -376,8 +376,8 @@ TEST_F(IxoCoordinatorCommandsTest, AnIncognitoWindowMovesTabsOnlyIntoIncognitoSp
 }
 
 TEST_F(IxoCoordinatorCommandsTest, NamedSpacesAreCreatedThroughTheVerbAndTheUserSpaceIsAnswered) {
-  coordinator_->CreateSpaceNamed("");
-  coordinator_->CreateSpaceNamed("Work \"A\"");
+  coordinator_->settings_controller().CreateSpaceNamed("");
+  coordinator_->settings_controller().CreateSpaceNamed("Work \"A\"");
   EXPECT_EQ(services_->verbs,
             std::vector<std::string>{R"(agentSpace.spaces.create {"name":"Work \"A\""})"});
   services_->default_space = "s1";

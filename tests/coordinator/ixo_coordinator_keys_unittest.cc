@@ -41,7 +41,7 @@ class IxoCoordinatorKeysTest : public IxoCoordinatorTest {
     DestroyWindow(shell_window_);
     IxoCoordinatorTest::TearDown();
   }
-  KeyboardHookHost& host() { return *static_cast<KeyboardHookHost*>(coordinator_.get()); }
+  KeyboardHookHost& host() { return coordinator_->windows(); }
 
   HWND shell_window_ = nullptr;
   HWND page_ = nullptr;

@@ -70,9 +70,10 @@ TEST_F(IxoCoordinatorReactionsTest, ConstructorRegistersThePreferencesObserver) 
 
 TEST_F(IxoCoordinatorReactionsTest, ReadySequenceHandsTheSpaceManagerItsHostThenTheObserver) {
   coordinator_->OnFrameworkReady(engine_.get(), WideToUtf8(dir_.path()).c_str());
-  EXPECT_EQ(services_->space_host, static_cast<SpaceManagerHost*>(coordinator_.get()));
+  EXPECT_EQ(services_->space_host, static_cast<SpaceManagerHost*>(&coordinator_->reactions()));
   ASSERT_EQ(services_->space_observers.size(), 1u);
-  EXPECT_EQ(services_->space_observers[0], static_cast<SpacesObserver*>(coordinator_.get()));
+  EXPECT_EQ(services_->space_observers[0],
+            static_cast<SpacesObserver*>(&coordinator_->reactions()));
   const Steps& steps = services_->steps;
   auto created = std::find(steps.begin(), steps.end(), "spaces");
   auto observed = std::find(steps.begin(), steps.end(), "spaces-observer");
@@ -240,9 +241,9 @@ TEST_F(IxoCoordinatorReactionsTest, UsageConsentReachesTheEngineOnlyWhileTheGuar
 
   // A value copied from the registry goes to telemetry but not back to the engine.
   services_->steps.clear();
-  coordinator_->set_consent_guard(true);
+  coordinator_->reactions().set_consent_guard(true);
   coordinator_->preferences().SetAnalyticsEnabled(false);
-  coordinator_->set_consent_guard(false);
+  coordinator_->reactions().set_consent_guard(false);
   EXPECT_EQ(Pushed("usageStatsConsent"), "true");
   EXPECT_EQ(services_->steps, Steps({"telemetry-consent off", "listener 0"}));
 }

@@ -50,7 +50,7 @@ class IxoCoordinatorRealShellTest : public IxoCoordinatorTest {
     SetForegroundWindow(shell_->window_handle());
     UpdateWindow(shell_->window_handle());
     Pump();
-    ASSERT_TRUE(keys_.Install(static_cast<KeyboardHookHost*>(coordinator_.get()),
+    ASSERT_TRUE(keys_.Install(&coordinator_->windows(),
                               coordinator_->preferences()));
   }
   void Sync() {

@@ -324,7 +324,7 @@ TEST_F(IxoCoordinatorTabSwitchTest, ATileOfAnotherSpaceSwitchesTheWindowToThatSp
   home.profileId = "Profile 2";
   const std::string other = manager_->AddRestoredSpace(home);
   ASSERT_FALSE(other.empty());
-  coordinator_->ShowSpaceInWindow(window_, other, nullptr);
+  coordinator_->reactions().ShowSpaceInWindow(window_, other, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == other; }, 3000));
   const auto browsers = shell_->host().spaces();
   ASSERT_TRUE(browsers.count(other));

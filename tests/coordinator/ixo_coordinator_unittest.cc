@@ -555,12 +555,14 @@ TEST_F(IxoCoordinatorTest, OpenInSpaceMenuIsPostedToTheRouter) {
 
 TEST_F(IxoCoordinatorTest, ComponentsAreHandedTheCoordinatorsHostInterfaces) {
   // The surface coordinator, agent Spaces and credentials get theirs at
-  // construction; the agent Spaces' is the agents controller.
+  // construction; the surfaces' is the coordinator's surface host, the agent
+  // Spaces' the agents controller.
   EXPECT_EQ(services_->surface_host,
-            static_cast<IxoSurfaceCoordinatorService::Host*>(coordinator_.get()));
+            static_cast<IxoSurfaceCoordinatorService::Host*>(&coordinator_->surface_host()));
   EXPECT_EQ(services_->agent_host,
             static_cast<IxoAgentSpacesAccess::Host*>(&coordinator_->agents()));
-  EXPECT_EQ(services_->credential_host, static_cast<CredentialServiceHost*>(coordinator_.get()));
+  EXPECT_EQ(services_->credential_host,
+            static_cast<CredentialServiceHost*>(&coordinator_->account().consent()));
   EXPECT_EQ(services_->router_host, nullptr);
   EXPECT_EQ(services_->profiles_host, nullptr);
   Ready();
@@ -910,7 +912,7 @@ TEST_F(IxoCoordinatorTest, TeardownStopsOwnedComponentsInReverseMemberOrder) {
 
 TEST_F(IxoCoordinatorTest, KeyboardHookHostAnswersTheFocusedShellWindow) {
   Ready();
-  ASSERT_EQ(services_->keyboard_host, static_cast<KeyboardHookHost*>(coordinator_.get()));
+  ASSERT_EQ(services_->keyboard_host, static_cast<KeyboardHookHost*>(&coordinator_->windows()));
   bool destroyed = false;
   HWND shell_window = MakeWindow(L"IxoTestFocusShell", nullptr);
   HWND inner = MakeWindow(L"IxoTestFocusInner", shell_window);

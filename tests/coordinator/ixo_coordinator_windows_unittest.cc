@@ -907,8 +907,8 @@ TEST_F(IxoCoordinatorWindowsTest, ClosingPeekEndsItsTelemetryAndRefreshesTheOpen
     EXPECT_EQ(services_->captured, std::vector<std::string>{c.event});
     EXPECT_EQ(shell->model_invalidations(), refreshes + 1) << c.event;
   }
-  EXPECT_EQ(coordinator_->ShellForTab(opener_tab), shell);
-  EXPECT_EQ(coordinator_->ShellForTab(opener_tab + 1000), nullptr);
+  EXPECT_EQ(coordinator_->windows().ShellForTab(opener_tab), shell);
+  EXPECT_EQ(coordinator_->windows().ShellForTab(opener_tab + 1000), nullptr);
 }
 
 TEST_F(IxoCoordinatorWindowsTest, RepairBehindTheGateWaitsForAccess) {

@@ -93,10 +93,10 @@ TEST_F(IxoCoordinatorFolioHostTest, ATabBelongsToAShellOnlyWhileItsWindowIsPrese
   coordinator_->window_cache().Refresh(engine_.get(), behind);
   const TabId front_tab = engine_->FindWindow(front)->tabs.front().id;
   const TabId behind_tab = engine_->FindWindow(behind)->tabs.front().id;
-  EXPECT_EQ(coordinator_->ShellForTab(front_tab), shell);
-  EXPECT_EQ(coordinator_->ShellForTab(behind_tab), nullptr);
-  coordinator_->InvalidateShellForTab(front_tab);
-  coordinator_->InvalidateShellForTab(behind_tab);
+  EXPECT_EQ(coordinator_->surface_host().ShellForTab(front_tab), shell);
+  EXPECT_EQ(coordinator_->surface_host().ShellForTab(behind_tab), nullptr);
+  coordinator_->surface_host().InvalidateShellForTab(front_tab);
+  coordinator_->surface_host().InvalidateShellForTab(behind_tab);
   EXPECT_EQ(std::count(shell->calls.begin(), shell->calls.end(), "invalidate"), 1);
 }
 

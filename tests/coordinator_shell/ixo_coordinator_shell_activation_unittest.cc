@@ -139,7 +139,7 @@ class ShellActivationTest : public ::testing::Test {
     SetForegroundWindow(h);
     UpdateWindow(h);
     ixo_test::PumpMessagesFor(300);
-    ASSERT_TRUE(keys_.Install(static_cast<KeyboardHookHost*>(&built_.coordinator()),
+    ASSERT_TRUE(keys_.Install(&built_.coordinator().windows(),
                               built_.coordinator().preferences()));
   }
   void TearDown() override {

@@ -116,7 +116,7 @@ TEST_F(CoordinatorShellChromeTest, SwitchingSpacesRepaintsInTheShownSpacesTheme)
   EXPECT_TRUE(Near(PaintedPixel(BackgroundPoint()), red, 12));
 
   // The other Space's browser opens in this window and is shown.
-  coordinator_->ShowSpaceInWindow(window_, other, nullptr);
+  coordinator_->reactions().ShowSpaceInWindow(window_, other, nullptr);
   ixo_test::PumpMessagesFor(800);
   ASSERT_EQ(shell_->CurrentSpaceId(), other);
   EXPECT_TRUE(Near(PaintedPixel(BackgroundPoint()), green, 12));

@@ -68,7 +68,7 @@ class SidebarDragCloseTest : public ::testing::Test {
     work.name = "Work";
     work.profileId = "Profile 2";
     ASSERT_FALSE(manager->AddRestoredSpace(work).empty());
-    ASSERT_TRUE(keys_.Install(static_cast<KeyboardHookHost*>(&built_.coordinator()),
+    ASSERT_TRUE(keys_.Install(&built_.coordinator().windows(),
                               built_.coordinator().preferences()));
   }
   void TearDown() override {

@@ -82,7 +82,7 @@ class IxoCoordinatorSidebarPaintTest : public ::testing::Test {
     SetForegroundWindow(Hwnd());
     ixo_test::PumpMessagesFor(300);
     // The real keyboard hook: a held Alt reaches the shell as a person's does.
-    ASSERT_TRUE(keys_.Install(static_cast<KeyboardHookHost*>(coordinator_),
+    ASSERT_TRUE(keys_.Install(&coordinator_->windows(),
                               coordinator_->preferences()));
   }
   void TearDown() override {

@@ -49,7 +49,7 @@ class IxoKeyboardShortcutsTest : public ::testing::Test {
     SetForegroundWindow(hwnd_);
     SetFocus(hwnd_);
     ixo_test::PumpMessagesFor(100);
-    ASSERT_EQ(static_cast<KeyboardHookHost&>(coordinator()).FocusedShellHwnd(), hwnd_);
+    ASSERT_EQ(coordinator().windows().FocusedShellHwnd(), hwnd_);
   }
 
   // Presses the keys as a person would, while this thread runs its messages

@@ -473,7 +473,7 @@ TEST_F(SettingsWindowSyncTest, AtStartUpTheFirstWindowPaintsBeforeTheUnlockAndTh
             2000);
 
   // The unlock is stuck at the token; the window and a person's clicks are not.
-  ASSERT_TRUE(keys_.Install(static_cast<KeyboardHookHost*>(coordinator_.get()),
+  ASSERT_TRUE(keys_.Install(&coordinator_->windows(),
                             coordinator_->preferences()));
   RECT shell_rect{};
   GetWindowRect(shell_->window_handle(), &shell_rect);
