@@ -415,7 +415,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
           } else {
             committed_ids.insert(entry.id);
             row.reconciled = entry.payload;
-            row.server = entry.payload;
+            row.server = row.reconciled;
             if (auto owner = scan.owners.find(entry.id); owner != scan.owners.end()) {
               row.ownerUuid = owner->second;
             }
