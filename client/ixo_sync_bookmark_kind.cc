@@ -286,7 +286,6 @@ std::string_view BookmarkRowLookup::KeyOf(size_t i) const {
 }
 
 std::vector<LocalBookmark>& BookmarkOwnedKind::Rows() {
-  thread_local std::vector<LocalBookmark> kNone;
   if (access_->cache_serial() != rows_serial_) {
     rows_serial_ = access_->cache_serial();
     rows_ = access_->LentRows();
@@ -300,8 +299,8 @@ std::vector<LocalBookmark>& BookmarkOwnedKind::Rows() {
     }
   }
   if (!rows_) {
-    kNone.clear();
-    return kNone;
+    no_rows_.clear();
+    return no_rows_;
   }
   return *rows_;
 }

@@ -174,6 +174,10 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
   // The access's cache serial the lookups below were made at; none at first.
   uint64_t rows_serial_ = static_cast<uint64_t>(-1);
   std::vector<LocalBookmark>* rows_ = nullptr;  // the access's; null: invalid
+  // What Rows() hands out while the cache is invalid. A member, not a
+  // thread_local: this runtime runs a thread_local's destructor after the
+  // thread's storage is freed, and sync threads end while others allocate.
+  std::vector<LocalBookmark> no_rows_;
   BookmarkRowLookup by_guid_;
   BookmarkRowLookup by_sync_id_;
   // The sync ids of folder rows and how many rows have no sync id yet,
