@@ -161,7 +161,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
   for (const auto& [id, owner] : scan.owners) {
     auto row = table.rows.find(id);
     if (row != table.rows.end() && row->second.ownerUuid != owner) {
-      edits.Keep(id);
+      edits.KeepOwner(id);
       row->second.ownerUuid = owner;
     }
   }
