@@ -528,7 +528,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   const uint64_t pass = ++projection_pass_;
   // Each exportable row's reconciled payload, its hash and memo; the memo
   // tells its rank without decoding it while the payload stays.
-  std::vector<const std::string*> reconciled_of(rows.size(), nullptr);
+  std::vector<const SharedBytes*> reconciled_of(rows.size(), nullptr);
   std::vector<uint64_t> reconciled_hash(rows.size(), 0);
   std::vector<ProjectionMemo*> memo_of(rows.size(), nullptr);
   std::vector<const std::string*> reconciled_rank(rows.size(), nullptr);
@@ -543,8 +543,8 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     exported.push_back(i);
     const OwnedTableRow* known = table_row[i];
     if (!known || !known->reconciled) continue;
-    reconciled_of[i] = &*known->reconciled;
-    reconciled_hash[i] = HashOfBytes(*reconciled_of[i]);
+    reconciled_of[i] = &known->reconciled;
+    reconciled_hash[i] = HashOfBytes(**reconciled_of[i]);
     // Elements of an unordered map stay where they are as it grows.
     ProjectionMemo& memo = projection_memo_[*rows[i].syncId];
     memo_of[i] = &memo;
@@ -648,7 +648,12 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     std::string payload = EncodeBookmarkPayload(*entity);
     if (memo) {
       memo->inputs = inputs;
-      memo->inSync = payload == *reconciled_of[i];
+      memo->inSync = payload == **reconciled_of[i];
+      // The table's own block, not a second copy of the same bytes.
+      if (memo->inSync) {
+        groups.localPayloads[*row.syncId] = *reconciled_of[i];
+        continue;
+      }
     }
     groups.localPayloads[*row.syncId] = std::move(payload);
   }
