@@ -422,10 +422,10 @@ int ServerPage(const std::string& url, int count, int page_size) {
                 (g_live.load() - before) / 1048576.0,
                 static_cast<double>(g_live.load() - before) / page_bytes);
   };
-  {
-    std::vector<LocalBookmark> rows;
-    weigh("the kind's rows", [&] { rows = b.kind->local_rows(); });
-  }
+  // The kind works on the access's cached rows rather than a copy.
+  std::printf("  held between rounds: the kind's rows %s\n",
+              &b.kind->local_rows() == b.access->LentRows() ? "are the access's cached rows"
+                                                             : "are a copy of their own");
   {
     std::vector<LocalBookmark> rows;
     weigh("the bookmark access's cached rows", [&] { (void)b.access->CachedRows(&rows); });
@@ -435,10 +435,14 @@ int ServerPage(const std::string& url, int count, int page_size) {
     bool lost = false;
     weigh("the kind's sync table", [&] { table = b.table_file.Load(true, &lost); });
     size_t payload_bytes = 0;
+    size_t shared = 0;
     for (const auto& [key, row] : table.rows) {
-      payload_bytes += row.reconciled.value_or("").size() + row.server.value_or("").size();
+      payload_bytes += (row.reconciled ? row.reconciled->size() : 0) +
+                       (row.server && !row.server.SharesWith(row.reconciled) ? row.server->size() : 0);
+      shared += row.server.SharesWith(row.reconciled);
     }
-    std::printf("    of which payload bytes (two a row) %.1f MB\n", payload_bytes / 1048576.0);
+    std::printf("    of which payload bytes %.1f MB (%zu of %zu rows keep one payload for both)\n",
+                payload_bytes / 1048576.0, shared, table.rows.size());
   }
   b.OnUi([&] {
     LocalStore::ItemMap items;

@@ -87,6 +87,9 @@ void ReadBody(HINTERNET request, const std::wstring& method, uint64_t max_body,
   const bool has_length =
       !StatusHasNoBody(method, response->status) && ReadContentLength(request, &announced);
   bool failed = false;
+  // Room for the whole announced body at once: grown chunk by chunk, a
+  // large answer would briefly take its old and its new room together.
+  if (has_length && announced <= max_body) response->body.reserve(static_cast<size_t>(announced));
   for (;;) {
     DWORD available = 0;
     if (!WinHttpQueryDataAvailable(request, &available)) {

@@ -443,23 +443,37 @@ bool IxoSyncBookmarkAccess::Rebuild() {
   };
   auto shared = std::make_shared<Result>();
   const LocalStore* known = cache_.valid ? cache_.store : nullptr;
-  std::function<void()> closure = [openStore = hooks_.openStore, shared, known,
-                                   fingerprint = cache_.fingerprint] {
+  const uint64_t fingerprint = cache_.fingerprint;
+  // The cache goes with the closure: kept when the database is unchanged,
+  // otherwise let go before the new one is made, so the two are never
+  // held together.
+  shared->snapshot = std::move(cache_);
+  cache_ = BookmarkSnapshot{};
+  std::function<void()> closure = [openStore = hooks_.openStore, shared, known, fingerprint] {
     LocalStore* store = openStore();
-    if (!store) return;
+    if (!store) {
+      shared->snapshot = BookmarkSnapshot{};
+      return;
+    }
     // Nothing changed since the cache was made: a sum over the rows tells
     // it at a small part of the cost of making the cache again.
     if (store == known && fingerprint != 0 && BookmarkStoreFingerprint(*store) == fingerprint) {
       shared->current = true;
       return;
     }
+    shared->snapshot = BookmarkSnapshot{};
     shared->snapshot = BuildBookmarkSnapshot(*store);
   };
   if (!runOnUi_(closure)) {
     SetCache(BookmarkSnapshot{});
     return false;
   }
-  if (!shared->current) SetCache(std::move(shared->snapshot));
+  if (shared->current) {
+    // The same rows in the same block: what was lent from them still holds.
+    cache_ = std::move(shared->snapshot);
+  } else {
+    SetCache(std::move(shared->snapshot));
+  }
   return cache_.valid;
 }
 

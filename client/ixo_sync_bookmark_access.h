@@ -171,6 +171,13 @@ class IxoSyncBookmarkAccess {
   // The whole batch in one database write, or none of it; the cache then
   // shows the database after the attempt.
   [[nodiscard]] virtual BookmarkApplyResult Apply(const std::vector<BookmarkApplyOp>& ops);
+  // The cache's own rows (in BookmarkSnapshotLess order), or null while the
+  // cache is invalid; valid until the next call that changes the cache (the
+  // serial then moves). A caller may change a row for a computation that
+  // makes no call on this object meanwhile, and puts it back before the next.
+  virtual std::vector<LocalBookmark>* LentRows() {
+    return cache_.valid ? &cache_.rows : nullptr;
+  }
   // Changes whenever the cache does: rows copied at one value are current
   // while it stays.
   uint64_t cache_serial() const { return cache_serial_; }

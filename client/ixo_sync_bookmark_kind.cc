@@ -244,98 +244,121 @@ std::string BookmarkPlaceKey(const std::string& space, const std::optional<std::
   return key;
 }
 
+void BookmarkRowLookup::Build(const std::vector<LocalBookmark>& rows, By by) {
+  rows_ = &rows;
+  by_ = by;
+  size_t capacity = 16;
+  while (capacity < rows.size() * 2) capacity *= 2;
+  slots_.assign(capacity, 0);
+  const size_t mask = capacity - 1;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (by == By::kSyncId && !rows[i].syncId) continue;
+    const std::string_view key = KeyOf(i);
+    for (size_t at = std::hash<std::string_view>{}(key) & mask;; at = (at + 1) & mask) {
+      uint32_t& slot = slots_[at];
+      if (slot == 0 || KeyOf(slot - 1) == key) {
+        slot = static_cast<uint32_t>(i + 1);
+        break;
+      }
+    }
+  }
+}
+
+void BookmarkRowLookup::Clear() {
+  rows_ = nullptr;
+  slots_.clear();
+  slots_.shrink_to_fit();
+}
+
+size_t BookmarkRowLookup::Find(std::string_view key) const {
+  if (slots_.empty()) return npos;
+  const size_t mask = slots_.size() - 1;
+  for (size_t at = std::hash<std::string_view>{}(key) & mask;; at = (at + 1) & mask) {
+    const uint32_t slot = slots_[at];
+    if (slot == 0) return npos;
+    if (KeyOf(slot - 1) == key) return slot - 1;
+  }
+}
+
+std::string_view BookmarkRowLookup::KeyOf(size_t i) const {
+  const LocalBookmark& row = (*rows_)[i];
+  return by_ == By::kGuid ? std::string_view(row.guid) : std::string_view(*row.syncId);
+}
+
+std::vector<LocalBookmark>& BookmarkOwnedKind::Rows() {
+  if (access_->cache_serial() != rows_serial_) {
+    rows_serial_ = access_->cache_serial();
+    rows_ = access_->LentRows();
+    indexes_ = RowIndexes{};
+    if (rows_) {
+      by_guid_.Build(*rows_, BookmarkRowLookup::By::kGuid);
+      by_sync_id_.Build(*rows_, BookmarkRowLookup::By::kSyncId);
+    } else {
+      by_guid_.Clear();
+      by_sync_id_.Clear();
+    }
+  }
+  if (!rows_) {
+    no_rows_.clear();
+    return no_rows_;
+  }
+  return *rows_;
+}
+
+bool BookmarkOwnedKind::HaveRows() {
+  Rows();
+  return rows_ != nullptr;
+}
+
 const BookmarkOwnedKind::RowIndexes& BookmarkOwnedKind::Indexes() {
+  const std::vector<LocalBookmark>& rows = Rows();
   if (!indexes_.built) {
     indexes_ = RowIndexes{};
     indexes_.built = true;
-    for (size_t i = 0; i < local_rows_.size(); ++i) IndexRow(i, true);
+    for (const LocalBookmark& row : rows) {
+      if (!row.syncId) {
+        ++indexes_.unsynced;
+      } else if (row.isFolder) {
+        indexes_.folderIds.insert(*row.syncId);
+      }
+    }
   }
   return indexes_;
 }
 
-void BookmarkOwnedKind::IndexRow(size_t i, bool add) {
-  if (!indexes_.built) return;
-  const LocalBookmark& row = local_rows_[i];
-  const std::string place = BookmarkPlaceKey(row.spaceId, row.parentGuid);
-  if (add) {
-    indexes_.rowsAtPlace[place].push_back(i);
-  } else if (auto at = indexes_.rowsAtPlace.find(place); at != indexes_.rowsAtPlace.end()) {
-    std::vector<size_t>& rows = at->second;
-    rows.erase(std::remove(rows.begin(), rows.end(), i), rows.end());
-    if (rows.empty()) indexes_.rowsAtPlace.erase(at);
-  }
-  if (!row.syncId) {
-    if (add) {
-      ++indexes_.unsynced;
-    } else if (indexes_.unsynced > 0) {
-      --indexes_.unsynced;
-    }
-  } else if (row.isFolder) {
-    int& count = indexes_.folderIds[*row.syncId];
-    count += add ? 1 : -1;
-    if (count <= 0) indexes_.folderIds.erase(*row.syncId);
-  }
+std::pair<size_t, size_t> BookmarkOwnedKind::PlaceRange(const std::string& space,
+                                                        const std::string& parent) {
+  const std::vector<LocalBookmark>& rows = Rows();
+  static const std::string kNone;
+  auto place_less = [](const LocalBookmark& row, const auto& place) {
+    return std::forward_as_tuple(row.spaceId, row.parentGuid ? *row.parentGuid : kNone) < place;
+  };
+  auto place_greater = [](const auto& place, const LocalBookmark& row) {
+    return place < std::forward_as_tuple(row.spaceId, row.parentGuid ? *row.parentGuid : kNone);
+  };
+  const auto place = std::tie(space, parent);
+  auto first = std::lower_bound(rows.begin(), rows.end(), place, place_less);
+  auto last = std::upper_bound(first, rows.end(), place, place_greater);
+  return {static_cast<size_t>(first - rows.begin()), static_cast<size_t>(last - rows.begin())};
 }
 
-void BookmarkOwnedKind::ReplaceLocalRows(std::vector<LocalBookmark> rows) {
-  local_rows_ = std::move(rows);
-  indexes_ = RowIndexes{};
-  rows_serial_ = 0;
-  guid_by_sync_id_.clear();
-  row_index_by_guid_.clear();
-  row_index_by_guid_.reserve(local_rows_.size());
-  guid_by_sync_id_.reserve(local_rows_.size());
-  for (size_t i = 0; i < local_rows_.size(); ++i) {
-    row_index_by_guid_[local_rows_[i].guid] = i;
-    if (local_rows_[i].syncId) guid_by_sync_id_[*local_rows_[i].syncId] = local_rows_[i].guid;
-  }
+const LocalBookmark* BookmarkOwnedKind::RowOfSyncId(const std::string& sync_id) {
+  const std::vector<LocalBookmark>& rows = Rows();
+  const size_t at = by_sync_id_.Find(sync_id);
+  return at == BookmarkRowLookup::npos ? nullptr : &rows[at];
 }
 
-bool BookmarkOwnedKind::TakeCachedRows() {
-  if (rows_serial_ != 0 && access_->cache_serial() == rows_serial_) return true;
-  std::vector<LocalBookmark> rows;
-  if (!access_->CachedRows(&rows)) return false;
-  ReplaceLocalRows(std::move(rows));
-  rows_serial_ = access_->cache_serial();
-  return true;
-}
-
-void BookmarkOwnedKind::RecordSyncIds(const std::map<std::string, std::string>& pairs) {
-  if (!pairs.empty()) rows_serial_ = 0;
-  for (const auto& [sync_id, guid] : pairs) {
-    auto at = row_index_by_guid_.find(guid);
-    if (at == row_index_by_guid_.end()) continue;
-    IndexRow(at->second, false);
-    local_rows_[at->second].syncId = sync_id;
-    IndexRow(at->second, true);
-    guid_by_sync_id_[sync_id] = guid;
-  }
-}
-
-const LocalBookmark* BookmarkOwnedKind::RowOfSyncId(const std::string& sync_id) const {
-  auto guid = guid_by_sync_id_.find(sync_id);
-  if (guid == guid_by_sync_id_.end()) return nullptr;
-  auto at = row_index_by_guid_.find(guid->second);
-  return at == row_index_by_guid_.end() ? nullptr : &local_rows_[at->second];
+const LocalBookmark* BookmarkOwnedKind::RowOfGuid(const std::string& guid) {
+  const std::vector<LocalBookmark>& rows = Rows();
+  const size_t at = by_guid_.Find(guid);
+  return at == BookmarkRowLookup::npos ? nullptr : &rows[at];
 }
 
 bool BookmarkOwnedKind::RefreshLocal() {
   adopted_pairs_.clear();
-  // The read keeps the cache when the database did not change; the rows
-  // are then copied again only if they were taken from another cache.
-  std::vector<LocalBookmark> rows;
-  const uint64_t serial = rows_serial_;
-  if (serial == 0) {
-    const bool ok = access_->ReadAll(&rows);
-    ReplaceLocalRows(ok ? std::move(rows) : std::vector<LocalBookmark>{});
-    if (ok) rows_serial_ = access_->cache_serial();
-    return ok;
-  }
-  if (!access_->ReadAll(nullptr)) {
-    ReplaceLocalRows({});
-    return false;
-  }
-  return TakeCachedRows();
+  // The read keeps the cache when the database did not change.
+  const bool ok = access_->ReadAll(nullptr);
+  return HaveRows() && ok;
 }
 
 // The access's cache is made again, or folded, whenever the store changed.
@@ -344,7 +367,7 @@ uint64_t BookmarkOwnedKind::LocalRevision() const { return access_->cache_serial
 std::set<std::string> BookmarkOwnedKind::KnownIds() {
   std::set<std::string> ids;
   if (access_->LocalSyncIds(&ids)) return ids;
-  for (const LocalBookmark& row : local_rows_) {
+  for (const LocalBookmark& row : Rows()) {
     if (row.syncId) ids.insert(*row.syncId);
   }
   return ids;
@@ -352,12 +375,12 @@ std::set<std::string> BookmarkOwnedKind::KnownIds() {
 
 std::optional<BookmarkEntity> BookmarkOwnedKind::LocalEntity(
     const LocalBookmark& row, const OwnedTable& table, const OwnerResolver& resolver,
-    const std::string& rank, int64_t hlc_now, int64_t hlc_max_seen, int64_t offset) const {
+    const std::string& rank, int64_t hlc_now, int64_t hlc_max_seen, int64_t offset) {
   std::optional<std::string> parent_sync_id;
   if (row.parentGuid) {
-    auto at = row_index_by_guid_.find(*row.parentGuid);
-    if (at == row_index_by_guid_.end() || !local_rows_[at->second].syncId) return std::nullopt;
-    parent_sync_id = local_rows_[at->second].syncId;
+    const LocalBookmark* parent = RowOfGuid(*row.parentGuid);
+    if (!parent || !parent->syncId) return std::nullopt;
+    parent_sync_id = parent->syncId;
   }
   std::optional<BookmarkEntity> entity =
       BookmarkEntityFromLocal(row, resolver.globalSpaceOf, parent_sync_id);
@@ -393,8 +416,9 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   // indexes cost more than the projection.
   std::map<std::string, std::string> minted;
   std::vector<size_t> lent;
-  for (size_t i = 0; i < local_rows_.size(); ++i) {
-    LocalBookmark& row = local_rows_[i];
+  std::vector<LocalBookmark>& lent_rows = Rows();
+  for (size_t i = 0; i < lent_rows.size(); ++i) {
+    LocalBookmark& row = lent_rows[i];
     if (!mint || row.syncId || adopted_guids.count(row.guid)) continue;
     row.syncId = mint_sync_id_();
     minted[*row.syncId] = row.guid;
@@ -406,9 +430,8 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     ~TakeBack() {
       for (size_t i : lent) rows[i].syncId.reset();
     }
-  } take_back{local_rows_, lent};
-  const std::vector<LocalBookmark>& rows = local_rows_;
-  const auto& index_by_guid = row_index_by_guid_;
+  } take_back{lent_rows, lent};
+  const std::vector<LocalBookmark>& rows = lent_rows;
 
   // The resolver's answers for each Space, asked once per Space: a few
   // Spaces hold every row.
@@ -491,12 +514,12 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
         break;
       }
       if (!rows[i].parentGuid) break;
-      auto parent = index_by_guid.find(*rows[i].parentGuid);
-      if (parent == index_by_guid.end()) {
+      const size_t parent = by_guid_.Find(*rows[i].parentGuid);
+      if (parent == BookmarkRowLookup::npos) {
         ok = false;
         break;
       }
-      i = parent->second;
+      i = parent;
     }
     for (size_t walked : chain) marks[walked] = ok ? Mark::kYes : Mark::kNo;
     return ok;
@@ -505,7 +528,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   const uint64_t pass = ++projection_pass_;
   // Each exportable row's reconciled payload, its hash and memo; the memo
   // tells its rank without decoding it while the payload stays.
-  std::vector<const std::string*> reconciled_of(rows.size(), nullptr);
+  std::vector<const SharedBytes*> reconciled_of(rows.size(), nullptr);
   std::vector<uint64_t> reconciled_hash(rows.size(), 0);
   std::vector<ProjectionMemo*> memo_of(rows.size(), nullptr);
   std::vector<const std::string*> reconciled_rank(rows.size(), nullptr);
@@ -520,8 +543,8 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     exported.push_back(i);
     const OwnedTableRow* known = table_row[i];
     if (!known || !known->reconciled) continue;
-    reconciled_of[i] = &*known->reconciled;
-    reconciled_hash[i] = HashOfBytes(*reconciled_of[i]);
+    reconciled_of[i] = &known->reconciled;
+    reconciled_hash[i] = HashOfBytes(**reconciled_of[i]);
     // Elements of an unordered map stay where they are as it grows.
     ProjectionMemo& memo = projection_memo_[*rows[i].syncId];
     memo_of[i] = &memo;
@@ -605,8 +628,9 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
       if (row.parentGuid) {
         if (last_parent && *last_parent == *row.parentGuid) {
           parent_sync_id = last_parent_sync_id;
-        } else if (auto at = index_by_guid.find(*row.parentGuid); at != index_by_guid.end()) {
-          parent_sync_id = &rows[at->second].syncId;
+        } else if (const size_t at = by_guid_.Find(*row.parentGuid);
+                   at != BookmarkRowLookup::npos) {
+          parent_sync_id = &rows[at].syncId;
           last_parent = &*row.parentGuid;
           last_parent_sync_id = parent_sync_id;
         }
@@ -624,7 +648,12 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     std::string payload = EncodeBookmarkPayload(*entity);
     if (memo) {
       memo->inputs = inputs;
-      memo->inSync = payload == *reconciled_of[i];
+      memo->inSync = payload == **reconciled_of[i];
+      // The table's own block, not a second copy of the same bytes.
+      if (memo->inSync) {
+        groups.localPayloads[*row.syncId] = *reconciled_of[i];
+        continue;
+      }
     }
     groups.localPayloads[*row.syncId] = std::move(payload);
   }
@@ -699,7 +728,7 @@ std::set<std::string> BookmarkOwnedKind::BindAssignedIds(
   std::vector<BookmarkApplyOp> ops;
   std::map<std::string, std::string> pairs;
   for (const auto& [sync_id, guid] : assigned) {
-    if (!row_index_by_guid_.count(guid)) continue;
+    if (!RowOfGuid(guid)) continue;
     BookmarkApplyOp op;
     op.kind = BookmarkApplyOpKind::BindSyncId;
     op.localGuid = guid;
@@ -716,11 +745,7 @@ std::set<std::string> BookmarkOwnedKind::BindAssignedIds(
   } else {
     for (const auto& [sync_id, guid] : pairs) bound.insert(sync_id);
   }
-  if (!TakeCachedRows()) {
-    std::map<std::string, std::string> written;
-    for (const std::string& id : bound) written[id] = pairs[id];
-    RecordSyncIds(written);
-  }
+  // The rows are the cache's, which shows what was written.
   return bound;
 }
 
@@ -736,16 +761,13 @@ PendingRetryResult BookmarkOwnedKind::RetryPendingApplies(
   }
   if (entities.empty()) return result;
   const BookmarkAdoption adoption =
-      AdoptBookmarks(entities, local_rows_, owners.Resolver(), wall_clock_offset_ms);
+      AdoptBookmarks(entities, Rows(), owners.Resolver(), wall_clock_offset_ms);
   for (const auto& [sync_id, guid] : adoption.pairs) {
     result.adoptedIds.insert(sync_id);
     adopted_pairs_[sync_id] = guid;
   }
   if (adoption.pairs.empty()) return result;
   result.boundIds = BindAssignedIds(adoption.pairs);
-  std::map<std::string, std::string> bound;
-  for (const std::string& id : result.boundIds) bound[id] = adoption.pairs.at(id);
-  RecordSyncIds(bound);
   return result;
 }
 

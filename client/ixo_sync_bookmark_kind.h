@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -68,6 +69,25 @@ std::string BookmarkPlaceKey(const std::string& space, const std::optional<std::
 // Anchor cycles among planned entities (id -> entity): each cycle's member
 // with the oldest placement goes back where it was last in sync (or to its
 // Space's top level), stamped above every member. Returns the repaired ids.
+// Positions of rows by their guid or their sync id in one flat table,
+// made again in one pass whenever the rows changed; a key held by several
+// rows finds the last of them. The rows are read, never kept.
+class BookmarkRowLookup {
+ public:
+  enum class By { kGuid, kSyncId };
+  void Build(const std::vector<LocalBookmark>& rows, By by);
+  void Clear();
+  // The position in the rows given to Build, or npos.
+  size_t Find(std::string_view key) const;
+  static constexpr size_t npos = static_cast<size_t>(-1);
+
+ private:
+  std::string_view KeyOf(size_t i) const;
+  const std::vector<LocalBookmark>* rows_ = nullptr;
+  By by_ = By::kGuid;
+  std::vector<uint32_t> slots_;  // position + 1; 0 is free
+};
+
 std::set<std::string> BreakBookmarkCycles(std::map<std::string, BookmarkEntity>& planned,
                                           const std::map<std::string, std::string>& local_parent,
                                           const OwnedTable& table, int64_t* stamp_out);
@@ -111,7 +131,8 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
   bool ReassignOwners(const std::set<std::string>& keys, const OwnedOwnerMaps& owners,
                       OwnedOwnerReassignment& result) override;
 
-  const std::vector<LocalBookmark>& local_rows() const { return local_rows_; }
+  // The access's cached rows the kind works on (it keeps no copy).
+  const std::vector<LocalBookmark>& local_rows() { return Rows(); }
 
  private:
   // The exportable local rows as entities, ranked and stamped; `mint` gives
@@ -127,43 +148,46 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
   // A server deletion that must not be applied: the item changed here or
   // on the server since the last agreement.
   bool TombstoneKept(const std::string& id, const OwnedTable& table, const OwnerResolver& resolver,
-                     int64_t hlc_now, int64_t wall_clock_offset_ms) const;
-  void ReplaceLocalRows(std::vector<LocalBookmark> rows);
-  // The access's cache as the rows, copied only when it changed since they
-  // were taken; false while the cache is invalid.
-  bool TakeCachedRows();
-  void RecordSyncIds(const std::map<std::string, std::string>& pairs);
-  const LocalBookmark* RowOfSyncId(const std::string& sync_id) const;
+                     int64_t hlc_now, int64_t wall_clock_offset_ms);
+  // The access's cached rows, the lookups made again when the cache
+  // changed since; empty while the cache is invalid. A reference into them
+  // lasts until the next call that changes the cache (a read or a batch).
+  std::vector<LocalBookmark>& Rows();
+  // False while the cache is invalid.
+  bool HaveRows();
+  const LocalBookmark* RowOfSyncId(const std::string& sync_id);
+  const LocalBookmark* RowOfGuid(const std::string& guid);
+  // The rows of one place: a run of the cache, which is sorted by Space
+  // and parent first.
+  std::pair<size_t, size_t> PlaceRange(const std::string& space, const std::string& parent);
   // The local row as the entity this device would send, stamped against the
   // reconciled snapshot; no value when the row cannot be exported.
   std::optional<BookmarkEntity> LocalEntity(const LocalBookmark& row, const OwnedTable& table,
                                             const OwnerResolver& resolver,
                                             const std::string& rank, int64_t hlc_now,
-                                            int64_t hlc_max_seen, int64_t offset) const;
+                                            int64_t hlc_max_seen, int64_t offset);
 
   IxoSyncBookmarkAccess* access_;
   OwnedTableFile* table_file_;
   std::function<std::string()> mint_sync_id_;
   std::function<std::string()> new_local_guid_;
-  std::vector<LocalBookmark> local_rows_;
-  // The access's cache serial the rows were copied at; 0 once they may
-  // differ from it.
-  uint64_t rows_serial_ = 0;
-  std::unordered_map<std::string, std::string> guid_by_sync_id_;
-  std::unordered_map<std::string, size_t> row_index_by_guid_;
-  // Kept with the rows across the slices of a large landing, so a slice
-  // looks up the places it orders rather than walking every row: the rows
-  // of each place (Space id, NUL, parent guid), the sync ids of folder rows
-  // (with how many rows hold each) and how many rows have no sync id yet.
-  // Built on first use after the rows were replaced.
+  // The access's cache serial the lookups below were made at; none at first.
+  uint64_t rows_serial_ = static_cast<uint64_t>(-1);
+  std::vector<LocalBookmark>* rows_ = nullptr;  // the access's; null: invalid
+  // What Rows() hands out while the cache is invalid. A member, not a
+  // thread_local: this runtime runs a thread_local's destructor after the
+  // thread's storage is freed, and sync threads end while others allocate.
+  std::vector<LocalBookmark> no_rows_;
+  BookmarkRowLookup by_guid_;
+  BookmarkRowLookup by_sync_id_;
+  // The sync ids of folder rows and how many rows have no sync id yet,
+  // made on first use after the cache changed.
   struct RowIndexes {
     bool built = false;
-    std::unordered_map<std::string, std::vector<size_t>> rowsAtPlace;
-    std::map<std::string, int> folderIds;
+    std::set<std::string> folderIds;
     size_t unsynced = 0;
   };
   const RowIndexes& Indexes();
-  void IndexRow(size_t i, bool add);
   RowIndexes indexes_;
   // Pairs adoption made since the last reload, not yet written locally.
   std::map<std::string, std::string> adopted_pairs_;

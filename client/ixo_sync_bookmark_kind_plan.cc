@@ -128,22 +128,23 @@ struct BookmarkKind {
 // copies a few rows rather than the whole cache.
 class WorkingRows {
  public:
-  WorkingRows(const std::vector<LocalBookmark>& base,
-              const std::unordered_map<std::string, size_t>& index_by_guid,
-              const std::unordered_map<std::string, std::string>& guid_by_sync_id)
-      : base_(base), index_by_guid_(index_by_guid), guid_by_sync_id_(guid_by_sync_id) {}
+  // The lookups are of `base`; all three stay as they are while it lives.
+  WorkingRows(const std::vector<LocalBookmark>& base, const BookmarkRowLookup& by_guid,
+              const BookmarkRowLookup& by_sync_id)
+      : base_(base), by_guid_(by_guid), by_sync_id_(by_sync_id) {}
 
   const LocalBookmark* Find(const std::string& guid) const {
     if (auto added = added_at_.find(guid); added != added_at_.end()) return &added_[added->second];
-    auto at = index_by_guid_.find(guid);
-    return at == index_by_guid_.end() ? nullptr : At(at->second);
+    const size_t at = by_guid_.Find(guid);
+    return at == BookmarkRowLookup::npos ? nullptr : At(at);
   }
   // The row of `guid`, which Find knows, to change.
   LocalBookmark& Edit(const std::string& guid) {
     if (auto added = added_at_.find(guid); added != added_at_.end()) return added_[added->second];
-    const size_t i = index_by_guid_.at(guid);
+    const size_t i = by_guid_.Find(guid);
+    const LocalBookmark& source = base_.at(i);
     auto [edited, fresh] = edited_.try_emplace(i);
-    if (fresh) edited->second = base_[i];
+    if (fresh) edited->second = source;
     return edited->second;
   }
   void Add(LocalBookmark row) {
@@ -154,8 +155,8 @@ class WorkingRows {
   void Bind(const std::string& sync_id, const std::string& guid) { bound_[sync_id] = guid; }
   const std::string* GuidOf(const std::string& sync_id) const {
     if (auto bound = bound_.find(sync_id); bound != bound_.end()) return &bound->second;
-    auto known = guid_by_sync_id_.find(sync_id);
-    return known == guid_by_sync_id_.end() ? nullptr : &known->second;
+    const size_t known = by_sync_id_.Find(sync_id);
+    return known == BookmarkRowLookup::npos ? nullptr : &base_[known].guid;
   }
   size_t size() const { return base_.size() + added_.size(); }
   bool Edited(size_t i) const { return edited_.count(i) != 0; }
@@ -179,8 +180,8 @@ class WorkingRows {
   }
 
   const std::vector<LocalBookmark>& base_;
-  const std::unordered_map<std::string, size_t>& index_by_guid_;
-  const std::unordered_map<std::string, std::string>& guid_by_sync_id_;
+  const BookmarkRowLookup& by_guid_;
+  const BookmarkRowLookup& by_sync_id_;
   std::unordered_map<size_t, LocalBookmark> edited_;
   std::deque<LocalBookmark> added_;  // stays where it is as it grows
   std::unordered_map<std::string, size_t> added_at_;
@@ -260,17 +261,16 @@ std::set<std::string> BreakBookmarkCycles(std::map<std::string, BookmarkEntity>&
 
 std::map<std::string, std::string> BookmarkOwnedKind::LocalRanksIn(
     const OwnedTable& table, const std::set<std::pair<std::string, std::string>>& places) {
-  // Each place's rows from the place index, not a walk of every row.
-  const RowIndexes& indexes = Indexes();
+  // Each place's rows are a run of the cache, not a walk of every row.
+  const std::vector<LocalBookmark>& rows = Rows();
   std::map<std::string, std::vector<const LocalBookmark*>> groups;
   for (const auto& [space, parent] : places) {
     const std::string key =
         BookmarkPlaceKey(space, parent.empty() ? std::nullopt : std::optional<std::string>(parent));
     std::vector<const LocalBookmark*>& group = groups[key];
-    auto at = indexes.rowsAtPlace.find(key);
-    if (at == indexes.rowsAtPlace.end()) continue;
-    for (size_t i : at->second) {
-      if (local_rows_[i].syncId) group.push_back(&local_rows_[i]);
+    const auto [first, last] = PlaceRange(space, parent);
+    for (size_t i = first; i < last; ++i) {
+      if (rows[i].syncId) group.push_back(&rows[i]);
     }
   }
   std::map<std::string, std::string> ranks;
@@ -294,7 +294,7 @@ std::map<std::string, std::string> BookmarkOwnedKind::LocalRanksIn(
 
 bool BookmarkOwnedKind::TombstoneKept(const std::string& id, const OwnedTable& table,
                                       const OwnerResolver& resolver, int64_t hlc_now,
-                                      int64_t wall_clock_offset_ms) const {
+                                      int64_t wall_clock_offset_ms) {
   auto row = table.rows.find(id);
   if (row == table.rows.end()) return false;
   const LocalBookmark* local = RowOfSyncId(id);
@@ -397,7 +397,7 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
       fresh.push_back(candidate.entity);
     }
   }
-  const BookmarkAdoption adoption = AdoptBookmarks(fresh, local_rows_, resolver, input.wallClockOffsetMs);
+  const BookmarkAdoption adoption = AdoptBookmarks(fresh, Rows(), resolver, input.wallClockOffsetMs);
   output.matches = static_cast<int32_t>(adoption.pairs.size());
   // Until the pairs are bound, the scan of this round must not mint ids
   // for the adopted rows, whatever becomes of the landing.
@@ -408,7 +408,7 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
   context.adoptedPairs = adoption.pairs;
   context.adoptedPayloads = adoption.mergedPayloads;
   context.tombstoneIds = tombs;
-  for (const auto& [id, count] : Indexes().folderIds) {
+  for (const std::string& id : Indexes().folderIds) {
     if (!tombs.count(id)) context.localFolderIds.insert(context.localFolderIds.end(), id);
   }
   // The local parent links along every chain the plan can walk: up from
@@ -417,9 +417,9 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
   // link every row.
   auto parent_sync_id = [&](const LocalBookmark& row) -> std::string {
     if (!row.parentGuid) return {};
-    auto at = row_index_by_guid_.find(*row.parentGuid);
-    if (at == row_index_by_guid_.end() || !local_rows_[at->second].syncId) return {};
-    return *local_rows_[at->second].syncId;
+    const LocalBookmark* parent = RowOfGuid(*row.parentGuid);
+    if (!parent || !parent->syncId) return {};
+    return *parent->syncId;
   };
   auto link_up = [&](std::string id) {
     while (!id.empty() && !context.localRefs.count(id)) {
@@ -440,9 +440,7 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
     }
   }
   for (const auto& [id, guid] : adoption.pairs) {
-    if (auto at = row_index_by_guid_.find(guid); at != row_index_by_guid_.end()) {
-      link_up(parent_sync_id(local_rows_[at->second]));
-    }
+    if (const LocalBookmark* row = RowOfGuid(guid)) link_up(parent_sync_id(*row));
   }
 
   // Only arrivals of rows this device holds are merged with a projection,
@@ -532,7 +530,9 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
   const OwnerResolver resolver = input.owners.Resolver();
 
   // The model as it will be, to place every row and order every place.
-  WorkingRows working(local_rows_, row_index_by_guid_, guid_by_sync_id_);
+  // It reads the cache's rows, which stay until the first batch is written.
+  const std::vector<LocalBookmark>& cached = Rows();
+  WorkingRows working(cached, by_guid_, by_sync_id_);
   // Rows this landing does not bring keep their place as the local order
   // has it, moves not sent yet included.
   std::set<std::pair<std::string, std::string>> touched;
@@ -772,12 +772,11 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
     if (place != rows_by_place.end() && !gone.count(row.guid)) place->second.push_back(&row);
   };
   working.ForEachChanged(take);
-  const RowIndexes& indexes = Indexes();
   for (auto& [place, rows] : rows_by_place) {
-    auto at = indexes.rowsAtPlace.find(place);
-    if (at == indexes.rowsAtPlace.end()) continue;
-    for (size_t i : at->second) {
-      if (!working.Edited(i)) take(local_rows_[i]);
+    const size_t split = place.find('\0');
+    const auto [first, last] = PlaceRange(place.substr(0, split), place.substr(split + 1));
+    for (size_t i = first; i < last; ++i) {
+      if (!working.Edited(i)) take(cached[i]);
     }
   }
   std::set<std::string> ordered;
@@ -825,18 +824,27 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
     }
   }
 
-  bool all_applied = true;
-  bool any_applied = false;
+  // Each key's local row, known before the first batch is written: the
+  // cache's rows, which the working rows read, change with every batch.
+  std::map<std::string, std::optional<std::string>> guid_of_key;
+  for (const auto& [space, batch] : batches) {
+    for (const std::set<std::string>* keys : {&batch.keys, &batch.deletes}) {
+      for (const std::string& key : *keys) {
+        const std::string* guid = working.GuidOf(key);
+        guid_of_key.emplace(key, guid ? std::optional<std::string>(*guid) : std::nullopt);
+      }
+    }
+  }
+  bool any_failed = false;
   for (auto& [space, batch] : batches) {
     if (batch.ops.empty() && batch.keys.empty()) continue;
     const BookmarkApplyResult result = access_->Apply(batch.ops);
-    all_applied = all_applied && result == BookmarkApplyResult::Applied;
-    any_applied = true;
+    any_failed = any_failed || result != BookmarkApplyResult::Applied;
     if (result == BookmarkApplyResult::Applied) {
       // Only what the model really holds now counts as landed; the rest
       // is tried again.
       for (const std::string& key : batch.keys) {
-        const std::string* guid = working.GuidOf(key);
+        const std::optional<std::string>& guid = guid_of_key[key];
         if (!guid || !access_->Contains(*guid)) {
           outcome.heldKeys.insert(key);
           continue;
@@ -845,7 +853,7 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
         outcome.reconciledSnapshots[key] = landed_payloads[key];
       }
       for (const std::string& key : batch.deletes) {
-        const std::string* guid = working.GuidOf(key);
+        const std::optional<std::string>& guid = guid_of_key[key];
         if (guid && access_->Contains(*guid)) {
           outcome.keptTombstones.insert(key);
           continue;
@@ -865,68 +873,11 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       outcome.keptTombstones.insert(batch.deletes.begin(), batch.deletes.end());
     }
   }
-  // Every batch written: only the rows of the places they wrote changed,
-  // and those are taken from the cache in one walk of it in place of a
-  // copy of every row (each slice of a large landing would copy them all).
-  // Their order among the rows is not kept, so the next refresh copies the
-  // cache once.
-  if (any_applied && all_applied) {
-    for (LocalBookmark& row : access_->RowsOfPlaces(touched)) {
-      auto at = row_index_by_guid_.find(row.guid);
-      if (at == row_index_by_guid_.end()) {
-        row_index_by_guid_[row.guid] = local_rows_.size();
-        if (row.syncId) guid_by_sync_id_[*row.syncId] = row.guid;
-        local_rows_.push_back(std::move(row));
-        IndexRow(local_rows_.size() - 1, true);
-        continue;
-      }
-      LocalBookmark& mine = local_rows_[at->second];
-      // Most rows of a place stay where they were: only a row that moved or
-      // changed what the indexes count is indexed again.
-      const bool reindex = mine.spaceId != row.spaceId || mine.parentGuid != row.parentGuid ||
-                           mine.syncId != row.syncId || mine.isFolder != row.isFolder;
-      if (reindex) IndexRow(at->second, false);
-      if (mine.syncId != row.syncId) {
-        if (mine.syncId) {
-          auto bound = guid_by_sync_id_.find(*mine.syncId);
-          if (bound != guid_by_sync_id_.end() && bound->second == mine.guid) {
-            guid_by_sync_id_.erase(bound);
-          }
-        }
-        if (row.syncId) guid_by_sync_id_[*row.syncId] = row.guid;
-      }
-      mine = std::move(row);
-      if (reindex) IndexRow(at->second, true);
-    }
-    for (const std::string& guid : gone) {
-      auto at = row_index_by_guid_.find(guid);
-      if (at == row_index_by_guid_.end() || access_->Contains(guid)) continue;
-      const size_t i = at->second;
-      if (const std::optional<std::string>& id = local_rows_[i].syncId) {
-        auto bound = guid_by_sync_id_.find(*id);
-        if (bound != guid_by_sync_id_.end() && bound->second == guid) guid_by_sync_id_.erase(bound);
-      }
-      row_index_by_guid_.erase(at);
-      IndexRow(i, false);
-      if (i + 1 != local_rows_.size()) {
-        IndexRow(local_rows_.size() - 1, false);
-        local_rows_[i] = std::move(local_rows_.back());
-        row_index_by_guid_[local_rows_[i].guid] = i;
-        IndexRow(i, true);
-      }
-      local_rows_.pop_back();
-    }
-    rows_serial_ = 0;
-    return outcome;
-  }
-  // Re-read without forgetting this round's adoptions: a refused batch
-  // must not let the next scan mint second ids for the adopted rows.
-  if (!TakeCachedRows()) {
-    std::vector<LocalBookmark> rows;
-    const bool ok = access_->ReadAll(&rows);
-    ReplaceLocalRows(ok ? std::move(rows) : std::vector<LocalBookmark>{});
-    if (ok) rows_serial_ = access_->cache_serial();
-  }
+  // The rows are the cache's, which every batch folded its rows into. A
+  // batch that did not run leaves the cache invalid: read again, without
+  // forgetting this round's adoptions, so the next scan mints no second ids
+  // for the adopted rows.
+  if (any_failed && !HaveRows()) (void)access_->ReadAll(nullptr);
   return outcome;
 }
 

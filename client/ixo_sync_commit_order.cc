@@ -105,7 +105,7 @@ std::vector<std::string> OrderPendingDeletes(const OwnedKindAdapter& kind, const
 }
 
 std::vector<std::string> OrderPendingUpserts(const OwnedKindAdapter& kind,
-                                             const std::map<std::string, std::string>& payloads,
+                                             const std::map<std::string, SharedBytes>& payloads,
                                              const std::vector<std::string>& candidates,
                                              int* budget) {
   const std::set<std::string> candidate_set(candidates.begin(), candidates.end());
@@ -114,7 +114,7 @@ std::vector<std::string> OrderPendingUpserts(const OwnedKindAdapter& kind,
     auto payload = payloads.find(c);
     if (payload == payloads.end()) continue;
     // Owners already on the server impose no order.
-    for (const std::string& ref : kind.OwnerCandidates(payload->second)) {
+    for (const std::string& ref : kind.OwnerCandidates(*payload->second)) {
       if (candidate_set.count(ref)) {
         parent[c] = ref;
         break;

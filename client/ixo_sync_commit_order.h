@@ -17,7 +17,7 @@ std::vector<std::string> OrderPendingDeletes(const OwnedKindAdapter& kind, const
                                              const std::vector<std::string>& candidates,
                                              int* budget);
 std::vector<std::string> OrderPendingUpserts(const OwnedKindAdapter& kind,
-                                             const std::map<std::string, std::string>& payloads,
+                                             const std::map<std::string, SharedBytes>& payloads,
                                              const std::vector<std::string>& candidates,
                                              int* budget);
 

@@ -161,7 +161,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
   for (const auto& [id, owner] : scan.owners) {
     auto row = table.rows.find(id);
     if (row != table.rows.end() && row->second.ownerUuid != owner) {
-      edits.Keep(id);
+      edits.KeepOwner(id);
       row->second.ownerUuid = owner;
     }
   }
@@ -415,7 +415,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
           } else {
             committed_ids.insert(entry.id);
             row.reconciled = entry.payload;
-            row.server = entry.payload;
+            row.server = row.reconciled;
             if (auto owner = scan.owners.find(entry.id); owner != scan.owners.end()) {
               row.ownerUuid = owner->second;
             }

@@ -314,6 +314,7 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
       if (auto it = output.serverSnapshots.find(key); it != output.serverSnapshots.end()) {
         row.server = it->second;
       }
+      row.server.ShareIfEqual(row.reconciled);
       if (revive.count(key) && row.deletedAtMs) {
         row.deletedAtMs.reset();
         ++counters.revived;
@@ -414,6 +415,7 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
     if (auto server = output.serverSnapshots.find(key); server != output.serverSnapshots.end()) {
       row->second.server = server->second;
     }
+    row->second.server.ShareIfEqual(row->second.reconciled);
   }
   for (const std::string& key : output.recommitIds) {
     if (outcome.landedKeys.count(key) || outcome.heldKeys.count(key) ||
@@ -425,7 +427,10 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
     if (row == table.rows.end() || !idle(row->second) || server == output.serverSnapshots.end()) {
       continue;
     }
-    if (row->second.server != server->second) row->second.server = server->second;
+    if (row->second.server != server->second) {
+      row->second.server = server->second;
+      row->second.server.ShareIfEqual(row->second.reconciled);
+    }
   }
 
   if (ledger_changed && !IsStopping() && config_.spaceStore &&

@@ -10,6 +10,7 @@
 #include "ixo_sync_entity_text.h"
 #include "ixo_sync_owners.h"
 #include "ixo_sync_space_ops.h"
+#include "ixo_sync_table_edits.h"
 
 namespace ixo_client::sync {
 
@@ -475,9 +476,12 @@ void IxoSyncEngine::RetryPendingLandings(OwnedKindAdapter& kind, const OwnedOwne
     if (row.pendingApply) parked[key] = {*row.pendingApply, row.pendingOwnerUuid};
   }
   if (parked.empty()) return;
-  // Copied only now: most rounds have nothing parked.
-  OwnedTable table = cached->second;
   const std::set<std::string> dealt = kind.AdoptParked(parked, maps, wall_clock_offset_ms_).handledKeys;
+  // Copied only when a row changed: a copy of a large table costs more than
+  // the round. The cached table stays as it was until the write takes the
+  // changed one.
+  OwnedTable& table = cached->second;
+  OwnedTableEdits edits(table);
   bool changed = false;
   for (const std::string& key : dealt) {
     const auto it = table.rows.find(key);
@@ -485,13 +489,17 @@ void IxoSyncEngine::RetryPendingLandings(OwnedKindAdapter& kind, const OwnedOwne
     OwnedTableRow& row = it->second;
     const bool landed = row.reconciled && row.pendingApply && *row.reconciled == *row.pendingApply;
     if (landed || (!row.reconciled && !row.pendingApply)) {
+      edits.Keep(key);
       row.pendingApply.reset();
       row.pendingOwnerUuid.reset();
       row.parkedForScope = false;
       changed = true;
     }
   }
-  if (changed) (void)WriteOwnedTable(kind, std::move(table));
+  if (!changed) return;
+  OwnedTable written = table;
+  edits.Undo();
+  (void)WriteOwnedTable(kind, std::move(written));
 }
 
 

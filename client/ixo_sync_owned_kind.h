@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "ixo_shared_bytes.h"
 #include "ixo_sync_owned_table.h"
 #include "ixo_sync_owners.h"
 #include "ixo_sync_payload.h"
@@ -190,7 +191,8 @@ struct OwnedLandingOutcome {
 
 // The local items of a kind as a scan found them.
 struct OwnedActionGroups {
-  std::map<std::string, std::string> localPayloads;  // stamps assigned
+  // Stamps assigned. A payload the table already holds shares its block.
+  std::map<std::string, SharedBytes> localPayloads;
   std::map<std::string, std::string> owners;
   std::map<std::string, std::string> assignedIds;    // key -> local key
   int32_t unresolvedOwnerCount = 0;

@@ -52,6 +52,7 @@ OwnedTableRow ReadOwnedTableRow(const base::DictValue& o) {
   row.deleteRejectRounds = o.FindInt("deleteRejectRounds").value_or(0);
   row.rekeyRejectRounds = o.FindInt("rekeyRejectRounds");
   row.deletedAtMs = DecimalMember(o, "deletedAtMs");
+  row.server.ShareIfEqual(row.reconciled);
   return row;
 }
 

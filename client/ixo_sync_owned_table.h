@@ -16,14 +16,16 @@
 #include "ixo_file_identity.h"
 #include "ixo_file_io.h"
 #include "ixo_json_value.h"
+#include "ixo_shared_bytes.h"
 
 namespace ixo_client {
 
 struct OwnedTableRow {
   std::string entityId;
   int64_t version = 0;
-  std::optional<std::string> reconciled;
-  std::optional<std::string> server;
+  // The two snapshots share one block when they hold the same bytes.
+  SharedBytes reconciled;
+  SharedBytes server;
   std::optional<std::string> ownerUuid;
   std::optional<std::string> pendingApply;
   std::optional<std::string> pendingOwnerUuid;

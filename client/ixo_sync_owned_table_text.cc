@@ -135,8 +135,10 @@ void WriteRowText(const OwnedTableRow& row, TextOut& out) {
 
 size_t RowSizeGuess(const OwnedTableRow& row) {
   size_t bytes = 400 + row.entityId.size();
-  for (const auto* payload : {&row.reconciled, &row.server, &row.pendingApply}) {
-    if (*payload) bytes += (*payload)->size() / 3 * 4 + 4;
+  for (const std::string* payload :
+       {row.reconciled ? &*row.reconciled : nullptr, row.server ? &*row.server : nullptr,
+        row.pendingApply ? &*row.pendingApply : nullptr}) {
+    if (payload) bytes += payload->size() / 3 * 4 + 4;
   }
   return bytes;
 }
@@ -166,6 +168,7 @@ class RowTextReader {
         if (!Punct(':')) return false;
         OwnedTableRow row;
         if (!Row(&row)) return false;
+        row.server.ShareIfEqual(row.reconciled);
         rows_.emplace_back(key, std::move(row));
       } while (Punct(','));
     }
@@ -287,7 +290,8 @@ class RowTextReader {
     out->emplace(text);
     return true;
   }
-  bool Base64(std::optional<std::string>* out) {
+  template <typename Bytes>
+  bool Base64(Bytes* out) {
     std::string_view text;
     if (!String(&text)) return false;
     std::string bytes;

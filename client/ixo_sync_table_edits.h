@@ -21,12 +21,31 @@ class OwnedTableEdits {
   void Keep(const std::string& key) {
     if (before_.count(key)) return;
     auto row = table_.rows.find(key);
-    before_.emplace(key, row == table_.rows.end() ? std::nullopt
-                                                  : std::optional<OwnedTableRow>(row->second));
+    std::optional<OwnedTableRow> was;
+    if (row != table_.rows.end()) was = row->second;
+    // A row whose owner alone was kept so far: its owner as it was.
+    if (auto owner = owners_before_.find(key); owner != owners_before_.end()) {
+      if (was) was->ownerUuid = std::move(owner->second);
+      owners_before_.erase(owner);
+    }
+    before_.emplace(key, std::move(was));
   }
   template <typename Keys>
   void KeepAll(const Keys& keys) {
     for (const auto& key : keys) Keep(KeyOf(key));
+  }
+  // Before a change of the owner alone of the existing row of `key`: only
+  // the owner is kept, so a pass that fills in the owners of a whole large
+  // table holds no second copy of its rows. Any other change of the row
+  // still needs Keep first.
+  void KeepOwner(const std::string& key) {
+    if (before_.count(key) || owners_before_.count(key)) return;
+    auto row = table_.rows.find(key);
+    if (row == table_.rows.end()) {
+      Keep(key);
+      return;
+    }
+    owners_before_.emplace(key, row->second.ownerUuid);
   }
 
   // Whether a kept row now differs from what it was.
@@ -37,6 +56,10 @@ class OwnedTableEdits {
       const bool now = row != table_.rows.end();
       if (now != was.has_value() || (now && !(row->second == *was))) return true;
     }
+    for (const auto& [key, owner] : owners_before_) {
+      auto row = table_.rows.find(key);
+      if (row == table_.rows.end() || row->second.ownerUuid != owner) return true;
+    }
     return false;
   }
 
@@ -44,6 +67,15 @@ class OwnedTableEdits {
   template <typename Visit>
   void ForEachKept(Visit&& visit) const {
     for (const auto& [key, was] : before_) visit(key, was);
+    for (const auto& [key, owner] : owners_before_) {
+      // Made one at a time, so only one such copy is ever held.
+      std::optional<OwnedTableRow> was;
+      if (auto row = table_.rows.find(key); row != table_.rows.end()) {
+        was = row->second;
+        was->ownerUuid = owner;
+      }
+      visit(key, was);
+    }
   }
 
   // Puts every kept row back as it was.
@@ -56,7 +88,13 @@ class OwnedTableEdits {
         table_.rows.erase(key);
       }
     }
+    for (auto& [key, owner] : owners_before_) {
+      if (auto row = table_.rows.find(key); row != table_.rows.end()) {
+        row->second.ownerUuid = owner;
+      }
+    }
     before_.clear();
+    owners_before_.clear();
   }
 
  private:
@@ -69,6 +107,8 @@ class OwnedTableEdits {
   OwnedTable& table_;
   const int32_t format_;
   std::map<std::string, std::optional<OwnedTableRow>> before_;
+  // Rows kept for their owner alone: the owner as it was.
+  std::map<std::string, std::optional<std::string>> owners_before_;
 };
 
 }  // namespace ixo_client::sync

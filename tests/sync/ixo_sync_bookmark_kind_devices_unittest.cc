@@ -736,5 +736,34 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, IdleRoundsReadNoBookmarkYetChangesOnEithe
   }
 }
 
+// The kind works on the access's own cached rows, found by guid and sync id
+// through lookups made again whenever the cache changes: rows a landing
+// puts ahead of the others (the top level sorts before every folder's
+// rows) move every folder row in the cache, and a rename made here before
+// that round still goes out from the row it was made on.
+TEST_F(IxoSyncBookmarkKindDevicesTest, RowsMovedInTheCacheByALandingAreStillFoundByTheirIds) {
+  const std::string work = a_->Folder("Work");
+  a_->Bookmark("Mail", "https://mail.example/", work);
+  a_->Bookmark("News", "https://news.example/", work);
+  a_->engine->RunFullRound();
+  b_->engine->RunFullRound();
+  ASSERT_EQ(b_->Shape(), "Work[Mail,News]");
+  EXPECT_EQ(&b_->kind->local_rows(), b_->access->LentRows());
+
+  b_->Rename(b_->Find(b_->Rows(), "News")->guid, "News on B");
+  for (const char* title : {"Top 1", "Top 2", "Top 3"}) {
+    a_->Bookmark(title, std::string("https://top.example/") + title);
+  }
+  a_->engine->RunLocalChangeRound();
+  b_->engine->RunFullRound();
+  EXPECT_EQ(b_->engine->last_round().outcome, RoundOutcome::kOk);
+  EXPECT_EQ(b_->Counters().upsertsCommitted, 1);
+  EXPECT_EQ(b_->Shape(), "Work[Mail,News on B],Top 1,Top 2,Top 3");
+  EXPECT_EQ(&b_->kind->local_rows(), b_->access->LentRows());
+  a_->engine->RunFullRound();
+  EXPECT_EQ(a_->Shape(), "Work[Mail,News on B],Top 1,Top 2,Top 3");
+  ExpectIdleRoundsReadNothing(*b_, "after the rename crossed");
+}
+
 }  // namespace
 }  // namespace ixo_client::sync

@@ -42,6 +42,7 @@ class FixedRowsAccess final : public IxoSyncBookmarkAccess {
     return true;
   }
   bool CachedRows(std::vector<LocalBookmark>* out) override { return ReadAll(out); }
+  std::vector<LocalBookmark>* LentRows() override { return &rows_; }
   bool LocalSyncIds(std::set<std::string>* out) override {
     *out = ids_;
     return true;

@@ -191,5 +191,70 @@ TEST_F(IxoOwnedTableFileTest, AKeptTableHoldsOnlyWhileTheFileIsTheOneLastLoadedO
   }
 }
 
+// A row's two snapshots keep one block when they hold the same bytes, read
+// through either reader; the file still holds each snapshot in full, byte
+// for byte as a table of separate copies writes it, and a change to one
+// snapshot leaves the other as it was.
+TEST_F(IxoOwnedTableFileTest, EqualSnapshotsShareOneBlockAndTheFileKeepsBoth) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> reconciled;
+    std::optional<std::string> server;
+    bool shared;
+  };
+  const std::string payload = std::string("\x0a\x03\x00\xff", 4) + std::string(300, 'p');
+  const Case cases[] = {
+      {"same", payload, payload, true},
+      {"empty", std::string(), std::string(), true},
+      {"differ", payload, payload + "q", false},
+      {"differ by a byte", payload, std::string("\x0a\x03\x01\xff", 4) + std::string(300, 'p'),
+       false},
+      {"no server", payload, std::nullopt, false},
+      {"no reconciled", std::nullopt, payload, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OwnedTable table;
+    OwnedTableRow& row = table.rows["row"];
+    row.entityId = "srv-1";
+    row.reconciled = c.reconciled;
+    row.server = c.server;  // a block of its own, equal or not
+    ASSERT_FALSE(row.server.SharesWith(row.reconciled));
+    const std::string written = OwnedTableText(table);
+    ASSERT_TRUE(OwnedTableFile(Path()).Save(table));
+    const std::string file_bytes = ixo_test::ReadFileBytes(Path());
+
+    // The file's own reader, and the general reader the text falls back to
+    // when it is not in the writer's shape (an extra member here).
+    std::string unusual = written;
+    unusual.insert(unusual.find("\"entityId\""), "\"later\": 1,\r\n");
+    OwnedTable from_file = OwnedTableFile(Path()).Load(/*had_records=*/true, nullptr);
+    OwnedTable from_general;
+    int format = 0;
+    ASSERT_TRUE(ParseOwnedTableText(unusual, &format, &from_general));
+    for (OwnedTable* back : {&from_file, &from_general}) {
+      ASSERT_EQ(back->rows.count("row"), 1u);
+      OwnedTableRow& read = back->rows.at("row");
+      EXPECT_EQ(read.reconciled, c.reconciled);
+      EXPECT_EQ(read.server, c.server);
+      EXPECT_EQ(read.server.SharesWith(read.reconciled), c.shared);
+      EXPECT_EQ(read, row);
+      // Written again, shared or not: the very bytes it was read from.
+      EXPECT_EQ(OwnedTableText(*back), written);
+
+      // One snapshot changed: the other keeps its bytes.
+      OwnedTableRow changed = read;
+      changed.server = payload + "r";
+      EXPECT_EQ(changed.reconciled, c.reconciled);
+      EXPECT_EQ(read.server, c.server);
+      changed.reconciled.reset();
+      EXPECT_EQ(*changed.server, payload + "r");
+      EXPECT_EQ(read.reconciled, c.reconciled);
+    }
+    ASSERT_TRUE(OwnedTableFile(Path()).Save(from_file));
+    EXPECT_EQ(ixo_test::ReadFileBytes(Path()), file_bytes);
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client
