@@ -236,7 +236,8 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   IxoSpaceVerbs::RegisterAll(*dispatcher, *space_verbs_);
   IxoUrlRuleVerbs::RegisterAll(*dispatcher,
                                IxoUrlRuleVerbs(coordinator->services(), *space_verbs_));
-  IxoPinnedVerbs::RegisterAll(*dispatcher, IxoPinnedVerbs(*coordinator));
+  IxoPinnedVerbs::RegisterAll(
+      *dispatcher, IxoPinnedVerbs(coordinator->saved_rows(), coordinator->import_controller()));
   IxoProfileVerbs::RegisterAll(
       *dispatcher,
       IxoProfileVerbs(coordinator->context(), coordinator->profiles_host(), *dispatcher));

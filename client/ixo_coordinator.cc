@@ -85,7 +85,6 @@ IxoCoordinator::IxoCoordinator() : IxoCoordinator(Options()) {}
 
 IxoCoordinator::IxoCoordinator(Options options)
     : preferences_([this] { MarkStoreDirty(kStorePreferences); }),
-      local_store_(LocalStoreDefaultHooks()),
       services_(options.services ? std::move(options.services)
                                  : std::make_unique<IxoBuiltInNeighbourServices>()),
       tick_clock_(std::move(options.tick_clock)),
@@ -209,7 +208,7 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
   services_->control_dispatcher().Create(framework);
   services_->surfaces().SetFramework(framework);
   services_->space_manager().Attach(
-      {&shell_table_, &window_cache_, &preferences_, &local_store_, &account_defaults_});
+      {&shell_table_, &window_cache_, &preferences_, &data_.local_store(), &data_.account_defaults()});
   services_->space_manager().Create(framework, &reactions_,
                                     [this] { MarkStoreDirty(kStoreSpaces); });
   services_->space_manager().AddObserver(&reactions_);
@@ -244,7 +243,7 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
   LoadStores(dir);
   MarkStartup("coordinator: stores loaded");
   services_->surfaces().SetReaderStyle(preferences_.data().reader);
-  preferences_.SetPinnedTabScope(local_store_.pinnedTabScope());
+  preferences_.SetPinnedTabScope(data_.local_store().pinnedTabScope());
   CleanOrphanProfiles();
   MoveLifecycle(static_cast<int32_t>(Lifecycle::kStoresLoaded), "loaded");
   PublishSpacesAndRules();
@@ -466,7 +465,7 @@ void IxoCoordinator::FlushAtSessionEnd() {
   if (session_restore_) session_restore_->CaptureWindows();
   dirty_stores_ |= 1u << kStoreRestore;
   FlushDeferredSaves();
-  if (!local_store_.Save()) LOG(WARNING) << "[IxoClient] local store not saved at session end";
+  if (!data_.local_store().Save()) LOG(WARNING) << "[IxoClient] local store not saved at session end";
   if (IxoUsageStatsWatcherAccess* watcher = services_->usage_stats_watcher()) watcher->Stop();
   services_->telemetry().Shutdown();
   services_->feedback_outbox().Shutdown();
@@ -633,7 +632,7 @@ void IxoCoordinator::OnProfileLoaded(const std::string& profile_id) {
   NotifyListeners(kEventEngineProfiles);
   if (!framework_ || profile_id.empty()) return;
   // Profiles are renamed in the engine too; the stored names follow each load.
-  RefreshProfileNames();
+  data_.RefreshProfileNames();
   const IxoPreferencesData& data = preferences_.data();
   framework_->SetProfileRestoreSession(profile_id.c_str(), data.restore_last_session);
   if (first_profile_loaded_) return;

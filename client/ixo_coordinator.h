@@ -22,7 +22,6 @@
 
 #include "ixo_account_controller.h"
 #include "ixo_agents_controller.h"
-#include "ixo_account_storage.h"
 #include "ixo_content_blocking_window.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_extension_messages_controller.h"
@@ -30,7 +29,6 @@
 #include "ixo_import_controller.h"
 #include "ixo_framework.h"
 #include "ixo_framework_dispatcher.h"
-#include "ixo_local_store.h"
 #include "ixo_neighbour_services.h"
 #include "ixo_new_space_fields.h"
 #include "ixo_preferences.h"
@@ -47,6 +45,7 @@
 #include "ixo_coordinator_sidebar_model_host.h"
 #include "ixo_coordinator_surface_hosts.h"
 #include "ixo_coordinator_tab_archive_host.h"
+#include "ixo_data_account_controller.h"
 #include "ixo_shell_table.h"
 #include "ixo_sidebar_model_host.h"
 #include "ixo_space_undo_controller.h"
@@ -82,7 +81,8 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                              private IxoSavedRowsControllerHost,
                              private IxoTabClearingHost,
                              private IxoSpaceUndoControllerHost,
-                             private IxoExtensionMessagesHost {
+                             private IxoExtensionMessagesHost,
+                             private IxoDataAccountHost {
  public:
   using WindowId = ixo_framework::WindowId;
   using TabId = ixo_framework::TabId;
@@ -220,7 +220,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   IxoCoordinatorShellSources& shell_sources();
   IxoPreferences& preferences() { return preferences_; }
   IxoSessionRestore* session_restore() { return session_restore_.get(); }
-  LocalStore& local_store() { return local_store_; }
+  LocalStore& local_store() { return data_.local_store(); }
   IxoNeighbourServices& services() { return *services_; }
   // The browser-data import, the Arc migration and the guest hand-over.
   IxoImportController& import_controller() { return import_controller_; }
@@ -325,15 +325,11 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // The sync bridge learns who is signed in (nobody in guest mode).
   void RefreshSyncIdentity();
 
-  // --- Data account, consent, access (ixo_coordinator_account.cc).
-  // Every account-scoped store follows the account; `notify` tells the
-  // shells and listeners.
-  void SwitchDataAccount(const std::string& account_id, bool notify);
-  // Switches to the account the sign-in state and access mode name.
-  void RefreshDataAccount();
-  // The engine's profile names into the local store's profile rows.
-  void RefreshProfileNames();
-  const std::string& data_account_id() const { return data_account_id_; }
+  // --- The stores of the data account and its switch
+  // (ixo_data_account_controller.h); consent and telemetry
+  // (ixo_coordinator_account.cc).
+  IxoDataAccountController& data_account() { return data_; }
+  const std::string& data_account_id() const { return data_.account_id(); }
   // Drops the data of profiles the engine no longer lists, once per run and
   // only when that list looks trustworthy (ixo_coordinator_orphans.cc).
   void CleanOrphanProfiles();
@@ -447,6 +443,10 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                          base::DictValue properties) override;
   void PostOpenOnboarding(int page) override;
 
+  // --- IxoDataAccountHost
+  std::string AccountSubject() override { return account_->AccountSubject(); }
+  void CloseMigrationWindow() override { import_controller_.migration().CloseMigrationWindow(); }
+
   // --- IxoCoordinatorReactionsHost
   IxoSyncKeyServiceAccess* SyncKeys() override { return sync_->Keys(); }
 
@@ -511,10 +511,8 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
 
   void CreateWindows();
   void LoadStores(const std::wstring& dir);
-  std::string DataAccountIdNow() const;
   void SendLaunchTelemetry(const std::wstring& dir);
   void NoteProfileSeen(const std::string& profile_id);
-  bool DataAccountHasSyncState() const;
   // The control window's own messages (ixo_coordinator_control.cc); false
   // for a message of another area.
   bool OnControlMessage(UINT message, WPARAM wparam, LPARAM lparam);
@@ -551,8 +549,9 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // Declared before the session restore, which holds it.
   IxoCoordinatorRestoreHost restore_host_{*this};
   std::unique_ptr<IxoSessionRestore> session_restore_;
-  LocalStore local_store_;
-  IxoAccountStorage account_defaults_;
+  // The local store and the account defaults; declared where the store was,
+  // so it still outlives the neighbour services.
+  IxoDataAccountController data_{*this};
   std::wstring user_data_dir_;
   std::unique_ptr<IxoNeighbourServices> services_;
   std::function<uint64_t()> tick_clock_;
@@ -562,10 +561,9 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   Timers* timers_ = nullptr;
   IxoFrameworkDispatcher dispatcher_;
   std::unique_ptr<IxoCoordinatorKioskHost> kiosk_host_;  // made with the first kiosk window
-  std::string data_account_id_;
   // What the controllers below share; declared after everything it names.
-  IxoCoordinatorContext context_{*services_,    preferences_,   local_store_,     shell_table_,
-                                 window_cache_, user_data_dir_, data_account_id_, framework_};
+  IxoCoordinatorContext context_{*services_,    preferences_,   data_.local_store(), shell_table_,
+                                 window_cache_, user_data_dir_, data_.account_id(), framework_};
   IxoWindowsController windows_{context_, *this};
   IxoCoordinatorReactions reactions_{context_, *this, windows_};
   IxoTabClearingController clearing_{context_, *this};

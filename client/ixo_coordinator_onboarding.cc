@@ -25,7 +25,7 @@ void IxoCoordinator::CheckGuestModeExit() { account_->CheckGuestModeExit(); }
 
 void IxoCoordinator::ApplyAccessMode() { account_->ApplyAccessMode(); }
 
-void IxoCoordinator::FollowDataAccount() { RefreshDataAccount(); }
+void IxoCoordinator::FollowDataAccount() { data_.Refresh(); }
 
 void IxoCoordinator::FollowSyncIdentity() { RefreshSyncIdentity(); }
 

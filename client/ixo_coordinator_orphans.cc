@@ -28,12 +28,6 @@ void IxoCoordinator::NoteProfileSeen(const std::string& profile_id) {
   if (!profile_id.empty()) profiles_seen_.insert(profile_id);
 }
 
-bool IxoCoordinator::DataAccountHasSyncState() const {
-  if (data_account_id_.empty() || user_data_dir_.empty()) return false;
-  const std::wstring sync = AccountDirectoryPath(user_data_dir_, data_account_id_) + L"\\sync\\";
-  return FileExists(sync + L"marker.json") || FileExists(sync + L"key_state.json");
-}
-
 void IxoCoordinator::CleanOrphanProfiles() {
   if (orphan_cleanup_done_) return;
   orphan_cleanup_done_ = true;
@@ -50,18 +44,18 @@ void IxoCoordinator::CleanOrphanProfiles() {
     LOG(WARNING) << "[IxoProfiles] orphan cleanup skipped: a profile creation is pending";
     return;
   }
-  const bool sync_state = DataAccountHasSyncState();
+  const bool sync_state = data_.HasSyncState();
   std::optional<KeyStateProfileMapping> key_state;
-  if (!data_account_id_.empty() && !user_data_dir_.empty()) {
+  if (!data_.account_id().empty() && !user_data_dir_.empty()) {
     const std::wstring path =
-        AccountDirectoryPath(user_data_dir_, data_account_id_) + L"\\sync\\key_state.json";
+        AccountDirectoryPath(user_data_dir_, data_.account_id()) + L"\\sync\\key_state.json";
     if (FileExists(path)) key_state.emplace(path);
   }
 
   IxoSpaceManagerService& spaces = services_->space_manager();
   const std::vector<SpaceSummary> all_spaces = spaces.AllSpaces();
   for (const SpaceSummary& space : all_spaces) AddReferenced(space.profile_id, &facts.referenced);
-  for (const auto& [guid, item] : local_store_.items()) {
+  for (const auto& [guid, item] : data_.local_store().items()) {
     if (item.profileId) AddReferenced(*item.profileId, &facts.referenced);
   }
   const IxoPreferencesData& prefs = preferences_.data();
@@ -123,7 +117,7 @@ void IxoCoordinator::CleanOrphanProfiles() {
     }
     std::vector<std::string> pins;
     int other_rows = 0;
-    for (const auto& [guid, item] : local_store_.items()) {
+    for (const auto& [guid, item] : data_.local_store().items()) {
       if (!item.profileId || *item.profileId != orphan) continue;
       if (item.type == kItemPinnedTab && (!item.spaceId || item.spaceId->empty())) {
         pins.push_back(guid);
@@ -132,13 +126,13 @@ void IxoCoordinator::CleanOrphanProfiles() {
       }
     }
     for (const std::string& pin : pins) {
-      if (!local_store_.FindItem(pin)) continue;
+      if (!data_.local_store().FindItem(pin)) continue;
       if (sync_state) {
         LOG(WARNING) << "[IxoProfiles]   kept pin " << pin << " of " << orphan
                      << ": the account has sync state";
         continue;
       }
-      const bool removed = local_store_.DeletePinnedEntry(pin);
+      const bool removed = data_.local_store().DeletePinnedEntry(pin);
       LOG(WARNING) << "[IxoProfiles]   " << (removed ? "removed" : "could not remove") << " pin "
                    << pin << " of " << orphan;
     }

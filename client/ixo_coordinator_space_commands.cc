@@ -30,7 +30,7 @@ bool IxoCoordinator::RebindSpaceToProfile(const std::string& space_id,
   return true;
 }
 
-int IxoCoordinator::PinnedScope() const { return static_cast<int>(local_store_.pinnedTabScope()); }
+int IxoCoordinator::PinnedScope() const { return static_cast<int>(data_.local_store().pinnedTabScope()); }
 
 void IxoCoordinator::SetPinnedScope(int scope) {
   if (scope < 0 || scope > 2) {
@@ -44,11 +44,11 @@ void IxoCoordinator::SetPinnedScope(int scope) {
   std::string profile;
   std::string space;
   windows_.SpaceAndProfileOfWindow(shell_table_.FirstLiveId(), &profile, &space);
-  if (!::ixo_client::SetPinnedScope(local_store_, static_cast<::ixo_client::PinnedScope>(scope),
+  if (!::ixo_client::SetPinnedScope(data_.local_store(), static_cast<::ixo_client::PinnedScope>(scope),
                                     profile, space)) {
     return;
   }
-  preferences_.SetPinnedTabScope(local_store_.pinnedTabScope());
+  preferences_.SetPinnedTabScope(data_.local_store().pinnedTabScope());
   NotifyCallbacks(shell_table_.shells());
 }
 

@@ -4,7 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include "ixo_coordinator.h"
+#include "ixo_coordinator_context.h"
+#include "ixo_engine_window_cache.h"
+#include "ixo_import_controller.h"
+#include "ixo_preferences.h"
+#include "ixo_saved_rows_controller.h"
+#include "ixo_windows_controller.h"
 #include "ixo_shell_table.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -76,26 +81,26 @@ bool OnTaskWithoutTheClass(const IxoVerbContext& context) {
 // pins as well.
 bool IxoPinnedVerbs::ReachesUserPinsUnheld(const IxoVerbContext& context) const {
   return OnTaskWithoutTheClass(context) &&
-         coordinator_->local_store().pinnedTabScope() != PinnedScope::kSpace;
+         rows_->context().local_store.pinnedTabScope() != PinnedScope::kSpace;
 }
 
 IxoVerbResult IxoPinnedVerbs::VerbPinnedScopeGet(const IxoVerbContext&) const {
-  return IxoVerbResult::Ok(ScopeData(coordinator_->local_store()));
+  return IxoVerbResult::Ok(ScopeData(rows_->context().local_store));
 }
 
 IxoVerbResult IxoPinnedVerbs::VerbPinnedScopeSet(const IxoVerbContext& context) const {
-  if (coordinator_->import_controller().migration().IsRunning()) {
+  if (import_->migration().IsRunning()) {
     return IxoVerbResult::ErrorNamed("migration_running");
   }
-  LocalStore& store = coordinator_->local_store();
+  LocalStore& store = rows_->context().local_store;
   PinnedScope scope = store.pinnedTabScope();
   const std::string* wanted = context.args.FindString("scope");
   const bool ok = wanted && ParsePinnedScope(*wanted, scope);
   if (ok) {
     // The store re-scopes the rows and saves; an unchanged scope is no failure.
     (void)SetPinnedScope(store, scope, std::string(), std::string());
-    coordinator_->preferences().SetPinnedTabScope(store.pinnedTabScope());
-    NotifyCallbacks(coordinator_->shell_table().shells());
+    rows_->context().preferences.SetPinnedTabScope(store.pinnedTabScope());
+    NotifyCallbacks(rows_->context().shell_table.shells());
   }
   return IxoVerbResult::Make(ok, ScopeData(store));
 }
@@ -105,11 +110,11 @@ IxoVerbResult IxoPinnedVerbs::VerbPinnedList(const IxoVerbContext& context) cons
     return IxoVerbResult::Error(IxoVerbErrorCode::kUserSpaceOperationsDisabled);
   }
   if (!context.target.error.empty()) return IxoVerbResult::ErrorNamed(context.target.error);
-  LocalStore& store = coordinator_->local_store();
+  LocalStore& store = rows_->context().local_store;
   base::ListValue pinned;
   std::string profile;
   std::string space;
-  if (coordinator_->windows().SpaceAndProfileOfWindow(ShellWindowOfCall(context), &profile,
+  if (rows_->windows().SpaceAndProfileOfWindow(ShellWindowOfCall(context), &profile,
                                                       &space)) {
     for (const LocalStoreTabRow& row :
          ListPinnedRows(store, profile, space, RowFaviconForm::kText)) {
@@ -127,7 +132,7 @@ IxoVerbResult IxoPinnedVerbs::VerbPinnedOpen(const IxoVerbContext& context) cons
   }
   const int64_t window = context.target.shell;
   auto* shell = window != 0
-                    ? dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().Find(window))
+                    ? dynamic_cast<IxoShellWindow*>(rows_->context().shell_table.Find(window))
                     : nullptr;
   if (!shell) {
     return IxoVerbResult::ErrorNamed(context.target.error.empty() ? "window_not_open"
@@ -137,8 +142,8 @@ IxoVerbResult IxoPinnedVerbs::VerbPinnedOpen(const IxoVerbContext& context) cons
   std::string space;
   const std::string guid = context.args.GetString("guid");
   std::optional<LocalStoreTabRow> row;
-  if (coordinator_->windows().SpaceAndProfileOfWindow(window, &profile, &space)) {
-    row = GetRow(coordinator_->local_store(), guid);
+  if (rows_->windows().SpaceAndProfileOfWindow(window, &profile, &space)) {
+    row = GetRow(rows_->context().local_store, guid);
   }
   // Any row opens in a user window; in a task's, a row of another Space
   // would show the task a user's address.
@@ -158,7 +163,7 @@ IxoVerbResult IxoPinnedVerbs::VerbPinnedAdd(const IxoVerbContext& context) const
   const int64_t window = ShellWindowOfCall(context);
   std::string profile;
   std::string space;
-  if (!coordinator_->windows().SpaceAndProfileOfWindow(window, &profile, &space)) {
+  if (!rows_->windows().SpaceAndProfileOfWindow(window, &profile, &space)) {
     base::DictValue data;
     data.Set("guid", "");
     return IxoVerbResult::Make(false, std::move(data));
@@ -166,37 +171,37 @@ IxoVerbResult IxoPinnedVerbs::VerbPinnedAdd(const IxoVerbContext& context) const
   std::string title = context.args.GetString("title");
   std::string url = context.args.GetString("url");
   if (url.empty()) {
-    const ixo_framework::WindowId engine = coordinator_->windows().EngineWindowOfShellOr(window);
-    if (const ixo_framework::WindowSnapshot* snapshot = coordinator_->window_cache().Find(engine)) {
+    const ixo_framework::WindowId engine = rows_->windows().EngineWindowOfShellOr(window);
+    if (const ixo_framework::WindowSnapshot* snapshot = rows_->context().window_cache.Find(engine)) {
       url = snapshot->url;
       if (title.empty()) title = snapshot->title;
     }
   }
-  const std::string live_url = coordinator_->windows().LiveUrlOfWindow(window);
+  const std::string live_url = rows_->windows().LiveUrlOfWindow(window);
   std::string favicon;
   int32_t width = 0;
   int32_t height = 0;
   if (url == live_url)
-    favicon = coordinator_->windows().ActiveFaviconOfWindow(window, &width, &height);
-  const std::string guid = AddPinnedRow(coordinator_->local_store(), profile, space, title, url,
+    favicon = rows_->windows().ActiveFaviconOfWindow(window, &width, &height);
+  const std::string guid = AddPinnedRow(rows_->context().local_store, profile, space, title, url,
                                         favicon, width, height);
   base::DictValue data;
   data.Set("faviconWidth", width);
   data.Set("faviconHeight", height);
   data.Set("liveUrl", live_url);
   data.Set("guid", guid);
-  if (!guid.empty()) NotifyCallbacks(coordinator_->shell_table().shells());
+  if (!guid.empty()) NotifyCallbacks(rows_->context().shell_table.shells());
   return IxoVerbResult::Make(!guid.empty(), std::move(data));
 }
 
 IxoVerbResult IxoPinnedVerbs::VerbPinnedRemove(const IxoVerbContext& context) const {
   const std::string guid = context.args.GetString("guid");
   std::optional<LocalStoreTabRow> row;
-  if (!guid.empty()) row = GetRow(coordinator_->local_store(), guid);
+  if (!guid.empty()) row = GetRow(rows_->context().local_store, guid);
   if (!row) return IxoVerbResult::ErrorDetails(IxoVerbErrorCode::kInvalidPayload, {});
   base::DictValue data;
   data.Set("spaceId", row->spaceId);
-  coordinator_->saved_rows().RemoveSavedRow(guid);
+  rows_->RemoveSavedRow(guid);
   return IxoVerbResult::Ok(std::move(data));
 }
 

@@ -1,6 +1,6 @@
 // The pinned item verbs: the pinned scope, and the pins a user window's
 // sidebar shows (list, open, add), over the account's local store through the
-// coordinator; removal serves any stored row (pin, bookmark or folder). UI
+// saved rows controller; removal serves any stored row (pin, bookmark or folder). UI
 // thread (the dispatcher's); they keep nothing and fail by answering a named
 // error.
 #pragma once
@@ -12,12 +12,15 @@
 namespace ixo_client {
 
 class IxoControlDispatcher;
-class IxoCoordinator;
+class IxoImportController;
+class IxoSavedRowsController;
 
 class IxoPinnedVerbs {
  public:
-  // Outlives the dispatcher's handlers.
-  explicit IxoPinnedVerbs(IxoCoordinator& coordinator) : coordinator_(&coordinator) {}
+  // Both outlive the dispatcher's handlers; the import controller says
+  // whether a migration runs.
+  IxoPinnedVerbs(IxoSavedRowsController& rows, IxoImportController& import)
+      : rows_(&rows), import_(&import) {}
 
   // Registers the pinned verbs and agentSpace.bookmarks.remove; the handlers
   // hold a copy of `verbs`.
@@ -33,7 +36,8 @@ class IxoPinnedVerbs {
  private:
   bool ReachesUserPinsUnheld(const IxoVerbContext& context) const;
 
-  IxoCoordinator* coordinator_;  // Not owned.
+  IxoSavedRowsController* rows_;  // Not owned.
+  IxoImportController* import_;   // Not owned.
 };
 
 }  // namespace ixo_client

@@ -24,18 +24,18 @@ class IxoCoordinatorGuestHandOverTest : public IxoSavedRowsFixture {
   }
   // Opens the account's database, runs `fill` on it, and goes back to the guest.
   void PrepareAccount(const std::string& account, const std::function<void()>& fill) {
-    coordinator_->SwitchDataAccount(account, false);
+    coordinator_->data_account().Switch(account, false);
     ASSERT_TRUE(coordinator_->local_store().is_open());
     // The Space may be there already from an earlier visit.
     (void)coordinator_->local_store().AddSpace("s1", "Default", "One", "#000000", "", 1);
     fill();
-    coordinator_->SwitchDataAccount(kGuest, false);
+    coordinator_->data_account().Switch(kGuest, false);
     ASSERT_EQ(coordinator_->data_account_id(), kGuest);
   }
   // Begin, the data-account switch, end: as the guest-mode exit runs them.
   void HandOver(const std::string& account) {
     coordinator_->import_controller().BeginGuestHandOver(account);
-    coordinator_->SwitchDataAccount(account, true);
+    coordinator_->data_account().Switch(account, true);
     coordinator_->import_controller().EndGuestHandOver(account);
   }
   std::string BindingIn(WindowId window, TabId tab) const {
@@ -109,10 +109,10 @@ TEST_F(IxoCoordinatorGuestHandOverTest, WithoutAMoveTheEndOnlySweepsStaleBinding
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    coordinator_->SwitchDataAccount(c.from, false);
+    coordinator_->data_account().Switch(c.from, false);
     const std::string live = AddBookmark("", "https://live.example/");
     PrepareAccount(c.to, [] {});
-    coordinator_->SwitchDataAccount(c.from, false);
+    coordinator_->data_account().Switch(c.from, false);
     const TabId tab = FirstTab();
     const TabId stale = OpenTab("https://stale.example/");
     Pump();

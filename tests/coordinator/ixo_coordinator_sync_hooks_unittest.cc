@@ -166,7 +166,7 @@ TEST_F(IxoCoordinatorSyncHooksTest, UrlRulesAreAnnouncedAfterDeferredSavesWereWr
 TEST_F(IxoCoordinatorSyncHooksTest, HooksOfAnotherAccountReachNoDatabase) {
   const std::string account = coordinator_->data_account_id();
   const LocalStoreSyncHooks hooks = coordinator_->sync().MakeLocalStoreHooks();
-  coordinator_->SwitchDataAccount("acct-2", false);
+  coordinator_->data_account().Switch("acct-2", false);
   ASSERT_TRUE(coordinator_->local_store().is_open());
   bool read = true;
   bool not_applied = false;
@@ -182,7 +182,7 @@ TEST_F(IxoCoordinatorSyncHooksTest, HooksOfAnotherAccountReachNoDatabase) {
   EXPECT_TRUE(not_applied);
   EXPECT_FALSE(listener_.Saw(kEventSpacesOrRules));
 
-  coordinator_->SwitchDataAccount(account, false);
+  coordinator_->data_account().Switch(account, false);
   OnWorker([&] {
     IxoSyncBookmarkAccess bookmarks(hand_off_.Runner(), hooks);
     std::vector<LocalBookmark> rows;
