@@ -447,11 +447,11 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                          base::DictValue properties) override;
   void PostOpenOnboarding(int page) override;
 
-  // --- IxoCoordinatorReactionsHost
-  IxoSyncKeyServiceAccess* SyncKeys() override { return sync_->Keys(); }
+  // --- IxoCoordinatorReactionsHost (ixo_coordinator_sync_host.cc)
+  IxoSyncKeyServiceAccess* SyncKeys() override;
 
   // --- IxoSettingsControllerHost
-  IxoSyncKeyService* SyncKeyService() const override { return sync_->key_service(); }
+  IxoSyncKeyService* SyncKeyService() const override;
 
   // --- Profile slots of the controllers' hosts, answered by the profiles host.
   void QueueProfileCreation(PendingProfileCreation&& request) override {
