@@ -344,23 +344,39 @@ bool ChromiumPages::OpenPage(TabId tab, const std::string& url, int width, int h
   page->width = std::max(width, 1);
   page->height = std::max(height, 1);
   base::DictValue created;
+  const DWORD timeout = hurry_next_page_ ? 0 : kCallTimeoutMs;
+  hurry_next_page_ = false;
   // A window of its own per page, so that every page is visible and paints.
+  // A page the browser makes after the open gave up is nobody's: closed.
   if (!connection_.Call("Target.createTarget",
                         "{\"url\":\"about:blank\",\"newWindow\":true,\"width\":" +
                             Num(page->width) + ",\"height\":" + Num(page->height) + "}",
-                        "", &created, kCallTimeoutMs, error))
+                        "", &created, timeout, error,
+                        [this](bool ok, base::DictValue& late) {
+                          if (ok) CloseAbandonedTarget(Str(late, "targetId"));
+                        }))
     return false;
   page->target_id = Str(created, "targetId");
   if (page->target_id.empty()) {
     *error = "no page target";
     return false;
   }
-  if (!Attach(*page, error)) return false;
+  if (!Attach(*page, error)) {
+    CloseAbandonedTarget(page->target_id);
+    return false;
+  }
   StartScreencast(*page);
   page->opened_at_url = !url.empty() && url != "about:blank";
   pages_[tab] = std::move(page);
   if (pages_[tab]->opened_at_url) Navigate(tab, url);
   return true;
+}
+
+void ChromiumPages::CloseAbandonedTarget(const std::string& target_id) {
+  if (target_id.empty()) return;
+  std::fprintf(stderr, "[engine] closing page target %s: its open gave up\n",
+               target_id.c_str());
+  connection_.Send("Target.closeTarget", "{\"targetId\":" + JsonQuote(target_id) + "}", "");
 }
 
 bool ChromiumPages::Attach(Page& page, std::string* error) {

@@ -41,9 +41,11 @@ class DevToolsConnection {
   bool Send(std::string_view method, std::string_view params_json, std::string_view session,
             Answer answer = {});
   // Sends and waits for the answer: false on an error answer, time-out or loss
-  // (with *error). Never on the reader thread.
+  // (with *error). Never on the reader thread. An answer that comes after the
+  // time-out goes to `late` (reader thread), if given.
   bool Call(std::string_view method, std::string_view params_json, std::string_view session,
-            base::DictValue* result, DWORD timeout_ms, std::string* error = nullptr);
+            base::DictValue* result, DWORD timeout_ms, std::string* error = nullptr,
+            Answer late = {});
   // Ends the connection and joins the reader; no handler runs after it.
   void Close();
   bool alive();

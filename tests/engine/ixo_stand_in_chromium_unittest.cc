@@ -5,6 +5,8 @@
 // serves the pages; the area's shared Chromium shows them.
 #include "ixo_chromium_test_fixture.h"
 
+#include <set>
+
 namespace ixo_engine {
 namespace {
 
@@ -260,6 +262,41 @@ TEST_F(ChromiumPagesTest, ATabWhosePageTheBrowserDidNotOpenInTimeGetsItLater) {
   ASSERT_FALSE(fw_->chromium()->RefusingNextPageForTesting()) << "the first open was refused";
   ASSERT_TRUE(WaitForPage(w, "Late Page", url));
   EXPECT_TRUE(fw_->chromium()->HasPage(Tab(w, 0).id));
+}
+
+// The ids of the browser's page targets, as its DevTools endpoint lists them.
+std::set<std::string> PageTargets(ChromiumPages& chromium) {
+  std::set<std::string> ids;
+  std::string body;
+  if (!chromium.HttpGet("/json/list", &body)) return {"<no list>"};
+  auto parsed = ixo_client::ParseJson(body, 0, 64);
+  if (!parsed || !parsed->GetIfList()) return {"<not a list>"};
+  for (const base::Value& v : *parsed->GetIfList()) {
+    const base::DictValue* target = v.GetIfDict();
+    const std::string* type = target ? target->FindString("type") : nullptr;
+    const std::string* id = target ? target->FindString("id") : nullptr;
+    if (type && id && *type == "page") ids.insert(*id);
+  }
+  return ids;
+}
+
+// A page target the browser makes after the engine stopped waiting for it
+// (a busy machine) is closed, not left open beside the one the tab gets.
+TEST_F(ChromiumPagesTest, APageTheBrowserMadeAfterItsOpenGaveUpIsClosed) {
+  const std::set<std::string> before = PageTargets(*fw_->chromium());
+  const std::string url = Page("/hurried", "<!doctype html><title>Hurried Page</title>");
+  fw_->chromium()->HurryNextPageForTesting();
+  WindowId w = OpenWindow(url);
+  ASSERT_FALSE(fw_->chromium()->HurryingNextPageForTesting()) << "the first open was hurried";
+  ASSERT_TRUE(WaitForPage(w, "Hurried Page", url));
+  const std::set<std::string> own = {fw_->chromium()->TargetOf(Tab(w, 0).id)};
+  std::set<std::string> added;
+  EXPECT_TRUE(PumpMessagesUntil([&] {
+    added.clear();
+    for (const std::string& id : PageTargets(*fw_->chromium()))
+      if (!before.count(id)) added.insert(id);
+    return added == own;
+  }, kPageTimeoutMs)) << added.size() << " new page targets, the tab's own is " << *own.begin();
 }
 
 // The entries of a navigation list, as "title@url" in list order.
