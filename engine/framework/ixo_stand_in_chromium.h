@@ -324,6 +324,9 @@ class ChromiumPages {
   void SendMetrics(Page& page);
   // Attaches to the page target and sets up its events; false with *error.
   bool Attach(Page& page, std::string* error);
+  // The browser session: its address read and its connection opened, each
+  // answer awaited up to `wait_ms`; false with *error.
+  bool OpenBrowserSession(DWORD wait_ms, std::string* error);
   void Lost(const std::string& why);
   // The sign-in redirect watch: what a page's navigation teaches it, the
   // browser's interception in a page (every page after a change), the

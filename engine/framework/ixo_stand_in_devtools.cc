@@ -12,8 +12,9 @@ namespace ixo_engine {
 DevToolsConnection::~DevToolsConnection() { Close(); }
 
 bool DevToolsConnection::Open(const std::string& host, uint16_t port, const std::string& path,
-                              EventHandler events, ClosedHandler closed, std::string* error) {
-  if (!socket_.Connect(host, port, path, error)) return false;
+                              EventHandler events, ClosedHandler closed, std::string* error,
+                              DWORD handshake_ms) {
+  if (!socket_.Connect(host, port, path, error, handshake_ms)) return false;
   events_ = std::move(events);
   closed_ = std::move(closed);
   alive_ = true;

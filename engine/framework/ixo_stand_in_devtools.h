@@ -34,8 +34,9 @@ class DevToolsConnection {
   ~DevToolsConnection();
 
   // Connects to ws://host:port/path and starts the reader; false with *error.
+  // `handshake_ms` bounds the wait for the upgrade's answer.
   bool Open(const std::string& host, uint16_t port, const std::string& path, EventHandler events,
-            ClosedHandler closed, std::string* error);
+            ClosedHandler closed, std::string* error, DWORD handshake_ms = 5000);
   // Sends `method` with `params_json` (an object, "{}" for none) to `session`.
   // false when the connection is gone; `answer` then never runs. Any thread.
   bool Send(std::string_view method, std::string_view params_json, std::string_view session,
