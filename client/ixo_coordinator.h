@@ -447,11 +447,11 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   std::string AccountSubject() override { return account_->AccountSubject(); }
   void CloseMigrationWindow() override { import_controller_.migration().CloseMigrationWindow(); }
 
-  // --- IxoCoordinatorReactionsHost
-  IxoSyncKeyServiceAccess* SyncKeys() override { return sync_->Keys(); }
+  // --- IxoCoordinatorReactionsHost (ixo_coordinator_sync_host.cc)
+  IxoSyncKeyServiceAccess* SyncKeys() override;
 
   // --- IxoSettingsControllerHost
-  IxoSyncKeyService* SyncKeyService() const override { return sync_->key_service(); }
+  IxoSyncKeyService* SyncKeyService() const override;
 
   // --- Profile slots of the controllers' hosts, answered by the profiles host.
   void QueueProfileCreation(PendingProfileCreation&& request) override {

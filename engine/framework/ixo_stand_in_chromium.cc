@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <thread>
 #include <utility>
@@ -257,8 +258,30 @@ bool ChromiumPages::Connect(const std::string& address, std::string* error) {
     *error = "\"" + hostport + "\" is not host:port";
     return false;
   }
+  // A browser busy on a loaded machine may answer the handshake later than a
+  // try waits: it is asked again, waiting longer each time, before the pages
+  // fall back to plain ones.
+  constexpr DWORD kHandshakeMs[] = {5000, 10000, 20000};
+  for (size_t attempt = 0;; ++attempt) {
+    std::string why;
+    if (OpenBrowserSession(kHandshakeMs[attempt], &why)) break;
+    const bool unanswered = why.find("no WebSocket handshake answer") != std::string::npos ||
+                            why.find("no HTTP answer") != std::string::npos;
+    if (!unanswered || attempt + 1 == std::size(kHandshakeMs)) {
+      *error = why;
+      return false;
+    }
+    std::fprintf(stderr, "[engine] Chromium at %s: %s; asking again\n", hostport.c_str(),
+                 why.c_str());
+    std::fflush(stderr);
+  }
+  return connection_.Call("Target.setDiscoverTargets", "{\"discover\":true}", "", nullptr,
+                          kCallTimeoutMs, error);
+}
+
+bool ChromiumPages::OpenBrowserSession(DWORD wait_ms, std::string* error) {
   std::string body;
-  if (!ixo_engine::HttpGet(host_, port_, "/json/version", &body, error)) return false;
+  if (!ixo_engine::HttpGet(host_, port_, "/json/version", &body, error, wait_ms)) return false;
   std::optional<base::DictValue> version = ixo_client::ParseJsonDict(body, 0, ixo_client::kJsonDepthLimit);
   const std::string url = version ? Str(*version, "webSocketDebuggerUrl") : std::string();
   const size_t path_at = url.find("/devtools/");
@@ -267,15 +290,12 @@ bool ChromiumPages::Connect(const std::string& address, std::string* error) {
     return false;
   }
   browser_path_ = url.substr(path_at);
-  if (!connection_.Open(
-          host_, port_, browser_path_,
-          [this](const std::string& method, const std::string& session, base::DictValue& params) {
-            OnEvent(method, session, params);
-          },
-          [this](const std::string& why) { Post([this, why] { Lost(why); }); }, error))
-    return false;
-  return connection_.Call("Target.setDiscoverTargets", "{\"discover\":true}", "", nullptr,
-                          kCallTimeoutMs, error);
+  return connection_.Open(
+      host_, port_, browser_path_,
+      [this](const std::string& method, const std::string& session, base::DictValue& params) {
+        OnEvent(method, session, params);
+      },
+      [this](const std::string& why) { Post([this, why] { Lost(why); }); }, error, wait_ms);
 }
 
 bool ChromiumPages::alive() { return !lost_ && connection_.alive(); }
@@ -344,23 +364,39 @@ bool ChromiumPages::OpenPage(TabId tab, const std::string& url, int width, int h
   page->width = std::max(width, 1);
   page->height = std::max(height, 1);
   base::DictValue created;
+  const DWORD timeout = hurry_next_page_ ? 0 : kCallTimeoutMs;
+  hurry_next_page_ = false;
   // A window of its own per page, so that every page is visible and paints.
+  // A page the browser makes after the open gave up is nobody's: closed.
   if (!connection_.Call("Target.createTarget",
                         "{\"url\":\"about:blank\",\"newWindow\":true,\"width\":" +
                             Num(page->width) + ",\"height\":" + Num(page->height) + "}",
-                        "", &created, kCallTimeoutMs, error))
+                        "", &created, timeout, error,
+                        [this](bool ok, base::DictValue& late) {
+                          if (ok) CloseAbandonedTarget(Str(late, "targetId"));
+                        }))
     return false;
   page->target_id = Str(created, "targetId");
   if (page->target_id.empty()) {
     *error = "no page target";
     return false;
   }
-  if (!Attach(*page, error)) return false;
+  if (!Attach(*page, error)) {
+    CloseAbandonedTarget(page->target_id);
+    return false;
+  }
   StartScreencast(*page);
   page->opened_at_url = !url.empty() && url != "about:blank";
   pages_[tab] = std::move(page);
   if (pages_[tab]->opened_at_url) Navigate(tab, url);
   return true;
+}
+
+void ChromiumPages::CloseAbandonedTarget(const std::string& target_id) {
+  if (target_id.empty()) return;
+  std::fprintf(stderr, "[engine] closing page target %s: its open gave up\n",
+               target_id.c_str());
+  connection_.Send("Target.closeTarget", "{\"targetId\":" + JsonQuote(target_id) + "}", "");
 }
 
 bool ChromiumPages::Attach(Page& page, std::string* error) {

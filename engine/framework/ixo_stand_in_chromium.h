@@ -260,6 +260,10 @@ class ChromiumPages {
   // The next page opened fails as one the browser did not answer in time.
   void RefuseNextPageForTesting() { refuse_next_page_ = true; }
   bool RefusingNextPageForTesting() const { return refuse_next_page_; }
+  // The next page's target is asked for with no time to answer: the browser
+  // makes it and answers after the open gave up.
+  void HurryNextPageForTesting() { hurry_next_page_ = true; }
+  bool HurryingNextPageForTesting() const { return hurry_next_page_; }
 
  private:
   struct Page;
@@ -314,9 +318,15 @@ class ChromiumPages {
   std::string link_flags_ = "null";
   bool refuse_next_screencast_ = false;
   bool refuse_next_page_ = false;
+  bool hurry_next_page_ = false;
+  // Closes a target made for an open that gave up; any thread.
+  void CloseAbandonedTarget(const std::string& target_id);
   void SendMetrics(Page& page);
   // Attaches to the page target and sets up its events; false with *error.
   bool Attach(Page& page, std::string* error);
+  // The browser session: its address read and its connection opened, each
+  // answer awaited up to `wait_ms`; false with *error.
+  bool OpenBrowserSession(DWORD wait_ms, std::string* error);
   void Lost(const std::string& why);
   // The sign-in redirect watch: what a page's navigation teaches it, the
   // browser's interception in a page (every page after a change), the

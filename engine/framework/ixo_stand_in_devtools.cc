@@ -12,8 +12,9 @@ namespace ixo_engine {
 DevToolsConnection::~DevToolsConnection() { Close(); }
 
 bool DevToolsConnection::Open(const std::string& host, uint16_t port, const std::string& path,
-                              EventHandler events, ClosedHandler closed, std::string* error) {
-  if (!socket_.Connect(host, port, path, error)) return false;
+                              EventHandler events, ClosedHandler closed, std::string* error,
+                              DWORD handshake_ms) {
+  if (!socket_.Connect(host, port, path, error, handshake_ms)) return false;
   events_ = std::move(events);
   closed_ = std::move(closed);
   alive_ = true;
@@ -53,19 +54,28 @@ bool DevToolsConnection::Send(std::string_view method, std::string_view params_j
 
 bool DevToolsConnection::Call(std::string_view method, std::string_view params_json,
                               std::string_view session, base::DictValue* result, DWORD timeout_ms,
-                              std::string* error) {
+                              std::string* error, Answer late) {
   struct Waiter {
     bool done = false;
     bool ok = false;
+    bool gave_up = false;
     base::DictValue result;
+    Answer late;
   };
   auto waiter = std::make_shared<Waiter>();
+  waiter->late = std::move(late);
   const bool sent = Send(method, params_json, session, [this, waiter](bool ok, base::DictValue& r) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    waiter->ok = ok;
-    waiter->result = std::move(r);
-    waiter->done = true;
-    answered_.notify_all();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!waiter->gave_up) {
+        waiter->ok = ok;
+        waiter->result = std::move(r);
+        waiter->done = true;
+        answered_.notify_all();
+        return;
+      }
+    }
+    if (waiter->late) waiter->late(ok, r);
   });
   std::string why;
   if (!sent) {
@@ -75,6 +85,7 @@ bool DevToolsConnection::Call(std::string_view method, std::string_view params_j
     answered_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
                        [&] { return waiter->done || !alive_; });
     if (!waiter->done) {
+      waiter->gave_up = true;
       why = alive_ ? std::string(method) + " timed out" : "the DevTools connection is gone";
     } else if (!waiter->ok) {
       const std::string* message = waiter->result.FindString("message");

@@ -34,16 +34,19 @@ class DevToolsConnection {
   ~DevToolsConnection();
 
   // Connects to ws://host:port/path and starts the reader; false with *error.
+  // `handshake_ms` bounds the wait for the upgrade's answer.
   bool Open(const std::string& host, uint16_t port, const std::string& path, EventHandler events,
-            ClosedHandler closed, std::string* error);
+            ClosedHandler closed, std::string* error, DWORD handshake_ms = 5000);
   // Sends `method` with `params_json` (an object, "{}" for none) to `session`.
   // false when the connection is gone; `answer` then never runs. Any thread.
   bool Send(std::string_view method, std::string_view params_json, std::string_view session,
             Answer answer = {});
   // Sends and waits for the answer: false on an error answer, time-out or loss
-  // (with *error). Never on the reader thread.
+  // (with *error). Never on the reader thread. An answer that comes after the
+  // time-out goes to `late` (reader thread), if given.
   bool Call(std::string_view method, std::string_view params_json, std::string_view session,
-            base::DictValue* result, DWORD timeout_ms, std::string* error = nullptr);
+            base::DictValue* result, DWORD timeout_ms, std::string* error = nullptr,
+            Answer late = {});
   // Ends the connection and joins the reader; no handler runs after it.
   void Close();
   bool alive();

@@ -75,6 +75,8 @@ class RecordingServices final : public IxoNeighbourServices {
   UrlRuleRouterHost* router_host = nullptr;
   IxoEngineProfilesService::Host* profiles_host = nullptr;
   IxoSurfaceCoordinatorService::Host* surface_host = nullptr;
+  // Runs when the coordinator, still being built, hands Folio its host.
+  std::function<void(IxoFolioHost&)> on_folio_bound;
   IxoAgentSpacesAccess::Host* agent_host = nullptr;
   CredentialServiceHost* credential_host = nullptr;
   KeyboardHookHost* keyboard_host = nullptr;
@@ -247,6 +249,9 @@ class RecordingServices final : public IxoNeighbourServices {
     return &watcher_;
   }
   void BindAccountHost(IxoAccountAndFeedback::Host* host) override { account_host = host; }
+  void BindFolioHost(IxoFolioHost* host) override {
+    if (host && on_folio_bound) on_folio_bound(*host);
+  }
   std::optional<bool> StoredUsageConsent() override { return stored_consent; }
   IxoFolioAccess& folio() override { return folio_; }
   IxoShellWindowsService& shell_windows() override { return shell_windows_; }
@@ -1063,6 +1068,7 @@ class IxoCoordinatorTest : public ::testing::Test {
   void SetUp() override {
     auto services = std::make_unique<RecordingServices>();
     services_ = services.get();
+    PrepareServices(*services_);
     IxoCoordinator::Options options;
     options.services = std::move(services);
     options.tick_clock = [this] { return now_; };
@@ -1080,6 +1086,8 @@ class IxoCoordinatorTest : public ::testing::Test {
     engine_.reset();
     RestoreTestLogging();
   }
+  // What the services do before the coordinator is built over them.
+  virtual void PrepareServices(RecordingServices&) {}
 
   void Ready() {
     coordinator_->OnFrameworkReady(engine_.get(), WideToUtf8(dir_.path()).c_str());

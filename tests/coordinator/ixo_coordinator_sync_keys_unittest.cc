@@ -3,7 +3,7 @@
 // torn down (setup window, launch metrics, engine keys, hidden Spaces) when
 // it changes; its hooks answer nothing once the data account moved on, and
 // the local store's saves ask for a round only outside the sync's own
-// landing.
+// landing; a preference changed before the sync exists tells it nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "ixo_identity.h"
 #include "ixo_local_store.h"
 #include "ixo_sync_key_service.h"
+#include "ixo_folio_host.h"
 #include "ixo_sync_setup_window.h"
 
 namespace ixo_client {
@@ -242,6 +243,32 @@ TEST_F(IxoCoordinatorSyncKeysTest, SavesDuringTheSyncsLandingAskForNoRound) {
   services_->has_sync_keys = false;
   save_row("unsynced");
   EXPECT_EQ(CountSteps("sync-keys rows"), 1u) << "without a key service nothing is asked";
+}
+
+
+// A component that changes a preference while the coordinator is still being
+// built (before its sync exists) changes the preference and nothing else: the
+// reactions find no key service to tell.
+class IxoCoordinatorEarlyPreferenceTest : public IxoCoordinatorTest {
+ protected:
+  void PrepareServices(RecordingServices& services) override {
+    services.on_folio_bound = [this](IxoFolioHost& host) {
+      host.Preferences().SetUserAppearanceChoice(2);
+      changed_ = true;
+    };
+  }
+  bool changed_ = false;
+};
+
+TEST_F(IxoCoordinatorEarlyPreferenceTest, APreferenceChangedWhileTheCoordinatorIsBuiltIsKept) {
+  ASSERT_NE(coordinator_, nullptr);
+  ASSERT_TRUE(changed_) << "the change came while the coordinator was built";
+  EXPECT_EQ(coordinator_->preferences().data().user_appearance_choice, 2);
+  EXPECT_TRUE(coordinator_->preferences().Palette().dark);
+  // Once built, the coordinator reacts to changes as ever.
+  coordinator_->preferences().SetUserAppearanceChoice(1);
+  EXPECT_EQ(coordinator_->preferences().data().user_appearance_choice, 1);
+  EXPECT_FALSE(coordinator_->preferences().Palette().dark);
 }
 
 }  // namespace

@@ -32,6 +32,10 @@ using ixo_framework::TabId;
 using ixo_framework::WindowId;
 
 constexpr char kProfile[] = "Profile 2";
+// The area's page limit: the previews come once the window, its pages and the
+// companion's answers have gone through the engine, all slow on a loaded
+// machine, and the first test of a run also waits for the browser to start.
+constexpr int kPreviewTimeoutMs = 40000;
 
 bool PumpUntil(const std::function<bool()>& done, int ms) {
   const uint64_t end = GetTickCount64() + ms;
@@ -301,7 +305,7 @@ TEST_F(CoordinatorSitePreviewsTest, TheCompanionsAnswersReachTheStoreAndTheSideb
   // Back to the page of neither service: the bookmark row is not the active one.
   ASSERT_TRUE(engine_->ActivateTab(window_, engine_->FindWindow(window_)->tabs.front().id));
   shell_->InvalidateModel();
-  ASSERT_TRUE(PumpUntil([&] { return HasPreview(mail_) && HasPreview(issues_); }, 15000))
+  ASSERT_TRUE(PumpUntil([&] { return HasPreview(mail_) && HasPreview(issues_); }, kPreviewTimeoutMs))
       << [&] {
            std::string json;
            WriteJson(Store()->StateJson(), &json);
@@ -357,7 +361,7 @@ TEST_F(CoordinatorSitePreviewsTest, RestingOnAPreviewedRowOpensItsCardWhichFollo
   const std::string mark = Save(issues_, true);
   ASSERT_TRUE(engine_->ActivateTab(window_, engine_->FindWindow(window_)->tabs.front().id));
   shell_->InvalidateModel();
-  ASSERT_TRUE(PumpUntil([&] { return HasPreview(mail_) && HasPreview(issues_); }, 15000));
+  ASSERT_TRUE(PumpUntil([&] { return HasPreview(mail_) && HasPreview(issues_); }, kPreviewTimeoutMs));
   ixo_test::PumpMessagesFor(300);
 
   IxoSitePreviewCard* card = RestOn(tile, true, mail_);
@@ -468,7 +472,7 @@ TEST_F(CoordinatorSitePreviewsTest, ActivatingTheWindowQueriesAFailedRowAgain) {
   Start(Script(""));
   ASSERT_NE(Store(), nullptr);
   Save(mail_, false);
-  ASSERT_TRUE(PumpUntil([&] { return HasPreview(mail_); }, 15000));
+  ASSERT_TRUE(PumpUntil([&] { return HasPreview(mail_); }, kPreviewTimeoutMs));
   // The answer went missing: the entry failed just now.
   ASSERT_TRUE(Store()->Inject({kProfile, mail_}, ""));
   ASSERT_FALSE(HasPreview(mail_));
@@ -567,7 +571,7 @@ TEST_F(CoordinatorSitePreviewsTest, TheCardPaintsNotionImageIconsAndLinearStateS
   const std::string issues = Save(issues_, true);
   ASSERT_TRUE(engine_->ActivateTab(window_, engine_->FindWindow(window_)->tabs.front().id));
   shell_->InvalidateModel();
-  ASSERT_TRUE(PumpUntil([&] { return HasPreview(notion) && HasPreview(issues_); }, 15000));
+  ASSERT_TRUE(PumpUntil([&] { return HasPreview(notion) && HasPreview(issues_); }, kPreviewTimeoutMs));
   ixo_test::PumpMessagesFor(300);
 
   IxoSitePreviewCard* card = RestOn(pages, false, notion);

@@ -3,7 +3,18 @@
 // real input reaches the page, history and tabs map onto Chromium's, and a lost
 // Chromium leaves plain pages behind without hanging. The local web server
 // serves the pages; the area's shared Chromium shows them.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
 #include "ixo_chromium_test_fixture.h"
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "ixo_stand_in_websocket.h"
 
 namespace ixo_engine {
 namespace {
@@ -260,6 +271,185 @@ TEST_F(ChromiumPagesTest, ATabWhosePageTheBrowserDidNotOpenInTimeGetsItLater) {
   ASSERT_FALSE(fw_->chromium()->RefusingNextPageForTesting()) << "the first open was refused";
   ASSERT_TRUE(WaitForPage(w, "Late Page", url));
   EXPECT_TRUE(fw_->chromium()->HasPage(Tab(w, 0).id));
+}
+
+// The ids of the browser's page targets, as its DevTools endpoint lists them.
+std::set<std::string> PageTargets(ChromiumPages& chromium) {
+  std::set<std::string> ids;
+  std::string body;
+  if (!chromium.HttpGet("/json/list", &body)) return {"<no list>"};
+  auto parsed = ixo_client::ParseJson(body, 0, 64);
+  if (!parsed || !parsed->GetIfList()) return {"<not a list>"};
+  for (const base::Value& v : *parsed->GetIfList()) {
+    const base::DictValue* target = v.GetIfDict();
+    const std::string* type = target ? target->FindString("type") : nullptr;
+    const std::string* id = target ? target->FindString("id") : nullptr;
+    if (type && id && *type == "page") ids.insert(*id);
+  }
+  return ids;
+}
+
+// Passes connections through to the browser, but leaves the first `hold`
+// WebSocket handshakes unanswered, as a browser too busy to answer in time
+// does; the engine gives those up and closes them.
+class HandshakeHoldingRelay {
+ public:
+  HandshakeHoldingRelay(const std::string& host, uint16_t port, int hold)
+      : host_(host), port_(port), hold_(hold) {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof(at);
+    if (listener_ == INVALID_SOCKET || bind(listener_, reinterpret_cast<sockaddr*>(&at), size) != 0 ||
+        listen(listener_, 8) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+      return;
+    listen_port_ = ntohs(at.sin_port);
+    acceptor_ = std::thread([this] { Accept(); });
+  }
+  ~HandshakeHoldingRelay() {
+    stopping_ = true;
+    if (acceptor_.joinable()) acceptor_.join();
+    closesocket(listener_);
+    std::vector<std::thread> links;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (SOCKET s : open_) shutdown(s, SD_BOTH);
+      links.swap(links_);
+    }
+    for (std::thread& t : links) t.join();
+    for (SOCKET s : open_) closesocket(s);
+  }
+  uint16_t port() const { return listen_port_; }
+  int held() const { return held_; }
+
+ private:
+  static bool SendAll(SOCKET s, const char* data, int size) {
+    while (size > 0) {
+      const int n = send(s, data, size, 0);
+      if (n <= 0) return false;
+      data += n;
+      size -= n;
+    }
+    return true;
+  }
+  void Accept() {
+    while (!stopping_) {
+      // Looks up now and then, so that the relay can stop.
+      fd_set ready;
+      FD_ZERO(&ready);
+      FD_SET(listener_, &ready);
+      timeval tick{0, 100000};
+      if (select(0, &ready, nullptr, nullptr, &tick) <= 0) continue;
+      SOCKET client = accept(listener_, nullptr, nullptr);
+      if (client == INVALID_SOCKET) return;
+      std::lock_guard<std::mutex> lock(mutex_);
+      open_.push_back(client);
+      links_.emplace_back([this, client] { Link(client); });
+    }
+  }
+  void Link(SOCKET client) {
+    std::string head;
+    char chunk[16384];
+    while (head.find("\r\n\r\n") == std::string::npos) {
+      const int n = recv(client, chunk, sizeof(chunk), 0);
+      if (n <= 0) return;
+      head.append(chunk, static_cast<size_t>(n));
+    }
+    if (head.find("Upgrade: websocket") != std::string::npos && held_ < hold_) {
+      ++held_;
+      // Unanswered until the engine gives up and closes it.
+      while (recv(client, chunk, sizeof(chunk), 0) > 0) {
+      }
+      return;
+    }
+    SOCKET browser = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port_);
+    inet_pton(AF_INET, host_.c_str(), &to.sin_addr);
+    if (browser == INVALID_SOCKET ||
+        connect(browser, reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0) {
+      closesocket(client);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      open_.push_back(browser);
+    }
+    bool ok = SendAll(browser, head.data(), static_cast<int>(head.size()));
+    while (ok && !stopping_) {
+      fd_set readable;
+      FD_ZERO(&readable);
+      FD_SET(client, &readable);
+      FD_SET(browser, &readable);
+      if (select(0, &readable, nullptr, nullptr, nullptr) <= 0) break;
+      for (SOCKET from : {client, browser}) {
+        if (!ok || !FD_ISSET(from, &readable)) continue;
+        const int n = recv(from, chunk, sizeof(chunk), 0);
+        ok = n > 0 && SendAll(from == client ? browser : client, chunk, n);
+      }
+    }
+    shutdown(client, SD_BOTH);
+    shutdown(browser, SD_BOTH);
+  }
+
+  const std::string host_;
+  const uint16_t port_;
+  const int hold_;
+  SOCKET listener_ = INVALID_SOCKET;
+  uint16_t listen_port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> held_{0};
+  std::thread acceptor_;
+  std::mutex mutex_;
+  std::vector<SOCKET> open_;
+  std::vector<std::thread> links_;
+};
+
+// The browser leaves the engine's first handshake unanswered (busy, on a
+// loaded machine): the engine asks again and its tabs are real pages, not
+// plain ones.
+TEST_F(ChromiumPagesTest, AHandshakeTheBrowserDidNotAnswerInTimeIsAskedAgain) {
+  const size_t at = address_.find('@');
+  const std::string secret = at == std::string::npos ? std::string() : address_.substr(0, at + 1);
+  std::string host;
+  uint16_t port = 0;
+  ASSERT_TRUE(SplitHostPort(address_.substr(secret.size()), &host, &port)) << address_;
+  HandshakeHoldingRelay relay(host, port, 1);
+  ASSERT_NE(relay.port(), 0);
+  fw_.reset();
+  Begin(secret + "127.0.0.1:" + std::to_string(relay.port()));
+  EXPECT_EQ(relay.held(), 1) << "the first handshake went unanswered";
+  EXPECT_EQ(fw_->plain_pages_reason(), "");
+  ASSERT_NE(fw_->chromium(), nullptr);
+  const std::string url = Page("/asked-again", "<!doctype html><title>Asked Again</title>");
+  WindowId w = OpenWindow(url);
+  EXPECT_TRUE(WaitForPage(w, "Asked Again", url));
+  // The engine goes before the relay it talks through.
+  fw_.reset();
+}
+
+// A page target the browser makes after the engine stopped waiting for it
+// (a busy machine) is closed, not left open beside the one the tab gets.
+TEST_F(ChromiumPagesTest, APageTheBrowserMadeAfterItsOpenGaveUpIsClosed) {
+  const std::set<std::string> before = PageTargets(*fw_->chromium());
+  const std::string url = Page("/hurried", "<!doctype html><title>Hurried Page</title>");
+  fw_->chromium()->HurryNextPageForTesting();
+  WindowId w = OpenWindow(url);
+  ASSERT_FALSE(fw_->chromium()->HurryingNextPageForTesting()) << "the first open was hurried";
+  ASSERT_TRUE(WaitForPage(w, "Hurried Page", url));
+  const std::set<std::string> own = {fw_->chromium()->TargetOf(Tab(w, 0).id)};
+  std::set<std::string> added;
+  EXPECT_TRUE(PumpMessagesUntil([&] {
+    added.clear();
+    for (const std::string& id : PageTargets(*fw_->chromium()))
+      if (!before.count(id)) added.insert(id);
+    return added == own;
+  }, kPageTimeoutMs)) << added.size() << " new page targets, the tab's own is " << *own.begin();
 }
 
 // The entries of a navigation list, as "title@url" in list order.
