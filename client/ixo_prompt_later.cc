@@ -30,8 +30,10 @@ thread_local bool g_posted = false;
 thread_local bool g_showing = false;
 
 std::deque<LaterPrompt>& Pending() {
-  static thread_local std::deque<LaterPrompt> pending;
-  return pending;
+  // Never destroyed: this runtime would run a thread_local's destructor after
+  // freeing its storage.
+  static thread_local auto* pending = new std::deque<LaterPrompt>();
+  return *pending;
 }
 
 HWND PostingWindow();

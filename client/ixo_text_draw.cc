@@ -383,7 +383,10 @@ const GlyphCoverage* CachedGlyph(IDWriteFontFace* face, UINT32 code, int size, i
       return std::tie(face, code, size, w, h) < std::tie(o.face, o.code, o.size, o.w, o.h);
     }
   };
-  thread_local std::map<Key, GlyphCoverage> cache;
+  // Kept for the thread's life and never destroyed: this runtime would run a
+  // thread_local's destructor after freeing its storage.
+  static thread_local auto* glyphs = new std::map<Key, GlyphCoverage>();
+  auto& cache = *glyphs;
   const Key key{face, code, size, w, h};
   auto it = cache.find(key);
   if (it != cache.end()) return &it->second;

@@ -13,6 +13,9 @@
 #include <string>
 
 #include "common/ixo_test_wait.h"
+#if defined(__x86_64__)  // the x64 test programs link the check (tests/CMakeLists.txt)
+#include "common/ixo_thread_exit_check.h"
+#endif
 #include "common/ixo_thread_frames.h"
 
 namespace {
@@ -156,7 +159,17 @@ int main(int argc, char** argv) {
     testing::UnitTest::GetInstance()->listeners().Append(watch);
     watch->Start();
   }
-  const int result = RUN_ALL_TESTS();
+  int result = RUN_ALL_TESTS();
+#if defined(__x86_64__)
+  if (const std::string off = ixo_test::ThreadLocalDestructorsOffMainReport(); !off.empty()) {
+    std::fprintf(stderr,
+                 "[  FAILED  ] a thread other than the tests' own left a thread_local to destroy"
+                 " at its end, which this runtime does after freeing its storage:\n%s",
+                 off.c_str());
+    std::fflush(stderr);
+    result = 1;
+  }
+#endif
   // Tells the harness the run reached its end (see tools/wine-exec).
   if (const char* done = std::getenv("IXO_TEST_DONE_FILE"); done && *done) {
     if (FILE* f = std::fopen(done, "w")) {

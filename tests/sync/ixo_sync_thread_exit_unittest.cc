@@ -1,38 +1,19 @@
 // Sync threads end while other threads allocate (a service stops, its worker
-// finishes on its own thread). This runtime runs a thread_local's
-// destructor only after the thread's storage for it was freed, so such a
-// destructor reads and frees through memory another thread may own by then:
-// code run on sync threads must leave no thread_local to destroy. The
-// executable's link sends every registration of one through the counter
-// below (--wrap), which notes each one made off the main thread.
+// finishes on its own thread), so code run on them must leave no thread_local
+// to destroy (tests/common/ixo_thread_exit_check.h says why).
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
 
+#include "common/ixo_thread_exit_check.h"
 #include "ixo_sync_bookmark_access.h"
 #include "ixo_sync_bookmark_kind.h"
 #include "ixo_sync_key_service_data_device.h"
 #include "ixo_sync_owned_table.h"
-
-namespace {
-
-const DWORD g_main_thread = GetCurrentThreadId();
-std::atomic<int> g_off_main{0};
-thread_local int t_registered = 0;  // trivial: nothing to destroy
-
-}  // namespace
-
-extern "C" int __real___cxa_thread_atexit(void (*destroy)(void*), void* object, void* dso);
-extern "C" int __wrap___cxa_thread_atexit(void (*destroy)(void*), void* object, void* dso) {
-  ++t_registered;
-  if (GetCurrentThreadId() != g_main_thread) ++g_off_main;
-  return __real___cxa_thread_atexit(destroy, object, dso);
-}
 
 namespace ixo_sync_test {
 namespace {
@@ -60,7 +41,7 @@ TEST(IxoSyncThreadExitTest, TheBookmarkKindLeavesItsThreadNothingToDestroy) {
     rows = kind.local_rows().size();
     (void)kind.KnownIds();
     (void)kind.ScanLocal(OwnedTable{}, ixo_client::OwnedOwnerMaps{}, 1, 1, 0);
-    registered = t_registered;
+    registered = ixo_test::ThreadLocalDestructorsRegisteredHere();
   }).join();
   EXPECT_FALSE(refreshed) << "the access's reads never ran";
   EXPECT_EQ(rows, 0u);
@@ -72,7 +53,7 @@ class IxoSyncThreadExitServiceTest : public KeyServiceTest {};
 // A device's own worker through a round that syncs a bookmark: neither it
 // nor any thread it starts leaves a thread_local to destroy.
 TEST_F(IxoSyncThreadExitServiceTest, ASyncRoundLeavesItsThreadsNothingToDestroy) {
-  const int before = g_off_main.load();
+  const int before = ixo_test::ThreadLocalDestructorsRegisteredOffMain();
   {
     DataDevice device;
     ASSERT_EQ(device.open_result, 0);
@@ -91,7 +72,7 @@ TEST_F(IxoSyncThreadExitServiceTest, ASyncRoundLeavesItsThreadsNothingToDestroy)
     for (int round = 0; round < 5 && !sent(); ++round) ASSERT_NO_FATAL_FAILURE(SyncAndWait(device));
     ASSERT_TRUE(sent()) << "the rounds reached the bookmark kind";
   }
-  EXPECT_EQ(g_off_main.load() - before, 0)
+  EXPECT_EQ(ixo_test::ThreadLocalDestructorsRegisteredOffMain() - before, 0)
       << "a sync thread left a thread_local to destroy at its end";
 }
 

@@ -8,6 +8,10 @@
 #include <dwrite.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "common/ixo_thread_exit_check.h"
+
 namespace ixo_client {
 namespace {
 
@@ -53,6 +57,23 @@ TEST_F(IxoIconFontTest, DrawGlyphPaintsTheGlyphCentredInGrey) {
       ASSERT_EQ(p & 0xFF, (p >> 8) & 0xFF);
       ASSERT_EQ(p & 0xFF, (p >> 16) & 0xFF);
     }
+}
+
+// A window's thread may end before the program does (a window of its own
+// thread, a worker painting a picture): what drawing caches must not be a
+// thread_local with a destructor (tests/common/ixo_thread_exit_check.h).
+TEST_F(IxoIconFontTest, AGlyphDrawnOnAThreadThatEndsLeavesItNothingToDestroy) {
+  bool drawn = false;
+  int registered = -1;
+  std::thread([&] {
+    Canvas canvas(40, 40);
+    const RECT r{0, 0, 40, 40};
+    drawn = DrawGlyph(canvas.dc(), &r, L"\xE713", 24, 0x000000) &&
+            canvas.InkBounds().left < canvas.InkBounds().right;
+    registered = ixo_test::ThreadLocalDestructorsRegisteredHere();
+  }).join();
+  EXPECT_TRUE(drawn);
+  EXPECT_EQ(registered, 0) << "drawing left a thread_local to destroy at the thread's end";
 }
 
 TEST_F(IxoIconFontTest, MissingGlyphsAnswerFalse) {
