@@ -237,8 +237,10 @@ BookmarkSnapshot BuildBookmarkSnapshot(const LocalStore& store) {
   snapshot.store = &store;
   snapshot.fingerprint = BookmarkStoreFingerprint(store);
   std::map<std::string, std::vector<const LocalStoreItem*>> children;
+  size_t tree_rows = 0;
   for (const auto& [guid, row] : store.items()) {
     if (!IsTreeType(row)) continue;
+    ++tree_rows;
     if (row.syncId) CountSyncId(snapshot, *row.syncId);
     if (row.parentGuid) children[*row.parentGuid].push_back(&row);
   }
@@ -248,6 +250,9 @@ BookmarkSnapshot BuildBookmarkSnapshot(const LocalStore& store) {
     std::optional<std::string> parent;
   };
   std::vector<Entry> work;
+  // Room for every row at once: grown by doubling, a large tree's rows
+  // would keep up to as much room again unused.
+  snapshot.rows.reserve(tree_rows);
   // Roots and walked rows: a damaged tree (a root filed under a folder, a
   // parent loop through a root) is walked once and never forever.
   std::set<std::string> seen;
@@ -401,7 +406,12 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
   std::vector<LocalBookmark>& rows = snapshot.rows;
   size_t from = rows.size();
   size_t take = placed.size();
-  rows.resize(rows.size() + placed.size());
+  // Room grown by an eighth, not doubled: the rows of a large landing
+  // arrive batch by batch, and doubled room would be held half unused,
+  // with the old block beside the new one while the rows move.
+  const size_t needed = rows.size() + placed.size();
+  if (needed > rows.capacity()) rows.reserve(needed + needed / 8);
+  rows.resize(needed);
   for (size_t to = rows.size(); take > 0;) {
     if (from > 0 && BookmarkSnapshotLess(placed[take - 1], rows[from - 1])) {
       rows[--to] = std::move(rows[--from]);
@@ -565,7 +575,11 @@ BookmarkApplyResult IxoSyncBookmarkAccess::Apply(const std::vector<BookmarkApply
     if (shared->code == sync::LocalBookmarkOpResult::ok) hooks.itemsChanged();
     // Also after a failed batch: the cache shows the database as it is now.
     const bool folded = shared->code == sync::LocalBookmarkOpResult::ok && fold.Into(snapshot);
-    if (!folded) snapshot = BuildBookmarkSnapshot(*store);
+    if (!folded) {
+      // Let go before the walk, so the old and the new are not held together.
+      snapshot = BookmarkSnapshot{};
+      snapshot = BuildBookmarkSnapshot(*store);
+    }
   };
   if (runOnUi_(closure) && shared->ran) {
     SetCache(std::move(shared->snapshot));
