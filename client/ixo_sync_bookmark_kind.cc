@@ -372,14 +372,6 @@ std::optional<BookmarkEntity> BookmarkOwnedKind::LocalEntity(
   return stamped;
 }
 
-void BookmarkOwnedKind::NoteLandedRank(const std::string& id, const std::string& payload,
-                                       const std::string& rank) {
-  ProjectionMemo& memo = projection_memo_[id];
-  memo = ProjectionMemo{};
-  memo.reconciled = HashOfBytes(payload);
-  memo.reconciledRank = rank;
-}
-
 OwnedActionGroups BookmarkOwnedKind::ScanLocal(const OwnedTable& table, const OwnedOwnerMaps& owners,
                                                int64_t hlc_now, int64_t hlc_max_seen,
                                                int64_t wall_clock_offset_ms) {

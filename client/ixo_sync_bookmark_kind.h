@@ -181,9 +181,6 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
   };
   std::unordered_map<std::string, ProjectionMemo> projection_memo_;
   uint64_t projection_pass_ = 0;
-  // A landing knows the rank of each payload it wrote: the next projection
-  // takes it from the memo instead of decoding the payload again.
-  void NoteLandedRank(const std::string& id, const std::string& payload, const std::string& rank);
 };
 
 }  // namespace ixo_client::sync

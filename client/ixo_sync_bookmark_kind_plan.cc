@@ -458,17 +458,8 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
                          : OwnedActionGroups{};
   std::vector<OwnedArrival<BookmarkEntity>> arrivals;
   for (auto& [id, candidate] : candidates) {
-    auto row = input.table.rows.find(id);
-    // Neither adopted, held here nor known to the table (every arrival of a
-    // first download): nothing to merge, and the candidate is not read
-    // again, so its entity and bytes move on instead of being copied.
-    if (!adoption.mergedPayloads.count(id) && !RowOfSyncId(id) &&
-        !(row != input.table.rows.end() && row->second.reconciled && !row->second.deletedAtMs)) {
-      if (candidate.fromServer) output.serverSnapshots[id] = std::move(candidate.payload);
-      arrivals.push_back({id, std::move(candidate.entity), candidate.serverId, candidate.version});
-      continue;
-    }
     BookmarkEntity merged = candidate.entity;
+    auto row = input.table.rows.find(id);
     if (auto adopted = adoption.mergedPayloads.find(id); adopted != adoption.mergedPayloads.end()) {
       if (std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(adopted->second)) merged = *entity;
       if (adoption.uploadIds.count(id)) output.recommitIds.insert(id);
@@ -871,12 +862,7 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
           continue;
         }
         outcome.landedKeys.insert(key);
-        const std::string& payload = landed_payloads[key];
-        outcome.reconciledSnapshots[key] = payload;
-        // The rank the landed payload holds (the landing's rank wins).
-        if (auto rank = rank_of.find(key); rank != rank_of.end()) {
-          NoteLandedRank(key, payload, rank->second);
-        }
+        outcome.reconciledSnapshots[key] = landed_payloads[key];
       }
       for (const std::string& key : batch.deletes) {
         const std::string* guid = working.GuidOf(key);
