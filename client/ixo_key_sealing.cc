@@ -293,4 +293,56 @@ std::optional<Bytes> AeadOpen(const Bytes& envelope, const Bytes& key, int* erro
   return plain;
 }
 
+AeadOpener::AeadOpener(const Bytes& key) {
+  EnsureGcrypt();
+  if (key.size() != kKeySize) return;
+  gcry_cipher_hd_t cipher = nullptr;
+  if (gcry_cipher_open(&cipher, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM, 0)) return;
+  if (gcry_cipher_setkey(cipher, key.data(), key.size())) {
+    gcry_cipher_close(cipher);
+    return;
+  }
+  cipher_ = cipher;
+}
+
+AeadOpener::~AeadOpener() {
+  if (cipher_) gcry_cipher_close(cipher_);
+}
+
+bool AeadOpener::Open(std::string_view envelope, std::string& plain, int* error) {
+  int ignored = 0;
+  int& e = error ? *error : ignored;
+  e = 0;
+  plain.clear();
+  if (envelope.size() < 2) {
+    e = 2;
+    return false;
+  }
+  if (static_cast<uint8_t>(envelope[0]) != kEnvelopeVersion) {
+    e = 1;
+    return false;
+  }
+  if (envelope.size() < 1 + kNonceSize + kTagSize || !cipher_) {
+    e = 3;
+    return false;
+  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(envelope.data());
+  const uint8_t* nonce = bytes + 1;
+  const uint8_t* body = nonce + kNonceSize;
+  const size_t length = envelope.size() - 1 - kNonceSize - kTagSize;
+  plain.resize(length);
+  // The reset keeps the key and forgets the last envelope's state, a
+  // failed one's included.
+  bool ok = !gcry_cipher_reset(cipher_) && !gcry_cipher_setiv(cipher_, nonce, kNonceSize) &&
+            !gcry_cipher_authenticate(cipher_, nullptr, 0);
+  if (ok) gcry_cipher_final(cipher_);
+  ok = ok && !gcry_cipher_decrypt(cipher_, plain.data(), length, body, length) &&
+       !gcry_cipher_checktag(cipher_, body + length, kTagSize);
+  if (!ok) {
+    plain.clear();
+    e = 3;
+  }
+  return ok;
+}
+
 }  // namespace ixo_client

@@ -9,7 +9,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
+
+struct gcry_cipher_handle;
 
 namespace ixo_client {
 
@@ -53,5 +57,24 @@ Bytes DeriveRecoveryKey(const Bytes& recovery_secret, const Bytes& recovery_salt
 // 0x01, a fresh 12-byte nonce, the AES-256-GCM ciphertext and its tag.
 std::optional<Bytes> AeadSeal(const Bytes& plaintext, const Bytes& key);
 std::optional<Bytes> AeadOpen(const Bytes& envelope, const Bytes& key, int* error = nullptr);
+
+// AeadOpen for many envelopes under one key: the key is set up once, and
+// each envelope opens into a buffer the caller keeps. One thread at a time.
+class AeadOpener {
+ public:
+  explicit AeadOpener(const Bytes& key);
+  ~AeadOpener();
+  AeadOpener(const AeadOpener&) = delete;
+  AeadOpener& operator=(const AeadOpener&) = delete;
+
+  // False when the key was not usable.
+  bool ok() const { return cipher_ != nullptr; }
+  // The plaintext of `envelope` in `plain`; false (and `plain` emptied)
+  // when it does not open, with the same reasons as AeadOpen in `error`.
+  bool Open(std::string_view envelope, std::string& plain, int* error = nullptr);
+
+ private:
+  ::gcry_cipher_handle* cipher_ = nullptr;
+};
 
 }  // namespace ixo_client

@@ -783,35 +783,55 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
   for (auto& [space, batch] : batches) {
     for (const std::string& place : batch.places) {
       if (!ordered.insert(place).second) continue;
-      std::vector<LocalBookmark> siblings;
-      for (const LocalBookmark* row : rows_by_place[place]) siblings.push_back(*row);
+      // The rows as they are now, read through pointers: a slice of a large
+      // landing orders thousands of rows, and copies of them cost more than
+      // the ordering. Each place holds its own rows, and a row is changed
+      // below only after it was read.
+      struct Sibling {
+        const LocalBookmark* row;
+        int idx;
+      };
+      std::vector<Sibling> siblings;
+      for (const LocalBookmark* row : rows_by_place[place]) siblings.push_back({row, row->idx});
       // A row without a rank (not synced yet) keeps its place after the
       // ranked row before it: its key sorts right after that row's.
-      std::stable_sort(siblings.begin(), siblings.end(),
-                       [](const LocalBookmark& x, const LocalBookmark& y) {
-                         return std::tie(x.idx, x.guid) < std::tie(y.idx, y.guid);
-                       });
-      std::vector<LocalBookmark> keyed = siblings;
+      std::stable_sort(siblings.begin(), siblings.end(), [](const Sibling& x, const Sibling& y) {
+        return std::tie(x.idx, x.row->guid) < std::tie(y.idx, y.row->guid);
+      });
+      // By its sync id, or its guid when it has no usable rank.
+      std::vector<const std::string*> identity(siblings.size());
       std::map<std::string, std::string> keys;
       std::string last;
-      for (LocalBookmark& row : keyed) {
+      for (size_t k = 0; k < siblings.size(); ++k) {
+        const LocalBookmark& row = *siblings[k].row;
         auto rank = row.syncId ? rank_of.find(*row.syncId) : rank_of.end();
         if (rank != rank_of.end() && IsValidRankKey(rank->second)) {
           last = rank->second;
+          identity[k] = &*row.syncId;
         } else {
           last += "0";
-          row.syncId = row.guid;
+          identity[k] = &row.guid;
         }
-        keys[*row.syncId] = last;
+        keys[*identity[k]] = last;
       }
-      const std::map<std::string, int> order = LocalBookmarkOrder(keyed, keys);
-      for (const LocalBookmark& row : siblings) {
-        const int idx = order.at(row.guid);
+      // In key order, then by identity (LocalBookmarkOrder's order).
+      std::vector<size_t> by_key(siblings.size());
+      for (size_t k = 0; k < by_key.size(); ++k) by_key[k] = k;
+      std::stable_sort(by_key.begin(), by_key.end(), [&](size_t x, size_t y) {
+        const std::string& kx = keys.find(*identity[x])->second;
+        const std::string& ky = keys.find(*identity[y])->second;
+        return std::tie(kx, *identity[x]) < std::tie(ky, *identity[y]);
+      });
+      std::vector<int> order(siblings.size());
+      for (size_t i = 0; i < by_key.size(); ++i) order[by_key[i]] = static_cast<int>(i);
+      for (size_t k = 0; k < siblings.size(); ++k) {
+        const LocalBookmark& row = *siblings[k].row;
+        const int idx = order[k];
         if (auto made = create_op.find(row.guid); made != create_op.end()) {
           batches[made->second.first].ops[made->second.second].idx = idx;
           continue;
         }
-        if (row.idx == idx) continue;
+        if (siblings[k].idx == idx) continue;
         BookmarkApplyOp move;
         move.kind = BookmarkApplyOpKind::MoveRow;
         move.localGuid = row.guid;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -19,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ixo_key_sealing.h"
 #include "ixo_local_space.h"
 #include "ixo_sync_engine_stores.h"
 #include "ixo_sync_owned_kind.h"
@@ -290,7 +292,11 @@ struct PulledOwnedItem {
   std::string payload;  // the opened EntityPayload, encoded again
   std::string serverId;
   int64_t version = 0;
+  // The largest stamp of the payload's fields, read as it was opened; -1
+  // when it must be read from the payload.
+  int64_t largestStamp = -1;
 };
+int64_t LargestFieldStamp(const EntityPayload& payload);
 struct PulledOwnedTombstone {
   std::string key;
   std::string serverId;
@@ -452,7 +458,7 @@ class IxoSyncEngine {
                    EntityPayload& payload);
   void PrepareKinds();
   // The kind's client tag index, built on first use in a round.
-  std::map<std::string, std::string>& ClientTagIndex(OwnedKindAdapter& kind);
+  std::unordered_map<std::string, std::string>& ClientTagIndex(OwnedKindAdapter& kind);
   std::map<std::string, std::string> BuildSpaceTagIndex(const SpaceSyncTable& table);
   bool RouteOwnedEntity(const SyncServerEntity& entity, const std::vector<uint8_t>& key,
                         std::map<std::string, OwnedPullBatch>& batches);
@@ -535,7 +541,13 @@ class IxoSyncEngine {
   std::set<std::string> unreadable_table_kinds_;
   // Built for a kind when a page first brings an entity: an idle round
   // hashes none of the kind's ids.
-  std::map<std::string, std::map<std::string, std::string>> client_tag_index_;
+  // Hashed: a landing looks up and adds every arriving tag.
+  std::map<std::string, std::unordered_map<std::string, std::string>> client_tag_index_;
+  // The payload key's opener, set up once for the many envelopes of a pull,
+  // and the buffer envelopes open into.
+  std::unique_ptr<AeadOpener> opener_;
+  std::vector<uint8_t> opener_key_;
+  std::string opened_;
   // What each kind's last local pass that had nothing to do saw: the same
   // local data, table and owners again make the same empty pass, so it is
   // not made.

@@ -3,6 +3,8 @@
 // lost, the preparation of each kind (hold mode, client-tag index), the
 // routing of pulled entities to their kind, and the maintenance round's
 // upkeep of the tables.
+#include <algorithm>
+
 #include "ixo_sync_engine.h"
 #include "ixo_sync_owners.h"
 
@@ -205,16 +207,18 @@ void IxoSyncEngine::PrepareKinds() {
   }
 }
 
-std::map<std::string, std::string>& IxoSyncEngine::ClientTagIndex(OwnedKindAdapter& kind) {
+std::unordered_map<std::string, std::string>& IxoSyncEngine::ClientTagIndex(
+    OwnedKindAdapter& kind) {
   const std::string name = kind.Name();
   auto built = client_tag_index_.find(name);
   if (built != client_tag_index_.end()) return built->second;
-  std::map<std::string, std::string>& index = client_tag_index_[name];
+  std::unordered_map<std::string, std::string>& index = client_tag_index_[name];
   std::set<std::string> known;
   if (!held_kinds_.count(name)) known = kind.KnownIds();
   static const OwnedTable kNoTable;
   auto cached = owned_tables_.find(name);
   const OwnedTable& table = cached != owned_tables_.end() ? cached->second : kNoTable;
+  index.reserve(std::max(known.size(), table.rows.size()));
   auto add = [&](const std::string& id) {
     if (!id.empty()) index[TagOf(kind, id)] = id;
   };
@@ -263,7 +267,7 @@ bool IxoSyncEngine::RouteOwnedEntity(const SyncServerEntity& entity,
   // The kind's table or data changes with what arrived.
   quiet_local_passes_.erase(name);
   OwnedPullBatch& batch = batches[name];
-  std::map<std::string, std::string>& index = ClientTagIndex(*taker);
+  std::unordered_map<std::string, std::string>& index = ClientTagIndex(*taker);
   if (entity.deleted) {
     auto known = index.find(entity.clientTagHash);
     if (known != index.end()) {
@@ -285,8 +289,9 @@ bool IxoSyncEngine::RouteOwnedEntity(const SyncServerEntity& entity,
     ++batch.unreadableCount;
     return true;
   }
+  const int64_t stamp = payload.payloadCase == kPayloadSpace ? -1 : LargestFieldStamp(payload);
   batch.arrivals.push_back(
-      {*table_key, EncodeEntityPayload(payload), entity.id, entity.version});
+      {*table_key, EncodeEntityPayload(payload), entity.id, entity.version, stamp});
   index[entity.clientTagHash] = *table_key;
   return true;
 }

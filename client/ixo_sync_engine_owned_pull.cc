@@ -2,6 +2,7 @@
 // kind become a plan and a landing through the kind, and the kind's table
 // records what the server now knows and what still waits. A kind whose
 // local data could not be read this round only records what arrived.
+#include <algorithm>
 #include <limits>
 
 #include "ixo_sync_engine.h"
@@ -31,6 +32,8 @@ std::optional<std::string> FirstOwner(const OwnedKindAdapter& kind, const std::s
   return owners.front();
 }
 
+}  // namespace
+
 int64_t LargestFieldStamp(const EntityPayload& payload) {
   int64_t largest = 0;
   auto take = [&largest](std::initializer_list<const OptionalSyncFieldValue*> fields) {
@@ -53,8 +56,6 @@ int64_t LargestFieldStamp(const EntityPayload& payload) {
   }
   return largest;
 }
-
-}  // namespace
 
 void IxoSyncEngine::ObservePayloadStamps(const std::string& bytes) {
   EntityPayload payload;
@@ -173,6 +174,7 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
   // Arrivals; a stale version of an item deleted here does not bring it back.
   std::set<std::string> revive;
   std::vector<PlannedArrival> planned;
+  std::vector<int64_t> planned_stamps;
   int32_t skipped = 0;
   for (const PulledOwnedItem& item : batch.arrivals) {
     auto row = table.rows.find(item.key);
@@ -187,6 +189,7 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
       revive.insert(item.key);
     }
     planned.push_back({item.payload, item.serverId, item.version});
+    planned_stamps.push_back(item.largestStamp);
   }
   counters.skipped += skipped;
 
@@ -206,7 +209,19 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
   // before the landing hands any stamp to the local data; planning itself
   // writes nothing.
   HoldHlcWrites();
-  for (const PlannedArrival& arrival : planned) ObservePayloadStamps(arrival.payload);
+  // Stamps read when the payloads were opened are not decoded again.
+  int64_t largest = hlc_max_;
+  for (size_t i = 0; i < planned.size(); ++i) {
+    if (planned_stamps[i] < 0) {
+      ObservePayloadStamps(planned[i].payload);
+    } else {
+      largest = std::max(largest, planned_stamps[i]);
+    }
+  }
+  if (largest > hlc_max_) {
+    hlc_max_ = largest;
+    SaveHlcMax();
+  }
   for (const auto& [key, item] : parked) ObservePayloadStamps(item.payload);
 
   const int64_t hlc_seen = hlc_max_;
@@ -329,7 +344,8 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
           it->second.empty() ? std::nullopt : std::optional<std::string>(it->second);
     }
     // Landed at last: the item is readable here after all.
-    if (ledger.unreadableTagHashes.erase(TagOf(kind, key))) {
+    if (!ledger.unreadableTagHashes.empty() &&
+        ledger.unreadableTagHashes.erase(TagOf(kind, key))) {
       ledger_changed = true;
     }
     ++counters.landed;

@@ -36,11 +36,14 @@ std::string KeyFingerprint(const std::vector<uint8_t>& key) {
 bool IxoSyncEngine::OpenPayload(const std::string& sealed, const std::vector<uint8_t>& key,
                                 EntityPayload& payload) {
   if (key.size() != 32) return false;
-  const std::optional<Bytes> plain = AeadOpen(Bytes(sealed.begin(), sealed.end()), key);
-  if (!plain) return false;
+  // A pull opens every entity under the same key: it is set up once.
+  if (!opener_ || opener_key_ != key) {
+    opener_ = std::make_unique<AeadOpener>(key);
+    opener_key_ = key;
+  }
+  if (!opener_->Open(sealed, opened_)) return false;
   payload = EntityPayload{};
-  return DecodeEntityPayload(
-      std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()), payload);
+  return DecodeEntityPayload(opened_, payload);
 }
 
 std::map<std::string, std::string> IxoSyncEngine::BuildSpaceTagIndex(
@@ -106,6 +109,16 @@ bool IxoSyncEngine::Pull(bool full) {
   std::vector<uint8_t> key;
   if (!config_.keySource->Load(key) || IsStopping()) return false;
   const std::string fingerprint = KeyFingerprint(key);
+  // The opener and its copy of the key last only as long as the pull.
+  struct OpenerEnd {
+    IxoSyncEngine& engine;
+    ~OpenerEnd() {
+      engine.opener_.reset();
+      std::fill(engine.opener_key_.begin(), engine.opener_key_.end(), 0);
+      engine.opener_key_.clear();
+      engine.opened_.clear();
+    }
+  } opener_end{*this};
 
   // A settings entity this device could not use is tried again once the
   // key or the client changed.

@@ -162,6 +162,76 @@ TEST(IxoKeySealingTest, SymmetricEnvelopeLayoutAndRefusals) {
   EXPECT_EQ(AeadSeal(payload, Bytes(31, 0)), std::nullopt);
 }
 
+// One opener, many envelopes: each opens as AeadOpen opens it, whatever
+// came before it (a refused one included), and the GCM vector opens.
+TEST(IxoKeySealingTest, OneOpenerOpensEveryEnvelopeAsAeadOpenDoes) {
+  // AES-256-GCM, 96-bit IV, no associated data (McGrew and Viega, test case 15).
+  const Bytes vector_key =
+      Hex("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308");
+  const Bytes vector_plain = Hex(
+      "d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72"
+      "1c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657ba637b391aafd255");
+  Bytes vector_envelope{0x01};
+  for (const Bytes& part :
+       {Hex("cafebabefacedbaddecaf888"),
+        Hex("522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa"
+            "8cb08e48590dbb3da7b08b1056828838c5f61e6393ba7a0abcc9f662898015ad"),
+        Hex("b094dac5d93471bdec1a502270e3cc6c")}) {
+    vector_envelope.insert(vector_envelope.end(), part.begin(), part.end());
+  }
+  ASSERT_EQ(AeadOpen(vector_envelope, vector_key), vector_plain);
+  AeadOpener vector_opener(vector_key);
+  ASSERT_TRUE(vector_opener.ok());
+  std::string plain = "left over";
+  ASSERT_TRUE(vector_opener.Open(
+      std::string_view(reinterpret_cast<const char*>(vector_envelope.data()),
+                       vector_envelope.size()),
+      plain));
+  EXPECT_EQ(Bytes(plain.begin(), plain.end()), vector_plain);
+
+  const Bytes key(32, 0x42);
+  std::vector<Bytes> envelopes;
+  for (const char* text : {"first payload", "", "a third, longer payload than the others"}) {
+    envelopes.push_back(*AeadSeal(Text(text), key));
+  }
+  Bytes tampered = envelopes[0];
+  tampered[14] ^= 0x80;
+  Bytes wrong_version = envelopes[1];
+  wrong_version[0] = 0x02;
+  const Bytes other_key = *AeadSeal(Text("other key"), Bytes(32, 0x43));
+  // Refusals between good envelopes: a refused one must not spoil the next.
+  const std::vector<Bytes> sequence = {envelopes[0], tampered,      envelopes[1], Bytes{0x01},
+                                       envelopes[2], wrong_version, other_key,    envelopes[0],
+                                       Bytes(10, 1), envelopes[2]};
+  AeadOpener opener(key);
+  ASSERT_TRUE(opener.ok());
+  int opened = 0;
+  for (size_t i = 0; i < sequence.size(); ++i) {
+    const Bytes& envelope = sequence[i];
+    int expected_error = -1;
+    const std::optional<Bytes> expected = AeadOpen(envelope, key, &expected_error);
+    int error = -1;
+    plain = "left over";
+    const bool ok = opener.Open(
+        std::string_view(reinterpret_cast<const char*>(envelope.data()), envelope.size()), plain,
+        &error);
+    EXPECT_EQ(ok, expected.has_value()) << "envelope " << i;
+    EXPECT_EQ(error, expected_error) << "envelope " << i;
+    EXPECT_EQ(Bytes(plain.begin(), plain.end()), expected.value_or(Bytes{})) << "envelope " << i;
+    opened += ok;
+  }
+  EXPECT_EQ(opened, 5);
+
+  AeadOpener short_key(Bytes(16, 1));
+  EXPECT_FALSE(short_key.ok());
+  int error = -1;
+  EXPECT_FALSE(short_key.Open(
+      std::string_view(reinterpret_cast<const char*>(envelopes[0].data()), envelopes[0].size()),
+      plain, &error));
+  EXPECT_EQ(error, 3);
+  EXPECT_TRUE(plain.empty());
+}
+
 TEST(IxoKeySealingTest, RecoveryKeyIsDeterministicPerSalt) {
   const Bytes secret(16, 0x07);
   const Bytes one = DeriveRecoveryKey(secret, Text("salt-1"));

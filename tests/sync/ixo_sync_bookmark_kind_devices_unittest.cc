@@ -5,6 +5,8 @@
 // at the same time merge, a parent cycle and an orphan from a crafted server
 // state are repaired or wait, a failed landing batch rolls back whole, and a
 // round stopped midway is finished by the next one.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "ixo_encoding.h"
@@ -27,6 +29,15 @@ class IxoSyncBookmarkKindDevicesTest : public TwoBookmarkDevicesTest {
   void Put(const std::string& id, const std::string& parent, const std::string& title,
            bool folder, const std::string& rank, int64_t stamp) {
     PutServerBookmark(*server_, id, parent, title, folder, rank, stamp);
+  }
+  // An entity as given, as another client would have committed it.
+  void PutEntity(const BookmarkEntity& entity) {
+    server_->Control("POST", "/control/put",
+                     "{\"tag\":\"" + ClientTagHash("ixo-bookmark:" + entity.id) +
+                         "\",\"sealedPayload\":\"" +
+                         Base64Encode(*SealEntityPayload(MakeBookmarkPayload(entity),
+                                                         kBookmarkKindKey)) +
+                         "\"}");
   }
 };
 
@@ -356,12 +367,7 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, ABookmarkOfASpaceNotHereYetWaitsForIt) {
   entity.rank = Text("V", stamp);
   entity.title = Text("Flights", stamp);
   entity.url = Text("https://flights.example/", stamp);
-  server_->Control("POST", "/control/put",
-                   "{\"tag\":\"" + ClientTagHash("ixo-bookmark:" + entity.id) +
-                       "\",\"sealedPayload\":\"" +
-                       Base64Encode(*SealEntityPayload(MakeBookmarkPayload(entity),
-                                                       kBookmarkKindKey)) +
-                       "\"}");
+  PutEntity(entity);
   b_->engine->RunFullRound();
   EXPECT_TRUE(b_->Rows().empty());
   ASSERT_TRUE(b_->Table().rows.count(entity.id));
@@ -624,12 +630,7 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, ALandedTreeFromAnotherClientIsNotSentBack
         entity.secondaryTitle = StampedText("", stamp);
       }
       entity.createdAtMs = stamp;
-      server_->Control("POST", "/control/put",
-                       "{\"tag\":\"" + ClientTagHash("ixo-bookmark:" + id) +
-                           "\",\"sealedPayload\":\"" +
-                           Base64Encode(*SealEntityPayload(MakeBookmarkPayload(entity),
-                                                           kBookmarkKindKey)) +
-                           "\"}");
+      PutEntity(entity);
     };
     const char kRanks[] = "123456789";
     for (int f = 0; f < 4; ++f) {
@@ -671,6 +672,40 @@ void ExpectIdleRoundsReadNothing(BookmarkDevice& device, const std::string& afte
 // The round that lands another device's tree leaves the idle rounds right
 // after it nothing to read (a large landing would have them read every
 // bookmark once), and a change made after it still crosses.
+// The clock of a device that lands bookmarks moves past the newest stamp
+// of any of their fields, so what is changed here afterwards wins over them.
+TEST_F(IxoSyncBookmarkKindDevicesTest, LandedBookmarksRaiseTheClockAboveTheirNewestField) {
+  const int64_t base = BookmarkTestNowMs() - 1000;
+  struct Case {
+    const char* field;
+    int64_t ahead;  // the one field's stamp above the others
+  } cases[] = {{"title", 3600000}, {"url", 7200000}, {"rank", 10800000}, {"parent", 14400000}};
+  int64_t newest = 0;
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string id = "cccccccc-0000-4000-8000-00000000000" + std::to_string(++n);
+    const std::string field = c.field;
+    const int64_t ahead = base + c.ahead;
+    BookmarkEntity entity;
+    entity.id = id;
+    entity.spaceUuid = Text(kSyncDefaultSpaceId, base);
+    entity.parentId = Text("", field == "parent" ? ahead : base);
+    entity.rank = Text(std::string(1, static_cast<char>('A' + n)), field == "rank" ? ahead : base);
+    entity.title = Text("Page " + std::to_string(n), field == "title" ? ahead : base);
+    entity.url =
+        Text("https://page" + std::to_string(n) + ".example/", field == "url" ? ahead : base);
+    entity.createdAtMs = base;
+    PutEntity(entity);
+    newest = std::max(newest, ahead);
+    const int64_t before = b_->engine->hlc_max();
+    b_->engine->RunFullRound();
+    ASSERT_EQ(b_->Rows().size(), static_cast<size_t>(n)) << c.field;
+    EXPECT_GE(b_->engine->hlc_max(), ahead) << c.field;
+    EXPECT_GT(b_->engine->hlc_max(), before) << c.field;
+  }
+  EXPECT_GE(b_->engine->hlc_max(), newest);
+}
+
 TEST_F(IxoSyncBookmarkKindDevicesTest, TheRoundThatLandsATreeLeavesTheIdleRoundsNothingToRead) {
   const std::string work = a_->Folder("Work");
   a_->Bookmark("Mail", "https://mail.example/", work);
