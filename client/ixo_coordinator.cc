@@ -89,7 +89,11 @@ IxoCoordinator::IxoCoordinator(Options options)
                                  : std::make_unique<IxoBuiltInNeighbourServices>()),
       tick_clock_(std::move(options.tick_clock)),
       timers_(options.timers),
-      dispatcher_(*this) {
+      dispatcher_(*this),
+      // Made before anything can change a preference: the reactions to every
+      // change ask it for the key service.
+      sync_(std::make_unique<IxoSyncController>(context_,
+                                                static_cast<IxoSyncControllerHost&>(*this))) {
   MarkStartup("coordinator: members built");
   SetFrameStyleSource(&preferences_.Palette());
   InstallAgentMarkGlyphs();
@@ -106,8 +110,6 @@ IxoCoordinator::IxoCoordinator(Options options)
   account_ = std::make_unique<IxoAccountController>(context_, account_host, windows_);
   services_->credentials().Bind(&account_->consent());
   services_->BindFolioHost(&folio_host_);
-  IxoSyncControllerHost& sync_host = *this;
-  sync_ = std::make_unique<IxoSyncController>(context_, sync_host);
   import_controller_.BindMigration();
   services_->BindSitePreviewSink(&site_preview_sink_);
   services_->settings_window().BindHost(&settings_controller_);

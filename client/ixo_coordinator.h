@@ -447,11 +447,11 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   std::string AccountSubject() override { return account_->AccountSubject(); }
   void CloseMigrationWindow() override { import_controller_.migration().CloseMigrationWindow(); }
 
-  // --- IxoCoordinatorReactionsHost (ixo_coordinator_sync_host.cc)
-  IxoSyncKeyServiceAccess* SyncKeys() override;
+  // --- IxoCoordinatorReactionsHost
+  IxoSyncKeyServiceAccess* SyncKeys() override { return sync_->Keys(); }
 
   // --- IxoSettingsControllerHost
-  IxoSyncKeyService* SyncKeyService() const override;
+  IxoSyncKeyService* SyncKeyService() const override { return sync_->key_service(); }
 
   // --- Profile slots of the controllers' hosts, answered by the profiles host.
   void QueueProfileCreation(PendingProfileCreation&& request) override {

@@ -8,14 +8,6 @@ void IxoCoordinator::UpdateSyncKeyService() { sync_->UpdateKeyService(); }
 
 void IxoCoordinator::OpenSyncSetup(HWND owner) { sync_->OpenSetup(owner); }
 
-// Preferences can change while the coordinator is still being built and
-// after its sync controller went: there is no key service to tell then.
-IxoSyncKeyServiceAccess* IxoCoordinator::SyncKeys() { return sync_ ? sync_->Keys() : nullptr; }
-
-IxoSyncKeyService* IxoCoordinator::SyncKeyService() const {
-  return sync_ ? sync_->key_service() : nullptr;
-}
-
 std::string IxoCoordinator::SyncingAccountId() {
   if (account_->access_mode() != 2 || !services_->account().IsSignedIn()) return std::string();
   return account_->AccountSubject();
