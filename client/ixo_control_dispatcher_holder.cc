@@ -255,12 +255,12 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   RegisterImportVerbs(*dispatcher, coordinator->import_controller());
   RegisterFeedbackVerbs(*dispatcher, coordinator->services().feedback_outbox(),
                         coordinator->services().feedback_window());
-  RegisterCredentialVerbs(*dispatcher, *coordinator);
+  RegisterCredentialVerbs(*dispatcher, coordinator->agents());
   RegisterAgentWindowVerbs(*dispatcher, coordinator->agents());
   RegisterShadowVerbs(*dispatcher, coordinator->agents(), *task_verbs_);
   RegisterTabGroupVerbs(*dispatcher, coordinator->context());
   RegisterDownloadVerbs(*dispatcher, coordinator->context());
-  RegisterSettingsVerbs(*dispatcher, *coordinator);
+  RegisterSettingsVerbs(*dispatcher, coordinator->windows());
   RegisterAccountVerbs(*dispatcher, coordinator->account());
   RegisterSyncVerbs(*dispatcher, coordinator->sync());
   RegisterSyncSetupVerbs(*dispatcher, coordinator->sync());

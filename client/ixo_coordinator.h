@@ -320,8 +320,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   IxoCoordinatorCardsHost& cards_host() { return cards_host_; }
   IxoFolioHost& folio_host() { return folio_host_; }
 
-  // The engine profile ids, for content blocking.
-  std::set<std::string> EngineProfileSet();
   // The sync bridge learns who is signed in (nobody in guest mode).
   void RefreshSyncIdentity();
 
@@ -336,9 +334,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   void TrackDict(const std::string& module, const std::string& event,
                  base::DictValue properties);
   void NoteFirstTimeAction(const std::string& action);
-  // Opens the URL in the default Space's window, or a new one.
-  void OpenUrlInFirstShell(const std::string& url);
-  void OpenUrlInShellWindow(int64_t id, const std::string& url);
 
   // --- The saved rows and what a shell window is created with.
   // The saved rows of the Spaces: saving tabs, rows as tabs, row edits and
@@ -406,17 +401,10 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // The sync controller's key service follows the access mode and the
   // sign-in (ixo_coordinator_sync_host.cc).
   void UpdateSyncKeyService();
-  // About and settings (ixo_coordinator_openers.cc).
+  // The About window; a link it opens goes to the front shell window
+  // (ixo_coordinator_openers.cc). Pages and the settings window are the
+  // windows controller's.
   void RequestAbout(HWND owner);
-  void OpenSettingsWindow();
-  void OpenSettingsAtSection(const std::string& section);
-  // The settings window over the front shell window, on the Spaces page with
-  // that Space chosen.
-  void OpenSettingsAtSpace(const std::string& space_id);
-  // "chrome://settings" in the first live shell window.
-  void OpenEngineSettingsPage();
-  // The URL as a new tab of the first live shell window.
-  void OpenUrlInFirstLiveShell(const std::string& url);
 
  private:
   // --- IxoSyncControllerHost (ixo_coordinator_sync_host.cc)
@@ -510,6 +498,10 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   static bool OnMouseNotification(WPARAM message, const MOUSEHOOKSTRUCTEX& info);
 
   void CreateWindows();
+  // Opens the URL in the default Space's window, or a new one.
+  void OpenUrlInFirstShell(const std::string& url);
+  // The engine profile ids, for content blocking.
+  std::set<std::string> EngineProfileSet();
   void LoadStores(const std::wstring& dir);
   void SendLaunchTelemetry(const std::wstring& dir);
   void NoteProfileSeen(const std::string& profile_id);

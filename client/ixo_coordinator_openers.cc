@@ -1,16 +1,11 @@
-// The About, settings and feedback windows, opened over the right owner
-// through their own interfaces (ixo_app_windows_access.h).
+// The About window, opened over its owner through its own interface
+// (ixo_app_windows_access.h); a link it opens becomes a tab of the front
+// shell window.
 #include "ixo_coordinator.h"
 
 #include <memory>
 
 namespace ixo_client {
-
-namespace {
-
-constexpr char kEngineSettingsUrl[] = "chrome://settings";
-
-}  // namespace
 
 void IxoCoordinator::RequestAbout(HWND owner) {
   std::weak_ptr<IxoCoordinator*> alive = alive_;
@@ -27,39 +22,10 @@ void IxoCoordinator::RequestAbout(HWND owner) {
     }
     if (id <= 0) id = table.FirstLiveId();
     if (id <= 0) return;
-    coordinator.OpenUrlInShellWindow(id, url);
+    coordinator.windows().OpenUrlInShellWindow(id, url);
     // Opening the tab reports the window again: look the shell window up anew.
     if (IxoHostedShell* shell = table.Resolve(id)) shell->BringToFront();
   });
-}
-
-void IxoCoordinator::OpenSettingsWindow() {
-  services_->settings_window().Open(windows_.ForegroundShellHwnd());
-}
-
-void IxoCoordinator::OpenSettingsAtSection(const std::string& section) {
-  IxoSettingsWindowAccess& settings = services_->settings_window();
-  settings.Open(windows_.ForegroundShellHwnd());
-  settings.ShowSection(section);
-}
-
-void IxoCoordinator::OpenSettingsAtSpace(const std::string& space_id) {
-  IxoSettingsWindowAccess& settings = services_->settings_window();
-  settings.Open(windows_.ForegroundShellHwnd());
-  settings.ShowSpace(space_id);
-}
-
-void IxoCoordinator::OpenUrlInFirstLiveShell(const std::string& url) {
-  const int64_t id = shell_table_.FirstLiveId();
-  if (id > 0) OpenUrlInShellWindow(id, url);
-}
-
-void IxoCoordinator::OpenEngineSettingsPage() { OpenUrlInFirstLiveShell(kEngineSettingsUrl); }
-
-void IxoCoordinator::OpenUrlInShellWindow(int64_t id, const std::string& url) {
-  if (!framework_ || url.empty()) return;
-  TabId ignored = 0;
-  framework_->OpenTab(&ignored, windows_.EngineWindowOfShellOr(id), url.c_str());
 }
 
 }  // namespace ixo_client

@@ -149,11 +149,11 @@ bool IxoCoordinatorSpaceOperations::DeleteProfile(const std::string& profile_id)
 }
 
 void IxoCoordinatorSpaceOperations::OpenSettingsAtSection(const std::string& section) {
-  c_.OpenSettingsAtSection(section);
+  c_.windows().OpenSettingsAtSection(section);
 }
 
 void IxoCoordinatorSpaceOperations::OpenSettingsAtSpace(const std::string& space_id) {
-  c_.OpenSettingsAtSpace(space_id);
+  c_.windows().OpenSettingsAtSpace(space_id);
 }
 
 void IxoCoordinatorSpaceOperations::SetSpaceIcon(const std::string& space_id,
@@ -272,7 +272,7 @@ void IxoCoordinatorShellCommands::TrackDict(const std::string& module, const std
   c_.TrackDict(module, event, std::move(properties));
 }
 
-void IxoCoordinatorShellCommands::OpenSettings() { c_.OpenSettingsWindow(); }
+void IxoCoordinatorShellCommands::OpenSettings() { c_.windows().OpenSettingsWindow(); }
 
 void IxoCoordinatorShellCommands::QuitForExit() { c_.window_lifecycle().QuitForExit(); }
 

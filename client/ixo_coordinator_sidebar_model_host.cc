@@ -130,7 +130,7 @@ std::vector<int64_t> IxoCoordinatorSidebarModelHost::SurfacesOfWindow(WindowId w
 }
 
 void IxoCoordinatorSidebarModelHost::OpenUrlInShellWindow(int64_t id, const std::string& url) {
-  c_.OpenUrlInShellWindow(id, url);
+  c_.windows().OpenUrlInShellWindow(id, url);
 }
 
 void IxoCoordinatorSidebarModelHost::RequestBookmarkActiveTab(int64_t shell_window_id,

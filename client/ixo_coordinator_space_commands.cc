@@ -69,7 +69,7 @@ void IxoCoordinator::OpenUrlInProfile(const std::string& profile_id, const std::
     }
   }
   if (chosen != 0) {
-    OpenUrlInShellWindow(chosen, url);
+    windows_.OpenUrlInShellWindow(chosen, url);
     return;
   }
   std::string space;

@@ -127,10 +127,10 @@ void IxoSettingsController::SetDownloadFolder(const std::string& profile_id,
 }
 
 // Waits for the advanced page's engine settings link.
-void IxoSettingsController::OpenEngineSettings() { host_.OpenEngineSettingsPage(); }
+void IxoSettingsController::OpenEngineSettings() { windows_.OpenEngineSettingsPage(); }
 
 void IxoSettingsController::OpenUrl(const std::string& url) {
-  host_.OpenUrlInFirstLiveShell(url);
+  windows_.OpenUrlInFirstLiveShell(url);
 }
 
 void IxoSettingsController::SetAppearanceChoice(int choice) {

@@ -57,8 +57,6 @@ class IxoSettingsControllerHost {
   virtual bool OpenLibrary() = 0;
 
   // --- Pages.
-  virtual void OpenEngineSettingsPage() = 0;
-  virtual void OpenUrlInFirstLiveShell(const std::string& url) = 0;
   virtual void OpenUrlInProfile(const std::string& profile_id, const std::string& url) = 0;
 
  protected:

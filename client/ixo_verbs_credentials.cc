@@ -4,7 +4,9 @@
 
 #include "ixo_analytics_properties.h"
 #include "ixo_control_dispatcher.h"
-#include "ixo_coordinator.h"
+#include "ixo_agents_controller.h"
+#include "ixo_coordinator_context.h"
+#include "ixo_neighbour_services.h"
 #include "ixo_credential_service.h"
 #include "ixo_i18n.h"
 #include "ixo_text_conversion.h"
@@ -56,17 +58,17 @@ CredentialKey DecisionKey(const IxoAgentConnection& agent, const std::string& wh
   return key;
 }
 
-void ReportCredentialDecision(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator,
+void ReportCredentialDecision(IxoControlDispatcher& dispatcher, IxoAgentsController& agents,
                               const IxoVerbContext& c, const char* kind,
                               const CredentialDecision& decision) {
   // The property builders normalise the name.
   const std::string agent = dispatcher.connections().AgentName(c.connection);
-  coordinator.TrackDict("agent", "agent_credential_access_requested",
-                        AnalyticsCredentialRequestProps(kind, decision.allowed,
-                                                        decision.prompted, agent));
+  agents.host().Track("agent", "agent_credential_access_requested",
+                      AnalyticsCredentialRequestProps(kind, decision.allowed, decision.prompted,
+                                                      agent));
   if (decision.allowed && decision.scope) {
-    coordinator.TrackDict("agent", "agent_credential_access_approved",
-                          AnalyticsCredentialApprovalProps(kind, decision.scope, agent));
+    agents.host().Track("agent", "agent_credential_access_approved",
+                        AnalyticsCredentialApprovalProps(kind, decision.scope, agent));
   }
 }
 
@@ -135,9 +137,9 @@ IxoVerbResult VerbCredentialsStatus(IxoCredentialAccess& credentials) {
   return IxoVerbResult::Ok(std::move(answer));
 }
 
-IxoVerbResult VerbCredentialsGet(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator,
+IxoVerbResult VerbCredentialsGet(IxoControlDispatcher& dispatcher, IxoAgentsController& agents,
                                  const IxoVerbContext& c) {
-  IxoCredentialAccess& credentials = coordinator.services().credentials();
+  IxoCredentialAccess& credentials = agents.context().services.credentials();
   if (!credentials.EnsureVaultHelper()) return Named("not_installed");
   if (c.args.GetString("mode") == "fill") return Named("fill_requires_autofill");
   const CredentialQuery query = ParseCredentialQuery(c.args);
@@ -186,7 +188,7 @@ IxoVerbResult VerbCredentialsGet(IxoControlDispatcher& dispatcher, IxoCoordinato
   CredentialDecision decision;
   const bool allowed =
       credentials.Authorize(message, CredentialKind::kReveal, key, false, &decision);
-  ReportCredentialDecision(dispatcher, coordinator, c, "reveal", decision);
+  ReportCredentialDecision(dispatcher, agents, c, "reveal", decision);
   if (!allowed) return Named("user_denied");
 
   base::DictValue credential;
@@ -204,8 +206,8 @@ IxoVerbResult VerbCredentialsGet(IxoControlDispatcher& dispatcher, IxoCoordinato
 }
 
 IxoVerbResult VerbCredentialsAutofill(IxoControlDispatcher& dispatcher,
-                                      IxoCoordinator& coordinator, const IxoVerbContext& c) {
-  IxoCredentialAccess& credentials = coordinator.services().credentials();
+                                      IxoAgentsController& agents, const IxoVerbContext& c) {
+  IxoCredentialAccess& credentials = agents.context().services.credentials();
   if (!credentials.EnsureVaultHelper()) return Named("not_installed");
   const std::string token = c.args.GetString("token");
   const std::string target = c.args.GetString("targetId");
@@ -213,7 +215,7 @@ IxoVerbResult VerbCredentialsAutofill(IxoControlDispatcher& dispatcher,
   if (field != "password" && field != "username") return Named("invalid_payload");
   const CredentialQuery query = ParseCredentialQuery(c.args);
   if (!query.valid) return Named("invalid_payload");
-  ixo_framework::IxoFramework* framework = coordinator.framework();
+  ixo_framework::IxoFramework* framework = agents.context().framework;
   if (!framework) return Named("autofill_not_available");
   auto page_host = [framework, &target] {
     const char* url = framework->DescribeLoginForm(target.c_str());
@@ -258,7 +260,7 @@ IxoVerbResult VerbCredentialsAutofill(IxoControlDispatcher& dispatcher,
   CredentialDecision decision;
   const bool allowed =
       credentials.Authorize(message, CredentialKind::kFill, key, !same_site, &decision);
-  ReportCredentialDecision(dispatcher, coordinator, c, "fill", decision);
+  ReportCredentialDecision(dispatcher, agents, c, "fill", decision);
   IxoVerbResult answer;
   if (!allowed) {
     answer = Named("user_denied");
@@ -303,15 +305,15 @@ std::string CredentialField(const base::DictValue& item, const char* key) {
   return value ? *value : std::string();
 }
 
-void RegisterCredentialVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator) {
+void RegisterCredentialVerbs(IxoControlDispatcher& dispatcher, IxoAgentsController& agents) {
   IxoControlDispatcher* d = &dispatcher;
-  IxoCoordinator* co = &coordinator;
+  IxoAgentsController* co = &agents;
   (void)RegisterRegistryVerb(dispatcher, "credentials.status", [co](const IxoVerbContext&) {
-    return VerbCredentialsStatus(co->services().credentials());
+    return VerbCredentialsStatus(co->context().services.credentials());
   });
   (void)RegisterRegistryVerb(dispatcher, "credentials.getTotp", [co](const IxoVerbContext&) {
     // One-time codes are never handed to agents; the bridge is not asked.
-    return Named(co->services().credentials().EnsureVaultHelper() ? "totp_not_supported"
+    return Named(co->context().services.credentials().EnsureVaultHelper() ? "totp_not_supported"
                                                                    : "not_installed");
   });
   (void)RegisterRegistryVerb(dispatcher, "credentials.get", [d, co](const IxoVerbContext& c) {

@@ -11,8 +11,8 @@
 
 namespace ixo_client {
 
+class IxoAgentsController;
 class IxoControlDispatcher;
-class IxoCoordinator;
 class IxoVerbArgs;
 
 struct CredentialQuery {
@@ -27,6 +27,7 @@ CredentialQuery ParseCredentialQuery(const IxoVerbArgs& args);
 // The key's string value in the item, or empty.
 std::string CredentialField(const base::DictValue& item, const char* key);
 
-void RegisterCredentialVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator);
+// `agents`: not owned; outlives the dispatcher.
+void RegisterCredentialVerbs(IxoControlDispatcher& dispatcher, IxoAgentsController& agents);
 
 }  // namespace ixo_client

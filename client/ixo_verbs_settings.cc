@@ -4,7 +4,10 @@
 #include <string>
 
 #include "ixo_agent_connections.h"
-#include "ixo_coordinator.h"
+#include "ixo_coordinator_context.h"
+#include "ixo_neighbour_services.h"
+#include "ixo_shell_table.h"
+#include "ixo_windows_controller.h"
 #include "ixo_framework.h"
 #include "ixo_json_reader.h"
 #include "ixo_preferences.h"
@@ -24,8 +27,9 @@ const char* AppearanceName(int choice) {
 }
 
 // A window the user closed is only hidden: it counts as not open.
-IxoSettingsWindow* OpenSettingsWindowOf(IxoCoordinator& coordinator) {
-  auto* service = dynamic_cast<IxoSettingsWindowService*>(&coordinator.services().settings_window());
+IxoSettingsWindow* OpenSettingsWindowOf(IxoWindowsController& windows) {
+  auto* service =
+      dynamic_cast<IxoSettingsWindowService*>(&windows.context().services.settings_window());
   IxoSettingsWindow* window = service ? service->window() : nullptr;
   return window && IsWindowVisible(window->Hwnd()) ? window : nullptr;
 }
@@ -64,7 +68,7 @@ void SetSharedMembers(const IxoPreferencesData& d, base::DictValue& out) {
 
 class SettingsVerbs {
  public:
-  explicit SettingsVerbs(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
+  explicit SettingsVerbs(IxoWindowsController& windows) : windows_(windows) {}
 
   IxoVerbResult LayoutGet(const IxoVerbContext&) {
     base::DictValue answer;
@@ -133,7 +137,7 @@ class SettingsVerbs {
   IxoVerbResult SettingsGet(const IxoVerbContext& context) {
     const IxoPreferencesData& d = prefs().data();
     base::DictValue answer;
-    IxoSettingsWindow* window = OpenSettingsWindowOf(coordinator_);
+    IxoSettingsWindow* window = OpenSettingsWindowOf(windows_);
     answer.Set("section", window ? window->section() : std::string());
     if (window) {
       if (std::optional<base::Value> scroll = ParseJson(window->AutomationState(), 0, kJsonDepthLimit)) {
@@ -164,11 +168,11 @@ class SettingsVerbs {
     answer.Set("pinScope", PinnedTabScopeName(static_cast<PinnedScope>(d.pinned_tab_scope)));
     if (const std::string* profile = context.args.FindString("profileId")) {
       base::ListValue engines;
-      for (const SearchEngineEntry& engine : coordinator_.services().profiles().ListSearchEngines(*profile)) {
+      for (const SearchEngineEntry& engine : windows_.context().services.profiles().ListSearchEngines(*profile)) {
         engines.Append(engine.keyword + "\t" + engine.name + "\t" + (engine.is_default ? "1" : "0"));
       }
       answer.Set("searchEngines", std::move(engines));
-      answer.Set("downloadDirectory", coordinator_.services().profiles().DownloadDirectory(*profile));
+      answer.Set("downloadDirectory", windows_.context().services.profiles().DownloadDirectory(*profile));
     }
     return IxoVerbResult::Ok(std::move(answer));
   }
@@ -244,7 +248,7 @@ class SettingsVerbs {
       if (*days != 0 && *days != 30 && *days != 90 && *days != 360) {
         return IxoVerbResult::Make(false);
       }
-      if (ixo_framework::IxoFramework* framework = coordinator_.framework()) {
+      if (ixo_framework::IxoFramework* framework = windows_.context().framework) {
         framework->SetHistoryRetentionDays(*days);
       }
       changed = true;
@@ -271,14 +275,14 @@ class SettingsVerbs {
     }
     apply_bool("developerMode", &IxoPreferences::SetDeveloperModeEnabled);
     if (const std::string* section = a.FindString("section")) {
-      IxoSettingsWindow* window = OpenSettingsWindowOf(coordinator_);
+      IxoSettingsWindow* window = OpenSettingsWindowOf(windows_);
       if (window && (*section != "developer" || p.data().developer_mode_enabled) &&
           window->SelectSection(*section)) {
         changed = true;
       }
     }
     if (const std::string* profile = a.FindString("profileId")) {
-      ixo_framework::IxoFramework* framework = coordinator_.framework();
+      ixo_framework::IxoFramework* framework = windows_.context().framework;
       if (const std::string* keyword = a.FindString("searchEngine")) {
         if (framework && framework->SetDefaultSearchEngine(profile->c_str(), keyword->c_str())) {
           changed = true;
@@ -295,28 +299,28 @@ class SettingsVerbs {
     base::DictValue answer;
     SetSharedMembers(p.data(), answer);
     answer.Set("historyRetentionDays", HistoryRetentionDays());
-    IxoSettingsWindow* window = OpenSettingsWindowOf(coordinator_);
+    IxoSettingsWindow* window = OpenSettingsWindowOf(windows_);
     answer.Set("section", window ? window->section() : std::string());
     return IxoVerbResult::Make(changed, std::move(answer));
   }
 
   IxoVerbResult SettingsOpen(const IxoVerbContext&) {
-    coordinator_.OpenSettingsWindow();
-    const HWND hwnd = coordinator_.services().settings_window().Handle();
+    windows_.OpenSettingsWindow();
+    const HWND hwnd = windows_.context().services.settings_window().Handle();
     base::DictValue answer;
     answer.Set("hwnd", static_cast<double>(reinterpret_cast<intptr_t>(hwnd)));
     return IxoVerbResult::Make(hwnd != nullptr, std::move(answer));
   }
 
  private:
-  IxoPreferences& prefs() { return coordinator_.preferences(); }
+  IxoPreferences& prefs() { return windows_.context().preferences; }
 
   static std::optional<int32_t> OptionalInt(const IxoVerbContext& context, const char* name) {
     return context.args.GetOptionalInt(name);
   }
 
   int HistoryRetentionDays() {
-    ixo_framework::IxoFramework* framework = coordinator_.framework();
+    ixo_framework::IxoFramework* framework = windows_.context().framework;
     return framework ? framework->HistoryRetentionDays() : 0;
   }
 
@@ -330,7 +334,7 @@ class SettingsVerbs {
 
   // The window of a present, non-zero `windowId`, else the first with a handle.
   IxoShellWindow* ShellForLayout(const IxoVerbContext& context) {
-    const ShellTable& table = coordinator_.shell_table();
+    const ShellTable& table = windows_.context().shell_table;
     std::optional<double> id = context.args.GetOptionalDouble("windowId");
     if (id && static_cast<int64_t>(*id) != 0) {
       return dynamic_cast<IxoShellWindow*>(table.Resolve(static_cast<int64_t>(*id)));
@@ -342,16 +346,16 @@ class SettingsVerbs {
   }
 
   void RefreshSettingsWindow() {
-    if (IxoSettingsWindow* window = OpenSettingsWindowOf(coordinator_)) window->RebuildAndRepaint();
+    if (IxoSettingsWindow* window = OpenSettingsWindowOf(windows_)) window->RebuildAndRepaint();
   }
 
-  IxoCoordinator& coordinator_;
+  IxoWindowsController& windows_;
 };
 
 }  // namespace
 
-void RegisterSettingsVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator) {
-  auto verbs = std::make_shared<SettingsVerbs>(coordinator);
+void RegisterSettingsVerbs(IxoControlDispatcher& dispatcher, IxoWindowsController& windows) {
+  auto verbs = std::make_shared<SettingsVerbs>(windows);
   using Method = IxoVerbResult (SettingsVerbs::*)(const IxoVerbContext&);
   const std::pair<const char*, Method> table[] = {
       {"agentSpace.layout.get", &SettingsVerbs::LayoutGet},

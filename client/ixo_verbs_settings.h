@@ -9,9 +9,10 @@
 namespace ixo_client {
 
 class IxoControlDispatcher;
-class IxoCoordinator;
+class IxoWindowsController;
 
-// `coordinator`: not owned; outlives the dispatcher.
-void RegisterSettingsVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator);
+// `windows`: not owned; outlives the dispatcher. Its context gives the
+// preferences, the services and the engine.
+void RegisterSettingsVerbs(IxoControlDispatcher& dispatcher, IxoWindowsController& windows);
 
 }  // namespace ixo_client

@@ -170,6 +170,19 @@ class IxoWindowsController final : public SidebarDragWindows, public KeyboardHoo
   // the foreground shell window (else the first); false when none opened.
   bool OpenSpaceThemePanel(const std::string& space_id, HWND owner, const RECT& anchor);
 
+  // --- Pages and the settings window (ixo_windows_controller_openers.cc).
+  // The URL as a new tab of the shell window; nothing before the engine is ready.
+  void OpenUrlInShellWindow(int64_t shell_window_id, const std::string& url);
+  // The URL as a new tab of the first live shell window.
+  void OpenUrlInFirstLiveShell(const std::string& url);
+  // "chrome://settings" in the first live shell window.
+  void OpenEngineSettingsPage();
+  // The settings window over the front shell window: as it was, on a
+  // section, or on the Spaces page with that Space chosen.
+  void OpenSettingsWindow();
+  void OpenSettingsAtSection(const std::string& section);
+  void OpenSettingsAtSpace(const std::string& space_id);
+
   // --- What one window hands to the next.
   void StashHandOverValue(int64_t value);
   // Once, within 4000 ms of the stash.

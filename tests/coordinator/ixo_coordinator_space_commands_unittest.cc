@@ -230,7 +230,7 @@ TEST_F(IxoCoordinatorSpaceCommandsTest, SettingsAndFeedbackOpenOverTheRightOwner
   EXPECT_EQ(services_->steps, (std::vector<std::string>{R"(feedback {"kind":"bug"} owned)",
                                                         "feedback {} unowned"}));
 
-  coordinator_->OpenEngineSettingsPage();
+  coordinator_->windows().OpenEngineSettingsPage();
   Pump();
   EXPECT_EQ(Urls(window).back(), "chrome://settings");
 }

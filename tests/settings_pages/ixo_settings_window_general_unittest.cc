@@ -59,14 +59,14 @@ TEST_F(SettingsWindowGeneralTest, TheRailListsBuiltSectionsAndAClickSwitchesTheP
 
   // Sections without a page of their own open the nearest built one.
   for (const char* section : {"developer", "ai", "nonsense"}) {
-    coordinator_->OpenSettingsAtSection("sync");
-    coordinator_->OpenSettingsAtSection(section);
+    coordinator_->windows().OpenSettingsAtSection("sync");
+    coordinator_->windows().OpenSettingsAtSection(section);
     EXPECT_EQ(w->section(), "general") << section;
     EXPECT_NE(Find("analytics"), nullptr) << section;
   }
   for (const char* section :
        {"sync", "appearance", "spaces", "profiles", "navigation", "advanced", "about"}) {
-    coordinator_->OpenSettingsAtSection(section);
+    coordinator_->windows().OpenSettingsAtSection(section);
     EXPECT_EQ(w->section(), section) << "a built section opens its own page";
   }
 }

@@ -69,7 +69,7 @@ TEST_F(SettingsWindowProfileTest, TheRailCardNamesTheSignedInAccount) {
 
   services_->signed_in = true;
   services_->display_name = "Ada Lovelace";
-  coordinator_->OpenSettingsWindow();
+  coordinator_->windows().OpenSettingsWindow();
   ixo_test::PumpMessagesFor(300);
   ASSERT_NE(Card(), nullptr);
   EXPECT_EQ(Card()->text, L"Ada Lovelace");
@@ -123,7 +123,7 @@ TEST_F(SettingsWindowProfileTest, OneProfileShowsItsEngineFolderAndDataPages) {
   // While the engine does not know the engines the button is unavailable,
   // and the page asks again by itself.
   services_->search_engines.clear();
-  coordinator_->OpenSettingsWindow();
+  coordinator_->windows().OpenSettingsWindow();
   ixo_test::PumpMessagesFor(100);
   ASSERT_NE(Find("searchengine"), nullptr);
   EXPECT_FALSE(Find("searchengine")->enabled);
@@ -157,7 +157,7 @@ TEST_F(SettingsWindowProfileTest, AProfileWithoutASpaceCannotOpenItsDataPages) {
   EXPECT_FALSE(EngineHasTab("chrome://settings/privacy")) << "a disabled row takes no click";
 
   services_->profile_ids = {"Default", "Other"};
-  coordinator_->OpenSettingsWindow();
+  coordinator_->windows().OpenSettingsWindow();
   ixo_test::PumpMessagesFor(200);
   EXPECT_EQ(Find("searchengine"), nullptr) << "two profiles: no block of one of them";
   ASSERT_NE(Find("goprofiles"), nullptr);

@@ -87,7 +87,7 @@ class SettingsProfilesTest : public ::testing::Test {
   }
   void OpenProfilesPage() { OpenPage("profiles"); }
   void OpenPage(const std::string& section) {
-    coordinator().OpenSettingsWindow();
+    coordinator().windows().OpenSettingsWindow();
     ASSERT_TRUE(PumpFor([&] { return Settings() && IsWindowVisible(Settings()->Hwnd()); }));
     const Item* rail = nullptr;
     for (const Item& item : Settings()->items()) {
@@ -428,7 +428,7 @@ TEST_F(SettingsProfilesTest, CtrlWClosesTheWindow) {
   ASSERT_TRUE(PumpFor([&] { return GetForegroundWindow() == window; }));
   Key(L"ctrl+w");
   EXPECT_TRUE(PumpFor([&] { return !IsWindowVisible(window); })) << "Ctrl+W left the window open";
-  coordinator().OpenSettingsWindow();
+  coordinator().windows().OpenSettingsWindow();
   ASSERT_TRUE(PumpFor([&] { return IsWindowVisible(window); }));
   EXPECT_EQ(Settings()->section(), "profiles");
 }

@@ -244,7 +244,7 @@ TEST_F(SettingsWindowSyncTest, SetUpFromTheSyncPageListsThisDeviceAnswersJoinReq
   ShotSettings(L"not-set-up");
 
   // A section without its page yet opens the general page; the rail leads back.
-  coordinator_->OpenSettingsAtSection("developer");
+  coordinator_->windows().OpenSettingsAtSection("developer");
   EXPECT_EQ(w->section(), "general");
   ASSERT_TRUE(ClickCommand("section", "sync"));
   ASSERT_EQ(w->section(), "sync");

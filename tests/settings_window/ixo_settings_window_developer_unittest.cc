@@ -138,7 +138,7 @@ class SettingsWindowDeveloperTest : public ::testing::Test {
 
 TEST_F(SettingsWindowDeveloperTest, TheSwitchOnThePageLetsARefusedAgentIn) {
   // Without developer mode the page is not on the rail.
-  built_.coordinator().OpenSettingsAtSection("developer");
+  built_.coordinator().windows().OpenSettingsAtSection("developer");
   ixo_test::PumpMessagesFor(500);
   ASSERT_NE(Settings(), nullptr);
   EXPECT_NE(Settings()->section(), "developer");
@@ -213,7 +213,7 @@ std::vector<uint8_t> BitmapPixels(HBITMAP bitmap, int* side) {
 TEST_F(SettingsWindowDeveloperTest, TheSkillMenuShowsEachAgentsMarkBesideItsName) {
   host().SetDeveloperMode(true);
   host().SetAgentControlEnabled(true);
-  built_.coordinator().OpenSettingsAtSection("developer");
+  built_.coordinator().windows().OpenSettingsAtSection("developer");
   ASSERT_TRUE(PumpUntil([&] { return Find("installskill") != nullptr; }, 5000));
   ASSERT_EQ(Settings()->section(), "developer");
   const std::vector<IxoSkillTarget>& targets = SkillTargets();
