@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,24 @@ struct JsonTreeBuilder {
     value.kind_ = base::Value::Kind::kList;
     return value.list_;
   }
+  // A member with a null value at the end of the index, whatever its key: the
+  // reader puts the members in order once the object is read.
+  template <typename Key>
+  static base::DictMember* AppendMember(base::DictValue& dict, Key&& key) {
+    base::DictMember* member = new (base::internal::AllocateMemberBlock())
+        base::DictMember(std::piecewise_construct, std::forward_as_tuple(std::forward<Key>(key)),
+                         std::forward_as_tuple());
+    if (dict.size_ < dict.capacity_) {
+      dict.members()[dict.size_++] = member;
+    } else {
+      dict.OpenSlot(dict.size_);  // grows the index
+      dict.members()[dict.size_ - 1] = member;
+    }
+    return member;
+  }
+  static base::DictMember** Members(base::DictValue& dict) { return dict.members(); }
+  // Keeps the first `count` members; the others were moved or freed.
+  static void Truncate(base::DictValue& dict, uint32_t count) { dict.size_ = count; }
 };
 
 namespace {
@@ -284,15 +304,12 @@ class JsonParser {
       ++pos_;
       return true;
     }
-    // Members of a large object whose keys stop ascending wait here from
-    // then on, and are stored in key order at its end.
-    size_t first_waiting = kNotWaiting;
-    size_t first_decoded = 0;
+    // Keys mostly come in ascending order; once one does not, the members
+    // are sorted when the object is complete.
+    bool ascending = true;
     for (;;) {
       if (pos_ >= size_ || text_[pos_] != '"') return false;
       ++pos_;
-      // The key stays in the text, or in `decoded_key`, until the member is
-      // stored: nested members decode into their own.
       std::string_view key;
       std::string decoded_key;
       const StringRead read = ParseString(&key, &decoded_key);
@@ -302,29 +319,14 @@ class JsonParser {
       ++pos_;
       SkipWhitespaceAndComments();
       if (comment_error_) return false;
-      if (first_waiting == kNotWaiting && dict.size() >= kSortedObjectSize &&
+      if (ascending && !dict.empty() &&
           !base::internal::KeyLess::Less(std::prev(dict.end())->first, key)) {
-        first_waiting = waiting_.size();
-        first_decoded = decoded_keys_.size();
-        // The members already stored wait too: left in the tree, most sorted
-        // members would fall below its last key and each need a search.
-        // They come first, so a later repeat of one of their keys still wins.
-        for (auto& [stored_key, stored] : dict) {
-          waiting_.Emplace(decoded_keys_.Emplace(stored_key), std::move(stored));
-        }
-        dict = base::DictValue();
+        ascending = false;
       }
-      base::Value* member;
-      if (first_waiting == kNotWaiting) {
-        // A repeated key keeps its last value: its member is emptied here.
-        member = dict.Set(key, base::Value());
-      } else {
-        // A decoded key moves to where it stays put until the member is
-        // stored (a short one's bytes are inside the string).
-        if (read == StringRead::kDecoded) key = decoded_keys_.Emplace(std::move(decoded_key));
-        member = &waiting_.Emplace(key, base::Value()).value;
-      }
-      if (!ParseValue(*member, depth + 1)) return false;
+      base::DictMember* member = read == StringRead::kDecoded
+                                     ? JsonTreeBuilder::AppendMember(dict, std::move(decoded_key))
+                                     : JsonTreeBuilder::AppendMember(dict, key);
+      if (!ParseValue(member->second, depth + 1)) return false;
       SkipWhitespaceAndComments();
       if (comment_error_ || pos_ >= size_) return false;
       const char c = text_[pos_++];
@@ -337,66 +339,74 @@ class JsonParser {
         break;
       }
     }
-    if (first_waiting != kNotWaiting) {
-      StoreWaiting(first_waiting, &dict);
-      decoded_keys_.Shrink(first_decoded);
-    }
+    if (!ascending) SortMembers(dict);
     return true;
   }
 
   struct SortEntry {
     uint64_t prefix;  // the key's first eight bytes, big-endian: compared first
-    uint32_t index;   // into `waiting_`
+    uint32_t index;   // into the object's index as read
   };
 
-  // Inserting keys in no order into a large tree reaches a node far away in
-  // memory at every level of every search. Sorted first, every member goes
-  // in at the end or next to the one before, and the members are allocated
-  // in key order, so later walks over them run through memory in order.
-  void StoreWaiting(size_t first, base::DictValue* dict) {
-    std::vector<SortEntry>& order = sort_order_;
-    order.clear();
-    order.reserve(waiting_.size() - first);
-    for (size_t i = first; i < waiting_.size(); ++i) {
-      const std::string_view key = waiting_[i].Key();
-      uint64_t prefix = 0;
-      for (size_t b = 0; b < 8; ++b) {
-        prefix = (prefix << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
-      }
-      order.push_back({prefix, static_cast<uint32_t>(i)});
+  static uint64_t KeyPrefix(std::string_view key) {
+    uint64_t prefix = 0;
+    for (size_t b = 0; b < 8; ++b) {
+      prefix = (prefix << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
     }
-    SortByKey(&order);
-    // Taken in key order, the members are spread over the text and the
-    // waiting list at random: each is asked for well before it is stored,
-    // its key a few steps later than the member that points at it.
-    constexpr size_t kAhead = 16;
-    const size_t count = order.size();
-    for (size_t k = 0; k < count; ++k) {
-      if (k + kAhead < count) {
-        const char* ahead = reinterpret_cast<const char*>(&waiting_[order[k + kAhead].index]);
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(ahead + sizeof(WaitingMember) - 1);
-      }
-      if (k + kAhead / 2 < count) {
-        __builtin_prefetch(waiting_[order[k + kAhead / 2].index].Key().data());
-      }
-      WaitingMember& waiting = waiting_[order[k].index];
-      dict->Set(waiting.Key(), std::move(waiting.value));
-    }
-    waiting_.Shrink(first);
+    return prefix;
   }
 
-  // Orders the entries by key, equal keys in text order, so of a repeated key
-  // the last one is stored last and wins. A large object's entries are first
-  // spread by their keys' first two bytes, each then sorted among the few
-  // sharing them: a comparison sort of them all cost more than reading them.
-  void SortByKey(std::vector<SortEntry>* entries) {
+  // Puts an object's members, appended as the text gave them, in key order;
+  // of a repeated key the member read last stays and the others are freed.
+  void SortMembers(base::DictValue& dict) {
+    base::DictMember** const members = JsonTreeBuilder::Members(dict);
+    const uint32_t count = static_cast<uint32_t>(dict.size());
+    if (count < kSmallSortSize) {
+      // A few members: an insertion sort, which keeps equal keys in text order.
+      for (uint32_t i = 1; i < count; ++i) {
+        base::DictMember* const moving = members[i];
+        uint32_t j = i;
+        for (; j > 0 && base::internal::KeyLess::Less(moving->first, members[j - 1]->first); --j) {
+          members[j] = members[j - 1];
+        }
+        members[j] = moving;
+      }
+    } else {
+      std::vector<SortEntry>& order = sort_order_;
+      order.clear();
+      order.reserve(count);
+      for (uint32_t i = 0; i < count; ++i) order.push_back({KeyPrefix(members[i]->first), i});
+      SortByKey(members, &order);
+      std::vector<base::DictMember*>& sorted = sort_members_;
+      sorted.clear();
+      sorted.reserve(count);
+      for (const SortEntry& e : order) sorted.push_back(members[e.index]);
+      std::memcpy(members, sorted.data(), size_t{count} * sizeof(base::DictMember*));
+    }
+    // Equal keys are neighbours now, the last read last.
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (i + 1 < count && members[i]->first == members[i + 1]->first) {
+        std::destroy_at(members[i]);
+        base::internal::FreeMemberBlock(members[i]);
+        continue;
+      }
+      members[kept++] = members[i];
+    }
+    JsonTreeBuilder::Truncate(dict, kept);
+  }
+
+  // Orders the entries by key, equal keys in text order. A large object's
+  // entries are first spread by their keys' first two bytes, each then sorted
+  // among the few sharing them: a comparison sort of them all cost more than
+  // reading them.
+  void SortByKey(base::DictMember* const* members, std::vector<SortEntry>* entries) {
     std::vector<SortEntry>& order = *entries;
     const size_t count = order.size();
-    const auto less = [this](const SortEntry& a, const SortEntry& b) {
+    const auto less = [members](const SortEntry& a, const SortEntry& b) {
       if (a.prefix != b.prefix) return a.prefix < b.prefix;
-      const std::string_view x = waiting_[a.index].Key();
-      const std::string_view y = waiting_[b.index].Key();
+      const std::string_view x = members[a.index]->first;
+      const std::string_view y = members[b.index]->first;
       if (x != y) return base::internal::KeyLess::Less(x, y);
       return a.index < b.index;
     };
@@ -782,14 +792,6 @@ class JsonParser {
   bool comment_error_ = false;
   BlockStack<base::Value> pending_;
 
-  // A member of an object being read out of key order: its key in the text,
-  // or in `decoded_keys_`. Kept small: the members are visited at random.
-  struct WaitingMember {
-    WaitingMember(std::string_view k, base::Value&& v) : key(k), value(std::move(v)) {}
-    std::string_view key;
-    base::Value value;
-    std::string_view Key() const { return key; }
-  };
   // The fast conversion of a number: at most this many significant digits,
   // a mantissa below 2^53 and a power of ten up to 10^22, all held exactly.
   static constexpr int kFastMantissaDigits = 19;
@@ -798,12 +800,10 @@ class JsonParser {
   static constexpr double kExactPowers[kFastPowerLimit + 1] = {
       1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  // Objects with fewer members take keys in any order straight into the tree.
-  static constexpr size_t kSortedObjectSize = 16;
-  static constexpr size_t kNotWaiting = static_cast<size_t>(-1);
-  BlockStack<WaitingMember> waiting_;  // shared by all nesting levels, like `pending_`
-  BlockStack<std::string> decoded_keys_;  // the waiting members' decoded keys
+  // Objects read out of order with fewer members are sorted in place.
+  static constexpr uint32_t kSmallSortSize = 16;
   std::vector<SortEntry> sort_order_;
+  std::vector<base::DictMember*> sort_members_;
   // The spread of SortByKey: entries by their first two bytes, where each
   // such pair's entries start, and where the next one goes.
   std::vector<SortEntry> sort_spare_;

@@ -254,10 +254,11 @@ void* AllocateMemberBlock() {
   return block;
 }
 
-void FreeMemberBlock(void* block) noexcept {
+namespace {
+
+// One block back to its chunk, or into the quarantine when checked; lock held.
+void FreeLocked(void* block, Chunk** release) noexcept {
   Chunk* c = ChunkOf(block);
-  Chunk* release = nullptr;
-  g_pool.lock.Acquire(g_pool.checked);
   if (g_pool.checked) {
     if (c->pool != &g_pool) PoolFault("freed into another pool", block);
     if (!IsBlockOf(c, block)) PoolFault("freed but never handed out", block);
@@ -271,25 +272,37 @@ void FreeMemberBlock(void* block) noexcept {
     slot = block;
     if (oldest) {
       if (!PoisonIntact(oldest, 0)) PoolFault("written after it was freed", oldest);
-      PutBack(ChunkOf(oldest), oldest, &release);
+      PutBack(ChunkOf(oldest), oldest, release);
     }
   } else {
-    PutBack(c, block, &release);
+    PutBack(c, block, release);
   }
-  g_pool.lock.Release(g_pool.checked);
-  if (release) ::operator delete(release);
+}
+
+}  // namespace
+
+void FreeMemberBlock(void* block) noexcept { FreeMemberBlocks(&block, 1); }
+
+// Chunks left empty are handed back to the heap once the lock is let go.
+// Blocks go back last first, so the next object reuses them in the order
+// they were first handed out.
+void FreeMemberBlocks(void* const* blocks, size_t count) noexcept {
+  constexpr size_t kBatch = 8;
+  while (count > 0) {
+    Chunk* release[kBatch] = {};
+    size_t released = 0;
+    g_pool.lock.Acquire(g_pool.checked);
+    while (count > 0 && released < kBatch) {
+      Chunk* chunk = nullptr;
+      FreeLocked(blocks[--count], &chunk);
+      if (chunk) release[released++] = chunk;
+    }
+    g_pool.lock.Release(g_pool.checked);
+    for (size_t i = 0; i < released; ++i) ::operator delete(release[i]);
+  }
 }
 
 bool MemberBlocksChecked() { return g_pool.checked; }
-
-[[noreturn]] void MembersLoopFault(const void* dict, size_t members) noexcept {
-  char line[256];
-  std::snprintf(line, sizeof(line),
-                "[MemberPool] the walk of an object's %zu members came back to one it had "
-                "passed: its tree's links were overwritten (object %p)\r\n",
-                members, dict);
-  ixo_win::EndProcessWithReport("[MemberPool]", line, /*skip=*/1, /*code=*/8);
-}
 
 }  // namespace internal
 
@@ -323,12 +336,6 @@ void MoveOutNested(Value& value, std::vector<Value>* out) {
 // 16 KB of stack at most (some 80 bytes a level); anything deeper is left to
 // a list.
 constexpr int kRecursiveReleaseDepth = static_cast<int>(ixo_client::kJsonDepthLimit);
-
-// The member with the greatest key: the tree's header links to it, which
-// stepping back from end() would reach only through an out-of-line call.
-DictValue::Storage::const_iterator LastMember(const DictValue::Storage& members) {
-  return DictValue::Storage::const_iterator(members.end()._M_node->_M_right);
-}
 
 }  // namespace
 
@@ -425,50 +432,33 @@ void Value::ReleaseNested(Value& value, int budget) {
   }
   if (ListValue* list = value.GetIfList()) {
     // The walk of an object starts at its last member, and the members of a
-    // large document are far out of cache: an element's last member and root
-    // are asked for four elements ahead, so that walk does not start with a
-    // wait for memory.
+    // large document are far out of cache: an element's index is asked for
+    // four elements ahead, so that walk does not start with a wait for memory.
     ListValue::Storage& elements = list->elements_;
     constexpr size_t kAhead = 4;
     for (size_t i = elements.size(); i > 0; --i) {
       if (i > kAhead) {
         const DictValue* ahead = elements[i - 1 - kAhead].GetIfDict();
-        if (ahead && !ahead->empty()) {
-          __builtin_prefetch(ahead->members_.end()._M_node->_M_right);
-          __builtin_prefetch(ahead->members_.end()._M_node->_M_parent);
-        }
+        if (ahead && !ahead->empty()) __builtin_prefetch(ahead->members() + ahead->size_ - 1);
       }
       Value& element = elements.back();
       if (HasContent(element)) ReleaseNested(element, budget - 1);
       elements.pop_back();
     }
   } else if (DictValue* dict = value.GetIfDict()) {
-    // One pass over the members instead of a walk and then the tree's own
-    // clear: the root is rotated left until it is the greatest member left,
-    // which is then released and freed, and its smaller side taken next. The
-    // members go from the last down, and no stack grows with the tree.
-    using Node = std::_Rb_tree_node<DictValue::Storage::value_type>;
-    internal::MemberAllocator<Node> nodes;
-    std::_Rb_tree_node_base* const header = dict->members_.end()._M_node;
-    std::_Rb_tree_node_base* node = header->_M_parent;
-    while (node) {
-      if (std::_Rb_tree_node_base* const right = node->_M_right) {
-        node->_M_right = right->_M_left;
-        right->_M_left = node;
-        node = right;
-        continue;
-      }
-      std::_Rb_tree_node_base* const smaller = node->_M_left;
-      Node* const member = static_cast<Node*>(node);
-      if (HasContent(member->_M_valptr()->second)) {
-        ReleaseNested(member->_M_valptr()->second, budget - 1);
-      }
-      std::destroy_at(member->_M_valptr());
-      nodes.deallocate(member, 1);
-      node = smaller;
+    // The index gives each member's address without reading the one before,
+    // so members are asked for a few ahead; they go from the last down, then
+    // all their blocks at once.
+    constexpr uint32_t kAhead = 6;
+    DictMember** const members = dict->members();
+    for (uint32_t i = dict->size_; i > 0; --i) {
+      if (i > kAhead) __builtin_prefetch(members[i - 1 - kAhead]);
+      DictMember* const member = members[i - 1];
+      if (HasContent(member->second)) ReleaseNested(member->second, budget - 1);
+      std::destroy_at(member);
     }
-    // The tree forgets the nodes freed above: it is empty again.
-    reinterpret_cast<std::_Rb_tree_header*>(header)->_M_reset();
+    internal::FreeMemberBlocks(reinterpret_cast<void* const*>(members), dict->size_);
+    dict->size_ = 0;
   }
 }
 
@@ -569,56 +559,138 @@ const ListValue* GetIfList(const Value* value) { return value ? value->GetIfList
 
 // ---- DictValue ----
 
-// A member is a tree node: the key, the value and the tree's links.
-static_assert(sizeof(std::pair<const std::string, Value>) + 4 * sizeof(void*) <=
-                  internal::kMemberBlockSize,
+static_assert(sizeof(DictMember) <= internal::kMemberBlockSize,
               "dictionary members no longer fit the pool's blocks");
+static_assert(alignof(DictMember) <= alignof(void*));
+// An object takes no more room in a value than a string does.
+static_assert(sizeof(DictValue) <= sizeof(std::string));
 
-DictValue::DictValue() = default;
-DictValue::DictValue(DictValue&& other) noexcept : members_(std::move(other.members_)) {
-  other.members_.clear();
+namespace {
+
+// A short object's index fits one block.
+constexpr uint32_t kPooledIndex = internal::kMemberBlockSize / sizeof(DictMember*);
+
+DictMember** AllocateIndex(uint32_t capacity) {
+  if (capacity <= kPooledIndex) return static_cast<DictMember**>(internal::AllocateMemberBlock());
+  return static_cast<DictMember**>(::operator new(size_t{capacity} * sizeof(DictMember*)));
+}
+
+void FreeIndex(DictMember** index, uint32_t capacity) noexcept {
+  if (!index) return;
+  if (capacity <= kPooledIndex) {
+    internal::FreeMemberBlock(index);
+  } else {
+    ::operator delete(index);
+  }
+}
+
+template <typename Key, typename... Args>
+DictMember* NewMember(Key&& key, Args&&... value) {
+  void* block = internal::AllocateMemberBlock();
+  return new (block) DictMember(std::piecewise_construct,
+                                std::forward_as_tuple(std::forward<Key>(key)),
+                                std::forward_as_tuple(std::forward<Args>(value)...));
+}
+
+void DeleteMember(DictMember* member) noexcept {
+  std::destroy_at(member);
+  internal::FreeMemberBlock(member);
+}
+
+}  // namespace
+
+DictValue::DictValue() {}
+DictValue::DictValue(DictValue&& other) noexcept : size_(other.size_), capacity_(other.capacity_) {
+  // The pointers move as they are, whether held here or in an index.
+  std::memcpy(inline_, other.inline_, sizeof(inline_));
+  other.size_ = 0;
+  other.capacity_ = kInlineMembers;
 }
 DictValue& DictValue::operator=(DictValue&& other) noexcept {
   if (this != &other) {
-    Storage taken(std::move(other.members_));
-    other.members_.clear();
-    members_ = std::move(taken);
+    // `other` may be one of this object's own members: taken out first.
+    DictValue taken(std::move(other));
+    ReleaseMembers();
+    std::memcpy(inline_, taken.inline_, sizeof(inline_));
+    size_ = std::exchange(taken.size_, 0);
+    capacity_ = std::exchange(taken.capacity_, kInlineMembers);
   }
   return *this;
 }
-DictValue::~DictValue() = default;
+DictValue::~DictValue() { ReleaseMembers(); }
+
+void DictValue::ReleaseMembers() noexcept {
+  DictMember** const all = members();
+  // Each member's value frees what it holds; the blocks go back together.
+  for (uint32_t i = size_; i > 0; --i) std::destroy_at(all[i - 1]);
+  internal::FreeMemberBlocks(reinterpret_cast<void* const*>(all), size_);
+  if (!IsInline()) FreeIndex(index_, capacity_);
+  size_ = 0;
+  capacity_ = kInlineMembers;
+}
 
 DictValue DictValue::Clone() const {
   DictValue copy;
-  // A member freed while still linked and handed out again makes a tree whose
-  // walk never ends; the checked pool reports it instead of copying for ever.
-  size_t left = members_.size();
-  for (const auto& [key, value] : members_) {
-    if (left-- == 0 && internal::MemberBlocksChecked()) {
-      internal::MembersLoopFault(this, members_.size());
-    }
-    copy.members_.emplace_hint(copy.members_.end(), key, value.Clone());
+  if (size_ > kInlineMembers) {
+    copy.index_ = AllocateIndex(size_);
+    copy.capacity_ = size_ <= kPooledIndex ? kPooledIndex : size_;
+  }
+  DictMember* const* from = members();
+  DictMember** to = copy.members();
+  for (uint32_t i = 0; i < size_; ++i) {
+    to[i] = NewMember(from[i]->first, from[i]->second.Clone());
+    copy.size_ = i + 1;
   }
   return copy;
 }
 
 bool DictValue::operator==(const DictValue& other) const {
-  if (members_.size() != other.members_.size()) return false;
-  auto a = members_.begin();
-  auto b = other.members_.begin();
-  for (; a != members_.end(); ++a, ++b) {
-    if (a->first != b->first || !(a->second == b->second)) return false;
+  if (size_ != other.size_) return false;
+  DictMember* const* a = members();
+  DictMember* const* b = other.members();
+  for (uint32_t i = 0; i < size_; ++i) {
+    if (a[i]->first != b[i]->first || !(a[i]->second == b[i]->second)) return false;
   }
   return true;
 }
 
+uint32_t DictValue::LowerBound(std::string_view key) const {
+  DictMember* const* const all = members();
+  uint32_t low = 0;
+  uint32_t count = size_;
+  while (count > 0) {
+    const uint32_t half = count / 2;
+    if (internal::KeyLess::Less(all[low + half]->first, key)) {
+      low += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  return low;
+}
+
+void DictValue::OpenSlot(uint32_t at) {
+  if (size_ == capacity_) {
+    const uint32_t capacity = IsInline() ? kPooledIndex : 2 * capacity_;
+    DictMember** grown = AllocateIndex(capacity);
+    std::memcpy(grown, members(), size_t{size_} * sizeof(DictMember*));
+    if (!IsInline()) FreeIndex(index_, capacity_);
+    index_ = grown;
+    capacity_ = capacity;
+  }
+  DictMember** const all = members();
+  if (at < size_) std::memmove(all + at + 1, all + at, size_t{size_ - at} * sizeof(DictMember*));
+  ++size_;
+}
+
 Value* DictValue::Find(std::string_view key) {
-  auto it = members_.find(key);
-  return it == members_.end() ? nullptr : &it->second;
+  return const_cast<Value*>(std::as_const(*this).Find(key));
 }
 const Value* DictValue::Find(std::string_view key) const {
-  auto it = members_.find(key);
-  return it == members_.end() ? nullptr : &it->second;
+  const uint32_t at = LowerBound(key);
+  if (at == size_ || members()[at]->first != key) return nullptr;
+  return &members()[at]->second;
 }
 std::optional<bool> DictValue::FindBool(std::string_view key) const {
   const Value* v = Find(key);
@@ -641,23 +713,25 @@ const DictValue* DictValue::FindDict(std::string_view key) const { return GetIfD
 ListValue* DictValue::FindList(std::string_view key) { return GetIfList(Find(key)); }
 const ListValue* DictValue::FindList(std::string_view key) const { return GetIfList(Find(key)); }
 
-Value* DictValue::Set(std::string_view key, Value&& value) {
+template <typename Key>
+Value* DictValue::Place(Key&& key, Value&& value) {
   // Readers, and most code building a document, add keys in ascending order:
-  // one comparison with the last key then instead of a search. The member is
-  // made in place from the key's bytes and the value.
-  auto it = members_.end();
-  if (!members_.empty() && !internal::KeyLess::Less(LastMember(members_)->first, key)) {
-    it = members_.lower_bound(key);
-    if (it != members_.end() && it->first == key) {
-      it->second = std::move(value);
-      return &it->second;
+  // one comparison with the last key then instead of a search.
+  uint32_t at = size_;
+  if (size_ > 0 && !internal::KeyLess::Less(members()[size_ - 1]->first, key)) {
+    at = LowerBound(key);
+    if (DictMember* const existing = members()[at]; existing->first == key) {
+      existing->second = std::move(value);
+      return &existing->second;
     }
   }
-  return &members_
-              .emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(key),
-                            std::forward_as_tuple(std::move(value)))
-              ->second;
+  DictMember* member = NewMember(std::forward<Key>(key), std::move(value));
+  OpenSlot(at);
+  members()[at] = member;
+  return &member->second;
 }
+
+Value* DictValue::Set(std::string_view key, Value&& value) { return Place(key, std::move(value)); }
 Value* DictValue::Set(std::string_view key, DictValue&& value) {
   return Set(key, Value(std::move(value)));
 }
@@ -679,23 +753,22 @@ Value* DictValue::Set(std::string_view key, std::string&& value) {
 }
 
 Value* DictValue::SetOwnedKey(std::string&& key, Value&& value) {
-  // Readers mostly meet keys in ascending order, and the end hint costs one
-  // comparison then. try_emplace leaves both arguments alone when the key exists.
-  const size_t before = members_.size();
-  auto it = members_.try_emplace(members_.end(), std::move(key), std::move(value));
-  if (members_.size() == before) it->second = std::move(value);
-  return &it->second;
+  return Place(std::move(key), std::move(value));
 }
 
 bool DictValue::Remove(std::string_view key) {
-  auto it = members_.find(key);
-  if (it == members_.end()) return false;
-  members_.erase(it);
+  const uint32_t at = LowerBound(key);
+  DictMember** const all = members();
+  if (at == size_ || all[at]->first != key) return false;
+  DictMember* const member = all[at];
+  std::memmove(all + at, all + at + 1, size_t{size_ - at - 1} * sizeof(DictMember*));
+  --size_;
+  DeleteMember(member);
   return true;
 }
 
 void DictValue::Merge(DictValue other) {
-  for (auto& [key, incoming] : other.members_) {
+  for (auto& [key, incoming] : other) {
     if (DictValue* incoming_dict = incoming.GetIfDict()) {
       if (DictValue* existing = FindDict(key)) {
         existing->Merge(std::move(*incoming_dict));

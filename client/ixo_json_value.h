@@ -6,13 +6,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <compare>
 #include <cstring>
-#include <map>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace ixo_client {
@@ -37,10 +39,13 @@ namespace internal {
 // heap, a chunk handed back to the heap once its last block is gone (a few
 // stay cached). Blocks may be freed on any thread, but each module linking
 // this code has its own pool, so a dictionary or list never crosses a DLL
-// boundary.
-inline constexpr size_t kMemberBlockSize = 120;
+// boundary. A block holds one member (its key and value), or an object's
+// index while it is short.
+inline constexpr size_t kMemberBlockSize = 80;
 void* AllocateMemberBlock();
 void FreeMemberBlock(void* block) noexcept;
+// The blocks of a whole object at once, under one taking of the lock.
+void FreeMemberBlocks(void* const* blocks, size_t count) noexcept;
 
 template <typename T>
 struct MemberAllocator {
@@ -51,8 +56,8 @@ struct MemberAllocator {
   template <typename U>
   MemberAllocator(const MemberAllocator<U>&) noexcept {}  // NOLINT: rebinding
 
-  // The tree allocates its nodes one at a time; a list asks for its whole
-  // array, which fits a block while the list is short.
+  // A list asks for its whole array, which fits a block while the list is
+  // short.
   static constexpr bool Pooled(size_t n) {
     return n >= 1 && n <= kMemberBlockSize / sizeof(T) && alignof(T) <= alignof(void*);
   }
@@ -91,14 +96,73 @@ struct KeyLess {
 
 }  // namespace internal
 
+using DictMember = std::pair<const std::string, Value>;
+
+namespace internal {
+
+// Steps through an object's index of members; what it yields is the member
+// itself, key in `first` and value in `second`.
+template <typename Member>
+class MemberIterator {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = DictMember;
+  using difference_type = std::ptrdiff_t;
+  using pointer = Member*;
+  using reference = Member&;
+
+  MemberIterator() = default;
+  explicit MemberIterator(DictMember* const* at) : at_(at) {}
+  // A mutable iterator reads as a const one.
+  operator MemberIterator<const DictMember>() const {  // NOLINT: as the standard ones
+    return MemberIterator<const DictMember>(at_);
+  }
+
+  reference operator*() const { return **at_; }
+  pointer operator->() const { return *at_; }
+  reference operator[](difference_type n) const { return *at_[n]; }
+  MemberIterator& operator++() {
+    ++at_;
+    return *this;
+  }
+  MemberIterator operator++(int) { return MemberIterator(at_++); }
+  MemberIterator& operator--() {
+    --at_;
+    return *this;
+  }
+  MemberIterator operator--(int) { return MemberIterator(at_--); }
+  MemberIterator& operator+=(difference_type n) {
+    at_ += n;
+    return *this;
+  }
+  MemberIterator& operator-=(difference_type n) {
+    at_ -= n;
+    return *this;
+  }
+  friend MemberIterator operator+(MemberIterator it, difference_type n) { return it += n; }
+  friend MemberIterator operator+(difference_type n, MemberIterator it) { return it += n; }
+  friend MemberIterator operator-(MemberIterator it, difference_type n) { return it -= n; }
+  friend difference_type operator-(MemberIterator a, MemberIterator b) { return a.at_ - b.at_; }
+  friend bool operator==(MemberIterator a, MemberIterator b) { return a.at_ == b.at_; }
+  friend auto operator<=>(MemberIterator a, MemberIterator b) { return a.at_ <=> b.at_; }
+
+ private:
+  DictMember* const* at_ = nullptr;
+};
+
+}  // namespace internal
+
 // A JSON object: members kept in ascending unsigned byte order of their keys.
 // A member's value object stays at one address until that member is removed.
+// Each member lives in a block of its own; the object keeps a sorted array
+// of pointers to them, so a walk over the members runs through contiguous
+// memory and finds the next one without reading the current one. A short
+// object keeps that array in itself.
 class DictValue {
  public:
-  using Storage = std::map<std::string, Value, internal::KeyLess,
-                           internal::MemberAllocator<std::pair<const std::string, Value>>>;
-  using iterator = Storage::iterator;
-  using const_iterator = Storage::const_iterator;
+  using value_type = DictMember;
+  using iterator = internal::MemberIterator<DictMember>;
+  using const_iterator = internal::MemberIterator<const DictMember>;
 
   DictValue();
   DictValue(DictValue&& other) noexcept;
@@ -110,12 +174,12 @@ class DictValue {
   DictValue Clone() const;
   bool operator==(const DictValue& other) const;
 
-  bool empty() const { return members_.empty(); }
-  size_t size() const { return members_.size(); }
-  iterator begin() { return members_.begin(); }
-  iterator end() { return members_.end(); }
-  const_iterator begin() const { return members_.begin(); }
-  const_iterator end() const { return members_.end(); }
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  iterator begin() { return iterator(members()); }
+  iterator end() { return iterator(members() + size_); }
+  const_iterator begin() const { return const_iterator(members()); }
+  const_iterator end() const { return const_iterator(members() + size_); }
 
   Value* Find(std::string_view key);
   const Value* Find(std::string_view key) const;
@@ -165,7 +229,29 @@ class DictValue {
 
  private:
   friend class Value;
-  Storage members_;
+  friend struct ixo_client::JsonTreeBuilder;
+
+  // The first member whose key is not below `key`.
+  uint32_t LowerBound(std::string_view key) const;
+  // Makes room for one more pointer at `at`, moving the later ones up.
+  void OpenSlot(uint32_t at);
+  // Destroys every member and gives back the blocks and the index.
+  void ReleaseMembers() noexcept;
+  // Set and SetOwnedKey: `key` is a string_view or a string given up.
+  template <typename Key>
+  Value* Place(Key&& key, Value&& value);
+
+  static constexpr uint32_t kInlineMembers = 3;
+  bool IsInline() const { return capacity_ <= kInlineMembers; }
+  DictMember** members() { return IsInline() ? inline_ : index_; }
+  DictMember* const* members() const { return IsInline() ? inline_ : index_; }
+
+  union {
+    DictMember** index_;
+    DictMember* inline_[kInlineMembers];
+  };
+  uint32_t size_ = 0;
+  uint32_t capacity_ = kInlineMembers;
 };
 
 // A JSON array: contiguous elements; Append may move them.

@@ -256,25 +256,6 @@ void PrefetchInner(const base::Value& value) {
   }
 }
 
-// The member after `node` in key order; after the last one the tree's header
-// (end()). The tree's own step is an out-of-line call, which the writer
-// would take once for every member it writes.
-const std::_Rb_tree_node_base* NextMember(const std::_Rb_tree_node_base* node) {
-  if (node->_M_right) {
-    node = node->_M_right;
-    while (node->_M_left) node = node->_M_left;
-    return node;
-  }
-  const std::_Rb_tree_node_base* parent = node->_M_parent;
-  while (node == parent->_M_right) {
-    node = parent;
-    parent = parent->_M_parent;
-  }
-  // From the last member, when it is the root, the climb passes the header
-  // and comes back to that member: the step ends at the header.
-  return node->_M_right != parent ? parent : node;
-}
-
 // An array or object is written only while its own depth (the root's is 1)
 // is below the limit: the reader accepts exactly that much at the same limit,
 // so written text always reads back.
@@ -365,28 +346,19 @@ class JsonWriter {
     out_.Put('{');
     if (pretty_) out_.PutLiteral("\r\n");
     bool first = true;
-    // Four members ahead the node's key and payload are asked for, two
-    // ahead what that payload points to: by then the payload has arrived, so
-    // looking into it does not wait for memory.
-    using Members = base::DictValue::const_iterator;
-    const auto* const end = dict.end()._M_node;
-    const auto* node = dict.begin()._M_node;
-    const auto* inner = node;
-    for (int k = 0; k < 2 && inner != end; ++k) inner = NextMember(inner);
-    const auto* ahead = inner;
-    for (int k = 0; k < 2 && ahead != end; ++k) ahead = NextMember(ahead);
-    for (; node != end; node = NextMember(node)) {
-      if (ahead != end) {
-        __builtin_prefetch(Members(ahead)->first.data());
-        PrefetchPayload(Members(ahead)->second);
-        ahead = NextMember(ahead);
+    // Eight members ahead the member itself is asked for (the index names
+    // it), four ahead its key and payload, two ahead what that payload points
+    // to: each has arrived by the time it is looked into.
+    const auto end = dict.end();
+    for (auto it = dict.begin(); it != end; ++it) {
+      if (end - it > 8) __builtin_prefetch(&it[8]);
+      if (end - it > 4) {
+        __builtin_prefetch(it[4].first.data());
+        PrefetchPayload(it[4].second);
       }
-      if (inner != end) {
-        PrefetchInner(Members(inner)->second);
-        inner = NextMember(inner);
-      }
-      const std::string& key = Members(node)->first;
-      const base::Value& member = Members(node)->second;
+      if (end - it > 2) PrefetchInner(it[2].second);
+      const std::string& key = it->first;
+      const base::Value& member = it->second;
       if (skip_binary_ && member.kind() == base::Value::Kind::kBinary) continue;
       if (!first) {
         if (pretty_) {

@@ -165,6 +165,52 @@ TEST(IxoJsonValueTest, MemberPointersSurviveOtherInsertionsAndRemovals) {
   EXPECT_EQ("kept", kept->GetString());
 }
 
+// Sets, owned-key Sets and Removes at random, the object growing past a few
+// hundred members and shrinking to none again, against an ordered model:
+// after every step the members are the model's in its order (keys with bytes
+// from 0x80 on sorting after ASCII), and every member still present keeps the
+// value object it was first given, wherever later members went in or left.
+TEST(IxoJsonValueTest, MembersFollowAnOrderedModelThroughSetsAndRemoves) {
+  const std::string kStems[] = {"",       "a",    "k.", "z", "\xC3\xA9",
+                                "\xFF", "long key past the inline size "};
+  std::mt19937 random(11);
+  DictValue dict;
+  std::map<std::string, std::pair<int, const Value*>> model;
+  auto check = [&](int step) {
+    ASSERT_EQ(model.size(), dict.size()) << step;
+    auto want = model.begin();
+    for (const auto& [key, value] : dict) {
+      ASSERT_EQ(want->first, key) << step;
+      ASSERT_EQ(want->second.second, &value) << step << " " << key << " moved";
+      ASSERT_EQ(std::optional<int>(want->second.first), value.GetIfInt()) << step << " " << key;
+      ++want;
+    }
+  };
+  for (int step = 0; step < 6000; ++step) {
+    // Growing for the first half, shrinking for the second.
+    const bool remove = random() % 100 < (step < 3000 ? 25 : 75);
+    const std::string key = kStems[random() % std::size(kStems)] + std::to_string(random() % 400);
+    if (remove) {
+      ASSERT_EQ(model.erase(key) == 1, dict.Remove(key)) << step << " " << key;
+    } else {
+      Value* stored =
+          step % 3 ? dict.Set(key, step) : dict.SetOwnedKey(std::string(key), Value(step));
+      auto [it, inserted] = model.try_emplace(key, step, stored);
+      ASSERT_EQ(it->second.second, stored) << step << " " << key << " moved";
+      it->second.first = step;
+    }
+    ASSERT_EQ(model.count(key) ? model.at(key).second : nullptr,
+              static_cast<const DictValue&>(dict).Find(key)) << step << " " << key;
+    if (step % 50 == 0) ASSERT_NO_FATAL_FAILURE(check(step));
+  }
+  while (!model.empty()) {
+    ASSERT_TRUE(dict.Remove(model.begin()->first));
+    model.erase(model.begin());
+  }
+  check(-1);
+  EXPECT_TRUE(dict.empty());
+}
+
 TEST(IxoJsonValueTest, SetOwnedKeyKeepsOrderAndTheExistingValueObject) {
   DictValue dict;
   for (const char* key : {"m", "z", "a", "q", "b"}) {
@@ -759,8 +805,9 @@ TEST(IxoJsonValueDeathTest, TheCheckedPoolEndsTheProcessOnABlockItDoesNotOwn) {
 // What would otherwise leave a copy of a document running for ever ends the
 // process with a report: a fault inside the pool's lock that a timer callback
 // swallowed (the frame holding the lock is abandoned, so the next block this
-// thread asks for would wait on itself), and an object whose tree links lead
-// its walk back to a member it passed.
+// thread asks for would wait on itself), and an object whose index names one
+// member twice, as a stale write into it leaves it: its release would free
+// that member's block twice.
 TEST(IxoJsonValueDeathTest, WhatWouldHangACopyEndsTheProcessWithAReport) {
   const PoolMisuse cases[] = {
       {"a fault under the pool's lock in a timer callback",
@@ -781,17 +828,17 @@ TEST(IxoJsonValueDeathTest, WhatWouldHangACopyEndsTheProcessWithAReport) {
          after.Set("placement", 1);
        },
        "taken again by the thread that holds it"},
-      {"an object whose last member links back to its first",
+      {"an object whose index names its first member again in its last place",
        [] {
          DictValue dict;
          dict.Set("a", 1);
          dict.Set("b", 2);
          dict.Set("c", 3);
-         // As a stale write into a reused member block leaves it.
-         std::prev(dict.end())._M_node->_M_right = dict.begin()._M_node;
-         (void)dict.Clone();
+         // A short object keeps its index at its start.
+         base::DictMember** index = reinterpret_cast<base::DictMember**>(&dict);
+         index[2] = index[0];
        },
-       "came back to one it had passed"},
+       "freed twice"},
   };
   ExpectEachEndsTheProcess(cases);
 }
