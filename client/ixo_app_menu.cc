@@ -17,6 +17,7 @@
 #include "ixo_menu_automation.h"
 #include "ixo_menu_bookmark_source.h"
 #include "ixo_modal_loop.h"
+#include "ixo_new_tab_url.h"
 #include "ixo_text_conversion.h"
 #include "ixo_themed_menu.h"
 #include "ixo_window_boundary.h"
@@ -207,7 +208,9 @@ void IxoAppMenu::OnAttributedAccelerator(uint64_t token) {
   }
   if (GetFocus() != record.focus) return;
   if (host_->OfferFindToOverlay()) return;
-  if (record.targetEngineWindow <= 0) {
+  const ixo_framework::WindowSnapshot* target = host_->CachedWindow(record.targetEngineWindow);
+  // The window's own command says why the new tab page has nothing to find.
+  if (record.targetEngineWindow <= 0 || (target && IsNewTabPageUrl(target->url))) {
     SendCommand(shell_, record.command);
     return;
   }

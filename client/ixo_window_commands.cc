@@ -342,11 +342,25 @@ void IxoWindowCommands::EditAddressField(IxoCommand command) {
   SendMessageW(field, message, 0, 0);
 }
 
+std::string IxoWindowCommands::PageUrl(ixo_framework::WindowId window) {
+  if (const ixo_framework::WindowSnapshot* cached = host_->CachedWindow(window)) return cached->url;
+  return WideToUtf8(host_->NavigationState().url);
+}
+
 bool IxoWindowCommands::RunEngineCommand(const EngineCommandRow& row) {
   const ixo_framework::WindowId window =
       row.focusedPane ? host_->FocusedPaneWindow() : host_->SpaceEngineWindow();
   ixo_framework::IxoFramework* framework = host_->Framework();
-  if (row.appCommand == C::kFind && host_->OfferFindToOverlay()) return true;
+  if (row.appCommand == C::kFind) {
+    if (host_->OfferFindToOverlay()) return true;
+    // The engine's bar would open on the page under the new tab page, out of
+    // sight, and take the keys the user types next.
+    if (window > 0 && framework && IsNewTabPageUrl(PageUrl(window))) {
+      host_->ShowNotice(I18nString("appMenu.findUnavailable"),
+                        I18nString("appMenu.findUnavailable.newTabPage"));
+      return true;
+    }
+  }
   if (row.appCommand == C::kPrint) {
     // Once printing starts the engine's print dialog answers; every other end is said here.
     const char* why = nullptr;

@@ -57,6 +57,8 @@ class IxoWindowCommands {
 
  private:
   bool RunEngineCommand(const EngineCommandRow& row);
+  // The address the engine window shows, else the window's own.
+  std::string PageUrl(ixo_framework::WindowId window);
   bool RunWindowCommand(IxoCommand command, bool fromAccelerator);
   void CloseActiveTab();
   void CopyUrls();

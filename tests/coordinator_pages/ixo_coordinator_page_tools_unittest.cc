@@ -162,6 +162,16 @@ class CoordinatorPageToolsTest : public ::testing::Test {
                      " })()") == "true";
   }
 
+  // A new tab, the new tab page's, active in the window in front.
+  void OpenNewTabPage() {
+    TabId fresh = 0;
+    engine_->OpenTab(&fresh, window_, "");
+    ASSERT_GT(fresh, 0);
+    ASSERT_TRUE(PumpUntil([&] { return ActiveTab() == fresh; }, 5000));
+    SetForegroundWindow(hwnd_);
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd_; }, 5000));
+  }
+
   // Opens the application menu with a real click and picks the entries of
   // `path` (labels by string key) with real clicks; "" when picked.
   std::string PickFromAppMenu(const std::vector<const char*>& keys) {
@@ -513,12 +523,7 @@ TEST_F(CoordinatorPageToolsTest, PrintAndSavePageAsWriteTheFileTheUserChose) {
 TEST_F(CoordinatorPageToolsTest, PrintOnTheNewTabPageSaysWhyNothingPrints) {
   OpenShell(Serve("/print", "<!doctype html><title>Print page</title><h1>Kiwi</h1>"),
             "Print page");
-  TabId fresh = 0;
-  engine_->OpenTab(&fresh, window_, "");
-  ASSERT_GT(fresh, 0);
-  ASSERT_TRUE(PumpUntil([&] { return ActiveTab() == fresh; }, 5000));
-  SetForegroundWindow(hwnd_);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_NO_FATAL_FAILURE(OpenNewTabPage());
   // A print dialog for the blank page would hold the test in its loop: it is
   // cancelled and counted.
   std::atomic<bool> dialog{false};
@@ -547,6 +552,35 @@ TEST_F(CoordinatorPageToolsTest, PrintOnTheNewTabPageSaysWhyNothingPrints) {
   GetWindowRect(hwnd_, &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
                                           ixo_test::ExeDir() + L"\\print_new_tab_page_notice.png"));
+}
+
+// Find on the new tab page, which shows none of the engine's text, says so
+// in the window instead of opening the engine's bar out of sight under it.
+TEST_F(CoordinatorPageToolsTest, FindOnTheNewTabPageSaysWhyNothingIsSearched) {
+  OpenShell(Serve("/find-new-tab", FindPage()), "Fruit page");
+  ASSERT_NO_FATAL_FAILURE(OpenNewTabPage());
+  struct Case {
+    const char* name;
+    bool menu;
+  };
+  for (const Case& c : {Case{"Ctrl+F", false}, Case{"the menu's find on page", true}}) {
+    SCOPED_TRACE(c.name);
+    if (Toast* toast = CurrentToast()) toast->Destroy();
+    if (c.menu) {
+      ASSERT_EQ(PickFromAppMenu({"appMenu.findOnPage"}), "");
+    } else {
+      ClickPage();
+      Keys(L"ctrl+f");
+    }
+    EXPECT_TRUE(PumpUntil([&] {
+      const Toast* toast = CurrentToast();
+      return toast && toast->title() == I18nString("appMenu.findUnavailable") &&
+             toast->message() == I18nString("appMenu.findUnavailable.newTabPage");
+    }, 5000)) << "no notice says why nothing is searched";
+    const auto* bar = engine_->find_bar(window_);
+    EXPECT_FALSE(bar && bar->bar && IsWindowVisible(bar->bar)) << "a find bar opened unseen";
+    Screenshot(c.menu ? L"find_new_tab_page_notice_menu.png" : L"find_new_tab_page_notice.png");
+  }
 }
 
 TEST_F(CoordinatorPageToolsTest, ViewSourceOpensThePagesSourceInATabBesideIt) {
