@@ -1,5 +1,6 @@
-// Pages opened as tabs of a shell window, and the settings window opened over
-// the one in front.
+// Pages opened as tabs of a shell window (from the settings window, with that
+// window brought to the front), and the settings window opened over the one
+// in front.
 #include "ixo_windows_controller.h"
 
 #include "ixo_coordinator_context.h"
@@ -23,7 +24,15 @@ void IxoWindowsController::OpenUrlInShellWindow(int64_t shell_window_id, const s
 
 void IxoWindowsController::OpenUrlInFirstLiveShell(const std::string& url) {
   const int64_t id = context_.shell_table.FirstLiveId();
-  if (id > 0) OpenUrlInShellWindow(id, url);
+  if (id <= 0 || !context_.framework || url.empty()) return;
+  OpenUrlInShellWindow(id, url);
+  // Asked from the settings window, which stays in front of the browser: the
+  // tab would open out of sight.
+  const IxoHostedShell* shell = context_.shell_table.Find(id);
+  if (HWND hwnd = shell ? shell->window_handle() : nullptr) {
+    if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
+    SetForegroundWindow(hwnd);
+  }
 }
 
 void IxoWindowsController::OpenEngineSettingsPage() { OpenUrlInFirstLiveShell(kEngineSettingsUrl); }

@@ -128,6 +128,29 @@ TEST_F(SettingsWindowAboutTest, TheCheckButtonStartsTheLibrarysCheckOrSaysItCann
   EXPECT_TRUE(PumpUntil([&] { return EngineHasTab(notes->arg); }, 5000));
 }
 
+// The settings window stays open over the browser, so the release notes row
+// brings the browser window it opened the page in to the front.
+TEST_F(SettingsWindowAboutTest, TheReleaseNotesRowShowsItsPageInTheBrowserWindowInFront) {
+  SetUpdateLibraryDirForTesting(scratch_.path());
+  MakeShell();
+  OpenAbout();
+  HWND settings = Settings()->Hwnd();
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == settings; }, 5000))
+      << "the settings window opened in front";
+  const Item* notes = Find("openpage");
+  ASSERT_NE(notes, nullptr);
+  const std::string url = notes->arg;
+  ASSERT_TRUE(ClickItem(*notes));
+  ASSERT_TRUE(PumpUntil([&] { return EngineHasTab(url); }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == shell_->window_handle(); }, 5000))
+      << "the page opened behind the settings window";
+  EXPECT_TRUE(IsWindowVisible(settings)) << "the settings window stays open behind it";
+  RECT area{};
+  GetWindowRect(shell_->window_handle(), &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\settings-about-notes.png"));
+}
+
 TEST_F(SettingsWindowAboutTest, ASearchKeepsOnlyTheMatchingGroupAndNeverTheHint) {
   MakeShell();
   OpenAbout();
