@@ -69,7 +69,7 @@ void IxoCoordinator::OpenUrlInProfile(const std::string& profile_id, const std::
     }
   }
   if (chosen != 0) {
-    windows_.OpenUrlInShellWindow(chosen, url);
+    windows_.ShowUrlInShellWindow(chosen, url);
     return;
   }
   std::string space;

@@ -1,6 +1,5 @@
-// Pages opened as tabs of a shell window (from the settings window, with that
-// window brought to the front), and the settings window opened over the one
-// in front.
+// Pages opened as tabs of a shell window, and the settings window opened over
+// the one in front.
 #include "ixo_windows_controller.h"
 
 #include "ixo_coordinator_context.h"
@@ -22,17 +21,20 @@ void IxoWindowsController::OpenUrlInShellWindow(int64_t shell_window_id, const s
   framework->OpenTab(&ignored, EngineWindowOfShellOr(shell_window_id), url.c_str());
 }
 
-void IxoWindowsController::OpenUrlInFirstLiveShell(const std::string& url) {
-  const int64_t id = context_.shell_table.FirstLiveId();
-  if (id <= 0 || !context_.framework || url.empty()) return;
-  OpenUrlInShellWindow(id, url);
-  // Asked from the settings window, which stays in front of the browser: the
-  // tab would open out of sight.
-  const IxoHostedShell* shell = context_.shell_table.Find(id);
+void IxoWindowsController::ShowUrlInShellWindow(int64_t shell_window_id, const std::string& url) {
+  if (!context_.framework || url.empty()) return;
+  OpenUrlInShellWindow(shell_window_id, url);
+  // Otherwise the tab opens out of sight, behind the window that asked.
+  const IxoHostedShell* shell = context_.shell_table.Find(shell_window_id);
   if (HWND hwnd = shell ? shell->window_handle() : nullptr) {
     if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
     SetForegroundWindow(hwnd);
   }
+}
+
+void IxoWindowsController::OpenUrlInFirstLiveShell(const std::string& url) {
+  const int64_t id = context_.shell_table.FirstLiveId();
+  if (id > 0) ShowUrlInShellWindow(id, url);
 }
 
 void IxoWindowsController::OpenEngineSettingsPage() { OpenUrlInFirstLiveShell(kEngineSettingsUrl); }
