@@ -244,7 +244,8 @@ void IxoTabPreview::Present() {
   if (!EnsureWindow()) return;
   const bool wasVisible = visible_;
   current_ = pending_;
-  const std::wstring name = current_.title + L" \u2014 " + HoverCardAddressOf(current_.url).text;
+  const std::wstring line = HoverCardAddressOf(current_.url).text;
+  const std::wstring name = line.empty() ? current_.title : current_.title + L" \u2014 " + line;
   SetWindowTextW(Hwnd(), name.c_str());
   const RECT target = Placement(Measure());
   SetWindowPos(Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

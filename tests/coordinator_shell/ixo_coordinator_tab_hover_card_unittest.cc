@@ -96,6 +96,27 @@ TEST_F(IxoTabHoverCardTest, TheAddressLineShowsTheRealHostWithoutUserInformation
   ScreenshotWindow(L"tab_hover_card_real_host.png");
 }
 
+// An extension's page (the Folio page is one) has only the extension's id
+// where a host would be: the card shows no address line for it, as the
+// address field shows none.
+TEST_F(IxoTabHoverCardTest, AnExtensionPageShowsNoAddressLine) {
+  const std::string id = "mkahbbkbljodhaankknehccjipakcdlc";
+  const ixo_framework::TabId tab = OpenTab("chrome-extension://" + id + "/folio.html");
+  ASSERT_GT(tab, 0);
+  OpenTab("https://other.example/");
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(tab) != nullptr; }));
+  const RECT row = ScreenRect(RowOf(tab)->rect);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " +
+                                   std::to_wstring(row.left + (row.right - row.left) / 3) + L" " +
+                                   std::to_wstring((row.top + row.bottom) / 2)));
+  ASSERT_TRUE(PumpUntil([] { return ShownCard() != nullptr; }, 5000)) << "the card shows";
+  // The card reads "<title> — <address line>", the title alone without a line.
+  EXPECT_TRUE(PumpUntil([&] { return TextOf(ShownCard()) == TitleOf(tab); }, 5000))
+      << TextOf(ShownCard());
+  UpdateWindow(ShownCard());
+  ScreenshotWindow(L"tab_hover_card_extension_page.png");
+}
+
 TEST_F(IxoTabHoverCardTest, TheCardIsFramedAndGoesWhenItsTabIsClosedUnderThePointer) {
   const ixo_framework::TabId doomed = OpenTab("https://doomed.example/");
   const ixo_framework::TabId last = OpenTab("https://last.example/");

@@ -148,7 +148,7 @@ TEST(UrlDisplayTest, ReaderIsOfferedExceptForPdfAndInternalPages) {
   for (const auto& c : cases) EXPECT_EQ(IsReaderCandidateUrl(c.url), c.reader) << c.url;
 }
 
-TEST(UrlDisplayTest, HoverCardAddressHidesNewTabPagesAndShowsTheProductScheme) {
+TEST(UrlDisplayTest, HoverCardAddressHidesNewTabAndExtensionPagesAndShowsTheProductScheme) {
   const struct { const wchar_t* in; const wchar_t* out; bool flag; } cases[] = {
       {L"chrome://newtab/", L"", true},
       {L"chrome://new-tab-page/", L"", true},
@@ -158,6 +158,8 @@ TEST(UrlDisplayTest, HoverCardAddressHidesNewTabPagesAndShowsTheProductScheme) {
       {L"ixo://bookmarks", L"ixo://bookmarks", false},
       {L"chrome://bookmark", L"ixo://bookmark", true},
       {L"https://example.com/", L"https://example.com/", true},
+      {L"chrome-extension://mkahbbkbljodhaankknehccjipakcdlc/folio.html",
+       L"chrome-extension://mkahbbkbljodhaankknehccjipakcdlc/folio.html", false},
   };
   for (const auto& c : cases) {
     std::wstring url = c.in;
