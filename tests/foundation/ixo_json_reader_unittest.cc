@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+namespace base::internal {
+// ixo_json_value.cc: the checked blocks handed out and not yet freed.
+size_t CheckedMemberBlocksInUseForTesting();
+}  // namespace base::internal
+
 namespace ixo_client {
 namespace {
 
@@ -398,6 +403,56 @@ TEST(IxoJsonReaderTest, NumberTokensOfEveryShapeReadAsTheGeneralConversion) {
   }
 }
 
+// Numbers inside a document, of every length of digits before and after the
+// point, end at their last digit whatever follows: a delimiter, an exponent,
+// or a byte that makes the text invalid, the bytes next to the digits ('/'
+// and ':') included.
+TEST(IxoJsonReaderTest, NumbersInsideADocumentEndAtTheirLastDigit) {
+  struct Follower {
+    const char* name;
+    const char* after;  // the text after the number, up to the closing bracket
+    const char* exponent;  // the part of `after` that belongs to the number
+    bool accepted;
+  };
+  const Follower kFollowers[] = {
+      {"comma", ",7]", "", true},          {"close", "]", "", true},
+      {"space", " ]", "", true},           {"line break", "\n,12345678]", "", true},
+      {"exponent", "e2]", "e2", true},     {"negative exponent", "E-3,0]", "E-3", true},
+      {"a letter", "x]", "", false},       {"a minus", "-1]", "", false},
+      {"the byte below '0'", "/]", "", false}, {"the byte above '9'", ":]", "", false},
+      {"a second point", ".5]", "", false},
+  };
+  std::mt19937_64 random(21);
+  auto digits = [&random](size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+      s.push_back(static_cast<char>('0' + (i == 0 ? 1 + random() % 9 : random() % 10)));
+    }
+    return s;
+  };
+  for (const Follower& f : kFollowers) {
+    for (size_t integer = 1; integer <= 24; ++integer) {
+      for (size_t fraction = 0; fraction <= 20; fraction += (fraction < 10 ? 1 : 5)) {
+        // A second point is only wrong after a fraction; before one it starts it.
+        if (std::string_view(f.after).substr(0, 1) == "." && fraction == 0) continue;
+        std::string token = (integer + fraction) % 3 == 0 ? "-" : "";
+        token += digits(integer);
+        if (fraction > 0) token += "." + digits(fraction);
+        const std::string text = "[" + token + f.after;
+        const std::optional<Value> read = ParseJson(text, 0, kJsonDepthLimit);
+        ASSERT_EQ(f.accepted, read.has_value()) << f.name << ": " << text;
+        if (!f.accepted) continue;
+        const std::string number = token + f.exponent;
+        double expected = 0;
+        std::from_chars(number.data(), number.data() + number.size(), expected);
+        const double got = read->GetList()[0].GetDouble();
+        ASSERT_EQ(0, std::memcmp(&expected, &got, sizeof(got)))
+            << f.name << ": " << text << " read as " << got << ", not " << expected;
+      }
+    }
+  }
+}
+
 TEST(IxoJsonReaderTest, OverflowWrittenWithNegativeExponentGivesZero) {
   std::optional<Value> v = ParseJson("1" + std::string(400, '0') + "e-1", 0, kJsonDepthLimit);
   ASSERT_TRUE(v.has_value());
@@ -512,6 +567,77 @@ TEST(IxoJsonReaderTest, ObjectsWithKeysInAnyOrderReadAsMembersSetInTextOrder) {
     for (const auto& [key, value] : *got) got_keys.push_back(key);
     for (const auto& [key, value] : expected) expected_keys.push_back(key);
     EXPECT_EQ(expected_keys, got_keys) << shape.name;
+  }
+}
+
+// Objects of every size around where an object keeps its members in itself,
+// in one block or on the heap, each with members that are objects of every
+// such size in turn, keys ascending, descending or with one repeated: each
+// reads as Set in text order gives it, and every truncation of the text
+// fails having given back every block it took.
+TEST(IxoJsonReaderTest, ObjectsOfEverySizeReadWholeAndFailuresGiveBackTheirBlocks) {
+  using base::internal::CheckedMemberBlocksInUseForTesting;
+  enum Order { kAscending, kDescending, kRepeated };
+  auto object = [](size_t members, Order order, int salt, base::DictValue* expected) {
+    std::string text = "{";
+    for (size_t i = 0; i < members; ++i) {
+      size_t k = order == kDescending ? members - 1 - i : i;
+      // The member before last repeats the first key.
+      if (order == kRepeated && members > 1 && i == members - 2) k = 0;
+      const std::string key =
+          "key " + std::string(k % 2 ? "long enough to leave the string " : "") +
+          std::to_string(100 + k);
+      text += (i ? ",\"" : "\"") + key + "\":" + std::to_string(salt + static_cast<int>(i));
+      expected->Set(key, salt + static_cast<int>(i));
+    }
+    return text + "}";
+  };
+  for (size_t members = 0; members <= 24; ++members) {
+    for (Order order : {kAscending, kDescending, kRepeated}) {
+      // The outer object's members hold objects of 0 to 12 members, a list of
+      // one such object and a scalar in turn.
+      std::string text = "{";
+      base::DictValue expected;
+      for (size_t i = 0; i < members; ++i) {
+        const size_t k =
+            order == kDescending ? members - 1 - i : (order == kRepeated && i == 1 ? 0 : i);
+        const std::string key = "outer" + std::to_string(10 + k);
+        text += (i ? ",\"" : "\"") + key + "\":";
+        base::DictValue inner;
+        const std::string inner_text =
+            object(i % 13, static_cast<Order>(i % 3), static_cast<int>(i * 100), &inner);
+        if (i % 3 == 0) {
+          text += inner_text;
+          expected.Set(key, std::move(inner));
+        } else if (i % 3 == 1) {
+          text += "[" + inner_text + ",true]";
+          base::ListValue list;
+          list.Append(std::move(inner));
+          list.Append(true);
+          expected.Set(key, std::move(list));
+        } else {
+          text += "\"text\"";
+          expected.Set(key, "text");
+        }
+      }
+      text += "}";
+      const std::string name = std::to_string(members) + " members, order " + std::to_string(order);
+      std::optional<base::DictValue> got = ParseJsonDict(text, 0, kJsonDepthLimit);
+      ASSERT_TRUE(got.has_value()) << name << ": " << text;
+      EXPECT_TRUE(*got == expected) << name << ": " << text;
+      std::string order_seen;
+      for (const auto& [key, value] : *got) order_seen += key + " ";
+      std::string order_wanted;
+      for (const auto& [key, value] : expected) order_wanted += key + " ";
+      EXPECT_EQ(order_wanted, order_seen) << name;
+      got.reset();
+      const size_t before = CheckedMemberBlocksInUseForTesting();
+      for (size_t length = 0; length < text.size(); ++length) {
+        const std::string_view cut = std::string_view(text).substr(0, length);
+        ASSERT_FALSE(ParseJson(cut, 0, kJsonDepthLimit).has_value()) << name << " cut at " << length;
+        ASSERT_EQ(before, CheckedMemberBlocksInUseForTesting()) << name << " cut at " << length;
+      }
+    }
   }
 }
 
