@@ -5,6 +5,7 @@
 // batch leaves that Space as it was and its items wait for the next round.
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <tuple>
 #include <unordered_map>
 
@@ -27,19 +28,27 @@ bool Vanishing(const std::string& id, const OwnedTable& table, const std::set<st
 struct BookmarkKind {
   using Entity = BookmarkEntity;
 
-  static OwnedPlan PlanSteps(const std::vector<OwnedArrival<Entity>>& arrivals,
+  static OwnedPlan PlanSteps(std::vector<OwnedArrival<Entity>>&& arrivals,
                              const std::map<std::string, ParkedOwnedItem>& /*parked*/,
                              const OwnedTable& table, const OwnerResolver& resolver,
                              const OwnedPlanContext& context) {
     OwnedPlan plan;
     std::map<std::string, BookmarkEntity> planned;
-    for (const auto& arrival : arrivals) {
-      planned[arrival.key] = arrival.entity;
+    // The bytes of entities that stay as they arrived: copied, not encoded.
+    std::unordered_map<std::string, const std::string*> bytes_of;
+    for (auto& arrival : arrivals) {
+      if (arrival.encoded) bytes_of[arrival.key] = arrival.encoded;
+      planned[arrival.key] = std::move(arrival.entity);
     }
+    auto encoded = [&](const std::string& id) {
+      auto known = bytes_of.find(id);
+      return known != bytes_of.end() ? *known->second : EncodeBookmarkPayload(planned[id]);
+    };
 
     int64_t cycle_stamp = 0;
     for (const std::string& id :
          BreakBookmarkCycles(planned, context.localRefs, table, &cycle_stamp)) {
+      bytes_of.erase(id);
       plan.withdrawnDeletes.erase(id);
       plan.plannerKeys.insert(id);  // repaired here: the server must hear of it
       ++plan.restamps;
@@ -54,6 +63,7 @@ struct BookmarkKind {
         continue;
       }
       entity = RebaseToServerPlacement(entity, std::nullopt, NextAfter(BookmarkPlacementStamp(entity)));
+      bytes_of.erase(id);
       plan.maxStamp = std::max(plan.maxStamp, BookmarkPlacementStamp(entity));
       plan.plannerKeys.insert(id);
       ++plan.restamps;
@@ -87,7 +97,7 @@ struct BookmarkKind {
       }
     }
     for (const std::string& id : waiting) {
-      plan.parked[id] = {EncodeBookmarkPayload(planned[id]), waits_for[id]};
+      plan.parked[id] = {encoded(id), waits_for[id]};
       planned.erase(id);
     }
 
@@ -104,7 +114,9 @@ struct BookmarkKind {
     for (const std::string& id : order) {
       OwnedAction action;
       action.id = id;
-      action.payload = EncodeBookmarkPayload(planned[id]);
+      action.payload = encoded(id);
+      // The landing reads the entity itself rather than decoding the bytes.
+      action.bookmark = std::make_shared<const BookmarkEntity>(std::move(planned[id]));
       auto adopted = context.adoptedPairs.find(id);
       if (adopted != context.adoptedPairs.end()) {
         action.kind = kOwnedBind;
@@ -320,17 +332,17 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
 
   struct Candidate {
     BookmarkEntity entity;
-    std::string payload;
+    const std::string* payload = nullptr;  // the input's
     std::string serverId;
     int64_t version = 0;
     bool fromServer = false;
+    bool exact = false;  // `payload` encodes `entity` as it is
   };
   std::map<std::string, Candidate> candidates;
   std::map<std::string, ParkedOwnedItem> unreadable_parked;
   std::map<std::string, OwnedServerInfo> server_info;
-  auto accept = [&](const std::string& payload, const std::string& server_id, int64_t version,
-                    bool from_server) {
-    std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(payload);
+  auto accept = [&](std::optional<BookmarkEntity> entity, const std::string& payload, bool exact,
+                    const std::string& server_id, int64_t version, bool from_server) {
     if (!entity) {
       ++output.rejections;
       return;
@@ -351,21 +363,28 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
       return;
     }
     const std::string id = entity->id;
-    candidates[id] = {std::move(*entity), payload, server_id, version, from_server};
+    candidates[id] = {std::move(*entity), &payload, server_id, version, from_server, exact};
   };
   for (const PlannedArrival& arrival : input.arrivals) {
-    accept(arrival.payload, arrival.serverId, arrival.version, true);
+    // The router's decoding is taken rather than made again; the bytes then
+    // hold nothing but the entity.
+    const bool exact = arrival.bookmark != nullptr;
+    std::optional<BookmarkEntity> entity =
+        exact ? std::optional<BookmarkEntity>(std::move(*arrival.bookmark))
+              : DecodeBookmarkPayload(arrival.payload);
+    accept(std::move(entity), arrival.payload, exact, arrival.serverId, arrival.version, true);
   }
   std::set<std::string> arrived;
   for (const auto& [id, candidate] : candidates) arrived.insert(id);
   for (const auto& [key, item] : input.parked) {
     if (candidates.count(key)) continue;
-    if (!DecodeBookmarkPayload(item.payload)) {
+    std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(item.payload);
+    if (!entity) {
       // Unreadable now, perhaps readable by a later version: it stays.
       unreadable_parked[key] = item;
       continue;
     }
-    accept(item.payload, "", 0, false);
+    accept(std::move(entity), item.payload, /*exact=*/false, "", 0, false);
   }
   // A server deletion ends a held-back item; a newer arrival of this round
   // wins over a deletion recorded earlier.
@@ -456,26 +475,28 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
                          : OwnedActionGroups{};
   std::vector<OwnedArrival<BookmarkEntity>> arrivals;
   for (auto& [id, candidate] : candidates) {
-    BookmarkEntity merged = candidate.entity;
+    // The arrival itself, unless a merge below replaces it.
+    std::optional<BookmarkEntity> replaced;
+    auto merged = [&]() -> const BookmarkEntity& { return replaced ? *replaced : candidate.entity; };
+    const std::string& payload = *candidate.payload;
     auto row = input.table.rows.find(id);
     if (auto adopted = adoption.mergedPayloads.find(id); adopted != adoption.mergedPayloads.end()) {
-      if (std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(adopted->second)) merged = *entity;
+      replaced = DecodeBookmarkPayload(adopted->second);
       if (adoption.uploadIds.count(id)) output.recommitIds.insert(id);
     } else if (RowOfSyncId(id)) {
       // The local side as the next commit would send it, ranks included.
       auto local = projected.localPayloads.find(id);
       if (local != projected.localPayloads.end()) {
         if (std::optional<BookmarkEntity> mine = DecodeBookmarkPayload(local->second)) {
-          merged = MergeBookmarkEntity(*mine, candidate.entity);
-          merged.unrecognised = candidate.entity.unrecognised;
+          replaced = MergeBookmarkEntity(*mine, candidate.entity);
+          replaced->unrecognised = candidate.entity.unrecognised;
         }
       }
-      if (!merged.Equals(candidate.entity)) {
+      if (!merged().Equals(candidate.entity)) {
         output.recommitIds.insert(id);
       } else if (row != input.table.rows.end() && !row->second.deletedAtMs &&
                  !row->second.pendingDelete && !row->second.pendingApply &&
-                 row->second.reconciled == candidate.payload &&
-                 row->second.server == candidate.payload) {
+                 row->second.reconciled == payload && row->second.server == payload) {
         // The server hands back what this device agreed with it, and the
         // row has not changed since (most often our own commit): nothing
         // lands.
@@ -486,10 +507,9 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
       // Deleted here since the last agreement: an unchanged server copy
       // waits for the deletion to be committed; one changed after the
       // deletion was decided brings it back.
-      const bool unchanged =
-          candidate.payload == row->second.server || candidate.payload == row->second.reconciled;
+      const bool unchanged = row->second.server == payload || row->second.reconciled == payload;
       const bool older = row->second.pendingDelete &&
-                         std::max(BookmarkContentStamp(merged), BookmarkPlacementStamp(merged)) <=
+                         std::max(BookmarkContentStamp(merged()), BookmarkPlacementStamp(merged())) <=
                              row->second.deleteDecidedAtMs;
       if (unchanged || older) {
         ++output.skips;
@@ -497,12 +517,15 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
       }
       output.withdrawnDeletes.insert(id);
     }
-    if (candidate.fromServer) output.serverSnapshots[id] = candidate.payload;
-    arrivals.push_back({id, std::move(merged), candidate.serverId, candidate.version});
+    if (candidate.fromServer) output.serverSnapshots[id] = payload;
+    const bool exact = candidate.exact && (!replaced || replaced->Equals(candidate.entity));
+    arrivals.push_back({id, replaced ? std::move(*replaced) : std::move(candidate.entity),
+                        std::move(candidate.serverId), candidate.version,
+                        exact ? &payload : nullptr});
   }
 
-  OwnedPlan plan =
-      OwnedPlanFor<BookmarkKind>(arrivals, input.parked, input.table, resolver, context);
+  OwnedPlan plan = OwnedPlanFor<BookmarkKind>(std::move(arrivals), input.parked, input.table,
+                                              resolver, context);
   for (const std::string& id : plan.plannerKeys) output.recommitIds.insert(id);
   // New local rows of a Space whose items still wait here are not sent yet.
   for (const auto& [id, item] : plan.parked) {
@@ -544,7 +567,7 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
     std::set<std::string> places;  // places whose order this batch sets
   };
   std::map<std::string, Batch> batches;  // by Space id
-  std::map<std::string, std::string> landed_payloads;
+  std::map<std::string, const std::string*> landed_payloads;  // the actions'
 
   std::set<std::string> removals = input.appliedTombstones;
   for (const OwnedAction& action : input.actions) {
@@ -552,8 +575,15 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       removals.insert(action.id);
       continue;
     }
-    std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(action.payload);
-    if (!entity) {
+    // The plan's own decoding when it handed one over.
+    std::optional<BookmarkEntity> decoded_here;
+    const BookmarkEntity* entity = nullptr;
+    if (action.bookmark) {
+      entity = action.bookmark.get();
+    } else if ((decoded_here = DecodeBookmarkPayload(action.payload))) {
+      entity = &*decoded_here;
+    }
+    if (!entity || !action.payload) {
       outcome.excludedKeys.insert(action.id);
       continue;
     }
@@ -678,7 +708,7 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
     }
     batch.keys.insert(action.id);
     batch.places.insert(BookmarkPlaceKey(space, parent_guid));
-    landed_payloads[action.id] = *action.payload;
+    landed_payloads[action.id] = &*action.payload;
   }
 
   // Server deletions: rows go deepest first; what a deleted folder still
@@ -870,7 +900,7 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
           continue;
         }
         outcome.landedKeys.insert(key);
-        outcome.reconciledSnapshots[key] = landed_payloads[key];
+        outcome.reconciledSnapshots[key] = *landed_payloads[key];
       }
       for (const std::string& key : batch.deletes) {
         const std::optional<std::string>& guid = guid_of_key[key];

@@ -295,6 +295,9 @@ struct PulledOwnedItem {
   // The largest stamp of the payload's fields, read as it was opened; -1
   // when it must be read from the payload.
   int64_t largestStamp = -1;
+  // The bookmark the payload holds, as it was opened, when the payload
+  // holds nothing else; handed on to the kind's planner.
+  std::shared_ptr<BookmarkEntity> bookmark;
 };
 int64_t LargestFieldStamp(const EntityPayload& payload);
 struct PulledOwnedTombstone {

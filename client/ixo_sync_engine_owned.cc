@@ -290,8 +290,13 @@ bool IxoSyncEngine::RouteOwnedEntity(const SyncServerEntity& entity,
     return true;
   }
   const int64_t stamp = payload.payloadCase == kPayloadSpace ? -1 : LargestFieldStamp(payload);
+  std::string bytes = EncodeEntityPayload(payload);
+  std::shared_ptr<BookmarkEntity> bookmark;
+  if (payload.payloadCase == kPayloadBookmark && payload.unrecognised.empty()) {
+    bookmark = std::make_shared<BookmarkEntity>(std::move(payload.bookmark));
+  }
   batch.arrivals.push_back(
-      {*table_key, EncodeEntityPayload(payload), entity.id, entity.version, stamp});
+      {*table_key, std::move(bytes), entity.id, entity.version, stamp, std::move(bookmark)});
   index[entity.clientTagHash] = *table_key;
   return true;
 }

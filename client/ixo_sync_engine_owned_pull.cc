@@ -188,7 +188,7 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
       }
       revive.insert(item.key);
     }
-    planned.push_back({item.payload, item.serverId, item.version});
+    planned.push_back({item.payload, item.serverId, item.version, item.bookmark});
     planned_stamps.push_back(item.largestStamp);
   }
   counters.skipped += skipped;
@@ -289,8 +289,9 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
     if (row != table.rows.end()) apply_server_info(row->second, key);
   }
 
+  // The plan's actions are lent to the landing and taken back.
   OwnedLandingInput landing;
-  landing.actions = output.actions;
+  landing.actions = std::move(output.actions);
   landing.table = std::move(table);
   landing.owners = owners;
   landing.matchMap = output.matchMap;
@@ -301,8 +302,9 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
   landing.keptTombstones = output.keptTombstones;
   landing.hasDrainedFullReplay = OwnedWorkConfigured() && LoadSpaceTable().hasDrainedFullReplay;
 
-  const OwnedLandingOutcome outcome = kind.Land(landing);
+  OwnedLandingOutcome outcome = kind.Land(landing);
   table = std::move(landing.table);
+  output.actions = std::move(landing.actions);
   if (IsStopping()) {
     give_up();
     return;
@@ -323,11 +325,17 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
     if (outcome.deletedKeys.count(key)) {
       MakeTombstoneRow(row, now);
     } else {
+      // A landed key's snapshots are read nowhere after this: they move
+      // into the row, most often as one block for both.
       if (auto it = outcome.reconciledSnapshots.find(key); it != outcome.reconciledSnapshots.end()) {
-        row.reconciled = it->second;
+        row.reconciled = std::move(it->second);
       }
       if (auto it = output.serverSnapshots.find(key); it != output.serverSnapshots.end()) {
-        row.server = it->second;
+        if (row.reconciled == it->second) {
+          row.server = row.reconciled;
+        } else {
+          row.server = std::move(it->second);
+        }
       }
       row.server.ShareIfEqual(row.reconciled);
       if (revive.count(key) && row.deletedAtMs) {

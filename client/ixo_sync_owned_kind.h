@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,6 +28,11 @@ struct PlannedArrival {
   std::string payload;  // encoded EntityPayload
   std::string serverId;
   int64_t version = 0;
+  // The bookmark `payload` encodes, as the router decoded it, so the
+  // planner need not decode it again; null when the bytes hold another
+  // case or fields of their own around it. The planner may take it apart:
+  // nothing reads it after the plan.
+  std::shared_ptr<BookmarkEntity> bookmark;
 };
 
 // A payload held back for a later round, with the owner it names.
@@ -42,6 +48,10 @@ struct OwnedArrival {
   Entity entity;
   std::string serverId;
   int64_t version = 0;
+  // Bytes that encode `entity` exactly, when the planner knows them (they
+  // outlive the plan); a plan step that leaves the entity as it is then
+  // copies them rather than encoding it again.
+  const std::string* encoded = nullptr;
 };
 
 // Local facts a kind's plan step gathers for the shared planning template.
@@ -113,6 +123,9 @@ struct OwnedAction {
   std::optional<std::string> parentOverride;
   std::optional<std::string> rank;
   std::optional<std::string> payload;  // the payload to apply
+  // The bookmark `payload` encodes, as the planner had it, so the landing
+  // need not decode it again; null when only the bytes are known.
+  std::shared_ptr<const BookmarkEntity> bookmark;
   std::optional<std::string> extra;
   std::optional<OwnedEntityRecord> record;
   std::string localRef;
@@ -306,12 +319,13 @@ inline constexpr int64_t kOwnedTombstoneRetentionMs = 2592000000;
 //   static OwnedPlan PlanSteps(arrivals, parked, table, resolver, context)
 // with its own merge, validation and parking rules; the template fixes
 // what every kind's plan shares: the order of its actions.
+// The arrivals are handed over: a kind's steps may move their entities.
 template <typename Kind>
-OwnedPlan OwnedPlanFor(const std::vector<OwnedArrival<typename Kind::Entity>>& arrivals,
+OwnedPlan OwnedPlanFor(std::vector<OwnedArrival<typename Kind::Entity>> arrivals,
                        const std::map<std::string, ParkedOwnedItem>& parked,
                        const OwnedTable& table, const OwnerResolver& resolver,
                        const OwnedPlanContext& context) {
-  OwnedPlan plan = Kind::PlanSteps(arrivals, parked, table, resolver, context);
+  OwnedPlan plan = Kind::PlanSteps(std::move(arrivals), parked, table, resolver, context);
   SortOwnedActions(plan.actions);
   return plan;
 }

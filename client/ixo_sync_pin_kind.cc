@@ -483,7 +483,7 @@ OwnedPlanOutput PinOwnedKind::Plan(const OwnedPlanInput& input) {
   context.suspended = stale_;
 
   static_cast<OwnedPlan&>(output) =
-      OwnedPlanFor<PinPlanKind>(arrivals, input.parked, input.table, resolver, context);
+      OwnedPlanFor<PinPlanKind>(std::move(arrivals), input.parked, input.table, resolver, context);
   output.recommitIds = output.plannerKeys;
   return output;
 }

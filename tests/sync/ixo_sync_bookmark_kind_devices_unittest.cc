@@ -655,6 +655,88 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, ALandedTreeFromAnotherClientIsNotSentBack
   }
 }
 
+// Fields this build does not know are what another client wrote. Those of
+// the bookmark stay in both snapshots of a landed arrival and in what this
+// device sends after the user changes it, and the arrival is not sent back
+// before; with fields around the bookmark too, the bookmark itself still
+// lands and reads back as it arrived.
+TEST_F(IxoSyncBookmarkKindDevicesTest, AnArrivalWithUnknownFieldsKeepsThemAndReadsBackEqual) {
+  const std::string kInBookmark("\x60\x07", 2);  // field 12, a number
+  const std::string kAround("\x3a\x02hi", 4);    // field 7, two bytes
+  struct Case {
+    const char* name;
+    std::string inBookmark;
+    std::string around;
+  };
+  const Case cases[] = {{"none", "", ""},
+                        {"in the bookmark", kInBookmark, ""},
+                        {"around the bookmark", "", kAround},
+                        {"in and around", kInBookmark, kAround}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_->Reset();
+    server_->Control("POST", "/control/tokens", "sync-test-token");
+    BookmarkDevice device(server_->BaseUrl(), "unknown-" + std::to_string(n++));
+    const int64_t stamp = BookmarkTestNowMs() - 60000;
+    const std::string folder_id = GenerateRandomUuid();
+    const std::string page_id = GenerateRandomUuid();
+    PutServerBookmark(*server_, folder_id, "", "Folder", true, "1", stamp);
+    BookmarkEntity page = ServerBookmarkEntity(page_id, folder_id, "Page", false, "1", stamp);
+    page.unrecognised = c.inBookmark;
+    EntityPayload payload = MakeBookmarkPayload(page);
+    payload.unrecognised = c.around;
+    server_->Control("POST", "/control/put",
+                     "{\"tag\":\"" + ClientTagHash("ixo-bookmark:" + page_id) +
+                         "\",\"sealedPayload\":\"" +
+                         Base64Encode(*SealEntityPayload(payload, kBookmarkKindKey)) + "\"}");
+
+    device.engine->RunFullRound();
+    const std::vector<LocalBookmark> rows = device.Rows();
+    auto landed = std::find_if(rows.begin(), rows.end(),
+                               [&](const LocalBookmark& r) { return r.syncId == page_id; });
+    auto folder = std::find_if(rows.begin(), rows.end(),
+                               [&](const LocalBookmark& r) { return r.syncId == folder_id; });
+    ASSERT_NE(landed, rows.end());
+    ASSERT_NE(folder, rows.end());
+    EXPECT_EQ(landed->title, "Page");
+    EXPECT_EQ(landed->url, "https://example.com/" + page_id);
+    EXPECT_EQ(landed->parentGuid, folder->guid);
+    EXPECT_FALSE(landed->isFolder);
+
+    const OwnedTable table = device.Table();
+    auto row = table.rows.find(page_id);
+    ASSERT_NE(row, table.rows.end());
+    ASSERT_TRUE(row->second.reconciled && row->second.server);
+    const std::optional<BookmarkEntity> reconciled = DecodeBookmarkPayload(row->second.reconciled);
+    ASSERT_TRUE(reconciled);
+    EXPECT_TRUE(reconciled->Equals(page));
+    EntityPayload server_snapshot;
+    ASSERT_TRUE(DecodeEntityPayload(*row->second.server, server_snapshot));
+    EXPECT_TRUE(server_snapshot.bookmark.Equals(page));
+    // A payload with fields around its bookmark is sent again as this
+    // device writes it (without them), in the landing round.
+    if (c.around.empty()) {
+      EXPECT_EQ(device.Counters().upsertsCommitted, 0);
+      device.engine->RunLocalChangeRound();
+      EXPECT_EQ(device.Counters().upsertsCommitted, 0);
+    }
+
+    device.OnUi([&] {
+      device.clock->now = BookmarkTestNowMs();
+      ItemEdit edit;
+      edit.title = "Renamed";
+      EXPECT_TRUE(device.store->EditItem(landed->guid, edit));
+    });
+    device.engine->RunLocalChangeRound();
+    EXPECT_EQ(device.Counters().upsertsCommitted, 1);
+    const std::map<std::string, BookmarkEntity> after = OnServer();
+    ASSERT_TRUE(after.count(page_id));
+    EXPECT_EQ(RegisterText(after.at(page_id).title), "Renamed");
+    EXPECT_EQ(after.at(page_id).unrecognised, c.inBookmark);
+  }
+}
+
 // Once a round after a change has found nothing to send (it may read
 // every bookmark, and takes back what this device sent), the idle rounds
 // after it read no bookmark and send nothing.

@@ -406,6 +406,60 @@ INSTANTIATE_TEST_SUITE_P(
                  {}, {}, {}, {}, {}, 1}),
     [](const ::testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
 
+// An arrival comes to the planner decoded (as the router hands it over) or
+// as bytes alone; either way each planned step's bytes are the entity it
+// lands, also when a merge with a change made here or a cycle repair
+// changed that entity, since those bytes become the row's reconciled copy.
+TEST(IxoSyncBookmarkPlanTest, APlannedStepsBytesAreTheEntityItLands) {
+  struct Case {
+    const char* name;
+    bool decoded;
+    bool renamedHere;
+    bool cycle;
+  };
+  const Case cases[] = {{"unchanged, decoded", true, false, false},
+                        {"unchanged, as bytes", false, false, false},
+                        {"merged with a rename here, decoded", true, true, false},
+                        {"merged with a rename here, as bytes", false, true, false},
+                        {"cycle repaired, decoded", true, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlanWorld world;
+    if (c.renamedHere) world.RenameHere(kTopId, "Top (mine)");
+    auto arrive = [&](const BookmarkEntity& entity) {
+      PlannedArrival arrival{EncodeBookmarkPayload(entity), "e-" + entity.id.substr(0, 4), 2};
+      if (c.decoded) arrival.bookmark = std::make_shared<BookmarkEntity>(entity);
+      world.input.arrivals.push_back(std::move(arrival));
+    };
+    BookmarkEntity top = world.Reconciled(kTopId);
+    top.url = StampedText("https://top.example/theirs", world.now + 5);
+    if (c.cycle) {
+      // Work arrives under a new folder that arrives under Work.
+      BookmarkEntity work = world.Reconciled(kWorkId);
+      work.parentId = StampedText(kNewId, world.now + 6);
+      arrive(work);
+      arrive(ServerBookmark(kNewId, kWorkId, "New", "", true, world.now + 7));
+    }
+    arrive(top);
+    const OwnedPlanOutput plan = world.device.kind->Plan(world.input);
+    ASSERT_FALSE(plan.actions.empty());
+    bool merged_title = false;
+    for (const OwnedAction& action : plan.actions) {
+      SCOPED_TRACE(action.id);
+      ASSERT_TRUE(action.payload);
+      const std::optional<BookmarkEntity> from_bytes = DecodeBookmarkPayload(action.payload);
+      ASSERT_TRUE(from_bytes);
+      if (action.bookmark) EXPECT_TRUE(from_bytes->Equals(*action.bookmark));
+      if (action.id == kTopId) {
+        EXPECT_EQ(RegisterText(from_bytes->url), "https://top.example/theirs");
+        merged_title = RegisterText(from_bytes->title) == "Top (mine)";
+      }
+    }
+    EXPECT_EQ(merged_title, c.renamedHere);
+    EXPECT_EQ(plan.restamps > 0, c.cycle);
+  }
+}
+
 TEST(IxoSyncBookmarkPlanTest, AnArrivalThatMustWaitKeepsItsServerIdAndVersion) {
   PlanWorld world;
   world.Arrive(ServerBookmark(kNewId, kMissingId, "Later", "https://later.example/", false, world.now),

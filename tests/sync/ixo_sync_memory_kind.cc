@@ -257,7 +257,7 @@ OwnedPlanOutput MemoryKind::Plan(const OwnedPlanInput& input) {
   }
 
   static_cast<OwnedPlan&>(output) = OwnedPlanFor<MemoryTreeKind>(
-      arrivals, input.parked, input.table, input.owners.Resolver(), context);
+      std::move(arrivals), input.parked, input.table, input.owners.Resolver(), context);
   // A cut cycle's new place is a local decision, stamped as one so that it
   // wins on every device.
   for (OwnedAction& action : output.actions) {
