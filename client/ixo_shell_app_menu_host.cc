@@ -1,6 +1,8 @@
 #include "ixo_shell_app_menu_host.h"
 
+#include "ixo_bookmark_manager.h"
 #include "ixo_engine_window_cache.h"
+#include "ixo_history_page.h"
 #include "ixo_incognito_close.h"
 #include "ixo_json_value.h"
 #include "ixo_json_writer.h"
@@ -473,7 +475,21 @@ void IxoShellAppMenuHost::ShowExtensionAction(const std::string& extensionId) {
                                 button.right - button.left, button.bottom - button.top);
 }
 
-bool IxoShellAppMenuHost::OfferFindToOverlay() { return FocusLibrarySearch(&menus_.shell()); }
+bool IxoShellAppMenuHost::OfferFindToOverlay() {
+  if (FocusLibrarySearch(&menus_.shell())) return true;
+  // The history page and the bookmark manager cover the engine's page, whose
+  // find bar would open out of sight; their own search is the find there.
+  IxoHistoryPage* history = menus_.shell().history_page();
+  IxoBookmarkManager* bookmarks = menus_.shell().bookmark_manager();
+  for (HWND field : {history ? history->search_field() : nullptr,
+                     bookmarks ? bookmarks->search_field() : nullptr}) {
+    if (!field || !IsWindowVisible(field)) continue;
+    SetFocus(field);
+    SendMessageW(field, EM_SETSEL, 0, -1);
+    return true;
+  }
+  return false;
+}
 
 bool IxoShellAppMenuHost::IsEngineWindowCached(ixo_framework::WindowId window) {
   return CachedWindow(window) != nullptr;

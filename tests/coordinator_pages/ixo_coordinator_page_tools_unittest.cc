@@ -17,8 +17,10 @@
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
+#include "ixo_bookmark_manager.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_test_util.h"
+#include "ixo_history_page.h"
 #include "ixo_i18n.h"
 #include "ixo_json_reader.h"
 #include "ixo_shell_window.h"
@@ -580,6 +582,52 @@ TEST_F(CoordinatorPageToolsTest, FindOnTheNewTabPageSaysWhyNothingIsSearched) {
     const auto* bar = engine_->find_bar(window_);
     EXPECT_FALSE(bar && bar->bar && IsWindowVisible(bar->bar)) << "a find bar opened unseen";
     Screenshot(c.menu ? L"find_new_tab_page_notice_menu.png" : L"find_new_tab_page_notice.png");
+  }
+}
+
+// Find on the browser's own history page and bookmark manager, which cover
+// the engine's page, searches with their own search field.
+TEST_F(CoordinatorPageToolsTest, FindOnHistoryAndBookmarksSearchesInTheirOwnField) {
+  OpenShell(Serve("/find-own-pages", FindPage()), "Fruit page");
+  struct Case {
+    const char* name;
+    const char* url;
+    std::function<HWND()> field;
+  };
+  const Case cases[] = {
+      {"history", "chrome://history", [&] {
+         IxoHistoryPage* page = shell_->history_page();
+         return page ? page->search_field() : nullptr;
+       }},
+      {"bookmarks", "chrome://bookmarks/", [&] {
+         IxoBookmarkManager* manager = shell_->bookmark_manager();
+         return manager ? manager->search_field() : nullptr;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TabId tab = 0;
+    engine_->OpenTab(&tab, window_, c.url);
+    ASSERT_GT(tab, 0);
+    ASSERT_TRUE(PumpUntil([&] {
+      HWND field = c.field();
+      return ActiveTab() == tab && field && IsWindowVisible(field);
+    }, 10000)) << "the page shows over the content";
+    SetForegroundWindow(hwnd_);
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd_; }, 5000));
+    ClickPage();
+    Keys(L"ctrl+f");
+    EXPECT_TRUE(PumpUntil([&] { return GetFocus() == c.field(); }, 5000))
+        << "the page's search field took the keys";
+    ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 40 kiwi"));
+    EXPECT_TRUE(PumpUntil([&] {
+      wchar_t text[32] = {};
+      GetWindowTextW(c.field(), text, 32);
+      return std::wstring(text) == L"kiwi";
+    }, 5000));
+    const auto* bar = engine_->find_bar(window_);
+    EXPECT_FALSE(bar && bar->bar && IsWindowVisible(bar->bar)) << "a find bar opened unseen";
+    Screenshot(std::wstring(L"find_own_page_") + Utf8ToWide(c.name) + L".png");
   }
 }
 
