@@ -491,8 +491,8 @@ class IxoSyncEngine {
   bool WriteOwnedTableIfChanged(OwnedKindAdapter& kind, OwnedTable table);
   void PurgeTombstoneRows();
   void ReassignPurgedOwners();
-  void OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& batch,
-                     const OwnedOwnerMaps& owners);
+  // Takes the decoded arrivals out of `batch`.
+  void OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch, const OwnedOwnerMaps& owners);
   void OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerMaps& owners,
                           bool allow_repull, const std::set<std::string>* only_ids);
   void ObservePayloadStamps(const std::string& payload);

@@ -71,7 +71,7 @@ void IxoSyncEngine::ObservePayloadStamps(const std::string& bytes) {
   }
 }
 
-void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& batch,
+void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
                                   const OwnedOwnerMaps& owners) {
   if (IsStopping()) return;
   const std::string name = kind.Name();
@@ -176,7 +176,7 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
   std::vector<PlannedArrival> planned;
   std::vector<int64_t> planned_stamps;
   int32_t skipped = 0;
-  for (const PulledOwnedItem& item : batch.arrivals) {
+  for (PulledOwnedItem& item : batch.arrivals) {
     auto row = table.rows.find(item.key);
     if (row != table.rows.end() && row->second.deletedAtMs) {
       const int64_t previous = row->second.version;
@@ -188,7 +188,7 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
       }
       revive.insert(item.key);
     }
-    planned.push_back({item.payload, item.serverId, item.version, item.bookmark});
+    planned.push_back({item.payload, item.serverId, item.version, std::move(item.bookmark)});
     planned_stamps.push_back(item.largestStamp);
   }
   counters.skipped += skipped;
@@ -240,6 +240,9 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, const OwnedPullBatch& 
   input.wallClockOffsetMs = wall_clock_offset_ms_;
   OwnedPlanOutput output = kind.Plan(input);
   table = std::move(input.table);
+  // The arrivals are in the plan now: let go of them before the landing.
+  input.arrivals = {};
+  input.parked = {};
 
   counters.matched += output.matches;
   counters.rejected += output.rejections;

@@ -56,7 +56,7 @@ void IxoSyncEngine::SpacePagePasses(SpacePullBatch& batch,
   owner_maps_.reset();
   const OwnedOwnerMaps& maps = BuildOwnerMaps();
   for (OwnedKindAdapter* kind : config_.kinds) RetryPendingLandings(*kind, maps);
-  const OwnedPullBatch nothing;
+  OwnedPullBatch nothing;
   for (OwnedKindAdapter* kind : config_.kinds) {
     const auto batch_of = owned.find(kind->Name());
     OwnedKindPass(*kind, batch_of == owned.end() ? nothing : batch_of->second, maps);
