@@ -488,7 +488,13 @@ int LocalStore::Open(const std::string& dir) {
   return 0;
 }
 
+void LocalStore::NoteRowsChanged() {
+  static std::atomic<uint64_t> serials{0};
+  changeSerial_ = ++serials;
+}
+
 void LocalStore::Close() {
+  NoteRowsChanged();
   db_.Close();
   directory_.clear();
   items_.clear();
@@ -501,6 +507,7 @@ void LocalStore::Close() {
 }
 
 bool LocalStore::LoadAll() {
+  NoteRowsChanged();
   items_.clear();
   childrenIndexStale_ = true;
   profiles_.clear();
@@ -557,6 +564,9 @@ bool LocalStore::LoadAll() {
 }
 
 bool LocalStore::Save() {
+  // Every change to a row is marked dirty, so a save of a dirty set is the
+  // one place the rows a reader saw can have moved on from.
+  if (!dirty_.empty()) NoteRowsChanged();
   if (!db_.is_open()) {
     dirty_ = LocalStoreDirtySet();
     return false;
@@ -777,6 +787,7 @@ void LocalStore::TakeOperationBaseline() {
 }
 
 void LocalStore::RevertOperation() {
+  NoteRowsChanged();
   const OperationBaseline& b = baseline_;
   bool ok = RevertRecords(db_, std::string("SELECT ") + kTabColumns + " FROM tab WHERE guid = ?",
                           items_, dirty_.itemUpserts, dirty_.itemDeletes, b.items, ReadItem);

@@ -354,6 +354,11 @@ class LocalStore {
   PinnedScope pinnedTabScope() const { return pinnedTabScope_; }
   uint64_t pinnedScopeGeneration() const { return pinnedScopeGeneration_; }
   const LocalStoreDirtySet& dirty() const { return dirty_; }
+  // Moves on with every save, load and revert, and reads 0 while changes
+  // wait unsaved: two equal nonzero reads saw the same rows, Spaces and
+  // profiles. No two stores of the process share a value, so a reader that
+  // keeps one need not trust the store's address alone.
+  uint64_t changeSerial() const { return dirty_.empty() ? changeSerial_ : 0; }
   void SetChangeCallback(std::function<void()> callback) { changeCallback_ = std::move(callback); }
   void SetQuietSave(bool quiet) { quietSave_ = quiet; }
 
@@ -559,6 +564,8 @@ class LocalStore {
   uint64_t failedSaves_ = 0;
   int operationDepth_ = 0;
   int batchDepth_ = 0;
+  uint64_t changeSerial_ = 0;
+  void NoteRowsChanged();
   OperationBaseline baseline_;
 };
 

@@ -236,6 +236,7 @@ BookmarkSnapshot BuildBookmarkSnapshot(const LocalStore& store) {
   BookmarkSnapshot snapshot;
   snapshot.store = &store;
   snapshot.fingerprint = BookmarkStoreFingerprint(store);
+  snapshot.storeSerial = store.changeSerial();
   std::map<std::string, std::vector<const LocalStoreItem*>> children;
   size_t tree_rows = 0;
   for (const auto& [guid, row] : store.items()) {
@@ -449,24 +450,35 @@ bool IxoSyncBookmarkAccess::Rebuild() {
   // never touches this object or the worker's stack.
   struct Result {
     bool current = false;
+    uint64_t serial = 0;
+    bool walked = false;
     BookmarkSnapshot snapshot;
   };
   auto shared = std::make_shared<Result>();
   const LocalStore* known = cache_.valid ? cache_.store : nullptr;
   const uint64_t fingerprint = cache_.fingerprint;
+  const uint64_t serial = cache_.storeSerial;
   // The cache goes with the closure: kept when the database is unchanged,
   // otherwise let go before the new one is made, so the two are never
   // held together.
   shared->snapshot = std::move(cache_);
   cache_ = BookmarkSnapshot{};
-  std::function<void()> closure = [openStore = hooks_.openStore, shared, known, fingerprint] {
+  std::function<void()> closure = [openStore = hooks_.openStore, shared, known, fingerprint,
+                                   serial] {
     LocalStore* store = openStore();
     if (!store) {
       shared->snapshot = BookmarkSnapshot{};
       return;
     }
-    // Nothing changed since the cache was made: a sum over the rows tells
-    // it at a small part of the cost of making the cache again.
+    // Nothing saved since the cache was made: an idle round reads no row.
+    shared->serial = store->changeSerial();
+    if (store == known && serial != 0 && shared->serial == serial) {
+      shared->current = true;
+      return;
+    }
+    // Saved, perhaps to the same rows: a sum over the rows tells it at a
+    // small part of the cost of making the cache again.
+    shared->walked = true;
     if (store == known && fingerprint != 0 && BookmarkStoreFingerprint(*store) == fingerprint) {
       shared->current = true;
       return;
@@ -478,9 +490,11 @@ bool IxoSyncBookmarkAccess::Rebuild() {
     SetCache(BookmarkSnapshot{});
     return false;
   }
+  row_walks_ += shared->walked;
   if (shared->current) {
     // The same rows in the same block: what was lent from them still holds.
     cache_ = std::move(shared->snapshot);
+    cache_.storeSerial = shared->serial;
   } else {
     SetCache(std::move(shared->snapshot));
   }
@@ -553,6 +567,7 @@ BookmarkApplyResult IxoSyncBookmarkAccess::Apply(const std::vector<BookmarkApply
 
   struct Result {
     bool ran = false;
+    bool walked = false;
     sync::LocalBookmarkOpResult code = sync::LocalBookmarkOpResult::storeClosed;
     BookmarkSnapshot snapshot;
   };
@@ -569,19 +584,28 @@ BookmarkApplyResult IxoSyncBookmarkAccess::Apply(const std::vector<BookmarkApply
     // a change of the user's in between shows in the fingerprint, and the
     // next read makes the cache again.
     BookmarkBatchFold fold(*store, converted);
+    // Only a cache of the rows as they are now takes the serial the batch
+    // leaves; after a change of the user's the fingerprint must tell.
+    const bool unchanged =
+        snapshot.storeSerial != 0 && store->changeSerial() == snapshot.storeSerial;
     hooks.setSyncWriting(true);
     shared->code = store->ApplyBookmarkOps(converted);
+    // Read before the notice, whose listeners may change rows of their own.
+    const uint64_t written = unchanged ? store->changeSerial() : 0;
     hooks.setSyncWriting(false);
     if (shared->code == sync::LocalBookmarkOpResult::ok) hooks.itemsChanged();
     // Also after a failed batch: the cache shows the database as it is now.
     const bool folded = shared->code == sync::LocalBookmarkOpResult::ok && fold.Into(snapshot);
+    if (folded) snapshot.storeSerial = written;
     if (!folded) {
       // Let go before the walk, so the old and the new are not held together.
       snapshot = BookmarkSnapshot{};
       snapshot = BuildBookmarkSnapshot(*store);
+      shared->walked = true;
     }
   };
   if (runOnUi_(closure) && shared->ran) {
+    row_walks_ += shared->walked;
     SetCache(std::move(shared->snapshot));
     return MapStoreCode(shared->code);
   }

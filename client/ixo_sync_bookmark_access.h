@@ -48,10 +48,12 @@ struct BookmarkSnapshot {
   std::map<std::string, bool> isFolderByGuid;  // of every row in `rows`
   // What tells an unchanged database and lets a batch be folded in
   // without a walk of every row: the store and the fingerprint of its rows
-  // and roots the snapshot shows (0: not known), the Spaces' roots, and how
-  // many more bookmark and folder rows than one hold a sync id.
+  // and roots the snapshot shows (0: not known), the store's change serial
+  // it shows (0: not known; the fingerprint then tells), the Spaces' roots,
+  // and how many more bookmark and folder rows than one hold a sync id.
   const LocalStore* store = nullptr;  // compared, never followed
   uint64_t fingerprint = 0;
+  uint64_t storeSerial = 0;
   std::set<std::string> roots;
   std::map<std::string, int> repeatedSyncIds;
 };
@@ -181,6 +183,9 @@ class IxoSyncBookmarkAccess {
   // Changes whenever the cache does: rows copied at one value are current
   // while it stays.
   uint64_t cache_serial() const { return cache_serial_; }
+  // How many reads and batches went over every row of the database (a sum
+  // or a walk): the rounds that change nothing add none.
+  uint64_t row_walks() const { return row_walks_; }
 
  private:
   bool Rebuild();
@@ -190,6 +195,7 @@ class IxoSyncBookmarkAccess {
   LocalStoreSyncHooks hooks_;
   BookmarkSnapshot cache_;
   uint64_t cache_serial_ = 0;
+  uint64_t row_walks_ = 0;
 };
 
 }  // namespace ixo_client

@@ -532,6 +532,9 @@ void IxoSyncEngine::RunSteps(Round round) {
   }
   last_round_ = {outcome, pages_, marker_advanced_};
   if (counted) FinishRound(generation);
+  // It holds every id of a kind that took a page: let go by the round that
+  // built it, not left for the next one to free.
+  client_tag_index_.clear();
 }
 
 void IxoSyncEngine::FinishRound(uint64_t generation) {
@@ -557,18 +560,14 @@ void IxoSyncEngine::FinishRound(uint64_t generation) {
     bool lost = false;
     // A table this round loaded or wrote is what its file holds.
     const std::string name = kind->Name();
-    OwnedTable loaded;
-    const OwnedTable* owned = &loaded;
+    OwnedTableWaits waits;
     if (!fresh_tables_.count(name)) {
-      loaded = kind->TableFile().Load(had, &lost);
+      waits = WaitsIn(kind->TableFile().Load(had, &lost));
     } else if (auto cached = owned_tables_.find(name); cached != owned_tables_.end()) {
-      owned = &cached->second;  // read in place: no copy of a large table
+      waits = WaitsOf(name, cached->second);
     }
-    for (const auto& [key, row] : owned->rows) {
-      pending |= (row.pendingApply && !row.parkedForScope) || row.pendingTombstone ||
-                 row.pendingPartnerLineage.has_value();
-      in_flight |= row.pendingDelete;
-    }
+    pending |= waits.pending;
+    in_flight |= waits.inFlight;
     auto stats = kind_stats_.find(kind->Name());
     if (stats != kind_stats_.end() && stats->second.deferred > 0) in_flight = true;
   }

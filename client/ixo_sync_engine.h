@@ -479,6 +479,18 @@ class IxoSyncEngine {
   const OwnedTable& LoadOwnedTable(OwnedKindAdapter& kind, bool arm_replay,
                                    bool force_unreadable, bool* skip, bool* unreadable);
   OwnedTable CachedOwnedTable(const std::string& name) const;
+  // What waits in a kind's cached table; its rows are read again only once
+  // the cache changed, so rounds that leave the table alone read none.
+  struct OwnedTableWaits {
+    bool known = false;
+    uint64_t tableChanges = 0;
+    bool parked = false;      // a row's payload waits to land
+    bool unplanned = false;   // parked, or a tombstone waits
+    bool pending = false;     // a landing, tombstone or partner the user must see through
+    bool inFlight = false;    // a deletion waits to be sent
+  };
+  const OwnedTableWaits& WaitsOf(const std::string& name, const OwnedTable& table);
+  static OwnedTableWaits WaitsIn(const OwnedTable& table);
   // At a round's start: drops the cached tables whose file changed.
   void KeepUnchangedOwnedTables();
   // Writes the cached table to its file.
@@ -564,6 +576,7 @@ class IxoSyncEngine {
   std::map<std::string, QuietLocalPass> quiet_local_passes_;
   // Moves whenever a kind's cached table is read from its file or written.
   std::map<std::string, uint64_t> table_changes_;
+  std::map<std::string, OwnedTableWaits> table_waits_;
   std::map<std::string, OwnedKindCounters> kind_stats_;
   std::unordered_map<std::string, std::string> tag_memo_;  // entity key -> client tag hash
   // While a pull runs, a large table is written only every so often, and

@@ -63,6 +63,31 @@ void IxoSyncEngine::KeepUnchangedOwnedTables() {
   fresh_tables_ = std::move(fresh);
 }
 
+const IxoSyncEngine::OwnedTableWaits& IxoSyncEngine::WaitsOf(const std::string& name,
+                                                             const OwnedTable& table) {
+  // Passes change the cached table in place only to write it or to take
+  // the change back, so its count of changes tells a table read before.
+  OwnedTableWaits& waits = table_waits_[name];
+  const uint64_t changes = table_changes_[name];
+  if (waits.known && waits.tableChanges == changes) return waits;
+  waits = WaitsIn(table);
+  waits.known = true;
+  waits.tableChanges = changes;
+  return waits;
+}
+
+IxoSyncEngine::OwnedTableWaits IxoSyncEngine::WaitsIn(const OwnedTable& table) {
+  OwnedTableWaits waits;
+  for (const auto& [key, row] : table.rows) {
+    waits.parked |= row.pendingApply.has_value();
+    waits.unplanned |= row.pendingApply || row.pendingTombstone;
+    waits.pending |= (row.pendingApply && !row.parkedForScope) || row.pendingTombstone ||
+                     row.pendingPartnerLineage.has_value();
+    waits.inFlight |= row.pendingDelete;
+  }
+  return waits;
+}
+
 OwnedTable IxoSyncEngine::CachedOwnedTable(const std::string& name) const {
   auto it = owned_tables_.find(name);
   return it == owned_tables_.end() ? OwnedTable{} : it->second;

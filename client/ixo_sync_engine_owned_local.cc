@@ -113,9 +113,14 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
   // of its rows, and a copy and a comparison of every row cost more than
   // an idle pass.
   OwnedTable table = std::move(owned_tables_[name]);
+  // Out of the cache, the table answers nothing of what waits in it.
+  table_waits_.erase(name);
   const int32_t format_before = table.formatVersion;
   OwnedTableEdits edits(table);
-  auto put_back = [&] { owned_tables_[name] = std::move(table); };
+  auto put_back = [&] {
+    owned_tables_[name] = std::move(table);
+    table_waits_.erase(name);
+  };
   auto give_up = [&] {
     edits.Undo();
     put_back();

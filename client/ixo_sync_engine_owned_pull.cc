@@ -87,12 +87,7 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
     bool waiting = false;
     if (!held_kinds_.count(name)) {
       if (auto cached = owned_tables_.find(name); cached != owned_tables_.end()) {
-        for (const auto& [key, row] : cached->second.rows) {
-          if (row.pendingApply || row.pendingTombstone) {
-            waiting = true;
-            break;
-          }
-        }
+        waiting = WaitsOf(name, cached->second).unplanned;
       }
     }
     if (!waiting) return;
@@ -103,8 +98,12 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
   if (auto cached = owned_tables_.find(name); cached != owned_tables_.end()) {
     table = std::move(cached->second);
   }
+  table_waits_.erase(name);
   OwnedTableEdits edits(table);
-  auto put_back = [&] { owned_tables_[name] = std::move(table); };
+  auto put_back = [&] {
+    owned_tables_[name] = std::move(table);
+    table_waits_.erase(name);
+  };
   // A pass cut short leaves the cache as it found it.
   auto give_up = [&] {
     edits.Undo();

@@ -470,7 +470,7 @@ void IxoSyncEngine::RetryPendingLandings(OwnedKindAdapter& kind, const OwnedOwne
   const std::string name = kind.Name();
   if (IsStopping() || !relanded_kinds_.insert(name).second || held_kinds_.count(name)) return;
   const auto cached = owned_tables_.find(name);
-  if (cached == owned_tables_.end()) return;
+  if (cached == owned_tables_.end() || !WaitsOf(name, cached->second).parked) return;
   std::map<std::string, ParkedOwnedItem> parked;
   for (const auto& [key, row] : cached->second.rows) {
     if (row.pendingApply) parked[key] = {*row.pendingApply, row.pendingOwnerUuid};

@@ -80,6 +80,10 @@ class IxoSyncBookmarkAccessTest : public SyncAccessTest {
     return op;
   }
 
+  // The access's cached rows, ids and folders against a walk of the
+  // database as it is now.
+  void ExpectCacheIsDatabase(IxoSyncBookmarkAccess& access, const std::string& name);
+
   std::string rootA_;
   std::string rootB_;
 };
@@ -347,6 +351,21 @@ std::vector<std::string> DescribeFully(const std::vector<LocalBookmark>& rows) {
   return out;
 }
 
+void IxoSyncBookmarkAccessTest::ExpectCacheIsDatabase(IxoSyncBookmarkAccess& access,
+                                                      const std::string& name) {
+  std::vector<LocalBookmark> cached;
+  ASSERT_TRUE(access.CachedRows(&cached)) << name;
+  BookmarkSnapshot walked;
+  OnUi([&] { walked = BuildBookmarkSnapshot(*store_); });
+  EXPECT_EQ(DescribeFully(cached), DescribeFully(walked.rows)) << name;
+  std::set<std::string> ids;
+  ASSERT_TRUE(access.LocalSyncIds(&ids)) << name;
+  EXPECT_EQ(ids, walked.syncIds) << name;
+  for (const auto& [guid, folder] : walked.isFolderByGuid) {
+    EXPECT_EQ(access.IsFolder(guid), folder) << name << " " << guid;
+  }
+}
+
 void ExpectSameSnapshot(const BookmarkSnapshot& folded, const BookmarkSnapshot& walked,
                         const std::string& name) {
   EXPECT_EQ(DescribeFully(folded.rows), DescribeFully(walked.rows)) << name;
@@ -437,19 +456,7 @@ TEST_F(IxoSyncBookmarkAccessTest, TheCacheAfterBatchesAndEditsIsTheDatabase) {
   ASSERT_TRUE(access.ReadAll(&rows));
   EXPECT_EQ(access.cache_serial(), serial) << "nothing changed, yet the cache was made again";
 
-  auto expect_database = [&](const std::string& name) {
-    std::vector<LocalBookmark> cached;
-    ASSERT_TRUE(access.CachedRows(&cached)) << name;
-    BookmarkSnapshot walked;
-    OnUi([&] { walked = BuildBookmarkSnapshot(*store_); });
-    EXPECT_EQ(DescribeFully(cached), DescribeFully(walked.rows)) << name;
-    std::set<std::string> ids;
-    ASSERT_TRUE(access.LocalSyncIds(&ids)) << name;
-    EXPECT_EQ(ids, walked.syncIds) << name;
-    for (const auto& [guid, folder] : walked.isFolderByGuid) {
-      EXPECT_EQ(access.IsFolder(guid), folder) << name << " " << guid;
-    }
-  };
+  auto expect_database = [&](const std::string& name) { ExpectCacheIsDatabase(access, name); };
   BookmarkApplyOp rename = Target(BookmarkApplyOpKind::EditRow, "b2");
   rename.editTitle = "Renamed";
   ASSERT_EQ(access.Apply({Create("n1", "A", "f1", 0, false), rename}), BookmarkApplyResult::Applied);
@@ -476,6 +483,91 @@ TEST_F(IxoSyncBookmarkAccessTest, TheCacheAfterBatchesAndEditsIsTheDatabase) {
   EXPECT_EQ(access.Apply({Target(BookmarkApplyOpKind::DeleteRow, "f1")}),
             BookmarkApplyResult::FolderNotEmpty);
   expect_database("after a refused batch");
+}
+
+// Reads with nothing saved in between go over no row, yet every way a row
+// can change between two reads shows in the second.
+TEST_F(IxoSyncBookmarkAccessTest, AReadAfterNoSaveWalksNoRowAndEveryChangeShows) {
+  IxoSyncBookmarkAccess access(Runner(), Hooks());
+  std::vector<LocalBookmark> rows;
+  ASSERT_TRUE(access.ReadAll(&rows));
+  auto expect_database = [&](const std::string& name) {
+    ASSERT_TRUE(access.ReadAll(&rows)) << name;
+    ExpectCacheIsDatabase(access, name);
+  };
+  auto expect_idle_reads = [&](const std::string& name) {
+    const uint64_t walks = access.row_walks();
+    const uint64_t serial = access.cache_serial();
+    for (int read = 0; read < 2; ++read) ASSERT_TRUE(access.ReadAll(&rows)) << name;
+    EXPECT_EQ(access.row_walks(), walks) << name << ": nothing was saved, yet every row was read";
+    EXPECT_EQ(access.cache_serial(), serial) << name;
+  };
+  expect_idle_reads("the first read");
+
+  auto retitle_unsaved = [this](const std::string& guid, const std::string& title) {
+    LocalStoreItem row = *store_->FindItem(guid);
+    row.title = title;
+    store_->PutItem(row);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> change;  // on the user-interface thread unless `by_sync`
+    bool by_sync = false;
+    bool leaves_unsaved = false;
+  };
+  const Case cases[] = {
+      {"a rename",
+       [this] {
+         ItemEdit edit;
+         edit.title = "Renamed";
+         ASSERT_TRUE(store_->EditItem("b2", edit));
+       }},
+      {"a move into a folder", [this] { ASSERT_TRUE(store_->MoveItem("b2", "P", "f1", 0)); }},
+      {"a deletion", [this] { ASSERT_TRUE(store_->DeleteItem("c1")); }},
+      {"two rows added in one store batch",
+       [this] {
+         LocalStore::Batch batch(*store_);
+         Add("n1", "A");
+         Add("n2", "B");
+         ASSERT_TRUE(batch.End());
+       }},
+      {"a row put and saved by hand",
+       [&] {
+         retitle_unsaved("x", "Saved by hand");
+         ASSERT_TRUE(store_->Save());
+       }},
+      {"a row put and not saved yet", [&] { retitle_unsaved("n1", "Not saved yet"); }, false,
+       true},
+      {"unsaved changes dropped",
+       [&] {
+         retitle_unsaved("n2", "Dropped");
+         store_->DiscardChanges();
+       }},
+      {"a sync batch",
+       [&] {
+         ASSERT_EQ(access.Apply({Create("s1", "A", std::nullopt, 0, false)}),
+                   BookmarkApplyResult::Applied);
+       },
+       true},
+      {"the database closed and opened again",
+       [this] {
+         store_->Close();
+         ASSERT_EQ(store_->Open(dir_), 0) << store_->lastError();
+       }},
+  };
+  for (const Case& c : cases) {
+    if (c.by_sync) {
+      c.change();
+    } else {
+      OnUi(c.change);
+    }
+    expect_database(c.name);
+    if (c.leaves_unsaved) {
+      OnUi([this] { ASSERT_TRUE(store_->Save()); });
+      expect_database(std::string(c.name) + ", then saved");
+    }
+    expect_idle_reads(std::string("after ") + c.name);
+  }
 }
 
 TEST_F(IxoSyncBookmarkAccessTest, AnEmptyBatchStillRunsAndRefreshesTheCache) {

@@ -737,18 +737,49 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, AnArrivalWithUnknownFieldsKeepsThemAndRea
   }
 }
 
+// Every file of the device's folder by name, with its bytes.
+std::map<std::wstring, std::string> DeviceFiles(const BookmarkDevice& device) {
+  std::map<std::wstring, std::string> files;
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(device.dir.Child(L"*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return files;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    files[found.cFileName] = ixo_test::ReadFileBytes(device.dir.Child(found.cFileName));
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  return files;
+}
+
 // Once a round after a change has found nothing to send (it may read
 // every bookmark, and takes back what this device sent), the idle rounds
-// after it read no bookmark and send nothing.
+// after it read no bookmark, load or save no table, write no table,
+// marker or database and send nothing.
 void ExpectIdleRoundsReadNothing(BookmarkDevice& device, const std::string& after) {
   device.engine->RunLocalChangeRound();
   EXPECT_EQ(device.Counters().upsertsCommitted, 0) << after;
+  const uint64_t walks = device.access->row_walks();
+  const uint64_t table_uses = device.table_file.generation();
+  const std::map<std::wstring, std::string> files = DeviceFiles(device);
+  ASSERT_TRUE(files.count(L"bookmarks-cursors.json")) << after;
   for (int round = 0; round < 2; ++round) {
     device.engine->RunLocalChangeRound();
     EXPECT_EQ(device.engine->last_round().outcome, RoundOutcome::kOk) << after;
     EXPECT_EQ(device.Counters().localScans, 0) << after << ", idle round " << round + 1;
     EXPECT_EQ(device.Counters().upsertsCommitted, 0) << after << ", idle round " << round + 1;
   }
+  EXPECT_EQ(device.access->row_walks(), walks) << after << ": the idle rounds read every row";
+  EXPECT_EQ(device.table_file.generation(), table_uses) << after;
+  const std::map<std::wstring, std::string> now = DeviceFiles(device);
+  for (const auto& [name, bytes] : now) {
+    // The clock's file still takes the stamp each Space snapshot draws.
+    if (name == L"state.json") continue;
+    auto before = files.find(name);
+    EXPECT_TRUE(before != files.end() && before->second == bytes)
+        << after << ": an idle round wrote " << TestWideToUtf8(name) << " (now "
+        << bytes.substr(0, 400) << ")";
+  }
+  EXPECT_EQ(now.size(), files.size()) << after;
 }
 
 // The round that lands another device's tree leaves the idle rounds right
@@ -824,28 +855,41 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, IdleRoundsReadNoBookmarkYetChangesOnEithe
   const std::string news_b = b_->Find(b_->Rows(), "News")->guid;
   const std::string work_b = b_->Find(b_->Rows(), "Work")->guid;
 
+  auto remove = [](BookmarkDevice& device, const std::string& guid) {
+    device.OnUi([&] { ASSERT_TRUE(device.store->DeleteItem(guid)); });
+  };
   struct Case {
     const char* what;
     std::function<void()> change;
     int sent_by_b;
+    int deleted_by_b;
     std::string shape;  // on both devices afterwards
   };
   const Case cases[] = {
-      {"a rename on B", [&] { b_->Rename(mail_b, "Mail on B"); }, 1, "Work[Mail on B],News"},
+      {"a rename on B", [&] { b_->Rename(mail_b, "Mail on B"); }, 1, 0, "Work[Mail on B],News"},
       {"a rename on A",
        [&] {
          a_->engine->RunFullRound();  // A takes B's rename first
          a_->Rename(mail_a, "Mail on A");
          a_->engine->RunLocalChangeRound();
        },
-       0, "Work[Mail on A],News"},
-      {"a move on B", [&] { b_->Move(news_b, work_b, 0); }, 1, "Work[News,Mail on A]"},
+       0, 0, "Work[Mail on A],News"},
+      {"a move on B", [&] { b_->Move(news_b, work_b, 0); }, 1, 0, "Work[News,Mail on A]"},
+      {"a deletion on B", [&] { remove(*b_, news_b); }, 0, 1, "Work[Mail on A]"},
+      {"a deletion on A",
+       [&] {
+         a_->engine->RunFullRound();
+         remove(*a_, mail_a);
+         a_->engine->RunLocalChangeRound();
+       },
+       0, 0, "Work[]"},
   };
   for (const Case& c : cases) {
     c.change();
     b_->engine->RunLocalChangeRound();
     EXPECT_EQ(b_->engine->last_round().outcome, RoundOutcome::kOk) << c.what;
     EXPECT_EQ(b_->Counters().upsertsCommitted, c.sent_by_b) << c.what;
+    if (c.deleted_by_b) EXPECT_EQ(b_->Counters().deletions, c.deleted_by_b) << c.what;
     EXPECT_EQ(b_->Shape(), c.shape) << c.what;
     a_->engine->RunFullRound();
     EXPECT_EQ(a_->Shape(), c.shape) << c.what;
