@@ -231,7 +231,8 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   host_ = std::make_unique<IxoCoordinatorControlHost>(coordinator->agents());
   dispatcher_ = std::make_unique<IxoControlDispatcher>(*host_);
   IxoControlDispatcher* dispatcher = dispatcher_.get();
-  space_verb_host_ = std::make_unique<IxoCoordinatorSpaceVerbHost>(*coordinator, *dispatcher);
+  space_verb_host_ =
+      std::make_unique<IxoCoordinatorSpaceVerbHost>(coordinator->spaces(), *dispatcher);
   space_verbs_ = std::make_unique<IxoSpaceVerbs>(*space_verb_host_);
   IxoSpaceVerbs::RegisterAll(*dispatcher, *space_verbs_);
   IxoUrlRuleVerbs::RegisterAll(*dispatcher,
@@ -246,7 +247,7 @@ void IxoControlDispatcherHolder::BindCoordinator(IxoCoordinator* coordinator) {
   RegisterStatusVerbs(*dispatcher, coordinator->agents());
   RegisterHistoryVerbs(*dispatcher, coordinator->windows());
   RegisterContentBlockingVerbs(*dispatcher, coordinator->windows());
-  RegisterLazyRestoreVerbs(*dispatcher, *coordinator);
+  RegisterLazyRestoreVerbs(*dispatcher, coordinator->context(), coordinator->restore_host());
   RegisterNotificationVerbs(*dispatcher, coordinator->services());
   (void)RegisterMigrationVerbs(*dispatcher, coordinator->import_controller());
   RegisterScreenshotVerbs(*dispatcher, coordinator->agents());

@@ -18,8 +18,6 @@
 #include "ixo_modal_loop.h"
 #include "ixo_new_tab_url.h"
 #include "ixo_page_screenshot.h"
-#include "ixo_space_kinds.h"
-#include "ixo_startup_profile.h"
 #include "ixo_startup_timeline.h"
 #include "ixo_theme_watcher.h"
 #include "ixo_text_conversion.h"
@@ -89,7 +87,7 @@ IxoCoordinator::IxoCoordinator(Options options)
                                  : std::make_unique<IxoBuiltInNeighbourServices>()),
       tick_clock_(std::move(options.tick_clock)),
       timers_(options.timers),
-      dispatcher_(*this),
+      dispatcher_(engine_events_),
       // Made before anything can change a preference: the reactions to every
       // change ask it for the key service.
       sync_(std::make_unique<IxoSyncController>(context_,
@@ -246,7 +244,7 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
   MarkStartup("coordinator: stores loaded");
   services_->surfaces().SetReaderStyle(preferences_.data().reader);
   preferences_.SetPinnedTabScope(data_.local_store().pinnedTabScope());
-  CleanOrphanProfiles();
+  profiles_host_.CleanOrphanProfiles();
   MoveLifecycle(static_cast<int32_t>(Lifecycle::kStoresLoaded), "loaded");
   PublishSpacesAndRules();
   services_->control_server().Start(dir, &services_->control_dispatcher(), framework);
@@ -423,43 +421,6 @@ void IxoCoordinator::UpdateHousekeepingTimer() {
   }
 }
 
-// --- Links from other applications ------------------------------------------------
-
-void IxoCoordinator::OnExternalLinks(const std::vector<std::string>& urls, bool cold_start,
-                                     bool* handled) {
-  // Taken even when every link is refused: the engine would open it itself.
-  if (window_lifecycle_.QueueExternalLinks(urls, cold_start) && handled) *handled = true;
-}
-
-// --- The active Space and the start-up profile ----------------------------------
-
-void IxoCoordinator::NoteActiveSpace(const std::string& space_id) {
-  if (window_lifecycle_.quit_in_progress()) return;
-  if (IsAgentSpaceId(space_id) || IsIncognitoSpaceId(space_id)) return;
-  if (session_restore_) session_restore_->NoteActiveSpace(space_id);
-  UpdateStartupProfile();
-  if (session_restore_) session_restore_->CaptureWindows();
-}
-
-void IxoCoordinator::UpdateStartupProfile() {
-  IxoSpaceManagerService& spaces = services_->space_manager();
-  std::string profile;
-  bool found = spaces.FindSpace(spaces.DefaultSpaceId(), &profile);
-  if (session_restore_ && preferences_.data().restore_last_session) {
-    std::string next_profile;
-    if (spaces.FindSpace(session_restore_->LandingSpaceId(), &next_profile)) {
-      profile = std::move(next_profile);
-      found = true;
-    }
-  }
-  if (!found || user_data_dir_.empty() || profile == startup_profile_) return;
-  // A refused name or a missing directory keeps the old value, so the next
-  // call tries again.
-  if (!WriteStartupProfileFile(user_data_dir_, profile)) return;
-  startup_profile_ = profile;
-  LOG(INFO) << "[IxoClient] startup profile -> " << profile;
-}
-
 // --- Session end ------------------------------------------------------------------
 
 void IxoCoordinator::FlushAtSessionEnd() {
@@ -560,132 +521,7 @@ bool IxoCoordinator::OnMouseNotification(WPARAM message, const MOUSEHOOKSTRUCTEX
   }
 }
 
-// --- Delegate targets ----------------------------------------------------------------
-
-bool IxoCoordinator::OnWindowTabEvent(WindowId window, int32_t value) {
-  IxoHostedShell* shell = shell_table_.FindByKey(window);
-  return shell ? shell->OnWindowTabEvent(window, value) : false;
-}
-
-bool IxoCoordinator::OnWindowFullscreenChanged(WindowId window, bool fullscreen,
-                                               const RECT& bounds) {
-  IxoHostedShell* shell = shell_table_.FindByKey(window);
-  if (!shell) return false;
-  shell->OnFullscreenChanged(window, fullscreen, bounds);
-  return true;
-}
-
-void IxoCoordinator::RouteNavigation(int64_t window, const std::string& space_id,
-                                     const std::string& url) {
-  services_->url_rule_router().RouteNavigation(window, space_id, url);
-}
-
-void IxoCoordinator::QueueRouteRequest(const std::string& url, const std::string& target,
-                                       int64_t window, bool from_address_field) {
-  services_->url_rule_router().QueueRouteRequest(url, target, window, from_address_field);
-}
-
-void IxoCoordinator::RouteNavigation2(const std::string& space_id, const std::string& url,
-                                      int64_t window) {
-  services_->url_rule_router().RouteNavigation2(space_id, url, window);
-}
-
-int32_t IxoCoordinator::FocusAddressField(WindowId window) {
-  IxoHostedShell* shell = shell_table_.FindByKey(window);
-  return shell ? shell->FocusAddressField(window) : 0;
-}
-
-void IxoCoordinator::OnWindowText11(WindowId window, const std::wstring& text) {
-  if (IxoHostedShell* shell = shell_table_.FindByKey(window)) shell->OnStatusText(window, text);
-}
-
-void IxoCoordinator::OnWindowText12(WindowId window, const std::string& text) {
-  if (IxoHostedShell* shell = shell_table_.FindByKey(window)) {
-    shell->OnSuggestionsText(window, text);
-  }
-}
-
-void IxoCoordinator::OnImportCompleted(const std::string& browser_id, bool success) {
-  import_controller_.import().OnImportCompleted(browser_id, success);
-}
-
-int64_t IxoCoordinator::OnWindowValue15(WindowId window, int32_t value) {
-  IxoHostedShell* shell = shell_table_.FindByKey(window);
-  return shell ? shell->OnWindowValue(window, value) : 0;
-}
-
-bool IxoCoordinator::QueryWindowFrame(WindowId window, RECT* frame) {
-  IxoHostedShell* shell = shell_table_.FindByKey(window);
-  return shell ? shell->QueryFrame(window, frame) : false;
-}
-
-void IxoCoordinator::OnProfileCreated(const std::string& profile_id, bool agent_only) {
-  // Whether the profile is agent-only is the queued request's to say.
-  (void)agent_only;
-  NoteProfileSeen(profile_id);
-  services_->profiles().OnProfileCreated(profile_id);
-}
-
-void IxoCoordinator::OnProfileLoaded(const std::string& profile_id) {
-  MarkStartup("coordinator: engine profile loaded");
-  LOG(INFO) << "[IxoClient] engine profile loaded: " << profile_id;
-  NoteProfileSeen(profile_id);
-  sync_->RefreshProfileIds();
-  NotifyListeners(kEventEngineProfiles);
-  if (!framework_ || profile_id.empty()) return;
-  // Profiles are renamed in the engine too; the stored names follow each load.
-  data_.RefreshProfileNames();
-  const IxoPreferencesData& data = preferences_.data();
-  framework_->SetProfileRestoreSession(profile_id.c_str(), data.restore_last_session);
-  if (first_profile_loaded_) return;
-  first_profile_loaded_ = true;
-  services_->surfaces().SetPeekPanelSize(data.peek_panel_size);
-  framework_->SetPeekViewEnabled(data.peek_view_enabled, data.auto_peek_view_enabled);
-  framework_->SetAutoPeekSameSiteLinks(data.auto_peek_same_site_links_enabled);
-  framework_->SetOpenKioskOnCommandClick(data.open_kiosk_on_command_option_click);
-  framework_->SetAppearanceChoice(data.user_appearance_choice);
-  framework_->SetCtrlTMode(data.command_t_mode == 1);
-  reactions_.ApplyMediaPlayerPreferences();
-  reactions_.ApplyDisplayLanguage();
-  MarkStartup("coordinator: first profile applied");
-}
-
-void IxoCoordinator::AgentActivityBind(int32_t id, const void* value, int64_t handle) {
-  services_->agent_spaces().Bind(id, value, handle);
-}
-
-void IxoCoordinator::AgentActivityRefresh(int32_t id, const void* value, int64_t handle) {
-  services_->agent_spaces().Refresh(id, value, handle);
-}
-
-void IxoCoordinator::AgentActivityRelease(int64_t handle) {
-  services_->agent_spaces().Release(handle);
-}
-
-void IxoCoordinator::OnColdStartRestoreReceipt(const std::string& json) {
-  if (session_restore_) session_restore_->OnColdStartReceipt(json.c_str());
-}
-
-void IxoCoordinator::OnColdStartRestorePlan(ixo_framework::ColdStartPlan* plan, bool* armed) {
-  MarkStartup("coordinator: cold start plan");
-  if (!session_restore_) {
-    if (armed) *armed = false;
-    return;
-  }
-  session_restore_->OnColdStartRestorePlan(plan, armed);
-}
-
-void IxoCoordinator::OnColdStartParked(const std::string& json, const std::string& profile) {
-  if (session_restore_) session_restore_->OnColdStartParked(json.c_str(), profile.c_str());
-}
-
-void IxoCoordinator::OnColdStartReplayed(const std::string& profile,
-                                         const std::vector<int32_t>& window_ids) {
-  if (!session_restore_) return;
-  const std::vector<int> ids(window_ids.begin(), window_ids.end());
-  session_restore_->OnColdStartReplayed(profile.c_str(), ids.data(),
-                                        static_cast<int>(ids.size()));
-}
+// --- Telemetry ------------------------------------------------------------------
 
 void IxoCoordinator::Track(const std::string& module, const std::string& event,
                            const std::string& properties_json) {
@@ -694,86 +530,6 @@ void IxoCoordinator::Track(const std::string& module, const std::string& event,
   services_->telemetry().Capture(module, event, properties);
   recent_events_.push_back(module + "/" + event + " " + properties);
   while (recent_events_.size() > kMaxRecentEvents) recent_events_.pop_front();
-}
-
-void IxoCoordinator::OnReaderArticle(int64_t id, const std::string& json) {
-  services_->surfaces().OnReaderArticle(id, json);
-}
-
-void IxoCoordinator::OnReaderContextMenu(WindowId window, TabId tab) {
-  services_->surfaces().OnReaderContextMenu(window, tab);
-}
-
-void IxoCoordinator::SplitFromSurface(int64_t id, const std::string& text) {
-  services_->surfaces().SplitFromSurface(id, text);
-}
-
-void IxoCoordinator::ExtensionMessage(int64_t reply_handle, const std::string& sender,
-                                      const std::string& type, const std::string& payload) {
-  extension_messages_.Handle(reply_handle, sender, type, payload);
-}
-
-void IxoCoordinator::FeedbackSystemLogs(int32_t request_id, const std::string& logs) {
-  services_->account().FeedbackSystemLogs(request_id, logs);
-}
-
-bool IxoCoordinator::OnWindowData35(int32_t id, const void* data, int32_t a, int32_t b) {
-  for (IxoHostedShell* shell : shell_table_.All()) {
-    if (shell->OnWindowData(id, data, a, b)) return true;
-  }
-  return false;
-}
-
-bool IxoCoordinator::HandleSignInCallback(const std::string& url) {
-  return services_->account().HandleSignInCallback(url);
-}
-
-std::string IxoCoordinator::SyncBearerToken() { return services_->sync_bridge().CurrentToken(); }
-
-int32_t IxoCoordinator::SyncAccountState(std::string* server, std::string* account) {
-  return services_->sync_bridge().AccountState(server, account);
-}
-
-bool IxoCoordinator::SyncProfileStrings(const std::string& profile, std::string* first,
-                                        std::string* second) {
-  return services_->sync_bridge().ProfileStrings(profile, first, second);
-}
-
-std::string IxoCoordinator::AutoPictureInPictureMode() {
-  return preferences_.data().auto_picture_in_picture_mode;
-}
-
-bool IxoCoordinator::OnEngineKey(int32_t virtual_key, bool ctrl, bool shift, bool alt) {
-  return services_->keyboard_hook().OnEngineKey(virtual_key, ctrl, shift, alt);
-}
-
-void IxoCoordinator::RunPageMenuCommand(const std::string& command) {
-  (void)services_->keyboard_hook().OnPageMenuCommand(command);
-}
-
-void IxoCoordinator::OnWindowTabRequest43(WindowId window, TabId tab, TabId opener_tab,
-                                          const std::string& text) {
-  if (IxoHostedShell* shell = shell_table_.FindByKey(window)) {
-    shell->OnTabRequest(window, tab, opener_tab, text);
-  }
-}
-
-void IxoCoordinator::OnContentBlockingReply(int64_t request_id, int32_t status,
-                                            const std::string& data) {
-  services_->content_blocking().OnReply(request_id, status, data);
-}
-
-void IxoCoordinator::ContentBlockingListsChanged(const std::string& profile_id) {
-  services_->content_blocking().ListsChanged(profile_id);
-}
-
-void IxoCoordinator::OnHistoryQueryResult(int64_t request_id, int32_t status,
-                                          const std::string& data) {
-  services_->history().OnQueryResult(request_id, status, data);
-}
-
-void IxoCoordinator::OnHistoryChanged(const std::string& profile_id, int32_t change_kind) {
-  services_->history().OnChanged(profile_id, change_kind);
 }
 
 }  // namespace ixo_client

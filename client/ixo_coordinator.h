@@ -36,6 +36,7 @@
 #include "ixo_session_restore.h"
 #include "ixo_coordinator_context.h"
 #include "ixo_coordinator_control.h"
+#include "ixo_coordinator_engine_events.h"
 #include "ixo_coordinator_events.h"
 #include "ixo_coordinator_kiosk_host.h"
 #include "ixo_coordinator_profiles_host.h"
@@ -49,6 +50,7 @@
 #include "ixo_shell_table.h"
 #include "ixo_sidebar_model_host.h"
 #include "ixo_space_undo_controller.h"
+#include "ixo_spaces_controller.h"
 #include "ixo_store.h"
 #include "ixo_sync_controller.h"
 #include "ixo_tab_clearing_controller.h"
@@ -67,8 +69,7 @@ struct LocalStoreSyncHooks;
 
 // The coordinator methods of the same name and signature as a slot of one of
 // the controller hosts below are that slot.
-class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
-                             public UrlRuleRouterHost,
+class IxoCoordinator final : public UrlRuleRouterHost,
                              private IxoSyncControllerHost,
                              private IxoCoordinatorReactionsHost,
                              private IxoAccountControllerHost,
@@ -82,6 +83,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
                              private IxoTabClearingHost,
                              private IxoSpaceUndoControllerHost,
                              private IxoExtensionMessagesHost,
+                             private IxoSpacesControllerHost,
                              private IxoDataAccountHost {
  public:
   using WindowId = ixo_framework::WindowId;
@@ -115,8 +117,16 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   ixo_framework::IxoFrameworkDelegate* delegate() { return &dispatcher_; }
 
   // The ready sequence (slot 1 of the delegate, after the logging set-up).
-  void OnFrameworkReady(ixo_framework::IxoFramework* framework,
-                        const char* user_data_dir) override;
+  void OnFrameworkReady(ixo_framework::IxoFramework* framework, const char* user_data_dir);
+  // The engine's other events, each handed to its owner
+  // (ixo_coordinator_engine_events.h).
+  IxoCoordinatorEngineEvents& engine_events() { return engine_events_; }
+  // Sends the event to telemetry and keeps it among the recent events.
+  void Track(const std::string& module, const std::string& event,
+             const std::string& properties_json);
+  // The last-window rule: the run ends once the last engine window is gone
+  // and none is asked for (ixo_coordinator_hosting_host.cc).
+  void OnLastWindowClosed() override;
 
   // --- Lifecycle, saves, publishing, listeners.
   // False (unchanged) for the current state, or a lower one (logged).
@@ -166,22 +176,12 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   IxoKioskHost& KioskHost() override;
 
   // --- Small slots of the shell and settings interfaces.
-  void NoteSpaceShownInWindow(const std::string& space_id, ixo_framework::WindowId window);
-  void NoteActiveSpaceAndCapture(const std::string& space_id);
-  void MoveSpace(const std::string& space_id, int index) {
-    services_->space_manager().MoveSpace(space_id, index);
-  }
   // Clears a pending Alt tap; null when no hook runs.
   IxoKeyboardHookAccess* CancelLoneAlt();
 
-  // --- Where the user was.
-  // A shell window started showing the Space (ignored for agent and
-  // incognito Spaces and while quitting).
-  void NoteActiveSpace(const std::string& space_id);
-  // Writes the start-up profile file when the profile the next start opens
-  // changed.
-  void UpdateStartupProfile();
-  const std::string& startup_profile() const { return startup_profile_; }
+  // --- Where the user was and the Space commands no one window owns
+  // (ixo_spaces_controller.h).
+  IxoSpacesController& spaces() { return spaces_; }
 
   // --- The access decision and the onboarding gate (ixo_account_controller.h);
   // the coordinator's own entry points forward to it (ixo_coordinator_onboarding.cc).
@@ -228,80 +228,17 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   IxoSettingsController& settings_controller() { return settings_controller_; }
   const std::deque<std::string>& recent_events() const { return recent_events_; }
 
-  // --- IxoFrameworkDispatcher::Target
-  void OnBrowserWindowCreated(const ixo_framework::BrowserWindowCreatedInfo& info) override;
-  bool OnWindowTabEvent(WindowId window, int32_t value) override;
-  bool OnWindowFullscreenChanged(WindowId window, bool fullscreen, const RECT& bounds) override;
-  void OnBrowserWindowClosing(WindowId window) override;
-  void OnWindowChanged(const ixo_framework::WindowSnapshot& snapshot, uint8_t change) override;
-  void RouteNavigation(int64_t window, const std::string& space_id,
-                       const std::string& url) override;
-  void QueueRouteRequest(const std::string& url, const std::string& target, int64_t window,
-                         bool from_address_field) override;
-  void RouteNavigation2(const std::string& space_id, const std::string& url,
-                        int64_t window) override;
-  int32_t FocusAddressField(WindowId window) override;
-  void OnWindowText11(WindowId window, const std::wstring& text) override;
-  void OnWindowText12(WindowId window, const std::string& text) override;
-  void OnImportCompleted(const std::string& browser_id, bool success) override;
-  void OnWindowBusyChanged(WindowId window, int32_t value) override;
-  int64_t OnWindowValue15(WindowId window, int32_t value) override;
-  void OnWindowContentsChanged(WindowId window) override;
-  void OnExtensionsChanged() override;
-  bool QueryWindowFrame(WindowId window, RECT* frame) override;
-  void OnProfileCreated(const std::string& profile_id, bool agent_only) override;
-  void OnProfileLoaded(const std::string& profile_id) override;
-  void AgentActivityBind(int32_t id, const void* value, int64_t handle) override;
-  void AgentActivityRefresh(int32_t id, const void* value, int64_t handle) override;
-  void AgentActivityRelease(int64_t handle) override;
-  void OnDistillable(WindowId window, TabId tab, bool distillable) override;
-  void OnColdStartRestoreReceipt(const std::string& json) override;
-  void OnColdStartRestorePlan(ixo_framework::ColdStartPlan* plan, bool* armed) override;
-  void OnColdStartParked(const std::string& json, const std::string& profile) override;
-  void OnColdStartReplayed(const std::string& profile,
-                           const std::vector<int32_t>& window_ids) override;
-  void Track(const std::string& module, const std::string& event,
-             const std::string& properties_json) override;
-  void OnReaderArticle(int64_t id, const std::string& json) override;
-  void OnReaderContextMenu(WindowId window, TabId tab) override;
-  void SplitFromSurface(int64_t id, const std::string& text) override;
-  void ExtensionMessage(int64_t reply_handle, const std::string& sender,
-                        const std::string& type, const std::string& payload) override;
-  void OnFeedbackRequested() override;
-  void FeedbackSystemLogs(int32_t request_id, const std::string& logs) override;
   // Chunked messages, site-preview results, the window theme request
   // (ixo_extension_messages_controller.h).
   IxoExtensionMessagesController& extension_messages() { return extension_messages_; }
-  bool OnWindowData35(int32_t id, const void* data, int32_t a, int32_t b) override;
-  bool HandleSignInCallback(const std::string& url) override;
-  std::string SyncBearerToken() override;
-  int32_t SyncAccountState(std::string* server, std::string* account) override;
-  bool SyncProfileStrings(const std::string& profile, std::string* first,
-                          std::string* second) override;
-  std::string AutoPictureInPictureMode() override;
-  bool OnEngineKey(int32_t virtual_key, bool ctrl, bool shift, bool alt) override;
-  void RunPageMenuCommand(const std::string& command) override;
-  void RefreshMediaCards() override;
-  void OnWindowTabRequest43(WindowId window, TabId tab, TabId opener_tab,
-                            const std::string& text) override;
-  void OnContentBlockingReply(int64_t request_id, int32_t status,
-                              const std::string& data) override;
-  void ContentBlockingListsChanged(const std::string& profile_id) override;
-  void OnWindowCloseSettled(const std::string& close_id) override;
-  void OnHistoryQueryResult(int64_t request_id, int32_t status, const std::string& data) override;
-  void OnHistoryChanged(const std::string& profile_id, int32_t change_kind) override;
-  void OnParkedRebuildFailed(const std::string& profile, int32_t parked_window_id,
-                             int32_t reason) override;
-  void OnExternalLinks(const std::vector<std::string>& urls, bool cold_start,
-                       bool* handled) override;
 
   // --- Reactions to preference and Space changes: the preferences' and the
   // Space manager's observer and the Space manager's host
   // (ixo_coordinator_reactions.h).
   IxoCoordinatorReactions& reactions() { return reactions_; }
 
-  // --- The profile service's host, its creation queue and deleting a
-  // profile (ixo_coordinator_profiles_host.h).
+  // --- The profile service's host, its creation queue, deleting a profile
+  // and the orphaned profiles' clean-up (ixo_coordinator_profiles_host.h).
   IxoCoordinatorProfilesHost& profiles_host() { return profiles_host_; }
 
   // --- Slots of the import and agents controllers' hosts.
@@ -328,9 +265,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // (ixo_coordinator_account.cc).
   IxoDataAccountController& data_account() { return data_; }
   const std::string& data_account_id() const { return data_.account_id(); }
-  // Drops the data of profiles the engine no longer lists, once per run and
-  // only when that list looks trustworthy (ixo_coordinator_orphans.cc).
-  void CleanOrphanProfiles();
   void TrackDict(const std::string& module, const std::string& event,
                  base::DictValue properties);
   void NoteFirstTimeAction(const std::string& action);
@@ -380,20 +314,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   void ForwardToFramework96(const void* pointer, int64_t a, int64_t b) {
     if (framework_) framework_->ForwardOp96(pointer, a, b);
   }
-  // The Space manager's answer; a change is reported to telemetry
-  // (ixo_coordinator_space_commands.cc).
-  bool RebindSpaceToProfile(const std::string& space_id, const std::string& profile_id);
-  // The local store's pinned-tab scope (0 Space, 1 profile, 2 app).
-  int PinnedScope() const;
-  // Re-scopes the pinned rows around the first live window's Space; refused
-  // while an Arc migration runs, and for a scope out of range.
-  void SetPinnedScope(int scope);
-  // A new tab in a window of the profile (the foreground one first), else a
-  // new window of one of its Spaces once access is granted.
-  void OpenUrlInProfile(const std::string& profile_id, const std::string& url);
-  // The sync landed rows in the local store: stale bindings go, every window
-  // and listener learns of the rows.
-  void OnLocalDataLanded();
   // The sync and its key service (ixo_sync_controller.h).
   IxoSyncController& sync() { return *sync_; }
   // What the controllers share; callers needing no more take it alone.
@@ -441,6 +361,12 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // --- IxoSettingsControllerHost
   IxoSyncKeyService* SyncKeyService() const override { return sync_->key_service(); }
 
+  // --- The Space slots of the windows, hosting, lifecycle, reactions and
+  // data account controllers' hosts, answered by the Spaces controller.
+  void NoteActiveSpace(const std::string& space_id) override { spaces_.NoteActiveSpace(space_id); }
+  void UpdateStartupProfile() override { spaces_.UpdateStartupProfile(); }
+  bool QuitInProgress() override { return window_lifecycle_.quit_in_progress(); }
+
   // --- Profile slots of the controllers' hosts, answered by the profiles host.
   void QueueProfileCreation(PendingProfileCreation&& request) override {
     profiles_host_.QueueProfileCreation(std::move(request));
@@ -478,7 +404,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   // window request slots of the windows controller's host, answered by the
   // hosting controller.
   uint64_t HostingTickNow() override { return Now(); }
-  void OnLastWindowClosed() override;
   void FillShellWindowParams(ShellWindowParams* params) override;
   void ForgetShellUndo(int64_t shell_id) override;
   uint64_t RequestBrowser(WindowRequestKind kind, const std::string& profile_id, bool incognito,
@@ -504,7 +429,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   std::set<std::string> EngineProfileSet();
   void LoadStores(const std::wstring& dir);
   void SendLaunchTelemetry(const std::wstring& dir);
-  void NoteProfileSeen(const std::string& profile_id);
   // The control window's own messages (ixo_coordinator_control.cc); false
   // for a message of another area.
   bool OnControlMessage(UINT message, WPARAM wparam, LPARAM lparam);
@@ -518,11 +442,6 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
 
   std::deque<std::string> recent_events_;
   int32_t lifecycle_ = 0;
-  // The engine gets the stored preferences at the first profile load only;
-  // later changes reach it through the preferences observer.
-  bool first_profile_loaded_ = false;
-  // The profile last written to the start-up profile file.
-  std::string startup_profile_;
   std::vector<IxoCoordinatorListener*> listeners_;
   uint32_t publish_flags_ = 0;
   uint32_t dirty_stores_ = 0;
@@ -551,6 +470,8 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   std::shared_ptr<IxoCoordinator*> alive_;
   // Not owned.
   Timers* timers_ = nullptr;
+  // Declared before the dispatcher, which calls it.
+  IxoCoordinatorEngineEvents engine_events_{*this};
   IxoFrameworkDispatcher dispatcher_;
   std::unique_ptr<IxoCoordinatorKioskHost> kiosk_host_;  // made with the first kiosk window
   // What the controllers below share; declared after everything it names.
@@ -565,10 +486,9 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   FirstTimeActions first_time_actions_;
   std::unique_ptr<IxoSyncController> sync_;
   std::unique_ptr<IxoAccountController> account_;
-  bool orphan_cleanup_done_ = false;
-  // Profiles the engine created or loaded in this run.
-  std::set<std::string> profiles_seen_;
   IxoImportController import_controller_{*this, windows_, window_hosting_, saved_rows_};
+  IxoSpacesController spaces_{context_, *this, windows_, window_hosting_, saved_rows_,
+                              import_controller_, reactions_};
   IxoCoordinatorSitePreviewSink site_preview_sink_{*this};
   IxoExtensionMessagesController extension_messages_{context_, *this};
   IxoCoordinatorUrlRulesHost url_rules_host_{*this};
@@ -582,7 +502,7 @@ class IxoCoordinator final : public IxoFrameworkDispatcher::Target,
   IxoCoordinatorSidebarModelHost sidebar_model_host_{*this};
   IxoCoordinatorShellServices shell_services_{space_operations_, shell_commands_, *this};
   IxoSettingsController settings_controller_{*this, space_operations_, import_controller_,
-                                             windows_};
+                                             windows_, spaces_};
   IxoAgentsController agents_{context_, *this, shell_services_, windows_, window_hosting_};
   // Declared last: closed windows it still holds go down while everything
   // they reach is alive.

@@ -1,6 +1,5 @@
-// The coordinator's side of hosting windows: the engine's window events handed
-// to the hosting controller, the housekeeping tick that expires requests, the
-// last-window rule, the URL rule router's requests, and the hosting host's
+// The coordinator's side of hosting windows: the housekeeping tick that
+// expires requests, the last-window rule, the URL rule router's requests, and the hosting host's
 // slots (what a shell window is created with, the kiosk host, the Space undo).
 #include "ixo_coordinator.h"
 
@@ -10,31 +9,6 @@
 #include "ixo_logging.h"
 
 namespace ixo_client {
-
-void IxoCoordinator::OnBrowserWindowCreated(const ixo_framework::BrowserWindowCreatedInfo& info) {
-  window_hosting_.OnBrowserWindowCreated(info);
-}
-
-void IxoCoordinator::OnBrowserWindowClosing(WindowId window) {
-  LOG(INFO) << "[IxoClient] OnBrowserWindowClosing windowId=" << window;
-  account_->NoteWindowClosing(window);
-  const std::vector<TabId> had = window_hosting_.CachedTabsOf(window);
-  window_cache_.Erase(window);
-  clearing_.EraseClearState(window);
-  window_hosting_.ForgetClosedWindow(window);
-  window_hosting_.ForgetTabsGone(had);
-  OnLastWindowClosed();
-}
-
-void IxoCoordinator::OnWindowCloseSettled(const std::string& close_id) {
-  LOG(INFO) << "[IxoClient] window close " << close_id << " settled";
-  shell_table_.EraseCloseGroup(close_id);
-}
-
-void IxoCoordinator::OnParkedRebuildFailed(const std::string& profile, int32_t parked_window_id,
-                                           int32_t reason) {
-  window_hosting_.ParkedRebuildFailed(profile, parked_window_id, reason);
-}
 
 void IxoCoordinator::OnLastWindowClosed() {
   if (lifecycle_ > static_cast<int32_t>(Lifecycle::kRunning)) return;

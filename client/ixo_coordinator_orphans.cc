@@ -24,15 +24,20 @@ bool FileExists(const std::wstring& path) {
 
 }  // namespace
 
-void IxoCoordinator::NoteProfileSeen(const std::string& profile_id) {
+void IxoCoordinatorProfilesHost::NoteProfileSeen(const std::string& profile_id) {
   if (!profile_id.empty()) profiles_seen_.insert(profile_id);
 }
 
-void IxoCoordinator::CleanOrphanProfiles() {
+void IxoCoordinatorProfilesHost::CleanOrphanProfiles() {
   if (orphan_cleanup_done_) return;
   orphan_cleanup_done_ = true;
+  IxoNeighbourServices& services = c_.services();
+  IxoDataAccountController& data = c_.data_account();
+  IxoPreferences& preferences = c_.preferences();
+  EngineWindowCache& window_cache = c_.window_cache();
+  const std::wstring& user_data_dir = c_.user_data_dir();
   OrphanProfileFacts facts;
-  for (ProfileEntry& profile : services_->profiles().ListProfiles()) {
+  for (ProfileEntry& profile : services.profiles().ListProfiles()) {
     facts.engine_ids.insert(std::move(profile.id));
   }
   if (facts.engine_ids.empty()) {
@@ -40,25 +45,25 @@ void IxoCoordinator::CleanOrphanProfiles() {
     return;
   }
   // A profile being created has no id yet; any unlisted id may be its.
-  if (services_->profiles().HasPendingCreations()) {
+  if (services.profiles().HasPendingCreations()) {
     LOG(WARNING) << "[IxoProfiles] orphan cleanup skipped: a profile creation is pending";
     return;
   }
-  const bool sync_state = data_.HasSyncState();
+  const bool sync_state = data.HasSyncState();
   std::optional<KeyStateProfileMapping> key_state;
-  if (!data_.account_id().empty() && !user_data_dir_.empty()) {
+  if (!data.account_id().empty() && !user_data_dir.empty()) {
     const std::wstring path =
-        AccountDirectoryPath(user_data_dir_, data_.account_id()) + L"\\sync\\key_state.json";
+        AccountDirectoryPath(user_data_dir, data.account_id()) + L"\\sync\\key_state.json";
     if (FileExists(path)) key_state.emplace(path);
   }
 
-  IxoSpaceManagerService& spaces = services_->space_manager();
+  IxoSpaceManagerService& spaces = services.space_manager();
   const std::vector<SpaceSummary> all_spaces = spaces.AllSpaces();
   for (const SpaceSummary& space : all_spaces) AddReferenced(space.profile_id, &facts.referenced);
-  for (const auto& [guid, item] : data_.local_store().items()) {
+  for (const auto& [guid, item] : data.local_store().items()) {
     if (item.profileId) AddReferenced(*item.profileId, &facts.referenced);
   }
-  const IxoPreferencesData& prefs = preferences_.data();
+  const IxoPreferencesData& prefs = preferences.data();
   for (const std::string& id : prefs.agent_only_profile_ids) AddReferenced(id, &facts.referenced);
   AddReferenced(prefs.agent_fallback_profile_id, &facts.referenced);
   for (const std::string& id : prefs.agent_disallowed_profile_ids) {
@@ -76,15 +81,15 @@ void IxoCoordinator::CleanOrphanProfiles() {
   // Never orphans, listed or not: what windows show, what requests wait for,
   // what this run saw the engine create or load.
   facts.in_use = profiles_seen_;
-  for (const WindowId window : window_cache_.WindowIds()) {
-    if (const ixo_framework::WindowSnapshot* snapshot = window_cache_.Find(window)) {
+  for (const ixo_framework::WindowId window : window_cache.WindowIds()) {
+    if (const ixo_framework::WindowSnapshot* snapshot = window_cache.Find(window)) {
       facts.in_use.insert(snapshot->profile);
     }
   }
-  for (const std::string& id : shell_table_.PendingRequestProfiles()) facts.in_use.insert(id);
+  for (const std::string& id : c_.shell_table().PendingRequestProfiles()) facts.in_use.insert(id);
 
-  facts.known_result = LoadKnownProfiles(user_data_dir_, &facts.known_ids);
-  UpdateKnownProfiles(user_data_dir_, facts.known_result, facts.known_ids, facts.engine_ids);
+  facts.known_result = LoadKnownProfiles(user_data_dir, &facts.known_ids);
+  UpdateKnownProfiles(user_data_dir, facts.known_result, facts.known_ids, facts.engine_ids);
 
   const OrphanProfileDecision decision = DecideOrphanCleanup(facts);
   if (decision.orphans.empty()) return;
@@ -117,7 +122,7 @@ void IxoCoordinator::CleanOrphanProfiles() {
     }
     std::vector<std::string> pins;
     int other_rows = 0;
-    for (const auto& [guid, item] : data_.local_store().items()) {
+    for (const auto& [guid, item] : data.local_store().items()) {
       if (!item.profileId || *item.profileId != orphan) continue;
       if (item.type == kItemPinnedTab && (!item.spaceId || item.spaceId->empty())) {
         pins.push_back(guid);
@@ -126,13 +131,13 @@ void IxoCoordinator::CleanOrphanProfiles() {
       }
     }
     for (const std::string& pin : pins) {
-      if (!data_.local_store().FindItem(pin)) continue;
+      if (!data.local_store().FindItem(pin)) continue;
       if (sync_state) {
         LOG(WARNING) << "[IxoProfiles]   kept pin " << pin << " of " << orphan
                      << ": the account has sync state";
         continue;
       }
-      const bool removed = data_.local_store().DeletePinnedEntry(pin);
+      const bool removed = data.local_store().DeletePinnedEntry(pin);
       LOG(WARNING) << "[IxoProfiles]   " << (removed ? "removed" : "could not remove") << " pin "
                    << pin << " of " << orphan;
     }
@@ -140,19 +145,19 @@ void IxoCoordinator::CleanOrphanProfiles() {
       LOG(WARNING) << "[IxoProfiles]   " << other_rows << " other stored row(s) still name "
                    << orphan;
     }
-    if (preferences_.IsAgentOnlyProfile(orphan, std::string())) {
-      preferences_.RemoveAgentOnlyProfile(orphan);
+    if (preferences.IsAgentOnlyProfile(orphan, std::string())) {
+      preferences.RemoveAgentOnlyProfile(orphan);
       LOG(WARNING) << "[IxoProfiles]   dropped the agent-only mark of " << orphan;
     }
-    if (!preferences_.IsAgentAllowedProfile(orphan)) {
-      preferences_.SetAgentAllowedInProfile(orphan, true);
+    if (!preferences.IsAgentAllowedProfile(orphan)) {
+      preferences.SetAgentAllowedInProfile(orphan, true);
       LOG(WARNING) << "[IxoProfiles]   dropped the agent refusal of " << orphan;
     }
-    if (!preferences_.SaveForLaterFolderFor(orphan).empty()) {
-      preferences_.SetSaveForLaterFolderFor(orphan, std::string());
+    if (!preferences.SaveForLaterFolderFor(orphan).empty()) {
+      preferences.SetSaveForLaterFolderFor(orphan, std::string());
       LOG(WARNING) << "[IxoProfiles]   dropped the Folio folder of " << orphan;
     }
-    services_->tab_archive().ForgetProfile(orphan);
+    services.tab_archive().ForgetProfile(orphan);
     if (key_state) {
       std::map<std::string, std::string> mapping = key_state->ProfileGlobalUuids();
       if (mapping.erase(orphan) > 0) {
@@ -162,7 +167,7 @@ void IxoCoordinator::CleanOrphanProfiles() {
       }
     }
   }
-  UpdateStartupProfile();
+  c_.spaces().UpdateStartupProfile();
 }
 
 }  // namespace ixo_client

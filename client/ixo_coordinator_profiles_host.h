@@ -1,13 +1,15 @@
 // The profile service's host: it routes a created profile to whoever asked
 // for it (an agent's pending reply, a shell window waiting for it, a new
 // Space or window, the sync and its setup window, the Arc migration), keeps
-// the agent-only marks and tells the listeners; and the operations built on
-// the service (its creation queue, deleting a profile). A sub-object of the
+// the agent-only marks and tells the listeners; the operations built on the
+// service (its creation queue, deleting a profile); and the once-per-run
+// clean-up of data naming profiles the engine no longer lists. A sub-object of the
 // coordinator that reads its public state (ixo_coordinator_profiles_host.cc);
 // UI thread only.
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "ixo_engine_profiles_service.h"
@@ -42,8 +44,17 @@ class IxoCoordinatorProfilesHost final : public IxoEngineProfilesService::Host {
   // archive forget the profile; false when refused.
   bool DeleteProfile(const std::string& profile_id);
 
+  // The engine created or loaded the profile in this run.
+  void NoteProfileSeen(const std::string& profile_id);
+  // Drops the data of profiles the engine no longer lists, once per run and
+  // only when that list looks trustworthy (ixo_coordinator_orphans.cc).
+  void CleanOrphanProfiles();
+
  private:
   IxoCoordinator& c_;
+  bool orphan_cleanup_done_ = false;
+  // Profiles the engine created or loaded in this run.
+  std::set<std::string> profiles_seen_;
 };
 
 }  // namespace ixo_client

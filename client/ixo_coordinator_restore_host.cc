@@ -72,7 +72,7 @@ void IxoCoordinatorRestoreHost::RunAfterRestore(const char* reason,
     queued_.push_back(std::move(callback));
     active_ = true;
     c_.ArmControlTimer(kTimerWindowlessRestore, kWindowlessRestoreMs);
-    if (IxoSessionRestore* restore = c_.session_restore()) restore->BeginWindowlessRestore();
+    if (IxoSessionRestore* restore = session_restore()) restore->BeginWindowlessRestore();
     return;
   }
   callback();
@@ -93,7 +93,7 @@ void IxoCoordinatorRestoreHost::EndWindowlessRestore(const char* reason) {
 
 void IxoCoordinatorRestoreHost::Settle(const char* reason) {
   c_.window_hosting().RepairColdStart(reason);
-  if (IxoSessionRestore* restore = c_.session_restore()) restore->clear_repair_space_id();
+  if (IxoSessionRestore* restore = session_restore()) restore->clear_repair_space_id();
   if (c_.lifecycle() <= static_cast<int32_t>(Lifecycle::kRestoring)) {
     c_.MoveLifecycle(static_cast<int32_t>(Lifecycle::kSettled), reason);
     c_.MoveLifecycle(static_cast<int32_t>(Lifecycle::kRunning), "settled");
@@ -153,5 +153,7 @@ bool IxoCoordinatorRestoreHost::CaptureWindowGroups(std::vector<CapturedGroup>* 
   *out = std::move(groups);
   return !out->empty();
 }
+
+IxoSessionRestore* IxoCoordinatorRestoreHost::session_restore() { return c_.session_restore(); }
 
 }  // namespace ixo_client

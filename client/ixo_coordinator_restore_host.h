@@ -44,6 +44,8 @@ class IxoCoordinatorRestoreHost final : public IxoSessionRestore::Host {
   // The restore settled with the default Space's window still asked for: the
   // restore ends when that window arrives or its request fails.
   bool windowless_restore_waiting() const { return waiting_; }
+  // The session restore this hosts; null before the ready sequence.
+  IxoSessionRestore* session_restore();
 
  private:
   IxoCoordinator& c_;

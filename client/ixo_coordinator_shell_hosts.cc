@@ -46,11 +46,11 @@ void IxoCoordinatorSpaceOperations::CloseIncognitoSpace(const std::string& space
 
 void IxoCoordinatorSpaceOperations::NoteSpaceShownInWindow(const std::string& space_id,
                                                            WindowId window) {
-  c_.NoteSpaceShownInWindow(space_id, window);
+  c_.spaces().NoteSpaceShownInWindow(space_id, window);
 }
 
 void IxoCoordinatorSpaceOperations::NoteActiveSpaceAndCapture(const std::string& space_id) {
-  c_.NoteActiveSpaceAndCapture(space_id);
+  c_.spaces().NoteActiveSpaceAndCapture(space_id);
 }
 
 void IxoCoordinatorSpaceOperations::RecordWindowClose(const std::vector<WindowId>& windows,
@@ -64,7 +64,7 @@ void IxoCoordinatorSpaceOperations::TakeBackWindowClose(const std::vector<Window
 }
 
 void IxoCoordinatorSpaceOperations::MoveSpace(const std::string& space_id, int index) {
-  c_.MoveSpace(space_id, index);
+  c_.spaces().MoveSpace(space_id, index);
 }
 
 IxoPalette IxoCoordinatorSpaceOperations::PaletteForWindow(int64_t shell) {
@@ -141,7 +141,7 @@ bool IxoCoordinatorSpaceOperations::CanDeleteSpace(const std::string& space_id) 
 
 bool IxoCoordinatorSpaceOperations::RebindSpaceToProfile(const std::string& space_id,
                                                          const std::string& profile_id) {
-  return c_.RebindSpaceToProfile(space_id, profile_id);
+  return c_.spaces().RebindSpaceToProfile(space_id, profile_id);
 }
 
 bool IxoCoordinatorSpaceOperations::DeleteProfile(const std::string& profile_id) {

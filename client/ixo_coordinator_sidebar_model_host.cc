@@ -9,7 +9,7 @@
 namespace ixo_client {
 
 void IxoCoordinatorSidebarModelHost::OnDistillable(WindowId window, TabId tab, bool distillable) {
-  c_.OnDistillable(window, tab, distillable);
+  c_.engine_events().OnDistillable(window, tab, distillable);
 }
 
 bool IxoCoordinatorSidebarModelHost::ReaderOfferable(WindowId window, TabId tab) {

@@ -16,7 +16,7 @@ std::string IxoCoordinator::SyncingAccountId() {
 void IxoCoordinator::FlushStoreSaves() { FlushDeferredSaves(); }
 
 void IxoCoordinator::ApplySyncedPinnedScope(int scope) {
-  if (scope != PinnedScope()) SetPinnedScope(scope);
+  if (scope != spaces_.PinnedScope()) spaces_.SetPinnedScope(scope);
 }
 
 void IxoCoordinator::CreateProfileForSync(const std::string& name) {
@@ -26,7 +26,7 @@ void IxoCoordinator::CreateProfileForSync(const std::string& name) {
   QueueProfileCreation(std::move(request));
 }
 
-void IxoCoordinator::SyncedRowsLanded() { OnLocalDataLanded(); }
+void IxoCoordinator::SyncedRowsLanded() { spaces_.OnLocalDataLanded(); }
 
 void IxoCoordinator::SyncedUrlRulesLanded() {
   // The engine routes by the document it was given last.

@@ -1,96 +1,111 @@
 // Engine window events routed to the window's one owner (kiosk, surface or
-// shell window), the engine's media-card refresh and feedback request, and
-// the small forwarding slots of the shell and settings interfaces.
+// shell window), the engine's media-card refresh and feedback request
+// (IxoCoordinatorEngineEvents), and the coordinator's keyboard hook slot of the
+// shell interfaces.
 #include "ixo_coordinator.h"
 
 #include "ixo_engine_pixels.h"
 #include "ixo_extensions_popover.h"
 #include "ixo_logging.h"
-#include "ixo_space_kinds.h"
 
 namespace ixo_client {
 
-void IxoCoordinator::OnWindowChanged(const ixo_framework::WindowSnapshot& snapshot,
-                                     uint8_t change) {
+void IxoCoordinatorEngineEvents::OnBrowserWindowCreated(
+    const ixo_framework::BrowserWindowCreatedInfo& info) {
+  c_.window_hosting().OnBrowserWindowCreated(info);
+}
+
+void IxoCoordinatorEngineEvents::OnBrowserWindowClosing(WindowId window) {
+  LOG(INFO) << "[IxoClient] OnBrowserWindowClosing windowId=" << window;
+  c_.account().NoteWindowClosing(window);
+  const std::vector<TabId> had = c_.window_hosting().CachedTabsOf(window);
+  c_.window_cache().Erase(window);
+  c_.tab_clearing().EraseClearState(window);
+  c_.window_hosting().ForgetClosedWindow(window);
+  c_.window_hosting().ForgetTabsGone(had);
+  c_.OnLastWindowClosed();
+}
+
+void IxoCoordinatorEngineEvents::OnWindowCloseSettled(const std::string& close_id) {
+  LOG(INFO) << "[IxoClient] window close " << close_id << " settled";
+  c_.shell_table().EraseCloseGroup(close_id);
+}
+
+void IxoCoordinatorEngineEvents::OnParkedRebuildFailed(const std::string& profile,
+                                                       int32_t parked_window_id, int32_t reason) {
+  c_.window_hosting().ParkedRebuildFailed(profile, parked_window_id, reason);
+}
+
+void IxoCoordinatorEngineEvents::OnWindowChanged(const ixo_framework::WindowSnapshot& snapshot,
+                                                 uint8_t change) {
   const ixo_framework::WindowId window = snapshot.window_id;
-  const std::vector<TabId> had = window_hosting_.CachedTabsOf(window);
+  const std::vector<TabId> had = c_.window_hosting().CachedTabsOf(window);
   // A report that outlives its window must not bring it back into the cache.
-  if (window_cache_.Contains(window)) window_cache_.Update(snapshot);
-  clearing_.NoteClearedTabs(snapshot);
-  space_undo_.NoteOpenedTabUrls(snapshot);
-  if (IxoHostedKiosk* kiosk = shell_table_.FindKiosk(window)) {
+  if (c_.window_cache().Contains(window)) c_.window_cache().Update(snapshot);
+  c_.tab_clearing().NoteClearedTabs(snapshot);
+  c_.space_undo().NoteOpenedTabUrls(snapshot);
+  if (IxoHostedKiosk* kiosk = c_.shell_table().FindKiosk(window)) {
     kiosk->OnWindowChanged();
-    window_hosting_.ForgetTabsGone(had);
+    c_.window_hosting().ForgetTabsGone(had);
     return;
   }
-  IxoSurfaceCoordinatorService& surfaces = services_->surfaces();
+  IxoSurfaceCoordinatorService& surfaces = c_.services().surfaces();
   ixo_framework::WindowId peek_opener = 0;
   if (surfaces.OnSurfaceWindowChanged(window, &peek_opener)) {
     if (peek_opener > 0) {
-      if (IxoHostedShell* shell = shell_table_.FindByKey(peek_opener)) shell->InvalidateModel();
+      if (IxoHostedShell* shell = c_.shell_table().FindByKey(peek_opener)) shell->InvalidateModel();
     }
-    window_hosting_.ForgetTabsGone(had);
+    c_.window_hosting().ForgetTabsGone(had);
     return;
   }
   if (change != 5 && change != 6 && change != 7) {
-    saved_rows_.RepairPaneBindings(window);
+    c_.saved_rows().RepairPaneBindings(window);
     surfaces.ReconcileWindowSurfaces(window);
   }
-  window_hosting_.ForgetTabsGone(had);
-  const std::optional<int64_t> shell_id = shell_table_.IdForKey(window);
-  IxoHostedShell* shell = shell_table_.FindByKey(window);
+  c_.window_hosting().ForgetTabsGone(had);
+  const std::optional<int64_t> shell_id = c_.shell_table().IdForKey(window);
+  IxoHostedShell* shell = c_.shell_table().FindByKey(window);
   if (!shell || !shell_id) return;
   shell->InvalidateModel();
-  if (shell_table_.IsAgent(*shell_id) || shell_table_.IsIncognito(*shell_id)) return;
+  if (c_.shell_table().IsAgent(*shell_id) || c_.shell_table().IsIncognito(*shell_id)) return;
   if (window != shell->ActiveBrowserId()) return;
-  NoteActiveSpace(shell->CurrentSpaceId());
-  if (lifecycle_ <= static_cast<int32_t>(Lifecycle::kRestoring) && session_restore_) {
-    session_restore_->Finish("window");
+  c_.spaces().NoteActiveSpace(shell->CurrentSpaceId());
+  if (c_.lifecycle() <= static_cast<int32_t>(Lifecycle::kRestoring) && c_.session_restore()) {
+    c_.session_restore()->Finish("window");
   }
 }
 
-void IxoCoordinator::OnWindowBusyChanged(WindowId window, int32_t value) {
-  if (services_->surfaces().OnSurfaceBusy(window, value)) return;
-  if (IxoHostedShell* shell = shell_table_.FindByKey(window)) shell->OnBusyChanged(window, value);
+void IxoCoordinatorEngineEvents::OnWindowBusyChanged(WindowId window, int32_t value) {
+  if (c_.services().surfaces().OnSurfaceBusy(window, value)) return;
+  if (IxoHostedShell* shell = c_.shell_table().FindByKey(window))
+    shell->OnBusyChanged(window, value);
 }
 
-void IxoCoordinator::OnWindowContentsChanged(WindowId window) {
-  const std::optional<int64_t> shell_id = shell_table_.IdForKey(window);
-  IxoHostedShell* shell = shell_table_.FindByKey(window);
+void IxoCoordinatorEngineEvents::OnWindowContentsChanged(WindowId window) {
+  const std::optional<int64_t> shell_id = c_.shell_table().IdForKey(window);
+  IxoHostedShell* shell = c_.shell_table().FindByKey(window);
   if (!shell || !shell_id) return;
   shell->OnContentsChanged(window);
-  services_->surfaces().NoteContentLayoutChanged(*shell_id);
+  c_.services().surfaces().NoteContentLayoutChanged(*shell_id);
 }
 
-void IxoCoordinator::OnExtensionsChanged() {
-  services_->extensions_popover().RefreshOpen();
+void IxoCoordinatorEngineEvents::OnExtensionsChanged() {
+  c_.services().extensions_popover().RefreshOpen();
   // A copy: a refresh may close a shell window.
-  for (IxoHostedShell* shell : shell_table_.All()) {
+  for (IxoHostedShell* shell : c_.shell_table().All()) {
     shell->RefreshExtensionShelf();
     shell->RefreshChrome();
   }
 }
 
-void IxoCoordinator::OnDistillable(WindowId window, TabId tab, bool distillable) {
-  IxoHostedShell* shell = shell_table_.FindByKey(window);
+void IxoCoordinatorEngineEvents::OnDistillable(WindowId window, TabId tab, bool distillable) {
+  IxoHostedShell* shell = c_.shell_table().FindByKey(window);
   LOG(INFO) << "[IxoClient] Distillable win=" << window << " tab=" << tab
             << " d=" << (distillable ? 1 : 0) << " routed=" << (shell ? 1 : 0);
   if (shell) shell->NoteDistillable(tab, distillable);
 }
 
-// --- Small forwarding slots ---------------------------------------------------------
-
-void IxoCoordinator::NoteSpaceShownInWindow(const std::string& space_id,
-                                            ixo_framework::WindowId window) {
-  if (window > 0 && !IsIncognitoSpaceId(space_id) && session_restore_) {
-    session_restore_->CaptureWindows();
-  }
-}
-
-void IxoCoordinator::NoteActiveSpaceAndCapture(const std::string& space_id) {
-  NoteActiveSpace(space_id);
-  if (session_restore_) session_restore_->CaptureWindows();
-}
+// --- The keyboard hook ---------------------------------------------------------
 
 IxoKeyboardHookAccess* IxoCoordinator::CancelLoneAlt() {
   IxoKeyboardHookAccess& hook = services_->keyboard_hook();
@@ -100,17 +115,17 @@ IxoKeyboardHookAccess* IxoCoordinator::CancelLoneAlt() {
 
 // --- Engine-driven refreshes ------------------------------------------------------
 
-void IxoCoordinator::RefreshMediaCards() {
+void IxoCoordinatorEngineEvents::RefreshMediaCards() {
   // Windows without a media card skip the refresh themselves.
-  for (IxoHostedShell* shell : shell_table_.All()) (void)shell->RefreshMediaCard();
+  for (IxoHostedShell* shell : c_.shell_table().All()) (void)shell->RefreshMediaCard();
 }
 
-void IxoCoordinator::OnFeedbackRequested() {
+void IxoCoordinatorEngineEvents::OnFeedbackRequested() {
   // A closing window never takes the form: the foreground one when it is not
   // closing, else the first live one that is not.
   IxoHostedShell* target = nullptr;
   if (HWND foreground = GetForegroundWindow()) {
-    for (IxoHostedShell* shell : shell_table_.All()) {
+    for (IxoHostedShell* shell : c_.shell_table().All()) {
       if (!shell->closing() && shell->window_handle() == foreground) {
         target = shell;
         break;
@@ -118,7 +133,7 @@ void IxoCoordinator::OnFeedbackRequested() {
     }
   }
   if (!target) {
-    for (IxoHostedShell* shell : shell_table_.Live()) {
+    for (IxoHostedShell* shell : c_.shell_table().Live()) {
       if (!shell->closing()) {
         target = shell;
         break;

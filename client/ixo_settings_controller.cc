@@ -9,6 +9,7 @@
 #include "ixo_account_access.h"
 #include "ixo_neighbour_services.h"
 #include "ixo_preferences.h"
+#include "ixo_spaces_controller.h"
 #include "ixo_windows_controller.h"
 
 namespace ixo_client {
@@ -16,11 +17,13 @@ namespace ixo_client {
 IxoSettingsController::IxoSettingsController(IxoSettingsControllerHost& host,
                                              SpaceOperationsHost& spaces,
                                              IxoImportController& imports,
-                                             IxoWindowsController& windows)
+                                             IxoWindowsController& windows,
+                                             IxoSpacesController& space_commands)
     : host_(host),
       spaces_(spaces),
       imports_(imports),
       windows_(windows),
+      space_commands_(space_commands),
       shell_preferences_(host) {}
 
 IxoSettingsController::~IxoSettingsController() {
@@ -99,17 +102,15 @@ bool IxoSettingsController::ShowUrlRules(HWND owner) {
 }
 
 // Waits for the navigation page's pinned-tab scope row.
-int IxoSettingsController::PinnedTabScope() { return host_.PinnedScope(); }
+int IxoSettingsController::PinnedTabScope() { return space_commands_.PinnedScope(); }
 
 // Waits for the navigation page's pinned-tab scope row.
-void IxoSettingsController::SetPinnedTabScope(int scope) {
-  host_.SetPinnedScope(scope);
-}
+void IxoSettingsController::SetPinnedTabScope(int scope) { space_commands_.SetPinnedScope(scope); }
 
 // Waits for the Spaces page's profile chips.
 bool IxoSettingsController::SetSpaceProfile(const std::string& space_id,
                                                  const std::string& profile_id) {
-  return host_.RebindSpaceToProfile(space_id, profile_id);
+  return space_commands_.RebindSpaceToProfile(space_id, profile_id);
 }
 
 void IxoSettingsController::SetDefaultSearchEngine(const std::string& profile_id,
@@ -192,7 +193,8 @@ void IxoSettingsController::SetNewTabsAtTop(bool on) {
 
 void IxoSettingsController::SetRestoreLastSession(bool on) {
   host_.preferences().SetRestoreLastSession(on);
-  host_.UpdateStartupProfile();
+  // The start-up profile file follows the restore choice.
+  space_commands_.UpdateStartupProfile();
 }
 
 void IxoSettingsController::SetAnalyticsEnabled(bool on) {
@@ -225,7 +227,7 @@ IxoContentBlocking* IxoSettingsController::ContentBlocking() {
 
 void IxoSettingsController::OpenUrlInProfile(const std::string& profile_id,
                                                   const std::string& url) {
-  host_.OpenUrlInProfile(profile_id, url);
+  space_commands_.OpenUrlInProfile(profile_id, url);
 }
 
 void IxoSettingsController::OpenContentBlockingChooser(const std::string& profile_id,

@@ -23,6 +23,7 @@ class IxoImportController;
 class IxoWindowsController;
 class IxoNeighbourServices;
 class IxoPreferences;
+class IxoSpacesController;
 class IxoSyncKeyService;
 class SpaceOperationsHost;
 
@@ -43,21 +44,12 @@ class IxoSettingsControllerHost {
   virtual IxoSyncKeyService* SyncKeyService() const = 0;
   virtual void OpenSyncSetup(HWND owner) = 0;
   virtual void SignOut() = 0;
-  // The start-up profile file follows the restore choice.
-  virtual void UpdateStartupProfile() = 0;
 
-  // --- Spaces, profiles and the windows that edit them.
-  virtual int PinnedScope() const = 0;
-  virtual void SetPinnedScope(int scope) = 0;
-  virtual bool RebindSpaceToProfile(const std::string& space_id,
-                                    const std::string& profile_id) = 0;
+  // --- Profiles and the windows that edit Spaces.
   virtual bool DeleteProfile(const std::string& profile_id) = 0;
   virtual bool IsProfileInUse(const std::string& profile_id) = 0;
   virtual void OpenUrlRules(HWND owner) = 0;
   virtual bool OpenLibrary() = 0;
-
-  // --- Pages.
-  virtual void OpenUrlInProfile(const std::string& profile_id, const std::string& url) = 0;
 
  protected:
   ~IxoSettingsControllerHost() = default;
@@ -69,9 +61,12 @@ class IxoSettingsController final : public IxoSettingsWindowHost,
  public:
   // `spaces` edits a Space's look and name as the shell windows do; `imports`
   // says whether a migration runs; `windows` opens the Space panels over the
-  // front shell window. Not owned; all outlive this.
+  // front shell window; `space_commands` rebinds Spaces, keeps the pinned-tab
+  // scope and the start-up profile and opens pages in a profile. Not owned;
+  // all outlive this.
   IxoSettingsController(IxoSettingsControllerHost& host, SpaceOperationsHost& spaces,
-                        IxoImportController& imports, IxoWindowsController& windows);
+                        IxoImportController& imports, IxoWindowsController& windows,
+                        IxoSpacesController& space_commands);
   IxoSettingsController(const IxoSettingsController&) = delete;
   IxoSettingsController& operator=(const IxoSettingsController&) = delete;
   ~IxoSettingsController();
@@ -238,6 +233,7 @@ class IxoSettingsController final : public IxoSettingsWindowHost,
   SpaceOperationsHost& spaces_;
   IxoImportController& imports_;
   IxoWindowsController& windows_;
+  IxoSpacesController& space_commands_;
   std::vector<Listener*> listeners_;
   ShellPreferences shell_preferences_;
 };

@@ -1,19 +1,21 @@
-// The Space verbs' view of the coordinator: its Space manager, shell table,
-// window cache, stores and Space operations, and the dispatcher's pending
-// replies. Made with the dispatcher when the coordinator binds it; UI thread.
+// The Space verbs' view of the client through the Spaces controller: the
+// Space manager, shell table, window cache and stores it shares, the windows
+// and window requests it reaches, the saves and telemetry it asks for, and the
+// dispatcher's pending replies. Made with the dispatcher when the coordinator
+// binds it; UI thread.
 #pragma once
 
 #include "ixo_verbs_spaces.h"
 
 namespace ixo_client {
 
-class IxoCoordinator;
+class IxoSpacesController;
 
 class IxoCoordinatorSpaceVerbHost final : public IxoSpaceVerbHost {
  public:
   // Both outlive this.
-  IxoCoordinatorSpaceVerbHost(IxoCoordinator& coordinator, IxoControlDispatcher& dispatcher)
-      : coordinator_(coordinator), dispatcher_(dispatcher) {}
+  IxoCoordinatorSpaceVerbHost(IxoSpacesController& spaces, IxoControlDispatcher& dispatcher)
+      : spaces_(spaces), dispatcher_(dispatcher) {}
   IxoCoordinatorSpaceVerbHost(const IxoCoordinatorSpaceVerbHost&) = delete;
   IxoCoordinatorSpaceVerbHost& operator=(const IxoCoordinatorSpaceVerbHost&) = delete;
 
@@ -51,7 +53,7 @@ class IxoCoordinatorSpaceVerbHost final : public IxoSpaceVerbHost {
                            int64_t reply_id) override;
 
  private:
-  IxoCoordinator& coordinator_;       // Not owned; outlives this.
+  IxoSpacesController& spaces_;       // Not owned; outlives this.
   IxoControlDispatcher& dispatcher_;  // Not owned; outlives this.
 };
 

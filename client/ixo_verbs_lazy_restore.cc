@@ -6,7 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "ixo_coordinator.h"
+#include "ixo_coordinator_context.h"
+#include "ixo_coordinator_restore_host.h"
 #include "ixo_json_reader.h"
 #include "ixo_session_restore.h"
 #include "ixo_verb_registry.h"
@@ -33,8 +34,8 @@ base::ListValue GroupsJson(const std::vector<WindowGroup>& groups) {
   return out;
 }
 
-IxoVerbResult Ghosts(IxoCoordinator& coordinator) {
-  ixo_framework::IxoFramework* framework = coordinator.framework();
+IxoVerbResult Ghosts(IxoCoordinatorContext& context, IxoCoordinatorRestoreHost& host) {
+  ixo_framework::IxoFramework* framework = context.framework;
   if (!framework) return IxoVerbResult::ErrorNamed("no_framework");
   base::DictValue answer;
   base::ListValue awaiting;
@@ -42,7 +43,7 @@ IxoVerbResult Ghosts(IxoCoordinator& coordinator) {
   std::string receipt;
   std::vector<WindowGroup> groups;
   std::vector<WindowGroup> saved;
-  if (IxoSessionRestore* restore = coordinator.session_restore()) {
+  if (IxoSessionRestore* restore = host.session_restore()) {
     for (const auto& [window, parked] : restore->model().held()) {
       base::DictValue p;
       p.Set("group", parked.group_index);
@@ -77,8 +78,9 @@ IxoVerbResult Ghosts(IxoCoordinator& coordinator) {
   return IxoVerbResult::Ok(std::move(answer));
 }
 
-IxoVerbResult Restore(IxoCoordinator& coordinator, const IxoVerbContext& c) {
-  ixo_framework::IxoFramework* framework = coordinator.framework();
+IxoVerbResult Restore(IxoCoordinatorContext& context, IxoCoordinatorRestoreHost& host,
+                      const IxoVerbContext& c) {
+  ixo_framework::IxoFramework* framework = context.framework;
   if (!framework) return IxoVerbResult::ErrorNamed("no_framework");
   std::vector<int32_t> eager;
   if (const base::ListValue* ids = c.args.FindList("eagerWindowIds")) {
@@ -86,15 +88,15 @@ IxoVerbResult Restore(IxoCoordinator& coordinator, const IxoVerbContext& c) {
       if (id.kind() == base::Value::Kind::kInt) eager.push_back(id.GetInt());
     }
   }
-  if (IxoSessionRestore* restore = coordinator.session_restore()) restore->ClearReceipt();
+  if (IxoSessionRestore* restore = host.session_restore()) restore->ClearReceipt();
   framework->ArmLazyRestore(c.args.GetString("profile").c_str(), c.args.GetBool("armed", false),
                             eager.empty() ? nullptr : eager.data(),
                             static_cast<int32_t>(eager.size()));
   return IxoVerbResult::Ok();
 }
 
-IxoVerbResult Materialize(IxoCoordinator& coordinator, const IxoVerbContext& c, bool drop) {
-  ixo_framework::IxoFramework* framework = coordinator.framework();
+IxoVerbResult Materialize(IxoCoordinatorContext& context, const IxoVerbContext& c, bool drop) {
+  ixo_framework::IxoFramework* framework = context.framework;
   if (!framework) return IxoVerbResult::ErrorNamed("no_framework");
   const std::string profile = c.args.GetString("profile");
   const int32_t window = c.args.GetInt("windowId", 0);
@@ -114,12 +116,15 @@ IxoVerbResult Materialize(IxoCoordinator& coordinator, const IxoVerbContext& c, 
 
 }  // namespace
 
-void RegisterLazyRestoreVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator) {
-  IxoCoordinator* co = &coordinator;
+void RegisterLazyRestoreVerbs(IxoControlDispatcher& dispatcher, IxoCoordinatorContext& context,
+                              IxoCoordinatorRestoreHost& restore) {
+  IxoCoordinatorContext* co = &context;
+  IxoCoordinatorRestoreHost* host = &restore;
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.lazyRestore.ghosts",
-                             [co](const IxoVerbContext&) { return Ghosts(*co); });
-  (void)RegisterRegistryVerb(dispatcher, "agentSpace.lazyRestore.restore",
-                             [co](const IxoVerbContext& c) { return Restore(*co, c); });
+                             [co, host](const IxoVerbContext&) { return Ghosts(*co, *host); });
+  (void)RegisterRegistryVerb(
+      dispatcher, "agentSpace.lazyRestore.restore",
+      [co, host](const IxoVerbContext& c) { return Restore(*co, *host, c); });
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.lazyRestore.materialize",
                              [co](const IxoVerbContext& c) { return Materialize(*co, c, false); });
   (void)RegisterRegistryVerb(dispatcher, "agentSpace.lazyRestore.drop",

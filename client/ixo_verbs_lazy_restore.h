@@ -2,15 +2,18 @@
 // "agentSpace.lazyRestore.ghosts" reports the engine's parked windows with
 // what the session restore follows of them, ".restore" restores the previous
 // session (armed or at once), and ".materialize" / ".drop" build or discard
-// one parked window. UI thread (the dispatcher's); the coordinator outlives
-// the dispatcher; before the engine is ready each answers "no_framework".
+// one parked window. UI thread (the dispatcher's); the context and the session
+// restore's host outlive the dispatcher; before the engine is ready each
+// answers "no_framework".
 #pragma once
 
 namespace ixo_client {
 
 class IxoControlDispatcher;
-class IxoCoordinator;
+class IxoCoordinatorRestoreHost;
+struct IxoCoordinatorContext;
 
-void RegisterLazyRestoreVerbs(IxoControlDispatcher& dispatcher, IxoCoordinator& coordinator);
+void RegisterLazyRestoreVerbs(IxoControlDispatcher& dispatcher, IxoCoordinatorContext& context,
+                              IxoCoordinatorRestoreHost& restore);
 
 }  // namespace ixo_client

@@ -327,7 +327,7 @@ TEST_F(AccountSignOutTest, AnAccountNoticeWithTheSameIdentityRestartsTheEnginesS
   std::string subject;
   std::string expected;
   coordinator.services().account().Identity(&expected, nullptr);
-  EXPECT_EQ(coordinator.SyncAccountState(&subject, nullptr), kSyncSignedIn);
+  EXPECT_EQ(coordinator.engine_events().SyncAccountState(&subject, nullptr), kSyncSignedIn);
   EXPECT_EQ(subject, expected) << "the same account stays published";
 }
 

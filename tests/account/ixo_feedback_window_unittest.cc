@@ -372,7 +372,7 @@ TEST_F(FeedbackWindowTest, RefusedFilesAreNamedInTheCalloutInBothLooks) {
 // asked again from an engine page, the open form moves to that page under
 // the product's scheme and keeps what was typed.
 TEST_F(FeedbackWindowTest, TheEnginesRequestMovesTheOpenFormToTheEnginePageKeepingTheText) {
-  coordinator_->OnFeedbackRequested();
+  coordinator_->engine_events().OnFeedbackRequested();
   ASSERT_TRUE(PumpUntil([] { return FeedbackWindowHwnd() != nullptr; }, 5000));
   IxoFeedbackWindow* form = CurrentFeedbackWindow();
   ASSERT_NE(form, nullptr);
@@ -390,7 +390,7 @@ TEST_F(FeedbackWindowTest, TheEnginesRequestMovesTheOpenFormToTheEnginePageKeepi
   ASSERT_NE(second, nullptr);
   SetForegroundWindow(second->window_handle());
   ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == second->window_handle(); }, 3000));
-  coordinator_->OnFeedbackRequested();
+  coordinator_->engine_events().OnFeedbackRequested();
   ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(CurrentFeedbackWindow(), form) << "a second form was made";
   const base::DictValue state = State();

@@ -22,7 +22,7 @@ TEST(IxoControlSpaceServicesTest, KnownIdsAndTheProfileSpaceOfACall) {
       static_cast<IxoControlDispatcherHolder&>(coordinator.services().control_dispatcher())
           .dispatcher();
   ASSERT_NE(dispatcher, nullptr);
-  IxoCoordinatorSpaceVerbHost host(coordinator, *dispatcher);
+  IxoCoordinatorSpaceVerbHost host(coordinator.spaces(), *dispatcher);
   IxoSpaceVerbs verbs(host);
   IxoSpaceManager* manager = coordinator.services().space_manager().manager();
   ASSERT_NE(manager, nullptr);

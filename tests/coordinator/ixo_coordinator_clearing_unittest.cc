@@ -342,7 +342,7 @@ TEST_F(IxoCoordinatorClearingTest, WhileRestoringNothingIsRecordedAndTheWindowCl
   now_ += kClearRestoreMs;
   EXPECT_FALSE(coordinator_->tab_clearing().IsRestoringTabs(window_)) << "the deadline passed";
   (void)b;
-  coordinator_->OnBrowserWindowClosing(window_);
+  coordinator_->engine_events().OnBrowserWindowClosing(window_);
   EXPECT_EQ(State(), nullptr);
 }
 

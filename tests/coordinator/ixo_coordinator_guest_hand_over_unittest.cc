@@ -166,7 +166,7 @@ TEST_F(IxoCoordinatorGuestHandOverTest, RowsLandedBySyncDropStaleBindingsAndRefr
   coordinator_->saved_rows().BindTab(window_, live, SplitMemberIdAt(row, 1));
   coordinator_->saved_rows().BindTab(window_, stale, "deleted-by-sync");
 
-  coordinator_->OnLocalDataLanded();
+  coordinator_->spaces().OnLocalDataLanded();
   EXPECT_EQ(Binding(live), row + "#b");
   EXPECT_EQ(Binding(stale), "");
   EXPECT_EQ(refreshed, 1);

@@ -56,7 +56,7 @@ class IxoCoordinatorLinksTest : public IxoCoordinatorTest {
   }
   void Links(const std::vector<std::string>& urls, bool cold_start) {
     bool handled = false;
-    coordinator_->OnExternalLinks(urls, cold_start, &handled);
+    coordinator_->engine_events().OnExternalLinks(urls, cold_start, &handled);
     EXPECT_TRUE(handled);
   }
   void FireDrain() {
@@ -85,12 +85,12 @@ class IxoCoordinatorLinksTest : public IxoCoordinatorTest {
 
 TEST_F(IxoCoordinatorLinksTest, LinksBeforeTheControlWindowOrAnEmptyListAreLeftToTheEngine) {
   bool handled = false;
-  coordinator_->OnExternalLinks({"https://a.example/"}, true, &handled);
+  coordinator_->engine_events().OnExternalLinks({"https://a.example/"}, true, &handled);
   EXPECT_FALSE(handled) << "no control window yet";
   EXPECT_TRUE(coordinator_->window_lifecycle().external_urls().empty());
 
   Ready();
-  coordinator_->OnExternalLinks({}, false, &handled);
+  coordinator_->engine_events().OnExternalLinks({}, false, &handled);
   EXPECT_FALSE(handled);
   EXPECT_FALSE(timers_.IsArmed(kTimerExternalLinks));
 }
@@ -206,7 +206,7 @@ TEST_F(IxoCoordinatorLinksTest, ScriptLinksFromAnotherApplicationAreRefusedNotRu
   // Only refused links: handled, so the engine does not open them either,
   // and nothing is queued.
   bool handled = false;
-  coordinator_->OnExternalLinks({"javascript:alert(2)"}, false, &handled);
+  coordinator_->engine_events().OnExternalLinks({"javascript:alert(2)"}, false, &handled);
   EXPECT_TRUE(handled);
   EXPECT_TRUE(coordinator_->window_lifecycle().external_urls().empty());
 }

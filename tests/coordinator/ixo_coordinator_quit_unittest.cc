@@ -218,7 +218,7 @@ TEST_F(IxoCoordinatorQuitTest, WatchdogAbandonsAQuitThatLeftAWindowOpen) {
   coordinator_->window_lifecycle().Quit("exit");
   // The window refused; meanwhile it moved to another Space.
   shell->current_space = "space-b";
-  coordinator_->NoteActiveSpace("space-b");
+  coordinator_->spaces().NoteActiveSpace("space-b");
   EXPECT_EQ(coordinator_->session_restore()->record().last_active_space_id, "space-a")
       << "no active Space is noted while quitting";
 
@@ -256,8 +256,8 @@ TEST_F(IxoCoordinatorQuitTest, ActiveSpaceSkipsAgentAndIncognitoIds) {
       {"space.incognito", true},
   };
   for (const auto& c : cases) {
-    coordinator_->NoteActiveSpace("before");
-    coordinator_->NoteActiveSpace(c.id);
+    coordinator_->spaces().NoteActiveSpace("before");
+    coordinator_->spaces().NoteActiveSpace(c.id);
     EXPECT_EQ(coordinator_->session_restore()->record().last_active_space_id,
               c.noted ? c.id : "before")
         << c.id;
@@ -275,15 +275,15 @@ TEST_F(IxoCoordinatorQuitTest, StartupProfileFollowsTheSpaceTheNextStartOpens) {
   ScopedLogCapture log;
   Ready();
   coordinator_->preferences().SetRestoreLastSession(false);
-  coordinator_->NoteActiveSpace("work");
+  coordinator_->spaces().NoteActiveSpace("work");
   // Without restoring the last session the next start opens the default Space.
-  EXPECT_EQ(coordinator_->startup_profile(), "Profile 1");
+  EXPECT_EQ(coordinator_->spaces().startup_profile(), "Profile 1");
   EXPECT_EQ(ReadStartupProfileFile(dir_.path()), "Profile 1");
   EXPECT_NE(log.Text().find("[IxoClient] startup profile -> Profile 1"), std::string::npos);
 
   coordinator_->preferences().SetRestoreLastSession(true);
-  coordinator_->NoteActiveSpace("work");
-  EXPECT_EQ(coordinator_->startup_profile(), "Profile 2");
+  coordinator_->spaces().NoteActiveSpace("work");
+  EXPECT_EQ(coordinator_->spaces().startup_profile(), "Profile 2");
   EXPECT_EQ(ReadStartupProfileFile(dir_.path()), "Profile 2");
 }
 
@@ -292,10 +292,10 @@ TEST_F(IxoCoordinatorQuitTest, RefusedStartupProfileKeepsTheRememberedOne) {
   services_->space_profiles = {{"home", "Profile 1"}, {"bad", "..\\evil"}};
   CreateDirectoryW(dir_.Child(L"Profile 1").c_str(), nullptr);
   Ready();
-  coordinator_->UpdateStartupProfile();
-  ASSERT_EQ(coordinator_->startup_profile(), "Profile 1");
-  coordinator_->NoteActiveSpace("bad");
-  EXPECT_EQ(coordinator_->startup_profile(), "Profile 1");
+  coordinator_->spaces().UpdateStartupProfile();
+  ASSERT_EQ(coordinator_->spaces().startup_profile(), "Profile 1");
+  coordinator_->spaces().NoteActiveSpace("bad");
+  EXPECT_EQ(coordinator_->spaces().startup_profile(), "Profile 1");
   EXPECT_EQ(ReadStartupProfileFile(dir_.path()), "Profile 1");
 }
 
@@ -339,7 +339,8 @@ class IxoStartupTakeoverTest : public IxoCoordinatorQuitTest {
           &error))
           << error;
     }
-    coordinator_->OnColdStartParked(R"([{"profile":"Work","windowIds":[7]}])", "Work");
+    coordinator_->engine_events().OnColdStartParked(R"([{"profile":"Work","windowIds":[7]}])",
+                                                    "Work");
     ASSERT_NE(coordinator_->session_restore()->model().FindParked(kParked), nullptr);
     fresh_ = engine_->OpenWindowForTesting(0, "Work", "", url);
     Pump();

@@ -386,7 +386,7 @@ TEST_F(IxoCoordinatorReactionsTest, SpaceEventsUpdateTheStartupProfile) {
   services_->default_space = "space-d";
   ASSERT_NE(Observer(), nullptr);
   Observer()->OnSpacesChanged(SpacesObserver::kDetails);
-  EXPECT_EQ(coordinator_->startup_profile(), "Work");
+  EXPECT_EQ(coordinator_->spaces().startup_profile(), "Work");
 }
 
 TEST_F(IxoCoordinatorReactionsTest, SpaceEventsReachTheSyncKeyServiceUnlessFromSync) {
@@ -421,7 +421,8 @@ class IxoCoordinatorSpaceHostTest : public IxoCoordinatorReactionsTest {
         << error;
     ASSERT_TRUE(coordinator_->local_store().AddSpace("space-a", "Work", "A", "#112233", "",
                                                      std::nullopt));
-    coordinator_->OnColdStartParked(R"([{"profile":"Work","windowIds":[7,8]}])", "Work");
+    coordinator_->engine_events().OnColdStartParked(R"([{"profile":"Work","windowIds":[7,8]}])",
+                                                    "Work");
     ASSERT_NE(coordinator_->session_restore()->model().FindParked(kParked), nullptr);
     ASSERT_NE(coordinator_->session_restore()->model().FindParked(8), nullptr);
     services_->steps.clear();
@@ -523,7 +524,7 @@ TEST_F(IxoCoordinatorReactionsTest, MediaSessionsRefreshOnlyTheMediaCards) {
   TestShell* without_card = AddShell(2);
   TestShell* second_card = AddShell(3);
   second_card->has_media_card = true;
-  coordinator_->RefreshMediaCards();
+  coordinator_->engine_events().RefreshMediaCards();
   EXPECT_EQ(with_card->calls, Steps({"media card"}));
   EXPECT_TRUE(without_card->calls.empty());
   EXPECT_EQ(second_card->calls, Steps({"media card"}));
@@ -542,14 +543,14 @@ TEST_F(IxoCoordinatorReactionsTest, FeedbackOpensInTheForegroundShellWindow) {
     DestroyWindow(front);
     GTEST_SKIP() << "the window did not come to the foreground";
   }
-  coordinator_->OnFeedbackRequested();
+  coordinator_->engine_events().OnFeedbackRequested();
   EXPECT_EQ(foreground->calls, Steps({"feedback"}));
   EXPECT_TRUE(other->calls.empty());
 
   // A closing foreground window gives way to the first live one.
   foreground->calls.clear();
   foreground->is_closing = true;
-  coordinator_->OnFeedbackRequested();
+  coordinator_->engine_events().OnFeedbackRequested();
   DestroyWindow(front);
   EXPECT_TRUE(foreground->calls.empty());
   EXPECT_EQ(other->calls, Steps({"feedback"}));
@@ -559,18 +560,18 @@ TEST_F(IxoCoordinatorReactionsTest, FeedbackWithoutAForegroundShellGoesToTheFirs
   Ready();
   TestShell* first = AddShell(1);
   TestShell* second = AddShell(2);
-  coordinator_->OnFeedbackRequested();
+  coordinator_->engine_events().OnFeedbackRequested();
   EXPECT_EQ(first->calls, Steps({"feedback"}));
   EXPECT_TRUE(second->calls.empty());
 }
 
 TEST_F(IxoCoordinatorReactionsTest, FeedbackSkipsClosingWindowsAndNeedsAShell) {
   Ready();
-  coordinator_->OnFeedbackRequested();  // no shell window: nothing to open
+  coordinator_->engine_events().OnFeedbackRequested();  // no shell window: nothing to open
   TestShell* closing = AddShell(1);
   closing->is_closing = true;
   TestShell* open = AddShell(2);
-  coordinator_->OnFeedbackRequested();
+  coordinator_->engine_events().OnFeedbackRequested();
   EXPECT_TRUE(closing->calls.empty());
   EXPECT_EQ(open->calls, Steps({"feedback"}));
 }

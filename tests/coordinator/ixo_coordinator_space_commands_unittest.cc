@@ -57,7 +57,7 @@ TEST_F(IxoCoordinatorSpaceCommandsTest, RebindingASpaceIsReportedWithTheNumberOf
             std::vector<std::string>{R"(spaces/space_profile_changed {"total_profiles":3})"});
 
   services_->captured.clear();
-  EXPECT_FALSE(coordinator_->RebindSpaceToProfile("unknown", "Work"));
+  EXPECT_FALSE(coordinator_->spaces().RebindSpaceToProfile("unknown", "Work"));
   services_->rebind_succeeds = false;
   EXPECT_FALSE(spaces.RebindSpaceToProfile("s1", "Home"));
   EXPECT_EQ(services_->space_profiles["s1"], "Work");
@@ -73,10 +73,10 @@ TEST_F(IxoCoordinatorSpaceCommandsTest, ThePinnedScopeChangesInTheStoreThePrefer
   coordinator_->shell_table().Add(1, std::move(shell), [&refreshed](IxoHostedShell*) {
     ++refreshed;
   }, false, false);
-  ASSERT_EQ(coordinator_->PinnedScope(), static_cast<int>(PinnedScope::kProfile));
+  ASSERT_EQ(coordinator_->spaces().PinnedScope(), static_cast<int>(PinnedScope::kProfile));
 
-  coordinator_->SetPinnedScope(static_cast<int>(PinnedScope::kSpace));
-  EXPECT_EQ(coordinator_->PinnedScope(), static_cast<int>(PinnedScope::kSpace));
+  coordinator_->spaces().SetPinnedScope(static_cast<int>(PinnedScope::kSpace));
+  EXPECT_EQ(coordinator_->spaces().PinnedScope(), static_cast<int>(PinnedScope::kSpace));
   EXPECT_EQ(StoredScope(), PinnedScope::kSpace);
   EXPECT_EQ(coordinator_->preferences().data().pinned_tab_scope,
             static_cast<int>(PinnedScope::kSpace));
@@ -97,7 +97,7 @@ TEST_F(IxoCoordinatorSpaceCommandsTest, ThePinnedScopeChangesInTheStoreThePrefer
     SCOPED_TRACE(c.name);
     services_->arc_running = c.migrating;
     ScopedLogCapture log;
-    coordinator_->SetPinnedScope(c.scope);
+    coordinator_->spaces().SetPinnedScope(c.scope);
     EXPECT_EQ(StoredScope(), PinnedScope::kSpace);
     EXPECT_EQ(coordinator_->preferences().data().pinned_tab_scope,
               static_cast<int>(PinnedScope::kSpace));
@@ -122,23 +122,23 @@ TEST_F(IxoCoordinatorSpaceCommandsTest, AProfilesUrlOpensInItsForegroundWindowEl
   SetForegroundWindow(hwnd_);
   ASSERT_EQ(GetForegroundWindow(), hwnd_);
 
-  coordinator_->OpenUrlInProfile("Work", "https://work.example/");
+  coordinator_->spaces().OpenUrlInProfile("Work", "https://work.example/");
   Pump();
   EXPECT_EQ(Urls(front).back(), "https://work.example/");
   EXPECT_EQ(Urls(first).size(), 1u);
   EXPECT_EQ(Urls(agent).size(), 1u) << "agent Spaces never take the user's pages";
 
   ShellOf(4)->current_space = "s1";  // the foreground window shows another profile now
-  coordinator_->OpenUrlInProfile("Work", "https://second.example/");
+  coordinator_->spaces().OpenUrlInProfile("Work", "https://second.example/");
   Pump();
   EXPECT_EQ(Urls(first).back(), "https://second.example/");
-  coordinator_->OpenUrlInProfile("Default", "https://home.example/");
+  coordinator_->spaces().OpenUrlInProfile("Default", "https://home.example/");
   Pump();
   EXPECT_EQ(Urls(front).back(), "https://home.example/") << "the foreground window of Default";
   EXPECT_EQ(Urls(home).size(), 1u);
 
-  coordinator_->OpenUrlInProfile("", "https://none.example/");
-  coordinator_->OpenUrlInProfile("Work", "");
+  coordinator_->spaces().OpenUrlInProfile("", "https://none.example/");
+  coordinator_->spaces().OpenUrlInProfile("Work", "");
   Pump();
   EXPECT_EQ(Urls(first).size(), 2u);
   EXPECT_TRUE(BrowserRequests().empty());
@@ -154,7 +154,7 @@ TEST_F(IxoCoordinatorSpaceCommandsTest, WithoutAWindowAProfilesUrlAsksForAWindow
   coordinator_->set_access_mode_for_testing(0);
   {
     ScopedLogCapture log;
-    coordinator_->OpenUrlInProfile("Default", "https://gate.example/");
+    coordinator_->spaces().OpenUrlInProfile("Default", "https://gate.example/");
     EXPECT_NE(log.Text().find("[IxoClient] no window or Space of profile Default to open "
                               "https://gate.example/ in"),
               std::string::npos);
@@ -162,7 +162,7 @@ TEST_F(IxoCoordinatorSpaceCommandsTest, WithoutAWindowAProfilesUrlAsksForAWindow
   EXPECT_TRUE(BrowserRequests().empty()) << "nothing opens behind the onboarding gate";
 
   coordinator_->set_access_mode_for_testing(2);
-  coordinator_->OpenUrlInProfile("Default", "https://o.example/");
+  coordinator_->spaces().OpenUrlInProfile("Default", "https://o.example/");
   const WindowRequest* request = coordinator_->shell_table().FindRecord(0, "o1");
   ASSERT_NE(request, nullptr) << "the first user Space of the profile";
   EXPECT_EQ(request->urls, std::vector<std::string>{"https://o.example/"});
@@ -170,7 +170,7 @@ TEST_F(IxoCoordinatorSpaceCommandsTest, WithoutAWindowAProfilesUrlAsksForAWindow
 
   {
     ScopedLogCapture log;
-    coordinator_->OpenUrlInProfile("Nobody", "https://n.example/");
+    coordinator_->spaces().OpenUrlInProfile("Nobody", "https://n.example/");
     EXPECT_NE(log.Text().find("no window or Space of profile Nobody"), std::string::npos);
   }
   EXPECT_EQ(BrowserRequests().size(), 1u);
@@ -181,8 +181,8 @@ TEST_F(IxoCoordinatorSpaceCommandsTest, AProfilesUrlPrefersTheSpaceTheNextStartW
   services_->space_profiles["o2"] = "Default";
   services_->space_order = {"o1", "o2"};
   coordinator_->set_access_mode_for_testing(2);
-  coordinator_->NoteActiveSpace("o2");
-  coordinator_->OpenUrlInProfile("Default", "https://o.example/");
+  coordinator_->spaces().NoteActiveSpace("o2");
+  coordinator_->spaces().OpenUrlInProfile("Default", "https://o.example/");
   EXPECT_NE(coordinator_->shell_table().FindRecord(0, "o2"), nullptr);
   EXPECT_EQ(coordinator_->shell_table().FindRecord(0, "o1"), nullptr);
 }
@@ -299,7 +299,7 @@ TEST_F(IxoCoordinatorSpaceCommandsTest, ChangedExtensionsRefreshTheOpenPopoverTh
   services_->on_step = [&](const std::string& step) {
     if (step == "popover-refresh") window_calls_then = shell->calls;
   };
-  coordinator_->OnExtensionsChanged();
+  coordinator_->engine_events().OnExtensionsChanged();
   services_->on_step = nullptr;
   EXPECT_TRUE(window_calls_then.empty()) << "the popover goes first";
   EXPECT_EQ(shell->calls, std::vector<std::string>{"chrome"});

@@ -79,12 +79,12 @@ TEST_F(CoordinatorSurfacesTest, SidecarMessagesReachTheSurfacesAndStrangersAreRe
   // The engine's refusals show which toggles reached it.
   engine_->RefuseOperationForTesting("OpenTabAsPanel", 100);
   // A stranger's toggle is answered and dropped; the sidebar extension's is taken.
-  coordinator_->ExtensionMessage(5, "aaaabbbbccccddddeeeeffffgggghhhh", "toggleChatSidebar",
-                                 payload);
+  coordinator_->engine_events().ExtensionMessage(5, "aaaabbbbccccddddeeeeffffgggghhhh",
+                                                 "toggleChatSidebar", payload);
   EXPECT_EQ(Refusals("ReplyToExtension"), 1u);
   EXPECT_EQ(Refusals("OpenTabAsPanel"), 0u);
-  coordinator_->ExtensionMessage(0, std::string(kSidebarExtensionId), "toggleChatSidebar",
-                                 payload);
+  coordinator_->engine_events().ExtensionMessage(0, std::string(kSidebarExtensionId),
+                                                 "toggleChatSidebar", payload);
   EXPECT_EQ(Refusals("OpenTabAsPanel"), 1u);
 }
 

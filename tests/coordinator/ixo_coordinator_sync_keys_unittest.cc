@@ -193,7 +193,7 @@ TEST_F(IxoCoordinatorSyncKeysTest, ProfileIdsAlwaysHoldTheDefaultProfile) {
 
   // A profile that loads later joins the ids the service was given.
   EXPECT_TRUE(coordinator_->sync().profile_ids().empty());
-  coordinator_->OnProfileLoaded("Profile 2");
+  coordinator_->engine_events().OnProfileLoaded("Profile 2");
   EXPECT_EQ(coordinator_->sync().profile_ids(), std::set<std::string>{"Profile 2"});
 }
 

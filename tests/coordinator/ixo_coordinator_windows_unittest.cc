@@ -270,7 +270,8 @@ class IxoCoordinatorParkedTest : public IxoCoordinatorWindowsTest {
           &error))
           << error;
     }
-    coordinator_->OnColdStartParked(R"([{"profile":"Work","windowIds":[7]}])", "Work");
+    coordinator_->engine_events().OnColdStartParked(R"([{"profile":"Work","windowIds":[7]}])",
+                                                    "Work");
     ASSERT_NE(coordinator_->session_restore()->model().FindParked(7), nullptr);
   }
 };
@@ -378,7 +379,7 @@ TEST_P(IxoCoordinatorArrivalTest, KindAndTokenChooseTheOwner) {
     info.token = c.stray_token;
     info.opener = opener;
     info.opener_tab = 1;
-    coordinator_->OnBrowserWindowCreated(info);
+    coordinator_->engine_events().OnBrowserWindowCreated(info);
     Pump();
   } else {
     window = Arrive(c.kind);
@@ -665,7 +666,7 @@ TEST_F(IxoCoordinatorWindowsTest, UndoCloseBringsTheWindowsBackIntoOneShell) {
                             " on Space home close='" + close_id + "' front=1"),
             std::string::npos);
 
-  coordinator_->OnWindowCloseSettled(close_id);
+  coordinator_->engine_events().OnWindowCloseSettled(close_id);
   EXPECT_EQ(coordinator_->shell_table().CloseGroupShell(close_id), 0);
 }
 
@@ -743,7 +744,7 @@ TEST_F(IxoCoordinatorWindowsTest, WindowEventsGoToTheOneOwner) {
   for (const Case& c : cases) {
     services_->steps.clear();
     ixo_framework::WindowSnapshot snapshot = *coordinator_->window_cache().Find(user);
-    coordinator_->OnWindowChanged(snapshot, c.code);
+    coordinator_->engine_events().OnWindowChanged(snapshot, c.code);
     EXPECT_EQ(HasStep("reconcile " + std::to_string(user)), c.repairs) << int(c.code);
   }
   EXPECT_EQ(shell->model_invalidations(), shell_refreshes + 5);
@@ -761,7 +762,7 @@ TEST_F(IxoCoordinatorWindowsTest, OnlyTheShownEngineWindowOfAUserShellNotesTheSp
   ASSERT_EQ(shell->ActiveBrowserId(), home);
   coordinator_->session_restore()->NoteActiveSpace("home");
   // A change of the Space in the background leaves the active Space alone.
-  coordinator_->OnWindowChanged(*coordinator_->window_cache().Find(first), 1);
+  coordinator_->engine_events().OnWindowChanged(*coordinator_->window_cache().Find(first), 1);
   EXPECT_EQ(coordinator_->session_restore()->record().last_active_space_id, "home");
 }
 
@@ -769,8 +770,8 @@ TEST_F(IxoCoordinatorWindowsTest, DistillableReportsReachTheHostingShell) {
   ReadyWithAccess();
   const WindowId window = Arrive(ixo_framework::kUser);
   ScopedLogCapture log;
-  coordinator_->OnDistillable(window, 4, true);
-  coordinator_->OnDistillable(777, 4, true);
+  coordinator_->engine_events().OnDistillable(window, 4, true);
+  coordinator_->engine_events().OnDistillable(777, 4, true);
   auto* shell = static_cast<IxoStandInShellWindow*>(coordinator_->shell_table().Find(window));
   EXPECT_EQ(shell->distillable_tabs(), std::set<ixo_framework::TabId>{4});
   EXPECT_NE(log.Text().find("Distillable win=" + std::to_string(window) + " tab=4 d=1 routed=1"),
@@ -808,7 +809,7 @@ TEST_F(IxoCoordinatorWindowsTest, ForwardingSlotsReachTheirComponent) {
   ReadyWithAccess();
   coordinator_->sidebar_model_host().CloseSurfacesOfTab(12);
   coordinator_->sidebar_model_host().RaiseReaderPanels(3);
-  coordinator_->MoveSpace("home", 0);
+  coordinator_->spaces().MoveSpace("home", 0);
   coordinator_->settings_controller().OpenFolioTriggers();
   EXPECT_EQ(coordinator_->CancelLoneAlt(), &services_->keyboard_hook());
   EXPECT_EQ(services_->steps,
@@ -985,7 +986,7 @@ TEST_F(IxoCoordinatorWindowsTest, GoneParkedWindowOpensTheSpaceFresh) {
   request.profile_id = "Default";
   request.reused = true;
   coordinator_->shell_table().AddTakeover(42, request);
-  coordinator_->OnParkedRebuildFailed("Default", 42, 3);
+  coordinator_->engine_events().OnParkedRebuildFailed("Default", 42, 3);
   EXPECT_TRUE(services_->replies.empty());
   Pump();
   EXPECT_EQ(OpenedIn(LastWindow()), std::vector<std::string>{"https://p.example/"});
@@ -994,7 +995,7 @@ TEST_F(IxoCoordinatorWindowsTest, GoneParkedWindowOpensTheSpaceFresh) {
   // Refused for now: the requester is told, nothing opens.
   coordinator_->shell_table().AddTakeover(43, request);
   const size_t windows = engine_->window_ids().size();
-  coordinator_->OnParkedRebuildFailed("Default", 43, 2);
+  coordinator_->engine_events().OnParkedRebuildFailed("Default", 43, 2);
   EXPECT_EQ(engine_->window_ids().size(), windows);
   EXPECT_EQ(ReplyTo(8), Ok(LastWindow(), true) + R"(|{"ok":false,"error":"create_failed"})");
 }

@@ -160,9 +160,9 @@ TEST_F(BuiltInNeighboursTest, ReadyCoordinatorWithStandInsIsSignedOutAndHasTheSp
   EXPECT_EQ(coordinator_->lifecycle(), static_cast<int32_t>(Lifecycle::kStoresLoaded));
   std::string server = "untouched";
   std::string account = "untouched";
-  EXPECT_EQ(coordinator_->SyncAccountState(&server, &account), kSyncSignedOut);
+  EXPECT_EQ(coordinator_->engine_events().SyncAccountState(&server, &account), kSyncSignedOut);
   EXPECT_EQ(server, "untouched");
-  EXPECT_EQ(coordinator_->SyncBearerToken(), "");
+  EXPECT_EQ(coordinator_->engine_events().SyncBearerToken(), "");
   // The first publication told the engine's sync to ask again.
   EXPECT_NE(std::find(engine_->handoffs().begin(), engine_->handoffs().end(),
                       "{\"op\":\"SyncBridgeStart\"}"),

@@ -62,7 +62,7 @@ class CoordinatorPageSurfacesTest : public ::testing::Test {
     ASSERT_EQ(RealPagesUnready(built_, &server_), "");
     // The engine reports its start-up profile, as it does before its first
     // window; the profile's settings then reach it.
-    coordinator_.OnProfileLoaded("Default");
+    coordinator_.engine_events().OnProfileLoaded("Default");
   }
 
   std::string Serve(const std::string& path, const std::string& title, const std::string& body = "") {

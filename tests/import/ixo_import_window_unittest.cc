@@ -671,8 +671,8 @@ TEST_F(IxoCoordinatorImportTest, AStrayCompletionIsDroppedAndAVanishedSpaceFails
   ASSERT_TRUE(import().StartImport(request));
   // The engine's completion is still queued: reports for other sources
   // change nothing.
-  coordinator_->OnImportCompleted("edge", true);
-  coordinator_->OnImportCompleted("opera", true);
+  coordinator_->engine_events().OnImportCompleted("edge", true);
+  coordinator_->engine_events().OnImportCompleted("opera", true);
   EXPECT_TRUE(import().running());
   // The target Space goes before the import ends.
   services_->visible_spaces = {"home"};
