@@ -391,7 +391,10 @@ std::optional<BookmarkEntity> BookmarkOwnedKind::LocalEntity(
   }
   BookmarkEntity stamped =
       StampLocalBookmark(*entity, reconciled, row, rank, hlc_now, hlc_max_seen, offset);
-  if (reconciled) stamped.unrecognised = reconciled->unrecognised;
+  if (reconciled) {
+    stamped.unrecognised = reconciled->unrecognised;
+    stamped.payloadUnrecognised = reconciled->payloadUnrecognised;
+  }
   return stamped;
 }
 

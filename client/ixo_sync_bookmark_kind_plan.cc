@@ -490,6 +490,7 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
         if (std::optional<BookmarkEntity> mine = DecodeBookmarkPayload(local->second)) {
           replaced = MergeBookmarkEntity(*mine, candidate.entity);
           replaced->unrecognised = candidate.entity.unrecognised;
+          replaced->payloadUnrecognised = candidate.entity.payloadUnrecognised;
         }
       }
       if (!merged().Equals(candidate.entity)) {

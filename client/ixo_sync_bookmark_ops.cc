@@ -29,12 +29,16 @@ EntityPayload MakeBookmarkPayload(const BookmarkEntity& entity) {
   EntityPayload payload;
   payload.payloadCase = kPayloadBookmark;
   payload.bookmark = entity;
+  payload.bookmark.payloadUnrecognised.clear();
+  payload.unrecognised = entity.payloadUnrecognised;
   return payload;
 }
 
 std::optional<BookmarkEntity> ExtractBookmarkEntity(const EntityPayload& payload) {
   if (payload.payloadCase != kPayloadBookmark) return std::nullopt;
-  return payload.bookmark;
+  BookmarkEntity entity = payload.bookmark;
+  entity.payloadUnrecognised = payload.unrecognised;
+  return entity;
 }
 
 std::vector<std::string> BookmarkOwnerRefs(const BookmarkEntity& entity) {

@@ -41,6 +41,9 @@ struct BookmarkEntity {
   int32_t source = 0;
   int64_t createdAtMs = 0;
   std::string unrecognised;
+  // Fields of the payload around the bookmark this build does not know:
+  // another client wrote them, so they go out again with the bookmark.
+  std::string payloadUnrecognised;
 
   bool Equals(const BookmarkEntity& other) const;
 };

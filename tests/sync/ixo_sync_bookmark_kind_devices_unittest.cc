@@ -656,10 +656,9 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, ALandedTreeFromAnotherClientIsNotSentBack
 }
 
 // Fields this build does not know are what another client wrote. Those of
-// the bookmark stay in both snapshots of a landed arrival and in what this
-// device sends after the user changes it, and the arrival is not sent back
-// before; with fields around the bookmark too, the bookmark itself still
-// lands and reads back as it arrived.
+// the bookmark and those of the payload around it stay in both snapshots of
+// a landed arrival and in what this device sends after the user changes it,
+// and the arrival is not sent back before.
 TEST_F(IxoSyncBookmarkKindDevicesTest, AnArrivalWithUnknownFieldsKeepsThemAndReadsBackEqual) {
   const std::string kInBookmark("\x60\x07", 2);  // field 12, a number
   const std::string kAround("\x3a\x02hi", 4);    // field 7, two bytes
@@ -710,17 +709,16 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, AnArrivalWithUnknownFieldsKeepsThemAndRea
     ASSERT_TRUE(row->second.reconciled && row->second.server);
     const std::optional<BookmarkEntity> reconciled = DecodeBookmarkPayload(row->second.reconciled);
     ASSERT_TRUE(reconciled);
-    EXPECT_TRUE(reconciled->Equals(page));
+    BookmarkEntity arrived = page;
+    arrived.payloadUnrecognised = c.around;
+    EXPECT_TRUE(reconciled->Equals(arrived));
     EntityPayload server_snapshot;
     ASSERT_TRUE(DecodeEntityPayload(*row->second.server, server_snapshot));
     EXPECT_TRUE(server_snapshot.bookmark.Equals(page));
-    // A payload with fields around its bookmark is sent again as this
-    // device writes it (without them), in the landing round.
-    if (c.around.empty()) {
-      EXPECT_EQ(device.Counters().upsertsCommitted, 0);
-      device.engine->RunLocalChangeRound();
-      EXPECT_EQ(device.Counters().upsertsCommitted, 0);
-    }
+    EXPECT_EQ(server_snapshot.unrecognised, c.around);
+    EXPECT_EQ(device.Counters().upsertsCommitted, 0);
+    device.engine->RunLocalChangeRound();
+    EXPECT_EQ(device.Counters().upsertsCommitted, 0);
 
     device.OnUi([&] {
       device.clock->now = BookmarkTestNowMs();
@@ -734,6 +732,7 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, AnArrivalWithUnknownFieldsKeepsThemAndRea
     ASSERT_TRUE(after.count(page_id));
     EXPECT_EQ(RegisterText(after.at(page_id).title), "Renamed");
     EXPECT_EQ(after.at(page_id).unrecognised, c.inBookmark);
+    EXPECT_EQ(after.at(page_id).payloadUnrecognised, c.around);
   }
 }
 
