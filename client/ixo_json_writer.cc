@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace ixo_client {
@@ -15,49 +16,177 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-// Bytes 0x20..0x7F that go out unchanged (everything but '"', '\' and '<').
-struct PassTable {
-  bool pass[256] = {};
-  constexpr PassTable() {
-    for (int c = 0x20; c < 0x80; ++c) pass[c] = c != '"' && c != '\\' && c != '<';
-  }
-};
-constexpr PassTable kPass;
-
-// The escape of every ASCII byte that cannot go out as it is, padded to
-// eight bytes so it is copied whole.
+// What every byte becomes inside a string, as eight little-endian bytes
+// copied whole and the count of them that stand: itself, or its escape for
+// '"', '\', '<' and the control characters. Bytes of non-ASCII text stand
+// for themselves once the automaton below has accepted them.
 struct EscapeTable {
-  struct Escape {
-    char text[8];
-    unsigned char length;
-  };
-  Escape escape[128] = {};
+  uint64_t text[256] = {};
+  unsigned char length[256] = {};
   constexpr EscapeTable() {
-    for (int c = 0; c < 0x20; ++c) {
-      const char unicode[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-      for (int i = 0; i < 6; ++i) escape[c].text[i] = unicode[i];
-      escape[c].length = 6;
+    for (int c = 0; c < 256; ++c) {
+      text[c] = static_cast<uint64_t>(c);
+      length[c] = 1;
     }
-    Short('\b', 'b');
-    Short('\t', 't');
-    Short('\n', 'n');
-    Short('\f', 'f');
-    Short('\r', 'r');
-    Short('"', '"');
-    Short('\\', '\\');
-    const char less[] = "\\u003C";
-    for (int i = 0; i < 6; ++i) escape['<'].text[i] = less[i];
-    escape['<'].length = 6;
+    for (int c = 0; c < 0x20; ++c) Set(c, {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]});
+    Set('\b', {'\\', 'b'});
+    Set('\t', {'\\', 't'});
+    Set('\n', {'\\', 'n'});
+    Set('\f', {'\\', 'f'});
+    Set('\r', {'\\', 'r'});
+    Set('"', {'\\', '"'});
+    Set('\\', {'\\', '\\'});
+    Set('<', {'\\', 'u', '0', '0', '3', 'C'});
   }
-  constexpr void Short(char c, char letter) {
-    Escape& e = escape[static_cast<unsigned char>(c)];
-    e.text[0] = '\\';
-    e.text[1] = letter;
-    for (int i = 2; i < 8; ++i) e.text[i] = 0;
-    e.length = 2;
+  constexpr void Set(int c, std::initializer_list<char> escape) {
+    uint64_t packed = 0;
+    int shift = 0;
+    for (char e : escape) {
+      packed |= uint64_t{static_cast<unsigned char>(e)} << shift;
+      shift += 8;
+    }
+    text[c] = packed;
+    length[c] = static_cast<unsigned char>(escape.size());
   }
 };
 constexpr EscapeTable kEscapes;
+
+// Writes byte `c` as it goes out inside a string; `o` has room for eight.
+inline char* PutEscaped(char* o, unsigned char c) {
+  std::memcpy(o, &kEscapes.text[c], 8);
+  return o + kEscapes.length[c];
+}
+
+// Accepts well-formed UTF-8 other than U+2028 and U+2029 (which must be
+// escaped) and the rare lead byte F4: a shift automaton, whose state is a
+// bit offset into the row of the next byte, where six bits give the state
+// that follows. A byte costs a load and a shift and no branch on its value,
+// which matters in text where every other character is not ASCII.
+// What it refuses goes one character at a time through StepUtf8.
+struct Utf8Automaton {
+  static constexpr unsigned kError = 0;
+  static constexpr unsigned kAccept = 6;
+  static constexpr unsigned kTail1 = 12;
+  static constexpr unsigned kTail2 = 18;
+  static constexpr unsigned kTail3 = 24;
+  static constexpr unsigned kAfterE0 = 30;
+  static constexpr unsigned kAfterED = 36;
+  static constexpr unsigned kAfterF0 = 42;
+  static constexpr unsigned kAfterE2 = 48;
+  static constexpr unsigned kAfterE280 = 54;
+  struct Move {
+    unsigned from;
+    int first, last;  // the bytes that take it
+    unsigned to;
+  };
+  static constexpr Move kMoves[] = {
+      {kAccept, 0x00, 0x7F, kAccept},     {kAccept, 0xC2, 0xDF, kTail1},
+      {kAccept, 0xE0, 0xE0, kAfterE0},    {kAccept, 0xE1, 0xE1, kTail2},
+      {kAccept, 0xE2, 0xE2, kAfterE2},    {kAccept, 0xE3, 0xEC, kTail2},
+      {kAccept, 0xED, 0xED, kAfterED},    {kAccept, 0xEE, 0xEF, kTail2},
+      {kAccept, 0xF0, 0xF0, kAfterF0},    {kAccept, 0xF1, 0xF3, kTail3},
+      {kTail1, 0x80, 0xBF, kAccept},      {kTail2, 0x80, 0xBF, kTail1},
+      {kTail3, 0x80, 0xBF, kTail2},
+      {kAfterE0, 0xA0, 0xBF, kTail1},  // no overlong forms
+      {kAfterED, 0x80, 0x9F, kTail1},  // no encoded surrogates
+      {kAfterF0, 0x90, 0xBF, kTail2},  // no overlong forms
+      {kAfterE2, 0x80, 0x80, kAfterE280}, {kAfterE2, 0x81, 0xBF, kTail1},
+      {kAfterE280, 0x80, 0xA7, kAccept},  {kAfterE280, 0xAA, 0xBF, kAccept},
+  };
+  uint64_t row[256] = {};
+  constexpr Utf8Automaton() {
+    for (const Move& move : kMoves) {
+      for (int b = move.first; b <= move.last; ++b) row[b] |= uint64_t{move.to} << move.from;
+    }
+  }
+};
+constexpr Utf8Automaton kUtf8;
+
+// Whether the `n` < 16 bytes at `p` are all ASCII, tested as two overlapping
+// halves.
+inline bool ShortRunIsAscii(const unsigned char* p, size_t n) {
+  if (n >= 8) {
+    uint64_t head, tail;
+    std::memcpy(&head, p, 8);
+    std::memcpy(&tail, p + n - 8, 8);
+    return ((head | tail) & 0x8080808080808080ull) == 0;
+  }
+  if (n >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, p, 4);
+    std::memcpy(&tail, p + n - 4, 4);
+    return ((head | tail) & 0x80808080u) == 0;
+  }
+  unsigned high = 0;
+  for (size_t k = 0; k < n; ++k) high |= p[k];
+  return (high & 0x80) == 0;
+}
+
+// The end of the longest run from `i` up to `end` that the automaton
+// accepts, always between two characters. ASCII between characters is passed
+// sixteen bytes at a time.
+size_t AcceptedEnd(const unsigned char* bytes, size_t i, size_t end) {
+  uint64_t state = Utf8Automaton::kAccept;
+  size_t accepted = i;
+  for (;;) {
+    if ((state & 63) == Utf8Automaton::kAccept) {
+#if defined(__SSE2__)
+      while (end - i >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        if (const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v))) {
+          i += static_cast<size_t>(__builtin_ctz(high));
+          break;
+        }
+        i += 16;
+      }
+#endif
+      if (end - i < 16 && ShortRunIsAscii(bytes + i, end - i)) return end;
+      accepted = i;
+    }
+    const size_t stop = i + std::min<size_t>(end - i, 16);
+    for (; i < stop; ++i) {
+      // The shift takes the low six bits of `state`, as the hardware does.
+      state = kUtf8.row[bytes[i]] >> (state & 63);
+      if ((state & 63) == Utf8Automaton::kAccept) accepted = i + 1;
+    }
+    if (i == end || (state & 63) == Utf8Automaton::kError) return accepted;
+  }
+}
+
+// One bit for each of the sixteen bytes at `p` that needs an escape.
+inline unsigned EscapedBytes(const unsigned char* p) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+  const __m128i stop = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), control));
+  return static_cast<unsigned>(_mm_movemask_epi8(stop));
+#else
+  unsigned mask = 0;
+  for (int k = 0; k < 16; ++k) mask |= unsigned{kEscapes.length[p[k]] != 1} << k;
+  return mask;
+#endif
+}
+
+// Copies the `n` bytes at `p`, 4 <= n < 16, to `o` as two overlapping
+// halves, and tells whether any of them needs an escape.
+inline bool CopyShortRun(const unsigned char* p, size_t n, char* o) {
+  unsigned char block[16];
+  if (n >= 8) {
+    std::memcpy(block, p, 8);
+    std::memcpy(block + 8, p + n - 8, 8);
+    std::memcpy(o, block, 8);
+    std::memcpy(o + n - 8, block + 8, 8);
+  } else {
+    std::memcpy(block, p, 4);
+    std::memcpy(block + 4, p + n - 4, 4);
+    std::memcpy(o, block, 4);
+    std::memcpy(o + n - 4, block + 4, 4);
+    std::memcpy(block + 8, block, 8);
+  }
+  return EscapedBytes(block) != 0;
+}
 
 // Collects output in a fixed buffer, then in chunks from the heap, and appends
 // it all to the string once at the end, at its final size: most pieces of
@@ -175,16 +304,61 @@ class Sink {
 };
 
 // Input bytes escaped in one stretch of the sink's buffer, and the room they
-// need there: a byte gives at most six (a control character), a sequence
-// that ends past the stretch three bytes more, and a plain block copied
-// whole sixteen more.
+// need there: a byte gives at most six, each written as eight, and a block
+// is stored whole before it is looked at.
 constexpr size_t kEscapeStretch = 2048;
-constexpr size_t EscapeRoom(size_t stretch) { return 6 * (stretch + 3) + 16; }
+constexpr size_t EscapeRoom(size_t stretch) { return 6 * stretch + 16; }
 static_assert(EscapeRoom(kEscapeStretch) <= Sink::kSize);
 
-// Plain ASCII and well-formed UTF-8 other than U+2028 and U+2029 are copied
-// as they are, scanned and copied together a block at a time; every other
-// byte stops the copy and is escaped or replaced straight into the buffer.
+// Escapes [i, end), which the automaton accepted. A block of sixteen with
+// nothing to escape is copied as it is; any other goes through the table
+// byte by byte, whatever it holds, so text dense with escapes costs no branch
+// per character.
+void EscapeAccepted(const unsigned char* bytes, size_t i, size_t end, Sink& out) {
+  if (i == end) return;
+  char* o = out.Reserve(EscapeRoom(end - i));
+  while (end - i >= 16) {
+    std::memcpy(o, bytes + i, 16);
+    if (EscapedBytes(bytes + i) == 0) {
+      o += 16;
+    } else {
+      for (size_t k = 0; k < 16; ++k) o = PutEscaped(o, bytes[i + k]);
+    }
+    i += 16;
+  }
+  const size_t rest = end - i;
+  if (rest >= 4 && !CopyShortRun(bytes + i, rest, o)) {
+    o += rest;
+  } else {
+    for (; i < end; ++i) o = PutEscaped(o, bytes[i]);
+  }
+  out.Commit(o);
+}
+
+// The character at `i` that the automaton refused: ill-formed bytes become
+// U+FFFD, U+2028 and U+2029 (E2 80 A8 / E2 80 A9), which end lines in
+// JavaScript, their escapes, and any other well-formed one stays as it is.
+// Returns the index after it.
+size_t PutRefused(const unsigned char* bytes, size_t i, size_t n, Sink& out) {
+  char* o = out.Reserve(8);
+  const Utf8Step step = StepUtf8(bytes + i, n - i);
+  if (!step.ok) {
+    std::memcpy(o, "\xEF\xBF\xBD", 3);
+    o += 3;
+  } else if (step.length == 3 && bytes[i] == 0xE2 && bytes[i + 1] == 0x80 &&
+             (bytes[i + 2] & 0xFE) == 0xA8) {
+    std::memcpy(o, bytes[i + 2] == 0xA8 ? "\\u2028" : "\\u2029", 6);
+    o += 6;
+  } else {
+    std::memcpy(o, bytes + i, step.length);
+    o += step.length;
+  }
+  out.Commit(o);
+  return i + step.length;
+}
+
+// Each stretch is checked as UTF-8 and then escaped while it is still in the
+// cache. A character cut by the stretch's end goes out on its own.
 void EscapeInto(std::string_view text, Sink& out) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
@@ -192,46 +366,9 @@ void EscapeInto(std::string_view text, Sink& out) {
   size_t i = 0;
   while (i < n) {
     const size_t limit = i + std::min(n - i, kEscapeStretch);
-    char* o = out.Reserve(EscapeRoom(limit - i));
-    while (i < limit) {
-      i = CopyPlainJsonBlocks(bytes, n, i, limit, '<', &o);
-      // Only the last few bytes are left untested.
-      if (n - i < 4) {
-        while (i < limit && kPass.pass[bytes[i]]) *o++ = static_cast<char>(bytes[i++]);
-      }
-      if (i >= limit) break;
-      const unsigned char c = bytes[i];
-      if (c < 0x80) {
-        // Only bytes that stop a run get here, and each has its escape.
-        const EscapeTable::Escape& e = kEscapes.escape[c];
-        std::memcpy(o, e.text, sizeof(e.text));
-        o += e.length;
-        ++i;
-        continue;
-      }
-      const Utf8Step step = StepUtf8(bytes + i, n - i);
-      if (!step.ok) {
-        std::memcpy(o, "\xEF\xBF\xBD", 3);
-        o += 3;
-        i += step.length;
-        continue;
-      }
-      // U+2028 and U+2029 (E2 80 A8 / E2 80 A9) end lines in JavaScript.
-      if (step.length == 3 && c == 0xE2 && bytes[i + 1] == 0x80 && (bytes[i + 2] & 0xFE) == 0xA8) {
-        std::memcpy(o, bytes[i + 2] == 0xA8 ? "\\u2028" : "\\u2029", 6);
-        o += 6;
-        i += 3;
-        continue;
-      }
-      if (n - i >= 4) {
-        std::memcpy(o, bytes + i, 4);
-      } else {
-        for (size_t k = 0; k < step.length; ++k) o[k] = static_cast<char>(bytes[i + k]);
-      }
-      o += step.length;
-      i += step.length;
-    }
-    out.Commit(o);
+    const size_t accepted = AcceptedEnd(bytes, i, limit);
+    EscapeAccepted(bytes, i, accepted, out);
+    i = accepted < limit ? PutRefused(bytes, accepted, n, out) : limit;
   }
   out.Put('"');
 }

@@ -382,6 +382,35 @@ TEST(IxoJsonWriterTest, MultiByteSequencesAtEveryPlace) {
   }
 }
 
+// Every lead byte with every byte after it, and the three-byte and four-byte
+// leads with every third byte after the second bytes where the ranges of
+// well-formed text begin and end, each followed by continuation bytes and
+// a block of plain text, alone and after another: text is copied as it
+// is only where each byte is allowed.
+TEST(IxoJsonWriterTest, EveryLeadWithEveryFollowingByte) {
+  const std::string block(16, 'p');
+  auto check = [&](const std::string& sequence) {
+    for (const std::string& before : {std::string(), block}) {
+      const std::string text = before + sequence + "\x80\x80" + block;
+      ASSERT_EQ(EscapedByTheRules(text), Escaped(text))
+          << testing::PrintToString(text);
+    }
+  };
+  for (int lead = 0x80; lead < 0x100; ++lead) {
+    for (int second = 0; second < 0x100; ++second) {
+      check({static_cast<char>(lead), static_cast<char>(second)});
+    }
+  }
+  const int kSecondEdges[] = {0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xA7, 0xA8, 0xA9, 0xAA, 0xBF, 0xC0};
+  for (int lead = 0xE0; lead <= 0xF4; ++lead) {
+    for (int second : kSecondEdges) {
+      for (int third = 0; third < 0x100; ++third) {
+        check({static_cast<char>(lead), static_cast<char>(second), static_cast<char>(third)});
+      }
+    }
+  }
+}
+
 // Long strings, written in stretches: every control character, every byte
 // that cannot start a sequence and a random mix of escapes, characters and
 // plain runs, so sequences and escapes fall across the stretches' ends; as
