@@ -137,6 +137,12 @@ class PageLayout {
              f_.Place(146, 209 + 54 * i, 532, 233 + 54 * i, false));
       }
     }
+    const bool legalPage = f_.page == kOnboardingGuestPrivacy || f_.page == kOnboardingNextSteps;
+    if (legalPage && !in_.legalAccepted) {
+      // Over the begin button; split, the pinned footer only starts at 648.
+      const int top = f_.Splits() ? 648 : 640;
+      Text(OnboardingStaticText::kLegalHint, 0, f_.Place(60, top, 580, top + 16, true));
+    }
   }
 
   const OnboardingLayoutInput& in_;

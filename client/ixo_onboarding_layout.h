@@ -124,7 +124,8 @@ struct OnboardingLayoutInput {
 };
 
 struct OnboardingStaticText {
-  enum Kind { kBrand, kTitle, kGuestRow, kNextStep };
+  // kLegalHint: what the begin button waits for, while it waits.
+  enum Kind { kBrand, kTitle, kGuestRow, kNextStep, kLegalHint };
   Kind kind = kTitle;
   int index = 0;  // The guest privacy row or the next step.
   RECT rect{};

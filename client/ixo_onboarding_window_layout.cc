@@ -36,16 +36,18 @@ struct LegalPage {
   const char* terms;
   const char* metrics;
   const char* begin;
+  const char* hint;
 };
 
 LegalPage LegalPageFor(int page) {
   if (page == IxoOnboardingWindow::guestPrivacy) {
     return {"oobe.guestPrivacy.legalAgreement", "oobe.guestPrivacy.privacyPolicyLink",
             "oobe.guestPrivacy.termsOfServiceLink", "oobe.guestPrivacy.metricsConsent",
-            "oobe.guestPrivacy.beginButton"};
+            "oobe.guestPrivacy.beginButton", "oobe.guestPrivacy.legalRequiredHint"};
   }
   return {"oobe.nextSteps.legalAgreement", "oobe.nextSteps.privacyLink", "oobe.nextSteps.termsLink",
-          "oobe.nextSteps.metricsConsent", "oobe.nextSteps.beginButton"};
+          "oobe.nextSteps.metricsConsent", "oobe.nextSteps.beginButton",
+          "oobe.nextSteps.legalRequiredHint"};
 }
 
 bool HasLegalPage(int page) {
@@ -171,6 +173,8 @@ std::wstring IxoOnboardingWindow::StaticText(const OnboardingStaticText& text) c
       return Text(kGuestPrivacyRows[text.index].key);
     case OnboardingStaticText::kNextStep:
       return std::to_wstring(text.index + 1) + L", " + Text(kOnboardingNextStepKeys[text.index]);
+    case OnboardingStaticText::kLegalHint:
+      return Text(LegalPageFor(page_).hint);
   }
   return std::wstring();
 }
@@ -197,8 +201,10 @@ void IxoOnboardingWindow::RebuildControls() {
     AddHitRect(page.hits[i], static_cast<int>(i), ControlLabel(c), RoleOf(c.kind), state,
                c.enabled, false);
   }
+  legalHint_ = RECT{};
   for (const OnboardingStaticText& text : page.texts) {
     AddHitRect(text.rect, -1, StaticText(text), kRoleText, false, true, false);
+    if (text.kind == OnboardingStaticText::kLegalHint) legalHint_ = text.rect;
   }
 }
 

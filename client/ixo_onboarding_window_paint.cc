@@ -246,6 +246,10 @@ void IxoOnboardingWindow::PaintButtons(HDC dc) {
         break;
     }
   }
+  if (!IsRectEmpty(&legalHint_)) {
+    DrawLine(dc, StaticText(OnboardingStaticText{OnboardingStaticText::kLegalHint}), legalHint_,
+             12, 400, Hex(0xA6A6A6), DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS);
+  }
   if (page_ == login && account_ && !account_->LastError().empty() && !account_->IsSigningIn()) {
     const std::string error = account_->LastError();
     const char* key = error == "refused"            ? "settings.account.error.refused"

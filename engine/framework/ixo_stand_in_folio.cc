@@ -146,8 +146,13 @@ void IxoStandInFramework::SaveForLater(const std::string& json) {
               nullptr);
   };
   if (!chromium_ || !chromium_->HasPage(tab)) return fail("page_gone");
-  chromium_->Evaluate(tab, "document.body ? document.body.innerText : ''", [=, this](bool ok, const std::string& value) {
+  // A page that did not load is Chromium's own error document in the tab;
+  // saving it would keep "this site can't be reached" in place of the page.
+  chromium_->Evaluate(tab, "location.protocol === 'chrome-error:' ? false : "
+                           "document.body ? document.body.innerText : ''",
+                      [=, this](bool ok, const std::string& value) {
     auto parsed = ok ? ixo_client::ParseJson(value, 0, 4) : std::nullopt;
+    if (parsed && parsed->GetIfBool()) return fail("page_not_loaded");
     const std::string* text = parsed ? parsed->GetIfString() : nullptr;
     if (!text) return fail("nothing_captured");
     const std::string note = NoteText(title.empty() ? url : title, url, *text);

@@ -329,6 +329,21 @@ TEST_F(CoordinatorFolioTest, WithoutAScriptTheEnginesCompanionSavesThePageBeside
   EXPECT_NE(mhtml.find("Roast the peppers before they go in."), std::string::npos);
 }
 
+// A page that did not load shows Chromium's error page in its tab. That is
+// not the page: the engine's companion saves nothing and the save fails.
+TEST_F(CoordinatorFolioTest, APageThatDidNotLoadIsNotSavedAsTheBrowsersErrorPage) {
+  // Chromium refuses the discard port as unsafe: the page cannot load.
+  const std::string url = "http://127.0.0.1:9/gone";
+  OpenShell(url, "127.0.0.1");
+  ASSERT_EQ(Active().url, url) << "the tab keeps the address it could not reach";
+  PressSave();
+  std::wstring shown;
+  ASSERT_TRUE(WaitForToastTitled(I18nString("browser.folio.failedToast"), kPageTimeoutMs, &shown))
+      << "the failure toast is shown; now: \"" << WideToUtf8(shown) << "\"";
+  Screenshot(L"folio_error_page_not_saved.png");
+  EXPECT_TRUE(Names(folder_).empty()) << "saved: " << testing::PrintToString(Names(folder_));
+}
+
 // Without a folder of the user's, items go to a folder of their own inside
 // Documents, never loose into Documents itself.
 TEST(CoordinatorFolioDefaultTest, WithoutAChosenFolderItemsGoToIxoFolioInsideDocuments) {

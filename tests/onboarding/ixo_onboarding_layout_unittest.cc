@@ -163,9 +163,19 @@ TEST(OnboardingLayout, TheGuestPageStacksItsChecksAndCentresTheBeginButton) {
   EXPECT_RECT(l.controls[4].rect, 229, 32 + 664, 411, 32 + 704);
   EXPECT_FALSE(l.controls[4].enabled) << "begin waits for the legal agreement";
   EXPECT_EQ(l.controls[5].kind, kControlSignInInstead);
-  ASSERT_EQ(l.texts.size(), 6u) << "the title and five rows";
+  ASSERT_EQ(l.texts.size(), 7u) << "the title, five rows and what begin waits for";
   EXPECT_EQ(l.texts[5].kind, OnboardingStaticText::kGuestRow);
   EXPECT_RECT(l.texts[5].rect, 108, 32 + 172 + 192, 532, 32 + 172 + 192 + 28);
+  EXPECT_EQ(l.texts[6].kind, OnboardingStaticText::kLegalHint);
+  EXPECT_GE(l.texts[6].rect.top, l.controls[3].rect.bottom) << "under the check rows";
+  EXPECT_LE(l.texts[6].rect.bottom, l.controls[4].rect.top) << "over the begin button";
+
+  // Agreed, begin is enabled and the hint goes.
+  in.legalAccepted = true;
+  const OnboardingLayout agreed = LayoutOnboardingPage(in, Width(96));
+  EXPECT_TRUE(agreed.controls[4].enabled);
+  ASSERT_EQ(agreed.texts.size(), 6u);
+  EXPECT_EQ(agreed.texts[5].kind, OnboardingStaticText::kGuestRow);
 }
 
 // Signing in, the login page (an engine window over the content) takes all
@@ -220,6 +230,17 @@ TEST(OnboardingLayout, EveryPageKeepsItsControlsApartAndReachableInTheirOwnBand)
       EXPECT_LE(f.scroll, f.MaxScroll()) << "the layout clamps the scroll";
       ASSERT_EQ(l.hits.size(), l.controls.size());
       const int line = f.FooterTop();
+      // The legal pages' hint lies in the pinned footer, clear of every control.
+      for (const OnboardingStaticText& text : l.texts) {
+        if (text.kind != OnboardingStaticText::kLegalHint) continue;
+        EXPECT_TRUE(page == kOnboardingGuestPrivacy || page == kOnboardingNextSteps);
+        EXPECT_TRUE(RectInside(text.rect, content)) << RectText(text.rect);
+        if (f.Splits()) EXPECT_GE(text.rect.top, line) << RectText(text.rect);
+        for (size_t i = 0; i < l.controls.size(); ++i) {
+          EXPECT_FALSE(RectsOverlap(text.rect, l.hits[i]))
+              << "hint " << RectText(text.rect) << " and " << i << " " << RectText(l.hits[i]);
+        }
+      }
       for (size_t i = 0; i < l.controls.size(); ++i) {
         const OnboardingControl& c = l.controls[i];
         const RECT& hit = l.hits[i];

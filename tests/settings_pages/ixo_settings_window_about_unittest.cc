@@ -1,6 +1,7 @@
 // The about page as a person reaches it: the rail entry of the window the
 // coordinator opens shows the product's name and version, the update check
-// (enabled only while the update library is usable) and the release notes.
+// (enabled only while the update library is usable, and saying why when it is
+// not) and the release notes.
 // The update library is the stand-in loaded from "update\" beside the test
 // program; a real click on the button starts the library's own check, or,
 // before the updater runs, says that updates are unavailable. Screenshots:
@@ -47,12 +48,13 @@ class SettingsWindowAboutTest : public SettingsWindowTest {
     }
     return nullptr;
   }
-  bool HasText(const std::wstring& text) {
+  const Item* WithText(const std::wstring& text) {
     for (const Item& item : Settings()->items()) {
-      if (item.text == text) return true;
+      if (item.text == text) return &item;
     }
-    return false;
+    return nullptr;
   }
+  bool HasText(const std::wstring& text) { return WithText(text) != nullptr; }
   std::string Transcript() {
     std::string text;
     return ixo_test::TryReadFile(transcript_, &text) ? text : std::string();
@@ -81,6 +83,14 @@ TEST_F(SettingsWindowAboutTest, WithoutTheUpdateLibraryTheCheckIsShownDisabled) 
   const Item* check = Find("checkupdate");
   ASSERT_NE(check, nullptr) << "the button is there, library or not";
   EXPECT_FALSE(check->enabled);
+  // The page says why the button is grey, on a line of the button's group.
+  const Item* why = WithText(I18nString("settings.about.noUpdater"));
+  ASSERT_NE(why, nullptr) << "a grey button alone gives no reason";
+  EXPECT_EQ(why->kind, IxoSettingsWindow::Description);
+  EXPECT_GE(why->rect.top, check->rect.bottom) << "the reason sits under the button";
+  const Item* notes = Find("openpage");
+  ASSERT_NE(notes, nullptr);
+  EXPECT_LT(why->rect.bottom, notes->rect.top) << "before the release notes group";
   EXPECT_TRUE(HasText(I18nString("settings.about.reportIssueHint")));
 
   // A click on the disabled button does nothing: no prompt, no check.
@@ -101,6 +111,7 @@ TEST_F(SettingsWindowAboutTest, TheCheckButtonStartsTheLibrarysCheckOrSaysItCann
   const Item* check = Find("checkupdate");
   ASSERT_NE(check, nullptr);
   EXPECT_TRUE(check->enabled) << "the loaded library enables the check";
+  EXPECT_FALSE(HasText(I18nString("settings.about.noUpdater")));
   ShotSettingsWindow(Settings(), L"settings-about-dark.png");
 
   // Before the updater runs the check cannot start, and the page says so.
@@ -168,6 +179,7 @@ TEST_F(SettingsWindowAboutTest, ASearchKeepsOnlyTheMatchingGroupAndNeverTheHint)
   EXPECT_NE(Find("openpage"), nullptr) << "the release notes row matches";
   EXPECT_EQ(Find("checkupdate"), nullptr) << "the version group went with its button";
   EXPECT_EQ(OfKind(IxoSettingsWindow::AppIcon), nullptr);
+  EXPECT_FALSE(HasText(I18nString("settings.about.noUpdater")));
   EXPECT_FALSE(HasText(I18nString("settings.about.reportIssueHint")));
 }
 
