@@ -1,4 +1,4 @@
-// The JSON reader's and writer's search for the end of a run of plain ASCII,
+// The JSON reader's search for the end of a run of plain ASCII,
 // sixteen bytes at a time. Pure functions; any thread.
 #pragma once
 

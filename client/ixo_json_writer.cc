@@ -1,5 +1,4 @@
 #include "ixo_json_writer.h"
-#include "ixo_json_scan.h"
 #include "ixo_string_util.h"
 #include "ixo_text_conversion.h"
 
@@ -10,6 +9,10 @@
 #include <cstring>
 #include <initializer_list>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ixo_client {
 namespace {
@@ -363,6 +366,15 @@ void EscapeInto(std::string_view text, Sink& out) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   out.Put('"');
+  if (n >= 4 && n < 16) {
+    // Most keys and short values: plain ASCII, copied and tested in one go.
+    char* o = out.Reserve(16);
+    if (!CopyShortRun(bytes, n, o) && ShortRunIsAscii(bytes, n)) {
+      out.Commit(o + n);
+      out.Put('"');
+      return;
+    }
+  }
   size_t i = 0;
   while (i < n) {
     const size_t limit = i + std::min(n - i, kEscapeStretch);
