@@ -90,8 +90,7 @@ IxoCoordinator::IxoCoordinator(Options options)
       dispatcher_(engine_events_),
       // Made before anything can change a preference: the reactions to every
       // change ask it for the key service.
-      sync_(std::make_unique<IxoSyncController>(context_,
-                                                static_cast<IxoSyncControllerHost&>(*this))) {
+      sync_(std::make_unique<IxoSyncController>(context_, *sync_host_)) {
   MarkStartup("coordinator: members built");
   SetFrameStyleSource(&preferences_.Palette());
   InstallAgentMarkGlyphs();
@@ -104,8 +103,7 @@ IxoCoordinator::IxoCoordinator(Options options)
   });
   services_->surfaces().Bind(&window_cache_, &surface_host_);
   services_->agent_spaces().Bind(&agents_);
-  IxoAccountControllerHost& account_host = *this;
-  account_ = std::make_unique<IxoAccountController>(context_, account_host, windows_);
+  account_ = std::make_unique<IxoAccountController>(context_, *account_host_, windows_);
   services_->credentials().Bind(&account_->consent());
   services_->BindFolioHost(&folio_host_);
   import_controller_.BindMigration();
@@ -252,7 +250,7 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
   services_->updater().Register(control_window_, kMsgQuitForUpdate, kMsgRefreshFrames);
   services_->toolkit().AddPrivateFonts();
   MarkStartup("coordinator: control server, cards, updater and fonts");
-  ApplyAccessMode();
+  account_->ApplyAccessMode();
   RefreshSyncIdentity();
   MarkStartup("coordinator: framework ready done");
 }

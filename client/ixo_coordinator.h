@@ -38,6 +38,7 @@
 #include "ixo_coordinator_control.h"
 #include "ixo_coordinator_engine_events.h"
 #include "ixo_coordinator_events.h"
+#include "ixo_coordinator_host_object.h"
 #include "ixo_coordinator_kiosk_host.h"
 #include "ixo_coordinator_profiles_host.h"
 #include "ixo_coordinator_reactions.h"
@@ -70,13 +71,9 @@ struct LocalStoreSyncHooks;
 // The coordinator methods of the same name and signature as a slot of one of
 // the controller hosts below are that slot.
 class IxoCoordinator final : public UrlRuleRouterHost,
-                             private IxoSyncControllerHost,
                              private IxoCoordinatorReactionsHost,
-                             private IxoAccountControllerHost,
                              private IxoImportControllerHost,
-                             private IxoSettingsControllerHost,
                              private IxoAgentsControllerHost,
-                             private IxoWindowsControllerHost,
                              private IxoWindowLifecycleHost,
                              private IxoWindowHostingHost,
                              private IxoSavedRowsControllerHost,
@@ -186,14 +183,8 @@ class IxoCoordinator final : public UrlRuleRouterHost,
   // --- The access decision and the onboarding gate (ixo_account_controller.h);
   // the coordinator's own entry points forward to it (ixo_coordinator_onboarding.cc).
   IxoAccountController& account() { return *account_; }
-  void OpenOnboarding(int page);
   void GrantAccess(int mode);
   void SignOut();
-  void ReturnToGate();
-  void DiscardSignedOutSession();
-  void OpenLoginBrowser();
-  void CheckGuestModeExit();
-  void ApplyAccessMode();
 
   // --- What the coordinator keeps.
   // Links from other applications, the start-up take-over, the deferred
@@ -204,6 +195,8 @@ class IxoCoordinator final : public UrlRuleRouterHost,
   // be armed. They come back through the control timer handler.
   bool ArmControlTimer(UINT id, UINT milliseconds);
   void KillControlTimer(UINT id);
+  // The injected clock, else GetTickCount64.
+  uint64_t Now() const;
   HWND session_end_window() const { return session_end_window_; }
   bool mouse_hook_installed() const { return mouse_hook_ != nullptr; }
   ixo_framework::IxoFramework* framework() const { return framework_; }
@@ -327,29 +320,12 @@ class IxoCoordinator final : public UrlRuleRouterHost,
   void RequestAbout(HWND owner);
 
  private:
-  // --- IxoSyncControllerHost (ixo_coordinator_sync_host.cc)
-  std::string SyncingAccountId() override;
-  void FlushStoreSaves() override;
-  void ApplySyncedPinnedScope(int scope) override;
-  void CreateProfileForSync(const std::string& name) override;
-  void SyncedRowsLanded() override;
-  void SyncedUrlRulesLanded() override;
-  void SyncStateChanged() override;
-
-  // --- IxoAccountControllerHost (ixo_coordinator_onboarding.cc)
-  void FollowDataAccount() override;
-  void FollowSyncIdentity() override;
-  void OpenBrowserAfterAccess() override;
-  void AccessChanged() override;
-  bool RequestLoginBrowser() override;
-  void CloseSessionWindows() override;
-  void BeginGuestDataHandOver(const std::string& account_id) override;
-  void EndGuestDataHandOver(const std::string& account_id) override;
-  void OpenAccountUrl(const std::string& url) override;
-  std::string AccountSyncPhase() override;
-  void TrackAccountEvent(const std::string& module, const std::string& event,
-                         base::DictValue properties) override;
-  void PostOpenOnboarding(int page) override;
+  // The hosts of these controllers, each made in the file that answers it
+  // over the coordinator's public side (ixo_coordinator_host_object.h).
+  IxoCoordinatorHostPtr<IxoSyncControllerHost> MakeSyncHost();  // _sync_host.cc
+  IxoCoordinatorHostPtr<IxoAccountControllerHost> MakeAccountHost();  // _onboarding.cc
+  IxoCoordinatorHostPtr<IxoWindowsControllerHost> MakeWindowsHost();  // _windows.cc
+  IxoCoordinatorHostPtr<IxoSettingsControllerHost> MakeSettingsHost();  // _commands.cc
 
   // --- IxoDataAccountHost
   std::string AccountSubject() override { return account_->AccountSubject(); }
@@ -358,11 +334,8 @@ class IxoCoordinator final : public UrlRuleRouterHost,
   // --- IxoCoordinatorReactionsHost
   IxoSyncKeyServiceAccess* SyncKeys() override { return sync_->Keys(); }
 
-  // --- IxoSettingsControllerHost
-  IxoSyncKeyService* SyncKeyService() const override { return sync_->key_service(); }
-
-  // --- The Space slots of the windows, hosting, lifecycle, reactions and
-  // data account controllers' hosts, answered by the Spaces controller.
+  // --- The Space slots of the hosting, lifecycle, reactions and data account
+  // controllers' hosts, answered by the Spaces controller.
   void NoteActiveSpace(const std::string& space_id) override { spaces_.NoteActiveSpace(space_id); }
   void UpdateStartupProfile() override { spaces_.UpdateStartupProfile(); }
   bool QuitInProgress() override { return window_lifecycle_.quit_in_progress(); }
@@ -371,49 +344,27 @@ class IxoCoordinator final : public UrlRuleRouterHost,
   void QueueProfileCreation(PendingProfileCreation&& request) override {
     profiles_host_.QueueProfileCreation(std::move(request));
   }
-  bool DeleteProfile(const std::string& profile_id) override {
-    return profiles_host_.DeleteProfile(profile_id);
-  }
-  bool IsProfileInUse(const std::string& profile_id) override {
-    return profiles_host_.IsProfileInUse(profile_id);
-  }
   void Track(const std::string& module, const std::string& event,
              base::DictValue&& properties) override {
     TrackDict(module, event, std::move(properties));
   }
 
-  // --- The Space undo slots of the windows, saved rows and tab clearing
-  // controllers' hosts, answered by the Space undo controller.
+  // --- The Space undo slots of the saved rows and tab clearing controllers'
+  // hosts, answered by the Space undo controller.
   IxoSpaceUndo& SpaceUndo() override { return space_undo_.history(); }
   int64_t ShellIdOfWindow(WindowId window) override {
     return space_undo_.ShellIdOfWindow(window);
   }
 
   // --- The clocks of the controllers' hosts.
-  uint64_t HandOverTickNow() override { return Now(); }
   uint64_t LifecycleTickNow() override { return Now(); }
   uint64_t ClearingTickNow() override { return Now(); }
   uint64_t ChunkTickNow() override { return Now(); }
-  // The saved-row slot of the windows controller's host.
-  void SaveSplitAsRow(int64_t shell_window_id, TabId tab_a, TabId tab_b, bool as_bookmark,
-                      int32_t index, bool bind) override {
-    saved_rows_.SaveSplitAsRow(shell_window_id, tab_a, tab_b, as_bookmark, index, bind);
-  }
 
-  // --- IxoWindowHostingHost (ixo_coordinator_hosting_host.cc), and the
-  // window request slots of the windows controller's host, answered by the
-  // hosting controller.
+  // --- IxoWindowHostingHost (ixo_coordinator_hosting_host.cc).
   uint64_t HostingTickNow() override { return Now(); }
   void FillShellWindowParams(ShellWindowParams* params) override;
   void ForgetShellUndo(int64_t shell_id) override;
-  uint64_t RequestBrowser(WindowRequestKind kind, const std::string& profile_id, bool incognito,
-                          WindowId anchor, WindowRequest request) override {
-    return window_hosting_.RequestBrowser(kind, profile_id, incognito, anchor, std::move(request));
-  }
-  bool RequestSpaceBrowser(WindowRequest request, bool* on_its_way) override {
-    return window_hosting_.RequestSpaceBrowser(std::move(request), on_its_way);
-  }
-  void RepairColdStart(const char* reason) override { window_hosting_.RepairColdStart(reason); }
 
   static LRESULT CALLBACK ControlWndProc(HWND hwnd, UINT message, WPARAM wparam,
                                          LPARAM lparam) noexcept;
@@ -423,8 +374,6 @@ class IxoCoordinator final : public UrlRuleRouterHost,
   static bool OnMouseNotification(WPARAM message, const MOUSEHOOKSTRUCTEX& info);
 
   void CreateWindows();
-  // Opens the URL in the default Space's window, or a new one.
-  void OpenUrlInFirstShell(const std::string& url);
   // The engine profile ids, for content blocking.
   std::set<std::string> EngineProfileSet();
   void LoadStores(const std::wstring& dir);
@@ -438,7 +387,6 @@ class IxoCoordinator final : public UrlRuleRouterHost,
   LRESULT OnSessionEndMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void ArmTimer(UINT id, UINT milliseconds);
   void KillTimerId(UINT id);
-  uint64_t Now() const;
 
   std::deque<std::string> recent_events_;
   int32_t lifecycle_ = 0;
@@ -477,13 +425,17 @@ class IxoCoordinator final : public UrlRuleRouterHost,
   // What the controllers below share; declared after everything it names.
   IxoCoordinatorContext context_{*services_,    preferences_,   data_.local_store(), shell_table_,
                                  window_cache_, user_data_dir_, data_.account_id(), framework_};
-  IxoWindowsController windows_{context_, *this};
+  IxoCoordinatorHostPtr<IxoWindowsControllerHost> windows_host_{MakeWindowsHost()};
+  IxoWindowsController windows_{context_, *windows_host_};
   IxoCoordinatorReactions reactions_{context_, *this, windows_};
   IxoTabClearingController clearing_{context_, *this};
   IxoSpaceUndoController space_undo_{context_, *this, windows_, reactions_, clearing_};
   IxoSavedRowsController saved_rows_{context_, *this, windows_, clearing_};
   IxoWindowHostingController window_hosting_{context_, *this, windows_};
   FirstTimeActions first_time_actions_;
+  // Declared before the controllers they serve.
+  IxoCoordinatorHostPtr<IxoSyncControllerHost> sync_host_{MakeSyncHost()};
+  IxoCoordinatorHostPtr<IxoAccountControllerHost> account_host_{MakeAccountHost()};
   std::unique_ptr<IxoSyncController> sync_;
   std::unique_ptr<IxoAccountController> account_;
   IxoImportController import_controller_{*this, windows_, window_hosting_, saved_rows_};
@@ -501,8 +453,9 @@ class IxoCoordinator final : public UrlRuleRouterHost,
   IxoCoordinatorShellCommands shell_commands_{*this};
   IxoCoordinatorSidebarModelHost sidebar_model_host_{*this};
   IxoCoordinatorShellServices shell_services_{space_operations_, shell_commands_, *this};
-  IxoSettingsController settings_controller_{*this, space_operations_, import_controller_,
-                                             windows_, spaces_};
+  IxoCoordinatorHostPtr<IxoSettingsControllerHost> settings_host_{MakeSettingsHost()};
+  IxoSettingsController settings_controller_{*settings_host_, space_operations_,
+                                             import_controller_, windows_, spaces_};
   IxoAgentsController agents_{context_, *this, shell_services_, windows_, window_hosting_};
   // Declared last: closed windows it still holds go down while everything
   // they reach is alive.

@@ -74,18 +74,4 @@ void IxoCoordinator::NoteFirstTimeAction(const std::string& action) {
   }
 }
 
-void IxoCoordinator::OpenUrlInFirstShell(const std::string& url) {
-  if (url.empty() || !framework_) return;
-  IxoSpaceManagerService& spaces = services_->space_manager();
-  WindowRequest request;
-  request.space_id = spaces.DefaultSpaceId();
-  request.urls.push_back(url);
-  std::string profile = "Default";
-  std::string space_profile;
-  if (spaces.FindSpace(request.space_id, &space_profile) && !space_profile.empty()) {
-    profile = space_profile;
-  }
-  window_hosting_.OpenRoutedRequest(profile, std::move(request));
-}
-
 }  // namespace ixo_client

@@ -1,5 +1,6 @@
-// Commands the shell windows and the menus ask of the coordinator: open the
-// URL rules window; and the colours of a shell window's toasts.
+// Commands the shell windows, the menus and the settings window ask of the
+// coordinator: open the URL rules window, the settings controller's host; and
+// the colours of a shell window's toasts.
 #include "ixo_coordinator.h"
 #include "ixo_coordinator_toast_palette.h"
 
@@ -31,5 +32,43 @@ IxoPalette ShellToastPalette(IxoNeighbourServices& services, IxoPreferences& pre
 }
 
 void IxoCoordinator::OpenUrlRules(HWND owner) { ShowUrlRulesWindow(url_rules_host_, owner); }
+
+// --- The settings controller's host ------------------------------------------
+
+namespace {
+
+class SettingsHost final : public IxoCoordinatorHostObject<IxoSettingsControllerHost> {
+ public:
+  using IxoCoordinatorHostObject::IxoCoordinatorHostObject;
+
+  ixo_framework::IxoFramework* framework() const override { return c_.framework(); }
+  IxoNeighbourServices& services() override { return c_.services(); }
+  IxoPreferences& preferences() override { return c_.preferences(); }
+  void AddListener(IxoCoordinatorListener* listener) override { c_.AddListener(listener); }
+  void RemoveListener(IxoCoordinatorListener* listener) override { c_.RemoveListener(listener); }
+  void TrackDict(const std::string& module, const std::string& event,
+                 base::DictValue properties) override {
+    c_.TrackDict(module, event, std::move(properties));
+  }
+
+  IxoSyncKeyService* SyncKeyService() const override { return c_.sync().key_service(); }
+  void OpenSyncSetup(HWND owner) override { c_.sync().OpenSetup(owner); }
+  void SignOut() override { c_.account().SignOut(); }
+
+  bool DeleteProfile(const std::string& profile_id) override {
+    return c_.profiles_host().DeleteProfile(profile_id);
+  }
+  bool IsProfileInUse(const std::string& profile_id) override {
+    return c_.profiles_host().IsProfileInUse(profile_id);
+  }
+  void OpenUrlRules(HWND owner) override { c_.OpenUrlRules(owner); }
+  bool OpenLibrary() override { return c_.OpenLibrary(); }
+};
+
+}  // namespace
+
+IxoCoordinatorHostPtr<IxoSettingsControllerHost> IxoCoordinator::MakeSettingsHost() {
+  return MakeCoordinatorHost<SettingsHost>(*this);
+}
 
 }  // namespace ixo_client

@@ -86,7 +86,9 @@ bool RunControllerMessage(IxoCoordinator& coordinator, UINT message, WPARAM wpar
       return true;
     case kMsgOpenOnboarding:
       // Only while nobody has signed in or chosen guest mode yet.
-      if (coordinator.access_mode() == 0) coordinator.OpenOnboarding(static_cast<int>(wparam));
+      if (coordinator.access_mode() == 0) {
+        coordinator.account().OpenOnboarding(static_cast<int>(wparam));
+      }
       return true;
     case kMsgQuitForUpdate:
       coordinator.window_lifecycle().Quit("update");

@@ -1,6 +1,6 @@
-// The coordinator's side of the account controller: what the access decision
-// and the onboarding gate ask of the rest of the client, and the
-// coordinator's own entry points into them.
+// The account controller's host: what the access decision, the onboarding
+// gate and the consents ask of the rest of the client, answered over the
+// coordinator's public side; and the coordinator's own entry points into them.
 #include "ixo_coordinator.h"
 
 #include "ixo_create_space_window.h"
@@ -9,73 +9,97 @@
 
 namespace ixo_client {
 
-void IxoCoordinator::OpenOnboarding(int page) { account_->OpenOnboarding(page); }
+namespace {
+
+class AccountHost final : public IxoCoordinatorHostObject<IxoAccountControllerHost> {
+ public:
+  using IxoCoordinatorHostObject::IxoCoordinatorHostObject;
+
+  // --- IxoAccountConsentHost
+  HWND control_window() const override { return c_.control_window(); }
+  void MarkStoreDirty(int bit) override { c_.MarkStoreDirty(bit); }
+  void NotifyListeners(uint32_t event) override { c_.NotifyListeners(event); }
+  IxoCoordinatorReactions& reactions() override { return c_.reactions(); }
+
+  // --- IxoAccountControllerHost
+  void FollowDataAccount() override { c_.data_account().Refresh(); }
+
+  void FollowSyncIdentity() override { c_.RefreshSyncIdentity(); }
+
+  void OpenBrowserAfterAccess() override {
+    if (c_.shell_table().FirstLiveId() == 0) c_.window_hosting().RepairColdStart("access granted");
+    c_.PublishSpacesAndRules();
+  }
+
+  void AccessChanged() override { c_.NotifyListeners(kEventAccessOrSync); }
+
+  bool RequestLoginBrowser() override {
+    WindowRequest request;
+    request.kind = WindowRequestKind::kSpaceBrowser;
+    request.login_browser = true;
+    return c_.window_hosting().RequestBrowser(WindowRequestKind::kSpaceBrowser, "Default",
+                                              /*incognito=*/true, 0, std::move(request)) != 0;
+  }
+
+  void CloseSessionWindows() override {
+    IxoNeighbourServices& services = c_.services();
+    if (HWND settings = services.settings_window().Handle()) {
+      PostMessageW(settings, WM_CLOSE, 0, 0);
+    }
+    // Kiosks of the session: posted, so none leaves the table during the loop.
+    for (const auto& [window, kiosk] : c_.shell_table().kiosks()) {
+      if (HWND hwnd = kiosk ? kiosk->window_handle() : nullptr) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    }
+    services.feedback_window().CloseForQuit();
+    CloseUrlRulesWindow();
+    CloseCreateSpaceWindow();
+    CloseSyncSetupWindow();
+    c_.import_controller().EndWithSession();
+  }
+
+  void BeginGuestDataHandOver(const std::string& account_id) override {
+    c_.import_controller().BeginGuestHandOver(account_id);
+  }
+
+  void EndGuestDataHandOver(const std::string& account_id) override {
+    c_.import_controller().EndGuestHandOver(account_id);
+  }
+
+  // Opens the URL in the default Space's window, or a new one.
+  void OpenAccountUrl(const std::string& url) override {
+    if (url.empty() || !c_.framework()) return;
+    IxoSpaceManagerService& spaces = c_.services().space_manager();
+    WindowRequest request;
+    request.space_id = spaces.DefaultSpaceId();
+    request.urls.push_back(url);
+    std::string profile = "Default";
+    std::string space_profile;
+    if (spaces.FindSpace(request.space_id, &space_profile) && !space_profile.empty()) {
+      profile = space_profile;
+    }
+    c_.window_hosting().OpenRoutedRequest(profile, std::move(request));
+  }
+
+  std::string AccountSyncPhase() override { return c_.sync().AccountPhaseName(); }
+
+  void TrackAccountEvent(const std::string& module, const std::string& event,
+                         base::DictValue properties) override {
+    c_.TrackDict(module, event, std::move(properties));
+  }
+
+  void PostOpenOnboarding(int page) override {
+    if (HWND control = c_.control_window()) PostMessageW(control, kMsgOpenOnboarding, page, 0);
+  }
+};
+
+}  // namespace
+
+IxoCoordinatorHostPtr<IxoAccountControllerHost> IxoCoordinator::MakeAccountHost() {
+  return MakeCoordinatorHost<AccountHost>(*this);
+}
 
 void IxoCoordinator::GrantAccess(int mode) { account_->GrantAccess(mode); }
 
 void IxoCoordinator::SignOut() { account_->SignOut(); }
-
-void IxoCoordinator::ReturnToGate() { account_->ReturnToGate(); }
-
-void IxoCoordinator::DiscardSignedOutSession() { account_->DiscardSignedOutSession(); }
-
-void IxoCoordinator::OpenLoginBrowser() { account_->OpenLoginBrowser(); }
-
-void IxoCoordinator::CheckGuestModeExit() { account_->CheckGuestModeExit(); }
-
-void IxoCoordinator::ApplyAccessMode() { account_->ApplyAccessMode(); }
-
-void IxoCoordinator::FollowDataAccount() { data_.Refresh(); }
-
-void IxoCoordinator::FollowSyncIdentity() { RefreshSyncIdentity(); }
-
-void IxoCoordinator::OpenBrowserAfterAccess() {
-  if (shell_table_.FirstLiveId() == 0) RepairColdStart("access granted");
-  PublishSpacesAndRules();
-}
-
-void IxoCoordinator::AccessChanged() { NotifyListeners(kEventAccessOrSync); }
-
-bool IxoCoordinator::RequestLoginBrowser() {
-  WindowRequest request;
-  request.kind = WindowRequestKind::kSpaceBrowser;
-  request.login_browser = true;
-  return RequestBrowser(WindowRequestKind::kSpaceBrowser, "Default", true, 0,
-                        std::move(request)) != 0;
-}
-
-void IxoCoordinator::CloseSessionWindows() {
-  if (HWND settings = services_->settings_window().Handle()) PostMessageW(settings, WM_CLOSE, 0, 0);
-  // Kiosks of the session: posted, so none leaves the table during the loop.
-  for (const auto& [window, kiosk] : shell_table_.kiosks()) {
-    if (HWND hwnd = kiosk ? kiosk->window_handle() : nullptr) PostMessageW(hwnd, WM_CLOSE, 0, 0);
-  }
-  services_->feedback_window().CloseForQuit();
-  CloseUrlRulesWindow();
-  CloseCreateSpaceWindow();
-  CloseSyncSetupWindow();
-  import_controller_.EndWithSession();
-}
-
-void IxoCoordinator::BeginGuestDataHandOver(const std::string& account_id) {
-  import_controller_.BeginGuestHandOver(account_id);
-}
-
-void IxoCoordinator::EndGuestDataHandOver(const std::string& account_id) {
-  import_controller_.EndGuestHandOver(account_id);
-}
-
-void IxoCoordinator::OpenAccountUrl(const std::string& url) { OpenUrlInFirstShell(url); }
-
-std::string IxoCoordinator::AccountSyncPhase() { return sync_->AccountPhaseName(); }
-
-void IxoCoordinator::TrackAccountEvent(const std::string& module, const std::string& event,
-                                       base::DictValue properties) {
-  TrackDict(module, event, std::move(properties));
-}
-
-void IxoCoordinator::PostOpenOnboarding(int page) {
-  if (control_window_) PostMessageW(control_window_, kMsgOpenOnboarding, page, 0);
-}
 
 }  // namespace ixo_client

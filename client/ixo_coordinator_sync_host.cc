@@ -1,39 +1,53 @@
-// The coordinator's side of the sync controller: what the sync asks of the
-// rest of the client, and the coordinator's own sync entry points.
+// The sync controller's host: what the sync asks of the rest of the client,
+// answered over the coordinator's public side; and the coordinator's own sync
+// entry points.
 #include "ixo_coordinator.h"
 
 namespace ixo_client {
 
+namespace {
+
+class SyncHost final : public IxoCoordinatorHostObject<IxoSyncControllerHost> {
+ public:
+  using IxoCoordinatorHostObject::IxoCoordinatorHostObject;
+
+  std::string SyncingAccountId() override {
+    if (c_.access_mode() != 2 || !c_.services().account().IsSignedIn()) return std::string();
+    return c_.account().AccountSubject();
+  }
+
+  void FlushStoreSaves() override { c_.FlushDeferredSaves(); }
+
+  void ApplySyncedPinnedScope(int scope) override {
+    if (scope != c_.spaces().PinnedScope()) c_.spaces().SetPinnedScope(scope);
+  }
+
+  void CreateProfileForSync(const std::string& name) override {
+    PendingProfileCreation request;
+    request.name = name;
+    request.kind = kCreationCallback;
+    c_.profiles_host().QueueProfileCreation(std::move(request));
+  }
+
+  void SyncedRowsLanded() override { c_.spaces().OnLocalDataLanded(); }
+
+  void SyncedUrlRulesLanded() override {
+    // The engine routes by the document it was given last.
+    c_.PublishRules();
+    c_.NotifyListeners(kEventSpacesOrRules);
+  }
+
+  void SyncStateChanged() override { c_.NotifyListeners(kEventAccessOrSync); }
+};
+
+}  // namespace
+
+IxoCoordinatorHostPtr<IxoSyncControllerHost> IxoCoordinator::MakeSyncHost() {
+  return MakeCoordinatorHost<SyncHost>(*this);
+}
+
 void IxoCoordinator::UpdateSyncKeyService() { sync_->UpdateKeyService(); }
 
 void IxoCoordinator::OpenSyncSetup(HWND owner) { sync_->OpenSetup(owner); }
-
-std::string IxoCoordinator::SyncingAccountId() {
-  if (account_->access_mode() != 2 || !services_->account().IsSignedIn()) return std::string();
-  return account_->AccountSubject();
-}
-
-void IxoCoordinator::FlushStoreSaves() { FlushDeferredSaves(); }
-
-void IxoCoordinator::ApplySyncedPinnedScope(int scope) {
-  if (scope != spaces_.PinnedScope()) spaces_.SetPinnedScope(scope);
-}
-
-void IxoCoordinator::CreateProfileForSync(const std::string& name) {
-  PendingProfileCreation request;
-  request.name = name;
-  request.kind = kCreationCallback;
-  QueueProfileCreation(std::move(request));
-}
-
-void IxoCoordinator::SyncedRowsLanded() { spaces_.OnLocalDataLanded(); }
-
-void IxoCoordinator::SyncedUrlRulesLanded() {
-  // The engine routes by the document it was given last.
-  PublishRules();
-  NotifyListeners(kEventSpacesOrRules);
-}
-
-void IxoCoordinator::SyncStateChanged() { NotifyListeners(kEventAccessOrSync); }
 
 }  // namespace ixo_client

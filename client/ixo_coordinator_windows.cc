@@ -1,7 +1,7 @@
 // Engine window events routed to the window's one owner (kiosk, surface or
 // shell window), the engine's media-card refresh and feedback request
-// (IxoCoordinatorEngineEvents), and the coordinator's keyboard hook slot of the
-// shell interfaces.
+// (IxoCoordinatorEngineEvents), the windows controller's host and the
+// coordinator's keyboard hook slot of the shell interfaces.
 #include "ixo_coordinator.h"
 
 #include "ixo_engine_pixels.h"
@@ -103,6 +103,50 @@ void IxoCoordinatorEngineEvents::OnDistillable(WindowId window, TabId tab, bool 
   LOG(INFO) << "[IxoClient] Distillable win=" << window << " tab=" << tab
             << " d=" << (distillable ? 1 : 0) << " routed=" << (shell ? 1 : 0);
   if (shell) shell->NoteDistillable(tab, distillable);
+}
+
+// --- The windows controller's host ----------------------------------------------
+
+namespace {
+
+// Answered over the coordinator's public side: the window requests by the
+// hosting controller, the Space undo's history, the saved rows.
+class WindowsHost final : public IxoCoordinatorHostObject<IxoWindowsControllerHost> {
+ public:
+  using IxoCoordinatorHostObject::IxoCoordinatorHostObject;
+
+  uint64_t HandOverTickNow() override { return c_.Now(); }
+  HWND control_window() const override { return c_.control_window(); }
+  IxoSpaceUndo& SpaceUndo() override { return c_.space_undo().history(); }
+  void NoteActiveSpace(const std::string& space_id) override {
+    c_.spaces().NoteActiveSpace(space_id);
+  }
+  void PublishSpacesAndRules() override { c_.PublishSpacesAndRules(); }
+  bool RequestSpaceBrowser(WindowRequest request, bool* on_its_way) override {
+    return c_.window_hosting().RequestSpaceBrowser(std::move(request), on_its_way);
+  }
+  uint64_t RequestBrowser(WindowRequestKind kind, const std::string& profile_id, bool incognito,
+                          ixo_framework::WindowId anchor, WindowRequest request) override {
+    return c_.window_hosting().RequestBrowser(kind, profile_id, incognito, anchor,
+                                              std::move(request));
+  }
+  void RepairColdStart(const char* reason) override {
+    c_.window_hosting().RepairColdStart(reason);
+  }
+  void QueueProfileCreation(PendingProfileCreation&& request) override {
+    c_.profiles_host().QueueProfileCreation(std::move(request));
+  }
+  void SaveSplitAsRow(int64_t shell_window_id, ixo_framework::TabId tab_a,
+                      ixo_framework::TabId tab_b, bool as_bookmark, int32_t index,
+                      bool bind) override {
+    c_.saved_rows().SaveSplitAsRow(shell_window_id, tab_a, tab_b, as_bookmark, index, bind);
+  }
+};
+
+}  // namespace
+
+IxoCoordinatorHostPtr<IxoWindowsControllerHost> IxoCoordinator::MakeWindowsHost() {
+  return MakeCoordinatorHost<WindowsHost>(*this);
 }
 
 // --- The keyboard hook ---------------------------------------------------------
