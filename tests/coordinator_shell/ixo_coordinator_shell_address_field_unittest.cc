@@ -1,7 +1,8 @@
 // The address field of a shell window the coordinator made over the stand-in
 // engine, read off the screen: an unfocused address too wide for the field
 // ends in a mark instead of stopping at the field's edge, and a real click
-// shows it whole.
+// shows it whole; the floating bar Ctrl+T opens over the page is framed, with
+// tabs on top as with the sidebar.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -38,6 +39,16 @@ std::vector<uint32_t> Drawn(int width, int height, const Paint& paint) {
   return pixels;
 }
 
+// How far a screen pixel (0x00RRGGBB) lies from a colour.
+int Distance(uint32_t pixel, COLORREF c) {
+  return std::abs(static_cast<int>((pixel >> 16) & 0xFF) - GetRValue(c)) +
+         std::abs(static_cast<int>((pixel >> 8) & 0xFF) - GetGValue(c)) +
+         std::abs(static_cast<int>(pixel & 0xFF) - GetBValue(c));
+}
+uint32_t AsPixel(COLORREF c) {
+  return (static_cast<uint32_t>(GetRValue(c)) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
 bool PumpUntil(const std::function<bool()>& done, int ms = 4000) {
   const ULONGLONG until = GetTickCount64() + ms;
   while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
@@ -66,6 +77,10 @@ class ShellAddressFieldTest : public CoordinatorWorkShellTest {
     ixo_test::PumpMessagesFor(200);
     coordinator_->window_cache().Refresh(engine_, window_);
     shell_->InvalidateModel();
+  }
+  // Keys as a person presses them, into the focused window.
+  void Keys(const std::wstring& chord) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key " + chord));
   }
   void ScreenshotWindow(const wchar_t* name) {
     RECT area{};
@@ -174,6 +189,59 @@ TEST_F(ShellAddressFieldTest, AnAddressTooWideForTheSidebarsFieldEndsInAMarkAndA
   wchar_t whole[2048] = {};
   GetWindowTextW(bar->edit(), whole, 2048);
   EXPECT_EQ(std::wstring(whole), Utf8ToWide(cases[1].url));
+}
+
+TEST_F(ShellAddressFieldTest, CtrlTOpensAFramedBarOverThePageWithTabsOnTopAndWithTheSidebar) {
+  // Ctrl+T opens the address bar for a new tab, not the new tab page.
+  coordinator_->preferences().SetCommandTMode(1);
+  for (const IxoShellLayoutMode mode : {kIxoShellLayoutComfortable, kIxoShellLayoutPerformance}) {
+    SCOPED_TRACE(ShellLayoutModeName(mode));
+    ASSERT_NO_FATAL_FAILURE(SetLayout(mode));
+    HWND page = shell_->host().presented_handle();
+    RECT content{};
+    ASSERT_TRUE(GetWindowRect(page, &content));
+    ASSERT_TRUE(
+        ixo_test::RunXdotool(L"mousemove " + At({content.left + 40, content.bottom - 40}) + L" click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == page || IsChild(page, GetFocus()); }));
+    Keys(L"ctrl+t");
+    IxoFloatingOmnibox* bar = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+      bar = session_->floating();
+      return bar && bar->edit() && GetFocus() == bar->edit() && IsWindowVisible(bar->Hwnd());
+    })) << "Ctrl+T opened the floating bar";
+    ScreenshotWindow(mode == kIxoShellLayoutComfortable ? L"ctrl_t_bar_tabs_on_top.png"
+                                                         : L"ctrl_t_bar_sidebar.png");
+    RECT box{};
+    GetWindowRect(bar->Hwnd(), &box);
+    const int w = box.right - box.left;
+    const int h = box.bottom - box.top;
+    const COLORREF fill = bar->palette().background;
+    const COLORREF border = bar->palette().border;
+    ASSERT_GT(Distance(AsPixel(fill), border), 30) << "a frame in the fill's colour shows nothing";
+    // Once faded in, the bar's margin right of its field shows the fill.
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(PumpUntil([&] {
+      pixels = ixo_test::ScreenAreaPixels(box);
+      return !pixels.empty() && Distance(pixels[(h / 2) * w + w - 4], fill) < 8;
+    })) << "the bar shows";
+    if (bar->rounded_applied()) {
+      GTEST_SKIP() << "the system frames the bar";
+    }
+    // Its outermost pixels, all four edges, in the border colour.
+    int off = 0;
+    for (int x = 0; x < w; ++x) {
+      off += Distance(pixels[x], border) > 24;
+      off += Distance(pixels[(h - 1) * w + x], border) > 24;
+    }
+    for (int y = 0; y < h; ++y) {
+      off += Distance(pixels[y * w], border) > 24;
+      off += Distance(pixels[y * w + w - 1], border) > 24;
+    }
+    EXPECT_EQ(off, 0) << "the bar's edge is framed";
+    EXPECT_LT(Distance(pixels[w + (w - 3)], fill), 8) << "inside the frame the bar's fill";
+    Keys(L"Escape");
+    ASSERT_TRUE(PumpUntil([&] { return session_->floating() == nullptr; }));
+  }
 }
 
 }  // namespace
