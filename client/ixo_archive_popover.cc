@@ -481,11 +481,7 @@ void IxoArchivePopover::Paint(HDC dc, const RECT&) {
            smallFont, p.accent, kLine);
   DrawLine(dc, L"\xE76C", RECT{button.right - Scale(18), button.top, button.right, button.bottom},
            fonts().Get(FontKey{12, 400, IconFontFace()}), p.accent, kLine | DT_CENTER);
-  if (!rounded_applied()) {
-    HBRUSH border = CreateSolidBrush(p.border);
-    FrameRect(dc, &client, border);
-    DeleteObject(border);
-  }
+  OutlineWhenSquare(dc, client);
 }
 
 }  // namespace ixo_client

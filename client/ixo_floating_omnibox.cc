@@ -130,6 +130,7 @@ void IxoFloatingOmnibox::Paint(HDC dc, const RECT&) {
   HBRUSH back = CreateSolidBrush(p.background);
   FillRect(dc, &c, back);
   DeleteObject(back);
+  OutlineWhenSquare(dc, c);
   SetBkMode(dc, TRANSPARENT);
   HGDIOBJ old = SelectObject(dc, fonts().Get(FontKey{16, FW_NORMAL, IconFontFace()}));
   SetTextColor(dc, p.textSecondary);

@@ -123,12 +123,7 @@ void IxoNotificationCardWindow::Paint(HDC dc, const RECT&) {
   RECT client{};
   GetClientRect(Hwnd(), &client);
   FillSolidRect(dc, &client, p.card);
-  if (!rounded_applied()) {
-    // Nothing composes the card's rounded corners and shadow here: a border.
-    HBRUSH border = CreateSolidBrush(p.border);
-    FrameRect(dc, &client, border);
-    DeleteObject(border);
-  }
+  OutlineWhenSquare(dc, client);
   const int old_mode = SetBkMode(dc, TRANSPARENT);
   const int hovered = hover_index();
   const auto hovered_id = [&]() {

@@ -129,6 +129,7 @@ class IxoOmniboxSession final : public IxoOmniboxSessionAccess {
   bool FieldChar(HWND edit, WPARAM ch);
   void OnFieldFocused();
   void OnFieldBlurred();
+  bool PaintElidedDisplayText(HWND edit, HDC target);
   void ShowEditMenu(HWND edit, POINT screen);
   HWND FocusedAddressField() const;
   HWND FloatingEdit() const;

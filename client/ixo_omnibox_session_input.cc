@@ -20,6 +20,7 @@
 #include "ixo_sidebar_area_menu.h"
 #include "ixo_text_conversion.h"
 #include "ixo_text_draw.h"
+#include "ixo_url_display.h"
 #include "ixo_window_subclass.h"
 
 namespace ixo_client {
@@ -268,6 +269,13 @@ LRESULT IxoOmniboxSession::FieldMessage(HWND edit, UINT msg, WPARAM wp, LPARAM l
     case WM_MOUSEHWHEEL:
       *handled = true;
       return 0;
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+      if (main && PaintElidedDisplayText(edit, msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wp)
+                                                                     : nullptr)) {
+        *handled = true;
+      }
+      return 0;
     case WM_CONTEXTMENU: {
       host_.NoteFieldFocused();
       if (main && displayMode_) SetFocus(edit);
@@ -293,6 +301,39 @@ LRESULT IxoOmniboxSession::FieldMessage(HWND edit, UINT msg, WPARAM wp, LPARAM l
     default:
       return 0;
   }
+}
+
+// The EDIT cannot elide: an address too wide for the unfocused field would
+// stop at its edge as if that were all of it. Such a text is drawn here
+// shortened, where the EDIT would draw it; a text that fits, and every text
+// being edited, is left to the EDIT.
+bool IxoOmniboxSession::PaintElidedDisplayText(HWND edit, HDC target) {
+  if (edit != field_ || !displayMode_ || GetFocus() == edit) return false;
+  const std::wstring text = TextOf(edit);
+  if (text.empty()) return false;
+  RECT format{};
+  SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+  const int available = format.right - format.left;
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0));
+  if (available <= 0 || TextWidth(font, text) <= available) return false;
+  PAINTSTRUCT ps{};
+  HDC dc = target ? target : BeginPaint(edit, &ps);
+  if (!dc) return false;
+  RECT client{};
+  GetClientRect(edit, &client);
+  // The shell's colours for the field, as the EDIT asks for them.
+  auto* brush = reinterpret_cast<HBRUSH>(SendMessageW(
+      GetParent(edit), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(edit)));
+  FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  SetBkMode(dc, TRANSPARENT);
+  const TextWidthFn width = [dc](std::wstring_view t) { return SingleLineTextWidth(dc, t); };
+  const std::wstring shown = ElideDisplayUrl(text, available, width);
+  IxoDrawText(dc, shown.c_str(), static_cast<int>(shown.size()), &format,
+              DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP);
+  if (old) SelectObject(dc, old);
+  if (!target) EndPaint(edit, &ps);
+  return true;
 }
 
 bool IxoOmniboxSession::FieldKeyDown(HWND edit, WPARAM key) {

@@ -67,6 +67,13 @@ bool IxoPopover::Open(const WindowClassSpec& spec, HWND owner, SIZE size,
   return true;
 }
 
+void IxoPopover::OutlineWhenSquare(HDC dc, const RECT& client) const {
+  if (roundedApplied_) return;
+  HBRUSH border = CreateSolidBrush(palette().border);
+  FrameRect(dc, &client, border);
+  DeleteObject(border);
+}
+
 RECT IxoPopover::PlaceRect(const IxoPopupAnchor& anchor, SIZE size) const {
   HMONITOR monitor = (anchor.useOwnerMonitor && owner_ && IsWindow(owner_))
                          ? MonitorFromWindow(owner_, MONITOR_DEFAULTTONEAREST)

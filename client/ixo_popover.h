@@ -65,6 +65,10 @@ class IxoPopover : public IxoWindow {
   HWND owner() const { return owner_; }
   const IxoPopoverOptions& options() const { return options_; }
   bool rounded_applied() const { return roundedApplied_; }
+  // A 1 px outline of `client` in the palette's border colour, only when the
+  // system did not round the window: square and unframed, it would melt into
+  // whatever lies under it.
+  void OutlineWhenSquare(HDC dc, const RECT& client) const;
   bool has_anchor_centre() const { return hasAnchorCentre_; }
   POINT anchor_centre() const { return anchorCentre_; }
 

@@ -198,11 +198,7 @@ void IxoSearchTabsPanel::Paint(HDC dc, const RECT&) {
   FillRect(dc, &client, surface);
   DeleteObject(surface);
   SetBkMode(dc, TRANSPARENT);
-  if (!rounded_applied()) {
-    HBRUSH border = CreateSolidBrush(p.border);
-    FrameRect(dc, &client, border);
-    DeleteObject(border);
-  }
+  OutlineWhenSquare(dc, client);
   const int lineY = client.top + Scale(kInset + kSearchBand) - Scale(4);
   RECT separator{client.left, lineY, client.right, lineY + 1};
   HBRUSH line = CreateSolidBrush(p.border);

@@ -908,12 +908,7 @@ void IxoSitePreviewCard::Paint(HDC dc, const RECT&) {
   RECT client{};
   GetClientRect(Hwnd(), &client);
   FillRect(dc, client, p.popupBackground);
-  if (!rounded_applied()) {
-    // Square corners need the hairline to keep the card apart from the page.
-    HBRUSH frame = CreateSolidBrush(p.border);
-    FrameRect(dc, &client, frame);
-    DeleteObject(frame);
-  }
+  OutlineWhenSquare(dc, client);
   SetBkMode(dc, TRANSPARENT);
   const int pad = Scale(kPadding);
   const RECT viewport{client.left, pad, client.right, pad + ViewportHeight()};

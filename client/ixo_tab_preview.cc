@@ -469,11 +469,7 @@ void IxoTabPreview::Paint(HDC dc, const RECT&) {
              image2Width_, image2Height_, item.secondNewTabPage, item.secondTitle, item.secondUrl);
     Fill(dc, RECT{mid, client.top, mid + 1, client.bottom}, palette().divider);
   }
-  if (!rounded_applied()) {
-    HBRUSH brush = CreateSolidBrush(palette().border);
-    FrameRect(dc, &client, brush);
-    DeleteObject(brush);
-  }
+  OutlineWhenSquare(dc, client);
 }
 
 void IxoTabPreview::OnDpiChanged(int) {

@@ -120,11 +120,11 @@ std::wstring ElideHostStart(const std::wstring& host, int available, const TextW
   return kEllipsis + host.substr(std::min(low, host.size() - 1));
 }
 
-std::wstring ElideUrlKeepingHost(const std::wstring& text, int available,
+namespace {
+
+// `text` (too wide) with its path given up first, then the start of its host.
+std::wstring ElideKeepingHostEnd(const std::wstring& text, const HostSpan& span, int available,
                                  const TextWidthFn& width) {
-  if (width(text) <= available) return text;
-  const HostSpan span = FindHostSpan(text);
-  if (!span.scheme || span.end <= span.begin) return ElideEnd(text, available, width);
   // Up to the end of the authority, then as much of the path as fits.
   const std::wstring head = text.substr(0, span.authorityEnd);
   if (width(head + kEllipsis) <= available) {
@@ -136,6 +136,24 @@ std::wstring ElideUrlKeepingHost(const std::wstring& text, int available,
   const std::wstring host = text.substr(span.begin, span.end - span.begin);
   if (span.end < text.size() && width(host + kEllipsis) <= available) return host + kEllipsis;
   return ElideHostStart(host, available, width);
+}
+
+}  // namespace
+
+std::wstring ElideUrlKeepingHost(const std::wstring& text, int available,
+                                 const TextWidthFn& width) {
+  if (width(text) <= available) return text;
+  const HostSpan span = FindHostSpan(text);
+  if (!span.scheme || span.end <= span.begin) return ElideEnd(text, available, width);
+  return ElideKeepingHostEnd(text, span, available, width);
+}
+
+std::wstring ElideDisplayUrl(const std::wstring& text, int available, const TextWidthFn& width) {
+  if (width(text) <= available) return text;
+  // The display form drops the scheme: its text starts with the host.
+  const HostSpan span = FindHostSpan(text);
+  if (span.hostless || span.end <= span.begin) return ElideEnd(text, available, width);
+  return ElideKeepingHostEnd(text, span, available, width);
 }
 
 std::string HostForGroupName(std::string_view url) {

@@ -41,6 +41,10 @@ std::wstring ElideHostStart(const std::wstring& host, int available, const TextW
 // of the host, so the host's end always shows. Other text is cut at its end.
 std::wstring ElideUrlKeepingHost(const std::wstring& text, int available,
                                  const TextWidthFn& width);
+// The same for an address in the address field's display form, which has no
+// scheme before its host ("host:port/path", "ixo://page"): "host/pa…", then
+// "…example.com". Text without a host is cut at its end.
+std::wstring ElideDisplayUrl(const std::wstring& text, int available, const TextWidthFn& width);
 
 // False for empty addresses, new-tab pages, the conversation and skills pages
 // and addresses whose last dot-segment (before any query) is "pdf".

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "ixo_text_conversion.h"
 #include "ixo_text_draw.h"
 #include "ixo_url_display.h"
@@ -81,12 +83,24 @@ TEST(UrlDisplayTest, ShortenedHostsKeepTheirEnd) {
   EXPECT_EQ(ElideHostStart(astral, 11, CharWidth), astral);
 }
 
+struct ElideCase {
+  const wchar_t* text;
+  int width;
+  const wchar_t* shown;
+};
+
+// Each case shortened by `elide` to its width, one pixel per character.
+void ExpectShortened(std::wstring (*elide)(const std::wstring&, int, const TextWidthFn&),
+                     std::initializer_list<ElideCase> cases) {
+  for (const ElideCase& c : cases) {
+    const std::wstring shown = elide(c.text, c.width, CharWidth);
+    EXPECT_EQ(shown, c.shown) << c.text;
+    EXPECT_LE(CharWidth(shown), c.width) << c.text;
+  }
+}
+
 TEST(UrlDisplayTest, ShortenedLinksGiveUpThePathThenTheHostStart) {
-  const struct {
-    const wchar_t* url;
-    int width;
-    const wchar_t* shown;
-  } cases[] = {
+  ExpectShortened(&ElideUrlKeepingHost, {
       {L"https://a.example/path", 40, L"https://a.example/path"},
       {L"https://a.example/long/path/here", 24, L"https://a.example/long/\u2026"},
       {L"https://a.example/long/path/here", 18, L"https://a.example\u2026"},
@@ -100,12 +114,27 @@ TEST(UrlDisplayTest, ShortenedLinksGiveUpThePathThenTheHostStart) {
       // Not an address with a host: cut at the end.
       {L"data:text/html,https://bank.example/", 10, L"data:text\u2026"},
       {L"Loading...", 5, L"Load\u2026"},
-  };
-  for (const auto& c : cases) {
-    const std::wstring shown = ElideUrlKeepingHost(c.url, c.width, CharWidth);
-    EXPECT_EQ(shown, c.shown) << c.url;
-    EXPECT_LE(CharWidth(shown), c.width) << c.url;
-  }
+  });
+}
+
+// The address field's display form has no scheme: it starts with its host.
+TEST(UrlDisplayTest, ShortenedDisplayFormsGiveUpThePathThenTheHostStart) {
+  ExpectShortened(&ElideDisplayUrl, {
+      {L"example.com/path", 16, L"example.com/path"},
+      {L"example.com/long/path/here", 20, L"example.com/long/pa\u2026"},
+      {L"example.com:8080/long/path", 20, L"example.com:8080/lo\u2026"},
+      {L"news.example?q=1#top", 16, L"news.example?q=\u2026"},
+      // The host alone, its start given up, when even it does not fit.
+      {L"login.bank.example.evil.example/x", 32, L"login.bank.example.evil.example\u2026"},
+      {L"login.bank.example.evil.example/x", 21, L"\u2026example.evil.example"},
+      {L"login.bank.example.evil.example", 21, L"\u2026example.evil.example"},
+      {L"login.bank.example.evil.example", 13, L"\u2026evil.example"},
+      {L"[2001:db8::2]:8080/path", 15, L"[2001:db8::2]\u2026"},
+      {L"ixo://settings/privacy/cookies", 18, L"ixo://settings/pr\u2026"},
+      // Nothing here is a host: cut at the end.
+      {L"about:blank#a-long-fragment", 12, L"about:blank\u2026"},
+      {L"file:///C:/Users/someone/page.html", 12, L"file:///C:/\u2026"},
+  });
 }
 
 TEST(UrlDisplayTest, LinksMeasuredInARealFontFitAndKeepTheHostEnd) {

@@ -1,0 +1,248 @@
+// The address field of a shell window the coordinator made over the stand-in
+// engine, read off the screen: an unfocused address too wide for the field
+// ends in a mark instead of stopping at the field's edge, and a real click
+// shows it whole; the floating bar Ctrl+T opens over the page is framed, with
+// tabs on top as with the sidebar.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_coordinator_shell_window_fixture.h"
+#include "ixo_coordinator_test_util.h"
+#include "ixo_floating_omnibox.h"
+#include "ixo_layer_window.h"
+#include "ixo_omnibox_session.h"
+#include "ixo_omnibox_text.h"
+#include "ixo_shell_layout_mode.h"
+#include "ixo_text_conversion.h"
+#include "ixo_text_draw.h"
+#include "ixo_url_display.h"
+
+namespace ixo_client {
+namespace {
+
+// A picture of `width` x `height` pixels drawn by `paint`, as 0x00RRGGBB.
+template <typename Paint>
+std::vector<uint32_t> Drawn(int width, int height, const Paint& paint) {
+  DibCanvas canvas;
+  CreateDibCanvas(&canvas, width, height);
+  if (!canvas.dc) return {};
+  paint(canvas.dc);
+  GdiFlush();
+  std::vector<uint32_t> pixels(canvas.pixels, canvas.pixels + static_cast<size_t>(width) * height);
+  for (uint32_t& v : pixels) v &= 0xFFFFFFu;
+  ReleaseDibCanvas(&canvas);
+  return pixels;
+}
+
+// How far a screen pixel (0x00RRGGBB) lies from a colour.
+int Distance(uint32_t pixel, COLORREF c) {
+  return std::abs(static_cast<int>((pixel >> 16) & 0xFF) - GetRValue(c)) +
+         std::abs(static_cast<int>((pixel >> 8) & 0xFF) - GetGValue(c)) +
+         std::abs(static_cast<int>(pixel & 0xFF) - GetBValue(c));
+}
+uint32_t AsPixel(COLORREF c) {
+  return (static_cast<uint32_t>(GetRValue(c)) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 4000) {
+  const ULONGLONG until = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
+
+class ShellAddressFieldTest : public CoordinatorWorkShellTest {
+ protected:
+  void SetUp() override {
+    CoordinatorWorkShellTest::SetUp();
+    // The browser as a person who passed the first-run gate has it: its keys work.
+    ASSERT_TRUE(PassSignInGate(*coordinator_));
+    session_ = dynamic_cast<IxoOmniboxSession*>(shell_->omnibox_session());
+    ASSERT_NE(session_, nullptr);
+    ASSERT_NE(session_->MainField(), nullptr);
+  }
+  void SetLayout(IxoShellLayoutMode mode) {
+    coordinator_->settings_controller().shell_preferences().SetLayoutMode(mode);
+    ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == mode; }));
+    ixo_test::PumpMessagesFor(200);
+  }
+  void Navigate(const char* url) {
+    engine_->NavigateWindow(window_, url);
+    ixo_test::PumpMessagesFor(200);
+    coordinator_->window_cache().Refresh(engine_, window_);
+    shell_->InvalidateModel();
+  }
+  // Keys as a person presses them, into the focused window.
+  void Keys(const std::wstring& chord) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key " + chord));
+  }
+  void ScreenshotWindow(const wchar_t* name) {
+    RECT area{};
+    GetWindowRect(hwnd_, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+  std::wstring FieldText() {
+    HWND field = session_->MainField();
+    wchar_t text[2048] = {};
+    GetWindowTextW(field, text, 2048);
+    return text;
+  }
+  // The pointer rests in the page, away from the field and its hover tint.
+  void PointerIntoPage() {
+    RECT content{};
+    ASSERT_TRUE(GetWindowRect(shell_->host().presented_handle(), &content));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({content.right - 60, content.bottom - 60})));
+    ASSERT_TRUE(PumpUntil([&] { return !session_->PointerOverField(); }));
+  }
+  // What the field would show with `text` drawn by hand where the EDIT
+  // draws, in the colours the shell gives the field.
+  std::vector<uint32_t> FieldDrawing(const std::wstring& text) {
+    HWND field = session_->MainField();
+    RECT client{}, format{};
+    GetClientRect(field, &client);
+    SendMessageW(field, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(field, WM_GETFONT, 0, 0));
+    return Drawn(client.right, client.bottom, [&](HDC dc) {
+      auto* brush = reinterpret_cast<HBRUSH>(SendMessageW(
+          GetParent(field), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+          reinterpret_cast<LPARAM>(field)));
+      FillRect(dc, &client, brush);
+      SelectObject(dc, font);
+      SetBkMode(dc, TRANSPARENT);
+      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &format,
+                DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP);
+    });
+  }
+  // `text` shortened to the field's text width, measured in its font.
+  std::wstring Fitted(const std::wstring& text) {
+    HWND field = session_->MainField();
+    RECT format{};
+    SendMessageW(field, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    HDC dc = GetDC(field);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(field, WM_GETFONT, 0, 0)));
+    const std::wstring fitted = ElideDisplayUrl(
+        text, format.right - format.left,
+        [dc](std::wstring_view t) { return SingleLineTextWidth(dc, t); });
+    SelectObject(dc, old);
+    ReleaseDC(field, dc);
+    return fitted;
+  }
+  std::vector<uint32_t> FieldOnScreen() {
+    HWND field = session_->MainField();
+    RedrawWindow(field, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    RECT client{};
+    GetClientRect(field, &client);
+    MapWindowPoints(field, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    return ixo_test::ScreenAreaPixels(client);
+  }
+
+  IxoOmniboxSession* session_ = nullptr;
+};
+
+TEST_F(ShellAddressFieldTest, AnAddressTooWideForTheSidebarsFieldEndsInAMarkAndAClickShowsItWhole) {
+  ASSERT_NO_FATAL_FAILURE(SetLayout(kIxoShellLayoutPerformance));
+  const struct {
+    const char* url;
+    bool path;
+    size_t mark;  // where the shortened text has its "…"
+    const wchar_t* shot;
+  } cases[] = {
+      // The host alone is too wide: its end, the part that names the site, stays.
+      {"https://a-rather-long-host-name.for-the-sidebar.example.test/docs", false, 0,
+       L"address_field_long_host.png"},
+      // With the path shown the path gives way first.
+      {"https://a.test/guides/getting-started/installing-on-windows", true,
+       std::wstring::npos, L"address_field_long_path.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    coordinator_->preferences().SetAlwaysShowUrlPath(c.path);
+    Navigate(c.url);
+    const std::wstring shown = DisplayUrl(Utf8ToWide(c.url), c.path);
+    ASSERT_TRUE(PumpUntil([&] { return FieldText() == shown && session_->display_mode(); }));
+    ASSERT_NO_FATAL_FAILURE(PointerIntoPage());
+    const std::wstring fitted = Fitted(shown);
+    ASSERT_NE(fitted, shown) << "the address is too wide for the field";
+    const size_t mark = c.mark == std::wstring::npos ? fitted.size() - 1 : c.mark;
+    ASSERT_EQ(fitted.find(L'\u2026'), mark) << WideToUtf8(fitted);
+    EXPECT_EQ(FieldOnScreen(), FieldDrawing(fitted)) << "the field shows " << WideToUtf8(fitted);
+    ScreenshotWindow(c.shot);
+  }
+
+  // A real click opens the bar over the field with the whole address, to read or edit.
+  RECT field{};
+  GetWindowRect(session_->MainField(), &field);
+  ASSERT_TRUE(ixo_test::RunXdotool(
+      L"mousemove " + At({(field.left + field.right) / 2, (field.top + field.bottom) / 2}) +
+      L" click 1"));
+  IxoFloatingOmnibox* bar = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    bar = session_->floating();
+    return bar && bar->edit() && GetFocus() == bar->edit();
+  })) << "the click opened the address bar";
+  wchar_t whole[2048] = {};
+  GetWindowTextW(bar->edit(), whole, 2048);
+  EXPECT_EQ(std::wstring(whole), Utf8ToWide(cases[1].url));
+}
+
+TEST_F(ShellAddressFieldTest, CtrlTOpensAFramedBarOverThePageWithTabsOnTopAndWithTheSidebar) {
+  // Ctrl+T opens the address bar for a new tab, not the new tab page.
+  coordinator_->preferences().SetCommandTMode(1);
+  for (const IxoShellLayoutMode mode : {kIxoShellLayoutComfortable, kIxoShellLayoutPerformance}) {
+    SCOPED_TRACE(ShellLayoutModeName(mode));
+    ASSERT_NO_FATAL_FAILURE(SetLayout(mode));
+    HWND page = shell_->host().presented_handle();
+    RECT content{};
+    ASSERT_TRUE(GetWindowRect(page, &content));
+    ASSERT_TRUE(
+        ixo_test::RunXdotool(L"mousemove " + At({content.left + 40, content.bottom - 40}) + L" click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == page || IsChild(page, GetFocus()); }));
+    Keys(L"ctrl+t");
+    IxoFloatingOmnibox* bar = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+      bar = session_->floating();
+      return bar && bar->edit() && GetFocus() == bar->edit() && IsWindowVisible(bar->Hwnd());
+    })) << "Ctrl+T opened the floating bar";
+    ScreenshotWindow(mode == kIxoShellLayoutComfortable ? L"ctrl_t_bar_tabs_on_top.png"
+                                                         : L"ctrl_t_bar_sidebar.png");
+    RECT box{};
+    GetWindowRect(bar->Hwnd(), &box);
+    const int w = box.right - box.left;
+    const int h = box.bottom - box.top;
+    const COLORREF fill = bar->palette().background;
+    const COLORREF border = bar->palette().border;
+    ASSERT_GT(Distance(AsPixel(fill), border), 30) << "a frame in the fill's colour shows nothing";
+    // Once faded in, the bar's margin right of its field shows the fill.
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(PumpUntil([&] {
+      pixels = ixo_test::ScreenAreaPixels(box);
+      return !pixels.empty() && Distance(pixels[(h / 2) * w + w - 4], fill) < 8;
+    })) << "the bar shows";
+    if (bar->rounded_applied()) {
+      GTEST_SKIP() << "the system frames the bar";
+    }
+    // Its outermost pixels, all four edges, in the border colour.
+    int off = 0;
+    for (int x = 0; x < w; ++x) {
+      off += Distance(pixels[x], border) > 24;
+      off += Distance(pixels[(h - 1) * w + x], border) > 24;
+    }
+    for (int y = 0; y < h; ++y) {
+      off += Distance(pixels[y * w], border) > 24;
+      off += Distance(pixels[y * w + w - 1], border) > 24;
+    }
+    EXPECT_EQ(off, 0) << "the bar's edge is framed";
+    EXPECT_LT(Distance(pixels[w + (w - 3)], fill), 8) << "inside the frame the bar's fill";
+    Keys(L"Escape");
+    ASSERT_TRUE(PumpUntil([&] { return session_->floating() == nullptr; }));
+  }
+}
+
+}  // namespace
+}  // namespace ixo_client
