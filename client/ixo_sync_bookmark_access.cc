@@ -226,6 +226,33 @@ bool PlacedInTree(const LocalStore& store, const std::set<std::string>& roots,
   return false;
 }
 
+// A store row coming into the snapshot: `top` when it sits right under a
+// Space's root (the snapshot row then has no parent).
+struct PlacedRow {
+  const LocalStoreItem* row;
+  bool top;
+};
+
+// The fields BookmarkSnapshotLess orders by, of a snapshot row or of a
+// store row as the snapshot row it becomes.
+using SnapshotKey = std::tuple<const std::string&, const std::string&, int32_t, const std::string&>;
+
+const std::string& NoText() {
+  static const std::string none;
+  return none;
+}
+
+SnapshotKey SnapshotKeyOf(const LocalBookmark& row) {
+  return {row.spaceId, row.parentGuid ? *row.parentGuid : NoText(), row.idx, row.guid};
+}
+
+SnapshotKey SnapshotKeyOf(const PlacedRow& placed) {
+  static const std::string kDefaultSpace = kDefaultSpaceId;
+  const LocalStoreItem& row = *placed.row;
+  return {row.spaceId ? *row.spaceId : kDefaultSpace,
+          placed.top || !row.parentGuid ? NoText() : *row.parentGuid, row.idx, row.guid};
+}
+
 }  // namespace
 
 uint64_t BookmarkStoreFingerprint(const LocalStore& store) {
@@ -331,25 +358,27 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
   if (BookmarkRoots(store_) != snapshot.roots) return false;
   if (snapshot.fingerprint == 0) return false;
   // A row the batch wrote that was not noted before it (its old sync id
-  // and hash unknown): only a walk of every row tells the snapshot.
-  std::set<std::string> changed;
-  for (const auto& [guid, before] : before_) changed.insert(guid);
+  // and hash unknown): only a walk of every row tells the snapshot. The
+  // noted rows are the changed ones.
+  auto changed = [this](const std::string& guid) { return before_.count(guid) > 0; };
   std::set<std::string> parents;
   for (const sync::LocalBookmarkOp& op : ops_) {
     const LocalStoreItem* row = store_.FindItem(op.guid);
     if (!row || !row->parentGuid || !parents.insert(*row->parentGuid).second) continue;
-    if (!changed.count(*row->parentGuid)) return false;
+    if (!changed(*row->parentGuid)) return false;
     for (const LocalStoreItem* child : store_.ChildrenOf(*row->parentGuid)) {
-      if (!changed.count(child->guid)) return false;
+      if (!changed(child->guid)) return false;
     }
   }
 
-  std::vector<LocalBookmark> placed;
+  // The rows that come in, as the store's rows: made into snapshot rows
+  // only where they go, so a large landing holds them once.
+  std::vector<PlacedRow> placed;
   // A noted row the batch left as it was (same fields, still in the tree)
   // stays where the snapshot has it: a slice of a large landing notes every
   // row of each place it adds to, most of them unchanged.
   std::unordered_set<std::string_view> kept;
-  for (const std::string& guid : changed) {
+  for (const auto& [guid, noted] : before_) {
     const LocalStoreItem* row = store_.FindItem(guid);
     std::optional<std::string> parent;
     const bool now_placed = row && PlacedInTree(store_, snapshot.roots, *row, &parent);
@@ -360,17 +389,14 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
     // it along: fine when each of them is among the changed rows too.
     if (was_folder != now_folder) {
       for (const LocalStoreItem* child : store_.ChildrenOf(guid)) {
-        if (!changed.count(child->guid)) return false;
+        if (!changed(child->guid)) return false;
       }
     }
-    if (now_placed && was != snapshot.isFolderByGuid.end()) {
-      auto before = before_.find(guid);
-      if (before != before_.end() && before->second.hash == HashOfRow(*row)) {
-        kept.insert(guid);
-        continue;
-      }
+    if (now_placed && was != snapshot.isFolderByGuid.end() && noted.hash == HashOfRow(*row)) {
+      kept.insert(guid);
+      continue;
     }
-    if (now_placed) placed.push_back(BookmarkFromRow(*row, parent));
+    if (now_placed) placed.push_back({row, !parent.has_value()});
   }
 
   // Out go the changed rows as they were, in go the changed rows as they
@@ -378,8 +404,8 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
   // rows a batch changed are tested by hash: a slice of a large landing
   // passes every row of the snapshot here.
   std::unordered_set<std::string_view> out;
-  out.reserve(changed.size());
-  for (const std::string& guid : changed) {
+  out.reserve(before_.size());
+  for (const auto& [guid, noted] : before_) {
     if (snapshot.isFolderByGuid.count(guid) && !kept.count(guid)) out.insert(guid);
   }
   if (!out.empty()) {
@@ -389,35 +415,43 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
                                        }),
                         snapshot.rows.end());
   }
-  for (const std::string& guid : changed) {
+  for (const auto& [guid, noted] : before_) {
     if (kept.count(guid)) continue;
     snapshot.isFolderByGuid.erase(guid);
-    auto before = before_.find(guid);
-    if (before != before_.end() && before->second.syncId) {
-      UncountSyncId(snapshot, *before->second.syncId);
-    }
+    if (noted.syncId) UncountSyncId(snapshot, *noted.syncId);
     const LocalStoreItem* row = store_.FindItem(guid);
     if (row && IsTreeType(*row) && row->syncId) CountSyncId(snapshot, *row->syncId);
   }
-  for (const LocalBookmark& row : placed) snapshot.isFolderByGuid[row.guid] = row.isFolder;
-  std::sort(placed.begin(), placed.end(), &BookmarkSnapshotLess);
+  for (const PlacedRow& row : placed) {
+    snapshot.isFolderByGuid[row.row->guid] = row.row->type == kItemFolder;
+  }
+  std::sort(placed.begin(), placed.end(), [](const PlacedRow& a, const PlacedRow& b) {
+    return SnapshotKeyOf(a) < SnapshotKeyOf(b);
+  });
   // Merged from the back into the rows' own room, as a stable merge would
   // order them: a merge through a buffer would take a second block the size
   // of every row for each batch of a large landing.
   std::vector<LocalBookmark>& rows = snapshot.rows;
   size_t from = rows.size();
   size_t take = placed.size();
-  // Room grown by an eighth, not doubled: the rows of a large landing
-  // arrive batch by batch, and doubled room would be held half unused,
-  // with the old block beside the new one while the rows move.
   const size_t needed = rows.size() + placed.size();
-  if (needed > rows.capacity()) rows.reserve(needed + needed / 8);
+  if (rows.empty()) {
+    // The first landing of an empty tree: room for its rows alone.
+    rows.reserve(needed);
+  } else if (needed > rows.capacity()) {
+    // Room grown by an eighth, not doubled: the rows of a large landing
+    // arrive batch by batch, and doubled room would be held half unused,
+    // with the old block beside the new one while the rows move.
+    rows.reserve(needed + needed / 8);
+  }
   rows.resize(needed);
   for (size_t to = rows.size(); take > 0;) {
-    if (from > 0 && BookmarkSnapshotLess(placed[take - 1], rows[from - 1])) {
+    const PlacedRow& next = placed[take - 1];
+    if (from > 0 && SnapshotKeyOf(next) < SnapshotKeyOf(rows[from - 1])) {
       rows[--to] = std::move(rows[--from]);
     } else {
-      rows[--to] = std::move(placed[--take]);
+      rows[--to] = BookmarkFromRow(*next.row, next.top ? std::nullopt : next.row->parentGuid);
+      --take;
     }
   }
 

@@ -24,7 +24,14 @@ std::string KnownContent(const SettingValue& value) {
 
 SyncedSettings ReadLocalSettings(const std::vector<SyncableSetting>& settings,
                                  SettingStampStore& stamps, int64_t tick, bool* failed) {
+  return ReadLocalSettings(settings, stamps, [tick] { return tick; }, failed);
+}
+
+SyncedSettings ReadLocalSettings(const std::vector<SyncableSetting>& settings,
+                                 SettingStampStore& stamps, const std::function<int64_t()>& next_tick,
+                                 bool* failed) {
   SyncedSettings snapshot;
+  std::optional<int64_t> tick;
   for (const SyncableSetting& setting : settings) {
     if (!setting.read) continue;
     std::optional<SettingValue> value = setting.read();
@@ -37,7 +44,8 @@ SyncedSettings ReadLocalSettings(const std::vector<SyncableSetting>& settings,
     } else {
       const int64_t base = recorded.value_or(0);
       const int64_t after = base == kMax ? kMax : base + 1;
-      stamp = after > tick ? after : tick;
+      if (!tick) tick = next_tick();
+      stamp = after > *tick ? after : *tick;
       if (!stamps.WriteStamped(setting.key, stamp, encoded) && failed) *failed = true;
     }
     value->updatedAtMs = stamp;
@@ -78,11 +86,11 @@ std::optional<std::string> SealEntityPayload(const EntityPayload& payload,
 
 std::optional<SyncedSettings> IxoSyncEngine::SnapshotLocalSettings() {
   if (IsStopping() || !config_.stampFile) return std::nullopt;
-  const int64_t tick = NextHybridStamp(hlc_max_, NowMs(), wall_clock_offset_ms_);
-  hlc_max_ = tick;
-  SaveHlcMax();
+  // A tick only for a value that changed: the clock's file is written
+  // before its stamp is recorded, and not at all for unchanged values.
   bool failed = false;
-  SyncedSettings snapshot = ReadLocalSettings(config_.settings, *config_.stampFile, tick, &failed);
+  SyncedSettings snapshot =
+      ReadLocalSettings(config_.settings, *config_.stampFile, [this] { return NextStamp(); }, &failed);
   if (failed) {
     round_error_ = true;
     return std::nullopt;

@@ -752,13 +752,14 @@ std::map<std::wstring, std::string> DeviceFiles(const BookmarkDevice& device) {
 
 // Once a round after a change has found nothing to send (it may read
 // every bookmark, and takes back what this device sent), the idle rounds
-// after it read no bookmark, load or save no table, write no table,
-// marker or database and send nothing.
+// after it read no bookmark, load or save no table, write no file (table,
+// marker, state, database or Space ledger) and send nothing.
 void ExpectIdleRoundsReadNothing(BookmarkDevice& device, const std::string& after) {
   device.engine->RunLocalChangeRound();
   EXPECT_EQ(device.Counters().upsertsCommitted, 0) << after;
   const uint64_t walks = device.access->row_walks();
   const uint64_t table_uses = device.table_file.generation();
+  const int ledger_saves = device.ledger.saves;
   const std::map<std::wstring, std::string> files = DeviceFiles(device);
   ASSERT_TRUE(files.count(L"bookmarks-cursors.json")) << after;
   for (int round = 0; round < 2; ++round) {
@@ -769,10 +770,9 @@ void ExpectIdleRoundsReadNothing(BookmarkDevice& device, const std::string& afte
   }
   EXPECT_EQ(device.access->row_walks(), walks) << after << ": the idle rounds read every row";
   EXPECT_EQ(device.table_file.generation(), table_uses) << after;
+  EXPECT_EQ(device.ledger.saves, ledger_saves) << after << ": the idle rounds wrote the ledger";
   const std::map<std::wstring, std::string> now = DeviceFiles(device);
   for (const auto& [name, bytes] : now) {
-    // The clock's file still takes the stamp each Space snapshot draws.
-    if (name == L"state.json") continue;
     auto before = files.find(name);
     EXPECT_TRUE(before != files.end() && before->second == bytes)
         << after << ": an idle round wrote " << TestWideToUtf8(name) << " (now "
