@@ -31,9 +31,6 @@ case "$login" in
 esac
 
 "$root/tools/build.sh"
-cache=${IXO_CACHE:-$HOME/.cache/ixo}
-oidc_modules=$(head -n 1 "$cache/oidc-provider.path")
-sync_modules=$(head -n 1 "$cache/sync-clients.path")
 web=$pair/web
 sync=$pair/sync
 if [ -n "$fresh" ]; then
@@ -47,11 +44,10 @@ export IXO_XVFB_SCREEN=${IXO_XVFB_SCREEN:-2560x1000x24}
 . "$root/tools/wine-env.sh"
 ixo_display
 ixo_wine_prefix "$pair/wine"
-trust_tool=$out/x64/tools/ixo_trust_cert.exe
+. "$root/tools/local-services.sh"
 place_tool=$out/x64/tools/ixo_place_window.exe
 
 pids=()
-trusted=()
 stopped=""
 stop_all() {
   # Not in the background subshells, which share this trap.
@@ -59,68 +55,28 @@ stop_all() {
   [ -n "$stopped" ] && return 0
   stopped=1
   echo "[pair] stopping what this run started"
-  local pid cert
+  local pid
   for pid in "${pids[@]+"${pids[@]}"}"; do kill "$pid" 2>/dev/null || true; done
-  for cert in "${trusted[@]+"${trusted[@]}"}"; do
-    wine "$trust_tool" --remove "$(winepath -w "$cert")" </dev/null >/dev/null 2>&1 || true
-  done
+  # Forgetting the authorities needs the prefix's server, so before it stops.
+  ixo_services_stop
   # Only this run's prefix: its server, and every program still in it.
   wineserver -k 2>/dev/null || true
   python3 "$root/tools/ixo_chromium.py" stop --dir "$pair/chromium-first" 2>/dev/null || true
   python3 "$root/tools/ixo_chromium.py" stop --dir "$pair/chromium-second" 2>/dev/null || true
-  node "$root/tests/sync/server/ixo_sync_server.mjs" "$sync_modules" stop --dir "$sync" \
-    >/dev/null 2>&1 || true
-  node "$root/tests/account/oidc/ixo_oidc_provider.mjs" stop --dir "$web" \
-    --modules "$oidc_modules" >/dev/null 2>&1 || true
-  python3 "$root/tests/net/server/ixo_test_server.py" stop --dir "$web" >/dev/null 2>&1 || true
   [ -n "${IXO_XVFB_PID:-}" ] && kill "$IXO_XVFB_PID" 2>/dev/null || true
 }
 trap stop_all EXIT
 trap 'exit 130' INT TERM
 
-# The account web server (and the certificate the provider serves on), the
-# identity provider, then the sync and key server; each prints or writes its
-# ports.
-python3 "$root/tests/net/server/ixo_test_server.py" start --dir "$web" >/dev/null
-node "$root/tests/account/oidc/ixo_oidc_provider.mjs" start --dir "$web" \
-  --modules "$oidc_modules" --jwt-access-tokens >/dev/null
-node "$root/tests/sync/server/ixo_sync_server.mjs" "$sync_modules" start --dir "$sync"
-https_port=$(awk '$1 == "https" { print $2 }' "$web/ports")
-control_port=$(awk '$1 == "http" { print $2 }' "$web/ports")
-oidc_port=$(cat "$web/oidc-port")
-sync_port=$(cat "$sync/port")
-sync_tls_port=$(cat "$sync/tlsport")
-
-# The account's profile, for the login the provider signs in; the name the
-# first run asks for is kept.
-curl -fsS -X PUT "http://127.0.0.1:$control_port/_ixo/route?path=%2Fapi%2Fauth%2Fprofile&merge=data" \
-  --data-binary "{\"code\":0,\"data\":{\"id\":1,\"auth0_id\":\"$login\",\"name\":\"$login@example.test\",\"email\":\"$login@example.test\",\"created_at\":\"2024-05-01T12:00:00\"}}" \
-  >/dev/null
-# The sync server takes the provider's own access tokens, checking each with
-# the provider's keys, and tells the other program of a commit at once.
-python3 - "$web/test-ca.pem" "$oidc_port" <<'EOF' |
-import json, sys
-print(json.dumps({"jwks": "https://127.0.0.1:%s/jwks" % sys.argv[2], "ca": open(sys.argv[1]).read()}))
-EOF
-  curl -fsS -X POST "http://127.0.0.1:$sync_port/control/token-issuer" --data-binary @- >/dev/null
-curl -fsS -X POST "http://127.0.0.1:$sync_port/control/stream-on-commit" --data-binary 1 >/dev/null
-
-# The program's own requests go through Windows' certificate checks: the
-# prefix trusts this run's two local authorities (made afresh by each start),
-# and forgets them again on exit.
-for cert in "$web/test-ca.der" "$sync/test-ca.der"; do
-  trusted+=("$cert")
-  wine "$trust_tool" "$(winepath -w "$cert")" </dev/null
-done
-
-services="{\"identityHost\":\"127.0.0.1:$oidc_port\",\"accountHost\":\"127.0.0.1:$https_port\",\"syncHost\":\"127.0.0.1:$sync_tls_port\"}"
+ixo_services_start "$web" "$sync" "$login"
+ixo_services_trust
 exe="$out/x64/Ixo/Ixo.exe"
 export IXO_ENGINE_FRAMEWORK=1
 export IXO_ENGINE_START_URL=${IXO_ENGINE_START_URL:-file://$root/tools/ixo_welcome.html}
 start_program() {
   local name=$1 data=$pair/$1 address
   # The ports change with every start of the servers.
-  printf '%s\n' "$services" > "$data/ixo_services.json"
+  ixo_services_write "$data"
   # A Chromium of its own: its own cookies, so each signs in by itself; its
   # pages take the local servers' certificate.
   address=$(python3 "$root/tools/ixo_chromium.py" start --dir "$pair/chromium-$name" \

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts Ixo under Wine on the stand-in engine.
+# Sets up, builds and starts Ixo under Wine on the stand-in engine, pointed at
+# local stand-ins of the account's services: "Sign in" takes the login "ixo"
+# with the password "secret".
 #   tools/run.sh                      run until the window is closed
 #   tools/run.sh --screenshot F.png   wait for the window, save a screenshot, exit
+#   tools/run.sh --fresh              forget the profile (out/run-data) first
 # Uses $DISPLAY when it answers, else a virtual display of its own.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${IXO_OUT:-$root/out}
 shot=""
+fresh=""
 args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --screenshot) shot=$(realpath -m "$2"); shift 2 ;;
+    --fresh) fresh=1; shift ;;
     *) args+=("$1"); shift ;;
   esac
 done
@@ -19,30 +24,82 @@ done
 . "$root/tools/wine-env.sh"
 ixo_display
 ixo_wine_prefix "$out/wine-run"
+. "$root/tools/local-services.sh"
 
 exe="$out/x64/Ixo/Ixo.exe"
 # The stand-in engine serves the client's delegate, as the real engine would.
 export IXO_ENGINE_FRAMEWORK=1
-# Its pages come from a headless Chromium of this run's own, stopped at the end;
-# without one the engine paints plain pages and says why.
 chromium_dir=$out/chromium-run
-if address=$(python3 "$root/tools/ixo_chromium.py" start --dir "$chromium_dir"); then
-  export IXO_ENGINE_CHROMIUM=$address
-fi
-trap 'python3 "$root/tools/ixo_chromium.py" stop --dir "$chromium_dir"; kill ${IXO_XVFB_PID:-} 2>/dev/null || true' EXIT
-export IXO_ENGINE_START_URL=${IXO_ENGINE_START_URL:-file://$root/tools/ixo_welcome.html}
+stop_all() {
+  local chromium_stopping
+  # Forgetting the authorities needs the prefix's server, so before it stops.
+  ixo_services_untrust
+  # Only this run's prefix: its server, and the program when still running
+  # (before its Chromium, which it would miss).
+  wineserver -k 2>/dev/null || true
+  python3 "$root/tools/ixo_chromium.py" stop --dir "$chromium_dir" &
+  chromium_stopping=$!
+  ixo_services_stop
+  wait "$chromium_stopping" || true
+  [ -n "${IXO_XVFB_PID:-}" ] && kill "$IXO_XVFB_PID" 2>/dev/null || true
+}
+trap stop_all EXIT
+trap 'exit 130' INT TERM
+
 # A user-data directory of this tree's own, kept between runs: its first run
 # shows the first-run window, and the browser opens once it is finished.
 data_dir=$out/run-data
-mkdir -p "$data_dir"
-args=("--user-data-dir=$(winepath -w "$data_dir")" "${args[@]+"${args[@]}"}")
-if [ -z "$shot" ]; then
-  wine "$exe" "${args[@]+"${args[@]}"}"
-  exit $?
+if [ -n "$fresh" ]; then
+  echo "[run] starting afresh: the profile $data_dir is removed"
+  rm -rf "$data_dir"
 fi
-
+mkdir -p "$data_dir"
+# The identity provider, account web server and sync server start with new
+# ports, a new authority and no state each run; the prefix trusts that
+# authority until the end and the profile is pointed at them.
+services=""
+trust=()
+if ixo_services_start "$out/run-services/web" "$out/run-services/sync" ixo; then
+  services=1
+  trust=(--trust-cert "$out/run-services/web/test-server.pem")
+fi
+# Its pages come from a headless Chromium of this run's own, stopped at the
+# end; without one the engine paints plain pages and says why. Its pages take
+# the local servers' certificate, as they serve the sign-in page. It starts
+# while the prefix takes the authorities.
+python3 "$root/tools/ixo_chromium.py" start --dir "$chromium_dir" \
+  "${trust[@]+"${trust[@]}"}" >/dev/null &
+chromium_starting=$!
+if [ -n "$services" ] && ixo_services_trust; then
+  ixo_services_write "$data_dir"
+  if [ -f "$data_dir/IxoAuth.dat" ] && [ -z "$shot" ]; then
+    cat <<EOF
+[run] This profile signed in on an earlier run, and the local servers have
+[run] forgotten it: Settings' account page says the session ended. Press
+[run] "Sign in again" there (login "ixo", password "secret"), then "Try again"
+[run] and "Set up sync" on the sync page; or start over with --fresh.
+EOF
+  fi
+else
+  echo "[run] the local servers did not start: signing in cannot work this run" >&2
+  ixo_services_stop
+  rm -f "$data_dir/ixo_services.json"
+fi
+if wait "$chromium_starting"; then
+  IXO_ENGINE_CHROMIUM=$(cat "$chromium_dir/address")
+  export IXO_ENGINE_CHROMIUM
+fi
+export IXO_ENGINE_START_URL=${IXO_ENGINE_START_URL:-file://$root/tools/ixo_welcome.html}
+args=("--user-data-dir=$(winepath -w "$data_dir")" "${args[@]+"${args[@]}"}")
+# In the background, so Ctrl+C reaches the trap at once.
 wine "$exe" "${args[@]+"${args[@]}"}" &
 pid=$!
+if [ -z "$shot" ]; then
+  status=0
+  wait $pid || status=$?
+  exit $status
+fi
+
 found=""
 for i in $(seq 1 300); do
   # The shell window (titled "Ixo"), not the engine's own window before it is hosted.
@@ -52,12 +109,9 @@ for i in $(seq 1 300); do
 done
 if [ -z "$found" ]; then
   echo "[run] Ixo showed no window" >&2
-  wineserver -k 2>/dev/null || true
   exit 1
 fi
 # The engine's own window shows first and the shell's first paint takes a
 # moment, so wait for a settled, painted screen.
 ixo_settled_screenshot "$shot"
 echo "[run] screenshot saved to $shot"
-wineserver -k 2>/dev/null || true
-wait $pid 2>/dev/null || true
