@@ -447,17 +447,26 @@ void Value::ReleaseNested(Value& value, int budget) {
     }
   } else if (DictValue* dict = value.GetIfDict()) {
     // The index gives each member's address without reading the one before,
-    // so members are asked for a few ahead; they go from the last down, then
-    // all their blocks at once.
+    // so members are asked for a few ahead; they go from the last down, and
+    // their blocks go back a batch at a time while still in the cache. A
+    // sorted large object's members lie in the order the text gave them, so
+    // one pass over all of them and then another over all their blocks
+    // missed the cache twice for each.
     constexpr uint32_t kAhead = 6;
+    constexpr uint32_t kFreeBatch = 32;
     DictMember** const members = dict->members();
+    uint32_t batch_end = dict->size_;
     for (uint32_t i = dict->size_; i > 0; --i) {
       if (i > kAhead) __builtin_prefetch(members[i - 1 - kAhead]);
       DictMember* const member = members[i - 1];
       if (HasContent(member->second)) ReleaseNested(member->second, budget - 1);
       std::destroy_at(member);
+      if (batch_end - (i - 1) == kFreeBatch || i == 1) {
+        internal::FreeMemberBlocks(reinterpret_cast<void* const*>(members + i - 1),
+                                   batch_end - (i - 1));
+        batch_end = i - 1;
+      }
     }
-    internal::FreeMemberBlocks(reinterpret_cast<void* const*>(members), dict->size_);
     dict->size_ = 0;
   }
 }
