@@ -371,29 +371,45 @@ class JsonParser {
         }
         members[j] = moving;
       }
-    } else {
-      std::vector<SortEntry>& order = sort_order_;
-      order.clear();
-      order.reserve(count);
-      for (uint32_t i = 0; i < count; ++i) order.push_back({KeyPrefix(members[i]->first), i});
-      SortByKey(members, &order);
-      std::vector<base::DictMember*>& sorted = sort_members_;
-      sorted.clear();
-      sorted.reserve(count);
-      for (const SortEntry& e : order) sorted.push_back(members[e.index]);
-      std::memcpy(members, sorted.data(), size_t{count} * sizeof(base::DictMember*));
+      // Equal keys are neighbours now, the last read last.
+      uint32_t kept = 0;
+      for (uint32_t i = 0; i < count; ++i) {
+        if (i + 1 < count && members[i]->first == members[i + 1]->first) {
+          DropMember(members[i]);
+          continue;
+        }
+        members[kept++] = members[i];
+      }
+      JsonTreeBuilder::Truncate(dict, kept);
+      return;
     }
-    // Equal keys are neighbours now, the last read last.
-    uint32_t kept = 0;
+    std::vector<SortEntry>& order = sort_order_;
+    order.clear();
+    order.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) order.push_back({KeyPrefix(members[i]->first), i});
+    SortByKey(members, &order);
+    // Equal keys are neighbours now, the last read last. Only entries with
+    // the same prefix have their keys compared: a large object's members,
+    // visited in key order, are far apart in memory.
+    std::vector<base::DictMember*>& sorted = sort_members_;
+    sorted.clear();
+    sorted.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-      if (i + 1 < count && members[i]->first == members[i + 1]->first) {
-        std::destroy_at(members[i]);
-        base::internal::FreeMemberBlock(members[i]);
+      base::DictMember* const member = members[order[i].index];
+      if (i + 1 < count && order[i].prefix == order[i + 1].prefix &&
+          member->first == members[order[i + 1].index]->first) {
+        DropMember(member);
         continue;
       }
-      members[kept++] = members[i];
+      sorted.push_back(member);
     }
-    JsonTreeBuilder::Truncate(dict, kept);
+    std::memcpy(members, sorted.data(), sorted.size() * sizeof(base::DictMember*));
+    JsonTreeBuilder::Truncate(dict, static_cast<uint32_t>(sorted.size()));
+  }
+
+  static void DropMember(base::DictMember* member) {
+    std::destroy_at(member);
+    base::internal::FreeMemberBlock(member);
   }
 
   // Orders the entries by key, equal keys in text order. A large object's

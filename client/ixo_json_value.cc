@@ -3,11 +3,14 @@
 #include "ixo_fault_report.h"
 #include "ixo_windows.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <tuple>
 #include <utility>
@@ -337,6 +340,42 @@ void MoveOutNested(Value& value, std::vector<Value>* out) {
 // a list.
 constexpr int kRecursiveReleaseDepth = static_cast<int>(ixo_client::kJsonDepthLimit);
 
+// A large object's index is in key order, which for an object read out of
+// order is no order in memory: released that way, nearly every member and
+// key missed the cache, and the heap got its blocks back at random. Put in
+// order of the 64 KB stretch of memory each member lies in, the release
+// walks down through memory, close to the reverse of the order the reader
+// took it in. Left as it is when already so ordered or spread too widely.
+constexpr uint32_t kAddressOrderSize = 4096;
+constexpr unsigned kStretchBits = 16;
+
+void OrderByAddress(DictMember** members, uint32_t count) noexcept {
+  uintptr_t low = UINTPTR_MAX;
+  uintptr_t high = 0;
+  bool ordered = true;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(members[i]);
+    ordered &= at >= high;
+    low = std::min(low, at);
+    high = std::max(high, at);
+  }
+  if (ordered) return;
+  const uintptr_t stretches = ((high - low) >> kStretchBits) + 1;
+  if (stretches > uintptr_t{count}) return;
+  std::unique_ptr<uint32_t[]> next(new (std::nothrow) uint32_t[stretches + 1]());
+  std::unique_ptr<DictMember*[]> ordered_members(new (std::nothrow) DictMember*[count]);
+  if (!next || !ordered_members) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    ++next[((reinterpret_cast<uintptr_t>(members[i]) - low) >> kStretchBits) + 1];
+  }
+  for (uintptr_t s = 1; s <= stretches; ++s) next[s] += next[s - 1];
+  for (uint32_t i = 0; i < count; ++i) {
+    const uintptr_t s = (reinterpret_cast<uintptr_t>(members[i]) - low) >> kStretchBits;
+    ordered_members[next[s]++] = members[i];
+  }
+  std::memcpy(members, ordered_members.get(), size_t{count} * sizeof(DictMember*));
+}
+
 }  // namespace
 
 // ---- Value ----
@@ -447,17 +486,27 @@ void Value::ReleaseNested(Value& value, int budget) {
     }
   } else if (DictValue* dict = value.GetIfDict()) {
     // The index gives each member's address without reading the one before,
-    // so members are asked for a few ahead; they go from the last down, then
-    // all their blocks at once.
+    // so members are asked for a few ahead; they go from the last down, and
+    // their blocks go back a batch at a time while still in the cache. A
+    // sorted large object's members lie in the order the text gave them, so
+    // one pass over all of them and then another over all their blocks
+    // missed the cache twice for each.
     constexpr uint32_t kAhead = 6;
+    constexpr uint32_t kFreeBatch = 32;
     DictMember** const members = dict->members();
+    if (dict->size_ >= kAddressOrderSize) OrderByAddress(members, dict->size_);
+    uint32_t batch_end = dict->size_;
     for (uint32_t i = dict->size_; i > 0; --i) {
       if (i > kAhead) __builtin_prefetch(members[i - 1 - kAhead]);
       DictMember* const member = members[i - 1];
       if (HasContent(member->second)) ReleaseNested(member->second, budget - 1);
       std::destroy_at(member);
+      if (batch_end - (i - 1) == kFreeBatch || i == 1) {
+        internal::FreeMemberBlocks(reinterpret_cast<void* const*>(members + i - 1),
+                                   batch_end - (i - 1));
+        batch_end = i - 1;
+      }
     }
-    internal::FreeMemberBlocks(reinterpret_cast<void* const*>(members), dict->size_);
     dict->size_ = 0;
   }
 }

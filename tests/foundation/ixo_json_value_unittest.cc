@@ -463,6 +463,15 @@ TEST(IxoJsonValueTest, ReleaseGivesBackEveryBlockItTook) {
       });
     }
   }
+  // Objects large enough to be released in the order their members lie in
+  // memory: members set in key order lie in that order already, the others
+  // are reordered first.
+  for (int members : {4095, 4096, 5000, 12000}) {
+    for (int order = 0; order < 3; ++order) {
+      const std::string what = std::to_string(members) + " members, order " + std::to_string(order);
+      check(what.c_str(), [&] { return object(members, order, object(40, 2, Value("leaf"))); });
+    }
+  }
   for (int levels : {150, 250, 1000}) {
     check("deep", [&] {
       Value value("leaf");
@@ -491,6 +500,18 @@ TEST(IxoJsonValueTest, ReleaseGivesBackEveryBlockItTook) {
   }
   text += ']';
   check("read", [&] { return ParseJson(text, 0, kJsonDepthLimit).value(); });
+  // One large object read out of order, inside a list.
+  std::vector<int> keys(6000);
+  for (int k = 0; k < 6000; ++k) keys[k] = k;
+  std::shuffle(keys.begin(), keys.end(), random);
+  std::string large = "[{";
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (i) large += ',';
+    large += "\"key " + std::to_string(keys[i]) + " past the inline size\":";
+    large += i % 2 ? "[1,{\"a\":2}]" : "\"value\"";
+  }
+  large += "}]";
+  check("read large", [&] { return ParseJson(large, 0, kJsonDepthLimit).value(); });
 }
 
 TEST(IxoJsonValueTest, ReplacingDictMemberWithStringDestroysTheDict) {

@@ -441,6 +441,80 @@ TEST(IxoJsonWriterTest, LongStringsOfEscapesComeOutAsTheRulesSay) {
   }
 }
 
+// Escaped text past the writer's own buffer: a string's escapes are written
+// into room asked for ahead, which a chunk may not have left. Each class of
+// text, from text that comes out as it went in to text that comes out six
+// times as long, is written as lists whose text ends on every side of the
+// buffer's and the first chunks' edges and far past them, as values and as
+// keys, compact and pretty, alone and appended after what a string held:
+// each comes out as the rules say.
+TEST(IxoJsonWriterTest, EscapedTextOfEveryClassComesOutWholeAcrossTheWritersChunks) {
+  struct TextClass {
+    const char* name;
+    std::string piece;
+  };
+  const TextClass kClasses[] = {
+      {"plain", "plain text run "},
+      {"short escapes", "\n\t\"\\"},
+      {"controls", std::string("\x00\x01\x1F\x0B", 4)},
+      {"less-than", "<<<<"},
+      {"line separators", "\xE2\x80\xA8\xE2\x80\xA9"},
+      {"non-ascii", "caf\xC3\xA9 \xE4\xB8\x9C\xF0\x9F\x98\x80"},
+      {"ill-formed", "\xC0\x80\xFF\xED\xA0\x80"},
+  };
+  // Output lengths about the buffer's edge (16 KB), the first chunks' edges
+  // (64 KB each) and many chunks on.
+  const size_t kLengths[] = {16 * 1024 - 40, 16 * 1024 + 3,  64 * 1024 - 7, 64 * 1024 + 1,
+                             80 * 1024 + 5,  144 * 1024 + 9, 600 * 1024};
+  for (const TextClass& c : kClasses) {
+    const std::string escaped = EscapedByTheRules(c.piece);
+    const std::string escaped_inner = escaped.substr(1, escaped.size() - 2);
+    for (size_t length : kLengths) {
+      // Strings of 1 to 37 pieces until the text is about `length` long.
+      ListValue list;
+      DictValue dict;
+      std::string compact = "[", pretty = "[ ";
+      for (size_t i = 0; compact.size() < length; ++i) {
+        std::string text, inner;
+        for (size_t k = 0; k <= i % 37; ++k) {
+          text += c.piece;
+          inner += escaped_inner;
+        }
+        text += std::to_string(i);
+        inner += std::to_string(i);
+        if (i) {
+          compact += ",";
+          pretty += ", ";
+        }
+        compact += "\"" + inner + "\"";
+        pretty += "\"" + inner + "\"";
+        list.Append(text);
+        dict.Set(text, static_cast<int>(i));
+      }
+      compact += "]";
+      pretty += " ]\r\n";
+      ASSERT_EQ(compact, Write(list)) << c.name << ", about " << length;
+      ASSERT_EQ(pretty, Write(list, kPretty)) << c.name << ", about " << length;
+      // Keys come out in their order, which the counter at their end does
+      // not always give: the expected text is built from the object's order.
+      std::string in_order = "{";
+      for (const auto& [key, member] : dict) {
+        if (in_order.size() > 1) in_order += ",";
+        in_order += EscapedByTheRules(key) + ":" + std::to_string(member.GetInt());
+      }
+      in_order += "}";
+      ASSERT_EQ(in_order, Write(dict)) << c.name << ", about " << length;
+
+      std::string one_string;
+      for (const Value& element : list) one_string += element.GetString();
+      std::string appended = "held before:";
+      EscapeJsonString(one_string, &appended);
+      ASSERT_EQ("held before:" + EscapedByTheRules(one_string), appended)
+          << c.name << ", about " << length;
+    }
+  }
+}
+
 TEST(IxoJsonWriterTest, MembersComeOutInKeyOrderWithEscapedKeys) {
   DictValue dict;
   dict.Set("z", 1);
