@@ -148,6 +148,20 @@ bool IxoOmniboxSession::AddressRect(RECT* out) {
   return !IsRectEmpty(out);
 }
 
+// Over the address area, and not under a window that covers it (the
+// floating bar opened over the field, a menu).
+bool IxoOmniboxSession::CursorOverAddressArea() {
+  HWND hwnd = host_.Hwnd();
+  POINT screen{};
+  RECT area{};
+  if (!hwnd || !GetCursorPos(&screen) || !AddressRect(&area)) return false;
+  const HWND under = WindowFromPoint(screen);
+  if (under != hwnd && (!field_ || under != field_)) return false;
+  POINT client = screen;
+  ScreenToClient(hwnd, &client);
+  return PtInRect(&area, client) != FALSE;
+}
+
 void IxoOmniboxSession::LayoutField() {
   if (!field_) return;
   OmniboxFieldGeometry g;
@@ -192,13 +206,7 @@ HBRUSH IxoOmniboxSession::FieldColors(HDC dc, HWND edit) {
   host_.ContentPalette(&p);
   // The pointer may be over the address area beside the text, where the
   // shell paints the hovered fill: the field matches it.
-  bool hover = hovered_;
-  POINT cursor{};
-  RECT area{};
-  if (!hover && GetCursorPos(&cursor) && AddressRect(&area)) {
-    ScreenToClient(host_.Hwnd(), &cursor);
-    hover = PtInRect(&area, cursor) != FALSE;
-  }
+  const bool hover = hovered_ || CursorOverAddressArea();
   const COLORREF back = GetFocus() == field_ ? p.card
                         : hover              ? BlendRgb(p.ink, p.card, 18)
                                              : p.hoverAlt;
@@ -221,15 +229,9 @@ void IxoOmniboxSession::RepaintAddressArea() {
 }
 
 void IxoOmniboxSession::UpdateHover(bool inside) {
-  HWND hwnd = host_.Hwnd();
-  if (!hwnd) return;
-  if (!inside) {
-    RECT a{};
-    POINT p{};
-    GetCursorPos(&p);
-    ScreenToClient(hwnd, &p);
-    inside = AddressRect(&a) && PtInRect(&a, p);
-  }
+  if (!host_.Hwnd()) return;
+  // A leave from the edit onto the address area beside it keeps the hover.
+  if (!inside) inside = CursorOverAddressArea();
   if (inside == hovered_) return;
   hovered_ = inside;
   RepaintAddressArea();
@@ -977,6 +979,9 @@ void IxoOmniboxSession::CloseFloating(bool focusPage) {
   if (framework && ActiveWindow() > 0) framework->StopAutocomplete(ActiveWindow());
   bar->Close();
   if (focusPage) host_.FocusPage();
+  // The bar covered the field: whether the pointer is still over it decides
+  // the tint, not the last leave the field saw.
+  UpdateHover(false);
 }
 
 void IxoOmniboxSession::ToggleFloatingLocation() {

@@ -141,6 +141,7 @@ class IxoOmniboxSession final : public IxoOmniboxSessionAccess {
   void ReportActiveTab(int64_t window);
   int64_t ActiveWindow();
   bool AddressRect(RECT* out);
+  bool CursorOverAddressArea();
 
   IxoOmniboxHost& host_;  // Not owned; outlives this.
   HWND field_ = nullptr;

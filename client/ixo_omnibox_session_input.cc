@@ -256,8 +256,10 @@ LRESULT IxoOmniboxSession::FieldMessage(HWND edit, UINT msg, WPARAM wp, LPARAM l
       return r;
     }
     case WM_MOUSEMOVE:
-      if (main && !hovered_) {
+      if (main) {
         UpdateHover(true);
+        // Armed on every move: a leave spent while the field kept its hover
+        // (under the floating bar) would otherwise leave none to come.
         TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, edit, 0};
         TrackMouseEvent(&track);
       }

@@ -37,6 +37,12 @@ constexpr C kAgentGuardedCommands[] = {
     C::kForward,         C::kBookmarkThisTab,  C::kBookmarkAllTabs,  C::kNewTabBesideActive,
     C::kSplitWithNewTab, C::kDuplicateTab,     C::kUndoClearAllTabs, C::kRedoClearAllTabs};
 
+// A disabled command and the catalogue key of why.
+struct ReasonRow {
+  IxoCommand command;
+  const char* why;
+};
+
 constexpr char kReleaseNotesUrl[] = "https://ixobrowser.com/release-notes";
 
 bool IsIncognitoSpaceId(const std::string& id) {
@@ -154,6 +160,30 @@ bool IxoWindowCommands::IsEnabled(IxoCommand command) const {
     default:
       return true;
   }
+}
+
+std::wstring IxoWindowCommands::UnavailableReason(IxoCommand command) const {
+  if (IsEnabled(command)) return std::wstring();
+  // Grey only for the one reason each names.
+  static constexpr ReasonRow kFixed[] = {
+      {C::kToggleSidebar, "appMenu.unavailable.comfortableHasNoSidebar"},
+      {C::kExportUserData, "appMenu.unavailable.userDataTransfer"},
+      {C::kImportUserData, "appMenu.unavailable.userDataTransfer"},
+      {C::kAgentAutoview, "appMenu.unavailable.agentsOff"}};
+  for (const auto& row : kFixed) {
+    if (row.command == command) return I18nString(row.why);
+  }
+  // The engine offers these to every window it runs; one it runs and refuses
+  // them to does not have them.
+  static constexpr ReasonRow kEngine[] = {
+      {C::kOpenFile, "appMenu.unavailable.engineOpenFile"},
+      {C::kTaskManager, "appMenu.unavailable.engineTaskManager"},
+      {C::kDeleteBrowsingData, "appMenu.unavailable.engineDeleteBrowsingData"}};
+  if (!host_->Framework() || host_->SpaceEngineWindow() <= 0) return std::wstring();
+  for (const auto& row : kEngine) {
+    if (row.command == command) return I18nString(row.why);
+  }
+  return std::wstring();
 }
 
 std::vector<AppMenuSpaceEntry> IxoWindowCommands::ListSpaceEntries() const {

@@ -41,6 +41,9 @@ class IxoWindowCommands {
   // false. Reads what the window knows; the caller refreshes the engine
   // state first when it needs it fresh (IxoAppMenuHost::SyncTabs).
   bool IsEnabled(IxoCommand command) const;
+  // Why a disabled command cannot run, for the line under its menu item;
+  // empty when it is enabled or its state says why (nothing to go back to).
+  std::wstring UnavailableReason(IxoCommand command) const;
   // Runs a command of the fixed range (kFirstFixedCommand..kLastFixedCommand):
   // true for every such id, whether or not anything happened; false for any
   // other id. `fromAccelerator` tells a shortcut from a pick.

@@ -70,20 +70,20 @@ bool ReplaceListFile(const std::wstring& path, const std::string& text) {
 
 std::string Whole(double value) { return std::to_string(static_cast<int64_t>(value)); }
 
-// The browser's own path of a folder of ours (Wine maps the Unix file system).
-std::string HostPath(const std::wstring& folder) {
+}  // namespace
+
+// Wine maps the Unix file system; the browser runs on the Unix side.
+std::string HostPath(const std::wstring& path) {
   using ToUnix = char*(CDECL*)(LPCWSTR);
   auto to_unix = reinterpret_cast<ToUnix>(
       GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
   if (!to_unix) return {};
-  char* path = to_unix(folder.c_str());
-  if (!path) return {};
-  std::string out = path;
-  HeapFree(GetProcessHeap(), 0, path);
+  char* unix_path = to_unix(path.c_str());
+  if (!unix_path) return {};
+  std::string out = unix_path;
+  HeapFree(GetProcessHeap(), 0, unix_path);
   return out;
 }
-
-}  // namespace
 
 void IxoStandInFramework::PageEvents::OnDownload(const ChromiumDownload& download) {
   framework_->ApplyDownload(download);

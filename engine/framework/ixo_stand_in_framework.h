@@ -99,6 +99,9 @@ enum class CloseBehaviour { kAllow, kRefuse, kDelay };
 // The engine's browser command that opens an incognito window.
 inline constexpr int32_t kNewIncognitoWindowCommand = 34001;
 
+// The Unix path of a path of ours, as the headless browser reaches it; "" off Wine.
+std::string HostPath(const std::wstring& path);
+
 class IxoStandInFramework final : public ixo_framework::IxoFramework {
  public:
   struct Options {
@@ -1242,6 +1245,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   void SetPageFullscreen(WindowId window, bool fullscreen);
   // Each acts on the page of `tab` in `window`.
   void SavePage(WindowId window, TabId tab, bool pdf);
+  // Asks for a file and opens it in a tab beside the active one.
+  void OpenFileFromDialog(WindowId window);
   void OpenPageSource(WindowId window, TabId tab);
   void OpenDevTools(WindowId window, TabId tab, int32_t command);
   // A tab at `url` right after the active one, in front.

@@ -1,15 +1,17 @@
 // The engine's page tools over the tab's Chromium page: the find bar (its
 // matches highlighted in the page), zoom with its indicator, full screen
 // (F11, Esc leaves), printing to a PDF file and saving the page where the
-// user chooses, the page's source in a new tab, and the DevTools front-end of
-// the page in a new tab. Each runs as the engine's browser command of the
-// same number.
+// user chooses, opening a file the user chooses in a new tab, the page's
+// source in a new tab, and the DevTools front-end of the page in a new tab.
+// Each runs as the engine's browser command of the same number.
 #include <windows.h>
 #include <commdlg.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "ixo_json_reader.h"
@@ -28,6 +30,7 @@ constexpr int32_t kCommandFind = 37000;
 constexpr int32_t kCommandZoomIn = 38001;
 constexpr int32_t kCommandZoomNormal = 38002;
 constexpr int32_t kCommandZoomOut = 38003;
+constexpr int32_t kCommandOpenFile = 40000;
 constexpr int32_t kCommandDevTools = 40004;
 constexpr int32_t kCommandDevToolsConsole = 40005;
 constexpr int32_t kCommandDevToolsInspect = 40023;
@@ -152,6 +155,10 @@ bool IxoStandInFramework::PageToolEnabled(WindowId window, int32_t command, bool
     case kCommandDevToolsConsole:
     case kCommandDevToolsInspect:
       break;
+    // Any window opens a file, even one showing no page yet.
+    case kCommandOpenFile:
+      *enabled = chromium_ && Find(window);
+      return true;
     default:
       return false;
   }
@@ -193,6 +200,9 @@ bool IxoStandInFramework::RunPageTool(WindowId window, int32_t command, bool* ra
       Defer([this, window, tab] { SavePage(window, tab, /*pdf=*/false); });
       break;
     }
+    case kCommandOpenFile:
+      Defer([this, window] { OpenFileFromDialog(window); });
+      break;
     case kCommandFind: ShowFindBar(*w); break;
     case kCommandZoomIn: StepZoom(window, 1); break;
     case kCommandZoomNormal: StepZoom(window, 0); break;
@@ -542,6 +552,48 @@ void IxoStandInFramework::SavePage(WindowId window, TabId tab, bool pdf) {
     chromium_->PageText(tab, "Page.captureSnapshot", "{\"format\":\"mhtml\"}", "data",
                         /*base64=*/false, write);
   }
+}
+
+void IxoStandInFramework::OpenFileFromDialog(WindowId window) {
+  WindowModel* w = Find(window);
+  if (!w || !chromium_) return;
+  wchar_t path[MAX_PATH] = {};
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof(dialog);
+  dialog.hwndOwner = w->top ? GetAncestor(w->top, GA_ROOT) : nullptr;
+  dialog.lpstrFilter =
+      L"All Files\0*.*\0Web Pages\0*.htm;*.html;*.mhtml;*.xhtml\0Text Files\0*.txt\0"
+      L"Images\0*.png;*.jpg;*.jpeg;*.gif;*.svg;*.webp\0PDF Files\0*.pdf\0";
+  dialog.lpstrFile = path;
+  dialog.nMaxFile = MAX_PATH;
+  const std::wstring folder = download_dir_;
+  dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+  dialog.lpstrTitle = L"Open File";
+  dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER;
+  if (!GetOpenFileNameW(&dialog)) {
+    Event("{\"event\":\"fileOpen\",\"state\":\"cancelled\"}");
+    return;
+  }
+  // The dialog's loop may have outlived the window.
+  w = Find(window);
+  const std::string host = HostPath(path);
+  if (!w || host.empty()) {
+    Event("{\"event\":\"fileOpen\",\"state\":\"failed\",\"path\":" +
+          JsonQuote(Utf8Of(path)) + "}");
+    return;
+  }
+  std::string url = "file://";
+  for (const unsigned char c : host) {
+    if (std::isalnum(c) || std::strchr("/-._~!$&'()*+,;=:@", c)) {
+      url += static_cast<char>(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof(escaped), "%%%02X", c);
+      url += escaped;
+    }
+  }
+  OpenTabBeside(*w, url);
+  Event("{\"event\":\"fileOpen\",\"state\":\"opened\",\"url\":" + JsonQuote(url) + "}");
 }
 
 void IxoStandInFramework::OpenTabBeside(WindowModel& w, const std::string& url) {

@@ -201,8 +201,10 @@ std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::ws
 }
 
 std::string MenuEntryStateOnPath(POINT at, int button, const std::vector<std::wstring>& submenus,
-                                 const std::wstring& label, UINT* state) {
+                                 const std::wstring& label, UINT* state, std::wstring* line,
+                                 const std::wstring& shot) {
   *state = 0;
+  if (line) line->clear();
   return WhileMenusRun([&] {
     if (std::string failure = ClickThroughMenus(at, button, submenus); !failure.empty())
       return failure;
@@ -211,6 +213,8 @@ std::string MenuEntryStateOnPath(POINT at, int button, const std::vector<std::ws
     if (std::string failure = FindOpenEntry(label, &menu, &index); !failure.empty())
       return failure;
     *state = GetMenuState(menu, index, MF_BYPOSITION);
+    if (line) *line = MenuItemDataAt(menu, index)->subtitle;
+    if (!shot.empty()) LookAtMenu(menu, nullptr, shot);
     return std::string();
   });
 }

@@ -63,9 +63,11 @@ std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::ws
 // The state (MF_GRAYED, MF_CHECKED, ...) of the entry labelled `label` as the
 // open menu shows it after a real click at `at` and real clicks through the
 // entries of `submenus`; the menu is then closed. "" when read, else what
-// went wrong.
+// went wrong. `line` (may be null) gets the line under its label, and a
+// picture of the menu that holds it goes to `shot` when one is named.
 std::string MenuEntryStateOnPath(POINT at, int button, const std::vector<std::wstring>& submenus,
-                                 const std::wstring& label, UINT* state);
+                                 const std::wstring& label, UINT* state,
+                                 std::wstring* line = nullptr, const std::wstring& shot = L"");
 // Runs `user` (real input, then reading what it opened) on a thread of its
 // own while this thread runs its messages, and with them the menus' loops,
 // which end once `user` returns; answers what `user` answered.

@@ -520,6 +520,53 @@ TEST_F(CoordinatorPageToolsTest, PrintAndSavePageAsWriteTheFileTheUserChose) {
   }
 }
 
+// Ctrl+O and More Tools > Open File ask for a file and open it in a tab
+// beside the page, in front, showing the file.
+TEST_F(CoordinatorPageToolsTest, OpenFileShowsTheFileTheUserChoseInATabBesideThePage) {
+  OpenShell(Serve("/first", "<!doctype html><title>First page</title><h1>Kiwi</h1>"),
+            "First page");
+  const struct {
+    const char* name;
+    const wchar_t* keys;  // else the menu path
+    const wchar_t* file;
+  } cases[] = {{"Ctrl+O", L"ctrl+o", L"opened by key.html"},
+               {"the menu's open file", nullptr, L"opened-from-menu.html"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring stem = std::wstring(c.file).substr(0, std::wstring(c.file).find(L'.'));
+    const std::string title = "Local " + WideToUtf8(stem);
+    const std::wstring path = dir_ + L"\\" + c.file;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const std::string html = "<!doctype html><title>" + title + "</title><p>Papaya on disk</p>";
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, html.data(), static_cast<DWORD>(html.size()), &written, nullptr));
+    CloseHandle(file);
+    ClickPage();
+    const TabId page = ActiveTab();
+    AnswerSaveDialog(L"Open File", path, [&] {
+      if (c.keys) {
+        Keys(c.keys);
+      } else {
+        EXPECT_EQ(PickFromAppMenu({"appMenu.moreTools", "appMenu.openFile"}), "");
+      }
+    });
+    ASSERT_TRUE(PumpUntil(
+        [&] { return ActiveTab() != page && Tabs()[Engine().active].title == title; },
+        kPageTimeoutMs))
+        << "the file's tab is in front";
+    const auto& tabs = Tabs();
+    const size_t at = Engine().active;
+    ASSERT_GT(at, 0u);
+    EXPECT_EQ(tabs[at - 1].id, page) << "beside the page it was opened from";
+    EXPECT_EQ(tabs[at].url.rfind("file://", 0), 0u) << tabs[at].url;
+    EXPECT_EQ(PageValue("document.body.innerText"), "\"Papaya on disk\"");
+    Screenshot(std::wstring(L"open_file_") + stem + L".png");
+    ASSERT_TRUE(engine_->ActivateTab(window_, page));
+    ASSERT_TRUE(PumpUntil([&] { return ActiveTab() == page; }, 5000));
+  }
+}
+
 // Ctrl+P on the new tab page, which has nothing of the engine's to print,
 // says so in the window instead of printing a blank page or doing nothing.
 TEST_F(CoordinatorPageToolsTest, PrintOnTheNewTabPageSaysWhyNothingPrints) {

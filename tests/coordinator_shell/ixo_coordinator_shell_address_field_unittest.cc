@@ -244,5 +244,40 @@ TEST_F(ShellAddressFieldTest, CtrlTOpensAFramedBarOverThePageWithTabsOnTopAndWit
   }
 }
 
+TEST_F(ShellAddressFieldTest, TheFieldsHoverTintGoesOnceThePointerLeavesAfterTheBarOverItClosed) {
+  ASSERT_NO_FATAL_FAILURE(SetLayout(kIxoShellLayoutPerformance));
+  Navigate("https://first.example/");
+  const struct {
+    const char* how;
+    bool overFieldAgain;  // the pointer rests on the field before it goes
+  } cases[] = {{"over the field again, then into the page", true},
+               {"straight into the page", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    ASSERT_NO_FATAL_FAILURE(PointerIntoPage());
+    RECT field{};
+    GetWindowRect(session_->MainField(), &field);
+    const POINT middle{(field.left + field.right) / 2, (field.top + field.bottom) / 2};
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(middle) + L" click 1"));
+    ASSERT_TRUE(PumpUntil([&] {
+      IxoFloatingOmnibox* bar = session_->floating();
+      return bar && bar->edit() && GetFocus() == bar->edit() && IsWindowVisible(bar->Hwnd());
+    })) << "the click opened the address bar over the field";
+    RECT content{};
+    ASSERT_TRUE(GetWindowRect(shell_->host().presented_handle(), &content));
+    const POINT inPage{content.right - 60, content.bottom - 60};
+    Keys(L"Escape");
+    ASSERT_TRUE(PumpUntil([&] { return session_->floating() == nullptr; }));
+    if (c.overFieldAgain) {
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({middle.x + 4, middle.y})));
+      ASSERT_TRUE(PumpUntil([&] { return session_->PointerOverField(); }))
+          << "the field is tinted under the pointer";
+    }
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(inPage)));
+    EXPECT_TRUE(PumpUntil([&] { return !session_->PointerOverField(); }))
+        << "the tint stayed on the field with the pointer in the page";
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client

@@ -10,9 +10,11 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_real_shell_fixture.h"
+#include "ixo_coordinator_test_util.h"
 #include "ixo_i18n.h"
 #include "ixo_theme.h"
 #include "ixo_shell_layout.h"
+#include "ixo_shell_layout_mode.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_spaces_strip.h"
@@ -215,6 +217,52 @@ TEST_F(IxoShellComfortableTest, TheChatPillShowsItsWholeLabel) {
   ASSERT_GE(wholeFirst, 0);
   EXPECT_GE(last - first + 1, wholeLast - wholeFirst)
       << "the pill shows all of \"" << WideToUtf8(text) << "\", not a cut part of it";
+}
+
+// A grey item of the application menu says why on a line under its label, as
+// a person opening it with real clicks sees it; an item that works has none.
+TEST_F(IxoShellComfortableTest, GreyMenuItemsSayWhyUnderTheirLabels) {
+  const struct {
+    IxoShellLayoutMode mode;
+    const char* submenu;
+    const char* entry;
+    const char* reason;  // null: enabled, with no line
+    const wchar_t* shot;
+  } cases[] = {
+      {kIxoShellLayoutComfortable, "appMenu.layout", "appMenu.showSidebar",
+       "appMenu.unavailable.comfortableHasNoSidebar", L"menu_reason_show_sidebar.png"},
+      {kIxoShellLayoutComfortable, "appMenu.layout", "appMenu.showBookmarksBar", nullptr, nullptr},
+      {kIxoShellLayoutBalanced, "appMenu.layout", "appMenu.showSidebar", nullptr, nullptr},
+      // This engine shows plain pages, with no browser to open files in.
+      {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.openFile",
+       "appMenu.unavailable.engineOpenFile", nullptr},
+      {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.taskManager",
+       "appMenu.unavailable.engineTaskManager", L"menu_reason_more_tools.png"},
+      {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.deleteBrowsingData",
+       "appMenu.unavailable.engineDeleteBrowsingData", nullptr},
+      {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.exportUserData",
+       "appMenu.unavailable.userDataTransfer", nullptr},
+      {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.importFromBrowser", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.entry) + " in " + ShellLayoutModeName(c.mode));
+    coordinator_->SetLayoutMode(c.mode);
+    Sync();
+    ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == c.mode; }));
+    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+    POINT button{(layout.appMenu.left + layout.appMenu.right) / 2,
+                 (layout.appMenu.top + layout.appMenu.bottom) / 2};
+    ClientToScreen(shell_->window_handle(), &button);
+    SetForegroundWindow(shell_->window_handle());
+    UINT state = 0;
+    std::wstring line;
+    ASSERT_EQ(MenuEntryStateOnPath(button, 1, {I18nString(c.submenu)}, I18nString(c.entry),
+                                   &state, &line,
+                                   c.shot ? ixo_test::ExeDir() + L"\\" + c.shot : L""),
+              "");
+    EXPECT_EQ((state & (MF_GRAYED | MF_DISABLED)) != 0, c.reason != nullptr);
+    EXPECT_EQ(WideToUtf8(line), c.reason ? WideToUtf8(I18nString(c.reason)) : std::string());
+  }
 }
 
 }  // namespace

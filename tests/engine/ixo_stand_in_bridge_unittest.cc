@@ -138,7 +138,8 @@ TEST_F(ChromiumPagesTest, CommandsMuteRevealAndTheReloadMenuFollowThePage) {
   struct Case {
     int32_t command;
     bool enabled;
-  } before[] = {{33000, false}, {33001, false}, {33002, true}, {34027, true}, {40000, false}};
+  } before[] = {{33000, false}, {33001, false}, {33002, true}, {34027, true}, {40000, true},
+                {40006, false}};
   for (const Case& c : before) {
     SCOPED_TRACE(c.command);
     EXPECT_EQ(fw_->IsCommandEnabled(w, c.command), c.enabled);
