@@ -220,6 +220,7 @@ class TimedKind final : public OwnedKindAdapter {
   void NoteInSync(const std::set<std::string>& keys) override { kind_->NoteInSync(keys); }
   void HardDelete(const std::set<std::string>& keys) override { kind_->HardDelete(keys); }
   int32_t PurgeSoftDeleted(int64_t cutoff) override { return kind_->PurgeSoftDeleted(cutoff); }
+  void ExpectArrivals(size_t count) override { kind_->ExpectArrivals(count); }
 
  private:
   OwnedKindAdapter* kind_;

@@ -296,8 +296,8 @@ bool StepPrepared(IxoSqlStatement& statement, BindFn&& bind, int& failure) {
 
 // Stores a record under its key, listed for upsert and no longer for delete.
 // Copies first: `record` may live in the map itself.
-template <typename Record>
-void PutDirty(std::map<std::string, Record>& records, std::string Record::*key,
+template <typename Record, typename Less>
+void PutDirty(std::map<std::string, Record, Less>& records, std::string Record::*key,
               const Record& record, std::set<std::string>& upserts,
               std::set<std::string>& deletes) {
   Record copy = record;
@@ -307,8 +307,8 @@ void PutDirty(std::map<std::string, Record>& records, std::string Record::*key,
   deletes.erase(k);
 }
 
-template <typename Record>
-void EraseDirty(std::map<std::string, Record>& records, const std::string& key,
+template <typename Record, typename Less>
+void EraseDirty(std::map<std::string, Record, Less>& records, const std::string& key,
                 std::set<std::string>& upserts, std::set<std::string>& deletes) {
   records.erase(key);
   upserts.erase(key);
@@ -730,8 +730,8 @@ LocalStore::Operation::~Operation() {
 
 namespace {
 
-template <typename Record>
-void KeepDirtyValues(const std::map<std::string, Record>& records,
+template <typename Record, typename Less>
+void KeepDirtyValues(const std::map<std::string, Record, Less>& records,
                      const std::set<std::string>& upserts, const std::set<std::string>& deletes,
                      std::map<std::string, std::optional<Record>>& out) {
   out.clear();
@@ -746,9 +746,9 @@ void KeepDirtyValues(const std::map<std::string, Record>& records,
 // Puts every key dirty now back as it was at the baseline: its kept value
 // when it was already dirty then, else its stored row. False when a stored
 // row could not be read.
-template <typename Record, typename ReadFn>
+template <typename Record, typename Less, typename ReadFn>
 bool RevertRecords(const IxoSqlDatabase& db, const std::string& select_by_key,
-                   std::map<std::string, Record>& records, const std::set<std::string>& upserts,
+                   std::map<std::string, Record, Less>& records, const std::set<std::string>& upserts,
                    const std::set<std::string>& deletes,
                    const std::map<std::string, std::optional<Record>>& kept, ReadFn&& read) {
   bool ok = true;
@@ -888,8 +888,11 @@ void LocalStore::IndexItemParent(const std::string& guid,
     indexedParent_.erase(was);
   }
   if (!parent) return;
-  childrenIndex_[*parent].insert(guid);
-  indexedParent_.emplace(guid, *parent);
+  auto row = items_.find(guid);
+  if (row == items_.end()) return;
+  auto listed = childrenIndex_.try_emplace(*parent).first;
+  listed->second.insert(row->first);
+  indexedParent_.emplace(row->first, listed->first);
 }
 
 void LocalStore::EnsureChildrenIndex() {
@@ -898,8 +901,9 @@ void LocalStore::EnsureChildrenIndex() {
   indexedParent_.clear();
   for (const auto& [guid, row] : items_) {
     if (!row.parentGuid) continue;
-    childrenIndex_[*row.parentGuid].insert(guid);
-    indexedParent_.emplace(guid, *row.parentGuid);
+    auto listed = childrenIndex_.try_emplace(*row.parentGuid).first;
+    listed->second.insert(guid);
+    indexedParent_.emplace(guid, listed->first);
   }
   childrenIndexStale_ = false;
 }
@@ -921,8 +925,9 @@ void LocalStore::PutProfile(const LocalStoreProfile& profile) {
 
 void LocalStore::EraseItem(const std::string& guid) {
   const std::string key = guid;  // `guid` may live in the erased row
-  EraseDirty(items_, key, dirty_.itemUpserts, dirty_.itemDeletes);
+  // Out of the index first: it holds a view of the row's key.
   IndexItemParent(key, std::nullopt);
+  EraseDirty(items_, key, dirty_.itemUpserts, dirty_.itemDeletes);
 }
 
 void LocalStore::EraseUrlRule(const std::string& id) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ixo_sql.h"
@@ -323,7 +324,8 @@ enum class LocalBookmarkOpResult : int {
 
 class LocalStore {
  public:
-  using ItemMap = std::map<std::string, LocalStoreItem>;
+  // Found by a view of a guid too (the children index holds views).
+  using ItemMap = std::map<std::string, LocalStoreItem, std::less<>>;
 
   explicit LocalStore(LocalStoreHooks hooks);
   ~LocalStore();
@@ -547,9 +549,12 @@ class LocalStore {
   ItemMap items_;
   // The rows naming each parent guid, so that a folder's children are found
   // without a scan of every row, and the parent each row is indexed under.
-  // Rebuilt from items_ after a load or a revert.
-  std::map<std::string, std::set<std::string>> childrenIndex_;
-  std::map<std::string, std::string> indexedParent_;
+  // Rebuilt from items_ after a load or a revert. Both hold views of the
+  // keys of items_ and of childrenIndex_ rather than copies of the guids
+  // (a large bookmark tree would keep every guid three times more): a row
+  // leaves the index before it leaves items_.
+  std::map<std::string, std::set<std::string_view>, std::less<>> childrenIndex_;
+  std::map<std::string_view, std::string_view, std::less<>> indexedParent_;
   bool childrenIndexStale_ = true;
   std::map<std::string, LocalStoreProfile> profiles_;
   std::map<std::string, LocalStoreSpace> spaces_;

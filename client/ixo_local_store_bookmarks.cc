@@ -165,7 +165,7 @@ std::vector<LocalStoreItem*> LocalStore::ChildrenOf(const std::string& parentGui
   auto listed = childrenIndex_.find(parentGuid);
   if (listed == childrenIndex_.end()) return children;
   children.reserve(listed->second.size());
-  for (const std::string& guid : listed->second) {
+  for (std::string_view guid : listed->second) {
     auto it = items_.find(guid);
     if (it != items_.end() && it->second.parentGuid == parentGuid) children.push_back(&it->second);
   }

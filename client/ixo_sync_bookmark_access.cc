@@ -259,7 +259,7 @@ uint64_t BookmarkStoreFingerprint(const LocalStore& store) {
   return Fingerprint(HashOfRows(store), HashOfRoots(store));
 }
 
-BookmarkSnapshot BuildBookmarkSnapshot(const LocalStore& store) {
+BookmarkSnapshot BuildBookmarkSnapshot(const LocalStore& store, size_t room) {
   BookmarkSnapshot snapshot;
   snapshot.store = &store;
   snapshot.fingerprint = BookmarkStoreFingerprint(store);
@@ -280,7 +280,7 @@ BookmarkSnapshot BuildBookmarkSnapshot(const LocalStore& store) {
   std::vector<Entry> work;
   // Room for every row at once: grown by doubling, a large tree's rows
   // would keep up to as much room again unused.
-  snapshot.rows.reserve(tree_rows);
+  snapshot.rows.reserve(std::max(tree_rows, room));
   // Roots and walked rows: a damaged tree (a root filed under a folder, a
   // parent loop through a root) is walked once and never forever.
   std::set<std::string> seen;
@@ -594,6 +594,15 @@ std::optional<bool> IxoSyncBookmarkAccess::IsFolder(const std::string& guid) {
   return it->second;
 }
 
+void IxoSyncBookmarkAccess::ExpectRows(size_t count) {
+  expected_rows_ = count;
+  if (count != 0 || !cache_.valid) return;
+  std::vector<LocalBookmark>& rows = cache_.rows;
+  if (rows.capacity() - rows.size() <= rows.size() / 8) return;
+  rows.shrink_to_fit();
+  ++cache_serial_;  // the rows moved
+}
+
 BookmarkApplyResult IxoSyncBookmarkAccess::Apply(const std::vector<BookmarkApplyOp>& ops) {
   std::vector<sync::LocalBookmarkOp> converted;
   converted.reserve(ops.size());
@@ -609,7 +618,16 @@ BookmarkApplyResult IxoSyncBookmarkAccess::Apply(const std::vector<BookmarkApply
   // The cache is lent to the closure, which folds the batch's rows into it.
   shared->snapshot = std::move(cache_);
   SetCache(BookmarkSnapshot{});
-  std::function<void()> closure = [hooks = hooks_, converted = std::move(converted), shared] {
+  // Only an empty tree: rows already here would be held twice while they
+  // moved, and the rows that come may be theirs again.
+  size_t room = 0;
+  if (expected_rows_ > 0 && shared->snapshot.valid && shared->snapshot.rows.empty()) {
+    room = expected_rows_;
+    expected_rows_ = 0;
+    shared->snapshot.rows.reserve(room);
+  }
+  std::function<void()> closure = [hooks = hooks_, converted = std::move(converted), shared,
+                                   room] {
     LocalStore* store = hooks.openStore();
     if (!store) return;
     shared->ran = true;
@@ -634,7 +652,7 @@ BookmarkApplyResult IxoSyncBookmarkAccess::Apply(const std::vector<BookmarkApply
     if (!folded) {
       // Let go before the walk, so the old and the new are not held together.
       snapshot = BookmarkSnapshot{};
-      snapshot = BuildBookmarkSnapshot(*store);
+      snapshot = BuildBookmarkSnapshot(*store, room);
       shared->walked = true;
     }
   };

@@ -6,6 +6,7 @@
 // or `Failed`; nothing is thrown.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -111,8 +112,9 @@ enum class BookmarkApplyResult : int32_t {
 // Orders by (spaceId, parentGuid or "", idx, guid), strings byte-wise.
 bool BookmarkSnapshotLess(const LocalBookmark& a, const LocalBookmark& b);
 // User-interface thread: every bookmark and folder reachable from a Space's
-// bookmark root, breadth first, then sorted.
-BookmarkSnapshot BuildBookmarkSnapshot(const LocalStore& store);
+// bookmark root, breadth first, then sorted; with room for `room` rows
+// when there are fewer.
+BookmarkSnapshot BuildBookmarkSnapshot(const LocalStore& store, size_t room = 0);
 // User-interface thread: the fingerprint BuildBookmarkSnapshot records,
 // from every row, Space and profile of `store`.
 uint64_t BookmarkStoreFingerprint(const LocalStore& store);
@@ -173,6 +175,11 @@ class IxoSyncBookmarkAccess {
   // The whole batch in one database write, or none of it; the cache then
   // shows the database after the attempt.
   [[nodiscard]] virtual BookmarkApplyResult Apply(const std::vector<BookmarkApplyOp>& ops);
+  // About how many rows the coming batches bring (a large page landing
+  // slice by slice): an empty cache makes room for all of them at the next
+  // batch instead of growing, and keeping its old block, batch by batch.
+  // 0 once they came: room they left unused is given back.
+  virtual void ExpectRows(size_t count);
   // The cache's own rows (in BookmarkSnapshotLess order), or null while the
   // cache is invalid; valid until the next call that changes the cache (the
   // serial then moves). A caller may change a row for a computation that
@@ -196,6 +203,7 @@ class IxoSyncBookmarkAccess {
   BookmarkSnapshot cache_;
   uint64_t cache_serial_ = 0;
   uint64_t row_walks_ = 0;
+  size_t expected_rows_ = 0;
 };
 
 }  // namespace ixo_client

@@ -130,6 +130,7 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
       const std::map<std::string, std::string>& assigned) override;
   bool ReassignOwners(const std::set<std::string>& keys, const OwnedOwnerMaps& owners,
                       OwnedOwnerReassignment& result) override;
+  void ExpectArrivals(size_t count) override { access_->ExpectRows(count); }
 
   // The access's cached rows the kind works on (it keeps no copy).
   const std::vector<LocalBookmark>& local_rows() { return Rows(); }

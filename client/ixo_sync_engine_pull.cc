@@ -342,6 +342,15 @@ bool IxoSyncEngine::Pull(bool full) {
     }
 
     if (spaces_active) {
+      // Each kind's share of the first slice, taken for the whole page.
+      const bool sliced = !later.empty() && routed > 0;
+      if (sliced) {
+        for (OwnedKindAdapter* kind : config_.kinds) {
+          auto batch = owned_batches.find(kind->Name());
+          const size_t share = batch == owned_batches.end() ? 0 : batch->second.arrivals.size();
+          kind->ExpectArrivals(share * (routed + later.size()) / routed);
+        }
+      }
       FlushSpaceObservations(space_batch);
       FlushOwnedObservations(owned_batches);
       SpacePagePasses(space_batch, owned_batches);
@@ -357,6 +366,9 @@ bool IxoSyncEngine::Pull(bool full) {
         FlushSpaceObservations(slice_spaces);
         FlushOwnedObservations(slice_owned);
         SpacePagePasses(slice_spaces, slice_owned);
+      }
+      if (sliced) {
+        for (OwnedKindAdapter* kind : config_.kinds) kind->ExpectArrivals(0);
       }
     }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -296,6 +297,10 @@ class OwnedKindAdapter {
   // After the table recording the committed deletions was written.
   virtual void HardDelete(const std::set<std::string>& /*keys*/) {}
   virtual int32_t PurgeSoftDeleted(int64_t /*cutoff_ms*/) { return 0; }
+  // Before a page that lands slice by slice: about how many of its items
+  // are this kind's; 0 once the page has landed. A kind may make room for
+  // them at once rather than grow with every slice.
+  virtual void ExpectArrivals(size_t /*count*/) {}
 };
 
 // Steps of kinds 0-2 first, then 3, then 4, then every other value.

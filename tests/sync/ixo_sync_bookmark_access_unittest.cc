@@ -570,6 +570,63 @@ TEST_F(IxoSyncBookmarkAccessTest, AReadAfterNoSaveWalksNoRowAndEveryChangeShows)
   }
 }
 
+// A large page landing batch by batch into an empty tree: told how many
+// rows come, the cache takes one block for them all and never moves its
+// rows while they arrive, whether the first batch folds into the cache or
+// (a Space's root made by it) makes the cache again; room they left unused
+// is given back once they came, and the cache is still the database.
+TEST_F(IxoSyncBookmarkAccessTest, ExpectedRowsOfAnEmptyTreeLandInOneBlock) {
+  struct Case {
+    const char* name;
+    const char* space;  // "C" has no bookmark root until the first batch
+  };
+  const Case cases[] = {{"folded into the cache", "A"}, {"the cache made again", "C"}};
+  for (const Case& c : cases) {
+    OnUi([&] {
+      std::vector<std::string> top;
+      for (const auto& [guid, row] : store_->items()) {
+        if ((row.type == kItemBookmark || row.type == kItemFolder) && row.parentGuid &&
+            store_->IsBookmarkRoot(*row.parentGuid)) {
+          top.push_back(guid);
+        }
+      }
+      for (const std::string& guid : top) ASSERT_TRUE(store_->DeleteItem(guid));
+      if (!store_->FindSpace("C")) {
+        store_->PutSpace({"C", "P", "C", "#000000", "ixo:c", 5, 0, 0, std::nullopt});
+        ASSERT_TRUE(store_->Save());
+      }
+    });
+    IxoSyncBookmarkAccess access(Runner(), Hooks());
+    std::vector<LocalBookmark> rows;
+    ASSERT_TRUE(access.ReadAll(&rows));
+    ASSERT_TRUE(rows.empty()) << c.name;
+    access.ExpectRows(1000);
+    const LocalBookmark* block = nullptr;
+    for (int batch = 0; batch < 3; ++batch) {
+      const std::string folder = std::string(c.name).substr(0, 3) + std::to_string(batch);
+      std::vector<BookmarkApplyOp> ops = {Create(folder, c.space, std::nullopt, batch, true)};
+      for (int i = 0; i < 99; ++i) {
+        ops.push_back(Create(folder + "-" + std::to_string(i), c.space, folder, i, false));
+      }
+      ASSERT_EQ(access.Apply(ops), BookmarkApplyResult::Applied) << c.name;
+      const std::vector<LocalBookmark>* lent = access.LentRows();
+      ASSERT_NE(lent, nullptr) << c.name;
+      EXPECT_EQ(lent->size(), 100u * (batch + 1)) << c.name;
+      EXPECT_GE(lent->capacity(), 1000u) << c.name << ", batch " << batch;
+      if (block) EXPECT_EQ(lent->data(), block) << c.name << ": the rows moved, batch " << batch;
+      block = lent->data();
+    }
+    ExpectCacheIsDatabase(access, c.name);
+    const uint64_t serial = access.cache_serial();
+    access.ExpectRows(0);
+    const std::vector<LocalBookmark>* lent = access.LentRows();
+    ASSERT_NE(lent, nullptr) << c.name;
+    EXPECT_LE(lent->capacity(), 300u + 300u / 8) << c.name;
+    EXPECT_NE(access.cache_serial(), serial) << c.name << ": the rows moved unannounced";
+    ExpectCacheIsDatabase(access, std::string(c.name) + ", room given back");
+  }
+}
+
 TEST_F(IxoSyncBookmarkAccessTest, AnEmptyBatchStillRunsAndRefreshesTheCache) {
   IxoSyncBookmarkAccess access(Runner(), Hooks());
   EXPECT_EQ(access.Apply({}), BookmarkApplyResult::Applied);
