@@ -619,10 +619,17 @@ TEST_F(IxoFileIoTest, AtomicWriteKilledAtRandomMomentsLeavesAWholeFile) {
                            L"\" --gtest_filter=IxoFileIoChildProcess.WritesAtomicallyUntilKilled";
     STARTUPINFOW si = {sizeof(si)};
     PROCESS_INFORMATION pi = {};
-    const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
-                                        CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+    // Wine's process start has been seen to fail once on a loaded machine
+    // right after a kill; a start is what this test needs, not what it checks.
+    BOOL started = FALSE;
+    DWORD start_error = 0;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+      started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                               nullptr, nullptr, &si, &pi);
+      if (!started) start_error = GetLastError();
+    }
     SetEnvironmentVariableW(kChildTargetVar, nullptr);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(started) << "run " << run << ": CreateProcessW failed, error " << start_error;
     CloseHandle(pi.hThread);
     // Wait until the child is in its write loop, then kill it at a random
     // moment of some write.
