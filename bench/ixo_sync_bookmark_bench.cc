@@ -17,10 +17,18 @@
 // table file's loads and saves, the exchanges with the server, the rest of
 // the engine), the time spent and the peak of live heap within the step,
 // and the step the run's peak was reached in.
+// With IXO_BENCH_SAMPLES=FILE set, a thread samples the main thread's stack
+// every millisecond and writes one line per sample to FILE: the step, then
+// each frame as module!offset (tools/sample_report.py reads them back).
+#include <windows.h>
+#include <mmsystem.h>
+#include <psapi.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <new>
@@ -67,6 +75,146 @@ void operator delete(void* pointer, size_t) noexcept { Release(pointer); }
 void operator delete[](void* pointer, size_t) noexcept { Release(pointer); }
 
 namespace {
+
+// The stack sampler. It allocates nothing while the main thread is
+// suspended (that thread may hold the heap's lock) and looks up unwind data
+// in tables it read before, so no loader lock is taken either.
+struct SampledModule {
+  uintptr_t base = 0, end = 0;
+  const RUNTIME_FUNCTION* functions = nullptr;
+  size_t count = 0;
+  char name[64] = {};
+};
+constexpr size_t kMaxModules = 128, kMaxFrames = 48, kMaxSamples = 200000;
+SampledModule g_modules[kMaxModules];
+size_t g_module_count = 0;
+// The part of the run (first landing, idle rounds, 1% here, 1% there).
+std::atomic<int> g_part{0};
+struct Sample {
+  int part;
+  const char* step;
+  uint16_t frames;
+  uint16_t module[kMaxFrames];
+  uint32_t offset[kMaxFrames];
+};
+Sample* g_samples = nullptr;
+std::atomic<size_t> g_sample_count{0};
+std::atomic<bool> g_sampling{false};
+HANDLE g_main_thread = nullptr;
+HANDLE g_sampler = nullptr;
+
+int ModuleOf(uintptr_t address) {
+  for (size_t i = 0; i < g_module_count; ++i) {
+    if (address >= g_modules[i].base && address < g_modules[i].end) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+const RUNTIME_FUNCTION* FunctionOf(const SampledModule& module, uintptr_t address) {
+  const uint32_t rva = static_cast<uint32_t>(address - module.base);
+  size_t lo = 0, hi = module.count;
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (module.functions[mid].EndAddress <= rva) {
+      lo = mid + 1;
+    } else if (module.functions[mid].BeginAddress > rva) {
+      hi = mid;
+    } else {
+      return &module.functions[mid];
+    }
+  }
+  return nullptr;
+}
+
+void TakeSample(const char* step) {
+  CONTEXT context = {};
+  context.ContextFlags = CONTEXT_FULL;
+  if (SuspendThread(g_main_thread) == static_cast<DWORD>(-1)) return;
+  if (GetThreadContext(g_main_thread, &context)) {
+    Sample& sample = g_samples[g_sample_count.load()];
+    sample.step = step;
+    sample.part = g_part.load();
+    sample.frames = 0;
+    for (size_t frame = 0; frame < kMaxFrames && context.Rip; ++frame) {
+      const int m = ModuleOf(context.Rip);
+      if (m < 0) break;
+      sample.module[sample.frames] = static_cast<uint16_t>(m);
+      sample.offset[sample.frames] = static_cast<uint32_t>(context.Rip - g_modules[m].base);
+      ++sample.frames;
+      const RUNTIME_FUNCTION* function = FunctionOf(g_modules[m], context.Rip);
+      if (!function) {
+        // A leaf without unwind data: its return address is on top.
+        context.Rip = *reinterpret_cast<DWORD64*>(context.Rsp);
+        context.Rsp += 8;
+        continue;
+      }
+      void* handler_data = nullptr;
+      DWORD64 frame_base = 0;
+      RtlVirtualUnwind(UNW_FLAG_NHANDLER, g_modules[m].base, context.Rip,
+                       const_cast<RUNTIME_FUNCTION*>(function), &context, &handler_data,
+                       &frame_base, nullptr);
+    }
+    g_sample_count.fetch_add(1);
+  }
+  ResumeThread(g_main_thread);
+}
+
+void StartSampler() {
+  const char* samples = std::getenv("IXO_BENCH_SAMPLES");
+  if (!samples || !*samples) return;
+  HMODULE modules[kMaxModules];
+  DWORD bytes = 0;
+  EnumProcessModules(GetCurrentProcess(), modules, sizeof(modules), &bytes);
+  for (size_t i = 0; i < bytes / sizeof(HMODULE) && g_module_count < kMaxModules; ++i) {
+    MODULEINFO info = {};
+    if (!GetModuleInformation(GetCurrentProcess(), modules[i], &info, sizeof(info))) continue;
+    SampledModule& module = g_modules[g_module_count++];
+    module.base = reinterpret_cast<uintptr_t>(info.lpBaseOfDll);
+    module.end = module.base + info.SizeOfImage;
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(modules[i], path, MAX_PATH);
+    const char* slash = std::strrchr(path, '\\');
+    std::snprintf(module.name, sizeof(module.name), "%s", slash ? slash + 1 : path);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module.base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(module.base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& pdata =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXCEPTION];
+    module.functions = reinterpret_cast<const RUNTIME_FUNCTION*>(module.base + pdata.VirtualAddress);
+    module.count = pdata.VirtualAddress ? pdata.Size / sizeof(RUNTIME_FUNCTION) : 0;
+  }
+  g_samples = static_cast<Sample*>(std::malloc(sizeof(Sample) * kMaxSamples));
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread, 0,
+                  FALSE, DUPLICATE_SAME_ACCESS);
+  g_sampling = true;
+  g_sampler = CreateThread(
+      nullptr, 0,
+      [](void*) -> DWORD {
+        timeBeginPeriod(1);
+        while (g_sampling.load() && g_sample_count.load() < kMaxSamples) {
+          Sleep(1);
+          TakeSample(g_step.load());
+        }
+        return 0;
+      },
+      nullptr, 0, nullptr);
+}
+
+void StopSampler() {
+  if (!g_sampler) return;
+  g_sampling = false;
+  WaitForSingleObject(g_sampler, INFINITE);
+  FILE* out = std::fopen(std::getenv("IXO_BENCH_SAMPLES"), "w");
+  if (!out) return;
+  for (size_t i = 0; i < g_sample_count.load(); ++i) {
+    const Sample& sample = g_samples[i];
+    std::fprintf(out, "%d:%s", sample.part, sample.step);
+    for (size_t f = 0; f < sample.frames; ++f) {
+      std::fprintf(out, "\t%s!%x", g_modules[sample.module[f]].name, sample.offset[f]);
+    }
+    std::fprintf(out, "\n");
+  }
+  std::fclose(out);
+}
 
 using namespace ixo_client;
 using namespace ixo_client::sync;
@@ -331,6 +479,7 @@ int ServerPage(const std::string& url, int count, int page_size) {
   const int64_t live_before = g_live.load();
   g_peak.store(live_before);
   g_overall_peak = live_before;
+  StartSampler();
   auto start = Clock::now();
   int rounds = 0;
   for (; rounds < 4 && b.Rows().size() < static_cast<size_t>(count); ++rounds) {
@@ -349,6 +498,7 @@ int ServerPage(const std::string& url, int count, int page_size) {
               static_cast<double>(landing_peak - live_before) / page_bytes);
   std::printf("live after landing +%.1f MB\n", (g_live.load() - live_before) / 1048576.0);
   double idle_ms = 0;
+  g_part = 1;
   for (int round = 0; round < 3; ++round) {
     start = Clock::now();
     b.engine->RunLocalChangeRound();
@@ -375,6 +525,7 @@ int ServerPage(const std::string& url, int count, int page_size) {
     }
   });
   guid_of.clear();
+  g_part = 2;
   start = Clock::now();
   int committed = 0;
   rounds = 0;
@@ -403,6 +554,7 @@ int ServerPage(const std::string& url, int count, int page_size) {
   body += "]";
   server.Control("POST", "/control/put-many", body);
   body.clear();
+  g_part = 3;
   start = Clock::now();
   b.engine->RunFullRound();
   const double pull_ms = MsSince(start);
@@ -410,6 +562,7 @@ int ServerPage(const std::string& url, int count, int page_size) {
   for (const LocalBookmark& row : b.Rows()) arrived += row.title.rfind("Renamed there ", 0) == 0;
   std::printf("1%% changed there: %zu sent, %zu landed in %.0f ms\n", sent, arrived, pull_ms);
   PrintPhases("1% changed there", pull_ms, b.access->apply_ms);
+  StopSampler();
   Timed::Note();
   std::printf("peak live heap over the whole run +%.1f MB (%.1f times the bookmarks' bytes)\n",
               (g_overall_peak - live_before) / 1048576.0,

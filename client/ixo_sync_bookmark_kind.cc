@@ -290,6 +290,7 @@ std::vector<LocalBookmark>& BookmarkOwnedKind::Rows() {
     rows_serial_ = access_->cache_serial();
     rows_ = access_->LentRows();
     indexes_ = RowIndexes{};
+    id_order_.clear();
     if (rows_) {
       by_guid_.Build(*rows_, BookmarkRowLookup::By::kGuid);
       by_sync_id_.Build(*rows_, BookmarkRowLookup::By::kSyncId);
@@ -454,12 +455,36 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
 
   // Rows by sync id, each id's first row first, walked along the table's
   // own order: every row finds its table row without a search of its own.
+  // The order is kept while the cache stays: a sort of every id costs a
+  // good part of an idle projection.
   std::vector<std::pair<std::string_view, size_t>> by_id;
   by_id.reserve(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i].syncId) by_id.emplace_back(*rows[i].syncId, i);
+  // Taken only while it still holds: every row with an id, in order (the
+  // rows can change under the same serial while a landing folds them).
+  bool kept_order = lent.empty() && !id_order_.empty();
+  if (kept_order) {
+    size_t with_id = 0;
+    for (const LocalBookmark& row : rows) with_id += row.syncId.has_value();
+    kept_order = with_id == id_order_.size();
+    for (size_t k = 0; kept_order && k < id_order_.size(); ++k) {
+      const size_t i = id_order_[k];
+      kept_order = i < rows.size() && rows[i].syncId.has_value();
+      if (kept_order) by_id.emplace_back(*rows[i].syncId, i);
+      kept_order = kept_order && (k == 0 || by_id[k - 1] < by_id[k]);
+    }
   }
-  std::sort(by_id.begin(), by_id.end());
+  if (!kept_order) {
+    by_id.clear();
+    id_order_.clear();
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].syncId) by_id.emplace_back(*rows[i].syncId, i);
+    }
+    std::sort(by_id.begin(), by_id.end());
+    if (lent.empty()) {
+      id_order_.reserve(by_id.size());
+      for (const auto& [id, i] : by_id) id_order_.push_back(static_cast<uint32_t>(i));
+    }
+  }
   std::vector<bool> first_of_id(rows.size(), false);
   std::vector<const OwnedTableRow*> table_row(rows.size(), nullptr);
   const bool walk_table = by_id.size() * 16 >= table.rows.size();
@@ -528,6 +553,28 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     return ok;
   };
 
+  // With `only`, the rows of the places those items are in and nothing
+  // else: ranks are made place by place, so the other places cannot change
+  // the answer (a plan of a few arrivals then skips the other rows).
+  std::vector<bool> considered;
+  if (only) {
+    auto place_of = [](const LocalBookmark& row) {
+      return std::pair<std::string_view, std::string_view>(
+          row.spaceId, row.parentGuid ? std::string_view(*row.parentGuid) : std::string_view());
+    };
+    std::set<std::pair<std::string_view, std::string_view>> places;
+    for (const std::string& id : *only) {
+      // Every row of the id: a row held twice is sent from its first.
+      const auto [first, last] = std::equal_range(
+          by_id.begin(), by_id.end(), std::pair<std::string_view, size_t>(id, 0),
+          [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (auto at = first; at != last; ++at) places.insert(place_of(rows[at->second]));
+    }
+    // The rows come in any order: each is looked at, not a range of them.
+    considered.assign(rows.size(), false);
+    for (size_t i = 0; i < rows.size(); ++i) considered[i] = places.count(place_of(rows[i])) > 0;
+  }
+
   const uint64_t pass = ++projection_pass_;
   // Each exportable row's reconciled payload, its hash and memo; the memo
   // tells its rank without decoding it while the payload stays.
@@ -536,12 +583,8 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   std::vector<ProjectionMemo*> memo_of(rows.size(), nullptr);
   std::vector<const std::string*> reconciled_rank(rows.size(), nullptr);
   std::vector<size_t> exported;
-  // By sync id, for the groups whose keys must be made again. Filled for
-  // every row, not only for those groups: under Wine's first-fit heap,
-  // leaving these allocations out after a large landing made the encodes
-  // below walk freed blocks for minutes.
-  std::map<std::string, std::string> reconciled_ranks;
   for (size_t i = 0; i < rows.size(); ++i) {
+    if (!considered.empty() && !considered[i]) continue;
     if (!exportable(i)) continue;
     exported.push_back(i);
     const OwnedTableRow* known = table_row[i];
@@ -561,7 +604,6 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
       memo.reconciledRank = RegisterText(decoded->rank);
     }
     reconciled_rank[i] = &memo.reconciledRank;
-    reconciled_ranks[*rows[i].syncId] = memo.reconciledRank;
   }
 
   // Sibling groups (a Space's top level or a folder), each in local order:
@@ -597,8 +639,15 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     if (rising) {
       for (size_t k = start; k < end; ++k) rank_of[exported[k]] = reconciled_rank[exported[k]];
     } else {
+      // The group's own reconciled ranks: a map of every row's would cost
+      // more than the projection of a page of them.
       group.clear();
-      for (size_t k = start; k < end; ++k) group.push_back(&rows[exported[k]]);
+      std::map<std::string, std::string> reconciled_ranks;
+      for (size_t k = start; k < end; ++k) {
+        const size_t i = exported[k];
+        group.push_back(&rows[i]);
+        if (reconciled_rank[i]) reconciled_ranks.emplace(*rows[i].syncId, *reconciled_rank[i]);
+      }
       for (auto& [id, rank] : RankLocalSiblings(group, reconciled_ranks)) {
         new_ranks[id] = std::move(rank);
       }
@@ -615,6 +664,9 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   static const std::optional<std::string> kNoParent;
   // LocalEntity reads parent sync ids from the cache, which holds the lent
   // ids; siblings follow each other, so a parent is looked up once for them.
+  // Each row's payload, put into the map in id order afterwards: inserts at
+  // its end search nothing, where inserts in place order search every time.
+  std::vector<SharedBytes> payload_of(rows.size());
   std::string buffer;
   const std::string* last_parent = nullptr;
   const std::optional<std::string>* last_parent_sync_id = &kNoParent;
@@ -641,7 +693,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
       inputs = ProjectionInputs(buffer, row, *parent_sync_id, owner_of_space(row.spaceId).owner,
                                 rank, reconciled_hash[i]);
       if (memo->inSync && memo->inputs == inputs) {
-        groups.localPayloads.emplace(*row.syncId, *reconciled_of[i]);
+        payload_of[i] = *reconciled_of[i];
         continue;
       }
     }
@@ -654,22 +706,51 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
       memo->inSync = payload == **reconciled_of[i];
       // The table's own block, not a second copy of the same bytes.
       if (memo->inSync) {
-        groups.localPayloads[*row.syncId] = *reconciled_of[i];
+        payload_of[i] = *reconciled_of[i];
         continue;
       }
     }
-    groups.localPayloads[*row.syncId] = std::move(payload);
+    payload_of[i] = std::move(payload);
   }
-  // Rows gone since leave the memo.
-  for (auto it = projection_memo_.begin(); it != projection_memo_.end();) {
+  // Only an id's first row has a payload.
+  for (const auto& [id, i] : by_id) {
+    if (!payload_of[i]) continue;
+    groups.localPayloads.emplace_hint(groups.localPayloads.end(), *rows[i].syncId,
+                                      std::move(payload_of[i]));
+  }
+  payload_of = {};
+  // Rows gone since leave the memo; a projection of some places saw only
+  // their rows, and leaves the sweep to the next whole one.
+  for (auto it = projection_memo_.begin(); !only && it != projection_memo_.end();) {
     it = it->second.pass == pass ? std::next(it) : projection_memo_.erase(it);
   }
 
   if (resolver.globalSpaceOf) {
-    for (const LocalBookmark& row : rows) {
-      if (!row.syncId || (only && !only->count(*row.syncId))) continue;
-      if (const SpaceOwner& space = owner_of_space(row.spaceId); space.owner) {
-        groups.owners[*row.syncId] = *space.owner;
+    // The owner of each id's last row that has one, in id order.
+    auto add_owners = [&](size_t k, size_t end) {
+      const std::optional<std::string>* owner = nullptr;
+      for (size_t j = k; j < end; ++j) {
+        if (const SpaceOwner& space = owner_of_space(rows[by_id[j].second].spaceId); space.owner) {
+          owner = &space.owner;
+        }
+      }
+      if (owner) groups.owners.emplace_hint(groups.owners.end(), by_id[k].first, **owner);
+    };
+    auto id_less = [](const std::pair<std::string_view, size_t>& entry, std::string_view id) {
+      return entry.first < id;
+    };
+    if (only) {
+      for (const std::string& id : *only) {
+        const auto first = std::lower_bound(by_id.begin(), by_id.end(), id, id_less);
+        auto last = first;
+        while (last != by_id.end() && last->first == id) ++last;
+        add_owners(first - by_id.begin(), last - by_id.begin());
+      }
+    } else {
+      for (size_t k = 0, end = 0; k < by_id.size(); k = end) {
+        end = k + 1;
+        while (end < by_id.size() && by_id[end].first == by_id[k].first) ++end;
+        add_owners(k, end);
       }
     }
   }
@@ -686,9 +767,13 @@ bool BookmarkOwnedKind::ReconcileLocal(const OwnedTable& table, const OwnedOwner
   const std::set<std::string>& present = *ids;
   const OwnerResolver resolver = owners.Resolver();
   std::map<std::string, std::string> parent_link;
+  // The local ids and the table both in key order: walked together rather
+  // than searched for every row.
+  auto local = present.begin();
   for (const auto& [id, row] : table.rows) {
-    if (present.count(id) || adopted_pairs_.count(id) || !row.reconciled || row.deletedAtMs ||
-        !row.ownerUuid) {
+    while (local != present.end() && *local < id) ++local;
+    const bool here = local != present.end() && *local == id;
+    if (here || adopted_pairs_.count(id) || !row.reconciled || row.deletedAtMs || !row.ownerUuid) {
       continue;
     }
     const std::string& owner = *row.ownerUuid;

@@ -134,6 +134,11 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
 
   // The access's cached rows the kind works on (it keeps no copy).
   const std::vector<LocalBookmark>& local_rows() { return Rows(); }
+  // The projection a plan makes of the rows of `only` (no ids minted).
+  OwnedActionGroups ProjectSomeForTesting(const OwnedTable& table, const OwnedOwnerMaps& owners,
+                                          int64_t hlc_now, const std::set<std::string>& only) {
+    return Project(table, owners, hlc_now, 0, 0, /*mint=*/false, &only);
+  }
 
  private:
   // The exportable local rows as entities, ranked and stamped; `mint` gives
@@ -181,6 +186,10 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
   std::vector<LocalBookmark> no_rows_;
   BookmarkRowLookup by_guid_;
   BookmarkRowLookup by_sync_id_;
+  // The positions of the rows with a sync id, in id order (a tie in
+  // position order), made by the first projection after the cache changed
+  // that lent no ids.
+  std::vector<uint32_t> id_order_;
   // The sync ids of folder rows and how many rows have no sync id yet,
   // made on first use after the cache changed.
   struct RowIndexes {

@@ -108,10 +108,15 @@ struct BookmarkKind {
       if (planned.count(RegisterText(entity.parentId))) parent_of[id] = RegisterText(entity.parentId);
     }
     const std::map<std::string, int> depth = ParentDepths(order, parent_of);
-    std::stable_sort(order.begin(), order.end(), [&depth](const std::string& a, const std::string& b) {
-      return depth.at(a) < depth.at(b);
-    });
-    for (const std::string& id : order) {
+    // Each item's depth read once, not looked up at every comparison.
+    std::vector<std::pair<int, size_t>> by_depth;
+    by_depth.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i) by_depth.emplace_back(depth.at(order[i]), i);
+    std::stable_sort(by_depth.begin(), by_depth.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    plan.actions.reserve(plan.actions.size() + by_depth.size());
+    for (const auto& [item_depth, at] : by_depth) {
+      const std::string& id = order[at];
       OwnedAction action;
       action.id = id;
       action.payload = encoded(id);

@@ -440,6 +440,7 @@ void IxoSyncEngine::ResetRoundState() {
   held_kinds_.clear();
   unreadable_table_kinds_.clear();
   client_tag_index_.clear();
+  unindexed_tags_.clear();
   kind_stats_.clear();
   recommit_ids_.clear();
   held_owners_.clear();
@@ -535,6 +536,7 @@ void IxoSyncEngine::RunSteps(Round round) {
   // It holds every id of a kind that took a page: let go by the round that
   // built it, not left for the next one to free.
   client_tag_index_.clear();
+  unindexed_tags_.clear();
 }
 
 void IxoSyncEngine::FinishRound(uint64_t generation) {

@@ -563,6 +563,9 @@ class IxoSyncEngine {
   // hashes none of the kind's ids.
   // Hashed: a landing looks up and adds every arriving tag.
   std::map<std::string, std::unordered_map<std::string, std::string>> client_tag_index_;
+  // Tags of entities routed to a kind by their own payload before its
+  // index was built: added to the index when it is.
+  std::map<std::string, std::unordered_map<std::string, std::string>> unindexed_tags_;
   // The payload key's opener, set up once for the many envelopes of a pull,
   // and the buffer envelopes open into.
   std::unique_ptr<AeadOpener> opener_;

@@ -261,6 +261,10 @@ std::unordered_map<std::string, std::string>& IxoSyncEngine::ClientTagIndex(
       ++row;
     }
   }
+  if (auto routed = unindexed_tags_.find(name); routed != unindexed_tags_.end()) {
+    for (auto& [tag, id] : routed->second) index[tag] = std::move(id);
+    unindexed_tags_.erase(routed);
+  }
   return index;
 }
 
@@ -269,16 +273,33 @@ bool IxoSyncEngine::RouteOwnedEntity(const SyncServerEntity& entity,
                                      std::map<std::string, OwnedPullBatch>& batches) {
   if (config_.kinds.empty()) return false;
   OwnedKindAdapter* taker = nullptr;
+  EntityPayload payload;
+  bool opened = false;
+  // An entity whose payload opens and names an item of a kind under that
+  // item's own tag goes to the kind without its tag index: the index hashes
+  // every item of the kind, more work than a page of a few changes.
+  if (!entity.deleted && OpenPayload(entity.sealedPayload, key, payload)) {
+    opened = true;
+    for (OwnedKindAdapter* kind : config_.kinds) {
+      if (const std::optional<std::string> table_key = kind->TableKeyOf(payload)) {
+        if (TagOf(*kind, *table_key) == entity.clientTagHash) {
+          taker = kind;
+        }
+        break;
+      }
+    }
+  }
   for (OwnedKindAdapter* kind : config_.kinds) {
+    if (taker) break;
     if (ClientTagIndex(*kind).count(entity.clientTagHash)) {
       taker = kind;
       break;
     }
   }
-  EntityPayload payload;
-  bool opened = false;
   if (!taker) {
-    if (entity.deleted || !OpenPayload(entity.sealedPayload, key, payload)) return false;
+    if (entity.deleted || (!opened && !OpenPayload(entity.sealedPayload, key, payload))) {
+      return false;
+    }
     opened = true;
     for (OwnedKindAdapter* kind : config_.kinds) {
       if (kind->TableKeyOf(payload)) {
@@ -292,8 +313,8 @@ bool IxoSyncEngine::RouteOwnedEntity(const SyncServerEntity& entity,
   // The kind's table or data changes with what arrived.
   quiet_local_passes_.erase(name);
   OwnedPullBatch& batch = batches[name];
-  std::unordered_map<std::string, std::string>& index = ClientTagIndex(*taker);
   if (entity.deleted) {
+    std::unordered_map<std::string, std::string>& index = ClientTagIndex(*taker);
     auto known = index.find(entity.clientTagHash);
     if (known != index.end()) {
       batch.tombstones.push_back({known->second, entity.id, entity.version});
@@ -322,7 +343,11 @@ bool IxoSyncEngine::RouteOwnedEntity(const SyncServerEntity& entity,
   }
   batch.arrivals.push_back(
       {*table_key, std::move(bytes), entity.id, entity.version, stamp, std::move(bookmark)});
-  index[entity.clientTagHash] = *table_key;
+  if (auto built = client_tag_index_.find(name); built != client_tag_index_.end()) {
+    built->second[entity.clientTagHash] = *table_key;
+  } else {
+    unindexed_tags_[name][entity.clientTagHash] = *table_key;
+  }
   return true;
 }
 

@@ -163,11 +163,14 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
   };
   rewritten = OwnedTable{};
   counters.ownerSkipped += scan.unresolvedOwnerCount + scan.ineligibleOwnerCount;
+  // Both in key order: walked together rather than searched.
+  auto owned_row = table.rows.begin();
   for (const auto& [id, owner] : scan.owners) {
-    auto row = table.rows.find(id);
-    if (row != table.rows.end() && row->second.ownerUuid != owner) {
+    while (owned_row != table.rows.end() && owned_row->first < id) ++owned_row;
+    if (owned_row == table.rows.end()) break;
+    if (owned_row->first == id && owned_row->second.ownerUuid != owner) {
       edits.KeepOwner(id);
-      row->second.ownerUuid = owner;
+      owned_row->second.ownerUuid = owner;
     }
   }
 
@@ -250,24 +253,36 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
       rekey.insert(id);
       recommit.insert(id);
     }
-    if (row.reconciled && row.server && *row.reconciled != *row.server && !row.pendingTombstone) {
+    // Compared as blocks first: most rows hold one block for both.
+    if (row.reconciled && row.server && row.reconciled != row.server && !row.pendingTombstone) {
       recommit.insert(id);
     }
   }
   const std::set<std::string>& held_owners = held_owners_[name];
 
+  // The table's row of each scanned item, both walked in key order: a
+  // search of the table per item costs more than the walk.
+  std::vector<const OwnedTableRow*> table_rows;
+  table_rows.reserve(scan.localPayloads.size());
+  {
+    auto at = table.rows.begin();
+    for (const auto& [id, payload] : scan.localPayloads) {
+      while (at != table.rows.end() && at->first < id) ++at;
+      table_rows.push_back(at != table.rows.end() && at->first == id ? &at->second : nullptr);
+    }
+  }
   std::vector<std::string> upsert_candidates;
+  size_t scanned = 0;
   for (const auto& [id, payload] : scan.localPayloads) {
-    auto row = table.rows.find(id);
-    if (row != table.rows.end() && (row->second.pendingDelete || row->second.pendingTombstone)) {
+    const OwnedTableRow* row = table_rows[scanned++];
+    if (row && (row->pendingDelete || row->pendingTombstone)) {
       continue;
     }
     if (scan.assignedIds.count(id)) {
       auto owner = scan.owners.find(id);
       if (owner != scan.owners.end() && held_owners.count(owner->second)) continue;
     }
-    if (row == table.rows.end() || !row->second.reconciled ||
-        *row->second.reconciled != payload || recommit.count(id)) {
+    if (!row || !row->reconciled || row->reconciled != payload || recommit.count(id)) {
       upsert_candidates.push_back(id);
     }
   }
@@ -277,11 +292,12 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
     upserts = OrderPendingUpserts(kind, scan.localPayloads, upsert_candidates, &budget);
   } else {
     std::set<std::string> in_sync;
+    scanned = 0;
     for (const auto& [id, payload] : scan.localPayloads) {
-      auto row = table.rows.find(id);
-      if (row != table.rows.end() && row->second.reconciled && row->second.server &&
-          *row->second.reconciled == *row->second.server && *row->second.reconciled == payload) {
-        in_sync.insert(id);
+      const OwnedTableRow* row = table_rows[scanned++];
+      if (row && row->reconciled && row->server && row->reconciled == row->server &&
+          row->reconciled == payload) {
+        in_sync.insert(in_sync.end(), id);
       }
     }
     kind.NoteInSync(in_sync);

@@ -41,6 +41,68 @@ class IxoSyncBookmarkKindDevicesTest : public TwoBookmarkDevicesTest {
   }
 };
 
+// Arrivals are routed by their own payload, deletions by the index of the
+// kind's tags: each kind of entity a page can bring has its effect, alone
+// in its page or beside the others.
+TEST_F(IxoSyncBookmarkKindDevicesTest, EveryKindOfEntityAPageBringsHasItsEffect) {
+  const int64_t stamp = BookmarkTestNowMs() - 60000;
+  const std::string folder = GenerateRandomUuid();
+  const std::string kept = GenerateRandomUuid();
+  const std::string gone = GenerateRandomUuid();
+  const std::string renamed = GenerateRandomUuid();
+  Put(folder, "", "Folder", true, "1", stamp);
+  Put(kept, folder, "Kept", false, "1", stamp);
+  Put(gone, folder, "Gone", false, "2", stamp);
+  Put(renamed, folder, "Old", false, "3", stamp);
+  a_->engine->RunFullRound();
+  ASSERT_EQ(a_->Shape(), "Folder[Kept,Gone,Old]");
+
+  auto remove = [&](const std::string& id) {
+    server_->Control("POST", "/control/put",
+                     "{\"tag\":\"" + ClientTagHash("ixo-bookmark:" + id) + "\",\"deleted\":true}");
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> put;
+    const char* shape;
+    int32_t unreadable;
+  };
+  const Case cases[] = {
+      {"a new item", [&] { Put(GenerateRandomUuid(), folder, "New", false, "4", stamp + 1); },
+       "Folder[Kept,Gone,Old,New]", 0},
+      {"a changed item", [&] { Put(renamed, folder, "Renamed", false, "3", stamp + 2); },
+       "Folder[Kept,Gone,Renamed,New]", 0},
+      // The payload names an item other than the one its tag stands for.
+      {"an item under another item's tag",
+       [&] {
+         server_->Control("POST", "/control/put",
+                          "{\"tag\":\"" + ClientTagHash("ixo-bookmark:" + kept) +
+                              "\",\"sealedPayload\":\"" +
+                              Base64Encode(*SealEntityPayload(
+                                  MakeBookmarkPayload(ServerBookmarkEntity(
+                                      GenerateRandomUuid(), folder, "Stray", false, "5", stamp + 3)),
+                                  kBookmarkKindKey)) +
+                              "\"}");
+       },
+       "Folder[Kept,Gone,Renamed,New]", 1},
+      {"a deleted item beside a new one",
+       [&] {
+         remove(gone);
+         Put(GenerateRandomUuid(), folder, "Newer", false, "6", stamp + 4);
+       },
+       "Folder[Kept,Renamed,New,Newer]", 0},
+      {"a deleted item alone", [&] { remove(renamed); }, "Folder[Kept,New,Newer]", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.put();
+    a_->engine->RunFullRound();
+    EXPECT_EQ(a_->engine->last_round().outcome, RoundOutcome::kOk);
+    EXPECT_EQ(a_->Shape(), c.shape);
+    EXPECT_EQ(a_->Counters().unreadable, c.unreadable);
+  }
+}
+
 TEST_F(IxoSyncBookmarkKindDevicesTest, AFolderTreeMadeOnOneDeviceAppearsOnTheOtherInOrder) {
   const std::string work = a_->Folder("Work");
   a_->Bookmark("Mail", "https://mail.example/", work);

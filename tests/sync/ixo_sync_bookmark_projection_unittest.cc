@@ -270,5 +270,48 @@ TEST(BookmarkProjectionTest, EveryOrderAndEveryPassGivesTheRanksAndRowsWorkedOut
   }
 }
 
+// A plan projects only the rows arrivals touch: each row alone, and all of
+// them together, come out as the whole projection has them, whatever the
+// order the rows come in and whichever of its sibling groups a row is in.
+TEST(BookmarkProjectionTest, ProjectingSomeRowsGivesWhatTheWholeProjectionGivesThem) {
+  for (const ProjectionCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> made_from;
+    const OwnedTable table = TableFor(c, &made_from);
+    std::vector<std::vector<LocalBookmark>> orders = {c.rows, c.rows};
+    std::reverse(orders[1].begin(), orders[1].end());
+    for (size_t order = 0; order < orders.size(); ++order) {
+      SCOPED_TRACE("order " + std::to_string(order));
+      FixedRowsAccess access(orders[order]);
+      OwnedTableFile file(L"unused-projection-table.json");
+      BookmarkOwnedKind kind(&access, &file, [] { return std::string("minted"); },
+                             [] { return std::string("guid"); });
+      ASSERT_TRUE(kind.RefreshLocal());
+      const OwnedActionGroups whole = kind.ScanLocal(table, Owners(), 9000, 0, 0);
+      ASSERT_FALSE(whole.localPayloads.empty());
+      std::set<std::string> every;
+      for (const LocalBookmark& row : c.rows) every.insert(*row.syncId);
+      std::vector<std::set<std::string>> selections = {every};
+      for (const std::string& id : every) selections.push_back({id});
+      for (const std::set<std::string>& only : selections) {
+        SCOPED_TRACE(only.size() == 1 ? *only.begin() : "every row");
+        const OwnedActionGroups some = kind.ProjectSomeForTesting(table, Owners(), 9000, only);
+        std::map<std::string, SharedBytes> payloads;
+        std::map<std::string, std::string> owners;
+        for (const std::string& id : only) {
+          if (auto found = whole.localPayloads.find(id); found != whole.localPayloads.end()) {
+            payloads.insert(*found);
+          }
+          if (auto found = whole.owners.find(id); found != whole.owners.end()) owners.insert(*found);
+        }
+        EXPECT_EQ(some.localPayloads, payloads);
+        EXPECT_EQ(some.owners, owners);
+      }
+      // The whole projection after the partial ones still answers the same.
+      EXPECT_EQ(kind.ScanLocal(table, Owners(), 9000, 0, 0).localPayloads, whole.localPayloads);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client::sync
