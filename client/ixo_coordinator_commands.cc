@@ -67,8 +67,8 @@ class SettingsHost final : public IxoCoordinatorHostObject<IxoSettingsController
 
 }  // namespace
 
-IxoCoordinatorHostPtr<IxoSettingsControllerHost> IxoCoordinator::MakeSettingsHost() {
-  return MakeCoordinatorHost<SettingsHost>(*this);
+IxoCoordinatorHostPtr<IxoSettingsControllerHost> MakeSettingsHost(IxoCoordinator& c) {
+  return MakeCoordinatorHost<SettingsHost>(c);
 }
 
 }  // namespace ixo_client
