@@ -189,10 +189,6 @@ class IxoCoordinator final {
   uint32_t publish_flags() const { return publish_flags_; }
   EngineWindowCache& window_cache() { return window_cache_; }
   ShellTable& shell_table() { return shell_table_; }
-  // The Library on its Spaces over the foreground shell window (else the
-  // first live one), brought to the front; false without a shell window
-  // (ixo_coordinator_library.cc).
-  bool OpenLibrary();
   // Made on first use (ixo_coordinator_shell_sources.cc).
   IxoCoordinatorShellSources& shell_sources();
   IxoPreferences& preferences() { return preferences_; }
@@ -371,13 +367,13 @@ class IxoCoordinator final {
   IxoImportController import_controller_{*hosts_.import, windows_, window_hosting_, saved_rows_};
   IxoSpacesController spaces_{context_, *hosts_.spaces, windows_, window_hosting_, saved_rows_,
                               import_controller_, reactions_};
-  IxoCoordinatorSitePreviewSink site_preview_sink_{*this};
+  IxoCoordinatorSitePreviewSink site_preview_sink_{context_};
   IxoExtensionMessagesController extension_messages_{context_, *hosts_.extension_messages};
   IxoCoordinatorUrlRulesHost url_rules_host_{*this};
   IxoCoordinatorFolioHost folio_host_{*this};
   IxoCoordinatorSurfaceHost surface_host_{*this};
   IxoCoordinatorCardsHost cards_host_{*this};
-  IxoCoordinatorTabArchiveHost tab_archive_host_{*this};
+  IxoCoordinatorTabArchiveHost tab_archive_host_{context_, windows_};
   IxoCoordinatorProfilesHost profiles_host_{*this};
   IxoCoordinatorSpaceOperations space_operations_{*this};
   IxoCoordinatorShellCommands shell_commands_{*this};
