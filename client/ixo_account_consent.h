@@ -23,8 +23,9 @@ class IxoUsageStatsWatcherAccess;
 class IxoWindowsController;
 struct IxoCoordinatorContext;
 
-// What the consents ask of the rest of the client. The coordinator's methods
-// of the same name and signature are its slots.
+// What the consents ask of the rest of the client; answered over the
+// coordinator's public side (ixo_coordinator_onboarding.cc, as part of the
+// account controller's host).
 class IxoAccountConsentHost {
  public:
   // Where the consent watcher posts its change; null before it exists.

@@ -33,8 +33,8 @@ class ShellPresentationServices;
 struct IxoCoordinatorContext;
 struct PendingProfileCreation;
 
-// What the agents ask of the rest of the client. The coordinator's methods of
-// the same name and signature are its slots.
+// What the agents ask of the rest of the client; answered over the
+// coordinator's public side (ixo_coordinator.cc).
 class IxoAgentsControllerHost {
  public:
   // The monotonic tick keep-alives and activity are measured on.

@@ -90,7 +90,7 @@ IxoCoordinator::IxoCoordinator(Options options)
       dispatcher_(engine_events_),
       // Made before anything can change a preference: the reactions to every
       // change ask it for the key service.
-      sync_(std::make_unique<IxoSyncController>(context_, *sync_host_)) {
+      sync_(std::make_unique<IxoSyncController>(context_, *hosts_.sync)) {
   MarkStartup("coordinator: members built");
   SetFrameStyleSource(&preferences_.Palette());
   InstallAgentMarkGlyphs();
@@ -103,7 +103,7 @@ IxoCoordinator::IxoCoordinator(Options options)
   });
   services_->surfaces().Bind(&window_cache_, &surface_host_);
   services_->agent_spaces().Bind(&agents_);
-  account_ = std::make_unique<IxoAccountController>(context_, *account_host_, windows_);
+  account_ = std::make_unique<IxoAccountController>(context_, *hosts_.account, windows_);
   services_->credentials().Bind(&account_->consent());
   services_->BindFolioHost(&folio_host_);
   import_controller_.BindMigration();
@@ -210,7 +210,7 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
   services_->space_manager().Create(framework, &reactions_,
                                     [this] { MarkStoreDirty(kStoreSpaces); });
   services_->space_manager().AddObserver(&reactions_);
-  services_->url_rule_router().Create(framework, static_cast<UrlRuleRouterHost*>(this),
+  services_->url_rule_router().Create(framework, hosts_.router.get(),
                                       [this] { MarkStoreDirty(kStoreSpaces); });
   session_restore_.reset();
   session_restore_ = std::make_unique<IxoSessionRestore>(
@@ -276,11 +276,99 @@ std::set<std::string> IxoCoordinator::EngineProfileSet() {
   return ids;
 }
 
-// --- Host slots ------------------------------------------------------------------
+// --- The hosts of the reactions, the Spaces and the agents ---------------------
 
-void IxoCoordinator::PostAutoView() {
-  if (control_window_) PostMessageW(control_window_, kMsgAgentAutoView, 0, 0);
+namespace {
+
+class ReactionsHost final : public IxoCoordinatorHostObject<IxoCoordinatorReactionsHost> {
+ public:
+  using IxoCoordinatorHostObject::IxoCoordinatorHostObject;
+
+  IxoSyncKeyServiceAccess* SyncKeys() override { return c_.sync().Keys(); }
+  void NotifyListeners(uint32_t event) override { c_.NotifyListeners(event); }
+  void PostAutoView() override { c_.agents().PostAutoView(); }
+  void UpdateStartupProfile() override { c_.spaces().UpdateStartupProfile(); }
+  void PublishSpacesAndRules() override { c_.PublishSpacesAndRules(); }
+  IxoSessionRestore* session_restore() override { return c_.session_restore(); }
+};
+
+class SpacesHost final : public IxoCoordinatorHostObject<IxoSpacesControllerHost> {
+ public:
+  using IxoCoordinatorHostObject::IxoCoordinatorHostObject;
+
+  int32_t access_mode() const override { return c_.access_mode(); }
+  IxoSessionRestore* session_restore() override { return c_.session_restore(); }
+  bool QuitInProgress() override { return c_.window_lifecycle().quit_in_progress(); }
+  void MarkStoreDirty(int bit) override { c_.MarkStoreDirty(bit); }
+  void SaveStoreNow(int bit) override { c_.SaveStoreNow(bit); }
+  void PublishSpacesAndRules() override { c_.PublishSpacesAndRules(); }
+  void NotifyListeners(uint32_t event) override { c_.NotifyListeners(event); }
+  void TrackDict(const std::string& module, const std::string& event,
+                 base::DictValue properties) override {
+    c_.TrackDict(module, event, std::move(properties));
+  }
+  void NoteFirstTimeAction(const std::string& action) override {
+    c_.NoteFirstTimeAction(action);
+  }
+};
+
+class AgentsHost final : public IxoCoordinatorHostObject<IxoAgentsControllerHost> {
+ public:
+  using IxoCoordinatorHostObject::IxoCoordinatorHostObject;
+
+  uint64_t AgentTickNow() override { return c_.Now(); }
+  void PostAutoView() override {
+    if (HWND control = c_.control_window()) PostMessageW(control, kMsgAgentAutoView, 0, 0);
+  }
+  void UpdateHousekeepingTimer() override { c_.UpdateHousekeepingTimer(); }
+  void QueueProfileCreation(PendingProfileCreation&& request) override {
+    c_.profiles_host().QueueProfileCreation(std::move(request));
+  }
+  int32_t lifecycle() const override { return c_.lifecycle(); }
+  uint32_t dirty_stores() const override { return c_.dirty_stores(); }
+  void Track(const std::string& module, const std::string& event,
+             base::DictValue&& properties) override {
+    c_.TrackDict(module, event, std::move(properties));
+  }
+  const std::deque<std::string>& recent_events() const override { return c_.recent_events(); }
+  void NoteFirstTimeAction(const std::string& action) override {
+    c_.NoteFirstTimeAction(action);
+  }
+};
+
+}  // namespace
+
+IxoCoordinatorHostPtr<IxoCoordinatorReactionsHost> MakeReactionsHost(IxoCoordinator& c) {
+  return MakeCoordinatorHost<ReactionsHost>(c);
 }
+
+IxoCoordinatorHostPtr<IxoSpacesControllerHost> MakeSpacesHost(IxoCoordinator& c) {
+  return MakeCoordinatorHost<SpacesHost>(c);
+}
+
+IxoCoordinatorHostPtr<IxoAgentsControllerHost> MakeAgentsHost(IxoCoordinator& c) {
+  return MakeCoordinatorHost<AgentsHost>(c);
+}
+
+IxoCoordinatorHosts::IxoCoordinatorHosts(IxoCoordinator& c)
+    : data_account(MakeDataAccountHost(c)),
+      import(MakeImportHost(c)),
+      windows(MakeWindowsHost(c)),
+      hosting(MakeHostingHost(c)),
+      lifecycle(MakeLifecycleHost(c)),
+      router(MakeRouterHost(c)),
+      reactions(MakeReactionsHost(c)),
+      spaces(MakeSpacesHost(c)),
+      agents(MakeAgentsHost(c)),
+      clearing(MakeClearingHost(c)),
+      space_undo(MakeSpaceUndoHost(c)),
+      saved_rows(MakeSavedRowsHost(c)),
+      extension_messages(MakeExtensionMessagesHost(c)),
+      sync(MakeSyncHost(c)),
+      account(MakeAccountHost(c)),
+      settings(MakeSettingsHost(c)) {}
+
+IxoCoordinatorHosts::~IxoCoordinatorHosts() = default;
 
 void IxoCoordinator::CreateWindows() {
   HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -378,10 +466,6 @@ void IxoCoordinator::PublishRules() {
     if (before & 1u) services_->space_manager().PublishSpaces();
     services_->url_rule_router().RulesJson();
   }
-}
-
-void IxoCoordinator::PostOpenInSpaceMenu() {
-  if (control_window_) PostMessageW(control_window_, kMsgOpenInSpaceMenu, 0, 0);
 }
 
 void IxoCoordinator::OnPublishMessage() {

@@ -68,20 +68,7 @@ class IxoCoordinator;
 class IxoCoordinatorShellSources;
 struct LocalStoreSyncHooks;
 
-// The coordinator methods of the same name and signature as a slot of one of
-// the controller hosts below are that slot.
-class IxoCoordinator final : public UrlRuleRouterHost,
-                             private IxoCoordinatorReactionsHost,
-                             private IxoImportControllerHost,
-                             private IxoAgentsControllerHost,
-                             private IxoWindowLifecycleHost,
-                             private IxoWindowHostingHost,
-                             private IxoSavedRowsControllerHost,
-                             private IxoTabClearingHost,
-                             private IxoSpaceUndoControllerHost,
-                             private IxoExtensionMessagesHost,
-                             private IxoSpacesControllerHost,
-                             private IxoDataAccountHost {
+class IxoCoordinator final {
  public:
   using WindowId = ixo_framework::WindowId;
   using TabId = ixo_framework::TabId;
@@ -123,7 +110,7 @@ class IxoCoordinator final : public UrlRuleRouterHost,
              const std::string& properties_json);
   // The last-window rule: the run ends once the last engine window is gone
   // and none is asked for (ixo_coordinator_hosting_host.cc).
-  void OnLastWindowClosed() override;
+  void OnLastWindowClosed();
 
   // --- Lifecycle, saves, publishing, listeners.
   // False (unchanged) for the current state, or a lower one (logged).
@@ -135,17 +122,14 @@ class IxoCoordinator final : public UrlRuleRouterHost,
   void MarkStoreDirty(int bit);
   void SaveStoreNow(int bit);
   void FlushDeferredSaves();
-  void PublishSpacesAndRules() override;
-  void PublishRules() override;
-  void PostOpenInSpaceMenu() override;
-  ShellTable& RouterShellTable() override { return shell_table_; }
-  void RequestSpaceBrowser(const std::string& profile, WindowRequest request) override;
-  std::string IncognitoSpaceId(const std::string& url, int64_t window) override;
+  // Deferred to the control window's next publish message while it exists.
+  void PublishSpacesAndRules();
+  void PublishRules();
   void AddListener(IxoCoordinatorListener* listener);
   // Removes every occurrence.
   void RemoveListener(IxoCoordinatorListener* listener);
   void NotifyListeners(uint32_t event);
-  void UpdateHousekeepingTimer() override;
+  void UpdateHousekeepingTimer();
   void OnHousekeepingTick();
   void FlushAtSessionEnd();
   // Answers how many engine windows were told.
@@ -170,7 +154,7 @@ class IxoCoordinator final : public UrlRuleRouterHost,
   IxoWindowHostingController& window_hosting() { return window_hosting_; }
   // The kiosk windows' one host, made with the first kiosk; it moves a
   // kiosk's page into a Space (ixo_coordinator_kiosk_host.h).
-  IxoKioskHost& KioskHost() override;
+  IxoKioskHost& KioskHost();
 
   // --- Small slots of the shell and settings interfaces.
   // Clears a pending Alt tap; null when no hook runs.
@@ -205,10 +189,6 @@ class IxoCoordinator final : public UrlRuleRouterHost,
   uint32_t publish_flags() const { return publish_flags_; }
   EngineWindowCache& window_cache() { return window_cache_; }
   ShellTable& shell_table() { return shell_table_; }
-  // The Library on its Spaces over the foreground shell window (else the
-  // first live one), brought to the front; false without a shell window
-  // (ixo_coordinator_library.cc).
-  bool OpenLibrary();
   // Made on first use (ixo_coordinator_shell_sources.cc).
   IxoCoordinatorShellSources& shell_sources();
   IxoPreferences& preferences() { return preferences_; }
@@ -234,13 +214,7 @@ class IxoCoordinator final : public UrlRuleRouterHost,
   // and the orphaned profiles' clean-up (ixo_coordinator_profiles_host.h).
   IxoCoordinatorProfilesHost& profiles_host() { return profiles_host_; }
 
-  // --- Slots of the import and agents controllers' hosts.
-  int64_t ShellIdOf(const IxoHostedShell* shell) override { return shell_table_.IdOf(shell); }
-  void NotifyAllShells() override { NotifyCallbacks(shell_table_.shells()); }
-  // Asks for the agents' auto-view once the current callback is over.
-  void PostAutoView() override;
-  uint64_t AgentTickNow() override { return Now(); }
-  // The agent Space manager's host, the shell windows' agent tasks and what
+  // --- The agent Space manager's host, the shell windows' agent tasks and what
   // the agent verbs reach (ixo_agents_controller.h).
   IxoAgentsController& agents() { return agents_; }
 
@@ -320,52 +294,6 @@ class IxoCoordinator final : public UrlRuleRouterHost,
   void RequestAbout(HWND owner);
 
  private:
-  // The hosts of these controllers, each made in the file that answers it
-  // over the coordinator's public side (ixo_coordinator_host_object.h).
-  IxoCoordinatorHostPtr<IxoSyncControllerHost> MakeSyncHost();  // _sync_host.cc
-  IxoCoordinatorHostPtr<IxoAccountControllerHost> MakeAccountHost();  // _onboarding.cc
-  IxoCoordinatorHostPtr<IxoWindowsControllerHost> MakeWindowsHost();  // _windows.cc
-  IxoCoordinatorHostPtr<IxoSettingsControllerHost> MakeSettingsHost();  // _commands.cc
-
-  // --- IxoDataAccountHost
-  std::string AccountSubject() override { return account_->AccountSubject(); }
-  void CloseMigrationWindow() override { import_controller_.migration().CloseMigrationWindow(); }
-
-  // --- IxoCoordinatorReactionsHost
-  IxoSyncKeyServiceAccess* SyncKeys() override { return sync_->Keys(); }
-
-  // --- The Space slots of the hosting, lifecycle, reactions and data account
-  // controllers' hosts, answered by the Spaces controller.
-  void NoteActiveSpace(const std::string& space_id) override { spaces_.NoteActiveSpace(space_id); }
-  void UpdateStartupProfile() override { spaces_.UpdateStartupProfile(); }
-  bool QuitInProgress() override { return window_lifecycle_.quit_in_progress(); }
-
-  // --- Profile slots of the controllers' hosts, answered by the profiles host.
-  void QueueProfileCreation(PendingProfileCreation&& request) override {
-    profiles_host_.QueueProfileCreation(std::move(request));
-  }
-  void Track(const std::string& module, const std::string& event,
-             base::DictValue&& properties) override {
-    TrackDict(module, event, std::move(properties));
-  }
-
-  // --- The Space undo slots of the saved rows and tab clearing controllers'
-  // hosts, answered by the Space undo controller.
-  IxoSpaceUndo& SpaceUndo() override { return space_undo_.history(); }
-  int64_t ShellIdOfWindow(WindowId window) override {
-    return space_undo_.ShellIdOfWindow(window);
-  }
-
-  // --- The clocks of the controllers' hosts.
-  uint64_t LifecycleTickNow() override { return Now(); }
-  uint64_t ClearingTickNow() override { return Now(); }
-  uint64_t ChunkTickNow() override { return Now(); }
-
-  // --- IxoWindowHostingHost (ixo_coordinator_hosting_host.cc).
-  uint64_t HostingTickNow() override { return Now(); }
-  void FillShellWindowParams(ShellWindowParams* params) override;
-  void ForgetShellUndo(int64_t shell_id) override;
-
   static LRESULT CALLBACK ControlWndProc(HWND hwnd, UINT message, WPARAM wparam,
                                          LPARAM lparam) noexcept;
   static LRESULT CALLBACK SessionEndWndProc(HWND hwnd, UINT message, WPARAM wparam,
@@ -408,9 +336,11 @@ class IxoCoordinator final : public UrlRuleRouterHost,
   // Declared before the session restore, which holds it.
   IxoCoordinatorRestoreHost restore_host_{*this};
   std::unique_ptr<IxoSessionRestore> session_restore_;
+  // The controllers' hosts: made before the first controller, freed after the last.
+  IxoCoordinatorHosts hosts_{*this};
   // The local store and the account defaults; declared where the store was,
   // so it still outlives the neighbour services.
-  IxoDataAccountController data_{*this};
+  IxoDataAccountController data_{*hosts_.data_account};
   std::wstring user_data_dir_;
   std::unique_ptr<IxoNeighbourServices> services_;
   std::function<uint64_t()> tick_clock_;
@@ -425,41 +355,36 @@ class IxoCoordinator final : public UrlRuleRouterHost,
   // What the controllers below share; declared after everything it names.
   IxoCoordinatorContext context_{*services_,    preferences_,   data_.local_store(), shell_table_,
                                  window_cache_, user_data_dir_, data_.account_id(), framework_};
-  IxoCoordinatorHostPtr<IxoWindowsControllerHost> windows_host_{MakeWindowsHost()};
-  IxoWindowsController windows_{context_, *windows_host_};
-  IxoCoordinatorReactions reactions_{context_, *this, windows_};
-  IxoTabClearingController clearing_{context_, *this};
-  IxoSpaceUndoController space_undo_{context_, *this, windows_, reactions_, clearing_};
-  IxoSavedRowsController saved_rows_{context_, *this, windows_, clearing_};
-  IxoWindowHostingController window_hosting_{context_, *this, windows_};
+  IxoWindowsController windows_{context_, *hosts_.windows};
+  IxoCoordinatorReactions reactions_{context_, *hosts_.reactions, windows_};
+  IxoTabClearingController clearing_{context_, *hosts_.clearing};
+  IxoSpaceUndoController space_undo_{context_, *hosts_.space_undo, windows_, reactions_, clearing_};
+  IxoSavedRowsController saved_rows_{context_, *hosts_.saved_rows, windows_, clearing_};
+  IxoWindowHostingController window_hosting_{context_, *hosts_.hosting, windows_};
   FirstTimeActions first_time_actions_;
-  // Declared before the controllers they serve.
-  IxoCoordinatorHostPtr<IxoSyncControllerHost> sync_host_{MakeSyncHost()};
-  IxoCoordinatorHostPtr<IxoAccountControllerHost> account_host_{MakeAccountHost()};
   std::unique_ptr<IxoSyncController> sync_;
   std::unique_ptr<IxoAccountController> account_;
-  IxoImportController import_controller_{*this, windows_, window_hosting_, saved_rows_};
-  IxoSpacesController spaces_{context_, *this, windows_, window_hosting_, saved_rows_,
+  IxoImportController import_controller_{*hosts_.import, windows_, window_hosting_, saved_rows_};
+  IxoSpacesController spaces_{context_, *hosts_.spaces, windows_, window_hosting_, saved_rows_,
                               import_controller_, reactions_};
-  IxoCoordinatorSitePreviewSink site_preview_sink_{*this};
-  IxoExtensionMessagesController extension_messages_{context_, *this};
+  IxoCoordinatorSitePreviewSink site_preview_sink_{context_};
+  IxoExtensionMessagesController extension_messages_{context_, *hosts_.extension_messages};
   IxoCoordinatorUrlRulesHost url_rules_host_{*this};
   IxoCoordinatorFolioHost folio_host_{*this};
   IxoCoordinatorSurfaceHost surface_host_{*this};
   IxoCoordinatorCardsHost cards_host_{*this};
-  IxoCoordinatorTabArchiveHost tab_archive_host_{*this};
+  IxoCoordinatorTabArchiveHost tab_archive_host_{context_, windows_};
   IxoCoordinatorProfilesHost profiles_host_{*this};
   IxoCoordinatorSpaceOperations space_operations_{*this};
   IxoCoordinatorShellCommands shell_commands_{*this};
   IxoCoordinatorSidebarModelHost sidebar_model_host_{*this};
   IxoCoordinatorShellServices shell_services_{space_operations_, shell_commands_, *this};
-  IxoCoordinatorHostPtr<IxoSettingsControllerHost> settings_host_{MakeSettingsHost()};
-  IxoSettingsController settings_controller_{*settings_host_, space_operations_,
+  IxoSettingsController settings_controller_{*hosts_.settings, space_operations_,
                                              import_controller_, windows_, spaces_};
-  IxoAgentsController agents_{context_, *this, shell_services_, windows_, window_hosting_};
+  IxoAgentsController agents_{context_, *hosts_.agents, shell_services_, windows_, window_hosting_};
   // Declared last: closed windows it still holds go down while everything
   // they reach is alive.
-  IxoWindowLifecycleController window_lifecycle_{context_, *this, windows_};
+  IxoWindowLifecycleController window_lifecycle_{context_, *hosts_.lifecycle, windows_};
 };
 
 }  // namespace ixo_client

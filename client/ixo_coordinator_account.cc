@@ -1,5 +1,7 @@
 // Store loading at start-up (the consents' store among them; the data
-// account's own through the data account controller) and the launch telemetry.
+// account's own through the data account controller), the launch telemetry,
+// and the hosts of the data account and import controllers, answered over the
+// coordinator's public side.
 #include "ixo_coordinator.h"
 
 #include "ixo_account_storage.h"
@@ -72,6 +74,80 @@ void IxoCoordinator::NoteFirstTimeAction(const std::string& action) {
   if (first_time_actions_.Record(action, UnixTimeMs(), &properties)) {
     TrackDict("app", "first_time_action", std::move(properties));
   }
+}
+
+// --- The hosts of the data account and the import ---------------------------------
+
+namespace {
+
+class DataAccountHost final : public IxoCoordinatorHostObject<IxoDataAccountHost> {
+ public:
+  using IxoCoordinatorHostObject::IxoCoordinatorHostObject;
+
+  ixo_framework::IxoFramework* framework() const override { return c_.framework(); }
+  IxoNeighbourServices& services() override { return c_.services(); }
+  IxoPreferences& preferences() override { return c_.preferences(); }
+  const std::wstring& user_data_dir() const override { return c_.user_data_dir(); }
+  IxoSessionRestore* session_restore() override { return c_.session_restore(); }
+  std::string AccountSubject() override { return c_.account().AccountSubject(); }
+  int32_t access_mode() const override { return c_.access_mode(); }
+  void FlushDeferredSaves() override { c_.FlushDeferredSaves(); }
+  void CloseMigrationWindow() override {
+    c_.import_controller().migration().CloseMigrationWindow();
+  }
+  void UpdateStartupProfile() override { c_.spaces().UpdateStartupProfile(); }
+  void PublishSpacesAndRules() override { c_.PublishSpacesAndRules(); }
+  void PublishRules() override { c_.PublishRules(); }
+  void NotifyAllShells() override { NotifyCallbacks(c_.shell_table().shells()); }
+  void NotifyListeners(uint32_t event) override { c_.NotifyListeners(event); }
+};
+
+class ImportHost final : public IxoCoordinatorHostObject<IxoImportControllerHost> {
+ public:
+  using IxoCoordinatorHostObject::IxoCoordinatorHostObject;
+
+  ixo_framework::IxoFramework* framework() const override { return c_.framework(); }
+  IxoNeighbourServices& services() override { return c_.services(); }
+  LocalStore& local_store() override { return c_.local_store(); }
+  ShellTable& shell_table() override { return c_.shell_table(); }
+  EngineWindowCache& window_cache() override { return c_.window_cache(); }
+  IxoPreferences& preferences() override { return c_.preferences(); }
+  const std::wstring& user_data_dir() const override { return c_.user_data_dir(); }
+  const std::string& data_account_id() const override { return c_.data_account_id(); }
+  int32_t access_mode() const override { return c_.access_mode(); }
+  int32_t lifecycle() const override { return c_.lifecycle(); }
+  HWND control_window() const override { return c_.control_window(); }
+  bool ArmControlTimer(UINT id, UINT milliseconds) override {
+    return c_.ArmControlTimer(id, milliseconds);
+  }
+  void KillControlTimer(UINT id) override { c_.KillControlTimer(id); }
+
+  int64_t ShellIdOf(const IxoHostedShell* shell) override { return c_.shell_table().IdOf(shell); }
+  void QueueProfileCreation(PendingProfileCreation&& request) override {
+    c_.profiles_host().QueueProfileCreation(std::move(request));
+  }
+
+  void SaveStoreNow(int bit) override { c_.SaveStoreNow(bit); }
+  void FlushDeferredSaves() override { c_.FlushDeferredSaves(); }
+  void NotifyAllShells() override { NotifyCallbacks(c_.shell_table().shells()); }
+  void NotifyListeners(uint32_t event) override { c_.NotifyListeners(event); }
+  void TrackDict(const std::string& module, const std::string& event,
+                 base::DictValue properties) override {
+    c_.TrackDict(module, event, std::move(properties));
+  }
+  void NoteFirstTimeAction(const std::string& action) override {
+    c_.NoteFirstTimeAction(action);
+  }
+};
+
+}  // namespace
+
+IxoCoordinatorHostPtr<IxoDataAccountHost> MakeDataAccountHost(IxoCoordinator& c) {
+  return MakeCoordinatorHost<DataAccountHost>(c);
+}
+
+IxoCoordinatorHostPtr<IxoImportControllerHost> MakeImportHost(IxoCoordinator& c) {
+  return MakeCoordinatorHost<ImportHost>(c);
 }
 
 }  // namespace ixo_client

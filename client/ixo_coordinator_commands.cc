@@ -1,9 +1,11 @@
 // Commands the shell windows, the menus and the settings window ask of the
-// coordinator: open the URL rules window, the settings controller's host; and
-// the colours of a shell window's toasts.
+// coordinator: open the URL rules window, the settings controller's host (with
+// its Library request); and the colours of a shell window's toasts.
 #include "ixo_coordinator.h"
 #include "ixo_coordinator_toast_palette.h"
 
+#include "ixo_library_overlay.h"
+#include "ixo_shell_window.h"
 #include "ixo_space_manager.h"
 
 namespace ixo_client {
@@ -62,13 +64,32 @@ class SettingsHost final : public IxoCoordinatorHostObject<IxoSettingsController
     return c_.profiles_host().IsProfileInUse(profile_id);
   }
   void OpenUrlRules(HWND owner) override { c_.OpenUrlRules(owner); }
-  bool OpenLibrary() override { return c_.OpenLibrary(); }
+  // The Library on its Spaces over the foreground shell window (else the
+  // first live one), brought to the front; false without a shell window.
+  bool OpenLibrary() override {
+    IxoShellWindow* target = nullptr;
+    HWND front = GetForegroundWindow();
+    for (IxoHostedShell* shell : c_.shell_table().Live()) {
+      auto* window = dynamic_cast<IxoShellWindow*>(shell);
+      if (!window || !window->window_handle()) continue;
+      if (!target) target = window;
+      if (front && (front == window->window_handle() ||
+                    GetAncestor(front, GA_ROOT) == window->window_handle())) {
+        target = window;
+        break;
+      }
+    }
+    if (!target) return false;
+    ShowLibraryOverlay(target, kLibrarySpaces);
+    target->BringToFront();
+    return true;
+  }
 };
 
 }  // namespace
 
-IxoCoordinatorHostPtr<IxoSettingsControllerHost> IxoCoordinator::MakeSettingsHost() {
-  return MakeCoordinatorHost<SettingsHost>(*this);
+IxoCoordinatorHostPtr<IxoSettingsControllerHost> MakeSettingsHost(IxoCoordinator& c) {
+  return MakeCoordinatorHost<SettingsHost>(c);
 }
 
 }  // namespace ixo_client

@@ -1,5 +1,6 @@
 // The engine's events other than a window's own, each handed to its service
-// or controller; the window events are in ixo_coordinator_windows.cc.
+// or controller, and the extension messages controller's host (its clock and
+// chunk sweep timer); the window events are in ixo_coordinator_windows.cc.
 #include "ixo_coordinator_engine_events.h"
 
 #include "ixo_coordinator.h"
@@ -236,6 +237,27 @@ void IxoCoordinatorEngineEvents::OnExternalLinks(const std::vector<std::string>&
                                                  bool cold_start, bool* handled) {
   // Taken even when every link is refused: the engine would open it itself.
   if (c_.window_lifecycle().QueueExternalLinks(urls, cold_start) && handled) *handled = true;
+}
+
+// --- The extension messages controller's host -------------------------------------
+
+namespace {
+
+class ExtensionMessagesHost final : public IxoCoordinatorHostObject<IxoExtensionMessagesHost> {
+ public:
+  using IxoCoordinatorHostObject::IxoCoordinatorHostObject;
+
+  uint64_t ChunkTickNow() override { return c_.Now(); }
+  bool ArmControlTimer(UINT id, UINT milliseconds) override {
+    return c_.ArmControlTimer(id, milliseconds);
+  }
+  void KillControlTimer(UINT id) override { c_.KillControlTimer(id); }
+};
+
+}  // namespace
+
+IxoCoordinatorHostPtr<IxoExtensionMessagesHost> MakeExtensionMessagesHost(IxoCoordinator& c) {
+  return MakeCoordinatorHost<ExtensionMessagesHost>(c);
 }
 
 }  // namespace ixo_client

@@ -94,8 +94,8 @@ class AccountHost final : public IxoCoordinatorHostObject<IxoAccountControllerHo
 
 }  // namespace
 
-IxoCoordinatorHostPtr<IxoAccountControllerHost> IxoCoordinator::MakeAccountHost() {
-  return MakeCoordinatorHost<AccountHost>(*this);
+IxoCoordinatorHostPtr<IxoAccountControllerHost> MakeAccountHost(IxoCoordinator& c) {
+  return MakeCoordinatorHost<AccountHost>(c);
 }
 
 void IxoCoordinator::GrantAccess(int mode) { account_->GrantAccess(mode); }

@@ -19,8 +19,8 @@ class IxoSyncKeyServiceAccess;
 class IxoWindowsController;
 struct IxoCoordinatorContext;
 
-// What the reactions ask of the rest of the client. The coordinator's methods
-// of the same name and signature are its slots.
+// What the reactions ask of the rest of the client; answered over the
+// coordinator's public side (ixo_coordinator.cc).
 class IxoCoordinatorReactionsHost {
  public:
   // The sync key service hears of synced changes first; null while none runs.

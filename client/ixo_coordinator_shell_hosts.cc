@@ -1,5 +1,7 @@
 // The shell windows' Space operations and commands: one-line forwards to the
-// coordinator and its Space manager.
+// coordinator and its Space manager. And the hosts of the controllers behind
+// the shell windows' edits (tab clearing, Space undo, saved rows), answered
+// over the coordinator's public side.
 #include "ixo_coordinator_shell_hosts.h"
 
 #include "ixo_analytics_properties.h"
@@ -404,6 +406,54 @@ void IxoCoordinatorShellServices::NoteAppActivation(bool) {
 void IxoCoordinatorShellServices::OpenFeedback(int64_t shell_id, const std::string& page) {
   const IxoHostedShell* shell = c_.shell_table().Resolve(shell_id);
   c_.services().feedback_window().Open(page, shell ? shell->window_handle() : nullptr);
+}
+
+// --- The hosts of tab clearing, the Space undo and the saved rows ----------------------
+
+namespace {
+
+class ClearingHost final : public IxoCoordinatorHostObject<IxoTabClearingHost> {
+ public:
+  using IxoCoordinatorHostObject::IxoCoordinatorHostObject;
+
+  uint64_t ClearingTickNow() override { return c_.Now(); }
+  int64_t ShellIdOfWindow(ixo_framework::WindowId window) override {
+    return c_.space_undo().ShellIdOfWindow(window);
+  }
+  IxoSpaceUndo& SpaceUndo() override { return c_.space_undo().history(); }
+};
+
+class SpaceUndoHost final : public IxoCoordinatorHostObject<IxoSpaceUndoControllerHost> {
+ public:
+  using IxoCoordinatorHostObject::IxoCoordinatorHostObject;
+
+  void NotifyListeners(uint32_t event) override { c_.NotifyListeners(event); }
+  void Track(const std::string& module, const std::string& event,
+             const std::string& properties_json) override {
+    c_.Track(module, event, properties_json);
+  }
+};
+
+class SavedRowsHost final : public IxoCoordinatorHostObject<IxoSavedRowsControllerHost> {
+ public:
+  using IxoCoordinatorHostObject::IxoCoordinatorHostObject;
+
+  void NotifyListeners(uint32_t event) override { c_.NotifyListeners(event); }
+  IxoSpaceUndo& SpaceUndo() override { return c_.space_undo().history(); }
+};
+
+}  // namespace
+
+IxoCoordinatorHostPtr<IxoTabClearingHost> MakeClearingHost(IxoCoordinator& c) {
+  return MakeCoordinatorHost<ClearingHost>(c);
+}
+
+IxoCoordinatorHostPtr<IxoSpaceUndoControllerHost> MakeSpaceUndoHost(IxoCoordinator& c) {
+  return MakeCoordinatorHost<SpaceUndoHost>(c);
+}
+
+IxoCoordinatorHostPtr<IxoSavedRowsControllerHost> MakeSavedRowsHost(IxoCoordinator& c) {
+  return MakeCoordinatorHost<SavedRowsHost>(c);
 }
 
 }  // namespace ixo_client

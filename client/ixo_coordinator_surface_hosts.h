@@ -2,7 +2,8 @@
 // surfaces, the notification cards and the URL rules window reach it through
 // (ixo_coordinator_site_previews.cc, ixo_coordinator_surface_hosts.cc,
 // ixo_coordinator_commands.cc). Each is a member of the coordinator and holds
-// it by reference; UI thread only.
+// it (the site-preview sink only its shared context) by reference; UI thread
+// only.
 #pragma once
 
 #include "ixo_windows.h"
@@ -26,18 +27,20 @@ class IxoCoordinator;
 class IxoPreferences;
 class IxoSpaceManagerService;
 class IxoUrlRuleRouterService;
+struct IxoCoordinatorContext;
 
 // The site-preview store's way to the companion extension and to the shell
-// windows (ixo_coordinator_site_previews.cc).
+// windows, over the shared context (ixo_coordinator_site_previews.cc).
 class IxoCoordinatorSitePreviewSink final : public SitePreviewSink {
  public:
-  explicit IxoCoordinatorSitePreviewSink(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
+  explicit IxoCoordinatorSitePreviewSink(IxoCoordinatorContext& context) : context_(context) {}
   bool Send(const std::string& type, const std::string& json) override;
   bool CanSend() override;
   void Changed() override;
 
  private:
-  IxoCoordinator& coordinator_;
+  // Not owned; outlives this.
+  IxoCoordinatorContext& context_;
 };
 
 // What Folio reaches of the coordinator (ixo_coordinator_surface_hosts.cc).

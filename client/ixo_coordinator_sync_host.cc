@@ -42,8 +42,8 @@ class SyncHost final : public IxoCoordinatorHostObject<IxoSyncControllerHost> {
 
 }  // namespace
 
-IxoCoordinatorHostPtr<IxoSyncControllerHost> IxoCoordinator::MakeSyncHost() {
-  return MakeCoordinatorHost<SyncHost>(*this);
+IxoCoordinatorHostPtr<IxoSyncControllerHost> MakeSyncHost(IxoCoordinator& c) {
+  return MakeCoordinatorHost<SyncHost>(c);
 }
 
 void IxoCoordinator::UpdateSyncKeyService() { sync_->UpdateKeyService(); }

@@ -1,17 +1,19 @@
 // What the tab archive asks of the coordinator, answered from its window
-// cache, shell table, Space manager and preferences. UI thread; a member of
-// the coordinator.
+// cache, shell table, Space manager and preferences (the shared context) and
+// the windows controller. UI thread; a member of the coordinator.
 #pragma once
 
 #include "ixo_tab_archive_access.h"
 
 namespace ixo_client {
 
-class IxoCoordinator;
+class IxoWindowsController;
+struct IxoCoordinatorContext;
 
 class IxoCoordinatorTabArchiveHost final : public IxoTabArchiveHost {
  public:
-  explicit IxoCoordinatorTabArchiveHost(IxoCoordinator& coordinator) : c_(coordinator) {}
+  IxoCoordinatorTabArchiveHost(IxoCoordinatorContext& context, IxoWindowsController& windows)
+      : context_(context), windows_(windows) {}
 
   ixo_framework::IxoFramework* ArchiveFramework() override;
   const ixo_framework::WindowSnapshot* FindEngineWindow(ixo_framework::WindowId window) override;
@@ -34,7 +36,9 @@ class IxoCoordinatorTabArchiveHost final : public IxoTabArchiveHost {
   ixo_framework::WindowId EngineWindowOfShell(int64_t shell_id) override;
 
  private:
-  IxoCoordinator& c_;
+  // Not owned; both outlive this.
+  IxoCoordinatorContext& context_;
+  IxoWindowsController& windows_;
 };
 
 }  // namespace ixo_client

@@ -145,8 +145,8 @@ class WindowsHost final : public IxoCoordinatorHostObject<IxoWindowsControllerHo
 
 }  // namespace
 
-IxoCoordinatorHostPtr<IxoWindowsControllerHost> IxoCoordinator::MakeWindowsHost() {
-  return MakeCoordinatorHost<WindowsHost>(*this);
+IxoCoordinatorHostPtr<IxoWindowsControllerHost> MakeWindowsHost(IxoCoordinator& c) {
+  return MakeCoordinatorHost<WindowsHost>(c);
 }
 
 // --- The keyboard hook ---------------------------------------------------------

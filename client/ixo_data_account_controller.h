@@ -22,8 +22,8 @@ class IxoNeighbourServices;
 class IxoPreferences;
 class IxoSessionRestore;
 
-// What a switch reads and tells. The coordinator's methods of the same name
-// and signature are its slots.
+// What a switch reads and tells; answered over the coordinator's public side
+// (ixo_coordinator_account.cc).
 class IxoDataAccountHost {
  public:
   // Null before the engine is ready.

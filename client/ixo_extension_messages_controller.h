@@ -19,8 +19,8 @@ namespace ixo_client {
 
 struct IxoCoordinatorContext;
 
-// What the extension messages ask of the rest of the client. The
-// coordinator's methods of the same name and signature are its slots.
+// What the extension messages ask of the rest of the client; answered over the
+// coordinator's public side (ixo_coordinator_engine_events.cc).
 class IxoExtensionMessagesHost {
  public:
   // The monotonic tick unfinished chunked messages age on.

@@ -34,8 +34,8 @@ struct SpaceSummary;
 struct WindowRequest;
 
 // What the import, the migrations and the hand-over ask of the rest of the
-// client. The coordinator's methods of the same name and signature are its
-// slots.
+// client; answered over the coordinator's public side
+// (ixo_coordinator_account.cc).
 class IxoImportControllerHost {
  public:
   // --- What the client holds. The framework is null before the engine is ready.

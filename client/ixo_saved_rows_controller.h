@@ -28,8 +28,8 @@ class IxoWindowsController;
 struct ExtraPane;
 struct IxoCoordinatorContext;
 
-// What the saved rows ask of the rest of the client. The coordinator's
-// methods of the same name and signature are its slots.
+// What the saved rows ask of the rest of the client; answered over the
+// coordinator's public side (ixo_coordinator_shell_hosts.cc).
 class IxoSavedRowsControllerHost {
  public:
   // Tells the coordinator's listeners (kEventSavedRows).

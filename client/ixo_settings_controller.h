@@ -27,8 +27,8 @@ class IxoSpacesController;
 class IxoSyncKeyService;
 class SpaceOperationsHost;
 
-// What the settings ask of the rest of the client. The coordinator's methods
-// of the same name and signature are its slots.
+// What the settings ask of the rest of the client; answered over the
+// coordinator's public side (ixo_coordinator_commands.cc).
 class IxoSettingsControllerHost {
  public:
   // Null before the engine is ready.

@@ -27,8 +27,8 @@ class IxoTabClearingController;
 class IxoWindowsController;
 struct IxoCoordinatorContext;
 
-// What the Space undo asks of the rest of the client. The coordinator's
-// methods of the same name and signature are its slots.
+// What the Space undo asks of the rest of the client; answered over the
+// coordinator's public side (ixo_coordinator_shell_hosts.cc).
 class IxoSpaceUndoControllerHost {
  public:
   // Tells the coordinator's listeners (kEventSavedRows).

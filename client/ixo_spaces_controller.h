@@ -22,8 +22,8 @@ class IxoWindowHostingController;
 class IxoWindowsController;
 struct IxoCoordinatorContext;
 
-// What the Spaces ask of the rest of the client. The coordinator's methods of
-// the same name and signature are its slots.
+// What the Spaces ask of the rest of the client; answered over the
+// coordinator's public side (ixo_coordinator.cc).
 class IxoSpacesControllerHost {
  public:
   // 0 none, 1 guest, 2 account.

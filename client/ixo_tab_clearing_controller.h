@@ -20,8 +20,8 @@ class IxoSpaceUndo;
 struct IxoCoordinatorContext;
 struct SpaceUndoSnapshot;
 
-// What the tab clearing asks of the rest of the client. The coordinator's
-// methods of the same name and signature are its slots.
+// What the tab clearing asks of the rest of the client; answered over the
+// coordinator's public side (ixo_coordinator_shell_hosts.cc).
 class IxoTabClearingHost {
  public:
   // The monotonic tick a restore's deadline runs on.

@@ -38,8 +38,8 @@ class IxoWindowsController;
 struct IxoCoordinatorContext;
 struct ShellWindowParams;
 
-// What hosting windows asks of the rest of the client. The coordinator's
-// methods of the same name and signature are its slots.
+// What hosting windows asks of the rest of the client; answered over the
+// coordinator's public side (ixo_coordinator_hosting_host.cc).
 class IxoWindowHostingHost {
  public:
   // The monotonic tick request deadlines and peek durations run on.

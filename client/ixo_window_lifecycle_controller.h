@@ -30,8 +30,8 @@ class IxoSessionRestore;
 class IxoWindowsController;
 struct IxoCoordinatorContext;
 
-// What the window lifecycle asks of the rest of the client. The coordinator's
-// methods of the same name and signature are its slots.
+// What the window lifecycle asks of the rest of the client; answered over the
+// coordinator's public side (ixo_coordinator_hosting_host.cc).
 class IxoWindowLifecycleHost {
  public:
   // The monotonic tick the pending kiosk Space and the take-over age on.

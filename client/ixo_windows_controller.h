@@ -35,8 +35,8 @@ struct NewSpaceFields;
 struct PendingProfileCreation;
 struct SpaceSummary;
 
-// What the windows ask of the rest of the client. The coordinator's methods of
-// the same name and signature are its slots.
+// What the windows ask of the rest of the client; answered over the
+// coordinator's public side (ixo_coordinator_windows.cc).
 class IxoWindowsControllerHost {
  public:
   // The monotonic tick the hand-over value and the tear-off point age on.

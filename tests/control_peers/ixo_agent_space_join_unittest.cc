@@ -181,14 +181,14 @@ TEST(IxoAgentSpaceJoinTest, AWatchedTaskIsHandedIntoTheUsersWindowAndBack) {
   ASSERT_TRUE(ixo_test::PumpUntil([&] { return manager->FindTask("watch-task") != nullptr; }));
   const std::string agent_space = manager->FindTask("watch-task")->spaceId;
 
-  coordinator.agents().WatchTask("watch-task", coordinator.ShellIdOf(user));
+  coordinator.agents().WatchTask("watch-task", coordinator.agents().ShellIdOf(user));
   ixo_test::PumpMessagesFor(600);
   ASSERT_TRUE(manager->WatchHandedOver()) << "the agent's browser was not handed over";
-  EXPECT_EQ(manager->watch_host_window(), coordinator.ShellIdOf(user));
+  EXPECT_EQ(manager->watch_host_window(), coordinator.agents().ShellIdOf(user));
   EXPECT_EQ(user->CurrentSpaceId(), agent_space);
   EXPECT_EQ(user->HandedOverTask(), "watch-task");
   const std::vector<AgentSpaceSummary> here =
-      coordinator.agents().TaskSummaries(coordinator.ShellIdOf(user));
+      coordinator.agents().TaskSummaries(coordinator.agents().ShellIdOf(user));
   ASSERT_EQ(here.size(), 1u);
   EXPECT_TRUE(here[0].presented);
   RECT frame{};

@@ -547,7 +547,8 @@ TEST_F(IxoCoordinatorTest, PressWhoseWindowClosesStopsAtTheClose) {
 
 TEST_F(IxoCoordinatorTest, OpenInSpaceMenuIsPostedToTheRouter) {
   Ready();
-  coordinator_->PostOpenInSpaceMenu();
+  ASSERT_NE(services_->router_host, nullptr);
+  services_->router_host->PostOpenInSpaceMenu();
   Pump();
   EXPECT_EQ(services_->steps, std::vector<std::string>{"open-in-space-menu"});
 }
@@ -566,7 +567,8 @@ TEST_F(IxoCoordinatorTest, ComponentsAreHandedTheCoordinatorsHostInterfaces) {
   EXPECT_EQ(services_->router_host, nullptr);
   EXPECT_EQ(services_->profiles_host, nullptr);
   Ready();
-  EXPECT_EQ(services_->router_host, static_cast<UrlRuleRouterHost*>(coordinator_.get()));
+  ASSERT_NE(services_->router_host, nullptr);
+  EXPECT_EQ(&services_->router_host->RouterShellTable(), &coordinator_->shell_table());
   EXPECT_EQ(services_->profiles_host,
             static_cast<IxoEngineProfilesService::Host*>(&coordinator_->profiles_host()));
 }

@@ -317,12 +317,12 @@ TEST_F(IxoCoordinatorParkedTest, ParkedWindowTheEngineLostGivesWayToANewWindow) 
 TEST_F(IxoCoordinatorWindowsTest, RoutedOpenNeedsASlotOrAccess) {
   ReadyWithAccess();
   coordinator_->set_access_mode_for_testing(0);
-  static_cast<UrlRuleRouterHost*>(coordinator_.get())
-      ->RequestSpaceBrowser("Default", SpaceRequest("home", "https://r.example/"));
+  UrlRuleRouterHost* router = services_->router_host;
+  ASSERT_NE(router, nullptr);
+  router->RequestSpaceBrowser("Default", SpaceRequest("home", "https://r.example/"));
   EXPECT_FALSE(coordinator_->shell_table().HasPendingRequests());
   coordinator_->set_access_mode_for_testing(2);
-  static_cast<UrlRuleRouterHost*>(coordinator_.get())
-      ->RequestSpaceBrowser("Default", SpaceRequest("home", "https://r.example/"));
+  router->RequestSpaceBrowser("Default", SpaceRequest("home", "https://r.example/"));
   Pump();
   EXPECT_EQ(OpenedIn(LastWindow()), std::vector<std::string>{"https://r.example/"});
 }

@@ -172,7 +172,7 @@ TEST_F(LibraryOverlayTest, LibraryRequestShowsSpacesAndAClickOnTheDimmedAreaClos
   SpaceTheme theme = SpaceTheme::Make(200, 0.6, 0.9, kHarmonyComplementary, 0.5, 0.8);
   theme.noise = 0.5;
   manager_->SetSpaceTheme(travel_, theme);
-  ASSERT_TRUE(coordinator_->OpenLibrary());
+  ASSERT_TRUE(coordinator_->settings_controller().ShowLibrary());
   ASSERT_TRUE(PumpUntil([&] { return View() != nullptr; }, 3000));
   // Cards read their rows once the opening zoom has laid them out.
   ASSERT_TRUE(PumpUntil([&] { return !View()->animating(); }, 3000));

@@ -202,7 +202,7 @@ TEST(IxoAgentWindowVerbsTest, TheTasksWindowOverlayRecordAndCaptureFollowTheVerb
 
   // Watched in the user's window: the panel is that window's page area in
   // CSS pixels, kept in the task's record.
-  coordinator.agents().WatchTask("win-task", coordinator.ShellIdOf(user));
+  coordinator.agents().WatchTask("win-task", coordinator.agents().ShellIdOf(user));
   ixo_test::PumpMessagesFor(600);
   ASSERT_EQ(user->HandedOverTask(), "win-task") << "the task was not handed into the window";
   RECT content{};

@@ -142,14 +142,14 @@ TEST(IxoShadowWindowVerbsTest, AShadowIsMadeOncePerTaskKeptAliveOpenedIntoAndClo
 
   // A short ping never shortens the keep-alive; a long one is capped at an hour.
   const uint64_t deadline = shadow->keepAliveDeadline;
-  EXPECT_GT(deadline, coordinator.AgentTickNow() + 100'000);
+  EXPECT_GT(deadline, coordinator.agents().AgentTickNow() + 100'000);
   EXPECT_EQ(Text(run("agentSpace.shadow.ping", R"({"taskId":"sh-1","ttlSeconds":10})")),
             R"({"ok":true})");
   EXPECT_EQ(shadow->keepAliveDeadline, deadline);
-  const uint64_t before = coordinator.AgentTickNow();
+  const uint64_t before = coordinator.agents().AgentTickNow();
   run("agentSpace.shadow.ping", R"({"taskId":"sh-1","ttlSeconds":90000})");
   EXPECT_GE(shadow->keepAliveDeadline, before + 3'600'000);
-  EXPECT_LE(shadow->keepAliveDeadline, coordinator.AgentTickNow() + 3'600'000);
+  EXPECT_LE(shadow->keepAliveDeadline, coordinator.agents().AgentTickNow() + 3'600'000);
 
   EXPECT_EQ(Text(run("agentSpace.shadow.openTab",
                      R"({"taskId":"sh-1","url":"https://shadow.test/page"})")),

@@ -168,22 +168,22 @@ TEST(IxoTaskVerbsTest, AcceptedCallsChangeTheTask) {
   EXPECT_EQ(probe.FindInt("pendingSaves"), 2);
 
   // The keyed ping: a long ttl is capped at an hour and may shorten.
-  uint64_t start = coordinator.AgentTickNow();
+  uint64_t start = coordinator.agents().AgentTickNow();
   EXPECT_EQ(Call(coordinator, "agentSpace.ping", R"({"taskId":"rig-task","ttlSeconds":7200})"),
             R"({"ok":true})");
-  uint64_t end = coordinator.AgentTickNow();
+  uint64_t end = coordinator.agents().AgentTickNow();
   EXPECT_GE(deadline(), start + 3'600'000);
   EXPECT_LE(deadline(), end + 3'600'000);
   EXPECT_EQ(Call(coordinator, "agentSpace.ping", R"({"taskId":"rig-task","ttlSeconds":2.9})"),
             R"({"ok":true})");
-  EXPECT_LE(deadline(), coordinator.AgentTickNow() + 2'000);
+  EXPECT_LE(deadline(), coordinator.agents().AgentTickNow() + 2'000);
 
   // A log line without touch leaves the keep-alive; with it, two minutes.
   EXPECT_EQ(Call(coordinator, "agentSpace.log",
                 R"({"taskId":"rig-task","text":" ","detail":"x","touch":false})"),
             R"({"ok":true})");
-  EXPECT_LE(deadline(), coordinator.AgentTickNow() + 2'000);
-  start = coordinator.AgentTickNow();
+  EXPECT_LE(deadline(), coordinator.agents().AgentTickNow() + 2'000);
+  start = coordinator.agents().AgentTickNow();
   EXPECT_EQ(Call(coordinator, "agentSpace.log",
                 R"({"taskId":"rig-task","entries":[7,{"kind":"activity","agent":"Claude"}]})"),
             R"({"ok":true})");
@@ -403,7 +403,7 @@ TEST(IxoTaskVerbsTest, AnAgentDrivesItsOwnTaskAndIsRefusedAnothers) {
   ASSERT_NE(own, nullptr);
   EXPECT_EQ(own->status, "failed");
   EXPECT_EQ(own->errorMessage, "stuck");
-  EXPECT_GT(own->keepAliveDeadline, coordinator.AgentTickNow() + 3'000'000);
+  EXPECT_GT(own->keepAliveDeadline, coordinator.agents().AgentTickNow() + 3'000'000);
   const AgentSpaceRecord* rig = manager.FindTask("rig-task");
   ASSERT_NE(rig, nullptr);
   EXPECT_NE(rig->status, "failed");
