@@ -173,6 +173,13 @@ std::wstring IxoWindowCommands::UnavailableReason(IxoCommand command) const {
   for (const auto& row : kFixed) {
     if (row.command == command) return I18nString(row.why);
   }
+  // Where the menu would offer it, only a running migration or no Arc data
+  // on this computer greys it.
+  if (command == C::kMigrateFromArc && host_->Framework() && host_->HasAppServices() &&
+      !host_->IsIncognito()) {
+    return I18nString(host_->ImportOrMigrationBusy() ? "appMenu.unavailable.arcMigrationRunning"
+                                                      : "appMenu.unavailable.noArcData");
+  }
   // The engine offers these to every window it runs; one it runs and refuses
   // them to does not have them.
   static constexpr ReasonRow kEngine[] = {

@@ -243,6 +243,9 @@ TEST_F(IxoShellComfortableTest, GreyMenuItemsSayWhyUnderTheirLabels) {
       {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.exportUserData",
        "appMenu.unavailable.userDataTransfer", nullptr},
       {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.importFromBrowser", nullptr, nullptr},
+      // The test profile has no Arc data.
+      {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.migrateFromArc",
+       "appMenu.unavailable.noArcData", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.entry) + " in " + ShellLayoutModeName(c.mode));
