@@ -147,18 +147,25 @@ ixo_display() {
   trap 'kill $IXO_XVFB_PID 2>/dev/null || true' EXIT
 }
 
-# ixo_settled_screenshot FILE: saves the screen to FILE once it holds more
-# than a few hundred colours (text, a page) and three captures in a row
-# agree; after 20 s it takes what is there.
+# ixo_settled_screenshot FILE: saves the screen to FILE once it is painted
+# (more than a few dozen colours: an unpainted window has a handful, the new
+# tab page under two hundred) and three captures in a row agree but for a few
+# pixels (a blinking caret, which keeps two captures from matching exactly);
+# after 20 s it takes what is there.
 ixo_settled_screenshot() {
-  local shot=$1 last="" same=0 i colours signature
-  for i in $(seq 1 40); do
+  local shot=$1 previous=$1.previous.png same=0 colours differing
+  local end=$((SECONDS + 20))
+  rm -f "$previous"
+  while [ "$SECONDS" -lt "$end" ]; do
     sleep 0.5
     import -window root "$shot"
     colours=$(identify -format '%k' "$shot" 2>/dev/null || echo 0)
-    signature=$(identify -format '%#' "$shot" 2>/dev/null || echo "")
-    if [ "$signature" = "$last" ]; then same=$((same + 1)); else same=0; fi
-    last=$signature
-    if [ "$colours" -gt 200 ] && [ "$same" -ge 2 ]; then break; fi
+    # compare reports the number of differing pixels (an error with no
+    # earlier capture), and exits 1 when there are any.
+    differing=$(compare -metric AE "$shot" "$previous" null: 2>&1 | awk '{print int($1)}' || true)
+    if [ -f "$previous" ] && [ "${differing:-9999}" -le 100 ]; then same=$((same + 1)); else same=0; fi
+    cp "$shot" "$previous"
+    if [ "$colours" -gt 40 ] && [ "$same" -ge 2 ]; then break; fi
   done
+  rm -f "$previous"
 }
