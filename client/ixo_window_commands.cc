@@ -167,6 +167,8 @@ std::wstring IxoWindowCommands::UnavailableReason(IxoCommand command) const {
   // Grey only for the one reason each names.
   static constexpr ReasonRow kFixed[] = {
       {C::kToggleSidebar, "appMenu.unavailable.comfortableHasNoSidebar"},
+      {C::kToggleBookmarkBar, "appMenu.unavailable.bookmarksBarOnlyComfortable"},
+      {C::kToggleReader, "appMenu.unavailable.noArticle"},
       {C::kExportUserData, "appMenu.unavailable.userDataTransfer"},
       {C::kImportUserData, "appMenu.unavailable.userDataTransfer"},
       {C::kAgentAutoview, "appMenu.unavailable.agentsOff"}};
@@ -188,6 +190,31 @@ std::wstring IxoWindowCommands::UnavailableReason(IxoCommand command) const {
       {C::kDeleteBrowsingData, "appMenu.unavailable.engineDeleteBrowsingData"}};
   if (!host_->Framework() || host_->SpaceEngineWindow() <= 0) return std::wstring();
   for (const auto& row : kEngine) {
+    if (row.command == command) return I18nString(row.why);
+  }
+  // The page tools: one zoom step greyed while the other works is a limit of
+  // the page's zoom; otherwise the engine has no such tool for this page (a
+  // page it shows as plain text).
+  if (command == C::kZoomIn && IsEnabled(C::kZoomOut)) {
+    return I18nString("appMenu.unavailable.largestZoom");
+  }
+  if (command == C::kZoomOut && IsEnabled(C::kZoomIn)) {
+    return I18nString("appMenu.unavailable.smallestZoom");
+  }
+  static constexpr ReasonRow kPageTools[] = {
+      {C::kSavePageAs, "appMenu.unavailable.engineSavePage"},
+      {C::kPrint, "appMenu.unavailable.enginePrint"},
+      {C::kFind, "appMenu.unavailable.engineFind"},
+      {C::kZoomIn, "appMenu.unavailable.engineZoom"},
+      {C::kZoomOut, "appMenu.unavailable.engineZoom"},
+      {C::kActualSize, "appMenu.unavailable.engineZoom"},
+      {C::kFullScreen, "appMenu.unavailable.engineFullScreen"},
+      {C::kViewSource, "appMenu.unavailable.engineViewSource"},
+      {C::kDevTools, "appMenu.unavailable.engineDevTools"},
+      {C::kJsConsole, "appMenu.unavailable.engineDevTools"},
+      {C::kInspectElements, "appMenu.unavailable.engineDevTools"}};
+  if (host_->FocusedPaneWindow() <= 0) return std::wstring();
+  for (const auto& row : kPageTools) {
     if (row.command == command) return I18nString(row.why);
   }
   return std::wstring();
@@ -539,6 +566,13 @@ bool IxoWindowCommands::RunWindowCommand(IxoCommand command, bool fromAccelerato
       return true;
     }
     case C::kToggleSidebar:
+      // Its shortcut reaches a layout without a sidebar too, where a menu
+      // line cannot say why nothing happened.
+      if (!IsEnabled(command)) {
+        host_->ShowNotice(I18nString("appMenu.sidebarUnavailable"),
+                          I18nString("appMenu.sidebarUnavailable.comfortable"));
+        return true;
+      }
       // By shortcut with the pointer over the sidebar, the floating one shows
       // at once, so the sidebar stays where the pointer is.
       host_->ToggleSidebar(/*revealFloating=*/fromAccelerator);

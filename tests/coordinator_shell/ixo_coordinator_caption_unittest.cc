@@ -47,8 +47,14 @@ bool CloseButtonAnswersThePointer(IxoShellWindow& shell, RECT* close_on_screen) 
   if (!Move(POINT{x, close.top + 120}) || !Move(POINT{x, close.top + 1})) return false;
   PumpUntil([&] { return island.revealed(); }, 3000);
   if (!island.revealed()) return false;
-  if (!Move(POINT{x, (close.top + close.bottom) / 2})) return false;
-  PumpUntil([&] { return island.hot() == HTCLOSE; }, 3000);
+  // A move that lands while the island still slides in can go unseen, as a
+  // hand's does not: the pointer keeps moving over the button until it lights.
+  const int y = (close.top + close.bottom) / 2;
+  const ULONGLONG end = GetTickCount64() + 5000;
+  for (int step = 0; island.hot() != HTCLOSE && GetTickCount64() < end; ++step) {
+    if (!Move(POINT{x + (step % 2 ? 1 : -1), y})) return false;
+    PumpUntil([&] { return island.hot() == HTCLOSE; }, 250);
+  }
   return island.hot() == HTCLOSE;
 }
 

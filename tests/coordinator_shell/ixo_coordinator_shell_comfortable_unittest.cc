@@ -18,6 +18,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_spaces_strip.h"
+#include "ixo_toast.h"
 
 namespace ixo_client {
 namespace {
@@ -219,12 +220,50 @@ TEST_F(IxoShellComfortableTest, TheChatPillShowsItsWholeLabel) {
       << "the pill shows all of \"" << WideToUtf8(text) << "\", not a cut part of it";
 }
 
+// Ctrl+S hides or shows the sidebar where the layout has one; in the
+// comfortable layout, which has none, it says so and where to find one
+// instead of doing nothing.
+TEST_F(IxoShellComfortableTest, CtrlSTogglesTheSidebarOrSaysWhyThereIsNone) {
+  const struct {
+    IxoShellLayoutMode mode;
+    bool toggles;
+  } cases[] = {{kIxoShellLayoutBalanced, true},
+               {kIxoShellLayoutPerformance, true},
+               {kIxoShellLayoutComfortable, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ShellLayoutModeName(c.mode));
+    if (Toast* toast = CurrentToast()) toast->Destroy();
+    coordinator_->SetLayoutMode(c.mode);
+    Sync();
+    ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == c.mode; }));
+    SetForegroundWindow(shell_->window_handle());
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == shell_->window_handle(); }));
+    const bool hidden = shell_->hosts()->sidebar_hidden();
+    Keys(L"ctrl+s");
+    if (c.toggles) {
+      EXPECT_TRUE(PumpUntil([&] { return shell_->hosts()->sidebar_hidden() != hidden; }))
+          << "the sidebar changed";
+      Keys(L"ctrl+s");
+      EXPECT_TRUE(PumpUntil([&] { return shell_->hosts()->sidebar_hidden() == hidden; }))
+          << "and came back";
+      continue;
+    }
+    std::wstring shown;
+    EXPECT_TRUE(WaitForToastTitled(I18nString("appMenu.sidebarUnavailable"), 5000, &shown))
+        << "the notice shown: \"" << WideToUtf8(shown) << "\"";
+    const Toast* toast = CurrentToast();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->message(), I18nString("appMenu.sidebarUnavailable.comfortable"));
+    ScreenshotWindow(L"comfortable_ctrl_s_notice.png");
+  }
+}
+
 // A grey item of the application menu says why on a line under its label, as
 // a person opening it with real clicks sees it; an item that works has none.
 TEST_F(IxoShellComfortableTest, GreyMenuItemsSayWhyUnderTheirLabels) {
   const struct {
     IxoShellLayoutMode mode;
-    const char* submenu;
+    const char* submenu;  // null: the menu itself
     const char* entry;
     const char* reason;  // null: enabled, with no line
     const wchar_t* shot;
@@ -233,6 +272,10 @@ TEST_F(IxoShellComfortableTest, GreyMenuItemsSayWhyUnderTheirLabels) {
        "appMenu.unavailable.comfortableHasNoSidebar", L"menu_reason_show_sidebar.png"},
       {kIxoShellLayoutComfortable, "appMenu.layout", "appMenu.showBookmarksBar", nullptr, nullptr},
       {kIxoShellLayoutBalanced, "appMenu.layout", "appMenu.showSidebar", nullptr, nullptr},
+      {kIxoShellLayoutBalanced, "appMenu.layout", "appMenu.showBookmarksBar",
+       "appMenu.unavailable.bookmarksBarOnlyComfortable", L"menu_reason_show_bookmarks_bar.png"},
+      {kIxoShellLayoutPerformance, "appMenu.layout", "appMenu.showBookmarksBar",
+       "appMenu.unavailable.bookmarksBarOnlyComfortable", nullptr},
       // This engine shows plain pages, with no browser to open files in.
       {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.openFile",
        "appMenu.unavailable.engineOpenFile", nullptr},
@@ -243,6 +286,25 @@ TEST_F(IxoShellComfortableTest, GreyMenuItemsSayWhyUnderTheirLabels) {
       {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.exportUserData",
        "appMenu.unavailable.userDataTransfer", nullptr},
       {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.importFromBrowser", nullptr, nullptr},
+      // Its pages are plain text, which it has no page tools for.
+      {kIxoShellLayoutBalanced, nullptr, "appMenu.print", "appMenu.unavailable.enginePrint",
+       nullptr},
+      {kIxoShellLayoutBalanced, nullptr, "appMenu.findOnPage", "appMenu.unavailable.engineFind",
+       nullptr},
+      {kIxoShellLayoutBalanced, nullptr, "appMenu.readerView", "appMenu.unavailable.noArticle",
+       nullptr},
+      {kIxoShellLayoutBalanced, "appMenu.zoom", "appMenu.zoomIn", "appMenu.unavailable.engineZoom",
+       L"menu_reason_zoom.png"},
+      {kIxoShellLayoutBalanced, "appMenu.zoom", "appMenu.actualSize",
+       "appMenu.unavailable.engineZoom", nullptr},
+      {kIxoShellLayoutBalanced, "appMenu.zoom", "appMenu.fullScreen",
+       "appMenu.unavailable.engineFullScreen", nullptr},
+      {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.savePageAs",
+       "appMenu.unavailable.engineSavePage", nullptr},
+      {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.viewSource",
+       "appMenu.unavailable.engineViewSource", nullptr},
+      {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.developerTools",
+       "appMenu.unavailable.engineDevTools", nullptr},
       // The test profile has no Arc data.
       {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.migrateFromArc",
        "appMenu.unavailable.noArcData", nullptr},
@@ -259,7 +321,9 @@ TEST_F(IxoShellComfortableTest, GreyMenuItemsSayWhyUnderTheirLabels) {
     SetForegroundWindow(shell_->window_handle());
     UINT state = 0;
     std::wstring line;
-    ASSERT_EQ(MenuEntryStateOnPath(button, 1, {I18nString(c.submenu)}, I18nString(c.entry),
+    std::vector<std::wstring> submenus;
+    if (c.submenu) submenus.push_back(I18nString(c.submenu));
+    ASSERT_EQ(MenuEntryStateOnPath(button, 1, submenus, I18nString(c.entry),
                                    &state, &line,
                                    c.shot ? ixo_test::ExeDir() + L"\\" + c.shot : L""),
               "");
