@@ -272,6 +272,11 @@ void IxoOmniboxSession::SetPageState(const std::string* url, int64_t target) {
   } else {
     dismiss = targetIsPeek_ && target != pageTargetWindow_;
   }
+  // A focused field still holding the page's address, unedited, follows the
+  // page: a page opened from it (Open File on the new tab page) shows its own
+  // address there, not the one before it. Text the user typed stays.
+  const bool follows = field_ && GetFocus() == field_ && keyword_.empty() &&
+                       GetFieldText(field_) == RewriteInternalScheme(pageUrl_);
   lastActiveWindow_ = active;
   pageTargetWindow_ = target;
   targetIsPeek_ = peek;
@@ -290,7 +295,7 @@ void IxoOmniboxSession::SetPageState(const std::string* url, int64_t target) {
     host_.FocusPage();
     return;
   }
-  RefreshDisplayText(false);
+  RefreshDisplayText(/*force=*/follows);
 }
 
 void IxoOmniboxSession::RefreshDisplayText(bool force) {
@@ -300,7 +305,8 @@ void IxoOmniboxSession::RefreshDisplayText(bool force) {
   displayMode_ = !focused;
   const std::wstring text =
       focused ? RewriteInternalScheme(pageUrl_) : DisplayUrl(pageUrl_, host_.AlwaysShowUrlPath());
-  if (text != GetFieldText(field_)) WriteField(field_, text, 0, 0);
+  // Selected whole in a focused field, so that typing replaces it.
+  if (text != GetFieldText(field_)) WriteField(field_, text, 0, focused ? -1 : 0);
 }
 
 void IxoOmniboxSession::OnFieldFocused() {

@@ -22,6 +22,8 @@
 #include "ixo_coordinator_test_util.h"
 #include "ixo_history_page.h"
 #include "ixo_i18n.h"
+#include "ixo_omnibox_session_access.h"
+#include "ixo_pane_chrome.h"
 #include "ixo_json_reader.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -565,6 +567,62 @@ TEST_F(CoordinatorPageToolsTest, OpenFileShowsTheFileTheUserChoseInATabBesideThe
     ASSERT_TRUE(engine_->ActivateTab(window_, page));
     ASSERT_TRUE(PumpUntil([&] { return ActiveTab() == page; }, 5000));
   }
+}
+
+// Ctrl+O pressed on the new tab page while its address field has the focus
+// opens the file in a tab of its own, and the address field shows the file's
+// address there, with the focus left in the field and after it moved to the
+// page.
+TEST_F(CoordinatorPageToolsTest, OpenFileFromTheNewTabPagesFocusedFieldShowsTheFilesAddress) {
+  OpenShell(Serve("/open-from-new-tab", "<!doctype html><title>Start page</title><h1>Kiwi</h1>"),
+            "Start page");
+  ASSERT_NO_FATAL_FAILURE(OpenNewTabPage());
+  const TabId newTab = ActiveTab();
+  PaneChrome* panes = shell_->pane_chrome();
+  ASSERT_NE(panes, nullptr);
+  HWND pageField = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    pageField = panes->AddressFieldHwnd();
+    return pageField && IsWindowVisible(pageField);
+  }, 5000)) << "the new tab page shows its address field";
+  RECT r{};
+  GetWindowRect(pageField, &r);
+  const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(middle) + L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == pageField; }, 5000))
+      << "the field has the focus";
+
+  const std::wstring path = dir_ + L"\\from-new-tab.html";
+  const std::string title = "Local from new tab";
+  const std::string html = "<!doctype html><title>" + title + "</title><p>Papaya on disk</p>";
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(file, html.data(), static_cast<DWORD>(html.size()), &written, nullptr));
+  CloseHandle(file);
+  AnswerSaveDialog(L"Open File", path, [&] { Keys(L"ctrl+o"); });
+  ASSERT_TRUE(PumpUntil(
+      [&] { return ActiveTab() != newTab && Tabs()[Engine().active].title == title; },
+      kPageTimeoutMs))
+      << "the file's tab is in front";
+
+  IxoOmniboxSessionAccess* omnibox = shell_->omnibox_session();
+  ASSERT_NE(omnibox, nullptr);
+  HWND field = omnibox->MainField();
+  ASSERT_NE(field, nullptr);
+  auto fieldText = [&] {
+    wchar_t text[1024] = {};
+    GetWindowTextW(field, text, 1024);
+    return std::wstring(text);
+  };
+  auto showsFile = [&] { return fieldText().find(L"from-new-tab.html") != std::wstring::npos; };
+  EXPECT_TRUE(PumpUntil(showsFile, 5000))
+      << "the field shows \"" << WideToUtf8(fieldText()) << "\"";
+  Screenshot(L"open_file_from_new_tab_page.png");
+  ClickPage();
+  EXPECT_NE(GetFocus(), field);
+  EXPECT_TRUE(PumpUntil(showsFile, 5000))
+      << "once the page has the focus the field shows \"" << WideToUtf8(fieldText()) << "\"";
 }
 
 // Ctrl+P on the new tab page, which has nothing of the engine's to print,
