@@ -19,6 +19,14 @@ namespace {
 
 uint64_t HashOfBytes(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
 
+// Read in place: the table's block is not copied out first.
+std::optional<BookmarkEntity> DecodeSharedPayload(const SharedBytes& bytes) {
+  if (!bytes) return std::nullopt;
+  EntityPayload payload;
+  if (!DecodeEntityPayload(*bytes, payload)) return std::nullopt;
+  return ExtractBookmarkEntity(payload);
+}
+
 // What a row's projection reads besides the clocks, by hash.
 uint64_t ProjectionInputs(std::string& buffer, const LocalBookmark& row,
                           const std::optional<std::string>& parent_sync_id,
@@ -289,7 +297,7 @@ std::vector<LocalBookmark>& BookmarkOwnedKind::Rows() {
   if (access_->cache_serial() != rows_serial_) {
     rows_serial_ = access_->cache_serial();
     rows_ = access_->LentRows();
-    indexes_ = RowIndexes{};
+    any_unsynced_.reset();
     id_order_.clear();
     if (rows_) {
       by_guid_.Build(*rows_, BookmarkRowLookup::By::kGuid);
@@ -311,20 +319,28 @@ bool BookmarkOwnedKind::HaveRows() {
   return rows_ != nullptr;
 }
 
-const BookmarkOwnedKind::RowIndexes& BookmarkOwnedKind::Indexes() {
+bool BookmarkOwnedKind::AnyUnsynced() {
   const std::vector<LocalBookmark>& rows = Rows();
-  if (!indexes_.built) {
-    indexes_ = RowIndexes{};
-    indexes_.built = true;
-    for (const LocalBookmark& row : rows) {
-      if (!row.syncId) {
-        ++indexes_.unsynced;
-      } else if (row.isFolder) {
-        indexes_.folderIds.insert(*row.syncId);
-      }
+  if (!any_unsynced_) {
+    any_unsynced_ = std::any_of(rows.begin(), rows.end(),
+                                [](const LocalBookmark& row) { return !row.syncId; });
+  }
+  return *any_unsynced_;
+}
+
+std::set<std::string> BookmarkOwnedKind::LocalFolderIdsAmong(const std::set<std::string>& ids,
+                                                             const std::set<std::string>& except) {
+  std::set<std::string> folders;
+  if (ids.empty()) return folders;
+  // Every row is looked at, not the lookup of ids: an id held by several
+  // rows counts when any of them is a folder. Only folder rows are
+  // searched for.
+  for (const LocalBookmark& row : Rows()) {
+    if (row.isFolder && row.syncId && ids.count(*row.syncId) && !except.count(*row.syncId)) {
+      folders.insert(*row.syncId);
     }
   }
-  return indexes_;
+  return folders;
 }
 
 std::pair<size_t, size_t> BookmarkOwnedKind::PlaceRange(const std::string& space,
@@ -377,6 +393,14 @@ std::set<std::string> BookmarkOwnedKind::KnownIds() {
 std::optional<BookmarkEntity> BookmarkOwnedKind::LocalEntity(
     const LocalBookmark& row, const OwnedTable& table, const OwnerResolver& resolver,
     const std::string& rank, int64_t hlc_now, int64_t hlc_max_seen, int64_t offset) {
+  auto known = table.rows.find(row.syncId ? *row.syncId : std::string());
+  return LocalEntity(row, known != table.rows.end() ? &known->second : nullptr, resolver, rank,
+                     hlc_now, hlc_max_seen, offset);
+}
+
+std::optional<BookmarkEntity> BookmarkOwnedKind::LocalEntity(
+    const LocalBookmark& row, const OwnedTableRow* known, const OwnerResolver& resolver,
+    const std::string& rank, int64_t hlc_now, int64_t hlc_max_seen, int64_t offset) {
   std::optional<std::string> parent_sync_id;
   if (row.parentGuid) {
     const LocalBookmark* parent = RowOfGuid(*row.parentGuid);
@@ -387,9 +411,7 @@ std::optional<BookmarkEntity> BookmarkOwnedKind::LocalEntity(
       BookmarkEntityFromLocal(row, resolver.globalSpaceOf, parent_sync_id);
   if (!entity) return std::nullopt;
   std::optional<BookmarkEntity> reconciled;
-  if (auto it = table.rows.find(entity->id); it != table.rows.end()) {
-    reconciled = DecodeBookmarkPayload(it->second.reconciled);
-  }
+  if (known) reconciled = DecodeSharedPayload(known->reconciled);
   BookmarkEntity stamped =
       StampLocalBookmark(*entity, reconciled, row, rank, hlc_now, hlc_max_seen, offset);
   if (reconciled) {
@@ -590,18 +612,23 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     const OwnedTableRow* known = table_row[i];
     if (!known || !known->reconciled) continue;
     reconciled_of[i] = &known->reconciled;
-    reconciled_hash[i] = HashOfBytes(**reconciled_of[i]);
     // Elements of an unordered map stay where they are as it grows.
     ProjectionMemo& memo = projection_memo_[*rows[i].syncId];
     memo_of[i] = &memo;
     memo.pass = pass;
-    if (memo.reconciled != reconciled_hash[i]) {
-      memo = ProjectionMemo{};
-      memo.pass = pass;
-      std::optional<BookmarkEntity> decoded = DecodeBookmarkPayload(known->reconciled);
-      if (!decoded) continue;
-      memo.reconciled = reconciled_hash[i];
-      memo.reconciledRank = RegisterText(decoded->rank);
+    if (memo.block.SharesWith(known->reconciled)) {
+      reconciled_hash[i] = memo.reconciled;
+    } else {
+      reconciled_hash[i] = HashOfBytes(**reconciled_of[i]);
+      if (memo.reconciled != reconciled_hash[i]) {
+        memo = ProjectionMemo{};
+        memo.pass = pass;
+        std::optional<BookmarkEntity> decoded = DecodeSharedPayload(known->reconciled);
+        if (!decoded) continue;
+        memo.reconciled = reconciled_hash[i];
+        memo.reconciledRank = RegisterText(decoded->rank);
+      }
+      memo.block = known->reconciled;
     }
     reconciled_rank[i] = &memo.reconciledRank;
   }
@@ -697,7 +724,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
         continue;
       }
     }
-    std::optional<BookmarkEntity> entity = LocalEntity(row, table, resolver, rank, hlc_now,
+    std::optional<BookmarkEntity> entity = LocalEntity(row, table_row[i], resolver, rank, hlc_now,
                                                        hlc_max_seen, wall_clock_offset_ms);
     if (!entity) continue;
     std::string payload = EncodeBookmarkPayload(*entity);

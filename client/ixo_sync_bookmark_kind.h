@@ -172,6 +172,12 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
                                             const OwnerResolver& resolver,
                                             const std::string& rank, int64_t hlc_now,
                                             int64_t hlc_max_seen, int64_t offset);
+  // The same, `known` being the table's row of the row's sync id (null:
+  // none), already found.
+  std::optional<BookmarkEntity> LocalEntity(const LocalBookmark& row, const OwnedTableRow* known,
+                                            const OwnerResolver& resolver,
+                                            const std::string& rank, int64_t hlc_now,
+                                            int64_t hlc_max_seen, int64_t offset);
 
   IxoSyncBookmarkAccess* access_;
   OwnedTableFile* table_file_;
@@ -190,15 +196,13 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
   // position order), made by the first projection after the cache changed
   // that lent no ids.
   std::vector<uint32_t> id_order_;
-  // The sync ids of folder rows and how many rows have no sync id yet,
-  // made on first use after the cache changed.
-  struct RowIndexes {
-    bool built = false;
-    std::set<std::string> folderIds;
-    size_t unsynced = 0;
-  };
-  const RowIndexes& Indexes();
-  RowIndexes indexes_;
+  // Whether a row has no sync id yet, found on first use after the cache
+  // changed.
+  bool AnyUnsynced();
+  std::optional<bool> any_unsynced_;
+  // Those of `ids` that a local folder row holds, but for `except`.
+  std::set<std::string> LocalFolderIdsAmong(const std::set<std::string>& ids,
+                                            const std::set<std::string>& except);
   // Pairs adoption made since the last reload, not yet written locally.
   std::map<std::string, std::string> adopted_pairs_;
   // By sync id, what the last projection learnt of a row: the rank its
@@ -206,7 +210,10 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
   // then (its inputs by hash) came out as that payload. Such a row comes
   // out the same whatever the clocks say, so an idle pass neither decodes
   // nor encodes it.
+  // The reconciled block it was last told by is kept: the very same block
+  // holds the same bytes, so they are not hashed again.
   struct ProjectionMemo {
+    SharedBytes block;
     uint64_t reconciled = 0;
     std::string reconciledRank;
     uint64_t inputs = 0;

@@ -403,7 +403,42 @@ INSTANTIATE_TEST_SUITE_P(
                  {kTopId}, {}, {}, {}, {kTopId}},
         PlanCase{"AnArrivalChangedBeforeAPendingLocalDeleteIsDropped",
                  [](PlanWorld& w) { w.EditedAfterLocalDelete(/*decided_after_ms=*/30, /*edited_after_ms=*/20); },
-                 {}, {}, {}, {}, {}, 1}),
+                 {}, {}, {}, {}, {}, 1},
+        // The folders an arrival can be planned under: a local folder, a
+        // local bookmark (no folder), a local folder the server deletes in
+        // the same round, none here.
+        PlanCase{"AnArrivalUnderALocalFolderIsPlanned",
+                 [](PlanWorld& w) {
+                   w.Arrive(ServerBookmark(kNewId, kWorkId, "New", "https://new.example/", false, w.now));
+                 },
+                 {kNewId}, {}, {}, {}, {}},
+        PlanCase{"AnArrivalUnderALocalBookmarkWaits",
+                 [](PlanWorld& w) {
+                   w.Arrive(ServerBookmark(kNewId, kTopId, "New", "https://new.example/", false, w.now));
+                 },
+                 {}, {kNewId}, {}, {}, {}},
+        PlanCase{"AnArrivalUnderAFolderDeletedThisRoundGoesToTheTopLevel",
+                 [](PlanWorld& w) {
+                   w.input.tombstonedKeys.insert(kWorkId);
+                   w.Arrive(ServerBookmark(kNewId, kWorkId, "New", "https://new.example/", false, w.now));
+                 },
+                 {kNewId}, {}, {kWorkId}, {}, {}},
+        PlanCase{"AnArrivalUnderAFolderNotHereWaits",
+                 [](PlanWorld& w) {
+                   w.Arrive(ServerBookmark(kNewId, kMissingId, "New", "https://new.example/", false, w.now));
+                 },
+                 {}, {kNewId}, {}, {}, {}},
+        // One arrives under a new folder that arrives under One: the cycle's
+        // repair puts One back under Work, a folder no arrival names, and
+        // the folder waits, for One holds no rows.
+        PlanCase{"ACycleRepairedBackUnderItsLastLocalFolderIsPlanned",
+                 [](PlanWorld& w) {
+                   BookmarkEntity one = w.Reconciled(kOneId);
+                   one.parentId = StampedText(kNewId, w.now + 6);
+                   w.Arrive(one, "e-bbbb", 2);
+                   w.Arrive(ServerBookmark(kNewId, kOneId, "New", "", true, w.now + 7));
+                 },
+                 {kOneId}, {kNewId}, {}, {}, {}}),
     [](const ::testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
 
 // An arrival comes to the planner decoded (as the router hands it over) or

@@ -270,6 +270,67 @@ TEST(BookmarkProjectionTest, EveryOrderAndEveryPassGivesTheRanksAndRowsWorkedOut
   }
 }
 
+// A row's memo is kept while the table holds the very block it was made
+// from: when reconciled payloads change between scans (a new rank, a new
+// title, one left out), a kind that scanned the old table answers as a kind
+// that never saw it, and so it does going back to the old table.
+TEST(BookmarkProjectionTest, AScanAfterTheReconciledPayloadsChangedAnswersAsAFreshKind) {
+  struct Change {
+    const char* name;
+    std::function<void(BookmarkEntity&)> edit;  // null: the row leaves the table
+  };
+  const Change changes[] = {
+      {"a rank out of order", [](BookmarkEntity& e) { e.rank = StampedText("A", 1); }},
+      {"a rank in order", [](BookmarkEntity& e) { e.rank = StampedText(RegisterText(e.rank) + "5", 1); }},
+      {"a title of the server's", [](BookmarkEntity& e) { e.title = StampedText("Theirs", 1); }},
+      {"no reconciled payload", nullptr},
+  };
+  for (const ProjectionCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> made_from;
+    const OwnedTable before = TableFor(c, &made_from);
+    for (const Change& change : changes) {
+      SCOPED_TRACE(change.name);
+      // Every other row changes; the rest keep their very blocks.
+      OwnedTable after = before;
+      bool other = false;
+      for (auto& [id, row] : after.rows) {
+        if (!row.reconciled || (other = !other)) continue;
+        if (!change.edit) {
+          row.reconciled.reset();
+          continue;
+        }
+        std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(row.reconciled);
+        ASSERT_TRUE(entity);
+        change.edit(*entity);
+        row.reconciled = EncodeBookmarkPayload(*entity);
+      }
+      auto scan = [&](BookmarkOwnedKind& kind, const OwnedTable& table) {
+        return kind.ScanLocal(table, Owners(), 9000, 0, 0).localPayloads;
+      };
+      auto fresh = [&](const OwnedTable& table) {
+        FixedRowsAccess access(c.rows);
+        OwnedTableFile file(L"unused-projection-table.json");
+        BookmarkOwnedKind kind(&access, &file, [] { return std::string("minted"); },
+                               [] { return std::string("guid"); });
+        EXPECT_TRUE(kind.RefreshLocal());
+        return scan(kind, table);
+      };
+      FixedRowsAccess access(c.rows);
+      OwnedTableFile file(L"unused-projection-table.json");
+      BookmarkOwnedKind kind(&access, &file, [] { return std::string("minted"); },
+                             [] { return std::string("guid"); });
+      ASSERT_TRUE(kind.RefreshLocal());
+      // Twice before: the second pass answers from the memo.
+      (void)scan(kind, before);
+      (void)scan(kind, before);
+      EXPECT_EQ(scan(kind, after), fresh(after));
+      EXPECT_EQ(scan(kind, after), fresh(after));
+      EXPECT_EQ(scan(kind, before), fresh(before));
+    }
+  }
+}
+
 // A plan projects only the rows arrivals touch: each row alone, and all of
 // them together, come out as the whole projection has them, whatever the
 // order the rows come in and whichever of its sibling groups a row is in.
