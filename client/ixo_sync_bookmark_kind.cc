@@ -463,6 +463,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   // Spaces hold every row.
   struct SpaceOwner {
     std::optional<std::string> owner;
+    uint64_t ownerHash = 0;
     bool eligible = false;
   };
   std::unordered_map<std::string, SpaceOwner> space_owners;
@@ -470,6 +471,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     if (auto known = space_owners.find(space); known != space_owners.end()) return known->second;
     SpaceOwner answer;
     answer.owner = resolver.globalSpaceOf ? resolver.globalSpaceOf(space) : std::nullopt;
+    answer.ownerHash = answer.owner ? HashOfBytes(*answer.owner) : 0x9E3779B97F4A7C15ull;
     answer.eligible = answer.owner && !(resolver.localSpaceOf && resolver.localSpaceOf(*answer.owner) &&
                                         resolver.isLiveOwner && !resolver.isLiveOwner(*answer.owner));
     return space_owners.emplace(space, std::move(answer)).first->second;
@@ -507,6 +509,9 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
       for (const auto& [id, i] : by_id) id_order_.push_back(static_cast<uint32_t>(i));
     }
   }
+  // The rows as the memo's inputs saw them: the cache unchanged (the ids
+  // where they were) and no id lent.
+  const bool same_rows = kept_order;
   std::vector<bool> first_of_id(rows.size(), false);
   std::vector<const OwnedTableRow*> table_row(rows.size(), nullptr);
   const bool walk_table = by_id.size() * 16 >= table.rows.size();
@@ -703,23 +708,36 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     if (only && !only->count(*row.syncId)) continue;
     const std::string& rank = rank_of[i] ? *rank_of[i] : kNoRank;
     ProjectionMemo* memo = nullptr;
-    uint64_t inputs = 0;
     if (reconciled_of[i] && memo_of[i]->reconciled == reconciled_hash[i]) {
       memo = memo_of[i];
-      const std::optional<std::string>* parent_sync_id = &kNoParent;
-      if (row.parentGuid) {
-        if (last_parent && *last_parent == *row.parentGuid) {
-          parent_sync_id = last_parent_sync_id;
-        } else if (const size_t at = by_guid_.Find(*row.parentGuid);
-                   at != BookmarkRowLookup::npos) {
-          parent_sync_id = &rows[at].syncId;
-          last_parent = &*row.parentGuid;
-          last_parent_sync_id = parent_sync_id;
+      const SpaceOwner& space = owner_of_space(row.spaceId);
+      const uint64_t rank_hash = HashOfBytes(rank);
+      // An idle pass over unchanged rows makes no inputs again: the memo's
+      // reconciled payload is this one, and the rest are compared by hash.
+      if (!same_rows || memo->inputsSerial != rows_serial_ || memo->inputsRank != rank_hash ||
+          memo->inputsOwner != space.ownerHash) {
+        const std::optional<std::string>* parent_sync_id = &kNoParent;
+        if (row.parentGuid) {
+          if (last_parent && *last_parent == *row.parentGuid) {
+            parent_sync_id = last_parent_sync_id;
+          } else if (const size_t at = by_guid_.Find(*row.parentGuid);
+                     at != BookmarkRowLookup::npos) {
+            parent_sync_id = &rows[at].syncId;
+            last_parent = &*row.parentGuid;
+            last_parent_sync_id = parent_sync_id;
+          }
         }
+        const uint64_t made = ProjectionInputs(buffer, row, *parent_sync_id, space.owner, rank,
+                                               reconciled_hash[i]);
+        if (made != memo->inputs) {
+          memo->inputs = made;
+          memo->inSync = false;
+        }
+        memo->inputsSerial = rows_serial_;
+        memo->inputsRank = rank_hash;
+        memo->inputsOwner = space.ownerHash;
       }
-      inputs = ProjectionInputs(buffer, row, *parent_sync_id, owner_of_space(row.spaceId).owner,
-                                rank, reconciled_hash[i]);
-      if (memo->inSync && memo->inputs == inputs) {
+      if (memo->inSync) {
         payload_of[i] = *reconciled_of[i];
         continue;
       }
@@ -729,7 +747,6 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     if (!entity) continue;
     std::string payload = EncodeBookmarkPayload(*entity);
     if (memo) {
-      memo->inputs = inputs;
       memo->inSync = payload == **reconciled_of[i];
       // The table's own block, not a second copy of the same bytes.
       if (memo->inSync) {

@@ -219,6 +219,12 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
     uint64_t inputs = 0;
     bool inSync = false;
     uint64_t pass = 0;
+    // What `inputs` was made of besides the row and its parent's id, which
+    // stay while the cache serial does (no id lent): the serial, the rank
+    // and the owner, by hash. Equal parts make equal inputs.
+    uint64_t inputsSerial = static_cast<uint64_t>(-1);
+    uint64_t inputsRank = 0;
+    uint64_t inputsOwner = 0;
   };
   std::unordered_map<std::string, ProjectionMemo> projection_memo_;
   uint64_t projection_pass_ = 0;

@@ -441,6 +441,41 @@ INSTANTIATE_TEST_SUITE_P(
                  {kOneId}, {kNewId}, {}, {}, {}}),
     [](const ::testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
 
+// A scan after a rename here sends the rename, whether or not a projection
+// of some rows (as a plan makes) came between: as a kind that never
+// scanned before sends it.
+TEST(IxoSyncBookmarkPlanTest, AScanAfterARenameHereSendsItWhateverCameBetween) {
+  struct Case {
+    const char* name;
+    const char* renamed;
+    std::set<std::string> projectedBetween;  // empty: none
+  };
+  const Case cases[] = {{"nothing between", kOneId, {}},
+                        {"a projection of another place between", kOneId, {kTopId}},
+                        {"a projection of the same row between", kOneId, {kOneId}},
+                        {"a projection of its folder between", kOneId, {kWorkId}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlanWorld world;
+    BookmarkOwnedKind& kind = *world.device.kind;
+    const OwnedTable& table = world.input.table;
+    // Twice: the second pass answers from the memo.
+    for (int pass = 0; pass < 2; ++pass) (void)kind.ScanLocal(table, DefaultSpaceMaps(), world.now, 0, 0);
+    world.RenameHere(c.renamed, "Renamed here");
+    if (!c.projectedBetween.empty()) {
+      (void)kind.ProjectSomeForTesting(table, DefaultSpaceMaps(), world.now, c.projectedBetween);
+    }
+    const OwnedActionGroups scan = kind.ScanLocal(table, DefaultSpaceMaps(), world.now, 0, 0);
+    BookmarkOwnedKind fresh(world.device.access.get(), &world.device.table_file,
+                            [] { return GenerateRandomUuid(); }, [] { return GenerateRandomUuid(); });
+    EXPECT_EQ(scan.localPayloads,
+              fresh.ScanLocal(table, DefaultSpaceMaps(), world.now, 0, 0).localPayloads);
+    const std::optional<BookmarkEntity> sent = DecodeBookmarkPayload(scan.localPayloads.at(c.renamed));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(RegisterText(sent->title), "Renamed here");
+  }
+}
+
 // An arrival comes to the planner decoded (as the router hands it over) or
 // as bytes alone; either way each planned step's bytes are the entity it
 // lands, also when a merge with a change made here or a cycle repair

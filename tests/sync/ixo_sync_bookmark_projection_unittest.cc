@@ -271,19 +271,42 @@ TEST(BookmarkProjectionTest, EveryOrderAndEveryPassGivesTheRanksAndRowsWorkedOut
 }
 
 // A row's memo is kept while the table holds the very block it was made
-// from: when reconciled payloads change between scans (a new rank, a new
-// title, one left out), a kind that scanned the old table answers as a kind
-// that never saw it, and so it does going back to the old table.
-TEST(BookmarkProjectionTest, AScanAfterTheReconciledPayloadsChangedAnswersAsAFreshKind) {
+// from, the rows stay and its rank and owner are the same: when reconciled
+// payloads change between scans (a new rank, a new title, one left out) or
+// the Space's owner does, a kind that scanned before answers as a kind that
+// never did, and so it does going back.
+TEST(BookmarkProjectionTest, AScanAfterPayloadsOrOwnersChangedAnswersAsAFreshKind) {
+  auto reranked = [](const std::string& key) {
+    return [key](OwnedTableRow& row) {
+      std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(row.reconciled);
+      ASSERT_TRUE(entity);
+      entity->rank = StampedText(key.empty() ? RegisterText(entity->rank) + "5" : key, 1);
+      row.reconciled = EncodeBookmarkPayload(*entity);
+    };
+  };
+  OwnedOwnerMaps moved = Owners();
+  const std::string elsewhere = "33333333-0000-4000-8000-000000000003";
+  moved.spaceGlobalByLocal[kSpace] = elsewhere;
+  moved.spaceLocalByGlobal[elsewhere] = kSpace;
+  moved.liveSpaceGlobals.insert(elsewhere);
   struct Change {
     const char* name;
-    std::function<void(BookmarkEntity&)> edit;  // null: the row leaves the table
+    std::function<void(OwnedTableRow&)> row;  // for every other table row; null: none
+    OwnedOwnerMaps owners;
   };
   const Change changes[] = {
-      {"a rank out of order", [](BookmarkEntity& e) { e.rank = StampedText("A", 1); }},
-      {"a rank in order", [](BookmarkEntity& e) { e.rank = StampedText(RegisterText(e.rank) + "5", 1); }},
-      {"a title of the server's", [](BookmarkEntity& e) { e.title = StampedText("Theirs", 1); }},
-      {"no reconciled payload", nullptr},
+      {"a rank out of order", reranked("A"), Owners()},
+      {"a rank in order", reranked(""), Owners()},
+      {"a title of the server's",
+       [](OwnedTableRow& row) {
+         std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(row.reconciled);
+         ASSERT_TRUE(entity);
+         entity->title = StampedText("Theirs", 1);
+         row.reconciled = EncodeBookmarkPayload(*entity);
+       },
+       Owners()},
+      {"no reconciled payload", [](OwnedTableRow& row) { row.reconciled.reset(); }, Owners()},
+      {"the Space owned elsewhere", nullptr, moved},
   };
   for (const ProjectionCase& c : Cases()) {
     SCOPED_TRACE(c.name);
@@ -291,30 +314,23 @@ TEST(BookmarkProjectionTest, AScanAfterTheReconciledPayloadsChangedAnswersAsAFre
     const OwnedTable before = TableFor(c, &made_from);
     for (const Change& change : changes) {
       SCOPED_TRACE(change.name);
-      // Every other row changes; the rest keep their very blocks.
+      // The rest keep their very blocks.
       OwnedTable after = before;
       bool other = false;
       for (auto& [id, row] : after.rows) {
-        if (!row.reconciled || (other = !other)) continue;
-        if (!change.edit) {
-          row.reconciled.reset();
-          continue;
-        }
-        std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(row.reconciled);
-        ASSERT_TRUE(entity);
-        change.edit(*entity);
-        row.reconciled = EncodeBookmarkPayload(*entity);
+        if (change.row && row.reconciled && (other = !other)) change.row(row);
       }
-      auto scan = [&](BookmarkOwnedKind& kind, const OwnedTable& table) {
-        return kind.ScanLocal(table, Owners(), 9000, 0, 0).localPayloads;
+      auto scan = [](BookmarkOwnedKind& kind, const OwnedTable& table,
+                     const OwnedOwnerMaps& owners) {
+        return kind.ScanLocal(table, owners, 9000, 0, 0).localPayloads;
       };
-      auto fresh = [&](const OwnedTable& table) {
+      auto fresh = [&](const OwnedTable& table, const OwnedOwnerMaps& owners) {
         FixedRowsAccess access(c.rows);
         OwnedTableFile file(L"unused-projection-table.json");
         BookmarkOwnedKind kind(&access, &file, [] { return std::string("minted"); },
                                [] { return std::string("guid"); });
         EXPECT_TRUE(kind.RefreshLocal());
-        return scan(kind, table);
+        return scan(kind, table, owners);
       };
       FixedRowsAccess access(c.rows);
       OwnedTableFile file(L"unused-projection-table.json");
@@ -322,11 +338,11 @@ TEST(BookmarkProjectionTest, AScanAfterTheReconciledPayloadsChangedAnswersAsAFre
                              [] { return std::string("guid"); });
       ASSERT_TRUE(kind.RefreshLocal());
       // Twice before: the second pass answers from the memo.
-      (void)scan(kind, before);
-      (void)scan(kind, before);
-      EXPECT_EQ(scan(kind, after), fresh(after));
-      EXPECT_EQ(scan(kind, after), fresh(after));
-      EXPECT_EQ(scan(kind, before), fresh(before));
+      (void)scan(kind, before, Owners());
+      (void)scan(kind, before, Owners());
+      EXPECT_EQ(scan(kind, after, change.owners), fresh(after, change.owners));
+      EXPECT_EQ(scan(kind, after, change.owners), fresh(after, change.owners));
+      EXPECT_EQ(scan(kind, before, Owners()), fresh(before, Owners()));
     }
   }
 }
