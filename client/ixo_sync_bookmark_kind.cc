@@ -255,17 +255,25 @@ std::string BookmarkPlaceKey(const std::string& space, const std::optional<std::
 void BookmarkRowLookup::Build(const std::vector<LocalBookmark>& rows, By by) {
   rows_ = &rows;
   by_ = by;
+  // Every key's hash first, in one pass along the rows: the reads of the
+  // keys then do not wait on each other, as they would on each insert's
+  // probes. A slot's tag tells most other keys apart without reading them.
+  std::vector<uint64_t> hashes(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (by == By::kSyncId && !rows[i].syncId) continue;
+    hashes[i] = std::hash<std::string_view>{}(KeyOf(i));
+  }
   size_t capacity = 16;
   while (capacity < rows.size() * 2) capacity *= 2;
   slots_.assign(capacity, 0);
   const size_t mask = capacity - 1;
   for (size_t i = 0; i < rows.size(); ++i) {
     if (by == By::kSyncId && !rows[i].syncId) continue;
-    const std::string_view key = KeyOf(i);
-    for (size_t at = std::hash<std::string_view>{}(key) & mask;; at = (at + 1) & mask) {
-      uint32_t& slot = slots_[at];
-      if (slot == 0 || KeyOf(slot - 1) == key) {
-        slot = static_cast<uint32_t>(i + 1);
+    const uint64_t tag = TagOf(hashes[i]);
+    for (size_t at = hashes[i] & mask;; at = (at + 1) & mask) {
+      uint64_t& slot = slots_[at];
+      if (slot == 0 || ((slot & kTagMask) == tag && KeyOf(PositionOf(slot)) == KeyOf(i))) {
+        slot = tag | (i + 1);
         break;
       }
     }
@@ -281,10 +289,12 @@ void BookmarkRowLookup::Clear() {
 size_t BookmarkRowLookup::Find(std::string_view key) const {
   if (slots_.empty()) return npos;
   const size_t mask = slots_.size() - 1;
-  for (size_t at = std::hash<std::string_view>{}(key) & mask;; at = (at + 1) & mask) {
-    const uint32_t slot = slots_[at];
+  const uint64_t hash = std::hash<std::string_view>{}(key);
+  const uint64_t tag = TagOf(hash);
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    const uint64_t slot = slots_[at];
     if (slot == 0) return npos;
-    if (KeyOf(slot - 1) == key) return slot - 1;
+    if ((slot & kTagMask) == tag && KeyOf(PositionOf(slot)) == key) return PositionOf(slot);
   }
 }
 

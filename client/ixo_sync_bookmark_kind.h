@@ -70,7 +70,7 @@ std::string BookmarkPlaceKey(const std::string& space, const std::optional<std::
 // with the oldest placement goes back where it was last in sync (or to its
 // Space's top level), stamped above every member. Returns the repaired ids.
 // Positions of rows by their guid or their sync id in one flat table,
-// made again in one pass whenever the rows changed; a key held by several
+// made again whenever the rows changed; a key held by several
 // rows finds the last of them. The rows are read, never kept.
 class BookmarkRowLookup {
  public:
@@ -83,9 +83,14 @@ class BookmarkRowLookup {
 
  private:
   std::string_view KeyOf(size_t i) const;
+  // A slot holds the high half of its key's hash over position + 1; 0 is
+  // free.
+  static constexpr uint64_t kTagMask = ~uint64_t{0} << 32;
+  static uint64_t TagOf(uint64_t hash) { return hash & kTagMask; }
+  static size_t PositionOf(uint64_t slot) { return static_cast<size_t>(slot & ~kTagMask) - 1; }
   const std::vector<LocalBookmark>* rows_ = nullptr;
   By by_ = By::kGuid;
-  std::vector<uint32_t> slots_;  // position + 1; 0 is free
+  std::vector<uint64_t> slots_;
 };
 
 std::set<std::string> BreakBookmarkCycles(std::map<std::string, BookmarkEntity>& planned,

@@ -270,6 +270,49 @@ TEST(BookmarkProjectionTest, EveryOrderAndEveryPassGivesTheRanksAndRowsWorkedOut
   }
 }
 
+// The lookups of rows by guid and by sync id find what a walk of the rows
+// finds: the last row holding the key, none for a key no row holds.
+TEST(BookmarkProjectionTest, TheRowLookupsFindWhatAWalkOfTheRowsFinds) {
+  struct LookupCase {
+    const char* name;
+    std::vector<LocalBookmark> rows;
+  };
+  std::vector<LookupCase> cases;
+  cases.push_back({"no rows", {}});
+  std::vector<LocalBookmark> many;
+  for (int i = 0; i < 700; ++i) many.push_back(Row(std::to_string(i), std::nullopt, i));
+  cases.push_back({"many rows, each key once", many});
+  std::vector<LocalBookmark> twice = many;
+  twice.push_back(Row("7", std::nullopt, 800));  // guid and sync id of row 7 again
+  LocalBookmark moved = Row("9", std::nullopt, 801);
+  moved.guid = "guid-9-again";  // only the sync id again
+  twice.push_back(moved);
+  cases.push_back({"keys held twice", twice});
+  std::vector<LocalBookmark> unsynced = many;
+  for (size_t i = 0; i < unsynced.size(); i += 3) unsynced[i].syncId.reset();
+  cases.push_back({"rows without a sync id", unsynced});
+  for (const LookupCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (BookmarkRowLookup::By by : {BookmarkRowLookup::By::kGuid, BookmarkRowLookup::By::kSyncId}) {
+      SCOPED_TRACE(by == BookmarkRowLookup::By::kGuid ? "by guid" : "by sync id");
+      BookmarkRowLookup lookup;
+      lookup.Build(c.rows, by);
+      auto key_of = [by](const LocalBookmark& row) -> std::optional<std::string> {
+        return by == BookmarkRowLookup::By::kGuid ? std::optional<std::string>(row.guid) : row.syncId;
+      };
+      std::set<std::string> keys = {"guid-none", "sync-none", ""};
+      for (const LocalBookmark& row : many) keys.insert({row.guid, *row.syncId});
+      for (const std::string& key : keys) {
+        size_t walked = BookmarkRowLookup::npos;
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+          if (key_of(c.rows[i]) == key) walked = i;
+        }
+        EXPECT_EQ(lookup.Find(key), walked) << key;
+      }
+    }
+  }
+}
+
 // A row's memo is kept while the table holds the very block it was made
 // from, the rows stay and its rank and owner are the same: when reconciled
 // payloads change between scans (a new rank, a new title, one left out) or
