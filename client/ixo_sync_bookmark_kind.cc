@@ -263,8 +263,10 @@ void BookmarkRowLookup::Build(const std::vector<LocalBookmark>& rows, By by) {
     if (by == By::kSyncId && !rows[i].syncId) continue;
     hashes[i] = std::hash<std::string_view>{}(KeyOf(i));
   }
+  // Filled up to four fifths: the tags keep the longer probes cheap, and
+  // 64-bit slots then take about the room of half-filled 32-bit ones.
   size_t capacity = 16;
-  while (capacity < rows.size() * 2) capacity *= 2;
+  while (capacity < rows.size() + rows.size() / 4) capacity *= 2;
   slots_.assign(capacity, 0);
   const size_t mask = capacity - 1;
   for (size_t i = 0; i < rows.size(); ++i) {
