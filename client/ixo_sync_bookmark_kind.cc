@@ -19,6 +19,14 @@ namespace {
 
 uint64_t HashOfBytes(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
 
+// Read in place: the table's block is not copied out first.
+std::optional<BookmarkEntity> DecodeSharedPayload(const SharedBytes& bytes) {
+  if (!bytes) return std::nullopt;
+  EntityPayload payload;
+  if (!DecodeEntityPayload(*bytes, payload)) return std::nullopt;
+  return ExtractBookmarkEntity(payload);
+}
+
 // What a row's projection reads besides the clocks, by hash.
 uint64_t ProjectionInputs(std::string& buffer, const LocalBookmark& row,
                           const std::optional<std::string>& parent_sync_id,
@@ -247,17 +255,27 @@ std::string BookmarkPlaceKey(const std::string& space, const std::optional<std::
 void BookmarkRowLookup::Build(const std::vector<LocalBookmark>& rows, By by) {
   rows_ = &rows;
   by_ = by;
+  // Every key's hash first, in one pass along the rows: the reads of the
+  // keys then do not wait on each other, as they would on each insert's
+  // probes. A slot's tag tells most other keys apart without reading them.
+  std::vector<uint64_t> hashes(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (by == By::kSyncId && !rows[i].syncId) continue;
+    hashes[i] = std::hash<std::string_view>{}(KeyOf(i));
+  }
+  // Filled up to four fifths: the tags keep the longer probes cheap, and
+  // 64-bit slots then take about the room of half-filled 32-bit ones.
   size_t capacity = 16;
-  while (capacity < rows.size() * 2) capacity *= 2;
+  while (capacity < rows.size() + rows.size() / 4) capacity *= 2;
   slots_.assign(capacity, 0);
   const size_t mask = capacity - 1;
   for (size_t i = 0; i < rows.size(); ++i) {
     if (by == By::kSyncId && !rows[i].syncId) continue;
-    const std::string_view key = KeyOf(i);
-    for (size_t at = std::hash<std::string_view>{}(key) & mask;; at = (at + 1) & mask) {
-      uint32_t& slot = slots_[at];
-      if (slot == 0 || KeyOf(slot - 1) == key) {
-        slot = static_cast<uint32_t>(i + 1);
+    const uint64_t tag = TagOf(hashes[i]);
+    for (size_t at = hashes[i] & mask;; at = (at + 1) & mask) {
+      uint64_t& slot = slots_[at];
+      if (slot == 0 || ((slot & kTagMask) == tag && KeyOf(PositionOf(slot)) == KeyOf(i))) {
+        slot = tag | (i + 1);
         break;
       }
     }
@@ -273,10 +291,12 @@ void BookmarkRowLookup::Clear() {
 size_t BookmarkRowLookup::Find(std::string_view key) const {
   if (slots_.empty()) return npos;
   const size_t mask = slots_.size() - 1;
-  for (size_t at = std::hash<std::string_view>{}(key) & mask;; at = (at + 1) & mask) {
-    const uint32_t slot = slots_[at];
+  const uint64_t hash = std::hash<std::string_view>{}(key);
+  const uint64_t tag = TagOf(hash);
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    const uint64_t slot = slots_[at];
     if (slot == 0) return npos;
-    if (KeyOf(slot - 1) == key) return slot - 1;
+    if ((slot & kTagMask) == tag && KeyOf(PositionOf(slot)) == key) return PositionOf(slot);
   }
 }
 
@@ -289,7 +309,7 @@ std::vector<LocalBookmark>& BookmarkOwnedKind::Rows() {
   if (access_->cache_serial() != rows_serial_) {
     rows_serial_ = access_->cache_serial();
     rows_ = access_->LentRows();
-    indexes_ = RowIndexes{};
+    any_unsynced_.reset();
     id_order_.clear();
     if (rows_) {
       by_guid_.Build(*rows_, BookmarkRowLookup::By::kGuid);
@@ -311,20 +331,28 @@ bool BookmarkOwnedKind::HaveRows() {
   return rows_ != nullptr;
 }
 
-const BookmarkOwnedKind::RowIndexes& BookmarkOwnedKind::Indexes() {
+bool BookmarkOwnedKind::AnyUnsynced() {
   const std::vector<LocalBookmark>& rows = Rows();
-  if (!indexes_.built) {
-    indexes_ = RowIndexes{};
-    indexes_.built = true;
-    for (const LocalBookmark& row : rows) {
-      if (!row.syncId) {
-        ++indexes_.unsynced;
-      } else if (row.isFolder) {
-        indexes_.folderIds.insert(*row.syncId);
-      }
+  if (!any_unsynced_) {
+    any_unsynced_ = std::any_of(rows.begin(), rows.end(),
+                                [](const LocalBookmark& row) { return !row.syncId; });
+  }
+  return *any_unsynced_;
+}
+
+std::set<std::string> BookmarkOwnedKind::LocalFolderIdsAmong(const std::set<std::string>& ids,
+                                                             const std::set<std::string>& except) {
+  std::set<std::string> folders;
+  if (ids.empty()) return folders;
+  // Every row is looked at, not the lookup of ids: an id held by several
+  // rows counts when any of them is a folder. Only folder rows are
+  // searched for.
+  for (const LocalBookmark& row : Rows()) {
+    if (row.isFolder && row.syncId && ids.count(*row.syncId) && !except.count(*row.syncId)) {
+      folders.insert(*row.syncId);
     }
   }
-  return indexes_;
+  return folders;
 }
 
 std::pair<size_t, size_t> BookmarkOwnedKind::PlaceRange(const std::string& space,
@@ -377,6 +405,14 @@ std::set<std::string> BookmarkOwnedKind::KnownIds() {
 std::optional<BookmarkEntity> BookmarkOwnedKind::LocalEntity(
     const LocalBookmark& row, const OwnedTable& table, const OwnerResolver& resolver,
     const std::string& rank, int64_t hlc_now, int64_t hlc_max_seen, int64_t offset) {
+  auto known = table.rows.find(row.syncId ? *row.syncId : std::string());
+  return LocalEntity(row, known != table.rows.end() ? &known->second : nullptr, resolver, rank,
+                     hlc_now, hlc_max_seen, offset);
+}
+
+std::optional<BookmarkEntity> BookmarkOwnedKind::LocalEntity(
+    const LocalBookmark& row, const OwnedTableRow* known, const OwnerResolver& resolver,
+    const std::string& rank, int64_t hlc_now, int64_t hlc_max_seen, int64_t offset) {
   std::optional<std::string> parent_sync_id;
   if (row.parentGuid) {
     const LocalBookmark* parent = RowOfGuid(*row.parentGuid);
@@ -387,9 +423,7 @@ std::optional<BookmarkEntity> BookmarkOwnedKind::LocalEntity(
       BookmarkEntityFromLocal(row, resolver.globalSpaceOf, parent_sync_id);
   if (!entity) return std::nullopt;
   std::optional<BookmarkEntity> reconciled;
-  if (auto it = table.rows.find(entity->id); it != table.rows.end()) {
-    reconciled = DecodeBookmarkPayload(it->second.reconciled);
-  }
+  if (known) reconciled = DecodeSharedPayload(known->reconciled);
   BookmarkEntity stamped =
       StampLocalBookmark(*entity, reconciled, row, rank, hlc_now, hlc_max_seen, offset);
   if (reconciled) {
@@ -441,6 +475,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   // Spaces hold every row.
   struct SpaceOwner {
     std::optional<std::string> owner;
+    uint64_t ownerHash = 0;
     bool eligible = false;
   };
   std::unordered_map<std::string, SpaceOwner> space_owners;
@@ -448,6 +483,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     if (auto known = space_owners.find(space); known != space_owners.end()) return known->second;
     SpaceOwner answer;
     answer.owner = resolver.globalSpaceOf ? resolver.globalSpaceOf(space) : std::nullopt;
+    answer.ownerHash = answer.owner ? HashOfBytes(*answer.owner) : 0x9E3779B97F4A7C15ull;
     answer.eligible = answer.owner && !(resolver.localSpaceOf && resolver.localSpaceOf(*answer.owner) &&
                                         resolver.isLiveOwner && !resolver.isLiveOwner(*answer.owner));
     return space_owners.emplace(space, std::move(answer)).first->second;
@@ -485,6 +521,9 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
       for (const auto& [id, i] : by_id) id_order_.push_back(static_cast<uint32_t>(i));
     }
   }
+  // The rows as the memo's inputs saw them: the cache unchanged (the ids
+  // where they were) and no id lent.
+  const bool same_rows = kept_order;
   std::vector<bool> first_of_id(rows.size(), false);
   std::vector<const OwnedTableRow*> table_row(rows.size(), nullptr);
   const bool walk_table = by_id.size() * 16 >= table.rows.size();
@@ -590,18 +629,23 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     const OwnedTableRow* known = table_row[i];
     if (!known || !known->reconciled) continue;
     reconciled_of[i] = &known->reconciled;
-    reconciled_hash[i] = HashOfBytes(**reconciled_of[i]);
     // Elements of an unordered map stay where they are as it grows.
     ProjectionMemo& memo = projection_memo_[*rows[i].syncId];
     memo_of[i] = &memo;
     memo.pass = pass;
-    if (memo.reconciled != reconciled_hash[i]) {
-      memo = ProjectionMemo{};
-      memo.pass = pass;
-      std::optional<BookmarkEntity> decoded = DecodeBookmarkPayload(known->reconciled);
-      if (!decoded) continue;
-      memo.reconciled = reconciled_hash[i];
-      memo.reconciledRank = RegisterText(decoded->rank);
+    if (memo.block.SharesWith(known->reconciled)) {
+      reconciled_hash[i] = memo.reconciled;
+    } else {
+      reconciled_hash[i] = HashOfBytes(**reconciled_of[i]);
+      if (memo.reconciled != reconciled_hash[i]) {
+        memo = ProjectionMemo{};
+        memo.pass = pass;
+        std::optional<BookmarkEntity> decoded = DecodeSharedPayload(known->reconciled);
+        if (!decoded) continue;
+        memo.reconciled = reconciled_hash[i];
+        memo.reconciledRank = RegisterText(decoded->rank);
+      }
+      memo.block = known->reconciled;
     }
     reconciled_rank[i] = &memo.reconciledRank;
   }
@@ -676,33 +720,45 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     if (only && !only->count(*row.syncId)) continue;
     const std::string& rank = rank_of[i] ? *rank_of[i] : kNoRank;
     ProjectionMemo* memo = nullptr;
-    uint64_t inputs = 0;
     if (reconciled_of[i] && memo_of[i]->reconciled == reconciled_hash[i]) {
       memo = memo_of[i];
-      const std::optional<std::string>* parent_sync_id = &kNoParent;
-      if (row.parentGuid) {
-        if (last_parent && *last_parent == *row.parentGuid) {
-          parent_sync_id = last_parent_sync_id;
-        } else if (const size_t at = by_guid_.Find(*row.parentGuid);
-                   at != BookmarkRowLookup::npos) {
-          parent_sync_id = &rows[at].syncId;
-          last_parent = &*row.parentGuid;
-          last_parent_sync_id = parent_sync_id;
+      const SpaceOwner& space = owner_of_space(row.spaceId);
+      const uint64_t rank_hash = HashOfBytes(rank);
+      // An idle pass over unchanged rows makes no inputs again: the memo's
+      // reconciled payload is this one, and the rest are compared by hash.
+      if (!same_rows || memo->inputsSerial != rows_serial_ || memo->inputsRank != rank_hash ||
+          memo->inputsOwner != space.ownerHash) {
+        const std::optional<std::string>* parent_sync_id = &kNoParent;
+        if (row.parentGuid) {
+          if (last_parent && *last_parent == *row.parentGuid) {
+            parent_sync_id = last_parent_sync_id;
+          } else if (const size_t at = by_guid_.Find(*row.parentGuid);
+                     at != BookmarkRowLookup::npos) {
+            parent_sync_id = &rows[at].syncId;
+            last_parent = &*row.parentGuid;
+            last_parent_sync_id = parent_sync_id;
+          }
         }
+        const uint64_t made = ProjectionInputs(buffer, row, *parent_sync_id, space.owner, rank,
+                                               reconciled_hash[i]);
+        if (made != memo->inputs) {
+          memo->inputs = made;
+          memo->inSync = false;
+        }
+        memo->inputsSerial = rows_serial_;
+        memo->inputsRank = rank_hash;
+        memo->inputsOwner = space.ownerHash;
       }
-      inputs = ProjectionInputs(buffer, row, *parent_sync_id, owner_of_space(row.spaceId).owner,
-                                rank, reconciled_hash[i]);
-      if (memo->inSync && memo->inputs == inputs) {
+      if (memo->inSync) {
         payload_of[i] = *reconciled_of[i];
         continue;
       }
     }
-    std::optional<BookmarkEntity> entity = LocalEntity(row, table, resolver, rank, hlc_now,
+    std::optional<BookmarkEntity> entity = LocalEntity(row, table_row[i], resolver, rank, hlc_now,
                                                        hlc_max_seen, wall_clock_offset_ms);
     if (!entity) continue;
     std::string payload = EncodeBookmarkPayload(*entity);
     if (memo) {
-      memo->inputs = inputs;
       memo->inSync = payload == **reconciled_of[i];
       // The table's own block, not a second copy of the same bytes.
       if (memo->inSync) {

@@ -70,7 +70,7 @@ std::string BookmarkPlaceKey(const std::string& space, const std::optional<std::
 // with the oldest placement goes back where it was last in sync (or to its
 // Space's top level), stamped above every member. Returns the repaired ids.
 // Positions of rows by their guid or their sync id in one flat table,
-// made again in one pass whenever the rows changed; a key held by several
+// made again whenever the rows changed; a key held by several
 // rows finds the last of them. The rows are read, never kept.
 class BookmarkRowLookup {
  public:
@@ -83,9 +83,14 @@ class BookmarkRowLookup {
 
  private:
   std::string_view KeyOf(size_t i) const;
+  // A slot holds the high half of its key's hash over position + 1; 0 is
+  // free.
+  static constexpr uint64_t kTagMask = ~uint64_t{0} << 32;
+  static uint64_t TagOf(uint64_t hash) { return hash & kTagMask; }
+  static size_t PositionOf(uint64_t slot) { return static_cast<size_t>(slot & ~kTagMask) - 1; }
   const std::vector<LocalBookmark>* rows_ = nullptr;
   By by_ = By::kGuid;
-  std::vector<uint32_t> slots_;  // position + 1; 0 is free
+  std::vector<uint64_t> slots_;
 };
 
 std::set<std::string> BreakBookmarkCycles(std::map<std::string, BookmarkEntity>& planned,
@@ -172,6 +177,12 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
                                             const OwnerResolver& resolver,
                                             const std::string& rank, int64_t hlc_now,
                                             int64_t hlc_max_seen, int64_t offset);
+  // The same, `known` being the table's row of the row's sync id (null:
+  // none), already found.
+  std::optional<BookmarkEntity> LocalEntity(const LocalBookmark& row, const OwnedTableRow* known,
+                                            const OwnerResolver& resolver,
+                                            const std::string& rank, int64_t hlc_now,
+                                            int64_t hlc_max_seen, int64_t offset);
 
   IxoSyncBookmarkAccess* access_;
   OwnedTableFile* table_file_;
@@ -190,15 +201,13 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
   // position order), made by the first projection after the cache changed
   // that lent no ids.
   std::vector<uint32_t> id_order_;
-  // The sync ids of folder rows and how many rows have no sync id yet,
-  // made on first use after the cache changed.
-  struct RowIndexes {
-    bool built = false;
-    std::set<std::string> folderIds;
-    size_t unsynced = 0;
-  };
-  const RowIndexes& Indexes();
-  RowIndexes indexes_;
+  // Whether a row has no sync id yet, found on first use after the cache
+  // changed.
+  bool AnyUnsynced();
+  std::optional<bool> any_unsynced_;
+  // Those of `ids` that a local folder row holds, but for `except`.
+  std::set<std::string> LocalFolderIdsAmong(const std::set<std::string>& ids,
+                                            const std::set<std::string>& except);
   // Pairs adoption made since the last reload, not yet written locally.
   std::map<std::string, std::string> adopted_pairs_;
   // By sync id, what the last projection learnt of a row: the rank its
@@ -206,12 +215,21 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
   // then (its inputs by hash) came out as that payload. Such a row comes
   // out the same whatever the clocks say, so an idle pass neither decodes
   // nor encodes it.
+  // The reconciled block it was last told by is kept: the very same block
+  // holds the same bytes, so they are not hashed again.
   struct ProjectionMemo {
+    SharedBytes block;
     uint64_t reconciled = 0;
     std::string reconciledRank;
     uint64_t inputs = 0;
     bool inSync = false;
     uint64_t pass = 0;
+    // What `inputs` was made of besides the row and its parent's id, which
+    // stay while the cache serial does (no id lent): the serial, the rank
+    // and the owner, by hash. Equal parts make equal inputs.
+    uint64_t inputsSerial = static_cast<uint64_t>(-1);
+    uint64_t inputsRank = 0;
+    uint64_t inputsOwner = 0;
   };
   std::unordered_map<std::string, ProjectionMemo> projection_memo_;
   uint64_t projection_pass_ = 0;

@@ -346,6 +346,8 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
   std::map<std::string, Candidate> candidates;
   std::map<std::string, ParkedOwnedItem> unreadable_parked;
   std::map<std::string, OwnedServerInfo> server_info;
+  // The parent each candidate was last in sync under, where it had one.
+  std::map<std::string, std::string> last_parent;
   auto accept = [&](std::optional<BookmarkEntity> entity, const std::string& payload, bool exact,
                     const std::string& server_id, int64_t version, bool from_server) {
     if (!entity) {
@@ -368,6 +370,11 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
       return;
     }
     const std::string id = entity->id;
+    if (previous && HasNonEmptyText(previous->parentId)) {
+      last_parent[id] = RegisterText(previous->parentId);
+    } else {
+      last_parent.erase(id);
+    }
     candidates[id] = {std::move(*entity), &payload, server_id, version, from_server, exact};
   };
   for (const PlannedArrival& arrival : input.arrivals) {
@@ -413,7 +420,7 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
   // Never-synced local bookmarks that match server ones are joined with
   // them; with none here, nothing can pair.
   std::vector<BookmarkEntity> fresh;
-  const bool any_unsynced = Indexes().unsynced > 0;
+  const bool any_unsynced = AnyUnsynced();
   for (const auto& [id, candidate] : candidates) {
     if (!any_unsynced) break;
     auto row = input.table.rows.find(id);
@@ -432,9 +439,6 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
   context.adoptedPairs = adoption.pairs;
   context.adoptedPayloads = adoption.mergedPayloads;
   context.tombstoneIds = tombs;
-  for (const std::string& id : Indexes().folderIds) {
-    if (!tombs.count(id)) context.localFolderIds.insert(context.localFolderIds.end(), id);
-  }
   // The local parent links along every chain the plan can walk: up from
   // each candidate, the parents it names and the places it was last in
   // sync and it is adopted into. A slice of a large landing then does not
@@ -530,6 +534,20 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
                         exact ? &payload : nullptr});
   }
 
+  // The local folders an item can be planned under: those the arrivals
+  // name and those they were last in sync under (where a cycle's repair
+  // puts one back). A slice of a large landing then gathers a few folders'
+  // ids, not every one.
+  std::set<std::string> wanted_folders;
+  for (const auto& arrival : arrivals) {
+    if (HasNonEmptyText(arrival.entity.parentId)) {
+      wanted_folders.insert(RegisterText(arrival.entity.parentId));
+    }
+    if (auto last = last_parent.find(arrival.key); last != last_parent.end()) {
+      wanted_folders.insert(last->second);
+    }
+  }
+  context.localFolderIds = LocalFolderIdsAmong(wanted_folders, tombs);
   OwnedPlan plan = OwnedPlanFor<BookmarkKind>(std::move(arrivals), input.parked, input.table,
                                               resolver, context);
   for (const std::string& id : plan.plannerKeys) output.recommitIds.insert(id);

@@ -403,8 +403,78 @@ INSTANTIATE_TEST_SUITE_P(
                  {kTopId}, {}, {}, {}, {kTopId}},
         PlanCase{"AnArrivalChangedBeforeAPendingLocalDeleteIsDropped",
                  [](PlanWorld& w) { w.EditedAfterLocalDelete(/*decided_after_ms=*/30, /*edited_after_ms=*/20); },
-                 {}, {}, {}, {}, {}, 1}),
+                 {}, {}, {}, {}, {}, 1},
+        // The folders an arrival can be planned under: a local folder, a
+        // local bookmark (no folder), a local folder the server deletes in
+        // the same round, none here.
+        PlanCase{"AnArrivalUnderALocalFolderIsPlanned",
+                 [](PlanWorld& w) {
+                   w.Arrive(ServerBookmark(kNewId, kWorkId, "New", "https://new.example/", false, w.now));
+                 },
+                 {kNewId}, {}, {}, {}, {}},
+        PlanCase{"AnArrivalUnderALocalBookmarkWaits",
+                 [](PlanWorld& w) {
+                   w.Arrive(ServerBookmark(kNewId, kTopId, "New", "https://new.example/", false, w.now));
+                 },
+                 {}, {kNewId}, {}, {}, {}},
+        PlanCase{"AnArrivalUnderAFolderDeletedThisRoundGoesToTheTopLevel",
+                 [](PlanWorld& w) {
+                   w.input.tombstonedKeys.insert(kWorkId);
+                   w.Arrive(ServerBookmark(kNewId, kWorkId, "New", "https://new.example/", false, w.now));
+                 },
+                 {kNewId}, {}, {kWorkId}, {}, {}},
+        PlanCase{"AnArrivalUnderAFolderNotHereWaits",
+                 [](PlanWorld& w) {
+                   w.Arrive(ServerBookmark(kNewId, kMissingId, "New", "https://new.example/", false, w.now));
+                 },
+                 {}, {kNewId}, {}, {}, {}},
+        // One arrives under a new folder that arrives under One: the cycle's
+        // repair puts One back under Work, a folder no arrival names, and
+        // the folder waits, for One holds no rows.
+        PlanCase{"ACycleRepairedBackUnderItsLastLocalFolderIsPlanned",
+                 [](PlanWorld& w) {
+                   BookmarkEntity one = w.Reconciled(kOneId);
+                   one.parentId = StampedText(kNewId, w.now + 6);
+                   w.Arrive(one, "e-bbbb", 2);
+                   w.Arrive(ServerBookmark(kNewId, kOneId, "New", "", true, w.now + 7));
+                 },
+                 {kOneId}, {kNewId}, {}, {}, {}}),
     [](const ::testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
+
+// A scan after a rename here sends the rename, whether or not a projection
+// of some rows (as a plan makes) came between: as a kind that never
+// scanned before sends it.
+TEST(IxoSyncBookmarkPlanTest, AScanAfterARenameHereSendsItWhateverCameBetween) {
+  struct Case {
+    const char* name;
+    const char* renamed;
+    std::set<std::string> projectedBetween;  // empty: none
+  };
+  const Case cases[] = {{"nothing between", kOneId, {}},
+                        {"a projection of another place between", kOneId, {kTopId}},
+                        {"a projection of the same row between", kOneId, {kOneId}},
+                        {"a projection of its folder between", kOneId, {kWorkId}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlanWorld world;
+    BookmarkOwnedKind& kind = *world.device.kind;
+    const OwnedTable& table = world.input.table;
+    // Twice: the second pass answers from the memo.
+    for (int pass = 0; pass < 2; ++pass) (void)kind.ScanLocal(table, DefaultSpaceMaps(), world.now, 0, 0);
+    world.RenameHere(c.renamed, "Renamed here");
+    if (!c.projectedBetween.empty()) {
+      (void)kind.ProjectSomeForTesting(table, DefaultSpaceMaps(), world.now, c.projectedBetween);
+    }
+    const OwnedActionGroups scan = kind.ScanLocal(table, DefaultSpaceMaps(), world.now, 0, 0);
+    BookmarkOwnedKind fresh(world.device.access.get(), &world.device.table_file,
+                            [] { return GenerateRandomUuid(); }, [] { return GenerateRandomUuid(); });
+    EXPECT_EQ(scan.localPayloads,
+              fresh.ScanLocal(table, DefaultSpaceMaps(), world.now, 0, 0).localPayloads);
+    const std::optional<BookmarkEntity> sent = DecodeBookmarkPayload(scan.localPayloads.at(c.renamed));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(RegisterText(sent->title), "Renamed here");
+  }
+}
 
 // An arrival comes to the planner decoded (as the router hands it over) or
 // as bytes alone; either way each planned step's bytes are the entity it

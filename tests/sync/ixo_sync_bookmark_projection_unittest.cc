@@ -270,6 +270,126 @@ TEST(BookmarkProjectionTest, EveryOrderAndEveryPassGivesTheRanksAndRowsWorkedOut
   }
 }
 
+// The lookups of rows by guid and by sync id find what a walk of the rows
+// finds: the last row holding the key, none for a key no row holds.
+TEST(BookmarkProjectionTest, TheRowLookupsFindWhatAWalkOfTheRowsFinds) {
+  struct LookupCase {
+    const char* name;
+    std::vector<LocalBookmark> rows;
+  };
+  std::vector<LookupCase> cases;
+  cases.push_back({"no rows", {}});
+  std::vector<LocalBookmark> many;
+  for (int i = 0; i < 700; ++i) many.push_back(Row(std::to_string(i), std::nullopt, i));
+  cases.push_back({"many rows, each key once", many});
+  std::vector<LocalBookmark> twice = many;
+  twice.push_back(Row("7", std::nullopt, 800));  // guid and sync id of row 7 again
+  LocalBookmark moved = Row("9", std::nullopt, 801);
+  moved.guid = "guid-9-again";  // only the sync id again
+  twice.push_back(moved);
+  cases.push_back({"keys held twice", twice});
+  std::vector<LocalBookmark> unsynced = many;
+  for (size_t i = 0; i < unsynced.size(); i += 3) unsynced[i].syncId.reset();
+  cases.push_back({"rows without a sync id", unsynced});
+  for (const LookupCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (BookmarkRowLookup::By by : {BookmarkRowLookup::By::kGuid, BookmarkRowLookup::By::kSyncId}) {
+      SCOPED_TRACE(by == BookmarkRowLookup::By::kGuid ? "by guid" : "by sync id");
+      BookmarkRowLookup lookup;
+      lookup.Build(c.rows, by);
+      auto key_of = [by](const LocalBookmark& row) -> std::optional<std::string> {
+        return by == BookmarkRowLookup::By::kGuid ? std::optional<std::string>(row.guid) : row.syncId;
+      };
+      std::set<std::string> keys = {"guid-none", "sync-none", ""};
+      for (const LocalBookmark& row : many) keys.insert({row.guid, *row.syncId});
+      for (const std::string& key : keys) {
+        size_t walked = BookmarkRowLookup::npos;
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+          if (key_of(c.rows[i]) == key) walked = i;
+        }
+        EXPECT_EQ(lookup.Find(key), walked) << key;
+      }
+    }
+  }
+}
+
+// A row's memo is kept while the table holds the very block it was made
+// from, the rows stay and its rank and owner are the same: when reconciled
+// payloads change between scans (a new rank, a new title, one left out) or
+// the Space's owner does, a kind that scanned before answers as a kind that
+// never did, and so it does going back.
+TEST(BookmarkProjectionTest, AScanAfterPayloadsOrOwnersChangedAnswersAsAFreshKind) {
+  auto reranked = [](const std::string& key) {
+    return [key](OwnedTableRow& row) {
+      std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(row.reconciled);
+      ASSERT_TRUE(entity);
+      entity->rank = StampedText(key.empty() ? RegisterText(entity->rank) + "5" : key, 1);
+      row.reconciled = EncodeBookmarkPayload(*entity);
+    };
+  };
+  OwnedOwnerMaps moved = Owners();
+  const std::string elsewhere = "33333333-0000-4000-8000-000000000003";
+  moved.spaceGlobalByLocal[kSpace] = elsewhere;
+  moved.spaceLocalByGlobal[elsewhere] = kSpace;
+  moved.liveSpaceGlobals.insert(elsewhere);
+  struct Change {
+    const char* name;
+    std::function<void(OwnedTableRow&)> row;  // for every other table row; null: none
+    OwnedOwnerMaps owners;
+  };
+  const Change changes[] = {
+      {"a rank out of order", reranked("A"), Owners()},
+      {"a rank in order", reranked(""), Owners()},
+      {"a title of the server's",
+       [](OwnedTableRow& row) {
+         std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(row.reconciled);
+         ASSERT_TRUE(entity);
+         entity->title = StampedText("Theirs", 1);
+         row.reconciled = EncodeBookmarkPayload(*entity);
+       },
+       Owners()},
+      {"no reconciled payload", [](OwnedTableRow& row) { row.reconciled.reset(); }, Owners()},
+      {"the Space owned elsewhere", nullptr, moved},
+  };
+  for (const ProjectionCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> made_from;
+    const OwnedTable before = TableFor(c, &made_from);
+    for (const Change& change : changes) {
+      SCOPED_TRACE(change.name);
+      // The rest keep their very blocks.
+      OwnedTable after = before;
+      bool other = false;
+      for (auto& [id, row] : after.rows) {
+        if (change.row && row.reconciled && (other = !other)) change.row(row);
+      }
+      auto scan = [](BookmarkOwnedKind& kind, const OwnedTable& table,
+                     const OwnedOwnerMaps& owners) {
+        return kind.ScanLocal(table, owners, 9000, 0, 0).localPayloads;
+      };
+      auto fresh = [&](const OwnedTable& table, const OwnedOwnerMaps& owners) {
+        FixedRowsAccess access(c.rows);
+        OwnedTableFile file(L"unused-projection-table.json");
+        BookmarkOwnedKind kind(&access, &file, [] { return std::string("minted"); },
+                               [] { return std::string("guid"); });
+        EXPECT_TRUE(kind.RefreshLocal());
+        return scan(kind, table, owners);
+      };
+      FixedRowsAccess access(c.rows);
+      OwnedTableFile file(L"unused-projection-table.json");
+      BookmarkOwnedKind kind(&access, &file, [] { return std::string("minted"); },
+                             [] { return std::string("guid"); });
+      ASSERT_TRUE(kind.RefreshLocal());
+      // Twice before: the second pass answers from the memo.
+      (void)scan(kind, before, Owners());
+      (void)scan(kind, before, Owners());
+      EXPECT_EQ(scan(kind, after, change.owners), fresh(after, change.owners));
+      EXPECT_EQ(scan(kind, after, change.owners), fresh(after, change.owners));
+      EXPECT_EQ(scan(kind, before, Owners()), fresh(before, Owners()));
+    }
+  }
+}
+
 // A plan projects only the rows arrivals touch: each row alone, and all of
 // them together, come out as the whole projection has them, whatever the
 // order the rows come in and whichever of its sibling groups a row is in.
