@@ -107,7 +107,15 @@ void IxoSyncController::UpdateKeyService() {
   context_.local_store.SetChangeCallback([this] { OnLocalStoreSaved(); });
   const std::string wanted = host_.SyncingAccountId();
   if (key_service_) {
-    if (key_service_->account_id() == wanted) return;
+    if (key_service_->account_id() == wanted) {
+      // The same account signed in again after its session ended.
+      const SyncServiceStatus* status = key_service_->Status();
+      if (status && status->unlock == SyncServiceStatus::kFailed &&
+          !services.account().ReauthRequired()) {
+        key_service_->SilentUnlockAndResolve();
+      }
+      return;
+    }
     CloseSyncSetupWindow();
     // The setup adapter points into the service: it goes first.
     setup_service_.reset();

@@ -251,7 +251,11 @@ SyncServiceStatus IxoSyncKeyService::Worker::SnapshotStatus() {
 // Operations.
 
 void IxoSyncKeyService::SilentUnlockAndResolve() {
-  if (status_->unlock == SyncServiceStatus::kUnknown) status_->unlock = SyncServiceStatus::kWorking;
+  // After a failure too: the unlock is under way again until its result.
+  if (status_->unlock == SyncServiceStatus::kUnknown ||
+      status_->unlock == SyncServiceStatus::kFailed) {
+    status_->unlock = SyncServiceStatus::kWorking;
+  }
   Post(
       [locals = local_profiles_()](Worker& worker) -> std::function<void()> {
         worker.SilentUnlockTask(locals);

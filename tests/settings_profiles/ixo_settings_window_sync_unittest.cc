@@ -6,7 +6,9 @@
 // other devices wait there until approved or denied with a real click; and
 // with another device in, this one leaves sync from the page. At start-up
 // the first shell window paints before the key service begins to unlock, and
-// the page shows the unlock under way until it has finished.
+// the page shows the unlock under way until it has finished. A failed unlock
+// says why by its code: an ended session offers the sign-in, and a retry
+// shows it is working before its result.
 // Screenshots land beside the test program as settings-window-*.png.
 #include <gtest/gtest.h>
 
@@ -81,6 +83,28 @@ struct TokenGate {
   bool opened = false;
   uint64_t asked_ms = 0;
   uint64_t paint_ms_when_asked = 0;
+};
+
+// The account's access token as the key service asks for it: empty while
+// the session has ended, and held back while `held`.
+struct TokenSource {
+  std::string Fresh() {
+    std::unique_lock<std::mutex> lock(mutex);
+    cv.wait_for(lock, std::chrono::seconds(60), [&] { return !held; });
+    return token;
+  }
+  void Set(std::string value, bool hold) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      token = std::move(value);
+      held = hold;
+    }
+    cv.notify_all();
+  }
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::string token;
+  bool held = false;
 };
 
 class SettingsWindowSyncTest : public IxoCoordinatorRealShellTest {
@@ -398,6 +422,86 @@ TEST_F(SettingsWindowSyncTest, SetUpFromTheSyncPageListsThisDeviceAnswersJoinReq
   ASSERT_TRUE(WaitFor([&] { return Settings() && Settings()->FindItem("signin") != nullptr; }));
   EXPECT_TRUE(ItemsOf(IxoSettingsWindow::Badge).empty());
   EXPECT_EQ(Settings()->FindItem("syncreset"), nullptr);
+}
+
+TEST_F(SettingsWindowSyncTest, AFailedUnlockSaysWhyAndItsButtonLeadsOnVisibly) {
+  struct Case {
+    const char* name;
+    bool session_ended;  // else the key server refuses the first request
+    const char* code;
+    const char* description;
+    const char* label;
+    const char* command;
+  };
+  const Case cases[] = {
+      {"session-ended", true, "no_token", "settings.account.reauthentication.warning",
+       "oobe.reauthentication.confirmButton", "signin"},
+      {"server-error", false, "http_500", "settings.sync.error.requestFailed",
+       "settings.sync.retry", "syncretry"},
+  };
+  MakeShell();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto source = std::make_shared<TokenSource>();
+    struct ReleaseOnExit {
+      std::shared_ptr<TokenSource> source;
+      ~ReleaseOnExit() { source->Set(SyncServerTest::kToken, /*hold=*/false); }
+    } release_on_exit{source};
+    source->Set(c.session_ended ? "" : SyncServerTest::kToken, /*hold=*/false);
+    SyncCredentials credentials;
+    credentials.freshToken = [source](const std::string&) { return source->Fresh(); };
+    credentials.invalidate = [] {};
+    services_->sync_credentials = credentials;
+    server_->Reset();
+    server_->Control("POST", "/control/tokens", SyncServerTest::kToken);
+    if (!c.session_ended) {
+      server_->Control("POST", "/control/fail", R"({"count":1,"status":500})");
+    }
+    services_->subject = std::string("account-") + c.name;
+    SignIn();
+    ASSERT_TRUE(WaitFor([&] { return Unlock() == SyncServiceStatus::kFailed; }))
+        << "state " << Unlock();
+    EXPECT_EQ(coordinator_->sync().key_service()->Status()->lastError, c.code);
+
+    if (!Settings() || !IsWindowVisible(Settings()->Hwnd())) OpenSyncPage();
+    ASSERT_NE(Settings(), nullptr);
+    ASSERT_TRUE(WaitFor([&] { return HasRowTitle(I18nString("settings.sync.loadFailed")); }));
+    EXPECT_TRUE(HasText(I18nString(c.description))) << "the card says what happened";
+    const Item* button = Settings()->FindItem(c.command);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text, I18nString(c.label));
+    ShotSettings(std::wstring(L"unlock-failed-") + Utf8ToWide(c.name));
+
+    if (c.session_ended) {
+      EXPECT_EQ(Settings()->FindItem("syncretry"), nullptr) << "a retry cannot help";
+      services_->steps.clear();
+      ASSERT_TRUE(ClickCommand("signin"));
+      EXPECT_NE(std::find(services_->steps.begin(), services_->steps.end(), "sign-in"),
+                services_->steps.end())
+          << "the button starts the account's sign-in";
+      // Signed in again: the same account's keys unlock without a restart.
+      source->Set(SyncServerTest::kToken, /*hold=*/false);
+      services_->account_host->AccountChanged();
+    } else {
+      // The token held back keeps the retry under way while it is looked at.
+      source->Set(SyncServerTest::kToken, /*hold=*/true);
+      ASSERT_TRUE(ClickCommand("syncretry"));
+      ASSERT_TRUE(WaitFor([&] {
+        return Settings()->FindItem("syncretry") == nullptr &&
+               HasRowTitle(I18nString("settings.sync.loading"));
+      })) << "the retry shows it is working";
+      EXPECT_EQ(Unlock(), SyncServiceStatus::kWorking);
+      ShotSettings(L"unlock-retrying");
+      source->Set(SyncServerTest::kToken, /*hold=*/false);
+    }
+    ASSERT_TRUE(WaitFor([&] { return Settings()->FindItem("syncsetup") != nullptr; }))
+        << "the page shows the result; state " << Unlock();
+    EXPECT_FALSE(HasRowTitle(I18nString("settings.sync.loadFailed")));
+
+    services_->signed_in = false;
+    services_->account_host->AccountChanged();
+    Pump();
+  }
 }
 
 TEST_F(SettingsWindowSyncTest, AtStartUpTheFirstWindowPaintsBeforeTheUnlockAndThePageFollowsIt) {
