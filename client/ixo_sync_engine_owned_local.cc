@@ -53,12 +53,19 @@ bool OnlyLiveOwnersChanged(const OwnedTableEdits& edits, OwnedTable& table) {
       return;
     }
     OwnedTableRow& now = row->second;
-    std::optional<std::string> owner = was->ownerUuid;
+    SharedBytes owner = was->ownerUuid;
     std::swap(owner, now.ownerUuid);
     only = now == *was;
     std::swap(owner, now.ownerUuid);
   });
   return only;
+}
+
+// `owner` as the block `last` holds when that is the same text: a table
+// names a handful of owners, each in many rows.
+const SharedBytes& SharedOwner(SharedBytes& last, const std::string& owner) {
+  if (last != owner) last = owner;
+  return last;
 }
 
 }  // namespace
@@ -165,12 +172,17 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
   counters.ownerSkipped += scan.unresolvedOwnerCount + scan.ineligibleOwnerCount;
   // Both in key order: walked together rather than searched.
   auto owned_row = table.rows.begin();
+  // The block of the owner met last, for the rows named after it.
+  SharedBytes last_owner;
   for (const auto& [id, owner] : scan.owners) {
     while (owned_row != table.rows.end() && owned_row->first < id) ++owned_row;
     if (owned_row == table.rows.end()) break;
-    if (owned_row->first == id && owned_row->second.ownerUuid != owner) {
+    if (owned_row->first != id) continue;
+    if (owned_row->second.ownerUuid != owner) {
       edits.KeepOwner(id);
-      owned_row->second.ownerUuid = owner;
+      owned_row->second.ownerUuid = SharedOwner(last_owner, owner);
+    } else {
+      last_owner = owned_row->second.ownerUuid;
     }
   }
 
@@ -437,8 +449,10 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
             committed_ids.insert(entry.id);
             row.reconciled = entry.payload;
             row.server = row.reconciled;
-            if (auto owner = scan.owners.find(entry.id); owner != scan.owners.end()) {
-              row.ownerUuid = owner->second;
+            // An unchanged owner keeps the block it shares with other rows.
+            if (auto owner = scan.owners.find(entry.id);
+                owner != scan.owners.end() && row.ownerUuid != owner->second) {
+              row.ownerUuid = SharedOwner(last_owner, owner->second);
             }
             if (row.deletedAtMs) {
               row.deletedAtMs.reset();
@@ -500,7 +514,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
       row.parkedForScope = false;
       if (!row.ownerUuid) {
         if (auto owner = scan.owners.find(id); owner != scan.owners.end()) {
-          row.ownerUuid = owner->second;
+          row.ownerUuid = SharedOwner(last_owner, owner->second);
         }
       }
     }

@@ -20,23 +20,28 @@
 
 namespace ixo_client {
 
+// A table holds a row for every item of its kind, so the row is kept
+// small: texts that are most often absent, or the same in many rows (the
+// owner), are shared blocks rather than optional strings, and the members
+// are laid out without padding between them.
 struct OwnedTableRow {
   std::string entityId;
   int64_t version = 0;
   // The two snapshots share one block when they hold the same bytes.
   SharedBytes reconciled;
   SharedBytes server;
-  std::optional<std::string> ownerUuid;
-  std::optional<std::string> pendingApply;
-  std::optional<std::string> pendingOwnerUuid;
+  // Rows that name the same owner most often share its block.
+  SharedBytes ownerUuid;
+  SharedBytes pendingApply;
+  SharedBytes pendingOwnerUuid;
+  SharedBytes pendingPartnerLineage;
+  int64_t deleteDecidedAtMs = 0;
+  std::optional<int64_t> deletedAtMs;
+  std::optional<int32_t> rekeyRejectRounds;
+  int32_t deleteRejectRounds = 0;
   bool parkedForScope = false;
   bool pendingTombstone = false;
-  std::optional<std::string> pendingPartnerLineage;
   bool pendingDelete = false;
-  int64_t deleteDecidedAtMs = 0;
-  int32_t deleteRejectRounds = 0;
-  std::optional<int32_t> rekeyRejectRounds;
-  std::optional<int64_t> deletedAtMs;
 
   bool operator==(const OwnedTableRow&) const = default;
 };

@@ -145,6 +145,28 @@ size_t RowSizeGuess(const OwnedTableRow& row) {
 
 // ---- Reading ----
 
+// The few owners a table's rows name, one block each: every row of a large
+// table names one, and most name the same.
+class OwnerBlocks {
+ public:
+  SharedBytes Of(std::string_view text) {
+    for (const SharedBytes& known : known_) {
+      if (*known == text) return known;
+    }
+    SharedBytes made{std::string(text)};
+    if (known_.size() < kKept) known_.push_back(made);
+    return made;
+  }
+  void Share(SharedBytes& owner) {
+    if (owner) owner = Of(*owner);
+  }
+
+ private:
+  // Beyond these an owner's rows keep a block each, as they would anyway.
+  static constexpr size_t kKept = 16;
+  std::vector<SharedBytes> known_;
+};
+
 // Reads text in the writer's shape; any other token ends the attempt with
 // false, and the caller reads the text with the general reader instead.
 class RowTextReader {
@@ -245,11 +267,13 @@ class RowTextReader {
         row->entityId.assign(text);
         return true;
       case kOwnerUuid:
-        return OptionalString(&row->ownerUuid);
+        return Owner(&row->ownerUuid);
       case kPendingOwnerUuid:
-        return OptionalString(&row->pendingOwnerUuid);
+        return Owner(&row->pendingOwnerUuid);
       case kPendingPartnerLineage:
-        return OptionalString(&row->pendingPartnerLineage);
+        if (!String(&text)) return false;
+        row->pendingPartnerLineage = std::string(text);
+        return true;
       case kReconciled:
         return Base64(&row->reconciled);
       case kServer:
@@ -284,10 +308,10 @@ class RowTextReader {
     return false;
   }
 
-  bool OptionalString(std::optional<std::string>* out) {
+  bool Owner(SharedBytes* out) {
     std::string_view text;
     if (!String(&text)) return false;
-    out->emplace(text);
+    *out = owners_.Of(text);
     return true;
   }
   template <typename Bytes>
@@ -386,6 +410,7 @@ class RowTextReader {
   const char* p_;
   const char* const end_;
   std::vector<std::pair<std::string_view, OwnedTableRow>> rows_;
+  OwnerBlocks owners_;
 };
 
 // The table's text into `text`; `row_done` is called after each row and may
@@ -439,9 +464,13 @@ void ReadOwnedTableObject(const base::DictValue& object, int* format, OwnedTable
   table->rows.clear();
   if (*format != 1) return;
   if (const base::DictValue* cursors = object.FindDict("cursors")) {
+    OwnerBlocks owners;
     for (const auto& [key, value] : *cursors) {
-      if (const base::DictValue* row = value.GetIfDict()) {
-        table->rows.emplace(key, ReadOwnedTableRow(*row));
+      if (const base::DictValue* object_row = value.GetIfDict()) {
+        OwnedTableRow row = ReadOwnedTableRow(*object_row);
+        owners.Share(row.ownerUuid);
+        owners.Share(row.pendingOwnerUuid);
+        table->rows.emplace(key, std::move(row));
       }
     }
   }

@@ -108,7 +108,7 @@ class OwnedTableEdits {
   const int32_t format_;
   std::map<std::string, std::optional<OwnedTableRow>> before_;
   // Rows kept for their owner alone: the owner as it was.
-  std::map<std::string, std::optional<std::string>> owners_before_;
+  std::map<std::string, SharedBytes> owners_before_;
 };
 
 }  // namespace ixo_client::sync

@@ -41,7 +41,7 @@ class MemoryKindSpaces final : public ixo_sync_test::TableSpaceAccess {
 
 class MemoryKind final : public OwnedKindAdapter {
  public:
-  explicit MemoryKind(std::wstring table_path) : file_(std::move(table_path)) {}
+  explicit MemoryKind(std::wstring table_path) : file_(std::move(table_path), this) {}
 
   // The local model, changed by the tests between rounds.
   std::map<std::string, MemoryItem> items;
@@ -57,6 +57,8 @@ class MemoryKind final : public OwnedKindAdapter {
   // the engine there).
   std::function<void()> on_land;
   std::function<void()> on_can_commit;
+  // Handed each table the engine saves, before it is written.
+  std::function<void(const OwnedTable&)> on_save;
 
   const char* Name() const override { return "bookmarks"; }
   const char* EntityTag() const override { return "ixo-bookmark"; }
@@ -98,7 +100,19 @@ class MemoryKind final : public OwnedKindAdapter {
   static std::optional<MemoryItem> Decode(const std::string& payload);
 
  private:
-  OwnedTableFile file_;
+  class File final : public OwnedTableFile {
+   public:
+    File(std::wstring path, MemoryKind* kind) : OwnedTableFile(std::move(path)), kind_(kind) {}
+    bool Save(const OwnedTable& table) override {
+      if (kind_->on_save) kind_->on_save(table);
+      return OwnedTableFile::Save(table);
+    }
+
+   private:
+    MemoryKind* const kind_;
+  };
+
+  File file_;
 };
 
 }  // namespace ixo_client::sync

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "common/ixo_test_util.h"
 #include "ixo_encoding.h"
@@ -206,6 +208,45 @@ TEST_F(IxoSyncOwnedPassesTest, TwoDevicesConvergeOnCreatedEditedAndDeletedItems)
   b_->engine->RunLocalChangeRound();
   EXPECT_EQ(a_->engine->Status().phase, kPhaseUpToDate);
   EXPECT_EQ(b_->engine->Status().phase, kPhaseUpToDate);
+}
+
+// Every row of a table names its owner, most the same few: the engine's
+// own table keeps one block for each, whichever pass filled the owner in.
+TEST_F(IxoSyncOwnedPassesTest, RowsOfOneSpaceShareOneOwnerBlockWhicheverPassNamedIt) {
+  a_->kind.items = {{"folder", {"", "Work"}}, {"doc", {"folder", "Plans"}}, {"note", {"", "N"}}};
+  std::optional<OwnedTable> saved;
+  auto expect_one_block = [&saved](Device& device) {
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->rows.size(), device.kind.items.size());
+    const SharedBytes& first = saved->rows.begin()->second.ownerUuid;
+    for (const auto& [key, row] : saved->rows) {
+      EXPECT_EQ(row.ownerUuid, kMemoryKindSpace) << key;
+      EXPECT_TRUE(row.ownerUuid.SharesWith(first)) << key;
+    }
+  };
+  const struct {
+    const char* name;
+    Device* device;
+    std::function<void()> change;
+  } steps[] = {
+      // A's commits name the owners of the rows they make.
+      {"committed here", a_.get(), [] {}},
+      // B lands them, and the pass after the landing names the owners.
+      {"landed here", b_.get(), [] {}},
+      // An edit's commit keeps the owner its row shares.
+      {"edited here", b_.get(), [this] { b_->kind.items["doc"].title = "Plans 2"; }},
+      {"created here", b_.get(), [this] { b_->kind.items["new"] = {"", "New"}; }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    saved.reset();
+    step.device->kind.on_save = [&saved](const OwnedTable& table) { saved = table; };
+    step.change();
+    step.device->engine->RunFullRound();
+    expect_one_block(*step.device);
+    step.device->kind.on_save = nullptr;
+  }
+  EXPECT_EQ(b_->Counters().upsertsCommitted, 1);
 }
 
 TEST_F(IxoSyncOwnedPassesTest, ConcurrentEditsOfOneFieldKeepTheNewerOnBothDevices) {

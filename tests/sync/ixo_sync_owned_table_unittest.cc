@@ -1,5 +1,11 @@
 #include "ixo_sync_owned_table.h"
 
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "common/ixo_test_util.h"
@@ -14,6 +20,20 @@ class IxoOwnedTableFileTest : public ::testing::Test {
   void WriteFile(const std::string& json) {
     CreateDirectoryW(dir_.Child(L"sync").c_str(), nullptr);
     ixo_test::WriteFileBytes(Path(), json);
+  }
+
+  // `table` saved and read back by the file's own reader, and its text read
+  // by the general reader it falls back to when the text is not in the
+  // writer's shape (an extra member here).
+  std::array<OwnedTable, 2> ReadBackBothWays(const OwnedTable& table) {
+    std::array<OwnedTable, 2> back;
+    EXPECT_TRUE(OwnedTableFile(Path()).Save(table));
+    back[0] = OwnedTableFile(Path()).Load(/*had_records=*/true, nullptr);
+    std::string unusual = OwnedTableText(table);
+    unusual.insert(unusual.find("\"entityId\""), "\"later\": 1,\r\n");
+    int format = 0;
+    EXPECT_TRUE(ParseOwnedTableText(unusual, &format, &back[1]));
+    return back;
   }
 
   ixo_test::TempDir dir_;
@@ -221,18 +241,10 @@ TEST_F(IxoOwnedTableFileTest, EqualSnapshotsShareOneBlockAndTheFileKeepsBoth) {
     row.server = c.server;  // a block of its own, equal or not
     ASSERT_FALSE(row.server.SharesWith(row.reconciled));
     const std::string written = OwnedTableText(table);
-    ASSERT_TRUE(OwnedTableFile(Path()).Save(table));
+    std::array<OwnedTable, 2> read_back = ReadBackBothWays(table);
     const std::string file_bytes = ixo_test::ReadFileBytes(Path());
-
-    // The file's own reader, and the general reader the text falls back to
-    // when it is not in the writer's shape (an extra member here).
-    std::string unusual = written;
-    unusual.insert(unusual.find("\"entityId\""), "\"later\": 1,\r\n");
-    OwnedTable from_file = OwnedTableFile(Path()).Load(/*had_records=*/true, nullptr);
-    OwnedTable from_general;
-    int format = 0;
-    ASSERT_TRUE(ParseOwnedTableText(unusual, &format, &from_general));
-    for (OwnedTable* back : {&from_file, &from_general}) {
+    OwnedTable& from_file = read_back[0];
+    for (OwnedTable* back : {&read_back[0], &read_back[1]}) {
       ASSERT_EQ(back->rows.count("row"), 1u);
       OwnedTableRow& read = back->rows.at("row");
       EXPECT_EQ(read.reconciled, c.reconciled);
@@ -253,6 +265,116 @@ TEST_F(IxoOwnedTableFileTest, EqualSnapshotsShareOneBlockAndTheFileKeepsBoth) {
     }
     ASSERT_TRUE(OwnedTableFile(Path()).Save(from_file));
     EXPECT_EQ(ixo_test::ReadFileBytes(Path()), file_bytes);
+  }
+}
+
+TEST_F(IxoOwnedTableFileTest, RowsNamingTheSameOwnerShareOneBlockAndTheFileKeepsEach) {
+  struct Case {
+    const char* key;
+    std::optional<std::string> owner;
+    std::optional<std::string> pending_owner;
+  };
+  const std::string uuid = "0f8e6c1a-9d2b-4e7f-8a31-5c6d7e8f9a0b";
+  std::vector<Case> cases = {
+      {"a", uuid, std::nullopt},
+      {"b", "other-space", std::nullopt},
+      {"c", uuid, uuid},
+      {"d", std::nullopt, "other-space"},
+      {"e", std::string(), std::nullopt},
+      {"f", uuid + "x", std::nullopt},
+      {"g", std::string(uuid.size(), 'z'), std::nullopt},
+  };
+  // More owners than a reader keeps a block for: the later ones still read
+  // as written.
+  for (int i = 0; i < 24; ++i) {
+    cases.push_back({nullptr, "space-" + std::to_string(i), std::nullopt});
+  }
+  OwnedTable table;
+  std::vector<std::string> keys;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    keys.push_back(cases[i].key ? cases[i].key : "many-" + std::to_string(100 + i));
+    OwnedTableRow& row = table.rows[keys.back()];
+    row.entityId = "e" + std::to_string(i);
+    row.ownerUuid = cases[i].owner;
+    row.pendingOwnerUuid = cases[i].pending_owner;
+  }
+  const std::string written = OwnedTableText(table);
+  std::array<OwnedTable, 2> read_back = ReadBackBothWays(table);
+  OwnedTable& from_file = read_back[0];
+  for (OwnedTable* back : {&read_back[0], &read_back[1]}) {
+    ASSERT_EQ(back->rows.size(), cases.size());
+    // Each owner text as the first row that named it holds it.
+    std::map<std::string, const SharedBytes*> first_of;
+    for (size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(keys[i]);
+      const OwnedTableRow& read = back->rows.at(keys[i]);
+      EXPECT_EQ(read.ownerUuid, cases[i].owner);
+      EXPECT_EQ(read.pendingOwnerUuid, cases[i].pending_owner);
+      EXPECT_EQ(read, table.rows.at(keys[i]));
+      for (const SharedBytes* owner : {&read.ownerUuid, &read.pendingOwnerUuid}) {
+        if (!*owner) continue;
+        auto [first, fresh] = first_of.emplace(**owner, owner);
+        // Equal owners share, within a row and across rows; others never.
+        if (!fresh) EXPECT_TRUE(owner->SharesWith(*first->second)) << **owner;
+        for (const auto& [text, other] : first_of) {
+          if (text != **owner) EXPECT_FALSE(owner->SharesWith(*other)) << **owner;
+        }
+      }
+    }
+    EXPECT_EQ(OwnedTableText(*back), written);
+  }
+  // Each row's owner changed on its own: the rows that shared keep theirs.
+  OwnedTableRow& a = from_file.rows.at("a");
+  a.ownerUuid = "moved";
+  EXPECT_EQ(from_file.rows.at("c").ownerUuid, uuid);
+  EXPECT_EQ(from_file.rows.at("c").pendingOwnerUuid, uuid);
+  EXPECT_EQ(a.ownerUuid, "moved");
+}
+
+// A block's holders are counted by its copies: every copy, move, assignment
+// and reset leaves the count at the holders there are, and each holder reads
+// its bytes while any other lets go.
+TEST(IxoSharedBytesTest, EachHolderCountsOnceAndReadsItsBytesWhileOthersLetGo) {
+  SharedBytes slot[4];
+  const std::string payload = std::string("\x0a\x00", 2) + std::string(200, 'p');
+  using Slots = std::array<std::optional<std::string>, 4>;
+  const struct {
+    const char* name;
+    std::function<void()> run;
+    std::array<long, 4> holders;
+    Slots bytes;
+  } steps[] = {
+      {"made", [&] { slot[0] = payload; }, {1, 0, 0, 0}, {payload}},
+      {"copied", [&] { slot[1] = slot[0]; }, {2, 2, 0, 0}, {payload, payload}},
+      {"moved", [&] { slot[2] = std::move(slot[1]); }, {2, 0, 2, 0},
+       {payload, std::nullopt, payload}},
+      {"move constructed", [&] { slot[3] = SharedBytes(std::move(slot[2])); }, {2, 0, 0, 2},
+       {payload, std::nullopt, std::nullopt, payload}},
+      {"assigned itself", [&] { slot[3] = *&slot[3]; }, {2, 0, 0, 2},
+       {payload, std::nullopt, std::nullopt, payload}},
+      {"copy constructed", [&] { slot[1] = SharedBytes(slot[0]); }, {3, 3, 0, 3},
+       {payload, payload, std::nullopt, payload}},
+      {"replaced", [&] { slot[0] = "other"; }, {1, 2, 0, 2},
+       {"other", payload, std::nullopt, payload}},
+      {"copy of another", [&] { slot[1] = slot[0]; }, {2, 2, 0, 1},
+       {"other", "other", std::nullopt, payload}},
+      {"equal bytes shared",
+       [&] {
+         slot[2] = "other";
+         slot[2].ShareIfEqual(slot[0]);
+       },
+       {3, 3, 3, 1}, {"other", "other", "other", payload}},
+      {"reset", [&] { slot[0].reset(); }, {0, 2, 2, 1}, {std::nullopt, "other", "other", payload}},
+      {"last holder reset", [&] { slot[3].reset(); }, {0, 2, 2, 0},
+       {std::nullopt, "other", "other"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.run();
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(slot[i].use_count(), step.holders[i]) << i;
+      EXPECT_EQ(slot[i], step.bytes[i]) << i;
+    }
   }
 }
 
