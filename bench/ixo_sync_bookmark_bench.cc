@@ -18,8 +18,10 @@
 // the engine), the time spent and the peak of live heap within the step,
 // and the step the run's peak was reached in.
 // With IXO_BENCH_SAMPLES=FILE set, a thread samples the main thread's stack
-// every millisecond and writes one line per sample to FILE: the step, then
-// each frame as module!offset (tools/sample_report.py reads them back).
+// and the user-interface thread's (where the database batches run; its
+// steps read ui/STEP) every millisecond and writes one line per sample to
+// FILE: the step, then each frame as module!offset (tools/sample_report.py
+// reads them back).
 #include <windows.h>
 #include <mmsystem.h>
 #include <psapi.h>
@@ -93,6 +95,7 @@ std::atomic<int> g_part{0};
 struct Sample {
   int part;
   const char* step;
+  bool ui;  // of the user-interface thread, where the database batches run
   uint16_t frames;
   uint16_t module[kMaxFrames];
   uint32_t offset[kMaxFrames];
@@ -101,6 +104,7 @@ Sample* g_samples = nullptr;
 std::atomic<size_t> g_sample_count{0};
 std::atomic<bool> g_sampling{false};
 HANDLE g_main_thread = nullptr;
+HANDLE g_ui_thread = nullptr;
 HANDLE g_sampler = nullptr;
 
 int ModuleOf(uintptr_t address) {
@@ -126,13 +130,15 @@ const RUNTIME_FUNCTION* FunctionOf(const SampledModule& module, uintptr_t addres
   return nullptr;
 }
 
-void TakeSample(const char* step) {
+void TakeSample(HANDLE thread, const char* step) {
+  if (!thread || g_sample_count.load() >= kMaxSamples) return;
   CONTEXT context = {};
   context.ContextFlags = CONTEXT_FULL;
-  if (SuspendThread(g_main_thread) == static_cast<DWORD>(-1)) return;
-  if (GetThreadContext(g_main_thread, &context)) {
+  if (SuspendThread(thread) == static_cast<DWORD>(-1)) return;
+  if (GetThreadContext(thread, &context)) {
     Sample& sample = g_samples[g_sample_count.load()];
     sample.step = step;
+    sample.ui = thread == g_ui_thread;
     sample.part = g_part.load();
     sample.frames = 0;
     for (size_t frame = 0; frame < kMaxFrames && context.Rip; ++frame) {
@@ -156,10 +162,10 @@ void TakeSample(const char* step) {
     }
     g_sample_count.fetch_add(1);
   }
-  ResumeThread(g_main_thread);
+  ResumeThread(thread);
 }
 
-void StartSampler() {
+void StartSampler(const std::function<void(const std::function<void()>&)>& run_on_ui) {
   const char* samples = std::getenv("IXO_BENCH_SAMPLES");
   if (!samples || !*samples) return;
   HMODULE modules[kMaxModules];
@@ -185,6 +191,10 @@ void StartSampler() {
   g_samples = static_cast<Sample*>(std::malloc(sizeof(Sample) * kMaxSamples));
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread, 0,
                   FALSE, DUPLICATE_SAME_ACCESS);
+  run_on_ui([] {
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_ui_thread, 0,
+                    FALSE, DUPLICATE_SAME_ACCESS);
+  });
   g_sampling = true;
   g_sampler = CreateThread(
       nullptr, 0,
@@ -192,7 +202,9 @@ void StartSampler() {
         timeBeginPeriod(1);
         while (g_sampling.load() && g_sample_count.load() < kMaxSamples) {
           Sleep(1);
-          TakeSample(g_step.load());
+          const char* step = g_step.load();
+          TakeSample(g_main_thread, step);
+          TakeSample(g_ui_thread, step);
         }
         return 0;
       },
@@ -207,7 +219,7 @@ void StopSampler() {
   if (!out) return;
   for (size_t i = 0; i < g_sample_count.load(); ++i) {
     const Sample& sample = g_samples[i];
-    std::fprintf(out, "%d:%s", sample.part, sample.step);
+    std::fprintf(out, "%d:%s%s", sample.part, sample.ui ? "ui/" : "", sample.step);
     for (size_t f = 0; f < sample.frames; ++f) {
       std::fprintf(out, "\t%s!%x", g_modules[sample.module[f]].name, sample.offset[f]);
     }
@@ -479,7 +491,7 @@ int ServerPage(const std::string& url, int count, int page_size) {
   const int64_t live_before = g_live.load();
   g_peak.store(live_before);
   g_overall_peak = live_before;
-  StartSampler();
+  StartSampler([&](const std::function<void()>& work) { b.OnUi(work); });
   auto start = Clock::now();
   int rounds = 0;
   for (; rounds < 4 && b.Rows().size() < static_cast<size_t>(count); ++rounds) {

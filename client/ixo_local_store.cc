@@ -302,8 +302,11 @@ void PutDirty(std::map<std::string, Record, Less>& records, std::string Record::
               std::set<std::string>& deletes) {
   Record copy = record;
   const std::string k = copy.*key;
-  records.insert_or_assign(k, std::move(copy));
-  upserts.insert(k);
+  // Rows made together have ordered ids (NewOrderedUuidString), each past
+  // every key there: the end as a hint finds their place without a search,
+  // and any other key is searched for as without one.
+  records.insert_or_assign(records.end(), k, std::move(copy));
+  upserts.insert(upserts.end(), k);
   deletes.erase(k);
 }
 
@@ -453,6 +456,12 @@ int LocalStore::Open(const std::string& dir) {
     Close();
     return 2;
   }
+  // A sync landing writes thousands of rows a save, filed in the parent
+  // index all over it: checkpointed after every such save, the same index
+  // pages would be copied into the database again and again. Commits stay
+  // as durable (the log is synced at each); the log grows to a few such
+  // saves and is cut back to 8 MB when it starts over.
+  (void)db_.Execute("PRAGMA wal_autocheckpoint=16384; PRAGMA journal_size_limit=8388608;");
   if (db_.Execute(kSchema) != kSqlOk) {
     RecordOpenError("schema", db_.ExtendedErrorCode());
     Close();
@@ -606,8 +615,11 @@ bool LocalStore::Save() {
       IxoSqlStatement statement(db_, std::string("INSERT OR REPLACE INTO tab(") + kTabColumns +
                                          ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
                                          "?,?,?,?,?,?,?,?,?,?)");
+      // Both are ordered by guid: the row after the last one written is
+      // often the next one to write (rows made together).
+      auto it = items_.end();
       each(dirty_.itemUpserts, [&](const std::string& key) {
-        auto it = items_.find(key);
+        if (it == items_.end() || ++it == items_.end() || it->first != key) it = items_.find(key);
         if (it == items_.end()) return false;
         return StepPrepared(statement, [&](IxoSqlStatement& s) {
           BindItem(s, it->second);

@@ -449,6 +449,10 @@ class LocalStore {
 
   // --- Bookmark order, insertion, moves, deletion.
   std::vector<LocalStoreItem*> ChildrenOf(const std::string& parentGuid);
+  // The guids the children index files under `parentGuid`, unordered, with
+  // no look-up of their rows: a row that names the parent is among them.
+  // Valid until the next change of a row.
+  const std::set<std::string_view>& ChildGuidsOf(const std::string& parentGuid);
   void RenumberSiblings(const std::vector<LocalStoreItem*>& rows, int64_t now);
   std::string AddBookmark(const BookmarkAddRequest& request, LocalStoreStatus* status = nullptr);
   std::string AddFolder(const std::string& profileId, const std::string& spaceId,

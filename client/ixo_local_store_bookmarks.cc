@@ -173,6 +173,13 @@ std::vector<LocalStoreItem*> LocalStore::ChildrenOf(const std::string& parentGui
   return children;
 }
 
+const std::set<std::string_view>& LocalStore::ChildGuidsOf(const std::string& parentGuid) {
+  static const std::set<std::string_view> kNone;
+  EnsureChildrenIndex();
+  auto listed = childrenIndex_.find(parentGuid);
+  return listed == childrenIndex_.end() ? kNone : listed->second;
+}
+
 void LocalStore::RenumberSiblings(const std::vector<LocalStoreItem*>& rows, int64_t now) {
   int32_t i = 0;
   for (LocalStoreItem* row : rows) {

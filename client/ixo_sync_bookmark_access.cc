@@ -1,6 +1,7 @@
 #include "ixo_sync_bookmark_access.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <tuple>
@@ -136,20 +137,27 @@ void UncountSyncId(BookmarkSnapshot& snapshot, const std::string& id) {
   }
 }
 
-// FNV-1a over every field the snapshot or the tree walk reads; never 0.
+// FNV-1a (eight bytes a step where a text has them) over every field the
+// snapshot or the tree walk reads; never 0.
 class RowHash {
  public:
   void Text(std::string_view text) {
-    for (unsigned char c : text) Byte(c);
+    // Eight bytes a step: every sibling of every place a landing slice adds
+    // to is hashed twice.
+    size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + at, 8);
+      Word(word);
+    }
+    for (; at < text.size(); ++at) Byte(static_cast<unsigned char>(text[at]));
     Byte(0xff);  // ends the field: "ab"+"c" is not "a"+"bc"
   }
   void Text(const std::optional<std::string>& text) {
     Byte(text ? 1 : 0);
     if (text) Text(std::string_view(*text));
   }
-  void Number(int64_t value) {
-    for (int i = 0; i < 8; ++i) Byte(static_cast<unsigned char>(value >> (8 * i)));
-  }
+  void Number(int64_t value) { Word(static_cast<uint64_t>(value)); }
   void Number(const std::optional<int64_t>& value) {
     Byte(value ? 1 : 0);
     if (value) Number(*value);
@@ -160,6 +168,11 @@ class RowHash {
   void Byte(unsigned char c) {
     hash_ ^= c;
     hash_ *= 1099511628211ull;
+  }
+  void Word(uint64_t word) {
+    hash_ ^= word;
+    hash_ *= 1099511628211ull;
+    hash_ ^= hash_ >> 29;  // a step takes in 64 bits: let the high ones reach the low
   }
   uint64_t hash_ = 14695981039346656037ull;
 };
@@ -338,10 +351,10 @@ BookmarkBatchFold::BookmarkBatchFold(LocalStore& store,
   }
 }
 
-void BookmarkBatchFold::Note(const std::string& guid) {
-  if (before_.count(guid)) return;
-  Before& before = before_[guid];
-  if (const LocalStoreItem* row = store_.FindItem(guid)) {
+void BookmarkBatchFold::Note(std::string_view guid) {
+  if (before_.find(guid) != before_.end()) return;
+  Before& before = before_[std::string(guid)];
+  if (const LocalStoreItem* row = store_.FindItem(std::string(guid))) {
     before.hash = HashOfRow(*row);
     if (IsTreeType(*row)) before.syncId = row->syncId;
   }
@@ -350,7 +363,9 @@ void BookmarkBatchFold::Note(const std::string& guid) {
 void BookmarkBatchFold::NoteParentAndSiblings(const std::optional<std::string>& parent) {
   if (!parent) return;
   Note(*parent);
-  for (const LocalStoreItem* child : store_.ChildrenOf(*parent)) Note(child->guid);
+  // Every row filed under the parent, without sorting them: a guid the
+  // index holds for no row of this parent is only noted needlessly.
+  for (std::string_view child : store_.ChildGuidsOf(*parent)) Note(child);
 }
 
 bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
@@ -360,16 +375,50 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
   // A row the batch wrote that was not noted before it (its old sync id
   // and hash unknown): only a walk of every row tells the snapshot. The
   // noted rows are the changed ones.
-  auto changed = [this](const std::string& guid) { return before_.count(guid) > 0; };
-  std::set<std::string> parents;
+  auto changed = [this](std::string_view guid) { return before_.find(guid) != before_.end(); };
+  // Each parent's guids as the children index lists them: a guid listed for
+  // no row of it fails the check, which only costs a walk.
+  auto all_children_noted = [&](const std::string& parent) {
+    for (std::string_view child : store_.ChildGuidsOf(parent)) {
+      if (!changed(child)) return false;
+    }
+    return true;
+  };
+  std::unordered_set<std::string_view> parents;
   for (const sync::LocalBookmarkOp& op : ops_) {
     const LocalStoreItem* row = store_.FindItem(op.guid);
     if (!row || !row->parentGuid || !parents.insert(*row->parentGuid).second) continue;
     if (!changed(*row->parentGuid)) return false;
-    for (const LocalStoreItem* child : store_.ChildrenOf(*row->parentGuid)) {
-      if (!changed(child->guid)) return false;
-    }
+    if (!all_children_noted(*row->parentGuid)) return false;
   }
+
+  // Whether the walk from the roots reaches the rows filed under a parent:
+  // every row above them up to a root is a folder. Rows of one place share
+  // the answer, so each chain is walked once; a chain that loops or ends
+  // elsewhere is not reached.
+  std::unordered_map<std::string_view, bool> reached_under;
+  std::vector<std::string_view> chain;
+  auto reached = [&](const std::string& parent) {
+    chain.clear();
+    bool result = false;
+    const std::string* at = &parent;
+    for (size_t steps = 0; steps <= store_.items().size(); ++steps) {
+      if (auto known = reached_under.find(*at); known != reached_under.end()) {
+        result = known->second;
+        break;
+      }
+      chain.push_back(*at);
+      if (snapshot.roots.count(*at)) {
+        result = true;
+        break;
+      }
+      const LocalStoreItem* up = store_.FindItem(*at);
+      if (!up || up->type != kItemFolder || !up->parentGuid) break;
+      at = &*up->parentGuid;
+    }
+    for (std::string_view guid : chain) reached_under[guid] = result;
+    return result;
+  };
 
   // The rows that come in, as the store's rows: made into snapshot rows
   // only where they go, so a large landing holds them once.
@@ -377,26 +426,23 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
   // A noted row the batch left as it was (same fields, still in the tree)
   // stays where the snapshot has it: a slice of a large landing notes every
   // row of each place it adds to, most of them unchanged.
-  std::unordered_set<std::string_view> kept;
-  for (const auto& [guid, noted] : before_) {
+  for (auto& [guid, noted] : before_) {
     const LocalStoreItem* row = store_.FindItem(guid);
-    std::optional<std::string> parent;
-    const bool now_placed = row && PlacedInTree(store_, snapshot.roots, *row, &parent);
+    noted.now = row;
+    const bool now_placed = row && IsTreeType(*row) && !snapshot.roots.count(row->guid) &&
+                            row->parentGuid && reached(*row->parentGuid);
     auto was = snapshot.isFolderByGuid.find(guid);
-    const bool was_folder = was != snapshot.isFolderByGuid.end() && was->second;
+    noted.listed = was != snapshot.isFolderByGuid.end();
+    const bool was_folder = noted.listed && was->second;
     const bool now_folder = now_placed && row->type == kItemFolder;
     // A folder that comes into the tree or leaves it takes the rows below
     // it along: fine when each of them is among the changed rows too.
-    if (was_folder != now_folder) {
-      for (const LocalStoreItem* child : store_.ChildrenOf(guid)) {
-        if (!changed(child->guid)) return false;
-      }
-    }
-    if (now_placed && was != snapshot.isFolderByGuid.end() && noted.hash == HashOfRow(*row)) {
-      kept.insert(guid);
+    if (was_folder != now_folder && !all_children_noted(guid)) return false;
+    if (now_placed && noted.listed && noted.hash == HashOfRow(*row)) {
+      noted.kept = true;
       continue;
     }
-    if (now_placed) placed.push_back({row, !parent.has_value()});
+    if (now_placed) placed.push_back({row, snapshot.roots.count(*row->parentGuid) > 0});
   }
 
   // Out go the changed rows as they were, in go the changed rows as they
@@ -404,9 +450,8 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
   // rows a batch changed are tested by hash: a slice of a large landing
   // passes every row of the snapshot here.
   std::unordered_set<std::string_view> out;
-  out.reserve(before_.size());
   for (const auto& [guid, noted] : before_) {
-    if (snapshot.isFolderByGuid.count(guid) && !kept.count(guid)) out.insert(guid);
+    if (noted.listed && !noted.kept) out.insert(guid);
   }
   if (!out.empty()) {
     snapshot.rows.erase(std::remove_if(snapshot.rows.begin(), snapshot.rows.end(),
@@ -416,11 +461,12 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
                         snapshot.rows.end());
   }
   for (const auto& [guid, noted] : before_) {
-    if (kept.count(guid)) continue;
-    snapshot.isFolderByGuid.erase(guid);
+    if (noted.kept) continue;
+    if (noted.listed) snapshot.isFolderByGuid.erase(guid);
     if (noted.syncId) UncountSyncId(snapshot, *noted.syncId);
-    const LocalStoreItem* row = store_.FindItem(guid);
-    if (row && IsTreeType(*row) && row->syncId) CountSyncId(snapshot, *row->syncId);
+    if (noted.now && IsTreeType(*noted.now) && noted.now->syncId) {
+      CountSyncId(snapshot, *noted.now->syncId);
+    }
   }
   for (const PlacedRow& row : placed) {
     snapshot.isFolderByGuid[row.row->guid] = row.row->type == kItemFolder;
@@ -445,14 +491,26 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
     rows.reserve(needed + needed / 8);
   }
   rows.resize(needed);
+  // Each row that comes in goes after the rows of equal key, found by a
+  // search: the rows between two of them move as one run, uncompared (a
+  // slice spread over every place moves nearly every row).
   for (size_t to = rows.size(); take > 0;) {
     const PlacedRow& next = placed[take - 1];
-    if (from > 0 && SnapshotKeyOf(next) < SnapshotKeyOf(rows[from - 1])) {
-      rows[--to] = std::move(rows[--from]);
-    } else {
-      rows[--to] = BookmarkFromRow(*next.row, next.top ? std::nullopt : next.row->parentGuid);
-      --take;
-    }
+    const SnapshotKey key = SnapshotKeyOf(next);
+    const auto first = rows.begin();
+    const size_t at = static_cast<size_t>(
+        std::upper_bound(first, first + static_cast<std::ptrdiff_t>(from), key,
+                         [](const SnapshotKey& k, const LocalBookmark& row) {
+                           return k < SnapshotKeyOf(row);
+                         }) -
+        first);
+    std::move_backward(first + static_cast<std::ptrdiff_t>(at),
+                       first + static_cast<std::ptrdiff_t>(from),
+                       first + static_cast<std::ptrdiff_t>(to));
+    to -= from - at;
+    from = at;
+    rows[--to] = BookmarkFromRow(*next.row, next.top ? std::nullopt : next.row->parentGuid);
+    --take;
   }
 
   // The fingerprint of before, its rows' part recovered (the roots did not
@@ -461,9 +519,9 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
   const uint64_t roots = HashOfRoots(store_);
   uint64_t rows_hash = snapshot.fingerprint ^ (roots * 0x9E3779B97F4A7C15ull);
   for (const auto& [guid, before] : before_) {
-    if (kept.count(guid)) continue;  // its hash is as it was
+    if (before.kept) continue;  // its hash is as it was
     rows_hash -= before.hash;
-    if (const LocalStoreItem* row = store_.FindItem(guid)) rows_hash += HashOfRow(*row);
+    if (before.now) rows_hash += HashOfRow(*before.now);
   }
   snapshot.fingerprint = Fingerprint(rows_hash, roots);
   return true;

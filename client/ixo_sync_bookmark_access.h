@@ -13,6 +13,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ixo_sync_local_rows.h"
@@ -20,6 +22,7 @@
 namespace ixo_client {
 
 class LocalStore;
+struct LocalStoreItem;
 
 // Runs a closure on the user-interface thread and waits for it; false when
 // it did not run (worker stopping, user-interface side gone, not started in
@@ -136,13 +139,23 @@ class BookmarkBatchFold {
   struct Before {
     std::optional<std::string> syncId;  // of a bookmark or folder row
     uint64_t hash = 0;                  // 0: no row
+    // Set by Into: the row now (null: gone), whether the snapshot lists it
+    // and whether it stays there as it is.
+    const LocalStoreItem* now = nullptr;
+    bool listed = false;
+    bool kept = false;
   };
-  void Note(const std::string& guid);
+  struct GuidHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view guid) const { return std::hash<std::string_view>{}(guid); }
+  };
+  void Note(std::string_view guid);
   void NoteParentAndSiblings(const std::optional<std::string>& parent);
 
   LocalStore& store_;
   const std::vector<sync::LocalBookmarkOp>& ops_;
-  std::map<std::string, Before> before_;
+  // Looked up for every sibling of every place a slice adds to: hashed.
+  std::unordered_map<std::string, Before, GuidHash, std::equal_to<>> before_;
 };
 
 class IxoSyncBookmarkAccess {

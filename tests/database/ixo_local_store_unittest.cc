@@ -344,6 +344,42 @@ TEST_F(IxoLocalStoreTest, RowsRoundTripThroughTheFileByteForByte) {
   EXPECT_EQ(QueryText("SELECT typeof(title) FROM tab WHERE guid='all'"), "text");
 }
 
+// A save walks its dirty rows and the rows in guid order together: each
+// dirty row reaches the file as it is, whether or not the row after the
+// last one written is the next dirty one.
+TEST_F(IxoLocalStoreTest, SaveWritesEveryDirtyRowWhereverItSitsAmongTheRows) {
+  const std::vector<std::string> guids = {"a", "b", "c", "d", "e", "f"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> changed;
+  };
+  const std::vector<Case> cases = {
+      {"neighbours", {"b", "c", "d"}},
+      {"every other row", {"a", "c", "e"}},
+      {"first and last", {"a", "f"}},
+      {"a run, a gap, a run", {"a", "b", "e", "f"}},
+  };
+  for (const std::string& guid : guids) store_->PutItem(MakeRow(guid, kItemBookmark, 0));
+  ASSERT_TRUE(store_->Save());
+  int round = 0;
+  for (const Case& c : cases) {
+    ++round;
+    for (const std::string& guid : c.changed) {
+      LocalStoreItem row = *store_->FindItem(guid);
+      row.title = c.name;
+      row.idx = round;
+      store_->PutItem(row);
+    }
+    ASSERT_TRUE(store_->Save()) << c.name;
+    auto other = std::make_unique<LocalStore>(TestHooks(hooks_));
+    ASSERT_EQ(other->Open(dir_), 0) << other->lastError();
+    for (const std::string& guid : guids) {
+      ASSERT_NE(other->FindItem(guid), nullptr) << c.name << " " << guid;
+      EXPECT_EQ(*other->FindItem(guid), *store_->FindItem(guid)) << c.name << " " << guid;
+    }
+  }
+}
+
 TEST_F(IxoLocalStoreTest, SaveWithNothingRecordedStartsNoTransaction) {
   IxoSqlDatabase locker;
   ASSERT_EQ(locker.Open(dir_ + "/LocalStore.sqlite"), kSqlOk);

@@ -425,6 +425,20 @@ TEST_F(IxoSyncBookmarkAccessTest, BatchesFoldedIntoTheSnapshotEqualAWalkOfEveryR
        false},
       {"a folder with its row moves under another folder", nullptr,
        {StoreOp(Kind::move, "late", "f1", "A", 0)}, true},
+      {"rows created under a folder no root reaches and under one a root does", [this] {
+         LocalStoreItem loose;
+         loose.guid = "loose";
+         loose.type = kItemFolder;
+         loose.url = BookmarkRootFolderUrl;
+         loose.parentGuid = "nowhere";
+         loose.spaceId = "A";
+         loose.profileId = "P";
+         store_->PutItem(loose);
+         ASSERT_TRUE(store_->Save());
+       },
+       {StoreOp(Kind::create, "h1", "loose", "A", 0), StoreOp(Kind::create, "h2", "loose", "A", 1),
+        StoreOp(Kind::create, "h3", "f1", "A", 0)},
+       true},
   };
   for (const Case& c : cases) {
     OnUi([&] {
@@ -440,6 +454,7 @@ TEST_F(IxoSyncBookmarkAccessTest, BatchesFoldedIntoTheSnapshotEqualAWalkOfEveryR
   OnUi([&] {
     const BookmarkSnapshot last = BuildBookmarkSnapshot(*store_);
     EXPECT_TRUE(last.isFolderByGuid.count("orphan")) << "the late parent took its row in";
+    EXPECT_FALSE(last.isFolderByGuid.count("h1")) << "no root reaches the loose folder";
     EXPECT_EQ(last.syncIds.count("sync-shared"), 1u);
     EXPECT_TRUE(last.repeatedSyncIds.empty());
   });
