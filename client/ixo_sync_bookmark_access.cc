@@ -12,7 +12,7 @@
 namespace ixo_client {
 namespace {
 
-LocalBookmark BookmarkFromRow(const LocalStoreItem& row, const std::optional<std::string>& parent) {
+LocalBookmark BookmarkFromRow(const LocalStoreItem& row, const OptionalSharedString& parent) {
   LocalBookmark out;
   out.syncId = row.syncId;
   out.guid = row.guid;
@@ -143,7 +143,7 @@ class RowHash {
     for (unsigned char c : text) Byte(c);
     Byte(0xff);  // ends the field: "ab"+"c" is not "a"+"bc"
   }
-  void Text(const std::optional<std::string>& text) {
+  void Text(const OptionalSharedString& text) {
     Byte(text ? 1 : 0);
     if (text) Text(std::string_view(*text));
   }
@@ -275,7 +275,7 @@ BookmarkSnapshot BuildBookmarkSnapshot(const LocalStore& store, size_t room) {
 
   struct Entry {
     const LocalStoreItem* row;
-    std::optional<std::string> parent;
+    OptionalSharedString parent;
   };
   std::vector<Entry> work;
   // Room for every row at once: grown by doubling, a large tree's rows
@@ -300,7 +300,7 @@ BookmarkSnapshot BuildBookmarkSnapshot(const LocalStore& store, size_t room) {
     if (row.type != kItemFolder) continue;
     auto it = children.find(row.guid);
     if (it == children.end()) continue;
-    for (const LocalStoreItem* child : it->second) work.push_back({child, row.guid});
+    for (const LocalStoreItem* child : it->second) work.push_back({child, child->parentGuid});
   }
   std::sort(snapshot.rows.begin(), snapshot.rows.end(), &BookmarkSnapshotLess);
   snapshot.valid = true;
