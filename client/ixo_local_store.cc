@@ -529,6 +529,8 @@ bool LocalStore::LoadAll() {
     IxoSqlStatement statement(db_, std::string("SELECT ") + kTabColumns + " FROM tab");
     ok = RunQuery(statement, [&](const IxoSqlStatement& s) {
       LocalStoreItem item = ReadItem(s);
+      item.spaceId = scopeIds_.Intern(item.spaceId);
+      item.profileId = scopeIds_.Intern(item.profileId);
       std::string key = item.guid;
       items_.insert_or_assign(std::move(key), std::move(item));
     });

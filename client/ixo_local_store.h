@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ixo_shared_string.h"
 #include "ixo_sql.h"
 
 namespace ixo_client {
@@ -66,29 +67,29 @@ struct LocalStoreItem {
   int32_t faviconHeight = 0;
   int64_t createdDate = 0;
   int64_t updatedDate = 0;
-  std::optional<std::string> overrideTitle;
+  OptionalSharedString overrideTitle;
   bool isOpenned = false;
   bool isCreatedByChromium = false;
   bool needUpdateMetaData = false;
-  std::optional<std::string> spaceId;
-  std::optional<std::string> profileId;
+  OptionalSharedString spaceId;
+  OptionalSharedString profileId;
   int32_t source = 0;
-  std::optional<std::string> secondaryUrl;
-  std::optional<std::string> secondaryTitle;
+  OptionalSharedString secondaryUrl;
+  OptionalSharedString secondaryTitle;
   std::string secondaryFavicon;
   int32_t secondaryFaviconWidth = 0;
   int32_t secondaryFaviconHeight = 0;
-  std::optional<std::string> splitPartnerGuid;
-  std::optional<std::string> splitExtraPanes;
-  std::optional<std::string> layout;
+  OptionalSharedString splitPartnerGuid;
+  OptionalSharedString splitExtraPanes;
+  OptionalSharedString layout;
   std::optional<int64_t> lastSeen;
   std::string icon = "default";
-  std::optional<std::string> pinLineageId;
+  OptionalSharedString pinLineageId;
   bool isPinnedTabDormant = false;
-  std::optional<std::string> syncId;
+  OptionalSharedString syncId;
   std::optional<int64_t> contentUpdatedDate;
   std::optional<int64_t> locationUpdatedDate;
-  std::optional<std::string> parentGuid;
+  OptionalSharedString parentGuid;
   bool operator==(const LocalStoreItem&) const = default;
 };
 
@@ -563,6 +564,8 @@ class LocalStore {
   std::map<std::string, LocalStoreProfile> profiles_;
   std::map<std::string, LocalStoreSpace> spaces_;
   std::map<std::string, LocalStoreUrlRule> urlRules_;
+  // The Space and profile ids that most rows repeat, one block each.
+  SharedStringPool scopeIds_;
   PinnedScope pinnedTabScope_ = PinnedScope::kProfile;
   uint64_t pinnedScopeGeneration_ = 0;
   std::function<void()> changeCallback_;

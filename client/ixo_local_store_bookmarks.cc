@@ -431,8 +431,8 @@ void LocalStore::SetSubtreeScope(const std::string& guid, const std::string& pro
   for (const std::string& g : subtree) {
     LocalStoreItem* row = FindItem(g);
     if (!row) continue;
-    row->profileId = profileId;
-    row->spaceId = spaceId;
+    row->profileId = scopeIds_.Intern(profileId);
+    row->spaceId = scopeIds_.Intern(spaceId);
     row->updatedDate = now;
     PutItem(*row);
   }
@@ -670,8 +670,8 @@ sync::LocalBookmarkOpResult LocalStore::ApplyBookmarkOps(
         created.url = op.isFolder ? std::string(BookmarkRootFolderUrl) : op.url;
         created.createdDate = op.createdDate >= 1 ? op.createdDate : now;
         created.updatedDate = now;
-        created.spaceId = op.spaceId;
-        created.profileId = op.profileId;
+        created.spaceId = scopeIds_.Intern(op.spaceId);
+        created.profileId = scopeIds_.Intern(op.profileId);
         created.source = op.source;
         created.secondaryUrl = op.secondaryUrl;
         created.secondaryTitle = op.secondaryTitle;

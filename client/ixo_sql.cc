@@ -120,6 +120,14 @@ void IxoSqlStatement::BindOptionalText(int index, const std::optional<std::strin
   }
 }
 
+void IxoSqlStatement::BindOptionalText(int index, const OptionalSharedString& text) {
+  if (text) {
+    BindText(index, *text);
+  } else {
+    BindNull(index);
+  }
+}
+
 void IxoSqlStatement::BindBlobOrNull(int index, std::string_view bytes) {
   if (!stmt_) return;
   if (bytes.empty()) {

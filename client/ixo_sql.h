@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "ixo_shared_string.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -73,6 +75,7 @@ class IxoSqlStatement {
   // copied; empty bytes bind as NULL; an absent optional binds as NULL.
   void BindText(int index, std::string_view text);
   void BindOptionalText(int index, const std::optional<std::string>& text);
+  void BindOptionalText(int index, const OptionalSharedString& text);
   void BindBlobOrNull(int index, std::string_view bytes);
   void BindInt64(int index, int64_t value);
   void BindOptionalInt64(int index, const std::optional<int64_t>& value);

@@ -13,7 +13,7 @@
 namespace ixo_client {
 namespace {
 
-LocalBookmark BookmarkFromRow(const LocalStoreItem& row, const std::optional<std::string>& parent) {
+LocalBookmark BookmarkFromRow(const LocalStoreItem& row, const OptionalSharedString& parent) {
   LocalBookmark out;
   out.syncId = row.syncId;
   out.guid = row.guid;
@@ -153,7 +153,7 @@ class RowHash {
     for (; at < text.size(); ++at) Byte(static_cast<unsigned char>(text[at]));
     Byte(0xff);  // ends the field: "ab"+"c" is not "a"+"bc"
   }
-  void Text(const std::optional<std::string>& text) {
+  void Text(const OptionalSharedString& text) {
     Byte(text ? 1 : 0);
     if (text) Text(std::string_view(*text));
   }
@@ -288,7 +288,7 @@ BookmarkSnapshot BuildBookmarkSnapshot(const LocalStore& store, size_t room) {
 
   struct Entry {
     const LocalStoreItem* row;
-    std::optional<std::string> parent;
+    OptionalSharedString parent;
   };
   std::vector<Entry> work;
   // Room for every row at once: grown by doubling, a large tree's rows
@@ -313,7 +313,7 @@ BookmarkSnapshot BuildBookmarkSnapshot(const LocalStore& store, size_t room) {
     if (row.type != kItemFolder) continue;
     auto it = children.find(row.guid);
     if (it == children.end()) continue;
-    for (const LocalStoreItem* child : it->second) work.push_back({child, row.guid});
+    for (const LocalStoreItem* child : it->second) work.push_back({child, child->parentGuid});
   }
   std::sort(snapshot.rows.begin(), snapshot.rows.end(), &BookmarkSnapshotLess);
   snapshot.valid = true;

@@ -29,7 +29,7 @@ std::optional<BookmarkEntity> DecodeSharedPayload(const SharedBytes& bytes) {
 
 // What a row's projection reads besides the clocks, by hash.
 uint64_t ProjectionInputs(std::string& buffer, const LocalBookmark& row,
-                          const std::optional<std::string>& parent_sync_id,
+                          const OptionalSharedString& parent_sync_id,
                           const std::optional<std::string>& owner, const std::string& rank,
                           uint64_t reconciled) {
   buffer.clear();
@@ -38,7 +38,7 @@ uint64_t ProjectionInputs(std::string& buffer, const LocalBookmark& row,
     buffer.push_back(':');
     buffer.append(value);
   };
-  auto optional_text = [&](const std::optional<std::string>& value) {
+  auto optional_text = [&](const auto& value) {
     buffer.push_back(value ? '+' : '-');
     if (value) text(*value);
   };
@@ -705,7 +705,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     start = end;
   }
   static const std::string kNoRank;
-  static const std::optional<std::string> kNoParent;
+  static const OptionalSharedString kNoParent;
   // LocalEntity reads parent sync ids from the cache, which holds the lent
   // ids; siblings follow each other, so a parent is looked up once for them.
   // Each row's payload, put into the map in id order afterwards: inserts at
@@ -713,7 +713,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   std::vector<SharedBytes> payload_of(rows.size());
   std::string buffer;
   const std::string* last_parent = nullptr;
-  const std::optional<std::string>* last_parent_sync_id = &kNoParent;
+  const OptionalSharedString* last_parent_sync_id = &kNoParent;
   for (size_t i = 0; i < rows.size(); ++i) {
     if (marks[i] != Mark::kYes) continue;
     const LocalBookmark& row = rows[i];
@@ -728,7 +728,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
       // reconciled payload is this one, and the rest are compared by hash.
       if (!same_rows || memo->inputsSerial != rows_serial_ || memo->inputsRank != rank_hash ||
           memo->inputsOwner != space.ownerHash) {
-        const std::optional<std::string>* parent_sync_id = &kNoParent;
+        const OptionalSharedString* parent_sync_id = &kNoParent;
         if (row.parentGuid) {
           if (last_parent && *last_parent == *row.parentGuid) {
             parent_sync_id = last_parent_sync_id;

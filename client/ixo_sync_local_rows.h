@@ -7,20 +7,22 @@
 #include <optional>
 #include <string>
 
+#include "ixo_shared_string.h"
+
 namespace ixo_client {
 
 struct LocalBookmark {
-  std::optional<std::string> syncId;
+  OptionalSharedString syncId;
   std::string guid;
   std::string spaceId;
   std::string profileId;
-  std::optional<std::string> parentGuid;  // absent for a child of the Space's root
+  OptionalSharedString parentGuid;  // absent for a child of the Space's root
   int32_t idx = 0;
   bool isFolder = false;
   std::string title;
   std::string url;
-  std::optional<std::string> secondaryUrl;
-  std::optional<std::string> secondaryTitle;
+  OptionalSharedString secondaryUrl;
+  OptionalSharedString secondaryTitle;
   int32_t source = 0;
   int64_t createdDate = 0;
   std::optional<int64_t> contentUpdatedDate;

@@ -298,7 +298,8 @@ TEST(BookmarkProjectionTest, TheRowLookupsFindWhatAWalkOfTheRowsFinds) {
       BookmarkRowLookup lookup;
       lookup.Build(c.rows, by);
       auto key_of = [by](const LocalBookmark& row) -> std::optional<std::string> {
-        return by == BookmarkRowLookup::By::kGuid ? std::optional<std::string>(row.guid) : row.syncId;
+        return by == BookmarkRowLookup::By::kGuid ? std::optional<std::string>(row.guid)
+                                                    : std::optional<std::string>(row.syncId);
       };
       std::set<std::string> keys = {"guid-none", "sync-none", ""};
       for (const LocalBookmark& row : many) keys.insert({row.guid, *row.syncId});

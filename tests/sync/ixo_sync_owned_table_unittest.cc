@@ -372,7 +372,7 @@ TEST(IxoSharedBytesTest, EachHolderCountsOnceAndReadsItsBytesWhileOthersLetGo) {
     SCOPED_TRACE(step.name);
     step.run();
     for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(slot[i].use_count(), step.holders[i]) << i;
+      EXPECT_EQ(slot[i].UseCountForTesting(), step.holders[i]) << i;
       EXPECT_EQ(slot[i], step.bytes[i]) << i;
     }
   }
