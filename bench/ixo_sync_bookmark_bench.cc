@@ -307,6 +307,10 @@ class TimedTableFile final : public OwnedTableFile {
     Timed timed("table save");
     return OwnedTableFile::Save(table);
   }
+  bool SaveChanged(const OwnedTable& table, const std::set<std::string>& changed) override {
+    Timed timed("table save");
+    return OwnedTableFile::SaveChanged(table, changed);
+  }
 };
 
 // The bookmark kind with each step timed.
@@ -377,6 +381,7 @@ class TimedKind final : public OwnedKindAdapter {
   void ClearPendingEdits(const std::set<std::string>& keys) override {
     kind_->ClearPendingEdits(keys);
   }
+  bool NotesInSync() const override { return kind_->NotesInSync(); }
   void NoteInSync(const std::set<std::string>& keys) override { kind_->NoteInSync(keys); }
   void HardDelete(const std::set<std::string>& keys) override { kind_->HardDelete(keys); }
   int32_t PurgeSoftDeleted(int64_t cutoff) override { return kind_->PurgeSoftDeleted(cutoff); }

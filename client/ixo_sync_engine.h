@@ -33,6 +33,8 @@
 
 namespace ixo_client::sync {
 
+class OwnedTableEdits;
+
 using SettingValue = SyncFieldValue;
 
 // The account's current sync key, from the key service.
@@ -379,6 +381,10 @@ class IxoSyncEngine {
   SyncEngineStatus Status() const;
   const RoundReport& last_round() const { return last_round_; }
   const std::map<std::string, OwnedKindCounters>& kind_statistics() const { return kind_stats_; }
+  // A kind's table as this engine keeps it between rounds (empty: none).
+  OwnedTable CachedOwnedTableForTesting(const std::string& name) const {
+    return CachedOwnedTable(name);
+  }
   int32_t round_failures() const { return failures_; }
 
   // Marker.
@@ -446,7 +452,10 @@ class IxoSyncEngine {
   const OwnedOwnerMaps& BuildOwnerMaps();
   void RetryPendingLandings(OwnedKindAdapter& kind, const OwnedOwnerMaps& maps);
   // By value: a caller done with its table moves it into the round's cache.
-  bool WriteOwnedTable(OwnedKindAdapter& kind, OwnedTable table);
+  // `changes`, when given, kept every row the caller changed since it took
+  // the table from the cache: the file is then written only where it did.
+  bool WriteOwnedTable(OwnedKindAdapter& kind, OwnedTable table,
+                       const OwnedTableEdits* changes = nullptr);
 
  private:
   void Run(Round round) noexcept;
@@ -592,6 +601,10 @@ class IxoSyncEngine {
   bool defer_table_writes_ = false;
   std::set<std::string> unwritten_tables_;
   std::set<std::string> fresh_tables_;
+  // Per kind, the keys of the rows the cached table changed since its file
+  // last held all of it; a kind absent: not known, so the next save writes
+  // the whole table.
+  std::map<std::string, std::set<std::string>> unsaved_rows_;
   std::map<std::string, uint64_t> table_generations_;  // the file object's, at our last use  // kinds whose cached table is what their file holds
   std::map<std::string, std::set<std::string>> recommit_ids_;
   std::map<std::string, std::set<std::string>> held_owners_;

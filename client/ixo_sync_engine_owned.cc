@@ -7,6 +7,7 @@
 
 #include "ixo_sync_engine.h"
 #include "ixo_sync_owners.h"
+#include "ixo_sync_table_edits.h"
 
 namespace ixo_client::sync {
 
@@ -61,6 +62,8 @@ void IxoSyncEngine::KeepUnchangedOwnedTables() {
   }
   owned_tables_ = std::move(kept);
   fresh_tables_ = std::move(fresh);
+  std::erase_if(unsaved_rows_,
+                [&](const auto& entry) { return !fresh_tables_.count(entry.first); });
 }
 
 const IxoSyncEngine::OwnedTableWaits& IxoSyncEngine::WaitsOf(const std::string& name,
@@ -113,6 +116,7 @@ const OwnedTable& IxoSyncEngine::LoadOwnedTable(OwnedKindAdapter& kind, bool arm
     ++table_changes_[name];
     table_generations_[name] = kind.TableFile().generation();
     fresh_tables_.insert(name);
+    unsaved_rows_[name].clear();
   }
   *unreadable = force_unreadable || lost;
 
@@ -145,9 +149,20 @@ const OwnedTable& IxoSyncEngine::LoadOwnedTable(OwnedKindAdapter& kind, bool arm
   return table;
 }
 
-bool IxoSyncEngine::WriteOwnedTable(OwnedKindAdapter& kind, OwnedTable table) {
+bool IxoSyncEngine::WriteOwnedTable(OwnedKindAdapter& kind, OwnedTable table,
+                                    const OwnedTableEdits* changes) {
   if (IsStopping()) return true;
   const std::string name = kind.Name();
+  if (auto unsaved = unsaved_rows_.find(name); unsaved != unsaved_rows_.end()) {
+    // Past a quarter of the rows the file is written whole anyway.
+    const size_t limit = table.rows.size() / 4;
+    if (changes && changes->format_before() == table.formatVersion &&
+        unsaved->second.size() + changes->kept_count() <= limit) {
+      changes->ForEachKeptKey([&](const std::string& key) { unsaved->second.insert(key); });
+    } else {
+      unsaved_rows_.erase(unsaved);
+    }
+  }
   OwnedTable& cached = owned_tables_[name];
   cached = std::move(table);
   ++table_changes_[name];
@@ -175,9 +190,20 @@ bool IxoSyncEngine::SaveOwnedTable(OwnedKindAdapter& kind) {
   const std::string name = kind.Name();
   unwritten_tables_.erase(name);
   const OwnedTable& table = owned_tables_[name];
-  const bool saved = kind.TableFile().Save(table);
+  // The changed rows alone, while the file is the one this engine last
+  // read or wrote.
+  auto unsaved = unsaved_rows_.find(name);
+  const bool rows_known = unsaved != unsaved_rows_.end() &&
+                          table_generations_[name] == kind.TableFile().generation();
+  const bool saved = rows_known ? kind.TableFile().SaveChanged(table, unsaved->second)
+                                : kind.TableFile().Save(table);
   table_generations_[name] = kind.TableFile().generation();
   const bool server_row = saved && HasServerRow(table);
+  if (saved) {
+    unsaved_rows_[name].clear();
+  } else {
+    unsaved_rows_.erase(name);
+  }
   if (!saved) {
     fresh_tables_.erase(name);
     AddFailure();

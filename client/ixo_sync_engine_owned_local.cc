@@ -45,19 +45,27 @@ void MakeTombstoneRow(OwnedTableRow& row, int64_t now) {
 // a pass leaves the next one as little to do as an unchanged table.
 bool OnlyLiveOwnersChanged(const OwnedTableEdits& edits, OwnedTable& table) {
   bool only = true;
-  edits.ForEachKept([&](const std::string& key, const std::optional<OwnedTableRow>& was) {
-    if (!only) return;
+  auto live = [&](const std::string& key) -> OwnedTableRow* {
     auto row = table.rows.find(key);
-    if (!was || row == table.rows.end() || row->second.deletedAtMs) {
-      only = false;
-      return;
-    }
-    OwnedTableRow& now = row->second;
-    SharedBytes owner = was->ownerUuid;
-    std::swap(owner, now.ownerUuid);
-    only = now == *was;
-    std::swap(owner, now.ownerUuid);
-  });
+    return row == table.rows.end() || row->second.deletedAtMs ? nullptr : &row->second;
+  };
+  edits.ForEachKeptPart(
+      [&](const std::string& key, const std::optional<OwnedTableRow>& was) {
+        if (!only) return;
+        OwnedTableRow* now = live(key);
+        if (!was || !now) {
+          only = false;
+          return;
+        }
+        SharedBytes owner = was->ownerUuid;
+        std::swap(owner, now->ownerUuid);
+        only = *now == *was;
+        std::swap(owner, now->ownerUuid);
+      },
+      // Kept for its owner alone: nothing but the owner changed.
+      [&](const std::string& key, const SharedBytes& /*owner*/) {
+        if (only && !live(key)) only = false;
+      });
   return only;
 }
 
@@ -134,7 +142,9 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
   };
   // Written when it changed, else handed back to the cache.
   auto finish = [&]() -> bool {
-    if (edits.Changed() || !fresh_tables_.count(name)) return WriteOwnedTable(kind, std::move(table));
+    if (edits.Changed() || !fresh_tables_.count(name)) {
+      return WriteOwnedTable(kind, std::move(table), &edits);
+    }
     put_back();
     return true;
   };
@@ -170,20 +180,28 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
   };
   rewritten = OwnedTable{};
   counters.ownerSkipped += scan.unresolvedOwnerCount + scan.ineligibleOwnerCount;
-  // Both in key order: walked together rather than searched.
+  // Both in key order: walked together rather than searched. The owner of
+  // an item whose row now holds it is let go (a commit would only set it
+  // again), so a large table's owners are not held twice; those of items
+  // given an id stay for the held-owner check below.
   auto owned_row = table.rows.begin();
   // The block of the owner met last, for the rows named after it.
   SharedBytes last_owner;
-  for (const auto& [id, owner] : scan.owners) {
+  for (auto owned = scan.owners.begin(); owned != scan.owners.end();) {
+    const auto& [id, owner] = *owned;
     while (owned_row != table.rows.end() && owned_row->first < id) ++owned_row;
     if (owned_row == table.rows.end()) break;
-    if (owned_row->first != id) continue;
+    if (owned_row->first != id || scan.assignedIds.count(id)) {
+      ++owned;
+      continue;
+    }
     if (owned_row->second.ownerUuid != owner) {
       edits.KeepOwner(id);
       owned_row->second.ownerUuid = SharedOwner(last_owner, owner);
     } else {
       last_owner = owned_row->second.ownerUuid;
     }
+    owned = scan.owners.erase(owned);
   }
 
   OwnedRowSet reconciled_rows;
@@ -198,7 +216,12 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
   }
   for (const auto& [id, row] : reconciled_rows.rows) {
     edits.Keep(id);
-    table.rows[id] = row;
+    OwnedTableRow& slot = table.rows[id];
+    // An owner let go above lives on in the row the reconcile replaces.
+    if (slot.ownerUuid && slot.ownerUuid != row.ownerUuid && !scan.owners.count(id)) {
+      scan.owners.emplace(id, *slot.ownerUuid);
+    }
+    slot = row;
   }
 
   // Deleted here before the server ever had it: nothing to tell the server.
@@ -299,20 +322,34 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
     }
   }
 
+  // Only the owners of what may be committed are read from here on: the
+  // rest go before the larger blocks below are made.
+  {
+    std::map<std::string, std::string> owners_kept;
+    for (const std::string& id : upsert_candidates) {
+      if (auto owner = scan.owners.find(id); owner != scan.owners.end()) {
+        owners_kept.emplace_hint(owners_kept.end(), id, std::move(owner->second));
+      }
+    }
+    scan.owners = std::move(owners_kept);
+  }
   std::vector<std::string> upserts;
   if (only_ids) {
     upserts = OrderPendingUpserts(kind, scan.localPayloads, upsert_candidates, &budget);
   } else {
-    std::set<std::string> in_sync;
-    scanned = 0;
-    for (const auto& [id, payload] : scan.localPayloads) {
-      const OwnedTableRow* row = table_rows[scanned++];
-      if (row && row->reconciled && row->server && row->reconciled == row->server &&
-          row->reconciled == payload) {
-        in_sync.insert(in_sync.end(), id);
+    // A set of every item in sync, made only for a kind that reads it.
+    if (kind.NotesInSync()) {
+      std::set<std::string> in_sync;
+      scanned = 0;
+      for (const auto& [id, payload] : scan.localPayloads) {
+        const OwnedTableRow* row = table_rows[scanned++];
+        if (row && row->reconciled && row->server && row->reconciled == row->server &&
+            row->reconciled == payload) {
+          in_sync.insert(in_sync.end(), id);
+        }
       }
+      kind.NoteInSync(in_sync);
     }
-    kind.NoteInSync(in_sync);
     upserts = OrderPendingUpserts(kind, scan.localPayloads, upsert_candidates, &budget);
     counters.deferred += static_cast<int32_t>(delete_candidates.size() - deletes.size()) +
                          static_cast<int32_t>(upsert_candidates.size() - upserts.size());

@@ -135,7 +135,7 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
       }
     }
     if (!batch.arrivals.empty() || !batch.tombstones.empty()) {
-      (void)WriteOwnedTable(kind, std::move(table));
+      (void)WriteOwnedTable(kind, std::move(table), &edits);
     } else {
       put_back();
     }
@@ -187,17 +187,21 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
       }
       revive.insert(item.key);
     }
-    planned.push_back({item.payload, item.serverId, item.version, std::move(item.bookmark)});
+    planned.push_back({std::move(item.payload), std::move(item.serverId), item.version,
+                       std::move(item.bookmark)});
     planned_stamps.push_back(item.largestStamp);
   }
   counters.skipped += skipped;
+  // What arrived is in `planned` now: the batch goes, rather than stay with
+  // a page's first slice until the page's last one lands.
+  batch.arrivals = {};
 
   for (const auto& [key, item] : parked) edits.Keep(key);
   for (const std::string& key : tomb_keys) edits.Keep(key);
 
   if (planned.empty() && tomb_keys.empty() && parked.empty() && !kind.AlwaysPlan()) {
     if (skipped > 0) {
-      (void)WriteOwnedTable(kind, std::move(table));
+      (void)WriteOwnedTable(kind, std::move(table), &edits);
     } else {
       put_back();
     }
@@ -464,7 +468,7 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
     AddFailure();
   }
   if (edits.Changed() || !fresh_tables_.count(name)) {
-    (void)WriteOwnedTable(kind, std::move(table));
+    (void)WriteOwnedTable(kind, std::move(table), &edits);
   } else {
     put_back();
   }

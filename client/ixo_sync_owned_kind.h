@@ -293,6 +293,9 @@ class OwnedKindAdapter {
   // Asked before every commit batch; false ends the pass's commits quietly.
   virtual bool CanCommit() { return true; }
   virtual void ClearPendingEdits(const std::set<std::string>& /*keys*/) {}
+  // Whether NoteInSync reads its keys: at a hundred thousand items their
+  // set is made only for a kind that does.
+  virtual bool NotesInSync() const { return false; }
   virtual void NoteInSync(const std::set<std::string>& /*keys*/) {}
   // After the table recording the committed deletions was written.
   virtual void HardDelete(const std::set<std::string>& /*keys*/) {}

@@ -63,6 +63,24 @@ class OwnedTableEdits {
     return false;
   }
 
+  // Each kept key: every row the pass may have changed. A key may come
+  // twice; there are at most kept_count() of them.
+  template <typename Visit>
+  void ForEachKeptKey(Visit&& visit) const {
+    for (const auto& [key, was] : before_) visit(key);
+    for (const auto& [key, owner] : owners_before_) visit(key);
+  }
+  size_t kept_count() const { return before_.size() + owners_before_.size(); }
+  int32_t format_before() const { return format_; }
+
+  // Each row kept whole, as it was (absent: there was none), then each key
+  // kept for its owner alone with the owner as it was: no row is copied.
+  template <typename VisitRow, typename VisitOwner>
+  void ForEachKeptPart(VisitRow&& visit_row, VisitOwner&& visit_owner) const {
+    for (const auto& [key, was] : before_) visit_row(key, was);
+    for (const auto& [key, owner] : owners_before_) visit_owner(key, owner);
+  }
+
   // Each kept key with its row as it was (absent: there was none).
   template <typename Visit>
   void ForEachKept(Visit&& visit) const {
@@ -106,6 +124,8 @@ class OwnedTableEdits {
 
   OwnedTable& table_;
   const int32_t format_;
+  // In key order: the passes that look each kept row up in a large table
+  // then walk it in order too.
   std::map<std::string, std::optional<OwnedTableRow>> before_;
   // Rows kept for their owner alone: the owner as it was.
   std::map<std::string, SharedBytes> owners_before_;

@@ -644,6 +644,51 @@ TEST_F(IxoSyncOwnedPassesTest, ATableAnotherWriterReplacedBetweenRoundsIsReadAga
   EXPECT_EQ(table.rows.at("doc").version, 0);
 }
 
+// With every save of the tables going to the journal where it can, the
+// file after each round reads back as the engine keeps the table: every row
+// a pass changed reached the file.
+TEST_F(IxoSyncOwnedPassesTest, TheTableFileReadsBackAsTheEngineKeepsItWithOnlyChangedRowsWritten) {
+  for (Device* device : {a_.get(), b_.get()}) device->kind.TableFile().SetJournalFloorForTesting(0);
+  for (int i = 0; i < 40; ++i) {
+    a_->kind.items["item-" + std::to_string(i)] = {"", "Item " + std::to_string(i)};
+  }
+  a_->kind.items["folder"] = {"", "Folder"};
+  a_->kind.items["child"] = {"folder", "Child"};
+  a_->engine->RunFullRound();
+  b_->engine->RunFullRound();
+  ASSERT_EQ(b_->kind.items, a_->kind.items);
+
+  struct Step {
+    const char* name;
+    Device* device;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"edited here", a_.get(), [&] { a_->kind.items["item-3"].title = "Item 3 again"; }},
+      {"edit arrives", b_.get(), [] {}},
+      {"moved here", b_.get(), [&] { b_->kind.items["item-4"].parent = "folder"; }},
+      {"move arrives", a_.get(), [] {}},
+      {"deleted here", b_.get(), [&] { b_->kind.items.erase("child"); }},
+      {"deletion arrives", a_.get(), [] {}},
+      {"created here", a_.get(), [&] { a_->kind.items["item-new"] = {"", "New"}; }},
+      {"creation arrives", b_.get(), [] {}},
+  };
+  bool journaled = false;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    step.device->engine->RunLocalChangeRound();
+    const std::wstring path = step.device->kind.TableFile().path();
+    journaled |= ixo_test::FileExists(path + L".journal");
+    bool lost = false;
+    const OwnedTable file = OwnedTableFile(path).Load(/*had_records=*/true, &lost);
+    EXPECT_EQ(file.rows, step.device->engine->CachedOwnedTableForTesting("bookmarks").rows);
+    EXPECT_FALSE(file.rows.empty());
+  }
+  EXPECT_TRUE(journaled);
+  EXPECT_EQ(a_->kind.items, b_->kind.items);
+}
+
 // Commit entries a device sent for any of `tags`.
 int CommitsByDeviceOf(ixo_sync_test::SyncTestServer& server, const std::string& client_id,
                       const std::set<std::string>& tags) {

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
+#include <string>
+
 #include "common/ixo_test_util.h"
 
 namespace ixo_client {
@@ -376,6 +380,199 @@ TEST(IxoSharedBytesTest, EachHolderCountsOnceAndReadsItsBytesWhileOthersLetGo) {
       EXPECT_EQ(slot[i], step.bytes[i]) << i;
     }
   }
+}
+
+// ---- The journal of changed rows ----
+
+// A table of `count` rows with payloads, row `i` under key "row-NNN".
+OwnedTable JournalTable(int count) {
+  OwnedTable table;
+  for (int i = 0; i < count; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof(key), "row-%03d", i);
+    OwnedTableRow& row = table.rows[key];
+    row.entityId = "srv-" + std::to_string(i);
+    row.version = i + 1;
+    row.reconciled = std::string(120, static_cast<char>('a' + i % 26));
+    row.server = row.reconciled;
+    row.ownerUuid = "space-1";
+  }
+  return table;
+}
+
+// The rows a round changes: two edited, one erased, one added.
+std::set<std::string> ChangeRows(OwnedTable& table, int round) {
+  const std::string tag = std::to_string(round);
+  table.rows["row-010"].ownerUuid = "space-" + tag;
+  table.rows["row-020"].pendingApply = "apply-" + tag;
+  table.rows["row-020"].pendingTombstone = round % 2 == 1;
+  table.rows.erase("row-030");
+  table.rows["new-" + tag].entityId = "srv-new-" + tag;
+  return {"row-010", "row-020", "row-030", "new-" + tag};
+}
+
+class IxoOwnedTableJournalTest : public IxoOwnedTableFileTest {
+ protected:
+  std::wstring JournalPath() const { return Path() + L".journal"; }
+  OwnedTable Reread() { return OwnedTableFile(Path()).Load(/*had_records=*/true, nullptr); }
+  // A table of `rows` written whole, then its first round of changes to
+  // the journal.
+  OwnedTable StartJournal(OwnedTableFile& file, int rows) {
+    file.SetJournalFloorForTesting(0);
+    OwnedTable table = JournalTable(rows);
+    EXPECT_TRUE(file.Save(table));
+    EXPECT_TRUE(file.SaveChanged(table, ChangeRows(table, 1)));
+    return table;
+  }
+};
+
+// Changed rows alone are written while the journal stays a small share of
+// the file; a fresh reader sees the whole new table, and the file itself
+// is not rewritten until a save passes the share.
+TEST_F(IxoOwnedTableJournalTest, ChangedRowsGoToTheJournalUntilItPassesItsShare) {
+  OwnedTableFile file(Path());
+  file.SetJournalFloorForTesting(0);
+  OwnedTable table = JournalTable(200);
+  ASSERT_TRUE(file.Save(table));
+  const std::string whole = ixo_test::ReadFileBytes(Path());
+
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(file.SaveChanged(table, ChangeRows(table, round)));
+    EXPECT_EQ(ixo_test::ReadFileBytes(Path()), whole);
+    EXPECT_TRUE(ixo_test::FileExists(JournalPath()));
+    EXPECT_TRUE(file.UnchangedSinceLastUse());
+    EXPECT_EQ(Reread().rows, table.rows);
+  }
+  // Nothing changed: nothing written.
+  const std::string journal = ixo_test::ReadFileBytes(JournalPath());
+  ASSERT_TRUE(file.SaveChanged(table, {}));
+  EXPECT_EQ(ixo_test::ReadFileBytes(JournalPath()), journal);
+
+  // Half the rows changed: the whole table, and no journal beside it.
+  std::set<std::string> changed;
+  for (auto& [key, row] : table.rows) {
+    if (changed.size() >= table.rows.size() / 2) break;
+    row.version += 100;
+    changed.insert(key);
+  }
+  ASSERT_TRUE(file.SaveChanged(table, changed));
+  EXPECT_FALSE(ixo_test::FileExists(JournalPath()));
+  EXPECT_EQ(ixo_test::ReadFileBytes(Path()), OwnedTableText(table));
+  EXPECT_EQ(Reread().rows, table.rows);
+
+  // A small file is always written whole.
+  OwnedTableFile small(Path());
+  OwnedTable loaded = small.Load(/*had_records=*/true, nullptr);
+  ASSERT_TRUE(small.SaveChanged(loaded, ChangeRows(loaded, 9)));
+  EXPECT_FALSE(ixo_test::FileExists(JournalPath()));
+  EXPECT_EQ(ixo_test::ReadFileBytes(Path()), OwnedTableText(loaded));
+}
+
+// A save cut short anywhere in its record (a kill mid-write) reads as the
+// table before it; a byte changed in a record ends the journal there; the
+// next save writes over what the cut left, not after it.
+TEST_F(IxoOwnedTableJournalTest, ACutOrDamagedRecordReadsAsTheTableBeforeIt) {
+  OwnedTableFile file(Path());
+  OwnedTable table = StartJournal(file, 60);
+  const OwnedTable before = table;
+  const std::string first = ixo_test::ReadFileBytes(JournalPath());
+  ASSERT_TRUE(file.SaveChanged(table, ChangeRows(table, 2)));
+  const std::string both = ixo_test::ReadFileBytes(JournalPath());
+  ASSERT_GT(both.size(), first.size());
+  ASSERT_EQ(both.substr(0, first.size()), first);
+
+  for (size_t cut = first.size(); cut < both.size(); ++cut) {
+    ixo_test::WriteFileBytes(JournalPath(), both.substr(0, cut));
+    ASSERT_EQ(Reread().rows, before.rows) << "cut at " << cut;
+  }
+  struct Damage {
+    const char* name;
+    size_t at;  // in the second record
+  };
+  const size_t header = both.find('\n', first.size()) - first.size();
+  const Damage damages[] = {
+      {"magic", 0},
+      {"header", header - 20},
+      {"body", header + 5},
+      {"last byte", both.size() - first.size() - 1},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    std::string damaged = both;
+    damaged[first.size() + damage.at] ^= 0x01;
+    ixo_test::WriteFileBytes(JournalPath(), damaged);
+    EXPECT_EQ(Reread().rows, before.rows);
+  }
+
+  // Left cut by a kill, then loaded and saved again.
+  ixo_test::WriteFileBytes(JournalPath(), both.substr(0, both.size() - 7));
+  OwnedTableFile next(Path());
+  next.SetJournalFloorForTesting(0);
+  OwnedTable loaded = next.Load(/*had_records=*/true, nullptr);
+  ASSERT_EQ(loaded.rows, before.rows);
+  ASSERT_TRUE(next.SaveChanged(loaded, ChangeRows(loaded, 3)));
+  EXPECT_EQ(Reread().rows, loaded.rows);
+}
+
+// Records name the file they were written over: a journal left beside a
+// newer file (a whole write killed before it removed the journal, or a
+// writer that knows no journal) is not read, and a save from an object
+// whose file was replaced since writes the whole table.
+TEST_F(IxoOwnedTableJournalTest, AJournalOverAnotherFileIsNeverRead) {
+  OwnedTableFile file(Path());
+  OwnedTable table = StartJournal(file, 200);
+  const std::string stale = ixo_test::ReadFileBytes(JournalPath());
+
+  OwnedTable newer = JournalTable(200);
+  newer.rows["row-010"].entityId = "srv-newer";
+  ASSERT_TRUE(file.Save(newer));
+  EXPECT_FALSE(ixo_test::FileExists(JournalPath()));
+  ixo_test::WriteFileBytes(JournalPath(), stale);
+  EXPECT_EQ(Reread().rows, newer.rows);
+
+  // Replaced by a plain atomic write of another table.
+  ASSERT_TRUE(file.Save(table));
+  ASSERT_TRUE(file.SaveChanged(table, ChangeRows(table, 2)));
+  const std::string other_text = OwnedTableText(newer);
+  ixo_test::WriteFileBytes(Path() + L".new", other_text);
+  ASSERT_TRUE(MoveFileExW((Path() + L".new").c_str(), Path().c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(Reread().rows, newer.rows);
+
+  // `file` still holds `table` as it last wrote it, over a file it did not.
+  EXPECT_FALSE(file.UnchangedSinceLastUse());
+  ASSERT_TRUE(file.SaveChanged(table, ChangeRows(table, 3)));
+  EXPECT_EQ(Reread().rows, table.rows);
+  EXPECT_EQ(ixo_test::ReadFileBytes(Path()), OwnedTableText(table));
+
+  // Deleted: the journal goes with the file.
+  ASSERT_TRUE(file.SaveChanged(table, ChangeRows(table, 4)));
+  ASSERT_TRUE(ixo_test::FileExists(JournalPath()));
+  ASSERT_TRUE(file.Delete());
+  EXPECT_FALSE(ixo_test::FileExists(JournalPath()));
+  EXPECT_TRUE(Reread().rows.empty());
+}
+
+// The journal is as much the table as the file: while it cannot be read
+// the table is not known, and nothing is written over it.
+TEST_F(IxoOwnedTableJournalTest, AnUnreadableJournalLeavesTheTableUnknownAndUnwritten) {
+  OwnedTableFile file(Path());
+  OwnedTable table = StartJournal(file, 200);
+  const std::string journal = ixo_test::ReadFileBytes(JournalPath());
+  const FileIoHooksForTesting hooks{[](unsigned) {}, nullptr};
+  SetFileIoHooksForTesting(&hooks);
+  HANDLE lock = CreateFileW(JournalPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  OwnedTableFile reader(Path());
+  EXPECT_TRUE(reader.Load(/*had_records=*/true, nullptr).rows.empty());
+  EXPECT_TRUE(reader.read_only());
+  EXPECT_FALSE(reader.Save(table));
+  CloseHandle(lock);
+  SetFileIoHooksForTesting(nullptr);
+  EXPECT_EQ(ixo_test::ReadFileBytes(JournalPath()), journal);
+  EXPECT_EQ(reader.Load(/*had_records=*/true, nullptr).rows, table.rows);
+  EXPECT_FALSE(reader.read_only());
 }
 
 }  // namespace
