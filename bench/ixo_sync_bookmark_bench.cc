@@ -440,6 +440,14 @@ std::string RankOf(int index) {
   return key;
 }
 
+// How many bookmarks are here: the access's own rows when its cache holds
+// them, rather than a copy of every row, which would be timed with the
+// engine's step of the landing.
+size_t LandedRows(BookmarkDevice& b) {
+  if (const std::vector<LocalBookmark>* rows = b.access->LentRows()) return rows->size();
+  return b.Rows().size();
+}
+
 int ServerPage(const std::string& url, int count, int page_size) {
   ixo_sync_test::SyncTestServer& server = ixo_sync_test::SyncTestServer::Get();
   if (!server.ok()) return 2;
@@ -499,7 +507,7 @@ int ServerPage(const std::string& url, int count, int page_size) {
   StartSampler([&](const std::function<void()>& work) { b.OnUi(work); });
   auto start = Clock::now();
   int rounds = 0;
-  for (; rounds < 4 && b.Rows().size() < static_cast<size_t>(count); ++rounds) {
+  for (; rounds < 4 && LandedRows(b) < static_cast<size_t>(count); ++rounds) {
     b.engine->RunFullRound();
   }
   const double landing_ms = MsSince(start);
@@ -507,7 +515,7 @@ int ServerPage(const std::string& url, int count, int page_size) {
   const int64_t landing_peak = g_overall_peak;
   PrintPhases("first landing", landing_ms, b.access->apply_ms);
   b.access->apply_ms = 0;
-  const size_t landed = b.Rows().size();
+  const size_t landed = LandedRows(b);
   std::printf("first landing: %d bookmarks (%.1f MB) in pages of %d landed in %.0f ms over %d "
               "round(s); %zu rows; peak live heap +%.1f MB (%.1f times the bookmarks' bytes)\n",
               count, page_bytes / 1048576.0, page_size > 0 ? page_size : count + 10, landing_ms,
@@ -669,7 +677,7 @@ int main(int argc, char** argv) {
   BookmarkDevice b(argv[1], "bench-b");
   const auto start = Clock::now();
   int rounds = 0;
-  for (; rounds < 8 && b.Rows().size() < total; ++rounds) b.engine->RunFullRound();
+  for (; rounds < 8 && LandedRows(b) < total; ++rounds) b.engine->RunFullRound();
   const double ms = MsSince(start);
   std::printf("first pull of %zu bookmarks landed in %.0f ms over %d round(s); %zu rows on B\n",
               total, ms, rounds, b.Rows().size());
