@@ -511,8 +511,8 @@ class IxoSyncEngine {
   bool SaveOwnedTable(OwnedKindAdapter& kind);
   // Writes the tables a pull's pages left unwritten; false when one failed.
   bool FlushOwnedTables();
-  // The client tag hash of a kind's table key, remembered for the engine's life.
-  const std::string& TagOf(const OwnedKindAdapter& kind, const std::string& key);
+  // The client tag hash of a kind's table key.
+  static std::string TagOf(const OwnedKindAdapter& kind, const std::string& key);
   // Writes unless the table is what its file already holds.
   bool WriteOwnedTableIfChanged(OwnedKindAdapter& kind, OwnedTable table);
   void PurgeTombstoneRows();
@@ -595,7 +595,6 @@ class IxoSyncEngine {
   std::map<std::string, uint64_t> table_changes_;
   std::map<std::string, OwnedTableWaits> table_waits_;
   std::map<std::string, OwnedKindCounters> kind_stats_;
-  std::unordered_map<std::string, std::string> tag_memo_;  // entity key -> client tag hash
   // While a pull runs, a large table is written only every so often, and
   // always before the marker moves past what it records.
   bool defer_table_writes_ = false;

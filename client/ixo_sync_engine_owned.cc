@@ -232,13 +232,11 @@ bool IxoSyncEngine::WriteOwnedTableIfChanged(OwnedKindAdapter& kind, OwnedTable 
   return WriteOwnedTable(kind, std::move(table));
 }
 
-const std::string& IxoSyncEngine::TagOf(const OwnedKindAdapter& kind, const std::string& key) {
-  // Every round indexes every item again; a tag never changes for its key.
-  std::string entity_key = kind.EntityKey(key);
-  auto known = tag_memo_.find(entity_key);
-  if (known != tag_memo_.end()) return known->second;
-  std::string tag = ClientTagHash(entity_key);
-  return tag_memo_.emplace(std::move(entity_key), std::move(tag)).first->second;
+std::string IxoSyncEngine::TagOf(const OwnedKindAdapter& kind, const std::string& key) {
+  // Hashed each time rather than remembered: a memo of every item's tag
+  // held tens of megabytes for the engine's life at a large table, and only
+  // a round whose pages need the tag index hashes every item.
+  return ClientTagHash(kind.EntityKey(key));
 }
 
 void IxoSyncEngine::PrepareKinds() {
@@ -315,6 +313,8 @@ bool IxoSyncEngine::RouteOwnedEntity(const SyncServerEntity& entity,
       }
     }
   }
+  // The payload's own item matched the tag: it is not hashed again below.
+  const OwnedKindAdapter* tag_checked = taker;
   for (OwnedKindAdapter* kind : config_.kinds) {
     if (taker) break;
     if (ClientTagIndex(*kind).count(entity.clientTagHash)) {
@@ -356,7 +356,7 @@ bool IxoSyncEngine::RouteOwnedEntity(const SyncServerEntity& entity,
   if (!table_key) return true;
   // A payload that names another item than its tag stands for is not
   // trusted: it would overwrite that other item.
-  if (TagOf(*taker, *table_key) != entity.clientTagHash) {
+  if (taker != tag_checked && TagOf(*taker, *table_key) != entity.clientTagHash) {
     batch.unreadableTags.push_back(entity.clientTagHash);
     ++batch.unreadableCount;
     return true;
