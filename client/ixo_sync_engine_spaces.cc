@@ -483,9 +483,10 @@ void IxoSyncEngine::RetryPendingLandings(OwnedKindAdapter& kind, const OwnedOwne
   }
   if (parked.empty()) return;
   const std::set<std::string> dealt = kind.AdoptParked(parked, maps, wall_clock_offset_ms_).handledKeys;
-  // Copied only when a row changed: a copy of a large table costs more than
-  // the round. The cached table stays as it was until the write takes the
-  // changed one.
+  parked = {};
+  // Changed in place and handed to the write with the rows it changed: a
+  // copy of a large table costs more than the round, and the journal then
+  // takes those rows alone.
   OwnedTable& table = cached->second;
   OwnedTableEdits edits(table);
   bool changed = false;
@@ -503,9 +504,11 @@ void IxoSyncEngine::RetryPendingLandings(OwnedKindAdapter& kind, const OwnedOwne
     }
   }
   if (!changed) return;
-  OwnedTable written = table;
-  edits.Undo();
-  (void)WriteOwnedTable(kind, std::move(written));
+  if (IsStopping()) {
+    edits.Undo();
+    return;
+  }
+  (void)WriteOwnedTable(kind, std::move(table), &edits);
 }
 
 

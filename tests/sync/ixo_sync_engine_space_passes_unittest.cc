@@ -386,5 +386,37 @@ TEST_F(IxoSyncSpacePassesTest, PendingLandingsAreRetriedOncePerRound) {
   EXPECT_EQ(kind.adopt_calls, 1);
 }
 
+// A retry that lands one row of a larger table writes that row to the
+// journal, not the whole table again, and the file still reads back as
+// the engine keeps the table.
+TEST_F(IxoSyncSpacePassesTest, ARetriedLandingWritesOnlyItsRowToTheJournal) {
+  TestKind kind(dir_.Child(L"bookmarks.json"));
+  kind.file_.SetJournalFloorForTesting(0);
+  kinds_ = {&kind};
+  Build();
+  OwnedTable table;
+  for (int i = 0; i < 12; ++i) {
+    OwnedTableRow& row = table.rows["idle-" + std::to_string(i)];
+    row.reconciled = "r" + std::to_string(i);
+    row.entityId = "e-idle-" + std::to_string(i);
+  }
+  table.rows["landed"].pendingApply = "p1";
+  table.rows["landed"].reconciled = "p1";
+  table.rows["landed"].entityId = "e1";
+  ASSERT_TRUE(engine_->WriteOwnedTable(kind, table));
+  const std::wstring journal = kind.file_.journal_path();
+  ASSERT_FALSE(ixo_test::FileExists(journal));
+  engine_->RetryPendingLandings(kind, engine_->BuildOwnerMaps());
+  ASSERT_EQ(kind.adopt_calls, 1);
+  EXPECT_TRUE(ixo_test::FileExists(journal));
+  OwnedTableFile other(kind.file_.path());
+  bool lost = false;
+  const OwnedTable stored = other.Load(/*had_records=*/true, &lost);
+  EXPECT_EQ(stored.rows, engine_->CachedOwnedTableForTesting("bookmarks").rows);
+  EXPECT_EQ(stored.rows.size(), 13u);
+  EXPECT_FALSE(stored.rows.at("landed").pendingApply);
+  EXPECT_EQ(stored.rows.at("idle-3").reconciled, "r3");
+}
+
 }  // namespace
 }  // namespace ixo_client::sync
