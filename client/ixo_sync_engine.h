@@ -502,9 +502,20 @@ class IxoSyncEngine {
     bool unplanned = false;   // parked, or a tombstone waits
     bool pending = false;     // a landing, tombstone or partner the user must see through
     bool inFlight = false;    // a deletion waits to be sent
+    // How many rows make each of the above true: a pass that kept the rows
+    // it changed updates them without reading the others.
+    int64_t parkedRows = 0;
+    int64_t unplannedRows = 0;
+    int64_t pendingRows = 0;
+    int64_t inFlightRows = 0;
+
+    // Counts `row` in (`sign` 1) or out (-1), then sets the flags.
+    void Count(const OwnedTableRow& row, int sign);
   };
   const OwnedTableWaits& WaitsOf(const std::string& name, const OwnedTable& table);
   static OwnedTableWaits WaitsIn(const OwnedTable& table);
+  // The waits of a kind's cached table when known for it as it is now.
+  std::optional<OwnedTableWaits> CurrentWaits(const std::string& name);
   // At a round's start: drops the cached tables whose file changed.
   void KeepUnchangedOwnedTables();
   // Writes the cached table to its file.

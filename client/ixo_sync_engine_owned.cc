@@ -79,15 +79,31 @@ const IxoSyncEngine::OwnedTableWaits& IxoSyncEngine::WaitsOf(const std::string& 
   return waits;
 }
 
+std::optional<IxoSyncEngine::OwnedTableWaits> IxoSyncEngine::CurrentWaits(
+    const std::string& name) {
+  auto waits = table_waits_.find(name);
+  if (waits == table_waits_.end() || !waits->second.known ||
+      waits->second.tableChanges != table_changes_[name]) {
+    return std::nullopt;
+  }
+  return waits->second;
+}
+
+void IxoSyncEngine::OwnedTableWaits::Count(const OwnedTableRow& row, int sign) {
+  parkedRows += sign * row.pendingApply.has_value();
+  unplannedRows += sign * (row.pendingApply || row.pendingTombstone);
+  pendingRows += sign * ((row.pendingApply && !row.parkedForScope) || row.pendingTombstone ||
+                         row.pendingPartnerLineage.has_value());
+  inFlightRows += sign * row.pendingDelete;
+  parked = parkedRows > 0;
+  unplanned = unplannedRows > 0;
+  pending = pendingRows > 0;
+  inFlight = inFlightRows > 0;
+}
+
 IxoSyncEngine::OwnedTableWaits IxoSyncEngine::WaitsIn(const OwnedTable& table) {
   OwnedTableWaits waits;
-  for (const auto& [key, row] : table.rows) {
-    waits.parked |= row.pendingApply.has_value();
-    waits.unplanned |= row.pendingApply || row.pendingTombstone;
-    waits.pending |= (row.pendingApply && !row.parkedForScope) || row.pendingTombstone ||
-                     row.pendingPartnerLineage.has_value();
-    waits.inFlight |= row.pendingDelete;
-  }
+  for (const auto& [key, row] : table.rows) waits.Count(row, 1);
   return waits;
 }
 

@@ -92,6 +92,9 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
     }
     if (!waiting) return;
   }
+  // Known when the cached table's rows were counted since its last change:
+  // the pass then keeps the counts without a walk of the table.
+  const std::optional<OwnedTableWaits> waits_before = CurrentWaits(name);
   // The cached table itself, taken out and put back: a copy of a large
   // table per page costs more than the pass.
   OwnedTable table;
@@ -154,10 +157,18 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
   auto parked_for_scope = [](const OwnedTableRow& row) {
     return row.pendingApply && row.parkedForScope;
   };
-  for (const auto& [key, row] : table.rows) {
-    if (row.pendingTombstone) tomb_keys.insert(key);
-    if (row.pendingApply) parked[key] = {*row.pendingApply, row.pendingOwnerUuid};
-    if (parked_for_scope(row)) ++parked_rows;
+  // None of that when no row waits to be planned: a large landing's
+  // slices then make no walk of the table. The walk counts the rows when
+  // their counts were not known.
+  OwnedTableWaits counted;
+  counted.known = true;
+  if (!waits_before || waits_before->unplanned) {
+    for (const auto& [key, row] : table.rows) {
+      if (row.pendingTombstone) tomb_keys.insert(key);
+      if (row.pendingApply) parked[key] = {*row.pendingApply, row.pendingOwnerUuid};
+      if (parked_for_scope(row)) ++parked_rows;
+      if (!waits_before) counted.Count(row, 1);
+    }
   }
   for (const PulledOwnedTombstone& tomb : batch.tombstones) {
     OwnedServerInfo& info = tomb_info[tomb.key];
@@ -406,13 +417,6 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
     if (row != table.rows.end()) row->second.parkedForScope = false;
   }
 
-  // Only kept rows changed since the walk above.
-  edits.ForEachKept([&](const std::string& key, const std::optional<OwnedTableRow>& was) {
-    if (was && parked_for_scope(*was)) --parked_rows;
-    auto row = table.rows.find(key);
-    if (row != table.rows.end() && parked_for_scope(row->second)) ++parked_rows;
-  });
-  counters.parked = parked_rows;
   counters.rejected += static_cast<int32_t>(outcome.excludedKeys.size());
 
   for (const std::string& key : output.withdrawnDeletes) {
@@ -467,10 +471,38 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
       !config_.spaceStore->WriteSpaceSyncTable(ledger)) {
     AddFailure();
   }
-  if (edits.Changed() || !fresh_tables_.count(name)) {
+  // Only kept rows changed since the walk above: the counts move by them
+  // alone, in one look-up of each.
+  OwnedTableWaits waits_after = waits_before ? *waits_before : counted;
+  bool changed = table.formatVersion != edits.format_before();
+  edits.ForEachKeptPart(
+      [&](const std::string& key, const std::optional<OwnedTableRow>& was) {
+        if (was) {
+          waits_after.Count(*was, -1);
+          if (parked_for_scope(*was)) --parked_rows;
+        }
+        auto row = table.rows.find(key);
+        const bool now = row != table.rows.end();
+        if (now) {
+          waits_after.Count(row->second, 1);
+          if (parked_for_scope(row->second)) ++parked_rows;
+        }
+        changed |= now != was.has_value() || (now && !(row->second == *was));
+      },
+      // An owner alone changes no wait.
+      [&](const std::string& key, const SharedBytes& owner) {
+        auto row = table.rows.find(key);
+        changed |= row == table.rows.end() || row->second.ownerUuid != owner;
+      });
+  counters.parked = parked_rows;
+  if (changed || !fresh_tables_.count(name)) {
     (void)WriteOwnedTable(kind, std::move(table), &edits);
   } else {
     put_back();
+  }
+  if (!IsStopping()) {
+    waits_after.tableChanges = table_changes_[name];
+    table_waits_[name] = waits_after;
   }
 }
 

@@ -19,7 +19,10 @@ class OwnedTableEdits {
 
   // Before any change of the row of `key` (its creation or erasure too).
   void Keep(const std::string& key) {
-    if (before_.count(key)) return;
+    // One search of the kept rows: a slice of a large landing keeps
+    // thousands.
+    const auto at = before_.lower_bound(key);
+    if (at != before_.end() && at->first == key) return;
     auto row = table_.rows.find(key);
     std::optional<OwnedTableRow> was;
     if (row != table_.rows.end()) was = row->second;
@@ -28,7 +31,7 @@ class OwnedTableEdits {
       if (was) was->ownerUuid = std::move(owner->second);
       owners_before_.erase(owner);
     }
-    before_.emplace(key, std::move(was));
+    before_.emplace_hint(at, key, std::move(was));
   }
   template <typename Keys>
   void KeepAll(const Keys& keys) {
