@@ -81,8 +81,9 @@ const IxoSyncEngine::OwnedTableWaits& IxoSyncEngine::WaitsOf(const std::string& 
 
 std::optional<IxoSyncEngine::OwnedTableWaits> IxoSyncEngine::CurrentWaits(
     const std::string& name) {
+  // Counts kept for a table the cache since dropped say nothing of the next.
   auto waits = table_waits_.find(name);
-  if (waits == table_waits_.end() || !waits->second.known ||
+  if (!owned_tables_.count(name) || waits == table_waits_.end() || !waits->second.known ||
       waits->second.tableChanges != table_changes_[name]) {
     return std::nullopt;
   }
