@@ -21,7 +21,9 @@
 // and the user-interface thread's (where the database batches run; its
 // steps read ui/STEP) every millisecond and writes one line per sample to
 // FILE: the step, then each frame as module!offset (tools/sample_report.py
-// reads them back).
+// reads them back). With IXO_BENCH_HEAP=FILE set, the allocator keeps each
+// live block's allocation site and FILE gets the live bytes per site at the
+// run's peak and after the landing (tools/heap_report.py reads it back).
 #include <windows.h>
 #include <mmsystem.h>
 #include <psapi.h>
@@ -48,10 +50,25 @@ std::atomic<int64_t> g_peak{0};
 std::atomic<const char*> g_step{"engine"};
 std::atomic<const char*> g_peak_step{"engine"};
 
+// With IXO_BENCH_HEAP set, where each live block was allocated (see
+// HeapSites below); only then are stacks walked.
+std::atomic<bool> g_heap_sites{false};
+uint32_t NoteAllocation(size_t size);
+void NoteRelease(uint32_t site, size_t size);
+
+// Each block keeps a 16-byte header: its size, then its allocation site.
+struct BlockHeader {
+  size_t size;
+  uint32_t site;
+};
+static_assert(sizeof(BlockHeader) <= 16);
+
 void* Allocate(size_t size) {
   void* block = std::malloc(size + 16);
   if (!block) throw std::bad_alloc();
-  *static_cast<size_t*>(block) = size;
+  auto* header = static_cast<BlockHeader*>(block);
+  header->size = size;
+  header->site = g_heap_sites.load(std::memory_order_relaxed) ? NoteAllocation(size) : 0;
   const int64_t live = g_live.fetch_add(static_cast<int64_t>(size)) + static_cast<int64_t>(size);
   int64_t peak = g_peak.load();
   while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
@@ -63,7 +80,9 @@ void* Allocate(size_t size) {
 void Release(void* pointer) {
   if (!pointer) return;
   void* block = static_cast<char*>(pointer) - 16;
-  g_live.fetch_sub(static_cast<int64_t>(*static_cast<size_t*>(block)));
+  const auto* header = static_cast<const BlockHeader*>(block);
+  g_live.fetch_sub(static_cast<int64_t>(header->size));
+  if (g_heap_sites.load(std::memory_order_relaxed)) NoteRelease(header->site, header->size);
   std::free(block);
 }
 
@@ -130,6 +149,30 @@ const RUNTIME_FUNCTION* FunctionOf(const SampledModule& module, uintptr_t addres
   return nullptr;
 }
 
+// Walks a stack from `context` while its frames lie in known modules.
+uint16_t WalkFrames(CONTEXT& context, uint16_t* module, uint32_t* offset, size_t max) {
+  uint16_t frames = 0;
+  for (; frames < max && context.Rip; ++frames) {
+    const int m = ModuleOf(context.Rip);
+    if (m < 0) break;
+    module[frames] = static_cast<uint16_t>(m);
+    offset[frames] = static_cast<uint32_t>(context.Rip - g_modules[m].base);
+    const RUNTIME_FUNCTION* function = FunctionOf(g_modules[m], context.Rip);
+    if (!function) {
+      // A leaf without unwind data: its return address is on top.
+      context.Rip = *reinterpret_cast<DWORD64*>(context.Rsp);
+      context.Rsp += 8;
+      continue;
+    }
+    void* handler_data = nullptr;
+    DWORD64 frame_base = 0;
+    RtlVirtualUnwind(UNW_FLAG_NHANDLER, g_modules[m].base, context.Rip,
+                     const_cast<RUNTIME_FUNCTION*>(function), &context, &handler_data, &frame_base,
+                     nullptr);
+  }
+  return frames;
+}
+
 void TakeSample(HANDLE thread, const char* step) {
   if (!thread || g_sample_count.load() >= kMaxSamples) return;
   CONTEXT context = {};
@@ -140,41 +183,22 @@ void TakeSample(HANDLE thread, const char* step) {
     sample.step = step;
     sample.ui = thread == g_ui_thread;
     sample.part = g_part.load();
-    sample.frames = 0;
-    for (size_t frame = 0; frame < kMaxFrames && context.Rip; ++frame) {
-      const int m = ModuleOf(context.Rip);
-      if (m < 0) break;
-      sample.module[sample.frames] = static_cast<uint16_t>(m);
-      sample.offset[sample.frames] = static_cast<uint32_t>(context.Rip - g_modules[m].base);
-      ++sample.frames;
-      const RUNTIME_FUNCTION* function = FunctionOf(g_modules[m], context.Rip);
-      if (!function) {
-        // A leaf without unwind data: its return address is on top.
-        context.Rip = *reinterpret_cast<DWORD64*>(context.Rsp);
-        context.Rsp += 8;
-        continue;
-      }
-      void* handler_data = nullptr;
-      DWORD64 frame_base = 0;
-      RtlVirtualUnwind(UNW_FLAG_NHANDLER, g_modules[m].base, context.Rip,
-                       const_cast<RUNTIME_FUNCTION*>(function), &context, &handler_data,
-                       &frame_base, nullptr);
-    }
+    sample.frames = WalkFrames(context, sample.module, sample.offset, kMaxFrames);
     g_sample_count.fetch_add(1);
   }
   ResumeThread(thread);
 }
 
-void StartSampler(const std::function<void(const std::function<void()>&)>& run_on_ui) {
-  const char* samples = std::getenv("IXO_BENCH_SAMPLES");
-  if (!samples || !*samples) return;
+// Reads the loaded modules' ranges and unwind tables, once.
+void ReadModules() {
+  if (g_module_count) return;
   HMODULE modules[kMaxModules];
   DWORD bytes = 0;
   EnumProcessModules(GetCurrentProcess(), modules, sizeof(modules), &bytes);
   for (size_t i = 0; i < bytes / sizeof(HMODULE) && g_module_count < kMaxModules; ++i) {
     MODULEINFO info = {};
     if (!GetModuleInformation(GetCurrentProcess(), modules[i], &info, sizeof(info))) continue;
-    SampledModule& module = g_modules[g_module_count++];
+    SampledModule& module = g_modules[g_module_count];
     module.base = reinterpret_cast<uintptr_t>(info.lpBaseOfDll);
     module.end = module.base + info.SizeOfImage;
     char path[MAX_PATH] = {};
@@ -187,7 +211,14 @@ void StartSampler(const std::function<void(const std::function<void()>&)>& run_o
         nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXCEPTION];
     module.functions = reinterpret_cast<const RUNTIME_FUNCTION*>(module.base + pdata.VirtualAddress);
     module.count = pdata.VirtualAddress ? pdata.Size / sizeof(RUNTIME_FUNCTION) : 0;
+    ++g_module_count;
   }
+}
+
+void StartSampler(const std::function<void(const std::function<void()>&)>& run_on_ui) {
+  const char* samples = std::getenv("IXO_BENCH_SAMPLES");
+  if (!samples || !*samples) return;
+  ReadModules();
   g_samples = static_cast<Sample*>(std::malloc(sizeof(Sample) * kMaxSamples));
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread, 0,
                   FALSE, DUPLICATE_SAME_ACCESS);
@@ -222,6 +253,146 @@ void StopSampler() {
     std::fprintf(out, "%d:%s%s", sample.part, sample.ui ? "ui/" : "", sample.step);
     for (size_t f = 0; f < sample.frames; ++f) {
       std::fprintf(out, "\t%s!%x", g_modules[sample.module[f]].name, sample.offset[f]);
+    }
+    std::fprintf(out, "\n");
+  }
+  std::fclose(out);
+}
+
+// The heap-site report. Each allocation's stack (a few frames, the
+// allocator's and the standard library's included; tools/heap_report.py
+// leaves those out) is one site with its live bytes and blocks. The table
+// is copied whenever the live heap passes its highest copy by kSiteStep,
+// so the copy at the run's peak is at most that far below it, and once
+// after the landing. Sites and copies live in memory taken before, so
+// nothing here allocates; one lock keeps the bench's threads apart.
+constexpr size_t kSiteFrames = 14, kMaxSites = size_t{1} << 16;
+constexpr int64_t kSiteStep = 2 << 20;
+// Blocks from before the report started (their releases count there), and
+// stacks that found the table full.
+constexpr uint32_t kEarlierSite = 0, kOtherSite = 1;
+struct HeapSite {
+  uint64_t hash = 0;
+  uint16_t frames = 0;
+  bool used = false;
+  uint16_t module[kSiteFrames];
+  uint32_t offset[kSiteFrames];
+  int64_t bytes = 0, blocks = 0;
+};
+struct SiteCounts {
+  int64_t bytes = 0, blocks = 0;
+};
+struct HeapSiteTable {
+  HeapSite sites[kMaxSites];
+  SiteCounts at_peak[kMaxSites];
+  SiteCounts after_landing[kMaxSites];
+  size_t used = 2;
+  int64_t live = 0, copied_at = 0, after_live = 0;
+};
+HeapSiteTable* g_site_table = nullptr;
+SRWLOCK g_site_lock = SRWLOCK_INIT;
+
+void CopySites(SiteCounts* to) {
+  for (size_t i = 0; i < kMaxSites; ++i) {
+    to[i] = {g_site_table->sites[i].bytes, g_site_table->sites[i].blocks};
+  }
+}
+
+uint32_t FindSite(uint64_t hash, uint16_t frames, const uint16_t* module, const uint32_t* offset) {
+  HeapSiteTable& table = *g_site_table;
+  for (size_t i = hash & (kMaxSites - 1);; i = (i + 1) & (kMaxSites - 1)) {
+    if (i <= kOtherSite) continue;
+    HeapSite& site = table.sites[i];
+    if (!site.used) {
+      if (table.used >= kMaxSites * 3 / 4) return kOtherSite;
+      site.used = true;
+      site.hash = hash;
+      site.frames = frames;
+      std::memcpy(site.module, module, frames * sizeof(*module));
+      std::memcpy(site.offset, offset, frames * sizeof(*offset));
+      ++table.used;
+      return static_cast<uint32_t>(i);
+    }
+    if (site.hash == hash && site.frames == frames &&
+        !std::memcmp(site.module, module, frames * sizeof(*module)) &&
+        !std::memcmp(site.offset, offset, frames * sizeof(*offset))) {
+      return static_cast<uint32_t>(i);
+    }
+  }
+}
+
+uint32_t NoteAllocation(size_t size) {
+  CONTEXT context = {};
+  RtlCaptureContext(&context);
+  uint16_t module[kSiteFrames];
+  uint32_t offset[kSiteFrames];
+  const uint16_t frames = WalkFrames(context, module, offset, kSiteFrames);
+  uint64_t hash = 1469598103934665603ull;
+  for (uint16_t f = 0; f < frames; ++f) {
+    hash = (hash ^ ((uint64_t{module[f]} << 32) | offset[f])) * 1099511628211ull;
+  }
+  AcquireSRWLockExclusive(&g_site_lock);
+  const uint32_t id = FindSite(hash, frames, module, offset);
+  HeapSite& site = g_site_table->sites[id];
+  site.bytes += static_cast<int64_t>(size);
+  ++site.blocks;
+  g_site_table->live += static_cast<int64_t>(size);
+  if (g_site_table->live >= g_site_table->copied_at + kSiteStep) {
+    CopySites(g_site_table->at_peak);
+    g_site_table->copied_at = g_site_table->live;
+  }
+  ReleaseSRWLockExclusive(&g_site_lock);
+  return id;
+}
+
+void NoteRelease(uint32_t id, size_t size) {
+  AcquireSRWLockExclusive(&g_site_lock);
+  g_site_table->sites[id].bytes -= static_cast<int64_t>(size);
+  --g_site_table->sites[id].blocks;
+  g_site_table->live -= static_cast<int64_t>(size);
+  ReleaseSRWLockExclusive(&g_site_lock);
+}
+
+// Starts the report when IXO_BENCH_HEAP names its file; the live heap from
+// here on counts.
+void StartHeapSites() {
+  const char* path = std::getenv("IXO_BENCH_HEAP");
+  if (!path || !*path) return;
+  ReadModules();
+  g_site_table = new (std::malloc(sizeof(HeapSiteTable))) HeapSiteTable;
+  g_heap_sites = true;
+}
+
+void CopyHeapSitesAfterLanding() {
+  if (!g_site_table) return;
+  AcquireSRWLockExclusive(&g_site_lock);
+  CopySites(g_site_table->after_landing);
+  g_site_table->after_live = g_site_table->live;
+  ReleaseSRWLockExclusive(&g_site_lock);
+}
+
+// Writes both copies: a line per site with bytes and blocks at the peak,
+// bytes and blocks after the landing, then its frames as module!offset.
+void WriteHeapSites() {
+  if (!g_site_table) return;
+  g_heap_sites = false;
+  FILE* out = std::fopen(std::getenv("IXO_BENCH_HEAP"), "w");
+  if (!out) return;
+  const HeapSiteTable& table = *g_site_table;
+  std::fprintf(out, "# peak %lld after %lld\n", static_cast<long long>(table.copied_at),
+               static_cast<long long>(table.after_live));
+  for (size_t i = 0; i < kMaxSites; ++i) {
+    const SiteCounts& peak = table.at_peak[i];
+    const SiteCounts& after = table.after_landing[i];
+    if (!peak.bytes && !after.bytes) continue;
+    std::fprintf(out, "%lld\t%lld\t%lld\t%lld", static_cast<long long>(peak.bytes),
+                 static_cast<long long>(peak.blocks), static_cast<long long>(after.bytes),
+                 static_cast<long long>(after.blocks));
+    if (i == kEarlierSite) std::fprintf(out, "\t(earlier)");
+    if (i == kOtherSite) std::fprintf(out, "\t(other)");
+    const HeapSite& site = table.sites[i];
+    for (uint16_t f = 0; f < site.frames; ++f) {
+      std::fprintf(out, "\t%s!%x", g_modules[site.module[f]].name, site.offset[f]);
     }
     std::fprintf(out, "\n");
   }
@@ -497,12 +668,14 @@ int ServerPage(const std::string& url, int count, int page_size) {
   g_peak.store(live_before);
   g_overall_peak = live_before;
   StartSampler([&](const std::function<void()>& work) { b.OnUi(work); });
+  StartHeapSites();
   auto start = Clock::now();
   int rounds = 0;
   for (; rounds < 4 && b.Rows().size() < static_cast<size_t>(count); ++rounds) {
     b.engine->RunFullRound();
   }
   const double landing_ms = MsSince(start);
+  CopyHeapSitesAfterLanding();
   Timed::Note();
   const int64_t landing_peak = g_overall_peak;
   PrintPhases("first landing", landing_ms, b.access->apply_ms);
@@ -580,6 +753,7 @@ int ServerPage(const std::string& url, int count, int page_size) {
   std::printf("1%% changed there: %zu sent, %zu landed in %.0f ms\n", sent, arrived, pull_ms);
   PrintPhases("1% changed there", pull_ms, b.access->apply_ms);
   StopSampler();
+  WriteHeapSites();
   Timed::Note();
   std::printf("peak live heap over the whole run +%.1f MB (%.1f times the bookmarks' bytes)\n",
               (g_overall_peak - live_before) / 1048576.0,
