@@ -611,6 +611,15 @@ std::string RankOf(int index) {
   return key;
 }
 
+// The device's rows as its access caches them, without a copy: a copy of
+// every row would weigh in the peaks measured here.
+const std::vector<LocalBookmark>& CachedRowsOf(BookmarkDevice& b) {
+  static const std::vector<LocalBookmark> kNone;
+  const std::vector<LocalBookmark>* rows =
+      b.access->ReadAll(nullptr) ? b.access->LentRows() : nullptr;
+  return rows ? *rows : kNone;
+}
+
 int ServerPage(const std::string& url, int count, int page_size) {
   ixo_sync_test::SyncTestServer& server = ixo_sync_test::SyncTestServer::Get();
   if (!server.ok()) return 2;
@@ -671,7 +680,7 @@ int ServerPage(const std::string& url, int count, int page_size) {
   StartHeapSites();
   auto start = Clock::now();
   int rounds = 0;
-  for (; rounds < 4 && b.Rows().size() < static_cast<size_t>(count); ++rounds) {
+  for (; rounds < 4 && CachedRowsOf(b).size() < static_cast<size_t>(count); ++rounds) {
     b.engine->RunFullRound();
   }
   const double landing_ms = MsSince(start);
@@ -680,7 +689,7 @@ int ServerPage(const std::string& url, int count, int page_size) {
   const int64_t landing_peak = g_overall_peak;
   PrintPhases("first landing", landing_ms, b.access->apply_ms);
   b.access->apply_ms = 0;
-  const size_t landed = b.Rows().size();
+  const size_t landed = CachedRowsOf(b).size();
   std::printf("first landing: %d bookmarks (%.1f MB) in pages of %d landed in %.0f ms over %d "
               "round(s); %zu rows; peak live heap +%.1f MB (%.1f times the bookmarks' bytes)\n",
               count, page_bytes / 1048576.0, page_size > 0 ? page_size : count + 10, landing_ms,
@@ -703,7 +712,7 @@ int ServerPage(const std::string& url, int count, int page_size) {
   const size_t step = 100;
   size_t renamed = 0;
   std::map<std::string, std::string> guid_of;  // sync id to the local row's guid
-  for (const LocalBookmark& row : b.Rows()) {
+  for (const LocalBookmark& row : CachedRowsOf(b)) {
     if (row.syncId) guid_of[*row.syncId] = row.guid;
   }
   b.OnUi([&] {
@@ -749,7 +758,9 @@ int ServerPage(const std::string& url, int count, int page_size) {
   b.engine->RunFullRound();
   const double pull_ms = MsSince(start);
   size_t arrived = 0;
-  for (const LocalBookmark& row : b.Rows()) arrived += row.title.rfind("Renamed there ", 0) == 0;
+  for (const LocalBookmark& row : CachedRowsOf(b)) {
+    arrived += row.title.rfind("Renamed there ", 0) == 0;
+  }
   std::printf("1%% changed there: %zu sent, %zu landed in %.0f ms\n", sent, arrived, pull_ms);
   PrintPhases("1% changed there", pull_ms, b.access->apply_ms);
   StopSampler();
