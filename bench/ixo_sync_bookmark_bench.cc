@@ -23,7 +23,8 @@
 // FILE: the step, then each frame as module!offset (tools/sample_report.py
 // reads them back). With IXO_BENCH_HEAP=FILE set, the allocator keeps each
 // live block's allocation site and FILE gets the live bytes per site at the
-// run's peak and after the landing (tools/heap_report.py reads it back).
+// landing's peak, after the landing and at the run's peak
+// (tools/heap_report.py reads it back).
 #include <windows.h>
 #include <mmsystem.h>
 #include <psapi.h>
@@ -263,8 +264,8 @@ void StopSampler() {
 // allocator's and the standard library's included; tools/heap_report.py
 // leaves those out) is one site with its live bytes and blocks. The table
 // is copied whenever the live heap passes its highest copy by kSiteStep,
-// so the copy at the run's peak is at most that far below it, and once
-// after the landing. Sites and copies live in memory taken before, so
+// so the copy at a peak is at most that far below it, and once after the
+// landing, when the highest copy so far is kept as the landing's peak. Sites and copies live in memory taken before, so
 // nothing here allocates; one lock keeps the bench's threads apart.
 constexpr size_t kSiteFrames = 14, kMaxSites = size_t{1} << 16;
 constexpr int64_t kSiteStep = 2 << 20;
@@ -285,9 +286,10 @@ struct SiteCounts {
 struct HeapSiteTable {
   HeapSite sites[kMaxSites];
   SiteCounts at_peak[kMaxSites];
+  SiteCounts landing_peak[kMaxSites];
   SiteCounts after_landing[kMaxSites];
   size_t used = 2;
-  int64_t live = 0, copied_at = 0, after_live = 0;
+  int64_t live = 0, copied_at = 0, landing_peak_live = 0, after_live = 0;
 };
 HeapSiteTable* g_site_table = nullptr;
 SRWLOCK g_site_lock = SRWLOCK_INIT;
@@ -368,31 +370,35 @@ void CopyHeapSitesAfterLanding() {
   AcquireSRWLockExclusive(&g_site_lock);
   CopySites(g_site_table->after_landing);
   g_site_table->after_live = g_site_table->live;
+  std::memcpy(g_site_table->landing_peak, g_site_table->at_peak, sizeof(g_site_table->at_peak));
+  g_site_table->landing_peak_live = g_site_table->copied_at;
   ReleaseSRWLockExclusive(&g_site_lock);
 }
 
-// Writes both copies: a line per site with bytes and blocks at the peak,
-// bytes and blocks after the landing, then its frames as module!offset.
+// Writes the copies: a line per site with bytes and blocks at the landing's
+// peak, after the landing and at the run's peak, then its frames as
+// module!offset.
 void WriteHeapSites() {
   if (!g_site_table) return;
   g_heap_sites = false;
   FILE* out = std::fopen(std::getenv("IXO_BENCH_HEAP"), "w");
   if (!out) return;
   const HeapSiteTable& table = *g_site_table;
-  std::fprintf(out, "# peak %lld after %lld\n", static_cast<long long>(table.copied_at),
-               static_cast<long long>(table.after_live));
+  std::fprintf(out, "# peak %lld after %lld run %lld\n",
+               static_cast<long long>(table.landing_peak_live),
+               static_cast<long long>(table.after_live), static_cast<long long>(table.copied_at));
   for (size_t i = 0; i < kMaxSites; ++i) {
-    const SiteCounts& peak = table.at_peak[i];
-    const SiteCounts& after = table.after_landing[i];
-    if (!peak.bytes && !after.bytes) continue;
-    std::fprintf(out, "%lld\t%lld\t%lld\t%lld", static_cast<long long>(peak.bytes),
-                 static_cast<long long>(peak.blocks), static_cast<long long>(after.bytes),
-                 static_cast<long long>(after.blocks));
-    if (i == kEarlierSite) std::fprintf(out, "\t(earlier)");
-    if (i == kOtherSite) std::fprintf(out, "\t(other)");
+    const SiteCounts copies[] = {table.landing_peak[i], table.after_landing[i], table.at_peak[i]};
+    if (!copies[0].bytes && !copies[1].bytes && !copies[2].bytes) continue;
+    for (const SiteCounts& counts : copies) {
+      std::fprintf(out, "%lld\t%lld\t", static_cast<long long>(counts.bytes),
+                   static_cast<long long>(counts.blocks));
+    }
+    if (i == kEarlierSite) std::fprintf(out, "(earlier)");
+    if (i == kOtherSite) std::fprintf(out, "(other)");
     const HeapSite& site = table.sites[i];
     for (uint16_t f = 0; f < site.frames; ++f) {
-      std::fprintf(out, "\t%s!%x", g_modules[site.module[f]].name, site.offset[f]);
+      std::fprintf(out, "%s%s!%x", f ? "\t" : "", g_modules[site.module[f]].name, site.offset[f]);
     }
     std::fprintf(out, "\n");
   }

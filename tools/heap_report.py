@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Reads the heap sites ixo_sync_bookmark_bench writes with IXO_BENCH_HEAP and
-prints the sites with the most live bytes at the run's peak, after the
-landing, and the transient ones (live at the peak, gone after the landing).
+prints the sites with the most live bytes at the landing's peak, after the
+landing, the transient ones (live at that peak, gone after the landing) and
+at the run's peak.
 A site is its first own frames, past the allocator and the standard library.
 
     tools/heap_report.py HEAP BENCH.exe [--top N] [--frames N]
@@ -65,7 +66,9 @@ def main():
             continue
         parts = line.rstrip('\n').split('\t')
         frames = []
-        for part in parts[4:]:
+        for part in parts[6:]:
+            if not part:
+                continue
             if '!' not in part:
                 frames.append((part, None))
                 continue
@@ -73,10 +76,10 @@ def main():
             frames.append((module.lower(), int(offset, 16)))
             if module.lower() == exe_name:
                 wanted.add(int(offset, 16))
-        rows.append(([int(p) for p in parts[:4]], frames))
+        rows.append(([int(p) for p in parts[:6]], frames))
     names = symbolize(args.exe, wanted)
 
-    sites = collections.defaultdict(lambda: [0, 0, 0, 0])
+    sites = collections.defaultdict(lambda: [0] * 6)
     for counts, frames in rows:
         own = []
         for module, offset in frames:
@@ -91,12 +94,13 @@ def main():
         for i, c in enumerate(counts):
             sites[key][i] += c
 
-    def show(title, value):
+    def show(title, value, column=0):
         print(title)
         ranked = sorted(sites.items(), key=lambda kv: -value(kv[1]))
-        for key, (peak, peak_blocks, after, after_blocks) in ranked[:args.top]:
-            if value((peak, peak_blocks, after, after_blocks)) <= 0:
+        for key, counts in ranked[:args.top]:
+            if value(counts) <= 0:
                 break
+            peak, peak_blocks, after, after_blocks = counts[column:column + 2] + counts[2:4]
             if args.oneline:
                 frames = ' < '.join(f.split('  [')[0] + ' ' + f.split('!')[-1].rstrip(']')
                                     if '!' in f else f for f in key)
@@ -107,11 +111,15 @@ def main():
             for frame in key:
                 print(f'      {frame}')
 
-    print(f'live at the peak copy +{totals.get("peak", 0) / MB:.1f} MB, after the landing '
-          f'+{totals.get("after", 0) / MB:.1f} MB (above the report\'s start)')
-    show('by live bytes at the peak:', lambda c: c[0])
+    print(f'live at the landing\'s peak copy +{totals.get("peak", 0) / MB:.1f} MB, after the '
+          f'landing +{totals.get("after", 0) / MB:.1f} MB, at the run\'s peak copy '
+          f'+{totals.get("run", 0) / MB:.1f} MB (above the report\'s start)')
+    show('by live bytes at the landing\'s peak (MB there, MB after the landing):', lambda c: c[0])
     show('by live bytes after the landing:', lambda c: c[2])
-    show('transient (at the peak, less after the landing):', lambda c: c[0] - c[2])
+    show('transient (at the landing\'s peak, less after the landing):', lambda c: c[0] - c[2])
+    if totals.get('run', 0) > totals.get('peak', 0):
+        show('by live bytes at the run\'s peak (MB there, MB after the landing):',
+             lambda c: c[4], column=4)
     return 0
 
 
