@@ -21,7 +21,10 @@
 // and the user-interface thread's (where the database batches run; its
 // steps read ui/STEP) every millisecond and writes one line per sample to
 // FILE: the step, then each frame as module!offset (tools/sample_report.py
-// reads them back).
+// reads them back). With IXO_BENCH_HEAP=FILE set, the allocator keeps each
+// live block's allocation site and FILE gets the live bytes per site at the
+// landing's peak, after the landing and at the run's peak
+// (tools/heap_report.py reads it back).
 #include <windows.h>
 #include <mmsystem.h>
 #include <psapi.h>
@@ -48,10 +51,25 @@ std::atomic<int64_t> g_peak{0};
 std::atomic<const char*> g_step{"engine"};
 std::atomic<const char*> g_peak_step{"engine"};
 
+// With IXO_BENCH_HEAP set, where each live block was allocated (see
+// HeapSites below); only then are stacks walked.
+std::atomic<bool> g_heap_sites{false};
+uint32_t NoteAllocation(size_t size);
+void NoteRelease(uint32_t site, size_t size);
+
+// Each block keeps a 16-byte header: its size, then its allocation site.
+struct BlockHeader {
+  size_t size;
+  uint32_t site;
+};
+static_assert(sizeof(BlockHeader) <= 16);
+
 void* Allocate(size_t size) {
   void* block = std::malloc(size + 16);
   if (!block) throw std::bad_alloc();
-  *static_cast<size_t*>(block) = size;
+  auto* header = static_cast<BlockHeader*>(block);
+  header->size = size;
+  header->site = g_heap_sites.load(std::memory_order_relaxed) ? NoteAllocation(size) : 0;
   const int64_t live = g_live.fetch_add(static_cast<int64_t>(size)) + static_cast<int64_t>(size);
   int64_t peak = g_peak.load();
   while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
@@ -63,7 +81,9 @@ void* Allocate(size_t size) {
 void Release(void* pointer) {
   if (!pointer) return;
   void* block = static_cast<char*>(pointer) - 16;
-  g_live.fetch_sub(static_cast<int64_t>(*static_cast<size_t*>(block)));
+  const auto* header = static_cast<const BlockHeader*>(block);
+  g_live.fetch_sub(static_cast<int64_t>(header->size));
+  if (g_heap_sites.load(std::memory_order_relaxed)) NoteRelease(header->site, header->size);
   std::free(block);
 }
 
@@ -130,6 +150,30 @@ const RUNTIME_FUNCTION* FunctionOf(const SampledModule& module, uintptr_t addres
   return nullptr;
 }
 
+// Walks a stack from `context` while its frames lie in known modules.
+uint16_t WalkFrames(CONTEXT& context, uint16_t* module, uint32_t* offset, size_t max) {
+  uint16_t frames = 0;
+  for (; frames < max && context.Rip; ++frames) {
+    const int m = ModuleOf(context.Rip);
+    if (m < 0) break;
+    module[frames] = static_cast<uint16_t>(m);
+    offset[frames] = static_cast<uint32_t>(context.Rip - g_modules[m].base);
+    const RUNTIME_FUNCTION* function = FunctionOf(g_modules[m], context.Rip);
+    if (!function) {
+      // A leaf without unwind data: its return address is on top.
+      context.Rip = *reinterpret_cast<DWORD64*>(context.Rsp);
+      context.Rsp += 8;
+      continue;
+    }
+    void* handler_data = nullptr;
+    DWORD64 frame_base = 0;
+    RtlVirtualUnwind(UNW_FLAG_NHANDLER, g_modules[m].base, context.Rip,
+                     const_cast<RUNTIME_FUNCTION*>(function), &context, &handler_data, &frame_base,
+                     nullptr);
+  }
+  return frames;
+}
+
 void TakeSample(HANDLE thread, const char* step) {
   if (!thread || g_sample_count.load() >= kMaxSamples) return;
   CONTEXT context = {};
@@ -140,41 +184,22 @@ void TakeSample(HANDLE thread, const char* step) {
     sample.step = step;
     sample.ui = thread == g_ui_thread;
     sample.part = g_part.load();
-    sample.frames = 0;
-    for (size_t frame = 0; frame < kMaxFrames && context.Rip; ++frame) {
-      const int m = ModuleOf(context.Rip);
-      if (m < 0) break;
-      sample.module[sample.frames] = static_cast<uint16_t>(m);
-      sample.offset[sample.frames] = static_cast<uint32_t>(context.Rip - g_modules[m].base);
-      ++sample.frames;
-      const RUNTIME_FUNCTION* function = FunctionOf(g_modules[m], context.Rip);
-      if (!function) {
-        // A leaf without unwind data: its return address is on top.
-        context.Rip = *reinterpret_cast<DWORD64*>(context.Rsp);
-        context.Rsp += 8;
-        continue;
-      }
-      void* handler_data = nullptr;
-      DWORD64 frame_base = 0;
-      RtlVirtualUnwind(UNW_FLAG_NHANDLER, g_modules[m].base, context.Rip,
-                       const_cast<RUNTIME_FUNCTION*>(function), &context, &handler_data,
-                       &frame_base, nullptr);
-    }
+    sample.frames = WalkFrames(context, sample.module, sample.offset, kMaxFrames);
     g_sample_count.fetch_add(1);
   }
   ResumeThread(thread);
 }
 
-void StartSampler(const std::function<void(const std::function<void()>&)>& run_on_ui) {
-  const char* samples = std::getenv("IXO_BENCH_SAMPLES");
-  if (!samples || !*samples) return;
+// Reads the loaded modules' ranges and unwind tables, once.
+void ReadModules() {
+  if (g_module_count) return;
   HMODULE modules[kMaxModules];
   DWORD bytes = 0;
   EnumProcessModules(GetCurrentProcess(), modules, sizeof(modules), &bytes);
   for (size_t i = 0; i < bytes / sizeof(HMODULE) && g_module_count < kMaxModules; ++i) {
     MODULEINFO info = {};
     if (!GetModuleInformation(GetCurrentProcess(), modules[i], &info, sizeof(info))) continue;
-    SampledModule& module = g_modules[g_module_count++];
+    SampledModule& module = g_modules[g_module_count];
     module.base = reinterpret_cast<uintptr_t>(info.lpBaseOfDll);
     module.end = module.base + info.SizeOfImage;
     char path[MAX_PATH] = {};
@@ -187,7 +212,14 @@ void StartSampler(const std::function<void(const std::function<void()>&)>& run_o
         nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXCEPTION];
     module.functions = reinterpret_cast<const RUNTIME_FUNCTION*>(module.base + pdata.VirtualAddress);
     module.count = pdata.VirtualAddress ? pdata.Size / sizeof(RUNTIME_FUNCTION) : 0;
+    ++g_module_count;
   }
+}
+
+void StartSampler(const std::function<void(const std::function<void()>&)>& run_on_ui) {
+  const char* samples = std::getenv("IXO_BENCH_SAMPLES");
+  if (!samples || !*samples) return;
+  ReadModules();
   g_samples = static_cast<Sample*>(std::malloc(sizeof(Sample) * kMaxSamples));
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread, 0,
                   FALSE, DUPLICATE_SAME_ACCESS);
@@ -222,6 +254,151 @@ void StopSampler() {
     std::fprintf(out, "%d:%s%s", sample.part, sample.ui ? "ui/" : "", sample.step);
     for (size_t f = 0; f < sample.frames; ++f) {
       std::fprintf(out, "\t%s!%x", g_modules[sample.module[f]].name, sample.offset[f]);
+    }
+    std::fprintf(out, "\n");
+  }
+  std::fclose(out);
+}
+
+// The heap-site report. Each allocation's stack (a few frames, the
+// allocator's and the standard library's included; tools/heap_report.py
+// leaves those out) is one site with its live bytes and blocks. The table
+// is copied whenever the live heap passes its highest copy by kSiteStep,
+// so the copy at a peak is at most that far below it, and once after the
+// landing, when the highest copy so far is kept as the landing's peak. Sites and copies live in memory taken before, so
+// nothing here allocates; one lock keeps the bench's threads apart.
+constexpr size_t kSiteFrames = 14, kMaxSites = size_t{1} << 16;
+constexpr int64_t kSiteStep = 2 << 20;
+// Blocks from before the report started (their releases count there), and
+// stacks that found the table full.
+constexpr uint32_t kEarlierSite = 0, kOtherSite = 1;
+struct HeapSite {
+  uint64_t hash = 0;
+  uint16_t frames = 0;
+  bool used = false;
+  uint16_t module[kSiteFrames];
+  uint32_t offset[kSiteFrames];
+  int64_t bytes = 0, blocks = 0;
+};
+struct SiteCounts {
+  int64_t bytes = 0, blocks = 0;
+};
+struct HeapSiteTable {
+  HeapSite sites[kMaxSites];
+  SiteCounts at_peak[kMaxSites];
+  SiteCounts landing_peak[kMaxSites];
+  SiteCounts after_landing[kMaxSites];
+  size_t used = 2;
+  int64_t live = 0, copied_at = 0, landing_peak_live = 0, after_live = 0;
+};
+HeapSiteTable* g_site_table = nullptr;
+SRWLOCK g_site_lock = SRWLOCK_INIT;
+
+void CopySites(SiteCounts* to) {
+  for (size_t i = 0; i < kMaxSites; ++i) {
+    to[i] = {g_site_table->sites[i].bytes, g_site_table->sites[i].blocks};
+  }
+}
+
+uint32_t FindSite(uint64_t hash, uint16_t frames, const uint16_t* module, const uint32_t* offset) {
+  HeapSiteTable& table = *g_site_table;
+  for (size_t i = hash & (kMaxSites - 1);; i = (i + 1) & (kMaxSites - 1)) {
+    if (i <= kOtherSite) continue;
+    HeapSite& site = table.sites[i];
+    if (!site.used) {
+      if (table.used >= kMaxSites * 3 / 4) return kOtherSite;
+      site.used = true;
+      site.hash = hash;
+      site.frames = frames;
+      std::memcpy(site.module, module, frames * sizeof(*module));
+      std::memcpy(site.offset, offset, frames * sizeof(*offset));
+      ++table.used;
+      return static_cast<uint32_t>(i);
+    }
+    if (site.hash == hash && site.frames == frames &&
+        !std::memcmp(site.module, module, frames * sizeof(*module)) &&
+        !std::memcmp(site.offset, offset, frames * sizeof(*offset))) {
+      return static_cast<uint32_t>(i);
+    }
+  }
+}
+
+uint32_t NoteAllocation(size_t size) {
+  CONTEXT context = {};
+  RtlCaptureContext(&context);
+  uint16_t module[kSiteFrames];
+  uint32_t offset[kSiteFrames];
+  const uint16_t frames = WalkFrames(context, module, offset, kSiteFrames);
+  uint64_t hash = 1469598103934665603ull;
+  for (uint16_t f = 0; f < frames; ++f) {
+    hash = (hash ^ ((uint64_t{module[f]} << 32) | offset[f])) * 1099511628211ull;
+  }
+  AcquireSRWLockExclusive(&g_site_lock);
+  const uint32_t id = FindSite(hash, frames, module, offset);
+  HeapSite& site = g_site_table->sites[id];
+  site.bytes += static_cast<int64_t>(size);
+  ++site.blocks;
+  g_site_table->live += static_cast<int64_t>(size);
+  if (g_site_table->live >= g_site_table->copied_at + kSiteStep) {
+    CopySites(g_site_table->at_peak);
+    g_site_table->copied_at = g_site_table->live;
+  }
+  ReleaseSRWLockExclusive(&g_site_lock);
+  return id;
+}
+
+void NoteRelease(uint32_t id, size_t size) {
+  AcquireSRWLockExclusive(&g_site_lock);
+  g_site_table->sites[id].bytes -= static_cast<int64_t>(size);
+  --g_site_table->sites[id].blocks;
+  g_site_table->live -= static_cast<int64_t>(size);
+  ReleaseSRWLockExclusive(&g_site_lock);
+}
+
+// Starts the report when IXO_BENCH_HEAP names its file; the live heap from
+// here on counts.
+void StartHeapSites() {
+  const char* path = std::getenv("IXO_BENCH_HEAP");
+  if (!path || !*path) return;
+  ReadModules();
+  g_site_table = new (std::malloc(sizeof(HeapSiteTable))) HeapSiteTable;
+  g_heap_sites = true;
+}
+
+void CopyHeapSitesAfterLanding() {
+  if (!g_site_table) return;
+  AcquireSRWLockExclusive(&g_site_lock);
+  CopySites(g_site_table->after_landing);
+  g_site_table->after_live = g_site_table->live;
+  std::memcpy(g_site_table->landing_peak, g_site_table->at_peak, sizeof(g_site_table->at_peak));
+  g_site_table->landing_peak_live = g_site_table->copied_at;
+  ReleaseSRWLockExclusive(&g_site_lock);
+}
+
+// Writes the copies: a line per site with bytes and blocks at the landing's
+// peak, after the landing and at the run's peak, then its frames as
+// module!offset.
+void WriteHeapSites() {
+  if (!g_site_table) return;
+  g_heap_sites = false;
+  FILE* out = std::fopen(std::getenv("IXO_BENCH_HEAP"), "w");
+  if (!out) return;
+  const HeapSiteTable& table = *g_site_table;
+  std::fprintf(out, "# peak %lld after %lld run %lld\n",
+               static_cast<long long>(table.landing_peak_live),
+               static_cast<long long>(table.after_live), static_cast<long long>(table.copied_at));
+  for (size_t i = 0; i < kMaxSites; ++i) {
+    const SiteCounts copies[] = {table.landing_peak[i], table.after_landing[i], table.at_peak[i]};
+    if (!copies[0].bytes && !copies[1].bytes && !copies[2].bytes) continue;
+    for (const SiteCounts& counts : copies) {
+      std::fprintf(out, "%lld\t%lld\t", static_cast<long long>(counts.bytes),
+                   static_cast<long long>(counts.blocks));
+    }
+    if (i == kEarlierSite) std::fprintf(out, "(earlier)");
+    if (i == kOtherSite) std::fprintf(out, "(other)");
+    const HeapSite& site = table.sites[i];
+    for (uint16_t f = 0; f < site.frames; ++f) {
+      std::fprintf(out, "%s%s!%x", f ? "\t" : "", g_modules[site.module[f]].name, site.offset[f]);
     }
     std::fprintf(out, "\n");
   }
@@ -440,12 +617,13 @@ std::string RankOf(int index) {
   return key;
 }
 
-// How many bookmarks are here: the access's own rows when its cache holds
-// them, rather than a copy of every row, which would be timed with the
-// engine's step of the landing.
-size_t LandedRows(BookmarkDevice& b) {
-  if (const std::vector<LocalBookmark>* rows = b.access->LentRows()) return rows->size();
-  return b.Rows().size();
+// The device's rows as its access caches them, without a copy: a copy of
+// every row would weigh in the peaks measured here.
+const std::vector<LocalBookmark>& CachedRowsOf(BookmarkDevice& b) {
+  static const std::vector<LocalBookmark> kNone;
+  const std::vector<LocalBookmark>* rows =
+      b.access->ReadAll(nullptr) ? b.access->LentRows() : nullptr;
+  return rows ? *rows : kNone;
 }
 
 int ServerPage(const std::string& url, int count, int page_size) {
@@ -505,17 +683,19 @@ int ServerPage(const std::string& url, int count, int page_size) {
   g_peak.store(live_before);
   g_overall_peak = live_before;
   StartSampler([&](const std::function<void()>& work) { b.OnUi(work); });
+  StartHeapSites();
   auto start = Clock::now();
   int rounds = 0;
-  for (; rounds < 4 && LandedRows(b) < static_cast<size_t>(count); ++rounds) {
+  for (; rounds < 4 && CachedRowsOf(b).size() < static_cast<size_t>(count); ++rounds) {
     b.engine->RunFullRound();
   }
   const double landing_ms = MsSince(start);
+  CopyHeapSitesAfterLanding();
   Timed::Note();
   const int64_t landing_peak = g_overall_peak;
   PrintPhases("first landing", landing_ms, b.access->apply_ms);
   b.access->apply_ms = 0;
-  const size_t landed = LandedRows(b);
+  const size_t landed = CachedRowsOf(b).size();
   std::printf("first landing: %d bookmarks (%.1f MB) in pages of %d landed in %.0f ms over %d "
               "round(s); %zu rows; peak live heap +%.1f MB (%.1f times the bookmarks' bytes)\n",
               count, page_bytes / 1048576.0, page_size > 0 ? page_size : count + 10, landing_ms,
@@ -538,7 +718,7 @@ int ServerPage(const std::string& url, int count, int page_size) {
   const size_t step = 100;
   size_t renamed = 0;
   std::map<std::string, std::string> guid_of;  // sync id to the local row's guid
-  for (const LocalBookmark& row : b.Rows()) {
+  for (const LocalBookmark& row : CachedRowsOf(b)) {
     if (row.syncId) guid_of[*row.syncId] = row.guid;
   }
   b.OnUi([&] {
@@ -584,10 +764,13 @@ int ServerPage(const std::string& url, int count, int page_size) {
   b.engine->RunFullRound();
   const double pull_ms = MsSince(start);
   size_t arrived = 0;
-  for (const LocalBookmark& row : b.Rows()) arrived += row.title.rfind("Renamed there ", 0) == 0;
+  for (const LocalBookmark& row : CachedRowsOf(b)) {
+    arrived += row.title.rfind("Renamed there ", 0) == 0;
+  }
   std::printf("1%% changed there: %zu sent, %zu landed in %.0f ms\n", sent, arrived, pull_ms);
   PrintPhases("1% changed there", pull_ms, b.access->apply_ms);
   StopSampler();
+  WriteHeapSites();
   Timed::Note();
   std::printf("peak live heap over the whole run +%.1f MB (%.1f times the bookmarks' bytes)\n",
               (g_overall_peak - live_before) / 1048576.0,
@@ -677,7 +860,7 @@ int main(int argc, char** argv) {
   BookmarkDevice b(argv[1], "bench-b");
   const auto start = Clock::now();
   int rounds = 0;
-  for (; rounds < 8 && LandedRows(b) < total; ++rounds) b.engine->RunFullRound();
+  for (; rounds < 8 && b.Rows().size() < total; ++rounds) b.engine->RunFullRound();
   const double ms = MsSince(start);
   std::printf("first pull of %zu bookmarks landed in %.0f ms over %d round(s); %zu rows on B\n",
               total, ms, rounds, b.Rows().size());

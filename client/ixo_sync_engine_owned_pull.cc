@@ -467,6 +467,11 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
     }
   }
 
+  // An arrival's row is in the table now, where an index built later finds
+  // its tag: the routing's note of it goes rather than stay for the round.
+  if (auto routed = unindexed_tags_.find(name); routed != unindexed_tags_.end()) {
+    std::erase_if(routed->second, [&](const auto& tag) { return table.rows.count(tag.second); });
+  }
   if (ledger_changed && !IsStopping() && config_.spaceStore &&
       !config_.spaceStore->WriteSpaceSyncTable(ledger)) {
     AddFailure();

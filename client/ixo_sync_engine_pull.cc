@@ -27,6 +27,10 @@ constexpr char kReasonCannotOpen[] = "ciphertext could not be opened";
 
 enum SettingsState { kSettingsNone, kSettingsUsable, kSettingsUnusable };
 
+// Frees what a routed entity holds: assigning an empty entity would keep
+// its strings' buffers.
+void LetGo(SyncServerEntity& entity) { SyncServerEntity gone = std::move(entity); }
+
 }  // namespace
 
 std::string KeyFingerprint(const std::vector<uint8_t>& key) {
@@ -287,10 +291,12 @@ bool IxoSyncEngine::Pull(bool full) {
       }
     };
     size_t routed = 0;
-    // An entity is let go once routed (its batch holds what it needs), so
-    // the page's bytes shrink as its slices land rather than all staying
-    // until the last one.
-    std::vector<SyncServerEntity*> later;
+    // An entity is let go once routed (its batch holds what it needs), and
+    // the rest move into slices of their own so the page's vector goes
+    // now: the page's bytes shrink as its slices land rather than all
+    // staying until the last one.
+    std::vector<std::vector<SyncServerEntity>> later;
+    size_t later_count = 0;
     for (SyncServerEntity& entity : page.entities) {
       if (entity.clientTagHash == settings_tag) {
         settings_seen = true;
@@ -315,15 +321,20 @@ bool IxoSyncEngine::Pull(bool full) {
       if (!spaces_active) continue;
       if (space_tags.count(entity.clientTagHash) || entity.deleted) {
         route(entity, space_batch, owned_batches);
-        entity = SyncServerEntity{};
+        LetGo(entity);
       } else if (routed < kLandingSlice) {
         route(entity, space_batch, owned_batches);
-        entity = SyncServerEntity{};
+        LetGo(entity);
         ++routed;
       } else {
-        later.push_back(&entity);
+        if (later.empty() || later.back().size() == kLandingSlice) {
+          later.emplace_back().reserve(std::min(kLandingSlice, page.entities.size() - routed));
+        }
+        later.back().push_back(std::move(entity));
+        ++later_count;
       }
     }
+    std::vector<SyncServerEntity>().swap(page.entities);
 
     if (page_has_settings) {
       if (settings_state == kSettingsUsable) {
@@ -344,26 +355,23 @@ bool IxoSyncEngine::Pull(bool full) {
 
     if (spaces_active) {
       // Each kind's share of the first slice, taken for the whole page.
-      const bool sliced = !later.empty() && routed > 0;
+      const bool sliced = later_count > 0 && routed > 0;
       if (sliced) {
         for (OwnedKindAdapter* kind : config_.kinds) {
           auto batch = owned_batches.find(kind->Name());
           const size_t share = batch == owned_batches.end() ? 0 : batch->second.arrivals.size();
-          kind->ExpectArrivals(share * (routed + later.size()) / routed);
+          kind->ExpectArrivals(share * (routed + later_count) / routed);
         }
       }
       FlushSpaceObservations(space_batch);
       FlushOwnedObservations(owned_batches);
       SpacePagePasses(space_batch, owned_batches);
-      for (size_t start = 0; start < later.size() && failures_ == 0 && !IsStopping();
-           start += kLandingSlice) {
+      for (std::vector<SyncServerEntity>& slice : later) {
+        if (failures_ != 0 || IsStopping()) break;
         SpacePullBatch slice_spaces;
         std::map<std::string, OwnedPullBatch> slice_owned;
-        const size_t end = std::min(later.size(), start + kLandingSlice);
-        for (size_t i = start; i < end; ++i) {
-          route(*later[i], slice_spaces, slice_owned);
-          *later[i] = SyncServerEntity{};
-        }
+        for (const SyncServerEntity& entity : slice) route(entity, slice_spaces, slice_owned);
+        std::vector<SyncServerEntity>().swap(slice);
         FlushSpaceObservations(slice_spaces);
         FlushOwnedObservations(slice_owned);
         SpacePagePasses(slice_spaces, slice_owned);
