@@ -563,6 +563,12 @@ class TimedKind final : public OwnedKindAdapter {
   void HardDelete(const std::set<std::string>& keys) override { kind_->HardDelete(keys); }
   int32_t PurgeSoftDeleted(int64_t cutoff) override { return kind_->PurgeSoftDeleted(cutoff); }
   void ExpectArrivals(size_t count) override { kind_->ExpectArrivals(count); }
+  void HoldLocalWrites(bool hold) override { kind_->HoldLocalWrites(hold); }
+  // The commit of the batches a landing held back is the landing's.
+  bool CommitLocalWrites() override {
+    Timed timed("land (database batches included)");
+    return kind_->CommitLocalWrites();
+  }
 
  private:
   OwnedKindAdapter* kind_;

@@ -127,6 +127,11 @@ bool IsBusy(int code) {
   return primary == kSqlBusy || primary == kSqlLocked;
 }
 
+// Page cache sizes in KiB: SQLite's own, and while a landing's batches
+// are held (about twice the parent index of two hundred thousand rows).
+constexpr char kDefaultCacheSize[] = "PRAGMA cache_size=-2000;";
+constexpr char kHeldCacheSize[] = "PRAGMA cache_size=-16384;";
+
 void BindItem(IxoSqlStatement& s, const LocalStoreItem& r) {
   s.BindText(1, r.guid);
   s.BindInt64(2, r.type);
@@ -504,6 +509,8 @@ void LocalStore::NoteRowsChanged() {
 
 void LocalStore::Close() {
   NoteRowsChanged();
+  // What sync held is the database as memory shows it: it is kept.
+  if (heldOpen_) (void)CommitHeldTransaction();
   db_.Close();
   directory_.clear();
   items_.clear();
@@ -587,9 +594,22 @@ bool LocalStore::Save() {
 
   int failure = kSqlOk;
   bool ok = false;
+  if (holdingSave_ && !heldOpen_) {
+    failure = db_.Execute("BEGIN IMMEDIATE;");
+    heldOpen_ = failure == kSqlOk;
+    // The batches of a landing touch most pages of the parent index each:
+    // a cache that holds them writes each once at the commit, where the
+    // default one would write them out again with every batch.
+    if (heldOpen_) (void)db_.Execute(kHeldCacheSize);
+  }
   {
-    IxoSqlTransaction transaction(db_);
-    failure = transaction.Begin();
+    // Inside a held transaction a save writes into it: a savepoint would
+    // journal every page the save touches once more.
+    std::optional<IxoSqlTransaction> transaction;
+    if (!heldOpen_ && failure == kSqlOk) {
+      transaction.emplace(db_);
+      failure = transaction->Begin();
+    }
     ok = failure == kSqlOk;
     auto each = [&](const std::set<std::string>& keys, auto&& write) {
       for (const std::string& key : keys) {
@@ -706,13 +726,42 @@ bool LocalStore::Save() {
                     },
                     failure);
     }
-    if (ok) {
-      failure = transaction.Commit();
+    if (ok && transaction) {
+      failure = transaction->Commit();
       ok = failure == kSqlOk;
     }
     // The transaction's destructor rolls back whatever did not commit.
   }
+  bool held_lost = false;
+  // A save that failed inside the held transaction cannot take back its
+  // own writes alone: the held rows go with them.
+  if (!ok && heldOpen_) {
+    (void)db_.Execute("ROLLBACK;");
+    heldOpen_ = false;
+    heldLost_ = true;
+    held_lost = true;
+  }
+  // A save of the user's commits what sync held with its own rows.
+  if (ok && heldOpen_ && !holdingSave_) {
+    failure = CommitHeldTransaction();
+    ok = failure == kSqlOk;
+    held_lost = !ok;
+  }
+  // Some errors end the whole transaction: the held rows went with it.
+  if (heldOpen_ && !db_.in_transaction()) {
+    heldOpen_ = false;
+    heldLost_ = true;
+    held_lost = true;
+    ok = false;
+  }
 
+  if (held_lost) {
+    // Memory is ahead of the file by rows no revert knows of: read it again.
+    ++failedSaves_;
+    dirty_ = LocalStoreDirtySet();
+    (void)LoadAll();
+    return false;
+  }
   if (!ok) {
     // Nothing of this save reached the file.
     ++failedSaves_;
@@ -856,6 +905,28 @@ bool LocalStore::Batch::End() {
   ended_ = true;
   if (--store_.batchDepth_ > 0) return true;
   return store_.Save();
+}
+
+int LocalStore::CommitHeldTransaction() {
+  const int rc = db_.Execute("COMMIT;");
+  if (rc != kSqlOk) {
+    (void)db_.Execute("ROLLBACK;");
+    heldLost_ = true;
+  }
+  heldOpen_ = false;
+  (void)db_.Execute(kDefaultCacheSize);
+  return rc;
+}
+
+bool LocalStore::CommitHeldWrites() {
+  if (heldOpen_ && CommitHeldTransaction() != kSqlOk) {
+    ++failedSaves_;
+    dirty_ = LocalStoreDirtySet();
+    (void)LoadAll();
+  }
+  const bool lost = heldLost_;
+  heldLost_ = false;
+  return !lost;
 }
 
 bool LocalStore::SaveQuietly() {

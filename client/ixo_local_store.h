@@ -483,7 +483,15 @@ class LocalStore {
   bool SetItemLastSeen(const std::string& guid, int64_t time);
 
   // --- Sync bulk writes.
-  sync::LocalBookmarkOpResult ApplyBookmarkOps(const std::vector<sync::LocalBookmarkOp>& ops);
+  // With `hold`, the batch is written into a transaction left open, so
+  // the batches of a landing reach the file together: at CommitHeldWrites,
+  // at any other save (which commits them with its own rows) or at Close.
+  // A kill before then leaves the file as it was.
+  sync::LocalBookmarkOpResult ApplyBookmarkOps(const std::vector<sync::LocalBookmarkOp>& ops,
+                                               bool hold = false);
+  // False when held batches did not reach the file (this commit or an
+  // earlier one failed): the rows were then read again from the file.
+  [[nodiscard]] bool CommitHeldWrites();
   std::string ResolveOpParent(const std::map<std::string, std::string>& roots,
                               const std::optional<std::string>& parentGuid,
                               const std::string& spaceId);
@@ -516,6 +524,9 @@ class LocalStore {
   void EraseUrlRule(const std::string& id);
   void EraseSpace(const std::string& spaceId);
   bool SaveQuietly();
+  // Ends the held transaction; on failure it is rolled back and its rows
+  // count as lost.
+  int CommitHeldTransaction();
 
   // Scope of one row operation (every public operation that edits rows and
   // saves). Operations nest; the outermost one holds the baseline.
@@ -574,6 +585,10 @@ class LocalStore {
   // Counts failed saves, so an operation can tell a save failure in a step
   // it called from a refusal.
   uint64_t failedSaves_ = 0;
+  // Set by ApplyBookmarkOps around its save: that save holds.
+  bool holdingSave_ = false;
+  bool heldOpen_ = false;  // a held transaction is open
+  bool heldLost_ = false;  // held rows never reached the file
   int operationDepth_ = 0;
   int batchDepth_ = 0;
   uint64_t changeSerial_ = 0;

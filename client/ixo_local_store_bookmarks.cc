@@ -604,7 +604,7 @@ std::string LocalStore::ResolveOpParent(const std::map<std::string, std::string>
 }
 
 sync::LocalBookmarkOpResult LocalStore::ApplyBookmarkOps(
-    const std::vector<sync::LocalBookmarkOp>& ops) {
+    const std::vector<sync::LocalBookmarkOp>& ops, bool hold) {
   const Operation operation(*this);
   using sync::LocalBookmarkOpKind;
   using sync::LocalBookmarkOpResult;
@@ -747,7 +747,10 @@ sync::LocalBookmarkOpResult LocalStore::ApplyBookmarkOps(
   for (const std::string& parent : touched) {
     if (items_.count(parent)) RenumberSiblings(ChildrenOf(parent), now);
   }
-  return Save() ? LocalBookmarkOpResult::ok : LocalBookmarkOpResult::saveFailed;
+  holdingSave_ = hold;
+  const bool saved = Save();
+  holdingSave_ = false;
+  return saved ? LocalBookmarkOpResult::ok : LocalBookmarkOpResult::saveFailed;
 }
 
 LocalStoreStatus LocalStore::ReplaceUrlRules(const std::vector<LocalStoreUrlRule>& rules) {

@@ -61,6 +61,10 @@ int IxoSqlDatabase::Execute(const char* sql) {
   return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
 }
 
+bool IxoSqlDatabase::in_transaction() const {
+  return db_ && sqlite3_get_autocommit(db_) == 0;
+}
+
 void IxoSqlDatabase::SetBusyTimeout(int milliseconds) {
   if (db_) sqlite3_busy_timeout(db_, milliseconds);
 }

@@ -45,6 +45,9 @@ class IxoSqlDatabase {
   // Runs one or more statements without results.
   [[nodiscard]] int Execute(const char* sql);
   void SetBusyTimeout(int milliseconds);
+  // True while a transaction is open on the connection; an error may have
+  // ended one that was begun.
+  bool in_transaction() const;
   int ExtendedErrorCode() const;
   std::string ErrorMessage() const;
 

@@ -684,8 +684,10 @@ BookmarkApplyResult IxoSyncBookmarkAccess::Apply(const std::vector<BookmarkApply
     expected_rows_ = 0;
     shared->snapshot.rows.reserve(room);
   }
+  const bool hold = hold_writes_;
+  writes_held_ = writes_held_ || hold;
   std::function<void()> closure = [hooks = hooks_, converted = std::move(converted), shared,
-                                   room] {
+                                   room, hold] {
     LocalStore* store = hooks.openStore();
     if (!store) return;
     shared->ran = true;
@@ -699,7 +701,7 @@ BookmarkApplyResult IxoSyncBookmarkAccess::Apply(const std::vector<BookmarkApply
     const bool unchanged =
         snapshot.storeSerial != 0 && store->changeSerial() == snapshot.storeSerial;
     hooks.setSyncWriting(true);
-    shared->code = store->ApplyBookmarkOps(converted);
+    shared->code = store->ApplyBookmarkOps(converted, hold);
     // Read before the notice, whose listeners may change rows of their own.
     const uint64_t written = unchanged ? store->changeSerial() : 0;
     hooks.setSyncWriting(false);
@@ -720,6 +722,27 @@ BookmarkApplyResult IxoSyncBookmarkAccess::Apply(const std::vector<BookmarkApply
     return MapStoreCode(shared->code);
   }
   return BookmarkApplyResult::Failed;
+}
+
+bool IxoSyncBookmarkAccess::CommitHeldWrites() {
+  if (!writes_held_) return true;
+  writes_held_ = false;
+  auto committed = std::make_shared<bool>(false);
+  std::function<void()> closure = [hooks = hooks_, committed] {
+    LocalStore* store = hooks.openStore();
+    // A database closed since committed what it held on closing.
+    if (!store) {
+      *committed = true;
+      return;
+    }
+    hooks.setSyncWriting(true);
+    *committed = store->CommitHeldWrites();
+    hooks.setSyncWriting(false);
+  };
+  if (runOnUi_(closure) && *committed) return true;
+  // The rows the batches folded in may be gone.
+  SetCache(BookmarkSnapshot{});
+  return false;
 }
 
 }  // namespace ixo_client

@@ -193,6 +193,14 @@ class IxoSyncBookmarkAccess {
   // batch instead of growing, and keeping its old block, batch by batch.
   // 0 once they came: room they left unused is given back.
   virtual void ExpectRows(size_t count);
+  // While held, the batches Apply writes reach the file together, at
+  // CommitHeldWrites or at the database's next save of its own: a landing
+  // of many batches commits once, and a kill before leaves the file as it
+  // was.
+  virtual void HoldWrites(bool hold) { hold_writes_ = hold; }
+  // False when held batches did not reach the file: the database and,
+  // once read again, the cache show it as it was before them.
+  [[nodiscard]] virtual bool CommitHeldWrites();
   // The cache's own rows (in BookmarkSnapshotLess order), or null while the
   // cache is invalid; valid until the next call that changes the cache (the
   // serial then moves). A caller may change a row for a computation that
@@ -217,6 +225,8 @@ class IxoSyncBookmarkAccess {
   uint64_t cache_serial_ = 0;
   uint64_t row_walks_ = 0;
   size_t expected_rows_ = 0;
+  bool hold_writes_ = false;
+  bool writes_held_ = false;  // a held batch ran since the last commit
 };
 
 }  // namespace ixo_client

@@ -136,6 +136,8 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
   bool ReassignOwners(const std::set<std::string>& keys, const OwnedOwnerMaps& owners,
                       OwnedOwnerReassignment& result) override;
   void ExpectArrivals(size_t count) override { access_->ExpectRows(count); }
+  void HoldLocalWrites(bool hold) override { access_->HoldWrites(hold); }
+  bool CommitLocalWrites() override { return access_->CommitHeldWrites(); }
 
   // The access's cached rows the kind works on (it keeps no copy).
   const std::vector<LocalBookmark>& local_rows() { return Rows(); }

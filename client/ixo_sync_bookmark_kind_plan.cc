@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -211,35 +212,45 @@ std::set<std::string> BreakBookmarkCycles(std::map<std::string, BookmarkEntity>&
                                           const std::map<std::string, std::string>& local_parent,
                                           const OwnedTable& table, int64_t* stamp_out) {
   std::set<std::string> repaired;
-  auto next = [&](const std::string& id) -> std::optional<std::string> {
-    std::string parent;
+  // The parent's id as the plan or the local rows hold it, which stay as
+  // they are while one search runs.
+  auto next = [&](const std::string& id) -> const std::string* {
+    const std::string* parent = nullptr;
     if (auto it = planned.find(id); it != planned.end()) {
-      parent = RegisterText(it->second.parentId);
+      parent = &RegisterText(it->second.parentId);
     } else if (auto local = local_parent.find(id); local != local_parent.end()) {
-      parent = local->second;
+      parent = &local->second;
     }
-    if (parent.empty() || parent == id) return std::nullopt;
+    if (!parent || parent->empty() || *parent == id) return nullptr;
     return parent;
   };
+  std::vector<const std::string*> path;
   for (;;) {
     std::optional<std::vector<std::string>> cycle;
-    std::set<std::string> visited;
+    // The walk that first reached each item: one entry per item for the
+    // whole search rather than a map per walk. A walk that comes back to
+    // an item of its own has found a cycle; one that reaches an item of an
+    // earlier walk stops there.
+    std::unordered_map<std::string_view, size_t> walk_of;
+    walk_of.reserve(2 * planned.size());
+    size_t walk = 0;
     for (const auto& [start, entity] : planned) {
-      if (visited.count(start)) continue;
-      std::vector<std::string> path;
-      std::map<std::string, size_t> position;
-      std::optional<std::string> at = start;
-      while (at) {
-        if (auto seen = position.find(*at); seen != position.end()) {
-          cycle = std::vector<std::string>(path.begin() + seen->second, path.end());
+      ++walk;
+      if (walk_of.count(start)) continue;
+      path.clear();
+      for (const std::string* at = &start; at; at = next(*at)) {
+        const auto [reached, fresh] = walk_of.try_emplace(*at, walk);
+        if (!fresh) {
+          if (reached->second == walk) {
+            auto first = std::find_if(path.begin(), path.end(),
+                                      [&](const std::string* id) { return *id == *at; });
+            cycle.emplace();
+            for (; first != path.end(); ++first) cycle->push_back(**first);
+          }
           break;
         }
-        if (visited.count(*at)) break;
-        position[*at] = path.size();
-        path.push_back(*at);
-        at = next(*at);
+        path.push_back(at);
       }
-      visited.insert(path.begin(), path.end());
       if (cycle) break;
     }
     if (!cycle) return repaired;
@@ -342,6 +353,10 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
     int64_t version = 0;
     bool fromServer = false;
     bool exact = false;  // `payload` encodes `entity` as it is
+    // The table's row of the item, found once: the table holds every
+    // synced item, and each arrival would otherwise be looked up in it
+    // again at every step below.
+    const OwnedTableRow* row = nullptr;
   };
   std::map<std::string, Candidate> candidates;
   std::map<std::string, ParkedOwnedItem> unreadable_parked;
@@ -362,8 +377,10 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
       info.version = std::max(info.version, version);
     }
     std::optional<BookmarkEntity> previous;
+    const OwnedTableRow* known = nullptr;
     if (auto row = input.table.rows.find(entity->id); row != input.table.rows.end()) {
-      previous = DecodeBookmarkPayload(row->second.reconciled);
+      known = &row->second;
+      previous = DecodeBookmarkPayload(known->reconciled);
     }
     if (ValidateBookmarkEntity(*entity, previous)) {
       ++output.rejections;
@@ -375,7 +392,7 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
     } else {
       last_parent.erase(id);
     }
-    candidates[id] = {std::move(*entity), &payload, server_id, version, from_server, exact};
+    candidates[id] = {std::move(*entity), &payload, server_id, version, from_server, exact, known};
   };
   for (const PlannedArrival& arrival : input.arrivals) {
     // The router's decoding is taken rather than made again; the bytes then
@@ -423,8 +440,7 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
   const bool any_unsynced = AnyUnsynced();
   for (const auto& [id, candidate] : candidates) {
     if (!any_unsynced) break;
-    auto row = input.table.rows.find(id);
-    if (!RowOfSyncId(id) && (row == input.table.rows.end() || !row->second.reconciled)) {
+    if (!RowOfSyncId(id) && (!candidate.row || !candidate.row->reconciled)) {
       fresh.push_back(candidate.entity);
     }
   }
@@ -461,11 +477,9 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
   for (const auto& [id, candidate] : candidates) {
     link_up(id);
     link_up(RegisterText(candidate.entity.parentId));
-    if (auto row = input.table.rows.find(id); row != input.table.rows.end() && row->second.reconciled) {
-      if (std::optional<BookmarkEntity> last = DecodeBookmarkPayload(row->second.reconciled)) {
-        link_up(RegisterText(last->parentId));
-      }
-    }
+    // Where it was last in sync, as its reconciled version (read once, on
+    // arrival) has it.
+    if (auto last = last_parent.find(id); last != last_parent.end()) link_up(last->second);
   }
   for (const auto& [id, guid] : adoption.pairs) {
     if (const LocalBookmark* row = RowOfGuid(guid)) link_up(parent_sync_id(*row));
@@ -488,7 +502,7 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
     std::optional<BookmarkEntity> replaced;
     auto merged = [&]() -> const BookmarkEntity& { return replaced ? *replaced : candidate.entity; };
     const std::string& payload = *candidate.payload;
-    auto row = input.table.rows.find(id);
+    const OwnedTableRow* row = candidate.row;
     if (auto adopted = adoption.mergedPayloads.find(id); adopted != adoption.mergedPayloads.end()) {
       replaced = DecodeBookmarkPayload(adopted->second);
       if (adoption.uploadIds.count(id)) output.recommitIds.insert(id);
@@ -504,23 +518,22 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
       }
       if (!merged().Equals(candidate.entity)) {
         output.recommitIds.insert(id);
-      } else if (row != input.table.rows.end() && !row->second.deletedAtMs &&
-                 !row->second.pendingDelete && !row->second.pendingApply &&
-                 row->second.reconciled == payload && row->second.server == payload) {
+      } else if (row && !row->deletedAtMs && !row->pendingDelete && !row->pendingApply &&
+                 row->reconciled == payload && row->server == payload) {
         // The server hands back what this device agreed with it, and the
         // row has not changed since (most often our own commit): nothing
         // lands.
         ++output.skips;
         continue;
       }
-    } else if (row != input.table.rows.end() && row->second.reconciled && !row->second.deletedAtMs) {
+    } else if (row && row->reconciled && !row->deletedAtMs) {
       // Deleted here since the last agreement: an unchanged server copy
       // waits for the deletion to be committed; one changed after the
       // deletion was decided brings it back.
-      const bool unchanged = row->second.server == payload || row->second.reconciled == payload;
-      const bool older = row->second.pendingDelete &&
+      const bool unchanged = row->server == payload || row->reconciled == payload;
+      const bool older = row->pendingDelete &&
                          std::max(BookmarkContentStamp(merged()), BookmarkPlacementStamp(merged())) <=
-                             row->second.deleteDecidedAtMs;
+                             row->deleteDecidedAtMs;
       if (unchanged || older) {
         ++output.skips;
         continue;

@@ -518,8 +518,14 @@ class IxoSyncEngine {
   std::optional<OwnedTableWaits> CurrentWaits(const std::string& name);
   // At a round's start: drops the cached tables whose file changed.
   void KeepUnchangedOwnedTables();
-  // Writes the cached table to its file.
+  // Writes the cached table to its file, the kind's held local writes
+  // committed first.
   bool SaveOwnedTable(OwnedKindAdapter& kind);
+  // Held local writes reach the kinds' files; a kind whose did not has its
+  // cached table dropped and the round fails.
+  bool CommitKindLocalWrites(OwnedKindAdapter& kind);
+  bool CommitLocalWrites();
+  void HoldLocalWrites(bool hold);
   // Writes the tables a pull's pages left unwritten; false when one failed.
   bool FlushOwnedTables();
   // The client tag hash of a kind's table key.

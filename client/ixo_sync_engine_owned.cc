@@ -202,9 +202,33 @@ bool IxoSyncEngine::FlushOwnedTables() {
   return ok;
 }
 
+bool IxoSyncEngine::CommitKindLocalWrites(OwnedKindAdapter& kind) {
+  if (kind.CommitLocalWrites()) return true;
+  // The cached table records landings the local data no longer holds: the
+  // file's, which never saw them, is read again and they land again.
+  const std::string name = kind.Name();
+  fresh_tables_.erase(name);
+  unwritten_tables_.erase(name);
+  unsaved_rows_.erase(name);
+  AddFailure();
+  return false;
+}
+
+bool IxoSyncEngine::CommitLocalWrites() {
+  bool ok = true;
+  for (OwnedKindAdapter* kind : config_.kinds) ok &= CommitKindLocalWrites(*kind);
+  return ok;
+}
+
+void IxoSyncEngine::HoldLocalWrites(bool hold) {
+  for (OwnedKindAdapter* kind : config_.kinds) kind->HoldLocalWrites(hold);
+}
+
 bool IxoSyncEngine::SaveOwnedTable(OwnedKindAdapter& kind) {
   if (IsStopping()) return true;
   const std::string name = kind.Name();
+  // The table never records a landing the local file may still lose.
+  if (!CommitKindLocalWrites(kind)) return false;
   unwritten_tables_.erase(name);
   const OwnedTable& table = owned_tables_[name];
   // The changed rows alone, while the file is the one this engine last

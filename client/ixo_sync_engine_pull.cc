@@ -213,10 +213,14 @@ bool IxoSyncEngine::Pull(bool full) {
   // and the marker is saved only right after it: a round cut short starts
   // again from a marker whose pages the tables on disk already hold.
   defer_table_writes_ = true;
+  // Local writes likewise wait for the table that records them.
+  HoldLocalWrites(true);
   struct DeferralEnd {
     IxoSyncEngine& engine;
     ~DeferralEnd() {
       engine.defer_table_writes_ = false;
+      engine.HoldLocalWrites(false);
+      (void)engine.CommitLocalWrites();
       // Left unwritten (the worker is stopping): the file is what counts.
       for (const std::string& name : engine.unwritten_tables_) {
         engine.fresh_tables_.erase(name);
@@ -235,7 +239,7 @@ bool IxoSyncEngine::Pull(bool full) {
   auto flush = [&]() -> bool {
     const bool writes = !unwritten_tables_.empty();
     last_flush = std::chrono::steady_clock::now();
-    const bool flushed = FlushOwnedTables();
+    const bool flushed = CommitLocalWrites() && FlushOwnedTables();
     if (writes) {
       write_interval = std::max<std::chrono::steady_clock::duration>(
           kTableWriteInterval, 4 * (std::chrono::steady_clock::now() - last_flush));
@@ -397,7 +401,7 @@ bool IxoSyncEngine::Pull(bool full) {
       if (unwritten_tables_.empty()) {
         last_flush = std::chrono::steady_clock::now();
         unsaved_token.reset();
-        if (!SetProgressToken(token)) {
+        if (!CommitLocalWrites() || !SetProgressToken(token)) {
           outcome_ = RoundOutcome::kCursorSaveFailed;
           break;
         }
@@ -415,6 +419,8 @@ bool IxoSyncEngine::Pull(bool full) {
   }
   if (!flush()) outcome_ = RoundOutcome::kCursorSaveFailed;
   defer_table_writes_ = false;
+  HoldLocalWrites(false);
+  if (!CommitLocalWrites()) outcome_ = RoundOutcome::kCursorSaveFailed;
 
   if (page_index >= kPageBudget && more) {
     outcome_ = RoundOutcome::kPageBudgetExhausted;

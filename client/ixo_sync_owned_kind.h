@@ -304,6 +304,14 @@ class OwnedKindAdapter {
   // are this kind's; 0 once the page has landed. A kind may make room for
   // them at once rather than grow with every slice.
   virtual void ExpectArrivals(size_t /*count*/) {}
+  // While a pull lands page after page: local writes may reach the local
+  // file only at CommitLocalWrites, which the engine calls before it writes
+  // the kind's table or the marker, so neither claims what a kill would
+  // take back.
+  virtual void HoldLocalWrites(bool /*hold*/) {}
+  // False when held writes did not reach the file: the local data is then
+  // as it was before them.
+  [[nodiscard]] virtual bool CommitLocalWrites() { return true; }
 };
 
 // Steps of kinds 0-2 first, then 3, then 4, then every other value.

@@ -2,6 +2,7 @@
 // Spaces), deletion, row edits and the sync bulk writes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -414,6 +415,55 @@ TEST_F(IxoBookmarkTest, BookmarkBatchFailuresLeaveNothingOfTheBatch) {
     EXPECT_EQ(store_->FindItem("first"), nullptr) << c.name;
     EXPECT_EQ(store_->FindItem("inside")->syncId, "S1") << c.name;
     EXPECT_EQ(QueryText("SELECT count(*) FROM tab WHERE guid='first'"), "0") << c.name;
+  }
+}
+
+// Held batches of a landing reach the file together: a reader of the file
+// sees none of them until they are committed, by the landing, by a save of
+// the user's or by closing, while memory shows them all along; a batch that
+// fails among them takes back its own rows only.
+TEST_F(IxoBookmarkTest, HeldBookmarkBatchesReachTheFileOnlyWhenCommitted) {
+  auto on_file = [&](const std::string& guid) {
+    return QueryText("SELECT count(*) FROM tab WHERE guid='" + guid + "'");
+  };
+  const struct {
+    const char* name;
+    std::function<void(const std::string& prefix)> commit;
+  } kCases[] = {
+      {"the landing's commit", [&](const std::string&) { EXPECT_TRUE(store_->CommitHeldWrites()); }},
+      {"a save of the user's",
+       [&](const std::string& prefix) { ASSERT_EQ(Add(prefix + "user", "A"), prefix + "user"); }},
+      {"closing",
+       [&](const std::string&) {
+         store_->Close();
+         ASSERT_EQ(store_->Open(dir_), 0) << store_->lastError();
+       }},
+  };
+  int n = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string p = "c" + std::to_string(n++) + "-";
+    ASSERT_EQ(store_->ApplyBookmarkOps({CreateOp(p + "folder", std::nullopt, true, 0)}, /*hold=*/true),
+              sync::LocalBookmarkOpResult::ok);
+    ASSERT_EQ(store_->ApplyBookmarkOps({CreateOp(p + "in", p + "folder", false, 0)}, /*hold=*/true),
+              sync::LocalBookmarkOpResult::ok);
+    // Refused as a whole: its first row goes, the earlier batches stay.
+    EXPECT_EQ(store_->ApplyBookmarkOps({CreateOp(p + "refused", std::nullopt, false, 0),
+                                        CreateOp(p + "under", p + "in", false, 0)},
+                                       /*hold=*/true),
+              sync::LocalBookmarkOpResult::notFound);
+    EXPECT_EQ(store_->FindItem(p + "refused"), nullptr);
+    ASSERT_NE(store_->FindItem(p + "in"), nullptr);
+    EXPECT_EQ(store_->FindItem(p + "in")->parentGuid, p + "folder");
+    EXPECT_EQ(on_file(p + "folder"), "0");
+    EXPECT_EQ(on_file(p + "in"), "0");
+
+    c.commit(p);
+    EXPECT_EQ(on_file(p + "folder"), "1");
+    EXPECT_EQ(on_file(p + "in"), "1");
+    EXPECT_EQ(on_file(p + "refused"), "0");
+    EXPECT_EQ(QueryText("SELECT parentGuid FROM tab WHERE guid='" + p + "in'"), p + "folder");
+    EXPECT_TRUE(store_->CommitHeldWrites()) << "nothing left to commit";
   }
 }
 

@@ -67,10 +67,18 @@ class HookedBookmarkAccess final : public IxoSyncBookmarkAccess {
     results.push_back(result);
     return result;
   }
+  bool CommitHeldWrites() override {
+    const auto start = std::chrono::steady_clock::now();
+    const bool committed = IxoSyncBookmarkAccess::CommitHeldWrites();
+    apply_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+    return committed;
+  }
   std::function<void(const std::vector<BookmarkApplyOp>&)> before_apply;
   std::function<void(std::vector<BookmarkApplyOp>&)> edit_batch;
   std::vector<BookmarkApplyResult> results;
-  double apply_ms = 0;  // spent in the batches, user-interface thread included
+  // Spent in the batches and their commits, user-interface thread included.
+  double apply_ms = 0;
 };
 
 // Owner maps of one live Space whose local and global ids are the same.
@@ -140,13 +148,35 @@ inline std::map<std::string, BookmarkEntity> BookmarksOnServer(ixo_sync_test::Sy
   return out;
 }
 
+// Copies the files of a device's directory as a kill would leave them: the
+// database's write-ahead log with what it holds uncommitted, but not its
+// index, which the next open rebuilds from the log.
+inline void CopyDeviceFiles(const std::wstring& from, const std::wstring& to) {
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW((from + L"\\*").c_str(), &found);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  do {
+    const std::wstring name = found.cFileName;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (name.size() >= 4 && name.compare(name.size() - 4, 4, L"-shm") == 0)) {
+      continue;
+    }
+    ixo_test::WriteFileBytes(to + L"\\" + name, ixo_test::ReadFileBytes(from + L"\\" + name));
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+}
+
 struct BookmarkDevice {
-  BookmarkDevice(const std::string& base_url, const std::string& client_id)
+  // With `restart_from`, the device starts on a copy of that directory's
+  // files, as a program started again after a kill would.
+  BookmarkDevice(const std::string& base_url, const std::string& client_id,
+                 const std::wstring* restart_from = nullptr)
       : dir_utf8(TestWideToUtf8(dir.path())),
         clock(std::make_shared<TestHooksState>()),
         transport(base_url, [] { return std::string("sync-test-token"); }, nullptr),
         client(&transport, [client_id] { return client_id; }),
         table_file(dir.Child(L"bookmarks-cursors.json")) {
+    if (restart_from) CopyDeviceFiles(*restart_from, dir.path());
     ledger.table.spaceSectionEnabled = true;
     clock->now = BookmarkTestNowMs();
     OnUi([this] {

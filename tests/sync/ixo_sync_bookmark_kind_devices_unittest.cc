@@ -6,6 +6,7 @@
 // state are repaired or wait, a failed landing batch rolls back whole, and a
 // round stopped midway is finished by the next one.
 #include <algorithm>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -594,6 +595,48 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, AFolderDeletedWithItsContentsInALargePage
   b_->engine->RunLocalChangeRound();
   EXPECT_EQ(b_->Counters().upsertsCommitted, 0);
   EXPECT_EQ(OnServer().size(), live_on_server);
+}
+
+// A kill between the slices of a large page leaves the database as the
+// table last recorded it, neither holding a row the other does not; the
+// program started again lands the whole page, once.
+TEST_F(IxoSyncBookmarkKindDevicesTest, AKillBetweenTheSlicesOfAPageLeavesTheDatabaseAsTheTableHasIt) {
+  const LargeTree tree = PutLargeTree(*server_, BookmarkTestNowMs() - 60000);
+  ixo_test::TempDir killed;
+  SpaceSyncTable ledger_at_kill;
+  int batches = 0;
+  b_->access->before_apply = [&](const std::vector<BookmarkApplyOp>&) {
+    if (++batches != 2) return;
+    CopyDeviceFiles(b_->dir.path(), killed.path());
+    ledger_at_kill = b_->ledger.table;
+  };
+  b_->engine->RunFullRound();
+  ASSERT_GE(batches, 2) << "the page lands in more than one slice";
+  ASSERT_EQ(b_->Shape(), tree.shape);
+
+  auto in_database = [](BookmarkDevice& device) {
+    std::set<std::string> ids;
+    for (const LocalBookmark& row : device.Rows()) ids.insert(row.syncId.value_or("<none>"));
+    return ids;
+  };
+  auto in_table = [](BookmarkDevice& device) {
+    std::set<std::string> ids;
+    for (const auto& [id, row] : device.Table().rows) {
+      if (row.reconciled) ids.insert(id);
+    }
+    return ids;
+  };
+  BookmarkDevice restarted(server_->BaseUrl(), "device-b", &killed.path());
+  restarted.ledger.table = ledger_at_kill;
+  EXPECT_EQ(in_database(restarted), in_table(restarted));
+
+  restarted.engine->RunFullRound();
+  EXPECT_EQ(restarted.engine->last_round().outcome, RoundOutcome::kOk);
+  EXPECT_EQ(restarted.Shape(), tree.shape);
+  EXPECT_EQ(restarted.Rows().size(), tree.folders.size() * 81);
+  EXPECT_EQ(in_database(restarted), in_table(restarted));
+  restarted.engine->RunLocalChangeRound();
+  EXPECT_EQ(restarted.Counters().upsertsCommitted, 0);
 }
 
 TEST_F(IxoSyncBookmarkKindDevicesTest, BookmarksMovedBetweenFoldersAcrossTheSlicesOfALargePageLandInOrder) {
