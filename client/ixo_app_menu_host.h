@@ -73,6 +73,8 @@ class IxoAppMenuHost {
   virtual void NewTab() = 0;
   virtual bool CanAddToSplit() = 0;
   virtual bool CanClearTabs() = 0;
+  // Tabs of an undone clearing are still reopening in the window.
+  virtual bool IsRestoringTabs() = 0;
   virtual bool CanUndo() = 0;
   virtual void PlaceTabById(ixo_framework::WindowId window, ixo_framework::TabId tab) = 0;
   virtual bool CanRedo() = 0;
@@ -123,6 +125,9 @@ class IxoAppMenuHost {
   virtual NavigationStateInfo NavigationState() = 0;
   virtual bool HasTabs() = 0;
   virtual bool CanCaptureScreenshot() = 0;
+  // Why no screenshot can start: "busy", "no_window", "no_tab" or
+  // "native_page"; empty when one can.
+  virtual std::string ScreenshotBlocker() = 0;
   virtual bool ReaderViewActive() = 0;
   virtual bool ReaderViewAvailable() = 0;
   // The tab of the focused pane.

@@ -224,6 +224,10 @@ bool IxoCoordinatorShellCommands::CanClearTabs(WindowId window) {
   return c_.tab_clearing().CanClearTabs(window);
 }
 
+bool IxoCoordinatorShellCommands::IsRestoringTabs(WindowId window) {
+  return c_.tab_clearing().IsRestoringTabs(window);
+}
+
 void IxoCoordinatorShellCommands::ClearAllTabs(WindowId window) {
   c_.tab_clearing().ClearAllTabs(window, /*from_undo_redo=*/false);
 }

@@ -82,6 +82,7 @@ class IxoCoordinatorShellCommands final : public ShellCommandsHost {
   bool IsArcMigrationRunning() override;
   bool CanStartArcMigration() override;
   bool CanClearTabs(WindowId window) override;
+  bool IsRestoringTabs(WindowId window) override;
   void ClearAllTabs(WindowId window) override;
   bool CanUndo(int64_t shell) override;
   bool CanRedo(int64_t shell) override;

@@ -220,6 +220,12 @@ bool IxoShellAppMenuHost::CanClearTabs() {
   return !IsAgentDriven() && commands && active > 0 && commands->CanClearTabs(active);
 }
 
+bool IxoShellAppMenuHost::IsRestoringTabs() {
+  ShellCommandsHost* commands = shell().commands();
+  const int64_t active = shell().ActiveBrowserId();
+  return commands && active > 0 && commands->IsRestoringTabs(active);
+}
+
 bool IxoShellAppMenuHost::CanUndo() {
   ShellCommandsHost* commands = shell().commands();
   return !IsAgentDriven() && commands && commands->CanUndo(shell().shell_id());
@@ -708,6 +714,8 @@ void IxoShellAppMenuHost::ClosedTabReopened(ixo_framework::WindowId window, cons
 }
 
 bool IxoShellAppMenuHost::CanCaptureScreenshot() { return CanCapturePage(&menus_.shell()); }
+
+std::string IxoShellAppMenuHost::ScreenshotBlocker() { return PageCaptureBlocker(&menus_.shell()); }
 
 bool IxoShellAppMenuHost::CloseSplitOfTab(int32_t tab) {
   // Only a saved split's panes go together: they come back from its row. A

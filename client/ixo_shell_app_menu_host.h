@@ -57,6 +57,7 @@ class IxoShellAppMenuHost final : public IxoShellMenuShared<IxoAppMenuHost> {
   void NewTab() override;
   bool CanAddToSplit() override;
   bool CanClearTabs() override;
+  bool IsRestoringTabs() override;
   bool CanUndo() override;
   void PlaceTabById(ixo_framework::WindowId window, ixo_framework::TabId tab) override;
   bool CanRedo() override;
@@ -91,6 +92,7 @@ class IxoShellAppMenuHost final : public IxoShellMenuShared<IxoAppMenuHost> {
   NavigationStateInfo NavigationState() override;
   bool HasTabs() override;
   bool CanCaptureScreenshot() override;
+  std::string ScreenshotBlocker() override;
   bool ReaderViewActive() override;
   bool ReaderViewAvailable() override;
   int32_t ActivePageTabId() override;

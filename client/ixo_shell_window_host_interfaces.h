@@ -177,6 +177,8 @@ class ShellCommandsHost {
   virtual bool IsUpdaterAvailable() { return false; }
   virtual bool IsUpdateAvailable() { return false; }
   virtual bool CheckForUpdates() { return false; }
+  // Tabs of an undone clearing are still reopening in the window.
+  virtual bool IsRestoringTabs(WindowId /*window*/) { return false; }
 };
 
 }  // namespace ixo_client

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "ixo_bookmark_export.h"
+#include "ixo_folio.h"
 #include "ixo_i18n.h"
 #include "ixo_menu_bookmark_source.h"
 #include "ixo_new_tab_url.h"
@@ -175,6 +176,7 @@ std::wstring IxoWindowCommands::UnavailableReason(IxoCommand command) const {
   for (const auto& row : kFixed) {
     if (row.command == command) return I18nString(row.why);
   }
+  if (const char* why = WindowStateReason(command)) return I18nString(why);
   // Where the menu would offer it, only a running migration or no Arc data
   // on this computer greys it.
   if (command == C::kMigrateFromArc && host_->Framework() && host_->HasAppServices() &&
@@ -218,6 +220,42 @@ std::wstring IxoWindowCommands::UnavailableReason(IxoCommand command) const {
     if (row.command == command) return I18nString(row.why);
   }
   return std::wstring();
+}
+
+const char* IxoWindowCommands::WindowStateReason(IxoCommand command) const {
+  switch (command) {
+    case C::kClearAllTabs:
+      // An agent at work holds the window's tabs whatever else is true.
+      if (host_->IsAgentDriven()) return "appMenu.unavailable.agentDrivesWindow";
+      if (!host_->HasAppServices()) return nullptr;
+      return host_->IsRestoringTabs() ? "appMenu.unavailable.tabsComingBack"
+                                      : "appMenu.unavailable.noOtherTabs";
+    case C::kCaptureFullPage:
+    case C::kCaptureArea: {
+      const std::string code = host_->ScreenshotBlocker();
+      if (code == "busy") return "appMenu.unavailable.captureBusy";
+      if (code == "native_page") return "appMenu.unavailable.captureOwnPage";
+      return code == "no_tab" ? "appMenu.unavailable.captureNoPage" : nullptr;
+    }
+    case C::kSaveToFolio: {
+      // Without bookmark services, or in incognito, the menu has no Folio item.
+      if (!host_->BookmarkSource() || host_->IsIncognito()) return nullptr;
+      const int32_t tab = host_->ActivePageTabId();
+      const ixo_framework::WindowSnapshot* window = host_->CachedWindow(host_->FocusedPaneWindow());
+      const ixo_framework::WindowSnapshotTab* found = nullptr;
+      if (window) {
+        for (const ixo_framework::WindowSnapshotTab& each : window->tabs) {
+          if (each.tab_id == tab) found = &each;
+        }
+      }
+      if (tab <= 0 || !found) return "appMenu.unavailable.folioNoPage";
+      // Folio's own test of a page; any other refusal is one in progress.
+      return IsWebUrl(found->url) ? "appMenu.unavailable.folioNotReady"
+                                  : "appMenu.unavailable.folioWebPagesOnly";
+    }
+    default:
+      return nullptr;
+  }
 }
 
 std::vector<AppMenuSpaceEntry> IxoWindowCommands::ListSpaceEntries() const {

@@ -59,6 +59,9 @@ class IxoWindowCommands {
   void ConfirmDeleteSpace(const std::string& spaceId);
 
  private:
+  // The catalogue key of why a grey command that hangs on the window's tabs
+  // or page is grey; null for any other command.
+  const char* WindowStateReason(IxoCommand command) const;
   bool RunEngineCommand(const EngineCommandRow& row);
   // The address the engine window shows, else the window's own.
   std::string PageUrl(ixo_framework::WindowId window);

@@ -7,6 +7,13 @@
 #   tools/run.sh --fresh              forget the profile (out/run-data) first
 # Uses $DISPLAY when it answers, else a virtual display of its own.
 set -euo pipefail
+# A shell without job control starts its background jobs with Ctrl+C's
+# signal ignored, and a shell cannot trap a signal ignored at its start: so
+# `tools/run.sh &` would run on through every SIGINT. Start once more with
+# the default handling, which the trap below then takes over.
+if [ -z "${IXO_RUN_SIGNALS_RESET:-}" ]; then
+  IXO_RUN_SIGNALS_RESET=1 exec env --default-signal=INT,QUIT "$0" "$@"
+fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${IXO_OUT:-$root/out}
 shot=""

@@ -332,5 +332,81 @@ TEST_F(IxoShellComfortableTest, GreyMenuItemsSayWhyUnderTheirLabels) {
   }
 }
 
+// The items that hang on the window's tabs and page name, on the line under
+// them, what keeps them grey there: a lone tab, Ixo's own new tab page, a
+// page Folio cannot take now.
+TEST_F(IxoShellComfortableTest, GreyTabAndPageItemsSayWhatKeepsThemGrey) {
+  struct Item {
+    const char* entry;
+    const char* reason;  // null: enabled, with no line
+    const wchar_t* shot = nullptr;
+  };
+  const struct {
+    const char* scene;
+    // The tab the window then shows: "" the new tab page, else a web page;
+    // `alone` closes every other tab.
+    const char* url;
+    bool alone;
+    std::vector<Item> items;
+  } scenes[] = {
+      {"a web page alone", "https://first.example/", true,
+       {{"appMenu.clearAllTabs", "appMenu.unavailable.noOtherTabs"},
+        {"app.fileMenu.copyFullPageScreenshot", nullptr},
+        {"app.fileMenu.capturePageArea", nullptr},
+        // This Folio takes no page.
+        {"appMenu.saveToFolio", "appMenu.unavailable.folioNotReady"}}},
+      {"a second web page", "https://second.example/", false,
+       {{"appMenu.clearAllTabs", nullptr}}},
+      {"the new tab page alone", "", true,
+       {{"appMenu.clearAllTabs", "appMenu.unavailable.noOtherTabs"},
+        {"app.fileMenu.copyFullPageScreenshot", "appMenu.unavailable.captureOwnPage"},
+        {"app.fileMenu.capturePageArea", "appMenu.unavailable.captureOwnPage"},
+        {"appMenu.saveToFolio", "appMenu.unavailable.folioWebPagesOnly",
+         L"menu_reason_new_tab_page.png"}}},
+  };
+  coordinator_->SetLayoutMode(kIxoShellLayoutBalanced);
+  Sync();
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }));
+  for (const auto& scene : scenes) {
+    SCOPED_TRACE(scene.scene);
+    const std::vector<ixo_framework::TabId> before = [&] {
+      std::vector<ixo_framework::TabId> ids;
+      for (const auto& tab : Engine().tabs) ids.push_back(tab.id);
+      return ids;
+    }();
+    ixo_framework::TabId shown = 0;
+    if (before.size() == 1 && Engine().tabs[0].url == scene.url) {
+      shown = before[0];
+    } else {
+      shown = OpenTab(scene.url);
+      ASSERT_GT(shown, 0);
+    }
+    if (scene.alone) {
+      for (ixo_framework::TabId tab : before) {
+        if (tab != shown) ASSERT_TRUE(engine_->CloseTab(window_, tab));
+      }
+    }
+    ASSERT_TRUE(PumpUntil([&] {
+      Sync();
+      return ActiveTab() == shown && (!scene.alone || Engine().tabs.size() == 1);
+    }));
+    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+    POINT button{(layout.appMenu.left + layout.appMenu.right) / 2,
+                 (layout.appMenu.top + layout.appMenu.bottom) / 2};
+    ClientToScreen(shell_->window_handle(), &button);
+    for (const Item& item : scene.items) {
+      SCOPED_TRACE(item.entry);
+      SetForegroundWindow(shell_->window_handle());
+      UINT state = 0;
+      std::wstring line;
+      ASSERT_EQ(MenuEntryStateOnPath(button, 1, {}, I18nString(item.entry), &state, &line,
+                                     item.shot ? ixo_test::ExeDir() + L"\\" + item.shot : L""),
+                "");
+      EXPECT_EQ((state & (MF_GRAYED | MF_DISABLED)) != 0, item.reason != nullptr);
+      EXPECT_EQ(WideToUtf8(line), item.reason ? WideToUtf8(I18nString(item.reason)) : std::string());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client

@@ -96,12 +96,16 @@ class FakeAppMenuHost final : public IxoAppMenuHost {
   bool HasTabs() override { return hasTabs; }
   bool CanAddToSplit() override { return flags.count("split") != 0; }
   bool CanClearTabs() override { return flags.count("clear") != 0; }
+  bool IsRestoringTabs() override { return flags.count("restoring") != 0; }
   bool CanUndo() override { return flags.count("undo") != 0; }
   bool CanRedo() override { return flags.count("redo") != 0; }
   void UndoMenuText(std::wstring* out, bool redo) override {
     *out = redo ? L"Redo clearing 3 tabs" : L"Undo clearing 3 tabs & more";
   }
   bool CanCaptureScreenshot() override { return flags.count("capture") != 0; }
+  std::string ScreenshotBlocker() override {
+    return flags.count("capture") != 0 ? std::string() : std::string("native_page");
+  }
   bool ReaderViewActive() override { return flags.count("readerActive") != 0; }
   bool ReaderViewAvailable() override { return flags.count("readerAvailable") != 0; }
   bool IsSidebarShown() override { return flags.count("sidebar") != 0; }

@@ -427,17 +427,21 @@ TEST_F(SettingsWindowSyncTest, SetUpFromTheSyncPageListsThisDeviceAnswersJoinReq
 TEST_F(SettingsWindowSyncTest, AFailedUnlockSaysWhyAndItsButtonLeadsOnVisibly) {
   struct Case {
     const char* name;
-    bool session_ended;  // else the key server refuses the first request
+    // How the servers fail the first request (/control/fail); null:
+    // the session ended, and no token is there to send.
+    const char* failure;
     const char* code;
     const char* description;
     const char* label;
     const char* command;
   };
   const Case cases[] = {
-      {"session-ended", true, "no_token", "settings.account.reauthentication.warning",
+      {"session-ended", nullptr, "no_token", "settings.account.reauthentication.warning",
        "oobe.reauthentication.confirmButton", "signin"},
-      {"server-error", false, "http_500", "settings.sync.error.requestFailed",
-       "settings.sync.retry", "syncretry"},
+      {"server-error", R"({"count":1,"status":500})", "http_500",
+       "settings.sync.error.requestFailed", "settings.sync.retry", "syncretry"},
+      {"connection-dropped", R"({"count":1,"mode":"close"})", "transport",
+       "sync.setup.error.connection", "settings.sync.retry", "syncretry"},
   };
   MakeShell();
   for (const Case& c : cases) {
@@ -447,16 +451,15 @@ TEST_F(SettingsWindowSyncTest, AFailedUnlockSaysWhyAndItsButtonLeadsOnVisibly) {
       std::shared_ptr<TokenSource> source;
       ~ReleaseOnExit() { source->Set(SyncServerTest::kToken, /*hold=*/false); }
     } release_on_exit{source};
-    source->Set(c.session_ended ? "" : SyncServerTest::kToken, /*hold=*/false);
+    const bool session_ended = c.failure == nullptr;
+    source->Set(session_ended ? "" : SyncServerTest::kToken, /*hold=*/false);
     SyncCredentials credentials;
     credentials.freshToken = [source](const std::string&) { return source->Fresh(); };
     credentials.invalidate = [] {};
     services_->sync_credentials = credentials;
     server_->Reset();
     server_->Control("POST", "/control/tokens", SyncServerTest::kToken);
-    if (!c.session_ended) {
-      server_->Control("POST", "/control/fail", R"({"count":1,"status":500})");
-    }
+    if (!session_ended) server_->Control("POST", "/control/fail", c.failure);
     services_->subject = std::string("account-") + c.name;
     SignIn();
     ASSERT_TRUE(WaitFor([&] { return Unlock() == SyncServiceStatus::kFailed; }))
@@ -472,7 +475,7 @@ TEST_F(SettingsWindowSyncTest, AFailedUnlockSaysWhyAndItsButtonLeadsOnVisibly) {
     EXPECT_EQ(button->text, I18nString(c.label));
     ShotSettings(std::wstring(L"unlock-failed-") + Utf8ToWide(c.name));
 
-    if (c.session_ended) {
+    if (session_ended) {
       EXPECT_EQ(Settings()->FindItem("syncretry"), nullptr) << "a retry cannot help";
       services_->steps.clear();
       ASSERT_TRUE(ClickCommand("signin"));
