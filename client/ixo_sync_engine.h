@@ -385,6 +385,12 @@ class IxoSyncEngine {
   OwnedTable CachedOwnedTableForTesting(const std::string& name) const {
     return CachedOwnedTable(name);
   }
+  // How many routed items of a kind the round still notes the tags of for
+  // an index not yet built.
+  size_t UnindexedTagCountForTesting(const std::string& name) const {
+    auto routed = unindexed_tags_.find(name);
+    return routed == unindexed_tags_.end() ? 0 : routed->second.size();
+  }
   int32_t round_failures() const { return failures_; }
 
   // Marker.

@@ -559,6 +559,23 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, APageOfMoreItemsThanOneLandingTakesLandsA
   EXPECT_EQ(b_->Counters().upsertsCommitted, 0);
 }
 
+TEST_F(IxoSyncBookmarkKindDevicesTest, ALargePageLetsGoOfTheTagsOfItemsItLandedBeforeTheNextSlice) {
+  const LargeTree tree = PutLargeTree(*server_, BookmarkTestNowMs() - 60000);
+  // The batches run on the engine's thread, inside the landing of a slice.
+  std::vector<size_t> noted;
+  b_->access->before_apply = [&](const std::vector<BookmarkApplyOp>&) {
+    noted.push_back(b_->engine->UnindexedTagCountForTesting(b_->kind->Name()));
+  };
+  b_->engine->RunFullRound();
+  b_->access->before_apply = nullptr;
+  ASSERT_EQ(b_->Shape(), tree.shape);
+  // The first slice's landing sees its own items noted; the last one's only
+  // what came after the first, not every item of the page.
+  ASSERT_GE(noted.size(), 2u);
+  EXPECT_GT(noted.front(), 0u);
+  EXPECT_LT(noted.back(), noted.front());
+}
+
 TEST_F(IxoSyncBookmarkKindDevicesTest, AFolderDeletedWithItsContentsInALargePageGoesWithThem) {
   const int64_t stamp = BookmarkTestNowMs() - 60000;
   const LargeTree tree = PutLargeTree(*server_, stamp);
