@@ -818,17 +818,17 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
 
 bool BookmarkOwnedKind::ReconcileLocal(const OwnedTable& table, const OwnedOwnerMaps& owners,
                                        int64_t stamp, OwnedRowSet& rows) {
-  const std::set<std::string>* ids = access_->CachedSyncIds();
+  const BookmarkSyncIds* ids = access_->CachedSyncIds();
   if (!ids) return false;
-  const std::set<std::string>& present = *ids;
+  const std::vector<BookmarkSyncIds::Entry>& present = ids->entries();
   const OwnerResolver resolver = owners.Resolver();
   std::map<std::string, std::string> parent_link;
   // The local ids and the table both in key order: walked together rather
   // than searched for every row.
   auto local = present.begin();
   for (const auto& [id, row] : table.rows) {
-    while (local != present.end() && *local < id) ++local;
-    const bool here = local != present.end() && *local == id;
+    while (local != present.end() && *local->id < id) ++local;
+    const bool here = local != present.end() && *local->id == id;
     if (here || adopted_pairs_.count(id) || !row.reconciled || row.deletedAtMs || !row.ownerUuid) {
       continue;
     }
