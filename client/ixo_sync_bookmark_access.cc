@@ -471,8 +471,11 @@ BookmarkBatchFold::BookmarkBatchFold(LocalStore& store,
 
 void BookmarkBatchFold::Note(std::string_view guid) {
   if (before_.find(guid) != before_.end()) return;
-  Before& before = before_[std::string(guid)];
-  if (const LocalStoreItem* row = store_.FindItem(std::string(guid))) {
+  // One copy of the guid, kept as the key and looked up by: a slice notes
+  // every sibling of every place it adds to.
+  const auto noted = before_.try_emplace(std::string(guid)).first;
+  Before& before = noted->second;
+  if (const LocalStoreItem* row = store_.FindItem(noted->first)) {
     before.hash = HashOfRow(*row);
     if (IsTreeType(*row)) before.syncId = row->syncId;
   }
