@@ -124,18 +124,27 @@ std::set<std::string> BookmarkRoots(const LocalStore& store) {
   return roots;
 }
 
-void CountSyncId(BookmarkSnapshot& snapshot, const std::string& id) {
-  if (!snapshot.syncIds.insert(id).second) ++snapshot.repeatedSyncIds[id];
+uint64_t LeadOf(std::string_view id) {
+  uint64_t lead = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    lead = (lead << 8) | (i < id.size() ? static_cast<unsigned char>(id[i]) : 0);
+  }
+  return lead;
 }
 
-void UncountSyncId(BookmarkSnapshot& snapshot, const std::string& id) {
-  auto repeated = snapshot.repeatedSyncIds.find(id);
-  if (repeated == snapshot.repeatedSyncIds.end()) {
-    snapshot.syncIds.erase(id);
-  } else if (--repeated->second == 0) {
-    snapshot.repeatedSyncIds.erase(repeated);
-  }
+// Byte order, as std::string compares: the leads first, the texts only
+// when those tie.
+bool SyncIdLess(const BookmarkSyncIds::Entry& a, const BookmarkSyncIds::Entry& b) {
+  if (a.lead != b.lead) return a.lead < b.lead;
+  return !a.id.SharesWith(b.id) && *a.id < *b.id;
 }
+
+bool SameSyncId(const BookmarkSyncIds::Entry& a, const BookmarkSyncIds::Entry& b) {
+  return a.lead == b.lead && (a.id.SharesWith(b.id) || *a.id == *b.id);
+}
+
+// The slot of a guid's position: the high half of its hash as a tag.
+uint64_t GuidHash(std::string_view guid) { return std::hash<std::string_view>{}(guid); }
 
 // FNV-1a (eight bytes a step where a text has them) over every field the
 // snapshot or the tree walk reads; never 0.
@@ -268,6 +277,113 @@ SnapshotKey SnapshotKeyOf(const PlacedRow& placed) {
 
 }  // namespace
 
+BookmarkSyncIds::Entry BookmarkSyncIds::EntryOf(const OptionalSharedString& id) {
+  return {LeadOf(*id), id};
+}
+
+void BookmarkSyncIds::Assign(std::vector<Entry> entries) {
+  std::sort(entries.begin(), entries.end(), &SyncIdLess);
+  entries_ = std::move(entries);
+}
+
+void BookmarkSyncIds::Change(std::vector<Entry> gone, std::vector<Entry> come) {
+  // One pass along the list for the ids that went, one from its back for
+  // those that came: a batch changes a few thousand of a list of any size.
+  if (!gone.empty()) {
+    std::sort(gone.begin(), gone.end(), &SyncIdLess);
+    size_t next = 0;
+    size_t kept = 0;
+    for (size_t at = 0; at < entries_.size(); ++at) {
+      while (next < gone.size() && SyncIdLess(gone[next], entries_[at])) ++next;
+      if (next < gone.size() && SameSyncId(gone[next], entries_[at])) {
+        ++next;
+        continue;
+      }
+      if (kept != at) entries_[kept] = std::move(entries_[at]);
+      ++kept;
+    }
+    entries_.resize(kept);
+  }
+  if (come.empty()) return;
+  std::sort(come.begin(), come.end(), &SyncIdLess);
+  size_t from = entries_.size();
+  size_t take = come.size();
+  entries_.resize(entries_.size() + come.size());
+  for (size_t to = entries_.size(); take > 0;) {
+    if (from > 0 && SyncIdLess(come[take - 1], entries_[from - 1])) {
+      entries_[--to] = std::move(entries_[--from]);
+    } else {
+      entries_[--to] = std::move(come[--take]);
+    }
+  }
+}
+
+bool BookmarkSyncIds::contains(std::string_view id) const {
+  const uint64_t lead = LeadOf(id);
+  auto at = std::lower_bound(entries_.begin(), entries_.end(), id,
+                             [lead](const Entry& entry, std::string_view wanted) {
+                               if (entry.lead != lead) return entry.lead < lead;
+                               return std::string_view(*entry.id) < wanted;
+                             });
+  return at != entries_.end() && *at->id == id;
+}
+
+std::set<std::string> BookmarkSyncIds::ToSet() const {
+  std::set<std::string> out;
+  for (const Entry& entry : entries_) out.emplace_hint(out.end(), *entry.id);
+  return out;
+}
+
+bool operator==(const BookmarkSyncIds& a, const BookmarkSyncIds& b) {
+  return std::equal(a.entries_.begin(), a.entries_.end(), b.entries_.begin(), b.entries_.end(),
+                    &SameSyncId);
+}
+
+void BookmarkGuidIndex::Build(const std::vector<LocalBookmark>& rows) {
+  // Every guid's hash first, in one pass along the rows: the reads of the
+  // guids then do not wait on each other, as they would on each insert's
+  // probes.
+  std::vector<uint64_t> hashes(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) hashes[i] = GuidHash(rows[i].guid);
+  // Filled up to four fifths: the tags keep the longer probes cheap.
+  size_t capacity = 16;
+  while (capacity < rows.size() + rows.size() / 4) capacity *= 2;
+  slots_.assign(capacity, 0);
+  const size_t mask = capacity - 1;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const uint64_t tag = hashes[i] & kTagMask;
+    for (size_t at = hashes[i] & mask;; at = (at + 1) & mask) {
+      uint64_t& slot = slots_[at];
+      if (slot == 0 ||
+          ((slot & kTagMask) == tag && rows[(slot & ~kTagMask) - 1].guid == rows[i].guid)) {
+        slot = tag | (i + 1);
+        break;
+      }
+    }
+  }
+}
+
+void BookmarkGuidIndex::Clear() {
+  slots_.clear();
+  slots_.shrink_to_fit();
+}
+
+size_t BookmarkGuidIndex::Find(const std::vector<LocalBookmark>& rows,
+                               std::string_view guid) const {
+  if (slots_.empty()) return npos;
+  const size_t mask = slots_.size() - 1;
+  const uint64_t hash = GuidHash(guid);
+  const uint64_t tag = hash & kTagMask;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    const uint64_t slot = slots_[at];
+    if (slot == 0) return npos;
+    const size_t position = static_cast<size_t>(slot & ~kTagMask) - 1;
+    if ((slot & kTagMask) == tag && position < rows.size() && rows[position].guid == guid) {
+      return position;
+    }
+  }
+}
+
 uint64_t BookmarkStoreFingerprint(const LocalStore& store) {
   return Fingerprint(HashOfRows(store), HashOfRoots(store));
 }
@@ -279,12 +395,14 @@ BookmarkSnapshot BuildBookmarkSnapshot(const LocalStore& store, size_t room) {
   snapshot.storeSerial = store.changeSerial();
   std::map<std::string, std::vector<const LocalStoreItem*>> children;
   size_t tree_rows = 0;
+  std::vector<BookmarkSyncIds::Entry> ids;
   for (const auto& [guid, row] : store.items()) {
     if (!IsTreeType(row)) continue;
     ++tree_rows;
-    if (row.syncId) CountSyncId(snapshot, *row.syncId);
+    if (row.syncId) ids.push_back(BookmarkSyncIds::EntryOf(row.syncId));
     if (row.parentGuid) children[*row.parentGuid].push_back(&row);
   }
+  snapshot.syncIds.Assign(std::move(ids));
 
   struct Entry {
     const LocalStoreItem* row;
@@ -309,13 +427,13 @@ BookmarkSnapshot BuildBookmarkSnapshot(const LocalStore& store, size_t room) {
     const LocalStoreItem& row = *work[i].row;
     if (!seen.insert(row.guid).second) continue;
     snapshot.rows.push_back(BookmarkFromRow(row, work[i].parent));
-    snapshot.isFolderByGuid[row.guid] = row.type == kItemFolder;
     if (row.type != kItemFolder) continue;
     auto it = children.find(row.guid);
     if (it == children.end()) continue;
     for (const LocalStoreItem* child : it->second) work.push_back({child, child->parentGuid});
   }
   std::sort(snapshot.rows.begin(), snapshot.rows.end(), &BookmarkSnapshotLess);
+  snapshot.byGuid.Build(snapshot.rows);
   snapshot.valid = true;
   return snapshot;
 }
@@ -353,8 +471,11 @@ BookmarkBatchFold::BookmarkBatchFold(LocalStore& store,
 
 void BookmarkBatchFold::Note(std::string_view guid) {
   if (before_.find(guid) != before_.end()) return;
-  Before& before = before_[std::string(guid)];
-  if (const LocalStoreItem* row = store_.FindItem(std::string(guid))) {
+  // One copy of the guid, kept as the key and looked up by: a slice notes
+  // every sibling of every place it adds to.
+  const auto noted = before_.try_emplace(std::string(guid)).first;
+  Before& before = noted->second;
+  if (const LocalStoreItem* row = store_.FindItem(noted->first)) {
     before.hash = HashOfRow(*row);
     if (IsTreeType(*row)) before.syncId = row->syncId;
   }
@@ -431,9 +552,9 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
     noted.now = row;
     const bool now_placed = row && IsTreeType(*row) && !snapshot.roots.count(row->guid) &&
                             row->parentGuid && reached(*row->parentGuid);
-    auto was = snapshot.isFolderByGuid.find(guid);
-    noted.listed = was != snapshot.isFolderByGuid.end();
-    const bool was_folder = noted.listed && was->second;
+    noted.listedAt = snapshot.byGuid.Find(snapshot.rows, guid);
+    noted.listed = noted.listedAt != BookmarkGuidIndex::npos;
+    const bool was_folder = noted.listed && snapshot.rows[noted.listedAt].isFolder;
     const bool now_folder = now_placed && row->type == kItemFolder;
     // A folder that comes into the tree or leaves it takes the rows below
     // it along: fine when each of them is among the changed rows too.
@@ -447,29 +568,31 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
 
   // Out go the changed rows as they were, in go the changed rows as they
   // are now; sync ids are counted over every bookmark and folder row. The
-  // rows a batch changed are tested by hash: a slice of a large landing
-  // passes every row of the snapshot here.
-  std::unordered_set<std::string_view> out;
-  for (const auto& [guid, noted] : before_) {
-    if (noted.listed && !noted.kept) out.insert(guid);
-  }
-  if (!out.empty()) {
-    snapshot.rows.erase(std::remove_if(snapshot.rows.begin(), snapshot.rows.end(),
-                                       [&](const LocalBookmark& row) {
-                                         return out.count(row.guid) > 0;
-                                       }),
-                        snapshot.rows.end());
-  }
+  // rows going out are found by position: a slice of a large landing
+  // would otherwise look up every row of the snapshot here.
+  std::vector<size_t> out;
+  std::vector<BookmarkSyncIds::Entry> ids_gone;
+  std::vector<BookmarkSyncIds::Entry> ids_come;
   for (const auto& [guid, noted] : before_) {
     if (noted.kept) continue;
-    if (noted.listed) snapshot.isFolderByGuid.erase(guid);
-    if (noted.syncId) UncountSyncId(snapshot, *noted.syncId);
-    if (noted.now && IsTreeType(*noted.now) && noted.now->syncId) {
-      CountSyncId(snapshot, *noted.now->syncId);
-    }
+    if (noted.listed) out.push_back(noted.listedAt);
+    const OptionalSharedString* now_id =
+        noted.now && IsTreeType(*noted.now) && noted.now->syncId ? &noted.now->syncId : nullptr;
+    // A renumbered sibling keeps its id: nothing to count.
+    if (noted.syncId && now_id && *noted.syncId == **now_id) continue;
+    if (noted.syncId) ids_gone.push_back(BookmarkSyncIds::EntryOf(noted.syncId));
+    if (now_id) ids_come.push_back(BookmarkSyncIds::EntryOf(*now_id));
   }
-  for (const PlacedRow& row : placed) {
-    snapshot.isFolderByGuid[row.row->guid] = row.row->type == kItemFolder;
+  snapshot.syncIds.Change(std::move(ids_gone), std::move(ids_come));
+  if (!out.empty()) {
+    std::sort(out.begin(), out.end());
+    std::vector<LocalBookmark>& rows = snapshot.rows;
+    size_t kept = out.front();
+    for (size_t k = 0; k < out.size(); ++k) {
+      const size_t run_end = k + 1 < out.size() ? out[k + 1] : rows.size();
+      for (size_t at = out[k] + 1; at < run_end; ++at) rows[kept++] = std::move(rows[at]);
+    }
+    rows.resize(kept);
   }
   std::sort(placed.begin(), placed.end(), [](const PlacedRow& a, const PlacedRow& b) {
     return SnapshotKeyOf(a) < SnapshotKeyOf(b);
@@ -512,6 +635,7 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
     rows[--to] = BookmarkFromRow(*next.row, next.top ? std::nullopt : next.row->parentGuid);
     --take;
   }
+  snapshot.byGuid.Build(rows);
 
   // The fingerprint of before, its rows' part recovered (the roots did not
   // change, so their part is the same), the batch's rows taken out and put
@@ -600,11 +724,11 @@ bool IxoSyncBookmarkAccess::ReadAll(std::vector<LocalBookmark>* out) {
 }
 
 bool IxoSyncBookmarkAccess::LocalSyncIds(std::set<std::string>* out) {
-  if (cache_.valid) *out = cache_.syncIds;
+  if (cache_.valid) *out = cache_.syncIds.ToSet();
   return cache_.valid;
 }
 
-const std::set<std::string>* IxoSyncBookmarkAccess::CachedSyncIds() const {
+const BookmarkSyncIds* IxoSyncBookmarkAccess::CachedSyncIds() const {
   return cache_.valid ? &cache_.syncIds : nullptr;
 }
 
@@ -643,13 +767,13 @@ std::vector<LocalBookmark> IxoSyncBookmarkAccess::RowsOfPlaces(
 }
 
 bool IxoSyncBookmarkAccess::Contains(const std::string& guid) {
-  return cache_.isFolderByGuid.count(guid) != 0;
+  return cache_.RowOf(guid) != nullptr;
 }
 
 std::optional<bool> IxoSyncBookmarkAccess::IsFolder(const std::string& guid) {
-  auto it = cache_.isFolderByGuid.find(guid);
-  if (it == cache_.isFolderByGuid.end()) return std::nullopt;
-  return it->second;
+  const LocalBookmark* row = cache_.RowOf(guid);
+  if (!row) return std::nullopt;
+  return row->isFolder;
 }
 
 void IxoSyncBookmarkAccess::ExpectRows(size_t count) {

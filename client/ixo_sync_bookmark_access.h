@@ -44,22 +44,71 @@ struct LocalStoreSyncHooks {
   std::function<void()> urlRulesChanged;
 };
 
+// Sync ids in byte order, each sharing the block of the row that holds it;
+// an id held by several rows is listed once for each of them. A flat list
+// of one pointer and a leading word an id: a tree of copied strings took
+// some ten times the room.
+class BookmarkSyncIds {
+ public:
+  struct Entry {
+    uint64_t lead = 0;  // the first eight bytes, big-endian: most compares end here
+    OptionalSharedString id;
+  };
+  static Entry EntryOf(const OptionalSharedString& id);
+  // Sorted in place; `entries` may hold repeats.
+  void Assign(std::vector<Entry> entries);
+  // Takes one listing of each of `gone` out (each must be listed) and
+  // lists `come`; both in any order.
+  void Change(std::vector<Entry> gone, std::vector<Entry> come);
+  bool contains(std::string_view id) const;
+  bool empty() const { return entries_.empty(); }
+  // Listings, repeats included.
+  size_t size() const { return entries_.size(); }
+  const std::vector<Entry>& entries() const { return entries_; }
+  std::set<std::string> ToSet() const;
+  friend bool operator==(const BookmarkSyncIds& a, const BookmarkSyncIds& b);
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+// Positions of the snapshot's rows by their guid: a slot holds the high
+// half of the guid's hash over position + 1 (0: free), so most probes end
+// without reading a row. Made again whenever the rows moved; the rows are
+// passed to each lookup, never kept.
+class BookmarkGuidIndex {
+ public:
+  void Build(const std::vector<LocalBookmark>& rows);
+  void Clear();
+  // The position in `rows` (those given to Build), or npos.
+  size_t Find(const std::vector<LocalBookmark>& rows, std::string_view guid) const;
+  static constexpr size_t npos = static_cast<size_t>(-1);
+
+ private:
+  static constexpr uint64_t kTagMask = ~uint64_t{0} << 32;
+  std::vector<uint64_t> slots_;
+};
+
 // The bookmark trees of all Spaces as sync sees them.
 struct BookmarkSnapshot {
   bool valid = false;
-  std::vector<LocalBookmark> rows;           // in BookmarkSnapshotLess order
-  std::set<std::string> syncIds;             // of every bookmark and folder row
-  std::map<std::string, bool> isFolderByGuid;  // of every row in `rows`
+  std::vector<LocalBookmark> rows;  // in BookmarkSnapshotLess order
+  BookmarkSyncIds syncIds;          // of every bookmark and folder row
+  BookmarkGuidIndex byGuid;         // of every row in `rows`
   // What tells an unchanged database and lets a batch be folded in
   // without a walk of every row: the store and the fingerprint of its rows
   // and roots the snapshot shows (0: not known), the store's change serial
-  // it shows (0: not known; the fingerprint then tells), the Spaces' roots,
-  // and how many more bookmark and folder rows than one hold a sync id.
+  // it shows (0: not known; the fingerprint then tells) and the Spaces'
+  // roots.
   const LocalStore* store = nullptr;  // compared, never followed
   uint64_t fingerprint = 0;
   uint64_t storeSerial = 0;
   std::set<std::string> roots;
-  std::map<std::string, int> repeatedSyncIds;
+  // The row of `guid`, or null.
+  const LocalBookmark* RowOf(std::string_view guid) const {
+    const size_t at = byGuid.Find(rows, guid);
+    return at == BookmarkGuidIndex::npos ? nullptr : &rows[at];
+  }
 };
 
 namespace sync {
@@ -137,12 +186,13 @@ class BookmarkBatchFold {
 
  private:
   struct Before {
-    std::optional<std::string> syncId;  // of a bookmark or folder row
+    OptionalSharedString syncId;  // of a bookmark or folder row
     uint64_t hash = 0;                  // 0: no row
     // Set by Into: the row now (null: gone), whether the snapshot lists it
     // and whether it stays there as it is.
     const LocalStoreItem* now = nullptr;
     bool listed = false;
+    size_t listedAt = 0;  // its position in the snapshot's rows, when listed
     bool kept = false;
   };
   struct GuidHash {
@@ -170,9 +220,9 @@ class IxoSyncBookmarkAccess {
   [[nodiscard]] virtual bool ReadAll(std::vector<LocalBookmark>* out);
   // From the cache only: false (and `out` untouched) while it is invalid.
   [[nodiscard]] virtual bool LocalSyncIds(std::set<std::string>* out);
-  // The cache's own set, or null while the cache is invalid; valid until
+  // The cache's own ids, or null while the cache is invalid; valid until
   // the next call that changes the cache.
-  virtual const std::set<std::string>* CachedSyncIds() const;
+  virtual const BookmarkSyncIds* CachedSyncIds() const;
   [[nodiscard]] virtual bool CachedRows(std::vector<LocalBookmark>* out);
   // Cached rows of one parent (absent: the Space's root), by idx then guid.
   virtual std::vector<LocalBookmark> ChildrenOf(const std::optional<std::string>& parentGuid,

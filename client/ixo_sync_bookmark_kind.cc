@@ -27,6 +27,17 @@ std::optional<BookmarkEntity> DecodeSharedPayload(const SharedBytes& bytes) {
   return ExtractBookmarkEntity(payload);
 }
 
+// The cache serial, the rank's hash and the owner's as one hash; never 0,
+// which a memo made by no pass holds.
+uint64_t InputsParts(uint64_t serial, uint64_t rank, uint64_t owner) {
+  uint64_t h = 14695981039346656037ull;
+  for (uint64_t part : {serial, rank, owner}) {
+    h = (h ^ part) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
+  return h ? h : 1;
+}
+
 // What a row's projection reads besides the clocks, by hash.
 uint64_t ProjectionInputs(std::string& buffer, const LocalBookmark& row,
                           const OptionalSharedString& parent_sync_id,
@@ -627,27 +638,59 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     if (!exportable(i)) continue;
     exported.push_back(i);
     const OwnedTableRow* known = table_row[i];
-    if (!known || !known->reconciled) continue;
-    reconciled_of[i] = &known->reconciled;
-    // Elements of an unordered map stay where they are as it grows.
-    ProjectionMemo& memo = projection_memo_[*rows[i].syncId];
-    memo_of[i] = &memo;
-    memo.pass = pass;
-    if (memo.block.SharesWith(known->reconciled)) {
-      reconciled_hash[i] = memo.reconciled;
+    if (known && known->reconciled) reconciled_of[i] = &known->reconciled;
+  }
+  // The memo and the rows' ids are both in id order: walked together. An
+  // exported row is its id's first, so each id meets one memo. Ids the memo
+  // lacks get theirs in a list of their own, counted first so that neither
+  // list moves while the pass points into them.
+  std::vector<ProjectionMemo>& memos = projection_memo_;
+  auto memo_before = [&rows](const ProjectionMemo& memo, size_t i) {
+    return !memo.id.SharesWith(rows[i].syncId) && *memo.id < *rows[i].syncId;
+  };
+  auto memo_is = [&rows](const ProjectionMemo& memo, size_t i) {
+    return memo.id.SharesWith(rows[i].syncId) || *memo.id == *rows[i].syncId;
+  };
+  size_t missing = 0;
+  for (size_t k = 0, m = 0; k < by_id.size(); ++k) {
+    const size_t i = by_id[k].second;
+    if (!reconciled_of[i]) continue;
+    while (m < memos.size() && memo_before(memos[m], i)) ++m;
+    missing += m == memos.size() || !memo_is(memos[m], i);
+  }
+  std::vector<ProjectionMemo> fresh;
+  fresh.reserve(missing);
+  for (size_t k = 0, m = 0; k < by_id.size(); ++k) {
+    const size_t i = by_id[k].second;
+    if (!reconciled_of[i]) continue;
+    while (m < memos.size() && memo_before(memos[m], i)) ++m;
+    ProjectionMemo* memo = nullptr;
+    if (m < memos.size() && memo_is(memos[m], i)) {
+      memo = &memos[m];
     } else {
-      reconciled_hash[i] = HashOfBytes(**reconciled_of[i]);
-      if (memo.reconciled != reconciled_hash[i]) {
-        memo = ProjectionMemo{};
-        memo.pass = pass;
-        std::optional<BookmarkEntity> decoded = DecodeSharedPayload(known->reconciled);
-        if (!decoded) continue;
-        memo.reconciled = reconciled_hash[i];
-        memo.reconciledRank = RegisterText(decoded->rank);
-      }
-      memo.block = known->reconciled;
+      memo = &fresh.emplace_back();
+      memo->id = rows[i].syncId;
     }
-    reconciled_rank[i] = &memo.reconciledRank;
+    memo_of[i] = memo;
+    memo->pass = pass;
+    const SharedBytes& reconciled = *reconciled_of[i];
+    if (memo->block.SharesWith(reconciled)) {
+      reconciled_hash[i] = memo->reconciled;
+    } else {
+      reconciled_hash[i] = HashOfBytes(*reconciled);
+      if (memo->reconciled != reconciled_hash[i]) {
+        ProjectionMemo cleared;
+        cleared.id = std::move(memo->id);
+        cleared.pass = pass;
+        *memo = std::move(cleared);
+        std::optional<BookmarkEntity> decoded = DecodeSharedPayload(reconciled);
+        if (!decoded) continue;
+        memo->reconciled = reconciled_hash[i];
+        memo->reconciledRank = RegisterText(decoded->rank);
+      }
+      memo->block = reconciled;
+    }
+    reconciled_rank[i] = &memo->reconciledRank;
   }
 
   // Sibling groups (a Space's top level or a folder), each in local order:
@@ -723,11 +766,10 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     if (reconciled_of[i] && memo_of[i]->reconciled == reconciled_hash[i]) {
       memo = memo_of[i];
       const SpaceOwner& space = owner_of_space(row.spaceId);
-      const uint64_t rank_hash = HashOfBytes(rank);
+      const uint64_t parts = InputsParts(rows_serial_, HashOfBytes(rank), space.ownerHash);
       // An idle pass over unchanged rows makes no inputs again: the memo's
       // reconciled payload is this one, and the rest are compared by hash.
-      if (!same_rows || memo->inputsSerial != rows_serial_ || memo->inputsRank != rank_hash ||
-          memo->inputsOwner != space.ownerHash) {
+      if (!same_rows || memo->inputsParts != parts) {
         const OptionalSharedString* parent_sync_id = &kNoParent;
         if (row.parentGuid) {
           if (last_parent && *last_parent == *row.parentGuid) {
@@ -745,9 +787,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
           memo->inputs = made;
           memo->inSync = false;
         }
-        memo->inputsSerial = rows_serial_;
-        memo->inputsRank = rank_hash;
-        memo->inputsOwner = space.ownerHash;
+        memo->inputsParts = parts;
       }
       if (memo->inSync) {
         payload_of[i] = *reconciled_of[i];
@@ -777,9 +817,29 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   payload_of = {};
   // Rows gone since leave the memo; a projection of some places saw only
   // their rows, and leaves the sweep to the next whole one.
-  for (auto it = projection_memo_.begin(); !only && it != projection_memo_.end();) {
-    it = it->second.pass == pass ? std::next(it) : projection_memo_.erase(it);
+  if (!only) {
+    memos.erase(std::remove_if(memos.begin(), memos.end(),
+                               [pass](const ProjectionMemo& memo) { return memo.pass != pass; }),
+                memos.end());
   }
+  // The new ids came in id order: merged from the back into the memo's
+  // own room, grown to fit them and no more.
+  if (memos.empty()) {
+    memos = std::move(fresh);
+  } else if (!fresh.empty()) {
+    memos.reserve(memos.size() + fresh.size());
+    size_t from = memos.size();
+    size_t take = fresh.size();
+    memos.resize(memos.size() + fresh.size());
+    for (size_t to = memos.size(); take > 0;) {
+      if (from > 0 && *fresh[take - 1].id < *memos[from - 1].id) {
+        memos[--to] = std::move(memos[--from]);
+      } else {
+        memos[--to] = std::move(fresh[--take]);
+      }
+    }
+  }
+  fresh = {};
 
   if (resolver.globalSpaceOf) {
     // The owner of each id's last row that has one, in id order.
@@ -818,17 +878,17 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
 
 bool BookmarkOwnedKind::ReconcileLocal(const OwnedTable& table, const OwnedOwnerMaps& owners,
                                        int64_t stamp, OwnedRowSet& rows) {
-  const std::set<std::string>* ids = access_->CachedSyncIds();
+  const BookmarkSyncIds* ids = access_->CachedSyncIds();
   if (!ids) return false;
-  const std::set<std::string>& present = *ids;
+  const std::vector<BookmarkSyncIds::Entry>& present = ids->entries();
   const OwnerResolver resolver = owners.Resolver();
   std::map<std::string, std::string> parent_link;
   // The local ids and the table both in key order: walked together rather
   // than searched for every row.
   auto local = present.begin();
   for (const auto& [id, row] : table.rows) {
-    while (local != present.end() && *local < id) ++local;
-    const bool here = local != present.end() && *local == id;
+    while (local != present.end() && *local->id < id) ++local;
+    const bool here = local != present.end() && *local->id == id;
     if (here || adopted_pairs_.count(id) || !row.reconciled || row.deletedAtMs || !row.ownerUuid) {
       continue;
     }

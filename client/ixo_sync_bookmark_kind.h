@@ -220,20 +220,21 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
   // The reconciled block it was last told by is kept: the very same block
   // holds the same bytes, so they are not hashed again.
   struct ProjectionMemo {
+    OptionalSharedString id;  // the row's own block
     SharedBytes block;
     uint64_t reconciled = 0;
     std::string reconciledRank;
     uint64_t inputs = 0;
-    bool inSync = false;
     uint64_t pass = 0;
     // What `inputs` was made of besides the row and its parent's id, which
     // stay while the cache serial does (no id lent): the serial, the rank
-    // and the owner, by hash. Equal parts make equal inputs.
-    uint64_t inputsSerial = static_cast<uint64_t>(-1);
-    uint64_t inputsRank = 0;
-    uint64_t inputsOwner = 0;
+    // and the owner, by one hash of theirs. Equal parts make equal inputs.
+    uint64_t inputsParts = 0;
+    bool inSync = false;
   };
-  std::unordered_map<std::string, ProjectionMemo> projection_memo_;
+  // In id order, walked beside the rows' ids: a hashed map of copied ids
+  // took about twice the room.
+  std::vector<ProjectionMemo> projection_memo_;
   uint64_t projection_pass_ = 0;
 };
 

@@ -328,6 +328,14 @@ sync::LocalBookmarkOp StoreOp(sync::LocalBookmarkOpKind kind, const std::string&
   return op;
 }
 
+// A row created under "f1" with the sync id given.
+sync::LocalBookmarkOp CreatedWithId(const std::string& guid, int32_t index,
+                                    const std::string& sync_id) {
+  sync::LocalBookmarkOp op = StoreOp(sync::LocalBookmarkOpKind::create, guid, "f1", "A", index);
+  op.syncId = sync_id;
+  return op;
+}
+
 sync::LocalBookmarkOp StoreFolder(const std::string& guid, const std::string& parent = "",
                                   const std::string& space = "A", int32_t index = 0) {
   sync::LocalBookmarkOp op = StoreOp(sync::LocalBookmarkOpKind::create, guid, parent, space, index);
@@ -360,18 +368,26 @@ void IxoSyncBookmarkAccessTest::ExpectCacheIsDatabase(IxoSyncBookmarkAccess& acc
   EXPECT_EQ(DescribeFully(cached), DescribeFully(walked.rows)) << name;
   std::set<std::string> ids;
   ASSERT_TRUE(access.LocalSyncIds(&ids)) << name;
-  EXPECT_EQ(ids, walked.syncIds) << name;
-  for (const auto& [guid, folder] : walked.isFolderByGuid) {
-    EXPECT_EQ(access.IsFolder(guid), folder) << name << " " << guid;
+  EXPECT_EQ(ids, walked.syncIds.ToSet()) << name;
+  for (const LocalBookmark& row : walked.rows) {
+    EXPECT_EQ(access.IsFolder(row.guid), row.isFolder) << name << " " << row.guid;
   }
 }
 
 void ExpectSameSnapshot(const BookmarkSnapshot& folded, const BookmarkSnapshot& walked,
                         const std::string& name) {
   EXPECT_EQ(DescribeFully(folded.rows), DescribeFully(walked.rows)) << name;
-  EXPECT_EQ(folded.syncIds, walked.syncIds) << name;
-  EXPECT_EQ(folded.isFolderByGuid, walked.isFolderByGuid) << name;
-  EXPECT_EQ(folded.repeatedSyncIds, walked.repeatedSyncIds) << name;
+  // Repeats included: an id two rows hold stays listed while either does.
+  std::vector<std::string> folded_ids, walked_ids;
+  for (const auto& entry : folded.syncIds.entries()) folded_ids.push_back(*entry.id);
+  for (const auto& entry : walked.syncIds.entries()) walked_ids.push_back(*entry.id);
+  EXPECT_EQ(folded_ids, walked_ids) << name;
+  EXPECT_TRUE(std::is_sorted(folded_ids.begin(), folded_ids.end())) << name << ": not in byte order";
+  // Every row is found where it is, by its guid.
+  for (size_t i = 0; i < folded.rows.size(); ++i) {
+    const std::string& guid = folded.rows[i].guid;
+    EXPECT_EQ(folded.RowOf(guid), &folded.rows[i]) << name << " " << guid;
+  }
   EXPECT_EQ(folded.roots, walked.roots) << name;
   EXPECT_EQ(folded.fingerprint, walked.fingerprint) << name << ": the fingerprint went astray";
 }
@@ -409,6 +425,15 @@ TEST_F(IxoSyncBookmarkAccessTest, BatchesFoldedIntoTheSnapshotEqualAWalkOfEveryR
        {StoreOp(Kind::remove, "c1"), StoreOp(Kind::remove, "d1"), StoreOp(Kind::remove, "F2")},
        true},
       {"one of two rows with a sync id deleted", nullptr, {StoreOp(Kind::remove, "x")}, true},
+      // Ids alike in their first eight bytes, or in bytes above 0x7f, are
+      // told apart and ordered as bytes.
+      {"sync ids alike up to their ninth byte or past ASCII", nullptr,
+       {CreatedWithId("k1", 6, "sync-id-\xc3\xa9b"), CreatedWithId("k2", 7, "sync-id-\x7f"),
+        CreatedWithId("k3", 8, "\xc3\xa9-id"), CreatedWithId("k4", 9, "z-id"),
+        CreatedWithId("k5", 10, "sync-id")},
+       true},
+      {"an alike id goes with its row and another comes", nullptr,
+       {StoreOp(Kind::remove, "k2"), CreatedWithId("k6", 0, "sync-id-\xc3\xa9a")}, true},
       {"a row whose parent is missing, and another row's batch", [this] {
          LocalStoreItem orphan;
          orphan.guid = "orphan";
@@ -453,10 +478,10 @@ TEST_F(IxoSyncBookmarkAccessTest, BatchesFoldedIntoTheSnapshotEqualAWalkOfEveryR
   }
   OnUi([&] {
     const BookmarkSnapshot last = BuildBookmarkSnapshot(*store_);
-    EXPECT_TRUE(last.isFolderByGuid.count("orphan")) << "the late parent took its row in";
-    EXPECT_FALSE(last.isFolderByGuid.count("h1")) << "no root reaches the loose folder";
-    EXPECT_EQ(last.syncIds.count("sync-shared"), 1u);
-    EXPECT_TRUE(last.repeatedSyncIds.empty());
+    EXPECT_TRUE(last.RowOf("orphan")) << "the late parent took its row in";
+    EXPECT_FALSE(last.RowOf("h1")) << "no root reaches the loose folder";
+    EXPECT_TRUE(last.syncIds.contains("sync-shared"));
+    EXPECT_EQ(last.syncIds.size(), last.syncIds.ToSet().size()) << "no id is held twice";
   });
 }
 

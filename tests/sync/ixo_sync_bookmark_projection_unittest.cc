@@ -33,9 +33,11 @@ class FixedRowsAccess final : public IxoSyncBookmarkAccess {
   explicit FixedRowsAccess(std::vector<LocalBookmark> rows)
       : IxoSyncBookmarkAccess([](const std::function<void()>&) { return false; }, {}),
         rows_(std::move(rows)) {
+    std::vector<BookmarkSyncIds::Entry> ids;
     for (const LocalBookmark& row : rows_) {
-      if (row.syncId) ids_.insert(*row.syncId);
+      if (row.syncId) ids.push_back(BookmarkSyncIds::EntryOf(row.syncId));
     }
+    ids_.Assign(std::move(ids));
   }
   bool ReadAll(std::vector<LocalBookmark>* out) override {
     if (out) *out = rows_;
@@ -44,14 +46,14 @@ class FixedRowsAccess final : public IxoSyncBookmarkAccess {
   bool CachedRows(std::vector<LocalBookmark>* out) override { return ReadAll(out); }
   std::vector<LocalBookmark>* LentRows() override { return &rows_; }
   bool LocalSyncIds(std::set<std::string>* out) override {
-    *out = ids_;
+    *out = ids_.ToSet();
     return true;
   }
-  const std::set<std::string>* CachedSyncIds() const override { return &ids_; }
+  const BookmarkSyncIds* CachedSyncIds() const override { return &ids_; }
 
  private:
   std::vector<LocalBookmark> rows_;
-  std::set<std::string> ids_;
+  BookmarkSyncIds ids_;
 };
 
 OwnedOwnerMaps Owners() { return OneSpaceOwnerMaps(kSpace); }
