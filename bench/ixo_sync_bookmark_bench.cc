@@ -576,7 +576,7 @@ int ServerPage(const std::string& url, int count, int page_size) {
   b.engine->RunFullRound();
   const double pull_ms = MsSince(start);
   size_t arrived = 0;
-  for (const LocalBookmark& row : b.Rows()) arrived += row.title.rfind("Renamed there ", 0) == 0;
+  for (const LocalBookmark& row : b.Rows()) arrived += row.title.view().starts_with("Renamed there ");
   std::printf("1%% changed there: %zu sent, %zu landed in %.0f ms\n", sent, arrived, pull_ms);
   PrintPhases("1% changed there", pull_ms, b.access->apply_ms);
   StopSampler();
