@@ -771,7 +771,7 @@ int ServerPage(const std::string& url, int count, int page_size) {
   const double pull_ms = MsSince(start);
   size_t arrived = 0;
   for (const LocalBookmark& row : CachedRowsOf(b)) {
-    arrived += row.title.rfind("Renamed there ", 0) == 0;
+    arrived += row.title.view().starts_with("Renamed there ");
   }
   std::printf("1%% changed there: %zu sent, %zu landed in %.0f ms\n", sent, arrived, pull_ms);
   PrintPhases("1% changed there", pull_ms, b.access->apply_ms);

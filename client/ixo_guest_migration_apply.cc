@@ -228,14 +228,14 @@ bool ApplyGuestMigration(LocalStore& target, const GuestMigrationPlan& plan,
     folder.type = kItemFolder;
     folder.title = folder_title;
     folder.idx = index;
-    folder.url = BookmarkRootFolderUrl;
+    folder.url = BookmarkFolderUrlText();
     folder.createdDate = folder.updatedDate = plan.plannedAtMs;
     folder.spaceId = kDefaultSpaceId;
     if (const std::string* owner = Lookup(m.targetSpaceProfileIDs, std::string(kDefaultSpaceId))) {
       folder.profileId = *owner;
     }
     folder.parentGuid = root;
-    folder.icon = "default";
+    folder.icon = DefaultItemIconText();
     target.PutItem(folder);
     folder_by_space[kDefaultSpaceId] = folder.guid;
   }
@@ -259,7 +259,7 @@ bool ApplyGuestMigration(LocalStore& target, const GuestMigrationPlan& plan,
     const std::string* space = Lookup(m.spaceIDs, *row.spaceId);
     const std::string* owner = space ? Lookup(m.targetSpaceProfileIDs, *space) : nullptr;
     if (!guid || !space || !owner) {
-      return Fail(target, error, "bookmark " + row.guid + " has incomplete identifier mappings");
+      return Fail(target, error, "bookmark " + row.guid.str() + " has incomplete identifier mappings");
     }
     LocalStoreItem copy = row;
     copy.guid = *guid;
@@ -275,7 +275,7 @@ bool ApplyGuestMigration(LocalStore& target, const GuestMigrationPlan& plan,
     } else {
       copy.parentGuid.reset();
     }
-    target.PutItem(copy);
+    target.PutItem(std::move(copy));
   }
 
   for (const GuestPinnedTarget& pin : m.pinnedTargets) {
@@ -294,7 +294,7 @@ bool ApplyGuestMigration(LocalStore& target, const GuestMigrationPlan& plan,
       }
     }
     copy.isPinnedTabDormant = pin.isDormant;
-    target.PutItem(copy);
+    target.PutItem(std::move(copy));
   }
 
   std::set<std::string> used_sync_ids;
@@ -397,7 +397,7 @@ bool VerifyGuestMigration(LocalStore& target, const GuestMigrationPlan& plan,
     const LocalStoreItem* row = target.FindItem(pin.targetGUID);
     if (!found || !row) return fail("pinned tab " + pin.sourceGUID + " is missing");
     const LocalStoreItem& source = **found;
-    const std::string lineage = row->pinLineageId ? *row->pinLineageId : row->guid;
+    const std::string lineage = row->pinLineageId ? *row->pinLineageId : row->guid.str();
     std::string expected_lineage = source.pinLineageId ? *source.pinLineageId : std::string();
     if (const std::string* mapped = Lookup(m.pinLineageIDs, expected_lineage)) {
       expected_lineage = *mapped;

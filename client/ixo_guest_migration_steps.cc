@@ -52,7 +52,7 @@ using PinContent = std::tuple<std::string, std::string, std::string, std::string
 using PinFingerprint = std::tuple<PinContent, bool, PinContent>;
 
 PinContent ContentOf(const LocalStoreItem& row) {
-  return {row.pinLineageId ? *row.pinLineageId : row.guid, row.title, row.url, row.favicon};
+  return {row.pinLineageId ? *row.pinLineageId : row.guid.str(), row.title, row.url, row.favicon};
 }
 
 PinFingerprint FingerprintOf(const LocalStoreItem& row,

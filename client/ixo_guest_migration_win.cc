@@ -121,10 +121,10 @@ bool GuestStoreCoveredByJournal(const std::wstring& base, const GuestMigrationJo
     if (!m.spaceIDs.count(space.spaceId)) note("Space " + space.spaceId);
   }
   for (const LocalStoreItem& row : plan.bookmarks) {
-    if (!m.bookmarkGUIDs.count(row.guid)) note("bookmark " + row.guid);
+    if (!m.bookmarkGUIDs.count(row.guid)) note("bookmark " + row.guid.str());
   }
   for (const LocalStoreItem& row : plan.pinnedTabs) {
-    if (!pins.count(row.guid)) note("pinned tab " + row.guid);
+    if (!pins.count(row.guid)) note("pinned tab " + row.guid.str());
   }
   for (const LocalStoreUrlRule& rule : plan.urlRules) {
     if (!rules.count(rule.id)) note("URL rule " + rule.id);

@@ -132,6 +132,17 @@ bool IsBusy(int code) {
 constexpr char kDefaultCacheSize[] = "PRAGMA cache_size=-2000;";
 constexpr char kHeldCacheSize[] = "PRAGMA cache_size=-16384;";
 
+// A loaded row takes the shared block of the text most rows hold.
+SharedString FolderUrlOr(std::string text) {
+  if (text == BookmarkRootFolderUrl) return BookmarkFolderUrlText();
+  return SharedString(std::move(text));
+}
+
+SharedString IconOr(std::string text) {
+  if (text == DefaultItemIconText()) return DefaultItemIconText();
+  return SharedString(std::move(text));
+}
+
 void BindItem(IxoSqlStatement& s, const LocalStoreItem& r) {
   s.BindText(1, r.guid);
   s.BindInt64(2, r.type);
@@ -174,7 +185,7 @@ LocalStoreItem ReadItem(const IxoSqlStatement& s) {
   r.type = static_cast<int32_t>(s.ColumnInt64(1));
   r.title = s.ColumnText(2);
   r.idx = static_cast<int32_t>(s.ColumnInt64(3));
-  r.url = s.ColumnText(4);
+  r.url = FolderUrlOr(s.ColumnText(4));
   r.favicon = s.ColumnBlob(5);
   r.faviconWidth = static_cast<int32_t>(s.ColumnInt64(6));
   r.faviconHeight = static_cast<int32_t>(s.ColumnInt64(7));
@@ -196,7 +207,7 @@ LocalStoreItem ReadItem(const IxoSqlStatement& s) {
   r.splitExtraPanes = s.ColumnOptionalText(23);
   r.layout = s.ColumnOptionalText(24);
   r.lastSeen = s.ColumnOptionalInt64(25);
-  r.icon = s.ColumnText(26);
+  r.icon = IconOr(s.ColumnText(26));
   r.pinLineageId = s.ColumnOptionalText(27);
   r.isPinnedTabDormant = s.ColumnInt64(28) != 0;
   r.syncId = s.ColumnOptionalText(29);
@@ -324,6 +335,16 @@ void EraseDirty(std::map<std::string, Record, Less>& records, const std::string&
 }
 
 }  // namespace
+
+const SharedString& DefaultItemIconText() {
+  static const SharedString* const icon = new SharedString("default");
+  return *icon;
+}
+
+const SharedString& BookmarkFolderUrlText() {
+  static const SharedString* const url = new SharedString(BookmarkRootFolderUrl);
+  return *url;
+}
 
 bool LocalStoreDirtySet::empty() const {
   return itemUpserts.empty() && itemDeletes.empty() && spaceUpserts.empty() &&
@@ -953,14 +974,21 @@ LocalStoreSpace* LocalStore::FindSpace(const std::string& spaceId) {
 
 void LocalStore::PutItem(const LocalStoreItem& item) {
   // Copied first: `item` may be the stored row itself.
-  const std::string guid = item.guid;
-  const std::optional<std::string> parent = item.parentGuid;
-  PutDirty(items_, &LocalStoreItem::guid, item, dirty_.itemUpserts, dirty_.itemDeletes);
+  PutItem(LocalStoreItem(item));
+}
+
+void LocalStore::PutItem(LocalStoreItem&& item) {
+  const SharedString guid = item.guid;
+  const OptionalSharedString parent = item.parentGuid;
+  // Rows made together have ordered ids (NewOrderedUuidString), each past
+  // every key there: the end as a hint finds their place without a search.
+  items_.insert_or_assign(items_.end(), guid.str(), std::move(item));
+  dirty_.itemUpserts.insert(dirty_.itemUpserts.end(), guid.str());
+  dirty_.itemDeletes.erase(guid.str());
   IndexItemParent(guid, parent);
 }
 
-void LocalStore::IndexItemParent(const std::string& guid,
-                                 const std::optional<std::string>& parent) {
+void LocalStore::IndexItemParent(std::string_view guid, const OptionalSharedString& parent) {
   if (childrenIndexStale_) return;
   auto was = indexedParent_.find(guid);
   if (was != indexedParent_.end()) {

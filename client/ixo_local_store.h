@@ -46,6 +46,10 @@ enum class LocalStoreStatus : int {
   kFolderNotEmpty = 9,
 };
 
+// The texts most rows repeat, each one block shared by all of them.
+const SharedString& DefaultItemIconText();  // "default"
+const SharedString& BookmarkFolderUrlText();  // BookmarkRootFolderUrl
+
 struct LocalStoreProfile {
   std::string profileId;
   std::string guid;
@@ -56,40 +60,42 @@ struct LocalStoreProfile {
   bool operator==(const LocalStoreProfile&) const = default;
 };
 
+// Texts, then times, then the narrow fields, so that no padding sits between
+// them; the stored columns keep their own order.
 struct LocalStoreItem {
-  std::string guid;
-  int32_t type = kItemBookmark;
-  std::string title;
-  int32_t idx = 0;
-  std::string url;
-  std::string favicon;
-  int32_t faviconWidth = 0;
-  int32_t faviconHeight = 0;
-  int64_t createdDate = 0;
-  int64_t updatedDate = 0;
+  SharedString guid;
+  SharedString title;
+  SharedString url;
+  SharedString favicon;
+  SharedString secondaryFavicon;
+  SharedString icon = DefaultItemIconText();
   OptionalSharedString overrideTitle;
-  bool isOpenned = false;
-  bool isCreatedByChromium = false;
-  bool needUpdateMetaData = false;
   OptionalSharedString spaceId;
   OptionalSharedString profileId;
-  int32_t source = 0;
   OptionalSharedString secondaryUrl;
   OptionalSharedString secondaryTitle;
-  std::string secondaryFavicon;
-  int32_t secondaryFaviconWidth = 0;
-  int32_t secondaryFaviconHeight = 0;
   OptionalSharedString splitPartnerGuid;
   OptionalSharedString splitExtraPanes;
   OptionalSharedString layout;
-  std::optional<int64_t> lastSeen;
-  std::string icon = "default";
   OptionalSharedString pinLineageId;
-  bool isPinnedTabDormant = false;
   OptionalSharedString syncId;
+  OptionalSharedString parentGuid;
+  int64_t createdDate = 0;
+  int64_t updatedDate = 0;
+  std::optional<int64_t> lastSeen;
   std::optional<int64_t> contentUpdatedDate;
   std::optional<int64_t> locationUpdatedDate;
-  OptionalSharedString parentGuid;
+  int32_t type = kItemBookmark;
+  int32_t idx = 0;
+  int32_t faviconWidth = 0;
+  int32_t faviconHeight = 0;
+  int32_t source = 0;
+  int32_t secondaryFaviconWidth = 0;
+  int32_t secondaryFaviconHeight = 0;
+  bool isOpenned = false;
+  bool isCreatedByChromium = false;
+  bool needUpdateMetaData = false;
+  bool isPinnedTabDormant = false;
   bool operator==(const LocalStoreItem&) const = default;
 };
 
@@ -391,6 +397,8 @@ class LocalStore {
   LocalStoreProfile* FindProfile(const std::string& profileId);
   LocalStoreSpace* FindSpace(const std::string& spaceId);
   void PutItem(const LocalStoreItem& item);
+  // The same for a row the caller gives away: it is stored without a copy.
+  void PutItem(LocalStoreItem&& item);
   void PutSpace(const LocalStoreSpace& space);
   void PutUrlRule(const LocalStoreUrlRule& rule);
   void PutProfile(const LocalStoreProfile& profile);
@@ -519,7 +527,7 @@ class LocalStore {
   void EraseItem(const std::string& guid);
   // Keeps the children index in step with a row's parent; every write of a
   // stored row's parentGuid goes through PutItem or this.
-  void IndexItemParent(const std::string& guid, const std::optional<std::string>& parent);
+  void IndexItemParent(std::string_view guid, const OptionalSharedString& parent);
   void EnsureChildrenIndex();
   void EraseUrlRule(const std::string& id);
   void EraseSpace(const std::string& spaceId);

@@ -129,12 +129,12 @@ std::string LocalStore::CreateBookmarkRoot(const std::string& profileId,
   root.guid = hooks_.newUuid();
   root.type = kItemFolder;
   root.title = "Bookmarks";
-  root.url = BookmarkRootFolderUrl;
+  root.url = BookmarkFolderUrlText();
   root.createdDate = root.updatedDate = hooks_.clock();
   root.spaceId = spaceId;
   root.profileId = profileId;
   const std::string guid = root.guid;
-  PutItem(root);
+  PutItem(std::move(root));
   LocalStoreProfile& profile = EnsureProfile(profileId);
   if (LocalStoreSpace* space = FindSpace(spaceId); space && space->profileId == profileId) {
     space->bookmarkRootGuid = guid;
@@ -286,7 +286,7 @@ std::string LocalStore::AddFolder(const std::string& profileId, const std::strin
   row.guid = guid.empty() ? hooks_.newUuid() : guid;
   row.type = kItemFolder;
   row.title = title;
-  row.url = BookmarkRootFolderUrl;
+  row.url = BookmarkFolderUrlText();
   row.createdDate = row.updatedDate = now;
   row.spaceId = spaceId;
   row.profileId = profileId;
@@ -481,7 +481,7 @@ bool LocalStore::EditItem(const std::string& guid, const ItemEdit& edit) {
   }
   if (edit.title) {
     const std::string title =
-        !edit.title->empty() ? *edit.title : (edit.allowEmptyTitle ? std::string() : row.url);
+        !edit.title->empty() ? *edit.title : (edit.allowEmptyTitle ? std::string() : row.url.str());
     if (title != row.title) {
       row.title = title;
       changed = true;
@@ -499,7 +499,7 @@ bool LocalStore::EditItem(const std::string& guid, const ItemEdit& edit) {
       pane_removed = true;
       row.layout.reset();
       row.splitExtraPanes.reset();
-      row.secondaryFavicon.clear();
+      row.secondaryFavicon = SharedString();
       row.secondaryFaviconWidth = 0;
       row.secondaryFaviconHeight = 0;
       if (row.secondaryTitle) {
@@ -523,7 +523,7 @@ bool LocalStore::EditItem(const std::string& guid, const ItemEdit& edit) {
   const int64_t now = hooks_.clock();
   if (changed) row.contentUpdatedDate = now;
   row.updatedDate = now;
-  PutItem(row);
+  PutItem(std::move(row));
   return Save();
 }
 
@@ -566,7 +566,7 @@ bool LocalStore::SetItemFavicon(const std::string& guid, bool secondaryPane,
   const Operation operation(*this);
   LocalStoreItem* row = FindItem(guid);
   if (!is_open() || !row) return false;
-  std::string& bytes = secondaryPane ? row->secondaryFavicon : row->favicon;
+  SharedString& bytes = secondaryPane ? row->secondaryFavicon : row->favicon;
   int32_t& w = secondaryPane ? row->secondaryFaviconWidth : row->faviconWidth;
   int32_t& h = secondaryPane ? row->secondaryFaviconHeight : row->faviconHeight;
   if (bytes == favicon && w == width && h == height) return true;
@@ -667,7 +667,7 @@ sync::LocalBookmarkOpResult LocalStore::ApplyBookmarkOps(
         created.guid = op.guid;
         created.type = op.isFolder ? kItemFolder : kItemBookmark;
         created.title = op.title;
-        created.url = op.isFolder ? std::string(BookmarkRootFolderUrl) : op.url;
+        created.url = op.isFolder ? BookmarkFolderUrlText() : SharedString(op.url);
         created.createdDate = op.createdDate >= 1 ? op.createdDate : now;
         created.updatedDate = now;
         created.spaceId = scopeIds_.Intern(op.spaceId);
@@ -678,9 +678,11 @@ sync::LocalBookmarkOpResult LocalStore::ApplyBookmarkOps(
         created.syncId = op.syncId;
         created.contentUpdatedDate = op.contentUpdatedDate;
         created.idx = op.index;
-        created.parentGuid = parent;
+        // The parent's own guid block: a folder's children keep no copies.
+        const LocalStoreItem* parent_row = FindItem(parent);
+        created.parentGuid = parent_row ? parent_row->guid : SharedString(parent);
         EnsureProfile(op.profileId);
-        PutItem(created);
+        PutItem(std::move(created));
         touched.insert(parent);
         break;
       }

@@ -10,7 +10,7 @@ namespace ixo_client {
 namespace {
 
 std::string LineageOf(const LocalStoreItem& row) {
-  return row.pinLineageId ? *row.pinLineageId : row.guid;
+  return row.pinLineageId ? *row.pinLineageId : row.guid.str();
 }
 
 std::string AsciiLower(std::string text) {
@@ -192,7 +192,7 @@ std::string LocalStore::CreatePinnedRow(const NewPinnedRow& request, LocalStoreS
   row.faviconHeight = request.faviconHeight;
   SetItemScopeKey(row, key);
   const std::string guid = row.guid;
-  PutItem(row);
+  PutItem(std::move(row));
 
   int64_t p = static_cast<int64_t>(list.size());
   if (request.index && *request.index < p) p = *request.index;
@@ -264,7 +264,7 @@ bool LocalStore::DeletePinnedRow(const std::string& guid, const std::string& pro
       copy.splitExtraPanes.reset();
       copy.layout.reset();
       copy.updatedDate = now;
-      PutItem(copy);
+      PutItem(std::move(copy));
     }
   }
   EraseItem(g);
@@ -316,7 +316,7 @@ bool LocalStore::UpdatePinnedRow(const std::string& guid, const std::optional<st
   const int64_t now = hooks_.clock();
   if (differed) copy.contentUpdatedDate = now;
   copy.updatedDate = now;
-  PutItem(copy);
+  PutItem(std::move(copy));
   return Save();
 }
 
@@ -331,7 +331,7 @@ bool LocalStore::SetPinnedRowIcon(const std::string& guid, const std::string& ic
   LocalStoreItem copy = *row;
   copy.icon = icon;
   copy.updatedDate = hooks_.clock();
-  PutItem(copy);
+  PutItem(std::move(copy));
   return Save();
 }
 
@@ -520,7 +520,7 @@ std::string LocalStore::MovePinnedEntryToList(const std::string& guid,
     SetItemScopeKey(row, target);
     if (old == r) new_guid_of_r = row.guid;
     new_guids.push_back(row.guid);
-    PutItem(row);
+    PutItem(std::move(row));
   }
   if (new_guids.size() == 2) {
     items_.at(new_guids[0]).splitPartnerGuid = new_guids[1];
@@ -708,7 +708,7 @@ void LocalStore::RescopePinnedRows(PinnedScope oldScope, PinnedScope newScope,
       if (target.profileId) EnsureProfile(*target.profileId);
       new_guids.push_back(row.guid);
       for (const std::string& source : entry.sources) entry_of_source[source] = i;
-      PutItem(row);
+      PutItem(std::move(row));
     }
     for (size_t i = 0; i < entries.size(); ++i) {
       const auto& partner = entries[i].templ.splitPartnerGuid;
@@ -778,7 +778,7 @@ sync::LocalPinOpResult LocalStore::ApplyPinOps(const std::vector<sync::LocalPinO
         created.source = op.source;
         created.contentUpdatedDate = op.contentUpdatedDate;
         SetItemScopeKey(created, key);
-        PutItem(created);
+        PutItem(std::move(created));
         touch(key);
         break;
       }

@@ -10,6 +10,7 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -91,6 +92,20 @@ class SharedString {
   friend std::strong_ordering operator<=>(const SharedString& a, const SharedString& b) {
     return a.view() <=> b.view();
   }
+  // Ordered against plain text too, so maps keyed by shared text find by a
+  // std::string or a view without making a block.
+  friend std::strong_ordering operator<=>(const SharedString& a, std::string_view b) {
+    return a.view() <=> b;
+  }
+  friend std::strong_ordering operator<=>(const SharedString& a, const std::string& b) {
+    return a.view() <=> std::string_view(b);
+  }
+  friend std::strong_ordering operator<=>(const SharedString& a, const char* b) {
+    return a.view() <=> std::string_view(b);
+  }
+  friend std::ostream& operator<<(std::ostream& out, const SharedString& text) {
+    return out << text.view();
+  }
 
  private:
   friend class OptionalSharedString;
@@ -117,8 +132,9 @@ class OptionalSharedString {
       : ref_(text ? new shared_string_internal::Block(*text) : nullptr) {}
   OptionalSharedString(std::optional<std::string>&& text)
       : ref_(text ? new shared_string_internal::Block(std::move(*text)) : nullptr) {}
-  // Present-empty when `text` is empty.
-  explicit OptionalSharedString(const SharedString& text)
+  // Present-empty when `text` is empty, as a std::string given to a
+  // std::optional is present.
+  OptionalSharedString(const SharedString& text)
       : ref_(text.ref_.block() ? text.ref_ : Make(std::string_view())) {}
 
   bool has_value() const { return ref_.block() != nullptr; }
@@ -168,6 +184,9 @@ class OptionalSharedString {
   }
   friend bool operator==(const OptionalSharedString& a, const char* b) {
     return a.has_value() && *a == b;
+  }
+  friend bool operator==(const OptionalSharedString& a, const SharedString& b) {
+    return a.has_value() && *a == b.view();
   }
   friend bool operator==(const OptionalSharedString& a, std::nullopt_t) { return !a.has_value(); }
   // Absent sorts before every present value, as std::optional does.

@@ -13,12 +13,23 @@
 namespace ixo_client {
 namespace {
 
+// What a row without a Space or profile reads as, one block for all.
+const SharedString& DefaultSpaceIdText() {
+  static const SharedString* const id = new SharedString(kDefaultSpaceId);
+  return *id;
+}
+
+const SharedString& DefaultProfileIdText() {
+  static const SharedString* const id = new SharedString("Default");
+  return *id;
+}
+
 LocalBookmark BookmarkFromRow(const LocalStoreItem& row, const OptionalSharedString& parent) {
   LocalBookmark out;
   out.syncId = row.syncId;
   out.guid = row.guid;
-  out.spaceId = row.spaceId.value_or(kDefaultSpaceId);
-  out.profileId = row.profileId.value_or("Default");
+  out.spaceId = row.spaceId ? row.spaceId.Text() : DefaultSpaceIdText();
+  out.profileId = row.profileId ? row.profileId.Text() : DefaultProfileIdText();
   out.parentGuid = parent;
   out.idx = row.idx;
   out.isFolder = row.type == kItemFolder;

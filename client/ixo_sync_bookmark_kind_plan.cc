@@ -174,7 +174,7 @@ class WorkingRows {
   const std::string* GuidOf(const std::string& sync_id) const {
     if (auto bound = bound_.find(sync_id); bound != bound_.end()) return &bound->second;
     const size_t known = by_sync_id_.Find(sync_id);
-    return known == BookmarkRowLookup::npos ? nullptr : &base_[known].guid;
+    return known == BookmarkRowLookup::npos ? nullptr : &base_[known].guid.str();
   }
   size_t size() const { return base_.size() + added_.size(); }
   bool Edited(size_t i) const { return edited_.count(i) != 0; }
@@ -877,7 +877,7 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
           identity[k] = &*row.syncId;
         } else {
           last += "0";
-          identity[k] = &row.guid;
+          identity[k] = &row.guid.str();
         }
         keys[*identity[k]] = last;
       }

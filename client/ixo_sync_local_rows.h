@@ -11,22 +11,23 @@
 
 namespace ixo_client {
 
+// The texts share the blocks of the store row they come from.
 struct LocalBookmark {
   OptionalSharedString syncId;
-  std::string guid;
-  std::string spaceId;
-  std::string profileId;
+  SharedString guid;
+  SharedString spaceId;
+  SharedString profileId;
   OptionalSharedString parentGuid;  // absent for a child of the Space's root
-  int32_t idx = 0;
-  bool isFolder = false;
-  std::string title;
-  std::string url;
+  SharedString title;
+  SharedString url;
   OptionalSharedString secondaryUrl;
   OptionalSharedString secondaryTitle;
-  int32_t source = 0;
   int64_t createdDate = 0;
   std::optional<int64_t> contentUpdatedDate;
   std::optional<int64_t> locationUpdatedDate;
+  int32_t idx = 0;
+  int32_t source = 0;
+  bool isFolder = false;
 };
 
 struct LocalPinTab {

@@ -15,7 +15,7 @@ namespace {
 PinSnapshot EmptyPinSnapshot() { return PinSnapshot{}; }
 
 std::string LineageOfRow(const LocalStoreItem& row) {
-  return row.pinLineageId ? *row.pinLineageId : row.guid;
+  return row.pinLineageId ? *row.pinLineageId : row.guid.str();
 }
 
 sync::LocalPinOp ToStoreOp(const PinApplyOp& op) {

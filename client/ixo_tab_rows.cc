@@ -31,7 +31,7 @@ std::optional<std::string> PresentIfNotEmpty(const std::string& text) {
 }
 
 std::string IconOf(const LocalStoreItem& item) {
-  return item.icon == kDefaultIcon ? std::string() : item.icon;
+  return item.icon == kDefaultIcon ? std::string() : item.icon.str();
 }
 
 std::optional<std::string> ExtraPanesJson(const std::vector<ExtraPane>& panes) {

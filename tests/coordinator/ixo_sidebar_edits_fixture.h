@@ -92,8 +92,8 @@ class IxoCoordinatorSidebarEditsTest : public IxoSavedRowsFixture {
     std::vector<std::string> rows;
     for (const auto& [guid, item] : StoredRows()->items()) {
       if (coordinator_->local_store().IsBookmarkRoot(guid)) continue;
-      rows.push_back(std::to_string(item.type) + " " + item.url + " " + item.title + " " +
-                     item.spaceId.value_or("") + " " + item.secondaryUrl.value_or(""));
+      rows.push_back(std::to_string(item.type) + " " + item.url.str() + " " + item.title.str() +
+                     " " + item.spaceId.value_or("") + " " + item.secondaryUrl.value_or(""));
     }
     std::sort(rows.begin(), rows.end());
     std::string state;

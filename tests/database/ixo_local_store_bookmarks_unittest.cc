@@ -339,6 +339,31 @@ sync::LocalBookmarkOp CreateOp(const std::string& guid, std::optional<std::strin
   return op;
 }
 
+// Rows a batch makes keep no copies of what other rows hold: a row names
+// its parent by the parent row's own guid, and every folder holds the one
+// folder address.
+TEST_F(IxoBookmarkTest, BatchRowsShareTheirParentsGuidAndTheFolderAddress) {
+  ASSERT_EQ(store_->ApplyBookmarkOps({CreateOp("folder", std::nullopt, true, 0),
+                                      CreateOp("other", std::nullopt, true, 1),
+                                      CreateOp("child", std::string("folder"), false, 0)}),
+            sync::LocalBookmarkOpResult::ok);
+  const struct {
+    const char* guid;
+    std::string parent;
+  } cases[] = {{"folder", rootA_}, {"other", rootA_}, {"child", "folder"}};
+  for (const auto& c : cases) {
+    const LocalStoreItem* row = store_->FindItem(c.guid);
+    const LocalStoreItem* parent = store_->FindItem(c.parent);
+    ASSERT_NE(row, nullptr) << c.guid;
+    ASSERT_NE(parent, nullptr) << c.guid;
+    ASSERT_EQ(row->parentGuid, c.parent) << c.guid;
+    EXPECT_EQ(row->parentGuid->data(), parent->guid.data()) << c.guid;
+  }
+  const LocalStoreItem& folder = *store_->FindItem("folder");
+  EXPECT_EQ(folder.url, BookmarkRootFolderUrl);
+  EXPECT_EQ(folder.url.data(), store_->FindItem("other")->url.data());
+}
+
 TEST_F(IxoBookmarkTest, BookmarkBatchBuildsNestedRowsAndOrdersTiesByGuid) {
   std::vector<sync::LocalBookmarkOp> ops = {
       CreateOp("folder", std::nullopt, true, 0),

@@ -251,7 +251,7 @@ TEST_F(IxoLocalStoreOpenTest, DamagedTablePagesFailTheLoadInsteadOfLoadingPart) 
   ASSERT_EQ(store_->Open(dir_), 0);
   for (int i = 0; i < 300; ++i) {
     LocalStoreItem row = MakeRow("row-" + std::to_string(1000 + i), kItemBookmark, i);
-    row.favicon.assign(2048, static_cast<char>(i));
+    row.favicon = std::string(2048, static_cast<char>(i));
     store_->PutItem(row);
   }
   ASSERT_TRUE(store_->Save());
@@ -342,6 +342,57 @@ TEST_F(IxoLocalStoreTest, RowsRoundTripThroughTheFileByteForByte) {
   EXPECT_EQ(QueryText("SELECT favicon IS NULL FROM tab WHERE guid='bare'"), "1");
   EXPECT_EQ(QueryText("SELECT title IS NULL FROM tab WHERE guid='bare'"), "0");
   EXPECT_EQ(QueryText("SELECT typeof(title) FROM tab WHERE guid='all'"), "text");
+}
+
+// Loaded rows hold the icon name and the folder address that most rows
+// repeat as one block each; any other value loads as its own text.
+TEST_F(IxoLocalStoreTest, LoadedRowsShareTheIconAndFolderAddressMostRowsRepeat) {
+  const struct {
+    const char* guid;
+    int type;
+    const char* url;
+    const char* icon;
+  } cases[] = {
+      {"folder-1", kItemFolder, BookmarkRootFolderUrl, "default"},
+      {"folder-2", kItemFolder, BookmarkRootFolderUrl, "default"},
+      {"page", kItemBookmark, "https://a.example/a-page-address-past-the-small-buffer", "star"},
+  };
+  for (const auto& c : cases) {
+    LocalStoreItem row = MakeRow(c.guid, c.type, 0);
+    row.url = c.url;
+    row.icon = c.icon;
+    store_->PutItem(row);
+  }
+  ASSERT_TRUE(store_->Save());
+  auto other = Reopen();
+  const LocalStoreItem* first = other->FindItem("folder-1");
+  ASSERT_NE(first, nullptr);
+  for (const auto& c : cases) {
+    const LocalStoreItem* row = other->FindItem(c.guid);
+    ASSERT_NE(row, nullptr) << c.guid;
+    EXPECT_EQ(row->url, c.url) << c.guid;
+    EXPECT_EQ(row->icon, c.icon) << c.guid;
+    const bool repeated = c.type == kItemFolder;
+    EXPECT_EQ(row->url.data() == first->url.data(), repeated) << c.guid;
+    EXPECT_EQ(row->icon.data() == first->icon.data(), repeated) << c.guid;
+  }
+  const LocalStoreItem fresh;
+  EXPECT_EQ(fresh.icon, "default");
+  EXPECT_EQ(fresh.icon.data(), first->icon.data()) << "a new row holds the same block";
+}
+
+// A row given away is stored as it is: its texts are neither copied nor
+// held a second time by the store.
+TEST_F(IxoLocalStoreTest, PutItemOfAGivenAwayRowStoresItsOwnTexts) {
+  LocalStoreItem row = MakeRow("given", kItemBookmark, 0);
+  row.title = std::string(40, 't');
+  const char* const title = row.title.data();
+  store_->PutItem(std::move(row));
+  const LocalStoreItem* stored = store_->FindItem("given");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->title.data(), title);
+  EXPECT_EQ(stored->title.UseCountForTesting(), 1);
+  EXPECT_EQ(store_->dirty().itemUpserts, std::set<std::string>{"given"});
 }
 
 // A save walks its dirty rows and the rows in guid order together: each
@@ -520,7 +571,7 @@ void StampGeneration(LocalStore& store, int generation) {
     row.guid = "row-" + std::to_string(i);
     row.title = text;
     row.url = "https://example.com/";
-    row.favicon.assign(2048, static_cast<char>(generation));
+    row.favicon = std::string(2048, static_cast<char>(generation));
     store.PutItem(row);
   }
   store.PutSpace(LocalStoreSpace{"s", "p", text, "#000000", "ixo:a", 0, 0, 0, {}});

@@ -69,6 +69,10 @@ TEST(IxoSharedStringTest, ComparesByTextWhetherOrNotBlocksAreShared) {
     EXPECT_EQ(c.a == c.b.str(), c.equal);
     EXPECT_EQ(c.a == c.b.view(), c.equal);
     EXPECT_EQ(c.a == c.b.c_str(), c.equal);
+    EXPECT_EQ(c.a < c.b.str(), c.less);
+    EXPECT_EQ(c.a < c.b.view(), c.less);
+    EXPECT_EQ(c.a < c.b.c_str(), c.less);
+    EXPECT_EQ(c.b.str() > c.a, c.less);
   }
 }
 
@@ -78,11 +82,14 @@ TEST(IxoOptionalSharedStringTest, AbsentAndPresentEmptyStayDistinct) {
   const OptionalSharedString empty = std::string();
   const OptionalSharedString from_empty_text(SharedString(""));
   const OptionalSharedString from_optional = std::optional<std::string>("");
+  OptionalSharedString assigned_empty_text;
+  assigned_empty_text = SharedString();
   EXPECT_FALSE(absent.has_value());
   EXPECT_FALSE(nullopt.has_value());
   EXPECT_TRUE(empty.has_value());
   EXPECT_TRUE(from_empty_text.has_value());
   EXPECT_TRUE(from_optional.has_value());
+  EXPECT_TRUE(assigned_empty_text.has_value()) << "as a std::string given to an optional";
   EXPECT_EQ(*empty, "");
   EXPECT_EQ(absent, nullopt);
   EXPECT_EQ(empty, from_empty_text);
@@ -115,6 +122,7 @@ TEST(IxoOptionalSharedStringTest, ComparesLikeAnOptionalOfText) {
       if (b) {
         EXPECT_EQ(shared_a == *b, a == b);
         EXPECT_EQ(shared_a == std::string_view(*b), a == b);
+        EXPECT_EQ(shared_a == SharedString(*b), a == b);
       }
     }
   }

@@ -439,7 +439,7 @@ TEST(IxoGuestMigrationVerifyTest, APlantedMismatchFailsNamingThatObject) {
     std::function<std::string(LocalStore&, const GuestMigrationPlan&, const GuestMigrationMappings&)>
         plant;
   };
-  auto guest_guid_of = [](const GuestMigrationPlan& plan, const std::string& url) {
+  auto guest_guid_of = [](const GuestMigrationPlan& plan, const std::string& url) -> std::string {
     for (const LocalStoreItem& row : plan.bookmarks) {
       if (row.url == url) return row.guid;
     }

@@ -20,8 +20,8 @@ namespace {
 std::vector<std::string> Describe(const std::vector<LocalBookmark>& rows) {
   std::vector<std::string> out;
   for (const LocalBookmark& row : rows) {
-    out.push_back(row.guid + "|" + row.spaceId + "|" + row.parentGuid.value_or("-") + "|" +
-                  std::to_string(row.idx));
+    out.push_back(row.guid.str() + "|" + row.spaceId.str() + "|" + row.parentGuid.value_or("-") +
+                  "|" + std::to_string(row.idx));
   }
   return out;
 }
@@ -266,7 +266,7 @@ TEST_P(IxoSyncBookmarkAccessFailureTest, NothingOfTheBatchIsWritten) {
   std::vector<std::string> before;
   OnUi([&] {
     for (const auto& [guid, row] : store_->items()) {
-      before.push_back(guid + "|" + row.title + "|" + std::to_string(row.idx) + "|" +
+      before.push_back(guid + "|" + row.title.str() + "|" + std::to_string(row.idx) + "|" +
                        row.syncId.value_or("-"));
     }
   });
@@ -287,7 +287,7 @@ TEST_P(IxoSyncBookmarkAccessFailureTest, NothingOfTheBatchIsWritten) {
   std::vector<std::string> after;
   OnUi([&] {
     for (const auto& [guid, row] : store_->items()) {
-      after.push_back(guid + "|" + row.title + "|" + std::to_string(row.idx) + "|" +
+      after.push_back(guid + "|" + row.title.str() + "|" + std::to_string(row.idx) + "|" +
                       row.syncId.value_or("-"));
     }
   });
@@ -347,10 +347,11 @@ sync::LocalBookmarkOp StoreFolder(const std::string& guid, const std::string& pa
 std::vector<std::string> DescribeFully(const std::vector<LocalBookmark>& rows) {
   std::vector<std::string> out;
   for (const LocalBookmark& row : rows) {
-    out.push_back(row.syncId.value_or("-") + "|" + row.guid + "|" + row.spaceId + "|" +
-                  row.profileId + "|" + row.parentGuid.value_or("-") + "|" +
+    out.push_back(row.syncId.value_or("-") + "|" + row.guid.str() + "|" + row.spaceId.str() +
+                  "|" + row.profileId.str() + "|" + row.parentGuid.value_or("-") + "|" +
                   std::to_string(row.idx) + "|" + (row.isFolder ? "folder" : "mark") + "|" +
-                  row.title + "|" + row.url + "|" + row.secondaryUrl.value_or("-") + "|" +
+                  row.title.str() + "|" + row.url.str() + "|" + row.secondaryUrl.value_or("-") +
+                  "|" +
                   row.secondaryTitle.value_or("-") + "|" + std::to_string(row.source) + "|" +
                   std::to_string(row.createdDate) + "|" +
                   std::to_string(row.contentUpdatedDate.value_or(-1)) + "|" +
@@ -482,6 +483,29 @@ TEST_F(IxoSyncBookmarkAccessTest, BatchesFoldedIntoTheSnapshotEqualAWalkOfEveryR
     EXPECT_FALSE(last.RowOf("h1")) << "no root reaches the loose folder";
     EXPECT_TRUE(last.syncIds.contains("sync-shared"));
     EXPECT_EQ(last.syncIds.size(), last.syncIds.ToSet().size()) << "no id is held twice";
+  });
+}
+
+// The cache's rows hold the store rows' own texts, not copies of them, so
+// a large tree is not held twice; rows a batch made are held the same way.
+TEST_F(IxoSyncBookmarkAccessTest, CachedRowsHoldTheStoreRowsOwnTexts) {
+  IxoSyncBookmarkAccess access(Runner(), Hooks());
+  std::vector<LocalBookmark> rows;
+  ASSERT_TRUE(access.ReadAll(&rows));
+  ASSERT_EQ(access.Apply({Create("made", "A", "f1", 0, false)}), BookmarkApplyResult::Applied);
+  ASSERT_TRUE(access.CachedRows(&rows));
+  ASSERT_GT(rows.size(), 1u);
+  OnUi([&] {
+    for (const LocalBookmark& row : rows) {
+      const LocalStoreItem* stored = store_->FindItem(row.guid);
+      ASSERT_NE(stored, nullptr) << row.guid;
+      ASSERT_TRUE(stored->spaceId && stored->profileId) << row.guid;
+      EXPECT_EQ(row.guid.data(), stored->guid.data()) << row.guid;
+      EXPECT_EQ(row.title.data(), stored->title.data()) << row.guid;
+      EXPECT_EQ(row.url.data(), stored->url.data()) << row.guid;
+      EXPECT_EQ(row.spaceId.data(), stored->spaceId->data()) << row.guid;
+      EXPECT_EQ(row.profileId.data(), stored->profileId->data()) << row.guid;
+    }
   });
 }
 

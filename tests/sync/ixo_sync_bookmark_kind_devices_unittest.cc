@@ -703,8 +703,9 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, BookmarksMovedBetweenFoldersAcrossTheSlic
   auto listed = [](const std::vector<LocalBookmark>& rows) {
     std::vector<std::string> out;
     for (const LocalBookmark& row : rows) {
-      out.push_back(row.guid + " " + row.parentGuid.value_or("-") + " " + std::to_string(row.idx) +
-                    " " + row.syncId.value_or("-") + " " + row.title);
+      out.push_back(row.guid.str() + " " + row.parentGuid.value_or("-") + " " +
+                    std::to_string(row.idx) + " " + row.syncId.value_or("-") + " " +
+                    row.title.str());
     }
     return out;
   };

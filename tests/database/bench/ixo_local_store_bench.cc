@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
       row.title = "Row " + std::to_string(t);
       row.idx = t % 250;
       row.url = "https://example.com/page/" + std::to_string(t);
-      row.favicon.assign(2048, static_cast<char>(t));
+      row.favicon = std::string(2048, static_cast<char>(t));
       row.faviconWidth = row.faviconHeight = 32;
       row.createdDate = row.updatedDate = 1700000000000LL + t;
       row.spaceId = "space-" + std::to_string(t % 200);

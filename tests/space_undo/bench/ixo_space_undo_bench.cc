@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
       row.guid = "bm-" + std::to_string(f) + "-" + std::to_string(b);
       row.type = ixo_client::kItemBookmark;
       row.title = row.guid;
-      row.url = "https://example.com/" + row.guid;
+      row.url = "https://example.com/" + row.guid.str();
       row.idx = b;
       row.profileId = "P";
       row.spaceId = "s1";
