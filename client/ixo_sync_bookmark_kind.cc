@@ -486,6 +486,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   // Spaces hold every row.
   struct SpaceOwner {
     std::optional<std::string> owner;
+    SharedString ownerText;  // the block each of the Space's ids takes
     uint64_t ownerHash = 0;
     bool eligible = false;
   };
@@ -495,6 +496,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     SpaceOwner answer;
     answer.owner = resolver.globalSpaceOf ? resolver.globalSpaceOf(space) : std::nullopt;
     answer.ownerHash = answer.owner ? HashOfBytes(*answer.owner) : 0x9E3779B97F4A7C15ull;
+    if (answer.owner) answer.ownerText = SharedString(*answer.owner);
     answer.eligible = answer.owner && !(resolver.localSpaceOf && resolver.localSpaceOf(*answer.owner) &&
                                         resolver.isLiveOwner && !resolver.isLiveOwner(*answer.owner));
     return space_owners.emplace(space, std::move(answer)).first->second;
@@ -844,13 +846,13 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   if (resolver.globalSpaceOf) {
     // The owner of each id's last row that has one, in id order.
     auto add_owners = [&](size_t k, size_t end) {
-      const std::optional<std::string>* owner = nullptr;
+      const SharedString* owner = nullptr;
       for (size_t j = k; j < end; ++j) {
         if (const SpaceOwner& space = owner_of_space(rows[by_id[j].second].spaceId); space.owner) {
-          owner = &space.owner;
+          owner = &space.ownerText;
         }
       }
-      if (owner) groups.owners.emplace_hint(groups.owners.end(), by_id[k].first, **owner);
+      if (owner) groups.owners.emplace_hint(groups.owners.end(), by_id[k].first, *owner);
     };
     auto id_less = [](const std::pair<std::string_view, size_t>& entry, std::string_view id) {
       return entry.first < id;

@@ -71,7 +71,7 @@ bool OnlyLiveOwnersChanged(const OwnedTableEdits& edits, OwnedTable& table) {
 
 // `owner` as the block `last` holds when that is the same text: a table
 // names a handful of owners, each in many rows.
-const SharedBytes& SharedOwner(SharedBytes& last, const std::string& owner) {
+const SharedBytes& SharedOwner(SharedBytes& last, const SharedString& owner) {
   if (last != owner) last = owner;
   return last;
 }
@@ -219,7 +219,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
     OwnedTableRow& slot = table.rows[id];
     // An owner let go above lives on in the row the reconcile replaces.
     if (slot.ownerUuid && slot.ownerUuid != row.ownerUuid && !scan.owners.count(id)) {
-      scan.owners.emplace(id, *slot.ownerUuid);
+      scan.owners.emplace(id, slot.ownerUuid.Text());
     }
     slot = row;
   }
@@ -325,7 +325,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
   // Only the owners of what may be committed are read from here on: the
   // rest go before the larger blocks below are made.
   {
-    std::map<std::string, std::string> owners_kept;
+    std::map<std::string, SharedString> owners_kept;
     for (const std::string& id : upsert_candidates) {
       if (auto owner = scan.owners.find(id); owner != scan.owners.end()) {
         owners_kept.emplace_hint(owners_kept.end(), id, std::move(owner->second));

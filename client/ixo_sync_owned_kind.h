@@ -207,7 +207,8 @@ struct OwnedLandingOutcome {
 struct OwnedActionGroups {
   // Stamps assigned. A payload the table already holds shares its block.
   std::map<std::string, SharedBytes> localPayloads;
-  std::map<std::string, std::string> owners;
+  // A few owners name every key: each value shares its owner's block.
+  std::map<std::string, SharedString> owners;
   std::map<std::string, std::string> assignedIds;    // key -> local key
   int32_t unresolvedOwnerCount = 0;
   int32_t ineligibleOwnerCount = 0;

@@ -420,7 +420,7 @@ TEST(BookmarkProjectionTest, ProjectingSomeRowsGivesWhatTheWholeProjectionGivesT
         SCOPED_TRACE(only.size() == 1 ? *only.begin() : "every row");
         const OwnedActionGroups some = kind.ProjectSomeForTesting(table, Owners(), 9000, only);
         std::map<std::string, SharedBytes> payloads;
-        std::map<std::string, std::string> owners;
+        std::map<std::string, SharedString> owners;
         for (const std::string& id : only) {
           if (auto found = whole.localPayloads.find(id); found != whole.localPayloads.end()) {
             payloads.insert(*found);
