@@ -813,7 +813,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   // Only an id's first row has a payload.
   for (const auto& [id, i] : by_id) {
     if (!payload_of[i]) continue;
-    groups.localPayloads.emplace_hint(groups.localPayloads.end(), *rows[i].syncId,
+    groups.localPayloads.emplace_hint(groups.localPayloads.end(), rows[i].syncId.Text(),
                                       std::move(payload_of[i]));
   }
   payload_of = {};
@@ -852,7 +852,9 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
           owner = &space.ownerText;
         }
       }
-      if (owner) groups.owners.emplace_hint(groups.owners.end(), by_id[k].first, *owner);
+      if (owner) {
+        groups.owners.emplace_hint(groups.owners.end(), rows[by_id[k].second].syncId.Text(), *owner);
+      }
     };
     auto id_less = [](const std::pair<std::string_view, size_t>& entry, std::string_view id) {
       return entry.first < id;

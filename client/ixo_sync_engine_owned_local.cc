@@ -325,7 +325,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
   // Only the owners of what may be committed are read from here on: the
   // rest go before the larger blocks below are made.
   {
-    std::map<std::string, SharedString> owners_kept;
+    std::map<SharedString, SharedString, std::less<>> owners_kept;
     for (const std::string& id : upsert_candidates) {
       if (auto owner = scan.owners.find(id); owner != scan.owners.end()) {
         owners_kept.emplace_hint(owners_kept.end(), id, std::move(owner->second));

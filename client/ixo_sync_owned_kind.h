@@ -206,9 +206,10 @@ struct OwnedLandingOutcome {
 // The local items of a kind as a scan found them.
 struct OwnedActionGroups {
   // Stamps assigned. A payload the table already holds shares its block.
-  std::map<std::string, SharedBytes> localPayloads;
-  // A few owners name every key: each value shares its owner's block.
-  std::map<std::string, SharedString> owners;
+  // Keyed by the rows' own id blocks, so a scan of many items copies no id;
+  // a few owners name every key, and each value shares its owner's block.
+  std::map<SharedString, SharedBytes, std::less<>> localPayloads;
+  std::map<SharedString, SharedString, std::less<>> owners;
   std::map<std::string, std::string> assignedIds;    // key -> local key
   int32_t unresolvedOwnerCount = 0;
   int32_t ineligibleOwnerCount = 0;

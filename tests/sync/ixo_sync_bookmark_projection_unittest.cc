@@ -419,8 +419,8 @@ TEST(BookmarkProjectionTest, ProjectingSomeRowsGivesWhatTheWholeProjectionGivesT
       for (const std::set<std::string>& only : selections) {
         SCOPED_TRACE(only.size() == 1 ? *only.begin() : "every row");
         const OwnedActionGroups some = kind.ProjectSomeForTesting(table, Owners(), 9000, only);
-        std::map<std::string, SharedBytes> payloads;
-        std::map<std::string, SharedString> owners;
+        std::map<SharedString, SharedBytes, std::less<>> payloads;
+        std::map<SharedString, SharedString, std::less<>> owners;
         for (const std::string& id : only) {
           if (auto found = whole.localPayloads.find(id); found != whole.localPayloads.end()) {
             payloads.insert(*found);
