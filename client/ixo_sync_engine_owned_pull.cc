@@ -4,6 +4,8 @@
 // local data could not be read this round only records what arrived.
 #include <algorithm>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 
 #include "ixo_sync_engine.h"
 #include "ixo_sync_owners.h"
@@ -31,6 +33,46 @@ std::optional<std::string> FirstOwner(const OwnedKindAdapter& kind, const std::s
   if (owners.empty()) return std::nullopt;
   return owners.front();
 }
+
+// Looks up keys that come in ascending order in an ordered set or map by
+// one walk along it: a slice's landed keys are thousands, and so are the
+// entries of the plan's and the landing's maps they are read in.
+template <typename Ordered>
+class InOrder {
+ public:
+  explicit InOrder(Ordered& ordered) : at_(ordered.begin()), end_(ordered.end()) {}
+  // The entry of `key`, or end(); no key below the one asked before.
+  auto Find(const std::string& key) {
+    while (at_ != end_ && KeyOf(*at_) < key) ++at_;
+    return at_ != end_ && KeyOf(*at_) == key ? at_ : end_;
+  }
+  bool Has(const std::string& key) { return Find(key) != end_; }
+  auto end() const { return end_; }
+
+ private:
+  static const std::string& KeyOf(const std::string& key) { return key; }
+  template <typename Value>
+  static const std::string& KeyOf(const std::pair<const std::string, Value>& entry) {
+    return entry.first;
+  }
+
+  decltype(std::declval<Ordered&>().begin()) at_, end_;
+};
+
+// The same over a slice's arrivals' places in key order.
+class ArrivalPlaces {
+ public:
+  explicit ArrivalPlaces(std::vector<OwnedTableEdits::Place>& places)
+      : at_(places.begin()), end_(places.end()) {}
+  // The place of `key`, or null; no key below the one asked before.
+  OwnedTableEdits::Place* Find(const std::string& key) {
+    while (at_ != end_ && *at_->key < key) ++at_;
+    return at_ != end_ && *at_->key == key ? &*at_ : nullptr;
+  }
+
+ private:
+  std::vector<OwnedTableEdits::Place>::iterator at_, end_;
+};
 
 }  // namespace
 
@@ -115,7 +157,13 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
   const int64_t now = NowMs();
 
   for (const PulledOwnedTombstone& tomb : batch.tombstones) edits.Keep(tomb.key);
-  for (const PulledOwnedItem& item : batch.arrivals) edits.Keep(item.key);
+  // Each arrival's place in the table as keeping it found it: the pass
+  // reads and makes those rows without a search of the table of its own.
+  // No row is erased before the landing's rows are made, so the places
+  // stay good (the rows' nodes go with the table where it is lent).
+  std::vector<OwnedTableEdits::Place> arrival_rows;
+  arrival_rows.reserve(batch.arrivals.size());
+  for (const PulledOwnedItem& item : batch.arrivals) arrival_rows.push_back(edits.KeepRow(item.key));
 
   if (held_kinds_.count(name)) {
     // Nothing is planned against local data that could not be read: the
@@ -186,9 +234,10 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
   std::vector<PlannedArrival> planned;
   std::vector<int64_t> planned_stamps;
   int32_t skipped = 0;
-  for (PulledOwnedItem& item : batch.arrivals) {
-    auto row = table.rows.find(item.key);
-    if (row != table.rows.end() && row->second.deletedAtMs) {
+  for (size_t i = 0; i < batch.arrivals.size(); ++i) {
+    PulledOwnedItem& item = batch.arrivals[i];
+    const auto row = arrival_rows[i].at;
+    if (arrival_rows[i].found && row->second.deletedAtMs) {
       const int64_t previous = row->second.version;
       TakeServerId(row->second, item.serverId);
       row->second.version = std::max(previous, item.version);
@@ -206,9 +255,12 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
   // What arrived is in `planned` now: the batch goes, rather than stay with
   // a page's first slice until the page's last one lands.
   batch.arrivals = {};
+  // In key order, for the walks of the plan's and the landing's keys.
+  std::sort(arrival_rows.begin(), arrival_rows.end(),
+            [](const auto& a, const auto& b) { return *a.key < *b.key; });
 
-  for (const auto& [key, item] : parked) edits.Keep(key);
-  for (const std::string& key : tomb_keys) edits.Keep(key);
+  edits.KeepAll(parked);
+  edits.KeepAll(tomb_keys);
 
   if (planned.empty() && tomb_keys.empty() && parked.empty() && !kind.AlwaysPlan()) {
     if (skipped > 0) {
@@ -243,17 +295,19 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
 
   OwnedPlanInput input;
   input.arrivals = std::move(planned);
-  input.parked = parked;
+  input.parked = std::move(parked);
   // Lent to the planner and taken back: a copy of a large table per page
   // costs more than the plan.
   input.table = std::move(table);
   input.owners = owners;
-  input.tombstonedKeys = tomb_keys;
+  // Lent too: the held rows read it after the landing.
+  input.tombstonedKeys = std::move(tomb_keys);
   input.hlcNow = hlc_now;
   input.hlcMaxSeen = hlc_seen;
   input.wallClockOffsetMs = wall_clock_offset_ms_;
   OwnedPlanOutput output = kind.Plan(input);
   table = std::move(input.table);
+  tomb_keys = std::move(input.tombstonedKeys);
   // The arrivals are in the plan now: let go of them before the landing.
   input.arrivals = {};
   input.parked = {};
@@ -295,15 +349,29 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
     TakeServerId(row, info->serverId);
     row.version = std::max(row.version, info->version);
   };
+  // The arrivals' places stay exact while rows are made only through them
+  // and none is erased.
+  bool places_exact = true;
   // The row of a key, created when absent, with what the server said of it.
   auto record = [&](const std::string& key) -> OwnedTableRow& {
+    places_exact = false;
     OwnedTableRow& row = table.rows[key];
     apply_server_info(row, key);
     return row;
   };
-  for (const auto& [key, info] : output.serverInfo) {
-    auto row = table.rows.find(key);
-    if (row != table.rows.end()) apply_server_info(row->second, key);
+  {
+    ArrivalPlaces places(arrival_rows);
+    for (const auto& [key, info] : output.serverInfo) {
+      auto row = table.rows.end();
+      if (const OwnedTableEdits::Place* place = places.Find(key)) {
+        if (place->found) row = place->at;
+      } else {
+        row = table.rows.find(key);
+      }
+      if (row == table.rows.end()) continue;
+      TakeServerId(row->second, info.serverId);
+      row->second.version = std::max(row->second.version, info.version);
+    }
   }
 
   // The plan's actions are lent to the landing and taken back.
@@ -311,17 +379,23 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
   landing.actions = std::move(output.actions);
   landing.table = std::move(table);
   landing.owners = owners;
-  landing.matchMap = output.matchMap;
-  landing.reconciledSnapshots = output.reconciledSnapshots;
-  landing.appliedTombstones = output.appliedTombstones;
-  landing.entries = output.entries;
-  landing.landingIds = output.landingIds;
-  landing.keptTombstones = output.keptTombstones;
+  // What only the landing reads moves to it; the rest is lent and taken
+  // back with the table (a slice's copies of them were thousands of
+  // blocks).
+  landing.matchMap = std::move(output.matchMap);
+  landing.reconciledSnapshots = std::move(output.reconciledSnapshots);
+  landing.appliedTombstones = std::move(output.appliedTombstones);
+  landing.entries = std::move(output.entries);
+  landing.landingIds = std::move(output.landingIds);
+  landing.keptTombstones = std::move(output.keptTombstones);
   landing.hasDrainedFullReplay = OwnedWorkConfigured() && LoadSpaceTable().hasDrainedFullReplay;
 
   OwnedLandingOutcome outcome = kind.Land(landing);
   table = std::move(landing.table);
   output.actions = std::move(landing.actions);
+  output.reconciledSnapshots = std::move(landing.reconciledSnapshots);
+  output.appliedTombstones = std::move(landing.appliedTombstones);
+  output.keptTombstones = std::move(landing.keptTombstones);
   if (IsStopping()) {
     give_up();
     return;
@@ -337,47 +411,79 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
   SpaceSyncTable ledger = LoadSpaceTable();
   bool ledger_changed = false;
 
-  for (const std::string& key : outcome.landedKeys) {
-    OwnedTableRow& row = record(key);
-    if (outcome.deletedKeys.count(key)) {
-      MakeTombstoneRow(row, now);
-    } else {
-      // A landed key's snapshots are read nowhere after this: they move
-      // into the row, most often as one block for both.
-      if (auto it = outcome.reconciledSnapshots.find(key); it != outcome.reconciledSnapshots.end()) {
-        row.reconciled = std::move(it->second);
+  {
+    // The landed keys in order, each read in the maps beside them in one
+    // walk of each.
+    InOrder server_info(output.serverInfo);
+    InOrder tomb_server_info(tomb_info);
+    InOrder deleted(outcome.deletedKeys);
+    InOrder reconciled(outcome.reconciledSnapshots);
+    InOrder server(output.serverSnapshots);
+    InOrder revived(revive);
+    InOrder lineage(outcome.partnerLineage);
+    ArrivalPlaces places(arrival_rows);
+    for (const std::string& key : outcome.landedKeys) {
+      // Made where keeping found its place: the keys come in order, so the
+      // place is still right after the rows made before it.
+      OwnedTableEdits::Place* place = places.Find(key);
+      if (place && !place->found) {
+        place->at = table.rows.try_emplace(place->at, key);
+        place->found = true;
       }
-      if (auto it = output.serverSnapshots.find(key); it != output.serverSnapshots.end()) {
-        if (row.reconciled == it->second) {
-          row.server = row.reconciled;
-        } else {
-          row.server = std::move(it->second);
+      OwnedTableRow& row = place ? place->at->second : table.rows[key];
+      const OwnedServerInfo* info = nullptr;
+      if (auto it = server_info.Find(key); it != server_info.end()) {
+        info = &it->second;
+      } else if (auto tomb = tomb_server_info.Find(key); tomb != tomb_server_info.end()) {
+        info = &tomb->second;
+      }
+      if (info) {
+        TakeServerId(row, info->serverId);
+        row.version = std::max(row.version, info->version);
+      }
+      if (deleted.Has(key)) {
+        MakeTombstoneRow(row, now);
+      } else {
+        // A landed key's snapshots are read nowhere after this: they move
+        // into the row, most often as one block for both.
+        if (auto it = reconciled.Find(key); it != reconciled.end()) {
+          row.reconciled = std::move(it->second);
+        }
+        if (auto it = server.Find(key); it != server.end()) {
+          if (row.reconciled == it->second) {
+            row.server = row.reconciled;
+          } else {
+            row.server = std::move(it->second);
+          }
+        }
+        row.server.ShareIfEqual(row.reconciled);
+        if (revived.Has(key) && row.deletedAtMs) {
+          row.deletedAtMs.reset();
+          ++counters.revived;
         }
       }
-      row.server.ShareIfEqual(row.reconciled);
-      if (revive.count(key) && row.deletedAtMs) {
-        row.deletedAtMs.reset();
-        ++counters.revived;
+      row.pendingApply.reset();
+      row.pendingOwnerUuid.reset();
+      row.parkedForScope = false;
+      row.pendingTombstone = false;
+      if (auto it = lineage.Find(key); it != lineage.end()) {
+        row.pendingPartnerLineage =
+            it->second.empty() ? std::nullopt : std::optional<std::string>(it->second);
       }
+      // Landed at last: the item is readable here after all.
+      if (!ledger.unreadableTagHashes.empty() &&
+          ledger.unreadableTagHashes.erase(TagOf(kind, key))) {
+        ledger_changed = true;
+      }
+      ++counters.landed;
     }
-    row.pendingApply.reset();
-    row.pendingOwnerUuid.reset();
-    row.parkedForScope = false;
-    row.pendingTombstone = false;
-    if (auto it = outcome.partnerLineage.find(key); it != outcome.partnerLineage.end()) {
-      row.pendingPartnerLineage =
-          it->second.empty() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-    // Landed at last: the item is readable here after all.
-    if (!ledger.unreadableTagHashes.empty() &&
-        ledger.unreadableTagHashes.erase(TagOf(kind, key))) {
-      ledger_changed = true;
-    }
-    ++counters.landed;
   }
 
   for (const auto& [key, previous] : output.replacedKeys) {
-    if (outcome.landedKeys.count(key) && previous != key) table.rows.erase(previous);
+    if (outcome.landedKeys.count(key) && previous != key) {
+      places_exact = false;
+      table.rows.erase(previous);
+    }
   }
   for (const auto& [key, item] : output.parked) {
     OwnedTableRow& row = record(key);
@@ -412,7 +518,8 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
     if (tomb_keys.count(key)) row.pendingTombstone = true;
   }
   for (const OwnedAction& action : output.actions) {
-    if (outcome.parkedKeys.count(action.id)) continue;
+    // A landed row was left unparked above.
+    if (outcome.parkedKeys.count(action.id) || outcome.landedKeys.count(action.id)) continue;
     auto row = table.rows.find(action.id);
     if (row != table.rows.end()) row->second.parkedForScope = false;
   }
@@ -467,11 +574,6 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
     }
   }
 
-  // An arrival's row is in the table now, where an index built later finds
-  // its tag: the routing's note of it goes rather than stay for the round.
-  if (auto routed = unindexed_tags_.find(name); routed != unindexed_tags_.end()) {
-    std::erase_if(routed->second, [&](const auto& tag) { return table.rows.count(tag.second); });
-  }
   if (ledger_changed && !IsStopping() && config_.spaceStore &&
       !config_.spaceStore->WriteSpaceSyncTable(ledger)) {
     AddFailure();
@@ -480,14 +582,25 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
   // alone, in one look-up of each.
   OwnedTableWaits waits_after = waits_before ? *waits_before : counted;
   bool changed = table.formatVersion != edits.format_before();
+  // Whether each kept key has a row now, as the walk below finds it.
+  auto routed = unindexed_tags_.find(name);
+  std::unordered_map<std::string_view, bool> kept_rows;
+  if (routed != unindexed_tags_.end()) kept_rows.reserve(edits.kept_count());
+  ArrivalPlaces places(arrival_rows);
   edits.ForEachKeptPart(
       [&](const std::string& key, const std::optional<OwnedTableRow>& was) {
         if (was) {
           waits_after.Count(*was, -1);
           if (parked_for_scope(*was)) --parked_rows;
         }
-        auto row = table.rows.find(key);
+        auto row = table.rows.end();
+        if (const OwnedTableEdits::Place* place = places_exact ? places.Find(key) : nullptr) {
+          if (place->found) row = place->at;
+        } else {
+          row = table.rows.find(key);
+        }
         const bool now = row != table.rows.end();
+        if (routed != unindexed_tags_.end()) kept_rows.emplace(key, now);
         if (now) {
           waits_after.Count(row->second, 1);
           if (parked_for_scope(row->second)) ++parked_rows;
@@ -497,9 +610,19 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
       // An owner alone changes no wait.
       [&](const std::string& key, const SharedBytes& owner) {
         auto row = table.rows.find(key);
+        if (routed != unindexed_tags_.end()) kept_rows.emplace(key, row != table.rows.end());
         changed |= row == table.rows.end() || row->second.ownerUuid != owner;
       });
   counters.parked = parked_rows;
+  // An arrival's row is in the table now, where an index built later finds
+  // its tag: the routing's note of it goes rather than stay for the round.
+  // Only a row the pass kept can have come since the last pass looked.
+  if (routed != unindexed_tags_.end()) {
+    std::erase_if(routed->second, [&](const auto& tag) {
+      auto kept = kept_rows.find(tag.second);
+      return kept != kept_rows.end() ? kept->second : table.rows.count(tag.second) > 0;
+    });
+  }
   if (changed || !fresh_tables_.count(name)) {
     (void)WriteOwnedTable(kind, std::move(table), &edits);
   } else {

@@ -8,6 +8,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "ixo_sync_owned_table.h"
 
@@ -19,23 +21,33 @@ class OwnedTableEdits {
 
   // Before any change of the row of `key` (its creation or erasure too).
   void Keep(const std::string& key) {
-    // One search of the kept rows: a slice of a large landing keeps
-    // thousands.
-    const auto at = before_.lower_bound(key);
-    if (at != before_.end() && at->first == key) return;
-    auto row = table_.rows.find(key);
-    std::optional<OwnedTableRow> was;
-    if (row != table_.rows.end()) was = row->second;
-    // A row whose owner alone was kept so far: its owner as it was.
-    if (auto owner = owners_before_.find(key); owner != owners_before_.end()) {
-      if (was) was->ownerUuid = std::move(owner->second);
-      owners_before_.erase(owner);
-    }
-    before_.emplace_hint(at, key, std::move(was));
+    (void)KeepAt(before_.lower_bound(key), key, /*place=*/false);
   }
+  // Where Keep found a key: its kept copy of the key, and in the table its
+  // row, or where the row would go when there is none.
+  struct Place {
+    const std::string* key = nullptr;
+    std::map<std::string, OwnedTableRow>::iterator at;
+    bool found = false;
+  };
+  // The same, answering the key's place: a pass that reads or makes the
+  // row later needs no search of its own.
+  Place KeepRow(const std::string& key) {
+    return KeepAt(before_.lower_bound(key), key, /*place=*/true).second;
+  }
+  // Keys of an ordered set or map are kept in one walk of the kept rows
+  // rather than a search each: a slice's plan answers its keys in several
+  // such sets, each of thousands.
   template <typename Keys>
   void KeepAll(const Keys& keys) {
-    for (const auto& key : keys) Keep(KeyOf(key));
+    if constexpr (kOrdered<Keys>) {
+      auto at = before_.begin();
+      for (const auto& key : keys) {
+        at = KeepAt(Seek(at, KeyOf(key)), KeyOf(key), /*place=*/false).first;
+      }
+    } else {
+      for (const auto& key : keys) Keep(KeyOf(key));
+    }
   }
   // Before a change of the owner alone of the existing row of `key`: only
   // the owner is kept, so a pass that fills in the owners of a whole large
@@ -50,18 +62,35 @@ class OwnedTableEdits {
     }
     owners_before_.emplace(key, row->second.ownerUuid);
   }
+  // The same for the table's row `row`. Rows kept in key order are kept
+  // without a search of the kept owners.
+  void KeepOwner(std::map<std::string, OwnedTableRow>::iterator row) {
+    const std::string& key = row->first;
+    if (before_.count(key)) return;
+    auto at = owners_before_.end();
+    if (!owners_before_.empty() && !(owners_before_.rbegin()->first < key)) {
+      at = owners_before_.lower_bound(key);
+      if (at != owners_before_.end() && at->first == key) return;
+    }
+    owners_before_.emplace_hint(at, key, row->second.ownerUuid);
+  }
 
   // Whether a kept row now differs from what it was.
   bool Changed() const {
     if (table_.formatVersion != format_) return true;
+    // Both in key order: each walk of the kept keys goes along the table.
+    auto row = table_.rows.begin();
     for (const auto& [key, was] : before_) {
-      auto row = table_.rows.find(key);
-      const bool now = row != table_.rows.end();
+      row = SeekRow(row, key);
+      const bool now = row != table_.rows.end() && row->first == key;
       if (now != was.has_value() || (now && !(row->second == *was))) return true;
     }
+    row = table_.rows.begin();
     for (const auto& [key, owner] : owners_before_) {
-      auto row = table_.rows.find(key);
-      if (row == table_.rows.end() || row->second.ownerUuid != owner) return true;
+      row = SeekRow(row, key);
+      if (row == table_.rows.end() || row->first != key || row->second.ownerUuid != owner) {
+        return true;
+      }
     }
     return false;
   }
@@ -119,6 +148,63 @@ class OwnedTableEdits {
   }
 
  private:
+  using Kept = std::map<std::string, std::optional<OwnedTableRow>>;
+  using Rows = std::map<std::string, OwnedTableRow>;
+
+  template <typename Keys>
+  static constexpr bool kOrdered = requires {
+    typename Keys::key_compare;
+    requires std::is_same_v<typename Keys::key_type, std::string>;
+    requires std::is_same_v<typename Keys::key_compare, std::less<std::string>>;
+  };
+
+  // The first kept key not below `key`, searched from `from` (no later than
+  // it): a few steps along, else a search.
+  Kept::iterator Seek(Kept::iterator from, const std::string& key) {
+    for (int step = 0; step < 8; ++step) {
+      if (from == before_.end() || !(from->first < key)) return from;
+      ++from;
+    }
+    return before_.lower_bound(key);
+  }
+  // The first row of the table not below `key`, searched from `from` (no
+  // later than it) the same way.
+  Rows::iterator SeekRow(Rows::iterator from, const std::string& key) const {
+    for (int step = 0; step < 8; ++step) {
+      if (from == table_.rows.end() || !(from->first < key)) return from;
+      ++from;
+    }
+    return table_.rows.lower_bound(key);
+  }
+  // Keeps `key` at `at`, its lower bound among the kept rows; answers its
+  // kept entry and, when asked for (`place`) or found in the table, its
+  // place there.
+  std::pair<Kept::iterator, Place> KeepAt(Kept::iterator at, const std::string& key, bool place) {
+    Place found;
+    if (at != before_.end() && at->first == key) {
+      if (place) {
+        found.key = &at->first;
+        found.at = table_.rows.lower_bound(key);
+        found.found = found.at != table_.rows.end() && found.at->first == key;
+      }
+      return {at, found};
+    }
+    found.at = table_.rows.lower_bound(key);
+    found.found = found.at != table_.rows.end() && found.at->first == key;
+    std::optional<OwnedTableRow> was;
+    if (found.found) was = found.at->second;
+    // A row whose owner alone was kept so far: its owner as it was.
+    if (!owners_before_.empty()) {
+      if (auto owner = owners_before_.find(key); owner != owners_before_.end()) {
+        if (was) was->ownerUuid = std::move(owner->second);
+        owners_before_.erase(owner);
+      }
+    }
+    at = before_.emplace_hint(at, key, std::move(was));
+    found.key = &at->first;
+    return {at, found};
+  }
+
   static const std::string& KeyOf(const std::string& key) { return key; }
   template <typename Value>
   static const std::string& KeyOf(const std::pair<const std::string, Value>& entry) {
@@ -129,7 +215,7 @@ class OwnedTableEdits {
   const int32_t format_;
   // In key order: the passes that look each kept row up in a large table
   // then walk it in order too.
-  std::map<std::string, std::optional<OwnedTableRow>> before_;
+  Kept before_;
   // Rows kept for their owner alone: the owner as it was.
   std::map<std::string, SharedBytes> owners_before_;
 };

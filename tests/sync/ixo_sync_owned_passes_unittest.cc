@@ -73,6 +73,14 @@ struct Device {
     engine = std::make_unique<IxoSyncEngine>(std::move(config));
   }
 
+  // A new engine over the same files, as the worker builds one, run until
+  // `items` items landed (a few rounds at most) and then once more.
+  void Rebuild(size_t items) {
+    Build();
+    for (int round = 0; round < 4 && kind.items.size() < items; ++round) engine->RunFullRound();
+    engine->RunLocalChangeRound();
+  }
+
   OwnedTable Table() {
     bool lost = false;
     return kind.TableFile().Load(ledger.table.bookmarksHadRecords, &lost);
@@ -144,6 +152,22 @@ class IxoSyncOwnedPassesTest : public ixo_sync_test::TwoDeviceServerTest<Device>
       return found;
     }
     return std::nullopt;
+  }
+
+  // The server holds one live entity under each of `tags`.
+  void ExpectEachLiveOnce(const std::set<std::string>& tags) {
+    const std::optional<base::Value> list =
+        ParseJson(server_->Control("GET", "/control/entities"), 0, kJsonDepthLimit);
+    ASSERT_TRUE(list && list->GetIfList());
+    std::set<std::string> seen;
+    for (const base::Value& entry : *list->GetIfList()) {
+      const base::DictValue* e = entry.GetIfDict();
+      const std::string* tag = e ? e->FindString("tag") : nullptr;
+      if (!tag || !tags.count(*tag)) continue;
+      EXPECT_TRUE(seen.insert(*tag).second);
+      EXPECT_FALSE(e->FindBool("deleted").value_or(false));
+    }
+    EXPECT_EQ(seen, tags);
   }
 
   // How many commit entries the server received for an item.
@@ -751,12 +775,7 @@ TEST_F(IxoSyncOwnedPassesTest, ALargePullCutShortIsFinishedByTheNextRound) {
       }
     }
     device.kind.on_land = nullptr;
-    // The worker builds a new engine over the same files.
-    device.Build();
-    for (int round = 0; round < 4 && device.kind.items.size() < kItems; ++round) {
-      device.engine->RunFullRound();
-    }
-    device.engine->RunLocalChangeRound();
+    device.Rebuild(kItems);
     EXPECT_EQ(device.kind.items.size(), static_cast<size_t>(kItems));
     const OwnedTable table = device.Table();
     EXPECT_EQ(table.rows.size(), static_cast<size_t>(kItems));
@@ -771,21 +790,58 @@ TEST_F(IxoSyncOwnedPassesTest, ALargePullCutShortIsFinishedByTheNextRound) {
       EXPECT_EQ(CommitsByDeviceOf(*server_, "device-d", tags), 0);
     }
     // Either way the server holds each item once, as it was put.
-    const std::optional<base::Value> list =
-        ParseJson(server_->Control("GET", "/control/entities"), 0, kJsonDepthLimit);
-    ASSERT_TRUE(list && list->GetIfList());
-    std::set<std::string> seen;
-    for (const base::Value& entry : *list->GetIfList()) {
-      const base::DictValue* e = entry.GetIfDict();
-      const std::string* tag = e ? e->FindString("tag") : nullptr;
-      if (!tag || !tags.count(*tag)) continue;
-      EXPECT_TRUE(seen.insert(*tag).second);
-      EXPECT_FALSE(e->FindBool("deleted").value_or(false));
-    }
-    EXPECT_EQ(seen, tags);
+    ExpectEachLiveOnce(tags);
     EXPECT_EQ(OnServer("item10000")->item->title, "Item");
     EXPECT_EQ(OnServer("item12299")->item->title, "Item");
   }
+}
+
+
+TEST_F(IxoSyncOwnedPassesTest, APageLandedInSlicesKeepsEveryRowWhereverItIsStopped) {
+  // A page of more items than one slice lands: some of them rows the table
+  // already holds (edited since on the server), the rest new, and the
+  // round is stopped while its first slice lands.
+  constexpr int kHeld = 100;
+  constexpr int kItems = 5300;
+  auto id_of = [](int i) { return "item" + std::to_string(10000 + i); };
+  const int64_t stamp = WallNowMs();
+  for (int i = 0; i < kHeld; ++i) Put(id_of(i), {"", "Item"}, stamp);
+  Device device(server_->BaseUrl(), "device-s");
+  device.Build();
+  device.engine->RunFullRound();
+  ASSERT_EQ(device.kind.items.size(), static_cast<size_t>(kHeld));
+  std::set<std::string> tags;
+  for (int i = 0; i < kItems; ++i) {
+    tags.insert(Tag(id_of(i)));
+    if (i < kHeld && i % 2 == 1) continue;
+    Put(id_of(i), {"", i < kHeld ? "Edited" : "Item"}, stamp + 1000);
+  }
+  server_->Control("POST", "/control/page-size", "6000");
+  int lands = 0;
+  device.kind.on_land = [&] {
+    if (++lands == 1) device.engine->Stop();
+  };
+  device.engine->RunFullRound();
+  ASSERT_GE(lands, 1);
+  EXPECT_LT(device.kind.items.size(), static_cast<size_t>(kItems));
+  device.kind.on_land = nullptr;
+  device.Rebuild(kItems);
+  ASSERT_EQ(device.kind.items.size(), static_cast<size_t>(kItems));
+  for (int i = 0; i < kHeld; ++i) {
+    EXPECT_EQ(device.kind.items.at(id_of(i)).title, i % 2 == 1 ? "Item" : "Edited") << id_of(i);
+  }
+  const OwnedTable table = device.Table();
+  EXPECT_EQ(table.rows.size(), static_cast<size_t>(kItems));
+  for (const auto& [id, row] : table.rows) {
+    ASSERT_FALSE(row.entityId.empty()) << id;
+    ASSERT_TRUE(row.reconciled.has_value()) << id;
+    EXPECT_FALSE(row.pendingApply || row.pendingTombstone || row.deletedAtMs) << id;
+  }
+  // Whatever went up again is answered as the entity the server holds:
+  // each item is there once, as it was put.
+  ExpectEachLiveOnce(tags);
+  EXPECT_EQ(OnServer(id_of(0))->item->title, "Edited");
+  EXPECT_EQ(OnServer(id_of(kItems - 1))->item->title, "Item");
 }
 
 }  // namespace
