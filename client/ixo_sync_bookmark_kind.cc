@@ -4,6 +4,8 @@
 #include "ixo_sync_bookmark_kind.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <string_view>
@@ -41,7 +43,7 @@ uint64_t InputsParts(uint64_t serial, uint64_t rank, uint64_t owner) {
 // What a row's projection reads besides the clocks, by hash.
 uint64_t ProjectionInputs(std::string& buffer, const LocalBookmark& row,
                           const OptionalSharedString& parent_sync_id,
-                          const std::optional<std::string>& owner, const std::string& rank,
+                          const std::optional<std::string>& owner, std::string_view rank,
                           uint64_t reconciled) {
   buffer.clear();
   auto text = [&buffer](std::string_view value) {
@@ -77,6 +79,32 @@ uint64_t ProjectionInputs(std::string& buffer, const LocalBookmark& row,
 }
 
 }  // namespace
+
+bool BookmarkOwnedKind::ProjectionMemo::KeepRank(const std::string& bytes, std::string_view rank) {
+  // Read beside the memo's other parts, a short key costs no trip to the
+  // block.
+  if (rank.size() <= sizeof(rankText)) {
+    std::copy(rank.begin(), rank.end(), rankText);
+    rankSize = static_cast<uint8_t>(rank.size());
+    return true;
+  }
+  // The payload carries the key's bytes as they are; any place holding
+  // them reads the same.
+  const size_t at = bytes.find(rank);
+  if (at == std::string::npos || at > UINT32_MAX || rank.size() > UINT8_MAX) return false;
+  const uint32_t at32 = static_cast<uint32_t>(at);
+  std::memcpy(rankText, &at32, sizeof(at32));
+  rankSize = static_cast<uint8_t>(rank.size());
+  return true;
+}
+
+std::string_view BookmarkOwnedKind::ProjectionMemo::Rank() const {
+  if (rankSize <= sizeof(rankText)) return std::string_view(rankText, rankSize);
+  uint32_t at = 0;
+  std::memcpy(&at, rankText, sizeof(at));
+  if (!block || size_t{at} + rankSize > block->size()) return {};
+  return std::string_view(*block).substr(at, rankSize);
+}
 
 std::optional<BookmarkEntity> DecodeBookmarkPayload(const std::optional<std::string>& bytes) {
   if (!bytes) return std::nullopt;
@@ -481,6 +509,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     }
   } take_back{lent_rows, lent};
   const std::vector<LocalBookmark>& rows = lent_rows;
+  const size_t row_count = rows.size();
 
   // The resolver's answers for each Space, asked once per Space: a few
   // Spaces hold every row.
@@ -502,12 +531,13 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     return space_owners.emplace(space, std::move(answer)).first->second;
   };
 
-  // Rows by sync id, each id's first row first, walked along the table's
-  // own order: every row finds its table row without a search of its own.
-  // The order is kept while the cache stays: a sort of every id costs a
-  // good part of an idle projection.
-  std::vector<std::pair<std::string_view, size_t>> by_id;
-  by_id.reserve(rows.size());
+  // The positions of the rows with an id, each id's first row first: every
+  // row then finds its table row along the table's own order, without a
+  // search of its own. Positions alone, the ids read from the rows: a list
+  // holding each id beside its position took six times the room. The order
+  // is kept while the cache stays: a sort of every id costs a good part of
+  // an idle projection.
+  auto id_at = [&rows](uint32_t i) { return std::string_view(*rows[i].syncId); };
   // Taken only while it still holds: every row with an id, in order (the
   // rows can change under the same serial while a landing folds them).
   bool kept_order = lent.empty() && !id_order_.empty();
@@ -516,34 +546,42 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     for (const LocalBookmark& row : rows) with_id += row.syncId.has_value();
     kept_order = with_id == id_order_.size();
     for (size_t k = 0; kept_order && k < id_order_.size(); ++k) {
-      const size_t i = id_order_[k];
-      kept_order = i < rows.size() && rows[i].syncId.has_value();
-      if (kept_order) by_id.emplace_back(*rows[i].syncId, i);
-      kept_order = kept_order && (k == 0 || by_id[k - 1] < by_id[k]);
+      const uint32_t i = id_order_[k];
+      kept_order = i < row_count && rows[i].syncId.has_value();
+      if (kept_order && k > 0) {
+        const uint32_t before = id_order_[k - 1];
+        kept_order = std::pair(id_at(before), before) < std::pair(id_at(i), i);
+      }
     }
   }
+  // While ids are lent the order is this projection's alone.
+  std::vector<uint32_t> lent_order;
+  std::vector<uint32_t>& order = lent.empty() ? id_order_ : lent_order;
   if (!kept_order) {
-    by_id.clear();
     id_order_.clear();
-    for (size_t i = 0; i < rows.size(); ++i) {
-      if (rows[i].syncId) by_id.emplace_back(*rows[i].syncId, i);
+    // Sorted with the ids beside their positions, which the sort reads
+    // without a trip to each row; gone before the projection's own lists.
+    std::vector<std::pair<std::string_view, uint32_t>> sorted;
+    for (size_t i = 0; i < row_count; ++i) {
+      if (rows[i].syncId) sorted.emplace_back(*rows[i].syncId, static_cast<uint32_t>(i));
     }
-    std::sort(by_id.begin(), by_id.end());
-    if (lent.empty()) {
-      id_order_.reserve(by_id.size());
-      for (const auto& [id, i] : by_id) id_order_.push_back(static_cast<uint32_t>(i));
-    }
+    std::sort(sorted.begin(), sorted.end());
+    order.reserve(sorted.size());
+    for (const auto& [id, i] : sorted) order.push_back(i);
   }
   // The rows as the memo's inputs saw them: the cache unchanged (the ids
   // where they were) and no id lent.
   const bool same_rows = kept_order;
-  std::vector<bool> first_of_id(rows.size(), false);
-  std::vector<const OwnedTableRow*> table_row(rows.size(), nullptr);
-  const bool walk_table = by_id.size() * 16 >= table.rows.size();
+  std::vector<bool> first_of_id(row_count, false);
+  std::vector<const OwnedTableRow*> table_row(row_count, nullptr);
+  const bool walk_table = order.size() * 16 >= table.rows.size();
   auto table_at = table.rows.begin();
-  for (size_t k = 0; k < by_id.size(); ++k) {
-    const auto& [id, i] = by_id[k];
-    first_of_id[i] = k == 0 || by_id[k - 1].first != id;
+  std::string_view last_id;
+  for (size_t k = 0; k < order.size(); ++k) {
+    const uint32_t i = order[k];
+    const std::string_view id = id_at(i);
+    first_of_id[i] = k == 0 || last_id != id;
+    last_id = id;
     if (walk_table) {
       while (table_at != table.rows.end() && std::string_view(table_at->first) < id) ++table_at;
       if (table_at != table.rows.end() && std::string_view(table_at->first) == id) {
@@ -556,8 +594,8 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
 
   // Exportable: synced-to-be, owned by a live Space, nothing pending in the
   // table, and every folder above it exportable too.
-  enum class Mark { kUnknown, kVisiting, kYes, kNo };
-  std::vector<Mark> marks(rows.size(), Mark::kUnknown);
+  enum class Mark : uint8_t { kUnknown, kVisiting, kYes, kNo };
+  std::vector<Mark> marks(row_count, Mark::kUnknown);
   auto exportable_itself = [&](size_t i) -> bool {
     const LocalBookmark& row = rows[i];
     if (!row.syncId || !first_of_id[i]) return false;
@@ -605,6 +643,15 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     return ok;
   };
 
+  // The first and the end of an id's rows in the order.
+  auto rows_of_id = [&](std::string_view id) {
+    const auto first = std::lower_bound(order.begin(), order.end(), id,
+                                        [&](uint32_t i, std::string_view key) { return id_at(i) < key; });
+    auto last = first;
+    while (last != order.end() && id_at(*last) == id) ++last;
+    return std::pair(first, last);
+  };
+
   // With `only`, the rows of the places those items are in and nothing
   // else: ranks are made place by place, so the other places cannot change
   // the answer (a plan of a few arrivals then skips the other rows).
@@ -617,83 +664,76 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     std::set<std::pair<std::string_view, std::string_view>> places;
     for (const std::string& id : *only) {
       // Every row of the id: a row held twice is sent from its first.
-      const auto [first, last] = std::equal_range(
-          by_id.begin(), by_id.end(), std::pair<std::string_view, size_t>(id, 0),
-          [](const auto& a, const auto& b) { return a.first < b.first; });
-      for (auto at = first; at != last; ++at) places.insert(place_of(rows[at->second]));
+      const auto [first, last] = rows_of_id(id);
+      for (auto at = first; at != last; ++at) places.insert(place_of(rows[*at]));
     }
     // The rows come in any order: each is looked at, not a range of them.
-    considered.assign(rows.size(), false);
-    for (size_t i = 0; i < rows.size(); ++i) considered[i] = places.count(place_of(rows[i])) > 0;
+    considered.assign(row_count, false);
+    for (size_t i = 0; i < row_count; ++i) considered[i] = places.count(place_of(rows[i])) > 0;
   }
 
-  const uint64_t pass = ++projection_pass_;
-  // Each exportable row's reconciled payload, its hash and memo; the memo
-  // tells its rank without decoding it while the payload stays.
-  std::vector<const SharedBytes*> reconciled_of(rows.size(), nullptr);
-  std::vector<uint64_t> reconciled_hash(rows.size(), 0);
-  std::vector<ProjectionMemo*> memo_of(rows.size(), nullptr);
-  std::vector<const std::string*> reconciled_rank(rows.size(), nullptr);
-  std::vector<size_t> exported;
-  for (size_t i = 0; i < rows.size(); ++i) {
+  std::vector<uint32_t> exported;
+  for (size_t i = 0; i < row_count; ++i) {
     if (!considered.empty() && !considered[i]) continue;
-    if (!exportable(i)) continue;
-    exported.push_back(i);
-    const OwnedTableRow* known = table_row[i];
-    if (known && known->reconciled) reconciled_of[i] = &known->reconciled;
+    if (exportable(i)) exported.push_back(static_cast<uint32_t>(i));
   }
-  // The memo and the rows' ids are both in id order: walked together. An
-  // exported row is its id's first, so each id meets one memo. Ids the memo
-  // lacks get theirs in a list of their own, counted first so that neither
-  // list moves while the pass points into them.
-  std::vector<ProjectionMemo>& memos = projection_memo_;
+  // A considered row marked exportable is one of them.
+  auto is_exported = [&](size_t i) {
+    return marks[i] == Mark::kYes && (considered.empty() || considered[i]);
+  };
+
+  // Each exported row's memo, which tells its rank without decoding its
+  // reconciled payload while the payload stays: its place among the kept
+  // memos and then the fresh ones, plus one; 0 when the row has no payload
+  // to go by. The memo and the rows' ids are both in id order: walked
+  // together. An exported row is its id's first, so each id meets one
+  // memo. Ids the memo lacks get theirs in a list of their own.
+  std::deque<ProjectionMemo>& memos = projection_memo_;
+  const size_t kept_memos = memos.size();
+  std::deque<ProjectionMemo> fresh;
+  std::vector<bool> memo_seen(kept_memos, false);
+  std::vector<uint32_t> memo_of(row_count, 0);
+  auto memo_at = [&](uint32_t slot) -> ProjectionMemo& {
+    return slot <= kept_memos ? memos[slot - 1] : fresh[slot - 1 - kept_memos];
+  };
   auto memo_before = [&rows](const ProjectionMemo& memo, size_t i) {
     return !memo.id.SharesWith(rows[i].syncId) && *memo.id < *rows[i].syncId;
   };
   auto memo_is = [&rows](const ProjectionMemo& memo, size_t i) {
     return memo.id.SharesWith(rows[i].syncId) || *memo.id == *rows[i].syncId;
   };
-  size_t missing = 0;
-  for (size_t k = 0, m = 0; k < by_id.size(); ++k) {
-    const size_t i = by_id[k].second;
-    if (!reconciled_of[i]) continue;
-    while (m < memos.size() && memo_before(memos[m], i)) ++m;
-    missing += m == memos.size() || !memo_is(memos[m], i);
-  }
-  std::vector<ProjectionMemo> fresh;
-  fresh.reserve(missing);
-  for (size_t k = 0, m = 0; k < by_id.size(); ++k) {
-    const size_t i = by_id[k].second;
-    if (!reconciled_of[i]) continue;
-    while (m < memos.size() && memo_before(memos[m], i)) ++m;
-    ProjectionMemo* memo = nullptr;
-    if (m < memos.size() && memo_is(memos[m], i)) {
-      memo = &memos[m];
+  for (size_t k = 0, m = 0; k < order.size(); ++k) {
+    const uint32_t i = order[k];
+    if (!is_exported(i) || !table_row[i] || !table_row[i]->reconciled) continue;
+    while (m < kept_memos && memo_before(memos[m], i)) ++m;
+    uint32_t slot = 0;
+    if (m < kept_memos && memo_is(memos[m], i)) {
+      memo_seen[m] = true;
+      slot = static_cast<uint32_t>(m + 1);
     } else {
-      memo = &fresh.emplace_back();
-      memo->id = rows[i].syncId;
+      fresh.emplace_back().id = rows[i].syncId;
+      slot = static_cast<uint32_t>(kept_memos + fresh.size());
     }
-    memo_of[i] = memo;
-    memo->pass = pass;
-    const SharedBytes& reconciled = *reconciled_of[i];
-    if (memo->block.SharesWith(reconciled)) {
-      reconciled_hash[i] = memo->reconciled;
-    } else {
-      reconciled_hash[i] = HashOfBytes(*reconciled);
-      if (memo->reconciled != reconciled_hash[i]) {
+    ProjectionMemo& memo = memo_at(slot);
+    const SharedBytes& reconciled = table_row[i]->reconciled;
+    if (!memo.block.SharesWith(reconciled)) {
+      const uint64_t hash = HashOfBytes(*reconciled);
+      if (memo.reconciled != hash || !memo.block) {
         ProjectionMemo cleared;
-        cleared.id = std::move(memo->id);
-        cleared.pass = pass;
-        *memo = std::move(cleared);
+        cleared.id = std::move(memo.id);
+        memo = std::move(cleared);
         std::optional<BookmarkEntity> decoded = DecodeSharedPayload(reconciled);
-        if (!decoded) continue;
-        memo->reconciled = reconciled_hash[i];
-        memo->reconciledRank = RegisterText(decoded->rank);
+        if (!decoded || !memo.KeepRank(*reconciled, RegisterText(decoded->rank))) continue;
+        memo.reconciled = hash;
       }
-      memo->block = reconciled;
+      memo.block = reconciled;
     }
-    reconciled_rank[i] = &memo->reconciledRank;
+    memo_of[i] = slot;
   }
+  auto reconciled_rank = [&](size_t i) -> std::optional<std::string_view> {
+    if (!memo_of[i]) return std::nullopt;
+    return memo_at(memo_of[i]).Rank();
+  };
 
   // Sibling groups (a Space's top level or a folder), each in local order:
   // the cached rows are kept in that order, so a group is a run of them.
@@ -707,7 +747,9 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   auto same_place = [&](size_t a, size_t b) {
     return rows[a].spaceId == rows[b].spaceId && parent_text(rows[a]) == parent_text(rows[b]);
   };
-  std::vector<const std::string*> rank_of(rows.size(), nullptr);
+  // The rows whose groups keep their reconciled keys; the others' keys are
+  // in `new_ranks`.
+  std::vector<bool> keeps_rank(row_count, false);
   std::map<std::string, std::string> new_ranks;  // of groups whose keys do not follow their order
   std::vector<const LocalBookmark*> group;
   for (size_t start = 0; start < exported.size();) {
@@ -716,17 +758,18 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     // Keys already rising in local order stay as they are: no new key is
     // made, as RankLocalSiblings would make none.
     bool rising = true;
+    std::optional<std::string_view> before;
     for (size_t k = start; k < end && rising; ++k) {
-      const std::string* rank = reconciled_rank[exported[k]];
+      const std::optional<std::string_view> rank = reconciled_rank(exported[k]);
       rising = rank && IsValidRankKey(*rank);
       if (rising && k > start) {
-        const std::string& before = *reconciled_rank[exported[k - 1]];
-        rising = before < *rank || (before == *rank && *rows[exported[k - 1]].syncId <
-                                                           *rows[exported[k]].syncId);
+        rising = *before < *rank || (*before == *rank && *rows[exported[k - 1]].syncId <
+                                                             *rows[exported[k]].syncId);
       }
+      before = rank;
     }
     if (rising) {
-      for (size_t k = start; k < end; ++k) rank_of[exported[k]] = reconciled_rank[exported[k]];
+      for (size_t k = start; k < end; ++k) keeps_rank[exported[k]] = true;
     } else {
       // The group's own reconciled ranks: a map of every row's would cost
       // more than the projection of a page of them.
@@ -735,38 +778,38 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
       for (size_t k = start; k < end; ++k) {
         const size_t i = exported[k];
         group.push_back(&rows[i]);
-        if (reconciled_rank[i]) reconciled_ranks.emplace(*rows[i].syncId, *reconciled_rank[i]);
+        if (const std::optional<std::string_view> rank = reconciled_rank(i)) {
+          reconciled_ranks.emplace(*rows[i].syncId, std::string(*rank));
+        }
       }
       for (auto& [id, rank] : RankLocalSiblings(group, reconciled_ranks)) {
         new_ranks[id] = std::move(rank);
       }
-      for (size_t k = start; k < end; ++k) {
-        const size_t i = exported[k];
-        if (auto found = new_ranks.find(*rows[i].syncId); found != new_ranks.end()) {
-          rank_of[i] = &found->second;
-        }
-      }
     }
     start = end;
   }
-  static const std::string kNoRank;
+  exported = {};
   static const OptionalSharedString kNoParent;
   // LocalEntity reads parent sync ids from the cache, which holds the lent
   // ids; siblings follow each other, so a parent is looked up once for them.
   // Each row's payload, put into the map in id order afterwards: inserts at
   // its end search nothing, where inserts in place order search every time.
-  std::vector<SharedBytes> payload_of(rows.size());
+  std::vector<SharedBytes> payload_of(row_count);
   std::string buffer;
   const std::string* last_parent = nullptr;
   const OptionalSharedString* last_parent_sync_id = &kNoParent;
-  for (size_t i = 0; i < rows.size(); ++i) {
+  for (size_t i = 0; i < row_count; ++i) {
     if (marks[i] != Mark::kYes) continue;
     const LocalBookmark& row = rows[i];
     if (only && !only->count(*row.syncId)) continue;
-    const std::string& rank = rank_of[i] ? *rank_of[i] : kNoRank;
-    ProjectionMemo* memo = nullptr;
-    if (reconciled_of[i] && memo_of[i]->reconciled == reconciled_hash[i]) {
-      memo = memo_of[i];
+    std::string_view rank;
+    if (keeps_rank[i]) {
+      rank = *reconciled_rank(i);
+    } else if (auto found = new_ranks.find(*row.syncId); found != new_ranks.end()) {
+      rank = found->second;
+    }
+    ProjectionMemo* memo = memo_of[i] ? &memo_at(memo_of[i]) : nullptr;
+    if (memo) {
       const SpaceOwner& space = owner_of_space(row.spaceId);
       const uint64_t parts = InputsParts(rows_serial_, HashOfBytes(rank), space.ownerHash);
       // An idle pass over unchanged rows makes no inputs again: the memo's
@@ -783,8 +826,8 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
             last_parent_sync_id = parent_sync_id;
           }
         }
-        const uint64_t made = ProjectionInputs(buffer, row, *parent_sync_id, space.owner, rank,
-                                               reconciled_hash[i]);
+        const uint64_t made =
+            ProjectionInputs(buffer, row, *parent_sync_id, space.owner, rank, memo->reconciled);
         if (made != memo->inputs) {
           memo->inputs = made;
           memo->inSync = false;
@@ -792,44 +835,49 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
         memo->inputsParts = parts;
       }
       if (memo->inSync) {
-        payload_of[i] = *reconciled_of[i];
+        payload_of[i] = table_row[i]->reconciled;
         continue;
       }
     }
-    std::optional<BookmarkEntity> entity = LocalEntity(row, table_row[i], resolver, rank, hlc_now,
-                                                       hlc_max_seen, wall_clock_offset_ms);
+    std::optional<BookmarkEntity> entity = LocalEntity(
+        row, table_row[i], resolver, std::string(rank), hlc_now, hlc_max_seen, wall_clock_offset_ms);
     if (!entity) continue;
     std::string payload = EncodeBookmarkPayload(*entity);
     if (memo) {
-      memo->inSync = payload == **reconciled_of[i];
+      memo->inSync = payload == *table_row[i]->reconciled;
       // The table's own block, not a second copy of the same bytes.
       if (memo->inSync) {
-        payload_of[i] = *reconciled_of[i];
+        payload_of[i] = table_row[i]->reconciled;
         continue;
       }
     }
     payload_of[i] = std::move(payload);
   }
-  // Only an id's first row has a payload.
-  for (const auto& [id, i] : by_id) {
-    if (!payload_of[i]) continue;
-    groups.localPayloads.emplace_hint(groups.localPayloads.end(), rows[i].syncId.Text(),
-                                      std::move(payload_of[i]));
-  }
-  payload_of = {};
+  // What only the walks above read goes before the maps of the answer are
+  // made, which are the projection's largest part.
+  memo_of = {};
+  keeps_rank = {};
+  new_ranks = {};
+  marks = {};
+  considered = {};
+
   // Rows gone since leave the memo; a projection of some places saw only
   // their rows, and leaves the sweep to the next whole one.
   if (!only) {
-    memos.erase(std::remove_if(memos.begin(), memos.end(),
-                               [pass](const ProjectionMemo& memo) { return memo.pass != pass; }),
-                memos.end());
+    size_t to = 0;
+    for (size_t m = 0; m < kept_memos; ++m) {
+      if (!memo_seen[m]) continue;
+      if (to != m) memos[to] = std::move(memos[m]);
+      ++to;
+    }
+    memos.resize(to);
   }
+  memo_seen = {};
   // The new ids came in id order: merged from the back into the memo's
-  // own room, grown to fit them and no more.
+  // own room, grown by their blocks alone (the memo is never moved whole).
   if (memos.empty()) {
     memos = std::move(fresh);
   } else if (!fresh.empty()) {
-    memos.reserve(memos.size() + fresh.size());
     size_t from = memos.size();
     size_t take = fresh.size();
     memos.resize(memos.size() + fresh.size());
@@ -841,39 +889,57 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
       }
     }
   }
-  fresh = {};
+  std::deque<ProjectionMemo>().swap(fresh);
 
   if (resolver.globalSpaceOf) {
-    // The owner of each id's last row that has one, in id order.
-    auto add_owners = [&](size_t k, size_t end) {
+    // The owner of each id's last row that has one, in id order; an id
+    // whose table row names that owner already is left out, as the
+    // engine would only let it go (a new id always names its own).
+    auto add_owners = [&](std::vector<uint32_t>::const_iterator first,
+                          std::vector<uint32_t>::const_iterator last) {
+      if (first == last) return;
       const SharedString* owner = nullptr;
-      for (size_t j = k; j < end; ++j) {
-        if (const SpaceOwner& space = owner_of_space(rows[by_id[j].second].spaceId); space.owner) {
+      for (auto at = first; at != last; ++at) {
+        if (const SpaceOwner& space = owner_of_space(rows[*at].spaceId); space.owner) {
           owner = &space.ownerText;
         }
       }
-      if (owner) {
-        groups.owners.emplace_hint(groups.owners.end(), rows[by_id[k].second].syncId.Text(), *owner);
+      if (!owner) return;
+      const LocalBookmark& row = rows[*first];
+      if (const OwnedTableRow* known = table_row[*first];
+          known && known->ownerUuid == *owner && (minted.empty() || !minted.count(*row.syncId))) {
+        return;
       }
-    };
-    auto id_less = [](const std::pair<std::string_view, size_t>& entry, std::string_view id) {
-      return entry.first < id;
+      groups.owners.emplace_hint(groups.owners.end(), row.syncId.Text(), *owner);
     };
     if (only) {
       for (const std::string& id : *only) {
-        const auto first = std::lower_bound(by_id.begin(), by_id.end(), id, id_less);
-        auto last = first;
-        while (last != by_id.end() && last->first == id) ++last;
-        add_owners(first - by_id.begin(), last - by_id.begin());
+        const auto [first, last] = rows_of_id(id);
+        add_owners(first, last);
       }
     } else {
-      for (size_t k = 0, end = 0; k < by_id.size(); k = end) {
-        end = k + 1;
-        while (end < by_id.size() && by_id[end].first == by_id[k].first) ++end;
-        add_owners(k, end);
+      for (auto first = order.cbegin(); first != order.cend();) {
+        auto last = first + 1;
+        while (last != order.cend() && !first_of_id[*last]) ++last;
+        add_owners(first, last);
+        first = last;
       }
     }
   }
+  table_row = {};
+  first_of_id = {};
+
+  // Only an id's first row has a payload; sized first, so the run is made
+  // once at its size.
+  size_t payload_count = 0;
+  for (const SharedBytes& payload : payload_of) payload_count += payload.has_value();
+  groups.localPayloads.reserve(payload_count);
+  for (const uint32_t i : order) {
+    if (!payload_of[i]) continue;
+    groups.localPayloads.emplace_hint(groups.localPayloads.end(), rows[i].syncId.Text(),
+                                      std::move(payload_of[i]));
+  }
+  payload_of = {};
   for (const auto& [id, guid] : minted) {
     if (groups.localPayloads.count(id)) groups.assignedIds[id] = guid;
   }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -223,19 +224,25 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
     OptionalSharedString id;  // the row's own block
     SharedBytes block;
     uint64_t reconciled = 0;
-    std::string reconciledRank;
     uint64_t inputs = 0;
-    uint64_t pass = 0;
     // What `inputs` was made of besides the row and its parent's id, which
     // stay while the cache serial does (no id lent): the serial, the rank
     // and the owner, by one hash of theirs. Equal parts make equal inputs.
     uint64_t inputsParts = 0;
+    // The rank: a short one here, a longer one as where `block` holds its
+    // bytes (a string in every memo took its room twice over).
+    char rankText[6] = {};
+    uint8_t rankSize = 0;
     bool inSync = false;
+    // False when the rank cannot be kept: too long, or not held as it is
+    // in `bytes` (the block to be).
+    bool KeepRank(const std::string& bytes, std::string_view rank);
+    std::string_view Rank() const;
   };
   // In id order, walked beside the rows' ids: a hashed map of copied ids
-  // took about twice the room.
-  std::vector<ProjectionMemo> projection_memo_;
-  uint64_t projection_pass_ = 0;
+  // took about twice the room. In blocks, so that new ids grow it without
+  // a second copy of the whole.
+  std::deque<ProjectionMemo> projection_memo_;
 };
 
 }  // namespace ixo_client::sync

@@ -105,7 +105,7 @@ std::vector<std::string> OrderPendingDeletes(const OwnedKindAdapter& kind, const
 }
 
 std::vector<std::string> OrderPendingUpserts(const OwnedKindAdapter& kind,
-                                             const std::map<SharedString, SharedBytes, std::less<>>& payloads,
+                                             const OwnedPayloads& payloads,
                                              const std::vector<std::string>& candidates,
                                              int* budget) {
   const std::set<std::string> candidate_set(candidates.begin(), candidates.end());

@@ -17,7 +17,7 @@ std::vector<std::string> OrderPendingDeletes(const OwnedKindAdapter& kind, const
                                              const std::vector<std::string>& candidates,
                                              int* budget);
 std::vector<std::string> OrderPendingUpserts(const OwnedKindAdapter& kind,
-                                             const std::map<SharedString, SharedBytes, std::less<>>& payloads,
+                                             const OwnedPayloads& payloads,
                                              const std::vector<std::string>& candidates,
                                              int* budget);
 

@@ -9,11 +9,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -203,12 +206,80 @@ struct OwnedLandingOutcome {
   int32_t skips = 0;
 };
 
+// A scan's payloads by key, in key order: one sorted run of pairs, which
+// takes a third of a tree's room at a hundred thousand items. Added in key
+// order they are appended; in any other order each goes to its place.
+class OwnedPayloads {
+ public:
+  using value_type = std::pair<SharedString, SharedBytes>;
+  using iterator = std::vector<value_type>::iterator;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  OwnedPayloads() = default;
+  OwnedPayloads(std::initializer_list<value_type> items) {
+    for (const value_type& item : items) insert(item);
+  }
+
+  iterator begin() { return items_.begin(); }
+  iterator end() { return items_.end(); }
+  const_iterator begin() const { return items_.begin(); }
+  const_iterator end() const { return items_.end(); }
+  size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  void reserve(size_t count) { items_.reserve(count); }
+
+  iterator find(std::string_view key) {
+    const iterator at = LowerBound(key);
+    return at != items_.end() && at->first.view() == key ? at : items_.end();
+  }
+  const_iterator find(std::string_view key) const {
+    return const_cast<OwnedPayloads*>(this)->find(key);
+  }
+  size_t count(std::string_view key) const { return find(key) != end() ? 1 : 0; }
+  // Throws std::out_of_range for a key not held, as a map does.
+  const SharedBytes& at(std::string_view key) const {
+    const const_iterator found = find(key);
+    if (found == end()) throw std::out_of_range("OwnedPayloads::at");
+    return found->second;
+  }
+  // An absent key is added with no payload.
+  SharedBytes& operator[](std::string_view key) { return emplace(SharedString(key), {}).first->second; }
+  // A key held already keeps its payload.
+  std::pair<iterator, bool> emplace(SharedString key, SharedBytes payload) {
+    if (items_.empty() || items_.back().first.view() < key.view()) {
+      items_.emplace_back(std::move(key), std::move(payload));
+      return {items_.end() - 1, true};
+    }
+    const iterator at = LowerBound(key.view());
+    if (at != items_.end() && at->first.view() == key.view()) return {at, false};
+    return {items_.emplace(at, std::move(key), std::move(payload)), true};
+  }
+  iterator emplace_hint(const_iterator /*hint*/, SharedString key, SharedBytes payload) {
+    return emplace(std::move(key), std::move(payload)).first;
+  }
+  std::pair<iterator, bool> insert(const value_type& item) { return emplace(item.first, item.second); }
+
+  friend bool operator==(const OwnedPayloads& a, const OwnedPayloads& b) {
+    return a.items_ == b.items_;
+  }
+
+ private:
+  iterator LowerBound(std::string_view key) {
+    return std::lower_bound(items_.begin(), items_.end(), key,
+                            [](const value_type& item, std::string_view k) { return item.first.view() < k; });
+  }
+
+  std::vector<value_type> items_;
+};
+
 // The local items of a kind as a scan found them.
 struct OwnedActionGroups {
   // Stamps assigned. A payload the table already holds shares its block.
   // Keyed by the rows' own id blocks, so a scan of many items copies no id;
   // a few owners name every key, and each value shares its owner's block.
-  std::map<SharedString, SharedBytes, std::less<>> localPayloads;
+  OwnedPayloads localPayloads;
+  // An item whose table row names the same owner may be left out: the
+  // engine only takes an owner a row lacks, or one that names another.
   std::map<SharedString, SharedString, std::less<>> owners;
   std::map<std::string, std::string> assignedIds;    // key -> local key
   int32_t unresolvedOwnerCount = 0;

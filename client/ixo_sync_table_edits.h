@@ -53,11 +53,13 @@ class OwnedTableEdits {
   // the owner is kept, so a pass that fills in the owners of a whole large
   // table holds no second copy of its rows. Any other change of the row
   // still needs Keep first.
-  void KeepOwner(const std::string& key) {
-    if (before_.count(key) || owners_before_.count(key)) return;
-    auto row = table_.rows.find(key);
+  // The key's block is kept, not a copy of its text: a scan's keys share
+  // their items' blocks.
+  void KeepOwner(const SharedString& key) {
+    if (before_.count(key.str()) || owners_before_.count(key)) return;
+    auto row = table_.rows.find(key.str());
     if (row == table_.rows.end()) {
-      Keep(key);
+      Keep(key.str());
       return;
     }
     owners_before_.emplace(key, row->second.ownerUuid);
@@ -217,7 +219,7 @@ class OwnedTableEdits {
   // then walk it in order too.
   Kept before_;
   // Rows kept for their owner alone: the owner as it was.
-  std::map<std::string, SharedBytes> owners_before_;
+  std::map<SharedString, SharedBytes, std::less<>> owners_before_;
 };
 
 }  // namespace ixo_client::sync

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "ixo_sync_bookmark_access.h"
@@ -57,6 +58,19 @@ class FixedRowsAccess final : public IxoSyncBookmarkAccess {
 };
 
 OwnedOwnerMaps Owners() { return OneSpaceOwnerMaps(kSpace); }
+
+// A kind over fixed rows, its cache read.
+struct KindOverRows {
+  explicit KindOverRows(std::vector<LocalBookmark> rows)
+      : access(std::move(rows)),
+        kind(&access, &file, [] { return std::string("minted"); },
+             [] { return std::string("guid"); }) {
+    EXPECT_TRUE(kind.RefreshLocal());
+  }
+  FixedRowsAccess access;
+  OwnedTableFile file{L"unused-projection-table.json"};
+  BookmarkOwnedKind kind;
+};
 
 LocalBookmark Row(const std::string& id, const std::optional<std::string>& parent, int idx,
                   bool folder = false, const std::string& space = kSpace) {
@@ -225,11 +239,8 @@ TEST(BookmarkProjectionTest, EveryOrderAndEveryPassGivesTheRanksAndRowsWorkedOut
       const std::map<std::string, std::string> expected =
           ExpectedRanks(c, orders[order], &exported);
       std::optional<OwnedActionGroups> reference;
-      FixedRowsAccess access(orders[order]);
-      OwnedTableFile file(L"unused-projection-table.json");
-      BookmarkOwnedKind kind(&access, &file, [] { return std::string("minted"); },
-                             [] { return std::string("guid"); });
-      ASSERT_TRUE(kind.RefreshLocal());
+      KindOverRows over(orders[order]);
+      BookmarkOwnedKind& kind = over.kind;
       // The second pass answers from what the first remembered.
       for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE("pass " + std::to_string(pass));
@@ -352,6 +363,9 @@ TEST(BookmarkProjectionTest, AScanAfterPayloadsOrOwnersChangedAnswersAsAFreshKin
        },
        Owners()},
       {"no reconciled payload", [](OwnedTableRow& row) { row.reconciled.reset(); }, Owners()},
+      {"the same bytes in a block of their own",
+       [](OwnedTableRow& row) { row.reconciled = SharedBytes(std::string(*row.reconciled)); },
+       Owners()},
       {"the Space owned elsewhere", nullptr, moved},
   };
   for (const ProjectionCase& c : Cases()) {
@@ -393,6 +407,56 @@ TEST(BookmarkProjectionTest, AScanAfterPayloadsOrOwnersChangedAnswersAsAFreshKin
   }
 }
 
+// A scan names an item's owner only where the item's table row does not
+// already name it: the owners of a large table in agreement are not handed
+// over again. An item given its id by the scan is always named, whatever a
+// table row of that id says.
+TEST(BookmarkProjectionTest, AScanNamesTheOwnersTheTableDoesNotHoldAlready) {
+  const std::string elsewhere = "33333333-0000-4000-8000-000000000003";
+  struct OwnerCase {
+    const char* name;
+    bool tableRow;                          // the item has a table row
+    std::optional<std::string> tableOwner;  // the owner that row names
+    bool newId;                             // the item has no sync id yet
+    bool named;
+  };
+  const OwnerCase cases[] = {
+      {"no table row", false, std::nullopt, false, true},
+      {"a row naming no owner", true, std::nullopt, false, true},
+      {"a row naming another owner", true, elsewhere, false, true},
+      {"a row naming the item's owner", true, kSpace, false, false},
+      {"a new id whose table row names the owner", true, kSpace, true, true},
+  };
+  for (const OwnerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<LocalBookmark> rows = {Row("a", std::nullopt, 0, true), Row("a1", "a", 0),
+                                       Row("top", std::nullopt, 1)};
+    // The first row stands for the case; the others' table rows name
+    // their owner.
+    if (c.newId) rows[2].syncId.reset();
+    const std::string id = c.newId ? "minted" : *rows[2].syncId;
+    OwnedTable table;
+    for (const LocalBookmark& row : rows) {
+      if (row.syncId && *row.syncId != id) table.rows[*row.syncId].ownerUuid = kSpace;
+    }
+    if (c.tableRow) {
+      OwnedTableRow& row = table.rows[id];
+      if (c.tableOwner) row.ownerUuid = *c.tableOwner;
+    }
+    KindOverRows over(rows);
+    // Twice: the second pass answers from what the first remembered.
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE("pass " + std::to_string(pass));
+      const OwnedActionGroups scan = over.kind.ScanLocal(table, Owners(), 9000, 0, 0);
+      ASSERT_TRUE(scan.localPayloads.count(id));
+      std::map<SharedString, SharedString, std::less<>> expected;
+      if (c.named) expected.emplace(id, kSpace);
+      EXPECT_EQ(scan.owners, expected);
+      EXPECT_EQ(scan.assignedIds.count(id), c.newId ? 1u : 0u);
+    }
+  }
+}
+
 // A plan projects only the rows arrivals touch: each row alone, and all of
 // them together, come out as the whole projection has them, whatever the
 // order the rows come in and whichever of its sibling groups a row is in.
@@ -419,7 +483,7 @@ TEST(BookmarkProjectionTest, ProjectingSomeRowsGivesWhatTheWholeProjectionGivesT
       for (const std::set<std::string>& only : selections) {
         SCOPED_TRACE(only.size() == 1 ? *only.begin() : "every row");
         const OwnedActionGroups some = kind.ProjectSomeForTesting(table, Owners(), 9000, only);
-        std::map<SharedString, SharedBytes, std::less<>> payloads;
+        OwnedPayloads payloads;
         std::map<SharedString, SharedString, std::less<>> owners;
         for (const std::string& id : only) {
           if (auto found = whole.localPayloads.find(id); found != whole.localPayloads.end()) {

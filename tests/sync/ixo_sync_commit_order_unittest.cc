@@ -103,7 +103,7 @@ TEST(IxoSyncCommitOrderTest, DeletionTreesGoWholeWithinTheBudget) {
 
 TEST(IxoSyncCommitOrderTest, UpsertsGoParentsFirstAndChildrenWaitForThem) {
   BookmarkOwners kind;
-  const std::map<SharedString, SharedBytes, std::less<>> payloads = {
+  const OwnedPayloads payloads = {
       {"folder", Bookmark("folder", "")},
       {"kid2", Bookmark("kid2", "folder")},
       {"kid1", Bookmark("kid1", "folder")},
@@ -117,7 +117,7 @@ TEST(IxoSyncCommitOrderTest, UpsertsGoParentsFirstAndChildrenWaitForThem) {
   EXPECT_EQ(OrderPendingUpserts(kind, payloads, {"kid2", "synced-child", "folder"}, &budget),
             (std::vector<std::string>{"folder", "synced-child", "kid2"}));
   // A parent chain that loops is never committed.
-  const std::map<SharedString, SharedBytes, std::less<>> loop = {{"x", Bookmark("x", "y")},
+  const OwnedPayloads loop = {{"x", Bookmark("x", "y")},
                                                    {"y", Bookmark("y", "x")}};
   budget = 10;
   EXPECT_TRUE(OrderPendingUpserts(kind, loop, {"x", "y"}, &budget).empty());

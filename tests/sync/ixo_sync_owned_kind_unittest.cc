@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace ixo_client::sync {
 namespace {
@@ -146,6 +151,51 @@ TEST(IxoSyncOwnedKindTest, AMovedPlanLeavesItsSourceEmpty) {
   static_cast<OwnedPlan&>(output) = std::move(moved);
   EXPECT_EQ(output.rejections, 2);
   EXPECT_TRUE(moved.actions.empty());  // NOLINT(bugprone-use-after-move)
+}
+
+// A scan's payloads answer as a map of the same additions would, in
+// whatever order the keys come: each key once with its first payload, in
+// key order, found by its text.
+TEST(IxoSyncOwnedKindTest, ScanPayloadsAnswerAsAMapOfTheSameAdditions) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> added;
+  } kCases[] = {
+      {"none", {}},
+      {"in key order", {{"a", "1"}, {"b", "2"}, {"c", "3"}}},
+      {"in reverse order", {{"c", "3"}, {"b", "2"}, {"a", "1"}}},
+      {"out of order", {{"m", "1"}, {"a", "2"}, {"z", "3"}, {"k", "4"}, {"b", "5"}}},
+      {"a key added twice", {{"b", "first"}, {"a", "1"}, {"b", "second"}, {"c", "3"}}},
+      {"a key that prefixes another", {{"ab", "1"}, {"a", "2"}, {"abc", "3"}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    OwnedPayloads payloads;
+    std::map<std::string, std::string> expected;
+    for (const auto& [key, payload] : c.added) {
+      const bool added = payloads.emplace(SharedString(key), SharedBytes(payload)).second;
+      EXPECT_EQ(added, expected.emplace(key, payload).second) << key;
+    }
+    std::map<std::string, std::string> walked;
+    std::string last;
+    for (const auto& [key, payload] : payloads) {
+      EXPECT_LT(last, key.str());
+      last = key.str();
+      walked.emplace(key.str(), *payload);
+    }
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(payloads.size(), expected.size());
+    for (const std::string& key : {"a", "ab", "b", "k", "zz", ""}) {
+      const auto found = expected.find(key);
+      EXPECT_EQ(payloads.count(key), found != expected.end() ? 1u : 0u) << key;
+      if (found == expected.end()) {
+        EXPECT_TRUE(payloads.find(key) == payloads.end()) << key;
+        EXPECT_THROW((void)payloads.at(key), std::out_of_range) << key;
+      } else {
+        EXPECT_EQ(*payloads.at(key), found->second) << key;
+      }
+    }
+  }
 }
 
 }  // namespace
