@@ -625,6 +625,9 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
     rows.reserve(needed + needed / 8);
   }
   rows.resize(needed);
+  std::vector<size_t>& came = snapshot.moves.in;
+  came.clear();
+  came.reserve(placed.size());
   // Each row that comes in goes after the rows of equal key, found by a
   // search: the rows between two of them move as one run, uncompared (a
   // slice spread over every place moves nearly every row).
@@ -644,8 +647,11 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
     to -= from - at;
     from = at;
     rows[--to] = BookmarkFromRow(*next.row, next.top ? std::nullopt : next.row->parentGuid);
+    came.push_back(to);
     --take;
   }
+  std::reverse(came.begin(), came.end());
+  snapshot.moves.out = std::move(out);
   snapshot.byGuid.Build(rows);
 
   // The fingerprint of before, its rows' part recovered (the roots did not
@@ -670,6 +676,7 @@ IxoSyncBookmarkAccess::~IxoSyncBookmarkAccess() = default;
 void IxoSyncBookmarkAccess::SetCache(BookmarkSnapshot snapshot) {
   cache_ = std::move(snapshot);
   ++cache_serial_;
+  folded_from_ = static_cast<uint64_t>(-1);
 }
 
 bool IxoSyncBookmarkAccess::Rebuild() {
@@ -794,6 +801,7 @@ void IxoSyncBookmarkAccess::ExpectRows(size_t count) {
   if (rows.capacity() - rows.size() <= rows.size() / 8) return;
   rows.shrink_to_fit();
   ++cache_serial_;  // the rows moved
+  folded_from_ = static_cast<uint64_t>(-1);
 }
 
 BookmarkApplyResult IxoSyncBookmarkAccess::Apply(const std::vector<BookmarkApplyOp>& ops) {
@@ -809,6 +817,7 @@ BookmarkApplyResult IxoSyncBookmarkAccess::Apply(const std::vector<BookmarkApply
   };
   auto shared = std::make_shared<Result>();
   // The cache is lent to the closure, which folds the batch's rows into it.
+  const uint64_t before = cache_serial_;
   shared->snapshot = std::move(cache_);
   SetCache(BookmarkSnapshot{});
   // Only an empty tree: rows already here would be held twice while they
@@ -854,6 +863,7 @@ BookmarkApplyResult IxoSyncBookmarkAccess::Apply(const std::vector<BookmarkApply
   if (runOnUi_(closure) && shared->ran) {
     row_walks_ += shared->walked;
     SetCache(std::move(shared->snapshot));
+    if (!shared->walked) folded_from_ = before;
     return MapStoreCode(shared->code);
   }
   return BookmarkApplyResult::Failed;

@@ -89,6 +89,14 @@ class BookmarkGuidIndex {
   std::vector<uint64_t> slots_;
 };
 
+// How a folded batch moved a snapshot's rows: the positions rows left, as
+// they were before, and the positions rows came in at, as they are after;
+// both ascending. The rows between keep their order.
+struct BookmarkRowMoves {
+  std::vector<size_t> out;
+  std::vector<size_t> in;
+};
+
 // The bookmark trees of all Spaces as sync sees them.
 struct BookmarkSnapshot {
   bool valid = false;
@@ -104,6 +112,8 @@ struct BookmarkSnapshot {
   uint64_t fingerprint = 0;
   uint64_t storeSerial = 0;
   std::set<std::string> roots;
+  // Of the fold that made it from the snapshot before; empty after a walk.
+  BookmarkRowMoves moves;
   // The row of `guid`, or null.
   const LocalBookmark* RowOf(std::string_view guid) const {
     const size_t at = byGuid.Find(rows, guid);
@@ -261,6 +271,11 @@ class IxoSyncBookmarkAccess {
   // Changes whenever the cache does: rows copied at one value are current
   // while it stays.
   uint64_t cache_serial() const { return cache_serial_; }
+  // How the rows moved since the cache had `serial`, when the one change
+  // since was a batch folded in; null otherwise (made again or invalid).
+  const BookmarkRowMoves* RowMovesSince(uint64_t serial) const {
+    return cache_.valid && folded_from_ == serial ? &cache_.moves : nullptr;
+  }
   // How many reads and batches went over every row of the database (a sum
   // or a walk): the rounds that change nothing add none.
   uint64_t row_walks() const { return row_walks_; }
@@ -273,6 +288,9 @@ class IxoSyncBookmarkAccess {
   LocalStoreSyncHooks hooks_;
   BookmarkSnapshot cache_;
   uint64_t cache_serial_ = 0;
+  // The serial the cache had before the batch folded into it; none after
+  // any other change.
+  uint64_t folded_from_ = static_cast<uint64_t>(-1);
   uint64_t row_walks_ = 0;
   size_t expected_rows_ = 0;
   bool hold_writes_ = false;

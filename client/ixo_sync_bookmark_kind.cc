@@ -294,29 +294,86 @@ std::string BookmarkPlaceKey(const std::string& space, const std::optional<std::
 void BookmarkRowLookup::Build(const std::vector<LocalBookmark>& rows, By by) {
   rows_ = &rows;
   by_ = by;
+  shared_key_ = false;
   // Every key's hash first, in one pass along the rows: the reads of the
   // keys then do not wait on each other, as they would on each insert's
   // probes. A slot's tag tells most other keys apart without reading them.
   std::vector<uint64_t> hashes(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
-    if (by == By::kSyncId && !rows[i].syncId) continue;
-    hashes[i] = std::hash<std::string_view>{}(KeyOf(i));
+    if (HasKey(i)) hashes[i] = std::hash<std::string_view>{}(KeyOf(i));
   }
+  slots_.clear();
+  held_ = taken_ = 0;
+  Resize(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (HasKey(i)) Insert(hashes[i], i);
+  }
+}
+
+bool BookmarkRowLookup::Follow(const std::vector<LocalBookmark>& rows,
+                               const std::vector<uint32_t>& now_at,
+                               const std::vector<size_t>& came) {
+  // A key of several rows keeps the last one only: when it leaves, the
+  // others are not known.
+  if (shared_key_ || slots_.empty()) return false;
+  rows_ = &rows;
+  for (uint64_t& slot : slots_) {
+    if (!Holds(slot)) continue;
+    const uint32_t to = now_at[PositionOf(slot)];
+    if (to == kGone) {
+      slot = kLeft;
+      --held_;
+    } else {
+      slot = TagOf(slot) | (uint64_t{to} + 1);
+    }
+  }
+  if ((taken_ + came.size()) * 5 > slots_.size() * 4) Resize(held_ + came.size());
+  for (size_t i : came) {
+    if (HasKey(i)) Insert(std::hash<std::string_view>{}(KeyOf(i)), i);
+  }
+  return true;
+}
+
+void BookmarkRowLookup::Resize(size_t keys) {
   // Filled up to four fifths: the tags keep the longer probes cheap, and
   // 64-bit slots then take about the room of half-filled 32-bit ones.
   size_t capacity = 16;
-  while (capacity < rows.size() + rows.size() / 4) capacity *= 2;
-  slots_.assign(capacity, 0);
+  while (capacity < keys + keys / 4) capacity *= 2;
+  std::vector<uint64_t> old(capacity, 0);
+  old.swap(slots_);
   const size_t mask = capacity - 1;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (by == By::kSyncId && !rows[i].syncId) continue;
-    const uint64_t tag = TagOf(hashes[i]);
-    for (size_t at = hashes[i] & mask;; at = (at + 1) & mask) {
-      uint64_t& slot = slots_[at];
-      if (slot == 0 || ((slot & kTagMask) == tag && KeyOf(PositionOf(slot)) == KeyOf(i))) {
-        slot = tag | (i + 1);
-        break;
+  for (uint64_t slot : old) {
+    if (!Holds(slot)) continue;
+    size_t at = StartOf(TagOf(slot));
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = slot;
+  }
+  taken_ = held_;
+}
+
+void BookmarkRowLookup::Insert(uint64_t hash, size_t i) {
+  const uint64_t tag = TagOf(hash);
+  const size_t mask = slots_.size() - 1;
+  size_t left_at = npos;  // the first slot a row left, taken when the key is new
+  for (size_t at = StartOf(tag);; at = (at + 1) & mask) {
+    uint64_t& slot = slots_[at];
+    if (slot == 0) {
+      if (left_at == npos) {
+        left_at = at;
+        ++taken_;
       }
+      slots_[left_at] = tag | (i + 1);
+      ++held_;
+      return;
+    }
+    if (slot == kLeft) {
+      if (left_at == npos) left_at = at;
+      continue;
+    }
+    if (TagOf(slot) == tag && KeyOf(PositionOf(slot)) == KeyOf(i)) {
+      shared_key_ = true;
+      slot = tag | (std::max(PositionOf(slot), i) + 1);
+      return;
     }
   }
 }
@@ -325,17 +382,19 @@ void BookmarkRowLookup::Clear() {
   rows_ = nullptr;
   slots_.clear();
   slots_.shrink_to_fit();
+  held_ = taken_ = 0;
 }
 
 size_t BookmarkRowLookup::Find(std::string_view key) const {
   if (slots_.empty()) return npos;
   const size_t mask = slots_.size() - 1;
-  const uint64_t hash = std::hash<std::string_view>{}(key);
-  const uint64_t tag = TagOf(hash);
-  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+  const uint64_t tag = TagOf(std::hash<std::string_view>{}(key));
+  for (size_t at = StartOf(tag);; at = (at + 1) & mask) {
     const uint64_t slot = slots_[at];
     if (slot == 0) return npos;
-    if ((slot & kTagMask) == tag && KeyOf(PositionOf(slot)) == key) return PositionOf(slot);
+    if (slot != kLeft && TagOf(slot) == tag && KeyOf(PositionOf(slot)) == key) {
+      return PositionOf(slot);
+    }
   }
 }
 
@@ -344,18 +403,57 @@ std::string_view BookmarkRowLookup::KeyOf(size_t i) const {
   return by_ == By::kGuid ? std::string_view(row.guid) : std::string_view(*row.syncId);
 }
 
+namespace {
+
+// Where each of `before` rows is after `moves` (BookmarkRowLookup::kGone:
+// it left); none when the moves do not fit the counts.
+std::optional<std::vector<uint32_t>> PositionsAfter(size_t before, size_t after,
+                                                    const BookmarkRowMoves& moves) {
+  if (before + moves.in.size() != after + moves.out.size() || after >= BookmarkRowLookup::kGone) {
+    return std::nullopt;
+  }
+  std::vector<uint32_t> now_at(before);
+  // The rows that stay keep their order, in the positions no row came in at.
+  size_t out = 0, in = 0, to = 0;
+  for (size_t at = 0; at < before; ++at) {
+    if (out < moves.out.size() && moves.out[out] == at) {
+      ++out;
+      now_at[at] = BookmarkRowLookup::kGone;
+      continue;
+    }
+    while (in < moves.in.size() && moves.in[in] == to) ++in, ++to;
+    now_at[at] = static_cast<uint32_t>(to++);
+  }
+  if (out != moves.out.size()) return std::nullopt;
+  return now_at;
+}
+
+}  // namespace
+
 std::vector<LocalBookmark>& BookmarkOwnedKind::Rows() {
   if (access_->cache_serial() != rows_serial_) {
+    // A batch folded in moves a few rows among many: the lookups follow
+    // it rather than hash every key again.
+    const BookmarkRowMoves* moves = rows_ ? access_->RowMovesSince(rows_serial_) : nullptr;
     rows_serial_ = access_->cache_serial();
     rows_ = access_->LentRows();
     any_unsynced_.reset();
     id_order_.clear();
     if (rows_) {
-      by_guid_.Build(*rows_, BookmarkRowLookup::By::kGuid);
-      by_sync_id_.Build(*rows_, BookmarkRowLookup::By::kSyncId);
+      std::optional<std::vector<uint32_t>> now_at;
+      if (moves) now_at = PositionsAfter(looked_up_rows_, rows_->size(), *moves);
+      const bool followed = now_at && by_guid_.Follow(*rows_, *now_at, moves->in) &&
+                            by_sync_id_.Follow(*rows_, *now_at, moves->in);
+      if (!followed) {
+        by_guid_.Build(*rows_, BookmarkRowLookup::By::kGuid);
+        by_sync_id_.Build(*rows_, BookmarkRowLookup::By::kSyncId);
+        ++row_walks_;
+      }
+      looked_up_rows_ = rows_->size();
     } else {
       by_guid_.Clear();
       by_sync_id_.Clear();
+      looked_up_rows_ = 0;
     }
   }
   if (!rows_) {

@@ -71,27 +71,46 @@ std::string BookmarkPlaceKey(const std::string& space, const std::optional<std::
 // with the oldest placement goes back where it was last in sync (or to its
 // Space's top level), stamped above every member. Returns the repaired ids.
 // Positions of rows by their guid or their sync id in one flat table,
-// made again whenever the rows changed; a key held by several
-// rows finds the last of them. The rows are read, never kept.
+// made over the rows, then kept up to date as batches move them; a key
+// held by several rows finds the last of them. The rows are read, never
+// kept.
 class BookmarkRowLookup {
  public:
   enum class By { kGuid, kSyncId };
   void Build(const std::vector<LocalBookmark>& rows, By by);
+  // After the rows given last moved: `now_at` has each old position's new
+  // one (kGone: the row left), `came` the positions of the rows that came
+  // in. False, the lookup then unusable, when it cannot follow (a key was
+  // held by several rows): Build again.
+  [[nodiscard]] bool Follow(const std::vector<LocalBookmark>& rows,
+                            const std::vector<uint32_t>& now_at, const std::vector<size_t>& came);
   void Clear();
   // The position in the rows given to Build, or npos.
   size_t Find(std::string_view key) const;
   static constexpr size_t npos = static_cast<size_t>(-1);
+  static constexpr uint32_t kGone = static_cast<uint32_t>(-1);
 
  private:
   std::string_view KeyOf(size_t i) const;
+  bool HasKey(size_t i) const { return by_ == By::kGuid || static_cast<bool>((*rows_)[i].syncId); }
   // A slot holds the high half of its key's hash over position + 1; 0 is
-  // free.
+  // free, kLeft held a row that left. The high half also picks the slot
+  // a probe starts at, so the slots can be placed again without a key.
   static constexpr uint64_t kTagMask = ~uint64_t{0} << 32;
+  static constexpr uint64_t kLeft = kTagMask;
   static uint64_t TagOf(uint64_t hash) { return hash & kTagMask; }
   static size_t PositionOf(uint64_t slot) { return static_cast<size_t>(slot & ~kTagMask) - 1; }
+  static bool Holds(uint64_t slot) { return (slot & ~kTagMask) != 0; }
+  size_t StartOf(uint64_t tag) const { return static_cast<size_t>(tag >> 32) & (slots_.size() - 1); }
+  // Room for `keys` keys at four fifths full, the held slots placed anew.
+  void Resize(size_t keys);
+  void Insert(uint64_t hash, size_t i);
   const std::vector<LocalBookmark>* rows_ = nullptr;
   By by_ = By::kGuid;
   std::vector<uint64_t> slots_;
+  size_t held_ = 0;   // slots with a row
+  size_t taken_ = 0;  // slots not free: held, or kLeft
+  bool shared_key_ = false;
 };
 
 std::set<std::string> BreakBookmarkCycles(std::map<std::string, BookmarkEntity>& planned,
@@ -142,6 +161,12 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
 
   // The access's cached rows the kind works on (it keeps no copy).
   const std::vector<LocalBookmark>& local_rows() { return Rows(); }
+  // The rows the lookups find (null: none).
+  const LocalBookmark* RowOfGuidForTesting(const std::string& guid) { return RowOfGuid(guid); }
+  const LocalBookmark* RowOfSyncIdForTesting(const std::string& id) { return RowOfSyncId(id); }
+  // How often the lookups were made over every row: a batch folded into
+  // the cache is followed instead.
+  uint64_t row_walks() const { return row_walks_; }
   // The projection a plan makes of the rows of `only` (no ids minted).
   OwnedActionGroups ProjectSomeForTesting(const OwnedTable& table, const OwnedOwnerMaps& owners,
                                           int64_t hlc_now, const std::set<std::string>& only) {
@@ -200,6 +225,8 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
   std::vector<LocalBookmark> no_rows_;
   BookmarkRowLookup by_guid_;
   BookmarkRowLookup by_sync_id_;
+  size_t looked_up_rows_ = 0;  // how many rows the lookups were made over
+  uint64_t row_walks_ = 0;
   // The positions of the rows with a sync id, in id order (a tie in
   // position order), made by the first projection after the cache changed
   // that lent no ids.

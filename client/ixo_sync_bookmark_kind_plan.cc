@@ -4,6 +4,7 @@
 // as one batch per Space, each in one database transaction, so a failed
 // batch leaves that Space as it was and its items wait for the next round.
 #include <algorithm>
+#include <climits>
 #include <deque>
 #include <memory>
 #include <string_view>
@@ -34,16 +35,21 @@ struct BookmarkKind {
                              const OwnedTable& table, const OwnerResolver& resolver,
                              const OwnedPlanContext& context) {
     OwnedPlan plan;
-    std::map<std::string, BookmarkEntity> planned;
+    using Planned = std::map<std::string, BookmarkEntity>;
+    Planned planned;
     // The bytes of entities that stay as they arrived: copied, not encoded.
-    std::unordered_map<std::string, const std::string*> bytes_of;
+    // Keyed by the planned ids, each let go before its entry is.
+    std::unordered_map<std::string_view, const std::string*> bytes_of;
+    bytes_of.reserve(arrivals.size());
     for (auto& arrival : arrivals) {
-      if (arrival.encoded) bytes_of[arrival.key] = arrival.encoded;
-      planned[arrival.key] = std::move(arrival.entity);
+      // The arrivals come in id order: each goes in at the end.
+      const auto at = planned.try_emplace(planned.end(), std::move(arrival.key));
+      at->second = std::move(arrival.entity);
+      if (arrival.encoded) bytes_of[at->first] = arrival.encoded;
     }
-    auto encoded = [&](const std::string& id) {
-      auto known = bytes_of.find(id);
-      return known != bytes_of.end() ? *known->second : EncodeBookmarkPayload(planned[id]);
+    auto encoded = [&](Planned::iterator at) {
+      auto known = bytes_of.find(at->first);
+      return known != bytes_of.end() ? *known->second : EncodeBookmarkPayload(at->second);
     };
 
     int64_t cycle_stamp = 0;
@@ -70,59 +76,96 @@ struct BookmarkKind {
       ++plan.restamps;
     }
 
+    // Each item's planned parent found once, by position in id order.
+    std::vector<Planned::iterator> items;
+    items.reserve(planned.size());
+    for (auto at = planned.begin(); at != planned.end(); ++at) items.push_back(at);
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    auto position_of = [&](const std::string& id) {
+      auto at = std::lower_bound(items.begin(), items.end(), id,
+                                 [](Planned::iterator item, const std::string& key) { return item->first < key; });
+      return at != items.end() && (*at)->first == id ? static_cast<size_t>(at - items.begin()) : kNone;
+    };
+    std::vector<size_t> parent_at(items.size(), kNone);
     // Items whose folder or Space is neither here nor planned wait for it,
-    // and so does everything planned below them.
-    std::set<std::string> waiting;
-    std::map<std::string, std::string> waits_for;
-    for (bool grew = true; grew;) {
-      grew = false;
-      for (const auto& [id, entity] : planned) {
-        if (waiting.count(id)) continue;
-        const std::string& parent = RegisterText(entity.parentId);
-        std::optional<std::string> blocker;
-        if (parent.empty()) {
-          const std::string& owner = RegisterText(entity.spaceUuid);
-          const bool live = resolver.localSpaceOf && resolver.localSpaceOf(owner) &&
-                            (!resolver.isLiveOwner || resolver.isLiveOwner(owner));
-          if (!live) blocker = owner;
-        } else if (planned.count(parent)) {
-          if (waiting.count(parent) || !planned[parent].isFolder) blocker = parent;
-        } else if (!context.localFolderIds.count(parent)) {
-          blocker = parent;
-        }
-        if (blocker) {
-          waiting.insert(id);
-          waits_for[id] = *blocker;
-          grew = true;
-        }
+    // and so does everything planned below them. What an item waits for:
+    // null while it does not.
+    std::vector<const std::string*> waits_for(items.size(), nullptr);
+    for (size_t i = 0; i < items.size(); ++i) {
+      const BookmarkEntity& entity = items[i]->second;
+      const std::string& parent = RegisterText(entity.parentId);
+      if (parent.empty()) {
+        const std::string& owner = RegisterText(entity.spaceUuid);
+        const bool live = resolver.localSpaceOf && resolver.localSpaceOf(owner) &&
+                          (!resolver.isLiveOwner || resolver.isLiveOwner(owner));
+        if (!live) waits_for[i] = &owner;
+      } else if ((parent_at[i] = position_of(parent)) != kNone) {
+        if (!items[parent_at[i]]->second.isFolder) waits_for[i] = &parent;
+      } else if (!context.localFolderIds.count(parent)) {
+        waits_for[i] = &parent;
       }
     }
-    for (const std::string& id : waiting) {
-      plan.parked[id] = {encoded(id), waits_for[id]};
-      planned.erase(id);
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (size_t i = 0; i < items.size(); ++i) {
+        if (waits_for[i] || parent_at[i] == kNone || !waits_for[parent_at[i]]) continue;
+        waits_for[i] = &RegisterText(items[i]->second.parentId);
+        grew = true;
+      }
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (!waits_for[i]) continue;
+      plan.parked.emplace_hint(plan.parked.end(), items[i]->first,
+                               ParkedOwnedItem{encoded(items[i]), *waits_for[i]});
     }
 
-    std::map<std::string, std::string> parent_of;
-    std::vector<std::string> order;
-    for (const auto& [id, entity] : planned) {
-      order.push_back(id);
-      if (planned.count(RegisterText(entity.parentId))) parent_of[id] = RegisterText(entity.parentId);
+    // Parents are planned before their children: by the parent links above
+    // each item, bounded by their count so a cycle ends.
+    size_t links = 0;
+    for (size_t i = 0; i < items.size(); ++i) links += !waits_for[i] && parent_at[i] != kNone;
+    const int bound = static_cast<int>(std::min<size_t>(links, INT_MAX));
+    constexpr int kUnknown = -2, kOnWalk = -1;
+    std::vector<int> depth(items.size(), kUnknown);
+    std::vector<size_t> walk;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (waits_for[i] || depth[i] != kUnknown) continue;
+      walk.clear();
+      int above = 0;
+      for (size_t at = i;;) {
+        if (depth[at] != kUnknown) {
+          above = depth[at] == kOnWalk ? bound : depth[at];
+          break;
+        }
+        if (parent_at[at] == kNone) {
+          depth[at] = above = 0;
+          break;
+        }
+        depth[at] = kOnWalk;
+        walk.push_back(at);
+        at = parent_at[at];
+      }
+      for (size_t k = walk.size(); k-- > 0;) {
+        above = above >= bound ? bound : above + 1;
+        depth[walk[k]] = above;
+      }
     }
-    const std::map<std::string, int> depth = ParentDepths(order, parent_of);
     // Each item's depth read once, not looked up at every comparison.
     std::vector<std::pair<int, size_t>> by_depth;
-    by_depth.reserve(order.size());
-    for (size_t i = 0; i < order.size(); ++i) by_depth.emplace_back(depth.at(order[i]), i);
+    by_depth.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (!waits_for[i]) by_depth.emplace_back(depth[i], i);
+    }
     std::stable_sort(by_depth.begin(), by_depth.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     plan.actions.reserve(plan.actions.size() + by_depth.size());
-    for (const auto& [item_depth, at] : by_depth) {
-      const std::string& id = order[at];
-      OwnedAction action;
+    for (const auto& [item_depth, i] : by_depth) {
+      const Planned::iterator at = items[i];
+      const std::string& id = at->first;
+      OwnedAction& action = plan.actions.emplace_back();
       action.id = id;
-      action.payload = encoded(id);
+      action.payload = encoded(at);
       // The landing reads the entity itself rather than decoding the bytes.
-      action.bookmark = std::make_shared<const BookmarkEntity>(std::move(planned[id]));
+      action.bookmark = std::make_shared<const BookmarkEntity>(std::move(at->second));
       auto adopted = context.adoptedPairs.find(id);
       if (adopted != context.adoptedPairs.end()) {
         action.kind = kOwnedBind;
@@ -135,7 +178,6 @@ struct BookmarkKind {
       } else {
         action.kind = kOwnedCreate;
       }
-      plan.actions.push_back(std::move(action));
     }
     return plan;
   }
@@ -363,7 +405,7 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
   std::map<std::string, OwnedServerInfo> server_info;
   // The parent each candidate was last in sync under, where it had one.
   std::map<std::string, std::string> last_parent;
-  auto accept = [&](std::optional<BookmarkEntity> entity, const std::string& payload, bool exact,
+  auto accept = [&](std::optional<BookmarkEntity>&& entity, const std::string& payload, bool exact,
                     const std::string& server_id, int64_t version, bool from_server) {
     if (!entity) {
       ++output.rejections;
@@ -392,7 +434,15 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
     } else {
       last_parent.erase(id);
     }
-    candidates[id] = {std::move(*entity), &payload, server_id, version, from_server, exact, known};
+    // Filled where it stays: an entity is large, and each move copies it.
+    Candidate& candidate = candidates[id];
+    candidate.entity = std::move(*entity);
+    candidate.payload = &payload;
+    candidate.serverId = server_id;
+    candidate.version = version;
+    candidate.fromServer = from_server;
+    candidate.exact = exact;
+    candidate.row = known;
   };
   for (const PlannedArrival& arrival : input.arrivals) {
     // The router's decoding is taken rather than made again; the bytes then
@@ -497,6 +547,7 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
                                    input.wallClockOffsetMs, false, &held_here)
                          : OwnedActionGroups{};
   std::vector<OwnedArrival<BookmarkEntity>> arrivals;
+  arrivals.reserve(candidates.size());
   for (auto& [id, candidate] : candidates) {
     // The arrival itself, unless a merge below replaces it.
     std::optional<BookmarkEntity> replaced;
@@ -542,9 +593,12 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
     }
     if (candidate.fromServer) output.serverSnapshots[id] = payload;
     const bool exact = candidate.exact && (!replaced || replaced->Equals(candidate.entity));
-    arrivals.push_back({id, replaced ? std::move(*replaced) : std::move(candidate.entity),
-                        std::move(candidate.serverId), candidate.version,
-                        exact ? &payload : nullptr});
+    OwnedArrival<BookmarkEntity>& arrival = arrivals.emplace_back();
+    arrival.key = id;
+    arrival.entity = replaced ? std::move(*replaced) : std::move(candidate.entity);
+    arrival.serverId = std::move(candidate.serverId);
+    arrival.version = candidate.version;
+    arrival.encoded = exact ? &payload : nullptr;
   }
 
   // The local folders an item can be planned under: those the arrivals

@@ -542,5 +542,124 @@ TEST(IxoSyncBookmarkPlanTest, AnArrivalThatMustWaitKeepsItsServerIdAndVersion) {
   EXPECT_EQ(plan.serverInfo.at(kNewId).version, 7);
 }
 
+// The kind's lookups over the cached rows are kept from batch to batch:
+// whatever a batch or the user changed between, every row is found by its
+// guid and its sync id (an id two rows hold finds the later one), and a key
+// no row holds finds nothing. A batch folded into the cache is followed,
+// not made again from every row, but after an id came to be held twice.
+TEST(IxoSyncBookmarkPlanTest, TheRowLookupsFollowEachBatchAndWhatChangedBetween) {
+  const char kAddedId[] = "ffffffff-0000-4000-8000-00000000000f";
+  struct Case {
+    const char* name;
+    // The user's change before the second batch, and what that batch
+    // adds to the rows it creates.
+    std::function<void(PlanWorld&, std::vector<BookmarkApplyOp>&)> between;
+    bool sharesAnId;
+  };
+  auto bind = [](const std::string& guid, const std::string& id) {
+    BookmarkApplyOp op;
+    op.kind = BookmarkApplyOpKind::BindSyncId;
+    op.localGuid = guid;
+    op.syncId = id;
+    return op;
+  };
+  const Case cases[] = {
+      {"nothing between", [](PlanWorld&, std::vector<BookmarkApplyOp>&) {}, false},
+      {"a row moved by the user",
+       [](PlanWorld& w, std::vector<BookmarkApplyOp>&) { w.device.Move(w.guids.at(kOneId), std::nullopt, 0); },
+       false},
+      {"a row deleted by the user",
+       [](PlanWorld& w, std::vector<BookmarkApplyOp>&) {
+         w.device.OnUi([&] { ASSERT_TRUE(w.device.store->DeleteItem(w.guids.at(kOneId))); });
+       },
+       false},
+      {"a row added by the user and bound by the batch",
+       [&](PlanWorld& w, std::vector<BookmarkApplyOp>& batch) {
+         batch.push_back(bind(w.device.Bookmark("Added", "https://added.example/", w.guids.at(kWorkId)),
+                              kAddedId));
+       },
+       false},
+      {"a row deleted by the batch",
+       [](PlanWorld& w, std::vector<BookmarkApplyOp>& batch) {
+         BookmarkApplyOp op;
+         op.kind = BookmarkApplyOpKind::DeleteRow;
+         op.localGuid = w.guids.at(kTopId);
+         batch.push_back(op);
+       },
+       false},
+      {"a row added by the user and bound to an id another row holds",
+       [&](PlanWorld& w, std::vector<BookmarkApplyOp>& batch) {
+         batch.push_back(bind(w.device.Bookmark("Twin", "https://twin.example/"), kOneId));
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlanWorld world;
+    BookmarkOwnedKind& kind = *world.device.kind;
+    IxoSyncBookmarkAccess& access = *world.device.access;
+    std::set<std::string> ids = {kWorkId, kOneId, kTopId, kNewId, kMissingId, kAddedId};
+    std::set<std::string> guids;
+    auto expect_found = [&](const std::string& when) {
+      const std::vector<LocalBookmark>& rows = kind.local_rows();
+      ASSERT_FALSE(rows.empty()) << when;
+      std::map<std::string, const LocalBookmark*> holder;  // the last row of each id
+      std::set<std::string> here;
+      for (const LocalBookmark& row : rows) {
+        guids.insert(row.guid.str());
+        here.insert(row.guid.str());
+        if (row.syncId) holder[*row.syncId] = &row;
+      }
+      for (const std::string& guid : guids) {
+        const LocalBookmark* found = kind.RowOfGuidForTesting(guid);
+        EXPECT_EQ(found ? found->guid.str() : "none", here.count(guid) ? guid : "none") << when;
+      }
+      for (const std::string& id : ids) {
+        auto held = holder.find(id);
+        EXPECT_EQ(kind.RowOfSyncIdForTesting(id), held == holder.end() ? nullptr : held->second)
+            << when << ", id " << id;
+      }
+    };
+    // Batches as a landing's slices write them: rows made under Work and at
+    // the top level.
+    int made = 0;
+    auto batch_of_new_rows = [&] {
+      std::vector<BookmarkApplyOp> ops;
+      for (const std::optional<std::string>& parent :
+           {std::optional<std::string>(world.guids.at(kWorkId)), std::optional<std::string>()}) {
+        BookmarkApplyOp op;
+        op.kind = BookmarkApplyOpKind::CreateRow;
+        op.newGuid = NewOrderedUuidString();
+        op.newSyncId = GenerateRandomUuid();
+        op.spaceId = kSyncDefaultSpaceId;
+        op.profileId = "Default";
+        op.parentGuid = parent;
+        op.idx = 100 + made;
+        op.title = "Made " + std::to_string(made++);
+        op.url = "https://made.example/" + std::to_string(made);
+        ids.insert(*op.newSyncId);
+        ops.push_back(op);
+      }
+      return ops;
+    };
+    expect_found("before the batches");
+    const uint64_t kind_walks = kind.row_walks();
+    const uint64_t access_walks = access.row_walks();
+    ASSERT_EQ(access.Apply(batch_of_new_rows()), BookmarkApplyResult::Applied);
+    expect_found("after the first batch");
+    EXPECT_EQ(access.row_walks(), access_walks) << "the first batch was folded in";
+    EXPECT_EQ(kind.row_walks(), kind_walks) << "the first batch was followed";
+    std::vector<BookmarkApplyOp> second = batch_of_new_rows();
+    c.between(world, second);
+    ASSERT_EQ(access.Apply(second), BookmarkApplyResult::Applied);
+    expect_found("after the second batch");
+    ASSERT_EQ(access.Apply(batch_of_new_rows()), BookmarkApplyResult::Applied);
+    expect_found("after the third batch");
+    // Each batch the access had to walk for is made again; so is the one
+    // after an id came to be held twice.
+    EXPECT_EQ(kind.row_walks() - kind_walks, access.row_walks() - access_walks + (c.sharesAnId ? 1 : 0));
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client::sync
