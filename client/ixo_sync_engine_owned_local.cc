@@ -196,7 +196,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
       continue;
     }
     if (owned_row->second.ownerUuid != owner) {
-      edits.KeepOwner(owned_row);
+      edits.KeepOwner(owned_row, id);
       owned_row->second.ownerUuid = SharedOwner(last_owner, owner);
     } else {
       last_owner = owned_row->second.ownerUuid;

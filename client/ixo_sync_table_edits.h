@@ -64,9 +64,9 @@ class OwnedTableEdits {
     }
     owners_before_.emplace(key, row->second.ownerUuid);
   }
-  // The same for the table's row `row`. Rows kept in key order are kept
-  // without a search of the kept owners.
-  void KeepOwner(std::map<std::string, OwnedTableRow>::iterator row) {
+  // The same for the table's row `row`, whose key `block` holds. Rows kept
+  // in key order are kept without a search of the kept owners.
+  void KeepOwner(std::map<std::string, OwnedTableRow>::iterator row, const SharedString& block) {
     const std::string& key = row->first;
     if (before_.count(key)) return;
     auto at = owners_before_.end();
@@ -74,7 +74,7 @@ class OwnedTableEdits {
       at = owners_before_.lower_bound(key);
       if (at != owners_before_.end() && at->first == key) return;
     }
-    owners_before_.emplace_hint(at, key, row->second.ownerUuid);
+    owners_before_.emplace_hint(at, block, row->second.ownerUuid);
   }
 
   // Whether a kept row now differs from what it was.

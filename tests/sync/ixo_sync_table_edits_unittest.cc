@@ -242,7 +242,7 @@ TEST(IxoSyncTableEditsTest, OwnersKeptAlongTheTableComeBack) {
     OwnedTableEdits edits(table);
     edits.Keep("k050");
     for (auto row = table.rows.begin(); row != table.rows.end(); ++row) {
-      edits.KeepOwner(row);
+      edits.KeepOwner(row, SharedString(row->first));
       row->second.ownerUuid = "space-new";
       if (!owners_changed) row->second.ownerUuid.reset();
     }
