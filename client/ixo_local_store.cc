@@ -131,6 +131,8 @@ bool IsBusy(int code) {
 // are held (about twice the parent index of two hundred thousand rows).
 constexpr char kDefaultCacheSize[] = "PRAGMA cache_size=-2000;";
 constexpr char kHeldCacheSize[] = "PRAGMA cache_size=-16384;";
+// Log pages after which a commit copies the log into the database itself.
+constexpr char kAutoCheckpoint[] = "PRAGMA wal_autocheckpoint=16384;";
 
 // A loaded row takes the shared block of the text most rows hold.
 SharedString FolderUrlOr(std::string text) {
@@ -487,7 +489,8 @@ int LocalStore::Open(const std::string& dir) {
   // pages would be copied into the database again and again. Commits stay
   // as durable (the log is synced at each); the log grows to a few such
   // saves and is cut back to 8 MB when it starts over.
-  (void)db_.Execute("PRAGMA wal_autocheckpoint=16384; PRAGMA journal_size_limit=8388608;");
+  (void)db_.Execute(kAutoCheckpoint);
+  (void)db_.Execute("PRAGMA journal_size_limit=8388608;");
   if (db_.Execute(kSchema) != kSqlOk) {
     RecordOpenError("schema", db_.ExtendedErrorCode());
     Close();
@@ -532,6 +535,7 @@ void LocalStore::Close() {
   NoteRowsChanged();
   // What sync held is the database as memory shows it: it is kept.
   if (heldOpen_) (void)CommitHeldTransaction();
+  checkpointer_.Wait();
   db_.Close();
   directory_.clear();
   items_.clear();
@@ -929,13 +933,18 @@ bool LocalStore::Batch::End() {
 }
 
 int LocalStore::CommitHeldTransaction() {
+  // A landing's log is copied into the database by a worker: the commit
+  // waits only for the log's sync, which makes it durable.
+  (void)db_.Execute("PRAGMA wal_autocheckpoint=0;");
   const int rc = db_.Execute("COMMIT;");
+  (void)db_.Execute(kAutoCheckpoint);
   if (rc != kSqlOk) {
     (void)db_.Execute("ROLLBACK;");
     heldLost_ = true;
   }
   heldOpen_ = false;
   (void)db_.Execute(kDefaultCacheSize);
+  if (rc == kSqlOk) checkpointer_.Start(db_.FilePath());
   return rc;
 }
 

@@ -391,6 +391,11 @@ class LocalStore {
     bool ended_ = false;
   };
   void SetBusyTimeoutForTesting(int milliseconds) { db_.SetBusyTimeout(milliseconds); }
+  // Waits for the copy of the log a landing's commit started; its code.
+  int WaitForCheckpointForTesting() {
+    checkpointer_.Wait();
+    return checkpointer_.last_code();
+  }
 
   // --- Row access.
   LocalStoreItem* FindItem(const std::string& guid);
@@ -597,6 +602,8 @@ class LocalStore {
   bool holdingSave_ = false;
   bool heldOpen_ = false;  // a held transaction is open
   bool heldLost_ = false;  // held rows never reached the file
+  // Copies the log a landing's commit filled; waited for at Close.
+  IxoSqlCheckpointer checkpointer_;
   int operationDepth_ = 0;
   int batchDepth_ = 0;
   uint64_t changeSerial_ = 0;

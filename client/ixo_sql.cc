@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <system_error>
 #include <utility>
 
 namespace ixo_client {
@@ -71,6 +72,11 @@ void IxoSqlDatabase::SetBusyTimeout(int milliseconds) {
 
 int IxoSqlDatabase::ExtendedErrorCode() const {
   return db_ ? sqlite3_extended_errcode(db_) : SQLITE_MISUSE;
+}
+
+std::string IxoSqlDatabase::FilePath() const {
+  const char* path = db_ ? sqlite3_db_filename(db_, "main") : nullptr;
+  return path ? path : "";
 }
 
 std::string IxoSqlDatabase::ErrorMessage() const {
@@ -226,6 +232,41 @@ void IxoSqlTransaction::Rollback() {
   // Also harmless when no transaction is open; the outcome does not matter.
   if (db_.is_open()) (void)db_.Execute("ROLLBACK;");
   open_ = false;
+}
+
+IxoSqlCheckpointer::~IxoSqlCheckpointer() { Wait(); }
+
+void IxoSqlCheckpointer::Start(const std::string& utf8_path) {
+  Wait();
+  if (utf8_path.empty()) return;
+  try {
+    thread_ = std::thread([this, utf8_path]() noexcept {
+      int code = SQLITE_CANTOPEN;
+      sqlite3* handle = nullptr;
+      // Its own connection: the owner's goes on writing meanwhile.
+      if (sqlite3_open_v2(utf8_path.c_str(), &handle,
+                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) == SQLITE_OK) {
+        // A connection finds the log at its first read: before it, a
+        // checkpoint would find nothing to copy.
+        code = sqlite3_exec(handle, "PRAGMA schema_version;", nullptr, nullptr, nullptr);
+        if (code == SQLITE_OK) {
+          code = sqlite3_wal_checkpoint_v2(handle, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                           nullptr);
+        }
+      }
+      // The owner's connection stays open, so closing this one leaves the
+      // log in place.
+      if (handle) sqlite3_close(handle);
+      last_code_.store(code);
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the log is copied by a later commit.
+    last_code_.store(SQLITE_NOMEM);
+  }
+}
+
+void IxoSqlCheckpointer::Wait() {
+  if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace ixo_client

@@ -5,10 +5,12 @@
 // This is the only header that stands for SQLite; sqlite3.h stays in the .cc.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "ixo_shared_string.h"
 
@@ -50,6 +52,8 @@ class IxoSqlDatabase {
   bool in_transaction() const;
   int ExtendedErrorCode() const;
   std::string ErrorMessage() const;
+  // The file open as the main database (UTF-8); empty when closed.
+  std::string FilePath() const;
 
   sqlite3* raw() const { return db_; }
   // Message of the handle that a failed Open closed; empty otherwise.
@@ -118,6 +122,31 @@ class IxoSqlTransaction {
  private:
   IxoSqlDatabase& db_;  // Not owned; outlives this.
   bool open_ = false;
+};
+
+// Copies a database's write-ahead log into the database file on a thread
+// of its own, over a connection of its own, so that the commit which filled
+// the log waits only for the log's sync. A passive copy: it never blocks
+// the owner's readers or writers, and a kill during it leaves both files
+// sound. Started and waited for on the owner's thread.
+class IxoSqlCheckpointer {
+ public:
+  IxoSqlCheckpointer() = default;
+  ~IxoSqlCheckpointer();  // waits for a copy still running
+  IxoSqlCheckpointer(const IxoSqlCheckpointer&) = delete;
+  IxoSqlCheckpointer& operator=(const IxoSqlCheckpointer&) = delete;
+
+  // Copies the log of the database at `utf8_path`, once the copy still
+  // running (if any) ended.
+  void Start(const std::string& utf8_path);
+  void Wait();
+  // The code of the last copy that ended (kSqlOk before any); a copy that
+  // found the log in use answers kSqlBusy and leaves it to a later one.
+  int last_code() const { return last_code_.load(); }
+
+ private:
+  std::thread thread_;
+  std::atomic<int> last_code_{kSqlOk};
 };
 
 }  // namespace ixo_client

@@ -360,11 +360,13 @@ void BookmarkGuidIndex::Build(const std::vector<LocalBookmark>& rows) {
   size_t capacity = 16;
   while (capacity < rows.size() + rows.size() / 4) capacity *= 2;
   slots_.assign(capacity, 0);
+  used_ = 0;
   const size_t mask = capacity - 1;
   for (size_t i = 0; i < rows.size(); ++i) {
     const uint64_t tag = hashes[i] & kTagMask;
     for (size_t at = hashes[i] & mask;; at = (at + 1) & mask) {
       uint64_t& slot = slots_[at];
+      if (slot == 0) ++used_;
       if (slot == 0 ||
           ((slot & kTagMask) == tag && rows[(slot & ~kTagMask) - 1].guid == rows[i].guid)) {
         slot = tag | (i + 1);
@@ -374,9 +376,40 @@ void BookmarkGuidIndex::Build(const std::vector<LocalBookmark>& rows) {
   }
 }
 
+void BookmarkGuidIndex::Remap(const std::vector<LocalBookmark>& rows,
+                              const std::vector<uint32_t>& moved_to,
+                              const std::vector<size_t>& added) {
+  const size_t capacity = slots_.size();
+  if (capacity == 0 || used_ + added.size() > capacity - capacity / 5) {
+    Build(rows);
+    return;
+  }
+  // The tags stay with their guids: a slot only takes its row's new place.
+  for (uint64_t& slot : slots_) {
+    if (slot == 0 || slot == kLeft) continue;
+    const size_t from = static_cast<size_t>(slot & ~kTagMask) - 1;
+    const uint32_t to = from < moved_to.size() ? moved_to[from] : kGone;
+    slot = to == kGone ? kLeft : (slot & kTagMask) | (uint64_t{to} + 1);
+  }
+  // A row that came in had its slot left, if it had one: the guids of the
+  // rows are distinct, so the first free or left slot of its probe is its.
+  const size_t mask = capacity - 1;
+  for (const size_t position : added) {
+    const uint64_t hash = GuidHash(rows[position].guid);
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+      uint64_t& slot = slots_[at];
+      if (slot != 0 && slot != kLeft) continue;
+      if (slot == 0) ++used_;
+      slot = (hash & kTagMask) | (position + 1);
+      break;
+    }
+  }
+}
+
 void BookmarkGuidIndex::Clear() {
   slots_.clear();
   slots_.shrink_to_fit();
+  used_ = 0;
 }
 
 size_t BookmarkGuidIndex::Find(const std::vector<LocalBookmark>& rows,
@@ -595,13 +628,21 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
     if (now_id) ids_come.push_back(BookmarkSyncIds::EntryOf(*now_id));
   }
   snapshot.syncIds.Change(std::move(ids_gone), std::move(ids_come));
+  // Where each row of before went, for the guid index: most rows only
+  // shift, and hashing every guid again would cost more than the merge.
+  std::vector<uint32_t> moved_to(snapshot.rows.size());
+  for (size_t at = 0; at < moved_to.size(); ++at) moved_to[at] = static_cast<uint32_t>(at);
   if (!out.empty()) {
     std::sort(out.begin(), out.end());
     std::vector<LocalBookmark>& rows = snapshot.rows;
     size_t kept = out.front();
     for (size_t k = 0; k < out.size(); ++k) {
+      moved_to[out[k]] = BookmarkGuidIndex::kGone;
       const size_t run_end = k + 1 < out.size() ? out[k + 1] : rows.size();
-      for (size_t at = out[k] + 1; at < run_end; ++at) rows[kept++] = std::move(rows[at]);
+      for (size_t at = out[k] + 1; at < run_end; ++at) {
+        moved_to[at] = static_cast<uint32_t>(kept);
+        rows[kept++] = std::move(rows[at]);
+      }
     }
     rows.resize(kept);
   }
@@ -630,7 +671,9 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
   came.reserve(placed.size());
   // Each row that comes in goes after the rows of equal key, found by a
   // search: the rows between two of them move as one run, uncompared (a
-  // slice spread over every place moves nearly every row).
+  // slice spread over every place moves nearly every row). Each run's
+  // first place and how far it moved, last run first.
+  std::vector<std::pair<size_t, size_t>> runs;
   for (size_t to = rows.size(); take > 0;) {
     const PlacedRow& next = placed[take - 1];
     const SnapshotKey key = SnapshotKeyOf(next);
@@ -644,6 +687,7 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
     std::move_backward(first + static_cast<std::ptrdiff_t>(at),
                        first + static_cast<std::ptrdiff_t>(from),
                        first + static_cast<std::ptrdiff_t>(to));
+    runs.emplace_back(at, to - from);
     to -= from - at;
     from = at;
     rows[--to] = BookmarkFromRow(*next.row, next.top ? std::nullopt : next.row->parentGuid);
@@ -651,8 +695,16 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
     --take;
   }
   std::reverse(came.begin(), came.end());
+  // The rows kept are in order, so their runs are met in order too.
+  auto run = runs.rbegin();
+  size_t shift = 0;
+  for (uint32_t& to : moved_to) {
+    if (to == BookmarkGuidIndex::kGone) continue;
+    while (run != runs.rend() && run->first <= to) shift = (run++)->second;
+    to = static_cast<uint32_t>(to + shift);
+  }
+  snapshot.byGuid.Remap(rows, moved_to, came);
   snapshot.moves.out = std::move(out);
-  snapshot.byGuid.Build(rows);
 
   // The fingerprint of before, its rows' part recovered (the roots did not
   // change, so their part is the same), the batch's rows taken out and put

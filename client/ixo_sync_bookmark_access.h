@@ -79,6 +79,12 @@ class BookmarkSyncIds {
 class BookmarkGuidIndex {
  public:
   void Build(const std::vector<LocalBookmark>& rows);
+  // After the rows moved: the row at position p went to `moved_to[p]`
+  // (kGone: left), and the rows at `added` came in. Only the rows that
+  // came in are hashed; Build again when the slots would fill up.
+  static constexpr uint32_t kGone = ~uint32_t{0};
+  void Remap(const std::vector<LocalBookmark>& rows, const std::vector<uint32_t>& moved_to,
+             const std::vector<size_t>& added);
   void Clear();
   // The position in `rows` (those given to Build), or npos.
   size_t Find(const std::vector<LocalBookmark>& rows, std::string_view guid) const;
@@ -86,7 +92,11 @@ class BookmarkGuidIndex {
 
  private:
   static constexpr uint64_t kTagMask = ~uint64_t{0} << 32;
+  // A slot whose row left: probes go on past it, as past a row of
+  // another guid.
+  static constexpr uint64_t kLeft = ~kTagMask;
   std::vector<uint64_t> slots_;
+  size_t used_ = 0;  // slots that are not free, left ones included
 };
 
 // How a folded batch moved a snapshot's rows: the positions rows left, as

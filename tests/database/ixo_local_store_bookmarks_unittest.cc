@@ -446,10 +446,24 @@ TEST_F(IxoBookmarkTest, BookmarkBatchFailuresLeaveNothingOfTheBatch) {
 // Held batches of a landing reach the file together: a reader of the file
 // sees none of them until they are committed, by the landing, by a save of
 // the user's or by closing, while memory shows them all along; a batch that
-// fails among them takes back its own rows only.
+// fails among them takes back its own rows only. The commit leaves the copy
+// of the log into the database file to a worker: once that ran, the
+// database file alone, without the log beside it, holds them.
 TEST_F(IxoBookmarkTest, HeldBookmarkBatchesReachTheFileOnlyWhenCommitted) {
   auto on_file = [&](const std::string& guid) {
     return QueryText("SELECT count(*) FROM tab WHERE guid='" + guid + "'");
+  };
+  const std::wstring copy_dir = temp_.Child(L"copy");
+  ASSERT_TRUE(CreateDirectoryW(copy_dir.c_str(), nullptr));
+  const std::wstring copy = copy_dir + L"\\LocalStore.sqlite";
+  auto in_file_alone = [&](const std::string& guid) {
+    DeleteFileW((copy + L"-wal").c_str());
+    DeleteFileW((copy + L"-shm").c_str());
+    EXPECT_TRUE(CopyFileW(DbPath().c_str(), copy.c_str(), /*bFailIfExists=*/FALSE));
+    IxoSqlDatabase db;
+    EXPECT_EQ(db.Open(TestWideToUtf8(copy)), kSqlOk);
+    IxoSqlStatement statement(db, "SELECT count(*) FROM tab WHERE guid='" + guid + "'");
+    return statement.Step() == kSqlRow ? statement.ColumnText(0) : "<none>";
   };
   const struct {
     const char* name;
@@ -487,6 +501,9 @@ TEST_F(IxoBookmarkTest, HeldBookmarkBatchesReachTheFileOnlyWhenCommitted) {
     EXPECT_EQ(on_file(p + "folder"), "1");
     EXPECT_EQ(on_file(p + "in"), "1");
     EXPECT_EQ(on_file(p + "refused"), "0");
+    EXPECT_EQ(store_->WaitForCheckpointForTesting(), kSqlOk);
+    EXPECT_EQ(in_file_alone(p + "folder"), "1");
+    EXPECT_EQ(in_file_alone(p + "in"), "1");
     EXPECT_EQ(QueryText("SELECT parentGuid FROM tab WHERE guid='" + p + "in'"), p + "folder");
     EXPECT_TRUE(store_->CommitHeldWrites()) << "nothing left to commit";
   }

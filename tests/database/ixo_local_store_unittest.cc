@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -559,16 +560,20 @@ TEST_F(IxoLocalStoreTest, ReopenWithUnsavedChangesDropsThem) {
 // --- Kill during save.
 
 constexpr wchar_t kChildDirVariable[] = L"IXO_DB_KILL_CHILD_DIR";
+// "saves" or "landings": what the child writes between kills.
+constexpr wchar_t kChildWorkVariable[] = L"IXO_DB_KILL_CHILD_WORK";
 // Set by the child after its first save.
 constexpr wchar_t kChildSavingEvent[] = L"IxoDbKillChildSaving";
 constexpr int kKillRows = 150;
+
+std::string KillRowGuid(int i) { return "row-" + std::to_string(i); }
 
 // Writes every row, one Space and one rule with the generation's text.
 void StampGeneration(LocalStore& store, int generation) {
   const std::string text = "gen-" + std::to_string(generation);
   for (int i = 0; i < kKillRows; ++i) {
     LocalStoreItem row;
-    row.guid = "row-" + std::to_string(i);
+    row.guid = KillRowGuid(i);
     row.title = text;
     row.url = "https://example.com/";
     row.favicon = std::string(2048, static_cast<char>(generation));
@@ -578,18 +583,52 @@ void StampGeneration(LocalStore& store, int generation) {
   store.PutUrlRule(LocalStoreUrlRule{"r", "s", text});
 }
 
+// The address a landing of `generation` gives every bookmark: long, so
+// that each commit fills a log of many pages for the worker to copy.
+std::string LandedUrl(int generation) {
+  return "https://example.com/" + std::to_string(generation) + "/" + std::string(2000, 'u');
+}
+
+// Lands the generation's titles and addresses on every bookmark in two
+// held batches, then commits them, which hands the log to the worker.
+bool LandGeneration(LocalStore& store, int generation) {
+  for (int half = 0; half < 2; ++half) {
+    std::vector<sync::LocalBookmarkOp> ops;
+    for (int i = half; i < kKillRows; i += 2) {
+      sync::LocalBookmarkOp op;
+      op.kind = sync::LocalBookmarkOpKind::update;
+      op.guid = KillRowGuid(i);
+      op.newTitle = "gen-" + std::to_string(generation);
+      op.newUrl = LandedUrl(generation);
+      ops.push_back(std::move(op));
+    }
+    if (store.ApplyBookmarkOps(ops, /*hold=*/true) != sync::LocalBookmarkOpResult::ok) return false;
+  }
+  return store.CommitHeldWrites();
+}
+
+int GenerationOf(const std::string& text) { return std::stoi(text.substr(4)); }
+
 // Not a test of its own: the body of the child process that the kill test
 // starts and terminates at random moments.
 TEST(IxoLocalStoreKillChild, DISABLED_SaveForever) {
   wchar_t dir[MAX_PATH];
+  wchar_t work[16] = L"saves";
   if (!GetEnvironmentVariableW(kChildDirVariable, dir, MAX_PATH)) GTEST_SKIP();
+  GetEnvironmentVariableW(kChildWorkVariable, work, 16);
+  const bool landings = std::wstring(work) == L"landings";
   LocalStore store(LocalStoreDefaultHooks());
   ASSERT_EQ(store.Open(TestWideToUtf8(dir)), 0);
-  int generation = std::stoi(store.spaces().at("s").name.substr(4));
+  int generation = landings ? GenerationOf(store.FindItem(KillRowGuid(0))->title)
+                            : GenerationOf(store.spaces().at("s").name);
   HANDLE saving = OpenEventW(EVENT_MODIFY_STATE, FALSE, kChildSavingEvent);
   for (;;) {
-    StampGeneration(store, ++generation);
-    ASSERT_TRUE(store.Save());
+    if (landings) {
+      ASSERT_TRUE(LandGeneration(store, ++generation));
+    } else {
+      StampGeneration(store, ++generation);
+      ASSERT_TRUE(store.Save());
+    }
     if (saving) {
       SetEvent(saving);
       CloseHandle(saving);
@@ -599,10 +638,64 @@ TEST(IxoLocalStoreKillChild, DISABLED_SaveForever) {
 }
 
 TEST_F(IxoLocalStoreTest, ProcessKilledDuringSavesReopensWithOneWholeState) {
-  StampGeneration(*store_, 0);
-  ASSERT_TRUE(store_->Save());
-  store_->Close();
-
+  // Each reads the generation the reopened store shows, checking that
+  // every row shows that one.
+  const struct {
+    const wchar_t* work;
+    std::function<void()> first;
+    std::function<int(LocalStore&, const std::string& run)> whole;
+  } kCases[] = {
+      {L"saves",
+       [&] {
+         StampGeneration(*store_, 0);
+         ASSERT_TRUE(store_->Save());
+       },
+       [](LocalStore& store, const std::string& run) {
+         const std::string text = store.spaces().at("s").name;
+         for (int i = 0; i < kKillRows; ++i) {
+           const LocalStoreItem* row = store.FindItem(KillRowGuid(i));
+           EXPECT_NE(row, nullptr) << run;
+           if (!row) return -1;
+           EXPECT_EQ(row->title, text) << run << " row " << i;
+           EXPECT_EQ(row->favicon, std::string(2048, static_cast<char>(GenerationOf(text))));
+         }
+         EXPECT_EQ(store.urlRules().at("r").host, text) << run;
+         return GenerationOf(text);
+       }},
+      // Killed in held batches, in their commit or in the worker's copy of
+      // the log into the database file.
+      {L"landings",
+       [&] {
+         ASSERT_TRUE(store_->AddSpace("s", "p", "s", "#000000", "ixo:a", std::nullopt));
+         std::vector<sync::LocalBookmarkOp> ops;
+         for (int i = 0; i < kKillRows; ++i) {
+           sync::LocalBookmarkOp op;
+           op.kind = sync::LocalBookmarkOpKind::create;
+           op.guid = KillRowGuid(i);
+           op.spaceId = "s";
+           op.profileId = "p";
+           op.title = "gen-0";
+           op.url = LandedUrl(0);
+           op.index = i;
+           ops.push_back(std::move(op));
+         }
+         ASSERT_EQ(store_->ApplyBookmarkOps(ops), sync::LocalBookmarkOpResult::ok);
+       },
+       [](LocalStore& store, const std::string& run) {
+         const LocalStoreItem* first = store.FindItem(KillRowGuid(0));
+         EXPECT_NE(first, nullptr) << run;
+         if (!first) return -1;
+         const int generation = GenerationOf(first->title);
+         for (int i = 0; i < kKillRows; ++i) {
+           const LocalStoreItem* row = store.FindItem(KillRowGuid(i));
+           EXPECT_NE(row, nullptr) << run;
+           if (!row) return -1;
+           EXPECT_EQ(row->title, first->title) << run << " row " << i;
+           EXPECT_EQ(row->url, LandedUrl(generation)) << run << " row " << i;
+         }
+         return generation;
+       }},
+  };
   wchar_t exe[MAX_PATH];
   ASSERT_GT(GetModuleFileNameW(nullptr, exe, MAX_PATH), 0u);
   std::wstring command = L"\"" + std::wstring(exe) +
@@ -611,63 +704,70 @@ TEST_F(IxoLocalStoreTest, ProcessKilledDuringSavesReopensWithOneWholeState) {
   ASSERT_TRUE(SetEnvironmentVariableW(kChildDirVariable, temp_.path().c_str()));
   HANDLE saving = CreateEventW(nullptr, TRUE, FALSE, kChildSavingEvent);
   ASSERT_NE(saving, nullptr);
-  int last_generation = 0;
-  int advanced = 0;
-  std::string previous = "none";
-  for (int run = 0; run < 8; ++run) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    ResetEvent(saving);
-    // No console: a console child under Wine gets a conhost that can outlive
-    // the kill and hold the test runner's output pipe open.
-    const ixo_test::ChildStart start =
-        ixo_test::StartChildProcess(command, FALSE, DETACHED_PROCESS, startup);
-    ASSERT_TRUE(start.started) << "run " << run << ": child " << ixo_test::DescribeChildStart(start)
-                               << "; child before it: " << previous;
-    const PROCESS_INFORMATION& process = start.process;
-    // Killed only once it saves, however slowly a loaded machine starts it;
-    // then at a moment of its own clock within its save loop. A child that
-    // ends first fails the run with its exit code.
-    HANDLE saved_or_ended[] = {saving, process.hProcess};
-    const DWORD woke = WaitForMultipleObjects(2, saved_or_ended, FALSE, 60000);
-    if (woke == WAIT_OBJECT_0) Sleep(static_cast<DWORD>((run * 7919) % 400));
-    const BOOL terminated = TerminateProcess(process.hProcess, 9);
-    const DWORD terminate_error = terminated ? 0 : GetLastError();
-    // The next child starts only once this one is gone and its exit recorded.
-    const DWORD gone = WaitForSingleObject(process.hProcess, 10000);
-    DWORD exit_code = 0;
-    GetExitCodeProcess(process.hProcess, &exit_code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    previous = "pid " + std::to_string(process.dwProcessId) + ", " +
-               ixo_test::DescribeChildStart(start) + ", exit code " + std::to_string(exit_code);
-    ASSERT_EQ(woke, WAIT_OBJECT_0) << "run " << run << ": child never saved; " << previous;
-    ASSERT_TRUE(terminated) << "run " << run << ": not killed, error " << terminate_error << "; "
-                            << previous;
-    ASSERT_EQ(gone, WAIT_OBJECT_0) << "run " << run << ": killed child still running; " << previous;
-    ASSERT_EQ(exit_code, 9u) << "run " << run << ": " << previous;
+  for (const auto& c : kCases) {
+    const std::string work = TestWideToUtf8(c.work);
+    SCOPED_TRACE(work);
+    // Each case starts on a database of its own.
+    store_->Close();
+    for (const wchar_t* suffix : {L"", L"-wal", L"-shm"}) DeleteFileW((DbPath() + suffix).c_str());
+    ASSERT_EQ(store_->Open(dir_), 0) << store_->lastError();
+    c.first();
+    store_->Close();
+    ASSERT_TRUE(SetEnvironmentVariableW(kChildWorkVariable, c.work));
+    int last_generation = 0;
+    int advanced = 0;
+    std::string previous = "none";
+    for (int run = 0; run < 8; ++run) {
+      STARTUPINFOW startup{};
+      startup.cb = sizeof(startup);
+      ResetEvent(saving);
+      // No console: a console child under Wine gets a conhost that can outlive
+      // the kill and hold the test runner's output pipe open.
+      const ixo_test::ChildStart start =
+          ixo_test::StartChildProcess(command, FALSE, DETACHED_PROCESS, startup);
+      ASSERT_TRUE(start.started) << "run " << run << ": child "
+                                 << ixo_test::DescribeChildStart(start)
+                                 << "; child before it: " << previous;
+      const PROCESS_INFORMATION& process = start.process;
+      // Killed only once it saves, however slowly a loaded machine starts it;
+      // then at a moment of its own clock within its save loop. A child that
+      // ends first fails the run with its exit code.
+      HANDLE saved_or_ended[] = {saving, process.hProcess};
+      const DWORD woke = WaitForMultipleObjects(2, saved_or_ended, FALSE, 60000);
+      if (woke == WAIT_OBJECT_0) Sleep(static_cast<DWORD>((run * 7919) % 400));
+      const BOOL terminated = TerminateProcess(process.hProcess, 9);
+      const DWORD terminate_error = terminated ? 0 : GetLastError();
+      // The next child starts only once this one is gone and its exit recorded.
+      const DWORD gone = WaitForSingleObject(process.hProcess, 10000);
+      DWORD exit_code = 0;
+      GetExitCodeProcess(process.hProcess, &exit_code);
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+      previous = "pid " + std::to_string(process.dwProcessId) + ", " +
+                 ixo_test::DescribeChildStart(start) + ", exit code " + std::to_string(exit_code);
+      ASSERT_EQ(woke, WAIT_OBJECT_0) << "run " << run << ": child never saved; " << previous;
+      ASSERT_TRUE(terminated) << "run " << run << ": not killed, error " << terminate_error
+                              << "; " << previous;
+      ASSERT_EQ(gone, WAIT_OBJECT_0) << "run " << run << ": killed child still running; "
+                                     << previous;
+      ASSERT_EQ(exit_code, 9u) << "run " << run << ": " << previous;
 
-    LocalStore store(LocalStoreDefaultHooks());
-    ASSERT_EQ(store.Open(dir_), 0) << store.lastError();
-    const std::string text = store.spaces().at("s").name;
-    for (int i = 0; i < kKillRows; ++i) {
-      const LocalStoreItem* row = store.FindItem("row-" + std::to_string(i));
-      ASSERT_NE(row, nullptr);
-      ASSERT_EQ(row->title, text) << "run " << run << " row " << i;
-      ASSERT_EQ(row->favicon, std::string(2048, static_cast<char>(std::stoi(text.substr(4)))));
+      LocalStore store(LocalStoreDefaultHooks());
+      ASSERT_EQ(store.Open(dir_), 0) << store.lastError();
+      const int generation = c.whole(store, "run " + std::to_string(run));
+      ASSERT_GE(generation, 0);
+      EXPECT_GE(generation, last_generation);
+      if (generation > last_generation) ++advanced;
+      last_generation = generation;
+      store.Close();
+      EXPECT_EQ(QueryText("PRAGMA integrity_check;"), "ok");
     }
-    EXPECT_EQ(store.urlRules().at("r").host, text);
-    const int generation = std::stoi(text.substr(4));
-    EXPECT_GE(generation, last_generation);
-    if (generation > last_generation) ++advanced;
-    last_generation = generation;
-    store.Close();
-    EXPECT_EQ(QueryText("PRAGMA integrity_check;"), "ok");
+    // The child must really have been saving when it was killed.
+    EXPECT_GT(advanced, 0);
   }
   SetEnvironmentVariableW(kChildDirVariable, nullptr);
+  SetEnvironmentVariableW(kChildWorkVariable, nullptr);
   CloseHandle(saving);
-  // The child must really have been saving when it was killed.
-  EXPECT_GT(advanced, 0);
 }
 
 }  // namespace
