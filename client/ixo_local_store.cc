@@ -1014,45 +1014,42 @@ LocalStore::ItemMap::iterator LocalStore::StoreItem(LocalStoreItem&& item) {
   }
   SharedString key = item.guid;
   at = items_.emplace_hint(at, std::move(key), std::move(item));
-  FileChild(at->first, at->second.parentGuid);
+  FileChild(at->second, at->second.parentGuid);
   return at;
 }
 
 void LocalStore::SetItemParent(LocalStoreItem& row, OptionalSharedString parent) {
   if (row.parentGuid == parent) return;
-  UnfileChild(row.guid, row.parentGuid);
-  FileChild(row.guid, parent);
+  UnfileChild(row, row.parentGuid);
+  FileChild(row, parent);
   row.parentGuid = std::move(parent);
 }
 
-void LocalStore::FileChild(const SharedString& guid, const OptionalSharedString& parent) {
+void LocalStore::FileChild(LocalStoreItem& row, const OptionalSharedString& parent) {
   if (childrenIndexStale_ || !parent) return;
   auto listed = childrenIndex_.find(std::string_view(*parent));
   if (listed == childrenIndex_.end()) listed = childrenIndex_.emplace(parent.Text(), ChildGuids()).first;
-  listed->second.insert(guid);
+  listed->second.insert(ChildRow{&row});
 }
 
-void LocalStore::UnfileChild(const SharedString& guid, const OptionalSharedString& parent) {
+void LocalStore::UnfileChild(LocalStoreItem& row, const OptionalSharedString& parent) {
   if (childrenIndexStale_ || !parent) return;
   auto listed = childrenIndex_.find(std::string_view(*parent));
   if (listed == childrenIndex_.end()) return;
-  auto filed = listed->second.find(guid);
-  if (filed == listed->second.end()) return;
-  listed->second.erase(filed);
+  listed->second.erase(ChildRow{&row});
   if (listed->second.empty()) childrenIndex_.erase(listed);
 }
 
 void LocalStore::EnsureChildrenIndex() {
   if (!childrenIndexStale_) return;
   childrenIndex_.clear();
-  for (const auto& [guid, row] : items_) {
+  for (auto& [guid, row] : items_) {
     if (!row.parentGuid) continue;
     auto listed = childrenIndex_.find(std::string_view(*row.parentGuid));
     if (listed == childrenIndex_.end()) {
       listed = childrenIndex_.emplace(row.parentGuid.Text(), ChildGuids()).first;
     }
-    // Rows come in key order: each child goes at the end of its list.
-    listed->second.emplace_hint(listed->second.end(), guid);
+    listed->second.insert(ChildRow{&row});
   }
   childrenIndexStale_ = false;
 }
@@ -1082,7 +1079,7 @@ void LocalStore::EraseItem(const std::string& guid) {
 void LocalStore::EraseStoredItem(std::string_view guid) {
   auto row = items_.find(guid);
   if (row == items_.end()) return;
-  UnfileChild(row->first, row->second.parentGuid);
+  UnfileChild(row->second, row->second.parentGuid);
   items_.erase(row);
 }
 

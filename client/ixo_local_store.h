@@ -334,8 +334,16 @@ class LocalStore {
   // Keyed by each row's own guid block, so a row keeps its guid once;
   // found by a std::string or a view without making a block.
   using ItemMap = std::map<SharedString, LocalStoreItem, std::less<>>;
-  // The guids filed under one parent: the keys of their rows.
-  using ChildGuids = std::set<SharedString, std::less<>>;
+  // A row filed under its parent: found by its place in items(), which
+  // stays while the row is stored, and read as its guid.
+  struct ChildRow {
+    LocalStoreItem* row = nullptr;
+    operator std::string_view() const { return row->guid; }
+    friend bool operator<(const ChildRow& a, const ChildRow& b) {
+      return std::less<const LocalStoreItem*>()(a.row, b.row);
+    }
+  };
+  using ChildGuids = std::set<ChildRow>;
 
   explicit LocalStore(LocalStoreHooks hooks);
   ~LocalStore();
@@ -461,9 +469,9 @@ class LocalStore {
 
   // --- Bookmark order, insertion, moves, deletion.
   std::vector<LocalStoreItem*> ChildrenOf(const std::string& parentGuid);
-  // The guids the children index files under `parentGuid`, in guid order,
-  // with no look-up of their rows: those of the rows that name the parent.
-  // Valid until the next change of a row.
+  // The rows the children index files under `parentGuid`, unordered, with
+  // no look-up by guid: those that name the parent. Valid until the next
+  // change of a row.
   const ChildGuids& ChildGuidsOf(const std::string& parentGuid);
   void RenumberSiblings(const std::vector<LocalStoreItem*>& rows, int64_t now);
   std::string AddBookmark(const BookmarkAddRequest& request, LocalStoreStatus* status = nullptr);
@@ -537,8 +545,8 @@ class LocalStore {
   // finds a row under the parent the row names. Every write of a stored
   // row's parentGuid goes through PutItem or this.
   void SetItemParent(LocalStoreItem& row, OptionalSharedString parent);
-  void FileChild(const SharedString& guid, const OptionalSharedString& parent);
-  void UnfileChild(const SharedString& guid, const OptionalSharedString& parent);
+  void FileChild(LocalStoreItem& row, const OptionalSharedString& parent);
+  void UnfileChild(LocalStoreItem& row, const OptionalSharedString& parent);
   void EnsureChildrenIndex();
   void EraseUrlRule(const std::string& id);
   void EraseSpace(const std::string& spaceId);
@@ -583,10 +591,10 @@ class LocalStore {
   std::string lastError_;
   ItemMap items_;
   // The rows naming each parent guid, so that a folder's children are found
-  // without a scan of every row. Rebuilt from items_ after a load or a
-  // revert. It holds the rows' own guid blocks, not copies, and no record
-  // of where each row is filed: the row's parentGuid says, as long as the
-  // row leaves its old parent's list before that changes.
+  // without a scan of every row. Rebuilt from items_ after a load. It holds
+  // the rows' places in items_, no copies of their guids, and no record of
+  // where each row is filed: the row's parentGuid says, as long as the row
+  // leaves its old parent's list before that changes or the row is erased.
   std::map<SharedString, ChildGuids, std::less<>> childrenIndex_;
   bool childrenIndexStale_ = true;
   std::map<std::string, LocalStoreProfile> profiles_;

@@ -165,9 +165,8 @@ std::vector<LocalStoreItem*> LocalStore::ChildrenOf(const std::string& parentGui
   auto listed = childrenIndex_.find(parentGuid);
   if (listed == childrenIndex_.end()) return children;
   children.reserve(listed->second.size());
-  for (const SharedString& guid : listed->second) {
-    auto it = items_.find(guid);
-    if (it != items_.end() && it->second.parentGuid == parentGuid) children.push_back(&it->second);
+  for (const ChildRow& child : listed->second) {
+    if (child.row->parentGuid == parentGuid) children.push_back(child.row);
   }
   std::sort(children.begin(), children.end(), PinnedRowLess);
   return children;
