@@ -153,7 +153,7 @@ bool GuestStoreCoveredByJournal(const std::wstring& base, const GuestMigrationJo
     if (!planned.count(guid)) continue;
     if (edited(row.updatedDate) || edited_at(row.contentUpdatedDate) ||
         edited_at(row.locationUpdatedDate)) {
-      note((row.type == kItemPinnedTab ? "pinned tab " : "bookmark ") + guid);
+      note((row.type == kItemPinnedTab ? "pinned tab " : "bookmark ") + guid.str());
     }
   }
   for (const LocalStoreUrlRule& rule : guest->UrlRules(/*includeDeleted=*/false)) {

@@ -539,6 +539,7 @@ void LocalStore::Close() {
   db_.Close();
   directory_.clear();
   items_.clear();
+  childrenIndex_.clear();
   childrenIndexStale_ = true;
   profiles_.clear();
   spaces_.clear();
@@ -550,6 +551,7 @@ void LocalStore::Close() {
 bool LocalStore::LoadAll() {
   NoteRowsChanged();
   items_.clear();
+  childrenIndex_.clear();
   childrenIndexStale_ = true;
   profiles_.clear();
   spaces_.clear();
@@ -563,8 +565,7 @@ bool LocalStore::LoadAll() {
       LocalStoreItem item = ReadItem(s);
       item.spaceId = scopeIds_.Intern(item.spaceId);
       item.profileId = scopeIds_.Intern(item.profileId);
-      std::string key = item.guid;
-      items_.insert_or_assign(std::move(key), std::move(item));
+      StoreItem(std::move(item));
     });
   }
   if (ok) {
@@ -818,9 +819,9 @@ LocalStore::Operation::~Operation() {
 
 namespace {
 
-template <typename Record, typename Less>
-void KeepDirtyValues(const std::map<std::string, Record, Less>& records,
-                     const std::set<std::string>& upserts, const std::set<std::string>& deletes,
+template <typename Map, typename Record = typename Map::mapped_type>
+void KeepDirtyValues(const Map& records, const std::set<std::string>& upserts,
+                     const std::set<std::string>& deletes,
                      std::map<std::string, std::optional<Record>>& out) {
   out.clear();
   for (const std::set<std::string>* keys : {&upserts, &deletes}) {
@@ -832,13 +833,13 @@ void KeepDirtyValues(const std::map<std::string, Record, Less>& records,
 }
 
 // Puts every key dirty now back as it was at the baseline: its kept value
-// when it was already dirty then, else its stored row. False when a stored
-// row could not be read.
-template <typename Record, typename Less, typename ReadFn>
+// when it was already dirty then, else its stored row, through `put` (key,
+// value) and `drop` (key). False when a stored row could not be read.
+template <typename Record, typename ReadFn, typename PutFn, typename DropFn>
 bool RevertRecords(const IxoSqlDatabase& db, const std::string& select_by_key,
-                   std::map<std::string, Record, Less>& records, const std::set<std::string>& upserts,
-                   const std::set<std::string>& deletes,
-                   const std::map<std::string, std::optional<Record>>& kept, ReadFn&& read) {
+                   const std::set<std::string>& upserts, const std::set<std::string>& deletes,
+                   const std::map<std::string, std::optional<Record>>& kept, ReadFn&& read,
+                   PutFn&& put, DropFn&& drop) {
   bool ok = true;
   std::set<std::string> keys = upserts;
   keys.insert(deletes.begin(), deletes.end());
@@ -855,12 +856,24 @@ bool RevertRecords(const IxoSqlDatabase& db, const std::string& select_by_key,
       }
     }
     if (value) {
-      records.insert_or_assign(key, std::move(*value));
+      put(key, std::move(*value));
     } else {
-      records.erase(key);
+      drop(key);
     }
   }
   return ok;
+}
+
+template <typename Map>
+auto PutInto(Map& records) {
+  return [&records](const std::string& key, typename Map::mapped_type&& value) {
+    records.insert_or_assign(key, std::move(value));
+  };
+}
+
+template <typename Map>
+auto DropFrom(Map& records) {
+  return [&records](const std::string& key) { records.erase(key); };
 }
 
 }  // namespace
@@ -877,44 +890,49 @@ void LocalStore::TakeOperationBaseline() {
 void LocalStore::RevertOperation() {
   NoteRowsChanged();
   const OperationBaseline& b = baseline_;
+  // Rows go back through StoreItem and EraseStoredItem, which keep the
+  // children index in step.
+  auto put_item = [this](const std::string&, LocalStoreItem&& row) { StoreItem(std::move(row)); };
+  auto drop_item = [this](const std::string& key) { EraseStoredItem(key); };
   bool ok = RevertRecords(db_, std::string("SELECT ") + kTabColumns + " FROM tab WHERE guid = ?",
-                          items_, dirty_.itemUpserts, dirty_.itemDeletes, b.items, ReadItem);
+                          dirty_.itemUpserts, dirty_.itemDeletes, b.items, ReadItem, put_item,
+                          drop_item);
   ok &= RevertRecords(db_,
                       std::string("SELECT ") + kSpaceColumns + " FROM space WHERE spaceId = ?",
-                      spaces_, dirty_.spaceUpserts, dirty_.spaceDeletes, b.spaces, ReadSpace);
+                      dirty_.spaceUpserts, dirty_.spaceDeletes, b.spaces, ReadSpace,
+                      PutInto(spaces_), DropFrom(spaces_));
   ok &= RevertRecords(db_,
                       std::string("SELECT ") + kUrlRuleColumns +
                           " FROM space_url_rule WHERE id = ?",
-                      urlRules_, dirty_.urlRuleUpserts, dirty_.urlRuleDeletes, b.urlRules,
-                      ReadUrlRule);
+                      dirty_.urlRuleUpserts, dirty_.urlRuleDeletes, b.urlRules, ReadUrlRule,
+                      PutInto(urlRules_), DropFrom(urlRules_));
   ok &= RevertRecords(db_,
                       std::string("SELECT ") + kProfileColumns +
                           " FROM profile WHERE profileId = ?",
-                      profiles_, dirty_.profileUpserts, dirty_.profileDeletes, b.profiles,
-                      ReadProfile);
+                      dirty_.profileUpserts, dirty_.profileDeletes, b.profiles, ReadProfile,
+                      PutInto(profiles_), DropFrom(profiles_));
   pinnedTabScope_ = b.pinnedTabScope;
   dirty_ = b.dirty;
-  childrenIndexStale_ = true;
   if (ok) return;
   // A stored row could not be read back: start again from the file, then lay
   // the earlier pending changes over it.
   lastError_ = "revert: stored rows unreadable, reloaded";
   const OperationBaseline kept = baseline_;
   if (!LoadAll()) lastError_ = "revert: reload failed";
-  auto lay_over = [](auto& records, const auto& values) {
+  auto lay_over = [](const auto& values, auto&& put, auto&& drop) {
     for (const auto& [key, value] : values) {
       if (value) {
-        records.insert_or_assign(key, *value);
+        auto copy = *value;
+        put(key, std::move(copy));
       } else {
-        records.erase(key);
+        drop(key);
       }
     }
   };
-  lay_over(items_, kept.items);
-  childrenIndexStale_ = true;
-  lay_over(spaces_, kept.spaces);
-  lay_over(urlRules_, kept.urlRules);
-  lay_over(profiles_, kept.profiles);
+  lay_over(kept.items, put_item, drop_item);
+  lay_over(kept.spaces, PutInto(spaces_), DropFrom(spaces_));
+  lay_over(kept.urlRules, PutInto(urlRules_), DropFrom(urlRules_));
+  lay_over(kept.profiles, PutInto(profiles_), DropFrom(profiles_));
   pinnedTabScope_ = kept.pinnedTabScope;
   dirty_ = kept.dirty;
 }
@@ -987,45 +1005,60 @@ void LocalStore::PutItem(const LocalStoreItem& item) {
 }
 
 void LocalStore::PutItem(LocalStoreItem&& item) {
-  const SharedString guid = item.guid;
-  const OptionalSharedString parent = item.parentGuid;
-  // Rows made together have ordered ids (NewOrderedUuidString), each past
-  // every key there: the end as a hint finds their place without a search.
-  items_.insert_or_assign(items_.end(), guid.str(), std::move(item));
-  dirty_.itemUpserts.insert(dirty_.itemUpserts.end(), guid.str());
-  dirty_.itemDeletes.erase(guid.str());
-  IndexItemParent(guid, parent);
+  const ItemMap::iterator row = StoreItem(std::move(item));
+  dirty_.itemUpserts.insert(dirty_.itemUpserts.end(), row->first.str());
+  dirty_.itemDeletes.erase(row->first.str());
 }
 
-void LocalStore::IndexItemParent(std::string_view guid, const OptionalSharedString& parent) {
-  if (childrenIndexStale_) return;
-  auto was = indexedParent_.find(guid);
-  if (was != indexedParent_.end()) {
-    if (parent && *parent == was->second) return;
-    auto siblings = childrenIndex_.find(was->second);
-    if (siblings != childrenIndex_.end()) {
-      siblings->second.erase(guid);
-      if (siblings->second.empty()) childrenIndex_.erase(siblings);
-    }
-    indexedParent_.erase(was);
+LocalStore::ItemMap::iterator LocalStore::StoreItem(LocalStoreItem&& item) {
+  // Rows made together have ordered ids (NewOrderedUuidString), each past
+  // every key there: the end finds their place without a search.
+  auto at = items_.end();
+  if (!items_.empty() && !(std::prev(at)->first < item.guid)) at = items_.lower_bound(item.guid);
+  if (at != items_.end() && at->first == item.guid) {
+    SetItemParent(at->second, item.parentGuid);
+    at->second = std::move(item);
+    at->second.guid = at->first;
+    return at;
   }
-  if (!parent) return;
-  auto row = items_.find(guid);
-  if (row == items_.end()) return;
-  auto listed = childrenIndex_.try_emplace(*parent).first;
-  listed->second.insert(row->first);
-  indexedParent_.emplace(row->first, listed->first);
+  SharedString key = item.guid;
+  at = items_.emplace_hint(at, std::move(key), std::move(item));
+  FileChild(at->second, at->second.parentGuid);
+  return at;
+}
+
+void LocalStore::SetItemParent(LocalStoreItem& row, OptionalSharedString parent) {
+  if (row.parentGuid == parent) return;
+  UnfileChild(row, row.parentGuid);
+  FileChild(row, parent);
+  row.parentGuid = std::move(parent);
+}
+
+void LocalStore::FileChild(LocalStoreItem& row, const OptionalSharedString& parent) {
+  if (childrenIndexStale_ || !parent) return;
+  auto listed = childrenIndex_.find(std::string_view(*parent));
+  if (listed == childrenIndex_.end()) listed = childrenIndex_.emplace(parent.Text(), ChildGuids()).first;
+  listed->second.insert(ChildRow{&row});
+}
+
+void LocalStore::UnfileChild(LocalStoreItem& row, const OptionalSharedString& parent) {
+  if (childrenIndexStale_ || !parent) return;
+  auto listed = childrenIndex_.find(std::string_view(*parent));
+  if (listed == childrenIndex_.end()) return;
+  listed->second.erase(ChildRow{&row});
+  if (listed->second.empty()) childrenIndex_.erase(listed);
 }
 
 void LocalStore::EnsureChildrenIndex() {
   if (!childrenIndexStale_) return;
   childrenIndex_.clear();
-  indexedParent_.clear();
-  for (const auto& [guid, row] : items_) {
+  for (auto& [guid, row] : items_) {
     if (!row.parentGuid) continue;
-    auto listed = childrenIndex_.try_emplace(*row.parentGuid).first;
-    listed->second.insert(guid);
-    indexedParent_.emplace(guid, listed->first);
+    auto listed = childrenIndex_.find(std::string_view(*row.parentGuid));
+    if (listed == childrenIndex_.end()) {
+      listed = childrenIndex_.emplace(row.parentGuid.Text(), ChildGuids()).first;
+    }
+    listed->second.insert(ChildRow{&row});
   }
   childrenIndexStale_ = false;
 }
@@ -1047,9 +1080,16 @@ void LocalStore::PutProfile(const LocalStoreProfile& profile) {
 
 void LocalStore::EraseItem(const std::string& guid) {
   const std::string key = guid;  // `guid` may live in the erased row
-  // Out of the index first: it holds a view of the row's key.
-  IndexItemParent(key, std::nullopt);
-  EraseDirty(items_, key, dirty_.itemUpserts, dirty_.itemDeletes);
+  EraseStoredItem(key);
+  dirty_.itemUpserts.erase(key);
+  dirty_.itemDeletes.insert(key);
+}
+
+void LocalStore::EraseStoredItem(std::string_view guid) {
+  auto row = items_.find(guid);
+  if (row == items_.end()) return;
+  UnfileChild(row->second, row->second.parentGuid);
+  items_.erase(row);
 }
 
 void LocalStore::EraseUrlRule(const std::string& id) {

@@ -331,8 +331,19 @@ enum class LocalBookmarkOpResult : int {
 
 class LocalStore {
  public:
-  // Found by a view of a guid too (the children index holds views).
-  using ItemMap = std::map<std::string, LocalStoreItem, std::less<>>;
+  // Keyed by each row's own guid block, so a row keeps its guid once;
+  // found by a std::string or a view without making a block.
+  using ItemMap = std::map<SharedString, LocalStoreItem, std::less<>>;
+  // A row filed under its parent: found by its place in items(), which
+  // stays while the row is stored, and read as its guid.
+  struct ChildRow {
+    LocalStoreItem* row = nullptr;
+    operator std::string_view() const { return row->guid; }
+    friend bool operator<(const ChildRow& a, const ChildRow& b) {
+      return std::less<const LocalStoreItem*>()(a.row, b.row);
+    }
+  };
+  using ChildGuids = std::set<ChildRow>;
 
   explicit LocalStore(LocalStoreHooks hooks);
   ~LocalStore();
@@ -463,10 +474,10 @@ class LocalStore {
 
   // --- Bookmark order, insertion, moves, deletion.
   std::vector<LocalStoreItem*> ChildrenOf(const std::string& parentGuid);
-  // The guids the children index files under `parentGuid`, unordered, with
-  // no look-up of their rows: a row that names the parent is among them.
-  // Valid until the next change of a row.
-  const std::set<std::string_view>& ChildGuidsOf(const std::string& parentGuid);
+  // The rows the children index files under `parentGuid`, unordered, with
+  // no look-up by guid: those that name the parent. Valid until the next
+  // change of a row.
+  const ChildGuids& ChildGuidsOf(const std::string& parentGuid);
   void RenumberSiblings(const std::vector<LocalStoreItem*>& rows, int64_t now);
   std::string AddBookmark(const BookmarkAddRequest& request, LocalStoreStatus* status = nullptr);
   std::string AddFolder(const std::string& profileId, const std::string& spaceId,
@@ -530,9 +541,17 @@ class LocalStore {
  private:
   void RecordOpenError(const char* step, int code);
   void EraseItem(const std::string& guid);
-  // Keeps the children index in step with a row's parent; every write of a
-  // stored row's parentGuid goes through PutItem or this.
-  void IndexItemParent(std::string_view guid, const OptionalSharedString& parent);
+  // Stores `item` under its guid, the key and the row sharing one block,
+  // and files it in the children index under its parent.
+  ItemMap::iterator StoreItem(LocalStoreItem&& item);
+  // Drops a stored row and its place in the children index; not dirty.
+  void EraseStoredItem(std::string_view guid);
+  // Gives a stored row another parent, the children index first: the index
+  // finds a row under the parent the row names. Every write of a stored
+  // row's parentGuid goes through PutItem or this.
+  void SetItemParent(LocalStoreItem& row, OptionalSharedString parent);
+  void FileChild(LocalStoreItem& row, const OptionalSharedString& parent);
+  void UnfileChild(LocalStoreItem& row, const OptionalSharedString& parent);
   void EnsureChildrenIndex();
   void EraseUrlRule(const std::string& id);
   void EraseSpace(const std::string& spaceId);
@@ -577,13 +596,11 @@ class LocalStore {
   std::string lastError_;
   ItemMap items_;
   // The rows naming each parent guid, so that a folder's children are found
-  // without a scan of every row, and the parent each row is indexed under.
-  // Rebuilt from items_ after a load or a revert. Both hold views of the
-  // keys of items_ and of childrenIndex_ rather than copies of the guids
-  // (a large bookmark tree would keep every guid three times more): a row
-  // leaves the index before it leaves items_.
-  std::map<std::string, std::set<std::string_view>, std::less<>> childrenIndex_;
-  std::map<std::string_view, std::string_view, std::less<>> indexedParent_;
+  // without a scan of every row. Rebuilt from items_ after a load. It holds
+  // the rows' places in items_, no copies of their guids, and no record of
+  // where each row is filed: the row's parentGuid says, as long as the row
+  // leaves its old parent's list before that changes or the row is erased.
+  std::map<SharedString, ChildGuids, std::less<>> childrenIndex_;
   bool childrenIndexStale_ = true;
   std::map<std::string, LocalStoreProfile> profiles_;
   std::map<std::string, LocalStoreSpace> spaces_;

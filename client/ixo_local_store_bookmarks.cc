@@ -108,11 +108,11 @@ std::string LocalStore::EnsureBookmarkRoot(const std::string& profileId,
     space->bookmarkRootGuid = chosen;
     PutSpace(*space);
   }
+  const SharedString chosen_block = items_.find(chosen)->first;
   for (const std::string& duplicate : duplicates) {
     for (auto& [guid, row] : items_) {
       if (row.parentGuid == duplicate) {
-        row.parentGuid = chosen;
-        IndexItemParent(guid, row.parentGuid);
+        SetItemParent(row, chosen_block);
         dirty_.itemUpserts.insert(guid);
         dirty_.itemDeletes.erase(guid);
       }
@@ -165,16 +165,15 @@ std::vector<LocalStoreItem*> LocalStore::ChildrenOf(const std::string& parentGui
   auto listed = childrenIndex_.find(parentGuid);
   if (listed == childrenIndex_.end()) return children;
   children.reserve(listed->second.size());
-  for (std::string_view guid : listed->second) {
-    auto it = items_.find(guid);
-    if (it != items_.end() && it->second.parentGuid == parentGuid) children.push_back(&it->second);
+  for (const ChildRow& child : listed->second) {
+    if (child.row->parentGuid == parentGuid) children.push_back(child.row);
   }
   std::sort(children.begin(), children.end(), PinnedRowLess);
   return children;
 }
 
-const std::set<std::string_view>& LocalStore::ChildGuidsOf(const std::string& parentGuid) {
-  static const std::set<std::string_view> kNone;
+const LocalStore::ChildGuids& LocalStore::ChildGuidsOf(const std::string& parentGuid) {
+  static const ChildGuids kNone;
   EnsureChildrenIndex();
   auto listed = childrenIndex_.find(parentGuid);
   return listed == childrenIndex_.end() ? kNone : listed->second;
@@ -330,7 +329,7 @@ bool LocalStore::MoveItem(const std::string& guid, const std::string& profileId,
   if (!row) return false;
   if (MoveCouldLoop(*this, FindItem(target), {guid})) return false;
   const int64_t now = hooks_.clock();
-  row->parentGuid = target;
+  SetItemParent(*row, target);
   PutItem(*row);
   if (old_parent && *old_parent != target) RenumberSiblings(ChildrenOf(*old_parent), now);
   std::vector<LocalStoreItem*> siblings = ChildrenOf(target);
@@ -386,7 +385,7 @@ bool LocalStore::MoveItems(const std::vector<std::string>& guids, const std::str
       continue;
     }
     if (row->parentGuid) old_parents.insert(*row->parentGuid);
-    row->parentGuid = target;
+    SetItemParent(*row, target);
     row->locationUpdatedDate = now;
     PutItem(*row);
     SetSubtreeScope(guid, profileId, spaceId, now);
@@ -699,7 +698,8 @@ sync::LocalBookmarkOpResult LocalStore::ApplyBookmarkOps(
         } else {
           profile = row->profileId.value_or("Default");
         }
-        row->parentGuid = parent;
+        const LocalStoreItem* parent_row = FindItem(parent);
+        SetItemParent(*row, parent_row ? parent_row->guid : SharedString(parent));
         row->idx = op.index;
         row->updatedDate = now;
         if (op.locationChanged) row->locationUpdatedDate = now;

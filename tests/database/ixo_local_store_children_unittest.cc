@@ -12,6 +12,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ixo_local_store_test_util.h"
@@ -86,7 +87,10 @@ class IxoLocalStoreChildrenTest : public LocalStoreTestBase {
   std::string DbFile() const { return dir_ + "/LocalStore.sqlite"; }
 
   // Compares the index with a scan for every parent a row names, every
-  // folder, and guids that name nothing (deleted folders among them).
+  // folder, and guids that name nothing (deleted folders among them). The
+  // guids filed under a parent are exactly its children's, each the row's
+  // own bytes rather than a copy, so a row whose parent changed left its
+  // old list.
   void ExpectChildrenMatchScan(const std::string& step) {
     std::set<std::string> parents = {"F", "G", "H", "x", "a", "gone", rootA, rootB};
     for (const auto& [guid, row] : store_->items()) {
@@ -94,8 +98,19 @@ class IxoLocalStoreChildrenTest : public LocalStoreTestBase {
       if (row.parentGuid) parents.insert(*row.parentGuid);
     }
     for (const std::string& parent : parents) {
-      EXPECT_EQ(IndexedChildren(*store_, parent), ScannedChildren(*store_, parent))
+      const std::vector<std::string> scanned = ScannedChildren(*store_, parent);
+      EXPECT_EQ(IndexedChildren(*store_, parent), scanned)
           << "children of " << parent << " after " << step;
+      std::set<std::string> filed;
+      for (std::string_view child : store_->ChildGuidsOf(parent)) {
+        filed.emplace(child);
+        const LocalStoreItem* row = store_->FindItem(std::string(child));
+        ASSERT_NE(row, nullptr) << child << " filed under " << parent << " after " << step;
+        EXPECT_EQ(child.data(), row->guid.data())
+            << child << " filed under " << parent << " after " << step;
+      }
+      EXPECT_EQ(filed, std::set<std::string>(scanned.begin(), scanned.end()))
+          << "guids filed under " << parent << " after " << step;
     }
   }
 
@@ -186,6 +201,39 @@ const ChildrenCase kChildrenCases[] = {
                   sync::LocalBookmarkOpResult::ok);
         EXPECT_EQ(s.FindItem("b")->parentGuid, "F");
       }}},
+    {"FailedBatchPutsEveryParentBackThenReloads",
+     {[](T& t, LocalStore& s) {
+        WriteLock lock(t.DbFile());
+        EXPECT_EQ(s.ApplyBookmarkOps({T::Op(LocalBookmarkOpKind::move, "a", std::string("H"), "A",
+                                            0),
+                                      T::Op(LocalBookmarkOpKind::move, "G", std::nullopt, "A", 0),
+                                      T::Op(LocalBookmarkOpKind::create, "n", std::string("G"),
+                                            "A", 0),
+                                      T::Op(LocalBookmarkOpKind::remove, "e", std::nullopt, "A",
+                                            0)}),
+                  sync::LocalBookmarkOpResult::saveFailed);
+        EXPECT_EQ(s.FindItem("a")->parentGuid, "F");
+        EXPECT_EQ(s.FindItem("G")->parentGuid, "F");
+        EXPECT_EQ(s.FindItem("e")->parentGuid, "H");
+        EXPECT_EQ(s.FindItem("n"), nullptr);
+      },
+      [](T& t, LocalStore& s) { EXPECT_TRUE(s.LoadAll()); },
+      [](T& t, LocalStore& s) { EXPECT_TRUE(s.MoveItem("a", "P", std::string("H"), 0)); }}},
+    {"PendingMoveOutlivesAFailedOperation",
+     {[](T& t, LocalStore& s) {
+        LocalStoreItem moved = *s.FindItem("b");
+        moved.parentGuid = "H";
+        s.PutItem(moved);
+        WriteLock lock(t.DbFile());
+        EXPECT_FALSE(s.MoveItem("c", "P", std::string("H"), 0));
+        EXPECT_EQ(s.FindItem("b")->parentGuid, "H");
+        EXPECT_EQ(s.FindItem("c")->parentGuid, "G");
+      },
+      [](T& t, LocalStore& s) { EXPECT_TRUE(s.Save()); }}},
+    {"SpaceDeletedWithItsTree",
+     {[](T& t, LocalStore& s) { EXPECT_TRUE(s.MoveItem("H", "P", t.rootB, 0)); },
+      [](T& t, LocalStore& s) { EXPECT_TRUE(s.DeleteSpace("A", /*tombstoneRules=*/false)); },
+      [](T& t, LocalStore& s) { EXPECT_EQ(s.FindItem("a"), nullptr); }}},
     {"StoreBatchOfOperations",
      {[](T& t, LocalStore& s) {
         LocalStore::Batch batch(s);

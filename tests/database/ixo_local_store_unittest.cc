@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/ixo_child_start.h"
@@ -394,6 +395,88 @@ TEST_F(IxoLocalStoreTest, PutItemOfAGivenAwayRowStoresItsOwnTexts) {
   EXPECT_EQ(stored->title.data(), title);
   EXPECT_EQ(stored->title.UseCountForTesting(), 1);
   EXPECT_EQ(store_->dirty().itemUpserts, std::set<std::string>{"given"});
+}
+
+// A row keeps its guid once: the key it is found under is the row's own
+// guid bytes, however the row came in, and look-ups by a std::string, a
+// view or a literal find it by its text alone.
+TEST_F(IxoLocalStoreTest, EveryRowIsKeyedByItsOwnGuidBytes) {
+  auto bookmark = [&](const std::string& guid) {
+    BookmarkAddRequest request;
+    request.profileId = "P";
+    request.spaceId = kDefaultSpaceId;
+    request.guid = guid;
+    request.title = guid;
+    request.url = "https://example.com/" + guid;
+    return store_->AddBookmark(request);
+  };
+  const struct {
+    const char* name;
+    std::function<void(const std::string& guid)> put;
+  } cases[] = {
+      {"a copy put", [&](const std::string& g) { store_->PutItem(MakeRow(g, kItemBookmark, 0)); }},
+      {"a row given away",
+       [&](const std::string& g) {
+         LocalStoreItem row = MakeRow(g, kItemBookmark, 1);
+         store_->PutItem(std::move(row));
+       }},
+      {"a row put over its stored row",
+       [&](const std::string& g) {
+         store_->PutItem(MakeRow(g, kItemBookmark, 2));
+         store_->PutItem(MakeRow(g, kItemFolder, 3));
+       }},
+      {"a synced row",
+       [&](const std::string& g) {
+         sync::LocalBookmarkOp op;
+         op.kind = sync::LocalBookmarkOpKind::create;
+         op.guid = g;
+         op.spaceId = kDefaultSpaceId;
+         op.profileId = "P";
+         op.url = "https://example.com/" + g;
+         EXPECT_EQ(store_->ApplyBookmarkOps({op}), sync::LocalBookmarkOpResult::ok);
+       }},
+      {"an edited row",
+       [&](const std::string& g) {
+         EXPECT_EQ(bookmark(g), g);
+         ItemEdit edit;
+         edit.title = "edited";
+         EXPECT_TRUE(store_->EditItem(g, edit));
+       }},
+      {"a row read back by a failed edit",
+       [&](const std::string& g) {
+         EXPECT_EQ(bookmark(g), g);
+         store_->SetBusyTimeoutForTesting(20);
+         WriteLock lock(dir_ + "/LocalStore.sqlite");
+         ItemEdit edit;
+         edit.title = "lost";
+         EXPECT_FALSE(store_->EditItem(g, edit));
+         EXPECT_EQ(store_->FindItem(g)->title, g);
+       }},
+  };
+  auto expect_keyed = [](LocalStore& store, const std::string& guid, const std::string& step) {
+    const LocalStore::ItemMap& items = store.items();
+    auto it = items.find(guid);
+    ASSERT_NE(it, items.end()) << step;
+    const std::string& key = it->first;
+    EXPECT_EQ(key, guid) << step;
+    EXPECT_EQ(key.data(), it->second.guid.data()) << step;
+    EXPECT_EQ(items.find(std::string_view(guid)), it) << step;
+    EXPECT_EQ(items.find(guid.c_str()), it) << step;
+    EXPECT_EQ(store.FindItem(guid), &it->second) << step;
+    EXPECT_EQ(items.find(std::string_view(guid).substr(0, guid.size() - 1)), items.end()) << step;
+    EXPECT_EQ(items.find(guid + "0"), items.end()) << step;
+  };
+  std::vector<std::string> guids;
+  for (const auto& c : cases) {
+    guids.push_back("01234567-89AB-7CDE-8F01-23456789AB" + std::to_string(10 + guids.size()));
+    c.put(guids.back());
+    expect_keyed(*store_, guids.back(), c.name);
+  }
+  ASSERT_TRUE(store_->Save());
+  store_ = Reopen();
+  for (size_t i = 0; i < guids.size(); ++i) {
+    expect_keyed(*store_, guids[i], std::string(cases[i].name) + ", loaded");
+  }
 }
 
 // A save walks its dirty rows and the rows in guid order together: each

@@ -187,7 +187,7 @@ TEST_F(IxoGuestMigrationRunTest, AMismatchFoundAtResumeBlocksAndKeepsTheGuestDat
 // the Guest directory only when the Guest changed nothing since; any edit, or
 // a receipt that can no longer tell, keeps the directory.
 TEST_F(IxoGuestMigrationRunTest, AnUncleanedImportIsFinishedOnlyWhileTheGuestChangedNothing) {
-  auto guid_of = [](LocalStore& store, const std::string& url) {
+  auto guid_of = [](LocalStore& store, const std::string& url) -> std::string {
     for (const auto& [guid, row] : store.items()) {
       if (row.url == url) return guid;
     }

@@ -266,7 +266,7 @@ TEST_P(IxoSyncBookmarkAccessFailureTest, NothingOfTheBatchIsWritten) {
   std::vector<std::string> before;
   OnUi([&] {
     for (const auto& [guid, row] : store_->items()) {
-      before.push_back(guid + "|" + row.title.str() + "|" + std::to_string(row.idx) + "|" +
+      before.push_back(guid.str() + "|" + row.title.str() + "|" + std::to_string(row.idx) + "|" +
                        row.syncId.value_or("-"));
     }
   });
@@ -287,7 +287,7 @@ TEST_P(IxoSyncBookmarkAccessFailureTest, NothingOfTheBatchIsWritten) {
   std::vector<std::string> after;
   OnUi([&] {
     for (const auto& [guid, row] : store_->items()) {
-      after.push_back(guid + "|" + row.title.str() + "|" + std::to_string(row.idx) + "|" +
+      after.push_back(guid.str() + "|" + row.title.str() + "|" + std::to_string(row.idx) + "|" +
                       row.syncId.value_or("-"));
     }
   });
