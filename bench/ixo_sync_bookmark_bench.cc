@@ -25,10 +25,13 @@
 // live block's allocation site and FILE gets the live bytes per site at the
 // landing's peak, after the landing and at the run's peak
 // (tools/heap_report.py reads it back).
+// SQLite's own heap (its page cache above all) goes through the same
+// counter, so the peak is the whole process's live heap.
 #include <windows.h>
 #include <mmsystem.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -39,6 +42,8 @@
 #include <new>
 #include <string>
 #include <vector>
+
+#include <sqlite3.h>
 
 #include "ixo_sync_bookmark_kind_device.h"
 
@@ -97,6 +102,39 @@ void operator delete(void* pointer, size_t) noexcept { Release(pointer); }
 void operator delete[](void* pointer, size_t) noexcept { Release(pointer); }
 
 namespace {
+
+void* SqliteMalloc(int size) {
+  try {
+    return Allocate(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void SqliteFree(void* pointer) { Release(pointer); }
+int SqliteSize(void* pointer) {
+  return static_cast<int>(static_cast<const BlockHeader*>(
+      static_cast<void*>(static_cast<char*>(pointer) - 16))->size);
+}
+void* SqliteRealloc(void* pointer, int size) {
+  void* grown = SqliteMalloc(size);
+  if (!grown) return nullptr;
+  std::memcpy(grown, pointer, static_cast<size_t>(std::min(SqliteSize(pointer), size)));
+  Release(pointer);
+  return grown;
+}
+int SqliteRoundup(int size) { return (size + 7) & ~7; }
+int SqliteInit(void*) { return SQLITE_OK; }
+void SqliteShutdown(void*) {}
+
+// Before any connection opens: SQLite takes its allocator only then.
+void CountSqliteHeap() {
+  static const sqlite3_mem_methods methods = {SqliteMalloc, SqliteFree,    SqliteRealloc,
+                                              SqliteSize,   SqliteRoundup, SqliteInit,
+                                              SqliteShutdown, nullptr};
+  if (sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) != SQLITE_OK) {
+    std::printf("SQLite's heap is not counted: its allocator could not be set\n");
+  }
+}
 
 // The stack sampler. It allocates nothing while the main thread is
 // suspended (that thread may hold the heap's lock) and looks up unwind data
@@ -826,6 +864,7 @@ int ServerPage(const std::string& url, int count, int page_size) {
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
+  CountSqliteHeap();
   if (argc < 2) {
     std::printf("usage: ixo_sync_bookmark_bench http://127.0.0.1:PORT [folders | server:N [page size]]\n");
     return 2;
