@@ -58,10 +58,14 @@ class HookedBookmarkAccess final : public IxoSyncBookmarkAccess {
   using IxoSyncBookmarkAccess::IxoSyncBookmarkAccess;
   BookmarkApplyResult Apply(const std::vector<BookmarkApplyOp>& ops) override {
     if (before_apply) before_apply(ops);
-    std::vector<BookmarkApplyOp> sent = ops;
-    if (edit_batch) edit_batch(sent);
+    // Only a batch the test edits is copied: the benchmark times this path.
+    std::vector<BookmarkApplyOp> edited;
+    if (edit_batch) {
+      edited = ops;
+      edit_batch(edited);
+    }
     const auto start = std::chrono::steady_clock::now();
-    const BookmarkApplyResult result = IxoSyncBookmarkAccess::Apply(sent);
+    const BookmarkApplyResult result = IxoSyncBookmarkAccess::Apply(edit_batch ? edited : ops);
     apply_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                     .count();
     results.push_back(result);
