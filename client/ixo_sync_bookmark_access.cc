@@ -44,53 +44,55 @@ LocalBookmark BookmarkFromRow(const LocalStoreItem& row, const OptionalSharedStr
   return out;
 }
 
-sync::LocalBookmarkOp ToStoreOp(const BookmarkApplyOp& op) {
+// The op's texts move over: a slice's batch is thousands of ops, each
+// text of which would otherwise be copied once more.
+sync::LocalBookmarkOp ToStoreOp(BookmarkApplyOp&& op) {
   using sync::LocalBookmarkOpKind;
   sync::LocalBookmarkOp out;
   switch (op.kind) {
     case BookmarkApplyOpKind::BindSyncId:
       out.kind = LocalBookmarkOpKind::bindSyncId;
-      out.guid = op.localGuid;
-      out.syncId = op.syncId;
+      out.guid = std::move(op.localGuid);
+      out.syncId = std::move(op.syncId);
       break;
     case BookmarkApplyOpKind::CreateRow:
       out.kind = LocalBookmarkOpKind::create;
-      out.guid = op.newGuid;
-      out.syncId = op.newSyncId;
-      out.parentGuid = op.parentGuid;
-      out.spaceId = op.spaceId;
-      out.profileId = op.profileId;
+      out.guid = std::move(op.newGuid);
+      out.syncId = std::move(op.newSyncId);
+      out.parentGuid = std::move(op.parentGuid);
+      out.spaceId = std::move(op.spaceId);
+      out.profileId = std::move(op.profileId);
       out.index = op.idx;
       out.isFolder = op.isFolder;
-      out.title = op.title;
-      out.url = op.url;
-      out.secondaryUrl = op.secondaryUrl;
-      out.secondaryTitle = op.secondaryTitle;
+      out.title = std::move(op.title);
+      out.url = std::move(op.url);
+      out.secondaryUrl = std::move(op.secondaryUrl);
+      out.secondaryTitle = std::move(op.secondaryTitle);
       out.source = op.source;
       out.createdDate = op.createdDate;
       out.contentUpdatedDate = op.contentUpdatedDate;
       break;
     case BookmarkApplyOpKind::MoveRow:
       out.kind = LocalBookmarkOpKind::move;
-      out.guid = op.localGuid;
-      out.parentGuid = op.newParentGuid;
-      out.spaceId = op.newSpaceId;
+      out.guid = std::move(op.localGuid);
+      out.parentGuid = std::move(op.newParentGuid);
+      out.spaceId = std::move(op.newSpaceId);
       out.index = op.newIdx;
       out.locationChanged = op.locationChanged;
       break;
     case BookmarkApplyOpKind::EditRow:
       out.kind = LocalBookmarkOpKind::update;
-      out.guid = op.localGuid;
-      out.newTitle = op.editTitle;
-      out.newUrl = op.editUrl;
+      out.guid = std::move(op.localGuid);
+      out.newTitle = std::move(op.editTitle);
+      out.newUrl = std::move(op.editUrl);
       out.hasNewSecondaryUrl = op.editSecondaryUrl.has_value();
-      if (op.editSecondaryUrl) out.newSecondaryUrl = *op.editSecondaryUrl;
+      if (op.editSecondaryUrl) out.newSecondaryUrl = std::move(*op.editSecondaryUrl);
       out.hasNewSecondaryTitle = op.editSecondaryTitle.has_value();
-      if (op.editSecondaryTitle) out.newSecondaryTitle = *op.editSecondaryTitle;
+      if (op.editSecondaryTitle) out.newSecondaryTitle = std::move(*op.editSecondaryTitle);
       break;
     case BookmarkApplyOpKind::DeleteRow:
       out.kind = LocalBookmarkOpKind::remove;
-      out.guid = op.localGuid;
+      out.guid = std::move(op.localGuid);
       break;
   }
   // Any other kind stays a bind of an empty guid, which names no row: the
@@ -856,18 +858,21 @@ void IxoSyncBookmarkAccess::ExpectRows(size_t count) {
   folded_from_ = static_cast<uint64_t>(-1);
 }
 
-BookmarkApplyResult IxoSyncBookmarkAccess::Apply(const std::vector<BookmarkApplyOp>& ops) {
-  std::vector<sync::LocalBookmarkOp> converted;
-  converted.reserve(ops.size());
-  for (const BookmarkApplyOp& op : ops) converted.push_back(ToStoreOp(op));
-
+BookmarkApplyResult IxoSyncBookmarkAccess::Apply(std::vector<BookmarkApplyOp> ops) {
   struct Result {
     bool ran = false;
     bool walked = false;
     sync::LocalBookmarkOpResult code = sync::LocalBookmarkOpResult::storeClosed;
     BookmarkSnapshot snapshot;
+    // Here rather than in the closure, which a hop to the user-interface
+    // thread may copy.
+    std::vector<sync::LocalBookmarkOp> ops;
   };
   auto shared = std::make_shared<Result>();
+  shared->ops.reserve(ops.size());
+  for (BookmarkApplyOp& op : ops) shared->ops.push_back(ToStoreOp(std::move(op)));
+  // The emptied ops go before the batch runs: they are not held with it.
+  std::vector<BookmarkApplyOp>().swap(ops);
   // The cache is lent to the closure, which folds the batch's rows into it.
   const uint64_t before = cache_serial_;
   shared->snapshot = std::move(cache_);
@@ -882,8 +887,7 @@ BookmarkApplyResult IxoSyncBookmarkAccess::Apply(const std::vector<BookmarkApply
   }
   const bool hold = hold_writes_;
   writes_held_ = writes_held_ || hold;
-  std::function<void()> closure = [hooks = hooks_, converted = std::move(converted), shared,
-                                   room, hold] {
+  std::function<void()> closure = [hooks = hooks_, shared, room, hold] {
     LocalStore* store = hooks.openStore();
     if (!store) return;
     shared->ran = true;
@@ -891,6 +895,7 @@ BookmarkApplyResult IxoSyncBookmarkAccess::Apply(const std::vector<BookmarkApply
     // The cache is taken for the database as it was last read or written;
     // a change of the user's in between shows in the fingerprint, and the
     // next read makes the cache again.
+    const std::vector<sync::LocalBookmarkOp>& converted = shared->ops;
     BookmarkBatchFold fold(*store, converted);
     // Only a cache of the rows as they are now takes the serial the batch
     // leaves; after a change of the user's the fingerprint must tell.

@@ -256,8 +256,9 @@ class IxoSyncBookmarkAccess {
   virtual bool Contains(const std::string& guid);
   virtual std::optional<bool> IsFolder(const std::string& guid);
   // The whole batch in one database write, or none of it; the cache then
-  // shows the database after the attempt.
-  [[nodiscard]] virtual BookmarkApplyResult Apply(const std::vector<BookmarkApplyOp>& ops);
+  // shows the database after the attempt. The ops are taken: a caller done
+  // with them moves them in.
+  [[nodiscard]] virtual BookmarkApplyResult Apply(std::vector<BookmarkApplyOp> ops);
   // About how many rows the coming batches bring (a large page landing
   // slice by slice): an empty cache makes room for all of them at the next
   // batch instead of growing, and keeping its old block, batch by batch.

@@ -207,14 +207,17 @@ class WorkingRows {
     if (fresh) edited->second = source;
     return edited->second;
   }
-  void Add(LocalBookmark row) {
-    added_at_[row.guid] = added_.size();
-    if (row.syncId) bound_[*row.syncId] = row.guid;
-    added_.push_back(std::move(row));
+  // The row where it stays for the life of this object.
+  const LocalBookmark& Add(LocalBookmark row) {
+    const LocalBookmark& added = added_.emplace_back(std::move(row));
+    added_at_[added.guid.view()] = added_.size() - 1;
+    if (added.syncId) bound_[*added.syncId] = &added.guid.str();
+    return added;
   }
-  void Bind(const std::string& sync_id, const std::string& guid) { bound_[sync_id] = guid; }
-  const std::string* GuidOf(const std::string& sync_id) const {
-    if (auto bound = bound_.find(sync_id); bound != bound_.end()) return &bound->second;
+  // Binds the sync id an edited row now has to it.
+  void Bind(const LocalBookmark& edited) { bound_[*edited.syncId] = &edited.guid.str(); }
+  const std::string* GuidOf(std::string_view sync_id) const {
+    if (auto bound = bound_.find(sync_id); bound != bound_.end()) return bound->second;
     const size_t known = by_sync_id_.Find(sync_id);
     return known == BookmarkRowLookup::npos ? nullptr : &base_[known].guid.str();
   }
@@ -244,8 +247,10 @@ class WorkingRows {
   const BookmarkRowLookup& by_sync_id_;
   std::unordered_map<size_t, LocalBookmark> edited_;
   std::deque<LocalBookmark> added_;  // stays where it is as it grows
-  std::unordered_map<std::string, size_t> added_at_;
-  std::unordered_map<std::string, std::string> bound_;
+  // Keyed and valued by the texts of the rows above, which stay where
+  // they are and never change their guid, nor a sync id once bound.
+  std::unordered_map<std::string_view, size_t> added_at_;
+  std::unordered_map<std::string_view, const std::string*> bound_;
 };
 
 }  // namespace
@@ -639,6 +644,19 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
   return output;
 }
 
+namespace {
+
+// The key BookmarkPlaceKey makes (null `parent`: the Space's root), written
+// into `out` rather than a new string: a slice's landing keys every row it
+// orders.
+void PlaceKeyInto(std::string_view space, const std::string* parent, std::string& out) {
+  out.assign(space);
+  out.push_back('\0');
+  if (parent) out.append(*parent);
+}
+
+}  // namespace
+
 OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
   OwnedLandingOutcome outcome;
   const OwnerResolver resolver = input.owners.Resolver();
@@ -650,15 +668,30 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
   // Rows this landing does not bring keep their place as the local order
   // has it, moves not sent yet included.
   std::set<std::pair<std::string, std::string>> touched;
-  std::map<std::string, std::string> rank_of;  // sync id -> rank
+  // Sync id -> rank. The ids are the input's or those of `local_ranks`
+  // below, both of which outlive every lookup.
+  std::unordered_map<std::string_view, std::string> rank_of;
+  rank_of.reserve(input.actions.size());
   struct Batch {
     std::vector<BookmarkApplyOp> ops;
-    std::set<std::string> keys;
+    // The keys it lands with the payload each lands, both the input's.
+    struct Landing {
+      const std::string* id;
+      const std::string* payload;
+    };
+    std::map<std::string_view, Landing> keys;
     std::set<std::string> deletes;
     std::set<std::string> places;  // places whose order this batch sets
+    // Of the Space, made once for all the rows the batch creates.
+    std::optional<std::string> profile;
+    SharedString spaceText;
+    SharedString profileText;
   };
   std::map<std::string, Batch> batches;  // by Space id
-  std::map<std::string, const std::string*> landed_payloads;  // the actions'
+  // The op that creates each new row, by the row's guid in `working`.
+  std::unordered_map<std::string_view, std::pair<Batch*, size_t>> create_op;
+  create_op.reserve(input.actions.size());
+  std::string place_key;  // written again for every row placed
 
   std::set<std::string> removals = input.appliedTombstones;
   for (const OwnedAction& action : input.actions) {
@@ -709,7 +742,7 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
         outcome.heldKeys.insert(action.id);
         continue;
       }
-      space = *local;
+      space = std::move(*local);
     }
     std::string guid;
     if (const std::string* known = working.GuidOf(action.id)) {
@@ -717,18 +750,27 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
     } else if (auto paired = input.matchMap.find(action.id); paired != input.matchMap.end()) {
       guid = paired->second;
     }
-    Batch& batch = batches[space];
+    auto [at, fresh] = batches.try_emplace(space);
+    Batch& batch = at->second;
+    // Most landings are of one Space: the first batch takes room for all,
+    // rather than moving every op as it grows.
+    if (fresh && batches.size() == 1) batch.ops.reserve(input.actions.size());
     rank_of[action.id] = RegisterText(entity->rank);  // the landing's rank wins
+    PlaceKeyInto(space, parent_guid ? &*parent_guid : nullptr, place_key);
+    if (batch.places.find(place_key) == batch.places.end()) batch.places.insert(place_key);
     if (guid.empty() || !working.Find(guid)) {
-      BookmarkApplyOp op;
+      if (!batch.profile) {
+        const std::optional<std::string> profile =
+            resolver.profileOfSpace ? resolver.profileOfSpace(space) : std::nullopt;
+        batch.profile = profile.value_or("Default");
+        batch.profileText = *batch.profile;
+        batch.spaceText = space;
+      }
+      BookmarkApplyOp& op = batch.ops.emplace_back();
       op.kind = BookmarkApplyOpKind::CreateRow;
       op.newGuid = new_local_guid_();
       op.newSyncId = action.id;
-      op.spaceId = space;
-      const std::optional<std::string> profile =
-          resolver.profileOfSpace ? resolver.profileOfSpace(space) : std::nullopt;
-      op.profileId = profile.value_or("Default");
-      op.parentGuid = parent_guid;
+      op.profileId = *batch.profile;
       op.isFolder = entity->isFolder;
       op.title = RegisterText(entity->title);
       op.url = RegisterText(entity->url);
@@ -736,36 +778,37 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       if (HasNonEmptyText(entity->secondaryTitle)) op.secondaryTitle = RegisterText(entity->secondaryTitle);
       op.source = entity->source;
       op.createdDate = entity->createdAtMs;
-      batch.ops.push_back(op);
       LocalBookmark row;
       row.syncId = action.id;
       row.guid = op.newGuid;
-      row.spaceId = space;
-      row.profileId = op.profileId;
+      row.spaceId = batch.spaceText;
+      row.profileId = batch.profileText;
       row.parentGuid = parent_guid;
       row.isFolder = op.isFolder;
-      working.Add(std::move(row));
+      op.spaceId = std::move(space);
+      op.parentGuid = std::move(parent_guid);
+      const LocalBookmark& added = working.Add(std::move(row));
+      create_op[added.guid.view()] = {&batch, batch.ops.size() - 1};
     } else {
       const LocalBookmark* current = working.Find(guid);
       if (!current->syncId) {
-        BookmarkApplyOp bind;
+        BookmarkApplyOp& bind = batch.ops.emplace_back();
         bind.kind = BookmarkApplyOpKind::BindSyncId;
         bind.localGuid = guid;
         bind.syncId = action.id;
-        batch.ops.push_back(bind);
-        working.Edit(guid).syncId = action.id;
-        working.Bind(action.id, guid);
-        current = working.Find(guid);
+        LocalBookmark& bound = working.Edit(guid);
+        bound.syncId = action.id;
+        working.Bind(bound);
+        current = &bound;
       }
       if (current->parentGuid != parent_guid || current->spaceId != space) {
         batch.places.insert(BookmarkPlaceKey(current->spaceId, current->parentGuid));
-        BookmarkApplyOp move;
+        BookmarkApplyOp& move = batch.ops.emplace_back();
         move.kind = BookmarkApplyOpKind::MoveRow;
         move.localGuid = guid;
         move.newParentGuid = parent_guid;
         move.newSpaceId = space;
         move.newIdx = current->idx;
-        batch.ops.push_back(move);
         LocalBookmark& moved = working.Edit(guid);
         moved.parentGuid = parent_guid;
         moved.spaceId = space;
@@ -774,7 +817,7 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       const LocalBookmark& row = *current;
       BookmarkApplyOp edit;
       edit.kind = BookmarkApplyOpKind::EditRow;
-      edit.localGuid = guid;
+      edit.localGuid = std::move(guid);
       bool changed = false;
       if (row.title != RegisterText(entity->title)) {
         edit.editTitle = RegisterText(entity->title);
@@ -795,11 +838,9 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
         edit.editSecondaryTitle = optional_text(entity->secondaryTitle);
         changed = true;
       }
-      if (changed) batch.ops.push_back(edit);
+      if (changed) batch.ops.push_back(std::move(edit));
     }
-    batch.keys.insert(action.id);
-    batch.places.insert(BookmarkPlaceKey(space, parent_guid));
-    landed_payloads[action.id] = &*action.payload;
+    batch.keys[action.id] = {&action.id, &*action.payload};
   }
 
   // Server deletions: rows go deepest first; what a deleted folder still
@@ -836,14 +877,13 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       if (removing.count(guid) || !lifted.insert(guid).second || !working.Find(guid)) continue;
       LocalBookmark& row = working.Edit(guid);
       Batch& batch = batches[row.spaceId];
-      BookmarkApplyOp move;
+      BookmarkApplyOp& move = batch.ops.emplace_back();
       move.kind = BookmarkApplyOpKind::MoveRow;
       move.localGuid = guid;
       move.newSpaceId = row.spaceId;
       move.newIdx = row.idx;
       // A kept item's new place is the user's side of the conflict.
       move.locationChanged = row.syncId && input.keptTombstones.count(*row.syncId);
-      batch.ops.push_back(move);
       batch.places.insert(BookmarkPlaceKey(row.spaceId, std::nullopt));
       row.parentGuid.reset();
     }
@@ -853,10 +893,9 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
     if (!found) continue;
     const LocalBookmark& row = *found;
     Batch& batch = batches[row.spaceId];
-    BookmarkApplyOp op;
+    BookmarkApplyOp& op = batch.ops.emplace_back();
     op.kind = BookmarkApplyOpKind::DeleteRow;
     op.localGuid = guid;
-    batch.ops.push_back(op);
     batch.deletes.insert(*row.syncId);
     batch.places.insert(BookmarkPlaceKey(row.spaceId, row.parentGuid));
   }
@@ -873,31 +912,27 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       touched.insert({place.substr(0, split), place.substr(split + 1)});
     }
   }
-  for (const auto& [id, rank] : LocalRanksIn(input.table, touched)) rank_of.emplace(id, rank);
+  const std::map<std::string, std::string> local_ranks = LocalRanksIn(input.table, touched);
+  for (const auto& [id, rank] : local_ranks) rank_of.emplace(id, rank);
 
   // Every place a batch touches is put in rank order.
-  std::map<std::string, std::pair<std::string, size_t>> create_op;  // guid -> (Space, op)
-  for (const auto& [space, batch] : batches) {
-    for (size_t i = 0; i < batch.ops.size(); ++i) {
-      if (batch.ops[i].kind == BookmarkApplyOpKind::CreateRow) create_op[batch.ops[i].newGuid] = {space, i};
-    }
-  }
   // Only the places a batch orders: the rows this landing changed or made
   // wherever they are now, the others where the place index has them.
   std::map<std::string, std::vector<const LocalBookmark*>> rows_by_place;
   for (const auto& [space, batch] : batches) {
     for (const std::string& place : batch.places) rows_by_place[place];
   }
-  auto take = [&](const LocalBookmark& row) {
-    auto place = rows_by_place.find(BookmarkPlaceKey(row.spaceId, row.parentGuid));
+  working.ForEachChanged([&](const LocalBookmark& row) {
+    PlaceKeyInto(row.spaceId.view(), row.parentGuid ? &*row.parentGuid : nullptr, place_key);
+    auto place = rows_by_place.find(place_key);
     if (place != rows_by_place.end() && !gone.count(row.guid)) place->second.push_back(&row);
-  };
-  working.ForEachChanged(take);
+  });
   for (auto& [place, rows] : rows_by_place) {
     const size_t split = place.find('\0');
     const auto [first, last] = PlaceRange(place.substr(0, split), place.substr(split + 1));
+    // The cache's rows of the range are of this place.
     for (size_t i = first; i < last; ++i) {
-      if (!working.Edited(i)) take(cached[i]);
+      if (!working.Edited(i) && !gone.count(cached[i].guid)) rows.push_back(&cached[i]);
     }
   }
   std::set<std::string> ordered;
@@ -921,7 +956,7 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       });
       // By its sync id, or its guid when it has no usable rank.
       std::vector<const std::string*> identity(siblings.size());
-      std::map<std::string, std::string> keys;
+      std::vector<std::string> keys(siblings.size());
       std::string last;
       for (size_t k = 0; k < siblings.size(); ++k) {
         const LocalBookmark& row = *siblings[k].row;
@@ -933,33 +968,30 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
           last += "0";
           identity[k] = &row.guid.str();
         }
-        keys[*identity[k]] = last;
+        keys[k] = last;
       }
       // In key order, then by identity (LocalBookmarkOrder's order).
       std::vector<size_t> by_key(siblings.size());
       for (size_t k = 0; k < by_key.size(); ++k) by_key[k] = k;
       std::stable_sort(by_key.begin(), by_key.end(), [&](size_t x, size_t y) {
-        const std::string& kx = keys.find(*identity[x])->second;
-        const std::string& ky = keys.find(*identity[y])->second;
-        return std::tie(kx, *identity[x]) < std::tie(ky, *identity[y]);
+        return std::tie(keys[x], *identity[x]) < std::tie(keys[y], *identity[y]);
       });
       std::vector<int> order(siblings.size());
       for (size_t i = 0; i < by_key.size(); ++i) order[by_key[i]] = static_cast<int>(i);
       for (size_t k = 0; k < siblings.size(); ++k) {
         const LocalBookmark& row = *siblings[k].row;
         const int idx = order[k];
-        if (auto made = create_op.find(row.guid); made != create_op.end()) {
-          batches[made->second.first].ops[made->second.second].idx = idx;
+        if (auto made = create_op.find(row.guid.view()); made != create_op.end()) {
+          made->second.first->ops[made->second.second].idx = idx;
           continue;
         }
         if (siblings[k].idx == idx) continue;
-        BookmarkApplyOp move;
+        BookmarkApplyOp& move = batches[row.spaceId].ops.emplace_back();
         move.kind = BookmarkApplyOpKind::MoveRow;
         move.localGuid = row.guid;
         move.newParentGuid = row.parentGuid;
         move.newSpaceId = row.spaceId;
         move.newIdx = idx;
-        batches[row.spaceId].ops.push_back(move);
         working.Edit(row.guid).idx = idx;
       }
     }
@@ -967,34 +999,41 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
 
   // Each key's local row, known before the first batch is written: the
   // cache's rows, which the working rows read, change with every batch.
-  std::map<std::string, std::optional<std::string>> guid_of_key;
+  // In the order of the batch's keys, then its deletes.
+  std::map<const Batch*, std::vector<std::optional<std::string>>> guids_of;
   for (const auto& [space, batch] : batches) {
-    for (const std::set<std::string>* keys : {&batch.keys, &batch.deletes}) {
-      for (const std::string& key : *keys) {
-        const std::string* guid = working.GuidOf(key);
-        guid_of_key.emplace(key, guid ? std::optional<std::string>(*guid) : std::nullopt);
-      }
-    }
+    std::vector<std::optional<std::string>>& guids = guids_of[&batch];
+    guids.reserve(batch.keys.size() + batch.deletes.size());
+    auto note = [&](std::string_view key) {
+      const std::string* guid = working.GuidOf(key);
+      guids.push_back(guid ? std::optional<std::string>(*guid) : std::nullopt);
+    };
+    for (const auto& [key, landing] : batch.keys) note(key);
+    for (const std::string& key : batch.deletes) note(key);
   }
   bool any_failed = false;
   for (auto& [space, batch] : batches) {
     if (batch.ops.empty() && batch.keys.empty()) continue;
-    const BookmarkApplyResult result = access_->Apply(batch.ops);
+    const BookmarkApplyResult result = access_->Apply(std::move(batch.ops));
     any_failed = any_failed || result != BookmarkApplyResult::Applied;
+    const std::vector<std::optional<std::string>>& guids = guids_of[&batch];
     if (result == BookmarkApplyResult::Applied) {
       // Only what the model really holds now counts as landed; the rest
       // is tried again.
-      for (const std::string& key : batch.keys) {
-        const std::optional<std::string>& guid = guid_of_key[key];
+      size_t at = 0;
+      for (const auto& [key, landing] : batch.keys) {
+        const std::optional<std::string>& guid = guids[at++];
         if (!guid || !access_->Contains(*guid)) {
-          outcome.heldKeys.insert(key);
+          outcome.heldKeys.insert(*landing.id);
           continue;
         }
-        outcome.landedKeys.insert(key);
-        outcome.reconciledSnapshots[key] = *landed_payloads[key];
+        // The keys come in order: each goes in at the end.
+        outcome.landedKeys.insert(outcome.landedKeys.end(), *landing.id);
+        outcome.reconciledSnapshots.insert_or_assign(outcome.reconciledSnapshots.end(), *landing.id,
+                                                     *landing.payload);
       }
       for (const std::string& key : batch.deletes) {
-        const std::optional<std::string>& guid = guid_of_key[key];
+        const std::optional<std::string>& guid = guids[at++];
         if (guid && access_->Contains(*guid)) {
           outcome.keptTombstones.insert(key);
           continue;
@@ -1006,11 +1045,11 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
                result == BookmarkApplyResult::RowConflict) {
       // The model refuses this batch as it stands: retrying the same
       // batch every round would hold every arrival of the Space for good.
-      outcome.excludedKeys.insert(batch.keys.begin(), batch.keys.end());
+      for (const auto& [key, landing] : batch.keys) outcome.excludedKeys.insert(*landing.id);
       outcome.excludedKeys.insert(batch.deletes.begin(), batch.deletes.end());
     } else {
       // Rolled back whole: everything of this Space waits.
-      outcome.heldKeys.insert(batch.keys.begin(), batch.keys.end());
+      for (const auto& [key, landing] : batch.keys) outcome.heldKeys.insert(*landing.id);
       outcome.keptTombstones.insert(batch.deletes.begin(), batch.deletes.end());
     }
   }

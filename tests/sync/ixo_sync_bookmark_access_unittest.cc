@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -688,6 +689,42 @@ TEST_F(IxoSyncBookmarkAccessTest, ExpectedRowsOfAnEmptyTreeLandInOneBlock) {
     EXPECT_LE(lent->capacity(), 300u + 300u / 8) << c.name;
     EXPECT_NE(access.cache_serial(), serial) << c.name << ": the rows moved unannounced";
     ExpectCacheIsDatabase(access, std::string(c.name) + ", room given back");
+  }
+}
+
+// A batch moved in is taken: while the database writes it, the caller holds
+// none of it (a landing's batch is thousands of ops, not to be held twice).
+// One the caller keeps stays whole with it. Either lands the same.
+TEST_F(IxoSyncBookmarkAccessTest, ABatchMovedInIsNoLongerTheCallersWhileItIsWritten) {
+  struct Case {
+    const char* name;
+    bool moved;
+    size_t held_while_written;
+  };
+  const Case kCases[] = {
+      {"moved", true, 0},
+      {"kept", false, 2},
+  };
+  for (const Case& c : kCases) {
+    std::vector<BookmarkApplyOp> batch = {
+        Create(std::string("top-") + c.name, "A", std::nullopt, 2, false),
+        Create(std::string("in-f1-") + c.name, "A", "f1", 1, false),
+    };
+    LocalStoreSyncHooks hooks = Hooks();
+    std::optional<size_t> held;
+    // The caller waits on the user-interface thread meanwhile.
+    hooks.setSyncWriting = [&held, &batch, noted = hooks.setSyncWriting](bool on) {
+      if (on) held = batch.size();
+      noted(on);
+    };
+    IxoSyncBookmarkAccess access(Runner(), hooks);
+    ASSERT_TRUE(access.ReadAll(nullptr)) << c.name;
+    const BookmarkApplyResult result = c.moved ? access.Apply(std::move(batch)) : access.Apply(batch);
+    ASSERT_EQ(result, BookmarkApplyResult::Applied) << c.name;
+    EXPECT_EQ(held, c.held_while_written) << c.name;
+    EXPECT_TRUE(access.Contains(std::string("top-") + c.name)) << c.name;
+    EXPECT_TRUE(access.Contains(std::string("in-f1-") + c.name)) << c.name;
+    ExpectCacheIsDatabase(access, c.name);
   }
 }
 

@@ -56,16 +56,11 @@ class BookmarkTestKey final : public SyncKeySource {
 class HookedBookmarkAccess final : public IxoSyncBookmarkAccess {
  public:
   using IxoSyncBookmarkAccess::IxoSyncBookmarkAccess;
-  BookmarkApplyResult Apply(const std::vector<BookmarkApplyOp>& ops) override {
+  BookmarkApplyResult Apply(std::vector<BookmarkApplyOp> ops) override {
     if (before_apply) before_apply(ops);
-    // Only a batch the test edits is copied: the benchmark times this path.
-    std::vector<BookmarkApplyOp> edited;
-    if (edit_batch) {
-      edited = ops;
-      edit_batch(edited);
-    }
+    if (edit_batch) edit_batch(ops);
     const auto start = std::chrono::steady_clock::now();
-    const BookmarkApplyResult result = IxoSyncBookmarkAccess::Apply(edit_batch ? edited : ops);
+    const BookmarkApplyResult result = IxoSyncBookmarkAccess::Apply(std::move(ops));
     apply_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                     .count();
     results.push_back(result);
