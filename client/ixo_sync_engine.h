@@ -595,9 +595,11 @@ class IxoSyncEngine {
   // hashes none of the kind's ids.
   // Hashed: a landing looks up and adds every arriving tag.
   std::map<std::string, std::unordered_map<std::string, std::string>> client_tag_index_;
-  // Tags of entities routed to a kind by their own payload before its
-  // index was built: added to the index when it is.
-  std::map<std::string, std::unordered_map<std::string, std::string>> unindexed_tags_;
+  // Keys of entities routed to a kind by their own payload before its
+  // index was built: their tags, which those payloads were checked to
+  // match, are added to the index when it is. Only the key is noted: a
+  // large page notes every item it brings.
+  std::map<std::string, std::vector<std::string>> unindexed_tags_;
   // The payload key's opener, set up once for the many envelopes of a pull,
   // and the buffer envelopes open into.
   std::unique_ptr<AeadOpener> opener_;

@@ -327,7 +327,7 @@ std::unordered_map<std::string, std::string>& IxoSyncEngine::ClientTagIndex(
     }
   }
   if (auto routed = unindexed_tags_.find(name); routed != unindexed_tags_.end()) {
-    for (auto& [tag, id] : routed->second) index[tag] = std::move(id);
+    for (std::string& id : routed->second) index[TagOf(kind, id)] = std::move(id);
     unindexed_tags_.erase(routed);
   }
   return index;
@@ -340,15 +340,18 @@ bool IxoSyncEngine::RouteOwnedEntity(const SyncServerEntity& entity,
   OwnedKindAdapter* taker = nullptr;
   EntityPayload payload;
   bool opened = false;
+  // The key the payload names, asked of the kind that took it by its tag.
+  std::optional<std::string> own_key;
   // An entity whose payload opens and names an item of a kind under that
   // item's own tag goes to the kind without its tag index: the index hashes
   // every item of the kind, more work than a page of a few changes.
   if (!entity.deleted && OpenPayload(entity.sealedPayload, key, payload)) {
     opened = true;
     for (OwnedKindAdapter* kind : config_.kinds) {
-      if (const std::optional<std::string> table_key = kind->TableKeyOf(payload)) {
+      if (std::optional<std::string> table_key = kind->TableKeyOf(payload)) {
         if (TagOf(*kind, *table_key) == entity.clientTagHash) {
           taker = kind;
+          own_key = std::move(table_key);
         }
         break;
       }
@@ -393,7 +396,8 @@ bool IxoSyncEngine::RouteOwnedEntity(const SyncServerEntity& entity,
     ++batch.unreadableCount;
     return true;
   }
-  const std::optional<std::string> table_key = taker->TableKeyOf(payload);
+  std::optional<std::string> table_key =
+      taker == tag_checked ? std::move(own_key) : taker->TableKeyOf(payload);
   if (!table_key) return true;
   // A payload that names another item than its tag stands for is not
   // trusted: it would overwrite that other item.
@@ -408,13 +412,14 @@ bool IxoSyncEngine::RouteOwnedEntity(const SyncServerEntity& entity,
   if (payload.payloadCase == kPayloadBookmark && payload.unrecognised.empty()) {
     bookmark = std::make_shared<BookmarkEntity>(std::move(payload.bookmark));
   }
-  batch.arrivals.push_back(
-      {*table_key, std::move(bytes), entity.id, entity.version, stamp, std::move(bookmark)});
   if (auto built = client_tag_index_.find(name); built != client_tag_index_.end()) {
     built->second[entity.clientTagHash] = *table_key;
   } else {
-    unindexed_tags_[name][entity.clientTagHash] = *table_key;
+    // No index means the kind took the entity by its payload's own tag.
+    unindexed_tags_[name].push_back(*table_key);
   }
+  batch.arrivals.push_back({std::move(*table_key), std::move(bytes), entity.id, entity.version,
+                            stamp, std::move(bookmark)});
   return true;
 }
 

@@ -618,9 +618,9 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
   // its tag: the routing's note of it goes rather than stay for the round.
   // Only a row the pass kept can have come since the last pass looked.
   if (routed != unindexed_tags_.end()) {
-    std::erase_if(routed->second, [&](const auto& tag) {
-      auto kept = kept_rows.find(tag.second);
-      return kept != kept_rows.end() ? kept->second : table.rows.count(tag.second) > 0;
+    std::erase_if(routed->second, [&](const std::string& key) {
+      auto kept = kept_rows.find(key);
+      return kept != kept_rows.end() ? kept->second : table.rows.count(key) > 0;
     });
   }
   if (changed || !fresh_tables_.count(name)) {

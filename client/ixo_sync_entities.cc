@@ -18,6 +18,17 @@ void WriteNonZero(std::string& out, uint32_t field, int64_t value) {
   if (value != 0) WriteVarintField(out, field, static_cast<uint64_t>(value));
 }
 
+// Room for an entity's encoding, so it is written without growing: a
+// value field's tag and length take at most ten bytes, a plain field eleven.
+size_t EncodingRoom(const std::string& id, const std::string& unrecognised,
+                    std::initializer_list<const OptionalSyncFieldValue*> values, size_t plain) {
+  size_t room = id.size() + 6 + unrecognised.size() + plain * 11;
+  for (const OptionalSyncFieldValue* value : values) {
+    if (*value) room += (*value)->EncodedSize() + 10;
+  }
+  return room;
+}
+
 // Reads the fields common to every message (id, stamped values, unknown
 // fields); `value_field` maps a field number to its register or null.
 template <typename ValueFieldFn, typename PlainFieldFn>
@@ -172,6 +183,10 @@ std::string SpaceEntityEncode(const SpaceEntity& e) {
 
 std::string BookmarkEntityEncode(const BookmarkEntity& e) {
   std::string out;
+  out.reserve(EncodingRoom(e.id, e.unrecognised,
+                           {&e.spaceUuid, &e.parentId, &e.rank, &e.title, &e.url,
+                            &e.secondaryUrl, &e.secondaryTitle},
+                           /*plain=*/3));
   WriteId(out, e.id);
   EncodeValueField(out, 2, e.spaceUuid);
   EncodeValueField(out, 3, e.parentId);

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "ixo_compact_text.h"
 #include "ixo_file_identity.h"
 #include "ixo_file_io.h"
 #include "ixo_json_value.h"
@@ -26,10 +27,11 @@ namespace ixo_client {
 
 // A table holds a row for every item of its kind, so the row is kept
 // small: texts that are most often absent, or the same in many rows (the
-// owner), are shared blocks rather than optional strings, and the members
-// are laid out without padding between them.
+// owner), are shared blocks rather than optional strings, the server's id
+// (most often short) is kept in place, and the members are laid out
+// without padding between them.
 struct OwnedTableRow {
-  std::string entityId;
+  CompactText entityId;
   int64_t version = 0;
   // The two snapshots share one block when they hold the same bytes.
   SharedBytes reconciled;
@@ -40,15 +42,17 @@ struct OwnedTableRow {
   SharedBytes pendingOwnerUuid;
   SharedBytes pendingPartnerLineage;
   int64_t deleteDecidedAtMs = 0;
-  std::optional<int64_t> deletedAtMs;
-  std::optional<int32_t> rekeyRejectRounds;
   int32_t deleteRejectRounds = 0;
+  PackedOptional<int64_t> deletedAtMs;
+  PackedOptional<int32_t> rekeyRejectRounds;
   bool parkedForScope = false;
   bool pendingTombstone = false;
   bool pendingDelete = false;
 
   bool operator==(const OwnedTableRow&) const = default;
 };
+// Every item's row: a member that widens it is paid for at every row.
+static_assert(sizeof(OwnedTableRow) <= 104);
 
 struct OwnedTable {
   int32_t formatVersion = 1;

@@ -120,14 +120,20 @@ bool DecodeEntityPayload(std::string_view bytes, EntityPayload& payload) {
 }
 
 std::string EncodeEntityPayload(const EntityPayload& payload) {
-  std::string out;
+  std::string inner;
   switch (payload.payloadCase) {
-    case kPayloadSettings: WriteBytesField(out, 1, SettingsMapEncode(payload.settings)); break;
-    case kPayloadSpace: WriteBytesField(out, 2, SpaceEntityEncode(payload.space)); break;
-    case kPayloadBookmark: WriteBytesField(out, 3, BookmarkEntityEncode(payload.bookmark)); break;
-    case kPayloadPinTab: WriteBytesField(out, 4, PinTabEntityEncode(payload.pinTab)); break;
-    case kPayloadUrlRule: WriteBytesField(out, 5, UrlRuleEntityEncode(payload.urlRule)); break;
+    case kPayloadSettings: inner = SettingsMapEncode(payload.settings); break;
+    case kPayloadSpace: inner = SpaceEntityEncode(payload.space); break;
+    case kPayloadBookmark: inner = BookmarkEntityEncode(payload.bookmark); break;
+    case kPayloadPinTab: inner = PinTabEntityEncode(payload.pinTab); break;
+    case kPayloadUrlRule: inner = UrlRuleEntityEncode(payload.urlRule); break;
     default: break;
+  }
+  std::string out;
+  // The case's tag and length take at most eleven bytes.
+  out.reserve(inner.size() + 11 + payload.unrecognised.size());
+  if (payload.payloadCase >= kPayloadSettings && payload.payloadCase <= kPayloadUrlRule) {
+    WriteBytesField(out, static_cast<uint32_t>(payload.payloadCase), inner);
   }
   out += payload.unrecognised;
   return out;

@@ -172,8 +172,39 @@ bool SyncFieldValue::Decode(std::string_view bytes) {
   return true;
 }
 
-std::string SyncFieldValue::Encode() const {
-  std::string out;
+namespace {
+
+size_t VarintSize(uint64_t value) {
+  size_t size = 1;
+  for (; value >= 0x80; value >>= 7) ++size;
+  return size;
+}
+
+size_t VarintFieldSize(uint32_t field, uint64_t value) {
+  return VarintSize(static_cast<uint64_t>(field) << 3) + VarintSize(value);
+}
+
+}  // namespace
+
+size_t SyncFieldValue::EncodedSize() const {
+  size_t size = updatedAtMs != 0 ? VarintFieldSize(1, static_cast<uint64_t>(updatedAtMs)) : 0;
+  switch (kind) {
+    case SyncFieldKind::kInt64:
+      size += VarintFieldSize(4, static_cast<uint64_t>(int64_value));
+      break;
+    case SyncFieldKind::kString:
+      size += VarintSize((3 << 3) | kWireBytes) + VarintSize(string_value.size()) + string_value.size();
+      break;
+    case SyncFieldKind::kBool:
+      size += 2;
+      break;
+    case SyncFieldKind::kNone:
+      break;
+  }
+  return size + unrecognised.size();
+}
+
+void SyncFieldValue::AppendEncoding(std::string& out) const {
   if (updatedAtMs != 0) WriteVarintField(out, 1, static_cast<uint64_t>(updatedAtMs));
   switch (kind) {
     case SyncFieldKind::kInt64:
@@ -189,6 +220,12 @@ std::string SyncFieldValue::Encode() const {
       break;
   }
   out += unrecognised;
+}
+
+std::string SyncFieldValue::Encode() const {
+  std::string out;
+  out.reserve(EncodedSize());
+  AppendEncoding(out);
   return out;
 }
 
@@ -260,7 +297,12 @@ bool DecodeValueField(WireReader& reader, uint32_t wire_type, OptionalSyncFieldV
 }
 
 void EncodeValueField(std::string& out, uint32_t field, const OptionalSyncFieldValue& value) {
-  if (value) WriteBytesField(out, field, value->Encode());
+  // Written in place: a copy of each value's encoding was most of the cost
+  // of encoding an entity.
+  if (!value) return;
+  WriteVarint(out, (static_cast<uint64_t>(field) << 3) | kWireBytes);
+  WriteVarint(out, value->EncodedSize());
+  value->AppendEncoding(out);
 }
 
 }  // namespace ixo_client

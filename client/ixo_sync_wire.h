@@ -67,6 +67,9 @@ struct SyncFieldValue {
   // merges).
   [[nodiscard]] bool Decode(std::string_view bytes);
   std::string Encode() const;
+  // The bytes Encode gives, and their count, without a string of their own.
+  size_t EncodedSize() const;
+  void AppendEncoding(std::string& out) const;
   bool Equals(const SyncFieldValue& other) const;
 
   // The encoding without the stamp: equal for equal content.

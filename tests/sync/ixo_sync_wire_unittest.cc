@@ -41,6 +41,36 @@ TEST(IxoSyncFieldValueTest, EncodesKnownFieldsInOrder) {
   }
 }
 
+TEST(IxoSyncFieldValueTest, AnEntityFieldIsWrittenInPlaceAsItsOwnEncodingWouldBe) {
+  SyncFieldValue unknown = Make(7, SyncFieldKind::kString, false, "x", 0);
+  unknown.unrecognised = FromHex("28 05 32 02 61 62");
+  // Strings on both sides of a length that takes a second byte, and
+  // stamps and numbers of every width.
+  const SyncFieldValue cases[] = {
+      Make(0, SyncFieldKind::kNone, false, "", 0),
+      Make(0, SyncFieldKind::kBool, true, "", 0),
+      Make(std::numeric_limits<int64_t>::max(), SyncFieldKind::kBool, false, "", 0),
+      Make(-1, SyncFieldKind::kInt64, false, "", std::numeric_limits<int64_t>::min()),
+      Make(127, SyncFieldKind::kInt64, false, "", 128),
+      Make(1700000000000, SyncFieldKind::kString, false, std::string(127, 'a'), 0),
+      Make(1, SyncFieldKind::kString, false, std::string(128, 'b'), 0),
+      Make(1, SyncFieldKind::kString, false, std::string(20000, 'c'), 0),
+      unknown,
+  };
+  for (const SyncFieldValue& value : cases) {
+    SCOPED_TRACE(ToHex(value.Encode()).substr(0, 60));
+    EXPECT_EQ(value.EncodedSize(), value.Encode().size());
+    std::string expected = "head";
+    WriteBytesField(expected, 9, value.Encode());
+    std::string written = "head";
+    EncodeValueField(written, 9, OptionalSyncFieldValue(value));
+    EXPECT_EQ(ToHex(written), ToHex(expected));
+  }
+  std::string absent = "head";
+  EncodeValueField(absent, 9, OptionalSyncFieldValue());
+  EXPECT_EQ(absent, "head");
+}
+
 TEST(IxoSyncFieldValueTest, DecodeKeepsUnknownFieldsAndLastValueWins) {
   struct Case {
     const char* in;
