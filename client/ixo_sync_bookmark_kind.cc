@@ -600,7 +600,7 @@ std::optional<BookmarkEntity> BookmarkOwnedKind::LocalEntity(
       BookmarkEntityFromLocal(row, resolver.globalSpaceOf, parent_sync_id);
   if (!entity) return std::nullopt;
   BookmarkEntity stamped =
-      StampLocalBookmark(*entity, reconciled, row, rank, hlc_now, hlc_max_seen, offset);
+      StampLocalBookmark(std::move(*entity), reconciled, row, rank, hlc_now, hlc_max_seen, offset);
   if (reconciled) {
     stamped.unrecognised = reconciled->unrecognised;
     stamped.payloadUnrecognised = reconciled->payloadUnrecognised;
@@ -838,9 +838,12 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
       memo.inSync = false;
     }
   };
+  // Rows whose memo took its inputs in this pass.
+  std::vector<bool> noted(row_count, false);
   auto project_against = [&](ProjectionMemo& memo, size_t i,
                              const std::optional<BookmarkEntity>& decoded) {
     const LocalBookmark& row = rows[i];
+    noted[i] = true;
     const OptionalSharedString* parent_sync_id = &kNoParent;
     if (row.parentGuid) {
       if (const size_t at = by_guid_.Find(*row.parentGuid); at != BookmarkRowLookup::npos) {
@@ -986,7 +989,8 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
       const uint64_t parts = InputsParts(rows_serial_, HashOfBytes(rank), space.ownerHash);
       // An idle pass over unchanged rows makes no inputs again: the memo's
       // reconciled payload is this one, and the rest are compared by hash.
-      if (!same_rows || memo->inputsParts != parts) {
+      // Nor does a row whose memo took them above.
+      if ((!same_rows && !noted[i]) || memo->inputsParts != parts) {
         const OptionalSharedString* parent_sync_id = &kNoParent;
         if (row.parentGuid) {
           if (last_parent && *last_parent == *row.parentGuid) {
@@ -1022,6 +1026,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   // What only the walks above read goes before the maps of the answer are
   // made, which are the projection's largest part.
   memo_of = {};
+  noted = {};
   keeps_rank = {};
   new_ranks = {};
   marks = {};

@@ -172,23 +172,62 @@ bool SyncFieldValue::Decode(std::string_view bytes) {
   return true;
 }
 
-std::string SyncFieldValue::Encode() const {
-  std::string out;
-  if (updatedAtMs != 0) WriteVarintField(out, 1, static_cast<uint64_t>(updatedAtMs));
-  switch (kind) {
+namespace {
+
+size_t VarintSize(uint64_t value) {
+  size_t size = 1;
+  for (; value >= 0x80; value >>= 7) ++size;
+  return size;
+}
+
+// The value's encoding appended to `out`; `stamped` false leaves the stamp
+// out.
+void AppendValue(std::string& out, const SyncFieldValue& value, bool stamped) {
+  if (stamped && value.updatedAtMs != 0) {
+    WriteVarintField(out, 1, static_cast<uint64_t>(value.updatedAtMs));
+  }
+  switch (value.kind) {
     case SyncFieldKind::kInt64:
-      WriteVarintField(out, 4, static_cast<uint64_t>(int64_value));
+      WriteVarintField(out, 4, static_cast<uint64_t>(value.int64_value));
       break;
     case SyncFieldKind::kString:
-      WriteBytesField(out, 3, string_value);
+      WriteBytesField(out, 3, value.string_value);
       break;
     case SyncFieldKind::kBool:
-      WriteVarintField(out, 2, bool_value ? 1 : 0);
+      WriteVarintField(out, 2, value.bool_value ? 1 : 0);
       break;
     case SyncFieldKind::kNone:
       break;
   }
-  out += unrecognised;
+  out += value.unrecognised;
+}
+
+// The size AppendValue writes with the stamp (every member's tag is one
+// byte).
+size_t ValueSize(const SyncFieldValue& value) {
+  size_t size = value.unrecognised.size();
+  if (value.updatedAtMs != 0) size += 1 + VarintSize(static_cast<uint64_t>(value.updatedAtMs));
+  switch (value.kind) {
+    case SyncFieldKind::kInt64:
+      size += 1 + VarintSize(static_cast<uint64_t>(value.int64_value));
+      break;
+    case SyncFieldKind::kString:
+      size += 1 + VarintSize(value.string_value.size()) + value.string_value.size();
+      break;
+    case SyncFieldKind::kBool:
+      size += 2;
+      break;
+    case SyncFieldKind::kNone:
+      break;
+  }
+  return size;
+}
+
+}  // namespace
+
+std::string SyncFieldValue::Encode() const {
+  std::string out;
+  AppendValue(out, *this, /*stamped=*/true);
   return out;
 }
 
@@ -211,9 +250,9 @@ bool SyncFieldValue::Equals(const SyncFieldValue& other) const {
 }
 
 std::string SyncFieldValue::Encoded() const {
-  SyncFieldValue copy = *this;
-  copy.updatedAtMs = 0;
-  return copy.Encode();
+  std::string out;
+  AppendValue(out, *this, /*stamped=*/false);
+  return out;
 }
 
 SyncFieldValue SyncFieldValue::FromString(std::string text) {
@@ -259,8 +298,13 @@ bool DecodeValueField(WireReader& reader, uint32_t wire_type, OptionalSyncFieldV
   return field.Mutable().Decode(bytes);
 }
 
+// Written in place after its length: an entity's values are not each made
+// in a string of their own first.
 void EncodeValueField(std::string& out, uint32_t field, const OptionalSyncFieldValue& value) {
-  if (value) WriteBytesField(out, field, value->Encode());
+  if (!value) return;
+  WriteVarint(out, (static_cast<uint64_t>(field) << 3) | kWireBytes);
+  WriteVarint(out, ValueSize(*value));
+  AppendValue(out, *value, /*stamped=*/true);
 }
 
 }  // namespace ixo_client
