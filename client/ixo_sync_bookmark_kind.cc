@@ -13,7 +13,9 @@
 
 #include "ixo_sync_bookmark_ops.h"
 #include "ixo_sync_entity_text.h"
+#include "ixo_sync_payload.h"
 #include "ixo_sync_ranks.h"
+#include "ixo_sync_wire.h"
 
 namespace ixo_client::sync {
 
@@ -21,12 +23,17 @@ namespace {
 
 uint64_t HashOfBytes(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
 
-// Read in place: the table's block is not copied out first.
+// Read in place: the table's block is not copied out first, nor the
+// decoded entity out of its payload.
 std::optional<BookmarkEntity> DecodeSharedPayload(const SharedBytes& bytes) {
   if (!bytes) return std::nullopt;
   EntityPayload payload;
-  if (!DecodeEntityPayload(*bytes, payload)) return std::nullopt;
-  return ExtractBookmarkEntity(payload);
+  if (!DecodeEntityPayload(*bytes, payload) || payload.payloadCase != kPayloadBookmark) {
+    return std::nullopt;
+  }
+  std::optional<BookmarkEntity> entity(std::move(payload.bookmark));
+  entity->payloadUnrecognised = std::move(payload.unrecognised);
+  return entity;
 }
 
 // The cache serial, the rank's hash and the owner's as one hash; never 0,
@@ -106,6 +113,24 @@ std::string_view BookmarkOwnedKind::ProjectionMemo::Rank() const {
   return std::string_view(*block).substr(at, rankSize);
 }
 
+BookmarkOwnedKind::ProjectionMemo& BookmarkOwnedKind::ProjectionMemos::emplace_back() {
+  resize(size_ + 1);
+  return (*this)[size_ - 1];
+}
+
+void BookmarkOwnedKind::ProjectionMemos::resize(size_t size) {
+  for (size_t i = size; i < size_; ++i) (*this)[i] = ProjectionMemo();
+  size_ = size;
+  const size_t blocks = (size + kBlock - 1) / kBlock;
+  if (blocks < blocks_.size()) blocks_.resize(blocks);
+  while (blocks_.size() < blocks) blocks_.push_back(std::make_unique<ProjectionMemo[]>(kBlock));
+}
+
+void BookmarkOwnedKind::ProjectionMemos::swap(ProjectionMemos& other) noexcept {
+  blocks_.swap(other.blocks_);
+  std::swap(size_, other.size_);
+}
+
 std::optional<BookmarkEntity> DecodeBookmarkPayload(const std::optional<std::string>& bytes) {
   if (!bytes) return std::nullopt;
   EntityPayload payload;
@@ -113,8 +138,14 @@ std::optional<BookmarkEntity> DecodeBookmarkPayload(const std::optional<std::str
   return ExtractBookmarkEntity(payload);
 }
 
+// What EncodeEntityPayload writes for the entity's payload, without first
+// copying the entity into one: the bookmark case, then the payload's own
+// unknown fields.
 std::string EncodeBookmarkPayload(const BookmarkEntity& entity) {
-  return EncodeEntityPayload(MakeBookmarkPayload(entity));
+  std::string out;
+  WriteBytesField(out, kPayloadBookmark, BookmarkEntityEncode(entity));
+  out += entity.payloadUnrecognised;
+  return out;
 }
 
 std::map<std::string, std::string> RankLocalSiblings(
@@ -550,6 +581,15 @@ std::optional<BookmarkEntity> BookmarkOwnedKind::LocalEntity(
 std::optional<BookmarkEntity> BookmarkOwnedKind::LocalEntity(
     const LocalBookmark& row, const OwnedTableRow* known, const OwnerResolver& resolver,
     const std::string& rank, int64_t hlc_now, int64_t hlc_max_seen, int64_t offset) {
+  std::optional<BookmarkEntity> reconciled;
+  if (known) reconciled = DecodeSharedPayload(known->reconciled);
+  return LocalEntity(row, reconciled, resolver, rank, hlc_now, hlc_max_seen, offset);
+}
+
+std::optional<BookmarkEntity> BookmarkOwnedKind::LocalEntity(
+    const LocalBookmark& row, const std::optional<BookmarkEntity>& reconciled,
+    const OwnerResolver& resolver, const std::string& rank, int64_t hlc_now,
+    int64_t hlc_max_seen, int64_t offset) {
   std::optional<std::string> parent_sync_id;
   if (row.parentGuid) {
     const LocalBookmark* parent = RowOfGuid(*row.parentGuid);
@@ -559,10 +599,8 @@ std::optional<BookmarkEntity> BookmarkOwnedKind::LocalEntity(
   std::optional<BookmarkEntity> entity =
       BookmarkEntityFromLocal(row, resolver.globalSpaceOf, parent_sync_id);
   if (!entity) return std::nullopt;
-  std::optional<BookmarkEntity> reconciled;
-  if (known) reconciled = DecodeSharedPayload(known->reconciled);
   BookmarkEntity stamped =
-      StampLocalBookmark(*entity, reconciled, row, rank, hlc_now, hlc_max_seen, offset);
+      StampLocalBookmark(std::move(*entity), reconciled, row, rank, hlc_now, hlc_max_seen, offset);
   if (reconciled) {
     stamped.unrecognised = reconciled->unrecognised;
     stamped.payloadUnrecognised = reconciled->payloadUnrecognised;
@@ -786,9 +824,41 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   // to go by. The memo and the rows' ids are both in id order: walked
   // together. An exported row is its id's first, so each id meets one
   // memo. Ids the memo lacks get theirs in a list of their own.
-  std::deque<ProjectionMemo>& memos = projection_memo_;
+  static const OptionalSharedString kNoParent;
+  std::string buffer;
+  // The inputs of row `i`'s projection at `rank`, into `memo`.
+  auto note_inputs = [&](ProjectionMemo& memo, size_t i, std::string_view rank,
+                         const OptionalSharedString& parent_sync_id) {
+    const SpaceOwner& space = owner_of_space(rows[i].spaceId);
+    memo.inputsParts = InputsParts(rows_serial_, HashOfBytes(rank), space.ownerHash);
+    const uint64_t made =
+        ProjectionInputs(buffer, rows[i], parent_sync_id, space.owner, rank, memo.reconciled);
+    if (made != memo.inputs) {
+      memo.inputs = made;
+      memo.inSync = false;
+    }
+  };
+  // Rows whose memo took its inputs in this pass.
+  std::vector<bool> noted(row_count, false);
+  auto project_against = [&](ProjectionMemo& memo, size_t i,
+                             const std::optional<BookmarkEntity>& decoded) {
+    const LocalBookmark& row = rows[i];
+    noted[i] = true;
+    const OptionalSharedString* parent_sync_id = &kNoParent;
+    if (row.parentGuid) {
+      if (const size_t at = by_guid_.Find(*row.parentGuid); at != BookmarkRowLookup::npos) {
+        parent_sync_id = &rows[at].syncId;
+      }
+    }
+    const std::string_view rank = memo.Rank();
+    note_inputs(memo, i, rank, *parent_sync_id);
+    std::optional<BookmarkEntity> entity = LocalEntity(row, decoded, resolver, std::string(rank),
+                                                       hlc_now, hlc_max_seen, wall_clock_offset_ms);
+    memo.inSync = entity && EncodeBookmarkPayload(*entity) == *memo.block;
+  };
+  ProjectionMemos& memos = projection_memo_;
   const size_t kept_memos = memos.size();
-  std::deque<ProjectionMemo> fresh;
+  ProjectionMemos fresh;
   std::vector<bool> memo_seen(kept_memos, false);
   std::vector<uint32_t> memo_of(row_count, 0);
   auto memo_at = [&](uint32_t slot) -> ProjectionMemo& {
@@ -823,6 +893,15 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
         std::optional<BookmarkEntity> decoded = DecodeSharedPayload(reconciled);
         if (!decoded || !memo.KeepRank(*reconciled, RegisterText(decoded->rank))) continue;
         memo.reconciled = hash;
+        memo.block = reconciled;
+        // Projected now against the snapshot just read, at the rank it
+        // holds: most places keep their ranks, and the pass below then
+        // finds the same inputs and neither decodes the snapshot again nor
+        // projects the row. A row whose rank changes is projected there
+        // anew.
+        if (!only || only->count(*rows[i].syncId)) {
+          project_against(memo, i, decoded);
+        }
       }
       memo.block = reconciled;
     }
@@ -887,13 +966,11 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     start = end;
   }
   exported = {};
-  static const OptionalSharedString kNoParent;
   // LocalEntity reads parent sync ids from the cache, which holds the lent
   // ids; siblings follow each other, so a parent is looked up once for them.
   // Each row's payload, put into the map in id order afterwards: inserts at
   // its end search nothing, where inserts in place order search every time.
   std::vector<SharedBytes> payload_of(row_count);
-  std::string buffer;
   const std::string* last_parent = nullptr;
   const OptionalSharedString* last_parent_sync_id = &kNoParent;
   for (size_t i = 0; i < row_count; ++i) {
@@ -912,7 +989,8 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
       const uint64_t parts = InputsParts(rows_serial_, HashOfBytes(rank), space.ownerHash);
       // An idle pass over unchanged rows makes no inputs again: the memo's
       // reconciled payload is this one, and the rest are compared by hash.
-      if (!same_rows || memo->inputsParts != parts) {
+      // Nor does a row whose memo took them above.
+      if ((!same_rows && !noted[i]) || memo->inputsParts != parts) {
         const OptionalSharedString* parent_sync_id = &kNoParent;
         if (row.parentGuid) {
           if (last_parent && *last_parent == *row.parentGuid) {
@@ -924,13 +1002,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
             last_parent_sync_id = parent_sync_id;
           }
         }
-        const uint64_t made =
-            ProjectionInputs(buffer, row, *parent_sync_id, space.owner, rank, memo->reconciled);
-        if (made != memo->inputs) {
-          memo->inputs = made;
-          memo->inSync = false;
-        }
-        memo->inputsParts = parts;
+        note_inputs(*memo, i, rank, *parent_sync_id);
       }
       if (memo->inSync) {
         payload_of[i] = table_row[i]->reconciled;
@@ -954,6 +1026,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   // What only the walks above read goes before the maps of the answer are
   // made, which are the projection's largest part.
   memo_of = {};
+  noted = {};
   keeps_rank = {};
   new_ranks = {};
   marks = {};
@@ -974,7 +1047,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   // The new ids came in id order: merged from the back into the memo's
   // own room, grown by their blocks alone (the memo is never moved whole).
   if (memos.empty()) {
-    memos = std::move(fresh);
+    memos.swap(fresh);
   } else if (!fresh.empty()) {
     size_t from = memos.size();
     size_t take = fresh.size();
@@ -987,7 +1060,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
       }
     }
   }
-  std::deque<ProjectionMemo>().swap(fresh);
+  ProjectionMemos().swap(fresh);
 
   if (resolver.globalSpaceOf) {
     // The owner of each id's last row that has one, in id order; an id

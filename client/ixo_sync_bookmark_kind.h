@@ -8,9 +8,9 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -211,6 +211,12 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
                                             const OwnerResolver& resolver,
                                             const std::string& rank, int64_t hlc_now,
                                             int64_t hlc_max_seen, int64_t offset);
+  // The same against `reconciled`, the known row's snapshot already read.
+  std::optional<BookmarkEntity> LocalEntity(const LocalBookmark& row,
+                                            const std::optional<BookmarkEntity>& reconciled,
+                                            const OwnerResolver& resolver,
+                                            const std::string& rank, int64_t hlc_now,
+                                            int64_t hlc_max_seen, int64_t offset);
 
   IxoSyncBookmarkAccess* access_;
   OwnedTableFile* table_file_;
@@ -266,10 +272,27 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
     bool KeepRank(const std::string& bytes, std::string_view rank);
     std::string_view Rank() const;
   };
+  // Memos in blocks of thousands: new ids grow it without a second copy of
+  // the whole, and a landing's many memos take few allocations (a block of
+  // a few memos each cost a good part of the first pass). Slots past the
+  // size hold no block.
+  class ProjectionMemos {
+   public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    ProjectionMemo& operator[](size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+    ProjectionMemo& emplace_back();
+    void resize(size_t size);
+    void swap(ProjectionMemos& other) noexcept;
+
+   private:
+    static constexpr size_t kBlock = 4096;
+    std::vector<std::unique_ptr<ProjectionMemo[]>> blocks_;
+    size_t size_ = 0;
+  };
   // In id order, walked beside the rows' ids: a hashed map of copied ids
-  // took about twice the room. In blocks, so that new ids grow it without
-  // a second copy of the whole.
-  std::deque<ProjectionMemo> projection_memo_;
+  // took about twice the room.
+  ProjectionMemos projection_memo_;
 };
 
 }  // namespace ixo_client::sync

@@ -95,11 +95,11 @@ std::optional<BookmarkEntity> BookmarkEntityFromLocal(
   return entity;
 }
 
-BookmarkEntity StampLocalBookmark(const BookmarkEntity& from_local,
+BookmarkEntity StampLocalBookmark(BookmarkEntity from_local,
                                   const std::optional<BookmarkEntity>& server,
                                   const LocalBookmark& row, const std::string& rank,
                                   int64_t hlcNow, int64_t hlcMaxSeen, int64_t wallClockOffsetMs) {
-  BookmarkEntity stamped = from_local;
+  BookmarkEntity stamped = std::move(from_local);
   stamped.rank = SyncFieldValue::FromString(rank);
   const int64_t content_time =
       SaturatingAdd(wallClockOffsetMs, row.contentUpdatedDate.value_or(row.createdDate));
@@ -120,7 +120,7 @@ BookmarkEntity StampLocalBookmark(const BookmarkEntity& from_local,
     return stamped;
   }
 
-  stamped.createdAtMs = MinPositive(from_local.createdAtMs, server->createdAtMs);
+  stamped.createdAtMs = MinPositive(stamped.createdAtMs, server->createdAtMs);
   if (server->source != 0) stamped.source = server->source;
   // A nested bookmark lives in its parent's Space, which is the server's.
   if (HasNonEmptyText(stamped.parentId)) stamped.spaceUuid = server->spaceUuid;

@@ -36,7 +36,7 @@ int64_t BookmarkContentStamp(const BookmarkEntity& entity);
 std::optional<BookmarkEntity> BookmarkEntityFromLocal(
     const LocalBookmark& row, const OwnerResolver::Lookup& globalSpaceOf,
     const std::optional<std::string>& parent_sync_id);
-BookmarkEntity StampLocalBookmark(const BookmarkEntity& from_local,
+BookmarkEntity StampLocalBookmark(BookmarkEntity from_local,
                                   const std::optional<BookmarkEntity>& server,
                                   const LocalBookmark& row, const std::string& rank,
                                   int64_t hlcNow, int64_t hlcMaxSeen, int64_t wallClockOffsetMs);

@@ -39,6 +39,20 @@ bool IsPlain(std::string_view text) {
   return true;
 }
 
+// Every 12-bit value as its two base64 letters.
+struct Base64Pairs {
+  char text[2 * 4096] = {};
+  constexpr Base64Pairs() {
+    constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int v = 0; v < 4096; ++v) {
+      text[2 * v] = kAlphabet[v >> 6];
+      text[2 * v + 1] = kAlphabet[v & 63];
+    }
+  }
+};
+constexpr Base64Pairs kBase64Pairs;
+
 class TextOut {
  public:
   explicit TextOut(std::string* out) : out_(*out) {}
@@ -67,27 +81,33 @@ class TextOut {
     const size_t at = out_.size();
     out_.resize(at + (bytes.size() + 2) / 3 * 4);
     char* o = out_.data() + at;
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    // Twelve bits at a time: two letters from one look-up.
+    const char* pairs = kBase64Pairs.text;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
+    for (; i + 3 <= bytes.size(); i += 3, o += 4) {
       const uint32_t v = (uint32_t(p[i]) << 16) | (uint32_t(p[i + 1]) << 8) | p[i + 2];
-      *o++ = kAlphabet[v >> 18];
-      *o++ = kAlphabet[(v >> 12) & 63];
-      *o++ = kAlphabet[(v >> 6) & 63];
-      *o++ = kAlphabet[v & 63];
+      std::memcpy(o, pairs + 2 * (v >> 12), 2);
+      std::memcpy(o + 2, pairs + 2 * (v & 0xFFF), 2);
     }
     if (i < bytes.size()) {
       const bool two = i + 1 < bytes.size();
       const uint32_t v = (uint32_t(p[i]) << 16) | (two ? uint32_t(p[i + 1]) << 8 : 0);
-      *o++ = kAlphabet[v >> 18];
-      *o++ = kAlphabet[(v >> 12) & 63];
-      *o++ = two ? kAlphabet[(v >> 6) & 63] : '=';
-      *o++ = '=';
+      std::memcpy(o, pairs + 2 * (v >> 12), 2);
+      o[2] = two ? pairs[2 * (v & 0xFFF)] : '=';
+      o[3] = '=';
     }
     out_.push_back('"');
   }
+  // The text from `from` to `to`, again at the end: a row's two snapshots
+  // most often share one block, whose letters are copied rather than made
+  // twice.
+  void Repeat(size_t from, size_t to) {
+    const size_t at = out_.size();
+    out_.resize(at + (to - from));
+    std::memcpy(out_.data() + at, out_.data() + from, to - from);
+  }
+  size_t size() const { return out_.size(); }
 
  private:
   std::string& out_;
@@ -127,9 +147,23 @@ void WriteRowText(const OwnedTableRow& row, TextOut& out) {
     m.Member("pendingPartnerLineage").Quoted(*row.pendingPartnerLineage);
   }
   m.Member("pendingTombstone").Literal(row.pendingTombstone ? "true" : "false");
-  if (row.reconciled) m.Member("reconciled").Base64(*row.reconciled);
+  size_t reconciled_at = 0;
+  if (row.reconciled) {
+    m.Member("reconciled");
+    reconciled_at = out.size();
+    out.Base64(*row.reconciled);
+  }
+  const size_t reconciled_end = out.size();
   if (row.rekeyRejectRounds) m.Member("rekeyRejectRounds").Number(*row.rekeyRejectRounds);
-  if (row.server) m.Member("server").Base64(*row.server);
+  if (row.server) {
+    m.Member("server");
+    if (row.reconciled && (row.server.SharesWith(row.reconciled) ||
+                           *row.server == *row.reconciled)) {
+      out.Repeat(reconciled_at, reconciled_end);
+    } else {
+      out.Base64(*row.server);
+    }
+  }
   m.Member("version").DecimalText(row.version);
 }
 

@@ -180,20 +180,39 @@ size_t VarintSize(uint64_t value) {
   return size;
 }
 
-size_t VarintFieldSize(uint32_t field, uint64_t value) {
-  return VarintSize(static_cast<uint64_t>(field) << 3) + VarintSize(value);
-}
-
-}  // namespace
-
-size_t SyncFieldValue::EncodedSize() const {
-  size_t size = updatedAtMs != 0 ? VarintFieldSize(1, static_cast<uint64_t>(updatedAtMs)) : 0;
-  switch (kind) {
+// The value's encoding appended to `out`; `stamped` false leaves the stamp
+// out.
+void AppendValue(std::string& out, const SyncFieldValue& value, bool stamped) {
+  if (stamped && value.updatedAtMs != 0) {
+    WriteVarintField(out, 1, static_cast<uint64_t>(value.updatedAtMs));
+  }
+  switch (value.kind) {
     case SyncFieldKind::kInt64:
-      size += VarintFieldSize(4, static_cast<uint64_t>(int64_value));
+      WriteVarintField(out, 4, static_cast<uint64_t>(value.int64_value));
       break;
     case SyncFieldKind::kString:
-      size += VarintSize((3 << 3) | kWireBytes) + VarintSize(string_value.size()) + string_value.size();
+      WriteBytesField(out, 3, value.string_value);
+      break;
+    case SyncFieldKind::kBool:
+      WriteVarintField(out, 2, value.bool_value ? 1 : 0);
+      break;
+    case SyncFieldKind::kNone:
+      break;
+  }
+  out += value.unrecognised;
+}
+
+// The size AppendValue writes with the stamp (every member's tag is one
+// byte).
+size_t ValueSize(const SyncFieldValue& value) {
+  size_t size = value.unrecognised.size();
+  if (value.updatedAtMs != 0) size += 1 + VarintSize(static_cast<uint64_t>(value.updatedAtMs));
+  switch (value.kind) {
+    case SyncFieldKind::kInt64:
+      size += 1 + VarintSize(static_cast<uint64_t>(value.int64_value));
+      break;
+    case SyncFieldKind::kString:
+      size += 1 + VarintSize(value.string_value.size()) + value.string_value.size();
       break;
     case SyncFieldKind::kBool:
       size += 2;
@@ -201,31 +220,21 @@ size_t SyncFieldValue::EncodedSize() const {
     case SyncFieldKind::kNone:
       break;
   }
-  return size + unrecognised.size();
+  return size;
 }
 
+}  // namespace
+
+size_t SyncFieldValue::EncodedSize() const { return ValueSize(*this); }
+
 void SyncFieldValue::AppendEncoding(std::string& out) const {
-  if (updatedAtMs != 0) WriteVarintField(out, 1, static_cast<uint64_t>(updatedAtMs));
-  switch (kind) {
-    case SyncFieldKind::kInt64:
-      WriteVarintField(out, 4, static_cast<uint64_t>(int64_value));
-      break;
-    case SyncFieldKind::kString:
-      WriteBytesField(out, 3, string_value);
-      break;
-    case SyncFieldKind::kBool:
-      WriteVarintField(out, 2, bool_value ? 1 : 0);
-      break;
-    case SyncFieldKind::kNone:
-      break;
-  }
-  out += unrecognised;
+  AppendValue(out, *this, /*stamped=*/true);
 }
 
 std::string SyncFieldValue::Encode() const {
   std::string out;
-  out.reserve(EncodedSize());
-  AppendEncoding(out);
+  out.reserve(ValueSize(*this));
+  AppendValue(out, *this, /*stamped=*/true);
   return out;
 }
 
@@ -248,9 +257,9 @@ bool SyncFieldValue::Equals(const SyncFieldValue& other) const {
 }
 
 std::string SyncFieldValue::Encoded() const {
-  SyncFieldValue copy = *this;
-  copy.updatedAtMs = 0;
-  return copy.Encode();
+  std::string out;
+  AppendValue(out, *this, /*stamped=*/false);
+  return out;
 }
 
 SyncFieldValue SyncFieldValue::FromString(std::string text) {
@@ -296,13 +305,13 @@ bool DecodeValueField(WireReader& reader, uint32_t wire_type, OptionalSyncFieldV
   return field.Mutable().Decode(bytes);
 }
 
+// Written in place after its length: an entity's values are not each made
+// in a string of their own first.
 void EncodeValueField(std::string& out, uint32_t field, const OptionalSyncFieldValue& value) {
-  // Written in place: a copy of each value's encoding was most of the cost
-  // of encoding an entity.
   if (!value) return;
   WriteVarint(out, (static_cast<uint64_t>(field) << 3) | kWireBytes);
-  WriteVarint(out, value->EncodedSize());
-  value->AppendEncoding(out);
+  WriteVarint(out, ValueSize(*value));
+  AppendValue(out, *value, /*stamped=*/true);
 }
 
 }  // namespace ixo_client

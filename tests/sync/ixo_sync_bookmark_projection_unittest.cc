@@ -457,6 +457,95 @@ TEST(BookmarkProjectionTest, AScanNamesTheOwnersTheTableDoesNotHoldAlready) {
   }
 }
 
+// Right after a landing the table holds each row's payload as this device
+// would send it; a row edited before the first scan comes out as edited
+// and every other row as its very table block, whether the edit leaves the
+// row's rank standing or moves it among its siblings.
+TEST(BookmarkProjectionTest, AFirstScanFindsTheRowsEditedSinceTheirPayloadsLanded) {
+  const std::vector<LocalBookmark> landed = {
+      Row("a", std::nullopt, 0, true), Row("a1", "a", 0), Row("a2", "a", 1), Row("a3", "a", 2),
+      Row("b", std::nullopt, 1, true), Row("b1", "b", 0), Row("top", std::nullopt, 2)};
+  struct EditCase {
+    const char* name;
+    std::function<void(std::vector<LocalBookmark>&)> edit;
+    std::set<std::string> edited;  // row names whose payload must change
+    // Row names whose payload may change: their group's keys are made
+    // again, and which of them move is the ranking's choice.
+    std::set<std::string> reranked;
+  };
+  auto row_named = [](std::vector<LocalBookmark>& rows, const std::string& name) -> LocalBookmark& {
+    return *std::find_if(rows.begin(), rows.end(),
+                         [&](const LocalBookmark& row) { return *row.syncId == "sync-" + name; });
+  };
+  const EditCase cases[] = {
+      {"nothing", [](std::vector<LocalBookmark>&) {}, {}},
+      {"a title", [&](auto& rows) { row_named(rows, "a2").title = "Mine"; }, {"a2"}},
+      {"an address", [&](auto& rows) { row_named(rows, "b1").url = "https://example.org/"; },
+       {"b1"}},
+      {"a folder's title", [&](auto& rows) { row_named(rows, "a").title = "Folder"; }, {"a"}},
+      {"a move to another folder",
+       [&](auto& rows) { row_named(rows, "a3").parentGuid = "guid-b"; row_named(rows, "a3").idx = 1; },
+       {"a3"}},
+      {"an order turned round",
+       [&](auto& rows) { row_named(rows, "a1").idx = 2; row_named(rows, "a3").idx = 0; },
+       {},
+       {"a1", "a2", "a3"}},
+  };
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    OwnedTable table;
+    {
+      KindOverRows sender(landed);
+      for (const auto& [id, payload] : sender.kind.ScanLocal(OwnedTable{}, Owners(), 5000, 0, 0)
+                                           .localPayloads) {
+        table.rows[id.str()].reconciled = payload;
+      }
+    }
+    ASSERT_EQ(table.rows.size(), landed.size());
+    std::vector<LocalBookmark> rows = landed;
+    c.edit(rows);
+    // A row sorts by its place first: the access hands them in that order.
+    std::sort(rows.begin(), rows.end(), BookmarkSnapshotLess);
+    KindOverRows over(rows);
+    // The second pass answers from what the first remembered.
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE("pass " + std::to_string(pass));
+      const OwnedPayloads payloads = over.kind.ScanLocal(table, Owners(), 9000, 0, 0).localPayloads;
+      ASSERT_EQ(payloads.size(), rows.size());
+      for (const LocalBookmark& row : rows) {
+        const std::string name = row.syncId->substr(5);
+        SCOPED_TRACE(name);
+        auto payload = payloads.find(*row.syncId);
+        ASSERT_NE(payload, payloads.end());
+        const SharedBytes& reconciled = table.rows.at(*row.syncId).reconciled;
+        if (c.edited.count(name)) {
+          EXPECT_NE(*payload->second, *reconciled);
+        } else if (!c.reranked.count(name)) {
+          EXPECT_TRUE(payload->second.SharesWith(reconciled));
+        }
+        std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(payload->second);
+        ASSERT_TRUE(entity);
+        EXPECT_EQ(RegisterText(entity->title), row.title);
+        if (!row.isFolder) EXPECT_EQ(RegisterText(entity->url), row.url);
+        const LocalBookmark* parent = nullptr;
+        for (const LocalBookmark& other : rows) {
+          if (row.parentGuid && other.guid == *row.parentGuid) parent = &other;
+        }
+        EXPECT_EQ(RegisterText(entity->parentId), parent ? *parent->syncId : std::string());
+      }
+      // Siblings' ranks rise in their local order.
+      for (const LocalBookmark& row : rows) {
+        for (const LocalBookmark& next : rows) {
+          if (row.parentGuid != next.parentGuid || row.idx >= next.idx) continue;
+          EXPECT_LT(RegisterText(DecodeBookmarkPayload(payloads.at(*row.syncId))->rank),
+                    RegisterText(DecodeBookmarkPayload(payloads.at(*next.syncId))->rank))
+              << row.guid << " before " << next.guid;
+        }
+      }
+    }
+  }
+}
+
 // A plan projects only the rows arrivals touch: each row alone, and all of
 // them together, come out as the whole projection has them, whatever the
 // order the rows come in and whichever of its sibling groups a row is in.

@@ -107,6 +107,15 @@ std::vector<OwnedTable> SampleTables() {
       r.reconciled = std::string(static_cast<size_t>(length), '\xa5');
       r.server = std::string("abcdefg", static_cast<size_t>(length));
       t.rows["len" + std::to_string(length)] = r;
+      // Both snapshots alike, as one block and as two, with and without a
+      // member written between them.
+      OwnedTableRow same = r;
+      same.server = same.reconciled;
+      same.rekeyRejectRounds = length;
+      t.rows["same" + std::to_string(length)] = same;
+      OwnedTableRow equal = r;
+      equal.server = SharedBytes(std::string(*equal.reconciled));
+      t.rows["equal" + std::to_string(length)] = equal;
     }
     tables.push_back(t);
   }

@@ -119,6 +119,65 @@ TEST(IxoSyncEntityTest, BookmarkWireForm) {
   EXPECT_TRUE(back.Equals(negative));
 }
 
+// A value's field is its encoding behind the encoding's length, for every
+// kind, stamp and length of varint.
+TEST(IxoSyncEntityTest, AValueFieldIsTheValuesEncodingBehindItsLength) {
+  SyncFieldValue flag;
+  flag.SetBool(true);
+  flag.updatedAtMs = 1;
+  SyncFieldValue off;
+  off.SetBool(false);
+  SyncFieldValue number;
+  number.SetInt64(-1);
+  number.updatedAtMs = INT64_MAX;
+  SyncFieldValue stamp_only;
+  stamp_only.updatedAtMs = 300;
+  SyncFieldValue extra = Text("x", 5);
+  extra.unrecognised = std::string("\x28\x07", 2);
+  struct ValueCase {
+    const char* name;
+    SyncFieldValue value;
+    const char* hex;  // the field's bytes; null: as long as the value's encoding
+  };
+  const ValueCase cases[] = {
+      {"text", Text("ab"), "32 04 1a 02 61 62"},
+      {"stamped text", Text("ab", 200), "32 07 08 c8 01 1a 02 61 62"},
+      {"empty text", Text(""), "32 02 1a 00"},
+      {"no value", SyncFieldValue{}, "32 00"},
+      {"a stamp alone", stamp_only, "32 03 08 ac 02"},
+      {"true, stamped", flag, "32 04 08 01 10 01"},
+      {"false", off, "32 02 10 00"},
+      {"a negative number at the largest stamp", number, nullptr},
+      {"unknown members after", extra, "32 07 08 05 1a 01 78 28 07"},
+      {"a text whose length takes two bytes", Text(std::string(200, 'q'), 7), nullptr},
+  };
+  for (const ValueCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    OptionalSyncFieldValue field;
+    field = c.value;
+    std::string out = "head";
+    EncodeValueField(out, 6, field);
+    std::string expected = "head";
+    WriteBytesField(expected, 6, c.value.Encode());
+    EXPECT_EQ(ToHex(out), ToHex(expected));
+    if (c.hex) EXPECT_EQ(ToHex(out.substr(4)), c.hex);
+    SyncFieldValue back;
+    WireReader reader(std::string_view(out).substr(4));
+    uint32_t number_of_field = 0;
+    uint32_t type = 0;
+    std::string_view inner;
+    ASSERT_TRUE(ReadTag(reader, &number_of_field, &type));
+    ASSERT_TRUE(ReadLengthDelimited(reader, &inner));
+    EXPECT_TRUE(reader.AtEnd());
+    ASSERT_TRUE(back.Decode(inner));
+    EXPECT_TRUE(back.Equals(c.value));
+  }
+  OptionalSyncFieldValue absent;
+  std::string out = "head";
+  EncodeValueField(out, 6, absent);
+  EXPECT_EQ(out, "head");
+}
+
 TEST(IxoSyncEntityTest, PinScopeLastFieldWinsAndEmptyProfileScopeIsWritten) {
   PinTabEntity pin;
   ASSERT_TRUE(PinTabEntityDecode(FromHex("1a 01 70 12 01 73"), pin));
