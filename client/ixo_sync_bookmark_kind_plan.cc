@@ -668,10 +668,9 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
   // Rows this landing does not bring keep their place as the local order
   // has it, moves not sent yet included.
   std::set<std::pair<std::string, std::string>> touched;
-  // Sync id -> rank. The ids are the input's or those of `local_ranks`
-  // below, both of which outlive every lookup.
-  std::unordered_map<std::string_view, std::string> rank_of;
-  rank_of.reserve(input.actions.size());
+  // Sync id (the input's) -> the rank the landing brings.
+  std::unordered_map<std::string_view, std::string> landing_rank;
+  landing_rank.reserve(input.actions.size());
   struct Batch {
     std::vector<BookmarkApplyOp> ops;
     // The keys it lands with the payload each lands, both the input's.
@@ -755,7 +754,7 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
     // Most landings are of one Space: the first batch takes room for all,
     // rather than moving every op as it grows.
     if (fresh && batches.size() == 1) batch.ops.reserve(input.actions.size());
-    rank_of[action.id] = RegisterText(entity->rank);  // the landing's rank wins
+    landing_rank[action.id] = RegisterText(entity->rank);
     PlaceKeyInto(space, parent_guid ? &*parent_guid : nullptr, place_key);
     if (batch.places.find(place_key) == batch.places.end()) batch.places.insert(place_key);
     if (guid.empty() || !working.Find(guid)) {
@@ -913,7 +912,13 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
     }
   }
   const std::map<std::string, std::string> local_ranks = LocalRanksIn(input.table, touched);
-  for (const auto& [id, rank] : local_ranks) rank_of.emplace(id, rank);
+  // The landing's rank wins; the local ranks are read where they are, not
+  // copied: a slice's places can hold most of the rows.
+  auto rank_of = [&](const std::string& id) -> const std::string* {
+    if (auto rank = landing_rank.find(id); rank != landing_rank.end()) return &rank->second;
+    if (auto rank = local_ranks.find(id); rank != local_ranks.end()) return &rank->second;
+    return nullptr;
+  };
 
   // Every place a batch touches is put in rank order.
   // Only the places a batch orders: the rows this landing changed or made
@@ -960,9 +965,9 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       std::string last;
       for (size_t k = 0; k < siblings.size(); ++k) {
         const LocalBookmark& row = *siblings[k].row;
-        auto rank = row.syncId ? rank_of.find(*row.syncId) : rank_of.end();
-        if (rank != rank_of.end() && IsValidRankKey(rank->second)) {
-          last = rank->second;
+        const std::string* rank = row.syncId ? rank_of(*row.syncId) : nullptr;
+        if (rank && IsValidRankKey(*rank)) {
+          last = *rank;
           identity[k] = &*row.syncId;
         } else {
           last += "0";
