@@ -638,12 +638,6 @@ sync::LocalBookmarkOpResult LocalStore::ApplyBookmarkOps(
     RevertOperation();
     return code;
   };
-  // The rows a slice creates come folder by folder: the folder of the
-  // create before is most often the next one's, found and listed already.
-  // A row stays where it is until it is taken out.
-  const std::string* last_parent = nullptr;
-  const LocalStoreItem* last_parent_row = nullptr;
-  const LocalStoreItem* last_touched = nullptr;
   for (const auto& op : ops) {
     LocalStoreItem* row = FindItem(op.guid);
     const bool needs_row = op.kind == LocalBookmarkOpKind::bindSyncId ||
@@ -666,23 +660,8 @@ sync::LocalBookmarkOpResult LocalStore::ApplyBookmarkOps(
         break;
       case LocalBookmarkOpKind::create: {
         if (row) return fail(LocalBookmarkOpResult::alreadyExists);
-        // As ResolveOpParent resolves it.
-        const LocalStoreItem* parent_row = nullptr;
-        std::string root;
-        if (op.parentGuid) {
-          if (!last_parent || *last_parent != *op.parentGuid) {
-            last_parent = &*op.parentGuid;
-            last_parent_row = FindItem(*op.parentGuid);
-          }
-          if (!last_parent_row || last_parent_row->type != kItemFolder) {
-            return fail(LocalBookmarkOpResult::notFound);
-          }
-          parent_row = last_parent_row;
-        } else {
-          root = ResolveOpParent(roots, std::nullopt, op.spaceId);
-          if (root.empty()) return fail(LocalBookmarkOpResult::notFound);
-          parent_row = FindItem(root);
-        }
+        const std::string parent = ResolveOpParent(roots, op.parentGuid, op.spaceId);
+        if (parent.empty()) return fail(LocalBookmarkOpResult::notFound);
         LocalStoreItem created;
         created.guid = op.guid;
         created.type = op.isFolder ? kItemFolder : kItemBookmark;
@@ -699,15 +678,11 @@ sync::LocalBookmarkOpResult LocalStore::ApplyBookmarkOps(
         created.contentUpdatedDate = op.contentUpdatedDate;
         created.idx = op.index;
         // The parent's own guid block: a folder's children keep no copies.
-        created.parentGuid = parent_row ? parent_row->guid : SharedString(root);
+        const LocalStoreItem* parent_row = FindItem(parent);
+        created.parentGuid = parent_row ? parent_row->guid : SharedString(parent);
         EnsureProfile(op.profileId);
         PutItem(std::move(created));
-        if (!parent_row) {
-          touched.insert(root);
-        } else if (parent_row != last_touched) {
-          touched.insert(parent_row->guid.str());
-        }
-        last_touched = parent_row;
+        touched.insert(parent);
         break;
       }
       case LocalBookmarkOpKind::move: {
@@ -766,9 +741,6 @@ sync::LocalBookmarkOpResult LocalStore::ApplyBookmarkOps(
         if (!ChildrenOf(op.guid).empty()) return fail(LocalBookmarkOpResult::folderNotEmpty);
         if (row->parentGuid) touched.insert(*row->parentGuid);
         EraseItem(op.guid);
-        last_parent = nullptr;
-        last_parent_row = nullptr;
-        last_touched = nullptr;
         break;
       default:
         break;

@@ -491,32 +491,21 @@ BookmarkBatchFold::BookmarkBatchFold(LocalStore& store,
   // (its Space goes along).
   const std::set<std::string> roots = BookmarkRoots(store);
   std::set<std::string> places;  // each place's rows are noted once
-  // A slice's ops come place by place: the place and the parent of the op
-  // before are most often the next one's, and need no search.
-  std::string last_place;
-  auto note_place = [&](const std::string& place) {
-    if (!last_place.empty() && place == last_place) return;
-    last_place = place;
-    if (places.insert(place).second) NoteParentAndSiblings(place);
+  auto note_place = [&](const std::optional<std::string>& parent) {
+    if (parent && places.insert(*parent).second) NoteParentAndSiblings(parent);
   };
-  const std::string* last_parent = nullptr;
-  const LocalStoreItem* last_parent_row = nullptr;
   for (const sync::LocalBookmarkOp& op : ops) {
-    const LocalStoreItem* row = Note(op.guid);
-    if (row && row->parentGuid) note_place(*row->parentGuid);
+    Note(op.guid);
+    if (const LocalStoreItem* row = store.FindItem(op.guid)) note_place(row->parentGuid);
     if (op.kind == LocalBookmarkOpKind::create || op.kind == LocalBookmarkOpKind::move) {
-      if (op.parentGuid && (!last_parent || *last_parent != *op.parentGuid)) {
-        last_parent = &*op.parentGuid;
-        last_parent_row = store.FindItem(*op.parentGuid);
-      }
-      const LocalStoreItem* parent = op.parentGuid ? last_parent_row : nullptr;
+      const LocalStoreItem* parent = op.parentGuid ? store.FindItem(*op.parentGuid) : nullptr;
       if (parent && parent->type == kItemFolder) {
-        note_place(*op.parentGuid);
+        note_place(op.parentGuid);
       } else {
         for (const std::string& root : roots) note_place(root);
       }
     }
-    if (op.kind == LocalBookmarkOpKind::move && row) {
+    if (op.kind == LocalBookmarkOpKind::move && store.FindItem(op.guid)) {
       std::vector<std::string> subtree;
       store.CollectSubtree(op.guid, subtree);
       for (const std::string& guid : subtree) Note(guid);
@@ -524,26 +513,24 @@ BookmarkBatchFold::BookmarkBatchFold(LocalStore& store,
   }
 }
 
-const LocalStoreItem* BookmarkBatchFold::Note(std::string_view guid) {
-  if (auto noted = before_.find(guid); noted != before_.end()) return noted->second.now;
+void BookmarkBatchFold::Note(std::string_view guid) {
+  if (before_.find(guid) != before_.end()) return;
   // One copy of the guid, kept as the key and looked up by: a slice notes
   // every sibling of every place it adds to.
   const auto noted = before_.try_emplace(std::string(guid)).first;
   Before& before = noted->second;
-  const LocalStoreItem* row = store_.FindItem(noted->first);
-  before.now = row;
-  if (row) {
+  if (const LocalStoreItem* row = store_.FindItem(noted->first)) {
     before.hash = HashOfRow(*row);
     if (IsTreeType(*row)) before.syncId = row->syncId;
   }
-  return row;
 }
 
-void BookmarkBatchFold::NoteParentAndSiblings(const std::string& parent) {
-  Note(parent);
+void BookmarkBatchFold::NoteParentAndSiblings(const std::optional<std::string>& parent) {
+  if (!parent) return;
+  Note(*parent);
   // Every row filed under the parent, without sorting them: a guid the
   // index holds for no row of this parent is only noted needlessly.
-  for (std::string_view child : store_.ChildGuidsOf(parent)) Note(child);
+  for (std::string_view child : store_.ChildGuidsOf(*parent)) Note(child);
 }
 
 bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
@@ -562,12 +549,9 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
     }
     return true;
   };
-  // Each noted row as it is now, found once: every op's own row is noted.
-  for (auto& [guid, noted] : before_) noted.now = store_.FindItem(guid);
   std::unordered_set<std::string_view> parents;
   for (const sync::LocalBookmarkOp& op : ops_) {
-    const auto noted = before_.find(op.guid);
-    const LocalStoreItem* row = noted != before_.end() ? noted->second.now : store_.FindItem(op.guid);
+    const LocalStoreItem* row = store_.FindItem(op.guid);
     if (!row || !row->parentGuid || !parents.insert(*row->parentGuid).second) continue;
     if (!changed(*row->parentGuid)) return false;
     if (!all_children_noted(*row->parentGuid)) return false;
@@ -608,7 +592,8 @@ bool BookmarkBatchFold::Into(BookmarkSnapshot& snapshot) {
   // stays where the snapshot has it: a slice of a large landing notes every
   // row of each place it adds to, most of them unchanged.
   for (auto& [guid, noted] : before_) {
-    const LocalStoreItem* row = noted.now;
+    const LocalStoreItem* row = store_.FindItem(guid);
+    noted.now = row;
     const bool now_placed = row && IsTreeType(*row) && !snapshot.roots.count(row->guid) &&
                             row->parentGuid && reached(*row->parentGuid);
     noted.listedAt = snapshot.byGuid.Find(snapshot.rows, guid);

@@ -208,9 +208,8 @@ class BookmarkBatchFold {
   struct Before {
     OptionalSharedString syncId;  // of a bookmark or folder row
     uint64_t hash = 0;                  // 0: no row
-    // The row as it was noted, then set by Into to the row now (null:
-    // none); whether the snapshot lists it and whether it stays there as
-    // it is.
+    // Set by Into: the row now (null: gone), whether the snapshot lists it
+    // and whether it stays there as it is.
     const LocalStoreItem* now = nullptr;
     bool listed = false;
     size_t listedAt = 0;  // its position in the snapshot's rows, when listed
@@ -220,9 +219,8 @@ class BookmarkBatchFold {
     using is_transparent = void;
     size_t operator()(std::string_view guid) const { return std::hash<std::string_view>{}(guid); }
   };
-  // The row of `guid` as it is now (null: none), noted once.
-  const LocalStoreItem* Note(std::string_view guid);
-  void NoteParentAndSiblings(const std::string& parent);
+  void Note(std::string_view guid);
+  void NoteParentAndSiblings(const std::optional<std::string>& parent);
 
   LocalStore& store_;
   const std::vector<sync::LocalBookmarkOp>& ops_;
