@@ -128,9 +128,11 @@ bool IsBusy(int code) {
 }
 
 // Page cache sizes in KiB: SQLite's own, and while a landing's batches
-// are held (about twice the parent index of two hundred thousand rows).
+// are held (about the parent index of two hundred thousand rows: the pages
+// it spills are written to the log together, cheaply, and a larger cache
+// is heap held at the landing's peak).
 constexpr char kDefaultCacheSize[] = "PRAGMA cache_size=-2000;";
-constexpr char kHeldCacheSize[] = "PRAGMA cache_size=-16384;";
+constexpr char kHeldCacheSize[] = "PRAGMA cache_size=-8192;";
 // Log pages after which a commit copies the log into the database itself.
 constexpr char kAutoCheckpoint[] = "PRAGMA wal_autocheckpoint=16384;";
 

@@ -34,7 +34,7 @@ int IxoSqlDatabase::Open(const std::string& utf8_path) {
   sqlite3* handle = nullptr;
   const int rc = sqlite3_open_v2(utf8_path.c_str(), &handle,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                 nullptr);
+                                 IxoSqlFileLayerName());
   if (rc != SQLITE_OK) {
     // A half-open handle still needs closing; keep its message first.
     if (handle) {

@@ -29,6 +29,20 @@ inline constexpr int kSqlDone = 101;
 // SQLite's standard English text for a result code.
 std::string SqlErrorText(int code);
 
+// The name of the file layer IxoSqlDatabase opens with, registered at the
+// first call; null when the system's own is to be used. Writes of a
+// write-ahead log's frames that do not end a transaction are gathered and
+// written together; everything else goes through as it was asked.
+const char* IxoSqlFileLayerName();
+
+// Since the process started: frames the layer saw written to logs, and the
+// writes of log files it asked of the system.
+struct IxoSqlLogWrites {
+  uint64_t frames = 0;
+  uint64_t writes = 0;
+};
+IxoSqlLogWrites IxoSqlLogWritesForTesting();
+
 class IxoSqlDatabase {
  public:
   IxoSqlDatabase() = default;
@@ -38,7 +52,8 @@ class IxoSqlDatabase {
   IxoSqlDatabase(const IxoSqlDatabase&) = delete;
   IxoSqlDatabase& operator=(const IxoSqlDatabase&) = delete;
 
-  // Opens (and creates) the file at a UTF-8 path, read-write, serialized.
+  // Opens (and creates) the file at a UTF-8 path, read-write, serialized,
+  // through the file layer when it is registered.
   // Returns the code of sqlite3_open_v2; on failure the handle is closed.
   [[nodiscard]] int Open(const std::string& utf8_path);
   void Close();
