@@ -1,11 +1,12 @@
 #include "ixo_site_preview_messages.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "ixo_encoding.h"
 #include "ixo_json_reader.h"
-#include "ixo_text_conversion.h"
-#include "ixo_url_display.h"
 
 namespace ixo_client {
 namespace {
@@ -19,6 +20,109 @@ std::string LowerAscii(std::string text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string PercentDecoded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int high = i + 2 < text.size() && text[i] == '%' ? HexValue(text[i + 1]) : -1;
+    const int low = high >= 0 ? HexValue(text[i + 2]) : -1;
+    if (low >= 0) {
+      out += static_cast<char>(high * 16 + low);
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// 1 for a path segment a URL parser reads as ".", 2 for "..", also
+// percent-encoded; else 0.
+int DotSegment(std::string_view segment) {
+  const std::string lower = LowerAscii(std::string(segment));
+  if (lower == "." || lower == "%2e") return 1;
+  if (lower == ".." || lower == ".%2e" || lower == "%2e." || lower == "%2e%2e") return 2;
+  return 0;
+}
+
+struct WebAddress {
+  std::string host;  // lower case
+  std::string path;  // from its "/", dot segments resolved
+};
+
+// The http or https address a URL parser reads from `url`, or nothing: the
+// services are web pages, so text it reads under another scheme, or with a
+// host it refuses, is no address of theirs.
+std::optional<WebAddress> ReadWebAddress(std::string_view url) {
+  // The parser drops leading and trailing C0 controls and spaces, and tabs
+  // and line breaks anywhere.
+  while (!url.empty() && static_cast<unsigned char>(url.front()) <= 0x20) url.remove_prefix(1);
+  while (!url.empty() && static_cast<unsigned char>(url.back()) <= 0x20) url.remove_suffix(1);
+  std::string text;
+  text.reserve(url.size());
+  for (char c : url) {
+    if (c != '\t' && c != '\n' && c != '\r') text += c;
+  }
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  const std::string scheme = LowerAscii(text.substr(0, colon));
+  if (scheme != "http" && scheme != "https") return std::nullopt;
+  // Web schemes read any run of slashes and backslashes before the authority.
+  const size_t authority = text.find_first_not_of("/\\", colon + 1);
+  if (authority == std::string::npos) return std::nullopt;
+  const size_t authority_end = std::min(text.find_first_of("/\\?#", authority), text.size());
+  std::string_view host_port(text.data() + authority, authority_end - authority);
+  const size_t at = host_port.rfind('@');
+  if (at != std::string_view::npos) host_port.remove_prefix(at + 1);
+  const size_t port = host_port.find(':');
+  if (port != std::string_view::npos &&
+      host_port.find_first_not_of("0123456789", port + 1) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  WebAddress address;
+  address.host = LowerAscii(PercentDecoded(host_port.substr(0, port)));
+  if (address.host.empty()) return std::nullopt;
+  // A host that needs an international mapping, or one the parser refuses,
+  // never equals a service's host.
+  constexpr std::string_view kForbidden = "#%/:<>?@[\\]^|";
+  for (const char c : address.host) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7F || kForbidden.find(c) != std::string_view::npos) {
+      return std::nullopt;
+    }
+  }
+  std::string raw_path =
+      text.substr(authority_end, text.find_first_of("?#", authority_end) - authority_end);
+  std::replace(raw_path.begin(), raw_path.end(), '\\', '/');
+  std::string_view rest(raw_path);
+  if (!rest.empty()) rest.remove_prefix(1);
+  std::vector<std::string_view> segments;
+  bool ends_in_dots = false;
+  while (true) {
+    const size_t slash = rest.find('/');
+    const std::string_view segment = rest.substr(0, slash);
+    const int dots = DotSegment(segment);
+    ends_in_dots = dots != 0;
+    if (dots == 2 && !segments.empty()) segments.pop_back();
+    if (dots == 0) segments.push_back(segment);
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  for (const std::string_view segment : segments) {
+    address.path += '/';
+    address.path += segment;
+  }
+  if (address.path.empty() || ends_in_dots) address.path += '/';
+  return address;
 }
 
 // Calls `each` with every object element of the list member `key`, in order.
@@ -266,23 +370,14 @@ bool ParseSitePreviewQueryResult(std::string_view json, SitePreviewQueryResult* 
 const SitePreviewServiceSpec* MatchSitePreviewService(const SitePreviewCapabilities& capabilities,
                                                       std::string_view url) {
   if (url.size() < 3 || url.find("://") == std::string_view::npos) return nullptr;
-  // The host the address bar shows, so a backslash ends the authority as the
-  // browser reads it: "https://evil.example\@mail.google.com/" is evil.example.
-  const std::wstring wide = Utf8ToWide(url);
-  const std::optional<std::wstring> found = HostOfUrl(wide);
-  if (!found || found->empty()) return nullptr;
-  const std::string host = LowerAscii(WideToUtf8(*found));
-  const std::string rest = WideToUtf8(UrlAfterAuthority(wide));
-  std::string path = "/";
-  if (!rest.empty() && (rest[0] == '/' || rest[0] == '\\')) {
-    path = rest.substr(0, rest.find_first_of("?#"));
-    std::replace(path.begin(), path.end(), '\\', '/');
-  }
+  const std::optional<WebAddress> address = ReadWebAddress(url);
+  if (!address) return nullptr;
   for (const SitePreviewServiceSpec& spec : capabilities.services) {
     if (!spec.service) continue;
     for (const SitePreviewUrlMatch& match : spec.matches) {
-      if (match.host == host &&
-          (match.pathPrefix.empty() || path.substr(0, match.pathPrefix.size()) == match.pathPrefix)) {
+      if (match.host == address->host &&
+          (match.pathPrefix.empty() ||
+           address->path.compare(0, match.pathPrefix.size(), match.pathPrefix) == 0)) {
         return &spec;
       }
     }

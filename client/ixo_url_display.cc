@@ -19,6 +19,16 @@ bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 
+// The schemes a URL parser reads with backslashes as slashes.
+bool IsWebScheme(std::wstring_view scheme) {
+  static constexpr std::wstring_view kWeb[] = {L"http", L"https", L"ws", L"wss", L"ftp", L"file"};
+  return std::any_of(std::begin(kWeb), std::end(kWeb), [&](std::wstring_view web) {
+    return scheme.size() == web.size() &&
+           std::equal(scheme.begin(), scheme.end(), web.begin(),
+                      [](wchar_t a, wchar_t b) { return (a | 0x20) == b; });
+  });
+}
+
 struct HostSpan {
   bool hostless = false;      // a scheme with no "//" after it
   bool scheme = false;        // "scheme://" before the authority
@@ -48,8 +58,12 @@ HostSpan FindHostSpan(std::wstring_view url) {
     span.authority = i + 3;
     span.scheme = true;
   }
-  // A backslash ends the authority as a slash does for web addresses.
-  span.authorityEnd = std::min(url.find_first_of(L"/?#\\", span.authority), url.size());
+  // A backslash ends the authority as a slash does only for the web schemes
+  // (and text with no scheme, read as a web address); elsewhere it is part of
+  // the user information.
+  const bool web = !scheme || IsWebScheme(url.substr(0, i));
+  span.authorityEnd =
+      std::min(url.find_first_of(web ? L"/?#\\" : L"/?#", span.authority), url.size());
   const std::wstring_view authority =
       url.substr(span.authority, span.authorityEnd - span.authority);
   const size_t at = authority.rfind(L'@');

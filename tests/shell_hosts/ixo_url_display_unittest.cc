@@ -51,6 +51,10 @@ TEST(UrlDisplayTest, ShownHostIsTheOneThePageIsOn) {
       {L"data:text/html,https://bank.example/", nullptr},
       {L"about:blank#https://bank.example/", nullptr},
       {L"javascript://bank.example/%0Aalert(1)", L"bank.example"},
+      // Outside the web schemes a backslash belongs to the user information.
+      {L"javascript://bank.example\\@x/%0aalert(1)", L"x"},
+      {L"WSS://evil.example\\@bank.example/", L"evil.example"},
+      {L"ftp://evil.example\\@bank.example/", L"evil.example"},
       {L"mailto:someone@example.com", nullptr},
       {L"blob:https://bank.example/1", nullptr},
   };

@@ -93,6 +93,20 @@ TEST(SitePreviewMessagesTest, UrlsMatchByHostAndPathPrefix) {
       {"https://evil.example\\@linear.app/", -1},
       {"https://linear.app\\@evil.example/", 3},
       {"https://mail.example.com\\mail\\u\\0", 2},
+      // Only what a URL parser reads as an http or https address, on its host.
+      {"javascript://linear.app\\@x/%0aalert(1)", -1},
+      {" javascript:'@linear.app/';alert(1)//://", -1},
+      {"\x01javascript:'@mail.example.com/mail/';alert(1)//://", -1},
+      {"wss://linear.app/", -1},
+      {"ftp://linear.app/", -1},
+      {" \tHTTPS://linear.app/ \n", 3},
+      {"https://lin\near.app/", 3},
+      {"https://linear%2Eapp/", 3},
+      {"https:///\\linear.app/", 3},
+      {"https://linear.app:x/", -1},
+      {"https://linear.app%2f@evil.example/", -1},
+      {"https://mail.example.com/mail/../x", -1},
+      {"https://mail.example.com/x/%2e%2E/mail/u", 2},
   };
   for (const auto& c : cases) {
     const SitePreviewServiceSpec* spec = MatchSitePreviewService(caps, c.url);
