@@ -209,16 +209,19 @@ std::optional<std::string> PointTargetsAtEndpoint(std::string_view document,
   if (!root || !root->GetIfList()) return std::nullopt;
   base::ListValue out;
   for (const base::Value& element : *root->GetIfList()) {
+    // A target the endpoint cannot name by its id would keep the engine's
+    // own address: it is left out.
+    const base::DictValue* source = element.GetIfDict();
+    if (!source || !source->FindString("id")) continue;
     base::Value copy = element.Clone();
-    if (base::DictValue* target = copy.GetIfDict()) {
-      const std::string* id = target->FindString("id");
-      const std::string* type = target->FindString("type");
-      target->Remove("devtoolsFrontendUrl");
-      target->Remove("devtoolsFrontendUrlCompat");
-      if (id && target->FindString("webSocketDebuggerUrl")) {
-        target->Set("webSocketDebuggerUrl", "ws://" + host + "/devtools/" +
-                                                 (type ? *type : std::string("page")) + "/" + *id);
-      }
+    base::DictValue* target = copy.GetIfDict();
+    const std::string id = *target->FindString("id");
+    const std::string* type = target->FindString("type");
+    const std::string kind = type ? *type : std::string("page");
+    target->Remove("devtoolsFrontendUrl");
+    target->Remove("devtoolsFrontendUrlCompat");
+    if (target->Find("webSocketDebuggerUrl")) {
+      target->Set("webSocketDebuggerUrl", "ws://" + host + "/devtools/" + kind + "/" + id);
     }
     out.Append(std::move(copy));
   }

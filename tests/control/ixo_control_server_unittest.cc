@@ -749,6 +749,13 @@ TEST(IxoControlServerTextTest, DiscoveryAddressesLeadBackToTheEndpoint) {
                 "localhost:7"),
             R"([{"id":"T1","type":"page","webSocketDebuggerUrl":"ws://localhost:7/devtools/page/T1"},)"
             R"({"id":"T2","type":"page"}])");
+  // Without a text id no endpoint address can be made: the target is left out.
+  EXPECT_EQ(*PointTargetsAtEndpoint(
+                R"([{"type":"page","webSocketDebuggerUrl":"ws://127.0.0.1:9222/devtools/page/X"},)"
+                R"({"id":5,"webSocketDebuggerUrl":"ws://127.0.0.1:9222/devtools/page/5"},7,)"
+                R"({"id":"T3","webSocketDebuggerUrl":{"url":"ws://127.0.0.1:9222/devtools/page/T3"}}])",
+                "localhost:7"),
+            R"([{"id":"T3","webSocketDebuggerUrl":"ws://localhost:7/devtools/page/T3"}])");
   struct Case {
     std::optional<std::string> sent;
     const char* host;
