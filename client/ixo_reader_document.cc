@@ -126,7 +126,9 @@ std::string DecodeReferences(std::string_view value) {
       numeric = j > start;
     } else {
       static constexpr std::pair<std::string_view, char> kNamed[] = {
-          {"colon;", ':'}, {"tab;", '\t'}, {"newline;", '\n'}, {"amp;", '&'}};
+          {"colon;", ':'}, {"tab;", '\t'}, {"newline;", '\n'}, {"amp;", '&'},
+          // What this sanitiser writes for a quote, so its output reads back as it meant.
+          {"quot;", '"'}};
       bool named = false;
       for (const auto& [text, c] : kNamed) {
         if (value.size() - j >= text.size() && EqualsIgnoreCase(value.substr(j, text.size()), text)) {

@@ -97,6 +97,24 @@ TEST(ReaderDocumentTest, WhatTheBrowserReadsAsMarkupIsCleanedAsMarkup) {
   for (const Case& c : cases) EXPECT_EQ(SanitizeReaderHtml(c.html), c.expected) << c.html;
 }
 
+// Saved output sanitised again keeps what the first pass kept.
+TEST(ReaderDocumentTest, SanitisingTwiceKeepsWhatOnceKept) {
+  struct Case {
+    const char* html;
+    const char* expected;
+  } cases[] = {
+      {R"h(<animate values='"javascript:x;0'>)h", R"h(<animate values="&quot;javascript:x;0">)h"},
+      {R"h(<set values='a";b' to='"'>)h", R"h(<set values="a&quot;;b" to="&quot;">)h"},
+      {R"h(<a href='"javascript:x'>t</a>)h", R"h(<a href="&quot;javascript:x">t</a>)h"},
+      {R"h(<div title='it"s &amp; x'>d</div>)h", R"h(<div title="it&quot;s &amp; x">d</div>)h"},
+  };
+  for (const Case& c : cases) {
+    const std::string once = SanitizeReaderHtml(c.html);
+    EXPECT_EQ(once, c.expected) << c.html;
+    EXPECT_EQ(SanitizeReaderHtml(once), once) << c.html;
+  }
+}
+
 TEST(ReaderDocumentTest, TheBaseTakesTheSourceAddressOnlyWhenTheLinkDoes) {
   struct Case {
     const char* source;
