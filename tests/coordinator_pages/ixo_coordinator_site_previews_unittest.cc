@@ -466,6 +466,52 @@ TEST_F(CoordinatorSitePreviewsTest, RestingOnAPreviewedRowOpensItsCardWhichFollo
 }
 
 
+// While the pointer is on a bookmark's open card, the bookmark's row stays
+// highlighted; a press on the row closes the card at once.
+TEST_F(CoordinatorSitePreviewsTest, TheOpenCardsRowStaysHighlightedAndAPressClosesTheCard) {
+  Start(Script(""));
+  ASSERT_NE(Store(), nullptr);
+  const std::string mark = Save(issues_, true);
+  ASSERT_TRUE(engine_->ActivateTab(window_, engine_->FindWindow(window_)->tabs.front().id));
+  shell_->InvalidateModel();
+  ASSERT_TRUE(PumpUntil([&] { return HasPreview(issues_); }, kPreviewTimeoutMs));
+  ixo_test::PumpMessagesFor(300);
+  IxoSitePreviewCard* card = RestOn(mark, false, issues_);
+  ASSERT_NE(card, nullptr) << "no card over the Linear bookmark";
+  int row = -1;
+  for (size_t i = 0; i < View().BookmarkRows().size(); ++i) {
+    if (View().BookmarkRows()[i].itemId == mark) row = static_cast<int>(i);
+  }
+  ASSERT_GE(row, 0);
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  EXPECT_EQ(hosts->HighlightedElementKind(), kSidebarElementBookmarkRow);
+
+  RECT placed{};
+  GetWindowRect(card->Hwnd(), &placed);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((placed.left + placed.right) / 2) +
+                                   L" " + std::to_wstring((placed.top + placed.bottom) / 2)));
+  EXPECT_TRUE(PumpUntil([&] {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    return PtInRect(&placed, cursor) && Card() != nullptr &&
+           hosts->HighlightedElementKind() == kSidebarElementBookmarkRow &&
+           hosts->HighlightedElementIndex() == row;
+  }, 3000)) << "the row of the open card is not highlighted: kind "
+            << hosts->HighlightedElementKind() << " index " << hosts->HighlightedElementIndex();
+  ScreenshotWithCard(L"coordinator_site_card_row_kept.png");
+
+  // Back on the row, whose card stays while the pointer rests there; a press
+  // on it closes the card.
+  const RECT r = ScreenRectOf(mark, false);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((r.left + r.right) / 2) + L" " +
+                                   std::to_wstring((r.top + r.bottom) / 2)));
+  ASSERT_TRUE(PumpUntil([&] { return hosts->HighlightedElementKind() == kSidebarElementBookmarkRow &&
+                                     Card() != nullptr; }, 3000));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  EXPECT_TRUE(PumpUntil([&] { return Card() == nullptr; }, 3000)) << "the card stayed after the press";
+  MoveAway();
+}
+
 // A row whose query failed waits out its minimum age on the poll, but
 // bringing its window to the front (a real click on it) queries it again.
 TEST_F(CoordinatorSitePreviewsTest, ActivatingTheWindowQueriesAFailedRowAgain) {
