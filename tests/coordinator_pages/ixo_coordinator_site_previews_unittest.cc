@@ -17,6 +17,7 @@
 #include "ixo_coordinator_shell_sources.h"
 #include "ixo_encoding.h"
 #include "ixo_json_writer.h"
+#include "ixo_shell_hover.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_site_preview_card.h"
@@ -490,14 +491,13 @@ TEST_F(CoordinatorSitePreviewsTest, TheOpenCardsRowStaysHighlightedAndAPressClos
   GetWindowRect(card->Hwnd(), &placed);
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((placed.left + placed.right) / 2) +
                                    L" " + std::to_wstring((placed.top + placed.bottom) / 2)));
-  EXPECT_TRUE(PumpUntil([&] {
-    POINT cursor{};
-    GetCursorPos(&cursor);
-    return PtInRect(&placed, cursor) && Card() != nullptr &&
-           hosts->HighlightedElementKind() == kSidebarElementBookmarkRow &&
-           hosts->HighlightedElementIndex() == row;
-  }, 3000)) << "the row of the open card is not highlighted: kind "
-            << hosts->HighlightedElementKind() << " index " << hosts->HighlightedElementIndex();
+  // The pointer has left the shell's client area for the card: nothing of
+  // the shell is hovered, yet the card's row is drawn highlighted.
+  ASSERT_TRUE(PumpUntil([&] { return hosts->hover().kind == kHoverNone; }, 3000))
+      << "the row is still hovered";
+  ASSERT_NE(Card(), nullptr) << "the card closed under the pointer";
+  EXPECT_EQ(hosts->HighlightedElementKind(), kSidebarElementBookmarkRow);
+  EXPECT_EQ(hosts->HighlightedElementIndex(), row);
   ScreenshotWithCard(L"coordinator_site_card_row_kept.png");
 
   // Back on the row, whose card stays while the pointer rests there; a press
