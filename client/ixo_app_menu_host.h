@@ -158,7 +158,8 @@ class IxoAppMenuHost {
   virtual void SetShowBookmarkBarOnNewTabPage(bool on) = 0;
   virtual void SetAgentSpaceAutoView(bool on) = 0;
 
-  // Back and forward a focused secondary split pane takes first.
+  // Back and forward a split pane takes first: closing the peek another pane
+  // of the split opened, else the step of a focused secondary pane.
   virtual bool PaneBackForward(bool forward) = 0;
   // The engine's record of the window; null when none.
   virtual const ixo_framework::WindowSnapshot* CachedWindow(ixo_framework::WindowId window) = 0;

@@ -89,6 +89,8 @@ class IxoMediaCardAccess {
   virtual bool IsDragging() const { return false; }
   // The card's automation state for the band; "{}" without a card.
   virtual std::string StateJson(const RECT& /*band*/) const { return "{}"; }
+  // The tooltip of the card's part under `point` in the band; empty for none.
+  virtual std::wstring TooltipAt(const RECT& band, POINT point) const = 0;
 };
 
 // The media card's mode number for a "sidebarMediaPresentationMode" text.

@@ -135,7 +135,7 @@ class IxoMediaCard final : public IxoMediaCardAccess {
   void OnCaptureLost() override;
   bool IsDragging() const override { return drag_ != MediaCardDrag::kNone; }
   void SetVolumeAt(const MediaCardLayout& layout, POINT point);
-  std::wstring TooltipAt(const RECT& band, POINT point) const;
+  std::wstring TooltipAt(const RECT& band, POINT point) const override;
   std::string StateJson(const RECT& band) const override;
   // Where the pointer is (input of the card's view).
   void SetPointerOver(bool over) { pointerOver_ = over; }

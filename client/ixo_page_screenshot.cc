@@ -399,8 +399,11 @@ class Capture final : public AreaSelectionHost {
   }
 
   void OpenOverlay() {
+    // In a split the overlay covers the captured tab's pane alone.
     RECT pane{};
-    window_->ContentBounds(&pane);
+    if (!window_->PaneRectOfTab(tabId_, &pane) || IsRectEmpty(&pane)) {
+      window_->ContentBounds(&pane);
+    }
     viewport_.left = 0;
     viewport_.top = 0;
     viewport_.width = pane.right - pane.left;

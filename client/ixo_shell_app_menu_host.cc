@@ -408,6 +408,7 @@ int32_t IxoShellAppMenuHost::ActivePageTabId() {
 }
 
 bool IxoShellAppMenuHost::PaneBackForward(bool forward) {
+  if (menus_.ClosePartnerPanePeek()) return true;
   ixo_framework::IxoFramework* framework = Framework();
   const ixo_framework::WindowId pane = FocusedPaneWindow();
   if (!framework || pane <= 0 || pane == SpaceEngineWindow()) return false;

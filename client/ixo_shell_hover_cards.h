@@ -49,6 +49,10 @@ class IxoShellHoverCards {
   // `showAt` (GetTickCount64) delays the card; 0 shows it at once.
   virtual void ShowSiteCard(const SitePreviewRequest& request, uint64_t showAt) = 0;
   virtual void HideSiteCard() = 0;
+  // Closes an open site card now (a press, or the sidebar's hover reset).
+  virtual void DismissSiteCard() = 0;
+  // The row of the open site card; null while none is open.
+  virtual const SitePreviewRequest* ShownSiteCard() = 0;
   // The site-preview store changed: an open site card follows it.
   virtual void RefreshSiteCard() {}
   // The saved URL of the row whose site card is open; "" none.

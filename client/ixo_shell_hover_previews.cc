@@ -32,6 +32,10 @@ class ShellHoverCards final : public IxoShellHoverCards, public IxoTabPreviewHos
     siteCard_.SetHoverTarget(&r, at);
   }
   void HideSiteCard() override { siteCard_.SetHoverTarget(nullptr); }
+  void DismissSiteCard() override { siteCard_.Dismiss(); }
+  const SitePreviewRequest* ShownSiteCard() override {
+    return siteCard_.IsShowing() ? &siteCard_.Shown() : nullptr;
+  }
   void RefreshSiteCard() override { siteCard_.Refresh(); }
   std::string ShownSiteCardUrl() override {
     return siteCard_.IsShowing() ? siteCard_.Shown().url : std::string();

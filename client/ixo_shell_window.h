@@ -352,6 +352,9 @@ class IxoShellWindow final : public IxoHostedShell,
   // the Space manager's; without it the appearance preferences, else a built-in look.
   IxoPalette SpacePalette();
   void ContentBounds(RECT* out) override;
+  // The split pane showing the tab, in client coordinates; false when no
+  // pane of the presented split shows it.
+  bool PaneRectOfTab(ixo_framework::TabId tab, RECT* out);
   void WindowBounds(RECT* out) override;
   HFONT UiFont() override;
   ixo_framework::IxoFramework* Framework() override { return params_.framework; }

@@ -371,7 +371,15 @@ void IxoShellWindowHosts::RefreshTooltip() {
   if (IxoShellWindowMenus* menus = shell_.menus()) {
     context.chatBuilt = menus->commands().IsEnabled(IxoCommand::kToggleChatbar);
   }
-  SetTooltipText(TooltipTextAt(ComputeLayout(true), p, context));
+  const IxoShellLayout layout = ComputeLayout(true);
+  // The media card is painted into its band, so the shell asks it for the
+  // tooltip of its own parts.
+  if (IxoMediaCardAccess* card = shell_.media_card();
+      card && card->LayoutValue() > 0 && In(layout.miniPlayer, p)) {
+    SetTooltipText(card->TooltipAt(layout.miniPlayer, p));
+    return;
+  }
+  SetTooltipText(TooltipTextAt(layout, p, context));
 }
 
 bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
@@ -445,6 +453,7 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       }
       if (floating_.revealed()) floating_.Dismiss();
       if (folderPreview_) folderPreview_->Close();
+      if (cards_) cards_->DismissSiteCard();
       if (ClearTabsPressed(client)) {
         *result = 0;
         return true;
@@ -670,8 +679,32 @@ IxoPalette IxoShellWindowHosts::CurrentPalette() { return shell_.CurrentPalette(
 
 int64_t IxoShellWindowHosts::ActiveBrowserId() { return shell_.ActiveBrowserId(); }
 
+// The pinned tile or bookmark row of the open site card, while the pointer is
+// on the card and no longer on the row.
+static bool SiteCardElement(IxoShellHoverCards* cards, const IxoSidebarViewAccess* view,
+                            int* kind, int* index) {
+  const SitePreviewRequest* shown = cards ? cards->ShownSiteCard() : nullptr;
+  if (!shown || !view) return false;
+  const std::vector<SidebarItemRow>& rows = shown->pinned ? view->PinnedTiles() : view->BookmarkRows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].itemId != shown->itemId) continue;
+    *kind = shown->pinned ? kSidebarElementPinnedTile : kSidebarElementBookmarkRow;
+    *index = static_cast<int>(i);
+    return true;
+  }
+  return false;
+}
+
+int IxoShellWindowHosts::HighlightedElementKind() const {
+  if (tracker_.target().kind != kHoverNone) return tracker_.target().kind;
+  int kind = kHoverNone, index = -1;
+  return SiteCardElement(cards_.get(), view_.get(), &kind, &index) ? kind : kHoverNone;
+}
+
 int IxoShellWindowHosts::HighlightedElementIndex() const {
-  return tracker_.target().kind != kHoverNone ? tracker_.target().index : -1;
+  if (tracker_.target().kind != kHoverNone) return tracker_.target().index;
+  int kind = kHoverNone, index = -1;
+  return SiteCardElement(cards_.get(), view_.get(), &kind, &index) ? index : -1;
 }
 
 void IxoShellWindowHosts::ApplyTheme() {
@@ -686,6 +719,7 @@ void IxoShellWindowHosts::ApplyTheme() {
 
 void IxoShellWindowHosts::CloseSidebarPopups() {
   ClearClientHover();
+  if (cards_) cards_->DismissSiteCard();
   SetTooltipText(L"");
 }
 

@@ -212,7 +212,8 @@ class IxoShellWindowHosts final {
   int64_t ActiveBrowserId();
   int SidebarWidth();
   // The hovered sidebar element, as the painters read it.
-  int HighlightedElementKind() const { return tracker_.target().kind; }
+  // The hovered element, else the row whose site card is open.
+  int HighlightedElementKind() const;
   int HighlightedElementIndex() const;
   // The palette is read from the Space at each paint; this spreads it.
   void ApplyTheme();

@@ -102,6 +102,16 @@ RECT IxoShellWindow::content_rect() const {
 
 void IxoShellWindow::ContentBounds(RECT* out) { *out = content_rect(); }
 
+bool IxoShellWindow::PaneRectOfTab(ixo_framework::TabId tab, RECT* out) {
+  if (!hosts_ || !out || tab <= 0) return false;
+  for (const SplitPaneInfo& pane : hosts_->access().SplitPanes()) {
+    if (pane.tabId != tab) continue;
+    *out = pane.rect;
+    return true;
+  }
+  return false;
+}
+
 void IxoShellWindow::WindowBounds(RECT* out) {
   IxoShellLayout layout;
   ComputeLayout(&layout, false);

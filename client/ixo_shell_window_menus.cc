@@ -164,6 +164,22 @@ ixo_framework::WindowId IxoShellWindowMenus::MapToFocusedPane(ixo_framework::Win
   return pane > 0 && pane != active ? pane : 0;
 }
 
+bool IxoShellWindowMenus::ClosePartnerPanePeek() {
+  SidebarModelHost* rows = SavedRows();
+  const ixo_framework::WindowId active = shell_.ActiveBrowserId();
+  if (!rows || active <= 0) return false;
+  const ixo_framework::WindowId focused = MapToFocusedPane(active);
+  const ixo_framework::WindowId window = focused > 0 ? focused : active;
+  const ixo_framework::WindowSnapshot* snapshot = CachedWindow(window);
+  if (!snapshot) return false;
+  for (const auto& tab : snapshot->tabs) {
+    if (tab.active && !tab.split_id.empty()) {
+      return rows->ClosePeekOnPaneNavigation(window, tab.tab_id);
+    }
+  }
+  return false;
+}
+
 bool IxoShellWindowMenus::CopyText(const std::wstring& text) {
   HWND owner = shell_.window_handle();
   if (!OpenClipboard(owner)) return false;

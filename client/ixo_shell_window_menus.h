@@ -190,6 +190,9 @@ class IxoShellWindowMenus final {
   // The engine window of the split pane beside the page while that pane has
   // the keyboard focus; 0 while the page's own pane has it.
   ixo_framework::WindowId MapToFocusedPane(ixo_framework::WindowId active);
+  // Back or forward on a split pane first closes the peek another pane of
+  // its split opened; true when it closed one (the step is then taken).
+  bool ClosePartnerPanePeek();
   bool CopyText(const std::wstring& text);
   void ShowToast(const std::wstring& title);
   bool CloseTabsReopenable(ixo_framework::WindowId window, const std::vector<int32_t>& tabs);

@@ -220,7 +220,7 @@ void IxoShellWindowPress::StepHistory(bool forward, bool ctrl, bool shift) {
   ixo_framework::IxoFramework* framework = menus_.Framework();
   const WindowId active = shell_.ActiveBrowserId();
   if (!framework || active <= 0) return;
-  if (StepFocusedPane(forward)) return;
+  if (menus_.ClosePartnerPanePeek() || StepFocusedPane(forward)) return;
   // A focused side surface takes back and forward before the page.
   if (shell_.NavigateSurface(forward)) return;
   if (ctrl) {

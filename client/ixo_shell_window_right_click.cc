@@ -10,6 +10,7 @@
 
 #include "ixo_agent_tab_source.h"
 #include "ixo_bookmark_menu.h"
+#include "ixo_engine_window_cache.h"
 #include "ixo_menu_bookmark_source.h"
 #include "ixo_multi_selection_menu.h"
 #include "ixo_navigation_menus.h"
@@ -278,6 +279,11 @@ void IxoShellWindowRightClick::OnChromeRightClick(int x, int y) {
     case ChromeRightClickTarget::kHistoryMenu: {
       if (!menus_.Framework() || active <= 0 || menus_.IsAgentDriven()) return;
       const bool forward = hit.index == 1;
+      // The menu follows the history the button shows, not what the engine
+      // would list beyond it.
+      const WindowSnapshot* shown =
+          shell_.params().cache ? shell_.params().cache->Find(active) : nullptr;
+      if (!shown || !(forward ? shown->can_go_forward : shown->can_go_back)) return;
       WindowId target = menus_.MapToFocusedPane(active);
       const bool secondary = target > 0;
       // The active tab's side surface takes the step before the page lists

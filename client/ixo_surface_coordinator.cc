@@ -336,13 +336,13 @@ void IxoSurfaceCoordinator::RepositionPeeks() {
   }
 }
 
-bool IxoSurfaceCoordinator::HandleExtensionMessage(int64_t reply, std::string_view sender,
+bool IxoSurfaceCoordinator::HandleExtensionMessage(int64_t /*reply*/, std::string_view sender,
                                                    std::string_view type,
                                                    std::string_view payload) {
   if (type != kToggleSidecar) return false;
   std::optional<WindowId> window;
   std::optional<bool> show;
-  if (auto dict = ParseJsonDict(payload, 0, 16)) {
+  if (auto dict = ParseJsonDict(payload, 0, 200)) {
     if (auto value = dict->FindDouble("windowId")) window = WindowIdFromJsonNumber(*value);
     show = dict->FindBool("show");
   }
@@ -351,10 +351,10 @@ bool IxoSurfaceCoordinator::HandleExtensionMessage(int64_t reply, std::string_vi
   const IxoSurface* own = window ? FindSurface(*window) : nullptr;
   const WindowId shownWindow = own ? own->OriginWindow() : window.value_or(0);
   const bool shown = shownWindow > 0 && host_ && host_->SlotOfWindow(shownWindow) != 0;
+  // The toggle is never answered, a refused one neither.
   if (!trusted || !shown) {
     LOG(WARNING) << "surfaces: sidecar toggle refused (" << (trusted ? "window" : "sender")
                  << ")";
-    if (framework_ && reply) framework_->ReplyToExtension(reply, "{}");
     return true;
   }
   ToggleSidecarFromExtension(*window, show);

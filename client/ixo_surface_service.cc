@@ -206,9 +206,10 @@ void IxoSurfaceService::ForgetClosedTab(TabId tab) {
   if (core_) core_->ForgetTab(tab);
 }
 
-// A surface's busy state is its own page's; the shell windows never see it.
-bool IxoSurfaceService::OnSurfaceBusy(WindowId window, int32_t) {
-  return core_ && core_->FindSurface(window) != nullptr;
+// The engine's per-window flag: set on a surface window, it closes that
+// surface; anything else goes on to the shell window.
+bool IxoSurfaceService::OnSurfaceBusy(WindowId window, int32_t value) {
+  return core_ && core_->OnWindowFlag(window, (value & 0xFF) != 0);
 }
 
 void IxoSurfaceService::NoteContentLayoutChanged(int64_t shell_id) {

@@ -122,13 +122,12 @@ TEST(IxoCoordinatorBuiltInEngineTest, AnExtensionMessageNobodyTakesIsAnsweredWit
     EXPECT_TRUE(replies.back().error);
     EXPECT_EQ(replies.back().text, "Unhandled message type");
   }
-  // A message a component takes is answered once, by that component.
+  // A message a component takes is its own: the sidecar toggle, which the
+  // surfaces take and never answer, gets no error answer either.
   const size_t before = built.engine().extension_replies().size();
   built.coordinator().delegate()->OnExtensionMessage(43, "abcdefghijklmnopabcdefghijklmnop",
                                                      "toggleChatSidebar", R"({"windowId":1})");
-  ASSERT_EQ(built.engine().extension_replies().size(), before + 1);
-  EXPECT_EQ(built.engine().extension_replies().back().handle, 43);
-  EXPECT_FALSE(built.engine().extension_replies().back().error);
+  EXPECT_EQ(built.engine().extension_replies().size(), before);
 }
 
 TEST(IxoCoordinatorBuiltInEngineTest, AWindowThemeRequestIsAnsweredForTheHostingShell) {

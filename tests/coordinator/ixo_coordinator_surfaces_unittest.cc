@@ -30,6 +30,12 @@ namespace {
 using ixo_framework::TabId;
 using ixo_framework::WindowId;
 
+bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
+  const uint64_t end = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
 class CoordinatorSurfacesTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(built_.started()); }
@@ -76,16 +82,108 @@ TEST_F(CoordinatorSurfacesTest, SidecarMessagesReachTheSurfacesAndStrangersAreRe
   ASSERT_GT(window, 0);
   ixo_test::PumpMessagesFor(300);
   const std::string payload = "{\"windowId\":" + std::to_string(window) + "}";
-  // The engine's refusals show which toggles reached it.
+  // The engine's refusals show which toggles reached it, and which answers:
+  // the reply handle 5 is none it gave out.
   engine_->RefuseOperationForTesting("OpenTabAsPanel", 100);
-  // A stranger's toggle is answered and dropped; the sidebar extension's is taken.
+  // A stranger's toggle is dropped unanswered; the sidebar extension's is taken.
   coordinator_->engine_events().ExtensionMessage(5, "aaaabbbbccccddddeeeeffffgggghhhh",
                                                  "toggleChatSidebar", payload);
-  EXPECT_EQ(Refusals("ReplyToExtension"), 1u);
+  EXPECT_EQ(Refusals("ReplyToExtension"), 0u);
   EXPECT_EQ(Refusals("OpenTabAsPanel"), 0u);
   coordinator_->engine_events().ExtensionMessage(0, std::string(kSidebarExtensionId),
                                                  "toggleChatSidebar", payload);
   EXPECT_EQ(Refusals("OpenTabAsPanel"), 1u);
+  // A payload nested 40 deep is still read.
+  const std::string deep = "{\"windowId\":" + std::to_string(window) + ",\"more\":" +
+                           std::string(40, '[') + std::string(40, ']') + "}";
+  coordinator_->engine_events().ExtensionMessage(5, std::string(kSidebarExtensionId),
+                                                 "toggleChatSidebar", deep);
+  EXPECT_EQ(Refusals("OpenTabAsPanel"), 2u);
+  EXPECT_EQ(Refusals("ReplyToExtension"), 0u) << "a toggle is never answered";
+}
+
+// The engine's per-window flag notice: set on a peek's window it closes the
+// peek; a value whose low byte is clear leaves it open.
+TEST_F(CoordinatorSurfacesTest, TheEnginesFlagOnAPeekWindowClosesThatPeek) {
+  const WindowId window = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Start",
+                                                        "https://start.test/");
+  ASSERT_GT(window, 0);
+  ixo_test::PumpMessagesFor(300);
+  TabId second = 0;
+  engine_->OpenTab(&second, window, "https://second.test/");
+  ASSERT_GT(second, 0);
+  const TabId first = engine_->FindWindow(window)->tabs.front().id;
+  ASSERT_TRUE(PumpUntil([&] { return coordinator_->window_cache().FindTab(window, second); }));
+  const WindowId kept = engine_->OpenSurfaceWindowForTesting(ixo_framework::kPeek, window, first,
+                                                             "Kept", "https://kept.test/");
+  const WindowId closed = engine_->OpenSurfaceWindowForTesting(ixo_framework::kPeek, window,
+                                                               second, "Closed", "https://closed.test/");
+  ASSERT_GT(kept, 0);
+  ASSERT_GT(closed, 0);
+  ASSERT_TRUE(PumpUntil([&] { return coordinator_->services().surfaces().SurfaceCount() == 2u; }));
+  coordinator_->delegate()->OnWindowBusyChanged(kept, 0x100);
+  coordinator_->delegate()->OnWindowBusyChanged(closed, 1);
+  // The closes are posted in order: once the second is done the first's would be.
+  EXPECT_TRUE(PumpUntil([&] { return engine_->FindWindow(closed) == nullptr; }))
+      << "the flagged peek stayed open";
+  EXPECT_NE(engine_->FindWindow(kept), nullptr) << "a clear flag closed a peek";
+  EXPECT_EQ(coordinator_->services().surfaces().SurfaceCount(), 1u);
+}
+
+// Back or forward on a pane of a split closes the peek the other pane opened;
+// the panes stay as they were.
+TEST_F(CoordinatorSurfacesTest, BackOrForwardOnASplitPaneClosesThePartnerPanesPeek) {
+  coordinator_->set_access_mode_for_testing(2);
+  const WindowId window = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Left",
+                                                        "https://left.test/");
+  ASSERT_GT(window, 0);
+  ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(window); }));
+  auto* shell = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window));
+  ASSERT_NE(shell, nullptr);
+  HWND hwnd = shell->window_handle();
+  SetWindowPos(hwnd, HWND_TOP, 30, 30, 1000, 640, SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd);
+  TabId right = 0;
+  engine_->OpenTab(&right, window, "https://right.test/");
+  ASSERT_GT(right, 0);
+  const TabId left = engine_->FindWindow(window)->tabs.front().id;
+  ASSERT_NE(engine_->CreateSplit(window, left, right, "vertical"), nullptr);
+  ASSERT_TRUE(engine_->ActivateTab(window, right));
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto* tab = coordinator_->window_cache().ActiveTab(window);
+    return tab && tab->tab_id == right && !tab->split_id.empty();
+  })) << "the split's right pane is not the active tab";
+  const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
+  auto clickOn = [&](const RECT& r) {
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(hwnd, &p);
+    return L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y) + L" click 1";
+  };
+  struct Case {
+    const char* name;
+    std::wstring input;
+  };
+  const Case cases[] = {
+      {"the back button", clickOn(layout.back)},
+      {"the forward button", clickOn(layout.forward)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WindowId peek = engine_->OpenSurfaceWindowForTesting(ixo_framework::kPeek, window, left,
+                                                               "Peeked", "https://peeked.test/");
+    ASSERT_GT(peek, 0);
+    ASSERT_TRUE(PumpUntil([&] { return coordinator_->services().surfaces().HasOpenPeek(); }));
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd; })) << "the shell is not in front";
+    ASSERT_TRUE(ixo_test::RunXdotool(c.input));
+    EXPECT_TRUE(PumpUntil([&] { return engine_->FindWindow(peek) == nullptr; }))
+        << "the left pane's peek stayed open";
+    EXPECT_FALSE(coordinator_->services().surfaces().HasOpenPeek());
+    EXPECT_EQ(engine_->FindWindow(window)->tabs.size(), 2u);
+  }
+  RECT area{};
+  GetWindowRect(hwnd, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\surfaces-split-back.png"));
 }
 
 TEST_F(CoordinatorSurfacesTest, AClosedTabsReaderRequestsEndWhenTheTabCloses) {

@@ -17,6 +17,7 @@
 #include "ixo_coordinator_shell_sources.h"
 #include "ixo_encoding.h"
 #include "ixo_json_writer.h"
+#include "ixo_shell_hover.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_site_preview_card.h"
@@ -465,6 +466,51 @@ TEST_F(CoordinatorSitePreviewsTest, RestingOnAPreviewedRowOpensItsCardWhichFollo
   EXPECT_TRUE(PumpUntil([&] { return Card() == nullptr; }, 1500)) << "the card stayed open";
 }
 
+
+// While the pointer is on a bookmark's open card, the bookmark's row stays
+// highlighted; a press on the row closes the card at once.
+TEST_F(CoordinatorSitePreviewsTest, TheOpenCardsRowStaysHighlightedAndAPressClosesTheCard) {
+  Start(Script(""));
+  ASSERT_NE(Store(), nullptr);
+  const std::string mark = Save(issues_, true);
+  ASSERT_TRUE(engine_->ActivateTab(window_, engine_->FindWindow(window_)->tabs.front().id));
+  shell_->InvalidateModel();
+  ASSERT_TRUE(PumpUntil([&] { return HasPreview(issues_); }, kPreviewTimeoutMs));
+  ixo_test::PumpMessagesFor(300);
+  IxoSitePreviewCard* card = RestOn(mark, false, issues_);
+  ASSERT_NE(card, nullptr) << "no card over the Linear bookmark";
+  int row = -1;
+  for (size_t i = 0; i < View().BookmarkRows().size(); ++i) {
+    if (View().BookmarkRows()[i].itemId == mark) row = static_cast<int>(i);
+  }
+  ASSERT_GE(row, 0);
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  EXPECT_EQ(hosts->HighlightedElementKind(), kSidebarElementBookmarkRow);
+
+  RECT placed{};
+  GetWindowRect(card->Hwnd(), &placed);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((placed.left + placed.right) / 2) +
+                                   L" " + std::to_wstring((placed.top + placed.bottom) / 2)));
+  // The pointer has left the shell's client area for the card: nothing of
+  // the shell is hovered, yet the card's row is drawn highlighted.
+  ASSERT_TRUE(PumpUntil([&] { return hosts->hover().kind == kHoverNone; }, 3000))
+      << "the row is still hovered";
+  ASSERT_NE(Card(), nullptr) << "the card closed under the pointer";
+  EXPECT_EQ(hosts->HighlightedElementKind(), kSidebarElementBookmarkRow);
+  EXPECT_EQ(hosts->HighlightedElementIndex(), row);
+  ScreenshotWithCard(L"coordinator_site_card_row_kept.png");
+
+  // Back on the row, whose card stays while the pointer rests there; a press
+  // on it closes the card.
+  const RECT r = ScreenRectOf(mark, false);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((r.left + r.right) / 2) + L" " +
+                                   std::to_wstring((r.top + r.bottom) / 2)));
+  ASSERT_TRUE(PumpUntil([&] { return hosts->HighlightedElementKind() == kSidebarElementBookmarkRow &&
+                                     Card() != nullptr; }, 3000));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  EXPECT_TRUE(PumpUntil([&] { return Card() == nullptr; }, 3000)) << "the card stayed after the press";
+  MoveAway();
+}
 
 // A row whose query failed waits out its minimum age on the poll, but
 // bringing its window to the front (a real click on it) queries it again.

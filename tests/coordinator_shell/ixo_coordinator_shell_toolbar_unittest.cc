@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "ixo_extensions_popover.h"
 #include "ixo_pane_chrome.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_hover.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
 
 namespace ixo_client {
 namespace {
@@ -141,6 +144,63 @@ TEST_F(CoordinatorShellToolbarTest, BackAndForwardAreDrawnAsTheHistoryAllows) {
   ASSERT_TRUE(ClickClient(layout.forward));
   EXPECT_EQ(ActiveEngineTab().url, "https://second.example/");
   expect({"after forward", true, false});
+}
+
+// A right click on back lists the history only when the button shows there
+// is some: while the engine's reports lag its page, which it would already
+// list, no menu opens.
+TEST_F(CoordinatorShellToolbarTest, TheHistoryMenuOpensOnlyWhenThePageCanGoBack) {
+  OpenShell("https://first.example/");
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  auto screen = [&](const RECT& r) {
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(hwnd_, &p);
+    return std::to_wstring(p.x) + L" " + std::to_wstring(p.y);
+  };
+  auto pumpUntil = [](const std::function<bool()>& done) {
+    const uint64_t end = GetTickCount64() + 10000;
+    while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+    return done();
+  };
+  auto cachedBack = [&] {
+    const auto* page = coordinator_->window_cache().Find(window_);
+    return page && page->can_go_back;
+  };
+  ixo_test::PopupWatch watch(20000);
+  watch.onOpen = [](HWND) { EndMenu(); };
+  struct Case {
+    const char* name;
+    bool reportsHeld;
+    int menus;  // openings so far
+  };
+  for (const Case& c : {Case{"the reports lag the page", true, 0},
+                        Case{"the reports caught up", false, 1}}) {
+    SCOPED_TRACE(c.name);
+    if (c.reportsHeld) {
+      engine_->HoldWindowReportsForTesting(true);
+      engine_->NavigateWindow(window_, "https://second.example/");
+      const char* entries = engine_->NavigationEntriesJson(window_, false);
+      ASSERT_NE(entries, nullptr);
+      ASSERT_NE(std::string(entries).find("first.example"), std::string::npos) << entries;
+      ASSERT_FALSE(cachedBack());
+    } else {
+      engine_->HoldWindowReportsForTesting(false);
+      ASSERT_TRUE(pumpUntil(cachedBack)) << "the page's step reached the window";
+    }
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + screen(layout.back)));
+    ASSERT_TRUE(pumpUntil([&] { return shell_->hosts()->HighlightedElementKind() == kHoverChromeButton; }));
+    // The move off the button comes after the right click: once it is seen,
+    // the click was handled.
+    ASSERT_TRUE(ixo_test::RunXdotool(L"click 3 mousemove " + screen(layout.content)));
+    EXPECT_TRUE(pumpUntil([&] {
+      return shell_->hosts()->HighlightedElementKind() == kHoverNone && !watch.open();
+    }));
+    EXPECT_EQ(watch.openings(), c.menus);
+  }
+  const std::vector<IxoMenuItem>& items = shell_->menus()->last_items();
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.front().id, "nav.historyEntry");
+  EXPECT_EQ(items.front().value2, "https://first.example/");
 }
 
 // The extensions popover's manage row, clicked, opens the extensions page

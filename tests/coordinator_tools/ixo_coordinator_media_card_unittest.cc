@@ -20,7 +20,10 @@
 #include "ixo_json_reader.h"
 #include "ixo_media_card.h"
 #include "ixo_preferences.h"
+#include "ixo_i18n.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_window.h"
 #include "ixo_text_conversion.h"
 #include "server/ixo_test_server_client.h"
 
@@ -219,6 +222,28 @@ TEST_F(CoordinatorMediaCardTest, AVolumeDragSetsThePagesVolumeAndFreesTheMouse) 
       return s && std::abs(s->volume - to) < 0.08;
     })) << "the page's volume is " << (Session() ? Session()->volume : -1);
   }
+}
+
+// The pointer resting on a control of the card shows that control's tooltip.
+TEST_F(CoordinatorMediaCardTest, EachControlOfTheCardShowsItsTooltip) {
+  const MediaCardLayout l = CardLayout();
+  const struct {
+    RECT rect;
+    const char* key;
+  } controls[] = {{l.playPause, "sidebar.media.pause"},
+                  {l.next, "sidebar.media.nextTrack"},
+                  {l.timeline, "sidebar.media.progress"}};
+  for (const auto& control : controls) {
+    SCOPED_TRACE(control.key);
+    ASSERT_FALSE(IsRectEmpty(&control.rect));
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd_; }));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(control.rect, 0.5)));
+    EXPECT_TRUE(PumpUntil([&] {
+      HWND tip = TooltipWindowForTesting();
+      return tip && IsWindowVisible(tip) && shell_->hosts()->tooltip_text() == I18nString(control.key);
+    })) << "the tooltip says " << WideToUtf8(shell_->hosts()->tooltip_text());
+  }
+  Screenshot(L"media-card-tooltip.png");
 }
 
 // In the automatic mode the card grows while the pointer rests on it and

@@ -701,6 +701,42 @@ TEST_F(CoordinatorScreenshotTest, TheWheelScrollsThePageWhileDraggingAndEscapeCa
   ixo_test::RunXdotool(L"mouseup 1");
 }
 
+// In a split the area overlay lies over the captured tab's pane alone, one
+// pixel of it to one CSS pixel of that pane's page.
+TEST_F(CoordinatorScreenshotTest, InASplitTheOverlayCoversTheActivePaneAtItsScale) {
+  OpenShell(Serve("/left", BandsPage("Left page")), "Left page");
+  ixo_framework::TabId right = 0;
+  engine_->OpenTab(&right, window_, Serve("/right", BandsPage("Right page")).c_str());
+  ASSERT_GT(right, 0);
+  const ixo_framework::TabId left = engine_->FindWindow(window_)->tabs.front().id;
+  ASSERT_NE(engine_->CreateSplit(window_, left, right, "vertical"), nullptr);
+  ASSERT_TRUE(engine_->ActivateTab(window_, left));
+  RECT pane{};
+  ASSERT_TRUE(PumpUntil([&] {
+    int32_t l = 0, t = 0, r = 0, b = 0;
+    if (!engine_->GetTabPaneRect(window_, left, &l, &t, &r, &b)) return false;
+    pane = RECT{l, t, r, b};
+    const auto* active = coordinator_->window_cache().ActiveTab(window_);
+    return active && active->tab_id == left && !active->split_id.empty() && r - l > 200 &&
+           CanCapturePage(shell_);
+  }, 10000)) << "no split with the left pane active";
+  const RECT whole = PaneOnScreen();
+  ASSERT_LT(pane.right - pane.left, (whole.right - whole.left) * 3 / 4);
+  OpenOverlayFromMenu();
+  RECT overlay{};
+  GetWindowRect(AreaOverlayWindowForTesting(), &overlay);
+  Screenshot(L"screenshot_area_overlay_split.png");
+  EXPECT_TRUE(EqualRect(&overlay, &pane))
+      << "overlay " << overlay.left << "," << overlay.top << "," << overlay.right << ","
+      << overlay.bottom << " pane " << pane.left << "," << pane.top << "," << pane.right << ","
+      << pane.bottom;
+  const base::DictValue state = AreaOverlayStateJson();
+  EXPECT_NEAR(state.FindDouble("cssPerPx").value_or(0), 1.0, 0.02) << Text(state);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  const base::DictValue status = WaitForCapture();
+  EXPECT_EQ(*status.FindDict("last")->FindString("error"), "cancelled") << Text(status);
+}
+
 TEST_F(CoordinatorScreenshotTest, TheFocusedOverlayTakesTheKeysBeforeTheShortcuts) {
   OpenShell(Serve("/focus", BandsPage("Focus page")), "Focus page");
   OpenOverlayFromMenu();

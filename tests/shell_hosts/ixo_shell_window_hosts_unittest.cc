@@ -1354,6 +1354,9 @@ struct RecordedCards final : IxoShellHoverCards {
     showAt = at;
   }
   void HideSiteCard() override { siteCardUp = false; }
+  // The hover never dismisses in these cases; a dismissal takes the card down.
+  void DismissSiteCard() override { siteCardUp = false; }
+  const SitePreviewRequest* ShownSiteCard() override { return siteCardUp ? &siteCard : nullptr; }
   TabHoverInfo tabCard;
   bool tabCardUp = false;
   int presented = 0;

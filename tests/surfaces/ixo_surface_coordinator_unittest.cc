@@ -218,7 +218,7 @@ TEST_F(SurfaceCoordinatorTest, SidecarTogglesAreTakenOnlyFromTheSidebarExtension
     EXPECT_TRUE(coordinator_.HandleExtensionMessage(7, c.sender, "toggleChatSidebar", c.payload));
   }
   EXPECT_EQ(host_.deferredPosts, 0);
-  EXPECT_EQ(engine_.replies.size(), std::size(refused));
+  EXPECT_EQ(engine_.replies.size(), 0u) << "a refused toggle is answered";
   EXPECT_NE(coordinator_.FindSidecarForTab(1, 5), nullptr);
   EXPECT_NE(coordinator_.FindSidecarForTab(2, 9), nullptr);
 
