@@ -28,6 +28,9 @@ class IxoAccountAccess {
   virtual bool IsSignedIn() const = 0;
   // The two identity strings the sync bridge is told while signed in.
   virtual void Identity(std::string* first, std::string* second) const = 0;
+  // The feedback window's account: with a usable session the session user's
+  // e-mail, else the test rig's override; false when there is neither.
+  virtual bool FeedbackAccount(std::string* email) const = 0;
   // The name and e-mail the account shows; false while signed out.
   virtual bool DisplayIdentity(std::string* /*name*/, std::string* /*email*/) const {
     return false;

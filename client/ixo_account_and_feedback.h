@@ -79,7 +79,7 @@ class IxoAccountAndFeedback final : public IxoAccountAccess {
 
   // The feedback window's account: the session user's e-mail with a usable
   // session, else the override's. False when there is neither.
-  bool FeedbackAccount(std::string* email) const;
+  bool FeedbackAccount(std::string* email) const override;
   // Refused (false) for any caller but the test rig.
   bool SetFeedbackAccountOverride(IxoAutomationCaller caller, const std::string& id,
                                   const std::string& email);

@@ -290,6 +290,9 @@ class ReactionsHost final : public IxoCoordinatorHostObject<IxoCoordinatorReacti
   void UpdateStartupProfile() override { c_.spaces().UpdateStartupProfile(); }
   void PublishSpacesAndRules() override { c_.PublishSpacesAndRules(); }
   IxoSessionRestore* session_restore() override { return c_.session_restore(); }
+  void ForgetSpaceUndo(const std::string& space_id) override {
+    c_.space_undo().ForgetSpace(space_id);
+  }
 };
 
 class SpacesHost final : public IxoCoordinatorHostObject<IxoSpacesControllerHost> {
@@ -507,7 +510,7 @@ void IxoCoordinator::UpdateHousekeepingTimer() {
 
 void IxoCoordinator::FlushAtSessionEnd() {
   if (IxoOnboardingAccess* onboarding = services_->onboarding()) onboarding->NoteSessionEnd();
-  if (session_restore_) session_restore_->CaptureWindows();
+  if (session_restore_) session_restore_->RefreshLastActiveSpace();
   dirty_stores_ |= 1u << kStoreRestore;
   FlushDeferredSaves();
   if (!data_.local_store().Save()) LOG(WARNING) << "[IxoClient] local store not saved at session end";

@@ -474,6 +474,10 @@ std::vector<std::string> IxoCoordinatorArcMigration::ArcMigrationNamesInUse() {
   for (const ProfileEntry& profile : host().services().profiles().ListProfiles()) {
     names.push_back(profile.name);
   }
+  // A queued creation takes its name before the profile exists.
+  for (std::string& name : host().services().profiles().PendingCreationNames()) {
+    names.push_back(std::move(name));
+  }
   names.push_back(kReservedAgentProfile);
   return names;
 }

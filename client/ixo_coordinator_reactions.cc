@@ -288,6 +288,7 @@ void IxoCoordinatorReactions::SpaceDeleted(const std::string& space_id) {
   }
   context_.services.url_rule_router().DropRulesForSpace(space_id);
   if (IxoSessionRestore* restore = host_.session_restore()) restore->ForgetSpace(space_id);
+  host_.ForgetSpaceUndo(space_id);
   if (IxoSyncKeyServiceAccess* keys = host_.SyncKeys();
       keys && !context_.services.space_manager().IsApplyingRemoteChanges()) {
     keys->NoteSpaceDeleted(space_id);

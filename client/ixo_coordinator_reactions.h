@@ -32,6 +32,8 @@ class IxoCoordinatorReactionsHost {
   virtual void PublishSpacesAndRules() = 0;
   // Null before the ready sequence.
   virtual IxoSessionRestore* session_restore() = 0;
+  // Every window's undo and redo lose the entries of the deleted Space.
+  virtual void ForgetSpaceUndo(const std::string& space_id) = 0;
 
  protected:
   ~IxoCoordinatorReactionsHost() = default;

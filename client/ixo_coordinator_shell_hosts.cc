@@ -293,7 +293,8 @@ int32_t IxoCoordinatorShellCommands::DisplayIdentity(std::string* name, std::str
 bool IxoCoordinatorShellCommands::IsGuestMode() { return c_.access_mode() == 1; }
 
 bool IxoCoordinatorShellCommands::HasFeedbackIdentity() {
-  return c_.services().account().IsSignedIn();
+  const IxoAccountAccess& account = c_.services().account();
+  return account.IsSignedIn() || account.FeedbackAccount(nullptr);
 }
 
 std::vector<uint8_t> IxoCoordinatorShellCommands::Avatar(int size) {

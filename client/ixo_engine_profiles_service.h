@@ -142,6 +142,8 @@ class IxoEngineProfilesService {
   // An empty id reports a failed creation.
   virtual void OnProfileCreated(const std::string& profile_id) = 0;
   virtual bool HasPendingCreations() const = 0;
+  // The names of the creations still queued, in queue order.
+  virtual std::vector<std::string> PendingCreationNames() const = 0;
   // Only a creation of the dedicated agent profile counts.
   virtual bool HasPendingAgentProfileCreation() const = 0;
   // A queued creation carries a window request for the task.

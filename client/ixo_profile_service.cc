@@ -145,6 +145,12 @@ bool IxoProfileService::HoldsWindowForTask(const std::string& task_id) const {
          });
 }
 
+std::vector<std::string> IxoProfileService::PendingCreationNames() const {
+  std::vector<std::string> names;
+  for (const PendingProfileCreation& p : pending_) names.push_back(p.name);
+  return names;
+}
+
 bool IxoProfileService::HasPendingAgentProfileCreation() const {
   return std::any_of(pending_.begin(), pending_.end(), [](const PendingProfileCreation& p) {
     return p.dedicated_agent_profile;

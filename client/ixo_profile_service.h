@@ -38,6 +38,7 @@ class IxoProfileService final : public IxoEngineProfilesService {
   void QueueCreation(PendingProfileCreation&& request) override;
   void OnProfileCreated(const std::string& profile_id) override;
   bool HasPendingCreations() const override { return !pending_.empty(); }
+  std::vector<std::string> PendingCreationNames() const override;
   bool HasPendingAgentProfileCreation() const override;
   bool HoldsWindowForTask(const std::string& task_id) const override;
   void ExpireCreations(uint64_t now, const std::string& error_json) override;

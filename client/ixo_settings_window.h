@@ -287,8 +287,6 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   // A profile's content blocking between `left` and `right`
   // (ixo_settings_window_content_blocking.cc).
   void BuildContentBlockingBlock(int* y, int left, int right, const std::string& profileId);
-  // Whether the running search finds the content-blocking block; true without one.
-  bool ContentBlockingMatchesSearch() const;
   void OnContentBlockingChanged(const std::string& profileId) override;
   void WatchContentBlocking(bool on);
   bool ApplyContentBlockingCommand(const Item& item);

@@ -76,7 +76,12 @@ void IxoSettingsWindow::BuildAppearanceSection(int* y) {
   const auto S = [this](int n) { return Scale(n); };
 
   BeginGroup(y, I18nString("appMenu.layout"));
-  {
+  const std::wstring layoutOptions = Text("oobe.layoutSelection.comfortableOption") + L" " +
+                                     Text("oobe.layoutSelection.balancedOption") + L" " +
+                                     Text("oobe.layoutSelection.performanceOption");
+  if (searchQuery_.empty() || MatchesSearch(Text("appMenu.layout")) ||
+      MatchesSearch(layoutOptions)) {
+    ++matchedRows_;
     const int L = contentLeft_, R = contentRight_;
     const int W = (R - L - 4 * S(16)) / 3;
     for (int i = 0; i < 3; ++i) {
@@ -93,6 +98,7 @@ void IxoSettingsWindow::BuildAppearanceSection(int* y) {
       Append(std::move(item));
     }
     *y += S(138) + S(12);
+    ++rowsInGroup_;
   }
   EndGroup(y);
 

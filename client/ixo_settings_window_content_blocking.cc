@@ -31,21 +31,9 @@ constexpr BlockingRow kBlockingRows[] = {
 
 }  // namespace
 
-bool IxoSettingsWindow::ContentBlockingMatchesSearch() const {
-  if (searchQuery_.empty()) return true;
-  if (MatchesSearch(I18nString("settings.privacy.contentBlocking.title"))) return true;
-  for (const BlockingRow& row : kBlockingRows) {
-    if (MatchesSearch(I18nString(row.titleKey))) return true;
-  }
-  return false;
-}
-
 void IxoSettingsWindow::BuildContentBlockingBlock(int* y, int A, int B,
                                                   const std::string& profileId) {
   if (profileId.empty()) return;
-  // A search shows the whole block when its title or one category matches.
-  if (!ContentBlockingMatchesSearch()) return;
-  if (!searchQuery_.empty()) ++matchedRows_;
   IxoContentBlocking* blocking = host_ ? host_->ContentBlocking() : nullptr;
   if (blocking && blockingProfiles_.insert(profileId).second) blocking->EnsureProfile(profileId);
   const IxoContentBlockingState* S = blocking ? blocking->FindProfile(profileId) : nullptr;

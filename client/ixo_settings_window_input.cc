@@ -222,7 +222,7 @@ bool IxoSettingsWindow::OnSetCursor() {
 }
 
 void IxoSettingsWindow::RefreshHover() {
-  if (synthesizingMove_ || sliderDragging_ || thumbDragging_ || !Hwnd()) return;
+  if (synthesizingMove_ || sliderDragging_ || spaceDragging_ || thumbDragging_ || !Hwnd()) return;
   POINT cursor{};
   if (!GetCursorPos(&cursor) || WindowFromPoint(cursor) != Hwnd()) return;
   ScreenToClient(Hwnd(), &cursor);

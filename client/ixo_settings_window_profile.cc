@@ -42,8 +42,7 @@ void IxoSettingsWindow::AddProfileSummary(int* y) {
   const std::vector<ProfileEntry> visible =
       profiles ? profiles->ListVisibleProfiles() : std::vector<ProfileEntry>{};
   if (visible.size() <= 1) {
-    // Of the compact block a search can find only the content blocking.
-    if (!searchQuery_.empty() && !ContentBlockingMatchesSearch()) return;
+    if (!searchQuery_.empty()) return;
     Item heading;
     heading.kind = GroupHeading;
     heading.text = Text("settings.general.profile.sectionTitle");
@@ -51,10 +50,6 @@ void IxoSettingsWindow::AddProfileSummary(int* y) {
     Append(std::move(heading));
     *y += Scale(24) + Scale(6);
     const std::string id = visible.empty() ? std::string() : visible.front().id;
-    if (!searchQuery_.empty()) {
-      BuildContentBlockingBlock(y, contentLeft_, contentRight_, id);
-      return;
-    }
     AddCompactProfileBlock(y, contentLeft_, contentRight_, id);
     return;
   }

@@ -154,11 +154,8 @@ void IxoSettingsWindow::BuildProfileRows(int* y, unsigned* row,
     ++*row;
     const std::vector<std::wstring> bound = BoundSpaceNames(spaces, profile.id);
     const std::wstring joined = Joined(bound);
-    // A search also finds a profile by its content blocking, shown under its row.
-    const bool rowMatches = !searching || MatchesSearch(name) || MatchesSearch(joined);
-    const bool blockingMatches = searching && ContentBlockingMatchesSearch();
-    if (!rowMatches && !blockingMatches) continue;
-    if (rowMatches) ++matchedRows_;
+    if (searching && !MatchesSearch(name) && !MatchesSearch(joined)) continue;
+    ++matchedRows_;
     const std::wstring status =
         bound.empty() ? Text("settings.profiles.unusedStatus")
                       : I18nPlural("settings.profiles.boundSpaceCount",
@@ -173,13 +170,7 @@ void IxoSettingsWindow::BuildProfileRows(int* y, unsigned* row,
     const bool chosen = !searching && profile.id == selectedProfileId_;
     AddEntityRow(y, name, status, std::wstring(), 1, colour, chosen, profile.id == "Default",
                  "selectprofile", profile.id);
-    if (chosen) {
-      BuildProfileDetails(y, profile, spaces);
-    } else if (blockingMatches) {
-      *y += Scale(4);
-      BuildContentBlockingBlock(y, contentLeft_ + Scale(52), contentRight_ - Scale(16), profile.id);
-      *y += Scale(16);
-    }
+    if (chosen) BuildProfileDetails(y, profile, spaces);
   }
   EndGroup(y);
 }

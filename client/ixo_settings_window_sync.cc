@@ -360,7 +360,7 @@ bool IxoSettingsWindow::ApplySyncCommand(const Item& item) {
   if (!svc) return false;
   std::weak_ptr<bool> alive = alive_;
   if (c == "syncretry") {
-    // The card gives way to the loading row until the service answers.
+    // The failure stays shown until the service's next answer replaces it.
     svc->SilentUnlockAndResolve();
     RebuildAndRepaint();
     return true;

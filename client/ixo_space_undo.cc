@@ -323,6 +323,14 @@ void IxoSpaceUndo::DropNewestEntry(int64_t shell) {
 
 void IxoSpaceUndo::ForgetShell(int64_t shell) { states_.erase(shell); }
 
+void IxoSpaceUndo::RemoveSpace(const std::string& space_id) {
+  const auto of_space = [&](const SpaceUndoSnapshot& entry) { return entry.spaceId == space_id; };
+  for (auto& [shell, state] : states_) {
+    std::erase_if(state.undo, of_space);
+    std::erase_if(state.redo, of_space);
+  }
+}
+
 const IxoSpaceUndo::State* IxoSpaceUndo::FindState(int64_t shell) const {
   auto it = states_.find(shell);
   return it == states_.end() ? nullptr : &it->second;

@@ -167,6 +167,9 @@ class IxoSpaceUndo {
   bool DeleteSpaceRecorded(const std::string& space_id);
   // The shell window closed: its history goes with it.
   void ForgetShell(int64_t shell);
+  // The Space was deleted: every window's undo and redo entries of that Space
+  // go, the others keep their order.
+  void RemoveSpace(const std::string& space_id);
 
   // --- Queries and commands, by shell window id.
   bool CanApply(int64_t shell, bool redo);

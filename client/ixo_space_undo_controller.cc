@@ -46,6 +46,10 @@ void IxoSpaceUndoController::ForgetShell(int64_t shell) {
   if (history_) history_->ForgetShell(shell);
 }
 
+void IxoSpaceUndoController::ForgetSpace(const std::string& space_id) {
+  if (history_) history_->RemoveSpace(space_id);
+}
+
 bool IxoSpaceUndoController::CanUndo(WindowId window) {
   return history().CanApply(ShellIdOfWindow(window), /*redo=*/false);
 }

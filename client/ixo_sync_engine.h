@@ -381,6 +381,10 @@ class IxoSyncEngine {
   SyncEngineStatus Status() const;
   const RoundReport& last_round() const { return last_round_; }
   const std::map<std::string, OwnedKindCounters>& kind_statistics() const { return kind_stats_; }
+  // Whether Space sync is switched on (the Space gate).
+  bool space_sync_enabled() const { return space_gate_open_; }
+  // The last round's account-profile refresh: "ok", "skipped" or "failed".
+  const std::string& settings_result() const { return profile_refresh_word_; }
   // A kind's table as this engine keeps it between rounds (empty: none).
   OwnedTable CachedOwnedTableForTesting(const std::string& name) const {
     return CachedOwnedTable(name);

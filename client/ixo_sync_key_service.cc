@@ -225,8 +225,16 @@ SyncServiceStatus IxoSyncKeyService::Worker::SnapshotStatus() {
     snap.outcome = sync::RoundOutcomeName(static_cast<int32_t>(report.outcome));
     snap.pages = report.pages;
     snap.needsReconfiguration = engine_->marker_mirror().requiresReconfiguration;
-    // Space sync and its counters wait for the Space passes; the settings
-    // result waits for the engine to report it.
+    snap.enabled = engine_->space_sync_enabled();
+    const sync::IxoSyncEngine::SpaceCounters& spaces = engine_->space_counters();
+    snap.pulled = spaces.received;
+    snap.applied = spaces.applied;
+    snap.refused = spaces.refused;
+    snap.parked = spaces.parked;
+    snap.pushed = spaces.committed;
+    snap.conflicts = spaces.commitConflicts;
+    snap.tombstones = spaces.deletesCommitted;
+    snap.settingsResult = engine_->settings_result();
     snap.kinds = engine_->kind_statistics();
     snap.streamHealthy = stream_healthy_.load();
     const sync::SyncEngineStatus engine_status = engine_->Status();
@@ -251,11 +259,8 @@ SyncServiceStatus IxoSyncKeyService::Worker::SnapshotStatus() {
 // Operations.
 
 void IxoSyncKeyService::SilentUnlockAndResolve() {
-  // After a failure too: the unlock is under way again until its result.
-  if (status_->unlock == SyncServiceStatus::kUnknown ||
-      status_->unlock == SyncServiceStatus::kFailed) {
-    status_->unlock = SyncServiceStatus::kWorking;
-  }
+  // A failure stays shown until the task's own snapshot replaces it.
+  if (status_->unlock == SyncServiceStatus::kUnknown) status_->unlock = SyncServiceStatus::kWorking;
   Post(
       [locals = local_profiles_()](Worker& worker) -> std::function<void()> {
         worker.SilentUnlockTask(locals);

@@ -203,7 +203,8 @@ void IxoWindowHostingController::OpenUserSpaceWindowNow(const std::string& space
 void IxoWindowHostingController::ParkedRebuildFailed(const std::string& profile,
                                                      int32_t parked_window_id, int32_t reason) {
   IxoSessionRestore* restore = host_.session_restore();
-  if (restore && reason >= 1 && reason <= 3) {
+  // Codes the engine may add later are kept as "noSuchGhost" with their record.
+  if (restore) {
     (void)restore->GhostRebuildFailed(profile.c_str(), parked_window_id,
                                       static_cast<GhostRebuildOutcome>(reason));
   }

@@ -105,6 +105,9 @@ class RecordingServices final : public IxoNeighbourServices {
   bool pending_agent_creation = false;
   bool pending_agent_work = false;
   bool signed_in = false;
+  // The feedback account the test rig set (none: empty id).
+  std::string feedback_override_id;
+  std::string feedback_override_email;
   std::string subject = "server-id";
   std::string display_name;
   // The name the account's next profile refresh brings (none: unchanged).
@@ -648,6 +651,9 @@ class RecordingServices final : public IxoNeighbourServices {
     }
     void OnProfileCreated(const std::string& id) override { r.Step("profile-created " + id); }
     bool HasPendingCreations() const override { return r.pending_creations; }
+    std::vector<std::string> PendingCreationNames() const override {
+      return real.PendingCreationNames();
+    }
     bool HasPendingAgentProfileCreation() const override { return r.pending_agent_creation; }
     bool HoldsWindowForTask(const std::string&) const override { return false; }
     void ExpireCreations(uint64_t now, const std::string& error_json) override {
@@ -794,6 +800,15 @@ class RecordingServices final : public IxoNeighbourServices {
     void Identity(std::string* first, std::string* second) const override {
       *first = r.subject;
       *second = "account@example.org";
+    }
+    bool FeedbackAccount(std::string* email) const override {
+      if (r.signed_in) {
+        if (email) *email = "account@example.org";
+        return true;
+      }
+      if (r.feedback_override_id.empty()) return false;
+      if (email) *email = r.feedback_override_email;
+      return true;
     }
     bool DisplayIdentity(std::string* name, std::string* email) const override {
       if (!r.signed_in) return false;

@@ -256,6 +256,21 @@ TEST_F(IxoCoordinatorTest, EndSessionReachesFlushedAfterSavingAndStoppingService
   EXPECT_TRUE(ixo_test::FileExists(StoreFile(L"Ixo\\users\\default-account-id\\IxoRestore.json")));
 }
 
+TEST_F(IxoCoordinatorTest, EndSessionSavesTheSpaceTheNextSessionLandsIn) {
+  services_->has_space_manager = true;
+  services_->visible_spaces = {"s1"};
+  services_->space_profiles["s1"] = "Default";
+  services_->default_space = "s1";
+  Ready();
+  coordinator_->MoveLifecycle(5, "settled");
+  ASSERT_NE(coordinator_->session_restore(), nullptr);
+  coordinator_->session_restore()->NoteActiveSpace("deleted-meanwhile");
+  SendMessageW(coordinator_->session_end_window(), WM_ENDSESSION, 1, 0);
+  const std::string saved =
+      ixo_test::ReadFileBytes(StoreFile(L"Ixo\\users\\default-account-id\\IxoRestore.json"));
+  EXPECT_NE(saved.find("\"lastActiveSpaceId\":\"s1\""), std::string::npos) << saved;
+}
+
 TEST_F(IxoCoordinatorTest, EndSessionAfterClosingStillFlushesWithoutARefusal) {
   Ready();
   coordinator_->MoveLifecycle(6, "lastwindow");

@@ -1000,6 +1000,24 @@ TEST_F(IxoCoordinatorWindowsTest, GoneParkedWindowOpensTheSpaceFresh) {
   EXPECT_EQ(ReplyTo(8), Ok(LastWindow(), true) + R"(|{"ok":false,"error":"create_failed"})");
 }
 
+TEST_F(IxoCoordinatorWindowsTest, EveryFailedRebuildIsRecordedWithItsReason) {
+  ReadyWithAccess();
+  IxoSessionRestore* restore = coordinator_->session_restore();
+  ASSERT_NE(restore, nullptr);
+  const std::vector<std::pair<int32_t, std::string>> cases = {
+      {1, "profileNotLoaded"}, {2, "refusedForNow"}, {3, "noSuchGhost"},
+      {0, "noSuchGhost"},      {9, "noSuchGhost"},
+  };
+  for (const auto& [code, reason] : cases) {
+    SCOPED_TRACE(code);
+    const size_t before = restore->rebuild_failures().size();
+    coordinator_->engine_events().OnParkedRebuildFailed("Default", 60 + code, code);
+    ASSERT_EQ(restore->rebuild_failures().size(), before + 1);
+    EXPECT_EQ(restore->rebuild_failures().back().window_id, 60 + code);
+    EXPECT_EQ(restore->rebuild_failures().back().reason, reason);
+  }
+}
+
 TEST_F(IxoCoordinatorWindowsTest, EveryShellWindowIsCreatedWithTheCoordinatorsInterfaces) {
   ReadyWithAccess();
   services_->visible_spaces = {"s1", "s2"};

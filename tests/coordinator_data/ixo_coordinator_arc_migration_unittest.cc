@@ -1184,5 +1184,27 @@ TEST_F(IxoCoordinatorArcMigrationTest, ARunKilledAtAJournalStepResumesAndLandsEa
   }
 }
 
+// A creation the profile service still has queued takes its name before the
+// profile exists: a migration must not ask for it again.
+TEST_F(IxoCoordinatorArcMigrationTest, TheNamesInUseHoldQueuedProfileCreations) {
+  Start();
+  // As the engine does, a profile is listed once its creation is reported.
+  built_->engine().SetListCreatedProfilesLateForTesting(true);
+  std::vector<std::string> expected;
+  for (const ProfileEntry& p : coordinator().services().profiles().ListProfiles()) {
+    expected.push_back(p.name);
+  }
+  for (const char* name : {"Studio", "Reading room"}) {
+    PendingProfileCreation request;
+    request.name = name;
+    request.kind = kCreationArcMigration;
+    coordinator().profiles_host().QueueProfileCreation(std::move(request));
+    expected.push_back(name);
+  }
+  expected.push_back(kReservedAgentProfile);
+  ASSERT_TRUE(coordinator().services().profiles().HasPendingCreations());
+  EXPECT_EQ(migration().ArcMigrationNamesInUse(), expected);
+}
+
 }  // namespace
 }  // namespace ixo_client

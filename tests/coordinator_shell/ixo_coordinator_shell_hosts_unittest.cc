@@ -163,5 +163,27 @@ TEST_F(IxoCoordinatorShellHostsTest, CommandSlots) {
   EXPECT_TRUE(c.Avatar(32).empty());
 }
 
+TEST_F(IxoCoordinatorShellHostsTest, FeedbackIdentityIsASessionOrAFeedbackContact) {
+  struct Case {
+    const char* what;
+    bool signed_in;
+    const char* contact;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"signed out, no contact", false, "", false},
+      {"signed in", true, "", true},
+      {"signed out with a contact name", false, "rig", true},
+      {"signed in with a contact name", true, "rig", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    services_->signed_in = c.signed_in;
+    services_->feedback_override_id = c.contact;
+    services_->feedback_override_email = *c.contact ? "rig@example.org" : "";
+    EXPECT_EQ(commands().HasFeedbackIdentity(), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client

@@ -112,6 +112,50 @@ TEST_F(SettingsWindowAppearanceTest, LayoutTilesAndSwitchesChangeThePreferences)
   Shot(L"changed");
 }
 
+TEST_F(SettingsWindowAppearanceTest, TheLayoutTilesAreFoundByTheirHeadingOrAnOptionsName) {
+  MakeShell();
+  coordinator_->preferences().SetLayoutMode(static_cast<IxoShellLayoutMode>(1));
+  OpenAppearance();
+  const auto type = [&](const std::wstring& query) {
+    SetForegroundWindow(Settings()->Hwnd());
+    if (!Settings()->search_text().empty()) {
+      std::wstring keys = L"key";
+      for (size_t i = 0; i < Settings()->search_text().size(); ++i) keys += L" BackSpace";
+      ASSERT_TRUE(ixo_test::RunXdotool(keys));
+      ASSERT_TRUE(PumpUntil([&] { return Settings()->search_text().empty(); }, 5000));
+    }
+    ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 '" + query + L"'"));
+    ASSERT_TRUE(PumpUntil([&] { return Settings()->search_text() == query; }, 5000));
+  };
+  struct Case {
+    std::wstring query;
+    bool tiles;
+  };
+  const Case cases[] = {
+      {I18nString("appMenu.layout"), true},
+      {I18nString("oobe.layoutSelection.comfortableOption"), true},
+      {std::wstring(I18nString("oobe.layoutSelection.balancedOption")) + L" " +
+           std::wstring(I18nString("oobe.layoutSelection.performanceOption")).substr(0, 4),
+       true},
+      {std::wstring(I18nString("settings.appearance.sidebarTransparency.hint")).substr(0, 6),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.query));
+    type(c.query);
+    for (const char* arg : {"balanced", "performance", "comfortable"}) {
+      EXPECT_EQ(Layout(arg) != nullptr, c.tiles) << arg;
+    }
+  }
+  // A found tile acts as on the page.
+  type(I18nString("oobe.layoutSelection.comfortableOption"));
+  ASSERT_NE(Layout("comfortable"), nullptr);
+  Shot(L"search-layout");
+  ASSERT_TRUE(ClickItem(*Layout("comfortable")));
+  EXPECT_TRUE(PumpUntil(
+      [&] { return static_cast<int>(coordinator_->preferences().LayoutMode()) == 2; }, 5000));
+}
+
 TEST_F(SettingsWindowAppearanceTest, TheSliderSetsTransparencyAndDependentRowsFollow) {
   MakeShell();
   IxoPreferences& prefs = coordinator_->preferences();

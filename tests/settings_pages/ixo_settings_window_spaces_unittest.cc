@@ -234,6 +234,33 @@ TEST_F(SettingsWindowSpacesTest, TheListPicksAnIconReordersByDragAndDeletes) {
   ShotSettingsWindow(w, L"settings-spaces-dark.png");
 }
 
+// While a Space is dragged nothing shows hovered: the page's rebuilds under
+// the pointer do not hover what the pointer passes over.
+TEST_F(SettingsWindowSpacesTest, ADraggedSpaceShowsNothingHovered) {
+  OpenSpaces();
+  IxoSettingsWindow* w = Settings();
+  const Item* grip = OfKind(IxoSettingsWindow::DragHandle, garden_);
+  const Item* chip = OfKind(IxoSettingsWindow::ProfileChip, garden_);
+  ASSERT_NE(grip, nullptr);
+  ASSERT_NE(chip, nullptr);
+  const Item* top = OfKind(IxoSettingsWindow::SpaceRow, ManagerOrder().front());
+  ASSERT_NE(top, nullptr);
+  const POINT from = ScreenPoint(*grip);
+  // Up to the first row, over the chip's column: the rows follow, and the
+  // pointer ends over Garden's chip, not its grip.
+  const POINT to{ScreenPoint(*chip).x, ScreenPoint(*top).y};
+  SetForegroundWindow(w->Hwnd());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(from)));
+  ASSERT_TRUE(PumpUntil([&] { return w->hover_index() >= 0; })) << "the grip is hovered";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+  ASSERT_TRUE(PumpUntil([&] { return GetCapture() == w->Hwnd(); })) << "the drag started";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(to)));
+  ASSERT_TRUE(PumpUntil([&] { return RowOrder().front() == garden_; })) << "the rows follow";
+  EXPECT_LT(w->hover_index(), 0) << "nothing shows hovered while the Space is dragged";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  EXPECT_TRUE(PumpUntil([&] { return GetCapture() != w->Hwnd(); }));
+}
+
 TEST_F(SettingsWindowSpacesTest, ThePickerSearchFiltersTheGridAndEscapeClearsIt) {
   OpenSpaces();
   IxoSettingsWindow* w = Settings();

@@ -433,13 +433,13 @@ TEST_F(SettingsProfilesTest, CtrlWClosesTheWindow) {
   EXPECT_EQ(Settings()->section(), "profiles");
 }
 
-TEST_F(SettingsProfilesTest, TheRailSearchFindsEveryProfilesContentBlockingAndItsSwitchActs) {
+// The rail's search over the profiles: a profile is found by its name or the
+// names of its Spaces, never by its content blocking, and the block is shown
+// only where one profile's settings are open, never among search results.
+TEST_F(SettingsProfilesTest, TheRailSearchFindsProfilesByNameOrSpacesButNotTheirBlocking) {
   const std::string work = MakeProfile("Work");
   ASSERT_FALSE(work.empty());
-  IxoContentBlocking* blocking = coordinator().settings_controller().ContentBlocking();
-  ASSERT_NE(blocking, nullptr);
   OpenProfilesPage();
-  const std::wstring trackers = I18nString("settings.privacy.contentBlocking.blockTrackers");
   auto typeQuery = [&](const std::wstring& query) {
     SetForegroundWindow(Settings()->Hwnd());
     if (!Settings()->search_text().empty()) {
@@ -452,58 +452,54 @@ TEST_F(SettingsProfilesTest, TheRailSearchFindsEveryProfilesContentBlockingAndIt
     ASSERT_TRUE(PumpFor([&] { return Settings()->search_text() == query; }))
         << "the rail's search field has " << WideToUtf8(Settings()->search_text());
   };
-  auto toggle = [&](const std::string& profile, int category) -> const Item* {
+  auto blockingItems = [&] {
+    int count = 0;
     for (const Item& item : Settings()->items()) {
-      if (item.kind == IxoSettingsWindow::Toggle && item.command == "cbswitch" &&
-          item.arg == profile && item.value == category) {
-        return &item;
-      }
+      if (item.command == "cbswitch" || item.command == "cbchooser") ++count;
     }
-    return nullptr;
+    return count;
   };
-  auto headings = [&] {
-    std::vector<std::wstring> out;
+  auto hasHeading = [&](const std::wstring& text) {
     for (const Item& item : Settings()->items()) {
-      if (item.kind == IxoSettingsWindow::GroupHeading) out.push_back(item.text);
+      if (item.kind == IxoSettingsWindow::GroupHeading && item.text == text) return true;
     }
-    return out;
+    return false;
   };
   const std::wstring blockingTitle = I18nString("settings.privacy.contentBlocking.title");
-  // By the block's title and by a category's name, for every profile, the
-  // chosen one or not.
-  const std::wstring title = blockingTitle.substr(0, std::min<size_t>(blockingTitle.size(), 8));
-  for (const std::wstring& query : {title, trackers}) {
-    SCOPED_TRACE(WideToUtf8(query));
-    typeQuery(query);
-    for (const std::string& profile : {std::string("Default"), work}) {
-      EXPECT_TRUE(PumpFor([&] { return toggle(profile, 2) != nullptr; }))
-          << profile << "'s blocking is found";
-      EXPECT_NE(ProfileRow(profile), nullptr) << "under " << profile << "'s row";
-      if (toggle(profile, 2) && ProfileRow(profile)) {
-        EXPECT_GT(toggle(profile, 2)->rect.top, ProfileRow(profile)->rect.top);
-      }
-    }
-    const std::vector<std::wstring> found = headings();
-    EXPECT_NE(std::find(found.begin(), found.end(), blockingTitle), found.end());
+  const std::wstring trackers = I18nString("settings.privacy.contentBlocking.blockTrackers");
+  struct Case {
+    std::wstring query;
+    bool work_row;
+  };
+  const Case cases[] = {
+      {blockingTitle.substr(0, std::min<size_t>(blockingTitle.size(), 8)), false},
+      {trackers, false},
+      {L"Work", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.query));
+    typeQuery(c.query);
+    EXPECT_EQ(ProfileRow(work) != nullptr, c.work_row);
+    EXPECT_EQ(ProfileRow("Default"), nullptr);
+    EXPECT_EQ(blockingItems(), 0) << "no content-blocking row among the results";
+    EXPECT_FALSE(hasHeading(blockingTitle));
   }
   Shot(L"search-blocking");
+}
 
-  // A found switch acts on its own profile.
-  bool added = false;
-  blocking->AddCustomList(work, "Mine", "", "||tracker.example^",
-                          [&](bool ok, const std::string&) { added = ok; });
-  ASSERT_TRUE(PumpFor([&] { return added; }));
-  ASSERT_TRUE(PumpFor([&] { return toggle(work, 2) && toggle(work, 2)->enabled; }));
-  ASSERT_TRUE(Click(*toggle(work, 2)));
-  EXPECT_TRUE(PumpFor([&] { return engine().Blocking(work) && engine().Blocking(work)->modes[2]; }))
-      << "the found switch reached the engine";
-  EXPECT_FALSE(engine().Blocking("Default") && engine().Blocking("Default")->modes[2])
-      << "and left the other profile alone";
-
-  // A query that names nothing of it leaves the block out.
-  typeQuery(L"ZzQx");
-  EXPECT_EQ(toggle("Default", 2), nullptr);
-  EXPECT_EQ(toggle(work, 2), nullptr);
+// With one profile the general page's summary of it is left out of a search
+// entirely, its content blocking too.
+TEST_F(SettingsProfilesTest, WithOneProfileASearchLeavesTheProfileSummaryOut) {
+  OpenProfilesPage();
+  const std::wstring trackers = I18nString("settings.privacy.contentBlocking.blockTrackers");
+  SetForegroundWindow(Settings()->Hwnd());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 '" + trackers + L"'"));
+  ASSERT_TRUE(PumpFor([&] { return Settings()->search_text() == trackers; }));
+  const std::wstring summary = I18nString("settings.general.profile.sectionTitle");
+  for (const Item& item : Settings()->items()) {
+    EXPECT_FALSE(item.kind == IxoSettingsWindow::GroupHeading && item.text == summary);
+    EXPECT_NE(item.command, "cbswitch");
+  }
 }
 
 }  // namespace

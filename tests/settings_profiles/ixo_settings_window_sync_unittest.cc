@@ -486,14 +486,12 @@ TEST_F(SettingsWindowSyncTest, AFailedUnlockSaysWhyAndItsButtonLeadsOnVisibly) {
       source->Set(SyncServerTest::kToken, /*hold=*/false);
       services_->account_host->AccountChanged();
     } else {
-      // The token held back keeps the retry under way while it is looked at.
+      // The token held back keeps the retry under way while it is looked at:
+      // the failure stays shown until the retry's own answer.
       source->Set(SyncServerTest::kToken, /*hold=*/true);
       ASSERT_TRUE(ClickCommand("syncretry"));
-      ASSERT_TRUE(WaitFor([&] {
-        return Settings()->FindItem("syncretry") == nullptr &&
-               HasRowTitle(I18nString("settings.sync.loading"));
-      })) << "the retry shows it is working";
-      EXPECT_EQ(Unlock(), SyncServiceStatus::kWorking);
+      EXPECT_EQ(Unlock(), SyncServiceStatus::kFailed);
+      EXPECT_TRUE(HasRowTitle(I18nString("settings.sync.loadFailed")));
       ShotSettings(L"unlock-retrying");
       source->Set(SyncServerTest::kToken, /*hold=*/false);
     }

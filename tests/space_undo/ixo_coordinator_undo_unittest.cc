@@ -18,10 +18,20 @@ class CoordinatorUndoTest : public IxoCoordinatorWithWindowTest {
     IxoCoordinatorWithWindowTest::SetUp();
     window_ = engine_->OpenWindowForTesting(ixo_framework::kSpaceBrowser, "Default", "Start",
                                             "https://start.example/");
-    AddTestShellOver(*coordinator_, engine_.get(), kShellId, hwnd_, window_, "s1");
+    shell_ = AddTestShellOver(*coordinator_, engine_.get(), kShellId, hwnd_, window_, "s1");
+  }
+
+  // One recorded edit: a bookmark added to the Space the shell window shows.
+  void AddBookmarkInCurrentSpace(const std::string& title) {
+    IxoSpaceUndo::GroupScope group(coordinator_->space_undo().history(), kShellId, nullptr, {});
+    ASSERT_FALSE(AddBookmarkRow(coordinator_->local_store(), "Default", shell_->current_space, "",
+                                title, "https://" + title + ".example/", /*isFolder=*/false, "",
+                                0, 0)
+                     .empty());
   }
 
   ixo_framework::WindowId window_ = 0;
+  TestShell* shell_ = nullptr;
 };
 
 TEST_F(CoordinatorUndoTest, EditsAreUndoneThroughTheEngineWindowsShell) {
@@ -62,6 +72,30 @@ TEST_F(CoordinatorUndoTest, AClosedShellWindowTakesItsHistoryWithIt) {
   coordinator_->window_hosting().ReleaseShellWindow(kShellId);
   EXPECT_EQ(coordinator_->shell_table().Find(kShellId), nullptr);
   EXPECT_EQ(coordinator_->space_undo().history().FindState(kShellId), nullptr);
+}
+
+TEST_F(CoordinatorUndoTest, ADeletedSpaceTakesItsUndoAndRedoEntriesWithIt) {
+  ASSERT_TRUE(coordinator_->local_store().AddSpace("s2", "Default", "Two", "#663399", "ixo:b",
+                                                   std::nullopt));
+  services_->space_profiles["s2"] = "Default";
+  services_->visible_spaces = {"s1", "s2"};
+  AddBookmarkInCurrentSpace("one");
+  shell_->current_space = "s2";
+  shell_->order = {"s1", "s2"};
+  shell_->browsers["s2"] = window_;
+  AddBookmarkInCurrentSpace("two");
+  AddBookmarkInCurrentSpace("three");
+  coordinator_->space_undo().Undo(window_);
+  ASSERT_EQ(coordinator_->space_undo().Depths(window_), std::make_pair(2, 1));
+
+  // What the Space manager reports once it removed the Space.
+  ASSERT_NE(services_->space_host, nullptr);
+  services_->space_host->SpaceDeleted("s2");
+  EXPECT_EQ(coordinator_->space_undo().Depths(window_), std::make_pair(1, 0));
+  const IxoSpaceUndo::State* state = coordinator_->space_undo().history().FindState(kShellId);
+  ASSERT_NE(state, nullptr);
+  ASSERT_EQ(state->undo.size(), 1u);
+  EXPECT_EQ(state->undo.front().spaceId, "s1");
 }
 
 TEST_F(CoordinatorUndoTest, AFailedUndoShowsItsToastOnTheShellWindow) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <set>
@@ -248,6 +249,47 @@ TEST_F(IxoSyncKeyServiceDataTest, ANewBookmarksSyncIdComesFromTheSystemsGenerato
   // Drawn whole from the system's generator, not from a seeded sequence.
   EXPECT_TRUE(UuidDraws::Has(one)) << one;
   EXPECT_TRUE(UuidDraws::Has(two)) << two;
+}
+
+TEST_F(IxoSyncKeyServiceDataTest, TheStatusCarriesEachRoundsSpaceCountersAndSettingsResult) {
+  using ixo_client::SyncServiceStatus;
+  struct Seen {
+    bool enabled = false;
+    int32_t pulled = 0, applied = 0, pushed = 0;
+    std::set<std::string> settings_results;
+    void Note(const SyncServiceStatus& s) {
+      enabled = enabled || s.enabled;
+      pulled = std::max(pulled, s.pulled);
+      applied = std::max(applied, s.applied);
+      pushed = std::max(pushed, s.pushed);
+      settings_results.insert(s.settingsResult);
+    }
+  };
+  Seen first_seen, second_seen;
+  DataDevice first;
+  ASSERT_EQ(first.open_result, 0);
+  first.on_status = [&](const SyncServiceStatus& s) { first_seen.Note(s); };
+  // With a way to make profiles the rounds refresh the account's profiles.
+  auto wire = first.configure;
+  first.configure = [wire](ixo_client::NativeSyncConfig& config) {
+    wire(config);
+    config.create_profile = [](const std::string&, std::function<void(const std::string&)> done) {
+      done(std::string());
+    };
+  };
+  std::string code;
+  SetUpFirstDevice(first, &code);
+  ASSERT_TRUE(PumpUntil([&] { return first_seen.enabled && first_seen.pushed > 0; }, 20000))
+      << "the first device's rounds switch Space sync on and push its Space";
+  EXPECT_TRUE(first_seen.settings_results.count("ok")) << "its profile refresh ran";
+
+  DataDevice second("Laptop");
+  ASSERT_EQ(second.open_result, 0);
+  second.on_status = [&](const SyncServiceStatus& s) { second_seen.Note(s); };
+  JoinByCodeAndPair(second, code);
+  ASSERT_TRUE(PumpUntil([&] { return second_seen.pulled > 0 && second_seen.applied > 0; }, 20000))
+      << "the joining device pulls and applies the account's Space";
+  EXPECT_TRUE(second_seen.enabled);
 }
 
 TEST_F(IxoSyncKeyServiceDataTest, AProfilePairedDuringARoundIsResolvedAtOnce) {

@@ -271,6 +271,12 @@ TEST_F(IxoSyncKeyServiceSetupTest, SilentUnlockReportsNeedsJoinAndRefusedTokens)
       [](const SyncServiceStatus& s) { return s.unlock != SyncServiceStatus::kWorking; }));
   EXPECT_EQ(first.status().unlock, SyncServiceStatus::kFailed);
   EXPECT_EQ(first.status().lastError, "http_500");
+
+  // Asked again, the failure stays shown until the task's own snapshot.
+  const int changes = first.status_changes;
+  first.service->SilentUnlockAndResolve();
+  EXPECT_EQ(first.status().unlock, SyncServiceStatus::kFailed);
+  ASSERT_TRUE(PumpUntil([&] { return first.status_changes > changes; }, 30000));
 }
 
 // The device registration fails right after the account was created, as when

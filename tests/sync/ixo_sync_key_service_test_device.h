@@ -149,7 +149,11 @@ class ServiceDevice {
           locals.insert(locals.end(), more_profiles.begin(), more_profiles.end());
           return locals;
         },
-        [this] { ++status_changes; }, std::move(config));
+        [this] {
+          ++status_changes;
+          if (on_status) on_status(status());
+        },
+        std::move(config));
   }
   void Stop() { service.reset(); }
   void Restart() {
@@ -276,6 +280,8 @@ class ServiceDevice {
   std::function<void(ixo_client::NativeSyncConfig&)> configure;
   std::unique_ptr<ixo_client::IxoSyncKeyService> service;
   int status_changes = 0;
+  // Called with every published status.
+  std::function<void(const ixo_client::SyncServiceStatus&)> on_status;
   // Synced preferences, living on this thread; used when with_settings is
   // set before Start.
   bool with_settings = false;
