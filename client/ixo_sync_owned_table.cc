@@ -1,11 +1,7 @@
 #include "ixo_sync_owned_table.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -145,56 +141,6 @@ OwnedTableRow ReadOwnedTableRow(const base::DictValue& o) {
 
 namespace {
 
-// Hands `write` the parts that `fill` makes, each on a second thread while
-// `fill` makes the next: a large table's text costs about as long to make
-// as to write, and the two then overlap. At most two parts are held.
-bool FillOverlapped(const std::function<bool(const FilePartWriter&)>& fill,
-                    const FilePartWriter& write) {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::string ready;       // the part waiting for the writer
-  bool has_ready = false;  // `ready` holds a part
-  bool done = false;       // `fill` made its last part
-  bool failed = false;     // `write` refused a part
-  std::thread writer([&] {
-    std::string part;
-    for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return has_ready || done; });
-        if (!has_ready) return;
-        part.swap(ready);
-        has_ready = false;
-      }
-      changed.notify_all();
-      const bool ok = write(part);
-      part.clear();
-      if (!ok) {
-        std::lock_guard<std::mutex> lock(mutex);
-        failed = true;
-        changed.notify_all();
-        return;
-      }
-    }
-  });
-  const bool filled = fill([&](std::string_view part) {
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [&] { return !has_ready || failed; });
-    if (failed) return false;
-    ready.assign(part);
-    has_ready = true;
-    changed.notify_all();
-    return true;
-  });
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    done = true;
-  }
-  changed.notify_all();
-  writer.join();
-  return filled && !failed;
-}
-
 // Creates the file's own folder (one level) when it is missing.
 bool EnsureParentFolder(const std::wstring& path) {
   const size_t slash = path.find_last_of(L"\\/");
@@ -308,11 +254,7 @@ bool OwnedTableFile::SaveWholeLocked(const OwnedTable& table) {
   // whole text would be the largest block a landing holds.
   if (!EnsureParentFolder(path_) ||
       !WriteFileAtomicInParts(path_, [&table](const FilePartWriter& write) {
-        return FillOverlapped(
-            [&table](const FilePartWriter& part) {
-              return WriteOwnedTableText(table, kOwnedTablePartBytes, part);
-            },
-            write);
+        return WriteOwnedTableText(table, kOwnedTablePartBytes, write);
       })) {
     return false;
   }
