@@ -522,10 +522,6 @@ class TimedTableFile final : public OwnedTableFile {
     Timed timed("table save");
     return OwnedTableFile::Save(table);
   }
-  bool SaveChanged(const OwnedTable& table, const std::set<std::string>& changed) override {
-    Timed timed("table save");
-    return OwnedTableFile::SaveChanged(table, changed);
-  }
 };
 
 // The bookmark kind with each step timed.

@@ -203,34 +203,6 @@ bool WriteFileAtomicInParts(const std::wstring& path,
   return FlushAndReplace(file, temp, path, written && filled);
 }
 
-bool WriteFileTail(const std::wstring& path, uint64_t offset, std::string_view bytes) {
-  ScopedHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) {
-    const DWORD error = GetLastError();
-    LOG(ERROR) << "[IxoFile] open failed " << RedactPathForLog(path) << " err=" << error;
-    return false;
-  }
-  LARGE_INTEGER at;
-  at.QuadPart = static_cast<LONGLONG>(offset);
-  // A file shorter than `offset` is not what the caller thinks it holds.
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(file.get(), &size) || static_cast<uint64_t>(size.QuadPart) < offset ||
-      !SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN)) {
-    LOG(ERROR) << "[IxoFile] seek failed " << RedactPathForLog(path);
-    return false;
-  }
-  // Ends the file after the new bytes: whatever a cut write left beyond
-  // `offset` goes.
-  if (!WritePart(file, path, bytes) || !SetEndOfFile(file.get()) ||
-      !FlushFileBuffers(file.get())) {
-    const DWORD error = GetLastError();
-    LOG(ERROR) << "[IxoFile] tail write failed " << RedactPathForLog(path) << " err=" << error;
-    return false;
-  }
-  return true;
-}
-
 namespace {
 
 bool IsHexRun(std::wstring_view text) {

@@ -46,13 +46,6 @@ using FilePartWriter = std::function<bool(std::string_view part)>;
 [[nodiscard]] bool WriteFileAtomicInParts(const std::wstring& path,
                                           const std::function<bool(const FilePartWriter&)>& fill);
 
-// Writes `bytes` at `offset` of `path` (created when missing), ends the file
-// after them and flushes it. The first `offset` bytes are never touched, so
-// a reader that checks what follows them sees their content whenever the
-// process dies; false also when the file is shorter than `offset`.
-[[nodiscard]] bool WriteFileTail(const std::wstring& path, uint64_t offset,
-                                 std::string_view bytes);
-
 // The same for a file in a folder the user chose: the temporary file gets a
 // fresh name that no existing file has, so nothing beside `path` is touched
 // but the temporaries of `path` that a killed write of this kind left.

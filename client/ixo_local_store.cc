@@ -785,14 +785,12 @@ bool LocalStore::Save() {
 
   if (held_lost) {
     // Memory is ahead of the file by rows no revert knows of: read it again.
-    ++failedSaves_;
     dirty_ = LocalStoreDirtySet();
     (void)LoadAll();
     return false;
   }
   if (!ok) {
     // Nothing of this save reached the file.
-    ++failedSaves_;
     if (operationDepth_ > 0) {
       // A caller that sees the failure may retry: the operation must not
       // stay behind in memory, or the retry would write it twice.
@@ -970,7 +968,6 @@ int LocalStore::CommitHeldTransaction() {
 
 bool LocalStore::CommitHeldWrites() {
   if (heldOpen_ && CommitHeldTransaction() != kSqlOk) {
-    ++failedSaves_;
     dirty_ = LocalStoreDirtySet();
     (void)LoadAll();
   }

@@ -612,9 +612,6 @@ class LocalStore {
   std::function<void()> changeCallback_;
   bool quietSave_ = false;
   LocalStoreDirtySet dirty_;
-  // Counts failed saves, so an operation can tell a save failure in a step
-  // it called from a refusal.
-  uint64_t failedSaves_ = 0;
   // Set by ApplyBookmarkOps around its save: that save holds.
   bool holdingSave_ = false;
   bool heldOpen_ = false;  // a held transaction is open

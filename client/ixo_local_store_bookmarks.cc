@@ -228,13 +228,11 @@ std::string LocalStore::AddBookmark(const BookmarkAddRequest& request, LocalStor
     report(LocalStoreStatus::kAlreadyExists);
     return "";
   }
-  const uint64_t failed_saves = failedSaves_;
   const std::string parent =
       ResolveParentFolder(request.parentGuid, request.profileId, request.spaceId);
   if (parent.empty()) {
-    // A root that could not be saved is a retryable failure, not a missing folder.
-    report(failedSaves_ != failed_saves ? LocalStoreStatus::kSaveFailed
-                                        : LocalStoreStatus::kNotFound);
+    // Also when the Space's root could not be created or saved.
+    report(LocalStoreStatus::kNotFound);
     return "";
   }
   const int64_t now = hooks_.clock();
@@ -624,12 +622,8 @@ sync::LocalBookmarkOpResult LocalStore::ApplyBookmarkOps(
       profile = "Default";
     }
     if (roots.count(op.spaceId)) continue;
-    const uint64_t failed_saves = failedSaves_;
     const std::string root = EnsureBookmarkRoot(profile, op.spaceId, /*create=*/true);
-    if (root.empty()) {
-      return failedSaves_ != failed_saves ? LocalBookmarkOpResult::saveFailed
-                                          : LocalBookmarkOpResult::notFound;
-    }
+    if (root.empty()) return LocalBookmarkOpResult::notFound;
     roots[op.spaceId] = root;
   }
   const int64_t now = hooks_.clock();

@@ -34,9 +34,6 @@ inline constexpr char kDefaultSpaceIcon[] = "ixo:ixo-icon-view-grid-add";
 inline constexpr char kDefaultSpaceAccent[] = "#3A6FF8";
 inline constexpr char kIncognitoSpaceIcon[] = "emoji:1F977";
 inline constexpr char kIncognitoSpaceColor[] = "#5F6368";
-// At most this many saved theme palettes are kept (nine pages of seven).
-inline constexpr size_t kMaxSavedThemePalettes = 63;
-
 // Every field equal; preset lightness equal when both absent or both set alike.
 bool SameSpaceTheme(const SpaceTheme& a, const SpaceTheme& b);
 

@@ -232,20 +232,8 @@ std::vector<SpaceTheme> IxoSpaceManager::SavedThemePalettes() const {
 }
 
 void IxoSpaceManager::SetSavedThemePalettes(const std::vector<SpaceTheme>& themes) {
-  // Saving a theme appends it; a theme already saved keeps its place, and past
-  // the cap the oldest go so the newest stays.
-  std::vector<SpaceTheme> kept;
-  for (const SpaceTheme& theme : themes) {
-    const bool seen = std::any_of(kept.begin(), kept.end(), [&theme](const SpaceTheme& other) {
-      return SameSpaceTheme(theme, other);
-    });
-    if (!seen) kept.push_back(theme);
-  }
-  if (kept.size() > kMaxSavedThemePalettes) {
-    kept.erase(kept.begin(), kept.end() - kMaxSavedThemePalettes);
-  }
   base::ListValue list;
-  for (const SpaceTheme& theme : kept) list.Append(SpaceThemeToDict(theme));
+  for (const SpaceTheme& theme : themes) list.Append(SpaceThemeToDict(theme));
   base::DictValue saved;
   saved.Set("palettes", std::move(list));
   account_.Set(kSavedPalettesKey, std::move(saved));

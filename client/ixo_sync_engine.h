@@ -462,10 +462,7 @@ class IxoSyncEngine {
   const OwnedOwnerMaps& BuildOwnerMaps();
   void RetryPendingLandings(OwnedKindAdapter& kind, const OwnedOwnerMaps& maps);
   // By value: a caller done with its table moves it into the round's cache.
-  // `changes`, when given, kept every row the caller changed since it took
-  // the table from the cache: the file is then written only where it did.
-  bool WriteOwnedTable(OwnedKindAdapter& kind, OwnedTable table,
-                       const OwnedTableEdits* changes = nullptr);
+  bool WriteOwnedTable(OwnedKindAdapter& kind, OwnedTable table);
 
  private:
   void Run(Round round) noexcept;
@@ -629,10 +626,6 @@ class IxoSyncEngine {
   bool defer_table_writes_ = false;
   std::set<std::string> unwritten_tables_;
   std::set<std::string> fresh_tables_;
-  // Per kind, the keys of the rows the cached table changed since its file
-  // last held all of it; a kind absent: not known, so the next save writes
-  // the whole table.
-  std::map<std::string, std::set<std::string>> unsaved_rows_;
   std::map<std::string, uint64_t> table_generations_;  // the file object's, at our last use  // kinds whose cached table is what their file holds
   std::map<std::string, std::set<std::string>> recommit_ids_;
   std::map<std::string, std::set<std::string>> held_owners_;

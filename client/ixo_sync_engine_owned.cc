@@ -62,8 +62,6 @@ void IxoSyncEngine::KeepUnchangedOwnedTables() {
   }
   owned_tables_ = std::move(kept);
   fresh_tables_ = std::move(fresh);
-  std::erase_if(unsaved_rows_,
-                [&](const auto& entry) { return !fresh_tables_.count(entry.first); });
 }
 
 const IxoSyncEngine::OwnedTableWaits& IxoSyncEngine::WaitsOf(const std::string& name,
@@ -133,7 +131,6 @@ const OwnedTable& IxoSyncEngine::LoadOwnedTable(OwnedKindAdapter& kind, bool arm
     ++table_changes_[name];
     table_generations_[name] = kind.TableFile().generation();
     fresh_tables_.insert(name);
-    unsaved_rows_[name].clear();
   }
   *unreadable = force_unreadable || lost;
 
@@ -166,20 +163,9 @@ const OwnedTable& IxoSyncEngine::LoadOwnedTable(OwnedKindAdapter& kind, bool arm
   return table;
 }
 
-bool IxoSyncEngine::WriteOwnedTable(OwnedKindAdapter& kind, OwnedTable table,
-                                    const OwnedTableEdits* changes) {
+bool IxoSyncEngine::WriteOwnedTable(OwnedKindAdapter& kind, OwnedTable table) {
   if (IsStopping()) return true;
   const std::string name = kind.Name();
-  if (auto unsaved = unsaved_rows_.find(name); unsaved != unsaved_rows_.end()) {
-    // Past a quarter of the rows the file is written whole anyway.
-    const size_t limit = table.rows.size() / 4;
-    if (changes && changes->format_before() == table.formatVersion &&
-        unsaved->second.size() + changes->kept_count() <= limit) {
-      changes->ForEachKeptKey([&](const std::string& key) { unsaved->second.insert(key); });
-    } else {
-      unsaved_rows_.erase(unsaved);
-    }
-  }
   OwnedTable& cached = owned_tables_[name];
   cached = std::move(table);
   ++table_changes_[name];
@@ -209,7 +195,6 @@ bool IxoSyncEngine::CommitKindLocalWrites(OwnedKindAdapter& kind) {
   const std::string name = kind.Name();
   fresh_tables_.erase(name);
   unwritten_tables_.erase(name);
-  unsaved_rows_.erase(name);
   AddFailure();
   return false;
 }
@@ -231,20 +216,9 @@ bool IxoSyncEngine::SaveOwnedTable(OwnedKindAdapter& kind) {
   if (!CommitKindLocalWrites(kind)) return false;
   unwritten_tables_.erase(name);
   const OwnedTable& table = owned_tables_[name];
-  // The changed rows alone, while the file is the one this engine last
-  // read or wrote.
-  auto unsaved = unsaved_rows_.find(name);
-  const bool rows_known = unsaved != unsaved_rows_.end() &&
-                          table_generations_[name] == kind.TableFile().generation();
-  const bool saved = rows_known ? kind.TableFile().SaveChanged(table, unsaved->second)
-                                : kind.TableFile().Save(table);
+  const bool saved = kind.TableFile().Save(table);
   table_generations_[name] = kind.TableFile().generation();
   const bool server_row = saved && HasServerRow(table);
-  if (saved) {
-    unsaved_rows_[name].clear();
-  } else {
-    unsaved_rows_.erase(name);
-  }
   if (!saved) {
     fresh_tables_.erase(name);
     AddFailure();

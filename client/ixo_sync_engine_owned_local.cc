@@ -143,7 +143,7 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
   // Written when it changed, else handed back to the cache.
   auto finish = [&]() -> bool {
     if (edits.Changed() || !fresh_tables_.count(name)) {
-      return WriteOwnedTable(kind, std::move(table), &edits);
+      return WriteOwnedTable(kind, std::move(table));
     }
     put_back();
     return true;

@@ -186,7 +186,7 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
       }
     }
     if (!batch.arrivals.empty() || !batch.tombstones.empty()) {
-      (void)WriteOwnedTable(kind, std::move(table), &edits);
+      (void)WriteOwnedTable(kind, std::move(table));
     } else {
       put_back();
     }
@@ -264,7 +264,7 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
 
   if (planned.empty() && tomb_keys.empty() && parked.empty() && !kind.AlwaysPlan()) {
     if (skipped > 0) {
-      (void)WriteOwnedTable(kind, std::move(table), &edits);
+      (void)WriteOwnedTable(kind, std::move(table));
     } else {
       put_back();
     }
@@ -624,7 +624,7 @@ void IxoSyncEngine::OwnedKindPass(OwnedKindAdapter& kind, OwnedPullBatch& batch,
     });
   }
   if (changed || !fresh_tables_.count(name)) {
-    (void)WriteOwnedTable(kind, std::move(table), &edits);
+    (void)WriteOwnedTable(kind, std::move(table));
   } else {
     put_back();
   }

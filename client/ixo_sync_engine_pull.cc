@@ -225,7 +225,6 @@ bool IxoSyncEngine::Pull(bool full) {
       for (const std::string& name : engine.unwritten_tables_) {
         engine.fresh_tables_.erase(name);
         engine.owned_tables_.erase(name);
-        engine.unsaved_rows_.erase(name);
       }
       engine.unwritten_tables_.clear();
     }

@@ -508,7 +508,7 @@ void IxoSyncEngine::RetryPendingLandings(OwnedKindAdapter& kind, const OwnedOwne
     edits.Undo();
     return;
   }
-  (void)WriteOwnedTable(kind, std::move(table), &edits);
+  (void)WriteOwnedTable(kind, std::move(table));
 }
 
 

@@ -19,16 +19,12 @@ namespace {
 constexpr int kOwnedTableFormat = 1;
 // The parts a table's text goes to its file in.
 constexpr size_t kOwnedTablePartBytes = 1 << 20;
-// A smaller file is written whole every time: it costs little.
-constexpr uint64_t kJournalFileBytes = 1 << 20;
-// The journal grows to at most this share of the file's size; the save
-// that would pass it writes the whole table instead.
-constexpr uint64_t kJournalShareDivisor = 4;
-
-// A journal record: "IXOJ1 <size> <created> <written> <body bytes>
-// <checksum>\n" naming the identity of the file it applies over, then the
-// body: one line {"erased":[keys]}, then the changed rows in the file's
-// own shape. A record cut short or over another file ends the journal.
+// Earlier builds kept, beside a large table's file, a journal of the rows
+// changed since it was written whole. Its record: "IXOJ1 <size> <created>
+// <written> <body bytes> <checksum>\n" naming the identity of the file it
+// applies over, then the body: one line {"erased":[keys]}, then the changed
+// rows in the file's own shape. A record cut short or over another file
+// ends the journal. Such a pair is read once and written back as one file.
 constexpr std::string_view kJournalMagic = "IXOJ1";
 
 uint64_t Fnv1a64(std::string_view bytes) {
@@ -38,17 +34,6 @@ uint64_t Fnv1a64(std::string_view bytes) {
     hash *= 1099511628211ull;
   }
   return hash;
-}
-
-std::string JournalHeader(const FileIdentity& base, size_t body_size, uint64_t checksum) {
-  std::string header(kJournalMagic);
-  for (const uint64_t value : {base.size, base.created, base.written,
-                               static_cast<uint64_t>(body_size), checksum}) {
-    header.push_back(' ');
-    header += std::to_string(value);
-  }
-  header.push_back('\n');
-  return header;
 }
 
 bool ParseUnsigned(std::string_view text, uint64_t* value) {
@@ -111,25 +96,6 @@ bool ApplyJournalBody(std::string_view body, OwnedTable* table) {
   }
   for (auto& [key, row] : rows.rows) table->rows.insert_or_assign(key, std::move(row));
   return true;
-}
-
-std::string JournalBody(const OwnedTable& table, const std::set<std::string>& changed) {
-  std::string body = "{\"erased\":[";
-  std::vector<OwnedRowRef> rows;
-  bool first = true;
-  for (const std::string& key : changed) {
-    auto row = table.rows.find(key);
-    if (row != table.rows.end()) {
-      rows.emplace_back(&row->first, &row->second);
-      continue;
-    }
-    if (!first) body.push_back(',');
-    first = false;
-    EscapeJsonString(key, &body);
-  }
-  body += "]}\n";
-  AppendOwnedRowsText(rows, table.formatVersion, &body);
-  return body;
 }
 
 std::optional<std::string> StringMember(const base::DictValue& object, const char* key) {
@@ -198,13 +164,7 @@ void WriteBase64Member(base::DictValue& object, const char* key,
   if (bytes) object.Set(key, Base64Encode(*bytes));
 }
 
-OwnedTableFile::OwnedTableFile(std::wstring path)
-    : path_(std::move(path)), journal_floor_(kJournalFileBytes) {}
-
-void OwnedTableFile::SetJournalFloorForTesting(uint64_t bytes) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  journal_floor_ = bytes;
-}
+OwnedTableFile::OwnedTableFile(std::wstring path) : path_(std::move(path)) {}
 
 OwnedTable OwnedTableFile::Load(bool had_records, bool* table_lost) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -232,12 +192,11 @@ OwnedTable OwnedTableFile::Load(bool had_records, bool* table_lost) {
       break;
   }
   text = std::string();
-  journal_known_.reset();
-  journal_bytes_ = 0;
   // A journal that cannot be read, or whose file cannot say which file it
   // is, leaves the table unknown, as an unreadable file does.
+  bool journaled = false;
   if (format == kOwnedTableFormat &&
-      (identity ? !ReadJournalLocked(*identity, &table)
+      (identity ? !ReadJournalLocked(*identity, &table, &journaled)
                 : ReadFileIdentity(journal_path()).has_value())) {
     unreadable = true;
     format = 0;
@@ -247,26 +206,28 @@ OwnedTable OwnedTableFile::Load(bool had_records, bool* table_lost) {
     table.rows.clear();
   } else {
     known_ = identity;
+    // The table goes back to one file at once; should that fail, the pair
+    // stays and is read the same way next time.
+    if (journaled) (void)SaveWholeLocked(table);
   }
   if (!table.rows.empty()) lost = false;
   if (table_lost) *table_lost = lost;
   return table;
 }
 
-bool OwnedTableFile::ReadJournalLocked(const FileIdentity& base, OwnedTable* table) {
+bool OwnedTableFile::ReadJournalLocked(const FileIdentity& base, OwnedTable* table,
+                                       bool* present) {
   const std::wstring journal = journal_path();
-  journal_known_ = ReadFileIdentity(journal);
   std::string text;
   switch (ReadFileToString(journal, &text)) {
     case FileReadStatus::kMissing:
-      journal_known_.reset();
       return true;
     case FileReadStatus::kError:
-      journal_known_.reset();
       return false;
     case FileReadStatus::kOk:
       break;
   }
+  *present = true;
   std::string_view rest = text;
   FileIdentity record_base;
   std::string_view body;
@@ -276,7 +237,6 @@ bool OwnedTableFile::ReadJournalLocked(const FileIdentity& base, OwnedTable* tab
   while (ReadJournalRecord(rest, &record_base, &body, &length) && record_base == base &&
          ApplyJournalBody(body, table)) {
     rest.remove_prefix(length);
-    journal_bytes_ += length;
   }
   return true;
 }
@@ -299,44 +259,9 @@ bool OwnedTableFile::SaveWholeLocked(const OwnedTable& table) {
     return false;
   }
   known_ = ReadFileIdentity(path_);
-  // Its records name the file just replaced: a journal left by a kill
-  // before this line is not read over the new file.
+  // Its records name the file just replaced: one left by a kill before
+  // this line is not read over the new file.
   (void)DeleteFileIfPresent(journal_path());
-  journal_known_ = ReadFileIdentity(journal_path());
-  journal_bytes_ = 0;
-  return true;
-}
-
-bool OwnedTableFile::SaveChanged(const OwnedTable& table, const std::set<std::string>& changed) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const std::wstring journal = journal_path();
-  if (read_only_ || !known_ || known_->size < journal_floor_ ||
-      ReadFileIdentity(path_) != known_ || ReadFileIdentity(journal) != journal_known_) {
-    return SaveWholeLocked(table);
-  }
-  if (changed.empty()) {
-    ++generation_;
-    return true;
-  }
-  // The file's rows on average tell the changed rows' size: far past the
-  // share, their text is never made.
-  if (changed.size() * (known_->size / std::max<size_t>(1, table.rows.size())) >
-      known_->size / kJournalShareDivisor) {
-    return SaveWholeLocked(table);
-  }
-  const std::string body = JournalBody(table, changed);
-  if (journal_bytes_ + body.size() > known_->size / kJournalShareDivisor) {
-    return SaveWholeLocked(table);
-  }
-  ++generation_;
-  const std::string record = JournalHeader(*known_, body.size(), Fnv1a64(body)) + body;
-  if (!WriteFileTail(journal, journal_bytes_, record)) {
-    // Whatever reached the file, the records before it still read.
-    known_.reset();
-    return false;
-  }
-  journal_bytes_ += record.size();
-  journal_known_ = ReadFileIdentity(journal);
   return true;
 }
 
@@ -346,16 +271,13 @@ bool OwnedTableFile::Delete() {
   known_.reset();
   // The file first: a journal left without it is never read.
   const bool deleted = DeleteFileIfPresent(path_) && DeleteFileIfPresent(journal_path());
-  journal_known_.reset();
-  journal_bytes_ = 0;
   if (deleted) read_only_ = false;
   return deleted;
 }
 
 bool OwnedTableFile::UnchangedSinceLastUse() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return known_ && ReadFileIdentity(path_) == known_ &&
-         ReadFileIdentity(journal_path()) == journal_known_;
+  return known_ && ReadFileIdentity(path_) == known_;
 }
 
 uint64_t OwnedTableFile::generation() const {

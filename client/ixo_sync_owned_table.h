@@ -1,7 +1,6 @@
 // One owned kind's table of what the server knows of each local item and
 // what still waits to be applied or committed, and the JSON file that keeps
-// it, with a journal beside it of the rows changed since the file was
-// written whole. Each file guards itself with its own mutex (the sync worker
+// it, written whole at every save. Each file guards itself with its own mutex (the sync worker
 // loads and saves, the key service deletes). A file written by a newer build, or one
 // that cannot be read, is read-only: the engine works on an empty table and
 // every save answers false until the file is deleted.
@@ -11,7 +10,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -76,10 +74,6 @@ std::string OwnedTableText(const OwnedTable& table);
 // once `write` refuses a part.
 [[nodiscard]] bool WriteOwnedTableText(const OwnedTable& table, size_t part_size,
                                        const FilePartWriter& write);
-// Some rows of a table, each named by its key, in key order.
-using OwnedRowRef = std::pair<const std::string*, const OwnedTableRow*>;
-// Appends the text a table of just `rows` would have.
-void AppendOwnedRowsText(const std::vector<OwnedRowRef>& rows, int32_t format, std::string* text);
 // False when `text` is not a JSON object. Otherwise `format` is its
 // "formatVersion" (0 when not an integer) and `table` holds the rows, only
 // when the format is 1.
@@ -96,14 +90,6 @@ class OwnedTableFile {
   // now yields none.
   virtual OwnedTable Load(bool had_records, bool* table_lost);
   [[nodiscard]] virtual bool Save(const OwnedTable& table);
-  // The same, when the file holds `table` but for the rows of `changed`
-  // (keys `table` lacks were erased): those rows alone are appended to the
-  // journal. The whole table is written instead when the file is not the
-  // one this object last loaded or saved, or the journal has grown to a
-  // share of the file. A save cut short anywhere leaves the old table or
-  // the new one to read.
-  [[nodiscard]] virtual bool SaveChanged(const OwnedTable& table,
-                                         const std::set<std::string>& changed);
   // True when the file is gone afterwards.
   [[nodiscard]] virtual bool Delete();
   // True while the file is still the one this object last loaded as a
@@ -117,26 +103,20 @@ class OwnedTableFile {
   bool read_only() const;
   const std::wstring& path() const { return path_; }
 
-  // Beside the file: its rows changed since it was written whole.
+  // Where earlier builds kept the rows changed since the file was written
+  // whole; Load applies them and writes the table back as one file.
   std::wstring journal_path() const { return path_ + L".journal"; }
-  // Files smaller than `bytes` are always written whole (1 MiB unless set).
-  void SetJournalFloorForTesting(uint64_t bytes);
 
  private:
   bool SaveWholeLocked(const OwnedTable& table);
-  // Applies the journal's records written over the file of `base`; false
-  // when the journal is there but cannot be read.
-  bool ReadJournalLocked(const FileIdentity& base, OwnedTable* table);
+  // Applies the journal's records written over the file of `base` and sets
+  // `present` when there is one; false when it is there but cannot be read.
+  bool ReadJournalLocked(const FileIdentity& base, OwnedTable* table, bool* present);
 
   const std::wstring path_;
   mutable std::mutex mutex_;
   bool read_only_ = false;
   std::optional<FileIdentity> known_;
-  // The journal as this object last read or wrote it (absent: no file)
-  // and how many of its bytes hold records over the file of `known_`.
-  std::optional<FileIdentity> journal_known_;
-  uint64_t journal_bytes_ = 0;
-  uint64_t journal_floor_;
   uint64_t generation_ = 0;
 };
 

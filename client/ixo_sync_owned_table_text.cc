@@ -447,39 +447,25 @@ class RowTextReader {
   OwnerBlocks owners_;
 };
 
-const std::string& KeyOf(const std::pair<const std::string, OwnedTableRow>& entry) {
-  return entry.first;
-}
-const OwnedTableRow& RowOf(const std::pair<const std::string, OwnedTableRow>& entry) {
-  return entry.second;
-}
-const std::string& KeyOf(const OwnedRowRef& entry) { return *entry.first; }
-const OwnedTableRow& RowOf(const OwnedRowRef& entry) { return *entry.second; }
-
-// The text of `rows` (in key order) into `text`; `row_done` is called after
-// each row and may take what `text` holds so far.
-template <typename Rows, typename RowDone>
-void EmitRowsText(const Rows& rows, int32_t format, std::string& text, RowDone&& row_done) {
+// The table's text into `text`; `row_done` is called after each row and may
+// take what `text` holds so far.
+template <typename RowDone>
+void EmitTableText(const OwnedTable& table, std::string& text, RowDone&& row_done) {
   TextOut out(&text);
   out.Literal("{\r\n   \"cursors\": {");
   bool first = true;
-  for (const auto& entry : rows) {
+  for (const auto& [key, row] : table.rows) {
     out.Literal(first ? "\r\n      " : ",\r\n      ");
     first = false;
-    out.Quoted(KeyOf(entry));
+    out.Quoted(key);
     out.Literal(": {");
-    WriteRowText(RowOf(entry), out);
+    WriteRowText(row, out);
     out.Literal("\r\n      }");
     if (!row_done()) return;
   }
   out.Literal("\r\n   },\r\n   \"formatVersion\": ");
-  out.Number(format);
+  out.Number(table.formatVersion);
   out.Literal("\r\n}\r\n");
-}
-
-template <typename RowDone>
-void EmitTableText(const OwnedTable& table, std::string& text, RowDone&& row_done) {
-  EmitRowsText(table.rows, table.formatVersion, text, std::forward<RowDone>(row_done));
 }
 
 }  // namespace
@@ -491,14 +477,6 @@ std::string OwnedTableText(const OwnedTable& table) {
   text.reserve(guess);
   EmitTableText(table, text, [] { return true; });
   return text;
-}
-
-void AppendOwnedRowsText(const std::vector<OwnedRowRef>& rows, int32_t format,
-                         std::string* text) {
-  size_t guess = 64;
-  for (const OwnedRowRef& entry : rows) guess += entry.first->size() + RowSizeGuess(*entry.second);
-  text->reserve(text->size() + guess);
-  EmitRowsText(rows, format, *text, [] { return true; });
 }
 
 bool WriteOwnedTableText(const OwnedTable& table, size_t part_size, const FilePartWriter& write) {

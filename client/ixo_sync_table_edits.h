@@ -97,13 +97,7 @@ class OwnedTableEdits {
     return false;
   }
 
-  // Each kept key: every row the pass may have changed. A key may come
-  // twice; there are at most kept_count() of them.
-  template <typename Visit>
-  void ForEachKeptKey(Visit&& visit) const {
-    for (const auto& [key, was] : before_) visit(key);
-    for (const auto& [key, owner] : owners_before_) visit(key);
-  }
+  // At most this many rows were changed by the pass.
   size_t kept_count() const { return before_.size() + owners_before_.size(); }
   int32_t format_before() const { return format_; }
 

@@ -172,7 +172,8 @@ UrlRuleBuildResult BuildUrlRules(std::vector<UrlRuleRow>& rows,
     std::string host;
     std::string pathPrefix;
     if (!folded.empty()) ParseUrlRuleRow(row.matchType, folded, &host, &pathPrefix);
-    IxoUrlRule rule{target, host, pathPrefix, row.ask, row.ruleId};
+    // Without an id: the rule list gives every saved rule a new one.
+    IxoUrlRule rule{target, host, pathPrefix, row.ask, ""};
     // A host of only "*" and "." would match every page; the list refuses
     // it, so the row is shown as invalid instead of silently dropped.
     if (host.empty() || target.empty() || !IsUsableUrlRule(NormalizeUrlRule(rule))) {
@@ -195,7 +196,6 @@ std::vector<UrlRuleRow> RowsFromUrlRules(const std::vector<IxoUrlRule>& rules, i
     row.pattern = UrlRuleDisplayText(rule.host, rule.pathPrefix);
     row.targetSpaceId = rule.spaceId;
     row.ask = rule.ask;
-    row.ruleId = rule.id;
     rows.push_back(std::move(row));
   }
   return rows;

@@ -34,9 +34,6 @@ struct UrlRuleRow {
   std::string targetSpaceId;
   bool ask = false;
   bool invalid = false;
-  // The id of the rule the row was loaded from; "" for a row added in the
-  // editor. Carried into the built rule so a save keeps every rule's identity.
-  std::string ruleId;
 };
 
 struct UrlRuleTargetOption {

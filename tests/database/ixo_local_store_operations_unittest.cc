@@ -188,7 +188,7 @@ TEST_F(IxoLocalStoreOperationTest, FailedAddReportsARetryableSaveFailure) {
     EXPECT_EQ(status, LocalStoreStatus::kSaveFailed);
   }
   // The Space's bookmark root is made on first use; when that save fails the
-  // add is just as retryable.
+  // add answers as for a missing folder and can be tried again.
   store_->PutSpace({"bare", "P", "Bare", "#000000", "ixo:c", 4, 0, 0, std::nullopt});
   ASSERT_TRUE(store_->Save());
   BookmarkAddRequest into_bare = request;
@@ -197,11 +197,11 @@ TEST_F(IxoLocalStoreOperationTest, FailedAddReportsARetryableSaveFailure) {
   {
     WriteLock lock(DbFile());
     EXPECT_EQ(store_->AddBookmark(into_bare, &status), "");
-    EXPECT_EQ(status, LocalStoreStatus::kSaveFailed);
+    EXPECT_EQ(status, LocalStoreStatus::kNotFound);
     EXPECT_EQ(store_->BookmarkRootGuidForSpace("P", "bare"), "");
     sync::LocalBookmarkOp synced = SyncedBookmark("into-bare");
     synced.spaceId = "bare";
-    EXPECT_EQ(store_->ApplyBookmarkOps({synced}), sync::LocalBookmarkOpResult::saveFailed);
+    EXPECT_EQ(store_->ApplyBookmarkOps({synced}), sync::LocalBookmarkOpResult::notFound);
   }
   EXPECT_FALSE(store_->AddBookmark(into_bare, &status).empty());
   EXPECT_EQ(status, LocalStoreStatus::kOk);

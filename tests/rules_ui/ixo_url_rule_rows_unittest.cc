@@ -151,32 +151,33 @@ TEST(IxoUrlRuleRowsTest, SignatureCountsEverythingButInvalidMarks) {
   EXPECT_TRUE(changed([](auto& r) { r[0].ask = true; }));
 }
 
-TEST(IxoUrlRuleRowsTest, BuildKeepsRuleIdsAndMarksRowsThatCannotBeRules) {
+TEST(IxoUrlRuleRowsTest, BuildLeavesRuleIdsOutAndMarksRowsThatCannotBeRules) {
   const std::vector<UrlRuleTargetOption> options = Options();
   int next = 1;
   std::vector<UrlRuleRow> rows = RowsFromUrlRules(
       {{"home", "*.a.com", "", false, "ID-A"}, {"work", "b.com", "/x", true, "ID-B"}}, &next);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(next, 3);
-  rows.push_back({next++, Domain, "New.Example.", "work", false, false, ""});
+  rows.push_back({next++, Domain, "New.Example.", "work", false, false});
   UrlRuleBuildResult built = BuildUrlRules(rows, options);
   ASSERT_FALSE(built.firstInvalid);
   ASSERT_EQ(built.rules.size(), 3u);
-  EXPECT_EQ(built.rules[0], (IxoUrlRule{"home", "*.a.com", "", false, "ID-A"}));
-  EXPECT_EQ(built.rules[1], (IxoUrlRule{"work", "b.com", "/x", true, "ID-B"}));
+  // The rows carry no rule ids: each built rule gets a new one when saved.
+  EXPECT_EQ(built.rules[0], (IxoUrlRule{"home", "*.a.com", "", false, ""}));
+  EXPECT_EQ(built.rules[1], (IxoUrlRule{"work", "b.com", "/x", true, ""}));
   EXPECT_EQ(built.rules[2], (IxoUrlRule{"work", "new.example", "", false, ""}));
 
   // An empty text, a gone Space and a catch-all host are all refused.
-  rows.push_back({next++, Domain, "", "home", false, false, ""});
-  rows.push_back({next++, Domain, "c.com", "gone", false, false, ""});
-  rows.push_back({next++, DomainSuffix, "*.", "home", false, false, ""});
-  rows.push_back({next++, Domain, "*.", "home", false, false, ""});
+  rows.push_back({next++, Domain, "", "home", false, false});
+  rows.push_back({next++, Domain, "c.com", "gone", false, false});
+  rows.push_back({next++, DomainSuffix, "*.", "home", false, false});
+  rows.push_back({next++, Domain, "*.", "home", false, false});
   // "contains" a stop the engine reads as "." is a catch-all as well.
   for (const char* stop : {"\xE3\x80\x82", "*\xEF\xBC\x8E*", "\xEF\xBD\xA1"}) {
-    rows.push_back({next++, DomainContains, stop, "home", false, false, ""});
+    rows.push_back({next++, DomainContains, stop, "home", false, false});
   }
-  rows.push_back({next++, Domain, std::string(64, 'a') + ".example", "home", false, false, ""});
-  rows.push_back({next++, DomainSuffix, std::string(254, 'a'), "home", false, false, ""});
+  rows.push_back({next++, Domain, std::string(64, 'a') + ".example", "home", false, false});
+  rows.push_back({next++, DomainSuffix, std::string(254, 'a'), "home", false, false});
   rows[0].invalid = true;
   built = BuildUrlRules(rows, options);
   ASSERT_TRUE(built.firstInvalid);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,21 @@ class UrlRulesWindowTest : public ::testing::Test, public IxoUrlRulesWindow::Hos
     for (const IxoUrlRule& rule : spaces_.rules.rules()) ids.push_back(rule.id);
     return ids;
   }
+  std::vector<std::string> Hosts() const {
+    std::vector<std::string> hosts;
+    for (const IxoUrlRule& rule : spaces_.rules.rules()) hosts.push_back(rule.host);
+    return hosts;
+  }
+  // Every saved rule has an id of its own that none of the loaded rules had.
+  void ExpectAllNewIds() const {
+    std::set<std::string> ids;
+    for (const IxoUrlRule& rule : spaces_.rules.rules()) {
+      EXPECT_FALSE(rule.id.empty());
+      for (const char* loaded : {"ID-A", "ID-B", "ID-C"}) EXPECT_NE(rule.id, loaded);
+      ids.insert(rule.id);
+    }
+    EXPECT_EQ(ids.size(), spaces_.rules.rules().size());
+  }
 
   ixo_test::RulesTestSpaces spaces_;
   IxoUrlRuleRouter router_;
@@ -128,7 +144,7 @@ TEST_F(UrlRulesWindowTest, OpensOnceWithTheRulesAsRows) {
   EXPECT_EQ(LiveUrlRulesWindow(), window);
 }
 
-TEST_F(UrlRulesWindowTest, EditingOneRuleKeepsEveryRulesId) {
+TEST_F(UrlRulesWindowTest, SavingAfterEditingOneRuleGivesEveryRuleANewId) {
   IxoUrlRulesWindow* window = Open();
   ASSERT_NE(window, nullptr);
   HWND edit = window->list()->EditOfRow(window->rows()[1].id);
@@ -139,12 +155,12 @@ TEST_F(UrlRulesWindowTest, EditingOneRuleKeepsEveryRulesId) {
   Click(window->button(kUrlRulesSaveButton));
   EXPECT_EQ(LiveUrlRulesWindow(), nullptr);
   ASSERT_EQ(spaces_.rules.rules().size(), 3u);
-  EXPECT_EQ(Ids(), (std::vector<std::string>{"ID-A", "ID-B", "ID-C"}));
+  ExpectAllNewIds();
   EXPECT_EQ(spaces_.rules.rules()[1].host, "b.com.org");
   EXPECT_EQ(spaces_.rules.rules()[2].host, "*shop*");
 }
 
-TEST_F(UrlRulesWindowTest, AddedRowGetsANewIdAndTheOthersKeepTheirs) {
+TEST_F(UrlRulesWindowTest, SavingWithAnAddedRowGivesEveryRuleANewId) {
   IxoUrlRulesWindow* window = Open();
   ASSERT_NE(window, nullptr);
   Click(window->button(kUrlRulesAddButton));
@@ -155,10 +171,7 @@ TEST_F(UrlRulesWindowTest, AddedRowGetsANewIdAndTheOthersKeepTheirs) {
   Click(window->button(kUrlRulesSaveButton));
   EXPECT_EQ(LiveUrlRulesWindow(), nullptr);
   ASSERT_EQ(spaces_.rules.rules().size(), 4u);
-  const std::vector<std::string> ids = Ids();
-  EXPECT_EQ(std::vector<std::string>(ids.begin(), ids.begin() + 3),
-            (std::vector<std::string>{"ID-A", "ID-B", "ID-C"}));
-  EXPECT_FALSE(ids[3].empty());
+  ExpectAllNewIds();
   EXPECT_EQ(spaces_.rules.rules()[3].host, "*.new.example");
   EXPECT_EQ(spaces_.rules.rules()[3].spaceId, "home");
 }
@@ -210,7 +223,8 @@ TEST_F(UrlRulesWindowTest, DraggingACardReordersAndSaveWritesTheOrder) {
   EXPECT_EQ(window->rows()[2].pattern, "a.com");
   Click(window->button(kUrlRulesSaveButton));
   EXPECT_EQ(LiveUrlRulesWindow(), nullptr);
-  EXPECT_EQ(Ids(), (std::vector<std::string>{"ID-B", "ID-C", "ID-A"}));
+  EXPECT_EQ(Hosts(), (std::vector<std::string>{"b.com", "*shop*", "*.a.com"}));
+  ExpectAllNewIds();
 }
 
 TEST_F(UrlRulesWindowTest, RemoveButtonDropsTheRowAndItsEdit) {
@@ -224,7 +238,8 @@ TEST_F(UrlRulesWindowTest, RemoveButtonDropsTheRowAndItsEdit) {
   ASSERT_EQ(window->rows().size(), 2u);
   EXPECT_EQ(window->list()->EditOfRow(removedId), nullptr);
   Click(window->button(kUrlRulesSaveButton));
-  EXPECT_EQ(Ids(), (std::vector<std::string>{"ID-B", "ID-C"}));
+  EXPECT_EQ(Hosts(), (std::vector<std::string>{"b.com", "*shop*"}));
+  ExpectAllNewIds();
 }
 
 TEST_F(UrlRulesWindowTest, EachRowsRemoveButtonShowsItsGlyph) {
@@ -371,12 +386,13 @@ TEST_F(UrlRulesWindowTest, ManyRulesGetEditsOnlyForTheRowsInView) {
   GetWindowRect(window->Hwnd(), &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
                                           ixo_test::ExeDir() + L"\\url_rules_many_scrolled.png"));
-  // Saving keeps the typed text and every rule in order with its id.
+  // Saving keeps the typed text and every rule in order, each with a new id.
   Click(window->button(kUrlRulesSaveButton));
   EXPECT_EQ(LiveUrlRulesWindow(), nullptr);
   ASSERT_EQ(spaces_.rules.rules().size(), 20000u);
   EXPECT_EQ(spaces_.rules.rules()[0].host, "typed.example");
-  EXPECT_EQ(spaces_.rules.rules()[0].id, "ID-0");
+  EXPECT_NE(spaces_.rules.rules()[0].id, "ID-0");
+  EXPECT_FALSE(spaces_.rules.rules()[0].id.empty());
   EXPECT_EQ(spaces_.rules.rules()[19999].host, "site19999.example");
 }
 

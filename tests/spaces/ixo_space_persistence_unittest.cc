@@ -285,26 +285,21 @@ TEST_F(IxoSpacePersistenceTest, LegacyThemeFormsMigrate) {
   EXPECT_FALSE(manager_->spaces[3].themePalette.has_value());
 }
 
-TEST_F(IxoSpacePersistenceTest, SavedThemesAreDeduplicatedAndCapped) {
+// The saved list is stored as given: every theme in its order, a theme
+// saved twice twice, and no limit on how many.
+TEST_F(IxoSpacePersistenceTest, SavedThemesAreStoredAsGiven) {
   std::vector<SpaceTheme> themes;
   for (int i = 0; i < 70; ++i) {
     themes.push_back(SpaceTheme::Make(i / 100.0, 0.5, 1.0, kHarmonySingle, 0.5, 1.0));
   }
-  // Saving the first theme again adds nothing.
   themes.push_back(themes.front());
   manager_->SetSavedThemePalettes(themes);
   ReloadAccount();
   const std::vector<SpaceTheme> saved = manager_->SavedThemePalettes();
-  ASSERT_EQ(saved.size(), kMaxSavedThemePalettes);
-  // The oldest went; the newest stayed.
-  EXPECT_TRUE(SameSpaceTheme(saved.front(), themes[70 - kMaxSavedThemePalettes]));
-  EXPECT_TRUE(SameSpaceTheme(saved.back(), themes[69]));
-  for (size_t i = 1; i < saved.size(); ++i) {
-    EXPECT_FALSE(SameSpaceTheme(saved[i - 1], saved[i]));
+  ASSERT_EQ(saved.size(), themes.size());
+  for (size_t i = 0; i < saved.size(); ++i) {
+    EXPECT_TRUE(SameSpaceTheme(saved[i], themes[i])) << i;
   }
-
-  manager_->SetSavedThemePalettes({themes[1], themes[2], themes[1]});
-  ASSERT_EQ(manager_->SavedThemePalettes().size(), 2u);
 }
 
 }  // namespace

@@ -386,12 +386,10 @@ TEST_F(IxoSyncSpacePassesTest, PendingLandingsAreRetriedOncePerRound) {
   EXPECT_EQ(kind.adopt_calls, 1);
 }
 
-// A retry that lands one row of a larger table writes that row to the
-// journal, not the whole table again, and the file still reads back as
-// the engine keeps the table.
-TEST_F(IxoSyncSpacePassesTest, ARetriedLandingWritesOnlyItsRowToTheJournal) {
+// A retry that lands one row of a larger table writes the whole table to
+// its one file, which reads back as the engine keeps the table.
+TEST_F(IxoSyncSpacePassesTest, ARetriedLandingWritesTheWholeTableToItsFile) {
   TestKind kind(dir_.Child(L"bookmarks.json"));
-  kind.file_.SetJournalFloorForTesting(0);
   kinds_ = {&kind};
   Build();
   OwnedTable table;
@@ -408,7 +406,9 @@ TEST_F(IxoSyncSpacePassesTest, ARetriedLandingWritesOnlyItsRowToTheJournal) {
   ASSERT_FALSE(ixo_test::FileExists(journal));
   engine_->RetryPendingLandings(kind, engine_->BuildOwnerMaps());
   ASSERT_EQ(kind.adopt_calls, 1);
-  EXPECT_TRUE(ixo_test::FileExists(journal));
+  EXPECT_FALSE(ixo_test::FileExists(journal));
+  EXPECT_EQ(ixo_test::ReadFileBytes(kind.file_.path()),
+            OwnedTableText(engine_->CachedOwnedTableForTesting("bookmarks")));
   OwnedTableFile other(kind.file_.path());
   bool lost = false;
   const OwnedTable stored = other.Load(/*had_records=*/true, &lost);

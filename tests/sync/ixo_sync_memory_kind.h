@@ -107,11 +107,6 @@ class MemoryKind final : public OwnedKindAdapter {
       if (kind_->on_save) kind_->on_save(table);
       return OwnedTableFile::Save(table);
     }
-    // The hook sees the whole table whether its rows go to the file or the journal.
-    bool SaveChanged(const OwnedTable& table, const std::set<std::string>& changed) override {
-      if (kind_->on_save) kind_->on_save(table);
-      return OwnedTableFile::SaveChanged(table, changed);
-    }
 
    private:
     MemoryKind* const kind_;

@@ -668,11 +668,10 @@ TEST_F(IxoSyncOwnedPassesTest, ATableAnotherWriterReplacedBetweenRoundsIsReadAga
   EXPECT_EQ(table.rows.at("doc").version, 0);
 }
 
-// With every save of the tables going to the journal where it can, the
-// file after each round reads back as the engine keeps the table: every row
-// a pass changed reached the file.
-TEST_F(IxoSyncOwnedPassesTest, TheTableFileReadsBackAsTheEngineKeepsItWithOnlyChangedRowsWritten) {
-  for (Device* device : {a_.get(), b_.get()}) device->kind.TableFile().SetJournalFloorForTesting(0);
+// The file after each round reads back as the engine keeps the table:
+// every row a pass changed reached the one file, and no journal is written
+// beside it.
+TEST_F(IxoSyncOwnedPassesTest, TheTableFileReadsBackAsTheEngineKeepsIt) {
   for (int i = 0; i < 40; ++i) {
     a_->kind.items["item-" + std::to_string(i)] = {"", "Item " + std::to_string(i)};
   }
@@ -697,19 +696,17 @@ TEST_F(IxoSyncOwnedPassesTest, TheTableFileReadsBackAsTheEngineKeepsItWithOnlyCh
       {"created here", a_.get(), [&] { a_->kind.items["item-new"] = {"", "New"}; }},
       {"creation arrives", b_.get(), [] {}},
   };
-  bool journaled = false;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     step.change();
     step.device->engine->RunLocalChangeRound();
     const std::wstring path = step.device->kind.TableFile().path();
-    journaled |= ixo_test::FileExists(path + L".journal");
+    EXPECT_FALSE(ixo_test::FileExists(path + L".journal"));
     bool lost = false;
     const OwnedTable file = OwnedTableFile(path).Load(/*had_records=*/true, &lost);
     EXPECT_EQ(file.rows, step.device->engine->CachedOwnedTableForTesting("bookmarks").rows);
     EXPECT_FALSE(file.rows.empty());
   }
-  EXPECT_TRUE(journaled);
   EXPECT_EQ(a_->kind.items, b_->kind.items);
 }
 

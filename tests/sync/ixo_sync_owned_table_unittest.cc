@@ -382,7 +382,7 @@ TEST(IxoSharedBytesTest, EachHolderCountsOnceAndReadsItsBytesWhileOthersLetGo) {
   }
 }
 
-// ---- The journal of changed rows ----
+// ---- A table left with a journal beside it ----
 
 // A table of `count` rows with payloads, row `i` under key "row-NNN".
 OwnedTable JournalTable(int count) {
@@ -411,144 +411,123 @@ std::set<std::string> ChangeRows(OwnedTable& table, int round) {
   return {"row-010", "row-020", "row-030", "new-" + tag};
 }
 
+// One record of the journal earlier builds wrote beside the file whose
+// identity is `base`: the keys of `changed` that `table` lacks as erased,
+// then the rows it holds in the file's own shape.
+std::string JournalRecord(const FileIdentity& base, const OwnedTable& table,
+                          const std::set<std::string>& changed) {
+  std::string body = "{\"erased\":[";
+  OwnedTable rows;
+  for (const std::string& key : changed) {
+    auto row = table.rows.find(key);
+    if (row != table.rows.end()) {
+      rows.rows.insert(*row);
+      continue;
+    }
+    if (body.back() != '[') body.push_back(',');
+    body += "\"" + key + "\"";
+  }
+  body += "]}\n" + OwnedTableText(rows);
+  uint64_t checksum = 14695981039346656037ull;
+  for (const char c : body) {
+    checksum ^= static_cast<unsigned char>(c);
+    checksum *= 1099511628211ull;
+  }
+  std::string header = "IXOJ1";
+  for (const uint64_t value :
+       {base.size, base.created, base.written, static_cast<uint64_t>(body.size()), checksum}) {
+    header += " " + std::to_string(value);
+  }
+  return header + "\n" + body;
+}
+
 class IxoOwnedTableJournalTest : public IxoOwnedTableFileTest {
  protected:
   std::wstring JournalPath() const { return Path() + L".journal"; }
   OwnedTable Reread() { return OwnedTableFile(Path()).Load(/*had_records=*/true, nullptr); }
-  // A table of `rows` written whole, then its first round of changes to
-  // the journal.
-  OwnedTable StartJournal(OwnedTableFile& file, int rows) {
-    file.SetJournalFloorForTesting(0);
-    OwnedTable table = JournalTable(rows);
-    EXPECT_TRUE(file.Save(table));
-    EXPECT_TRUE(file.SaveChanged(table, ChangeRows(table, 1)));
-    return table;
+  // A table of 200 rows written whole, and beside it a journal of two
+  // rounds of changes over it; `expected` is the table the pair holds.
+  std::string WritePair(OwnedTable* expected) {
+    OwnedTable table = JournalTable(200);
+    EXPECT_TRUE(OwnedTableFile(Path()).Save(table));
+    const std::optional<FileIdentity> base = ReadFileIdentity(Path());
+    EXPECT_TRUE(base.has_value());
+    const std::set<std::string> first = ChangeRows(table, 1);
+    std::string journal = JournalRecord(*base, table, first);
+    records_[0] = table;
+    const std::set<std::string> second = ChangeRows(table, 2);
+    journal += JournalRecord(*base, table, second);
+    records_[1] = table;
+    ixo_test::WriteFileBytes(JournalPath(), journal);
+    *expected = table;
+    return journal;
   }
+  // The table after the first record alone, and after both.
+  OwnedTable records_[2];
 };
 
-// Changed rows alone are written while the journal stays a small share of
-// the file; a fresh reader sees the whole new table, and the file itself
-// is not rewritten until a save passes the share.
-TEST_F(IxoOwnedTableJournalTest, ChangedRowsGoToTheJournalUntilItPassesItsShare) {
+// A file and the journal an earlier build left beside it are read once as
+// the table they hold together, which then goes back to one file written
+// whole, and the journal is gone. A record cut short by a kill, or records
+// over another file, are not part of the table.
+TEST_F(IxoOwnedTableJournalTest, AJournalBesideTheFileIsReadOnceAndTheTableSavedBackWhole) {
+  struct Case {
+    const char* name;
+    std::function<void(std::string& journal, const FileIdentity& base)> spoil;
+    int holds;  // records of the journal the table holds
+  };
+  const Case cases[] = {
+      {"whole", [](std::string&, const FileIdentity&) {}, 2},
+      {"second record cut short",
+       [](std::string& journal, const FileIdentity&) { journal.resize(journal.size() - 7); }, 1},
+      {"over another file",
+       [](std::string& journal, const FileIdentity& base) {
+         const std::string size = " " + std::to_string(base.size) + " ";
+         for (size_t at = journal.find(size); at != std::string::npos;
+              at = journal.find(size, at + 1)) {
+           journal.replace(at, size.size(), " " + std::to_string(base.size + 1) + " ");
+         }
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OwnedTable expected;
+    std::string journal = WritePair(&expected);
+    const std::optional<FileIdentity> base = ReadFileIdentity(Path());
+    ASSERT_TRUE(base.has_value());
+    c.spoil(journal, *base);
+    ixo_test::WriteFileBytes(JournalPath(), journal);
+    const OwnedTable held = c.holds == 0 ? JournalTable(200) : records_[c.holds - 1];
+
+    OwnedTableFile file(Path());
+    bool lost = true;
+    EXPECT_EQ(file.Load(/*had_records=*/true, &lost).rows, held.rows);
+    EXPECT_FALSE(lost);
+    EXPECT_FALSE(ixo_test::FileExists(JournalPath()));
+    EXPECT_EQ(ixo_test::ReadFileBytes(Path()), OwnedTableText(held));
+    EXPECT_TRUE(file.UnchangedSinceLastUse());
+    EXPECT_EQ(Reread().rows, held.rows);
+  }
+}
+
+// Saves and deletions never leave a journal: a save writes the one file
+// whole, and a journal an earlier build left goes with the file.
+TEST_F(IxoOwnedTableJournalTest, SavesWriteOneFileAndADeletionTakesALeftJournal) {
   OwnedTableFile file(Path());
-  file.SetJournalFloorForTesting(0);
   OwnedTable table = JournalTable(200);
   ASSERT_TRUE(file.Save(table));
-  const std::string whole = ixo_test::ReadFileBytes(Path());
-
   for (int round = 1; round <= 3; ++round) {
     SCOPED_TRACE(round);
-    ASSERT_TRUE(file.SaveChanged(table, ChangeRows(table, round)));
-    EXPECT_EQ(ixo_test::ReadFileBytes(Path()), whole);
-    EXPECT_TRUE(ixo_test::FileExists(JournalPath()));
-    EXPECT_TRUE(file.UnchangedSinceLastUse());
-    EXPECT_EQ(Reread().rows, table.rows);
+    (void)ChangeRows(table, round);
+    ASSERT_TRUE(file.Save(table));
+    EXPECT_FALSE(ixo_test::FileExists(JournalPath()));
+    EXPECT_EQ(ixo_test::ReadFileBytes(Path()), OwnedTableText(table));
   }
-  // Nothing changed: nothing written.
-  const std::string journal = ixo_test::ReadFileBytes(JournalPath());
-  ASSERT_TRUE(file.SaveChanged(table, {}));
-  EXPECT_EQ(ixo_test::ReadFileBytes(JournalPath()), journal);
-
-  // Half the rows changed: the whole table, and no journal beside it.
-  std::set<std::string> changed;
-  for (auto& [key, row] : table.rows) {
-    if (changed.size() >= table.rows.size() / 2) break;
-    row.version += 100;
-    changed.insert(key);
-  }
-  ASSERT_TRUE(file.SaveChanged(table, changed));
-  EXPECT_FALSE(ixo_test::FileExists(JournalPath()));
-  EXPECT_EQ(ixo_test::ReadFileBytes(Path()), OwnedTableText(table));
-  EXPECT_EQ(Reread().rows, table.rows);
-
-  // A small file is always written whole.
-  OwnedTableFile small(Path());
-  OwnedTable loaded = small.Load(/*had_records=*/true, nullptr);
-  ASSERT_TRUE(small.SaveChanged(loaded, ChangeRows(loaded, 9)));
-  EXPECT_FALSE(ixo_test::FileExists(JournalPath()));
-  EXPECT_EQ(ixo_test::ReadFileBytes(Path()), OwnedTableText(loaded));
-}
-
-// A save cut short anywhere in its record (a kill mid-write) reads as the
-// table before it; a byte changed in a record ends the journal there; the
-// next save writes over what the cut left, not after it.
-TEST_F(IxoOwnedTableJournalTest, ACutOrDamagedRecordReadsAsTheTableBeforeIt) {
-  OwnedTableFile file(Path());
-  OwnedTable table = StartJournal(file, 60);
-  const OwnedTable before = table;
-  const std::string first = ixo_test::ReadFileBytes(JournalPath());
-  ASSERT_TRUE(file.SaveChanged(table, ChangeRows(table, 2)));
-  const std::string both = ixo_test::ReadFileBytes(JournalPath());
-  ASSERT_GT(both.size(), first.size());
-  ASSERT_EQ(both.substr(0, first.size()), first);
-
-  for (size_t cut = first.size(); cut < both.size(); ++cut) {
-    ixo_test::WriteFileBytes(JournalPath(), both.substr(0, cut));
-    ASSERT_EQ(Reread().rows, before.rows) << "cut at " << cut;
-  }
-  struct Damage {
-    const char* name;
-    size_t at;  // in the second record
-  };
-  const size_t header = both.find('\n', first.size()) - first.size();
-  const Damage damages[] = {
-      {"magic", 0},
-      {"header", header - 20},
-      {"body", header + 5},
-      {"last byte", both.size() - first.size() - 1},
-  };
-  for (const Damage& damage : damages) {
-    SCOPED_TRACE(damage.name);
-    std::string damaged = both;
-    damaged[first.size() + damage.at] ^= 0x01;
-    ixo_test::WriteFileBytes(JournalPath(), damaged);
-    EXPECT_EQ(Reread().rows, before.rows);
-  }
-
-  // Left cut by a kill, then loaded and saved again.
-  ixo_test::WriteFileBytes(JournalPath(), both.substr(0, both.size() - 7));
-  OwnedTableFile next(Path());
-  next.SetJournalFloorForTesting(0);
-  OwnedTable loaded = next.Load(/*had_records=*/true, nullptr);
-  ASSERT_EQ(loaded.rows, before.rows);
-  ASSERT_TRUE(next.SaveChanged(loaded, ChangeRows(loaded, 3)));
-  EXPECT_EQ(Reread().rows, loaded.rows);
-}
-
-// Records name the file they were written over: a journal left beside a
-// newer file (a whole write killed before it removed the journal, or a
-// writer that knows no journal) is not read, and a save from an object
-// whose file was replaced since writes the whole table.
-TEST_F(IxoOwnedTableJournalTest, AJournalOverAnotherFileIsNeverRead) {
-  OwnedTableFile file(Path());
-  OwnedTable table = StartJournal(file, 200);
-  const std::string stale = ixo_test::ReadFileBytes(JournalPath());
-
-  OwnedTable newer = JournalTable(200);
-  newer.rows["row-010"].entityId = "srv-newer";
-  ASSERT_TRUE(file.Save(newer));
-  EXPECT_FALSE(ixo_test::FileExists(JournalPath()));
-  ixo_test::WriteFileBytes(JournalPath(), stale);
-  EXPECT_EQ(Reread().rows, newer.rows);
-
-  // Replaced by a plain atomic write of another table.
-  ASSERT_TRUE(file.Save(table));
-  ASSERT_TRUE(file.SaveChanged(table, ChangeRows(table, 2)));
-  const std::string other_text = OwnedTableText(newer);
-  ixo_test::WriteFileBytes(Path() + L".new", other_text);
-  ASSERT_TRUE(MoveFileExW((Path() + L".new").c_str(), Path().c_str(), MOVEFILE_REPLACE_EXISTING));
-  EXPECT_EQ(Reread().rows, newer.rows);
-
-  // `file` still holds `table` as it last wrote it, over a file it did not.
-  EXPECT_FALSE(file.UnchangedSinceLastUse());
-  ASSERT_TRUE(file.SaveChanged(table, ChangeRows(table, 3)));
-  EXPECT_EQ(Reread().rows, table.rows);
-  EXPECT_EQ(ixo_test::ReadFileBytes(Path()), OwnedTableText(table));
-
-  // Deleted: the journal goes with the file.
-  ASSERT_TRUE(file.SaveChanged(table, ChangeRows(table, 4)));
-  ASSERT_TRUE(ixo_test::FileExists(JournalPath()));
+  OwnedTable expected;
+  (void)WritePair(&expected);
   ASSERT_TRUE(file.Delete());
+  EXPECT_FALSE(ixo_test::FileExists(Path()));
   EXPECT_FALSE(ixo_test::FileExists(JournalPath()));
   EXPECT_TRUE(Reread().rows.empty());
 }
@@ -556,9 +535,8 @@ TEST_F(IxoOwnedTableJournalTest, AJournalOverAnotherFileIsNeverRead) {
 // The journal is as much the table as the file: while it cannot be read
 // the table is not known, and nothing is written over it.
 TEST_F(IxoOwnedTableJournalTest, AnUnreadableJournalLeavesTheTableUnknownAndUnwritten) {
-  OwnedTableFile file(Path());
-  OwnedTable table = StartJournal(file, 200);
-  const std::string journal = ixo_test::ReadFileBytes(JournalPath());
+  OwnedTable table;
+  const std::string journal = WritePair(&table);
   const FileIoHooksForTesting hooks{[](unsigned) {}, nullptr};
   SetFileIoHooksForTesting(&hooks);
   HANDLE lock = CreateFileW(JournalPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
@@ -573,6 +551,7 @@ TEST_F(IxoOwnedTableJournalTest, AnUnreadableJournalLeavesTheTableUnknownAndUnwr
   EXPECT_EQ(ixo_test::ReadFileBytes(JournalPath()), journal);
   EXPECT_EQ(reader.Load(/*had_records=*/true, nullptr).rows, table.rows);
   EXPECT_FALSE(reader.read_only());
+  EXPECT_FALSE(ixo_test::FileExists(JournalPath()));
 }
 
 }  // namespace
