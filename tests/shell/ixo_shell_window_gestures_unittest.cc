@@ -1,12 +1,35 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
+#include "common/ixo_screen_capture.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_space_manager.h"
+#include "ixo_spaces_strip.h"
 #include "ixo_shell_window_fixture.h"
 
 namespace ixo_client {
 namespace {
+
+// The Spaces the window's strip shows, the same as the window's list.
+struct StripSpaces final : IxoSpacesHost {
+  std::vector<SpaceListEntry> entries;
+  std::vector<SpaceListEntry> ListSpaces() override { return entries; }
+  std::string SpaceThemeId(const std::string&) override { return {}; }
+  std::vector<std::string> ListProfiles() override { return {"Default\tPersonal"}; }
+  std::string CreateSpaceAndSwitch(int64_t, const NewSpaceRequest&, const std::string&) override {
+    return {};
+  }
+};
+
+struct StripAppearance final : IxoAppearanceSource {
+  int32_t LayoutMode() override { return 1; }
+  std::string CurrentThemeId() override { return "pure"; }
+  int32_t AppearanceChoice() override { return 1; }
+  int32_t Saturation() override { return 50; }
+};
 
 class ShellGesturesTest : public ShellWindowTest {
  protected:
@@ -14,10 +37,20 @@ class ShellGesturesTest : public ShellWindowTest {
     ShellWindowTest::SetUp();
     services_.spaces = {"space-a", "space-b", "space-c"};
   }
-  void Make(bool incognito = false) {
-    MakeShellWithSpaces(services_.spaces, [this, incognito](ShellWindowParams* p) {
+  void Make(bool incognito = false, bool strip = false) {
+    for (const std::string& id : services_.spaces) {
+      SpaceListEntry entry;
+      entry.id = id;
+      entry.name = id;
+      strip_spaces_.entries.push_back(entry);
+    }
+    MakeShellWithSpaces(services_.spaces, [this, incognito, strip](ShellWindowParams* p) {
       p->services = services_.Services();
       p->incognito = incognito;
+      if (strip) {
+        p->spaces = &strip_spaces_;
+        p->appearance = &strip_appearance_;
+      }
     });
     SetClientSize(1200, 800);
     shell_->PresentSpace("space-b");
@@ -45,6 +78,8 @@ class ShellGesturesTest : public ShellWindowTest {
     Pump();
   }
   std::string Current() { return shell_->CurrentSpaceId(); }
+  StripSpaces strip_spaces_;
+  StripAppearance strip_appearance_;
 };
 
 TEST_F(ShellGesturesTest, SideButtonsOverTheSidebarStepThroughTheSpacesWithoutWrapping) {
@@ -103,6 +138,48 @@ TEST_F(ShellGesturesTest, ASidewaysSwipeSwitchesOncePerGesture) {
   Wheel(WM_MOUSEWHEEL, p, -40, 0);
   for (int i = 0; i < 6; ++i) Wheel(WM_MOUSEHWHEEL, p, -40, 0);
   EXPECT_EQ(Current(), "space-b");
+}
+
+// While the strip still carries a switch through, no gesture starts another:
+// each is sent straight to the window, so nothing of the switch runs between.
+TEST_F(ShellGesturesTest, NoGestureStartsASecondSwitchWhileTheStripSwitches) {
+  Make(/*incognito=*/false, /*strip=*/true);
+  const POINT p = InSidebar();
+  HWND h = shell_->window_handle();
+  const auto send_wheel = [&](UINT msg, int delta, WORD keys) {
+    POINT screen = p;
+    ClientToScreen(h, &screen);
+    SendMessageW(h, msg, MAKEWPARAM(keys, static_cast<WORD>(delta)),
+                 MAKELPARAM(screen.x, screen.y));
+  };
+  const struct {
+    const char* gesture;
+    std::function<void()> back;
+  } cases[] = {
+      {"side button",
+       [&] { SendMessageW(h, WM_XBUTTONDOWN, MAKEWPARAM(0, XBUTTON1), MAKELPARAM(p.x, p.y)); }},
+      {"Shift+wheel", [&] { send_wheel(WM_MOUSEWHEEL, 120, MK_SHIFT); }},
+      {"swipe",
+       [&] {
+         for (int i = 0; i < 6; ++i) send_wheel(WM_MOUSEHWHEEL, -40, 0);
+       }},
+  };
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  const auto settled = [&] { return strip->swapStart() == 0 && !strip->commitPending(); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gesture);
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(settled, 5000));
+    ASSERT_EQ(Current(), "space-b");
+    SendMessageW(h, WM_XBUTTONDOWN, MAKEWPARAM(0, XBUTTON2), MAKELPARAM(p.x, p.y));
+    ASSERT_EQ(Current(), "space-c");
+    ASSERT_FALSE(settled()) << "the strip carries the switch through";
+    c.back();
+    EXPECT_EQ(Current(), "space-c") << "a second switch started during the first";
+    EXPECT_FALSE(shell_->SwitchSpaceBy(-1));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(settled, 5000));
+    shell_->PresentSpace("space-b");
+  }
 }
 
 TEST_F(ShellGesturesTest, AnIncognitoWindowNeverSwitchesByGesture) {
