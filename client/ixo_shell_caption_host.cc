@@ -1,6 +1,7 @@
 #include "ixo_shell_caption_host.h"
 
 #include "ixo_modal_loop.h"
+#include "ixo_preferences.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
@@ -90,7 +91,13 @@ void IxoShellFloatingHost::OnPanelRightClick(POINT client) {
 }
 
 int IxoShellFloatingHost::TopInset() {
-  return shell_.host().window_fullscreen() ? 0 : hosts_.Scale(44);
+  if (shell_.host().content_fullscreen()) return 0;
+  // The page's margin lowers the card, and the panel with it.
+  const IxoPreferencesInterface* preferences = shell_.params().preferences;
+  HWND hwnd = hosts_.hwnd_;
+  const bool margin = preferences && preferences->PageMargin() && hwnd && !IsZoomed(hwnd) &&
+                      !shell_.host().window_fullscreen();
+  return hosts_.Scale(44) + (margin ? hosts_.Scale(8) : 0);
 }
 
 bool IxoShellFloatingHost::HoldsRevealed() {
