@@ -16,18 +16,6 @@ namespace {
 
 bool Inside(const RECT& r, POINT p) { return PtInRect(&r, p) != FALSE; }
 
-// The first event of a swipe in the comfortable layout goes to the tabs
-// under the pointer; a gesture they scroll by is not a Space swipe.
-struct SwipeClaim {
-  IxoSidebarViewAccess* view;
-  POINT point;
-};
-
-bool SidebarClaimsSwipe(void* context, bool, int32_t delta, int64_t) {
-  const auto* claim = static_cast<const SwipeClaim*>(context);
-  return claim->view && claim->view->ScrollBy(claim->point, -delta);
-}
-
 }  // namespace
 
 bool IxoShellWindow::StripSwitchPending() {
@@ -138,11 +126,8 @@ bool IxoShellWindow::OnSwipeWheel(POINT client, bool horizontal, int delta,
   if (!IsInSwipeArea(client, fromFloatingSidebar)) {
     return swipe_.state() == SpaceSwipeRecognizer::kTracking;
   }
-  SwipeClaim claim{hosts_ ? hosts_->sidebar_view() : nullptr, client};
-  const bool comfortable = layout_mode_ == kIxoShellLayoutComfortable;
-  const int32_t result = swipe_.OnWheel(horizontal, delta, GetMessageTime(), extent,
-                                        comfortable ? &SidebarClaimsSwipe : nullptr,
-                                        comfortable ? &claim : nullptr);
+  const int32_t result =
+      swipe_.OnWheel(horizontal, delta, GetMessageTime(), extent, nullptr, nullptr);
   if (result == SpaceSwipeRecognizer::kCommitForward ||
       result == SpaceSwipeRecognizer::kCommitBackward) {
     if (!IsSpaceTransitionActive()) {
