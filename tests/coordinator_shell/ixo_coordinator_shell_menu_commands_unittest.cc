@@ -895,8 +895,13 @@ TEST_F(ShellMenuCommandsTest, TheSpaceAreasChangeIconOpensThePickerAtTheSpacesPi
   pick.id = "area.changeIcon";
   RECT picker_rect{};
   const UINT_PTR timer = SetTimer(nullptr, 0, 100, RunPickerStep);
-  g_picker_step = [&picker_rect](HWND picker) {
+  g_picker_step = [&picker_rect, window](HWND picker) {
     GetWindowRect(picker, &picker_rect);
+    RECT area{};
+    UnionRect(&area, &window, &picker_rect);
+    RedrawWindow(picker, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    ixo_test::SaveScreenAreaPng(area, picker,
+                                ixo_test::ExeDir() + L"\\space_icon_picker_at_pip.png");
     SendMessageW(picker, WM_KEYDOWN, VK_ESCAPE, 0);
   };
   EXPECT_TRUE(menus().spaces().RunAreaMenuCommand(pick, "home"));
