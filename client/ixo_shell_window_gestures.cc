@@ -16,6 +16,10 @@ namespace {
 
 bool Inside(const RECT& r, POINT p) { return PtInRect(&r, p) != FALSE; }
 
+bool NoAltOrWinkeyHeld() {
+  return GetKeyState(VK_MENU) >= 0 && GetKeyState(VK_LWIN) >= 0 && GetKeyState(VK_RWIN) >= 0;
+}
+
 }  // namespace
 
 bool IxoShellWindow::StripSwitchPending() {
@@ -81,8 +85,10 @@ bool IxoShellWindow::IsInSwipeArea(POINT client, bool fromFloatingSidebar) {
   return Inside(fixed.sidebar, client);
 }
 
+// The floating panel has checked Shift alone among its message's keys.
 bool IxoShellWindow::OnShiftWheel(POINT client, int delta, bool fromFloatingSidebar) {
-  if (!wheel_shift_only_ || delta == 0 || RefusesSpaceGestures() ||
+  const bool shiftOnly = fromFloatingSidebar ? NoAltOrWinkeyHeld() : wheel_shift_only_;
+  if (!shiftOnly || delta == 0 || RefusesSpaceGestures() ||
       (agent_driving_ && !temporary_space_id_.empty() &&
        host_.current_space() == temporary_space_id_) ||
       !IsInSwipeArea(client, fromFloatingSidebar)) {
@@ -144,8 +150,7 @@ bool IxoShellWindow::OnWheelMessage(UINT msg, WPARAM wp, LPARAM lp) {
   const int delta = GET_WHEEL_DELTA_WPARAM(wp);
   if (msg == WM_MOUSEHWHEEL) return OnSwipeWheel(point, true, delta, false);
   const WORD keys = GET_KEYSTATE_WPARAM(wp);
-  wheel_shift_only_ = (keys & MK_SHIFT) && !(keys & MK_CONTROL) && GetKeyState(VK_MENU) >= 0 &&
-                      GetKeyState(VK_LWIN) >= 0 && GetKeyState(VK_RWIN) >= 0;
+  wheel_shift_only_ = (keys & MK_SHIFT) && !(keys & MK_CONTROL) && NoAltOrWinkeyHeld();
   const bool shifted = OnShiftWheel(point, delta, false);
   wheel_shift_only_ = false;
   return shifted || OnSwipeWheel(point, false, delta, false) ||

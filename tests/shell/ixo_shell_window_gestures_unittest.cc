@@ -4,6 +4,8 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_floating_sidebar.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_manager.h"
@@ -190,6 +192,125 @@ TEST_F(ShellGesturesTest, AnIncognitoWindowNeverSwitchesByGesture) {
   for (int i = 0; i < 6; ++i) Wheel(WM_MOUSEHWHEEL, p, 40, 0);
   EXPECT_EQ(Current(), "space-b");
   EXPECT_FALSE(shell_->SwitchSpaceBy(1));
+}
+
+
+// The floating sidebar of a window whose sidebar is hidden, shown with the
+// real pointer resting over it so that the hover keeps it out.
+class FloatingGesturesTest : public ShellGesturesTest {
+ protected:
+  HWND RevealPanel() {
+    IxoShellWindowHosts* hosts = shell_->hosts();
+    hosts->SetSidebarHidden(true);
+    hosts->floating().SetRevealed(true, false);
+    HWND panel = hosts->floating().window();
+    if (!panel || !hosts->floating().revealed()) return nullptr;
+    RECT area{};
+    GetClientRect(panel, &area);
+    at_ = POINT{area.right / 2, area.bottom / 2};
+    POINT screen = at_;
+    ClientToScreen(panel, &screen);
+    if (!ixo_test::RunXdotool(L"mousemove " + std::to_wstring(screen.x) + L" " +
+                              std::to_wstring(screen.y))) {
+      return nullptr;
+    }
+    const bool arrived = ixo_test::PumpMessagesUntil(
+        [&] {
+          POINT p{};
+          return GetCursorPos(&p) && p.x == screen.x && p.y == screen.y;
+        },
+        3000);
+    return arrived ? panel : nullptr;
+  }
+  void PanelWheel(HWND panel, UINT msg, int delta, WORD keys) {
+    POINT screen = at_;
+    ClientToScreen(panel, &screen);
+    PostMessageW(panel, msg, MAKEWPARAM(keys, static_cast<WORD>(delta)),
+                 MAKELPARAM(screen.x, screen.y));
+    Pump();
+  }
+  POINT at_{};
+};
+
+// Over the floating sidebar the wheel's Space gestures work as over the
+// docked one; what is not a gesture leaves the Space alone.
+TEST_F(FloatingGesturesTest, TheFloatingSidebarsWheelGesturesSwitchSpaces) {
+  Make();
+  HWND panel = RevealPanel();
+  ASSERT_NE(panel, nullptr);
+  const struct {
+    const char* name;
+    UINT msg;
+    int delta;
+    WORD keys;
+    int times;
+    const char* then;
+  } cases[] = {
+      {"Shift+wheel towards the user", WM_MOUSEWHEEL, -120, MK_SHIFT, 1, "space-c"},
+      {"Shift+wheel away", WM_MOUSEWHEEL, 120, MK_SHIFT, 1, "space-b"},
+      {"sideways swipe back", WM_MOUSEHWHEEL, -40, 0, 6, "space-a"},
+      {"Ctrl+Shift+wheel", WM_MOUSEWHEEL, -120, MK_SHIFT | MK_CONTROL, 1, "space-a"},
+      {"plain wheel", WM_MOUSEWHEEL, -120, 0, 1, "space-a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < c.times; ++i) PanelWheel(panel, c.msg, c.delta, c.keys);
+    EXPECT_EQ(Current(), c.then);
+    EXPECT_TRUE(shell_->hosts()->floating().revealed());
+  }
+}
+
+// Escape sends the panel away; in page fullscreen the page then takes the
+// keyboard back from the sidebar.
+TEST_F(FloatingGesturesTest, DismissingThePanelInPageFullscreenHandsTheKeyboardToThePage) {
+  Make();
+  HWND hwnd = shell_->window_handle();
+  const ixo_framework::WindowId browser = shell_->host().current_browser();
+  ASSERT_NE(browser, 0);
+  for (const bool fullscreen : {false, true}) {
+    SCOPED_TRACE(fullscreen ? "page fullscreen" : "windowed");
+    shell_->OnWindowValue(browser, fullscreen ? 1 : 0);
+    ASSERT_EQ(shell_->host().content_fullscreen(), fullscreen);
+    ASSERT_NE(RevealPanel(), nullptr);
+    Pump();
+    ASSERT_TRUE(shell_->hosts()->DismissFloatingSidebar());
+    MSG msg{};
+    const bool posted = PeekMessageW(&msg, hwnd, WM_APP + 27, WM_APP + 27, PM_REMOVE) != FALSE;
+    EXPECT_EQ(posted, fullscreen);
+    if (posted) EXPECT_EQ(msg.wParam, 2u);
+    EXPECT_FALSE(shell_->hosts()->floating().revealed());
+    shell_->hosts()->SetSidebarHidden(false);
+  }
+  shell_->OnWindowValue(browser, 0);
+}
+
+// A tool window of the shell's activated while the panel shows keeps it out
+// after the pointer has left, as long as it shows.
+TEST_F(FloatingGesturesTest, AnOwnedPopupKeepsThePanelRevealedWhileItShows) {
+  Make();
+  HWND hwnd = shell_->window_handle();
+  SetForegroundWindow(hwnd);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return GetActiveWindow() == hwnd; }, 3000));
+  HWND panel = RevealPanel();
+  ASSERT_NE(panel, nullptr);
+  HWND popup = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"popup", WS_POPUP | WS_BORDER, 700,
+                               300, 200, 120, hwnd, nullptr, nullptr, nullptr);
+  ASSERT_NE(popup, nullptr);
+  ShowWindow(popup, SW_SHOW);
+  SetForegroundWindow(popup);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return GetActiveWindow() == popup; }, 3000));
+  RECT window{};
+  GetWindowRect(hwnd, &window);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(window.right - 40) + L" " +
+                                   std::to_wstring(window.bottom - 40)));
+  // Long past the panel's leave delay, while the hover tick keeps running.
+  ixo_test::PumpMessagesFor(900);
+  EXPECT_TRUE(shell_->hosts()->floating().revealed()) << "the popup lets the panel go";
+  ShowWindow(popup, SW_HIDE);
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return !shell_->hosts()->floating().revealed(); }, 3000))
+      << "a hidden popup still holds the panel";
+  DestroyWindow(popup);
 }
 
 }  // namespace
