@@ -16,6 +16,18 @@ namespace {
 
 bool Inside(const RECT& r, POINT p) { return PtInRect(&r, p) != FALSE; }
 
+// The first event of a swipe in the comfortable layout goes to the tabs
+// under the pointer; a gesture they scroll by is not a Space swipe.
+struct SwipeClaim {
+  IxoSidebarViewAccess* view;
+  POINT point;
+};
+
+bool SidebarClaimsSwipe(void* context, bool, int32_t delta, int64_t) {
+  const auto* claim = static_cast<const SwipeClaim*>(context);
+  return claim->view && claim->view->ScrollBy(claim->point, -delta);
+}
+
 bool NoAltOrWinkeyHeld() {
   return GetKeyState(VK_MENU) >= 0 && GetKeyState(VK_LWIN) >= 0 && GetKeyState(VK_RWIN) >= 0;
 }
@@ -132,8 +144,11 @@ bool IxoShellWindow::OnSwipeWheel(POINT client, bool horizontal, int delta,
   if (!IsInSwipeArea(client, fromFloatingSidebar)) {
     return swipe_.state() == SpaceSwipeRecognizer::kTracking;
   }
-  const int32_t result =
-      swipe_.OnWheel(horizontal, delta, GetMessageTime(), extent, nullptr, nullptr);
+  SwipeClaim claim{hosts_ ? hosts_->sidebar_view() : nullptr, client};
+  const bool comfortable = layout_mode_ == kIxoShellLayoutComfortable;
+  const int32_t result = swipe_.OnWheel(horizontal, delta, GetMessageTime(), extent,
+                                        comfortable ? &SidebarClaimsSwipe : nullptr,
+                                        comfortable ? &claim : nullptr);
   if (result == SpaceSwipeRecognizer::kCommitForward ||
       result == SpaceSwipeRecognizer::kCommitBackward) {
     if (!IsSpaceTransitionActive()) {

@@ -11,6 +11,7 @@
 #include "ixo_space_manager.h"
 #include "ixo_spaces_strip.h"
 #include "ixo_shell_window_fixture.h"
+#include "shell_hosts/ixo_test_sidebar_view.h"
 
 namespace ixo_client {
 namespace {
@@ -194,6 +195,34 @@ TEST_F(ShellGesturesTest, AnIncognitoWindowNeverSwitchesByGesture) {
   EXPECT_FALSE(shell_->SwitchSpaceBy(1));
 }
 
+
+// In the comfortable layout a sideways swipe over the tabs is first offered
+// to them: one they scroll by never switches the Space.
+TEST_F(ShellGesturesTest, ASwipeTheTabsScrollByKeepsTheSpace) {
+  const struct {
+    bool tabsScroll;
+    const char* then;
+  } cases[] = {{false, "space-c"}, {true, "space-b"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tabsScroll ? "the tabs scroll" : "the tabs stay");
+    Make();
+    shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+    auto owned = std::make_unique<TestSidebarView>();
+    TestSidebarView* view = owned.get();
+    view->takeScrolls = c.tabsScroll;
+    shell_->hosts()->SetSidebarView(std::move(owned));
+    IxoShellLayout layout;
+    shell_->ComputeLayout(&layout, true);
+    const POINT p{(layout.titleBand.left + layout.minimize.left) / 2,
+                  (layout.titleBand.top + layout.titleBand.bottom) / 2};
+    ASSERT_TRUE(shell_->IsInSwipeArea(p, false));
+    for (int i = 0; i < 6; ++i) Wheel(WM_MOUSEHWHEEL, p, 40, 0);
+    EXPECT_EQ(Current(), c.then);
+    // The gesture's first event, turned to the tabs' direction.
+    ASSERT_FALSE(view->scrollDeltas.empty());
+    EXPECT_EQ(view->scrollDeltas.front(), -40);
+  }
+}
 
 // The floating sidebar of a window whose sidebar is hidden, shown with the
 // real pointer resting over it so that the hover keeps it out.
