@@ -125,6 +125,7 @@ void IxoFloatingSidebar::Destroy() {
   if (!window_) return;
   HWND window = std::exchange(window_, nullptr);
   revealed_ = false;
+  ownedPopup_ = nullptr;
   slideStart_ = 0;
   KillTimer(window, kTimerFloatingHover);
   KillTimer(window, kTimerFloatingSlide);
@@ -204,7 +205,9 @@ void IxoFloatingSidebar::SetRevealed(bool reveal, bool animate) {
 
 bool IxoFloatingSidebar::Dismiss() {
   if (!window_ || !revealed_) return false;
+  ownedPopup_ = nullptr;
   SetRevealed(false, true);
+  host_.OnPanelDismissed();
   return true;
 }
 
@@ -254,7 +257,8 @@ void IxoFloatingSidebar::HoverTick() {
   RECT grace = s;
   InflateRect(&grace, Scale(200), Scale(200));
   sample.inGrace = !PtInRect(&s, p) && PtInRect(&grace, p);
-  sample.held = revealed_ && host_.HoldsRevealed();
+  if (ownedPopup_ && (!IsWindow(ownedPopup_) || !IsWindowVisible(ownedPopup_))) ownedPopup_ = nullptr;
+  sample.held = revealed_ && (ownedPopup_ || host_.HoldsRevealed());
   switch (rules_.Tick(GetTickCount64(), sample)) {
     case FloatingRevealRules::Action::kReveal:
       SetRevealed(true, true);
@@ -328,7 +332,8 @@ LRESULT IxoFloatingSidebar::OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       if (revealed_) {
-        host_.OnPanelButtonDown(POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))});
+        host_.OnPanelButtonDown(POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))},
+                                msg == WM_LBUTTONDBLCLK, wp);
       }
       return 0;
     case WM_LBUTTONUP:
@@ -343,11 +348,13 @@ LRESULT IxoFloatingSidebar::OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
       host_.OnPanelRightClick(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
       return 0;
     case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
       if (!revealed_) break;
       {
         POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};  // screen coordinates
         ScreenToClient(hwnd, &p);
-        host_.OnPanelWheel(p, GET_WHEEL_DELTA_WPARAM(wp));
+        host_.OnPanelWheel(p, GET_WHEEL_DELTA_WPARAM(wp), msg == WM_MOUSEHWHEEL,
+                           GET_KEYSTATE_WPARAM(wp));
       }
       return 0;
     case WM_XBUTTONDOWN:

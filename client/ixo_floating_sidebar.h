@@ -56,15 +56,20 @@ class IxoFloatingSidebar {
     // The inset of the panel below the client top (0 in page fullscreen).
     virtual int TopInset() = 0;
     virtual void PaintImage(HDC dc, const RECT& client) = 0;
-    // A drag, a modal loop, an owned popup or a preview card keeps it revealed.
+    // A drag or a modal loop keeps it revealed.
     virtual bool HoldsRevealed() = 0;
     virtual void CloseSidebarPopups() = 0;
+    // Escape or a press in the shell sent the revealed panel away.
+    virtual void OnPanelDismissed() = 0;
     // Client-coordinate input routed to the shell while the panel is revealed.
     virtual void OnPanelMouseMove(POINT client) = 0;
-    virtual void OnPanelButtonDown(POINT client) = 0;
+    // A press, or with `doubleClick` the second press of a double-click;
+    // `keys` holds the message's MK_ flags.
+    virtual void OnPanelButtonDown(POINT client, bool doubleClick, WPARAM keys) = 0;
     virtual void OnPanelMouseLeave() = 0;
-    // A wheel notch over the panel (client point); true when it scrolled.
-    virtual bool OnPanelWheel(POINT client, int delta) = 0;
+    // A wheel turn over the panel (client point): a Space gesture or a scroll
+    // of the rows; `keys` holds the message's MK_ flags.
+    virtual void OnPanelWheel(POINT client, int delta, bool horizontal, WPARAM keys) = 0;
     // A side button over the revealed panel: the second one (forward) or the first.
     virtual void OnPanelSideButton(bool forward) = 0;
     // A right-button release over the revealed panel (client point).
@@ -92,6 +97,9 @@ class IxoFloatingSidebar {
   void SetRevealed(bool reveal, bool animate);
   // Escape or a press in the shell: false when nothing was revealed.
   bool Dismiss();
+  // A tool window of the shell's that was activated while the panel showed:
+  // it keeps the panel revealed while it lives and is visible.
+  void HoldForPopup(HWND popup) { ownedPopup_ = popup; }
   RECT PanelRect(bool revealed);
 
   HWND window() const { return window_; }
@@ -118,6 +126,7 @@ class IxoFloatingSidebar {
   int slideFromX_ = 0;
   int slideToX_ = 0;
   bool tracking_ = false;
+  HWND ownedPopup_ = nullptr;
 };
 
 }  // namespace ixo_client

@@ -53,6 +53,7 @@ IxoBrowserHost::~IxoBrowserHost() {
   if (shell_ && IsWindow(shell_)) {
     RemovePropW(shell_, kRestoredPlacementProp);
     RemovePropW(shell_, kShellFullscreenProp);
+    RemovePropW(shell_, kCardTopRoundedProp);
   }
 }
 
@@ -174,7 +175,8 @@ bool IxoBrowserHost::Present(const std::string& space_id) {
     if (switching && delegate_) {
       delegate_->Relayout();
     } else {
-      Place(content_);
+      // Where it was, with the corners the last layout gave the card.
+      Place(content_, shell_ && GetPropW(shell_, kCardTopRoundedProp) != nullptr);
     }
     ShowWindow(shown, IsPresentedBrowserMarked() ? SW_HIDE : SW_SHOWNA);
     if (shell_ && IsWindow(shell_)) PostMessageW(shell_, kMsgRestack, 0, 0);
@@ -289,8 +291,15 @@ void ReturnWindowToDesktop(HWND window) {
   SetParent(window, nullptr);
 }
 
-void IxoBrowserHost::Place(const RECT& content) {
+void IxoBrowserHost::Place(const RECT& content, bool card_top_rounded) {
   content_ = content;
+  if (shell_ && IsWindow(shell_)) {
+    if (card_top_rounded) {
+      SetPropW(shell_, kCardTopRoundedProp, reinterpret_cast<HANDLE>(1));
+    } else {
+      RemovePropW(shell_, kCardTopRoundedProp);
+    }
+  }
   HWND shown = HandleOf(current_browser_);
   if (!shown) return;
   SetWindowPos(shown, nullptr, content.left, content.top, content.right - content.left,
@@ -347,8 +356,9 @@ void IxoBrowserHost::SetWindowFullscreen(WindowId browser, bool enter, const REC
   }
   SetWindowLongPtrW(shell_, GWL_STYLE,
                     saved_style_ & ~static_cast<LONG_PTR>(WS_CAPTION | WS_THICKFRAME));
-  SetWindowPos(shell_, nullptr, target.left, target.top, target.right - target.left,
-               target.bottom - target.top, SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOACTIVATE);
+  // In front of the other windows, which the page now covers the screen above.
+  SetWindowPos(shell_, HWND_TOP, target.left, target.top, target.right - target.left,
+               target.bottom - target.top, SWP_NOOWNERZORDER | SWP_FRAMECHANGED | SWP_NOACTIVATE);
 }
 
 HWND IxoBrowserHost::HandleOf(WindowId browser) const {

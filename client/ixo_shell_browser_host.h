@@ -22,6 +22,7 @@ inline constexpr wchar_t kHostedShellProp[] = L"Ixo.HostedShell";
 inline constexpr wchar_t kHostedPresentedProp[] = L"Ixo.HostedPresented";
 inline constexpr wchar_t kRestoredPlacementProp[] = L"Ixo.RestoredPlacement";
 inline constexpr wchar_t kShellFullscreenProp[] = L"Ixo.ShellFullscreen";
+inline constexpr wchar_t kCardTopRoundedProp[] = L"Ixo.CardTopRounded";
 
 // Posted to the shell window when a hosted window changed its z-order.
 inline constexpr UINT kMsgRestack = WM_APP + 7;
@@ -59,7 +60,9 @@ class IxoBrowserHost {
   // destroyed with the shell window.
   void ReleaseAllToDesktop();
 
-  void Place(const RECT& content);
+  // `card_top_rounded`: the layout rounds the page card's top corners, which
+  // the engine reads from the shell window.
+  void Place(const RECT& content, bool card_top_rounded);
   // A marked browser is kept hidden while presented; the shell shows its own
   // empty state in its place.
   void SetBrowserMarked(ixo_framework::WindowId browser, bool marked);

@@ -1,6 +1,7 @@
 #include "ixo_shell_caption_host.h"
 
 #include "ixo_modal_loop.h"
+#include "ixo_preferences.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
@@ -90,12 +91,29 @@ void IxoShellFloatingHost::OnPanelRightClick(POINT client) {
 }
 
 int IxoShellFloatingHost::TopInset() {
-  return shell_.host().window_fullscreen() ? 0 : hosts_.Scale(44);
+  if (shell_.host().content_fullscreen()) return 0;
+  // The page's margin lowers the card, and the panel with it.
+  const IxoPreferencesInterface* preferences = shell_.params().preferences;
+  HWND hwnd = hosts_.hwnd_;
+  const bool margin = preferences && preferences->PageMargin() && hwnd && !IsZoomed(hwnd) &&
+                      !shell_.host().window_fullscreen();
+  return hosts_.Scale(44) + (margin ? hosts_.Scale(8) : 0);
 }
 
 bool IxoShellFloatingHost::HoldsRevealed() {
   return (hosts_.view_ && hosts_.view_->IsDragActive()) ||
          (hosts_.hwnd_ && IsInModalLoop(hosts_.hwnd_) > 0);
+}
+
+// The sidebar's own request for the page to take the keyboard back.
+constexpr UINT kMsgSidebarFocusToPage = WM_APP + 27;
+constexpr WPARAM kSidebarFocusToPage = 2;
+
+void IxoShellFloatingHost::OnPanelDismissed() {
+  // In page fullscreen the page takes the keyboard back from the sidebar.
+  if (shell_.host().content_fullscreen() && hosts_.hwnd_) {
+    PostMessageW(hosts_.hwnd_, kMsgSidebarFocusToPage, kSidebarFocusToPage, 0);
+  }
 }
 
 void IxoShellFloatingHost::CloseSidebarPopups() { hosts_.CloseSidebarPopups(); }
@@ -108,8 +126,19 @@ void IxoShellFloatingHost::OnPanelMouseMove(POINT client) {
   if (hosts_.floating_.window()) InvalidateRect(hosts_.floating_.window(), nullptr, FALSE);
 }
 
-void IxoShellFloatingHost::OnPanelButtonDown(POINT client) {
+void IxoShellFloatingHost::OnPanelButtonDown(POINT client, bool doubleClick, WPARAM keys) {
   ++hosts_.floatingNesting_;
+  if (IxoShellWindowMenus* menus = shell_.menus()) {
+    IxoShellWindowPress& press = menus->press();
+    if (doubleClick) {
+      const bool ctrl = (keys & MK_CONTROL) != 0;
+      const bool shiftOrAlt = (keys & MK_SHIFT) != 0 || GetKeyState(VK_MENU) < 0;
+      press.OnPinnedDoubleClick(client, ctrl, shiftOrAlt);
+      press.OnTabRowDoubleClick(client, ctrl || shiftOrAlt);
+    } else {
+      press.RecordRowPress(client);
+    }
+  }
   if (hosts_.ClearTabsPressed(client)) {
     --hosts_.floatingNesting_;
     return;
@@ -130,27 +159,31 @@ void IxoShellFloatingHost::OnPanelButtonDown(POINT client) {
   --hosts_.floatingNesting_;
   if (pressed) return;
   // What the button and the strip left goes to the rows, as on the docked sidebar.
-  const WPARAM keys = MK_LBUTTON | (GetKeyState(VK_CONTROL) < 0 ? MK_CONTROL : 0) |
-                      (GetKeyState(VK_SHIFT) < 0 ? MK_SHIFT : 0);
-  OnPanelSidebarMouse(WM_LBUTTONDOWN, keys, MAKELPARAM(client.x, client.y));
+  OnPanelSidebarMouse(doubleClick ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, keys | MK_LBUTTON,
+                      MAKELPARAM(client.x, client.y));
 }
 
 void IxoShellFloatingHost::OnPanelMouseLeave() { hosts_.ClearClientHover(); }
 
-bool IxoShellFloatingHost::OnPanelWheel(POINT client, int delta) {
+void IxoShellFloatingHost::OnPanelWheel(POINT client, int delta, bool horizontal, WPARAM keys) {
   KillTimer(hosts_.hwnd_, kTimerTooltip);
   HideTooltipFor(hosts_.hwnd_);
   hosts_.tooltip_.Cancel();
   ++hosts_.floatingNesting_;
-  const bool scrolled = hosts_.view_ && hosts_.view_->ScrollBy(client, delta);
+  const bool shiftOnly = !horizontal && (keys & MK_SHIFT) && !(keys & MK_CONTROL);
+  // A Space gesture first, as over the docked sidebar; a sideways turn is
+  // never a scroll of the rows.
+  bool scrolled = false;
+  if (!(shiftOnly && shell_.OnShiftWheel(client, delta, true)) &&
+      !shell_.OnSwipeWheel(client, horizontal, delta, true) && !horizontal) {
+    scrolled = hosts_.view_ && hosts_.view_->ScrollBy(client, delta);
+  }
   if (scrolled) {
     hosts_.tracker_.Reset();
     hosts_.UpdateHover(client);
   }
   --hosts_.floatingNesting_;
-  if (scrolled && hosts_.floating_.window())
-    InvalidateRect(hosts_.floating_.window(), nullptr, FALSE);
-  return scrolled;
+  if (hosts_.floating_.window()) InvalidateRect(hosts_.floating_.window(), nullptr, FALSE);
 }
 
 void IxoShellFloatingHost::OnPanelSideButton(bool forward) {

@@ -50,11 +50,12 @@ class IxoShellFloatingHost final : public IxoFloatingSidebar::Host {
   int TopInset() override;
   void PaintImage(HDC dc, const RECT& client) override;
   bool HoldsRevealed() override;
+  void OnPanelDismissed() override;
   void CloseSidebarPopups() override;
   void OnPanelMouseMove(POINT client) override;
-  void OnPanelButtonDown(POINT client) override;
+  void OnPanelButtonDown(POINT client, bool doubleClick, WPARAM keys) override;
   void OnPanelMouseLeave() override;
-  bool OnPanelWheel(POINT client, int delta) override;
+  void OnPanelWheel(POINT client, int delta, bool horizontal, WPARAM keys) override;
   void OnPanelSideButton(bool forward) override;
   // The shell's context menu for the panel point.
   void OnPanelRightClick(POINT client) override;

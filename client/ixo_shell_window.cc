@@ -1022,9 +1022,7 @@ bool IxoShellWindow::OnFocusMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* res
       if (hosts_ && hosts_->sidebar_view() && hosts_->sidebar_view()->HasKeyboardFocus()) {
         return true;
       }
-      if (focus_in_active_) {
-        if (HWND page = host_.presented_handle()) SetFocus(page);
-      }
+      if (focus_in_active_) RestorePageFocus(/*keyboard_activation=*/false);
       return true;
     case WM_KILLFOCUS:
       if (hosts_ && hosts_->sidebar_view()) hosts_->sidebar_view()->LeaveKeyboardFocus();
@@ -1075,8 +1073,33 @@ bool IxoShellWindow::OnActivate(WPARAM wp, LPARAM lp) {
     return false;
   }
   if (minimized) return false;
-  return FocusAreaOverlay(this) || FocusScreenshotEditor(this) ||
-         (LOWORD(wp) == WA_ACTIVE && RestoreFocusZone());
+  if (FocusAreaOverlay(this) || FocusScreenshotEditor(this)) return true;
+  if (LOWORD(wp) != WA_ACTIVE) return false;
+  // From the keyboard (Alt+Tab): where the focus was, else the page again.
+  return RestoreFocusZone() || (focus_in_active_ && RestorePageFocus(/*keyboard_activation=*/true));
+}
+
+// The page, or the surface shown for it, takes the focus again and the
+// engine hears it has it, as it heard it lost it on deactivation.
+bool IxoShellWindow::RestorePageFocus(bool keyboard_activation) {
+  HWND page = host_.presented_handle();
+  if (!page || !IsWindow(page) || AddressFieldHasFocus()) return false;
+  ixo_framework::IxoFramework* framework = params_.framework;
+  const WindowId browser = ActiveBrowserId();
+  const WindowId surface = FocusedSurfaceId();
+  if (surface > 0 && surface != browser) {
+    FocusPageZone();
+    if (framework) framework->FocusWindowContents(surface);
+    return true;
+  }
+  if (FocusPaneChrome()) return true;
+  SetFocus(page);
+  page_panel_had_focus_ = false;
+  if (framework && browser > 0) {
+    framework->NotifyWindowFocus(browser, true);
+    if (keyboard_activation) framework->FocusWindowContents(browser);
+  }
+  return true;
 }
 
 // The wheel and the side buttons.

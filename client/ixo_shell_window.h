@@ -405,6 +405,9 @@ class IxoShellWindow final : public IxoHostedShell,
   void OnDeactivate(HWND activated);
   // True when a remembered focus zone took the focus back.
   bool RestoreFocusZone();
+  bool RestorePageFocus(bool keyboard_activation);
+  bool StripSwitchPending();
+  bool RefusesSpaceGestures();
   LRESULT OnMouseActivate();
   void OnActivateApp(bool active);
   // The focus goes to the presented page; false when there is none.

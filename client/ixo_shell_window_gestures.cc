@@ -1,7 +1,6 @@
 // Space gestures: the mouse's side buttons over the sidebar, Shift+wheel and
 // the touchpad's sideways swipe, all ending in a switch to the neighbouring
-// Space of the window's list. Elsewhere the side buttons navigate a side
-// surface standing for the page.
+// Space of the window's list.
 #include "ixo_shell_window.h"
 
 #include <algorithm>
@@ -17,10 +16,37 @@ namespace {
 
 bool Inside(const RECT& r, POINT p) { return PtInRect(&r, p) != FALSE; }
 
+// The first event of a swipe in the comfortable layout goes to the tabs
+// under the pointer; a gesture they scroll by is not a Space swipe.
+struct SwipeClaim {
+  IxoSidebarViewAccess* view;
+  POINT point;
+};
+
+bool SidebarClaimsSwipe(void* context, bool, int32_t delta, int64_t) {
+  const auto* claim = static_cast<const SwipeClaim*>(context);
+  return claim->view && claim->view->ScrollBy(claim->point, -delta);
+}
+
+bool NoAltOrWinkeyHeld() {
+  return GetKeyState(VK_MENU) >= 0 && GetKeyState(VK_LWIN) >= 0 && GetKeyState(VK_RWIN) >= 0;
+}
+
 }  // namespace
 
+bool IxoShellWindow::StripSwitchPending() {
+  IxoSpacesStrip* strip = hosts_ ? hosts_->strip() : nullptr;
+  return strip && (strip->swapStart() != 0 || strip->commitPending());
+}
+
+bool IxoShellWindow::RefusesSpaceGestures() {
+  return params_.agent || IsIncognito() || IsIncognitoSpaceId(host_.current_space()) ||
+         StripSwitchPending();
+}
+
 bool IxoShellWindow::SwitchSpaceBy(int step) {
-  if (params_.agent || IsIncognito()) return false;
+  // A switch still on its way is not overtaken by a second one.
+  if (RefusesSpaceGestures()) return false;
   std::vector<std::string> list;
   if (params_.services.spaces) params_.services.spaces->ListSpaceIds(&list);
   if (params_.services.presentation) {
@@ -49,10 +75,9 @@ bool IxoShellWindow::IsInSideButtonArea(POINT client) {
 }
 
 bool IxoShellWindow::OnSideButton(POINT client, bool forward, bool anywhere) {
-  // Away from the sidebar the buttons go back and forward in a side surface
-  // that stands for the page; without one the page keeps them.
-  if (!anywhere && !IsInSideButtonArea(client)) return NavigateSurface(forward);
+  // Away from the sidebar the page keeps the buttons.
   if (layout_mode_ == kIxoShellLayoutComfortable) return false;
+  if (!anywhere && !IsInSideButtonArea(client)) return false;
   return SwitchSpaceBy(forward ? 1 : -1);
 }
 
@@ -72,8 +97,10 @@ bool IxoShellWindow::IsInSwipeArea(POINT client, bool fromFloatingSidebar) {
   return Inside(fixed.sidebar, client);
 }
 
+// The floating panel has checked Shift alone among its message's keys.
 bool IxoShellWindow::OnShiftWheel(POINT client, int delta, bool fromFloatingSidebar) {
-  if (!wheel_shift_only_ || delta == 0 || params_.agent || IsIncognito() ||
+  const bool shiftOnly = fromFloatingSidebar ? NoAltOrWinkeyHeld() : wheel_shift_only_;
+  if (!shiftOnly || delta == 0 || RefusesSpaceGestures() ||
       (agent_driving_ && !temporary_space_id_.empty() &&
        host_.current_space() == temporary_space_id_) ||
       !IsInSwipeArea(client, fromFloatingSidebar)) {
@@ -101,7 +128,7 @@ bool IxoShellWindow::OnShiftWheel(POINT client, int delta, bool fromFloatingSide
 
 bool IxoShellWindow::OnSwipeWheel(POINT client, bool horizontal, int delta,
                                   bool fromFloatingSidebar) {
-  if (params_.agent || IsIncognito() ||
+  if (RefusesSpaceGestures() ||
       (agent_driving_ && !temporary_space_id_.empty() &&
        host_.current_space() == temporary_space_id_)) {
     swipe_.Reset();
@@ -117,8 +144,11 @@ bool IxoShellWindow::OnSwipeWheel(POINT client, bool horizontal, int delta,
   if (!IsInSwipeArea(client, fromFloatingSidebar)) {
     return swipe_.state() == SpaceSwipeRecognizer::kTracking;
   }
-  const int32_t result =
-      swipe_.OnWheel(horizontal, delta, GetMessageTime(), extent, nullptr, nullptr);
+  SwipeClaim claim{hosts_ ? hosts_->sidebar_view() : nullptr, client};
+  const bool comfortable = layout_mode_ == kIxoShellLayoutComfortable;
+  const int32_t result = swipe_.OnWheel(horizontal, delta, GetMessageTime(), extent,
+                                        comfortable ? &SidebarClaimsSwipe : nullptr,
+                                        comfortable ? &claim : nullptr);
   if (result == SpaceSwipeRecognizer::kCommitForward ||
       result == SpaceSwipeRecognizer::kCommitBackward) {
     if (!IsSpaceTransitionActive()) {
@@ -135,8 +165,7 @@ bool IxoShellWindow::OnWheelMessage(UINT msg, WPARAM wp, LPARAM lp) {
   const int delta = GET_WHEEL_DELTA_WPARAM(wp);
   if (msg == WM_MOUSEHWHEEL) return OnSwipeWheel(point, true, delta, false);
   const WORD keys = GET_KEYSTATE_WPARAM(wp);
-  wheel_shift_only_ = (keys & MK_SHIFT) && !(keys & MK_CONTROL) && GetKeyState(VK_MENU) >= 0 &&
-                      GetKeyState(VK_LWIN) >= 0 && GetKeyState(VK_RWIN) >= 0;
+  wheel_shift_only_ = (keys & MK_SHIFT) && !(keys & MK_CONTROL) && NoAltOrWinkeyHeld();
   const bool shifted = OnShiftWheel(point, delta, false);
   wheel_shift_only_ = false;
   return shifted || OnSwipeWheel(point, false, delta, false) ||

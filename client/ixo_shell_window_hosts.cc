@@ -547,7 +547,17 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       if (strip_) strip_->Rebuild();
       return false;
     case WM_ACTIVATE:
-      if (LOWORD(wp) == WA_INACTIVE && floating_.revealed()) floating_.SetRevealed(false, true);
+      if (LOWORD(wp) == WA_INACTIVE && floating_.revealed()) {
+        // A tool window of ours taking the activation keeps the panel out.
+        HWND next = reinterpret_cast<HWND>(lp);
+        const bool ownedTool = next && GetWindow(next, GW_OWNER) == hwnd_ &&
+                               (GetWindowLongPtrW(next, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
+        if (ownedTool) {
+          floating_.HoldForPopup(next);
+        } else {
+          floating_.SetRevealed(false, true);
+        }
+      }
       if (LOWORD(wp) == WA_INACTIVE) shell_.RememberPlacement();
       if (LOWORD(wp) != WA_INACTIVE) NoteSitePreviewWindowActivated();
       return false;

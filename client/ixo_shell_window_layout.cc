@@ -248,7 +248,7 @@ void IxoShellWindow::PlaceBrowser(const IxoShellLayout& layout) {
   // A width drag paints from its snapshot or cover until it ends.
   if (hosts_ && hosts_->width_drags().HoldsPlacement()) return;
   last_content_ = layout.content;
-  host_.Place(layout.content);
+  host_.Place(layout.content, layout_mode_ == kIxoShellLayoutPerformance);
   ParkSlideIncoming();
   HostedGeometry geometry;
   geometry.content = layout.content;

@@ -183,6 +183,30 @@ bool IxoShellWindowSpaceCommands::RunAreaMenuCommand(const SpaceAreaMenuItem& pi
   return false;
 }
 
+// The screen rectangle of the Space's pip where the strip shows it in its row.
+bool IxoShellWindowSpaceCommands::SpacePipScreenRect(const std::string& spaceId, RECT* out) {
+  HWND hwnd = shell_.window_handle();
+  IxoShellWindowHosts* hosts = shell_.hosts();
+  if (!hwnd || !hosts) return false;
+  IxoFloatingSidebar& floating = hosts->floating();
+  const bool floatingOpen = floating.window() && floating.revealed();
+  if (shell_.sidebar_hidden() && !floatingOpen) return false;
+  IxoSpacesStrip* strip = hosts->strip();
+  if (!strip) return false;
+  strip->Rebuild();
+  if (strip->pips().empty()) return false;
+  IxoShellLayout layout;
+  shell_.ComputeLayout(&layout, true);
+  for (const SpacePip& pip : strip->pips()) {
+    RECT shown{};
+    if (pip.id != spaceId || !IntersectRect(&shown, &pip.rect, &layout.stripRow)) continue;
+    MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&shown), 2);
+    *out = shown;
+    return true;
+  }
+  return false;
+}
+
 void IxoShellWindowSpaceCommands::PickSpaceIcon(const std::string& spaceId) {
   SpaceOperationsHost* operations = menus_.Operations();
   HWND owner = shell_.window_handle();
@@ -195,13 +219,18 @@ void IxoShellWindowSpaceCommands::PickSpaceIcon(const std::string& spaceId) {
     found = true;
   }
   if (!found) return;
-  // Under the pointer that opened the menu.
-  POINT at{};
-  GetCursorPos(&at);
+  // Over the Space's pip when the strip shows it, else under the pointer
+  // that opened the menu.
+  RECT anchor{};
+  const bool fromPip = SpacePipScreenRect(spaceId, &anchor);
+  if (!fromPip) {
+    POINT at{};
+    GetCursorPos(&at);
+    anchor = RECT{at.x, at.y, at.x + 1, at.y + 1};
+  }
   IxoPalette palette;
   shell_.CurrentPalette(&palette);
-  const std::string icon =
-      IxoPickSpaceIcon(owner, palette, RECT{at.x, at.y, at.x + 1, at.y + 1}, current, false);
+  const std::string icon = IxoPickSpaceIcon(owner, palette, anchor, current, fromPip);
   // The picker ran a nested loop: the window may have gone meanwhile.
   if (icon.empty() || !shell_.window_handle()) return;
   operations->SetSpaceIcon(spaceId, icon);

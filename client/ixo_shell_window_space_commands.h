@@ -35,6 +35,7 @@ class IxoShellWindowSpaceCommands final : public IxoSpaceMenuCommands {
   bool RunAreaMenuCommand(const SpaceAreaMenuItem& pick, const std::string& spaceId);
   // The icon picker for a Space, under the pointer.
   void PickSpaceIcon(const std::string& spaceId);
+  bool SpacePipScreenRect(const std::string& spaceId, RECT* out);
   // The create-Space form and the theme panel of the window's Space.
   void NewSpace();
   void EditSpaceTheme();

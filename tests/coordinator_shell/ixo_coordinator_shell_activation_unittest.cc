@@ -191,6 +191,45 @@ TEST_F(ShellActivationTest, LeavingTheForegroundForgetsTheHeldAltAndTheForegroun
   Shell()->set_appearance_host_for_testing(nullptr);
 }
 
+// Another program in front, then the window brought back from the keyboard
+// (as Alt+Tab does, an activation that is no click): the page takes the
+// focus again and the engine hears that it has it and should focus its
+// contents, as it heard that it lost it.
+TEST_F(ShellActivationTest, ComingBackFromTheKeyboardGivesThePageTheFocusAgain) {
+  HWND h = Shell()->window_handle();
+  const auto ops_since = [&](size_t from, const std::string& op) {
+    const std::vector<std::string>& events = built_.engine().events();
+    int n = 0;
+    for (size_t i = from; i < events.size(); ++i) {
+      n += events[i].find("\"" + op + "\"") != std::string::npos ? 1 : 0;
+    }
+    return n;
+  };
+  HWND page = Shell()->host().presented_handle();
+  ASSERT_NE(page, nullptr);
+  const auto page_focused = [&] { return GetFocus() == page || IsChild(page, GetFocus()); };
+  // The person clicks into the page first: it holds the focus when they leave.
+  RECT content = Shell()->content_rect();
+  POINT inside{(content.left + content.right) / 2, (content.top + content.bottom) / 2};
+  ClientToScreen(h, &inside);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(inside.x) + L" " +
+                                   std::to_wstring(inside.y) + L" click 1"));
+  ASSERT_TRUE(PumpUntil(page_focused, 4000)) << "the click did not focus the page";
+  OtherThreadWindow other;
+  ASSERT_NE(other.window(), nullptr);
+  SetForegroundWindow(other.window());
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == other.window(); }, 4000));
+  const size_t before = built_.engine().events().size();
+  SetForegroundWindow(h);
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == h; }, 4000));
+  EXPECT_TRUE(PumpUntil(page_focused, 4000))
+      << "the page did not take the focus back";
+  EXPECT_TRUE(PumpUntil([&] { return ops_since(before, "FocusWindowContents") > 0; }, 4000))
+      << "the engine was not asked to focus the page's contents";
+  EXPECT_GT(ops_since(before, "NotifyWindowFocus"), 0)
+      << "the engine never heard the page has the focus again";
+}
+
 // The back side button clicked over the sidebar: the press goes to the Space
 // gesture, and its release is not passed on as the page's back command.
 TEST_F(ShellActivationTest, ASideButtonClickOverTheSidebarIsNotAlsoThePagesBack) {

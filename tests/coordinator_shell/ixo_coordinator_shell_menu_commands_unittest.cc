@@ -24,7 +24,9 @@
 #include "ixo_pinned_menu.h"
 #include "ixo_prompt.h"
 #include "ixo_prompt_variants.h"
+#include "ixo_shell_window_hosts.h"
 #include "ixo_space_area_menu.h"
+#include "ixo_spaces_strip.h"
 #include "ixo_tab_menu.h"
 #include "ixo_tab_menu_commands.h"
 #include "ixo_toast.h"
@@ -867,6 +869,46 @@ TEST_F(ShellMenuCommandsTest, TheSpaceAreasChangeIconSetsTheIconPickedForTheSpac
   EXPECT_TRUE(menus().spaces().RunAreaMenuCommand(pick, "home"));
   KillTimer(nullptr, again);
   EXPECT_TRUE(operations.icons.empty());
+}
+
+// Where the strip shows the Space's pip, the picker opens centred on the pip,
+// wherever the pointer is.
+TEST_F(ShellMenuCommandsTest, TheSpaceAreasChangeIconOpensThePickerAtTheSpacesPip) {
+  IconRecordingOperations operations(coordinator_->space_operations_host());
+  MakeShell(true, &operations);
+  HWND hwnd = shell_->window_handle();
+  // Room on every side of the strip: the picker is not pushed off the pip.
+  SetWindowPos(hwnd, nullptr, 400, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  strip->Rebuild();
+  RECT pip{};
+  for (const SpacePip& p : strip->pips()) {
+    if (p.id == "home") pip = p.rect;
+  }
+  ASSERT_LT(pip.left, pip.right) << "the strip shows no pip of the Space";
+  MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&pip), 2);
+  RECT window{};
+  GetWindowRect(hwnd, &window);
+  SetCursorPos(window.right - 20, window.bottom - 20);  // far from the strip
+  SpaceAreaMenuItem pick;
+  pick.id = "area.changeIcon";
+  RECT picker_rect{};
+  const UINT_PTR timer = SetTimer(nullptr, 0, 100, RunPickerStep);
+  g_picker_step = [&picker_rect, window](HWND picker) {
+    GetWindowRect(picker, &picker_rect);
+    RECT area{};
+    UnionRect(&area, &window, &picker_rect);
+    RedrawWindow(picker, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    ixo_test::SaveScreenAreaPng(area, picker,
+                                ixo_test::ExeDir() + L"\\space_icon_picker_at_pip.png");
+    SendMessageW(picker, WM_KEYDOWN, VK_ESCAPE, 0);
+  };
+  EXPECT_TRUE(menus().spaces().RunAreaMenuCommand(pick, "home"));
+  KillTimer(nullptr, timer);
+  ASSERT_LT(picker_rect.left, picker_rect.right) << "no picker came up";
+  EXPECT_NEAR((picker_rect.left + picker_rect.right) / 2, (pip.left + pip.right) / 2, 2)
+      << "the picker is not centred on the pip";
 }
 
 }  // namespace

@@ -406,6 +406,37 @@ TEST_F(ShellWindowPressTest, ANavigationRowPressTakesTheFocusFromANewTabPagesFie
   }
 }
 
+// Over the floating sidebar of a window whose sidebar is hidden a double
+// click on a pinned tile reaches the view as over the docked one.
+TEST_F(ShellWindowPressTest, ADoubleClickOnTheFloatingSidebarsTileGoesToTheView) {
+  MakeShell(OpenEngineWindow(), "a");
+  Front();
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  hosts->SetSidebarHidden(true);
+  hosts->floating().SetRevealed(true, false);
+  HWND panel = hosts->floating().window();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(hosts->floating().revealed());
+  // The panel's own points are the sidebar's.
+  RECT area{};
+  GetClientRect(panel, &area);
+  auto owned = std::make_unique<TestSidebarView>();
+  TestSidebarView* view = owned.get();
+  SidebarItemRow tile;
+  tile.itemId = "pin-a";
+  tile.rect = {10, area.bottom / 2, 50, area.bottom / 2 + 40};
+  view->pinned = {tile};
+  view->visiblePinned = 1;
+  hosts->SetSidebarView(std::move(owned));
+  POINT at = Middle(tile.rect);
+  ClientToScreen(panel, &at);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                   std::to_wstring(at.y) + L" click --repeat 2 --delay 60 1"));
+  PumpUntil([&] { return !view->pinnedDoubleClicks.empty(); }, 3000);
+  EXPECT_EQ(view->pinnedDoubleClicks, std::vector<std::string>{"pin-a@0"});
+  EXPECT_TRUE(hosts->floating().revealed());
+}
+
 // The second press of a double click on the tile the first press hit goes
 // to the view with the Ctrl state; Shift, another tile, a rebuilt grid or an
 // agent driving the window keep it from the view.

@@ -1,12 +1,38 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
+#include "ixo_floating_sidebar.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_space_manager.h"
+#include "ixo_spaces_strip.h"
 #include "ixo_shell_window_fixture.h"
+#include "shell_hosts/ixo_test_sidebar_view.h"
 
 namespace ixo_client {
 namespace {
+
+// The Spaces the window's strip shows, the same as the window's list.
+struct StripSpaces final : IxoSpacesHost {
+  std::vector<SpaceListEntry> entries;
+  std::vector<SpaceListEntry> ListSpaces() override { return entries; }
+  std::string SpaceThemeId(const std::string&) override { return {}; }
+  std::vector<std::string> ListProfiles() override { return {"Default\tPersonal"}; }
+  std::string CreateSpaceAndSwitch(int64_t, const NewSpaceRequest&, const std::string&) override {
+    return {};
+  }
+};
+
+struct StripAppearance final : IxoAppearanceSource {
+  int32_t LayoutMode() override { return 1; }
+  std::string CurrentThemeId() override { return "pure"; }
+  int32_t AppearanceChoice() override { return 1; }
+  int32_t Saturation() override { return 50; }
+};
 
 class ShellGesturesTest : public ShellWindowTest {
  protected:
@@ -14,10 +40,20 @@ class ShellGesturesTest : public ShellWindowTest {
     ShellWindowTest::SetUp();
     services_.spaces = {"space-a", "space-b", "space-c"};
   }
-  void Make(bool incognito = false) {
-    MakeShellWithSpaces(services_.spaces, [this, incognito](ShellWindowParams* p) {
+  void Make(bool incognito = false, bool strip = false) {
+    for (const std::string& id : services_.spaces) {
+      SpaceListEntry entry;
+      entry.id = id;
+      entry.name = id;
+      strip_spaces_.entries.push_back(entry);
+    }
+    MakeShellWithSpaces(services_.spaces, [this, incognito, strip](ShellWindowParams* p) {
       p->services = services_.Services();
       p->incognito = incognito;
+      if (strip) {
+        p->spaces = &strip_spaces_;
+        p->appearance = &strip_appearance_;
+      }
     });
     SetClientSize(1200, 800);
     shell_->PresentSpace("space-b");
@@ -45,6 +81,8 @@ class ShellGesturesTest : public ShellWindowTest {
     Pump();
   }
   std::string Current() { return shell_->CurrentSpaceId(); }
+  StripSpaces strip_spaces_;
+  StripAppearance strip_appearance_;
 };
 
 TEST_F(ShellGesturesTest, SideButtonsOverTheSidebarStepThroughTheSpacesWithoutWrapping) {
@@ -105,6 +143,48 @@ TEST_F(ShellGesturesTest, ASidewaysSwipeSwitchesOncePerGesture) {
   EXPECT_EQ(Current(), "space-b");
 }
 
+// While the strip still carries a switch through, no gesture starts another:
+// each is sent straight to the window, so nothing of the switch runs between.
+TEST_F(ShellGesturesTest, NoGestureStartsASecondSwitchWhileTheStripSwitches) {
+  Make(/*incognito=*/false, /*strip=*/true);
+  const POINT p = InSidebar();
+  HWND h = shell_->window_handle();
+  const auto send_wheel = [&](UINT msg, int delta, WORD keys) {
+    POINT screen = p;
+    ClientToScreen(h, &screen);
+    SendMessageW(h, msg, MAKEWPARAM(keys, static_cast<WORD>(delta)),
+                 MAKELPARAM(screen.x, screen.y));
+  };
+  const struct {
+    const char* gesture;
+    std::function<void()> back;
+  } cases[] = {
+      {"side button",
+       [&] { SendMessageW(h, WM_XBUTTONDOWN, MAKEWPARAM(0, XBUTTON1), MAKELPARAM(p.x, p.y)); }},
+      {"Shift+wheel", [&] { send_wheel(WM_MOUSEWHEEL, 120, MK_SHIFT); }},
+      {"swipe",
+       [&] {
+         for (int i = 0; i < 6; ++i) send_wheel(WM_MOUSEHWHEEL, -40, 0);
+       }},
+  };
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  const auto settled = [&] { return strip->swapStart() == 0 && !strip->commitPending(); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gesture);
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(settled, 5000));
+    ASSERT_EQ(Current(), "space-b");
+    SendMessageW(h, WM_XBUTTONDOWN, MAKEWPARAM(0, XBUTTON2), MAKELPARAM(p.x, p.y));
+    ASSERT_EQ(Current(), "space-c");
+    ASSERT_FALSE(settled()) << "the strip carries the switch through";
+    c.back();
+    EXPECT_EQ(Current(), "space-c") << "a second switch started during the first";
+    EXPECT_FALSE(shell_->SwitchSpaceBy(-1));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(settled, 5000));
+    shell_->PresentSpace("space-b");
+  }
+}
+
 TEST_F(ShellGesturesTest, AnIncognitoWindowNeverSwitchesByGesture) {
   Make(/*incognito=*/true);
   const POINT p = InSidebar();
@@ -113,6 +193,153 @@ TEST_F(ShellGesturesTest, AnIncognitoWindowNeverSwitchesByGesture) {
   for (int i = 0; i < 6; ++i) Wheel(WM_MOUSEHWHEEL, p, 40, 0);
   EXPECT_EQ(Current(), "space-b");
   EXPECT_FALSE(shell_->SwitchSpaceBy(1));
+}
+
+
+// In the comfortable layout a sideways swipe over the tabs is first offered
+// to them: one they scroll by never switches the Space.
+TEST_F(ShellGesturesTest, ASwipeTheTabsScrollByKeepsTheSpace) {
+  const struct {
+    bool tabsScroll;
+    const char* then;
+  } cases[] = {{false, "space-c"}, {true, "space-b"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tabsScroll ? "the tabs scroll" : "the tabs stay");
+    Make();
+    shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+    auto owned = std::make_unique<TestSidebarView>();
+    TestSidebarView* view = owned.get();
+    view->takeScrolls = c.tabsScroll;
+    shell_->hosts()->SetSidebarView(std::move(owned));
+    IxoShellLayout layout;
+    shell_->ComputeLayout(&layout, true);
+    const POINT p{(layout.titleBand.left + layout.minimize.left) / 2,
+                  (layout.titleBand.top + layout.titleBand.bottom) / 2};
+    ASSERT_TRUE(shell_->IsInSwipeArea(p, false));
+    for (int i = 0; i < 6; ++i) Wheel(WM_MOUSEHWHEEL, p, 40, 0);
+    EXPECT_EQ(Current(), c.then);
+    // The gesture's first event, turned to the tabs' direction.
+    ASSERT_FALSE(view->scrollDeltas.empty());
+    EXPECT_EQ(view->scrollDeltas.front(), -40);
+  }
+}
+
+// The floating sidebar of a window whose sidebar is hidden, shown with the
+// real pointer resting over it so that the hover keeps it out.
+class FloatingGesturesTest : public ShellGesturesTest {
+ protected:
+  HWND RevealPanel() {
+    IxoShellWindowHosts* hosts = shell_->hosts();
+    hosts->SetSidebarHidden(true);
+    hosts->floating().SetRevealed(true, false);
+    HWND panel = hosts->floating().window();
+    if (!panel || !hosts->floating().revealed()) return nullptr;
+    RECT area{};
+    GetClientRect(panel, &area);
+    at_ = POINT{area.right / 2, area.bottom / 2};
+    POINT screen = at_;
+    ClientToScreen(panel, &screen);
+    if (!ixo_test::RunXdotool(L"mousemove " + std::to_wstring(screen.x) + L" " +
+                              std::to_wstring(screen.y))) {
+      return nullptr;
+    }
+    const bool arrived = ixo_test::PumpMessagesUntil(
+        [&] {
+          POINT p{};
+          return GetCursorPos(&p) && p.x == screen.x && p.y == screen.y;
+        },
+        3000);
+    return arrived ? panel : nullptr;
+  }
+  void PanelWheel(HWND panel, UINT msg, int delta, WORD keys) {
+    POINT screen = at_;
+    ClientToScreen(panel, &screen);
+    PostMessageW(panel, msg, MAKEWPARAM(keys, static_cast<WORD>(delta)),
+                 MAKELPARAM(screen.x, screen.y));
+    Pump();
+  }
+  POINT at_{};
+};
+
+// Over the floating sidebar the wheel's Space gestures work as over the
+// docked one; what is not a gesture leaves the Space alone.
+TEST_F(FloatingGesturesTest, TheFloatingSidebarsWheelGesturesSwitchSpaces) {
+  Make();
+  HWND panel = RevealPanel();
+  ASSERT_NE(panel, nullptr);
+  const struct {
+    const char* name;
+    UINT msg;
+    int delta;
+    WORD keys;
+    int times;
+    const char* then;
+  } cases[] = {
+      {"Shift+wheel towards the user", WM_MOUSEWHEEL, -120, MK_SHIFT, 1, "space-c"},
+      {"Shift+wheel away", WM_MOUSEWHEEL, 120, MK_SHIFT, 1, "space-b"},
+      {"sideways swipe back", WM_MOUSEHWHEEL, -40, 0, 6, "space-a"},
+      {"Ctrl+Shift+wheel", WM_MOUSEWHEEL, -120, MK_SHIFT | MK_CONTROL, 1, "space-a"},
+      {"plain wheel", WM_MOUSEWHEEL, -120, 0, 1, "space-a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < c.times; ++i) PanelWheel(panel, c.msg, c.delta, c.keys);
+    EXPECT_EQ(Current(), c.then);
+    EXPECT_TRUE(shell_->hosts()->floating().revealed());
+  }
+}
+
+// Escape sends the panel away; in page fullscreen the page then takes the
+// keyboard back from the sidebar.
+TEST_F(FloatingGesturesTest, DismissingThePanelInPageFullscreenHandsTheKeyboardToThePage) {
+  Make();
+  HWND hwnd = shell_->window_handle();
+  const ixo_framework::WindowId browser = shell_->host().current_browser();
+  ASSERT_NE(browser, 0);
+  for (const bool fullscreen : {false, true}) {
+    SCOPED_TRACE(fullscreen ? "page fullscreen" : "windowed");
+    shell_->OnWindowValue(browser, fullscreen ? 1 : 0);
+    ASSERT_EQ(shell_->host().content_fullscreen(), fullscreen);
+    ASSERT_NE(RevealPanel(), nullptr);
+    Pump();
+    ASSERT_TRUE(shell_->hosts()->DismissFloatingSidebar());
+    MSG msg{};
+    const bool posted = PeekMessageW(&msg, hwnd, WM_APP + 27, WM_APP + 27, PM_REMOVE) != FALSE;
+    EXPECT_EQ(posted, fullscreen);
+    if (posted) EXPECT_EQ(msg.wParam, 2u);
+    EXPECT_FALSE(shell_->hosts()->floating().revealed());
+    shell_->hosts()->SetSidebarHidden(false);
+  }
+  shell_->OnWindowValue(browser, 0);
+}
+
+// A tool window of the shell's activated while the panel shows keeps it out
+// after the pointer has left, as long as it shows.
+TEST_F(FloatingGesturesTest, AnOwnedPopupKeepsThePanelRevealedWhileItShows) {
+  Make();
+  HWND hwnd = shell_->window_handle();
+  SetForegroundWindow(hwnd);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return GetActiveWindow() == hwnd; }, 3000));
+  HWND panel = RevealPanel();
+  ASSERT_NE(panel, nullptr);
+  HWND popup = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"popup", WS_POPUP | WS_BORDER, 700,
+                               300, 200, 120, hwnd, nullptr, nullptr, nullptr);
+  ASSERT_NE(popup, nullptr);
+  ShowWindow(popup, SW_SHOW);
+  SetForegroundWindow(popup);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return GetActiveWindow() == popup; }, 3000));
+  RECT window{};
+  GetWindowRect(hwnd, &window);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(window.right - 40) + L" " +
+                                   std::to_wstring(window.bottom - 40)));
+  // Long past the panel's leave delay, while the hover tick keeps running.
+  ixo_test::PumpMessagesFor(900);
+  EXPECT_TRUE(shell_->hosts()->floating().revealed()) << "the popup lets the panel go";
+  ShowWindow(popup, SW_HIDE);
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return !shell_->hosts()->floating().revealed(); }, 3000))
+      << "a hidden popup still holds the panel";
+  DestroyWindow(popup);
 }
 
 }  // namespace

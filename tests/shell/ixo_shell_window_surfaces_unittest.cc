@@ -172,7 +172,9 @@ TEST_F(ShellWindowSurfacesTest, TheSidePanelTakesTheFocusOnlyWhileItIsShown) {
   DestroyWindow(panel);
 }
 
-TEST_F(ShellWindowSurfacesTest, MouseSideButtonsGoBackAndForwardInTheSurface) {
+// The side buttons over the page are the page's; only those the peek itself
+// took (reported by the coordinator) move in the peek.
+TEST_F(ShellWindowSurfacesTest, OnlySideButtonsThePeekTookGoBackAndForwardInIt) {
   Make();
   SetClientSize(1200, 800);
   const RECT content = shell_->content_rect();
@@ -186,11 +188,14 @@ TEST_F(ShellWindowSurfacesTest, MouseSideButtonsGoBackAndForwardInTheSurface) {
   press(false);
   EXPECT_TRUE(surfaces_.dismissed.empty());
 
-  // A peek without history: back over the page dismisses it.
+  // Nor while a peek without history stands for it: the window's buttons
+  // neither dismiss it nor move in it.
   const WindowId peek = OpenEngineWindow();
   surfaces_.surface = peek;
   press(false);
-  EXPECT_EQ(surfaces_.dismissed, (std::vector<WindowId>{peek}));
+  press(true);
+  EXPECT_TRUE(surfaces_.dismissed.empty());
+  EXPECT_EQ(Refusals("GoBack") + Refusals("GoForward"), 0u);
 
   // A side button the peek took (through the coordinator) navigates it too.
   ixo_framework::WindowSnapshot cached;
@@ -200,7 +205,7 @@ TEST_F(ShellWindowSurfacesTest, MouseSideButtonsGoBackAndForwardInTheSurface) {
   shell_->SyncActiveBrowser(true);
   EXPECT_EQ(Refusals("GoForward"), 1u);
   shell_->SyncActiveBrowser(false);
-  EXPECT_EQ(surfaces_.dismissed, (std::vector<WindowId>{peek, peek}));
+  EXPECT_EQ(surfaces_.dismissed, (std::vector<WindowId>{peek}));
 }
 
 TEST_F(ShellWindowSurfacesTest, TheMenuHostReachesTheSurfacesOfTheWindow) {

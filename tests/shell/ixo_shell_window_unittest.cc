@@ -179,6 +179,53 @@ TEST_F(ShellWindowTest, FullscreenTwiceThenLeavingOnceRestoresTheWindow) {
   EXPECT_FALSE(shell_->host().window_fullscreen());
 }
 
+// The engine reads from the shell window whether the page card's top corners
+// are rounded: only the performance layout rounds them.
+TEST_F(ShellWindowTest, TheWindowTellsTheEngineWhetherTheCardsTopIsRounded) {
+  const WindowId a = OpenEngineWindow();
+  MakeShell(a, "space-a");
+  HWND shell = shell_->window_handle();
+  const struct {
+    IxoShellLayoutMode mode;
+    bool rounded;
+  } cases[] = {{kIxoShellLayoutPerformance, true},
+               {kIxoShellLayoutBalanced, false},
+               {kIxoShellLayoutComfortable, false},
+               {kIxoShellLayoutPerformance, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    shell_->SetLayoutMode(c.mode);
+    shell_->ApplyLayout();
+    EXPECT_EQ(GetPropW(shell, kCardTopRoundedProp) != nullptr, c.rounded);
+  }
+  // Gone with the host.
+  shell_.reset();
+}
+
+// A page going fullscreen brings its window in front of the others, which it
+// now covers.
+TEST_F(ShellWindowTest, EnteringFullscreenBringsTheWindowToTheFront) {
+  const WindowId a = OpenEngineWindow();
+  MakeShell(a, "space-a");
+  HWND shell = shell_->window_handle();
+  HWND cover = CreateWindowExW(WS_EX_NOACTIVATE, L"STATIC", L"cover", WS_POPUP, 0, 0, 300, 300,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(cover, nullptr);
+  SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  const auto above = [](HWND upper, HWND lower) {
+    for (HWND w = GetWindow(lower, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) {
+      if (w == upper) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(above(cover, shell));
+  shell_->OnFullscreenChanged(a, true, RECT{});
+  EXPECT_TRUE(above(shell, cover)) << "the fullscreen window stays behind another window";
+  shell_->OnFullscreenChanged(a, false, RECT{});
+  DestroyWindow(cover);
+}
+
 TEST_F(ShellWindowTest, EveryRefusingBrowserVetoesTheCloseAndTheWindowStaysUsable) {
   const WindowId a = OpenEngineWindow();
   MakeShell(a, "space-a");

@@ -100,13 +100,11 @@ class FloatingHost final : public IxoFloatingSidebar::Host {
   }
   bool HoldsRevealed() override { return held; }
   void CloseSidebarPopups() override { ++popupsClosed; }
+  void OnPanelDismissed() override {}
   void OnPanelMouseMove(POINT) override { ++moves; }
-  void OnPanelButtonDown(POINT) override {}
+  void OnPanelButtonDown(POINT, bool, WPARAM) override {}
   void OnPanelMouseLeave() override {}
-  bool OnPanelWheel(POINT, int delta) override {
-    wheel += delta;
-    return true;
-  }
+  void OnPanelWheel(POINT, int delta, bool, WPARAM) override { wheel += delta; }
   void OnPanelSideButton(bool forward) override { sideButtons.push_back(forward); }
   void OnPanelRightClick(POINT client) override { rightClicks.push_back(client); }
 

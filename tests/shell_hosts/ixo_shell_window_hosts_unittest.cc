@@ -1207,6 +1207,35 @@ TEST_F(ShellWindowHostsTest, FloatingSidebarRightClickOpensTheMenuAtThePointer) 
   EXPECT_TRUE(g_seen_menu.panelRevealed);
 }
 
+// The floating panel starts below the top bar and, with the page margin on,
+// as much lower as the page card is; a maximized window has no margin.
+TEST_F(ShellWindowHostsTest, TheFloatingPanelsTopFollowsThePageMargin) {
+  IxoPreferences& preferences = RemakeShellWithPreferences();
+  HWND hwnd = shell_->window_handle();
+  SetWindowPos(hwnd, nullptr, 60, 60, 1000, 640, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  hosts->SetSidebarHidden(true);
+  ASSERT_NE(hosts->floating().window(), nullptr);
+  const int dpi = hosts->sidebar_host().Dpi();
+  const struct {
+    bool margin;
+    bool maximized;
+    bool lowered;  // by the page's margin
+  } cases[] = {{false, false, false}, {true, false, true}, {true, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.margin) + " " + std::to_string(c.maximized));
+    preferences.SetPageMargin(c.margin);
+    ShowWindow(hwnd, c.maximized ? SW_MAXIMIZE : SW_SHOWNOACTIVATE);
+    ASSERT_EQ(IsZoomed(hwnd) != FALSE, c.maximized);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    const RECT parked = hosts->floating().PanelRect(false);
+    EXPECT_EQ(parked.top - origin.y, MulDiv(44, dpi, 96) + MulDiv(8, dpi, 96) +
+                                         (c.lowered ? MulDiv(8, dpi, 96) : 0));
+    ShowWindow(hwnd, SW_RESTORE);
+  }
+}
+
 // Moves of a shell window record where it sits for its engine window's
 // rectangle; a move while being dragged waits for the drag's end, and an
 // agent window records nothing.

@@ -66,9 +66,10 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   bool HasKeyboardFocus() const override { return false; }
   bool OnKey(UINT) override { return false; }
   bool FocusedRowAnchor(POINT*) const override { return false; }
-  bool ScrollBy(POINT point, int) override {
+  bool ScrollBy(POINT point, int delta) override {
     scrolls.push_back(point);
-    return false;
+    scrollDeltas.push_back(delta);
+    return takeScrolls;
   }
   void SelectAdjacentTab(int) override {}
   bool ClearMultiSelection() override { return false; }
@@ -152,6 +153,8 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   bool takePresses = false;
   bool armed = false;
   std::vector<POINT> presses;
+  bool takeScrolls = false;  // ScrollBy answers that it scrolled
+  std::vector<int> scrollDeltas;
   std::vector<POINT> middlePresses;
   std::vector<std::string> pinnedDoubleClicks;  // "id@slot", " ctrl" added with Ctrl
   std::vector<POINT> drags;
