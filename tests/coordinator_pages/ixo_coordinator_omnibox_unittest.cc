@@ -652,10 +652,16 @@ TEST_F(CoordinatorOmniboxTest, PasteAndGoFromTheNewTabPageHidesItsFieldWhileTheT
   ASSERT_TRUE(SetClipboard(Utf8ToWide(typed)));
 
   // The engine starts loading the tab and its reports lag from here on.
-  ASSERT_TRUE(engine_->SetTabLoadingForTesting(window_, tab, true));
-  coordinator_->window_cache().Refresh(engine_, window_);
-  shell_->InvalidateModel();
-  EXPECT_TRUE(PumpUntil([&] { return session_->IsActiveTabLoading(); }, 5000))
+  // (Said again while the page's own late reports may still say it is done.)
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        if (session_->IsActiveTabLoading()) return true;
+        if (!engine_->SetTabLoadingForTesting(window_, tab, true)) return false;
+        coordinator_->window_cache().Refresh(engine_, window_);
+        shell_->InvalidateModel();
+        return false;
+      },
+      5000))
       << "the address bar follows the active tab's loading";
   engine_->HoldWindowReportsForTesting(true);
   RECT r{};
