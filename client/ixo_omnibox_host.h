@@ -49,6 +49,9 @@ class IxoOmniboxHost {
   virtual void FocusPage() = 0;
   virtual void NoteFieldFocused() = 0;
   virtual bool DismissActiveTabSurface() = 0;
+  // Hides the native page (its field) the active pane shows, before a
+  // navigation from an address field; false when there is none.
+  virtual bool DismissPanePage() = 0;
   virtual HWND PaneFieldWindow() = 0;
   virtual bool PaneFieldRect(RECT* out) = 0;
   virtual bool ContentScreenRect(RECT* out) = 0;

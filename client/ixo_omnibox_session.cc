@@ -259,7 +259,8 @@ void IxoOmniboxSession::RelayoutEdit(HWND edit) {
 
 // --- Page state and display text --------------------------------------------------
 
-void IxoOmniboxSession::SetPageState(const std::string* url, int64_t target) {
+void IxoOmniboxSession::SetPageState(const std::string* url, int64_t target, bool loading) {
+  pageLoading_ = loading;
   const int64_t active = ActiveWindow();
   bool dismiss = false, peek = false;
   if (target < 1) {
@@ -782,6 +783,7 @@ void IxoOmniboxSession::SubmitTypedText(HWND edit) {
     RefreshDisplayText(true);
     return;
   }
+  host_.DismissPanePage();
   const int64_t window = ActiveWindow();
   if (window < 1) return;
   int64_t target = window;
@@ -849,6 +851,7 @@ void IxoOmniboxSession::NavigateTo(const std::string& url) {
   IxoFramework* framework = host_.Framework();
   const int64_t window = ActiveWindow();
   if (!framework || window < 1) return;
+  host_.DismissPanePage();
   int64_t target = window;
   if (floatingForNewTab_ || host_.IsBusy()) {
     floatingForNewTab_ = false;

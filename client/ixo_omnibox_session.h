@@ -36,13 +36,12 @@ class IxoOmniboxSession final : public IxoOmniboxSessionAccess {
   void OnFieldChanged(HWND edit) override;
   bool HasFocus() override;
   bool IsPopupVisible(bool) override;
-  // Waits for the session to follow the active tab's loading; the chrome reads the engine's flag.
-  bool IsActiveTabLoading() override { return false; }
+  bool IsActiveTabLoading() override { return pageLoading_; }
   void CreateField() override;
   void LayoutField() override;
   void ShowField(bool show) override;
   HWND MainField() override { return field_; }
-  void SetPageState(const std::string* url, int64_t target) override;
+  void SetPageState(const std::string* url, int64_t target, bool loading) override;
   void OnSuggestions(int64_t window, const std::string& json) override;
   void BeginEdit() override;
   void NewTabCommand() override;
@@ -88,7 +87,7 @@ class IxoOmniboxSession final : public IxoOmniboxSessionAccess {
   void FinishAndFocusPage();
   bool ShowFloatingBar(bool requireAnchor);
   void OpenFloating(bool toggle, bool forNewTab);
-  bool OpenFloatingForSplit(int target);
+  bool OpenFloatingForSplit(int target) override;
   void CloseFloating(bool focusPage);
   void PrefillFloating();
   void ToggleFloatingLocation();
@@ -149,6 +148,7 @@ class IxoOmniboxSession final : public IxoOmniboxSessionAccess {
   COLORREF fieldBrushColor_ = static_cast<COLORREF>(-1);
   std::wstring pageUrl_;
   int64_t pageTargetWindow_ = 0;
+  bool pageLoading_ = false;
   bool targetIsPeek_ = false;
   int64_t lastActiveWindow_ = 0;
   bool copiedFeedback_ = false;

@@ -32,13 +32,17 @@ class IxoOmniboxSessionAccess {
   virtual void LayoutField() {}
   virtual void ShowField(bool) {}
   virtual HWND MainField() { return nullptr; }
-  // The page under the field: its URL (null when unknown) and engine window.
-  virtual void SetPageState(const std::string*, int64_t) {}
+  // The page under the field: its URL (null when unknown), engine window and
+  // whether that window's active tab is loading.
+  virtual void SetPageState(const std::string*, int64_t, bool) {}
   // The engine's suggestion answer for the window.
   virtual void OnSuggestions(int64_t, const std::string&) {}
   // A press on the address area outside the field, or the open-location command.
   virtual void BeginEdit() {}
   virtual void NewTabCommand() {}
+  // "Split with new tab": true when the floating bar took the request and
+  // splits the tab it opens with `tab`; false leaves the tab to the caller.
+  virtual bool OpenFloatingForSplit(int /*tab*/) { return false; }
   // Writes the field's text again (the always-show-path preference changed).
   virtual void RefreshText() {}
   virtual void CopyLink() {}

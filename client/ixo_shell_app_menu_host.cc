@@ -268,8 +268,13 @@ void IxoShellAppMenuHost::SplitWithNewTab() {
   ixo_framework::IxoFramework* framework = Framework();
   IxoSidebarViewAccess* view = ViewOf(shell());
   const int64_t active = shell().ActiveBrowserId();
-  if (!CanAddToSplit() || !framework || !view || active <= 0) return;
+  if (!CanAddToSplit() || !framework) return;
   const int tab = SidebarActiveTab();
+  // With new tabs opening the address bar, the floating bar opens and the
+  // tab it commits joins the split.
+  IxoOmniboxSessionAccess* session = shell().omnibox_session();
+  if (session && session->OpenFloatingForSplit(tab)) return;
+  if (!view || active <= 0) return;
   ixo_framework::TabId opened = 0;
   framework->OpenTab(&opened, active, "");
   if (opened <= 0) return;

@@ -17,8 +17,10 @@ bool WantsBookmarkBar(const BookmarkBarInputs& in) {
   return in.busy || IsNewTabPageUrl(in.activeUrl);
 }
 
-bool WantsReaderButton(int activeTab, const std::string& url, bool activeRowDistillable) {
-  return activeTab > 0 && IsReaderCandidateUrl(url) && activeRowDistillable;
+bool WantsReaderButton(int activeTab, const std::string& url, bool activeRowDistillable,
+                       bool offered, bool readerTab) {
+  return activeTab > 0 && IsReaderCandidateUrl(url) &&
+         (activeRowDistillable || offered || readerTab);
 }
 
 int SpaceLabelWidth(std::optional<int> measuredPx, int dpi) {

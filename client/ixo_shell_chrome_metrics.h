@@ -26,8 +26,10 @@ struct BookmarkBarInputs {
 };
 bool WantsBookmarkBar(const BookmarkBarInputs& in);
 
-// An ordinary page of an active tab that the engine reported distillable.
-bool WantsReaderButton(int activeTab, const std::string& url, bool activeRowDistillable);
+// An ordinary page of an active tab that the engine reported distillable,
+// that the reader offers (`offered`), or that shows the reader (`readerTab`).
+bool WantsReaderButton(int activeTab, const std::string& url, bool activeRowDistillable,
+                       bool offered, bool readerTab);
 
 // The Space name's measured width in device pixels, none when it could not
 // be measured (no name, no DC).

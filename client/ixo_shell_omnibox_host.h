@@ -47,6 +47,7 @@ class IxoShellOmniboxHost final : public IxoOmniboxHost {
   void FocusPage() override;
   void NoteFieldFocused() override;
   bool DismissActiveTabSurface() override;
+  bool DismissPanePage() override;
   // A new tab page's field (ixo_shell_window_pane_chrome.cc).
   HWND PaneFieldWindow() override;
   bool PaneFieldRect(RECT* out) override;

@@ -72,7 +72,13 @@ void IxoShellWindow::RefreshChromeMetrics() {
       distillable = !row.panes.empty() && distillable_.count(row.panes.front().tabId) != 0;
       break;
     }
-    metrics.readerButton = WantsReaderButton(view->ActiveTabId(), view->CurrentUrl(), distillable);
+    const int tab = view->ActiveTabId();
+    const std::string url = view->CurrentUrl();
+    ShellSurfaceServices* surfaces = params_.services.surfaces;
+    const bool asks = tab > 0 && surfaces;
+    metrics.readerButton =
+        WantsReaderButton(tab, url, distillable, asks && surfaces->IsReaderOfferable(tab, url),
+                          asks && surfaces->IsReaderTab(tab, url));
   }
 
   if (layout_mode_ == kIxoShellLayoutComfortable && params_.spaces && hwnd_) {

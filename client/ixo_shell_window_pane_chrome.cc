@@ -29,7 +29,7 @@ class SessionAddressField final : public IxoShellAddressField {
     const WindowSnapshotTab* tab =
         shell_.params().cache && target > 0 ? shell_.params().cache->ActiveTab(target) : nullptr;
     shell_.RefreshSiteSecurity(target, tab ? tab->tab_id : 0);
-    session->SetPageState(page ? &page->url : nullptr, target);
+    session->SetPageState(page ? &page->url : nullptr, target, page && page->loading);
     session->LayoutField();
   }
   void BeginEdit() override {
@@ -309,6 +309,11 @@ HWND IxoShellOmniboxHost::PaneFieldWindow() {
 bool IxoShellOmniboxHost::PaneFieldRect(RECT* out) {
   PaneChrome* panes = shell_.pane_chrome();
   return panes && panes->AddressFieldScreenRect(out);
+}
+
+bool IxoShellOmniboxHost::DismissPanePage() {
+  PaneChrome* panes = shell_.pane_chrome();
+  return panes && panes->HideActivePageField();
 }
 
 bool IxoShellOmniboxHost::FocusPaneField() {

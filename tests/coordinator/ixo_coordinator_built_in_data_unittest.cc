@@ -3,7 +3,8 @@
 // sync reach the engine's routing document, engine profile names reach the
 // local store at a profile load, tabs bound to either pane of a pinned split
 // are repaired, the account's sync phase is the service's, and the sidebar
-// host's reader slots answer and ask the companion's reader; an account
+// host's reader slots answer and ask the companion's reader, whose offer
+// alone shows a window's reader button; an account
 // change refreshes every window's extension shelf.
 #include <gtest/gtest.h>
 
@@ -243,6 +244,39 @@ TEST(IxoCoordinatorBuiltInDataTest, TheSidebarHostsReaderSlotsFollowTheCompanion
     }
   }
   EXPECT_TRUE(asked) << "the companion is asked to open the tab's reader view";
+}
+
+// The companion's offer of the reader for the active tab shows the reader
+// button, with no distillable report from the engine.
+TEST(IxoCoordinatorBuiltInDataTest, TheCompanionsReaderOfferShowsTheReaderButton) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  const WindowId window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default",
+                                                              "Story", "https://story.test/");
+  IxoCoordinator& coordinator = built.coordinator();
+  IxoShellWindow* shell = nullptr;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(window));
+        return shell && coordinator.window_cache().ActiveTab(window);
+      },
+      5000));
+  const TabId tab = coordinator.window_cache().ActiveTab(window)->tab_id;
+  auto readerButton = [&] {
+    ShellLayoutInput in;
+    shell->FillLayoutInput(&in, false);
+    return in.readerButton;
+  };
+  ixo_test::PumpMessagesFor(300);
+  ASSERT_FALSE(readerButton()) << "nothing offers the reader yet";
+  ASSERT_FALSE(shell->IsTabDistillable(tab));
+
+  const std::string offer = "{\"tabId\":" + std::to_string(tab) +
+                            ",\"offerable\":true,\"url\":\"https://story.test/\"}";
+  coordinator.delegate()->OnExtensionMessage(7, std::string(kCompanionExtensionId).c_str(),
+                                             "reader.offerable", offer.c_str());
+  EXPECT_TRUE(PumpUntil(readerButton, 5000)) << "the offer shows the button";
+  EXPECT_FALSE(shell->IsTabDistillable(tab)) << "without the engine's report";
 }
 
 }  // namespace

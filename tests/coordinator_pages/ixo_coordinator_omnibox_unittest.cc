@@ -625,6 +625,120 @@ TEST_F(CoordinatorOmniboxTest, CtrlTOpensATypedAddressInANewTabInEveryLayout) {
   }
 }
 
+// "Paste and go" in the new tab page's field hides that field before the tab
+// leaves the page, and while the engine says the tab loads nothing brings it
+// back: the field shows neither the text just sent nor a caret for more.
+TEST_F(CoordinatorOmniboxTest, PasteAndGoFromTheNewTabPageHidesItsFieldWhileTheTabLoads) {
+  const std::string start = Serve("/ntp-start", "Ntp Start");
+  const std::string typed = Serve("/ntp-typed", "Ntp Typed");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Ntp Start"));
+  ASSERT_TRUE(ClickIntoPage());
+  Xdotool(L"key ctrl+t");
+  PaneChrome* panes = shell_->pane_chrome();
+  ASSERT_NE(panes, nullptr);
+  HWND field = nullptr;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        field = panes->AddressFieldHwnd();
+        return field && GetFocus() == field;
+      },
+      5000))
+      << "the new tab page's field takes the keys";
+  ASSERT_TRUE(PumpUntil([&] { return !Active().loading && Active().title == "New Tab"; },
+                        kPageTimeoutMs));
+  IxoNewTabPage* page = panes->ActivePanePage();
+  ASSERT_NE(page, nullptr);
+  const TabId tab = Active().id;
+  ASSERT_TRUE(SetClipboard(Utf8ToWide(typed)));
+
+  // The engine starts loading the tab and its reports lag from here on.
+  // (Said again while the page's own late reports may still say it is done.)
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        if (session_->IsActiveTabLoading()) return true;
+        if (!engine_->SetTabLoadingForTesting(window_, tab, true)) return false;
+        coordinator_->window_cache().Refresh(engine_, window_);
+        shell_->InvalidateModel();
+        return false;
+      },
+      5000))
+      << "the address bar follows the active tab's loading";
+  engine_->HoldWindowReportsForTesting(true);
+  RECT r{};
+  GetWindowRect(field, &r);
+  EXPECT_EQ(ClickAndPickMenuEntry(Middle(r), 3, I18nString("contextMenu.edit.pasteAndGo")), "");
+  const bool sent = PumpUntil([&] { return GetFocus() != field; }, 5000);
+  shell_->RefreshPaneChrome();
+  PumpUntil(
+      [&] {
+        MSG m{};
+        return !PeekMessageW(&m, hwnd_, kMsgPaneChromeSync, kMsgPaneChromeSync, PM_NOREMOVE);
+      },
+      3000);
+  const bool pageShown = page->Hwnd() && page->IsVisible();
+  const bool fieldHidden = page->chrome_hidden();
+  Screenshot(L"omnibox-new-tab-page-submitted.png");
+  engine_->HoldWindowReportsForTesting(false);
+  EXPECT_TRUE(sent) << "the pasted address went and the page has the keys";
+  EXPECT_TRUE(pageShown) << "the tab still shows its new tab page";
+  EXPECT_TRUE(fieldHidden) << "without the field it was sent from";
+  ASSERT_TRUE(WaitForActive(typed, "Ntp Typed"));
+  EXPECT_TRUE(PumpUntil([&] { return !panes->IsNewTabPageOpen(); }, 5000));
+}
+
+// With new tabs opening the address bar, "Split with new tab" opens the
+// floating bar instead of an empty tab; what is committed there opens in a
+// new tab that joins the current one in a split.
+TEST_F(CoordinatorOmniboxTest, SplitWithNewTabOpensTheFloatingBarForTheSplitsNewTab) {
+  const std::string start = Serve("/split-start", "Split Start");
+  const std::string typed = Serve("/split-typed", "Split Typed");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Split Start"));
+  coordinator_->preferences().SetCommandTMode(1);
+  ASSERT_TRUE(ClickIntoPage());
+  const TabId first = Active().id;
+
+  Xdotool(L"key ctrl+shift+backslash");
+  IxoFloatingOmnibox* bar = nullptr;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        bar = session_->floating();
+        return bar && bar->edit() && GetFocus() == bar->edit();
+      },
+      5000))
+      << "the floating bar opened with the keys";
+  EXPECT_TRUE(session_->floating_for_new_tab()) << "for a new tab";
+  EXPECT_EQ(TextOf(bar->edit()), L"") << "empty, not the page's address";
+  EXPECT_EQ(Tabs().size(), 1u) << "no tab before something is committed";
+  EXPECT_TRUE(Engine().splits.empty());
+  Screenshot(L"omnibox-split-new-tab-bar.png", bar->Hwnd());
+
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(Utf8ToWide(typed)));
+  Xdotool(L"key Return");
+  ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 2; }, kPageTimeoutMs));
+  const TabId opened = Tabs()[0].id == first ? Tabs()[1].id : Tabs()[0].id;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        for (const auto& split : Engine().splits) {
+          const auto has = [&](TabId t) {
+            return std::find(split.panes.begin(), split.panes.end(), t) != split.panes.end();
+          };
+          if (has(first) && has(opened)) return true;
+        }
+        return false;
+      },
+      10000))
+      << "the new tab joins the first one in a split";
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        for (const auto& t : Tabs())
+          if (t.id == opened) return t.url == typed;
+        return false;
+      },
+      kPageTimeoutMs))
+      << "the new tab opened what was typed";
+  EXPECT_EQ(session_->floating(), nullptr) << "the bar closed";
+}
+
 TEST_F(CoordinatorOmniboxTest, ClosingATabOntoANewTabPageLaysOutItsBookmarksBar) {
   const std::string page = Serve("/close-onto", "Close Onto");
   ASSERT_NO_FATAL_FAILURE(OpenShell(page, "Close Onto"));

@@ -70,12 +70,26 @@ TEST(ShellChromeMetricsTest, BookmarkBarRules) {
   }
 }
 
-TEST(ShellChromeMetricsTest, ReaderButtonNeedsADistillableOrdinaryPage) {
-  EXPECT_TRUE(WantsReaderButton(7, "https://example.com/a", true));
-  EXPECT_FALSE(WantsReaderButton(7, "https://example.com/a", false));
-  EXPECT_FALSE(WantsReaderButton(0, "https://example.com/a", true));
-  EXPECT_FALSE(WantsReaderButton(7, "", true));
-  EXPECT_FALSE(WantsReaderButton(7, "chrome://newtab/", true));
+TEST(ShellChromeMetricsTest, ReaderButtonNeedsAnOrdinaryPageTheReaderCanShow) {
+  const struct {
+    int tab;
+    const char* url;
+    bool distillable, offered, readerTab;
+    bool want;
+  } cases[] = {
+      {7, "https://example.com/a", true, false, false, true},
+      {7, "https://example.com/a", false, false, false, false},
+      {7, "https://example.com/a", false, true, false, true},
+      {7, "https://example.com/a", false, false, true, true},
+      {0, "https://example.com/a", true, true, true, false},
+      {7, "", true, true, true, false},
+      {7, "chrome://newtab/", true, true, true, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WantsReaderButton(c.tab, c.url, c.distillable, c.offered, c.readerTab), c.want)
+        << c.tab << " " << c.url << " d=" << c.distillable << " o=" << c.offered
+        << " r=" << c.readerTab;
+  }
 }
 
 AgentSpaceSummary Summary(const char* task, const char* space, int state) {
