@@ -8,8 +8,10 @@
 #   ixo_services_write DATA            DATA/ixo_services.json points at them
 #   ixo_services_untrust               $WINEPREFIX forgets them again
 #   ixo_services_stop                  forget the authorities, stop the servers
-# The servers keep their state in memory only and make a new authority and
-# new ports with every start.
+# The account web server keeps the account's profile (the name the first run
+# chose) in WEB/accounts.json, so it lasts from one start to the next; the
+# other servers keep their state in memory only, and all of them make a new
+# authority and new ports with every start.
 
 ixo_services_cache=${IXO_CACHE:-$HOME/.cache/ixo}
 ixo_services_oidc_modules=$(head -n 1 "$ixo_services_cache/oidc-provider.path" 2>/dev/null || true)
@@ -32,7 +34,8 @@ ixo_services_start() {
   node "$root/tests/sync/server/ixo_sync_server.mjs" "$ixo_services_sync_modules" start \
     --dir "$ixo_services_sync" >/dev/null &
   sync_started=$!
-  python3 "$root/tests/net/server/ixo_test_server.py" start --dir "$ixo_services_web" >/dev/null &&
+  python3 "$root/tests/net/server/ixo_test_server.py" start --dir "$ixo_services_web" \
+    --keep "$ixo_services_web/accounts.json" >/dev/null &&
     node "$root/tests/account/oidc/ixo_oidc_provider.mjs" start --dir "$ixo_services_web" \
       --modules "$ixo_services_oidc_modules" --jwt-access-tokens >/dev/null ||
     { wait "$sync_started"; return 1; }
@@ -43,11 +46,12 @@ ixo_services_start() {
   sync_port=$(cat "$ixo_services_sync/port")
   sync_tls_port=$(cat "$ixo_services_sync/tlsport")
 
-  # The account's profile, for the login the provider signs in; the name the
-  # first run asks for is kept.
-  curl -fsS -X PUT "http://127.0.0.1:$control_port/_ixo/route?path=%2Fapi%2Fauth%2Fprofile&merge=data" \
-    --data-binary "{\"code\":0,\"data\":{\"id\":1,\"auth0_id\":\"$login\",\"name\":\"$login@example.test\",\"email\":\"$login@example.test\",\"created_at\":\"2024-05-01T12:00:00\"}}" \
-    >/dev/null || return 1
+  # The account's profile, for the login the provider signs in, unless an
+  # earlier start kept this login's: the name the first run asks for stays.
+  ixo_services_profile_kept "$login" ||
+    curl -fsS -X PUT "http://127.0.0.1:$control_port/_ixo/route?path=%2Fapi%2Fauth%2Fprofile&merge=data" \
+      --data-binary "{\"code\":0,\"data\":{\"id\":1,\"auth0_id\":\"$login\",\"name\":\"$login@example.test\",\"email\":\"$login@example.test\",\"created_at\":\"2024-05-01T12:00:00\"}}" \
+      >/dev/null || return 1
   # The sync server takes the provider's own access tokens, checking each with
   # the provider's keys, and tells the other programs of a commit at once.
   python3 - "$ixo_services_web/test-ca.pem" "$oidc_port" <<'EOF' |
@@ -58,6 +62,16 @@ EOF
     curl -fsS -X POST "http://127.0.0.1:$sync_port/control/stream-on-commit" --data-binary 1 \
       >/dev/null || return 1
   ixo_services_json="{\"identityHost\":\"127.0.0.1:$oidc_port\",\"accountHost\":\"127.0.0.1:$https_port\",\"syncHost\":\"127.0.0.1:$sync_tls_port\"}"
+}
+
+# Whether the account web server kept a profile of the login $1.
+ixo_services_profile_kept() {
+  python3 - "$ixo_services_web/accounts.json" "$1" <<'EOF' 2>/dev/null
+import base64, json, sys
+route = json.load(open(sys.argv[1]))["/api/auth/profile"]
+profile = json.loads(base64.b64decode(route["body"]))
+sys.exit(0 if profile["data"]["auth0_id"] == sys.argv[2] else 1)
+EOF
 }
 
 # The program's own requests go through Windows' certificate checks: the

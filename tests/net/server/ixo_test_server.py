@@ -5,11 +5,16 @@
                                         wait until it listens, write DIR/ports
   ixo_test_server.py stop --dir DIR    stop the server started for DIR
   ixo_test_server.py run --dir DIR     run in the foreground
+  --keep FILE                          (start, run) the routes are read from
+                                        FILE at start and written back to it
+                                        whenever one changes, so a stored
+                                        profile outlasts the server
 
 See tests/README.md for the answers it gives and the control paths.
 """
 
 import argparse
+import base64
 import datetime
 import email.utils
 import json
@@ -67,6 +72,31 @@ class State:
         self.requests = []   # dicts: seq, listener, line, headers, body
         self.routes = {}     # path -> (params dict of lists, body bytes)
         self.seq = 0
+        self.keep = None     # the file the routes are kept in, or None
+
+    def load_routes(self):
+        """The kept routes, when the file holds any (under no lock: before serving)."""
+        try:
+            with open(self.keep) as f:
+                kept = json.load(f)
+            for path, route in kept.items():
+                self.routes[path] = (route["params"], base64.b64decode(route["body"]))
+        except (OSError, ValueError, KeyError, TypeError, AttributeError):
+            pass
+
+    def save_routes(self):
+        """Writes the routes to the kept file, atomically (under the lock)."""
+        if not self.keep:
+            return
+        kept = {path: {"params": params, "body": base64.b64encode(body).decode("ascii")}
+                for path, (params, body) in self.routes.items()}
+        tmp = self.keep + ".tmp"
+        try:
+            with open(tmp, "w") as f:
+                json.dump(kept, f)
+            os.replace(tmp, self.keep)
+        except OSError:
+            pass
 
     def record(self, listener, line, headers, body):
         with self.lock:
@@ -241,11 +271,13 @@ def control(sock, method, path, params, body):
         with STATE.lock:
             STATE.requests.clear()
             STATE.routes.clear()
+            STATE.save_routes()
     elif path == "/_ixo/route" and method in ("PUT", "POST"):
         route_path = param(params, "path", "/")
         route_params = {k: v for k, v in params.items() if k != "path"}
         with STATE.lock:
             STATE.routes[route_path] = (route_params, body)
+            STATE.save_routes()
     else:
         status = 404
     sock.sendall(b"HTTP/1.1 %d Control\r\nContent-Length: %d\r\nConnection: close\r\n\r\n"
@@ -316,6 +348,7 @@ def handle(conn, listener, context):
                 if stored is not None:
                     route = (route[0], stored)
                     STATE.routes[url.path] = route
+                    STATE.save_routes()
         if route is not None:
             merged = dict(route[0])
             answer(sock, merged, route[1], body)
@@ -337,7 +370,10 @@ def serve(listen_sock, listener, context):
         threading.Thread(target=handle, args=(conn, listener, context), daemon=True).start()
 
 
-def run(directory):
+def run(directory, keep=None):
+    if keep:
+        STATE.keep = keep
+        STATE.load_routes()
     make_ca(directory, "test", "Ixo Test CA")
     make_ca(directory, "untrusted", "Ixo Untrusted CA")
     listeners = {}
@@ -384,11 +420,14 @@ def stop(directory):
             pass
 
 
-def start(directory):
+def start(directory, keep=None):
     stop(directory)
     os.makedirs(directory, exist_ok=True)
     log = open(os.path.join(directory, "server.log"), "w")
-    proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), "run", "--dir", directory],
+    command = [sys.executable, os.path.abspath(__file__), "run", "--dir", directory]
+    if keep:
+        command += ["--keep", keep]
+    proc = subprocess.Popen(command,
                             stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                             start_new_session=True)
     with open(os.path.join(directory, "pid"), "w") as f:
@@ -409,15 +448,17 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("command", choices=["start", "stop", "run"])
     parser.add_argument("--dir", required=True)
+    parser.add_argument("--keep")
     args = parser.parse_args()
     directory = os.path.abspath(args.dir)
+    keep = os.path.abspath(args.keep) if args.keep else None
     if args.command == "start":
-        return start(directory)
+        return start(directory, keep)
     if args.command == "stop":
         stop(directory)
         return 0
     signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGTERM, signal.SIGINT])
-    run(directory)
+    run(directory, keep)
     return 0
 
 
