@@ -8,10 +8,13 @@
 #   ixo_services_write DATA            DATA/ixo_services.json points at them
 #   ixo_services_untrust               $WINEPREFIX forgets them again
 #   ixo_services_stop                  forget the authorities, stop the servers
-# The account web server keeps the account's profile (the name the first run
-# chose) in WEB/accounts.json, so it lasts from one start to the next; the
-# other servers keep their state in memory only, and all of them make a new
-# authority and new ports with every start.
+# The account lasts from one start to the next: the account web server keeps
+# its profile (the name the first run chose) in WEB/accounts.json, the
+# identity provider its grants, sessions and tokens in WEB/oidc-models.json
+# and its signing key in WEB/oidc-key.json, the sync server its store and
+# key account in SYNC/store.json; the servers listen on the ports of the
+# last start (WEB/ixo_services.json) when they are free.
+# Each start makes new authorities.
 
 ixo_services_cache=${IXO_CACHE:-$HOME/.cache/ixo}
 ixo_services_oidc_modules=$(head -n 1 "$ixo_services_cache/oidc-provider.path" 2>/dev/null || true)
@@ -24,20 +27,27 @@ ixo_services_json=""
 
 ixo_services_start() {
   local login=$3 sync_started https_port control_port oidc_port sync_port sync_tls_port
+  local last_oidc last_account last_sync_tls
   ixo_services_web=$1
   ixo_services_sync=$2
   mkdir -p "$ixo_services_web" "$ixo_services_sync"
+  # The profiles were pointed at these hosts, and the provider's tokens name it.
+  last_oidc=$(ixo_services_last_port identityHost)
+  last_account=$(ixo_services_last_port accountHost)
+  last_sync_tls=$(ixo_services_last_port syncHost)
   # The account web server (and the certificate the provider serves on), then
   # the identity provider; beside them the sync and key server. Each writes
   # its ports. Each step returns on failure, so a caller can go on without
   # the servers.
   node "$root/tests/sync/server/ixo_sync_server.mjs" "$ixo_services_sync_modules" start \
-    --dir "$ixo_services_sync" >/dev/null &
+    --dir "$ixo_services_sync" --keep "$ixo_services_sync/store.json" \
+    ${last_sync_tls:+--tls-port "$last_sync_tls"} >/dev/null &
   sync_started=$!
   python3 "$root/tests/net/server/ixo_test_server.py" start --dir "$ixo_services_web" \
-    --keep "$ixo_services_web/accounts.json" >/dev/null &&
+    --keep "$ixo_services_web/accounts.json" ${last_account:+--https-port "$last_account"} >/dev/null &&
     node "$root/tests/account/oidc/ixo_oidc_provider.mjs" start --dir "$ixo_services_web" \
-      --modules "$ixo_services_oidc_modules" --jwt-access-tokens >/dev/null ||
+      --modules "$ixo_services_oidc_modules" --jwt-access-tokens \
+      --keep "$ixo_services_web/oidc-models.json" ${last_oidc:+--port "$last_oidc"} >/dev/null ||
     { wait "$sync_started"; return 1; }
   wait "$sync_started" || return 1
   https_port=$(awk '$1 == "https" { print $2 }' "$ixo_services_web/ports")
@@ -62,6 +72,15 @@ EOF
     curl -fsS -X POST "http://127.0.0.1:$sync_port/control/stream-on-commit" --data-binary 1 \
       >/dev/null || return 1
   ixo_services_json="{\"identityHost\":\"127.0.0.1:$oidc_port\",\"accountHost\":\"127.0.0.1:$https_port\",\"syncHost\":\"127.0.0.1:$sync_tls_port\"}"
+  printf '%s\n' "$ixo_services_json" > "$ixo_services_web/ixo_services.json"
+}
+
+# The port of the host $1 the last start pointed the profiles at, if any.
+ixo_services_last_port() {
+  python3 - "$ixo_services_web/ixo_services.json" "$1" <<'EOF' 2>/dev/null || true
+import json, sys
+print(json.load(open(sys.argv[1]))[sys.argv[2]].rpartition(":")[2])
+EOF
 }
 
 # Whether the account web server kept a profile of the login $1.

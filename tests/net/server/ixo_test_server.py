@@ -9,6 +9,7 @@
                                         FILE at start and written back to it
                                         whenever one changes, so a stored
                                         profile outlasts the server
+  --https-port N                       (start, run) HTTPS on N when it is free
 
 See tests/README.md for the answers it gives and the control paths.
 """
@@ -370,7 +371,7 @@ def serve(listen_sock, listener, context):
         threading.Thread(target=handle, args=(conn, listener, context), daemon=True).start()
 
 
-def run(directory, keep=None):
+def run(directory, keep=None, https_port=0):
     if keep:
         STATE.keep = keep
         STATE.load_routes()
@@ -380,7 +381,10 @@ def run(directory, keep=None):
     for name in ("http", "https", "untrusted", "proxy"):
         s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        s.bind((HOST, 0))
+        try:
+            s.bind((HOST, https_port if name == "https" else 0))
+        except OSError:
+            s.bind((HOST, 0))
         s.listen(64)
         listeners[name] = s
     contexts = {"http": None, "proxy": None}
@@ -420,13 +424,15 @@ def stop(directory):
             pass
 
 
-def start(directory, keep=None):
+def start(directory, keep=None, https_port=0):
     stop(directory)
     os.makedirs(directory, exist_ok=True)
     log = open(os.path.join(directory, "server.log"), "w")
     command = [sys.executable, os.path.abspath(__file__), "run", "--dir", directory]
     if keep:
         command += ["--keep", keep]
+    if https_port:
+        command += ["--https-port", str(https_port)]
     proc = subprocess.Popen(command,
                             stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                             start_new_session=True)
@@ -449,16 +455,17 @@ def main():
     parser.add_argument("command", choices=["start", "stop", "run"])
     parser.add_argument("--dir", required=True)
     parser.add_argument("--keep")
+    parser.add_argument("--https-port", type=int, default=0)
     args = parser.parse_args()
     directory = os.path.abspath(args.dir)
     keep = os.path.abspath(args.keep) if args.keep else None
     if args.command == "start":
-        return start(directory, keep)
+        return start(directory, keep, args.https_port)
     if args.command == "stop":
         stop(directory)
         return 0
     signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGTERM, signal.SIGINT])
-    run(directory, keep)
+    run(directory, keep, args.https_port)
     return 0
 
 
