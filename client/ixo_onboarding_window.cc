@@ -514,10 +514,7 @@ void IxoOnboardingWindow::PlaceLoginBrowser() {
   if (page_ == signingIn) {
     SetWindowPos(loginBrowserHwnd_, HWND_TOP, place.left, place.top, place.right - place.left,
                  place.bottom - place.top, SWP_SHOWWINDOW | SWP_NOACTIVATE);
-    if (loginBrowserWindowId_ > 0) {
-      if (IsWindow(loginBrowserHwnd_)) SetFocus(loginBrowserHwnd_);
-      if (host_) host_->NotifyEngineWindowFocus(loginBrowserWindowId_);
-    }
+    if (loginBrowserWindowId_ > 0) FocusLoginBrowser();
   } else {
     SetWindowPos(loginBrowserHwnd_, nullptr, -20000, -20000, place.right - place.left,
                  place.bottom - place.top, SWP_NOACTIVATE | SWP_NOZORDER);
@@ -526,7 +523,12 @@ void IxoOnboardingWindow::PlaceLoginBrowser() {
 
 void IxoOnboardingWindow::FocusLoginBrowser() {
   if (page_ != signingIn || !loginBrowserHwnd_ || loginBrowserWindowId_ <= 0) return;
-  if (IsWindow(loginBrowserHwnd_)) SetFocus(loginBrowserHwnd_);
+  // The engine takes keys in the page window inside its browser window, as a
+  // click on the page would focus it; the outer window drops them.
+  if (IsWindow(loginBrowserHwnd_)) {
+    HWND page = GetWindow(loginBrowserHwnd_, GW_CHILD);
+    SetFocus(page ? page : loginBrowserHwnd_);
+  }
   if (host_) host_->NotifyEngineWindowFocus(loginBrowserWindowId_);
 }
 

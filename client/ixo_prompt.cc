@@ -138,6 +138,16 @@ bool RegisterScrimClass() {
   return registered;
 }
 
+// Ctrl+A pressed in one of the prompt's text fields.
+bool IsSelectAllChord(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || msg.wParam != 'A' || GetKeyState(VK_CONTROL) >= 0 ||
+      GetKeyState(VK_MENU) < 0) {
+    return false;
+  }
+  wchar_t name[16] = {};
+  return GetClassNameW(msg.hwnd, name, 16) > 0 && lstrcmpiW(name, L"Edit") == 0;
+}
+
 HWND CreateScrim(HWND owner) {
   RECT client{};
   if (!owner || IsIconic(owner) || !GetClientRect(owner, &client) || !RegisterScrimClass()) {
@@ -716,7 +726,10 @@ int IxoPrompt::RunModal(const MessageFilter& filter) {
           genuineEnter_ = msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN;
         }
       }
-      if (!IsDialogMessageW(hwnd, &msg)) {
+      if (IsSelectAllChord(msg) && IsChild(hwnd, msg.hwnd)) {
+        // A plain EDIT selects nothing on Ctrl+A.
+        SendMessageW(msg.hwnd, EM_SETSEL, 0, -1);
+      } else if (!IsDialogMessageW(hwnd, &msg)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
       }

@@ -249,9 +249,15 @@ LRESULT IxoSyncSetupWindow::OnFieldKey(HWND field, UINT message, WPARAM wParam, 
         MoveKeyboardFocus(GetKeyState(VK_SHIFT) < 0);
         return 0;
       }
+      // A plain EDIT selects nothing on Ctrl+A.
+      if (wParam == 'A' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0) {
+        SendMessageW(field, EM_SETSEL, 0, -1);
+        return 0;
+      }
       break;
     case WM_CHAR:
-      if (wParam == L'\t' || wParam == L'\r' || wParam == 27) return 0;
+      // Ctrl+A's character, after the selection above.
+      if (wParam == L'\t' || wParam == L'\r' || wParam == 27 || wParam == 1) return 0;
       break;
     default:
       break;

@@ -8,8 +8,13 @@
 #   ixo_services_write DATA            DATA/ixo_services.json points at them
 #   ixo_services_untrust               $WINEPREFIX forgets them again
 #   ixo_services_stop                  forget the authorities, stop the servers
-# The servers keep their state in memory only and make a new authority and
-# new ports with every start.
+# The account lasts from one start to the next: the account web server keeps
+# its profile (the name the first run chose) in WEB/accounts.json, the
+# identity provider its grants, sessions and tokens in WEB/oidc-models.json
+# and its signing key in WEB/oidc-key.json, the sync server its store and
+# key account in SYNC/store.json; the servers listen on the ports of the
+# last start (WEB/ixo_services.json) when they are free.
+# Each start makes new authorities.
 
 ixo_services_cache=${IXO_CACHE:-$HOME/.cache/ixo}
 ixo_services_oidc_modules=$(head -n 1 "$ixo_services_cache/oidc-provider.path" 2>/dev/null || true)
@@ -22,19 +27,27 @@ ixo_services_json=""
 
 ixo_services_start() {
   local login=$3 sync_started https_port control_port oidc_port sync_port sync_tls_port
+  local last_oidc last_account last_sync_tls
   ixo_services_web=$1
   ixo_services_sync=$2
   mkdir -p "$ixo_services_web" "$ixo_services_sync"
+  # The profiles were pointed at these hosts, and the provider's tokens name it.
+  last_oidc=$(ixo_services_last_port identityHost)
+  last_account=$(ixo_services_last_port accountHost)
+  last_sync_tls=$(ixo_services_last_port syncHost)
   # The account web server (and the certificate the provider serves on), then
   # the identity provider; beside them the sync and key server. Each writes
   # its ports. Each step returns on failure, so a caller can go on without
   # the servers.
   node "$root/tests/sync/server/ixo_sync_server.mjs" "$ixo_services_sync_modules" start \
-    --dir "$ixo_services_sync" >/dev/null &
+    --dir "$ixo_services_sync" --keep "$ixo_services_sync/store.json" \
+    ${last_sync_tls:+--tls-port "$last_sync_tls"} >/dev/null &
   sync_started=$!
-  python3 "$root/tests/net/server/ixo_test_server.py" start --dir "$ixo_services_web" >/dev/null &&
+  python3 "$root/tests/net/server/ixo_test_server.py" start --dir "$ixo_services_web" \
+    --keep "$ixo_services_web/accounts.json" ${last_account:+--https-port "$last_account"} >/dev/null &&
     node "$root/tests/account/oidc/ixo_oidc_provider.mjs" start --dir "$ixo_services_web" \
-      --modules "$ixo_services_oidc_modules" --jwt-access-tokens >/dev/null ||
+      --modules "$ixo_services_oidc_modules" --jwt-access-tokens \
+      --keep "$ixo_services_web/oidc-models.json" ${last_oidc:+--port "$last_oidc"} >/dev/null ||
     { wait "$sync_started"; return 1; }
   wait "$sync_started" || return 1
   https_port=$(awk '$1 == "https" { print $2 }' "$ixo_services_web/ports")
@@ -43,11 +56,12 @@ ixo_services_start() {
   sync_port=$(cat "$ixo_services_sync/port")
   sync_tls_port=$(cat "$ixo_services_sync/tlsport")
 
-  # The account's profile, for the login the provider signs in; the name the
-  # first run asks for is kept.
-  curl -fsS -X PUT "http://127.0.0.1:$control_port/_ixo/route?path=%2Fapi%2Fauth%2Fprofile&merge=data" \
-    --data-binary "{\"code\":0,\"data\":{\"id\":1,\"auth0_id\":\"$login\",\"name\":\"$login@example.test\",\"email\":\"$login@example.test\",\"created_at\":\"2024-05-01T12:00:00\"}}" \
-    >/dev/null || return 1
+  # The account's profile, for the login the provider signs in, unless an
+  # earlier start kept this login's: the name the first run asks for stays.
+  ixo_services_profile_kept "$login" ||
+    curl -fsS -X PUT "http://127.0.0.1:$control_port/_ixo/route?path=%2Fapi%2Fauth%2Fprofile&merge=data" \
+      --data-binary "{\"code\":0,\"data\":{\"id\":1,\"auth0_id\":\"$login\",\"name\":\"$login@example.test\",\"email\":\"$login@example.test\",\"created_at\":\"2024-05-01T12:00:00\"}}" \
+      >/dev/null || return 1
   # The sync server takes the provider's own access tokens, checking each with
   # the provider's keys, and tells the other programs of a commit at once.
   python3 - "$ixo_services_web/test-ca.pem" "$oidc_port" <<'EOF' |
@@ -58,6 +72,25 @@ EOF
     curl -fsS -X POST "http://127.0.0.1:$sync_port/control/stream-on-commit" --data-binary 1 \
       >/dev/null || return 1
   ixo_services_json="{\"identityHost\":\"127.0.0.1:$oidc_port\",\"accountHost\":\"127.0.0.1:$https_port\",\"syncHost\":\"127.0.0.1:$sync_tls_port\"}"
+  printf '%s\n' "$ixo_services_json" > "$ixo_services_web/ixo_services.json"
+}
+
+# The port of the host $1 the last start pointed the profiles at, if any.
+ixo_services_last_port() {
+  python3 - "$ixo_services_web/ixo_services.json" "$1" <<'EOF' 2>/dev/null || true
+import json, sys
+print(json.load(open(sys.argv[1]))[sys.argv[2]].rpartition(":")[2])
+EOF
+}
+
+# Whether the account web server kept a profile of the login $1.
+ixo_services_profile_kept() {
+  python3 - "$ixo_services_web/accounts.json" "$1" <<'EOF' 2>/dev/null
+import base64, json, sys
+route = json.load(open(sys.argv[1]))["/api/auth/profile"]
+profile = json.loads(base64.b64decode(route["body"]))
+sys.exit(0 if profile["data"]["auth0_id"] == sys.argv[2] else 1)
+EOF
 }
 
 # The program's own requests go through Windows' certificate checks: the

@@ -75,7 +75,7 @@ export IXO_ENGINE_FRAMEWORK=1
 export IXO_ENGINE_START_URL=${IXO_ENGINE_START_URL:-file://$root/tools/ixo_welcome.html}
 start_program() {
   local name=$1 data=$pair/$1 address
-  # The ports change with every start of the servers.
+  # The hosts of this start (the last start's ports, when they were free).
   ixo_services_write "$data"
   # A Chromium of its own: its own cookies, so each signs in by itself; its
   # pages take the local servers' certificate.
@@ -156,8 +156,8 @@ Two programs are running: "first" on the left, "second" on the right
   3. On the second: Settings > "Set up sync", choose to use the recovery
      code and type the code from the first.
   4. Make a Space on the first: it appears on the second after its next round.
-The servers keep their state only while this runs: profiles signed in or
-set up on an earlier run no longer match them, so use --fresh to start over. Close both windows or press Ctrl+C to stop.
+The servers keep the account between runs: profiles signed in and set up
+on an earlier run go on syncing; --fresh starts over. Close both windows or press Ctrl+C to stop.
 EOF
 # Until both programs have ended, placing the windows they open next.
 while kill -0 "${pids[0]}" 2>/dev/null || kill -0 "${pids[1]}" 2>/dev/null; do

@@ -4,7 +4,8 @@
 # with the password "secret".
 #   tools/run.sh                      run until the window is closed
 #   tools/run.sh --screenshot F.png   wait for the window, save a screenshot, exit
-#   tools/run.sh --fresh              forget the profile (out/run-data) first
+#   tools/run.sh --fresh              forget the profile (out/run-data) and the
+#                                     local servers' accounts first
 # Uses $DISPLAY when it answers, else a virtual display of its own.
 set -euo pipefail
 # A shell without job control starts its background jobs with Ctrl+C's
@@ -57,13 +58,14 @@ trap 'exit 130' INT TERM
 # shows the first-run window, and the browser opens once it is finished.
 data_dir=$out/run-data
 if [ -n "$fresh" ]; then
-  echo "[run] starting afresh: the profile $data_dir is removed"
-  rm -rf "$data_dir"
+  echo "[run] starting afresh: the profile $data_dir and the servers' state are removed"
+  rm -rf "$data_dir" "$out/run-services"
 fi
 mkdir -p "$data_dir"
-# The identity provider, account web server and sync server start with new
-# ports, a new authority and no state each run; the prefix trusts that
-# authority until the end and the profile is pointed at them.
+# The identity provider, account web server and sync server keep their
+# accounts and ports from run to run, with a new authority each run; the
+# prefix trusts that authority until the end and the profile is pointed at
+# them.
 services=""
 trust=()
 if ixo_services_start "$out/run-services/web" "$out/run-services/sync" ixo; then
@@ -79,14 +81,6 @@ python3 "$root/tools/ixo_chromium.py" start --dir "$chromium_dir" \
 chromium_starting=$!
 if [ -n "$services" ] && ixo_services_trust; then
   ixo_services_write "$data_dir"
-  if [ -f "$data_dir/IxoAuth.dat" ] && [ -z "$shot" ]; then
-    cat <<EOF
-[run] This profile signed in on an earlier run, and the local servers have
-[run] forgotten it: Settings' account page says the session ended. Press
-[run] "Sign in again" there (login "ixo", password "secret"), then "Try again"
-[run] and "Set up sync" on the sync page; or start over with --fresh.
-EOF
-  fi
 else
   echo "[run] the local servers did not start: signing in cannot work this run" >&2
   ixo_services_stop

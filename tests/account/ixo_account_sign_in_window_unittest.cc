@@ -322,6 +322,52 @@ TEST_F(SignInWindowTest, CancelOrEscapeOnTheLoginPageLeadsBackToTheSignInChoice)
                                                      L"\\account_sign_in_refused.png"));
 }
 
+// What the engine's page window of the login browser was given to type.
+std::wstring g_page_typed;
+WNDPROC g_page_proc = nullptr;
+
+LRESULT CALLBACK RecordingPageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_CHAR) g_page_typed.push_back(static_cast<wchar_t>(wp));
+  return CallWindowProcW(g_page_proc, hwnd, msg, wp, lp);
+}
+
+// The login page takes what is typed as soon as it shows: after the click on
+// Sign in nothing else is clicked, and the keys reach the engine's page.
+TEST_F(SignInWindowTest, KeysTypedOnTheShownLoginPageReachItWithoutAClick) {
+  IxoOnboardingWindow* onboarding = WaitForFirstRunWindow();
+  ASSERT_NE(onboarding, nullptr) << "a fresh start shows the first-run window";
+  SetForegroundWindow(onboarding->Hwnd());
+  ixo_test::PumpMessagesFor(300);
+  const OnboardingControl* sign_in = FindControl(*onboarding, kControlSignIn);
+  ASSERT_NE(sign_in, nullptr);
+  ASSERT_TRUE(Click(*onboarding, *sign_in));
+  WindowId login = 0;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        login = coordinator_->account().login_browser_window();
+        return login > 0 && onboarding->page() == IxoOnboardingWindow::signingIn &&
+               !ShownSignInUrl(login).empty() && LoginBrowserShows(*onboarding, login);
+      },
+      10000))
+      << "no login page shown; page " << onboarding->page();
+  const auto* model = engine_->FindWindow(login);
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(model->page, nullptr);
+  g_page_typed.clear();
+  g_page_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+      model->page, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordingPageProc)));
+  ASSERT_NE(g_page_proc, nullptr);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 'ixo'"));
+  const bool typed = PumpUntil([&] { return g_page_typed == L"ixo"; }, 5000);
+  SetWindowLongPtrW(model->page, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_page_proc));
+  EXPECT_TRUE(typed) << "the page was given \"" << WideToUtf8(g_page_typed)
+                     << "\"; the focus is on " << GetFocus();
+  RECT area{};
+  GetWindowRect(onboarding->Hwnd(), &area);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(area, ixo_test::ExeDir() +
+                                                     L"\\account_sign_in_typing.png"));
+}
+
 // The coordinator going while the first-run window is open lets the login
 // browser go and destroys the window before freeing it: the engine closes its
 // login window and no window object outlives its handle.

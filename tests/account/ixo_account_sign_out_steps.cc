@@ -1,10 +1,14 @@
 #include "ixo_account_sign_out_steps.h"
 
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
 #include "common/ixo_when_window_shows.h"
 #include "coordinator/ixo_coordinator_test_util.h"
 #include "ixo_account_test_support.h"
 #include "ixo_coordinator.h"
 #include "ixo_i18n.h"
+#include "ixo_prompt.h"
+#include "ixo_prompt_variants.h"
 #include "ixo_settings_window_service.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -77,10 +81,24 @@ std::string ClickAccountPageButton(IxoCoordinator& coordinator, IxoShellWindow& 
 
 }  // namespace
 
-std::string SignOutInSettings(IxoCoordinator& coordinator, IxoShellWindow& shell) {
+void KeepPromptMessage(IxoPrompt* prompt, void* context) {
+  *static_cast<std::wstring*>(context) = prompt->spec().message;
+}
+
+std::string SignOutInSettings(IxoCoordinator& coordinator, IxoShellWindow& shell,
+                              std::wstring* message) {
+  std::wstring shown;
+  SetPromptObserverForTesting(&KeepPromptMessage, &shown);
+  struct Unobserve {
+    ~Unobserve() { SetPromptObserverForTesting(nullptr, nullptr); }
+  } unobserve;
   // The prompt's default button is the confirmation.
   WhenWindowShows prompt(L"IxoPrompt", L"", [](HWND window) {
     SetForegroundWindow(window);
+    UpdateWindow(window);
+    RECT area{};
+    GetWindowRect(window, &area);
+    ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\sign-out-confirmation.png");
     ixo_test::RunXdotool(L"key Return");
   });
   if (std::string failure = ClickAccountPageButton(coordinator, shell, "signout", "sign-out button");
@@ -90,6 +108,7 @@ std::string SignOutInSettings(IxoCoordinator& coordinator, IxoShellWindow& shell
   if (!ixo_account_test::PumpUntil([&] { return prompt.shown(); }, kWindowWaitMs)) {
     return "no confirmation was asked for";
   }
+  if (message) *message = shown;
   return "";
 }
 

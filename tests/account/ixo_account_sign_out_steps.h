@@ -10,9 +10,11 @@ namespace ixo_client {
 class IxoCoordinator;
 class IxoShellWindow;
 
-// "" once the confirmation was accepted, else the step that failed. The
-// settings window stays open.
-std::string SignOutInSettings(IxoCoordinator& coordinator, IxoShellWindow& shell);
+// "" once the confirmation was accepted, else the step that failed; the
+// confirmation's message in `*message` when given. The settings window stays
+// open.
+std::string SignOutInSettings(IxoCoordinator& coordinator, IxoShellWindow& shell,
+                              std::wstring* message = nullptr);
 
 // "" once the account page's sign-in button was clicked, else the step that
 // failed; the login itself is the caller's.

@@ -32,6 +32,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sync_bridge_access.h"
+#include "ixo_text_conversion.h"
 #include "server/ixo_test_server_client.h"
 
 namespace ixo_client {
@@ -170,7 +171,11 @@ TEST_F(AccountSignOutTest, SignOutOnTheAccountPageReturnsToTheGateAndDropsTheSes
   EXPECT_EQ(ClickAndPickMenuEntry(at, 1, I18nString("profile.menu.signOut")),
             "no such entry in the menu");
   EXPECT_TRUE(coordinator.services().account().IsSignedIn());
-  ASSERT_EQ(SignOutInSettings(coordinator, *shell), "");
+  std::wstring asked;
+  ASSERT_EQ(SignOutInSettings(coordinator, *shell, &asked), "");
+  // The confirmation says what follows below: the open tabs close.
+  EXPECT_EQ(asked, I18nString("settings.account.logoutConfirmation.body"));
+  EXPECT_NE(asked.find(L"closes the open tabs"), std::wstring::npos) << WideToUtf8(asked);
   PumpUntil([&] { return VisibleFirstRunWindow() != nullptr; }, 5000);
 
   EXPECT_FALSE(coordinator.services().account().IsSignedIn());

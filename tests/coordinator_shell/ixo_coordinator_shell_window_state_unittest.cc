@@ -259,5 +259,72 @@ TEST_F(CoordinatorShellWindowStateTest, RenamePromptIsOverItsScrimAndEscapeCance
   EXPECT_TRUE(IsWindowEnabled(hwnd_));
 }
 
+// Keys a person presses in the Rename prompt's field once it is up: the caret
+// moved to the end first, so only Ctrl+A can select the old name.
+struct RenameKeys {
+  IxoPrompt* prompt = nullptr;
+  bool sent = false;
+  std::wstring typed;  // the field's text once it ends in what was typed
+  UINT_PTR fallbackTimer = 0;
+};
+
+RenameKeys* g_rename = nullptr;
+
+// Types once the prompt is up, then, once the field holds what was typed,
+// takes the picture and presses Return; all from the prompt's own loop.
+void CALLBACK TypeIntoRenamePrompt(HWND, UINT, UINT_PTR id, DWORD) {
+  RenameKeys* r = g_rename;
+  if (!r || !r->prompt) {
+    KillTimer(nullptr, id);
+    return;
+  }
+  HWND hwnd = r->prompt->Hwnd();
+  if (!r->sent) {
+    if (!IsWindowVisible(hwnd) || IsRevealing(hwnd) || GetForegroundWindow() != hwnd) return;
+    r->sent = ixo_test::RunXdotool(L"key End ctrl+a type --delay 30 'Office'");
+    return;
+  }
+  HWND field = GetFocus();
+  wchar_t text[64] = {};
+  if (!field || !IsChild(hwnd, field)) return;
+  GetWindowTextW(field, text, 64);
+  r->typed = text;
+  if (r->typed.size() < 6 || r->typed.substr(r->typed.size() - 6) != L"Office") return;
+  KillTimer(nullptr, id);
+  RECT area{};
+  GetWindowRect(hwnd, &area);
+  ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\shell_rename_typed.png");
+  ixo_test::RunXdotool(L"key Return");
+}
+
+void CALLBACK EndStuckRename(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  if (g_rename && g_rename->prompt && !g_rename->prompt->done()) g_rename->prompt->Finish(-1);
+}
+
+void WatchRename(IxoPrompt* prompt, void* context) {
+  auto* r = static_cast<RenameKeys*>(context);
+  r->prompt = prompt;
+  SetTimer(nullptr, 0, 100, &TypeIntoRenamePrompt);
+  r->fallbackTimer = SetTimer(nullptr, 0, 15000, &EndStuckRename);
+}
+
+TEST_F(CoordinatorShellWindowStateTest, CtrlAInTheRenamePromptSelectsTheNameSoTypingReplacesIt) {
+  const std::string space = space_;
+  ASSERT_NE(manager_->FindSpace(space), nullptr);
+  ASSERT_NE(manager_->FindSpace(space)->name, "Office");
+  RenameKeys keys;
+  g_rename = &keys;
+  SetPromptObserverForTesting(&WatchRename, &keys);
+  shell_->menus()->commands().RenameSpaceDialog(space);
+  g_rename = nullptr;
+  if (keys.fallbackTimer) KillTimer(nullptr, keys.fallbackTimer);
+  ASSERT_TRUE(keys.sent);
+  EXPECT_EQ(keys.typed, L"Office") << "typing added to the old name";
+  const IxoSpace* record = manager_->FindSpace(space);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->name, "Office");
+}
+
 }  // namespace
 }  // namespace ixo_client

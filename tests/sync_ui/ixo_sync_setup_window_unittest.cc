@@ -207,8 +207,14 @@ TEST_F(SyncSetupWindowTest, FirstDeviceShowsCopiesAndConfirmsTheRecoveryCodeType
   EXPECT_FALSE(Enabled(9)) << "nothing typed yet";
   ShotOk(L"confirm-empty");
 
-  // A wrong code typed in lower case is shown and sent in upper case, and
-  // refused with the message under the field.
+  // The copied code pastes back with Ctrl+V.
+  ASSERT_TRUE(Keys(L"ctrl+v"));
+  EXPECT_EQ(FieldText(), Utf8ToWide(kCode));
+  ShotOk(L"confirm-pasted");
+
+  // A wrong code typed in lower case over all of it (Ctrl+A) is shown and
+  // sent in upper case, and refused with the message under the field.
+  ASSERT_TRUE(Keys(L"End ctrl+a"));
   ASSERT_TRUE(Type(L"7k3qd-mx2pa-wrong"));
   EXPECT_EQ(FieldText(), L"7K3QD-MX2PA-WRONG");
   EXPECT_TRUE(Enabled(9));

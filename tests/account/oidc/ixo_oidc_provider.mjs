@@ -8,6 +8,9 @@
 // subject, as the product's identity service issues them (else opaque).
 // The login page is one a person can use in a browser: labelled fields, the
 // login field focused, a button that submits.
+// With --keep FILE its grants, sessions and tokens are kept in FILE and its
+// signing key in FILE's folder (oidc-key.json), and with --port N it listens
+// on N when that is free: a client's sign-in outlasts a restart.
 // Test controls (never recorded):
 //   POST /_test/ttl?code=SECONDS  lifetime of the next authorization codes
 //   POST /_test/codes             the authorization codes sent to the
@@ -15,6 +18,7 @@
 //                                 that signs in through a real page knows
 //                                 which codes must never be logged
 import { spawn } from 'node:child_process';
+import { generateKeyPairSync } from 'node:crypto';
 import fs from 'node:fs';
 import https from 'node:https';
 import path from 'node:path';
@@ -33,6 +37,8 @@ function option(name) {
 const dir = path.resolve(option('--dir'));
 const modules = option('--modules');
 const jwtAccessTokens = process.argv.includes('--jwt-access-tokens');
+const keep = option('--keep') && path.resolve(option('--keep'));
+const wantedPort = Number(option('--port') || 0);
 const portFile = path.join(dir, 'oidc-port');
 const pidFile = path.join(dir, 'oidc-pid');
 
@@ -47,7 +53,9 @@ async function start() {
   stop();
   const log = fs.openSync(path.join(dir, 'oidc.log'), 'w');
   const child = spawn(process.execPath, [process.argv[1], 'run', '--dir', dir, '--modules', modules,
-                                         ...(jwtAccessTokens ? ['--jwt-access-tokens'] : [])],
+                                         ...(jwtAccessTokens ? ['--jwt-access-tokens'] : []),
+                                         ...(keep ? ['--keep', keep] : []),
+                                         ...(wantedPort ? ['--port', String(wantedPort)] : [])],
                       { detached: true, stdio: ['ignore', log, log] });
   fs.writeFileSync(pidFile, String(child.pid));
   child.unref();
@@ -68,6 +76,59 @@ function readBody(req) {
     req.on('data', (chunk) => { text += chunk; });
     req.on('end', () => resolve(new URLSearchParams(text)));
   });
+}
+
+// The provider's models in one JSON file, written whole on every change
+// (a handful of sign-ins, so small), as {model: {id: {payload, expiresAt}}}.
+function fileAdapter(file) {
+  let models = {};
+  try { models = JSON.parse(fs.readFileSync(file, 'utf8')); } catch {}
+  const save = () => {
+    fs.writeFileSync(file + '.tmp', JSON.stringify(models));
+    fs.renameSync(file + '.tmp', file);
+  };
+  const live = (entry) => entry && (!entry.expiresAt || entry.expiresAt > Date.now()) ? entry : undefined;
+  return class {
+    constructor(name) { this.name = name; }
+    get store() { return (models[this.name] ||= {}); }
+    async upsert(id, payload, expiresIn) {
+      this.store[id] = { payload, expiresAt: expiresIn ? Date.now() + expiresIn * 1000 : 0 };
+      save();
+    }
+    async find(id) { return live(this.store[id])?.payload; }
+    async findByUid(uid) {
+      return Object.values(this.store).map(live).find((e) => e && e.payload.uid === uid)?.payload;
+    }
+    async findByUserCode(code) {
+      return Object.values(this.store).map(live).find((e) => e && e.payload.userCode === code)?.payload;
+    }
+    async consume(id) {
+      if (this.store[id]) this.store[id].payload.consumed = Math.floor(Date.now() / 1000);
+      save();
+    }
+    async destroy(id) {
+      delete this.store[id];
+      save();
+    }
+    async revokeByGrantId(grantId) {
+      for (const store of Object.values(models)) {
+        for (const [id, entry] of Object.entries(store)) {
+          if (entry.payload.grantId === grantId) delete store[id];
+        }
+      }
+      save();
+    }
+  };
+}
+
+// The signing key kept beside the models, made on the first start.
+function keptSigningKeys(file) {
+  try { return JSON.parse(fs.readFileSync(file, 'utf8')); } catch {}
+  const key = generateKeyPairSync('rsa', { modulusLength: 2048 }).privateKey.export({ format: 'jwk' });
+  const jwks = { keys: [{ ...key, kid: `ixo-${Date.now()}`, use: 'sig', alg: 'RS256' }] };
+  fs.writeFileSync(file + '.tmp', JSON.stringify(jwks), { mode: 0o600 });
+  fs.renameSync(file + '.tmp', file);
+  return jwks;
 }
 
 async function run() {
@@ -143,7 +204,12 @@ async function run() {
   // it at that moment (the answer is error 12152). Idle connections here
   // outlive that pool, so the client is always the one to close them.
   server.keepAliveTimeout = 120000;
-  server.listen(0, '127.0.0.1', () => {
+  // The port of an earlier start when it is free, else any.
+  server.once('error', (error) => {
+    if (!wantedPort || error.code !== 'EADDRINUSE') throw error;
+    server.listen(0, '127.0.0.1');
+  });
+  server.once('listening', () => {
     const port = server.address().port;
     const issuer = `https://127.0.0.1:${port}/`;
     provider = new Provider(issuer, {
@@ -174,6 +240,8 @@ async function run() {
       issueRefreshToken: async (ctx, client) => client.grantTypeAllowed('refresh_token'),
       expiresWithSession: async () => false,
       cookies: { keys: ['ixo-test-cookie-key'] },
+      ...(keep ? { adapter: fileAdapter(keep),
+                   jwks: keptSigningKeys(path.join(path.dirname(keep), 'oidc-key.json')) } : {}),
       ttl: { AuthorizationCode: () => codeTtl, AccessToken: 3600, IdToken: 3600 },
       findAccount: (ctx, id) => ({
         accountId: id,
@@ -185,6 +253,7 @@ async function run() {
     fs.writeFileSync(portFile + '.tmp', String(port));
     fs.renameSync(portFile + '.tmp', portFile);
   });
+  server.listen(wantedPort, '127.0.0.1');
   process.on('SIGTERM', () => process.exit(0));
 }
 

@@ -5,11 +5,17 @@
                                         wait until it listens, write DIR/ports
   ixo_test_server.py stop --dir DIR    stop the server started for DIR
   ixo_test_server.py run --dir DIR     run in the foreground
+  --keep FILE                          (start, run) the routes are read from
+                                        FILE at start and written back to it
+                                        whenever one changes, so a stored
+                                        profile outlasts the server
+  --https-port N                       (start, run) HTTPS on N when it is free
 
 See tests/README.md for the answers it gives and the control paths.
 """
 
 import argparse
+import base64
 import datetime
 import email.utils
 import json
@@ -67,6 +73,31 @@ class State:
         self.requests = []   # dicts: seq, listener, line, headers, body
         self.routes = {}     # path -> (params dict of lists, body bytes)
         self.seq = 0
+        self.keep = None     # the file the routes are kept in, or None
+
+    def load_routes(self):
+        """The kept routes, when the file holds any (under no lock: before serving)."""
+        try:
+            with open(self.keep) as f:
+                kept = json.load(f)
+            for path, route in kept.items():
+                self.routes[path] = (route["params"], base64.b64decode(route["body"]))
+        except (OSError, ValueError, KeyError, TypeError, AttributeError):
+            pass
+
+    def save_routes(self):
+        """Writes the routes to the kept file, atomically (under the lock)."""
+        if not self.keep:
+            return
+        kept = {path: {"params": params, "body": base64.b64encode(body).decode("ascii")}
+                for path, (params, body) in self.routes.items()}
+        tmp = self.keep + ".tmp"
+        try:
+            with open(tmp, "w") as f:
+                json.dump(kept, f)
+            os.replace(tmp, self.keep)
+        except OSError:
+            pass
 
     def record(self, listener, line, headers, body):
         with self.lock:
@@ -241,11 +272,13 @@ def control(sock, method, path, params, body):
         with STATE.lock:
             STATE.requests.clear()
             STATE.routes.clear()
+            STATE.save_routes()
     elif path == "/_ixo/route" and method in ("PUT", "POST"):
         route_path = param(params, "path", "/")
         route_params = {k: v for k, v in params.items() if k != "path"}
         with STATE.lock:
             STATE.routes[route_path] = (route_params, body)
+            STATE.save_routes()
     else:
         status = 404
     sock.sendall(b"HTTP/1.1 %d Control\r\nContent-Length: %d\r\nConnection: close\r\n\r\n"
@@ -316,6 +349,7 @@ def handle(conn, listener, context):
                 if stored is not None:
                     route = (route[0], stored)
                     STATE.routes[url.path] = route
+                    STATE.save_routes()
         if route is not None:
             merged = dict(route[0])
             answer(sock, merged, route[1], body)
@@ -337,14 +371,20 @@ def serve(listen_sock, listener, context):
         threading.Thread(target=handle, args=(conn, listener, context), daemon=True).start()
 
 
-def run(directory):
+def run(directory, keep=None, https_port=0):
+    if keep:
+        STATE.keep = keep
+        STATE.load_routes()
     make_ca(directory, "test", "Ixo Test CA")
     make_ca(directory, "untrusted", "Ixo Untrusted CA")
     listeners = {}
     for name in ("http", "https", "untrusted", "proxy"):
         s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        s.bind((HOST, 0))
+        try:
+            s.bind((HOST, https_port if name == "https" else 0))
+        except OSError:
+            s.bind((HOST, 0))
         s.listen(64)
         listeners[name] = s
     contexts = {"http": None, "proxy": None}
@@ -384,11 +424,16 @@ def stop(directory):
             pass
 
 
-def start(directory):
+def start(directory, keep=None, https_port=0):
     stop(directory)
     os.makedirs(directory, exist_ok=True)
     log = open(os.path.join(directory, "server.log"), "w")
-    proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), "run", "--dir", directory],
+    command = [sys.executable, os.path.abspath(__file__), "run", "--dir", directory]
+    if keep:
+        command += ["--keep", keep]
+    if https_port:
+        command += ["--https-port", str(https_port)]
+    proc = subprocess.Popen(command,
                             stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                             start_new_session=True)
     with open(os.path.join(directory, "pid"), "w") as f:
@@ -409,15 +454,18 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("command", choices=["start", "stop", "run"])
     parser.add_argument("--dir", required=True)
+    parser.add_argument("--keep")
+    parser.add_argument("--https-port", type=int, default=0)
     args = parser.parse_args()
     directory = os.path.abspath(args.dir)
+    keep = os.path.abspath(args.keep) if args.keep else None
     if args.command == "start":
-        return start(directory)
+        return start(directory, keep, args.https_port)
     if args.command == "stop":
         stop(directory)
         return 0
     signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGTERM, signal.SIGINT])
-    run(directory)
+    run(directory, keep, args.https_port)
     return 0
 
 

@@ -8,6 +8,9 @@
 //        (plain HTTP) and DIR/tlsport (HTTPS with a fresh test CA, DIR/test-ca.der)
 //   node ixo_sync_server.mjs <node_modules> stop --dir DIR
 //   node ixo_sync_server.mjs <node_modules> run --dir DIR     foreground
+// Options of start and run: --keep FILE keeps the store (birthday, entities,
+// the key server's account) in FILE, read at start and written after every
+// change; --port N and --tls-port N listen there when free, else anywhere.
 //
 // Commands: POST /chromium-sync/ixo/command/?client_id=ID with
 // "Authorization: Bearer <token>" (one of the accepted tokens, else 401).
@@ -51,7 +54,7 @@
 import { createRequire } from 'node:module';
 import { constants as cryptoConstants, createPublicKey, verify } from 'node:crypto';
 import { spawn } from 'node:child_process';
-import { existsSync, readFileSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
+import { existsSync, readFileSync, renameSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { createServer as createTlsServer, request as httpsRequest } from 'node:https';
 import { execFileSync } from 'node:child_process';
@@ -66,6 +69,13 @@ if (!modules || !mode || !dir) {
   process.exit(2);
 }
 const here = dirname(fileURLToPath(import.meta.url));
+const optionOf = (name) => {
+  const at = rest.indexOf(name);
+  return at >= 0 ? rest[at + 1] : undefined;
+};
+const keepFile = optionOf('--keep');
+const passedOn = rest.filter((a, i) => ['--keep', '--port', '--tls-port'].includes(a) ||
+                                       ['--keep', '--port', '--tls-port'].includes(rest[i - 1]));
 
 // A CA made fresh for every start and a server certificate it signs.
 function makeCertificates() {
@@ -89,7 +99,8 @@ if (mode === 'start') {
   rmSync(join(dir, 'port'), { force: true });
   rmSync(join(dir, 'tlsport'), { force: true });
   makeCertificates();
-  const child = spawn(process.execPath, [fileURLToPath(import.meta.url), modules, 'run', '--dir', dir],
+  const child = spawn(process.execPath, [fileURLToPath(import.meta.url), modules, 'run', '--dir', dir,
+                                         ...passedOn],
                       { detached: true, stdio: 'ignore' });
   child.unref();
   const end = Date.now() + 10000;
@@ -165,6 +176,31 @@ function run() {
     state.pushOnCommit = false;
   };
   reset();
+
+  // What a restart must not lose: the store and the key server's account.
+  const keptState = () => {
+    const k = state.keys;
+    return { birthday: state.birthday, nextId: state.nextId, version: state.version, seq: state.seq,
+             entities: state.entities.map((e) => ({ ...e, sealed: e.sealed && e.sealed.toString('base64') })),
+             keys: { account: k.account, devices: [...k.devices], joins: [...k.joins],
+                     profiles: [...k.profiles], domains: [...k.domains], resets: [...k.resets],
+                     nextJoin: k.nextJoin } };
+  };
+  const saveKept = () => {
+    if (!keepFile) return;
+    writeFileSync(keepFile + '.tmp', JSON.stringify(keptState()));
+    renameSync(keepFile + '.tmp', keepFile);
+  };
+  if (keepFile && existsSync(keepFile)) {
+    const kept = JSON.parse(readFileSync(keepFile, 'utf8'));
+    Object.assign(state, { birthday: kept.birthday, nextId: kept.nextId, version: kept.version,
+                           seq: kept.seq });
+    state.entities = kept.entities.map((e) => ({ ...e, sealed: e.sealed && Buffer.from(e.sealed, 'base64') }));
+    const k = kept.keys;
+    Object.assign(state.keys, { account: k.account, devices: new Map(k.devices), joins: new Map(k.joins),
+                                profiles: new Map(k.profiles), domains: new Map(k.domains),
+                                resets: new Set(k.resets), nextJoin: k.nextJoin });
+  }
 
   // The identity provider's signing keys, fetched once per issuer setting.
   const issuerKeys = () => new Promise((resolve) => {
@@ -628,7 +664,7 @@ function run() {
         : url.pathname === '/sync/invalidations' && req.method === 'GET' ? invalidations
           : url.pathname.startsWith('/keys/v1/') ? keysApi : null;
     if (!handler) return reply(res, 404, Buffer.from('not found'));
-    handler(req, res, url).catch((e) => {
+    handler(req, res, url).then(() => { if (req.method !== 'GET') saveKept(); }, (e) => {
       try { reply(res, 500, Buffer.from(String(e && e.stack || e))); } catch (ignored) { /* gone */ }
     });
     return undefined;
@@ -640,10 +676,19 @@ function run() {
   // do): a close racing the client's reuse of a pooled one fails its request.
   server.keepAliveTimeout = 120000;
   tls.keepAliveTimeout = 120000;
-  tls.listen(0, '127.0.0.1', () => {
+  // The port asked for when it is free, else any.
+  const listen = (listener, wanted, listening) => {
+    listener.once('error', (error) => {
+      if (!wanted || error.code !== 'EADDRINUSE') throw error;
+      listener.listen(0, '127.0.0.1');
+    });
+    listener.once('listening', listening);
+    listener.listen(wanted, '127.0.0.1');
+  };
+  listen(tls, Number(optionOf('--tls-port') || 0), () => {
     writeFileSync(join(dir, 'tlsport'), String(tls.address().port));
   });
-  server.listen(0, '127.0.0.1', () => {
+  listen(server, Number(optionOf('--port') || 0), () => {
     mkdirSync(dir, { recursive: true });
     writeFileSync(join(dir, 'pid'), String(process.pid));
     writeFileSync(join(dir, 'port'), String(server.address().port));
