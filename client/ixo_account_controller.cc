@@ -286,12 +286,9 @@ void IxoAccountController::ReturnToGate() {
     IxoHostedShell* shell = entry.shell.get();
     HWND hwnd = shell ? shell->window_handle() : nullptr;
     if (!hwnd || shell->closing()) continue;
-    if (entry.incognito) {
-      // Nothing of a private window outlives the session.
-      PostMessageW(hwnd, WM_CLOSE, 0, 0);
-    } else if (!entry.agent) {
-      shell->HideForGate();
-    }
+    shell->HideForGate();
+    // Nothing of a private window outlives the session.
+    if (entry.incognito) PostMessageW(hwnd, WM_CLOSE, 0, 0);
   }
   host_.CloseSessionWindows();
   OpenOnboarding(0);

@@ -27,8 +27,6 @@ namespace ixo_client {
 namespace {
 
 constexpr int32_t kRootMinWidth = 320;
-// An item with the line saying why it is grey.
-constexpr int32_t kReasonRowHeight = 44;
 constexpr int kSpaceBase = kSpaceCommandBase;
 constexpr size_t kMaxSpaces = 100;
 constexpr int kChangeProfileBase = kChangeProfileCommandBase;
@@ -369,13 +367,6 @@ void IxoAppMenu::RefreshEnabled(HMENU menu) {
     if (id == static_cast<UINT>(-1) || !IsFixedCommand(static_cast<int>(id))) continue;
     const bool enabled = commands_->IsEnabled(static_cast<IxoCommand>(id));
     EnableMenuItem(menu, static_cast<UINT>(i), MF_BYPOSITION | (enabled ? MF_ENABLED : MF_GRAYED));
-    // A grey item says why under its label; the popup measures its items as
-    // it opens, after this.
-    if (MenuItemData* item = MenuItemDataAt(menu, i)) {
-      item->subtitle = enabled ? std::wstring()
-                               : commands_->UnavailableReason(static_cast<IxoCommand>(id));
-      item->height = item->subtitle.empty() ? MenuItemData{}.height : kReasonRowHeight;
-    }
   }
 }
 

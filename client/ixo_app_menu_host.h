@@ -73,8 +73,6 @@ class IxoAppMenuHost {
   virtual void NewTab() = 0;
   virtual bool CanAddToSplit() = 0;
   virtual bool CanClearTabs() = 0;
-  // Tabs of an undone clearing are still reopening in the window.
-  virtual bool IsRestoringTabs() = 0;
   virtual bool CanUndo() = 0;
   virtual void PlaceTabById(ixo_framework::WindowId window, ixo_framework::TabId tab) = 0;
   virtual bool CanRedo() = 0;
@@ -125,9 +123,6 @@ class IxoAppMenuHost {
   virtual NavigationStateInfo NavigationState() = 0;
   virtual bool HasTabs() = 0;
   virtual bool CanCaptureScreenshot() = 0;
-  // Why no screenshot can start: "busy", "no_window", "no_tab" or
-  // "native_page"; empty when one can.
-  virtual std::string ScreenshotBlocker() = 0;
   virtual bool ReaderViewActive() = 0;
   virtual bool ReaderViewAvailable() = 0;
   // The tab of the focused pane.
@@ -227,8 +222,6 @@ class IxoAppMenuHost {
   // True once the text is on the clipboard.
   virtual bool CopyText(const std::wstring& text) = 0;
   virtual void ShowToast(const std::wstring& title) = 0;
-  // A toast with a line saying why, for a command that could not run.
-  virtual void ShowNotice(const std::wstring& title, const std::wstring& message) = 0;
 
   // The slot operations in the form the menu's code reads best.
   std::string CurrentSpaceId() {

@@ -154,10 +154,6 @@ void IxoCoordinatorSpaceOperations::OpenSettingsAtSection(const std::string& sec
   c_.windows().OpenSettingsAtSection(section);
 }
 
-void IxoCoordinatorSpaceOperations::OpenSettingsAtSpace(const std::string& space_id) {
-  c_.windows().OpenSettingsAtSpace(space_id);
-}
-
 void IxoCoordinatorSpaceOperations::SetSpaceIcon(const std::string& space_id,
                                                  const std::string& icon) {
   if (IxoSpaceManager* m = Manager(c_)) m->SetSpaceIcon(space_id, icon);
@@ -222,10 +218,6 @@ bool IxoCoordinatorShellCommands::CanStartArcMigration() {
 
 bool IxoCoordinatorShellCommands::CanClearTabs(WindowId window) {
   return c_.tab_clearing().CanClearTabs(window);
-}
-
-bool IxoCoordinatorShellCommands::IsRestoringTabs(WindowId window) {
-  return c_.tab_clearing().IsRestoringTabs(window);
 }
 
 void IxoCoordinatorShellCommands::ClearAllTabs(WindowId window) {

@@ -57,7 +57,6 @@ class IxoCoordinatorSpaceOperations final : public SpaceOperationsHost {
   bool RebindSpaceToProfile(const std::string& space_id, const std::string& profile_id) override;
   bool DeleteProfile(const std::string& profile_id) override;
   void OpenSettingsAtSection(const std::string& section) override;
-  void OpenSettingsAtSpace(const std::string& space_id) override;
   void SetSpaceIcon(const std::string& space_id, const std::string& icon) override;
   std::vector<std::string> ProfileLines() override;
   void CreateProfileForWindow(int64_t shell, const std::string& name) override;
@@ -82,7 +81,6 @@ class IxoCoordinatorShellCommands final : public ShellCommandsHost {
   bool IsArcMigrationRunning() override;
   bool CanStartArcMigration() override;
   bool CanClearTabs(WindowId window) override;
-  bool IsRestoringTabs(WindowId window) override;
   void ClearAllTabs(WindowId window) override;
   bool CanUndo(int64_t shell) override;
   bool CanRedo(int64_t shell) override;

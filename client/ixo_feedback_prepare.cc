@@ -393,8 +393,8 @@ void PrepareAttachments(std::string* error, const std::wstring& job_directory,
     }
   }
   const std::wstring engine_log = JoinPath(base_directory, L"chrome_debug.log");
-  bool engine_log_added = false;
-  if (FileExists(engine_log)) {
+  const bool engine_log_exists = FileExists(engine_log);
+  if (engine_log_exists) {
     const int64_t size = SizeOnDisk(engine_log);
     const int64_t length = std::min(size, kLogTailLimitBytes);
     const std::wstring copy = JoinPath(prepared_directory, L"chrome_debug.masked");
@@ -405,12 +405,12 @@ void PrepareAttachments(std::string* error, const std::wstring& job_directory,
       member.name = "IxoLogs/chrome_debug.log";
       log_members.push_back(std::move(member));
       masked_copies.push_back(copy);
-      engine_log_added = true;
     } else {
       LOG(WARNING) << "[Feedback] engine log could not be masked; left out";
     }
   }
-  if (!engine_log_added) {
+  // A log there but not masked is left out: it was not missing.
+  if (!engine_log_exists) {
     ZipEntry member;
     member.data = kMissingLogText;
     member.length = static_cast<int64_t>(member.data.size());

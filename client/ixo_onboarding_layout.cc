@@ -28,11 +28,6 @@ class PageLayout {
         Add(kControlSignIn, 0, f_.Place(260, 635, 380, 675, true), !in_.signInBusy);
         if (!in_.guestHidden) Add(kControlContinueAsGuest, 0, f_.Place(120, 687, 520, 709, true));
         break;
-      case kOnboardingSigningIn:
-        // The login page can be a dead end (offline, a provider error); the
-        // bar above it always offers the way back.
-        Add(kControlCancelSignIn, 0, f_.Place(12, 10, 112, 42, false));
-        break;
       case kOnboardingGuestPrivacy:
       case kOnboardingNextSteps:
         LegalPage(f_.page == kOnboardingGuestPrivacy);
@@ -137,12 +132,6 @@ class PageLayout {
              f_.Place(146, 209 + 54 * i, 532, 233 + 54 * i, false));
       }
     }
-    const bool legalPage = f_.page == kOnboardingGuestPrivacy || f_.page == kOnboardingNextSteps;
-    if (legalPage && !in_.legalAccepted) {
-      // Over the begin button; split, the pinned footer only starts at 648.
-      const int top = f_.Splits() ? 648 : 640;
-      Text(OnboardingStaticText::kLegalHint, 0, f_.Place(60, top, 580, top + 16, true));
-    }
   }
 
   const OnboardingLayoutInput& in_;
@@ -178,11 +167,7 @@ RECT OnboardingFrame::PageFrame(bool footer) const {
   return RECT{content.left, top, content.right, top + S(800)};
 }
 
-RECT OnboardingFrame::LoginBrowserRect() const {
-  RECT rect = content;
-  rect.top = std::min(content.bottom, content.top + S(kSigningInBarHeight));
-  return rect;
-}
+RECT OnboardingFrame::LoginBrowserRect() const { return content; }
 
 int OnboardingFrame::FooterTop() const {
   return PageFrame(true).top + S(page == kOnboardingLogin ? 619 : 648);

@@ -66,9 +66,6 @@ struct OnboardingTextRow {
 };
 extern const OnboardingTextRow kGuestPrivacyRows[5];
 
-// Design height of the bar above the login page on the signing-in page.
-constexpr int kSigningInBarHeight = 52;
-
 // The buttons that live in the pinned footer.
 bool IsOnboardingFooterControl(int32_t kind);
 // Width of the begin button for a label `textWidth` design pixels wide.
@@ -89,8 +86,7 @@ struct OnboardingFrame {
   int MaxScroll() const { return Splits() ? Overflow() : 0; }
   // The frame the scrolled part (or, split, the footer) is drawn on.
   RECT PageFrame(bool footer) const;
-  // Where the login page goes while signing in: the content below the bar
-  // that keeps the way back in the window's own chrome.
+  // Where the login page goes while signing in: all of the content.
   RECT LoginBrowserRect() const;
   int FooterTop() const;
   // A design rectangle in client pixels, scrolled or in the pinned footer.
@@ -124,8 +120,7 @@ struct OnboardingLayoutInput {
 };
 
 struct OnboardingStaticText {
-  // kLegalHint: what the begin button waits for, while it waits.
-  enum Kind { kBrand, kTitle, kGuestRow, kNextStep, kLegalHint };
+  enum Kind { kBrand, kTitle, kGuestRow, kNextStep };
   Kind kind = kTitle;
   int index = 0;  // The guest privacy row or the next step.
   RECT rect{};

@@ -218,7 +218,6 @@ class IxoOnboardingWindow final : public IxoFramedWindow, public IxoOnboardingAc
   IxoAccountAndFeedback* account_;
   Page page_ = login;
   std::vector<OnboardingControl> controls_;
-  RECT legalHint_{};  // Empty unless the begin button waits for the agreement.
   bool legalAccepted_ = false;
   bool metricsConsent_ = false;
   int32_t layoutChoice_ = 1;

@@ -36,18 +36,16 @@ struct LegalPage {
   const char* terms;
   const char* metrics;
   const char* begin;
-  const char* hint;
 };
 
 LegalPage LegalPageFor(int page) {
   if (page == IxoOnboardingWindow::guestPrivacy) {
     return {"oobe.guestPrivacy.legalAgreement", "oobe.guestPrivacy.privacyPolicyLink",
             "oobe.guestPrivacy.termsOfServiceLink", "oobe.guestPrivacy.metricsConsent",
-            "oobe.guestPrivacy.beginButton", "oobe.guestPrivacy.legalRequiredHint"};
+            "oobe.guestPrivacy.beginButton"};
   }
   return {"oobe.nextSteps.legalAgreement", "oobe.nextSteps.privacyLink", "oobe.nextSteps.termsLink",
-          "oobe.nextSteps.metricsConsent", "oobe.nextSteps.beginButton",
-          "oobe.nextSteps.legalRequiredHint"};
+          "oobe.nextSteps.metricsConsent", "oobe.nextSteps.beginButton"};
 }
 
 bool HasLegalPage(int page) {
@@ -131,8 +129,6 @@ std::wstring IxoOnboardingWindow::ControlLabel(const OnboardingControl& control)
       return Text("oobe.login.loginButton");
     case kControlContinueAsGuest:
       return Text("oobe.login.continueAsGuestButton");
-    case kControlCancelSignIn:
-      return Text("oobe.login.cancelButton");
     case kControlLegalCheckbox:
       return I18nFormat(legal.text, {Text(legal.privacy), Text(legal.terms)});
     case kControlMetricsCheckbox:
@@ -173,8 +169,6 @@ std::wstring IxoOnboardingWindow::StaticText(const OnboardingStaticText& text) c
       return Text(kGuestPrivacyRows[text.index].key);
     case OnboardingStaticText::kNextStep:
       return std::to_wstring(text.index + 1) + L", " + Text(kOnboardingNextStepKeys[text.index]);
-    case OnboardingStaticText::kLegalHint:
-      return Text(LegalPageFor(page_).hint);
   }
   return std::wstring();
 }
@@ -201,10 +195,8 @@ void IxoOnboardingWindow::RebuildControls() {
     AddHitRect(page.hits[i], static_cast<int>(i), ControlLabel(c), RoleOf(c.kind), state,
                c.enabled, false);
   }
-  legalHint_ = RECT{};
   for (const OnboardingStaticText& text : page.texts) {
     AddHitRect(text.rect, -1, StaticText(text), kRoleText, false, true, false);
-    if (text.kind == OnboardingStaticText::kLegalHint) legalHint_ = text.rect;
   }
 }
 

@@ -221,10 +221,6 @@ void IxoOnboardingWindow::PaintButtons(HDC dc) {
       case kControlSignIn:
         PaintRingButton(dc, c.rect, Text("oobe.login.loginButton"), c.enabled, hovered, true, 0, 0);
         break;
-      case kControlCancelSignIn:
-        PaintRingButton(dc, c.rect, Text("oobe.login.cancelButton"), c.enabled, hovered, false,
-                        Hex(0x808080), 0);
-        break;
       case kControlContinueButton: {
         const char* key = page_ == welcome        ? "oobe.welcome.nextButton"
                           : page_ == guestPrivacy ? "oobe.guestPrivacy.beginButton"
@@ -245,10 +241,6 @@ void IxoOnboardingWindow::PaintButtons(HDC dc) {
       default:
         break;
     }
-  }
-  if (!IsRectEmpty(&legalHint_)) {
-    DrawLine(dc, StaticText(OnboardingStaticText{OnboardingStaticText::kLegalHint}), legalHint_,
-             12, 400, Hex(0xA6A6A6), DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS);
   }
   if (page_ == login && account_ && !account_->LastError().empty() && !account_->IsSigningIn()) {
     const std::string error = account_->LastError();

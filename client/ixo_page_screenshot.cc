@@ -662,12 +662,10 @@ bool CheckCapturePreconditions(IxoShellWindow* window, std::string* error) {
   return true;
 }
 
-bool CanCapturePage(IxoShellWindow* window) { return PageCaptureBlocker(window).empty(); }
-
-std::string PageCaptureBlocker(IxoShellWindow* window) {
-  if (CurrentCapture()) return "busy";
-  std::string code;
-  return CheckCapturePreconditions(window, &code) ? std::string() : code;
+bool CanCapturePage(IxoShellWindow* window) {
+  if (CurrentCapture()) return false;
+  std::string scratch;
+  return CheckCapturePreconditions(window, &scratch);
 }
 
 bool StartPageCapture(IxoShellWindow* window, int mode, const RectD* area, std::string* error) {

@@ -39,9 +39,6 @@ class AreaSelectionHost {
 
 // False while a capture is running or awaits its release.
 bool CanCapturePage(IxoShellWindow* window);
-// Why no capture of the window's page can start now: "busy" or a precondition
-// code below; empty when one can.
-std::string PageCaptureBlocker(IxoShellWindow* window);
 // "no_window", "no_tab" or "native_page" when the window's page cannot be captured.
 bool CheckCapturePreconditions(IxoShellWindow* window, std::string* error);
 // True when a capture was created; "busy" or a precondition code otherwise.

@@ -738,10 +738,6 @@ void IxoSettingsWindowService::Open(HWND owner) {
   window_->RebuildAndRepaint();
 }
 
-void IxoSettingsWindowService::ShowSpace(const std::string& space_id) {
-  if (IxoSettingsWindow* open = window()) open->ShowSpace(space_id);
-}
-
 void IxoSettingsWindowService::ShowSection(const std::string& section) {
   IxoSettingsWindow* open = window();
   if (!open) return;

@@ -124,9 +124,6 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   // The Spaces page's selection; a new one resets the icon picker, and
   // `reveal` scrolls the list to it at the next build. No rebuild.
   void SelectSpace(const std::string& spaceId, bool reveal);
-  // The Spaces page with `spaceId` chosen and scrolled into view; the search
-  // is dropped.
-  void ShowSpace(const std::string& spaceId);
   void Rebuild();
   void RebuildAndRepaint();
   // False for an id outside the section table.

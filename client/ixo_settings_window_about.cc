@@ -28,11 +28,8 @@ void IxoSettingsWindow::BuildAboutSection(int* y) {
     Append(std::move(icon));
     control.top = (control.top + control.bottom) / 2 - Scale(32) / 2;
     control.bottom = control.top + Scale(32);
-    const bool updater = IsUpdaterAvailable();
     AddButton(control, I18nString("settings.about.checkForUpdate"), "checkupdate", false, false,
-              updater, {});
-    // A grey button alone leaves the user guessing why.
-    if (!updater) AddCardNote(y, I18nString("settings.about.noUpdater"));
+              IsUpdaterAvailable(), {});
   }
   EndGroup(y);
 

@@ -41,16 +41,6 @@ void IxoSettingsWindow::SelectSpace(const std::string& spaceId, bool reveal) {
   if (reveal) revealSelectedSpace_ = true;
 }
 
-void IxoSettingsWindow::ShowSpace(const std::string& spaceId) {
-  section_ = "spaces";
-  SelectSpace(spaceId, /*reveal=*/true);
-  searchText_.clear();
-  searchQuery_.clear();
-  scroll_ = 0;
-  UpdateTitle();
-  if (Hwnd()) RebuildAndRepaint();
-}
-
 void IxoSettingsWindow::BuildSpacesSection(int* y) {
   IxoSpaceManager* manager = host_ ? host_->SpaceManager() : nullptr;
   const std::vector<SpaceEntry> entries = manager ? manager->SpaceEntries()

@@ -24,7 +24,6 @@
 #include "ixo_sidebar_model_host.h"
 #include "ixo_space_manager.h"
 #include "ixo_text_conversion.h"
-#include "ixo_toast.h"
 #include "ixo_url_display.h"
 
 namespace ixo_client {
@@ -32,8 +31,6 @@ namespace ixo_client {
 using ixo_framework::TabId;
 
 namespace {
-
-constexpr int kNoticeMs = 5000;
 
 IxoSidebarViewAccess* ViewOf(IxoShellWindow& shell) {
   return shell.hosts() ? shell.hosts()->sidebar_view() : nullptr;
@@ -218,12 +215,6 @@ bool IxoShellAppMenuHost::CanClearTabs() {
   ShellCommandsHost* commands = shell().commands();
   const int64_t active = shell().ActiveBrowserId();
   return !IsAgentDriven() && commands && active > 0 && commands->CanClearTabs(active);
-}
-
-bool IxoShellAppMenuHost::IsRestoringTabs() {
-  ShellCommandsHost* commands = shell().commands();
-  const int64_t active = shell().ActiveBrowserId();
-  return commands && active > 0 && commands->IsRestoringTabs(active);
 }
 
 bool IxoShellAppMenuHost::CanUndo() {
@@ -583,14 +574,6 @@ void IxoShellAppMenuHost::ShowMessage(const std::wstring& title, const std::wstr
   if (HWND owner = menus_.Hwnd()) ShowMessagePrompt(owner, title.c_str(), message.c_str());
 }
 
-void IxoShellAppMenuHost::ShowNotice(const std::wstring& title, const std::wstring& message) {
-  HWND owner = menus_.Hwnd();
-  if (!owner) return;
-  IxoPalette palette;
-  menus_.shell().CurrentPalette(&palette);
-  ::ixo_client::ShowToast(owner, &palette, title, message, kNoticeMs);
-}
-
 void IxoShellAppMenuHost::ClearAllTabs() {
   ShellCommandsHost* commands = menus_.shell().commands();
   if (commands && CanClearTabs()) commands->ClearAllTabs(SpaceEngineWindow());
@@ -720,8 +703,6 @@ void IxoShellAppMenuHost::ClosedTabReopened(ixo_framework::WindowId window, cons
 }
 
 bool IxoShellAppMenuHost::CanCaptureScreenshot() { return CanCapturePage(&menus_.shell()); }
-
-std::string IxoShellAppMenuHost::ScreenshotBlocker() { return PageCaptureBlocker(&menus_.shell()); }
 
 bool IxoShellAppMenuHost::CloseSplitOfTab(int32_t tab) {
   // Only a saved split's panes go together: they come back from its row. A

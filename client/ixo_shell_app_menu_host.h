@@ -57,7 +57,6 @@ class IxoShellAppMenuHost final : public IxoShellMenuShared<IxoAppMenuHost> {
   void NewTab() override;
   bool CanAddToSplit() override;
   bool CanClearTabs() override;
-  bool IsRestoringTabs() override;
   bool CanUndo() override;
   void PlaceTabById(ixo_framework::WindowId window, ixo_framework::TabId tab) override;
   bool CanRedo() override;
@@ -92,7 +91,6 @@ class IxoShellAppMenuHost final : public IxoShellMenuShared<IxoAppMenuHost> {
   NavigationStateInfo NavigationState() override;
   bool HasTabs() override;
   bool CanCaptureScreenshot() override;
-  std::string ScreenshotBlocker() override;
   bool ReaderViewActive() override;
   bool ReaderViewAvailable() override;
   int32_t ActivePageTabId() override;
@@ -143,7 +141,6 @@ class IxoShellAppMenuHost final : public IxoShellMenuShared<IxoAppMenuHost> {
   void FolioSaveTab(int32_t tab) override;
   void OpenFolio() override;
   void ShowMessage(const std::wstring& title, const std::wstring& message) override;
-  void ShowNotice(const std::wstring& title, const std::wstring& message) override;
   bool Confirm(const std::wstring& title, const std::wstring& message, const wchar_t* confirmLabel,
                bool destructive) override;
   bool PromptText(const wchar_t* title, const wchar_t* message, std::wstring* text,

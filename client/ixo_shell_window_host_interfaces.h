@@ -64,13 +64,12 @@ class SpaceOperationsHost {
   /* 28 */ virtual void OpenSettingsAtSection(const std::string& section) = 0;
   /* 29 */ virtual void SetSpaceIcon(const std::string& space_id, const std::string& icon) = 0;
   /* 30 */ virtual std::vector<std::string> ProfileLines() = 0;
-  /* 30 */ virtual void CreateProfileForWindow(int64_t shell, const std::string& name) = 0;
-  /* 31 */ virtual std::string CreateSpaceAndSwitch(int64_t shell, const NewSpaceFields& fields,
+  /* 31 */ virtual void CreateProfileForWindow(int64_t shell, const std::string& name) = 0;
+  /* 32 */ virtual std::string CreateSpaceAndSwitch(int64_t shell, const NewSpaceFields& fields,
                                                     const char* surface) = 0;
-  /* 32 */ virtual std::string CreateSpaceInBackground(int64_t shell,
+  /* 33 */ virtual std::string CreateSpaceInBackground(int64_t shell,
                                                        const NewSpaceFields& fields,
                                                        const char* surface) = 0;
-  /* 33 */ virtual void OpenSettingsAtSpace(const std::string& space_id) = 0;
 };
 
 class ShellPreferencesHost {
@@ -177,8 +176,6 @@ class ShellCommandsHost {
   virtual bool IsUpdaterAvailable() { return false; }
   virtual bool IsUpdateAvailable() { return false; }
   virtual bool CheckForUpdates() { return false; }
-  // Tabs of an undone clearing are still reopening in the window.
-  virtual bool IsRestoringTabs(WindowId /*window*/) { return false; }
 };
 
 }  // namespace ixo_client

@@ -16,7 +16,6 @@
 #include <utility>
 
 #include "ixo_engine_window_cache.h"
-#include "ixo_i18n.h"
 #include "ixo_json_value.h"
 #include "ixo_json_writer.h"
 #include "ixo_keyboard_hook.h"
@@ -378,13 +377,6 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       menus_.commands().Execute(IxoCommand::kReportIssue);
       return;
     case ChromePressTarget::kChat:
-      // Without the chat bar's extension there is nothing to open: the press
-      // says so where the pointer is, as the tooltip does.
-      if (!menus_.commands().IsEnabled(IxoCommand::kToggleChatbar)) {
-        menus_.app_menu_host().ShowNotice(I18nString("sidebar.chat"),
-                                          I18nString("appMenu.comesInALaterVersion"));
-        return;
-      }
       TrackFeatureEntry("chat", layout.mode == kIxoShellLayoutPerformance ? "sidebar"
                                                                           : "web_content_header");
       menus_.commands().Execute(IxoCommand::kToggleChatbar);

@@ -170,12 +170,6 @@ bool IxoShellWindowSpaceCommands::RunAreaMenuCommand(const SpaceAreaMenuItem& pi
     PickSpaceIcon(spaceId);
     return true;
   }
-  if (pick.id == "area.spaceSettings") {
-    if (SpaceOperationsHost* operations = menus_.Operations()) {
-      operations->OpenSettingsAtSpace(spaceId);
-    }
-    return true;
-  }
   if (pick.id == "area.newRootFolder") {
     NewRootFolder();
     return true;

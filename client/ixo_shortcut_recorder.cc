@@ -25,50 +25,7 @@ void SetLabel(const ShortcutRecording& recording, const std::wstring& text) {
   if (recording.label) SetWindowTextW(recording.label, text.c_str());
 }
 
-const wchar_t* KeyName(uint32_t vk) {
-  switch (vk) {
-    case VK_BACK: return L"Backspace";
-    case VK_TAB: return L"Tab";
-    case VK_RETURN: return L"Enter";
-    case VK_SPACE: return L"Space";
-    case VK_PRIOR: return L"PageUp";
-    case VK_NEXT: return L"PageDown";
-    case VK_END: return L"End";
-    case VK_HOME: return L"Home";
-    case VK_LEFT: return L"Left";
-    case VK_UP: return L"Up";
-    case VK_RIGHT: return L"Right";
-    case VK_DOWN: return L"Down";
-    case VK_INSERT: return L"Insert";
-    case VK_DELETE: return L"Delete";
-    case VK_OEM_PLUS: return L"+";
-    case VK_OEM_MINUS: return L"-";
-    default: return nullptr;
-  }
-}
-
 }  // namespace
-
-std::wstring FormatShortcutChord(const IxoShortcutChord& chord) {
-  if (chord.vk == 0) return L"\x2014";
-  std::wstring text;
-  if (chord.ctrl) text += L"Ctrl+";
-  if (chord.alt) text += L"Alt+";
-  if (chord.shift) text += L"Shift+";
-  const uint32_t vk = static_cast<uint32_t>(chord.vk);
-  if ((vk >= 0x41 && vk <= 0x5A) || (vk >= 0x30 && vk <= 0x39)) {
-    text.push_back(static_cast<wchar_t>(vk));
-  } else if (const wchar_t* name = KeyName(vk)) {
-    text += name;
-  } else if (IsFunctionKey(vk)) {
-    text += L"F" + std::to_wstring(vk - 0x6F);
-  } else if (const UINT ch = MapVirtualKeyW(vk, MAPVK_VK_TO_CHAR) & 0xFFFF) {
-    text.push_back(static_cast<wchar_t>(ch));
-  } else {
-    text += L"Key" + std::to_wstring(vk);
-  }
-  return text;
-}
 
 std::wstring ModifierPreview(const std::wstring& placeholder) {
   std::wstring text;

@@ -1,10 +1,11 @@
 // The shortcut recorder: a prompt that waits for a key chord, refusing chords
-// that need no modifier or that editing and AltGr typing use, and the display
-// text of chords. User-interface thread. False means cancelled or not shown.
+// that need no modifier or that editing and AltGr typing use. User-interface
+// thread. False means cancelled or not shown.
 #pragma once
 
 #include "ixo_prompt.h"
 #include "ixo_shortcut_chord.h"
+#include "ixo_shortcut_text.h"
 
 #include <cstdint>
 #include <string>
@@ -13,7 +14,6 @@ namespace ixo_client {
 
 bool IxoPromptShortcut(HWND owner, const wchar_t* title, const wchar_t* message,
                        IxoShortcutChord* out);
-std::wstring FormatShortcutChord(const IxoShortcutChord& chord);
 std::wstring ModifierPreview(const std::wstring& placeholder);
 
 // One recording: what the key filter reads and writes.

@@ -58,10 +58,6 @@ std::vector<IxoMenuItem> PlainForm(const SidebarAreaMenuContext& c) {
                        std::move(profiles));
     items.push_back(
         MakeCatalogItem("area.deleteSpace", "contextMenu.deleteSpace", c.canDeleteSpace));
-    // The Space's own page in Settings: its name, icon, colour and profile.
-    if (!c.incognitoSpace) {
-      items.push_back(MakeCatalogItem("area.spaceSettings", "area.menu.spaceSettings"));
-    }
     if (c.incognitoSpace) {
       items.push_back(IxoMenuItem::InitSeparator());
       items.push_back(

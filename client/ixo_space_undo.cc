@@ -359,14 +359,13 @@ bool IxoSpaceUndo::RunEntry(int64_t shell, SpaceUndoSnapshot& entry, bool redo, 
     return false;
   }
   const SpaceUndoCounts counts = ApplyChange(entry.change, redo, state.ids);
-  // Part of the change could not be made: the window is not what the entry
-  // describes, so the step is not kept as done.
+  // A change made in part stays undoable: dropping it would strand the half
+  // that was applied.
   if (counts.missed > 0) {
     LOG(WARNING) << kTag << "undo " << (redo ? "redo" : "undo") << " incomplete in shell " << shell
                  << ": applied=" << counts.applied << " missed=" << counts.missed;
-    return false;
   }
-  return true;
+  return counts.applied > 0 || counts.missed == 0;
 }
 
 void IxoSpaceUndo::Apply(int64_t shell, bool redo) {

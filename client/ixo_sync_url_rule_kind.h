@@ -147,6 +147,7 @@ class UrlRuleOwnedKind final : public OwnedKindAdapter {
   bool ReassignOwners(const std::set<std::string>& keys, const OwnedOwnerMaps& owners,
                       OwnedOwnerReassignment& result) override;
   void ClearPendingEdits(const std::set<std::string>& keys) override;
+  // NoteInSync reads its keys to clear the committed rules' pending edits.
   bool NotesInSync() const override { return true; }
   void NoteInSync(const std::set<std::string>& keys) override;
   void HardDelete(const std::set<std::string>& keys) override;

@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "ixo_bookmark_export.h"
-#include "ixo_folio.h"
 #include "ixo_i18n.h"
 #include "ixo_menu_bookmark_source.h"
 #include "ixo_new_tab_url.h"
@@ -37,12 +36,6 @@ constexpr C kAgentGuardedCommands[] = {
     C::kCloseTab,        C::kClearAllTabs,     C::kHome,             C::kBack,
     C::kForward,         C::kBookmarkThisTab,  C::kBookmarkAllTabs,  C::kNewTabBesideActive,
     C::kSplitWithNewTab, C::kDuplicateTab,     C::kUndoClearAllTabs, C::kRedoClearAllTabs};
-
-// A disabled command and the catalogue key of why.
-struct ReasonRow {
-  IxoCommand command;
-  const char* why;
-};
 
 constexpr char kReleaseNotesUrl[] = "https://ixobrowser.com/release-notes";
 
@@ -160,101 +153,6 @@ bool IxoWindowCommands::IsEnabled(IxoCommand command) const {
       return false;
     default:
       return true;
-  }
-}
-
-std::wstring IxoWindowCommands::UnavailableReason(IxoCommand command) const {
-  if (IsEnabled(command)) return std::wstring();
-  // Grey only for the one reason each names.
-  static constexpr ReasonRow kFixed[] = {
-      {C::kToggleSidebar, "appMenu.unavailable.comfortableHasNoSidebar"},
-      {C::kToggleBookmarkBar, "appMenu.unavailable.bookmarksBarOnlyComfortable"},
-      {C::kToggleReader, "appMenu.unavailable.noArticle"},
-      {C::kExportUserData, "appMenu.unavailable.userDataTransfer"},
-      {C::kImportUserData, "appMenu.unavailable.userDataTransfer"},
-      {C::kAgentAutoview, "appMenu.unavailable.agentsOff"}};
-  for (const auto& row : kFixed) {
-    if (row.command == command) return I18nString(row.why);
-  }
-  if (const char* why = WindowStateReason(command)) return I18nString(why);
-  // Where the menu would offer it, only a running migration or no Arc data
-  // on this computer greys it.
-  if (command == C::kMigrateFromArc && host_->Framework() && host_->HasAppServices() &&
-      !host_->IsIncognito()) {
-    return I18nString(host_->ImportOrMigrationBusy() ? "appMenu.unavailable.arcMigrationRunning"
-                                                      : "appMenu.unavailable.noArcData");
-  }
-  // The engine offers these to every window it runs; one it runs and refuses
-  // them to does not have them.
-  static constexpr ReasonRow kEngine[] = {
-      {C::kOpenFile, "appMenu.unavailable.engineOpenFile"},
-      {C::kTaskManager, "appMenu.unavailable.engineTaskManager"},
-      {C::kDeleteBrowsingData, "appMenu.unavailable.engineDeleteBrowsingData"}};
-  if (!host_->Framework() || host_->SpaceEngineWindow() <= 0) return std::wstring();
-  for (const auto& row : kEngine) {
-    if (row.command == command) return I18nString(row.why);
-  }
-  // The page tools: one zoom step greyed while the other works is a limit of
-  // the page's zoom; otherwise the engine has no such tool for this page (a
-  // page it shows as plain text).
-  if (command == C::kZoomIn && IsEnabled(C::kZoomOut)) {
-    return I18nString("appMenu.unavailable.largestZoom");
-  }
-  if (command == C::kZoomOut && IsEnabled(C::kZoomIn)) {
-    return I18nString("appMenu.unavailable.smallestZoom");
-  }
-  static constexpr ReasonRow kPageTools[] = {
-      {C::kSavePageAs, "appMenu.unavailable.engineSavePage"},
-      {C::kPrint, "appMenu.unavailable.enginePrint"},
-      {C::kFind, "appMenu.unavailable.engineFind"},
-      {C::kZoomIn, "appMenu.unavailable.engineZoom"},
-      {C::kZoomOut, "appMenu.unavailable.engineZoom"},
-      {C::kActualSize, "appMenu.unavailable.engineZoom"},
-      {C::kFullScreen, "appMenu.unavailable.engineFullScreen"},
-      {C::kViewSource, "appMenu.unavailable.engineViewSource"},
-      {C::kDevTools, "appMenu.unavailable.engineDevTools"},
-      {C::kJsConsole, "appMenu.unavailable.engineDevTools"},
-      {C::kInspectElements, "appMenu.unavailable.engineDevTools"}};
-  if (host_->FocusedPaneWindow() <= 0) return std::wstring();
-  for (const auto& row : kPageTools) {
-    if (row.command == command) return I18nString(row.why);
-  }
-  return std::wstring();
-}
-
-const char* IxoWindowCommands::WindowStateReason(IxoCommand command) const {
-  switch (command) {
-    case C::kClearAllTabs:
-      // An agent at work holds the window's tabs whatever else is true.
-      if (host_->IsAgentDriven()) return "appMenu.unavailable.agentDrivesWindow";
-      if (!host_->HasAppServices()) return nullptr;
-      return host_->IsRestoringTabs() ? "appMenu.unavailable.tabsComingBack"
-                                      : "appMenu.unavailable.noOtherTabs";
-    case C::kCaptureFullPage:
-    case C::kCaptureArea: {
-      const std::string code = host_->ScreenshotBlocker();
-      if (code == "busy") return "appMenu.unavailable.captureBusy";
-      if (code == "native_page") return "appMenu.unavailable.captureOwnPage";
-      return code == "no_tab" ? "appMenu.unavailable.captureNoPage" : nullptr;
-    }
-    case C::kSaveToFolio: {
-      // Without bookmark services, or in incognito, the menu has no Folio item.
-      if (!host_->BookmarkSource() || host_->IsIncognito()) return nullptr;
-      const int32_t tab = host_->ActivePageTabId();
-      const ixo_framework::WindowSnapshot* window = host_->CachedWindow(host_->FocusedPaneWindow());
-      const ixo_framework::WindowSnapshotTab* found = nullptr;
-      if (window) {
-        for (const ixo_framework::WindowSnapshotTab& each : window->tabs) {
-          if (each.tab_id == tab) found = &each;
-        }
-      }
-      if (tab <= 0 || !found) return "appMenu.unavailable.folioNoPage";
-      // Folio's own test of a page; any other refusal is one in progress.
-      return IsWebUrl(found->url) ? "appMenu.unavailable.folioNotReady"
-                                  : "appMenu.unavailable.folioWebPagesOnly";
-    }
-    default:
-      return nullptr;
   }
 }
 
@@ -457,24 +355,10 @@ bool IxoWindowCommands::RunEngineCommand(const EngineCommandRow& row) {
     if (host_->OfferFindToOverlay()) return true;
     // The engine's bar would open on the page under the new tab page, out of
     // sight, and take the keys the user types next.
-    if (window > 0 && framework && IsNewTabPageUrl(PageUrl(window))) {
-      host_->ShowNotice(I18nString("appMenu.findUnavailable"),
-                        I18nString("appMenu.findUnavailable.newTabPage"));
-      return true;
-    }
+    if (window > 0 && framework && IsNewTabPageUrl(PageUrl(window))) return true;
   }
-  if (row.appCommand == C::kPrint) {
-    // Once printing starts the engine's print dialog answers; every other end is said here.
-    const char* why = nullptr;
-    if (window <= 0 || !framework) {
-      why = "appMenu.printUnavailable.noPage";
-    } else if (IsNewTabPageUrl(WideToUtf8(host_->NavigationState().url))) {
-      why = "appMenu.printUnavailable.newTabPage";
-    } else if (!framework->IsCommandEnabled(window, row.engineCommand) ||
-               !framework->ExecuteCommand(window, row.engineCommand)) {
-      why = "appMenu.printUnavailable.refused";
-    }
-    if (why) host_->ShowNotice(I18nString("appMenu.printUnavailable"), I18nString(why));
+  // The new tab page would print the blank page under it.
+  if (row.appCommand == C::kPrint && IsNewTabPageUrl(WideToUtf8(host_->NavigationState().url))) {
     return true;
   }
   if (window <= 0 || !framework) return true;
@@ -604,13 +488,8 @@ bool IxoWindowCommands::RunWindowCommand(IxoCommand command, bool fromAccelerato
       return true;
     }
     case C::kToggleSidebar:
-      // Its shortcut reaches a layout without a sidebar too, where a menu
-      // line cannot say why nothing happened.
-      if (!IsEnabled(command)) {
-        host_->ShowNotice(I18nString("appMenu.sidebarUnavailable"),
-                          I18nString("appMenu.sidebarUnavailable.comfortable"));
-        return true;
-      }
+      // Its shortcut reaches a layout without a sidebar too.
+      if (!IsEnabled(command)) return true;
       // By shortcut with the pointer over the sidebar, the floating one shows
       // at once, so the sidebar stays where the pointer is.
       host_->ToggleSidebar(/*revealFloating=*/fromAccelerator);

@@ -41,9 +41,6 @@ class IxoWindowCommands {
   // false. Reads what the window knows; the caller refreshes the engine
   // state first when it needs it fresh (IxoAppMenuHost::SyncTabs).
   bool IsEnabled(IxoCommand command) const;
-  // Why a disabled command cannot run, for the line under its menu item;
-  // empty when it is enabled or its state says why (nothing to go back to).
-  std::wstring UnavailableReason(IxoCommand command) const;
   // Runs a command of the fixed range (kFirstFixedCommand..kLastFixedCommand):
   // true for every such id, whether or not anything happened; false for any
   // other id. `fromAccelerator` tells a shortcut from a pick.
@@ -59,9 +56,6 @@ class IxoWindowCommands {
   void ConfirmDeleteSpace(const std::string& spaceId);
 
  private:
-  // The catalogue key of why a grey command that hangs on the window's tabs
-  // or page is grey; null for any other command.
-  const char* WindowStateReason(IxoCommand command) const;
   bool RunEngineCommand(const EngineCommandRow& row);
   // The address the engine window shows, else the window's own.
   std::string PageUrl(ixo_framework::WindowId window);

@@ -184,7 +184,6 @@ class IxoWindowsController final : public SidebarDragWindows, public KeyboardHoo
   // section, or on the Spaces page with that Space chosen.
   void OpenSettingsWindow();
   void OpenSettingsAtSection(const std::string& section);
-  void OpenSettingsAtSpace(const std::string& space_id);
 
   // --- What one window hands to the next.
   void StashHandOverValue(int64_t value);

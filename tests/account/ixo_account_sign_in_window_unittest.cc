@@ -203,11 +203,10 @@ TEST_F(SignInWindowTest, SignInFromTheFirstRunWindowEndsSignedInOnItsNamePage) {
   EXPECT_EQ(coordinator_->access_mode(), 0) << "the gate stays until the first run finishes";
 }
 
-// The login page can be a dead end (offline, a provider error page): the
-// signing-in page keeps a Cancel control of its own beside it, and Escape in
-// the login page does the same. Each brings back the sign-in choice with
-// nothing signed in, and Sign in starts afresh afterwards.
-TEST_F(SignInWindowTest, CancelOrEscapeOnTheLoginPageLeadsBackToTheSignInChoice) {
+// Signing in, the login page fills the window's content with no control of
+// the window's own beside it; Escape in the login page brings back the
+// sign-in choice with nothing signed in, and Sign in starts afresh afterwards.
+TEST_F(SignInWindowTest, TheLoginPageFillsTheWindowAndEscapeLeadsBackToTheSignInChoice) {
   IxoOnboardingWindow* onboarding = WaitForFirstRunWindow();
   ASSERT_NE(onboarding, nullptr) << "a fresh start shows the first-run window";
   SetForegroundWindow(onboarding->Hwnd());
@@ -263,45 +262,57 @@ TEST_F(SignInWindowTest, CancelOrEscapeOnTheLoginPageLeadsBackToTheSignInChoice)
     EXPECT_TRUE(PumpUntil([&] { return ErrorLineInk(*onboarding) > 20; }, 3000))
         << "a cancelled sign-in shows no error line";
   };
+  // Escape pressed in the login page, which has the keys.
+  auto escape_from_the_login_page = [&](WindowId login) {
+    const auto* model = engine_->FindWindow(login);
+    ASSERT_NE(model, nullptr);
+    const HWND page_window = model->top;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          const HWND focus = GetFocus();
+          return focus && (focus == page_window || IsChild(page_window, focus));
+        },
+        5000))
+        << "the login page never took the keyboard focus";
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+    expect_back_at_the_choice(login);
+  };
 
   WindowId login = 0;
   open_login_page(&login);
   if (HasFatalFailure()) return;
-  const OnboardingControl* cancel_control = FindControl(*onboarding, kControlCancelSignIn);
-  ASSERT_NE(cancel_control, nullptr) << "the signing-in page offers no way back";
-  const OnboardingControl cancel = *cancel_control;
-  // The login page sits beside the control, not over it.
-  POINT middle{(cancel.rect.left + cancel.rect.right) / 2,
-               (cancel.rect.top + cancel.rect.bottom) / 2};
-  ClientToScreen(onboarding->Hwnd(), &middle);
-  EXPECT_EQ(WindowFromPoint(middle), onboarding->Hwnd());
-  ixo_test::PumpMessagesFor(400);
+  // The login page fills the content: the page keeps no control of its own.
+  EXPECT_EQ(FindControl(*onboarding, kControlCancelSignIn), nullptr);
+  {
+    const auto* shown = engine_->FindWindow(login);
+    ASSERT_NE(shown, nullptr);
+    RECT content{};
+    onboarding->ContentRect(&content);
+    MapWindowPoints(onboarding->Hwnd(), nullptr, reinterpret_cast<POINT*>(&content), 2);
+    RECT page{};
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          GetWindowRect(shown->top, &page);
+          return EqualRect(&page, &content) != FALSE;
+        },
+        5000))
+        << "the login page is at " << page.left << "," << page.top << " " << page.right << ","
+        << page.bottom << ", the content at " << content.left << "," << content.top << " "
+        << content.right << "," << content.bottom;
+  }
   RECT area{};
   GetWindowRect(onboarding->Hwnd(), &area);
   EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(area, ixo_test::ExeDir() +
-                                                     L"\\account_sign_in_cancel_control.png"));
-  ASSERT_TRUE(Click(*onboarding, cancel));
-  expect_back_at_the_choice(login);
+                                                     L"\\account_sign_in_login_page.png"));
+  ASSERT_NO_FATAL_FAILURE(escape_from_the_login_page(login));
+
+  // Sign in again starts afresh, and Escape leads back again.
+  open_login_page(&login);
   if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(escape_from_the_login_page(login));
   GetWindowRect(onboarding->Hwnd(), &area);
   EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(area, ixo_test::ExeDir() +
                                                      L"\\account_sign_in_cancelled.png"));
-
-  open_login_page(&login);
-  if (HasFatalFailure()) return;
-  const auto* model = engine_->FindWindow(login);
-  ASSERT_NE(model, nullptr);
-  const HWND page_window = model->top;
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        const HWND focus = GetFocus();
-        return focus && (focus == page_window || IsChild(page_window, focus));
-      },
-      5000))
-      << "the login page never took the keyboard focus";
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
-  expect_back_at_the_choice(login);
-  if (HasFatalFailure()) return;
 
   open_login_page(&login);
   if (HasFatalFailure()) return;

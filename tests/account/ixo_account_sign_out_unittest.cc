@@ -19,6 +19,7 @@
 #include "common/ixo_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "coordinator/ixo_coordinator_test_util.h"
+#include "ixo_agent_space_manager.h"
 #include "ixo_account_sign_out_steps.h"
 #include "ixo_account_test_support.h"
 #include "ixo_auth.h"
@@ -33,6 +34,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sync_bridge_access.h"
 #include "ixo_text_conversion.h"
+#include "ixo_window_request.h"
 #include "server/ixo_test_server_client.h"
 
 namespace ixo_client {
@@ -242,6 +244,28 @@ TEST_F(AccountSignOutTest, GrantingAccessBringsBackTheWindowsTheGateHid) {
   HWND small = minimised->window_handle();
   ShowWindow(small, SW_MINIMIZE);
   ASSERT_TRUE(PumpUntil([&] { return IsIconic(small) != FALSE; }, 3000)) << "not minimised";
+  // An agent's task window, shown as the agent left it.
+  auto* agents = dynamic_cast<IxoAgentSpaceManager*>(&coordinator.services().agent_spaces());
+  ASSERT_NE(agents, nullptr);
+  WindowRequest request;
+  request.task_id = "gate-task";
+  request.agent_name = "codex";
+  ASSERT_NE(coordinator.window_hosting().RequestBrowser(WindowRequestKind::kAgentTask, "Default",
+                                                        false, 0, std::move(request)),
+            0u);
+  HWND agent = nullptr;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const auto* task = agents->FindTask("gate-task");
+        IxoHostedShell* shell =
+            task ? coordinator.shell_table().FindByKey(task->windowId) : nullptr;
+        agent = shell ? shell->window_handle() : nullptr;
+        return agent != nullptr;
+      },
+      5000))
+      << "no agent window";
+  ShowWindow(agent, SW_SHOWNOACTIVATE);
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(agent) != FALSE; }, 3000));
   HWND hwnd = kept->window_handle();
   SetWindowPos(hwnd, HWND_TOP, 40, 40, 1000, 640, SWP_SHOWWINDOW);
   SetForegroundWindow(hwnd);
@@ -251,6 +275,7 @@ TEST_F(AccountSignOutTest, GrantingAccessBringsBackTheWindowsTheGateHid) {
   ASSERT_TRUE(PumpUntil([&] { return VisibleFirstRunWindow() != nullptr; }, 5000));
   EXPECT_FALSE(IsWindowVisible(hwnd));
   EXPECT_FALSE(IsWindowVisible(small));
+  EXPECT_FALSE(IsWindowVisible(agent)) << "the agent's window stayed beside the gate";
   IxoShellWindow* late = open("https://late.test/");
   ASSERT_NE(late, nullptr);
   ixo_test::PumpMessagesFor(300);

@@ -131,6 +131,25 @@ TEST_F(FeedbackPrepareTest, AJobWithoutMaterialStillSendsTheMissingLogNotice) {
                                      .size()));
 }
 
+// An engine log that is there but cannot be read for masking is left out of
+// the archive; nothing in it says the log was not found.
+TEST_F(FeedbackPrepareTest, AnEngineLogThatCannotBeMaskedIsLeftOutNotCalledMissing) {
+  FeedbackJob job;
+  job.chromiumSystemLogs = Add("logs", "system_logs.txt", "[12:00] engine started\n");
+  const std::wstring log = JoinPath(base_dir_, L"chrome_debug.log");
+  ixo_test::WriteFileBytes(log, "[0101/120000:INFO] held open\n");
+  // Held with no sharing, as a writer that locks it does.
+  HANDLE held = CreateFileW(log.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const std::vector<FeedbackPreparedAttachment> prepared = Prepare(job);
+  CloseHandle(held);
+  ASSERT_EQ(prepared.size(), 1u);
+  const ArchiveCheck check = CheckArchive(scratch_, JobFilePath(job_dir_, prepared[0].relativePath));
+  ASSERT_EQ(check.members.size(), 1u) << check.python_output;
+  EXPECT_EQ(check.members[0].name, "system_logs.txt");
+}
+
 TEST_F(FeedbackPrepareTest, SlotsGoToImagesFirstThenTheLogsThenTheFiles) {
   struct Case {
     int images;

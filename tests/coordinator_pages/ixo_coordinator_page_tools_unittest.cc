@@ -176,6 +176,17 @@ class CoordinatorPageToolsTest : public ::testing::Test {
     ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd_; }, 5000));
   }
 
+  // Ctrl+L moving the keys to the address field after what went before shows
+  // the window handled that first.
+  void AwaitKeysHandled() {
+    IxoOmniboxSessionAccess* omnibox = shell_->omnibox_session();
+    ASSERT_NE(omnibox, nullptr);
+    ASSERT_FALSE(omnibox->HasFocus());
+    Keys(L"ctrl+l");
+    ASSERT_TRUE(PumpUntil([&] { return omnibox->HasFocus(); }, 5000))
+        << "the address field took the keys";
+  }
+
   // Opens the application menu with a real click and picks the entries of
   // `path` (labels by string key) with real clicks; "" when picked.
   std::string PickFromAppMenu(const std::vector<const char*>& keys) {
@@ -626,8 +637,8 @@ TEST_F(CoordinatorPageToolsTest, OpenFileFromTheNewTabPagesFocusedFieldShowsTheF
 }
 
 // Ctrl+P on the new tab page, which has nothing of the engine's to print,
-// says so in the window instead of printing a blank page or doing nothing.
-TEST_F(CoordinatorPageToolsTest, PrintOnTheNewTabPageSaysWhyNothingPrints) {
+// prints no blank page and shows no notice.
+TEST_F(CoordinatorPageToolsTest, PrintOnTheNewTabPagePrintsNothing) {
   OpenShell(Serve("/print", "<!doctype html><title>Print page</title><h1>Kiwi</h1>"),
             "Print page");
   ASSERT_NO_FATAL_FAILURE(OpenNewTabPage());
@@ -644,26 +655,22 @@ TEST_F(CoordinatorPageToolsTest, PrintOnTheNewTabPageSaysWhyNothingPrints) {
       Sleep(50);
     }
   });
+  ClickPage();
   Keys(L"ctrl+p");
-  const std::wstring title = I18nString("appMenu.printUnavailable");
-  EXPECT_TRUE(PumpUntil([&] {
-    const Toast* toast = CurrentToast();
-    return toast && toast->title() == title &&
-           toast->message() == I18nString("appMenu.printUnavailable.newTabPage");
-  }, 5000)) << "no notice says why nothing prints";
+  AwaitKeysHandled();
   watching = false;
   watcher.join();
   EXPECT_FALSE(dialog) << "a blank page went to print";
-  ixo_test::PumpMessagesFor(400);
+  EXPECT_EQ(CurrentToast(), nullptr) << "no notice";
   RECT area{};
   GetWindowRect(hwnd_, &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
-                                          ixo_test::ExeDir() + L"\\print_new_tab_page_notice.png"));
+                                          ixo_test::ExeDir() + L"\\print_new_tab_page.png"));
 }
 
-// Find on the new tab page, which shows none of the engine's text, says so
-// in the window instead of opening the engine's bar out of sight under it.
-TEST_F(CoordinatorPageToolsTest, FindOnTheNewTabPageSaysWhyNothingIsSearched) {
+// Find on the new tab page, which shows none of the engine's text, opens no
+// engine bar out of sight under it and shows no notice.
+TEST_F(CoordinatorPageToolsTest, FindOnTheNewTabPageOpensNoHiddenBar) {
   OpenShell(Serve("/find-new-tab", FindPage()), "Fruit page");
   ASSERT_NO_FATAL_FAILURE(OpenNewTabPage());
   struct Case {
@@ -673,20 +680,17 @@ TEST_F(CoordinatorPageToolsTest, FindOnTheNewTabPageSaysWhyNothingIsSearched) {
   for (const Case& c : {Case{"Ctrl+F", false}, Case{"the menu's find on page", true}}) {
     SCOPED_TRACE(c.name);
     if (Toast* toast = CurrentToast()) toast->Destroy();
+    ClickPage();
     if (c.menu) {
       ASSERT_EQ(PickFromAppMenu({"appMenu.findOnPage"}), "");
     } else {
-      ClickPage();
       Keys(L"ctrl+f");
     }
-    EXPECT_TRUE(PumpUntil([&] {
-      const Toast* toast = CurrentToast();
-      return toast && toast->title() == I18nString("appMenu.findUnavailable") &&
-             toast->message() == I18nString("appMenu.findUnavailable.newTabPage");
-    }, 5000)) << "no notice says why nothing is searched";
+    ASSERT_NO_FATAL_FAILURE(AwaitKeysHandled());
+    EXPECT_EQ(CurrentToast(), nullptr) << "no notice";
     const auto* bar = engine_->find_bar(window_);
     EXPECT_FALSE(bar && bar->bar && IsWindowVisible(bar->bar)) << "a find bar opened unseen";
-    Screenshot(c.menu ? L"find_new_tab_page_notice_menu.png" : L"find_new_tab_page_notice.png");
+    Screenshot(c.menu ? L"find_new_tab_page_menu.png" : L"find_new_tab_page.png");
   }
 }
 

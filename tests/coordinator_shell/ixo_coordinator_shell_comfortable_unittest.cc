@@ -221,9 +221,8 @@ TEST_F(IxoShellComfortableTest, TheChatPillShowsItsWholeLabel) {
 }
 
 // Ctrl+S hides or shows the sidebar where the layout has one; in the
-// comfortable layout, which has none, it says so and where to find one
-// instead of doing nothing.
-TEST_F(IxoShellComfortableTest, CtrlSTogglesTheSidebarOrSaysWhyThereIsNone) {
+// comfortable layout, which has none, it changes nothing and shows no notice.
+TEST_F(IxoShellComfortableTest, CtrlSTogglesTheSidebarOrDoesNothing) {
   const struct {
     IxoShellLayoutMode mode;
     bool toggles;
@@ -248,66 +247,69 @@ TEST_F(IxoShellComfortableTest, CtrlSTogglesTheSidebarOrSaysWhyThereIsNone) {
           << "and came back";
       continue;
     }
-    std::wstring shown;
-    EXPECT_TRUE(WaitForToastTitled(I18nString("appMenu.sidebarUnavailable"), 5000, &shown))
-        << "the notice shown: \"" << WideToUtf8(shown) << "\"";
-    const Toast* toast = CurrentToast();
-    ASSERT_NE(toast, nullptr);
-    EXPECT_EQ(toast->message(), I18nString("appMenu.sidebarUnavailable.comfortable"));
-    ScreenshotWindow(L"comfortable_ctrl_s_notice.png");
+    // Ctrl+Shift+B after it turning the bookmarks bar over shows Ctrl+S was
+    // handled.
+    const bool bar = coordinator_->preferences().AlwaysShowBookmarkBar();
+    Keys(L"ctrl+shift+b");
+    ASSERT_TRUE(PumpUntil([&] { return coordinator_->preferences().AlwaysShowBookmarkBar() != bar; }))
+        << "the key after Ctrl+S was handled";
+    ScreenshotWindow(L"comfortable_ctrl_s.png");
+    EXPECT_EQ(shell_->hosts()->sidebar_hidden(), hidden) << "the sidebar stayed as it was";
+    EXPECT_EQ(CurrentToast(), nullptr) << "no notice";
+    coordinator_->preferences().SetAlwaysShowBookmarkBar(bar);
   }
 }
 
-// A grey item of the application menu says why on a line under its label, as
-// a person opening it with real clicks sees it; an item that works has none.
-TEST_F(IxoShellComfortableTest, GreyMenuItemsSayWhyUnderTheirLabels) {
+// A grey item of the application menu, as a person opening it with real
+// clicks sees it, is only its label: no line under it says why.
+TEST_F(IxoShellComfortableTest, GreyMenuItemsShowOnlyTheirLabels) {
   const struct {
     IxoShellLayoutMode mode;
     const char* submenu;  // null: the menu itself
     const char* entry;
-    const char* reason;  // null: enabled, with no line
+    bool grey;
     const wchar_t* shot;
   } cases[] = {
       {kIxoShellLayoutComfortable, "appMenu.layout", "appMenu.showSidebar",
-       "appMenu.unavailable.comfortableHasNoSidebar", L"menu_reason_show_sidebar.png"},
-      {kIxoShellLayoutComfortable, "appMenu.layout", "appMenu.showBookmarksBar", nullptr, nullptr},
-      {kIxoShellLayoutBalanced, "appMenu.layout", "appMenu.showSidebar", nullptr, nullptr},
+       true, L"menu_grey_show_sidebar.png"},
+      {kIxoShellLayoutComfortable, "appMenu.layout", "appMenu.showBookmarksBar", false, nullptr},
+      {kIxoShellLayoutBalanced, "appMenu.layout", "appMenu.showSidebar", false, nullptr},
       {kIxoShellLayoutBalanced, "appMenu.layout", "appMenu.showBookmarksBar",
-       "appMenu.unavailable.bookmarksBarOnlyComfortable", L"menu_reason_show_bookmarks_bar.png"},
+       true, L"menu_grey_show_bookmarks_bar.png"},
       {kIxoShellLayoutPerformance, "appMenu.layout", "appMenu.showBookmarksBar",
-       "appMenu.unavailable.bookmarksBarOnlyComfortable", nullptr},
+       true, nullptr},
       // This engine shows plain pages, with no browser to open files in.
       {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.openFile",
-       "appMenu.unavailable.engineOpenFile", nullptr},
+       true, nullptr},
       {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.taskManager",
-       "appMenu.unavailable.engineTaskManager", L"menu_reason_more_tools.png"},
+       true, L"menu_grey_more_tools.png"},
       {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.deleteBrowsingData",
-       "appMenu.unavailable.engineDeleteBrowsingData", nullptr},
+       true, nullptr},
       {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.exportUserData",
-       "appMenu.unavailable.userDataTransfer", nullptr},
-      {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.importFromBrowser", nullptr, nullptr},
+       true, nullptr},
+      {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.importFromBrowser", false, nullptr},
       // Its pages are plain text, which it has no page tools for.
-      {kIxoShellLayoutBalanced, nullptr, "appMenu.print", "appMenu.unavailable.enginePrint",
+      {kIxoShellLayoutBalanced, nullptr, "appMenu.print", true,
        nullptr},
-      {kIxoShellLayoutBalanced, nullptr, "appMenu.findOnPage", "appMenu.unavailable.engineFind",
+      {kIxoShellLayoutBalanced, nullptr, "appMenu.findOnPage", true,
        nullptr},
-      {kIxoShellLayoutBalanced, nullptr, "appMenu.readerView", "appMenu.unavailable.noArticle",
+      {kIxoShellLayoutBalanced, nullptr, "appMenu.readerView", true,
        nullptr},
-      {kIxoShellLayoutBalanced, "appMenu.zoom", "appMenu.zoomIn", "appMenu.unavailable.engineZoom",
-       L"menu_reason_zoom.png"},
+      {kIxoShellLayoutBalanced, "appMenu.zoom", "appMenu.zoomIn", true,
+       L"menu_grey_zoom.png"},
       {kIxoShellLayoutBalanced, "appMenu.zoom", "appMenu.actualSize",
-       "appMenu.unavailable.engineZoom", nullptr},
+       true, nullptr},
       {kIxoShellLayoutBalanced, "appMenu.zoom", "appMenu.fullScreen",
-       "appMenu.unavailable.engineFullScreen", nullptr},
+       true, nullptr},
       {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.savePageAs",
-       "appMenu.unavailable.engineSavePage", nullptr},
+       true, nullptr},
       {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.viewSource",
-       "appMenu.unavailable.engineViewSource", nullptr},
+       true, nullptr},
       {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.developerTools",
-       "appMenu.unavailable.engineDevTools", nullptr},
+       true, nullptr},
       // The test profile has no Arc data.
       {kIxoShellLayoutBalanced, "appMenu.moreTools", "appMenu.migrateFromArc",
-       "appMenu.unavailable.noArcData", nullptr},
+       true, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.entry) + " in " + ShellLayoutModeName(c.mode));
@@ -327,18 +329,18 @@ TEST_F(IxoShellComfortableTest, GreyMenuItemsSayWhyUnderTheirLabels) {
                                    &state, &line,
                                    c.shot ? ixo_test::ExeDir() + L"\\" + c.shot : L""),
               "");
-    EXPECT_EQ((state & (MF_GRAYED | MF_DISABLED)) != 0, c.reason != nullptr);
-    EXPECT_EQ(WideToUtf8(line), c.reason ? WideToUtf8(I18nString(c.reason)) : std::string());
+    EXPECT_EQ((state & (MF_GRAYED | MF_DISABLED)) != 0, c.grey);
+    EXPECT_EQ(WideToUtf8(line), "") << "no line under the label";
   }
 }
 
-// The items that hang on the window's tabs and page name, on the line under
-// them, what keeps them grey there: a lone tab, Ixo's own new tab page, a
-// page Folio cannot take now.
-TEST_F(IxoShellComfortableTest, GreyTabAndPageItemsSayWhatKeepsThemGrey) {
+// The items that hang on the window's tabs and page grey where they cannot
+// run (a lone tab, Ixo's own new tab page, a page Folio cannot take now) with
+// no line under them.
+TEST_F(IxoShellComfortableTest, GreyTabAndPageItemsShowOnlyTheirLabels) {
   struct Item {
     const char* entry;
-    const char* reason;  // null: enabled, with no line
+    bool grey;
     const wchar_t* shot = nullptr;
   };
   const struct {
@@ -350,19 +352,19 @@ TEST_F(IxoShellComfortableTest, GreyTabAndPageItemsSayWhatKeepsThemGrey) {
     std::vector<Item> items;
   } scenes[] = {
       {"a web page alone", "https://first.example/", true,
-       {{"appMenu.clearAllTabs", "appMenu.unavailable.noOtherTabs"},
-        {"app.fileMenu.copyFullPageScreenshot", nullptr},
-        {"app.fileMenu.capturePageArea", nullptr},
+       {{"appMenu.clearAllTabs", true},
+        {"app.fileMenu.copyFullPageScreenshot", false},
+        {"app.fileMenu.capturePageArea", false},
         // This Folio takes no page.
-        {"appMenu.saveToFolio", "appMenu.unavailable.folioNotReady"}}},
+        {"appMenu.saveToFolio", true}}},
       {"a second web page", "https://second.example/", false,
-       {{"appMenu.clearAllTabs", nullptr}}},
+       {{"appMenu.clearAllTabs", false}}},
       {"the new tab page alone", "", true,
-       {{"appMenu.clearAllTabs", "appMenu.unavailable.noOtherTabs"},
-        {"app.fileMenu.copyFullPageScreenshot", "appMenu.unavailable.captureOwnPage"},
-        {"app.fileMenu.capturePageArea", "appMenu.unavailable.captureOwnPage"},
-        {"appMenu.saveToFolio", "appMenu.unavailable.folioWebPagesOnly",
-         L"menu_reason_new_tab_page.png"}}},
+       {{"appMenu.clearAllTabs", true},
+        {"app.fileMenu.copyFullPageScreenshot", true},
+        {"app.fileMenu.capturePageArea", true},
+        {"appMenu.saveToFolio", true,
+         L"menu_grey_new_tab_page.png"}}},
   };
   coordinator_->SetLayoutMode(kIxoShellLayoutBalanced);
   Sync();
@@ -402,8 +404,8 @@ TEST_F(IxoShellComfortableTest, GreyTabAndPageItemsSayWhatKeepsThemGrey) {
       ASSERT_EQ(MenuEntryStateOnPath(button, 1, {}, I18nString(item.entry), &state, &line,
                                      item.shot ? ixo_test::ExeDir() + L"\\" + item.shot : L""),
                 "");
-      EXPECT_EQ((state & (MF_GRAYED | MF_DISABLED)) != 0, item.reason != nullptr);
-      EXPECT_EQ(WideToUtf8(line), item.reason ? WideToUtf8(I18nString(item.reason)) : std::string());
+      EXPECT_EQ((state & (MF_GRAYED | MF_DISABLED)) != 0, item.grey);
+      EXPECT_EQ(WideToUtf8(line), "") << "no line under the label";
     }
   }
 }

@@ -780,7 +780,6 @@ class IconRecordingOperations final : public SpaceOperationsHost {
   }
   bool DeleteProfile(const std::string& p) override { return r_.DeleteProfile(p); }
   void OpenSettingsAtSection(const std::string& s) override { r_.OpenSettingsAtSection(s); }
-  void OpenSettingsAtSpace(const std::string& id) override { r_.OpenSettingsAtSpace(id); }
   void SetSpaceIcon(const std::string& id, const std::string& icon) override {
     icons.push_back(id + " " + icon);
     r_.SetSpaceIcon(id, icon);

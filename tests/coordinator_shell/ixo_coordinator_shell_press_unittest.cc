@@ -26,6 +26,7 @@
 #include "ixo_shell_window_press.h"
 #include "ixo_spaces_strip.h"
 #include "ixo_text_conversion.h"
+#include "ixo_toast.h"
 
 namespace ixo_client {
 namespace {
@@ -291,10 +292,10 @@ TEST_F(IxoCoordinatorShellPressTest, SignInFromTheProfileMenuStartsTheAccountSig
   EXPECT_EQ(std::count(services_->steps.begin(), services_->steps.end(), "sign-in"), 1);
 }
 
-// The comfortable layout's chat button is a use of the chat bar only when
-// that bar can open: without the sidebar extension that serves it a press
-// sends no usage event.
-TEST_F(IxoCoordinatorShellPressTest, TheChatButtonCountsAPressOnlyWhenTheChatBarCanOpen) {
+// The comfortable layout's chat button sends its usage event on every press,
+// with the sidebar extension that serves the chat bar or without it (the
+// toggle after it acts only where chat is available), and shows no notice.
+TEST_F(IxoCoordinatorShellPressTest, TheChatButtonCountsEveryPress) {
   MakeShell(true, nullptr, "work");
   coordinator_->settings_controller().shell_preferences().SetBottomBarShows(kBottomBarTopBarChat, true);
   // The window is the test's own: the coordinator's change of layout does not
@@ -305,7 +306,8 @@ TEST_F(IxoCoordinatorShellPressTest, TheChatButtonCountsAPressOnlyWhenTheChatBar
     bool installed;
     std::vector<std::string> events;
   } cases[] = {
-      {"without the extension", false, {}},
+      {"without the extension", false,
+       {R"(feature/feature_entry_tapped {"button":"chat","surface":"web_content_header"})"}},
       {"with it", true,
        {R"(feature/feature_entry_tapped {"button":"chat","surface":"web_content_header"})"}},
   };
@@ -326,6 +328,7 @@ TEST_F(IxoCoordinatorShellPressTest, TheChatButtonCountsAPressOnlyWhenTheChatBar
     const POINT chat = Middle(layout.chat);
     EXPECT_TRUE(Menus().press().OnChromePress(chat.x, chat.y));
     EXPECT_EQ(FeatureEvents(), c.events);
+    EXPECT_EQ(CurrentToast(), nullptr) << "no notice";
   }
 }
 

@@ -96,16 +96,12 @@ class FakeAppMenuHost final : public IxoAppMenuHost {
   bool HasTabs() override { return hasTabs; }
   bool CanAddToSplit() override { return flags.count("split") != 0; }
   bool CanClearTabs() override { return flags.count("clear") != 0; }
-  bool IsRestoringTabs() override { return flags.count("restoring") != 0; }
   bool CanUndo() override { return flags.count("undo") != 0; }
   bool CanRedo() override { return flags.count("redo") != 0; }
   void UndoMenuText(std::wstring* out, bool redo) override {
     *out = redo ? L"Redo clearing 3 tabs" : L"Undo clearing 3 tabs & more";
   }
   bool CanCaptureScreenshot() override { return flags.count("capture") != 0; }
-  std::string ScreenshotBlocker() override {
-    return flags.count("capture") != 0 ? std::string() : std::string("native_page");
-  }
   bool ReaderViewActive() override { return flags.count("readerActive") != 0; }
   bool ReaderViewAvailable() override { return flags.count("readerAvailable") != 0; }
   bool IsSidebarShown() override { return flags.count("sidebar") != 0; }
@@ -293,9 +289,6 @@ class FakeAppMenuHost final : public IxoAppMenuHost {
   std::optional<std::wstring> ChooseExportPath() override { return exportPath; }
   void ShowToast(const std::wstring& title) override {
     calls.push_back("Toast(" + WideToUtf8(title) + ")");
-  }
-  void ShowNotice(const std::wstring& title, const std::wstring& message) override {
-    calls.push_back("Notice(" + WideToUtf8(title) + ": " + WideToUtf8(message) + ")");
   }
 
   HWND hwnd = nullptr;
@@ -718,37 +711,32 @@ TEST_F(IxoAppMenuTest, EngineCommandsFollowTheEngineAndTheirPane) {
 }
 
 // Print hands the focused pane to the engine, whose print dialog answers;
-// when printing cannot start the window says so and why, never nothing.
-TEST_F(IxoAppMenuTest, PrintThatCannotStartSaysWhy) {
+// the new tab page, or a window with no page, prints nothing, and no notice
+// shows in any case.
+TEST_F(IxoAppMenuTest, PrintHandsOnlyAPageToTheEngine) {
   struct Case {
+    const char* name;
     ixo_framework::WindowId pane;
-    bool enabled;
     const wchar_t* url;
-    const char* why;  // null: the engine prints
+    bool handed;
   };
   const Case cases[] = {
-      {9, true, L"https://a.example/", nullptr},
-      {0, true, L"https://a.example/", "appMenu.printUnavailable.noPage"},
-      {9, false, L"https://a.example/", "appMenu.printUnavailable.refused"},
-      {9, true, L"chrome://newtab/", "appMenu.printUnavailable.newTabPage"},
+      {"a web page", 9, L"https://a.example/", true},
+      {"no page", 0, L"https://a.example/", false},
+      {"the new tab page", 9, L"chrome://newtab/", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.why ? c.why : "prints");
+    SCOPED_TRACE(c.name);
     host_.calls.clear();
     engine_.calls.clear();
     host_.focusedPane = c.pane;
     host_.navigation.url = c.url;
     engine_.enabledCommands.clear();
-    if (c.enabled) engine_.enabledCommands.insert({9, 35003});
+    engine_.enabledCommands.insert({9, 35003});
     EXPECT_TRUE(menu_.ExecuteCommand(1018, true));
-    if (!c.why) {
-      EXPECT_EQ(engine_.calls, std::vector<std::string>{"ExecuteCommand(9,35003)"});
-      EXPECT_TRUE(host_.calls.empty());
-      continue;
-    }
-    EXPECT_TRUE(engine_.calls.empty()) << "nothing is handed on";
-    EXPECT_EQ(host_.calls, std::vector<std::string>{"Notice(" + Text("appMenu.printUnavailable") +
-                                                    ": " + Text(c.why) + ")"});
+    EXPECT_EQ(engine_.calls, c.handed ? std::vector<std::string>{"ExecuteCommand(9,35003)"}
+                                      : std::vector<std::string>{});
+    EXPECT_TRUE(host_.calls.empty()) << "no notice";
   }
 }
 

@@ -272,7 +272,6 @@ class TwoSpaceOperations final : public SpaceOperationsHost {
   bool RebindSpaceToProfile(const std::string&, const std::string&) override { return false; }
   bool DeleteProfile(const std::string&) override { return false; }
   void OpenSettingsAtSection(const std::string&) override {}
-  void OpenSettingsAtSpace(const std::string&) override {}
   void SetSpaceIcon(const std::string&, const std::string&) override {}
   std::vector<std::string> ProfileLines() override { return {"Default\tPersonal"}; }
   void CreateProfileForWindow(int64_t, const std::string&) override {}

@@ -52,7 +52,7 @@ TEST(IxoSidebarAreaMenuTest, FormsByContext) {
       {"plain", Normal(),
        std::string(kHead) +
            " --- area.newSpace area.renameSpace area.changeIcon area.setTheme "
-           "{area.profile=P1 *area.profile=P2} area.deleteSpace area.spaceSettings --- "
+           "{area.profile=P1 *area.profile=P2} area.deleteSpace --- "
            "{area.bottomButton=profile "
            "*area.bottomButton=downloads area.bottomButton=archive area.bottomButton=feedback}"},
       {"incognito window", incognitoWindow,
@@ -69,14 +69,14 @@ TEST(IxoSidebarAreaMenuTest, FormsByContext) {
        "area.newTab area.reopen --- area.newRootFolder area.bookmarkAll --- "
        "{area.layout=balanced area.layout=performance *area.layout=comfortable} --- "
        "area.newSpace area.renameSpace area.changeIcon area.setTheme {!} area.deleteSpace "
-       "area.spaceSettings --- "
+       "--- "
        "{*area.toolbarButton=chat}"},
       {"Space form", space,
        "area.renameSpace area.changeIcon area.setTheme {area.profile=P1 *area.profile=P2} "
-       "area.deleteSpace area.spaceSettings"},
+       "area.deleteSpace"},
       {"compact form", compact,
        "area.newTab area.newRootFolder --- area.newSpace area.renameSpace area.changeIcon "
-       "{area.profile=P1 *area.profile=P2} area.deleteSpace area.spaceSettings"},
+       "{area.profile=P1 *area.profile=P2} area.deleteSpace"},
       {"Space form in an incognito window", emptySpaceForm, ""},
   };
   for (const auto& c : cases) {

@@ -163,25 +163,14 @@ TEST(OnboardingLayout, TheGuestPageStacksItsChecksAndCentresTheBeginButton) {
   EXPECT_RECT(l.controls[4].rect, 229, 32 + 664, 411, 32 + 704);
   EXPECT_FALSE(l.controls[4].enabled) << "begin waits for the legal agreement";
   EXPECT_EQ(l.controls[5].kind, kControlSignInInstead);
-  ASSERT_EQ(l.texts.size(), 7u) << "the title, five rows and what begin waits for";
+  ASSERT_EQ(l.texts.size(), 6u) << "the title and five rows";
   EXPECT_EQ(l.texts[5].kind, OnboardingStaticText::kGuestRow);
   EXPECT_RECT(l.texts[5].rect, 108, 32 + 172 + 192, 532, 32 + 172 + 192 + 28);
-  EXPECT_EQ(l.texts[6].kind, OnboardingStaticText::kLegalHint);
-  EXPECT_GE(l.texts[6].rect.top, l.controls[3].rect.bottom) << "under the check rows";
-  EXPECT_LE(l.texts[6].rect.bottom, l.controls[4].rect.top) << "over the begin button";
-
-  // Agreed, begin is enabled and the hint goes.
-  in.legalAccepted = true;
-  const OnboardingLayout agreed = LayoutOnboardingPage(in, Width(96));
-  EXPECT_TRUE(agreed.controls[4].enabled);
-  ASSERT_EQ(agreed.texts.size(), 6u);
-  EXPECT_EQ(agreed.texts[5].kind, OnboardingStaticText::kGuestRow);
 }
 
-// Signing in, the login page (an engine window over the content) takes all
-// but the bar at the top, and the Cancel control lives in that bar, where the
-// page can never cover it.
-TEST(OnboardingLayout, SigningInKeepsCancelInABarTheLoginPageLeavesFree) {
+// Signing in, the login page (an engine window over the content) fills the
+// content, and the page has no controls of its own.
+TEST(OnboardingLayout, SigningInTheLoginPageFillsTheContent) {
   struct Size {
     int height, dpi;
   };
@@ -191,19 +180,9 @@ TEST(OnboardingLayout, SigningInKeepsCancelInABarTheLoginPageLeavesFree) {
     const RECT content{0, 32, MulDiv(640, size.dpi, 96), 32 + size.height};
     const OnboardingLayout l =
         LayoutOnboardingPage(Input(kOnboardingSigningIn, content, size.dpi), Width(size.dpi));
-    ASSERT_EQ(l.controls.size(), 1u);
-    const OnboardingControl& cancel = l.controls[0];
-    EXPECT_EQ(cancel.kind, kControlCancelSignIn);
-    EXPECT_TRUE(cancel.enabled);
-    EXPECT_PRED2(SameRect, l.hits[0], cancel.rect);
-    const RECT page = l.frame.LoginBrowserRect();
-    EXPECT_EQ(page.top, content.top + MulDiv(kSigningInBarHeight, size.dpi, 96));
-    EXPECT_EQ(page.left, content.left);
-    EXPECT_EQ(page.right, content.right);
-    EXPECT_EQ(page.bottom, content.bottom);
-    EXPECT_TRUE(RectInside(cancel.rect, RECT{content.left, content.top, content.right, page.top}))
-        << RectText(cancel.rect);
-    EXPECT_FALSE(RectsOverlap(cancel.rect, page)) << RectText(cancel.rect);
+    EXPECT_TRUE(l.controls.empty());
+    EXPECT_TRUE(l.hits.empty());
+    EXPECT_PRED2(SameRect, l.frame.LoginBrowserRect(), content);
   }
 }
 
@@ -230,17 +209,6 @@ TEST(OnboardingLayout, EveryPageKeepsItsControlsApartAndReachableInTheirOwnBand)
       EXPECT_LE(f.scroll, f.MaxScroll()) << "the layout clamps the scroll";
       ASSERT_EQ(l.hits.size(), l.controls.size());
       const int line = f.FooterTop();
-      // The legal pages' hint lies in the pinned footer, clear of every control.
-      for (const OnboardingStaticText& text : l.texts) {
-        if (text.kind != OnboardingStaticText::kLegalHint) continue;
-        EXPECT_TRUE(page == kOnboardingGuestPrivacy || page == kOnboardingNextSteps);
-        EXPECT_TRUE(RectInside(text.rect, content)) << RectText(text.rect);
-        if (f.Splits()) EXPECT_GE(text.rect.top, line) << RectText(text.rect);
-        for (size_t i = 0; i < l.controls.size(); ++i) {
-          EXPECT_FALSE(RectsOverlap(text.rect, l.hits[i]))
-              << "hint " << RectText(text.rect) << " and " << i << " " << RectText(l.hits[i]);
-        }
-      }
       for (size_t i = 0; i < l.controls.size(); ++i) {
         const OnboardingControl& c = l.controls[i];
         const RECT& hit = l.hits[i];

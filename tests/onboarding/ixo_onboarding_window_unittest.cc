@@ -126,17 +126,6 @@ class OnboardingWindowTest : public ::testing::Test {
   bool Click(int kind) { return driver_.Click(kind); }
   bool Keys(const std::wstring& keys) { return driver_.Keys(keys); }
   void Shot(const std::wstring& name) { EXPECT_TRUE(driver_.Shot(L"onboarding-" + name)); }
-  const HitRect* TextHit(const std::wstring& name) const {
-    for (const HitRect& hit : window_->HitRects()) {
-      if (hit.id == -1 && hit.name == name) return &hit;
-    }
-    return nullptr;
-  }
-  // What the X server shows of a client rectangle of the window.
-  std::vector<COLORREF> OnScreen(RECT rect) const {
-    MapWindowPoints(window_->Hwnd(), nullptr, reinterpret_cast<POINT*>(&rect), 2);
-    return ixo_test::XScreenAreaPixels(rect);
-  }
   base::DictValue State() const {
     std::optional<base::DictValue> state = ParseJsonDict(window_->AutomationState(), 0, 200);
     EXPECT_TRUE(state.has_value()) << window_->AutomationState();
@@ -163,21 +152,10 @@ TEST_F(OnboardingWindowTest, GuestPathByClicksEndsInGuestModeWithTheConsentShown
   EXPECT_FALSE(Find(kControlContinueButton)->enabled) << "Begin waits for the legal checkbox";
   EXPECT_TRUE(Keys(L"Return"));
   EXPECT_FALSE(host_.Has("EnterGuestMode on") || host_.Has("EnterGuestMode off"));
-  // The grey button comes with a line that says what it waits for.
-  const std::wstring why = I18nString("oobe.guestPrivacy.legalRequiredHint");
-  const HitRect* hint = TextHit(why);
-  ASSERT_NE(hint, nullptr) << "nothing says why Begin is grey";
-  const RECT hintRect = hint->bounds;
-  EXPECT_LE(hintRect.bottom, Find(kControlContinueButton)->rect.top);
-  const std::vector<COLORREF> waiting = OnScreen(hintRect);
-  ASSERT_FALSE(waiting.empty());
 
   ASSERT_TRUE(driver_.ClickCheckBox(kControlLegalCheckbox));
   EXPECT_TRUE(window_->legal_accepted());
   EXPECT_TRUE(Find(kControlContinueButton)->enabled);
-  EXPECT_EQ(TextHit(why), nullptr) << "agreed, nothing is missing";
-  EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return OnScreen(hintRect) != waiting; }, 5000))
-      << "the line is still painted";
   const bool consent = window_->metrics_consent();
   ASSERT_TRUE(Click(kControlMetricsCheckbox));
   EXPECT_EQ(window_->metrics_consent(), !consent);
@@ -259,10 +237,7 @@ TEST_F(OnboardingWindowTest, LayoutKeysWrapAndContinueStoresTheLayoutThenNextSte
   Shot(L"next-steps");
   ASSERT_TRUE(Click(kControlContinueButton));
   EXPECT_FALSE(host_.Has("FinishOnboarding on") || host_.Has("FinishOnboarding off"));
-  const std::wstring why = I18nString("oobe.nextSteps.legalRequiredHint");
-  EXPECT_NE(TextHit(why), nullptr) << "nothing says why Begin is grey";
   ASSERT_TRUE(driver_.ClickCheckBox(kControlLegalCheckbox));
-  EXPECT_EQ(TextHit(why), nullptr);
   ASSERT_TRUE(Click(kControlBack));
   EXPECT_EQ(window_->page(), IxoOnboardingWindow::layout);
   EXPECT_TRUE(host_.Has("SaveLoginPhase 3"));

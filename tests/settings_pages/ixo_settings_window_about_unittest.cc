@@ -1,7 +1,6 @@
 // The about page as a person reaches it: the rail entry of the window the
 // coordinator opens shows the product's name and version, the update check
-// (enabled only while the update library is usable, and saying why when it is
-// not) and the release notes.
+// (enabled only while the update library is usable) and the release notes.
 // The update library is the stand-in loaded from "update\" beside the test
 // program; a real click on the button starts the library's own check, or,
 // before the updater runs, says that updates are unavailable. Screenshots:
@@ -12,6 +11,7 @@
 
 #include "common/ixo_test_util.h"
 #include "ixo_i18n.h"
+#include "ixo_text_conversion.h"
 #include "ixo_settings_window_fixture.h"
 #include "ixo_settings_window_shot.h"
 #include "ixo_updater.h"
@@ -48,13 +48,12 @@ class SettingsWindowAboutTest : public SettingsWindowTest {
     }
     return nullptr;
   }
-  const Item* WithText(const std::wstring& text) {
+  bool HasText(const std::wstring& text) {
     for (const Item& item : Settings()->items()) {
-      if (item.text == text) return &item;
+      if (item.text == text) return true;
     }
-    return nullptr;
+    return false;
   }
-  bool HasText(const std::wstring& text) { return WithText(text) != nullptr; }
   std::string Transcript() {
     std::string text;
     return ixo_test::TryReadFile(transcript_, &text) ? text : std::string();
@@ -83,14 +82,14 @@ TEST_F(SettingsWindowAboutTest, WithoutTheUpdateLibraryTheCheckIsShownDisabled) 
   const Item* check = Find("checkupdate");
   ASSERT_NE(check, nullptr) << "the button is there, library or not";
   EXPECT_FALSE(check->enabled);
-  // The page says why the button is grey, on a line of the button's group.
-  const Item* why = WithText(I18nString("settings.about.noUpdater"));
-  ASSERT_NE(why, nullptr) << "a grey button alone gives no reason";
-  EXPECT_EQ(why->kind, IxoSettingsWindow::Description);
-  EXPECT_GE(why->rect.top, check->rect.bottom) << "the reason sits under the button";
+  // The grey button comes with no line saying why.
   const Item* notes = Find("openpage");
   ASSERT_NE(notes, nullptr);
-  EXPECT_LT(why->rect.bottom, notes->rect.top) << "before the release notes group";
+  for (const Item& item : Settings()->items()) {
+    EXPECT_FALSE(item.kind == IxoSettingsWindow::Description && item.rect.top >= check->rect.bottom &&
+                 item.rect.bottom <= notes->rect.top)
+        << "a line under the button: " << WideToUtf8(item.text);
+  }
   EXPECT_TRUE(HasText(I18nString("settings.about.reportIssueHint")));
 
   // A click on the disabled button does nothing: no prompt, no check.
@@ -111,7 +110,6 @@ TEST_F(SettingsWindowAboutTest, TheCheckButtonStartsTheLibrarysCheckOrSaysItCann
   const Item* check = Find("checkupdate");
   ASSERT_NE(check, nullptr);
   EXPECT_TRUE(check->enabled) << "the loaded library enables the check";
-  EXPECT_FALSE(HasText(I18nString("settings.about.noUpdater")));
   ShotSettingsWindow(Settings(), L"settings-about-dark.png");
 
   // Before the updater runs the check cannot start, and the page says so.
@@ -179,7 +177,6 @@ TEST_F(SettingsWindowAboutTest, ASearchKeepsOnlyTheMatchingGroupAndNeverTheHint)
   EXPECT_NE(Find("openpage"), nullptr) << "the release notes row matches";
   EXPECT_EQ(Find("checkupdate"), nullptr) << "the version group went with its button";
   EXPECT_EQ(OfKind(IxoSettingsWindow::AppIcon), nullptr);
-  EXPECT_FALSE(HasText(I18nString("settings.about.noUpdater")));
   EXPECT_FALSE(HasText(I18nString("settings.about.reportIssueHint")));
 }
 

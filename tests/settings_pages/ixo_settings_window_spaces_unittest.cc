@@ -4,9 +4,9 @@
 // Space, give it an icon, switch the picker's tab and type into its search,
 // drag a Space by its grip to another place and delete one after the
 // confirmation. What changed is read back from the database file with the
-// sqlite3 tool and from the shell window. The shell window's Space menu
-// opens the page at the window's own Space. Screenshots: settings-spaces-*.png
-// beside the test program.
+// sqlite3 tool and from the shell window. The menu of the sidebar's empty
+// area leads to no Settings page. Screenshots: settings-spaces-*.png beside
+// the test program.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -400,40 +400,22 @@ TEST(SettingsWindowSectionsTest, HiddenSectionsFollowDeveloperMode) {
   }
 }
 
-// "Space Settings…" in the menu of the sidebar's empty area brings the window
-// up on the Spaces page with the window's own Space chosen, whatever page and
-// Space it showed before.
-TEST_F(SettingsWindowSpacesTest, TheSpaceMenuOpensThePageAtTheWindowsSpace) {
-  ASSERT_NO_FATAL_FAILURE(OpenSpaces());
-  const Item* travel = OfKind(IxoSettingsWindow::SpaceRow, travel_);
-  ASSERT_NE(travel, nullptr);
-  ASSERT_TRUE(Click(*travel));
-  ASSERT_TRUE(PumpUntil([&] { return Settings()->selected_space() == travel_; }));
-  const Item* general = Find("section", "general");
-  ASSERT_NE(general, nullptr);
-  ASSERT_TRUE(Click(*general));
-  ASSERT_EQ(Settings()->section(), "general");
-  // Put away with Escape, as a person leaves it.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
-  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(Settings()->Hwnd()); }));
-
+// The menu of the sidebar's empty area, opened with a real right click, holds
+// the Space items and none that opens Settings at the Space.
+TEST_F(SettingsWindowSpacesTest, TheSidebarAreaMenuOffersNoSpaceSettings) {
   SetForegroundWindow(hwnd_);
   ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd_; }));
   const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
   POINT empty{layout.sidebar.left + 60, layout.sidebar.bottom - 120};
   ClientToScreen(hwnd_, &empty);
   std::wstring seen;
-  ASSERT_TRUE(PickFromPopup(
+  EXPECT_FALSE(PickFromPopup(
       [&] { return ixo_test::RunXdotool(L"mousemove " + At(empty) + L" click 3"); },
-      I18nString("area.menu.spaceSettings"), &seen))
-      << "the menu of the sidebar's empty area offers no Space settings: " << WideToUtf8(seen);
-  EXPECT_TRUE(PumpUntil([&] {
-    return Settings() && IsWindowVisible(Settings()->Hwnd()) &&
-           Settings()->section() == "spaces" && Settings()->selected_space() == space_;
-  })) << "the window shows " << (Settings() ? Settings()->section() : "nothing") << " at "
-      << (Settings() ? Settings()->selected_space() : "");
-  EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == Settings()->Hwnd(); }));
-  ShotSettingsWindow(Settings(), L"settings-spaces-from-space-menu.png");
+      L"Space Settings\u2026", &seen))
+      << "the menu offers Space settings";
+  EXPECT_NE(seen.find(std::wstring(I18nString("contextMenu.deleteSpace")) + L"|"), std::wstring::npos)
+      << "the menu shown: " << WideToUtf8(seen);
+  EXPECT_TRUE(Settings() == nullptr || !IsWindowVisible(Settings()->Hwnd()));
 }
 
 }  // namespace

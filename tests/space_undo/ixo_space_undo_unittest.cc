@@ -189,10 +189,10 @@ TEST_F(Recording, AFailedUndoShowsTheToastAndDropsTheEntry) {
   EXPECT_EQ(host_.toasts, std::vector<std::string>{"Couldn't undo Rename Bookmark 3000"});
 }
 
-// Part of an undo that cannot be made is not a success: of two renamed rows
-// one was deleted meanwhile; the other is renamed back, but the entry is
-// reported and dropped instead of moving to redo.
-TEST_F(Recording, AnUndoThatMissedPartOfItsWorkIsReportedNotKept) {
+// An undo that could make part of its work is kept as done: of two renamed
+// rows one was deleted meanwhile; the other is renamed back, the entry moves
+// to redo with no toast, and redo renames it again.
+TEST_F(Recording, AnUndoThatMadePartOfItsWorkCanBeRedone) {
   const std::string a = Bookmark("s1", "", "a");
   const std::string b = Bookmark("s1", "", "b");
   {
@@ -203,8 +203,12 @@ TEST_F(Recording, AnUndoThatMissedPartOfItsWorkIsReportedNotKept) {
   ASSERT_TRUE(store_.DeleteItem(b));
   undo_.Apply(kShell, false);
   EXPECT_EQ(GetRow(store_, a)->title, "a");
-  EXPECT_EQ(undo_.Depths(kShell), std::make_pair(0, 0));
-  EXPECT_EQ(host_.toasts, std::vector<std::string>{"Couldn't undo Rename Bookmark 3000"});
+  EXPECT_EQ(undo_.Depths(kShell), std::make_pair(0, 1));
+  EXPECT_TRUE(host_.toasts.empty());
+  undo_.Apply(kShell, true);
+  EXPECT_EQ(GetRow(store_, a)->title, "a2");
+  EXPECT_EQ(undo_.Depths(kShell), std::make_pair(1, 0));
+  EXPECT_TRUE(host_.toasts.empty());
 }
 
 TEST_F(Recording, ForgettingAShellDropsItsHistory) {
