@@ -30,7 +30,7 @@ case "$login" in
   ''|*[!A-Za-z0-9._-]*) echo "[pair] a login is letters, digits, '.', '_' or '-'" >&2; exit 2 ;;
 esac
 
-"$root/tools/build.sh"
+"$root/tools/build.sh" --run
 web=$pair/web
 sync=$pair/sync
 if [ -n "$fresh" ]; then
