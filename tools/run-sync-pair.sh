@@ -161,12 +161,13 @@ place_new_windows() {
     [ -n "${program_pids[$n]}" ] || continue
     windows=$(xdotool search --onlyvisible --pid "${program_pids[$n]}" 2>/dev/null) || true
     for window in $windows; do
-      case "$placed" in *" $window "*) continue ;; esac
+      # By process too: a program started again may get the same X window id.
+      case "$placed" in *" ${program_pids[$n]}:$window "*) continue ;; esac
       local WIDTH=0 HEIGHT=0
       eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null | grep -E '^(WIDTH|HEIGHT)=[0-9]+$')"
       [ "$WIDTH" -ge 500 ] && [ "$HEIGHT" -ge 400 ] || continue
       shown[$n]=1
-      placed="$placed$window "
+      placed="$placed${program_pids[$n]}:$window "
       local size=() width=$((half - 20)) height=$((screen_height - 20))
       if [ "$WIDTH" -gt "$width" ] || [ "$HEIGHT" -gt "$height" ]; then
         size=($((WIDTH < width ? WIDTH : width)) $((HEIGHT < height ? HEIGHT : height)))
