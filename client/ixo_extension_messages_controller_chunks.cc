@@ -57,10 +57,11 @@ void IxoExtensionMessagesController::OnBridgeChunk(int64_t reply_handle, const s
   const std::string* id = chunk ? chunk->FindString("id") : nullptr;
   const std::string* type = chunk ? chunk->FindString("type") : nullptr;
   const std::string* data = chunk ? chunk->FindString("data") : nullptr;
-  const std::optional<int> seq = chunk ? chunk->FindInt("seq") : std::nullopt;
-  const std::optional<int> total = chunk ? chunk->FindInt("total") : std::nullopt;
-  if (!id || !type || !data || !seq || !total || *total < 1 || *total > kMaxChunks ||
-      *seq < 0 || *seq >= *total || *type == "bridge.chunk") {
+  // A missing number is out of range below.
+  const int seq = chunk ? chunk->FindInt("seq").value_or(-1) : -1;
+  const int total = chunk ? chunk->FindInt("total").value_or(0) : 0;
+  if (!id || !type || !data || total < 1 || total > kMaxChunks || seq < 0 || seq >= total ||
+      *type == "bridge.chunk") {
     ReplyBridgeError(context_.framework, reply_handle, "invalid");
     return;
   }
@@ -83,18 +84,18 @@ void IxoExtensionMessagesController::OnBridgeChunk(int64_t reply_handle, const s
   if (assembly.total == 0) {
     assembly.inner_type = *type;
     assembly.sender = sender;
-    assembly.total = *total;
-    assembly.chunks.assign(static_cast<size_t>(*total), std::string());
+    assembly.total = total;
+    assembly.chunks.assign(static_cast<size_t>(total), std::string());
     assembly.started = host_.ChunkTickNow();
     if (bridge_chunks_.size() == 1) host_.ArmControlTimer(kTimerBridgeChunks, kChunkSweepMs);
   }
   std::string decoded;
-  if (assembly.total != *total || assembly.inner_type != *type || !Base64Decode(*data, &decoded)) {
+  if (assembly.total != total || assembly.inner_type != *type || !Base64Decode(*data, &decoded)) {
     bridge_chunks_.erase(index);
     ReplyBridgeError(context_.framework, reply_handle, "invalid");
     return;
   }
-  std::string& slot = assembly.chunks[static_cast<size_t>(*seq)];
+  std::string& slot = assembly.chunks[static_cast<size_t>(seq)];
   // The limits hold while the message grows, not only once it is whole.
   const size_t grown = assembly.bytes - slot.size() + decoded.size();
   const size_t others = sender_bytes - assembly.bytes;
@@ -109,7 +110,7 @@ void IxoExtensionMessagesController::OnBridgeChunk(int64_t reply_handle, const s
   assembly.bytes = grown;
   slot = std::move(decoded);
   if (assembly.received < assembly.total) {
-    if (*seq == assembly.total - 1) {
+    if (seq == assembly.total - 1) {
       bridge_chunks_.erase(index);
       ReplyBridgeError(context_.framework, reply_handle, "incomplete");
     } else if (context_.framework && reply_handle) {

@@ -39,7 +39,9 @@ bool EventStreamParser::ProcessLine(std::vector<InvalidationEvent>* events) {
   line_.clear();
   if (first_line_) {
     first_line_ = false;
-    if (line.size() > 2 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    // Byte by byte: a compare of the moved string reads as uninitialized to the compiler.
+    if (line.size() > 2 && line[0] == '\xEF' && line[1] == '\xBB' && line[2] == '\xBF')
+      line.erase(0, 3);
   }
   if (line.empty()) return Dispatch(events);
   if (line[0] == ':') {

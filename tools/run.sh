@@ -28,7 +28,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-"$root/tools/build.sh"
+"$root/tools/build.sh" --run
 . "$root/tools/wine-env.sh"
 ixo_display
 ixo_wine_prefix "$out/wine-run"

@@ -131,6 +131,12 @@ constexpr char kTitleWatcher[] =
     " else watch(); })()";
 constexpr char kWatcherWorld[] = "ixo";
 
+// Reports where the document is scrolled to whenever it scrolls ("x,y"), so
+// a tab closed at any moment knows it.
+constexpr char kScrollBinding[] = "ixoScrolled";
+constexpr char kScrollWatcher[] =
+    "addEventListener('scroll', () => ixoScrolled(scrollX + ',' + scrollY), {passive: true})";
+
 // Reports the page's first media element whenever its playback changes.
 constexpr char kMediaBinding[] = "ixoMediaChanged";
 constexpr char kMediaWatcher[] = R"JS((() => {
@@ -204,6 +210,11 @@ struct ChromiumPages::Page {
   int restore_index = 0;
   bool restore_settling = false;
   DWORD restore_began = 0;
+  // Where the document is scrolled to, as it last reported; and where it
+  // scrolls once `scroll_url` has loaded (none when empty).
+  double scroll_x = 0, scroll_y = 0;
+  std::string scroll_url;
+  double scroll_to_x = 0, scroll_to_y = 0;
   enum class Screencast { kOff, kStarting, kOn } screencast = Screencast::kOff;
   // Counts the starts sent: only the answer to the latest one says whether
   // the screencast runs. The refusals since it last ran, and the timer of
@@ -429,6 +440,14 @@ bool ChromiumPages::Attach(Page& page, std::string* error) {
                        kWatcherWorld + "\"}",
                    s);
   connection_.Send("Runtime.addBinding",
+                   std::string("{\"name\":\"") + kScrollBinding +
+                       "\",\"executionContextName\":\"" + kWatcherWorld + "\"}",
+                   s);
+  connection_.Send("Page.addScriptToEvaluateOnNewDocument",
+                   "{\"source\":" + JsonQuote(kScrollWatcher) + ",\"worldName\":\"" +
+                       kWatcherWorld + "\"}",
+                   s);
+  connection_.Send("Runtime.addBinding",
                    std::string("{\"name\":\"") + kMediaBinding +
                        "\",\"executionContextName\":\"" + kWatcherWorld + "\"}",
                    s);
@@ -552,6 +571,7 @@ bool ChromiumPages::Navigate(TabId tab, const std::string& url) {
     return true;
   // The user's own navigation ends a restore where it stands.
   FindPage(tab)->restore.clear();
+  FindPage(tab)->scroll_url.clear();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     navigated_at_[tab] = GetTickCount();
@@ -990,6 +1010,8 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
     }
     state.crashed = false;
     state.media.clear();
+    // A new document starts at its top until it reports a scroll.
+    page->scroll_x = page->scroll_y = 0;
     if (!page->title_ahead_url.empty() && page->title_ahead_url == state.url)
       state.title = page->title_ahead;
     page->title_ahead_url.clear();
@@ -1017,6 +1039,7 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
     // The page reports its commit before the browser's history has it; by
     // now the history holds the entry.
     RefreshHistory(tab);
+    ScrollIfLoaded(*page);
   } else if (method == "Runtime.bindingCalled") {
     const std::string name = Str(params, "name");
     if (name == kMediaBinding) {
@@ -1024,6 +1047,13 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
       state.media_at = GetTickCount();
     } else if (name == kTitleBinding) {
       state.title = Str(params, "payload");
+    } else if (name == kScrollBinding) {
+      double x = 0, y = 0;
+      if (std::sscanf(Str(params, "payload").c_str(), "%lf,%lf", &x, &y) == 2) {
+        page->scroll_x = x;
+        page->scroll_y = y;
+      }
+      return;
     } else {
       if (!OnEditingBinding(tab, name, Str(params, "payload"))) {
         OnLinkBinding(tab, name, Str(params, "payload"));
@@ -1292,6 +1322,36 @@ void ChromiumPages::ContinueRestore(Page& page) {
   }
   page.restore.clear();
   page.state.restored_commits = page.state.commits;
+  ScrollIfLoaded(page);
+}
+
+bool ChromiumPages::ScrollOffset(TabId tab, double* x, double* y) const {
+  auto it = pages_.find(tab);
+  if (it == pages_.end()) return false;
+  *x = it->second->scroll_x;
+  *y = it->second->scroll_y;
+  return true;
+}
+
+void ChromiumPages::ScrollOnceLoaded(TabId tab, const std::string& url, double x, double y) {
+  Page* page = FindPage(tab);
+  if (!page || (x <= 0 && y <= 0)) return;
+  page->scroll_url = url;
+  page->scroll_to_x = x;
+  page->scroll_to_y = y;
+  ScrollIfLoaded(*page);
+}
+
+void ChromiumPages::ScrollIfLoaded(Page& page) {
+  if (page.scroll_url.empty() || page.state.loading || !page.restore.empty() ||
+      page.state.url != page.scroll_url)
+    return;
+  page.scroll_url.clear();
+  char expression[96];
+  std::snprintf(expression, sizeof(expression), "scrollTo(%.1f, %.1f)", page.scroll_to_x,
+                page.scroll_to_y);
+  connection_.Send("Runtime.evaluate", "{\"expression\":" + JsonQuote(expression) + "}",
+                   page.session_id);
 }
 
 void ChromiumPages::ReadFavicon(TabId tab) {

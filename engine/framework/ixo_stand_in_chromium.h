@@ -162,6 +162,13 @@ class ChromiumPages {
   bool GoBack(ixo_framework::TabId tab);
   bool GoForward(ixo_framework::TabId tab);
   void Resize(ixo_framework::TabId tab, int width, int height);
+  // Where the tab's document is scrolled to, as the page last reported it;
+  // false without a page.
+  bool ScrollOffset(ixo_framework::TabId tab, double* x, double* y) const;
+  // Once the tab's page shows `url` loaded (its restore done), it scrolls to
+  // (x, y), as a reopened page comes back where it was; a navigation of the
+  // user's before then drops it.
+  void ScrollOnceLoaded(ixo_framework::TabId tab, const std::string& url, double x, double y);
   // The tab's entries behind (nearest first) or ahead of the current one, as
   // the browser last reported them; false without a page.
   bool Entries(ixo_framework::TabId tab, bool forward, std::vector<ChromiumHistoryEntry>* out);
@@ -298,6 +305,8 @@ class ChromiumPages {
   void RefreshHistory(ixo_framework::TabId tab);
   // The restore's next step once the page has reached the last one.
   void ContinueRestore(Page& page);
+  // Scrolls a page waiting for it once it shows its address loaded.
+  void ScrollIfLoaded(Page& page);
   void ReadFavicon(ixo_framework::TabId tab);
   void ReadTitle(ixo_framework::TabId tab);
   void StartScreencast(Page& page);

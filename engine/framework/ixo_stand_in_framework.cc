@@ -1224,7 +1224,11 @@ bool IxoStandInFramework::CloseTab(WindowId window, TabId tab) {
   size_t index = static_cast<size_t>(it - w->tabs.begin());
   const bool was_active = index == w->active;
   const TabId successor = it->successor;
-  if (it->url != kDefaultNewTabUrl) w->closed_tabs.push_back({it->title, it->url, EntriesOf(*it), index});
+  if (it->url != kDefaultNewTabUrl) {
+    WindowModel::ClosedTabModel closed{it->title, it->url, EntriesOf(*it), index};
+    if (chromium_) chromium_->ScrollOffset(tab, &closed.scroll_x, &closed.scroll_y);
+    w->closed_tabs.push_back(std::move(closed));
+  }
   if (chromium_) chromium_->ClosePage(tab);
   w->tabs.erase(it);
   DropEmptyGroups(*w);

@@ -232,6 +232,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
       TabEntriesModel entries;
       // Where it stood in the window's tab strip.
       size_t index = 0;
+      // Where its page was scrolled to.
+      double scroll_x = 0, scroll_y = 0;
     };
     std::vector<ClosedTabModel> closed_tabs;
   };

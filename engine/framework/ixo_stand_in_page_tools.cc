@@ -137,6 +137,28 @@ bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
   return ok;
 }
 
+// A file dialog opens where its system puts it (Wine: the screen's top left
+// corner), so once it is made it moves to the middle of its owner, kept on
+// the owner's screen.
+UINT_PTR CALLBACK CenterOnOwner(HWND hook, UINT msg, WPARAM, LPARAM lp) {
+  if (msg != WM_NOTIFY || reinterpret_cast<const NMHDR*>(lp)->code != CDN_INITDONE) return 0;
+  const HWND dialog = GetParent(hook);
+  const HWND owner = GetWindow(dialog, GW_OWNER);
+  RECT o{}, d{};
+  if (!owner || !GetWindowRect(owner, &o) || !GetWindowRect(dialog, &d)) return 0;
+  MONITORINFO screen{};
+  screen.cbSize = sizeof(screen);
+  if (!GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &screen)) return 0;
+  const RECT& work = screen.rcWork;
+  const int width = d.right - d.left, height = d.bottom - d.top;
+  const int x = std::clamp<int>((o.left + o.right - width) / 2, work.left,
+                                std::max<int>(work.left, work.right - width));
+  const int y = std::clamp<int>((o.top + o.bottom - height) / 2, work.top,
+                                std::max<int>(work.top, work.bottom - height));
+  SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return 0;
+}
+
 }  // namespace
 
 // --- Commands ------------------------------------------------------------------------
@@ -521,7 +543,9 @@ void IxoStandInFramework::SavePage(WindowId window, TabId tab, bool pdf) {
   dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   dialog.lpstrTitle = pdf ? L"Print to PDF" : L"Save Page As";
   dialog.lpstrDefExt = pdf ? L"pdf" : L"mhtml";
-  dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER;
+  dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER |
+                 OFN_ENABLEHOOK | OFN_ENABLESIZING;
+  dialog.lpfnHook = CenterOnOwner;
   const std::string kind = pdf ? "pdf" : "page";
   if (!GetSaveFileNameW(&dialog)) {
     Event("{\"event\":\"pageSave\",\"kind\":\"" + kind + "\",\"state\":\"cancelled\"}");
@@ -569,7 +593,9 @@ void IxoStandInFramework::OpenFileFromDialog(WindowId window) {
   const std::wstring folder = download_dir_;
   dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   dialog.lpstrTitle = L"Open File";
-  dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER;
+  dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER |
+                 OFN_ENABLEHOOK | OFN_ENABLESIZING;
+  dialog.lpfnHook = CenterOnOwner;
   if (!GetOpenFileNameW(&dialog)) {
     Event("{\"event\":\"fileOpen\",\"state\":\"cancelled\"}");
     return;

@@ -70,6 +70,13 @@ TabId IxoStandInFramework::AddTabWithEntries(WindowModel& w, const std::string& 
 void IxoStandInFramework::ReopenClosedTab(WindowModel& w,
                                           const WindowModel::ClosedTabModel& closed) {
   const TabId id = AddTabWithEntries(w, closed.title, closed.url, closed.entries);
+  // It comes back where it was scrolled to, as a browser's restore does.
+  if (chromium_ && !closed.entries.entries.empty()) {
+    const size_t shown = std::min(static_cast<size_t>(std::max(closed.entries.index, 0)),
+                                  closed.entries.entries.size() - 1);
+    chromium_->ScrollOnceLoaded(id, closed.entries.entries[shown].url, closed.scroll_x,
+                                closed.scroll_y);
+  }
   const size_t at = std::min(closed.index, w.tabs.size() - 1);
   auto it = std::find_if(w.tabs.begin(), w.tabs.end(),
                          [&](const TabModel& t) { return t.id == id; });

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,80 @@ TEST_F(CoordinatorRestartPagesTest, AReopenedTabKeepsItsBackAndForward) {
   run.ClickClient(run.Layout().forward);
   EXPECT_TRUE(PumpUntil([&] { return run.ActiveIs(c_, true, false); }, kPageTimeoutMs))
       << run.ActiveText();
+}
+
+// A closed tab reopens where its page was scrolled to, whether it shows the
+// first page it opened at or one it was followed to.
+TEST_F(CoordinatorRestartPagesTest, AReopenedTabComesBackWhereItWasScrolled) {
+  server_->SetRoute("/tall",
+                    "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
+                    "<!doctype html><title>Tall page</title><style>body{margin:0}div{height:"
+                    "1000px;background:#d8e0f0}div+div{background:#f0d8d8}</style>"
+                    "<div></div><div></div><div></div><div></div>");
+  const std::string tall = server_->HttpUrl("/tall");
+  const std::string other = LinkPage("/other", "Other page", "/other");
+  const std::string to_tall = LinkPage("/to-tall", "To tall", "/tall");
+  ProductRun run(dir_.path(), other);
+  ASSERT_NE(run.engine(), nullptr);
+  ASSERT_NE(run.engine()->chromium(), nullptr) << run.engine()->plain_pages_reason();
+  ASSERT_TRUE(run.TakeShell());
+  ASSERT_TRUE(PumpUntil([&] { return run.ActiveIs(other, false, false); }, kPageTimeoutMs))
+      << run.ActiveText();
+  auto scroll_y = [&] {
+    auto value = std::make_shared<std::optional<std::string>>();
+    run.engine()->chromium()->Evaluate(run.ActiveTab()->id, "scrollY",
+                                       [value](bool ok, const std::string& v) {
+                                         *value = ok ? v : "(failed: " + v + ")";
+                                       });
+    PumpUntil([&] { return value->has_value(); }, 10000);
+    return value->value_or("(no answer)");
+  };
+  struct Case {
+    const char* name;
+    const std::string& opened_at;
+    bool back;  // the tall page was followed to from the first
+  };
+  for (const Case& c : {Case{"opened at the page", tall, false},
+                        Case{"followed to the page", to_tall, true}}) {
+    SCOPED_TRACE(c.name);
+    ixo_framework::TabId tab = 0;
+    run.engine()->OpenTab(&tab, run.window(), c.opened_at.c_str());
+    ASSERT_GT(tab, 0);
+    ASSERT_TRUE(PumpUntil([&] { return run.ActiveIs(c.opened_at, false, false); },
+                          kPageTimeoutMs))
+        << run.ActiveText();
+    if (c.back) {
+      run.ClickPage();
+      ASSERT_TRUE(PumpUntil([&] { return run.ActiveIs(tall, true, false); }, kPageTimeoutMs))
+          << run.ActiveText();
+    }
+    // The user clicks into the page and pages down through it.
+    run.ClickPage();
+    run.Keys(L"Next Next");
+    std::string scrolled;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          scrolled = scroll_y();
+          return scrolled != "0" && scrolled.find_first_not_of("0123456789.") ==
+                                        std::string::npos;
+        },
+        10000))
+        << scrolled;
+    // It has settled where the keys took it.
+    std::string settled;
+    while (PumpUntil([&] { return (settled = scroll_y()) != scrolled; }, 1000)) scrolled = settled;
+    run.Keys(L"ctrl+w");
+    ASSERT_TRUE(PumpUntil([&] { return run.Engine()->tabs.size() == 1; }, 5000));
+    run.Keys(L"ctrl+shift+t");
+    ASSERT_TRUE(PumpUntil([&] { return run.Engine()->tabs.size() == 2; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return run.ActiveIs(tall, c.back, false); }, 2 * kPageTimeoutMs))
+        << run.ActiveText();
+    EXPECT_TRUE(PumpUntil([&] { return scroll_y() == scrolled; }, 10000))
+        << scroll_y() << " not " << scrolled;
+    run.Screenshot(L"coordinator_reopened_tab_scrolled.png");
+    run.Keys(L"ctrl+w");
+    ASSERT_TRUE(PumpUntil([&] { return run.Engine()->tabs.size() == 1; }, 5000));
+  }
 }
 
 const DownloadItem* Named(const std::vector<DownloadItem>& items, const std::wstring& name) {

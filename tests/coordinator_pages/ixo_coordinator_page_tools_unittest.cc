@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -220,11 +221,13 @@ class CoordinatorPageToolsTest : public ::testing::Test {
   // real keys. The dialog's own loop runs on this thread (inside the
   // trigger's message pumping), so the person is another thread; a dialog
   // that does not close is cancelled, so that the test fails rather than hangs.
+  // The dialog opens centred over the shell window.
   void AnswerSaveDialog(const wchar_t* title, const std::wstring& path,
                         const std::function<void()>& trigger) {
     std::atomic<bool> done{false};
     std::atomic<bool> found{false};
     std::atomic<bool> closed{false};
+    RECT placed{};
     std::thread user([&] {
       HWND dialog = nullptr;
       const uint64_t end = GetTickCount64() + 15000;
@@ -234,6 +237,13 @@ class CoordinatorPageToolsTest : public ::testing::Test {
       found = dialog != nullptr;
       if (found) {
         Sleep(700);
+        GetWindowRect(dialog, &placed);
+        RECT shown{};
+        GetWindowRect(hwnd_, &shown);
+        UnionRect(&shown, &shown, &placed);
+        std::wstring shot = std::wstring(L"file_dialog_") + title + L".png";
+        std::replace(shot.begin(), shot.end(), L' ', L'_');
+        ixo_test::SaveScreenAreaPng(shown, nullptr, ixo_test::ExeDir() + L"\\" + shot);
         ixo_test::RunXdotool(L"key ctrl+a");
         ixo_test::RunXdotool(L"type --delay 20 '" + path + L"'");
         Sleep(300);
@@ -250,6 +260,14 @@ class CoordinatorPageToolsTest : public ::testing::Test {
     user.join();
     EXPECT_TRUE(found) << "the dialog opened";
     EXPECT_TRUE(closed) << "and closed";
+    RECT window{};
+    GetWindowRect(hwnd_, &window);
+    const auto where = [&] {
+      return "dialog at " + std::to_string(placed.left) + "," + std::to_string(placed.top) +
+             ", window at " + std::to_string(window.left) + "," + std::to_string(window.top);
+    };
+    EXPECT_LE(std::abs((placed.left + placed.right) - (window.left + window.right)), 80) << where();
+    EXPECT_LE(std::abs((placed.top + placed.bottom) - (window.top + window.bottom)), 80) << where();
   }
 
   // The output of a command of this machine's own.
@@ -827,7 +845,9 @@ TEST_F(CoordinatorPageToolsTest, DeveloperToolsOpenTheFrontEndConnectedToThePage
     EXPECT_EQ(front_end.rfind("devtools://devtools/bundled/inspector.html?ws=", 0), 0u)
         << front_end;
     EXPECT_NE(front_end.find("/devtools/page/" + target), std::string::npos) << front_end;
-    if (c.panel) EXPECT_NE(front_end.find(c.panel), std::string::npos) << front_end;
+    if (c.panel) {
+      EXPECT_NE(front_end.find(c.panel), std::string::npos) << front_end;
+    }
     EXPECT_EQ(ActiveTab(), Tabs()[1].id);
     // The front-end in that tab really reached the page's own target.
     EXPECT_TRUE(PumpUntil([&] { return engine_->devtools_connected_targets().count(target) > 0; },

@@ -1,5 +1,6 @@
-// ixo_place_window.exe XID X Y: moves the top-level window that Wine shows as
-// X window XID to screen position X, Y (a developer tool, never shipped).
+// ixo_place_window.exe XID X Y [WIDTH HEIGHT]: moves the top-level window
+// that Wine shows as X window XID to screen position X, Y, and gives it that
+// size when one is named (a developer tool, never shipped).
 // Moving the X window itself would go behind Wine's back: Wine keeps the
 // old position and input then misses the window, so the move goes through
 // the window's own SetWindowPos. Exit codes: 0 moved, 1 no such window,
@@ -39,9 +40,14 @@ int wmain(int argc, wchar_t** argv) {
   long long id = 0;
   long long x = 0;
   long long y = 0;
-  if (argc != 4 || !ParseNumber(argv[1], &id) || !ParseNumber(argv[2], &x) ||
-      !ParseNumber(argv[3], &y) || id <= 0) {
-    std::fputs("usage: ixo_place_window.exe X-WINDOW-ID X Y\n", stderr);
+  long long width = 0;
+  long long height = 0;
+  const bool sized = argc == 6;
+  if ((argc != 4 && !sized) || !ParseNumber(argv[1], &id) || !ParseNumber(argv[2], &x) ||
+      !ParseNumber(argv[3], &y) || id <= 0 ||
+      (sized && (!ParseNumber(argv[4], &width) || !ParseNumber(argv[5], &height) || width <= 0 ||
+                 height <= 0))) {
+    std::fputs("usage: ixo_place_window.exe X-WINDOW-ID X Y [WIDTH HEIGHT]\n", stderr);
     return 2;
   }
   Search search{static_cast<uintptr_t>(id), nullptr};
@@ -51,7 +57,8 @@ int wmain(int argc, wchar_t** argv) {
                  id);
     return 1;
   }
-  SetWindowPos(search.found, nullptr, static_cast<int>(x), static_cast<int>(y), 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(search.found, nullptr, static_cast<int>(x), static_cast<int>(y),
+               static_cast<int>(width), static_cast<int>(height),
+               (sized ? 0 : SWP_NOSIZE) | SWP_NOZORDER | SWP_NOACTIVATE);
   return 0;
 }
