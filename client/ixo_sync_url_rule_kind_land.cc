@@ -462,33 +462,51 @@ OwnedLandingOutcome UrlRuleOwnedKind::Land(const OwnedLandingInput& input) {
   bool not_applied = false;
   UrlRuleBatchOutcome batch;
   const UrlRuleApplyError error = rule_access_->Apply(upserts, merge, &not_applied, &batch);
-  if (not_applied) {
-    outcome.heldKeys.insert(candidates.begin(), candidates.end());
-    return outcome;
-  }
-  if (error != UrlRuleApplyError::None) {
-    // The whole batch was refused: nothing of it is local, every key is
-    // counted as refused and waits for a new server version.
-    outcome.excludedKeys.insert(candidates.begin(), candidates.end());
+  if (not_applied || error != UrlRuleApplyError::None) {
+    // A taken sync id cannot land until the server changes; anything else
+    // (a missing local rule, a store out of reach) is tried again later.
+    if (error == UrlRuleApplyError::SyncIdTaken) {
+      outcome.excludedKeys.insert(candidates.begin(), candidates.end());
+    } else {
+      outcome.heldKeys.insert(candidates.begin(), candidates.end());
+    }
     return outcome;
   }
   outcome.merges = batch.mergedCount;
   outcome.replays = batch.replayedEdits;
   outcome.skips = batch.skippedEdits;
-  for (const std::string& key : candidates) {
-    if (removals.count(key) && batch.keptSyncIds.count(key)) {
-      outcome.keptTombstones.insert(key);
-      continue;
-    }
-    outcome.landedKeys.insert(key);
-    if (removals.count(key)) {
-      outcome.deletedKeys.insert(key);
-    } else if (auto it = payloads.find(key); it != payloads.end()) {
-      outcome.reconciledSnapshots[key] = it->second;
+  // Only what the store now shows counts as landed: a rule the batch or its
+  // merge left out, or a removal still live, waits for a later round.
+  std::vector<LocalUrlRule> refreshed;
+  const bool read = rule_access_->CachedRules(&refreshed);
+  std::set<std::string> present;
+  if (read) {
+    for (const LocalUrlRule& rule : refreshed) {
+      if (rule.syncId && !rule.deletedDate) present.insert(*rule.syncId);
     }
   }
-  std::vector<LocalUrlRule> refreshed;
-  if (rule_access_->CachedRules(&refreshed)) rules_ = std::move(refreshed);
+  for (const std::string& key : candidates) {
+    if (removals.count(key)) {
+      if (batch.keptSyncIds.count(key)) {
+        outcome.keptTombstones.insert(key);
+      } else if (present.count(key)) {
+        outcome.heldKeys.insert(key);
+      } else {
+        outcome.landedKeys.insert(key);
+        outcome.deletedKeys.insert(key);
+      }
+    } else if (auto it = payloads.find(key); it != payloads.end()) {
+      if (present.count(key)) {
+        outcome.landedKeys.insert(key);
+        outcome.reconciledSnapshots[key] = it->second;
+      } else {
+        outcome.heldKeys.insert(key);
+      }
+    } else {
+      outcome.landedKeys.insert(key);
+    }
+  }
+  if (read) rules_ = std::move(refreshed);
   return outcome;
 }
 

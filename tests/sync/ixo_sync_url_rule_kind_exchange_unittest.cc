@@ -160,8 +160,15 @@ TEST_F(IxoSyncUrlRuleKindExchangeTest, ABatchTheRuleStoreRefusesChangesNothing) 
   b_->engine->RunLocalChangeRound();
   const std::vector<Rule> mine = {{"keep-1", "keep.example", std::nullopt}};
   EXPECT_EQ(b_->Rules(), mine);
-  EXPECT_EQ(b_->Counters().rejected, 2);
   EXPECT_EQ(b_->AllRuleCount(), 1u);
+  // Neither is refused for good: both wait for a later round.
+  EXPECT_EQ(b_->Counters().rejected, 0);
+  const OwnedTable table = b_->kind->TableFile().Load(true, nullptr);
+  for (const char* id : {"good", "long"}) {
+    auto row = table.rows.find(id);
+    ASSERT_NE(row, table.rows.end()) << id;
+    EXPECT_TRUE(row->second.pendingApply.has_value()) << id;
+  }
 }
 
 TEST_F(IxoSyncUrlRuleKindExchangeTest, ALandingWhoseSaveFailsDeletesNothingAnywhere) {

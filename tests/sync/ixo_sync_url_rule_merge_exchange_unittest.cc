@@ -4,8 +4,9 @@
 // latest edit, a server edit of a rule merged away here goes onto the rule
 // it was merged into, a rule deleted on the server but edited here stays
 // and returns, and the plan a device makes for deletions of rules that
-// belong to another (carried, parked or held back); and, on their own, the
-// pointers that lead a merged rule to its survivor.
+// belong to another (carried, parked or held back), what a landing reports
+// for a batch the database refuses or leaves out of what it shows; and, on
+// their own, the pointers that lead a merged rule to its survivor.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -409,6 +410,85 @@ TEST_F(IxoSyncUrlRuleMergeExchangeTest, ACarriedRuleGoesUnlessEditedHereAfterWha
       EXPECT_TRUE(partner_rule->pendingLocalEdit) << c.n;
     }
   }
+}
+
+// A batch A's real database refuses: a sync id another rule holds can never
+// land and is refused; a local rule gone meanwhile only holds the batch back
+// for a later round. Either way the batch's other rules share its fate.
+TEST_F(IxoSyncUrlRuleMergeExchangeTest, ARefusedBatchIsRefusedOnlyForATakenSyncId) {
+  const OwnerResolver resolver = WorkResolver();
+  PutOnA(WorkRule("s-1", "one.example"), WorkRule("s-1", "one.example"));
+  LocalUrlRule unsynced = WorkRule("s-x", "two.example");
+  unsynced.id = "local-2";
+  unsynced.syncId.reset();
+  PutOnA(unsynced, std::nullopt);
+  ASSERT_TRUE(a_->kind->RefreshLocal());
+  const auto payload = [&](const std::string& id, const std::string& host) {
+    UrlRuleEntity entity = *EntityFromLocalRule(WorkRule(id, host), resolver);
+    entity.rank = SyncFieldValue::FromString("V");
+    return EncodeEntityPayload(MakeUrlRulePayload(entity));
+  };
+  struct Case {
+    std::string name;
+    std::string boundLocalId;  // the local rule the adopted s-1 binds
+    bool refused;
+  };
+  for (const Case& c : {Case{"TakenSyncId", "local-2", true},
+                        Case{"LocalRuleGone", "local-gone", false}}) {
+    OwnedAction bind;
+    bind.id = "s-1";
+    bind.kind = kOwnedBind;
+    bind.localRef = c.boundLocalId;
+    bind.payload = payload("s-1", "one.example");
+    OwnedAction create;
+    create.id = "s-3";
+    create.kind = kOwnedCreate;
+    create.payload = payload("s-3", "three.example");
+    OwnedLandingInput input;
+    input.actions = {bind, create};
+    input.table.rows = rows_;
+    input.owners = WorkOwners();
+    const OwnedLandingOutcome outcome = a_->kind->Land(input);
+    const std::set<std::string> both = {"s-1", "s-3"};
+    EXPECT_TRUE(outcome.landedKeys.empty()) << c.name;
+    EXPECT_EQ(outcome.excludedKeys, c.refused ? both : std::set<std::string>{}) << c.name;
+    EXPECT_EQ(outcome.heldKeys, c.refused ? std::set<std::string>{} : both) << c.name;
+    for (const LocalUrlRule& rule : a_->kind->rules()) {
+      EXPECT_NE(rule.syncId, std::optional<std::string>("s-3")) << c.name;
+    }
+  }
+}
+
+// After a batch A's real database took, only what it shows counts as landed:
+// a rule the batch's duplicate merge folded away waits for a later round.
+TEST_F(IxoSyncUrlRuleMergeExchangeTest, ALandedRuleTheStoreNoLongerShowsWaits) {
+  const OwnerResolver resolver = WorkResolver();
+  PutOnA(WorkRule("s-1", "a.example"), WorkRule("s-1", "a.example"));
+  PutOnA(WorkRule("s-2", "a.example"), WorkRule("s-2", "a.example"));
+  ASSERT_TRUE(a_->kind->RefreshLocal());
+  const auto action = [&](const std::string& id, const std::string& host, int32_t kind) {
+    UrlRuleEntity entity = *EntityFromLocalRule(WorkRule(id, host), resolver);
+    entity.rank = SyncFieldValue::FromString("V");
+    OwnedAction made;
+    made.id = id;
+    made.kind = kind;
+    made.payload = EncodeEntityPayload(MakeUrlRulePayload(entity));
+    return made;
+  };
+  OwnedLandingInput input;
+  input.actions = {action("s-2", "a.example", kOwnedUpdate),
+                   action("s-3", "three.example", kOwnedCreate)};
+  input.table.rows = rows_;
+  input.owners = WorkOwners();
+  input.hasDrainedFullReplay = true;
+  const OwnedLandingOutcome outcome = a_->kind->Land(input);
+
+  ASSERT_EQ(outcome.merges, 1);
+  EXPECT_EQ(outcome.landedKeys, std::set<std::string>{"s-3"});
+  EXPECT_EQ(outcome.heldKeys, std::set<std::string>{"s-2"});
+  EXPECT_TRUE(outcome.excludedKeys.empty());
+  EXPECT_EQ(outcome.reconciledSnapshots.count("s-3"), 1u);
+  EXPECT_EQ(outcome.reconciledSnapshots.count("s-2"), 0u);
 }
 
 }  // namespace
