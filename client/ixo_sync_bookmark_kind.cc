@@ -1169,28 +1169,26 @@ bool BookmarkOwnedKind::ReconcileLocal(const OwnedTable& table, const OwnedOwner
 
 std::set<std::string> BookmarkOwnedKind::BindAssignedIds(
     const std::map<std::string, std::string>& assigned) {
-  std::set<std::string> bound;
-  std::vector<BookmarkApplyOp> ops;
-  std::map<std::string, std::string> pairs;
+  // One batch per Space. A guid the cache no longer holds is still offered
+  // to the database (under no Space): left out, its committed id would be
+  // minted again.
+  std::map<std::string, std::vector<BookmarkApplyOp>> ops_by_space;
+  std::map<std::string, std::set<std::string>> ids_by_space;
   for (const auto& [sync_id, guid] : assigned) {
-    if (!RowOfGuid(guid)) continue;
+    const LocalBookmark* row = RowOfGuid(guid);
+    const std::string space = row ? row->spaceId.str() : std::string();
     BookmarkApplyOp op;
     op.kind = BookmarkApplyOpKind::BindSyncId;
     op.localGuid = guid;
     op.syncId = sync_id;
-    ops.push_back(op);
-    pairs[sync_id] = guid;
+    ops_by_space[space].push_back(op);
+    ids_by_space[space].insert(sync_id);
   }
-  if (ops.empty()) return bound;
-  if (access_->Apply(ops) != BookmarkApplyResult::Applied) {
-    // One row that changed meanwhile must not keep the others unbound.
-    for (const BookmarkApplyOp& op : ops) {
-      if (access_->Apply({op}) == BookmarkApplyResult::Applied) bound.insert(op.syncId);
-    }
-  } else {
-    for (const auto& [sync_id, guid] : pairs) bound.insert(sync_id);
+  std::set<std::string> bound;
+  for (auto& [space, ops] : ops_by_space) {
+    if (access_->Apply(std::move(ops)) != BookmarkApplyResult::Applied) continue;
+    bound.insert(ids_by_space[space].begin(), ids_by_space[space].end());
   }
-  // The rows are the cache's, which shows what was written.
   return bound;
 }
 

@@ -312,7 +312,7 @@ sync::IxoSyncEngine* IxoSyncKeyService::Worker::EnsureEngine() {
   };
   engine_config.settingsWriteGuard = [this](bool on) { applying_remote_.store(on); };
   // Without a Space model hook this service syncs no Spaces at all.
-  if (!space_access_ && config_.space_manager) {
+  if (config_.space_manager) {
     IxoSyncSpaceAccess::ProfileHooks profile_hooks;
     profile_hooks.listLocalProfiles = local_profiles_hook_;
     profile_hooks.createLocalProfile = config_.create_profile;
@@ -390,6 +390,10 @@ void IxoSyncKeyService::Worker::DropEngine() {
     engine.reset();
     command_client_.reset();
   }
+  // The next engine starts from a fresh Space access: nothing of the old
+  // account's pairing waits, nor its ledger callback, carries over.
+  space_ledger_file_.afterWrite = nullptr;
+  space_access_.reset();
 }
 
 void IxoSyncKeyService::Worker::PublishHiddenSpaces(const sync::SpaceSyncTable& table) {

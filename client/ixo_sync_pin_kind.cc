@@ -165,6 +165,7 @@ struct PinPlanKind {
       if (context.locallyChangedIds.count(tag) || context.serverChangedIds.count(tag)) {
         // Changed here since the server last agreed: the local pin stays and
         // is offered again.
+        plan.keptTombstones.insert(tag);
         continue;
       }
       OwnedAction remove;

@@ -608,7 +608,11 @@ OwnedPlanOutput UrlRuleOwnedKind::Plan(const OwnedPlanInput& input) {
     }
     auto partner = partners.find(id);
     if (partner == partners.end()) {
-      if (merge_candidates.count(id)) output.deferredTombstones.insert(id);
+      if (merge_candidates.count(id)) {
+        output.deferredTombstones.insert(id);
+      } else {
+        output.keptTombstones.insert(id);
+      }
       continue;
     }
     std::optional<UrlRuleEntity> mine;
@@ -623,7 +627,10 @@ OwnedPlanOutput UrlRuleOwnedKind::Plan(const OwnedPlanInput& input) {
         mine->id = id;
       }
     }
-    if (!mine || !ProjectUrlRuleEntity(*mine, resolver)) continue;
+    if (!mine || !ProjectUrlRuleEntity(*mine, resolver)) {
+      output.keptTombstones.insert(id);
+      continue;
+    }
     OwnedAction carry;
     carry.id = id;
     carry.kind = kUrlRuleCarryToPartner;

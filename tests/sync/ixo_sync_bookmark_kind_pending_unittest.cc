@@ -100,6 +100,35 @@ TEST_F(IxoSyncBookmarkPendingTest, AnAdoptionTheDatabaseRefusesStillKeepsTheScan
   EXPECT_TRUE(scan.assignedIds.empty());
 }
 
+TEST_F(IxoSyncBookmarkPendingTest, CommittedIdsBindToRowsTheCacheNoLongerHoldsEachSpaceApart) {
+  const std::string cached = b_->Bookmark("Cached", "https://cached.example/");
+  const std::string other = b_->Bookmark("Other", "https://other.example/");
+  ASSERT_TRUE(b_->kind->RefreshLocal());
+  // Saved after the kind's last read: in the database, not in its cache.
+  const std::string late = b_->Bookmark("Late", "https://late.example/");
+  const std::string gone = "00000000-0000-4000-8000-0000000000ee";
+  struct Case {
+    std::map<std::string, std::string> assigned;
+    std::set<std::string> bound;
+  };
+  const Case cases[] = {
+      {{{"dddddddd-0000-4000-8000-00000000000d", cached},
+        {"eeeeeeee-0000-4000-8000-00000000000e", late}},
+       {"dddddddd-0000-4000-8000-00000000000d", "eeeeeeee-0000-4000-8000-00000000000e"}},
+      // A row that is nowhere fails only the batch it is in.
+      {{{"aaaaaaaa-1111-4000-8000-00000000000a", other},
+        {"ffffffff-0000-4000-8000-00000000000f", gone}},
+       {"aaaaaaaa-1111-4000-8000-00000000000a"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(b_->kind->BindAssignedIds(c.assigned), c.bound);
+    for (const auto& [sync_id, guid] : c.assigned) {
+      if (guid == gone) continue;
+      EXPECT_EQ(SyncIdOf(*b_, guid), sync_id) << guid;
+    }
+  }
+}
+
 TEST_F(IxoSyncBookmarkPendingTest, ItemsHeldByAFailedBatchLandOnTheRetryWithoutDuplicates) {
   const std::string a_work = a_->Folder("Work");
   a_->Bookmark("One", "https://one.example/", a_work);

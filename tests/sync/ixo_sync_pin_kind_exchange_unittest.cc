@@ -487,6 +487,30 @@ TEST(IxoSyncPinKindKeysTest, TagsNameEntitiesAndOwners) {
 // A pin unpinned on one device while the other renamed it offline: the
 // rename is newer than what the deletion saw, so the renamed pin stays on
 // the device that made it, goes out again and comes back to the other.
+TEST_F(IxoSyncPinKindExchangeTest, ServerDeletionsRemoveUnchangedPinsAndRecordChangedOnesAsKept) {
+  a_->AddPin("g1", 0, "Mail");
+  a_->AddPin("g2", 1, "Docs");
+  a_->engine->RunFullRound();
+  a_->Edit("g1", [](LocalStoreItem& row) { row.title = "Inbox"; });
+  PinOwnedKind& kind = *a_->kind;
+  ASSERT_TRUE(kind.RefreshLocal());
+
+  OwnedPlanInput input;
+  input.table = a_->Table();
+  ASSERT_TRUE(input.table.rows.count("g1:profile-default"));
+  ASSERT_TRUE(input.table.rows.count("g2:profile-default"));
+  input.owners.profileGlobalByLocal["Default"] = "profile-default";
+  input.owners.profileLocalByGlobal["profile-default"] = "Default";
+  input.tombstonedKeys = {"g1:profile-default", "g2:profile-default"};
+  const OwnedPlanOutput plan = kind.Plan(input);
+  std::vector<std::pair<std::string, int32_t>> actions;
+  for (const OwnedAction& action : plan.actions) actions.emplace_back(action.id, action.kind);
+  EXPECT_EQ(actions, (std::vector<std::pair<std::string, int32_t>>{
+                         {"g2:profile-default", kOwnedRemoveOrphan}}));
+  // The renamed pin stays and the deletion is on record as not applied.
+  EXPECT_EQ(plan.keptTombstones, std::set<std::string>{"g1:profile-default"});
+}
+
 TEST_F(IxoSyncPinKindExchangeTest, APinRenamedOfflineSurvivesItsDeletionElsewhere) {
   a_->AddPin("g1", 0, "Mail");
   a_->AddPin("g2", 1, "Docs");

@@ -343,6 +343,8 @@ TEST_F(IxoSyncUrlRuleMergeExchangeTest, DeletionsOfRulesThatBelongToAnotherAreCa
   EXPECT_FALSE(plan.serverSnapshots.count("d-1"));
   EXPECT_EQ(plan.parked.count("d-2"), 1u);
   EXPECT_EQ(plan.deferredTombstones, std::set<std::string>{"t-4"});
+  // t-2 changed here and has no rule to go to: kept, on record as such.
+  EXPECT_EQ(plan.keptTombstones, std::set<std::string>{"t-2"});
   EXPECT_TRUE(plan.withdrawnDeletes.empty());
 }
 
