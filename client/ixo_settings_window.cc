@@ -67,8 +67,6 @@ bool SectionBuilt(const std::string& id) {
   return id != "ai" && FindSection(id) != nullptr;
 }
 
-bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-
 }  // namespace
 
 const wchar_t* IxoSettingsWindow::SectionTitle(const std::string& id) {

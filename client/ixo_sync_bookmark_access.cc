@@ -241,26 +241,6 @@ uint64_t Fingerprint(uint64_t rows, uint64_t roots) {
   return combined ? combined : 1;
 }
 
-// Whether the walk from the roots reaches `row`, and the parent it gives
-// the row (absent under a root): every row above it up to a root is a
-// folder. A chain that loops or ends elsewhere is not reached.
-bool PlacedInTree(const LocalStore& store, const std::set<std::string>& roots,
-                  const LocalStoreItem& row, std::optional<std::string>* parent) {
-  if (!IsTreeType(row) || roots.count(row.guid)) return false;
-  const LocalStoreItem* at = &row;
-  for (size_t steps = 0; steps <= store.items().size(); ++steps) {
-    if (!at->parentGuid) return false;
-    if (roots.count(*at->parentGuid)) {
-      *parent = at == &row ? std::nullopt : row.parentGuid;
-      return true;
-    }
-    auto up = store.items().find(*at->parentGuid);
-    if (up == store.items().end() || up->second.type != kItemFolder) return false;
-    at = &up->second;
-  }
-  return false;
-}
-
 // A store row coming into the snapshot: `top` when it sits right under a
 // Space's root (the snapshot row then has no parent).
 struct PlacedRow {

@@ -15,11 +15,6 @@ const std::string* StringOf(const OptionalSyncFieldValue& field) {
   return &field->string_value;
 }
 
-SyncFieldValue Stamped(SyncFieldValue value, int64_t stamp) {
-  value.updatedAtMs = stamp;
-  return value;
-}
-
 int64_t PlusOne(int64_t value) { return NextAfter(value); }
 
 }  // namespace

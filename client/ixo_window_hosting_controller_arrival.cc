@@ -74,7 +74,8 @@ void IxoWindowHostingController::OnBrowserWindowCreated(
   }
   context_.window_cache.Refresh(context_.framework, window);
 
-  uint8_t kind = info.kind > ixo_framework::kNotHosted ? ixo_framework::kUser : info.kind;
+  uint8_t kind =
+      info.kind > ixo_framework::kNotHosted ? static_cast<uint8_t>(ixo_framework::kUser) : info.kind;
   std::optional<WindowRequest> request;
   if (info.token != 0) {
     request = context_.shell_table.TakeRequest(info.token);
