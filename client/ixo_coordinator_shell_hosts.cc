@@ -385,6 +385,9 @@ void IxoCoordinatorShellServices::HandOverSpaceWindow(const std::string& space_i
   }
 }
 
+// The account controller's access mode: 1 guest, 2 account.
+bool IxoCoordinatorShellServices::HasUserAccount() { return c_.access_mode() != 0; }
+
 void IxoCoordinatorShellServices::TrackSpaceSwitched() { commands_.NoteSpaceSwitched(); }
 
 void IxoCoordinatorShellServices::ShowBrowserSpace(int64_t browser_id) {

@@ -148,6 +148,7 @@ class IxoCoordinatorShellServices final : public ShellSpaceServices,
   void NoteAppActivation(bool active) override;
   // The form goes over the shell window of that id (none when it is gone).
   void OpenFeedback(int64_t shell_id, const std::string& page) override;
+  bool HasUserAccount() override;
 
  private:
   SpaceOperationsHost& spaces_;

@@ -27,12 +27,14 @@ COLORREF Halfway(COLORREF a, COLORREF b) {
              (GetBValue(a) + GetBValue(b)) / 2);
 }
 
-// Over what the EDIT has just painted (`update`), so no pixel gets the hint twice.
-void PaintCue(HWND edit, const Cue& cue, HRGN update) {
+// Over what the EDIT has just painted (`update`), so no pixel gets the hint
+// twice; into `target` when the EDIT printed itself there.
+void PaintCue(HWND edit, const Cue& cue, HRGN update, HDC target = nullptr) {
   if (cue.text.empty() || GetWindowTextLengthW(edit) > 0) return;
-  HDC dc = GetDC(edit);
+  HDC dc = target ? target : GetDC(edit);
   if (!dc) return;
-  SelectClipRgn(dc, update);
+  const int saved = target ? SaveDC(dc) : 0;
+  if (!target) SelectClipRgn(dc, update);
   HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)));
   // The parent sets the field's own colours on the DC, as for the EDIT's text.
   HWND parent = GetParent(edit);
@@ -55,13 +57,17 @@ void PaintCue(HWND edit, const Cue& cue, HRGN update) {
     shown = &cue.narrow;
   }
   // Behind the caret, which then blinks over the hint as over text.
-  const bool focused = GetFocus() == edit;
+  const bool focused = !target && GetFocus() == edit;
   if (focused) HideCaret(edit);
   DrawTextW(dc, shown->c_str(), static_cast<int>(shown->size()), &text,
             DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS | DT_LEFT | DT_TOP);
   if (focused) ShowCaret(edit);
   SelectObject(dc, oldFont);
-  ReleaseDC(edit, dc);
+  if (target) {
+    RestoreDC(dc, saved);
+  } else {
+    ReleaseDC(edit, dc);
+  }
 }
 
 // Messages after which the field may have gone from empty to filled or back.
@@ -90,6 +96,14 @@ LRESULT CueCall(HWND edit, UINT message, WPARAM wp, LPARAM lp, Cue* cue) {
     const LRESULT result = IxoDefSubclassProc(edit, message, wp, lp);
     if (!cue->destroyed && kind != ERROR && kind != NULLREGION) PaintCue(edit, *cue, update);
     if (update) DeleteObject(update);
+    return result;
+  }
+  if (message == WM_PRINTCLIENT) {
+    // An off-screen picture of the field (a buffered paint) holds the hint too.
+    const LRESULT result = IxoDefSubclassProc(edit, message, wp, lp);
+    if (!cue->destroyed && (lp & PRF_CLIENT)) {
+      PaintCue(edit, *cue, nullptr, reinterpret_cast<HDC>(wp));
+    }
     return result;
   }
   const LRESULT result = IxoDefSubclassProc(edit, message, wp, lp);

@@ -101,6 +101,7 @@ IxoOmniboxSession::~IxoOmniboxSession() {
   }
   if (fieldBrush_) DeleteObject(fieldBrush_);
   ReleaseDibCanvas(&popupCanvas_);
+  ReleaseDibCanvas(&paintBuffer_);
 }
 
 int64_t IxoOmniboxSession::ActiveWindow() { return host_.ActiveBrowserId(); }

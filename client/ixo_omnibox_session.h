@@ -128,7 +128,8 @@ class IxoOmniboxSession final : public IxoOmniboxSessionAccess {
   bool FieldChar(HWND edit, WPARAM ch);
   void OnFieldFocused();
   void OnFieldBlurred();
-  bool PaintElidedDisplayText(HWND edit, HDC target);
+  bool PaintFieldBuffered(HWND edit);
+  bool PrintElidedDisplayText(HWND edit, HDC dc);
   void ShowEditMenu(HWND edit, POINT screen);
   HWND FocusedAddressField() const;
   HWND FloatingEdit() const;
@@ -181,6 +182,7 @@ class IxoOmniboxSession final : public IxoOmniboxSessionAccess {
   int hintWidth_ = 0;
   std::vector<HWND> subclassed_;
   DibCanvas popupCanvas_;  // The popup's off-screen picture, kept between paints.
+  DibCanvas paintBuffer_;  // Every address field's off-screen picture.
 };
 
 }  // namespace ixo_client

@@ -125,6 +125,48 @@ void IxoOmniboxSession::SubclassField(HWND edit) {
   subclassed_.push_back(edit);
 }
 
+namespace {
+
+// The one address field whose window updates are locked now.
+HWND g_lockedField = nullptr;
+
+// Messages that change the text, selection or caret the field shows: run
+// with the field's updates locked, so the change shows once, whole.
+bool ChangesFieldText(UINT msg) {
+  switch (msg) {
+    case EM_REPLACESEL:
+    case EM_UNDO:
+    case WM_KEYDOWN:
+    case WM_CHAR:
+    case WM_IME_COMPOSITION:
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_CLEAR:
+    case WM_UNDO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ChangesFieldShown(UINT msg, WPARAM wp) {
+  switch (msg) {
+    case EM_SETSEL:
+    case WM_SETTEXT:
+    case WM_KILLFOCUS:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      return true;
+    case WM_MOUSEMOVE:
+      return (wp & MK_LBUTTON) != 0;
+    default:
+      return ChangesFieldText(msg);
+  }
+}
+
+}  // namespace
+
 LRESULT CALLBACK IxoOmniboxSession::AddressFieldProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
                                                      UINT_PTR id, DWORD_PTR data) noexcept {
   auto* self = reinterpret_cast<IxoOmniboxSession*>(data);
@@ -134,18 +176,36 @@ LRESULT CALLBACK IxoOmniboxSession::AddressFieldProc(HWND hwnd, UINT msg, WPARAM
       list.erase(std::remove(list.begin(), list.end(), hwnd), list.end());
       if (self->field_ == hwnd) self->field_ = nullptr;
     }
+    if (g_lockedField == hwnd) {
+      LockWindowUpdate(nullptr);
+      g_lockedField = nullptr;
+    }
     IxoRemoveWindowSubclass(hwnd, &AddressFieldProc, id);
     return IxoDefSubclassProc(hwnd, msg, wp, lp);
   }
   if (!self || self->host_.IsClosing()) return IxoDefSubclassProc(hwnd, msg, wp, lp);
+  bool locked = false;
+  if (ChangesFieldText(msg) && !g_lockedField && IsWindowVisible(hwnd) && LockWindowUpdate(hwnd)) {
+    g_lockedField = hwnd;
+    locked = true;
+  }
+  LRESULT result = 0;
   try {
     bool handled = false;
-    const LRESULT result = self->FieldMessage(hwnd, msg, wp, lp, &handled);
-    if (handled) return result;
+    result = self->FieldMessage(hwnd, msg, wp, lp, &handled);
+    if (!handled) result = IxoDefSubclassProc(hwnd, msg, wp, lp);
   } catch (...) {
     LOG(ERROR) << "[IxoClient] address field: message " << msg << " failed";
+    result = 0;
   }
-  return IxoDefSubclassProc(hwnd, msg, wp, lp);
+  if (locked) {
+    LockWindowUpdate(nullptr);
+    g_lockedField = nullptr;
+  }
+  if (ChangesFieldShown(msg, wp) && IsWindow(hwnd)) {
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  }
+  return result;
 }
 
 LRESULT IxoOmniboxSession::FieldMessage(HWND edit, UINT msg, WPARAM wp, LPARAM lp, bool* handled) {
@@ -271,12 +331,15 @@ LRESULT IxoOmniboxSession::FieldMessage(HWND edit, UINT msg, WPARAM wp, LPARAM l
     case WM_MOUSEHWHEEL:
       *handled = true;
       return 0;
+    case WM_ERASEBKGND:
+      // The buffered paint fills the background.
+      *handled = true;
+      return 1;
     case WM_PAINT:
+      *handled = PaintFieldBuffered(edit);
+      return 0;
     case WM_PRINTCLIENT:
-      if (main && PaintElidedDisplayText(edit, msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wp)
-                                                                     : nullptr)) {
-        *handled = true;
-      }
+      *handled = PrintElidedDisplayText(edit, reinterpret_cast<HDC>(wp));
       return 0;
     case WM_CONTEXTMENU: {
       host_.NoteFieldFocused();
@@ -305,12 +368,46 @@ LRESULT IxoOmniboxSession::FieldMessage(HWND edit, UINT msg, WPARAM wp, LPARAM l
   }
 }
 
+// The field drawn off screen and copied at once, so that neither the
+// background nor a half-drawn text ever shows.
+bool IxoOmniboxSession::PaintFieldBuffered(HWND edit) {
+  RECT client{};
+  GetClientRect(edit, &client);
+  const int width = client.right - client.left;
+  const int height = client.bottom - client.top;
+  if (width <= 0 || height <= 0) return false;
+  if (paintBuffer_.width != width || paintBuffer_.height != height || !paintBuffer_.dc) {
+    ReleaseDibCanvas(&paintBuffer_);
+    CreateDibCanvas(&paintBuffer_, width, height);
+  }
+  if (!paintBuffer_.dc || !paintBuffer_.pixels) return false;
+  HDC mem = paintBuffer_.dc;
+  // The EDIT leaves its clipping and font on the DC it prints into; the kept
+  // buffer must start each paint whole.
+  const int saved = SaveDC(mem);
+  SelectClipRgn(mem, nullptr);
+  auto* brush = reinterpret_cast<HBRUSH>(
+      SendMessageW(GetParent(edit), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(mem),
+                   reinterpret_cast<LPARAM>(edit)));
+  FillRect(mem, &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
+  SendMessageW(edit, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT | PRF_ERASEBKGND);
+  if (saved) RestoreDC(mem, saved);
+  GdiFlush();
+  const size_t count = static_cast<size_t>(width) * height;
+  for (size_t i = 0; i < count; ++i) paintBuffer_.pixels[i] |= 0xFF000000u;
+  PAINTSTRUCT ps{};
+  HDC dc = BeginPaint(edit, &ps);
+  if (dc) BitBlt(dc, 0, 0, width, height, mem, 0, 0, SRCCOPY);
+  EndPaint(edit, &ps);
+  return true;
+}
+
 // The EDIT cannot elide: an address too wide for the unfocused field would
-// stop at its edge as if that were all of it. Such a text is drawn here
-// shortened, where the EDIT would draw it; a text that fits, and every text
-// being edited, is left to the EDIT.
-bool IxoOmniboxSession::PaintElidedDisplayText(HWND edit, HDC target) {
-  if (edit != field_ || !displayMode_ || GetFocus() == edit) return false;
+// stop at its edge as if that were all of it, the host's end that names the
+// site cut off. Such a text is printed here shortened, where the EDIT would
+// draw it; a text that fits, and every text being edited, is left to the EDIT.
+bool IxoOmniboxSession::PrintElidedDisplayText(HWND edit, HDC dc) {
+  if (!dc || edit != field_ || !displayMode_ || GetFocus() == edit) return false;
   const std::wstring text = TextOf(edit);
   if (text.empty()) return false;
   RECT format{};
@@ -318,9 +415,6 @@ bool IxoOmniboxSession::PaintElidedDisplayText(HWND edit, HDC target) {
   const int available = format.right - format.left;
   HFONT font = reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0));
   if (available <= 0 || TextWidth(font, text) <= available) return false;
-  PAINTSTRUCT ps{};
-  HDC dc = target ? target : BeginPaint(edit, &ps);
-  if (!dc) return false;
   RECT client{};
   GetClientRect(edit, &client);
   // The shell's colours for the field, as the EDIT asks for them.
@@ -334,7 +428,6 @@ bool IxoOmniboxSession::PaintElidedDisplayText(HWND edit, HDC target) {
   IxoDrawText(dc, shown.c_str(), static_cast<int>(shown.size()), &format,
               DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP);
   if (old) SelectObject(dc, old);
-  if (!target) EndPaint(edit, &ps);
   return true;
 }
 

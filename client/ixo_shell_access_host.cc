@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "ixo_engine_window_cache.h"
+#include "ixo_pane_chrome.h"
+#include "ixo_shell_services.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_kinds.h"
@@ -86,13 +88,20 @@ bool IxoShellAccessHost::HoldsParkedFocus() {
 }
 
 int IxoShellAccessHost::SidebarExtensionState(int tabId) {
-  if (shell_.IsIncognito() || IsIncognitoSpaceId(shell_.CurrentSpaceId()) || hosts_.params_.agent) {
-    return 0;
-  }
-  // The built-in sidebar extension is not installed in this build, and no
-  // account services reach the window: the state stays "not available".
-  (void)tabId;
-  return 0;
+  NewTabKindFacts f;
+  f.incognito = shell_.IsIncognito() || IsIncognitoSpaceId(shell_.CurrentSpaceId());
+  f.agentTaskWindow = hosts_.params_.agent;
+  f.sidebarExtensionPresent = shell_.ChatAvailable();
+  ShellAppServices* app = hosts_.params_.services.app;
+  f.signedInOrOnboarding = app && app->HasUserAccount();
+  const int64_t active = hosts_.ActiveBrowserId();
+  f.hasActiveEngineWindow = active != 0;
+  const WindowSnapshotTab* record =
+      active != 0 && tabId > 0 && hosts_.params_.cache ? hosts_.params_.cache->FindTab(active, tabId)
+                                                       : nullptr;
+  f.tabCached = record != nullptr;
+  f.coverFlag = record && record->flag2;
+  return static_cast<int>(NewTabKindFor(tabId, f));
 }
 
 }  // namespace ixo_client

@@ -63,6 +63,8 @@ class ShellAppServices {
   // Opens the feedback form over the window for `page`, the record
   // {"browserId", "url", "title", "incognito"} the form reads (JSON text).
   virtual void OpenFeedback(int64_t shell_id, const std::string& page) = 0;
+  // A signed-in account or the guest mode.
+  virtual bool HasUserAccount() = 0;
 
  protected:
   ~ShellAppServices() = default;

@@ -478,6 +478,7 @@ std::unique_ptr<IxoStandInFramework::RecordStore> IxoStandInFramework::BuildReco
     tr.owner_tab = t.owner_tab;
     tr.text6 = keep("");
     tr.active = (active == &t);
+    tr.flag2 = t.second_flag ? 1 : 0;
     tr.flag4 = TabAudible(t) ? 1 : 0;
     tr.flag5 = t.muted ? 1 : 0;
     store->tabs.push_back(tr);
@@ -1432,6 +1433,14 @@ bool IxoStandInFramework::SetTabLoadingForTesting(WindowId window, TabId tab, bo
   TabModel* t = w ? FindTab(*w, tab) : nullptr;
   if (!t) return false;
   t->loading = loading;
+  return true;
+}
+
+bool IxoStandInFramework::SetTabSecondFlagForTesting(WindowId window, TabId tab, bool set) {
+  WindowModel* w = Find(window);
+  TabModel* t = w ? FindTab(*w, tab) : nullptr;
+  if (!t) return false;
+  t->second_flag = set;
   return true;
 }
 

@@ -157,6 +157,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     // Plays sound without a Chromium page to say so (tests).
     bool audible = false;
     bool keep_loaded = false;
+    bool second_flag = false;
     // The page's media as last offered to the client, without its clock.
     std::string media_key;
     // A page of the companion's reader, showing the article of owner_tab.
@@ -466,6 +467,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   bool SetTabAudibleForTesting(WindowId window, TabId tab, bool audible);
   // The tab's page is loading (or done) as a page's load would report it.
   bool SetTabLoadingForTesting(WindowId window, TabId tab, bool loading);
+  // The tab record's second flag as the engine reports it.
+  bool SetTabSecondFlagForTesting(WindowId window, TabId tab, bool set);
   // Re-creates the closed windows of the close record (its front window
   // flagged); answers how many. The record is used up.
   int UndoClose(const std::string& close_id);

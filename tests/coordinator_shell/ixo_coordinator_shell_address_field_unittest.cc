@@ -2,9 +2,11 @@
 // engine, read off the screen: an unfocused address too wide for the field
 // ends in a mark instead of stopping at the field's edge, and a real click
 // shows it whole; the floating bar Ctrl+T opens over the page is framed, with
-// tabs on top as with the sidebar.
+// tabs on top as with the sidebar; each field paints whole, never erasing
+// its background first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -277,6 +279,77 @@ TEST_F(ShellAddressFieldTest, TheFieldsHoverTintGoesOnceThePointerLeavesAfterThe
     EXPECT_TRUE(PumpUntil([&] { return !session_->PointerOverField(); }))
         << "the tint stayed on the field with the pointer in the page";
   }
+}
+
+// What changes an address field's text or selection shows at once, not at
+// the next paint, and what a field puts on the screen is its own whole
+// picture over the colours the shell gives it: the floating bar's field, as
+// a person types into it, and the main field under it.
+TEST_F(ShellAddressFieldTest, EachAddressFieldShowsItsChangesAtOnceAndWhole) {
+  coordinator_->preferences().SetCommandTMode(1);
+  HWND page = shell_->host().presented_handle();
+  RECT content{};
+  ASSERT_TRUE(GetWindowRect(page, &content));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({content.left + 40, content.bottom - 40}) +
+                                   L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == page || IsChild(page, GetFocus()); }));
+  Keys(L"ctrl+t");
+  IxoFloatingOmnibox* bar = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    bar = session_->floating();
+    return bar && bar->edit() && GetFocus() == bar->edit() && IsWindowVisible(bar->Hwnd());
+  })) << "Ctrl+T opened the floating bar";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 'paint.test'"));
+  ASSERT_TRUE(PumpUntil([&] {
+    wchar_t text[64] = {};
+    GetWindowTextW(bar->edit(), text, 64);
+    return std::wstring(text) == L"paint.test";
+  }));
+  const struct {
+    const char* what;
+    UINT msg;
+    WPARAM wp;
+    LPARAM lp;
+  } changes[] = {
+      {"a character", WM_CHAR, L's', 0},
+      {"a selection", EM_SETSEL, 0, -1},
+      {"a caret at the end", EM_SETSEL, 64, 64},
+  };
+  HWND edit = bar->edit();
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(PumpUntil([&] { return !GetUpdateRect(edit, nullptr, FALSE); }));
+    SendMessageW(edit, c.msg, c.wp, c.lp);
+    EXPECT_FALSE(GetUpdateRect(edit, nullptr, FALSE)) << "the field is painted already";
+  }
+  const struct {
+    const char* name;
+    HWND field;
+  } fields[] = {{"main field", session_->MainField()}, {"floating bar", edit}};
+  for (const auto& f : fields) {
+    SCOPED_TRACE(f.name);
+    RECT client{};
+    GetClientRect(f.field, &client);
+    ASSERT_GT(client.right, 0);
+    ASSERT_GT(client.bottom, 0);
+    const std::vector<uint32_t> own = Drawn(client.right, client.bottom, [&](HDC dc) {
+      auto* brush = reinterpret_cast<HBRUSH>(SendMessageW(
+          GetParent(f.field), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+          reinterpret_cast<LPARAM>(f.field)));
+      FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
+      SendMessageW(f.field, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    });
+    RECT screen = client;
+    MapWindowPoints(f.field, nullptr, reinterpret_cast<POINT*>(&screen), 2);
+    std::vector<uint32_t> shown;
+    EXPECT_TRUE(PumpUntil([&] {
+      shown = ixo_test::ScreenAreaPixels(screen);
+      return shown == own;
+    })) << "the screen shows the field's own picture";
+  }
+  ScreenshotWindow(L"address_fields_buffered.png");
+  Keys(L"Escape");
+  ASSERT_TRUE(PumpUntil([&] { return session_->floating() == nullptr; }));
 }
 
 }  // namespace

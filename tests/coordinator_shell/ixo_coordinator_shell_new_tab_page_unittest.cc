@@ -14,6 +14,7 @@
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_i18n.h"
 #include "ixo_new_tab_page.h"
+#include "ixo_new_tab_url.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_pane_chrome.h"
 #include "ixo_shell_window_hosts.h"
@@ -317,6 +318,52 @@ TEST_F(IxoShellNewTabPageTest, TheNewTabPageDrawsTheEmblemAboveItsSearchBox) {
   EXPECT_LT(inked, area) << "the emblem fills its whole box";
   EXPECT_EQ(above, 0) << "the emblem spills above its box";
   ScreenshotWindow(L"new_tab_page_emblem.png");
+}
+
+// With the built-in sidebar extension installed and an account (or the guest
+// mode), a new tab shows the engine's own page: no native page, or a blank
+// cover while the engine flags the tab; otherwise the native page.
+TEST_F(IxoShellNewTabPageTest, TheSidebarExtensionAndAnAccountDecideHowANewTabShows) {
+  const std::string installed = "[{\"id\":\"" + std::string(kSidebarExtensionId) +
+                                "\",\"name\":\"Ixo\",\"version\":\"1\",\"pinned\":false}]";
+  TabId tab = 0;
+  engine_->OpenTab(&tab, window_, "");
+  ASSERT_GT(tab, 0);
+  enum Shows { kNative, kCover, kNone };
+  const struct {
+    const char* name;
+    bool extension;
+    int32_t access;
+    bool flagged;
+    Shows shows;
+  } cases[] = {
+      {"no extension", false, 2, false, kNative},
+      {"no account", true, 0, false, kNative},
+      {"account", true, 2, false, kNone},
+      {"guest, flagged tab", true, 1, true, kCover},
+      {"account, flagged tab", true, 2, true, kCover},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine_->SetExtensionsJsonForTesting(c.extension ? installed : "[]");
+    coordinator_->set_access_mode_for_testing(c.access);
+    ASSERT_TRUE(engine_->SetTabSecondFlagForTesting(window_, tab, c.flagged));
+    EXPECT_TRUE(PumpUntil([&] {
+      shell_->RefreshExtensionShelf();
+      Sync();
+      shell_->RefreshPaneChrome();
+      PaneChrome* panes = shell_->pane_chrome();
+      IxoNewTabPage* page = panes ? panes->pane_page(0) : nullptr;
+      const bool shown = page && page->Hwnd() && IsWindowVisible(page->Hwnd());
+      switch (c.shows) {
+        case kNative: return shown && !page->cover() && HasVisibleField(page);
+        case kCover: return shown && page->cover();
+        case kNone: return !shown;
+      }
+      return false;
+    })) << "the new tab shows as expected";
+    if (c.shows == kCover) ScreenshotWindow(L"new_tab_cover.png");
+  }
 }
 
 }  // namespace

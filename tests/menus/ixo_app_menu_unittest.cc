@@ -213,6 +213,7 @@ class FakeAppMenuHost final : public IxoAppMenuHost {
     void TrackSpaceSwitched() override {}
     void ShowBrowserSpace(int64_t) override {}
     void OpenFeedback(int64_t, const std::string&) override {}
+    bool HasUserAccount() override { return false; }
   } app;
   EngineWindowCache* WindowCache() override { return nullptr; }
   void SidebarActiveTabId(int* out) override { *out = activeTab; }

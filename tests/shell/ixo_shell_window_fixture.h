@@ -48,9 +48,11 @@ class RecordingShellServices final : public ShellSpaceServices,
   void OpenFeedback(int64_t shell, const std::string& page) override {
     feedback.push_back(std::to_string(shell) + " " + page);
   }
+  bool HasUserAccount() override { return has_account; }
 
   ShellServices Services() { return ShellServices{this, this, this}; }
 
+  bool has_account = false;
   std::vector<std::string> spaces;
   std::vector<AgentSpaceSummary> agents;
   std::vector<std::string> requested, saved, noted, watched, switched_from_agent, handed_over,
