@@ -198,6 +198,9 @@ IxoImportWindow::IxoImportWindow(IxoImportHost* host, const IxoImportTarget& tar
     : host_(host), target_(target) {}
 
 IxoImportWindow::~IxoImportWindow() {
+  for (AnswerLater& answer : importAnswers_) {
+    if (answer) answer("not_open");
+  }
   DestroyRowIcons();
   if (backgroundBrush_) DeleteObject(backgroundBrush_);
   if (g_import == this) g_import = nullptr;
@@ -624,7 +627,14 @@ LRESULT IxoImportWindow::OnClientMessage(UINT message, WPARAM wparam, LPARAM lpa
   if (message == WM_SIZE) Relayout();
   if (message == kStartImportPosted) {
     *handled = true;
+    // Taken first: the prompt's loop may close and free this window.
+    AnswerLater answer;
+    if (!importAnswers_.empty()) {
+      answer = std::move(importAnswers_.front());
+      importAnswers_.pop_front();
+    }
     StartImport();
+    if (answer) answer(Current() == this ? std::string() : std::string("not_open"));
     return 0;
   }
   return IxoFramedWindow::OnClientMessage(message, wparam, lparam, handled);
@@ -887,7 +897,8 @@ int IxoImportWindow::FindRowForArgument(const std::string& value, std::string* r
   return -1;
 }
 
-std::string IxoImportWindow::AutomationAction(const std::string& action, const std::string& value) {
+std::string IxoImportWindow::AutomationAction(const std::string& action, const std::string& value,
+                                              AnswerLater* later) {
   if (action == "cancel") {
     DestroyWindow(Hwnd());
     return std::string();
@@ -943,9 +954,12 @@ std::string IxoImportWindow::AutomationAction(const std::string& action, const s
   }
   if (!HasSelection()) return "nothing_selected";
   // A browser holding its cookie store is asked about in a prompt: it comes
-  // after this call rather than holding it on the person's answer.
+  // after this call rather than holding it on the person's answer, and the
+  // caller is answered once that answer decided the import.
   if (!CookieLockedKinds(SelectedRequest()).empty() &&
       PostMessageW(Hwnd(), kStartImportPosted, 0, 0)) {
+    importAnswers_.push_back(later ? std::move(*later) : AnswerLater());
+    if (later) *later = nullptr;
     return std::string();
   }
   StartImport();

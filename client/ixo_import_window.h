@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -143,8 +145,14 @@ class IxoImportWindow final : public IxoFramedWindow {
 
   // What the test rig's import verbs read and press.
   std::string AutomationState() const;
-  // The error code; empty on success.
-  std::string AutomationAction(const std::string& action, const std::string& value);
+  // The outcome of an action that asked the person: an error code, empty on
+  // success.
+  using AnswerLater = std::function<void(const std::string& error)>;
+  // The error code; empty on success. An import that asks the person in a
+  // prompt after this call takes `later` when given (leaving it empty), which
+  // answers once the prompt is answered or the window goes.
+  std::string AutomationAction(const std::string& action, const std::string& value,
+                               AnswerLater* later = nullptr);
   // The row the kind id before the first ":" names, else -1; the text after
   // the colon goes to `rest`.
   int FindRowForArgument(const std::string& value, std::string* rest) const;
@@ -190,6 +198,8 @@ class IxoImportWindow final : public IxoFramedWindow {
   std::wstring file_;
   int historyLimit_ = kHistoryLimitRecent2000;
   std::wstring status_;
+  // The automation's callers waiting on posted imports, in post order.
+  std::deque<AnswerLater> importAnswers_;
   std::vector<IxoImportButton> buttons_;
   RECT titleRect_{};
   RECT subtitleRect_{};

@@ -81,6 +81,7 @@ IxoMigrationWindow::IxoMigrationWindow(IxoMigrationHost* host, IxoMigrationSnaps
 }
 
 IxoMigrationWindow::~IxoMigrationWindow() {
+  if (AnswerLater answer = std::move(startAnswer_)) answer("not_open");
   if (backgroundBrush_) DeleteObject(backgroundBrush_);
   if (g_window == this) g_window = nullptr;
 }
@@ -169,7 +170,16 @@ LRESULT IxoMigrationWindow::OnClientMessage(UINT message, WPARAM wParam, LPARAM 
     *handled = true;
     startPosted_ = false;
     const PromptsAskHereScope ask_here;
-    (void)StartMigration();
+    // Taken first: the start may close and free this window.
+    AnswerLater answer = std::move(startAnswer_);
+    startAnswer_ = nullptr;
+    HWND self = Hwnd();
+    const IxoMigrationStartResult result = StartMigration();
+    if (result == IxoMigrationStartResult::kAsksAfterCall && IsWindow(self) && Current() == this) {
+      startAnswer_ = std::move(answer);  // asked again after this turn
+    } else if (answer) {
+      answer(StartErrorName(result));
+    }
     return 0;
   }
   return IxoFramedWindow::OnClientMessage(message, wParam, lParam, handled);
@@ -873,8 +883,24 @@ std::string IxoMigrationWindow::AutomationState() const {
   return text;
 }
 
+std::string IxoMigrationWindow::StartErrorName(IxoMigrationStartResult result) {
+  switch (result) {
+    case IxoMigrationStartResult::kStarted:
+    case IxoMigrationStartResult::kAsksAfterCall:
+      return "";
+    case IxoMigrationStartResult::kCancelled:
+      return "cancelled";
+    case IxoMigrationStartResult::kBusy:
+      return "busy";
+    case IxoMigrationStartResult::kStale:
+      return "stale";
+    default:
+      return "unavailable";
+  }
+}
+
 std::string IxoMigrationWindow::AutomationAction(const std::string& action,
-                                                 const std::string& value) {
+                                                 const std::string& value, AnswerLater* later) {
   if (action == "profile") {
     for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
       if (rows_[i].profile != value) continue;
@@ -903,19 +929,13 @@ std::string IxoMigrationWindow::AutomationAction(const std::string& action,
   }
   if (action == "start") {
     if (plan_.profiles.empty()) return "disabled";
-    switch (StartMigration()) {
-      case IxoMigrationStartResult::kStarted:
-      case IxoMigrationStartResult::kAsksAfterCall:
-        return "";
-      case IxoMigrationStartResult::kCancelled:
-        return "cancelled";
-      case IxoMigrationStartResult::kBusy:
-        return "busy";
-      case IxoMigrationStartResult::kStale:
-        return "stale";
-      default:
-        return "unavailable";
+    const IxoMigrationStartResult result = StartMigration();
+    // Its prompts follow the call: the caller is answered from their answer.
+    if (result == IxoMigrationStartResult::kAsksAfterCall && later) {
+      startAnswer_ = std::move(*later);
+      *later = nullptr;
     }
+    return StartErrorName(result);
   }
   if (action == "cancel") {
     Destroy();

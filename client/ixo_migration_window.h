@@ -5,6 +5,7 @@
 // At most one exists; it paints everything itself. UI thread.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,13 @@ class IxoMigrationWindow final : public IxoFramedWindow {
 
   // Automation: the state as JSON and one named action ("" on success).
   std::string AutomationState() const;
-  std::string AutomationAction(const std::string& action, const std::string& value);
+  // A start that asks the person after this call takes `later` when given
+  // (leaving it empty), which gets the start's outcome once they answered.
+  using AnswerLater = std::function<void(const std::string& error)>;
+  std::string AutomationAction(const std::string& action, const std::string& value,
+                               AnswerLater* later = nullptr);
+  // The automation's error name for a start's outcome.
+  static std::string StartErrorName(IxoMigrationStartResult result);
 
   IxoMigrationHost* host() const { return host_; }
   HWND hwnd() const { return Hwnd(); }
@@ -116,6 +123,7 @@ class IxoMigrationWindow final : public IxoFramedWindow {
   bool planChanged_ = false;
   bool busy_ = false;
   bool startPosted_ = false;  // a start that asks the person waits in the queue
+  AnswerLater startAnswer_;   // the automation waiting on that start
   std::vector<ListEntry> entries_;
   int contentHeight_ = 0;
   int scrollOffset_ = 0;

@@ -1,8 +1,10 @@
 #include "ixo_verbs_migration.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "ixo_control_dispatcher.h"
 #include "ixo_import_controller.h"
 #include "ixo_json_reader.h"
 #include "ixo_migration_window.h"
@@ -29,6 +31,11 @@ IxoVerbResult MigrationStatus(IxoImportController& controller) {
   return IxoVerbResult::Ok(std::move(answer));
 }
 
+IxoVerbResult Answer(IxoImportController& controller, const std::string& error) {
+  if (!error.empty()) return IxoVerbResult::ErrorWithReason(IxoVerbErrorCode::kInvalidPayload, error);
+  return MigrationStatus(controller);
+}
+
 }  // namespace
 
 bool RegisterMigrationVerbs(IxoControlDispatcher& dispatcher, IxoImportController& controller) {
@@ -41,17 +48,28 @@ bool RegisterMigrationVerbs(IxoControlDispatcher& dispatcher, IxoImportControlle
                              [c](const IxoVerbContext&) {
                                return MigrationStatus(*c);
                              });
+  // Held by the handler, which the dispatcher owns: a late answer finds it
+  // expired once the dispatcher went.
+  auto alive = std::make_shared<int>(0);
+  IxoControlDispatcher* d = &dispatcher;
   ok &= RegisterRegistryVerb(
-      dispatcher, "agentSpace.migration.drive", [c](const IxoVerbContext& context) {
+      dispatcher, "agentSpace.migration.drive", [c, d, alive](const IxoVerbContext& context) {
         IxoMigrationWindow* window = IxoMigrationWindow::Current();
         if (!window) return IxoVerbResult::ErrorWithReason(IxoVerbErrorCode::kInvalidPayload, "not_open");
         const std::string value = context.args.GetString("value");
         const std::string action = context.args.GetString("action");
-        const std::string error = window->AutomationAction(action, value);
-        if (!error.empty()) {
-          return IxoVerbResult::ErrorWithReason(IxoVerbErrorCode::kInvalidPayload, error);
+        auto id = std::make_shared<int64_t>(0);
+        IxoMigrationWindow::AnswerLater later = [c, d, id, weak = std::weak_ptr<int>(alive)](
+                                                    const std::string& error) {
+          if (weak.expired()) return;
+          d->CompletePendingReply(*id, Answer(*c, error).ToJsonText());
+        };
+        const std::string error = window->AutomationAction(action, value, &later);
+        if (!later) {
+          *id = d->BeginPendingReply(false, false);
+          return IxoVerbResult::Pending(static_cast<int32_t>(*id));
         }
-        return MigrationStatus(*c);
+        return Answer(*c, error);
       });
   return ok;
 }

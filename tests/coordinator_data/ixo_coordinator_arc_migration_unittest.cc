@@ -33,6 +33,8 @@
 #include "ixo_arc_migration_journal.h"
 #include "ixo_browser_import.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_control_dispatcher.h"
+#include "ixo_control_dispatcher_holder.h"
 #include "ixo_coordinator_arc_migration.h"
 #include "ixo_i18n.h"
 #include "ixo_json_reader.h"
@@ -905,6 +907,27 @@ class IxoArcMigrationRigTest : public IxoCoordinatorArcMigrationTest {
     PumpMessagesFor(800);  // the window shows before its Start is pressed
     return Verb("agentSpace.migration.drive", R"({"action":"start","value":""})", took);
   }
+  // The final answer of a call answered later, waited for on a thread of
+  // its own while this one pumps the prompts.
+  base::DictValue Final(const base::DictValue& first) {
+    const std::optional<int> id = first.FindInt("pendingReply");
+    EXPECT_TRUE(id) << "the call is answered once the person answered";
+    if (!id) return base::DictValue();
+    std::string text;
+    std::atomic<bool> done{false};
+    IxoControlDispatcher& dispatcher =
+        *static_cast<IxoControlDispatcherHolder&>(coordinator().services().control_dispatcher())
+             .dispatcher();
+    std::thread waiter([&] {
+      text = dispatcher.WaitPendingReply(*id, 90'000);
+      done = true;
+    });
+    PumpUntil([&] { return done.load(); }, 95'000, "the call's final answer");
+    waiter.join();
+    std::optional<base::DictValue> dict = ParseJsonDict(text, 0, 200);
+    EXPECT_TRUE(dict) << text;
+    return dict ? std::move(*dict) : base::DictValue();
+  }
   bool HasProfile(const std::string& name) {
     for (const ProfileEntry& p : coordinator().services().profiles().ListProfiles()) {
       if (p.name == name) return true;
@@ -972,7 +995,7 @@ TEST_F(IxoArcMigrationRigTest, TheOpenOverAnUnreadableJournalAnswersAtOnceAndIts
   }
 }
 
-TEST_F(IxoArcMigrationRigTest, TheStartWhileArcRunsOrAfterAMigrationAnswersAtOnceAndItsPromptFollows) {
+TEST_F(IxoArcMigrationRigTest, TheStartWhileArcRunsOrAfterAMigrationIsAnsweredWithThePersonsChoice) {
   ASSERT_NO_FATAL_FAILURE(Start());
   const std::wstring cookies = arc_->WriteCookies(L"Default");
   HANDLE held = CreateFileW(cookies.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
@@ -997,9 +1020,13 @@ TEST_F(IxoArcMigrationRigTest, TheStartWhileArcRunsOrAfterAMigrationAnswersAtOnc
     ULONGLONG took = 0;
     const base::DictValue started = OpenThenStart(&took);
     EXPECT_LT(took, kCallLimit) << "the start waited on the prompt about Arc";
-    EXPECT_EQ(Error(started), "");
-    EXPECT_EQ(started.FindBool("running"), std::optional<bool>(false)) << "asked first";
-    EXPECT_EQ(started.FindBool("open"), std::optional<bool>(true));
+    ULONGLONG ignored = 0;
+    const base::DictValue asking = Verb("agentSpace.migration.status", "{}", &ignored);
+    EXPECT_EQ(asking.FindBool("running"), std::optional<bool>(false)) << "asked first";
+    EXPECT_EQ(asking.FindBool("open"), std::optional<bool>(true));
+    const base::DictValue answered = Final(started);
+    EXPECT_EQ(Error(answered), c.runs ? "" : "cancelled");
+    if (c.runs) EXPECT_EQ(answered.FindBool("open"), std::optional<bool>(false)) << "started";
 
     ASSERT_TRUE(PumpUntil([&] { return !prompts_.titles.empty(); }, 8000)) << "no prompt followed";
     if (c.runs) {
@@ -1041,8 +1068,13 @@ TEST_F(IxoArcMigrationRigTest, TheStartWhileArcRunsOrAfterAMigrationAnswersAtOnc
     ULONGLONG took = 0;
     const base::DictValue started = OpenThenStart(&took);
     EXPECT_LT(took, kCallLimit) << "the start waited on the prompt about the earlier migration";
-    EXPECT_EQ(Error(started), "");
-    EXPECT_EQ(started.FindBool("migratedBefore"), std::optional<bool>(true)) << "the banner shows";
+    ULONGLONG ignored = 0;
+    EXPECT_EQ(Verb("agentSpace.migration.status", "{}", &ignored).FindBool("migratedBefore"),
+              std::optional<bool>(true))
+        << "the banner shows";
+    const base::DictValue answered = Final(started);
+    EXPECT_EQ(Error(answered), c.runs ? "" : "cancelled");
+    if (c.runs) EXPECT_EQ(answered.FindBool("open"), std::optional<bool>(false)) << "started";
     ASSERT_TRUE(PumpUntil([&] { return !prompts_.titles.empty(); }, 8000)) << "no prompt followed";
     if (c.runs) {
       EXPECT_TRUE(PumpUntil(

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/ixo_kill_at_step.h"
@@ -19,6 +20,8 @@
 #include "common/ixo_test_util.h"
 #include "common/ixo_when_window_shows.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_control_dispatcher.h"
+#include "ixo_control_dispatcher_holder.h"
 #include "ixo_import_controller.h"
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_coordinator_test_util.h"
@@ -356,10 +359,11 @@ TEST_F(IxoImportWindowTest, ARunningChromeIsAskedAboutAndTheImportGoesOnWithoutI
       << imports[0];
 }
 
-// The rig's import while Chrome holds its cookie store: the verb answers at
-// once and the prompt about the running browser follows; the person's "import
-// without cookies", clicked there, imports the rest.
-TEST_F(IxoImportWindowTest, TheRigsImportOfARunningChromeAnswersAtOnceAndItsPromptFollows) {
+// The rig's import while Chrome holds its cookie store: the call leaves the
+// window's thread free at once and the prompt about the running browser
+// follows; the person's "import without cookies", clicked there, imports the
+// rest, and only then is the call answered, with the import under way.
+TEST_F(IxoImportWindowTest, TheRigsImportOfARunningChromeIsAnsweredOnceItsPromptIsAnswered) {
   BuiltInCoordinator built;
   IxoImportWindow* window = OpenedByTheCoordinator(built);
   ASSERT_NE(window, nullptr);
@@ -411,7 +415,26 @@ TEST_F(IxoImportWindowTest, TheRigsImportOfARunningChromeAnswersAtOnceAndItsProm
   const ULONGLONG before = GetTickCount64();
   const base::DictValue started = drive("import", "");
   EXPECT_LT(GetTickCount64() - before, 4000u) << "the call waited on the prompt";
-  EXPECT_EQ(started.FindBool("ok"), true);
+  const std::optional<int> pending = started.FindInt("pendingReply");
+  ASSERT_TRUE(pending) << "the call is answered once the person answered";
+  IxoControlDispatcher& dispatcher =
+      *static_cast<IxoControlDispatcherHolder&>(built.coordinator().services().control_dispatcher())
+           .dispatcher();
+  std::string final_text;
+  std::atomic<bool> answered{false};
+  std::thread waiter([&] {
+    final_text = dispatcher.WaitPendingReply(*pending, 60000);
+    answered = true;
+  });
+  EXPECT_TRUE(PumpUntil([&] { return answered.load(); }, 60000)) << "the call was not answered";
+  waiter.join();
+  ASSERT_NE(shown.load(), nullptr) << "no prompt followed";
+  EXPECT_FALSE(IsWindow(shown.load())) << "answered while the prompt was open";
+  const std::optional<base::DictValue> final_answer = ParseJsonDict(final_text, 0, 200);
+  ASSERT_TRUE(final_answer) << final_text;
+  EXPECT_EQ(final_answer->FindBool("ok"), true) << final_text;
+  const std::string* phase = final_answer->FindString("phase");
+  EXPECT_EQ(phase ? *phase : std::string(), "importing") << final_text;
 
   ASSERT_TRUE(PumpUntil([&] { return IxoImportWindow::Current() == nullptr && clicked.load(); },
                         25000))
