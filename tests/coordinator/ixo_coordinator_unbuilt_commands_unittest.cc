@@ -269,7 +269,8 @@ TEST_F(IxoUnbuiltCommandsTest, AGuestsReportSaysItNeedsASignInAndItsButtonOpensT
 
 // The chrome's Chat button opens nothing yet: resting the pointer on it says
 // so in its tooltip, and a click says so in a toast over the window.
-TEST_F(IxoUnbuiltCommandsTest, TheChatButtonSaysWhyItOpensNothing) {
+// What a press on it does (its usage event, no notice) is the shell tests' part.
+TEST_F(IxoUnbuiltCommandsTest, TheChatButtonsTooltipSaysWhyItOpensNothing) {
   const std::wstring why = I18nString("appMenu.comesInALaterVersion");
   const struct {
     int button;
@@ -306,22 +307,6 @@ TEST_F(IxoUnbuiltCommandsTest, TheChatButtonSaysWhyItOpensNothing) {
     ixo_test::SaveScreenAreaPng(tip, nullptr, ixo_test::ExeDir() + L"\\unbuilt_button_tooltip_" +
                                                   std::to_wstring(c.button) + L".png");
 
-    // A person who clicks without waiting for the tooltip learns it too.
-    const std::wstring title = label.substr(0, label.find(L'\t'));
-    ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
-    std::wstring shown;
-    ASSERT_TRUE(WaitForToastTitled(title, 10000, &shown)) << "toast on screen: " << shown;
-    Toast* toast = CurrentToast();
-    ASSERT_NE(toast, nullptr);
-    EXPECT_EQ(toast->message(), why);
-    EXPECT_EQ(GetAncestor(toast->Hwnd(), GA_ROOTOWNER), shell_->window_handle())
-        << "the toast stands over the window that was clicked";
-    RECT box{};
-    GetWindowRect(toast->Hwnd(), &box);
-    UnionRect(&box, &box, &button);
-    InflateRect(&box, 20, 20);
-    ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\unbuilt_button_toast_" +
-                                                  std::to_wstring(c.button) + L".png");
     ixo_test::RunXdotool(L"mousemove 1 1");
     ixo_test::PumpMessagesFor(200);
   }

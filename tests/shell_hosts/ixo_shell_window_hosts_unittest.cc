@@ -748,6 +748,13 @@ SidebarItemRow ItemRow(const char* id, const char* url, RECT rect, bool folder =
 
 // The store keeps the sidebar's sites of the presented browser fresh, hears
 // when the active page is left, and a card is asked only for a served site.
+// The window outlives a test's store: it lets go of the store before the
+// store goes, or the window's teardown would reach a store that is gone.
+struct PreviewStoreLease {
+  IxoShellWindowHosts* hosts;
+  ~PreviewStoreLease() { hosts->SetSitePreviewStore(nullptr); }
+};
+
 TEST_F(ShellWindowHostsTest, SitePreviewWatchAndRequests) {
   IxoShellWindowHosts* hosts = shell_->hosts();
   auto view = std::make_unique<TestSidebarView>();
@@ -763,6 +770,7 @@ TEST_F(ShellWindowHostsTest, SitePreviewWatchAndRequests) {
   SitePreviewRequest request;
   EXPECT_FALSE(hosts->SitePreviewRequestFor(kSidebarElementPinnedTile, 0, &request));
   hosts->SetSitePreviewStore(&store);
+  const PreviewStoreLease lease{hosts};
   EXPECT_EQ(hosts->CurrentSpaceProfile(), "Default");
 
   hosts->SyncSitePreviewWatch();
@@ -1407,6 +1415,7 @@ TEST_F(ShellWindowHostsTest, HoverOpensTheCardsOfTheRowUnderThePointer) {
   hosts->SetHoverCards(std::move(owned));
   PreviewStore store;
   hosts->SetSitePreviewStore(&store);
+  const PreviewStoreLease lease{hosts};
   TestSidebarView* view = ViewWithClearTabsButton(hosts);
   view->tabs[0].active = true;
   view->tabs[0].focusedPane = 1;
