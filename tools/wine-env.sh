@@ -68,6 +68,16 @@ ixo_wine_prefix() {
   # Let the server write the registry to disk before the prefix counts as ready.
   timeout 120 wineserver -w || wineserver -k
   ixo_wine_undecorated "$mode"
+  # A prefix half made (a full disk, a killed wineboot) would count as ready
+  # for every later run and fail in ways far from here: check what it needs.
+  if [ ! -s "$dir/system.reg" ] || [ ! -s "$dir/user.reg" ] ||
+     [ ! -f "$dir/drive_c/windows/system32/kernel32.dll" ] ||
+     ! grep -q 'DejaVu Sans' "$dir/system.reg"; then
+    echo "[wine] prefix $dir could not be created (disk full?); removing it" >&2
+    wineserver -k 2>/dev/null || true
+    rm -rf "$dir"
+    return 1
+  fi
   touch "$dir/.ixo-ready-$mode"
   ixo_wine_start "$mode"
 }
