@@ -87,6 +87,9 @@ struct SyncRoundTiming {
   int64_t fullIntervalMs = 60000;       // the invalidation stream is not live
   int64_t liveFullIntervalMs = 300000;  // the stream is live
   int64_t debounceMs = 2000;            // after the last change note
+  // How long a round waits for a profile it asked the engine to make; one
+  // still unmade then is looked at again by later rounds.
+  int64_t profileCreationWaitMs = 60000;
 };
 
 // Runs a closure on the user-interface thread and waits; false when it did

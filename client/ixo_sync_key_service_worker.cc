@@ -324,6 +324,8 @@ sync::IxoSyncEngine* IxoSyncKeyService::Worker::EnsureEngine() {
         [this](std::function<void()> closure) { return RunOnUiAndWait(closure); },
         config_.space_manager, config_.space_store_closed, config_.profile_ids,
         std::move(profile_hooks));
+    space_access_->SetProfileCreationWait(
+        std::chrono::milliseconds(config_.timing.profileCreationWaitMs));
   }
   if (space_access_) {
     engine_config.spaceAccess = space_access_.get();

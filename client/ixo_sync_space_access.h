@@ -132,6 +132,8 @@ class IxoSyncSpaceAccess final : public sync::IxoSyncSpaceAccess {
   [[nodiscard]] bool Hide(const std::string& local_space_id) override;
   [[nodiscard]] bool Purge(const std::string& local_space_id) override;
 
+  // How long one refresh waits for a profile it asked to be made.
+  void SetProfileCreationWait(std::chrono::milliseconds wait) { creation_wait_ = wait; }
   // The pairing's waits: how long one call waits for a creation, when a
   // creation is given up, and the steady clock in nanoseconds.
   void SetProfileCreationTimingForTesting(std::chrono::milliseconds wait,

@@ -279,6 +279,7 @@ OwnedLandingOutcome UrlRuleOwnedKind::Land(const OwnedLandingInput& input) {
     }
   }
   std::map<std::string, std::string> adopted_local;  // sync id -> local id
+  std::set<std::string> refused;
   std::vector<const OwnedAction*> carry_actions;
   UrlRuleMergeInputs pointer_inputs;
   pointer_inputs.mergeDuplicates = input.hasDrainedFullReplay;
@@ -315,6 +316,7 @@ OwnedLandingOutcome UrlRuleOwnedKind::Land(const OwnedLandingInput& input) {
       planned.erase(action.id);
       continue;
     }
+    if (refused.count(action.id)) continue;
     const std::optional<UrlRuleEntity> entity =
         action.payload ? DecodeUrlRulePayload(*action.payload) : std::nullopt;
     if (!entity) continue;
@@ -322,6 +324,22 @@ OwnedLandingOutcome UrlRuleOwnedKind::Land(const OwnedLandingInput& input) {
         LocalSpaceOf(RegisterText(entity->targetSpaceUuid), resolver);
     if (!space) {
       outcome.heldKeys.insert(action.id);
+      continue;
+    }
+    if (!IsUsableSyncedRule(*space, RegisterText(entity->host))) {
+      // The store would refuse the whole batch for this one rule, round
+      // after round: it is refused alone, the local rule stays as it was
+      // and the others land.
+      refused.insert(action.id);
+      outcome.excludedKeys.insert(action.id);
+      payloads.erase(action.id);
+      candidates.erase(action.id);
+      adopted_local.erase(action.id);
+      if (auto before = planned_before.find(action.id); before != planned_before.end()) {
+        planned[action.id] = *before->second;
+      } else {
+        planned.erase(action.id);
+      }
       continue;
     }
     LocalUrlRule rule;

@@ -38,10 +38,8 @@ struct Batch {
     return -1;
   }
 
-  // What the rules editor would refuse: no target, or a host that is
-  // empty, matches every site or is no host at all.
   static bool Usable(const UrlRuleSyncFields& fields) {
-    return !fields.spaceId.empty() && IsUsableRuleHost(FoldRuleText(fields.host));
+    return IsUsableSyncedRule(fields.spaceId, fields.host);
   }
 
   void Upsert(const UrlRuleSyncFields& fields) {
@@ -235,6 +233,10 @@ struct Batch {
 };
 
 }  // namespace
+
+bool IsUsableSyncedRule(const std::string& space_id, const std::string& host) {
+  return !space_id.empty() && IsUsableRuleHost(FoldRuleText(host));
+}
 
 RuleProjection ProjectLocalRule(const LocalUrlRule& rule) {
   RuleProjection out;

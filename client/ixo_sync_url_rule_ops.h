@@ -118,6 +118,11 @@ struct UrlRuleMergeResult {
 
 using UrlRuleMergeCallback = std::function<UrlRuleMergeResult(const std::vector<LocalUrlRule>&)>;
 
+// Whether the store takes a synced rule: false for no target Space or a
+// host that is empty, matches every site or is no host at all, as the
+// rules editor refuses them.
+bool IsUsableSyncedRule(const std::string& space_id, const std::string& host);
+
 RuleProjection ProjectLocalRule(const LocalUrlRule& rule);
 // Whether the server already holds everything the live rule says. False
 // for no rule and for a tombstone.

@@ -346,5 +346,74 @@ TEST_F(IxoSyncKeyServiceDataTest, AProfilePairedDuringARoundIsResolvedAtOnce) {
       << "needsPairing=" << second.status().needsPairing;
 }
 
+TEST_F(IxoSyncKeyServiceDataTest, AProfileUnmadeWhenTheDeviceLeftIsAskedForAgainOnceItRejoins) {
+  DataDevice first;
+  ASSERT_EQ(first.open_result, 0);
+  first.more_profiles.push_back({"work-id", "Work", false});
+  std::string code;
+  SetUpFirstDevice(first, &code);
+  ASSERT_TRUE(first.WaitForStatus([](const auto& s) { return s.paired && !s.needsPairing; }));
+
+  // The second device's first request for the account's Work profile is
+  // never answered; a later one is at once.
+  DataDevice second;
+  ASSERT_EQ(second.open_result, 0);
+  second.timing.profileCreationWaitMs = 50;
+  std::vector<std::string> asked;
+  std::function<void(const std::string&)> unanswered;
+  auto wire = second.configure;
+  second.configure = [&, wire](ixo_client::NativeSyncConfig& config) {
+    wire(config);
+    config.create_profile = [&](const std::string& name,
+                                std::function<void(const std::string&)> done) {
+      asked.push_back(name);
+      if (asked.size() == 1) {
+        unanswered = std::move(done);
+        return;
+      }
+      second.more_profiles.push_back({"made-2", name, false});
+      done("made-2");
+    };
+  };
+  auto join_and_pair_default = [&] {
+    ASSERT_EQ(second.BeginSetup(), ServiceDevice::Route::kChooseJoin);
+    ASSERT_TRUE(second.JoinWithCode(code).ok());
+    ASSERT_EQ(second.BeginSetup(), ServiceDevice::Route::kReadyToPair);
+    ixo_client::keys::PairingCandidates candidates;
+    ASSERT_TRUE(second.StartPairing(&candidates).ok());
+    std::vector<ixo_client::keys::PairingDecision> decisions;
+    for (const auto& local : candidates.locals) {
+      ixo_client::keys::PairingDecision decision;
+      decision.localProfileId = local.id;
+      decision.displayName = local.name;
+      decision.kind = ixo_client::keys::PairingDecisionKind::kAdopt;
+      for (const auto& remote : candidates.remotes) {
+        if (remote.name == local.name) decision.remoteUuid = remote.uuid;
+      }
+      ASSERT_FALSE(decision.remoteUuid.empty()) << local.name;
+      decisions.push_back(decision);
+    }
+    ASSERT_TRUE(second.Apply(std::move(decisions)).ok());
+  };
+  second.Start();
+  join_and_pair_default();
+  ASSERT_TRUE(PumpUntil([&] { return !asked.empty(); }, 20000)) << "a round asked for Work";
+  SyncAndWait(second);
+  EXPECT_EQ(asked.size(), 1u) << "an unanswered request is waited for, not repeated";
+
+  // The device leaves the account's sync and joins it again.
+  const auto removed = Await<ixo_client::keys::KeyStatus>(
+      [&](auto keep) { second.service->RemoveThisDevice(keep); }, "no answer to the removal");
+  ASSERT_TRUE(removed && removed->ok());
+  join_and_pair_default();
+  ASSERT_TRUE(PumpUntil([&] { return asked.size() >= 2; }, 20000))
+      << "nothing of the request made before the device left holds the profile back";
+  EXPECT_EQ(asked, (std::vector<std::string>{"Work", "Work"}));
+  EXPECT_TRUE(second.WaitForStatus(
+      [](const auto& s) { return s.paired && !s.needsPairing && !s.needsPairingActionable; },
+      20000))
+      << "needsPairing=" << second.status().needsPairing;
+}
+
 }  // namespace
 }  // namespace ixo_sync_test

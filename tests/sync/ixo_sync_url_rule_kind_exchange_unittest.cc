@@ -3,8 +3,8 @@
 // rule access: rules follow with their edits and deletions, rules made
 // offline on both sides for one site become one survivor, a chain of rules
 // edited into one identity folds into one, an arriving rule that fails
-// validation is refused and counted, and a batch the rule store refuses
-// changes nothing.
+// validation is refused and counted, and one the rule store would refuse is
+// refused alone while the others land.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -151,24 +151,39 @@ TEST_F(IxoSyncUrlRuleKindExchangeTest, AnArrivingRuleThatFailsValidationIsRefuse
   EXPECT_EQ(b_->Rules(), mine);
 }
 
-TEST_F(IxoSyncUrlRuleKindExchangeTest, ABatchTheRuleStoreRefusesChangesNothing) {
+TEST_F(IxoSyncUrlRuleKindExchangeTest, ARuleTheStoreWouldRefuseIsRefusedAloneAndHoldsNothingBack) {
   b_->Put("mine", "keep-1", "keep.example");
   b_->engine->RunFullRound();
   // Valid on the wire, but no rules editor would take a 70-letter label.
   PutOnServer("good", "good.example");
   PutOnServer("long", std::string(70, 'a') + ".example");
   b_->engine->RunLocalChangeRound();
-  const std::vector<Rule> mine = {{"keep-1", "keep.example", std::nullopt}};
-  EXPECT_EQ(b_->Rules(), mine);
-  EXPECT_EQ(b_->AllRuleCount(), 1u);
-  // Neither is refused for good: both wait for a later round.
-  EXPECT_EQ(b_->Counters().rejected, 0);
-  const OwnedTable table = b_->kind->TableFile().Load(true, nullptr);
-  for (const char* id : {"good", "long"}) {
-    auto row = table.rows.find(id);
-    ASSERT_NE(row, table.rows.end()) << id;
-    EXPECT_TRUE(row->second.pendingApply.has_value()) << id;
+  const std::vector<Rule> landed = {{"good", "good.example", std::nullopt},
+                                    {"keep-1", "keep.example", std::nullopt}};
+  EXPECT_EQ(b_->RulesById(), landed);
+  EXPECT_EQ(b_->AllRuleCount(), 2u) << "the refused rule is not stored, not even deleted";
+  EXPECT_EQ(b_->Counters().rejected, 1);
+  {
+    const OwnedTable table = b_->kind->TableFile().Load(true, nullptr);
+    auto good = table.rows.find("good");
+    ASSERT_NE(good, table.rows.end());
+    EXPECT_TRUE(good->second.reconciled.has_value());
+    EXPECT_FALSE(good->second.pendingApply.has_value());
+    auto bad = table.rows.find("long");
+    EXPECT_TRUE(bad == table.rows.end() || !bad->second.pendingApply)
+        << "the refused rule does not wait to be tried again";
   }
+
+  // The next round lands what arrives next: nothing waits behind the
+  // refused rule.
+  PutOnServer("later", "later.example");
+  b_->engine->RunLocalChangeRound();
+  const std::vector<Rule> later = {{"good", "good.example", std::nullopt},
+                                   {"keep-1", "keep.example", std::nullopt},
+                                   {"later", "later.example", std::nullopt}};
+  EXPECT_EQ(b_->RulesById(), later);
+  EXPECT_EQ(b_->engine->last_round().outcome, RoundOutcome::kOk);
+  EXPECT_EQ(b_->Counters().rejected, 0) << "the refused rule is not tried again until it changes";
 }
 
 TEST_F(IxoSyncUrlRuleKindExchangeTest, ALandingWhoseSaveFailsDeletesNothingAnywhere) {

@@ -1,10 +1,14 @@
 #include "ixo_shortcut_recorder.h"
 
+#include "ixo_command_ids.h"
 #include "ixo_i18n.h"
+#include "ixo_preferences.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace ixo_client {
@@ -147,6 +151,47 @@ TEST(IxoShortcutFilterTest, FilterRefusesExplainsAndAccepts) {
     EXPECT_TRUE(recording.chord.ctrl);
     EXPECT_TRUE(recording.chord.shift);
     EXPECT_FALSE(recording.chord.alt);
+  }
+  DestroyWindow(label);
+}
+
+// The recorder's refusal and the settings' shortcut rows name one chord
+// with the same text.
+TEST(IxoShortcutFilterTest, ARefusedChordReadsAsItsShortcutRowShowsIt) {
+  HWND label = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  ShortcutRecording recording;
+  recording.label = label;
+  IxoPreferences prefs(nullptr);
+  struct Case {
+    uint32_t vk;
+    std::vector<int> held;
+    const char* message;
+  } cases[] = {
+      {'C', {VK_CONTROL, VK_SHIFT}, "prompt.shortcut.reservedForEditing"},
+      {'V', {VK_CONTROL}, "prompt.shortcut.reservedForEditing"},
+      {'Q', {VK_CONTROL, VK_MENU}, "prompt.shortcut.reservedForAltGr"},
+      {VK_OEM_COMMA, {VK_CONTROL, VK_MENU}, "prompt.shortcut.reservedForAltGr"},
+  };
+  for (const Case& c : cases) {
+    if ((MapVirtualKeyW(c.vk, MAPVK_VK_TO_CHAR) & 0xFFFF) == 0) continue;
+    const auto holds = [&c](int vk) {
+      return std::find(c.held.begin(), c.held.end(), vk) != c.held.end();
+    };
+    prefs.SetCustomShortcut("newWindow", static_cast<int>(c.vk), holds(VK_CONTROL),
+                            holds(VK_SHIFT), holds(VK_MENU));
+    const std::optional<std::wstring> row =
+        prefs.ShortcutTextForCommand(static_cast<int>(IxoCommand::kNewWindow));
+    ASSERT_TRUE(row.has_value());
+    KeyState keys(c.held);
+    MSG msg{};
+    msg.message = WM_KEYDOWN;
+    msg.wParam = c.vk;
+    EXPECT_TRUE(ShortcutKeyFilter(&recording, &msg));
+    wchar_t text[256] = {};
+    GetWindowTextW(label, text, 256);
+    EXPECT_EQ(std::wstring(text), I18nFormat(c.message, {*row})) << c.vk;
+    EXPECT_FALSE(recording.accepted);
   }
   DestroyWindow(label);
 }
