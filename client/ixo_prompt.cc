@@ -9,6 +9,7 @@
 #include "ixo_text_draw.h"
 #include "ixo_themed_menu.h"
 #include "ixo_window_boundary.h"
+#include "ixo_window_subclass.h"
 
 #include <algorithm>
 
@@ -148,13 +149,69 @@ bool IsSelectAllChord(const MSG& msg) {
   return GetClassNameW(msg.hwnd, name, 16) > 0 && lstrcmpiW(name, L"Edit") == 0;
 }
 
-HWND CreateScrim(HWND owner) {
+// The owner's client area in screen coordinates; false when it cannot be read.
+bool ClientAreaOnScreen(HWND owner, RECT* area) {
   RECT client{};
-  if (!owner || IsIconic(owner) || !GetClientRect(owner, &client) || !RegisterScrimClass()) {
+  if (!GetClientRect(owner, &client)) return false;
+  POINT origin{0, 0};
+  if (!ClientToScreen(owner, &origin)) return false;
+  *area = RECT{origin.x, origin.y, origin.x + client.right - client.left,
+               origin.y + client.bottom - client.top};
+  return true;
+}
+
+// Puts the scrim back over the owner's client area after the owner moved or
+// changed size under the prompt; a scrim left where the owner was would dim
+// whatever lies there now, and a picture scrim would show the window twice.
+void FollowOwner(HWND owner, HWND scrim) {
+  RECT area{};
+  RECT now{};
+  if (!IsWindow(scrim) || IsIconic(owner) || !ClientAreaOnScreen(owner, &area) ||
+      !GetWindowRect(scrim, &now) || EqualRect(&now, &area)) {
+    return;
+  }
+  const bool resized = now.right - now.left != area.right - area.left ||
+                       now.bottom - now.top != area.bottom - area.top;
+  if (resized && GetPropW(scrim, kScrimPictureProperty)) {
+    // The owner laid itself out anew: the picture is taken again at its size.
+    HBITMAP picture =
+        DimmedPictureOf(owner, area.right - area.left, area.bottom - area.top);
+    if (!picture) {
+      ShowWindow(scrim, SW_HIDE);
+      return;
+    }
+    DeleteObject(static_cast<HBITMAP>(GetPropW(scrim, kScrimPictureProperty)));
+    SetPropW(scrim, kScrimPictureProperty, picture);
+  }
+  SetWindowPos(scrim, nullptr, area.left, area.top, area.right - area.left,
+               area.bottom - area.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(scrim, nullptr, TRUE);
+}
+
+// On the owner while its prompt runs; the data is the scrim.
+LRESULT CALLBACK ScrimOwnerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                DWORD_PTR data) noexcept {
+  // The owner handles the message first: its new place is known afterwards.
+  const LRESULT result = IxoDefSubclassProc(hwnd, message, wparam, lparam);
+  if (message != WM_WINDOWPOSCHANGED) return result;
+  return CatchAtWindowBoundary(
+      "IxoPrompt", message,
+      [&]() -> LRESULT {
+        FollowOwner(hwnd, reinterpret_cast<HWND>(data));
+        return result;
+      },
+      [&] { return result; });
+}
+
+UINT_PTR ScrimOwnerSubclassId(HWND scrim) { return reinterpret_cast<UINT_PTR>(scrim); }
+
+HWND CreateScrim(HWND owner) {
+  RECT area{};
+  if (!owner || IsIconic(owner) || !ClientAreaOnScreen(owner, &area) || !RegisterScrimClass()) {
     return nullptr;
   }
-  POINT origin{0, 0};
-  ClientToScreen(owner, &origin);
+  const RECT client{0, 0, area.right - area.left, area.bottom - area.top};
+  const POINT origin{area.left, area.top};
   // Without a compositor a see-through top-level window shows opaque black
   // over everything it covers; the scrim is then a dimmed picture instead.
   const bool seeThrough = DesktopComposes();
@@ -178,6 +235,10 @@ HWND CreateScrim(HWND owner) {
     SetLayeredWindowAttributes(scrim, 0, kScrimAlpha, LWA_ALPHA);
   }
   ShowWindow(scrim, SW_SHOWNOACTIVATE);
+  if (!IxoSetWindowSubclass(owner, &ScrimOwnerProc, ScrimOwnerSubclassId(scrim),
+                            reinterpret_cast<DWORD_PTR>(scrim))) {
+    LOG(WARNING) << "[IxoPrompt] the scrim cannot follow its owner";
+  }
   return scrim;
 }
 
@@ -747,6 +808,7 @@ int IxoPrompt::RunModal(const MessageFilter& filter) {
     ShowWindow(hwnd, SW_HIDE);
   }
   if (scrim_) {
+    IxoRemoveWindowSubclass(owner_, &ScrimOwnerProc, ScrimOwnerSubclassId(scrim_));
     if (IsWindow(scrim_)) DestroyWindow(scrim_);
     scrim_ = nullptr;
   }

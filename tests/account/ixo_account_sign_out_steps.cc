@@ -1,5 +1,7 @@
 #include "ixo_account_sign_out_steps.h"
 
+#include <functional>
+
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "common/ixo_when_window_shows.h"
@@ -63,9 +65,10 @@ std::string OpenAccountPage(IxoCoordinator& coordinator, IxoShellWindow& shell,
 }
 
 // Opens the account page and clicks its button of `command` (`what` names it
-// in a failure).
+// in a failure); `before`, when given, runs with the settings window first.
 std::string ClickAccountPageButton(IxoCoordinator& coordinator, IxoShellWindow& shell,
-                                   const char* command, const std::string& what) {
+                                   const char* command, const std::string& what,
+                                   const std::function<void(HWND)>& before = nullptr) {
   IxoSettingsWindowService* service = nullptr;
   if (std::string failure = OpenAccountPage(coordinator, shell, &service); !failure.empty()) {
     return failure;
@@ -75,11 +78,17 @@ std::string ClickAccountPageButton(IxoCoordinator& coordinator, IxoShellWindow& 
                                    kWindowWaitMs)) {
     return "the account page has no " + what;
   }
+  if (before) before(service->window()->Hwnd());
   if (!ClickSettingsItem(service->window(), *SettingsItem(*service, button))) return "the " + what;
   return "";
 }
 
 }  // namespace
+
+std::string ClickSignOutInSettings(IxoCoordinator& coordinator, IxoShellWindow& shell,
+                                   const std::function<void(HWND)>& before) {
+  return ClickAccountPageButton(coordinator, shell, "signout", "sign-out button", before);
+}
 
 void KeepPromptMessage(IxoPrompt* prompt, void* context) {
   *static_cast<std::wstring*>(context) = prompt->spec().message;

@@ -3,6 +3,9 @@
 // button and the confirmation or the sign-in button, each with real input.
 #pragma once
 
+#include <windows.h>
+
+#include <functional>
 #include <string>
 
 namespace ixo_client {
@@ -15,6 +18,12 @@ class IxoShellWindow;
 // open.
 std::string SignOutInSettings(IxoCoordinator& coordinator, IxoShellWindow& shell,
                               std::wstring* message = nullptr);
+
+// "" once the account page's sign-out button was clicked, else the step that
+// failed; `before` runs with the settings window just before the click. The
+// confirmation is the caller's.
+std::string ClickSignOutInSettings(IxoCoordinator& coordinator, IxoShellWindow& shell,
+                                   const std::function<void(HWND)>& before);
 
 // "" once the account page's sign-in button was clicked, else the step that
 // failed; the login itself is the caller's.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_owner_moved_under_prompt.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
@@ -30,6 +31,7 @@
 #include "ixo_identity.h"
 #include "ixo_json_reader.h"
 #include "ixo_preferences.h"
+#include "ixo_prompt_variants.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sync_bridge_access.h"
@@ -306,6 +308,68 @@ TEST_F(AccountSignOutTest, GrantingAccessBringsBackTheWindowsTheGateHid) {
   static_cast<IxoMediaCardHost*>(late)->ShownTabIds(&shown);
   EXPECT_FALSE(shown.empty()) << "the window made behind the gate shows no tab";
   Screenshot(late_window, L"sign-out-back-from-the-gate.png");
+}
+
+// The settings window moved while its sign-out confirmation is open: the
+// dimming follows it, over exactly its client area, and nothing dimmed stays
+// where it was. The confirmation is then cancelled.
+TEST_F(AccountSignOutTest, TheSignOutConfirmationsDimmingFollowsTheSettingsWindowMovedUnderIt) {
+  bool prepared = false;
+  BuiltInCoordinator built([&](const std::wstring& dir) { prepared = SignInEarlier(dir); });
+  ASSERT_TRUE(prepared);
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  ASSERT_EQ(coordinator.access_mode(), 2);
+  const WindowId window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default",
+                                                              "Page", "https://page.test/");
+  IxoShellWindow* shell = nullptr;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(window));
+        return shell && shell->window_handle();
+      },
+      10000));
+  HWND hwnd = shell->window_handle();
+  SetWindowPos(hwnd, HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd);
+  ixo_test::PumpMessagesFor(300);
+
+  ixo_test::OwnerMovedUnderPrompt watch;
+  watch.screenshot = ixo_test::ExeDir() + L"\\sign-out-confirmation-followed.png";
+  bool learnt = false;
+  SetPromptObserverForTesting(&ixo_test::WatchOwnerMove, &watch);
+  struct Unobserve {
+    ~Unobserve() {
+      SetPromptObserverForTesting(nullptr, nullptr);
+      ixo_test::CurrentOwnerMove() = nullptr;
+    }
+  } unobserve;
+  const std::string failure = ClickSignOutInSettings(coordinator, *shell, [&](HWND settings) {
+    // Away from every item, so no hover differs between the screens compared.
+    ixo_test::RunXdotool(L"mousemove 1 1");
+    MONITORINFO monitor{sizeof(monitor)};
+    GetMonitorInfoW(MonitorFromWindow(settings, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& work = monitor.rcWork;
+    // Made smaller first, so it has room to go about 200 pixels across.
+    const RECT start{work.left + 20, work.top + 20, work.left + 920, work.top + 660};
+    RECT target = start;
+    OffsetRect(&target, 200, 60);
+    learnt = target.right <= work.right && target.bottom <= work.bottom &&
+             watch.Prepare(settings, start, target);
+  });
+  ASSERT_EQ(failure, "");
+  ASSERT_TRUE(learnt) << "no room for the move, or the screen around the settings window "
+                          "could not be read";
+  ASSERT_TRUE(PumpUntil([&] { return watch.finished; }, 20000)) << "no confirmation came";
+  EXPECT_TRUE(watch.moved);
+  EXPECT_TRUE(watch.matched) << "the scrim at (" << watch.scrimAt.left << "," << watch.scrimAt.top
+                             << ")-(" << watch.scrimAt.right << "," << watch.scrimAt.bottom
+                             << "), the client area at (" << watch.clientAt.left << ","
+                             << watch.clientAt.top << ")-(" << watch.clientAt.right << ","
+                             << watch.clientAt.bottom << "); of the pixels the move changed, "
+                             << watch.bandMismatch << " differ from the window dimmed at its new "
+                             << "place, of all, " << watch.mismatch;
+  EXPECT_TRUE(coordinator.services().account().IsSignedIn()) << "the confirmation was cancelled";
 }
 
 // A refused refresh keeps the same account but needs a new login: the notice

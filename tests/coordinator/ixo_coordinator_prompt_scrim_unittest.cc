@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/ixo_owner_moved_under_prompt.h"
 #include "common/ixo_screen_capture.h"
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_i18n.h"
@@ -372,6 +373,70 @@ TEST_F(IxoPromptScrimTest, APromptFromAMenuDimsTheWindowAsItWasWithoutTheClosedM
                                << watch.windowMismatch;
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
     PumpUntil([&] { return IsWindowEnabled(shell) != FALSE; });
+  }
+}
+
+// The window behind an open prompt is moved or given another size (each with
+// the window's own SetWindowPos, where a drag or a maximise ends too): the
+// dimming goes with it, over exactly its new client area, and nothing dimmed
+// stays where the window was.
+TEST_F(IxoPromptScrimTest, TheScrimFollowsItsWindowMovedOrResizedUnderThePrompt) {
+  ASSERT_TRUE(coordinator_->local_store().AddSpace("extra", "Default", "Extra", "#000000", "", 1));
+  services_->spaces_deletable = true;
+  OpenTab("https://second.example/");
+  HWND shell = shell_->window_handle();
+  const RECT start{20, 20, 1120, 720};
+  const struct {
+    int command;
+    RECT target;
+    const char* what;
+  } cases[] = {
+      {1053, RECT{180, 80, 1280, 780}, "rename, the window moved"},
+      {1056, RECT{16, 16, 1120, 720}, "delete, the window widened at its left and top edges"},
+      {1053, RECT{20, 20, 960, 600}, "rename, the window narrowed at its right and bottom edges"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+    SetForegroundWindow(shell);
+    ixo_test::OwnerMovedUnderPrompt watch;
+    ASSERT_TRUE(watch.Prepare(shell, start, c.target));
+    watch.screenshot = ixo_test::ExeDir() + L"\\prompt_scrim_followed_" +
+                       std::to_wstring(c.command) + L"_" + std::to_wstring(c.target.left) + L".png";
+
+    // The app menu, then its Spaces submenu, then the command, all clicked.
+    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+    RECT button = layout.appMenu;
+    MapWindowPoints(shell, nullptr, reinterpret_cast<POINT*>(&button), 2);
+    std::vector<RECT> menus;
+    MenuPath path;
+    path.command = c.command;
+    path.submenuLabel = I18nString("appMenu.spaces");
+    path.menus = &menus;
+    path.giveUpAt = GetTickCount64() + 10000;
+    g_path = &path;
+    path.timer = SetTimer(nullptr, 0, 40, &StepThroughMenus);
+    SetPromptObserverForTesting(&ixo_test::WatchOwnerMove, &watch);
+    const bool pressed = MoveTo(button, L" click 1");
+    const bool done = pressed && PumpUntil([&] { return watch.finished; }, 20000);
+    SetPromptObserverForTesting(nullptr, nullptr);
+    ixo_test::CurrentOwnerMove() = nullptr;
+    KillTimer(nullptr, path.timer);
+    g_path = nullptr;
+    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(path.clicked) << "the command was in the Spaces submenu: " << path.trail;
+    ASSERT_TRUE(done) << "the prompt came and went";
+    EXPECT_TRUE(watch.moved);
+    EXPECT_TRUE(watch.matched) << "the scrim at (" << watch.scrimAt.left << "," << watch.scrimAt.top
+                               << ")-(" << watch.scrimAt.right << "," << watch.scrimAt.bottom
+                               << "), the client area at (" << watch.clientAt.left << ","
+                               << watch.clientAt.top << ")-(" << watch.clientAt.right << ","
+                               << watch.clientAt.bottom << "); of the pixels the move changed, "
+                               << watch.bandMismatch << " differ from the window dimmed at its new "
+                               << "place, of all, " << watch.mismatch;
+    PumpUntil([&] { return IsWindowEnabled(shell) != FALSE; });
+    SetWindowPos(shell, nullptr, start.left, start.top, start.right - start.left,
+                 start.bottom - start.top, SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
 
