@@ -88,6 +88,10 @@ UrlRuleMergeResult MergeUrlRuleDuplicates(const std::vector<LocalUrlRule>& rules
          MakeRuleHostPath(winner->host, winner->pathPrefix) !=
              MakeRuleHostPath(survivor->host, survivor->pathPrefix) ||
          stamp_of(winner) > stamp_of(survivor))) {
+      // Stored rules the store would no longer take: carrying their content
+      // would have it refuse the whole batch, round after round, so they
+      // stay as they are.
+      if (!IsUsableSyncedRule(survivor->spaceId, winner->host)) continue;
       const RuleHostPath content = MakeRuleHostPath(winner->host, winner->pathPrefix);
       UrlRuleSyncOp carry;
       carry.kind = UrlRuleSyncOpKind::SetContent;

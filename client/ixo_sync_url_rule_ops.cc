@@ -187,8 +187,11 @@ struct Batch {
                                           op.baseContentUpdatedDate.value_or(kEarliest));
     const int64_t target_base = std::max(rule.targetUpdatedDate.value_or(kEarliest),
                                          op.baseTargetUpdatedDate.value_or(kEarliest));
-    const bool content = p.contentUpdatedDate && *p.contentUpdatedDate > content_base;
     const bool target = p.spaceId && p.targetUpdatedDate && *p.targetUpdatedDate > target_base;
+    // A carried host the store would refuse is not stored; the rule keeps
+    // its own.
+    const bool content = p.contentUpdatedDate && *p.contentUpdatedDate > content_base &&
+                         IsUsableSyncedRule(target ? *p.spaceId : rule.spaceId, p.host);
     if (content) {
       SetMatch(rule, p.host, p.pathPrefix, p.askBeforeRouting, *p.contentUpdatedDate);
     } else {

@@ -4,7 +4,8 @@
 // offline on both sides for one site become one survivor, a chain of rules
 // edited into one identity folds into one, an arriving rule that fails
 // validation is refused and counted, and one the rule store would refuse is
-// refused alone while the others land.
+// refused alone while the others land, as are stored rules it would no
+// longer take.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -184,6 +185,33 @@ TEST_F(IxoSyncUrlRuleKindExchangeTest, ARuleTheStoreWouldRefuseIsRefusedAloneAnd
   EXPECT_EQ(b_->RulesById(), later);
   EXPECT_EQ(b_->engine->last_round().outcome, RoundOutcome::kOk);
   EXPECT_EQ(b_->Counters().rejected, 0) << "the refused rule is not tried again until it changes";
+}
+
+TEST_F(IxoSyncUrlRuleKindExchangeTest, StoredRulesTheStoreWouldNoLongerTakeHoldNoRoundBack) {
+  // Two rules for one site, stored and sent before the store refused such
+  // a host; the later edit asks before routing, so folding them would
+  // change the survivor's content.
+  const std::string unusable = std::string(70, 'a') + ".example";
+  b_->Put("l1", "old-1", unusable);
+  b_->Put("l2", "old-2", unusable);
+  b_->Edit("old-2", [](LocalStoreUrlRule& rule) { rule.askBeforeRouting = true; });
+  b_->engine->RunFullRound();
+  b_->engine->RunLocalChangeRound();
+
+  PutOnServer("later", "later.example");
+  b_->engine->RunLocalChangeRound();
+  const std::vector<Rule> landed = {{"later", "later.example", std::nullopt},
+                                    {"old-1", unusable, std::nullopt},
+                                    {"old-2", unusable, std::nullopt}};
+  EXPECT_EQ(b_->RulesById(), landed) << "the arriving rule lands; the stored ones stay";
+  EXPECT_EQ(b_->engine->last_round().outcome, RoundOutcome::kOk);
+  EXPECT_EQ(b_->AskOf("old-1"), std::optional<bool>(false));
+  EXPECT_EQ(b_->AskOf("old-2"), std::optional<bool>(true));
+  const OwnedTable table = b_->kind->TableFile().Load(true, nullptr);
+  auto later = table.rows.find("later");
+  ASSERT_NE(later, table.rows.end());
+  EXPECT_TRUE(later->second.reconciled.has_value());
+  EXPECT_FALSE(later->second.pendingApply.has_value());
 }
 
 TEST_F(IxoSyncUrlRuleKindExchangeTest, ALandingWhoseSaveFailsDeletesNothingAnywhere) {

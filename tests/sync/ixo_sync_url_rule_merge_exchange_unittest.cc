@@ -2,11 +2,12 @@
 // tests' sync server, each device with its own real local database: rules
 // edited offline on both sides into one site end as one survivor with the
 // latest edit, a server edit of a rule merged away here goes onto the rule
-// it was merged into, a rule deleted on the server but edited here stays
-// and returns, and the plan a device makes for deletions of rules that
-// belong to another (carried, parked or held back), what a landing reports
-// for a batch the database refuses or leaves out of what it shows; and, on
-// their own, the pointers that lead a merged rule to its survivor.
+// it was merged into unless the store would refuse its host, a rule
+// deleted on the server but edited here stays and returns, and the plan a
+// device makes for deletions of rules that belong to another (carried,
+// parked or held back), what a landing reports for a batch the database
+// refuses or leaves out of what it shows; and, on their own, the pointers
+// that lead a merged rule to its survivor.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "ixo_sync_test_server.h"
 #include "ixo_sync_url_rule_device.h"
 #include "ixo_sync_url_rule_kind.h"
+#include "ixo_url_rule.h"
 
 namespace ixo_client::sync {
 namespace {
@@ -125,6 +127,47 @@ TEST_F(IxoSyncUrlRuleMergeExchangeTest, AServerEditOfARuleMergedHereGoesOntoItsS
   ASSERT_EQ(fresh.open_result, 0);
   fresh.engine->RunFullRound();
   EXPECT_EQ(fresh.RulesById(), carried);
+}
+
+TEST_F(IxoSyncUrlRuleMergeExchangeTest, AServerEditTheStoreWouldRefuseStaysOffItsSurvivor) {
+  ThreeSyncedRules();
+  RuleDevice c(server_->BaseUrl(), "device-c");
+  ASSERT_EQ(c.open_result, 0);
+  c.engine->RunFullRound();
+  ASSERT_EQ(c.RulesById().size(), 3u);
+
+  // B folds the third rule into the second; its deletion of the third does
+  // not reach the server.
+  a_->Edit("m-3", [](LocalStoreUrlRule& rule) { rule.host = "two.example"; });
+  a_->engine->RunLocalChangeRound();
+  server_->Control("POST", "/control/fail", R"({"count":1,"contents":1})");
+  b_->engine->RunLocalChangeRound();
+  const std::vector<Rule> folded = {{"m-1", "one.example", std::nullopt},
+                                    {"m-2", "two.example", std::nullopt}};
+  ASSERT_EQ(b_->RulesById(), folded);
+  ASSERT_TRUE(b_->kind->TableFile().Load(false, nullptr).rows.at("m-3").pendingDelete);
+
+  // C sends a later edit of the third rule to a host no rules editor takes
+  // (a 70-letter label), along with an edit of the first.
+  c.Edit("m-3", [](LocalStoreUrlRule& rule) { rule.host = std::string(70, 'a') + ".example"; });
+  c.Edit("m-1", [](LocalStoreUrlRule& rule) { rule.host = "first.example"; });
+  c.engine->RunLocalChangeRound();
+
+  // B keeps the second rule as it is and takes the first's edit.
+  b_->engine->RunLocalChangeRound();
+  const std::vector<Rule> kept = {{"m-1", "first.example", std::nullopt},
+                                  {"m-2", "two.example", std::nullopt}};
+  EXPECT_EQ(b_->RulesById(), kept);
+  EXPECT_EQ(b_->engine->last_round().outcome, RoundOutcome::kOk);
+  b_->ui.RunOnUiAndWait([&] {
+    for (const LocalStoreUrlRule& rule : b_->store->UrlRules(true)) {
+      EXPECT_TRUE(IsUsableRuleHost(rule.host)) << rule.id << " " << rule.host;
+    }
+  });
+
+  // The merged rule's deletion goes on and every device ends alike.
+  Rounds({b_.get(), &c, a_.get()}, 2);
+  for (RuleDevice* device : {a_.get(), b_.get(), &c}) EXPECT_EQ(device->RulesById(), kept);
 }
 
 TEST_F(IxoSyncUrlRuleMergeExchangeTest, ARuleDeletedOnTheServerButEditedHereStaysAndReturns) {
