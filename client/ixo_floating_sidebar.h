@@ -56,7 +56,7 @@ class IxoFloatingSidebar {
     // The inset of the panel below the client top (0 in page fullscreen).
     virtual int TopInset() = 0;
     virtual void PaintImage(HDC dc, const RECT& client) = 0;
-    // A drag or a modal loop keeps it revealed.
+    // A drag, a modal loop or an open site-preview card keeps it revealed.
     virtual bool HoldsRevealed() = 0;
     virtual void CloseSidebarPopups() = 0;
     // Escape or a press in the shell sent the revealed panel away.

@@ -288,6 +288,17 @@ HWND PaneChrome::PageWindowCovering(const RECT& screen) const {
   return nullptr;
 }
 
+HWND PaneChrome::PaneWindowAt(const RECT& screen) const {
+  for (const auto& page : panePages_) {
+    if (!Visible(page.get())) continue;
+    RECT bounds{};
+    RECT meet{};
+    GetWindowRect(page->Hwnd(), &bounds);
+    if (IntersectRect(&meet, &bounds, &screen)) return page->Hwnd();
+  }
+  return nullptr;
+}
+
 IxoNewTabPage* PaneChrome::ActivePanePage() const {
   const int active = host_ ? host_->SidebarActiveTabId() : 0;
   for (const auto& page : panePages_) {

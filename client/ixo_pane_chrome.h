@@ -100,6 +100,8 @@ class PaneChrome {
   bool IsNewTabPageOpen() const;
   // The first visible page whose window contains the screen rectangle.
   HWND PageWindowCovering(const RECT& screen) const;
+  // The first visible page whose window meets the screen rectangle.
+  HWND PaneWindowAt(const RECT& screen) const;
   IxoNewTabPage* ActivePanePage() const;
   IxoNewTabPage* FocusedPanePage() const;
   HWND AddressFieldHwnd() const;

@@ -3,6 +3,7 @@
 #include <dwmapi.h>
 
 #include <algorithm>
+#include <cwchar>
 
 #include "ixo_window_boundary.h"
 
@@ -289,6 +290,23 @@ void ReturnWindowToDesktop(HWND window) {
   LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
   SetWindowLongPtrW(window, GWL_STYLE, (style & ~static_cast<LONG_PTR>(WS_CHILD)) | WS_POPUP);
   SetParent(window, nullptr);
+}
+
+bool IsEngineSurfaceWindow(const RECT* area, HWND window) {
+  if (!area || !window || !IsWindowVisible(window)) return false;
+  RECT bounds{};
+  RECT meet{};
+  if (!GetWindowRect(window, &bounds) || !IntersectRect(&meet, &bounds, area)) return false;
+  if (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYERED) return true;
+  wchar_t name[32] = {};
+  GetClassNameW(window, name, 32);
+  return wcsncmp(name, L"Chrome_", 7) == 0 || wcsncmp(name, L"Intermediate D3D", 16) == 0;
+}
+
+BOOL CALLBACK FindEngineSurfaceWindow(HWND window, LPARAM search) {
+  auto* state = reinterpret_cast<EngineSurfaceSearch*>(search);
+  state->found = IsEngineSurfaceWindow(state->area, window);
+  return state->found ? FALSE : TRUE;
 }
 
 void IxoBrowserHost::Place(const RECT& content, bool card_top_rounded) {

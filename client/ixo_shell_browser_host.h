@@ -30,6 +30,16 @@ inline constexpr UINT kMsgRestack = WM_APP + 7;
 // A hosted engine window made a hidden top-level window again, unmarked.
 void ReturnWindowToDesktop(HWND window);
 
+// True when `window` is a visible engine drawing surface (a layered window or
+// one of the engine's own widget classes) that meets `area` (screen).
+bool IsEngineSurfaceWindow(const RECT* area, HWND window);
+// EnumChildWindows callback: lParam points at a {const RECT*, bool found}.
+struct EngineSurfaceSearch {
+  const RECT* area = nullptr;
+  bool found = false;
+};
+BOOL CALLBACK FindEngineSurfaceWindow(HWND window, LPARAM search);
+
 class IxoBrowserHost {
  public:
   IxoBrowserHost() = default;

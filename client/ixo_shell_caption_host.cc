@@ -101,8 +101,10 @@ int IxoShellFloatingHost::TopInset() {
 }
 
 bool IxoShellFloatingHost::HoldsRevealed() {
+  // The site card opens beside the panel: reaching for it leaves the panel.
   return (hosts_.view_ && hosts_.view_->IsDragActive()) ||
-         (hosts_.hwnd_ && IsInModalLoop(hosts_.hwnd_) > 0);
+         (hosts_.hwnd_ && IsInModalLoop(hosts_.hwnd_) > 0) ||
+         (hosts_.cards_ && hosts_.cards_->ShownSiteCard() != nullptr);
 }
 
 // The sidebar's own request for the page to take the keyboard back.

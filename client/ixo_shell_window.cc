@@ -39,6 +39,7 @@
 #include "ixo_page_screenshot.h"
 #include "ixo_screenshot_area_overlay.h"
 #include "ixo_screenshot_editor.h"
+#include "ixo_window_effects.h"
 
 namespace ixo_client {
 namespace {
@@ -125,6 +126,7 @@ IxoShellWindow::~IxoShellWindow() {
   // From here on the window procedure hands every message to the default one:
   // the teardown below moves focus and destroys windows.
   destroying_ = true;
+  veil_.reset();
   media_card_.reset();
   living_downloads_.reset();
   // Their steps reach into this object.
@@ -966,10 +968,12 @@ bool IxoShellWindow::OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* res
   *result = 0;
   switch (msg) {
     case WM_SIZE:
+      LiftVeil();
       RefreshLayout();
       IxoNotificationCards::OnAnchorMoved(hwnd_);
       return true;
     case WM_MOVE:
+      LiftVeil();
       IxoNotificationCards::OnAnchorMoved(hwnd_);
       return false;
     case WM_ERASEBKGND:

@@ -64,6 +64,7 @@ class IxoOmniboxSessionAccess;
 class IxoShellPaneChrome;
 class IxoBookmarkManager;
 class PaneChrome;
+class IxoRevealVeil;
 
 // Private messages and timers of the shell window.
 inline constexpr UINT kMsgModelRefresh = WM_APP + 24;
@@ -277,6 +278,10 @@ class IxoShellWindow final : public IxoHostedShell,
   // Settles the windows of a Space switch: the incoming one in the page's
   // place, the outgoing one hidden, the focus on the page.
   void FinishSpaceSlide();
+  // Covers the content with the veil while a native page shows there.
+  void VeilContentForSwitch();
+  // Hides the veil at once: the window moved or changed size under it.
+  void LiftVeil();
   void set_clock(std::function<int64_t()> now) { now_ = std::move(now); }
   IxoContentSlideAccess* content_slide() { return slide_.get(); }
   // Tests drive the slide's wait against a slide that only moves when told.
@@ -532,6 +537,9 @@ class IxoShellWindow final : public IxoHostedShell,
   int ui_font_dpi_ = 0;
   HWND slide_new_browser_ = nullptr;
   HWND slide_old_browser_ = nullptr;
+  // A still picture over the content while a native page takes the engine
+  // page's place after a Space switch; made on first need.
+  std::unique_ptr<IxoRevealVeil> veil_;
   bool reveal_on_present_ = false;
   HWND reveal_insert_after_ = nullptr;
   int shift_wheel_total_ = 0;
@@ -851,6 +859,9 @@ class IxoShellWindow final : public IxoHostedShell,
   IxoBookmarkManager* bookmark_manager();
   // The native history page over the content; null before it was first shown.
   IxoHistoryPage* history_page();
+  // True while a native page (a pane's new tab page, the bookmark manager or
+  // the history page) shows over the content.
+  bool ShowsInternalPage();
   // Checks the pages against the window's state; a change is applied on the
   // message the check posts.
   void RefreshPaneChrome() override;

@@ -172,6 +172,15 @@ IxoHistoryPage* IxoShellWindow::history_page() {
   return pane_chrome_ ? pane_chrome_->history_page() : nullptr;
 }
 
+bool IxoShellWindow::ShowsInternalPage() {
+  if (!pane_chrome_) return false;
+  const auto shown = [](const IxoLayerWindow* page) {
+    return page && page->Hwnd() && IsWindowVisible(page->Hwnd());
+  };
+  return pane_chrome_->chrome().IsNewTabPageOpen() || shown(pane_chrome_->bookmark_manager()) ||
+         shown(pane_chrome_->history_page());
+}
+
 void IxoShellWindow::RefreshPaneColors() {
   if (pane_chrome_) pane_chrome_->RefreshColors();
 }

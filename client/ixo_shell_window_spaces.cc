@@ -13,9 +13,11 @@
 #include "ixo_modal_loop.h"
 #include "ixo_omnibox_session.h"
 #include "ixo_pane_chrome.h"
+#include "ixo_shell_browser_host.h"
 #include "ixo_shell_surface_services.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_kinds.h"
+#include "ixo_window_effects.h"
 
 namespace ixo_client {
 namespace {
@@ -188,6 +190,7 @@ void IxoShellWindow::FinishSpaceSlide() {
   slide_new_browser_ = nullptr;
   slide_old_browser_ = nullptr;
   HWND presented = host_.presented_handle();
+  if (incoming) VeilContentForSwitch();
   if (incoming && IsWindow(incoming) && window_handle()) {
     IxoShellLayout layout;
     ComputeLayout(&layout, false);
@@ -213,6 +216,41 @@ void IxoShellWindow::FinishSpaceSlide() {
   RefreshLayout();
   // The last frame stopped short of the end: the chrome paints in its place.
   if (window_handle()) InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void IxoShellWindow::VeilContentForSwitch() {
+  // The content slide paints its own pictures; the other layouts would show
+  // the native page being re-laid out over the page coming in.
+  if (!window_handle() || layout_mode_ == kIxoShellLayoutComfortable || !ShowsInternalPage()) {
+    return;
+  }
+  IxoShellLayout layout;
+  ComputeLayout(&layout, false);
+  RECT area = layout.content;
+  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&area), 2);
+  if (!veil_) veil_ = std::make_unique<IxoRevealVeil>();
+  // The window's own picture is enough unless an engine surface lies over
+  // the page there: only the screen holds what those draw.
+  EngineSurfaceSearch search{&area, false};
+  PaneChrome* panes = pane_chrome();
+  HWND child = panes ? panes->PaneWindowAt(area) : nullptr;
+  while (child && GetParent(child) && GetParent(child) != hwnd_) child = GetParent(child);
+  if (child && GetParent(child) == hwnd_) {
+    for (HWND above = GetWindow(child, GW_HWNDPREV); above && !search.found;
+         above = GetWindow(above, GW_HWNDPREV)) {
+      search.found = IsEngineSurfaceWindow(&area, above);
+      if (!search.found) EnumChildWindows(above, &FindEngineSurfaceWindow,
+                                          reinterpret_cast<LPARAM>(&search));
+    }
+    if (!search.found) {
+      EnumChildWindows(child, &FindEngineSurfaceWindow, reinterpret_cast<LPARAM>(&search));
+    }
+  }
+  veil_->Cover(hwnd_, area, /*fromWindowDc=*/!search.found);
+}
+
+void IxoShellWindow::LiftVeil() {
+  if (veil_) veil_->Lift();
 }
 
 void IxoShellWindow::DidPresentSpace(const std::string& space_id) {

@@ -7,6 +7,7 @@
 // drops what it had.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_shell_sources.h"
 #include "ixo_encoding.h"
+#include "ixo_floating_sidebar.h"
 #include "ixo_json_writer.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_window.h"
@@ -510,6 +512,85 @@ TEST_F(CoordinatorSitePreviewsTest, TheOpenCardsRowStaysHighlightedAndAPressClos
   ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
   EXPECT_TRUE(PumpUntil([&] { return Card() == nullptr; }, 3000)) << "the card stayed after the press";
   MoveAway();
+}
+
+// With the sidebar hidden, a bookmark's card opened from the floating panel
+// keeps the panel out while the pointer is on the card, past the time the
+// panel would otherwise take to go; leaving the card for the page lets both go.
+TEST_F(CoordinatorSitePreviewsTest, ASiteCardKeepsTheFloatingSidebarOut) {
+  Start(Script(""));
+  ASSERT_NE(Store(), nullptr);
+  const std::string mark = Save(issues_, true);
+  ASSERT_TRUE(engine_->ActivateTab(window_, engine_->FindWindow(window_)->tabs.front().id));
+  shell_->InvalidateModel();
+  ASSERT_TRUE(PumpUntil([&] { return HasPreview(issues_); }, kPreviewTimeoutMs));
+  HWND shell = shell_->window_handle();
+  IxoShellWindowHosts& hosts = *shell_->hosts();
+  const auto at = [](POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); };
+  const auto screen = [](HWND from, POINT p) {
+    ClientToScreen(from, &p);
+    return p;
+  };
+  const auto middle = [](const RECT& r) {
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  };
+
+  // A real click on the toggle hides the sidebar; resting at the left edge
+  // brings the panel in.
+  const RECT toggle = hosts.ComputeLayout(false).sidebarToggle;
+  ASSERT_FALSE(IsRectEmpty(&toggle));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at(screen(shell, middle(toggle))) + L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return hosts.sidebar_hidden(); }, 3000)) << "the sidebar stayed";
+  IxoFloatingSidebar& floating = hosts.floating();
+  HWND panel = floating.window();
+  ASSERT_NE(panel, nullptr);
+  RECT client{};
+  GetClientRect(shell, &client);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at(screen(shell, {2, client.bottom / 2}))));
+  ASSERT_TRUE(PumpUntil([&] { return floating.revealed() && !floating.sliding(); }, 3000))
+      << "the panel did not slide in";
+
+  // Resting on the bookmark's row in the panel opens its card beside it.
+  RECT row{};
+  for (const SidebarItemRow& r : View().BookmarkRows()) {
+    if (r.itemId == mark) row = r.rect;
+  }
+  ASSERT_FALSE(IsRectEmpty(&row));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at(screen(panel, middle(row)))));
+  ASSERT_TRUE(PumpUntil([&] { return CardUrl(Card()) == issues_; }, 4000))
+      << "no card over the bookmark in the panel";
+  RECT placed{};
+  GetWindowRect(Card()->Hwnd(), &placed);
+  RECT shown{};
+  GetWindowRect(panel, &shown);
+  RECT window{};
+  GetWindowRect(shell, &window);
+
+  // Onto the card, inside the window but off the panel: only the card can
+  // keep the panel now. The wait lasts until the panel's leave rules would
+  // have sent it away: the pointer off it for longer than the leave time and
+  // the panel out for longer than its minimum, with hover ticks run since.
+  const POINT onCard{std::max(placed.left, shown.right) + 30, (placed.top + placed.bottom) / 2};
+  ASSERT_LT(onCard.x, std::min(placed.right, window.right) - 4) << "the card lies off the panel";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at(onCard)));
+  const uint64_t moved = GetTickCount64();
+  const uint64_t due =
+      moved + FloatingRevealRules::kLeaveMs + FloatingRevealRules::kMinimumShownMs + 100;
+  int ticksAfterDue = 0;
+  PumpUntil([&] {
+    if (!floating.revealed() || Card() == nullptr) return true;
+    floating.HoverTick();
+    if (GetTickCount64() >= due) ++ticksAfterDue;
+    return ticksAfterDue >= 5;
+  }, 10000);
+  ScreenshotWithCard(L"coordinator_site_card_floating_sidebar.png");
+  EXPECT_NE(Card(), nullptr) << "the card closed under the pointer";
+  EXPECT_TRUE(floating.revealed()) << "the panel went while its card showed";
+
+  // Over the page, away from both: the card closes and the panel goes.
+  MoveAway();
+  EXPECT_TRUE(PumpUntil([&] { return Card() == nullptr && !floating.revealed(); }, 5000))
+      << "the card or the panel stayed";
 }
 
 // A row whose query failed waits out its minimum age on the poll, but

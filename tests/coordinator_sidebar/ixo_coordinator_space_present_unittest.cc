@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cwchar>
 #include <functional>
 #include <optional>
 #include <string>
@@ -585,6 +586,81 @@ TEST_F(IxoCoordinatorSpacePresentTest, ANewSpaceOpensOnTheNewTabPageWithItsSearc
   };
   EXPECT_TRUE(PumpUntil(shown)) << "the new Space's first tab shows the new tab page";
   Screenshot(L"new_space_new_tab_page.png");
+}
+
+
+// The reveal veil of the shell window, found by its class and owner.
+HWND VeilOf(HWND shell) {
+  for (HWND w = FindWindowExW(nullptr, nullptr, L"IxoRevealVeil", nullptr); w;
+       w = FindWindowExW(nullptr, w, L"IxoRevealVeil", nullptr)) {
+    if (GetWindow(w, GW_OWNER) == shell) return w;
+  }
+  return nullptr;
+}
+
+// Pumps until `done`, dropping the posted and timer messages of any veil:
+// its own 48 ms lift would race the move or resize the test makes.
+bool PumpHoldingVeil(const std::function<bool()>& done, ULONGLONG ms = 5000) {
+  const ULONGLONG until = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < until) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      wchar_t name[32] = {};
+      if (msg.hwnd) GetClassNameW(msg.hwnd, name, 32);
+      if (wcscmp(name, L"IxoRevealVeil") == 0) continue;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (done()) break;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  return done();
+}
+
+TEST_F(IxoCoordinatorSpacePresentTest, AVeilCoversTheNewTabPageThroughASwitchUntilAMoveOrResize) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  ASSERT_NE(shell_->layout_mode(), kIxoShellLayoutComfortable) << "the strip's swap runs";
+  ASSERT_NO_FATAL_FAILURE(AddTwoSpaces());
+  auto page_shown = [&] {
+    PaneChrome* panes = shell_->pane_chrome();
+    IxoNewTabPage* page = panes ? panes->pane_page(0) : nullptr;
+    return page && page->Hwnd() && IsWindowVisible(page->Hwnd());
+  };
+  ASSERT_TRUE(PumpUntil(page_shown)) << "the new Space shows the new tab page";
+  struct Case {
+    const std::string* space;
+    bool resize;
+  };
+  for (const Case& c : {Case{&first_, false}, Case{&second_, true}}) {
+    SCOPED_TRACE(c.resize ? "resize" : "move");
+    ASSERT_NO_FATAL_FAILURE(ClickPip(*c.space));
+    auto veiled = [&] {
+      HWND veil = VeilOf(window_);
+      return shell_->CurrentSpaceId() == *c.space && veil && IsWindowVisible(veil);
+    };
+    ASSERT_TRUE(PumpHoldingVeil(veiled)) << "the switch covers the content with the veil";
+    EXPECT_TRUE(page_shown()) << "the new tab page is what the veil hides";
+    HWND veil = VeilOf(window_);
+    RECT covered{};
+    GetWindowRect(veil, &covered);
+    RECT content = shell_->content_rect();
+    MapWindowPoints(window_, nullptr, reinterpret_cast<POINT*>(&content), 2);
+    EXPECT_TRUE(EqualRect(&covered, &content)) << "the veil lies over the content area";
+    EXPECT_EQ(GetWindowLongPtrW(veil, GWL_EXSTYLE) & WS_EX_TRANSPARENT, WS_EX_TRANSPARENT);
+    if (!c.resize) Screenshot(L"ixo_space_switch_veil.png");
+    RECT at{};
+    GetWindowRect(window_, &at);
+    if (c.resize) {
+      SetWindowPos(window_, nullptr, 0, 0, at.right - at.left - 60, at.bottom - at.top - 40,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+      SetWindowPos(window_, nullptr, at.left + 30, at.top + 20, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    EXPECT_FALSE(IsWindowVisible(veil)) << "the window's own change lifts the veil at once";
+    EXPECT_TRUE(IsWindow(veil)) << "kept for the next switch";
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  }
 }
 
 }  // namespace
