@@ -64,6 +64,9 @@ ixo_client::SearchTabsRow Item(ixo_client::SearchTabsRowKind kind, int i) {
   return row;
 }
 
+// Where the plain pass puts its count, so that the pass is not left out.
+volatile size_t rows_sink = 0;
+
 }  // namespace
 
 int main() {
@@ -163,8 +166,7 @@ int main() {
   Time("  of which one pass over the store's items", 10, [&] {
     size_t n = 0;
     for (const auto& [guid, item] : store.items()) n += item.parentGuid ? 1 : 0;
-    static volatile size_t sink = 0;
-    sink = n;
+    rows_sink = n;
   });
   return 0;
 }

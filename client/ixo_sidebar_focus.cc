@@ -147,7 +147,8 @@ SidebarCycleTarget SidebarCycleTab(const SidebarViewState& s, int direction) {
         }
       }
       if (tabs.empty()) tabs.push_back(0);
-      for (int tab : tabs) list.push_back({true, {}, 0, tab, cell.guid, cell.url});
+      // A named key: GCC 12 takes a `{}` key here for one read uninitialized.
+      for (int tab : tabs) list.push_back({true, SidebarItemKey(), 0, tab, cell.guid, cell.url});
     }
   }
   for (const SidebarListRow& row : s.tabRows) {

@@ -198,7 +198,6 @@ void IxoWindowHostingController::ReleaseShellWindow(int64_t shell_id) {
     host_.window_lifecycle().DeferDestruction(std::move(*entry));
     return;
   }
-  entry.reset();
 }
 
 bool IxoWindowHostingController::ReleaseKioskWindow(ixo_framework::WindowId window) {

@@ -4,7 +4,8 @@
 # use; -DIXO_PRECOMPILED_HEADERS=OFF builds without, to check that.
 # With them GCC 12 reports more of its -Warray-bounds/-Wrestrict false positives
 # on inlined std::string copies: the mingw-w64 inlines come from the
-# precompiled header rather than from a system header.
+# precompiled header rather than from a system header
+# (cmake/string_false_positives.cmake turns them off where they show).
 option(IXO_PRECOMPILED_HEADERS "Precompile the common system headers" ON)
 
 # ccache caches compiles that use a precompiled header only with this

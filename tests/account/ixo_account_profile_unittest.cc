@@ -123,7 +123,9 @@ TEST_F(AccountProfileTest, BindingFetchesCachesAndDrawsTheCroppedCircularAvatar)
       authorised = r.Header("Authorization") == "Bearer profile-access-token";
       EXPECT_EQ(r.Header("Accept"), "application/json");
     }
-    if (r.Path() == "/pic.bmp") EXPECT_EQ(r.Header("Cache-Control"), "no-cache");
+    if (r.Path() == "/pic.bmp") {
+      EXPECT_EQ(r.Header("Cache-Control"), "no-cache");
+    }
   }
   EXPECT_TRUE(authorised);
 

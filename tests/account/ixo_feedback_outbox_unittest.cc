@@ -388,7 +388,9 @@ TEST(FeedbackOutboxKillTest, APurgeKilledAtEachStepLeavesEveryJobWholeOrGone) {
       EXPECT_EQ(WideToUtf8(entry), "feedbackOutbox") << "the start swept what the purge set aside";
     }
     jobs_left.insert(jobs.size());
-    if (!child.killed) EXPECT_TRUE(jobs.empty()) << "a whole purge leaves no job";
+    if (!child.killed) {
+      EXPECT_TRUE(jobs.empty()) << "a whole purge leaves no job";
+    }
     CoUninitialize();
   }
   ASSERT_GT(steps, 0) << "the child ran to the end";

@@ -187,7 +187,9 @@ TEST_F(FeedbackPrepareTest, SlotsGoToImagesFirstThenTheLogsThenTheFiles) {
       EXPECT_EQ(item.status, "queued");
       EXPECT_EQ(item.id.size(), 36u);
       EXPECT_TRUE(ixo_test::FileExists(JobFilePath(job_dir_, item.relativePath)));
-      if (item.filename == "i0.png") EXPECT_EQ(item.relativePath, "images/i0.png");
+      if (item.filename == "i0.png") {
+        EXPECT_EQ(item.relativePath, "images/i0.png");
+      }
       if (item.filename == "images.zip") {
         const ArchiveCheck check = CheckArchive(scratch_, JobFilePath(job_dir_, item.relativePath));
         std::vector<std::string> members;

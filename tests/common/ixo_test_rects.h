@@ -10,10 +10,18 @@
 
 namespace ixo_test {
 
+// GCC 12 reports false positives here inside libstdc++'s inlined string
+// code (wchar.h, char_traits.h); every test including this would show them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
 inline std::string RectText(const RECT& r) {
   return "{" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
          std::to_string(r.right) + "," + std::to_string(r.bottom) + "}";
 }
+#pragma GCC diagnostic pop
 
 inline bool SameRect(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
 inline bool BlankRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }

@@ -13,6 +13,8 @@
 namespace ixo_test {
 namespace {
 
+#if defined(__x86_64__)
+// Only the 64-bit stack walk reads memory it was not given.
 bool Readable(DWORD64 address) {
   MEMORY_BASIC_INFORMATION info{};
   if (!VirtualQuery(reinterpret_cast<void*>(address), &info, sizeof(info))) return false;
@@ -21,6 +23,7 @@ bool Readable(DWORD64 address) {
                               PAGE_EXECUTE_WRITECOPY;
   return info.State == MEM_COMMIT && (info.Protect & kReadable) && !(info.Protect & PAGE_GUARD);
 }
+#endif
 
 struct Symbol {
   uintptr_t address;

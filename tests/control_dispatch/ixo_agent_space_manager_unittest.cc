@@ -3,6 +3,7 @@
 // task snapshots and the summaries.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,9 @@ class IxoAgentSpaceManagerTest : public ::testing::Test {
     return *manager_.FindTask(task);
   }
   base::Value Tasks() {
-    return ParseJson(manager_.TasksJson(host_.now), 0, 200).value_or(base::Value());
+    // The null made in place: moving one copies its unset scalar.
+    std::optional<base::Value> parsed = ParseJson(manager_.TasksJson(host_.now), 0, 200);
+    return parsed ? std::move(*parsed) : base::Value();
   }
   RecordingAgentHost host_;
   IxoAgentSpaceManager manager_;

@@ -176,7 +176,9 @@ TEST(IxoCoordinatorBuiltInDataTest, AWindowReportRepairsTabsBoundToEitherPaneOfA
     const auto* engine_window = built.engine().FindWindow(split.window);
     ASSERT_NE(engine_window, nullptr);
     for (const auto& tab : engine_window->tabs) {
-      if (tab.id == split.tabs[1]) EXPECT_EQ(tab.tag, c.expected) << "the engine keeps it too";
+      if (tab.id == split.tabs[1]) {
+        EXPECT_EQ(tab.tag, c.expected) << "the engine keeps it too";
+      }
     }
   }
 }

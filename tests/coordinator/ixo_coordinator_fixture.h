@@ -351,12 +351,20 @@ class RecordingServices final : public IxoNeighbourServices {
       r.Step(dispatcher == &r.dispatcher_ ? "control-server" : "control-server without dispatcher");
     }
     void Stop() override { r.Step("control-server-stop"); }
+// GCC 12 reports false positives here inside libstdc++'s inlined string
+// code (wchar.h, char_traits.h); every test including this would show them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
     void SendToConnections(const std::string& type, const std::string& payload,
                            const std::set<int64_t>& ids) override {
       std::string line = type + " " + payload;
       for (int64_t id : ids) line += " " + std::to_string(id);
       r.sent.push_back(line);
     }
+#pragma GCC diagnostic pop
   } server_{*this};
   struct Cards final : IxoNotificationCardsService {
     RecordingServices& r;

@@ -388,7 +388,9 @@ TEST(IxoCoordinatorRestartTest, ASplitAPinnedPageAndAMaximisedWindowComeBackAsTh
   for (const auto& t : w->tabs) {
     if (t.url != pinned_url) continue;
     EXPECT_EQ(t.tag, row) << "tab " << t.id << " shows the pinned page as an ordinary tab";
-    if (!bound.empty()) EXPECT_EQ(t.id, bound[0]);
+    if (!bound.empty()) {
+      EXPECT_EQ(t.id, bound[0]);
+    }
   }
   EXPECT_EQ(w->tabs[w->active].url, "https://middle.example/") << "the active tab stays";
 

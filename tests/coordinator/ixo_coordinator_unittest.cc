@@ -632,7 +632,9 @@ TEST_F(IxoCoordinatorTest, HousekeepingTimerFollowsPendingWorkOfEveryComponent) 
     timers_.armed[kTimerHousekeeping] = 1;
     services_->profiles_host->UpdateRequestTimer();
     EXPECT_EQ(timers_.IsArmed(kTimerHousekeeping), c.armed) << c.agents << c.creations;
-    if (c.armed) EXPECT_EQ(timers_.armed.at(kTimerHousekeeping), 10000u);
+    if (c.armed) {
+      EXPECT_EQ(timers_.armed.at(kTimerHousekeeping), 10000u);
+    }
   }
 }
 

@@ -417,7 +417,9 @@ TEST_P(IxoCoordinatorArrivalTest, KindAndTokenChooseTheOwner) {
       EXPECT_EQ(engine_->FindWindow(window), nullptr) << "closed";
       break;
   }
-  if (*c.log) EXPECT_NE(log.Text().find(c.log), std::string::npos) << log.Text();
+  if (*c.log) {
+    EXPECT_NE(log.Text().find(c.log), std::string::npos) << log.Text();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -569,7 +569,9 @@ TEST(ContentBlockingTextsTest, ListTitlesStatusLinesAndSummaries) {
     SCOPED_TRACE(s.key);
     const std::wstring pattern = I18nString(s.key);
     EXPECT_EQ(text.substr(0, pattern.find(L'{')), pattern.substr(0, pattern.find(L'{')));
-    if (*s.error) EXPECT_NE(text.find(L"timed out"), std::wstring::npos);
+    if (*s.error) {
+      EXPECT_NE(text.find(L"timed out"), std::wstring::npos);
+    }
   }
   EXPECT_TRUE(IsFilterListAddress(L"HTTPS://Lists.Test:8443/a.txt"));
   EXPECT_TRUE(IsFilterListAddress(L"http://a?b"));

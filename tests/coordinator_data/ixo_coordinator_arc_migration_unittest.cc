@@ -1026,7 +1026,9 @@ TEST_F(IxoArcMigrationRigTest, TheStartWhileArcRunsOrAfterAMigrationIsAnsweredWi
     EXPECT_EQ(asking.FindBool("open"), std::optional<bool>(true));
     const base::DictValue answered = Final(started);
     EXPECT_EQ(Error(answered), c.runs ? "" : "cancelled");
-    if (c.runs) EXPECT_EQ(answered.FindBool("open"), std::optional<bool>(false)) << "started";
+    if (c.runs) {
+      EXPECT_EQ(answered.FindBool("open"), std::optional<bool>(false)) << "started";
+    }
 
     ASSERT_TRUE(PumpUntil([&] { return !prompts_.titles.empty(); }, 8000)) << "no prompt followed";
     if (c.runs) {
@@ -1074,7 +1076,9 @@ TEST_F(IxoArcMigrationRigTest, TheStartWhileArcRunsOrAfterAMigrationIsAnsweredWi
         << "the banner shows";
     const base::DictValue answered = Final(started);
     EXPECT_EQ(Error(answered), c.runs ? "" : "cancelled");
-    if (c.runs) EXPECT_EQ(answered.FindBool("open"), std::optional<bool>(false)) << "started";
+    if (c.runs) {
+      EXPECT_EQ(answered.FindBool("open"), std::optional<bool>(false)) << "started";
+    }
     ASSERT_TRUE(PumpUntil([&] { return !prompts_.titles.empty(); }, 8000)) << "no prompt followed";
     if (c.runs) {
       EXPECT_TRUE(PumpUntil(

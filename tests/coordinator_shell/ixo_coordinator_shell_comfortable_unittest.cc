@@ -385,7 +385,9 @@ TEST_F(IxoShellComfortableTest, GreyTabAndPageItemsShowOnlyTheirLabels) {
     }
     if (scene.alone) {
       for (ixo_framework::TabId tab : before) {
-        if (tab != shown) ASSERT_TRUE(engine_->CloseTab(window_, tab));
+        if (tab != shown) {
+          ASSERT_TRUE(engine_->CloseTab(window_, tab));
+        }
       }
     }
     ASSERT_TRUE(PumpUntil([&] {

@@ -49,7 +49,9 @@ TEST_F(IxoCoordinatorShellSourcesTest, HostedWindowsStripListsTheSpacesAndProfil
   for (size_t i = 0; i < entries.size(); ++i) {
     SCOPED_TRACE(expected[i].id);
     EXPECT_EQ(entries[i].id, expected[i].id);
-    if (expected[i].name) EXPECT_EQ(entries[i].name, expected[i].name);
+    if (expected[i].name) {
+      EXPECT_EQ(entries[i].name, expected[i].name);
+    }
     EXPECT_EQ(entries[i].profileId, expected[i].profile);
     EXPECT_EQ(entries[i].isIncognito, expected[i].incognito);
   }

@@ -156,7 +156,9 @@ TEST_F(IxoTabHoverCardTest, TheCardIsFramedAndGoesWhenItsTabIsClosedUnderThePoin
   ixo_test::PumpMessagesFor(800);
   HWND after = ShownCard();
   ScreenshotWindow(L"tab_hover_card_after_close.png");
-  if (after) EXPECT_NE(TextOf(after).rfind(doomedTitle, 0), 0u) << "the closed tab's card stayed";
+  if (after) {
+    EXPECT_NE(TextOf(after).rfind(doomedTitle, 0), 0u) << "the closed tab's card stayed";
+  }
 }
 
 }  // namespace

@@ -285,8 +285,8 @@ TEST_F(IxoCoordinatorSidebarEditsTest, CombiningASavedRowTheEngineRefusesKeepsIt
       SidebarModel model = Model();
       engine_->RefuseOperationForTesting(operation, 1, skip);
       (void)coordinator_->saved_rows().ApplySidebarEdit(
-          kShell,
-          SidebarCombineIntoSplit{{SidebarItemKind::kCell, row}, TabKey(FirstTab()), ""}, model);
+          kShell, SidebarCombineIntoSplit{SidebarItemKey::Cell(row), TabKey(FirstTab()), ""},
+          model);
       engine_->RefuseOperationForTesting(operation, 0);
       ExpectNoTabOnAGoneRow();
       EXPECT_TRUE(GetRow(*StoredRows(), row));

@@ -35,7 +35,9 @@ class IxoSearchTabsPanelTest : public IxoCoordinatorRealShellTest {
     EXPECT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+a"));
     EXPECT_TRUE(PumpUntil([] { return IxoSearchTabsPanel::Current() != nullptr; }));
     IxoSearchTabsPanel* panel = IxoSearchTabsPanel::Current();
-    if (panel) EXPECT_TRUE(PumpUntil([panel] { return GetFocus() == panel->search_field(); }));
+    if (panel) {
+      EXPECT_TRUE(PumpUntil([panel] { return GetFocus() == panel->search_field(); }));
+    }
     return panel;
   }
   void Screenshot(const wchar_t* name) {

@@ -293,7 +293,9 @@ TEST_F(IxoSidebarDropTest, DropsOnABookmarkedSplitReplaceOrAddAPane) {
     EXPECT_EQ((std::vector<std::string>{saved->url, saved->secondaryUrl}), c.urls);
     coordinator_->window_cache().Refresh(engine_.get(), window_);
     EXPECT_EQ(Binding(dragged), c.draggedPane < 0 ? "" : SplitMemberIdAt(row, c.draggedPane));
-    if (c.zone == 6) EXPECT_EQ(Binding(replaced), "") << "the replaced tab keeps the pane";
+    if (c.zone == 6) {
+      EXPECT_EQ(Binding(replaced), "") << "the replaced tab keeps the pane";
+    }
     const auto& panes = engine_->FindWindow(window_)->splits.back().panes;
     EXPECT_NE(std::find(panes.begin(), panes.end(), dragged), panes.end());
   }

@@ -136,7 +136,9 @@ TEST(IxoFolioKillTest, ARenameAndADeleteKilledAtEachStepKeepEveryItemsFilesToget
       }
       EXPECT_LT(which, wholes.size()) << testing::PrintToString(listed);
       seen.insert(which);
-      if (!child.killed) EXPECT_EQ(which, 2u) << "the whole run renamed and deleted";
+      if (!child.killed) {
+        EXPECT_EQ(which, 2u) << "the whole run renamed and deleted";
+      }
     }
   }
   ASSERT_GT(steps, 0) << "the child ran to the end";

@@ -24,7 +24,9 @@ class IxoPinnedTest : public LocalStoreTestBase {
   }
 
   void Use(PinnedScope scope) {
-    if (store_->pinnedTabScope() != scope) ASSERT_TRUE(store_->SetPinnedScope(scope, "", ""));
+    if (store_->pinnedTabScope() != scope) {
+      ASSERT_TRUE(store_->SetPinnedScope(scope, "", ""));
+    }
   }
 
   std::vector<std::string> Guids(const std::vector<LocalStoreItem*>& rows) {

@@ -157,7 +157,9 @@ TEST_F(IxoSpaceRowsTest, RebindMovesPinnedRowsOnlyUnderSpaceScope) {
     ixo_test::TempDir dir;
     LocalStore store(TestHooks(hooks_));
     ASSERT_EQ(store.Open(TestWideToUtf8(dir.path())), 0);
-    if (scope != store.pinnedTabScope()) ASSERT_TRUE(store.SetPinnedScope(scope, "", ""));
+    if (scope != store.pinnedTabScope()) {
+      ASSERT_TRUE(store.SetPinnedScope(scope, "", ""));
+    }
     store.PutSpace(SpaceRow("s", "Old", 0, 1));
     LocalStoreItem pin = MakeRow("pin", kItemPinnedTab, 0);
     pin.spaceId = "s";

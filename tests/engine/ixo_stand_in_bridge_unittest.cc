@@ -539,7 +539,9 @@ TEST_F(ChromiumPagesTest, ADownloadFolderThatCannotBeWrittenIsAFailedDownload) {
     lost = DownloadNamed(fw_.get(), "lost.bin");
     return lost && lost->state != "in_progress";
   }, kPageTimeoutMs)) << (lost ? lost->state : "no download");
-  if (lost) EXPECT_EQ(lost->state, "interrupted");
+  if (lost) {
+    EXPECT_EQ(lost->state, "interrupted");
+  }
   EXPECT_TRUE(fw_->FindWindow(w)) << "the engine carries on";
   fw_.reset();
 }

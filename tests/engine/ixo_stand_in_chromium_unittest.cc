@@ -256,8 +256,9 @@ TEST_F(ChromiumPagesTest, AStepThroughTheHistoryNeverShowsTheLeftPagesTitle) {
     }, kPageTimeoutMs)) << LastSnapshot(w).title << " " << LastSnapshot(w).url;
     for (size_t i = from; i < delegate_.changes.size(); ++i) {
       const WindowSnapshot& s = delegate_.changes[i].snapshot;
-      if (s.window_id == w && s.url == step.url && !s.loading)
+      if (s.window_id == w && s.url == step.url && !s.loading) {
         EXPECT_EQ(s.title, step.title) << "change " << i - from << " after the step";
+      }
     }
   }
 }

@@ -311,7 +311,9 @@ TEST(VisitStoreFileTest, AFileFromBeforeTheAddressRowsGainsThemOnce) {
     ASSERT_TRUE(store.Open(path, &error)) << error;
     const std::string expected_a = open == 0 ? "https://a.test/|Second|2|20" : "https://a.test/|Third|3|30";
     EXPECT_EQ(Addresses(store, ".test"), (Rows{expected_a, "https://b.test/|Bee|1|5"}));
-    if (open == 0) ASSERT_GT(store.Add("https://a.test/", "Third", kT0 + 30, "link", ""), 0);
+    if (open == 0) {
+      ASSERT_GT(store.Add("https://a.test/", "Third", kT0 + 30, "link", ""), 0);
+    }
   }
 }
 

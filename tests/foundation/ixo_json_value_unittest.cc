@@ -201,7 +201,9 @@ TEST(IxoJsonValueTest, MembersFollowAnOrderedModelThroughSetsAndRemoves) {
     }
     ASSERT_EQ(model.count(key) ? model.at(key).second : nullptr,
               static_cast<const DictValue&>(dict).Find(key)) << step << " " << key;
-    if (step % 50 == 0) ASSERT_NO_FATAL_FAILURE(check(step));
+    if (step % 50 == 0) {
+      ASSERT_NO_FATAL_FAILURE(check(step));
+    }
   }
   while (!model.empty()) {
     ASSERT_TRUE(dict.Remove(model.begin()->first));

@@ -261,7 +261,9 @@ TEST(HistoryPageLayout, TheScrollOffsetClampsToTheListsEnd) {
     EXPECT_EQ(ClampHistoryScroll(in), c.expected);
     const IxoHistoryLayout l = LayoutHistoryPage(in);
     EXPECT_EQ(l.scroll, c.expected);
-    if (!l.rows.empty()) EXPECT_EQ(l.rows.front().row.top, l.listTop - c.expected);
+    if (!l.rows.empty()) {
+      EXPECT_EQ(l.rows.front().row.top, l.listTop - c.expected);
+    }
   }
 }
 
@@ -311,7 +313,9 @@ TEST(HistoryPageLayout, TheCardKeepsItsVisitsAndLinksInsideIt) {
     if (c.earlier) lines.push_back(l.contextEarlier);
     for (size_t i = 0; i < lines.size(); ++i) {
       EXPECT_TRUE(RectInside(lines[i], card)) << i << " " << RectText(lines[i]) << " in " << RectText(card);
-      if (i > 0) EXPECT_GE(lines[i].top, lines[i - 1].bottom) << i;
+      if (i > 0) {
+        EXPECT_GE(lines[i].top, lines[i - 1].bottom) << i;
+      }
     }
     EXPECT_TRUE(RectInside(l.contextClose, card));
     EXPECT_FALSE(RectsOverlap(l.contextClose, l.contextTitle));

@@ -89,13 +89,13 @@ class HistoryPageTest : public ::testing::Test {
   }
   std::string ActiveUrl() {
     const auto* w = engine_->FindWindow(window_);
-    return w && w->active >= 0 && w->active < static_cast<int>(w->tabs.size())
+    return w && w->active < w->tabs.size()
                ? w->tabs[w->active].url
                : std::string();
   }
   std::string ActiveTitle() {
     const auto* w = engine_->FindWindow(window_);
-    return w && w->active >= 0 && w->active < static_cast<int>(w->tabs.size())
+    return w && w->active < w->tabs.size()
                ? w->tabs[w->active].title
                : std::string();
   }

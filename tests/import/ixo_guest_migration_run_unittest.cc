@@ -131,7 +131,9 @@ TEST_F(IxoGuestMigrationRunTest, AKillAfterEveryJournaledStepThenARestartEndsWit
     ASSERT_TRUE(killed);
     SetGuestMigrationStepHookForTesting(nullptr);
     const std::string deleted = c.user_deletes ? "https://game.test/" : "";
-    if (c.user_deletes) ASSERT_NO_FATAL_FAILURE(DeleteInAccount(dir.path(), deleted));
+    if (c.user_deletes) {
+      ASSERT_NO_FATAL_FAILURE(DeleteInAccount(dir.path(), deleted));
+    }
 
     // The next start, opening the account, then a sign-in as the user would
     // do again when the Guest data is still there.

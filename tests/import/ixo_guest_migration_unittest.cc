@@ -375,7 +375,9 @@ TEST(IxoGuestMigrationApplyTest, TheMappedImportLandsOnceAndVerifies) {
   ASSERT_NE(folder, nullptr);
   EXPECT_EQ(folder->title, kTitle);
   for (const auto& [guid, row] : reread->items()) {
-    if (row.url == "https://news.test/") EXPECT_EQ(row.parentGuid, folder->guid);
+    if (row.url == "https://news.test/") {
+      EXPECT_EQ(row.parentGuid, folder->guid);
+    }
   }
   const LocalStoreSpace* work = reread->FindSpace("guest-import-op-space-1");
   ASSERT_NE(work, nullptr);

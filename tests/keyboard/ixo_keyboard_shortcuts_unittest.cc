@@ -260,7 +260,9 @@ TEST_F(IxoKeyboardShortcutsTest, MenuKeysOpenTheApplicationMenu) {
     EXPECT_TRUE(closed) << keys << ": Escape closes it";
     EXPECT_FALSE(shell_->menus()->app_menu().showing()) << keys;
     // Right-aligned at the menu button's right edge.
-    if (items > 0) EXPECT_NEAR(box.right, button.right, 2) << keys;
+    if (items > 0) {
+      EXPECT_NEAR(box.right, button.right, 2) << keys;
+    }
   }
   KillTimer(nullptr, guard);
   // A key that is not a shortcut opens nothing.

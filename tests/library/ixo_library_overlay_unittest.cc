@@ -193,7 +193,9 @@ TEST_F(LibraryOverlayTest, LibraryRequestShowsSpacesAndAClickOnTheDimmedAreaClos
       EXPECT_EQ(c.themePalette.stopCount, 2) << "the card carries its theme's gradient";
       EXPECT_GT(c.themePalette.noise, 0);
     }
-    if (c.entry.id == space_) EXPECT_EQ(c.themePalette.stopCount, 1);
+    if (c.entry.id == space_) {
+      EXPECT_EQ(c.themePalette.stopCount, 1);
+    }
   }
   // Every card has its list area inside the view.
   RECT client{};

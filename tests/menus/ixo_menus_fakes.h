@@ -181,11 +181,19 @@ class RecordingEngine final : public IxoNullFramework {
     openAnswers.erase(openAnswers.begin());
     return tab;
   }
+// GCC 12 reports false positives here inside libstdc++'s inlined string
+// code (wchar.h, char_traits.h); every test including this would show them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
   static std::string List(const int32_t* tabs, int32_t count) {
     std::string out = "[";
     for (int32_t i = 0; i < count; ++i) out += (i ? "," : "") + std::to_string(tabs[i]);
     return out + "]";
   }
+#pragma GCC diagnostic pop
 };
 
 class RecordingMenuCommands final : public IxoMenuCommands {
@@ -241,12 +249,20 @@ class RecordingMenuCommands final : public IxoMenuCommands {
   bool HasAgentServices() override { return agent; }
   void HandBackToAgent(TabId tab) override { Log("HandBackToAgent(" + std::to_string(tab) + ")"); }
   void TakeControl(TabId tab) override { Log("TakeControl(" + std::to_string(tab) + ")"); }
+// GCC 12 reports false positives here inside libstdc++'s inlined string
+// code (wchar.h, char_traits.h); every test including this would show them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
   bool CloseTabsReopenable(WindowId, const std::vector<int32_t>& tabs) override {
     if (!appServices) return false;
     std::string list;
     for (int32_t t : tabs) list += (list.empty() ? "" : ",") + std::to_string(t);
     return Log("CloseTabsReopenable(" + list + ")");
   }
+#pragma GCC diagnostic pop
   void OpenItem(const std::string& guid, const std::string& url) override {
     Log("OpenItem(" + guid + "," + url + ")");
   }

@@ -66,7 +66,9 @@ TEST(IxoSiteMenuTest, ItemsFollowTheSiteInformation) {
     const std::vector<IxoMenuItem> items =
         BuildSiteMenu(SiteMenuStateFromJson(c.json, false, &url));
     EXPECT_EQ(DescribeMenu(items), c.expected);
-    if (c.securityKey) EXPECT_EQ(items.back().label, I18nString(c.securityKey));
+    if (c.securityKey) {
+      EXPECT_EQ(items.back().label, I18nString(c.securityKey));
+    }
     EXPECT_EQ(items[0].iconText, L"\xE713");
   }
   std::string url;

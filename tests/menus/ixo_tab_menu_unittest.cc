@@ -230,7 +230,9 @@ TEST(IxoTabMenuTest, SplitFieldsComeFromTheEngineSplitOfTheFirstTab) {
     EXPECT_EQ(state.activePane, c.activePane);
     const std::vector<IxoMenuItem> items = BuildTabMenu(state);
     for (const IxoMenuItem& item : items) {
-      if (item.id == "tab.removeSplit") EXPECT_EQ(item.enabled, !c.bound);
+      if (item.id == "tab.removeSplit") {
+        EXPECT_EQ(item.enabled, !c.bound);
+      }
       if (item.id == "tab.convertSplit") {
         EXPECT_EQ(item.label, I18nString(c.horizontal ? "contextMenu.convertToHorizontalSplit"
                                                       : "contextMenu.convertToVerticalSplit"));

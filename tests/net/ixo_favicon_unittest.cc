@@ -365,7 +365,7 @@ TEST(IxoFaviconDecodeTest, HugeEntriesAreSkippedAndOnlyTheFirstEntriesAreTried) 
 }
 
 TEST(IxoFaviconDecodeTest, OtherFormatsAreRefusedWithoutTouchingTheBitmap) {
-  for (const std::string body :
+  for (const std::string& body :
        {std::string("<svg xmlns='http://www.w3.org/2000/svg'/>"), std::string("GIF89a\x01\0\x01\0", 10),
         std::string("\x89PNG", 4), std::string()}) {
     std::string bitmap = "kept";

@@ -114,7 +114,7 @@ TEST(IxoRuleTextTest, AppAndWildcardHosts) {
                            "\xE3\x80\x82", "*.\xEF\xBD\xA1\xE3\x80\x82*"}) {
     EXPECT_TRUE(IsWildcardOnlyRuleHost(host)) << host;
   }
-  for (const char* host : {"*\xE3\x80\x82a*", "*\xE3\x80*", "*\xE3\x80\x83*"}) {
+  for (const char* host : {"*\xE3\x80\x82" "a*", "*\xE3\x80*", "*\xE3\x80\x83*"}) {
     EXPECT_FALSE(IsWildcardOnlyRuleHost(host)) << host;
   }
 }

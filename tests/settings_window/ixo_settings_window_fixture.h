@@ -74,6 +74,13 @@ class SettingsWindowTest : public IxoCoordinatorRealShellTest {
   }
   // Opens the menu of `command` with a real click and picks its entry
   // `position` (1-based) with the keyboard.
+// GCC 12 reports false positives here inside libstdc++'s inlined string
+// code (wchar.h, char_traits.h); every test including this would show them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
   bool PickFromMenu(const std::string& command, int position) {
     const Item* dropdown = Find(command);
     if (!dropdown) return false;
@@ -86,6 +93,7 @@ class SettingsWindowTest : public IxoCoordinatorRealShellTest {
     ixo_test::PumpMessagesFor(300);
     return clicked && menu.shown();
   }
+#pragma GCC diagnostic pop
   // The preferences file as the coordinator saved it.
   std::optional<base::DictValue> SavedPreferences() {
     const std::wstring path = coordinator_->preferences().Directory() + L"\\IxoPreferences.json";

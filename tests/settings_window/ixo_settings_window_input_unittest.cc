@@ -288,7 +288,9 @@ TEST_F(SettingsWindowInputTest, AutomationNamesTheControlsOfTheLaterPages) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->controlType, c.controlType);
     EXPECT_EQ(e->name, c.name(*item));
-    if (c.controlType == kUiaCheckBox) EXPECT_EQ(e->toggleState, item->checked ? 1 : 0);
+    if (c.controlType == kUiaCheckBox) {
+      EXPECT_EQ(e->toggleState, item->checked ? 1 : 0);
+    }
   }
 
   // The shortcuts page's filter field is a custom element named by its

@@ -154,7 +154,9 @@ TEST(ChoicePreviewTest, APictureDrawnAgainFollowsItsColoursScaleAndPlace) {
     EXPECT_EQ(bitmap.At(c.corner.x + S(60), c.corner.y + S(31)), block);
     EXPECT_EQ(bitmap.At(c.corner.x + S(60), c.corner.y + S(13)), frame);
     EXPECT_EQ(bitmap.At(c.corner.x + S(112), c.corner.y + S(6)), static_cast<COLORREF>(0xD5A43A));
-    if (c.corner.x > 0) EXPECT_EQ(bitmap.At(c.corner.x - 1, c.corner.y + 30), 0x0000FFu);
+    if (c.corner.x > 0) {
+      EXPECT_EQ(bitmap.At(c.corner.x - 1, c.corner.y + 30), 0x0000FFu);
+    }
     EXPECT_EQ(bitmap.At(c.corner.x + S(122), c.corner.y + 30), 0x0000FFu);
   }
 }

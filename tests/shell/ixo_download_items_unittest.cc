@@ -280,7 +280,9 @@ TEST(DownloadItemTextsTest, FileIconCacheHoldsABoundedSetOfRecentTypes) {
     HICON icon = cache.Get(L"f.t" + std::to_wstring(i), 30);
     if (i == 0) first = icon;
     // Drawn now and then, so it stays among the recent ones.
-    if (i % 16 == 0) EXPECT_EQ(cache.Get(L"again.keep", 30), kept);
+    if (i % 16 == 0) {
+      EXPECT_EQ(cache.Get(L"again.keep", 30), kept);
+    }
   }
   EXPECT_LE(cache.size(), FileIconCache::kMaxIcons);
   ICONINFO info{};

@@ -306,7 +306,9 @@ TEST_F(FloatingGesturesTest, DismissingThePanelInPageFullscreenHandsTheKeyboardT
     MSG msg{};
     const bool posted = PeekMessageW(&msg, hwnd, WM_APP + 27, WM_APP + 27, PM_REMOVE) != FALSE;
     EXPECT_EQ(posted, fullscreen);
-    if (posted) EXPECT_EQ(msg.wParam, 2u);
+    if (posted) {
+      EXPECT_EQ(msg.wParam, 2u);
+    }
     EXPECT_FALSE(shell_->hosts()->floating().revealed());
     shell_->hosts()->SetSidebarHidden(false);
   }

@@ -233,7 +233,9 @@ TEST_F(ShellSidebarInputTest, BesideTheSpacesStripTheTabRowsStackDownTheSidebar)
   for (size_t i = 0; i < rows.size(); ++i) {
     EXPECT_GE(rows[i].rect.left, sidebar.left) << i;
     EXPECT_LE(rows[i].rect.right, sidebar.right) << i;
-    if (i > 0) EXPECT_GE(rows[i].rect.top, rows[i - 1].rect.bottom) << i;
+    if (i > 0) {
+      EXPECT_GE(rows[i].rect.top, rows[i - 1].rect.bottom) << i;
+    }
   }
 }
 

@@ -871,7 +871,9 @@ TEST_F(ShellWindowHostsTest, PreviewHostsAnswerOnlyForThePresentedBrowser) {
   const bool open = hosts->preview_hosts().CanShow();
   SetFocus(edit);
   EXPECT_FALSE(hosts->preview_hosts().CanShow());
-  if (GetForegroundWindow() == shell_->window_handle()) EXPECT_TRUE(open);
+  if (GetForegroundWindow() == shell_->window_handle()) {
+    EXPECT_TRUE(open);
+  }
   DestroyWindow(edit);
 }
 

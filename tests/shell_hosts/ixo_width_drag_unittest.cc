@@ -29,7 +29,9 @@ TEST(WidthDragTest, SidebarWidthClampsAndHidesAt96And144Dpi) {
   for (const auto& c : cases) {
     const SidebarDragStep step = MoveSidebarDrag(c.x, c.grab, c.dpi, c.current, 260, c.hidden);
     EXPECT_EQ(step.action, c.action) << c.x << " at " << c.dpi;
-    if (c.action != Action::kNone) EXPECT_EQ(step.width, c.width) << c.x << " at " << c.dpi;
+    if (c.action != Action::kNone) {
+      EXPECT_EQ(step.width, c.width) << c.x << " at " << c.dpi;
+    }
   }
 }
 
@@ -98,7 +100,8 @@ TEST(WidthDragTest, SnapshotIsPrintedFromTheWindowNotTheScreen) {
   const COLORREF intruder_colour = RGB(30, 30, 220);
   HWND shell = SolidWindow(shell_colour, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, nullptr,
                            RECT{100, 100, 500, 400});
-  HWND page = SolidWindow(page_colour, WS_CHILD | WS_VISIBLE, 0, shell, RECT{200, 50, 380, 280});
+  // The page, a child window that goes with the shell.
+  SolidWindow(page_colour, WS_CHILD | WS_VISIBLE, 0, shell, RECT{200, 50, 380, 280});
   HWND intruder = SolidWindow(intruder_colour, WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST, nullptr,
                               RECT{100, 100, 500, 400});
   ixo_test::PumpMessagesFor(200);

@@ -23,13 +23,6 @@ class ShellChromePaintTest : public ::testing::TestWithParam<int> {
   mutable ShellPaintFonts fonts_;
 };
 
-// Colours close enough for anti-aliased or re-derived fills.
-bool Near(COLORREF a, COLORREF b, int tolerance = 2) {
-  return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance &&
-         std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
-         std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
-}
-
 TEST_P(ShellChromePaintTest, BackgroundFillsAroundTheCardAndLeavesThePageAlone) {
   const NamedPalette p = Palette();
   const IxoShellLayout layout = LayoutFor(kIxoShellLayoutBalanced, kW, kH);

@@ -58,8 +58,12 @@ TEST_F(SidebarSwapSlideTest, BothSpacesMoveTogetherOneSidebarWidthApart) {
     SidebarSlide slide{260, 20, 100, c.progress, c.forward};
     PaintSidebarSlide(canvas_.dc, slide, Block({100, 0, 150, 120}, kOld),
                       Block({10, 0, 60, 120}, kNew));
-    if (c.oldAt >= 0) EXPECT_EQ(Px(c.oldAt, 50), kOld);
-    if (c.newAt >= 0) EXPECT_EQ(Px(c.newAt, 50), kNew);
+    if (c.oldAt >= 0) {
+      EXPECT_EQ(Px(c.oldAt, 50), kOld);
+    }
+    if (c.newAt >= 0) {
+      EXPECT_EQ(Px(c.newAt, 50), kNew);
+    }
     EXPECT_EQ(Px(c.blankAt, 50), kBlank);
     // Nothing outside the column's vertical extent.
     EXPECT_EQ(Px(c.oldAt >= 0 ? c.oldAt : c.newAt, 10), kBlank);

@@ -136,7 +136,9 @@ TEST_F(ComposeOverlayTest, GradientRowsAndNoiseChangeTheBackgroundOverlay) {
       const NoisePair pair = LookupPairTable(x, y);
       const int k = static_cast<int>(pair.intensity * 0.28 + 0.5);
       EXPECT_EQ(Pixel(x, y) >> 24, flat >> 24);  // Noise never touches alpha.
-      if (k == 0) EXPECT_EQ(Pixel(x, y), flat);
+      if (k == 0) {
+        EXPECT_EQ(Pixel(x, y), flat);
+      }
       if (Pixel(x, y) != flat) ++changed;
     }
   }

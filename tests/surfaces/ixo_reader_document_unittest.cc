@@ -196,7 +196,7 @@ TEST(ReaderDocumentTest, FileNamesAreSafeOnWindows) {
       {"invoice\xE2\x80\xAE" "fdp.exe", "invoicefdp.exe.html"},
       {"a\xE2\x81\xA6" "b\xE2\x81\xA9" "c\xE2\x80\x8F" "d\xD8\x9C" "e\xE2\x80\xAA", "abcde.html"},
       // Other characters beside them are untouched.
-      {"\xE2\x80\x94dash\xE2\x80\xAF", "\xE2\x80\x94dash\xE2\x80\xAF.html"},
+      {"\xE2\x80\x94" "dash\xE2\x80\xAF", "\xE2\x80\x94" "dash\xE2\x80\xAF.html"},
       // A device name hidden behind a control is still a device name.
       {"\xE2\x80\xAE" "CON", "ixo-CON.html"},
   };

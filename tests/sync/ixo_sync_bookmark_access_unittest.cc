@@ -430,12 +430,12 @@ TEST_F(IxoSyncBookmarkAccessTest, BatchesFoldedIntoTheSnapshotEqualAWalkOfEveryR
       // Ids alike in their first eight bytes, or in bytes above 0x7f, are
       // told apart and ordered as bytes.
       {"sync ids alike up to their ninth byte or past ASCII", nullptr,
-       {CreatedWithId("k1", 6, "sync-id-\xc3\xa9b"), CreatedWithId("k2", 7, "sync-id-\x7f"),
+       {CreatedWithId("k1", 6, "sync-id-\xc3\xa9" "b"), CreatedWithId("k2", 7, "sync-id-\x7f"),
         CreatedWithId("k3", 8, "\xc3\xa9-id"), CreatedWithId("k4", 9, "z-id"),
         CreatedWithId("k5", 10, "sync-id")},
        true},
       {"an alike id goes with its row and another comes", nullptr,
-       {StoreOp(Kind::remove, "k2"), CreatedWithId("k6", 0, "sync-id-\xc3\xa9a")}, true},
+       {StoreOp(Kind::remove, "k2"), CreatedWithId("k6", 0, "sync-id-\xc3\xa9" "a")}, true},
       {"a row whose parent is missing, and another row's batch", [this] {
          LocalStoreItem orphan;
          orphan.guid = "orphan";
@@ -678,7 +678,9 @@ TEST_F(IxoSyncBookmarkAccessTest, ExpectedRowsOfAnEmptyTreeLandInOneBlock) {
       ASSERT_NE(lent, nullptr) << c.name;
       EXPECT_EQ(lent->size(), 100u * (batch + 1)) << c.name;
       EXPECT_GE(lent->capacity(), 1000u) << c.name << ", batch " << batch;
-      if (block) EXPECT_EQ(lent->data(), block) << c.name << ": the rows moved, batch " << batch;
+      if (block) {
+        EXPECT_EQ(lent->data(), block) << c.name << ": the rows moved, batch " << batch;
+      }
       block = lent->data();
     }
     ExpectCacheIsDatabase(access, c.name);

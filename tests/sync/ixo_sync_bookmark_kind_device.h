@@ -265,6 +265,13 @@ struct BookmarkDevice {
   // "title[children]".
   std::string Shape() {
     const std::vector<LocalBookmark> rows = Rows();
+// GCC 12 reports false positives here inside libstdc++'s inlined string
+// code (wchar.h, char_traits.h); every test including this would show them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
     std::function<std::string(const std::optional<std::string>&)> walk =
         [&](const std::optional<std::string>& parent) {
           std::vector<const LocalBookmark*> kids;
@@ -284,6 +291,7 @@ struct BookmarkDevice {
         };
     return walk(std::nullopt);
   }
+#pragma GCC diagnostic pop
   const LocalBookmark* Find(const std::vector<LocalBookmark>& rows, const std::string& title) {
     for (const LocalBookmark& row : rows) {
       if (row.title == title) return &row;

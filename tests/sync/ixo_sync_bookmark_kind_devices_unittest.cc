@@ -1011,7 +1011,9 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, IdleRoundsReadNoBookmarkYetChangesOnEithe
     b_->engine->RunLocalChangeRound();
     EXPECT_EQ(b_->engine->last_round().outcome, RoundOutcome::kOk) << c.what;
     EXPECT_EQ(b_->Counters().upsertsCommitted, c.sent_by_b) << c.what;
-    if (c.deleted_by_b) EXPECT_EQ(b_->Counters().deletions, c.deleted_by_b) << c.what;
+    if (c.deleted_by_b) {
+      EXPECT_EQ(b_->Counters().deletions, c.deleted_by_b) << c.what;
+    }
     EXPECT_EQ(b_->Shape(), c.shape) << c.what;
     a_->engine->RunFullRound();
     EXPECT_EQ(a_->Shape(), c.shape) << c.what;

@@ -254,7 +254,9 @@ TEST_F(IxoSyncBookmarkPendingTest, AFolderDeletedElsewhereHandsWhatItStillHoldsT
     if (op.localGuid == b_->Find(rows, "One")->guid && !op.newParentGuid) {
       stamped_kept = stamped_kept || op.locationChanged;
     }
-    if (op.localGuid == filed) EXPECT_FALSE(op.locationChanged);
+    if (op.localGuid == filed) {
+      EXPECT_FALSE(op.locationChanged);
+    }
   }
   EXPECT_TRUE(stamped_kept);
   for (const auto& [id, row] : b_->Table().rows) EXPECT_FALSE(row.pendingTombstone) << id;
@@ -548,7 +550,9 @@ TEST(IxoSyncBookmarkPlanTest, APlannedStepsBytesAreTheEntityItLands) {
       ASSERT_TRUE(action.payload);
       const std::optional<BookmarkEntity> from_bytes = DecodeBookmarkPayload(action.payload);
       ASSERT_TRUE(from_bytes);
-      if (action.bookmark) EXPECT_TRUE(from_bytes->Equals(*action.bookmark));
+      if (action.bookmark) {
+        EXPECT_TRUE(from_bytes->Equals(*action.bookmark));
+      }
       if (action.id == kTopId) {
         EXPECT_EQ(RegisterText(from_bytes->url), "https://top.example/theirs");
         merged_title = RegisterText(from_bytes->title) == "Top (mine)";

@@ -526,7 +526,9 @@ TEST(BookmarkProjectionTest, AFirstScanFindsTheRowsEditedSinceTheirPayloadsLande
         std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(payload->second);
         ASSERT_TRUE(entity);
         EXPECT_EQ(RegisterText(entity->title), row.title);
-        if (!row.isFolder) EXPECT_EQ(RegisterText(entity->url), row.url);
+        if (!row.isFolder) {
+          EXPECT_EQ(RegisterText(entity->url), row.url);
+        }
         const LocalBookmark* parent = nullptr;
         for (const LocalBookmark& other : rows) {
           if (row.parentGuid && other.guid == *row.parentGuid) parent = &other;

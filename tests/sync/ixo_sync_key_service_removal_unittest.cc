@@ -107,7 +107,9 @@ TEST_F(IxoSyncKeyServiceRemovalTest, RemovingAFurtherDeviceRevokesItAndClearsIts
   const auto list = first.Refresh();
   ASSERT_TRUE(list.status.ok());
   for (const auto& device : list.devices) {
-    if (device.device_key_id == old_id) EXPECT_EQ(device.status, "revoked");
+    if (device.device_key_id == old_id) {
+      EXPECT_EQ(device.status, "revoked");
+    }
   }
   // The removed device starts over: the account exists, so it may join.
   EXPECT_EQ(second.BeginSetup(), Route::kChooseJoin);

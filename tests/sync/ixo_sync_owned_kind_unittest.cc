@@ -185,7 +185,7 @@ TEST(IxoSyncOwnedKindTest, ScanPayloadsAnswerAsAMapOfTheSameAdditions) {
     }
     EXPECT_EQ(walked, expected);
     EXPECT_EQ(payloads.size(), expected.size());
-    for (const std::string& key : {"a", "ab", "b", "k", "zz", ""}) {
+    for (const char* key : {"a", "ab", "b", "k", "zz", ""}) {
       const auto found = expected.find(key);
       EXPECT_EQ(payloads.count(key), found != expected.end() ? 1u : 0u) << key;
       if (found == expected.end()) {

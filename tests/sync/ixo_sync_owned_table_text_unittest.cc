@@ -185,7 +185,9 @@ TEST(IxoOwnedTableTextTest, TextInPartsIsTheWholeTextCutBetweenRows) {
         EXPECT_GE(parts[i].size(), std::max(part_size, row_end.size()));
         EXPECT_EQ(parts[i].substr(parts[i].size() - row_end.size()), row_end);
       }
-      if (part_size == 1) EXPECT_EQ(parts.size(), tables[t].rows.size() + 1);
+      if (part_size == 1) {
+        EXPECT_EQ(parts.size(), tables[t].rows.size() + 1);
+      }
     }
   }
   // A refused part ends the writing.

@@ -319,9 +319,13 @@ TEST_F(IxoOwnedTableFileTest, RowsNamingTheSameOwnerShareOneBlockAndTheFileKeeps
         if (!*owner) continue;
         auto [first, fresh] = first_of.emplace(**owner, owner);
         // Equal owners share, within a row and across rows; others never.
-        if (!fresh) EXPECT_TRUE(owner->SharesWith(*first->second)) << **owner;
+        if (!fresh) {
+          EXPECT_TRUE(owner->SharesWith(*first->second)) << **owner;
+        }
         for (const auto& [text, other] : first_of) {
-          if (text != **owner) EXPECT_FALSE(owner->SharesWith(*other)) << **owner;
+          if (text != **owner) {
+            EXPECT_FALSE(owner->SharesWith(*other)) << **owner;
+          }
         }
       }
     }

@@ -160,7 +160,9 @@ TEST(IxoSyncEntityTest, AValueFieldIsTheValuesEncodingBehindItsLength) {
     std::string expected = "head";
     WriteBytesField(expected, 6, c.value.Encode());
     EXPECT_EQ(ToHex(out), ToHex(expected));
-    if (c.hex) EXPECT_EQ(ToHex(out.substr(4)), c.hex);
+    if (c.hex) {
+      EXPECT_EQ(ToHex(out.substr(4)), c.hex);
+    }
     SyncFieldValue back;
     WireReader reader(std::string_view(out).substr(4));
     uint32_t number_of_field = 0;

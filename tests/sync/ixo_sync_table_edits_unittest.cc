@@ -109,7 +109,9 @@ TEST(IxoSyncTableEditsTest, KeptRowsTellTheChangeAndTakeItBack) {
       ++visited;
       auto old = before.rows.find(key);
       ASSERT_EQ(was.has_value(), old != before.rows.end()) << c.name << ": " << key;
-      if (was) EXPECT_TRUE(*was == old->second) << c.name << ": " << key << " as it was";
+      if (was) {
+        EXPECT_TRUE(*was == old->second) << c.name << ": " << key << " as it was";
+      }
     });
     EXPECT_GT(visited, 0u) << c.name;
     edits.Undo();

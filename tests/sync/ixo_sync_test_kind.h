@@ -12,7 +12,7 @@ namespace ixo_client::sync {
 class InertTestKind : public OwnedKindAdapter {
  public:
   InertTestKind(const char* name, std::wstring table_path)
-      : name_(name), file_(std::move(table_path)) {}
+      : file_(std::move(table_path)), name_(name) {}
   const char* Name() const override { return name_; }
   const char* EntityTag() const override { return "ixo-test"; }
   int32_t KindIndex() const override { return 0; }

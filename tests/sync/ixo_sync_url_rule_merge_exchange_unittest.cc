@@ -295,7 +295,9 @@ TEST(IxoSyncUrlRuleMergePointersTest, AFoldRepointsRulesThatPointedAtTheRuleItMe
     if (*rule.syncId == "s2" || *rule.syncId == "s3") {
       EXPECT_EQ(rule.mergePartnerSyncId, std::optional<std::string>("s1")) << *rule.syncId;
     }
-    if (*rule.syncId == "s7") EXPECT_FALSE(rule.mergePartnerSyncId);
+    if (*rule.syncId == "s7") {
+      EXPECT_FALSE(rule.mergePartnerSyncId);
+    }
   }
 
   // Before the device has drained a full replay nothing is folded; the

@@ -50,6 +50,13 @@ class RecordingSetupService final : public IxoSyncSetupService {
     decisions = std::move(d);
     apply.push_back(std::move(done));
   }
+// GCC 12 reports false positives here inside libstdc++'s inlined string
+// code (wchar.h, char_traits.h); every test including this would show them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wrestrict"
   void RemoveThisDevice(StatusDone done) override {
     calls.push_back("RemoveThisDevice");
     remove.push_back(std::move(done));
@@ -58,6 +65,7 @@ class RecordingSetupService final : public IxoSyncSetupService {
     calls.push_back("ResetSyncAndRemoveThisDevice");
     reset.push_back(std::move(done));
   }
+#pragma GCC diagnostic pop
 
   // Runs the oldest waiting completion of `list` with the arguments.
   template <typename F, typename... Args>

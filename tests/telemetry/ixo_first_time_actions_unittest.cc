@@ -111,7 +111,9 @@ TEST_F(FirstTimeActionsTest, TheFileIsTakenOnlyWhenItsInstallTimeReadsWhole) {
     record.Load(dir_.path(), kNow);
     EXPECT_EQ(c.install_time ? c.install_time : kNow, record.install_time());
     EXPECT_EQ(c.actions, record.actions());
-    if (!c.install_time) EXPECT_EQ(std::to_string(kNow) + "\n", ReadFileBytes(ActionsPath()));
+    if (!c.install_time) {
+      EXPECT_EQ(std::to_string(kNow) + "\n", ReadFileBytes(ActionsPath()));
+    }
   }
 }
 

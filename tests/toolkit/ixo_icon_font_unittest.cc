@@ -114,8 +114,9 @@ TEST_F(IxoIconFontTest, GlyphTileDrawsTheIconOnItsFill) {
   bool accent_seen = false;
   for (int y = 8; y < 32; ++y)
     for (int x = 8; x < 32; ++x)
-      accent_seen |= canvas.Rgb(x, y) == ((GetRValue(accent) << 16) | (GetGValue(accent) << 8) |
-                                           GetBValue(accent));
+      accent_seen |= canvas.Rgb(x, y) == static_cast<uint32_t>((GetRValue(accent) << 16) |
+                                                               (GetGValue(accent) << 8) |
+                                                               GetBValue(accent));
   EXPECT_TRUE(accent_seen);
 }
 

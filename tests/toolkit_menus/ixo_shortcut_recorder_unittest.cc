@@ -222,7 +222,9 @@ TEST(IxoShortcutRecorderTest, RecordingReturnsTheChordOrNothing) {
     IxoShortcutChord chord{99, true, true, true};
     EXPECT_EQ(IxoPromptShortcut(nullptr, L"Shortcut", nullptr, &chord), c.result);
     EXPECT_EQ(chord.vk, c.vk);
-    if (c.result) EXPECT_FALSE(chord.ctrl);
+    if (c.result) {
+      EXPECT_FALSE(chord.ctrl);
+    }
   }
 }
 

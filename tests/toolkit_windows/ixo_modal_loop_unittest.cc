@@ -132,7 +132,9 @@ TEST_F(ModalLoopScopeTest, ForActiveWindowCountsTheActiveFamily) {
   {
     ModalLoopScope scope = ModalLoopScope::ForActiveWindow();
     EXPECT_EQ(ModalLoopDepth(), 1);
-    if (active) EXPECT_EQ(IsInModalLoop(active), 1);
+    if (active) {
+      EXPECT_EQ(IsInModalLoop(active), 1);
+    }
   }
   EXPECT_EQ(ModalLoopDepth(), 0);
 }

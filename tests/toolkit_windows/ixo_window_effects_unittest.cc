@@ -224,7 +224,9 @@ TEST(AcrylicTest, RefusedWithoutAWindowOrOnUnsupportedBuilds) {
   EXPECT_EQ(IsWindows11Build(), WindowsBuildNumber() > 22620);
   HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
-  if (!AcrylicSupported()) EXPECT_FALSE(SetAcrylicBackdrop(window, true, false));
+  if (!AcrylicSupported()) {
+    EXPECT_FALSE(SetAcrylicBackdrop(window, true, false));
+  }
   DestroyWindow(window);
 }
 

@@ -59,8 +59,8 @@ LRESULT CALLBACK Recorder(HWND window, UINT message, WPARAM wp, LPARAM lp, UINT_
 
 // A subclass that may throw is not taken: what it threw would unwind through
 // the system's frames.
-LRESULT CALLBACK MayThrow(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
-static_assert(!std::is_convertible_v<decltype(&MayThrow), IxoSubclassProc>);
+using MayThrow = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+static_assert(!std::is_convertible_v<MayThrow, IxoSubclassProc>);
 static_assert(std::is_convertible_v<decltype(&Recorder), IxoSubclassProc>);
 
 class IxoWindowSubclassTest : public ::testing::Test {

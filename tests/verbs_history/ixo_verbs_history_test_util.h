@@ -87,7 +87,9 @@ inline void ExpectRefusals(IxoCoordinator& coordinator, const char* verb,
     const base::DictValue reply = RigVerb(coordinator, verb, c.payload);
     EXPECT_EQ(reply.FindBool("ok"), std::optional<bool>(false)) << Text(reply);
     EXPECT_EQ(StringAt(reply, "error"), c.error);
-    if (*c.message) EXPECT_EQ(StringAt(reply, "message"), c.message);
+    if (*c.message) {
+      EXPECT_EQ(StringAt(reply, "message"), c.message);
+    }
   }
 }
 
