@@ -1369,7 +1369,19 @@ const char* IxoStandInFramework::ProfileDownloadDirectory(const char* profile_id
 }
 
 const char* IxoStandInFramework::GetSyncStatusJson(const char* profile_id) {
-  return ScriptedAnswer(sync_status_, profile_id, "GetSyncStatusJson");
+  const std::string id = Text(profile_id);
+  auto record = engine_sync_.find(id);
+  if (sync_status_.count(id) || record == engine_sync_.end()) {
+    return ScriptedAnswer(sync_status_, profile_id, "GetSyncStatusJson");
+  }
+  // No data type of the engine's own is synced here, so none is enabled.
+  answer_ = record->second.has_key
+                ? "{\"version\":1,\"phase\":\"upToDate\",\"last_success_ms\":" +
+                      std::to_string(record->second.last_success_ms) +
+                      ",\"enabled_categories\":[]}"
+                // Waiting for the profile's key.
+                : std::string("{\"version\":1,\"phase\":\"checking\",\"enabled_categories\":[]}");
+  return answer_.c_str();
 }
 
 bool IxoStandInFramework::WindowTakesKeys(WindowId window) {

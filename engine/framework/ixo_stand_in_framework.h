@@ -414,7 +414,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   WindowId OpenSurfaceWindowForTesting(uint8_t kind, WindowId opener, TabId opener_tab,
                                        const std::string& title, const std::string& url);
   // The per-profile answers of ListSearchEnginesJson, ProfileDownloadDirectory
-  // and GetSyncStatusJson; a profile without one is refused (null).
+  // and GetSyncStatusJson; a profile without one is refused (null), except
+  // that GetSyncStatusJson then answers the engine's own sync of the profile.
   void SetSearchEnginesJsonForTesting(const std::string& profile, const std::string& json) {
     search_engines_[profile] = json;
   }
@@ -1112,6 +1113,18 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
                   const std::string& script);
   // Sync and imports (ixo_stand_in_handoffs.cc).
   void Handoff(const std::string& json);
+  // A sync round of the engine's own: it reads the account, token and each
+  // profile's key from the delegate, as the engine does after the bridge's
+  // calls; it keeps no data of its own to exchange, so a profile with its
+  // key is up to date at once.
+  void EngineSyncRound();
+  void ScheduleEngineSyncRound();
+  struct EngineSyncRecord {
+    bool has_key = false;
+    int64_t last_success_ms = 0;
+  };
+  std::map<std::string, EngineSyncRecord> engine_sync_;
+  bool engine_sync_round_due_ = false;
   std::vector<std::string> handoffs_;
   std::map<std::string, std::string> import_sources_;
   // The bookmarks an import collects, between PrepareBookmarkImport and

@@ -15,6 +15,14 @@ namespace {
 
 std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
 
+// Milliseconds since 1970.
+uint64_t NowMs() {
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  const uint64_t ticks = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  return (ticks - 116444736000000000ull) / 10000;
+}
+
 std::string Lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -116,9 +124,56 @@ void IxoStandInFramework::Handoff(const std::string& json) {
   Event("{\"event\":\"handoff\",\"handoff\":" + json + "}");
 }
 
-void IxoStandInFramework::SyncBridgeStart() { Handoff("{\"op\":\"SyncBridgeStart\"}"); }
+// The engine reads the bridge's delegates after the call has returned; calls
+// close together share one round.
+void IxoStandInFramework::SyncBridgeStart() {
+  Handoff("{\"op\":\"SyncBridgeStart\"}");
+  ScheduleEngineSyncRound();
+}
 
-void IxoStandInFramework::SyncKeysChanged() { Handoff("{\"op\":\"SyncKeysChanged\"}"); }
+void IxoStandInFramework::SyncKeysChanged() {
+  Handoff("{\"op\":\"SyncKeysChanged\"}");
+  ScheduleEngineSyncRound();
+}
+
+void IxoStandInFramework::ScheduleEngineSyncRound() {
+  if (engine_sync_round_due_) return;
+  engine_sync_round_due_ = true;
+  Defer([this] {
+    engine_sync_round_due_ = false;
+    EngineSyncRound();
+  });
+}
+
+void IxoStandInFramework::EngineSyncRound() {
+  if (!delegate_) return;
+  struct Sink : ixo_framework::AnswerSink {
+    void Answer(const char* data, size_t length) override {
+      text.assign(data ? data : "", data ? length : 0);
+    }
+    std::string text;
+  };
+  int32_t state = 0;
+  Sink server, account, token;
+  delegate_->SyncAccountState(&state, &server, &account);
+  if (state == 1) delegate_->SyncBearerToken(&token);
+  // Signed out (or not known yet), or without a token: the engine's sync is
+  // not running, and no profile has a record.
+  if (state != 1 || token.text.empty()) {
+    engine_sync_.clear();
+    return;
+  }
+  const int64_t now = static_cast<int64_t>(NowMs());
+  std::map<std::string, EngineSyncRecord> records;
+  for (const ProfileModel& profile : profiles_) {
+    Sink uuid, passphrase;
+    EngineSyncRecord& record = records[profile.id];
+    delegate_->SyncKeyForProfile(profile.id.c_str(), &uuid, &passphrase);
+    record.has_key = !uuid.text.empty() && !passphrase.text.empty();
+    if (record.has_key) record.last_success_ms = now;
+  }
+  engine_sync_ = std::move(records);
+}
 
 void IxoStandInFramework::ForwardSyncInvalidation(const char* account_id,
                                                   const char* topic_or_hint,
@@ -132,6 +187,8 @@ void IxoStandInFramework::ForwardSyncInvalidation(const char* account_id,
           std::string(account_id && *account_id ? "true" : "false") +
           ",\"topic\":" + JsonQuote(Text(topic_or_hint)) + ",\"dataTypes\":[" + types +
           "],\"hasPayload\":" + (source_or_payload && *source_or_payload ? "true" : "false") + "}");
+  // An invalidation starts a round; the empty call of a stopping worker does not.
+  if (account_id && *account_id) ScheduleEngineSyncRound();
 }
 
 bool IxoStandInFramework::StartBrowserImport(WindowId window, const char* browser_id,

@@ -79,14 +79,29 @@ constexpr char kFindScript[] = R"JS(((query, step, close) => {
             return p && !skip.has(p.tagName) && p.getClientRects().length ?
                 NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_REJECT;
           }});
+      // The text of each block runs on across its inline elements, so a
+      // match may start in one text node and end in another.
+      const inline = el => el && el !== document.body && getComputedStyle(el).display === 'inline';
+      const blockOf = el => { while (inline(el)) el = el.parentElement; return el; };
+      const nodes = [], starts = [];
+      let text = '', block = null;
       for (let n; (n = walker.nextNode());) {
-        const text = n.data.toLowerCase();
-        for (let i = text.indexOf(needle); i >= 0; i = text.indexOf(needle, i + needle.length)) {
-          const r = document.createRange();
-          r.setStart(n, i);
-          r.setEnd(n, i + needle.length);
-          s.ranges.push(r);
-        }
+        const b = blockOf(n.parentElement);
+        if (nodes.length && b !== block) text += '\n';
+        block = b;
+        nodes.push(n);
+        starts.push(text.length);
+        text += n.data.toLowerCase();
+      }
+      let k = 0;
+      for (let i = text.indexOf(needle); i >= 0; i = text.indexOf(needle, i + needle.length)) {
+        while (k + 1 < nodes.length && starts[k + 1] <= i) ++k;
+        let e = k;
+        while (e + 1 < nodes.length && starts[e + 1] < i + needle.length) ++e;
+        const r = document.createRange();
+        r.setStart(nodes[k], i - starts[k]);
+        r.setEnd(nodes[e], i + needle.length - starts[e]);
+        s.ranges.push(r);
       }
     }
     s.active = s.ranges.length ? 0 : -1;

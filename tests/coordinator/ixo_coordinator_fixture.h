@@ -19,6 +19,7 @@
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator.h"
 #include "ixo_coordinator_test_util.h"
+#include "ixo_engine_sync_bridge.h"
 #include "ixo_stand_in_framework.h"
 #include "ixo_text_conversion.h"
 #include "ixo_toast.h"
@@ -123,6 +124,9 @@ class RecordingServices final : public IxoNeighbourServices {
   bool real_settings_window = false;
   // The profiles and their sync states are the product's own, read from the engine.
   bool real_profiles = false;
+  // The engine reaches the account and the profiles' keys through the
+  // product's own bridge, as in the product.
+  bool real_sync_bridge = false;
   bool watcher_arms = true;
   // The registry's usage consent as the coordinator reads it.
   std::optional<bool> stored_consent;
@@ -841,29 +845,48 @@ class RecordingServices final : public IxoNeighbourServices {
   } account_{*this};
   struct Sync final : IxoSyncBridgeAccess {
     RecordingServices& r;
+    EngineSyncBridge real;
     explicit Sync(RecordingServices& r) : r(r) {}
-    void Bind(Framework*, BearerToken token) override {
-      r.bearer_token = std::move(token);
+    void Bind(Framework* framework, BearerToken token) override {
+      r.bearer_token = token;
+      real.Bind(framework, std::move(token));
       r.Step("sync-bridge");
     }
     void SetAccountState(int32_t state, const std::string& first,
                          const std::string& second) override {
       r.sync_states.push_back(std::to_string(state) + " '" + first + "' '" + second + "'");
+      if (r.real_sync_bridge) real.SetAccountState(state, first, second);
       r.Step("sync-identity");
     }
-    std::string CurrentToken() override { return std::string(); }
-    int32_t AccountState(std::string*, std::string*) override { return kSyncSignedOut; }
-    bool ProfileStrings(const std::string&, std::string*, std::string*) override { return false; }
-    void NotifyAccountChanged() override { r.Step("sync-account-changed"); }
-    void SetProfileKey(const std::string& profile, const ProfileKey&) override {
+    std::string CurrentToken() override {
+      return r.real_sync_bridge ? real.CurrentToken() : std::string();
+    }
+    int32_t AccountState(std::string* first, std::string* second) override {
+      return r.real_sync_bridge ? real.AccountState(first, second) : kSyncSignedOut;
+    }
+    bool ProfileStrings(const std::string& profile, std::string* uuid,
+                        std::string* passphrase) override {
+      return r.real_sync_bridge && real.ProfileStrings(profile, uuid, passphrase);
+    }
+    void NotifyAccountChanged() override {
+      if (r.real_sync_bridge) real.NotifyAccountChanged();
+      r.Step("sync-account-changed");
+    }
+    void SetProfileKey(const std::string& profile, const ProfileKey& key) override {
+      if (r.real_sync_bridge) real.SetProfileKey(profile, key);
       r.Step("sync-profile-key " + profile);
     }
-    void ClearProfileKeys() override { r.Step("sync-clear-keys"); }
+    void ClearProfileKeys() override {
+      if (r.real_sync_bridge) real.ClearProfileKeys();
+      r.Step("sync-clear-keys");
+    }
     void ReplaceProfileKeys(const std::map<std::string, ProfileKey>& keys) override {
+      if (r.real_sync_bridge) real.ReplaceProfileKeys(keys);
       r.Step("sync-replace-keys " + std::to_string(keys.size()));
     }
-    void ForwardHint(const std::string&, const std::string& hint, const std::vector<int32_t>&,
-                     const std::string&) override {
+    void ForwardHint(const std::string& account, const std::string& hint,
+                     const std::vector<int32_t>& types, const std::string& payload) override {
+      if (r.real_sync_bridge) real.ForwardHint(account, hint, types, payload);
       r.Step("sync-hint " + hint);
     }
   } sync_{*this};

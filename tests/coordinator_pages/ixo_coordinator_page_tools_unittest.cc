@@ -356,6 +356,40 @@ TEST_F(CoordinatorPageToolsTest, FindOnPageCountsTheMatchesAndStepsThroughThem) 
   }
 }
 
+// A word split by inline markup is found whole, typed at the keyboard's own
+// pace; text of two paragraphs does not run together into one.
+TEST_F(CoordinatorPageToolsTest, FindMatchesAcrossInlineElementsButNotAcrossParagraphs) {
+  OpenShell(Serve("/find-inline",
+                  "<!doctype html><title>Inline page</title><style>body{font:24px serif}"
+                  "</style><p id=split>By the river<b>side</b> path</p><p>a river</p>"
+                  "<p>side walk and <i>moun</i><span>tain</span></p>"),
+            "Inline page");
+  Keys(L"ctrl+f");
+  const auto* bar = engine_->find_bar(window_);
+  ASSERT_TRUE(PumpUntil([&] {
+    bar = engine_->find_bar(window_);
+    return bar && bar->bar && IsWindowVisible(bar->bar);
+  }, 5000)) << "the find bar opened";
+  struct Case {
+    const char* query;
+    int matches;
+    const char* marked;  // every marked range's text, joined by commas
+  };
+  for (const Case& c : {Case{"riverside", 1, "riverside"}, Case{"mountain", 1, "mountain"},
+                        Case{"river", 2, "river,river"}, Case{"side", 2, "side,side"}}) {
+    SCOPED_TRACE(c.query);
+    Keys(L"ctrl+a");
+    ASSERT_TRUE(ixo_test::RunXdotool(L"type " + Utf8ToWide(c.query)));
+    ASSERT_TRUE(PumpUntil([&] { return bar->query == c.query && bar->answered == bar->generation; },
+                          10000)) << "query \"" << bar->query << "\"";
+    EXPECT_EQ(bar->matches, c.matches);
+    EXPECT_EQ(PageValue("[...(CSS.highlights.get('ixo-find') || [])].map(r => r.toString())"
+                        ".join(',')"),
+              std::string("\"") + c.marked + "\"");
+    if (std::string(c.query) == "riverside") Screenshot(L"find_across_inline.png");
+  }
+}
+
 TEST_F(CoordinatorPageToolsTest, ZoomKeysAndMenuChangeThePagesZoomAndShowIt) {
   // A red block 400 CSS pixels wide at the page's top left.
   OpenShell(Serve("/zoom", "<!doctype html><title>Zoom page</title><body style=margin:0>"

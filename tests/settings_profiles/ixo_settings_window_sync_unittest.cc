@@ -122,6 +122,8 @@ class SettingsWindowSyncTest : public IxoCoordinatorRealShellTest {
     SetServiceHosts(hosts);
     services_->real_settings_window = true;
     services_->real_profiles = true;
+    services_->real_sync_bridge = true;
+    services_->access_token = SyncServerTest::kToken;
     SyncCredentials credentials;
     credentials.freshToken = [](const std::string&) {
       return std::string(SyncServerTest::kToken);
@@ -321,6 +323,14 @@ TEST_F(SettingsWindowSyncTest, SetUpFromTheSyncPageListsThisDeviceAnswersJoinReq
     for (const Item* item : ItemsOf(IxoSettingsWindow::RowTitle)) return item->text;
     return L"";
   };
+  // Of itself the engine syncs each profile once the bridge hands it the
+  // account and the profile's key, so every profile has its state and the
+  // whole is no longer left checking.
+  ASSERT_TRUE(WaitFor([&] {
+    return Settings() && stateOfRow(profile) == I18nString("sync.status.upToDate");
+  })) << "the profile's row: \"" << stateOfRow(profile) << "\"";
+  EXPECT_NE(firstRowTitle(), I18nString("sync.status.checking"));
+  ShotSettings(L"profile-up-to-date");
   engine_->SetSyncStatusJsonForTesting(
       "Default",
       R"({"version":1,"phase":"offline","enabled_categories":["bookmarks"],)"
