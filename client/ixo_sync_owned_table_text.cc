@@ -547,6 +547,8 @@ class TablePieces {
   // when it could not be made.
   bool Take(size_t k, std::string* text) {
     std::unique_lock<std::mutex> lock(mutex_);
+    // The block of the piece before goes back for a later piece.
+    if (text->capacity() > 0) spare_.push_back(std::exchange(*text, std::string()));
     if (next_ == k) MakeLocked(next_++, lock);
     changed_.wait(lock, [&] { return pieces_[k].done; });
     // Exchanged, not moved into: a moved-into string hands its old block
@@ -577,8 +579,15 @@ class TablePieces {
   };
 
   void MakeLocked(size_t k, std::unique_lock<std::mutex>& lock) {
-    lock.unlock();
+    // A block a written piece left: a large block taken fresh for every
+    // piece cost the helpers more than the text they made in it.
     std::string text;
+    if (!spare_.empty()) {
+      text = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    lock.unlock();
+    text.clear();
     bool made = true;
     try {
       size_t guess = 0;
@@ -605,6 +614,7 @@ class TablePieces {
   const size_t window_;
   std::vector<RowIterator> starts_;
   std::vector<Piece> pieces_;
+  std::vector<std::string> spare_;
   std::mutex mutex_;
   std::condition_variable changed_;
   size_t next_ = 0;
