@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,21 @@ namespace {
 constexpr int kOwnedTableFormat = 1;
 // The parts a table's text goes to its file in.
 constexpr size_t kOwnedTablePartBytes = 1 << 20;
+// A table from this many rows has its text made by helper threads a piece
+// at a time while the parts before are written: at 200,000 rows making the
+// text on one thread was two fifths of a save, the rest writing, flushing
+// and replacing the file.
+constexpr size_t kPieceRows = 1024;
+constexpr size_t kPiecedTableRows = 8 * kPieceRows;
+constexpr unsigned kPieceHelpers = 3;
+
+// Helpers beside the saving thread, never more than the machine has cores
+// for.
+unsigned PieceHelpers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 1 ? std::min(kPieceHelpers, cores - 1) : 0;
+}
+
 // Earlier builds kept, beside a large table's file, a journal of the rows
 // changed since it was written whole. Its record: "IXOJ1 <size> <created>
 // <written> <body bytes> <checksum>\n" naming the identity of the file it
@@ -254,6 +270,9 @@ bool OwnedTableFile::SaveWholeLocked(const OwnedTable& table) {
   // whole text would be the largest block a landing holds.
   if (!EnsureParentFolder(path_) ||
       !WriteFileAtomicInParts(path_, [&table](const FilePartWriter& write) {
+        if (table.rows.size() >= kPiecedTableRows) {
+          return WriteOwnedTableTextInPieces(table, kPieceRows, PieceHelpers(), write);
+        }
         return WriteOwnedTableText(table, kOwnedTablePartBytes, write);
       })) {
     return false;

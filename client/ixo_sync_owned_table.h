@@ -74,6 +74,13 @@ std::string OwnedTableText(const OwnedTable& table);
 // once `write` refuses a part.
 [[nodiscard]] bool WriteOwnedTableText(const OwnedTable& table, size_t part_size,
                                        const FilePartWriter& write);
+// The same text made a piece of `piece_rows` rows at a time by `helpers`
+// threads besides the caller's, and handed to `write` in order on the
+// caller's thread: a head, one part per piece, a tail. Only a few pieces
+// are held at a time; false once `write` refuses a part or a piece could
+// not be made.
+[[nodiscard]] bool WriteOwnedTableTextInPieces(const OwnedTable& table, size_t piece_rows,
+                                               unsigned helpers, const FilePartWriter& write);
 // False when `text` is not a JSON object. Otherwise `format` is its
 // "formatVersion" (0 when not an integer) and `table` holds the rows, only
 // when the format is 1.

@@ -7,9 +7,15 @@
 // every file alike.
 #include "ixo_sync_owned_table.h"
 
+#include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <map>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -447,25 +453,36 @@ class RowTextReader {
   OwnerBlocks owners_;
 };
 
+constexpr std::string_view kTableHead = "{\r\n   \"cursors\": {";
+
+// One row as a member of "cursors"; `first` says no separator is due.
+void EmitRowText(const std::string& key, const OwnedTableRow& row, bool first, TextOut& out) {
+  out.Literal(first ? "\r\n      " : ",\r\n      ");
+  out.Quoted(key);
+  out.Literal(": {");
+  WriteRowText(row, out);
+  out.Literal("\r\n      }");
+}
+
+void EmitTableTail(const OwnedTable& table, TextOut& out) {
+  out.Literal("\r\n   },\r\n   \"formatVersion\": ");
+  out.Number(table.formatVersion);
+  out.Literal("\r\n}\r\n");
+}
+
 // The table's text into `text`; `row_done` is called after each row and may
 // take what `text` holds so far.
 template <typename RowDone>
 void EmitTableText(const OwnedTable& table, std::string& text, RowDone&& row_done) {
   TextOut out(&text);
-  out.Literal("{\r\n   \"cursors\": {");
+  out.Literal(kTableHead);
   bool first = true;
   for (const auto& [key, row] : table.rows) {
-    out.Literal(first ? "\r\n      " : ",\r\n      ");
+    EmitRowText(key, row, first, out);
     first = false;
-    out.Quoted(key);
-    out.Literal(": {");
-    WriteRowText(row, out);
-    out.Literal("\r\n      }");
     if (!row_done()) return;
   }
-  out.Literal("\r\n   },\r\n   \"formatVersion\": ");
-  out.Number(table.formatVersion);
-  out.Literal("\r\n}\r\n");
+  EmitTableTail(table, out);
 }
 
 }  // namespace
@@ -490,6 +507,149 @@ bool WriteOwnedTableText(const OwnedTable& table, size_t part_size, const FilePa
     return ok;
   });
   return ok && (text.empty() || write(text));
+}
+
+namespace {
+
+using RowIterator = std::map<std::string, OwnedTableRow>::const_iterator;
+
+// The pieces of a table's rows and who makes each: helper threads take the
+// next piece that is due, the writing thread takes one itself when nobody
+// has yet, and no piece is begun more than `window` pieces ahead of the
+// write, so only a few pieces' text is held at a time.
+class TablePieces {
+ public:
+  TablePieces(const OwnedTable& table, size_t piece_rows, size_t window)
+      : table_(table), window_(window) {
+    size_t row = 0;
+    for (RowIterator it = table.rows.begin(); it != table.rows.end(); ++it, ++row) {
+      if (row % piece_rows == 0) starts_.push_back(it);
+    }
+    pieces_.resize(starts_.size());
+    starts_.push_back(table.rows.end());
+  }
+
+  size_t count() const { return pieces_.size(); }
+
+  // A helper thread: makes pieces until none is left or the write ended.
+  void Help() noexcept {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] {
+        return stopped_ || next_ >= count() || next_ < written_ + window_;
+      });
+      if (stopped_ || next_ >= count()) return;
+      MakeLocked(next_++, lock);
+    }
+  }
+
+  // The text of piece `k`, made here when no helper has begun it; false
+  // when it could not be made.
+  bool Take(size_t k, std::string* text) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    // The block of the piece before goes back for a later piece.
+    if (text->capacity() > 0) spare_.push_back(std::exchange(*text, std::string()));
+    if (next_ == k) MakeLocked(next_++, lock);
+    changed_.wait(lock, [&] { return pieces_[k].done; });
+    // Exchanged, not moved into: a moved-into string hands its old block
+    // to the source, and every piece would keep one.
+    *text = std::exchange(pieces_[k].text, std::string());
+    return pieces_[k].made;
+  }
+  void Written(size_t k) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      written_ = k + 1;
+    }
+    changed_.notify_all();
+  }
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopped_ = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  struct Piece {
+    std::string text;
+    bool done = false;
+    bool made = false;
+  };
+
+  void MakeLocked(size_t k, std::unique_lock<std::mutex>& lock) {
+    // A block a written piece left: a large block taken fresh for every
+    // piece cost the helpers more than the text they made in it.
+    std::string text;
+    if (!spare_.empty()) {
+      text = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    lock.unlock();
+    text.clear();
+    bool made = true;
+    try {
+      size_t guess = 0;
+      for (RowIterator it = starts_[k]; it != starts_[k + 1]; ++it) {
+        guess += it->first.size() + RowSizeGuess(it->second);
+      }
+      text.reserve(guess);
+      TextOut out(&text);
+      for (RowIterator it = starts_[k]; it != starts_[k + 1]; ++it) {
+        EmitRowText(it->first, it->second, it == table_.rows.begin(), out);
+      }
+    } catch (const std::exception&) {
+      made = false;
+      text = std::string();
+    }
+    lock.lock();
+    pieces_[k].text = std::move(text);
+    pieces_[k].made = made;
+    pieces_[k].done = true;
+    changed_.notify_all();
+  }
+
+  const OwnedTable& table_;
+  const size_t window_;
+  std::vector<RowIterator> starts_;
+  std::vector<Piece> pieces_;
+  std::vector<std::string> spare_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  size_t next_ = 0;
+  size_t written_ = 0;
+  bool stopped_ = false;
+};
+
+}  // namespace
+
+bool WriteOwnedTableTextInPieces(const OwnedTable& table, size_t piece_rows, unsigned helpers,
+                                 const FilePartWriter& write) {
+  TablePieces pieces(table, std::max<size_t>(piece_rows, 1), 2 * size_t{helpers} + 2);
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i < helpers && i + 1 < pieces.count(); ++i) {
+    // A helper that cannot be started leaves its pieces to the others and
+    // to the writing thread.
+    try {
+      threads.emplace_back([&pieces] { pieces.Help(); });
+    } catch (const std::exception&) {
+      break;
+    }
+  }
+  bool ok = write(kTableHead);
+  std::string text;
+  for (size_t k = 0; ok && k < pieces.count(); ++k) {
+    ok = pieces.Take(k, &text) && write(text);
+    pieces.Written(k);
+  }
+  pieces.Stop();
+  for (std::thread& thread : threads) thread.join();
+  if (!ok) return false;
+  text.clear();
+  TextOut out(&text);
+  EmitTableTail(table, out);
+  return write(text);
 }
 
 void ReadOwnedTableObject(const base::DictValue& object, int* format, OwnedTable* table) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,69 @@ TEST(IxoOwnedTableTextTest, TextInPartsIsTheWholeTextCutBetweenRows) {
     return ++calls < 3;
   }));
   EXPECT_EQ(calls, 3);
+}
+
+// Pieces end at every row count around a seam, with no helper (the caller
+// makes every piece), one, and more helpers than pieces.
+TEST(IxoOwnedTableTextTest, TextMadeInPiecesIsTheWholeText) {
+  std::vector<OwnedTable> tables = SampleTables();
+  for (int rows : {1, 2, 3, 4, 5, 7, 300}) tables.push_back(ManyRowTable(rows));
+  for (size_t t = 0; t < tables.size(); ++t) {
+    const std::string whole = OwnedTableText(tables[t]);
+    for (const unsigned helpers : {0u, 1u, 3u, 8u}) {
+      for (const size_t piece_rows : {size_t{1}, size_t{3}, size_t{64}}) {
+        SCOPED_TRACE(testing::Message() << "table " << t << ", " << helpers
+                                        << " helpers, pieces of " << piece_rows);
+        std::string joined;
+        ASSERT_TRUE(WriteOwnedTableTextInPieces(tables[t], piece_rows, helpers,
+                                                [&](std::string_view part) {
+                                                  joined += part;
+                                                  return true;
+                                                }));
+        EXPECT_EQ(joined.size(), whole.size());
+        EXPECT_TRUE(joined == whole);
+      }
+    }
+  }
+  // A refused part ends the writing, with helpers still making pieces.
+  int calls = 0;
+  EXPECT_FALSE(WriteOwnedTableTextInPieces(ManyRowTable(500), 2, 3, [&](std::string_view) {
+    return ++calls < 3;
+  }));
+  EXPECT_EQ(calls, 3);
+}
+
+// A large table saved again and again after every kind of change: each
+// file holds the text of the table as it is then.
+TEST(IxoOwnedTableTextTest, EachSaveOfALargeTableHoldsItsTextAfterEveryChange) {
+  ixo_test::TempDir dir;
+  OwnedTableFile file(dir.Child(L"cursors.json"));
+  OwnedTable table = ManyRowTable(9000);
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"as made", [] {}},
+      {"a row inserted", [&] { table.rows["key-4500a"] = table.rows["key-7"]; }},
+      {"a row changed",
+       [&] {
+         OwnedTableRow& row = table.rows["key-4500"];
+         row.server = std::string("changed");
+         row.version = 77;
+         row.pendingTombstone = true;
+       }},
+      {"a row deleted", [&] { table.rows.erase("key-8999"); }},
+      {"the first row deleted", [&] { table.rows.erase(table.rows.begin()); }},
+      {"a row inserted back", [&] { table.rows["key-0"] = OwnedTableRow{}; }},
+      {"unchanged", [] {}},
+      {"reset", [&] { table = OwnedTable{}; }},
+      {"filled again", [&] { table = ManyRowTable(8500); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    change();
+    ASSERT_TRUE(file.Save(table));
+    const std::string text = ixo_test::ReadFileBytes(dir.Child(L"cursors.json"));
+    EXPECT_EQ(text.size(), OwnedTableText(table).size());
+    EXPECT_TRUE(text == OwnedTableText(table));
+  }
 }
 
 TEST(IxoOwnedTableTextTest, AFileSavedInPartsHoldsTheTableText) {
