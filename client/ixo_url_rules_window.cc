@@ -233,9 +233,11 @@ std::vector<UrlRuleTargetOption> IxoUrlRulesWindow::TargetOptions() {
 
 void IxoUrlRulesWindow::LoadRows() {
   rows_.clear();
+  loadedRuleIds_.clear();
   std::vector<IxoUrlRule> rules;
   for (const IxoUrlRuleEntry& entry : host_.UrlRuleRouter().RuleEntries()) {
     rules.push_back(entry.rule);
+    if (!entry.rule.id.empty()) loadedRuleIds_.insert(entry.rule.id);
   }
   rows_ = RowsFromUrlRules(rules, &nextRowId_);
   baselineSignature_ = UrlRuleRowsSignature(rows_);
@@ -349,6 +351,13 @@ void IxoUrlRulesWindow::Save() {
   }
   UrlRuleBuildResult built = BuildUrlRules(rows_, TargetOptions());
   if (!built.firstInvalid) {
+    // A rule that sync or another window added meanwhile was never shown
+    // here; writing the rows alone would delete it on every device.
+    for (const IxoUrlRuleEntry& entry : host_.UrlRuleRouter().RuleEntries()) {
+      if (!entry.rule.id.empty() && loadedRuleIds_.count(entry.rule.id) == 0) {
+        built.rules.push_back(entry.rule);
+      }
+    }
     host_.UrlRuleRouter().ReplaceRules(built.rules);
     Destroy();
     return;

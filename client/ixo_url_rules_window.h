@@ -1,11 +1,12 @@
 // IxoUrlRulesWindow: the standalone editor of the URL rules, at most one per
 // process. It edits a private copy of the rules as rows, read once when it
-// opens, and writes the whole list back only on save, keeping every loaded
-// rule's id. User-interface thread; the window owns itself and is deleted with
+// opens, and writes the whole list back only on save; rules added elsewhere
+// while it was open stay beside that list. User-interface thread; the window owns itself and is deleted with
 // its handle. A failed creation logs and shows nothing.
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,8 @@ class IxoUrlRulesWindow final : public IxoFramedWindow {
   std::vector<UrlRuleRow> rows_;
   int nextRowId_ = 1;
   std::string baselineSignature_;
+  // The ids of the rules the rows were read from.
+  std::set<std::string> loadedRuleIds_;
   std::unique_ptr<IxoUrlRulesList> list_;
   HBRUSH backgroundBrush_ = nullptr;
   HBRUSH separatorBrush_ = nullptr;

@@ -1,6 +1,7 @@
 // The coordinator with this build's own neighbours over the stand-in engine,
 // keeping what the engine and the stores hold in step: URL rules landed by
-// sync reach the engine's routing document, engine profile names reach the
+// sync reach the engine's routing document and outlive a save of the rules
+// editor that was open when they landed, engine profile names reach the
 // local store at a profile load, tabs bound to either pane of a pinned split
 // are repaired, the account's sync phase is the service's, and the sidebar
 // host's reader slots answer and ask the companion's reader, whose offer
@@ -20,6 +21,8 @@
 #include "ixo_shell_window.h"
 #include "ixo_split_member_id.h"
 #include "ixo_sync_url_rule_access.h"
+#include "ixo_url_rules_list.h"
+#include "ixo_url_rules_window.h"
 
 namespace ixo_client {
 namespace {
@@ -69,6 +72,86 @@ TEST(IxoCoordinatorBuiltInDataTest, UrlRulesLandedBySyncReachTheEnginesRoutingDo
                                                         "https://page.test/");
   ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(built.engine().NavigateForTesting(window, "https://docs.example/guide/start"), space);
+}
+
+// Clicks the middle of a control with the real pointer.
+bool ClickControl(HWND control) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  return ixo_test::RunXdotool(L"mousemove " + std::to_wstring((r.left + r.right) / 2) + L" " +
+                              std::to_wstring((r.top + r.bottom) / 2) + L" click 1");
+}
+
+std::wstring ControlText(HWND control) {
+  wchar_t text[128] = {};
+  GetWindowTextW(control, text, 128);
+  return text;
+}
+
+TEST(IxoCoordinatorBuiltInDataTest, SavingTheUrlRulesEditorKeepsARuleSyncLandedWhileItWasOpen) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  std::string space;
+  ASSERT_TRUE(PumpUntil([&] {
+    space = coordinator.services().space_manager().DefaultSpaceId();
+    return !space.empty();
+  }, 10000));
+
+  coordinator.OpenUrlRules(nullptr);
+  IxoUrlRulesWindow* window = LiveUrlRulesWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == window->Hwnd(); }, 10000));
+  ASSERT_TRUE(window->rows().empty());
+  ASSERT_TRUE(ClickControl(window->button(kUrlRulesAddButton)));
+  ASSERT_TRUE(PumpUntil([&] {
+    return window->rows().size() == 1 &&
+           GetFocus() == window->list()->EditOfRow(window->rows()[0].id);
+  }, 10000));
+  HWND edit = window->list()->EditOfRow(window->rows()[0].id);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 20 mine.example"));
+  ASSERT_TRUE(PumpUntil([&] { return ControlText(edit) == L"mine.example"; }, 10000));
+
+  // A rule of another device lands while the editor is open.
+  sync::UrlRuleSyncOp arrival;
+  arrival.kind = sync::UrlRuleSyncOpKind::UpsertRenumberTarget;
+  arrival.syncId = "rule-1";
+  arrival.fields = sync::UrlRuleSyncFields{"rule-1", space, "Docs.Example", "/guide", false, 0, 5,
+                                           6, 7};
+  bool not_applied = true;
+  IxoSyncUrlRuleAccess access(RunHere(), coordinator.sync().MakeLocalStoreHooks());
+  sync::UrlRuleBatchOutcome outcome;
+  ASSERT_EQ(access.Apply({arrival}, {}, &not_applied, &outcome), sync::UrlRuleApplyError::None);
+  ASSERT_FALSE(not_applied);
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const IxoUrlRuleEntry& entry : coordinator.services().url_rule_router().RuleEntries()) {
+      if (entry.rule.host == "docs.example") return true;
+    }
+    return false;
+  }, 10000));
+  EXPECT_EQ(window->rows().size(), 1u) << "the open editor does not follow the landing";
+  RECT area{};
+  GetWindowRect(window->Hwnd(), &area);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(area, ixo_test::ExeDir() +
+                                                    L"\\url_rules_editor_sync_landed.png"));
+
+  ASSERT_TRUE(ClickControl(window->button(kUrlRulesSaveButton)));
+  ASSERT_TRUE(PumpUntil([] { return LiveUrlRulesWindow() == nullptr; }, 10000));
+  coordinator.FlushDeferredSaves();
+
+  bool landed_kept = false;
+  bool typed_saved = false;
+  for (const LocalStoreUrlRule& rule : coordinator.local_store().UrlRules(false)) {
+    if (rule.host == "docs.example") {
+      landed_kept = true;
+      EXPECT_EQ(rule.syncId.value_or(""), "rule-1");
+      EXPECT_EQ(rule.pathPrefix.value_or(""), "/guide");
+      EXPECT_EQ(rule.spaceId, space);
+    }
+    if (rule.host == "*.mine.example") typed_saved = true;
+  }
+  EXPECT_TRUE(landed_kept) << "the save deleted a rule the editor never showed";
+  EXPECT_TRUE(typed_saved);
 }
 
 TEST(IxoCoordinatorBuiltInDataTest, EveryProfileLoadRefreshesTheStoredProfileNames) {
