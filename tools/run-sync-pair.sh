@@ -14,6 +14,12 @@
 # between runs), the servers' directories, the Chromiums and the Wine prefix.
 # Uses $DISPLAY when it answers, else a virtual display of its own.
 set -euo pipefail
+# Started in the background by a shell without job control, the script would
+# inherit Ctrl+C's signal ignored and could not trap it: start once more with
+# the default handling, as tools/run.sh does.
+if [ -z "${IXO_RUN_SIGNALS_RESET:-}" ]; then
+  IXO_RUN_SIGNALS_RESET=1 exec env --default-signal=INT,QUIT "$0" "$@"
+fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${IXO_OUT:-$root/out}
 pair=$out/sync-pair
