@@ -213,6 +213,12 @@ bool IxoProfileCard::IsAnimating() const {
   return IntroProgress() < 1 || hovering_ || motion_.tiltX != 0 || motion_.tiltY != 0;
 }
 
+bool IxoProfileCard::IsDrawnAndStill() const {
+  if (width_ < 1) return false;
+  DrainCardTextureResults(&textures_);
+  return textures_.textureCache.count(CardTextureKey(style_, width_, height_)) && !IsAnimating();
+}
+
 void IxoProfileCard::Paint(HDC dc, const RECT& rect) {
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;

@@ -68,6 +68,8 @@ class IxoProfileCard {
   void RestartIntro();
   bool Tick();
   bool IsAnimating() const;
+  // For tests that compare the screen: its artwork is in and nothing moves.
+  bool IsDrawnAndStill() const;
   void Paint(HDC dc, const RECT& rect);
   // Asks for a path with the save dialog, then writes the PNG; false when
   // cancelled or not written.

@@ -134,6 +134,7 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   // What tests and the verbs read.
   const std::string& section() const { return section_; }
   bool card_hovered() const { return cardRenderer_.hovering(); }
+  bool card_drawn_and_still() const { return cardRenderer_.IsDrawnAndStill(); }
   const std::vector<Item>& items() const { return items_; }
   // The first item with that command (and `arg` when not empty); null when none.
   const Item* FindItem(const std::string& command, const std::string& arg = {}) const;

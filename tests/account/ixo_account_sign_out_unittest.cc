@@ -32,6 +32,8 @@
 #include "ixo_json_reader.h"
 #include "ixo_preferences.h"
 #include "ixo_prompt_variants.h"
+#include "ixo_settings_window.h"
+#include "ixo_settings_window_service.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sync_bridge_access.h"
@@ -354,12 +356,20 @@ TEST_F(AccountSignOutTest, TheSignOutConfirmationsDimmingFollowsTheSettingsWindo
     const RECT start{work.left + 20, work.top + 20, work.left + 920, work.top + 660};
     RECT target = start;
     OffsetRect(&target, 200, 60);
-    learnt = target.right <= work.right && target.bottom <= work.bottom &&
+    if (target.right > work.right || target.bottom > work.bottom) return;
+    SetWindowPos(settings, nullptr, start.left, start.top, start.right - start.left,
+                 start.bottom - start.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // At that size the card's artwork is made on another thread and then plays
+    // its intro; a screen learnt before then would differ from every later one.
+    auto* service =
+        dynamic_cast<IxoSettingsWindowService*>(&coordinator.services().settings_window());
+    learnt = service && service->window() &&
+             PumpUntil([&] { return service->window()->card_drawn_and_still(); }, 20000) &&
              watch.Prepare(settings, start, target);
   });
   ASSERT_EQ(failure, "");
-  ASSERT_TRUE(learnt) << "no room for the move, or the screen around the settings window "
-                          "could not be read";
+  ASSERT_TRUE(learnt) << "no room for the move, the card was not drawn, or the screen around "
+                          "the settings window could not be read";
   ASSERT_TRUE(PumpUntil([&] { return watch.finished; }, 20000)) << "no confirmation came";
   EXPECT_TRUE(watch.moved);
   EXPECT_TRUE(watch.matched) << "the scrim at (" << watch.scrimAt.left << "," << watch.scrimAt.top
@@ -368,7 +378,9 @@ TEST_F(AccountSignOutTest, TheSignOutConfirmationsDimmingFollowsTheSettingsWindo
                              << watch.clientAt.top << ")-(" << watch.clientAt.right << ","
                              << watch.clientAt.bottom << "); of the pixels the move changed, "
                              << watch.bandMismatch << " differ from the window dimmed at its new "
-                             << "place, of all, " << watch.mismatch;
+                             << "place, of all, " << watch.mismatch << ", within ("
+                             << watch.offAt.left << "," << watch.offAt.top << ")-("
+                             << watch.offAt.right << "," << watch.offAt.bottom << ")";
   EXPECT_TRUE(coordinator.services().account().IsSignedIn()) << "the confirmation was cancelled";
 }
 

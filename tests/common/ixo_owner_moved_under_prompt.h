@@ -68,6 +68,7 @@ struct OwnerMovedUnderPrompt {
   RECT clientAt{};
   double mismatch = 1.0;      // of every pixel compared
   double bandMismatch = 1.0;  // of those whose dimming the move changed
+  RECT offAt{};               // around every pixel that differs
   ULONGLONG giveUpAt = 0;
   UINT_PTR timer = 0;
 
@@ -119,6 +120,7 @@ struct OwnerMovedUnderPrompt {
     const std::vector<uint32_t> now = ScreenAreaPixels(area);
     const int width = area.right - area.left;
     int all = 0, off = 0, band = 0, bandOff = 0;
+    SetRectEmpty(&offAt);
     for (size_t i = 0; i < now.size() && i < expected.size(); ++i) {
       const int x = area.left + static_cast<int>(i) % width;
       const int y = area.top + static_cast<int>(i) / width;
@@ -132,6 +134,10 @@ struct OwnerMovedUnderPrompt {
       }
       ++all;
       off += differs ? 1 : 0;
+      if (differs) {
+        const RECT one{x, y, x + 1, y + 1};
+        UnionRect(&offAt, &offAt, &one);
+      }
       if (dimmed != InRect(startClient, x, y)) {
         ++band;
         bandOff += differs ? 1 : 0;

@@ -433,7 +433,9 @@ TEST_F(IxoPromptScrimTest, TheScrimFollowsItsWindowMovedOrResizedUnderThePrompt)
                                << watch.clientAt.top << ")-(" << watch.clientAt.right << ","
                                << watch.clientAt.bottom << "); of the pixels the move changed, "
                                << watch.bandMismatch << " differ from the window dimmed at its new "
-                               << "place, of all, " << watch.mismatch;
+                               << "place, of all, " << watch.mismatch << ", within ("
+                               << watch.offAt.left << "," << watch.offAt.top << ")-("
+                               << watch.offAt.right << "," << watch.offAt.bottom << ")";
     PumpUntil([&] { return IsWindowEnabled(shell) != FALSE; });
     SetWindowPos(shell, nullptr, start.left, start.top, start.right - start.left,
                  start.bottom - start.top, SWP_NOZORDER | SWP_NOACTIVATE);
