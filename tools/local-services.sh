@@ -3,7 +3,8 @@
 # server), trusted by the Wine prefix, for programs pointed at them by
 # ixo_services.json (docs/local-services.md). Needs $root and $out.
 #   ixo_services_start WEB SYNC LOGIN  start the servers in the directories WEB
-#                                      and SYNC, with an account for LOGIN
+#                                      and SYNC, with an account for LOGIN (the
+#                                      provider signs in no other login)
 #   ixo_services_trust                 $WINEPREFIX trusts their authorities
 #   ixo_services_write DATA            DATA/ixo_services.json points at them
 #   ixo_services_untrust               $WINEPREFIX forgets them again
@@ -47,7 +48,8 @@ ixo_services_start() {
     --keep "$ixo_services_web/accounts.json" ${last_account:+--https-port "$last_account"} >/dev/null &&
     node "$root/tests/account/oidc/ixo_oidc_provider.mjs" start --dir "$ixo_services_web" \
       --modules "$ixo_services_oidc_modules" --jwt-access-tokens \
-      --keep "$ixo_services_web/oidc-models.json" ${last_oidc:+--port "$last_oidc"} >/dev/null ||
+      --keep "$ixo_services_web/oidc-models.json" ${last_oidc:+--port "$last_oidc"} \
+      --login "$login" >/dev/null ||
     { wait "$sync_started"; return 1; }
   wait "$sync_started" || return 1
   https_port=$(awk '$1 == "https" { print $2 }' "$ixo_services_web/ports")

@@ -4,7 +4,8 @@
 # does it) is what the profile answers after the servers start again, while
 # another login starts from its own seeded profile. A sign-in (its refresh
 # token and access token) and the sync account made with it still answer
-# after the servers start again, at the hosts the profile was pointed at.
+# after the servers start again, at the hosts the profile was pointed at. The
+# provider signs in only the login of the start.
 #   ixo_local_services_test.sh ROOT WORK
 set -uo pipefail
 root=$1
@@ -84,6 +85,16 @@ ixo_services_start "$work/web" "$work/sync" ixo || { echo "FAILED: the local ser
 hosts_before=$ixo_services_json
 signed_in=$(python3 "$client" sign-in "$work/web/test-ca.pem" "$(cat "$work/web/oidc-port")" ixo) ||
   { echo "FAILED: signing in"; exit 1; }
+# Another login: the other servers have no account for it, so the provider
+# refuses it as it refuses a wrong password.
+if refused=$(python3 "$client" sign-in "$work/web/test-ca.pem" "$(cat "$work/web/oidc-port")" other 2>&1); then
+  fail "a login the services have no account for was signed in"
+else
+  case "$refused" in
+    *'/login: 403 '*) echo "ok: another login is refused" ;;
+    *) fail "another login: $refused" ;;
+  esac
+fi
 access=$(json_member "$signed_in" access_token)
 refresh=$(json_member "$signed_in" refresh_token)
 made=$(sync_request "$access" PUT /keys/v1/account \

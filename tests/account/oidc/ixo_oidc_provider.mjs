@@ -3,7 +3,9 @@
 //   node ixo_oidc_provider.mjs start|stop|run --dir DIR --modules NODE_MODULES
 // DIR is the test server's directory (test-server.pem, test-server-key.pem);
 // "start" writes DIR/oidc-port once the provider listens. The login page takes
-// any login with the password "secret". With --jwt-access-tokens its access
+// any login with the password "secret", or with --login NAME only NAME (the
+// one account a run's other servers know); a refused sign-in shows the form
+// again with a line saying so. With --jwt-access-tokens its access
 // tokens are signed JWTs for the product's API audience carrying the
 // subject, as the product's identity service issues them (else opaque).
 // The login page is one a person can use in a browser: labelled fields, the
@@ -39,6 +41,7 @@ const modules = option('--modules');
 const jwtAccessTokens = process.argv.includes('--jwt-access-tokens');
 const keep = option('--keep') && path.resolve(option('--keep'));
 const wantedPort = Number(option('--port') || 0);
+const onlyLogin = option('--login');
 const portFile = path.join(dir, 'oidc-port');
 const pidFile = path.join(dir, 'oidc-pid');
 
@@ -55,7 +58,8 @@ async function start() {
   const child = spawn(process.execPath, [process.argv[1], 'run', '--dir', dir, '--modules', modules,
                                          ...(jwtAccessTokens ? ['--jwt-access-tokens'] : []),
                                          ...(keep ? ['--keep', keep] : []),
-                                         ...(wantedPort ? ['--port', String(wantedPort)] : [])],
+                                         ...(wantedPort ? ['--port', String(wantedPort)] : []),
+                                         ...(onlyLogin ? ['--login', onlyLogin] : [])],
                       { detached: true, stdio: ['ignore', log, log] });
   fs.writeFileSync(pidFile, String(child.pid));
   child.unref();
@@ -164,22 +168,27 @@ async function run() {
         return setHeader(name, value);
       };
       const login = url.pathname.match(/^\/interaction\/([^/]+)(\/login)?$/);
+      const loginForm = (uid, refused) =>
+        '<!doctype html><title>Sign in</title><style>body{margin:24px;font:16px sans-serif}' +
+        'label{display:block}input,button{display:block;box-sizing:border-box;' +
+        'width:280px;height:36px;margin:0 0 12px}p{color:#b00020;margin:0 0 12px}</style>' +
+        (refused ? '<p>Wrong login or password.</p>' : '') +
+        `<form method="post" action="/interaction/${uid}/login">` +
+        '<label>Login<input name="login" autofocus></label>' +
+        '<label>Password<input name="password" type="password"></label>' +
+        '<button type="submit">Sign in</button></form>';
       if (login && req.method === 'GET' && !login[2]) {
         res.setHeader('Content-Type', 'text/html');
-        res.end('<!doctype html><title>Sign in</title><style>body{margin:24px;font:16px sans-serif}' +
-                'label{display:block}input,button{display:block;box-sizing:border-box;' +
-                'width:280px;height:36px;margin:0 0 12px}</style>' +
-                `<form method="post" action="/interaction/${login[1]}/login">` +
-                '<label>Login<input name="login" autofocus></label>' +
-                '<label>Password<input name="password" type="password"></label>' +
-                '<button type="submit">Sign in</button></form>');
+        res.end(loginForm(login[1], false));
         return;
       }
       if (login && req.method === 'POST' && login[2]) {
         const form = await readBody(req);
-        if (form.get('password') !== 'secret' || !form.get('login')) {
+        if (form.get('password') !== 'secret' || !form.get('login') ||
+            (onlyLogin && form.get('login') !== onlyLogin)) {
           res.statusCode = 403;
-          res.end('wrong password');
+          res.setHeader('Content-Type', 'text/html');
+          res.end(loginForm(login[1], true));
           return;
         }
         const details = await provider.interactionDetails(req, res);
