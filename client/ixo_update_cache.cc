@@ -388,8 +388,11 @@ std::optional<CachedInstaller> IxoUpdateCache::Read() const {
 }
 
 bool IxoUpdateCache::Store(const std::wstring& download, const UpdateOffer& offer) const {
-  if (dir_.empty() || !IsCacheableVersion(offer.version) || offer.ed_signature.empty() ||
-      offer.ed_signature.find_first_of("\r\n") != std::string::npos || offer.length == 0) {
+  // Read trims each line's end: a signature ending in white space would not read back as stored.
+  const std::string& signature = offer.ed_signature;
+  if (dir_.empty() || !IsCacheableVersion(offer.version) || signature.empty() ||
+      signature.find_first_of("\r\n") != std::string::npos || signature.back() == ' ' ||
+      signature.back() == '\t' || offer.length == 0) {
     return false;
   }
   Clear();

@@ -224,9 +224,12 @@ TEST_F(IxoUpdateCacheTest, StoresOnlyWellFormedOffersAndReplacesTheOldInstaller)
     bad.version = version;
     EXPECT_FALSE(cache.Store(download, bad)) << version;
   }
-  UpdateOffer broken = offer;
-  broken.ed_signature = "c2\nln";
-  EXPECT_FALSE(cache.Store(download, broken));
+  // A signature the record could not give back as it is.
+  for (const char* signature : {"c2\nln", "c2ln ", "c2ln\t", "c2ln\r"}) {
+    UpdateOffer broken = offer;
+    broken.ed_signature = signature;
+    EXPECT_FALSE(cache.Store(download, broken)) << testing::PrintToString(signature);
+  }
   UpdateOffer wrong_length = offer;
   wrong_length.length = 14;
   EXPECT_FALSE(cache.Store(download, wrong_length));
@@ -240,6 +243,13 @@ TEST_F(IxoUpdateCacheTest, StoresOnlyWellFormedOffersAndReplacesTheOldInstaller)
   EXPECT_FALSE(ixo_test::FileExists(cache.InstallerPath("1.0")));
   EXPECT_FALSE(ixo_test::FileExists(CacheDir() + L"\\left.part"));
   EXPECT_EQ(ixo_test::ReadFileBytes(cache.InstallerPath("2.0.1")), "installer-bytes");
+
+  UpdateOffer leading_space = offer;
+  leading_space.ed_signature = " c2ln";
+  ASSERT_TRUE(cache.Store(download, leading_space));
+  const std::optional<CachedInstaller> record = cache.Read();
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->signature, " c2ln");
 
   // A subdirectory keeps the directory, and is left alone.
   CreateDirectoryW((CacheDir() + L"\\keep").c_str(), nullptr);
