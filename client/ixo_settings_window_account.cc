@@ -179,7 +179,6 @@ void IxoSettingsWindow::BuildAccountSection(int* y) {
     avatar.command = "avatar";
     avatar.enabled = !busy;
   }
-  avatar.note = Text("settings.account.avatar.changeTooltip");
   Append(std::move(avatar));
   const int textLeft = X + Scale(80);
   const int textRight = R - Scale(132);
