@@ -91,9 +91,7 @@ void IxoSettingsWindow::BuildNavigationSection(int* y) {
   const size_t before = items_.size();
   AddDropdownRow(y, Text("settings.navigations.peek.size.title"), Text(sizeKey),
                  peek ? "peeksize" : "", nullptr, kIndent, 0xE740);
-  if (!peek && items_.size() > before) {
-    for (size_t i = before; i < items_.size(); ++i) items_[i].enabled = false;
-  }
+  if (!peek && items_.size() > before) items_.back().enabled = false;
   EndGroup(y);
 
   AddUrlRulesGroup(y);

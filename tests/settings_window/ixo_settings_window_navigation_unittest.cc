@@ -84,6 +84,11 @@ TEST_F(SettingsWindowNavigationTest, PeekRowsFollowTheirSwitchesAndReportChanges
   EXPECT_EQ(Find("peeksize"), nullptr) << "the size takes no click while peek is off";
   ASSERT_NE(SizeDropdown(), nullptr);
   EXPECT_FALSE(SizeDropdown()->enabled);
+  // Only the dropdown goes grey: the row's title and glyph read as usual.
+  for (const Item& item : Settings()->items()) {
+    if (item.text != I18nString("settings.navigations.peek.size.title")) continue;
+    EXPECT_TRUE(item.enabled) << "size row item of kind " << static_cast<int>(item.kind);
+  }
   EXPECT_TRUE(SavedBoolIs("peekViewEnabled", false));
   ShotSettingsWindow(Settings(), L"settings-navigation-peek-off.png");
 
