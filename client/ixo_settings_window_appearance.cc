@@ -122,17 +122,19 @@ void IxoSettingsWindow::BuildAppearanceSection(int* y) {
                                        : "settings.appearance.sidebarTransparency.noSidebarHint");
     const RECT c = AddRow(y, Text("settings.appearance.sidebarTransparency.title"), 20, 248, &hint,
                           kIndent, 0xE8A0, -1);
-    Item slider;
-    slider.kind = Slider;
-    slider.value = std::clamp(data.sidebar_transparency, 0, 100);
-    slider.command = "sidebartransparency";
-    slider.rect = RECT{c.left, c.top, c.right - S(48), c.bottom};
-    Append(std::move(slider));
-    Item number;
-    number.kind = Description;
-    number.text = std::wstring(I18nFormatInteger(data.sidebar_transparency)) + L"%";
-    number.rect = RECT{c.right - S(48) + S(12), c.top, c.right, c.bottom};
-    Append(std::move(number));
+    if (RowShown()) {
+      Item slider;
+      slider.kind = Slider;
+      slider.value = std::clamp(data.sidebar_transparency, 0, 100);
+      slider.command = "sidebartransparency";
+      slider.rect = RECT{c.left, c.top, c.right - S(48), c.bottom};
+      Append(std::move(slider));
+      Item number;
+      number.kind = Description;
+      number.text = std::wstring(I18nFormatInteger(data.sidebar_transparency)) + L"%";
+      number.rect = RECT{c.right - S(48) + S(12), c.top, c.right, c.bottom};
+      Append(std::move(number));
+    }
     for (size_t i = first; i < items_.size(); ++i) items_[i].enabled = sidebarPresent;
   }
   AddDivider(y);
@@ -186,7 +188,7 @@ void IxoSettingsWindow::AddSpaceColorRow(int* y) {
   const std::wstring title = Text("settings.general.theme.spaceColorTitle");
   if (entries.size() < 2) {
     const RECT c = AddRow(y, title, 32, 66, nullptr, kIndent, 0xE790, -1);
-    if (entries.empty()) return;
+    if (entries.empty() || !RowShown()) return;
     Item swatches;
     swatches.kind = ColorSwatches;
     swatches.values = SpaceColorChoices(entries.front().id);

@@ -127,18 +127,22 @@ TEST_F(SettingsWindowAppearanceTest, TheLayoutTilesAreFoundByTheirHeadingOrAnOpt
     ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 '" + query + L"'"));
     ASSERT_TRUE(PumpUntil([&] { return Settings()->search_text() == query; }, 5000));
   };
+  // The slider and its number are controls of a row no query below but the
+  // last matches: a row the search leaves out takes its controls with it.
+  ASSERT_NE(Find("sidebartransparency"), nullptr);
   struct Case {
     std::wstring query;
     bool tiles;
+    bool slider;
   };
   const Case cases[] = {
-      {I18nString("appMenu.layout"), true},
-      {I18nString("oobe.layoutSelection.comfortableOption"), true},
+      {I18nString("appMenu.layout"), true, false},
+      {I18nString("oobe.layoutSelection.comfortableOption"), true, false},
       {std::wstring(I18nString("oobe.layoutSelection.balancedOption")) + L" " +
            std::wstring(I18nString("oobe.layoutSelection.performanceOption")).substr(0, 4),
-       true},
+       true, false},
       {std::wstring(I18nString("settings.appearance.sidebarTransparency.hint")).substr(0, 6),
-       false},
+       false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.query));
@@ -146,6 +150,13 @@ TEST_F(SettingsWindowAppearanceTest, TheLayoutTilesAreFoundByTheirHeadingOrAnOpt
     for (const char* arg : {"balanced", "performance", "comfortable"}) {
       EXPECT_EQ(Layout(arg) != nullptr, c.tiles) << arg;
     }
+    EXPECT_EQ(Find("sidebartransparency") != nullptr, c.slider);
+    bool percent = false;
+    for (const Item& item : Settings()->items()) {
+      percent = percent || (item.kind == IxoSettingsWindow::Description && !item.text.empty() &&
+                            item.text.back() == L'%');
+    }
+    EXPECT_EQ(percent, c.slider) << "the number beside the slider";
   }
   // A found tile acts as on the page.
   type(I18nString("oobe.layoutSelection.comfortableOption"));
