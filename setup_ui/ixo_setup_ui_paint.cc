@@ -179,7 +179,7 @@ void PaintButton(const StyledControl& entry, const DRAWITEMSTRUCT& item) {
     outline = Colour(ColourRole::kFieldBorder);
   }
   DrawRoundedRect(dc, rc, Scale(4), fill, outline);
-  if (ShowsFocusCue(item)) DrawRoundedRect(dc, Inset(rc, 2), Scale(3), std::nullopt, text_colour);
+  if (ShowsFocusCue(item)) DrawRoundedRect(dc, Inset(rc, Scale(2)), Scale(3), std::nullopt, text_colour);
   const HFONT font = Font(entry.kind == ControlKind::kButtonSmall ? FontRole::kSmall : FontRole::kBody);
   DrawTextLine(dc, rc, text, font, text_colour, DT_CENTER);
 }
