@@ -30,6 +30,8 @@ class IxoSettingsWindowAccess {
   virtual void Open(HWND owner) = 0;
   // The open settings window shows the named section.
   virtual void ShowSection(const std::string& section) = 0;
+  // The settings window, when it exists, shows the Spaces page with that Space chosen.
+  virtual void ShowSpace(const std::string& space_id) = 0;
   // The settings window while it exists, else null.
   virtual HWND Handle() const { return nullptr; }
 };

@@ -159,6 +159,17 @@ bool IxoSettingsWindow::SelectSection(const std::string& section) {
   return true;
 }
 
+void IxoSettingsWindow::ShowSpace(const std::string& spaceId) {
+  section_ = "spaces";
+  SelectSpace(spaceId, true);
+  searchText_.clear();
+  searchQuery_.clear();
+  CancelGlide();
+  scroll_ = 0;
+  UpdateTitle();
+  RebuildAndRepaint();
+}
+
 const IxoSettingsWindow::Item* IxoSettingsWindow::FindItem(const std::string& command,
                                                            const std::string& arg) const {
   for (const Item& item : items_) {
@@ -741,6 +752,10 @@ void IxoSettingsWindowService::ShowSection(const std::string& section) {
   if (!open) return;
   // A section without its page (or hidden) opens the general one.
   if (!open->SelectSection(section)) open->SelectSection(kFallbackSection);
+}
+
+void IxoSettingsWindowService::ShowSpace(const std::string& space_id) {
+  if (window_) window_->ShowSpace(space_id);
 }
 
 }  // namespace ixo_client

@@ -128,6 +128,8 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   void RebuildAndRepaint();
   // False for an id outside the section table.
   bool SelectSection(const std::string& section);
+  // The Spaces page with that Space chosen and revealed, the search cleared, at the top.
+  void ShowSpace(const std::string& spaceId);
   void Apply(const Item& item, int x);
   void RefreshSyncDevices(bool force);
 
@@ -209,6 +211,8 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   RECT AddRow(int* y, const std::wstring& title, int controlHeight, int controlWidth,
               const std::wstring* description, int indent = 0, wchar_t glyph = 0,
               int spacingAfter = -1);
+  // Whether the last AddRow's row stays under the current search.
+  bool RowShown() const { return searchQuery_.empty() || !rowFiltered_; }
   void AddDropdownRow(int* y, const std::wstring& title, const std::wstring& value,
                       const char* command, const std::wstring* description, int indent,
                       wchar_t glyph);

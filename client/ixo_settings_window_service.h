@@ -24,6 +24,7 @@ class IxoSettingsWindowService final : public IxoSettingsWindowAccess {
   void BindHost(IxoSettingsWindowHost* host) override;
   void Open(HWND owner) override;
   void ShowSection(const std::string& section) override;
+  void ShowSpace(const std::string& space_id) override;
 
   // Null when no window object exists or its window was destroyed.
   IxoSettingsWindow* window() const;

@@ -184,6 +184,8 @@ class IxoWindowsController final : public SidebarDragWindows, public KeyboardHoo
   // section, or on the Spaces page with that Space chosen.
   void OpenSettingsWindow();
   void OpenSettingsAtSection(const std::string& section);
+  // No menu or command opens a Space's settings today; kept for the next one that does.
+  void OpenSettingsAtSpace(const std::string& space_id);
 
   // --- What one window hands to the next.
   void StashHandOverValue(int64_t value);

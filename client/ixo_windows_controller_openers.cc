@@ -49,4 +49,10 @@ void IxoWindowsController::OpenSettingsAtSection(const std::string& section) {
   settings.ShowSection(section);
 }
 
+void IxoWindowsController::OpenSettingsAtSpace(const std::string& space_id) {
+  IxoSettingsWindowAccess& settings = context_.services.settings_window();
+  settings.Open(ForegroundShellHwnd());
+  settings.ShowSpace(space_id);
+}
+
 }  // namespace ixo_client

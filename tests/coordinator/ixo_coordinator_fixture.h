@@ -1025,6 +1025,10 @@ class RecordingServices final : public IxoNeighbourServices {
       r.Step("settings-section " + section);
       if (r.real_settings_window) real.ShowSection(section);
     }
+    void ShowSpace(const std::string& space_id) override {
+      r.Step("settings-space " + space_id);
+      if (r.real_settings_window) real.ShowSpace(space_id);
+    }
     // The product's own window, opened when a test asks for it.
     IxoSettingsWindowService real;
   } settings_{*this};

@@ -402,6 +402,28 @@ TEST(SettingsWindowSectionsTest, HiddenSectionsFollowDeveloperMode) {
 
 // The menu of the sidebar's empty area, opened with a real right click, holds
 // the Space items and none that opens Settings at the Space.
+TEST_F(SettingsWindowSpacesTest, OpeningAtASpaceShowsItOnTheSpacesPageWithTheSearchCleared) {
+  OpenSpaces();
+  const Item* general = Find("section", "general");
+  ASSERT_NE(general, nullptr);
+  ASSERT_TRUE(Click(*general));
+  ASSERT_EQ(Settings()->section(), "general");
+  SetForegroundWindow(Settings()->Hwnd());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 'tab'"));
+  ASSERT_TRUE(PumpUntil([&] { return Settings()->search_text() == L"tab"; }));
+  ASSERT_NE(Settings()->selected_space(), garden_);
+
+  coordinator_->windows().OpenSettingsAtSpace(garden_);
+  EXPECT_EQ(Settings()->section(), "spaces");
+  EXPECT_EQ(Settings()->selected_space(), garden_);
+  EXPECT_EQ(Settings()->search_text(), L"");
+  EXPECT_EQ(Settings()->scroll(), 0);
+  const Item* row = OfKind(IxoSettingsWindow::SpaceRow, garden_);
+  ASSERT_NE(row, nullptr) << "the page lists every Space, not search results";
+  EXPECT_TRUE(row->selected);
+  EXPECT_TRUE(IsWindowVisible(Settings()->Hwnd()));
+}
+
 TEST_F(SettingsWindowSpacesTest, TheSidebarAreaMenuOffersNoSpaceSettings) {
   SetForegroundWindow(hwnd_);
   ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd_; }));
