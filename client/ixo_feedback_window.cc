@@ -108,8 +108,6 @@ void ShowFeedbackWindow(IxoFeedbackWindow::Host* host, IxoFeedbackOutbox* outbox
   if (owner && !IsWindow(owner)) owner = nullptr;
   if (g_form && g_form->Hwnd()) {
     if (!g_form->sent_) {
-      // Above the window it was asked from now.
-      SetWindowLongPtrW(g_form->Hwnd(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
       g_form->SetPageInfo(page);
       g_form->RefreshAccount();
       ShowWindow(g_form->Hwnd(), SW_SHOWNORMAL);
@@ -122,7 +120,7 @@ void ShowFeedbackWindow(IxoFeedbackWindow::Host* host, IxoFeedbackOutbox* outbox
   }
   auto* form = new IxoFeedbackWindow(host, outbox, page);
   form->deleteOnDestroy = true;
-  if (!form->Create(owner)) {
+  if (!form->Create()) {
     delete form;
     return;
   }
@@ -132,15 +130,6 @@ void ShowFeedbackWindow(IxoFeedbackWindow::Host* host, IxoFeedbackOutbox* outbox
   ShowWindow(form->Hwnd(), SW_SHOW);
   SetForegroundWindow(form->Hwnd());
   SetFocus(form->Control(IxoFeedbackWindow::kDescription));
-}
-
-void KeepFeedbackWindowPast(HWND owner) {
-  // An owner takes its owned windows with it, and the report being written
-  // with them.
-  if (!owner || !g_form || !g_form->Hwnd()) return;
-  if (GetWindow(g_form->Hwnd(), GW_OWNER) == owner) {
-    SetWindowLongPtrW(g_form->Hwnd(), GWLP_HWNDPARENT, 0);
-  }
 }
 
 void OnFeedbackSystemLogs(int32_t request_id, const char* text) {
@@ -197,7 +186,7 @@ HWND IxoFeedbackWindow::MakeControl(int id, const wchar_t* cls, DWORD style,
   return control;
 }
 
-bool IxoFeedbackWindow::Create(HWND owner) {
+bool IxoFeedbackWindow::Create() {
   WindowClassSpec spec;
   spec.className = L"IxoFeedbackWindow";
   spec.cursor = IDC_ARROW;
@@ -208,11 +197,8 @@ bool IxoFeedbackWindow::Create(HWND owner) {
   options.dimWhenInactive = true;
   options.dialogKeys = kDialogKeyTab;
   const RECT rect{CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT + 100, CW_USEDEFAULT + 100};
-  // Owned by the browser window it was asked from, so that a click there does
-  // not bury it; a taskbar button of its own all the same.
-  if (!IxoFramedWindow::Create(spec, WS_EX_APPWINDOW,
-                               WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, rect,
-                               owner, I18nString("feedback.window.title"), options)) {
+  if (!IxoFramedWindow::Create(spec, 0, WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                               rect, nullptr, I18nString("feedback.window.title"), options)) {
     LOG(ERROR) << "[Feedback] CreateWindowEx failed err=" << GetLastError();
     return false;
   }
@@ -762,6 +748,7 @@ std::string IxoFeedbackWindow::RunAction(const std::string* description, const s
   if (sent_) return "not_open";
   if (description) {
     std::wstring text = Utf8ToWide(*description);
+    // Setting the text passes the field's limit by; never more than a person could type.
     if (text.size() > kDescriptionLimit) {
       // Never half a surrogate pair.
       const bool split = IS_HIGH_SURROGATE(text[kDescriptionLimit - 1]);

@@ -153,7 +153,7 @@ class IxoFeedbackWindow final : public IxoFramedWindow {
                                               DWORD_PTR) noexcept;
 
   IxoFeedbackWindow(Host* host, IxoFeedbackOutbox* outbox, const FeedbackPageInfo& page);
-  bool Create(HWND owner);
+  bool Create();
   HWND MakeControl(int id, const wchar_t* cls, DWORD style, const std::wstring& text);
   void CreateFonts();
   void ApplyFonts();
@@ -272,11 +272,9 @@ class FeedbackDropTarget final : public IDropTarget {
 
 // Opens the form for `page` or moves the open one to it; a sent form is
 // replaced by a fresh one. `owner` (may be null), the browser window it was
-// asked from, chooses the monitor and keeps the form above it.
+// asked from, only chooses the monitor: the form is a window of its own.
 void ShowFeedbackWindow(IxoFeedbackWindow::Host* host, IxoFeedbackOutbox* outbox,
                         const FeedbackPageInfo& page, HWND owner);
-// Before `owner` is destroyed: the form it owns stays, owned by none.
-void KeepFeedbackWindowPast(HWND owner);
 // The engine's answer to a system-log request; other ids are ignored.
 void OnFeedbackSystemLogs(int32_t request_id, const char* text);
 void RefreshFeedbackWindowAccount();

@@ -160,7 +160,6 @@ IxoShellWindow::~IxoShellWindow() {
   host_.ReleaseAllToDesktop();
   if (hwnd_ && IsWindow(hwnd_)) {
     KillTimer(hwnd_, kTimerReleaseRetry);
-    KeepFeedbackWindowPast(hwnd_);
     DestroyWindow(hwnd_);
   }
   // A window that outlives this object no longer finds it.
@@ -588,12 +587,8 @@ void IxoShellWindow::Close() {
     for (WindowId browser : ids) params_.framework->CloseWindow(browser);
     return;
   }
-  // Nothing left to wait for: no window stays closing. A report being
-  // written in the form asked from here outlives the window.
-  if (window_handle()) {
-    KeepFeedbackWindowPast(hwnd_);
-    DestroyWindow(hwnd_);
-  }
+  // Nothing left to wait for: no window stays closing.
+  if (window_handle()) DestroyWindow(hwnd_);
 }
 
 void IxoShellWindow::CheckCloseVeto() {

@@ -1,8 +1,8 @@
 // The feedback form opened from a shell window the coordinator made over the
-// stand-in engine, with a real click on the window's feedback button: a click
-// back on that window does not bury the form under it, and closing the window
+// stand-in engine, with a real click on the window's feedback button: the form
+// is a window of its own on that window's monitor, and closing the window
 // (Alt+F4) leaves the form open with the report being written. Input is real
-// (xdotool); what is on top is read from Wine and from the X server.
+// (xdotool).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,21 +29,6 @@ std::wstring TextOf(HWND control) {
   const int length = GetWindowTextW(control, text.data(), static_cast<int>(text.size()));
   text.resize(static_cast<size_t>(length));
   return text;
-}
-
-// The X server's picture of `area`, once two captures in a row agree.
-std::vector<COLORREF> SettledXPicture(const RECT &area, const std::wstring &path) {
-  std::vector<COLORREF> last;
-  ixo_test::PumpMessagesUntil(
-      [&] {
-        if (!ixo_test::SaveXScreenAreaPng(area, path)) return false;
-        std::vector<COLORREF> now = ixo_test::PngPixels(path, nullptr, nullptr);
-        const bool same = !now.empty() && now == last;
-        last = std::move(now);
-        return same;
-      },
-      5000);
-  return last;
 }
 
 class CoordinatorFeedbackOwnerTest : public ::testing::Test {
@@ -88,7 +73,7 @@ class CoordinatorFeedbackOwnerTest : public ::testing::Test {
   HWND hwnd_ = nullptr;
 };
 
-TEST_F(CoordinatorFeedbackOwnerTest, TheFormStaysOverItsWindowAndOutlivesIt) {
+TEST_F(CoordinatorFeedbackOwnerTest, TheFormIsAWindowOfItsOwnAndOutlivesTheWindowItCameFrom) {
   ASSERT_EQ(FeedbackWindowHwnd(), nullptr);
   IxoShellLayout layout{};
   shell_->ComputeLayout(&layout, true);
@@ -104,6 +89,11 @@ TEST_F(CoordinatorFeedbackOwnerTest, TheFormStaysOverItsWindowAndOutlivesIt) {
       },
       5000))
       << "the feedback button opened no form in front";
+  // The window it was asked from only chose its monitor.
+  EXPECT_EQ(GetWindow(form, GW_OWNER), nullptr);
+  EXPECT_EQ(GetWindowLongPtrW(form, GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
+  EXPECT_EQ(MonitorFromWindow(form, MONITOR_DEFAULTTONULL),
+            MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONULL));
   IxoFeedbackWindow* window = CurrentFeedbackWindow();
   ASSERT_NE(window, nullptr);
   HWND description = window->Control(IxoFeedbackWindow::kDescription);
@@ -115,7 +105,8 @@ TEST_F(CoordinatorFeedbackOwnerTest, TheFormStaysOverItsWindowAndOutlivesIt) {
   ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return TextOf(description) == report; }, 5000))
       << "the description reads \"" << WideToUtf8(TextOf(description)) << "\"";
 
-  // The form over the window's right side; a click on the page's left side.
+  // The form over the window's right side; a click on the page's left side
+  // brings the window forward.
   RECT box{};
   GetWindowRect(form, &box);
   RECT shell_box{};
@@ -128,35 +119,10 @@ TEST_F(CoordinatorFeedbackOwnerTest, TheFormStaysOverItsWindowAndOutlivesIt) {
   MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&content), 2);
   const POINT page{content.left + 60, (content.top + content.bottom) / 2};
   ASSERT_LT(page.x, box.left - 20) << "the form leaves the page's left side free";
-
-  // A part of the form over the window that looks the same active or not: its
-  // attachments label, as the X server shows it with the form in front.
-  RECT label = window->geometry().attachments_label;
-  MapWindowPoints(form, nullptr, reinterpret_cast<POINT*>(&label), 2);
-  ASSERT_TRUE(IntersectRect(&label, &label, &shell_box) && label.right - label.left > 100)
-      << "the label lies over the window";
-  const std::wstring dir = ixo_test::ExeDir() + L"\\";
-  const std::vector<COLORREF> front = SettledXPicture(label, dir + L"feedback_label_front.png");
-  ASSERT_FALSE(front.empty());
-  const POINT middle{(label.left + label.right) / 2, (label.top + label.bottom) / 2};
-
   Click(page);
   ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return GetForegroundWindow() == hwnd_; }, 5000))
       << "the click did not bring the window forward";
-  // Wine and the X server show the form there, twice running: a raise of the
-  // window that comes late is seen.
-  int seen_in_front = 0;
-  ixo_test::PumpMessagesUntil(
-      [&] {
-        const bool shown =
-            ixo_test::SaveXScreenAreaPng(label, dir + L"feedback_label_after.png") &&
-            ixo_test::PngPixels(dir + L"feedback_label_after.png", nullptr, nullptr) == front &&
-            GetAncestor(WindowFromPoint(middle), GA_ROOT) == form;
-        seen_in_front = shown ? seen_in_front + 1 : 0;
-        return seen_in_front >= 2;
-      },
-      5000);
-  EXPECT_GE(seen_in_front, 2) << "the click on the window buried the form";
+  const std::wstring dir = ixo_test::ExeDir() + L"\\";
   RECT both{};
   UnionRect(&both, &box, &shell_box);
   EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(both, dir + L"feedback_and_window.png"));
@@ -170,7 +136,6 @@ TEST_F(CoordinatorFeedbackOwnerTest, TheFormStaysOverItsWindowAndOutlivesIt) {
   EXPECT_EQ(FeedbackWindowHwnd(), form);
   EXPECT_TRUE(IsWindowVisible(form));
   EXPECT_EQ(TextOf(description), report);
-  EXPECT_EQ(GetWindow(form, GW_OWNER), nullptr);
   EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(box, dir + L"feedback_after_owner_closed.png"));
 }
 
