@@ -124,7 +124,6 @@ LRESULT FogLayer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* ha
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
     case WM_MBUTTONDOWN:
@@ -345,8 +344,6 @@ void Overlay::Update(const std::wstring& title, const std::wstring& subtitle,
     if (fog_) fog_->Hide();
     if (ring_) ring_->Hide();
   }
-  // Showing a layer lifts it to the top: the cursor stays above the fog.
-  if (sprite_) sprite_->BringToFront();
   if (pill_) {
     pill_->Show();
     pill_->Invalidate();
