@@ -119,7 +119,7 @@ void IxoSitePreview::SetHoverTarget(const SitePreviewRequest* target, uint64_t n
     suppressedRowId_.clear();
     return;
   }
-  if (target->itemId == suppressedRowId_ && !suppressedRowId_.empty()) return;
+  if (target->itemId == suppressedRowId_) return;
   suppressedRowId_.clear();
   if (card_ && SameSitePreviewTarget(shown_, *target)) return;
   if (hoverPending_ && SameSitePreviewTarget(pending_, *target)) return;
