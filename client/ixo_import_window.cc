@@ -33,19 +33,6 @@ constexpr IxoImportKind kRowOrder[] = {IxoImportKind::kChrome, IxoImportKind::kE
                                        IxoImportKind::kBrave, IxoImportKind::kArc,
                                        IxoImportKind::kFile};
 
-// The menu entry's text ends in an ellipsis because choosing it opens this
-// window; the window's own title names it without one.
-std::wstring WindowTitle() {
-  std::wstring title = I18nString("appMenu.importFromBrowser");
-  if (!title.empty() && title.back() == L'\x2026') {
-    title.pop_back();
-  } else if (title.size() >= 3 && title.compare(title.size() - 3, 3, L"...") == 0) {
-    title.resize(title.size() - 3);
-  }
-  while (!title.empty() && title.back() == L' ') title.pop_back();
-  return title;
-}
-
 const char* RowLabelKey(IxoImportKind kind) {
   switch (kind) {
     case IxoImportKind::kChrome: return "oobe.importBrowserData.source.chromeOption";
@@ -248,7 +235,7 @@ bool IxoImportWindow::Create(HWND owner) {
   HWND root = owner && IsWindow(owner) ? GetAncestor(owner, GA_ROOT) : nullptr;
   const RECT rect{CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT + 100, CW_USEDEFAULT + 100};
   if (!IxoFramedWindow::Create(spec, 0, WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, rect, root,
-                               WindowTitle().c_str(), options)) {
+                               I18nString("appMenu.importFromBrowser"), options)) {
     LOG(ERROR) << "[Import] CreateWindowEx failed err=" << GetLastError();
     return false;
   }
@@ -575,7 +562,7 @@ void IxoImportWindow::Paint(HDC dc, const RECT&) {
                 button.enabled, s, fonts().GetUiFont(14, 400), dpi());
   }
   SetBkMode(dc, old_mode);
-  PaintCaption(dc, WindowTitle().c_str());
+  PaintCaption(dc, I18nString("appMenu.importFromBrowser"));
 }
 
 // --- Events ----------------------------------------------------------------------
@@ -634,7 +621,7 @@ LRESULT IxoImportWindow::OnClientMessage(UINT message, WPARAM wparam, LPARAM lpa
       importAnswers_.pop_front();
     }
     StartImport();
-    if (answer) answer(Current() == this ? std::string() : std::string("not_open"));
+    if (answer) answer(std::string());
     return 0;
   }
   return IxoFramedWindow::OnClientMessage(message, wparam, lparam, handled);

@@ -176,12 +176,12 @@ TEST_F(IxoImportWindowTest, TheMenuOpensItAndRealClicksImportChromesBookmarksInt
             "");
   IxoImportWindow* window = Shown();
   ASSERT_NE(window, nullptr);
-  // The entry's ellipsis promised this window; its title has none.
+  // The window is titled with the menu entry's text.
   const std::wstring entry = I18nString("appMenu.importFromBrowser");
   ASSERT_EQ(entry.back(), L'\x2026');
   wchar_t title[256] = {};
   GetWindowTextW(window->Hwnd(), title, 256);
-  EXPECT_EQ(std::wstring(title), entry.substr(0, entry.size() - 1));
+  EXPECT_EQ(std::wstring(title), entry);
 
   // Chrome is found with the two profiles Chromium made; Edge and Brave are
   // not installed; the file row is always there.
