@@ -344,6 +344,8 @@ void Overlay::Update(const std::wstring& title, const std::wstring& subtitle,
     if (fog_) fog_->Hide();
     if (ring_) ring_->Hide();
   }
+  // Showing a layer lifts it to the top: the cursor stays above the fog.
+  if (sprite_) sprite_->BringToFront();
   if (pill_) {
     pill_->Show();
     pill_->Invalidate();
