@@ -85,32 +85,20 @@ constexpr StaticItem kHelpItems[] = {
 
 std::wstring Glyph(wchar_t glyph) { return glyph ? std::wstring(1, glyph) : std::wstring(); }
 
+// Runs the clicked item's command in the call; `may_run` (when set) may
+// refuse its id first.
 class AppMenuClickHost final : public IxoMenuClickHost {
  public:
-  explicit AppMenuClickHost(IxoAppMenu& menu) : menu_(menu) {}
+  AppMenuClickHost(IxoAppMenu& menu, const std::function<bool(int)>& may_run)
+      : menu_(menu), may_run_(may_run) {}
   void OnInitMenuPopup(HMENU popup) override { menu_.OnInitMenuPopup(popup); }
   bool ExecuteCommand(UINT id) override {
+    if (may_run_ && !may_run_(static_cast<int>(id))) return false;
     return menu_.ExecuteCommand(static_cast<int>(id), /*fromAccelerator=*/false);
   }
 
  private:
   IxoAppMenu& menu_;
-};
-
-// Checks the item as a click does and posts its command to the window.
-class PostingClickHost final : public IxoMenuClickHost {
- public:
-  PostingClickHost(IxoAppMenu& menu, HWND window, const std::function<bool(int)>& may_run)
-      : menu_(menu), window_(window), may_run_(may_run) {}
-  void OnInitMenuPopup(HMENU popup) override { menu_.OnInitMenuPopup(popup); }
-  bool ExecuteCommand(UINT id) override {
-    if (may_run_ && !may_run_(static_cast<int>(id))) return false;
-    return window_ && PostMessageW(window_, WM_COMMAND, MAKEWPARAM(id, 0), 0);
-  }
-
- private:
-  IxoAppMenu& menu_;
-  HWND window_;
   const std::function<bool(int)>& may_run_;  // Not owned; outlives the click.
 };
 
@@ -657,14 +645,9 @@ std::string IxoAppMenu::MenuModelJson() {
   return MenuJsonText(root_);
 }
 
-bool IxoAppMenu::ClickByPath(const std::vector<std::string>& path) {
-  AppMenuClickHost click(*this);
-  return ClickMenuByPath(root_, path, click);
-}
-
-bool IxoAppMenu::ClickByPathPosted(const std::vector<std::string>& path,
-                                   const std::function<bool(int)>& may_run) {
-  PostingClickHost click(*this, host_->Hwnd(), may_run);
+bool IxoAppMenu::ClickByPath(const std::vector<std::string>& path,
+                             const std::function<bool(int)>& may_run) {
+  AppMenuClickHost click(*this, may_run);
   return ClickMenuByPath(root_, path, click);
 }
 

@@ -75,13 +75,11 @@ class IxoAppMenu {
   // The menu as automation reads and clicks it (agentSpace.menu.list and
   // agentSpace.menu.click).
   std::string MenuModelJson();
-  bool ClickByPath(const std::vector<std::string>& path);
-  // As ClickByPath, but the command is posted to the window as a real menu's
-  // choice arrives: a prompt it asks comes after the caller has returned.
-  // `may_run` (when set) answers whether the leaf's command id may run;
-  // a refused leaf fails the click.
-  bool ClickByPathPosted(const std::vector<std::string>& path,
-                         const std::function<bool(int)>& may_run);
+  // Runs the item's command in the call: a prompt it asks is answered before
+  // this returns. `may_run` (when set) answers whether the leaf's command id
+  // may run; a refused leaf fails the click.
+  bool ClickByPath(const std::vector<std::string>& path,
+                   const std::function<bool(int)>& may_run = nullptr);
 
   bool showing() const { return showing_; }
   HMENU root() const { return root_; }

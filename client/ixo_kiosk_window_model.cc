@@ -93,9 +93,13 @@ std::wstring KioskDisplayHost(const std::wstring& url) {
       IsNewTabPageUrl(WideToUtf8(url))) {
     return {};
   }
-  const std::optional<std::wstring> host = DisplayHostOfUrl(url);
-  if (!host) return {};
-  return host->empty() ? url : *host;
+  if (url.find(L"://") == std::wstring::npos) return url;
+  // User information is left out: it may hold a password, and it reads as
+  // the host it is not.
+  std::wstring host = HostAndPortOfUrl(url).value_or(std::wstring());
+  if (host.size() > 4 && host.compare(0, 4, L"www.") == 0) host.erase(0, 4);
+  if (host == L"www.") host.clear();
+  return host.empty() ? url : host;
 }
 
 KioskToolbarLayout LayoutKioskToolbar(const KioskToolbarInput& in) {

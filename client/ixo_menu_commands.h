@@ -76,9 +76,6 @@ class IxoMenuCommands {
   virtual std::vector<SplitPane> SplitPanes(const std::string& guid) = 0;
   virtual bool SetSplitPanes(const std::string& guid, const std::vector<SplitPane>& panes) = 0;
   virtual void PickSuccessorTab(ixo_framework::WindowId window, ixo_framework::TabId tab) = 0;
-  // Loads the pinned item's saved address into its open tab of `pane` (0 or
-  // 1); false when that tab is already there or there is none.
-  virtual bool ResetPaneToSavedUrl(const std::string& guid, int pane) = 0;
   virtual bool DuplicateItem(const std::string& guid) = 0;
   // The sidebar view's multi-selection, the move of a saved row into a
   // bookmark folder ("" is the top level), the move or copy of several rows

@@ -522,11 +522,21 @@ void IxoPeekPanel::Paint(HDC dc, const RECT&) {
     DrawGlyph(dc, &icon, L"\uE774", Scale(16), c.textSecondary);
   }
 
-  // Scheme and user information dropped; the host in the text colour (its
-  // start gives way, never its end), the path after it in grey.
-  const std::optional<std::wstring> shownHost = DisplayHostOfUrl(address_);
-  const std::wstring host = shownHost.value_or(std::wstring());
-  std::wstring path = UrlAfterAuthority(address_);
+  // Scheme and user information dropped; the host and port in the text
+  // colour (its start gives way, never its end), the path after it in grey.
+  // An address whose scheme has no host is split at its first "/" as it
+  // stands, so a "://" inside its text names no host.
+  std::wstring host;
+  std::wstring path;
+  const std::optional<std::wstring> authority = HostAndPortOfUrl(address_);
+  if (authority && address_.find(L"://") != std::wstring::npos) {
+    host = *authority;
+    path = UrlAfterAuthority(address_);
+  } else {
+    const size_t slash = address_.find(L'/');
+    host = address_.substr(0, slash);
+    if (slash != std::wstring::npos) path = address_.substr(slash);
+  }
   if (path == L"/") path.clear();
   RECT text = AddressRect();
   HGDIOBJ old = SelectObject(dc, fonts().GetUiFont(12, FW_NORMAL));

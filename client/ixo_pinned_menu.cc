@@ -158,13 +158,8 @@ std::vector<IxoMenuItem> BuildPinnedMenu(const PinnedMenuState& state) {
       items.push_back(MakeCatalogItem("pin.resetIcon", "common.iconPicker.reset"));
     items.push_back(MakeEditAddressSubmenu("pin", "sidebar.pinnedTabContextMenu",
                                            state.canReplaceUrl, state.hasProposedTitle));
-    // The way back from where the open tab has gone since.
-    items.push_back(MakeCatalogItem("pin.resetUrl", "sidebar.pinnedTabContextMenu.goBackToSavedURL",
-                                    state.canReplaceUrl));
   } else {
     items.push_back(MakeCatalogItem("pin.editSplit", "contextMenu.editURL"));
-    items.push_back(MakeCatalogItem(
-        "pin.resetUrl", "sidebar.pinnedTabContextMenu.goBackToSavedURLs", state.hasLiveTabs));
     items.push_back(IxoMenuItem::InitSeparator());
     items.push_back(MakeCatalogItem("pin.convertSplit",
                                     state.horizontal ? "contextMenu.convertToHorizontalSplit"
@@ -330,12 +325,6 @@ bool RunPinnedMenuCommand(IxoMenuCommands& host, WindowId window, const TabSelec
   if (id == "pin.editSplit") {
     EditSplitPanes(host, row.guid, /*pinned=*/true);
     return true;
-  }
-  if (id == "pin.resetUrl") {
-    if (row.guid.empty()) return false;
-    bool reset = host.ResetPaneToSavedUrl(row.guid, /*pane=*/0);
-    if (isSplit && host.ResetPaneToSavedUrl(row.guid, /*pane=*/1)) reset = true;
-    return reset;
   }
   if (id == "pin.convertSplit") {
     return host.SetSplitLayout(cell, row.layout == "horizontal" ? "vertical" : "horizontal");

@@ -244,7 +244,7 @@ bool IxoReaderBridge::RequestExtract(TabId tab, int request, bool settle) {
   ExpireExtracts();
   const std::string id = "ixo-extract-" + std::to_string(nextExtractNumber_++);
   if (!host_.SendToCompanion("reader.extract", TabPayload(tab, &id, settle))) return false;
-  pendingExtracts_[id] = PendingExtract{request, tab, now_()};
+  pendingExtracts_[id] = PendingExtract{request, now_()};
   return true;
 }
 
@@ -277,7 +277,6 @@ void IxoReaderBridge::ForgetTab(TabId tab) {
   active_.erase(tab);
   pendingOpen_.erase(tab);
   entryPoints_.erase(tab);
-  FailExtracts([tab](const PendingExtract& e) { return e.tab == tab; }, "tab_closed");
 }
 
 }  // namespace ixo_client

@@ -71,8 +71,8 @@ class IxoReaderBridge {
   bool RequestExtract(ixo_framework::TabId tab, int request, bool settle);
   // Answers extraction requests older than the time-out with a failure.
   void ExpireExtracts();
-  // The tab closed: forgets what was kept for it and fails its extraction
-  // requests at once, since no answer can come for a page that is gone.
+  // The tab closed: forgets its offer and reader state; its extraction
+  // requests still wait for their answer or the time-out.
   void ForgetTab(ixo_framework::TabId tab);
   void ApplyStyle(const ReaderSettings& style) { style_ = style; }
 
@@ -83,7 +83,6 @@ class IxoReaderBridge {
  private:
   struct PendingExtract {
     int request = 0;
-    ixo_framework::TabId tab = 0;
     uint64_t sentAt = 0;
   };
 

@@ -3,6 +3,8 @@
 #include "ixo_shell_window.h"
 
 #include "ixo_extensions_popover.h"
+#include "ixo_omnibox_session_access.h"
+#include "ixo_pane_chrome.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_window_extensions.h"
 #include "ixo_shell_window_hosts.h"
@@ -20,20 +22,18 @@ ixo_framework::WindowId IxoShellExtensionShelfHost::ShelfEngineWindow() {
 void IxoShellExtensionShelfHost::OnShelfChanged(bool countChanged) {
   HWND hwnd = shell_.window_handle();
   if (!hwnd) return;
-  shell_.ApplyLayout();
+  // The slots take room from the address field.
+  if (IxoOmniboxSessionAccess* omnibox = shell_.omnibox_session()) omnibox->LayoutField();
   InvalidateRect(hwnd, nullptr, FALSE);
+  // Only the performance sidebar holds the slots among its rows.
   if (countChanged && shell_.layout_mode() == kIxoShellLayoutPerformance) {
     shell_.InvalidateModel();
   }
 }
 
 void IxoShellExtensionShelfHost::OnSidebarExtensionChanged() {
-  // The chat button and the chat entries come and go with the extension.
-  HWND hwnd = shell_.window_handle();
-  if (!hwnd) return;
-  shell_.ApplyLayout();
-  InvalidateRect(hwnd, nullptr, FALSE);
-  shell_.RebuildAppMenu();
+  // The panes' new tab pages offer the chat with the extension.
+  if (PaneChrome* chrome = shell_.pane_chrome()) chrome->Refresh();
 }
 
 IxoExtensionShelf& IxoShellWindow::extension_shelf() {

@@ -450,7 +450,7 @@ void IxoShellWindowRightClick::ShowMultiSelectionMenu(const Rows& now, POINT cli
   for (const TabSelectionEntry& row : now.rows.tabRows) rowTokens.push_back(row.groupToken);
   const MultiSelectionMenuState state = MultiSelectionMenuStateOf(
       selection, incognito, std::move(folders), GroupChoices(groups, rowTokens, std::string()),
-      OtherSpaceChoices(), source, menus_.ShellWindowId());
+      OtherSpaceChoices(/*includeIncognito=*/false), source, menus_.ShellWindowId());
   const IxoMenuPick pick = menus_.ShowItems(BuildMultiSelectionMenu(state), client, TPM_RIGHTBUTTON);
   if (pick.id.empty() || !shell_.window_handle()) return;
   RunMultiSelectionCommand(menus_.row_commands(), window, selection, pick);
@@ -477,7 +477,8 @@ void IxoShellWindowRightClick::ShowBookmarkMenu(const TabSelectionEntry& row, PO
   const BookmarkMenuState state =
       BookmarkMenuStateOf(row, !liveUrl.empty(), !proposedTitle.empty(),
                           RowMediaState(menus_.CachedWindow(window), row.liveTabIds),
-                          menus_.IsIncognito() ? std::vector<IxoMenuChoice>() : OtherSpaceChoices());
+                          menus_.IsIncognito() ? std::vector<IxoMenuChoice>()
+                                               : OtherSpaceChoices(/*includeIncognito=*/false));
   const IxoMenuPick pick = menus_.ShowItems(BuildBookmarkMenu(state), client, TPM_RIGHTBUTTON);
   if (pick.id.empty() || !shell_.window_handle()) return;
   RunBookmarkMenuCommand(menus_.row_commands(), window, row, liveUrl, proposedTitle, pick);
@@ -526,10 +527,6 @@ void IxoShellWindowRightClick::ShowTabMenu(const Rows& now, const TabSelectionEn
   }
   const std::vector<int32_t> tabs = row.RowTabs();
   if (const ixo_framework::WindowSnapshot* snapshot = menus_.CachedWindow(window)) {
-    for (const auto& tab : snapshot->tabs) {
-      if (tab.tab_id != row.firstTabId) continue;
-      state.inGroup = state.inGroup || !tab.group_token.empty();
-    }
     FillSplitMenuState(*snapshot, row, &state);
   }
   state.mediaState = RowMediaState(menus_.CachedWindow(window), tabs);
@@ -541,7 +538,9 @@ void IxoShellWindowRightClick::ShowTabMenu(const Rows& now, const TabSelectionEn
   std::vector<std::string> rowTokens;
   for (const TabSelectionEntry& other : now.rows.tabRows) rowTokens.push_back(other.groupToken);
   state.groupChoices = GroupChoices(groups, rowTokens, row.groupToken);
-  if (!state.isSplit && !state.incognito) state.spaceChoices = OtherSpaceChoices();
+  if (!state.isSplit && !state.incognito) {
+    state.spaceChoices = OtherSpaceChoices(/*includeIncognito=*/true);
+  }
   ShellPreferencesHost* preferences = menus_.StoredPreferences();
   const std::set<int> reference(tabs.begin(), tabs.end());
   state.closeFlags = ComputeDirectionalCloseFlags(
@@ -552,13 +551,13 @@ void IxoShellWindowRightClick::ShowTabMenu(const Rows& now, const TabSelectionEn
   RunTabMenuCommand(menus_.row_commands(), window, row, state, pick);
 }
 
-std::vector<IxoMenuChoice> IxoShellWindowRightClick::OtherSpaceChoices() {
+std::vector<IxoMenuChoice> IxoShellWindowRightClick::OtherSpaceChoices(bool includeIncognito) {
   if (!menus_.app_menu_host().HasSpaceServices() || !shell_.params().sidebar_model) return {};
   std::vector<SpaceMenuRecord> spaces;
   for (const AppMenuSpaceRecord& r : menus_.app_menu_host().ListSpaceRecords()) {
     spaces.push_back({r.id, r.name, r.profile, r.icon, IsIncognitoSpaceId(r.id)});
   }
-  return SpaceChoices(spaces, shell_.CurrentSpaceId(), false);
+  return SpaceChoices(spaces, shell_.CurrentSpaceId(), includeIncognito);
 }
 
 }  // namespace ixo_client

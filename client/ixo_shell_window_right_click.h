@@ -73,7 +73,7 @@ class IxoShellWindowRightClick final {
   // An agent task's menu: finish the task.
   void ShowFinishTaskMenu(POINT client, const std::string& taskId);
   // The Spaces a row may move to: the others, never an incognito one.
-  std::vector<IxoMenuChoice> OtherSpaceChoices();
+  std::vector<IxoMenuChoice> OtherSpaceChoices(bool includeIncognito);
 
  private:
   struct Rows;

@@ -99,11 +99,6 @@ void IxoShellWindowRowCommands::PickSuccessorTab(WindowId window, TabId tab) {
   }
 }
 
-bool IxoShellWindowRowCommands::ResetPaneToSavedUrl(const std::string& guid, int pane) {
-  IxoSidebarViewAccess* view = menus_.SidebarView();
-  return view && view->ResetPaneToSavedUrl(guid, pane, /*flag=*/false);
-}
-
 void IxoShellWindowRowCommands::OpenUrlInShellWindow(const std::string& url) {
   const WindowId active = menus_.shell().ActiveBrowserId();
   if (ixo_framework::IxoFramework* framework = Framework(); framework && active > 0) {

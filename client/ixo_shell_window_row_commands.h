@@ -52,7 +52,6 @@ class IxoShellWindowRowCommands final : public IxoShellMenuShared<IxoMenuCommand
   std::vector<SplitPane> SplitPanes(const std::string& guid) override;
   bool SetSplitPanes(const std::string& guid, const std::vector<SplitPane>& panes) override;
   void PickSuccessorTab(ixo_framework::WindowId window, ixo_framework::TabId tab) override;
-  bool ResetPaneToSavedUrl(const std::string& guid, int pane) override;
   bool DuplicateItem(const std::string& guid) override;
   void ClearMultiSelection() override;
   bool MoveRowToFolder(const std::string& key, const std::string& folderId) override;

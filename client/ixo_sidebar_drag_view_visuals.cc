@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "ixo_app_icon.h"
 #include "ixo_i18n.h"
 
 namespace ixo_client {
@@ -181,6 +182,9 @@ DragCard SidebarViewDragEnvironment::BuildDragCard(bool* sourceIsActiveTab) {
     first = row->tabId;
     if (row->is_split()) {
       card.split = true;
+      for (const ixo_framework::WindowSnapshotSplit& split : snapshot.splits) {
+        if (!row->splitId.empty() && split.split_id == row->splitId) card.stacked = split.layout == 1;
+      }
       second = row->tabIdB;
       card.second.title = row->titleB;
       card.second.icon = ImageOf(row->faviconB);
@@ -219,6 +223,12 @@ DragCard SidebarViewDragEnvironment::BuildDragCard(bool* sourceIsActiveTab) {
 DragCard SidebarViewDragEnvironment::NewTabCard() {
   DragCard card;
   card.first.title = I18nString("sidebar.newTabRow.title");
+  const std::vector<uint8_t>& icon = AppIconPixels256();
+  if (icon.size() == static_cast<size_t>(256) * 256 * 4) {
+    card.first.icon.bytes = icon;
+    card.first.icon.width = 256;
+    card.first.icon.height = 256;
+  }
   return card;
 }
 

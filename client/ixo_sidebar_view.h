@@ -106,7 +106,7 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   bool FolderPreviewAnchor(bool spaceRoot, const std::string& folderGuid,
                            RECT* out) const override;
   // Loads a pinned item's saved URL into its first pane (pane 1: its second)
-  // when the pane shows another page.
+  // when the pane shows another page. No menu offers the reset yet.
   bool ResetPaneToSavedUrl(const std::string& guid, int pane, bool flag) override;
   // A split showing `first` then `second`, whichever anchored it; "" on failure.
   std::string CreateOrderedSplit(int64_t window, int first, int second, const std::string& layout,

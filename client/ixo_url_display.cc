@@ -111,6 +111,12 @@ std::optional<std::wstring> DisplayHostOfUrl(std::wstring_view url) {
   return host;
 }
 
+std::optional<std::wstring> HostAndPortOfUrl(std::wstring_view url) {
+  const HostSpan span = FindHostSpan(url);
+  if (span.hostless) return std::nullopt;
+  return std::wstring(url.substr(span.begin, span.authorityEnd - span.begin));
+}
+
 std::wstring UrlAfterAuthority(std::wstring_view url) {
   const HostSpan span = FindHostSpan(url);
   return std::wstring(span.hostless ? url : url.substr(span.authorityEnd));

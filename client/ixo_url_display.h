@@ -25,6 +25,10 @@ std::optional<std::wstring> DisplayHostOfUrl(std::wstring_view url);
 // browser's parser reads it ("https://a.example\@b.example/" is a.example).
 std::optional<std::wstring> HostOfUrl(std::wstring_view url);
 
+// The host and port of `url`, past any user information, read as HostOfUrl
+// reads the host. Absent for schemes that have no host.
+std::optional<std::wstring> HostAndPortOfUrl(std::wstring_view url);
+
 // What follows the host and port of `url` (path, query, fragment); the whole
 // text for schemes without a host.
 std::wstring UrlAfterAuthority(std::wstring_view url);

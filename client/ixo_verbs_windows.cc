@@ -226,9 +226,7 @@ IxoVerbResult VerbMenuClick(IxoWindowsController& windows, const IxoVerbContext&
       return missing == 0;
     };
   }
-  // Posted: an item that asks the person (a name, a confirmation, a file)
-  // would otherwise hold the call on the answer.
-  const bool clicked = menu->ClickByPathPosted(path, may_run);
+  const bool clicked = menu->ClickByPath(path, may_run);
   if (missing != 0) return IxoVerbResult::ErrorNamed(AccessRefusalCode(missing));
   return IxoVerbResult::Make(clicked);
 }

@@ -22,13 +22,11 @@ constexpr EngineCommandRow kEngineCommands[] = {
     {C::kReopenClosedTab, 34028, false},    {C::kOpenFile, 40000, false},
     {C::kSavePageAs, 35004, true},          {C::kPrint, 35003, true},
     {C::kFind, 37000, true},                {C::kActualSize, 38002, true},
-    // Full screen is the engine's own, as F11 in the page is.
-    {C::kFullScreen, 34030, true},          {C::kZoomIn, 38001, true},
-    {C::kZoomOut, 38003, true},             {C::kViewSource, 35002, true},
-    {C::kDevTools, 40004, true},            {C::kInspectElements, 40023, true},
-    {C::kJsConsole, 40005, true},           {C::kHome, 33003, false},
-    {C::kDuplicateTab, 34027, false},       {C::kMuteTab, 35012, false},
-    {C::kTaskManager, 40006, false}};
+    {C::kZoomIn, 38001, true},              {C::kZoomOut, 38003, true},
+    {C::kViewSource, 35002, true},          {C::kDevTools, 40004, true},
+    {C::kInspectElements, 40023, true},     {C::kJsConsole, 40005, true},
+    {C::kHome, 33003, false},               {C::kDuplicateTab, 34027, false},
+    {C::kMuteTab, 35012, false},            {C::kTaskManager, 40006, false}};
 
 // The tab commands an agent-driven window ignores.
 constexpr C kAgentGuardedCommands[] = {
@@ -91,10 +89,8 @@ bool IxoWindowCommands::IsEnabled(IxoCommand command) const {
       return host_->ReaderViewActive() || host_->ReaderViewAvailable();
     case C::kSaveToFolio: {
       const int32_t tab = host_->ActivePageTabId();
-      return bookmarks && !incognito && tab > 0 && host_->FolioCanSaveTab(tab);
+      return bookmarks && tab > 0 && host_->FolioCanSaveTab(tab);
     }
-    case C::kOpenFolio:
-      return bookmarks && !incognito;
     case C::kBack:
       return host_->NavigationState().canGoBack;
     case C::kForward:
@@ -102,9 +98,6 @@ bool IxoWindowCommands::IsEnabled(IxoCommand command) const {
     case C::kShowFullHistory:
     case C::kNewProfile:
       return framework;
-    case C::kReportIssue:
-      // The form is about the window's page.
-      return host_->AppServices() != nullptr && host_->SpaceEngineWindow() > 0;
     case C::kViewArchive:
       return !incognito;
     case C::kBookmarkThisTab:
@@ -146,8 +139,9 @@ bool IxoWindowCommands::IsEnabled(IxoCommand command) const {
     case C::kNextSpace:
     case C::kPreviousSpace:
       return ListSpaceEntries().size() > 1;
-    // A header line and two items this build does not offer.
+    // A header line and three items this build does not offer.
     case C::kRecentlyClosed:
+    case C::kFullScreen:
     case C::kExportUserData:
     case C::kImportUserData:
       return false;
@@ -488,14 +482,12 @@ bool IxoWindowCommands::RunWindowCommand(IxoCommand command, bool fromAccelerato
       return true;
     }
     case C::kToggleSidebar:
-      // Its shortcut reaches a layout without a sidebar too.
-      if (!IsEnabled(command)) return true;
       // By shortcut with the pointer over the sidebar, the floating one shows
       // at once, so the sidebar stays where the pointer is.
       host_->ToggleSidebar(/*revealFloating=*/fromAccelerator);
       return true;
     case C::kToggleChatbar:
-      if (IsEnabled(command)) host_->ToggleSidecar();
+      host_->ToggleSidecar();
       return true;
     case C::kNewSpace:
       host_->OpenCreateSpace();
@@ -591,7 +583,7 @@ bool IxoWindowCommands::RunWindowCommand(IxoCommand command, bool fromAccelerato
       host_->ToggleDownloads();
       return true;
     case C::kReportIssue:
-      if (IsEnabled(command)) host_->OpenFeedback();
+      host_->OpenFeedback();
       return true;
     case C::kWhatsNew:
       OpenPage(kReleaseNotesUrl, /*present=*/false);
@@ -611,11 +603,13 @@ bool IxoWindowCommands::RunWindowCommand(IxoCommand command, bool fromAccelerato
     case C::kCloseActiveIncognitoSpace:
       host_->CloseCurrentIncognitoSpace();
       return true;
-    case C::kSaveToFolio:
-      if (IsEnabled(command)) host_->FolioSaveTab(host_->ActivePageTabId());
+    case C::kSaveToFolio: {
+      const int32_t tab = host_->ActivePageTabId();
+      if (bookmarks && !incognito && tab > 0) host_->FolioSaveTab(tab);
       return true;
+    }
     case C::kOpenFolio:
-      if (IsEnabled(command)) host_->OpenFolio();
+      if (bookmarks && !incognito) host_->OpenFolio();
       return true;
     case C::kLibrary:
       host_->ToggleLibrary();

@@ -486,19 +486,15 @@ TEST_F(CoordinatorPageToolsTest, F11FillsTheScreenWithThePageAndEscOrF11ReturnsT
   const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   struct Case {
     const char* name;
-    bool menu;  // enters through the menu's full screen, else F11
     const wchar_t* leave;
+    bool picture;
   };
-  for (const Case& c : {Case{"F11, then Esc", false, L"Escape"},
-                        Case{"the menu's full screen, then F11", true, L"F11"}}) {
+  for (const Case& c :
+       {Case{"F11, then Esc", L"Escape", true}, Case{"F11, then F11", L"F11", false}}) {
     SCOPED_TRACE(c.name);
     const std::wstring leave = c.leave;
-    if (c.menu) {
-      ASSERT_EQ(PickFromAppMenu({"appMenu.zoom", "appMenu.fullScreen"}), "");
-    } else {
-      ClickPage();
-      Keys(L"F11");
-    }
+    ClickPage();
+    Keys(L"F11");
     EXPECT_TRUE(PumpUntil([&] {
       RECT r{};
       GetWindowRect(hwnd_, &r);
@@ -508,7 +504,7 @@ TEST_F(CoordinatorPageToolsTest, F11FillsTheScreenWithThePageAndEscOrF11ReturnsT
       const RECT c = Content();
       return EqualRect(&c, &screen);
     }, 5000)) << "and the page fills the window: no sidebar, no address field";
-    if (!c.menu) Screenshot(L"coordinator_page_fullscreen.png");
+    if (c.picture) Screenshot(L"coordinator_page_fullscreen.png");
 
     Keys(leave);
     EXPECT_TRUE(PumpUntil([&] {

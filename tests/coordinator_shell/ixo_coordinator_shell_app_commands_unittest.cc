@@ -228,14 +228,15 @@ TEST_F(IxoCoordinatorShellAppCommandsTest, ReportAnIssueOpensTheFormForTheWindow
   EXPECT_TRUE(FeedbackOpened()) << "the window's feedback action opened no form";
 }
 
-// Without the app services the form cannot open: the menu shows the item
-// grey, and the window's feedback action does nothing either.
-TEST_F(IxoCoordinatorShellAppCommandsTest, WithoutTheAppServicesReportAnIssueIsGrey) {
+// Without the app services the form cannot open: the menu still offers the
+// item, and picking it, like the window's feedback action, opens nothing.
+TEST_F(IxoCoordinatorShellAppCommandsTest, WithoutTheAppServicesReportAnIssueOpensNothing) {
   with_app_services_ = false;
   MakeShell();
   ASSERT_NO_FATAL_FAILURE(
-      ExpectTheMenuFollowsTheCommands(/*report=*/false, L"app_menu_report_grey.png"));
+      ExpectTheMenuFollowsTheCommands(/*report=*/true, L"app_menu_report_no_services.png"));
   services_->steps.clear();
+  EXPECT_TRUE(Ran(ToInt(IxoCommand::kReportIssue)));
   shell_->OpenFeedback();
   Pump();
   EXPECT_FALSE(FeedbackOpened());

@@ -511,32 +511,36 @@ TEST_F(IxoCoordinatorShellRowMenusTest, UnpinningATabChoosesItsSuccessorFromItsO
                                 << neighbour;
 }
 
-// A pinned tile whose open tab went elsewhere offers the way back: a real
-// click on the item loads the saved address into that tab again.
-TEST_F(IxoCoordinatorShellRowMenusTest, APinnedTilesTabGoesBackToItsSavedAddress) {
+// A pinned tile's menu, opened with a real right click, holds the pinned
+// items in their order whether its open tab is at the saved address or has
+// moved on; the way to the saved address again is the edit submenu's.
+TEST_F(IxoCoordinatorShellRowMenusTest, APinnedTilesMenuKeepsItsItemsWhereverItsTabWent) {
   MakeShell();
   ASSERT_FALSE(coordinator_->saved_rows().AddPinnedToSpace("work", "Mail", "https://mail.example/").empty());
   Sync();
   ASSERT_EQ(View()->PinnedTiles().size(), 1u);
   const TabId mail = OpenPinnedTile();
   ASSERT_GT(mail, 0);
-  const std::wstring back = I18nString("sidebar.pinnedTabContextMenu.goBackToSavedURL");
-  ASSERT_TRUE(RightClick(Middle(View()->PinnedTiles()[0].rect)));
-  ASSERT_NE(Seen(back), nullptr) << testing::PrintToString(seen_);
-  EXPECT_FALSE(Seen(back)->enabled) << "the tab is still at its saved address";
-
-  engine_->NavigateWindow(window_, "https://mail.example/inbox");
-  ASSERT_TRUE(PumpUntil([&] {
-    Sync();
-    return EngineTab(mail) && EngineTab(mail)->url == "https://mail.example/inbox";
-  }));
-  ASSERT_TRUE(RightClick(Middle(View()->PinnedTiles()[0].rect), back))
-      << testing::PrintToString(seen_);
-  EXPECT_TRUE(PumpUntil([&] {
-    Sync();
-    return EngineTab(mail) && EngineTab(mail)->url == "https://mail.example/";
-  })) << "the tab stays at " << (EngineTab(mail) ? EngineTab(mail)->url : "nothing");
-  EXPECT_EQ(View()->PinnedTiles()[0].tabId, mail) << "the same tab went back";
+  std::vector<std::wstring> expected;
+  for (const char* key :
+       {"contextMenu.open", "contextMenu.duplicate", "contextMenu.copyLink", "sidebar.media.mute",
+        "contextMenu.rename", "sidebar.pinnedTabContextMenu.changeIcon",
+        "sidebar.pinnedTabContextMenu.editSubmenu", "", "contextMenu.unpin", "",
+        "contextMenu.close"}) {
+    expected.push_back(*key ? Shown(I18nString(key)) : std::wstring(L"-"));
+  }
+  for (const char* url : {"https://mail.example/", "https://mail.example/inbox"}) {
+    SCOPED_TRACE(url);
+    engine_->NavigateWindow(window_, url);
+    ASSERT_TRUE(PumpUntil([&] {
+      Sync();
+      return EngineTab(mail) && EngineTab(mail)->url == url;
+    }));
+    ASSERT_TRUE(RightClick(Middle(View()->PinnedTiles()[0].rect)));
+    std::vector<std::wstring> labels;
+    for (const MenuRow& row : seen_) labels.push_back(row.label);
+    EXPECT_EQ(labels, expected) << testing::PrintToString(seen_);
+  }
 }
 
 }  // namespace

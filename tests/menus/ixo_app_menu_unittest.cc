@@ -686,15 +686,16 @@ TEST_F(IxoAppMenuTest, FolioItemsLeaveAndReturnWithIncognito) {
 TEST_F(IxoAppMenuTest, EngineCommandsFollowTheEngineAndTheirPane) {
   EXPECT_EQ(EngineCommandFor(1029)->engineCommand, 37000);
   EXPECT_TRUE(EngineCommandFor(1029)->focusedPane);
-  // Full screen goes to the engine's own command for the focused pane.
-  ASSERT_NE(EngineCommandFor(1035), nullptr);
-  EXPECT_EQ(EngineCommandFor(1035)->engineCommand, 34030);
-  EXPECT_TRUE(EngineCommandFor(1035)->focusedPane);
+  // Full screen is no engine command: its item stays grey and runs nothing.
+  EXPECT_EQ(EngineCommandFor(1035), nullptr);
   EXPECT_EQ(EngineCommandFor(1007), nullptr);
   EXPECT_EQ(EngineCommandFor(1092), nullptr);
   host_.focusedPane = 9;
-  engine_.enabledCommands = {{9, 35003}, {7, 34028}, {7, 35003}};
-  menu_.OnInitMenuPopup(menu_.root());
+  engine_.enabledCommands = {{9, 35003}, {7, 34028}, {7, 35003}, {9, 34030}, {7, 34030}};
+  (void)menu_.MenuModelJson();  // Opens the zoom submenu too.
+  EXPECT_NE(StateOf(menu_.root(), 1035) & MF_GRAYED, 0u);
+  EXPECT_TRUE(menu_.ExecuteCommand(1035, false));
+  EXPECT_TRUE(engine_.calls.empty());
   EXPECT_EQ(StateOf(menu_.root(), 1018) & MF_GRAYED, 0u);  // Print: the focused pane 9.
   EXPECT_NE(StateOf(menu_.root(), 1029) & MF_GRAYED, 0u);  // Find: not enabled for 9.
   EXPECT_EQ(StateOf(menu_.root(), 1011) & MF_GRAYED, 0u);  // Reopen: window 7.
@@ -743,7 +744,8 @@ TEST_F(IxoAppMenuTest, PrintHandsOnlyAPageToTheEngine) {
 
 TEST_F(IxoAppMenuTest, FixedCommandsAnswerAndAct) {
   for (int id :
-       {1020, 1025, 1028, 1030, 1031, 1043, 1051, 1073, 1088, 1090, 1094, 1095, 1096, 1099}) {
+       {1020, 1025, 1028, 1030, 1031, 1035, 1043, 1051, 1073, 1088, 1090, 1094, 1095, 1096,
+        1099}) {
     EXPECT_TRUE(menu_.ExecuteCommand(id, false)) << id;
   }
   for (int id : {1000, 1116, 2100}) EXPECT_FALSE(menu_.ExecuteCommand(id, false)) << id;
@@ -908,34 +910,46 @@ TEST_F(IxoAppMenuTest, WindowCommandsReachTheirHostActions) {
   EXPECT_EQ(host_.calls, std::vector<std::string>{"NewWindow"});
 }
 
-// A command runs from the menu, a shortcut, a button or automation alike,
-// and in each state it runs exactly when the menu would show it enabled.
-TEST_F(IxoAppMenuTest, ACommandRunsExactlyWhenItIsOffered) {
+// A command runs from the menu, a shortcut, a button or automation alike.
+// Whether the menu offers it and what a run does are decided apart: a grey
+// item still runs when reached another way, and some offered items do
+// nothing in the window's state.
+TEST_F(IxoAppMenuTest, WhatTheMenuOffersAndWhatACommandRunsAreDecidedApart) {
+  const IxoAppMenuHost::PreferenceState comfortable{2, 0, false, false, false, false};
   const struct {
     int id;
     std::set<std::string> flags;
     bool incognito;
+    std::optional<IxoAppMenuHost::PreferenceState> preferences;
     bool enabled;
     std::vector<std::string> calls;
   } cases[] = {
-      {1092, {"app"}, false, true, {"OpenFeedback"}},
-      {1092, {}, false, false, {}},  // The form needs the app services.
-      {1016, {"app", "clear"}, false, true, {"ClearAllTabs"}},
-      {1016, {"clear"}, false, false, {}},
-      {1108, {"app", "undo"}, false, true, {"UndoClearAllTabs"}},
-      {1108, {"undo"}, false, false, {}},
-      {1109, {"app", "redo"}, false, true, {"RedoClearAllTabs"}},
-      {1109, {"redo"}, false, false, {}},
-      {1102, {"folio"}, false, true, {"FolioSaveTab(11)"}},
-      {1102, {"folio"}, true, false, {}},  // Folio keeps no incognito pages.
-      {1103, {}, false, true, {"OpenFolio"}},
-      {1103, {}, true, false, {}},
+      {1092, {"app"}, false, std::nullopt, true, {"OpenFeedback"}},
+      {1092, {}, false, std::nullopt, true, {"OpenFeedback"}},
+      {1016, {"app", "clear"}, false, std::nullopt, true, {"ClearAllTabs"}},
+      {1016, {"clear"}, false, std::nullopt, false, {}},
+      {1108, {"app", "undo"}, false, std::nullopt, true, {"UndoClearAllTabs"}},
+      {1108, {"undo"}, false, std::nullopt, false, {}},
+      {1109, {"app", "redo"}, false, std::nullopt, true, {"RedoClearAllTabs"}},
+      {1109, {"redo"}, false, std::nullopt, false, {}},
+      {1102, {"folio"}, false, std::nullopt, true, {"FolioSaveTab(11)"}},
+      // Folio's verdict greys the item only; a shortcut still hands it the tab.
+      {1102, {}, false, std::nullopt, false, {"FolioSaveTab(11)"}},
+      {1102, {"folio"}, true, std::nullopt, true, {}},  // Folio keeps no incognito pages.
+      {1103, {}, false, std::nullopt, true, {"OpenFolio"}},
+      {1103, {}, true, std::nullopt, true, {}},
+      {1049, {}, false, std::nullopt, true, {"ToggleSidebar(true)"}},
+      {1049, {}, false, comfortable, false, {"ToggleSidebar(true)"}},
+      {1050, {}, false, std::nullopt, true, {"ToggleChatBar"}},
+      {1050, {"noChat"}, false, std::nullopt, false, {"ToggleChatBar"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.id << (c.incognito ? " incognito" : "") << " "
-                                      << c.flags.size() << " flags");
+                                      << c.flags.size() << " flags"
+                                      << (c.preferences ? " comfortable" : ""));
     host_.flags = c.flags;
     host_.incognito = c.incognito;
+    host_.preferences = c.preferences;
     host_.calls.clear();
     EXPECT_EQ(commands_.IsEnabled(static_cast<IxoCommand>(c.id)), c.enabled);
     EXPECT_TRUE(menu_.ExecuteCommand(c.id, /*fromAccelerator=*/true));

@@ -291,9 +291,6 @@ class RecordingMenuCommands final : public IxoMenuCommands {
   void PickSuccessorTab(WindowId, TabId tab) override {
     Log("PickSuccessorTab(" + std::to_string(tab) + ")");
   }
-  bool ResetPaneToSavedUrl(const std::string& guid, int pane) override {
-    return Log("ResetPaneToSavedUrl(" + guid + "," + std::to_string(pane) + ")");
-  }
   bool DuplicateItem(const std::string& guid) override {
     return Log("DuplicateItem(" + guid + ")");
   }

@@ -43,7 +43,7 @@ TEST(IxoPinnedMenuTest, ItemsByEntryShape) {
            }(),
            false, false, 0),
        "pin.open pin.duplicate pin.copyUrl pin.rename pin.changeIcon "
-       "{pin.editUrl !pin.replaceUrl} !pin.resetUrl --- pin.unpin --- !pin.close"},
+       "{pin.editUrl !pin.replaceUrl} --- pin.unpin --- !pin.close"},
       {"single with live tab, custom icon, replaceable with title",
        PinnedMenuStateOf(
            [] {
@@ -53,13 +53,13 @@ TEST(IxoPinnedMenuTest, ItemsByEntryShape) {
            }(),
            true, true, 2),
        "pin.open pin.duplicate pin.copyUrl pin.unmute pin.rename pin.changeIcon pin.resetIcon "
-       "{pin.editUrl pin.replaceUrl pin.replaceUrlTitle} pin.resetUrl --- pin.unpin --- pin.close"},
+       "{pin.editUrl pin.replaceUrl pin.replaceUrlTitle} --- pin.unpin --- pin.close"},
       {"two-pane split", PinnedMenuStateOf(PinnedSplit(2), false, false, 1),
        "pin.open pin.duplicate pin.copyLeft pin.copyRight pin.mute pin.rename pin.editSplit "
-       "pin.resetUrl --- pin.convertSplit --- pin.unpin --- pin.close"},
+       "--- pin.convertSplit --- pin.unpin --- pin.close"},
       {"three-pane split", PinnedMenuStateOf(PinnedSplit(3), false, false, 0),
        "pin.open pin.duplicate pin.copyPane=0 pin.copyPane=1 pin.copyPane=2 pin.rename "
-       "pin.editSplit pin.resetUrl --- pin.convertSplit --- pin.unpin --- pin.close"},
+       "pin.editSplit --- pin.convertSplit --- pin.unpin --- pin.close"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,9 +68,8 @@ TEST(IxoPinnedMenuTest, ItemsByEntryShape) {
   const std::vector<IxoMenuItem> split =
       BuildPinnedMenu(PinnedMenuStateOf(PinnedSplit(2), false, false, 0));
   EXPECT_EQ(split[1].label, I18nString("contextMenu.duplicateSplit"));
-  EXPECT_EQ(split[6].label, I18nString("sidebar.pinnedTabContextMenu.goBackToSavedURLs"));
-  EXPECT_EQ(split[8].label, I18nString("contextMenu.convertToHorizontalSplit"));
-  EXPECT_EQ(split[10].label, I18nString("contextMenu.unpinSplit"));
+  EXPECT_EQ(split[7].label, I18nString("contextMenu.convertToHorizontalSplit"));
+  EXPECT_EQ(split[9].label, I18nString("contextMenu.unpinSplit"));
 }
 
 TEST(IxoPinnedMenuTest, ProposedTitlesSkipTitlesThatOnlyRepeatTheAddress) {
@@ -236,12 +235,6 @@ TEST_F(IxoPinnedMenuCommandsTest, CommandsOfTheEntry) {
         "EndUndo()"},
        {}},
       {"pin.close", "", PinnedRow(), {"ClosePaneTabs(cell:P1)"}, {}},
-      {"pin.resetUrl", "", PinnedRow(), {"ResetPaneToSavedUrl(P1,0)"}, {}},
-      {"pin.resetUrl",
-       "",
-       PinnedSplit(2),
-       {"ResetPaneToSavedUrl(P1,0)", "ResetPaneToSavedUrl(P1,1)"},
-       {}},
       {"pin.convertSplit", "", PinnedSplit(2), {"SetSplitLayout(cell:P1,vertical)"}, {}},
       {"pin.mute", "", PinnedRow(), {}, {"SetTabMuted(21,true)", "SetTabMuted(22,true)"}},
       {"pin.duplicate",

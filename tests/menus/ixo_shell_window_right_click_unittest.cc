@@ -242,9 +242,9 @@ struct OneAgentTask final : IxoAgentSpaceSource {
 // The coordinator's Space operations as the Space-area menu reads them.
 class TwoSpaceOperations final : public SpaceOperationsHost {
  public:
-  std::vector<SpaceSummary> AllSpaces() override {
-    return {{"a", "Alpha", "Default", "", "", false}, {"b", "Beta", "Default", "", "", false}};
-  }
+  std::vector<SpaceSummary> AllSpaces() override { return spaces; }
+  std::vector<SpaceSummary> spaces = {{"a", "Alpha", "Default", "", "", false},
+                                      {"b", "Beta", "Default", "", "", false}};
   void SwitchWindowToSpace(int64_t, const std::string&) override {}
   void CreateNumberedSpace(int64_t, bool) override {}
   void OpenIncognitoSpace(int64_t) override {}
@@ -531,6 +531,35 @@ TEST_F(ShellRightClickTest, ATabRowOpensTheTabMenuWhoseDuplicateReachesTheEngine
   EXPECT_EQ(seen_, RowsOf(BuildTabMenu(expected)));
   EXPECT_EQ(Menus().last_pick().id, "tab.duplicate");
   EXPECT_EQ(TabCount(), before + 1);
+}
+
+// A tab's move-to-Space and clone-to-Space submenus offer every other Space
+// of the list, an incognito one among them; with no other Space they are
+// left out.
+TEST_F(ShellRightClickTest, ATabsSpaceSubmenusOfferEveryOtherSpaceIncognitoToo) {
+  const struct {
+    const char* name;
+    std::vector<SpaceSummary> spaces;
+    bool offered;
+  } cases[] = {
+      {"an incognito Space beside the shown one",
+       {{"a", "Alpha", "Default", "", "", false},
+        {"space.incognito.7", "Private", "Default", "", "", false}},
+       true},
+      {"the shown Space alone", {{"a", "Alpha", "Default", "", "", false}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    operations_.spaces = c.spaces;
+    tabs_.clear();
+    ASSERT_NO_FATAL_FAILURE(MakeSidebarShell(/*withOperations=*/true));
+    const int row = RowOf(tabs_[3]);
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(RightClick(Middle(View()->TabRows()[row].rect)));
+    ASSERT_TRUE(Contains(I18nString("contextMenu.duplicate"))) << "not the tab menu";
+    EXPECT_EQ(Contains(I18nString("contextMenu.moveToSpace")), c.offered);
+    EXPECT_EQ(Contains(I18nString("contextMenu.cloneToSpace")), c.offered);
+  }
 }
 
 TEST_F(ShellRightClickTest, WithRowsSelectedATabRowOpensTheMultiSelectionMenu) {

@@ -60,7 +60,7 @@ TEST(KioskPlacementTest, RealKioskWindowOfThisProcessIsCascadedFrom) {
   DestroyWindow(kiosk);
 }
 
-TEST(KioskDisplayHostTest, ShowsTheHostWithoutWwwOrNothing) {
+TEST(KioskDisplayHostTest, ShowsTheHostAndPortWithoutWwwOrTheWholeAddress) {
   struct Case {
     const wchar_t* url;
     const wchar_t* host;
@@ -72,13 +72,17 @@ TEST(KioskDisplayHostTest, ShowsTheHostWithoutWwwOrNothing) {
       {L"https://news.example.org#top", L"news.example.org"},
       {L"http://www./x", L"http://www./x"},
       {L"https:///path", L"https:///path"},
-      // Schemes without a host show none, whatever their text names.
-      {L"mailto:someone@example.com", L""},
-      {L"data:text/html,<p>https://bank.example/</p>", L""},
-      {L"about:srcdoc#https://bank.example/", L""},
-      // The host is what follows the user information.
+      // An address without "://" shows whole.
+      {L"mailto:someone@example.com", L"mailto:someone@example.com"},
+      {L"about:srcdoc", L"about:srcdoc"},
+      {L"localhost:8080/x", L"localhost:8080/x"},
+      // A "://" inside an address whose scheme has no host names no host.
+      {L"data:text/html,<p>https://bank.example/</p>", L"data:text/html,<p>https://bank.example/</p>"},
+      {L"about:srcdoc#https://bank.example/", L"about:srcdoc#https://bank.example/"},
+      // The host and port are what follows the user information.
       {L"https://www.bank.example@evil.example/login", L"evil.example"},
-      {L"https://u:p@www.example.com:8080/", L"example.com"},
+      {L"https://u:p@www.example.com:8080/", L"example.com:8080"},
+      {L"https://example.com:8443/a?b", L"example.com:8443"},
   };
   for (const Case& c : cases) EXPECT_EQ(KioskDisplayHost(c.url), c.host) << c.url;
 }

@@ -171,16 +171,17 @@ TEST_F(ReaderBridgeTest, AClosedTabIsForgotten) {
   bridge_.ForgetTab(4);
   EXPECT_FALSE(bridge_.IsOfferable(4, "https://e.x/a"));
   EXPECT_FALSE(bridge_.IsActive(4));
-  // The closed tab's requests are failed now, not at the time-out; the other
-  // tab's request still waits for its answer.
-  EXPECT_EQ(host_.results, (std::vector<std::string>{R"(41 {"ok":false,"error":"tab_closed"})",
-                                                     R"(42 {"ok":false,"error":"tab_closed"})"}));
-  Message("reader.extractResult", R"({"requestId":"ixo-extract-1","ok":true,"article":{}})");
-  EXPECT_EQ(host_.results.size(), 2u);
+  // Extraction requests wait for the extension's answer, the closed tab's
+  // as well as the other tab's.
+  EXPECT_TRUE(host_.results.empty());
+  EXPECT_EQ(bridge_.pending_extracts(), 3u);
+  Message("reader.extractResult", R"({"requestId":"ixo-extract-1","ok":false})");
+  ASSERT_EQ(host_.results.size(), 1u);
+  EXPECT_EQ(host_.results[0], R"(41 {"error":"no_article_detected","ok":false})");
   Message("reader.extractResult",
           R"({"requestId":"ixo-extract-2","ok":true,"article":{"title":"Five"}})");
-  ASSERT_EQ(host_.results.size(), 3u);
-  EXPECT_EQ(host_.results[2].rfind("51 ", 0), 0u);
+  ASSERT_EQ(host_.results.size(), 2u);
+  EXPECT_EQ(host_.results[1].rfind("51 ", 0), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Verbs whose effect asks the person (a name, a choice) answer the call at
-// once; the prompt comes after it, over the window it belongs to, and what
-// the person answers there still takes effect. Driven through the
+// Verbs whose effect asks the person (a name, a choice): a menu click runs
+// its prompt inside the call, the other verbs answer at once and the prompt
+// comes after; either way it shows over the window it belongs to, and what
+// the person answers there takes effect. Driven through the
 // coordinator's own dispatcher over the stand-in engine, with real typing
 // into the prompt; screenshots land beside the test program.
 #include <gtest/gtest.h>
@@ -67,9 +68,9 @@ class LatePrompt {
 class VerbPromptsTest : public VerbsWindowsTest {};
 
 // The application menu's New Profile item asks for the name. Clicked by the
-// verb, the click is answered before the prompt shows; the name typed into it
-// then makes the profile.
-TEST_F(VerbPromptsTest, AMenuItemThatAsksANameAnswersTheClickAtOnceAndItsPromptFollows) {
+// verb, the item runs in the call: the prompt shows over the window, and the
+// click is answered once the name typed into it has made the profile.
+TEST_F(VerbPromptsTest, AMenuItemThatAsksANameAnswersTheClickOnceItsPromptIsAnswered) {
   OpenShell();
   const VerbReply listed = Call("agentSpace.menu.list", R"({"windowId":)" + Id() + "}");
   ASSERT_TRUE(listed.ok) << listed.text;
@@ -80,15 +81,14 @@ TEST_F(VerbPromptsTest, AMenuItemThatAsksANameAnswersTheClickAtOnceAndItsPromptF
   ASSERT_NE(item, nullptr) << "no New Profile item";
   ASSERT_NE(item->FindBool("enabled"), false);
 
-  // Answered late, so a click that waits on the prompt shows.
-  LatePrompt prompt(L"verb-prompt-new-profile.png", 8000, L"Fieldnotes");
-  const ULONGLONG before = GetTickCount64();
+  LatePrompt prompt(L"verb-prompt-new-profile.png", 0, L"Fieldnotes");
   const VerbReply clicked = Call("agentSpace.menu.click",
                                  R"({"windowId":)" + Id() + R"(,"path":)" + JsonList(path) + "}");
-  EXPECT_LT(GetTickCount64() - before, 4000u) << "the click waited on the prompt";
   EXPECT_TRUE(clicked.ok) << clicked.text;
+  // The call ran the prompt's loop: it was shown and gone before the reply.
+  ASSERT_NE(prompt.shown(), nullptr) << "the click came back before any prompt";
+  EXPECT_FALSE(IsWindow(prompt.shown()));
 
-  // The prompt runs from this thread's loop once the call is over.
   EXPECT_TRUE(PumpUntil(
       [&] {
         return prompt.typed() &&
@@ -96,11 +96,9 @@ TEST_F(VerbPromptsTest, AMenuItemThatAsksANameAnswersTheClickAtOnceAndItsPromptF
       },
       25000))
       << Call("agentSpace.listProfiles").text;
-  ASSERT_NE(prompt.shown(), nullptr) << "no prompt followed";
   EXPECT_EQ(prompt.owner(), shell_->window_handle());
   EXPECT_EQ(prompt.title(), I18nString("settings.profiles.createDialog.title"));
   EXPECT_TRUE(prompt.pictured());
-  EXPECT_FALSE(IsWindow(prompt.shown()));
 }
 
 // "Migrate from Arc" on a computer without Arc tells the person so: the
