@@ -268,6 +268,7 @@ void IxoShellWindowHosts::SetHoveredItem(int kind, int index) {
     strip_->SetHoveredPip(kind == kHoverPip ? index : -1);
   }
   UpdateHoverPreviews();
+  UpdateFolderPreview(tracker_.target());
 }
 
 void IxoShellWindowHosts::UpdateHover(POINT p) {
@@ -286,9 +287,7 @@ void IxoShellWindowHosts::UpdateHover(POINT p) {
     strip_->StartFade(scene.sidebarLive && !IsRectEmpty(&scene.addSpaceButton) && In(row, p));
   }
   const HoverTarget target = HoverHitTest(scene, p);
-  const bool targetChanged = !(tracker_.target() == target);
   SetHoveredItem(target.kind, target.index);
-  if (targetChanged) UpdateFolderPreview(target);
   bool overAction = false;
   if (view_ && target.kind >= kSidebarElementTabRow && target.kind <= kSidebarElementBookmarkRow) {
     RECT action{};
@@ -368,9 +367,6 @@ void IxoShellWindowHosts::RefreshTooltip() {
   context.incognitoWindow = params_.incognito;
   context.spaceId = shell_.CurrentSpaceId();
   context.hitRects = &hitRects_;
-  if (IxoShellWindowMenus* menus = shell_.menus()) {
-    context.chatBuilt = menus->commands().IsEnabled(IxoCommand::kToggleChatbar);
-  }
   const IxoShellLayout layout = ComputeLayout(true);
   // The media card is painted into its band, so the shell asks it for the
   // tooltip of its own parts.
