@@ -96,21 +96,35 @@ class IxoMediaCardAccess {
 // The media card's mode number for a "sidebarMediaPresentationMode" text.
 int MediaCardModeFromText(const std::string& text);
 
+// The shell window's side of its content slide.
+class IxoContentSlideHost {
+ public:
+  // The window the slide's animation is bound to.
+  virtual HWND AnimationWindow() = 0;
+  // Paints the content area with the slide at once.
+  virtual void RepaintSlide() = 0;
+  // The slide is over, run to its end or stopped: the window's own content
+  // comes back.
+  virtual void SlideEnded() = 0;
+
+ protected:
+  ~IxoContentSlideHost() = default;
+};
+
 // The content area's slide between two Spaces, a part of the side surfaces.
 class IxoContentSlideAccess {
  public:
   virtual ~IxoContentSlideAccess() = default;
-  // Takes the old content's image (owned from here on); `forward` slides
-  // the new content in from the right.
+  // Ends a slide in progress (as Cancel) and takes the old content's image
+  // (owned from here on); `forward` slides the new content in from the right.
   virtual void Arm(HBITMAP old_content, int width, int height, bool forward) = 0;
+  // Starts the animation once; ignored while idle or running.
   virtual void Start() = 0;
-  // Advances the animation; true once it has finished.
-  virtual bool Tick() = 0;
-  // Stops and resets; an armed or running slide counts as finished.
+  // Stops an armed or running slide, which then reports its end.
   virtual void Cancel() = 0;
   virtual bool armed() const = 0;
   virtual bool running() const = 0;
-  // 0..1 while running.
+  // The eased progress 0..1 of the last step while running.
   virtual double progress() const = 0;
 };
 

@@ -1,22 +1,20 @@
 #include "ixo_content_slide.h"
 
-#include <algorithm>
 #include <cmath>
+
+#include "ixo_animator.h"
 
 namespace ixo_client {
 
-double SlideEase(double t) {
-  t = std::clamp(t, 0.0, 1.0);
-  return t < 0.5 ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+IxoContentSlide::IxoContentSlide(IxoContentSlideHost* host) : host_(host) {}
+
+IxoContentSlide::~IxoContentSlide() {
+  IxoAnimator::Current().Cancel(animationId_);
+  animationId_ = 0;
+  Free();
 }
 
-IxoContentSlide::IxoContentSlide(std::function<int64_t()> now) : now_(std::move(now)) {
-  if (!now_) now_ = [] { return static_cast<int64_t>(GetTickCount64()); };
-}
-
-IxoContentSlide::~IxoContentSlide() { Release(); }
-
-void IxoContentSlide::Release() {
+void IxoContentSlide::Free() {
   const auto drop = [](HDC& dc, HGDIOBJ& previous, HBITMAP& bitmap) {
     if (dc) {
       if (previous) SelectObject(dc, previous);
@@ -38,9 +36,10 @@ void IxoContentSlide::Release() {
 }
 
 void IxoContentSlide::Arm(HBITMAP old_content, int width, int height, bool forward) {
-  Release();
+  Cancel();
+  const HWND window = host_ ? host_->AnimationWindow() : nullptr;
   if (!old_content) return;
-  if (width <= 0 || height <= 0) {
+  if (!window || width <= 0 || height <= 0) {
     DeleteObject(old_content);
     return;
   }
@@ -51,7 +50,7 @@ void IxoContentSlide::Arm(HBITMAP old_content, int width, int height, bool forwa
   ReleaseDC(nullptr, screen);
   oldBitmap_ = old_content;
   if (!oldDc_ || !frameDc_ || !frameBitmap_) {
-    Release();
+    Free();
     return;
   }
   oldPrevious_ = SelectObject(oldDc_, oldBitmap_);
@@ -65,23 +64,33 @@ void IxoContentSlide::Arm(HBITMAP old_content, int width, int height, bool forwa
 void IxoContentSlide::Start() {
   if (!oldBitmap_ || running_) return;
   running_ = true;
-  started_ = now_();
   progress_ = 0.0;
+  // The slide paints itself at every step: nothing is left to invalidate.
+  animationId_ = IxoAnimator::Current().Start(
+      host_ ? host_->AnimationWindow() : nullptr, kDurationMs, kEaseInOut,
+      [this](double eased, RECT*) { Step(eased); }, [this] { Finished(); });
 }
 
-bool IxoContentSlide::Tick() {
-  if (!running_) return !oldBitmap_;
-  const int64_t elapsed = std::max<int64_t>(0, now_() - started_);
-  const double e = SlideEase(static_cast<double>(elapsed) / kDurationMs);
-  progress_ = e;
-  const double x = (1 - e) * distance_;
+void IxoContentSlide::Step(double eased) {
+  progress_ = eased;
+  const double x = (1 - eased) * distance_;
   offset_ = static_cast<int>(x < 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5));
-  if (elapsed < kDurationMs) return false;
-  Release();
-  return true;
+  if (host_) host_->RepaintSlide();
 }
 
-void IxoContentSlide::Cancel() { Release(); }
+void IxoContentSlide::Finished() {
+  animationId_ = 0;
+  Free();
+  if (host_) host_->SlideEnded();
+}
+
+void IxoContentSlide::Cancel() {
+  if (!oldBitmap_) return;
+  IxoAnimator::Current().Cancel(animationId_);
+  animationId_ = 0;
+  Free();
+  if (host_) host_->SlideEnded();
+}
 
 void IxoContentSlide::SetIncomingImage(const void* pixels, int width, int height,
                                        const RECT& destination) {

@@ -1,12 +1,10 @@
 // The content area's slide between two Spaces: the old content's picture
 // moves out to one side while the new frame moves in from the other, over
-// 200 ms eased in and out. Owned by its shell window, which drives it (arm,
-// start, tick on its timer, cancel) and paints its content area with Paint
-// while it runs. UI thread; GDI failures leave it idle with nothing held.
+// 200 ms eased in and out on the thread's animator. Owned by its shell
+// window, which arms it, paints the incoming frame into it and starts it;
+// each step and the end are reported to the shell's slide host. UI thread;
+// GDI failures leave it idle with nothing held.
 #pragma once
-
-#include <cstdint>
-#include <functional>
 
 #include "ixo_browser_host_delegate.h"
 
@@ -14,19 +12,17 @@ namespace ixo_client {
 
 class IxoContentSlide final : public IxoContentSlideAccess {
  public:
-  static constexpr int64_t kDurationMs = 200;
+  static constexpr int kDurationMs = 200;
 
-  // `now` gives milliseconds; a default clock when empty.
-  explicit IxoContentSlide(std::function<int64_t()> now);
+  // `host` is not owned and outlives the slide.
+  explicit IxoContentSlide(IxoContentSlideHost* host);
   ~IxoContentSlide() override;
   IxoContentSlide(const IxoContentSlide&) = delete;
   IxoContentSlide& operator=(const IxoContentSlide&) = delete;
 
   // Ends a slide in progress; always takes the picture.
   void Arm(HBITMAP old_content, int width, int height, bool forward) override;
-  // Starts the animation once; ignored while idle or running.
   void Start() override;
-  bool Tick() override;
   void Cancel() override;
   bool armed() const override { return oldBitmap_ != nullptr && !running_; }
   bool running() const override { return running_; }
@@ -46,9 +42,11 @@ class IxoContentSlide final : public IxoContentSlideAccess {
   int distance() const { return distance_; }
 
  private:
-  void Release();
+  void Free();
+  void Step(double eased);
+  void Finished();
 
-  std::function<int64_t()> now_;
+  IxoContentSlideHost* host_;
   HBITMAP oldBitmap_ = nullptr;
   HDC oldDc_ = nullptr;
   HGDIOBJ oldPrevious_ = nullptr;
@@ -67,11 +65,8 @@ class IxoContentSlide final : public IxoContentSlideAccess {
   int offset_ = 0;
   bool running_ = false;
   bool forward_ = true;
-  int64_t started_ = 0;
+  int animationId_ = 0;
   double progress_ = 0.0;
 };
-
-// Ease-in-out quadratic: 2t^2 below one half, else 1 - 2(1 - t)^2.
-double SlideEase(double t);
 
 }  // namespace ixo_client

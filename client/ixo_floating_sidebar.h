@@ -100,6 +100,7 @@ class IxoFloatingSidebar {
   // A tool window of the shell's that was activated while the panel showed:
   // it keeps the panel revealed while it lives and is visible.
   void HoldForPopup(HWND popup) { ownedPopup_ = popup; }
+  HWND owned_popup() const { return ownedPopup_; }
   RECT PanelRect(bool revealed);
 
   HWND window() const { return window_; }

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "ixo_i18n.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
@@ -32,8 +31,7 @@ std::vector<FolderChoice> BookmarkFolderChoices(const FolderChildrenSource& chil
     }
     const int depth = top.depth;
     std::wstring label(static_cast<size_t>(2 * depth), L' ');
-    label += row.title.empty() ? std::wstring(I18nString("common.bookmarkFolder.untitled"))
-                               : Utf8ToWide(row.title);
+    label += row.title.empty() ? std::wstring(L"Untitled") : Utf8ToWide(row.title);
     choices.push_back({row.id, std::move(label)});
     const std::string id = row.id;  // `top` may move once the stack grows
     if (depth + 1 < maxDepth) stack.push_back({children(id), 0, depth + 1});

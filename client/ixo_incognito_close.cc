@@ -16,7 +16,7 @@ void ConfirmCloseIncognitoSpace(HWND owner, IxoIncognitoCloseServices* services,
     return;
   }
   const std::vector<IxoPromptButton> buttons = {
-      {I18nString("spaces.closeIncognitoConfirmation.closeButton"), kPromptButtonDestructive},
+      {I18nString("spaces.closeIncognitoConfirmation.closeButton"), kPromptButtonPrimary},
       {I18nString("spaces.closeIncognitoConfirmation.cancelButton"), kPromptButtonSecondary},
   };
   bool checked = false;

@@ -161,9 +161,6 @@ std::wstring TooltipTextAt(const IxoShellLayout& l, POINT p, const TooltipContex
   for (const auto& row : table) {
     if (row.rect->left < row.rect->right && In(*row.rect, p)) {
       if (!row.key) return std::wstring();
-      if (row.rect == &l.chat && !c.chatBuilt) {
-        return TooltipLabel(row.key) + L"\n" + TooltipLabel("appMenu.comesInALaterVersion");
-      }
       return TooltipLabel(row.key);
     }
   }

@@ -113,8 +113,6 @@ struct TooltipContext {
   bool incognitoWindow = false;
   std::string spaceId;
   const std::vector<HitRect>* hitRects = nullptr;
-  // The chat bar can open; its button says why not otherwise.
-  bool chatBuilt = true;
 };
 
 std::wstring CaptionButtonTooltip(int code, bool maximized);

@@ -315,9 +315,11 @@ void ChromePainter::PinnedExtensions() {
     const RECT box{cx - S(8), cy - S(8), cx - S(8) + S(16), cy - S(8) + S(16)};
     std::vector<uint8_t> pixels = icon.pixels;
     if (icon.greyed) {
+      // BGRA: each colour channel becomes (alpha + 4 luma) / 5.
       for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
-        const int g = (pixels[i] * 29 + pixels[i + 1] * 150 + pixels[i + 2] * 77) >> 8;
-        pixels[i] = pixels[i + 1] = pixels[i + 2] = static_cast<uint8_t>(g);
+        const int luma = (54 * pixels[i + 2] + 183 * pixels[i + 1] + 19 * pixels[i]) >> 8;
+        const uint8_t g = static_cast<uint8_t>((pixels[i + 3] + 4 * luma) / 5);
+        pixels[i] = pixels[i + 1] = pixels[i + 2] = g;
       }
     }
     DrawFaviconOver(dc_, box, pixels, icon.width, icon.height, backdrop);
@@ -467,7 +469,12 @@ ShellChromeResult ChromePainter::Run() {
   Header();                                                            // 5
   if (parts) {                                                         // 6
     parts->PaintTopBarExtras(dc_, in_.paintCaptionButtons);
-    if (!in_.sidebarRouted && !in_.partialPaint) parts->UpdateCaption();
+    // A repaint only of the sidebar below the top bar leaves the island as it is.
+    const RECT& pr = in_.paintRect;
+    const bool sidebarOnly = pr.left < pr.right && pr.top < pr.bottom &&
+                             pr.right <= l_.sidebar.right && pr.top >= l_.titleBand.bottom &&
+                             !in_.sidebarHidden;
+    if (!in_.sidebarRouted && !sidebarOnly) parts->UpdateCaption();
   }
   if (Visible(l_.appIcon) && in_.appIconPixels &&                     // 7
       in_.appIconPixels->size() >= 256u * 256u * 4u) {

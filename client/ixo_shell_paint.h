@@ -139,7 +139,7 @@ struct ShellPaintInput {
   bool sidebarRouted = false;  // the sidebar paints into the floating window
   bool floatingVisible = false;
   bool resizeSnapshot = false;
-  bool partialPaint = false;  // a paint whose rectangle leaves the caption alone
+  RECT paintRect{};  // the part a partial paint repaints; empty for a whole one
   bool incognito = false;
   std::string spaceId;
   bool siteInfoOpen = false;

@@ -2,13 +2,41 @@
 
 #include <algorithm>
 
+#include "ixo_engine_window_cache.h"
 #include "ixo_modal_loop.h"
-#include "ixo_sidebar_actions.h"
+#include "ixo_omnibox_session_access.h"
+#include "ixo_popover.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_actions.h"
+#include "ixo_sidebar_snapshot_tabs.h"
 
 namespace ixo_client {
+namespace {
+
+// A visible popover of this thread that takes the activation and belongs to `shell`.
+bool ShellHasActivePopover(HWND shell) {
+  struct Search {
+    HWND shell;
+    bool found;
+  } search{shell, false};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        if (IsWindowVisible(window) && IsPopoverWindow(window) &&
+            !(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_NOACTIVATE) &&
+            GetAncestor(window, GA_ROOTOWNER) == s->shell) {
+          s->found = true;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+}  // namespace
 
 HWND IxoShellPreviewHosts::Hwnd() { return hosts_.Hwnd(); }
 
@@ -42,6 +70,9 @@ bool IxoShellPreviewHosts::CanShow() {
   HWND foreground = GetForegroundWindow();
   gate.foregroundIsShell =
       foreground == hosts_.hwnd_ || (foreground && foreground == hosts_.floating_.window());
+  if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) {
+    gate.addressFieldFocused = session->HasFocus();
+  }
   if (HWND focus = GetFocus(); focus && GetAncestor(focus, GA_ROOTOWNER) == hosts_.hwnd_) {
     wchar_t name[64] = {};
     GetClassNameW(focus, name, 64);
@@ -53,6 +84,9 @@ bool IxoShellPreviewHosts::CanShow() {
   }
   gate.modalLoop = IsInModalLoop(hosts_.hwnd_) > 0;
   gate.rowDragPending = hosts_.view_->PressDragPending();
+  const HWND popup = hosts_.floating_.owned_popup();
+  gate.shellPopupOpen = popup && IsWindow(popup) && IsWindowVisible(popup);
+  gate.otherPopoverShown = ShellHasActivePopover(hosts_.hwnd_);
   return FolderPreviewMayShow(gate);
 }
 
@@ -108,11 +142,15 @@ bool IxoShellPreviewHosts::AnchorRect(const SitePreviewRequest& request, RECT* o
 
 void IxoShellPreviewHosts::OpenItem(const SitePreviewRequest& request, const std::string& url) {
   if (!hosts_.view_ || request.browserId != shell_.host().current_browser()) return;
+  if (hosts_.cards_) hosts_.cards_->HideTabCard();
+  ixo_framework::WindowSnapshot snapshot;
+  const bool bound = request.browserId > 0 &&
+                     GetEngineWindowSnapshot(hosts_.params_.framework, request.browserId, &snapshot) &&
+                     FindSnapshotTabByItem(snapshot, request.itemId);
+  // The view brings the item's own tab forward (or opens one bound to it);
+  // the card's address is then opened in that tab.
   hosts_.view_->OpenItemUrl(request.itemId, url);
-  // The row's own tab shows it; the card's link (a message, a page) goes there.
-  if (url != request.url && hosts_.params_.framework) {
-    hosts_.params_.framework->NavigateWindow(request.browserId, url.c_str());
-  }
+  if (bound) hosts_.params_.framework->NavigateWindow(request.browserId, url.c_str());
 }
 
 void IxoShellPreviewHosts::Repaint() {

@@ -1,11 +1,13 @@
-// The shell window's side of the content slide's wait for the engine's image
-// of the page it moves to: the slide, timer 1309 and the engine's answer.
+// The shell window's side of the content slide: the wait for the engine's
+// image of the page it moves to (timer 1309 and the engine's answer), and
+// the slide's host, which paints its frames and ends the switch it covered.
 // Owned by its shell window, which outlives it; UI thread.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
+#include "ixo_browser_host_delegate.h"
 #include "ixo_slide_capture_wait.h"
 
 namespace ixo_client {
@@ -15,7 +17,8 @@ class IxoShellWindow;
 // The largest page image side the slide takes from the engine.
 inline constexpr int kMaxSlideCaptureSide = 8192;
 
-class IxoShellSlideWaitHost final : public IxoSlideCaptureWait::Host {
+class IxoShellSlideWaitHost final : public IxoSlideCaptureWait::Host,
+                                    public IxoContentSlideHost {
  public:
   // (window, tab, request id) -> the capture is still outstanding.
   using Probe = std::function<bool(int64_t, int, int)>;
@@ -29,6 +32,10 @@ class IxoShellSlideWaitHost final : public IxoSlideCaptureWait::Host {
   void KillSlideTimer() override;
   void SetSlideCapture(const void* pixels, int width, int height) override;
   void StartSlide() override;
+
+  HWND AnimationWindow() override;
+  void RepaintSlide() override;
+  void SlideEnded() override;
 
   // Replaces the engine's answer (tests).
   void set_probe(Probe probe) { probe_ = std::move(probe); }

@@ -78,6 +78,11 @@ int ScaleFor(int value, int dpi) { return MulDiv(value, dpi, 96); }
 
 }  // namespace
 
+// The caption island stays above the cover, which is a child of the shell too.
+void IxoShellWidthDrags::UpdateCaption() {
+  if (IxoShellWindowHosts* hosts = shell_.hosts()) hosts->caption().Update();
+}
+
 IxoShellWidthDrags::~IxoShellWidthDrags() {
   EndSidebarResize(/*destroying=*/true);
   DestroyResizeCover();
@@ -247,6 +252,7 @@ void IxoShellWidthDrags::EndSidecarResize() {
   shell_.ApplyLayout();
   if (coverWindow_ && hwnd) {
     SetWindowPos(coverWindow_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    UpdateCaption();
     SetTimer(hwnd, kTimerResizeCover, kResizeCoverDelayMs, nullptr);
   }
   RedrawNow();
@@ -326,6 +332,7 @@ bool IxoShellWidthDrags::RenderResizeCover() {
                SWP_SHOWWINDOW | SWP_NOACTIVATE);
   InvalidateRect(coverWindow_, nullptr, FALSE);
   UpdateWindow(coverWindow_);
+  UpdateCaption();
   return true;
 }
 
@@ -334,6 +341,7 @@ void IxoShellWidthDrags::FinishBorderSizing() {
   shell_.ApplyLayout();
   if (coverWindow_ && hwnd) {
     SetWindowPos(coverWindow_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    UpdateCaption();
     SetTimer(hwnd, kTimerResizeCover, kResizeCoverDelayMs, nullptr);
   }
   RedrawNow();

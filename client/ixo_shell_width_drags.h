@@ -55,6 +55,8 @@ class IxoShellWidthDrags {
   bool RenderResizeCover();
   void FinishBorderSizing();
   void DestroyResizeCover();
+  // Kills timer 1309 and stops the content slide (its end settles the switch).
+  void StopContentSlide();
 
   // True while the engine windows are to keep their place: a sidebar drag
   // paints from its snapshot, a sidecar drag shows the cover.
@@ -78,8 +80,8 @@ class IxoShellWidthDrags {
 
  private:
   void ApplySidebarWidth(int width);
-  void StopContentSlide();
   void RedrawNow();
+  void UpdateCaption();
 
   IxoShellWindow& shell_;
   ShellWidthPreferences* preferences_ = nullptr;  // Not owned.

@@ -90,15 +90,13 @@ bool KeepOwnedDialogsAbove(HWND shell) {
 IxoShellWindow::IxoShellWindow(const ShellWindowParams& params) : params_(params) {
   DefaultFrameStyle(&style_);
   host_.set_delegate(this);
-  slide_ = std::make_unique<IxoContentSlide>([this] {
-    return now_ ? now_() : static_cast<int64_t>(GetTickCount64());
-  });
   media_card_ = std::make_unique<IxoMediaCard>(*this, [this] {
     return static_cast<uint64_t>(now_ ? now_() : static_cast<int64_t>(GetTickCount64()));
   });
   caps_ = std::make_unique<IxoCornerCaps>(*this);
   bubble_ = std::make_unique<IxoStatusBubble>(*this);
   slide_wait_host_ = std::make_unique<IxoShellSlideWaitHost>(*this);
+  slide_ = std::make_unique<IxoContentSlide>(slide_wait_host_.get());
   slide_wait_ = std::make_unique<IxoSlideCaptureWait>(*slide_wait_host_);
   // A user window handed over without a Space shows the default one: every
   // engine window the window hosts belongs to a Space.

@@ -426,7 +426,8 @@ class IxoShellWindow final : public IxoHostedShell,
   void CascadeIncognito(int* x, int* y, int* width, int* height);
   void CreateShellWindow();
   void Paint();
-  void PaintOverChrome(HDC dc);
+  // Without `captionButtons` into a slide frame, over which they are drawn after.
+  void PaintOverChrome(HDC dc, bool captionButtons = true);
   void NoteSpaceShown();
 
   ShellWindowParams params_;
@@ -473,8 +474,8 @@ class IxoShellWindow final : public IxoHostedShell,
   // The chrome into another DC, leaving what the paints keep untouched.
   void PaintChrome(HDC dc);
   // The chrome laid out for the floating sidebar, into its DC; the caller
-  // holds the floating layout.
-  void PaintFloatingChrome(HDC dc, const IxoPalette& palette);
+  // holds the floating layout. Answers where the avatar image was drawn.
+  RECT PaintFloatingChrome(HDC dc, const IxoPalette& palette);
   // The backdrop pass over the back buffer's bits.
   void ComposeBackdrop(const IxoPalette& palette);
   // The colour of the active page, faded; absent without one.

@@ -8,6 +8,7 @@
 
 #include "ixo_animator.h"
 #include "ixo_appearance.h"
+#include "ixo_downloads_popover.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_fonts.h"
 #include "ixo_i18n.h"
@@ -15,7 +16,9 @@
 #include "ixo_modal_loop.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_preferences.h"
+#include "ixo_shapes.h"
 #include "ixo_shell_address_field.h"
+#include "ixo_shell_backdrop.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_window_host_interfaces.h"
@@ -268,6 +271,7 @@ void IxoShellWindowHosts::SetHoveredItem(int kind, int index) {
     strip_->SetHoveredPip(kind == kHoverPip ? index : -1);
   }
   UpdateHoverPreviews();
+  UpdateFolderPreview(tracker_.target());
 }
 
 void IxoShellWindowHosts::UpdateHover(POINT p) {
@@ -286,9 +290,7 @@ void IxoShellWindowHosts::UpdateHover(POINT p) {
     strip_->StartFade(scene.sidebarLive && !IsRectEmpty(&scene.addSpaceButton) && In(row, p));
   }
   const HoverTarget target = HoverHitTest(scene, p);
-  const bool targetChanged = !(tracker_.target() == target);
   SetHoveredItem(target.kind, target.index);
-  if (targetChanged) UpdateFolderPreview(target);
   bool overAction = false;
   if (view_ && target.kind >= kSidebarElementTabRow && target.kind <= kSidebarElementBookmarkRow) {
     RECT action{};
@@ -368,9 +370,6 @@ void IxoShellWindowHosts::RefreshTooltip() {
   context.incognitoWindow = params_.incognito;
   context.spaceId = shell_.CurrentSpaceId();
   context.hitRects = &hitRects_;
-  if (IxoShellWindowMenus* menus = shell_.menus()) {
-    context.chatBuilt = menus->commands().IsEnabled(IxoCommand::kToggleChatbar);
-  }
   const IxoShellLayout layout = ComputeLayout(true);
   // The media card is painted into its band, so the shell asks it for the
   // tooltip of its own parts.
@@ -577,6 +576,8 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
         floating_.Create();
         floating_.Place();
       }
+      // The slide's pictures have the old size: the switch completes at once.
+      if (msg == WM_SIZE) drags_.StopContentSlide();
       if (strip_ && msg == WM_SIZE) {
         // A resize stops a running swap: the switch completes at once.
         if (strip_->swapStart() != 0 || strip_->commitPending() || strip_->paletteStart() != 0) {
@@ -618,7 +619,7 @@ void IxoShellWindowHosts::SetSidebarHidden(bool hidden) {
 
 // --- Painting -----------------------------------------------------------------
 
-void IxoShellWindowHosts::PaintOver(HDC dc) {
+void IxoShellWindowHosts::PaintOver(HDC dc, bool captionButtons) {
   drags_.PaintResizeSnapshot(dc);
   if (view_ && !sidebar_hidden()) view_->Paint(dc, sidebarHost_.SidebarRects(), CurrentPalette());
   if (strip_ && !sidebar_hidden()) {
@@ -629,22 +630,49 @@ void IxoShellWindowHosts::PaintOver(HDC dc) {
       strip_->Paint(dc, strip, CurrentPalette());
     }
   }
-  caption_.PaintTopBarExtras(dc, true);
+  caption_.PaintTopBarExtras(dc, captionButtons);
 }
 
 void IxoShellWindowHosts::PaintFloatingImage(HDC dc, const RECT& client) {
   ++floatingNesting_;
   const IxoPalette palette = CurrentPalette();
-  Fill(dc, client, palette.background);
+  const IxoShellLayout layout = ComputeLayout(true);
+  const int clientWidth = client.right - client.left;
+  const int width = std::max<int>(1, std::min<int>(clientWidth, layout.window.right - layout.window.left));
+  const int height = std::max<int>(1, layout.window.bottom - layout.window.top);
+  // The image is made whole, with the backdrop under its chrome, then shown.
+  uint32_t* bits = nullptr;
+  HBITMAP image = CreateTopDownDib(width, height, &bits);
+  HDC memory = image ? CreateCompatibleDC(dc) : nullptr;
+  if (!memory) {
+    if (image) DeleteObject(image);
+    --floatingNesting_;
+    return;
+  }
+  HGDIOBJ previous = SelectObject(memory, image);
+  Fill(memory, RECT{0, 0, width, height}, palette.background);
   // The header's buttons (the toggle among them), then the strip and rows.
-  shell_.PaintFloatingChrome(dc, palette);
+  const RECT avatar = shell_.PaintFloatingChrome(memory, palette);
   if (strip_) {
     // The pips are laid out for the panel while it paints and routes input.
     strip_->Rebuild();
-    strip_->Paint(dc, stripHost_.StripLayout(), palette);
+    strip_->Paint(memory, stripHost_.StripLayout(), palette);
   }
-  if (view_) view_->Paint(dc, sidebarHost_.SidebarRects(), palette);
+  if (view_) {
+    view_->Paint(memory, sidebarHost_.SidebarRects(), palette);
+    view_->PaintAfterChrome(memory);
+  }
   --floatingNesting_;
+  ComposeFloatingSidebarImage(bits, width, height, clientWidth, palette,
+                              shell_.HasTranslucentBackdrop(), shell_.overlay_floor_alpha(),
+                              avatar);
+  BitBlt(dc, client.left, client.top, clientWidth, client.bottom - client.top, memory, 0, 0,
+         SRCCOPY);
+  SelectObject(memory, previous);
+  DeleteDC(memory);
+  DeleteObject(image);
+  // A hairline frame round the panel, as round the downloads surfaces.
+  StrokeDownloadSurfaceBorder(dc, client, palette.borderStrong);
 }
 
 IxoChromeImage IxoShellWindowHosts::RenderChrome(const RECT& region) {

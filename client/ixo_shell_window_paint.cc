@@ -162,14 +162,15 @@ RECT IxoShellWindow::ChromeParts::NewTabRect() const {
   return view ? view->NewTabButtonRect() : RECT{};
 }
 
-void IxoShellWindow::PaintFloatingChrome(HDC dc, const IxoPalette& palette) {
+RECT IxoShellWindow::PaintFloatingChrome(HDC dc, const IxoPalette& palette) {
   IxoShellLayout layout;
   ComputeLayout(&layout, true);
   ShellPaintInput in = PaintInputFor(layout, palette);
+  in.paintAddressText = true;
   // The panel's header carries the toggle that docks the sidebar again.
   in.sidebarHidden = true;
   in.sidebarRouted = true;
-  PaintShellChrome(dc, in);
+  return PaintShellChrome(dc, in).avatarRect;
 }
 
 void IxoShellWindow::PaintWindow(HDC dc, const IxoPalette& palette) {
@@ -185,7 +186,13 @@ void IxoShellWindow::PaintWindow(HDC dc, const IxoPalette& palette) {
   const IxoShellLayout own = painting_layout_ ? IxoShellLayout{} : PaintLayout();
   const IxoShellLayout& layout = painting_layout_ ? *painting_layout_ : own;
   ShellPaintInput in = PaintInputFor(layout, palette);
-  in.partialPaint = !slide && paint_rect_.left < paint_rect_.right;
+  in.resizeSnapshot = hosts_ && hosts_->width_drags().has_snapshot();
+  // A slide frame and the drag's snapshot are pictures without the address
+  // field's own window: the chrome draws its text.
+  in.paintAddressText = slide || in.resizeSnapshot;
+  // The caption buttons stay put over a moving frame.
+  in.paintCaptionButtons = !slide;
+  if (!slide) in.paintRect = paint_rect_;
   BookmarksBarResult kept;
   if (in.bookmarksBarKept) kept = std::move(chrome_.bookmarks);
   chrome_ = PaintShellChrome(target, in);
@@ -196,10 +203,11 @@ void IxoShellWindow::PaintWindow(HDC dc, const IxoPalette& palette) {
   }
   PaintExtensionShelfOver(target, layout, palette);
   if (!slide) return;
-  PaintOverChrome(target);
+  PaintOverChrome(target, /*captionButtons=*/false);
   // The page's own picture, when the engine gave one, where the page goes.
   slide->DrawIncomingImage();
   slide->Paint(dc);
+  if (hosts_) hosts_->caption().PaintButtons(dc);
 }
 
 void IxoShellWindow::PaintChrome(HDC dc) {
@@ -223,30 +231,23 @@ void IxoShellWindow::PaintSlideFrameNow() {
   if (!dc) return;
   RECT client{};
   GetClientRect(hwnd_, &client);
-  // The frame was composed by the last paint; a tick only moves it.
+  // The frame was composed by the last paint; a step only moves it.
   if (HDC buffer = back_buffer_.Ensure(dc, client.right, client.bottom)) {
     slide->Paint(buffer);
+    if (hosts_) hosts_->caption().PaintButtons(buffer);
     IxoPalette palette;
     CurrentPalette(&palette);
     ComposeBackdrop(palette);
     BitBlt(dc, 0, 0, client.right, client.bottom, buffer, 0, 0, SRCCOPY);
   } else {
     slide->Paint(dc);
+    if (hosts_) hosts_->caption().PaintButtons(dc);
   }
   ReleaseDC(hwnd_, dc);
 }
 
 void IxoShellWindow::ComposeBackdrop(const IxoPalette& palette) {
   if (!back_buffer_.bits()) return;
-  if (FramedSlide(slide_.get())) {
-    // A slide frame is already the picture; a translucent window only needs it opaque.
-    if (!translucent_) return;
-    GdiFlush();
-    uint32_t* bits = back_buffer_.bits();
-    const size_t count = static_cast<size_t>(back_buffer_.width()) * back_buffer_.height();
-    for (size_t i = 0; i < count; ++i) bits[i] |= 0xFF000000u;
-    return;
-  }
   const IxoShellLayout own = painting_layout_ ? IxoShellLayout{} : PaintLayout();
   const IxoShellLayout& layout = painting_layout_ ? *painting_layout_ : own;
   BackdropInput in;
@@ -255,6 +256,7 @@ void IxoShellWindow::ComposeBackdrop(const IxoPalette& palette) {
   in.dpi = dpi_;
   in.translucent = translucent_;
   in.headerTinted = header_tinted_;
+  in.slideFrame = FramedSlide(slide_.get()) != nullptr;
   in.floorAlpha = overlay_floor_alpha();
   in.paintRect = paint_rect_;
   in.avatarRect = chrome_.avatarRect;
@@ -266,12 +268,12 @@ void IxoShellWindow::ComposeBackdrop(const IxoPalette& palette) {
 
 // The strip and caption buttons go over the chrome; without the hosts only
 // the frame's own buttons are drawn.
-void IxoShellWindow::PaintOverChrome(HDC dc) {
+void IxoShellWindow::PaintOverChrome(HDC dc, bool captionButtons) {
   if (hosts_) {
-    hosts_->PaintOver(dc);
+    hosts_->PaintOver(dc, captionButtons);
     // The sidebar drag's insertion line goes over the chips and cells.
     if (IxoSidebarViewAccess* view = hosts_->sidebar_view()) view->PaintAfterChrome(dc);
-  } else {
+  } else if (captionButtons) {
     frame_.PaintButtons(dc, style_);
   }
 }
@@ -297,8 +299,9 @@ void IxoShellWindow::Paint() {
     return;
   }
   // A slide frame moves the whole client area.
-  const bool partial =
-      !sliding && !SameRect(ps.rcPaint, client) && ps.rcPaint.left < ps.rcPaint.right;
+  const bool snapshot = hosts_ && hosts_->width_drags().has_snapshot();
+  const bool partial = !sliding && !snapshot && !SameRect(ps.rcPaint, client) &&
+                       ps.rcPaint.left < ps.rcPaint.right;
   const int saved = SaveDC(buffer);
   if (partial) {
     IntersectClipRect(buffer, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right,

@@ -2,6 +2,8 @@
 // engine's image of the incoming page, then starts with it or without it.
 #include "ixo_shell_window.h"
 
+#include <dwmapi.h>
+
 #include "ixo_content_slide.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_shell_slide_wait_host.h"
@@ -54,15 +56,29 @@ void IxoShellSlideWaitHost::SetSlideCapture(const void* pixels, int width, int h
 void IxoShellSlideWaitHost::StartSlide() {
   if (!shell_.slide_ || !shell_.slide_->armed() || !shell_.window_handle()) return;
   shell_.slide_->Start();
-  SetTimer(shell_.hwnd_, kTimerSlide, 16, nullptr);
-  // The first frame composes the incoming chrome; the ticks only move it.
-  RedrawWindow(shell_.hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  // A paint still due composes the incoming frame the steps move.
+  UpdateWindow(shell_.hwnd_);
+  shell_.PaintSlideFrameNow();
   // The frames show where the old page was; its window would cover them.
   HWND outgoing = shell_.slide_old_browser_;
   if (outgoing && outgoing != shell_.host_.presented_handle() && IsWindow(outgoing) &&
       IsWindowVisible(outgoing)) {
+    DwmFlush();
     ShowWindow(outgoing, SW_HIDE);
   }
+}
+
+HWND IxoShellSlideWaitHost::AnimationWindow() { return shell_.window_handle(); }
+
+void IxoShellSlideWaitHost::RepaintSlide() {
+  if (shell_.closing_ || shell_.destroying_ || !shell_.window_handle()) return;
+  shell_.PaintSlideFrameNow();
+}
+
+void IxoShellSlideWaitHost::SlideEnded() {
+  if (shell_.closing_ || shell_.destroying_ || !shell_.window_handle()) return;
+  KillSlideTimer();
+  shell_.FinishSpaceSlide();
 }
 
 void IxoShellWindow::OnSlidePoll() { slide_wait_->Poll(); }

@@ -104,11 +104,11 @@ void IxoShellWindow::ArmSpaceSlide(const std::string& space_id, int64_t browser_
   if (hold_hidden_) return;
   if (space_id == host_.current_space() || host_.current_browser() < 1 || !slide_) return;
   if (slide_->armed() || slide_->running()) {
+    // Its end settles the page it was bringing in, which goes into the picture.
     KillTimer(hwnd_, kTimerSlide);
     slide_->Cancel();
-    // The page it was bringing in waits out of sight: it goes into the picture.
-    FinishSpaceSlide();
     RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    DwmFlush();
   }
   RECT client{};
   GetClientRect(hwnd_, &client);
@@ -120,13 +120,27 @@ void IxoShellWindow::ArmSpaceSlide(const std::string& space_id, int64_t browser_
   }
   const WindowSnapshotTab* tab =
       browser_id > 0 && params_.cache ? params_.cache->ActiveTab(browser_id) : nullptr;
-  // Forward when the new Space comes after the current one in the window.
-  const std::vector<std::string>& order = host_.order();
-  const auto at = [&](const std::string& id) {
+  // Forward when the new Space stands at or after the current one in the
+  // strip, which lists the Spaces and then the agents' Spaces; Spaces the
+  // list lacks go by the order the window took them in.
+  std::vector<std::string> listed;
+  if (params_.services.spaces) params_.services.spaces->ListSpaceIds(&listed);
+  if (params_.services.presentation && !params_.agent && !params_.incognito) {
+    std::vector<AgentSpaceSummary> agents;
+    params_.services.presentation->AgentSummaries(&agents, params_.shell_id);
+    for (const AgentSpaceSummary& summary : agents) listed.push_back(summary.spaceId);
+  }
+  const auto in = [](const std::vector<std::string>& order, const std::string& id) {
     return std::find(order.begin(), order.end(), id) - order.begin();
   };
-  slide_->Arm(image, client.right, client.bottom, at(space_id) >= at(host_.current_space()));
+  const std::string& current = host_.current_space();
+  const bool listedBoth = in(listed, space_id) < static_cast<std::ptrdiff_t>(listed.size()) &&
+                          in(listed, current) < static_cast<std::ptrdiff_t>(listed.size());
+  const std::vector<std::string>& order = listedBoth ? listed : host_.order();
+  slide_->Arm(image, client.right, client.bottom, in(order, space_id) >= in(order, current));
   if (!slide_->armed()) return;
+  // The next paint composes the incoming frame into the slide.
+  InvalidateRect(hwnd_, nullptr, FALSE);
   slide_wait_->Arm(browser_id, tab ? static_cast<int>(tab->tab_id) : 0);
   PostMessageW(hwnd_, kMsgSlidePoll, 0, 0);
 }
@@ -170,17 +184,12 @@ void IxoShellWindow::ParkSlideIncoming() {
 }
 
 void IxoShellWindow::OnSlideTimer() {
-  if (!slide_) return;
   // Armed but not started: the timer polls for the incoming page's image.
-  if (slide_->armed() && !slide_->running()) {
+  if (slide_ && slide_->armed()) {
     slide_wait_->OnTimer();
     return;
   }
-  if (!slide_->Tick()) {
-    PaintSlideFrameNow();
-    return;
-  }
-  FinishSpaceSlide();
+  if (window_handle()) KillTimer(hwnd_, kTimerSlide);
 }
 
 void IxoShellWindow::FinishSpaceSlide() {

@@ -3,6 +3,7 @@
 // surface (a peek) that stands for the page.
 #include "ixo_engine_window_cache.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
 
 namespace ixo_client {
 
@@ -80,8 +81,8 @@ bool IxoShellWindow::NavigateSurface(bool forward) {
     if (snapshot && snapshot->can_go_forward) framework->GoForward(surface);
   } else if (snapshot && snapshot->can_go_back) {
     framework->GoBack(surface);
-  } else if (ShellSurfaceServices* surfaces = params_.services.surfaces) {
-    surfaces->DismissSurface(surface);
+  } else if (hosts_) {
+    hosts_->omnibox_host().DismissActiveTabSurface();
   }
   return true;
 }

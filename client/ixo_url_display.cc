@@ -224,10 +224,8 @@ std::wstring DisplaySchemeUrl(const std::wstring& url) {
 void HoverUrlText(std::wstring* url, bool* urlFlag) {
   const std::string u = WideToUtf8(*url);
   if (u == "about:blank" || u == "chrome://newtab/" || u == "chrome://new-tab-page/") url->clear();
-  // An extension's page has no host a person knows, only the extension's id;
-  // the address field shows none either.
   if ((u.size() >= 18 && StartsWith(u, "chrome://bookmarks")) ||
-      (u.size() >= 15 && StartsWith(u, "ixo://bookmarks")) || StartsWith(u, "chrome-extension:")) {
+      (u.size() >= 15 && StartsWith(u, "ixo://bookmarks"))) {
     *urlFlag = false;
   }
   *url = DisplaySchemeUrl(*url);

@@ -12,6 +12,7 @@
 #include "ixo_coordinator.h"
 #include "ixo_i18n.h"
 #include "ixo_preferences.h"
+#include "ixo_shell_hover.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_new_tab_url.h"
 #include "ixo_reader_panel.h"
@@ -413,8 +414,7 @@ TEST_F(CoordinatorSurfacesTest, TheAddressFieldShowsAndLoadsThePeekOverThePage) 
 
 // The comfortable layout's chat button and Ctrl+Shift+S open the chat bar (the
 // sidebar extension's page beside the tab) and close it again; without that
-// extension the button's tooltip says the chat is not there and a press opens
-// nothing.
+// extension a press opens nothing; either way the tooltip is the button's name.
 TEST_F(CoordinatorSurfacesTest, TheChatButtonAndItsShortcutToggleTheChatBarOnlyWithItsExtension) {
   coordinator_->set_access_mode_for_testing(2);
   coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutComfortable);
@@ -457,11 +457,10 @@ TEST_F(CoordinatorSurfacesTest, TheChatButtonAndItsShortcutToggleTheChatBarOnlyW
     ClientToScreen(hwnd, &p);
     const std::wstring at = std::to_wstring(p.x) + L" " + std::to_wstring(p.y);
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at));
-    const std::wstring later = I18nString("appMenu.comesInALaterVersion");
-    EXPECT_TRUE(until([&] {
-      const std::wstring& tip = shell->hosts()->tooltip_text();
-      return !tip.empty() && (tip.find(later) != std::wstring::npos) != c.installed;
-    })) << "the tooltip reads " << WideToUtf8(shell->hosts()->tooltip_text());
+    const std::wstring chatLabel = TooltipLabel("sidebar.chat");
+    ASSERT_FALSE(chatLabel.empty());
+    EXPECT_TRUE(until([&] { return shell->hosts()->tooltip_text() == chatLabel; }))
+        << "the tooltip reads " << WideToUtf8(shell->hosts()->tooltip_text());
     auto surfaces = [&] { return coordinator_->services().surfaces().SurfaceCount(); };
     const size_t before = surfaces();
     ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));

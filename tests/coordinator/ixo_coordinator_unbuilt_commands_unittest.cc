@@ -4,8 +4,8 @@
 // (Import from Another Browser) shows disabled with why, instead of doing
 // nothing when picked, while Open Folio, About and Report an Issue, built,
 // are offered, and picking Report an Issue opens the feedback form, which
-// tells a guest at once that a report needs a sign-in; the Chat button says
-// why in its tooltip and, clicked, in a toast.
+// tells a guest at once that a report needs a sign-in; the Chat button's
+// tooltip is its name.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -267,11 +267,10 @@ TEST_F(IxoUnbuiltCommandsTest, AGuestsReportSaysItNeedsASignInAndItsButtonOpensT
   if (FeedbackWindowHwnd()) DestroyWindow(FeedbackWindowHwnd());
 }
 
-// The chrome's Chat button opens nothing yet: resting the pointer on it says
-// so in its tooltip, and a click says so in a toast over the window.
+// The chrome's Chat button, without the chat bar's extension, shows its own
+// name as its tooltip after the pointer rests on it, nothing more.
 // What a press on it does (its usage event, no notice) is the shell tests' part.
-TEST_F(IxoUnbuiltCommandsTest, TheChatButtonsTooltipSaysWhyItOpensNothing) {
-  const std::wstring why = I18nString("appMenu.comesInALaterVersion");
+TEST_F(IxoUnbuiltCommandsTest, TheChatButtonsTooltipIsItsName) {
   const struct {
     int button;
     IxoShellLayoutMode mode;
@@ -296,10 +295,9 @@ TEST_F(IxoUnbuiltCommandsTest, TheChatButtonsTooltipSaysWhyItOpensNothing) {
       HWND tip = TooltipWindowForTesting();
       return tip && IsWindowVisible(tip);
     }, 3000)) << "the tooltip shows";
-    const std::wstring label = I18nString(c.label);
-    const std::wstring text = shell_->hosts()->tooltip_text();
-    EXPECT_EQ(text.rfind(label.substr(0, label.find(L'\t')), 0), 0u) << text;
-    EXPECT_NE(text.find(why), std::wstring::npos) << "the tooltip does not say why: " << text;
+    const std::wstring label = TooltipLabel(c.label);
+    ASSERT_FALSE(label.empty());
+    EXPECT_EQ(shell_->hosts()->tooltip_text(), label);
     RECT tip{};
     GetWindowRect(TooltipWindowForTesting(), &tip);
     UnionRect(&tip, &tip, &button);

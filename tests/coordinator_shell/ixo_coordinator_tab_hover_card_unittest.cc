@@ -96,10 +96,9 @@ TEST_F(IxoTabHoverCardTest, TheAddressLineShowsTheRealHostWithoutUserInformation
   ScreenshotWindow(L"tab_hover_card_real_host.png");
 }
 
-// An extension's page (the Folio page is one) has only the extension's id
-// where a host would be: the card shows no address line for it, as the
-// address field shows none.
-TEST_F(IxoTabHoverCardTest, AnExtensionPageShowsNoAddressLine) {
+// An extension's page (the Folio page is one) keeps its address line on the
+// card, as every page but the new-tab pages and the bookmarks manager does.
+TEST_F(IxoTabHoverCardTest, AnExtensionPageKeepsItsAddressLine) {
   const std::string id = "mkahbbkbljodhaankknehccjipakcdlc";
   const ixo_framework::TabId tab = OpenTab("chrome-extension://" + id + "/folio.html");
   ASSERT_GT(tab, 0);
@@ -111,8 +110,11 @@ TEST_F(IxoTabHoverCardTest, AnExtensionPageShowsNoAddressLine) {
                                    std::to_wstring((row.top + row.bottom) / 2)));
   ASSERT_TRUE(PumpUntil([] { return ShownCard() != nullptr; }, 5000)) << "the card shows";
   // The card reads "<title> — <address line>", the title alone without a line.
-  EXPECT_TRUE(PumpUntil([&] { return TextOf(ShownCard()) == TitleOf(tab); }, 5000))
-      << TextOf(ShownCard());
+  const std::wstring prefix = TitleOf(tab) + L" \u2014 ";
+  EXPECT_TRUE(PumpUntil([&] {
+    const std::wstring text = TextOf(ShownCard());
+    return text.size() > prefix.size() && text.rfind(prefix, 0) == 0;
+  }, 5000)) << TextOf(ShownCard());
   UpdateWindow(ShownCard());
   ScreenshotWindow(L"tab_hover_card_extension_page.png");
 }

@@ -11,12 +11,39 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "ixo_animator.h"
+#include "ixo_frame_clock.h"
 #include "ixo_shell_services.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_stand_in_framework.h"
 
 namespace ixo_client {
+
+// The thread's animator on the test's clock: frames come only when a test
+// advances it.
+class ManualFrames {
+ public:
+  ManualFrames() {
+    IxoFrameClock::SetManualTicksForTesting(true);
+    IxoFrameClock::SetTimeSourceForTesting(&Now);
+    now_ = 1000;
+  }
+  ~ManualFrames() {
+    IxoFrameClock::SetTimeSourceForTesting(nullptr);
+    IxoFrameClock::SetManualTicksForTesting(false);
+  }
+  ManualFrames(const ManualFrames&) = delete;
+  ManualFrames& operator=(const ManualFrames&) = delete;
+  void Advance(double ms) {
+    now_ += ms;
+    IxoAnimator::Current().Tick(now_);
+  }
+
+ private:
+  static double Now() { return now_; }
+  static inline double now_ = 0;
+};
 
 class RecordingShellServices final : public ShellSpaceServices,
                                      public ShellPresentationServices,

@@ -33,7 +33,6 @@ class ShellSlidePaintTest : public ShellWindowTest {
     hwnd_ = shell_->window_handle();
     SetClientSize(kWidth, kHeight);
     SetWindowPos(hwnd_, HWND_TOPMOST, 20, 20, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-    shell_->set_clock([this] { return now_; });
     shell_->slide_wait_host().set_manual_ticks(true);
     shell_->slide_wait_host().set_probe([this](int64_t, int, int) { return outstanding_; });
     shell_->SetLayoutMode(kIxoShellLayoutComfortable);
@@ -65,9 +64,14 @@ class ShellSlidePaintTest : public ShellWindowTest {
     ReleaseDC(nullptr, screen);
     return row;
   }
-  // One animation step; Wine puts a window's pixels on the screen while its
-  // thread handles messages.
-  void Tick() {
+  // One animation step `ms` later; Wine puts a window's pixels on the screen
+  // while its thread handles messages.
+  void Step(double ms) {
+    frames_.Advance(ms);
+    ixo_test::PumpMessagesFor(40);
+  }
+  // One poll of the slide's wait for the new page's picture.
+  void Poll() {
     SendMessageW(hwnd_, WM_TIMER, kTimerSlide, 0);
     ixo_test::PumpMessagesFor(40);
   }
@@ -98,12 +102,12 @@ class ShellSlidePaintTest : public ShellWindowTest {
     EXPECT_NE(row[page_from - 1], kNewPage);
   }
 
+  ManualFrames frames_;
   EngineWindowCache cache_;
   HWND hwnd_ = nullptr;
   RECT content_{};
   int row_ = 0;
   int chrome_row_ = 0;
-  int64_t now_ = 1000;
   bool outstanding_ = true;
 };
 
@@ -135,8 +139,7 @@ TEST_F(ShellSlidePaintTest, TheCapturedNewPageSlidesInOverTheOldPagesPicture) {
   EXPECT_FALSE(IsWindowVisible(TopOf(browsers_[0])));
 
   // Eased in and out: half way at 100 ms, seven eighths at 150 ms.
-  now_ += 100;
-  Tick();
+  Step(100);
   ASSERT_EQ(Slide()->offset(), kWidth / 2);
   ExpectFrameAt(kWidth / 2, before, true);
   RECT area{};
@@ -144,13 +147,11 @@ TEST_F(ShellSlidePaintTest, TheCapturedNewPageSlidesInOverTheOldPagesPicture) {
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
                                           ixo_test::ExeDir() + L"\\shell_window_slide.png"));
   EXPECT_FALSE(Covers(browsers_[1]));
-  now_ += 50;
-  Tick();
+  Step(50);
   ASSERT_EQ(Slide()->offset(), kWidth / 8);
   ExpectFrameAt(kWidth / 8, before, true);
 
-  now_ += 50;
-  Tick();
+  Step(50);
   EXPECT_FALSE(shell_->IsSlideActive());
   EXPECT_TRUE(IsWindowVisible(TopOf(browsers_[1])));
   EXPECT_EQ(PlacedRect(browsers_[1]), content_);
@@ -168,11 +169,9 @@ TEST_F(ShellSlidePaintTest, WithoutThePagesPictureTheSlideStillMovesTheOldPageOu
   ASSERT_TRUE(Slide()->running());
   EXPECT_FALSE(Covers(browsers_[0]));
   EXPECT_FALSE(Covers(browsers_[1]));
-  now_ += 100;
-  Tick();
+  Step(100);
   ExpectFrameAt(kWidth / 2, before, false);
-  now_ += 100;
-  Tick();
+  Step(100);
   EXPECT_FALSE(shell_->IsSlideActive());
   EXPECT_EQ(PlacedRect(browsers_[1]), content_);
   EXPECT_TRUE(IsWindowVisible(TopOf(browsers_[1])));
@@ -184,9 +183,8 @@ TEST_F(ShellSlidePaintTest, ASwitchDuringASlideTakesThePageItWasBringingIn) {
   MakeTwoSpaces();
   outstanding_ = false;
   shell_->PresentSpace("space-b");
-  Tick();
-  now_ += 100;
-  Tick();
+  Poll();
+  Step(100);
   ASSERT_TRUE(Slide()->running());
   outstanding_ = true;
   shell_->PresentSpace("space-a");

@@ -19,6 +19,7 @@ namespace {
 
 using ixo_framework::WindowId;
 
+
 TEST_F(ShellWindowTest, SwitchingPresentsAHostedSpaceAndHandsTheRestOn) {
   MakeShellWithSpaces({"space-a", "space-b"}, [this](ShellWindowParams* p) {
     p->services = services_.Services();
@@ -68,11 +69,9 @@ TEST_F(ShellWindowTest, ABrowserReplacedInItsSpaceIsClosed) {
   EXPECT_EQ(engine_->Op177(b), 0);
 }
 
-TEST_F(ShellWindowTest, TheContentSlideRunsOnTheWindowsClockBetweenSpaces) {
-  int64_t now = 1000;
+TEST_F(ShellWindowTest, TheContentSlideRunsOnTheWindowsAnimatorBetweenSpaces) {
+  ManualFrames frames;
   MakeShellWithSpaces({"space-a", "space-b"});
-  shell_->set_clock([&now] { return now; });
-  HWND hwnd = shell_->window_handle();
   // Only the comfortable layout slides the page; the others leave it still.
   shell_->PresentSpace("space-b");
   EXPECT_FALSE(shell_->IsSlideActive());
@@ -87,14 +86,19 @@ TEST_F(ShellWindowTest, TheContentSlideRunsOnTheWindowsClockBetweenSpaces) {
   EXPECT_TRUE(IsWindowVisible(TopOf(browsers_[1])));
   Pump();  // the slide poll starts it
   ASSERT_TRUE(slide->running());
-  now += 100;
-  SendMessageW(hwnd, WM_TIMER, kTimerSlide, 0);
+  frames.Advance(100);
   EXPECT_TRUE(slide->running());
   EXPECT_DOUBLE_EQ(slide->progress(), 0.5);
-  now += 100;
-  SendMessageW(hwnd, WM_TIMER, kTimerSlide, 0);
+  // The slide's timer only polls for the page's image: it moves nothing.
+  SendMessageW(shell_->window_handle(), WM_TIMER, kTimerSlide, 0);
+  EXPECT_DOUBLE_EQ(slide->progress(), 0.5);
+  frames.Advance(100);
   EXPECT_FALSE(slide->running());
   EXPECT_FALSE(shell_->IsSlideActive());
+  // Its end settles the page it brought in where the page goes.
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  EXPECT_EQ(PlacedRect(browsers_[1]), layout.content);
 
   // Back to an earlier Space slides the other way; a new switch while one
   // runs starts again from the new picture.
@@ -104,6 +108,55 @@ TEST_F(ShellWindowTest, TheContentSlideRunsOnTheWindowsClockBetweenSpaces) {
   shell_->PresentSpace("space-b");
   EXPECT_TRUE(slide->armed());
   EXPECT_FALSE(slide->running());
+}
+
+// The slide runs the way the strip lists the Spaces, whatever order the
+// window took their browsers in.
+TEST_F(ShellWindowTest, TheSlideRunsTheWayTheStripListsTheSpaces) {
+  ManualFrames frames;
+  services_.spaces = {"space-b", "space-a"};
+  MakeShellWithSpaces({"space-a", "space-b"}, [this](ShellWindowParams* p) {
+    p->services = services_.Services();
+  });
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  const struct {
+    const char* to;
+    bool forward;
+  } cases[] = {{"space-b", false}, {"space-a", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    shell_->PresentSpace(c.to);
+    auto* slide = static_cast<IxoContentSlide*>(shell_->content_slide());
+    ASSERT_TRUE(slide->armed());
+    EXPECT_EQ(slide->forward(), c.forward);
+    Pump();
+    frames.Advance(IxoContentSlide::kDurationMs);
+    ASSERT_FALSE(shell_->IsSlideActive());
+  }
+}
+
+// Stopping a slide before its end (a resize, a width drag, a new switch)
+// still ends the switch it covered: the page it brought in takes its place.
+TEST_F(ShellWindowTest, AResizeStopsTheSlideAndSettlesTheIncomingPage) {
+  ManualFrames frames;
+  MakeShellWithSpaces({"space-a", "space-b"});
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  shell_->PresentSpace("space-b");
+  IxoContentSlideAccess* slide = shell_->content_slide();
+  Pump();
+  ASSERT_TRUE(slide->running());
+  frames.Advance(50);
+  ASSERT_TRUE(slide->running());
+  RECT frame{};
+  GetWindowRect(shell_->window_handle(), &frame);
+  SetWindowPos(shell_->window_handle(), nullptr, 0, 0, frame.right - frame.left - 40,
+               frame.bottom - frame.top - 30, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_FALSE(slide->running());
+  EXPECT_FALSE(shell_->IsSlideActive());
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  EXPECT_EQ(PlacedRect(browsers_[1]), layout.content) << "the page waits out of sight";
+  EXPECT_TRUE(IsWindowVisible(TopOf(browsers_[1])));
 }
 
 TEST_F(ShellWindowTest, TheEngineShowsOnlyBrowsersOfThisWindow) {
@@ -310,8 +363,8 @@ class SlideCaptureWaitTest : public ShellWindowTest {
     ASSERT_TRUE(cache_.Refresh(engine_.get(), browsers_[1]));
     shell_->set_clock([this] { return now_; });
     if (stand_in_slide) {
-      shell_->set_content_slide_for_testing(
-          std::make_unique<IxoStandInContentSlide>([this] { return now_; }));
+      shell_->set_content_slide_for_testing(std::make_unique<IxoStandInContentSlide>(
+          &shell_->slide_wait_host(), [this] { return now_; }));
     }
     shell_->slide_wait_host().set_manual_ticks(true);
     shell_->slide_wait_host().set_probe([this](int64_t window, int tab, int request) {
@@ -331,6 +384,7 @@ class SlideCaptureWaitTest : public ShellWindowTest {
     int tab;
     int request;
   };
+  ManualFrames frames_;
   EngineWindowCache cache_;
   int64_t now_ = 1000;
   bool outstanding_ = true;
@@ -355,7 +409,7 @@ TEST_F(SlideCaptureWaitTest, TheSlideWaitsForThePagesCaptureAndGivesUpAfterItsPo
   Tick();  // out of polls: it starts without the image
   ASSERT_TRUE(slide_->running());
   now_ += IxoStandInContentSlide::kDurationMs;
-  Tick();
+  slide_->Step();
   EXPECT_FALSE(slide_->running());
   EXPECT_FALSE(shell_->IsSlideActive());
 }
@@ -373,7 +427,7 @@ TEST_F(SlideCaptureWaitTest, TheSlideStartsAsSoonAsTheCaptureArrivesOrIsNoLonger
 
   // The engine stops waiting between two polls: the next poll starts it.
   now_ += IxoStandInContentSlide::kDurationMs;
-  Tick();
+  slide_->Step();
   ASSERT_FALSE(slide_->running());
   shell_->PresentSpace("space-a");
   Pump();
@@ -407,8 +461,7 @@ TEST_F(SlideCaptureWaitTest, TheCapturedPageGoesIntoTheIncomingFrameWhereThePage
   EXPECT_EQ(shell_->slide_wait_host().capture_width(), 0);
   EXPECT_NE(GetPixel(slide->FrameDC(), inside.x, inside.y), page);
 
-  now_ += IxoContentSlide::kDurationMs;
-  Tick();
+  frames_.Advance(IxoContentSlide::kDurationMs);
   ASSERT_FALSE(slide->running());
   shell_->PresentSpace("space-a");
   Pump();

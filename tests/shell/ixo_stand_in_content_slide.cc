@@ -4,8 +4,9 @@
 
 namespace ixo_client {
 
-IxoStandInContentSlide::IxoStandInContentSlide(std::function<int64_t()> now)
-    : now_(std::move(now)) {
+IxoStandInContentSlide::IxoStandInContentSlide(IxoContentSlideHost* host,
+                                               std::function<int64_t()> now)
+    : host_(host), now_(std::move(now)) {
   if (!now_) now_ = [] { return static_cast<int64_t>(GetTickCount64()); };
 }
 
@@ -20,7 +21,7 @@ void IxoStandInContentSlide::Reset() {
 }
 
 void IxoStandInContentSlide::Arm(HBITMAP old_content, int width, int height, bool forward) {
-  Reset();
+  Cancel();
   if (!old_content || width <= 0 || height <= 0) {
     if (old_content) DeleteObject(old_content);
     return;
@@ -38,15 +39,20 @@ void IxoStandInContentSlide::Start() {
   progress_ = 0.0;
 }
 
-bool IxoStandInContentSlide::Tick() {
-  if (!running_) return !armed_;
+void IxoStandInContentSlide::Step() {
+  if (!running_) return;
   const int64_t elapsed = std::max<int64_t>(0, now_() - started_);
   progress_ = std::min(1.0, static_cast<double>(elapsed) / kDurationMs);
-  if (elapsed < kDurationMs) return false;
+  if (host_) host_->RepaintSlide();
+  if (elapsed < kDurationMs) return;
   Reset();
-  return true;
+  if (host_) host_->SlideEnded();
 }
 
-void IxoStandInContentSlide::Cancel() { Reset(); }
+void IxoStandInContentSlide::Cancel() {
+  if (!armed_ && !running_) return;
+  Reset();
+  if (host_) host_->SlideEnded();
+}
 
 }  // namespace ixo_client

@@ -901,6 +901,11 @@ TEST_F(ShellWindowHostsTest, AFolderRowUnderThePointerAsksForItsPreview) {
   EXPECT_TRUE(hosts->folder_preview()->pending());
   SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(40, 358));
   EXPECT_FALSE(hosts->folder_preview()->pending());
+  // Leaving the window drops the hover target, and the preview with it.
+  SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(40, 318));
+  ASSERT_TRUE(hosts->folder_preview()->pending());
+  SendMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
+  EXPECT_FALSE(hosts->folder_preview()->pending()) << "the preview outlived the hover";
   // No link to the store: the folder has no rows to list.
   std::vector<SidebarRow> rows(1);
   hosts->preview_hosts().FolderChildren(&rows, "folder-1");
@@ -1506,6 +1511,92 @@ TEST_F(ShellWindowHostsTest, RebuildingTheAppMenuTakesTheNewTexts) {
   EXPECT_FALSE(before);
   EXPECT_TRUE(after);
   EXPECT_NE(menus->app_menu().root(), nullptr);
+}
+
+// A link picked on a site card opens in the tab bound to the card's item;
+// without one the view opens a new bound tab and the page shown stays put;
+// a card built for another browser opens nothing.
+TEST_F(ShellWindowHostsTest, ASiteCardsLinkOpensInTheItemsOwnTab) {
+  const struct {
+    const char* name;
+    bool bound;
+    bool otherBrowser;
+    bool opened;
+    const char* shownUrl;  // the presented browser's page afterwards; null: unchanged
+  } cases[] = {
+      {"bound tab", true, false, true, "https://b.test/"},
+      {"no bound tab", false, false, true, nullptr},
+      {"another browser", true, true, false, nullptr},
+  };
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto owned = std::make_unique<TestSidebarView>();
+    TestSidebarView* view = owned.get();
+    hosts->SetSidebarView(std::move(owned));
+    const auto* window = engine_->FindWindow(first_);
+    ASSERT_NE(window, nullptr);
+    ASSERT_FALSE(window->tabs.empty());
+    const int32_t tab = window->tabs[window->active].id;
+    engine_->NavigateWindow(first_, "https://a.test/");
+    engine_->SetTabBinding(first_, tab, c.bound ? "pin-1" : "");
+    const std::string before = engine_->FindWindow(first_)->tabs[window->active].url;
+    SitePreviewRequest request;
+    request.pinned = true;
+    request.itemId = "pin-1";
+    request.url = "https://a.test/";
+    request.browserId = c.otherBrowser ? first_ + 1000 : first_;
+    static_cast<IxoSitePreviewHost*>(&hosts->preview_hosts())->OpenItem(request, "https://b.test/");
+    EXPECT_EQ(view->openedUrls.size(), c.opened ? 1u : 0u);
+    if (c.opened && !view->openedUrls.empty()) {
+      EXPECT_EQ(view->openedUrls[0], "pin-1|https://b.test/");
+    }
+    const auto* after = engine_->FindWindow(first_);
+    EXPECT_EQ(after->tabs[after->active].url, c.shownUrl ? c.shownUrl : before);
+  }
+}
+
+// A popover of this window that takes the activation keeps the folder
+// preview closed while it shows; one that never activates, or one of
+// another window, does not.
+TEST_F(ShellWindowHostsTest, AnActivatingPopoverOfTheWindowKeepsTheFolderPreviewClosed) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  hosts->SetSidebarView(std::make_unique<TestSidebarView>());
+  HWND shell = shell_->window_handle();
+  HWND stranger = CreateWindowExW(WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10,
+                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(stranger, nullptr);
+  const struct {
+    const char* name;
+    DWORD exStyle;
+    bool ownedByShell;
+    bool popover;
+    bool mayShow;
+  } cases[] = {
+      {"activating popover of the window", 0, true, true, false},
+      {"popover that never activates", WS_EX_NOACTIVATE, true, true, true},
+      {"popover of another window", 0, false, true, true},
+      {"plain owned popup", 0, true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND popup = CreateWindowExW(c.exStyle | WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 40,
+                                 40, c.ownedByShell ? shell : stranger, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(popup, nullptr);
+    if (c.popover) SetPropW(popup, L"IxoPopover", reinterpret_cast<HANDLE>(1));
+    SetForegroundWindow(shell);
+    SetFocus(shell);
+    ASSERT_TRUE(Settle([&] { return GetForegroundWindow() == shell; }, 3000));
+    ASSERT_TRUE(hosts->preview_hosts().CanShow()) << "closed before the popup showed";
+    SetWindowPos(popup, HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    ASSERT_TRUE(Settle([&] { return IsWindowVisible(popup) && GetForegroundWindow() == shell; }, 3000));
+    EXPECT_EQ(hosts->preview_hosts().CanShow(), c.mayShow);
+    RemovePropW(popup, L"IxoPopover");
+    DestroyWindow(popup);
+  }
+  DestroyWindow(stranger);
 }
 
 }  // namespace

@@ -76,7 +76,9 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   void RevealRow(const std::string& id, const std::string& detail) override {
     revealed.push_back(id + "|" + detail);
   }
-  void OpenItemUrl(const std::string&, const std::string&) override {}
+  void OpenItemUrl(const std::string& id, const std::string& url) override {
+    openedUrls.push_back(id + "|" + url);
+  }
   void BeginTabDrag(const SidebarItemKey&, POINT) override {}
   bool HasDragSession() const override { return false; }
   bool IsDragActive() const override { return dragActive; }
@@ -150,6 +152,7 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   int afterChromePaints = 0;
   std::vector<int> arrived;
   std::vector<std::string> revealed;
+  std::vector<std::string> openedUrls;
   bool takePresses = false;
   bool armed = false;
   std::vector<POINT> presses;

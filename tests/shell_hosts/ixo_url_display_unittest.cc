@@ -181,7 +181,7 @@ TEST(UrlDisplayTest, ReaderIsOfferedExceptForPdfAndInternalPages) {
   for (const auto& c : cases) EXPECT_EQ(IsReaderCandidateUrl(c.url), c.reader) << c.url;
 }
 
-TEST(UrlDisplayTest, HoverCardAddressHidesNewTabAndExtensionPagesAndShowsTheProductScheme) {
+TEST(UrlDisplayTest, HoverCardAddressHidesNewTabPagesAndTheBookmarksLineAndShowsTheProductScheme) {
   const struct { const wchar_t* in; const wchar_t* out; bool flag; } cases[] = {
       {L"chrome://newtab/", L"", true},
       {L"chrome://new-tab-page/", L"", true},
@@ -192,7 +192,7 @@ TEST(UrlDisplayTest, HoverCardAddressHidesNewTabAndExtensionPagesAndShowsTheProd
       {L"chrome://bookmark", L"ixo://bookmark", true},
       {L"https://example.com/", L"https://example.com/", true},
       {L"chrome-extension://mkahbbkbljodhaankknehccjipakcdlc/folio.html",
-       L"chrome-extension://mkahbbkbljodhaankknehccjipakcdlc/folio.html", false},
+       L"chrome-extension://mkahbbkbljodhaankknehccjipakcdlc/folio.html", true},
   };
   for (const auto& c : cases) {
     std::wstring url = c.in;
