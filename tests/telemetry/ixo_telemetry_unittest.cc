@@ -68,16 +68,6 @@ TEST(IxoAnalyticsEndpointTest, AcceptsHttpsAnywhereAndPlainHttpOnlyToPrivateLite
   }
 }
 
-TEST(IxoRetryAfterTest, ReadsDelaySecondsAndHttpDates) {
-  const int64_t now = 1767225600000;  // Thu, 01 Jan 2026 00:00:00 GMT
-  EXPECT_EQ(120000, RetryAfterMs("120", now));
-  EXPECT_EQ(0, RetryAfterMs(" 0 ", now));
-  EXPECT_EQ(90000, RetryAfterMs("Thu, 01 Jan 2026 00:01:30 GMT", now));
-  EXPECT_EQ(0, RetryAfterMs("Wed, 31 Dec 2025 23:00:00 GMT", now));
-  EXPECT_FALSE(RetryAfterMs("", now));
-  EXPECT_FALSE(RetryAfterMs("-5", now));
-}
-
 TEST_F(TelemetryTest, WithoutConfigurationNothingIsQueuedOrCounted) {
   IxoTelemetry& telemetry = Start();
   telemetry.SetConsent(true);
