@@ -51,6 +51,8 @@ TEST(IxoAnalyticsEndpointTest, AcceptsHttpsAnywhereAndPlainHttpOnlyToPrivateLite
       {"https://collector.example:/", false},
       {"https://collector.example:0/", false},
       {"https://collector.example:65536/", false},
+      {"https://collector.example:0008443/", true, L"collector.example", L"/", 8443, true},
+      {"https://collector.example:99999999999/", false},
       {"https://collector.example:8a/", false},
       {"https:///path", false},
       {"ftp://collector.example/", false},
