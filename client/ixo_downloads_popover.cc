@@ -82,16 +82,8 @@ void IxoDownloadsPopover::Toggle(HWND owner, const RECT& anchor, const IxoPalett
   auto* popover = new IxoDownloadsPopover(framework, window);
   IxoPopupAnchor& a = popover->anchor_;
   a.rect = anchor;
-  // The sidebar's button sits at the window's bottom: above it. A toolbar
-  // place at the top opens below it, its right edge on the button's when
-  // the button is on the window's right, so the panel stays inside the
-  // window instead of being pushed to the screen's top.
-  RECT frame{};
-  const bool framed = owner && GetWindowRect(owner, &frame);
-  const bool atTop = framed && anchor.top < (frame.top + frame.bottom) / 2;
-  const bool atRight = framed && anchor.left > (frame.left + frame.right) / 2;
-  a.side = atTop ? 0 : 1;
-  a.alignment = atTop && atRight ? 3 : 0;
+  a.side = 1;
+  a.alignment = 0;
   a.gap = 8;
   a.margin = 0;
   a.flip = false;
@@ -378,8 +370,7 @@ void IxoDownloadsPopover::PaintRow(HDC dc, int row, const RECT&) {
   for (int k = 0; k < n; ++k) {
     const RECT button = ButtonRect(row, k);
     if (row == hoverRow_ && k == hoverButton_ && buttons[k].enabled) {
-      // The palette's hover colour stands for the selected-row colour.
-      FillRoundRect(dc, &button, Scale(6), p.hover);
+      FillRoundRect(dc, &button, Scale(6), p.pressed);  // the selected-row colour
     }
     DrawDownloadLine(dc, std::wstring(1, buttons[k].glyph), button, glyphs,
              buttons[k].enabled ? p.text : p.textTertiary, kLine | DT_CENTER);

@@ -1,4 +1,4 @@
-// IxoDownloadsPopover: the panel at a shell window's downloads button that
+// IxoDownloadsPopover: the panel above a shell window's downloads button that
 // lists the downloads of its engine window, one row each with the file's
 // icon, name, status, progress or details and up to three action buttons,
 // and a footer button to the full downloads list. The list is re-read twice
@@ -28,9 +28,9 @@ void StrokeDownloadSurfaceBorder(HDC dc, const RECT& client, COLORREF colour);
 
 class IxoDownloadsPopover final : public IxoPopover {
  public:
-  // Opens the popover at `anchor` (screen coordinates), above it in the
-  // window's lower half and below it in the upper, or closes the
-  // open one; a click that just closed it does not reopen it.
+  // Opens the popover above `anchor` (screen coordinates), left edges
+  // aligned, or closes the open one; a click that just closed it does not
+  // reopen it.
   static void Toggle(HWND owner, const RECT& anchor, const IxoPalette& palette,
                      ixo_framework::IxoFramework* framework, ixo_framework::WindowId window);
   static IxoDownloadsPopover* Current();

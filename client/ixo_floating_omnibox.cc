@@ -127,7 +127,7 @@ void IxoFloatingOmnibox::Paint(HDC dc, const RECT&) {
   RECT c{};
   GetClientRect(Hwnd(), &c);
   const IxoPalette& p = palette();
-  HBRUSH back = CreateSolidBrush(p.background);
+  HBRUSH back = CreateSolidBrush(p.card);  // the window colour, as the focused field
   FillRect(dc, &c, back);
   DeleteObject(back);
   OutlineWhenSquare(dc, c);
@@ -152,14 +152,14 @@ LRESULT IxoFloatingOmnibox::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
   }
   if (message == WM_CTLCOLOREDIT && edit_ && reinterpret_cast<HWND>(lParam) == edit_) {
     const IxoPalette& p = palette();
-    if (!editBrush_ || editBrushColor_ != p.background) {
+    if (!editBrush_ || editBrushColor_ != p.card) {
       if (editBrush_) DeleteObject(editBrush_);
-      editBrush_ = CreateSolidBrush(p.background);
-      editBrushColor_ = p.background;
+      editBrush_ = CreateSolidBrush(p.card);
+      editBrushColor_ = p.card;
     }
     HDC dc = reinterpret_cast<HDC>(wParam);
     SetTextColor(dc, p.text);
-    SetBkColor(dc, p.background);
+    SetBkColor(dc, p.card);
     *handled = true;
     return reinterpret_cast<LRESULT>(editBrush_);
   }

@@ -3,6 +3,7 @@
 #include "ixo_group_overview.h"
 
 #include <algorithm>
+#include <map>
 
 #include "ixo_internal_pages.h"
 #include "ixo_shapes.h"
@@ -53,32 +54,37 @@ bool In(const RECT& r, POINT p) {
 IxoGroupOverview::IxoGroupOverview(IxoShellWindow* shell, std::string groupId)
     : shell_(shell), groupId_(std::move(groupId)) {}
 
-IxoGroupOverview::~IxoGroupOverview() {
-  if (g_open == this) g_open = nullptr;
-}
+IxoGroupOverview::~IxoGroupOverview() = default;
 
 ixo_framework::IxoFramework* IxoGroupOverview::Framework() const {
   IxoShellWindowHosts* hosts = shell_ ? shell_->hosts() : nullptr;
   return hosts ? hosts->framework() : nullptr;
 }
 
+const EngineWindowCache* IxoGroupOverview::Cache() const {
+  return shell_ ? shell_->params().cache : nullptr;
+}
+
 ixo_framework::WindowId IxoGroupOverview::EngineWindow() const {
   if (!shell_) return 0;
   const ixo_framework::WindowId presented = shell_->ActiveBrowserId();
   if (presented > 0) return presented;
-  for (const auto& [space, window] : shell_->host().spaces()) {
-    if (window > 0) return window;
+  const std::map<std::string, ixo_framework::WindowId>& spaces = shell_->host().spaces();
+  for (const std::string& space : shell_->host().order()) {
+    auto it = spaces.find(space);
+    if (it != spaces.end() && it->second > 0) return it->second;
   }
   return 0;
 }
 
 std::string IxoGroupOverview::TabSignature() const {
   const ixo_framework::WindowId window = EngineWindow();
-  IxoShellWindowHosts* hosts = shell_ ? shell_->hosts() : nullptr;
-  ixo_framework::WindowSnapshot snapshot;
-  if (window <= 0 || !hosts || !hosts->sidebar_host().WindowSnapshot(window, &snapshot)) return {};
+  const EngineWindowCache* cache = Cache();
+  const ixo_framework::WindowSnapshot* snapshot =
+      window > 0 && cache ? cache->Find(window) : nullptr;
+  if (!snapshot) return {};
   std::string out;
-  for (const ixo_framework::WindowSnapshotTab& tab : snapshot.tabs) {
+  for (const ixo_framework::WindowSnapshotTab& tab : snapshot->tabs) {
     if (tab.group_token != groupId_) continue;
     out += std::to_string(tab.tab_id) + ":" + tab.title + "\n";
   }
@@ -89,15 +95,17 @@ void IxoGroupOverview::Rebuild() {
   cards_.clear();
   signature_ = TabSignature();
   const ixo_framework::WindowId window = EngineWindow();
-  IxoShellWindowHosts* hosts = shell_ ? shell_->hosts() : nullptr;
+  const EngineWindowCache* cache = Cache();
   ixo_framework::IxoFramework* framework = Framework();
-  ixo_framework::WindowSnapshot snapshot;
-  if (window > 0 && hosts && framework && hosts->sidebar_host().WindowSnapshot(window, &snapshot)) {
-    for (const ixo_framework::WindowSnapshotTab& tab : snapshot.tabs) {
+  const ixo_framework::WindowSnapshot* snapshot =
+      window > 0 && cache ? cache->Find(window) : nullptr;
+  if (snapshot && framework) {
+    for (const ixo_framework::WindowSnapshotTab& tab : snapshot->tabs) {
       if (tab.group_token != groupId_) continue;
       GroupOverviewCard card;
       card.tabId = tab.tab_id;
-      card.title = Utf8ToWide(InternalPageTitle(tab.title, tab.url, tab.url));
+      card.title = Utf8ToWide(
+          InternalPageTitle(tab.title, tab.url, cache->WindowText(window, tab.tab_id)));
       int32_t w = 0;
       int32_t h = 0;
       const uint32_t* image = framework->GetTabImagePixels(window, tab.tab_id, &w, &h);
@@ -124,9 +132,7 @@ void IxoGroupOverview::Layout() {
   const int cardH = Scale(kCardHeight);
   columns_ = std::max(1, (width - 2 * margin + gap) / (cardW + gap));
   const int count = static_cast<int>(cards_.size());
-  const int rows = (count + columns_ - 1) / columns_;
-  const int content = count == 0 ? 0 : rows * cardH + 2 * margin + (rows - 1) * gap;
-  scroll_ = std::clamp(scroll_, 0, std::max(0, content - height));
+  scroll_ = std::clamp(scroll_, 0, std::max(0, ContentHeight() - height));
   for (int i = 0; i < count; ++i) {
     const int r = i / columns_;
     const int c = i % columns_;
@@ -140,6 +146,13 @@ void IxoGroupOverview::Layout() {
     cards_[i].closeRect = RECT{card.right - inset - size, card.top + inset, card.right - inset,
                                card.top + inset + size};
   }
+}
+
+int IxoGroupOverview::ContentHeight() const {
+  const int count = static_cast<int>(cards_.size());
+  if (count == 0) return 0;
+  const int rows = (count + columns_ - 1) / columns_;
+  return rows * Scale(kCardHeight) + 2 * Scale(kMargin) + (rows - 1) * Scale(kGap);
 }
 
 void IxoGroupOverview::OnSize(int, int) { Layout(); }
@@ -222,13 +235,49 @@ void IxoGroupOverview::OnLButtonDown(int, POINT point) {
   CloseGroupOverview();
 }
 
-void IxoGroupOverview::OnMouseWheel(int delta, POINT) {
-  scroll_ -= delta * Scale(kCardHeight) / (2 * WHEEL_DELTA);
+void IxoGroupOverview::ScrollBy(int delta) {
+  const int before = scroll_;
+  scroll_ += delta;
   Layout();
-  Invalidate();
+  if (scroll_ != before) Invalidate();
+}
+
+void IxoGroupOverview::OnMouseWheel(int delta, POINT) { ScrollBy(-delta / 2); }
+
+bool IxoGroupOverview::OnKeyDown(UINT virtualKey) {
+  RECT client{};
+  if (Hwnd()) GetClientRect(Hwnd(), &client);
+  const int row = Scale(kCardHeight) + Scale(kGap);
+  const int page = std::max(static_cast<int>(client.bottom - client.top) - row, row);
+  switch (virtualKey) {
+    case VK_SPACE:
+    case VK_NEXT: ScrollBy(page); return true;
+    case VK_PRIOR: ScrollBy(-page); return true;
+    case VK_END: ScrollBy(ContentHeight()); return true;
+    case VK_HOME: ScrollBy(-ContentHeight()); return true;
+    case VK_DOWN: ScrollBy(row); return true;
+    case VK_UP: ScrollBy(-row); return true;
+    default: return IxoLayerWindow::OnKeyDown(virtualKey);
+  }
 }
 
 void IxoGroupOverview::OnEscape() { CloseGroupOverview(); }
+
+LRESULT IxoGroupOverview::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
+  if (message == WM_KILLFOCUS) {
+    // Clicking anywhere else closes it; a window already being closed is no
+    // longer the open one.
+    if (g_open == this) CloseGroupOverview();
+    *handled = true;
+    return 0;
+  }
+  return IxoLayerWindow::OnMessage(message, wParam, lParam, handled);
+}
+
+void IxoGroupOverview::OnDestroy() {
+  if (g_open == this) g_open = nullptr;
+  IxoLayerWindow::OnDestroy();
+}
 
 void ShowGroupOverview(IxoShellWindow* shell, const std::string& groupId) {
   CloseGroupOverview();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ixo_engine_window_cache.h"
 #include "ixo_framework.h"
 #include "ixo_layer_window.h"
 
@@ -44,13 +45,17 @@ class IxoGroupOverview final : public IxoLayerWindow {
   void ResolvePalette(IxoPalette* out) override;
   void OnLButtonDown(int hitIndex, POINT point) override;
   void OnMouseWheel(int delta, POINT point) override;
+  bool OnKeyDown(UINT virtualKey) override;
   void OnEscape() override;
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override;
+  void OnDestroy() override;
   void OnSize(int width, int height) override;
 
   IxoShellWindow* shell() const { return shell_; }
   const std::string& group_id() const { return groupId_; }
   const std::vector<GroupOverviewCard>& cards() const { return cards_; }
   int columns() const { return columns_; }
+  int scroll() const { return scroll_; }
 
   // The engine window the shell presents, else its first hosted Space's; 0 none.
   ixo_framework::WindowId EngineWindow() const;
@@ -62,6 +67,11 @@ class IxoGroupOverview final : public IxoLayerWindow {
   friend void ShowGroupOverview(IxoShellWindow* shell, const std::string& groupId);
   friend void RefreshGroupOverview(IxoShellWindow* shell);
   ixo_framework::IxoFramework* Framework() const;
+  const EngineWindowCache* Cache() const;
+  // The grid's full height, margins included; 0 without cards.
+  int ContentHeight() const;
+  // Moves the grid by `delta` pixels; repaints when the clamped offset moved.
+  void ScrollBy(int delta);
 
   IxoShellWindow* shell_;  // Not owned.
   std::string groupId_;

@@ -126,14 +126,9 @@ std::string HistoryUrlHost(const std::string& url) {
   if (end != std::string::npos) host.resize(end);
   const size_t at = host.rfind('@');
   if (at != std::string::npos) host.erase(0, at + 1);
-  // A bracketed IPv6 host ends at its ']'; any other at its port's ':'.
-  const size_t close = host.rfind(']');
+  // A bracketed IPv6 literal keeps its colons, and with them its port.
   const size_t colon = host.rfind(':');
-  if (!host.empty() && host[0] == '[' && close != std::string::npos) {
-    host.resize(close + 1);
-  } else if (close == std::string::npos && colon != std::string::npos) {
-    host.resize(colon);
-  }
+  if (host.find(']') == std::string::npos && colon != std::string::npos) host.resize(colon);
   for (char& c : host) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }

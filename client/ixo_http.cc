@@ -340,10 +340,7 @@ HttpResponse Run(const Exchange& x) {
 
   ReadStatus(request.get(), &response.status);
   response.ok = true;
-  if (!x.no_redirect) {
-    ReadDate(request.get(), &response);
-    response.retry_after = ReadHeaderText(request.get(), WINHTTP_QUERY_RETRY_AFTER, 256);
-  }
+  if (!x.no_redirect) ReadDate(request.get(), &response);
   if (x.no_redirect && response.status >= 300 && response.status <= 399) {
     ReadLocation(request.get(), &response);
   }

@@ -22,7 +22,6 @@ struct HttpResponse {
   int64_t date_ms = 0;  // server Date as ms since 1970 UTC; only when has_date
   bool has_date = false;
   std::string location;  // redirect target; filled by HttpRequestNoRedirect only
-  std::string retry_after;  // the Retry-After header as sent; HttpRequest only
   // The body ended early: a read failed or fewer bytes than Content-Length
   // arrived. ok is then false and body empty.
   bool truncated = false;

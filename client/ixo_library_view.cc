@@ -338,7 +338,10 @@ void LibraryView::EndRename(bool commit) {
 
 void LibraryView::FocusIfForeground() {
   if (!Hwnd()) return;
-  if (GetForegroundWindow() == GetAncestor(Hwnd(), GA_ROOT)) SetFocus(Hwnd());
+  if (GetForegroundWindow() != GetAncestor(Hwnd(), GA_ROOT)) return;
+  // The rename and search fields keep the focus they have.
+  const HWND focused = GetFocus();
+  if (!focused || (focused != Hwnd() && !IsChild(Hwnd(), focused))) SetFocus(Hwnd());
 }
 
 void LibraryView::HandleEscape() {
@@ -354,7 +357,7 @@ void LibraryView::HandleEscape() {
     CloseCreatePanel();
     return;
   }
-  if (section_ == kLibraryDownloads && searchEdit_ && GetWindowTextLengthW(searchEdit_) > 0) {
+  if (searchEdit_ && GetFocus() == searchEdit_ && GetWindowTextLengthW(searchEdit_) > 0) {
     SetWindowTextW(searchEdit_, L"");
     return;
   }

@@ -672,7 +672,7 @@ void IxoOmniboxSession::PaintPopup(HWND popup, HDC dc) {
     }
     RECT icon{row.left + host_.Scale(4), row.top, row.left + host_.Scale(28), row.bottom};
     bool drewFavicon = false;
-    if (framework && window > 0 && !m.url.empty() && m.type.find("search") == std::string::npos) {
+    if (framework && window > 0 && !m.url.empty() && m.type.find("history") != std::string::npos) {
       int32_t w = 0, h = 0;
       const uint32_t* pixels =
           framework->GetFaviconPixels(window, WideToUtf8(m.url).c_str(), &w, &h);

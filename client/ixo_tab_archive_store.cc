@@ -233,21 +233,6 @@ std::map<std::string, int64_t> IxoTabArchiveStore::LoadActivity(
   return activity;
 }
 
-std::map<std::string, IxoTabActivity> IxoTabArchiveStore::LoadActivityEntries(
-    const std::set<std::string>& keys) {
-  std::map<std::string, IxoTabActivity> activity;
-  if (!IsOpen()) return activity;
-  IxoSqlStatement s(db_, "SELECT profileId, lastUsedAt FROM tabArchiveActivity WHERE key = ?;");
-  const bool batched = keys.size() > 1 && db_.Execute("BEGIN;") == kSqlOk;
-  for (const std::string& key : keys) {
-    s.BindText(1, key);
-    if (s.Step() == kSqlRow) activity[key] = IxoTabActivity{s.ColumnText(0), s.ColumnInt64(1)};
-    s.Reset();
-  }
-  if (batched) (void)db_.Execute("COMMIT;");
-  return activity;
-}
-
 bool IxoTabArchiveStore::SaveActivity(const std::map<std::string, IxoTabActivity>& entries) {
   if (!IsOpen()) return false;
   IxoSqlStatement s(db_,

@@ -59,8 +59,6 @@ class IxoTabArchiveStore {
   std::map<std::string, IxoTabArchivePreference> LoadPreferences();
   bool SetPreference(const std::string& profile_id, int32_t idle_minutes, int64_t now);
   std::map<std::string, int64_t> LoadActivity(const std::set<std::string>& keys);
-  // The same with each row's profile, as it was saved.
-  std::map<std::string, IxoTabActivity> LoadActivityEntries(const std::set<std::string>& keys);
   bool SaveActivity(const std::map<std::string, IxoTabActivity>& entries);
   // Rows used before `cutoff` go; rows at `cutoff` stay.
   bool PruneActivity(int64_t cutoff);

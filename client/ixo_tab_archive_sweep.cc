@@ -223,9 +223,10 @@ void IxoTabArchive::Sweep(int64_t skew_ms) {
       if (!activity_.count(key)) missing.insert(key);
     }
   }
-  // Rows read with their profile are only written again when they change.
-  for (auto& [key, stored] : store_.LoadActivityEntries(missing)) {
-    activity_[key] = std::move(stored);
+  // A row read back carries no profile, so the update below writes it again
+  // under the profile of the unit that holds the tab now.
+  for (const auto& [key, last_used] : store_.LoadActivity(missing)) {
+    activity_[key] = IxoTabActivity{std::string(), last_used};
   }
   for (const IxoArchiveUnit& unit : units) {
     for (const WindowSnapshotTab& tab : unit.tabs) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ixo_dispatched_calls.h"
+#include "ixo_internal_pages.h"
 #include "ixo_shapes.h"
 #include "ixo_shell_window.h"
 #include "ixo_text_conversion.h"
@@ -30,13 +31,11 @@ std::unique_ptr<IxoTabSwitch> g_switcher;
 UINT_PTR g_closeTimer = 0;
 void (*g_commitHookForTesting)() = nullptr;
 
-// The title a tile shows: the page's, else its address, else the text the
-// engine keeps for the tab.
+// The title a tile shows, as tabs name themselves; the text the engine keeps
+// for the tab stands in for a missing address.
 std::wstring CandidateTitle(const EngineWindowCache& cache, ixo_framework::WindowId window,
                             const ixo_framework::WindowSnapshotTab& tab) {
-  if (!tab.title.empty()) return Utf8ToWide(tab.title);
-  if (!tab.url.empty()) return Utf8ToWide(tab.url);
-  return Utf8ToWide(cache.WindowText(window, tab.tab_id));
+  return Utf8ToWide(InternalPageTitle(tab.title, tab.url, cache.WindowText(window, tab.tab_id)));
 }
 
 // Copies engine pixels of width x height 32-bit values, when there are any.

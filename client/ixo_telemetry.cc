@@ -11,6 +11,7 @@
 
 #include <objbase.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -99,9 +100,10 @@ std::optional<AnalyticsEndpoint> ParseAnalyticsEndpoint(std::string_view url) {
   if (const size_t colon = authority.find(':'); colon != std::string_view::npos) {
     host = authority.substr(0, colon);
     const std::string_view digits = authority.substr(colon + 1);
-    if (!AllDigits(digits) || digits.size() > 5) return std::nullopt;
+    if (!AllDigits(digits)) return std::nullopt;
     port = 0;
-    for (char c : digits) port = port * 10 + static_cast<unsigned>(c - '0');
+    // Held above the range once past it, so that leading zeros still count.
+    for (char c : digits) port = std::min(port * 10 + static_cast<unsigned>(c - '0'), 65536u);
     if (port < 1 || port > 65535) return std::nullopt;
   }
   if (host.empty()) return std::nullopt;

@@ -42,10 +42,6 @@ std::string_view AllowedPropertyKeys(std::string_view module);
 // "$lib", "$app_version", "$os" and the others added to every "posthog" event.
 base::DictValue BuildSuperProperties();
 
-// Milliseconds a Retry-After value asks for (delay seconds or an HTTP date,
-// against `now_ms`); nothing when absent or unreadable.
-std::optional<int64_t> RetryAfterMs(std::string_view value, int64_t now_ms);
-
 class IxoTelemetry : public std::enable_shared_from_this<IxoTelemetry> {
  public:
   // Time as the pipeline sees it, so back-off is driven without sleeping.
@@ -108,7 +104,6 @@ class IxoTelemetry : public std::enable_shared_from_this<IxoTelemetry> {
     bool ok = false;
     int32_t status = 0;
     std::string error;
-    std::optional<int64_t> retry_after_ms;
   };
   PostResult PostBatch(const std::string& body);
 

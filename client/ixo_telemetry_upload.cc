@@ -37,25 +37,6 @@ std::string UtcTimestamp(int64_t ms) {
 
 }  // namespace
 
-std::optional<int64_t> RetryAfterMs(std::string_view value, int64_t now_ms) {
-  const std::string_view text = TrimWhitespaceAscii(value, kTrimAll);
-  if (text.empty()) return std::nullopt;
-  int64_t seconds = 0;
-  if (StringToInt64(text, &seconds)) {
-    if (seconds < 0) return std::nullopt;
-    return std::min<int64_t>(seconds, INT64_MAX / 1000) * 1000;
-  }
-  SYSTEMTIME st;
-  FILETIME ft;
-  if (!WinHttpTimeToSystemTime(Utf8ToWide(text).c_str(), &st) || !SystemTimeToFileTime(&st, &ft)) {
-    return std::nullopt;
-  }
-  const int64_t units =
-      static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
-  const int64_t at = units / 10000 - 11644473600000LL;
-  return std::max<int64_t>(0, at - now_ms);
-}
-
 DWORD WINAPI IxoTelemetry::UploaderMain(void* param) noexcept {
   std::unique_ptr<std::shared_ptr<IxoTelemetry>> self(
       static_cast<std::shared_ptr<IxoTelemetry>*>(param));
@@ -77,7 +58,6 @@ void IxoTelemetry::RunUploader() {
   uint32_t delay = 0;
   bool first_failure = true;
   for (;;) {
-    int64_t not_before = 0;  // a Retry-After the collector asked for
     std::deque<TelemetryEvent> batch = TakeBatch();
     if (!batch.empty()) {
       const std::string body = BuildBatchBody(batch);
@@ -101,11 +81,6 @@ void IxoTelemetry::RunUploader() {
           } else if (consent_) {
             requeue = true;
             delay = first_failure ? kFirstBackoffMs : std::min(delay * 2, kMaxBackoffMs);
-            if (result.retry_after_ms) {
-              const int64_t asked = std::min<int64_t>(*result.retry_after_ms, kMaxBackoffMs);
-              delay = std::max(delay, static_cast<uint32_t>(asked));
-              not_before = clock_->NowMs() + asked;
-            }
           } else {
             dropped_ += batch.size() + queue_.size();
             queue_.clear();
@@ -123,16 +98,9 @@ void IxoTelemetry::RunUploader() {
     } else {
       delay = 0;
     }
-    // A capture ends a back-off wait early, but never a wait the collector
-    // asked for.
-    uint32_t wait = delay ? delay : kIdleWaitMs;
-    for (;;) {
-      clock_->WaitForWake(wake_, wait);
-      if (stopping()) return;
-      const int64_t left = not_before - clock_->NowMs();
-      if (left <= 0) break;
-      wait = static_cast<uint32_t>(left);
-    }
+    // A capture ends a back-off wait early.
+    clock_->WaitForWake(wake_, delay ? delay : kIdleWaitMs);
+    if (stopping()) return;
     first_failure = delay == 0;
   }
 }
@@ -211,7 +179,6 @@ IxoTelemetry::PostResult IxoTelemetry::PostBatch(const std::string& body) {
     return result;
   }
   result.error = "http " + std::to_string(response.status);
-  result.retry_after_ms = RetryAfterMs(response.retry_after, clock_->NowMs());
   return result;
 }
 

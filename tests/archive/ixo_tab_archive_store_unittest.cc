@@ -131,14 +131,6 @@ TEST_F(IxoTabArchiveStoreTest, ActivityIsSavedLoadedAndPrunedAtTheCutOff) {
             "k2|1000\nk3|5000\n");
 }
 
-TEST_F(IxoTabArchiveStoreTest, ActivityReadsBackWithTheProfileItWasSavedFor) {
-  ASSERT_TRUE(store_.SaveActivity({{"k1", {"Default", 999}}, {"k2", {"Other", 5000}}}));
-  const std::map<std::string, IxoTabActivity> got = store_.LoadActivityEntries({"k2", "none"});
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got.at("k2").profileId, "Other");
-  EXPECT_EQ(got.at("k2").lastUsedAt, 5000);
-}
-
 TEST_F(IxoTabArchiveStoreTest, AFileFromBeforeThePendingIndexGainsItAndKeepsItsEntries) {
   IxoTabArchiveRecord waiting = Entry("w", "Default", 20);
   waiting.isPending = true;

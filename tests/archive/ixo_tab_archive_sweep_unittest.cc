@@ -242,17 +242,19 @@ TEST_F(IxoTabArchiveSweepTest, AnEntryWhoseTabsStayOpenIsWithdrawnAfterFifteenSe
   EXPECT_TRUE(archive_.being_archived().empty());
 }
 
-TEST_F(IxoTabArchiveSweepTest, AfterAReopenOnlyTheActivityThatMovedIsWrittenBack) {
+TEST_F(IxoTabArchiveSweepTest, AfterAReopenEveryRowReadBackIsWrittenUnderItsUnitsProfile) {
   host_.windows[1].tabs.push_back(Tab(2, "https://idle.test/"));
   host_.windows[1].tabs.push_back(Tab(3, "https://used.test/"));
   archive_.SetProfileIdleMinutes("P", 720);
   ReportIdleFor(0);
   archive_.Sweep(0);
-  // Every write of an activity row from now on is recorded beside it.
+  // Every write of an activity row from now on is recorded beside it; the idle
+  // tab's row names a profile that no longer holds it.
   archive_.OpenStore(std::wstring());
   ASSERT_EQ(dir_.Sqlite(kTabArchiveDatabaseName,
                         "CREATE TABLE written (key TEXT); CREATE TRIGGER noteWrite AFTER INSERT ON "
-                        "tabArchiveActivity BEGIN INSERT INTO written VALUES (new.key); END;"),
+                        "tabArchiveActivity BEGIN INSERT INTO written VALUES (new.key); END; "
+                        "UPDATE tabArchiveActivity SET profileId = 'Old' WHERE key LIKE '%idle%';"),
             "");
   archive_.OpenStore(dir_.path());
   now_ += 60000;
@@ -266,6 +268,7 @@ TEST_F(IxoTabArchiveSweepTest, AfterAReopenOnlyTheActivityThatMovedIsWrittenBack
                         "SELECT replace(key, char(31), ' '), profileId, lastUsedAt - " +
                             std::to_string(kStart) + " FROM tabArchiveActivity ORDER BY 1;"),
             "P s1 https://active.test/\n"
+            "P s1 https://idle.test/\n"
             "P s1 https://used.test/\n"
             "P s1 https://active.test/|P|60000\n"
             "P s1 https://idle.test/|P|0\n"

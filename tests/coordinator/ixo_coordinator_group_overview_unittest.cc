@@ -1,8 +1,10 @@
 // A double click on a tab group's header in the vertical sidebar of a shell
 // window the coordinator made opens the group's overview over the page, and
-// the header is outlined while it is open.
+// the header is outlined while it is open; keys and the wheel scroll the
+// overview, and a click elsewhere closes it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_group_overview.h"
+#include "ixo_omnibox_session_access.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -35,24 +38,46 @@ std::vector<COLORREF> Pixels(const RECT& r) {
   return out;
 }
 
+// The shell window the coordinator makes for a new engine window, placed at
+// the given height in the balanced layout and brought to the front.
+IxoShellWindow* OpenBalancedShell(BuiltInCoordinator& built, ixo_framework::WindowId* window,
+                                  int height) {
+  *window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "",
+                                                "https://one.example/");
+  IxoShellWindow* shell = nullptr;
+  if (*window <= 0 || !PumpUntil(
+                          [&] {
+                            shell = dynamic_cast<IxoShellWindow*>(
+                                built.coordinator().shell_table().FindByKey(*window));
+                            return shell != nullptr;
+                          },
+                          5000)) {
+    return nullptr;
+  }
+  SetWindowPos(shell->window_handle(), HWND_TOP, 30, 30, 1100, height, SWP_SHOWWINDOW);
+  SetForegroundWindow(shell->window_handle());
+  shell->SetLayoutMode(kIxoShellLayoutBalanced);
+  return shell;
+}
+
+// A double click on the sidebar's first group header, as a person does it.
+void DoubleClickFirstHeader(HWND hwnd, IxoSidebarViewAccess* view) {
+  RECT screen = view->GroupHeaders().front().rect;
+  MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&screen), 2);
+  const POINT at{screen.left + (screen.right - screen.left) * 2 / 3,
+                 (screen.top + screen.bottom) / 2};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                   std::to_wstring(at.y) + L" click --repeat 2 --delay 80 1"));
+}
+
 TEST(CoordinatorGroupOverviewTest, ADoubleClickOnAGroupHeaderOpensItsOverviewAndOutlinesIt) {
   BuiltInCoordinator built;
   ASSERT_TRUE(built.started());
   auto& engine = built.engine();
-  const ixo_framework::WindowId window = engine.OpenWindowForTesting(
-      ixo_framework::kUser, "Default", "", "https://one.example/");
-  ASSERT_GT(window, 0);
-  IxoShellWindow* shell = nullptr;
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        shell = dynamic_cast<IxoShellWindow*>(built.coordinator().shell_table().FindByKey(window));
-        return shell != nullptr;
-      },
-      5000));
+  ixo_framework::WindowId window = 0;
+  IxoShellWindow* shell = OpenBalancedShell(built, &window, 700);
+  ASSERT_NE(shell, nullptr);
   HWND hwnd = shell->window_handle();
-  SetWindowPos(hwnd, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
-  SetForegroundWindow(hwnd);
-  shell->SetLayoutMode(kIxoShellLayoutBalanced);
   ixo_framework::TabId second = 0, third = 0;
   engine.OpenTab(&second, window, "https://two.example/");
   engine.OpenTab(&third, window, "https://three.example/");
@@ -109,6 +134,92 @@ TEST(CoordinatorGroupOverviewTest, ADoubleClickOnAGroupHeaderOpensItsOverviewAnd
   ASSERT_FALSE(view->GroupHeaders().empty());
   EXPECT_TRUE(EqualRect(&view->GroupHeaders().front().rect, &header.rect));
   EXPECT_NE(Pixels(screen), outlined) << "the header loses its outline with the overview";
+  ixo_test::RunXdotool(L"mousemove 1 1");
+}
+
+TEST(CoordinatorGroupOverviewTest, KeysAndTheWheelScrollTheOverviewAndAClickElsewhereClosesIt) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  auto& engine = built.engine();
+  ixo_framework::WindowId window = 0;
+  // Low enough that the group's cards need three rows and scroll.
+  IxoShellWindow* shell = OpenBalancedShell(built, &window, 480);
+  ASSERT_NE(shell, nullptr);
+  HWND hwnd = shell->window_handle();
+  const ixo_framework::TabId first = engine.FindWindow(window)->tabs[0].id;
+  std::string ids = "[" + std::to_string(first);
+  for (int i = 2; i <= 7; ++i) {
+    ixo_framework::TabId tab = 0;
+    engine.OpenTab(&tab, window, ("https://t" + std::to_string(i) + ".example/").c_str());
+    ids += "," + std::to_string(tab);
+  }
+  ids += "]";
+  // The first tab active keeps the group's header in view at the list's top.
+  engine.ActivateTab(window, first);
+  ASSERT_NE(engine.CreateTabGroup(window, ids.c_str()), nullptr);
+  IxoSidebarViewAccess* view = shell->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+  // The header where it settles, in the window that has the foreground.
+  RECT last{};
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        shell->InvalidateModel();
+        view->Refresh();
+        if (view->GroupHeaders().empty()) return false;
+        const RECT now = view->GroupHeaders().front().rect;
+        const bool settled = EqualRect(&now, &last) && GetForegroundWindow() == hwnd;
+        last = now;
+        return settled;
+      },
+      5000));
+  DoubleClickFirstHeader(hwnd, view);
+  ASSERT_TRUE(PumpUntil(IsGroupOverviewOpen, 3000)) << "the double click opens the overview";
+  IxoGroupOverview* overview = OpenGroupOverview();
+  ASSERT_NE(overview, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == overview->Hwnd(); }, 3000));
+
+  RECT client{};
+  GetClientRect(overview->Hwnd(), &client);
+  const int count = static_cast<int>(overview->cards().size());
+  ASSERT_EQ(count, 8) << "seven tabs and the add card";
+  const int rows = (count + overview->columns() - 1) / overview->columns();
+  const int content = rows * 190 + 64 + (rows - 1) * 20;
+  const int most = content - client.bottom;
+  ASSERT_GT(most, 210) << "the cards must scroll by more than a row";
+  const int page = std::max(static_cast<int>(client.bottom) - 210, 210);
+  const struct {
+    const wchar_t* input;
+    int step;
+  } cases[] = {
+      {L"key Down", 210},        {L"key Up", -210},          {L"key End", content},
+      {L"key Home", -content},   {L"key Next", page},        {L"key Prior", -page},
+      {L"key space", page},      {L"click 5", 60},           {L"click 4", -60},
+      {L"key Home", -content},
+  };
+  POINT middle{client.right / 2, client.bottom / 2};
+  ClientToScreen(overview->Hwnd(), &middle);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(middle.x) + L" " +
+                                   std::to_wstring(middle.y)));
+  int expected = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    expected = std::clamp(expected + c.step, 0, most);
+    ASSERT_TRUE(ixo_test::RunXdotool(c.input));
+    EXPECT_TRUE(PumpUntil([&] { return overview->scroll() == expected; }, 3000))
+        << "scroll " << overview->scroll() << ", expected " << expected;
+    EXPECT_EQ(overview->cards()[0].cardRect.top, 32 - expected);
+    ASSERT_TRUE(IsGroupOverviewOpen());
+  }
+
+  // A click into the address field takes the keys, and the overview goes.
+  HWND field = shell->omnibox_session() ? shell->omnibox_session()->MainField() : nullptr;
+  ASSERT_NE(field, nullptr);
+  RECT at{};
+  GetWindowRect(field, &at);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((at.left + at.right) / 2) +
+                                   L" " + std::to_wstring((at.top + at.bottom) / 2) + L" click 1"));
+  EXPECT_TRUE(PumpUntil([] { return !IsGroupOverviewOpen(); }, 3000))
+      << "the overview stays open after losing the keys";
   ixo_test::RunXdotool(L"mousemove 1 1");
 }
 

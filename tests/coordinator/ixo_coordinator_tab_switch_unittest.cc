@@ -121,6 +121,28 @@ TEST_F(TabSwitchCandidatesTest, RecentTabsComeFirstAndNeverUsedOnesStayOut) {
   EXPECT_EQ(selected, 0);
 }
 
+TEST_F(TabSwitchCandidatesTest, TilesAreTitledAsTabsNameThemselves) {
+  const struct {
+    const char* title;
+    const char* url;
+    const wchar_t* shown;
+  } cases[] = {
+      {"Shop", "https://www.shop.test/", L"Shop"},
+      {"chrome://settings", "chrome://settings/", L"ixo://settings"},
+      {"chrome://bookmarks", "chrome://bookmarks/", L"Bookmarks"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const WindowId w = engine_->OpenWindowForTesting(ixo_framework::kUser, "P", c.title, c.url);
+    ASSERT_GT(w, 0);
+    cache_.Refresh(engine_.get(), w);
+    const TabId tab = engine_->FindWindow(w)->tabs.front().id;
+    const std::vector<TabSwitchEntry> entries = TabSwitchCandidates(Source(w, tab));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].title, c.shown);
+  }
+}
+
 TEST_F(TabSwitchCandidatesTest, OtherSpacesJoinOnlyWhenAskedAndOfTheSameProfile) {
   std::vector<TabId> here, there, elsewhere, agent;
   const WindowId w = Window("P", &here, 2);

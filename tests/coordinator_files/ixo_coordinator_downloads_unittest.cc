@@ -541,26 +541,25 @@ TEST_F(CoordinatorDownloadsTest, WithoutADownloadsButtonThePopoverOpensAtTheAppM
   ASSERT_TRUE(PumpUntil([&] { return IxoDownloadsPopover::Current() != nullptr; }, 5000));
   RECT placed{};
   GetWindowRect(IxoDownloadsPopover::Current()->Hwnd(), &placed);
-  // Below the menu button at the window's top, aligned to its left edge; not
-  // pushed up over the button to the screen's edge.
+  // Above the menu button and held on the screen, aligned to its left edge;
+  // not at the window's corner.
   EXPECT_NEAR(placed.left, menu.left, 2);
-  EXPECT_GE(placed.top, menu.bottom);
+  EXPECT_LE(placed.top, menu.top);
   Save(placed, L"coordinator_downloads_popover_at_menu.png");
 }
 
-// Ctrl+J in each layout opens the popover inside the window, where the X
-// server shows it: above the sidebar's button at the bottom, or under the top
-// bar at the window's right edge when the tabs run across the top.
-TEST_F(CoordinatorDownloadsTest, CtrlJOpensThePopoverInsideTheWindowInEveryLayout) {
+// Ctrl+J in each layout opens the popover above its button, left edges
+// aligned and held on the screen, where the X server shows it: the sidebar's
+// button at the bottom, or the menu button when the tabs run across the top.
+TEST_F(CoordinatorDownloadsTest, CtrlJOpensThePopoverAboveItsButtonInEveryLayout) {
   const struct {
     const char* what;
     IxoShellLayoutMode mode;
-    bool above;
     const wchar_t* shot;
   } cases[] = {
-      {"performance", kIxoShellLayoutPerformance, true, L"downloads_popover_performance.png"},
-      {"balanced", kIxoShellLayoutBalanced, true, L"downloads_popover_balanced.png"},
-      {"comfortable", kIxoShellLayoutComfortable, false, L"downloads_popover_comfortable.png"},
+      {"performance", kIxoShellLayoutPerformance, L"downloads_popover_performance.png"},
+      {"balanced", kIxoShellLayoutBalanced, L"downloads_popover_balanced.png"},
+      {"comfortable", kIxoShellLayoutComfortable, L"downloads_popover_comfortable.png"},
   };
   OpenShell(LinkPage("/layouts", "Layouts", "#"), "Layouts");
   // Away from the screen's corner, as a user's window is.
@@ -585,23 +584,25 @@ TEST_F(CoordinatorDownloadsTest, CtrlJOpensThePopoverInsideTheWindowInEveryLayou
     IxoDownloadsPopover* popover = IxoDownloadsPopover::Current();
     RECT placed{};
     GetWindowRect(popover->Hwnd(), &placed);
-    EXPECT_GE(placed.left, frame.left);
-    EXPECT_LE(placed.right, frame.right);
-    EXPECT_GE(placed.top, frame.top);
-    EXPECT_LE(placed.bottom, frame.bottom);
-    if (c.above) {
-      EXPECT_LE(placed.bottom, anchor.top) << "above the sidebar's button";
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT work = monitor.rcWork;
+    EXPECT_EQ(placed.left, std::min(anchor.left, work.right - (placed.right - placed.left)))
+        << "its left edge on the button's";
+    if (anchor.top - 8 - (placed.bottom - placed.top) >= work.top) {
+      EXPECT_EQ(placed.bottom, anchor.top - 8) << "8 px above the button";
     } else {
-      EXPECT_GE(placed.top, anchor.bottom) << "under the top bar";
-      EXPECT_NEAR(placed.right, anchor.right, 2) << "at the window's right edge";
+      EXPECT_EQ(placed.top, work.top) << "held at the screen's top";
     }
-    // The X server's picture: the popover's surface is inside the window, where
-    // Windows says it is.
+    // The X server's picture: the popover's surface is where Windows says it is.
+    RECT area{};
+    UnionRect(&area, &frame, &placed);
     const std::wstring shot = ixo_test::ExeDir() + L"\\" + c.shot;
-    const POINT inside{(placed.right - frame.left) - 12, (placed.bottom - frame.top) - 6};
+    const POINT inside{(placed.right - area.left) - 12, (placed.bottom - area.top) - 6};
     const COLORREF surface = popover->palette().surface;
     PumpUntil([&] {
-      return ixo_test::SaveXScreenAreaPng(frame, shot) &&
+      return ixo_test::SaveXScreenAreaPng(area, shot) &&
              ixo_test::PngPixel(shot, inside.x, inside.y) == surface;
     }, 3000);
     EXPECT_EQ(ixo_test::PngPixel(shot, inside.x, inside.y), surface);

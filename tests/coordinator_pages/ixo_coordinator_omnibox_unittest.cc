@@ -461,7 +461,7 @@ TEST_F(CoordinatorOmniboxTest, CtrlTShowsTheFloatingNewTabBarOnTheScreen) {
     EXPECT_EQ(Tabs().size(), before) << "no tab before something is typed";
     RECT barRect{};
     GetWindowRect(bar->Hwnd(), &barRect);
-    const COLORREF fill = bar->palette().background;
+    const COLORREF fill = bar->palette().card;
     const RECT end{barRect.right - 10, barRect.top + 8, barRect.right - 4, barRect.bottom - 8};
     EXPECT_TRUE(PumpUntil(
         [&] {
@@ -478,13 +478,14 @@ TEST_F(CoordinatorOmniboxTest, CtrlTShowsTheFloatingNewTabBarOnTheScreen) {
   }
 }
 
-// The floating bar and the field in it are drawn in the window's background
-// colour, light or dark, so the bar reads as part of the window it opens over.
-TEST_F(CoordinatorOmniboxTest, TheFloatingBarAndItsFieldShowTheWindowsBackground) {
+// The floating bar and the field in it are drawn in the palette's window
+// colour, light or dark, as the main field is while it has the keys, not in
+// the window's tinted background.
+TEST_F(CoordinatorOmniboxTest, TheFloatingBarAndItsFieldShowTheFocusedFieldsColour) {
   const std::string start = Serve("/float-colour", "Float Colour");
   ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Float Colour"));
   coordinator_->preferences().SetCommandTMode(1);
-  // A tinted theme: the plain one's light background is the card's white.
+  // A tinted theme: the plain one's light tint is the card's white.
   coordinator_->preferences().SetCurrentThemeId("mint");
   const struct {
     int appearance;
@@ -519,10 +520,10 @@ TEST_F(CoordinatorOmniboxTest, TheFloatingBarAndItsFieldShowTheWindowsBackground
             pixels = ixo_test::XScreenAreaPixels(a.area);
             return !pixels.empty() &&
                    std::all_of(pixels.begin(), pixels.end(),
-                               [&](COLORREF px) { return px == palette.background; });
+                               [&](COLORREF px) { return px == palette.card; });
           },
           5000))
-          << a.what << " is not in the background colour " << std::hex << palette.background
+          << a.what << " is not in the field colour " << std::hex << palette.card
           << " (first pixel " << (pixels.empty() ? 0 : pixels.front()) << ")";
     }
     Screenshot(std::wstring(L"omnibox-floating-bar-") + c.name + L".png", bar->Hwnd());

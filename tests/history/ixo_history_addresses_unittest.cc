@@ -48,9 +48,9 @@ TEST(HistoryAddresses, HostsAndOpenableUrls) {
   };
   const Case cases[] = {
       {"https://user:pw@WWW.Example.COM:8443/path?q#f", "www.example.com", true},
-      {"http://[::1]:8080/x", "[::1]", true},
+      {"http://[::1]:8080/x", "[::1]:8080", true},
       {"http://[2001:db8::7]/", "[2001:db8::7]", true},
-      {"http://u@[::1]:80", "[::1]", true},
+      {"http://u@[::1]:80", "[::1]:80", true},
       {"http://a@b@c.test/", "c.test", true},
       {"http://", "", false},
       {"https://", "", false},

@@ -324,6 +324,38 @@ TEST_F(LibraryOverlayTest, FindOnPageGoesToTheOpenLibrarysSearchFieldAndNotThePa
   Screenshot(L"library_find_on_page.png");
 }
 
+// The view's own request for the keys (posted when it opens or its window
+// comes back) leaves them in the search field; Escape clears the search only
+// while the field has the keys, else it closes the Library.
+TEST_F(LibraryOverlayTest, TheSearchFieldKeepsItsKeysAndEscapeClearsItOnlyWhileItHasThem) {
+  Input(L"key ctrl+shift+l");
+  ASSERT_TRUE(PumpUntil([&] { return View() != nullptr && FocusWithin(View()->Hwnd()); }, 5000));
+  LibraryView* view = View();
+  ASSERT_EQ(view->section(), kLibraryDownloads);
+  Click(view->Hwnd(), Middle(view->search_field_rect()));
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == view->search_edit(); }, 3000));
+  Input(L"type --delay 40 'rep'");
+  ASSERT_TRUE(PumpUntil([&] { return view->search_text() == L"rep"; }, 3000));
+
+  PostMessageW(view->Hwnd(), kMsgLibraryFocus, 0, 0);
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        MSG waiting{};
+        return !PeekMessageW(&waiting, view->Hwnd(), kMsgLibraryFocus, kMsgLibraryFocus,
+                             PM_NOREMOVE);
+      },
+      3000));
+  EXPECT_EQ(GetFocus(), view->search_edit()) << "the view took the keys from the search field";
+  Input(L"type --delay 40 'ort'");
+  EXPECT_TRUE(PumpUntil([&] { return view->search_text() == L"report"; }, 3000));
+
+  SetFocus(view->Hwnd());
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == view->Hwnd(); }, 3000));
+  Input(L"key Escape");
+  EXPECT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen(); }, 3000))
+      << "Escape away from the field cleared it instead of closing";
+}
+
 TEST_F(LibraryOverlayTest, AClickThatActivatesTheWindowLeavesTheKeysInTheLibrary) {
   // The Library closed once hands the keys to the page; opened again, it
   // takes them back.

@@ -51,6 +51,8 @@ TEST(IxoAnalyticsEndpointTest, AcceptsHttpsAnywhereAndPlainHttpOnlyToPrivateLite
       {"https://collector.example:/", false},
       {"https://collector.example:0/", false},
       {"https://collector.example:65536/", false},
+      {"https://collector.example:0008443/", true, L"collector.example", L"/", 8443, true},
+      {"https://collector.example:99999999999/", false},
       {"https://collector.example:8a/", false},
       {"https:///path", false},
       {"ftp://collector.example/", false},
@@ -66,16 +68,6 @@ TEST(IxoAnalyticsEndpointTest, AcceptsHttpsAnywhereAndPlainHttpOnlyToPrivateLite
     EXPECT_EQ(c.port, endpoint->port);
     EXPECT_EQ(c.secure, endpoint->secure);
   }
-}
-
-TEST(IxoRetryAfterTest, ReadsDelaySecondsAndHttpDates) {
-  const int64_t now = 1767225600000;  // Thu, 01 Jan 2026 00:00:00 GMT
-  EXPECT_EQ(120000, RetryAfterMs("120", now));
-  EXPECT_EQ(0, RetryAfterMs(" 0 ", now));
-  EXPECT_EQ(90000, RetryAfterMs("Thu, 01 Jan 2026 00:01:30 GMT", now));
-  EXPECT_EQ(0, RetryAfterMs("Wed, 31 Dec 2025 23:00:00 GMT", now));
-  EXPECT_FALSE(RetryAfterMs("", now));
-  EXPECT_FALSE(RetryAfterMs("-5", now));
 }
 
 TEST_F(TelemetryTest, WithoutConfigurationNothingIsQueuedOrCounted) {

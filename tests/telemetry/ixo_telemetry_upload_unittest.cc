@@ -200,9 +200,8 @@ TEST_F(TelemetryUploadTest, RefusedBatchesAreDroppedAndBusyAnswersRetried) {
       {"status=429", false, IxoTelemetry::kIdleWaitMs},
       {"status=429&header=Retry-After:120", false, IxoTelemetry::kIdleWaitMs},
       {"status=499", false, IxoTelemetry::kIdleWaitMs},
-      {"status=503&header=Retry-After:7", true, 7000},
-      {"status=503&header=Retry-After:3", true, 5000},
-      {"status=503&header=Retry-After:86400", true, 600000},
+      {"status=503&header=Retry-After:7", true, 5000},
+      {"status=503&header=Retry-After:86400", true, 5000},
       {"status=500", true, 5000},
   };
   WriteConfig(Endpoint());
@@ -226,22 +225,18 @@ TEST_F(TelemetryUploadTest, RefusedBatchesAreDroppedAndBusyAnswersRetried) {
   }
 }
 
-TEST_F(TelemetryUploadTest, ACaptureDoesNotCutShortTheWaitTheCollectorAskedFor) {
+TEST_F(TelemetryUploadTest, ACaptureCutsABackOffShortAndTheRetryGoesOutAtOnce) {
   WriteConfig(Endpoint());
   IxoTelemetry& telemetry = Start();
   telemetry.SetConsent(true);
   Answer("status=503&header=Retry-After:60");
   std::vector<uint32_t> waits = CaptureAndSettle("first");
-  EXPECT_EQ(60000u, waits.back());
-  clock_->Advance(20000);
-  waits = CaptureAndSettle("second");
-  // Woken by the capture, the uploader waits out the rest instead of posting.
-  EXPECT_EQ(40000u, waits.back());
-  EXPECT_EQ(1u, Posts().size());
+  EXPECT_EQ(5000u, waits.back()) << "a Retry-After does not lengthen the back-off";
   Answer("status=200");
-  AdvanceAndSettle(40000);
+  clock_->Advance(1000);
+  CaptureAndSettle("second");
   const std::vector<RecordedRequest> posts = Posts();
-  ASSERT_EQ(2u, posts.size());
+  ASSERT_EQ(2u, posts.size()) << "the capture woke the uploader before the back-off ended";
   EXPECT_EQ((std::vector<std::string>{"first", "second"}), EventNames(posts[1]));
 }
 
