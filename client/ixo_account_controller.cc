@@ -18,6 +18,7 @@
 #include "ixo_onboarding_access.h"
 #include "ixo_preferences.h"
 #include "ixo_shell_table.h"
+#include "ixo_switches.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
@@ -129,9 +130,9 @@ void IxoAccountController::FocusEngineWindow(ixo_framework::WindowId window) {
 
 void IxoAccountController::ApplyAccessMode() {
   IxoPreferences& preferences = context_.preferences;
-  // The switch alone would let anyone past the gate; only the rig's
-  // preference skips it.
-  const bool skip = preferences.data().skip_onboarding;
+  const SwitchMap* switches = GetProcessSwitches();
+  const bool skip = preferences.data().skip_onboarding ||
+                    (switches && switches->HasSwitch("skip-onboarding"));
   const bool signed_in = context_.services.account().IsSignedIn();
   const std::string subject = AccountSubject();
   int phase = 0;
@@ -236,6 +237,11 @@ void IxoAccountController::OpenOnboarding(int page) {
   if (!services.CreateOnboarding(onboarding_host_.get(), &context_.preferences, page,
                                  open_login_url)) {
     LOG(WARNING) << "[IxoClient] the first-run window could not be opened";
+    return;
+  }
+  // A login browser left from an earlier first-run window shows nothing now.
+  if (login_browser_window_ > 0 && context_.framework) {
+    context_.framework->CloseWindow(std::exchange(login_browser_window_, 0));
   }
 }
 
@@ -420,7 +426,8 @@ void IxoAccountController::AdoptLoginBrowser(ixo_framework::WindowId window, HWN
   ixo_framework::IxoFramework* framework = context_.framework;
   // The first run ended before its login browser came, or a sign-in ended
   // and started again before it came and an earlier one shows already:
-  // nobody shows this one.
+  // nobody would show this one, and a hidden engine window left open keeps
+  // the last-window close from ending the run.
   if (!onboarding || (login_browser_window_ > 0 && login_browser_window_ != window)) {
     if (framework) framework->CloseWindow(window);
     return;

@@ -101,13 +101,12 @@ void IxoAgentsController::RelayCardResponse(const std::string& agent_session,
 
 std::string IxoAgentsController::AgentProfileName() {
   IxoEngineProfilesService& profiles = context_.services.profiles();
-  IxoPreferences& preferences = context_.preferences;
-  const std::string& stored = preferences.data().agent_fallback_profile_id;
+  const std::string& stored = context_.preferences.data().agent_fallback_profile_id;
   if (!stored.empty() && profiles.ProfileExists(stored)) return stored;
   for (const ProfileEntry& profile : profiles.ListProfiles()) {
     if (profile.id.empty() || profile.name != kReservedAgentProfile) continue;
     // Found by its reserved name (the stored id was lost): remembered again.
-    preferences.MarkAgentOnlyProfile(profile.id, /*dedicated=*/true);
+    host_.MarkDedicatedAgentProfile(profile.id);
     return profile.id;
   }
   return std::string();
@@ -128,7 +127,8 @@ IxoHostedShell* IxoAgentsController::ShellForWindow(int64_t window) {
 }
 
 IxoHostedShell* IxoAgentsController::UserShellShowingTask(const std::string& task_id) {
-  for (IxoHostedShell* shell : context_.shell_table.Live()) {
+  if (task_id.empty()) return nullptr;
+  for (IxoHostedShell* shell : context_.shell_table.All()) {
     if (shell->IsAgentShell()) continue;
     if (shell->HandedOverTask() == task_id || shell->PreviousHandedOverTask() == task_id) {
       return shell;

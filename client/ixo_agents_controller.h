@@ -53,6 +53,9 @@ class IxoAgentsControllerHost {
   // "module/event properties" for each event tracked lately, oldest first.
   virtual const std::deque<std::string>& recent_events() const = 0;
   virtual void NoteFirstTimeAction(const std::string& action) = 0;
+  // Records the profile as the dedicated agent-only one; the listeners hear
+  // of the profiles.
+  virtual void MarkDedicatedAgentProfile(const std::string& profile_id) = 0;
 
  protected:
   ~IxoAgentsControllerHost() = default;

@@ -337,6 +337,9 @@ class AgentsHost final : public IxoCoordinatorHostObject<IxoAgentsControllerHost
   void NoteFirstTimeAction(const std::string& action) override {
     c_.NoteFirstTimeAction(action);
   }
+  void MarkDedicatedAgentProfile(const std::string& profile_id) override {
+    c_.profiles_host().MarkAgentOnlyProfile(profile_id, /*dedicated=*/true);
+  }
 };
 
 }  // namespace

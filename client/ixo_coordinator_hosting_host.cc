@@ -72,6 +72,9 @@ class HostingHost final : public IxoCoordinatorHostObject<IxoWindowHostingHost> 
              base::DictValue&& properties) override {
     c_.TrackDict(module, event, std::move(properties));
   }
+  void NoteFirstTimeAction(const std::string& action) override {
+    c_.NoteFirstTimeAction(action);
+  }
 
   void FillShellWindowParams(ShellWindowParams* params) override {
     c_.shell_sources().Fill(params);

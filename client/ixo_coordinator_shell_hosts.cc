@@ -275,11 +275,7 @@ void IxoCoordinatorShellCommands::OpenSettings() { c_.windows().OpenSettingsWind
 void IxoCoordinatorShellCommands::QuitForExit() { c_.window_lifecycle().QuitForExit(); }
 
 int32_t IxoCoordinatorShellCommands::DisplayIdentity(std::string* name, std::string* email) {
-  if (name) name->clear();
-  if (email) email->clear();
-  if (!c_.services().account().IsSignedIn()) return 0;
-  c_.services().account().Identity(name, email);
-  return 1;
+  return c_.services().account().DisplayIdentity(name, email) ? 1 : 0;
 }
 
 bool IxoCoordinatorShellCommands::IsGuestMode() { return c_.access_mode() == 1; }
@@ -295,19 +291,15 @@ std::vector<uint8_t> IxoCoordinatorShellCommands::Avatar(int size) {
 
 void IxoCoordinatorShellCommands::RequestSignIn() { c_.services().account().RequestSignIn(); }
 
-bool IxoCoordinatorShellCommands::IsUpdaterAvailable() {
-  return c_.services().updater().UpdaterAvailable();
-}
-
-bool IxoCoordinatorShellCommands::IsUpdateAvailable() {
-  return c_.services().updater().UpdateAvailable();
-}
-
-bool IxoCoordinatorShellCommands::CheckForUpdates() { return c_.services().updater().Check(); }
-
 void IxoCoordinatorShellCommands::OpenUrlRules(HWND owner) { c_.OpenUrlRules(owner); }
 
 void IxoCoordinatorShellCommands::RequestAbout(HWND owner) { c_.RequestAbout(owner); }
+
+void IxoCoordinatorShellCommands::OpenFeedbackForWindow(int64_t shell,
+                                                        const std::string& prefill) {
+  const IxoHostedShell* owner = c_.shell_table().Resolve(shell);
+  c_.services().feedback_window().Open(prefill, owner ? owner->window_handle() : nullptr);
+}
 
 int64_t IxoCoordinatorShellCommands::ShellWindowAtPoint(POINT point, int64_t excluded_shell) {
   return c_.windows().ShellWindowAtPoint(point, excluded_shell);
@@ -404,8 +396,7 @@ void IxoCoordinatorShellServices::NoteAppActivation(bool) {
 }
 
 void IxoCoordinatorShellServices::OpenFeedback(int64_t shell_id, const std::string& page) {
-  const IxoHostedShell* shell = c_.shell_table().Resolve(shell_id);
-  c_.services().feedback_window().Open(page, shell ? shell->window_handle() : nullptr);
+  c_.shell_commands_host().OpenFeedbackForWindow(shell_id, page);
 }
 
 // --- The hosts of tab clearing, the Space undo and the saved rows ----------------------

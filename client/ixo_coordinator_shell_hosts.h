@@ -100,11 +100,9 @@ class IxoCoordinatorShellCommands final : public ShellCommandsHost {
   bool HasFeedbackIdentity() override;
   std::vector<uint8_t> Avatar(int size) override;
   void RequestSignIn() override;
-  bool IsUpdaterAvailable() override;
-  bool IsUpdateAvailable() override;
-  bool CheckForUpdates() override;
   void OpenUrlRules(HWND owner) override;
   void RequestAbout(HWND owner) override;
+  void OpenFeedbackForWindow(int64_t shell, const std::string& prefill) override;
   int64_t ShellWindowAtPoint(POINT point, int64_t excluded_shell) override;
   bool MoveTabsBetweenWindows(int64_t from_shell, TabId tab, TabId second_tab,
                               int64_t to_shell) override;

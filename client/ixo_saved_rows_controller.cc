@@ -64,9 +64,8 @@ SidebarRow ToSidebarRow(Stored& stored) {
   SidebarRow row;
   row.id = Pass<kMove>(stored.id);
   row.title = Pass<kMove>(stored.title);
+  row.url = Pass<kMove>(stored.url);
   row.isFolder = stored.kind == kItemFolder;
-  // A folder's stored address is only its placeholder.
-  if (!row.isFolder) row.url = Pass<kMove>(stored.url);
   row.secondaryUrl = Pass<kMove>(stored.secondaryUrl);
   row.secondaryTitle = Pass<kMove>(stored.secondaryTitle);
   row.icon = Pass<kMove>(stored.icon);
@@ -327,7 +326,7 @@ std::vector<SidebarRow> IxoSavedRowsController::RowsWithFavicons(
   std::vector<SidebarRow> rows;
   for (const LocalStoreTabRow& stored : stored_rows) {
     rows.push_back(SidebarRowFromStoreRow(stored));
-    if (stored.kind != kItemFolder) FillRowFavicon(shell_window_id, stored.url, rows.back());
+    FillRowFavicon(shell_window_id, stored.url, rows.back());
   }
   return rows;
 }
@@ -352,7 +351,7 @@ std::vector<SidebarRow> IxoSavedRowsController::FolderSidebarRows(
   std::vector<SidebarRow> rows;
   for (const LocalStoreTabRow& stored : stored_rows) {
     rows.push_back(SidebarRowFromStoreRow(stored));
-    if (stored.kind != kItemFolder) FillRowFavicon(shell_window_id, stored.url, rows.back());
+    FillRowFavicon(shell_window_id, stored.url, rows.back());
     if (const LocalStoreItem* item = context_.local_store.FindItem(stored.id);
         item && item->lastSeen) {
       rows.back().lastOpened = *item->lastSeen;

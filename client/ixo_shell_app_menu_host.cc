@@ -24,6 +24,7 @@
 #include "ixo_sidebar_model_host.h"
 #include "ixo_space_manager.h"
 #include "ixo_text_conversion.h"
+#include "ixo_updater.h"
 #include "ixo_url_display.h"
 
 namespace ixo_client {
@@ -525,15 +526,9 @@ bool IxoShellAppMenuHost::CanStartArcMigration() {
   return commands && commands->CanStartArcMigration();
 }
 
-bool IxoShellAppMenuHost::IsUpdaterAvailable() {
-  ShellCommandsHost* commands = Commands();
-  return commands && commands->IsUpdaterAvailable();
-}
+bool IxoShellAppMenuHost::IsUpdaterAvailable() { return ixo_client::IsUpdaterAvailable(); }
 
-bool IxoShellAppMenuHost::UpdaterUserAction() {
-  ShellCommandsHost* commands = Commands();
-  return commands && commands->CheckForUpdates();
-}
+bool IxoShellAppMenuHost::UpdaterUserAction() { return CheckForUpdates(); }
 
 void IxoShellAppMenuHost::RequestAbout() {
   if (ShellCommandsHost* commands = Commands()) commands->RequestAbout(menus_.Hwnd());

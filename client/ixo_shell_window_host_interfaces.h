@@ -108,11 +108,11 @@ class ShellPreferencesHost {
   /* 29 */ virtual bool ShellFrameFor(const RECT& monitor, RECT* out) = 0;
   /* 30 */ virtual void RememberShellFrame(const RECT& monitor, const RECT& work,
                                           const RECT& window) = 0;
-  /* 30 */ virtual IxoPalette CurrentPalette() = 0;
-  /* 31 */ virtual bool AlwaysShowBookmarkBar() = 0;
-  /* 32 */ virtual void SetAlwaysShowBookmarkBar(bool on) = 0;
-  /* 33 */ virtual bool ShowBookmarkBarOnNewTabPage() = 0;
-  /* 34 */ virtual void SetShowBookmarkBarOnNewTabPage(bool on) = 0;
+  /* 31 */ virtual IxoPalette CurrentPalette() = 0;
+  /* 32 */ virtual bool AlwaysShowBookmarkBar() = 0;
+  /* 33 */ virtual void SetAlwaysShowBookmarkBar(bool on) = 0;
+  /* 34 */ virtual bool ShowBookmarkBarOnNewTabPage() = 0;
+  /* 35 */ virtual void SetShowBookmarkBarOnNewTabPage(bool on) = 0;
   /* 36 */ virtual bool AlwaysShowUrlPath() = 0;
   /* 37 */ virtual void SetAlwaysShowUrlPath(bool on) = 0;
   /* 38 */ virtual bool SuppressCloseIncognitoWarning() = 0;
@@ -163,19 +163,17 @@ class ShellCommandsHost {
   /* 27 */ virtual void RequestSignIn() = 0;
   /* 28 */ virtual void OpenUrlRules(HWND owner) = 0;
   /* 29 */ virtual void RequestAbout(HWND owner) = 0;
-  /* 30 */ virtual int64_t ShellWindowAtPoint(POINT point, int64_t excluded_shell) = 0;
-  /* 31 */ virtual bool MoveTabsBetweenWindows(int64_t from_shell, TabId tab, TabId second_tab,
+  // `prefill` is the feedback form's page record (JSON text).
+  /* 30 */ virtual void OpenFeedbackForWindow(int64_t shell, const std::string& prefill) = 0;
+  /* 31 */ virtual int64_t ShellWindowAtPoint(POINT point, int64_t excluded_shell) = 0;
+  /* 32 */ virtual bool MoveTabsBetweenWindows(int64_t from_shell, TabId tab, TabId second_tab,
                                               int64_t to_shell) = 0;
-  /* 32 */ virtual void StashHandOverValue(int64_t value) = 0;
-  /* 33 */ virtual bool TakeHandOverValue(int64_t* out) = 0;
+  /* 33 */ virtual void StashHandOverValue(int64_t value) = 0;
+  /* 34 */ virtual bool TakeHandOverValue(int64_t* out) = 0;
   // The engine reopened the window's last closed tab; `before` were its tabs
-  // until then. The undo entry of closing that tab is spent.
-  /* 34 */ virtual void ClosedTabReopened(WindowId window, const std::vector<TabId>& before) = 0;
-  // The updater: its library is present, an update waits to be installed,
-  // and a check (false: the updater is off).
-  virtual bool IsUpdaterAvailable() { return false; }
-  virtual bool IsUpdateAvailable() { return false; }
-  virtual bool CheckForUpdates() { return false; }
+  // until then. The undo entry of closing that tab is spent, so Undo does
+  // not open the page a second time.
+  /* 35 */ virtual void ClosedTabReopened(WindowId window, const std::vector<TabId>& before) = 0;
 };
 
 }  // namespace ixo_client

@@ -12,6 +12,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_manager.h"
 #include "ixo_text_conversion.h"
+#include "ixo_updater.h"
 
 namespace ixo_client {
 
@@ -91,7 +92,7 @@ void IxoShellWindow::RefreshChromeMetrics() {
     metrics.spaceLabelWidth = SpaceLabelWidth(measured, dpi_);
   }
 
-  if (hwnd_ && params_.commands && params_.commands->IsUpdateAvailable()) {
+  if (hwnd_ && IsUpdateAvailable()) {
     metrics.updateButtonWidth = UpdateButtonWidth(
         MeasurePillText(I18nString("sidebar.updateReminder.updateButton")), dpi_);
   }

@@ -98,23 +98,20 @@ bool IxoSpaceManager::ApplySyncCreate(const LocalSpace& remote) {
     return false;
   }
   const std::string colour = remote.colorHex.empty() ? kDefaultSpaceAccent : remote.colorHex;
-  // The row carries the same icon as the model, so the next Save has nothing
-  // to correct.
-  const std::string icon = IsValidIconRef(remote.iconName) ? remote.iconName : kDefaultSpaceIcon;
   const std::optional<int64_t> created =
       remote.createdDate >= 1 ? std::optional(remote.createdDate) : std::nullopt;
-  if (!store_.AddSpace(remote.id, remote.profileId, remote.name, colour, icon, created)) {
+  if (!store_.AddSpace(remote.id, remote.profileId, remote.name, colour, remote.iconName,
+                       created)) {
     return false;
   }
   IxoSpace space;
   space.id = remote.id;
   space.name = remote.name;
   space.profileId = remote.profileId;
-  space.iconName = icon;
+  space.iconName = IsValidIconRef(remote.iconName) ? remote.iconName : kDefaultSpaceIcon;
   space.themeId = remote.themeId.value_or(std::string());
   space.colorHex = colour;
   spaces.push_back(std::move(space));
-  StoreOverlayOpacities(account_, remote.id, remote.lightOverlayOpacity, remote.darkOverlayOpacity);
   removedSpaceIds_.erase(remote.id);
   RequestSave();
   RebuildPalettes();

@@ -233,13 +233,11 @@ std::vector<UrlRuleTargetOption> IxoUrlRulesWindow::TargetOptions() {
 
 void IxoUrlRulesWindow::LoadRows() {
   rows_.clear();
-  loadedRuleIds_.clear();
-  std::vector<IxoUrlRule> rules;
+  loadedRules_.clear();
   for (const IxoUrlRuleEntry& entry : host_.UrlRuleRouter().RuleEntries()) {
-    rules.push_back(entry.rule);
-    if (!entry.rule.id.empty()) loadedRuleIds_.insert(entry.rule.id);
+    loadedRules_.push_back(entry.rule);
   }
-  rows_ = RowsFromUrlRules(rules, &nextRowId_);
+  rows_ = RowsFromUrlRules(loadedRules_, &nextRowId_);
   baselineSignature_ = UrlRuleRowsSignature(rows_);
   if (list_) list_->Relayout();
 }
@@ -352,11 +350,18 @@ void IxoUrlRulesWindow::Save() {
   UrlRuleBuildResult built = BuildUrlRules(rows_, TargetOptions());
   if (!built.firstInvalid) {
     // A rule that sync or another window added meanwhile was never shown
-    // here; writing the rows alone would delete it on every device.
+    // here; writing the rows alone would delete it on every device. One that
+    // only came back under a new id (another device saved its whole list) is
+    // a rule the rows already hold or let go.
+    auto loaded_here = [this](const IxoUrlRule& rule) {
+      return std::any_of(loadedRules_.begin(), loadedRules_.end(), [&](const IxoUrlRule& seen) {
+        return seen.id == rule.id ||
+               (seen.spaceId == rule.spaceId && seen.host == rule.host &&
+                seen.pathPrefix == rule.pathPrefix && seen.ask == rule.ask);
+      });
+    };
     for (const IxoUrlRuleEntry& entry : host_.UrlRuleRouter().RuleEntries()) {
-      if (!entry.rule.id.empty() && loadedRuleIds_.count(entry.rule.id) == 0) {
-        built.rules.push_back(entry.rule);
-      }
+      if (!entry.rule.id.empty() && !loaded_here(entry.rule)) built.rules.push_back(entry.rule);
     }
     host_.UrlRuleRouter().ReplaceRules(built.rules);
     Destroy();

@@ -84,8 +84,8 @@ class IxoUrlRulesWindow final : public IxoFramedWindow {
   std::vector<UrlRuleRow> rows_;
   int nextRowId_ = 1;
   std::string baselineSignature_;
-  // The ids of the rules the rows were read from.
-  std::set<std::string> loadedRuleIds_;
+  // The rules the rows were read from.
+  std::vector<IxoUrlRule> loadedRules_;
   std::unique_ptr<IxoUrlRulesList> list_;
   HBRUSH backgroundBrush_ = nullptr;
   HBRUSH separatorBrush_ = nullptr;

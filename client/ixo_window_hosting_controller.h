@@ -66,6 +66,8 @@ class IxoWindowHostingHost {
                      const std::string& properties_json) = 0;
   virtual void Track(const std::string& module, const std::string& event,
                      base::DictValue&& properties) = 0;
+  // The first time ever the action is noted, "app" / "first_time_action".
+  virtual void NoteFirstTimeAction(const std::string& action) = 0;
   // The interfaces and sources every shell window is created with.
   virtual void FillShellWindowParams(ShellWindowParams* params) = 0;
   // The kiosk windows' one host, made with the first kiosk.

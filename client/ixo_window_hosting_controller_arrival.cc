@@ -423,6 +423,7 @@ void IxoWindowHostingController::HostAgentWindow(ixo_framework::WindowId window,
                 std::string(R"({"origin":"ixo_agent","persistent":)") +
                     (request.persistent ? "true" : "false") + R"(,"agent_name":)" +
                     Quoted(request.agent_name) + "}");
+    host_.NoteFirstTimeAction("agent_task");
   } else {
     host_.Track("agent", "agent_shadow_window_opened",
                 AnalyticsShadowWindowProps("ixo_agent", incognito));

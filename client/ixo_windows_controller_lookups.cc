@@ -78,8 +78,13 @@ int64_t IxoWindowsController::ShellWindowForSpace(const std::string& space_id) c
 
 ixo_framework::WindowId IxoWindowsController::EngineWindowForSpace(
     const std::string& space_id) const {
-  for (IxoHostedShell* shell : context_.shell_table.All()) {
-    const std::map<std::string, WindowId> browsers = shell->SpaceBrowsers();
+  if (space_id.empty()) return 0;
+  // An agent Space's browser may sit in an agent window; incognito windows
+  // never answer.
+  const bool agent_space = IsAgentSpaceId(space_id);
+  for (const auto& [id, entry] : context_.shell_table.shells()) {
+    if (!entry.shell || entry.incognito || (entry.agent && !agent_space)) continue;
+    const std::map<std::string, WindowId> browsers = entry.shell->SpaceBrowsers();
     auto it = browsers.find(space_id);
     if (it != browsers.end() && it->second > 0) return it->second;
   }

@@ -10,6 +10,7 @@
 #include "ixo_appearance.h"
 #include "ixo_local_store.h"
 #include "ixo_preferences.h"
+#include "ixo_switches.h"
 
 namespace ixo_client {
 namespace {
@@ -213,24 +214,31 @@ TEST_F(IxoCoordinatorAccountTest, AccessModeFollowsTheAccountAndThePreferences) 
     const char* name;
     bool signed_in;
     const char* prefs;
+    bool skip_switch;
     int mode;
     bool gate;
   };
   const Case cases[] = {
-      {"fresh install", false, "", 0, true},
-      {"guest chosen", false, R"(,"guestModeEnabled":true)", 1, false},
-      {"rig skips the gate", false, R"(,"skipOnboarding":true)", 1, false},
-      {"rig skips, signed in", true, R"(,"skipOnboarding":true)", 2, false},
-      {"signed in, onboarding unfinished", true, "", 0, true},
-      {"signed in, guest chosen", true, R"(,"guestModeEnabled":true)", 1, false},
+      {"fresh install", false, "", false, 0, true},
+      {"guest chosen", false, R"(,"guestModeEnabled":true)", false, 1, false},
+      {"rig skips the gate", false, R"(,"skipOnboarding":true)", false, 1, false},
+      {"rig skips, signed in", true, R"(,"skipOnboarding":true)", false, 2, false},
+      {"switch skips the gate", false, "", true, 1, false},
+      {"switch skips, signed in", true, "", true, 2, false},
+      {"signed in, onboarding unfinished", true, "", false, 0, true},
+      {"signed in, guest chosen", true, R"(,"guestModeEnabled":true)", false, 1, false},
   };
+  ParseProcessSwitches();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
     services_->signed_in = c.signed_in;
     Prefs(c.prefs);
+    ReparseProcessSwitchesForTesting();
+    if (c.skip_switch) GetProcessSwitches()->AppendSwitch("skip-onboarding");
     Ready();
+    ReparseProcessSwitchesForTesting();
     EXPECT_EQ(coordinator_->access_mode(), c.mode);
     const bool gate = std::find_if(services_->journal->begin(), services_->journal->end(),
                                    [](const std::string& s) {
@@ -241,6 +249,22 @@ TEST_F(IxoCoordinatorAccountTest, AccessModeFollowsTheAccountAndThePreferences) 
       EXPECT_FALSE(services_->signed_in) << "the session ends without a sign-out event";
     }
   }
+}
+
+TEST_F(IxoCoordinatorAccountTest, AFirstRunWindowOpenedAgainClosesALeftoverLoginBrowser) {
+  Prefs(R"(,"guestModeEnabled":true)");
+  Ready();
+  services_->onboarding_released = true;
+  const ixo_framework::WindowId login = engine_->OpenWindowForTesting(
+      ixo_framework::kNotHosted, "Default", "Sign in", "https://login.example/");
+  Pump();
+  coordinator_->account().set_login_browser_window(login);
+  coordinator_->account().OpenOnboarding(1);
+  Pump();
+  EXPECT_TRUE(HasStep("onboarding-create 1"));
+  EXPECT_EQ(coordinator_->account().login_browser_window(), 0);
+  const auto* model = engine_->FindWindow(login);
+  EXPECT_TRUE(model == nullptr || model->close_pending) << "the old login browser stays open";
 }
 
 TEST_F(IxoCoordinatorAccountTest, AFreshInstallWaitsAtTheGateAndAGuestGetsTheDefaultWindow) {

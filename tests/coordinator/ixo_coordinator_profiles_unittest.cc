@@ -85,6 +85,17 @@ TEST_F(IxoCoordinatorProfilesTest, AgentOnlyMarksReachThePreferencesAndTheListen
   coordinator_->RemoveListener(&counter);
 }
 
+TEST_F(IxoCoordinatorProfilesTest, AnAgentProfileFoundByTheReservedNameIsMarkedAndAnnounced) {
+  Ready();
+  services_->profile_ids = {"Default", kReservedAgentProfile};
+  EventCounter counter;
+  coordinator_->AddListener(&counter);
+  EXPECT_EQ(coordinator_->agents().AgentProfileName(), kReservedAgentProfile);
+  EXPECT_EQ(counter.events, std::vector<uint32_t>{kEventEngineProfiles});
+  EXPECT_EQ(coordinator_->preferences().data().agent_fallback_profile_id, kReservedAgentProfile);
+  coordinator_->RemoveListener(&counter);
+}
+
 TEST_F(IxoCoordinatorProfilesTest, AProfileIsInUseWhileAnySpaceOrAgentSpaceIsBoundToIt) {
   Ready();
   services_->visible_spaces = {"a"};

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ixo_local_store.h"
 #include "ixo_saved_rows_fixture.h"
 #include "ixo_split_member_id.h"
 #include "ixo_tab_rows.h"
@@ -59,6 +60,26 @@ TEST_F(IxoCoordinatorSavedRowsTest, EngineWindowLookupsFollowThePresentedWindowT
   EXPECT_NE(coordinator_->windows().ShellWindowForSpace("s9"), 12)
       << "agent windows are never answered";
   coordinator_->shell_table().Remove(12);
+}
+
+TEST_F(IxoCoordinatorSavedRowsTest, ASpacesEngineWindowComesFromTheWindowsThatMayShowIt) {
+  TestShell* agent = Shell(13, "agentspace-7", 101, /*agent=*/true);
+  agent->browsers["s8"] = 102;
+  Shell(14, "space.incognito.3", 103, /*agent=*/false, /*incognito=*/true);
+  const struct {
+    const char* space;
+    WindowId expected;
+  } cases[] = {
+      {"s1", window_},
+      {"agentspace-7", 101},       // an agent Space's browser in its agent window
+      {"s8", 0},                   // any other Space only in user windows
+      {"space.incognito.3", 0},    // incognito windows never answer
+      {"", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(coordinator_->windows().EngineWindowForSpace(c.space), c.expected) << c.space;
+  }
+  for (int64_t id : {13, 14}) coordinator_->shell_table().Remove(id);
 }
 
 TEST_F(IxoCoordinatorSavedRowsTest, SurfaceQueriesAnswerWhatTheSurfaceCoordinatorAnswers) {
@@ -275,6 +296,31 @@ TEST_F(IxoCoordinatorSavedRowsTest, StoredFaviconsWhoseBytesMissTheirSizeAreDrop
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].favicon, std::vector<uint8_t>(4, 0));
   EXPECT_EQ(listed[0].faviconWidth, 1);
+}
+
+TEST_F(IxoCoordinatorSavedRowsTest, FolderRowsCarryTheirStoredUrlAndTheEngineFavicon) {
+  const std::string folder = AddBookmarkRow(coordinator_->local_store(), "Default", "s1", "", "F",
+                                            "", /*isFolder=*/true, "", 0, 0);
+  ASSERT_FALSE(folder.empty());
+  const TabId tab = OpenTab(BookmarkRootFolderUrl);
+  ASSERT_TRUE(engine_->SetTabFaviconForTesting(window_, tab, 16, 16,
+                                               std::vector<uint32_t>(16 * 16, 0xFF0000FFu)));
+  struct Case {
+    const char* list;
+    std::vector<SidebarRow> rows;
+  };
+  const Case cases[] = {
+      {"of the window", coordinator_->saved_rows().FolderRowsOfWindow(kShell, "")},
+      {"of the Space", coordinator_->saved_rows().FolderRowsOfSpace("s1", "")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    ASSERT_EQ(c.rows.size(), 1u);
+    EXPECT_TRUE(c.rows[0].isFolder);
+    EXPECT_EQ(c.rows[0].url, BookmarkRootFolderUrl);
+    EXPECT_EQ(c.rows[0].faviconWidth, 16);
+    EXPECT_EQ(c.rows[0].favicon.size(), 16u * 16u * 4u);
+  }
 }
 
 TEST_F(IxoCoordinatorSavedRowsTest, SpaceListsRefuseIncognitoSpacesAndAddsUseTheUrlAsTitle) {

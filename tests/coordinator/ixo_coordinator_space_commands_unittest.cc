@@ -227,8 +227,10 @@ TEST_F(IxoCoordinatorSpaceCommandsTest, SettingsAndFeedbackOpenOverTheRightOwner
   ShellAppServices& app = *coordinator_->ShellServicesBundle().app;
   app.OpenFeedback(1, R"({"kind":"bug"})");
   app.OpenFeedback(99, "{}");
+  coordinator_->shell_commands_host().OpenFeedbackForWindow(1, R"({"kind":"idea"})");
   EXPECT_EQ(services_->steps, (std::vector<std::string>{R"(feedback {"kind":"bug"} owned)",
-                                                        "feedback {} unowned"}));
+                                                        "feedback {} unowned",
+                                                        R"(feedback {"kind":"idea"} owned)"}));
 
   coordinator_->windows().OpenEngineSettingsPage();
   Pump();
@@ -236,6 +238,14 @@ TEST_F(IxoCoordinatorSpaceCommandsTest, SettingsAndFeedbackOpenOverTheRightOwner
 }
 
 // --- Agent tasks and the extensions popover ----------------------------------------------
+
+TEST_F(IxoCoordinatorSpaceCommandsTest, NoWindowShowsATaskWithoutAnId) {
+  Ready();
+  // A user window that watches nothing holds an empty task id.
+  AddLinkedShell(3, "s1", 55);
+  EXPECT_EQ(coordinator_->agents().UserShellShowingTask(""), nullptr);
+  coordinator_->shell_table().Remove(3);
+}
 
 TEST_F(IxoCoordinatorSpaceCommandsTest, AgentTaskSlotsReachTheAgentSpaceManager) {
   AgentSpaceSummary task;

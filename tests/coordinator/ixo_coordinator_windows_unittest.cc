@@ -498,6 +498,28 @@ TEST_F(IxoCoordinatorWindowsTest, RefusedShadowWindowIsClosedAndTheAgentTold) {
                              R"(,"task":"t","agentProfile":true})");
 }
 
+TEST_F(IxoCoordinatorWindowsTest, TheFirstTaskWindowEverIsReportedAsAFirstTimeAction) {
+  ReadyWithAccess();
+  services_->captured.clear();
+  for (const char* task : {"t1", "t2"}) {
+    WindowRequest request;
+    request.task_id = task;
+    coordinator_->window_hosting().RequestBrowser(WindowRequestKind::kAgentTask, "Default", false,
+                                                  0, request);
+    Pump();
+  }
+  std::vector<std::string> agent_task_events;
+  for (const std::string& line : services_->captured) {
+    if (line.rfind("agent/agent_task_started", 0) == 0 ||
+        line.find("\"action\":\"agent_task\"") != std::string::npos) {
+      agent_task_events.push_back(line.substr(0, line.find(' ')));
+    }
+  }
+  EXPECT_EQ(agent_task_events,
+            (std::vector<std::string>{"agent/agent_task_started", "app/first_time_action",
+                                      "agent/agent_task_started"}));
+}
+
 TEST_F(IxoCoordinatorWindowsTest, LoginBrowserIsTaggedAndHandedToOnboarding) {
   ReadyWithAccess();
   WindowRequest request;

@@ -142,11 +142,19 @@ TEST_F(IxoCoordinatorShellHostsTest, CommandSlots) {
   EXPECT_EQ(value, 42);
   EXPECT_FALSE(c.TakeHandOverValue(&value));
 
-  // 23: signed out, nothing to show.
+  // 23: the account's display identity, not its sync identity; signed out,
+  // nothing is written.
   std::string name = "stale", email = "stale";
+  services_->signed_in = false;
   EXPECT_EQ(c.DisplayIdentity(&name, &email), 0);
-  EXPECT_EQ(name, "");
-  EXPECT_EQ(email, "");
+  EXPECT_EQ(name, "stale");
+  services_->signed_in = true;
+  services_->subject = "auth0|subject";
+  services_->display_name = "Ada Lovelace";
+  EXPECT_EQ(c.DisplayIdentity(&name, &email), 1);
+  EXPECT_EQ(name, "Ada Lovelace");
+  EXPECT_EQ(email, "account@example.org");
+  services_->signed_in = false;
 
   // 4 and the window's app services: one "space_switched" with the total.
   services_->visible_spaces = {"s1", "s2"};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -394,6 +395,36 @@ TEST_F(UrlRulesWindowTest, ManyRulesGetEditsOnlyForTheRowsInView) {
   EXPECT_NE(spaces_.rules.rules()[0].id, "ID-0");
   EXPECT_FALSE(spaces_.rules.rules()[0].id.empty());
   EXPECT_EQ(spaces_.rules.rules()[19999].host, "site19999.example");
+}
+
+// Another device saved its whole list while the editor was open: its rules
+// came back under new ids, one of them new. The save keeps the new one and
+// does not bring the shown rules back a second time.
+TEST_F(UrlRulesWindowTest, SavingAfterAnotherDeviceSavedKeepsEachRuleOnce) {
+  IxoUrlRulesWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  auto pump_until = [](const std::function<bool()>& done) {
+    const ULONGLONG until = GetTickCount64() + 5000;
+    while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+    return done();
+  };
+  spaces_.rules.Load({{"home", "*.a.com", "", false, "ID-A2"},
+                      {"work", "b.com", "", false, "ID-B2"},
+                      {"home", "*shop*", "", true, "ID-C2"},
+                      {"work", "new.com", "", false, "ID-D"}});
+  HWND edit = window->list()->EditOfRow(window->rows()[1].id);
+  ASSERT_TRUE(ClickAt(CentreOf(edit)));
+  ASSERT_TRUE(pump_until([&] { return GetFocus() == edit; }));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key End type --delay 20 .org"));
+  ASSERT_TRUE(pump_until([&] {
+    wchar_t text[64] = {};
+    GetWindowTextW(edit, text, 64);
+    return std::wstring(text) == L"b.com.org";
+  }));
+  ASSERT_TRUE(ClickAt(CentreOf(window->button(kUrlRulesSaveButton))));
+  ASSERT_TRUE(pump_until([] { return LiveUrlRulesWindow() == nullptr; }));
+  EXPECT_EQ(Hosts(), (std::vector<std::string>{"*.a.com", "b.com.org", "*shop*", "new.com"}));
+  EXPECT_EQ(spaces_.rules.rules().back().id, "ID-D");
 }
 
 TEST_F(UrlRulesWindowTest, DiscardPromptOnlyWhenSomethingChanged) {

@@ -56,6 +56,7 @@ class TestShellCommands final : public ShellCommandsHost {
   void RequestSignIn() override {}
   void OpenUrlRules(HWND) override {}
   void RequestAbout(HWND) override {}
+  void OpenFeedbackForWindow(int64_t, const std::string&) override {}
   int64_t ShellWindowAtPoint(POINT, int64_t) override { return 0; }
   bool MoveTabsBetweenWindows(int64_t, TabId, TabId, int64_t) override { return false; }
   void StashHandOverValue(int64_t) override {}

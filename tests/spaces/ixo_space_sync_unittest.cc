@@ -103,14 +103,14 @@ TEST_F(IxoSpaceSyncTest, CreateRefusesAgentAndKnownIdsAndStoresTheModelsValues) 
   const LocalStoreSpace* row = store_->FindSpace("remote");
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->colorHex, "#3A6FF8");
-  // The row holds the icon the model holds.
-  EXPECT_EQ(row->iconName, "ixo:ixo-icon-view-grid-add");
+  // The row keeps the icon as it came; only the model falls back.
+  EXPECT_EQ(row->iconName, "ixo:");
   EXPECT_EQ(row->createdDate, 1234);
-  // The overlay opacities arrive with the Space.
+  // The overlay opacities come with the theme state, not with the Space.
   const std::vector<SpaceSyncRow> rows = manager_->SpaceSyncRows();
   ASSERT_EQ(rows.back().spaceId, "remote");
   EXPECT_FALSE(rows.back().lightOverlayOpacity.has_value());
-  EXPECT_EQ(rows.back().darkOverlayOpacity, 0.75);
+  EXPECT_FALSE(rows.back().darkOverlayOpacity.has_value());
   ExpectNoEcho();
 }
 
