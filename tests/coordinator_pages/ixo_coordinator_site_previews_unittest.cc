@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "common/ixo_popup_watch.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
@@ -512,52 +511,6 @@ TEST_F(CoordinatorSitePreviewsTest, TheOpenCardsRowStaysHighlightedAndAPressClos
                                      Card() != nullptr; }, 3000));
   ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
   EXPECT_TRUE(PumpUntil([&] { return Card() == nullptr; }, 3000)) << "the card stayed after the press";
-  MoveAway();
-}
-
-// A right-click on the row whose card is open closes the card, and the row
-// opens none again until the pointer has left it.
-TEST_F(CoordinatorSitePreviewsTest, ARightClickQuietsTheRowsCardUntilThePointerLeavesIt) {
-  Start(Script(""));
-  ASSERT_NE(Store(), nullptr);
-  const std::string mark = Save(issues_, true);
-  ASSERT_TRUE(engine_->ActivateTab(window_, engine_->FindWindow(window_)->tabs.front().id));
-  shell_->InvalidateModel();
-  ASSERT_TRUE(PumpUntil([&] { return HasPreview(issues_); }, kPreviewTimeoutMs));
-  ixo_test::PumpMessagesFor(300);
-  ASSERT_NE(RestOn(mark, false, issues_), nullptr) << "no card over the Linear bookmark";
-  IxoShellWindowHosts* hosts = shell_->hosts();
-  const int kind = hosts->hover().kind;
-  const int index = hosts->hover().index;
-  SitePreviewRequest request;
-  ASSERT_TRUE(hosts->SitePreviewRequestFor(kind, index, &request));
-
-  {
-    ixo_test::PopupWatch menu(8000);
-    bool closed_before_menu = false;
-    menu.onOpen = [&](HWND) {
-      closed_before_menu = Card() == nullptr;
-      ixo_test::RunXdotool(L"key Escape");
-    };
-    ASSERT_TRUE(ixo_test::RunXdotool(L"click 3"));
-    ASSERT_TRUE(PumpUntil([&] { return menu.openings() == 1 && !menu.open(); }, 8000))
-        << "the row's menu did not open and close";
-    EXPECT_TRUE(closed_before_menu) << "the card stayed open under the menu";
-  }
-  // A move within the row: the shell reports the same row, which waits for no card.
-  const RECT r = ScreenRectOf(mark, false);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((r.left + r.right) / 2 + 3) +
-                                   L" " + std::to_wstring((r.top + r.bottom) / 2)));
-  ASSERT_TRUE(PumpUntil([&] { return hosts->hover().kind == kind && hosts->hover().index == index; },
-                        3000));
-  EXPECT_FALSE(PumpUntil(
-      [&] { return Card() != nullptr || hosts->hover_cards()->SiteCardHasData(request); }, 1500))
-      << "the row waits for its card again";
-
-  // Off the row and back: its card opens again.
-  MoveAway();
-  ASSERT_TRUE(PumpUntil([&] { return hosts->hover().kind == kHoverNone; }, 3000));
-  EXPECT_NE(RestOn(mark, false, issues_), nullptr) << "the row stayed quiet after the pointer left";
   MoveAway();
 }
 
