@@ -118,6 +118,12 @@ std::vector<std::string> EngineMetadataKeys() {
           kKeyHasAdopted, kKeyUnreadableSettings, kKeyHlcMax,     kKeyWallClockOffset};
 }
 
+std::vector<std::string> EngineStateKeys() {
+  return {kKeyEntityId,   kKeyVersion,        kKeyLastEntity,
+          kKeyTombstoneRounds, kKeyHasAdopted, kKeyUnreadableSettings,
+          kKeyHlcMax,     kKeyWallClockOffset, kKeyLastEntityPayloadExtra};
+}
+
 std::string SettingsClientTagHash() { return ClientTagHash("ixo-settings"); }
 
 bool MarkSpaceRowPendingDelete(SpaceSyncTable& table, const std::string& uuid) {
