@@ -485,6 +485,7 @@ void IxoSyncEngine::RunSteps(Round round) {
     if (counted) {
       status_.phase = status_.reachedUpToDate ? kPhaseSyncing : kPhaseInitialSync;
       ++status_.generation;
+      ++status_.roundsStarted;
     }
     generation = status_.generation;
   }

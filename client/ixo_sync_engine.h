@@ -267,6 +267,8 @@ struct SyncEngineStatus {
   int64_t lastUpToDateMs = 0;
   bool reachedUpToDate = false;
   uint64_t generation = 0;
+  // Counted rounds begun (full, settings, Spaces and local-change rounds).
+  uint64_t roundsStarted = 0;
 };
 
 struct UnreadableSettingsRecord {
