@@ -510,9 +510,48 @@ TEST_F(IxoSyncUrlRuleMergeExchangeTest, ARefusedBatchIsRefusedOnlyForATakenSyncI
     bool shown = false;
     for (const LocalUrlRule& rule : a_->kind->rules()) {
       if (rule.syncId == std::optional<std::string>("s-3")) shown = true;
-      if (rule.id == "local-2") EXPECT_FALSE(rule.syncId) << c.name;
+      if (rule.id == "local-2") {
+        EXPECT_FALSE(rule.syncId) << c.name;
+      }
     }
     EXPECT_EQ(shown, c.landed.count("s-3") > 0) << c.name;
+  }
+}
+
+// A rule deleted here meets the server's copy before the deletion went out:
+// the local edit made after the deletion was decided brings it back, an
+// older one leaves the deletion standing, counted as skipped. The plan does
+// not raise the clock by what it merged.
+TEST_F(IxoSyncUrlRuleMergeExchangeTest, APendingDeletionStandsUnlessEditedAfterItWasDecided) {
+  PutOnA(WorkRule("s-1", "one.example"), WorkRule("s-1", "one.example"));
+  ASSERT_TRUE(a_->kind->RefreshLocal());
+  struct Case {
+    const char* name;
+    int64_t decidedAt;
+    int32_t skips;
+    bool withdrawn;
+  };
+  for (const Case& c : {Case{"decided after the edit", 500, 1, false},
+                        Case{"decided before the edit", 499, 0, true}}) {
+    OwnedPlanInput input;
+    input.table.rows = rows_;
+    input.table.rows["s-1"].pendingDelete = true;
+    input.table.rows["s-1"].deleteDecidedAtMs = c.decidedAt;
+    input.owners = WorkOwners();
+    // The server's copy, its host edited at 500.
+    UrlRuleEntity edited = *EntityFromLocalRule(WorkRule("s-1", "one.example"), WorkResolver());
+    edited.rank = SyncFieldValue::FromString("V");
+    edited.host.Mutable().updatedAtMs = 500;
+    PlannedArrival arrival;
+    arrival.payload = EncodeEntityPayload(MakeUrlRulePayload(edited));
+    arrival.serverId = "e-s-1";
+    arrival.version = 2;
+    input.arrivals.push_back(std::move(arrival));
+    input.hlcNow = 2000000;
+    const OwnedPlanOutput plan = a_->kind->Plan(input);
+    EXPECT_EQ(plan.skips, c.skips) << c.name;
+    EXPECT_EQ(plan.withdrawnDeletes.count("s-1") > 0, c.withdrawn) << c.name;
+    EXPECT_EQ(plan.maxStamp, 0) << c.name;
   }
 }
 
