@@ -979,9 +979,6 @@ bool IxoShellWindow::OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* res
       if (mark) MarkStartup("shell: first paint");
       Paint();
       if (mark) MarkStartup("shell: first paint done");
-      if (params_.on_first_paint && !std::exchange(first_paint_timer_, true)) {
-        SetTimer(hwnd_, kTimerFirstPaintSettled, 0, nullptr);
-      }
       return true;
     }
     case WM_PRINTCLIENT:
@@ -1129,12 +1126,6 @@ bool IxoShellWindow::OnTimerMessage(UINT msg, WPARAM id, LRESULT* result) {
   switch (id) {
     case kTimerOwnedDialogs:
       if (!KeepOwnedDialogsAbove(hwnd_)) KillTimer(hwnd_, id);
-      return true;
-    case kTimerFirstPaintSettled:
-      KillTimer(hwnd_, id);
-      if (auto painted = std::exchange(params_.on_first_paint, nullptr)) {
-        painted(params_.shell_id);
-      }
       return true;
     case kTimerDownloadWatch:
       DownloadWatchTick();

@@ -72,9 +72,6 @@ inline constexpr UINT kMsgPumpReleases = WM_APP + 26;
 // kMsgFocusCycle (F6) is the keyboard hook's message, ixo_keyboard_hook.h.
 inline constexpr UINT_PTR kTimerReleaseRetry = 1317;
 inline constexpr UINT_PTR kTimerCloseVeto = 1326;
-// Fires after the first paint once nothing waits to be painted: a timer
-// comes only after the thread's pending paints.
-inline constexpr UINT_PTR kTimerFirstPaintSettled = 1327;
 inline constexpr UINT kCloseVetoMs = 2000;
 // While the window is active and owns a shown dialog.
 inline constexpr UINT_PTR kTimerOwnedDialogs = 1328;
@@ -449,7 +446,6 @@ class IxoShellWindow final : public IxoHostedShell,
   bool close_pending_ = false;
   bool model_dirty_ = false;
   bool model_refresh_posted_ = false;
-  bool first_paint_timer_ = false;
   bool focus_in_active_ = false;
   std::deque<std::string> pending_releases_;
   // Released browsers the pump has asked the engine to close.

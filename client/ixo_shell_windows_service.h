@@ -49,9 +49,6 @@ struct ShellWindowParams {
   ShellServices services;  // Each may be absent.
   // Told once the shell's window is gone; it must not delete the shell there.
   std::function<void(int64_t shell_id)> on_window_gone;
-  // Told once, after the window's first paint, when nothing more of its
-  // thread waits to be painted.
-  std::function<void(int64_t shell_id)> on_first_paint;
   // What the window's Spaces strip lists and how it looks; null: no pips.
   IxoSpacesHost* spaces = nullptr;            // Not owned.
   IxoAppearanceSource* appearance = nullptr;  // Not owned.

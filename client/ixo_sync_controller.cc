@@ -28,7 +28,6 @@ namespace {
 constexpr char kSyncClientVersion[] = "windows/0.12.0.39";
 // A key service made before any shell window painted waits for that paint,
 // at most this long, before it unlocks and runs its first round.
-constexpr int64_t kFirstPaintHoldMs = 3000;
 }  // namespace
 
 // What the sync setup window reaches: the key service, profile creation and
@@ -133,8 +132,6 @@ void IxoSyncController::UpdateKeyService() {
   if (account_dir.empty()) return;
   launch_metrics_.Load(context_.user_data_dir);
   NativeSyncConfig config = MakeNativeConfig(account_dir, wanted);
-  // The unlock's requests and key work would compete with the first window.
-  if (!shell_window_painted_) config.start_hold_ms = kFirstPaintHoldMs;
   key_service_ = services.CreateSyncKeyService(
       account_dir, wanted, [this] { return LocalProfiles(); }, [this] { OnStatusChanged(); },
       std::move(config));
@@ -144,11 +141,6 @@ void IxoSyncController::UpdateKeyService() {
     profile_ids_.insert(profile.id);
   }
   key_service_->SilentUnlockAndResolve();
-}
-
-void IxoSyncController::OnShellWindowPainted() {
-  if (std::exchange(shell_window_painted_, true)) return;
-  if (key_service_) key_service_->ReleaseHold();
 }
 
 void IxoSyncController::RefreshProfileIds() {

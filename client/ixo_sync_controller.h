@@ -66,9 +66,6 @@ class IxoSyncController {
   // Makes, keeps or replaces the key service for the host's syncing account;
   // replacing one closes the setup window first.
   void UpdateKeyService();
-  // A user shell window painted for the first time; the first one lets a
-  // key service made before it start its work.
-  void OnShellWindowPainted();
   IxoSyncKeyService* key_service() const { return key_service_.get(); }
   // The key service, else the neighbour services' answer.
   IxoSyncKeyServiceAccess* Keys();
@@ -116,7 +113,6 @@ class IxoSyncController {
   SyncLaunchMetrics launch_metrics_;
   // Declared before its setup adapter, which points into it.
   std::unique_ptr<IxoSyncKeyService> key_service_;
-  bool shell_window_painted_ = false;
   std::unique_ptr<IxoSyncSetupService> setup_service_;
   std::unique_ptr<SetupWindowHost> setup_window_host_;
   std::set<std::string> profile_ids_;

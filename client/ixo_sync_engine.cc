@@ -118,6 +118,12 @@ std::vector<std::string> EngineMetadataKeys() {
           kKeyHasAdopted, kKeyUnreadableSettings, kKeyHlcMax,     kKeyWallClockOffset};
 }
 
+std::vector<std::string> EngineStateKeys() {
+  return {kKeyEntityId,   kKeyVersion,        kKeyLastEntity,
+          kKeyTombstoneRounds, kKeyHasAdopted, kKeyUnreadableSettings,
+          kKeyHlcMax,     kKeyWallClockOffset, kKeyLastEntityPayloadExtra};
+}
+
 std::string SettingsClientTagHash() { return ClientTagHash("ixo-settings"); }
 
 bool MarkSpaceRowPendingDelete(SpaceSyncTable& table, const std::string& uuid) {
@@ -479,6 +485,7 @@ void IxoSyncEngine::RunSteps(Round round) {
     if (counted) {
       status_.phase = status_.reachedUpToDate ? kPhaseSyncing : kPhaseInitialSync;
       ++status_.generation;
+      ++status_.roundsStarted;
     }
     generation = status_.generation;
   }

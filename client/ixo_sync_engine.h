@@ -267,6 +267,8 @@ struct SyncEngineStatus {
   int64_t lastUpToDateMs = 0;
   bool reachedUpToDate = false;
   uint64_t generation = 0;
+  // Counted rounds begun (full, settings, Spaces and local-change rounds).
+  uint64_t roundsStarted = 0;
 };
 
 struct UnreadableSettingsRecord {
@@ -357,6 +359,9 @@ int64_t WallClockOffsetFor(int64_t server_ms, int64_t now_ms);
 int64_t NextHybridStamp(int64_t hlc_max, int64_t now_ms, int64_t offset_ms);
 std::optional<UnreadableSettingsRecord> ParseUnreadableSettings(const std::string& text);
 std::vector<std::string> EngineMetadataKeys();
+// The eight keys and the kept unknown fields of the last settings payload:
+// everything a reset of local sync state erases.
+std::vector<std::string> EngineStateKeys();
 std::string SettingsClientTagHash();
 
 class IxoSyncEngine {

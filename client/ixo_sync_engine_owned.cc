@@ -227,12 +227,7 @@ bool IxoSyncEngine::SaveOwnedTable(OwnedKindAdapter& kind) {
   fresh_tables_.insert(name);
   if (server_row) {
     const int32_t index = kind.KindIndex();
-    // Set once: every page of a pull writes the table, and the ledger need
-    // not be rewritten each time with the same flag.
-    SpaceSyncTable ledger = LoadSpaceTable();
-    if (!HadRecordsFlag(ledger, index)) {
-      (void)MutateSpaceTable([index](SpaceSyncTable& t) { HadRecordsFlag(t, index) = true; });
-    }
+    (void)MutateSpaceTable([index](SpaceSyncTable& t) { HadRecordsFlag(t, index) = true; });
   }
   return true;
 }

@@ -160,12 +160,8 @@ IxoSyncKeyService::~IxoSyncKeyService() {
 // ---------------------------------------------------------------------------
 // Tasks and deliveries.
 
-void IxoSyncKeyService::ReleaseHold() { worker_->ReleaseHold(); }
-
-void IxoSyncKeyService::Post(std::function<std::function<void()>(Worker&)> task,
-                             bool release_hold) {
+void IxoSyncKeyService::Post(std::function<std::function<void()>(Worker&)> task) {
   Worker* worker = worker_.get();
-  if (release_hold) worker->ReleaseHold();
   worker->Enqueue([worker, task = std::move(task)] {
     std::function<void()> completion = task(*worker);
     if (worker->stopping()) return;
@@ -240,7 +236,7 @@ SyncServiceStatus IxoSyncKeyService::Worker::SnapshotStatus() {
     const sync::SyncEngineStatus engine_status = engine_->Status();
     snap.phase = engine_status.phase;
     if (engine_status.reachedUpToDate) snap.lastSuccessMs = engine_status.lastUpToDateMs;
-    snap.roundsStarted = rounds_started_;
+    snap.roundsStarted = static_cast<int64_t>(engine_status.roundsStarted);
   }
   if (IsSyncBlocked()) {
     snap.needsReconfiguration = true;
@@ -265,8 +261,7 @@ void IxoSyncKeyService::SilentUnlockAndResolve() {
       [locals = local_profiles_()](Worker& worker) -> std::function<void()> {
         worker.SilentUnlockTask(locals);
         return {};
-      },
-      /*release_hold=*/false);
+      });
 }
 
 void IxoSyncKeyService::ResolveMappings() {
@@ -274,8 +269,7 @@ void IxoSyncKeyService::ResolveMappings() {
       [locals = local_profiles_()](Worker& worker) -> std::function<void()> {
         worker.ResolveMappingsTask(locals);
         return {};
-      },
-      /*release_hold=*/false);
+      });
 }
 
 void IxoSyncKeyService::BeginSetup(std::function<void(SetupRoute, keys::KeyStatus)> done) {
@@ -409,8 +403,7 @@ void IxoSyncKeyService::NoteDefaultSpaceHandOff(const std::string& space_id) {
       [space_id](Worker& worker) -> std::function<void()> {
         worker.DefaultSpaceHandOffTask(space_id);
         return {};
-      },
-      /*release_hold=*/false);
+      });
 }
 
 void IxoSyncKeyService::NoteLocalSpaceDeleted(const std::string& space_id) {
@@ -418,8 +411,7 @@ void IxoSyncKeyService::NoteLocalSpaceDeleted(const std::string& space_id) {
       [space_id](Worker& worker) -> std::function<void()> {
         worker.LocalSpaceDeletedTask(space_id);
         return {};
-      },
-      /*release_hold=*/false);
+      });
 }
 
 void IxoSyncKeyService::NoteSettingsChanged() {

@@ -131,20 +131,11 @@ struct NativeSyncConfig {
   // types, source client id).
   std::function<void(const std::string&, const std::vector<int>&, const std::string&)>
       chromium_hint_sink;
-  // Worker thread, once per engine: the owned kinds it syncs (bookmarks,
-  // pinned tabs, URL rules), each over the local store hooks above.
-  std::function<std::vector<std::unique_ptr<sync::OwnedKindAdapter>>(
-      const LocalStoreSyncHooks& hooks, const RunOnUiFunction& run_on_ui)>
-      make_owned_kinds;
   // Worker thread: a site's icon as a size x size bitmap; FetchSiteFavicon
   // when empty.
   std::function<bool(const std::string& page_url, int32_t size, std::string* bitmap)>
       fetch_favicon;
   SyncRoundTiming timing;
-  // The worker runs no task and no round for up to this long after it
-  // starts, or until ReleaseHold or an operation a person asked for: the
-  // coordinator keeps the first unlock off the first window's path.
-  int64_t start_hold_ms = 0;
 };
 
 class IxoSyncKeyService final : public IxoSyncKeyServiceAccess {
@@ -186,9 +177,6 @@ class IxoSyncKeyService final : public IxoSyncKeyServiceAccess {
   const std::string& account_id() const { return account_id_; }
   // Valid while the service exists; UI thread.
   const SyncServiceStatus* Status() const { return status_.get(); }
-  // The worker starts on what is queued now, not when its start hold ends.
-  void ReleaseHold();
-
   void SilentUnlockAndResolve();
   // Waits for the automation verbs (their key operation "resolve"); a
   // pairing made during a round runs the same task from the worker.
@@ -230,7 +218,7 @@ class IxoSyncKeyService final : public IxoSyncKeyServiceAccess {
  private:
   // The task gets the worker and answers its completion (may be empty);
   // the start hold ends for a task a person asked for.
-  void Post(std::function<std::function<void()>(Worker&)> task, bool release_hold = true);
+  void Post(std::function<std::function<void()>(Worker&)> task);
 
   std::string account_id_;
   LocalProfilesHook local_profiles_;

@@ -13,6 +13,7 @@
 #include "ixo_invalidation_events.h"
 #include "ixo_local_store.h"
 #include "ixo_logging.h"
+#include "ixo_recovery_code.h"
 #include "ixo_string_util.h"
 #include "ixo_sync_bookmark_kind.h"
 #include "ixo_sync_launch_metrics.h"
@@ -67,11 +68,6 @@ IxoSyncKeyService::Worker::Worker(const std::wstring& account_dir, std::string a
       domain_key_provider_(&domain_keys_),
       space_ledger_file_(config_.space_ledger_path),
       account_id_(std::move(account_id)) {
-  if (config_.start_hold_ms > 0) {
-    held_ = true;
-    hold_until_ = std::chrono::steady_clock::now() +
-                  std::chrono::milliseconds(config_.start_hold_ms);
-  }
   sync_keys_.SetLogSink([](const std::string& text) { LOG(WARNING) << text; });
   if (SyncLaunchMetrics* metrics = config_.launch_metrics) {
     metrics_generation_ = metrics->Generation();
@@ -156,15 +152,6 @@ void IxoSyncKeyService::Worker::NoteChange(bool* flag) {
   wake_cv_.notify_one();
 }
 
-void IxoSyncKeyService::Worker::ReleaseHold() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!held_) return;
-    held_ = false;
-  }
-  wake_cv_.notify_one();
-}
-
 void IxoSyncKeyService::Worker::RequestFullRoundNow() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -180,10 +167,6 @@ std::shared_ptr<IxoSyncKeyService::Worker> IxoSyncKeyService::Worker::Loop() {
                                                             : config_.timing.fullIntervalMs);
   };
   std::unique_lock<std::mutex> lock(mutex_);
-  if (held_) {
-    wake_cv_.wait_until(lock, hold_until_, [this] { return !held_ || queue_closed_; });
-    held_ = false;
-  }
   Clock::time_point next_full = Clock::now() + interval();
   for (;;) {
     for (;;) {
@@ -245,7 +228,6 @@ void IxoSyncKeyService::Worker::RunTimedRound(EngineRound round) {
 void IxoSyncKeyService::Worker::RunRound(EngineRound round) {
   sync::IxoSyncEngine* engine = EnsureEngine();
   if (!engine) return;
-  ++rounds_started_;
   (engine->*round)();
   const sync::RoundReport& report = engine->last_round();
   LOG(INFO) << "[IxoSync] round outcome="
@@ -311,8 +293,8 @@ sync::IxoSyncEngine* IxoSyncKeyService::Worker::EnsureEngine() {
     full_round_due_ = true;
   };
   engine_config.settingsWriteGuard = [this](bool on) { applying_remote_.store(on); };
-  // Without a Space model hook this service syncs no Spaces at all.
-  if (config_.space_manager) {
+  // Without a Space model hook or ledger this service syncs no Spaces at all.
+  if (config_.space_manager && !config_.space_ledger_path.empty()) {
     IxoSyncSpaceAccess::ProfileHooks profile_hooks;
     profile_hooks.listLocalProfiles = local_profiles_hook_;
     profile_hooks.createLocalProfile = config_.create_profile;
@@ -335,27 +317,25 @@ sync::IxoSyncEngine* IxoSyncKeyService::Worker::EnsureEngine() {
     };
   }
   owned_kinds_.clear();
-  if (config_.make_owned_kinds) {
-    owned_kinds_ = config_.make_owned_kinds(config_.local_store_hooks, run_on_ui);
-  } else if (config_.local_store_hooks.openStore) {
-    // Bookmarks, pinned tabs and URL rules, each over its own access to the
-    // account's database and its own table file, in that order.
+  // Bookmarks, pinned tabs and URL rules, each over its own access to the
+  // account's database and its own table file, in that order; none without
+  // a Space access.
+  if (space_access_ && config_.local_store_hooks.openStore &&
+      !config_.bookmark_table_path.empty() && !config_.pin_table_path.empty()) {
     bookmark_access_ =
         std::make_unique<IxoSyncBookmarkAccess>(run_on_ui, config_.local_store_hooks);
     pin_access_ = std::make_unique<IxoSyncPinAccess>(run_on_ui, config_.local_store_hooks);
-    url_rule_access_ =
-        std::make_unique<IxoSyncUrlRuleAccess>(run_on_ui, config_.local_store_hooks);
-    // A sync id names the bookmark to every device of the account: drawn
-    // from the system's generator, lower-case as other devices require.
-    // Rows a landing makes take ids in order, so a large landing writes the
-    // database's id index at one end.
     owned_kinds_.push_back(std::make_unique<sync::BookmarkOwnedKind>(
-        bookmark_access_.get(), &bookmark_table_file_,
-        [] { return GenerateRandomUuid(); }, [] { return NewOrderedUuidString(); }));
+        bookmark_access_.get(), &bookmark_table_file_, [] { return keys::RandomUuidV4(); },
+        [] { return NewUuidString(); }));
     owned_kinds_.push_back(std::make_unique<sync::PinOwnedKind>(
         pin_access_.get(), &pin_table_file_, [] { return NewUuidString(); }));
-    owned_kinds_.push_back(
-        std::make_unique<sync::UrlRuleOwnedKind>(url_rule_access_.get(), &url_rule_table_file_));
+    if (!config_.url_rule_table_path.empty()) {
+      url_rule_access_ =
+          std::make_unique<IxoSyncUrlRuleAccess>(run_on_ui, config_.local_store_hooks);
+      owned_kinds_.push_back(std::make_unique<sync::UrlRuleOwnedKind>(url_rule_access_.get(),
+                                                                      &url_rule_table_file_));
+    }
   }
   for (const std::unique_ptr<sync::OwnedKindAdapter>& kind : owned_kinds_) {
     if (kind) engine_config.kinds.push_back(kind.get());
@@ -367,6 +347,7 @@ sync::IxoSyncEngine* IxoSyncKeyService::Worker::EnsureEngine() {
     if (stopping_.load()) engine_->Stop();
   }
   LOG(INFO) << "[IxoSync] engine started";
+  StartInvalidationStream();
   // The Space gate opens with the engine (arming the first full replay),
   // else no Space, bookmark, pin or URL rule ever syncs.
   if (space_access_) {
@@ -374,7 +355,6 @@ sync::IxoSyncEngine* IxoSyncKeyService::Worker::EnsureEngine() {
     engine_->SetSpaceGate(true);
     engine_->RunMaintenanceRound();
   }
-  StartInvalidationStream();
   return engine_.get();
 }
 

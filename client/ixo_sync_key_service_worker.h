@@ -74,8 +74,6 @@ class IxoSyncKeyService::Worker {
   // The thread function; answers the service's reference once stopped.
   std::shared_ptr<Worker> Loop();
   void NoteChange(bool* flag);
-  // Ends the start hold (any thread).
-  void ReleaseHold();
 
   // Worker thread.
   [[nodiscard]] bool RunOnUiAndWait(const std::function<void()>& closure);
@@ -216,14 +214,11 @@ class IxoSyncKeyService::Worker {
   bool full_round_due_ = false;
   bool wake_ = false;
   // The start hold: the loop waits until it is released or its time is up.
-  bool held_ = false;
-  std::chrono::steady_clock::time_point hold_until_;
 
   std::weak_ptr<SyncServiceStatus> status_;
   HWND sink_window_ = nullptr;
   int32_t unlock_state_ = SyncServiceStatus::kUnknown;
   std::string last_error_;
-  int64_t rounds_started_ = 0;
 
   std::atomic<uint32_t> join_generation_{0};
 

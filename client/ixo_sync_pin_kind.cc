@@ -128,10 +128,12 @@ struct PinPlanKind {
       auto row = table.rows.find(tag);
       if (row != table.rows.end() && row->second.pendingDelete) {
         const int64_t edited = std::max(PinContentStamp(planned), PlacementStamp(planned));
-        if (edited <= row->second.deleteDecidedAtMs) continue;  // the deletion stands
+        if (edited <= row->second.deleteDecidedAtMs) {
+          ++plan.skips;  // the deletion stands
+          continue;
+        }
         plan.withdrawnDeletes.insert(tag);
       }
-      plan.maxStamp = std::max({plan.maxStamp, PinContentStamp(planned), PlacementStamp(planned)});
       const std::string payload = EncodePin(planned);
       if (local && EncodePin(server) != payload) plan.plannerKeys.insert(tag);
 

@@ -227,9 +227,8 @@ void IxoSyncSetupWindow::Relayout() {
   ClearHitRects();
   for (const ProfileRow& row : layout_.rows) {
     if (row.choiceLabel.empty() || IsRectEmpty(&row.chooser)) continue;
-    // A fixed row shows its pairing but offers no choice.
     AddHitRect(row.chooser, row.kind * 1000 + row.index, row.name + L": " + row.choiceLabel,
-               kRoleButton, false, !row.fixed && !leaving_, false);
+               kRoleButton, false, true, false);
   }
   for (const SetupButton& b : layout_.buttons) {
     AddHitRect(b.bounds, b.action * 1000, b.label, kRoleButton, false, b.enabled, false);

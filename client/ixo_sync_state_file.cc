@@ -10,7 +10,7 @@ SyncStateFile::SyncStateFile(std::wstring path) : map_(std::move(path)) {}
 
 bool SyncStateFile::ClearEngineKeys() {
   return map_.Rewrite([](base::DictValue& values) {
-    for (const std::string& key : EngineMetadataKeys()) values.Remove(key);
+    for (const std::string& key : EngineStateKeys()) values.Remove(key);
   });
 }
 

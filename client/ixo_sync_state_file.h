@@ -24,7 +24,7 @@ class SyncStateFile final : public SyncStringStore {
                          const std::optional<std::string>& value) override {
     return map_.Set(key, value);
   }
-  // Removes the engine's eight keys in one rewrite (written also when none
+  // Removes the engine's keys in one rewrite (written also when none
   // was there); other members stay.
   [[nodiscard]] bool ClearEngineKeys();
 

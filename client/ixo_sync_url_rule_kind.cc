@@ -515,7 +515,6 @@ OwnedPlanOutput UrlRuleOwnedKind::Plan(const OwnedPlanInput& input) {
       action.payload = payload;
       action.localRef = local->second->id;
       output.actions.push_back(std::move(action));
-      output.maxStamp = std::max(output.maxStamp, merged.host.ValueOrDefault().updatedAtMs);
       continue;
     }
     std::optional<UrlRuleEntity> local;
@@ -552,11 +551,12 @@ OwnedPlanOutput UrlRuleOwnedKind::Plan(const OwnedPlanInput& input) {
       }
       const int64_t edited = std::max(planned.host.ValueOrDefault().updatedAtMs,
                                       planned.targetSpaceUuid.ValueOrDefault().updatedAtMs);
-      if (edited <= row->second.deleteDecidedAtMs) continue;  // the deletion stands
+      if (edited <= row->second.deleteDecidedAtMs) {
+        ++output.skips;  // the deletion stands
+        continue;
+      }
       output.withdrawnDeletes.insert(id);
     }
-    output.maxStamp = std::max({output.maxStamp, planned.host.ValueOrDefault().updatedAtMs,
-                                planned.targetSpaceUuid.ValueOrDefault().updatedAtMs});
     const std::string payload = EncodeRule(planned);
     if (local && EncodeRule(server) != payload) output.recommitIds.insert(id);
     OwnedAction action;

@@ -84,6 +84,16 @@ std::optional<int> ValidateUrlRule(const UrlRuleEntity& entity);
 // Orders rules by their rank in `ranks` (sync id -> rank), then by sync id.
 bool RuleRankLess(const std::map<std::string, std::string>& ranks, const LocalUrlRule& a,
                   const LocalUrlRule& b);
+// The position of every live rule of one Space by its rank, local id ->
+// position from 0.
+std::map<std::string, int32_t> OrderRulesInSpace(const std::vector<LocalUrlRule>& rules,
+                                                 const std::map<std::string, std::string>& ranks);
+// Folds the operations of one sync id into at most one main operation and
+// its removal: main operations in order of their ids' first appearance,
+// then the carried edits, then the merge operations, then the removals.
+// `spaceBySyncId` tells whether a move changes the rule's Space at all.
+std::vector<UrlRuleSyncOp> NormalizeUrlRuleOps(
+    const std::vector<UrlRuleSyncOp>& ops, const std::map<std::string, std::string>& spaceBySyncId);
 // Of settled live rules sharing one signature, all but the one with the
 // smallest sync id are soft-deleted with that survivor as their merge
 // partner; the survivor takes the content of the latest edit among them

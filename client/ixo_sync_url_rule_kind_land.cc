@@ -22,6 +22,22 @@ std::optional<std::string> LocalSpaceOf(const std::string& owner, const OwnerRes
   return resolver.localSpaceOf(owner);
 }
 
+UrlRuleSyncOp MakeUrlRuleSyncOp(const std::string& id, UrlRuleSyncOpKind kind,
+                                const std::optional<UrlRuleSyncFields>& value) {
+  UrlRuleSyncOp op;
+  op.kind = kind;
+  op.syncId = id;
+  op.fields = value;
+  return op;
+}
+
+UrlRuleSyncOp MakeReorderOp(const std::string& id, const std::string& space, int32_t sort_order) {
+  UrlRuleSyncOp op = MakeUrlRuleSyncOp(id, UrlRuleSyncOpKind::SetSortOrder, std::nullopt);
+  op.orderSpaceId = space;
+  op.sortOrder = sort_order;
+  return op;
+}
+
 }  // namespace
 
 bool RuleRankLess(const std::map<std::string, std::string>& ranks, const LocalUrlRule& a,
@@ -255,177 +271,378 @@ std::optional<RuleProjection> ProjectUrlRuleEntity(const UrlRuleEntity& entity,
   return out;
 }
 
+std::map<std::string, int32_t> OrderRulesInSpace(const std::vector<LocalUrlRule>& rules,
+                                                 const std::map<std::string, std::string>& ranks) {
+  std::vector<const LocalUrlRule*> live;
+  for (const LocalUrlRule& rule : rules) {
+    if (!rule.deletedDate) live.push_back(&rule);
+  }
+  std::stable_sort(live.begin(), live.end(), [&ranks](const LocalUrlRule* a, const LocalUrlRule* b) {
+    return RuleRankLess(ranks, *a, *b);
+  });
+  std::map<std::string, int32_t> positions;
+  for (size_t i = 0; i < live.size(); ++i) positions[live[i]->id] = static_cast<int32_t>(i);
+  return positions;
+}
+
+std::vector<UrlRuleSyncOp> NormalizeUrlRuleOps(
+    const std::vector<UrlRuleSyncOp>& ops, const std::map<std::string, std::string>& spaceBySyncId) {
+  struct Record {
+    std::string id;
+    std::optional<UrlRuleSyncFields> insert, update, move;
+    bool reordered = false;
+    std::string orderSpaceId;
+    int32_t sortOrder = 0;
+    bool remove = false;
+    bool rekeyed = false;
+    std::string localId;
+    std::optional<UrlRuleSyncFields> rekeyValue;
+  };
+  std::vector<Record> records;
+  std::map<std::string, size_t> record_of;
+  std::vector<UrlRuleSyncOp> carries;
+  std::vector<UrlRuleSyncOp> passed;
+  std::set<std::string> rekeyed_local_ids;
+  for (const UrlRuleSyncOp& op : ops) {
+    switch (op.kind) {
+      case UrlRuleSyncOpKind::SoftDelete:
+      case UrlRuleSyncOpKind::SetMergePartner:
+      case UrlRuleSyncOpKind::SetContent:
+        passed.push_back(op);
+        continue;
+      case UrlRuleSyncOpKind::ReplayLocalEdit:
+        carries.push_back(op);
+        continue;
+      case UrlRuleSyncOpKind::BindLocalRule:
+        if (!rekeyed_local_ids.insert(op.localId).second) continue;
+        break;
+      default:
+        break;
+    }
+    auto [at, added] = record_of.try_emplace(op.syncId, records.size());
+    if (added) {
+      records.emplace_back();
+      records.back().id = op.syncId;
+    }
+    Record& record = records[at->second];
+    switch (op.kind) {
+      case UrlRuleSyncOpKind::UpsertRenumberTarget:
+        record.insert = op.fields;
+        break;
+      case UrlRuleSyncOpKind::UpsertRenumberOnMove:
+        record.update = op.fields;
+        break;
+      case UrlRuleSyncOpKind::UpsertRenumberBoth:
+        record.move = op.fields;
+        break;
+      case UrlRuleSyncOpKind::SetSortOrder:
+        record.reordered = true;
+        record.orderSpaceId = op.orderSpaceId;
+        record.sortOrder = op.sortOrder;
+        break;
+      case UrlRuleSyncOpKind::Remove:
+        record.remove = true;
+        break;
+      case UrlRuleSyncOpKind::BindLocalRule:
+        record.rekeyed = true;
+        record.localId = op.localId;
+        record.rekeyValue = op.fields;
+        break;
+      default:
+        break;
+    }
+  }
+  auto make = [](UrlRuleSyncOpKind kind, const std::string& id,
+                 const std::optional<UrlRuleSyncFields>& value) {
+    return MakeUrlRuleSyncOp(id, kind, value);
+  };
+  const auto reorder = MakeReorderOp;
+  std::vector<UrlRuleSyncOp> batch;
+  for (const Record& record : records) {
+    if (record.rekeyed) {
+      const std::optional<UrlRuleSyncFields>& value =
+          record.rekeyValue ? record.rekeyValue
+          : record.update   ? record.update
+          : record.move     ? record.move
+                            : record.insert;
+      UrlRuleSyncOp rekey = make(UrlRuleSyncOpKind::BindLocalRule, record.id, value);
+      rekey.localId = record.localId;
+      batch.push_back(std::move(rekey));
+    } else if (record.move) {
+      auto space = spaceBySyncId.find(record.id);
+      if (space == spaceBySyncId.end() || space->second != record.move->spaceId) {
+        batch.push_back(make(UrlRuleSyncOpKind::UpsertRenumberBoth, record.id, record.move));
+      } else if (record.update) {
+        batch.push_back(make(UrlRuleSyncOpKind::UpsertRenumberOnMove, record.id, record.update));
+      } else if (record.insert) {
+        batch.push_back(make(UrlRuleSyncOpKind::UpsertRenumberTarget, record.id, record.insert));
+      } else {
+        batch.push_back(reorder(record.id, record.move->spaceId, record.move->sortOrder));
+      }
+    } else if (record.insert) {
+      batch.push_back(make(UrlRuleSyncOpKind::UpsertRenumberTarget, record.id, record.insert));
+    } else if (record.update) {
+      batch.push_back(make(UrlRuleSyncOpKind::UpsertRenumberOnMove, record.id, record.update));
+    } else if (record.reordered) {
+      batch.push_back(reorder(record.id, record.orderSpaceId, record.sortOrder));
+    }
+  }
+  batch.insert(batch.end(), carries.begin(), carries.end());
+  batch.insert(batch.end(), passed.begin(), passed.end());
+  for (const Record& record : records) {
+    if (record.remove) batch.push_back(make(UrlRuleSyncOpKind::Remove, record.id, std::nullopt));
+  }
+  return batch;
+}
+
 OwnedLandingOutcome UrlRuleOwnedKind::Land(const OwnedLandingInput& input) {
   OwnedLandingOutcome outcome;
   const OwnerResolver resolver = input.owners.Resolver();
 
-  // Ranks as the server holds them, then as this plan gives them.
+  std::vector<const LocalUrlRule*> live_rules;
+  std::map<std::string, const LocalUrlRule*> rules_by_sync_id;
+  std::map<std::string, const LocalUrlRule*> rules_by_id;
+  for (const LocalUrlRule& rule : rules_) {
+    if (rule.deletedDate) continue;
+    live_rules.push_back(&rule);
+    if (rule.syncId) rules_by_sync_id.emplace(*rule.syncId, &rule);
+  }
+  for (const LocalUrlRule& rule : rules_) {
+    if (rule.syncId) rules_by_sync_id.emplace(*rule.syncId, &rule);
+    rules_by_id.emplace(rule.id, &rule);
+  }
+
+  // Ranks as the server holds them, then as the landed entities give them.
   std::map<std::string, std::string> ranks;
   for (const auto& [key, row] : input.table.rows) {
     if (!row.reconciled) continue;
     if (auto entity = DecodeUrlRulePayload(*row.reconciled)) ranks[key] = RegisterText(entity->rank);
   }
-  for (const OwnedAction& action : input.actions) {
-    if (action.rank) ranks[action.id] = *action.rank;
-  }
 
-  std::vector<UrlRuleSyncOp> ops;
-  std::map<std::string, std::string> payloads;
-  std::set<std::string> candidates;
-  std::set<std::string> removals;
-  std::set<std::string> touched_spaces;
-  std::map<std::string, LocalUrlRule> planned;  // by sync id, as it will be
-  std::map<std::string, const LocalUrlRule*> planned_before;
-  for (const LocalUrlRule& rule : rules_) {
-    if (rule.syncId && !rule.deletedDate) {
-      planned.emplace(*rule.syncId, rule);
-      planned_before.emplace(*rule.syncId, &rule);
-    }
-  }
-  std::map<std::string, std::string> adopted_local;  // sync id -> local id
-  std::set<std::string> refused;
+  struct Entry {
+    UrlRuleEntity entity;
+    std::string payload;
+    std::string targetSpaceId;
+    const LocalUrlRule* local = nullptr;
+    bool moved = false;
+    bool changed = false;
+    std::optional<std::string> adoptedLocalId;
+  };
+  std::map<std::string, Entry> entries;
+  std::vector<std::string> landing_order;
+  std::vector<std::string> remove_keys;
   std::vector<const OwnedAction*> carry_actions;
   UrlRuleMergeInputs pointer_inputs;
   pointer_inputs.mergeDuplicates = input.hasDrainedFullReplay;
+  auto fail = [&](const std::string& key, std::set<std::string>& into) {
+    into.insert(key);
+    entries.erase(key);
+  };
   for (const OwnedAction& action : input.actions) {
+    const std::string& key = action.id;
     if (action.kind == kUrlRuleCarryToPartner) {
       carry_actions.push_back(&action);
-      candidates.insert(action.id);
       continue;
     }
-    if (action.kind <= kOwnedUpdate) pointer_inputs.landedIds.insert(action.id);
+    if (action.kind == kOwnedRemoveOrphan) {
+      remove_keys.push_back(key);
+      continue;
+    }
+    if (action.kind < kOwnedBind || action.kind > kOwnedUpdate) continue;
+    pointer_inputs.landedIds.insert(key);
     if (action.kind == kOwnedMove || action.kind == kOwnedUpdate) {
       // What the rule said when the round was planned.
-      if (auto before = planned_before.find(action.id); before != planned_before.end()) {
+      if (auto before = rules_by_sync_id.find(key);
+          before != rules_by_sync_id.end() && !before->second->deletedDate) {
         if (auto signature = SignatureOfLocalRule(*before->second, resolver)) {
-          pointer_inputs.priorSignatures.emplace(action.id, *signature);
+          pointer_inputs.priorSignatures.emplace(key, *signature);
         }
       }
     }
-    if (action.kind == kOwnedRemoveOrphan) {
-      const bool present = std::any_of(rules_.begin(), rules_.end(), [&](const LocalUrlRule& r) {
-        return r.syncId && *r.syncId == action.id;
-      });
-      if (!present) {
-        outcome.landedKeys.insert(action.id);
-        outcome.deletedKeys.insert(action.id);
+    const LocalUrlRule* adopted = nullptr;
+    if (action.kind == kOwnedBind) {
+      auto rule = action.localRef.empty() ? rules_by_id.end() : rules_by_id.find(action.localRef);
+      if (rule == rules_by_id.end() || rule->second->deletedDate) {
+        fail(key, outcome.excludedKeys);
         continue;
       }
-      UrlRuleSyncOp remove;
-      remove.kind = UrlRuleSyncOpKind::Remove;
-      remove.syncId = action.id;
-      ops.push_back(std::move(remove));
-      removals.insert(action.id);
-      candidates.insert(action.id);
-      planned.erase(action.id);
-      continue;
+      adopted = rule->second;
     }
-    if (refused.count(action.id)) continue;
+    if (outcome.heldKeys.count(key) || outcome.excludedKeys.count(key)) continue;
     const std::optional<UrlRuleEntity> entity =
         action.payload ? DecodeUrlRulePayload(*action.payload) : std::nullopt;
-    if (!entity) continue;
+    if (!entity) {
+      fail(key, outcome.excludedKeys);
+      continue;
+    }
+    std::string owner;
+    if (action.kind == kOwnedMove) {
+      if (!action.extra) {
+        fail(key, outcome.excludedKeys);
+        continue;
+      }
+      owner = *action.extra;
+    } else {
+      owner = RegisterText(entity->targetSpaceUuid);
+    }
     const std::optional<std::string> space =
-        LocalSpaceOf(RegisterText(entity->targetSpaceUuid), resolver);
+        owner.empty() ? std::nullopt : LocalSpaceOf(owner, resolver);
     if (!space) {
-      outcome.heldKeys.insert(action.id);
+      fail(key, outcome.heldKeys);
       continue;
     }
     if (!IsUsableSyncedRule(*space, RegisterText(entity->host))) {
       // The store would refuse the whole batch for this one rule, round
       // after round: it is refused alone, the local rule stays as it was
       // and the others land.
-      refused.insert(action.id);
-      outcome.excludedKeys.insert(action.id);
-      payloads.erase(action.id);
-      candidates.erase(action.id);
-      adopted_local.erase(action.id);
-      if (auto before = planned_before.find(action.id); before != planned_before.end()) {
-        planned[action.id] = *before->second;
-      } else {
-        planned.erase(action.id);
-      }
+      fail(key, outcome.excludedKeys);
       continue;
     }
-    LocalUrlRule rule;
-    rule.id = action.localRef;
-    rule.syncId = action.id;
-    rule.spaceId = *space;
-    rule.host = RegisterText(entity->host);
-    if (HasNonEmptyText(entity->pathPrefix)) rule.pathPrefix = RegisterText(entity->pathPrefix);
-    const SyncFieldValue& ask = entity->askBeforeRouting.ValueOrDefault();
-    rule.askBeforeRouting = ask.kind == SyncFieldKind::kBool && ask.bool_value;
-    rule.createdDate = entity->createdAtMs;
-    rule.contentUpdatedDate = entity->host.ValueOrDefault().updatedAtMs;
-    rule.targetUpdatedDate = entity->targetSpaceUuid.ValueOrDefault().updatedAtMs;
-    if (auto previous = planned.find(action.id); previous != planned.end()) {
-      touched_spaces.insert(previous->second.spaceId);
+    auto [at, added] = entries.try_emplace(key);
+    Entry& entry = at->second;
+    if (added) {
+      landing_order.push_back(key);
+      if (adopted) {
+        entry.local = adopted;
+        entry.adoptedLocalId = adopted->id;
+      } else if (auto rule = rules_by_sync_id.find(key); rule != rules_by_sync_id.end()) {
+        entry.local = rule->second;
+      }
     }
-    planned[action.id] = rule;
-    touched_spaces.insert(*space);
-    payloads[action.id] = *action.payload;
-    candidates.insert(action.id);
-    if (action.kind == kOwnedBind) adopted_local[action.id] = action.localRef;
+    entry.entity = *entity;
+    entry.payload = *action.payload;
+    entry.targetSpaceId = *space;
+    if (action.kind == kOwnedMove) entry.moved = true;
+    if (action.kind == kOwnedCreate || action.kind == kOwnedUpdate) entry.changed = true;
+    ranks[key] = RegisterText(entity->rank);
+  }
+  std::erase_if(landing_order, [&entries](const std::string& id) { return !entries.count(id); });
+
+  std::vector<UrlRuleSyncOp> removals;
+  std::set<std::string> removed_sync_ids;
+  std::set<std::string> touched_spaces;
+  for (const std::string& key : remove_keys) {
+    auto rule = rules_by_sync_id.find(key);
+    if (rule == rules_by_sync_id.end()) {
+      // Nothing here carries it: gone already.
+      outcome.landedKeys.insert(key);
+      outcome.deletedKeys.insert(key);
+      continue;
+    }
+    removals.push_back(MakeUrlRuleSyncOp(key, UrlRuleSyncOpKind::Remove, std::nullopt));
+    removed_sync_ids.insert(key);
+    touched_spaces.insert(rule->second->spaceId);
+  }
+  std::set<std::string> claimed_local_ids;
+  for (const std::string& id : landing_order) {
+    const Entry& entry = entries.at(id);
+    if (entry.adoptedLocalId) claimed_local_ids.insert(*entry.adoptedLocalId);
+    if (entry.local && entry.local->spaceId != entry.targetSpaceId) {
+      touched_spaces.insert(entry.local->spaceId);
+      touched_spaces.insert(entry.targetSpaceId);
+    } else if (!entry.local || entry.local->deletedDate || entry.moved || entry.adoptedLocalId) {
+      touched_spaces.insert(entry.targetSpaceId);
+    }
   }
 
-  // Positions by rank inside every Space this landing changes.
-  std::map<std::string, int32_t> positions;
+  // Positions by rank of every rule of each Space this landing changes.
+  std::map<std::string, int32_t> new_order;
   for (const std::string& space : touched_spaces) {
-    std::vector<LocalUrlRule> in_space;
-    for (const auto& [id, rule] : planned) {
-      if (rule.spaceId == space) in_space.push_back(rule);
+    std::vector<LocalUrlRule> members;
+    std::set<std::string> present_ids;
+    for (const LocalUrlRule* rule : live_rules) {
+      if (rule->spaceId != space || claimed_local_ids.count(rule->id)) continue;
+      if (rule->syncId) {
+        if (removed_sync_ids.count(*rule->syncId)) continue;
+        auto entry = entries.find(*rule->syncId);
+        if (entry != entries.end() && entry->second.targetSpaceId != space) continue;
+        present_ids.insert(*rule->syncId);
+      }
+      members.push_back(*rule);
     }
-    std::stable_sort(in_space.begin(), in_space.end(),
-                     [&ranks](const LocalUrlRule& a, const LocalUrlRule& b) {
-                       return RuleRankLess(ranks, a, b);
-                     });
-    for (size_t i = 0; i < in_space.size(); ++i) {
-      positions[*in_space[i].syncId] = static_cast<int32_t>(i);
+    for (const std::string& id : landing_order) {
+      const Entry& entry = entries.at(id);
+      if (entry.targetSpaceId != space || !present_ids.insert(id).second) continue;
+      LocalUrlRule placeholder;
+      if (entry.local) {
+        placeholder = *entry.local;
+      } else {
+        placeholder.id = id;
+      }
+      placeholder.spaceId = space;
+      placeholder.syncId = id;
+      placeholder.deletedDate.reset();
+      members.push_back(std::move(placeholder));
+    }
+    const std::map<std::string, int32_t> positions = OrderRulesInSpace(members, ranks);
+    for (const LocalUrlRule& member : members) {
+      auto position = positions.find(member.id);
+      if (member.syncId && position != positions.end()) new_order[*member.syncId] = position->second;
     }
   }
 
-  std::vector<UrlRuleSyncOp> upserts;
-  for (const auto& [id, payload] : payloads) {
-    const LocalUrlRule& rule = planned[id];
-    UrlRuleSyncFields fields;
-    fields.syncId = id;
-    fields.spaceId = rule.spaceId;
-    fields.host = rule.host;
-    fields.pathPrefix = rule.pathPrefix;
-    fields.askBeforeRouting = rule.askBeforeRouting;
-    fields.sortOrder = positions[id];
-    fields.createdDate = rule.createdDate;
-    fields.contentUpdatedDate = rule.contentUpdatedDate.value_or(0);
-    fields.targetUpdatedDate = rule.targetUpdatedDate.value_or(0);
-    UrlRuleSyncOp op;
-    if (auto local = adopted_local.find(id); local != adopted_local.end()) {
-      op.kind = UrlRuleSyncOpKind::BindLocalRule;
-      op.localId = local->second;
+  std::vector<UrlRuleSyncOp> ops;
+  std::map<std::string, std::string> payload_by_id;
+  auto op_of = [](UrlRuleSyncOpKind kind, const std::string& id,
+                  const std::optional<UrlRuleSyncFields>& value) {
+    return MakeUrlRuleSyncOp(id, kind, value);
+  };
+  for (const std::string& id : landing_order) {
+    const Entry& entry = entries.at(id);
+    payload_by_id[id] = entry.payload;
+    UrlRuleSyncFields value;
+    value.syncId = id;
+    value.spaceId = entry.targetSpaceId;
+    value.host = RegisterText(entry.entity.host);
+    if (HasNonEmptyText(entry.entity.pathPrefix)) value.pathPrefix = RegisterText(entry.entity.pathPrefix);
+    const SyncFieldValue& ask = entry.entity.askBeforeRouting.ValueOrDefault();
+    value.askBeforeRouting = ask.kind == SyncFieldKind::kBool && ask.bool_value;
+    auto order = new_order.find(id);
+    value.sortOrder = order != new_order.end() ? order->second
+                      : entry.local         ? entry.local->sortOrder
+                                            : 0;
+    value.createdDate = entry.entity.createdAtMs;
+    value.contentUpdatedDate = entry.entity.host.ValueOrDefault().updatedAtMs;
+    value.targetUpdatedDate = entry.entity.targetSpaceUuid.ValueOrDefault().updatedAtMs;
+    if (entry.local && entry.adoptedLocalId) {
+      UrlRuleSyncOp rekey = op_of(UrlRuleSyncOpKind::BindLocalRule, id, std::nullopt);
+      rekey.localId = *entry.adoptedLocalId;
+      ops.push_back(std::move(rekey));
+      if (entry.changed || (order != new_order.end() && order->second != entry.local->sortOrder)) {
+        ops.push_back(op_of(UrlRuleSyncOpKind::UpsertRenumberOnMove, id, value));
+      }
+    } else if (entry.local) {
+      if (entry.moved || entry.local->spaceId != entry.targetSpaceId) {
+        ops.push_back(op_of(UrlRuleSyncOpKind::UpsertRenumberBoth, id, value));
+      }
+      if (entry.changed) ops.push_back(op_of(UrlRuleSyncOpKind::UpsertRenumberOnMove, id, value));
     } else {
-      op.kind = UrlRuleSyncOpKind::UpsertRenumberBoth;
+      ops.push_back(op_of(UrlRuleSyncOpKind::UpsertRenumberTarget, id, value));
     }
-    op.syncId = id;
-    op.fields = fields;
-    upserts.push_back(std::move(op));
   }
-  // The Space's other rules take their place around the landed ones.
-  for (const auto& [id, position] : positions) {
-    if (payloads.count(id)) continue;
-    UrlRuleSyncOp order;
-    order.kind = UrlRuleSyncOpKind::SetSortOrder;
-    order.syncId = id;
-    order.sortOrder = position;
-    upserts.push_back(std::move(order));
+  // The Space's other synced rules take their place around the landed ones.
+  for (const auto& [id, position] : new_order) {
+    if (entries.count(id)) continue;
+    auto rule = rules_by_sync_id.find(id);
+    if (rule == rules_by_sync_id.end() || rule->second->deletedDate ||
+        rule->second->sortOrder == position) {
+      continue;
+    }
+    ops.push_back(MakeReorderOp(id, rule->second->spaceId, position));
   }
+  ops.insert(ops.end(), removals.begin(), removals.end());
+
   // The stamps of every rule as the server will hold it after this landing.
   std::map<std::string, std::string> landing_payloads = input.reconciledSnapshots;
-  for (const auto& [id, payload] : payloads) landing_payloads[id] = payload;
-  std::set<std::string> stamp_ids;
-  for (const auto& [id, payload] : payloads) stamp_ids.insert(id);
-  for (const LocalUrlRule& rule : rules_) {
-    if (rule.syncId) stamp_ids.insert(*rule.syncId);
-  }
+  for (const auto& [id, payload] : payload_by_id) landing_payloads[id] = payload;
+  std::set<std::string> merge_targets;
   for (const OwnedAction* carry : carry_actions) {
-    if (carry->extra) stamp_ids.insert(*carry->extra);
+    if (carry->extra) merge_targets.insert(*carry->extra);
+  }
+  std::set<std::string> stamp_ids = pointer_inputs.landedIds;
+  stamp_ids.insert(merge_targets.begin(), merge_targets.end());
+  for (const LocalUrlRule* rule : live_rules) {
+    if (rule->syncId) stamp_ids.insert(*rule->syncId);
   }
   const std::map<std::string, RuleStamps> stamps =
       RuleStampsById(landing_payloads, input.table, stamp_ids);
@@ -438,10 +655,8 @@ OwnedLandingOutcome UrlRuleOwnedKind::Land(const OwnedLandingInput& input) {
   // the partner is then no longer settled, so it is not folded this time.
   std::stable_sort(carry_actions.begin(), carry_actions.end(),
                    [](const OwnedAction* a, const OwnedAction* b) { return a->id < b->id; });
-  std::set<std::string> merge_targets;
   for (const OwnedAction* carry : carry_actions) {
     if (!carry->extra) continue;
-    merge_targets.insert(*carry->extra);
     const std::optional<UrlRuleEntity> entity =
         carry->payload ? DecodeUrlRulePayload(*carry->payload) : std::nullopt;
     const std::optional<RuleProjection> projection =
@@ -456,9 +671,8 @@ OwnedLandingOutcome UrlRuleOwnedKind::Land(const OwnedLandingInput& input) {
       replay.baseContentUpdatedDate = target->second.contentStamp;
       replay.baseTargetUpdatedDate = target->second.targetStamp;
     }
-    upserts.push_back(std::move(replay));
+    ops.push_back(std::move(replay));
   }
-  upserts.insert(upserts.end(), ops.begin(), ops.end());
 
   std::set<std::string> settled;
   for (const LocalUrlRule& rule : rules_) {
@@ -470,33 +684,35 @@ OwnedLandingOutcome UrlRuleOwnedKind::Land(const OwnedLandingInput& input) {
   for (const auto& [key, row] : input.table.rows) {
     if (row.server) pointer_inputs.serverKnownIds.insert(key);
   }
-  // Nothing to land, carry or fold: no batch.
-  if (upserts.empty() && carry_actions.empty() &&
-      MergeUrlRuleDuplicates(rules_, settled, content_stamps, resolver, pointer_inputs)
-          .ops.empty()) {
-    return outcome;
-  }
 
+  std::set<std::string> touched_ids(landing_order.begin(), landing_order.end());
+  touched_ids.insert(removed_sync_ids.begin(), removed_sync_ids.end());
+  for (const OwnedAction* carry : carry_actions) touched_ids.insert(carry->id);
+
+  std::map<std::string, std::string> space_by_sync_id;
+  for (const auto& [id, rule] : rules_by_sync_id) space_by_sync_id[id] = rule->spaceId;
+  const std::vector<UrlRuleSyncOp> batch_ops = NormalizeUrlRuleOps(ops, space_by_sync_id);
+
+  // Applied even when empty: the duplicate merge runs in every landing.
   const UrlRuleMergeCallback merge = [settled, content_stamps, resolver,
                                       pointer_inputs](const std::vector<LocalUrlRule>& rules) {
     return MergeUrlRuleDuplicates(rules, settled, content_stamps, resolver, pointer_inputs);
   };
   bool not_applied = false;
   UrlRuleBatchOutcome batch;
-  const UrlRuleApplyError error = rule_access_->Apply(upserts, merge, &not_applied, &batch);
+  const UrlRuleApplyError error = rule_access_->Apply(batch_ops, merge, &not_applied, &batch);
   if (not_applied || error != UrlRuleApplyError::None) {
     // A taken sync id cannot land until the server changes; anything else
     // (a missing local rule, a store out of reach) is tried again later.
-    if (error == UrlRuleApplyError::SyncIdTaken) {
-      outcome.excludedKeys.insert(candidates.begin(), candidates.end());
-    } else {
-      outcome.heldKeys.insert(candidates.begin(), candidates.end());
-    }
+    std::set<std::string>& into =
+        error == UrlRuleApplyError::SyncIdTaken ? outcome.excludedKeys : outcome.heldKeys;
+    into.insert(touched_ids.begin(), touched_ids.end());
     return outcome;
   }
   outcome.merges = batch.mergedCount;
   outcome.replays = batch.replayedEdits;
   outcome.skips = batch.skippedEdits;
+  outcome.keptTombstones = batch.keptSyncIds;
   // Only what the store now shows counts as landed: a rule the batch or its
   // merge left out, or a removal still live, waits for a later round.
   std::vector<LocalUrlRule> refreshed;
@@ -507,26 +723,26 @@ OwnedLandingOutcome UrlRuleOwnedKind::Land(const OwnedLandingInput& input) {
       if (rule.syncId && !rule.deletedDate) present.insert(*rule.syncId);
     }
   }
-  for (const std::string& key : candidates) {
-    if (removals.count(key)) {
-      if (batch.keptSyncIds.count(key)) {
-        outcome.keptTombstones.insert(key);
-      } else if (present.count(key)) {
-        outcome.heldKeys.insert(key);
-      } else {
-        outcome.landedKeys.insert(key);
-        outcome.deletedKeys.insert(key);
-      }
-    } else if (auto it = payloads.find(key); it != payloads.end()) {
-      if (present.count(key)) {
-        outcome.landedKeys.insert(key);
-        outcome.reconciledSnapshots[key] = it->second;
-      } else {
-        outcome.heldKeys.insert(key);
-      }
+  for (const std::string& id : landing_order) {
+    if (present.count(id)) {
+      outcome.landedKeys.insert(id);
+      outcome.reconciledSnapshots[id] = payload_by_id[id];
     } else {
-      outcome.landedKeys.insert(key);
+      outcome.heldKeys.insert(id);
     }
+  }
+  for (const std::string& id : removed_sync_ids) {
+    if (batch.keptSyncIds.count(id)) continue;
+    if (present.count(id)) {
+      outcome.heldKeys.insert(id);
+    } else {
+      outcome.landedKeys.insert(id);
+      outcome.deletedKeys.insert(id);
+    }
+  }
+  const std::set<std::string> removing(remove_keys.begin(), remove_keys.end());
+  for (const OwnedAction* carry : carry_actions) {
+    if (!removing.count(carry->id)) outcome.landedKeys.insert(carry->id);
   }
   if (read) rules_ = std::move(refreshed);
   return outcome;

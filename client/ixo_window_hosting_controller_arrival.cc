@@ -191,7 +191,6 @@ void IxoWindowHostingController::HostInNewShellWindow(ixo_framework::WindowId wi
                                                       bool incognito, const std::string& space_id) {
   ShellWindowParams params = ParamsFor(window, handle, context_.framework, &context_.window_cache);
   params.on_window_gone = [this](int64_t shell_id) { OnShellWindowGone(shell_id); };
-  params.on_first_paint = [this](int64_t) { host_.sync().OnShellWindowPainted(); };
   host_.FillShellWindowParams(&params);
   params.incognito = incognito;
   params.login_required = host_.access_mode() == 0;

@@ -22,6 +22,15 @@ const LocalStoreItem* FindTitled(const DataDevice& device, int32_t type,
   return nullptr;
 }
 
+// The device's stored rules for docs.example.org in the default Space.
+size_t DocsRuleCount(const DataDevice& device) {
+  size_t rules = 0;
+  for (const auto& rule : device.store->UrlRules(false)) {
+    rules += rule.host == "docs.example.org" && rule.spaceId == ixo_client::kDefaultSpaceId;
+  }
+  return rules;
+}
+
 // Rounds of `from`, then of `to`, until `arrived` holds; at most five each.
 bool SyncUntil(DataDevice& from, DataDevice& to, const std::function<bool()>& arrived) {
   for (int i = 0; i < 5; ++i) {
@@ -71,13 +80,7 @@ TEST_F(IxoSyncKeyServiceKindsTest, EditsOnOneDeviceArriveOnTheOther) {
   ASSERT_FALSE(second.preferences.NewTabsAtTop());
   first.preferences.SetNewTabsAtTop(true);
 
-  const auto rule_count = [](const DataDevice& device) {
-    size_t rules = 0;
-    for (const auto& rule : device.store->UrlRules(false)) {
-      rules += rule.host == "docs.example.org" && rule.spaceId == ixo_client::kDefaultSpaceId;
-    }
-    return rules;
-  };
+  const auto rule_count = DocsRuleCount;
   EXPECT_TRUE(SyncUntil(first, second, [&] {
     return FindTitled(second, ixo_client::kItemBookmark, "Mail") &&
            FindTitled(second, ixo_client::kItemPinnedTab, "News") && rule_count(second) > 0 &&
@@ -106,6 +109,41 @@ TEST_F(IxoSyncKeyServiceKindsTest, EditsOnOneDeviceArriveOnTheOther) {
   EXPECT_TRUE(live_rule) << "the Space manager reloaded its live rules";
   EXPECT_TRUE(second.preferences.NewTabsAtTop()) << "the preference arrived";
   EXPECT_GT(second.items_changed, 0) << "the coordinator heard of the landed rows";
+}
+
+// A device set up without a table for URL rules syncs its bookmarks but no
+// URL rules at all.
+TEST_F(IxoSyncKeyServiceKindsTest, WithoutAUrlRuleTableBookmarksSyncAndRulesDoNot) {
+  DataDevice first;
+  DataDevice second("Laptop");
+  ASSERT_EQ(first.open_result, 0);
+  ASSERT_EQ(second.open_result, 0);
+  second.configure = [wire = second.configure](ixo_client::NativeSyncConfig& config) {
+    wire(config);
+    config.url_rule_table_path.clear();
+  };
+  std::string code;
+  ASSERT_NO_FATAL_FAILURE(SetUpFirstDevice(first, &code));
+  ASSERT_NO_FATAL_FAILURE(JoinByCodeAndPair(second, code));
+  ASSERT_TRUE(first.Change([](LocalStore& store) {
+    ixo_client::BookmarkAddRequest request;
+    request.profileId = "Default";
+    request.spaceId = ixo_client::kDefaultSpaceId;
+    request.guid = "bookmark-docs";
+    request.title = "Docs";
+    request.url = "https://docs.example.org/";
+    EXPECT_EQ(store.AddBookmark(request), "bookmark-docs");
+  }));
+  first.manager->urlRules.AddUrlRule(ixo_client::kDefaultSpaceId, "docs.example.org", "", false);
+  ASSERT_TRUE(first.manager->Save());
+
+  EXPECT_TRUE(SyncUntil(first, second, [&] {
+    return FindTitled(second, ixo_client::kItemBookmark, "Docs") != nullptr;
+  })) << "the bookmark arrived";
+  ASSERT_NO_FATAL_FAILURE(SyncAndWait(second));
+  EXPECT_EQ(DocsRuleCount(first), 1u);
+  EXPECT_EQ(DocsRuleCount(second), 0u) << "no URL rule lands without its table";
+  EXPECT_FALSE(ixo_test::FileExists(second.dir.Child(L"sync\\urlrules-cursors.json")));
 }
 
 }  // namespace

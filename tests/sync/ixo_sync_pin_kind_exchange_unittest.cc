@@ -511,6 +511,83 @@ TEST_F(IxoSyncPinKindExchangeTest, ServerDeletionsRemoveUnchangedPinsAndRecordCh
   EXPECT_EQ(plan.keptTombstones, std::set<std::string>{"g1:profile-default"});
 }
 
+// The same rename when this device had recorded the server's deletion in an
+// earlier round, one whose pins could not be read: the deletion waiting in
+// the row does not hold the rename back, which still goes out.
+TEST_F(IxoSyncPinKindExchangeTest, ADeletionRecordedEarlierDoesNotHoldBackAPinRenamedHere) {
+  a_->AddPin("g1", 0, "Mail");
+  a_->engine->RunFullRound();
+  b_->engine->RunFullRound();
+  ASSERT_EQ(b_->Pins().size(), 1u);
+  b_->Unpin("g1");
+  b_->engine->RunLocalChangeRound();
+  ASSERT_EQ(b_->Counters().deletions, 1);
+
+  a_->Edit("g1", [](LocalStoreItem& row) { row.title = "Inbox"; });
+  const std::string tag = "g1:profile-default";
+  OwnedTable table = a_->Table();
+  ASSERT_TRUE(table.rows.count(tag));
+  table.rows[tag].pendingTombstone = true;
+  ASSERT_TRUE(a_->table_file.Save(table));
+  a_->engine->RunLocalChangeRound();
+  a_->engine->RunLocalChangeRound();
+  ASSERT_TRUE(a_->Table().rows.count(tag));
+  EXPECT_FALSE(a_->Table().rows.at(tag).pendingTombstone);
+  EXPECT_FALSE(a_->Table().rows.at(tag).deletedAtMs);
+
+  b_->engine->RunLocalChangeRound();
+  const std::vector<Pin> kept = {{"g1", "Inbox", "https://pins.example/g1", std::nullopt}};
+  EXPECT_EQ(a_->Pins(), kept);
+  EXPECT_EQ(b_->Pins(), kept);
+}
+
+// A pin unpinned here meets the server's copy again before the deletion
+// went out: an edit made after the deletion was decided brings the pin
+// back; anything older leaves the deletion standing, counted as skipped.
+// No plan raises the clock: the stamps of what it merged were seen already.
+TEST_F(IxoSyncPinKindExchangeTest, APendingDeletionStandsUnlessTheArrivalWasEditedAfterIt) {
+  a_->AddPin("g1", 0, "Mail");
+  a_->engine->RunFullRound();
+  const std::string tag = "g1:profile-default";
+  const OwnedTable agreed = a_->Table();
+  ASSERT_TRUE(agreed.rows.count(tag) && agreed.rows.at(tag).reconciled);
+  EntityPayload payload;
+  ASSERT_TRUE(DecodeEntityPayload(*agreed.rows.at(tag).reconciled, payload));
+  const std::optional<PinTabEntity> pin = ExtractPinTabEntity(payload);
+  ASSERT_TRUE(pin);
+  const int64_t edited = std::max(PinContentStamp(*pin), PinRankStamp(*pin));
+  ASSERT_GT(edited, 0);
+
+  struct Case {
+    const char* name;
+    int64_t decided_at;
+    int32_t skips;
+    bool withdrawn;
+  };
+  for (const Case& c : {Case{"decided after the edit", edited, 1, false},
+                        Case{"decided before the edit", edited - 1, 0, true}}) {
+    SCOPED_TRACE(c.name);
+    PinOwnedKind& kind = *a_->kind;
+    ASSERT_TRUE(kind.RefreshLocal());
+    OwnedPlanInput input;
+    input.table = agreed;
+    input.table.rows[tag].pendingDelete = true;
+    input.table.rows[tag].deleteDecidedAtMs = c.decided_at;
+    input.owners.profileGlobalByLocal["Default"] = "profile-default";
+    input.owners.profileLocalByGlobal["profile-default"] = "Default";
+    PlannedArrival arrival;
+    arrival.payload = *agreed.rows.at(tag).reconciled;
+    arrival.serverId = agreed.rows.at(tag).entityId.str();
+    arrival.version = 2;
+    input.arrivals.push_back(std::move(arrival));
+    input.hlcNow = edited + 1000;
+    const OwnedPlanOutput plan = kind.Plan(input);
+    EXPECT_EQ(plan.skips, c.skips);
+    EXPECT_EQ(plan.withdrawnDeletes.count(tag) > 0, c.withdrawn);
+    EXPECT_EQ(plan.maxStamp, 0);
+  }
+}
+
 TEST_F(IxoSyncPinKindExchangeTest, APinRenamedOfflineSurvivesItsDeletionElsewhere) {
   a_->AddPin("g1", 0, "Mail");
   a_->AddPin("g2", 1, "Docs");

@@ -41,13 +41,17 @@ TEST_F(IxoSyncStateFileTest, ClearingRemovesTheEngineKeysOnlyAndSurvivesReopenin
   {
     SyncStateFile file(Path());
     for (const std::string& key : EngineMetadataKeys()) ASSERT_TRUE(file.Set(key, "1"));
+    // The unknown fields kept beside the last settings go with them.
+    ASSERT_TRUE(file.Set("ixo.sync.lastEntityPayloadExtra", "0a"));
     ASSERT_TRUE(file.Set("ixo.sync.other", "kept"));
     ASSERT_TRUE(file.Set("ixo.sync.hlcMaxx", "kept too"));
     ASSERT_TRUE(file.ClearEngineKeys());
     for (const std::string& key : EngineMetadataKeys()) EXPECT_FALSE(file.Get(key)) << key;
+    EXPECT_FALSE(file.Get("ixo.sync.lastEntityPayloadExtra"));
   }
   SyncStateFile reopened(Path());
   for (const std::string& key : EngineMetadataKeys()) EXPECT_FALSE(reopened.Get(key)) << key;
+  EXPECT_FALSE(reopened.Get("ixo.sync.lastEntityPayloadExtra"));
   EXPECT_EQ(reopened.Get("ixo.sync.other"), "kept");
   EXPECT_EQ(reopened.Get("ixo.sync.hlcMaxx"), "kept too");
   // Clearing again, with nothing to remove, still writes.

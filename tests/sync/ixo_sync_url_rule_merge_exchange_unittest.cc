@@ -55,6 +55,21 @@ class IxoSyncUrlRuleMergeExchangeTest : public RuleExchangeTest {
     ASSERT_TRUE(a_->saved);
   }
 
+  // A rule A made and never synced.
+  void PutUnsyncedOnA(const std::string& local_id, const std::string& host) {
+    LocalUrlRule unsynced = WorkRule("s-x", host);
+    unsynced.id = local_id;
+    unsynced.syncId.reset();
+    PutOnA(unsynced, std::nullopt);
+  }
+
+  // The payload of a rule of the Space "work" at rank "V".
+  static std::string RankedPayload(const std::string& id, const std::string& host) {
+    UrlRuleEntity entity = *EntityFromLocalRule(WorkRule(id, host), WorkResolver());
+    entity.rank = SyncFieldValue::FromString("V");
+    return EncodeEntityPayload(MakeUrlRulePayload(entity));
+  }
+
   std::map<std::string, OwnedTableRow> rows_;
 };
 
@@ -459,29 +474,22 @@ TEST_F(IxoSyncUrlRuleMergeExchangeTest, ACarriedRuleGoesUnlessEditedHereAfterWha
   }
 }
 
-// A batch A's real database refuses: a sync id another rule holds can never
-// land and is refused; a local rule gone meanwhile only holds the batch back
-// for a later round. Either way the batch's other rules share its fate.
+// A batch A's real database refuses for a sync id another rule holds can
+// never land: every rule the batch decides is refused. An adoption whose
+// local rule is gone is refused alone before any batch, and the rest lands.
 TEST_F(IxoSyncUrlRuleMergeExchangeTest, ARefusedBatchIsRefusedOnlyForATakenSyncId) {
-  const OwnerResolver resolver = WorkResolver();
   PutOnA(WorkRule("s-1", "one.example"), WorkRule("s-1", "one.example"));
-  LocalUrlRule unsynced = WorkRule("s-x", "two.example");
-  unsynced.id = "local-2";
-  unsynced.syncId.reset();
-  PutOnA(unsynced, std::nullopt);
+  PutUnsyncedOnA("local-2", "two.example");
   ASSERT_TRUE(a_->kind->RefreshLocal());
-  const auto payload = [&](const std::string& id, const std::string& host) {
-    UrlRuleEntity entity = *EntityFromLocalRule(WorkRule(id, host), resolver);
-    entity.rank = SyncFieldValue::FromString("V");
-    return EncodeEntityPayload(MakeUrlRulePayload(entity));
-  };
+  const auto payload = RankedPayload;
   struct Case {
     std::string name;
     std::string boundLocalId;  // the local rule the adopted s-1 binds
-    bool refused;
+    std::set<std::string> landed;
+    std::set<std::string> refused;
   };
-  for (const Case& c : {Case{"TakenSyncId", "local-2", true},
-                        Case{"LocalRuleGone", "local-gone", false}}) {
+  for (const Case& c : {Case{"TakenSyncId", "local-2", {}, {"s-1", "s-3"}},
+                        Case{"LocalRuleGone", "local-gone", {"s-3"}, {"s-1"}}}) {
     OwnedAction bind;
     bind.id = "s-1";
     bind.kind = kOwnedBind;
@@ -496,14 +504,153 @@ TEST_F(IxoSyncUrlRuleMergeExchangeTest, ARefusedBatchIsRefusedOnlyForATakenSyncI
     input.table.rows = rows_;
     input.owners = WorkOwners();
     const OwnedLandingOutcome outcome = a_->kind->Land(input);
-    const std::set<std::string> both = {"s-1", "s-3"};
-    EXPECT_TRUE(outcome.landedKeys.empty()) << c.name;
-    EXPECT_EQ(outcome.excludedKeys, c.refused ? both : std::set<std::string>{}) << c.name;
-    EXPECT_EQ(outcome.heldKeys, c.refused ? std::set<std::string>{} : both) << c.name;
+    EXPECT_EQ(outcome.landedKeys, c.landed) << c.name;
+    EXPECT_EQ(outcome.excludedKeys, c.refused) << c.name;
+    EXPECT_TRUE(outcome.heldKeys.empty()) << c.name;
+    bool shown = false;
     for (const LocalUrlRule& rule : a_->kind->rules()) {
-      EXPECT_NE(rule.syncId, std::optional<std::string>("s-3")) << c.name;
+      if (rule.syncId == std::optional<std::string>("s-3")) shown = true;
+      if (rule.id == "local-2") {
+        EXPECT_FALSE(rule.syncId) << c.name;
+      }
+    }
+    EXPECT_EQ(shown, c.landed.count("s-3") > 0) << c.name;
+  }
+}
+
+// A rule deleted here meets the server's copy before the deletion went out:
+// the local edit made after the deletion was decided brings it back, an
+// older one leaves the deletion standing, counted as skipped. The plan does
+// not raise the clock by what it merged.
+TEST_F(IxoSyncUrlRuleMergeExchangeTest, APendingDeletionStandsUnlessEditedAfterItWasDecided) {
+  PutOnA(WorkRule("s-1", "one.example"), WorkRule("s-1", "one.example"));
+  ASSERT_TRUE(a_->kind->RefreshLocal());
+  struct Case {
+    const char* name;
+    int64_t decidedAt;
+    int32_t skips;
+    bool withdrawn;
+  };
+  for (const Case& c : {Case{"decided after the edit", 500, 1, false},
+                        Case{"decided before the edit", 499, 0, true}}) {
+    OwnedPlanInput input;
+    input.table.rows = rows_;
+    input.table.rows["s-1"].pendingDelete = true;
+    input.table.rows["s-1"].deleteDecidedAtMs = c.decidedAt;
+    input.owners = WorkOwners();
+    // The server's copy, its host edited at 500.
+    UrlRuleEntity edited = *EntityFromLocalRule(WorkRule("s-1", "one.example"), WorkResolver());
+    edited.rank = SyncFieldValue::FromString("V");
+    edited.host.Mutable().updatedAtMs = 500;
+    PlannedArrival arrival;
+    arrival.payload = EncodeEntityPayload(MakeUrlRulePayload(edited));
+    arrival.serverId = "e-s-1";
+    arrival.version = 2;
+    input.arrivals.push_back(std::move(arrival));
+    input.hlcNow = 2000000;
+    const OwnedPlanOutput plan = a_->kind->Plan(input);
+    EXPECT_EQ(plan.skips, c.skips) << c.name;
+    EXPECT_EQ(plan.withdrawnDeletes.count("s-1") > 0, c.withdrawn) << c.name;
+    EXPECT_EQ(plan.maxStamp, 0) << c.name;
+  }
+}
+
+// Each action that cannot land fails alone, before the batch: a payload that
+// is no rule or a move that names no owner is refused, an owner this device
+// lacks waits; a key that failed is skipped by its later actions, and the
+// batch's other rules land.
+TEST_F(IxoSyncUrlRuleMergeExchangeTest, AnActionThatCannotLandFailsAloneBeforeTheBatch) {
+  const OwnerResolver resolver = WorkResolver();
+  PutOnA(WorkRule("s-1", "one.example"), WorkRule("s-1", "one.example"));
+  ASSERT_TRUE(a_->kind->RefreshLocal());
+  const auto action = [&](const std::string& id, int32_t kind, const std::string& owner) {
+    UrlRuleEntity entity = *EntityFromLocalRule(WorkRule(id, id + ".example"), resolver);
+    entity.rank = SyncFieldValue::FromString("V");
+    entity.targetSpaceUuid = SyncFieldValue::FromString(owner);
+    OwnedAction made;
+    made.id = id;
+    made.kind = kind;
+    made.payload = EncodeEntityPayload(MakeUrlRulePayload(entity));
+    return made;
+  };
+  struct Case {
+    std::string name;
+    std::vector<OwnedAction> actions;
+    std::set<std::string> refused;
+    std::set<std::string> waiting;
+    std::string lands;  // a rule of the same batch
+  };
+  OwnedAction junk = action("bad", kOwnedCreate, "uuid-work");
+  junk.payload = "not a payload \xff";
+  OwnedAction move = action("moved", kOwnedMove, "uuid-work");
+  move.extra.reset();
+  const Case cases[] = {
+      {"APayloadThatIsNoRule", {junk}, {"bad"}, {}, "ok1"},
+      {"AMoveWithoutOwnerAndItsLaterUpdate",
+       {move, action("moved", kOwnedUpdate, "uuid-work")}, {"moved"}, {}, "ok2"},
+      {"AnOwnerThisDeviceLacks", {action("far", kOwnedCreate, "uuid-elsewhere")}, {}, {"far"},
+       "ok3"},
+  };
+  for (const Case& c : cases) {
+    OwnedLandingInput input;
+    input.actions = c.actions;
+    input.actions.push_back(action(c.lands, kOwnedCreate, "uuid-work"));
+    input.table.rows = rows_;
+    input.owners = WorkOwners();
+    const OwnedLandingOutcome outcome = a_->kind->Land(input);
+    EXPECT_EQ(outcome.landedKeys, std::set<std::string>{c.lands}) << c.name;
+    EXPECT_EQ(outcome.excludedKeys, c.refused) << c.name;
+    EXPECT_EQ(outcome.heldKeys, c.waiting) << c.name;
+    for (const LocalUrlRule& rule : a_->kind->rules()) {
+      EXPECT_FALSE(rule.syncId && (c.refused.count(*rule.syncId) || c.waiting.count(*rule.syncId)))
+          << c.name << " " << *rule.syncId;
     }
   }
+}
+
+// A landed rule takes its place by rank among every live rule of its Space:
+// a rule this device made and never synced has no rank and goes first.
+TEST_F(IxoSyncUrlRuleMergeExchangeTest, ALandedRuleIsPlacedAmongEveryRuleOfItsSpace) {
+  PutOnA(WorkRule("s-1", "one.example"), WorkRule("s-1", "one.example"));
+  PutUnsyncedOnA("local-u", "mine.example");
+  ASSERT_TRUE(a_->kind->RefreshLocal());
+  OwnedAction create;
+  create.id = "s-20";
+  create.kind = kOwnedCreate;
+  create.payload = RankedPayload("s-20", "new.example");
+  OwnedLandingInput input;
+  input.actions = {create};
+  input.table.rows = rows_;
+  input.owners = WorkOwners();
+  const OwnedLandingOutcome outcome = a_->kind->Land(input);
+  ASSERT_EQ(outcome.landedKeys, std::set<std::string>{"s-20"});
+  std::vector<std::pair<int32_t, std::string>> order;
+  for (const LocalUrlRule& rule : a_->kind->rules()) {
+    if (!rule.deletedDate && rule.spaceId == "work") order.emplace_back(rule.sortOrder, rule.host);
+  }
+  std::sort(order.begin(), order.end());
+  EXPECT_EQ(order, (std::vector<std::pair<int32_t, std::string>>{
+                       {0, "mine.example"}, {1, "one.example"}, {2, "new.example"}}));
+}
+
+// A landing with nothing to apply still runs the batch, so rules that became
+// one identity in the store since the kind last read it are folded.
+TEST_F(IxoSyncUrlRuleMergeExchangeTest, ALandingWithoutActionsStillFoldsDuplicates) {
+  PutOnA(WorkRule("s-1", "a.example"), WorkRule("s-1", "a.example"));
+  PutOnA(WorkRule("s-2", "b.example"), WorkRule("s-2", "b.example"));
+  ASSERT_TRUE(a_->kind->RefreshLocal());
+  PutOnA(WorkRule("s-2", "a.example"), std::nullopt);  // after the kind's read
+  OwnedLandingInput input;
+  input.table.rows = rows_;
+  input.owners = WorkOwners();
+  input.hasDrainedFullReplay = true;
+  const OwnedLandingOutcome outcome = a_->kind->Land(input);
+  EXPECT_EQ(outcome.merges, 1);
+  std::vector<std::string> live;
+  for (const LocalUrlRule& rule : a_->kind->rules()) {
+    if (!rule.deletedDate) live.push_back(*rule.syncId);
+  }
+  EXPECT_EQ(live, std::vector<std::string>{"s-1"});
 }
 
 // After a batch A's real database took, only what it shows counts as landed:

@@ -6,6 +6,7 @@
 // program as sync-setup-*.png.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -643,6 +644,19 @@ TEST_F(SyncSetupWindowTest, TheRowChoosersOfferWhatEachProfileMayTakeInAMenu) {
   // "Choose" and "Create on this device" (no local is free to take it).
   ASSERT_EQ(w->rows().size(), 5u);
   EXPECT_TRUE(w->rows()[0].fixed);
+  // Every chooser is there for automation as an enabled button, the fixed
+  // one included.
+  int choosers = 0;
+  for (const ProfileRow& row : w->rows()) {
+    if (row.choiceLabel.empty() || IsRectEmpty(&row.chooser)) continue;
+    const int id = row.kind * 1000 + row.index;
+    const auto& hits = w->HitRects();
+    auto hit = std::find_if(hits.begin(), hits.end(), [id](const HitRect& h) { return h.id == id; });
+    ASSERT_NE(hit, hits.end()) << id;
+    EXPECT_TRUE(hit->enabled) << id;
+    ++choosers;
+  }
+  EXPECT_GE(choosers, 2);
   click_chooser(4, L"Down Down Return", L"remote-menu");
   base::DictValue s = State();
   EXPECT_EQ(*(*s.FindList("remotes"))[2].GetDict().FindString("choice"), "create");
