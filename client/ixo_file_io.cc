@@ -69,9 +69,7 @@ void SetFileIoHooksForTesting(const FileIoHooksForTesting* hooks) {
 bool DeleteFileIfPresent(const std::wstring& path) {
   if (DeleteFileW(path.c_str())) return true;
   const DWORD err = GetLastError();
-  if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return true;
-  LOG(ERROR) << "[IxoFile] delete failed " << RedactPathForLog(path) << " err=" << err;
-  return false;
+  return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
 }
 
 FileReadStatus ReadFileToString(const std::wstring& path, std::string* output) {
@@ -113,24 +111,29 @@ bool TryReadFileToString(const std::wstring& path, std::string* output) {
 
 namespace {
 
-// Flushes and closes the temporary `file` at `temp` that `written_ok` says
-// holds all its content, then renames it over `path`. The temporary file is
-// gone afterwards, whatever happened.
+// What the writes into a temporary file came to.
+struct WriteOutcome {
+  bool ok = true;
+  DWORD error = 0;  // the last error right after the last write
+  uint64_t written = 0;
+  uint64_t size = 0;
+};
+
+// Flushes and closes the temporary `file` at `temp`, then renames it over
+// `path` when every write and the flush succeeded. A failed write or flush
+// is logged; an abandoned fill (`complete` false) is not. The temporary file
+// is gone afterwards, whatever happened.
 bool FlushAndReplace(ScopedHandle& file, const std::wstring& temp, const std::wstring& path,
-                     bool written_ok) {
-  {
-    const BOOL flush_ok = written_ok && FlushFileBuffers(file.get());
-    const DWORD error = GetLastError();
-    file.Close();
-    if (!written_ok) {
-      DeleteFileW(temp.c_str());
-      return false;
-    }
-    if (!flush_ok) {
-      LOG(ERROR) << "[IxoFile] flush failed " << RedactPathForLog(temp) << " err=" << error;
-      DeleteFileW(temp.c_str());
-      return false;
-    }
+                     const WriteOutcome& outcome, bool complete = true) {
+  const bool flushed = outcome.ok && FlushFileBuffers(file.get());
+  file.Close();
+  if (!flushed) {
+    LOG(ERROR) << "[IxoFile] write failed " << RedactPathForLog(temp) << " err=" << outcome.error
+               << " wrote=" << outcome.written << "/" << outcome.size;
+  }
+  if (!flushed || !complete) {
+    DeleteFileW(temp.c_str());
+    return false;
   }
   // One rename over the target: the file under the target name is the old
   // or the new content at every moment. ReplaceFileW is not used: without a
@@ -146,25 +149,26 @@ bool FlushAndReplace(ScopedHandle& file, const std::wstring& temp, const std::ws
   return false;
 }
 
-// Appends `bytes` to `file` at `temp`; false (logged) on a short write.
-bool WritePart(ScopedHandle& file, const std::wstring& temp, std::string_view bytes) {
+// Appends `bytes` to `file`, adding to `outcome`; false on a short write.
+bool WritePart(ScopedHandle& file, std::string_view bytes, WriteOutcome& outcome) {
   // One write whose length is a 32-bit count: 4 GiB or more is a short write.
   const DWORD to_write = static_cast<DWORD>(std::min<size_t>(bytes.size(), MAXDWORD));
   DWORD written = 0;
   const BOOL write_ok = WriteFile(file.get(), bytes.data(), to_write, &written, nullptr);
-  if (write_ok && written == bytes.size()) return true;
-  const DWORD error = GetLastError();
-  LOG(ERROR) << "[IxoFile] write failed " << RedactPathForLog(temp) << " err=" << error
-             << " wrote=" << written << "/" << bytes.size();
-  return false;
+  outcome.error = GetLastError();
+  outcome.written += written;
+  outcome.size += bytes.size();
+  outcome.ok = write_ok && written == bytes.size();
+  return outcome.ok;
 }
 
 // Writes `bytes` to the already created `file` at `temp`, then renames it
 // over `path`. The temporary file is gone afterwards, whatever happened.
 bool FillAndReplace(ScopedHandle& file, const std::wstring& temp, const std::wstring& path,
                     std::string_view bytes) {
-  const bool written = WritePart(file, temp, bytes);
-  return FlushAndReplace(file, temp, path, written);
+  WriteOutcome outcome;
+  WritePart(file, bytes, outcome);
+  return FlushAndReplace(file, temp, path, outcome);
 }
 
 // The temporary of WriteFileAtomic, created empty.
@@ -195,12 +199,11 @@ bool WriteFileAtomicInParts(const std::wstring& path,
   const std::wstring temp = path + L".tmp";
   ScopedHandle file(CreateAtomicTemp(temp));
   if (!file.valid()) return false;
-  bool written = true;
+  WriteOutcome outcome;
   const bool filled = fill([&](std::string_view part) {
-    written = written && WritePart(file, temp, part);
-    return written;
+    return outcome.ok && WritePart(file, part, outcome);
   });
-  return FlushAndReplace(file, temp, path, written && filled);
+  return FlushAndReplace(file, temp, path, outcome, filled);
 }
 
 namespace {

@@ -460,9 +460,9 @@ class JsonWriter {
         EscapeInto(value.GetString(), out_);
         return true;
       // Under kSkipBinary containers leave binary members out before they get
-      // here; a binary root has no JSON text to give.
+      // here; a binary root is then written as nothing at all.
       case Kind::kBinary:
-        return false;
+        return skip_binary_;
       case Kind::kDict:
         return WriteDict(value.GetDict(), level);
       case Kind::kList:

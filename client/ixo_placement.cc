@@ -32,8 +32,6 @@ RECT PlacePopupRect(const RECT& anchor, int width, int height, const RECT& workA
       x = (anchor.left + anchor.right) / 2 - width / 2;
     } else if (p.alignment == 2 && width < anchor_width) {
       x = anchor.left + (anchor_width - width) / 2;
-    } else if (p.alignment == 3) {
-      x = anchor.right - width;
     }
     const int below = anchor.bottom + p.gap;
     const int above = anchor.top - (height + p.gap);

@@ -12,7 +12,7 @@ namespace ixo_client {
 
 struct PopupPlacement {
   int side = 0;       // 0 below, 1 above, 2 right of the anchor, 3 at its top-left
-  int alignment = 0;  // sides 0 and 1: 0 start, 1 centre, 2 centred when narrower, 3 end
+  int alignment = 0;  // sides 0 and 1: 0 start, 1 centre, 2 centred when narrower
   int gap = 0;
   int margin = 0;
   bool flip = false;

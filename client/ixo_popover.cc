@@ -56,11 +56,8 @@ bool IxoPopover::Open(const WindowClassSpec& spec, HWND owner, SIZE size,
   anchorCentre_ = POINT{(a.left + a.right) / 2, (a.top + a.bottom) / 2};
   if (options_.roundedCorners) {
     const DWORD corner = ixo_win::kDwmwcpRound;
-    // Accepted but not drawn where nothing composes: the popover then draws
-    // its own border.
     roundedApplied_ = SUCCEEDED(DwmSetWindowAttribute(
-                          Hwnd(), ixo_win::kDwmwaWindowCornerPreference, &corner, sizeof(corner))) &&
-                      DesktopComposes();
+        Hwnd(), ixo_win::kDwmwaWindowCornerPreference, &corner, sizeof(corner)));
   }
   SetTooltipsEnabled(true);
   SetPropW(Hwnd(), kPopoverProperty, reinterpret_cast<HANDLE>(1));

@@ -246,15 +246,9 @@ HWND CreateScrim(HWND owner) {
 
 bool IsGenuineInputOrigin(int origin) { return origin == IMO_HARDWARE || origin == IMO_SYSTEM; }
 
-int PromptButtonWidthFor(int labelWidth, const std::function<int(int)>& s) {
-  // Room for the focus ring and a little air either side of the text.
-  return std::max(0, labelWidth) + s(24);
-}
-
 IxoPromptLayout ComputePromptLayout(const IxoPromptSpec& spec, int captionHeight,
                                     int titleHeight, int messageHeight,
-                                    const std::function<int(int)>& s,
-                                    const std::vector<int>& labelWidths) {
+                                    const std::function<int(int)>& s) {
   IxoPromptLayout layout;
   const int left = s(24);
   const int right = s(424);
@@ -289,40 +283,12 @@ IxoPromptLayout ComputePromptLayout(const IxoPromptSpec& spec, int captionHeight
   if (n > 0) {
     const int gap = s(8);
     const int width = (s(400) - gap * (n - 1)) / n;
-    std::vector<int> need(n, 0);
-    bool clipped = false;
-    for (int i = 0; i < n && i < static_cast<int>(labelWidths.size()); ++i) {
-      need[i] = std::min(PromptButtonWidthFor(labelWidths[i], s), right - left);
-      const int share = i == n - 1 ? right - (left + (width + gap) * i) : width;
-      clipped = clipped || need[i] > share;
+    int x = left;
+    for (int i = 0; i < n; ++i) {
+      const int end = i == n - 1 ? right : x + width;
+      layout.buttons.push_back(RECT{x, layout.buttonsTop, end, layout.buttonsTop + s(32)});
+      x += width + gap;
     }
-    if (!clipped) {
-      int x = left;
-      for (int i = 0; i < n; ++i) {
-        const int end = i == n - 1 ? right : x + width;
-        layout.buttons.push_back(RECT{x, layout.buttonsTop, end, layout.buttonsTop + s(32)});
-        x += width + gap;
-      }
-      return layout;
-    }
-    // Each row takes the buttons that fit beside each other, in order; what
-    // is left of the row is shared out equally.
-    int top = layout.buttonsTop;
-    for (int i = 0; i < n;) {
-      int used = need[i];
-      int j = i + 1;
-      while (j < n && used + gap + need[j] <= right - left) used += gap + need[j++];
-      const int share = (right - left - used) / (j - i);
-      int x = left;
-      for (int k = i; k < j; ++k) {
-        const int end = k == j - 1 ? right : x + need[k] + share;
-        layout.buttons.push_back(RECT{x, top, end, top + s(32)});
-        x = end + gap;
-      }
-      if (j < n) top += s(32) + gap;
-      i = j;
-    }
-    layout.clientBottom += top - layout.buttonsTop;
   }
   return layout;
 }
@@ -409,24 +375,9 @@ bool IxoPrompt::Create() {
     ReleaseDC(hwnd, dc);
     return static_cast<int>(r.bottom - r.top);
   };
-  std::vector<int> labelWidths;
-  {
-    HDC dc = GetDC(hwnd);
-    HGDIOBJ old = SelectObject(dc, listFont_);
-    for (const IxoPromptButton& button : spec_.buttons) {
-      RECT r{0, 0, 0, 0};
-      if (!button.label.empty()) {
-        IxoDrawText(dc, button.label.c_str(), static_cast<int>(button.label.size()), &r,
-                    DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-      }
-      labelWidths.push_back(static_cast<int>(r.right - r.left));
-    }
-    SelectObject(dc, old);
-    ReleaseDC(hwnd, dc);
-  }
   layout_ = ComputePromptLayout(spec_, CaptionHeight(), measure(titleFont_, spec_.title),
                                 measure(bodyFont_, spec_.message),
-                                [this](int v) { return Scale(v); }, labelWidths);
+                                [this](int v) { return Scale(v); });
   const int below = MulDiv(layout_.clientBottom - CaptionHeight(), 96, dpi());
   SIZE size{};
   frame().WindowSizeForClient(&size, 448, below);

@@ -88,16 +88,9 @@ struct IxoPromptLayout {
 };
 
 // scale maps a 96-dpi length to pixels; captionHeight is in pixels.
-// labelWidths, when given, are the buttons' measured label widths in pixels:
-// a row whose equal shares would clip a label gives each button what its
-// label needs and shares the rest, and buttons that do not fit beside each
-// other in the 400 wide row go on to further rows below.
 IxoPromptLayout ComputePromptLayout(const IxoPromptSpec& spec, int captionHeight,
                                     int titleHeight, int messageHeight,
-                                    const std::function<int(int)>& scale,
-                                    const std::vector<int>& labelWidths = {});
-// The width a button needs to show a label `labelWidth` pixels wide.
-int PromptButtonWidthFor(int labelWidth, const std::function<int(int)>& scale);
+                                    const std::function<int(int)>& scale);
 
 class IxoPrompt : public IxoFramedWindow {
  public:

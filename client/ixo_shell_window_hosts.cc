@@ -486,16 +486,7 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
         const std::wstring text = tooltip_.Due(GetTickCount64());
         if (!text.empty()) {
           const IxoPalette palette = CurrentPalette();
-          const HoverTarget& hovered = tracker_.target();
-          RECT element = hovered.kind == kHoverChromeButton
-                             ? HoverItemRect(hovered.kind, hovered.index)
-                             : RECT{};
-          if (!IsRectEmpty(&element)) {
-            MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&element), 2);
-            ShowTooltipTextBeside(hwnd_, text, &palette, element);
-          } else {
-            ShowTooltipText(hwnd_, text, &palette);
-          }
+          ShowTooltipText(hwnd_, text, &palette);
         } else if (tooltip_.pending()) {
           SetTimer(hwnd_, kTimerTooltip, 10, nullptr);  // the timer came early
         }

@@ -58,8 +58,6 @@ struct MenuTracking {
   HMENU root = nullptr;
   POINT anchor{};
   bool alignRight = false;
-  // The button it opens from (screen), which it never covers; empty: none.
-  RECT button{};
 };
 
 // The popup a menu window shows; null when it does not say.
@@ -237,9 +235,7 @@ bool WantedMenuPosition(HWND window, POINT at, SIZE size, bool showing, POINT* o
   const bool root = tracking.root && (tracking.revealTarget == window ||
                                       (!tracking.revealTarget && showing) ||
                                       MenuOfWindow(window) == tracking.root);
-  const RECT* button = IsRectEmpty(&tracking.button) ? nullptr : &tracking.button;
-  *out = root ? PlaceMenuAtAnchor(tracking.anchor, tracking.alignRight, at, size, info.rcWork,
-                                  button)
+  *out = root ? PlaceMenuAtAnchor(tracking.anchor, tracking.alignRight, at, size, info.rcWork)
               : ClampMenuPosition(at, size, info.rcWork);
   return true;
 }
@@ -331,15 +327,7 @@ LRESULT CALLBACK MenuInitHook(int code, WPARAM wparam, LPARAM lparam) noexcept {
             if (!monitor) monitor = MonitorFromWindow(call->hwnd, MONITOR_DEFAULTTONEAREST);
             const auto menu = reinterpret_cast<HMENU>(call->wParam);
             const int dpi = static_cast<int>(GetDpiForWindow(call->hwnd));
-            MONITORINFO info{};
-            info.cbSize = sizeof(info);
-            // The tracked popup opens at its point, so it fits the room on one side of it.
-            if (menu == tracking.root && monitor && GetMonitorInfoW(monitor, &info)) {
-              const RECT* button = IsRectEmpty(&tracking.button) ? nullptr : &tracking.button;
-              FitMenuToHeight(menu, MenuRoomAt(tracking.anchor, info.rcWork, button), dpi);
-            } else {
-              FitMenuToMonitor(menu, monitor, dpi);
-            }
+            FitMenuToMonitor(menu, monitor, dpi);
             // Submenus the owner made while filling the popup take its background;
             // else the system's (white) shows around their items.
             MENUINFO own{};
@@ -387,16 +375,8 @@ POINT ClampMenuPosition(POINT position, SIZE size, const RECT& work) {
   return out;
 }
 
-int MenuRoomAt(POINT anchor, const RECT& work, const RECT* button) {
-  const LONG below = std::clamp<LONG>(button ? std::max(anchor.y, button->bottom) : anchor.y,
-                                      work.top, work.bottom);
-  const LONG above = std::clamp<LONG>(button ? std::min(anchor.y, button->top) : anchor.y,
-                                      work.top, work.bottom);
-  return static_cast<int>(std::max(work.bottom - below, above - work.top));
-}
-
 POINT PlaceMenuAtAnchor(POINT anchor, bool alignRight, POINT proposed, SIZE size,
-                        const RECT& work, const RECT* button) {
+                        const RECT& work) {
   POINT out = proposed;
   // Toward the aligned side; the other way round when that side has no room.
   const bool leftRoom = anchor.x - size.cx >= work.left;
@@ -406,14 +386,11 @@ POINT PlaceMenuAtAnchor(POINT anchor, bool alignRight, POINT proposed, SIZE size
   } else {
     out.x = rightRoom || !leftRoom ? anchor.x : anchor.x - size.cx;
   }
-  // Down from the point when it fits there, else up from it; from a button,
-  // down from its bottom or up from its top, so that it never covers it.
-  const LONG down = button ? std::max(anchor.y, button->bottom) : anchor.y;
-  const LONG up = button ? std::min(anchor.y, button->top) : anchor.y;
-  if (down + size.cy <= work.bottom) {
-    out.y = down;
-  } else if (up - size.cy >= work.top) {
-    out.y = up - size.cy;
+  // Down from the point when it fits there, else up from it.
+  if (anchor.y + size.cy <= work.bottom) {
+    out.y = anchor.y;
+  } else if (anchor.y - size.cy >= work.top) {
+    out.y = anchor.y - size.cy;
   }
   return ClampMenuPosition(out, size, work);
 }
@@ -451,9 +428,7 @@ BOOL TrackThemedPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HW
   const HMENU savedRoot = tracking.root;
   const POINT savedAnchor = tracking.anchor;
   const bool savedAlign = tracking.alignRight;
-  const RECT savedButton = tracking.button;
   tracking.root = menu;
-  tracking.button = rect ? *rect : RECT{};
   tracking.anchor = POINT{x, y};
   tracking.alignRight = (flags & TPM_RIGHTALIGN) != 0;
   tracking.revealTarget = nullptr;
@@ -464,13 +439,7 @@ BOOL TrackThemedPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HW
     tracking.hooks[1] = SetWindowsHookExW(WH_CALLWNDPROCRET, MenuInitHook, nullptr, thread);
     tracking.hooks[2] = SetWindowsHookExW(WH_MSGFILTER, MenuKeyFilterHook, nullptr, thread);
   }
-  BOOL result = FALSE;
-  if (rect) {
-    TPMPARAMS beside{sizeof(beside), *rect};
-    result = TrackPopupMenuEx(menu, flags | TPM_NOANIMATION | TPM_VERTICAL, x, y, owner, &beside);
-  } else {
-    result = TrackPopupMenu(menu, flags | TPM_NOANIMATION, x, y, reserved, owner, nullptr);
-  }
+  const BOOL result = TrackPopupMenu(menu, flags | TPM_NOANIMATION, x, y, reserved, owner, rect);
   if (--tracking.depth == 0) {
     for (HHOOK& hook : tracking.hooks) {
       if (hook) UnhookWindowsHookEx(hook);
@@ -482,7 +451,6 @@ BOOL TrackThemedPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HW
   tracking.root = savedRoot;
   tracking.anchor = savedAnchor;
   tracking.alignRight = savedAlign;
-  tracking.button = savedButton;
   return result;
 }
 

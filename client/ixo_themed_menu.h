@@ -27,15 +27,12 @@ void InstallWindowReveal();
 // The placement rule of menu windows: clamped into the work area on each
 // axis where the menu fits, else kept.
 POINT ClampMenuPosition(POINT position, SIZE size, const RECT& work);
-// The height a menu opened at `anchor` has: the larger side above or below it
-// (of `button` too, when given).
-int MenuRoomAt(POINT anchor, const RECT& work, const RECT* button = nullptr);
-// Where a tracked popup of `size` goes: at the anchor on its aligned side
-// (the other side when only that one has room), below it when it fits there,
-// else above; `proposed` where neither fits; then clamped. With a `button`
-// it goes below the button's bottom or above its top.
+// Where a tracked popup of `size` goes, as the system places it at its point:
+// at the anchor on its aligned side (the other side when only that one has
+// room), below it when it fits there, else above; `proposed` where neither
+// fits; then clamped.
 POINT PlaceMenuAtAnchor(POINT anchor, bool alignRight, POINT proposed, SIZE size,
-                        const RECT& work, const RECT* button = nullptr);
+                        const RECT& work);
 // True when the pixel at the centre differs from one of the 36 grid samples.
 bool HasPaintedContent(const uint32_t* pixels, int width, int height);
 // The reveal's alpha t ms into the fade (cubic ease-out over 160 ms).

@@ -303,8 +303,7 @@ void Toast::OnDpiChanged(int /*oldDpi*/) {
 void Toast::OnHoverChanged(int /*newIndex*/, int /*oldIndex*/) { Render(); }
 
 void Toast::OnLButtonUp(int hitIndex, POINT /*point*/) {
-  // A toast fading out still shows its button: a click on it acts.
-  if (hitIndex < 0 || !action_ || !(clickable_ || has_action_button())) return;
+  if (hitIndex < 0 || !action_ || closing_ || !(clickable_ || has_action_button())) return;
   std::function<void()> action = std::move(action_);
   action_ = nullptr;
   Destroy();  // Deletes this: touch no member below.

@@ -66,7 +66,7 @@ class IxoTooltip final : public IxoWindow {
   ~IxoTooltip() override { Destroy(); }
 
   void Show(const void* tag, HWND ownerWindow, const IxoPalette& palette,
-            const std::wstring& text, const RECT* element = nullptr);
+            const std::wstring& text);
   void Hide() {
     if (Hwnd()) ShowWindow(Hwnd(), SW_HIDE);
   }
@@ -92,7 +92,7 @@ IxoTooltip& Tooltip() {
 }
 
 void IxoTooltip::Show(const void* tag, HWND ownerWindow, const IxoPalette& palette,
-                      const std::wstring& text, const RECT* element) {
+                      const std::wstring& text) {
   // Tooltips appear only in the active window.
   if (!ownerWindow || text.empty() || GetForegroundWindow() != ownerWindow) {
     Hide();
@@ -112,11 +112,8 @@ void IxoTooltip::Show(const void* tag, HWND ownerWindow, const IxoPalette& palet
       return;
     }
     const DWORD corner = ixo_win::kDwmwcpRoundSmall;
-    // Where nothing composes, DWM accepts the corners but draws neither them
-    // nor their border: the tooltip frames itself.
     rounded_ = SUCCEEDED(DwmSetWindowAttribute(Hwnd(), ixo_win::kDwmwaWindowCornerPreference,
-                                               &corner, sizeof(corner))) &&
-               DesktopComposes();
+                                               &corner, sizeof(corner)));
   }
   SetPalette(palette);
 
@@ -148,17 +145,7 @@ void IxoTooltip::Show(const void* tag, HWND ownerWindow, const IxoPalette& palet
   placement.alignment = 0;
   placement.margin = Scale(4);
   placement.clamp = true;
-  RECT placed = PlacePopupRect(anchor, width, height, work, placement);
-  RECT overlap{};
-  if (element && IntersectRect(&overlap, &placed, element)) {
-    // A pointer resting high on a tall control would put the text over the
-    // controls beside it: it goes below the control, or above it where the
-    // screen ends first.
-    int top = element->bottom + Scale(4);
-    if (top + height > work.bottom - Scale(4)) top = element->top - Scale(4) - height;
-    placed.top = std::max<LONG>(work.top + Scale(4), top);
-    placed.bottom = placed.top + height;
-  }
+  const RECT placed = PlacePopupRect(anchor, width, height, work, placement);
   SetWindowPos(Hwnd(), HWND_TOPMOST, placed.left, placed.top, width, height, SWP_NOACTIVATE);
   ShowWindow(Hwnd(), SW_SHOWNOACTIVATE);
   Invalidate();
@@ -553,9 +540,7 @@ LRESULT IxoWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         KillTimer(tooltipTimerId_);
         if (tooltipsEnabled_ && hoverIndex_ >= 0 &&
             hoverIndex_ < static_cast<int>(hitRects_.size()) && hwnd_) {
-          RECT element = hitRects_[hoverIndex_].bounds;
-          MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&element), 2);
-          Tooltip().Show(this, hwnd_, palette_, hitRects_[hoverIndex_].name, &element);
+          Tooltip().Show(this, hwnd_, palette_, hitRects_[hoverIndex_].name);
         }
         return 0;
       }
@@ -852,21 +837,6 @@ void ShowTooltipText(HWND owner, const std::wstring& text, const IxoPalette* pal
     MakePalette(&colours, FindTheme("pure"), 0, 10);
   }
   Tooltip().Show(owner, owner, colours, text);
-}
-
-void ShowTooltipTextBeside(HWND owner, const std::wstring& text, const IxoPalette* palette,
-                           const RECT& element) {
-  if (!owner || text.empty()) {
-    if (owner) HideTooltipFor(owner);
-    return;
-  }
-  IxoPalette colours;
-  if (palette) {
-    colours = *palette;
-  } else {
-    MakePalette(&colours, FindTheme("pure"), 0, 10);
-  }
-  Tooltip().Show(owner, owner, colours, text, &element);
 }
 
 void HideTooltipFor(const void* tag) {

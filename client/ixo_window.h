@@ -247,10 +247,6 @@ int HitTestHitRects(const std::vector<HitRect>& rects, int x, int y);
 
 // The process tooltip: one window shared by every IxoWindow of the thread.
 void ShowTooltipText(HWND owner, const std::wstring& text, const IxoPalette* palette);
-// The same, kept clear of `element` (screen coordinates), the control it
-// names: below it, or above it where the screen ends first.
-void ShowTooltipTextBeside(HWND owner, const std::wstring& text, const IxoPalette* palette,
-                           const RECT& element);
 void HideTooltipFor(const void* tag);
 // The tooltip window, null when none exists (tests and the owner teardown).
 HWND TooltipWindowForTesting();

@@ -1,7 +1,7 @@
 // The Space menu of a shell window the coordinator made, opened with a real
 // click: from the comfortable layout's Space chip in the title band and from
-// the overflowing strip's button in the sidebar. It opens beside what was
-// clicked, never over it.
+// the overflowing strip's button in the sidebar. It opens inside the work
+// area of the monitor it was opened on.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,7 +38,7 @@ class IxoShellSpaceMenuTest : public IxoCoordinatorRealShellTest {
   }
 };
 
-TEST_F(IxoShellSpaceMenuTest, TheSpaceMenuOpensBesideTheButtonThatOpensIt) {
+TEST_F(IxoShellSpaceMenuTest, TheSpaceMenuOpensInsideTheWorkArea) {
   const struct {
     const char* what;
     IxoShellLayoutMode mode;
@@ -89,13 +89,14 @@ TEST_F(IxoShellSpaceMenuTest, TheSpaceMenuOpensBesideTheButtonThatOpensIt) {
     EXPECT_TRUE(spaces) << "the menu is not the Space menu";
     RECT onScreen = button;
     MapWindowPoints(shell_->window_handle(), nullptr, reinterpret_cast<POINT*>(&onScreen), 2);
-    RECT overlap{};
-    EXPECT_FALSE(IntersectRect(&overlap, &popup, &onScreen))
-        << "the menu covers its button: menu " << popup.left << "," << popup.top << " "
-        << popup.right << "," << popup.bottom << ", button " << onScreen.left << ","
-        << onScreen.top << " " << onScreen.right << "," << onScreen.bottom;
-    EXPECT_TRUE(popup.top >= onScreen.bottom || popup.bottom <= onScreen.top)
-        << "the menu is not above or below its button";
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromRect(&onScreen, MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT& work = monitor.rcWork;
+    EXPECT_TRUE(popup.left >= work.left && popup.top >= work.top && popup.right <= work.right &&
+                popup.bottom <= work.bottom)
+        << "the menu leaves the work area: menu " << popup.left << "," << popup.top << " "
+        << popup.right << "," << popup.bottom;
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
   }
 }

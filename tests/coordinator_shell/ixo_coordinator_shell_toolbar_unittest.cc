@@ -15,6 +15,7 @@
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_extensions_popover.h"
+#include "ixo_menu.h"
 #include "ixo_pane_chrome.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_hover.h"
@@ -235,10 +236,11 @@ TEST_F(CoordinatorShellToolbarTest, ManageExtensionsInThePopoverOpensTheExtensio
   Screenshot(L"coordinator_extensions_page.png");
 }
 
-// A real click on the menu button opens the application menu down from the
-// button, beside the sidebar rather than over it, and short enough for the
-// room below; it still shows every item.
-TEST_F(CoordinatorShellToolbarTest, TheApplicationMenuOpensAtItsButtonAndFitsBelowIt) {
+// A real click on the menu button opens the application menu beside the
+// button rather than over the sidebar, down from it when it fits there and
+// inside the work area otherwise; its items keep their height while the
+// whole menu fits the monitor.
+TEST_F(CoordinatorShellToolbarTest, TheApplicationMenuOpensAtItsButtonInsideTheWorkArea) {
   OpenShell("https://first.example/");
   const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
   RECT button = layout.appMenu;
@@ -250,12 +252,22 @@ TEST_F(CoordinatorShellToolbarTest, TheApplicationMenuOpensAtItsButtonAndFitsBel
   const RECT work = monitor.rcWork;
   RECT menu{};
   int items = 0;
+  int override0 = -1;
+  int natural = 0;  // the menu's items at their own heights, in pixels
   {
     ixo_test::PopupWatch watch(5000);
     watch.onOpen = [&](HWND popup) {
       ixo_test::PumpMessagesFor(300);
       GetWindowRect(popup, &menu);
-      items = GetMenuItemCount(reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0)));
+      const auto shown = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+      items = GetMenuItemCount(shown);
+      const int dpi = static_cast<int>(GetDpiForWindow(popup));
+      for (int i = 0; i < items; ++i) {
+        const MenuItemData* data = MenuItemDataAt(shown, i);
+        if (!data) continue;
+        natural += MulDiv(data->isSeparator ? 9 : data->height, dpi ? dpi : 96, 96);
+        if (!data->isSeparator && override0 < 0) override0 = data->heightOverride;
+      }
       RECT area{};
       GetWindowRect(hwnd_, &area);
       UnionRect(&area, &area, &menu);
@@ -272,9 +284,19 @@ TEST_F(CoordinatorShellToolbarTest, TheApplicationMenuOpensAtItsButtonAndFitsBel
     ASSERT_EQ(watch.openings(), 1);
   }
   ASSERT_GT(items, 20);
-  EXPECT_GE(menu.top, button.bottom - 1) << "the menu opens down from its button";
-  EXPECT_LE(menu.top, button.bottom + 4);
-  EXPECT_LE(menu.bottom, work.bottom) << "and fits the room below it";
+  EXPECT_GE(menu.top, work.top) << "the menu lies inside the work area";
+  EXPECT_LE(menu.bottom, work.bottom);
+  if (menu.bottom - menu.top <= work.bottom - button.bottom) {
+    EXPECT_GE(menu.top, button.bottom - 1) << "the menu opens down from its button";
+    EXPECT_LE(menu.top, button.bottom + 4);
+  }
+  // The fit leaves 12 pixels (scaled) of the work area free.
+  const int available = work.bottom - work.top - MulDiv(12, static_cast<int>(GetDpiForWindow(hwnd_)), 96);
+  if (natural <= available) {
+    EXPECT_EQ(override0, 0) << "the items shrank though the menu fits the monitor";
+  } else {
+    EXPECT_GT(override0, 0) << "the items kept their height though the menu is taller than the monitor";
+  }
   // The button sits in the sidebar near the screen's left edge: right-aligned
   // there the menu has no room, so it opens beside the button, not over the sidebar.
   EXPECT_GE(menu.left, button.left);

@@ -1,10 +1,9 @@
 // The chrome's tooltips in a shell window the coordinator made over the
-// stand-in engine, under a real pointer (xdotool): a tooltip is framed by
-// its border (it must show over a page as light as itself), keeps clear of
-// the buttons beside the one it names, and goes when that button is pressed.
+// stand-in engine, under a real pointer (xdotool): a tooltip hangs below and
+// right of the pointer, inside the work area, and goes when the button it
+// names is pressed.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "common/ixo_screen_capture.h"
@@ -12,6 +11,7 @@
 #include "ixo_shell_hover.h"
 #include "ixo_shell_layout.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_placement.h"
 #include "ixo_window.h"
 
 namespace ixo_client {
@@ -20,18 +20,6 @@ namespace {
 HWND ShownTooltip() {
   HWND tip = TooltipWindowForTesting();
   return tip && IsWindowVisible(tip) ? tip : nullptr;
-}
-
-COLORREF ScreenPixel(int x, int y) {
-  HDC dc = GetDC(nullptr);
-  const COLORREF pixel = GetPixel(dc, x, y);
-  ReleaseDC(nullptr, dc);
-  return pixel;
-}
-
-bool Near(COLORREF a, COLORREF b) {
-  return std::abs(GetRValue(a) - GetRValue(b)) <= 12 && std::abs(GetGValue(a) - GetGValue(b)) <= 12 &&
-         std::abs(GetBValue(a) - GetBValue(b)) <= 12;
 }
 
 class IxoShellTooltipsTest : public IxoCoordinatorRealShellTest {
@@ -63,58 +51,45 @@ class IxoShellTooltipsTest : public IxoCoordinatorRealShellTest {
   }
 };
 
-TEST_F(IxoShellTooltipsTest, ATooltipIsFramedKeepsClearOfTheNeighbouringButtonsAndGoesOnThePress) {
+TEST_F(IxoShellTooltipsTest, ATooltipHangsBelowRightOfThePointerAndGoesOnThePress) {
   OpenTab("https://second.example/");
-  // Back, forward or reload with a neighbour to its right in the same row:
-  // the one the tooltip would cover when it hangs below the pointer. Their
-  // press opens nothing that would hold the pointer.
+  // Back, forward or reload: their press opens nothing that would hold the
+  // pointer.
   int index = -1;
-  RECT button{};
-  RECT neighbour{};
   for (int i = 0; i <= 2 && index < 0; ++i) {
     const RECT a = ScreenButton(i);
-    if (IsRectEmpty(&a)) continue;
-    for (int j = 0; j < kChromeButtonCount; ++j) {
-      const RECT b = ScreenButton(j);
-      if (j == i || IsRectEmpty(&b) || b.left < a.right || b.left > a.right + 16 ||
-          b.top >= a.bottom || b.bottom <= a.top) {
-        continue;
-      }
-      if (!RestOn(a)) break;
-      index = i;
-      button = a;
-      neighbour = b;
-      break;
-    }
+    if (!IsRectEmpty(&a) && RestOn(a)) index = i;
   }
-  ASSERT_GE(index, 0) << "a button with a tooltip and a neighbour";
+  ASSERT_GE(index, 0) << "a button with a tooltip";
   HWND tip = ShownTooltip();
   ASSERT_NE(tip, nullptr);
-  ixo_test::PumpMessagesFor(200);
   UpdateWindow(tip);
   RECT shown{};
   GetWindowRect(tip, &shown);
   RECT around = shown;
   InflateRect(&around, 40, 40);
-  UnionRect(&around, &around, &button);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(around, nullptr, ixo_test::ExeDir() + L"\\shell_tooltip_placed.png"));
   ScreenshotWindow(L"shell_tooltip_window.png");
 
-  RECT overlap{};
-  EXPECT_FALSE(IntersectRect(&overlap, &shown, &neighbour))
-      << "the tooltip covers the button beside " << index << ": tooltip " << shown.left << ","
-      << shown.top << " " << shown.right << "," << shown.bottom << " neighbour " << neighbour.left
-      << "," << neighbour.top << " " << neighbour.right << "," << neighbour.bottom;
-  EXPECT_FALSE(IntersectRect(&overlap, &shown, &button)) << "the tooltip covers its own button";
-
-  const IxoPalette palette = shell_->CurrentPalette();
-  ASSERT_NE(palette.border, palette.surface);
-  const int y = (shown.top + shown.bottom) / 2;
-  EXPECT_TRUE(Near(ScreenPixel(shown.left, y), palette.border)) << std::hex << ScreenPixel(shown.left, y);
-  EXPECT_TRUE(Near(ScreenPixel(shown.left + 2, shown.top), palette.border))
-      << std::hex << ScreenPixel(shown.left + 2, shown.top);
-  EXPECT_TRUE(Near(ScreenPixel(shown.left + 2, y), palette.surface))
-      << std::hex << ScreenPixel(shown.left + 2, y);
+  // Its top-left corner 14 by 22 (scaled) from the resting pointer, pushed
+  // 4 (scaled) inside the work area.
+  POINT cursor{};
+  ASSERT_TRUE(GetCursorPos(&cursor));
+  const int dpi = static_cast<int>(GetDpiForWindow(tip));
+  auto scale = [dpi](int v) { return MulDiv(v, dpi ? dpi : 96, 96); };
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST), &info));
+  const RECT anchor{cursor.x + scale(14), cursor.y + scale(22), cursor.x + scale(14),
+                    cursor.y + scale(22)};
+  PopupPlacement placement;
+  placement.side = 3;
+  placement.margin = scale(4);
+  placement.clamp = true;
+  const RECT expected = PlacePopupRect(anchor, shown.right - shown.left, shown.bottom - shown.top,
+                                       info.rcWork, placement);
+  EXPECT_EQ(shown.left, expected.left) << "pointer " << cursor.x << "," << cursor.y;
+  EXPECT_EQ(shown.top, expected.top) << "pointer " << cursor.x << "," << cursor.y;
 
   // The press acts on what the tooltip named; it does not come back while
   // the pointer stays.

@@ -515,7 +515,8 @@ TEST_F(IxoFileIoTest, DeleteIfPresentSucceedsUnlessTheFileIsInUse) {
     EXPECT_FALSE(DeleteFileIfPresent(path));
     EXPECT_TRUE(ixo_test::FileExists(path));
   }
-  EXPECT_EQ(1u, FileLines().size());
+  // The answer is the caller's to report.
+  EXPECT_TRUE(FileLines().empty());
   EXPECT_TRUE(DeleteFileIfPresent(path));
   EXPECT_FALSE(ixo_test::FileExists(path));
 }
@@ -559,12 +560,6 @@ TEST_F(IxoFileIoTest, EveryFailureLineNamesOnlyTheEndOfItsPath) {
          base::DictValue dict;
          dict.Set("blob", base::Value(base::Value::BlobStorage{1}));
          EXPECT_FALSE(SaveJsonFile(path, std::move(dict), 1));
-       }},
-      {"[IxoFile] delete failed ...\\",
-       [](const std::wstring& path) {
-         ixo_test::WriteFileBytes(path, "x");
-         HeldFile holder(path, GENERIC_READ, FILE_SHARE_READ);
-         EXPECT_FALSE(DeleteFileIfPresent(path));
        }},
   };
   int index = 0;

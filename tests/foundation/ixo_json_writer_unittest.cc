@@ -632,13 +632,22 @@ TEST(IxoJsonWriterTest, BinaryFailsUnlessSkippedAndThenLeavesNoTrace) {
   EXPECT_EQ("[1,2]", Write(list, kSkip));
   EXPECT_FALSE(WriteJsonWithOptions(list, 0, &out));
 
-  // A binary root leaves no JSON text at all, so skipping cannot rescue it.
+  // A binary root fails without skipping; skipped, it leaves no text but
+  // the pretty line break, and the write succeeds.
   Value root(Value::BlobStorage{1, 2});
-  for (int options : {0, kPretty, kSkip, kSkip | kPretty}) {
-    EXPECT_FALSE(WriteJsonWithOptions(root, options, &out)) << options;
-    EXPECT_EQ("", out) << options;
-    EXPECT_FALSE(WriteJsonWithOptionsToString(root, options, kJsonDepthLimit).has_value())
-        << options;
+  struct RootCase {
+    int options;
+    bool ok;
+    const char* text;
+  };
+  for (const RootCase& c : {RootCase{0, false, ""}, RootCase{kPretty, false, ""},
+                            RootCase{kSkip, true, ""}, RootCase{kSkip | kPretty, true, "\r\n"}}) {
+    EXPECT_EQ(c.ok, WriteJsonWithOptions(root, c.options, &out)) << c.options;
+    EXPECT_EQ(c.text, out) << c.options;
+    const std::optional<std::string> text =
+        WriteJsonWithOptionsToString(root, c.options, kJsonDepthLimit);
+    EXPECT_EQ(c.ok, text.has_value()) << c.options;
+    if (text) EXPECT_EQ(c.text, *text) << c.options;
   }
 }
 

@@ -22,7 +22,7 @@ TEST(IxoPlacementTest, PlacePopupRectTable) {
       {"centred", {100, 100, 201, 130}, 51, 40, {0, 1, 0}, {150 - 25, 130}},
       {"centred inside", {100, 100, 200, 130}, 50, 40, {0, 2, 0}, {125, 130}},
       {"wider than anchor", {100, 100, 200, 130}, 150, 40, {0, 2, 0}, {100, 130}},
-      {"right edges meet", {100, 100, 200, 130}, 150, 40, {0, 3, 4}, {50, 134}},
+      {"unknown alignment starts at the left", {100, 100, 200, 130}, 150, 40, {0, 3, 4}, {100, 134}},
       {"flip up near bottom", {100, 740, 200, 770}, 50, 40, {0, 0, 4, 8, true}, {100, 696}},
       {"keepSide when neither fits", {100, 20, 200, 770}, 50, 40, {0, 0, 4, 8, true, true},
        {100, 774}},

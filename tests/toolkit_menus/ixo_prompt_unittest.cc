@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -101,60 +100,6 @@ TEST(IxoPromptLayoutTest, FieldRowsStackTenApartAndScaleWithDpi) {
   layout = ComputePromptLayout(plain, 48, 30, 0, s144);
   EXPECT_EQ(layout.buttons.back().right, 636);
   EXPECT_EQ(layout.clientBottom - 48, 36 + 42 + 156);
-}
-
-// Labels too long for equal shares: every button is at least as wide as its
-// label needs, the buttons stay in the 400 wide row without overlapping, and
-// those that cannot stand beside each other go on a further row that the
-// prompt grows to hold.
-TEST(IxoPromptLayoutTest, LongLabelsGetButtonsAtLeastAsWideAsTheirText) {
-  auto s144 = [](int v) { return MulDiv(v, 144, 96); };
-  struct Case {
-    const char* name;
-    std::vector<int> labels;  // measured label widths in pixels
-    std::function<int(int)> scale;
-    int rows;
-  };
-  const Case cases[] = {
-      {"three, one long", {150, 52, 40}, S96, 1},
-      {"three, one long, 144 dpi", {225, 78, 60}, s144, 1},
-      {"two too wide to share a row", {260, 250}, S96, 2},
-      {"five, the last ones long", {30, 30, 30, 120, 140}, S96, 2},
-      {"one wider than the row", {450}, S96, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::function<int(int)>& s = c.scale;
-    IxoPromptSpec spec;
-    spec.buttons.assign(c.labels.size(), IxoPromptButton{});
-    const IxoPromptLayout layout = ComputePromptLayout(spec, 32, 20, 0, s, c.labels);
-    ASSERT_EQ(layout.buttons.size(), c.labels.size());
-    std::set<LONG> tops;
-    for (size_t i = 0; i < c.labels.size(); ++i) {
-      const RECT& b = layout.buttons[i];
-      const int room = s(424) - s(24);
-      EXPECT_GE(b.right - b.left, std::min(PromptButtonWidthFor(c.labels[i], s), room)) << i;
-      EXPECT_GE(b.left, s(24)) << i;
-      EXPECT_LE(b.right, s(424)) << i;
-      EXPECT_EQ(b.bottom - b.top, s(32)) << i;
-      EXPECT_GE(b.top, layout.buttonsTop) << i;
-      EXPECT_LE(b.bottom + s(24), layout.clientBottom) << i << ": inside the prompt";
-      if (i > 0 && b.top == layout.buttons[i - 1].top) {
-        EXPECT_GE(b.left, layout.buttons[i - 1].right + s(8)) << i << ": apart from its neighbour";
-      } else if (i > 0) {
-        EXPECT_GE(b.top, layout.buttons[i - 1].bottom + s(8)) << i << ": below the row before";
-      }
-      tops.insert(b.top);
-    }
-    EXPECT_EQ(static_cast<int>(tops.size()), c.rows);
-    EXPECT_EQ(layout.buttons.back().right, s(424)) << "the last button ends the row";
-    EXPECT_EQ(layout.clientBottom, layout.buttons.back().bottom + s(24));
-  }
-  // Labels that fit keep the equal shares.
-  IxoPromptSpec spec;
-  spec.buttons.assign(3, IxoPromptButton{});
-  const IxoPromptLayout equal = ComputePromptLayout(spec, 32, 20, 0, S96, {60, 50, 40});
-  for (const RECT& b : equal.buttons) EXPECT_EQ(b.right - b.left, 128);
 }
 
 TEST(IxoPromptTextTest, TrimAndCountCodePoints) {
@@ -555,85 +500,6 @@ TEST_F(IxoPromptRunTest, TamperedSelectionIsPutBackWhenGateIsTested) {
   EXPECT_FALSE(prompt.IsGenuineInputTarget(list));  // not genuine input now
   EXPECT_EQ(prompt.genuine_selection(), 1);
   EXPECT_FALSE(prompt.IsGenuineInputTarget(nullptr));
-}
-
-// Long labels show whole: each button of the real prompt is at least as wide
-// as its label drawn in the button's own font and lies inside the prompt,
-// for the browser-is-running question's long middle label and for two
-// labels too long to stand side by side.
-TEST_F(IxoPromptRunTest, LongButtonLabelsShowWholeInTheirButtons) {
-  std::wstring dir;
-  ASSERT_TRUE(GetExecutableDirectory(&dir));
-  struct Case {
-    const wchar_t* picture;
-    std::wstring title;
-    std::wstring message;
-    std::vector<IxoPromptButton> buttons;
-  };
-  const Case cases[] = {
-      {L"ixo_prompt_long_labels.png",
-       I18nFormat("oobe.importBrowserData.windows.cookiesLocked.title", {L"Chrome"}),
-       I18nFormat("oobe.importBrowserData.windows.cookiesLocked.message", {L"Chrome"}),
-       {{I18nString("oobe.importBrowserData.windows.cookiesLocked.retryButton"),
-         kPromptButtonPrimary},
-        {I18nString("oobe.importBrowserData.windows.cookiesLocked.withoutCookiesButton"),
-         kPromptButtonSecondary},
-        {I18nString("prompt.cancel"), kPromptButtonSecondary}}},
-      {L"ixo_prompt_long_labels_rows.png",
-       L"Move the pinned tabs?",
-       L"The Space you are leaving holds pinned tabs.",
-       {{L"Move them to the new Space and keep them pinned", kPromptButtonPrimary},
-        {L"Leave the pinned tabs where they are now", kPromptButtonSecondary}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(WideToUtf8(c.picture));
-    const std::wstring path = dir + L"\\" + c.picture;
-    DeleteFileW(path.c_str());
-    std::vector<std::wstring> clipped;
-    bool saved = false;
-    script_ = Script();
-    Then([](IxoPrompt* p) {
-      ShowOpaque(p->Hwnd());
-      RedrawWindow(p->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    });
-    // The reveal's fly-in settles before the picture.
-    for (int i = 0; i < 6; ++i) Then([](IxoPrompt*) {});
-    Then([&](IxoPrompt* p) {
-      RECT client{};
-      GetClientRect(p->Hwnd(), &client);
-      MapWindowPoints(p->Hwnd(), nullptr, reinterpret_cast<POINT*>(&client), 2);
-      for (size_t i = 0; i < p->spec().buttons.size(); ++i) {
-        HWND b = p->button(static_cast<int>(i));
-        const std::wstring& label = p->spec().buttons[i].label;
-        if (!b) {
-          clipped.push_back(L"no button for " + label);
-          continue;
-        }
-        HDC dc = GetDC(b);
-        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(b, WM_GETFONT, 0, 0)));
-        RECT text{0, 0, 0, 0};
-        DrawTextW(dc, label.c_str(), static_cast<int>(label.size()), &text,
-                  DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-        SelectObject(dc, old);
-        ReleaseDC(b, dc);
-        RECT box{};
-        GetWindowRect(b, &box);
-        if (box.right - box.left < text.right - text.left) clipped.push_back(label);
-        RECT inside{};
-        IntersectRect(&inside, &box, &client);
-        if (!EqualRect(&inside, &box)) clipped.push_back(L"outside the prompt: " + label);
-      }
-      RECT r{};
-      GetWindowRect(p->Hwnd(), &r);
-      saved = ixo_test::SaveScreenRectPng(r, path);
-      PostKey(FocusTarget(p), VK_ESCAPE);
-    });
-    const int cancel = static_cast<int>(c.buttons.size()) - 1;
-    const int answer = ShowPrompt(owner_, c.title.c_str(), c.message.c_str(), c.buttons, 0, cancel);
-    EXPECT_EQ(answer, cancel);
-    EXPECT_TRUE(clipped.empty()) << WideToUtf8(clipped.empty() ? L"" : clipped[0]);
-    EXPECT_TRUE(saved);
-  }
 }
 
 TEST_F(IxoPromptRunTest, ConfirmationOverItsScrimScreenshot) {

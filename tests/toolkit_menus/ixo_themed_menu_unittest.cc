@@ -172,39 +172,23 @@ TEST(IxoRevealMathTest, ATrackedPopupOpensAtItsAnchorOnTheSideWithRoom) {
     bool alignRight;
     SIZE size;
     POINT expected;
-    RECT button;  // Empty: the menu opens from a point.
   } cases[] = {
-      {"right-aligned with room on the left", {600, 60}, true, {300, 500}, {300, 60}, {}},
-      {"right-aligned near the left edge opens rightwards", {250, 60}, true, {380, 500}, {250, 60},
-       {}},
-      {"left-aligned near the right edge opens leftwards", {900, 60}, false, {300, 500}, {600, 60},
-       {}},
-      {"no room below opens above", {400, 650}, false, {200, 300}, {400, 350}, {}},
-      {"wider than the work area stays at the anchor", {500, 300}, false, {1200, 200}, {500, 300},
-       {}},
+      {"right-aligned with room on the left", {600, 60}, true, {300, 500}, {300, 60}},
+      {"right-aligned near the left edge opens rightwards", {250, 60}, true, {380, 500}, {250, 60}},
+      {"left-aligned near the right edge opens leftwards", {900, 60}, false, {300, 500}, {600, 60}},
+      {"no room below opens above", {400, 650}, false, {200, 300}, {400, 350}},
+      {"wider than the work area stays at the anchor", {500, 300}, false, {1200, 200}, {500, 300}},
       // Taller than either side and than the work area: kept where proposed.
-      {"taller than the work area", {100, 350}, false, {200, 900}, {100, 40}, {}},
-      {"from a button, below it", {400, 130}, false, {200, 300}, {400, 130}, {400, 100, 460, 130}},
-      {"from a button without room below, above its top", {400, 650}, false, {200, 300},
-       {400, 320}, {400, 620, 460, 650}},
-      {"from a button, below its bottom under a higher point", {400, 100}, false, {200, 300},
-       {400, 130}, {400, 100, 460, 130}},
+      {"taller than the work area", {100, 350}, false, {200, 900}, {100, 40}},
+      // Neither side has room: where proposed, pushed inside the work area.
+      {"room on neither side", {400, 350}, false, {200, 600}, {400, 40}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const RECT* button = IsRectEmpty(&c.button) ? nullptr : &c.button;
-    const POINT p =
-        PlaceMenuAtAnchor(c.anchor, c.alignRight, POINT{c.anchor.x, 40}, c.size, work, button);
+    const POINT p = PlaceMenuAtAnchor(c.anchor, c.alignRight, POINT{c.anchor.x, 40}, c.size, work);
     EXPECT_EQ(p.x, c.expected.x);
     EXPECT_EQ(p.y, c.expected.y);
   }
-  // The room is the larger side of the anchor, inside the work area; beside
-  // a button it is the room above its top or below its bottom.
-  EXPECT_EQ(MenuRoomAt(POINT{0, 60}, work), 640);
-  EXPECT_EQ(MenuRoomAt(POINT{0, 600}, work), 600);
-  EXPECT_EQ(MenuRoomAt(POINT{0, -50}, work), 700);
-  const RECT button{0, 560, 40, 600};
-  EXPECT_EQ(MenuRoomAt(POINT{0, 600}, work, &button), 560);
 }
 
 TEST_F(IxoRevealTest, FlatWindowFadesInAfterTheWaitForContent) {
@@ -301,7 +285,8 @@ class IxoThemedMenuTest : public ::testing::Test {
     DestroyMenu(menu_);
   }
   // Opens the menu and, from inside its loop, presses the keys.
-  UINT Run(std::vector<UINT> keys, const std::wstring& screenshot = L"") {
+  UINT Run(std::vector<UINT> keys, const std::wstring& screenshot = L"",
+           POINT at = POINT{160, 160}) {
     owner_.timer = [this, keys, screenshot] {
       HWND popup = FindWindowW(L"#32768", nullptr);
       if (popup && !screenshot.empty()) {
@@ -310,7 +295,7 @@ class IxoThemedMenuTest : public ::testing::Test {
       for (UINT key : keys) PostMessageW(owner_.hwnd(), WM_KEYDOWN, key, 0);
     };
     SetTimer(owner_.hwnd(), 7, 150, nullptr);
-    return static_cast<UINT>(TrackThemedPopupMenu(menu_, TPM_RETURNCMD, 160, 160,
+    return static_cast<UINT>(TrackThemedPopupMenu(menu_, TPM_RETURNCMD, at.x, at.y,
                                                   0, owner_.hwnd(), nullptr));
   }
   TestWindow owner_{WS_OVERLAPPEDWINDOW, 400, 300};
@@ -365,17 +350,37 @@ TEST_F(IxoThemedMenuTest, MnemonicChoosesItsItem) {
   EXPECT_EQ(Run({'L'}), 4u);
 }
 
+// Items shrink only when the menu is taller than the monitor's work area,
+// wherever on it the menu opens.
 TEST_F(IxoThemedMenuTest, LongMenusAreShrunkWhenTheyOpen) {
-  builder_.Clear(menu_);
   MONITORINFO info{sizeof(info)};
   GetMonitorInfoW(MonitorFromPoint(POINT{160, 160}, MONITOR_DEFAULTTONEAREST), &info);
-  const int count = (info.rcWork.bottom - info.rcWork.top) / 34 + 10;
-  for (int i = 0; i < count; ++i) builder_.AddItem(menu_, 100 + i, L"Row", nullptr, true);
-  EXPECT_EQ(MenuItemDataAt(menu_, 0)->heightOverride, 0);
-  EXPECT_EQ(Run({VK_ESCAPE}), 0u);
-  const int override0 = MenuItemDataAt(menu_, 0)->heightOverride;
-  EXPECT_GE(override0, 24);
-  EXPECT_LT(override0, 34);
+  const int work = info.rcWork.bottom - info.rcWork.top;
+  struct Case {
+    const char* what;
+    int count;
+    int y;
+    bool shrinks;
+  };
+  const Case cases[] = {
+      {"taller than the work area", work / 34 + 10, static_cast<int>(info.rcWork.top) + 160, true},
+      {"taller than the room below only", (work - 12) / 34 - 1,
+       static_cast<int>(info.rcWork.top) + work * 3 / 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    builder_.Clear(menu_);
+    for (int i = 0; i < c.count; ++i) builder_.AddItem(menu_, 100 + i, L"Row", nullptr, true);
+    EXPECT_EQ(MenuItemDataAt(menu_, 0)->heightOverride, 0);
+    EXPECT_EQ(Run({VK_ESCAPE}, L"", POINT{160, c.y}), 0u);
+    const int override0 = MenuItemDataAt(menu_, 0)->heightOverride;
+    if (c.shrinks) {
+      EXPECT_GE(override0, 24);
+      EXPECT_LT(override0, 34);
+    } else {
+      EXPECT_EQ(override0, 0);
+    }
+  }
 }
 
 TEST_F(IxoThemedMenuTest, EscapeAnswersNothing) {

@@ -229,9 +229,9 @@ TEST_F(ToastTest, ClickableToastSitsAtTheOwnersRightAndClicksAnywhere) {
   EXPECT_EQ(CurrentToast(), nullptr);
 }
 
-// A toast fading out is still on the screen with its button: a real click
-// on it while the fade runs acts once, and the toast goes.
-TEST_F(ToastTest, AClickOnAFadingToastStillActs) {
+// Once the display time is over, the toast is on its way out: a click on
+// it while the fade runs does nothing, and the fade still ends it.
+TEST_F(ToastTest, AClickOnAFadingToastDoesNothing) {
   struct Case {
     const char* name;
     bool clickable;  // clicks anywhere, else only on the action button
@@ -256,21 +256,14 @@ TEST_F(ToastTest, AClickOnAFadingToastStillActs) {
     SendMessageW(hwnd, WM_TIMER, toast->timer_id(), 0);
     ASSERT_TRUE(toast->closing());
     ASSERT_TRUE(IsWindowVisible(hwnd));
-    RECT target{};
-    if (c.clickable) {
-      GetClientRect(hwnd, &target);
-    } else {
-      target = toast->action_button_rect();
-    }
-    POINT at{(target.left + target.right) / 2, (target.top + target.bottom) / 2};
-    ClientToScreen(hwnd, &at);
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
-                                     std::to_wstring(at.y) + L" click 1"));
-    const ULONGLONG end = GetTickCount64() + 10000;
-    while (*runs == 0 && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
-    EXPECT_EQ(*runs, 1) << "the click during the fade-out did nothing";
+    // The press and release reach the toast's own handling before this returns.
+    EXPECT_TRUE(toast->InvokeHitRect(0));
+    EXPECT_EQ(*runs, 0) << "the click during the fade-out acted";
+    ASSERT_TRUE(IsWindow(hwnd));
+    FinishAnimations();
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_EQ(CurrentToast(), nullptr);
+    EXPECT_EQ(*runs, 0);
   }
 }
 
