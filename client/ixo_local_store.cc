@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -463,19 +462,6 @@ int LocalStore::Open(const std::string& dir) {
   }
   db_.SetBusyTimeout(10000);
 
-  // A database written by a newer build is refused before anything (journal
-  // mode, schema, version) could change it.
-  std::string user_version;
-  {
-    IxoSqlStatement statement(db_, "PRAGMA user_version;");
-    if (statement.Step() == kSqlRow) user_version = statement.ColumnText(0);
-  }
-  if (!user_version.empty() &&
-      std::strtoll(user_version.c_str(), nullptr, 10) > kLocalStoreFormatVersion) {
-    Close();
-    return 1;
-  }
-
   std::string mode;
   {
     IxoSqlStatement statement(db_, "PRAGMA journal_mode;");
@@ -497,6 +483,13 @@ int LocalStore::Open(const std::string& dir) {
     RecordOpenError("schema", db_.ExtendedErrorCode());
     Close();
     return 2;
+  }
+  // The manifest alone says whether a newer build's format is needed; any
+  // other version number is simply set to this build's.
+  std::string user_version;
+  {
+    IxoSqlStatement statement(db_, "PRAGMA user_version;");
+    if (statement.Step() == kSqlRow) user_version = statement.ColumnText(0);
   }
   if (user_version != "13" && db_.Execute("PRAGMA user_version=13;") != kSqlOk) {
     RecordOpenError("user_version", db_.ExtendedErrorCode());

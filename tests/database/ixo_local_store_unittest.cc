@@ -142,19 +142,21 @@ TEST_F(IxoLocalStoreOpenTest, NewerManifestIsRefusedAndNothingIsCreated) {
   EXPECT_EQ(ixo_test::ReadFileBytes(ManifestPath()), manifest);
 }
 
-TEST_F(IxoLocalStoreOpenTest, NewerUserVersionIsRefusedAndKeepsItsVersion) {
+TEST_F(IxoLocalStoreOpenTest, HigherUserVersionIsOpenedAndSetToThirteen) {
   {
     IxoSqlDatabase db;
     ASSERT_EQ(db.Open(dir_ + "/LocalStore.sqlite"), kSqlOk);
-    ASSERT_EQ(db.Execute("CREATE TABLE future(x); PRAGMA user_version=20;"), kSqlOk);
+    ASSERT_EQ(db.Execute("CREATE TABLE future(x); INSERT INTO future VALUES(7);"
+                         "PRAGMA user_version=20;"),
+              kSqlOk);
   }
-  // No manifest at all: only the database says it is newer.
-  EXPECT_EQ(store_->Open(dir_), 1);
-  EXPECT_FALSE(store_->is_open());
-  EXPECT_FALSE(ixo_test::FileExists(ManifestPath()));
-  EXPECT_EQ(QueryText("PRAGMA user_version;"), "20");
-  EXPECT_EQ(QueryText("SELECT count(*) FROM sqlite_master WHERE name = 'tab'"), "0");
-  EXPECT_EQ(QueryText("PRAGMA journal_mode;"), "delete");
+  // Only the manifest names a format this build cannot open.
+  ASSERT_EQ(store_->Open(dir_), 0) << store_->lastError();
+  EXPECT_TRUE(store_->is_open());
+  store_->Close();
+  EXPECT_EQ(QueryText("PRAGMA user_version;"), "13");
+  EXPECT_EQ(QueryText("SELECT x FROM future"), "7");
+  EXPECT_EQ(ixo_test::ReadFileBytes(ManifestPath()), kManifest13);
 }
 
 TEST_F(IxoLocalStoreOpenTest, ManifestIsRewrittenUnlessItSaysThirteen) {
