@@ -243,7 +243,7 @@ MakeWayTargets ListMakeWay(const MakeWayInput& in, int* pinGrowth) {
       if (s < 0 || s >= bookmarkCount) break;
       if (in.band == DropBand::kPins) {
         const int at = std::max(std::min(g, cellCount), 0);
-        sizes.insert(sizes.begin() + at, 1);
+        sizes.insert(sizes.begin() + at, in.sourceSize);
         gridLaid = GridOffsets(in, sizes, [at](int i) { return i < at ? i : i + 1; }, &out,
                                &newRows);
         bookmarksFrom(s + 1, -p);

@@ -95,6 +95,8 @@ struct MakeWayInput {
   // Position of the dragged row among tabRows, pinned cells or bookmark
   // guids; -1 when it is not there.
   int sourceIndex = -1;
+  // Grid cells a dragged bookmark takes (2 for a split row).
+  int sourceSize = 1;
   std::vector<MakeWayPinnedCell> pinnedCells;
   int pinnedGridRows = 0;
   // The grid's cell rectangles and row count for a list of cell sizes.

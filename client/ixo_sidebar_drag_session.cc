@@ -261,6 +261,8 @@ void SidebarTabDrag::RecomputeMakeWay() {
       in.bookmarkGuids.push_back(bookmarks[i].key.id);
       if (source_ == DragSourceKind::kBookmark && bookmarks[i].key == item_) {
         in.sourceIndex = static_cast<int>(i);
+        const SidebarModelRow* row = model.FindRowByGuid(item_.id);
+        in.sourceSize = row && row->isSplit ? 2 : 1;
       }
     }
   }

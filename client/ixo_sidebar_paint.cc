@@ -39,6 +39,22 @@ COLORREF Mix(COLORREF x, int a, COLORREF y, int b, int d) {
              (a * GetBValue(x) + b * GetBValue(y)) / d);
 }
 
+// Text between the background and the full text colour.
+COLORREF DimText(const IxoPalette& palette) {
+  auto channel = [](int back, int text) {
+    return static_cast<int>(back + 0.55 * (text - back) + 0.5);
+  };
+  const COLORREF b = palette.background;
+  const COLORREF t = palette.text;
+  return RGB(channel(GetRValue(b), GetRValue(t)), channel(GetGValue(b), GetGValue(t)),
+             channel(GetBValue(b), GetBValue(t)));
+}
+
+// The outline of a raised fill on a dark palette: raised mixed with white.
+COLORREF RaisedOutline(const IxoPalette& palette) {
+  return Mix(palette.raised, 204, RGB(255, 255, 255), 51, 255);
+}
+
 // Narrows a DC's clip to a rectangle and puts the clip back after. Only the
 // clip: a saved DC's restore selects its font again, which Wine realizes anew.
 class ScopedClip {
@@ -139,9 +155,14 @@ struct Painter {
   // One pane of a row: favicon and title, dimmed when unloaded.
   void Pane(const RECT& pane, const SidebarPixels& favicon, const std::wstring& title,
             bool unloaded, int right, const RECT& mute, bool muted) const {
-    const RECT icon = IconBox(pane, pane.left + Scale(6));
+    // A 14 px icon centred in the 16 px column the title aligns to.
+    const RECT column = IconBox(pane, pane.left + Scale(6));
+    const int inset = (Scale(16) - Scale(14)) / 2;
+    const int cy = (pane.top + pane.bottom) / 2;
+    const RECT icon{column.left + inset, cy - Scale(14) / 2, column.left + inset + Scale(14),
+                    cy - Scale(14) / 2 + Scale(14)};
     Favicon(icon, favicon, title);
-    RECT text{icon.right + Scale(8), pane.top, right, pane.bottom};
+    RECT text{column.right + Scale(8), pane.top, right, pane.bottom};
     if (RectHasArea(mute)) {
       AudioGlyph(mute, muted, p().textSecondary);
       text.left = mute.right + Scale(4);
@@ -451,7 +472,7 @@ struct Painter {
     Line(r.left, (r.top + r.bottom) / 2, shown ? r.right - Scale(36) : r.right, p().divider);
     if (!shown || !Shows(button)) return;
     if (c.hot.kind == kSidebarHotClearTabs) Fill(button, Scale(4), p().hover);
-    DrawTrashGlyph(dc, button, p().textSecondary, std::max(c.clearTabsPhase, 0.0));
+    DrawTrashGlyph(dc, button, DimText(p()), std::max(c.clearTabsPhase, 0.0));
   }
 
   void NewTabRow() const {
@@ -482,17 +503,24 @@ struct Painter {
     for (size_t i = 0; i < s.groupRows.size(); ++i) {
       const SidebarGroupHeader& group = s.groupRows[i];
       if (group.chip) continue;
-      if (!group.collapsed && RectHasArea(group.run)) {
-        Fill(group.run, Scale(8), p().hover);
+      if (RectHasArea(group.run)) {
+        Fill(group.run, Scale(6), p().hover);
+        Stroke(group.run, Scale(6), p().border, 1);
       }
       if (!RectHasArea(group.headerRect)) continue;
       const RECT& r = group.headerRect;
-      if (overview == group.groupId) Stroke(r, Scale(6), group.color, 1);
+      if (Hot(5, i)) Fill(r, Scale(6), p().pressed);
       const int cy = (r.top + r.bottom) / 2;
-      RECT dot{r.left + Scale(10), cy - Scale(5), r.left + Scale(20), cy + Scale(5)};
-      Round(dot, group.color);
-      RECT text{dot.right + Scale(10), r.top, r.right - Scale(8), r.bottom};
-      Text(group.label, text, p().textSecondary, c.fonts.semibold, kTitleFlags);
+      const RECT chevron{r.left + Scale(4), cy - Scale(10), r.left + Scale(4) + Scale(20),
+                         cy + Scale(10)};
+      ChevronGlyph(chevron, group.collapsed ? L"\uE76C" : L"\uE70D", Scale(12),
+                   group.collapsed ? Point::kRight : Point::kDown, p().textSecondary);
+      // The colour dot sits on a white ring so dark group colours still read.
+      const int dx = chevron.right + Scale(5);
+      Round(RECT{dx - Scale(5), cy - Scale(5), dx + Scale(5), cy + Scale(5)}, RGB(255, 255, 255));
+      Round(RECT{dx - Scale(4), cy - Scale(4), dx + Scale(4), cy + Scale(4)}, group.color);
+      const RECT text{dx + Scale(5) + Scale(6), r.top, r.right - Scale(6), r.bottom};
+      Text(group.label, text, p().text, c.fonts.semibold, kTitleFlags);
     }
   }
 
@@ -558,8 +586,9 @@ struct Painter {
     const bool landing = Landing(row);
     const int dx = LandingDx(row);
     const int dy = strip ? 0 : c.drag.bandOffset;
-    const RECT r = Moved(row.rowRect, dx, dy);
+    RECT r = Moved(row.rowRect, dx, dy);
     if (!Shows(r)) return;
+    if (!strip) InflateRect(&r, 0, -Scale(2));
     const bool active = RowShowsActive(row);
     const bool hot = Hot(1, i);
     const bool selected = IsRowSelected(s, row);
@@ -577,7 +606,7 @@ struct Painter {
       }
     } else if (active) {
       Fill(r, Scale(6), p().raised);
-      Stroke(r, Scale(6), p().border, 1);
+      Stroke(r, Scale(6), p().dark ? RaisedOutline(p()) : p().border, 1);
     } else if (selected) {
       Fill(r, Scale(6), p().pressed);
     } else if (hot) {
@@ -593,17 +622,16 @@ struct Painter {
     if (lift) {
       for (const RECT& box : SidebarLiftBoxes(s, i, c.dpi)) liftBoxes.push_back(Moved(box, dx, dy));
     }
-    const int limit = closeShown ? closeBox.left
-                                 : (surface ? surfaceBox.left : r.right - Scale(8));
+    const int limit = closeShown ? closeBox.left : (surface ? surfaceBox.left : r.right);
     const int n = row.pane_count();
     const int width = r.right - r.left;
     for (int k = 0; k < n; ++k) {
       const RECT pane{r.left + k * width / n, r.top, r.left + (k + 1) * width / n, r.bottom};
       if (k > 0) {
-        RECT divider{pane.left, r.top + Scale(8), pane.left + 1, r.bottom - Scale(8)};
+        RECT divider{pane.left, r.top + Scale(6), pane.left + 1, r.bottom - Scale(6)};
         FillSolidRect(dc, &divider, p().divider);
       }
-      int right = k + 1 == n ? std::min<int>(pane.right, limit) : pane.right - Scale(4);
+      int right = (k + 1 == n ? limit : pane.right) - Scale(4);
       if (lift && k < static_cast<int>(liftBoxes.size()) && RectHasArea(liftBoxes[k])) {
         right = std::min<int>(right, liftBoxes[k].left);
       }
@@ -622,15 +650,24 @@ struct Painter {
       Text(L"\u00D7", closeBox, p().textSecondary, c.fonts.bold, kCentred);
     }
     for (size_t k = 0; k < liftBoxes.size(); ++k) RemovePaneButton(liftBoxes[k], s.hoveredRemovePane == static_cast<int>(k));
-    const COLORREF under = active ? (strip ? p().surface : p().raised)
-                                  : (row.groupId.empty() ? p().background : p().hover);
+    COLORREF under;
+    if (strip) {
+      under = active     ? p().surface
+              : selected ? p().pressed
+              : landing || !row.groupId.empty() ? p().hover
+                                                : p().background;
+    } else {
+      under = selected ? (active ? p().raised : p().pressed)
+              : active ? p().raised
+              : row.groupId.empty() ? p().background
+                                    : p().hover;
+    }
     if (surface) Badge(surfaceBox, row.surface, hot, under, row.tabId, 20);
     // Over everything else of the row.
     const int dot = row.tabId > 0 && c.agentDot ? c.agentDot(row.tabId) : 0;
     if (dot != 0) {
-      const int titleLimit = closeShown ? closeBox.left : (surface ? surfaceBox.left : r.right);
       const POINT centre = strip ? POINT{r.right - Scale(4), r.top + Scale(4)}
-                                 : POINT{titleLimit - Scale(10), (r.top + r.bottom) / 2};
+                                 : POINT{limit - Scale(10), (r.top + r.bottom) / 2};
       const int d = Scale(8);
       const RECT circle{centre.x - d / 2, centre.y - d / 2, centre.x - d / 2 + d,
                         centre.y - d / 2 + d};

@@ -107,6 +107,36 @@ TEST(SidebarMakeWayTest, ATabIntoAFullGridRowAddsARowAndMovesTheBookmarksDown) {
   EXPECT_EQ(out.items.at(kMakeWayBandKey).dy, 52);
 }
 
+TEST(SidebarMakeWayTest, ABookmarkIntoTheGridTakesTheCellsOfItsPanes) {
+  struct Case {
+    const char* name;
+    int size;
+    int growth;
+    double lastCellDx;
+  } cases[] = {
+      {"one pane fills the row", 1, 0, 56},
+      {"a split wraps the last cell", 2, 52, -112},
+  };
+  for (const Case& c : cases) {
+    MakeWayInput in;
+    in.source = DragSourceKind::kBookmark;
+    in.band = DropBand::kPins;
+    in.gapSlot = 0;
+    in.bookmarkGuids = {"a", "b"};
+    in.sourceIndex = 0;
+    in.sourceSize = c.size;
+    int rows = 0;
+    const std::vector<RECT> now = Grid({1, 1, 1}, &rows);
+    for (int i = 0; i < 3; ++i) in.pinnedCells.push_back({"p" + std::to_string(i), 1, now[i]});
+    in.pinnedGridRows = rows;
+    in.layoutGrid = Grid;
+    int growth = -1;
+    const MakeWayTargets out = ListMakeWay(in, &growth);
+    EXPECT_EQ(growth, c.growth) << c.name;
+    EXPECT_EQ(out.items.at("p2").dx, c.lastCellDx) << c.name;
+  }
+}
+
 TEST(SidebarMakeWayTest, AnimationEasesOnTheClockAndRetargetsWithoutAJump) {
   uint64_t now = 5000;
   SidebarMakeWay way([&] { return now; });

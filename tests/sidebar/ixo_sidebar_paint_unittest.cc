@@ -81,16 +81,20 @@ TEST_F(SidebarPaintTest, FillsFollowTheItemState) {
   // A pinned tile that does not hold the active tab is filled with hover.
   const RECT tile = state_.pinnedCells[1].layoutRect;
   EXPECT_EQ(Px(tile.left + 10, tile.top + 4), palette_.hover);
-  // The group's open container is hover, its dot the group colour (red).
+  // The group's open container is hover, its dot (right of the chevron) the
+  // group colour (red).
   const RECT header = state_.groupRows[0].headerRect;
-  EXPECT_EQ(Px(header.left + 15, (header.top + header.bottom) / 2), SidebarGroupColor(2));
+  const int middle = (header.top + header.bottom) / 2;
+  EXPECT_EQ(Px(header.left + 29, middle), SidebarGroupColor(2));
   // The hot row fills with hover, the active one with raised and a border.
   ASSERT_EQ(state_.tabRows.size(), 2u);
   const RECT hot = state_.tabRows[0].rowRect;
   EXPECT_EQ(Px(hot.right - 50, hot.top + 3), palette_.hover);
   const RECT active = state_.tabRows[1].rowRect;
   EXPECT_EQ(Px(active.right - 50, active.top + 4), palette_.raised);
-  EXPECT_EQ(Px(active.right - 50, active.top), palette_.border);
+  // Rows are inset by 2 px at top and bottom.
+  EXPECT_EQ(Px(active.right - 50, active.top + 2), palette_.border);
+  EXPECT_EQ(Px(active.right - 50, active.top), palette_.background);
   // The separator's divider at its middle.
   EXPECT_EQ(Px(100, 295), palette_.divider);
   }
@@ -105,13 +109,15 @@ TEST_F(SidebarPaintTest, ClearTabsButtonShortensTheDividerAndDrawsItsGlyph) {
   Refresh(VerticalRects());
   // The separator row runs 8..252 at y 290..300; the button sits at its right.
   const RECT button{224, 283, 248, 307};
-  // Pixels that are neither the background, the divider nor the hover fill.
+  // Pixels that are neither the background, the divider, the hover fill nor
+  // the outline of the group container below the separator.
   auto inkIn = [&](const RECT& r) {
     int count = 0;
     for (int y = r.top; y < r.bottom; ++y) {
       for (int x = r.left; x < r.right; ++x) {
         const COLORREF c = Px(x, y);
-        count += c != palette_.background && c != palette_.divider && c != palette_.hover;
+        count += c != palette_.background && c != palette_.divider && c != palette_.hover &&
+                 c != palette_.border;
       }
     }
     return count;
