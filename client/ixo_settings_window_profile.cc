@@ -51,6 +51,7 @@ void IxoSettingsWindow::AddProfileSummary(int* y) {
     *y += Scale(24) + Scale(6);
     const std::string id = visible.empty() ? std::string() : visible.front().id;
     AddCompactProfileBlock(y, contentLeft_, contentRight_, id);
+    *y += Scale(20) - Scale(16);
     return;
   }
   BeginGroup(y, I18nString("settings.general.profile.sectionTitle"));
