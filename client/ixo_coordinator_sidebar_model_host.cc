@@ -66,6 +66,7 @@ void IxoCoordinatorSidebarModelHost::EndSpaceUndo(int64_t shell_window_id) {
   if (opened) c_.space_undo().EndGroup(shell_window_id);
 }
 
+// No named caller: the shell closes a tab's surfaces through its surface services.
 void IxoCoordinatorSidebarModelHost::CloseSurfacesOfTab(TabId tab) {
   c_.services().surfaces().CloseSurfacesForOrigin(tab, 0, "closed", true);
 }
@@ -74,6 +75,7 @@ bool IxoCoordinatorSidebarModelHost::ClosePeekOnPaneNavigation(WindowId window, 
   return c_.services().surfaces().ClosePeekOnPaneNavigation(window, pane_tab);
 }
 
+// No named caller: the sidebar reads surface favicons through the shell's surface services.
 bool IxoCoordinatorSidebarModelHost::SurfaceFaviconPixels(TabId tab, std::vector<uint8_t>* pixels,
                                                           int32_t* width, int32_t* height) {
   ShellSurfaceServices* surfaces = c_.services().surfaces().shell_surfaces();
