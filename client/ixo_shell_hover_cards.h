@@ -41,8 +41,6 @@ class IxoShellHoverCards {
   virtual ~IxoShellHoverCards() = default;
   virtual void PresentTabCard(const TabHoverInfo& info) = 0;
   virtual void HideTabCard() = 0;
-  // Takes the tab card down at once, without its leave delay.
-  virtual void HideTabCardNow() = 0;
   virtual bool TabCardVisible() = 0;
   // A context menu opens: no tab card for the item until the pointer reaches another.
   virtual void SuppressTabCard() {}

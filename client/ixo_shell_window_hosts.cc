@@ -773,10 +773,7 @@ void IxoShellWindowHosts::ApplyTheme() {
 
 void IxoShellWindowHosts::CloseSidebarPopups() {
   ClearClientHover();
-  if (cards_) {
-    cards_->HideTabCardNow();
-    cards_->DismissSiteCard();
-  }
+  if (cards_) cards_->DismissSiteCard();
   SetTooltipText(L"");
 }
 

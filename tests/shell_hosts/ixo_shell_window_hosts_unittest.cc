@@ -1426,7 +1426,6 @@ struct RecordedCards final : IxoShellHoverCards {
     ++presented;
   }
   void HideTabCard() override { tabCardUp = false; }
-  void HideTabCardNow() override { tabCardUp = false; }
   bool TabCardVisible() override { return tabCardUp; }
   bool SiteCardHasData(const SitePreviewRequest& request) override {
     return request.url == cachedUrl;
