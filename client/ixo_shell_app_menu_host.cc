@@ -71,9 +71,10 @@ void IxoShellAppMenuHost::FocusOmnibox() {
 }
 
 bool IxoShellAppMenuHost::IsReaderTab() {
-  EngineWindowCache* cache = WindowCache();
-  const WindowSnapshotTab* tab = cache ? cache->ActiveTab(shell().ActiveBrowserId()) : nullptr;
-  return tab && tab->reader_surface;
+  ShellSurfaceServices* surfaces = SurfaceServices();
+  IxoSidebarViewAccess* view = ViewOf(shell());
+  const int tab = view ? view->ActiveTabId() : 0;
+  return surfaces && tab > 0 && surfaces->IsReaderTab(tab, view->CurrentUrl());
 }
 
 void IxoShellAppMenuHost::ToggleSidecar() {
@@ -83,13 +84,7 @@ void IxoShellAppMenuHost::ToggleSidecar() {
   surfaces->ToggleSidecar(tab);
 }
 
-bool IxoShellAppMenuHost::DismissActiveTabSurface() {
-  ShellSurfaceServices* surfaces = SurfaceServices();
-  const ixo_framework::WindowId browser = shell().ActiveBrowserId();
-  const ixo_framework::WindowId surface =
-      surfaces && browser > 0 ? surfaces->FocusedSurfaceWindow(browser) : 0;
-  return surface > 0 && surface != browser && surfaces->DismissSurface(surface);
-}
+bool IxoShellAppMenuHost::DismissActiveTabSurface() { return shell().DismissActiveTabSurface(); }
 
 void IxoShellAppMenuHost::ToggleReader(bool fromAccelerator) {
   menus_.press().ToggleActiveReader(fromAccelerator ? "shortcut" : "view_menu");
@@ -114,7 +109,13 @@ bool IxoShellAppMenuHost::CopySelectedLinks() {
 }
 
 void IxoShellAppMenuHost::PickSpaceIcon() {
-  menus_.spaces().PickSpaceIcon(shell().CurrentSpaceId());
+  const std::string spaceId = shell().CurrentSpaceId();
+  if (!shell().window_handle() || spaceId.empty()) return;
+  // Over the Space's pip when the strip shows it, else at the menu's button.
+  RECT anchor{};
+  const bool fromPip = menus_.spaces().SpacePipScreenRect(spaceId, &anchor);
+  if (!fromPip) anchor = menus_.ToScreen(menus_.Layout().appMenu);
+  menus_.spaces().PickSpaceIcon(spaceId, anchor, fromPip);
 }
 
 ShellSpaceServices* IxoShellAppMenuHost::SpaceServices() { return shell().params().services.spaces; }
@@ -136,7 +137,18 @@ void IxoShellAppMenuHost::SidebarActiveTabId(int* out) { *out = SidebarActiveTab
 
 void IxoShellAppMenuHost::FocusedWindowId(int64_t* out) { *out = shell().FocusedSurfaceId(); }
 
-void IxoShellAppMenuHost::ActiveTabId(int* out) { *out = SidebarActiveTab(); }
+void IxoShellAppMenuHost::ActiveTabId(int* out) {
+  // A focused side surface is what the tab commands act on.
+  const int64_t active = shell().ActiveBrowserId();
+  const int64_t focused = shell().FocusedSurfaceId();
+  if (focused == active) {
+    *out = SidebarActiveTab();
+    return;
+  }
+  EngineWindowCache* cache = WindowCache();
+  const WindowSnapshotTab* tab = cache ? cache->ActiveTab(focused) : nullptr;
+  *out = tab ? static_cast<int>(tab->tab_id) : 0;
+}
 
 void IxoShellAppMenuHost::SpaceId(std::string* out) { *out = shell().CurrentSpaceId(); }
 
@@ -194,17 +206,7 @@ bool IxoShellAppMenuHost::SwitchSpace(const std::string& spaceId) {
 void IxoShellAppMenuHost::NewTab() {
   // The address field's command: with "new tab opens the field" it opens the
   // floating field, else the tab it opens is placed and noted for undo.
-  if (IxoOmniboxSessionAccess* session = shell().omnibox_session()) {
-    session->NewTabCommand();
-    return;
-  }
-  const int64_t active = shell().ActiveBrowserId();
-  if (ixo_framework::IxoFramework* framework = Framework(); framework && active > 0) {
-    // An engine without its own new-tab operation opens the new tab page.
-    if (framework->NewTab(active, nullptr) <= 0) {
-      framework->OpenUrlInNewTab(active, "chrome://newtab/");
-    }
-  }
+  if (IxoOmniboxSessionAccess* session = shell().omnibox_session()) session->NewTabCommand();
 }
 
 bool IxoShellAppMenuHost::CanAddToSplit() {
@@ -275,24 +277,7 @@ void IxoShellAppMenuHost::SplitWithNewTab() {
 }
 
 void IxoShellAppMenuHost::SelectAdjacentTab(int direction) {
-  if (IxoSidebarViewAccess* view = ViewOf(shell())) {
-    view->SelectAdjacentTab(direction);
-    return;
-  }
-  // Without a sidebar view: the engine's tab order.
-  ixo_framework::IxoFramework* framework = Framework();
-  ixo_framework::WindowSnapshot snapshot;
-  if (!framework || !GetEngineWindowSnapshot(framework, shell().ActiveBrowserId(), &snapshot) ||
-      snapshot.tabs.empty()) {
-    return;
-  }
-  const int count = static_cast<int>(snapshot.tabs.size());
-  int current = 0;
-  for (int i = 0; i < count; ++i) {
-    if (snapshot.tabs[i].active) current = i;
-  }
-  const int next = ((current + direction) % count + count) % count;
-  framework->ActivateTab(snapshot.window_id, snapshot.tabs[next].tab_id);
+  if (IxoSidebarViewAccess* view = ViewOf(shell())) view->SelectAdjacentTab(direction);
 }
 
 void IxoShellAppMenuHost::ToggleSidebar(bool revealFloating) {
@@ -303,14 +288,7 @@ void IxoShellAppMenuHost::ToggleSidebar(bool revealFloating) {
     hosts->SetSidebarHidden(!hidden);
     return;
   }
-  POINT cursor{};
-  RECT sidebar = hosts->ComputeLayout(false).sidebar;
-  HWND hwnd = shell().window_handle();
-  bool over = false;
-  if (hwnd && GetCursorPos(&cursor)) {
-    ScreenToClient(hwnd, &cursor);
-    over = PtInRect(&sidebar, cursor) != FALSE;
-  }
+  const bool over = shell().IsCursorOverSidebar();
   hosts->SetSidebarHidden(true);
   // The pointer was over the sidebar: it stays reachable where it was.
   if (over && hosts->sidebar_hidden() && hosts->floating().window() &&
@@ -354,11 +332,9 @@ void IxoShellAppMenuHost::OpenCreateSpace() {
 void IxoShellAppMenuHost::RunEngineMenuAction(const std::string& action) {
   ixo_framework::IxoFramework* framework = Framework();
   HWND hwnd = shell().window_handle();
-  const int64_t focused = shell().ActiveBrowserId();
-  IxoShellWindowHosts* hosts = shell().hosts();
-  if (!framework || !hwnd || focused <= 0 || !hosts) return;
-  RECT button = hosts->ComputeLayout(false).appMenu;
-  MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  const int64_t focused = shell().FocusedSurfaceId();
+  if (!framework || !hwnd || focused <= 0) return;
+  const RECT button = menus_.ToScreen(menus_.Layout().appMenu);
   framework->Op87(focused, action.c_str(), button.left, button.top, button.right - button.left,
                   button.bottom - button.top);
 }

@@ -181,6 +181,7 @@ void IxoShellFloatingHost::OnPanelWheel(POINT client, int delta, bool horizontal
     scrolled = hosts_.view_ && hosts_.view_->ScrollBy(client, delta);
   }
   if (scrolled) {
+    shell_.RefreshModelNow();
     hosts_.tracker_.Reset();
     hosts_.UpdateHover(client);
   }

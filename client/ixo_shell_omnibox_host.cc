@@ -149,24 +149,14 @@ bool IxoShellOmniboxHost::NoteOpenedTab(ixo_framework::WindowId window,
   return true;
 }
 
-bool IxoShellOmniboxHost::DismissActiveTabSurface() {
-  // An address given for the page closes the peek shown over it.
-  ShellSurfaceServices* surfaces = shell_.params().services.surfaces;
-  const int64_t browser = shell_.ActiveBrowserId();
-  const int64_t surface = surfaces && browser > 0 ? surfaces->FocusedSurfaceWindow(browser) : 0;
-  return surface > 0 && surface != browser && surfaces->DismissSurface(surface);
-}
+bool IxoShellOmniboxHost::DismissActiveTabSurface() { return shell_.DismissActiveTabSurface(); }
 
 void IxoShellOmniboxHost::FocusPage() {
   // Where F6 puts it: the page's own view takes the keys that follow (Tab, Enter).
   shell_.FocusActiveContent();
 }
 
-void IxoShellOmniboxHost::NoteFieldFocused() {
-  ixo_framework::IxoFramework* framework = shell_.Framework();
-  const int64_t active = shell_.ActiveBrowserId();
-  if (framework && active > 0) framework->Op90(active);
-}
+void IxoShellOmniboxHost::NoteFieldFocused() { shell_.NoteFieldFocused(); }
 
 bool IxoShellOmniboxHost::ContentScreenRect(RECT* out) {
   HWND hwnd = Hwnd();
@@ -185,9 +175,11 @@ bool IxoShellOmniboxHost::FloatingFieldAnchor(RECT* field, RECT* client) {
   HWND hwnd = Hwnd();
   if (!field || !client || !hwnd || IsIconic(hwnd) ||
       shell_.layout_mode() != kIxoShellLayoutPerformance || shell_.sidebar_hidden() ||
-      shell_.host().window_fullscreen()) {
+      shell_.host().content_fullscreen()) {
     return false;
   }
+  // The create-Space form holds the field's place while it is open.
+  if (IxoSpacesStrip* strip = hosts_.strip(); strip && strip->panelOpen()) return false;
   if (IxoContentSlideAccess* slide = shell_.content_slide(); slide && slide->running()) {
     return false;
   }

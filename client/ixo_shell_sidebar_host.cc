@@ -6,17 +6,23 @@
 #include "ixo_engine_window_cache.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
+#include "ixo_menu_model.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_preferences.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
 #include "ixo_sidebar_model_host.h"
 #include "ixo_space_kinds.h"
 #include "ixo_space_manager.h"
 #include "ixo_text_conversion.h"
-#include "ixo_themed_menu.h"
 
 namespace ixo_client {
+namespace {
+
+constexpr char kPinnedOverflowOpen[] = "pinnedOverflow.open";
+
+}  // namespace
 
 int IxoShellSidebarHost::Scale(int value) { return hosts_.Scale(value); }
 
@@ -45,7 +51,11 @@ IxoChromeImage IxoShellSidebarHost::RenderChrome(const RECT& region) {
   return hosts_.RenderChrome(region);
 }
 
-HWND IxoShellSidebarHost::SidebarWindow() { return hosts_.hwnd_; }
+HWND IxoShellSidebarHost::SidebarWindow() {
+  // A tab drag begun on the floating panel paints, captures and converts there.
+  HWND panel = hosts_.floating_.window();
+  return hosts_.dragFromFloating_ && panel ? panel : hosts_.hwnd_;
+}
 
 IxoSidebarRects IxoShellSidebarHost::SidebarRects() {
   // While the docked sidebar is hidden its rows live on the floating panel,
@@ -169,15 +179,11 @@ bool IxoShellSidebarHost::AgentTabLeased(int tabId) {
 
 bool IxoShellSidebarHost::ItemIcon(int tabId, std::vector<uint8_t>* pixels, int* width,
                                    int* height) {
-  // The favicon of the page the tab's side surface shows, as the
-  // coordinator's surfaces serve it.
-  const ShellWindowParams& params = hosts_.params_;
-  if (tabId <= 0 || !pixels || !width || !height || !params.services.surfaces ||
-      !params.sidebar_model) {
-    return false;
-  }
+  // The favicon of the page the tab's side surface shows.
+  ShellSurfaceServices* surfaces = hosts_.params_.services.surfaces;
+  if (tabId <= 0 || !pixels || !width || !height || !surfaces) return false;
   int32_t w = 0, h = 0;
-  if (!params.sidebar_model->SurfaceFaviconPixels(tabId, pixels, &w, &h)) return false;
+  if (!surfaces->TabFavicon(tabId, pixels, &w, &h)) return false;
   *width = w;
   *height = h;
   return true;
@@ -189,14 +195,7 @@ HWND IxoShellSidebarHost::ContentWindow() { return shell_.host().presented_handl
 
 void IxoShellSidebarHost::NewTab() {
   // The address field's own command: it may open the field rather than a tab.
-  if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) {
-    session->NewTabCommand();
-    return;
-  }
-  const int64_t active = hosts_.ActiveBrowserId();
-  if (!hosts_.params_.framework || active <= 0) return;
-  ixo_framework::TabId tab = 0;
-  hosts_.params_.framework->OpenTab(&tab, active, "");
+  if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) session->NewTabCommand();
 }
 
 void IxoShellSidebarHost::ShowSpaceAreaMenuAt(const RECT& anchor) {
@@ -205,27 +204,26 @@ void IxoShellSidebarHost::ShowSpaceAreaMenuAt(const RECT& anchor) {
 }
 
 void IxoShellSidebarHost::ShowPinnedOverflowMenu(const RECT& anchor) {
-  if (!hosts_.view_ || !hosts_.hwnd_ || hosts_.view_->PinnedTiles().empty()) return;
-  HMENU menu = CreatePopupMenu();
-  std::vector<const SidebarItemRow*> picks;
+  IxoShellWindowMenus* menus = shell_.menus();
+  if (!hosts_.view_ || !hosts_.hwnd_ || !menus || hosts_.view_->PinnedTiles().empty()) return;
+  std::vector<IxoMenuItem> items;
   for (const SidebarItemRow& tile : hosts_.view_->PinnedTiles()) {
     if (tile.position < hosts_.view_->VisiblePinnedCount()) continue;
-    std::wstring label = tile.title.empty() ? Utf8ToWide(tile.url) : tile.title;
-    picks.push_back(&tile);
-    AppendMenuW(menu, MF_STRING, picks.size(), EscapeMenuText(label).c_str());
+    const std::wstring label = tile.title.empty() ? Utf8ToWide(tile.url) : tile.title;
+    IxoMenuItem item(kPinnedOverflowOpen, EscapeMenuText(label));
+    item.value = tile.itemId;
+    item.value2 = tile.url;
+    item.imagePixels = tile.favicon;
+    item.imageWidth = tile.faviconWidth;
+    item.imageHeight = tile.faviconHeight;
+    items.push_back(std::move(item));
   }
-  if (picks.empty()) {
-    DestroyMenu(menu);
-    return;
-  }
-  POINT p{anchor.left, anchor.bottom + hosts_.Scale(4)};
-  ClientToScreen(hosts_.hwnd_, &p);
-  const UINT pick = static_cast<UINT>(
-      TrackThemedPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, p.x, p.y, 0, hosts_.hwnd_, nullptr));
-  DestroyMenu(menu);
+  if (items.empty()) return;
+  // Converted through the floating panel while it routes the press.
+  const IxoMenuPick pick =
+      menus->ShowItems(items, POINT{anchor.left, anchor.bottom + hosts_.Scale(4)}, 0, nullptr);
   hosts_.menuGuard_.Arm(anchor, GetTickCount());
-  if (pick >= 1 && pick <= picks.size())
-    hosts_.view_->RevealRow(picks[pick - 1]->itemId, picks[pick - 1]->url);
+  if (pick.id == kPinnedOverflowOpen && hosts_.view_) hosts_.view_->RevealRow(pick.value, pick.value2);
 }
 
 void IxoShellSidebarHost::SetHitRects(std::vector<HitRect> rects) {

@@ -32,7 +32,7 @@ void IxoShellWindowHosts::ShowSpaceAreaMenu(POINT point, bool spaceVariant, std:
   const POINT screen = ClientPointToScreen(point);
   const SpaceAreaMenuItem chosen{pick.id, pick.value, pick.wideValue, false};
   if (RunSpaceAreaCommand(*menuServices_, chosen)) return;
-  if (menus->spaces().RunAreaMenuCommand(chosen, spaceId)) return;
+  if (menus->spaces().RunAreaMenuCommand(chosen, spaceId, screen)) return;
   if (chosen.id == "area.profile") {
     // The profile's name comes from synced data: a placeholder argument only.
     const std::wstring title = ProfileChangeTitle(WideToUtf8(chosen.label));

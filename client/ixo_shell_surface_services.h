@@ -24,6 +24,16 @@ class ShellSurfaceServices {
   virtual ixo_framework::WindowId FocusedSurfaceWindow(ixo_framework::WindowId browser) = 0;
   // Closes that surface; false when it is none.
   virtual bool DismissSurface(ixo_framework::WindowId surface) = 0;
+  // The favicon of the page the tab's side surface shows (a reader panel's
+  // is its origin's): 32-bit pixels and their size; false without one.
+  virtual bool TabFavicon(ixo_framework::TabId tab, std::vector<uint8_t>* pixels, int32_t* width,
+                          int32_t* height) = 0;
+  // Closes the side surfaces whose origin is the tab (reason "closed");
+  // false when it has none.
+  virtual bool CloseSurfacesOfTab(ixo_framework::TabId tab) = 0;
+  // Closes an open peek that covers the tab's pane in the browser; false
+  // when none does.
+  virtual bool ClosePeekOverPane(ixo_framework::WindowId browser, ixo_framework::TabId tab) = 0;
   // Shows or closes the reader view of the tab at `url`; `entryPoint` names
   // where the request came from ("shortcut", "view_menu", "address_bar").
   virtual void ToggleReaderView(ixo_framework::TabId tab, const std::string& url,

@@ -366,6 +366,7 @@ void IxoShellWidthDrags::RenderCoverForLayout() {
   // A cover that cannot show the new geometry would show a wrong one.
   DestroyResizeCover();
   coverForSizing_ = false;
+  shell_.NoteContentLayoutChanged();
 }
 
 // --- Input ------------------------------------------------------------------------

@@ -63,7 +63,8 @@ class IxoShellWidthDrags {
   bool HoldsPlacement();
   // After the window was laid out again under a cover that is still up
   // (border sizing, the moment after a sidecar drag): renders it for the new
-  // geometry, or removes it when that fails.
+  // geometry, or removes it when that fails (and the side surfaces then
+  // follow the geometry at once).
   void RenderCoverForLayout();
   // The stretched drag-start snapshot over the page area, when one exists.
   void PaintResizeSnapshot(HDC dc);

@@ -185,6 +185,10 @@ void IxoShellWindow::CreateShellWindow() {
     }
   }
   if (const UINT dpi = GetDpiForWindow(params_.handle)) dpi_ = static_cast<int>(dpi);
+  // The stored sidebar width sizes the new window and its frame.
+  if (ShellPreferencesHost* preferences = params_.services.preferences) {
+    sidebar_width_ = std::clamp(preferences->SidebarWidth(), 193, 500);
+  }
   RECT engine{};
   GetWindowRect(params_.handle, &engine);
   // An engine window restored maximised stands for a maximised window; its
@@ -195,7 +199,7 @@ void IxoShellWindow::CreateShellWindow() {
     engine = engine_placement.rcNormalPosition;
   const bool engine_visible = IsWindowVisible(params_.handle) != FALSE;
   int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
-  int width = MulDiv(240 + 1200, dpi_, 96);
+  int width = MulDiv(sidebar_width_ + 1200, dpi_, 96);
   int height = MulDiv(800, dpi_, 96);
   RECT remembered{};
   if (UsableEngineRect(engine) && !params_.agent && params_.preferences &&
@@ -241,7 +245,7 @@ void IxoShellWindow::CreateShellWindow() {
   if (params_.agent) {
     // An agent works off screen in a window that never takes the activation;
     // it is brought over the user's window only to be watched.
-    width = MulDiv(240 + 1400, dpi_, 96);
+    width = MulDiv(sidebar_width_ + 1400, dpi_, 96);
     height = MulDiv(900, dpi_, 96);
     x = y = -32000;
     ex_style = WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
@@ -962,7 +966,7 @@ bool IxoShellWindow::OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* res
   switch (msg) {
     case WM_SIZE:
       LiftVeil();
-      RefreshLayout();
+      ApplyLayout();
       IxoNotificationCards::OnAnchorMoved(hwnd_);
       return true;
     case WM_MOVE:

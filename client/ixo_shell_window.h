@@ -228,6 +228,8 @@ class IxoShellWindow final : public IxoHostedShell,
   // client of the given size.
   RECT ContentInsets(int clientWidth, int clientHeight) const;
   void ApplyLayout();
+  // Tells the surface coordinator that this window's content slot moved.
+  void NoteContentLayoutChanged();
   void PlaceBrowser(const IxoShellLayout& layout);
   // Whether the address field belongs on screen now: not over a fullscreen
   // page, an open inline create-Space form or folder preview, nor in a
@@ -268,6 +270,7 @@ class IxoShellWindow final : public IxoHostedShell,
   void HideForGate() override;
   void Reveal() override;
   bool hold_hidden() const { return hold_hidden_; }
+  bool destroying() const { return destroying_; }
   bool IsSpaceTransitionActive();
   // The strip's laid-out pips; 0 without a strip.
   int StripItemCount();
@@ -655,6 +658,13 @@ class IxoShellWindow final : public IxoHostedShell,
   // The side surface shown for the active browser when there is one, else
   // the active browser: what the address field is about.
   ixo_framework::WindowId FocusedSurfaceId() const;
+  // Closes what stands over the sidebar's active tab: its own side surfaces
+  // when it shows a reader or has any, else a peek over its pane.
+  bool DismissActiveTabSurface();
+  // The address field took the keyboard: the side surface no longer has it
+  // to get back, and the engine hears of the field's focus for the page and
+  // for the surface standing for it.
+  void NoteFieldFocused();
 
  private:
   bool page_panel_had_focus_ = false;
@@ -805,6 +815,10 @@ class IxoShellWindow final : public IxoHostedShell,
   // The model refresh: the child windows follow the models, and what the
   // chrome shows differently from the last refresh is painted again.
   void RefreshModelChrome();
+  // A refresh still waiting for its posted message runs now.
+  void RefreshModelNow() {
+    if (model_dirty_) RefreshModelChrome();
+  }
 
  private:
   // After a repaint of the whole window: what it shows is what the next

@@ -321,17 +321,19 @@ void IxoShellWindowHosts::UpdateHover(POINT p) {
 }
 
 bool IxoShellWindowHosts::RouteDragTimer(HWND window, UINT_PTR id) {
+  if (id != kMakeWayTimerId && id != kHoverOpenTimerId) return false;
+  // On the panel the drag's points are the panel's.
+  const bool panel = window && window == floating_.window();
+  if (panel) ++floatingNesting_;
   if (id == kMakeWayTimerId) {
     // The drag animation is stepped until it reports done.
     if (!view_ || !view_->DragStep()) KillTimer(window, kMakeWayTimerId);
-    return true;
-  }
-  if (id == kHoverOpenTimerId) {
+  } else {
     KillTimer(window, kHoverOpenTimerId);
     if (view_) view_->DragDelayedAction();
-    return true;
   }
-  return false;
+  if (panel) EndPanelRouting();
+  return true;
 }
 
 void IxoShellWindowHosts::ClearClientHover() {
@@ -563,10 +565,9 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       return false;
     case WM_SIZE:
     case WM_MOVE:
-      if (sidebar_hidden() && shell_.layout_mode() != kIxoShellLayoutComfortable) {
-        floating_.Create();
-        floating_.Place();
-      }
+      // A resize re-lays the window out, which places the panel; a move only
+      // carries it along.
+      if (msg == WM_MOVE) floating_.Place();
       // The slide's pictures have the old size: the switch completes at once.
       if (msg == WM_SIZE) drags_.StopContentSlide();
       if (strip_ && msg == WM_SIZE) {
@@ -596,16 +597,31 @@ void IxoShellWindowHosts::SetSidebarHidden(bool hidden) {
   CloseSidebarPopups();
   if (view_) view_->ClearMultiSelection();
   shell_.set_sidebar_hidden(hidden);
-  if (hidden) {
-    floating_.Create();
-    floating_.Place();
-  } else {
-    floating_.Destroy();
-  }
+  if (!hidden) DestroyFloatingSidebar();
   if (strip_) strip_->Rebuild();
-  shell_.InvalidateModel();
+  // For a hidden sidebar the layout makes and parks the floating panel.
+  shell_.ApplyLayout();
   if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
-  shell_.RefreshLayout();
+}
+
+void IxoShellWindowHosts::KeepFloatingSidebar(const IxoShellLayout& layout) {
+  if (!sidebar_hidden() || layout.horizontalTabs || shell_.hold_hidden()) {
+    DestroyFloatingSidebar();
+    return;
+  }
+  if (!floating_.window() && floating_.Create()) {
+    // The panel's rows are laid out for its own height.
+    shell_.SyncChildWindows();
+  }
+  floating_.Place();
+}
+
+void IxoShellWindowHosts::DestroyFloatingSidebar() {
+  if (!floating_.window()) return;
+  if (std::exchange(dragFromFloating_, false) && view_) view_->DropDragState();
+  floating_.Destroy();
+  if (!shell_.destroying()) CloseSidebarPopups();
+  shell_.InvalidateModel();
 }
 
 // --- Painting -----------------------------------------------------------------
@@ -724,16 +740,44 @@ static bool SiteCardElement(IxoShellHoverCards* cards, const IxoSidebarViewAcces
   return false;
 }
 
+// The row whose folder the open folder preview shows: the Space's root row,
+// or the first bookmark row of that folder.
+static bool FolderPreviewElement(const FolderPreviewController* preview,
+                                 const IxoSidebarViewAccess* view, int* kind, int* index) {
+  if (!preview || !preview->IsOpen() || !view) return false;
+  const FolderPreviewRequest& shown = preview->shown();
+  if (shown.kind == 1) {
+    if (!view->HasRootRow()) return false;
+    *kind = kSidebarElementRootRow;
+    *index = -1;
+    return true;
+  }
+  const std::vector<SidebarItemRow>& rows = view->BookmarkRows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].itemId != shown.folderId) continue;
+    *kind = kSidebarElementBookmarkRow;
+    *index = static_cast<int>(i);
+    return true;
+  }
+  return false;
+}
+
+bool IxoShellWindowHosts::HighlightedElement(int* kind, int* index) const {
+  *kind = tracker_.target().kind;
+  *index = tracker_.target().index;
+  if (*kind != kHoverNone) return true;
+  return FolderPreviewElement(folderPreview_.get(), view_.get(), kind, index) ||
+         SiteCardElement(cards_.get(), view_.get(), kind, index);
+}
+
 int IxoShellWindowHosts::HighlightedElementKind() const {
-  if (tracker_.target().kind != kHoverNone) return tracker_.target().kind;
   int kind = kHoverNone, index = -1;
-  return SiteCardElement(cards_.get(), view_.get(), &kind, &index) ? kind : kHoverNone;
+  return HighlightedElement(&kind, &index) ? kind : kHoverNone;
 }
 
 int IxoShellWindowHosts::HighlightedElementIndex() const {
-  if (tracker_.target().kind != kHoverNone) return tracker_.target().index;
   int kind = kHoverNone, index = -1;
-  return SiteCardElement(cards_.get(), view_.get(), &kind, &index) ? index : -1;
+  return HighlightedElement(&kind, &index) ? index : tracker_.target().index;
 }
 
 void IxoShellWindowHosts::ApplyTheme() {

@@ -97,6 +97,9 @@ class IxoShellWindowHosts final {
   IxoChromeImage RenderChrome(const RECT& region);
   // The floating panel's mouse for the sidebar view; true when taken.
   bool RoutePanelSidebarMouse(UINT msg, WPARAM wp, LPARAM lp);
+  // Leaves one level of the panel's routing; the outermost ends a panel drag
+  // that no longer runs.
+  void EndPanelRouting();
 
   // The shell window's layout (IxoShellWindow::ComputeLayout).
   IxoShellLayout ComputeLayout(bool allowFloating);
@@ -117,6 +120,11 @@ class IxoShellWindowHosts final {
   // The palette of one of the window's Spaces, without a switch's blend.
   IxoPalette PaletteOfSpace(const std::string& spaceId);
   void SetSidebarHidden(bool hidden);
+  // The layout's last step: the floating panel exists, parked or revealed,
+  // only while the sidebar is hidden in a layout without horizontal tabs and
+  // the window is not held hidden.
+  void KeepFloatingSidebar(const IxoShellLayout& layout);
+  void DestroyFloatingSidebar();
   bool sidebar_hidden() const;
   // The floating panel paints now: a layout that allows it is the panel's.
   bool PaintsFloatingPanel() const { return floatingNesting_ > 0 && floating_.window(); }
@@ -213,6 +221,9 @@ class IxoShellWindowHosts final {
   int SidebarWidth();
   // The hovered sidebar element, as the painters read it.
   // The hovered element, else the row whose site card is open.
+  // The element the sidebar shows hot: the hover target, else the row of an
+  // open folder preview, else of an open site card; false when none.
+  bool HighlightedElement(int* kind, int* index) const;
   int HighlightedElementKind() const;
   int HighlightedElementIndex() const;
   // The palette is read from the Space at each paint; this spreads it.
@@ -290,6 +301,9 @@ class IxoShellWindowHosts final {
   bool dropAreaB_ = false;
   // Set while the floating sidebar paints or routes input.
   int floatingNesting_ = 0;
+  // A tab drag that began on the floating panel runs (the panel is then the
+  // sidebar's window).
+  bool dragFromFloating_ = false;
   bool overRowAction_ = false;
   HFONT textFont_ = nullptr;
   HFONT semiboldFont_ = nullptr;

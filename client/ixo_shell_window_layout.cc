@@ -126,7 +126,7 @@ void IxoShellWindow::SidecarBounds(RECT* out) {
 
 int IxoShellWindow::ContentCornerMask(int* radius) {
   *radius = MulDiv(8, dpi_, 96);
-  if (host_.window_fullscreen()) return 0;
+  if (host_.window_fullscreen() || host_.content_fullscreen()) return 0;
   IxoShellLayout layout;
   ComputeLayout(&layout, false);
   const bool performance = layout_mode_ == kIxoShellLayoutPerformance;
@@ -190,7 +190,7 @@ void IxoShellWindow::SetSidecar(bool open, int widthDip) {
 }
 
 void IxoShellWindow::SetSidebarHidden(bool hidden) {
-  // The hosts float or dock the sidebar's windows around the change.
+  // The hosts close the sidebar's popups and dock the floating panel first.
   if (hosts_) return hosts_->SetSidebarHidden(hidden);
   if (sidebar_hidden_ == hidden) return;
   sidebar_hidden_ = hidden;
@@ -199,8 +199,12 @@ void IxoShellWindow::SetSidebarHidden(bool hidden) {
 
 void IxoShellWindow::ApplyLayout() {
   if (closing_ || destroying_) return;
-  if (!window_handle() || IsIconic(hwnd_)) return;
   if (hosts_ && hosts_->width_drags().HoldsPlacement()) return;
+  if (window_handle() && IsIconic(hwnd_)) return;
+  // Under a sizing cover the surfaces wait until the real windows show again.
+  const bool coverUp = hosts_ && hosts_->width_drags().cover_for_sizing();
+  if (!coverUp) NoteContentLayoutChanged();
+  if (!window_handle()) return;
   RefreshChromeMetrics();
   InvalidateModel();
   InvalidateRect(hwnd_, nullptr, FALSE);
@@ -217,10 +221,18 @@ void IxoShellWindow::ApplyLayout() {
   PlaceBrowser(layout);
   if (hosts_) hosts_->width_drags().RenderCoverForLayout();
   if (hosts_) hosts_->SyncWindowColors();
+  if (hosts_) hosts_->KeepFloatingSidebar(layout);
   // A layout chosen while the window runs brings or takes away the island
   // that holds the window controls; nothing else moves it unless the size changes.
   if (hosts_) hosts_->caption().Update();
   RememberChromeShown();
+}
+
+void IxoShellWindow::NoteContentLayoutChanged() {
+  // The side surfaces over this window follow its new geometry.
+  if (ShellSurfaceServices* surfaces = params_.services.surfaces) {
+    surfaces->NoteContentLayoutChanged(params_.shell_id);
+  }
 }
 
 bool IxoShellWindow::AddressFieldWanted() const {

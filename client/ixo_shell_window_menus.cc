@@ -266,16 +266,18 @@ POINT IxoShellWindowMenus::ToScreen(POINT client) const {
   return client;
 }
 
+RECT IxoShellWindowMenus::ToScreen(const RECT& client) const {
+  const POINT topLeft = ToScreen(POINT{client.left, client.top});
+  const POINT bottomRight = ToScreen(POINT{client.right, client.bottom});
+  return RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+}
+
 IxoMenuPick IxoShellWindowMenus::ShowItems(const std::vector<IxoMenuItem>& items, POINT client,
                                            UINT flags, const RECT* button) {
   shell_.CurrentPalette(&palette_);
   const POINT screen = ToScreen(client);
   IxoMenuAnchor anchor{shell_.window_handle(), screen.x, screen.y, flags, &palette_};
-  if (button) {
-    const POINT topLeft = ToScreen(POINT{button->left, button->top});
-    const POINT bottomRight = ToScreen(POINT{button->right, button->bottom});
-    anchor.button = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
-  }
+  if (button) anchor.button = ToScreen(*button);
   last_items_ = items;
   ++menus_shown_;
   last_pick_ = ShowMenuModel(items, anchor);

@@ -207,7 +207,10 @@ class IxoShellWindowMenus final {
   SidebarModelHost* SavedRows() const;
   IxoShellLayout Layout() const;
   ChromeScene Scene(const IxoShellLayout& layout) const;
+  // Client points and rectangles on the screen, through the floating panel
+  // while it routes input.
   POINT ToScreen(POINT client) const;
+  RECT ToScreen(const RECT& client) const;
   // A popup menu at a client point, in the window's palette; one that a
   // button opens goes below or above that button (client rectangle).
   IxoMenuPick ShowItems(const std::vector<IxoMenuItem>& items, POINT client, UINT flags,

@@ -391,9 +391,7 @@ std::string IxoShellWindowRowCommands::ChooseIcon(const RECT& rowRectInClient,
                                             const std::string& current) {
   HWND owner = menus_.shell().window_handle();
   if (!owner) return std::string();
-  const POINT topLeft = menus_.ToScreen({rowRectInClient.left, rowRectInClient.top});
-  const POINT bottomRight = menus_.ToScreen({rowRectInClient.right, rowRectInClient.bottom});
-  const RECT anchor{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+  const RECT anchor = menus_.ToScreen(rowRectInClient);
   IxoPalette palette;
   menus_.shell().CurrentPalette(&palette);
   // A bookmark folder takes the folder icons; pinned rows the icon picker's.

@@ -124,9 +124,18 @@ bool IxoShellWindowHosts::RoutePanelSidebarMouse(UINT msg, WPARAM wp, LPARAM lp)
   LRESULT ignored = 0;
   const bool taken =
       RouteSidebarInput(panel, PtInRect(&area, client) != FALSE, msg, wp, lp, &ignored);
-  --floatingNesting_;
+  if (taken && (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK)) {
+    dragFromFloating_ = view_ && view_->PressDragPending();
+  }
+  EndPanelRouting();
   if (taken) InvalidateRect(panel, nullptr, FALSE);
   return taken;
+}
+
+void IxoShellWindowHosts::EndPanelRouting() {
+  if (--floatingNesting_ > 0) return;
+  // A drag begun on the panel keeps it as the sidebar's window until it ends.
+  dragFromFloating_ = dragFromFloating_ && view_ && view_->PressDragPending();
 }
 
 bool IxoShellWindowHosts::ScrollSidebarAt(POINT client, int delta) {
@@ -134,7 +143,8 @@ bool IxoShellWindowHosts::ScrollSidebarAt(POINT client, int delta) {
   KillTimer(hwnd_, kTimerTooltip);
   tooltip_.Cancel();
   if (!view_->ScrollBy(client, delta)) return false;
-  // The rows moved under a pointer that did not.
+  // The rows moved under a pointer that did not; they are the model's rows.
+  shell_.RefreshModelNow();
   tracker_.Reset();
   UpdateHover(client);
   return true;

@@ -146,7 +146,7 @@ bool IxoShellWindowSpaceCommands::RunAppCommand(int command) {
 // --- The Space-area picks
 
 bool IxoShellWindowSpaceCommands::RunAreaMenuCommand(const SpaceAreaMenuItem& pick,
-                                             const std::string& spaceId) {
+                                                     const std::string& spaceId, POINT screen) {
   static constexpr struct {
     const char* id;
     IxoCommand command;
@@ -167,7 +167,11 @@ bool IxoShellWindowSpaceCommands::RunAreaMenuCommand(const SpaceAreaMenuItem& pi
     return true;
   }
   if (pick.id == "area.changeIcon") {
-    PickSpaceIcon(spaceId);
+    // Over the Space's pip when the strip shows it, else where the menu opened.
+    RECT anchor{};
+    const bool fromPip = SpacePipScreenRect(spaceId, &anchor);
+    if (!fromPip) anchor = RECT{screen.x, screen.y, screen.x + 1, screen.y + 1};
+    PickSpaceIcon(spaceId, anchor, fromPip);
     return true;
   }
   if (pick.id == "area.newRootFolder") {
@@ -194,14 +198,15 @@ bool IxoShellWindowSpaceCommands::SpacePipScreenRect(const std::string& spaceId,
   for (const SpacePip& pip : strip->pips()) {
     RECT shown{};
     if (pip.id != spaceId || !IntersectRect(&shown, &pip.rect, &layout.stripRow)) continue;
-    MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&shown), 2);
-    *out = shown;
+    // Through the floating panel while it routes input, as the strip was laid out.
+    *out = menus_.ToScreen(shown);
     return true;
   }
   return false;
 }
 
-void IxoShellWindowSpaceCommands::PickSpaceIcon(const std::string& spaceId) {
+void IxoShellWindowSpaceCommands::PickSpaceIcon(const std::string& spaceId, const RECT& anchor,
+                                                bool fromPip) {
   SpaceOperationsHost* operations = menus_.Operations();
   HWND owner = shell_.window_handle();
   if (!operations || !owner || spaceId.empty()) return;
@@ -213,15 +218,6 @@ void IxoShellWindowSpaceCommands::PickSpaceIcon(const std::string& spaceId) {
     found = true;
   }
   if (!found) return;
-  // Over the Space's pip when the strip shows it, else under the pointer
-  // that opened the menu.
-  RECT anchor{};
-  const bool fromPip = SpacePipScreenRect(spaceId, &anchor);
-  if (!fromPip) {
-    POINT at{};
-    GetCursorPos(&at);
-    anchor = RECT{at.x, at.y, at.x + 1, at.y + 1};
-  }
   IxoPalette palette;
   shell_.CurrentPalette(&palette);
   const std::string icon = IxoPickSpaceIcon(owner, palette, anchor, current, fromPip);

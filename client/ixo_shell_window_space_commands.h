@@ -32,9 +32,12 @@ class IxoShellWindowSpaceCommands final : public IxoSpaceMenuCommands {
   // The Space-area picks that run through the application menu (reopen, new,
   // rename and delete Space, bookmark all) or ask for an icon or a folder
   // name; false for any other pick.
-  bool RunAreaMenuCommand(const SpaceAreaMenuItem& pick, const std::string& spaceId);
-  // The icon picker for a Space, under the pointer.
-  void PickSpaceIcon(const std::string& spaceId);
+  // `screen` is where the menu opened.
+  bool RunAreaMenuCommand(const SpaceAreaMenuItem& pick, const std::string& spaceId,
+                          POINT screen);
+  // The icon picker for a Space at `anchor` (screen); `fromPip` when that is
+  // the Space's pip.
+  void PickSpaceIcon(const std::string& spaceId, const RECT& anchor, bool fromPip);
   bool SpacePipScreenRect(const std::string& spaceId, RECT* out);
   // The create-Space form and the theme panel of the window's Space.
   void NewSpace();

@@ -4,6 +4,7 @@
 #include "ixo_engine_window_cache.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_view_access.h"
 
 namespace ixo_client {
 
@@ -69,6 +70,28 @@ const ixo_framework::WindowSnapshot* IxoShellWindow::FocusedSurfaceSnapshot(
   }
   return scratch && GetEngineWindowSnapshot(params_.framework, surface, scratch) ? scratch
                                                                                  : nullptr;
+}
+
+bool IxoShellWindow::DismissActiveTabSurface() {
+  ShellSurfaceServices* surfaces = params_.services.surfaces;
+  IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
+  const ixo_framework::TabId tab = view ? view->ActiveTabId() : 0;
+  if (!surfaces || tab <= 0) return false;
+  const WindowId browser = ActiveBrowserId();
+  if (surfaces->IsReaderTab(tab, view->CurrentUrl()) ||
+      surfaces->SurfaceKindsByTab(browser).count(tab) != 0) {
+    return surfaces->CloseSurfacesOfTab(tab);
+  }
+  return surfaces->ClosePeekOverPane(browser, tab);
+}
+
+void IxoShellWindow::NoteFieldFocused() {
+  page_panel_had_focus_ = false;
+  ixo_framework::IxoFramework* framework = params_.framework;
+  const WindowId active = ActiveBrowserId();
+  if (framework && active > 0) framework->Op90(active);
+  const WindowId focused = FocusedSurfaceId();
+  if (framework && focused != 0 && focused != active) framework->Op90(focused);
 }
 
 bool IxoShellWindow::NavigateSurface(bool forward) {

@@ -16,7 +16,7 @@ namespace ixo_client {
 void IxoShellWindow::RefreshWindowTitle() {
   if (!window_handle()) return;
   std::wstring title;
-  const ixo_framework::WindowId browser = host_.current_browser();
+  const ixo_framework::WindowId browser = ActiveBrowserId();
   const WindowSnapshotTab* tab =
       browser > 0 && params_.cache ? params_.cache->ActiveTab(browser) : nullptr;
   IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
@@ -24,7 +24,8 @@ void IxoShellWindow::RefreshWindowTitle() {
   // A busy page or a new tab has no title of its own worth showing.
   if (tab && !host_.IsPresentedBrowserMarked() && !IsNewTabPageUrl(url)) {
     // Internal pages by their own names, an untitled page by its short address.
-    title = Utf8ToWide(InternalPageTitle(tab->title, tab->url, url));
+    title = Utf8ToWide(
+        InternalPageTitle(tab->title, tab->url, params_.cache->WindowText(browser, tab->tab_id)));
   }
   if (title.empty() && IsIncognito()) title = I18nString("common.newTabPage.incognitoTitle");
   if (title.empty() && params_.spaces) {
@@ -36,7 +37,6 @@ void IxoShellWindow::RefreshWindowTitle() {
       }
     }
   }
-  if (title.empty()) title = I18nString("shell.window.title");
   if (title.empty()) title = L"Ixo";
   if (title == window_title_) return;
   window_title_ = title;

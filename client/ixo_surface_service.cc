@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ixo_engine_pixels.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_hosted_shell.h"
 #include "ixo_i18n.h"
@@ -223,6 +224,38 @@ void IxoSurfaceService::CloseSurfacesForOrigin(TabId tab, int kind, const std::s
 
 bool IxoSurfaceService::ClosePeekOnPaneNavigation(WindowId window, TabId pane_tab) {
   return core_ && core_->BackForwardOnPane(window, pane_tab);
+}
+
+bool IxoSurfaceService::TabFavicon(TabId tab, std::vector<uint8_t>* pixels, int32_t* width,
+                                   int32_t* height) {
+  if (!pixels || !width || !height) return false;
+  pixels->clear();
+  *width = 0;
+  *height = 0;
+  WindowId window = 0;
+  TabId page_tab = 0;
+  if (!framework_ || !SurfacePage(tab, &window, &page_tab) || page_tab < 1) return false;
+  int32_t w = 0;
+  int32_t h = 0;
+  const uint32_t* data = framework_->GetTabFaviconPixels(window, page_tab, &w, &h);
+  // Sizes are checked (positive, capped, in size_t) before anything is copied.
+  if (!CopyEnginePixels(data, w, h, pixels)) return false;
+  *width = w;
+  *height = h;
+  return true;
+}
+
+bool IxoSurfaceService::CloseSurfacesOfTab(TabId tab) {
+  if (!core_ || (!core_->FindSurfaceForTab(tab, SidebarSurface::kAny) &&
+                 !core_->FindSurfaceForTab(tab, SidebarSurface::kSidecar))) {
+    return false;
+  }
+  CloseSurfacesForOrigin(tab, 0, "closed", true);
+  return true;
+}
+
+bool IxoSurfaceService::ClosePeekOverPane(WindowId browser, TabId tab) {
+  return ClosePeekOnPaneNavigation(browser, tab);
 }
 
 void IxoSurfaceService::RaiseReaderPanels(int64_t shell_id) {

@@ -98,6 +98,10 @@ class IxoSurfaceService final : public IxoSurfaceCoordinatorService,
   ixo_framework::WindowId VisiblePanelWindowFor(ixo_framework::WindowId browser) override;
   ixo_framework::WindowId FocusedSurfaceWindow(ixo_framework::WindowId browser) override;
   bool DismissSurface(ixo_framework::WindowId surface) override;
+  bool TabFavicon(ixo_framework::TabId tab, std::vector<uint8_t>* pixels, int32_t* width,
+                  int32_t* height) override;
+  bool CloseSurfacesOfTab(ixo_framework::TabId tab) override;
+  bool ClosePeekOverPane(ixo_framework::WindowId browser, ixo_framework::TabId tab) override;
   void SurfaceWindowsOf(ixo_framework::WindowId browser,
                         std::vector<ixo_framework::WindowId>* out) override;
   void ToggleReaderView(ixo_framework::TabId tab, const std::string& url,

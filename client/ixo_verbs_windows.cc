@@ -326,6 +326,7 @@ void SetReaderState(base::DictValue& out, IxoShellWindow& shell, const WindowSna
   IxoSidebarViewAccess* view = shell.hosts() ? shell.hosts()->sidebar_view() : nullptr;
   const int tab = view ? view->ActiveTabId() : 0;
   ShellSurfaceServices* surfaces = shell.params().services.surfaces;
+  out.Set("readerProbe", tab > 0 && surfaces && surfaces->IsReaderOfferable(tab, view->CurrentUrl()));
   out.Set("readerDistillable", tab > 0 && shell.IsTabDistillable(tab));
   out.Set("readerActive",
           tab > 0 && surfaces && page && surfaces->IsReaderTab(tab, view->CurrentUrl()));

@@ -198,6 +198,9 @@ TEST_F(IxoCoordinatorShellLookTest, EachBrowserAndItsSurfacesGetTheirOwnSpacesCo
   ASSERT_GT(peek, 0);
   ixo_test::PumpMessagesFor(300);
   Nudge();
+  // A new look of the window (as the coordinator gives it on a theme change)
+  // sends the pages their themes.
+  shell_->RefreshLayout();
 
   const auto& colours = engine().window_colors();
   const auto& accents = ThemeAccents();

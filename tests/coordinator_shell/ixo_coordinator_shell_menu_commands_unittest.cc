@@ -705,7 +705,7 @@ TEST_F(ShellMenuCommandsTest, TheSpaceAreasNewFolderMakesATopLevelFolderInOneUnd
   Answer(&script);
   SpaceAreaMenuItem pick;
   pick.id = "area.newRootFolder";
-  EXPECT_TRUE(menus().spaces().RunAreaMenuCommand(pick, shell_->CurrentSpaceId()));
+  EXPECT_TRUE(menus().spaces().RunAreaMenuCommand(pick, shell_->CurrentSpaceId(), POINT{}));
   const std::vector<LocalStoreTabRow> rows = StoredBookmarks();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].kind, kItemFolder);
@@ -715,7 +715,7 @@ TEST_F(ShellMenuCommandsTest, TheSpaceAreasNewFolderMakesATopLevelFolderInOneUnd
 
   // Cancelled: nothing is made.
   script.cancel = true;
-  EXPECT_TRUE(menus().spaces().RunAreaMenuCommand(pick, shell_->CurrentSpaceId()));
+  EXPECT_TRUE(menus().spaces().RunAreaMenuCommand(pick, shell_->CurrentSpaceId(), POINT{}));
   EXPECT_EQ(StoredBookmarks().size(), 1u);
 }
 
@@ -844,6 +844,9 @@ TEST_F(ShellMenuCommandsTest, ChoosingAnIconOpensThePickerOfTheRowsKind) {
   }
 }
 
+// Where the Space-area menu opened, on the screen.
+constexpr POINT kMenuPoint{300, 200};
+
 TEST_F(ShellMenuCommandsTest, TheSpaceAreasChangeIconSetsTheIconPickedForTheSpace) {
   IconRecordingOperations operations(coordinator_->space_operations_host());
   MakeShell(true, &operations);
@@ -856,7 +859,7 @@ TEST_F(ShellMenuCommandsTest, TheSpaceAreasChangeIconSetsTheIconPickedForTheSpac
     SendMessageW(picker, WM_KEYDOWN, VK_DOWN, 0);
     SendMessageW(picker, WM_KEYDOWN, VK_RETURN, 0);
   };
-  EXPECT_TRUE(menus().spaces().RunAreaMenuCommand(pick, "home"));
+  EXPECT_TRUE(menus().spaces().RunAreaMenuCommand(pick, "home", kMenuPoint));
   KillTimer(nullptr, timer);
   EXPECT_EQ(g_picker_step, nullptr);
   EXPECT_EQ(operations.icons, std::vector<std::string>{"home ixo:ixo-icon-mail"});
@@ -865,13 +868,13 @@ TEST_F(ShellMenuCommandsTest, TheSpaceAreasChangeIconSetsTheIconPickedForTheSpac
   operations.icons.clear();
   const UINT_PTR again = SetTimer(nullptr, 0, 100, RunPickerStep);
   g_picker_step = [](HWND picker) { SendMessageW(picker, WM_KEYDOWN, VK_ESCAPE, 0); };
-  EXPECT_TRUE(menus().spaces().RunAreaMenuCommand(pick, "home"));
+  EXPECT_TRUE(menus().spaces().RunAreaMenuCommand(pick, "home", kMenuPoint));
   KillTimer(nullptr, again);
   EXPECT_TRUE(operations.icons.empty());
 }
 
 // Where the strip shows the Space's pip, the picker opens centred on the pip,
-// wherever the pointer is.
+// wherever the pointer is; without the strip it opens where the menu did.
 TEST_F(ShellMenuCommandsTest, TheSpaceAreasChangeIconOpensThePickerAtTheSpacesPip) {
   IconRecordingOperations operations(coordinator_->space_operations_host());
   MakeShell(true, &operations);
@@ -889,25 +892,45 @@ TEST_F(ShellMenuCommandsTest, TheSpaceAreasChangeIconOpensThePickerAtTheSpacesPi
   MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&pip), 2);
   RECT window{};
   GetWindowRect(hwnd, &window);
-  SetCursorPos(window.right - 20, window.bottom - 20);  // far from the strip
-  SpaceAreaMenuItem pick;
-  pick.id = "area.changeIcon";
-  RECT picker_rect{};
-  const UINT_PTR timer = SetTimer(nullptr, 0, 100, RunPickerStep);
-  g_picker_step = [&picker_rect, window](HWND picker) {
-    GetWindowRect(picker, &picker_rect);
-    RECT area{};
-    UnionRect(&area, &window, &picker_rect);
-    RedrawWindow(picker, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    ixo_test::SaveScreenAreaPng(area, picker,
-                                ixo_test::ExeDir() + L"\\space_icon_picker_at_pip.png");
-    SendMessageW(picker, WM_KEYDOWN, VK_ESCAPE, 0);
+  const struct {
+    const char* name;
+    bool sidebarHidden;
+    int centreX;  // where the picker's middle is
+    bool fromPip;
+  } cases[] = {
+      {"the strip shows the pip", false, (pip.left + pip.right) / 2, true},
+      {"no strip on screen", true, kMenuPoint.x, false},
   };
-  EXPECT_TRUE(menus().spaces().RunAreaMenuCommand(pick, "home"));
-  KillTimer(nullptr, timer);
-  ASSERT_LT(picker_rect.left, picker_rect.right) << "no picker came up";
-  EXPECT_NEAR((picker_rect.left + picker_rect.right) / 2, (pip.left + pip.right) / 2, 2)
-      << "the picker is not centred on the pip";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell_->SetSidebarHidden(c.sidebarHidden);
+    SetCursorPos(window.right - 20, window.bottom - 20);  // far from the strip and the menu
+    SpaceAreaMenuItem pick;
+    pick.id = "area.changeIcon";
+    RECT picker_rect{};
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, RunPickerStep);
+    g_picker_step = [&picker_rect, window, c](HWND picker) {
+      GetWindowRect(picker, &picker_rect);
+      RECT area{};
+      UnionRect(&area, &window, &picker_rect);
+      RedrawWindow(picker, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      if (c.fromPip) {
+        ixo_test::SaveScreenAreaPng(area, picker,
+                                    ixo_test::ExeDir() + L"\\space_icon_picker_at_pip.png");
+      }
+      SendMessageW(picker, WM_KEYDOWN, VK_ESCAPE, 0);
+    };
+    EXPECT_TRUE(menus().spaces().RunAreaMenuCommand(pick, "home", kMenuPoint));
+    KillTimer(nullptr, timer);
+    ASSERT_LT(picker_rect.left, picker_rect.right) << "no picker came up";
+    if (c.fromPip) {
+      EXPECT_NEAR((picker_rect.left + picker_rect.right) / 2, c.centreX, 2)
+          << "the picker is not centred on the pip";
+    } else {
+      EXPECT_NEAR(picker_rect.left, kMenuPoint.x, 2) << "the picker is not at the menu's point";
+      EXPECT_GE(picker_rect.top, kMenuPoint.y);
+    }
+  }
 }
 
 }  // namespace

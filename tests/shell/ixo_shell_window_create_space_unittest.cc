@@ -467,8 +467,7 @@ TEST_F(ShellCreateSpaceTest, WithoutAPageTheTitleIsTheSpacesName) {
   GetWindowTextW(shell_->window_handle(), text, 64);
   EXPECT_STREQ(text, L"Home \"q\" {0}");
 
-  std::wstring fallback = I18nString("shell.window.title");
-  if (fallback.empty()) fallback = L"Ixo";
+  const std::wstring fallback = L"Ixo";
   const struct {
     const char* name;
     const char* id;

@@ -132,6 +132,10 @@ TEST_F(ShellWindowTest, CornerMaskFollowsTheLayoutAndFullscreen) {
   shell_->SetLayoutMode(kIxoShellLayoutPerformance);
   const RECT content = shell_->content_rect();
   EXPECT_EQ(shell_->ContentCornerMask(&radius), content.right < 1200 ? 15 : 3);
+  // A page fullscreen inside the window has no card corners either.
+  shell_->host().SetContentFullscreen(a, 1);
+  EXPECT_EQ(shell_->ContentCornerMask(&radius), 0);
+  shell_->host().SetContentFullscreen(a, 0);
   shell_->OnFullscreenChanged(a, true, RECT{0, 0, 800, 600});
   EXPECT_EQ(shell_->ContentCornerMask(&radius), 0);
   // The page fills the whole window while fullscreen.

@@ -2,6 +2,8 @@
 // side panel, and back and forward in the surface standing for the page.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_window_fixture.h"
+#include "ixo_test_sidebar_model_host.h"
 
 namespace ixo_client {
 namespace {
@@ -37,12 +40,27 @@ struct FakeShellSurfaces final : ShellSurfaceServices {
     readerToggles.push_back(std::to_string(tab) + " " + url + " " + entryPoint);
   }
   bool IsReaderOfferable(ixo_framework::TabId, const std::string&) override { return offerable; }
-  bool IsReaderTab(ixo_framework::TabId, const std::string&) override { return false; }
-  std::map<ixo_framework::TabId, int32_t> SurfaceKindsByTab(WindowId) const override {
-    return {};
+  bool IsReaderTab(ixo_framework::TabId tab, const std::string&) override {
+    return tab == readerTab;
+  }
+  std::map<ixo_framework::TabId, int32_t> SurfaceKindsByTab(WindowId browser) const override {
+    return browser == owner ? kinds : std::map<ixo_framework::TabId, int32_t>{};
+  }
+  bool TabFavicon(ixo_framework::TabId, std::vector<uint8_t>*, int32_t*, int32_t*) override {
+    return false;
+  }
+  bool CloseSurfacesOfTab(ixo_framework::TabId tab) override {
+    closedOfTab.push_back(tab);
+    return true;
+  }
+  bool ClosePeekOverPane(WindowId browser, ixo_framework::TabId tab) override {
+    peeksOverPane.push_back(std::to_string(browser) + ":" + std::to_string(tab));
+    return peekOverPane;
   }
   void ToggleSidecar(ixo_framework::TabId tab) override { sidecarToggles.push_back(tab); }
   void RestackSurfaces(int64_t) override {}
+  void NoteContentLayoutChanged(int64_t shell_id) override { layoutNotes.push_back(shell_id); }
+  std::vector<int64_t> layoutNotes;
   bool offerable = false;
   std::vector<ixo_framework::TabId> sidecarToggles;
   std::vector<std::string> readerToggles;
@@ -51,16 +69,22 @@ struct FakeShellSurfaces final : ShellSurfaceServices {
   WindowId panelWindow = 0;
   WindowId surface = 0;
   std::vector<WindowId> dismissed;
+  ixo_framework::TabId readerTab = 0;
+  std::map<ixo_framework::TabId, int32_t> kinds;
+  std::vector<ixo_framework::TabId> closedOfTab;
+  bool peekOverPane = false;
+  std::vector<std::string> peeksOverPane;
 };
 
 class ShellWindowSurfacesTest : public ShellWindowTest {
  protected:
-  void Make() {
+  void Make(bool withSidebar = false) {
     const WindowId first = OpenEngineWindow();
     surfaces_.owner = first;
-    MakeShell(first, "a", [this](ShellWindowParams* params) {
+    MakeShell(first, "a", [this, withSidebar](ShellWindowParams* params) {
       params->services.surfaces = &surfaces_;
       params->cache = &cache_;
+      if (withSidebar) params->sidebar_model = &model_;
     });
   }
   size_t Refusals(const std::string& op) const {
@@ -73,6 +97,7 @@ class ShellWindowSurfacesTest : public ShellWindowTest {
 
   FakeShellSurfaces surfaces_;
   EngineWindowCache cache_;
+  TestSidebarModelHost model_;
 };
 
 TEST_F(ShellWindowSurfacesTest, BackAndForwardGoToTheSurfaceOrDismissIt) {
@@ -208,15 +233,112 @@ TEST_F(ShellWindowSurfacesTest, OnlySideButtonsThePeekTookGoBackAndForwardInIt) 
   EXPECT_EQ(surfaces_.dismissed, (std::vector<WindowId>{peek}));
 }
 
+// Dismissing the active tab's surface closes the tab's own surfaces when it
+// shows a reader or has any, and otherwise a peek over its pane.
+TEST_F(ShellWindowSurfacesTest, DismissingTheActiveTabsSurfaceClosesWhatStandsOverIt) {
+  Make(/*withSidebar=*/true);
+  IxoAppMenuHost& host = shell_->menus()->app_menu_host();
+  ASSERT_NE(View(), nullptr);
+  View()->Refresh();
+  const int tab = View()->ActiveTabId();
+  ASSERT_GT(tab, 0);
+  const std::string pane = std::to_string(shell_->ActiveBrowserId()) + ":" + std::to_string(tab);
+  const struct {
+    const char* name;
+    bool reader;
+    bool hasSurface;
+    bool peekOverPane;
+    bool answer;
+    std::vector<ixo_framework::TabId> closedOfTab;
+    std::vector<std::string> peeksAsked;
+  } cases[] = {
+      {"nothing over the tab", false, false, false, false, {}, {pane}},
+      {"a peek over its pane", false, false, true, true, {}, {pane}},
+      {"its own surface", false, true, false, true, {tab}, {}},
+      {"its reader", true, false, false, true, {tab}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    surfaces_.readerTab = c.reader ? tab : 0;
+    surfaces_.kinds.clear();
+    if (c.hasSurface) surfaces_.kinds[tab] = 1;
+    surfaces_.peekOverPane = c.peekOverPane;
+    surfaces_.closedOfTab.clear();
+    surfaces_.peeksOverPane.clear();
+    EXPECT_EQ(host.DismissActiveTabSurface(), c.answer);
+    EXPECT_EQ(surfaces_.closedOfTab, c.closedOfTab);
+    EXPECT_EQ(surfaces_.peeksOverPane, c.peeksAsked);
+  }
+  // A surface merely focused for the page is not what the rule closes.
+  surfaces_.surface = OpenEngineWindow();
+  surfaces_.readerTab = 0;
+  surfaces_.kinds.clear();
+  surfaces_.peekOverPane = false;
+  EXPECT_FALSE(host.DismissActiveTabSurface());
+  EXPECT_TRUE(surfaces_.dismissed.empty());
+}
+
+// Every new layout of the window tells the surfaces, so that the side
+// surfaces over the page follow it.
+TEST_F(ShellWindowSurfacesTest, EachNewLayoutTellsTheSurfacesOfTheWindow) {
+  Make();
+  SetClientSize(1000, 640);
+  Pump();
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"resized", [&] { SetClientSize(1100, 700); }},
+      {"sidebar hidden", [&] { shell_->SetSidebarHidden(true); }},
+      {"sidebar shown", [&] { shell_->SetSidebarHidden(false); }},
+      {"sidecar opened", [&] { shell_->SetSidecar(true, 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    surfaces_.layoutNotes.clear();
+    c.change();
+    Pump();
+    ASSERT_FALSE(surfaces_.layoutNotes.empty());
+    EXPECT_EQ(surfaces_.layoutNotes.back(), shell_->shell_id());
+  }
+}
+
+// The address field taking the keyboard is told to the engine for the page
+// and for a surface standing for it, and the side panel no longer gets the
+// focus back.
+TEST_F(ShellWindowSurfacesTest, TheFieldsFocusIsToldForThePageAndTheSurfaceOverIt) {
+  Make();
+  IxoOmniboxHost& omnibox = shell_->hosts()->omnibox_host();
+  const WindowId peek = OpenEngineWindow();
+  const struct {
+    const char* name;
+    WindowId surface;
+    size_t told;
+  } cases[] = {{"the page alone", 0, 1}, {"a peek over the page", peek, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    surfaces_.surface = c.surface;
+    const size_t before = Refusals("Op90");
+    omnibox.NoteFieldFocused();
+    EXPECT_EQ(Refusals("Op90") - before, c.told);
+  }
+
+  HWND panel = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100,
+                               shell_->window_handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+  surfaces_.panel = panel;
+  surfaces_.panelWindow = 77;
+  SetForegroundWindow(shell_->window_handle());
+  ASSERT_TRUE(shell_->FocusSidePanel());
+  ASSERT_TRUE(shell_->page_panel_had_focus());
+  omnibox.NoteFieldFocused();
+  EXPECT_FALSE(shell_->page_panel_had_focus());
+  DestroyWindow(panel);
+}
+
 TEST_F(ShellWindowSurfacesTest, TheMenuHostReachesTheSurfacesOfTheWindow) {
   Make();
   IxoAppMenuHost& host = shell_->menus()->app_menu_host();
   EXPECT_EQ(host.SurfaceServices(), &surfaces_);
-  EXPECT_FALSE(host.DismissActiveTabSurface()) << "no surface stands for the page";
-  const WindowId peek = OpenEngineWindow();
-  surfaces_.surface = peek;
-  EXPECT_TRUE(host.DismissActiveTabSurface());
-  EXPECT_EQ(surfaces_.dismissed, (std::vector<WindowId>{peek}));
   host.ToggleReader(true);
   ASSERT_EQ(surfaces_.readerToggles.size(), 1u);
   EXPECT_NE(surfaces_.readerToggles[0].find(" shortcut"), std::string::npos);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,6 +174,43 @@ TEST_F(ShellWindowHostsTest, FloatingSidebarWithStripAndHoveredCloseButton) {
   ASSERT_TRUE(MoveTo(ToScreen(Center(layout.content))));
   ixo_test::PumpMessagesFor(900);
   EXPECT_FALSE(hosts->floating().revealed());
+}
+
+// The floating panel is the layout's to make, park and take away: it exists
+// only while the sidebar is hidden, the tabs do not run across the title band
+// and the window is not held hidden, and it keeps the window's height.
+TEST_F(ShellWindowHostsTest, TheLayoutKeepsTheFloatingPanelOnlyForAHiddenSidebar) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  HWND hwnd = shell_->window_handle();
+  hosts->SetSidebarHidden(true);
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    bool panel;
+  } steps[] = {
+      {"hidden sidebar", [] {}, true},
+      {"held hidden", [&] { shell_->HideForGate(); shell_->ApplyLayout(); }, false},
+      {"revealed", [&] { shell_->Reveal(); }, true},
+      {"tabs across the band", [&] { shell_->SetLayoutMode(kIxoShellLayoutComfortable); }, false},
+      {"tabs in the sidebar", [&] { shell_->SetLayoutMode(kIxoShellLayoutBalanced); }, true},
+      {"resized", [&] {
+         SetWindowPos(hwnd, nullptr, 0, 0, 1000, 600, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+       }, true},
+      {"docked", [&] { shell_->SetSidebarHidden(false); }, false},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.change();
+    ixo_test::PumpMessagesFor(30);
+    HWND panel = hosts->floating().window();
+    EXPECT_EQ(panel != nullptr, s.panel);
+    if (!panel) continue;
+    EXPECT_FALSE(hosts->floating().revealed());
+    RECT placed{};
+    GetWindowRect(panel, &placed);
+    const RECT parked = hosts->floating().PanelRect(false);
+    EXPECT_TRUE(SameRect(placed, parked)) << "parked at the window's current height";
+  }
 }
 
 TEST_F(ShellWindowHostsTest, SidebarHostAnswers) {
@@ -601,6 +639,11 @@ TEST_F(ShellWindowHostsTest, OmniboxHostAnswers) {
   expected = layout.content;
   MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&expected), 2);
   EXPECT_TRUE(SameRect(content, expected));
+  // A page shown fullscreen inside the window has no field to anchor to.
+  shell_->host().SetContentFullscreen(first_, 1);
+  EXPECT_FALSE(omnibox.FloatingFieldAnchor(&field, &client));
+  shell_->host().SetContentFullscreen(first_, 0);
+  EXPECT_TRUE(omnibox.FloatingFieldAnchor(&field, &client));
   hosts->SetSidebarHidden(true);
   EXPECT_FALSE(omnibox.FloatingFieldAnchor(&field, &client));
   EXPECT_FALSE(omnibox.FloatingFieldAnchor(nullptr, &client));

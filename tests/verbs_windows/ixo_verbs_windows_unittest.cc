@@ -262,6 +262,7 @@ TEST_F(VerbsWindowsTest, LayoutAnswersWhatTheShellWindowDraws) {
   EXPECT_EQ(*drawn.FindStringByDottedPath("showActiveTab.edge"), "");
   EXPECT_EQ(Member(drawn, "clearTabsPlaying"), "false");
   EXPECT_EQ(Member(drawn, "surfaces"), "{}");
+  EXPECT_EQ(Member(drawn, "readerProbe"), "false");
   EXPECT_EQ(Member(drawn, "readerActive"), "false");
   EXPECT_EQ(Member(drawn, "readerDistillable"), "false");
   EXPECT_NE(Member(drawn, "downloadsIndicator").find(R"("active":false)"), std::string::npos)
