@@ -242,10 +242,9 @@ void IxoShellWindowRightClick::DismissBeforeRightClick() {
   IxoShellWindowHosts* hosts = shell_.hosts();
   if (!hosts) return;
   KillTimer(shell_.window_handle(), kTimerTooltip);
-  // First, while the site card is still open: its row stays quiet under the menu.
-  if (IxoShellHoverCards* cards = hosts->hover_cards()) cards->SuppressTabCard();
   hosts->CloseSidebarPopups();
   if (FolderPreviewController* preview = hosts->folder_preview()) preview->Close();
+  if (IxoShellHoverCards* cards = hosts->hover_cards()) cards->SuppressTabCard();
 }
 
 void IxoShellWindowRightClick::OnChromeRightClick(int x, int y) {

@@ -187,7 +187,7 @@ TEST_F(CoordinatorSurfacesTest, BackOrForwardOnASplitPaneClosesThePartnerPanesPe
                                           ixo_test::ExeDir() + L"\\surfaces-split-back.png"));
 }
 
-TEST_F(CoordinatorSurfacesTest, AClosedTabsReaderRequestsEndWhenTheTabCloses) {
+TEST_F(CoordinatorSurfacesTest, AReaderRequestWaitsForItsAnswerWhenItsTabOrWindowCloses) {
   engine_->SetExtensionMessagesDeliveredForTesting(true);
   const WindowId window = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
                                                         "https://example.test/");
@@ -211,19 +211,18 @@ TEST_F(CoordinatorSurfacesTest, AClosedTabsReaderRequestsEndWhenTheTabCloses) {
                        "{\"tabId\":" + std::to_string(closed) + ",\"active\":true}");
   ASSERT_TRUE(reader.IsActive(closed));
 
-  // Long before the time-out: the closed tab's request goes at once, the
-  // tab that moved to another window keeps its own.
+  // A request stays until its answer comes (or the verb's own time-out): a
+  // closed tab forgets its reader state, not its requests.
   ASSERT_TRUE(engine_->MoveTab(window, moved, other));
   ASSERT_TRUE(engine_->CloseTab(window, closed));
   ixo_test::PumpMessagesFor(100);
-  EXPECT_EQ(reader.pending_extracts(), 2u);
+  EXPECT_EQ(reader.pending_extracts(), 3u);
   EXPECT_FALSE(reader.IsActive(closed));
 
-  // A window that closes takes its tabs' requests with it.
   engine_->CloseWindow(window);
   ixo_test::PumpMessagesFor(300);
   ASSERT_EQ(engine_->FindWindow(window), nullptr);
-  EXPECT_EQ(reader.pending_extracts(), 1u);
+  EXPECT_EQ(reader.pending_extracts(), 3u);
 }
 
 RECT RectIn(HWND window, HWND host) {
