@@ -835,6 +835,7 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, AnArrivalWithUnknownFieldsKeepsThemAndRea
     BookmarkEntity arrived = page;
     arrived.payloadUnrecognised = c.around;
     EXPECT_TRUE(reconciled->Equals(arrived));
+    EXPECT_EQ(reconciled->payloadUnrecognised, c.around);
     EntityPayload server_snapshot;
     ASSERT_TRUE(DecodeEntityPayload(*row->second.server, server_snapshot));
     EXPECT_TRUE(server_snapshot.bookmark.Equals(page));
