@@ -194,6 +194,44 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, ExistingTreesOnBothDevicesAreJoinedNotDup
   EXPECT_NE(shape_a.find("Only A"), std::string::npos);
 }
 
+// Adoption is offered every arrival, also one this device synced before:
+// a synced bookmark deleted here and made again (not synced yet) joins the
+// server's newer copy instead of coming back beside it.
+TEST_F(IxoSyncBookmarkKindDevicesTest, ABookmarkMadeAgainJoinsTheServersCopyOfTheOneDeletedHere) {
+  const std::string url = "https://page.example/";
+  const std::string page = a_->Bookmark("Page", url);
+  a_->engine->RunFullRound();
+  b_->engine->RunFullRound();
+  ASSERT_EQ(b_->Shape(), "Page");
+  const std::optional<std::string> synced = b_->Find(b_->Rows(), "Page")->syncId;
+  ASSERT_TRUE(synced.has_value());
+
+  const std::string old_guid = b_->Find(b_->Rows(), "Page")->guid;
+  b_->OnUi([&] { ASSERT_TRUE(b_->store->DeleteItem(old_guid)); });
+  const std::string again = b_->Bookmark("Page again", url);
+  a_->Rename(page, "Page renamed");
+  a_->engine->RunLocalChangeRound();
+  b_->engine->RunFullRound();
+
+  auto with_url = [&](BookmarkDevice& device) {
+    std::vector<LocalBookmark> found;
+    for (const LocalBookmark& row : device.Rows()) {
+      if (row.url == url) found.push_back(row);
+    }
+    return found;
+  };
+  const std::vector<LocalBookmark> on_b = with_url(*b_);
+  ASSERT_EQ(on_b.size(), 1u) << b_->Shape();
+  EXPECT_EQ(on_b[0].guid, again);
+  EXPECT_EQ(on_b[0].syncId, synced);
+  EXPECT_EQ(on_b[0].title, "Page renamed");
+  EXPECT_EQ(b_->Counters().matched, 1);
+  b_->engine->RunLocalChangeRound();
+  a_->engine->RunFullRound();
+  EXPECT_EQ(with_url(*a_).size(), 1u) << a_->Shape();
+  EXPECT_EQ(a_->Shape(), "Page renamed");
+}
+
 TEST_F(IxoSyncBookmarkKindDevicesTest, AMoveAndARenameMadeAtTheSameTimeMerge) {
   const std::string home = a_->Folder("Home");
   a_->Folder("Work");
