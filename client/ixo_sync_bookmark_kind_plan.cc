@@ -595,7 +595,16 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
       // The local side as the next commit would send it, ranks included.
       auto local = projected.localPayloads.find(id);
       if (local != projected.localPayloads.end()) {
-        if (std::optional<BookmarkEntity> mine = DecodeBookmarkPayload(local->second)) {
+        std::optional<BookmarkEntity> mine = DecodeBookmarkPayload(local->second);
+        // Held here but not recorded as agreed (landed just before a kill
+        // kept the table from recording it): the same content in the same
+        // place is the server's copy, which lands as it came.
+        if (mine && (!row || !row->reconciled) &&
+            BookmarkContentSignature(*mine) == BookmarkContentSignature(candidate.entity) &&
+            BookmarkOwnerRefs(*mine) == BookmarkOwnerRefs(candidate.entity)) {
+          mine.reset();
+        }
+        if (mine) {
           replaced = MergeBookmarkEntity(*mine, candidate.entity);
           replaced->unrecognised = candidate.entity.unrecognised;
           replaced->payloadUnrecognised = candidate.entity.payloadUnrecognised;

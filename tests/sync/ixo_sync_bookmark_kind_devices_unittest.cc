@@ -652,21 +652,28 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, AFolderDeletedWithItsContentsInALargePage
   EXPECT_EQ(OnServer().size(), live_on_server);
 }
 
-// A kill between the slices of a large page leaves the database as the
-// table last recorded it, neither holding a row the other does not; the
-// program started again lands the whole page, once.
-TEST_F(IxoSyncBookmarkKindDevicesTest, AKillBetweenTheSlicesOfAPageLeavesTheDatabaseAsTheTableHasIt) {
+// A kill between the slices of a large page keeps every slice landed
+// before it in the database, each written when it landed, so the database
+// holds at least what the table last recorded; the program started again
+// lands the rest of the page, each item once.
+TEST_F(IxoSyncBookmarkKindDevicesTest, AKillBetweenTheSlicesOfAPageKeepsTheSlicesLandedBeforeIt) {
   const LargeTree tree = PutLargeTree(*server_, BookmarkTestNowMs() - 60000);
   ixo_test::TempDir killed;
   SpaceSyncTable ledger_at_kill;
   int batches = 0;
-  b_->access->before_apply = [&](const std::vector<BookmarkApplyOp>&) {
-    if (++batches != 2) return;
+  size_t first_slice = 0;  // the rows the first batch creates
+  b_->access->before_apply = [&](const std::vector<BookmarkApplyOp>& ops) {
+    if (++batches == 1) {
+      first_slice = static_cast<size_t>(std::count_if(
+          ops.begin(), ops.end(), [](const BookmarkApplyOp& op) { return op.kind == BookmarkApplyOpKind::CreateRow; }));
+    }
+    if (batches != 2) return;
     CopyDeviceFiles(b_->dir.path(), killed.path());
     ledger_at_kill = b_->ledger.table;
   };
   b_->engine->RunFullRound();
   ASSERT_GE(batches, 2) << "the page lands in more than one slice";
+  ASSERT_GT(first_slice, 0u);
   ASSERT_EQ(b_->Shape(), tree.shape);
 
   auto in_database = [](BookmarkDevice& device) {
@@ -683,7 +690,11 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, AKillBetweenTheSlicesOfAPageLeavesTheData
   };
   BookmarkDevice restarted(server_->BaseUrl(), "device-b", &killed.path());
   restarted.ledger.table = ledger_at_kill;
-  EXPECT_EQ(in_database(restarted), in_table(restarted));
+  const std::set<std::string> kept = in_database(restarted);
+  EXPECT_GE(kept.size(), first_slice) << "the first slice was in the file before the second began";
+  const std::set<std::string> recorded = in_table(restarted);
+  EXPECT_TRUE(std::includes(kept.begin(), kept.end(), recorded.begin(), recorded.end()))
+      << "every item the table records as landed is in the database";
 
   restarted.engine->RunFullRound();
   EXPECT_EQ(restarted.engine->last_round().outcome, RoundOutcome::kOk);
