@@ -126,14 +126,21 @@ bool IsBusy(int code) {
   return primary == kSqlBusy || primary == kSqlLocked;
 }
 
-// Page cache sizes in KiB: SQLite's own, and while a landing's batches
-// are held (about the parent index of two hundred thousand rows: the pages
-// it spills are written to the log together, cheaply, and a larger cache
-// is heap held at the landing's peak).
-constexpr char kDefaultCacheSize[] = "PRAGMA cache_size=-2000;";
-constexpr char kHeldCacheSize[] = "PRAGMA cache_size=-8192;";
+// SQLite's code for an I/O error.
+constexpr int kSqlIoError = 10;
 // Log pages after which a commit copies the log into the database itself.
 constexpr char kAutoCheckpoint[] = "PRAGMA wal_autocheckpoint=16384;";
+
+// Makes sure what was written to the file is on the disk.
+bool FlushToDisk(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  const bool flushed = FlushFileBuffers(file) != 0;
+  CloseHandle(file);
+  return flushed;
+}
 
 // A loaded row takes the shared block of the text most rows hold.
 SharedString FolderUrlOr(std::string text) {
@@ -528,7 +535,6 @@ void LocalStore::NoteRowsChanged() {
 
 void LocalStore::Close() {
   NoteRowsChanged();
-  // What sync held is the database as memory shows it: it is kept.
   if (heldOpen_) (void)CommitHeldTransaction();
   checkpointer_.Wait();
   db_.Close();
@@ -616,21 +622,24 @@ bool LocalStore::Save() {
   int failure = kSqlOk;
   bool ok = false;
   if (holdingSave_ && !heldOpen_) {
-    failure = db_.Execute("BEGIN IMMEDIATE;");
-    heldOpen_ = failure == kSqlOk;
-    // The batches of a landing touch most pages of the parent index each:
-    // a cache that holds them writes each once at the commit, where the
-    // default one would write them out again with every batch.
-    if (heldOpen_) (void)db_.Execute(kHeldCacheSize);
+    // A landing's batches are committed one by one without waiting for the
+    // disk: a killed program keeps each batch committed before, and the
+    // landing waits for the disk once, at CommitHeldWrites. Nothing copies
+    // the log into the database meanwhile, which would wait for it.
+    heldOpen_ = db_.Execute("PRAGMA synchronous=NORMAL;") == kSqlOk;
+    if (heldOpen_) (void)db_.Execute("PRAGMA wal_autocheckpoint=0;");
+  }
+  // A save of the user's waits for the disk, and so takes the landing's
+  // batches before it along.
+  const bool ends_landing = !holdingSave_ && heldOpen_;
+  if (ends_landing) {
+    heldOpen_ = false;
+    (void)db_.Execute("PRAGMA synchronous=FULL;");
+    (void)db_.Execute(kAutoCheckpoint);
   }
   {
-    // Inside a held transaction a save writes into it: a savepoint would
-    // journal every page the save touches once more.
-    std::optional<IxoSqlTransaction> transaction;
-    if (!heldOpen_ && failure == kSqlOk) {
-      transaction.emplace(db_);
-      failure = transaction->Begin();
-    }
+    IxoSqlTransaction transaction(db_);
+    failure = transaction.Begin();
     ok = failure == kSqlOk;
     auto each = [&](const std::set<std::string>& keys, auto&& write) {
       for (const std::string& key : keys) {
@@ -747,40 +756,12 @@ bool LocalStore::Save() {
                     },
                     failure);
     }
-    if (ok && transaction) {
-      failure = transaction->Commit();
+    if (ok) {
+      failure = transaction.Commit();
       ok = failure == kSqlOk;
     }
+    if (ok && ends_landing) checkpointer_.Start(db_.FilePath());
     // The transaction's destructor rolls back whatever did not commit.
-  }
-  bool held_lost = false;
-  // A save that failed inside the held transaction cannot take back its
-  // own writes alone: the held rows go with them.
-  if (!ok && heldOpen_) {
-    (void)db_.Execute("ROLLBACK;");
-    heldOpen_ = false;
-    heldLost_ = true;
-    held_lost = true;
-  }
-  // A save of the user's commits what sync held with its own rows.
-  if (ok && heldOpen_ && !holdingSave_) {
-    failure = CommitHeldTransaction();
-    ok = failure == kSqlOk;
-    held_lost = !ok;
-  }
-  // Some errors end the whole transaction: the held rows went with it.
-  if (heldOpen_ && !db_.in_transaction()) {
-    heldOpen_ = false;
-    heldLost_ = true;
-    held_lost = true;
-    ok = false;
-  }
-
-  if (held_lost) {
-    // Memory is ahead of the file by rows no revert knows of: read it again.
-    dirty_ = LocalStoreDirtySet();
-    (void)LoadAll();
-    return false;
   }
   if (!ok) {
     // Nothing of this save reached the file.
@@ -944,26 +925,21 @@ bool LocalStore::Batch::End() {
 }
 
 int LocalStore::CommitHeldTransaction() {
-  // A landing's log is copied into the database by a worker: the commit
-  // waits only for the log's sync, which makes it durable.
-  (void)db_.Execute("PRAGMA wal_autocheckpoint=0;");
-  const int rc = db_.Execute("COMMIT;");
-  (void)db_.Execute(kAutoCheckpoint);
-  if (rc != kSqlOk) {
-    (void)db_.Execute("ROLLBACK;");
-    heldLost_ = true;
-  }
   heldOpen_ = false;
-  (void)db_.Execute(kDefaultCacheSize);
-  if (rc == kSqlOk) checkpointer_.Start(db_.FilePath());
-  return rc;
+  (void)db_.Execute("PRAGMA synchronous=FULL;");
+  (void)db_.Execute(kAutoCheckpoint);
+  // The log holds the landing's batches; its copy into the database is
+  // left to a worker.
+  if (!FlushToDisk(Utf8ToWide(db_.FilePath() + "-wal"))) {
+    heldLost_ = true;
+    return kSqlIoError;
+  }
+  checkpointer_.Start(db_.FilePath());
+  return kSqlOk;
 }
 
 bool LocalStore::CommitHeldWrites() {
-  if (heldOpen_ && CommitHeldTransaction() != kSqlOk) {
-    dirty_ = LocalStoreDirtySet();
-    (void)LoadAll();
-  }
+  if (heldOpen_) (void)CommitHeldTransaction();
   const bool lost = heldLost_;
   heldLost_ = false;
   return !lost;

@@ -507,14 +507,14 @@ class LocalStore {
   bool SetItemLastSeen(const std::string& guid, int64_t time);
 
   // --- Sync bulk writes.
-  // With `hold`, the batch is written into a transaction left open, so
-  // the batches of a landing reach the file together: at CommitHeldWrites,
-  // at any other save (which commits them with its own rows) or at Close.
-  // A kill before then leaves the file as it was.
+  // With `hold`, the batch is committed without waiting for the disk: a
+  // killed program keeps it. The batches of a landing wait for the disk
+  // together: at CommitHeldWrites, at any other save or at Close, so the
+  // table that records them is written once they are sure.
   sync::LocalBookmarkOpResult ApplyBookmarkOps(const std::vector<sync::LocalBookmarkOp>& ops,
                                                bool hold = false);
-  // False when held batches did not reach the file (this commit or an
-  // earlier one failed): the rows were then read again from the file.
+  // False when the landed batches could not be made sure on the disk: the
+  // table must not record them.
   [[nodiscard]] bool CommitHeldWrites();
   std::string ResolveOpParent(const std::map<std::string, std::string>& roots,
                               const std::optional<std::string>& parentGuid,
@@ -556,8 +556,8 @@ class LocalStore {
   void EraseUrlRule(const std::string& id);
   void EraseSpace(const std::string& spaceId);
   bool SaveQuietly();
-  // Ends the held transaction; on failure it is rolled back and its rows
-  // count as lost.
+  // Saves wait for the disk again, and the landed batches are made sure
+  // on it; on failure they count as lost.
   int CommitHeldTransaction();
 
   // Scope of one row operation (every public operation that edits rows and
@@ -614,8 +614,8 @@ class LocalStore {
   LocalStoreDirtySet dirty_;
   // Set by ApplyBookmarkOps around its save: that save holds.
   bool holdingSave_ = false;
-  bool heldOpen_ = false;  // a held transaction is open
-  bool heldLost_ = false;  // held rows never reached the file
+  bool heldOpen_ = false;  // landed batches do not wait for the disk
+  bool heldLost_ = false;  // landed batches could not be made sure on it
   // Copies the log a landing's commit filled; waited for at Close.
   IxoSqlCheckpointer checkpointer_;
   int operationDepth_ = 0;

@@ -912,7 +912,7 @@ bool IxoSyncBookmarkAccess::CommitHeldWrites() {
   auto committed = std::make_shared<bool>(false);
   std::function<void()> closure = [hooks = hooks_, committed] {
     LocalStore* store = hooks.openStore();
-    // A database closed since committed what it held on closing.
+    // A database closed since waited for the disk on closing.
     if (!store) {
       *committed = true;
       return;
@@ -922,7 +922,7 @@ bool IxoSyncBookmarkAccess::CommitHeldWrites() {
     hooks.setSyncWriting(false);
   };
   if (runOnUi_(closure) && *committed) return true;
-  // The rows the batches folded in may be gone.
+  // Read again before anything relies on the rows the batches folded in.
   SetCache(BookmarkSnapshot{});
   return false;
 }

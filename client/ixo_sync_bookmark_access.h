@@ -264,13 +264,13 @@ class IxoSyncBookmarkAccess {
   // batch instead of growing, and keeping its old block, batch by batch.
   // 0 once they came: room they left unused is given back.
   virtual void ExpectRows(size_t count);
-  // While held, the batches Apply writes reach the file together, at
-  // CommitHeldWrites or at the database's next save of its own: a landing
-  // of many batches commits once, and a kill before leaves the file as it
-  // was.
+  // While held, each batch Apply writes is committed when it lands but not
+  // waited for on the disk: a killed program keeps every batch landed
+  // before, and a landing of many batches waits for the disk once, at
+  // CommitHeldWrites or at the database's next save of its own.
   virtual void HoldWrites(bool hold) { hold_writes_ = hold; }
-  // False when held batches did not reach the file: the database and,
-  // once read again, the cache show it as it was before them.
+  // False when the landed batches could not be made sure on the disk: the
+  // cache is read again before anything relies on them.
   [[nodiscard]] virtual bool CommitHeldWrites();
   // The cache's own rows (in BookmarkSnapshotLess order), or null while the
   // cache is invalid; valid until the next call that changes the cache (the
@@ -305,7 +305,7 @@ class IxoSyncBookmarkAccess {
   uint64_t row_walks_ = 0;
   size_t expected_rows_ = 0;
   bool hold_writes_ = false;
-  bool writes_held_ = false;  // a held batch ran since the last commit
+  bool writes_held_ = false;  // a held batch ran since the last wait
 };
 
 }  // namespace ixo_client

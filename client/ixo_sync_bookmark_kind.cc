@@ -508,21 +508,6 @@ bool BookmarkOwnedKind::AnyUnsynced() {
   return *any_unsynced_;
 }
 
-std::set<std::string> BookmarkOwnedKind::LocalFolderIdsAmong(const std::set<std::string>& ids,
-                                                             const std::set<std::string>& except) {
-  std::set<std::string> folders;
-  if (ids.empty()) return folders;
-  // Every row is looked at, not the lookup of ids: an id held by several
-  // rows counts when any of them is a folder. Only folder rows are
-  // searched for.
-  for (const LocalBookmark& row : Rows()) {
-    if (row.isFolder && row.syncId && ids.count(*row.syncId) && !except.count(*row.syncId)) {
-      folders.insert(*row.syncId);
-    }
-  }
-  return folders;
-}
-
 std::pair<size_t, size_t> BookmarkOwnedKind::PlaceRange(const std::string& space,
                                                         const std::string& parent) {
   const std::vector<LocalBookmark>& rows = Rows();

@@ -241,9 +241,6 @@ class BookmarkOwnedKind final : public OwnedKindAdapter {
   // changed.
   bool AnyUnsynced();
   std::optional<bool> any_unsynced_;
-  // Those of `ids` that a local folder row holds, but for `except`.
-  std::set<std::string> LocalFolderIdsAmong(const std::set<std::string>& ids,
-                                            const std::set<std::string>& except);
   // Pairs adoption made since the last reload, not yet written locally.
   std::map<std::string, std::string> adopted_pairs_;
   // By sync id, what the last projection learnt of a row: the rank its

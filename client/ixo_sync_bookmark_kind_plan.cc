@@ -376,15 +376,17 @@ bool BookmarkOwnedKind::TombstoneKept(const std::string& id, const OwnedTable& t
   if (!local) return false;
   // Deleted and then made again here before the deletion went out.
   if (row->second.deletedAtMs && !row->second.reconciled) return true;
-  if (row->second.server && row->second.reconciled && *row->second.server != *row->second.reconciled) {
-    return true;
-  }
+  // The rest needs the item as this device would send it: a bookmark whose
+  // folder has no sync id yet, or whose last agreement cannot be read, has
+  // nothing to keep against the deletion.
   const std::optional<BookmarkEntity> reconciled = DecodeBookmarkPayload(row->second.reconciled);
   if (!reconciled) return false;
   const std::optional<BookmarkEntity> mine =
       LocalEntity(*local, table, resolver, RegisterText(reconciled->rank), hlc_now, 0,
                   wall_clock_offset_ms);
   if (!mine) return false;
+  // Changed on the server since the last agreement.
+  if (row->second.server && *row->second.server != *row->second.reconciled) return true;
   return BookmarkContentSignature(*mine) != BookmarkContentSignature(*reconciled) ||
          BookmarkOwnerRefs(*mine) != BookmarkOwnerRefs(*reconciled);
 }
@@ -449,6 +451,17 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
     candidate.exact = exact;
     candidate.row = known;
   };
+  // Adoption is offered every server bookmark of the round: each decoded
+  // arrival, then each readable parked item that did not arrive again.
+  // Without a local bookmark that has no sync id it can pair nothing, and
+  // the entities are not gathered.
+  const bool any_unsynced = AnyUnsynced();
+  std::vector<BookmarkEntity> offered;
+  // Every decoded arrival's id, accepted or not.
+  std::set<std::string> decoded;
+  // And its bytes, the server's copy of the item: the last arrival of an
+  // id is the one kept.
+  std::map<std::string_view, const std::string*> arrived_payloads;
   for (const PlannedArrival& arrival : input.arrivals) {
     // The router's decoding is taken rather than made again; the bytes then
     // hold nothing but the entity.
@@ -456,6 +469,11 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
     std::optional<BookmarkEntity> entity =
         exact ? std::optional<BookmarkEntity>(std::move(*arrival.bookmark))
               : DecodeBookmarkPayload(arrival.payload);
+    if (entity) {
+      const std::string& id = *decoded.insert(entity->id).first;
+      arrived_payloads[id] = &arrival.payload;
+      if (any_unsynced) offered.push_back(*entity);
+    }
     accept(std::move(entity), arrival.payload, exact, arrival.serverId, arrival.version, true);
   }
   std::set<std::string> arrived;
@@ -468,8 +486,14 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
       unreadable_parked[key] = item;
       continue;
     }
+    if (any_unsynced && !decoded.count(entity->id)) offered.push_back(*entity);
     accept(std::move(entity), item.payload, /*exact=*/false, "", 0, false);
   }
+  for (const auto& [id, payload] : arrived_payloads) {
+    output.serverSnapshots.emplace_hint(output.serverSnapshots.end(), id, *payload);
+  }
+  arrived_payloads.clear();
+  std::set<std::string>().swap(decoded);
   // A server deletion ends a held-back item; a newer arrival of this round
   // wins over a deletion recorded earlier.
   std::set<std::string> tombs;
@@ -489,18 +513,14 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
     }
   }
 
-  // Never-synced local bookmarks that match server ones are joined with
-  // them; with none here, nothing can pair.
-  std::vector<BookmarkEntity> fresh;
-  const bool any_unsynced = AnyUnsynced();
-  for (const auto& [id, candidate] : candidates) {
-    if (!any_unsynced) break;
-    if (!RowOfSyncId(id) && (!candidate.row || !candidate.row->reconciled)) {
-      fresh.push_back(candidate.entity);
-    }
-  }
-  const BookmarkAdoption adoption = AdoptBookmarks(fresh, Rows(), resolver, input.wallClockOffsetMs);
+  // Local bookmarks without a sync id that match server ones are joined
+  // with them.
+  const BookmarkAdoption adoption =
+      AdoptBookmarks(offered, Rows(), resolver, input.wallClockOffsetMs);
+  std::vector<BookmarkEntity>().swap(offered);
   output.matches = static_cast<int32_t>(adoption.pairs.size());
+  // Every adopted item whose joined copy differs from the server's goes out.
+  output.recommitIds.insert(adoption.uploadIds.begin(), adoption.uploadIds.end());
   // Until the pairs are bound, the scan of this round must not mint ids
   // for the adopted rows, whatever becomes of the landing.
   for (const auto& [id, guid] : adoption.pairs) adopted_pairs_[id] = guid;
@@ -561,12 +581,30 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
     const OwnedTableRow* row = candidate.row;
     if (auto adopted = adoption.mergedPayloads.find(id); adopted != adoption.mergedPayloads.end()) {
       replaced = DecodeBookmarkPayload(adopted->second);
-      if (adoption.uploadIds.count(id)) output.recommitIds.insert(id);
+      // Joined with a local bookmark while its own was deleted here: the
+      // deletion stands unless the joined copy is newer than it.
+      if (row && row->pendingDelete && !row->deletedAtMs && !RowOfSyncId(id)) {
+        if (std::max(BookmarkContentStamp(merged()), BookmarkPlacementStamp(merged())) <=
+            row->deleteDecidedAtMs) {
+          ++output.skips;
+          continue;
+        }
+        output.withdrawnDeletes.insert(id);
+      }
     } else if (RowOfSyncId(id)) {
       // The local side as the next commit would send it, ranks included.
       auto local = projected.localPayloads.find(id);
       if (local != projected.localPayloads.end()) {
-        if (std::optional<BookmarkEntity> mine = DecodeBookmarkPayload(local->second)) {
+        std::optional<BookmarkEntity> mine = DecodeBookmarkPayload(local->second);
+        // Held here but not recorded as agreed (landed just before a kill
+        // kept the table from recording it): the same content in the same
+        // place is the server's copy, which lands as it came.
+        if (mine && (!row || !row->reconciled) &&
+            BookmarkContentSignature(*mine) == BookmarkContentSignature(candidate.entity) &&
+            BookmarkOwnerRefs(*mine) == BookmarkOwnerRefs(candidate.entity)) {
+          mine.reset();
+        }
+        if (mine) {
           replaced = MergeBookmarkEntity(*mine, candidate.entity);
           replaced->unrecognised = candidate.entity.unrecognised;
           replaced->payloadUnrecognised = candidate.entity.payloadUnrecognised;
@@ -596,7 +634,6 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
       }
       output.withdrawnDeletes.insert(id);
     }
-    if (candidate.fromServer) output.serverSnapshots[id] = payload;
     const bool exact = candidate.exact && (!replaced || replaced->Equals(candidate.entity));
     OwnedArrival<BookmarkEntity>& arrival = arrivals.emplace_back();
     arrival.key = id;
@@ -606,20 +643,10 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
     arrival.encoded = exact ? &payload : nullptr;
   }
 
-  // The local folders an item can be planned under: those the arrivals
-  // name and those they were last in sync under (where a cycle's repair
-  // puts one back). A slice of a large landing then gathers a few folders'
-  // ids, not every one.
-  std::set<std::string> wanted_folders;
-  for (const auto& arrival : arrivals) {
-    if (HasNonEmptyText(arrival.entity.parentId)) {
-      wanted_folders.insert(RegisterText(arrival.entity.parentId));
-    }
-    if (auto last = last_parent.find(arrival.key); last != last_parent.end()) {
-      wanted_folders.insert(last->second);
-    }
+  // Every local folder that carries a sync id.
+  for (const LocalBookmark& row : Rows()) {
+    if (row.isFolder && row.syncId) context.localFolderIds.insert(*row.syncId);
   }
-  context.localFolderIds = LocalFolderIdsAmong(wanted_folders, tombs);
   OwnedPlan plan = OwnedPlanFor<BookmarkKind>(std::move(arrivals), input.parked, input.table,
                                               resolver, context);
   for (const std::string& id : plan.plannerKeys) output.recommitIds.insert(id);

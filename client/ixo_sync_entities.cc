@@ -72,8 +72,7 @@ bool BookmarkEntity::Equals(const BookmarkEntity& other) const {
          isFolder == other.isFolder && title.Equals(other.title) && url.Equals(other.url) &&
          secondaryUrl.Equals(other.secondaryUrl) &&
          secondaryTitle.Equals(other.secondaryTitle) && source == other.source &&
-         createdAtMs == other.createdAtMs && unrecognised == other.unrecognised &&
-         payloadUnrecognised == other.payloadUnrecognised;
+         createdAtMs == other.createdAtMs && unrecognised == other.unrecognised;
 }
 
 bool SpaceEntityDecode(std::string_view bytes, SpaceEntity& e) {

@@ -35,85 +35,6 @@ unsigned PieceHelpers() {
   return cores > 1 ? std::min(kPieceHelpers, cores - 1) : 0;
 }
 
-// Earlier builds kept, beside a large table's file, a journal of the rows
-// changed since it was written whole. Its record: "IXOJ1 <size> <created>
-// <written> <body bytes> <checksum>\n" naming the identity of the file it
-// applies over, then the body: one line {"erased":[keys]}, then the changed
-// rows in the file's own shape. A record cut short or over another file
-// ends the journal. Such a pair is read once and written back as one file.
-constexpr std::string_view kJournalMagic = "IXOJ1";
-
-uint64_t Fnv1a64(std::string_view bytes) {
-  uint64_t hash = 14695981039346656037ull;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
-
-bool ParseUnsigned(std::string_view text, uint64_t* value) {
-  if (text.empty() || text.size() > 20) return false;
-  uint64_t result = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (result > (UINT64_MAX - digit) / 10) return false;
-    result = result * 10 + digit;
-  }
-  *value = result;
-  return true;
-}
-
-// The record at the start of `text`: its base, its body and its length;
-// false when it is not whole.
-bool ReadJournalRecord(std::string_view text, FileIdentity* base, std::string_view* body,
-                       size_t* length) {
-  const size_t line_end = text.find('\n');
-  if (line_end == std::string_view::npos || line_end > 128) return false;
-  std::string_view line = text.substr(0, line_end);
-  if (line.substr(0, kJournalMagic.size()) != kJournalMagic) return false;
-  line.remove_prefix(kJournalMagic.size());
-  uint64_t values[5] = {};
-  for (uint64_t& value : values) {
-    if (line.empty() || line.front() != ' ') return false;
-    line.remove_prefix(1);
-    const size_t space = std::min(line.find(' '), line.size());
-    if (!ParseUnsigned(line.substr(0, space), &value)) return false;
-    line.remove_prefix(space);
-  }
-  if (!line.empty()) return false;
-  const uint64_t body_size = values[3];
-  if (body_size > text.size() - line_end - 1) return false;
-  *body = text.substr(line_end + 1, static_cast<size_t>(body_size));
-  if (Fnv1a64(*body) != values[4]) return false;
-  *base = FileIdentity{values[0], values[1], values[2]};
-  *length = line_end + 1 + static_cast<size_t>(body_size);
-  return true;
-}
-
-// Applies a record's body to `table`; false when it is not in the shape
-// JournalBody gives.
-bool ApplyJournalBody(std::string_view body, OwnedTable* table) {
-  const size_t line_end = body.find('\n');
-  if (line_end == std::string_view::npos) return false;
-  std::optional<base::DictValue> head =
-      ParseJsonDict(body.substr(0, line_end), /*options=*/0, kJsonDepthLimit);
-  const base::ListValue* erased = head ? head->FindList("erased") : nullptr;
-  if (!erased) return false;
-  int format = 0;
-  OwnedTable rows;
-  if (!ParseOwnedTableText(body.substr(line_end + 1), &format, &rows) ||
-      format != kOwnedTableFormat) {
-    return false;
-  }
-  for (const base::Value& key : *erased) {
-    if (const std::string* text = key.GetIfString()) table->rows.erase(*text);
-  }
-  for (auto& [key, row] : rows.rows) table->rows.insert_or_assign(key, std::move(row));
-  return true;
-}
-
 std::optional<std::string> StringMember(const base::DictValue& object, const char* key) {
   const std::string* text = object.FindString(key);
   if (!text) return std::nullopt;
@@ -208,61 +129,19 @@ OwnedTable OwnedTableFile::Load(bool had_records, bool* table_lost) {
       break;
   }
   text = std::string();
-  // A journal that cannot be read, or whose file cannot say which file it
-  // is, leaves the table unknown, as an unreadable file does.
-  bool journaled = false;
-  if (format == kOwnedTableFormat &&
-      (identity ? !ReadJournalLocked(*identity, &table, &journaled)
-                : ReadFileIdentity(journal_path()).has_value())) {
-    unreadable = true;
-    format = 0;
-  }
   read_only_ = unreadable || format >= 2;
   if (format != kOwnedTableFormat) {
     table.rows.clear();
   } else {
     known_ = identity;
-    // The table goes back to one file at once; should that fail, the pair
-    // stays and is read the same way next time.
-    if (journaled) (void)SaveWholeLocked(table);
   }
   if (!table.rows.empty()) lost = false;
   if (table_lost) *table_lost = lost;
   return table;
 }
 
-bool OwnedTableFile::ReadJournalLocked(const FileIdentity& base, OwnedTable* table,
-                                       bool* present) {
-  const std::wstring journal = journal_path();
-  std::string text;
-  switch (ReadFileToString(journal, &text)) {
-    case FileReadStatus::kMissing:
-      return true;
-    case FileReadStatus::kError:
-      return false;
-    case FileReadStatus::kOk:
-      break;
-  }
-  *present = true;
-  std::string_view rest = text;
-  FileIdentity record_base;
-  std::string_view body;
-  size_t length = 0;
-  // Records over an earlier file (a whole write was cut short before it
-  // removed the journal) and a record cut short are not part of the table.
-  while (ReadJournalRecord(rest, &record_base, &body, &length) && record_base == base &&
-         ApplyJournalBody(body, table)) {
-    rest.remove_prefix(length);
-  }
-  return true;
-}
-
 bool OwnedTableFile::Save(const OwnedTable& table) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return SaveWholeLocked(table);
-}
-
-bool OwnedTableFile::SaveWholeLocked(const OwnedTable& table) {
   ++generation_;
   known_.reset();
   if (read_only_) return false;
@@ -278,9 +157,6 @@ bool OwnedTableFile::SaveWholeLocked(const OwnedTable& table) {
     return false;
   }
   known_ = ReadFileIdentity(path_);
-  // Its records name the file just replaced: one left by a kill before
-  // this line is not read over the new file.
-  (void)DeleteFileIfPresent(journal_path());
   return true;
 }
 
@@ -288,8 +164,7 @@ bool OwnedTableFile::Delete() {
   std::lock_guard<std::mutex> lock(mutex_);
   ++generation_;
   known_.reset();
-  // The file first: a journal left without it is never read.
-  const bool deleted = DeleteFileIfPresent(path_) && DeleteFileIfPresent(journal_path());
+  const bool deleted = DeleteFileIfPresent(path_);
   if (deleted) read_only_ = false;
   return deleted;
 }

@@ -110,16 +110,7 @@ class OwnedTableFile {
   bool read_only() const;
   const std::wstring& path() const { return path_; }
 
-  // Where earlier builds kept the rows changed since the file was written
-  // whole; Load applies them and writes the table back as one file.
-  std::wstring journal_path() const { return path_ + L".journal"; }
-
  private:
-  bool SaveWholeLocked(const OwnedTable& table);
-  // Applies the journal's records written over the file of `base` and sets
-  // `present` when there is one; false when it is there but cannot be read.
-  bool ReadJournalLocked(const FileIdentity& base, OwnedTable* table, bool* present);
-
   const std::wstring path_;
   mutable std::mutex mutex_;
   bool read_only_ = false;

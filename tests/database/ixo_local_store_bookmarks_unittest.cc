@@ -443,13 +443,13 @@ TEST_F(IxoBookmarkTest, BookmarkBatchFailuresLeaveNothingOfTheBatch) {
   }
 }
 
-// Held batches of a landing reach the file together: a reader of the file
-// sees none of them until they are committed, by the landing, by a save of
-// the user's or by closing, while memory shows them all along; a batch that
-// fails among them takes back its own rows only. The commit leaves the copy
-// of the log into the database file to a worker: once that ran, the
-// database file alone, without the log beside it, holds them.
-TEST_F(IxoBookmarkTest, HeldBookmarkBatchesReachTheFileOnlyWhenCommitted) {
+// Held batches of a landing are each committed when they land: a reader
+// of the file sees each at once, and a batch that fails among them takes
+// back its own rows only. The landing's end, a save of the user's or
+// closing waits for the disk and leaves the copy of the log into the
+// database file to a worker: once that ran, the database file alone,
+// without the log beside it, holds them.
+TEST_F(IxoBookmarkTest, HeldBookmarkBatchesAreOnTheFileAsTheyLand) {
   auto on_file = [&](const std::string& guid) {
     return QueryText("SELECT count(*) FROM tab WHERE guid='" + guid + "'");
   };
@@ -494,8 +494,9 @@ TEST_F(IxoBookmarkTest, HeldBookmarkBatchesReachTheFileOnlyWhenCommitted) {
     EXPECT_EQ(store_->FindItem(p + "refused"), nullptr);
     ASSERT_NE(store_->FindItem(p + "in"), nullptr);
     EXPECT_EQ(store_->FindItem(p + "in")->parentGuid, p + "folder");
-    EXPECT_EQ(on_file(p + "folder"), "0");
-    EXPECT_EQ(on_file(p + "in"), "0");
+    EXPECT_EQ(on_file(p + "folder"), "1");
+    EXPECT_EQ(on_file(p + "in"), "1");
+    EXPECT_EQ(on_file(p + "refused"), "0");
 
     c.commit(p);
     EXPECT_EQ(on_file(p + "folder"), "1");

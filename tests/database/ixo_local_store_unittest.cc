@@ -747,8 +747,9 @@ TEST_F(IxoLocalStoreTest, ProcessKilledDuringSavesReopensWithOneWholeState) {
          EXPECT_EQ(store.urlRules().at("r").host, text) << run;
          return GenerationOf(text);
        }},
-      // Killed in held batches, in their commit or in the worker's copy of
-      // the log into the database file.
+      // Killed in held batches, in the landing's wait for the disk or in the
+      // worker's copy of the log into the database file: each batch is whole,
+      // and the first of a landing's two is the second's or one newer.
       {L"landings",
        [&] {
          ASSERT_TRUE(store_->AddSpace("s", "p", "s", "#000000", "ixo:a", std::nullopt));
@@ -767,18 +768,23 @@ TEST_F(IxoLocalStoreTest, ProcessKilledDuringSavesReopensWithOneWholeState) {
          ASSERT_EQ(store_->ApplyBookmarkOps(ops), sync::LocalBookmarkOpResult::ok);
        },
        [](LocalStore& store, const std::string& run) {
-         const LocalStoreItem* first = store.FindItem(KillRowGuid(0));
-         EXPECT_NE(first, nullptr) << run;
-         if (!first) return -1;
-         const int generation = GenerationOf(first->title);
+         // Rows 0, 2, 4 ... land in the first batch, 1, 3, 5 ... in the second.
+         const LocalStoreItem* heads[] = {store.FindItem(KillRowGuid(0)),
+                                          store.FindItem(KillRowGuid(1))};
+         EXPECT_NE(heads[0], nullptr) << run;
+         EXPECT_NE(heads[1], nullptr) << run;
+         if (!heads[0] || !heads[1]) return -1;
+         const int generations[] = {GenerationOf(heads[0]->title), GenerationOf(heads[1]->title)};
+         EXPECT_TRUE(generations[0] == generations[1] || generations[0] == generations[1] + 1)
+             << run << ": batches of generations " << generations[0] << " and " << generations[1];
          for (int i = 0; i < kKillRows; ++i) {
            const LocalStoreItem* row = store.FindItem(KillRowGuid(i));
            EXPECT_NE(row, nullptr) << run;
            if (!row) return -1;
-           EXPECT_EQ(row->title, first->title) << run << " row " << i;
-           EXPECT_EQ(row->url, LandedUrl(generation)) << run << " row " << i;
+           EXPECT_EQ(row->title, heads[i % 2]->title) << run << " row " << i;
+           EXPECT_EQ(row->url, LandedUrl(generations[i % 2])) << run << " row " << i;
          }
-         return generation;
+         return generations[1];
        }},
   };
   wchar_t exe[MAX_PATH];

@@ -194,6 +194,44 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, ExistingTreesOnBothDevicesAreJoinedNotDup
   EXPECT_NE(shape_a.find("Only A"), std::string::npos);
 }
 
+// Adoption is offered every arrival, also one this device synced before:
+// a synced bookmark deleted here and made again (not synced yet) joins the
+// server's newer copy instead of coming back beside it.
+TEST_F(IxoSyncBookmarkKindDevicesTest, ABookmarkMadeAgainJoinsTheServersCopyOfTheOneDeletedHere) {
+  const std::string url = "https://page.example/";
+  const std::string page = a_->Bookmark("Page", url);
+  a_->engine->RunFullRound();
+  b_->engine->RunFullRound();
+  ASSERT_EQ(b_->Shape(), "Page");
+  const std::optional<std::string> synced = b_->Find(b_->Rows(), "Page")->syncId;
+  ASSERT_TRUE(synced.has_value());
+
+  const std::string old_guid = b_->Find(b_->Rows(), "Page")->guid;
+  b_->OnUi([&] { ASSERT_TRUE(b_->store->DeleteItem(old_guid)); });
+  const std::string again = b_->Bookmark("Page again", url);
+  a_->Rename(page, "Page renamed");
+  a_->engine->RunLocalChangeRound();
+  b_->engine->RunFullRound();
+
+  auto with_url = [&](BookmarkDevice& device) {
+    std::vector<LocalBookmark> found;
+    for (const LocalBookmark& row : device.Rows()) {
+      if (row.url == url) found.push_back(row);
+    }
+    return found;
+  };
+  const std::vector<LocalBookmark> on_b = with_url(*b_);
+  ASSERT_EQ(on_b.size(), 1u) << b_->Shape();
+  EXPECT_EQ(on_b[0].guid, again);
+  EXPECT_EQ(on_b[0].syncId, synced);
+  EXPECT_EQ(on_b[0].title, "Page renamed");
+  EXPECT_EQ(b_->Counters().matched, 1);
+  b_->engine->RunLocalChangeRound();
+  a_->engine->RunFullRound();
+  EXPECT_EQ(with_url(*a_).size(), 1u) << a_->Shape();
+  EXPECT_EQ(a_->Shape(), "Page renamed");
+}
+
 TEST_F(IxoSyncBookmarkKindDevicesTest, AMoveAndARenameMadeAtTheSameTimeMerge) {
   const std::string home = a_->Folder("Home");
   a_->Folder("Work");
@@ -614,21 +652,28 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, AFolderDeletedWithItsContentsInALargePage
   EXPECT_EQ(OnServer().size(), live_on_server);
 }
 
-// A kill between the slices of a large page leaves the database as the
-// table last recorded it, neither holding a row the other does not; the
-// program started again lands the whole page, once.
-TEST_F(IxoSyncBookmarkKindDevicesTest, AKillBetweenTheSlicesOfAPageLeavesTheDatabaseAsTheTableHasIt) {
+// A kill between the slices of a large page keeps every slice landed
+// before it in the database, each written when it landed, so the database
+// holds at least what the table last recorded; the program started again
+// lands the rest of the page, each item once.
+TEST_F(IxoSyncBookmarkKindDevicesTest, AKillBetweenTheSlicesOfAPageKeepsTheSlicesLandedBeforeIt) {
   const LargeTree tree = PutLargeTree(*server_, BookmarkTestNowMs() - 60000);
   ixo_test::TempDir killed;
   SpaceSyncTable ledger_at_kill;
   int batches = 0;
-  b_->access->before_apply = [&](const std::vector<BookmarkApplyOp>&) {
-    if (++batches != 2) return;
+  size_t first_slice = 0;  // the rows the first batch creates
+  b_->access->before_apply = [&](const std::vector<BookmarkApplyOp>& ops) {
+    if (++batches == 1) {
+      first_slice = static_cast<size_t>(std::count_if(
+          ops.begin(), ops.end(), [](const BookmarkApplyOp& op) { return op.kind == BookmarkApplyOpKind::CreateRow; }));
+    }
+    if (batches != 2) return;
     CopyDeviceFiles(b_->dir.path(), killed.path());
     ledger_at_kill = b_->ledger.table;
   };
   b_->engine->RunFullRound();
   ASSERT_GE(batches, 2) << "the page lands in more than one slice";
+  ASSERT_GT(first_slice, 0u);
   ASSERT_EQ(b_->Shape(), tree.shape);
 
   auto in_database = [](BookmarkDevice& device) {
@@ -645,7 +690,11 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, AKillBetweenTheSlicesOfAPageLeavesTheData
   };
   BookmarkDevice restarted(server_->BaseUrl(), "device-b", &killed.path());
   restarted.ledger.table = ledger_at_kill;
-  EXPECT_EQ(in_database(restarted), in_table(restarted));
+  const std::set<std::string> kept = in_database(restarted);
+  EXPECT_GE(kept.size(), first_slice) << "the first slice was in the file before the second began";
+  const std::set<std::string> recorded = in_table(restarted);
+  EXPECT_TRUE(std::includes(kept.begin(), kept.end(), recorded.begin(), recorded.end()))
+      << "every item the table records as landed is in the database";
 
   restarted.engine->RunFullRound();
   EXPECT_EQ(restarted.engine->last_round().outcome, RoundOutcome::kOk);
@@ -835,6 +884,7 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, AnArrivalWithUnknownFieldsKeepsThemAndRea
     BookmarkEntity arrived = page;
     arrived.payloadUnrecognised = c.around;
     EXPECT_TRUE(reconciled->Equals(arrived));
+    EXPECT_EQ(reconciled->payloadUnrecognised, c.around);
     EntityPayload server_snapshot;
     ASSERT_TRUE(DecodeEntityPayload(*row->second.server, server_snapshot));
     EXPECT_TRUE(server_snapshot.bookmark.Equals(page));

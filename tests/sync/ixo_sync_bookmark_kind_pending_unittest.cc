@@ -416,6 +416,18 @@ INSTANTIATE_TEST_SUITE_P(
                    w.input.tombstonedKeys.insert(kTopId);
                  },
                  {}, {}, {}, {kTopId}, {}},
+        // Moved here under a folder that has no sync id yet, it cannot be
+        // told as this device would send it: the deletion is carried out,
+        // whether or not the server changed it before.
+        PlanCase{"ADeletionOfAnItemMovedUnderANewFolderIsApplied",
+                 [](PlanWorld& w) {
+                   w.device.Move(w.guids.at(kTopId), w.device.Folder("New here"), 0);
+                   ASSERT_TRUE(w.device.kind->RefreshLocal());
+                   w.input.table.rows[kTopId].server = EncodeBookmarkPayload(
+                       Retitled(w.Reconciled(kTopId), "Top (theirs)", w.now + 5));
+                   w.input.tombstonedKeys.insert(kTopId);
+                 },
+                 {}, {}, {kTopId}, {}, {}},
         PlanCase{"AFolderGoesWhileTheChildRenamedHereStays",
                  [](PlanWorld& w) {
                    w.RenameHere(kOneId, "One (mine)");

@@ -402,7 +402,7 @@ TEST_F(IxoSyncSpacePassesTest, ARetriedLandingWritesTheWholeTableToItsFile) {
   table.rows["landed"].reconciled = "p1";
   table.rows["landed"].entityId = "e1";
   ASSERT_TRUE(engine_->WriteOwnedTable(kind, table));
-  const std::wstring journal = kind.file_.journal_path();
+  const std::wstring journal = kind.file_.path() + L".journal";
   ASSERT_FALSE(ixo_test::FileExists(journal));
   engine_->RetryPendingLandings(kind, engine_->BuildOwnerMaps());
   ASSERT_EQ(kind.adopt_calls, 1);

@@ -448,114 +448,58 @@ std::string JournalRecord(const FileIdentity& base, const OwnedTable& table,
 class IxoOwnedTableJournalTest : public IxoOwnedTableFileTest {
  protected:
   std::wstring JournalPath() const { return Path() + L".journal"; }
-  OwnedTable Reread() { return OwnedTableFile(Path()).Load(/*had_records=*/true, nullptr); }
-  // A table of 200 rows written whole, and beside it a journal of two
-  // rounds of changes over it; `expected` is the table the pair holds.
-  std::string WritePair(OwnedTable* expected) {
+  // A table of 200 rows written whole, and beside it a ".journal" holding
+  // two rounds of changes over it in the shape a journal would take.
+  std::string WritePair(OwnedTable* whole) {
     OwnedTable table = JournalTable(200);
     EXPECT_TRUE(OwnedTableFile(Path()).Save(table));
+    *whole = table;
     const std::optional<FileIdentity> base = ReadFileIdentity(Path());
     EXPECT_TRUE(base.has_value());
     const std::set<std::string> first = ChangeRows(table, 1);
     std::string journal = JournalRecord(*base, table, first);
-    records_[0] = table;
     const std::set<std::string> second = ChangeRows(table, 2);
     journal += JournalRecord(*base, table, second);
-    records_[1] = table;
     ixo_test::WriteFileBytes(JournalPath(), journal);
-    *expected = table;
     return journal;
   }
-  // The table after the first record alone, and after both.
-  OwnedTable records_[2];
 };
 
-// A file and the journal an earlier build left beside it are read once as
-// the table they hold together, which then goes back to one file written
-// whole, and the journal is gone. A record cut short by a kill, or records
-// over another file, are not part of the table.
-TEST_F(IxoOwnedTableJournalTest, AJournalBesideTheFileIsReadOnceAndTheTableSavedBackWhole) {
-  struct Case {
+// The table is its one file: a ".journal" beside it, readable or not, is
+// never read, never makes the table read-only and is left as it is by
+// loads, saves and the deletion of the table.
+TEST_F(IxoOwnedTableJournalTest, AFileBesideTheTableIsNeitherReadNorTouched) {
+  const struct Case {
     const char* name;
-    std::function<void(std::string& journal, const FileIdentity& base)> spoil;
-    int holds;  // records of the journal the table holds
-  };
-  const Case cases[] = {
-      {"whole", [](std::string&, const FileIdentity&) {}, 2},
-      {"second record cut short",
-       [](std::string& journal, const FileIdentity&) { journal.resize(journal.size() - 7); }, 1},
-      {"over another file",
-       [](std::string& journal, const FileIdentity& base) {
-         const std::string size = " " + std::to_string(base.size) + " ";
-         for (size_t at = journal.find(size); at != std::string::npos;
-              at = journal.find(size, at + 1)) {
-           journal.replace(at, size.size(), " " + std::to_string(base.size + 1) + " ");
-         }
-       },
-       0},
-  };
+    bool locked;  // the ".journal" is open without sharing while the table loads
+  } cases[] = {{"readable", false}, {"unreadable", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    OwnedTable expected;
-    std::string journal = WritePair(&expected);
-    const std::optional<FileIdentity> base = ReadFileIdentity(Path());
-    ASSERT_TRUE(base.has_value());
-    c.spoil(journal, *base);
-    ixo_test::WriteFileBytes(JournalPath(), journal);
-    const OwnedTable held = c.holds == 0 ? JournalTable(200) : records_[c.holds - 1];
-
+    OwnedTable whole;
+    const std::string journal = WritePair(&whole);
+    HANDLE lock = INVALID_HANDLE_VALUE;
+    if (c.locked) {
+      lock = CreateFileW(JournalPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    }
     OwnedTableFile file(Path());
     bool lost = true;
-    EXPECT_EQ(file.Load(/*had_records=*/true, &lost).rows, held.rows);
+    EXPECT_EQ(file.Load(/*had_records=*/true, &lost).rows, whole.rows);
     EXPECT_FALSE(lost);
-    EXPECT_FALSE(ixo_test::FileExists(JournalPath()));
-    EXPECT_EQ(ixo_test::ReadFileBytes(Path()), OwnedTableText(held));
+    EXPECT_FALSE(file.read_only());
     EXPECT_TRUE(file.UnchangedSinceLastUse());
-    EXPECT_EQ(Reread().rows, held.rows);
+    (void)ChangeRows(whole, 3);
+    EXPECT_TRUE(file.Save(whole));
+    EXPECT_EQ(ixo_test::ReadFileBytes(Path()), OwnedTableText(whole));
+    if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
+    EXPECT_EQ(ixo_test::ReadFileBytes(JournalPath()), journal);
+    EXPECT_TRUE(file.Delete());
+    EXPECT_FALSE(ixo_test::FileExists(Path()));
+    EXPECT_EQ(ixo_test::ReadFileBytes(JournalPath()), journal);
+    EXPECT_TRUE(OwnedTableFile(Path()).Load(/*had_records=*/false, nullptr).rows.empty());
+    ASSERT_TRUE(DeleteFileW(JournalPath().c_str()));
   }
-}
-
-// Saves and deletions never leave a journal: a save writes the one file
-// whole, and a journal an earlier build left goes with the file.
-TEST_F(IxoOwnedTableJournalTest, SavesWriteOneFileAndADeletionTakesALeftJournal) {
-  OwnedTableFile file(Path());
-  OwnedTable table = JournalTable(200);
-  ASSERT_TRUE(file.Save(table));
-  for (int round = 1; round <= 3; ++round) {
-    SCOPED_TRACE(round);
-    (void)ChangeRows(table, round);
-    ASSERT_TRUE(file.Save(table));
-    EXPECT_FALSE(ixo_test::FileExists(JournalPath()));
-    EXPECT_EQ(ixo_test::ReadFileBytes(Path()), OwnedTableText(table));
-  }
-  OwnedTable expected;
-  (void)WritePair(&expected);
-  ASSERT_TRUE(file.Delete());
-  EXPECT_FALSE(ixo_test::FileExists(Path()));
-  EXPECT_FALSE(ixo_test::FileExists(JournalPath()));
-  EXPECT_TRUE(Reread().rows.empty());
-}
-
-// The journal is as much the table as the file: while it cannot be read
-// the table is not known, and nothing is written over it.
-TEST_F(IxoOwnedTableJournalTest, AnUnreadableJournalLeavesTheTableUnknownAndUnwritten) {
-  OwnedTable table;
-  const std::string journal = WritePair(&table);
-  const FileIoHooksForTesting hooks{[](unsigned) {}, nullptr};
-  SetFileIoHooksForTesting(&hooks);
-  HANDLE lock = CreateFileW(JournalPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
-  OwnedTableFile reader(Path());
-  EXPECT_TRUE(reader.Load(/*had_records=*/true, nullptr).rows.empty());
-  EXPECT_TRUE(reader.read_only());
-  EXPECT_FALSE(reader.Save(table));
-  CloseHandle(lock);
-  SetFileIoHooksForTesting(nullptr);
-  EXPECT_EQ(ixo_test::ReadFileBytes(JournalPath()), journal);
-  EXPECT_EQ(reader.Load(/*had_records=*/true, nullptr).rows, table.rows);
-  EXPECT_FALSE(reader.read_only());
-  EXPECT_FALSE(ixo_test::FileExists(JournalPath()));
 }
 
 }  // namespace

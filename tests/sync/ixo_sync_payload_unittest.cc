@@ -1,5 +1,7 @@
 #include "ixo_sync_payload.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "ixo_sync_test_bytes.h"
@@ -211,6 +213,40 @@ TEST(IxoSyncEntityTest, SpaceFieldsMergeAndCreationZeroIsOmitted) {
   other = space;
   other.themeId.Mutable();
   EXPECT_FALSE(other.Equals(space));
+}
+
+// Bookmark equality: every field of the message, stamps and its own
+// unknown bytes included; what surrounds it in the payload is no part of it.
+TEST(IxoSyncEntityTest, BookmarkEqualityComparesTheMessageAlone) {
+  BookmarkEntity base;
+  base.id = "b1";
+  base.title = Text("Page", 5);
+  base.url = Text("https://example.com/", 5);
+  base.source = 2;
+  base.createdAtMs = 1700000000000;
+  base.unrecognised = FromHex("a0 01 01");
+  const struct Case {
+    const char* name;
+    std::function<void(BookmarkEntity&)> change;
+    bool equal;
+  } cases[] = {
+      {"unchanged", [](BookmarkEntity&) {}, true},
+      {"the payload's unknown fields", [](BookmarkEntity& e) { e.payloadUnrecognised = FromHex("f8 01 01"); },
+       true},
+      {"its own unknown fields", [](BookmarkEntity& e) { e.unrecognised.clear(); }, false},
+      {"a stamp", [](BookmarkEntity& e) { e.title.Mutable().updatedAtMs = 6; }, false},
+      {"the folder flag", [](BookmarkEntity& e) { e.isFolder = true; }, false},
+      {"the source", [](BookmarkEntity& e) { e.source = 3; }, false},
+      {"the creation time", [](BookmarkEntity& e) { e.createdAtMs += 1; }, false},
+      {"a field made present", [](BookmarkEntity& e) { e.rank.Mutable(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BookmarkEntity other = base;
+    c.change(other);
+    EXPECT_EQ(other.Equals(base), c.equal);
+    EXPECT_EQ(base.Equals(other), c.equal);
+  }
 }
 
 TEST(IxoSyncEntityTest, UnknownFieldsAreWrittenAfterTheKnownOnes) {
