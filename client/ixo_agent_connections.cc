@@ -234,20 +234,6 @@ std::set<int64_t> IxoAgentConnections::ConnectionsWithCapability(const std::stri
   return ids;
 }
 
-std::set<int64_t> IxoAgentConnections::ConnectionsOfAgent(const std::string& agent_name) {
-  std::set<int64_t> ids;
-  if (agent_name.empty()) return ids;
-  std::vector<IxoAgentConnection> records;
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    for (const auto& [id, record] : connections_) records.push_back(record);
-  }
-  for (const IxoAgentConnection& record : records) {
-    if (AgentName(record) == agent_name) ids.insert(record.connectionId);
-  }
-  return ids;
-}
-
 std::string IxoAgentConnections::AgentName(const IxoAgentConnection& record) {
   for (const std::string& task : record.tasks) {
     std::string name = host_.AgentNameOfTask(task);

@@ -100,7 +100,6 @@ class IxoAgentConnections {
   // Absent: every connection; otherwise those allowed to hear about the task.
   std::optional<std::set<int64_t>> EventRecipients(const std::string* task_id);
   std::set<int64_t> ConnectionsWithCapability(const std::string& capability);
-  std::set<int64_t> ConnectionsOfAgent(const std::string& agent_name);
   std::string AgentName(const IxoAgentConnection& record);
   // Who holds the connection as the product itself knows it, never by a name
   // the agent gives: its capability (a short fingerprint; the secret stays out

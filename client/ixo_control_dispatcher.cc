@@ -551,10 +551,6 @@ void IxoControlDispatcher::OnConnectionClosed(int64_t connection_id) noexcept {
   if (HWND window = window_.load()) PostMessageW(window, kRefreshFilters, 0, 0);
 }
 
-std::set<int64_t> IxoControlDispatcher::ConnectionsOfAgent(const std::string& agent_name) {
-  return connections_.ConnectionsOfAgent(agent_name);
-}
-
 std::vector<bool> IxoControlDispatcher::FilterTargetsOnUiThread(
     int64_t id, const std::vector<std::pair<std::string, std::string>>& targets) {
   std::vector<bool> result(targets.size(), false);

@@ -110,7 +110,6 @@ class IxoControlDispatcher final : public IxoControlDispatcherService, public Ix
   void Create(ixo_framework::IxoFramework* framework) override;
   void CompletePendingReply(int64_t reply_id, const std::string& json) override;
   bool PendingCallFlags(int64_t call_id, bool* first, bool* second) override;
-  std::set<int64_t> ConnectionsOfAgent(const std::string& agent_name) override;
   void ClearPendingAdmission() override { denied_this_session_ = false; }
   void ClearAdmittedAgents() override { RevokeAgentControl(); }
   std::string RunVerbText(const std::string& verb, const std::string& payload_json,

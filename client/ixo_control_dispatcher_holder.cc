@@ -296,10 +296,6 @@ bool IxoControlDispatcherHolder::PendingCallFlags(int64_t call_id, bool* first, 
   return dispatcher_ && dispatcher_->PendingCallFlags(call_id, first, second);
 }
 
-std::set<int64_t> IxoControlDispatcherHolder::ConnectionsOfAgent(const std::string& agent_name) {
-  return dispatcher_ ? dispatcher_->ConnectionsOfAgent(agent_name) : std::set<int64_t>();
-}
-
 std::set<int64_t> IxoControlDispatcherHolder::ConnectionsWithCapability(
     const std::string& capability) {
   return dispatcher_ ? dispatcher_->connections().ConnectionsWithCapability(capability)

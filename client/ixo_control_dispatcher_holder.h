@@ -73,7 +73,6 @@ class IxoControlDispatcherHolder final : public IxoControlDispatcherService {
   void Shutdown() override;
   void CompletePendingReply(int64_t reply_id, const std::string& json) override;
   bool PendingCallFlags(int64_t call_id, bool* first, bool* second) override;
-  std::set<int64_t> ConnectionsOfAgent(const std::string& agent_name) override;
   std::set<int64_t> ConnectionsWithCapability(const std::string& capability) override;
   void ClearPendingAdmission() override;
   void ClearAdmittedAgents() override;

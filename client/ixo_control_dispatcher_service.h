@@ -27,8 +27,6 @@ class IxoControlDispatcherService {
   virtual void CompletePendingReply(int64_t reply_id, const std::string& json) = 0;
   // False when the call id is unknown.
   virtual bool PendingCallFlags(int64_t call_id, bool* first, bool* second) = 0;
-  // Empty for an empty name.
-  virtual std::set<int64_t> ConnectionsOfAgent(const std::string& agent_name) = 0;
   // The connections admitted under an agent session (its capability); empty
   // for an empty one.
   virtual std::set<int64_t> ConnectionsWithCapability(const std::string& /*capability*/) {

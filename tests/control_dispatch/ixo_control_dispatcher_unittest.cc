@@ -304,7 +304,8 @@ TEST_F(IxoControlDispatcherTest, ConnectionsSeeOnlyTheirTasksAndTheirSpacesWindo
   EXPECT_EQ(dispatcher_->EventRecipients("e", R"({"taskId":"t1"})"), std::set<int64_t>{5});
   EXPECT_EQ(dispatcher_->EventRecipients("e", R"({"taskId":"t9"})"), std::set<int64_t>{});
   EXPECT_FALSE(dispatcher_->EventRecipients("e", R"({})").has_value());
-  EXPECT_EQ(dispatcher_->ConnectionsOfAgent("claude"), std::set<int64_t>{5});
+  EXPECT_EQ(dispatcher_->connections().AgentName(dispatcher_->connections().Snapshot(5, 0xC7)),
+            "claude");
   // Another live capability may not act on the task; a stale one frees it.
   IxoAgentConnection stranger;
   stranger.capability = "other";

@@ -330,10 +330,6 @@ class RecordingServices final : public IxoNeighbourServices {
       *second = it->second.second;
       return true;
     }
-    std::set<int64_t> ConnectionsOfAgent(const std::string& name) override {
-      auto it = r.agent_connections.find(name);
-      return it == r.agent_connections.end() ? std::set<int64_t>() : it->second;
-    }
     std::set<int64_t> ConnectionsWithCapability(const std::string& session) override {
       auto it = r.agent_connections.find(session);
       return it == r.agent_connections.end() ? std::set<int64_t>() : it->second;
