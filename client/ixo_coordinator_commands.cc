@@ -29,6 +29,10 @@ std::string IxoCoordinatorUrlRulesHost::ProfileNameById(const std::string& id) {
 // dark toast.
 IxoPalette ShellToastPalette(IxoNeighbourServices& services, IxoPreferences& preferences,
                              const IxoHostedShell& shell) {
+  // What the window paints with, a theme preview or a Space cross-fade included.
+  if (IxoShellWindow* window = IxoShellWindow::FromHwnd(shell.window_handle())) {
+    return window->CurrentPalette();
+  }
   IxoSpaceManager* manager = services.space_manager().manager();
   return manager ? *manager->PaletteForSpace(shell.CurrentSpaceId()) : preferences.Palette();
 }

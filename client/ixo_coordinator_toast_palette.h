@@ -1,5 +1,6 @@
-// The colours a toast over a shell window takes: the palette of the Space the
-// window shows, else the appearance preferences. UI thread only.
+// The colours a toast over a shell window takes: the palette the window paints
+// with, else that of the Space it shows, else the appearance preferences. UI
+// thread only.
 #pragma once
 
 #include "ixo_theme.h"
