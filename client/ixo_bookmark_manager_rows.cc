@@ -64,6 +64,8 @@ bool BookmarkSearchQuery::FoundIn(std::string_view utf8) const {
 }
 
 bool BookmarkSearchQuery::Matches(const SidebarRow& item) const {
+  // A folder's stored address is only its placeholder: it is found by its name, as the store finds it.
+  if (item.isFolder) return FoundIn(item.title);
   if (FoundIn(item.title) || FoundIn(item.url) || FoundIn(item.secondaryTitle) ||
       FoundIn(item.secondaryUrl)) {
     return true;

@@ -80,7 +80,7 @@ class BookmarkSearchQuery {
   explicit BookmarkSearchQuery(const std::wstring& lowered_query);
   // An empty query is found in every non-empty text.
   bool FoundIn(std::string_view utf8) const;
-  // The item's title, URL or any pane's texts.
+  // The item's title, URL or any pane's texts; a folder's title only.
   bool Matches(const SidebarRow& item) const;
 
  private:

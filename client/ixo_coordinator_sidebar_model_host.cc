@@ -78,12 +78,24 @@ bool IxoCoordinatorSidebarModelHost::ClosePeekOnPaneNavigation(WindowId window, 
 // No named caller: the sidebar reads surface favicons through the shell's surface services.
 bool IxoCoordinatorSidebarModelHost::SurfaceFaviconPixels(TabId tab, std::vector<uint8_t>* pixels,
                                                           int32_t* width, int32_t* height) {
-  ShellSurfaceServices* surfaces = c_.services().surfaces().shell_surfaces();
-  if (!surfaces) {
-    if (pixels) pixels->clear();
+  if (!pixels || !width || !height) return false;
+  pixels->clear();
+  *width = 0;
+  *height = 0;
+  ixo_framework::WindowId window = 0;
+  ixo_framework::TabId page_tab = 0;
+  if (!c_.framework() || !c_.services().surfaces().SurfacePage(tab, &window, &page_tab) ||
+      page_tab < 1) {
     return false;
   }
-  return surfaces->TabFavicon(tab, pixels, width, height);
+  int32_t w = 0;
+  int32_t h = 0;
+  const uint32_t* data = c_.framework()->GetTabFaviconPixels(window, page_tab, &w, &h);
+  // Sizes are checked (positive, capped, in size_t) before anything is copied.
+  if (!CopyEnginePixels(data, w, h, pixels)) return false;
+  *width = w;
+  *height = h;
+  return true;
 }
 
 void IxoCoordinatorSidebarModelHost::NoteContentLayoutChanged(int64_t slot_id) {

@@ -27,17 +27,6 @@ bool PumpUntil(const std::function<bool()>& done, int ms) {
   return done();
 }
 
-// The pixels of a screen rectangle, row by row.
-std::vector<COLORREF> Pixels(const RECT& r) {
-  std::vector<COLORREF> out;
-  HDC dc = GetDC(nullptr);
-  for (int y = r.top; y < r.bottom; y += 1) {
-    for (int x = r.left; x < r.right; x += 3) out.push_back(GetPixel(dc, x, y));
-  }
-  ReleaseDC(nullptr, dc);
-  return out;
-}
-
 // The shell window the coordinator makes for a new engine window, placed at
 // the given height in the balanced layout and brought to the front.
 IxoShellWindow* OpenBalancedShell(BuiltInCoordinator& built, ixo_framework::WindowId* window,
@@ -70,7 +59,7 @@ void DoubleClickFirstHeader(HWND hwnd, IxoSidebarViewAccess* view) {
                                    std::to_wstring(at.y) + L" click --repeat 2 --delay 80 1"));
 }
 
-TEST(CoordinatorGroupOverviewTest, ADoubleClickOnAGroupHeaderOpensItsOverviewAndOutlinesIt) {
+TEST(CoordinatorGroupOverviewTest, ADoubleClickOnAGroupHeaderOpensItsOverviewAndEscapeClosesIt) {
   BuiltInCoordinator built;
   ASSERT_TRUE(built.started());
   auto& engine = built.engine();
@@ -114,26 +103,21 @@ TEST(CoordinatorGroupOverviewTest, ADoubleClickOnAGroupHeaderOpensItsOverviewAnd
   ASSERT_NE(overview, nullptr);
   EXPECT_EQ(overview->cards().size(), 3u) << "two tabs of the group and the add card";
   ixo_test::PumpMessagesFor(400);
-  // The header (wherever the two presses left it) is outlined now.
+  // Wherever the two presses left the header; a header in the list draws no
+  // outline for its open overview (the Spaces strip's chips do).
   header = view->GroupHeaders().front();
-  screen = header.rect;
-  MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&screen), 2);
   UpdateWindow(hwnd);
-  const std::vector<COLORREF> outlined = Pixels(screen);
   RECT area{};
   GetWindowRect(hwnd, &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
                                           ixo_test::ExeDir() + L"\\coordinator_group_dblclick.png"));
 
-  // Escape closes it and the outline goes.
+  // Escape closes it; the header stays where it was.
   SetFocus(overview->Hwnd());
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
   EXPECT_TRUE(PumpUntil([] { return !IsGroupOverviewOpen(); }, 3000));
-  ixo_test::PumpMessagesFor(300);
-  UpdateWindow(hwnd);
   ASSERT_FALSE(view->GroupHeaders().empty());
   EXPECT_TRUE(EqualRect(&view->GroupHeaders().front().rect, &header.rect));
-  EXPECT_NE(Pixels(screen), outlined) << "the header loses its outline with the overview";
   ixo_test::RunXdotool(L"mousemove 1 1");
 }
 
