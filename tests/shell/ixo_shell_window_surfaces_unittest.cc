@@ -111,10 +111,10 @@ TEST_F(ShellWindowSurfacesTest, BackAndForwardGoToTheSurfaceOrDismissIt) {
   surfaces_.surface = peek;
   // Without history, back dismisses the surface and forward does nothing.
   EXPECT_TRUE(shell_->NavigateSurface(true));
-  EXPECT_TRUE(surfaces_.dismissed.empty() && surfaces_.peeksOverPane.empty());
+  EXPECT_TRUE(surfaces_.dismissed.empty());
   EXPECT_EQ(Refusals("GoForward"), 0u);
   EXPECT_TRUE(shell_->NavigateSurface(false));
-  EXPECT_EQ(surfaces_.peeksOverPane.size(), 1u) << "the peek over the page goes";
+  EXPECT_EQ(surfaces_.dismissed, (std::vector<WindowId>{peek}));
   EXPECT_EQ(shell_->FocusedSurfaceSnapshot(&scratch), &scratch) << "fetched from the engine";
 
   // With history (from the cache) it goes back and forward in the surface.
@@ -128,7 +128,7 @@ TEST_F(ShellWindowSurfacesTest, BackAndForwardGoToTheSurfaceOrDismissIt) {
   EXPECT_TRUE(shell_->NavigateSurface(true));
   EXPECT_EQ(Refusals("GoBack"), 1u);
   EXPECT_EQ(Refusals("GoForward"), 1u);
-  EXPECT_EQ(surfaces_.peeksOverPane.size(), 1u);
+  EXPECT_EQ(surfaces_.dismissed.size(), 1u);
 }
 
 TEST_F(ShellWindowSurfacesTest, TheToolbarsBackButtonGoesBackInTheSurfaceFirst) {
@@ -143,7 +143,7 @@ TEST_F(ShellWindowSurfacesTest, TheToolbarsBackButtonGoesBackInTheSurfaceFirst) 
   PostMessageW(shell_->window_handle(), WM_LBUTTONUP, 0, at);
   Pump();
   // The peek has no history: back dismisses it instead of moving the page.
-  EXPECT_EQ(surfaces_.peeksOverPane.size(), 1u) << "the peek over the page goes";
+  EXPECT_EQ(surfaces_.dismissed, (std::vector<WindowId>{peek}));
 }
 
 TEST_F(ShellWindowSurfacesTest, TheReaderCommandTogglesTheActiveTabsReaderWithItsEntryPoint) {
@@ -211,7 +211,7 @@ TEST_F(ShellWindowSurfacesTest, OnlySideButtonsThePeekTookGoBackAndForwardInIt) 
   };
   // No surface stands for the page: the buttons stay the page's.
   press(false);
-  EXPECT_TRUE(surfaces_.dismissed.empty() && surfaces_.peeksOverPane.empty());
+  EXPECT_TRUE(surfaces_.dismissed.empty());
 
   // Nor while a peek without history stands for it: the window's buttons
   // neither dismiss it nor move in it.
@@ -219,7 +219,7 @@ TEST_F(ShellWindowSurfacesTest, OnlySideButtonsThePeekTookGoBackAndForwardInIt) 
   surfaces_.surface = peek;
   press(false);
   press(true);
-  EXPECT_TRUE(surfaces_.dismissed.empty() && surfaces_.peeksOverPane.empty());
+  EXPECT_TRUE(surfaces_.dismissed.empty());
   EXPECT_EQ(Refusals("GoBack") + Refusals("GoForward"), 0u);
 
   // A side button the peek took (through the coordinator) navigates it too.
@@ -230,7 +230,7 @@ TEST_F(ShellWindowSurfacesTest, OnlySideButtonsThePeekTookGoBackAndForwardInIt) 
   shell_->SyncActiveBrowser(true);
   EXPECT_EQ(Refusals("GoForward"), 1u);
   shell_->SyncActiveBrowser(false);
-  EXPECT_EQ(surfaces_.peeksOverPane.size(), 1u) << "the peek over the page goes";
+  EXPECT_EQ(surfaces_.dismissed, (std::vector<WindowId>{peek}));
 }
 
 // Dismissing the active tab's surface closes the tab's own surfaces when it
