@@ -104,8 +104,8 @@ bool IxoShellWindow::NavigateSurface(bool forward) {
     if (snapshot && snapshot->can_go_forward) framework->GoForward(surface);
   } else if (snapshot && snapshot->can_go_back) {
     framework->GoBack(surface);
-  } else if (hosts_) {
-    hosts_->omnibox_host().DismissActiveTabSurface();
+  } else if (ShellSurfaceServices* surfaces = params_.services.surfaces) {
+    surfaces->DismissSurface(surface);
   }
   return true;
 }
