@@ -647,7 +647,9 @@ TEST(IxoJsonWriterTest, BinaryFailsUnlessSkippedAndThenLeavesNoTrace) {
     const std::optional<std::string> text =
         WriteJsonWithOptionsToString(root, c.options, kJsonDepthLimit);
     EXPECT_EQ(c.ok, text.has_value()) << c.options;
-    if (text) EXPECT_EQ(c.text, *text) << c.options;
+    if (text) {
+      EXPECT_EQ(c.text, *text) << c.options;
+    }
   }
 }
 
