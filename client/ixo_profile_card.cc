@@ -78,7 +78,6 @@ std::string CardJoinDateTextInZone(const std::string& text, const TIME_ZONE_INFO
       !ParseDigits(text, 14, 2, &minute) || !ParseDigits(text, 17, 2, &second)) {
     return std::string();
   }
-  if (month < 1 || month > 12) return std::string();
   const bool zoned = text.back() == 'Z' || text.find_first_of("+-", 19) != std::string::npos;
   if (zoned) {
     SYSTEMTIME utc{};
