@@ -783,12 +783,8 @@ std::vector<uint8_t> RenderCardFrame(const CardLayers& layers, const CardTexture
         const double fx0 = sxp - x0;
         const double fy0 = syp - y0;
         int sum[4] = {0, 0, 0, 0};
-        // Weights in 16-bit fixed point (they sum to 65536); each product is
-        // rounded half up, as with exact weights, without a float conversion
-        // per channel.
-        const int wx = static_cast<int>(fx0 * 256 + 0.5);
-        const int wy = static_cast<int>(fy0 * 256 + 0.5);
-        const int weights[4] = {(256 - wx) * (256 - wy), wx * (256 - wy), (256 - wx) * wy, wx * wy};
+        const double weights[4] = {(1 - fx0) * (1 - fy0), fx0 * (1 - fy0), (1 - fx0) * fy0,
+                                   fx0 * fy0};
         const int offsets[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
         for (int k = 0; k < 4; ++k) {
           const int sxk = x0 + offsets[k][0];
@@ -796,7 +792,7 @@ std::vector<uint8_t> RenderCardFrame(const CardLayers& layers, const CardTexture
           if (sxk < 0 || syk < 0 || sxk >= w || syk >= h) continue;
           const uint8_t* src = &face[(static_cast<size_t>(syk) * w + sxk) * 4];
           for (int ch = 0; ch < 4; ++ch) {
-            sum[ch] += (weights[k] * src[ch] + 32768) >> 16;
+            sum[ch] += static_cast<int>(std::floor(weights[k] * src[ch] + 0.5));
           }
         }
         if (sum[3] == 0) continue;
