@@ -494,8 +494,15 @@ void IxoFeedbackWindow::PaintForm(HDC dc) {
                       g.sending_as.left + Scale(20),
                       (g.sending_as.top + g.sending_as.bottom) / 2 + Scale(10)};
     FillRoundRect(dc, &circle, Scale(10), c.accent);
-    std::wstring initial = identity_.empty() ? L"?" : Utf8ToWide(identity_.substr(0, 1));
-    CharUpperW(initial.data());
+    // The first character, a surrogate pair whole, never a lone UTF-8 byte.
+    const std::wstring wide_identity = Utf8ToWide(identity_);
+    std::wstring initial = L"?";
+    if (!wide_identity.empty()) {
+      const bool pair = wide_identity.size() > 1 && IS_HIGH_SURROGATE(wide_identity[0]) &&
+                        IS_LOW_SURROGATE(wide_identity[1]);
+      initial = wide_identity.substr(0, pair ? 2 : 1);
+    }
+    CharUpperBuffW(initial.data(), static_cast<DWORD>(initial.size()));
     Text(dc, initial, circle, tiny_font_, OnAccent(c.dark), DT_CENTER | DT_SINGLELINE | DT_VCENTER);
     RECT line = g.sending_as;
     line.left += Scale(28);
@@ -730,14 +737,15 @@ void IxoFeedbackWindow::PaintAttachmentTile(const DRAWITEMSTRUCT* item, int inde
   PaintCornerMask(dc, &r, Scale(4), c.background);
   StrokeRoundRect(dc, &r, Scale(4), hovered ? BlendColor(c.text, c.background, 41) : c.border, 1);
   const int name_top = r.bottom - Scale(34) + Scale(3);
-  Text(dc, a.name, RECT{r.left + Scale(8), name_top, r.right - Scale(8), name_top + Scale(15)},
+  const int name_bottom = r.bottom - Scale(34) + Scale(18);
+  Text(dc, a.name, RECT{r.left + Scale(8), name_top, r.right - Scale(8), name_bottom},
        small_font_, enabled ? c.body : c.muted, kOneLine);
   const std::wstring size = a.source_path.empty()
                                 ? I18nFormat("feedback.form.attachment.pastedSize",
                                              {FormatAttachmentSize(a.size)})
                                 : FormatAttachmentSize(a.size);
   Text(dc, size,
-       RECT{r.left + Scale(8), name_top + Scale(15), r.right - Scale(8), name_top + Scale(29)},
+       RECT{r.left + Scale(8), name_bottom, r.right - Scale(8), name_bottom + Scale(14)},
        tiny_font_, c.muted, kOneLine);
   if (enabled && hovered) {
     const RECT box{r.right - Scale(28), r.top + Scale(4), r.right - Scale(4), r.top + Scale(28)};
