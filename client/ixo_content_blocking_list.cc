@@ -194,11 +194,8 @@ void IxoContentBlockingList::MoveFocus(int step) {
   const RECT& b = items_[focusedIndex_].bounds;
   const int margin = Scale(8);
   int offset = scrollOffset_;
-  if (b.top < margin) {
-    offset = scrollOffset_ + b.top - margin;
-  } else if (b.bottom > ClientHeight() - margin) {
-    offset = scrollOffset_ + b.bottom + margin - ClientHeight();
-  }
+  if (b.top < margin) offset = scrollOffset_ + b.top - margin;
+  if (b.bottom > ClientHeight() - margin) offset = scrollOffset_ + b.bottom + margin - ClientHeight();
   ScrollTo(offset);
   Invalidate();
 }

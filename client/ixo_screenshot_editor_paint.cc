@@ -34,7 +34,8 @@ SceneView IxoScreenshotEditor::CurrentSceneView() const {
   view.height = client.bottom - client.top;
   view.zoom = zoom;
   view.origin = origin;
-  view.canvas = CanvasRect();
+  // A zoomed image reaches into the margins and under the floating bars.
+  view.canvas = client;
   view.background = palette().dark ? RGB(28, 28, 30) : RGB(228, 228, 231);
   view.excludedId = editingId;
   return view;

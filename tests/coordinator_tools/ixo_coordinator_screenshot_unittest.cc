@@ -927,7 +927,7 @@ TEST_F(CoordinatorScreenshotTest, InADarkWindowTheEditorAndItsSaveMenuAreDark) {
   coordinator_->settings_controller().SetAppearanceChoice(1);
 }
 
-TEST_F(CoordinatorScreenshotTest, AnImageLargerThanTheCanvasStopsAtItsEdgesOffTheToolbarBand) {
+TEST_F(CoordinatorScreenshotTest, AnImageLargerThanTheCanvasReachesIntoItsMarginsAndUnderTheBars) {
   OpenShell(Serve("/canvas", BandsPage("Canvas page")), "Canvas page");
   IxoScreenshotEditor* editor = CaptureIntoEditor();
   ASSERT_NE(editor, nullptr);
@@ -942,14 +942,29 @@ TEST_F(CoordinatorScreenshotTest, AnImageLargerThanTheCanvasStopsAtItsEdgesOffTh
     return ixo_test::PngPixel(ixo_test::ExeDir() + L"\\" + shot, p.x - window.left,
                               p.y - window.top);
   };
+  // The captured page's own pixel under a point of the editor.
+  auto imageAt = [&](int x, int y) {
+    const BgraImage& image = *editor->document->Current().image;
+    const int ix = static_cast<int>(std::floor((x + 0.5 - editor->origin.x) / editor->zoom));
+    const int iy = static_cast<int>(std::floor((y + 0.5 - editor->origin.y) / editor->zoom));
+    if (ix < 0 || iy < 0 || ix >= image.width || iy >= image.height)
+      return static_cast<COLORREF>(CLR_INVALID);
+    const uint8_t* p = &image.pixels[(static_cast<size_t>(iy) * image.width + ix) * 4];
+    return RGB(p[2], p[1], p[0]);
+  };
+  auto alike = [](COLORREF a, COLORREF b) {
+    return a != CLR_INVALID && b != CLR_INVALID &&
+           std::abs(GetRValue(a) - GetRValue(b)) <= 12 &&
+           std::abs(GetGValue(a) - GetGValue(b)) <= 12 && std::abs(GetBValue(a) - GetBValue(b)) <= 12;
+  };
   auto show = [](COLORREF c) {
     return std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," +
            std::to_string(GetBValue(c));
   };
-  // Fitted to its width the page is taller than the canvas; zoomed in it is
-  // wider too. Left of the toolbar, below the canvas, and in the margins
-  // beyond the shadow's reach the canvas colour shows, while the image
-  // fills the canvas up to its edges.
+  // Fitted to its width the page is taller than the canvas and goes on under
+  // the toolbar band, left of the toolbar; zoomed in it is wider too and
+  // fills the margins. Where the image does not reach, the canvas colour
+  // shows.
   const struct {
     const wchar_t* shot;
     int zoomIns;
@@ -963,19 +978,22 @@ TEST_F(CoordinatorScreenshotTest, AnImageLargerThanTheCanvasStopsAtItsEdgesOffTh
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 0 0"));
     EditorShot(view.shot);
     const int x = canvas.left + 12;
-    for (const int y : {canvas.bottom + 8, canvas.bottom + 30, canvas.bottom + 60}) {
-      const COLORREF below = colourAt(view.shot, x, y);
-      EXPECT_EQ(below, background) << "below the canvas at " << x << "," << y << ": " << show(below);
+    for (const int y : {canvas.bottom - 6, canvas.bottom + 8, canvas.bottom + 30, canvas.bottom + 60}) {
+      const COLORREF seen = colourAt(view.shot, x, y);
+      EXPECT_NE(seen, background) << "at " << x << "," << y;
+      EXPECT_TRUE(alike(seen, imageAt(x, y)))
+          << "at " << x << "," << y << " the editor shows " << show(seen) << ", the image "
+          << show(imageAt(x, y));
     }
-    const COLORREF inside = colourAt(view.shot, x, canvas.bottom - 6);
-    EXPECT_NE(inside, background) << "the image ends before the canvas does";
-    EXPECT_NE(inside, static_cast<COLORREF>(CLR_INVALID));
+    const int midY = (canvas.top + canvas.bottom) / 2;
+    const COLORREF left = colourAt(view.shot, canvas.left - 10, midY);
+    const COLORREF above = colourAt(view.shot, x, canvas.top - 10);
     if (view.margins) {
-      const COLORREF left = colourAt(view.shot, canvas.left - 10, (canvas.top + canvas.bottom) / 2);
-      const COLORREF above = colourAt(view.shot, x, canvas.top - 10);
+      EXPECT_TRUE(alike(left, imageAt(canvas.left - 10, midY))) << "left margin: " << show(left);
+      EXPECT_TRUE(alike(above, imageAt(x, canvas.top - 10))) << "top margin: " << show(above);
+    } else {
       EXPECT_EQ(left, background) << "left margin: " << show(left);
       EXPECT_EQ(above, background) << "top margin: " << show(above);
-      EXPECT_NE(colourAt(view.shot, canvas.left + 3, (canvas.top + canvas.bottom) / 2), background);
     }
   }
 }
