@@ -227,7 +227,8 @@ HWND IxoBrowserHost::Detach(const std::string& space_id) {
   HWND handle = HandleOf(browser);
   if (handle) {
     ShowWindow(handle, SW_HIDE);
-    RemoveHostProps(handle);
+    // Still this shell window's child until its new host attaches it.
+    MarkPresented(handle, false);
   }
   handles_.erase(browser);
   adopted_hidden_.erase(browser);

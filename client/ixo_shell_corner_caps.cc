@@ -55,8 +55,7 @@ void IxoCornerCaps::Layout(const HostedGeometry& g) {
   const RECT& c = g.content;
   const POINT at[4] = {{c.left, c.top}, {c.right - r, c.top}, {c.left, c.bottom - r},
                        {c.right - r, c.bottom - r}};
-  const bool shows[4] = {g.cardTopRounded, g.cardTopRounded, g.roundBottomLeft,
-                         g.roundBottomRight};
+  const bool shows[4] = {g.cardTopRounded, g.cardTopRounded, true, g.roundBottomRight};
   for (int i = 0; i < 4; ++i) {
     if (!caps_[i]) {
       caps_[i] = CreateWindowExW(WS_EX_LAYERED, kCornerCapClass, L"", WS_CHILD, 0, 0, r, r, shell,

@@ -19,7 +19,6 @@ struct HostedGeometry {
   RECT content{};
   int cornerRadius = 0;
   bool cardTopRounded = false;
-  bool roundBottomLeft = false;
   bool roundBottomRight = false;
   bool contentFullscreen = false;
 };

@@ -267,9 +267,6 @@ void IxoShellWindow::PlaceBrowser(const IxoShellLayout& layout) {
   // Over a system backdrop the card is square: the glass rounds the window.
   geometry.cornerRadius = backdrop_active() ? 0 : MulDiv(8, dpi_, 96);
   geometry.cardTopRounded = layout_mode_ == kIxoShellLayoutPerformance;
-  // A card corner on the window's own edge stays square: a cap there would
-  // show the window background as a notch in the page.
-  geometry.roundBottomLeft = layout.content.left > layout.window.left;
   geometry.roundBottomRight = layout.content.right < layout.window.right;
   geometry.contentFullscreen = host_.window_fullscreen() || host_.content_fullscreen();
   caps_->Layout(geometry);

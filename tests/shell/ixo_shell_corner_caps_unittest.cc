@@ -108,11 +108,9 @@ TEST_F(ShellWindowTest, CornerCapsRoundTheCardsCornersAndHideInFullscreen) {
   EXPECT_TRUE(Shown(caps.cap(IxoCornerCaps::kBottomLeft)));
 }
 
-TEST_F(ShellWindowTest, ACardCornerOnTheWindowsEdgeStaysSquare) {
+TEST_F(ShellWindowTest, TheBottomLeftCornerIsAlwaysRoundedTheBottomRightOnlyShortOfTheEdge) {
   const WindowId a = OpenEngineWindow();
-  // A dark window around a light page, as in a themed Space: a cap would
-  // show as a dark notch.
-  MakeShell(a, "space-a", [](ShellWindowParams* params) { params->incognito = true; });
+  MakeShell(a, "space-a");
   SetClientSize(1000, 700);
   IxoCornerCaps& caps = shell_->corner_caps();
   HWND window = shell_->window_handle();
@@ -128,28 +126,20 @@ TEST_F(ShellWindowTest, ACardCornerOnTheWindowsEdgeStaysSquare) {
     const RECT content = shell_->content_rect();
     RECT client{};
     GetClientRect(window, &client);
-    // Rounded where something of the window sits beside the card, square on its edge.
-    EXPECT_EQ(Shown(caps.cap(IxoCornerCaps::kBottomLeft)), content.left > client.left);
+    EXPECT_TRUE(Shown(caps.cap(IxoCornerCaps::kBottomLeft)));
     EXPECT_EQ(Shown(caps.cap(IxoCornerCaps::kBottomRight)), content.right < client.right);
-    if (content.left > client.left) continue;
-    // On the screen the page reaches into its corner.
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    POINT corner{content.left, content.bottom - 1};
-    POINT inside{content.left + 12, content.bottom - 12};
-    ClientToScreen(window, &corner);
-    ClientToScreen(window, &inside);
-    COLORREF atCorner = 0, atInside = 0;
-    EXPECT_TRUE(ixo_test::PumpMessagesUntil(
-        [&] {
-          HDC screen = GetDC(nullptr);
-          atCorner = GetPixel(screen, corner.x, corner.y);
-          atInside = GetPixel(screen, inside.x, inside.y);
-          ReleaseDC(nullptr, screen);
-          return atCorner == atInside;
-        },
-        3000))
-        << std::hex << "corner " << atCorner << ", page " << atInside;
+    RECT cap{};
+    GetWindowRect(caps.cap(IxoCornerCaps::kBottomLeft), &cap);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&cap), 2);
+    EXPECT_EQ(cap.left, content.left);
+    EXPECT_EQ(cap.bottom, content.bottom);
   }
+  // With the sidebar hidden the card starts at the window's edge and keeps its corner.
+  shell_->SetLayoutMode(kIxoShellLayoutPerformance);
+  shell_->SetSidebarHidden(true);
+  const RECT content = shell_->content_rect();
+  ASSERT_EQ(content.left, 0) << "the card reaches the window's left edge";
+  EXPECT_TRUE(Shown(caps.cap(IxoCornerCaps::kBottomLeft)));
 }
 
 TEST_F(ShellWindowTest, StatusTextOfTheShownPageAppearsInTheBubble) {

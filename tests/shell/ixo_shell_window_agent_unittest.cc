@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/ixo_test_util.h"
+#include "ixo_shell_browser_host.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_fixture.h"
 #include "ixo_media_card.h"
@@ -126,7 +127,12 @@ TEST_F(ShellWindowTest, AnAgentWindowShowsCentredOrOverAWindowAndHidesOffScreen)
   HWND browser = shell_->ReleaseAgentBrowser();
   EXPECT_EQ(browser, TopOf(a));
   EXPECT_FALSE(shell_->HostsSpace("agentspace-9"));
+  // Lent out, it is still this window's child, hosted but not presented.
+  EXPECT_EQ(GetParent(browser), hwnd);
+  EXPECT_EQ(GetPropW(browser, kHostedShellProp), hwnd);
+  EXPECT_EQ(GetPropW(browser, kHostedPresentedProp), nullptr);
   shell_->TakeBackAgentBrowser(browser);
+  EXPECT_EQ(GetPropW(browser, kHostedPresentedProp), reinterpret_cast<HANDLE>(1));
   EXPECT_TRUE(shell_->HostsSpace("agentspace-9"));
   EXPECT_EQ(GetParent(browser), hwnd);
 }

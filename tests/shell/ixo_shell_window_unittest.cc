@@ -70,7 +70,9 @@ TEST_F(ShellWindowTest, SwitchingSpacesShowsOneBrowserAndDetachHandsItBack) {
   HWND detached = shell_->host().Detach("space-b");
   EXPECT_EQ(detached, TopOf(b));
   EXPECT_FALSE(IsWindowVisible(detached));
-  EXPECT_EQ(GetPropW(detached, kHostedShellProp), nullptr);
+  // Still this window's child until its new host attaches it: hosted, not presented.
+  EXPECT_EQ(GetPropW(detached, kHostedShellProp), shell_->window_handle());
+  EXPECT_EQ(GetPropW(detached, kHostedPresentedProp), nullptr);
   EXPECT_FALSE(shell_->HostsSpace("space-b"));
 
   // Released, the browser stays hosted until the engine closes it.
