@@ -245,9 +245,8 @@ std::optional<std::string> FilterTargetList(std::string_view document,
   for (const base::Value& element : list) {
     std::pair<std::string, std::string> pair;
     if (const base::DictValue* target = element.GetIfDict()) {
-      const std::string* id = target->FindString("id");
-      const std::string* type = target->FindString("type");
-      if (id && type) pair = {*id, *type};
+      if (const std::string* id = target->FindString("id")) pair.first = *id;
+      if (const std::string* type = target->FindString("type")) pair.second = *type;
     }
     pairs.push_back(std::move(pair));
   }

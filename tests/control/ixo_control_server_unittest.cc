@@ -583,9 +583,12 @@ TEST(IxoControlServerTextTest, TargetListKeepsOnlyVisibleTargetsInOrder) {
   RecordingDelegate delegate;
   const std::string document =
       R"([{"id":"visible-1","type":"page"},{"id":"hidden","type":"page"},)"
-      R"({"type":"page","title":"visible"},{"id":"visible-2","type":"page","url":"u"},"x"])";
+      R"({"type":"page","title":"visible"},{"id":"visible-2","type":"page","url":"u"},"x",)"
+      R"({"id":"visible-3","type":7}])";
+  // A target without a text type is still judged by its id.
   EXPECT_EQ(FilterTargetList(document, &delegate, 1),
-            R"([{"id":"visible-1","type":"page"},{"id":"visible-2","type":"page","url":"u"}])");
+            R"([{"id":"visible-1","type":"page"},{"id":"visible-2","type":"page","url":"u"},)"
+            R"({"id":"visible-3","type":7}])");
   EXPECT_EQ(FilterTargetList(document, nullptr, 1), "[]");
   EXPECT_FALSE(FilterTargetList("{}", &delegate, 1));
 }
