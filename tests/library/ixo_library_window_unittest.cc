@@ -20,6 +20,7 @@
 #include "ixo_library_overlay.h"
 #include "ixo_library_view.h"
 #include "ixo_library_window.h"
+#include "shell/ixo_shell_window_fixture.h"
 
 namespace ixo_client {
 namespace {
@@ -115,6 +116,37 @@ TEST_F(IxoLibraryWindowTest, TheOverlayZoomsOutOfTheSidebarAndBackOnEscape) {
   stop = true;
   sampler.join();
   EXPECT_LT(smallest, Width(target)) << "shrinking toward the sidebar";
+}
+
+TEST_F(IxoLibraryWindowTest, EscapeDuringTheOpeningZoomShrinksItAndLeavesThePageFocused) {
+  ManualFrames frames;
+  RaiseShell();
+  ShowLibraryOverlay(shell_, kLibrarySpaces);
+  LibraryOverlay* overlay = ActiveLibraryOverlay();
+  ASSERT_NE(overlay, nullptr);
+  frames.Advance(100);
+  ASSERT_TRUE(overlay->animating()) << "half way through the opening zoom";
+  ASSERT_LT(overlay->scrim()->opacity(), 1.0);
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ASSERT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen(); }));
+  ASSERT_EQ(ClosingLibraryOverlays(), std::vector<LibraryOverlay*>{overlay}) << "the closing zoom runs";
+  const HWND page = GetFocus();
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page, overlay->view()->Hwnd()) << "the focus went back to the page";
+
+  // Past the opening zoom's end, before the closing one's.
+  frames.Advance(120);
+  ixo_test::PumpMessagesFor(150);
+  ASSERT_EQ(ClosingLibraryOverlays(), std::vector<LibraryOverlay*>{overlay});
+  EXPECT_TRUE(overlay->view()->animating()) << "still shrinking";
+  EXPECT_NEAR(overlay->scrim()->opacity(), 1.0 - 0.75 * 0.75, 1e-9) << "the closing zoom alone dims it";
+  EXPECT_EQ(GetFocus(), page);
+
+  frames.Advance(100);
+  ixo_test::PumpMessagesFor(150);
+  EXPECT_TRUE(ClosingLibraryOverlays().empty());
+  EXPECT_EQ(GetFocus(), page);
 }
 
 TEST_F(IxoLibraryWindowTest, WithoutWindowsAnimationsTheOverlayAppearsAndGoesAtOnce) {
