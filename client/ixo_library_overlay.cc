@@ -160,6 +160,7 @@ void LibraryOverlay::ApplyViewRect(const RECT& rect, bool animating) {
   GetClientRect(view_->Hwnd(), &after);
   // A new size was laid out by the view's own size handler.
   if (EqualRect(&before, &after)) view_->Layout();
+  view_->ApplyRoundedCorners();
   view_->Invalidate();
 }
 

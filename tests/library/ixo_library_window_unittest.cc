@@ -33,6 +33,21 @@ bool PumpUntil(const std::function<bool()>& done, int ms = 4000) {
 
 int Width(const RECT& r) { return r.right - r.left; }
 
+// The view's corners are rounded off: its window region leaves the corner
+// pixels out and keeps the middle.
+bool CornersRounded(HWND view) {
+  RECT client{};
+  GetClientRect(view, &client);
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  const bool rounded = GetWindowRgn(view, region) != ERROR && !PtInRegion(region, 0, 0) &&
+                       !PtInRegion(region, client.right - 1, 0) &&
+                       !PtInRegion(region, 0, client.bottom - 1) &&
+                       !PtInRegion(region, client.right - 1, client.bottom - 1) &&
+                       PtInRegion(region, client.right / 2, client.bottom / 2);
+  DeleteObject(region);
+  return rounded;
+}
+
 class IxoLibraryWindowTest : public LibraryShellTest {
  protected:
   void SetUp() override {
@@ -88,6 +103,7 @@ TEST_F(IxoLibraryWindowTest, TheOverlayZoomsOutOfTheSidebarAndBackOnEscape) {
   EXPECT_FALSE(View()->animating()) << "the flag is cleared when it arrives";
   EXPECT_EQ(Width(ViewRect(View())), Width(target));
   EXPECT_DOUBLE_EQ(overlay->scrim()->opacity(), 1.0);
+  EXPECT_TRUE(CornersRounded(View()->Hwnd()));
   ixo_test::PumpMessagesFor(200);
   Shot(hwnd_, L"library_overlay_open.png");
 
@@ -160,6 +176,7 @@ TEST_F(IxoLibraryWindowTest, WithoutWindowsAnimationsTheOverlayAppearsAndGoesAtO
   overlay->TargetBounds(&scrim, &target);
   EXPECT_EQ(Width(ViewRect(View())), Width(target));
   EXPECT_TRUE(IsWindowVisible(View()->Hwnd()));
+  EXPECT_TRUE(CornersRounded(View()->Hwnd()));
   CloseLibraryOverlay();
   EXPECT_FALSE(IsLibraryOverlayOpen());
   EXPECT_TRUE(ClosingLibraryOverlays().empty()) << "removed without a closing zoom";
@@ -210,6 +227,7 @@ TEST_F(IxoLibraryWindowTest, TheRailButtonOpensTheStandaloneWindowWhichComesBack
   EXPECT_EQ(window->view()->section(), kLibrarySpaces);
   EXPECT_TRUE(IsWindowVisible(window->Hwnd()));
   ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == window->Hwnd(); }));
+  EXPECT_TRUE(CornersRounded(window->view()->Hwnd()));
   ixo_test::PumpMessagesFor(300);
   Shot(window->Hwnd(), L"library_window.png");
 
