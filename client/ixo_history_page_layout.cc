@@ -131,7 +131,8 @@ void LayoutContextCard(const IxoHistoryLayoutInput& in, const Metrics& scale, Ix
   const int line = scale(26);
   const int margin = scale(10);
   const int width = std::min(static_cast<int>((c.right - c.left) * 9 / 10), scale(600));
-  const int height = std::min(static_cast<int>(c.bottom - out.listTop - 2 * margin), scale(520));
+  // The card keeps 20 plain pixels below it at every DPI.
+  const int height = std::min(static_cast<int>(c.bottom - out.listTop - 20), scale(520));
   const int left = (c.left + c.right - width) / 2;
   const RECT card{left, out.listTop + margin, left + width, out.listTop + margin + height};
   out.contextCard = card;

@@ -143,7 +143,7 @@ void IxoHistoryPage::PaintHeader(HDC dc, const IxoPalette& p) {
     DrawLine(dc, fonts().GetUiFont(12, 600), p.text,
              I18nFormat("history.selection.count",
                         {I18nFormatInteger(static_cast<int64_t>(selection_.size()))}),
-             l.count, kRightLine | DT_END_ELLIPSIS);
+             l.count, kRightLine);
     DrawPill(dc, l.open,
              I18nString(tab_ == 1 ? "history.selection.restore" : "history.selection.open"), true, p);
     DrawPill(dc, l.remove, I18nString("history.delete.confirmButton"), false, p);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "ixo_animator.h"
 #include "ixo_dispatched_calls.h"
 #include "ixo_layered.h"
 #include "ixo_library_animations.h"
@@ -158,6 +160,7 @@ void LibraryOverlay::ApplyViewRect(const RECT& rect, bool animating) {
   GetClientRect(view_->Hwnd(), &after);
   // A new size was laid out by the view's own size handler.
   if (EqualRect(&before, &after)) view_->Layout();
+  view_->ApplyRoundedCorners();
   view_->Invalidate();
 }
 
@@ -167,7 +170,9 @@ void LibraryOverlay::BeginClose(bool animate) {
     return;
   }
   closing_ = true;
-  animation_ = 0;
+  // An opening zoom still running would finish over the closing one and
+  // take the focus back into the view.
+  IxoAnimator::Current().Cancel(std::exchange(animation_, 0));
   if (shell_ && !shell_->closing()) {
     shell_->InvalidateModel();
     FocusActiveBrowser(shell_);

@@ -69,6 +69,15 @@ void LibraryView::StartViewTimer() {
   viewTimer_.Start(80, /*coalescable=*/false);
 }
 
+void LibraryView::ApplyRoundedCorners() {
+  if (!Hwnd()) return;
+  const COLORREF base = palette().background;
+  if (roundedCornersApplied_ && cornerColour_ == base) return;
+  SetRoundedCorners(Scale(14), 15, base);
+  cornerColour_ = base;
+  roundedCornersApplied_ = true;
+}
+
 void LibraryView::CreateSearchEdit() {
   if (searchEdit_ || !Hwnd()) return;
   searchEdit_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | ES_AUTOHSCROLL, 0, 0, 10, 10, Hwnd(),

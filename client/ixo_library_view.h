@@ -100,6 +100,9 @@ class LibraryView : public IxoLayerWindow {
   void OnSearchChanged();
   // The 80 ms view timer; the container starts it when it shows the view.
   void StartViewTimer();
+  // Rounds the view's corners in its base colour, again when that colour
+  // changed; the container calls it whenever it places the view.
+  void ApplyRoundedCorners();
 
   // Sets or clears the animating flag; while set only the rail is laid out
   // and only the background and outline are painted.

@@ -56,6 +56,7 @@ void IxoLibraryWindow::ApplyContentRect() {
   view_->SyncDpi();
   view_->SetBounds(content);
   view_->Layout();
+  view_->ApplyRoundedCorners();
   view_->Invalidate();
 }
 

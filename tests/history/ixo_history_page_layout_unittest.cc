@@ -301,7 +301,7 @@ TEST(HistoryPageLayout, TheCardKeepsItsVisitsAndLinksInsideIt) {
     EXPECT_EQ(card.right - card.left, std::min(c.width * 9 / 10, s(600)));
     EXPECT_EQ(card.left - in.client.left, in.client.right - card.right) << "centred";
     EXPECT_EQ(card.top, l.listTop + s(10));
-    EXPECT_EQ(card.bottom - card.top, std::min<int>(c.height - l.listTop - s(20), s(520)));
+    EXPECT_EQ(card.bottom - card.top, std::min<int>(c.height - l.listTop - 20, s(520)));
     for (const RECT& row : l.contextRows) EXPECT_EQ(row.bottom - row.top, s(26));
     EXPECT_LE(card.bottom, in.client.bottom);
     EXPECT_EQ(l.contextRows.size(), c.fitting);

@@ -20,6 +20,7 @@
 #include "ixo_library_overlay.h"
 #include "ixo_library_view.h"
 #include "ixo_library_window.h"
+#include "shell/ixo_shell_window_fixture.h"
 
 namespace ixo_client {
 namespace {
@@ -31,6 +32,21 @@ bool PumpUntil(const std::function<bool()>& done, int ms = 4000) {
 }
 
 int Width(const RECT& r) { return r.right - r.left; }
+
+// The view's corners are rounded off: its window region leaves the corner
+// pixels out and keeps the middle.
+bool CornersRounded(HWND view) {
+  RECT client{};
+  GetClientRect(view, &client);
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  const bool rounded = GetWindowRgn(view, region) != ERROR && !PtInRegion(region, 0, 0) &&
+                       !PtInRegion(region, client.right - 1, 0) &&
+                       !PtInRegion(region, 0, client.bottom - 1) &&
+                       !PtInRegion(region, client.right - 1, client.bottom - 1) &&
+                       PtInRegion(region, client.right / 2, client.bottom / 2);
+  DeleteObject(region);
+  return rounded;
+}
 
 class IxoLibraryWindowTest : public LibraryShellTest {
  protected:
@@ -87,6 +103,7 @@ TEST_F(IxoLibraryWindowTest, TheOverlayZoomsOutOfTheSidebarAndBackOnEscape) {
   EXPECT_FALSE(View()->animating()) << "the flag is cleared when it arrives";
   EXPECT_EQ(Width(ViewRect(View())), Width(target));
   EXPECT_DOUBLE_EQ(overlay->scrim()->opacity(), 1.0);
+  EXPECT_TRUE(CornersRounded(View()->Hwnd()));
   ixo_test::PumpMessagesFor(200);
   Shot(hwnd_, L"library_overlay_open.png");
 
@@ -117,6 +134,37 @@ TEST_F(IxoLibraryWindowTest, TheOverlayZoomsOutOfTheSidebarAndBackOnEscape) {
   EXPECT_LT(smallest, Width(target)) << "shrinking toward the sidebar";
 }
 
+TEST_F(IxoLibraryWindowTest, EscapeDuringTheOpeningZoomShrinksItAndLeavesThePageFocused) {
+  ManualFrames frames;
+  RaiseShell();
+  ShowLibraryOverlay(shell_, kLibrarySpaces);
+  LibraryOverlay* overlay = ActiveLibraryOverlay();
+  ASSERT_NE(overlay, nullptr);
+  frames.Advance(100);
+  ASSERT_TRUE(overlay->animating()) << "half way through the opening zoom";
+  ASSERT_LT(overlay->scrim()->opacity(), 1.0);
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ASSERT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen(); }));
+  ASSERT_EQ(ClosingLibraryOverlays(), std::vector<LibraryOverlay*>{overlay}) << "the closing zoom runs";
+  const HWND page = GetFocus();
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page, overlay->view()->Hwnd()) << "the focus went back to the page";
+
+  // Past the opening zoom's end, before the closing one's.
+  frames.Advance(120);
+  ixo_test::PumpMessagesFor(150);
+  ASSERT_EQ(ClosingLibraryOverlays(), std::vector<LibraryOverlay*>{overlay});
+  EXPECT_TRUE(overlay->view()->animating()) << "still shrinking";
+  EXPECT_NEAR(overlay->scrim()->opacity(), 1.0 - 0.75 * 0.75, 1e-9) << "the closing zoom alone dims it";
+  EXPECT_EQ(GetFocus(), page);
+
+  frames.Advance(100);
+  ixo_test::PumpMessagesFor(150);
+  EXPECT_TRUE(ClosingLibraryOverlays().empty());
+  EXPECT_EQ(GetFocus(), page);
+}
+
 TEST_F(IxoLibraryWindowTest, WithoutWindowsAnimationsTheOverlayAppearsAndGoesAtOnce) {
   SetAnimations(FALSE);
   ShowLibraryOverlay(shell_, kLibrarySpaces);
@@ -128,6 +176,7 @@ TEST_F(IxoLibraryWindowTest, WithoutWindowsAnimationsTheOverlayAppearsAndGoesAtO
   overlay->TargetBounds(&scrim, &target);
   EXPECT_EQ(Width(ViewRect(View())), Width(target));
   EXPECT_TRUE(IsWindowVisible(View()->Hwnd()));
+  EXPECT_TRUE(CornersRounded(View()->Hwnd()));
   CloseLibraryOverlay();
   EXPECT_FALSE(IsLibraryOverlayOpen());
   EXPECT_TRUE(ClosingLibraryOverlays().empty()) << "removed without a closing zoom";
@@ -178,6 +227,7 @@ TEST_F(IxoLibraryWindowTest, TheRailButtonOpensTheStandaloneWindowWhichComesBack
   EXPECT_EQ(window->view()->section(), kLibrarySpaces);
   EXPECT_TRUE(IsWindowVisible(window->Hwnd()));
   ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == window->Hwnd(); }));
+  EXPECT_TRUE(CornersRounded(window->view()->Hwnd()));
   ixo_test::PumpMessagesFor(300);
   Shot(window->Hwnd(), L"library_window.png");
 
