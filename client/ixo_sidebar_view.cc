@@ -5,6 +5,7 @@
 #include "ixo_group_overview.h"
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
+#include "ixo_search_tabs_panel.h"
 #include "ixo_sidebar_drag_make_way.h"
 #include "ixo_sidebar_focus.h"
 #include "ixo_sidebar_scrolling.h"
@@ -724,6 +725,8 @@ SidebarInputContext IxoSidebarView::InputContext(bool ctrl, bool shift, bool alt
   c.showGroupOverview = [this](const std::string& groupId) {
     ShowGroupOverview(host_.Shell(), groupId);
   };
+  c.toggleSearchTabs = [this] { ToggleSearchTabsPanel(host_.Shell()); };
+  c.refresh = [this] { Refresh(); };
   return c;
 }
 

@@ -110,6 +110,18 @@ class SidebarViewWindowTest : public testing::Test {
     tabs_ = tabs;
   }
 
+  // The Space with fourteen more tabs after it, so the list scrolls, and the
+  // one before them active.
+  void SetUpLongList() {
+    SetUpSpace();
+    const WindowId window = window_.engineWindow;
+    for (int i = 0; i < 14; ++i) {
+      TabId tab = 0;
+      engine_.OpenTab(&tab, window, ("https://more" + std::to_string(i) + ".example/").c_str());
+    }
+    engine_.ActivateTab(window, tabs_[4]);
+  }
+
   IxoSidebarView* view() {
     return static_cast<IxoSidebarView*>((strip_ ? *strip_ : window_).view.get());
   }
@@ -730,13 +742,8 @@ class HeldFrameClock {
 // the tab scrolls out of view and slides back out when it returns, on the
 // frame clock's time.
 TEST_F(SidebarViewWindowTest, ActiveTabArrowSlidesInAndOutOnTheFrameClock) {
-  SetUpSpace();
+  SetUpLongList();
   const WindowId window = window_.engineWindow;
-  for (int i = 0; i < 14; ++i) {
-    TabId tab = 0;
-    engine_.OpenTab(&tab, window, ("https://more" + std::to_string(i) + ".example/").c_str());
-  }
-  engine_.ActivateTab(window, tabs_[4]);
   HeldFrameClock clock;
   ixo_framework::WindowSnapshot snapshot;
   ASSERT_TRUE(GetEngineWindowSnapshot(&engine_, window, &snapshot));
@@ -794,6 +801,27 @@ TEST_F(SidebarViewWindowTest, ActiveTabArrowSlidesInAndOutOnTheFrameClock) {
   EXPECT_EQ(s.arrowShownEdge, 0);
   EXPECT_EQ(s.arrowProgress, 0.0);
   EXPECT_EQ(circleTop(), -1);
+}
+
+// A real click on the arrow pointing at the active tab scrolls the list back
+// to that tab at once; the arrow then goes.
+TEST_F(SidebarViewWindowTest, AClickOnTheActiveTabArrowScrollsTheActiveTabIntoView) {
+  SetUpLongList();
+  const WindowId window = window_.engineWindow;
+  ixo_framework::WindowSnapshot snapshot;
+  ASSERT_TRUE(GetEngineWindowSnapshot(&engine_, window, &snapshot));
+  cache_.Update(snapshot);
+  view()->Refresh();
+  const SidebarViewState& s = view()->state_for_testing();
+  ASSERT_TRUE(view()->ScrollBy(POINT{100, 400}, -120 * 30));
+  ASSERT_LT(s.activeArrowEdge, 0) << "the active tab lies above the list";
+  const int scrolled = s.listScroll;
+  const RECT arrow = s.activeArrowRect;
+  ASSERT_TRUE(MoveTo({(arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2}));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return s.activeArrowEdge == 0; }, 5000))
+      << "the active tab is still out of view";
+  EXPECT_LT(s.listScroll, scrolled);
 }
 
 // A tab dropped into the strip glides from where it was let go into its
