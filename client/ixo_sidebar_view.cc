@@ -965,9 +965,12 @@ void IxoSidebarView::EndDrag() {
   }
   session_.reset();
   // A press that never became a drag is a click: it activates the row, or
-  // opens or closes the pressed folder.
-  if (drag_.armed && !dragMoved_ && (drag_.key.kind == SidebarItemKind::kTab ||
-                                     drag_.key.kind == SidebarItemKind::kSplit)) {
+  // opens or closes the pressed folder. A click on a selected row ends the
+  // selection.
+  const bool tabRow =
+      drag_.key.kind == SidebarItemKind::kTab || drag_.key.kind == SidebarItemKind::kSplit;
+  if (drag_.armed && !dragMoved_ && tabRow) {
+    if (drag_.keys.size() >= 2) ClearMultiSelection();
     Apply({SidebarActionKind::kActivate, drag_.key, 0});
   }
   const std::string folder = drag_.armed && !dragMoved_ ? drag_.folderGuid : std::string();

@@ -824,6 +824,43 @@ TEST_F(SidebarViewWindowTest, AClickOnTheActiveTabArrowScrollsTheActiveTabIntoVi
   EXPECT_LT(s.listScroll, scrolled);
 }
 
+// Ctrl-clicks select tab rows; a plain click on one of the selected rows,
+// released where it was pressed, activates that row and ends the selection.
+TEST_F(SidebarViewWindowTest, AClickOnASelectedRowActivatesItAndEndsTheSelection) {
+  SetUpSpace();
+  SetForegroundWindow(window_.Hwnd());
+  const SidebarViewState& s = view()->state_for_testing();
+  RECT rows[2]{};
+  SidebarItemKey keys[2];
+  for (const auto& row : s.tabRows) {
+    for (int i = 0; i < 2; ++i) {
+      if (row.tabId == tabs_[i]) {
+        rows[i] = row.rowRect;
+        keys[i] = row.key;
+      }
+    }
+  }
+  ASSERT_LT(rows[0].left, rows[0].right);
+  ASSERT_LT(rows[1].left, rows[1].right);
+  auto centre = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+  for (const RECT& row : rows) {
+    ASSERT_TRUE(MoveTo(centre(row)));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"keydown ctrl click 1 keyup ctrl"));
+  }
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return s.selectedTabIds.size() == 2; }, 5000))
+      << "the Ctrl-clicks selected " << s.selectedTabIds.size() << " rows";
+  ASSERT_TRUE(MoveTo(centre(rows[0])));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        return !actions_.applied.empty() &&
+               actions_.applied.back().kind == SidebarActionKind::kActivate;
+      },
+      5000));
+  EXPECT_EQ(actions_.applied.back().key, keys[0]);
+  EXPECT_TRUE(s.selectedTabIds.empty()) << "the selection outlived the click";
+}
+
 // A tab dropped into the strip glides from where it was let go into its
 // cell in 180 ms, drawn shifted above its neighbours meanwhile.
 TEST_F(SidebarViewWindowTest, RealStripDropGlidesTheCellIntoPlace) {
