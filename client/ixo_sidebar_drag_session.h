@@ -189,7 +189,6 @@ class SidebarTabDrag {
   int splitTabId_ = 0;
   int clickTabId_ = 0;
   std::string clickRowId_;
-  bool pointerInSidebar_ = true;
   int splitZone_ = 0;
   bool splitTarget_ = false;
   std::string splitId_;

@@ -950,5 +950,32 @@ TEST_F(SidebarViewWindowTest, RefreshDuringADragRetargetsTheDrop) {
   ixo_test::PumpMessagesFor(200);
 }
 
+
+// A folder counts as over the sidebar wherever it is dragged: released
+// outside the window, where nothing takes it, its picture slides back to its
+// row instead of vanishing.
+TEST_F(SidebarViewWindowTest, AFolderReleasedOutsideTheWindowSlidesBackToItsRow) {
+  HeldFrameClock clock;
+  SetUpSpace();
+  const SidebarViewState& s = view()->state_for_testing();
+  RECT from{};
+  for (const auto& row : s.bookmarkRows) {
+    if (row.key == SidebarItemKey::Folder("F")) from = row.visibleRect;
+  }
+  ASSERT_LT(from.left, from.right);
+  const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
+  ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
+  ASSERT_TRUE(MoveTo({260 + 150, press.y}));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return view()->drag_session() && view()->drag_session()->band() == DropBand::kOutside; },
+      5000));
+  ASSERT_TRUE(IsDragImageLive());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return view()->drag_session() == nullptr; }, 5000));
+  EXPECT_TRUE(actions_.edits.empty());
+  EXPECT_TRUE(DragImageSlidingForTesting()) << "the folder's picture did not slide back";
+  clock.TickAt(1000);
+  EXPECT_EQ(DragImageWindowForTesting(), nullptr);
+}
 }  // namespace
 }  // namespace ixo_sidebar_test
