@@ -151,7 +151,7 @@ int SidebarTabDrag::ComputeTarget(POINT pt) {
   } else if (band_ == DropBand::kPins) {
     target = PinnedDropTarget(env_.PinnedCells(), pt.x, pt.y, skip);
   } else {
-    target = BookmarkDropTarget(env_.BookmarkRows(), pt.y, skip);
+    target = env_.BookmarkDropTargetAt(pt.y, skip);
   }
   Adopt(target);
   return target.slot;

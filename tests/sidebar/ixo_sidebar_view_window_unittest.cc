@@ -861,6 +861,46 @@ TEST_F(SidebarViewWindowTest, AClickOnASelectedRowActivatesItAndEndsTheSelection
   EXPECT_TRUE(s.selectedTabIds.empty()) << "the selection outlived the click";
 }
 
+// A tab dropped on the collapsed Space root row goes into the root at the
+// head of the bookmark tree, before its first top-level row.
+TEST_F(SidebarViewWindowTest, ATabDroppedOnTheCollapsedSpaceRootLandsAtTheHeadOfTheTree) {
+  SetUpSpace();
+  const SidebarViewState& s = view()->state_for_testing();
+  ASSERT_TRUE(s.spaceRootShown);
+  const RECT root = s.spaceRootRect;
+  const POINT onRoot{(root.left + root.right) / 2, (root.top + root.bottom) / 2};
+  ASSERT_TRUE(MoveTo(onRoot));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return !s.spaceRootExpanded; }, 5000));
+  RECT from{};
+  SidebarItemKey dragged;
+  for (const auto& row : s.tabRows) {
+    if (row.tabId == tabs_[4]) {
+      from = row.rowRect;
+      dragged = row.key;
+    }
+  }
+  ASSERT_LT(from.left, from.right);
+  const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
+  ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
+  const RECT collapsed = s.spaceRootRect;
+  ASSERT_TRUE(MoveTo({(collapsed.left + collapsed.right) / 2, (collapsed.top + collapsed.bottom) / 2}));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        const SidebarTabDrag* session = view()->drag_session();
+        return session && session->band() == DropBand::kBookmarks && session->hasTarget();
+      },
+      5000));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return !actions_.edits.empty(); }, 5000));
+  const auto* edit = std::get_if<SidebarMoveItem>(&actions_.edits.back());
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->item, dragged);
+  EXPECT_EQ(edit->target.targetKind, kDropTargetBookmarks);
+  EXPECT_EQ(edit->target.anchorKey, SidebarItemKey::Folder("F"));
+  EXPECT_EQ(edit->target.parentGuid, "");
+}
+
 // A tab dropped into the strip glides from where it was let go into its
 // cell in 180 ms, drawn shifted above its neighbours meanwhile.
 TEST_F(SidebarViewWindowTest, RealStripDropGlidesTheCellIntoPlace) {
