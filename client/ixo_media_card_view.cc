@@ -201,7 +201,7 @@ void IxoMediaCard::Paint(HDC dc, const RECT& band, const IxoPalette& palette) {
   const int inset = ((l.sourceTab.right - l.sourceTab.left) - U(18)) / 2;
   const RECT square{l.sourceTab.left + inset, l.sourceTab.top + inset, l.sourceTab.right - inset,
                     l.sourceTab.bottom - inset};
-  if (hotPart_ == MediaCardPart::kSourceTab) FillRoundRect(dc, &l.sourceTab, U(5), palette.hover);
+  if (hotPart_ == MediaCardPart::kSourceTab) FillRoundRect(dc, &l.sourceTab, U(5), palette.pressed);
   bool favicon = false;
   if (ixo_framework::IxoFramework* engine = host_.Framework()) {
     int32_t w = 0;

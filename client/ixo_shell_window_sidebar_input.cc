@@ -21,10 +21,12 @@ bool OverDockedSidebar(IxoShellWindowHosts& hosts, POINT client) {
   }
   const IxoShellLayout layout = hosts.ComputeLayout(false);
   if (PtInRect(&layout.sidebar, client)) return true;
-  // Side by side in the top band, only the strip's own tabs and group chips
-  // are the sidebar's: the rest of the band stays the caption's.
+  // Side by side in the top band, only the strip's own tabs, group chips and
+  // overflow button are the sidebar's: the rest of the band stays the caption's.
   if (!layout.horizontalTabs) return false;
   IxoSidebarViewAccess* view = hosts.sidebar_view();
+  const RECT overflow = view->StripOverflowRect();
+  if (PtInRect(&overflow, client)) return true;
   for (const SidebarTabRow& row : view->TabRows()) {
     if (PtInRect(&row.rect, client)) return true;
   }

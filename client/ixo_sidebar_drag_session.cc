@@ -61,7 +61,7 @@ SidebarTabDrag::~SidebarTabDrag() {
   const bool wasDragging = dragging_;
   EndDrag();
   if (wasDragging && env_.DragImageLive()) {
-    if (pointerInSidebar_) env_.SlideBackDragImage();
+    if (visuals_.pointerInSidebar()) env_.SlideBackDragImage();
     else env_.DestroyDragImage();
   }
 }
@@ -151,7 +151,7 @@ int SidebarTabDrag::ComputeTarget(POINT pt) {
   } else if (band_ == DropBand::kPins) {
     target = PinnedDropTarget(env_.PinnedCells(), pt.x, pt.y, skip);
   } else {
-    target = BookmarkDropTarget(env_.BookmarkRows(), pt.y, skip);
+    target = env_.BookmarkDropTargetAt(pt.y, skip);
   }
   Adopt(target);
   return target.slot;
@@ -327,7 +327,6 @@ void SidebarTabDrag::Update(POINT pt) {
   }
   last_ = pt;
   RevealPinsOnHover(pt);
-  pointerInSidebar_ = Contains(env_.Rects().sidebar, pt);
   DropBand band = ComputeBand(pt);
   if (source_ == DragSourceKind::kChip) {
     band = DropBand::kTabs;
@@ -353,6 +352,11 @@ void SidebarTabDrag::Update(POINT pt) {
   if (!targetSpaceId_.empty()) band = DropBand::kNone;
   const bool changed = spaceChanged || band != band_;
   band_ = band;
+  if (source_ != DragSourceKind::kChip) {
+    if (SidebarDragVisualHost* host = env_.VisualHost()) {
+      visuals_.Update(*host, source_, band_, gapSlot_, pt);
+    }
+  }
 
   bool retarget = true;
   if (band_ == DropBand::kContent) {
@@ -391,11 +395,6 @@ void SidebarTabDrag::Update(POINT pt) {
     env_.Invalidate();
   }
   ShowLabel(pt);
-  if (source_ != DragSourceKind::kChip) {
-    if (SidebarDragVisualHost* host = env_.VisualHost()) {
-      visuals_.Update(*host, source_, band_, gapSlot_, pt);
-    }
-  }
 }
 
 void SidebarTabDrag::PrepareReveal() {
@@ -480,7 +479,7 @@ bool SidebarTabDrag::Drop() {
   if (finished_) return false;
   const bool wasDragging = dragging_;
   const bool slideBack =
-      pointerInSidebar_ || (band_ == DropBand::kNone && targetSpaceId_.empty());
+      visuals_.pointerInSidebar() || (band_ == DropBand::kNone && targetSpaceId_.empty());
   finished_ = true;
   SidebarDropState s;
   s.item = item_;
@@ -531,7 +530,6 @@ bool SidebarTabDrag::Drop() {
 }
 
 void SidebarTabDrag::Cancel() {
-  pointerInSidebar_ = true;
   visuals_.NoteCancelled();
   if (finished_) return;
   finished_ = true;

@@ -60,6 +60,10 @@ class SidebarDragEnvironment {
   virtual std::vector<SidebarRowGeometry> TabListRows() = 0;
   virtual std::vector<SidebarRowGeometry> PinnedCells() = 0;
   virtual std::vector<SidebarRowGeometry> BookmarkRows() = 0;
+  // Where an item over the bookmark area at y would land.
+  virtual SidebarDropTarget BookmarkDropTargetAt(int y, const SidebarItemKey& dragged) {
+    return BookmarkDropTarget(BookmarkRows(), y, dragged);
+  }
   virtual std::vector<SidebarDragGroupHeader> GroupHeaders() = 0;
   // The pinned grid's cell rectangles for a list of cell sizes.
   virtual std::vector<RECT> LayoutPinnedGrid(const std::vector<int>& sizes, int* rows) = 0;
@@ -189,7 +193,6 @@ class SidebarTabDrag {
   int splitTabId_ = 0;
   int clickTabId_ = 0;
   std::string clickRowId_;
-  bool pointerInSidebar_ = true;
   int splitZone_ = 0;
   bool splitTarget_ = false;
   std::string splitId_;

@@ -76,6 +76,30 @@ std::vector<SidebarRowGeometry> SidebarViewDragEnvironment::BookmarkRows() {
   return BookmarkRowGeometry(state_);
 }
 
+SidebarDropTarget SidebarViewDragEnvironment::BookmarkDropTargetAt(int y,
+                                                                  const SidebarItemKey& dragged) {
+  if (!state_.spaceRootShown || y >= state_.spaceRootLayoutRect.bottom) {
+    return BookmarkDropTarget(BookmarkRows(), y, dragged);
+  }
+  // Over the Space root row: the head of the tree, or into the collapsed root.
+  SidebarDropTarget target;
+  target.targetKind = kDropTargetBookmarks;
+  target.inTabList = false;
+  for (const SidebarModelRow& row : state_.model.bookmarkRows) {
+    if (row.depth == 0 && row.key != dragged) {
+      target.anchorKey = row.key;
+      target.parentGuid = row.parentGuid;
+      break;
+    }
+  }
+  if (state_.spaceRootExpanded) {
+    target.slot = 0;
+  } else {
+    target.folderKey = SidebarItemKey::Space(host_.SpaceId());
+  }
+  return target;
+}
+
 std::vector<SidebarDragGroupHeader> SidebarViewDragEnvironment::GroupHeaders() {
   std::vector<SidebarDragGroupHeader> out;
   for (const SidebarGroupHeader& header : state_.groupRows) {
@@ -254,7 +278,9 @@ void SidebarViewDragEnvironment::StartDragImage(const SidebarItemKey& item, POIN
   } else if (const SidebarRowGeometry* mark = find(marks)) {
     rect = mark->rect;
     InflateRect(&rect, 0, -scaled(2));
-    rect.left = std::min<LONG>(rect.right - scaled(16 + 12), rect.left + mark->depth * scaled(10));
+    // Indented as the layout indents the row: one step more under the Space root.
+    const int steps = std::clamp(mark->depth + (state_.spaceRootShown ? 1 : 0), 0, 8);
+    rect.left = std::min<LONG>(rect.right - scaled(16 + 12), rect.left + steps * scaled(10));
     found = true;
   }
   if (!found || rect.right <= rect.left || rect.bottom <= rect.top) return;

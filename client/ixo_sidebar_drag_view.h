@@ -36,6 +36,7 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
   std::vector<SidebarRowGeometry> TabListRows() override;
   std::vector<SidebarRowGeometry> PinnedCells() override;
   std::vector<SidebarRowGeometry> BookmarkRows() override;
+  SidebarDropTarget BookmarkDropTargetAt(int y, const SidebarItemKey& dragged) override;
   std::vector<SidebarDragGroupHeader> GroupHeaders() override;
   std::vector<RECT> LayoutPinnedGrid(const std::vector<int>& sizes, int* rows) override;
   int PinnedGridRows() override { return state_.pinnedRowCount; }

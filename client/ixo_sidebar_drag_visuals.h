@@ -76,6 +76,8 @@ class SidebarDragVisuals {
   void Update(SidebarDragVisualHost& host, DragSourceKind source, DropBand band, int gapSlot,
               POINT client);
 
+  // Whether the pointer was over the sidebar at the last update: it decides the slide-back.
+  bool pointerInSidebar() const { return pointerInSidebar_; }
   int lastPreviewMode() const { return lastPreviewMode_; }
   bool cardBuilt() const { return cardBuilt_; }
   bool newTabCardShown() const { return newTabCardShown_; }

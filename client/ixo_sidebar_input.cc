@@ -155,6 +155,8 @@ bool OnTabListPress(SidebarInputContext& c, POINT point) {
   if (HitsArrow(s, point)) {
     s.revealTabId = s.activeTabId;
     s.revealTick = c.nowMs;
+    // The layout brings the active tab into view.
+    if (c.refresh) c.refresh();
     return true;
   }
   if (In(s.stripOverflowRect, point)) {

@@ -47,6 +47,8 @@ struct SidebarInputContext {
   // Optional shell services.
   std::function<void(const std::string& groupId)> showGroupOverview;
   std::function<void()> toggleSearchTabs;
+  // Lays the sidebar out again now.
+  std::function<void()> refresh;
   uint64_t nowMs = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "ixo_group_overview.h"
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
+#include "ixo_search_tabs_panel.h"
 #include "ixo_sidebar_drag_make_way.h"
 #include "ixo_sidebar_focus.h"
 #include "ixo_sidebar_scrolling.h"
@@ -724,6 +725,8 @@ SidebarInputContext IxoSidebarView::InputContext(bool ctrl, bool shift, bool alt
   c.showGroupOverview = [this](const std::string& groupId) {
     ShowGroupOverview(host_.Shell(), groupId);
   };
+  c.toggleSearchTabs = [this] { ToggleSearchTabsPanel(host_.Shell()); };
+  c.refresh = [this] { Refresh(); };
   return c;
 }
 
@@ -962,9 +965,12 @@ void IxoSidebarView::EndDrag() {
   }
   session_.reset();
   // A press that never became a drag is a click: it activates the row, or
-  // opens or closes the pressed folder.
-  if (drag_.armed && !dragMoved_ && (drag_.key.kind == SidebarItemKind::kTab ||
-                                     drag_.key.kind == SidebarItemKind::kSplit)) {
+  // opens or closes the pressed folder. A click on a selected row ends the
+  // selection.
+  const bool tabRow =
+      drag_.key.kind == SidebarItemKind::kTab || drag_.key.kind == SidebarItemKind::kSplit;
+  if (drag_.armed && !dragMoved_ && tabRow) {
+    if (drag_.keys.size() >= 2) ClearMultiSelection();
     Apply({SidebarActionKind::kActivate, drag_.key, 0});
   }
   const std::string folder = drag_.armed && !dragMoved_ ? drag_.folderGuid : std::string();

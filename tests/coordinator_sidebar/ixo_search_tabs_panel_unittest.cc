@@ -12,6 +12,8 @@
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_deep_bookmark_chain.h"
 #include "ixo_search_tabs_panel.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_view_access.h"
 
 namespace ixo_client {
 namespace {
@@ -170,6 +172,27 @@ TEST_F(IxoSearchTabsPanelTest, ArrowsWrapPastHeadersEscapeClosesAndTheChordToggl
   ASSERT_TRUE(engine_->CloseTab(window_, Engine().tabs.front().id));
   EXPECT_TRUE(PumpUntil([] { return IxoSearchTabsPanel::Current() == nullptr; }))
       << "the window takes its panel along";
+}
+
+// With the tabs laid out as a strip in the top bar, more tabs than the strip
+// holds bring its overflow button; a real click on it opens the panel.
+TEST_F(IxoSearchTabsPanelTest, TheStripsOverflowButtonOpensThePanel) {
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  for (int i = 0; i < 40; ++i) OpenTab("https://overflow" + std::to_string(i) + ".example/");
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(PumpUntil([&] {
+    const RECT r = view->StripOverflowRect();
+    return r.right > r.left && r.bottom > r.top;
+  })) << "the strip shows its overflow button";
+  const RECT button = view->StripOverflowRect();
+  SetForegroundWindow(shell_->window_handle());
+  ASSERT_TRUE(ixo_test::RunXdotool(
+      L"mousemove " + At({(button.left + button.right) / 2, (button.top + button.bottom) / 2})));
+  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  EXPECT_TRUE(PumpUntil([] { return IxoSearchTabsPanel::Current() != nullptr; }))
+      << "the overflow button opened no panel";
 }
 
 TEST_F(IxoSearchTabsPanelTest, ABookmarkBelowFoldersNestedThousandsDeepIsFoundAndOpens) {

@@ -58,8 +58,11 @@ class SidebarTestWindow : public IxoWindow, public IxoSidebarHost {
   // Presses, moves with the button down and releases reach the view as the
   // shell window hands them over.
   void OnLButtonDown(int, POINT point) override {
-    if (view && !view->OnPinnedAreaPress(point, false, false, false)) {
-      view->OnTabListPress(point, false, false, false);
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool alt = GetKeyState(VK_MENU) < 0;
+    if (view && !view->OnPinnedAreaPress(point, ctrl, shift, alt)) {
+      view->OnTabListPress(point, ctrl, shift, alt);
     }
   }
   void OnLButtonUp(int, POINT) override {

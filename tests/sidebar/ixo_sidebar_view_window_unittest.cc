@@ -110,6 +110,18 @@ class SidebarViewWindowTest : public testing::Test {
     tabs_ = tabs;
   }
 
+  // The Space with fourteen more tabs after it, so the list scrolls, and the
+  // one before them active.
+  void SetUpLongList() {
+    SetUpSpace();
+    const WindowId window = window_.engineWindow;
+    for (int i = 0; i < 14; ++i) {
+      TabId tab = 0;
+      engine_.OpenTab(&tab, window, ("https://more" + std::to_string(i) + ".example/").c_str());
+    }
+    engine_.ActivateTab(window, tabs_[4]);
+  }
+
   IxoSidebarView* view() {
     return static_cast<IxoSidebarView*>((strip_ ? *strip_ : window_).view.get());
   }
@@ -730,13 +742,8 @@ class HeldFrameClock {
 // the tab scrolls out of view and slides back out when it returns, on the
 // frame clock's time.
 TEST_F(SidebarViewWindowTest, ActiveTabArrowSlidesInAndOutOnTheFrameClock) {
-  SetUpSpace();
+  SetUpLongList();
   const WindowId window = window_.engineWindow;
-  for (int i = 0; i < 14; ++i) {
-    TabId tab = 0;
-    engine_.OpenTab(&tab, window, ("https://more" + std::to_string(i) + ".example/").c_str());
-  }
-  engine_.ActivateTab(window, tabs_[4]);
   HeldFrameClock clock;
   ixo_framework::WindowSnapshot snapshot;
   ASSERT_TRUE(GetEngineWindowSnapshot(&engine_, window, &snapshot));
@@ -794,6 +801,104 @@ TEST_F(SidebarViewWindowTest, ActiveTabArrowSlidesInAndOutOnTheFrameClock) {
   EXPECT_EQ(s.arrowShownEdge, 0);
   EXPECT_EQ(s.arrowProgress, 0.0);
   EXPECT_EQ(circleTop(), -1);
+}
+
+// A real click on the arrow pointing at the active tab scrolls the list back
+// to that tab at once; the arrow then goes.
+TEST_F(SidebarViewWindowTest, AClickOnTheActiveTabArrowScrollsTheActiveTabIntoView) {
+  SetUpLongList();
+  const WindowId window = window_.engineWindow;
+  ixo_framework::WindowSnapshot snapshot;
+  ASSERT_TRUE(GetEngineWindowSnapshot(&engine_, window, &snapshot));
+  cache_.Update(snapshot);
+  view()->Refresh();
+  const SidebarViewState& s = view()->state_for_testing();
+  ASSERT_TRUE(view()->ScrollBy(POINT{100, 400}, -120 * 30));
+  ASSERT_LT(s.activeArrowEdge, 0) << "the active tab lies above the list";
+  const int scrolled = s.listScroll;
+  const RECT arrow = s.activeArrowRect;
+  ASSERT_TRUE(MoveTo({(arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2}));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return s.activeArrowEdge == 0; }, 5000))
+      << "the active tab is still out of view";
+  EXPECT_LT(s.listScroll, scrolled);
+}
+
+// Ctrl-clicks select tab rows; a plain click on one of the selected rows,
+// released where it was pressed, activates that row and ends the selection.
+TEST_F(SidebarViewWindowTest, AClickOnASelectedRowActivatesItAndEndsTheSelection) {
+  SetUpSpace();
+  SetForegroundWindow(window_.Hwnd());
+  const SidebarViewState& s = view()->state_for_testing();
+  RECT rows[2]{};
+  SidebarItemKey keys[2];
+  for (const auto& row : s.tabRows) {
+    for (int i = 0; i < 2; ++i) {
+      if (row.tabId == tabs_[i]) {
+        rows[i] = row.rowRect;
+        keys[i] = row.key;
+      }
+    }
+  }
+  ASSERT_LT(rows[0].left, rows[0].right);
+  ASSERT_LT(rows[1].left, rows[1].right);
+  auto centre = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+  for (const RECT& row : rows) {
+    ASSERT_TRUE(MoveTo(centre(row)));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"keydown ctrl click 1 keyup ctrl"));
+  }
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return s.selectedTabIds.size() == 2; }, 5000))
+      << "the Ctrl-clicks selected " << s.selectedTabIds.size() << " rows";
+  ASSERT_TRUE(MoveTo(centre(rows[0])));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        return !actions_.applied.empty() &&
+               actions_.applied.back().kind == SidebarActionKind::kActivate;
+      },
+      5000));
+  EXPECT_EQ(actions_.applied.back().key, keys[0]);
+  EXPECT_TRUE(s.selectedTabIds.empty()) << "the selection outlived the click";
+}
+
+// A tab dropped on the collapsed Space root row goes into the root at the
+// head of the bookmark tree, before its first top-level row.
+TEST_F(SidebarViewWindowTest, ATabDroppedOnTheCollapsedSpaceRootLandsAtTheHeadOfTheTree) {
+  SetUpSpace();
+  const SidebarViewState& s = view()->state_for_testing();
+  ASSERT_TRUE(s.spaceRootShown);
+  const RECT root = s.spaceRootRect;
+  const POINT onRoot{(root.left + root.right) / 2, (root.top + root.bottom) / 2};
+  ASSERT_TRUE(MoveTo(onRoot));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return !s.spaceRootExpanded; }, 5000));
+  RECT from{};
+  SidebarItemKey dragged;
+  for (const auto& row : s.tabRows) {
+    if (row.tabId == tabs_[4]) {
+      from = row.rowRect;
+      dragged = row.key;
+    }
+  }
+  ASSERT_LT(from.left, from.right);
+  const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
+  ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
+  const RECT collapsed = s.spaceRootRect;
+  ASSERT_TRUE(MoveTo({(collapsed.left + collapsed.right) / 2, (collapsed.top + collapsed.bottom) / 2}));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        const SidebarTabDrag* session = view()->drag_session();
+        return session && session->band() == DropBand::kBookmarks && session->hasTarget();
+      },
+      5000));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return !actions_.edits.empty(); }, 5000));
+  const auto* edit = std::get_if<SidebarMoveItem>(&actions_.edits.back());
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->item, dragged);
+  EXPECT_EQ(edit->target.targetKind, kDropTargetBookmarks);
+  EXPECT_EQ(edit->target.anchorKey, SidebarItemKey::Folder("F"));
+  EXPECT_EQ(edit->target.parentGuid, "");
 }
 
 // A tab dropped into the strip glides from where it was let go into its
@@ -885,5 +990,32 @@ TEST_F(SidebarViewWindowTest, RefreshDuringADragRetargetsTheDrop) {
   ixo_test::PumpMessagesFor(200);
 }
 
+
+// A folder counts as over the sidebar wherever it is dragged: released
+// outside the window, where nothing takes it, its picture slides back to its
+// row instead of vanishing.
+TEST_F(SidebarViewWindowTest, AFolderReleasedOutsideTheWindowSlidesBackToItsRow) {
+  HeldFrameClock clock;
+  SetUpSpace();
+  const SidebarViewState& s = view()->state_for_testing();
+  RECT from{};
+  for (const auto& row : s.bookmarkRows) {
+    if (row.key == SidebarItemKey::Folder("F")) from = row.visibleRect;
+  }
+  ASSERT_LT(from.left, from.right);
+  const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
+  ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
+  ASSERT_TRUE(MoveTo({260 + 150, press.y}));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return view()->drag_session() && view()->drag_session()->band() == DropBand::kOutside; },
+      5000));
+  ASSERT_TRUE(IsDragImageLive());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return view()->drag_session() == nullptr; }, 5000));
+  EXPECT_TRUE(actions_.edits.empty());
+  EXPECT_TRUE(DragImageSlidingForTesting()) << "the folder's picture did not slide back";
+  clock.TickAt(1000);
+  EXPECT_EQ(DragImageWindowForTesting(), nullptr);
+}
 }  // namespace
 }  // namespace ixo_sidebar_test
