@@ -157,6 +157,7 @@ SidebarPassInput IxoSidebarView::PassInput() {
   in.rects = SidebarRectsFromHost(host_.SidebarRects());
   in.incognitoWindow = params_.incognito;
   in.agentWindow = params_.agent;
+  in.createSpaceFlyoutOpen = ReadStripMotion(host_.SpacesStrip()).flyoutOpen;
   in.nowMs = GetTickCount64();
   in.measureText = [this](bool bold, const std::wstring& text) {
     HWND window = host_.SidebarWindow();
@@ -565,9 +566,13 @@ bool IxoSidebarView::FocusedRowAnchor(POINT* out) const {
 }
 
 bool IxoSidebarView::ScrollBy(POINT client, int delta) {
+  if (delta == 0 || !actions_) return false;
+  const SidebarLayoutRects rects = SidebarRectsFromHost(host_.SidebarRects());
+  if (!rects.stripLayout && PtInRect(&rects.spacesStripRect, client)) {
+    return StripWheel(host_.SpacesStrip(), delta);
+  }
   bool changed = false;
-  const bool consumed = SidebarWheel(state_, SidebarRectsFromHost(host_.SidebarRects()), client,
-                                     delta, host_.Dpi(), &changed);
+  const bool consumed = SidebarWheel(state_, rects, client, delta, host_.Dpi(), &changed);
   if (changed) {
     if (!state_.stripPresentation) ShowScrollbars();
     Refresh();
