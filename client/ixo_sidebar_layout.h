@@ -102,6 +102,8 @@ struct SidebarViewState {
   RECT spaceRootLayoutRect{};
   RECT spaceRootRect{};
   RECT spaceRootMoreRect{};
+  // The Space menu opened from the more button is open.
+  bool spaceRootMorePressed = false;
   RECT pinnedOverflowRect{};
   RECT stripOverflowRect{};
   RECT newTabRect{};

@@ -396,6 +396,10 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
                                 &shapes_};
     context.scrollbarVisibility = SidebarScrollbarVisibility(scrollbarTick_, GetTickCount64());
     context.badgeHovered = host_.IsOverRowAction();
+    if (actions_) {
+      context.openIndicators = actions_->ShowOpenTabIndicators();
+      context.dimUnloaded = actions_->DimUnloadedTabIcons();
+    }
     context.clearTabsButton = ClearTabsRect();
     context.clearTabsPhase = clearTabsProgress_;
     if (dragging) {
@@ -745,7 +749,14 @@ bool IxoSidebarView::OnPinnedAreaPress(POINT point, bool ctrl, bool shift, bool 
   SidebarInputContext context = InputContext(ctrl, shift, alt);
   dragMoved_ = false;
   SidebarUpperPressEffects effects;
-  effects.showSpaceMenu = [this](const RECT& anchor) { host_.ShowSpaceAreaMenuAt(anchor); };
+  effects.showSpaceMenu = [this](const RECT& anchor) {
+    // The button stays pressed while its menu is open.
+    state_.spaceRootMorePressed = true;
+    RequestRepaint();
+    host_.ShowSpaceAreaMenuAt(anchor);
+    state_.spaceRootMorePressed = false;
+    RequestRepaint();
+  };
   effects.showPinnedOverflow = [this](const RECT& anchor) { host_.ShowPinnedOverflowMenu(anchor); };
   effects.openItem = [this](const std::string& guid, const std::string& url) { OpenItem(guid, url); };
   effects.refresh = [this] { Refresh(); };
