@@ -49,9 +49,9 @@ void IxoAccountAndFeedback::Init(ixo_framework::IxoFramework* framework, const s
   framework_ = framework;
   (void)LoadServiceHosts(dir);
   auth_.Init(dir, control_window, profile_message);
-  outbox_.Start(dir, auth_);
   profile_.Init(dir, control_window, profile_message);
   profile_.Bind(auth_, BoundSubject());
+  outbox_.Start(dir, auth_);
   outbox_.SetNotifyTarget(control_window, profile_message);
   TellOutboxAccount();
 }

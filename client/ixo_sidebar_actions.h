@@ -82,6 +82,10 @@ class IxoSidebarActions {
                                                            const std::string& parentGuid) = 0;
   virtual std::map<int, int> SurfaceKindsOfWindow(ixo_framework::WindowId window) = 0;
   virtual bool KeepPinnedTabsLoaded() = 0;
+  // Open items carry a bar under their icon.
+  virtual bool ShowOpenTabIndicators() = 0;
+  // Icons of unloaded tabs paint faded.
+  virtual bool DimUnloadedTabIcons() = 0;
   // 0 performance, 1 balanced, 2 comfortable.
   virtual int LayoutMode() = 0;
   virtual bool IsBookmarkRootCollapsed(const std::string& spaceId) = 0;

@@ -126,6 +126,14 @@ bool IxoSidebarActionsAdapter::KeepPinnedTabsLoaded() {
   return preferences_ && preferences_->KeepPinnedTabsLoaded();
 }
 
+bool IxoSidebarActionsAdapter::ShowOpenTabIndicators() {
+  return preferences_ && preferences_->ShowOpenTabIndicators();
+}
+
+bool IxoSidebarActionsAdapter::DimUnloadedTabIcons() {
+  return !preferences_ || preferences_->DimUnloadedTabIcons();
+}
+
 int IxoSidebarActionsAdapter::LayoutMode() {
   return preferences_ ? static_cast<int>(preferences_->LayoutMode()) : 1;
 }

@@ -33,6 +33,8 @@ class IxoSidebarActionsAdapter final : public IxoSidebarActions {
                                                    const std::string& parentGuid) override;
   std::map<int, int> SurfaceKindsOfWindow(ixo_framework::WindowId window) override;
   bool KeepPinnedTabsLoaded() override;
+  bool ShowOpenTabIndicators() override;
+  bool DimUnloadedTabIcons() override;
   int LayoutMode() override;
   bool IsBookmarkRootCollapsed(const std::string& spaceId) override;
   void SetBookmarkRootCollapsed(const std::string& spaceId, bool collapsed) override;

@@ -34,14 +34,6 @@ COLORREF Shadow(COLORREF c) {
   return RGB(d(GetRValue(c)), d(GetGValue(c)), d(GetBValue(c)));
 }
 
-// The ink over the panel at 23/255 (41/255 when dark).
-COLORREF Edge(const IxoPalette& p) {
-  const int a = p.dark ? 41 : 23;
-  auto mix = [a](int ink, int under) { return (ink * a + under * (255 - a)) / 255; };
-  return RGB(mix(GetRValue(p.ink), GetRValue(p.raised)), mix(GetGValue(p.ink), GetGValue(p.raised)),
-             mix(GetBValue(p.ink), GetBValue(p.raised)));
-}
-
 // Fonts without the close glyph: two strokes.
 void CloseCross(HDC dc, const RECT& box, COLORREF colour) {
   const int inset = (box.right - box.left) / 5;
@@ -88,11 +80,11 @@ void PaintSurfaceBadge(HDC dc, const RECT& box, const SidebarBadge& badge,
   RECT shadow = square;
   OffsetRect(&shadow, 0, 1);
   fill(shadow, Shadow(badge.under));
-  fill(square, badge.hovered ? palette.pressed : palette.raised);
+  fill(square, badge.hovered ? palette.pressed : palette.card);
   if (shapes) {
-    shapes->StrokeRoundRect(dc, square, radius, Edge(palette), 1);
+    shapes->StrokeRoundRect(dc, square, radius, palette.borderStrong, 1);
   } else {
-    StrokeRoundRect(dc, &square, radius, Edge(palette), 1);
+    StrokeRoundRect(dc, &square, radius, palette.borderStrong, 1);
   }
   const RECT glyphBox = CentredSquare(box, scale(12));
   if (badge.hovered) {
@@ -107,7 +99,7 @@ void PaintSurfaceBadge(HDC dc, const RECT& box, const SidebarBadge& badge,
   if (favicon && !favicon->empty() &&
       favicon->pixels.size() == static_cast<size_t>(favicon->width) * favicon->height) {
     DrawFaviconBitmap(dc, CentredSquare(box, scale(badge.sizeDip - 6)), *favicon, L"",
-                      palette.textSecondary, shapes);
+                      palette.textSecondary, palette.card, shapes);
     return;
   }
   DrawGlyph(dc, &square, L"\uE8A7", scale(12), palette.text);

@@ -13,8 +13,8 @@ constexpr wchar_t kSeparator[] = L" \u2022 ";
 // Scheme, a leading "www." and any path dropped.
 std::string HostOf(const std::string& url) {
   size_t start = url.find("://");
-  start = start == std::string::npos ? 0 : start + 3;
-  std::string host = url.substr(start, url.find_first_of("/?#", start) - start);
+  start = start == std::string::npos || start + 3 >= url.size() ? 0 : start + 3;
+  std::string host = url.substr(start, url.find('/', start) - start);
   if (host.rfind("www.", 0) == 0) host.erase(0, 4);
   return host;
 }

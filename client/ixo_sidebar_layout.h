@@ -44,6 +44,8 @@ struct SidebarPassInput {
   SidebarLayoutRects rects;
   bool incognitoWindow = false;
   bool agentWindow = false;
+  // The Spaces strip's create-Space flyout is open: no active-tab arrow.
+  bool createSpaceFlyoutOpen = false;
   uint64_t nowMs = 0;
   // Ids of the Spaces that still exist; scroll memory of the others is
   // forgotten. Not consulted when empty.
@@ -100,6 +102,8 @@ struct SidebarViewState {
   RECT spaceRootLayoutRect{};
   RECT spaceRootRect{};
   RECT spaceRootMoreRect{};
+  // The Space menu opened from the more button is open.
+  bool spaceRootMorePressed = false;
   RECT pinnedOverflowRect{};
   RECT stripOverflowRect{};
   RECT newTabRect{};

@@ -2,6 +2,7 @@
 // splits with its scrolling, new-tab row and active-tab arrow, and the
 // horizontal strip of group chips and tabs with its paging.
 #include "ixo_i18n.h"
+#include "ixo_internal_pages.h"
 #include "ixo_new_tab_url.h"
 #include "ixo_sidebar_geometry.h"
 #include "ixo_sidebar_layout_internal.h"
@@ -19,11 +20,11 @@ bool IsInternal(const std::string& url) {
 
 void TitleAndFavicon(const SidebarPass& pass, const ixo_framework::WindowSnapshotTab& tab,
                      std::wstring* title, std::wstring* urlText, SidebarPixels* favicon) {
-  std::string text = tab.title;
-  if (text.empty()) text = tab.url;
-  if (text.empty() && pass.input.windowCache) {
-    text = pass.input.windowCache->WindowText(pass.input.presentedWindowId, tab.tab_id);
-  }
+  const std::string cached =
+      pass.input.windowCache
+          ? pass.input.windowCache->WindowText(pass.input.presentedWindowId, tab.tab_id)
+          : std::string();
+  const std::string text = InternalPageTitle(tab.title, tab.url, cached);
   *title = text.empty() ? std::wstring(I18nString("app.newTab")) : Utf8ToWide(text);
   if (pass.IsPrivate() && IsNewTabPageUrl(tab.url)) {
     *title = I18nString("common.newTabPage.incognitoTitle");
@@ -248,7 +249,7 @@ int LayoutTabList(SidebarPass& pass) {
       }
     }
 
-    if (!s.dragStarted) {
+    if (!s.dragStarted && !pass.input.createSpaceFlyoutOpen) {
       const int at = ListEntryOfTab(list, s.activeTabId);
       if (at >= 0) {
         const RECT& full = list.result.layout[at];

@@ -2,6 +2,8 @@
 
 #include "ixo_app_icon.h"
 #include "ixo_builtin_icons.h"
+#include "ixo_emoji.h"
+#include "ixo_glyphs.h"
 #include "ixo_group_overview.h"
 #include "ixo_i18n.h"
 #include "ixo_shapes.h"
@@ -13,6 +15,7 @@
 #include "ixo_sidebar_selection.h"
 #include "ixo_sidebar_snapshot_json.h"
 #include "ixo_sidebar_view_access.h"
+#include "ixo_text_conversion.h"
 #include "ixo_text_draw.h"
 #include "ixo_trash_glyph.h"
 
@@ -139,7 +142,8 @@ struct Painter {
     Fill(r, std::min(r.right - r.left, r.bottom - r.top) / 2, colour);
   }
   void Favicon(const RECT& box, const SidebarPixels& favicon, const std::wstring& title) const {
-    DrawFaviconBitmap(dc, box, favicon, title, p().textSecondary, c.shapes);
+    DrawFaviconBitmap(dc, box, favicon, title, p().textSecondary,
+                      SampleBackgroundColor(dc, &box, /*centre=*/false), c.shapes);
   }
 
   void Line(int left, int top, int right, COLORREF colour) const {
@@ -180,8 +184,49 @@ struct Painter {
                       p(), c.dpi, c.shapes);
   }
 
+  // #FFFFFF on dark palettes, else #000000, whatever the palette's ink.
+  COLORREF PassInk() const { return p().dark ? RGB(255, 255, 255) : RGB(0, 0, 0); }
+  static COLORREF Toward(COLORREF from, COLORREF to, double t) {
+    auto channel = [t](int a, int b) { return static_cast<int>(a + (b - a) * t + 0.5); };
+    return RGB(channel(GetRValue(from), GetRValue(to)), channel(GetGValue(from), GetGValue(to)),
+               channel(GetBValue(from), GetBValue(to)));
+  }
+  float IconAlpha(bool unloaded, bool active) const {
+    return unloaded && !active && c.dimUnloaded ? 0.3f : 1.0f;
+  }
+  // A pane's favicon over `under`; the globe without pixels (Wine has no
+  // icon font: the lettered placeholder then).
+  void PaneIcon(const RECT& box, const SidebarPixels& favicon, const std::wstring& title,
+                COLORREF under, float alpha) const {
+    if (favicon.empty()) {
+      if (!DrawGlyph(dc, &box, L"\uE774", box.bottom - box.top, p().textSecondary)) {
+        Favicon(box, favicon, title);
+      }
+      return;
+    }
+    if (favicon.pixels.size() != static_cast<size_t>(favicon.width) * favicon.height) return;
+    DrawFaviconBitmap(dc, box, favicon, title, p().textSecondary, under, c.shapes, alpha);
+  }
+  // The bar under the icon of an open item that is not the active one.
+  void OpenBar(const RECT& icon, int cx, COLORREF base, bool dimmed, int gapDip) const {
+    const int width = Scale(8);
+    const int top = icon.bottom + Scale(gapDip);
+    const RECT bar{cx - width / 2, top, cx - width / 2 + width, top + Scale(2)};
+    Fill(bar, std::max(1, Scale(2) / 2), Toward(base, PassInk(), dimmed ? 0.18 : 0.6));
+  }
+  // A pinned item's own icon in place of its favicon.
+  bool IconRefGlyph(const SidebarCellRecord& cell, const RECT& box) const {
+    if (cell.folderIcon.empty()) return false;
+    const std::wstring text = Utf8ToWide(IconRefText(cell.folderIcon));
+    if (text.empty()) return false;
+    const int size = box.bottom - box.top;
+    return DrawCroppedGlyph(dc, box, text, size, p().text) ||
+           DrawEmoji(dc, &box, text, size, p().text);
+  }
+
   void PinnedCells() const {
     const auto& s = c.state;
+    const bool strip = s.stripPresentation;
     for (size_t i = 0; i < s.pinnedCells.size(); ++i) {
       const SidebarCellRecord& cell = s.pinnedCells[i];
       if (!RectHasArea(cell.visibleRect) || !Shows(cell.layoutRect)) continue;
@@ -190,22 +235,35 @@ struct Painter {
       Fill(r, Scale(6), fill);
       // The raised fill alone can match a light sidebar: the outline marks it.
       if (cell.active) Stroke(r, Scale(6), p().border, 1);
+      const bool dimA = IconAlpha(cell.unloaded, cell.active) < 1.0f;
+      const bool dimB = IconAlpha(cell.unloadedB, cell.active) < 1.0f;
       // A saved split shows each pane's icon in one row.
       const int panes = cell.is_split() ? 2 + static_cast<int>(cell.panes.size()) : 1;
-      const std::vector<RECT> boxes = PinnedTileIconBoxes(r, panes, s.stripPresentation, c.dpi);
-      Favicon(boxes[0], cell.favicon, cell.title);
-      if (boxes.size() > 1) Favicon(boxes[1], cell.faviconB, cell.titleB);
-      for (size_t k = 2; k < boxes.size(); ++k) {
-        Favicon(boxes[k], cell.panes[k - 2].favicon, cell.panes[k - 2].title);
+      const std::vector<RECT> boxes = PinnedTileIconBoxes(r, panes, strip, c.dpi);
+      if (boxes.size() > 1) {
+        PaneIcon(boxes[0], cell.favicon, cell.title, fill, dimA ? 0.3f : 1.0f);
+        PaneIcon(boxes[1], cell.faviconB, cell.titleB, fill, dimB ? 0.3f : 1.0f);
+        for (size_t k = 2; k < boxes.size(); ++k) {
+          const SidebarCellPane& pane = cell.panes[k - 2];
+          PaneIcon(boxes[k], pane.favicon, pane.title, fill,
+                   IconAlpha(pane.unloaded, cell.active));
+        }
+      } else if (!IconRefGlyph(cell, boxes[0])) {
+        if (!cell.favicon.empty()) {
+          PaneIcon(boxes[0], cell.favicon, cell.title, fill, dimA ? 0.3f : 1.0f);
+        } else {
+          // The first character, both halves of a surrogate pair.
+          const size_t length =
+              cell.title.size() > 1 && IS_HIGH_SURROGATE(cell.title[0]) ? 2 : 1;
+          const std::wstring initial = cell.title.empty() ? L"?" : cell.title.substr(0, length);
+          Text(initial, r, p().text, nullptr, kCentred);
+        }
+      }
+      if (c.openIndicators && cell.open && !cell.active) {
+        OpenBar(boxes[0], (r.left + r.right) / 2, fill, dimA || dimB, strip ? 2 : 3);
       }
       SiteDot(cell, r);
       Badge(cell.surfaceBox, cell.surface, Hot(2, i), fill, cell.tabId, 18);
-      if (cell.open && !cell.active) {
-        // The open bar under a tile with a live tab.
-        const int cx = (r.left + r.right) / 2;
-        RECT bar{cx - Scale(6), r.bottom - Scale(5), cx + Scale(6), r.bottom - Scale(3)};
-        Round(bar, p().textTertiary);
-      }
     }
   }
 
@@ -349,13 +407,30 @@ struct Painter {
   void SpaceRoot() const {
     const auto& s = c.state;
     if (!s.spaceRootShown || !RectHasArea(s.spaceRootRect)) return;
-    const RECT& r = s.spaceRootLayoutRect;
+    RECT r = s.spaceRootLayoutRect;
     if (!Shows(r)) return;
-    if (Hot(4, 0)) Fill(r, Scale(6), p().hover);
-    const RECT chevron = IconBox(r, r.left + Scale(6));
-    Chevron(chevron, s.spaceRootExpanded, p().textTertiary);
-    RECT title{chevron.right + Scale(8), r.top, r.right - Scale(32), r.bottom};
-    Text(s.spaceName, title, p().textSecondary, c.fonts.semibold, kTitleFlags);
+    r.top += Scale(2);
+    r.bottom -= Scale(2);
+    const bool holdsActive = !s.spaceRootExpanded && s.collapsedRootHoldsActive;
+    if (holdsActive) {
+      Fill(r, Scale(6), p().pressed);
+    } else if (Hot(4, 0)) {
+      Fill(r, Scale(6), p().hover);
+    }
+    const COLORREF label = holdsActive ? p().text : DimText(p());
+    const int cy = (r.top + r.bottom) / 2;
+    const int left = r.left + Scale(6) + (Scale(16) - Scale(10)) / 2;
+    const RECT chevron{left, cy - Scale(10) / 2, left + Scale(10), cy - Scale(10) / 2 + Scale(10)};
+    ChevronGlyph(chevron, s.spaceRootExpanded ? L"\uE70D" : L"\uE76C", Scale(10),
+                 s.spaceRootExpanded ? Point::kDown : Point::kRight, label);
+    RECT title{r.left + Scale(6) + Scale(16) + Scale(8), r.top, r.right - Scale(8), r.bottom};
+    const RECT& more = s.spaceRootMoreRect;
+    if (!c.drag.active && RectHasArea(more) && (s.spaceRootMorePressed || Hot(4, 0))) {
+      if (s.spaceRootMorePressed) Fill(more, Scale(6), p().pressed);
+      DrawGlyph(dc, &more, L"\uE712", Scale(14), DimText(p()));
+      title.right = more.left - Scale(4);
+    }
+    Text(s.spaceName, title, label, c.fonts.semibold, kTitleFlags);
   }
 
   void BookmarkRows() const {
@@ -364,28 +439,40 @@ struct Painter {
     for (size_t i = first; i < end; ++i) {
       const SidebarCellRecord& row = s.bookmarkRows[i];
       if (!RectHasArea(row.visibleRect) || !ShowsInUpper(row.layoutRect)) continue;
-      const RECT& r = row.layoutRect;
+      // Inset at top and bottom and indented by its depth.
+      RECT r = row.layoutRect;
+      r.top += Scale(2);
+      r.bottom -= Scale(2);
+      const int depth = std::clamp(row.depth + (s.spaceRootShown ? 1 : 0), 0, 8);
+      r.left = std::min<LONG>(r.right - (Scale(16) + Scale(12)), r.left + depth * Scale(10));
       const bool selected = IsCellSelected(s, row);
       const bool hot = Hot(3, i);
       if (row.active) {
-        // Framed as the active tab's row: the raised fill alone can match
-        // the sidebar's own colour.
         Fill(r, Scale(6), p().raised);
-        Stroke(r, Scale(6), p().border, 1);
+        // On a light sidebar the raised fill alone can match the background.
+        Stroke(r, Scale(6), p().dark ? RaisedOutline(p()) : p().border, 1);
       } else if (selected) {
         Fill(r, Scale(6), p().pressed);
       } else if (hot) {
         Fill(r, Scale(6), p().hover);
       }
+      const COLORREF base = row.active ? p().raised : (selected ? p().pressed : p().background);
+      const bool dimA = IconAlpha(row.unloaded, row.active) < 1.0f;
+      const bool dimB = IconAlpha(row.unloadedB, row.active) < 1.0f;
       const int m = (r.top + r.bottom) / 2;
-      const int depth = std::clamp(row.depth + (s.spaceRootShown ? 1 : 0), 0, 8);
-      const int left = std::min(r.left + depth * Scale(10), r.right - Scale(28));
-      RECT icon = IconBox(r, left + Scale(6));
-      RECT text{icon.right + Scale(8), r.top, r.right - Scale(8), r.bottom};
+      RECT icon = row.folder ? IconBox(r, r.left + Scale(6))
+                             : RECT{r.left + Scale(6) + (Scale(16) - Scale(14)) / 2,
+                                    m - Scale(14) / 2, 0, 0};
+      if (!row.folder) {
+        icon.right = icon.left + Scale(14);
+        icon.bottom = icon.top + Scale(14);
+      }
+      const RECT firstIcon = icon;
+      RECT text{r.left + Scale(6) + Scale(16) + Scale(8), r.top, r.right, r.bottom};
       if (row.folder) {
         DrawSidebarFolderIcon(dc, icon, row.folderIcon, p().textSecondary, row.expanded);
       } else {
-        Favicon(icon, row.favicon, row.title);
+        PaneIcon(icon, row.favicon, row.title, base, dimA ? 0.3f : 1.0f);
       }
       // A pane playing sound shows its speaker after its icon; what follows
       // moves right to make room.
@@ -398,13 +485,14 @@ struct Painter {
       audio(0);
       if (row.is_split()) {
         // Each further pane's icon another 24 DIP to the right.
-        const SidebarPixels* favicons[3] = {&row.faviconB, nullptr, nullptr};
-        for (size_t k = 0; k < row.panes.size() && k < 2; ++k) favicons[k + 1] = &row.panes[k].favicon;
-        for (size_t k = 0; k < 3 && favicons[k]; ++k) {
+        OffsetRect(&icon, Scale(24), 0);
+        PaneIcon(icon, row.faviconB, row.titleB, base, dimB ? 0.3f : 1.0f);
+        text.left += Scale(24);
+        audio(1);
+        for (const SidebarCellPane& pane : row.panes) {
           OffsetRect(&icon, Scale(24), 0);
-          Favicon(icon, *favicons[k], L"");
+          PaneIcon(icon, pane.favicon, pane.title, base, IconAlpha(pane.unloaded, row.active));
           text.left += Scale(24);
-          if (k == 0) audio(1);
         }
       }
       if (row.navigated) {
@@ -413,6 +501,9 @@ struct Painter {
         const RECT slash{x - Scale(4), m - Scale(7), x + Scale(4), m + Scale(7)};
         FillRotatedCapsule(dc, &slash, std::max(1, Scale(2)), 15.0, p().textTertiary);
         text.left += Scale(6);
+      }
+      if (c.openIndicators && !row.folder && row.open && !row.active) {
+        OpenBar(firstIcon, (firstIcon.left + firstIcon.right) / 2, base, dimA || dimB, 3);
       }
       if (row.folder) {
         const RECT chevron{r.right - Scale(12) - Scale(10), m - Scale(6), r.right - Scale(10),
@@ -426,7 +517,8 @@ struct Painter {
       }
       const bool closeShown = hot && !c.drag.active && RectHasArea(row.hoverButtonBox);
       if (closeShown) text.right = std::min<LONG>(text.right, row.hoverButtonBox.left - Scale(4));
-      const COLORREF colour = row.open || row.folder ? p().text : p().textSecondary;
+      const COLORREF colour =
+          !row.active && (row.unloaded || row.unloadedB) ? p().textSecondary : p().text;
       const std::wstring activity = !row.folder && !row.is_split() && !row.active &&
                                             !row.url.empty() && c.siteActivityLabel
                                         ? c.siteActivityLabel(row.url)
@@ -766,7 +858,7 @@ struct Painter {
         if (!favicon.favicon.empty()) {
           const SidebarPixels& px = favicon.favicon;
           if (px.pixels.size() == static_cast<size_t>(px.width) * px.height) {
-            DrawFaviconBitmap(dc, cell, px, L"", fill, c.shapes);
+            DrawFaviconBitmap(dc, cell, px, L"", fill, fill, c.shapes);
           }
           continue;
         }
@@ -916,16 +1008,76 @@ struct Painter {
 
 }  // namespace
 
+namespace {
+
+// Without Direct2D: the image composed over the background and stretched.
+bool StretchComposed(HDC dc, const RECT& place, const SidebarPixels& favicon,
+                     COLORREF background) {
+  if (favicon.pixels.size() != static_cast<size_t>(favicon.width) * favicon.height) return false;
+  std::vector<uint32_t> composed(favicon.pixels.size());
+  const uint32_t under[3] = {GetBValue(background), GetGValue(background), GetRValue(background)};
+  for (size_t i = 0; i < composed.size(); ++i) {
+    const uint32_t v = favicon.pixels[i];
+    const uint32_t alpha = v >> 24;
+    uint32_t out = 0xFF000000u;
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t channel = (v >> (8 * k)) & 0xFF;
+      out |= std::min<uint32_t>(255, under[k] * (255 - alpha) / 255 + channel) << (8 * k);
+    }
+    composed[i] = out;
+  }
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = favicon.width;
+  info.bmiHeader.biHeight = -favicon.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  const int oldMode = SetStretchBltMode(dc, HALFTONE);
+  const int lines = StretchDIBits(dc, place.left, place.top, place.right - place.left,
+                                  place.bottom - place.top, 0, 0, favicon.width, favicon.height,
+                                  composed.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+  if (oldMode) SetStretchBltMode(dc, oldMode);
+  return lines > 0;
+}
+
+}  // namespace
+
 void DrawFaviconBitmap(HDC dc, const RECT& box, const SidebarPixels& favicon,
-                       const std::wstring& title, COLORREF fallback, SidebarShapeCache* shapes) {
+                       const std::wstring& title, COLORREF fallback, COLORREF background,
+                       SidebarShapeCache* shapes, float opacity) {
   if (box.right <= box.left || box.bottom <= box.top) return;
+  if (!favicon.empty() && opacity < 1.0f &&
+      favicon.pixels.size() == static_cast<size_t>(favicon.width) * favicon.height) {
+    // Every channel, alpha too, scaled: the copy stays premultiplied.
+    const uint32_t a = static_cast<uint32_t>(std::max(opacity, 0.0f) * 256);
+    SidebarPixels faded = favicon;
+    for (uint32_t& v : faded.pixels) {
+      uint32_t out = 0;
+      for (int k = 0; k < 4; ++k) out |= ((((v >> (8 * k)) & 0xFF) * a) >> 8) << (8 * k);
+      v = out;
+    }
+    DrawFaviconBitmap(dc, box, faded, title, fallback, background, shapes, 1.0f);
+    return;
+  }
   if (!favicon.empty()) {
-    // An image of the box's own size needs no scaling.
-    const bool exact = favicon.width == box.right - box.left &&
-                       favicon.height == box.bottom - box.top;
-    if (exact ? BlendPixels(dc, &box, favicon.pixels.data(), favicon.width, favicon.height)
-              : DrawPixelsScaled(dc, &box, favicon.pixels.data(), favicon.width,
-                                 favicon.height)) {
+    const int w = favicon.width;
+    const int h = favicon.height;
+    const int bw = box.right - box.left;
+    const int bh = box.bottom - box.top;
+    // An image not larger than its box and at least 7/8 of it keeps its
+    // pixels, centred; any other is stretched to the box.
+    const bool unscaled = w <= bw && h <= bh && 8 * w >= 7 * bw && 8 * h >= 7 * bh;
+    RECT place = box;
+    if (unscaled) {
+      place.left += (bw - w) / 2;
+      place.top += (bh - h) / 2;
+      place.right = place.left + w;
+      place.bottom = place.top + h;
+    }
+    if ((unscaled ? BlendPixels(dc, &place, favicon.pixels.data(), w, h)
+                  : DrawPixelsScaled(dc, &place, favicon.pixels.data(), w, h)) ||
+        StretchComposed(dc, place, favicon, background)) {
       return;
     }
   }

@@ -72,6 +72,9 @@ struct SidebarPaintContext {
   std::function<int(int tabId)> agentDot;
   // The favicon of the peek surface of a tab; unset or false: none.
   std::function<bool(int tabId, SidebarPixels* out)> surfaceFavicon;
+  // The preferences: a bar under open items, faded icons of unloaded tabs.
+  bool openIndicators = false;
+  bool dimUnloaded = true;
 };
 
 void PaintSidebar(HDC dc, const SidebarPaintContext& context);
@@ -83,10 +86,11 @@ void PaintHintTile(HDC dc, const RECT& rect, bool highlighted, const wchar_t* gl
                    int glyphSize, const std::wstring& label, bool stacked,
                    const IxoPalette& palette, int dpi, HFONT font = nullptr);
 RECT SidebarKeyRect(const SidebarViewState& state, const SidebarItemKey& key);
-// The favicon (premultiplied BGRA) scaled into the box; a lettered
-// placeholder in `fallback` colour when there are no pixels.
+// The favicon (premultiplied BGRA) in the box; without Direct2D composed
+// over `background`. A lettered placeholder in `fallback` colour when there
+// are no pixels.
 void DrawFaviconBitmap(HDC dc, const RECT& box, const SidebarPixels& favicon,
-                       const std::wstring& title, COLORREF fallback,
-                       SidebarShapeCache* shapes = nullptr);
+                       const std::wstring& title, COLORREF fallback, COLORREF background,
+                       SidebarShapeCache* shapes = nullptr, float opacity = 1.0f);
 
 }  // namespace ixo_client

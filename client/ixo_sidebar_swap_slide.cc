@@ -25,12 +25,15 @@ SidebarStripMotion ReadStripMotion(IxoSpacesStrip* strip) {
     motion.outgoing = strip->outgoingPalette();
   }
   motion.bounce = strip->BounceOffset();
+  motion.flyoutOpen = strip->panelOpen();
   return motion;
 }
 
 void FinishStripSwap(IxoSpacesStrip* strip) {
   if (strip) strip->FinishSwap();
 }
+
+bool StripWheel(IxoSpacesStrip* strip, int delta) { return strip && strip->OnWheel(delta); }
 
 int SidebarSlideDistance(int width, double progress) {
   return static_cast<int>(width * std::clamp(progress, 0.0, 1.0) + 0.5);

@@ -20,9 +20,14 @@ struct SidebarStripMotion {
   bool forward = true;
   IxoPalette outgoing;
   int bounce = 0;
+  // The create-Space flyout is open.
+  bool flyoutOpen = false;
 };
 SidebarStripMotion ReadStripMotion(IxoSpacesStrip* strip);
 void FinishStripSwap(IxoSpacesStrip* strip);
+// A wheel turn over the Spaces strip; false for a null strip or one that
+// did not take it.
+bool StripWheel(IxoSpacesStrip* strip, int delta);
 
 struct SidebarSlide {
   // The sidebar's width in pixels and the clip's vertical extent.

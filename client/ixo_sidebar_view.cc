@@ -158,6 +158,7 @@ SidebarPassInput IxoSidebarView::PassInput() {
   in.rects = SidebarRectsFromHost(host_.SidebarRects());
   in.incognitoWindow = params_.incognito;
   in.agentWindow = params_.agent;
+  in.createSpaceFlyoutOpen = ReadStripMotion(host_.SpacesStrip()).flyoutOpen;
   in.nowMs = GetTickCount64();
   in.measureText = [this](bool bold, const std::wstring& text) {
     HWND window = host_.SidebarWindow();
@@ -396,6 +397,10 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
                                 &shapes_};
     context.scrollbarVisibility = SidebarScrollbarVisibility(scrollbarTick_, GetTickCount64());
     context.badgeHovered = host_.IsOverRowAction();
+    if (actions_) {
+      context.openIndicators = actions_->ShowOpenTabIndicators();
+      context.dimUnloaded = actions_->DimUnloadedTabIcons();
+    }
     context.clearTabsButton = ClearTabsRect();
     context.clearTabsPhase = clearTabsProgress_;
     if (dragging) {
@@ -566,9 +571,13 @@ bool IxoSidebarView::FocusedRowAnchor(POINT* out) const {
 }
 
 bool IxoSidebarView::ScrollBy(POINT client, int delta) {
+  if (delta == 0 || !actions_) return false;
+  const SidebarLayoutRects rects = SidebarRectsFromHost(host_.SidebarRects());
+  if (!rects.stripLayout && PtInRect(&rects.spacesStripRect, client)) {
+    return StripWheel(host_.SpacesStrip(), delta);
+  }
   bool changed = false;
-  const bool consumed = SidebarWheel(state_, SidebarRectsFromHost(host_.SidebarRects()), client,
-                                     delta, host_.Dpi(), &changed);
+  const bool consumed = SidebarWheel(state_, rects, client, delta, host_.Dpi(), &changed);
   if (changed) {
     if (!state_.stripPresentation) ShowScrollbars();
     Refresh();
@@ -743,7 +752,14 @@ bool IxoSidebarView::OnPinnedAreaPress(POINT point, bool ctrl, bool shift, bool 
   SidebarInputContext context = InputContext(ctrl, shift, alt);
   dragMoved_ = false;
   SidebarUpperPressEffects effects;
-  effects.showSpaceMenu = [this](const RECT& anchor) { host_.ShowSpaceAreaMenuAt(anchor); };
+  effects.showSpaceMenu = [this](const RECT& anchor) {
+    // The button stays pressed while its menu is open.
+    state_.spaceRootMorePressed = true;
+    RequestRepaint();
+    host_.ShowSpaceAreaMenuAt(anchor);
+    state_.spaceRootMorePressed = false;
+    RequestRepaint();
+  };
   effects.showPinnedOverflow = [this](const RECT& anchor) { host_.ShowPinnedOverflowMenu(anchor); };
   effects.openItem = [this](const std::string& guid, const std::string& url) { OpenItem(guid, url); };
   effects.refresh = [this] { Refresh(); };

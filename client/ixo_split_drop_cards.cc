@@ -111,7 +111,7 @@ void PaintCards(Gdiplus::Graphics& g, const SplitDropCardsState& s, const IxoPal
     RoundedPath(&path, strip, Px(8, dpi));
     Gdiplus::SolidBrush fill(ColorOf(p.popupBackground, 247));
     g.FillPath(&fill, &path);
-    Gdiplus::Pen pen(ColorOf(p.border, 255), 1.0f);
+    Gdiplus::Pen pen(ColorOf(p.borderStrong, 255), 1.0f);
     g.DrawPath(&pen, &path);
   }
   const RECT fifthCard = Local(cards.cards[4], s.area);

@@ -53,7 +53,7 @@ class ShellSidebarInputTest : public ShellWindowTest {
     };
     MakeShell(window_, "s1", [this](ShellWindowParams* p) {
       p->sidebar_model = &host_;
-      p->spaces = &spaces_;
+      p->spaces = many_spaces_ ? &many_ : &spaces_;
       p->appearance = &appearance_;
     });
     shell_->SetLayoutMode(kIxoShellLayoutBalanced);
@@ -95,6 +95,13 @@ class ShellSidebarInputTest : public ShellWindowTest {
 
   TestSidebarModelHost host_;
   TestStripSpaces spaces_{{{"s1", "Home"}, {"s2", "Work"}}};
+  // More Spaces than the strip shows at once.
+  bool many_spaces_ = false;
+  TestStripSpaces many_{[] {
+    std::vector<std::pair<std::string, std::string>> spaces;
+    for (int i = 1; i <= 24; ++i) spaces.push_back({"s" + std::to_string(i), "Space " + std::to_string(i)});
+    return spaces;
+  }()};
   TestBalancedAppearance appearance_;
   WindowId window_ = 0;
   std::vector<SidebarMoveItem> moves_;
@@ -222,6 +229,27 @@ TEST_F(ShellSidebarInputTest, TheWheelOverTheTabListScrollsIt) {
       << "the rows moved under the pointer";
   Resync();
   Screenshot(L"shell_sidebar_wheel.png");
+}
+
+TEST_F(ShellSidebarInputTest, TheWheelOverTheSpacesStripScrollsTheStripNotTheTabList) {
+  many_spaces_ = true;
+  MakeSidebarShell(30);
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(strip->overflow());
+  const int32_t index = strip->scrollIndex();
+  const int32_t offset = strip->scrollOffset();
+  ASSERT_FALSE(View()->TabRows().empty());
+  const RECT firstRow = View()->TabRows()[0].rect;
+  const RECT area = strip->clipRect();
+  POINT p{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+  ClientToScreen(shell_->window_handle(), &p);
+  MoveTo(p);
+  Xdo(L"click 5");
+  EXPECT_TRUE(PumpUntil([&] {
+    return strip->scrollIndex() != index || strip->scrollOffset() != offset;
+  })) << "the strip moved to later Spaces";
+  EXPECT_TRUE(EqualRect(&View()->TabRows()[0].rect, &firstRow)) << "the tab list stayed";
 }
 
 TEST_F(ShellSidebarInputTest, BesideTheSpacesStripTheTabRowsStackDownTheSidebar) {

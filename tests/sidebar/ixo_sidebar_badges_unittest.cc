@@ -22,6 +22,7 @@ class SidebarBadgeTest : public testing::Test {
     CreateDibCanvas(&canvas_, 64, 64);
     palette_.background = RGB(250, 250, 250);
     palette_.raised = RGB(255, 255, 255);
+    palette_.card = RGB(252, 252, 245);
     palette_.pressed = RGB(150, 160, 170);
     palette_.text = RGB(20, 20, 20);
     palette_.textSecondary = RGB(90, 90, 90);
@@ -61,7 +62,7 @@ TEST_F(SidebarBadgeTest, BadgeIsARoundedSquareOfItsSizeWithAShadow) {
   PaintSurfaceBadge(canvas_.dc, box, SidebarBadge{kSurfaceReader, false, RGB(200, 0, 0), nullptr, 20},
                     palette_, 96, nullptr);
   GdiFlush();
-  EXPECT_EQ(Px(22, 30), palette_.raised);  // inside, left of the glyph
+  EXPECT_EQ(Px(22, 30), palette_.card);  // inside, left of the glyph: the panel colour
   EXPECT_EQ(Px(18, 30), RGB(200, 0, 0));   // outside the square
   EXPECT_EQ(Px(30, 12), RGB(200, 0, 0));
   // The shadow one pixel under the square: the colour below, darkened.

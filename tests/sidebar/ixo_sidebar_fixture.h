@@ -50,6 +50,8 @@ class RecordingActions : public IxoSidebarActions {
   }
   std::map<int, int> SurfaceKindsOfWindow(WindowId) override { return surfaceKinds; }
   bool KeepPinnedTabsLoaded() override { return keepPinned; }
+  bool ShowOpenTabIndicators() override { return openIndicators; }
+  bool DimUnloadedTabIcons() override { return dimUnloaded; }
   int LayoutMode() override { return layoutMode; }
   bool IsBookmarkRootCollapsed(const std::string& space) override {
     return collapsedRoots.count(space) > 0;
@@ -94,6 +96,8 @@ class RecordingActions : public IxoSidebarActions {
   std::map<std::string, std::vector<SidebarStoredRow>> folders;
   std::map<int, int> surfaceKinds;
   bool keepPinned = false;
+  bool openIndicators = false;
+  bool dimUnloaded = true;
   int layoutMode = 1;
   std::map<std::string, bool> collapsedRoots;
   std::vector<SidebarActionRequest> applied;

@@ -118,6 +118,22 @@ TEST_F(SidebarLayoutTest, ActiveTabBelowTheViewportScrollsIntoView) {
   EXPECT_FALSE(RectHasArea(state_.tabRows[0].rowRect));
 }
 
+TEST_F(SidebarLayoutTest, NoArrowWhileTheCreateSpaceFlyoutIsOpen) {
+  for (int i = 0; i < 20; ++i) {
+    snapshot_.tabs.push_back(SnapTab(100 + i, i, "t" + std::to_string(i), "", "", "", i == 0));
+  }
+  RunSidebarRefresh(state_, Input(VerticalRects()));
+  state_.listScroll = 300;
+  RunSidebarRefresh(state_, Input(VerticalRects()));
+  ASSERT_EQ(state_.activeArrowEdge, -1) << "the active tab lies above the list";
+  SidebarPassInput flyout = Input(VerticalRects());
+  flyout.createSpaceFlyoutOpen = true;
+  RunSidebarRefresh(state_, flyout);
+  EXPECT_EQ(state_.listScroll, 300);
+  EXPECT_EQ(state_.activeArrowEdge, 0);
+  EXPECT_FALSE(RectHasArea(state_.activeArrowRect));
+}
+
 TEST_F(SidebarLayoutTest, HiddenSidebarEmptiesEveryRectangle) {
   UseSpaceFixture();
   SidebarLayoutRects rects = VerticalRects();
@@ -246,6 +262,30 @@ TEST_F(SidebarLayoutTest, GroupColoursPastTheTableAreGrey) {
   ASSERT_EQ(state_.groupRows.size(), 1u);
   EXPECT_EQ(state_.groupRows[0].color, SidebarGroupColor(0));
   EXPECT_EQ(state_.groupColorNames["g9"], L"Grey");
+}
+
+TEST_F(SidebarLayoutTest, TabRowsAreTitledAsTabsNameThemselves) {
+  struct Case {
+    const char* title;
+    const char* url;
+    const wchar_t* shown;
+  } cases[] = {
+      {"Inbox", "https://mail.example/", L"Inbox"},
+      {"", "https://www.example.com/", L"example.com"},
+      {"", "https://docs.example/a%20b", L"docs.example/a b"},
+      {"chrome://settings", "chrome://settings/", L"ixo://settings"},
+      {"Old title", "chrome://history/", L"History"},
+  };
+  for (const Case& c : cases) {
+    WindowSnapshotTab tab = SnapTab(1, 0, "x");
+    tab.title = c.title;
+    tab.url = c.url;
+    snapshot_.tabs = {tab};
+    SidebarViewState state;
+    RunSidebarRefresh(state, Input(VerticalRects()));
+    ASSERT_EQ(state.tabRows.size(), 1u) << c.url;
+    EXPECT_EQ(state.tabRows[0].title, c.shown) << c.url;
+  }
 }
 
 }  // namespace

@@ -325,6 +325,39 @@ TEST_F(SidebarPaintLayersTest, BookmarkRowsShowChevronNavigatedSlashAndCloseButt
   EXPECT_FALSE(Has(live.hoverButtonBox, palette_.text));
 }
 
+// An open item that is not the active one carries a bar under its icon, in
+// its fill moved towards the pass ink, only while the preference asks.
+TEST_F(SidebarPaintLayersTest, OpenItemsCarryABarUnderTheirIconWhileThePreferenceHolds) {
+  actions_.AddPinned("P1", "mail", 0);
+  actions_.AddBookmark("B1", "", "docs", 0);
+  snapshot_.tabs = {SnapTab(10, 0, "mail", "P1"), SnapTab(11, 1, "docs", "B1"),
+                    SnapTab(12, 2, "solo", "", "", "", true)};
+  Layout(VerticalRects());
+  ASSERT_EQ(state_.pinnedCells.size(), 1u);
+  ASSERT_EQ(state_.bookmarkRows.size(), 1u);
+  const SidebarCellRecord& tile = state_.pinnedCells[0];
+  const SidebarCellRecord& row = state_.bookmarkRows[0];
+  ASSERT_TRUE(tile.open && !tile.active);
+  ASSERT_TRUE(row.open && !row.active && !row.navigated);
+  auto toward = [](COLORREF c) {
+    auto ch = [](int v) { return static_cast<int>(v + (0 - v) * 0.6 + 0.5); };
+    return RGB(ch(GetRValue(c)), ch(GetGValue(c)), ch(GetBValue(c)));
+  };
+  // The tile's 18 px icon box is centred; the 8 x 2 bar stands 3 px under it.
+  const POINT t = Centre(tile.layoutRect);
+  const RECT tileBar{t.x - 4, t.y + 9 + 3, t.x + 4, t.y + 9 + 5};
+  // The bookmark's 14 px icon after its indent; its bar 3 px under it.
+  const int indent = state_.spaceRootShown ? 10 : 0;
+  const int iconCx = row.layoutRect.left + indent + 6 + 1 + 7;
+  const int m = Centre(row.layoutRect).y;
+  const RECT rowBar{iconCx - 4, m + 7 + 3, iconCx + 4, m + 7 + 5};
+  for (const bool shown : {false, true}) {
+    Paint([shown](SidebarPaintContext& c) { c.openIndicators = shown; });
+    EXPECT_EQ(Has(tileBar, toward(palette_.hover)), shown) << shown;
+    EXPECT_EQ(Has(rowBar, toward(palette_.background)), shown) << shown;
+  }
+}
+
 TEST_F(SidebarPaintLayersTest, DragHintsAndTheDropFolderHighlight) {
   Tabs(2, 1);
   Layout(VerticalRects());

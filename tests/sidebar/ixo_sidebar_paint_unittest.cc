@@ -168,12 +168,35 @@ TEST_F(SidebarPaintTest, FaviconPixelsAndPlaceholder) {
   SidebarPixels red;
   red.width = red.height = 4;
   red.pixels.assign(16, 0xFFFF0000);
-  DrawFaviconBitmap(canvas_.dc, RECT{10, 10, 26, 26}, red, L"x", palette_.textSecondary);
-  DrawFaviconBitmap(canvas_.dc, RECT{40, 10, 56, 26}, {}, L"", palette_.textSecondary);
+  DrawFaviconBitmap(canvas_.dc, RECT{10, 10, 26, 26}, red, L"x", palette_.textSecondary,
+                    palette_.background);
+  DrawFaviconBitmap(canvas_.dc, RECT{40, 10, 56, 26}, {}, L"", palette_.textSecondary,
+                    palette_.background);
   GdiFlush();
   EXPECT_EQ(Px(18, 18), RGB(255, 0, 0));
   EXPECT_EQ(Px(48, 18), palette_.textSecondary);
   EXPECT_EQ(Px(30, 18), palette_.background);
+}
+
+// A favicon at least 7/8 of its box keeps its pixels, centred; a smaller one
+// is stretched over the whole box.
+TEST_F(SidebarPaintTest, AFaviconNearItsBoxSizeIsDrawnUnscaled) {
+  SidebarPixels red;
+  red.width = red.height = 16;
+  red.pixels.assign(256, 0xFFFF0000);
+  struct Case {
+    int size;
+    bool cornerFilled;
+  } cases[] = {{16, true}, {18, false}, {20, true}};
+  int x = 10;
+  for (const Case& c : cases) {
+    const RECT box{x, 10, x + c.size, 10 + c.size};
+    DrawFaviconBitmap(canvas_.dc, box, red, L"", palette_.textSecondary, palette_.background);
+    GdiFlush();
+    EXPECT_EQ(Px(box.left, box.top) != palette_.background, c.cornerFilled) << c.size;
+    EXPECT_EQ(Px(x + c.size / 2, 10 + c.size / 2), RGB(255, 0, 0)) << c.size;
+    x += c.size + 10;
+  }
 }
 
 }  // namespace
