@@ -68,10 +68,16 @@ std::wstring TextOf(HWND window) {
 struct RecordingSpaces : ixo_test::FakeSpaces {
   std::vector<NewSpaceRequest> requests;
   std::vector<std::string> surfaces;
+  std::vector<bool> formUpAtCreate;
   std::string CreateSpaceAndSwitch(int64_t window, const NewSpaceRequest& request,
                                    const std::string& surface) override {
     requests.push_back(request);
     surfaces.push_back(surface);
+    // The form that asked is still up while the Space is made.
+    IxoCreateSpaceWindow* standalone = CurrentCreateSpaceWindow();
+    formUpAtCreate.push_back(CurrentCreateSpaceFlyout() != nullptr ||
+                             (standalone && !standalone->closing() &&
+                              IsWindowVisible(standalone->Hwnd())));
     return FakeSpaces::CreateSpaceAndSwitch(window, request, surface);
   }
 };
@@ -500,6 +506,7 @@ TEST_F(CreateSpacePanelTest, FlyoutIsSingleSubmitsFromTheSidebarAndIsPhotographe
   FakeStripHost::Pump(300);
   ASSERT_EQ(shell.spaces.surfaces, std::vector<std::string>{"sidebar"});
   EXPECT_EQ(shell.spaces.requests[0].name, "Kept");
+  EXPECT_EQ(shell.spaces.formUpAtCreate, std::vector<bool>{true}) << "made, then dismissed";
   EXPECT_EQ(CurrentCreateSpaceFlyout(), nullptr);
 }
 
@@ -522,6 +529,7 @@ TEST_F(CreateSpacePanelTest, WindowFitsItsPanelSubmitsStandaloneAndClosesOnThePo
   EXPECT_FALSE(IsWindowVisible(window->Hwnd()));
   FakeStripHost::Pump(200);
   EXPECT_EQ(shell.spaces.surfaces, std::vector<std::string>{"standalone_window"});
+  EXPECT_EQ(shell.spaces.formUpAtCreate, std::vector<bool>{true}) << "made, then closed";
   EXPECT_EQ(CurrentCreateSpaceWindow(), nullptr);
 
   // Destroying the shell's forms closes its window only.
