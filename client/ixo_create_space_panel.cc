@@ -308,16 +308,7 @@ void IxoCreateSpacePanel::ComputeGeometry(Geometry* out) {
   const int chipTop = y3 + S((32 - 20) / 2);
   g.profileChip = RECT{std::max(R - S(6) - chipW, L + S(8)), chipTop, R - S(6), chipTop + S(20)};
   const int y4 = y3 + S(32) + S(4);
-  // Inline over a short sidebar the picker gives up height (its grid scrolls
-  // on its own) so that the create button stays in view; a hosted form sizes
-  // its window to fit instead.
-  int picker = S(280);
-  if (!hosted && H > 0) {
-    const int below = 2 * S(2) + S(4) + S(32) + S(28) + S(28) + S(12) + S(16);
-    const int natural = top + y4 + picker + below;
-    if (natural > H) picker = std::max(S(120), picker - (natural - H));
-  }
-  const int y5 = y4 + picker + 2 * S(2);
+  const int y5 = y4 + S(280) + 2 * S(2);
   g.pickerBox = RECT{L, y4, R, y5};
   const int tw = std::min(w, S(128));
   const int tl = (L + R) / 2 - tw / 2;

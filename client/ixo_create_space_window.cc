@@ -99,13 +99,12 @@ void IxoCreateSpaceFlyout::FitToPanel() {
 }
 
 void IxoCreateSpaceFlyout::Submit(const NewSpaceRequest& request) {
-  // The switch to the new Space closes the create surfaces, this one too:
-  // close first and create from locals.
   IxoCreateSpaceShell* shell = shell_;
   const NewSpaceRequest kept = request;
-  Dismiss();  // Deletes this.
   IxoSpacesHost* spaces = shell ? shell->SpacesHost() : nullptr;
   if (spaces) spaces->CreateSpaceAndSwitch(shell->ShellId(), kept, "sidebar");
+  // The switch to the new Space may have closed this flyout already.
+  if (g_flyout == this) Dismiss();
 }
 
 void IxoCreateSpaceFlyout::Cancel() { Dismiss(); }
@@ -224,12 +223,12 @@ void IxoCreateSpaceWindow::CloseSoon() {
 }
 
 void IxoCreateSpaceWindow::Submit(const NewSpaceRequest& request) {
-  // As the flyout: the switch may destroy this window, so nothing after it.
   IxoCreateSpaceShell* shell = shell_;
   const NewSpaceRequest kept = request;
-  CloseSoon();
   IxoSpacesHost* spaces = shell ? shell->SpacesHost() : nullptr;
   if (spaces) spaces->CreateSpaceAndSwitch(shell->ShellId(), kept, "standalone_window");
+  // As the flyout: the switch may have destroyed this window already.
+  if (g_window == this) CloseSoon();
 }
 
 void IxoCreateSpaceWindow::Cancel() { CloseSoon(); }

@@ -345,7 +345,8 @@ bool IxoSavedRowsController::ApplySidebarEditNow(int64_t shell_window_id, const 
         const TabId first = pane(e.item, 0), second = pane(e.item, 1);
         if (first != 0) BindTab(window, first, SplitMemberIdAt(binding, 1));
         if (second != 0) BindTab(window, second, binding);
-        result = result || !binding.empty();
+        // The bindings swap only for a row the store still holds.
+        if (GetRow(context_.local_store, binding)) result = true;
       }
       refresh();
       return result;

@@ -7,6 +7,7 @@
 #include <windowsx.h>
 
 #include "ixo_agent_overlay.h"
+#include "ixo_app_icon.h"
 #include "ixo_animator.h"
 #include "ixo_drag_image.h"
 #include "ixo_feedback_window.h"
@@ -118,6 +119,11 @@ IxoShellWindow::IxoShellWindow(const ShellWindowParams& params) : params_(params
   if (params_.first_window > 0) {
     AttachSpaceBrowser(params_.space_id, params_.first_window, params_.handle);
   }
+  if (!hwnd_) return;
+  LOG(INFO) << "[IxoClient] " << (params_.agent ? "agent " : "") << "shell window "
+            << params_.shell_id << " browser=" << params_.first_window
+            << " shell_hwnd=" << static_cast<const void*>(hwnd_)
+            << " browser_hwnd=" << static_cast<const void*>(params_.handle);
 }
 
 IxoShellWindow::~IxoShellWindow() {
@@ -171,6 +177,8 @@ void IxoShellWindow::CreateShellWindow() {
     wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
     wc.lpfnWndProc = &IxoShellWindow::WndProc;
     wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hIcon = LoadAppIcon(32);
+    wc.hIconSm = LoadAppIcon(16);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = kShellWindowClass;
     return RegisterClassExW(&wc);
@@ -213,8 +221,12 @@ void IxoShellWindow::CreateShellWindow() {
     placement_by_engine_window_[params_.handle] = engine;
   } else if (UsableEngineRect(engine)) {
     // Placed around the engine window, which keeps its place on screen.
-    const int fx = GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
-    const int fy = GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
+    const int fx = GetSystemMetricsForDpi(SM_CXFRAME, dpi_) +
+                   GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi_);
+    const int fy = GetSystemMetricsForDpi(SM_CYFRAME, dpi_) +
+                   GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi_);
+    // The page's own insets in the chosen layout: a fixed top bar would move
+    // the page in the performance layout, whose page starts at the top.
     const int ew = engine.right - engine.left, eh = engine.bottom - engine.top;
     const RECT insets = ContentInsets(ew + 2000, eh + 2000);
     x = engine.left - insets.left - fx;
@@ -236,9 +248,8 @@ void IxoShellWindow::CreateShellWindow() {
   }
   bool anchored = false;
   if (!params_.agent) anchored = PlaceAtAnchor(&x, &y, &width, &height);
-  // An engine window the engine placed beside its opener keeps that place;
-  // only an incognito window without one steps off the windows already open.
-  if (params_.incognito && !params_.agent && !anchored && !UsableEngineRect(engine)) {
+  // An incognito window steps off the windows already open.
+  if (params_.incognito && !params_.agent && !anchored) {
     CascadeIncognito(&x, &y, &width, &height);
   }
   DWORD ex_style = 0;
@@ -251,7 +262,7 @@ void IxoShellWindow::CreateShellWindow() {
     ex_style = WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
   }
   MarkStartup("shell: create window");
-  hwnd_ = CreateWindowExW(ex_style, kShellWindowClass, I18nString("shell.window.title"),
+  hwnd_ = CreateWindowExW(ex_style, kShellWindowClass, L"Ixo",
                           WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y, width, height, nullptr,
                           nullptr, GetModuleHandleW(nullptr), this);
   if (!hwnd_) {

@@ -124,6 +124,9 @@ std::vector<EditCase> Cases() {
          EXPECT_EQ(t.model().splits[0].fractions, (std::vector<double>{0.7, 0.3}));
          EXPECT_NE(t.model().splits[0].panes[0], t.FirstTab());
        }},
+      {"SwapPanesOfACellWithoutItsRowIsRefused",
+       [](T&) { return SidebarSwapPanes{Key(K::kCell, "no-such-row"), false}; }, false, "",
+       nullptr},
       {"DetachPane",
        [](T& t) {
          const std::vector<TabId> tabs = t.Split(2);

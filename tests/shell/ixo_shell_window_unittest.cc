@@ -447,27 +447,30 @@ TEST_F(ShellWindowTest, AnAgentWindowIsMadeOffScreenAndNeverActivates) {
   EXPECT_EQ(GetForegroundWindow(), before);
 }
 
-// An incognito window whose engine window gives no place opens one step
-// right of and below the topmost shell window instead of hiding exactly over
-// it.
+// An incognito window opens one step right of and below the topmost shell
+// window instead of hiding exactly over it, wherever its engine window was.
 TEST_F(ShellWindowTest, ASecondIncognitoWindowCascadesFromTheTopmostShell) {
   const WindowId a = OpenEngineWindow();
   MakeShell(a, "space-a");
   SetWindowPos(shell_->window_handle(), HWND_TOP, 60, 70, 900, 600, SWP_NOACTIVATE);
   Pump();
-  const WindowId b = OpenEngineWindow();
-  SetWindowPos(TopOf(b), nullptr, -9000, -9000, 100, 100, SWP_NOZORDER | SWP_NOACTIVATE);
-  ShellWindowParams params = ParamsFor(b, "");
-  params.incognito = true;
-  IxoShellWindow second(params);
-  ASSERT_NE(second.window_handle(), nullptr);
-  const int step = MulDiv(22, GetDpiForWindow(second.window_handle()), 96);
-  RECT r{};
-  GetWindowRect(second.window_handle(), &r);
-  EXPECT_EQ(r.left, 60 + step);
-  EXPECT_EQ(r.top, 70 + step);
-  EXPECT_EQ(r.right - r.left, 900);
-  EXPECT_EQ(r.bottom - r.top, 600);
+  const RECT engine_places[] = {{-9000, -9000, -8900, -8900}, {400, 300, 1100, 750}};
+  for (const RECT& place : engine_places) {
+    const WindowId b = OpenEngineWindow();
+    SetWindowPos(TopOf(b), nullptr, place.left, place.top, place.right - place.left,
+                 place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShellWindowParams params = ParamsFor(b, "");
+    params.incognito = true;
+    IxoShellWindow second(params);
+    ASSERT_NE(second.window_handle(), nullptr);
+    const int step = MulDiv(22, GetDpiForWindow(second.window_handle()), 96);
+    RECT r{};
+    GetWindowRect(second.window_handle(), &r);
+    EXPECT_EQ(r.left, 60 + step) << place.left;
+    EXPECT_EQ(r.top, 70 + step) << place.left;
+    EXPECT_EQ(r.right - r.left, 900) << place.left;
+    EXPECT_EQ(r.bottom - r.top, 600) << place.left;
+  }
 }
 
 TEST_F(ShellWindowTest, PaintShowsTheChromeAndThePageColourInTheHeaderRow) {

@@ -68,10 +68,16 @@ std::wstring TextOf(HWND window) {
 struct RecordingSpaces : ixo_test::FakeSpaces {
   std::vector<NewSpaceRequest> requests;
   std::vector<std::string> surfaces;
+  std::vector<bool> formUpAtCreate;
   std::string CreateSpaceAndSwitch(int64_t window, const NewSpaceRequest& request,
                                    const std::string& surface) override {
     requests.push_back(request);
     surfaces.push_back(surface);
+    // The form that asked is still up while the Space is made.
+    IxoCreateSpaceWindow* standalone = CurrentCreateSpaceWindow();
+    formUpAtCreate.push_back(CurrentCreateSpaceFlyout() != nullptr ||
+                             (standalone && !standalone->closing() &&
+                              IsWindowVisible(standalone->Hwnd())));
     return FakeSpaces::CreateSpaceAndSwitch(window, request, surface);
   }
 };
@@ -211,33 +217,28 @@ TEST_F(CreateSpacePanelTest, FlyoutWidthGeometryAndVerticalPlacement) {
   EXPECT_EQ(panel->grid_scroll(), 0);
 }
 
-// Over a sidebar lower than the form the picker gives up height, so the
-// create and cancel buttons stay in view without scrolling; a very low one
-// keeps a usable picker and scrolls the rest.
-TEST_F(CreateSpacePanelTest, InlineFormKeepsItsButtonsInViewOverALowSidebar) {
+// Over a sidebar lower than the form the picker keeps its height; the create
+// and cancel buttons come into view by scrolling the form.
+TEST_F(CreateSpacePanelTest, InlineFormOverALowSidebarScrollsToItsButtons) {
   OpenPanel(244, 900, /*hosted=*/false);
   IxoCreateSpacePanel::Geometry natural;
   panel->ComputeGeometry(&natural);
-  const int full = natural.gridArea.bottom - natural.gridArea.top;
   ASSERT_GT(natural.contentHeight, 560) << "the form is taller than a low sidebar";
-  for (const int height : {460, 560, natural.contentHeight}) {
+  for (const int height : {300, 460, 560}) {
     SetWindowPos(panel->Hwnd(), nullptr, 0, 0, 244, height, SWP_NOZORDER | SWP_NOMOVE);
     IxoCreateSpacePanel::Geometry g;
     panel->ComputeGeometry(&g);
+    EXPECT_EQ(g.pickerBox.bottom - g.pickerBox.top, 280 + 4) << height;
+    EXPECT_EQ(g.contentHeight, natural.contentHeight) << height;
+    EXPECT_GT(g.cancel.bottom, height) << height;
+    panel->OnMouseWheel(-120 * 20, POINT{5, 5});
+    panel->ComputeGeometry(&g);
+    EXPECT_EQ(panel->page_scroll(), natural.contentHeight - height) << height;
     EXPECT_LE(g.cancel.bottom, height) << height;
-    EXPECT_LE(g.createButton.bottom, height) << height;
-    EXPECT_GE(g.createButton.top, g.colorRow.bottom) << height;
-    if (natural.contentHeight > height) {
-      EXPECT_LT(g.gridArea.bottom - g.gridArea.top, full) << height;
-    } else {
-      EXPECT_EQ(g.gridArea.bottom - g.gridArea.top, full) << height;
-    }
+    EXPECT_GE(g.createButton.top, 0) << height;
+    panel->OnMouseWheel(120 * 20, POINT{5, 5});
+    EXPECT_EQ(panel->page_scroll(), 0) << height;
   }
-  SetWindowPos(panel->Hwnd(), nullptr, 0, 0, 244, 300, SWP_NOZORDER | SWP_NOMOVE);
-  IxoCreateSpacePanel::Geometry low;
-  panel->ComputeGeometry(&low);
-  EXPECT_EQ(low.pickerBox.bottom - low.pickerBox.top, 120 + 4);
-  EXPECT_GT(low.contentHeight, 300) << "the rest scrolls";
 }
 
 TEST_F(CreateSpacePanelTest, ShowStartsAFreshFormAndNeverPicksTheCurrentTheme) {
@@ -505,6 +506,7 @@ TEST_F(CreateSpacePanelTest, FlyoutIsSingleSubmitsFromTheSidebarAndIsPhotographe
   FakeStripHost::Pump(300);
   ASSERT_EQ(shell.spaces.surfaces, std::vector<std::string>{"sidebar"});
   EXPECT_EQ(shell.spaces.requests[0].name, "Kept");
+  EXPECT_EQ(shell.spaces.formUpAtCreate, std::vector<bool>{true}) << "made, then dismissed";
   EXPECT_EQ(CurrentCreateSpaceFlyout(), nullptr);
 }
 
@@ -527,6 +529,7 @@ TEST_F(CreateSpacePanelTest, WindowFitsItsPanelSubmitsStandaloneAndClosesOnThePo
   EXPECT_FALSE(IsWindowVisible(window->Hwnd()));
   FakeStripHost::Pump(200);
   EXPECT_EQ(shell.spaces.surfaces, std::vector<std::string>{"standalone_window"});
+  EXPECT_EQ(shell.spaces.formUpAtCreate, std::vector<bool>{true}) << "made, then closed";
   EXPECT_EQ(CurrentCreateSpaceWindow(), nullptr);
 
   // Destroying the shell's forms closes its window only.
