@@ -71,11 +71,6 @@ bool IxoSettingsWindow::OnKey(WPARAM key, LPARAM data, bool systemKey) {
     ScrollTo(scroll_ + delta);
   };
   switch (key) {
-    case 'W':
-      // Ctrl+W closes the window as it closes a tab elsewhere.
-      if (!Held(VK_CONTROL) || Held(VK_SHIFT)) return false;
-      PostMessageW(Hwnd(), WM_CLOSE, 0, 0);
-      return true;
     case VK_TAB:
       if (Held(VK_CONTROL)) return false;
       MoveFocusByTab(/*backward=*/Held(VK_SHIFT));

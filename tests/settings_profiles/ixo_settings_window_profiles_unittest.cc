@@ -419,15 +419,23 @@ TEST_F(SettingsProfilesTest, EscapeClosesWhatThePageHasOpenBeforeItHidesTheWindo
   }
 }
 
-// Ctrl+W closes the window as it closes a tab in the browser; the next
-// opening shows it again on the page it had.
-TEST_F(SettingsProfilesTest, CtrlWClosesTheWindow) {
+// Ctrl+W is no key of this window: it neither hides it nor types; Escape
+// hides it, and the next opening shows it again on the page it had.
+TEST_F(SettingsProfilesTest, CtrlWLeavesTheWindowAndEscapeHidesIt) {
   OpenPage("profiles");
   HWND window = Settings()->Hwnd();
   SetForegroundWindow(window);
   ASSERT_TRUE(PumpFor([&] { return GetForegroundWindow() == window; }));
-  Key(L"ctrl+w");
-  EXPECT_TRUE(PumpFor([&] { return !IsWindowVisible(window); })) << "Ctrl+W left the window open";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+w"));
+  // A letter typed after it reaches the rail search, so Ctrl+W has been seen.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key x"));
+  ASSERT_TRUE(PumpFor([&] { return Settings()->search_text() == L"x"; }))
+      << "the search has " << WideToUtf8(Settings()->search_text());
+  EXPECT_TRUE(IsWindowVisible(window)) << "Ctrl+W hid the window";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ASSERT_TRUE(PumpFor([&] { return Settings()->search_text().empty(); }));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  EXPECT_TRUE(PumpFor([&] { return !IsWindowVisible(window); })) << "Escape left the window open";
   coordinator().windows().OpenSettingsWindow();
   ASSERT_TRUE(PumpFor([&] { return IsWindowVisible(window); }));
   EXPECT_EQ(Settings()->section(), "profiles");
