@@ -545,9 +545,6 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   FocusKey focusKey_;
   bool focusVisible_ = false;
   bool spaceKeyConsumed_ = false;
-  // Ctrl+A selected the whole text of the focused search field: the next
-  // typed character replaces it, Backspace or Delete empties it.
-  bool searchSelected_ = false;
 
 
   // The Spaces page and the Space editor.
