@@ -219,10 +219,11 @@ bool ApplyGuestMigration(LocalStore& target, const GuestMigrationPlan& plan,
   if (m.defaultImportFolderGUID) {
     const std::string root = TargetBookmarkRootForSpace(m, target, kDefaultSpaceId);
     if (root.empty()) return Fail(target, error, "the target default bookmark root is unavailable");
-    int32_t index = 0;
+    std::optional<int32_t> last;
     for (const auto& [guid, row] : target.items()) {
-      if (row.parentGuid == root) index = std::max(index, row.idx + 1);
+      if (row.parentGuid == root) last = last ? std::max(*last, row.idx) : row.idx;
     }
+    const int32_t index = last ? *last + 1 : 0;
     LocalStoreItem folder;
     folder.guid = *m.defaultImportFolderGUID;
     folder.type = kItemFolder;

@@ -632,14 +632,16 @@ LRESULT IxoSettingsWindow::OnClientMessage(UINT message, WPARAM wParam, LPARAM l
       return 0;
     case kCardReadyMessage:
       Invalidate();
+      if (cardRenderer_.IsAnimating() && !cardTimer_.running()) cardTimer_.Start(16, true);
       *handled = true;
       return 0;
     case WM_MOUSEMOVE:
-      CardPointerMoved(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      // A drag takes the move; the card follows only a free pointer.
       if (OnMouseMove(wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) {
         *handled = true;
         return 0;
       }
+      CardPointerMoved(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       break;
     case WM_MOUSELEAVE:
       CardPointerLeft();

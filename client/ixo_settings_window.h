@@ -482,8 +482,6 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   bool rowFiltered_ = false;
   int matchedRows_ = 0;
   int rowsInGroup_ = 0;
-  // The label column of AddLabeledFieldRow at 96 dpi; its rows set it to their widest label.
-  int fieldLabelWidth_ = 136;
   size_t groupStartItem_ = 0;
   int groupStartY_ = 0;
   // Set by a subsection header: the next group rolls back to the header.
@@ -547,9 +545,6 @@ class IxoSettingsWindow final : public IxoFramedWindow,
   FocusKey focusKey_;
   bool focusVisible_ = false;
   bool spaceKeyConsumed_ = false;
-  // Ctrl+A selected the whole text of the focused search field: the next
-  // typed character replaces it, Backspace or Delete empties it.
-  bool searchSelected_ = false;
 
 
   // The Spaces page and the Space editor.

@@ -301,7 +301,7 @@ void IxoSettingsWindow::CardPointerMoved(POINT point) {
     const bool inside = PtInRect(&item.rect, point) != FALSE;
     if (!inside && !cardRenderer_.hovering()) return;
     cardRenderer_.SetPointer(point, inside, item.rect);
-    if (!cardTimer_.running()) cardTimer_.Start(16, true);
+    if (cardRenderer_.IsAnimating() && !cardTimer_.running()) cardTimer_.Start(16, true);
     return;
   }
 }

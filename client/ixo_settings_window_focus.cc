@@ -304,11 +304,18 @@ void IxoSettingsWindow::PaintFocusRing(HDC dc, const RECT& dirty, const RECT& cl
   const int outer = Scale(2) < 2 ? 1 : Scale(2);
   const int inner = std::max(1, Scale(1));
   const bool dark = host_ && host_->Preferences() && host_->Preferences()->Palette().dark;
-  StrokeRoundRect(dc, &ring, radius + outset, dark ? RGB(0xFF, 0xFF, 0xFF) : RGB(0, 0, 0), outer);
+  const COLORREF ink = dark ? RGB(0xFF, 0xFF, 0xFF) : RGB(0, 0, 0);
+  const COLORREF contrast = dark ? RGB(0, 0, 0) : RGB(0xFF, 0xFF, 0xFF);
   RECT inside = ring;
   InflateRect(&inside, -outer, -outer);
-  StrokeRoundRect(dc, &inside, std::max(0, radius + outset - outer),
-                  dark ? RGB(0, 0, 0) : RGB(0xFF, 0xFF, 0xFF), inner);
+  if (item.kind == Avatar) {
+    // The round picture gets round rings.
+    StrokeEllipse(dc, &ring, ink, outer);
+    StrokeEllipse(dc, &inside, contrast, inner);
+  } else {
+    StrokeRoundRect(dc, &ring, radius + outset, ink, outer);
+    StrokeRoundRect(dc, &inside, std::max(0, radius + outset - outer), contrast, inner);
+  }
   RestoreDC(dc, saved);
 }
 

@@ -34,7 +34,6 @@ int IxoSettingsWindow::ItemOfHit(int hitIndex) const {
 
 void IxoSettingsWindow::OnLButtonDown(int hitIndex, POINT point) {
   pressedItem_ = -1;
-  searchSelected_ = false;
   sliderDragging_ = false;
   const int index = ItemOfHit(hitIndex);
   if (index < 0) {

@@ -47,22 +47,6 @@ bool IxoSettingsWindow::OnKey(WPARAM key, LPARAM data, bool systemKey) {
     }
     return false;
   }
-  // A single-line field selects all of its text with Ctrl+A; the keys that
-  // move the focus or scroll drop that selection, typing uses it.
-  if (key == 'A' && Held(VK_CONTROL) && !Held(VK_MENU)) {
-    const int field = FindSearchField(/*pinned=*/section_ != "shortcuts");
-    if (field < 0 || field != focusedItem_) return false;
-    searchSelected_ = true;
-    Invalidate();
-    return true;
-  }
-  if (searchSelected_ && key == VK_DELETE) {
-    OnChar(L'\b');
-    return true;
-  }
-  if (key == VK_TAB || key == VK_RETURN || (key >= VK_PRIOR && key <= VK_DOWN)) {
-    searchSelected_ = false;
-  }
   RECT client{};
   GetClientRect(Hwnd(), &client);
   const int line = Scale(40);
@@ -71,11 +55,6 @@ bool IxoSettingsWindow::OnKey(WPARAM key, LPARAM data, bool systemKey) {
     ScrollTo(scroll_ + delta);
   };
   switch (key) {
-    case 'W':
-      // Ctrl+W closes the window as it closes a tab elsewhere.
-      if (!Held(VK_CONTROL) || Held(VK_SHIFT)) return false;
-      PostMessageW(Hwnd(), WM_CLOSE, 0, 0);
-      return true;
     case VK_TAB:
       if (Held(VK_CONTROL)) return false;
       MoveFocusByTab(/*backward=*/Held(VK_SHIFT));
@@ -278,15 +257,8 @@ void IxoSettingsWindow::OnChar(wchar_t c) {
   // The shortcuts page types into its own filter; every other field into
   // the rail search.
   std::wstring& target = section_ == "shortcuts" ? shortcutSearch_ : searchText_;
-  // Ctrl+A's own character (1) keeps the selection it made.
-  const bool replace =
-      searchSelected_ && (c == 8 || (c >= 32 && !(c == L' ' && spaceKeyConsumed_)));
-  if (replace) {
-    searchSelected_ = false;
-    target.clear();
-  }
   if (c == 8) {
-    if (!replace && !target.empty()) target.pop_back();
+    if (!target.empty()) target.pop_back();
   } else if (c == 27) {
     return;
   } else if (c == L' ' && spaceKeyConsumed_) {
@@ -313,7 +285,6 @@ void IxoSettingsWindow::OnChar(wchar_t c) {
 void IxoSettingsWindow::OnEscape() {
   // One level at a time: a Space drag, the icon picker's search, an expanded
   // profile, the searches; only then does the window hide.
-  searchSelected_ = false;
   if (spaceDragging_) {
     FinishSpaceDrag(/*commit=*/false);
     return;

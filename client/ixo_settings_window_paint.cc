@@ -400,20 +400,7 @@ void IxoSettingsWindow::PaintTextField(PaintScope& p, const Item& item, bool hot
   p.Text(std::wstring(1, static_cast<wchar_t>(0xE721)), magnifier, p.IconFont(), c.secondaryText,
          kCentred);
   constexpr UINT kField = DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER;
-  if (!item.text.empty() && editing && searchSelected_) {
-    // The selected text sits on the accent, as a selection in an edit does.
-    SelectObject(p.dc, p.Body());
-    RECT measure{0, 0, 0, 0};
-    IxoDrawText(p.dc, item.text.c_str(), static_cast<int>(item.text.size()), &measure,
-                DT_CALCRECT | kField);
-    const int cy = (t + b) / 2;
-    const RECT band{text.left, cy - S(10),
-                    std::min(static_cast<int>(text.left + (measure.right - measure.left) + S(2)),
-                             static_cast<int>(text.right)),
-                    cy + S(10)};
-    FillSolidRect(p.dc, &band, c.accent);
-    p.Text(item.text, text, p.Body(), c.accentInk, kField);
-  } else if (!item.text.empty()) {
+  if (!item.text.empty()) {
     p.Text(item.text, text, p.Body(), p.TextOf(item), kField);
   } else {
     const std::wstring placeholder =

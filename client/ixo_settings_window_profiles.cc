@@ -181,15 +181,6 @@ void IxoSettingsWindow::BuildProfileDetails(int* y, const ProfileEntry& profile,
   const int R = contentRight_;
   const std::string& id = profile.id;
   *y += Scale(4);
-  // The labels keep their whole text in any language: the column is as wide
-  // as the widest of them.
-  fieldLabelWidth_ = 136;
-  for (const char* key : {"common.editor.nameField.label", "settings.profiles.searchEngine.label",
-                          "settings.profiles.downloadLocation.label",
-                          "settings.profiles.details.folioLabel", "tabArchive.settings.title",
-                          "settings.profiles.usedByLabel"}) {
-    fieldLabelWidth_ = std::max(fieldLabelWidth_, TextWidth96(I18nString(key)) + 16);
-  }
   RECT c{};
   AddLabeledFieldRow(&c, y, I18nString("common.editor.nameField.label"), 32, 260);
   Item nameField;
@@ -217,23 +208,17 @@ void IxoSettingsWindow::BuildProfileDetails(int* y, const ProfileEntry& profile,
   Append(std::move(engine));
 
   AddLabeledFieldRow(&c, y, I18nString("settings.profiles.downloadLocation.label"), 32, 360);
-  const std::wstring choose = Text("settings.profiles.downloadLocation.choosePlaceholder");
-  const int chooseWidth = Scale(std::max(88, TextWidth96(choose) + 24));
-  const RECT folderRect{c.left, c.top,
-                        std::max(c.left + Scale(80),
-                                 std::min(c.left + Scale(260), c.right - chooseWidth - Scale(8))),
-                        c.bottom};
   Item folder;
   folder.kind = Dropdown;
-  folder.rect = folderRect;
+  folder.rect = RECT{c.left, c.top, c.left + Scale(260), c.bottom};
   folder.text = folderText;
   folder.enabled = !directory.empty();
   folder.command = "downloadfolder";
   folder.arg = id;
   Append(std::move(folder));
-  AddButton(RECT{std::max(folderRect.right + Scale(8), c.right - chooseWidth), c.top,
-                 std::max(c.right, folderRect.right + Scale(8) + chooseWidth), c.bottom},
-            choose, "downloadfolder", false, false, !directory.empty(), id);
+  AddButton(RECT{c.right - Scale(88), c.top, c.right, c.bottom},
+            Text("settings.profiles.downloadLocation.choosePlaceholder"), "downloadfolder", false,
+            false, !directory.empty(), id);
 
   AddLabeledFieldRow(&c, y, I18nString("settings.profiles.details.folioLabel"), 32, 260);
   Item folio;

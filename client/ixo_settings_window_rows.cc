@@ -83,15 +83,12 @@ void IxoSettingsWindow::AddLabeledFieldRow(RECT* control, int* y, const wchar_t*
   Item item;
   item.kind = RowTitle;
   item.text = title ? title : L"";
-  const int labels = Scale(std::max(136, fieldLabelWidth_));
-  item.rect = RECT{column, *y, column + labels - Scale(8), *y + rowHeight - Scale(12)};
+  item.rect = RECT{column, *y, column + Scale(136) - Scale(8), *y + rowHeight - Scale(12)};
   Append(std::move(item));
   if (control) {
-    control->left = column + labels;
+    control->left = column + Scale(136);
     control->top = *y + (rowHeight - Scale(12) - Scale(height)) / 2;
-    // A wider label column takes its room from the control, never the card's edge.
-    control->right = std::min(control->left + Scale(width),
-                              std::max<LONG>(control->left + Scale(120), contentRight_ - Scale(16)));
+    control->right = control->left + Scale(width);
     control->bottom = control->top + Scale(height);
   }
   *y += rowHeight;

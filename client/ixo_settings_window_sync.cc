@@ -43,24 +43,6 @@ std::wstring ExpiryTime(int64_t expires_ms) {
   return buffer;
 }
 
-// What the failed unlock's card says and offers, by the code the key
-// service recorded: an ended session needs a new sign-in, not a retry.
-struct FailureCard {
-  const char* description;
-  const char* label;
-  const char* command;
-};
-
-FailureCard FailureCardFor(const std::string& code) {
-  if (code == "no_token" || code == "http_401") {
-    return {"settings.account.reauthentication.warning", "oobe.reauthentication.confirmButton",
-            "signin"};
-  }
-  const char* description = code == "transport" ? "sync.setup.error.connection"
-                                                : "settings.sync.error.requestFailed";
-  return {description, "settings.sync.retry", "syncretry"};
-}
-
 bool ShownDevice(const keys::DeviceRecord& device) {
   return device.status == "active" && !device.revoked_at;
 }
@@ -114,12 +96,10 @@ void IxoSettingsWindow::BuildSyncSection(int* y) {
       AddActionCard(y, I18nString("settings.sync.signInPrompt"), nullptr,
                     I18nString("settings.sync.signIn"), "signin");
       return;
-    case SyncServiceStatus::kFailed: {
-      const FailureCard card = FailureCardFor(status.lastError);
-      AddActionCard(y, I18nString("settings.sync.loadFailed"), I18nString(card.description),
-                    I18nString(card.label), card.command);
+    case SyncServiceStatus::kFailed:
+      AddActionCard(y, I18nString("settings.sync.loadFailed"), nullptr,
+                    I18nString("settings.sync.retry"), "syncretry");
       return;
-    }
     default:
       break;
   }

@@ -435,6 +435,49 @@ TEST(IxoGuestMigrationApplyTest, ABookmarkWhoseFolderIsGoneLandsInItsSpacesRootA
   EXPECT_EQ(row->parentGuid, p.target->FindSpace("play")->bookmarkRootGuid);
 }
 
+TEST(IxoGuestMigrationApplyTest, TheImportFolderFollowsTheLastChildOfTheDefaultRoot) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> children;
+    int32_t folder;
+  };
+  const Case cases[] = {
+      {"no-children", {}, 0},
+      {"after-the-highest", {0, 1, 7}, 8},
+      {"after-negative-ones", {-5, -3}, -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ixo_test::TempDir dir;
+    Planned p;
+    ASSERT_NO_FATAL_FAILURE(PlanWorld(dir.path(), &p));
+    // The account's own bookmarks in its default Space, there before the import.
+    const std::string root = p.target->EnsureBookmarkRoot("Default", kDefaultSpaceId, true);
+    ASSERT_FALSE(root.empty());
+    for (size_t i = 0; i < c.children.size(); ++i) {
+      LocalStoreItem child;
+      child.guid = "own-" + std::to_string(i);
+      child.type = kItemBookmark;
+      child.title = "Own";
+      child.url = "https://own.test/" + std::to_string(i);
+      child.idx = c.children[i];
+      child.spaceId = kDefaultSpaceId;
+      child.profileId = "Default";
+      child.parentGuid = root;
+      p.target->PutItem(child);
+    }
+    ASSERT_TRUE(p.target->Save());
+    const GuestMigrationMappings& m = p.journal.mappings;
+    ASSERT_TRUE(m.defaultImportFolderGUID.has_value());
+    std::string error;
+    ASSERT_TRUE(ApplyGuestMigration(*p.target, p.plan, m, kTitle, &error)) << error;
+    std::unique_ptr<LocalStore> reread = OpenStoreAt(TargetDir(dir.path()));
+    const LocalStoreItem* folder = reread->FindItem(*m.defaultImportFolderGUID);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->idx, c.folder);
+  }
+}
+
 TEST(IxoGuestMigrationVerifyTest, APlantedMismatchFailsNamingThatObject) {
   struct Case {
     const char* name;

@@ -188,42 +188,43 @@ TEST_F(SettingsProfilesTest, ChoosingAProfileOpensItsDetailsBelowItsRow) {
   coordinator().preferences().SetUserAppearanceChoice(1);
 }
 
-TEST_F(SettingsProfilesTest, TheDetailsLabelsAndTheChooseButtonShowTheirWholeText) {
+// The details put their labels in one fixed column and their controls in
+// the next, whatever the labels' lengths.
+TEST_F(SettingsProfilesTest, TheDetailsLabelsAndControlsStandInFixedColumns) {
   OpenProfilesPage();
   ASSERT_TRUE(Click(*ProfileRow("Default")));
   IxoSettingsWindow* w = Settings();
-  ASSERT_NE(FindKind(IxoSettingsWindow::TextField, "renprofile", "Default"), nullptr);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HFONT font = CreateUiFont(w->dpi(), 14, 400);
-  HGDIOBJ old = SelectObject(dc, font);
-  auto width = [&](const std::wstring& text) { return SingleLineTextWidth(dc, text); };
-  int labels = 0;
+  const Item* name = FindKind(IxoSettingsWindow::TextField, "renprofile", "Default");
+  ASSERT_NE(name, nullptr);
+  auto label = [&](const char* key) -> const Item* {
+    for (const Item& item : w->items()) {
+      if (item.kind == IxoSettingsWindow::RowTitle && item.text == I18nString(key)) return &item;
+    }
+    return nullptr;
+  };
+  const Item* first = label("common.editor.nameField.label");
+  ASSERT_NE(first, nullptr);
+  const int column = first->rect.left;
   for (const char* key : {"common.editor.nameField.label", "settings.profiles.searchEngine.label",
                           "settings.profiles.downloadLocation.label",
                           "settings.profiles.details.folioLabel", "settings.profiles.usedByLabel"}) {
     SCOPED_TRACE(key);
-    const std::wstring text = I18nString(key);
-    for (const Item& item : w->items()) {
-      if (item.kind != IxoSettingsWindow::RowTitle || item.text != text) continue;
-      ++labels;
-      EXPECT_GE(item.rect.right - item.rect.left, width(text)) << "the label is cut";
-    }
+    const Item* title = label(key);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->rect.left, column);
+    EXPECT_EQ(title->rect.right - title->rect.left, w->Scale(128)) << "the label column's width";
   }
-  EXPECT_GE(labels, 5);
-  const Item* choose = FindKind(IxoSettingsWindow::Button, "downloadfolder", "Default");
-  ASSERT_NE(choose, nullptr);
-  EXPECT_GE(choose->rect.right - choose->rect.left,
-            width(choose->text) + w->Scale(12))
-      << "the button's text is cut";
+  EXPECT_EQ(name->rect.left, column + w->Scale(136));
+  EXPECT_EQ(name->rect.right - name->rect.left, w->Scale(260));
   const Item* folder = FindKind(IxoSettingsWindow::Dropdown, "downloadfolder", "Default");
+  const Item* choose = FindKind(IxoSettingsWindow::Button, "downloadfolder", "Default");
   ASSERT_NE(folder, nullptr);
+  ASSERT_NE(choose, nullptr);
+  EXPECT_EQ(folder->rect.left, column + w->Scale(136));
+  EXPECT_EQ(folder->rect.right - folder->rect.left, w->Scale(260));
+  EXPECT_EQ(choose->rect.right - choose->rect.left, w->Scale(88));
+  EXPECT_EQ(choose->rect.right, folder->rect.left + w->Scale(360)) << "the row's control is 360 wide";
   EXPECT_LE(folder->rect.right, choose->rect.left) << "the folder and its button overlap";
-  RECT client{};
-  GetClientRect(w->Hwnd(), &client);
-  EXPECT_LE(choose->rect.right, client.right) << "the button leaves the window";
-  SelectObject(dc, old);
-  DeleteObject(font);
-  DeleteDC(dc);
   Shot(L"details-labels");
 }
 
@@ -419,15 +420,23 @@ TEST_F(SettingsProfilesTest, EscapeClosesWhatThePageHasOpenBeforeItHidesTheWindo
   }
 }
 
-// Ctrl+W closes the window as it closes a tab in the browser; the next
-// opening shows it again on the page it had.
-TEST_F(SettingsProfilesTest, CtrlWClosesTheWindow) {
+// Ctrl+W is no key of this window: it neither hides it nor types; Escape
+// hides it, and the next opening shows it again on the page it had.
+TEST_F(SettingsProfilesTest, CtrlWLeavesTheWindowAndEscapeHidesIt) {
   OpenPage("profiles");
   HWND window = Settings()->Hwnd();
   SetForegroundWindow(window);
   ASSERT_TRUE(PumpFor([&] { return GetForegroundWindow() == window; }));
-  Key(L"ctrl+w");
-  EXPECT_TRUE(PumpFor([&] { return !IsWindowVisible(window); })) << "Ctrl+W left the window open";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+w"));
+  // A letter typed after it reaches the rail search, so Ctrl+W has been seen.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key x"));
+  ASSERT_TRUE(PumpFor([&] { return Settings()->search_text() == L"x"; }))
+      << "the search has " << WideToUtf8(Settings()->search_text());
+  EXPECT_TRUE(IsWindowVisible(window)) << "Ctrl+W hid the window";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ASSERT_TRUE(PumpFor([&] { return Settings()->search_text().empty(); }));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  EXPECT_TRUE(PumpFor([&] { return !IsWindowVisible(window); })) << "Escape left the window open";
   coordinator().windows().OpenSettingsWindow();
   ASSERT_TRUE(PumpFor([&] { return IsWindowVisible(window); }));
   EXPECT_EQ(Settings()->section(), "profiles");

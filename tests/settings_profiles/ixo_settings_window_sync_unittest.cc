@@ -430,24 +430,18 @@ TEST_F(SettingsWindowSyncTest, SetUpFromTheSyncPageListsThisDeviceAnswersJoinReq
   EXPECT_EQ(Settings()->FindItem("syncreset"), nullptr);
 }
 
-TEST_F(SettingsWindowSyncTest, AFailedUnlockSaysWhyAndItsButtonLeadsOnVisibly) {
+TEST_F(SettingsWindowSyncTest, AFailedUnlockOffersARetryThatLeadsOnVisibly) {
   struct Case {
     const char* name;
     // How the servers fail the first request (/control/fail); null:
     // the session ended, and no token is there to send.
     const char* failure;
     const char* code;
-    const char* description;
-    const char* label;
-    const char* command;
   };
   const Case cases[] = {
-      {"session-ended", nullptr, "no_token", "settings.account.reauthentication.warning",
-       "oobe.reauthentication.confirmButton", "signin"},
-      {"server-error", R"({"count":1,"status":500})", "http_500",
-       "settings.sync.error.requestFailed", "settings.sync.retry", "syncretry"},
-      {"connection-dropped", R"({"count":1,"mode":"close"})", "transport",
-       "sync.setup.error.connection", "settings.sync.retry", "syncretry"},
+      {"session-ended", nullptr, "no_token"},
+      {"server-error", R"({"count":1,"status":500})", "http_500"},
+      {"connection-dropped", R"({"count":1,"mode":"close"})", "transport"},
   };
   MakeShell();
   for (const Case& c : cases) {
@@ -475,32 +469,29 @@ TEST_F(SettingsWindowSyncTest, AFailedUnlockSaysWhyAndItsButtonLeadsOnVisibly) {
     if (!Settings() || !IsWindowVisible(Settings()->Hwnd())) OpenSyncPage();
     ASSERT_NE(Settings(), nullptr);
     ASSERT_TRUE(WaitFor([&] { return HasRowTitle(I18nString("settings.sync.loadFailed")); }));
-    EXPECT_TRUE(HasText(I18nString(c.description))) << "the card says what happened";
-    const Item* button = Settings()->FindItem(c.command);
+    // Whatever the failure, the card is the same: its title and a retry.
+    const std::vector<Item>& items = Settings()->items();
+    const auto title = std::find_if(items.begin(), items.end(), [](const Item& item) {
+      return item.kind == IxoSettingsWindow::RowTitle &&
+             item.text == I18nString("settings.sync.loadFailed");
+    });
+    ASSERT_NE(title, items.end());
+    ASSERT_NE(title + 1, items.end());
+    EXPECT_EQ((title + 1)->kind, IxoSettingsWindow::Button) << "the card has no description";
+    EXPECT_EQ(Settings()->FindItem("signin"), nullptr);
+    const Item* button = Settings()->FindItem("syncretry");
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->text, I18nString(c.label));
+    EXPECT_EQ(button->text, I18nString("settings.sync.retry"));
     ShotSettings(std::wstring(L"unlock-failed-") + Utf8ToWide(c.name));
 
-    if (session_ended) {
-      EXPECT_EQ(Settings()->FindItem("syncretry"), nullptr) << "a retry cannot help";
-      services_->steps.clear();
-      ASSERT_TRUE(ClickCommand("signin"));
-      EXPECT_NE(std::find(services_->steps.begin(), services_->steps.end(), "sign-in"),
-                services_->steps.end())
-          << "the button starts the account's sign-in";
-      // Signed in again: the same account's keys unlock without a restart.
-      source->Set(SyncServerTest::kToken, /*hold=*/false);
-      services_->account_host->AccountChanged();
-    } else {
-      // The token held back keeps the retry under way while it is looked at:
-      // the failure stays shown until the retry's own answer.
-      source->Set(SyncServerTest::kToken, /*hold=*/true);
-      ASSERT_TRUE(ClickCommand("syncretry"));
-      EXPECT_EQ(Unlock(), SyncServiceStatus::kFailed);
-      EXPECT_TRUE(HasRowTitle(I18nString("settings.sync.loadFailed")));
-      ShotSettings(L"unlock-retrying");
-      source->Set(SyncServerTest::kToken, /*hold=*/false);
-    }
+    // The token held back keeps the retry under way while it is looked at:
+    // the failure stays shown until the retry's own answer.
+    source->Set(SyncServerTest::kToken, /*hold=*/true);
+    ASSERT_TRUE(ClickCommand("syncretry"));
+    EXPECT_EQ(Unlock(), SyncServiceStatus::kFailed);
+    EXPECT_TRUE(HasRowTitle(I18nString("settings.sync.loadFailed")));
+    ShotSettings(L"unlock-retrying");
+    source->Set(SyncServerTest::kToken, /*hold=*/false);
     ASSERT_TRUE(WaitFor([&] { return Settings()->FindItem("syncsetup") != nullptr; }))
         << "the page shows the result; state " << Unlock();
     EXPECT_FALSE(HasRowTitle(I18nString("settings.sync.loadFailed")));

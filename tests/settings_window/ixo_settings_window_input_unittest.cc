@@ -19,7 +19,6 @@
 #include "ixo_i18n.h"
 #include "ixo_json_reader.h"
 #include "ixo_settings_window_fixture.h"
-#include "ixo_settings_window_paint.h"
 #include "ixo_settings_window_shot.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_space_manager.h"
@@ -508,20 +507,19 @@ TEST_F(SettingsWindowInputTest, TypingFiltersThePageAndEscapeBacksOutALevelAtATi
   EXPECT_FALSE(IsWindowVisible(w->Hwnd())) << "the next Escape hides the window";
 }
 
-// Ctrl+A in a search field selects what was typed, shown on the accent: the
-// next letter replaces it and Backspace empties it, in the rail search and in
-// the shortcuts page's own filter.
-TEST_F(SettingsWindowInputTest, CtrlASelectsTheSearchTextSoTypingReplacesIt) {
+// Ctrl+A is no key of the search fields: it selects nothing and types
+// nothing, so what follows is added to the text, in the rail search and in
+// the shortcuts page's own filter, and Backspace takes one letter.
+TEST_F(SettingsWindowInputTest, CtrlASelectsNothingSoTypingAppends) {
   MakeShell();
   OpenFromAppMenu();
   IxoSettingsWindow* w = Settings();
   ASSERT_NE(w, nullptr);
   const struct {
     const char* section;
-    bool pinned;  // the rail's field, else the page's own
     const std::wstring& (IxoSettingsWindow::*text)() const;
-  } cases[] = {{"general", true, &IxoSettingsWindow::search_text},
-               {"shortcuts", false, &IxoSettingsWindow::shortcut_search}};
+  } cases[] = {{"general", &IxoSettingsWindow::search_text},
+               {"shortcuts", &IxoSettingsWindow::shortcut_search}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.section);
     const Item* rail = w->FindItem("section", c.section);
@@ -532,41 +530,14 @@ TEST_F(SettingsWindowInputTest, CtrlASelectsTheSearchTextSoTypingReplacesIt) {
     ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 40 tab"));
     ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return typed() == L"tab"; }, 15000))
         << WideToUtf8(typed());
-
-    // A point of the field's text band below the letters: the field's own
-    // surface until the text is selected, the accent after.
-    const Item* field = nullptr;
-    for (const Item& item : w->items()) {
-      if (item.kind == IxoSettingsWindow::TextField && item.command.empty() &&
-          item.checked == c.pinned) {
-        field = &item;
-      }
-    }
-    ASSERT_NE(field, nullptr);
-    const int left = field->rect.left + w->Scale(c.pinned ? 12 : 36) + w->Scale(1);
-    const POINT probe = Screen(w, left, (field->rect.top + field->rect.bottom) / 2 + w->Scale(8));
-    const std::wstring shot = ixo_test::ExeDir() + L"\\settings-input-select-probe.png";
-    auto probed = [&] {
-      const RECT area{probe.x, probe.y, probe.x + 1, probe.y + 1};
-      return ixo_test::SaveXScreenAreaPng(area, shot) ? ixo_test::PngPixel(shot, 0, 0)
-                                                      : CLR_INVALID;
-    };
-    const COLORREF accent = SettingsLookFor(w->palette()).accent;
-    EXPECT_NE(probed(), accent) << "nothing is selected yet";
-
     ASSERT_TRUE(ixo_test::RunXdotool(L"key --delay 40 ctrl+a"));
-    EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return probed() == accent; }, 10000))
-        << "Ctrl+A shows the text selected";
-    Shot(std::wstring(L"select-all-") + Utf8ToWide(c.section));
     ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 40 zo"));
-    EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return typed() == L"zo"; }, 15000))
-        << "typing replaced the selection, not appended: " << WideToUtf8(typed());
-    EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return probed() != accent; }, 10000))
-        << "the new text is not selected";
-
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return typed() == L"tabzo"; }, 15000))
+        << "typing after Ctrl+A appends: " << WideToUtf8(typed());
     ASSERT_TRUE(ixo_test::RunXdotool(L"key --delay 40 ctrl+a BackSpace"));
-    EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return typed().empty(); }, 15000))
-        << "Backspace removed the whole selection: " << WideToUtf8(typed());
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return typed() == L"tabz"; }, 15000))
+        << "Backspace takes the last letter: " << WideToUtf8(typed());
+    Shot(std::wstring(L"ctrl-a-") + Utf8ToWide(c.section));
   }
 }
 
