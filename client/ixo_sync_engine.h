@@ -339,11 +339,6 @@ struct SpacePullBatch {
 // alone. `failed` (may be null) is set when a stamp could not be recorded.
 SyncedSettings ReadLocalSettings(const std::vector<SyncableSetting>& settings,
                                  SettingStampStore& stamps, int64_t tick, bool* failed);
-// The same, the tick asked for only when a value changed, once, before the
-// first stamp is recorded.
-SyncedSettings ReadLocalSettings(const std::vector<SyncableSetting>& settings,
-                                 SettingStampStore& stamps, const std::function<int64_t()>& tick,
-                                 bool* failed);
 void WriteLocalSettings(const SyncedSettings& merged, const std::vector<SyncableSetting>& settings,
                         SettingStampStore& stamps, bool* failed);
 std::optional<std::string> SealEntityPayload(const EntityPayload& payload,

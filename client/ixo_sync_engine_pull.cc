@@ -428,9 +428,8 @@ bool IxoSyncEngine::Pull(bool full) {
     std::set<std::string> kinds;
     for (OwnedKindAdapter* kind : config_.kinds) kinds.insert(kind->Name());
     const std::string birthday = mirror_.storeBirthday;
-    // Only a drain that was under way is written as ended: a round after it
-    // leaves the ledger file as it is.
-    if (LoadSpaceTable().drainInProgress && !MutateSpaceTable([&](SpaceSyncTable& t) {
+    if (!MutateSpaceTable([&](SpaceSyncTable& t) {
+          if (!t.drainInProgress) return;
           t.drainInProgress = false;
           t.hasDrainedFullReplay = true;
           t.lastDrainedBirthday = birthday;

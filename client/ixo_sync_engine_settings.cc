@@ -24,14 +24,7 @@ std::string KnownContent(const SettingValue& value) {
 
 SyncedSettings ReadLocalSettings(const std::vector<SyncableSetting>& settings,
                                  SettingStampStore& stamps, int64_t tick, bool* failed) {
-  return ReadLocalSettings(settings, stamps, [tick] { return tick; }, failed);
-}
-
-SyncedSettings ReadLocalSettings(const std::vector<SyncableSetting>& settings,
-                                 SettingStampStore& stamps, const std::function<int64_t()>& next_tick,
-                                 bool* failed) {
   SyncedSettings snapshot;
-  std::optional<int64_t> tick;
   for (const SyncableSetting& setting : settings) {
     if (!setting.read) continue;
     std::optional<SettingValue> value = setting.read();
@@ -44,8 +37,7 @@ SyncedSettings ReadLocalSettings(const std::vector<SyncableSetting>& settings,
     } else {
       const int64_t base = recorded.value_or(0);
       const int64_t after = base == kMax ? kMax : base + 1;
-      if (!tick) tick = next_tick();
-      stamp = after > *tick ? after : *tick;
+      stamp = after > tick ? after : tick;
       if (!stamps.WriteStamped(setting.key, stamp, encoded) && failed) *failed = true;
     }
     value->updatedAtMs = stamp;
@@ -86,11 +78,9 @@ std::optional<std::string> SealEntityPayload(const EntityPayload& payload,
 
 std::optional<SyncedSettings> IxoSyncEngine::SnapshotLocalSettings() {
   if (IsStopping() || !config_.stampFile) return std::nullopt;
-  // A tick only for a value that changed: the clock's file is written
-  // before its stamp is recorded, and not at all for unchanged values.
+  const int64_t tick = NextStamp();
   bool failed = false;
-  SyncedSettings snapshot =
-      ReadLocalSettings(config_.settings, *config_.stampFile, [this] { return NextStamp(); }, &failed);
+  SyncedSettings snapshot = ReadLocalSettings(config_.settings, *config_.stampFile, tick, &failed);
   if (failed) {
     round_error_ = true;
     return std::nullopt;

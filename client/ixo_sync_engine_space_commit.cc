@@ -154,16 +154,11 @@ void IxoSyncEngine::SpaceCommitPass(bool allow_repull,
 
   const int64_t now = NowMs();
   // Deletions the server never saw end here.
-  bool finished = false;
   for (auto& [uuid, row] : table.rows) {
-    if (row.pendingDelete && (!row.entityId || row.version < 1)) {
-      FinishDeletion(row, now, false);
-      finished = true;
-    }
+    if (row.pendingDelete && (!row.entityId || row.version < 1)) FinishDeletion(row, now, false);
   }
   if (candidates.empty()) {
-    // A round with nothing to send leaves the ledger file as it is.
-    if (finished) (void)SaveSpaceTable(table);
+    (void)SaveSpaceTable(table);
     return;
   }
 

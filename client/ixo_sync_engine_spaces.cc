@@ -70,10 +70,7 @@ std::map<std::string, SpaceEntity> IxoSyncEngine::SnapshotLocal(
       profile_uuids[space.profileId] = access->ProfileUuidFor(space.profileId);
     }
   }
-  // The clock takes the stamp only when a changed field carries it: a
-  // snapshot of Spaces as the table has them leaves the clock's file as
-  // it is.
-  const int64_t stamp = NextHybridStamp(hlc_max_, NowMs(), wall_clock_offset_ms_);
+  const int64_t stamp = NextStamp();
   auto lookup = [](const std::map<std::string, std::optional<std::string>>& map) {
     return [&map](const std::string& id) -> std::optional<std::string> {
       const auto it = map.find(id);
@@ -82,9 +79,6 @@ std::map<std::string, SpaceEntity> IxoSyncEngine::SnapshotLocal(
     };
   };
   ProjectLocalSpaces(out, spaces, table, lookup(profile_uuids), lookup(space_uuids), stamp);
-  HoldHlcWrites();
-  for (const auto& [uuid, entity] : out) ObserveEntityStamps(entity);
-  ReleaseHlcWrites();
   return out;
 }
 

@@ -923,31 +923,57 @@ std::map<std::wstring, std::string> DeviceFiles(const BookmarkDevice& device) {
   return files;
 }
 
+// The clock as the device's state.json holds it; 0 when it holds none.
+int64_t StoredHlcMax(const BookmarkDevice& device) {
+  SyncStateFile file(device.dir.Child(L"state.json"));
+  const std::optional<std::string> text = file.Get("ixo.sync.hlcMax");
+  return text ? ParseDecimalInt64(*text).value_or(0) : 0;
+}
+
 // Once a round after a change has found nothing to send (it may read
 // every bookmark, and takes back what this device sent), the idle rounds
-// after it read no bookmark, load or save no table, write no file (table,
-// marker, state, database or Space ledger) and send nothing.
+// after it read no bookmark, load or save no table, write no table,
+// marker or database and send nothing. Each still takes a clock tick
+// for its snapshot of the Spaces and stores it in state.json, and saves
+// the Space ledger as it was.
 void ExpectIdleRoundsReadNothing(BookmarkDevice& device, const std::string& after) {
   device.engine->RunLocalChangeRound();
   EXPECT_EQ(device.Counters().upsertsCommitted, 0) << after;
   const uint64_t walks = device.access->row_walks();
   const uint64_t table_uses = device.table_file.generation();
-  const int ledger_saves = device.ledger.saves;
+  const SpaceSyncTable ledger = device.ledger.ReadSpaceSyncTable();
   const std::map<std::wstring, std::string> files = DeviceFiles(device);
   ASSERT_TRUE(files.count(L"bookmarks-cursors.json")) << after;
+  ASSERT_TRUE(files.count(L"state.json")) << after;
+  const int64_t first_hlc = StoredHlcMax(device);
+  int64_t hlc = first_hlc;
   for (int round = 0; round < 2; ++round) {
+    const int ledger_saves = device.ledger.saves;
     device.engine->RunLocalChangeRound();
     EXPECT_EQ(device.engine->last_round().outcome, RoundOutcome::kOk) << after;
     EXPECT_EQ(device.Counters().localScans, 0) << after << ", idle round " << round + 1;
     EXPECT_EQ(device.Counters().upsertsCommitted, 0) << after << ", idle round " << round + 1;
+    EXPECT_GT(device.ledger.saves, ledger_saves)
+        << after << ", idle round " << round + 1 << ": the ledger was not saved";
+    const int64_t stored = StoredHlcMax(device);
+    EXPECT_GT(stored, hlc) << after << ", idle round " << round + 1 << ": the clock stood still";
+    EXPECT_EQ(stored, device.engine->hlc_max()) << after << ", idle round " << round + 1;
+    hlc = stored;
   }
   EXPECT_EQ(device.access->row_walks(), walks) << after << ": the idle rounds read every row";
   EXPECT_EQ(device.table_file.generation(), table_uses) << after;
-  EXPECT_EQ(device.ledger.saves, ledger_saves) << after << ": the idle rounds wrote the ledger";
+  EXPECT_TRUE(device.ledger.ReadSpaceSyncTable() == ledger) << after << ": the ledger changed";
+  std::map<std::wstring, std::string> expected = files;
+  // state.json differs in the clock alone.
+  std::string& state = expected.at(L"state.json");
+  const std::string old_clock = "\"" + std::to_string(first_hlc) + "\"";
+  const size_t at = state.find(old_clock);
+  ASSERT_NE(at, std::string::npos) << after << ": " << state;
+  state.replace(at, old_clock.size(), "\"" + std::to_string(hlc) + "\"");
   const std::map<std::wstring, std::string> now = DeviceFiles(device);
   for (const auto& [name, bytes] : now) {
-    auto before = files.find(name);
-    EXPECT_TRUE(before != files.end() && before->second == bytes)
+    auto before = expected.find(name);
+    EXPECT_TRUE(before != expected.end() && before->second == bytes)
         << after << ": an idle round wrote " << TestWideToUtf8(name) << " (now "
         << bytes.substr(0, 400) << ")";
   }
