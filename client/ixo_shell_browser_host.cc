@@ -99,34 +99,91 @@ void IxoBrowserHost::MarkPresented(HWND window, bool presented) {
 }
 
 void IxoBrowserHost::AddSpace(const std::string& space_id, WindowId browser, HWND handle,
-                              bool present) {
-  if (browser < 1) return;
-  // The window's first browser came with its Space; later ones are told theirs.
-  const bool first = spaces_.empty() && handles_.empty();
+                              bool present, bool quiet) {
+  if (browser < 1 || !handle || !IsWindow(handle)) return;
+  // A browser replaced in its Space is closed by the shell's release pump.
   auto old = spaces_.find(space_id);
   if (old != spaces_.end() && old->second > 0 && old->second != browser) {
     released_.insert(old->second);
   }
-  spaces_[space_id] = browser;
   released_.erase(browser);
-  if (delegate_) delegate_->SpaceBrowserChanged(space_id, browser);
+  if (spaces_.empty() && handles_.empty() && current_space_.empty()) {
+    AdoptFirst(space_id, browser, handle);
+  } else if (present || !presented_handle() || current_space_.empty() ||
+             current_space_ == space_id) {
+    PresentBrowser(space_id, browser, handle, quiet);
+  } else {
+    AdoptHidden(space_id, browser, handle);
+  }
+}
+
+void IxoBrowserHost::SetSpaceBrowser(const std::string& space_id, WindowId browser) {
+  spaces_[space_id] = browser;
   if (std::find(order_.begin(), order_.end(), space_id) == order_.end()) {
     order_.push_back(space_id);
   }
-  if (handle && IsWindow(handle)) {
-    handles_[browser] = handle;
-    AttachWindow(handle);
-    if (!present) {
-      MarkPresented(handle, false);
-      if (browser != current_browser_) {
-        ShowWindow(handle, SW_HIDE);
-        adopted_hidden_.insert(browser);
-      }
+}
+
+void IxoBrowserHost::AdoptFirst(const std::string& space_id, WindowId browser, HWND handle) {
+  AttachWindow(handle);
+  SetSpaceBrowser(space_id, browser);
+  current_space_ = space_id;
+  current_browser_ = browser;
+  handles_[browser] = handle;
+}
+
+void IxoBrowserHost::AdoptHidden(const std::string& space_id, WindowId browser, HWND handle) {
+  AttachWindow(handle);
+  MarkPresented(handle, false);
+  ShowWindow(handle, SW_HIDE);
+  adopted_hidden_.insert(browser);
+  SetSpaceBrowser(space_id, browser);
+  if (delegate_) delegate_->SpaceBrowserChanged(space_id, browser);
+  handles_[browser] = handle;
+  if (ixo_framework::IxoFramework* framework = Framework()) {
+    framework->SetWindowSpace(browser, space_id.c_str());
+  }
+}
+
+void IxoBrowserHost::PresentBrowser(const std::string& space_id, WindowId browser, HWND handle,
+                                    bool quiet) {
+  HWND outgoing = presented_handle();
+  if (outgoing && outgoing != handle) StepDown(outgoing);
+  if (delegate_) delegate_->WillPresentSpace(space_id, browser);
+  AttachWindow(handle);
+  if (delegate_ && delegate_->IsSlideActive()) {
+    delegate_->SetSlideWindows(handle, outgoing == handle ? nullptr : outgoing);
+    // Out of sight until the slide ends.
+    RECT client{};
+    if (shell_) GetClientRect(shell_, &client);
+    SetWindowPos(handle, nullptr, client.right, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  SetSpaceBrowser(space_id, browser);
+  if (!current_space_.empty() && current_space_ != space_id) previous_space_ = current_space_;
+  current_space_ = space_id;
+  current_browser_ = browser;
+  if (!quiet && delegate_) delegate_->SpaceBrowserChanged(space_id, browser);
+  handles_[browser] = handle;
+  if (delegate_) delegate_->CompleteStripSwap();
+  if (!quiet) {
+    if (ixo_framework::IxoFramework* framework = Framework()) {
+      framework->SetWindowSpace(browser, space_id.c_str());
     }
   }
-  ixo_framework::IxoFramework* framework = Framework();
-  if (framework && !first) framework->SetWindowSpace(browser, space_id.c_str());
-  if (present || current_browser_ == 0) Present(space_id);
+  if (delegate_) {
+    delegate_->Relayout();
+  } else {
+    Place(content_, shell_ && GetPropW(shell_, kCardTopRoundedProp) != nullptr);
+  }
+  const bool sliding = delegate_ && delegate_->IsSlideActive();
+  if (outgoing && outgoing != handle && !sliding && IsWindow(outgoing) &&
+      IsWindowVisible(outgoing)) {
+    // The new window's first frame reaches the screen before the old one goes.
+    DwmFlush();
+    ShowWindow(outgoing, SW_HIDE);
+  }
+  if (delegate_) delegate_->RefreshChildren();
 }
 
 ixo_framework::IxoFramework* IxoBrowserHost::Framework() const {
@@ -147,57 +204,48 @@ void IxoBrowserHost::StepDown(HWND outgoing) {
 
 bool IxoBrowserHost::Present(const std::string& space_id) {
   auto it = spaces_.find(space_id);
-  if (it == spaces_.end() || it->second < 1) return false;
+  if (it == spaces_.end()) return false;
   const WindowId browser = it->second;
-  const bool switching = space_id != current_space_;
-  HWND outgoing = HandleOf(current_browser_);
-  if (switching && outgoing && outgoing != HandleOf(browser)) StepDown(outgoing);
-  // The window's first Space (or the one after its browser vanished) comes
-  // in without a switch to animate and leaves the focus alone.
-  const bool from_space = switching && !current_space_.empty();
-  if (from_space && delegate_) {
+  HWND shown = HandleOf(browser);
+  if (!shown) return false;
+  HWND outgoing = presented_handle();
+  const bool leaves = outgoing && outgoing != shown;
+  if (leaves) StepDown(outgoing);
+  if (delegate_) {
     delegate_->ResetAddressField();
     delegate_->WillPresentSpace(space_id, browser);
   }
-  if (switching && !current_space_.empty()) previous_space_ = current_space_;
+  MarkPresented(shown, true);
+  if (!current_space_.empty() && current_space_ != space_id) previous_space_ = current_space_;
   current_space_ = space_id;
   current_browser_ = browser;
   // Its first presentation since it was adopted behind another Space.
   if (adopted_hidden_.erase(browser) != 0) {
     if (ixo_framework::IxoFramework* framework = Framework()) framework->Op48(browser, false);
   }
-  if (switching && delegate_) delegate_->CompleteStripSwap();
-  const bool sliding = switching && delegate_ && delegate_->IsSlideActive();
-  HWND shown = HandleOf(current_browser_);
-  if (shown) {
-    MarkPresented(shown, true);
-    // Laid out again for the browser coming in: its own chrome (a bookmarks
-    // bar or none) decides its size, not the one the Space before it had.
-    if (switching && delegate_) {
-      delegate_->Relayout();
-    } else {
-      // Where it was, with the corners the last layout gave the card.
-      Place(content_, shell_ && GetPropW(shell_, kCardTopRoundedProp) != nullptr);
-    }
-    ShowWindow(shown, IsPresentedBrowserMarked() ? SW_HIDE : SW_SHOWNA);
-    if (shell_ && IsWindow(shell_)) PostMessageW(shell_, kMsgRestack, 0, 0);
+  if (delegate_) delegate_->CompleteStripSwap();
+  // A running slide hides the window it takes away once it moves.
+  const bool sliding = delegate_ && delegate_->IsSlideActive();
+  if (sliding) delegate_->SetSlideWindows(shown, leaves ? outgoing : nullptr);
+  // Laid out again for the browser coming in: its own chrome (a bookmarks
+  // bar or none) decides its size, not the one the Space before it had.
+  if (delegate_) {
+    delegate_->Relayout();
+  } else {
+    Place(content_, shell_ && GetPropW(shell_, kCardTopRoundedProp) != nullptr);
   }
-  // A running slide hides the window it takes away once it moves; otherwise
-  // the new window's first frame reaches the screen before the old one goes.
-  bool flushed = false;
-  for (const auto& [hosted, handle] : handles_) {
-    if (hosted == current_browser_ || !IsWindow(handle)) continue;
-    MarkPresented(handle, false);
-    if (sliding && handle == outgoing) continue;
-    if (IsWindowVisible(handle) && !flushed) {
+  ShowWindow(shown, IsPresentedBrowserMarked() ? SW_HIDE : SW_SHOWNA);
+  if (shell_ && IsWindow(shell_)) PostMessageW(shell_, kMsgRestack, 0, 0);
+  if (!sliding) {
+    if (leaves && IsWindow(outgoing) && IsWindowVisible(outgoing)) {
+      // The new window's first frame reaches the screen before the old one goes.
       DwmFlush();
-      flushed = true;
+      ShowWindow(outgoing, SW_HIDE);
     }
-    ShowWindow(handle, SW_HIDE);
+    FocusPresented();
   }
-  if (switching && delegate_) {
-    if (sliding) delegate_->SetSlideWindows(shown, outgoing == shown ? nullptr : outgoing);
-    if (from_space && !sliding) FocusPresented();
+  if (delegate_) {
+    delegate_->RefreshChildren();
     delegate_->InvalidateAddressField();
     delegate_->DidPresentSpace(space_id);
   }
@@ -232,12 +280,7 @@ HWND IxoBrowserHost::Detach(const std::string& space_id) {
   }
   handles_.erase(browser);
   adopted_hidden_.erase(browser);
-  spaces_.erase(it);
-  order_.erase(std::remove(order_.begin(), order_.end(), space_id), order_.end());
-  if (current_browser_ == browser) {
-    current_browser_ = 0;
-    current_space_.clear();
-  }
+  Forget(browser);
   return handle;
 }
 
@@ -254,11 +297,8 @@ void IxoBrowserHost::Drop(const std::string& space_id) {
   order_.erase(std::remove(order_.begin(), order_.end(), space_id), order_.end());
 }
 
-bool IxoBrowserHost::Remove(WindowId browser) {
+bool IxoBrowserHost::Forget(WindowId browser) {
   released_.erase(browser);
-  marked_.erase(browser);
-  handles_.erase(browser);
-  adopted_hidden_.erase(browser);
   for (auto it = spaces_.begin(); it != spaces_.end();) {
     if (it->second == browser) {
       order_.erase(std::remove(order_.begin(), order_.end(), it->first), order_.end());
@@ -267,14 +307,18 @@ bool IxoBrowserHost::Remove(WindowId browser) {
       ++it;
     }
   }
-  if (current_browser_ == browser) {
-    current_browser_ = 0;
-    current_space_.clear();
-    for (const std::string& space : order_) {
-      if (Present(space)) break;
-    }
-  }
-  return !handles_.empty() || !spaces_.empty();
+  if (current_browser_ != browser) return false;
+  // The Space stays the window's current one until another is presented.
+  current_browser_ = 0;
+  return true;
+}
+
+bool IxoBrowserHost::Remove(WindowId browser) {
+  marked_.erase(browser);
+  handles_.erase(browser);
+  adopted_hidden_.erase(browser);
+  if (Forget(browser) && !order_.empty()) Present(order_.front());
+  return !spaces_.empty() || !released_.empty();
 }
 
 void IxoBrowserHost::ReleaseAllToDesktop() {
@@ -321,9 +365,11 @@ void IxoBrowserHost::Place(const RECT& content, bool card_top_rounded) {
   }
   HWND shown = HandleOf(current_browser_);
   if (!shown) return;
-  SetWindowPos(shown, nullptr, content.left, content.top, content.right - content.left,
-               content.bottom - content.top,
-               SWP_NOACTIVATE | SWP_NOZORDER | (IsPresentedBrowserMarked() ? SWP_HIDEWINDOW : 0));
+  SetWindowPos(shown, nullptr, content.left, content.top,
+               std::max(0, static_cast<int>(content.right - content.left)),
+               std::max(0, static_cast<int>(content.bottom - content.top)),
+               SWP_NOACTIVATE | SWP_NOZORDER |
+                   (IsPresentedBrowserMarked() ? SWP_HIDEWINDOW : SWP_SHOWWINDOW));
 }
 
 void IxoBrowserHost::SetBrowserMarked(WindowId browser, bool marked) {
@@ -351,6 +397,7 @@ void IxoBrowserHost::SetWindowFullscreen(WindowId browser, bool enter, const REC
     SetWindowPlacement(shell_, &restored_placement_);
     SetWindowPos(shell_, nullptr, 0, 0, 0, 0,
                  SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+    RelayoutAndRepaint();
     return;
   }
   if (agent) return;
@@ -362,8 +409,8 @@ void IxoBrowserHost::SetWindowFullscreen(WindowId browser, bool enter, const REC
     saved_style_ = GetWindowLongPtrW(shell_, GWL_STYLE);
   }
   window_fullscreen_ = true;
-  // Presence is what the engine reads; no address of ours leaves the process.
-  SetPropW(shell_, kRestoredPlacementProp, reinterpret_cast<HANDLE>(1));
+  // The engine reads the placement to restore through it.
+  SetPropW(shell_, kRestoredPlacementProp, reinterpret_cast<HANDLE>(&restored_placement_));
   SetPropW(shell_, kShellFullscreenProp, reinterpret_cast<HANDLE>(1));
   RECT target{};
   if (bounds && bounds->right > bounds->left && bounds->bottom > bounds->top) {
@@ -378,6 +425,12 @@ void IxoBrowserHost::SetWindowFullscreen(WindowId browser, bool enter, const REC
   // In front of the other windows, which the page now covers the screen above.
   SetWindowPos(shell_, HWND_TOP, target.left, target.top, target.right - target.left,
                target.bottom - target.top, SWP_NOOWNERZORDER | SWP_FRAMECHANGED | SWP_NOACTIVATE);
+  RelayoutAndRepaint();
+}
+
+void IxoBrowserHost::RelayoutAndRepaint() {
+  if (delegate_) delegate_->Relayout();
+  InvalidateRect(shell_, nullptr, TRUE);
 }
 
 HWND IxoBrowserHost::HandleOf(WindowId browser) const {

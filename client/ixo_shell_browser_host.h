@@ -54,8 +54,10 @@ class IxoBrowserHost {
   // Takes the window in as a child of the shell; subclassed once per process.
   void AttachWindow(HWND window);
   // Records the engine window as the Space's browser; hidden unless `present`.
+  // A `quiet` one is only lent: neither the Spaces nor the engine learn that
+  // this window shows the Space.
   void AddSpace(const std::string& space_id, ixo_framework::WindowId browser, HWND handle,
-                bool present);
+                bool present, bool quiet = false);
   // Shows the Space's window in the content rectangle and hides the others.
   bool Present(const std::string& space_id);
   // Hides the Space's window, forgets the Space and answers the window.
@@ -107,10 +109,23 @@ class IxoBrowserHost {
 
  private:
   void MarkPresented(HWND window, bool presented);
+  // The window's first browser, taken in when the shell window is made.
+  void AdoptFirst(const std::string& space_id, ixo_framework::WindowId browser, HWND handle);
+  // Taken in behind the Space in front; reported to the engine with its Space.
+  void AdoptHidden(const std::string& space_id, ixo_framework::WindowId browser, HWND handle);
+  // Presents a window the host may not know yet.
+  void PresentBrowser(const std::string& space_id, ixo_framework::WindowId browser, HWND handle,
+                      bool quiet);
+  void SetSpaceBrowser(const std::string& space_id, ixo_framework::WindowId browser);
+  // Drops the browser from the Spaces and the released set; true when it was
+  // the current browser.
+  bool Forget(ixo_framework::WindowId browser);
   // The presented window is being left for another: the engine learns that
   // its browser lost the focus; the window stays shown until the new one is.
   void StepDown(HWND outgoing);
   ixo_framework::IxoFramework* Framework() const;
+  // The frame changed size and style: laid out again and repainted whole.
+  void RelayoutAndRepaint();
 
   HWND shell_ = nullptr;
   IxoBrowserHostDelegate* delegate_ = nullptr;  // Not owned; may be null.

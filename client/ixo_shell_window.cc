@@ -458,6 +458,8 @@ void IxoShellWindow::AttachSpaceBrowser(const std::string& space_id, WindowId wi
                                         HWND handle) {
   host_.AddSpace(space_id, window, handle, /*present=*/true);
   NoteSpaceShown();
+  // A Space created from the form is in: its preview colours go.
+  if (host_.current_space() == space_id) EndCreateSpacePreview();
   CompletePendingReveal(space_id, false);
   RefreshLayout();
   InvalidateModel();
@@ -506,10 +508,14 @@ void IxoShellWindow::CloseSpace(const std::string& space_id) {
   auto it = host_.spaces().find(space_id);
   if (it == host_.spaces().end()) return;
   const WindowId browser = it->second;
+  // Inside a modal loop the Space is released once the loop has ended.
+  if (DeferSpaceRelease(space_id)) return;
   if (space_id == host_.current_space()) {
-    for (const std::string& other : host_.order()) {
-      if (other != space_id && host_.Present(other)) break;
-    }
+    const std::vector<std::string>& order = host_.order();
+    auto other = std::find_if(order.begin(), order.end(), [&](const std::string& id) {
+      return id != space_id && host_.spaces().count(id) != 0;
+    });
+    if (other != order.end()) host_.Present(*other);
     NoteSpaceShown();
   }
   if (browser > 0 && params_.framework) params_.framework->CloseWindow(browser);
@@ -551,7 +557,6 @@ bool IxoShellWindow::OnWindowTabEvent(WindowId window, int32_t value) {
 
 void IxoShellWindow::OnFullscreenChanged(WindowId window, bool fullscreen, const RECT& bounds) {
   host_.SetWindowFullscreen(window, fullscreen, &bounds, params_.agent);
-  RefreshLayout();
 }
 
 bool IxoShellWindow::QueryFrame(WindowId window, RECT* frame) {

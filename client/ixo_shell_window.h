@@ -555,9 +555,6 @@ class IxoShellWindow final : public IxoHostedShell,
   std::string return_space_id_;
   bool agent_driving_ = false;
   bool agent_window_shown_ = false;
-  // Set while an agent's browser is presented here without being noted as
-  // a Space browser of this window.
-  bool quiet_presentation_ = false;
   void PresentQuietly(const std::string& space_id, ixo_framework::WindowId browser, HWND handle);
   std::string lent_space_;
   ixo_framework::WindowId lent_browser_ = 0;

@@ -59,9 +59,7 @@ void IxoShellWindow::PresentQuietly(const std::string& space_id, ixo_framework::
                                     HWND handle) {
   // The agent's browser is only lent: the coordinator keeps it as the agent
   // Space's, not as a Space browser of this window.
-  const bool before = std::exchange(quiet_presentation_, true);
-  host_.AddSpace(space_id, browser, handle, /*present=*/true);
-  quiet_presentation_ = before;
+  host_.AddSpace(space_id, browser, handle, /*present=*/true, /*quiet=*/true);
 }
 
 void IxoShellWindow::EndTemporarySpace(const std::string& return_to) {

@@ -330,7 +330,7 @@ void IxoShellWindow::OnBusyChanged(WindowId window, int32_t value) {
 }
 
 void IxoShellWindow::SpaceBrowserChanged(const std::string& space_id, int64_t browser_id) {
-  if (params_.services.spaces && !quiet_presentation_) params_.services.spaces->NoteSpaceBrowser(space_id, browser_id);
+  if (params_.services.spaces) params_.services.spaces->NoteSpaceBrowser(space_id, browser_id);
 }
 
 void IxoShellWindow::FocusAfterMark() {

@@ -43,6 +43,8 @@ TEST_F(ShellWindowTest, AWatchedAgentBrowserIsLentAndHandedBack) {
   for (size_t i = noted; i < services_.noted.size(); ++i) {
     EXPECT_NE(services_.noted[i].rfind("agentspace-1=", 0), 0u) << services_.noted[i];
   }
+  EXPECT_NE(engine_->FindWindow(agent)->space_id, "agentspace-1")
+      << "the engine does not learn that this window shows the agent's Space";
   EXPECT_TRUE(IsWindowVisible(lent));
   EXPECT_FALSE(shell_->IsAgentDriven());
   shell_->SetAgentDriving(true);

@@ -32,7 +32,7 @@ TEST_F(ShellWindowTest, SwitchingPresentsAHostedSpaceAndHandsTheRestOn) {
   shell_->SwitchSpace("space-b");
   EXPECT_EQ(shell_->CurrentSpaceId(), "space-b");
   EXPECT_EQ(services_.tracked, 1);
-  EXPECT_EQ(services_.saved, (std::vector<std::string>{"space-a", "space-b"}));
+  EXPECT_EQ(services_.saved, (std::vector<std::string>{"space-b"}));
   EXPECT_EQ(shell_->LastUserSpaceId(), "space-b");
   EXPECT_TRUE(IsWindowVisible(TopOf(browsers_[1])));
   EXPECT_FALSE(IsWindowVisible(TopOf(browsers_[0])));
@@ -200,10 +200,9 @@ TEST_F(ShellWindowTest, DelegateAnswersFromTheWindowsState) {
   EXPECT_EQ(media.Dpi(), 144);
   EXPECT_EQ(delegate.Framework(), engine_.get());
   EXPECT_FALSE(delegate.IsAgentWindow());
-  // Every arriving browser is reported for session restore.
+  // Every browser arriving after the window's first is reported for session restore.
   EXPECT_EQ(services_.noted,
-            (std::vector<std::string>{"space-z=" + std::to_string(browsers_[0]),
-                                      "space-a=" + std::to_string(browsers_[1])}));
+            (std::vector<std::string>{"space-a=" + std::to_string(browsers_[1])}));
   // Listed by Space id, not in the order the window shows them.
   std::vector<int64_t> ids;
   media.HostedBrowserIds(&ids);

@@ -146,6 +146,42 @@ TEST_F(ShellWindowTest, AWindowMovingBetweenShellsIsSubclassedOnce) {
   Pump();
 }
 
+// What the coordinator does when the engine destroyed a browser of the window.
+TEST_F(ShellWindowTest, WhenTheShownBrowserGoesTheFirstSpaceComesInAndTheLastLeavesItsSpaceCurrent) {
+  MakeShellWithSpaces({"space-a", "space-b"});
+  const WindowId a = browsers_[0], b = browsers_[1];
+  HWND second = TopOf(b);
+  EXPECT_TRUE(shell_->RemoveEngineWindow(a));
+  EXPECT_EQ(shell_->CurrentSpaceId(), "space-b");
+  EXPECT_EQ(shell_->ActiveBrowserId(), b);
+  EXPECT_TRUE(IsWindowVisible(second));
+  EXPECT_EQ(GetPropW(second, kHostedPresentedProp), reinterpret_cast<HANDLE>(1));
+
+  // The window's only browser goes: nothing is shown, its Space stays the current one.
+  EXPECT_FALSE(shell_->RemoveEngineWindow(b));
+  EXPECT_EQ(shell_->CurrentSpaceId(), "space-b");
+  EXPECT_EQ(shell_->ActiveBrowserId(), 0);
+  EXPECT_EQ(shell_->host().presented_handle(), nullptr);
+  Pump();
+}
+
+// Detaching the shown Space's browser leaves no browser shown but keeps the Space.
+TEST_F(ShellWindowTest, DetachingTheShownBrowserKeepsItsSpaceCurrent) {
+  MakeShellWithSpaces({"space-a", "space-b"});
+  HWND detached = shell_->host().Detach("space-a");
+  EXPECT_EQ(detached, TopOf(browsers_[0]));
+  EXPECT_FALSE(IsWindowVisible(detached));
+  EXPECT_EQ(shell_->CurrentSpaceId(), "space-a");
+  EXPECT_EQ(shell_->host().current_browser(), 0);
+  EXPECT_FALSE(shell_->HostsSpace("space-a"));
+  // The first Space left stands in for the window's browser.
+  EXPECT_EQ(shell_->ActiveBrowserId(), browsers_[1]);
+  shell_->AttachSpaceBrowser("space-a", browsers_[0], detached);
+  EXPECT_EQ(shell_->host().presented_handle(), detached);
+  EXPECT_TRUE(IsWindowVisible(detached));
+  Pump();
+}
+
 TEST_F(ShellWindowTest, FullscreenTwiceThenLeavingOnceRestoresTheWindow) {
   const WindowId a = OpenEngineWindow();
   MakeShell(a, "space-a");
@@ -153,15 +189,23 @@ TEST_F(ShellWindowTest, FullscreenTwiceThenLeavingOnceRestoresTheWindow) {
   SetWindowPos(shell, nullptr, 40, 50, 900, 600, SWP_NOZORDER | SWP_NOACTIVATE);
   RECT before{};
   GetWindowRect(shell, &before);
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof(placement);
+  ASSERT_TRUE(GetWindowPlacement(shell, &placement));
   const LONG_PTR style = GetWindowLongPtrW(shell, GWL_STYLE);
   const RECT first{0, 0, 700, 500};
   const RECT second{10, 10, 600, 400};
   shell_->OnFullscreenChanged(a, true, first);
   shell_->OnFullscreenChanged(a, true, second);
   EXPECT_TRUE(shell_->host().window_fullscreen());
-  EXPECT_NE(GetPropW(shell, kShellFullscreenProp), nullptr);
-  // Present, and no address of the process published.
-  EXPECT_EQ(GetPropW(shell, kRestoredPlacementProp), reinterpret_cast<HANDLE>(1));
+  EXPECT_EQ(GetPropW(shell, kShellFullscreenProp), reinterpret_cast<HANDLE>(1));
+  // The engine reads the placement from before the first entry through the property.
+  const auto* saved =
+      reinterpret_cast<const WINDOWPLACEMENT*>(GetPropW(shell, kRestoredPlacementProp));
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->length, sizeof(WINDOWPLACEMENT));
+  EXPECT_EQ(saved->showCmd, placement.showCmd);
+  EXPECT_EQ(saved->rcNormalPosition, placement.rcNormalPosition);
   RECT now{};
   GetWindowRect(shell, &now);
   EXPECT_EQ(now.right - now.left, 590);
@@ -303,6 +347,32 @@ TEST_F(ShellWindowTest, CloseDuringAModalLoopWaitsForTheLoopToEnd) {
   }
   EXPECT_TRUE(shell_->closing());
   EXPECT_EQ(engine_->Op177(a), 1);
+}
+
+// A Space closed while a modal loop runs is released once the loop has ended.
+TEST_F(ShellWindowTest, ClosingASpaceDuringAModalLoopWaitsForTheLoopToEnd) {
+  MakeShellWithSpaces({"space-a", "space-b"});
+  const WindowId b = browsers_[1];
+  std::string error;
+  ASSERT_TRUE(engine_->RunControlCommand(
+      R"({"cmd":"setCloseBehaviour","window":)" + std::to_string(b) + R"(,"mode":"delay","ms":60000})",
+      &error));
+  {
+    ModalLoopScope loop(shell_->window_handle());
+    shell_->CloseSpace("space-b");
+    Pump();
+    EXPECT_EQ(engine_->Op177(b), 0) << "the engine is asked during the loop";
+    EXPECT_TRUE(shell_->HostsSpace("space-b"));
+  }
+  // The release pump's retry asks the engine once the loop is over.
+  const DWORD until = GetTickCount() + 5000;
+  while (engine_->Op177(b) != 1 && GetTickCount() < until) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    Pump();
+  }
+  EXPECT_EQ(engine_->Op177(b), 1);
+  EXPECT_EQ(shell_->host().released().count(b), 1u);
+  EXPECT_EQ(shell_->CurrentSpaceId(), "space-a");
 }
 
 TEST_F(ShellWindowTest, TeardownGivesHiddenAndReleasedEngineWindowsBack) {
