@@ -250,7 +250,7 @@ void SidebarTabDrag::RecomputeMakeWay() {
     }
     in.pinnedGridRows = env_.PinnedGridRows();
     for (const SidebarDragGroupHeader& header : env_.GroupHeaders()) {
-      if (!header.collapsed) in.groups.push_back({header.groupId, header.rect.top});
+      in.groups.push_back({header.groupId, header.rect.top});
     }
     in.targetContainer = targetContainer_;
     in.layoutGrid = [this](const std::vector<int>& sizes, int* rows) {

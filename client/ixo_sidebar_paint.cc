@@ -156,22 +156,28 @@ struct Painter {
     return RECT{left, cy - Scale(8), left + Scale(16), cy + Scale(8)};
   }
 
-  // One pane of a row: favicon and title, dimmed when unloaded.
+  // One pane of a row: favicon and title, dimmed when the row is unloaded.
   void Pane(const RECT& pane, const SidebarPixels& favicon, const std::wstring& title,
-            bool unloaded, int right, const RECT& mute, bool muted) const {
+            const SidebarListRow& row, COLORREF under, int right, const RECT& mute,
+            bool muted) const {
     // A 14 px icon centred in the 16 px column the title aligns to.
     const RECT column = IconBox(pane, pane.left + Scale(6));
     const int inset = (Scale(16) - Scale(14)) / 2;
     const int cy = (pane.top + pane.bottom) / 2;
     const RECT icon{column.left + inset, cy - Scale(14) / 2, column.left + inset + Scale(14),
                     cy - Scale(14) / 2 + Scale(14)};
-    Favicon(icon, favicon, title);
+    const bool dimmed = row.unloaded && !row.active;
+    const std::vector<uint8_t>& app = AppIconPixels256();
+    if (!favicon.empty() || !row.internalPage || app.size() != 256u * 256u * 4u ||
+        !DrawPixelsScaled(dc, &icon, app.data(), 256, 256)) {
+      PaneIcon(icon, favicon, title, under, IconAlpha(row.unloaded, row.active));
+    }
     RECT text{column.right + Scale(8), pane.top, right, pane.bottom};
     if (RectHasArea(mute)) {
       AudioGlyph(mute, muted, p().textSecondary);
       text.left = mute.right + Scale(4);
     }
-    Text(title, text, unloaded ? p().textSecondary : p().text, c.fonts.regular, kTitleFlags);
+    Text(title, text, dimmed ? p().textSecondary : p().text, c.fonts.regular, kTitleFlags);
   }
 
   void Badge(const RECT& box, int kind, bool hot, COLORREF under, int tabId, int size) const {
@@ -704,6 +710,19 @@ struct Painter {
     } else if (hot) {
       Fill(r, Scale(6), p().hover);
     }
+    // What the favicons are composited on and the surface badge rings.
+    COLORREF under;
+    if (strip) {
+      under = active     ? p().surface
+              : selected ? p().pressed
+              : landing || !row.groupId.empty() ? p().hover
+                                                : p().background;
+    } else {
+      under = selected ? (active ? p().raised : p().pressed)
+              : active ? p().raised
+              : row.groupId.empty() ? p().background
+                                    : p().hover;
+    }
     const bool surface = row.surface != kSurfaceNone && RectHasArea(row.surfaceBox);
     const RECT closeBox = Moved(row.closeBox, dx, dy);
     const RECT surfaceBox = Moved(row.surfaceBox, dx, dy);
@@ -730,30 +749,19 @@ struct Painter {
       const RECT mute = k < 4 ? Moved(row.muteBoxes[k], dx, dy) : RECT{};
       const bool muted = k < 4 && row.audio[k] == kAudioMuted;
       if (k == 0) {
-        Pane(pane, row.favicon, row.title, row.unloaded, right, mute, muted);
+        Pane(pane, row.favicon, row.title, row, under, right, mute, muted);
       } else if (k == 1) {
-        Pane(pane, row.faviconB, row.titleB, false, right, mute, muted);
+        Pane(pane, row.faviconB, row.titleB, row, under, right, mute, muted);
       } else {
         const SidebarListPane& more = row.panes[k - 2];
-        Pane(pane, more.favicon, more.title, more.unloaded, right, mute, muted);
+        Pane(pane, more.favicon, more.title, row, under, right, mute, muted);
       }
     }
     if (closeShown && !lift) {
-      Text(L"\u00D7", closeBox, p().textSecondary, c.fonts.bold, kCentred);
+      // In the font the device context already has.
+      Text(L"\u00D7", closeBox, p().textSecondary, nullptr, kCentred);
     }
     for (size_t k = 0; k < liftBoxes.size(); ++k) RemovePaneButton(liftBoxes[k], s.hoveredRemovePane == static_cast<int>(k));
-    COLORREF under;
-    if (strip) {
-      under = active     ? p().surface
-              : selected ? p().pressed
-              : landing || !row.groupId.empty() ? p().hover
-                                                : p().background;
-    } else {
-      under = selected ? (active ? p().raised : p().pressed)
-              : active ? p().raised
-              : row.groupId.empty() ? p().background
-                                    : p().hover;
-    }
     if (surface) Badge(surfaceBox, row.surface, hot, under, row.tabId, 20);
     // Over everything else of the row.
     const int dot = row.tabId > 0 && c.agentDot ? c.agentDot(row.tabId) : 0;

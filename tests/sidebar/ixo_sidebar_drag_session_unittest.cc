@@ -442,6 +442,25 @@ TEST(SidebarTabDragTest, ClickActivatesOrTogglesAndClearsASelection) {
   }
 }
 
+// A group header without visible members, open or collapsed, moves with the
+// row below it while the rows make way; its container's bottom stays.
+TEST(SidebarTabDragTest, GroupHeadersWithoutVisibleMembersMoveWithTheRowBelow) {
+  for (const bool collapsed : {false, true}) {
+    GeometryEnv env;
+    // Between tab 14 and tab 15.
+    env.groups.push_back({"g2", {0, 330, 240, 340}, collapsed});
+    SidebarTabDrag drag(env, kTab13, {100, 300});
+    drag.Update({100, 210 + 38 * 4 + 30});
+    ASSERT_NE(drag.gapSlot(), -1) << collapsed;
+    env.now += 500;
+    const double below = drag.TabOffset(15);
+    ASSERT_NE(below, 0.0) << collapsed;
+    const RowOffset header = drag.ItemOffset(SidebarItemKey::Group("g2").ToString());
+    EXPECT_EQ(header.dy, below) << collapsed;
+    EXPECT_EQ(header.dh, -below) << collapsed;
+  }
+}
+
 TEST(SidebarTabDragTest, ReorderDropMovesToTheTarget) {
   GeometryEnv env;
   SidebarTabDrag drag(env, kTab13, {100, 300});

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -355,6 +356,50 @@ TEST_F(SidebarPaintLayersTest, OpenItemsCarryABarUnderTheirIconWhileThePreferenc
     Paint([shown](SidebarPaintContext& c) { c.openIndicators = shown; });
     EXPECT_EQ(Has(tileBar, toward(palette_.hover)), shown) << shown;
     EXPECT_EQ(Has(rowBar, toward(palette_.background)), shown) << shown;
+  }
+}
+
+// An unloaded tab row that is not active letters its title in the dim text
+// colour whatever the preference; its icon fades over the row's ground only
+// while the preference asks.
+TEST_F(SidebarPaintLayersTest, UnloadedTabRowsFadeTheirIconsWhileThePreferenceHolds) {
+  Tabs(3, 2, 1);
+  Layout(VerticalRects());
+  ASSERT_EQ(state_.tabRows.size(), 3u);
+  const COLORREF red = RGB(230, 30, 30);
+  for (int i : {0, 1}) {
+    state_.tabRows[i].unloaded = true;
+    state_.tabRows[i].favicon = Solid(red, 14);
+  }
+  auto faded = [red](COLORREF under) {
+    auto ch = [](int icon, int ground) { return (icon * 3 + ground * 7) / 10; };
+    return RGB(ch(GetRValue(red), GetRValue(under)), ch(GetGValue(red), GetGValue(under)),
+               ch(GetBValue(red), GetBValue(under)));
+  };
+  auto similar = [](COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 3 &&
+           std::abs(GetGValue(a) - GetGValue(b)) <= 3 && std::abs(GetBValue(a) - GetBValue(b)) <= 3;
+  };
+  // The 14 px icon sits 7 px into the row, centred on its middle.
+  auto iconCentre = [this](int i) {
+    const RECT& r = state_.tabRows[i].rowRect;
+    return POINT{r.left + 6 + 1 + 7, Centre(r).y};
+  };
+  auto title = [this](int i) {
+    const RECT& r = state_.tabRows[i].rowRect;
+    return RECT{r.left + 30, r.top, r.right - 4, r.bottom};
+  };
+  // The grouped row stands on its container's fill, the other on the ground.
+  const COLORREF under[] = {palette_.hover, palette_.background};
+  for (const bool dim : {false, true}) {
+    Paint([dim](SidebarPaintContext& c) { c.dimUnloaded = dim; });
+    for (int i : {0, 1}) {
+      const COLORREF icon = Px(iconCentre(i));
+      EXPECT_TRUE(similar(icon, dim ? faded(under[i]) : red))
+          << dim << " row " << i << " " << std::hex << icon;
+      EXPECT_TRUE(Has(title(i), palette_.textSecondary)) << dim << " row " << i;
+      EXPECT_FALSE(Has(title(i), palette_.text)) << dim << " row " << i;
+    }
   }
 }
 
