@@ -48,8 +48,9 @@ class IxoHostedShell {
   // Space id -> the engine window that is its browser here.
   virtual std::map<std::string, ixo_framework::WindowId> SpaceBrowsers() const = 0;
   virtual bool HostsSpace(const std::string& space_id) const = 0;
-  // Shows that Space's engine window; it becomes the presented one.
-  virtual void PresentSpace(const std::string& space_id) = 0;
+  // Shows that Space's engine window; it becomes the presented one. False
+  // when it has none to show.
+  virtual bool PresentSpace(const std::string& space_id) = 0;
   // Marks the model dirty; the window refreshes once.
   virtual void InvalidateModel() = 0;
   // Selects the engine's active tab of that window again.

@@ -281,8 +281,10 @@ HttpResponse Run(const Exchange& x) {
   std::wstring host, path;
   unsigned port = 0;
   bool secure = false;
+  response.failed_step = HttpFailedStep::kAddress;
   if (!ParseHttpUrl(x.url, &host, &path, &port, &secure)) return response;
   if (x.body.size() > MAXDWORD) return response;
+  response.failed_step = HttpFailedStep::kSession;
 
   // A peer-checked exchange chooses its proxy itself and pins the session to
   // that choice, so it knows whether the peer is the host or a proxy. (The
@@ -303,9 +305,11 @@ HttpResponse Run(const Exchange& x) {
     const int t = x.timeout_ms;
     if (!WinHttpSetTimeouts(session.get(), t, t, t, t)) return response;
   }
+  response.failed_step = HttpFailedStep::kConnect;
   InternetHandle connection(
       WinHttpConnect(session.get(), host.c_str(), static_cast<INTERNET_PORT>(port), 0));
   if (!connection) return response;
+  response.failed_step = HttpFailedStep::kRequest;
   InternetHandle request(WinHttpOpenRequest(connection.get(), x.method.c_str(), path.c_str(),
                                             nullptr, WINHTTP_NO_REFERER,
                                             WINHTTP_DEFAULT_ACCEPT_TYPES,
@@ -328,15 +332,22 @@ HttpResponse Run(const Exchange& x) {
   const DWORD extra_len = x.headers.empty() ? 0 : static_cast<DWORD>(-1L);
   const DWORD body_len = static_cast<DWORD>(x.body.size());
   void* body_ptr = x.body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(x.body.data());
+  response.failed_step = HttpFailedStep::kExchange;
   if (!WinHttpSendRequest(request.get(), extra, extra_len, body_ptr, body_len, body_len, 0)) {
+    response.error_code = GetLastError();
     return response;
   }
   // Checked before any byte of the answer is taken in. Through a proxy the
   // peer is the proxy, which resolved and reached the host itself.
   if (x.peer_check && proxy.empty() && !PeerAccepted(request.get(), *x.peer_check)) {
+    response.failed_step = HttpFailedStep::kPeer;
     return response;
   }
-  if (!WinHttpReceiveResponse(request.get(), nullptr)) return response;
+  if (!WinHttpReceiveResponse(request.get(), nullptr)) {
+    response.error_code = GetLastError();
+    return response;
+  }
+  response.failed_step = HttpFailedStep::kNone;
 
   ReadStatus(request.get(), &response.status);
   response.ok = true;

@@ -14,6 +14,17 @@
 
 namespace ixo_client {
 
+// Where an exchange that got no answer stopped.
+enum class HttpFailedStep : int32_t {
+  kNone = 0,
+  kAddress,   // the URL or the body was refused before anything opened
+  kSession,   // WinHttpOpen or its time-outs
+  kConnect,   // WinHttpConnect
+  kRequest,   // WinHttpOpenRequest or its options
+  kExchange,  // WinHttpSendRequest or WinHttpReceiveResponse
+  kPeer,      // the connected peer was refused
+};
+
 struct HttpResponse {
   // True once a status arrived and the whole body was read within the limit.
   bool ok = false;
@@ -25,6 +36,8 @@ struct HttpResponse {
   // The body ended early: a read failed or fewer bytes than Content-Length
   // arrived. ok is then false and body empty.
   bool truncated = false;
+  HttpFailedStep failed_step = HttpFailedStep::kNone;
+  uint32_t error_code = 0;  // GetLastError() of a failed kExchange
 };
 
 // Body limits callers pass.

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <set>
 
-#include "ixo_internal_pages.h"
 #include "ixo_json_reader.h"
 #include "ixo_sidebar_model_host.h"
 #include "ixo_text_conversion.h"
@@ -43,23 +42,6 @@ SearchTabsRow SavedRow(SearchTabsRowKind kind, const SidebarRow& row) {
   return out;
 }
 
-// An engine tab as a person knows it: internal pages by their own names
-// (the new-tab page as "New Tab", "chrome://" pages as "ixo://"), an untitled
-// page (the engine titles it with its address) by the short form of that
-// address, which then is not repeated after the title.
-void NameEngineRow(const std::string& title, const std::string& url, SearchTabsRow* row) {
-  const std::string shown = InternalPageTitle(title == url ? std::string() : title, url, "");
-  std::string address = UrlDisplayText(url);
-  if (address.rfind("chrome://", 0) == 0) address = "ixo://" + address.substr(9);
-  row->title = Utf8ToWide(shown);
-  row->url = address == shown ? std::wstring() : Utf8ToWide(address);
-}
-
-std::string Utf8TextOf(const base::DictValue& dict, const char* key) {
-  const std::string* text = dict.FindString(key);
-  return text ? *text : std::string();
-}
-
 }  // namespace
 
 void ParseSearchTabsJson(const char* json, SearchTabsSources* out) {
@@ -72,7 +54,8 @@ void ParseSearchTabsJson(const char* json, SearchTabsSources* out) {
       if (!tab) continue;
       SearchTabsRow row;
       row.kind = SearchTabsRowKind::kOpenTab;
-      NameEngineRow(Utf8TextOf(*tab, "title"), Utf8TextOf(*tab, "url"), &row);
+      row.title = TextOf(*tab, "title");
+      row.url = TextOf(*tab, "url");
       row.lastActiveText = TextOf(*tab, "lastActiveText");
       row.tabId = NumberOf(*tab, "tabId");
       row.windowId = NumberOf(*tab, "windowId");
@@ -85,7 +68,8 @@ void ParseSearchTabsJson(const char* json, SearchTabsSources* out) {
       if (!entry) continue;
       SearchTabsRow row;
       row.kind = SearchTabsRowKind::kRecentlyClosed;
-      NameEngineRow(Utf8TextOf(*entry, "title"), Utf8TextOf(*entry, "url"), &row);
+      row.title = TextOf(*entry, "title");
+      row.url = TextOf(*entry, "url");
       row.lastActiveText = TextOf(*entry, "lastActiveText");
       row.sessionId = NumberOf(*entry, "sessionId");
       out->recentlyClosed.push_back(std::move(row));

@@ -127,7 +127,7 @@ class IxoShellWindow final : public IxoHostedShell,
     return host_.spaces();
   }
   bool HostsSpace(const std::string& space_id) const override;
-  void PresentSpace(const std::string& space_id) override;
+  bool PresentSpace(const std::string& space_id) override;
   void InvalidateModel() override;
   void ReselectAfterTabClose(ixo_framework::WindowId window) override;
   void BringToFront() override;

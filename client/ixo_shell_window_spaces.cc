@@ -74,16 +74,17 @@ int IxoShellWindow::SwitchSpace(const std::string& space_id) {
   return 0;
 }
 
-void IxoShellWindow::PresentSpace(const std::string& space_id) {
+bool IxoShellWindow::PresentSpace(const std::string& space_id) {
   if (!temporary_task_id_.empty() && !IsAgentSpaceId(space_id) &&
       host_.current_space() == temporary_space_id_ && params_.services.presentation) {
     params_.services.presentation->SwitchFromAgentSpace(space_id);
-    return;
+    return true;
   }
-  if (!host_.Present(space_id)) return;
+  if (!host_.Present(space_id)) return false;
   NoteSpaceShown();
   RefreshLayout();
   InvalidateModel();
+  return true;
 }
 
 void IxoShellWindow::WillPresentSpace(const std::string& space_id, int64_t browser_id) {

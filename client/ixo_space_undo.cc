@@ -349,15 +349,13 @@ bool IxoSpaceUndo::CanApply(int64_t shell, bool redo) {
 }
 
 bool IxoSpaceUndo::RunEntry(int64_t shell, SpaceUndoSnapshot& entry, bool redo, State& state) {
+  if (entry.openedTabId != 0) {
+    return redo ? RedoOpenedTab(entry, state.ids) : UndoOpenedTab(entry, state.ids);
+  }
   if (entry.clearRecordId != 0) {
-    return redo ? host_.RedoClearRecord(entry) : host_.UndoClearRecord(entry);
+    return redo ? host_.RedoClearRecord(entry) : host_.UndoClearRecord(entry, state.ids);
   }
   if (entry.deletedSpace) return redo ? RedoDeleteSpace(entry) : UndoDeleteSpace(entry, state.ids);
-  if (entry.openedTabId != 0) {
-    if (!redo && !entry.closedTab) return UndoOpenedTab(entry, state.ids);
-    if (redo && entry.closedTab) return RedoOpenedTab(entry, state.ids);
-    return false;
-  }
   const SpaceUndoCounts counts = ApplyChange(entry.change, redo, state.ids);
   // A change made in part stays undoable: dropping it would strand the half
   // that was applied.

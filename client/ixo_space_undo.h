@@ -31,20 +31,12 @@ inline constexpr size_t kMaxSpaceUndoEntries = 50;
 inline constexpr int kUndoToastMs = 3000;
 
 // One undo entry. Its kind follows from its fields, tested in this order:
-// cleared or closed tabs (clearRecordId), deletion (deletedSpace), opened tab
-// (openedTabId), closed tab (closedTab), change.
+// opened tab (openedTabId; once undone, the close is its clearRecordId),
+// cleared or closed tabs (clearRecordId), deletion (deletedSpace), change.
 struct SpaceUndoSnapshot {
   std::string label;
   std::string spaceId;
   ixo_framework::WindowId windowId = 0;
-  // An undone opened tab: the tab as it was closed, to open it again.
-  struct ClosedTab {
-    int32_t id = 0;
-    std::string url;
-    std::string title;
-    int32_t previousTab = 0;  // the tab it followed; 0 when it was first
-  };
-  std::optional<ClosedTab> closedTab;
   SpaceUndoIdSets change;
   std::optional<SpaceRestoreRecord> deletedSpace;
   int spaceIndex = -1;
@@ -104,9 +96,9 @@ class IxoSpaceUndo {
     // A toast on the shell window, for the given time.
     virtual void ShowUndoToast(int64_t shell, const std::wstring& title, int duration_ms) = 0;
     // Cleared or closed tabs: undo reopens them in their places (filling
-    // reopenedTabIds); redo clears or closes them again (a new clearRecordId).
-    // False when nothing could be done.
-    virtual bool UndoClearRecord(SpaceUndoSnapshot& entry) = 0;
+    // reopenedTabIds and noting each new id in `ids`); redo clears or closes
+    // them again (a new clearRecordId). False when nothing could be done.
+    virtual bool UndoClearRecord(SpaceUndoSnapshot& entry, SpaceUndoIdMap& ids) = 0;
     virtual bool RedoClearRecord(SpaceUndoSnapshot& entry) = 0;
     // The engine window is being restored: undo and redo wait.
     virtual bool IsRestoringTabs(ixo_framework::WindowId window) = 0;

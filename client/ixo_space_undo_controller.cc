@@ -171,8 +171,8 @@ void IxoSpaceUndoController::ShowUndoToast(int64_t shell, const std::wstring& ti
   }
 }
 
-bool IxoSpaceUndoController::UndoClearRecord(SpaceUndoSnapshot& entry) {
-  return clearing_.UndoClearRecord(entry);
+bool IxoSpaceUndoController::UndoClearRecord(SpaceUndoSnapshot& entry, SpaceUndoIdMap& ids) {
+  return clearing_.UndoClearRecord(entry, ids);
 }
 
 bool IxoSpaceUndoController::RedoClearRecord(SpaceUndoSnapshot& entry) {

@@ -102,7 +102,7 @@ class IxoSpaceUndoController final : public IxoSpaceUndo::Host {
   void NotifyShells() override;
   void SpacesRecreated() override;
   void ShowUndoToast(int64_t shell, const std::wstring& title, int duration_ms) override;
-  bool UndoClearRecord(SpaceUndoSnapshot& entry) override;
+  bool UndoClearRecord(SpaceUndoSnapshot& entry, SpaceUndoIdMap& ids) override;
   bool RedoClearRecord(SpaceUndoSnapshot& entry) override;
   bool IsRestoringTabs(WindowId window) override;
 

@@ -1,8 +1,7 @@
-// Undo entries that are not a recorded change: an opened tab (undo closes it,
-// redo opens it again where it was) and a deleted Space (undo creates it again
-// with its place, rules, pinned tabs and bookmarks; redo deletes it again).
-#include "ixo_json_reader.h"
-#include "ixo_json_writer.h"
+// Undo entries that are not a recorded change: an opened tab (undo closes it
+// through the tab clearing, redo reopens it from that record) and a deleted
+// Space (undo creates it again with its place, rules, pinned tabs and
+// bookmarks; redo deletes it again).
 #include "ixo_logging.h"
 #include "ixo_new_tab_url.h"
 #include "ixo_space_undo.h"
@@ -10,27 +9,15 @@
 
 namespace ixo_client {
 
-namespace {
-
-constexpr size_t kRestoreDepth = 200;
-
-}  // namespace
-
 bool IxoSpaceUndo::UndoOpenedTab(SpaceUndoSnapshot& entry, SpaceUndoIdMap& ids) {
-  ixo_framework::IxoFramework* framework = host_.UndoFramework();
-  if (!framework) return false;
+  if (!host_.UndoFramework()) return false;
   Refresh(entry.windowId);
   const int32_t live = ids.ResolveTabId(entry.openedTabId);
   const ixo_framework::WindowSnapshot* window = cache_.Find(entry.windowId);
   if (!window) return false;
   const ixo_framework::WindowSnapshotTab* tab = nullptr;
-  int32_t previous = 0;
   for (const ixo_framework::WindowSnapshotTab& t : window->tabs) {
-    if (t.tab_id == live) {
-      tab = &t;
-      break;
-    }
-    if (!t.reader_surface) previous = t.tab_id;
+    if (t.tab_id == live) tab = &t;
   }
   if (!tab || tab->reader_surface) return false;
   // A tab in the middle of a navigation, or one that went elsewhere, is the
@@ -39,57 +26,22 @@ bool IxoSpaceUndo::UndoOpenedTab(SpaceUndoSnapshot& entry, SpaceUndoIdMap& ids) 
   if (entry.openedTabUrl.empty() ? !IsNewTabPageUrl(tab->url) : tab->url != entry.openedTabUrl) {
     return false;
   }
-  SpaceUndoSnapshot::ClosedTab closed{live, tab->url, tab->title, previous};
-  if (!framework->CloseTab(entry.windowId, live)) return false;
-  entry.closedTab = std::move(closed);
-  Refresh(entry.windowId);
-  host_.NotifyShells();
+  // Closed as the tab clearing closes chosen tabs, so its redo reopens it
+  // from that record.
+  entry.clearedAll = false;
+  entry.reopenedTabIds = {live};
+  if (!host_.RedoClearRecord(entry)) {
+    entry.reopenedTabIds.clear();
+    return false;
+  }
   return true;
 }
 
 bool IxoSpaceUndo::RedoOpenedTab(SpaceUndoSnapshot& entry, SpaceUndoIdMap& ids) {
-  ixo_framework::IxoFramework* framework = host_.UndoFramework();
-  if (!framework || !entry.closedTab) return false;
-  Refresh(entry.windowId);
-  const ixo_framework::WindowSnapshot* window = cache_.Find(entry.windowId);
-  if (!window) return false;
-  const SpaceUndoSnapshot::ClosedTab& closed = *entry.closedTab;
-  const int32_t previous = closed.previousTab ? ids.ResolveTabId(closed.previousTab) : 0;
-  base::DictValue reopened_entry;
-  reopened_entry.Set("key", std::to_string(closed.id));
-  reopened_entry.Set("url", closed.url);
-  reopened_entry.Set("title", closed.title);
-  base::ListValue list;
-  bool placed = false;
-  if (previous == 0 || !cache_.FindTab(entry.windowId, previous)) {
-    list.Append(reopened_entry.Clone());
-    placed = true;
-  }
-  for (const ixo_framework::WindowSnapshotTab& t : window->tabs) {
-    base::DictValue kept;
-    kept.Set("tabId", static_cast<int>(t.tab_id));
-    list.Append(std::move(kept));
-    if (!placed && t.tab_id == previous) {
-      list.Append(reopened_entry.Clone());
-      placed = true;
-    }
-  }
-  const std::optional<std::string> json = WriteJsonToString(base::ValueView(list), kRestoreDepth);
-  const char* answer =
-      json ? framework->RestoreTabsJson(entry.windowId, json->c_str(), "[]", "[]") : nullptr;
-  std::optional<base::DictValue> reopened =
-      answer ? ParseJsonDict(answer, 0, kRestoreDepth) : std::nullopt;
-  std::optional<int> new_id;
-  if (reopened) {
-    if (const base::Value* value = reopened->Find(std::to_string(closed.id))) {
-      new_id = value->GetIfInt();
-    }
-  }
-  Refresh(entry.windowId);
-  if (!new_id || *new_id <= 0) return false;
-  ids.RecordTabId(closed.id, *new_id);
-  entry.closedTab.reset();
-  host_.NotifyShells();
+  if (entry.clearRecordId == 0 || !host_.UndoClearRecord(entry, ids)) return false;
+  // The entry is an opened tab again, found under its new id through `ids`.
+  entry.clearRecordId = 0;
+  entry.reopenedTabIds.clear();
   return true;
 }
 

@@ -440,7 +440,7 @@ void IxoTabClearingController::EraseClearState(WindowId window) {
   clearing_.clearStates.erase(window);
 }
 
-bool IxoTabClearingController::UndoClearRecord(SpaceUndoSnapshot& entry) {
+bool IxoTabClearingController::UndoClearRecord(SpaceUndoSnapshot& entry, SpaceUndoIdMap& ids) {
   auto state = clearing_.clearStates.find(entry.windowId);
   if (state == clearing_.clearStates.end()) return false;
   std::vector<ClearRecord>& records = state->second.records;
@@ -452,14 +452,18 @@ bool IxoTabClearingController::UndoClearRecord(SpaceUndoSnapshot& entry) {
   state->second.restoring = true;
   state->second.restoreDeadline = host_.ClearingTickNow() + kClearRestoreMs;
   const WindowId window = entry.windowId;
-  std::vector<TabId> reopened = RestoreClosedTabs(window, record);
+  const std::vector<std::pair<TabId, TabId>> reopened = RestoreClosedTabs(window, record);
   // The engine may have closed the window meanwhile: look the state up again.
   if (auto again = clearing_.clearStates.find(window);
       again != clearing_.clearStates.end() && reopened.empty()) {
     again->second.restoring = false;
   }
   if (reopened.empty()) return false;
-  entry.reopenedTabIds = std::move(reopened);
+  entry.reopenedTabIds.clear();
+  for (const auto& [old_id, new_id] : reopened) {
+    ids.RecordTabId(old_id, new_id);
+    entry.reopenedTabIds.push_back(new_id);
+  }
   return true;
 }
 
@@ -566,8 +570,8 @@ void IxoTabClearingController::UnarchiveClosedTabs(uint64_t record_id) {
   if (!ids.empty()) context_.services.tab_archive().Remove(ids);
 }
 
-std::vector<TabId> IxoTabClearingController::RestoreClosedTabs(WindowId window,
-                                                               const ClearRecord& record) {
+std::vector<std::pair<TabId, TabId>> IxoTabClearingController::RestoreClosedTabs(
+    WindowId window, const ClearRecord& record) {
   UnarchiveClosedTabs(record.id);
   const WindowSnapshot* snapshot = context_.window_cache.Find(window);
   if (!snapshot || !context_.framework) return {};
@@ -577,11 +581,11 @@ std::vector<TabId> IxoTabClearingController::RestoreClosedTabs(WindowId window,
   std::optional<base::DictValue> reopened =
       ParseJsonDict(answer ? std::string_view(answer) : std::string_view(), 0, 200);
   if (!reopened) return {};
-  std::vector<TabId> out;
+  std::vector<std::pair<TabId, TabId>> out;
   for (TabId old_id : record.tabOrder) {
     const std::optional<int> new_id = reopened->FindInt(Key(old_id));
     if (!new_id) continue;
-    out.push_back(*new_id);
+    out.emplace_back(old_id, *new_id);
   }
   LOG(INFO) << "[IxoClient] restored " << out.size() << " tab(s) of record " << record.id
             << " in window " << window;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ixo_framework.h"
@@ -18,6 +19,7 @@ namespace ixo_client {
 
 class IxoSpaceUndo;
 struct IxoCoordinatorContext;
+struct SpaceUndoIdMap;
 struct SpaceUndoSnapshot;
 
 // What the tab clearing asks of the rest of the client; answered over the
@@ -63,7 +65,7 @@ class IxoTabClearingController {
   void EraseClearState(WindowId window);
   // The Space undo's entries of cleared or closed tabs: undo reopens them
   // (filling reopenedTabIds), redo clears or closes them again.
-  bool UndoClearRecord(SpaceUndoSnapshot& entry);
+  bool UndoClearRecord(SpaceUndoSnapshot& entry, SpaceUndoIdMap& ids);
   bool RedoClearRecord(SpaceUndoSnapshot& entry);
   const TabClearing& state() const { return clearing_; }
 
@@ -76,7 +78,9 @@ class IxoTabClearingController {
   void UnarchiveClosedTabs(uint64_t record_id);
   // Asks the engine to reopen the record's closed tabs in their places; answers
   // the new tab ids in the window's old order.
-  std::vector<TabId> RestoreClosedTabs(WindowId window, const ClearRecord& record);
+  // (old id, new id) of every tab reopened, in the record's tab order.
+  std::vector<std::pair<TabId, TabId>> RestoreClosedTabs(WindowId window,
+                                                         const ClearRecord& record);
 
   // Not owned; the coordinator outlives this.
   IxoCoordinatorContext& context_;

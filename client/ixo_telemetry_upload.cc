@@ -161,18 +161,40 @@ IxoTelemetry::PostResult IxoTelemetry::PostBatch(const std::string& body) {
     endpoint = endpoint_;
     key = key_;
   }
-  if (!ParseAnalyticsEndpoint(endpoint)) {
+  const std::optional<AnalyticsEndpoint> target = ParseAnalyticsEndpoint(endpoint);
+  if (!target) {
     result.error = "bad endpoint";
     return result;
   }
+  // The address as read, so a port written with leading zeros still counts
+  // by its value.
+  const std::string url = std::string(target->secure ? "https://" : "http://") +
+                          WideToUtf8(target->host) + ":" + std::to_string(target->port) +
+                          WideToUtf8(target->path);
   std::wstring headers = L"Content-Type: application/json\r\n";
   if (!key.empty()) headers += L"Authorization: Bearer " + Utf8ToWide(key) + L"\r\n";
   const HttpResponse response =
-      HttpRequest(L"POST", endpoint, headers, body, kHttpFaviconBodyLimit);
+      HttpRequest(L"POST", url, headers, body, kHttpFaviconBodyLimit);
   result.status = response.status;
-  if (response.status == 0) {
-    result.error = "send failed";
-    return result;
+  switch (response.failed_step) {
+    case HttpFailedStep::kNone:
+      break;
+    case HttpFailedStep::kAddress:
+      result.error = "bad endpoint";
+      return result;
+    case HttpFailedStep::kSession:
+      result.error = "WinHttpOpen failed";
+      return result;
+    case HttpFailedStep::kConnect:
+      result.error = "WinHttpConnect failed";
+      return result;
+    case HttpFailedStep::kRequest:
+      result.error = "WinHttpOpenRequest failed";
+      return result;
+    case HttpFailedStep::kExchange:
+    case HttpFailedStep::kPeer:
+      result.error = "send failed (" + std::to_string(response.error_code) + ")";
+      return result;
   }
   if (response.status >= 200 && response.status <= 299) {
     result.ok = true;

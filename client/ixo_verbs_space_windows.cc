@@ -51,12 +51,10 @@ IxoVerbResult IxoSpaceVerbs::VerbSpacesSwitch(const IxoVerbContext& context) {
   const int64_t window =
       context.target.shell != 0 ? context.target.shell : context.args.GetInt64("windowId", 0);
   const std::string space_id = context.args.GetString("spaceId");
-  if (window != 0) {
-    // Agent and incognito windows are not the user's plain windows.
-    const ShellTable::Entry* entry = EntryOf(host_.Shells(), window);
-    if (entry && (entry->agent || entry->incognito)) {
-      return IxoVerbResult::Error(IxoVerbErrorCode::kScopeNotAllowed);
-    }
+  // Agent and incognito windows are not the user's plain windows.
+  const ShellTable& shells = host_.Shells();
+  if (window != 0 && (shells.IsAgent(window) || shells.IsIncognito(window))) {
+    return IxoVerbResult::Error(IxoVerbErrorCode::kScopeNotAllowed);
   }
   if (context.origin == 1 && !(context.connection.access & ixo_access::kHost) &&
       IsIncognitoSpace(space_id)) {
@@ -76,10 +74,10 @@ IxoVerbResult IxoSpaceVerbs::VerbSpacesActivate(const IxoVerbContext& context) {
   for (const auto& [id, entry] : shells.shells()) {
     if (entry.agent || !entry.shell || !entry.shell->HostsSpace(space_id)) continue;
     const int64_t shell_id = id;
-    entry.shell->PresentSpace(space_id);
+    const bool presented = entry.shell->PresentSpace(space_id);
     // Presenting runs window code: look the window up again.
     IxoHostedShell* shell = shells.Find(shell_id);
-    const bool ok = shell && !shell->closing();
+    const bool ok = presented && shell && !shell->closing();
     if (ok) {
       host_.PublishSpaceState();
       if (HWND handle = shell->window_handle()) SetForegroundWindow(handle);

@@ -66,7 +66,7 @@ bool IxoWindowsController::ShowSpaceInWindow(int64_t shell_window_id, const std:
   }
   std::string profile;
   if (!shell || !context_.services.space_manager().FindSpace(space_id, &profile) ||
-      shells.IsIncognito(shell_id) || shell->closing()) {
+      shells.IsIncognito(shell_id) || shells.IsAgent(shell_id) || shell->closing()) {
     return false;
   }
   if (shell->HostsSpace(space_id)) {

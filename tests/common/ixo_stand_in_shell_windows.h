@@ -41,7 +41,10 @@ class IxoStandInShellWindow final : public IxoHostedShell {
     return browsers_;
   }
   bool HostsSpace(const std::string& space_id) const override;
-  void PresentSpace(const std::string& space_id) override { Present(space_id); }
+  bool PresentSpace(const std::string& space_id) override {
+    Present(space_id);
+    return true;
+  }
   void InvalidateModel() override { ++model_invalidations_; }
   void ReselectAfterTabClose(ixo_framework::WindowId) override {}
   void BringToFront() override;

@@ -1216,7 +1216,10 @@ class TestShell : public IxoHostedShell {
     return it != browsers.end() && it->second > 0;
   }
   void InvalidateModel() override { calls.push_back("invalidate"); }
-  void PresentSpace(const std::string& space) override { calls.push_back("present " + space); }
+  bool PresentSpace(const std::string& space) override {
+    calls.push_back("present " + space);
+    return true;
+  }
   void ReselectAfterTabClose(ixo_framework::WindowId window) override {
     calls.push_back("reselect " + std::to_string(window));
   }

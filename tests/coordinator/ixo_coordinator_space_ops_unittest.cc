@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +130,33 @@ TEST_F(IxoCoordinatorSpaceOpsTest, AllSpacesMarksIncognitoSpacesByTheirId) {
   EXPECT_EQ(incognito, std::vector<std::string>{"space.incognito.1"});
   EXPECT_EQ(coordinator_->windows().AllSpaces().size(), 5u)
       << "hidden Spaces follow the visible ones";
+}
+
+// A user Space is shown only in a user window, whether the window is named
+// by its own id or by one of its engine windows.
+TEST_F(IxoCoordinatorSpaceOpsTest, ASpaceIsNeverShownInAnAgentOrIncognitoWindow) {
+  Ready();
+  TestShell* agent = AddShell(1, "agentspace-x", /*agent=*/true);
+  agent->browsers = {{"agentspace-x", 1}, {"b", 11}};
+  coordinator_->shell_table().Link(11, 1);
+  TestShell* incognito = AddShell(3, "space.incognito.2", false, /*incognito=*/true);
+  incognito->browsers = {{"space.incognito.2", 3}, {"b", 31}};
+  coordinator_->shell_table().Link(31, 3);
+  TestShell* user = AddShell(4, "a");
+  user->browsers = {{"a", 4}, {"b", 41}};
+  coordinator_->shell_table().Link(41, 4);
+  for (int64_t window : {1, 11, 3, 31}) {
+    SCOPED_TRACE(window);
+    bool pending = false;
+    bool requested = false;
+    EXPECT_FALSE(
+        coordinator_->windows().ShowSpaceInWindow(window, "b", &pending, &requested, nullptr));
+    EXPECT_FALSE(requested);
+  }
+  EXPECT_TRUE(agent->calls.empty());
+  EXPECT_TRUE(incognito->calls.empty());
+  EXPECT_TRUE(coordinator_->windows().ShowSpaceInWindow(41, "b", nullptr, nullptr, nullptr));
+  EXPECT_NE(std::find(user->calls.begin(), user->calls.end(), "present b"), user->calls.end());
 }
 
 TEST_F(IxoCoordinatorSpaceOpsTest, IncognitoSpacesOpenInAUserWindowOrANewOne) {

@@ -14,6 +14,7 @@
 #include "ixo_search_tabs_panel.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
+#include "ixo_text_conversion.h"
 
 namespace ixo_client {
 namespace {
@@ -210,37 +211,44 @@ TEST_F(IxoSearchTabsPanelTest, ABookmarkBelowFoldersNestedThousandsDeepIsFoundAn
   EXPECT_EQ(Engine().tabs.back().url, "https://deep-wombat.example/");
 }
 
-// The engine reports its own pages by engine addresses (and, untitled, with
-// the address as the title); the panel names them as the sidebar does.
-TEST_F(IxoSearchTabsPanelTest, InternalPagesAreListedByTheirOwnNamesNotEngineAddresses) {
-  const ixo_framework::TabId newTab = OpenTab("chrome://new-tab-page-third-party/");
+// Open and closed tabs are listed under the title and address the engine
+// gives, its own pages included, and are found by them.
+TEST_F(IxoSearchTabsPanelTest, EngineTabsAreListedAndFoundByTheEnginesTitleAndAddress) {
   const ixo_framework::TabId settings = OpenTab("chrome://settings/");
   const ixo_framework::TabId closed = OpenTab("chrome://downloads/");
   ASSERT_TRUE(engine_->CloseTab(window_, closed));
   Sync();
-
-  IxoSearchTabsPanel* panel = OpenWithKeys();
-  ASSERT_NE(panel, nullptr);
-  Screenshot(L"search_tabs_panel_internal_pages.png");
-  const struct {
-    int64_t tabId;
-    SearchTabsRowKind kind;
-    const wchar_t* title;
-  } cases[] = {{newTab, SearchTabsRowKind::kOpenTab, L"New Tab"},
-               {settings, SearchTabsRowKind::kOpenTab, L"ixo://settings"},
-               {0, SearchTabsRowKind::kRecentlyClosed, L"ixo://downloads"}};
-  for (const auto& c : cases) {
-    const SearchTabsRow* found = nullptr;
-    for (const SearchTabsRow& row : panel->visible_rows()) {
-      if (row.kind == c.kind && (c.tabId == 0 || row.tabId == c.tabId)) found = &row;
-    }
-    ASSERT_NE(found, nullptr) << c.title;
-    EXPECT_EQ(found->title, c.title);
-    EXPECT_TRUE(found->url.empty()) << "the name is not repeated as an address: " << found->url;
+  std::string settingsTitle;
+  for (const auto& tab : Engine().tabs) {
+    if (tab.id == settings) settingsTitle = tab.title;
   }
-  for (const SearchTabsRow& row : panel->visible_rows()) {
-    EXPECT_EQ(row.title.find(L"chrome://"), std::wstring::npos) << row.title;
-    EXPECT_EQ(row.url.find(L"chrome://"), std::wstring::npos) << row.url;
+  ASSERT_FALSE(settingsTitle.empty());
+  ASSERT_FALSE(Engine().closed_tabs.empty());
+  const auto& gone = Engine().closed_tabs.back();
+
+  const struct {
+    const wchar_t* query;
+    SearchTabsRowKind kind;
+    std::string title;
+    std::string url;
+  } cases[] = {{L"chrome://settings", SearchTabsRowKind::kOpenTab, settingsTitle, "chrome://settings/"},
+               {L"chrome://downloads", SearchTabsRowKind::kRecentlyClosed, gone.title, gone.url}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    IxoSearchTabsPanel* panel = OpenWithKeys();
+    ASSERT_NE(panel, nullptr);
+    Type(c.query);
+    const int typed = static_cast<int>(wcslen(c.query));
+    ASSERT_TRUE(PumpUntil([&] { return GetWindowTextLengthW(panel->search_field()) == typed; }));
+    ASSERT_TRUE(PumpUntil([&] { return Selected() && Selected()->kind == c.kind; }));
+    EXPECT_EQ(Selected()->title, Utf8ToWide(c.title));
+    EXPECT_EQ(Selected()->url, Utf8ToWide(c.url));
+    if (c.kind == SearchTabsRowKind::kOpenTab) {
+      EXPECT_EQ(Selected()->tabId, settings);
+    }
+    Screenshot(L"search_tabs_panel_internal_pages.png");
+    Keys(L"Escape");
+    ASSERT_TRUE(PumpUntil([] { return IxoSearchTabsPanel::Current() == nullptr; }));
   }
 }
 

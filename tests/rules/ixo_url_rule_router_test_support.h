@@ -92,9 +92,10 @@ class RouterShell final : public IxoHostedShell {
     return browsers;
   }
   bool HostsSpace(const std::string& space) const override { return browsers.count(space) != 0; }
-  void PresentSpace(const std::string& space) override {
+  bool PresentSpace(const std::string& space) override {
     calls.push_back("present " + space);
     current = space;
+    return true;
   }
   void InvalidateModel() override { calls.push_back("invalidate"); }
   void ReselectAfterTabClose(ixo_framework::WindowId window) override {

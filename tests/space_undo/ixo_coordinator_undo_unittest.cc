@@ -2,6 +2,10 @@
 // window, edits are undone in the coordinator's own local database and engine,
 // and a failed undo shows its toast on the shell window (captured into
 // space_undo_failure_toast.png beside the test executable).
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "common/ixo_screen_capture.h"
 #include "coordinator/ixo_coordinator_fixture.h"
 #include "ixo_tab_rows.h"
@@ -96,6 +100,50 @@ TEST_F(CoordinatorUndoTest, ADeletedSpaceTakesItsUndoAndRedoEntriesWithIt) {
   ASSERT_NE(state, nullptr);
   ASSERT_EQ(state->undo.size(), 1u);
   EXPECT_EQ(state->undo.front().spaceId, "s1");
+}
+
+// Undo closes an opened tab as closing chosen tabs does (it goes to the
+// archive); redo reopens it in its place from that record, and the next undo
+// closes it under its new id.
+TEST_F(CoordinatorUndoTest, AnOpenedTabIsClosedAsAChosenTabAndComesBackInItsPlace) {
+  ixo_framework::TabId opened = 0;
+  ixo_framework::TabId later = 0;
+  engine_->OpenTab(&opened, window_, "chrome://newtab/");
+  engine_->OpenTab(&later, window_, "https://later.example/");
+  coordinator_->space_undo().RecordOpenedTab(window_, opened);
+  auto urls = [&] {
+    std::vector<std::string> out;
+    for (const auto& tab : engine_->FindWindow(window_)->tabs) out.push_back(tab.url);
+    return out;
+  };
+  const std::vector<std::string> before = urls();
+  ASSERT_EQ(before.size(), 3u);
+  ASSERT_EQ(before[1], "chrome://newtab/");
+  const std::vector<std::string> without = {before[0], before[2]};
+
+  coordinator_->space_undo().Undo(window_);
+  EXPECT_EQ(urls(), without);
+  EXPECT_EQ(coordinator_->space_undo().Depths(window_), std::make_pair(0, 1));
+  ASSERT_EQ(services_->archived.size(), 1u) << "the closed tab is archived";
+  EXPECT_EQ(services_->archived[0].members[0].url, "chrome://newtab/");
+
+  coordinator_->space_undo().Redo(window_);
+  EXPECT_EQ(urls(), before) << "back in its place";
+  const ixo_framework::TabId reopened = engine_->FindWindow(window_)->tabs[1].id;
+  EXPECT_NE(reopened, opened);
+  EXPECT_EQ(coordinator_->space_undo().history().FindState(kShellId)->ids.ResolveTabId(opened),
+            reopened);
+  EXPECT_NE(std::find(services_->steps.begin(), services_->steps.end(), "archive-remove archived-1"),
+            services_->steps.end())
+      << "the reopened tab leaves the archive";
+  EXPECT_EQ(coordinator_->space_undo().Depths(window_), std::make_pair(1, 0));
+
+  // The engine's report of the reopened tab ends the restore.
+  ASSERT_TRUE(coordinator_->space_undo().CanUndo(window_));
+  coordinator_->space_undo().Undo(window_);
+  EXPECT_EQ(urls(), without);
+  EXPECT_EQ(coordinator_->space_undo().Depths(window_), std::make_pair(0, 1));
+  EXPECT_EQ(CurrentToast(), nullptr) << "nothing failed";
 }
 
 TEST_F(CoordinatorUndoTest, AFailedUndoShowsItsToastOnTheShellWindow) {

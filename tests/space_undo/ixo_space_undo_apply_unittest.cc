@@ -203,30 +203,6 @@ TEST_F(Applying, WithoutTheEngineNothingIsDoneAndOneMissIsCounted) {
   EXPECT_EQ(counts.missed, 1);
 }
 
-TEST_F(Applying, AnOpenedTabClosesReopensInPlaceAndClosesUnderItsNewId) {
-  const ixo_framework::TabId a = TabIds(window1_)[0];
-  const ixo_framework::TabId opened = OpenTab(window1_, "chrome://newtab/");
-  OpenTab(window1_, "https://later.example/");
-  undo_.RecordOpenedTab(window1_, opened);
-  ASSERT_EQ(undo_.Labels(kShell, false), std::vector<std::string>{"spaceUndo.action.openTab"});
-  undo_.NoteOpenedTabUrls(*cache_.Find(window1_));
-  EXPECT_EQ(undo_.FindState(kShell)->undo.back().openedTabUrl, "chrome://newtab/");
-
-  undo_.Apply(kShell, false);
-  EXPECT_EQ(TabUrls(window1_),
-            (std::vector<std::string>{"https://a.example/", "https://later.example/"}));
-  undo_.Apply(kShell, true);
-  const std::vector<ixo_framework::TabId> ids = TabIds(window1_);
-  ASSERT_EQ(ids.size(), 3u);
-  EXPECT_EQ(ids[0], a);
-  EXPECT_EQ(TabUrls(window1_)[1], "chrome://newtab/");
-  EXPECT_NE(ids[1], opened);
-  EXPECT_EQ(undo_.FindState(kShell)->ids.ResolveTabId(opened), ids[1]);
-  undo_.Apply(kShell, false);
-  EXPECT_EQ(TabIds(window1_).size(), 2u);
-  EXPECT_TRUE(host_.toasts.empty());
-}
-
 // The tab shows another page than the one it opened with (its URL was never
 // settled and it is no new-tab page): it is the user's page now.
 TEST_F(Applying, AnOpenedTabOnAnotherPageIsNotClosed) {

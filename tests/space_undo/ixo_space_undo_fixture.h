@@ -179,7 +179,7 @@ class TestUndoHost final : public IxoSpaceUndo::Host {
   void ShowUndoToast(int64_t shell, const std::wstring& title, int duration_ms) override {
     toasts.push_back(WideToUtf8(title) + " " + std::to_string(duration_ms));
   }
-  bool UndoClearRecord(SpaceUndoSnapshot&) override { return false; }
+  bool UndoClearRecord(SpaceUndoSnapshot&, SpaceUndoIdMap&) override { return false; }
   bool RedoClearRecord(SpaceUndoSnapshot&) override { return false; }
   bool IsRestoringTabs(ixo_framework::WindowId) override { return false; }
 

@@ -51,7 +51,10 @@ class SpaceTestShell final : public IxoHostedShell {
     auto it = browsers.find(space);
     return it != browsers.end() && it->second > 0;
   }
-  void PresentSpace(const std::string& space) override { calls.push_back("present " + space); }
+  bool PresentSpace(const std::string& space) override {
+    calls.push_back("present " + space);
+    return presents;
+  }
   void InvalidateModel() override {}
   void ReselectAfterTabClose(ixo_framework::WindowId) override {}
   void BringToFront() override {}
@@ -102,6 +105,7 @@ class SpaceTestShell final : public IxoHostedShell {
   std::string current_space;
   std::map<std::string, ixo_framework::WindowId> browsers;
   std::vector<std::string> calls;
+  bool presents = true;  // what PresentSpace answers
 };
 
 // A second connection to a database file: its data version changes exactly

@@ -1,5 +1,7 @@
 // The uploader against a collector of the test's own (the local test server,
 // https with the test CA), on a clock the test moves.
+#include <winsock2.h>
+
 #include "ixo_telemetry.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,27 @@ namespace {
 
 using ixo_test::RecordedRequest;
 using ixo_test::TestServer;
+
+// A loopback port that was free a moment ago, its socket closed again; 0
+// when none could be had.
+uint16_t ClosedLoopbackPort() {
+  WSADATA data{};
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 0;
+  uint16_t port = 0;
+  const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int length = sizeof(address);
+  if (s != INVALID_SOCKET &&
+      bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  if (s != INVALID_SOCKET) closesocket(s);
+  WSACleanup();
+  return port;
+}
 
 class TelemetryUploadTest : public TelemetryTest {
  protected:
@@ -222,6 +245,44 @@ TEST_F(TelemetryUploadTest, RefusedBatchesAreDroppedAndBusyAnswersRetried) {
     AdvanceAndSettle(c.next_wait);
     EXPECT_EQ(2u, Posts().size());
     EXPECT_EQ(1, StatusNumber("sent"));
+  }
+}
+
+// What the uploader records for an endpoint it reaches, or the step where
+// it failed.
+TEST_F(TelemetryUploadTest, TheLastErrorNamesTheFailedStepOfAnUpload) {
+  const std::string port = std::to_string(server().port(TestServer::Listener::kHttps));
+  const std::string closed = std::to_string(ClosedLoopbackPort());
+  ASSERT_NE(closed, "0");
+  const struct {
+    std::string endpoint;
+    const char* last_error;
+    uint32_t next_wait;
+  } kCases[] = {
+      // Nothing listens: the send fails with the system's code for a refused
+      // connection.
+      {"https://127.0.0.1:" + closed + "/collect", "send failed (12029)", 5000},
+      // A port written with leading zeros counts by its value.
+      {"https://127.0.0.1:00" + port + "/collect", "", IxoTelemetry::kIdleWaitMs},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.endpoint);
+    server().Reset();
+    Answer("status=200");
+    WriteConfig(c.endpoint);
+    // The row before may have spooled its event.
+    StopPipeline();
+    DeleteFileW(SpoolPath().c_str());
+    IxoTelemetry& telemetry = Start();
+    telemetry.SetConsent(true);
+    const std::vector<uint32_t> waits = CaptureAndSettle("e");
+    EXPECT_EQ(c.next_wait, waits.back());
+    EXPECT_EQ(c.last_error, *Status().FindString("lastError"));
+    const bool sent = *c.last_error == '\0';
+    EXPECT_EQ(sent ? 200 : 0, Status().FindInt("lastStatus"));
+    EXPECT_EQ(sent ? 1u : 0u, Posts().size());
+    EXPECT_EQ(sent ? 1 : 0, StatusNumber("sent"));
+    EXPECT_EQ(sent ? 0 : 1, Status().FindInt("queued"));
   }
 }
 

@@ -441,6 +441,14 @@ TEST_F(IxoSpaceVerbsTest, ActivatePrefersAWindowThatHostsTheSpace) {
   ASSERT_TRUE(Call("agentSpace.spaces.activate", R"({"spaceId":"b"})").ok);
   EXPECT_EQ(host->calls, std::vector<std::string>{"present b"});
   EXPECT_EQ(calls_, std::vector<std::string>{"publish"});
+  // The hosting window could not present it: a failure, nothing published.
+  calls_.clear();
+  host->presents = false;
+  const IxoVerbResult refused = Call("agentSpace.spaces.activate", R"({"spaceId":"b"})");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.code, IxoVerbErrorCode::kInvalidPayload);
+  EXPECT_TRUE(calls_.empty());
+  host->presents = true;
 
   calls_.clear();
   ASSERT_TRUE(Call("agentSpace.spaces.activate", R"({"spaceId":"default-space"})").ok);

@@ -91,7 +91,9 @@ class BenchHost final : public IxoSpaceUndo::Host {
   void NotifyShells() override {}
   void SpacesRecreated() override {}
   void ShowUndoToast(int64_t, const std::wstring&, int) override { ++toasts; }
-  bool UndoClearRecord(ixo_client::SpaceUndoSnapshot&) override { return false; }
+  bool UndoClearRecord(ixo_client::SpaceUndoSnapshot&, ixo_client::SpaceUndoIdMap&) override {
+    return false;
+  }
   bool RedoClearRecord(ixo_client::SpaceUndoSnapshot&) override { return false; }
   bool IsRestoringTabs(ixo_framework::WindowId) override { return false; }
   int toasts = 0;
