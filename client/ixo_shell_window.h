@@ -356,6 +356,9 @@ class IxoShellWindow final : public IxoHostedShell,
   // The palette of the Space shown here before any preview or cross-fade:
   // the Space manager's; without it the appearance preferences, else a built-in look.
   IxoPalette SpacePalette();
+  // The current palette, its text picked again for the page's own colour
+  // when a card layout shows one.
+  IxoPalette ContentPalette();
   void ContentBounds(RECT* out) override;
   // The split pane showing the tab, in client coordinates; false when no
   // pane of the presented split shows it.
