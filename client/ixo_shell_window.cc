@@ -471,7 +471,10 @@ bool IxoShellWindow::RemoveEngineWindow(WindowId window) {
 
 void IxoShellWindow::NoteDistillable(ixo_framework::TabId tab, bool distillable) {
   const bool changed = distillable ? distillable_.insert(tab).second : distillable_.erase(tab) > 0;
-  if (changed) InvalidateModel();
+  if (!changed) return;
+  // The reader button comes or goes; the paint lays the field out again.
+  RefreshChromeMetrics();
+  if (window_handle()) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void IxoShellWindow::SetLayoutMode(IxoShellLayoutMode mode) {
