@@ -60,10 +60,6 @@ class IxoCaptionIsland {
   // the drag notch at the top centre of the page. Update places or hides
   // both after layout, theme, move and fullscreen changes.
   void Update();
-  // Back above the page after the engine window moved up the z-order: the
-  // window under the pointer takes its input, so a page over the island's
-  // sliver would keep it from ever sliding in.
-  void Raise();
   void SetRevealed(bool revealed);
   bool IsPointOnNotch(POINT screen);
   HWND island_window() const { return island_; }

@@ -197,14 +197,6 @@ void IxoCaptionIsland::Update() {
   PlaceIsland();
 }
 
-void IxoCaptionIsland::Raise() {
-  for (HWND w : {island_, notch_}) {
-    if (w && IsWindowVisible(w)) {
-      SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
-  }
-}
-
 void IxoCaptionIsland::SetRevealed(bool revealed) {
   if (island_) KillTimer(island_, kCollapseTimer);
   if (revealed == revealed_) return;

@@ -86,12 +86,13 @@ class IxoOmniboxSession final : public IxoOmniboxSessionAccess {
   int64_t ResolveSubmissionTarget();
   void FinishAndFocusPage();
   bool ShowFloatingBar(bool requireAnchor);
-  void OpenFloating(bool toggle, bool forNewTab);
+  void OpenFloating(bool toggle, bool forNewTab) override;
   bool OpenFloatingForSplit(int target) override;
   void CloseFloating(bool focusPage);
   void PrefillFloating();
   void ToggleFloatingLocation();
-  bool FocusField();
+  bool FocusField() override;
+  std::wstring PageUrl() override { return pageUrl_; }
   void ScheduleFocus();
   void OnFocusTimer();
   void OnCopyFeedbackTimer();

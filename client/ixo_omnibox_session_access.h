@@ -37,8 +37,14 @@ class IxoOmniboxSessionAccess {
   virtual void SetPageState(const std::string*, int64_t, bool) {}
   // The engine's suggestion answer for the window.
   virtual void OnSuggestions(int64_t, const std::string&) {}
-  // A press on the address area outside the field, or the open-location command.
+  // A press on the address area outside the field.
   virtual void BeginEdit() {}
+  // The field takes the keys with its text selected; false when it is not shown.
+  virtual bool FocusField() { return false; }
+  // Opens the floating address bar (or closes it with `toggle`).
+  virtual void OpenFloating(bool /*toggle*/, bool /*forNewTab*/) {}
+  // The page URL the field was last given; empty when unknown.
+  virtual std::wstring PageUrl() { return std::wstring(); }
   virtual void NewTabCommand() {}
   // "Split with new tab": true when the floating bar took the request and
   // splits the tab it opens with `tab`; false leaves the tab to the caller.

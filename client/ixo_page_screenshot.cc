@@ -161,9 +161,7 @@ ixo_framework::TabId ActiveTabId(IxoShellWindow* window) {
 }
 
 IxoPalette SurfacePalette(IxoShellWindow* window) {
-  IxoPalette palette;
-  if (window) window->CurrentPalette(&palette);
-  return palette;
+  return window ? window->ContentPalette() : IxoPalette{};
 }
 
 class Capture final : public AreaSelectionHost {

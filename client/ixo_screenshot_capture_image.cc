@@ -217,7 +217,7 @@ void SaveCaptureAs(HWND owner, const std::string& png, const std::wstring& title
   std::string error;
   if (SaveScreenshotFile(png, file.data(), &error)) return;
   IxoPalette palette;
-  if (IxoShellWindow* shell = IxoShellWindow::FromHwnd(owner)) shell->CurrentPalette(&palette);
+  if (IxoShellWindow* shell = IxoShellWindow::FromHwnd(owner)) palette = shell->ContentPalette();
   ShowToast(owner, &palette, I18nString("browser.screenshot.saveFailed"), std::wstring(), 3000);
 }
 

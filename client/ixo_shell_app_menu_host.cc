@@ -67,7 +67,11 @@ HWND IxoShellAppMenuHost::AddressFieldWindow() {
 }
 
 void IxoShellAppMenuHost::FocusOmnibox() {
-  if (IxoShellAddressField* field = shell().address_field()) field->BeginEdit();
+  shell().ForgetSurfaceFocus();
+  // The keys already in the field stay with its open suggestions.
+  IxoOmniboxSessionAccess* session = shell().omnibox_session();
+  if (session && session->IsPopupVisible(true)) return;
+  shell().FocusOmnibox();
 }
 
 bool IxoShellAppMenuHost::IsReaderTab() {
@@ -159,13 +163,17 @@ int IxoShellAppMenuHost::Scale(int px) { return shell().Scale(px); }
 void IxoShellAppMenuHost::FocusPage() {
   // The Library over the window keeps the keys (its search field, when shown).
   if (FocusLibrarySearch(&shell())) return;
-  if (HWND page = shell().host().presented_handle()) {
-    shell().set_focus_in_active_browser(true);
-    SetFocus(page);
-    ixo_framework::IxoFramework* framework = Framework();
-    const int64_t active = shell().ActiveBrowserId();
-    if (framework && active > 0) framework->NotifyWindowFocus(active, true);
+  const int64_t active = shell().ActiveBrowserId();
+  if (shell().FocusedSurfaceId() != active) {
+    shell().FocusPage();
+    return;
   }
+  ixo_framework::IxoFramework* framework = Framework();
+  HWND page = shell().host().presented_handle();
+  if (!framework || !page || !IsWindow(page)) return;
+  shell().set_focus_in_active_browser(true);
+  SetFocus(page);
+  framework->NotifyWindowFocus(active, true);
 }
 
 void IxoShellAppMenuHost::SyncAddressField() {
@@ -174,7 +182,18 @@ void IxoShellAppMenuHost::SyncAddressField() {
 
 void IxoShellAppMenuHost::AddressState(struct AddressState* out) {
   *out = {};
-  if (IxoSidebarViewAccess* view = ViewOf(shell())) out->pageUrl = Utf8ToWide(view->CurrentUrl());
+  IxoOmniboxSessionAccess* session = shell().omnibox_session();
+  if (!session) return;
+  out->pageUrl = session->PageUrl();
+  // Back, forward and loading, as the toolbar shows them.
+  EngineWindowCache* cache = WindowCache();
+  if (const ixo_framework::WindowSnapshot* page =
+          cache ? cache->Find(shell().ActiveBrowserId()) : nullptr) {
+    out->flags[0] = page->can_go_back;
+    out->flags[1] = page->can_go_forward;
+    out->flags[2] = page->loading;
+  }
+  out->flags[2] = out->flags[2] || session->IsActiveTabLoading();
 }
 
 void IxoShellAppMenuHost::SidebarTabs(std::vector<SidebarTabEntry>* out) {

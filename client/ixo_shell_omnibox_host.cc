@@ -64,16 +64,8 @@ HFONT IxoShellOmniboxHost::SmallTextFont() { return hosts_.SmallUiFont(); }
 void IxoShellOmniboxHost::Palette(IxoPalette* out) { *out = hosts_.CurrentPalette(); }
 
 void IxoShellOmniboxHost::ContentPalette(IxoPalette* out) {
-  IxoPalette current{};
-  shell_.CurrentPalette(&current);
   // On a card the field sits on the page's own colour once that is known.
-  const std::optional<COLORREF> page =
-      shell_.layout_mode() != kIxoShellLayoutPerformance ? shell_.PageColor() : std::nullopt;
-  if (page) {
-    PaletteOnBackground(out, current, *page);
-  } else {
-    *out = current;
-  }
+  *out = shell_.ContentPalette();
 }
 
 int IxoShellOmniboxHost::LayoutMode() { return shell_.layout_mode(); }

@@ -22,6 +22,8 @@ class ShellSurfaceServices {
   virtual ixo_framework::WindowId VisiblePanelWindowFor(ixo_framework::WindowId browser) = 0;
   // The engine window of the surface shown for the browser's active tab; 0 when none.
   virtual ixo_framework::WindowId FocusedSurfaceWindow(ixo_framework::WindowId browser) = 0;
+  // The window of that surface; null when none.
+  virtual HWND FocusedSurfaceHwnd(ixo_framework::WindowId browser) = 0;
   // Closes that surface; false when it is none.
   virtual bool DismissSurface(ixo_framework::WindowId surface) = 0;
   // The favicon of the page the tab's side surface shows (a reader panel's

@@ -173,14 +173,13 @@ void IxoShellWidthDrags::MoveSidebarResize(int x) {
 void IxoShellWidthDrags::ApplySidebarWidth(int width) {
   shell_.set_sidebar_width(width);
   if (snapshot_) {
-    if (IxoShellWindowHosts* hosts = shell_.hosts()) {
-      hosts->sidebar_host().RefreshMetrics();
-      if (hosts->strip()) hosts->strip()->Rebuild();
-    }
+    shell_.RefreshChromeMetrics();
     shell_.InvalidateModel();
   } else {
     shell_.ApplyLayout();
   }
+  // The rows and the strip follow the new width in the redraw below.
+  shell_.RefreshModelNow();
   RedrawNow();
 }
 
@@ -277,6 +276,23 @@ bool IxoShellWidthDrags::ShowResizeCover() {
   coverRightSource_ = RECT{c.right, top, s.right, bottom};
   // Printed from the windows: the sidecar and the gap are in it as they are now.
   coverSnapshot_ = CaptureWindowImage(hwnd);
+  if (coverSnapshot_ && layout.mode == kIxoShellLayoutPerformance) {
+    // The caption buttons are a window of their own that stays above the
+    // cover: the picture gets the column left of them in their place.
+    const RECT block{layout.minimize.left, layout.minimize.top, layout.close.right,
+                     layout.close.bottom};
+    RECT over{};
+    if (IntersectRect(&over, &block, &coverRightSource_) && over.left > coverRightSource_.left) {
+      if (HDC dc = CreateCompatibleDC(nullptr)) {
+        HGDIOBJ old = SelectObject(dc, coverSnapshot_);
+        StretchBlt(dc, over.left, over.top, over.right - over.left, over.bottom - over.top, dc,
+                   over.left - 1, over.top, 1, over.bottom - over.top, SRCCOPY);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        GdiFlush();
+      }
+    }
+  }
   if (RenderResizeCover()) return true;
   DestroyResizeCover();
   return false;
@@ -284,7 +300,7 @@ bool IxoShellWidthDrags::ShowResizeCover() {
 
 bool IxoShellWidthDrags::RenderResizeCover() {
   HWND hwnd = shell_.window_handle();
-  if (!coverSnapshot_ || !hwnd) return false;
+  if (!coverSnapshot_ || !hwnd || shell_.destroying()) return false;
   IxoShellLayout layout;
   shell_.ComputeLayout(&layout, false);
   const RECT& c = layout.content;

@@ -484,7 +484,10 @@ bool IxoShellWindow::RemoveEngineWindow(WindowId window) {
 
 void IxoShellWindow::NoteDistillable(ixo_framework::TabId tab, bool distillable) {
   const bool changed = distillable ? distillable_.insert(tab).second : distillable_.erase(tab) > 0;
-  if (changed) InvalidateModel();
+  if (!changed) return;
+  // The reader button comes or goes; the paint lays the field out again.
+  RefreshChromeMetrics();
+  if (window_handle()) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void IxoShellWindow::SetLayoutMode(IxoShellLayoutMode mode) {
@@ -1187,12 +1190,16 @@ bool IxoShellWindow::OnPrivateMessage(UINT msg, WPARAM wp, LRESULT* result) {
       if (ShellSurfaceServices* surfaces = params_.services.surfaces) {
         surfaces->RestackSurfaces(params_.shell_id);
       }
-      if (hosts_) hosts_->caption().Raise();
+      ScreenshotEditorRestack(this);
+      RestackAreaOverlay(this);
       bubble_->Raise();
       caps_->Raise();
+      if (hosts_) hosts_->caption().Update();
       RaiseLibraryOverlay(this);
-      RestackAreaOverlay(this);
-      ScreenshotEditorRestack(this);
+      if (HWND cover = hosts_ ? hosts_->width_drags().cover_window() : nullptr) {
+        SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        hosts_->caption().Update();
+      }
       return true;
     case kMsgModelRefresh:
       model_refresh_posted_ = false;

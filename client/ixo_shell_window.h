@@ -356,6 +356,9 @@ class IxoShellWindow final : public IxoHostedShell,
   // The palette of the Space shown here before any preview or cross-fade:
   // the Space manager's; without it the appearance preferences, else a built-in look.
   IxoPalette SpacePalette();
+  // The current palette, its text picked again for the page's own colour
+  // when a card layout shows one.
+  IxoPalette ContentPalette();
   void ContentBounds(RECT* out) override;
   // The split pane showing the tab, in client coordinates; false when no
   // pane of the presented split shows it.
@@ -662,6 +665,13 @@ class IxoShellWindow final : public IxoHostedShell,
   // to get back, and the engine hears of the field's focus for the page and
   // for the surface standing for it.
   void NoteFieldFocused();
+  // The keys go to the presented page, or to the side surface that holds
+  // the focus while this window is in the foreground.
+  void FocusPage();
+  // The open-location command: the field takes the keys with its text
+  // selected, or the floating bar opens where the field is not on screen.
+  void FocusOmnibox();
+  void ForgetSurfaceFocus() { page_panel_had_focus_ = false; }
 
  private:
   bool page_panel_had_focus_ = false;

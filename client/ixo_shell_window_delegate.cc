@@ -62,6 +62,17 @@ void IxoShellWindow::CurrentPalette(IxoPalette* out) {
   *out = strip ? strip->PaletteFor(target) : target;
 }
 
+IxoPalette IxoShellWindow::ContentPalette() {
+  IxoPalette current;
+  CurrentPalette(&current);
+  const std::optional<COLORREF> page =
+      layout_mode() != kIxoShellLayoutPerformance ? PageColor() : std::nullopt;
+  if (!page) return current;
+  IxoPalette out;
+  PaletteOnBackground(&out, current, *page);
+  return out;
+}
+
 HFONT IxoShellWindow::UiFont() {
   // The small text font, 11 px at 96 DPI, made again when the DPI changes.
   if (!ui_font_ || ui_font_dpi_ != dpi_) {

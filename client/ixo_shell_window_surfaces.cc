@@ -1,7 +1,9 @@
 // The shell window and the side surfaces of its current browser: keyboard
 // focus in the side panel beside the page, and back and forward in the
-// surface (a peek) that stands for the page.
+// surface (a peek) that stands for the page; where the keys go on the page
+// and address commands.
 #include "ixo_engine_window_cache.h"
+#include "ixo_omnibox_session_access.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
@@ -92,6 +94,31 @@ void IxoShellWindow::NoteFieldFocused() {
   if (framework && active > 0) framework->Op90(active);
   const WindowId focused = FocusedSurfaceId();
   if (framework && focused != 0 && focused != active) framework->Op90(focused);
+}
+
+void IxoShellWindow::FocusPage() {
+  const WindowId active = ActiveBrowserId();
+  const WindowId focused = FocusedSurfaceId();
+  if (focused == active) {
+    host_.FocusPresented();
+    return;
+  }
+  ixo_framework::IxoFramework* framework = params_.framework;
+  if (focused <= 0 || !framework || GetForegroundWindow() != hwnd_) return;
+  ShellSurfaceServices* surfaces = params_.services.surfaces;
+  HWND surface = surfaces ? surfaces->FocusedSurfaceHwnd(active) : nullptr;
+  if (surface && IsWindowVisible(surface)) SetFocus(surface);
+  framework->NotifyWindowFocus(focused, true);
+}
+
+void IxoShellWindow::FocusOmnibox() {
+  page_panel_had_focus_ = false;
+  if (!omnibox_session_) return;
+  if (layout_mode_ != kIxoShellLayoutPerformance || !sidebar_hidden_) {
+    omnibox_session_->FocusField();
+  } else {
+    omnibox_session_->OpenFloating(false, false);
+  }
 }
 
 bool IxoShellWindow::NavigateSurface(bool forward) {

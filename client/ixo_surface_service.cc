@@ -336,6 +336,11 @@ WindowId IxoSurfaceService::FocusedSurfaceWindow(WindowId browser) {
   return core_ ? core_->VisiblePeekOfWindow(browser) : 0;
 }
 
+HWND IxoSurfaceService::FocusedSurfaceHwnd(WindowId browser) {
+  IxoSurface* peek = core_ ? core_->FindSurface(core_->VisiblePeekOfWindow(browser)) : nullptr;
+  return peek ? peek->Hwnd() : nullptr;
+}
+
 void IxoSurfaceService::SurfaceWindowsOf(WindowId browser, std::vector<WindowId>* out) {
   out->clear();
   if (!core_) return;

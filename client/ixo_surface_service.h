@@ -97,6 +97,7 @@ class IxoSurfaceService final : public IxoSurfaceCoordinatorService,
   HWND VisiblePanelHwndFor(ixo_framework::WindowId browser) override;
   ixo_framework::WindowId VisiblePanelWindowFor(ixo_framework::WindowId browser) override;
   ixo_framework::WindowId FocusedSurfaceWindow(ixo_framework::WindowId browser) override;
+  HWND FocusedSurfaceHwnd(ixo_framework::WindowId browser) override;
   bool DismissSurface(ixo_framework::WindowId surface) override;
   bool TabFavicon(ixo_framework::TabId tab, std::vector<uint8_t>* pixels, int32_t* width,
                   int32_t* height) override;

@@ -209,6 +209,50 @@ TEST_F(CoordinatorOmniboxHostTest, TheNewCloseTabAndLocationKeysActOnTheFloating
   }
 }
 
+// From the page, the open-location key puts the keys into the window's own
+// field with its text selected wherever that field is on screen, and opens
+// the floating bar only where it is not.
+TEST_F(CoordinatorOmniboxHostTest, TheLocationKeyTakesTheShownFieldOrOpensTheBarWhereItIsHidden) {
+  const struct {
+    const char* name;
+    IxoShellLayoutMode mode;
+    bool sidebarHidden;
+    bool floating;
+  } cases[] = {
+      {"balanced", kIxoShellLayoutBalanced, false, false},
+      {"performance", kIxoShellLayoutPerformance, false, false},
+      {"performance without the sidebar", kIxoShellLayoutPerformance, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell_->SetLayoutMode(c.mode);
+    shell_->SetSidebarHidden(c.sidebarHidden);
+    const RECT content = shell_->content_rect();
+    POINT p{(content.left + content.right) / 2, (content.top + content.bottom) / 2};
+    ClientToScreen(hwnd_, &p);
+    Xdotool(L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y) + L" click 1");
+    ASSERT_TRUE(PumpUntil([&] { return !session_->HasFocus() && !FloatingEdit(); }))
+        << "the page has the keys";
+    Xdotool(L"key ctrl+l");
+    if (c.floating) {
+      EXPECT_TRUE(PumpUntil([&] { return FloatingEdit() && GetFocus() == FloatingEdit(); }))
+          << "the floating bar takes the keys";
+      Xdotool(L"key Escape");
+      EXPECT_TRUE(PumpUntil([&] { return session_->floating() == nullptr; }));
+      continue;
+    }
+    HWND field = session_->MainField();
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return GetFocus() == field; })) << "the field takes the keys";
+    EXPECT_EQ(FloatingEdit(), nullptr) << "no floating bar over a field on screen";
+    DWORD start = 0, end = 0;
+    SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, TextOf(field).size()) << "with its text selected";
+  }
+}
+
 TEST_F(CoordinatorOmniboxHostTest, OnACardTheFieldTakesItsColoursFromThePage) {
   HWND field = session_->MainField();
   ASSERT_NE(field, nullptr);

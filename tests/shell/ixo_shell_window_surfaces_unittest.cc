@@ -31,6 +31,9 @@ struct FakeShellSurfaces final : ShellSurfaceServices {
   WindowId FocusedSurfaceWindow(WindowId browser) override {
     return browser == owner ? surface : 0;
   }
+  HWND FocusedSurfaceHwnd(WindowId browser) override {
+    return browser == owner ? surfaceHwnd : nullptr;
+  }
   bool DismissSurface(WindowId id) override {
     dismissed.push_back(id);
     return true;
@@ -68,6 +71,7 @@ struct FakeShellSurfaces final : ShellSurfaceServices {
   HWND panel = nullptr;
   WindowId panelWindow = 0;
   WindowId surface = 0;
+  HWND surfaceHwnd = nullptr;
   std::vector<WindowId> dismissed;
   ixo_framework::TabId readerTab = 0;
   std::map<ixo_framework::TabId, int32_t> kinds;
@@ -306,6 +310,57 @@ TEST_F(ShellWindowSurfacesTest, EachNewLayoutTellsTheSurfacesOfTheWindow) {
 // The address field taking the keyboard is told to the engine for the page
 // and for a surface standing for it, and the side panel no longer gets the
 // focus back.
+// The menu's page focus (before a find) hands the keys to the page, or to
+// the side surface that stands for it while the window is in the foreground.
+TEST_F(ShellWindowSurfacesTest, ThePageFocusGoesToThePageOrTheSurfaceStandingForIt) {
+  Make();
+  HWND hwnd = shell_->window_handle();
+  HWND peekWindow = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 30, hwnd,
+                                    nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(peekWindow, nullptr);
+  HWND page = shell_->host().presented_handle();
+  ASSERT_NE(page, nullptr);
+  const WindowId peek = OpenEngineWindow();
+  SetForegroundWindow(hwnd);
+  IxoAppMenuHost& host = shell_->menus()->app_menu_host();
+  const struct {
+    const char* name;
+    WindowId surface;
+    HWND focused;
+  } cases[] = {{"the page alone", 0, page}, {"a peek over the page", peek, peekWindow}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    surfaces_.surface = c.surface;
+    surfaces_.surfaceHwnd = c.surface ? peekWindow : nullptr;
+    SetFocus(hwnd);
+    const size_t before = Refusals("NotifyWindowFocus");
+    host.FocusPage();
+    HWND focus = GetFocus();
+    EXPECT_TRUE(focus == c.focused || IsChild(c.focused, focus));
+    EXPECT_GT(Refusals("NotifyWindowFocus"), before) << "the engine hears where the keys went";
+  }
+  DestroyWindow(peekWindow);
+}
+
+// The menu reads the address the field was last given and the toolbar's
+// back, forward and loading flags.
+TEST_F(ShellWindowSurfacesTest, TheAddressStateIsTheFieldsPageAndTheToolbarsFlags) {
+  Make();
+  IxoAppMenuHost& host = shell_->menus()->app_menu_host();
+  ixo_framework::WindowSnapshot page;
+  page.window_id = shell_->ActiveBrowserId();
+  page.url = "https://state.example/page";
+  page.can_go_back = true;
+  cache_.Update(page);
+  host.SyncAddressField();
+  struct AddressState state;
+  host.AddressState(&state);
+  EXPECT_EQ(state.pageUrl, L"https://state.example/page");
+  EXPECT_TRUE(state.flags[0]);
+  EXPECT_FALSE(state.flags[1]);
+  EXPECT_FALSE(state.flags[2]);
+}
+
 TEST_F(ShellWindowSurfacesTest, TheFieldsFocusIsToldForThePageAndTheSurfaceOverIt) {
   Make();
   IxoOmniboxHost& omnibox = shell_->hosts()->omnibox_host();

@@ -446,6 +446,50 @@ TEST_F(ShellWindowHostsTest, SidecarEdgeDragWithRealPointer) {
   EXPECT_EQ(drags.cover_window(), nullptr);
 }
 
+// The engine window moving up the z-order restacks the window's layers, and
+// the sidecar's resize cover comes back above them all.
+TEST_F(ShellWindowHostsTest, TheResizeCoverStaysAboveTheRestackedLayers) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  IxoShellWidthDrags& drags = hosts->width_drags();
+  HWND hwnd = shell_->window_handle();
+  HWND page = shell_->host().presented_handle();
+  WidthPreferences preferences;
+  hosts->SetWidthPreferences(&preferences);
+  shell_->SetSidecar(true, 0);
+  shell_->SetLayoutMode(kIxoShellLayoutPerformance);
+  ixo_test::PumpMessagesFor(50);
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  ASSERT_FALSE(IsRectEmpty(&layout.sidecar));
+  const POINT edge{layout.content.right, Center(layout.sidecar).y};
+  ASSERT_TRUE(MoveTo(ToScreen(edge)));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+  const auto until = [](const std::function<bool()>& done) {
+    const uint64_t end = GetTickCount64() + 5000;
+    while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+    return done();
+  };
+  ASSERT_TRUE(until([&] { return drags.cover_window() != nullptr; }));
+  HWND cover = drags.cover_window();
+  // Only the caption buttons, a window of their own, stay above the cover.
+  const auto coverOnTop = [&] {
+    for (HWND w = GetWindow(cover, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) {
+      wchar_t name[64] = {};
+      GetClassNameW(w, name, 64);
+      if (IsWindowVisible(w) && wcscmp(name, L"IxoCaptionIsland") != 0) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(until(coverOnTop)) << "the cover is shown over the page";
+  // The page lifted to the top, as the engine does when it shows it again.
+  SetWindowPos(page, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_FALSE(coverOnTop());
+  EXPECT_TRUE(until(coverOnTop))
+      << "the cover goes back above the page and the layers restacked over it";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  EXPECT_TRUE(until([&] { return !drags.sidecar_resizing(); }));
+}
+
 struct TabPreferences final : ShellTabPreferences {
   bool atTop = false;
   bool group = true;
