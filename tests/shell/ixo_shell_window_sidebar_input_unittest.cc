@@ -4,6 +4,7 @@
 // drag, and presses the sidebar does not take still reach the other parts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <variant>
 #include <vector>
@@ -99,7 +100,12 @@ class ShellSidebarInputTest : public ShellWindowTest {
   bool many_spaces_ = false;
   TestStripSpaces many_{[] {
     std::vector<std::pair<std::string, std::string>> spaces;
-    for (int i = 1; i <= 24; ++i) spaces.push_back({"s" + std::to_string(i), "Space " + std::to_string(i)});
+    for (int i = 1; i <= 24; ++i) {
+      char id[8], name[16];
+      std::snprintf(id, sizeof(id), "s%d", i);
+      std::snprintf(name, sizeof(name), "Space %d", i);
+      spaces.push_back({id, name});
+    }
     return spaces;
   }()};
   TestBalancedAppearance appearance_;

@@ -451,7 +451,6 @@ TEST_F(ShellWindowHostsTest, SidecarEdgeDragWithRealPointer) {
 TEST_F(ShellWindowHostsTest, TheResizeCoverStaysAboveTheRestackedLayers) {
   IxoShellWindowHosts* hosts = shell_->hosts();
   IxoShellWidthDrags& drags = hosts->width_drags();
-  HWND hwnd = shell_->window_handle();
   HWND page = shell_->host().presented_handle();
   WidthPreferences preferences;
   hosts->SetWidthPreferences(&preferences);
