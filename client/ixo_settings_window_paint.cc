@@ -267,7 +267,8 @@ void IxoSettingsWindow::PaintItem(PaintScope& p, const Item& item, bool hot) {
                  DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER);
         }
       } else {
-        p.Text(item.text, rc, p.Body(), ink, kCentred);
+        // A label wider than its button loses its end, not both of its edges.
+        p.Text(item.text, rc, p.Body(), ink, kCentred | DT_END_ELLIPSIS);
       }
       break;
     }
