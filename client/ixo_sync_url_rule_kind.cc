@@ -34,8 +34,10 @@ bool StartsWithAppColon(const std::string& host) {
 // local Space.
 bool OwnerPresent(const std::string& owner, const OwnerResolver& resolver) {
   if (owner == kSyncIncognitoOwner) return true;
-  if (!resolver.localSpaceOf || !resolver.localSpaceOf(owner)) return false;
-  return !resolver.isLiveOwner || resolver.isLiveOwner(owner);
+  if (resolver.localSpaceOf && resolver.localSpaceOf(owner)) {
+    return !resolver.isLiveOwner || resolver.isLiveOwner(owner);
+  }
+  return resolver.localProfileOf && resolver.localProfileOf(owner).has_value();
 }
 
 // A local rule that never reached the server.
@@ -378,11 +380,14 @@ OwnedPlanOutput UrlRuleOwnedKind::Plan(const OwnedPlanInput& input) {
   for (const PlannedArrival& arrival : input.arrivals) {
     std::optional<UrlRuleEntity> entity = DecodeUrlRulePayload(arrival.payload);
     if (!entity) continue;
+    output.serverSnapshots[entity->id] = arrival.payload;
+    if (HasNonEmptyText(entity->targetSpaceUuid)) {
+      output.heldOwners.insert(RegisterText(entity->targetSpaceUuid));
+    }
     if (entity->id.empty()) {
       ++output.rejections;
       continue;
     }
-    output.serverSnapshots[entity->id] = arrival.payload;
     OwnedServerInfo& info = output.serverInfo[entity->id];
     if (!arrival.serverId.empty()) info.serverId = arrival.serverId;
     info.version = std::max(info.version, arrival.version);
@@ -411,9 +416,19 @@ OwnedPlanOutput UrlRuleOwnedKind::Plan(const OwnedPlanInput& input) {
   for (const LocalUrlRule& rule : live) {
     if (rule.syncId) by_sync_id.emplace(*rule.syncId, &rule);
   }
+  // The rules a landing may fold: agreed with the server, changed on
+  // neither side, and not deleted there.
+  for (const LocalUrlRule& rule : live) {
+    if (!rule.syncId) continue;
+    auto row = table.rows.find(*rule.syncId);
+    if (IsSettledRule(rule, row == table.rows.end() ? nullptr : &row->second, resolver,
+                      input.tombstonedKeys)) {
+      output.landingIds.insert(*rule.syncId);
+    }
+  }
 
-  // Rules made here while offline that say what an arriving server rule
-  // says become that rule instead of a second copy.
+  // Rules made here while offline that say what a server rule says become
+  // that rule instead of a second copy, with the merge of both.
   std::map<RuleSignature, std::vector<const LocalUrlRule*>> local_groups;
   for (const LocalUrlRule& rule : live) {
     if (!NeverCommitted(rule, table)) continue;
@@ -425,22 +440,44 @@ OwnedPlanOutput UrlRuleOwnedKind::Plan(const OwnedPlanInput& input) {
       return std::tie(*a->syncId, a->id) < std::tie(*b->syncId, b->id);
     });
   }
-  std::map<std::string, const LocalUrlRule*> adopted;
+  struct Adoption {
+    const LocalUrlRule* local = nullptr;
+    UrlRuleEntity merged;
+    std::string payload;
+    bool localOutdated = false;
+  };
+  std::map<std::string, Adoption> adopted;
   std::map<RuleSignature, size_t> taken;
   std::vector<std::string> ids;
   for (const auto& [id, entity] : candidates) ids.push_back(id);
   std::sort(ids.begin(), ids.end());
   for (const std::string& id : ids) {
-    if (linked.count(id)) continue;
-    const UrlRuleEntity& entity = candidates[index[id]].second;
-    const std::optional<RuleSignature> signature = SignatureOfEntity(entity, resolver);
+    if (id.empty() || linked.count(id)) continue;
+    const UrlRuleEntity& server = candidates[index[id]].second;
+    const std::optional<RuleSignature> signature = SignatureOfEntity(server, resolver);
     if (!signature) continue;
     auto group = local_groups.find(*signature);
     if (group == local_groups.end()) continue;
     size_t& next = taken[*signature];
     if (next >= group->second.size()) continue;
-    adopted[id] = group->second[next++];
+    const LocalUrlRule* local = group->second[next++];
+    std::optional<UrlRuleEntity> mine = EntityFromLocalRule(*local, resolver);
+    if (!mine) continue;
+    UrlRuleEntity stamped = StampRuleEntity(*mine, std::nullopt, *local, RegisterText(server.rank),
+                                            input.hlcNow, 0, input.wallClockOffsetMs);
+    stamped.id = id;
+    Adoption adoption;
+    adoption.local = local;
+    adoption.merged = MergeUrlRuleEntity(stamped, server);
+    adoption.merged.id = id;
+    adoption.payload = EncodeRule(adoption.merged);
+    // The local rule takes what the merge kept of the server's copy.
+    adoption.localOutdated = EncodeRule(stamped) != adoption.payload;
+    if (EncodeRule(server) != adoption.payload) output.recommitIds.insert(id);
+    output.replacedKeys[id] = *local->syncId;
+    adopted.emplace(id, std::move(adoption));
   }
+  output.matches = static_cast<int32_t>(adopted.size());
 
   // Rules whose targets name rules in a loop can never find their Space:
   // refused, as is every rule whose target chain runs into the loop.
@@ -484,7 +521,6 @@ OwnedPlanOutput UrlRuleOwnedKind::Plan(const OwnedPlanInput& input) {
     if (const std::optional<int> problem = ValidateUrlRule(server); problem || looped.count(id)) {
       // Refused and counted; nothing local changes for it.
       ++output.rejections;
-      output.serverSnapshots.erase(id);
       continue;
     }
     const std::string owner = OwnerText(server);
@@ -497,26 +533,7 @@ OwnedPlanOutput UrlRuleOwnedKind::Plan(const OwnedPlanInput& input) {
     if (row != table.rows.end() && row->second.reconciled) {
       reconciled = DecodeUrlRulePayload(*row->second.reconciled);
     }
-    if (auto local = adopted.find(id); local != adopted.end()) {
-      std::optional<UrlRuleEntity> mine = EntityFromLocalRule(*local->second, resolver);
-      if (!mine) continue;
-      UrlRuleEntity stamped = StampRuleEntity(*mine, std::nullopt, *local->second,
-                                              RegisterText(server.rank), input.hlcNow, 0,
-                                              input.wallClockOffsetMs);
-      stamped.id = id;
-      UrlRuleEntity merged = MergeUrlRuleEntity(stamped, server);
-      merged.id = id;
-      const std::string payload = EncodeRule(merged);
-      if (EncodeRule(server) != payload) output.recommitIds.insert(id);
-      OwnedAction action;
-      action.id = id;
-      action.kind = kOwnedBind;
-      action.rank = RegisterText(merged.rank);
-      action.payload = payload;
-      action.localRef = local->second->id;
-      output.actions.push_back(std::move(action));
-      continue;
-    }
+    const auto adoption = adopted.find(id);
     std::optional<UrlRuleEntity> local;
     if (auto rule = by_sync_id.find(id); rule != by_sync_id.end() && reconciled) {
       if (std::optional<UrlRuleEntity> mine = EntityFromLocalRule(*rule->second, resolver)) {
@@ -524,9 +541,10 @@ OwnedPlanOutput UrlRuleOwnedKind::Plan(const OwnedPlanInput& input) {
                                 input.hlcNow, 0, input.wallClockOffsetMs);
       }
     }
-    UrlRuleEntity planned = local        ? MergeUrlRuleEntity(*local, server)
-                            : reconciled ? MergeUrlRuleEntity(*reconciled, server)
-                                         : server;
+    UrlRuleEntity planned = adoption != adopted.end() ? adoption->second.merged
+                            : local                   ? MergeUrlRuleEntity(*local, server)
+                            : reconciled              ? MergeUrlRuleEntity(*reconciled, server)
+                                                      : server;
     planned.id = id;
     if (row != table.rows.end() && row->second.pendingDelete) {
       // Merged here into another rule: the server's copy goes onto that
@@ -540,13 +558,11 @@ OwnedPlanOutput UrlRuleOwnedKind::Plan(const OwnedPlanInput& input) {
         carry.extra = partner->second;
         output.actions.push_back(std::move(carry));
         output.serverSnapshots.erase(id);
-        output.recommitIds.erase(id);
         continue;
       }
       // Its partner still waits for the server: decided once it is there.
       if (merge_candidates.count(id)) {
         output.parked[id] = {EncodeRule(server), owner};
-        output.serverSnapshots.erase(id);
         continue;
       }
       const int64_t edited = std::max(planned.host.ValueOrDefault().updatedAtMs,
@@ -558,12 +574,24 @@ OwnedPlanOutput UrlRuleOwnedKind::Plan(const OwnedPlanInput& input) {
       output.withdrawnDeletes.insert(id);
     }
     const std::string payload = EncodeRule(planned);
-    if (local && EncodeRule(server) != payload) output.recommitIds.insert(id);
+    if (adoption == adopted.end() && local && EncodeRule(server) != payload) {
+      output.recommitIds.insert(id);
+    }
     OwnedAction action;
     action.id = id;
     action.rank = RegisterText(planned.rank);
     action.payload = payload;
     action.extra = OwnerText(planned);
+    if (adoption != adopted.end()) {
+      action.kind = kOwnedBind;
+      action.localRef = adoption->second.local->id;
+      output.actions.push_back(action);
+      if (adoption->second.localOutdated) {
+        action.kind = kOwnedUpdate;
+        output.actions.push_back(std::move(action));
+      }
+      continue;
+    }
     if (!reconciled) {
       action.kind = kOwnedCreate;
       output.actions.push_back(std::move(action));
@@ -639,6 +667,32 @@ OwnedPlanOutput UrlRuleOwnedKind::Plan(const OwnedPlanInput& input) {
     output.actions.push_back(std::move(carry));
     remove(id);
     output.serverSnapshots.erase(id);
+  }
+  // Server deletions kept here whose rule has no other of its identity to
+  // belong to.
+  std::map<std::string, const LocalUrlRule*> cached_by_sync_id;
+  for (const LocalUrlRule& rule : rules_) {
+    if (rule.syncId) cached_by_sync_id.emplace(*rule.syncId, &rule);
+  }
+  std::map<RuleSignature, std::vector<std::string>> ids_by_signature;
+  for (const LocalUrlRule& rule : live) {
+    if (!rule.syncId) continue;
+    if (auto signature = SignatureOfLocalRule(rule, resolver)) {
+      ids_by_signature[*signature].push_back(*rule.syncId);
+    }
+  }
+  for (const std::string& id : output.keptTombstones) {
+    auto rule = cached_by_sync_id.find(id);
+    if (rule != cached_by_sync_id.end() && rule->second->mergePartnerSyncId) continue;
+    if (const std::optional<RuleSignature> agreed = SignatureOfReconciled(id, table.rows, resolver)) {
+      auto group = ids_by_signature.find(*agreed);
+      if (group != ids_by_signature.end() &&
+          std::any_of(group->second.begin(), group->second.end(),
+                      [&id](const std::string& other) { return other != id; })) {
+        continue;
+      }
+    }
+    ++output.plannerCount;
   }
   SortOwnedActions(output.actions);
   return output;

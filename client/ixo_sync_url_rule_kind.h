@@ -60,11 +60,13 @@ struct RuleStamps {
   std::optional<int64_t> contentStamp;
   std::optional<int64_t> targetStamp;
 };
-// From the payloads a landing writes (`landing`), else the row's agreed
-// snapshot; 0 counts as unknown.
-std::map<std::string, RuleStamps> RuleStampsById(const std::map<std::string, std::string>& landing,
-                                                 const OwnedTable& table,
-                                                 const std::set<std::string>& ids);
+// From the values a landing writes (`landed`), then for a stamp still
+// unknown from the plan's new agreed snapshot (`landing`), else the row's;
+// 0 counts as unknown.
+std::map<std::string, RuleStamps> RuleStampsById(
+    const std::map<std::string, UrlRuleSyncFields>& landed,
+    const std::map<std::string, std::string>& landing, const OwnedTable& table,
+    const std::set<std::string>& ids);
 
 // Every remaining synced rule whose signature at least two server-known or
 // landed sync ids share points at the smallest of them, unless it already

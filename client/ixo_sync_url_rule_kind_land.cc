@@ -227,26 +227,38 @@ std::map<std::string, std::string> MergePointerPass(const std::vector<LocalUrlRu
   return result;
 }
 
-std::map<std::string, RuleStamps> RuleStampsById(const std::map<std::string, std::string>& landing,
-                                                 const OwnedTable& table,
-                                                 const std::set<std::string>& ids) {
+std::map<std::string, RuleStamps> RuleStampsById(
+    const std::map<std::string, UrlRuleSyncFields>& landed,
+    const std::map<std::string, std::string>& landing, const OwnedTable& table,
+    const std::set<std::string>& ids) {
   std::map<std::string, RuleStamps> stamps;
   auto known = [](int64_t stamp) {
     return stamp != 0 ? std::optional<int64_t>(stamp) : std::nullopt;
   };
   for (const std::string& id : ids) {
+    RuleStamps found;
+    if (auto value = landed.find(id); value != landed.end()) {
+      found.contentStamp = known(value->second.contentUpdatedDate);
+      found.targetStamp = known(value->second.targetUpdatedDate);
+      if (found.contentStamp && found.targetStamp) {
+        stamps[id] = found;
+        continue;
+      }
+    }
     const std::string* bytes = nullptr;
     if (auto it = landing.find(id); it != landing.end()) {
       bytes = &it->second;
     } else if (auto row = table.rows.find(id); row != table.rows.end() && row->second.reconciled) {
       bytes = &*row->second.reconciled;
     }
-    if (!bytes) continue;
-    const std::optional<UrlRuleEntity> entity = DecodeUrlRulePayload(*bytes);
-    if (!entity) continue;
-    RuleStamps found;
-    found.contentStamp = known(entity->host.ValueOrDefault().updatedAtMs);
-    found.targetStamp = known(entity->targetSpaceUuid.ValueOrDefault().updatedAtMs);
+    if (bytes) {
+      if (const std::optional<UrlRuleEntity> entity = DecodeUrlRulePayload(*bytes)) {
+        if (!found.contentStamp) found.contentStamp = known(entity->host.ValueOrDefault().updatedAtMs);
+        if (!found.targetStamp) {
+          found.targetStamp = known(entity->targetSpaceUuid.ValueOrDefault().updatedAtMs);
+        }
+      }
+    }
     if (found.contentStamp || found.targetStamp) stamps[id] = found;
   }
   return stamps;
@@ -583,6 +595,7 @@ OwnedLandingOutcome UrlRuleOwnedKind::Land(const OwnedLandingInput& input) {
 
   std::vector<UrlRuleSyncOp> ops;
   std::map<std::string, std::string> payload_by_id;
+  std::map<std::string, UrlRuleSyncFields> landed_values;
   auto op_of = [](UrlRuleSyncOpKind kind, const std::string& id,
                   const std::optional<UrlRuleSyncFields>& value) {
     return MakeUrlRuleSyncOp(id, kind, value);
@@ -604,6 +617,7 @@ OwnedLandingOutcome UrlRuleOwnedKind::Land(const OwnedLandingInput& input) {
     value.createdDate = entry.entity.createdAtMs;
     value.contentUpdatedDate = entry.entity.host.ValueOrDefault().updatedAtMs;
     value.targetUpdatedDate = entry.entity.targetSpaceUuid.ValueOrDefault().updatedAtMs;
+    landed_values[id] = value;
     if (entry.local && entry.adoptedLocalId) {
       UrlRuleSyncOp rekey = op_of(UrlRuleSyncOpKind::BindLocalRule, id, std::nullopt);
       rekey.localId = *entry.adoptedLocalId;
@@ -633,8 +647,6 @@ OwnedLandingOutcome UrlRuleOwnedKind::Land(const OwnedLandingInput& input) {
   ops.insert(ops.end(), removals.begin(), removals.end());
 
   // The stamps of every rule as the server will hold it after this landing.
-  std::map<std::string, std::string> landing_payloads = input.reconciledSnapshots;
-  for (const auto& [id, payload] : payload_by_id) landing_payloads[id] = payload;
   std::set<std::string> merge_targets;
   for (const OwnedAction* carry : carry_actions) {
     if (carry->extra) merge_targets.insert(*carry->extra);
@@ -645,11 +657,7 @@ OwnedLandingOutcome UrlRuleOwnedKind::Land(const OwnedLandingInput& input) {
     if (rule->syncId) stamp_ids.insert(*rule->syncId);
   }
   const std::map<std::string, RuleStamps> stamps =
-      RuleStampsById(landing_payloads, input.table, stamp_ids);
-  std::map<std::string, int64_t> content_stamps;
-  for (const auto& [id, stamp] : stamps) {
-    if (stamp.contentStamp) content_stamps[id] = *stamp.contentStamp;
-  }
+      RuleStampsById(landed_values, input.reconciledSnapshots, input.table, stamp_ids);
 
   // A deleted rule's server copy goes onto the rule it was merged into;
   // the partner is then no longer settled, so it is not folded this time.
@@ -674,12 +682,10 @@ OwnedLandingOutcome UrlRuleOwnedKind::Land(const OwnedLandingInput& input) {
     ops.push_back(std::move(replay));
   }
 
+  // The plan's settled rules, less those taking a carried edit now.
   std::set<std::string> settled;
-  for (const LocalUrlRule& rule : rules_) {
-    if (!rule.syncId || merge_targets.count(*rule.syncId)) continue;
-    auto row = input.table.rows.find(*rule.syncId);
-    const OwnedTableRow* found = row == input.table.rows.end() ? nullptr : &row->second;
-    if (IsSettledRule(rule, found, resolver, {})) settled.insert(*rule.syncId);
+  for (const std::string& id : input.landingIds) {
+    if (!merge_targets.count(id)) settled.insert(id);
   }
   for (const auto& [key, row] : input.table.rows) {
     if (row.server) pointer_inputs.serverKnownIds.insert(key);
@@ -693,9 +699,23 @@ OwnedLandingOutcome UrlRuleOwnedKind::Land(const OwnedLandingInput& input) {
   for (const auto& [id, rule] : rules_by_sync_id) space_by_sync_id[id] = rule->spaceId;
   const std::vector<UrlRuleSyncOp> batch_ops = NormalizeUrlRuleOps(ops, space_by_sync_id);
 
-  // Applied even when empty: the duplicate merge runs in every landing.
-  const UrlRuleMergeCallback merge = [settled, content_stamps, resolver,
+  // Applied even when empty: the duplicate merge runs in every landing,
+  // over the rules as the batch left them. The table is only read, inside
+  // the one Apply below.
+  const OwnedTable* table = &input.table;
+  const UrlRuleMergeCallback merge = [settled, landed_values,
+                                      landing = input.reconciledSnapshots, table, resolver,
                                       pointer_inputs](const std::vector<LocalUrlRule>& rules) {
+    std::set<std::string> grouped;
+    for (const LocalUrlRule& rule : rules) {
+      if (!rule.deletedDate && rule.syncId && SignatureOfLocalRule(rule, resolver)) {
+        grouped.insert(*rule.syncId);
+      }
+    }
+    std::map<std::string, int64_t> content_stamps;
+    for (const auto& [id, stamp] : RuleStampsById(landed_values, landing, *table, grouped)) {
+      if (stamp.contentStamp) content_stamps[id] = *stamp.contentStamp;
+    }
     return MergeUrlRuleDuplicates(rules, settled, content_stamps, resolver, pointer_inputs);
   };
   bool not_applied = false;

@@ -1,7 +1,8 @@
 // The URL-rule kind between two devices through the real engine and the
 // tests' sync server, each with its own real local database behind the real
 // rule access: rules follow with their edits and deletions, rules made
-// offline on both sides for one site become one survivor, a chain of rules
+// offline on both sides for one site become one survivor, one made offline
+// here is adopted into the server's rule with what the merge kept, a chain of rules
 // edited into one identity folds into one, an arriving rule that fails
 // validation is refused and counted, and one the rule store would refuse is
 // refused alone while the others land, as are stored rules it would no
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "ixo_encoding.h"
 #include "ixo_key_sealing.h"
@@ -118,6 +120,26 @@ TEST_F(IxoSyncUrlRuleKindExchangeTest, RulesMadeOfflineOnBothSidesForOneSiteBeco
     kept_row = it != b_->store->urlRules().end() && it->second.syncId == "sync-a";
   });
   EXPECT_TRUE(kept_row);
+  EXPECT_FALSE(b_->kind->TableFile().Load(false, nullptr).rows.count("sync-b"));
+}
+
+// A rule made offline here that says what a server rule says is counted as
+// adopted, and takes what the merge of both kept of the server's copy: its
+// earlier creation.
+TEST_F(IxoSyncUrlRuleKindExchangeTest, AnAdoptedRuleTakesWhatTheMergeKeptOfTheServersCopy) {
+  PutOnServer("srv-1", "docs.example");
+  b_->Put("lb", "sync-b", "Docs.Example");
+  b_->engine->RunFullRound();
+  EXPECT_EQ(b_->Counters().matched, 1);
+  std::optional<LocalStoreUrlRule> adopted;
+  b_->ui.RunOnUiAndWait([&] {
+    auto it = b_->store->urlRules().find("lb");
+    if (it != b_->store->urlRules().end()) adopted = it->second;
+  });
+  ASSERT_TRUE(adopted);
+  EXPECT_EQ(adopted->syncId.value_or(""), "srv-1");
+  EXPECT_EQ(adopted->createdDate, 5);
+  EXPECT_EQ(adopted->host, "docs.example");
   EXPECT_FALSE(b_->kind->TableFile().Load(false, nullptr).rows.count("sync-b"));
 }
 

@@ -5,7 +5,8 @@
 // it was merged into unless the store would refuse its host, a rule
 // deleted on the server but edited here stays and returns, and the plan a
 // device makes for deletions of rules that belong to another (carried,
-// parked or held back), what a landing reports for a batch the database
+// parked or held back), what a carried edit is weighed against, what a
+// landing reports for a batch the database
 // refuses or leaves out of what it shows; and, on their own, the pointers
 // that lead a merged rule to its survivor.
 #include <gtest/gtest.h>
@@ -474,6 +475,59 @@ TEST_F(IxoSyncUrlRuleMergeExchangeTest, ACarriedRuleGoesUnlessEditedHereAfterWha
   }
 }
 
+// A carried edit is weighed against what its partner will say: a partner
+// this landing also writes, whose new copy has no content stamp, keeps the
+// stamp it was agreed on, so an edit older than that does not land on it.
+TEST_F(IxoSyncUrlRuleMergeExchangeTest, ACarriedEditIsWeighedAgainstThePartnersLatestKnownStamp) {
+  const OwnerResolver resolver = WorkResolver();
+  struct Case {
+    std::string n;  // names the case's rules and their site
+    int64_t carriedStamp;
+    bool taken;
+  };
+  for (const Case& c : {Case{"1", 400, false}, Case{"2", 800, true}}) {
+    const std::string partner = "p-" + c.n;
+    const std::string site = "weigh" + c.n + ".example";
+    PutOnA(WorkRule(partner, site), WorkRule(partner, site));
+    // Agreed with the server on a content edit made at 600.
+    UrlRuleEntity agreed = *EntityFromLocalRule(WorkRule(partner, site), resolver);
+    agreed.host.Mutable().updatedAtMs = 600;
+    rows_[partner].reconciled = EncodeEntityPayload(MakeUrlRulePayload(agreed));
+    rows_[partner].server = rows_[partner].reconciled;
+    ASSERT_TRUE(a_->kind->RefreshLocal()) << c.n;
+
+    UrlRuleEntity carried = *EntityFromLocalRule(WorkRule("t-" + c.n, site, true), resolver);
+    carried.rank = SyncFieldValue::FromString("V");
+    for (OptionalSyncFieldValue* field : {&carried.host, &carried.pathPrefix,
+                                          &carried.askBeforeRouting}) {
+      field->Mutable().updatedAtMs = c.carriedStamp;
+    }
+    OwnedAction update;
+    update.id = partner;
+    update.kind = kOwnedUpdate;
+    update.payload = RankedPayload(partner, site);  // no stamps of its own
+    OwnedAction carry;
+    carry.id = "t-" + c.n;
+    carry.kind = kUrlRuleCarryToPartner;
+    carry.payload = EncodeEntityPayload(MakeUrlRulePayload(carried));
+    carry.extra = partner;
+    OwnedLandingInput input;
+    input.actions = {update, carry};
+    input.table.rows = rows_;
+    input.owners = WorkOwners();
+    const OwnedLandingOutcome outcome = a_->kind->Land(input);
+    EXPECT_TRUE(outcome.landedKeys.count(partner)) << c.n;
+
+    std::optional<LocalUrlRule> partner_rule;
+    for (const LocalUrlRule& rule : a_->kind->rules()) {
+      if (rule.syncId == std::optional<std::string>(partner)) partner_rule = rule;
+    }
+    ASSERT_TRUE(partner_rule) << c.n;
+    EXPECT_EQ(partner_rule->askBeforeRouting, c.taken) << c.n;
+    EXPECT_EQ(partner_rule->pendingLocalEdit, c.taken) << c.n;
+  }
+}
+
 // A batch A's real database refuses for a sync id another rule holds can
 // never land: every rule the batch decides is refused. An adoption whose
 // local rule is gone is refused alone before any batch, and the rest lands.
@@ -643,6 +697,7 @@ TEST_F(IxoSyncUrlRuleMergeExchangeTest, ALandingWithoutActionsStillFoldsDuplicat
   OwnedLandingInput input;
   input.table.rows = rows_;
   input.owners = WorkOwners();
+  input.landingIds = {"s-1", "s-2"};  // settled when the round was planned
   input.hasDrainedFullReplay = true;
   const OwnedLandingOutcome outcome = a_->kind->Land(input);
   EXPECT_EQ(outcome.merges, 1);
@@ -674,6 +729,7 @@ TEST_F(IxoSyncUrlRuleMergeExchangeTest, ALandedRuleTheStoreNoLongerShowsWaits) {
                    action("s-3", "three.example", kOwnedCreate)};
   input.table.rows = rows_;
   input.owners = WorkOwners();
+  input.landingIds = {"s-1", "s-2"};  // settled when the round was planned
   input.hasDrainedFullReplay = true;
   const OwnedLandingOutcome outcome = a_->kind->Land(input);
 
