@@ -50,11 +50,11 @@ void IxoSyncKeyService::Worker::ResolveMappingsTask(
   UpdateLaunchMetrics();
 }
 
-void IxoSyncKeyService::Worker::RefreshProfileFlags() {
-  if (!local_profiles_hook_ || stopping_.load()) return;
+void IxoSyncKeyService::Worker::RefreshLocalProfiles() {
+  if (!local_profiles_hook_) return;
   auto locals = std::make_shared<std::vector<keys::LocalProfile>>();
   if (!RunOnUiAndWait([hook = local_profiles_hook_, locals] { *locals = hook(); })) return;
-  ResolveMappingsTask(*locals);
+  sync_keys_.Resolve(*locals);
 }
 
 // ---------------------------------------------------------------------------

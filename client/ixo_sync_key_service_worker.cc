@@ -300,7 +300,7 @@ sync::IxoSyncEngine* IxoSyncKeyService::Worker::EnsureEngine() {
     profile_hooks.createLocalProfile = config_.create_profile;
     // A new pairing gives a local profile its account profile: its key and
     // account-default flag follow at once, not at the next unlock.
-    profile_hooks.onProfilesBound = [this] { RefreshProfileFlags(); };
+    profile_hooks.onProfilesBound = [this] { RefreshLocalProfiles(); };
     space_access_ = std::make_unique<IxoSyncSpaceAccess>(
         &key_state_, &profile_mapping_,
         [this](std::function<void()> closure) { return RunOnUiAndWait(closure); },

@@ -96,9 +96,9 @@ class IxoSyncKeyService::Worker {
   // The flows (worker thread).
   void SilentUnlockTask(const std::vector<keys::LocalProfile>& locals);
   void ResolveMappingsTask(const std::vector<keys::LocalProfile>& locals);
-  // After a pairing made during a round: the mapping task over the local
-  // profiles as they are now.
-  void RefreshProfileFlags();
+  // After a pairing made during a round: the profile resolution over the
+  // local profiles as they are now.
+  void RefreshLocalProfiles();
   SetupRoute SetupCheckTask(const std::vector<keys::LocalProfile>& locals,
                             keys::KeyStatus* status);
   keys::KeyStatus BootstrapTask(std::string* recovery_code);

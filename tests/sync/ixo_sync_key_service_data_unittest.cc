@@ -15,6 +15,7 @@
 
 #include "ixo_encoding.h"
 #include "ixo_sync_key_service_data_device.h"
+#include "ixo_sync_launch_metrics.h"
 
 namespace ixo_sync_test {
 namespace {
@@ -305,6 +306,9 @@ TEST_F(IxoSyncKeyServiceDataTest, AProfilePairedDuringARoundIsResolvedAtOnce) {
   // account's Work profile is left to the rounds, which make it here.
   DataDevice second;
   ASSERT_EQ(second.open_result, 0);
+  ixo_client::SyncLaunchMetrics metrics;
+  metrics.SetEnabled(true);
+  second.metrics = &metrics;
   std::vector<std::string> made;
   auto wire = second.configure;
   second.configure = [&, wire](ixo_client::NativeSyncConfig& config) {
@@ -344,6 +348,11 @@ TEST_F(IxoSyncKeyServiceDataTest, AProfilePairedDuringARoundIsResolvedAtOnce) {
       [](const auto& s) { return s.paired && !s.needsPairing && !s.needsPairingActionable; },
       20000))
       << "needsPairing=" << second.status().needsPairing;
+  // The round only resolved the profiles: the launch facts wait for the
+  // next unlock.
+  base::DictValue facts;
+  metrics.AddTelemetryProperties(facts);
+  EXPECT_FALSE(facts.FindInt("sync_paired_device_count"));
 }
 
 TEST_F(IxoSyncKeyServiceDataTest, AProfileUnmadeWhenTheDeviceLeftIsAskedForAgainOnceItRejoins) {
