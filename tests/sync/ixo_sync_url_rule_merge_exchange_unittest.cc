@@ -688,24 +688,39 @@ TEST_F(IxoSyncUrlRuleMergeExchangeTest, ALandedRuleIsPlacedAmongEveryRuleOfItsSp
 }
 
 // A landing with nothing to apply still runs the batch, so rules that became
-// one identity in the store since the kind last read it are folded.
+// one identity in the store since the kind last read it are folded; only
+// rules the round's plan found settled are, so one whose server copy the
+// server deleted in that round stays.
 TEST_F(IxoSyncUrlRuleMergeExchangeTest, ALandingWithoutActionsStillFoldsDuplicates) {
-  PutOnA(WorkRule("s-1", "a.example"), WorkRule("s-1", "a.example"));
-  PutOnA(WorkRule("s-2", "b.example"), WorkRule("s-2", "b.example"));
-  ASSERT_TRUE(a_->kind->RefreshLocal());
-  PutOnA(WorkRule("s-2", "a.example"), std::nullopt);  // after the kind's read
-  OwnedLandingInput input;
-  input.table.rows = rows_;
-  input.owners = WorkOwners();
-  input.landingIds = {"s-1", "s-2"};  // settled when the round was planned
-  input.hasDrainedFullReplay = true;
-  const OwnedLandingOutcome outcome = a_->kind->Land(input);
-  EXPECT_EQ(outcome.merges, 1);
-  std::vector<std::string> live;
-  for (const LocalUrlRule& rule : a_->kind->rules()) {
-    if (!rule.deletedDate) live.push_back(*rule.syncId);
+  struct Case {
+    std::string n;  // names the case's rules and their site
+    bool bothSettled;
+    std::vector<std::string> live;
+  };
+  for (const Case& c : {Case{"1", true, {"s1-1"}}, Case{"2", false, {"s2-1", "s2-2"}}}) {
+    const std::string first = "s" + c.n + "-1";
+    const std::string second = "s" + c.n + "-2";
+    const std::string site = "fold" + c.n + ".example";
+    PutOnA(WorkRule(first, site), WorkRule(first, site));
+    PutOnA(WorkRule(second, "b" + c.n + ".example"), WorkRule(second, "b" + c.n + ".example"));
+    ASSERT_TRUE(a_->kind->RefreshLocal()) << c.n;
+    PutOnA(WorkRule(second, site), std::nullopt);  // after the kind's read
+    OwnedLandingInput input;
+    input.table.rows = rows_;
+    input.owners = WorkOwners();
+    // Settled when the round was planned.
+    input.landingIds = {first};
+    if (c.bothSettled) input.landingIds.insert(second);
+    input.hasDrainedFullReplay = true;
+    const OwnedLandingOutcome outcome = a_->kind->Land(input);
+    EXPECT_EQ(outcome.merges, c.bothSettled ? 1 : 0) << c.n;
+    std::vector<std::string> live;
+    for (const LocalUrlRule& rule : a_->kind->rules()) {
+      if (!rule.deletedDate && rule.host == site) live.push_back(*rule.syncId);
+    }
+    std::sort(live.begin(), live.end());
+    EXPECT_EQ(live, c.live) << c.n;
   }
-  EXPECT_EQ(live, std::vector<std::string>{"s-1"});
 }
 
 // After a batch A's real database took, only what it shows counts as landed:
