@@ -135,6 +135,19 @@ class SidebarViewWindowTest : public testing::Test {
     return screen;
   }
 
+  // The colour the vertical sidebar paints at a point, over its background.
+  COLORREF PaintedAt(POINT p) {
+    DibCanvas canvas;
+    CreateDibCanvas(&canvas, 260, 600);
+    RECT all{0, 0, 260, 600};
+    FillSolidRect(canvas.dc, &all, window_.Palette().background);
+    view()->Paint(canvas.dc, window_.rects_, window_.Palette());
+    GdiFlush();
+    const uint32_t v = canvas.pixels[p.y * 260 + p.x];
+    ReleaseDibCanvas(&canvas);
+    return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+  }
+
   // The real pointer to a client point of the sidebar window.
   bool MoveTo(POINT p) {
     RECT screen;
@@ -891,6 +904,11 @@ TEST_F(SidebarViewWindowTest, ATabDroppedOnTheCollapsedSpaceRootLandsAtTheHeadOf
         return session && session->band() == DropBand::kBookmarks && session->hasTarget();
       },
       5000));
+  // Meanwhile the root row shows it takes the drop: filled, outlined in accent.
+  const POINT inRow{(collapsed.left + collapsed.right) / 2, collapsed.top + 4};
+  EXPECT_EQ(PaintedAt(inRow), window_.Palette().pressed);
+  EXPECT_EQ(PaintedAt({collapsed.left, (collapsed.top + collapsed.bottom) / 2}),
+            window_.Palette().accent);
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return !actions_.edits.empty(); }, 5000));
   const auto* edit = std::get_if<SidebarMoveItem>(&actions_.edits.back());
