@@ -874,6 +874,26 @@ TEST_F(SidebarViewWindowTest, AClickOnASelectedRowActivatesItAndEndsTheSelection
   EXPECT_TRUE(s.selectedTabIds.empty()) << "the selection outlived the click";
 }
 
+// A click on the Space root row's more button opens the Space menu; while
+// it is open the button is drawn pressed, and it is gone again after.
+TEST_F(SidebarViewWindowTest, TheSpaceRootMoreButtonStaysPressedWhileItsMenuIsOpen) {
+  SetUpSpace();
+  const SidebarViewState& s = view()->state_for_testing();
+  ASSERT_TRUE(s.spaceRootShown);
+  const RECT more = s.spaceRootMoreRect;
+  ASSERT_TRUE(RectHasArea(more));
+  // Above the glyph's dots, inside the button's rounded fill.
+  const POINT inButton{(more.left + more.right) / 2, more.top + 4};
+  COLORREF whileOpen = 0;
+  window_.whileSpaceMenuOpen = [&] { whileOpen = PaintedAt(inButton); };
+  ASSERT_TRUE(MoveTo({(more.left + more.right) / 2, (more.top + more.bottom) / 2}));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return !window_.spaceMenus.empty(); }, 5000));
+  EXPECT_EQ(whileOpen, window_.Palette().pressed);
+  EXPECT_FALSE(s.spaceRootMorePressed);
+  EXPECT_EQ(PaintedAt(inButton), window_.Palette().background);
+}
+
 // A tab dropped on the collapsed Space root row goes into the root at the
 // head of the bookmark tree, before its first top-level row.
 TEST_F(SidebarViewWindowTest, ATabDroppedOnTheCollapsedSpaceRootLandsAtTheHeadOfTheTree) {
