@@ -12,8 +12,10 @@
 #include "ixo_prompt_variants.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_host_interfaces.h"
+#include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_model.h"
 #include "ixo_sidebar_model_host.h"
+#include "ixo_sidebar_view_access.h"
 #include "ixo_space_manager.h"
 #include "ixo_text_conversion.h"
 #include "ixo_theme.h"
@@ -182,16 +184,10 @@ void IxoBookmarkManager::DeleteSelected() {
 
 bool IxoBookmarkManager::ApplyMove(const std::string& id, bool folder,
                                    const BookmarkManagerDropTarget& target) {
-  SidebarModelHost* coordinator = Coordinator();
-  if (!coordinator) return false;
-  const int64_t shell = shell_->shell_id();
-  // The coordinator places the row against the Space's saved items as they
-  // stand now, so the picture is read again for every item.
-  SidebarModelInput input;
-  for (const SavedItemEntry& e : coordinator->SavedItemsOfWindow(shell)) {
-    input.items.push_back({e.id, e.kind, e.parentId, e.index, e.isSplit, e.extraPaneCount});
-  }
-  SidebarModel model = BuildSidebarModel(input);
+  // The window's sidebar places the row against its own model.
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr;
+  if (!view) return false;
   SidebarDropTarget drop;
   drop.targetKind = kDropTargetBookmarks;
   drop.parentGuid = target.parentId;
@@ -202,7 +198,11 @@ bool IxoBookmarkManager::ApplyMove(const std::string& id, bool folder,
     }
     drop.anchorKey = KeyOf(target.beforeId, beforeFolder);
   }
-  return coordinator->ApplySidebarEdit(shell, SidebarMoveItem{KeyOf(id, folder), drop}, model);
+  const bool changed = view->ApplyEdit(SidebarMoveItem{KeyOf(id, folder), drop});
+  // The next item is placed by that model: it has to show this one moved, or
+  // the items would land in front of each other in reverse.
+  if (changed) view->Refresh();
+  return changed;
 }
 
 void IxoBookmarkManager::MoveTo(const BookmarkManagerDropTarget& target) {

@@ -71,18 +71,8 @@ SidebarModelInput ModelInput(const SidebarPass& pass) {
 
 void SwitchSpaceMemory(SidebarPass& pass) {
   SidebarViewState& s = pass.state;
-  // Spaces that were deleted keep no scroll memory.
-  if (!pass.input.liveSpaceIds.empty()) {
-    const auto& live = pass.input.liveSpaceIds;
-    std::erase_if(s.scrollMemory, [&](const auto& entry) {
-      return std::find(live.begin(), live.end(), entry.first) == live.end();
-    });
-  }
   if (pass.input.spaceId == s.lastSpaceId) return;
-  const bool lastLives = pass.input.liveSpaceIds.empty() ||
-                         std::find(pass.input.liveSpaceIds.begin(), pass.input.liveSpaceIds.end(),
-                                   s.lastSpaceId) != pass.input.liveSpaceIds.end();
-  if (lastLives && !s.lastSpaceId.empty()) s.scrollMemory[s.lastSpaceId] = {s.listScroll, s.upperScroll, s.stripFirst};
+  s.scrollMemory[s.lastSpaceId] = {s.listScroll, s.upperScroll, s.stripFirst};
   auto it = s.scrollMemory.find(pass.input.spaceId);
   const SidebarScrollMemory kept = it == s.scrollMemory.end() ? SidebarScrollMemory{} : it->second;
   s.listScroll = kept.listScroll;
@@ -164,11 +154,8 @@ void RevealInUpperRegion(SidebarPass& pass) {
     if (target && target->bottom > target->top) {
       const RECT& viewport = pass.input.rects.upperViewport;
       int scroll = s.upperScroll;
-      if (target->top < viewport.top) {
-        scroll += target->top - viewport.top;
-      } else if (target->bottom > viewport.bottom) {
-        scroll += target->bottom - viewport.bottom;
-      }
+      if (target->top < viewport.top) scroll += target->top - viewport.top;
+      if (target->bottom > viewport.bottom) scroll += target->bottom - viewport.bottom;
       scroll = std::clamp(scroll, 0, s.upperScrollLimit);
       if (scroll != s.upperScroll) {
         s.upperScroll = scroll;

@@ -47,9 +47,6 @@ struct SidebarPassInput {
   // The Spaces strip's create-Space flyout is open: no active-tab arrow.
   bool createSpaceFlyoutOpen = false;
   uint64_t nowMs = 0;
-  // Ids of the Spaces that still exist; scroll memory of the others is
-  // forgotten. Not consulted when empty.
-  std::vector<std::string> liveSpaceIds;
   // Text width in pixels; bold selects the bold font, else the group-title
   // font. Null measures nothing (0).
   std::function<int(bool bold, const std::wstring& text)> measureText;

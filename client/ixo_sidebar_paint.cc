@@ -367,7 +367,7 @@ struct Painter {
   // Likewise an empty bookmark section.
   void BookmarkDropHint() const {
     const RECT& area = c.rects.bookmarkArea;
-    if (!c.drag.active || c.rects.stripLayout || !c.state.bookmarkRows.empty() ||
+    if (!c.drag.active || c.rects.stripLayout || !c.state.model.bookmarkRows.empty() ||
         area.bottom <= area.top) {
       return;
     }
@@ -418,7 +418,10 @@ struct Painter {
     r.top += Scale(2);
     r.bottom -= Scale(2);
     const bool holdsActive = !s.spaceRootExpanded && s.collapsedRootHoldsActive;
-    if (holdsActive) {
+    if (c.drag.active && c.drag.intoSpaceRoot) {
+      Fill(r, Scale(6), p().pressed);
+      Stroke(r, Scale(6), p().accent, 1);
+    } else if (holdsActive) {
       Fill(r, Scale(6), p().pressed);
     } else if (Hot(4, 0)) {
       Fill(r, Scale(6), p().hover);

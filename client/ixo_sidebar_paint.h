@@ -34,6 +34,8 @@ struct SidebarPaintDrag {
   int band = 0;
   // The bookmark folder the drop would enter; empty when none.
   std::string folderGuid;
+  // The drop would enter the collapsed Space root.
+  bool intoSpaceRoot = false;
   // The gap the drop would fill in the bookmark rows; -1 when none.
   int gapIndex = -1;
   // How far everything below the pinned grid has moved down (vertical).

@@ -409,6 +409,7 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
       const SidebarDropTarget& target = session_->placement();
       if (session_->hasTarget() && !target.folderKey.is_none() && target.slot < 0) {
         context.drag.folderGuid = target.folderKey.id;
+        context.drag.intoSpaceRoot = target.folderKey == SidebarItemKey::Space(host_.SpaceId());
       }
       context.drag.gapIndex = session_->gapSlot();
       if (!layout.stripLayout) {

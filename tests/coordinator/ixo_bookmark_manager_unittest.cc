@@ -247,6 +247,28 @@ TEST_F(IxoBookmarkManagerTest, RenameMoveAndDeleteReachTheDatabaseFileAndUndoTak
   EXPECT_EQ(Events("bookmarks/bookmark_manager_opened"), 1);
 }
 
+// Two rows dragged in front of a bookmark of another folder land there in
+// the order they were shown, as one undo step.
+TEST_F(IxoBookmarkManagerTest, SeveralRowsDroppedBeforeARowKeepTheirOrder) {
+  IxoBookmarkManager* manager = OpenWithKeys();
+  ASSERT_NE(manager, nullptr);
+  manager->SetExpanded(reading_, true);
+  ASSERT_GE(RowIndex(gamma_), 0);
+  Click(RowPoint(alpha_));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Screen(RowPoint(beta_)) +
+                                   L" keydown ctrl click 1 keyup ctrl"));
+  ASSERT_TRUE(PumpUntil([&] { return manager->selected().size() == 2; }))
+      << "Ctrl-click selected " << manager->selected().size() << " rows";
+  Drag(RowPoint(beta_), RowPoint(gamma_, 6));
+  ASSERT_TRUE(PumpUntil([&] { return StoredTitles("").size() == 1; }));
+  EXPECT_EQ(StoredTitles(""), (std::vector<std::string>{"Reading"}));
+  EXPECT_EQ(StoredTitles(reading_),
+            (std::vector<std::string>{"Inner", "Alpha", "Beta", "Gamma"}));
+  Undo();
+  EXPECT_EQ(StoredTitles(""), (std::vector<std::string>{"Alpha", "Beta", "Reading"}));
+  EXPECT_EQ(StoredTitles(reading_), (std::vector<std::string>{"Inner", "Gamma"}));
+}
+
 TEST_F(IxoBookmarkManagerTest, AFolderDraggedOntoItsOwnChildFolderStaysWhereItIs) {
   IxoBookmarkManager* manager = OpenWithKeys();
   ASSERT_NE(manager, nullptr);

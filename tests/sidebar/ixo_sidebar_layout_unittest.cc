@@ -118,6 +118,38 @@ TEST_F(SidebarLayoutTest, ActiveTabBelowTheViewportScrollsIntoView) {
   EXPECT_FALSE(RectHasArea(state_.tabRows[0].rowRect));
 }
 
+TEST_F(SidebarLayoutTest, AnItemAskedIntoViewScrollsTheUpperRegionByBothEdges) {
+  // Unscrolled, the root row spans 110-146, the folder 148-184 and its
+  // second bookmark 224-260; the bookmark area ends at 290.
+  struct Case {
+    const char* name;
+    RECT viewport;
+    int scroll;
+    SidebarItemKey target;
+    int expected;
+  };
+  const Case cases[] = {
+      {"below: its bottom meets the viewport's", {0, 40, 260, 200}, 0,
+       SidebarItemKey::Cell("B2"), 60},
+      {"above: its top meets the viewport's", {0, 40, 260, 200}, 90,
+       SidebarItemKey::Space("space-a"), 70},
+      {"taller than the viewport: both edges move it", {0, 160, 260, 170}, 0,
+       SidebarItemKey::Folder("F"), 2},
+  };
+  UseSpaceFixture();
+  for (const Case& c : cases) {
+    SidebarLayoutRects rects = VerticalRects();
+    rects.upperViewport = c.viewport;
+    SidebarViewState state;
+    state.openFolderGuids = {"F"};
+    RunSidebarRefresh(state, Input(rects));
+    state.upperScroll = c.scroll;
+    state.revealTarget = c.target;
+    RunSidebarRefresh(state, Input(rects));
+    EXPECT_EQ(state.upperScroll, c.expected) << c.name;
+  }
+}
+
 TEST_F(SidebarLayoutTest, NoArrowWhileTheCreateSpaceFlyoutIsOpen) {
   for (int i = 0; i < 20; ++i) {
     snapshot_.tabs.push_back(SnapTab(100 + i, i, "t" + std::to_string(i), "", "", "", i == 0));
@@ -180,7 +212,7 @@ TEST_F(SidebarLayoutTest, NoPresentedWindowEmptiesTheUpperListsToo) {
   EXPECT_FALSE(state_.spaceRootShown);
 }
 
-TEST_F(SidebarLayoutTest, ScrollMemoryPerSpaceForgetsDeletedSpaces) {
+TEST_F(SidebarLayoutTest, ScrollMemoryPerSpaceOutlivesOtherSpaces) {
   for (int i = 0; i < 20; ++i) snapshot_.tabs.push_back(SnapTab(100 + i, i, "t"));
   SidebarPassInput a = Input(VerticalRects());
   RunSidebarRefresh(state_, a);
@@ -192,12 +224,14 @@ TEST_F(SidebarLayoutTest, ScrollMemoryPerSpaceForgetsDeletedSpaces) {
   RunSidebarRefresh(state_, a);
   EXPECT_EQ(state_.listScroll, 120);
   RunSidebarRefresh(state_, b);
-  ASSERT_EQ(state_.scrollMemory.count("space-a"), 1u);
-  // space-a is deleted: its memory goes with it.
-  b.liveSpaceIds = {"space-b"};
+  // Other Spaces come and go; space-a keeps where it was scrolled.
+  SidebarPassInput c = a;
+  c.spaceId = "space-c";
+  RunSidebarRefresh(state_, c);
+  EXPECT_EQ(state_.listScroll, 0);
   RunSidebarRefresh(state_, b);
-  EXPECT_EQ(state_.scrollMemory.count("space-a"), 0u);
-  EXPECT_LE(state_.scrollMemory.size(), 1u);
+  RunSidebarRefresh(state_, a);
+  EXPECT_EQ(state_.listScroll, 120);
 }
 
 TEST_F(SidebarLayoutTest, StripTabWidthsChipsAndButtons) {

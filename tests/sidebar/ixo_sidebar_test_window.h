@@ -8,6 +8,7 @@
 #include "ixo_sidebar_view.h"
 #include "ixo_window.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -154,7 +155,10 @@ class SidebarTestWindow : public IxoWindow, public IxoSidebarHost {
   }
   HWND ContentWindow() override { return nullptr; }
   void NewTab() override {}
-  void ShowSpaceAreaMenuAt(const RECT& anchor) override { spaceMenus.push_back(anchor); }
+  void ShowSpaceAreaMenuAt(const RECT& anchor) override {
+    spaceMenus.push_back(anchor);
+    if (whileSpaceMenuOpen) whileSpaceMenuOpen();
+  }
   void ShowPinnedOverflowMenu(const RECT&) override {}
   void SetHitRects(std::vector<HitRect> rects) override {
     ClearHitRects();
@@ -187,6 +191,8 @@ class SidebarTestWindow : public IxoWindow, public IxoSidebarHost {
   ixo_framework::IxoFramework* engine = nullptr;
   int64_t engineWindow = 0;
   std::vector<RECT> spaceMenus;
+  // Runs as though the Space menu were open, before it closes.
+  std::function<void()> whileSpaceMenuOpen;
   std::pair<int, int> reportedRows{-1, -1};
   int paneChromeSyncs = 0;
   std::vector<UINT> keys;

@@ -135,6 +135,19 @@ class SidebarViewWindowTest : public testing::Test {
     return screen;
   }
 
+  // The colour the vertical sidebar paints at a point, over its background.
+  COLORREF PaintedAt(POINT p) {
+    DibCanvas canvas;
+    CreateDibCanvas(&canvas, 260, 600);
+    RECT all{0, 0, 260, 600};
+    FillSolidRect(canvas.dc, &all, window_.Palette().background);
+    view()->Paint(canvas.dc, window_.rects_, window_.Palette());
+    GdiFlush();
+    const uint32_t v = canvas.pixels[p.y * 260 + p.x];
+    ReleaseDibCanvas(&canvas);
+    return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+  }
+
   // The real pointer to a client point of the sidebar window.
   bool MoveTo(POINT p) {
     RECT screen;
@@ -861,6 +874,26 @@ TEST_F(SidebarViewWindowTest, AClickOnASelectedRowActivatesItAndEndsTheSelection
   EXPECT_TRUE(s.selectedTabIds.empty()) << "the selection outlived the click";
 }
 
+// A click on the Space root row's more button opens the Space menu; while
+// it is open the button is drawn pressed, and it is gone again after.
+TEST_F(SidebarViewWindowTest, TheSpaceRootMoreButtonStaysPressedWhileItsMenuIsOpen) {
+  SetUpSpace();
+  const SidebarViewState& s = view()->state_for_testing();
+  ASSERT_TRUE(s.spaceRootShown);
+  const RECT more = s.spaceRootMoreRect;
+  ASSERT_TRUE(RectHasArea(more));
+  // Above the glyph's dots, inside the button's rounded fill.
+  const POINT inButton{(more.left + more.right) / 2, more.top + 4};
+  COLORREF whileOpen = 0;
+  window_.whileSpaceMenuOpen = [&] { whileOpen = PaintedAt(inButton); };
+  ASSERT_TRUE(MoveTo({(more.left + more.right) / 2, (more.top + more.bottom) / 2}));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return !window_.spaceMenus.empty(); }, 5000));
+  EXPECT_EQ(whileOpen, window_.Palette().pressed);
+  EXPECT_FALSE(s.spaceRootMorePressed);
+  EXPECT_EQ(PaintedAt(inButton), window_.Palette().background);
+}
+
 // A tab dropped on the collapsed Space root row goes into the root at the
 // head of the bookmark tree, before its first top-level row.
 TEST_F(SidebarViewWindowTest, ATabDroppedOnTheCollapsedSpaceRootLandsAtTheHeadOfTheTree) {
@@ -891,6 +924,11 @@ TEST_F(SidebarViewWindowTest, ATabDroppedOnTheCollapsedSpaceRootLandsAtTheHeadOf
         return session && session->band() == DropBand::kBookmarks && session->hasTarget();
       },
       5000));
+  // Meanwhile the root row shows it takes the drop: filled, outlined in accent.
+  const POINT inRow{(collapsed.left + collapsed.right) / 2, collapsed.top + 4};
+  EXPECT_EQ(PaintedAt(inRow), window_.Palette().pressed);
+  EXPECT_EQ(PaintedAt({collapsed.left, (collapsed.top + collapsed.bottom) / 2}),
+            window_.Palette().accent);
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return !actions_.edits.empty(); }, 5000));
   const auto* edit = std::get_if<SidebarMoveItem>(&actions_.edits.back());
