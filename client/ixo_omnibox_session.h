@@ -93,7 +93,7 @@ class IxoOmniboxSession final : public IxoOmniboxSessionAccess {
   void ToggleFloatingLocation();
   bool FocusField() override;
   std::wstring PageUrl() override { return pageUrl_; }
-  void ScheduleFocus();
+  void ScheduleFocus() override;
   void OnFocusTimer();
   void OnCopyFeedbackTimer();
   void OnFloatingDismissRequested();

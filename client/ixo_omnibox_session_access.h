@@ -41,6 +41,8 @@ class IxoOmniboxSessionAccess {
   virtual void BeginEdit() {}
   // The field takes the keys with its text selected; false when it is not shown.
   virtual bool FocusField() { return false; }
+  // Focuses the field (or opens the floating bar) once the messages queued now have run.
+  virtual void ScheduleFocus() {}
   // Opens the floating address bar (or closes it with `toggle`).
   virtual void OpenFloating(bool /*toggle*/, bool /*forNewTab*/) {}
   // The page URL the field was last given; empty when unknown.

@@ -1173,6 +1173,11 @@ bool IxoShellWindow::OnTimerMessage(UINT msg, WPARAM id, LRESULT* result) {
     case kTimerPageColor:
       PageColorTick();
       return true;
+    case kTimerPaneRefresh:
+      KillTimer(hwnd_, id);
+      pane_refresh_pending_ = false;
+      if (PaneChrome* panes = pane_chrome()) panes->Refresh();
+      return true;
     default:
       return false;
   }
@@ -1204,8 +1209,6 @@ bool IxoShellWindow::OnPrivateMessage(UINT msg, WPARAM wp, LRESULT* result) {
     case kMsgModelRefresh:
       model_refresh_posted_ = false;
       if (model_dirty_) RefreshModelChrome();
-      RefreshGroupOverview(this);
-      RefreshLibraryForShell(this);
       return true;
     case kMsgPumpReleases:
       PumpSpaceReleases();

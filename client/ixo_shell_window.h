@@ -78,6 +78,10 @@ inline constexpr UINT_PTR kTimerOwnedDialogs = 1328;
 inline constexpr UINT kOwnedDialogsMs = 100;
 inline constexpr UINT kMsgSlidePoll = WM_APP + 25;
 inline constexpr UINT_PTR kTimerSlide = 1309;
+// After a Space slide in the performance layout: the pane pages are checked
+// again once the incoming page has settled.
+inline constexpr UINT_PTR kTimerPaneRefresh = 1324;
+inline constexpr UINT kPaneRefreshMs = 250;
 
 // The geometry the window-layout automation verb reports for a window.
 struct ShellWindowStateValues {
@@ -391,6 +395,7 @@ class IxoShellWindow final : public IxoHostedShell,
   void SetCapture(bool capture) override;
 
  private:
+  void InvalidateFloatingPanel();
   // Finds the object in GWLP_USERDATA, stored at WM_NCCREATE and cleared at
   // WM_NCDESTROY; what a handler throws is logged and gets the default handling.
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
@@ -551,6 +556,7 @@ class IxoShellWindow final : public IxoHostedShell,
   SpaceSwipeRecognizer swipe_;
   std::string temporary_task_id_;
   std::string temporary_space_id_;
+  bool pane_refresh_pending_ = false;
   std::string space_before_temporary_;
   std::string return_task_id_;
   // The task last handed over here, kept after it went back.
@@ -599,8 +605,8 @@ class IxoShellWindow final : public IxoHostedShell,
   // The theme colour the active page declares; false when none.
   bool ActivePageThemeColor(COLORREF* out) const;
   // The refresh pass's page-colour step: starts, restarts or stops the fade;
-  // `readerShown`: the active tab shows the reader view.
-  void SyncPageColor(bool readerShown);
+  // `tab`: the active tab; `readerShown`: it shows the reader view.
+  void SyncPageColor(int tab, bool readerShown);
   // Timer 1322: ends the fade after 250 ms and repaints the header rows.
   void PageColorTick();
 
@@ -801,9 +807,9 @@ class IxoShellWindow final : public IxoHostedShell,
   int overlay_floor_alpha() const { return appearance_ ? appearance_->overlay_floor_alpha() : 128; }
   bool header_tinted() const { return header_tinted_; }
   bool page_themed() const { return page_themed_; }
-  // Whether the active tab now belongs to a split or group entry of the
-  // presented browser (and the page is not fullscreen).
-  bool ActiveTabInEntry() const;
+  // Whether the active tab belongs to a split or group entry of `browser`
+  // (and the contents do not fill the window).
+  bool ActiveTabInEntry(ixo_framework::WindowId browser) const;
   // The colour behind the page card for side surfaces, opaque ARGB (or the
   // overlay colour while a backdrop shows in the performance layout).
   uint32_t CardBackdropColor();

@@ -40,7 +40,7 @@ void IxoShellWindow::ApplyWindowAppearance() {
     dwm_host_ = std::make_unique<IxoDwmAppearanceHost>(hwnd_);
     appearance_ = std::make_unique<IxoShellAppearance>(*dwm_host_);
   }
-  page_themed_ = ActiveTabInEntry();
+  page_themed_ = ActiveTabInEntry(ActiveBrowserId());
   ShellPreferencesHost* preferences = params_.services.preferences;
   IxoShellAppearance::State state;
   state.highContrast = HighContrastOn();
@@ -66,9 +66,8 @@ void IxoShellWindow::ApplyWindowAppearance() {
   header_tinted_ = translucent_ && layout_mode_ != kIxoShellLayoutPerformance;
 }
 
-bool IxoShellWindow::ActiveTabInEntry() const {
-  if (host_.window_fullscreen() || host_.content_fullscreen() || !params_.cache) return false;
-  const ixo_framework::WindowId browser = host_.current_browser();
+bool IxoShellWindow::ActiveTabInEntry(ixo_framework::WindowId browser) const {
+  if (host_.content_fullscreen() || !params_.cache) return false;
   const int tab = CurrentTabId();
   return browser != 0 && tab > 0 && params_.cache->FindEntryForTab(browser, tab) != nullptr;
 }

@@ -170,6 +170,14 @@ void IxoShellWindow::InvalidateSidebar() {
   IxoShellLayout layout;
   ComputeLayout(&layout, false);
   InvalidateRect(hwnd_, &layout.sidebar, FALSE);
+  InvalidateFloatingPanel();
+}
+
+void IxoShellWindow::InvalidateFloatingPanel() {
+  // The hidden sidebar's card is drawn on the floating panel.
+  if (HWND panel = hosts_ ? hosts_->floating().window() : nullptr) {
+    InvalidateRect(panel, nullptr, FALSE);
+  }
 }
 
 void IxoShellWindow::InvalidateCard() {
@@ -181,6 +189,7 @@ void IxoShellWindow::InvalidateCard() {
     card.top -= MulDiv(6, dpi_, 96);
     InvalidateRect(hwnd_, &card, FALSE);
   }
+  InvalidateFloatingPanel();
 }
 
 void IxoShellWindow::ActivateMediaTab(int64_t browser_id, int tab_id) {
@@ -192,12 +201,15 @@ void IxoShellWindow::ActivateMediaTab(int64_t browser_id, int tab_id) {
 
 void IxoShellWindow::SetCapture(bool capture) {
   if (!window_handle()) return;
+  // A press on the floating panel's card is tracked by the panel.
+  HWND panel = hosts_ ? hosts_->floating().window() : nullptr;
   if (capture) {
-    ::SetCapture(hwnd_);
-  } else if (GetCapture() == hwnd_) {
-    // Another window's capture is not ours to end.
-    ReleaseCapture();
+    ::SetCapture(panel && hosts_->PaintsFloatingPanel() ? panel : hwnd_);
+    return;
   }
+  const HWND holder = GetCapture();
+  // Another window's capture is not ours to end.
+  if (holder && (holder == hwnd_ || holder == panel)) ReleaseCapture();
 }
 
 }  // namespace ixo_client

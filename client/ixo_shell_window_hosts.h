@@ -126,6 +126,23 @@ class IxoShellWindowHosts final {
   void KeepFloatingSidebar(const IxoShellLayout& layout);
   void DestroyFloatingSidebar();
   bool sidebar_hidden() const;
+  // Lays the strip and the rows out for the floating panel, while it exists,
+  // for the scope's lifetime.
+  class FloatingLayoutScope {
+   public:
+    explicit FloatingLayoutScope(IxoShellWindowHosts* hosts)
+        : hosts_(hosts && hosts->floating_.window() ? hosts : nullptr) {
+      if (hosts_) ++hosts_->floatingNesting_;
+    }
+    ~FloatingLayoutScope() {
+      if (hosts_) --hosts_->floatingNesting_;
+    }
+    FloatingLayoutScope(const FloatingLayoutScope&) = delete;
+    FloatingLayoutScope& operator=(const FloatingLayoutScope&) = delete;
+
+   private:
+    IxoShellWindowHosts* hosts_;
+  };
   // The floating panel paints now: a layout that allows it is the panel's.
   bool PaintsFloatingPanel() const { return floatingNesting_ > 0 && floating_.window(); }
   // Escape: drops a running sidebar tab drag; false when none ran.

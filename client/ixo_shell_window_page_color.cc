@@ -27,8 +27,7 @@ bool IxoShellWindow::ActivePageThemeColor(COLORREF* out) const {
   return true;
 }
 
-void IxoShellWindow::SyncPageColor(bool readerShown) {
-  const int tab = CurrentTabId();
+void IxoShellWindow::SyncPageColor(int tab, bool readerShown) {
   COLORREF colour = 0;
   std::optional<COLORREF> page;
   if (ActivePageThemeColor(&colour)) page = colour;

@@ -3,6 +3,8 @@
 #include "ixo_shell_window.h"
 
 #include "ixo_engine_window_cache.h"
+#include "ixo_group_overview.h"
+#include "ixo_library_overlay.h"
 #include "ixo_shell_surface_services.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
@@ -56,18 +58,25 @@ void IxoShellWindow::SyncChildWindows() {
   RefreshChromeMetrics();
   ScheduleSplitHover();
   if (media_card_) media_card_->Refresh();
+  if (address_field_) address_field_->Sync();
   RefreshExtensionShelf();
-  // Spaces may have come, gone or been renamed since the strip was laid out.
-  if (IxoSpacesStrip* strip = hosts_ ? hosts_->strip() : nullptr) strip->Rebuild();
-  model_dirty_ = false;
-  RefreshSidebarView();
+  {
+    // While the floating panel exists the strip and the rows are laid out
+    // for it: it is where they are seen.
+    IxoShellWindowHosts::FloatingLayoutScope floating(hosts_.get());
+    // Spaces may have come, gone or been renamed since the strip was laid out.
+    if (IxoSpacesStrip* strip = hosts_ ? hosts_->strip() : nullptr) strip->Rebuild();
+    model_dirty_ = false;
+    RefreshSidebarView();
+  }
   // The metrics read the active address the sidebar knew before its refresh;
   // when the refresh moved it (a tab closed onto a new tab page), the bars
   // that follow the address are decided again.
   if (view && view->CurrentUrl() != metricsUrl) RefreshChromeMetrics();
-  if (address_field_) address_field_->Sync();
   if (hosts_) hosts_->SyncSitePreviewWatch();
   ScheduleSplitHover();
+  RefreshGroupOverview(this);
+  RefreshLibraryForShell(this);
   const int tab = CurrentTabId();
   if (tab > 0 && tab != tab_recency_.last_active()) NoteTabActivated(tab);
   RefreshTabRecency();
@@ -76,10 +85,10 @@ void IxoShellWindow::SyncChildWindows() {
   const int sidebarTab = view ? view->ActiveTabId() : 0;
   const bool readerShown =
       surfaces && sidebarTab > 0 && surfaces->IsReaderTab(sidebarTab, view->CurrentUrl());
-  SyncPageColor(readerShown);
+  SyncPageColor(tab, readerShown);
   IxoShellLayout layout;
   // The active tab joined or left a split or group: the look follows.
-  if (ActiveTabInEntry() != page_themed_) {
+  if (ActiveTabInEntry(host_.current_browser()) != page_themed_) {
     ApplyWindowAppearance();
     ComputeLayout(&layout, false);
     PlaceBrowser(layout);

@@ -200,26 +200,46 @@ void IxoShellWindow::FinishSpaceSlide() {
   slide_new_browser_ = nullptr;
   slide_old_browser_ = nullptr;
   HWND presented = host_.presented_handle();
-  if (incoming) VeilContentForSwitch();
-  if (incoming && IsWindow(incoming) && window_handle()) {
-    IxoShellLayout layout;
-    ComputeLayout(&layout, false);
-    const RECT& c = layout.content;
-    SetWindowPos(incoming, nullptr, c.left, c.top, c.right - c.left, c.bottom - c.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    RedrawWindow(incoming, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  if (incoming) {
+    if (layout_mode_ == kIxoShellLayoutPerformance && window_handle()) {
+      pane_refresh_pending_ = true;
+      SetTimer(hwnd_, kTimerPaneRefresh, kPaneRefreshMs, nullptr);
+    }
+    VeilContentForSwitch();
+    PaneChrome* panes = pane_chrome();
+    if (panes) panes->Sync();
+    if (IsWindow(incoming) && window_handle()) {
+      IxoShellLayout layout;
+      ComputeLayout(&layout, false);
+      const RECT& c = layout.content;
+      SetWindowPos(incoming, nullptr, c.left, c.top, c.right - c.left, c.bottom - c.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+      RedrawWindow(incoming, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    }
   }
   if (outgoing && outgoing != presented && IsWindow(outgoing) && IsWindowVisible(outgoing)) {
     DwmFlush();
     ShowWindow(outgoing, SW_HIDE);
   }
-  // The panes waited for the slide to end.
-  if (PaneChrome* panes = pane_chrome()) panes->ApplyAll();
-  if (incoming && presented && window_handle() && GetForegroundWindow() == hwnd_) {
-    HWND focus = GetFocus();
-    if (!focus || focus == hwnd_ || focus == presented || IsChild(presented, focus)) {
-      SetFocus(presented);
+  if (incoming) {
+    // The panes waited for the slide to end.
+    if (PaneChrome* panes = pane_chrome()) panes->ApplyAll();
+    NoteContentLayoutChanged();
+    if (presented && window_handle() && GetForegroundWindow() == hwnd_) {
+      HWND focus = GetFocus();
+      if (!focus || focus == hwnd_ || focus == presented || IsChild(presented, focus)) {
+        SetFocus(presented);
+      }
     }
+  }
+  // A new tab page arriving with the slide takes the typing, unless an agent
+  // works in what the window shows.
+  const bool agentShown =
+      params_.agent || (!temporary_task_id_.empty() && !temporary_space_id_.empty() &&
+                        host_.current_space() == temporary_space_id_);
+  if (host_.IsPresentedBrowserMarked() && omnibox_session_ && hosts_ &&
+      hosts_->omnibox_host().NewTabOpensAddressField() && !agentShown) {
+    omnibox_session_->ScheduleFocus();
   }
   // A temporary Space handed back during the slide goes now.
   CommitSpaceHandover();

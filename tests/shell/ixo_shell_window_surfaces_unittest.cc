@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ixo_app_menu.h"
+#include "ixo_content_slide.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -461,6 +462,23 @@ TEST_F(ShellWindowSidePaneTest, PageCommandsActOnTheFocusedSidePanel) {
   EXPECT_EQ(UrlOf(page), "https://page-one.example/");
   EXPECT_EQ(UrlOf(side), "https://side-one.example/");
   DestroyWindow(panel);
+}
+
+// The surfaces over the window follow the page once a Space slide has put
+// the incoming page in its place.
+TEST_F(ShellWindowSurfacesTest, AFinishedSpaceSlideTellsTheSurfacesWhereThePageIs) {
+  ManualFrames frames;
+  MakeShellWithSpaces({"space-a", "space-b"}, [this](ShellWindowParams* params) {
+    params->services.surfaces = &surfaces_;
+  });
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  shell_->PresentSpace("space-b");
+  Pump();
+  ASSERT_TRUE(shell_->content_slide()->running());
+  surfaces_.layoutNotes.clear();
+  frames.Advance(IxoContentSlide::kDurationMs);
+  ASSERT_FALSE(shell_->IsSlideActive());
+  EXPECT_EQ(surfaces_.layoutNotes, std::vector<int64_t>{shell_->shell_id()});
 }
 
 }  // namespace
