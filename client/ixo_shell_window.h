@@ -486,6 +486,8 @@ class IxoShellWindow final : public IxoHostedShell,
   const std::vector<BookmarkBarHit>& bookmark_hits() const { return chrome_.bookmarks.hits; }
   IxoPageColorFade& page_color_fade() { return page_fade_; }
   IxoShellLayout PaintLayout() const;
+  // The font the chrome paints in; the sidebar's titles are drawn in it.
+  HFONT chrome_font() { return paint_fonts_.For(dpi_).chrome; }
   // The font the chrome letters the chat pill with.
   HFONT chat_font_for_testing() { return paint_fonts_.For(dpi_).chat; }
 

@@ -177,7 +177,7 @@ struct Painter {
       AudioGlyph(mute, muted, p().textSecondary);
       text.left = mute.right + Scale(4);
     }
-    Text(title, text, dimmed ? p().textSecondary : p().text, c.fonts.regular, kTitleFlags);
+    Text(title, text, dimmed ? p().textSecondary : p().text, nullptr, kTitleFlags);
   }
 
   void Badge(const RECT& box, int kind, bool hot, COLORREF under, int tabId, int size) const {
@@ -200,12 +200,19 @@ struct Painter {
   float IconAlpha(bool unloaded, bool active) const {
     return unloaded && !active && c.dimUnloaded ? 0.3f : 1.0f;
   }
+  // The pixel size of glyphs drawn as text in the icon font; 0 without one.
+  int IconFontSize() const {
+    LOGFONTW font{};
+    if (!c.fonts.icon || !GetObjectW(c.fonts.icon, sizeof(font), &font)) return 0;
+    return std::abs(font.lfHeight);
+  }
   // A pane's favicon over `under`; the globe without pixels (Wine has no
   // icon font: the lettered placeholder then).
   void PaneIcon(const RECT& box, const SidebarPixels& favicon, const std::wstring& title,
                 COLORREF under, float alpha) const {
     if (favicon.empty()) {
-      if (!DrawGlyph(dc, &box, L"\uE774", box.bottom - box.top, p().textSecondary)) {
+      const int size = IconFontSize();
+      if (size <= 0 || !DrawGlyph(dc, &box, L"\uE774", size, p().textSecondary)) {
         Favicon(box, favicon, title);
       }
       return;
@@ -309,7 +316,7 @@ struct Painter {
   // An icon-font chevron; where the font is missing (Wine has none), an
   // arrowhead pointing the same way.
   void ChevronGlyph(const RECT& box, const wchar_t* code, int size, Point to, COLORREF colour) const {
-    if (!DrawGlyph(dc, &box, code, size, colour)) Arrowhead(box, to, colour);
+    if (size <= 0 || !DrawGlyph(dc, &box, code, size, colour)) Arrowhead(box, to, colour);
   }
 
   // The speaker of a pane playing sound (U+E767), crossed out when muted
@@ -361,7 +368,7 @@ struct Painter {
     InflateRect(&r, -Scale(16), -Scale(8));
     PaintHintTile(dc, r, c.drag.band == 2, L"\uE734", 28,
                   I18nString("sidebar.pinnedTabs.emptyHint"), /*stacked=*/true, p(), c.dpi,
-                  c.fonts.regular);
+                  nullptr);
   }
 
   // Likewise an empty bookmark section.
@@ -377,7 +384,7 @@ struct Painter {
     r.bottom = r.top + Scale(36) - 2 * Scale(2);
     PaintHintTile(dc, r, c.drag.band == 3, L"\uE8A4", 16,
                   I18nString("sidebar.bookmarks.dropHint"), /*stacked=*/false, p(), c.dpi,
-                  c.fonts.regular);
+                  nullptr);
   }
 
   // The folder a drop would enter, with its open contents, is outlined.
@@ -436,7 +443,7 @@ struct Painter {
       DrawGlyph(dc, &more, L"\uE712", Scale(14), DimText(p()));
       title.right = more.left - Scale(4);
     }
-    Text(s.spaceName, title, label, c.fonts.semibold, kTitleFlags);
+    Text(s.spaceName, title, label, nullptr, kTitleFlags);
   }
 
   void BookmarkRows() const {
@@ -530,11 +537,11 @@ struct Painter {
                                         ? c.siteActivityLabel(row.url)
                                         : std::wstring();
       if (activity.empty()) {
-        Text(SplitRowLabel(row), text, colour, c.fonts.regular, kTitleFlags);
+        Text(SplitRowLabel(row), text, colour, nullptr, kTitleFlags);
       } else {
         RECT upper = text;
         OffsetRect(&upper, 0, -Scale(7));
-        Text(SplitRowLabel(row), upper, colour, c.fonts.regular, kTitleFlags);
+        Text(SplitRowLabel(row), upper, colour, nullptr, kTitleFlags);
         HGDIOBJ old = c.fonts.regular ? SelectObject(dc, c.fonts.regular) : nullptr;
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc, &metrics);
@@ -589,10 +596,10 @@ struct Painter {
     }
     const RECT glyph = IconBox(r, r.left + Scale(6));
     if (!DrawGlyph(dc, &glyph, L"\uE710", Scale(16), p().text)) {
-      Text(L"+", glyph, p().text, c.fonts.bold, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      Text(L"+", glyph, p().text, nullptr, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     RECT title{glyph.right + Scale(8), r.top, r.right, r.bottom};
-    Text(I18nString("sidebar.newTabRow.title"), title, p().text, c.fonts.regular,
+    Text(I18nString("sidebar.newTabRow.title"), title, p().text, nullptr,
          DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   }
 
@@ -611,14 +618,14 @@ struct Painter {
       const int cy = (r.top + r.bottom) / 2;
       const RECT chevron{r.left + Scale(4), cy - Scale(10), r.left + Scale(4) + Scale(20),
                          cy + Scale(10)};
-      ChevronGlyph(chevron, group.collapsed ? L"\uE76C" : L"\uE70D", Scale(12),
+      ChevronGlyph(chevron, group.collapsed ? L"\uE76C" : L"\uE70D", IconFontSize(),
                    group.collapsed ? Point::kRight : Point::kDown, p().textSecondary);
       // The colour dot sits on a white ring so dark group colours still read.
       const int dx = chevron.right + Scale(5);
       Round(RECT{dx - Scale(5), cy - Scale(5), dx + Scale(5), cy + Scale(5)}, RGB(255, 255, 255));
       Round(RECT{dx - Scale(4), cy - Scale(4), dx + Scale(4), cy + Scale(4)}, group.color);
       const RECT text{dx + Scale(5) + Scale(6), r.top, r.right - Scale(6), r.bottom};
-      Text(group.label, text, p().text, c.fonts.semibold, kTitleFlags);
+      Text(group.label, text, p().text, c.fonts.groupTitle, kTitleFlags);
     }
   }
 
@@ -930,9 +937,9 @@ struct Painter {
       if (hot) Fill(group.headerRect, Scale(6), p().hover);
       if (overview == group.groupId) Stroke(group.headerRect, Scale(6), group.color, 1);
       if (RectHasArea(group.iconBox)) FillEllipse(dc, &group.iconBox, group.color);
-      Text(group.label, group.textRect, p().text, c.fonts.semibold, kTitleFlags);
+      Text(group.label, group.textRect, p().text, c.fonts.groupTitle, kTitleFlags);
       if (RectHasArea(group.collapseBox)) {
-        ChevronGlyph(group.collapseBox, group.collapsed ? L"\uE76C" : L"\uE76B", Scale(12),
+        ChevronGlyph(group.collapseBox, group.collapsed ? L"\uE76C" : L"\uE76B", IconFontSize(),
                      group.collapsed ? Point::kRight : Point::kLeft, p().textSecondary);
       }
       if (group.collapsed) {

@@ -157,6 +157,8 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   SidebarPassInput PassInput();
   SidebarInputContext InputContext(bool ctrl, bool shift, bool alt);
   void EnsureFonts();
+  // The view's fonts with the shell's group-title and icon fonts.
+  SidebarFonts PaintFonts();
   void PublishRows();
   void RebuildAccessibility();
   void ActivateItem(const SidebarItemKey& key);
