@@ -851,6 +851,10 @@ class IxoShellWindow final : public IxoHostedShell,
     void PaintAgentStatus(HDC dc, const RECT& pill, const IxoPalette& palette,
                           bool hovered) override;
     void PaintMediaCard(HDC dc, const RECT& band, const IxoPalette& palette) override;
+    // The view paints over the chrome; here it takes the page palette for
+    // the strip's active tab (ixo_shell_window_paint.cc).
+    void PaintSidebar(HDC dc, const IxoShellLayout& layout, const IxoPalette& palette,
+                      const IxoPalette* pagePalette) override;
     // The download cue and progress bar (ixo_shell_window_downloads.cc).
     void PaintDownloadsIndicator(HDC dc, const RECT& box, COLORREF glyph, COLORREF accent,
                                  COLORREF backdrop, int dpi) override;

@@ -141,11 +141,6 @@ struct Painter {
   void Round(const RECT& r, COLORREF colour) const {
     Fill(r, std::min(r.right - r.left, r.bottom - r.top) / 2, colour);
   }
-  void Favicon(const RECT& box, const SidebarPixels& favicon, const std::wstring& title) const {
-    DrawFaviconBitmap(dc, box, favicon, title, p().textSecondary,
-                      SampleBackgroundColor(dc, &box, /*centre=*/false), c.shapes);
-  }
-
   void Line(int left, int top, int right, COLORREF colour) const {
     RECT line{left, top, right, top + std::max(1, Scale(1))};
     if (Shows(line)) FillSolidRect(dc, &line, colour);
@@ -159,7 +154,7 @@ struct Painter {
   // One pane of a row: favicon and title, dimmed when the row is unloaded.
   void Pane(const RECT& pane, const SidebarPixels& favicon, const std::wstring& title,
             const SidebarListRow& row, COLORREF under, int right, const RECT& mute,
-            bool muted) const {
+            bool muted, const IxoPalette& palette) const {
     // A 14 px icon centred in the 16 px column the title aligns to.
     const RECT column = IconBox(pane, pane.left + Scale(6));
     const int inset = (Scale(16) - Scale(14)) / 2;
@@ -170,14 +165,15 @@ struct Painter {
     const std::vector<uint8_t>& app = AppIconPixels256();
     if (!favicon.empty() || !row.internalPage || app.size() != 256u * 256u * 4u ||
         !DrawPixelsScaled(dc, &icon, app.data(), 256, 256)) {
-      PaneIcon(icon, favicon, title, under, IconAlpha(row.unloaded, row.active));
+      PaneIcon(icon, favicon, title, under, IconAlpha(row.unloaded, row.active),
+               palette.textSecondary);
     }
     RECT text{column.right + Scale(8), pane.top, right, pane.bottom};
     if (RectHasArea(mute)) {
-      AudioGlyph(mute, muted, p().textSecondary);
+      AudioGlyph(mute, muted, palette.textSecondary);
       text.left = mute.right + Scale(4);
     }
-    Text(title, text, dimmed ? p().textSecondary : p().text, nullptr, kTitleFlags);
+    Text(title, text, dimmed ? palette.textSecondary : palette.text, nullptr, kTitleFlags);
   }
 
   void Badge(const RECT& box, int kind, bool hot, COLORREF under, int tabId, int size) const {
@@ -210,15 +206,20 @@ struct Painter {
   // icon font: the lettered placeholder then).
   void PaneIcon(const RECT& box, const SidebarPixels& favicon, const std::wstring& title,
                 COLORREF under, float alpha) const {
+    PaneIcon(box, favicon, title, under, alpha, p().textSecondary);
+  }
+  void PaneIcon(const RECT& box, const SidebarPixels& favicon, const std::wstring& title,
+                COLORREF under, float alpha, COLORREF secondary) const {
     if (favicon.empty()) {
       const int size = IconFontSize();
-      if (size <= 0 || !DrawGlyph(dc, &box, L"\uE774", size, p().textSecondary)) {
-        Favicon(box, favicon, title);
+      if (size <= 0 || !DrawGlyph(dc, &box, L"\uE774", size, secondary)) {
+        DrawFaviconBitmap(dc, box, favicon, title, secondary,
+                          SampleBackgroundColor(dc, &box, /*centre=*/false), c.shapes);
       }
       return;
     }
     if (favicon.pixels.size() != static_cast<size_t>(favicon.width) * favicon.height) return;
-    DrawFaviconBitmap(dc, box, favicon, title, p().textSecondary, under, c.shapes, alpha);
+    DrawFaviconBitmap(dc, box, favicon, title, secondary, under, c.shapes, alpha);
   }
   // The bar under the icon of an open item that is not the active one.
   void OpenBar(const RECT& icon, int cx, COLORREF base, bool dimmed, int gapDip) const {
@@ -697,9 +698,10 @@ struct Painter {
     const bool active = RowShowsActive(row);
     const bool hot = Hot(1, i);
     const bool selected = IsRowSelected(s, row);
+    const IxoPalette& rp = strip && active && c.activeTabPalette ? *c.activeTabPalette : p();
     if (strip) {
       if (active) {
-        TabShape(r, p().surface);
+        TabShape(r, rp.surface);
       } else if (selected) {
         TabShape(r, p().pressed);
       } else if (hot || landing) {
@@ -720,7 +722,7 @@ struct Painter {
     // What the favicons are composited on and the surface badge rings.
     COLORREF under;
     if (strip) {
-      under = active     ? p().surface
+      under = active     ? rp.surface
               : selected ? p().pressed
               : landing || !row.groupId.empty() ? p().hover
                                                 : p().background;
@@ -756,17 +758,17 @@ struct Painter {
       const RECT mute = k < 4 ? Moved(row.muteBoxes[k], dx, dy) : RECT{};
       const bool muted = k < 4 && row.audio[k] == kAudioMuted;
       if (k == 0) {
-        Pane(pane, row.favicon, row.title, row, under, right, mute, muted);
+        Pane(pane, row.favicon, row.title, row, under, right, mute, muted, rp);
       } else if (k == 1) {
-        Pane(pane, row.faviconB, row.titleB, row, under, right, mute, muted);
+        Pane(pane, row.faviconB, row.titleB, row, under, right, mute, muted, rp);
       } else {
         const SidebarListPane& more = row.panes[k - 2];
-        Pane(pane, more.favicon, more.title, row, under, right, mute, muted);
+        Pane(pane, more.favicon, more.title, row, under, right, mute, muted, rp);
       }
     }
     if (closeShown && !lift) {
       // In the font the device context already has.
-      Text(L"\u00D7", closeBox, p().textSecondary, nullptr, kCentred);
+      Text(L"\u00D7", closeBox, rp.textSecondary, nullptr, kCentred);
     }
     for (size_t k = 0; k < liftBoxes.size(); ++k) RemovePaneButton(liftBoxes[k], s.hoveredRemovePane == static_cast<int>(k));
     if (surface) Badge(surfaceBox, row.surface, hot, under, row.tabId, 20);

@@ -76,6 +76,9 @@ struct SidebarPaintContext {
   std::function<int(int tabId)> agentDot;
   // The favicon of the peek surface of a tab; unset or false: none.
   std::function<bool(int tabId, SidebarPixels* out)> surfaceFavicon;
+  // Not owned; may be null. The strip's active tab is filled and lettered
+  // with it: the page's colours.
+  const IxoPalette* activeTabPalette = nullptr;
   // The preferences: a bar under open items, faded icons of unloaded tabs.
   bool openIndicators = false;
   bool dimUnloaded = true;

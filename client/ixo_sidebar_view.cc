@@ -144,6 +144,14 @@ void IxoSidebarView::EnsureFonts() {
   fontsDpi_ = dpi;
 }
 
+void IxoSidebarView::SetPagePalette(const IxoPalette* palette) {
+  if (palette) {
+    pagePalette_ = *palette;
+  } else {
+    pagePalette_.reset();
+  }
+}
+
 SidebarFonts IxoSidebarView::PaintFonts() {
   SidebarFonts fonts = fonts_;
   fonts.groupTitle = host_.SemiboldFont();
@@ -402,6 +410,7 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
     SidebarPaintContext context{shown, layout, palette, host_.Dpi(), PaintFonts(),
                                 {host_.HighlightedElementKind(), host_.HighlightedElementIndex()},
                                 &shapes_};
+    if (pagePalette_) context.activeTabPalette = &*pagePalette_;
     context.scrollbarVisibility = SidebarScrollbarVisibility(scrollbarTick_, GetTickCount64());
     context.badgeHovered = host_.IsOverRowAction();
     if (actions_) {
