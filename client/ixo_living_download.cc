@@ -243,7 +243,7 @@ void IxoLivingDownload::PaintContent(HDC dc) {
     if (ring) {
       DrawProgressRing(dc, r, hovered);
     } else if (hovered) {
-      FillRoundRect(dc, &r, Scale(6), p.hover);
+      FillRoundRect(dc, &r, Scale(6), p.pressed);
     }
     DrawDownloadLine(dc, std::wstring(1, buttons_[k].glyph), r,
              fonts().Get(FontKey{ring ? 10 : 12, 400, IconFontFace()}),
@@ -257,7 +257,7 @@ void IxoLivingDownload::DrawProgressRing(HDC dc, const RECT& r, bool hovered) {
   const IxoPalette& p = palette();
   const COLORREF c = record_.paused ? kOrange : p.accent;
   const double t = dpi() * 2.5 / 96;
-  if (hovered) FillEllipse(dc, &r, p.hover);
+  if (hovered) FillEllipse(dc, &r, p.pressed);
   StrokeEllipse(dc, &r, static_cast<COLORREF>(BlendRgb(c, p.surface, 38)),
                 std::max(1, static_cast<int>(std::lround(t))));
   if (record_.total <= 0) return;

@@ -491,6 +491,8 @@ class IxoShellWindow final : public IxoHostedShell,
   const std::vector<BookmarkBarHit>& bookmark_hits() const { return chrome_.bookmarks.hits; }
   IxoPageColorFade& page_color_fade() { return page_fade_; }
   IxoShellLayout PaintLayout() const;
+  // The font the chrome paints in; the sidebar's titles are drawn in it.
+  HFONT chrome_font() { return paint_fonts_.For(dpi_).chrome; }
   // The font the chrome letters the chat pill with.
   HFONT chat_font_for_testing() { return paint_fonts_.For(dpi_).chat; }
 
@@ -855,6 +857,10 @@ class IxoShellWindow final : public IxoHostedShell,
     void PaintAgentStatus(HDC dc, const RECT& pill, const IxoPalette& palette,
                           bool hovered) override;
     void PaintMediaCard(HDC dc, const RECT& band, const IxoPalette& palette) override;
+    // The view paints over the chrome; here it takes the page palette for
+    // the strip's active tab (ixo_shell_window_paint.cc).
+    void PaintSidebar(HDC dc, const IxoShellLayout& layout, const IxoPalette& palette,
+                      const IxoPalette* pagePalette) override;
     // The download cue and progress bar (ixo_shell_window_downloads.cc).
     void PaintDownloadsIndicator(HDC dc, const RECT& box, COLORREF glyph, COLORREF accent,
                                  COLORREF backdrop, int dpi) override;

@@ -38,6 +38,9 @@ namespace {
 
 bool In(const RECT& r, POINT p) { return PtInRect(&r, p) != FALSE; }
 
+// The previous font, null when none was selected.
+HGDIOBJ SelectFontIfAny(HDC dc, HFONT font) { return font ? SelectObject(dc, font) : nullptr; }
+
 void Fill(HDC dc, const RECT& r, COLORREF colour) {
   HBRUSH brush = CreateSolidBrush(colour);
   FillRect(dc, &r, brush);
@@ -628,6 +631,8 @@ void IxoShellWindowHosts::DestroyFloatingSidebar() {
 
 void IxoShellWindowHosts::PaintOver(HDC dc, bool captionButtons) {
   drags_.PaintResizeSnapshot(dc);
+  // Titles the sidebar draws in the DC's font are in the chrome's.
+  HGDIOBJ oldFont = SelectFontIfAny(dc, shell_.chrome_font());
   if (view_ && !sidebar_hidden()) view_->Paint(dc, sidebarHost_.SidebarRects(), CurrentPalette());
   if (strip_ && !sidebar_hidden()) {
     const SpacesStripLayout strip = stripHost_.StripLayout();
@@ -637,6 +642,7 @@ void IxoShellWindowHosts::PaintOver(HDC dc, bool captionButtons) {
       strip_->Paint(dc, strip, CurrentPalette());
     }
   }
+  if (oldFont) SelectObject(dc, oldFont);
   caption_.PaintTopBarExtras(dc, captionButtons);
 }
 
@@ -660,6 +666,8 @@ void IxoShellWindowHosts::PaintFloatingImage(HDC dc, const RECT& client) {
   Fill(memory, RECT{0, 0, width, height}, palette.background);
   // The header's buttons (the toggle among them), then the strip and rows.
   const RECT avatar = shell_.PaintFloatingChrome(memory, palette);
+  // Titles the sidebar draws in the DC's font are in the chrome's.
+  HGDIOBJ oldFont = SelectFontIfAny(memory, shell_.chrome_font());
   if (strip_) {
     // The pips are laid out for the panel while it paints and routes input.
     strip_->Rebuild();
@@ -669,6 +677,7 @@ void IxoShellWindowHosts::PaintFloatingImage(HDC dc, const RECT& client) {
     view_->Paint(memory, sidebarHost_.SidebarRects(), palette);
     view_->PaintAfterChrome(memory);
   }
+  if (oldFont) SelectObject(memory, oldFont);
   --floatingNesting_;
   ComposeFloatingSidebarImage(bits, width, height, clientWidth, palette,
                               shell_.HasTranslucentBackdrop(), shell_.overlay_floor_alpha(),

@@ -157,6 +157,12 @@ void IxoShellWindow::ChromeParts::DrawIconRef(HDC dc, const RECT& box,
   DrawSidebarFolderIcon(dc, box, icon_ref, colour, false);
 }
 
+void IxoShellWindow::ChromeParts::PaintSidebar(HDC, const IxoShellLayout&, const IxoPalette&,
+                                               const IxoPalette* pagePalette) {
+  IxoSidebarViewAccess* view = shell_.hosts_ ? shell_.hosts_->sidebar_view() : nullptr;
+  if (view) view->SetPagePalette(pagePalette);
+}
+
 RECT IxoShellWindow::ChromeParts::NewTabRect() const {
   const IxoSidebarViewAccess* view = shell_.hosts_ ? shell_.hosts_->sidebar_view() : nullptr;
   return view ? view->NewTabButtonRect() : RECT{};

@@ -141,11 +141,6 @@ struct Painter {
   void Round(const RECT& r, COLORREF colour) const {
     Fill(r, std::min(r.right - r.left, r.bottom - r.top) / 2, colour);
   }
-  void Favicon(const RECT& box, const SidebarPixels& favicon, const std::wstring& title) const {
-    DrawFaviconBitmap(dc, box, favicon, title, p().textSecondary,
-                      SampleBackgroundColor(dc, &box, /*centre=*/false), c.shapes);
-  }
-
   void Line(int left, int top, int right, COLORREF colour) const {
     RECT line{left, top, right, top + std::max(1, Scale(1))};
     if (Shows(line)) FillSolidRect(dc, &line, colour);
@@ -159,7 +154,7 @@ struct Painter {
   // One pane of a row: favicon and title, dimmed when the row is unloaded.
   void Pane(const RECT& pane, const SidebarPixels& favicon, const std::wstring& title,
             const SidebarListRow& row, COLORREF under, int right, const RECT& mute,
-            bool muted) const {
+            bool muted, const IxoPalette& palette) const {
     // A 14 px icon centred in the 16 px column the title aligns to.
     const RECT column = IconBox(pane, pane.left + Scale(6));
     const int inset = (Scale(16) - Scale(14)) / 2;
@@ -170,14 +165,15 @@ struct Painter {
     const std::vector<uint8_t>& app = AppIconPixels256();
     if (!favicon.empty() || !row.internalPage || app.size() != 256u * 256u * 4u ||
         !DrawPixelsScaled(dc, &icon, app.data(), 256, 256)) {
-      PaneIcon(icon, favicon, title, under, IconAlpha(row.unloaded, row.active));
+      PaneIcon(icon, favicon, title, under, IconAlpha(row.unloaded, row.active),
+               palette.textSecondary);
     }
     RECT text{column.right + Scale(8), pane.top, right, pane.bottom};
     if (RectHasArea(mute)) {
-      AudioGlyph(mute, muted, p().textSecondary);
+      AudioGlyph(mute, muted, palette.textSecondary);
       text.left = mute.right + Scale(4);
     }
-    Text(title, text, dimmed ? p().textSecondary : p().text, c.fonts.regular, kTitleFlags);
+    Text(title, text, dimmed ? palette.textSecondary : palette.text, nullptr, kTitleFlags);
   }
 
   void Badge(const RECT& box, int kind, bool hot, COLORREF under, int tabId, int size) const {
@@ -200,18 +196,30 @@ struct Painter {
   float IconAlpha(bool unloaded, bool active) const {
     return unloaded && !active && c.dimUnloaded ? 0.3f : 1.0f;
   }
+  // The pixel size of glyphs drawn as text in the icon font; 0 without one.
+  int IconFontSize() const {
+    LOGFONTW font{};
+    if (!c.fonts.icon || !GetObjectW(c.fonts.icon, sizeof(font), &font)) return 0;
+    return std::abs(font.lfHeight);
+  }
   // A pane's favicon over `under`; the globe without pixels (Wine has no
   // icon font: the lettered placeholder then).
   void PaneIcon(const RECT& box, const SidebarPixels& favicon, const std::wstring& title,
                 COLORREF under, float alpha) const {
+    PaneIcon(box, favicon, title, under, alpha, p().textSecondary);
+  }
+  void PaneIcon(const RECT& box, const SidebarPixels& favicon, const std::wstring& title,
+                COLORREF under, float alpha, COLORREF secondary) const {
     if (favicon.empty()) {
-      if (!DrawGlyph(dc, &box, L"\uE774", box.bottom - box.top, p().textSecondary)) {
-        Favicon(box, favicon, title);
+      const int size = IconFontSize();
+      if (size <= 0 || !DrawGlyph(dc, &box, L"\uE774", size, secondary)) {
+        DrawFaviconBitmap(dc, box, favicon, title, secondary,
+                          SampleBackgroundColor(dc, &box, /*centre=*/false), c.shapes);
       }
       return;
     }
     if (favicon.pixels.size() != static_cast<size_t>(favicon.width) * favicon.height) return;
-    DrawFaviconBitmap(dc, box, favicon, title, p().textSecondary, under, c.shapes, alpha);
+    DrawFaviconBitmap(dc, box, favicon, title, secondary, under, c.shapes, alpha);
   }
   // The bar under the icon of an open item that is not the active one.
   void OpenBar(const RECT& icon, int cx, COLORREF base, bool dimmed, int gapDip) const {
@@ -309,7 +317,7 @@ struct Painter {
   // An icon-font chevron; where the font is missing (Wine has none), an
   // arrowhead pointing the same way.
   void ChevronGlyph(const RECT& box, const wchar_t* code, int size, Point to, COLORREF colour) const {
-    if (!DrawGlyph(dc, &box, code, size, colour)) Arrowhead(box, to, colour);
+    if (size <= 0 || !DrawGlyph(dc, &box, code, size, colour)) Arrowhead(box, to, colour);
   }
 
   // The speaker of a pane playing sound (U+E767), crossed out when muted
@@ -361,7 +369,7 @@ struct Painter {
     InflateRect(&r, -Scale(16), -Scale(8));
     PaintHintTile(dc, r, c.drag.band == 2, L"\uE734", 28,
                   I18nString("sidebar.pinnedTabs.emptyHint"), /*stacked=*/true, p(), c.dpi,
-                  c.fonts.regular);
+                  nullptr);
   }
 
   // Likewise an empty bookmark section.
@@ -377,7 +385,7 @@ struct Painter {
     r.bottom = r.top + Scale(36) - 2 * Scale(2);
     PaintHintTile(dc, r, c.drag.band == 3, L"\uE8A4", 16,
                   I18nString("sidebar.bookmarks.dropHint"), /*stacked=*/false, p(), c.dpi,
-                  c.fonts.regular);
+                  nullptr);
   }
 
   // The folder a drop would enter, with its open contents, is outlined.
@@ -439,7 +447,7 @@ struct Painter {
       DrawGlyph(dc, &more, L"\uE712", Scale(14), DimText(p()));
       title.right = more.left - Scale(4);
     }
-    Text(s.spaceName, title, label, c.fonts.semibold, kTitleFlags);
+    Text(s.spaceName, title, label, nullptr, kTitleFlags);
   }
 
   void BookmarkRows() const {
@@ -533,11 +541,11 @@ struct Painter {
                                         ? c.siteActivityLabel(row.url)
                                         : std::wstring();
       if (activity.empty()) {
-        Text(SplitRowLabel(row), text, colour, c.fonts.regular, kTitleFlags);
+        Text(SplitRowLabel(row), text, colour, nullptr, kTitleFlags);
       } else {
         RECT upper = text;
         OffsetRect(&upper, 0, -Scale(7));
-        Text(SplitRowLabel(row), upper, colour, c.fonts.regular, kTitleFlags);
+        Text(SplitRowLabel(row), upper, colour, nullptr, kTitleFlags);
         HGDIOBJ old = c.fonts.regular ? SelectObject(dc, c.fonts.regular) : nullptr;
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc, &metrics);
@@ -592,10 +600,10 @@ struct Painter {
     }
     const RECT glyph = IconBox(r, r.left + Scale(6));
     if (!DrawGlyph(dc, &glyph, L"\uE710", Scale(16), p().text)) {
-      Text(L"+", glyph, p().text, c.fonts.bold, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      Text(L"+", glyph, p().text, nullptr, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     RECT title{glyph.right + Scale(8), r.top, r.right, r.bottom};
-    Text(I18nString("sidebar.newTabRow.title"), title, p().text, c.fonts.regular,
+    Text(I18nString("sidebar.newTabRow.title"), title, p().text, nullptr,
          DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   }
 
@@ -614,14 +622,14 @@ struct Painter {
       const int cy = (r.top + r.bottom) / 2;
       const RECT chevron{r.left + Scale(4), cy - Scale(10), r.left + Scale(4) + Scale(20),
                          cy + Scale(10)};
-      ChevronGlyph(chevron, group.collapsed ? L"\uE76C" : L"\uE70D", Scale(12),
+      ChevronGlyph(chevron, group.collapsed ? L"\uE76C" : L"\uE70D", IconFontSize(),
                    group.collapsed ? Point::kRight : Point::kDown, p().textSecondary);
       // The colour dot sits on a white ring so dark group colours still read.
       const int dx = chevron.right + Scale(5);
       Round(RECT{dx - Scale(5), cy - Scale(5), dx + Scale(5), cy + Scale(5)}, RGB(255, 255, 255));
       Round(RECT{dx - Scale(4), cy - Scale(4), dx + Scale(4), cy + Scale(4)}, group.color);
       const RECT text{dx + Scale(5) + Scale(6), r.top, r.right - Scale(6), r.bottom};
-      Text(group.label, text, p().text, c.fonts.semibold, kTitleFlags);
+      Text(group.label, text, p().text, c.fonts.groupTitle, kTitleFlags);
     }
   }
 
@@ -693,9 +701,10 @@ struct Painter {
     const bool active = RowShowsActive(row);
     const bool hot = Hot(1, i);
     const bool selected = IsRowSelected(s, row);
+    const IxoPalette& rp = strip && active && c.activeTabPalette ? *c.activeTabPalette : p();
     if (strip) {
       if (active) {
-        TabShape(r, p().surface);
+        TabShape(r, rp.surface);
       } else if (selected) {
         TabShape(r, p().pressed);
       } else if (hot || landing) {
@@ -716,7 +725,7 @@ struct Painter {
     // What the favicons are composited on and the surface badge rings.
     COLORREF under;
     if (strip) {
-      under = active     ? p().surface
+      under = active     ? rp.surface
               : selected ? p().pressed
               : landing || !row.groupId.empty() ? p().hover
                                                 : p().background;
@@ -752,17 +761,17 @@ struct Painter {
       const RECT mute = k < 4 ? Moved(row.muteBoxes[k], dx, dy) : RECT{};
       const bool muted = k < 4 && row.audio[k] == kAudioMuted;
       if (k == 0) {
-        Pane(pane, row.favicon, row.title, row, under, right, mute, muted);
+        Pane(pane, row.favicon, row.title, row, under, right, mute, muted, rp);
       } else if (k == 1) {
-        Pane(pane, row.faviconB, row.titleB, row, under, right, mute, muted);
+        Pane(pane, row.faviconB, row.titleB, row, under, right, mute, muted, rp);
       } else {
         const SidebarListPane& more = row.panes[k - 2];
-        Pane(pane, more.favicon, more.title, row, under, right, mute, muted);
+        Pane(pane, more.favicon, more.title, row, under, right, mute, muted, rp);
       }
     }
     if (closeShown && !lift) {
       // In the font the device context already has.
-      Text(L"\u00D7", closeBox, p().textSecondary, nullptr, kCentred);
+      Text(L"\u00D7", closeBox, rp.textSecondary, nullptr, kCentred);
     }
     for (size_t k = 0; k < liftBoxes.size(); ++k) RemovePaneButton(liftBoxes[k], s.hoveredRemovePane == static_cast<int>(k));
     if (surface) Badge(surfaceBox, row.surface, hot, under, row.tabId, 20);
@@ -933,9 +942,9 @@ struct Painter {
       if (hot) Fill(group.headerRect, Scale(6), p().hover);
       if (overview == group.groupId) Stroke(group.headerRect, Scale(6), group.color, 1);
       if (RectHasArea(group.iconBox)) FillEllipse(dc, &group.iconBox, group.color);
-      Text(group.label, group.textRect, p().text, c.fonts.semibold, kTitleFlags);
+      Text(group.label, group.textRect, p().text, c.fonts.groupTitle, kTitleFlags);
       if (RectHasArea(group.collapseBox)) {
-        ChevronGlyph(group.collapseBox, group.collapsed ? L"\uE76C" : L"\uE76B", Scale(12),
+        ChevronGlyph(group.collapseBox, group.collapsed ? L"\uE76C" : L"\uE76B", IconFontSize(),
                      group.collapsed ? Point::kRight : Point::kLeft, p().textSecondary);
       }
       if (group.collapsed) {

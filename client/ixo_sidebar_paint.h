@@ -13,11 +13,15 @@
 
 namespace ixo_client {
 
-// Not owned; the view keeps them per DPI. Null fonts use the DC's font.
+// Not owned: the first three the view keeps per DPI, the last two are the
+// shell's. Null fonts use the DC's font; titles are drawn in the DC's font.
 struct SidebarFonts {
   HFONT regular = nullptr;
   HFONT bold = nullptr;
   HFONT semibold = nullptr;
+  HFONT groupTitle = nullptr;
+  // Its height is the size of the glyphs drawn as icon-font text.
+  HFONT icon = nullptr;
 };
 
 // 1 tab row, 2 pinned cell, 3 bookmark row, 4 Space root row, 5 group
@@ -74,6 +78,9 @@ struct SidebarPaintContext {
   std::function<int(int tabId)> agentDot;
   // The favicon of the peek surface of a tab; unset or false: none.
   std::function<bool(int tabId, SidebarPixels* out)> surfaceFavicon;
+  // Not owned; may be null. The strip's active tab is filled and lettered
+  // with it: the page's colours.
+  const IxoPalette* activeTabPalette = nullptr;
   // The preferences: a bar under open items, faded icons of unloaded tabs.
   bool openIndicators = false;
   bool dimUnloaded = true;

@@ -138,10 +138,25 @@ void IxoSidebarView::EnsureFonts() {
   HFONT base = host_.TextFont();
   LOGFONTW logfont{};
   if (!base || !GetObjectW(base, sizeof(logfont), &logfont)) return;
-  Replace(&fonts_.bold, FontFrom(logfont, host_.Scale(13), 700));
-  Replace(&fonts_.semibold, FontFrom(logfont, host_.Scale(12), 600));
-  Replace(&fonts_.regular, FontFrom(logfont, host_.Scale(13), 400));
+  Replace(&fonts_.bold, FontFrom(logfont, host_.Scale(10), 700));
+  Replace(&fonts_.semibold, FontFrom(logfont, host_.Scale(8), 600));
+  Replace(&fonts_.regular, FontFrom(logfont, host_.Scale(9), 400));
   fontsDpi_ = dpi;
+}
+
+void IxoSidebarView::SetPagePalette(const IxoPalette* palette) {
+  if (palette) {
+    pagePalette_ = *palette;
+  } else {
+    pagePalette_.reset();
+  }
+}
+
+SidebarFonts IxoSidebarView::PaintFonts() {
+  SidebarFonts fonts = fonts_;
+  fonts.groupTitle = host_.SemiboldFont();
+  fonts.icon = host_.GlyphFont();
+  return fonts;
 }
 
 SidebarPassInput IxoSidebarView::PassInput() {
@@ -165,7 +180,7 @@ SidebarPassInput IxoSidebarView::PassInput() {
     HDC dc = GetDC(window);
     if (!dc) return 0;
     // Measured in the fonts the chips are painted with.
-    HFONT font = bold ? fonts_.bold : fonts_.semibold;
+    HFONT font = bold ? fonts_.bold : host_.SemiboldFont();
     HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
     RECT box{};
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box,
@@ -392,9 +407,10 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
     const bool dragging = session_ && session_->dragging();
     if (dragging) moved = OffsetForDrag(state_, *session_);
     const SidebarViewState& shown = dragging ? moved : state_;
-    SidebarPaintContext context{shown, layout, palette, host_.Dpi(), fonts_,
+    SidebarPaintContext context{shown, layout, palette, host_.Dpi(), PaintFonts(),
                                 {host_.HighlightedElementKind(), host_.HighlightedElementIndex()},
                                 &shapes_};
+    if (pagePalette_) context.activeTabPalette = &*pagePalette_;
     context.scrollbarVisibility = SidebarScrollbarVisibility(scrollbarTick_, GetTickCount64());
     context.badgeHovered = host_.IsOverRowAction();
     if (actions_) {
@@ -459,7 +475,8 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
           [&] {
             // The outgoing Space's lists, painted in its palette, then put back.
             SwapListsWithStaged();
-            SidebarPaintContext old{state_, layout, outgoing, context.dpi, fonts_, {}, &shapes_};
+            SidebarPaintContext old{state_, layout, outgoing, context.dpi, context.fonts, {},
+                                    &shapes_};
             old.snapshotPass = true;
             PaintSidebar(dc, old);
             SwapListsWithStaged();

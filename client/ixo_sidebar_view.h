@@ -18,6 +18,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
 
   void Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalette& palette) override;
   void PaintAfterChrome(HDC dc) override;
+  void SetPagePalette(const IxoPalette* palette) override;
 
   void Refresh() override;
   void SetClearTabsButton(bool shown) override;
@@ -157,6 +159,8 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   SidebarPassInput PassInput();
   SidebarInputContext InputContext(bool ctrl, bool shift, bool alt);
   void EnsureFonts();
+  // The view's fonts with the shell's group-title and icon fonts.
+  SidebarFonts PaintFonts();
   void PublishRows();
   void RebuildAccessibility();
   void ActivateItem(const SidebarItemKey& key);
@@ -196,6 +200,7 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   std::string spaceId_;
   SidebarFonts fonts_;
   int fontsDpi_ = 0;
+  std::optional<IxoPalette> pagePalette_;
   SidebarShapeCache shapes_;
   uint64_t scrollbarTick_ = 0;
   int scrollbarAnimation_ = 0;

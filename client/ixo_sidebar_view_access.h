@@ -165,6 +165,9 @@ class IxoSidebarViewAccess {
   // Painting.
   virtual void Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalette& palette) = 0;
   virtual void PaintAfterChrome(HDC dc) = 0;
+  // The page's palette the strip's active tab is filled and lettered with;
+  // null while the sidebar does not follow the page colour.
+  virtual void SetPagePalette(const IxoPalette* palette) = 0;
 
   // State the shell sets.
   virtual void Refresh() = 0;

@@ -10,6 +10,9 @@
 #include "ixo_engine_window_cache.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_fixture.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_view_access.h"
+#include "ixo_test_sidebar_model_host.h"
 
 namespace ixo_client {
 namespace {
@@ -39,6 +42,7 @@ class ShellWindowPageColorTest : public ShellWindowTest {
     return a;
   }
   EngineWindowCache cache_;
+  TestSidebarModelHost sidebar_;
 };
 
 TEST_F(ShellWindowPageColorTest, AnotherTabsColourShowsAtOnce) {
@@ -70,6 +74,59 @@ TEST_F(ShellWindowPageColorTest, AnotherTabsColourShowsAtOnce) {
   GetWindowRect(hwnd, &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
       area, nullptr, ixo_test::ExeDir() + L"\\shell_window_page_color.png"));
+}
+
+TEST_F(ShellWindowPageColorTest, TheStripsActiveTabTakesThePagesColour) {
+  const WindowId a = OpenEngineWindow();
+  ASSERT_TRUE(cache_.Refresh(engine_.get(), a));
+  MakeShell(a, "space-a", [this](ShellWindowParams* p) {
+    p->cache = &cache_;
+    p->sidebar_model = &sidebar_;
+  });
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  SetThemeColor(a, 0x336699);
+  Refresh();
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return !shell_->page_color_fade().fading(); },
+                                          5000));
+  HWND hwnd = shell_->window_handle();
+  SetWindowPos(hwnd, HWND_TOP, 10, 10, 900, 560, SWP_NOACTIVATE);
+  RECT tab{};
+  const auto laidOut = [&] {
+    Pump();
+    IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+    if (!view) return false;
+    for (const SidebarTabRow& row : view->TabRows()) {
+      if (row.active && !IsRectEmpty(&row.rect)) tab = row.rect;
+    }
+    return !IsRectEmpty(&tab);
+  };
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(laidOut, 5000));
+  // Above the title, inside the tab's fill.
+  POINT probe{(tab.left + tab.right) / 2, tab.top + 3};
+  ClientToScreen(hwnd, &probe);
+  COLORREF seen = 0;
+  const auto filled = [&] {
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const std::vector<uint32_t> pixel =
+        ixo_test::ScreenAreaPixels(RECT{probe.x, probe.y, probe.x + 1, probe.y + 1});
+    seen = pixel.empty() ? 0 : RGB(pixel[0] >> 16, (pixel[0] >> 8) & 0xFF, pixel[0] & 0xFF);
+    return seen == RGB(0x33, 0x66, 0x99);
+  };
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil(filled, 5000))
+      << "the active tab opens into the page in its colour, seen " << std::hex << seen;
+  // Without a page colour it takes the window's surface again.
+  SetThemeColor(a, std::nullopt);
+  Refresh();
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return !shell_->page_color_fade().fading(); },
+                                          5000));
+  const COLORREF surface = shell_->CurrentPalette().surface;
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        filled();
+        return seen == surface;
+      },
+      5000))
+      << std::hex << seen << " against " << surface;
 }
 
 TEST_F(ShellWindowPageColorTest, ChangeOnTheShownTabFadesOverAQuarterSecond) {

@@ -45,6 +45,7 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   bool PressDragPending() const override { return armed; }
   void Paint(HDC, const IxoSidebarRects&, const IxoPalette&) override { ++paints; }
   void PaintAfterChrome(HDC) override { ++afterChromePaints; }
+  void SetPagePalette(const IxoPalette*) override {}
   void Refresh() override {}
   void SetClearTabsButton(bool shown) override {
     clearTabsShown = shown;

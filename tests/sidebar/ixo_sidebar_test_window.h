@@ -54,7 +54,10 @@ class SidebarTestWindow : public IxoWindow, public IxoSidebarHost {
   void Paint(HDC dc, const RECT&) override {
     RECT all{0, 0, size_.cx, size_.cy};
     FillSolidRect(dc, &all, palette_.background);
+    // As the shell does, the view paints with the text font selected.
+    HGDIOBJ old = SelectObject(dc, font_);
     if (view) view->Paint(dc, rects_, palette_);
+    SelectObject(dc, old);
   }
   // Presses, moves with the button down and releases reach the view as the
   // shell window hands them over.
