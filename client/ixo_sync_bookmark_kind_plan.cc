@@ -60,7 +60,7 @@ struct BookmarkKind {
       std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(bytes);
       if (entity && entity->isFolder) local_folders.emplace_hint(local_folders.end(), id, std::move(*entity));
     }
-    // Items placed anew here rather than where the merge put them.
+    // Items a cycle repair placed anew.
     std::set<std::string> relocated;
     int64_t cycle_stamp = 0;
     for (const std::string& id :
@@ -74,19 +74,15 @@ struct BookmarkKind {
     std::map<std::string, BookmarkEntity>().swap(local_folders);
     plan.maxStamp = std::max(plan.maxStamp, cycle_stamp);
 
-    // An item under a folder the server deleted goes to its Space's top
-    // level instead of vanishing with it.
-    for (auto& [id, entity] : planned) {
+    // An item under a folder that is going lands at its Space's top level
+    // instead of vanishing with it; the entity itself stays as it came.
+    std::set<std::string> orphaned;
+    for (const auto& [id, entity] : planned) {
       const std::string& parent = RegisterText(entity.parentId);
       if (parent.empty() || planned.count(parent) || !Vanishing(parent, table, context.tombstoneIds)) {
         continue;
       }
-      entity = RebaseToServerPlacement(entity, std::nullopt, NextAfter(BookmarkPlacementStamp(entity)));
-      bytes_of.erase(id);
-      plan.maxStamp = std::max(plan.maxStamp, BookmarkPlacementStamp(entity));
-      plan.plannerKeys.insert(id);
-      relocated.insert(id);
-      ++plan.restamps;
+      orphaned.insert(orphaned.end(), id);
     }
 
     // Each item's planned parent found once, by position in id order.
@@ -107,7 +103,7 @@ struct BookmarkKind {
     for (size_t i = 0; i < items.size(); ++i) {
       const BookmarkEntity& entity = items[i]->second;
       const std::string& parent = RegisterText(entity.parentId);
-      if (parent.empty()) {
+      if (parent.empty() || orphaned.count(items[i]->first)) {
         const std::string& owner = RegisterText(entity.spaceUuid);
         const bool live = resolver.localSpaceOf && resolver.localSpaceOf(owner) &&
                           (!resolver.isLiveOwner || resolver.isLiveOwner(owner));
@@ -176,6 +172,7 @@ struct BookmarkKind {
       OwnedAction& action = plan.actions.emplace_back();
       action.id = id;
       action.kind = kind;
+      if (kind != kOwnedUpdate && orphaned.count(id)) action.parentOverride = "";
       action.payload = std::move(payload);
       // The landing reads the entity itself rather than decoding the bytes.
       action.bookmark = entity;
@@ -205,7 +202,8 @@ struct BookmarkKind {
         add(id, kOwnedCreate, std::move(payload), entity);
         continue;
       }
-      const bool move = relocated.count(id) || BookmarkOwnerRefs(*reconciled) != BookmarkOwnerRefs(*entity) ||
+      const bool move = relocated.count(id) || orphaned.count(id) ||
+                        BookmarkOwnerRefs(*reconciled) != BookmarkOwnerRefs(*entity) ||
                         RegisterText(reconciled->rank) != RegisterText(entity->rank);
       const bool update = BookmarkContentSignature(*reconciled) != BookmarkContentSignature(*entity);
       if (!move && !update) {
@@ -838,7 +836,8 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
     }
     std::optional<std::string> parent_guid;
     std::string space;
-    const std::string& parent = RegisterText(entity->parentId);
+    const std::string& parent =
+        action.parentOverride ? *action.parentOverride : RegisterText(entity->parentId);
     if (!parent.empty()) {
       const std::string* guid = working.GuidOf(parent);
       const LocalBookmark* folder = guid ? working.Find(*guid) : nullptr;

@@ -527,7 +527,7 @@ INSTANTIATE_TEST_SUITE_P(
                    w.input.tombstonedKeys.insert(kWorkId);
                    w.Arrive(ServerBookmark(kNewId, kWorkId, "New", "https://new.example/", false, w.now));
                  },
-                 {{kNewId, kOwnedCreate}}, {}, {kWorkId}, {}, {}, 0, {}, "New,One,Top", 1},
+                 {{kNewId, kOwnedCreate}}, {}, {kWorkId}, {}, {}, 0, {}, "New,One,Top", 0, {kNewId}},
         PlanCase{"AnArrivalUnderAFolderNotHereWaits",
                  [](PlanWorld& w) {
                    w.Arrive(ServerBookmark(kNewId, kMissingId, "New", "https://new.example/", false, w.now));
