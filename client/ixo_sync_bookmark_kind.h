@@ -113,8 +113,11 @@ class BookmarkRowLookup {
   bool shared_key_ = false;
 };
 
+// Repairs parent cycles among the planned items and the local folders they
+// pass through (`local`: local folders as this device would send them). A
+// repaired local folder joins `planned`.
 std::set<std::string> BreakBookmarkCycles(std::map<std::string, BookmarkEntity>& planned,
-                                          const std::map<std::string, std::string>& local_parent,
+                                          const std::map<std::string, BookmarkEntity>& local,
                                           const OwnedTable& table, int64_t* stamp_out);
 
 class BookmarkOwnedKind final : public OwnedKindAdapter {

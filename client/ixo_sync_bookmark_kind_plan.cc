@@ -52,28 +52,37 @@ struct BookmarkKind {
       return known != bytes_of.end() ? *known->second : EncodeBookmarkPayload(at->second);
     };
 
+    // The local folders a cycle can pass through: those not planned and
+    // not going.
+    std::map<std::string, BookmarkEntity> local_folders;
+    for (const auto& [id, bytes] : context.localRewrites) {
+      if (planned.count(id) || Vanishing(id, table, context.tombstoneIds)) continue;
+      std::optional<BookmarkEntity> entity = DecodeBookmarkPayload(bytes);
+      if (entity && entity->isFolder) local_folders.emplace_hint(local_folders.end(), id, std::move(*entity));
+    }
+    // Items a cycle repair placed anew.
+    std::set<std::string> relocated;
     int64_t cycle_stamp = 0;
     for (const std::string& id :
-         BreakBookmarkCycles(planned, context.localRefs, table, &cycle_stamp)) {
+         BreakBookmarkCycles(planned, local_folders, table, &cycle_stamp)) {
       bytes_of.erase(id);
       plan.withdrawnDeletes.erase(id);
       plan.plannerKeys.insert(id);  // repaired here: the server must hear of it
+      relocated.insert(id);
       ++plan.restamps;
     }
+    std::map<std::string, BookmarkEntity>().swap(local_folders);
     plan.maxStamp = std::max(plan.maxStamp, cycle_stamp);
 
-    // An item under a folder the server deleted goes to its Space's top
-    // level instead of vanishing with it.
-    for (auto& [id, entity] : planned) {
+    // An item under a folder that is going lands at its Space's top level
+    // instead of vanishing with it; the entity itself stays as it came.
+    std::set<std::string> orphaned;
+    for (const auto& [id, entity] : planned) {
       const std::string& parent = RegisterText(entity.parentId);
       if (parent.empty() || planned.count(parent) || !Vanishing(parent, table, context.tombstoneIds)) {
         continue;
       }
-      entity = RebaseToServerPlacement(entity, std::nullopt, NextAfter(BookmarkPlacementStamp(entity)));
-      bytes_of.erase(id);
-      plan.maxStamp = std::max(plan.maxStamp, BookmarkPlacementStamp(entity));
-      plan.plannerKeys.insert(id);
-      ++plan.restamps;
+      orphaned.insert(orphaned.end(), id);
     }
 
     // Each item's planned parent found once, by position in id order.
@@ -94,7 +103,7 @@ struct BookmarkKind {
     for (size_t i = 0; i < items.size(); ++i) {
       const BookmarkEntity& entity = items[i]->second;
       const std::string& parent = RegisterText(entity.parentId);
-      if (parent.empty()) {
+      if (parent.empty() || orphaned.count(items[i]->first)) {
         const std::string& owner = RegisterText(entity.spaceUuid);
         const bool live = resolver.localSpaceOf && resolver.localSpaceOf(owner) &&
                           (!resolver.isLiveOwner || resolver.isLiveOwner(owner));
@@ -158,25 +167,56 @@ struct BookmarkKind {
     std::stable_sort(by_depth.begin(), by_depth.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     plan.actions.reserve(plan.actions.size() + by_depth.size());
+    auto add = [&](const std::string& id, int32_t kind, std::string payload,
+                   const std::shared_ptr<const BookmarkEntity>& entity) {
+      OwnedAction& action = plan.actions.emplace_back();
+      action.id = id;
+      action.kind = kind;
+      if (kind != kOwnedUpdate && orphaned.count(id)) action.parentOverride = "";
+      action.payload = std::move(payload);
+      // The landing reads the entity itself rather than decoding the bytes.
+      action.bookmark = entity;
+      return &action;
+    };
+    auto copy_entry = [&](const std::string& id) {
+      if (auto entry = context.placementEntries.find(id); entry != context.placementEntries.end()) {
+        plan.entries[id] = entry->second;
+      }
+    };
     for (const auto& [item_depth, i] : by_depth) {
       const Planned::iterator at = items[i];
       const std::string& id = at->first;
-      OwnedAction& action = plan.actions.emplace_back();
-      action.id = id;
-      action.payload = encoded(at);
-      // The landing reads the entity itself rather than decoding the bytes.
-      action.bookmark = std::make_shared<const BookmarkEntity>(std::move(at->second));
-      auto adopted = context.adoptedPairs.find(id);
-      if (adopted != context.adoptedPairs.end()) {
-        action.kind = kOwnedBind;
-        action.localRef = adopted->second;
-      } else if (context.localRefs.count(id)) {
-        action.kind = kOwnedUpdate;
-        if (auto entry = context.placementEntries.find(id); entry != context.placementEntries.end()) {
-          plan.entries[id] = entry->second;
-        }
-      } else {
-        action.kind = kOwnedCreate;
+      std::string payload = encoded(at);
+      auto entity = std::make_shared<const BookmarkEntity>(std::move(at->second));
+      if (auto adopted = context.adoptedPairs.find(id); adopted != context.adoptedPairs.end()) {
+        add(id, kOwnedBind, std::move(payload), entity)->localRef = adopted->second;
+        continue;
+      }
+      // A row held here and agreed before: it moves only when its place
+      // or rank changed, and its content is changed where it stands.
+      const OwnedTableRow* row = nullptr;
+      if (auto known = table.rows.find(id); known != table.rows.end()) row = &known->second;
+      std::optional<BookmarkEntity> reconciled =
+          row && context.localRewrites.count(id) ? DecodeBookmarkPayload(row->reconciled) : std::nullopt;
+      if (!reconciled) {
+        add(id, kOwnedCreate, std::move(payload), entity);
+        continue;
+      }
+      const bool move = relocated.count(id) || orphaned.count(id) ||
+                        BookmarkOwnerRefs(*reconciled) != BookmarkOwnerRefs(*entity) ||
+                        RegisterText(reconciled->rank) != RegisterText(entity->rank);
+      const bool update = BookmarkContentSignature(*reconciled) != BookmarkContentSignature(*entity);
+      if (!move && !update) {
+        if (row->reconciled != payload) plan.reconciledSnapshots[id] = std::move(payload);
+        continue;
+      }
+      if (move) {
+        add(id, kOwnedMove, update ? payload : std::move(payload), entity);
+        copy_entry(id);
+      }
+      if (update) {
+        add(id, kOwnedUpdate, std::move(payload), entity);
+        copy_entry(id);
       }
     }
     return plan;
@@ -256,19 +296,21 @@ class WorkingRows {
 }  // namespace
 
 std::set<std::string> BreakBookmarkCycles(std::map<std::string, BookmarkEntity>& planned,
-                                          const std::map<std::string, std::string>& local_parent,
+                                          const std::map<std::string, BookmarkEntity>& local,
                                           const OwnedTable& table, int64_t* stamp_out) {
   std::set<std::string> repaired;
-  // The parent's id as the plan or the local rows hold it, which stay as
-  // they are while one search runs.
+  // Each member as the plan sees it: planned, else a local folder.
+  auto view = [&](const std::string& id) -> const BookmarkEntity* {
+    if (auto it = planned.find(id); it != planned.end()) return &it->second;
+    if (auto it = local.find(id); it != local.end()) return &it->second;
+    return nullptr;
+  };
+  // The parent's id, which stays as it is while one search runs.
   auto next = [&](const std::string& id) -> const std::string* {
-    const std::string* parent = nullptr;
-    if (auto it = planned.find(id); it != planned.end()) {
-      parent = &RegisterText(it->second.parentId);
-    } else if (auto local = local_parent.find(id); local != local_parent.end()) {
-      parent = &local->second;
-    }
-    if (!parent || parent->empty() || *parent == id) return nullptr;
+    const BookmarkEntity* entity = view(id);
+    if (!entity) return nullptr;
+    const std::string* parent = &RegisterText(entity->parentId);
+    if (parent->empty() || *parent == id || !view(*parent)) return nullptr;
     return parent;
   };
   std::vector<const std::string*> path;
@@ -302,15 +344,15 @@ std::set<std::string> BreakBookmarkCycles(std::map<std::string, BookmarkEntity>&
     }
     if (!cycle) return repaired;
 
-    // The member placed longest ago gives way; its repair is stamped above
-    // every member so it wins wherever it travels.
+    // The member placed longest ago gives way, a local folder as much as
+    // an arrival; its repair is stamped above every member so it wins
+    // wherever it travels.
     std::string member;
     int64_t oldest = 0, newest = 0;
     for (const std::string& id : *cycle) {
-      auto it = planned.find(id);
-      const int64_t stamp = it != planned.end() ? BookmarkPlacementStamp(it->second) : 0;
+      const BookmarkEntity* entity = view(id);
+      const int64_t stamp = entity ? BookmarkPlacementStamp(*entity) : 0;
       newest = std::max(newest, stamp);
-      if (it == planned.end()) continue;  // only planned members can be moved here
       if (member.empty() || stamp < oldest || (stamp == oldest && id < member)) {
         member = id;
         oldest = stamp;
@@ -322,13 +364,14 @@ std::set<std::string> BreakBookmarkCycles(std::map<std::string, BookmarkEntity>&
     if (auto row = table.rows.find(member); row != table.rows.end()) {
       baseline = DecodeBookmarkPayload(row->second.reconciled);
     }
-    BookmarkEntity fixed = RebaseToServerPlacement(planned[member], baseline, stamp);
+    const BookmarkEntity current = *view(member);
+    BookmarkEntity fixed = RebaseToServerPlacement(current, baseline, stamp);
     // A baseline inside the same cycle would not end it: the top level does.
     if (baseline && std::find(cycle->begin(), cycle->end(), RegisterText(fixed.parentId)) != cycle->end()) {
-      fixed = RebaseToServerPlacement(planned[member], std::nullopt, stamp);
+      fixed = RebaseToServerPlacement(current, std::nullopt, stamp);
     }
-    if (RegisterText(fixed.parentId) == RegisterText(planned[member].parentId)) return repaired;
-    planned[member] = fixed;
+    if (BookmarkOwnerRefs(fixed) == BookmarkOwnerRefs(current)) return repaired;
+    planned[member] = std::move(fixed);
     repaired.insert(member);
     *stamp_out = std::max(*stamp_out, stamp);
   }
@@ -530,23 +573,27 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
   context.adoptedPairs = adoption.pairs;
   context.adoptedPayloads = adoption.mergedPayloads;
   context.tombstoneIds = tombs;
-  // The local parent links along every chain the plan can walk: up from
-  // each candidate, the parents it names and the places it was last in
-  // sync and it is adopted into. A slice of a large landing then does not
-  // link every row.
+  // The local folders along every chain the plan can walk: up from each
+  // candidate, the parents it names and the places it was last in sync
+  // and it is adopted into. A slice of a large landing then does not
+  // project every row.
   auto parent_sync_id = [&](const LocalBookmark& row) -> std::string {
     if (!row.parentGuid) return {};
     const LocalBookmark* parent = RowOfGuid(*row.parentGuid);
     if (!parent || !parent->syncId) return {};
     return *parent->syncId;
   };
+  // Only rows this device holds are projected, and only these: a few
+  // arrivals among many bookmarks would otherwise encode and copy every
+  // one of them.
+  std::set<std::string> held_here;
+  std::set<std::string> walked;
   auto link_up = [&](std::string id) {
-    while (!id.empty() && !context.localRefs.count(id)) {
+    while (!id.empty() && walked.insert(id).second) {
       const LocalBookmark* row = RowOfSyncId(id);
       if (!row) return;
-      std::string parent = parent_sync_id(*row);
-      context.localRefs.emplace(id, parent);
-      id = std::move(parent);
+      held_here.insert(id);
+      id = parent_sync_id(*row);
     }
   };
   for (const auto& [id, candidate] : candidates) {
@@ -559,18 +606,15 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
   for (const auto& [id, guid] : adoption.pairs) {
     if (const LocalBookmark* row = RowOfGuid(guid)) link_up(parent_sync_id(*row));
   }
-
-  // Only arrivals of rows this device holds are merged with a projection,
-  // of those rows alone: a few arrivals among many bookmarks would
-  // otherwise encode and copy every one of them.
-  std::set<std::string> held_here;
-  for (const auto& [id, candidate] : candidates) {
-    if (RowOfSyncId(id)) held_here.insert(held_here.end(), id);
-  }
+  std::set<std::string>().swap(walked);
   const OwnedActionGroups projected =
       !held_here.empty() ? Project(input.table, input.owners, input.hlcNow, input.hlcMaxSeen,
                                    input.wallClockOffsetMs, false, &held_here)
                          : OwnedActionGroups{};
+  // Each held row as this device would send it.
+  for (const auto& [id, payload] : projected.localPayloads) {
+    if (payload) context.localRewrites.emplace_hint(context.localRewrites.end(), id, *payload);
+  }
   std::vector<OwnedArrival<BookmarkEntity>> arrivals;
   arrivals.reserve(candidates.size());
   for (auto& [id, candidate] : candidates) {
@@ -719,6 +763,35 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
   create_op.reserve(input.actions.size());
   std::string place_key;  // written again for every row placed
 
+  // Changes the row's content to the entity's where they differ.
+  auto edit_content = [](Batch& batch, const std::string& guid, const LocalBookmark& row,
+                         const BookmarkEntity& entity) {
+    BookmarkApplyOp edit;
+    edit.kind = BookmarkApplyOpKind::EditRow;
+    edit.localGuid = guid;
+    bool changed = false;
+    if (row.title != RegisterText(entity.title)) {
+      edit.editTitle = RegisterText(entity.title);
+      changed = true;
+    }
+    if (!row.isFolder && HasNonEmptyText(entity.url) && row.url != RegisterText(entity.url)) {
+      edit.editUrl = RegisterText(entity.url);
+      changed = true;
+    }
+    auto optional_text = [](const OptionalSyncFieldValue& field) -> std::optional<std::string> {
+      return HasNonEmptyText(field) ? std::optional<std::string>(RegisterText(field)) : std::nullopt;
+    };
+    if (row.secondaryUrl != optional_text(entity.secondaryUrl)) {
+      edit.editSecondaryUrl = optional_text(entity.secondaryUrl);
+      changed = true;
+    }
+    if (row.secondaryTitle != optional_text(entity.secondaryTitle)) {
+      edit.editSecondaryTitle = optional_text(entity.secondaryTitle);
+      changed = true;
+    }
+    if (changed) batch.ops.push_back(std::move(edit));
+  };
+
   std::set<std::string> removals = input.appliedTombstones;
   for (const OwnedAction& action : input.actions) {
     if (action.kind == kOwnedRemoveOrphan) {
@@ -749,9 +822,22 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
         continue;
       }
     }
+    // A later step of an item that could not land waits with it.
+    if (outcome.heldKeys.count(action.id) || outcome.excludedKeys.count(action.id)) continue;
+    // A content change of a row here is made where the row stands.
+    if (action.kind == kOwnedUpdate) {
+      const std::string* known = working.GuidOf(action.id);
+      if (const LocalBookmark* current = known ? working.Find(*known) : nullptr) {
+        Batch& batch = batches[current->spaceId];
+        edit_content(batch, *known, *current, *entity);
+        batch.keys[action.id] = {&action.id, &*action.payload};
+        continue;
+      }
+    }
     std::optional<std::string> parent_guid;
     std::string space;
-    const std::string& parent = RegisterText(entity->parentId);
+    const std::string& parent =
+        action.parentOverride ? *action.parentOverride : RegisterText(entity->parentId);
     if (!parent.empty()) {
       const std::string* guid = working.GuidOf(parent);
       const LocalBookmark* folder = guid ? working.Find(*guid) : nullptr;
@@ -840,31 +926,8 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
         moved.spaceId = space;
         current = &moved;
       }
-      const LocalBookmark& row = *current;
-      BookmarkApplyOp edit;
-      edit.kind = BookmarkApplyOpKind::EditRow;
-      edit.localGuid = std::move(guid);
-      bool changed = false;
-      if (row.title != RegisterText(entity->title)) {
-        edit.editTitle = RegisterText(entity->title);
-        changed = true;
-      }
-      if (!row.isFolder && HasNonEmptyText(entity->url) && row.url != RegisterText(entity->url)) {
-        edit.editUrl = RegisterText(entity->url);
-        changed = true;
-      }
-      auto optional_text = [](const OptionalSyncFieldValue& field) -> std::optional<std::string> {
-        return HasNonEmptyText(field) ? std::optional<std::string>(RegisterText(field)) : std::nullopt;
-      };
-      if (row.secondaryUrl != optional_text(entity->secondaryUrl)) {
-        edit.editSecondaryUrl = optional_text(entity->secondaryUrl);
-        changed = true;
-      }
-      if (row.secondaryTitle != optional_text(entity->secondaryTitle)) {
-        edit.editSecondaryTitle = optional_text(entity->secondaryTitle);
-        changed = true;
-      }
-      if (changed) batch.ops.push_back(std::move(edit));
+      // A move alone leaves the content as it is.
+      if (action.kind != kOwnedMove) edit_content(batch, guid, *current, *entity);
     }
     batch.keys[action.id] = {&action.id, &*action.payload};
   }

@@ -280,6 +280,7 @@ TEST_F(IxoSyncBookmarkPendingTest, AFolderDeletedElsewhereHandsWhatItStillHoldsT
 const char kTopId[] = "cccccccc-0000-4000-8000-00000000000c";
 const char kMissingId[] = "dddddddd-0000-4000-8000-00000000000d";
 const char kNewId[] = "eeeeeeee-0000-4000-8000-00000000000e";
+const char kSideId[] = "ffffffff-0000-4000-8000-00000000000f";
 
 BookmarkEntity Retitled(BookmarkEntity entity, const std::string& title, int64_t stamp) {
   entity.title = StampedText(title, stamp);
@@ -308,6 +309,13 @@ struct PlanWorld {
     EXPECT_EQ(device.access->Apply(binds), BookmarkApplyResult::Applied);
     EXPECT_TRUE(device.kind->RefreshLocal());
     now = BookmarkTestNowMs();
+    Agree();
+    input.owners = DefaultSpaceMaps();
+    input.hlcNow = now + 100;
+    input.hlcMaxSeen = now;
+  }
+  // The table agreeing with every bound row as it stands.
+  void Agree() {
     const OwnedActionGroups scan = device.kind->ScanLocal(OwnedTable{}, DefaultSpaceMaps(), now, 0, 0);
     for (const auto& [id, guid] : guids) {
       OwnedTableRow row;
@@ -318,9 +326,32 @@ struct PlanWorld {
       row.ownerUuid = kSyncDefaultSpaceId;
       input.table.rows[id] = row;
     }
-    input.owners = DefaultSpaceMaps();
-    input.hlcNow = now + 100;
-    input.hlcMaxSeen = now;
+  }
+  // A top-level folder Side, bound and agreed like the rest.
+  void AddSide() {
+    guids[kSideId] = device.Folder("Side");
+    BookmarkApplyOp bind;
+    bind.kind = BookmarkApplyOpKind::BindSyncId;
+    bind.localGuid = guids[kSideId];
+    bind.syncId = kSideId;
+    ASSERT_EQ(device.access->Apply({bind}), BookmarkApplyResult::Applied);
+    ASSERT_TRUE(device.kind->RefreshLocal());
+    Agree();
+  }
+  // The reconciled entity of `id` placed under `parent` at `rank`, the
+  // placement stamped `stamp`.
+  BookmarkEntity MovedTo(const std::string& id, const std::string& parent, const std::string& rank,
+                         int64_t stamp) {
+    BookmarkEntity entity = Reconciled(id);
+    entity.parentId = StampedText(parent, stamp);
+    entity.rank = StampedText(rank, stamp);
+    entity.spaceUuid = StampedText(RegisterText(entity.spaceUuid), stamp);
+    return entity;
+  }
+  std::string RankOf(const std::string& id) { return RegisterText(Reconciled(id).rank); }
+  void MoveHere(const std::string& id, const std::optional<std::string>& parent, int32_t index) {
+    device.Move(guids.at(id), parent, index);
+    ASSERT_TRUE(device.kind->RefreshLocal());
   }
   BookmarkEntity Reconciled(const std::string& id) {
     return *DecodeBookmarkPayload(input.table.rows.at(id).reconciled);
@@ -342,15 +373,21 @@ struct PlanWorld {
   }
 };
 
+using PlanStep = std::pair<std::string, int32_t>;  // id, action kind
+
 struct PlanCase {
   const char* name;
   std::function<void(PlanWorld&)> setup;
-  std::set<std::string> actions;  // ids with an action
+  std::vector<PlanStep> actions;  // in plan order
   std::set<std::string> parked;
   std::set<std::string> applied;  // server deletions carried out
   std::set<std::string> kept;     // server deletions not applied
   std::set<std::string> revived;  // pending local deletes withdrawn
   int32_t skips = 0;
+  std::set<std::string> refreshed = {};  // agreed snapshots replaced without a landing
+  const char* landed = nullptr;          // the tree once the plan landed, where a case looks
+  int32_t cycleRepairs = 0;
+  std::set<std::string> toTopLevel = {};  // ids placed at the top level whatever their entity names
 };
 
 void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
@@ -362,11 +399,20 @@ TEST_P(BookmarkPlanCaseTest, PlansParkedItemsDeletionsAndPendingDeletesAsTheySta
   PlanWorld world;
   c.setup(world);
   const std::map<std::string, ParkedOwnedItem> parked_in = world.input.parked;
-  const OwnedPlanOutput plan = world.device.kind->Plan(world.input);
-  std::set<std::string> actions, parked;
-  for (const OwnedAction& action : plan.actions) actions.insert(action.id);
+  OwnedPlanOutput plan = world.device.kind->Plan(world.input);
+  std::vector<PlanStep> actions;
+  std::set<std::string> parked, refreshed;
+  std::set<std::string> to_top_level;
+  for (const OwnedAction& action : plan.actions) {
+    actions.emplace_back(action.id, action.kind);
+    if (action.parentOverride == "") to_top_level.insert(action.id);
+  }
   for (const auto& [id, item] : plan.parked) parked.insert(id);
+  for (const auto& [id, payload] : plan.reconciledSnapshots) refreshed.insert(id);
   EXPECT_EQ(actions, c.actions);
+  EXPECT_EQ(refreshed, c.refreshed);
+  EXPECT_EQ(plan.restamps, c.cycleRepairs);
+  EXPECT_EQ(to_top_level, c.toTopLevel);
   EXPECT_EQ(parked, c.parked);
   EXPECT_EQ(plan.appliedTombstones, c.applied);
   EXPECT_EQ(plan.keptTombstones, c.kept);
@@ -381,6 +427,22 @@ TEST_P(BookmarkPlanCaseTest, PlansParkedItemsDeletionsAndPendingDeletesAsTheySta
     ASSERT_TRUE(plan.parked.count(id)) << id;
     EXPECT_EQ(plan.parked.at(id).payload, item.payload);
     EXPECT_EQ(plan.parked.at(id).ownerUuid, item.ownerUuid);
+  }
+  if (c.landed) {
+    OwnedLandingInput landing;
+    landing.actions = std::move(plan.actions);
+    landing.table = world.input.table;
+    landing.owners = world.input.owners;
+    landing.matchMap = plan.matchMap;
+    landing.appliedTombstones = plan.appliedTombstones;
+    landing.keptTombstones = plan.keptTombstones;
+    landing.entries = plan.entries;
+    landing.landingIds = plan.landingIds;
+    const OwnedLandingOutcome outcome = world.device.kind->Land(landing);
+    for (const OwnedAction& action : landing.actions) {
+      EXPECT_TRUE(outcome.landedKeys.count(action.id)) << action.id;
+    }
+    EXPECT_EQ(world.device.Shape(), c.landed);
   }
 }
 
@@ -440,10 +502,10 @@ INSTANTIATE_TEST_SUITE_P(
                    w.input.tombstonedKeys.insert(kTopId);
                    w.Arrive(Retitled(w.Reconciled(kTopId), "Top (back)", w.now + 50), "e-back", 3);
                  },
-                 {kTopId}, {}, {}, {}, {}},
+                 {{kTopId, kOwnedCreate}}, {}, {}, {}, {}},
         PlanCase{"AnArrivalChangedAfterAPendingLocalDeleteRevivesIt",
                  [](PlanWorld& w) { w.EditedAfterLocalDelete(/*decided_after_ms=*/10, /*edited_after_ms=*/20); },
-                 {kTopId}, {}, {}, {}, {kTopId}},
+                 {{kTopId, kOwnedCreate}}, {}, {}, {}, {kTopId}},
         PlanCase{"AnArrivalChangedBeforeAPendingLocalDeleteIsDropped",
                  [](PlanWorld& w) { w.EditedAfterLocalDelete(/*decided_after_ms=*/30, /*edited_after_ms=*/20); },
                  {}, {}, {}, {}, {}, 1},
@@ -454,7 +516,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](PlanWorld& w) {
                    w.Arrive(ServerBookmark(kNewId, kWorkId, "New", "https://new.example/", false, w.now));
                  },
-                 {kNewId}, {}, {}, {}, {}},
+                 {{kNewId, kOwnedCreate}}, {}, {}, {}, {}},
         PlanCase{"AnArrivalUnderALocalBookmarkWaits",
                  [](PlanWorld& w) {
                    w.Arrive(ServerBookmark(kNewId, kTopId, "New", "https://new.example/", false, w.now));
@@ -465,7 +527,7 @@ INSTANTIATE_TEST_SUITE_P(
                    w.input.tombstonedKeys.insert(kWorkId);
                    w.Arrive(ServerBookmark(kNewId, kWorkId, "New", "https://new.example/", false, w.now));
                  },
-                 {kNewId}, {}, {kWorkId}, {}, {}},
+                 {{kNewId, kOwnedCreate}}, {}, {kWorkId}, {}, {}, 0, {}, "New,One,Top", 0, {kNewId}},
         PlanCase{"AnArrivalUnderAFolderNotHereWaits",
                  [](PlanWorld& w) {
                    w.Arrive(ServerBookmark(kNewId, kMissingId, "New", "https://new.example/", false, w.now));
@@ -481,7 +543,44 @@ INSTANTIATE_TEST_SUITE_P(
                    w.Arrive(one, "e-bbbb", 2);
                    w.Arrive(ServerBookmark(kNewId, kOneId, "New", "", true, w.now + 7));
                  },
-                 {kOneId}, {kNewId}, {}, {}, {}}),
+                 {{kOneId, kOwnedMove}}, {kNewId}, {}, {}, {}, 0, {}, nullptr, 1},
+        // A row held here and agreed before: only what changed is carried
+        // out, a content change where the row stands now.
+        PlanCase{"ARenameLandsWhereTheRowWasMovedHere",
+                 [](PlanWorld& w) {
+                   w.MoveHere(kTopId, w.guids.at(kWorkId), 1);
+                   w.Arrive(Retitled(w.MovedTo(kTopId, "", w.RankOf(kTopId), w.now + 60000), "Top (theirs)",
+                                     w.now + 60000));
+                 },
+                 {{kTopId, kOwnedUpdate}}, {}, {}, {}, {}, 0, {}, "Work[One,Top (theirs)]"},
+        PlanCase{"AMoveAloneMovesTheRow",
+                 [](PlanWorld& w) {
+                   w.Arrive(w.MovedTo(kTopId, kWorkId, w.RankOf(kOneId) + "V", w.now + 60000));
+                 },
+                 {{kTopId, kOwnedMove}}, {}, {}, {}, {}, 0, {}, "Work[One,Top]"},
+        PlanCase{"AMoveAndARenameAreAMoveThenAnUpdate",
+                 [](PlanWorld& w) {
+                   w.Arrive(Retitled(w.MovedTo(kTopId, kWorkId, w.RankOf(kOneId) + "V", w.now + 60000),
+                                     "Top (theirs)", w.now + 60000));
+                 },
+                 {{kTopId, kOwnedMove}, {kTopId, kOwnedUpdate}}, {}, {}, {}, {}, 0, {},
+                 "Work[One,Top (theirs)]"},
+        PlanCase{"AnArrivalDifferingOnlyInItsStampsRefreshesTheAgreedSnapshot",
+                 [](PlanWorld& w) {
+                   w.Arrive(Retitled(w.Reconciled(kTopId), "Top", w.now + 60000));
+                 },
+                 {}, {}, {}, {}, {}, 0, {kTopId}},
+        // Side arrives under Work, which was moved into Side here before:
+        // Work, placed longest ago, goes back where it was last in sync and
+        // Side lands under it.
+        PlanCase{"ACycleThroughALocalFolderMovesThatFolderBack",
+                 [](PlanWorld& w) {
+                   w.AddSide();
+                   w.MoveHere(kWorkId, w.guids.at(kSideId), 0);
+                   w.Arrive(w.MovedTo(kSideId, kWorkId, w.RankOf(kOneId) + "V", w.now + 60000));
+                 },
+                 {{kWorkId, kOwnedMove}, {kSideId, kOwnedMove}}, {}, {}, {}, {}, 0, {},
+                 "Work[One,Side[]],Top", 1}),
     [](const ::testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
 
 // A scan after a rename here sends the rename, whether or not a projection

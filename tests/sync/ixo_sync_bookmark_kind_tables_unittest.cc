@@ -215,13 +215,26 @@ TEST(BookmarkCycleTest, TheOldestPlacementOfACycleGoesBackWhereItWas) {
   EXPECT_EQ(planned["c"].parentId->updatedAtMs, 301);
   EXPECT_EQ(RegisterText(planned["a"].parentId), "b");
 
-  // A cycle through a local folder that is not arriving: the arriving
-  // member moves, to its Space's top level without a baseline.
-  std::map<std::string, BookmarkEntity> one = {{"x", Server("x", "local", "X", "", true, "V")}};
-  stamp = 0;
-  EXPECT_EQ(BreakBookmarkCycles(one, {{"local", "x"}}, OwnedTable{}, &stamp),
-            (std::set<std::string>{"x"}));
-  EXPECT_EQ(RegisterText(one["x"].parentId), "");
+  // A cycle through a local folder that is not arriving: the member placed
+  // longest ago moves, the local folder as much as the arrival, to its
+  // Space's top level without a baseline; a moved local folder is planned.
+  struct LocalCase {
+    int64_t localStamp;
+    const char* moved;
+  };
+  for (const LocalCase& c : {LocalCase{100, "local"}, LocalCase{300, "x"}}) {
+    std::map<std::string, BookmarkEntity> local = {{"local", Server("local", "x", "L", "", true, "V")}};
+    local["local"].parentId = Text("x", c.localStamp);
+    std::map<std::string, BookmarkEntity> one = {{"x", Server("x", "local", "X", "", true, "V")}};
+    one["x"].parentId = Text("local", 200);
+    stamp = 0;
+    EXPECT_EQ(BreakBookmarkCycles(one, local, OwnedTable{}, &stamp), (std::set<std::string>{c.moved}))
+        << c.moved;
+    ASSERT_TRUE(one.count(c.moved)) << c.moved;
+    EXPECT_EQ(RegisterText(one[c.moved].parentId), "") << c.moved;
+    EXPECT_EQ(one.count("local") != 0, std::string(c.moved) == "local");
+    EXPECT_EQ(RegisterText(one["x"].parentId), std::string(c.moved) == "x" ? "" : "local");
+  }
 
   // No cycle: nothing changes.
   std::map<std::string, BookmarkEntity> tree = {{"p", Server("p", "", "P", "", true, "V")},
