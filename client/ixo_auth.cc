@@ -1,8 +1,10 @@
 #include "ixo_auth.h"
 #include "ixo_auth_testing.h"
 
+#include <bcrypt.h>
 #include <wincrypt.h>
 
+#include <atomic>
 #include <thread>
 #include <utility>
 
@@ -141,6 +143,21 @@ bool RegisterOutcomeClass(WNDPROC procedure) {
     return RegisterClassW(&window_class) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
   }();
   return registered;
+}
+
+std::atomic<SignInRandomSource> g_sign_in_random_source{nullptr};
+
+// A sign-in secret straight from the system generator; empty when the
+// generator fails, so that no sign-in starts rather than the process ending.
+std::string DrawUrlSafeSecret(size_t count) {
+  std::string bytes(count, '\0');
+  const SignInRandomSource source = g_sign_in_random_source.load();
+  if (!BCRYPT_SUCCESS((source ? source : &BCryptGenRandom)(
+          nullptr, reinterpret_cast<PUCHAR>(bytes.data()), static_cast<ULONG>(count),
+          BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+    return std::string();
+  }
+  return Base64UrlEncode(bytes);
 }
 
 }  // namespace
@@ -415,6 +432,10 @@ void IxoAuth::Init(const std::wstring& dir, HWND owner_window, UINT owner_messag
   }
 }
 
+void SetSignInRandomSourceForTesting(SignInRandomSource source) {
+  g_sign_in_random_source.store(source);
+}
+
 void SetBackgroundRefreshGateForTesting(std::function<void()> gate) {
   std::lock_guard<std::mutex> guard(g_background_refresh_gate_lock);
   g_background_refresh_gate = std::move(gate);
@@ -474,13 +495,8 @@ void IxoAuth::InvalidateAccessToken() {
 
 void IxoAuth::BeginSignIn(const std::function<void(const std::string&)>& open_url) {
   if (signing_in_ || !outcome_window_) return;
-  const std::vector<uint8_t> verifier_bytes = RandBytes(32);
-  const std::vector<uint8_t> state_bytes = RandBytes(16);
-  std::string verifier =
-      Base64UrlEncode(std::string_view(reinterpret_cast<const char*>(verifier_bytes.data()),
-                                       verifier_bytes.size()));
-  std::string state = Base64UrlEncode(
-      std::string_view(reinterpret_cast<const char*>(state_bytes.data()), state_bytes.size()));
+  std::string verifier = DrawUrlSafeSecret(32);
+  std::string state = DrawUrlSafeSecret(16);
   if (verifier.empty() || state.empty()) return;
   const std::string url =
       "https://" + IdentityHost() + "/authorize?response_type=code&client_id=" +

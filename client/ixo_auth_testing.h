@@ -3,10 +3,19 @@
 // refresh before it. Empty (the default) runs nothing.
 #pragma once
 
+#include <windows.h>
+
+#include <bcrypt.h>
+
 #include <functional>
 
 namespace ixo_client {
 
 void SetBackgroundRefreshGateForTesting(std::function<void()> gate);
+
+// Stands in for the system generator of the sign-in's verifier and state,
+// so a test can make it fail; null (the default) uses the system's.
+using SignInRandomSource = NTSTATUS(WINAPI*)(BCRYPT_ALG_HANDLE, PUCHAR, ULONG, ULONG);
+void SetSignInRandomSourceForTesting(SignInRandomSource source);
 
 }  // namespace ixo_client

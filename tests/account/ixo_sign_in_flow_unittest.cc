@@ -145,6 +145,37 @@ TEST_F(SignInFlowTest, ACallbackWithAnotherStateIsIgnoredAndTheRightOneStillSign
   EXPECT_EQ(auth_.user().sub, "bob");
 }
 
+// The system generator standing in for the sign-in's draws: draw number
+// `g_failing_draw` (counted from 1) fails, every other one is the system's.
+int g_failing_draw = 0;
+int g_draws = 0;
+NTSTATUS WINAPI DrawFailingOnce(BCRYPT_ALG_HANDLE algorithm, PUCHAR buffer, ULONG size,
+                                ULONG flags) {
+  if (++g_draws == g_failing_draw) return static_cast<NTSTATUS>(0xC0000001L);
+  return BCryptGenRandom(algorithm, buffer, size, flags);
+}
+
+TEST_F(SignInFlowTest, AFailingRandomSourceStartsNoSignInAndTheNextStartGoesAhead) {
+  // The verifier's draw, then the state's.
+  for (const int failing : {1, 2}) {
+    SCOPED_TRACE(failing);
+    g_failing_draw = failing;
+    g_draws = 0;
+    SetSignInRandomSourceForTesting(&DrawFailingOnce);
+    bool opened = false;
+    auth_.BeginSignIn([&](const std::string&) { opened = true; });
+    SetSignInRandomSourceForTesting(nullptr);
+    EXPECT_EQ(g_draws, 2);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(auth_.signing_in());
+  }
+  const std::string redirect = BeginAndLogIn("erin");
+  EXPECT_TRUE(engine_.DeliverSignInCallback(redirect));
+  ASSERT_TRUE(WaitSettled());
+  EXPECT_TRUE(auth_.signed_in());
+  EXPECT_EQ(auth_.user().sub, "erin");
+}
+
 TEST_F(SignInFlowTest, RedirectsToAnotherPathOrHostAreNotTheClients) {
   const std::string redirect = BeginAndLogIn("carol");
   std::optional<ParsedUrl> parsed = ParseUrl(redirect);
