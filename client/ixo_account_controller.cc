@@ -20,6 +20,7 @@
 #include "ixo_shell_table.h"
 #include "ixo_switches.h"
 #include "ixo_text_conversion.h"
+#include "ixo_windows_controller.h"
 
 namespace ixo_client {
 namespace {
@@ -49,7 +50,11 @@ int OnboardingPageForLoginPhase(int phase) {
 class IxoAccountController::AccountHost final : public IxoAccountAndFeedback::Host {
  public:
   explicit AccountHost(IxoAccountController& account) : account_(account) {}
-  void OpenUrl(const std::string& url) override { account_.host_.OpenAccountUrl(url); }
+  // A new tab of the first user window; nothing while none is open.
+  void OpenUrl(const std::string& url) override {
+    const int64_t first = account_.context_.shell_table.FirstLiveId();
+    if (first > 0) account_.windows_.OpenUrlInShellWindow(first, url);
+  }
   void PresentSignIn(const std::string& authorize_url) override {
     // The identity service's page opens in the first-run window's embedded
     // login browser; the engine hands its redirect back through the sign-in
@@ -57,7 +62,10 @@ class IxoAccountController::AccountHost final : public IxoAccountAndFeedback::Ho
     LOG(INFO) << "[IxoClient] sign-in page opens in the first-run window";
     account_.ShowSignInOnboarding(authorize_url);
   }
-  void FocusWindow(ixo_framework::WindowId window) override { account_.FocusEngineWindow(window); }
+  // The window that shows that engine window comes forward on its Space.
+  void FocusWindow(ixo_framework::WindowId window) override {
+    account_.windows_.RevealEngineWindow(window);
+  }
   void AccountChanged() override { account_.OnAccountChanged(); }
   std::string SyncPhase() override { return account_.host_.AccountSyncPhase(); }
   void Track(const char* module, const char* event, base::DictValue properties) override {
@@ -105,6 +113,7 @@ IxoAccountController::IxoAccountController(IxoCoordinatorContext& context,
                                            IxoWindowsController& windows)
     : context_(context),
       host_(host),
+      windows_(windows),
       consent_(context, host, windows),
       account_host_(std::make_unique<AccountHost>(*this)),
       onboarding_host_(std::make_unique<OnboardingHost>(*this)) {
@@ -175,11 +184,6 @@ void IxoAccountController::ApplyAccessMode() {
 }
 
 void IxoAccountController::OnAccountChanged() {
-  // Before the data account follows the sign-in: a guest's data moves into
-  // the account only while the guest data is still the open one.
-  CheckGuestModeExit();
-  if (!context_.user_data_dir.empty()) host_.FollowDataAccount();
-  host_.FollowSyncIdentity();
   host_.AccessChanged();
   // The extensions and the panes' chrome show the account.
   for (IxoHostedShell* shell : context_.shell_table.All()) {
@@ -189,6 +193,11 @@ void IxoAccountController::OnAccountChanged() {
   NotifyOnboardingOfAccount();
   // The account picture on every window's profile button follows.
   for (IxoHostedShell* shell : context_.shell_table.All()) shell->RefreshChrome();
+  // Before the data account follows the sign-in: a guest's data moves into
+  // the account only while the guest data is still the open one.
+  CheckGuestModeExit();
+  if (!context_.user_data_dir.empty()) host_.FollowDataAccount();
+  host_.FollowSyncIdentity();
   // A re-authentication publishes the same identity: the engine asks again anyway.
   context_.services.sync_bridge().NotifyAccountChanged();
 }

@@ -49,8 +49,6 @@ class IxoAccountControllerHost : public IxoAccountConsentHost {
   // A guest's data moves into the account around the switch to it.
   virtual void BeginGuestDataHandOver(const std::string& account_id) = 0;
   virtual void EndGuestDataHandOver(const std::string& account_id) = 0;
-  // The URL in the default Space's window, or a new one.
-  virtual void OpenAccountUrl(const std::string& url) = 0;
   virtual std::string AccountSyncPhase() = 0;
   virtual void TrackAccountEvent(const std::string& module, const std::string& event,
                                  base::DictValue properties) = 0;
@@ -136,6 +134,7 @@ class IxoAccountController {
   // Not owned; the coordinator outlives this.
   IxoCoordinatorContext& context_;
   IxoAccountControllerHost& host_;
+  IxoWindowsController& windows_;
   IxoAccountConsent consent_;
   int32_t access_mode_ = 0;
   ixo_framework::WindowId login_browser_window_ = 0;

@@ -64,6 +64,7 @@ class SettingsHost final : public IxoCoordinatorHostObject<IxoSettingsController
   bool DeleteProfile(const std::string& profile_id) override {
     return c_.profiles_host().DeleteProfile(profile_id);
   }
+  void RefreshProfileNames() override { c_.data_account().RefreshProfileNames(); }
   bool IsProfileInUse(const std::string& profile_id) override {
     return c_.profiles_host().IsProfileInUse(profile_id);
   }

@@ -65,21 +65,6 @@ class AccountHost final : public IxoCoordinatorHostObject<IxoAccountControllerHo
     c_.import_controller().EndGuestHandOver(account_id);
   }
 
-  // Opens the URL in the default Space's window, or a new one.
-  void OpenAccountUrl(const std::string& url) override {
-    if (url.empty() || !c_.framework()) return;
-    IxoSpaceManagerService& spaces = c_.services().space_manager();
-    WindowRequest request;
-    request.space_id = spaces.DefaultSpaceId();
-    request.urls.push_back(url);
-    std::string profile = "Default";
-    std::string space_profile;
-    if (spaces.FindSpace(request.space_id, &space_profile) && !space_profile.empty()) {
-      profile = space_profile;
-    }
-    c_.window_hosting().OpenRoutedRequest(profile, std::move(request));
-  }
-
   std::string AccountSyncPhase() override { return c_.sync().AccountPhaseName(); }
 
   void TrackAccountEvent(const std::string& module, const std::string& event,

@@ -193,8 +193,10 @@ void IxoCoordinatorShellCommands::RevealEngineWindow(WindowId window) {
 IxoKeyboardHookAccess* IxoCoordinatorShellCommands::CancelLoneAlt() { return c_.CancelLoneAlt(); }
 
 void IxoCoordinatorShellCommands::NoteSpaceSwitched() {
+  // The Spaces of the strip; those the sync hides are not counted.
   c_.TrackDict("spaces", "space_switched",
-               AnalyticsTotalSpacesProps(static_cast<int>(c_.windows().AllSpaces().size())));
+               AnalyticsTotalSpacesProps(
+                   static_cast<int>(c_.services().space_manager().SpaceIds().size())));
 }
 
 void IxoCoordinatorShellCommands::OpenImportWindow(HWND) {

@@ -85,6 +85,8 @@ class IxoHostedShell {
   virtual void PlaceArrivingTab(ixo_framework::WindowId, ixo_framework::TabId) {}
   // The same for the window's active tab after a URL was opened into it.
   virtual void PlaceActiveTab(ixo_framework::WindowId) {}
+  // Chooses the tab the engine shows once `tab` leaves the window.
+  virtual void PickSuccessorTab(ixo_framework::WindowId, ixo_framework::TabId) {}
 
   // Preference and Space reactions.
   // Applies the layout mode when it differs and repaints.

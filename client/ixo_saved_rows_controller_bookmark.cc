@@ -79,8 +79,10 @@ void IxoSavedRowsController::RequestBookmarkActiveTab(int64_t shell_window_id,
         width = height = 0;
       }
     }
+    // The newest bookmark heads the Space's bookmarks.
     row_id = AddBookmarkRow(context_.local_store, profile, space, "", title, url,
-                            /*isFolder=*/false, favicon, width, height);
+                            /*isFolder=*/false, favicon, width, height, /*source=*/0,
+                            std::string(), /*index=*/0);
     if (row_id.empty()) return;
     NotifyUnpausedCallbacks(context_.shell_table.shells());
   }

@@ -293,14 +293,18 @@ std::string IxoSavedRowsController::DuplicateSavedRow(const std::string& row_id)
   if (copy.kind == kItemBookmark) {
     if (copy.url.empty()) return {};
     const size_t panes = PaneCount(copy);
+    // Live pages count only when the bound tabs are exactly as many as the
+    // panes: a row open twice keeps what is stored.
     std::map<int, const WindowSnapshotTab*> live;
+    size_t bound = 0;
     for (const BoundTab& b : TabsBoundToRow(row_id)) {
-      if (static_cast<size_t>(b.pane) >= panes) continue;
+      if (b.pane < 0 || static_cast<size_t>(b.pane) >= panes) continue;
+      ++bound;
       if (const WindowSnapshotTab* tab = context_.window_cache.FindTab(b.window, b.tab)) {
         live[b.pane] = tab;
       }
     }
-    if (live.size() == panes) {
+    if (bound == panes) {
       for (const auto& [pane, tab] : live) {
         if (tab->url.empty()) continue;
         std::string* url = pane == 0   ? &copy.url

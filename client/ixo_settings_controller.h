@@ -47,6 +47,8 @@ class IxoSettingsControllerHost {
 
   // --- Profiles and the windows that edit Spaces.
   virtual bool DeleteProfile(const std::string& profile_id) = 0;
+  // The profile names the local store keeps follow the engine's.
+  virtual void RefreshProfileNames() = 0;
   virtual bool IsProfileInUse(const std::string& profile_id) = 0;
   virtual void OpenUrlRules(HWND owner) = 0;
   virtual bool OpenLibrary() = 0;

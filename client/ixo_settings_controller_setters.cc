@@ -111,7 +111,9 @@ bool IxoSettingsController::DeleteProfile(const std::string& profile_id) {
 
 bool IxoSettingsController::RenameProfile(const std::string& profile_id,
                                                const std::string& name) {
-  return host_.services().profiles().RenameProfile(profile_id, name);
+  if (!host_.services().profiles().RenameProfile(profile_id, name)) return false;
+  host_.RefreshProfileNames();
+  return true;
 }
 
 void IxoSettingsController::CreateProfile(const std::string& name) {

@@ -9,6 +9,8 @@
 #include "ixo_i18n.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_row_commands.h"
 #include "ixo_sidebar_snapshot_tabs.h"
 #include "ixo_space_kinds.h"
 #include "ixo_toast.h"
@@ -42,6 +44,10 @@ std::string IxoShellWindow::TabKindName(TabId tab) const {
 
 void IxoShellWindow::PlaceArrivingTab(ixo_framework::WindowId window, TabId tab) {
   if (hosts_) hosts_->PlaceArrivingTab(window, tab);
+}
+
+void IxoShellWindow::PickSuccessorTab(ixo_framework::WindowId window, TabId tab) {
+  if (menus_) menus_->row_commands().PickSuccessorTab(window, tab);
 }
 
 void IxoShellWindow::PlaceActiveTab(ixo_framework::WindowId window) {

@@ -145,6 +145,7 @@ class IxoShellWindow final : public IxoHostedShell,
   void NoteDistillable(ixo_framework::TabId tab, bool distillable) override;
   std::string TabKindName(ixo_framework::TabId tab) const override;
   void PlaceArrivingTab(ixo_framework::WindowId window, ixo_framework::TabId tab) override;
+  void PickSuccessorTab(ixo_framework::WindowId window, ixo_framework::TabId tab) override;
   void PlaceActiveTab(ixo_framework::WindowId window) override;
   void SetLayoutMode(IxoShellLayoutMode mode) override;
   // The omnibox session writes its text again (ixo_shell_omnibox_host.cc).

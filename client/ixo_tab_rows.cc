@@ -295,15 +295,16 @@ std::string AddBookmarkRow(LocalStore& store, const std::string& profileId,
                            const std::string& title, const std::string& url, bool isFolder,
                            const std::string& favicon, int32_t faviconWidth,
                            int32_t faviconHeight, int32_t source,
-                           const std::string& requestedId) {
+                           const std::string& requestedId, std::optional<int32_t> index) {
   const std::optional<std::string> parent = PresentIfNotEmpty(parentId);
   if (isFolder) {
-    return store.AddFolder(profileId, spaceId, parent, std::nullopt, title, requestedId, source);
+    return store.AddFolder(profileId, spaceId, parent, index, title, requestedId, source);
   }
   BookmarkAddRequest request;
   request.profileId = profileId;
   request.spaceId = spaceId;
   request.parentGuid = parent;
+  request.index = index;
   request.guid = requestedId;
   request.title = title;
   request.url = url;

@@ -126,14 +126,15 @@ std::vector<LocalStoreTabRow> ListSpaceBookmarkRows(LocalStore& store,
                                                     const std::string& profileId,
                                                     const std::string& spaceId,
                                                     RowFaviconForm form);
-// The last child of `parentId` ("" or not a folder: the Space's root). The
-// new id; empty on failure.
+// The last child of `parentId` ("" or not a folder: the Space's root), or
+// the child at `index` when one is given. The new id; empty on failure.
 std::string AddBookmarkRow(LocalStore& store, const std::string& profileId,
                            const std::string& spaceId, const std::string& parentId,
                            const std::string& title, const std::string& url, bool isFolder,
                            const std::string& favicon, int32_t faviconWidth,
                            int32_t faviconHeight, int32_t source = 0,
-                           const std::string& requestedId = std::string());
+                           const std::string& requestedId = std::string(),
+                           std::optional<int32_t> index = std::nullopt);
 
 // --- Edits, moves and deletes.
 bool SetRowTitle(LocalStore& store, const std::string& rowId, const std::string& title);

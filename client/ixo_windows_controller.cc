@@ -194,7 +194,10 @@ bool IxoWindowsController::TransferTab(IxoHostedShell* source_shell, WindowId so
   };
   if (move && target > 0) {
     if (framework->MoveTab(source, tab, target)) {
-      if (IxoHostedShell* shell = shells.FindByKey(target)) shell->PlaceArrivingTab(target, tab);
+      if (IxoHostedShell* shell = shells.FindByKey(target)) {
+        shell->PlaceArrivingTab(target, tab);
+        shell->PickSuccessorTab(target, tab);
+      }
       RevealEngineWindow(target);
       refresh_source();
       return true;

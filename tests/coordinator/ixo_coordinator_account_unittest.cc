@@ -207,6 +207,37 @@ TEST_F(IxoCoordinatorAccountTest, AGuestWhoSignsInLeavesGuestModeWithTheGuestsDa
   }
 }
 
+// The listeners hear of a sign-in before the guest's data moves into the
+// account, then of the stores that switched, then of the access that changed.
+TEST_F(IxoCoordinatorAccountTest, ListenersHearOfTheSignInBeforeTheGuestDataMoves) {
+  struct Recorder final : IxoCoordinatorListener {
+    explicit Recorder(IxoCoordinator& c) : coordinator(c) {}
+    void OnCoordinatorEvent(uint32_t event) override {
+      heard.push_back(std::to_string(event) + " " + coordinator.data_account_id());
+    }
+    IxoCoordinator& coordinator;
+    std::vector<std::string> heard;
+  };
+  Prefs(R"(,"guestModeEnabled":true)");
+  Ready();
+  ASSERT_EQ(coordinator_->access_mode(), 1);
+  coordinator_->preferences().SetLoginPhaseFor("server-id", 6);
+  services_->guest_result = {1, {}, {}, ""};
+  services_->onboarding_released = true;
+  Recorder recorder(*coordinator_);
+  coordinator_->AddListener(&recorder);
+  services_->signed_in = true;
+  services_->account_host->AccountChanged();
+  coordinator_->RemoveListener(&recorder);
+  ASSERT_EQ(coordinator_->access_mode(), 2);
+  ASSERT_FALSE(recorder.heard.empty());
+  EXPECT_EQ(recorder.heard.front(), "3 default-account-id");
+  const auto switched = std::find(recorder.heard.begin(), recorder.heard.end(), "4 server-id");
+  ASSERT_NE(switched, recorder.heard.end()) << "the stores switched to the account";
+  EXPECT_NE(std::find(switched, recorder.heard.end(), "3 server-id"), recorder.heard.end())
+      << "the access change is told after the switch";
+}
+
 // --- Access at start-up ---------------------------------------------------------------
 
 TEST_F(IxoCoordinatorAccountTest, AccessModeFollowsTheAccountAndThePreferences) {

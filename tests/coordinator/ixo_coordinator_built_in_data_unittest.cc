@@ -177,6 +177,25 @@ TEST(IxoCoordinatorBuiltInDataTest, EveryProfileLoadRefreshesTheStoredProfileNam
   EXPECT_EQ(coordinator.local_store().profiles().at("Default").displayName.value_or(""), "Home");
 }
 
+// A profile renamed from the settings window has its new name stored at once,
+// without waiting for the engine to load it again.
+TEST(IxoCoordinatorBuiltInDataTest, RenamingAProfileInTheSettingsStoresItsNewName) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  ASSERT_TRUE(coordinator.local_store().is_open());
+  IxoSettingsWindowHost& settings = coordinator.settings_controller();
+  ASSERT_TRUE(settings.RenameProfile("Default", "Home base"));
+  const auto& profiles = coordinator.local_store().profiles();
+  auto it = profiles.find("Default");
+  ASSERT_NE(it, profiles.end());
+  EXPECT_EQ(it->second.displayName.value_or(""), "Home base");
+  // A refused rename stores nothing.
+  EXPECT_FALSE(settings.RenameProfile("Default", "Ixo Agent (reserved)"));
+  EXPECT_EQ(coordinator.local_store().profiles().at("Default").displayName.value_or(""),
+            "Home base");
+}
+
 // A shell window over a user window of the engine with a split of two tabs
 // saved as a pinned row; the row ids of the primary and the linked row.
 struct PinnedSplit {

@@ -172,6 +172,27 @@ TEST_F(IxoCoordinatorCommandsTest, TheShortcutBookmarksAnAddressOnceWithItsFavic
   EXPECT_EQ(Bookmarks().size(), 1u) << "the second press finds the bookmark";
 }
 
+// A page saved with the shortcut goes to the top of the Space's bookmarks,
+// above the ones already there.
+TEST_F(IxoCoordinatorCommandsTest, TheShortcutPutsTheNewBookmarkFirst) {
+  ASSERT_FALSE(AddBookmarkRow(coordinator_->local_store(), "Default", "s1", "", "Older",
+                              "https://older.example/", false, "", 0, 0)
+                   .empty());
+  const WindowId window = WindowInShell(1, hwnd_, "https://first.example/");
+  coordinator_->saved_rows().RequestBookmarkActiveTab(1, window);
+  engine_->OpenUrlInWindow(window, "https://second.example/");
+  engine_->ActivateTab(window, engine_->FindWindow(window)->tabs.back().id);
+  coordinator_->window_cache().Refresh(engine_.get(), window);
+  coordinator_->saved_rows().RequestBookmarkActiveTab(1, window);
+  std::vector<std::string> urls;
+  for (const LocalStoreTabRow& row : ListFolderRows(coordinator_->local_store(), "Default", "s1",
+                                                    "", RowFaviconForm::kNone)) {
+    urls.push_back(row.url);
+  }
+  EXPECT_EQ(urls, (std::vector<std::string>{"https://second.example/", "https://first.example/",
+                                            "https://older.example/"}));
+}
+
 // The engine may claim a favicon larger than the buffer it hands over; such an
 // answer is never read.
 TEST_F(IxoCoordinatorCommandsTest, AFaviconWithOutOfRangeSizesIsLeftOut) {
@@ -270,26 +291,35 @@ TEST_F(IxoCoordinatorCommandsTest, ATabMovesIntoTheWindowOfItsSpaceElseOpensThro
 // With this build's own router: the tab moved into a Space without a window
 // closes once the Space's new browser has its page, and stays when the engine
 // refuses that browser.
-TEST(IxoCoordinatorBuiltInTransferTest, ATabMovedToASpaceWithoutAWindowWaitsForItsNewBrowser) {
-  BuiltInCoordinator built;
-  ASSERT_TRUE(built.started());
-  IxoCoordinator& coordinator = built.coordinator();
-  ixo_engine::IxoStandInFramework& engine = built.engine();
-  auto pump_until = [](const std::function<bool()>& done) {
-    const ULONGLONG until = GetTickCount64() + 5000;
-    while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
-    return done();
-  };
-  engine.OpenWindowForTesting(ixo_framework::kUser, "Default", "First", "https://first.example/");
-  ASSERT_TRUE(pump_until([&] { return !coordinator.shell_table().Live().empty(); }));
+// This build's coordinator over the stand-in engine, with the shell window it
+// made for the engine's first user window.
+class IxoCoordinatorBuiltInTransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(built_.started());
+    engine.OpenWindowForTesting(ixo_framework::kUser, "Default", "First",
+                                "https://first.example/");
+    ASSERT_TRUE(pump_until([&] {
+      for (const auto& [id, entry] : coordinator.shell_table().shells()) {
+        if (!entry.shell || !entry.shell->window_handle()) continue;
+        shell_id = id;
+        shell = entry.shell.get();
+      }
+      return shell != nullptr;
+    }));
+  }
+  static bool pump_until(const std::function<bool()>& done) {
+    return ixo_test::PumpMessagesUntil(done, 5000);
+  }
+
+  BuiltInCoordinator built_;
+  IxoCoordinator& coordinator = built_.coordinator();
+  ixo_engine::IxoStandInFramework& engine = built_.engine();
   int64_t shell_id = 0;
   IxoHostedShell* shell = nullptr;
-  for (const auto& [id, entry] : coordinator.shell_table().shells()) {
-    if (!entry.shell || !entry.shell->window_handle()) continue;
-    shell_id = id;
-    shell = entry.shell.get();
-  }
-  ASSERT_NE(shell, nullptr);
+};
+
+TEST_F(IxoCoordinatorBuiltInTransferTest, ATabMovedToASpaceWithoutAWindowWaitsForItsNewBrowser) {
   const WindowId source = shell->ActiveBrowserId();
   ASSERT_GT(source, 0);
   NewSpaceFields fields;
@@ -332,6 +362,37 @@ TEST(IxoCoordinatorBuiltInTransferTest, ATabMovedToASpaceWithoutAWindowWaitsForI
   ASSERT_TRUE(pump_until([&] { return !has(urls(source), "https://moving.example/"); }));
   EXPECT_TRUE(has(urls(space_browser()), "https://moving.example/"));
 }
+
+// A tab moved into the window of another Space gets the tab the engine shows
+// once it leaves there again: a neighbour in that window.
+TEST_F(IxoCoordinatorBuiltInTransferTest, ATabMovedIntoASpacesWindowHasItsSuccessorThere) {
+  const WindowId home = shell->ActiveBrowserId();
+  const std::string home_space = shell->CurrentSpaceId();
+  ASSERT_GT(home, 0);
+  ASSERT_FALSE(engine.FindWindow(home)->tabs.empty());
+  const TabId neighbour = engine.FindWindow(home)->tabs.front().id;
+  NewSpaceFields fields;
+  fields.name = "Elsewhere";
+  const std::string space = coordinator.windows().CreateSpaceAndSwitch(shell_id, fields, "");
+  ASSERT_FALSE(space.empty());
+  ASSERT_TRUE(pump_until([&] {
+    return shell->CurrentSpaceId() == space && shell->ActiveBrowserId() > 0 &&
+           shell->ActiveBrowserId() != home;
+  }));
+  const WindowId elsewhere = shell->ActiveBrowserId();
+  TabId tab = 0;
+  engine.OpenTab(&tab, elsewhere, "https://moving.example/");
+  ASSERT_GT(tab, 0);
+  ASSERT_TRUE(pump_until([&] { return coordinator.window_cache().FindTab(elsewhere, tab); }));
+  EXPECT_TRUE(coordinator.windows().MoveTabToSpace(shell_id, tab, home_space, /*move=*/true));
+  const ixo_engine::IxoStandInFramework::TabModel* moved = nullptr;
+  for (const auto& t : engine.FindWindow(home)->tabs) {
+    if (t.id == tab) moved = &t;
+  }
+  ASSERT_NE(moved, nullptr) << "the tab is in the home Space's window";
+  EXPECT_EQ(moved->successor, neighbour);
+}
+
 
 TEST_F(IxoCoordinatorCommandsTest, SeveralTabsKeepTheirOrderWhereNewTabsOpenAtTheTop) {
   const WindowId from = WindowInShell(1, hwnd_, "https://start.example/");

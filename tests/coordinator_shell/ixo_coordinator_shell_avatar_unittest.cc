@@ -1,20 +1,25 @@
 // The profile button of a shell window the coordinator made over the
 // stand-in engine shows the signed-in account's picture: the coordinator's own
 // account object fetches it from the local web server standing in for the
-// account service, and every window repaints with it.
+// account service, and every window repaints with it. The account's pages
+// open where the account object asks the coordinator to put them.
 #include <objbase.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
+#include "ixo_account_and_feedback.h"
 #include "ixo_auth.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_identity.h"
+#include "ixo_new_space_fields.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_windows_controller.h"
 #include "server/ixo_test_server_client.h"
 
 namespace ixo_client {
@@ -112,6 +117,17 @@ class CoordinatorShellAvatarTest : public ::testing::Test {
     return c;
   }
   static bool Red(COLORREF c) { return GetRValue(c) > 200 && GetGValue(c) < 60 && GetBValue(c) < 60; }
+  static bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+    return ixo_test::PumpMessagesUntil(done, ms);
+  }
+  bool HasTab(ixo_framework::WindowId window, const std::string& url) {
+    const auto* record = engine_->FindWindow(window);
+    if (!record) return false;
+    for (const auto& tab : record->tabs) {
+      if (tab.url == url) return true;
+    }
+    return false;
+  }
 
   ComScope com_;  // First in, last out.
   BuiltInCoordinator built_{BuiltInCoordinator::HiddenEngineWindows(), SignedInAsAlice};
@@ -136,6 +152,48 @@ TEST_F(CoordinatorShellAvatarTest, TheProfileButtonShowsTheAccountsPicture) {
   const COLORREF shown = ScreenPixel(centre);
   EXPECT_TRUE(Red(shown)) << "the centre of the profile button is the picture's red, not "
                           << std::hex << shown;
+}
+
+// The avatar page goes to the window the user has open first, on the Space it
+// shows, not to a window of the default Space.
+TEST_F(CoordinatorShellAvatarTest, TheAvatarPageOpensAsATabOfTheFirstWindowOnItsSpace) {
+  NewSpaceFields fields;
+  fields.name = "Elsewhere";
+  const std::string other =
+      coordinator_->windows().CreateSpaceAndSwitch(shell_->shell_id(), fields, "sidebar");
+  ASSERT_FALSE(other.empty());
+  ASSERT_TRUE(PumpUntil([&] {
+    return shell_->CurrentSpaceId() == other && shell_->ActiveBrowserId() > 0 &&
+           shell_->ActiveBrowserId() != window_;
+  }));
+  const ixo_framework::WindowId shown = shell_->ActiveBrowserId();
+  const std::string page = AccountWebUrl() + "/avatar";
+  coordinator_->services().account().OpenAvatarPage();
+  EXPECT_TRUE(PumpUntil([&] { return HasTab(shown, page); }))
+      << "the page is a new tab of the Space the first window shows";
+  EXPECT_FALSE(HasTab(window_, page)) << "not in the window of the default Space";
+}
+
+// A link the feedback form opens in a window brings that window forward.
+TEST_F(CoordinatorShellAvatarTest, ALinkOpenedInAWindowBringsThatWindowForward) {
+  const ixo_framework::WindowId second = engine_->OpenWindowForTesting(
+      ixo_framework::kUser, "Default", "Second", "https://second.example/");
+  ASSERT_GT(second, 0);
+  IxoHostedShell* other = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    other = coordinator_->shell_table().FindByKey(second);
+    return other && other->window_handle();
+  }));
+  HWND other_hwnd = other->window_handle();
+  SetWindowPos(other_hwnd, HWND_TOP, 120, 120, 900, 600, SWP_SHOWWINDOW);
+  SetForegroundWindow(other_hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == other_hwnd; }));
+  auto* account = dynamic_cast<IxoAccountAndFeedback*>(&coordinator_->services().account());
+  ASSERT_NE(account, nullptr);
+  account->OpenUrl(window_, "https://help.example/");
+  EXPECT_TRUE(PumpUntil([&] { return HasTab(window_, "https://help.example/"); }));
+  EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd_; }))
+      << "the window that got the link is in front";
 }
 
 }  // namespace

@@ -156,13 +156,16 @@ TEST_F(IxoCoordinatorShellHostsTest, CommandSlots) {
   EXPECT_EQ(email, "account@example.org");
   services_->signed_in = false;
 
-  // 4 and the window's app services: one "space_switched" with the total.
+  // 4 and the window's app services: one "space_switched" with the number
+  // of Spaces in the strip (a Space the sync hides is not counted).
   services_->visible_spaces = {"s1", "s2"};
+  services_->hidden_spaces = {"s3"};
   services_->captured.clear();
   coordinator_->ShellServicesBundle().app->TrackSpaceSwitched();
   ASSERT_EQ(services_->captured.size(), 1u);
   EXPECT_NE(services_->captured[0].find("spaces/space_switched"), std::string::npos);
   EXPECT_NE(services_->captured[0].find("\"total_spaces\":2"), std::string::npos);
+  services_->hidden_spaces.clear();
 
   // Windows not in this build: nothing happens, nothing is offered.
   c.OpenSettings();

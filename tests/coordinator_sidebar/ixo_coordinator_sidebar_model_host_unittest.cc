@@ -161,6 +161,29 @@ TEST_F(IxoCoordinatorSidebarModelHostTest, APinAndItsRemovalBindAndUnbindTheTab)
   EXPECT_EQ(TabUrls().size(), 1u) << "the tab stays open";
 }
 
+// A duplicate takes the page a bookmark's one open tab shows; open in two tabs
+// at once, the bookmark is copied as stored.
+TEST_F(IxoCoordinatorSidebarModelHostTest, ADuplicateTakesTheLivePageOnlyFromTheOneTabOfEachPane) {
+  const std::string id = host().AddBookmarkToSpace("s1", "", "Stored", "https://d.example/", false);
+  ASSERT_FALSE(id.empty());
+  // A tab showing the URL, bound to the bookmark's first pane.
+  auto open_bound = [&](const std::string& url) {
+    const TabId tab = OpenTab(url);
+    engine_->SetTabBinding(window_, tab, SplitMemberIdAt(id, 0).c_str());
+    coordinator_->window_cache().Refresh(engine_.get(), window_);
+    return Binding(tab) == SplitMemberIdAt(id, 0);
+  };
+  ASSERT_TRUE(open_bound("https://d.example/moved-on"));
+  const std::string from_live = host().DuplicateSavedRow(id);
+  ASSERT_FALSE(from_live.empty());
+  EXPECT_EQ(Stored(from_live)->url, "https://d.example/moved-on");
+
+  ASSERT_TRUE(open_bound("https://d.example/elsewhere"));
+  const std::string as_stored = host().DuplicateSavedRow(id);
+  ASSERT_FALSE(as_stored.empty());
+  EXPECT_EQ(Stored(as_stored)->url, "https://d.example/");
+}
+
 TEST_F(IxoCoordinatorSidebarModelHostTest, SpaceUndoSlotsMakeOneStepPerPairedBeginAndEnd) {
   const size_t depth = UndoLabels().size();
   host().BeginSpaceUndo(kShell, "spaceUndo.action.pinTab", {});
