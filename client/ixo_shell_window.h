@@ -559,8 +559,6 @@ class IxoShellWindow final : public IxoHostedShell,
   bool agent_driving_ = false;
   bool agent_window_shown_ = false;
   void PresentQuietly(const std::string& space_id, ixo_framework::WindowId browser, HWND handle);
-  std::string lent_space_;
-  ixo_framework::WindowId lent_browser_ = 0;
   int CurrentTabId() const;
   // The tab switcher's order: stamped on activation and for tabs that
   // opened in the background.
