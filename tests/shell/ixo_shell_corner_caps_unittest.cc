@@ -99,11 +99,22 @@ TEST_F(ShellWindowTest, CornerCapsRoundTheCardsCornersAndHideInFullscreen) {
   EXPECT_FALSE(Shown(caps.cap(IxoCornerCaps::kTopLeft)));
   EXPECT_FALSE(Shown(caps.cap(IxoCornerCaps::kTopRight)));
   EXPECT_TRUE(Shown(caps.cap(IxoCornerCaps::kBottomLeft)));
+  // A fullscreen window alone keeps its card and its corners.
   shell_->OnFullscreenChanged(a, true, RECT{0, 0, 800, 600});
+  ASSERT_TRUE(shell_->host().window_fullscreen());
+  RECT client{};
+  GetClientRect(shell_->window_handle(), &client);
+  EXPECT_NE(shell_->content_rect(), client);
+  EXPECT_TRUE(Shown(caps.cap(IxoCornerCaps::kBottomLeft)));
+  // The contents filling the window hide every cap but keep them.
+  shell_->host().SetContentFullscreen(a, 1);
+  EXPECT_EQ(shell_->content_rect(), client);
   for (int i = 0; i < 4; ++i) {
     EXPECT_TRUE(IsWindow(caps.cap(i))) << i;
     EXPECT_FALSE(Shown(caps.cap(i))) << i;
   }
+  shell_->host().SetContentFullscreen(a, 0);
+  EXPECT_TRUE(Shown(caps.cap(IxoCornerCaps::kBottomLeft)));
   shell_->OnFullscreenChanged(a, false, RECT{});
   EXPECT_TRUE(Shown(caps.cap(IxoCornerCaps::kBottomLeft)));
 }
