@@ -475,6 +475,10 @@ class IxoShellWindow final : public IxoHostedShell,
   void PaintWindow(HDC dc, const IxoPalette& palette);
   // The chrome into another DC, leaving what the paints keep untouched.
   void PaintChrome(HDC dc);
+  // A picture of the window for a width drag: its chrome painted as an image
+  // (no caption buttons, the address text drawn) and the page copied from the
+  // screen. Null when minimized, invisible or empty; the caller owns it.
+  HBITMAP TakeResizeSnapshot();
   // The chrome laid out for the floating sidebar, into its DC; the caller
   // holds the floating layout. Answers where the avatar image was drawn.
   RECT PaintFloatingChrome(HDC dc, const IxoPalette& palette);
