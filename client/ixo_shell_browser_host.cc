@@ -125,6 +125,7 @@ void IxoBrowserHost::SetSpaceBrowser(const std::string& space_id, WindowId brows
 }
 
 void IxoBrowserHost::AdoptFirst(const std::string& space_id, WindowId browser, HWND handle) {
+  presented_ = handle;
   AttachWindow(handle);
   SetSpaceBrowser(space_id, browser);
   current_space_ = space_id;
@@ -150,6 +151,7 @@ void IxoBrowserHost::PresentBrowser(const std::string& space_id, WindowId browse
   HWND outgoing = presented_handle();
   if (outgoing && outgoing != handle) StepDown(outgoing);
   if (delegate_) delegate_->WillPresentSpace(space_id, browser);
+  presented_ = handle;
   AttachWindow(handle);
   if (delegate_ && delegate_->IsSlideActive()) {
     delegate_->SetSlideWindows(handle, outgoing == handle ? nullptr : outgoing);
@@ -171,11 +173,7 @@ void IxoBrowserHost::PresentBrowser(const std::string& space_id, WindowId browse
       framework->SetWindowSpace(browser, space_id.c_str());
     }
   }
-  if (delegate_) {
-    delegate_->Relayout();
-  } else {
-    Place(content_, shell_ && GetPropW(shell_, kCardTopRoundedProp) != nullptr);
-  }
+  Relayout();
   const bool sliding = delegate_ && delegate_->IsSlideActive();
   if (outgoing && outgoing != handle && !sliding && IsWindow(outgoing) &&
       IsWindowVisible(outgoing)) {
@@ -215,6 +213,7 @@ bool IxoBrowserHost::Present(const std::string& space_id) {
     delegate_->ResetAddressField();
     delegate_->WillPresentSpace(space_id, browser);
   }
+  presented_ = shown;
   MarkPresented(shown, true);
   if (!current_space_.empty() && current_space_ != space_id) previous_space_ = current_space_;
   current_space_ = space_id;
@@ -229,11 +228,7 @@ bool IxoBrowserHost::Present(const std::string& space_id) {
   if (sliding) delegate_->SetSlideWindows(shown, leaves ? outgoing : nullptr);
   // Laid out again for the browser coming in: its own chrome (a bookmarks
   // bar or none) decides its size, not the one the Space before it had.
-  if (delegate_) {
-    delegate_->Relayout();
-  } else {
-    Place(content_, shell_ && GetPropW(shell_, kCardTopRoundedProp) != nullptr);
-  }
+  Relayout();
   ShowWindow(shown, IsPresentedBrowserMarked() ? SW_HIDE : SW_SHOWNA);
   if (shell_ && IsWindow(shell_)) PostMessageW(shell_, kMsgRestack, 0, 0);
   if (!sliding) {
@@ -256,7 +251,7 @@ void IxoBrowserHost::FocusPresented() {
   if (!shell_ || GetForegroundWindow() != shell_) return;
   // A page of the active split pane takes the focus itself.
   if (delegate_ && delegate_->FocusPaneChrome()) return;
-  if (HWND shown = HandleOf(current_browser_)) SetFocus(shown);
+  if (HWND shown = presented_handle()) SetFocus(shown);
   if (ixo_framework::IxoFramework* framework = Framework(); framework && current_browser_ != 0) {
     framework->NotifyWindowFocus(current_browser_, true);
   }
@@ -278,6 +273,7 @@ HWND IxoBrowserHost::Detach(const std::string& space_id) {
     // Still this shell window's child until its new host attaches it.
     MarkPresented(handle, false);
   }
+  if (handle && handle == presented_) presented_ = nullptr;
   handles_.erase(browser);
   adopted_hidden_.erase(browser);
   Forget(browser);
@@ -317,7 +313,10 @@ bool IxoBrowserHost::Remove(WindowId browser) {
   marked_.erase(browser);
   handles_.erase(browser);
   adopted_hidden_.erase(browser);
-  if (Forget(browser) && !order_.empty()) Present(order_.front());
+  if (Forget(browser)) {
+    presented_ = nullptr;
+    if (!order_.empty()) Present(order_.front());
+  }
   return !spaces_.empty() || !released_.empty();
 }
 
@@ -326,6 +325,27 @@ void IxoBrowserHost::ReleaseAllToDesktop() {
     if (!IsWindow(handle) || GetParent(handle) != shell_) continue;
     ReturnWindowToDesktop(handle);
   }
+  presented_ = nullptr;
+}
+
+HWND IxoBrowserHost::ReleasePresented() {
+  HWND lent = presented_handle();
+  presented_ = nullptr;
+  if (!lent) return nullptr;
+  if (shell_ && IsWindow(shell_)) {
+    SetPropW(lent, kHostedShellProp, shell_);
+  } else {
+    RemovePropW(lent, kHostedShellProp);
+  }
+  MarkPresented(lent, false);
+  return lent;
+}
+
+void IxoBrowserHost::AttachPresented(HWND window) {
+  if (!window || !IsWindow(window)) return;
+  presented_ = window;
+  AttachWindow(window);
+  Relayout();
 }
 
 void ReturnWindowToDesktop(HWND window) {
@@ -363,7 +383,7 @@ void IxoBrowserHost::Place(const RECT& content, bool card_top_rounded) {
       RemovePropW(shell_, kCardTopRoundedProp);
     }
   }
-  HWND shown = HandleOf(current_browser_);
+  HWND shown = presented_handle();
   if (!shown) return;
   SetWindowPos(shown, nullptr, content.left, content.top,
                std::max(0, static_cast<int>(content.right - content.left)),
@@ -379,7 +399,7 @@ void IxoBrowserHost::SetBrowserMarked(WindowId browser, bool marked) {
     marked_.erase(browser);
   }
   if (browser != current_browser_) return;
-  if (HWND shown = HandleOf(browser)) ShowWindow(shown, marked ? SW_HIDE : SW_SHOWNA);
+  if (HWND shown = presented_handle()) ShowWindow(shown, marked ? SW_HIDE : SW_SHOWNA);
   if (!delegate_) return;
   if (marked) delegate_->FocusAfterMark();
   delegate_->InvalidateModel();
@@ -426,6 +446,14 @@ void IxoBrowserHost::SetWindowFullscreen(WindowId browser, bool enter, const REC
   SetWindowPos(shell_, HWND_TOP, target.left, target.top, target.right - target.left,
                target.bottom - target.top, SWP_NOOWNERZORDER | SWP_FRAMECHANGED | SWP_NOACTIVATE);
   RelayoutAndRepaint();
+}
+
+void IxoBrowserHost::Relayout() {
+  if (delegate_) {
+    delegate_->Relayout();
+  } else {
+    Place(content_, shell_ && GetPropW(shell_, kCardTopRoundedProp) != nullptr);
+  }
 }
 
 void IxoBrowserHost::RelayoutAndRepaint() {

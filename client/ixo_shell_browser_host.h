@@ -71,6 +71,11 @@ class IxoBrowserHost {
   // Gives every hosted window back to the desktop, hidden, so that none is
   // destroyed with the shell window.
   void ReleaseAllToDesktop();
+  // An agent window lends its presented browser: still its hidden child and
+  // its Space's browser, just no longer presented. Answers the window.
+  HWND ReleasePresented();
+  // The lent browser comes back and is presented again.
+  void AttachPresented(HWND window);
 
   // `card_top_rounded`: the layout rounds the page card's top corners, which
   // the engine reads from the shell window.
@@ -94,7 +99,9 @@ class IxoBrowserHost {
   }
 
   HWND HandleOf(ixo_framework::WindowId browser) const;
-  HWND presented_handle() const { return HandleOf(current_browser_); }
+  HWND presented_handle() const {
+    return presented_ && IsWindow(presented_) ? presented_ : nullptr;
+  }
 
   const std::map<std::string, ixo_framework::WindowId>& spaces() const { return spaces_; }
   const std::vector<std::string>& order() const { return order_; }
@@ -124,11 +131,14 @@ class IxoBrowserHost {
   // its browser lost the focus; the window stays shown until the new one is.
   void StepDown(HWND outgoing);
   ixo_framework::IxoFramework* Framework() const;
+  // Laid out by the shell, or placed in the last content rectangle without one.
+  void Relayout();
   // The frame changed size and style: laid out again and repainted whole.
   void RelayoutAndRepaint();
 
   HWND shell_ = nullptr;
   IxoBrowserHostDelegate* delegate_ = nullptr;  // Not owned; may be null.
+  HWND presented_ = nullptr;
   std::map<std::string, ixo_framework::WindowId> spaces_;
   std::vector<std::string> order_;
   std::set<ixo_framework::WindowId> released_;

@@ -133,7 +133,7 @@ void IxoShellWidthDrags::BeginSidebarResize(int x) {
   IxoShellLayout layout;
   shell_.ComputeLayout(&layout, false);
   sourceRect_ = layout.content;
-  snapshot_ = CaptureWindowImage(hwnd);
+  snapshot_ = shell_.TakeResizeSnapshot();
   sidebarResizing_ = true;
   engineWindow_ = shell_.host().presented_handle();
   if (snapshot_) {
@@ -274,8 +274,23 @@ bool IxoShellWidthDrags::ShowResizeCover() {
   const int top = std::min(s.top, c.top), bottom = std::max(s.bottom, c.bottom);
   coverLeftSource_ = RECT{c.left, top, c.right, bottom};
   coverRightSource_ = RECT{c.right, top, s.right, bottom};
-  // Printed from the windows: the sidecar and the gap are in it as they are now.
-  coverSnapshot_ = CaptureWindowImage(hwnd);
+  coverSnapshot_ = shell_.TakeResizeSnapshot();
+  if (coverSnapshot_) {
+    // The gap and the sidecar as they are on screen now.
+    if (HDC screen = GetDC(nullptr)) {
+      if (HDC dc = CreateCompatibleDC(screen)) {
+        HGDIOBJ old = SelectObject(dc, coverSnapshot_);
+        POINT at{coverRightSource_.left, coverRightSource_.top};
+        ClientToScreen(hwnd, &at);
+        BitBlt(dc, coverRightSource_.left, coverRightSource_.top,
+               coverRightSource_.right - coverRightSource_.left,
+               coverRightSource_.bottom - coverRightSource_.top, screen, at.x, at.y, SRCCOPY);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+      }
+      ReleaseDC(nullptr, screen);
+    }
+  }
   if (coverSnapshot_ && layout.mode == kIxoShellLayoutPerformance) {
     // The caption buttons are a window of their own that stays above the
     // cover: the picture gets the column left of them in their place.

@@ -1005,7 +1005,7 @@ bool IxoShellWindow::OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* res
       return true;
     }
     case WM_PRINTCLIENT:
-      // A picture of the window for another DC (the width drag's snapshot).
+      // A picture of the window for another DC.
       if (HDC dc = reinterpret_cast<HDC>(wp)) PaintChrome(dc);
       return true;
     case WM_SETTINGCHANGE:

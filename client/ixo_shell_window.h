@@ -481,6 +481,10 @@ class IxoShellWindow final : public IxoHostedShell,
   void PaintWindow(HDC dc, const IxoPalette& palette);
   // The chrome into another DC, leaving what the paints keep untouched.
   void PaintChrome(HDC dc);
+  // A picture of the window for a width drag: its chrome painted as an image
+  // (no caption buttons, the address text drawn) and the page copied from the
+  // screen. Null when minimized, invisible or empty; the caller owns it.
+  HBITMAP TakeResizeSnapshot();
   // The chrome laid out for the floating sidebar, into its DC; the caller
   // holds the floating layout. Answers where the avatar image was drawn.
   RECT PaintFloatingChrome(HDC dc, const IxoPalette& palette);
@@ -568,8 +572,6 @@ class IxoShellWindow final : public IxoHostedShell,
   bool agent_driving_ = false;
   bool agent_window_shown_ = false;
   void PresentQuietly(const std::string& space_id, ixo_framework::WindowId browser, HWND handle);
-  std::string lent_space_;
-  ixo_framework::WindowId lent_browser_ = 0;
   int CurrentTabId() const;
   // The tab switcher's order: stamped on activation and for tabs that
   // opened in the background.

@@ -139,17 +139,12 @@ void IxoShellWindow::ShowAgentWindow(bool show, const RECT* over, HWND owner) {
 
 HWND IxoShellWindow::ReleaseAgentBrowser() {
   if (!params_.agent) return nullptr;
-  lent_space_ = host_.current_space();
-  lent_browser_ = host_.current_browser();
-  return lent_space_.empty() ? nullptr : host_.Detach(lent_space_);
+  return host_.ReleasePresented();
 }
 
 void IxoShellWindow::TakeBackAgentBrowser(HWND handle) {
-  if (!params_.agent || !handle || lent_space_.empty() || lent_browser_ < 1) return;
-  host_.AddSpace(lent_space_, lent_browser_, handle, /*present=*/true);
-  lent_space_.clear();
-  lent_browser_ = 0;
-  RefreshLayout();
+  if (!params_.agent) return;
+  host_.AttachPresented(handle);
 }
 
 void IxoShellWindow::ForegroundUnlessAgent(bool skip) {

@@ -148,6 +148,7 @@ void IxoShellWindowHosts::FillLayoutInput(ShellLayoutInput* in, bool allowFloati
     GetClientRect(floating_.window(), &f);
     in->floating = true;
     in->sidebarHidden = false;
+    in->contentFullscreen = false;
     in->clientHeight = f.bottom;
     in->pageMargin = 0;
   }

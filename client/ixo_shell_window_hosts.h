@@ -276,6 +276,10 @@ class IxoShellWindowHosts final {
   void HoverRowsRefreshed();
   IxoShellHoverCards* hover_cards() { return cards_.get(); }
   ixo_framework::IxoFramework* framework() const { return params_.framework; }
+  // The sidebar's active tab when a pane's address field was last focused
+  // for the omnibox.
+  int field_focused_tab() const { return fieldFocusedTab_; }
+  void set_field_focused_tab(int tab) { fieldFocusedTab_ = tab; }
 
 
  private:
@@ -314,6 +318,7 @@ class IxoShellWindowHosts final {
   int dpi_ = 96;
   int pinnedRows_ = 0;
   int bandRows_ = 0;
+  int fieldFocusedTab_ = 0;
   bool dropAreaA_ = false;
   bool dropAreaB_ = false;
   // Set while the floating sidebar paints or routes input.

@@ -34,8 +34,9 @@ void IxoShellWindow::FillLayoutInput(ShellLayoutInput* out, bool allowFloating) 
   out->dpi = dpi_;
   out->sidebarWidth = sidebar_width_;
   out->sidebarHidden = sidebar_hidden_;
-  // The engine's contents fill the whole window while it is fullscreen.
-  out->contentFullscreen = host_.window_fullscreen() || host_.content_fullscreen();
+  // The engine's contents fill the whole window; a fullscreen window alone
+  // keeps its chrome.
+  out->contentFullscreen = host_.content_fullscreen();
   out->bookmarkBar = chrome_metrics_.bookmarkBar;
   out->readerButton = chrome_metrics_.readerButton;
   out->spaceLabelWidth = chrome_metrics_.spaceLabelWidth;
@@ -268,7 +269,7 @@ void IxoShellWindow::PlaceBrowser(const IxoShellLayout& layout) {
   geometry.cornerRadius = backdrop_active() ? 0 : MulDiv(8, dpi_, 96);
   geometry.cardTopRounded = layout_mode_ == kIxoShellLayoutPerformance;
   geometry.roundBottomRight = layout.content.right < layout.window.right;
-  geometry.contentFullscreen = host_.window_fullscreen() || host_.content_fullscreen();
+  geometry.contentFullscreen = host_.content_fullscreen();
   caps_->Layout(geometry);
   RememberPlacement();
   if (PaneChrome* panes = pane_chrome()) panes->Relayout();

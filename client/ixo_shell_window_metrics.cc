@@ -57,7 +57,7 @@ void IxoShellWindow::RefreshChromeMetrics() {
   BookmarkBarInputs bar;
   bar.hasPreferences = params_.preferences != nullptr;
   bar.incognito = IsIncognito();
-  bar.contentFullscreen = host_.window_fullscreen();
+  bar.contentFullscreen = host_.content_fullscreen();
   bar.comfortable = layout_mode_ == kIxoShellLayoutComfortable;
   bar.alwaysShow = params_.preferences && params_.preferences->AlwaysShowBookmarkBar();
   bar.showOnNewTabPage =

@@ -230,6 +230,49 @@ void IxoShellWindow::PaintChrome(HDC dc) {
   PaintOverChrome(dc);
 }
 
+HBITMAP IxoShellWindow::TakeResizeSnapshot() {
+  if (!window_handle() || IsIconic(hwnd_) || !IsWindowVisible(hwnd_)) return nullptr;
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  if (client.right <= 0 || client.bottom <= 0) return nullptr;
+  HDC screen = GetDC(nullptr);
+  if (!screen) return nullptr;
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = memory ? CreateCompatibleBitmap(screen, client.right, client.bottom) : nullptr;
+  if (!bitmap) {
+    if (memory) DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return nullptr;
+  }
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  FillSolidRect(memory, &client, SurfaceFill());
+  IxoShellLayout layout;
+  ComputeLayout(&layout, true);
+  IxoPalette palette;
+  CurrentPalette(&palette);
+  ShellPaintInput in = PaintInputFor(layout, palette);
+  // An image: the address field's own window is not in it, and the caption
+  // buttons stay their own window above whatever shows the picture.
+  in.paintAddressText = true;
+  in.paintCaptionButtons = false;
+  PaintShellChrome(memory, in);
+  PaintExtensionShelfOver(memory, layout, palette);
+  PaintOverChrome(memory, /*captionButtons=*/false);
+  const RECT& content = layout.content;
+  if (!IsRectEmpty(&content)) {
+    // The page as the engine last drew it.
+    POINT at{content.left, content.top};
+    ClientToScreen(hwnd_, &at);
+    BitBlt(memory, content.left, content.top, content.right - content.left,
+           content.bottom - content.top, screen, at.x, at.y, SRCCOPY);
+  }
+  GdiFlush();
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return bitmap;
+}
+
 void IxoShellWindow::PaintSlideFrameNow() {
   IxoContentSlide* slide = FramedSlide(slide_.get());
   if (!slide || !window_handle() || closing_ || destroying_) return;

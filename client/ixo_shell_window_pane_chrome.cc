@@ -300,6 +300,8 @@ int IxoShellWindow::ContentCornerMask(const RECT& rect) const {
 void IxoShellSidebarHost::SyncPaneChrome() { shell_.RefreshPaneChrome(); }
 
 bool IxoShellAccessHost::ActiveTabFieldFlag() {
+  // Only the tab whose field was focused carries the session's flag.
+  if (SidebarActiveTabId() != hosts_.field_focused_tab()) return false;
   IxoOmniboxSessionAccess* session = shell_.omnibox_session();
   return session && session->IsActiveTabLoading();
 }
@@ -329,6 +331,7 @@ bool IxoShellOmniboxHost::FocusPaneField() {
   PaneChrome* panes = shell_.pane_chrome();
   if (!panes || !panes->IsActiveFieldUsable()) return false;
   panes->FocusActiveField();
+  hosts_.set_field_focused_tab(hosts_.access().SidebarActiveTabId());
   return true;
 }
 

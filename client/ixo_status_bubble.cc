@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "ixo_callback_fault_guard.h"
-#include "ixo_dispatched_calls.h"
 #include "ixo_layered.h"
 #include "ixo_pass_through_child.h"
 #include "ixo_shapes.h"
@@ -22,29 +21,9 @@ std::vector<IxoStatusBubble*>& Showing() {
 }
 HHOOK g_hook = nullptr;
 
-// The pointer's last move the hook saw, for the bubbles of its window.
-struct PendingPlace {
-  HWND root = nullptr;
-  POINT point{};
-};
-PendingPlace g_pending;
-bool g_placePosted = false;
-
-void PlacePending() {
-  g_placePosted = false;
-  const PendingPlace pending = g_pending;
-  // A copy: a bubble may leave the list while this runs.
-  const std::vector<IxoStatusBubble*> bubbles = Showing();
-  for (IxoStatusBubble* bubble : bubbles) {
-    const std::vector<IxoStatusBubble*>& now = Showing();
-    if (std::find(now.begin(), now.end(), bubble) == now.end()) continue;
-    if (bubble->window() && GetParent(bubble->window()) == pending.root) {
-      bubble->Place(pending.point, false);
-    }
-  }
-}
-
 LRESULT CALLBACK StatusBubbleMouseHook(int code, WPARAM wp, LPARAM lp) noexcept {
+  // A fault in the moves below ends the program rather than being swallowed
+  // with the hook's frames.
   const ixo_win::CallbackFaultGuard guard("IxoStatusBubble mouse hook");
   return CatchAtWindowBoundary(
       "IxoStatusBubble", static_cast<UINT>(code),
@@ -52,10 +31,15 @@ LRESULT CALLBACK StatusBubbleMouseHook(int code, WPARAM wp, LPARAM lp) noexcept 
         if (code == HC_ACTION && (wp == WM_MOUSEMOVE || wp == WM_NCMOUSEMOVE)) {
           const auto* info = reinterpret_cast<const MOUSEHOOKSTRUCT*>(lp);
           if (HWND root = info ? GetAncestor(info->hwnd, GA_ROOT) : nullptr) {
-            // The bubbles move from a posted call, outside this hook; moves
-            // that come before it runs only change where it puts them.
-            g_pending = {root, info->pt};
-            if (!g_placePosted) g_placePosted = ixo_win::PostDispatchedCall(&PlacePending);
+            // A copy: a bubble may leave the list while this runs.
+            const std::vector<IxoStatusBubble*> bubbles = Showing();
+            for (IxoStatusBubble* bubble : bubbles) {
+              const std::vector<IxoStatusBubble*>& now = Showing();
+              if (std::find(now.begin(), now.end(), bubble) == now.end()) continue;
+              if (bubble->window() && GetParent(bubble->window()) == root) {
+                bubble->Place(info->pt, false);
+              }
+            }
           }
         }
         return CallNextHookEx(nullptr, code, wp, lp);

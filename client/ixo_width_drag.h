@@ -1,8 +1,5 @@
 // Width drags of the shell window: the sidebar's right edge (193..500 DIP,
-// hidden below 96 DIP) and the sidecar's left edge (300..600 DIP), and the
-// snapshot the drags paint from. The snapshot is printed from the windows
-// themselves, never copied from the screen, so another application's window
-// lying over the shell never ends up in it. UI thread for the GDI parts.
+// hidden below 96 DIP) and the sidecar's left edge (300..600 DIP).
 #pragma once
 
 #include "ixo_windows.h"
@@ -28,10 +25,5 @@ SidebarDragStep MoveSidebarDrag(int x, int grab, int dpi, int currentWidth, int 
 
 // The sidecar width (DIP) for a pointer at x; it grows as the pointer moves left.
 int SidecarDragWidth(int startWidthPx, int startX, int x, int dpi);
-
-// A 32-bpp image of `window`'s client area as the window paints it (through
-// WM_PRINTCLIENT), with each visible child printed at its place; null when
-// the window is minimized, invisible or has an empty client area.
-HBITMAP CaptureWindowImage(HWND window);
 
 }  // namespace ixo_client

@@ -18,7 +18,6 @@
 #include "ixo_shell_appearance.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
-#include "ixo_width_drag.h"
 
 namespace ixo_client {
 namespace {
@@ -259,7 +258,7 @@ TEST_F(ShellActivationTest, TheWindowsSnapshotShowsItsChrome) {
   HDC window_dc = GetDC(h);
   const COLORREF shown = GetPixel(window_dc, at.x, at.y);
   ReleaseDC(h, window_dc);
-  HBITMAP snapshot = CaptureWindowImage(h);
+  HBITMAP snapshot = Shell()->TakeResizeSnapshot();
   ASSERT_NE(snapshot, nullptr);
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, snapshot);

@@ -63,7 +63,7 @@ TEST(StatusBubblePlaceTest, TheBubbleDodgesThePointer) {
 
 bool Shown(HWND window) { return window && IsWindowVisible(window); }
 
-TEST_F(ShellWindowTest, CornerCapsRoundTheCardsCornersAndHideInFullscreen) {
+TEST_F(ShellWindowTest, CornerCapsRoundTheCardsCornersAndHideWhileTheContentsFillTheWindow) {
   const WindowId a = OpenEngineWindow();
   MakeShell(a, "space-a");
   SetClientSize(1000, 700);
@@ -99,11 +99,22 @@ TEST_F(ShellWindowTest, CornerCapsRoundTheCardsCornersAndHideInFullscreen) {
   EXPECT_FALSE(Shown(caps.cap(IxoCornerCaps::kTopLeft)));
   EXPECT_FALSE(Shown(caps.cap(IxoCornerCaps::kTopRight)));
   EXPECT_TRUE(Shown(caps.cap(IxoCornerCaps::kBottomLeft)));
+  // A fullscreen window alone keeps its card and its corners.
   shell_->OnFullscreenChanged(a, true, RECT{0, 0, 800, 600});
+  ASSERT_TRUE(shell_->host().window_fullscreen());
+  RECT client{};
+  GetClientRect(shell_->window_handle(), &client);
+  EXPECT_NE(shell_->content_rect(), client);
+  EXPECT_TRUE(Shown(caps.cap(IxoCornerCaps::kBottomLeft)));
+  // The contents filling the window hide every cap but keep them.
+  shell_->host().SetContentFullscreen(a, 1);
+  EXPECT_EQ(shell_->content_rect(), client);
   for (int i = 0; i < 4; ++i) {
     EXPECT_TRUE(IsWindow(caps.cap(i))) << i;
     EXPECT_FALSE(Shown(caps.cap(i))) << i;
   }
+  shell_->host().SetContentFullscreen(a, 0);
+  EXPECT_TRUE(Shown(caps.cap(IxoCornerCaps::kBottomLeft)));
   shell_->OnFullscreenChanged(a, false, RECT{});
   EXPECT_TRUE(Shown(caps.cap(IxoCornerCaps::kBottomLeft)));
 }
@@ -175,6 +186,36 @@ TEST_F(ShellWindowTest, StatusTextOfTheShownPageAppearsInTheBubble) {
   shell_->PresentSpace("space-b");
   EXPECT_TRUE(bubble.text().empty());
   EXPECT_FALSE(Shown(bubble.window()));
+  EXPECT_FALSE(IxoStatusBubble::HookInstalledForTesting());
+}
+
+// The bubble gets out of the real pointer's way before the window under the
+// pointer is handed the move: only mouse input is taken from the queue here.
+TEST_F(ShellWindowTest, TheBubbleMovesAwayAsThePointersMoveIsTaken) {
+  MakeShellWithSpaces({"space-a"});
+  SetClientSize(1000, 700);
+  SetCursorPos(2, 2);
+  IxoStatusBubble& bubble = shell_->status_bubble();
+  shell_->OnStatusText(browsers_[0], L"https://a.example/page");
+  ASSERT_TRUE(Shown(bubble.window()));
+  ASSERT_FALSE(bubble.at_right());
+  const RECT content = shell_->content_rect();
+  POINT onto{content.left + 10, content.bottom - 5};
+  ClientToScreen(shell_->window_handle(), &onto);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(onto.x) + L" " +
+                                   std::to_wstring(onto.y)));
+  const ULONGLONG until = GetTickCount64() + 10000;
+  while (!bubble.at_right() && GetTickCount64() < until) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_MOUSE);
+  }
+  EXPECT_TRUE(bubble.at_right()) << "the bubble stayed under the pointer";
+  EXPECT_EQ(bubble.rect().right, content.right);
+  shell_->OnStatusText(browsers_[0], L"");
   EXPECT_FALSE(IxoStatusBubble::HookInstalledForTesting());
 }
 

@@ -88,7 +88,10 @@ TEST_F(ShellWindowTest, WatchingAnotherTaskHandsThePreviousBrowserBack) {
 
 TEST_F(ShellWindowTest, AnAgentWindowShowsCentredOrOverAWindowAndHidesOffScreen) {
   const WindowId a = OpenEngineWindow();
-  MakeShell(a, "agentspace-9", [](ShellWindowParams* p) { p->agent = true; });
+  MakeShell(a, "agentspace-9", [this](ShellWindowParams* p) {
+    p->agent = true;
+    p->services = services_.Services();
+  });
   HWND hwnd = shell_->window_handle();
   EXPECT_FALSE(shell_->IsAgentDriven());
   // An agent's window plays nothing to the user.
@@ -126,17 +129,40 @@ TEST_F(ShellWindowTest, AnAgentWindowShowsCentredOrOverAWindowAndHidesOffScreen)
   DestroyWindow(owner);
 
   // The agent lends its browser out and takes it back.
+  const RECT content = shell_->content_rect();
   HWND browser = shell_->ReleaseAgentBrowser();
   EXPECT_EQ(browser, TopOf(a));
-  EXPECT_FALSE(shell_->HostsSpace("agentspace-9"));
-  // Lent out, it is still this window's child, hosted but not presented.
+  // Lent out, it is still this window's child and its Space's browser, hosted
+  // but not presented, and neither hidden nor moved.
+  EXPECT_TRUE(shell_->HostsSpace("agentspace-9"));
+  EXPECT_EQ(shell_->ActiveBrowserId(), a);
+  EXPECT_EQ(shell_->host().presented_handle(), nullptr);
   EXPECT_EQ(GetParent(browser), hwnd);
   EXPECT_EQ(GetPropW(browser, kHostedShellProp), hwnd);
   EXPECT_EQ(GetPropW(browser, kHostedPresentedProp), nullptr);
+  EXPECT_NE(GetWindowLongPtrW(browser, GWL_STYLE) & WS_VISIBLE, 0);
+  // Nothing presented is left to lend.
+  EXPECT_EQ(shell_->ReleaseAgentBrowser(), nullptr);
+
+  // Borrowed meanwhile: hidden and moved by the window that showed it.
+  SetWindowPos(browser, nullptr, 3, 4, 50, 60, SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+  const size_t noted = services_.noted.size();
   shell_->TakeBackAgentBrowser(browser);
+  EXPECT_EQ(shell_->host().presented_handle(), browser);
   EXPECT_EQ(GetPropW(browser, kHostedPresentedProp), reinterpret_cast<HANDLE>(1));
   EXPECT_TRUE(shell_->HostsSpace("agentspace-9"));
   EXPECT_EQ(GetParent(browser), hwnd);
+  EXPECT_NE(GetWindowLongPtrW(browser, GWL_STYLE) & WS_VISIBLE, 0);
+  RECT placed_browser{};
+  GetWindowRect(browser, &placed_browser);
+  MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&placed_browser), 2);
+  EXPECT_EQ(placed_browser, content);
+  // Only attached and laid out again: the Spaces and the engine already know
+  // the browser as this Space's.
+  for (size_t i = noted; i < services_.noted.size(); ++i) {
+    EXPECT_NE(services_.noted[i].rfind("agentspace-9=", 0), 0u) << services_.noted[i];
+  }
+  EXPECT_NE(engine_->FindWindow(a)->space_id, "agentspace-9");
 }
 
 TEST_F(ShellWindowTest, TheSidebarIsLockedWhileAnAgentDrivesWhatTheWindowShows) {

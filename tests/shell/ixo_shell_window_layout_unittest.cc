@@ -138,10 +138,14 @@ TEST_F(ShellWindowTest, CornerMaskFollowsTheLayoutAndFullscreen) {
   shell_->host().SetContentFullscreen(a, 0);
   shell_->OnFullscreenChanged(a, true, RECT{0, 0, 800, 600});
   EXPECT_EQ(shell_->ContentCornerMask(&radius), 0);
-  // The page fills the whole window while fullscreen.
+  // A fullscreen window keeps its chrome; the page fills the whole window
+  // once its contents are fullscreen too.
   RECT client{};
   GetClientRect(shell_->window_handle(), &client);
+  EXPECT_NE(PlacedRect(a), client);
+  shell_->host().SetContentFullscreen(a, 1);
   EXPECT_EQ(PlacedRect(a), client);
+  shell_->host().SetContentFullscreen(a, 0);
   shell_->OnFullscreenChanged(a, false, RECT{});
 }
 

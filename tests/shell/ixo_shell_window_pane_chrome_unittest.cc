@@ -247,6 +247,35 @@ TEST_F(ShellPaneChromeTest, APagesFieldAndItsEditsGoToTheWindowsSession) {
   EXPECT_EQ(session->changed, std::vector<HWND>{field});
 }
 
+class LoadingOmniboxSession final : public IxoOmniboxSessionAccess {
+ public:
+  void AttachField(HWND) override {}
+  void OnFieldChanged(HWND) override {}
+  bool HasFocus() override { return false; }
+  bool IsPopupVisible(bool) override { return false; }
+  bool IsActiveTabLoading() override { return true; }
+};
+
+// The session's loading flag reaches the panes only for the tab that was
+// active when a pane's field was focused for the omnibox.
+TEST_F(ShellPaneChromeTest, OnlyTheTabWhosePaneFieldWasFocusedCarriesTheLoadingFlag) {
+  MakeWindow({"chrome://newtab/", "https://www.second.example/"}, true);
+  shell_->SetOmniboxSession(std::make_unique<LoadingOmniboxSession>());
+  Resync();
+  ASSERT_TRUE(Shown(0));
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  IxoShellAccess& access = hosts->access();
+  ASSERT_EQ(access.SidebarActiveTabId(), tabs_[0]);
+  EXPECT_FALSE(access.ActiveTabFieldFlag()) << "no pane field was focused for this tab";
+  ASSERT_TRUE(hosts->omnibox_host().FocusPaneField());
+  EXPECT_TRUE(access.ActiveTabFieldFlag());
+  // Another tab becomes the sidebar's active one.
+  ASSERT_TRUE(engine_->ActivateTab(browser_, tabs_[1]));
+  Resync();
+  ASSERT_EQ(access.SidebarActiveTabId(), tabs_[1]);
+  EXPECT_FALSE(access.ActiveTabFieldFlag());
+}
+
 TEST_F(ShellPaneChromeTest, EndingTheSplitOrTheWindowTakesThePagesWindows) {
   MakeWindow({"https://www.first.example/", "chrome://newtab/"}, true);
   ASSERT_TRUE(Shown(1));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -381,6 +382,64 @@ TEST_F(ShellWindowHostsTest, SidebarEdgeDragWithRealPointer) {
   const RECT after = PlacedIn(page, hwnd);
   EXPECT_EQ(after.left - before.left, 60);
   EXPECT_TRUE(SameRect(after, hosts->sidebar_host().SidebarRects().content));
+}
+
+// The sidebar drag's picture of the window: its chrome painted as an image,
+// without the caption buttons, and the page as the screen shows it.
+TEST_F(ShellWindowHostsTest, TheDragSnapshotIsTheChromeWithoutCaptionButtonsAndThePage) {
+  HWND hwnd = shell_->window_handle();
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(true);
+  ASSERT_FALSE(IsRectEmpty(&layout.content));
+  ASSERT_FALSE(IsRectEmpty(&layout.close));
+  HDC screen = GetDC(nullptr);
+  const auto shown = [&](POINT p) {
+    ClientToScreen(hwnd, &p);
+    return GetPixel(screen, p.x, p.y);
+  };
+  HBITMAP snapshot = shell_->TakeResizeSnapshot();
+  ASSERT_NE(snapshot, nullptr);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  BITMAP info{};
+  GetObjectW(snapshot, sizeof(info), &info);
+  EXPECT_EQ(info.bmWidth, client.right);
+  EXPECT_EQ(info.bmHeight, client.bottom);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, snapshot);
+  const auto pictured = [&](POINT p) { return GetPixel(dc, p.x, p.y); };
+
+  const RECT& c = layout.content;
+  for (const POINT p : {Center(c), POINT{c.left + 12, c.top + 30}, POINT{c.right - 20, c.bottom - 20}}) {
+    EXPECT_EQ(pictured(p), shown(p)) << "page at " << p.x << "," << p.y;
+  }
+  const RECT sidebar = shell_->hosts()->sidebar_host().SidebarRects().sidebar;
+  ASSERT_GT(sidebar.right, sidebar.left);
+  const POINT in_sidebar{(sidebar.left + sidebar.right) / 2, sidebar.bottom - 40};
+  EXPECT_EQ(pictured(in_sidebar), shown(in_sidebar)) << "the chrome as painted";
+  // The close glyph shows on screen; the picture has the row's own colour.
+  const auto ink = [](COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) > 24 || std::abs(GetGValue(a) - GetGValue(b)) > 24 ||
+           std::abs(GetBValue(a) - GetBValue(b)) > 24;
+  };
+  bool screen_ink = false, picture_ink = false;
+  for (int y = layout.close.top + 1; y < layout.close.bottom - 1; ++y) {
+    const POINT row{layout.close.left + 1, y};
+    for (int x = layout.close.left + 1; x < layout.close.right - 1; ++x) {
+      screen_ink = screen_ink || ink(shown(POINT{x, y}), shown(row));
+      picture_ink = picture_ink || ink(pictured(POINT{x, y}), pictured(row));
+    }
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(snapshot);
+  ReleaseDC(nullptr, screen);
+  ASSERT_TRUE(screen_ink) << "the window shows no close button";
+  EXPECT_FALSE(picture_ink) << "the caption buttons are in the picture";
+
+  ShowWindow(hwnd, SW_MINIMIZE);
+  EXPECT_EQ(shell_->TakeResizeSnapshot(), nullptr);
+  ShowWindow(hwnd, SW_RESTORE);
 }
 
 // The sidecar's edge in the performance layout: the cover stands over page

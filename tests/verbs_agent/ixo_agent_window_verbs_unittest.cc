@@ -200,11 +200,20 @@ TEST(IxoAgentWindowVerbsTest, TheTasksWindowOverlayRecordAndCaptureFollowTheVerb
   EXPECT_EQ(DispatcherOf(coordinator).WaitPendingReply(*pending, 2'000),
             R"({"ok":false,"error":"unknown_target"})");
 
-  // Watched in the user's window: the panel is that window's page area in
-  // CSS pixels, kept in the task's record.
+  // Watched in the user's window: the agent's window lends its browser, which
+  // it keeps as its Space's. The panel is that window's page area in CSS
+  // pixels, kept in the task's record.
+  auto* agent = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().Resolve(task_window));
+  ASSERT_NE(agent, nullptr);
+  ASSERT_TRUE(agent->IsAgentShell());
+  HWND task_browser = agent->host().presented_handle();
+  ASSERT_NE(task_browser, nullptr);
   coordinator.agents().WatchTask("win-task", coordinator.agents().ShellIdOf(user));
   ixo_test::PumpMessagesFor(600);
   ASSERT_EQ(user->HandedOverTask(), "win-task") << "the task was not handed into the window";
+  EXPECT_EQ(user->host().presented_handle(), task_browser);
+  EXPECT_EQ(agent->host().presented_handle(), nullptr);
+  EXPECT_TRUE(agent->HostsSpace(manager.FindTask("win-task")->spaceId));
   RECT content{};
   user->ContentBounds(&content);
   const int dpi = user->Dpi();
@@ -299,8 +308,18 @@ TEST(IxoAgentWindowVerbsTest, TheTasksWindowOverlayRecordAndCaptureFollowTheVerb
   EXPECT_EQ((*ids)[1].GetIfInt(), -1);
   EXPECT_EQ(Text(run("agentSpace.resolveTabIds", "{}")), R"({"ok":true,"tabIds":[]})");
 
-  // Ending the watch leaves the record's size for the next call.
+  // Ending the watch gives the browser back to the agent's window, which
+  // presents it again; the record's size is left for the next call.
   coordinator.agents().EndWatch(std::string());
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        return agent->host().presented_handle() == task_browser &&
+               GetParent(task_browser) == agent->window_handle();
+      },
+      5'000))
+      << "the agent's window did not take its browser back";
+  EXPECT_NE(GetWindowLongPtrW(task_browser, GWL_STYLE) & WS_VISIBLE, 0);
+  EXPECT_NE(user->host().presented_handle(), task_browser);
   ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(CurrentAgentOverlay(), nullptr);
   reply = run("agentSpace.cursor", R"({"taskId":"win-task","x":1,"y":1})");
