@@ -240,7 +240,6 @@ void IxoCoordinator::OnFrameworkReady(ixo_framework::IxoFramework* framework,
   MarkStartup("coordinator: credentials and account started");
   LoadStores(dir);
   MarkStartup("coordinator: stores loaded");
-  services_->surfaces().SetReaderStyle(preferences_.data().reader);
   preferences_.SetPinnedTabScope(data_.local_store().pinnedTabScope());
   profiles_host_.CleanOrphanProfiles();
   MoveLifecycle(static_cast<int32_t>(Lifecycle::kStoresLoaded), "loaded");

@@ -43,6 +43,9 @@ void IxoCoordinator::LoadStores(const std::wstring& dir) {
             << ShellLayoutModeName(preferences_.LayoutMode()) << ", theme "
             << preferences_.CurrentThemeId() << " / "
             << AppearanceName(preferences_.UserAppearanceChoice());
+  services_->surfaces().SetReaderStyle(preferences_.data().reader);
+  // The Spaces just read get their own colours and themes.
+  services_->space_manager().RebuildPalettes();
   consent.FollowStoredUsageConsent(true);
   MarkStartup("stores: consent read");
   SendLaunchTelemetry(dir);

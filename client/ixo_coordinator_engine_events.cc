@@ -86,13 +86,13 @@ void IxoCoordinatorEngineEvents::OnProfileCreated(const std::string& profile_id,
 
 void IxoCoordinatorEngineEvents::OnProfileLoaded(const std::string& profile_id) {
   MarkStartup("coordinator: engine profile loaded");
-  LOG(INFO) << "[IxoClient] engine profile loaded: " << profile_id;
+  LOG(INFO) << "[IxoClient] OnProfileLoaded " << profile_id;
+  // A profile the engine loaded this run is never taken for an orphan.
   c_.profiles_host().NoteProfileSeen(profile_id);
-  c_.sync().RefreshProfileIds();
-  c_.NotifyListeners(kEventEngineProfiles);
   if (!c_.framework() || profile_id.empty()) return;
   // Profiles are renamed in the engine too; the stored names follow each load.
   c_.data_account().RefreshProfileNames();
+  c_.sync().RefreshProfileIds();
   const IxoPreferencesData& data = c_.preferences().data();
   c_.framework()->SetProfileRestoreSession(profile_id.c_str(), data.restore_last_session);
   if (first_profile_loaded_) return;

@@ -52,7 +52,8 @@ IxoHostedShell* IxoCoordinatorImport::ForegroundShell(int64_t* id) const {
   int64_t first_id = 0;
   for (const auto& [key, entry] : host().shell_table().shells()) {
     IxoHostedShell* shell = entry.shell.get();
-    if (!shell || !shell->window_handle() || shell->closing()) continue;
+    // An agent's window is not the user's: imports never target its Space.
+    if (!shell || entry.agent || !shell->window_handle() || shell->closing()) continue;
     if (front && shell->window_handle() == front) {
       *id = key;
       return shell;

@@ -78,6 +78,9 @@ void IxoCoordinatorProfilesHost::CleanOrphanProfiles() {
     }
   }
 
+  // Orphans are taken, logged and cleaned in the order of their ids.
+  std::sort(facts.referenced.begin(), facts.referenced.end());
+
   // Never orphans, listed or not: what windows show, what requests wait for,
   // what this run saw the engine create or load.
   facts.in_use = profiles_seen_;

@@ -12,25 +12,22 @@ void IxoCoordinatorSidebarModelHost::OnDistillable(WindowId window, TabId tab, b
   c_.engine_events().OnDistillable(window, tab, distillable);
 }
 
-bool IxoCoordinatorSidebarModelHost::ReaderOfferable(WindowId window, TabId tab) {
+// No named caller for slots 2 to 4: the shell reaches the reader through its
+// surface services.
+bool IxoCoordinatorSidebarModelHost::ReaderOfferable(TabId tab, const std::string& url) {
   ShellSurfaceServices* reader = c_.services().surfaces().shell_surfaces();
-  const WindowSnapshotTab* cached = c_.window_cache().FindTab(window, tab);
-  return reader && cached && reader->IsReaderOfferable(tab, cached->url);
+  return reader && reader->IsReaderOfferable(tab, url);
 }
 
-ixo_framework::TabId IxoCoordinatorSidebarModelHost::ReaderTab(WindowId window) {
-  const WindowSnapshot* snapshot = c_.window_cache().Find(window);
-  if (!snapshot) return 0;
-  for (const WindowSnapshotTab& tab : snapshot->tabs) {
-    if (tab.reader_surface) return tab.tab_id;
-  }
-  return 0;
+bool IxoCoordinatorSidebarModelHost::IsReaderTab(TabId tab, const std::string& url) {
+  ShellSurfaceServices* reader = c_.services().surfaces().shell_surfaces();
+  return reader && reader->IsReaderTab(tab, url);
 }
 
-void IxoCoordinatorSidebarModelHost::ToggleReader(WindowId window, TabId tab) {
+void IxoCoordinatorSidebarModelHost::ToggleReader(TabId tab, const std::string& url,
+                                                  const char* source) {
   ShellSurfaceServices* reader = c_.services().surfaces().shell_surfaces();
-  const WindowSnapshotTab* cached = c_.window_cache().FindTab(window, tab);
-  if (reader && cached) reader->ToggleReaderView(tab, cached->url, "sidebar");
+  if (reader) reader->ToggleReaderView(tab, url, source ? source : "");
 }
 
 void IxoCoordinatorSidebarModelHost::ToggleSidecar(WindowId, TabId tab) {

@@ -23,9 +23,9 @@ class IxoCoordinatorSidebarModelHost final : public SidebarModelHost {
   IxoCoordinatorSidebarModelHost& operator=(const IxoCoordinatorSidebarModelHost&) = delete;
 
   void OnDistillable(WindowId window, TabId tab, bool distillable) override;
-  bool ReaderOfferable(WindowId window, TabId tab) override;
-  TabId ReaderTab(WindowId window) override;
-  void ToggleReader(WindowId window, TabId tab) override;
+  bool ReaderOfferable(TabId tab, const std::string& url) override;
+  bool IsReaderTab(TabId tab, const std::string& url) override;
+  void ToggleReader(TabId tab, const std::string& url, const char* source) override;
   void ToggleSidecar(WindowId window, TabId tab) override;
   bool CanSaveForLater(WindowId window, TabId tab) override;
   void SaveForLater(WindowId window, TabId tab) override;

@@ -124,11 +124,8 @@ void IxoExtensionMessagesController::OnBridgeChunk(int64_t reply_handle, const s
   const std::string inner_type = assembly.inner_type;
   bridge_chunks_.erase(index);
   if (bridge_chunks_.empty()) host_.KillControlTimer(kTimerBridgeChunks);
-  // A payload is text: one with a zero byte is refused rather than cut short.
-  if (whole.find('\0') != std::string::npos) {
-    ReplyBridgeError(context_.framework, reply_handle, "invalid");
-    return;
-  }
+  // The payload is a C text: it ends at its first zero byte.
+  if (const size_t zero = whole.find('\0'); zero != std::string::npos) whole.resize(zero);
   Handle(reply_handle, sender, inner_type, whole);
 }
 

@@ -122,9 +122,9 @@ class SidebarModelHost {
   using TabId = ixo_framework::TabId;
 
   /*  1 */ virtual void OnDistillable(WindowId window, TabId tab, bool distillable) = 0;
-  /*  2 */ virtual bool ReaderOfferable(WindowId window, TabId tab) = 0;
-  /*  3 */ virtual TabId ReaderTab(WindowId window) = 0;
-  /*  4 */ virtual void ToggleReader(WindowId window, TabId tab) = 0;
+  /*  2 */ virtual bool ReaderOfferable(TabId tab, const std::string& url) = 0;
+  /*  3 */ virtual bool IsReaderTab(TabId tab, const std::string& url) = 0;
+  /*  4 */ virtual void ToggleReader(TabId tab, const std::string& url, const char* source) = 0;
   /*  5 */ virtual void ToggleSidecar(WindowId window, TabId tab) = 0;
   /*  6 */ virtual bool CanSaveForLater(WindowId window, TabId tab) = 0;
   /*  7 */ virtual void SaveForLater(WindowId window, TabId tab) = 0;

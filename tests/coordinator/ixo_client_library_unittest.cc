@@ -32,6 +32,7 @@ TEST(IxoClientLoggingTest, SettingsFollowSwitchesAndEnvironment) {
       {"file", "relative\\x.log", L"", kLogToFile, L"C:\\users\\u\\Ixo Data\\chrome_debug.log"},
       {"", "D:/logs/ixo.log", L"", kLogToFile, L"D:\\logs\\ixo.log"},
       {"", "//server/share/l.log", L"", kLogToFile, L"\\\\server\\share\\l.log"},
+      {"", "1:\\x.log", L"", kLogToFile, L"C:\\users\\u\\Ixo Data\\chrome_debug.log"},
       {"", nullptr, L"E:/env.log", kLogToFile, L"E:\\env.log"},
       {"", nullptr, L"env-relative.log", kLogToFile, L"C:\\users\\u\\Ixo Data\\chrome_debug.log"},
       {"", "D:\\switch.log", L"E:\\env.log", kLogToFile, L"D:\\switch.log"},

@@ -328,17 +328,17 @@ TEST(IxoCoordinatorBuiltInDataTest, TheSidebarHostsReaderSlotsFollowTheCompanion
   const TabId tab = snapshot->tabs.front().tab_id;
   const std::string url = snapshot->tabs.front().url;
   SidebarModelHost& host = coordinator.sidebar_model_host();
-  EXPECT_FALSE(host.ReaderOfferable(window, tab)) << "nothing offered yet";
-  EXPECT_EQ(host.ReaderTab(window), 0) << "no reader surface among the tabs";
+  EXPECT_FALSE(host.ReaderOfferable(tab, url)) << "nothing offered yet";
+  EXPECT_FALSE(host.IsReaderTab(tab, url)) << "the page is no reader view";
 
   const std::string offer = "{\"tabId\":" + std::to_string(tab) +
                             ",\"offerable\":true,\"url\":\"" + url + "\"}";
   coordinator.delegate()->OnExtensionMessage(7, std::string(kCompanionExtensionId).c_str(),
                                              "reader.offerable", offer.c_str());
-  EXPECT_TRUE(host.ReaderOfferable(window, tab));
-  EXPECT_FALSE(host.ReaderOfferable(window, tab + 1000)) << "only the offered tab";
+  EXPECT_TRUE(host.ReaderOfferable(tab, url));
+  EXPECT_FALSE(host.ReaderOfferable(tab + 1000, url)) << "only the offered tab";
 
-  host.ToggleReader(window, tab);
+  host.ToggleReader(tab, url, "sidebar");
   bool asked = false;
   for (const std::string& e : built.engine().events()) {
     if (e.find("\"extension-message\"") != std::string::npos &&

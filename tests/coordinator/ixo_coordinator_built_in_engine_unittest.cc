@@ -250,7 +250,7 @@ TEST(IxoCoordinatorBuiltInEngineTest, TheArcMigrationWaitsOnTheCoordinatorsOwnTi
 // What unfinished chunked messages may hold is bounded per sender, per
 // message and in all; a quiet sender's chunks go on a timer of their own, and
 // a payload with a zero byte is refused, not cut short.
-TEST(IxoCoordinatorBuiltInEngineTest, ChunkedMessagesAreBoundedExpireOnATimerAndRefuseZeroBytes) {
+TEST(IxoCoordinatorBuiltInEngineTest, ChunkedMessagesAreBoundedExpireOnATimerAndEndAtAZeroByte) {
   uint64_t now = 5000;
   RecordedTimers timers;
   BuiltInCoordinator built([&now] { return now; }, &timers);
@@ -306,12 +306,16 @@ TEST(IxoCoordinatorBuiltInEngineTest, ChunkedMessagesAreBoundedExpireOnATimerAnd
   EXPECT_EQ(send("ext-b", chunk("y", four_mib, 0, 1024)), "{}") << "another sender is not held up";
   EXPECT_EQ(coordinator.extension_messages().pending_bridge_chunks(), 2u);
 
-  // A whole message with a zero byte in it is refused, not read up to the zero.
+  // A whole message with a zero byte in it is read up to the zero.
   const std::string theme = R"({"windowId":)" + std::to_string(window) + "}";
   EXPECT_NE(send("ext-c", chunk("z", Base64Encode(theme), 0, 1)).find(R"("theme":)"),
             std::string::npos);
-  EXPECT_EQ(send("ext-c", chunk("z", Base64Encode(theme + std::string(1, '\0') + "junk"), 0, 1)),
-            R"({"error":"invalid"})");
+  EXPECT_NE(send("ext-c", chunk("z", Base64Encode(theme + std::string(1, '\0') + "junk"), 0, 1))
+                .find(R"("theme":)"),
+            std::string::npos);
+  EXPECT_EQ(send("ext-c", chunk("y", Base64Encode(std::string(1, '\0') + theme), 0, 1)),
+            "!Invalid window theme request")
+      << "nothing before the zero";
 }
 
 // --- The release pump ---------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "common/ixo_screen_capture.h"
+#include "ixo_agent_space_manager.h"
 #include "ixo_coordinator.h"
 #include "ixo_menu.h"
 #include "ixo_toast.h"
@@ -217,6 +218,28 @@ std::string MenuEntryStateOnPath(POINT at, int button, const std::vector<std::ws
     if (!shot.empty()) LookAtMenu(menu, nullptr, shot);
     return std::string();
   });
+}
+
+int64_t OpenAgentTaskWindow(IxoCoordinator& coordinator, const std::string& task_id,
+                            const std::string& agent_name) {
+  auto* agents = dynamic_cast<IxoAgentSpaceManager*>(&coordinator.services().agent_spaces());
+  if (!agents) return 0;
+  WindowRequest request;
+  request.task_id = task_id;
+  request.agent_name = agent_name;
+  if (coordinator.window_hosting().RequestBrowser(WindowRequestKind::kAgentTask, "Default", false,
+                                                  0, std::move(request)) == 0) {
+    return 0;
+  }
+  int64_t shell_id = 0;
+  const uint64_t end = GetTickCount64() + 8000;
+  auto hosted = [&] {
+    const AgentSpaceRecord* task = agents->FindTask(task_id);
+    shell_id = task ? coordinator.shell_table().IdForKey(task->windowId).value_or(0) : 0;
+    return shell_id > 0 && coordinator.shell_table().IsAgent(shell_id);
+  };
+  while (!hosted() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  return hosted() ? shell_id : 0;
 }
 
 }  // namespace ixo_client

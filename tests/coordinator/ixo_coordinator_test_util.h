@@ -73,4 +73,9 @@ std::string MenuEntryStateOnPath(POINT at, int button, const std::vector<std::ws
 // which end once `user` returns; answers what `user` answered.
 std::string WhileMenusRun(const std::function<std::string()>& user);
 
+// Asks the engine for an agent's task window and pumps until the coordinator
+// hosts it as an agent window: its shell window id, 0 when none came.
+int64_t OpenAgentTaskWindow(IxoCoordinator& coordinator, const std::string& task_id,
+                            const std::string& agent_name);
+
 }  // namespace ixo_client

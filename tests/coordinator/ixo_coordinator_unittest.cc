@@ -29,7 +29,7 @@ TEST_F(IxoCoordinatorTest, ReadySequenceRunsInOrder) {
       "modal",  "telemetry",   "dispatcher",  "surfaces",      "spaces",
       "spaces-observer", "rules",  "profiles",    "history",     "content-blocking", "keyboard-hook",
       "agents", "credentials", "account 3",   "sync-bridge",   "arc-close-window", "archive-dir", "spaces-load",
-      "usage-watcher 18 control", "usage-watcher-arm", "telemetry-consent off",
+      "space-palettes", "usage-watcher 18 control", "usage-watcher-arm", "telemetry-consent off",
       "control-server", "cards", "updater 12,14", "fonts",
       "sync-identity"};
   EXPECT_EQ(services_->steps, expected);

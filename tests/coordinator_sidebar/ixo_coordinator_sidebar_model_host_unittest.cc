@@ -128,10 +128,11 @@ TEST_F(IxoCoordinatorSidebarModelHostTest, EverySavedRowSlotChangesTheStoredRows
        [this](SidebarModelHost& h) {
          const std::vector<std::string> before = TabUrls();
          const TabId tab = FirstTab();
-         EXPECT_FALSE(h.ReaderOfferable(window_, tab));
-         EXPECT_EQ(h.ReaderTab(window_), 0);
+         const std::string url = before.empty() ? std::string() : before.front();
+         EXPECT_FALSE(h.ReaderOfferable(tab, url));
+         EXPECT_FALSE(h.IsReaderTab(tab, url));
          EXPECT_FALSE(h.CanSaveForLater(window_, tab));
-         h.ToggleReader(window_, tab);
+         h.ToggleReader(tab, url, "sidebar");
          h.ToggleSidecar(window_, tab);
          h.SaveForLater(window_, tab);
          h.OpenFolioLibrary(kShell);

@@ -241,6 +241,34 @@ TEST_F(IxoImportWindowTest, TheMenuOpensItAndRealClicksImportChromesBookmarksInt
             std::vector<std::string>{"Imported Page Two"});
 }
 
+// With no browser window in front, the import goes to the user's window even
+// when an agent's window was made before it.
+TEST_F(IxoImportWindowTest, WithNoBrowserWindowInFrontTheImportTargetsTheUsersWindowNotAnAgents) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  const int64_t agent_id = OpenAgentTaskWindow(coordinator, "import-task", "codex");
+  ASSERT_GT(agent_id, 0) << "no agent window";
+  const auto window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
+                                                          "https://page.test/");
+  ASSERT_TRUE(PumpUntil([&] { return coordinator.shell_table().FindByKey(window) != nullptr; }));
+  IxoHostedShell* user = coordinator.shell_table().FindByKey(window);
+  ASSERT_LT(agent_id, *coordinator.shell_table().IdForKey(window)) << "the agent's window is first";
+
+  // Another program's window in front.
+  HWND other = CreateWindowExW(0, L"STATIC", L"elsewhere", WS_POPUP | WS_VISIBLE, 600, 500, 200,
+                               100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  SetForegroundWindow(other);
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == other; }));
+  coordinator.import_controller().import().OpenImportWindow();
+  IxoImportWindow* opened = Shown();
+  DestroyWindow(other);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->target().spaceId, user->CurrentSpaceId());
+  EXPECT_EQ(opened->target().windowId, window);
+}
+
 TEST_F(IxoImportWindowTest, AutomationAnswersEachActionsCodeAndAFailedFileEndsInItsPhase) {
   BuiltInCoordinator built;
   IxoImportWindow* window = OpenedByTheCoordinator(built);

@@ -17,9 +17,9 @@ namespace ixo_client {
 class TestSidebarModelHost final : public SidebarModelHost {
  public:
   void OnDistillable(ixo_framework::WindowId, ixo_framework::TabId, bool) override {}
-  bool ReaderOfferable(ixo_framework::WindowId, ixo_framework::TabId) override { return false; }
-  ixo_framework::TabId ReaderTab(ixo_framework::WindowId) override { return 0; }
-  void ToggleReader(ixo_framework::WindowId, ixo_framework::TabId) override {}
+  bool ReaderOfferable(ixo_framework::TabId, const std::string&) override { return false; }
+  bool IsReaderTab(ixo_framework::TabId, const std::string&) override { return false; }
+  void ToggleReader(ixo_framework::TabId, const std::string&, const char*) override {}
   void ToggleSidecar(ixo_framework::WindowId, ixo_framework::TabId) override {}
   bool CanSaveForLater(ixo_framework::WindowId, ixo_framework::TabId) override { return false; }
   void SaveForLater(ixo_framework::WindowId, ixo_framework::TabId) override {}

@@ -15,9 +15,9 @@ using ixo_framework::WindowId;
 class RecordingModelHost : public SidebarModelHost {
  public:
   void OnDistillable(WindowId, TabId, bool) override {}
-  bool ReaderOfferable(WindowId, TabId) override { return false; }
-  TabId ReaderTab(WindowId) override { return 0; }
-  void ToggleReader(WindowId, TabId) override {}
+  bool ReaderOfferable(TabId, const std::string&) override { return false; }
+  bool IsReaderTab(TabId, const std::string&) override { return false; }
+  void ToggleReader(TabId, const std::string&, const char*) override {}
   void ToggleSidecar(WindowId, TabId) override {}
   bool CanSaveForLater(WindowId, TabId) override { return false; }
   void SaveForLater(WindowId, TabId) override {}
