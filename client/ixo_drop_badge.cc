@@ -105,8 +105,8 @@ DropBadgePixels RenderDropBadge(const std::wstring& text, int dpi, const IxoPale
     g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
     const Gdiplus::REAL d = static_cast<Gdiplus::REAL>(height);
     Gdiplus::GraphicsPath pill;
-    pill.AddArc(0.5f, 0.5f, d - 1, d - 1, 90, 180);
-    pill.AddArc(static_cast<Gdiplus::REAL>(width - 1 - height), 0.5f, d - 1, d - 1, 270, 180);
+    pill.AddArc(0.5f, 0.5f, d, d, 90, 180);
+    pill.AddArc(static_cast<Gdiplus::REAL>(width - 1 - height), 0.5f, d, d, 270, 180);
     pill.CloseFigure();
     Gdiplus::SolidBrush fill(Opaque(palette.raised));
     g.FillPath(&fill, &pill);

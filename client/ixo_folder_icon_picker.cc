@@ -112,7 +112,7 @@ void IxoFolderIconPicker::LayoutCells() {
 void IxoFolderIconPicker::Paint(HDC dc, const RECT&) {
   RECT client{};
   GetClientRect(Hwnd(), &client);
-  FillSolidRect(dc, &client, palette_.popupBackground);
+  FillSolidRect(dc, &client, palette_.surface);
   const std::vector<FolderIconChoice>& choices = FolderIconChoices();
   const auto& hits = HitRects();
   for (size_t i = 0; i < hits.size() && i < choices.size(); ++i) {

@@ -171,7 +171,8 @@ SidebarCycleTarget SidebarCycleTab(const SidebarViewState& s, int direction) {
 }
 
 SidebarAccessibility BuildSidebarAccessibility(const SidebarViewState& s,
-                                               const std::string& spaceId, int dpi) {
+                                               const std::string& spaceId, int dpi,
+                                               const RECT& clearTabs) {
   SidebarAccessibility out;
   auto add = [&](const RECT& r, int id, std::wstring label, int role, bool state,
                  const SidebarItemKey* key) {
@@ -240,6 +241,8 @@ SidebarAccessibility BuildSidebarAccessibility(const SidebarViewState& s,
     add(s.activeArrowRect, 0x3FFC, I18nString("sidebar.tabList.showActiveTabButton"), kRoleButton,
         false, nullptr);
   }
+  add(clearTabs, 0x3FFD, I18nString("sidebar.separator.clearTabsTooltip"), kRoleButton, false,
+      nullptr);
   const SidebarItemKey stripOverflow = StripOverflowKey();
   add(s.stripOverflowRect, 0x3FFE, I18nString("tabs.strip.overflowButton"), kRoleButton, false,
       &stripOverflow);

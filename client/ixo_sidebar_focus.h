@@ -54,7 +54,9 @@ struct SidebarAccessibility {
   // Index of the focused item's entry, -1 when none.
   int focusIndex = -1;
 };
+// `clearTabs` is the clear-tabs button's box, empty while it is hidden.
 SidebarAccessibility BuildSidebarAccessibility(const SidebarViewState& state,
-                                               const std::string& spaceId, int dpi);
+                                               const std::string& spaceId, int dpi,
+                                               const RECT& clearTabs);
 
 }  // namespace ixo_client

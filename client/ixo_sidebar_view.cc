@@ -287,18 +287,8 @@ void IxoSidebarView::PublishRows() {
 }
 
 void IxoSidebarView::RebuildAccessibility() {
-  SidebarAccessibility built = BuildSidebarAccessibility(state_, spaceId_, host_.Dpi());
-  if (separatorHover_) {
-    const RECT clear = ClearTabsRect();
-    if (clear.right > clear.left) {
-      HitRect hit;
-      hit.bounds = clear;
-      hit.id = 0x3FFD;
-      hit.name = I18nString("sidebar.separator.clearTabsTooltip");
-      hit.role = 1;
-      built.rects.push_back(std::move(hit));
-    }
-  }
+  SidebarAccessibility built =
+      BuildSidebarAccessibility(state_, spaceId_, host_.Dpi(), ClearTabsRect());
   accessibleRects_ = built.rects;
   host_.SetHitRects(std::move(built.rects));
   // The focus event is raised only when the ring moved; once the ring has

@@ -39,7 +39,7 @@ class FolderIconPickerWindowTest : public testing::Test {
     owner_ = ixo_sidebar_test::CreatePopupOwner(&bounds);
     ASSERT_TRUE(owner_);
     SetForegroundWindow(owner_);
-    palette_.popupBackground = RGB(250, 250, 250);
+    palette_.surface = RGB(250, 250, 250);
     palette_.pressed = RGB(215, 215, 215);
     palette_.hover = RGB(235, 235, 235);
     palette_.accent = RGB(30, 100, 230);
