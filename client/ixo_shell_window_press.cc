@@ -611,7 +611,8 @@ void IxoShellWindowPress::PressStripPip(int index, POINT client) {
     return;
   }
   if (menus_.Layout().horizontalTabs) {
-    menus_.spaces().ShowSpaceMenu(pip.rect, false);
+    // At the press point, as a context menu; no button to keep clear.
+    menus_.spaces().ShowSpaceMenu(RECT{client.x, client.y, client.x, client.y}, false);
     menus_.ArmPressGuard(pip.rect);
     return;
   }

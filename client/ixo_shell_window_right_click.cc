@@ -394,7 +394,7 @@ bool IxoShellWindowRightClick::OnBookmarksBarRightClick(POINT client) {
     ShowBookmarkMenu(row, client);
     return true;
   }
-  const IxoMenuPick pick = menus_.ShowItems(BuildBookmarksBarMenu(menus_.IsIncognito()), client, 0);
+  const IxoMenuPick pick = menus_.ShowItems(BuildBookmarksBarMenu(menus_.IsIncognito()), client, TPM_RIGHTBUTTON);
   if (!pick.id.empty() && shell_.window_handle()) RunBookmarksBarCommand(menus_.row_commands(), pick);
   return true;
 }

@@ -1,6 +1,7 @@
 #include "ixo_shell_window_site_menu.h"
 
 #include "ixo_menu.h"
+#include "ixo_omnibox_session_access.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_row_commands.h"
@@ -32,6 +33,8 @@ void IxoShellWindowSiteMenu::Show(const RECT& siteButton) {
   const IxoMenuPick pick = menus_.ShowItems(BuildSiteMenu(state), at, 0);
   open_ = false;
   if (!shell_.window_handle()) return;
+  // The menu took the pointer's moves: the field's tint follows where it is now.
+  if (IxoOmniboxSessionAccess* omnibox = shell_.omnibox_session()) omnibox->UpdateHover(false);
   InvalidateRect(hwnd, &siteButton, FALSE);
   const WindowId after = shell_.ActiveBrowserId();
   if (pick.id.empty() || after <= 0) return;

@@ -26,7 +26,8 @@ class IxoShellWindowSpaceCommands final : public IxoSpaceMenuCommands {
   // Gives the window's Space-area menu its services, with the operations.
   void Attach();
 
-  // Below or above `button` (client), the pip or Spaces button pressed.
+  // Below or above `button` (client), the Spaces button pressed; an empty
+  // rectangle is the point a pip was pressed at.
   void ShowSpaceMenu(const RECT& button, bool fromSpacesButton);
   void ShowProfileMenu();
   // The Space-area picks that run through the application menu (reopen, new,

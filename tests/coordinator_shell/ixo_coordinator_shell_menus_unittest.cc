@@ -189,22 +189,30 @@ TEST_F(IxoCoordinatorShellMenusTest, RightClickInTheSidebarOpensTheSpaceAreaMenu
   EXPECT_EQ(preferences.BottomBarShows(kBottomBarFeedback), !feedback_before);
 }
 
+// Shows the bookmarks bar of `shell` and gives a screen point on its free
+// area; {0, 0} when the bar does not show.
+POINT BookmarksBarFreePoint(IxoShellWindow* shell) {
+  IxoAppMenuHost& app = shell->menus()->app_menu_host();
+  app.SetAlwaysShowBookmarkBar(true);
+  app.SetLayoutMode(kIxoShellLayoutComfortable);
+  shell->RefreshChromeMetrics();
+  shell->RefreshLayout();
+  UpdateWindow(shell->window_handle());
+  ixo_test::PumpMessagesFor(200);
+  const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
+  if (layout.bookmarksBar.left >= layout.bookmarksBar.right) return POINT{};
+  POINT bar{layout.bookmarksBar.right - 40,
+            (layout.bookmarksBar.top + layout.bookmarksBar.bottom) / 2};
+  ClientToScreen(shell->window_handle(), &bar);
+  return bar;
+}
+
 // A real right click on the bookmarks bar's free area opens the bar's own
 // menu, its one item enabled outside incognito windows.
 TEST_F(IxoCoordinatorShellMenusTest, RightClickOnTheBookmarksBarOpensTheBarMenu) {
   MakeShell();
-  IxoAppMenuHost& app = shell_->menus()->app_menu_host();
-  app.SetAlwaysShowBookmarkBar(true);
-  app.SetLayoutMode(kIxoShellLayoutComfortable);
-  shell_->RefreshChromeMetrics();
-  shell_->RefreshLayout();
-  UpdateWindow(shell_->window_handle());
-  ixo_test::PumpMessagesFor(200);
-  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
-  ASSERT_LT(layout.bookmarksBar.left, layout.bookmarksBar.right) << "the bar is shown";
-  POINT bar{layout.bookmarksBar.right - 40,
-            (layout.bookmarksBar.top + layout.bookmarksBar.bottom) / 2};
-  ClientToScreen(shell_->window_handle(), &bar);
+  const POINT bar = BookmarksBarFreePoint(shell_.get());
+  ASSERT_TRUE(bar.x != 0 || bar.y != 0) << "the bar is shown";
 
   static std::atomic<bool> give_up{false};
   give_up = false;
@@ -246,6 +254,77 @@ TEST_F(IxoCoordinatorShellMenusTest, RightClickOnTheBookmarksBarOpensTheBarMenu)
   EXPECT_EQ(labels, std::vector<std::wstring>{I18nString("contextMenu.newFolder")});
   EXPECT_EQ(enabled, std::vector<bool>{true});
   EXPECT_TRUE(shell_->menus()->last_pick().id.empty());
+}
+
+// The bar's menu is a right-click menu: releasing the right button over its
+// item picks it, and the pick asks for the new folder's name.
+TEST_F(IxoCoordinatorShellMenusTest, TheBookmarksBarMenuTakesAPickWithTheRightButton) {
+  MakeShell();
+  const POINT bar = BookmarksBarFreePoint(shell_.get());
+  ASSERT_TRUE(bar.x != 0 || bar.y != 0) << "the bar is shown";
+  const auto at = [](POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); };
+
+  // A lost step ends the menu and the name prompt instead of hanging the test.
+  static std::atomic<bool> give_up{false};
+  give_up = false;
+  const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (!give_up) return;
+    EndMenu();
+    if (HWND prompt = FindWindowW(L"IxoPrompt", nullptr)) PostMessageW(prompt, WM_CLOSE, 0, 0);
+  });
+  std::atomic<bool> done{false};
+  std::atomic<bool> prompted{false};
+  std::string failure;
+  std::thread user([&] {
+    ixo_test::RunXdotool(L"mousemove " + at(bar) + L" click 3");
+    HWND popup = nullptr;
+    HMENU menu = nullptr;
+    const uint64_t end = GetTickCount64() + 5000;
+    while (GetTickCount64() < end) {
+      popup = FindWindowW(L"#32768", nullptr);
+      menu = popup && IsWindowVisible(popup)
+                 ? reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0))
+                 : nullptr;
+      if (menu && GetMenuItemCount(menu) > 0) break;
+      menu = nullptr;
+      Sleep(30);
+    }
+    RECT item{};
+    if (!menu) {
+      failure = "no bar menu";
+    } else if (!ixo_test::WaitUntilShownWhole(popup) ||
+               !GetMenuItemRect(nullptr, menu, 0, &item)) {
+      failure = "the bar menu never showed its item";
+    } else {
+      ixo_test::RunXdotool(L"mousemove " +
+                           at({(item.left + item.right) / 2, (item.top + item.bottom) / 2}) +
+                           L" click 3");
+      const uint64_t asked_by = GetTickCount64() + 5000;
+      while (GetTickCount64() < asked_by) {
+        HWND prompt = FindWindowW(L"IxoPrompt", nullptr);
+        if (prompt && IsWindowVisible(prompt)) {
+          prompted = true;
+          break;
+        }
+        Sleep(30);
+      }
+      if (!prompted) failure = "the right button did not pick the item";
+    }
+    give_up = true;
+    done = true;
+  });
+  const uint64_t end = GetTickCount64() + 20000;
+  while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  give_up = true;
+  user.join();
+  const uint64_t closed_by = GetTickCount64() + 5000;
+  while (FindWindowW(L"IxoPrompt", nullptr) && GetTickCount64() < closed_by) {
+    ixo_test::PumpMessagesFor(20);
+  }
+  KillTimer(nullptr, guard);
+
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(shell_->menus()->last_pick().id, "bar.newRootFolder");
 }
 
 }  // namespace

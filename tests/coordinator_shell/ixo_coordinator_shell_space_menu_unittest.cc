@@ -1,7 +1,8 @@
 // The Space menu of a shell window the coordinator made, opened with a real
 // click: from the comfortable layout's Space chip in the title band and from
 // the overflowing strip's button in the sidebar. It opens inside the work
-// area of the monitor it was opened on.
+// area of the monitor it was opened on: a pip's at the press point, the
+// button's at the button's left edge.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -97,6 +98,11 @@ TEST_F(IxoShellSpaceMenuTest, TheSpaceMenuOpensInsideTheWorkArea) {
                 popup.bottom <= work.bottom)
         << "the menu leaves the work area: menu " << popup.left << "," << popup.top << " "
         << popup.right << "," << popup.bottom;
+    // A pip's menu opens at the press point; the strip's button's at its
+    // left edge.
+    POINT pressed{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    ClientToScreen(shell_->window_handle(), &pressed);
+    EXPECT_EQ(popup.left, c.horizontalTabs ? pressed.x : onScreen.left);
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
   }
 }
