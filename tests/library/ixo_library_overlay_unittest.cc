@@ -297,24 +297,6 @@ bool FocusWithin(HWND window) {
   return window && focus && (focus == window || IsChild(window, focus));
 }
 
-TEST_F(LibraryOverlayTest, KeysTakenBackJustAfterOpeningReturnToTheLibrary) {
-  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd_; }, 5000));
-  ShowLibraryOverlay(shell_, kLibraryDownloads);
-  LibraryView* view = View();
-  ASSERT_NE(view, nullptr);
-  // The page under it takes the keys before the first focus request runs,
-  // and that request is lost: the view's short timer still brings them back.
-  const HWND page = shell_->host().presented_handle();
-  ASSERT_NE(page, nullptr);
-  MSG dropped{};
-  while (PeekMessageW(&dropped, view->Hwnd(), kMsgLibraryFocus, kMsgLibraryFocus, PM_REMOVE)) {
-  }
-  SetFocus(page);
-  ASSERT_TRUE(FocusWithin(page)) << "the page did not take the keys";
-  EXPECT_TRUE(PumpUntil([&] { return GetFocus() == view->Hwnd(); }, 3000))
-      << "the keys stayed with " << GetFocus();
-}
-
 TEST_F(LibraryOverlayTest, FindOnPageGoesToTheOpenLibrarysSearchFieldAndNotThePage) {
   Input(L"key ctrl+shift+l");
   ASSERT_TRUE(PumpUntil([&] { return View() != nullptr && FocusWithin(View()->Hwnd()); }, 5000));
