@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ixo_app_menu.h"
+#include "ixo_hit_rect_automation.h"
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
 #include "ixo_shapes.h"
@@ -215,12 +216,12 @@ void IxoArchivePopover::RebuildHitRects() {
     row.top = std::max(row.top, list.top);
     row.bottom = std::min(row.bottom, list.bottom);
     if (row.top >= row.bottom) continue;
-    AddHitRect(row, i, ArchiveRowTitle(entries_[i]), /*role=*/1, false,
+    AddHitRect(row, i, ArchiveRowTitle(entries_[i]), kRoleListItem, false,
                entries_[i].id != restoringId_, false);
   }
   if (Hwnd()) {
     AddHitRect(FooterButtonRect(), kArchiveFooterHitId, I18nString("app.historyMenu.viewArchive"),
-               /*role=*/2, false, true, false);
+               kRoleButton, false, true, false);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ixo_hit_rect_automation.h"
 #include "ixo_i18n.h"
 #include "ixo_shapes.h"
 #include "ixo_shell_window.h"
@@ -174,17 +175,18 @@ void IxoDownloadsPopover::RebuildHitRects() {
     RECT box = RowRect(i);
     if (!Overlaps(box, list)) continue;
     IntersectRect(&box, &box, &list);
-    AddHitRect(box, 8 * i, items_[i].name, 1, false, true, false);
+    AddHitRect(box, 8 * i, items_[i].name, kRoleListItem, false, true, false);
     const std::vector<DownloadItemButton> buttons = DownloadItemButtons(items_[i]);
     for (int k = 0; k < static_cast<int>(buttons.size()); ++k) {
       RECT button = ButtonRect(i, k);
       if (!IntersectRect(&button, &button, &list)) continue;
-      AddHitRect(button, 8 * i + 1 + k, I18nString(buttons[k].tooltipKey), 2, false,
+      AddHitRect(button, 8 * i + 1 + k, I18nString(buttons[k].tooltipKey), kRoleButton, false,
                  buttons[k].enabled, false);
     }
   }
   AddHitRect(FooterButtonRect(), kDownloadsFooterHitId,
-             I18nString("downloads.list.openAllDownloadsButton"), 2, false, true, false);
+             I18nString("downloads.list.openAllDownloadsButton"), kRoleButton, false, true,
+             false);
 }
 
 void IxoDownloadsPopover::ApplyHover(int hitIndex) {

@@ -173,6 +173,8 @@ void LibraryOverlay::BeginClose(bool animate) {
   // An opening zoom still running would finish over the closing one and
   // take the focus back into the view.
   IxoAnimator::Current().Cancel(std::exchange(animation_, 0));
+  // Nor may the view's pending focus check, once the page has the keys again.
+  if (view_) view_->StopViewTimer();
   if (shell_ && !shell_->closing()) {
     shell_->InvalidateModel();
     FocusActiveBrowser(shell_);

@@ -385,7 +385,12 @@ void LibraryView::OnTimerFired(UINT_PTR id) {
     ReloadDownloads(false);
     return;
   }
-  // The view timer ticks for the input's hover and focus checks.
+  // Once, shortly after showing: the keys come here even when something took
+  // them back after the first attempt.
+  if (id == viewTimer_.id() && viewTimer_.running()) {
+    viewTimer_.Stop();
+    FocusIfForeground();
+  }
 }
 
 LRESULT LibraryView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {

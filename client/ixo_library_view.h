@@ -100,6 +100,7 @@ class LibraryView : public IxoLayerWindow {
   void OnSearchChanged();
   // The 80 ms view timer; the container starts it when it shows the view.
   void StartViewTimer();
+  void StopViewTimer() { viewTimer_.Stop(); }
   // Rounds the view's corners in its base colour, again when that colour
   // changed; the container calls it whenever it places the view.
   void ApplyRoundedCorners();

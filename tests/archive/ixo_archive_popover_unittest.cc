@@ -7,6 +7,7 @@
 
 #include "ixo_archive_coordinator.h"
 #include "ixo_archive_popover.h"
+#include "ixo_hit_rect_automation.h"
 #include "ixo_preferences.h"
 #include "ixo_shell_layout.h"
 #include "ixo_shell_window_hosts.h"
@@ -119,6 +120,12 @@ TEST_F(IxoArchivePopoverTest, TheButtonOpensTheSpacesEntriesAndAClickRestoresOne
   std::vector<std::string> ids;
   for (const IxoTabArchiveRecord& e : popover->entries()) ids.push_back(e.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"k", "s", "old"}));
+  // Screen readers meet the entries as list items and the footer as a button.
+  const HitRect* firstRow = popover->FindHitRect(0);
+  const HitRect* footer = popover->FindHitRect(kArchiveFooterHitId);
+  ASSERT_TRUE(firstRow && footer);
+  EXPECT_EQ(firstRow->role, kRoleListItem);
+  EXPECT_EQ(footer->role, kRoleButton);
   RECT client{};
   GetClientRect(popover->Hwnd(), &client);
   EXPECT_EQ(client.right, popover->Hwnd() ? MulDiv(280, popover->dpi(), 96) : 0);

@@ -165,6 +165,25 @@ TEST_F(IxoLibraryWindowTest, EscapeDuringTheOpeningZoomShrinksItAndLeavesThePage
   EXPECT_EQ(GetFocus(), page);
 }
 
+TEST_F(IxoLibraryWindowTest, KeysTakenBackJustAfterOpeningReturnToTheLibrary) {
+  SetAnimations(FALSE);  // no opening zoom, whose end would focus the view too
+  RaiseShell();
+  ShowLibraryOverlay(shell_, kLibraryDownloads);
+  LibraryView* view = View();
+  ASSERT_NE(view, nullptr);
+  // The page under it takes the keys before the first focus request runs,
+  // and that request is lost: the view's short timer still brings them back.
+  const HWND page = shell_->host().presented_handle();
+  ASSERT_NE(page, nullptr);
+  MSG dropped{};
+  while (PeekMessageW(&dropped, view->Hwnd(), kMsgLibraryFocus, kMsgLibraryFocus, PM_REMOVE)) {
+  }
+  SetFocus(page);
+  ASSERT_EQ(GetFocus(), page) << "the page did not take the keys";
+  EXPECT_TRUE(PumpUntil([&] { return GetFocus() == view->Hwnd(); }, 3000))
+      << "the keys stayed with " << GetFocus();
+}
+
 TEST_F(IxoLibraryWindowTest, WithoutWindowsAnimationsTheOverlayAppearsAndGoesAtOnce) {
   SetAnimations(FALSE);
   ShowLibraryOverlay(shell_, kLibrarySpaces);

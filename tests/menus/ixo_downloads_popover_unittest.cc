@@ -12,6 +12,7 @@
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
+#include "ixo_hit_rect_automation.h"
 #include "ixo_i18n.h"
 #include "ixo_menus_null_engine.h"
 #include "ixo_menus_test_window.h"
@@ -115,7 +116,9 @@ TEST_F(IxoDownloadsPopoverTest, OpensAboveItsButtonWithRowsButtonsAndFooterAsHit
   const HitRect* footer = popover->FindHitRect(kDownloadsFooterHitId);
   ASSERT_TRUE(row1 && show1 && footer);
   EXPECT_EQ(row1->name, L"file9.txt");
-  EXPECT_EQ(row1->role, 1);
+  EXPECT_EQ(row1->role, kRoleListItem);
+  EXPECT_EQ(show1->role, kRoleButton);
+  EXPECT_EQ(footer->role, kRoleButton);
   EXPECT_EQ(show1->name, I18nString("downloads.item.showInFolderButtonTooltip"));
   EXPECT_FALSE(show1->enabled) << "the file is gone";
   EXPECT_TRUE(popover->FindHitRect(2)->enabled);
