@@ -215,7 +215,7 @@ TEST_F(ShellWindowTest, TheBubbleMovesAwayAsThePointersMoveIsTaken) {
   }
   EXPECT_TRUE(bubble.at_right()) << "the bubble stayed under the pointer";
   EXPECT_EQ(bubble.rect().right, content.right);
-  shell_->OnStatusText(browsers_[0], L"");
+  shell_->OnStatusText(browsers_[0], std::wstring());
   EXPECT_FALSE(IxoStatusBubble::HookInstalledForTesting());
 }
 
