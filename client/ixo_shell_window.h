@@ -563,7 +563,6 @@ class IxoShellWindow final : public IxoHostedShell,
   SpaceSwipeRecognizer swipe_;
   std::string temporary_task_id_;
   std::string temporary_space_id_;
-  bool pane_refresh_pending_ = false;
   std::string space_before_temporary_;
   std::string return_task_id_;
   // The task last handed over here, kept after it went back.
