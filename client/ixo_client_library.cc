@@ -19,6 +19,14 @@ std::wstring& MutableUserDataDir() {
   return dir;
 }
 
+// The log file's own rule: a drive path needs a letter before ":".
+bool IsLogFilePathAbsolute(const std::wstring& path) {
+  if (!IsAbsoluteWindowsPath(path)) return false;
+  if (path[1] != L':') return true;
+  const wchar_t drive = path[0];
+  return (drive >= L'A' && drive <= L'Z') || (drive >= L'a' && drive <= L'z');
+}
+
 }  // namespace
 
 const std::wstring& ClientUserDataDir() { return MutableUserDataDir(); }
@@ -76,7 +84,7 @@ LoggingSettings LoggingSettingsFromSwitches(const SwitchMap* switches,
   std::wstring path = switches->GetSwitchValueNative("log-file");
   if (path.empty()) path = env_log_file;
   if (!path.empty()) path = NormalizePathSlashes(path);
-  if (path.empty() || !IsAbsoluteWindowsPath(path)) {
+  if (path.empty() || !IsLogFilePathAbsolute(path)) {
     path = PathAppend(user_data_dir, std::wstring_view(L"chrome_debug.log"));
   }
   settings.log_file_path = path;

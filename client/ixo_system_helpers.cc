@@ -9,16 +9,12 @@ namespace {
 
 inline bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-inline bool IsDriveLetter(wchar_t c) {
-  return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
-}
-
 }  // namespace
 
 bool IsAbsoluteWindowsPath(const std::wstring& path) {
-  if (path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == L':' && IsSeparator(path[2])) {
-    return true;
-  }
+  // The character before ":" is not examined; callers that need a drive
+  // letter test it themselves.
+  if (path.size() >= 3 && path[1] == L':' && IsSeparator(path[2])) return true;
   return path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
 }
 

@@ -9,12 +9,12 @@
 namespace ixo_client {
 namespace {
 
-TEST(IxoPathTest, AbsolutePathsAreDriveLetterPathsOrTwoSeparators) {
+TEST(IxoPathTest, AbsolutePathsHaveAColonAndSeparatorOrTwoSeparators) {
   const struct {
     const wchar_t* path;
     bool absolute;
   } cases[] = {
-      {L"C:\\x", true},  {L"C:/x", true},    {L"1:\\x", false},    {L"C:\\", true},
+      {L"C:\\x", true},  {L"C:/x", true},    {L"1:\\x", true},     {L"C:\\", true},
       {L"C:", false},    {L"C:x", false},    {L"\\\\server\\share", true},
       {L"//server", true}, {L"\\/", true},   {L"\\x", false},      {L"x\\y", false},
       {L"", false},      {L"/", false},      {L"CC:\\x", false},
