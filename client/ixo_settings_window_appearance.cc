@@ -13,6 +13,7 @@
 #include "ixo_space_manager.h"
 #include "ixo_space_theme.h"
 #include "ixo_theme.h"
+#include "ixo_window_effects.h"
 
 namespace ixo_client {
 namespace {
@@ -35,19 +36,7 @@ constexpr LayoutTile kLayoutTiles[] = {
 
 }  // namespace
 
-bool IxoSettingsWindow::MicaAvailable() {
-  static const bool available = [] {
-    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    auto get = ntdll ? reinterpret_cast<RtlGetVersionFn>(
-                           reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
-                     : nullptr;
-    OSVERSIONINFOW info{};
-    info.dwOSVersionInfoSize = sizeof(info);
-    return get && get(&info) == 0 && info.dwBuildNumber > 22620;
-  }();
-  return available;
-}
+bool IxoSettingsWindow::MicaAvailable() { return IsWindows11Build(); }
 
 std::vector<uint32_t> IxoSettingsWindow::SpaceColorChoices(const std::string& spaceId) {
   IxoPreferences* prefs = host_ ? host_->Preferences() : nullptr;
