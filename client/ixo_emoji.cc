@@ -44,12 +44,14 @@ EmojiCatalog LoadProcessCatalog() {
 
 }  // namespace
 
-bool ParseEmojiCatalog(std::string_view bytes, EmojiCatalog* out) {
+bool ParseEmojiCatalog(std::string_view bytes, EmojiCatalog* out, bool* has_groups) {
   *out = EmojiCatalog();
+  if (has_groups) *has_groups = false;
   std::optional<base::DictValue> root = ParseJsonDict(bytes, 0, kJsonDepth);
   if (!root) return false;
   const base::ListValue* groups = root->FindList("groups");
   if (!groups) return true;
+  if (has_groups) *has_groups = true;
   for (const base::Value& group_value : *groups) {
     const base::DictValue* group = group_value.GetIfDict();
     if (!group) continue;
@@ -88,10 +90,13 @@ EmojiCatalog LoadEmojiCatalogFrom(const std::wstring& path) {
     LOG(ERROR) << "[IxoClient] emoji catalog missing: " << WideToUtf8(path);
     return catalog;
   }
-  if (!ParseEmojiCatalog(bytes, &catalog)) {
+  bool has_groups = false;
+  if (!ParseEmojiCatalog(bytes, &catalog, &has_groups)) {
     LOG(ERROR) << "[IxoClient] emoji catalog is not valid JSON";
     return catalog;
   }
+  // A file without a "groups" array is an empty catalogue with nothing to report.
+  if (!has_groups) return catalog;
   LOG(INFO) << "[IxoClient] emoji catalog: " << catalog.groups.size() << " groups, "
             << catalog.textById.size() << " ids";
   return catalog;

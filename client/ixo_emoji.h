@@ -34,8 +34,10 @@ struct EmojiCatalog {
 
 // Fills a catalogue from the bytes of a catalogue file. False (and an empty
 // catalogue) when the bytes hold no JSON object; a missing "groups" is true
-// with an empty catalogue.
-[[nodiscard]] bool ParseEmojiCatalog(std::string_view bytes, EmojiCatalog* out);
+// with an empty catalogue, and *has_groups (when given) says whether the
+// file had a "groups" array.
+[[nodiscard]] bool ParseEmojiCatalog(std::string_view bytes, EmojiCatalog* out,
+                                     bool* has_groups = nullptr);
 // Reads and parses one catalogue file, logging as the process-wide load does.
 EmojiCatalog LoadEmojiCatalogFrom(const std::wstring& path);
 

@@ -99,8 +99,10 @@ void AddPrivateFonts() {
   if (g_private_fonts_added) return;
   g_private_fonts_added = true;
   wchar_t buffer[MAX_PATH] = {};
-  const DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
-  std::wstring path(buffer, n < MAX_PATH ? n : 0);
+  // A path too long for the buffer comes back cut short; its directory part
+  // is still where the fonts are when only the file name was cut.
+  (void)GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+  std::wstring path(buffer, wcsnlen(buffer, MAX_PATH));
   const size_t slash = path.find_last_of(L'\\');
   if (path.empty() || slash == std::wstring::npos) return;
   path.resize(slash + 1);

@@ -2,6 +2,7 @@
 
 #include "common/ixo_test_util.h"
 #include "ixo_glyphs.h"
+#include "ixo_logging.h"
 #include "ixo_text_conversion.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,42 @@ TEST(IxoEmojiCatalogTest, MissingFileGivesEmptyCatalogWhereGlyphRefsStillWork) {
   EXPECT_TRUE(catalog.groups.empty());
   EXPECT_EQ(NormalizeIconRefIn(catalog, "emoji:1F977"), "");
   EXPECT_EQ(NormalizeIconRefIn(catalog, "mail"), "ixo:ixo-icon-mail");
+}
+
+// The summary line reports groups that were read; a file without a "groups"
+// array is an empty catalogue that logs nothing at all.
+TEST(IxoEmojiCatalogTest, LoadLogsItsSummaryOnlyWhenTheFileHasGroups) {
+  struct Case {
+    const char* json;
+    const char* summary;  // null: no line naming the catalogue
+  };
+  const Case cases[] = {
+      {R"({"other":[]})", nullptr},
+      {R"({"groups":{"name":"x"}})", nullptr},
+      {R"({"groups":[]})", "[IxoClient] emoji catalog: 0 groups, 0 ids\n"},
+      {R"({"groups":[{"items":[{"id":"A","text":"a","skinVariants":[{"id":"A-1","text":"b"}]}]},
+                     {"name":"no items"}]})",
+       "[IxoClient] emoji catalog: 1 groups, 2 ids\n"},
+  };
+  for (const Case& c : cases) {
+    ixo_test::TempDir dir;
+    const std::wstring file = dir.Child(L"emoji-catalog.json");
+    ixo_test::WriteFileBytes(file, c.json);
+    const std::wstring log = dir.Child(L"emoji.log");
+    LoggingSettings settings;
+    settings.destinations = kLogToFile;
+    settings.log_file_path = log;
+    ASSERT_TRUE(InitLogging(settings));
+    SetMinLogLevel(kLogInfo);
+    (void)LoadEmojiCatalogFrom(file);
+    InitLogging(LoggingSettings{});
+    const std::string text = ixo_test::ReadIfThere(log);
+    if (c.summary) {
+      EXPECT_NE(text.find(c.summary), std::string::npos) << c.json << "\n" << text;
+    } else {
+      EXPECT_EQ(text.find("emoji catalog"), std::string::npos) << c.json << "\n" << text;
+    }
+  }
 }
 
 TEST(IxoEmojiCatalogTest, ShippedCatalogHasNamedGroupsAndConsistentIdentifiers) {
