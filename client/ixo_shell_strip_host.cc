@@ -32,13 +32,13 @@ HFONT IxoShellStripHost::UiFont() { return hosts_.TextFont(); }
 
 HFONT IxoShellStripHost::SmallUiFont() { return hosts_.SmallUiFont(); }
 
-HFONT IxoShellStripHost::EmojiFont() { return hosts_.TextFont(); }
+HFONT IxoShellStripHost::EmojiFont() { return hosts_.EmojiFont(); }
 
 HFONT IxoShellStripHost::IconFont() { return hosts_.IconFont(); }
 
 HFONT IxoShellStripHost::LargeIconFont() { return hosts_.LargeIconFont(); }
 
-HFONT IxoShellStripHost::LargeEmojiFont() { return hosts_.LargeUiFont(); }
+HFONT IxoShellStripHost::LargeEmojiFont() { return hosts_.LargeEmojiFont(); }
 
 HFONT IxoShellStripHost::LargeUiFont() { return hosts_.LargeUiFont(); }
 
@@ -124,6 +124,8 @@ void IxoShellStripHost::SyncAddressField(bool) {
 void IxoShellStripHost::ApplyTheme() { hosts_.ApplyTheme(); }
 
 void IxoShellStripHost::FocusBrowser() {
+  // Focusing a page activates its window: a window behind stays behind.
+  if (!hosts_.hwnd_ || GetForegroundWindow() != hosts_.hwnd_) return;
   if (HWND page = shell_.host().presented_handle()) SetFocus(page);
 }
 

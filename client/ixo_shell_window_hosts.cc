@@ -5,6 +5,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "ixo_animator.h"
 #include "ixo_appearance.h"
@@ -113,11 +114,16 @@ void IxoShellWindowHosts::BuildFonts() {
   glyphFont_ = CreateIconFont(dpi_, 10);
   mediumGlyphFont_ = CreateIconFont(dpi_, 13);
   largeGlyphFont_ = CreateIconFont(dpi_, 14);
+  for (auto [font, px] : {std::pair{&emojiFont_, 13}, std::pair{&largeEmojiFont_, 14}}) {
+    LOGFONTW emoji = UiLogFont(dpi_, px, FW_NORMAL);
+    wcscpy(emoji.lfFaceName, L"Segoe UI Emoji");
+    *font = CreateFontIndirectW(&emoji);
+  }
 }
 
 void IxoShellWindowHosts::FreeFonts() {
   for (HFONT* f : {&textFont_, &semiboldFont_, &smallFont_, &largeTextFont_, &glyphFont_,
-                   &mediumGlyphFont_, &largeGlyphFont_}) {
+                   &mediumGlyphFont_, &largeGlyphFont_, &emojiFont_, &largeEmojiFont_}) {
     if (*f) DeleteObject(*f);
     *f = nullptr;
   }

@@ -233,6 +233,8 @@ class IxoShellWindowHosts final {
   HFONT IconFont() const { return mediumGlyphFont_; }
   HFONT LargeIconFont() const { return largeGlyphFont_; }
   HFONT LargeUiFont() const { return largeTextFont_; }
+  HFONT EmojiFont() const { return emojiFont_; }
+  HFONT LargeEmojiFont() const { return largeEmojiFont_; }
   IxoPalette CurrentPalette();
   int64_t ActiveBrowserId();
   int SidebarWidth();
@@ -333,6 +335,8 @@ class IxoShellWindowHosts final {
   HFONT glyphFont_ = nullptr;
   HFONT mediumGlyphFont_ = nullptr;
   HFONT largeGlyphFont_ = nullptr;
+  HFONT emojiFont_ = nullptr;
+  HFONT largeEmojiFont_ = nullptr;
   HFONT largeTextFont_ = nullptr;
   std::vector<HitRect> hitRects_;
   IxoCaptionIsland caption_;

@@ -284,8 +284,9 @@ void IxoSpacesStrip::UpdateHoverCard(HDC measuringDc) {
     cardRect_ = screen;
   }
   if (moved || !IsWindowVisible(cardHwnd_)) {
-    SetWindowPos(cardHwnd_, nullptr, at.x, at.y, size.cx, size.cy,
-                 SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+    // Shown or moved, the card comes to the top of its window's popups.
+    SetWindowPos(cardHwnd_, HWND_TOP, at.x, at.y, size.cx, size.cy,
+                 SWP_SHOWWINDOW | SWP_NOACTIVATE);
   }
   if (cardLayered_) {
     const HWND hwnd = cardHwnd_;

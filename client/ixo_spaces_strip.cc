@@ -4,8 +4,6 @@
 
 #include "ixo_animator.h"
 #include "ixo_frame_clock.h"
-#include "ixo_hit_rect_automation.h"
-#include "ixo_i18n.h"
 #include "ixo_json_writer.h"
 #include "ixo_space_manager.h"
 #include "ixo_text_conversion.h"
@@ -447,32 +445,6 @@ int32_t IxoSpacesStrip::SpaceOrdinal(const std::string& spaceId) {
     if (summaries[i].spaceId == spaceId) return spaceCount + static_cast<int32_t>(i);
   }
   return spaceCount + static_cast<int32_t>(summaries.size());
-}
-
-std::vector<HitRect> IxoSpacesStrip::AccessibleParts() {
-  std::vector<HitRect> parts;
-  for (size_t i = 0; i < pips_.size(); ++i) {
-    const SpacePip& pip = pips_[i];
-    HitRect part;
-    part.bounds = pip.rect;
-    if (ValidRect(clipRect_)) IntersectRect(&part.bounds, &pip.rect, &clipRect_);
-    if (IsRectEmpty(&part.bounds)) continue;
-    part.id = kStripPipHitId + static_cast<int>(i);
-    part.name = pip.label;
-    part.role = kRoleTabItem;
-    part.selected = pip.id == CurrentId() || (pip.isAgent && pip.presented);
-    parts.push_back(std::move(part));
-  }
-  if (!IsRectEmpty(&addButtonRect_)) {
-    HitRect button;
-    button.bounds = addButtonRect_;
-    button.id = kStripAddButtonHitId;
-    // An overflowing strip's button opens the menu of every Space.
-    button.name = I18nString(overflow_ ? "spaces.strip.allSpaces" : "spaces.strip.newSpace");
-    button.role = kRoleButton;
-    parts.push_back(std::move(button));
-  }
-  return parts;
 }
 
 // Ids come from sync and may hold any text, so the snapshot goes through the

@@ -29,9 +29,6 @@ inline constexpr int kSpaceSlideMs = 150;
 inline constexpr int kPaletteCrossfadeMs = 600;
 inline constexpr int kSpaceBounceMs = 300;
 inline constexpr UINT kHoverCardDelayMs = 300;
-// Hit ids of the strip's parts among its shell window's hit rectangles.
-inline constexpr int kStripPipHitId = 9100;  // + pip index
-inline constexpr int kStripAddButtonHitId = 9099;
 
 struct SpacePip {
   std::string id;
@@ -99,10 +96,6 @@ class IxoSpacesStrip {
   // Opacity 0..255 the add button is drawn with now.
   int AddButtonAlpha() const;
   std::string StateJson(const SpacesStripLayout& layout);
-  // The visible pips (tab items named by their labels, the current one
-  // selected) and the add button, for the shell window's hit rectangles and
-  // through them UI Automation.
-  std::vector<HitRect> AccessibleParts();
   int32_t SpaceOrdinal(const std::string& spaceId);
 
   // --- Switch animations.

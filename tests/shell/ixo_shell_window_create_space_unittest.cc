@@ -263,6 +263,64 @@ TEST_F(ShellCreateSpaceTest, TheInlineFormFollowsTheSidebarAndClosesWithoutIt) {
   }
 }
 
+// Closing the form gives the typing back to the page only while the window is
+// in front: a window the person works in meanwhile stays in front, focused.
+TEST_F(ShellCreateSpaceTest, AClosedFormFocusesThePageOnlyWhileItsWindowIsInFront) {
+  MakeShell(1100, 700);
+  const WindowId work = OpenEngineWindow();
+  shell_->AttachSpaceBrowserInBackground("space-work", work, TopOf(work));
+  HWND other = CreateWindowExW(0, L"EDIT", L"", WS_OVERLAPPEDWINDOW, 300, 200, 320, 200,
+                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  const struct {
+    const char* what;
+    std::function<void()> close;
+  } closers[] = {
+      {"sidebar hidden", [&] { shell_->hosts()->SetSidebarHidden(true); }},
+      {"another Space", [&] { shell_->PresentSpace("space-work"); }},
+  };
+  for (const bool behind : {false, true}) {
+    for (const auto& c : closers) {
+      const std::string what = std::string(c.what) + (behind ? ", window behind" : "");
+      ShowWindow(other, SW_HIDE);
+      shell_->hosts()->SetSidebarHidden(false);
+      shell_->PresentSpace("space-home");
+      SetForegroundWindow(shell_->window_handle());
+      // In front, and back from the last row's switch.
+      ASSERT_TRUE(PumpUntil(
+          [&] {
+            return GetForegroundWindow() == shell_->window_handle() &&
+                   shell_->CurrentSpaceId() == "space-home" && Strip()->swapStart() == 0;
+          },
+          2000))
+          << what;
+      // A click on the page first: the last row's press on the button and
+      // this one would make a double click.
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ToScreen(POINT{700, 400})) +
+                                       L" click 1"));
+      ClickAddButton();
+      ASSERT_TRUE(PumpUntil([&] { return Strip()->panelOpen(); }, 2000)) << what;
+      if (behind) {
+        ShowWindow(other, SW_SHOW);
+        SetForegroundWindow(other);
+        SetFocus(other);
+        ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == other; }, 2000)) << what;
+      }
+      c.close();
+      EXPECT_FALSE(Strip()->panelOpen()) << what;
+      if (behind) {
+        EXPECT_EQ(GetForegroundWindow(), other) << what;
+        EXPECT_EQ(GetActiveWindow(), other) << what;
+        EXPECT_EQ(GetFocus(), other) << what;
+      } else {
+        // The page the window showed when the form closed.
+        EXPECT_EQ(GetFocus(), TopOf(first_)) << what;
+      }
+    }
+  }
+  DestroyWindow(other);
+}
+
 // A sidebar too short for the form opens the flyout for this window; a new
 // profile reaches its form, Enter creates the Space, and a flyout left open
 // closes with the window.

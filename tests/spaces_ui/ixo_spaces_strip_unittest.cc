@@ -3,7 +3,6 @@
 // fade, ordinals and the automation snapshot.
 #include "ixo_spaces_strip_fixture.h"
 
-#include "ixo_hit_rect_automation.h"
 #include "ixo_json_reader.h"
 
 #include <gtest/gtest.h>
@@ -350,29 +349,6 @@ TEST_F(SpacesStripTest, SnapshotKeepsIdsWithQuotesAndBackslashesIntact) {
   EXPECT_EQ(pips[0].GetDict().FindBool("agent"), false);
   EXPECT_EQ(pips[0].GetDict().FindBool("active"), true);
   EXPECT_EQ(*state->FindString("mode"), "pips");
-}
-
-TEST_F(SpacesStripTest, AccessiblePartsNameTheVisiblePipsAndTheAddButton) {
-  AddSpaces(6);
-  host.current = "s2";
-  Compact(150);
-  strip.Rebuild();
-  std::vector<HitRect> parts = strip.AccessibleParts();
-  // Five pips laid out (the fifth partly visible) and the Spaces menu button.
-  ASSERT_EQ(parts.size(), 6u);
-  EXPECT_EQ(parts[2].name, L"Space 2");
-  EXPECT_EQ(parts[2].id, kStripPipHitId + 2);
-  EXPECT_EQ(parts[2].role, kRoleTabItem);
-  EXPECT_TRUE(parts[2].selected);
-  EXPECT_FALSE(parts[1].selected);
-  EXPECT_EQ(parts[4].bounds.right, 146);  // Clipped to the visible part.
-  EXPECT_EQ(parts[5].role, kRoleButton);
-  EXPECT_EQ(parts[5].name, L"All Spaces");
-  spaces.entries.resize(2);
-  strip.Rebuild();
-  parts = strip.AccessibleParts();
-  ASSERT_EQ(parts.size(), 3u);
-  EXPECT_EQ(parts[2].name, L"New Space");
 }
 
 }  // namespace

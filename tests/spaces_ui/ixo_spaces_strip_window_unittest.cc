@@ -43,7 +43,8 @@ class SpacesStripWindowTest : public ::testing::Test, public ixo_test::StripTest
 
   void AddSpaces(int n) {
     for (int i = 0; i < n; ++i) {
-      spaces.Add("s" + std::to_string(i), "Space " + std::to_string(i),
+      const std::string number = std::to_string(i);
+      spaces.Add(std::string("s").append(number), std::string("Space ").append(number),
                  WideToUtf8(Glyph(static_cast<size_t>(i * 7 % 100))));
     }
   }
@@ -141,6 +142,39 @@ TEST_F(SpacesStripWindowTest, CompactRowShowsTheHoverCardAndSwitchesOnAClick) {
   // The leave reaches the window when Wine notices the pointer left it.
   for (int i = 0; i < 20 && strip.AddButtonAlpha() != 0; ++i) FakeStripHost::Pump(100);
   EXPECT_EQ(strip.AddButtonAlpha(), 0);
+}
+
+// The card moving to another pip comes up over a popup of the window that
+// had covered it.
+TEST_F(SpacesStripWindowTest, AMovedCardComesUpOverTheWindowsOtherPopups) {
+  AddSpaces(5);
+  host.current = "s0";
+  Open(/*sidebarWidth=*/300, /*atBottom=*/false);
+  ASSERT_TRUE(PointAt(Centre(strip.pips()[1].rect)));
+  ASSERT_TRUE(PumpUntil([&] { return strip.shownId() == "s1" && strip.card_hwnd() &&
+                                     IsWindowVisible(strip.card_hwnd()); }));
+  const RECT first = strip.card_rect();
+  HWND cover = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, L"STATIC", L"",
+                               WS_POPUP, first.left - 20, first.top - 20, 400, 120, host.hwnd,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(cover, nullptr);
+  SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  // Which of the two lies higher in the z-order.
+  auto cardOnTop = [&] {
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+      if (w == strip.card_hwnd()) return true;
+      if (w == cover) return false;
+    }
+    return false;
+  };
+  ASSERT_FALSE(cardOnTop());
+  ASSERT_TRUE(PointAt(Centre(strip.pips()[2].rect)));
+  ASSERT_TRUE(PumpUntil([&] {
+    return strip.shownId() == "s2" && strip.card_rect().left != first.left;
+  })) << "the card moved";
+  EXPECT_TRUE(cardOnTop());
+  DestroyWindow(cover);
 }
 
 TEST_F(SpacesStripWindowTest, WheelOverAnOverflowingRowScrollsOnePip) {
