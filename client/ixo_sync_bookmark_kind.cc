@@ -714,16 +714,13 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   }
 
   // Exportable: synced-to-be, owned by a live Space, nothing pending in the
-  // table, and every folder above it exportable too.
+  // table, and every folder above it exportable too. The owner is asked
+  // first, so a row held back for its table row still counts as unowned.
   enum class Mark : uint8_t { kUnknown, kVisiting, kYes, kNo };
   std::vector<Mark> marks(row_count, Mark::kUnknown);
   auto exportable_itself = [&](size_t i) -> bool {
     const LocalBookmark& row = rows[i];
-    if (!row.syncId || !first_of_id[i]) return false;
-    if (const OwnedTableRow* known = table_row[i];
-        known && (known->pendingApply || known->pendingTombstone || known->pendingDelete)) {
-      return false;
-    }
+    if (!row.syncId) return false;
     const SpaceOwner& space = owner_of_space(row.spaceId);
     if (!space.owner) {
       ++groups.unresolvedOwnerCount;
@@ -731,6 +728,10 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     }
     if (!space.eligible) {
       ++groups.ineligibleOwnerCount;
+      return false;
+    }
+    if (const OwnedTableRow* known = table_row[i];
+        known && (known->pendingApply || known->pendingTombstone || known->pendingDelete)) {
       return false;
     }
     return true;
@@ -793,15 +794,33 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     for (size_t i = 0; i < row_count; ++i) considered[i] = places.count(place_of(rows[i])) > 0;
   }
 
-  std::vector<uint32_t> exported;
   for (size_t i = 0; i < row_count; ++i) {
     if (!considered.empty() && !considered[i]) continue;
-    if (exportable(i)) exported.push_back(static_cast<uint32_t>(i));
+    (void)exportable(i);
   }
-  // A considered row marked exportable is one of them.
-  auto is_exported = [&](size_t i) {
-    return marks[i] == Mark::kYes && (considered.empty() || considered[i]);
-  };
+  // An id is sent from the first row, in row order, whose chain is
+  // exportable; a later row of the id adds nothing (a row of it in a place
+  // `only` left out is still asked, so the choice is a whole projection's).
+  std::vector<bool> chosen(row_count, false);
+  for (size_t k = 0; k < order.size();) {
+    size_t end = k + 1;
+    while (end < order.size() && !first_of_id[order[end]]) ++end;
+    bool wanted = considered.empty();
+    for (size_t at = k; !wanted && at < end; ++at) wanted = considered[order[at]];
+    for (size_t at = k; wanted && at < end; ++at) {
+      if (exportable(order[at])) {
+        chosen[order[at]] = true;
+        break;
+      }
+    }
+    k = end;
+  }
+  std::vector<uint32_t> exported;
+  for (size_t i = 0; i < row_count; ++i) {
+    if (chosen[i] && (considered.empty() || considered[i])) exported.push_back(static_cast<uint32_t>(i));
+  }
+  // A considered row that sends its id is one of them.
+  auto is_exported = [&](size_t i) { return chosen[i] && (considered.empty() || considered[i]); };
 
   // Each exported row's memo, which tells its rank without decoding its
   // reconciled payload while the payload stays: its place among the kept
@@ -846,6 +865,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   ProjectionMemos fresh;
   std::vector<bool> memo_seen(kept_memos, false);
   std::vector<uint32_t> memo_of(row_count, 0);
+  std::map<size_t, std::string> unheld_ranks;  // rows whose memo cannot hold their key
   auto memo_at = [&](uint32_t slot) -> ProjectionMemo& {
     return slot <= kept_memos ? memos[slot - 1] : fresh[slot - 1 - kept_memos];
   };
@@ -876,7 +896,12 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
         cleared.id = std::move(memo.id);
         memo = std::move(cleared);
         std::optional<BookmarkEntity> decoded = DecodeSharedPayload(reconciled);
-        if (!decoded || !memo.KeepRank(*reconciled, RegisterText(decoded->rank))) continue;
+        if (!decoded) continue;
+        if (!memo.KeepRank(*reconciled, RegisterText(decoded->rank))) {
+          // A key too long for the memo still orders the row this pass.
+          unheld_ranks.emplace(i, RegisterText(decoded->rank));
+          continue;
+        }
         memo.reconciled = hash;
         memo.block = reconciled;
         // Projected now against the snapshot just read, at the rank it
@@ -893,7 +918,10 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
     memo_of[i] = slot;
   }
   auto reconciled_rank = [&](size_t i) -> std::optional<std::string_view> {
-    if (!memo_of[i]) return std::nullopt;
+    if (!memo_of[i]) {
+      if (auto unheld = unheld_ranks.find(i); unheld != unheld_ranks.end()) return unheld->second;
+      return std::nullopt;
+    }
     return memo_at(memo_of[i]).Rank();
   };
 
@@ -959,7 +987,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   const std::string* last_parent = nullptr;
   const OptionalSharedString* last_parent_sync_id = &kNoParent;
   for (size_t i = 0; i < row_count; ++i) {
-    if (marks[i] != Mark::kYes) continue;
+    if (!chosen[i]) continue;
     const LocalBookmark& row = rows[i];
     if (only && !only->count(*row.syncId)) continue;
     std::string_view rank;
@@ -1015,6 +1043,7 @@ OwnedActionGroups BookmarkOwnedKind::Project(const OwnedTable& table, const Owne
   keeps_rank = {};
   new_ranks = {};
   marks = {};
+  chosen = {};
   considered = {};
 
   // Rows gone since leave the memo; a projection of some places saw only
@@ -1216,13 +1245,14 @@ bool BookmarkOwnedKind::ReassignOwners(const std::set<std::string>& keys,
   if (!access_->LocalSyncIds(&present)) return false;
   const OwnerResolver resolver = owners.Resolver();
   for (const std::string& key : keys) {
-    const LocalBookmark* row = RowOfSyncId(key);
-    if (!present.count(key) || !row) continue;
-    result.kept.insert(key);
-    if (resolver.globalSpaceOf) {
-      if (std::optional<std::string> owner = resolver.globalSpaceOf(row->spaceId)) {
-        result.newOwner[key] = *owner;
-      }
+    if (present.count(key)) result.kept.insert(key);
+  }
+  if (result.kept.empty() || !resolver.globalSpaceOf) return true;
+  // Every cached row of a kept id in order: a later row with an owner wins.
+  for (const LocalBookmark& row : Rows()) {
+    if (!row.syncId || !result.kept.count(*row.syncId)) continue;
+    if (std::optional<std::string> owner = resolver.globalSpaceOf(row.spaceId)) {
+      result.newOwner[*row.syncId] = *owner;
     }
   }
   return true;

@@ -188,8 +188,13 @@ struct BookmarkKind {
       const std::string& id = at->first;
       std::string payload = encoded(at);
       auto entity = std::make_shared<const BookmarkEntity>(std::move(at->second));
+      // A bound row takes its place; its content changes only where the
+      // joined copy differs from the local bookmark.
       if (auto adopted = context.adoptedPairs.find(id); adopted != context.adoptedPairs.end()) {
-        add(id, kOwnedBind, std::move(payload), entity)->localRef = adopted->second;
+        const bool rewrite = context.adoptedLocalRewrites.count(id) > 0;
+        add(id, kOwnedBind, rewrite ? payload : std::move(payload), entity)->localRef =
+            adopted->second;
+        if (rewrite) add(id, kOwnedUpdate, std::move(payload), entity);
         continue;
       }
       // A row held here and agreed before: it moves only when its place
@@ -572,6 +577,7 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
   OwnedPlanContext context;
   context.adoptedPairs = adoption.pairs;
   context.adoptedPayloads = adoption.mergedPayloads;
+  context.adoptedLocalRewrites = adoption.localRewriteIds;
   context.tombstoneIds = tombs;
   // The local folders along every chain the plan can walk: up from each
   // candidate, the parents it names and the places it was last in sync
@@ -615,6 +621,22 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
   for (const auto& [id, payload] : projected.localPayloads) {
     if (payload) context.localRewrites.emplace_hint(context.localRewrites.end(), id, *payload);
   }
+  // A held row the projection leaves out (something of it or above it
+  // waits in the table) is still this device's side of its item: built
+  // against its agreed snapshot, at the snapshot's rank.
+  for (const std::string& id : held_here) {
+    if (context.localRewrites.count(id)) continue;
+    const LocalBookmark* row = RowOfSyncId(id);
+    auto known = input.table.rows.find(id);
+    if (!row || known == input.table.rows.end()) continue;
+    const std::optional<BookmarkEntity> reconciled = DecodeBookmarkPayload(known->second.reconciled);
+    if (!reconciled) continue;
+    if (std::optional<BookmarkEntity> mine =
+            LocalEntity(*row, reconciled, resolver, RegisterText(reconciled->rank), input.hlcNow, 0,
+                        input.wallClockOffsetMs)) {
+      context.localRewrites[id] = EncodeBookmarkPayload(*mine);
+    }
+  }
   std::vector<OwnedArrival<BookmarkEntity>> arrivals;
   arrivals.reserve(candidates.size());
   for (auto& [id, candidate] : candidates) {
@@ -637,8 +659,8 @@ OwnedPlanOutput BookmarkOwnedKind::Plan(const OwnedPlanInput& input) {
       }
     } else if (RowOfSyncId(id)) {
       // The local side as the next commit would send it, ranks included.
-      auto local = projected.localPayloads.find(id);
-      if (local != projected.localPayloads.end()) {
+      auto local = context.localRewrites.find(id);
+      if (local != context.localRewrites.end()) {
         std::optional<BookmarkEntity> mine = DecodeBookmarkPayload(local->second);
         // Held here but not recorded as agreed (landed just before a kill
         // kept the table from recording it): the same content in the same
@@ -926,8 +948,11 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
         moved.spaceId = space;
         current = &moved;
       }
-      // A move alone leaves the content as it is.
-      if (action.kind != kOwnedMove) edit_content(batch, guid, *current, *entity);
+      // A move or a bind leaves the content as it is (a bind's own Update
+      // follows where adoption changed it).
+      if (action.kind != kOwnedMove && action.kind != kOwnedBind) {
+        edit_content(batch, guid, *current, *entity);
+      }
     }
     batch.keys[action.id] = {&action.id, &*action.payload};
   }

@@ -120,6 +120,12 @@ void IxoSyncEngine::OwnedKindLocalPass(OwnedKindAdapter& kind, const OwnedOwnerM
         last.localRevision == seen.localRevision && last.tableChanges == seen.tableChanges &&
         last.heldOwners == seen.heldOwners && last.spaces == seen.spaces &&
         SameOwnerMaps(last.owners, seen.owners)) {
+      // The scan is not repeated, but its two stamps are still taken: the
+      // clock moves as far as the pass that found nothing moved it.
+      HoldHlcWrites();
+      (void)NextStamp();
+      (void)NextStamp();
+      ReleaseHlcWrites();
       return;
     }
     quiet_local_passes_.erase(quiet);

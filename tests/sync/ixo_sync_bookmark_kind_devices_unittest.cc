@@ -1017,6 +1017,44 @@ TEST_F(IxoSyncBookmarkKindDevicesTest, LandedBookmarksRaiseTheClockAboveTheirNew
   EXPECT_GE(b_->engine->hlc_max(), newest);
 }
 
+// An idle round whose bookmark pass is skipped, nothing having changed
+// since a pass that found nothing, still takes that pass's stamps: with the
+// clock ahead of the wall clock (a landed field stamped an hour ahead),
+// each stamp moves it by one, and the idle round moves it as far as the
+// round that found nothing did.
+TEST_F(IxoSyncBookmarkKindDevicesTest, AnIdleRoundMovesTheClockAsFarAsARoundThatFoundNothing) {
+  const int64_t ahead = BookmarkTestNowMs() + 3600000;
+  BookmarkEntity entity;
+  entity.id = "dddddddd-0000-4000-8000-000000000001";
+  entity.spaceUuid = Text(kSyncDefaultSpaceId, ahead);
+  entity.parentId = Text("", ahead);
+  entity.rank = Text("V", ahead);
+  entity.title = Text("Later", ahead);
+  entity.url = Text("https://later.example/", ahead);
+  entity.createdAtMs = ahead;
+  PutEntity(entity);
+  b_->engine->RunFullRound();
+  ASSERT_EQ(b_->Shape(), "Later");
+  ASSERT_GE(b_->engine->hlc_max(), ahead);
+  b_->engine->RunLocalChangeRound();
+  // An empty batch makes the cache again: the next pass reads every
+  // bookmark and finds nothing to send.
+  ASSERT_EQ(b_->access->Apply({}), BookmarkApplyResult::Applied);
+  int64_t before = b_->engine->hlc_max();
+  b_->engine->RunLocalChangeRound();
+  ASSERT_EQ(b_->engine->last_round().outcome, RoundOutcome::kOk);
+  ASSERT_EQ(b_->Counters().localScans, 1);
+  ASSERT_EQ(b_->Counters().upsertsCommitted, 0);
+  const int64_t found_nothing = b_->engine->hlc_max() - before;
+  for (int round = 0; round < 2; ++round) {
+    before = b_->engine->hlc_max();
+    b_->engine->RunLocalChangeRound();
+    ASSERT_EQ(b_->Counters().localScans, 0) << "idle round " << round + 1;
+    EXPECT_EQ(b_->engine->hlc_max() - before, found_nothing) << "idle round " << round + 1;
+    EXPECT_EQ(StoredHlcMax(*b_), b_->engine->hlc_max()) << "idle round " << round + 1;
+  }
+}
+
 TEST_F(IxoSyncBookmarkKindDevicesTest, TheRoundThatLandsATreeLeavesTheIdleRoundsNothingToRead) {
   const std::string work = a_->Folder("Work");
   a_->Bookmark("Mail", "https://mail.example/", work);

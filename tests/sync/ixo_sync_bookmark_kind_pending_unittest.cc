@@ -502,7 +502,41 @@ INSTANTIATE_TEST_SUITE_P(
                    w.input.tombstonedKeys.insert(kTopId);
                    w.Arrive(Retitled(w.Reconciled(kTopId), "Top (back)", w.now + 50), "e-back", 3);
                  },
-                 {{kTopId, kOwnedCreate}}, {}, {}, {}, {}},
+                 {{kTopId, kOwnedUpdate}}, {}, {}, {}, {}, 0, {}, "Work[One],Top (back)"},
+        // A row whose item (or a folder above it) still waits in the table
+        // is held here all the same: only what changed is carried out.
+        PlanCase{"AMoveOfARowWaitingToLandMovesIt",
+                 [](PlanWorld& w) {
+                   w.input.table.rows[kTopId].pendingApply = w.input.table.rows[kTopId].reconciled;
+                   w.Arrive(w.MovedTo(kTopId, kWorkId, w.RankOf(kOneId) + "V", w.now + 60000));
+                 },
+                 {{kTopId, kOwnedMove}}, {}, {}, {}, {}, 0, {}, "Work[One,Top]"},
+        PlanCase{"ARenameUnderAFolderWaitingToLandLandsWhereTheRowStands",
+                 [](PlanWorld& w) {
+                   w.input.table.rows[kWorkId].pendingApply = w.input.table.rows[kWorkId].reconciled;
+                   w.Arrive(Retitled(w.Reconciled(kOneId), "One (theirs)", w.now + 60000));
+                 },
+                 {{kOneId, kOwnedUpdate}}, {}, {}, {}, {}, 0, {}, "Work[One (theirs)],Top"},
+        // A local bookmark never synced joins the server's of its address:
+        // bound where the server has it, renamed only where the joined copy
+        // differs from it.
+        PlanCase{"AJoinedBookmarkIsBoundThenGivenTheServersNewerTitle",
+                 [](PlanWorld& w) {
+                   w.device.Bookmark("Mine", "https://mine.example/");
+                   ASSERT_TRUE(w.device.kind->RefreshLocal());
+                   w.Arrive(ServerBookmark(kNewId, "", "Theirs", "https://mine.example/", false,
+                                           w.now + 60000));
+                 },
+                 {{kNewId, kOwnedBind}, {kNewId, kOwnedUpdate}}, {}, {}, {}, {}, 0, {},
+                 "Work[One],Theirs,Top"},
+        PlanCase{"AJoinedBookmarkOfTheSameTitleIsOnlyBound",
+                 [](PlanWorld& w) {
+                   w.device.Bookmark("Mine", "https://mine.example/");
+                   ASSERT_TRUE(w.device.kind->RefreshLocal());
+                   w.Arrive(ServerBookmark(kNewId, "", "Mine", "https://mine.example/", false,
+                                           w.now + 60000));
+                 },
+                 {{kNewId, kOwnedBind}}, {}, {}, {}, {}, 0, {}, "Work[One],Mine,Top"},
         PlanCase{"AnArrivalChangedAfterAPendingLocalDeleteRevivesIt",
                  [](PlanWorld& w) { w.EditedAfterLocalDelete(/*decided_after_ms=*/10, /*edited_after_ms=*/20); },
                  {{kTopId, kOwnedCreate}}, {}, {}, {}, {kTopId}},

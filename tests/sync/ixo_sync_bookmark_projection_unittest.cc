@@ -141,36 +141,50 @@ std::vector<ProjectionCase> Cases() {
   std::vector<LocalBookmark> spaces = tree;
   spaces.push_back(Row("far", std::nullopt, 0, false, kGoneSpace));
   cases.push_back({"a row of a Space sync does not know stays out", spaces, {}, {}, {"far"}, 1});
+  cases.push_back(
+      {"a waiting row of a Space sync does not know still counts as unowned", spaces, {}, {"far"},
+       {"far"}, 1});
+  std::vector<LocalBookmark> moved_twice = tree;
+  moved_twice.push_back(Row("b1", "a", 5));  // b1's id again, under a folder that does not wait
+  moved_twice.back().guid = "guid-b1-again";
+  cases.push_back({"an id whose row below a waiting folder stays out is sent from its other row",
+                   moved_twice,
+                   {{"a", "B"}, {"a1", "B"}, {"a2", "C"}, {"a3", "D"}},
+                   {"b"},
+                   {"b", "b2"}});
+  // Keys grow where rows keep being put first; a long one is kept as well.
+  const std::string longer(300, '1');
+  cases.push_back({"long keys that follow the local order stay",
+                   tree,
+                   {{"a", "B" + longer + "1"}, {"a1", "B" + longer + "2"},
+                    {"a2", "B" + longer + "3"}, {"a3", "D"}, {"top", "D" + longer + "5"}},
+                   {},
+                   {}});
   return cases;
 }
 
 // From scratch, for the rows in the order handed over: the exportable rows
-// (first of their id, nothing waiting, Space known, every folder above
-// exportable) and each one's rank.
+// (nothing waiting, Space known, every folder above exportable; an id is
+// sent from the first such row) and each one's rank.
 std::map<std::string, std::string> ExpectedRanks(const ProjectionCase& c,
                                                  const std::vector<LocalBookmark>& handed,
                                                  std::map<std::string, std::string>* guids) {
   std::map<std::string, const LocalBookmark*> by_guid;
-  std::set<std::string> seen_ids;
-  std::set<std::string> first;  // guids of the first row of each id
-  for (const LocalBookmark& row : handed) {
-    by_guid[row.guid] = &row;
-    if (seen_ids.insert(*row.syncId).second) first.insert(row.guid);
-  }
+  for (const LocalBookmark& row : handed) by_guid[row.guid] = &row;
   auto name_of = [](const LocalBookmark& row) { return row.syncId->substr(5); };
   std::function<bool(const LocalBookmark&, int)> exportable = [&](const LocalBookmark& row,
                                                                   int depth) {
-    if (depth > 100 || !first.count(row.guid) || c.pendingApply.count(name_of(row)) ||
-        row.spaceId != kSpace) {
+    if (depth > 100 || c.pendingApply.count(name_of(row)) || row.spaceId != kSpace) {
       return false;
     }
     if (!row.parentGuid) return true;
     auto parent = by_guid.find(*row.parentGuid);
     return parent != by_guid.end() && exportable(*parent->second, depth + 1);
   };
+  std::set<std::string> taken;  // ids a row already sends
   std::map<std::pair<std::string, std::string>, std::vector<const LocalBookmark*>> groups;
   for (const LocalBookmark& row : handed) {
-    if (!exportable(row, 0)) continue;
+    if (!exportable(row, 0) || !taken.insert(*row.syncId).second) continue;
     groups[{row.spaceId, row.parentGuid.value_or("")}].push_back(&row);
     (*guids)[*row.syncId] = row.guid;
   }
@@ -454,6 +468,36 @@ TEST(BookmarkProjectionTest, AScanNamesTheOwnersTheTableDoesNotHoldAlready) {
       EXPECT_EQ(scan.owners, expected);
       EXPECT_EQ(scan.assignedIds.count(id), c.newId ? 1u : 0u);
     }
+  }
+}
+
+// Moving items out of a purged Space keeps each id this device still holds
+// and names the owner of its rows, a later row with an owner winning; an id
+// no row holds is let go.
+TEST(BookmarkProjectionTest, ItemsOfAPurgedSpaceTakeTheOwnerTheirRowsNow) {
+  struct OwnersCase {
+    const char* name;
+    std::vector<LocalBookmark> rows;
+    std::map<std::string, std::string> owners;  // sync id -> owner named
+  };
+  std::vector<LocalBookmark> twice = {Row("x", std::nullopt, 0),
+                                      Row("x", std::nullopt, 0, false, kGoneSpace)};
+  twice[1].guid = "guid-x-again";
+  std::vector<LocalBookmark> owned_last = twice;
+  std::swap(owned_last[0].spaceId, owned_last[1].spaceId);
+  const OwnersCase cases[] = {
+      {"one row", {Row("x", std::nullopt, 0)}, {{"sync-x", kSpace}}},
+      {"the later row's Space has no owner", twice, {{"sync-x", kSpace}}},
+      {"the later row's Space has one", owned_last, {{"sync-x", kSpace}}},
+      {"the only row's Space has none", {Row("x", std::nullopt, 0, false, kGoneSpace)}, {}},
+  };
+  for (const OwnersCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KindOverRows over(c.rows);
+    OwnedOwnerReassignment result;
+    ASSERT_TRUE(over.kind.ReassignOwners({"sync-x", "sync-gone"}, Owners(), result));
+    EXPECT_EQ(result.kept, (std::set<std::string>{"sync-x"}));
+    EXPECT_EQ(result.newOwner, c.owners);
   }
 }
 
