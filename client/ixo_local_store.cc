@@ -328,9 +328,8 @@ void PutDirty(std::map<std::string, Record, Less>& records, std::string Record::
               std::set<std::string>& deletes) {
   Record copy = record;
   const std::string k = copy.*key;
-  // Rows made together have ordered ids (NewOrderedUuidString), each past
-  // every key there: the end as a hint finds their place without a search,
-  // and any other key is searched for as without one.
+  // A key past every stored one takes the end without a search; any other
+  // key is searched for as without the hint.
   records.insert_or_assign(records.end(), k, std::move(copy));
   upserts.insert(upserts.end(), k);
   deletes.erase(k);
@@ -392,28 +391,6 @@ std::string NewUuidString() {
   std::snprintf(text, sizeof(text), "%08X-%04X-%04X-%04X-%012llX",
                 static_cast<unsigned>(a >> 32), static_cast<unsigned>((a >> 16) & 0xffff),
                 static_cast<unsigned>((a & 0x0fff) + 0x4000),
-                static_cast<unsigned>(((b >> 48) & 0x3fff) + 0x8000),
-                static_cast<unsigned long long>(b & 0xffffffffffffULL));
-  return text;
-}
-
-std::string NewOrderedUuidString() {
-  // The time in milliseconds above a 12-bit count within it: a count that
-  // runs over moves on to the next millisecond, a clock set back keeps the
-  // last value, so every id sorts after the one made before it.
-  static std::atomic<uint64_t> last{0};
-  const uint64_t now = static_cast<uint64_t>(std::max<int64_t>(UnixTimeMs(), 0)) << 12;
-  uint64_t previous = last.load();
-  uint64_t next = 0;
-  do {
-    next = std::max(now, previous + 1);
-  } while (!last.compare_exchange_weak(previous, next));
-  const uint64_t ms = (next >> 12) & 0xffffffffffffULL;
-  const uint64_t b = RowIdGenerator()();
-  char text[40];
-  std::snprintf(text, sizeof(text), "%08X-%04X-%04X-%04X-%012llX",
-                static_cast<unsigned>(ms >> 16), static_cast<unsigned>(ms & 0xffff),
-                static_cast<unsigned>((next & 0x0fff) + 0x7000),
                 static_cast<unsigned>(((b >> 48) & 0x3fff) + 0x8000),
                 static_cast<unsigned long long>(b & 0xffffffffffffULL));
   return text;
@@ -979,8 +956,8 @@ void LocalStore::PutItem(LocalStoreItem&& item) {
 }
 
 LocalStore::ItemMap::iterator LocalStore::StoreItem(LocalStoreItem&& item) {
-  // Rows made together have ordered ids (NewOrderedUuidString), each past
-  // every key there: the end finds their place without a search.
+  // A guid past every stored one (rows loaded in key order) takes the end
+  // without a search.
   auto at = items_.end();
   if (!items_.empty() && !(std::prev(at)->first < item.guid)) at = items_.lower_bound(item.guid);
   if (at != items_.end() && at->first == item.guid) {

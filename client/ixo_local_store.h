@@ -152,10 +152,6 @@ int64_t UnixTimeMs();
 // Version-4 UUID, 36 upper-case characters, from a per-thread MT19937-64.
 // Row ids only: never for secrets.
 std::string NewUuidString();
-// Version-7 UUID in the same form, each later in order than the one made
-// before it in this process: many rows made at once go into the id index
-// at one end of it rather than all over it.
-std::string NewOrderedUuidString();
 LocalStoreHooks LocalStoreDefaultHooks();
 const char* PinnedTabScopeName(PinnedScope scope);
 bool ParsePinnedTabScope(const std::string& text, PinnedScope& out);

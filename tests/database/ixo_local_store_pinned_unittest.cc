@@ -4,7 +4,6 @@
 
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ixo_local_store_test_util.h"
@@ -69,59 +68,22 @@ TEST(IxoPinnedScopeTest, KeysAndTheirTextFollowTheScope) {
   EXPECT_EQ(PinnedScopeKeyOfItem(row, PinnedScope::kProfile), (PinnedScopeKey{}));
 }
 
-TEST(IxoPinnedScopeTest, RowIdsHaveTheUpperCaseUuidFormOfTheirVersion) {
-  struct Case {
-    const char* name;
-    std::string (*make)();
-    char version;
-  };
-  const Case cases[] = {{"random", &NewUuidString, '4'}, {"ordered", &NewOrderedUuidString, '7'}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::set<std::string> seen;
-    for (int i = 0; i < 50; ++i) {
-      const std::string id = c.make();
-      ASSERT_EQ(id.size(), 36u);
-      for (size_t k = 0; k < id.size(); ++k) {
-        if (k == 8 || k == 13 || k == 18 || k == 23) {
-          ASSERT_EQ(id[k], '-') << id;
-        } else {
-          ASSERT_TRUE((id[k] >= '0' && id[k] <= '9') || (id[k] >= 'A' && id[k] <= 'F')) << id;
-        }
+TEST(IxoPinnedScopeTest, RowIdsHaveTheUpperCaseVersionFourUuidForm) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 50; ++i) {
+    const std::string id = NewUuidString();
+    ASSERT_EQ(id.size(), 36u);
+    for (size_t k = 0; k < id.size(); ++k) {
+      if (k == 8 || k == 13 || k == 18 || k == 23) {
+        ASSERT_EQ(id[k], '-') << id;
+      } else {
+        ASSERT_TRUE((id[k] >= '0' && id[k] <= '9') || (id[k] >= 'A' && id[k] <= 'F')) << id;
       }
-      EXPECT_EQ(id[14], c.version) << id;
-      EXPECT_NE(std::string("89AB").find(id[19]), std::string::npos) << id;
-      EXPECT_TRUE(seen.insert(id).second) << id;
     }
+    EXPECT_EQ(id[14], '4') << id;
+    EXPECT_NE(std::string("89AB").find(id[19]), std::string::npos) << id;
+    EXPECT_TRUE(seen.insert(id).second) << id;
   }
-}
-
-// Made many to a millisecond (a landing makes thousands at once), on two
-// threads at a time, each id still sorts after the one made before it and
-// its leading part reads back as the time it was made.
-TEST(IxoPinnedScopeTest, OrderedRowIdsRiseWithinAMillisecondAndAcrossThreads) {
-  const int64_t before = UnixTimeMs();
-  constexpr int kEach = 20000;
-  std::vector<std::string> other;
-  std::thread maker([&other] {
-    for (int i = 0; i < kEach; ++i) other.push_back(NewOrderedUuidString());
-  });
-  std::vector<std::string> mine;
-  for (int i = 0; i < kEach; ++i) mine.push_back(NewOrderedUuidString());
-  maker.join();
-  const int64_t after = UnixTimeMs();
-  for (const std::vector<std::string>* ids : {&mine, &other}) {
-    for (size_t i = 1; i < ids->size(); ++i) {
-      ASSERT_LT((*ids)[i - 1], (*ids)[i]) << "at " << i;
-    }
-  }
-  std::set<std::string> all(mine.begin(), mine.end());
-  all.insert(other.begin(), other.end());
-  EXPECT_EQ(all.size(), 2u * kEach);
-  const std::string& first = mine.front();
-  const int64_t stamp = std::stoll(first.substr(0, 8) + first.substr(9, 4), nullptr, 16);
-  EXPECT_GE(stamp, before);
-  EXPECT_LE(stamp, after + 2 * kEach / 4096 + 1);
 }
 
 TEST_F(IxoPinnedTest, ListsFollowTheCurrentScopeShape) {

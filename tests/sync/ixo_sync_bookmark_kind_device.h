@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,17 @@
 namespace ixo_client::sync {
 
 inline const std::vector<uint8_t> kBookmarkKindKey(32, 0x37);
+
+// Guids of the rows a landing makes: each after the one made before it and
+// before the devices' own random ones, so rows tied in place list the same
+// way every run.
+inline std::string NextLandedRowGuid() {
+  static std::atomic<uint64_t> made{0};
+  char text[40];
+  std::snprintf(text, sizeof(text), "00000000-0000-4000-8000-%012llX",
+                static_cast<unsigned long long>(++made));
+  return text;
+}
 
 inline int64_t BookmarkTestNowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -192,7 +204,7 @@ struct BookmarkDevice {
         hooks);
     kind = std::make_unique<BookmarkOwnedKind>(
         access.get(), &table_file, [] { return GenerateRandomUuid(); },
-        [] { return NewOrderedUuidString(); });
+        [] { return NextLandedRowGuid(); });
     Build();
   }
   ~BookmarkDevice() {

@@ -807,7 +807,7 @@ TEST(IxoSyncBookmarkPlanTest, TheRowLookupsFollowEachBatchAndWhatChangedBetween)
            {std::optional<std::string>(world.guids.at(kWorkId)), std::optional<std::string>()}) {
         BookmarkApplyOp op;
         op.kind = BookmarkApplyOpKind::CreateRow;
-        op.newGuid = NewOrderedUuidString();
+        op.newGuid = NextLandedRowGuid();
         op.newSyncId = GenerateRandomUuid();
         op.spaceId = kSyncDefaultSpaceId;
         op.profileId = "Default";
