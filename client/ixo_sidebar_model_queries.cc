@@ -9,8 +9,8 @@ namespace ixo_client {
 
 namespace {
 
-// The keys of the target list in order: the pinned rows, the rows of one
-// bookmark folder, or the tab tree without its group headers.
+// The keys of the target list in order: the pinned rows or the rows of one
+// bookmark folder; none for the tab list, whose drops are placed by tab.
 std::vector<SidebarItemKey> TargetList(const SidebarModel& model, const SidebarDropTarget& target) {
   std::vector<SidebarItemKey> keys;
   if (target.targetKind == 1) {
@@ -19,22 +19,36 @@ std::vector<SidebarItemKey> TargetList(const SidebarModel& model, const SidebarD
     for (const SidebarModelRow& row : model.bookmarkRows) {
       if (row.parentGuid == target.parentGuid) keys.push_back(row.key);
     }
-  } else {
-    for (const SidebarTreeEntry& entry : model.treeEntries) {
-      if (entry.key.kind != SidebarItemKind::kGroup) keys.push_back(entry.key);
-    }
   }
   return keys;
+}
+
+// A tab-list drop names the group it joins: the item stays put only when it
+// and the entry after it are in that group already.
+bool IsNoopTabListMove(const SidebarModel& model, const SidebarItemKey& key,
+                       const SidebarDropTarget& target) {
+  std::vector<const SidebarTreeEntry*> shown;
+  for (const SidebarTreeEntry& entry : model.treeEntries) {
+    if (entry.key.kind != SidebarItemKind::kGroup) shown.push_back(&entry);
+  }
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (!(shown[i]->key == key)) continue;
+    if (target.inTabList && shown[i]->groupId != target.groupId) return false;
+    if (i + 1 == shown.size()) return target.anchorKey.kind == SidebarItemKind::kNone;
+    if (target.inTabList && shown[i + 1]->groupId != target.groupId) return false;
+    return shown[i + 1]->key == target.anchorKey;
+  }
+  return false;
 }
 
 }  // namespace
 
 int32_t SidebarModel::PaneTabId(const SidebarItemKey& key, int pane) const {
-  if (pane < 0 || pane > 3) return 0;
   switch (key.kind) {
     case SidebarItemKind::kTab:
       return pane == 0 ? key.TabId() : 0;
     case SidebarItemKind::kSplit:
+      if (pane < 0) return 0;
       for (const SidebarTreeEntry& entry : treeEntries) {
         if (entry.key != key) continue;
         if (pane == 0) return entry.tabA;
@@ -46,7 +60,7 @@ int32_t SidebarModel::PaneTabId(const SidebarItemKey& key, int pane) const {
     case SidebarItemKind::kCell: {
       const SidebarModelRow* row = FindRowByGuid(key.id);
       if (!row) return 0;
-      if (pane == 0) return row->binding.tabA;
+      if (pane < 1) return row->binding.tabA;
       if (pane == 1) return row->binding.tabB;
       const size_t more = static_cast<size_t>(pane) - 2;
       return more < row->binding.moreTabs.size() ? row->binding.moreTabs[more] : 0;
@@ -83,8 +97,9 @@ bool SidebarModel::IsNoopMove(const SidebarItemKey& key, const SidebarDropTarget
     const bool in_folder =
         row->itemKind != 0 && target.targetKind == 2 && row->parentGuid == target.parentGuid;
     if (!pinned_here && !in_folder) return false;
-  } else if (target.targetKind != 0 || !target.groupId.empty()) {
-    return false;
+  } else {
+    const bool tabs = key.kind == SidebarItemKind::kTab || key.kind == SidebarItemKind::kSplit;
+    return target.targetKind == 0 && tabs && IsNoopTabListMove(*this, key, target);
   }
   const std::vector<SidebarItemKey> list = TargetList(*this, target);
   for (size_t i = 0; i < list.size(); ++i) {

@@ -1,7 +1,8 @@
 // The sidebar rows of a shell window the coordinator made over the stand-in
 // engine, under real clicks and drags (xdotool): a bookmark opened from its
-// row shows that row as the active one, and while the active row is dragged
-// the rows making way into its slot stay in sight.
+// row shows that row as the active one, while the active row is dragged
+// the rows making way into its slot stay in sight, and a tab let go just
+// below its group's box leaves the group.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,6 +70,11 @@ class IxoSidebarRowStateTest : public IxoCoordinatorRealShellTest {
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
   static std::wstring Xy(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
+  std::string GroupOf(ixo_framework::TabId tab) const {
+    for (const auto& t : Engine().tabs)
+      if (t.id == tab) return t.group_token;
+    return "?";
+  }
 };
 
 TEST_F(IxoSidebarRowStateTest, ABookmarkOpenedFromItsRowShowsThatRowActive) {
@@ -166,6 +172,44 @@ TEST_F(IxoSidebarRowStateTest, WhileTheActiveRowIsDraggedNoRowIsPaintedOverInIts
   EXPECT_LT(longest, (source.bottom - source.top) / 2)
       << "the dragged active row is painted in the slot another row moved into";
 
+}
+
+// The group's last tab dragged down out of the group's box, above the next
+// row's middle: it leaves the group and stays where it was in the list.
+TEST_F(IxoSidebarRowStateTest, TheLastTabOfAGroupDroppedBelowTheGroupLeavesIt) {
+  const ixo_framework::TabId first = OpenTab("https://grouped-1.example/");
+  const ixo_framework::TabId last = OpenTab("https://grouped-2.example/");
+  const ixo_framework::TabId after = OpenTab("https://after.example/");
+  const std::string ids = "[" + std::to_string(first) + "," + std::to_string(last) + "]";
+  const char* made = engine_->CreateTabGroup(window_, ids.c_str());
+  ASSERT_NE(made, nullptr);
+  const std::string group = made;
+  Sync();
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(after) && !View()->GroupHeaders().empty(); }));
+  ASSERT_EQ(GroupOf(last), group);
+  const POINT start = ScreenMiddle(RowOf(last)->rect);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Xy(start) + L" mousedown 1"));
+  ASSERT_TRUE(PumpUntil([&] { return View()->PressDragPending() || View()->HasDragSession(); }));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Xy({start.x, start.y + 12})));
+  ASSERT_TRUE(PumpUntil([&] { return View()->IsDragActive(); })) << "the row is being dragged";
+  // Read as the drag lays the list out: between the group's box and the
+  // middle of the row after it.
+  const RECT source = RowOf(last)->rect;
+  const RECT next = RowOf(after)->rect;
+  ASSERT_GT(next.top, source.bottom) << "the group's box ends in the gap between the rows";
+  POINT aim = ScreenMiddle(next);
+  aim.y -= (next.bottom - next.top) / 2 - 4;
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Xy(aim) + L" mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return !View()->HasDragSession(); })) << "the drop ended the drag";
+  EXPECT_TRUE(PumpUntil([&] { return GroupOf(last).empty(); })) << "the tab left its group";
+  EXPECT_EQ(GroupOf(first), group);
+  std::vector<ixo_framework::TabId> order;
+  for (const auto& t : Engine().tabs) order.push_back(t.id);
+  const auto at = std::find(order.begin(), order.end(), last);
+  ASSERT_NE(at, order.end());
+  ASSERT_NE(at + 1, order.end());
+  EXPECT_EQ(*(at - 1), first);
+  EXPECT_EQ(*(at + 1), after);
 }
 
 }  // namespace
