@@ -338,6 +338,9 @@ void IxoAppMenu::Build() {
   Add(layout_, IxoCommand::kToggleBookmarkBar, "appMenu.showBookmarksBar", 0);
   fill(moreTools_, kMoreToolsItems);
   fill(help_, kHelpItems);
+  if (MenuItemData* report = MenuItemDataById(help_, ToInt(IxoCommand::kReportIssue))) {
+    report->glyphMask = BugGlyphMask();
+  }
   SyncFolioItems(true);
   BuildSpacesMenu();
   BuildBookmarksMenu();

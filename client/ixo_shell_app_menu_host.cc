@@ -477,17 +477,10 @@ void IxoShellAppMenuHost::ShowExtensionAction(const std::string& extensionId) {
 bool IxoShellAppMenuHost::OfferFindToOverlay() {
   if (FocusLibrarySearch(&menus_.shell())) return true;
   // The history page and the bookmark manager cover the engine's page, whose
-  // find bar would open out of sight; their own search is the find there.
+  // find bar would open out of sight and take the keys typed next.
   IxoHistoryPage* history = menus_.shell().history_page();
   IxoBookmarkManager* bookmarks = menus_.shell().bookmark_manager();
-  for (HWND field : {history ? history->search_field() : nullptr,
-                     bookmarks ? bookmarks->search_field() : nullptr}) {
-    if (!field || !IsWindowVisible(field)) continue;
-    SetFocus(field);
-    SendMessageW(field, EM_SETSEL, 0, -1);
-    return true;
-  }
-  return false;
+  return (history && history->IsVisible()) || (bookmarks && bookmarks->IsVisible());
 }
 
 bool IxoShellAppMenuHost::IsEngineWindowCached(ixo_framework::WindowId window) {

@@ -291,8 +291,11 @@ void IxoShellWindowRightClick::OnChromeRightClick(int x, int y) {
       if (!secondary && shell_.NavigateSurface(forward)) return;
       if (!secondary) target = active;
       const char* json = menus_.Framework()->NavigationEntriesJson(target, forward);
+      // The window's own flag: an incognito Space of a normal window keeps
+      // the full history.
       const std::vector<IxoMenuItem> items =
-          BuildNavigationHistoryMenu(json ? json : "", menus_.Framework(), target, menus_.IsIncognito());
+          BuildNavigationHistoryMenu(json ? json : "", menus_.Framework(), target,
+                                     /*incognito=*/shell_.params().incognito);
       if (items.empty()) return;
       const IxoMenuPick pick = menus_.ShowItems(items, p, TPM_RIGHTBUTTON);
       if (pick.id.empty() || !shell_.window_handle()) return;

@@ -21,6 +21,7 @@
 #include "ixo_shell_hover.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_space_kinds.h"
 
 namespace ixo_client {
 namespace {
@@ -202,6 +203,57 @@ TEST_F(CoordinatorShellToolbarTest, TheHistoryMenuOpensOnlyWhenThePageCanGoBack)
   ASSERT_FALSE(items.empty());
   EXPECT_EQ(items.front().id, "nav.historyEntry");
   EXPECT_EQ(items.front().value2, "https://first.example/");
+}
+
+// The history menu's last item opens the full history; only an incognito
+// window greys it. A normal window showing an incognito Space keeps it: the
+// menu asks the window, not the Space it shows.
+TEST_F(CoordinatorShellToolbarTest, TheFullHistoryItemFollowsTheWindowNotItsSpace) {
+  OpenShell("https://first.example/");
+  auto screen = [&](const RECT& r) {
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(hwnd_, &p);
+    return std::to_wstring(p.x) + L" " + std::to_wstring(p.y);
+  };
+  auto canGoBack = [&](WindowId window) {
+    const auto* page = coordinator_->window_cache().Find(window);
+    return page && page->can_go_back;
+  };
+  struct Case {
+    const char* name;
+    bool incognitoSpace;
+  };
+  for (const Case& c : {Case{"the window's own Space", false},
+                        Case{"an incognito Space in the window", true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.incognitoSpace) {
+      SetForegroundWindow(hwnd_);
+      ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return GetForegroundWindow() == hwnd_; }, 3000));
+      ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+n"));
+      ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+          [&] {
+            return IsIncognitoSpaceId(shell_->CurrentSpaceId()) &&
+                   shell_->ActiveBrowserId() > 0 && shell_->ActiveBrowserId() != window_;
+          },
+          10000))
+          << "the chord opened an incognito Space in the window";
+    }
+    const WindowId shown = shell_->ActiveBrowserId();
+    engine_->NavigateWindow(shown, c.incognitoSpace ? "https://incognito.second.example/"
+                                                    : "https://second.example/");
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return canGoBack(shown); }, 10000));
+    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+    ixo_test::PopupWatch watch(20000);
+    watch.onOpen = [](HWND) { EndMenu(); };
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + screen(layout.back) + L" click 3"));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return watch.openings() == 1 && !watch.open(); }, 20000))
+        << "the history menu opened and closed";
+    const std::vector<IxoMenuItem>& items = shell_->menus()->last_items();
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items.back().id, "nav.showFullHistory");
+    EXPECT_TRUE(items.back().enabled);
+  }
 }
 
 // The extensions popover's manage row, clicked, opens the extensions page

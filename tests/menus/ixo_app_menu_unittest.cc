@@ -517,6 +517,16 @@ TEST_F(IxoAppMenuTest, RootShowsCommandShortcutsAndUnknownCommandsAreRefused) {
   EXPECT_TRUE(host_.calls.empty());
 }
 
+// Report an Issue has no glyph in the icon font: it shows the built-in
+// insect picture the feedback button shows.
+TEST_F(IxoAppMenuTest, ReportAnIssueShowsTheInsectPicture) {
+  const MenuItemData* report =
+      MenuItemDataById(menu_.root(), static_cast<UINT>(IxoCommand::kReportIssue));
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->glyphMask, BugGlyphMask());
+  EXPECT_TRUE(report->iconText.empty());
+}
+
 TEST_F(IxoAppMenuTest, AttributedAcceleratorsRunOnlyInTheStateTheyWerePostedIn) {
   std::vector<WPARAM> commands;
   window_.command = [&](WPARAM wp) { commands.push_back(wp); };
