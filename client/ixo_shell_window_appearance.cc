@@ -44,7 +44,7 @@ void IxoShellWindow::ApplyWindowAppearance() {
   ShellPreferencesHost* preferences = params_.services.preferences;
   IxoShellAppearance::State state;
   state.highContrast = HighContrastOn();
-  state.pageFullscreen = host_.window_fullscreen();
+  state.pageFullscreen = host_.content_fullscreen();
   state.transparency = preferences ? preferences->SidebarTransparency() : 50;
   // The frame follows the Space the window shows, not a cross-fade or preview.
   IxoPalette palette;
