@@ -36,12 +36,6 @@ void SetCue(HWND edit, const char* key) {
   SetEditCue(edit, I18nString(key));
 }
 
-// The address hint, shortened in a field too narrow for it (the sidebar's).
-void SetAddressCue(HWND edit) {
-  SetEditCue(edit, I18nString("addressBar.configuration.defaultPlaceholder"),
-             I18nString("addressBar.configuration.narrowPlaceholder"));
-}
-
 // Where the address text may run in the address rectangle: after the leading
 // decoration (or 12 px in), up to the first trailing one inside it.
 RECT TextBounds(const OmniboxFieldGeometry& g, IxoOmniboxHost& host) {
@@ -136,7 +130,7 @@ void IxoOmniboxSession::CreateField() {
     return;
   }
   if (HFONT font = host_.TextFont()) SendMessageW(field_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-  SetAddressCue(field_);
+  SetCue(field_, "addressBar.configuration.defaultPlaceholder");
   SubclassField(field_);
   LayoutField();
   RefreshDisplayText(true);
@@ -205,11 +199,9 @@ HBRUSH IxoOmniboxSession::FieldColors(HDC dc, HWND edit) {
   if (!field_ || edit != field_) return nullptr;
   IxoPalette p;
   host_.ContentPalette(&p);
-  // The pointer may be over the address area beside the text, where the
-  // shell paints the hovered fill: the field matches it.
-  const bool hover = hovered_ || CursorOverAddressArea();
+  // The same hover the shell paints the address area with.
   const COLORREF back = GetFocus() == field_ ? p.card
-                        : hover              ? BlendRgb(p.ink, p.card, 18)
+                        : hovered_           ? BlendRgb(p.ink, p.card, 18)
                                              : p.hoverAlt;
   if (!fieldBrush_ || fieldBrushColor_ != back) {
     if (fieldBrush_) DeleteObject(fieldBrush_);
@@ -566,7 +558,7 @@ void IxoOmniboxSession::ExitKeywordMode(const std::wstring& text, bool notify) {
   keywordEngine_.clear();
   chipWidth_ = 0;
   if (edit && IsWindow(edit)) {
-    SetAddressCue(edit);
+    SetCue(edit, "addressBar.configuration.defaultPlaceholder");
     const int end = static_cast<int>(text.size());
     if (notify) {
       SetWindowTextW(edit, text.c_str());
