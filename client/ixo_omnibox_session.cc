@@ -173,7 +173,10 @@ void IxoOmniboxSession::LayoutField() {
   MapWindowPoints(nullptr, GetParent(field_), reinterpret_cast<POINT*>(&now), 2);
   if (now.left != left || now.top != top || now.right - now.left != width ||
       now.bottom - now.top != height) {
-    MoveWindow(field_, left, top, width, height, TRUE);
+    // Not its old picture carried along: a layout moves the page next, and
+    // the page's move would carry that picture with it where the two meet.
+    SetWindowPos(field_, nullptr, left, top, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
   }
 }
 
