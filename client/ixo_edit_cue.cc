@@ -13,7 +13,6 @@ constexpr UINT_PTR kCueSubclassId = 0x1C0E;
 
 struct Cue {
   std::wstring text;
-  std::wstring narrow;
   bool empty = true;
   // Calls into the field still running, and whether it has been destroyed
   // inside one of them (a key that closes its window): the last to return
@@ -48,18 +47,10 @@ void PaintCue(HWND edit, const Cue& cue, HRGN update, HDC target = nullptr) {
   SetBkMode(dc, TRANSPARENT);
   RECT text{};
   SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
-  // A hint cut short says less than a shorter one said whole.
-  const std::wstring* shown = &cue.text;
-  SIZE whole{};
-  if (!cue.narrow.empty() &&
-      GetTextExtentPoint32W(dc, cue.text.c_str(), static_cast<int>(cue.text.size()), &whole) &&
-      whole.cx > text.right - text.left) {
-    shown = &cue.narrow;
-  }
   // Behind the caret, which then blinks over the hint as over text.
   const bool focused = !target && GetFocus() == edit;
   if (focused) HideCaret(edit);
-  DrawTextW(dc, shown->c_str(), static_cast<int>(shown->size()), &text,
+  DrawTextW(dc, cue.text.c_str(), static_cast<int>(cue.text.size()), &text,
             DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS | DT_LEFT | DT_TOP);
   if (focused) ShowCaret(edit);
   SelectObject(dc, oldFont);
@@ -145,10 +136,9 @@ LRESULT CALLBACK CueProc(HWND edit, UINT message, WPARAM wp, LPARAM lp, UINT_PTR
 
 }  // namespace
 
-bool SetEditCue(HWND edit, const wchar_t* cue, const wchar_t* narrowCue) {
+bool SetEditCue(HWND edit, const wchar_t* cue) {
   if (!edit || !IsWindow(edit)) return false;
   const wchar_t* text = cue ? cue : L"";
-  const wchar_t* narrow = narrowCue ? narrowCue : L"";
   // A control that draws its own hint answers TRUE.
   if (SendMessageW(edit, kSetCueBanner, TRUE, reinterpret_cast<LPARAM>(text))) return true;
   DWORD_PTR data = 0;
@@ -156,7 +146,7 @@ bool SetEditCue(HWND edit, const wchar_t* cue, const wchar_t* narrowCue) {
   if (IxoGetWindowSubclass(edit, &CueProc, kCueSubclassId, &data)) {
     current = reinterpret_cast<Cue*>(data);
     // Layouts set the same hint again; the field need not repaint for it.
-    if (current->text == text && current->narrow == narrow) return true;
+    if (current->text == text) return true;
   } else {
     current = new Cue();
     if (!IxoSetWindowSubclass(edit, &CueProc, kCueSubclassId, reinterpret_cast<DWORD_PTR>(current))) {
@@ -165,7 +155,6 @@ bool SetEditCue(HWND edit, const wchar_t* cue, const wchar_t* narrowCue) {
     }
   }
   current->text = text;
-  current->narrow = narrow;
   current->empty = GetWindowTextLengthW(edit) == 0;
   InvalidateRect(edit, nullptr, TRUE);
   return true;

@@ -8,10 +8,8 @@
 
 namespace ixo_client {
 
-// Sets or replaces `edit`'s hint (an empty one shows nothing) and the
-// shorter one it shows instead while the field is too narrow for the whole
-// hint (none: the hint is cut with an ellipsis); false when `edit` is not a
-// window.
-bool SetEditCue(HWND edit, const wchar_t* cue, const wchar_t* narrowCue = nullptr);
+// Sets or replaces `edit`'s hint (an empty one shows nothing; one too long
+// for the field is cut with an ellipsis); false when `edit` is not a window.
+bool SetEditCue(HWND edit, const wchar_t* cue);
 
 }  // namespace ixo_client

@@ -78,6 +78,11 @@ void LibraryView::ApplyRoundedCorners() {
   roundedCornersApplied_ = true;
 }
 
+bool LibraryView::SetCueBanner(HWND edit, const char* key) {
+  return SendMessageW(edit, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(I18nString(key))) !=
+         FALSE;
+}
+
 void LibraryView::CreateSearchEdit() {
   if (searchEdit_ || !Hwnd()) return;
   searchEdit_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | ES_AUTOHSCROLL, 0, 0, 10, 10, Hwnd(),
@@ -86,6 +91,7 @@ void LibraryView::CreateSearchEdit() {
   if (!searchEdit_) return;
   SendMessageW(searchEdit_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts().GetUiFont(13, 400)),
                TRUE);
+  searchEditDrawsCue_ = SetCueBanner(searchEdit_, "downloads.all.search");
   SetWindowLongPtrW(searchEdit_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   searchEditPrevious_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
       searchEdit_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LibraryView::EditProc)));
@@ -442,10 +448,12 @@ LRESULT CALLBACK LibraryView::EditProc(HWND hwnd, UINT message, WPARAM wParam,
       case WM_PAINT: {
         DibCanvas** cache = isName ? &view->namePaintCache_ : &view->searchPaintCache_;
         const COLORREF colour = isName ? view->nameEditColour_ : view->searchFieldColour_;
-        // The system EDIT draws no hint here (no common controls); the hint
-        // is painted with the field.
+        // Where the system EDIT drew no cue banner (no common controls), the
+        // hint is painted with the field.
+        const bool ownCue = isName ? view->nameEditDrawsCue_ : view->searchEditDrawsCue_;
         const char* hint = isName ? "library.spaces.name" : "downloads.all.search";
-        if (PaintEditWithPlaceholder(hwnd, previous, colour, cache, I18nString(hint),
+        if (PaintEditWithPlaceholder(hwnd, previous, colour, cache,
+                                     ownCue ? nullptr : I18nString(hint),
                                      view->palette().textTertiary)) {
           return 0;
         }

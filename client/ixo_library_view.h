@@ -120,6 +120,8 @@ class LibraryView : public IxoLayerWindow {
   void OnDestroy() override;
 
   static LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+  // Gives `edit` its cue banner; true when the control draws it itself.
+  static bool SetCueBanner(HWND edit, const char* key);
 
   // Input and the Spaces editing commands (ixo_library_view_input.cc).
   void OnLButtonDown(int hitIndex, POINT point) override;
@@ -214,6 +216,7 @@ class LibraryView : public IxoLayerWindow {
   RECT newSpaceButton_{};
   HWND nameEdit_ = nullptr;
   WNDPROC nameEditPrevious_ = nullptr;
+  bool nameEditDrawsCue_ = false;
   int nameEditCard_ = -1;
   std::unique_ptr<IxoCreateSpacePanel> createPanel_;
   RECT createPanelRect_{};
@@ -231,6 +234,7 @@ class LibraryView : public IxoLayerWindow {
 
   HWND searchEdit_ = nullptr;
   WNDPROC searchEditPrevious_ = nullptr;
+  bool searchEditDrawsCue_ = false;
   std::wstring searchText_;
   WindowTimer downloadsTimer_;
   WindowTimer viewTimer_;

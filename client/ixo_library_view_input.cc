@@ -282,6 +282,7 @@ void LibraryView::BeginRenameSpace(int card) {
   }
   SendMessageW(nameEdit_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts().GetUiFont(17, 600)),
                TRUE);
+  nameEditDrawsCue_ = SetCueBanner(nameEdit_, "library.spaces.name");
   SendMessageW(nameEdit_, EM_LIMITTEXT, 200, 0);
   SetWindowLongPtrW(nameEdit_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   nameEditPrevious_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(

@@ -201,9 +201,8 @@ IxoMenuPick ShowMenuModel(const std::vector<IxoMenuItem>& items, const IxoMenuAn
   UINT chosen = 0;
   {
     ModalLoopScope scope = ModalLoopScope::ForActiveWindow();
-    chosen = static_cast<UINT>(TrackThemedPopupMenu(
-        popup, anchor.trackFlags | TPM_RETURNCMD, anchor.x, anchor.y, 0, anchor.owner,
-        IsRectEmpty(&anchor.button) ? nullptr : &anchor.button));
+    chosen = static_cast<UINT>(TrackThemedPopupMenu(popup, anchor.trackFlags | TPM_RETURNCMD,
+                                                    anchor.x, anchor.y, 0, anchor.owner, nullptr));
   }
   DestroyMenu(popup);
   if (chosen != 0 && chosen <= commands.size()) {

@@ -60,8 +60,6 @@ struct IxoMenuAnchor {
   int32_t y = 0;
   uint32_t trackFlags = 0;
   const IxoPalette* palette = nullptr;  // Not owned; outlives ShowMenuModel.
-  // The button the menu opens from (screen), which it never covers; empty: none.
-  RECT button{};
 };
 
 struct IxoMenuPick {

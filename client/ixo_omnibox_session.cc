@@ -36,12 +36,6 @@ void SetCue(HWND edit, const char* key) {
   SetEditCue(edit, I18nString(key));
 }
 
-// The address hint, shortened in a field too narrow for it (the sidebar's).
-void SetAddressCue(HWND edit) {
-  SetEditCue(edit, I18nString("addressBar.configuration.defaultPlaceholder"),
-             I18nString("addressBar.configuration.narrowPlaceholder"));
-}
-
 // Where the address text may run in the address rectangle: after the leading
 // decoration (or 12 px in), up to the first trailing one inside it.
 RECT TextBounds(const OmniboxFieldGeometry& g, IxoOmniboxHost& host) {
@@ -136,7 +130,7 @@ void IxoOmniboxSession::CreateField() {
     return;
   }
   if (HFONT font = host_.TextFont()) SendMessageW(field_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-  SetAddressCue(field_);
+  SetCue(field_, "addressBar.configuration.defaultPlaceholder");
   SubclassField(field_);
   LayoutField();
   RefreshDisplayText(true);
@@ -179,7 +173,10 @@ void IxoOmniboxSession::LayoutField() {
   MapWindowPoints(nullptr, GetParent(field_), reinterpret_cast<POINT*>(&now), 2);
   if (now.left != left || now.top != top || now.right - now.left != width ||
       now.bottom - now.top != height) {
-    MoveWindow(field_, left, top, width, height, TRUE);
+    // Not its old picture carried along: a layout moves the page next, and
+    // the page's move would carry that picture with it where the two meet.
+    SetWindowPos(field_, nullptr, left, top, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
   }
 }
 
@@ -205,11 +202,9 @@ HBRUSH IxoOmniboxSession::FieldColors(HDC dc, HWND edit) {
   if (!field_ || edit != field_) return nullptr;
   IxoPalette p;
   host_.ContentPalette(&p);
-  // The pointer may be over the address area beside the text, where the
-  // shell paints the hovered fill: the field matches it.
-  const bool hover = hovered_ || CursorOverAddressArea();
+  // The same hover the shell paints the address area with.
   const COLORREF back = GetFocus() == field_ ? p.card
-                        : hover              ? BlendRgb(p.ink, p.card, 18)
+                        : hovered_           ? BlendRgb(p.ink, p.card, 18)
                                              : p.hoverAlt;
   if (!fieldBrush_ || fieldBrushColor_ != back) {
     if (fieldBrush_) DeleteObject(fieldBrush_);
@@ -566,7 +561,7 @@ void IxoOmniboxSession::ExitKeywordMode(const std::wstring& text, bool notify) {
   keywordEngine_.clear();
   chipWidth_ = 0;
   if (edit && IsWindow(edit)) {
-    SetAddressCue(edit);
+    SetCue(edit, "addressBar.configuration.defaultPlaceholder");
     const int end = static_cast<int>(text.size());
     if (notify) {
       SetWindowTextW(edit, text.c_str());

@@ -221,7 +221,7 @@ void IxoShellSidebarHost::ShowPinnedOverflowMenu(const RECT& anchor) {
   if (items.empty()) return;
   // Converted through the floating panel while it routes the press.
   const IxoMenuPick pick =
-      menus->ShowItems(items, POINT{anchor.left, anchor.bottom + hosts_.Scale(4)}, 0, nullptr);
+      menus->ShowItems(items, POINT{anchor.left, anchor.bottom + hosts_.Scale(4)}, 0);
   hosts_.menuGuard_.Arm(anchor, GetTickCount());
   if (pick.id == kPinnedOverflowOpen && hosts_.view_) hosts_.view_->RevealRow(pick.value, pick.value2);
 }

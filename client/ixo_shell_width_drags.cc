@@ -208,8 +208,21 @@ void IxoShellWidthDrags::PaintResizeSnapshot(HDC dc) {
   if (!snapshot_) return;
   IxoShellLayout layout;
   shell_.ComputeLayout(&layout, false);
-  StretchFrom(dc, snapshot_, sourceRect_, layout.content);
-  GdiFlush();
+  HDC picture = CreateCompatibleDC(dc);
+  if (!picture) return;
+  HGDIOBJ old = SelectObject(picture, snapshot_);
+  // Painted into the window's back buffer, the picture is made opaque there.
+  DibCanvas buffer;
+  buffer.dc = dc;
+  const IxoShellBackBuffer& back = shell_.back_buffer();
+  if (dc == back.dc() && back.bits()) {
+    buffer.pixels = back.bits();
+    buffer.width = back.width();
+    buffer.height = back.height();
+  }
+  ixo_client::PaintResizeSnapshot(&buffer, layout.content, picture, sourceRect_);
+  SelectObject(picture, old);
+  DeleteDC(picture);
 }
 
 // --- Sidecar width and the resize cover ------------------------------------------

@@ -490,6 +490,8 @@ class IxoShellWindow final : public IxoHostedShell,
   RECT PaintFloatingChrome(HDC dc, const IxoPalette& palette);
   // The backdrop pass over the back buffer's bits.
   void ComposeBackdrop(const IxoPalette& palette);
+  // The 32-bit top-down buffer the window's paints go through.
+  const IxoShellBackBuffer& back_buffer() const { return back_buffer_; }
   // The colour of the active page, faded; absent without one.
   std::optional<COLORREF> PageColor();
   // The bookmarks bar's hit list of the last paint.

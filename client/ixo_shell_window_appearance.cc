@@ -11,6 +11,7 @@
 #include "ixo_overlay_color.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_view_access.h"
 
 namespace ixo_client {
 
@@ -44,7 +45,7 @@ void IxoShellWindow::ApplyWindowAppearance() {
   ShellPreferencesHost* preferences = params_.services.preferences;
   IxoShellAppearance::State state;
   state.highContrast = HighContrastOn();
-  state.pageFullscreen = host_.window_fullscreen();
+  state.pageFullscreen = host_.content_fullscreen();
   state.transparency = preferences ? preferences->SidebarTransparency() : 50;
   // The frame follows the Space the window shows, not a cross-fade or preview.
   IxoPalette palette;
@@ -68,7 +69,9 @@ void IxoShellWindow::ApplyWindowAppearance() {
 
 bool IxoShellWindow::ActiveTabInEntry(ixo_framework::WindowId browser) const {
   if (host_.content_fullscreen() || !params_.cache) return false;
-  const int tab = CurrentTabId();
+  // The tab the sidebar shows as active, as its last refresh knew it.
+  IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
+  const int tab = view ? view->ActiveTabId() : 0;
   return browser != 0 && tab > 0 && params_.cache->FindEntryForTab(browser, tab) != nullptr;
 }
 

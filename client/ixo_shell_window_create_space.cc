@@ -26,7 +26,7 @@ bool IxoShellWindow::PressStripAddButton(POINT client) {
   if (strip->panelOpen()) return true;
   // The overflowing strip's button opens the menu of all Spaces.
   if (strip->overflow()) {
-    if (menus_) menus_->spaces().ShowSpaceMenu(button, true);
+    if (menus_) menus_->spaces().ShowSpaceMenu(POINT{button.left, button.bottom}, true);
     if (hosts_) hosts_->ArmPressGuard(button);
     return true;
   }

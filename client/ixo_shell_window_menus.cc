@@ -273,11 +273,10 @@ RECT IxoShellWindowMenus::ToScreen(const RECT& client) const {
 }
 
 IxoMenuPick IxoShellWindowMenus::ShowItems(const std::vector<IxoMenuItem>& items, POINT client,
-                                           UINT flags, const RECT* button) {
+                                           UINT flags) {
   shell_.CurrentPalette(&palette_);
   const POINT screen = ToScreen(client);
-  IxoMenuAnchor anchor{shell_.window_handle(), screen.x, screen.y, flags, &palette_};
-  if (button) anchor.button = ToScreen(*button);
+  const IxoMenuAnchor anchor{shell_.window_handle(), screen.x, screen.y, flags, &palette_};
   last_items_ = items;
   ++menus_shown_;
   last_pick_ = ShowMenuModel(items, anchor);

@@ -211,10 +211,8 @@ class IxoShellWindowMenus final {
   // while it routes input.
   POINT ToScreen(POINT client) const;
   RECT ToScreen(const RECT& client) const;
-  // A popup menu at a client point, in the window's palette; one that a
-  // button opens goes below or above that button (client rectangle).
-  IxoMenuPick ShowItems(const std::vector<IxoMenuItem>& items, POINT client, UINT flags,
-                        const RECT* button = nullptr);
+  // A popup menu at a client point, in the window's palette.
+  IxoMenuPick ShowItems(const std::vector<IxoMenuItem>& items, POINT client, UINT flags);
   bool SidebarCollapsed() const;
   // The collapse that leaves the floating sidebar; the bare hide without it.
   void SetSidebarCollapsed(bool collapsed);

@@ -612,7 +612,7 @@ void IxoShellWindowPress::PressStripPip(int index, POINT client) {
   }
   if (menus_.Layout().horizontalTabs) {
     // At the press point, as a context menu; no button to keep clear.
-    menus_.spaces().ShowSpaceMenu(RECT{client.x, client.y, client.x, client.y}, false);
+    menus_.spaces().ShowSpaceMenu(client, false);
     menus_.ArmPressGuard(pip.rect);
     return;
   }

@@ -236,7 +236,7 @@ void IxoShellWindowSpaceCommands::NewRootFolder() {
 
 // --- The Space and profile menus
 
-void IxoShellWindowSpaceCommands::ShowSpaceMenu(const RECT& button, bool fromSpacesButton) {
+void IxoShellWindowSpaceCommands::ShowSpaceMenu(POINT client, bool fromSpacesButton) {
   SpaceOperationsHost* operations = menus_.Operations();
   if (!operations || !shell_.window_handle()) return;
   std::vector<SpaceMenuRecord> records;
@@ -264,9 +264,7 @@ void IxoShellWindowSpaceCommands::ShowSpaceMenu(const RECT& button, bool fromSpa
   }
   const std::vector<IxoMenuItem> items = BuildSpaceMenu(
       spaces, agents, selected, shell_.CurrentSpaceId(), true, fromSpacesButton);
-  // At the button's bottom-left, flipped over it when there is no room below,
-  // never over the button itself.
-  const IxoMenuPick pick = menus_.ShowItems(items, POINT{button.left, button.bottom}, 0, &button);
+  const IxoMenuPick pick = menus_.ShowItems(items, client, 0);
   if (pick.id.empty() || !shell_.window_handle()) return;
   RunSpaceMenuPick(*this, pick);
 }

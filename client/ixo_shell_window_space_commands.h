@@ -26,9 +26,8 @@ class IxoShellWindowSpaceCommands final : public IxoSpaceMenuCommands {
   // Gives the window's Space-area menu its services, with the operations.
   void Attach();
 
-  // Below or above `button` (client), the Spaces button pressed; an empty
-  // rectangle is the point a pip was pressed at.
-  void ShowSpaceMenu(const RECT& button, bool fromSpacesButton);
+  // At a client point: a pip's press point or the Spaces button's bottom-left.
+  void ShowSpaceMenu(POINT client, bool fromSpacesButton);
   void ShowProfileMenu();
   // The Space-area picks that run through the application menu (reopen, new,
   // rename and delete Space, bookmark all) or ask for an icon or a folder

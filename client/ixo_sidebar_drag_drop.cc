@@ -293,10 +293,7 @@ bool DropOnContent(const SidebarDropContext& c, DragSourceKind source,
     if (splitId.empty() || splitIndex < 0) return false;
     std::vector<int32_t> panes;
     for (const auto& split : snapshot.splits) {
-      if (split.split_id != splitId) continue;
-      // The split may have been pinned since the cards were shown.
-      if (SplitBoundToPinnedEntry(snapshot, split, *c.model)) return false;
-      panes = SplitTabIds(split);
+      if (split.split_id == splitId) panes = SplitTabIds(split);
     }
     if (panes.empty()) return false;
     if (zone == 6) {
@@ -308,10 +305,8 @@ bool DropOnContent(const SidebarDropContext& c, DragSourceKind source,
       if (fresh > 0) Unbind(c, fresh);
       else if (!url.empty()) fresh = OpenTab(c, url);
       if (fresh <= 0 || fresh == replaced) return false;
-      // A bookmarked split's pane follows the new tab, in the row too.
-      if (replacedTab && !replacedTab->tag.empty()) {
-        c.view->ReplaceSplitPaneTab(c.window, replaced, fresh);
-      }
+      // A saved split's pane follows the new tab, in the row too.
+      c.view->ReplaceSplitPaneTab(c.window, replaced, fresh);
       c.framework->ReplaceSplitPane(c.window, splitId.c_str(), splitIndex, fresh, keep);
       return true;
     }

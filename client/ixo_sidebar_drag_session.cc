@@ -361,7 +361,9 @@ void SidebarTabDrag::Update(POINT pt) {
   bool retarget = true;
   if (band_ == DropBand::kContent) {
     SetHoverOpen({});
-    splitZone_ = env_.SplitZoneAt(pt, &splitTarget_, &splitId_, &splitIndex_);
+    // The tab the press found active, or the one active now.
+    const int withTab = splitTabId_ > 0 ? splitTabId_ : env_.Model().activeTabId;
+    splitZone_ = env_.SplitZoneAt(pt, withTab, &splitTarget_, &splitId_, &splitIndex_);
   } else {
     env_.HideSplitCards();
     splitZone_ = 0;

@@ -91,8 +91,9 @@ class SidebarDragEnvironment {
   virtual bool DragImageLive() = 0;
   virtual void SlideBackDragImage() = 0;
   virtual void DestroyDragImage() = 0;
-  // The split drop zone under a content point (0 none).
-  virtual int SplitZoneAt(POINT client, bool* splitTarget, std::string* splitId,
+  // The split drop zone under a content point for a split with `withTab`
+  // (0 none).
+  virtual int SplitZoneAt(POINT client, int withTab, bool* splitTarget, std::string* splitId,
                           int* paneIndex) = 0;
   virtual void HideSplitCards() = 0;
   virtual SidebarDropContext DropContext() = 0;

@@ -166,7 +166,7 @@ void SidebarViewDragEnvironment::ShowBadge(POINT screen, const std::wstring& tex
 
 void SidebarViewDragEnvironment::HideBadge() { HideDropBadge(); }
 
-int SidebarViewDragEnvironment::SplitZoneAt(POINT client, bool* splitTarget,
+int SidebarViewDragEnvironment::SplitZoneAt(POINT client, int withTab, bool* splitTarget,
                                             std::string* splitId, int* paneIndex) {
   *splitTarget = false;
   splitId->clear();
@@ -183,8 +183,8 @@ int SidebarViewDragEnvironment::SplitZoneAt(POINT client, bool* splitTarget,
   int32_t live = 0;
   std::string url;
   std::string guid;
-  const int active = state_.model.activeTabId;
-  if (window <= 0 || active <= 0 || !host_.WindowSnapshot(window, &snapshot) ||
+  const int active = withTab;
+  if (!framework_ || window <= 0 || active <= 0 || !host_.WindowSnapshot(window, &snapshot) ||
       !LiveTabOf(state_.model, source_, item_, &snapshot, &live, &url, &guid)) {
     return none();
   }

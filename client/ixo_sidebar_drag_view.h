@@ -78,7 +78,7 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
     orderedSplit_ = std::move(split);
   }
   // item: the dragged item, whose tab must not already be in a split.
-  int SplitZoneAt(POINT client, bool* splitTarget, std::string* splitId,
+  int SplitZoneAt(POINT client, int withTab, bool* splitTarget, std::string* splitId,
                   int* paneIndex) override;
   // windows: not owned; may be null.
   void SetDragWindows(SidebarDragWindows* windows) { windows_ = windows; }

@@ -90,6 +90,10 @@ bool SidebarKeyDown(SidebarViewState& s, const std::string& spaceId, UINT key,
   }
   const int i = IndexOf(order, s.focusedKey);
   const int last = static_cast<int>(order.size()) - 1;
+  auto focus = [&](const SidebarItemKey& key) {
+    SetSidebarFocus(s, key);
+    if (effects.moved) effects.moved();
+  };
   switch (key) {
     case VK_RETURN:
     case VK_SPACE:
@@ -100,18 +104,18 @@ bool SidebarKeyDown(SidebarViewState& s, const std::string& spaceId, UINT key,
       if (effects.leave) effects.leave();
       return true;
     case VK_END:
-      SetSidebarFocus(s, order[std::max(last, 0)]);
+      focus(order[std::max(last, 0)]);
       return true;
     case VK_HOME:
-      SetSidebarFocus(s, order[0]);
+      focus(order[0]);
       return true;
     case VK_LEFT:
     case VK_UP:
-      SetSidebarFocus(s, order[i < 0 ? 0 : std::clamp(i - 1, 0, last)]);
+      focus(order[i < 0 ? 0 : std::clamp(i - 1, 0, last)]);
       return true;
     case VK_RIGHT:
     case VK_DOWN:
-      SetSidebarFocus(s, order[std::clamp(i + 1, 0, last)]);
+      focus(order[std::clamp(i + 1, 0, last)]);
       return true;
     case VK_DELETE: {
       if (i < 0 || s.locked) return true;
@@ -120,9 +124,9 @@ bool SidebarKeyDown(SidebarViewState& s, const std::string& spaceId, UINT key,
         return true;
       }
       if (i < last) {
-        SetSidebarFocus(s, order[i + 1]);
+        focus(order[i + 1]);
       } else if (i - 1 >= 0) {
-        SetSidebarFocus(s, order[i - 1]);
+        focus(order[i - 1]);
       }
       if (effects.apply) effects.apply({SidebarActionKind::kClose, target, -1});
       return true;

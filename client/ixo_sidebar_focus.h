@@ -28,6 +28,9 @@ struct SidebarKeyEffects {
   std::function<void(const SidebarActionRequest& action)> apply;
   // Focus goes back to the page.
   std::function<void()> leave;
+  // The ring moved (also onto the item it was on): the view asks for a
+  // layout pass, which brings the item into view.
+  std::function<void()> moved;
 };
 
 // Moves the ring (and asks for it to be brought into view).

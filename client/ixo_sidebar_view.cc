@@ -540,6 +540,7 @@ bool IxoSidebarView::TakeKeyboardFocus() {
   if (HWND window = host_.SidebarWindow()) SetFocus(window);
   RebuildAccessibility();
   RequestRepaint();
+  host_.InvalidateModel();
   return true;
 }
 
@@ -559,14 +560,17 @@ bool IxoSidebarView::OnKey(UINT virtualKey) {
       PostMessageW(window, kMsgFocusToPage, kFocusToPage, 0);
     }
   };
+  bool moved = false;
+  effects.moved = [&moved] { moved = true; };
   const SidebarItemKey before = state_.focusedKey;
   const bool ringBefore = state_.focusRingShown;
   const bool handled = SidebarKeyDown(state_, spaceId_, virtualKey, effects);
+  const bool ringEnded = ringBefore && !state_.focusRingShown;
   // Escape ends the ring: UI Automation hears of that too.
-  if (ringBefore != state_.focusRingShown || (handled && !(before == state_.focusedKey))) {
-    RebuildAccessibility();
-  }
+  if (ringEnded || (handled && !(before == state_.focusedKey))) RebuildAccessibility();
   if (handled) RequestRepaint();
+  // The next pass brings the ring's item into view (or drops the ring).
+  if (moved || ringEnded) host_.InvalidateModel();
   return handled;
 }
 
@@ -711,9 +715,13 @@ void IxoSidebarView::ActivateItem(const SidebarItemKey& key) {
       RequestRepaint();
       return;
     case SidebarItemKind::kSpace:
+      if (key == StripOverflowKey()) {
+        ToggleSearchTabsPanel(host_.Shell());
+        return;
+      }
       if (key == PinnedOverflowKey()) {
         host_.ShowPinnedOverflowMenu(state_.pinnedOverflowRect);
-      } else if (key != StripOverflowKey() && actions_) {
+      } else if (actions_) {
         actions_->SetBookmarkRootCollapsed(spaceId_, state_.spaceRootExpanded);
       }
       Refresh();

@@ -276,14 +276,12 @@ bool IxoSurfaceCoordinator::OpenPeekAsSplit(IxoSurface& peek, const std::string&
     if (urlTab > 0) framework_->CloseTab(originWindow, urlTab);
     return false;
   }
-  bool split = false;
   if (urlTab > 0) {
-    const char* made = framework_->CreateSplit(originWindow, first, second, "vertical");
-    split = made && *made;
+    framework_->CreateSplit(originWindow, first, second, "vertical");
+    framework_->ActivateTab(originWindow, urlTab);
   }
-  framework_->ActivateTab(originWindow, urlTab > 0 ? urlTab : pageTab);
   if (IxoSurface* still = FindSurface(peekId)) {
-    still->NoteCloseReason(split ? "opened_as_split" : "opened_as_tab");
+    still->NoteCloseReason("opened_as_split");
     still->activateOriginOnClose = false;
   }
   framework_->CloseWindow(peekId);

@@ -8,9 +8,7 @@
 
 namespace ixo_client {
 
-// TrackPopupMenu with TPM_NOANIMATION added; reserved passes through. A
-// non-null `rect` is the screen rectangle of the button the menu opens from:
-// the menu goes below or above it, never over it.
+// TrackPopupMenu with TPM_NOANIMATION added; reserved and rect pass through.
 BOOL TrackThemedPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
                           const RECT* rect);
 

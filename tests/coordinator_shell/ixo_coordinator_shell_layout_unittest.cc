@@ -111,6 +111,51 @@ TEST_F(CoordinatorShellLayoutTest, TheEnginesContentsReportPutsThePageBackInItsP
       << placed.right - placed.left << "x" << placed.bottom - placed.top;
 }
 
+// A new layout moves the address field out of the sidebar to where the page
+// stood, and the page down: no picture of the field is left on the page.
+TEST_F(CoordinatorShellLayoutTest, ANewLayoutLeavesNoPictureOfTheFieldOnThePage) {
+  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutPerformance);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutPerformance; }));
+  HWND page = shell_->host().presented_handle();
+  ASSERT_TRUE(page && IsWindow(page));
+  ASSERT_TRUE(FieldShown());
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  auto placed = [](HWND w) { return PlacedRect(w); };
+  const RECT fieldBefore = placed(Field());
+  const RECT pageBefore = placed(page);
+
+  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
+  ASSERT_TRUE(PumpUntil([&] {
+    const RECT f = placed(Field());
+    const RECT p = placed(page);
+    return shell_->layout_mode() == kIxoShellLayoutBalanced && !EqualRect(&f, &fieldBefore) &&
+           !EqualRect(&p, &pageBefore);
+  })) << "the new layout moved neither the field nor the page";
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const RECT field = placed(Field());
+  const RECT now = placed(page);
+  // Where the page's move carried what stood over its old place at the field's new one.
+  RECT carried{field.left, field.top, field.left + (fieldBefore.right - fieldBefore.left),
+               field.bottom};
+  OffsetRect(&carried, now.left - pageBefore.left, now.top - pageBefore.top);
+  RECT onPage{};
+  ASSERT_TRUE(IntersectRect(&onPage, &carried, &now)) << "the field's place is off the page";
+  InflateRect(&onPage, -2, -2);
+  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&onPage), 2);
+  HDC screen = GetDC(nullptr);
+  // The page's own ground, right of that place.
+  const COLORREF ground = GetPixel(screen, onPage.right + 40, (onPage.top + onPage.bottom) / 2);
+  int stale = 0;
+  for (int y = onPage.top; y < onPage.bottom; ++y) {
+    for (int x = onPage.left; x < onPage.right; ++x) {
+      if (GetPixel(screen, x, y) != ground) ++stale;
+    }
+  }
+  ReleaseDC(nullptr, screen);
+  Screenshot(L"shell_layout_field_moved_off_the_page.png");
+  EXPECT_EQ(stale, 0) << "the page shows what stood over it before the move";
+}
+
 TEST_F(CoordinatorShellLayoutTest, WithTheSidebarHiddenTheNewSpaceFlyoutPointsAtTheToggle) {
   coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
   ixo_test::PumpMessagesFor(300);

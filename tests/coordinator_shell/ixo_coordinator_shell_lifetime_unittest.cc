@@ -374,6 +374,39 @@ TEST_F(FocusCycleTest, F6CyclesThreeZonesAndTheSidebarIsDrivenByKeys) {
   EXPECT_EQ(FocusedHitRectIndex(shell->automation()), -1) << "the ring's end is reported";
 }
 
+// The ring moved onto a row scrolled out of the list brings that row into view.
+TEST_F(FocusCycleTest, TheRingsRowIsScrolledIntoView) {
+  IxoShellWindow* shell = Shell(window_);
+  ixo_framework::TabId opened = 0;
+  for (int i = 0; i < 40; ++i) {
+    engine().OpenTab(&opened, window_, ("https://row" + std::to_string(i) + ".test/").c_str());
+  }
+  built_.coordinator().window_cache().Refresh(&engine(), window_);
+  shell->InvalidateModel();
+  const auto& rows = shell->hosts()->sidebar_view()->TabRows();
+  ASSERT_TRUE(PumpUntil([&] { return rows.size() >= 41; }));
+  // The list starts at its top row; the ring goes to its bottom one.
+  const ixo_framework::TabId top = rows.front().panes[0].tabId;
+  const ixo_framework::TabId bottom = rows.back().panes[0].tabId;
+  auto shown = [&](ixo_framework::TabId tab) {
+    const int row = RowOf(tab);
+    if (row < 0) return false;
+    const RECT r = rows[row].rect;
+    return r.right > r.left && r.bottom > r.top;
+  };
+  ASSERT_TRUE(engine().ActivateTab(window_, top));
+  built_.coordinator().window_cache().Refresh(&engine(), window_);
+  shell->InvalidateModel();
+  ASSERT_TRUE(PumpUntil([&] { return shown(top); }));
+  ASSERT_FALSE(shown(bottom)) << "the list holds every row: nothing to scroll";
+  Front(shell);
+  for (int i = 0; i < 3 && ZoneNow() != kSidebar; ++i) Keys(L"F6");
+  ASSERT_EQ(ZoneNow(), kSidebar);
+
+  Keys(L"End");
+  EXPECT_TRUE(PumpUntil([&] { return shown(bottom); }, 2000)) << "the ring's row stays out of view";
+}
+
 // Another window in front and this one back: the keyboard focus returns to
 // the zone that had it, the sidebar's ring or the address field.
 TEST_F(FocusCycleTest, ReactivatingTheWindowGivesTheFocusBackToItsZone) {

@@ -326,6 +326,48 @@ TEST_F(IxoCoordinatorShellLookTest, TheSystemLookFollowsTheSpaceAndThePreference
   shell_->set_foreground_override_for_testing(std::nullopt);
 }
 
+// A page that fills the window (the engine's contents-fill report) turns the
+// backdrop off until it leaves; the window itself going fullscreen does not.
+TEST_F(IxoCoordinatorShellLookTest, OnlyAPageFillingTheWindowTurnsTheBackdropOff) {
+  RecordingDwm dwm;
+  shell_->set_appearance_host_for_testing(&dwm);
+  shell_->set_foreground_override_for_testing(true);
+  coordinator().preferences().SetSidebarTransparency(50);
+  Nudge();
+  ShellWindowStateValues values;
+  auto backdrop = [&] {
+    shell_->WindowStateValues(&values);
+    return values.backdrop;
+  };
+  ASSERT_EQ(backdrop(), "acrylic");
+  const WindowId browser = shell_->ActiveBrowserId();
+  ASSERT_GT(browser, 0);
+
+  dwm.calls.clear();
+  coordinator().delegate()->OnWindowValue15(browser, 1);
+  EXPECT_TRUE(PumpUntil([&] { return backdrop() == "none"; })) << backdrop();
+  EXPECT_TRUE(dwm.Saw("backdrop 1"));
+  coordinator().delegate()->OnWindowValue15(browser, 0);
+  EXPECT_TRUE(PumpUntil([&] { return backdrop() == "acrylic"; })) << backdrop();
+
+  HMONITOR monitor = MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST);
+  MONITORINFO info{sizeof(info)};
+  ASSERT_TRUE(GetMonitorInfoW(monitor, &info));
+  const RECT& m = info.rcMonitor;
+  bool answered = false;
+  coordinator().delegate()->OnWindowFullscreenChanged(browser, 1, m.left, m.top, m.right - m.left,
+                                                      m.bottom - m.top, &answered);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->host().window_fullscreen(); }));
+  dwm.calls.clear();
+  shell_->RefreshLayout();
+  EXPECT_EQ(backdrop(), "acrylic") << "the window's own fullscreen keeps the backdrop";
+  EXPECT_FALSE(dwm.Saw("backdrop 1"));
+  coordinator().delegate()->OnWindowFullscreenChanged(browser, 0, 0, 0, 0, 0, &answered);
+  EXPECT_TRUE(PumpUntil([&] { return !shell_->host().window_fullscreen(); }));
+  shell_->set_appearance_host_for_testing(nullptr);
+  shell_->set_foreground_override_for_testing(std::nullopt);
+}
+
 // --- The pointer over the sidebar ------------------------------------------------
 
 TEST_F(IxoCoordinatorShellLookTest, ThePointerIsOverTheSidebarOnlyOnTheSidebar) {

@@ -12,7 +12,6 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_real_shell_fixture.h"
-#include "ixo_i18n.h"
 #include "ixo_new_tab_page.h"
 #include "ixo_new_tab_url.h"
 #include "ixo_omnibox_session_access.h"
@@ -178,61 +177,6 @@ TEST_F(IxoShellNewTabPageTest, TheEmptyFieldShowsItsHintWithAndWithoutTheKeys) {
   EXPECT_TRUE(PumpUntil([&] { return ixo_test::EditHintShows(field); }, 2000))
       << "no hint in the field without the keys";
   ScreenshotWindow(L"new_tab_page_hint_unfocused.png");
-}
-
-// The sidebar's address field is too narrow for the whole address hint: it
-// shows the short one whole rather than the long one cut.
-TEST_F(IxoShellNewTabPageTest, TheNarrowAddressFieldShowsAShortHintWhole) {
-  ASSERT_NE(OpenEmptyTab(), nullptr) << "the new tab page shows with its search field";
-  HWND main = shell_->omnibox_session()->MainField();
-  ASSERT_NE(main, nullptr);
-  ASSERT_EQ(GetWindowTextLengthW(main), 0);
-  ASSERT_NE(GetFocus(), main);
-  RECT text{};
-  SendMessageW(main, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
-  auto width_of = [&](const wchar_t* hint) {
-    HDC dc = GetDC(main);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(main, WM_GETFONT, 0, 0)));
-    SIZE size{};
-    GetTextExtentPoint32W(dc, hint, static_cast<int>(wcslen(hint)), &size);
-    SelectObject(dc, old);
-    ReleaseDC(main, dc);
-    return static_cast<int>(size.cx);
-  };
-  const int whole = width_of(I18nString("addressBar.configuration.defaultPlaceholder"));
-  const int narrow = width_of(I18nString("addressBar.configuration.narrowPlaceholder"));
-  ASSERT_GT(whole, text.right - text.left) << "the field has room for the whole hint";
-  ASSERT_LT(narrow, text.right - text.left);
-  // The last column of the field's text area that holds ink.
-  auto ink_right = [&] {
-    RECT box{};
-    GetWindowRect(main, &box);
-    const std::vector<uint32_t> pixels = ixo_test::ScreenAreaPixels(box);
-    const int w = box.right - box.left;
-    const int h = box.bottom - box.top;
-    if (pixels.empty() || w < 4) return -1;
-    const uint32_t ground = pixels[static_cast<size_t>(h / 2) * w + w - 3];
-    int right = -1;
-    for (int y = text.top; y < std::min<int>(text.bottom, h); ++y) {
-      for (int x = text.left; x < std::min<int>(text.right, w); ++x) {
-        const uint32_t p = pixels[static_cast<size_t>(y) * w + x];
-        int d = 0;
-        for (int shift : {0, 8, 16}) {
-          d += std::abs(static_cast<int>((p >> shift) & 0xFF) -
-                        static_cast<int>((ground >> shift) & 0xFF));
-        }
-        if (d > 60) right = std::max(right, x);
-      }
-    }
-    return right;
-  };
-  int right = -1;
-  EXPECT_TRUE(PumpUntil([&] {
-    right = ink_right();
-    return right > text.left + narrow / 2 && right <= text.left + narrow + 2;
-  })) << "the hint's ink ends at " << right << ", the short hint at " << text.left + narrow
-      << ", the text area at " << text.right;
-  ScreenshotWindow(L"sidebar_address_field_hint.png");
 }
 
 TEST_F(IxoShellNewTabPageTest, ANewWindowOpensOnTheNewTabPageWithItsSearchField) {

@@ -11,6 +11,8 @@
 #include "common/ixo_edit_hint.h"
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_deep_bookmark_chain.h"
+#include "ixo_hit_rect_automation.h"
+#include "ixo_shell_window_automation.h"
 #include "ixo_search_tabs_panel.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
@@ -48,6 +50,17 @@ class IxoSearchTabsPanelTest : public IxoCoordinatorRealShellTest {
     ASSERT_NE(panel, nullptr);
     UpdateWindow(panel->Hwnd());
     ScreenshotWindow(name);
+  }
+  // The tabs as a strip in the top bar, with more tabs than it holds: true
+  // once its overflow button shows.
+  bool FillTheStrip() {
+    shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+    for (int i = 0; i < 40; ++i) OpenTab("https://overflow" + std::to_string(i) + ".example/");
+    IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+    return view && PumpUntil([&] {
+      const RECT r = view->StripOverflowRect();
+      return r.right > r.left && r.bottom > r.top;
+    });
   }
   const SearchTabsRow* Selected() {
     IxoSearchTabsPanel* panel = IxoSearchTabsPanel::Current();
@@ -178,15 +191,8 @@ TEST_F(IxoSearchTabsPanelTest, ArrowsWrapPastHeadersEscapeClosesAndTheChordToggl
 // With the tabs laid out as a strip in the top bar, more tabs than the strip
 // holds bring its overflow button; a real click on it opens the panel.
 TEST_F(IxoSearchTabsPanelTest, TheStripsOverflowButtonOpensThePanel) {
-  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
-  for (int i = 0; i < 40; ++i) OpenTab("https://overflow" + std::to_string(i) + ".example/");
-  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
-  ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(PumpUntil([&] {
-    const RECT r = view->StripOverflowRect();
-    return r.right > r.left && r.bottom > r.top;
-  })) << "the strip shows its overflow button";
-  const RECT button = view->StripOverflowRect();
+  ASSERT_TRUE(FillTheStrip()) << "the strip shows its overflow button";
+  const RECT button = shell_->hosts()->sidebar_view()->StripOverflowRect();
   SetForegroundWindow(shell_->window_handle());
   ASSERT_TRUE(ixo_test::RunXdotool(
       L"mousemove " + At({(button.left + button.right) / 2, (button.top + button.bottom) / 2})));
@@ -194,6 +200,32 @@ TEST_F(IxoSearchTabsPanelTest, TheStripsOverflowButtonOpensThePanel) {
   ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
   EXPECT_TRUE(PumpUntil([] { return IxoSearchTabsPanel::Current() != nullptr; }))
       << "the overflow button opened no panel";
+}
+
+// The sidebar's keyboard ring reaches the strip's overflow button last, and
+// Enter there opens the panel as a click does.
+TEST_F(IxoSearchTabsPanelTest, EnterOnTheStripsOverflowButtonOpensThePanel) {
+  ASSERT_TRUE(FillTheStrip()) << "the strip shows its overflow button";
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 0 0"));
+  SetForegroundWindow(shell_->window_handle());
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == shell_->window_handle(); }));
+  // F6 goes round the address field, the sidebar and the page.
+  for (int i = 0; i < 3 && !view->HasKeyboardFocus(); ++i) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key F6"));
+    PumpUntil([&] { return view->HasKeyboardFocus(); }, 1000);
+  }
+  ASSERT_TRUE(view->HasKeyboardFocus()) << "F6 never reached the sidebar";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key End"));
+  // UI Automation is told the ring sits on the overflow button.
+  ASSERT_TRUE(PumpUntil([&] {
+    const int index = FocusedHitRectIndex(shell_->automation());
+    const std::vector<HitRect>& rects = shell_->hosts()->hit_rects();
+    return index >= 0 && index < static_cast<int>(rects.size()) && rects[index].id == 0x3FFE;
+  })) << "End did not put the ring on the overflow button";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  EXPECT_TRUE(PumpUntil([] { return IxoSearchTabsPanel::Current() != nullptr; }))
+      << "Enter on the overflow button opened no panel";
 }
 
 TEST_F(IxoSearchTabsPanelTest, ABookmarkBelowFoldersNestedThousandsDeepIsFoundAndOpens) {

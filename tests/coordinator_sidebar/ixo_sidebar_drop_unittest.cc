@@ -235,10 +235,6 @@ TEST_F(IxoSidebarDropTest, FailedDropsLeaveRowsAndBindingsAsTheyWere) {
          s.splitZone = 5;
          return s;
        }},
-      {"a tab onto a pane of a pinned split",
-       [this] { return OntoSavedSplit(/*as_bookmark=*/false, 6, 1); }},
-      {"a tab between the panes of a pinned split",
-       [this] { return OntoSavedSplit(/*as_bookmark=*/false, 7, 1); }},
       {"a drop with no target", [this] {
          SidebarDropState s =
              Dragged(TabKey(FirstTab()), DragSourceKind::kTab, DropBand::kTabs);

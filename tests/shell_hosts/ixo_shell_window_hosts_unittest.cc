@@ -370,6 +370,22 @@ TEST_F(ShellWindowHostsTest, SidebarEdgeDragWithRealPointer) {
       GetWindowRect(hwnd, &area);
       ASSERT_TRUE(ixo_test::SaveScreenAreaPng(
           area, nullptr, ixo_test::ExeDir() + L"\\shell_sidebar_drag.png", nullptr, POINT{}));
+      // In the window's back buffer the stretched page is opaque: a backdrop
+      // behind the window does not show through it.
+      RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      const IxoShellBackBuffer& back = shell_->back_buffer();
+      ASSERT_NE(back.bits(), nullptr);
+      const RECT content = hosts->sidebar_host().SidebarRects().content;
+      ASSERT_FALSE(IsRectEmpty(&content));
+      int seeThrough = 0;
+      for (int y = std::max(0, static_cast<int>(content.top));
+           y < std::min(back.height(), static_cast<int>(content.bottom)); ++y) {
+        for (int x = std::max(0, static_cast<int>(content.left));
+             x < std::min(back.width(), static_cast<int>(content.right)); ++x) {
+          if ((back.bits()[static_cast<size_t>(y) * back.width() + x] >> 24) != 255) ++seeThrough;
+        }
+      }
+      EXPECT_EQ(seeThrough, 0) << "pixels of the page picture let the backdrop through";
     }
   }
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));

@@ -112,7 +112,8 @@ class GeometryEnv : public SidebarDragEnvironment, public SidebarDropView {
   bool DragImageLive() override { return image == "live"; }
   void SlideBackDragImage() override { image = "slid back"; }
   void DestroyDragImage() override { image = "destroyed"; }
-  int SplitZoneAt(POINT p, bool* target, std::string* id, int* index) override {
+  int SplitZoneAt(POINT p, int withTab, bool* target, std::string* id, int* index) override {
+    splitWith = withTab;
     *target = false;
     *index = -1;
     return p.x < 400 ? 1 : 2;
@@ -163,6 +164,7 @@ class GeometryEnv : public SidebarDragEnvironment, public SidebarDropView {
   std::vector<std::string> expanded, opened, toggled, undo;
   bool captured = false;
   std::wstring badge;
+  int splitWith = 0;  // The tab the last split zone was weighed for.
   std::string image = "none";
   int imageCount = -1;
   uint64_t now = 1000;
@@ -238,6 +240,18 @@ TEST(SidebarTabDragTest, BandsAndLabelsFollowThePointer) {
     EXPECT_EQ(drag.band(), c.band) << c.name;
     EXPECT_EQ(env.badge, c.label) << c.name;
   }
+}
+
+// The page's cards offer a split with the tab that was active at the press,
+// the tab the drop splits with, even when another became active meanwhile.
+TEST(SidebarTabDragTest, ThePagesCardsSplitWithTheTabActiveAtThePress) {
+  GeometryEnv env;
+  SidebarTabDrag drag(env, kTab13, {50, 350});
+  drag.Update({50, 380});
+  env.model.activeTabId = 14;
+  drag.Update({300, 300});
+  ASSERT_EQ(drag.band(), DropBand::kContent);
+  EXPECT_EQ(env.splitWith, 11);
 }
 
 TEST(SidebarTabDragTest, OutsideLabelNamesAnotherWindowUnderThePointer) {

@@ -187,7 +187,9 @@ TEST_F(SurfaceFlowsTest, OneSidecarPerSplitAndPeeksHideThePaneReaders) {
   EXPECT_EQ(second->repositions, before);
 }
 
-// The peek's page must exist as a tab before the peek closes.
+// The peek's page must exist as a tab before the peek closes; then the link's
+// tab, when it opened, is selected, and the peek goes as opened as a split
+// whatever the engine made of the two tabs.
 TEST_F(SurfaceFlowsTest, PeekBecomesASplitOrATabOnlyOnceItsPageHasATab) {
   struct Case {
     const char* name;
@@ -196,12 +198,13 @@ TEST_F(SurfaceFlowsTest, PeekBecomesASplitOrATabOnlyOnceItsPageHasATab) {
     bool closed;
     const char* reason;
     std::vector<std::pair<WindowId, TabId>> closedTabs;
+    std::vector<std::pair<WindowId, TabId>> activated;
   } cases[] = {
-      {"both tabs and the split", {}, false, true, "opened_as_split", {}},
-      {"the split refused", {}, true, true, "opened_as_tab", {}},
-      {"the link's tab refused", {601, 0}, false, true, "opened_as_tab", {}},
-      {"the page's tab refused", {0, 600}, false, false, "", {{1, 600}}},
-      {"both refused", {0, 0}, false, false, "", {}},
+      {"both tabs and the split", {}, false, true, "opened_as_split", {}, {{1, 501}}},
+      {"the split refused", {}, true, true, "opened_as_split", {}, {{1, 501}}},
+      {"the link's tab refused", {601, 0}, false, true, "opened_as_split", {}, {}},
+      {"the page's tab refused", {0, 600}, false, false, "", {{1, 600}}, {}},
+      {"both refused", {0, 0}, false, false, "", {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,6 +221,7 @@ TEST_F(SurfaceFlowsTest, PeekBecomesASplitOrATabOnlyOnceItsPageHasATab) {
     EXPECT_EQ(!engine_.closed.empty(), c.closed);
     EXPECT_EQ(peek->reason, c.reason);
     EXPECT_EQ(engine_.closedTabs, c.closedTabs);
+    EXPECT_EQ(engine_.activated, c.activated);
   }
 }
 
