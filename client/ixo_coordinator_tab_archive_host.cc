@@ -1,12 +1,12 @@
 #include "ixo_coordinator_tab_archive_host.h"
 
 #include "ixo_coordinator_context.h"
+#include "ixo_coordinator_toast_palette.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_hosted_shell.h"
 #include "ixo_neighbour_services.h"
 #include "ixo_preferences.h"
 #include "ixo_shell_table.h"
-#include "ixo_space_manager.h"
 #include "ixo_windows_controller.h"
 
 namespace ixo_client {
@@ -104,9 +104,10 @@ bool IxoCoordinatorTabArchiveHost::SpaceAndProfileOfWindow(int64_t shell_id,
 }
 
 IxoPalette IxoCoordinatorTabArchiveHost::ShellPalette(int64_t shell_id) {
-  IxoSpaceManager* manager = context_.services.space_manager().manager();
-  const IxoPalette* palette = manager ? manager->PaletteForWindow(shell_id) : nullptr;
-  return palette ? *palette : context_.preferences.Palette();
+  if (const IxoHostedShell* shell = context_.shell_table.Find(shell_id)) {
+    return ShellToastPalette(context_.services, context_.preferences, *shell);
+  }
+  return context_.preferences.Palette();
 }
 
 WindowId IxoCoordinatorTabArchiveHost::EngineWindowOfShell(int64_t shell_id) {

@@ -171,15 +171,11 @@ bool IxoTabArchiveStore::PurgeProfile(const std::string& profile_id) {
     if (!s.is_valid()) return false;
     s.BindText(1, profile_id);
   }
-  // One transaction: a kill or a failed step leaves the profile's rows all there.
-  if (db_.Execute("BEGIN;") != kSqlOk) return false;
+  // No transaction: what an earlier step deleted stays deleted when a later one fails.
   for (IxoSqlStatement& s : statements) {
-    if (s.Step() != kSqlDone) {
-      Rollback();
-      return false;
-    }
+    if (s.Step() != kSqlDone) return false;
   }
-  return Commit();
+  return true;
 }
 
 std::map<std::string, IxoTabArchivePreference> IxoTabArchiveStore::LoadPreferences() {

@@ -160,9 +160,10 @@ TEST_F(IxoTabArchiveStoreTest, PurgingAProfileDropsItsEntriesSettingAndActivity)
             "b\nKept\ny\n");
 }
 
-// A step that fails after the entries went (a trigger on the file makes the
-// last DELETE fail, as a kill between the steps would stop it) takes nothing.
-TEST_F(IxoTabArchiveStoreTest, APurgeThatFailsPartWayLeavesEveryRowOfTheProfile) {
+// The steps run one after another without a transaction: a failing last step
+// (a trigger on the file makes it fail) leaves the earlier deletions done and
+// answers false.
+TEST_F(IxoTabArchiveStoreTest, APurgeStopsAtTheFirstFailingStepKeepingWhatItDeleted) {
   ASSERT_TRUE(store_.PutAll({Entry("a", "Gone", 1), Entry("b", "Kept", 2)}));
   ASSERT_TRUE(store_.SetPreference("Gone", 5, 1));
   ASSERT_TRUE(store_.SaveActivity({{"x", {"Gone", 1}}, {"y", {"Kept", 1}}}));
@@ -173,9 +174,9 @@ TEST_F(IxoTabArchiveStoreTest, APurgeThatFailsPartWayLeavesEveryRowOfTheProfile)
         "BEGIN SELECT RAISE(ABORT, 'injected'); END;");
   ASSERT_TRUE(store_.Open(WideToUtf8(dir_.path())));
   EXPECT_FALSE(store_.PurgeProfile("Gone"));
-  EXPECT_EQ(Query(all), "a\nb\nGone\nx\ny\n") << "the entries came back with the rest";
+  EXPECT_EQ(Query(all), "b\nx\ny\n") << "entries and setting gone, activity kept";
 
-  // Without the failure the same purge goes through, in one piece.
+  // Without the failure the same purge takes the rest.
   Query("DROP TRIGGER failActivity;");
   ASSERT_TRUE(store_.Open(WideToUtf8(dir_.path())));
   EXPECT_TRUE(store_.PurgeProfile("Gone"));
