@@ -237,6 +237,10 @@ void IxoFloatingSidebar::HoverTick() {
   HWND shell = host_.ShellWindow();
   if (!window_ || !shell || IsIconic(shell) || !IsWindowVisible(shell)) return;
   SlideStep();
+  if (IsWindowVisible(window_) && host_.ShellPaintCount() != shellPaintsSeen_) {
+    shellPaintsSeen_ = host_.ShellPaintCount();
+    InvalidateRect(window_, nullptr, FALSE);
+  }
   POINT p{};
   if (!GetCursorPos(&p)) return;
   RECT f{}, s{};
@@ -251,6 +255,7 @@ void IxoFloatingSidebar::HoverTick() {
   FloatingRevealRules::Sample sample;
   sample.revealed = revealed_;
   sample.inZone = PtInRect(&zone, p) != FALSE;
+  if (!sample.inZone && WindowFromPoint(p) != shell) host_.ClearTooltip();
   RECT visible{};
   IntersectRect(&visible, &f, &client);
   sample.inPanel = PtInRect(&visible, p) != FALSE;
@@ -365,10 +370,16 @@ LRESULT IxoFloatingSidebar::OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_XBUTTONUP:
       if (!revealed_) break;
       return TRUE;
-    case WM_MOUSELEAVE:
+    case WM_MOUSELEAVE: {
       tracking_ = false;
-      if (revealed_) host_.OnPanelMouseLeave();
+      if (!revealed_ || host_.DragFromPanel()) break;
+      // A window of the panel's own took the pointer: it is still over the panel.
+      POINT p{};
+      HWND under = GetCursorPos(&p) ? WindowFromPoint(p) : nullptr;
+      if (under && GetAncestor(under, GA_ROOT) == hwnd) return 0;
+      host_.OnPanelMouseLeave();
       return 0;
+    }
     case WM_DESTROY:
       KillTimer(hwnd, kTimerFloatingHover);
       KillTimer(hwnd, kTimerFloatingSlide);

@@ -81,6 +81,13 @@ class IxoFloatingSidebar {
     // the moves and release of a press that may become a drag, lost capture
     // and middle presses; true when taken.
     virtual bool OnPanelSidebarMouse(UINT /*msg*/, WPARAM /*wp*/, LPARAM /*lp*/) { return false; }
+    // How many times the shell window has painted: the panel shows the same
+    // chrome and repaints after it.
+    virtual int ShellPaintCount() { return 0; }
+    // The pointer went off to another window: the shell's tooltip goes.
+    virtual void ClearTooltip() {}
+    // A tab drag begun on the panel is running.
+    virtual bool DragFromPanel() { return false; }
 
    protected:
     ~Host() = default;
@@ -128,6 +135,7 @@ class IxoFloatingSidebar {
   int slideToX_ = 0;
   bool tracking_ = false;
   HWND ownedPopup_ = nullptr;
+  int shellPaintsSeen_ = 0;
 };
 
 }  // namespace ixo_client

@@ -120,6 +120,12 @@ void IxoShellFloatingHost::OnPanelDismissed() {
 
 void IxoShellFloatingHost::CloseSidebarPopups() { hosts_.CloseSidebarPopups(); }
 
+int IxoShellFloatingHost::ShellPaintCount() { return hosts_.shell_paints(); }
+
+void IxoShellFloatingHost::ClearTooltip() { hosts_.SetTooltipText(L""); }
+
+bool IxoShellFloatingHost::DragFromPanel() { return hosts_.dragFromFloating_; }
+
 void IxoShellFloatingHost::OnPanelMouseMove(POINT client) {
   ++hosts_.floatingNesting_;
   if (hosts_.strip_) hosts_.strip_->Rebuild();

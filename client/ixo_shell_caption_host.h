@@ -62,6 +62,9 @@ class IxoShellFloatingHost final : public IxoFloatingSidebar::Host {
   void OnPanelDragTimer(HWND window, UINT_PTR id) override;
   // The sidebar view's share of the panel's mouse (ixo_shell_window_sidebar_input.cc).
   bool OnPanelSidebarMouse(UINT msg, WPARAM wp, LPARAM lp) override;
+  int ShellPaintCount() override;
+  void ClearTooltip() override;
+  bool DragFromPanel() override;
 
  private:
   IxoShellWindowHosts& hosts_;

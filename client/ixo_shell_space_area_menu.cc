@@ -1,6 +1,7 @@
 // The shell window's Space-area menu: context, themed menu and commands.
 #include <vector>
 
+#include "ixo_extension_shelf.h"
 #include "ixo_i18n.h"
 #include "ixo_incognito_close.h"
 #include "ixo_prompt_variants.h"
@@ -22,10 +23,12 @@ void IxoShellWindowHosts::ShowSpaceAreaMenu(POINT point, bool spaceVariant, std:
   facts.incognitoWindow = params_.incognito;
   facts.noTabs = !view_ || view_->TabRows().empty();
   facts.layoutMode = shell_.layout_mode();
-  const SpaceAreaMenuContext context =
-      FillSpaceAreaMenuContext(*menuServices_, facts, spaceId, spaceVariant, buttonVariant);
+  facts.sidebarExtension = shell_.extension_shelf().model().sidebarExtensionPresent;
   IxoShellWindowMenus* menus = shell_.menus();
   if (!menus) return;
+  facts.canReopen = menus->commands().IsEnabled(IxoCommand::kReopenClosedTab);
+  const SpaceAreaMenuContext context =
+      FillSpaceAreaMenuContext(*menuServices_, facts, spaceId, spaceVariant, buttonVariant);
   const IxoMenuPick pick =
       menus->ShowItems(BuildSidebarAreaMenu(SidebarAreaContextOf(context)), point, TPM_RIGHTBUTTON);
   if (pick.id.empty() || !hwnd_ || !menuServices_) return;
@@ -38,7 +41,7 @@ void IxoShellWindowHosts::ShowSpaceAreaMenu(POINT point, bool spaceVariant, std:
     const std::wstring title = ProfileChangeTitle(WideToUtf8(chosen.label));
     if (ConfirmPrompt(hwnd_, title.c_str(),
                       I18nString("app.changeSpaceProfileConfirmation.profileScopedMessage"),
-                      nullptr, false)) {
+                      nullptr, /*destructive=*/true)) {
       menuServices_->SetSpaceProfile(spaceId, chosen.value);
     }
   } else if (chosen.id == "area.closeIncognitoSpace") {

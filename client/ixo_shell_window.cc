@@ -1000,6 +1000,7 @@ bool IxoShellWindow::OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* res
       static bool first_paint_marked = false;
       const bool mark = !std::exchange(first_paint_marked, true);
       if (mark) MarkStartup("shell: first paint");
+      if (hosts_) hosts_->NoteShellPaint();
       Paint();
       if (mark) MarkStartup("shell: first paint done");
       return true;

@@ -408,8 +408,9 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       POINT p = client;
       ScreenToClient(hwnd_, &p);
       caption_.OnNcMouseMove(static_cast<int>(wp), p);
-      if (wp == HTLEFT && sidebar_hidden() && !floating_.revealed() &&
-          p.y >= ComputeLayout(false).titleBand.bottom) {
+      const IxoShellLayout layout = ComputeLayout(false);
+      if (wp == HTLEFT && sidebar_hidden() && !floating_.revealed() && !layout.horizontalTabs &&
+          shell_.layout_mode() != kIxoShellLayoutComfortable && p.y >= layout.titleBand.bottom) {
         floating_.Create();
         floating_.SetRevealed(true, true);
       }

@@ -145,6 +145,9 @@ class IxoShellWindowHosts final {
   };
   // The floating panel paints now: a layout that allows it is the panel's.
   bool PaintsFloatingPanel() const { return floatingNesting_ > 0 && floating_.window(); }
+  // Counts the shell window's paints (the floating panel repaints after them).
+  void NoteShellPaint() { ++shellPaints_; }
+  int shell_paints() const { return shellPaints_; }
   // Escape: drops a running sidebar tab drag; false when none ran.
   bool CancelSidebarDrag() { return view_ && view_->CancelDrag(); }
   // Escape: lets a revealed floating sidebar go; false when none showed.
@@ -328,6 +331,7 @@ class IxoShellWindowHosts final {
   // A tab drag that began on the floating panel runs (the panel is then the
   // sidebar's window).
   bool dragFromFloating_ = false;
+  int shellPaints_ = 0;
   bool overRowAction_ = false;
   HFONT textFont_ = nullptr;
   HFONT semiboldFont_ = nullptr;

@@ -3,11 +3,13 @@
 #include "ixo_shell_window.h"
 
 #include "ixo_engine_window_cache.h"
+#include "ixo_omnibox_session_access.h"
 
 namespace ixo_client {
 
 bool IxoShellWindow::ActivePageThemeColor(COLORREF* out) const {
-  if (!params_.cache) return false;
+  // A marked page is hidden behind the shell's own new-tab-like state.
+  if (!params_.cache || host_.IsPresentedBrowserMarked()) return false;
   ixo_framework::WindowId browser = host_.current_browser();
   if (browser < 1) {
     for (const std::string& space : host_.order()) {
@@ -56,6 +58,8 @@ void IxoShellWindow::PageColorTick() {
   for (const RECT* r : {&layout.titleBand, &layout.contentHeader, &layout.bookmarksBar}) {
     if (r->left < r->right && r->top < r->bottom) InvalidateRect(hwnd_, r, FALSE);
   }
+  // The address field sits in the header: it is laid out again with it.
+  if (omnibox_session_) omnibox_session_->LayoutField();
 }
 
 }  // namespace ixo_client

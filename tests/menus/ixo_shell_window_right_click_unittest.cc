@@ -760,5 +760,33 @@ TEST_F(ShellRightClickTest, TheCaptionsRightButtonOverTheStripOpensThePipsMenu) 
   EXPECT_TRUE(Contains(I18nString("contextMenu.renameSpace")));
 }
 
+TEST_F(ShellRightClickTest, TheEmptyTabAreasReopenItemFollowsTheEnginesClosedTabs) {
+  MakeSidebarShell(/*withOperations=*/true);
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(true);
+  // Just below the lowest row of the sidebar.
+  LONG lowest = layout.sidebar.top;
+  for (const SidebarTabRow& row : View()->TabRows()) lowest = std::max(lowest, row.rect.bottom);
+  for (const SidebarItemRow& row : View()->PinnedTiles()) lowest = std::max(lowest, row.rect.bottom);
+  for (const SidebarItemRow& row : View()->BookmarkRows()) lowest = std::max(lowest, row.rect.bottom);
+  const POINT empty{layout.sidebar.left + 40, lowest + shell_->Scale(16)};
+  ASSERT_LT(empty.y, layout.sidebar.bottom - shell_->Scale(80));
+  const std::wstring reopen = I18nString("contextMenu.reopenClosedTab");
+
+  ASSERT_TRUE(RightClick(empty));
+  ASSERT_TRUE(Contains(I18nString("contextMenu.newTab")));
+  EXPECT_TRUE(Contains(reopen));
+  EXPECT_NE(std::find(seen_.begin(), seen_.end(), MenuRow{reopen, false}), seen_.end())
+      << "nothing closed yet";
+
+  const size_t before = TabCount();
+  ASSERT_TRUE(engine_->CloseTab(window_, tabs_[3]));
+  Resync();
+  ASSERT_EQ(TabCount(), before - 1);
+  ASSERT_TRUE(RightClick(empty, reopen));
+  EXPECT_NE(std::find(seen_.begin(), seen_.end(), MenuRow{reopen, true}), seen_.end());
+  EXPECT_EQ(TabCount(), before);
+  EXPECT_TRUE(HasTabWithUrl("https://delta.example/"));
+}
+
 }  // namespace
 }  // namespace ixo_client

@@ -157,6 +157,29 @@ TEST_F(ShellWindowPageColorTest, ChangeOnTheShownTabFadesOverAQuarterSecond) {
   EXPECT_EQ(shell_->PageColor(), std::nullopt);
 }
 
+// While the engine marks the shown page the shell shows its own new-tab-like
+// state: the page's colour leaves the chrome and comes back with the page.
+TEST_F(ShellWindowPageColorTest, AMarkedPageLendsTheChromeNoColour) {
+  const WindowId a = MakeShellOnCache();
+  SetThemeColor(a, 0x336699);
+  Refresh();
+  const auto settled = [&] { return !shell_->page_color_fade().fading(); };
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(settled, 5000));
+  ASSERT_EQ(shell_->PageColor(), std::optional<COLORREF>(RGB(0x33, 0x66, 0x99)));
+
+  shell_->OnBusyChanged(a, 1);
+  Refresh();
+  COLORREF declared = 0;
+  EXPECT_FALSE(shell_->ActivePageThemeColor(&declared));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(settled, 5000));
+  EXPECT_EQ(shell_->PageColor(), std::nullopt);
+
+  shell_->OnBusyChanged(a, 0);
+  Refresh();
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(settled, 5000));
+  EXPECT_EQ(shell_->PageColor(), std::optional<COLORREF>(RGB(0x33, 0x66, 0x99)));
+}
+
 TEST_F(ShellWindowPageColorTest, HiddenWindowSwitchesAtOnce) {
   const WindowId a = MakeShellOnCache();
   SetThemeColor(a, 0x000000);

@@ -214,6 +214,33 @@ TEST_F(ShellWindowHostsTest, TheLayoutKeepsTheFloatingPanelOnlyForAHiddenSidebar
   }
 }
 
+// The pointer on the window's left border shows the floating panel, but not
+// while the tabs run across the title band: there is no panel to show then.
+TEST_F(ShellWindowHostsTest, TheLeftBorderShowsTheFloatingPanelOnlyWithTabsInTheSidebar) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  HWND hwnd = shell_->window_handle();
+  hosts->SetSidebarHidden(true);
+  RECT frame{};
+  GetWindowRect(hwnd, &frame);
+  const POINT border{frame.left + 2, (frame.top + frame.bottom) / 2};
+  ASSERT_EQ(SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(border.x, border.y)), HTLEFT);
+  // What the system sends for the pointer over that border.
+  auto pointerOnBorder = [&] {
+    SendMessageW(hwnd, WM_NCMOUSEMOVE, HTLEFT, MAKELPARAM(border.x, border.y));
+  };
+  ASSERT_NE(hosts->floating().window(), nullptr);
+  pointerOnBorder();
+  EXPECT_TRUE(hosts->floating().revealed());
+
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  ixo_test::PumpMessagesFor(30);
+  ASSERT_TRUE(shell_->sidebar_hidden());
+  ASSERT_EQ(hosts->floating().window(), nullptr);
+  pointerOnBorder();
+  EXPECT_EQ(hosts->floating().window(), nullptr);
+  EXPECT_FALSE(hosts->floating().revealed());
+}
+
 TEST_F(ShellWindowHostsTest, SidebarHostAnswers) {
   LoadShellTestCatalog();
   IxoSidebarHost* host = &shell_->hosts()->sidebar_host();
