@@ -807,6 +807,8 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
   create_op.reserve(input.actions.size());
   std::string place_key;  // written again for every row placed
   std::set<std::string> moved_here;  // rows a move of an action or a lift places
+  // The parent links this landing sets, which order each batch's ops.
+  std::map<std::string, std::string> parent_by_guid;
 
   // Changes the row's content to the entity's where they differ.
   auto edit_content = [](Batch& batch, const std::string& guid, const LocalBookmark& row,
@@ -942,6 +944,7 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       row.profileId = batch.profileText;
       row.parentGuid = parent_guid;
       row.isFolder = op.isFolder;
+      if (parent_guid) parent_by_guid[op.newGuid] = *parent_guid;
       op.spaceId = std::move(space);
       op.parentGuid = std::move(parent_guid);
       const LocalBookmark& added = working.Add(std::move(row));
@@ -958,6 +961,7 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
         working.Bind(bound);
         current = &bound;
       }
+      if (parent_guid) parent_by_guid[guid] = *parent_guid;
       if (current->parentGuid != parent_guid || current->spaceId != space) {
         moved_here.insert(guid);
         BookmarkApplyOp& move = batch.ops.emplace_back();
@@ -1024,6 +1028,7 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       move.locationChanged = row.syncId && input.keptTombstones.count(*row.syncId);
       batch.places.insert(BookmarkPlaceKey(row.spaceId, std::nullopt));
       row.parentGuid.reset();
+      parent_by_guid.erase(guid);
     }
   }
   for (const std::string& guid : doomed) {
@@ -1156,9 +1161,36 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
     for (const auto& [key, landing] : batch.keys) note(key);
     for (const std::string& key : batch.deletes) note(key);
   }
+  // Binds, creates and moves first, parents before children; then content
+  // changes; then deletes, children before their folders; ties keep the
+  // order they were made in.
+  auto order_ops = [&parent_by_guid](std::vector<BookmarkApplyOp>& ops) {
+    std::vector<std::string> keys;
+    keys.reserve(ops.size());
+    for (const BookmarkApplyOp& op : ops) {
+      keys.push_back(op.kind == BookmarkApplyOpKind::CreateRow ? op.newGuid : op.localGuid);
+    }
+    const std::map<std::string, int> depths = ParentDepths(keys, parent_by_guid);
+    auto step = [](BookmarkApplyOpKind kind) {
+      return kind == BookmarkApplyOpKind::EditRow ? 2 : kind == BookmarkApplyOpKind::DeleteRow ? 3 : 1;
+    };
+    std::vector<size_t> at(ops.size());
+    for (size_t i = 0; i < at.size(); ++i) at[i] = i;
+    std::stable_sort(at.begin(), at.end(), [&](size_t i, size_t j) {
+      const int si = step(ops[i].kind), sj = step(ops[j].kind);
+      if (si != sj) return si < sj;
+      const int di = depths.at(keys[i]), dj = depths.at(keys[j]);
+      return si == 3 ? di > dj : di < dj;
+    });
+    std::vector<BookmarkApplyOp> sorted;
+    sorted.reserve(ops.size());
+    for (size_t i : at) sorted.push_back(std::move(ops[i]));
+    ops.swap(sorted);
+  };
   bool any_failed = false;
   for (auto& [space, batch] : batches) {
     if (batch.ops.empty() && batch.keys.empty()) continue;
+    order_ops(batch.ops);
     const BookmarkApplyResult result = access_->Apply(std::move(batch.ops));
     any_failed = any_failed || result != BookmarkApplyResult::Applied;
     const std::vector<std::optional<std::string>>& guids = guids_of[&batch];

@@ -393,6 +393,8 @@ struct PlanCase {
   int32_t rejected = 0;                   // arrivals dropped as refused
   // The ids whose rows the landing moves, where a case looks.
   std::optional<std::set<std::string>> moved = std::nullopt;
+  // The kinds of the ops the landing hands the model, in order, where a case looks.
+  std::optional<std::vector<BookmarkApplyOpKind>> opKinds = std::nullopt;
 };
 
 void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
@@ -444,8 +446,10 @@ TEST_P(BookmarkPlanCaseTest, PlansParkedItemsDeletionsAndPendingDeletesAsTheySta
     landing.entries = plan.entries;
     landing.landingIds = plan.landingIds;
     std::set<std::string> moved;
+    std::vector<BookmarkApplyOpKind> op_kinds;
     world.device.access->before_apply = [&](const std::vector<BookmarkApplyOp>& ops) {
       for (const BookmarkApplyOp& op : ops) {
+        op_kinds.push_back(op.kind);
         if (op.kind != BookmarkApplyOpKind::MoveRow) continue;
         for (const auto& [id, guid] : world.guids) {
           if (guid == op.localGuid) moved.insert(id);
@@ -460,6 +464,9 @@ TEST_P(BookmarkPlanCaseTest, PlansParkedItemsDeletionsAndPendingDeletesAsTheySta
     EXPECT_EQ(world.device.Shape(), c.landed);
     if (c.moved) {
       EXPECT_EQ(moved, *c.moved);
+    }
+    if (c.opKinds) {
+      EXPECT_EQ(op_kinds, *c.opKinds);
     }
   }
 }
@@ -630,6 +637,17 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {{kTopId, kOwnedMove}}, {}, {}, {}, {}, 0, {}, "Work[One,Top]", 0, {}, 0,
                  std::set<std::string>{kTopId, kOneId}},
+        // The row going is deleted after the new row is made and the row
+        // staying is moved, whatever order they were made in.
+        PlanCase{"ADeletionBesideAnArrivalIsCarriedOutLast",
+                 [](PlanWorld& w) {
+                   w.input.tombstonedKeys.insert(kTopId);
+                   w.Arrive(ServerBookmark(kNewId, "", "New", "https://new.example/", false, w.now));
+                 },
+                 {{kNewId, kOwnedCreate}}, {}, {kTopId}, {}, {}, 0, {}, "Work[One],New", 0, {}, 0,
+                 std::set<std::string>{kWorkId},
+                 std::vector<BookmarkApplyOpKind>{BookmarkApplyOpKind::CreateRow, BookmarkApplyOpKind::MoveRow,
+                                                  BookmarkApplyOpKind::DeleteRow}},
         PlanCase{"ARowArrivingInAFolderMovesEveryRowTheFolderHolds",
                  [](PlanWorld& w) {
                    w.Arrive(ServerBookmark(kNewId, kWorkId, "New", "https://new.example/", false, w.now));
