@@ -115,10 +115,11 @@ class BookmarkRowLookup {
 
 // Repairs parent cycles among the planned items and the local folders they
 // pass through (`local`: local folders as this device would send them). A
-// repaired local folder joins `planned`.
+// repaired local folder joins `planned`, and `joined` when given.
 std::set<std::string> BreakBookmarkCycles(std::map<std::string, BookmarkEntity>& planned,
                                           const std::map<std::string, BookmarkEntity>& local,
-                                          const OwnedTable& table, int64_t* stamp_out);
+                                          const OwnedTable& table, int64_t* stamp_out,
+                                          std::vector<std::string>* joined = nullptr);
 
 class BookmarkOwnedKind final : public OwnedKindAdapter {
  public:

@@ -63,8 +63,9 @@ struct BookmarkKind {
     // Items a cycle repair placed anew.
     std::set<std::string> relocated;
     int64_t cycle_stamp = 0;
+    std::vector<std::string> joined;  // local folders a repair planned, in repair order
     for (const std::string& id :
-         BreakBookmarkCycles(planned, local_folders, table, &cycle_stamp)) {
+         BreakBookmarkCycles(planned, local_folders, table, &cycle_stamp, &joined)) {
       bytes_of.erase(id);
       plan.withdrawnDeletes.erase(id);
       plan.plannerKeys.insert(id);  // repaired here: the server must hear of it
@@ -128,45 +129,64 @@ struct BookmarkKind {
                                ParkedOwnedItem{encoded(items[i]), *waits_for[i]});
     }
 
-    // Parents are planned before their children: by the parent links above
-    // each item, bounded by their count so a cycle ends.
-    size_t links = 0;
-    for (size_t i = 0; i < items.size(); ++i) links += !waits_for[i] && parent_at[i] != kNone;
-    const int bound = static_cast<int>(std::min<size_t>(links, INT_MAX));
-    constexpr int kUnknown = -2, kOnWalk = -1;
-    std::vector<int> depth(items.size(), kUnknown);
+    // Parents are planned before their children, as passes over the items
+    // in list order (the arrivals by id, then the folders a repair joined)
+    // would place them: an item goes in the pass of a parent listed before
+    // it, one pass later when the parent is listed after it. Computed up
+    // each chain once rather than pass by pass: a chain can be thousands
+    // long. A cycle left in place, and what hangs below it, is never
+    // placed: it is dropped and counted as refused.
+    std::vector<size_t> listed(items.size(), kNone);
+    {
+      const std::set<std::string> late(joined.begin(), joined.end());
+      size_t next_at = 0;
+      for (size_t i = 0; i < items.size(); ++i) {
+        if (!late.count(items[i]->first)) listed[i] = next_at++;
+      }
+      for (const std::string& id : joined) {
+        const size_t i = position_of(id);
+        if (i != kNone && listed[i] == kNone) listed[i] = next_at++;
+      }
+    }
+    constexpr int kUnknown = -2, kOnWalk = -1, kNever = 0;
+    std::vector<int> pass(items.size(), kUnknown);
     std::vector<size_t> walk;
     for (size_t i = 0; i < items.size(); ++i) {
-      if (waits_for[i] || depth[i] != kUnknown) continue;
+      if (waits_for[i] || pass[i] != kUnknown) continue;
       walk.clear();
-      int above = 0;
-      for (size_t at = i;;) {
-        if (depth[at] != kUnknown) {
-          above = depth[at] == kOnWalk ? bound : depth[at];
+      int above = kNever;
+      size_t at = i;
+      for (;;) {
+        if (pass[at] != kUnknown) {
+          above = pass[at] == kOnWalk ? kNever : pass[at];
           break;
         }
-        if (parent_at[at] == kNone) {
-          depth[at] = above = 0;
+        if (parent_at[at] == kNone || parent_at[at] == at) {
+          pass[at] = above = 1;
           break;
         }
-        depth[at] = kOnWalk;
+        pass[at] = kOnWalk;
         walk.push_back(at);
         at = parent_at[at];
       }
       for (size_t k = walk.size(); k-- > 0;) {
-        above = above >= bound ? bound : above + 1;
-        depth[walk[k]] = above;
+        if (above != kNever && listed[at] > listed[walk[k]]) ++above;
+        at = walk[k];
+        pass[at] = above;
       }
     }
-    // Each item's depth read once, not looked up at every comparison.
-    std::vector<std::pair<int, size_t>> by_depth;
-    by_depth.reserve(items.size());
+    std::vector<std::tuple<int, size_t, size_t>> by_pass;  // pass, list place, item
+    by_pass.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
-      if (!waits_for[i]) by_depth.emplace_back(depth[i], i);
+      if (waits_for[i]) continue;
+      if (pass[i] == kNever) {
+        ++plan.rejections;
+        continue;
+      }
+      by_pass.emplace_back(pass[i], listed[i], i);
     }
-    std::stable_sort(by_depth.begin(), by_depth.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    plan.actions.reserve(plan.actions.size() + by_depth.size());
+    std::sort(by_pass.begin(), by_pass.end());
+    plan.actions.reserve(plan.actions.size() + by_pass.size());
     auto add = [&](const std::string& id, int32_t kind, std::string payload,
                    const std::shared_ptr<const BookmarkEntity>& entity) {
       OwnedAction& action = plan.actions.emplace_back();
@@ -183,7 +203,7 @@ struct BookmarkKind {
         plan.entries[id] = entry->second;
       }
     };
-    for (const auto& [item_depth, i] : by_depth) {
+    for (const auto& [item_pass, item_place, i] : by_pass) {
       const Planned::iterator at = items[i];
       const std::string& id = at->first;
       std::string payload = encoded(at);
@@ -302,7 +322,8 @@ class WorkingRows {
 
 std::set<std::string> BreakBookmarkCycles(std::map<std::string, BookmarkEntity>& planned,
                                           const std::map<std::string, BookmarkEntity>& local,
-                                          const OwnedTable& table, int64_t* stamp_out) {
+                                          const OwnedTable& table, int64_t* stamp_out,
+                                          std::vector<std::string>* joined) {
   std::set<std::string> repaired;
   // Each member as the plan sees it: planned, else a local folder.
   auto view = [&](const std::string& id) -> const BookmarkEntity* {
@@ -376,6 +397,7 @@ std::set<std::string> BreakBookmarkCycles(std::map<std::string, BookmarkEntity>&
       fixed = RebaseToServerPlacement(current, std::nullopt, stamp);
     }
     if (BookmarkOwnerRefs(fixed) == BookmarkOwnerRefs(current)) return repaired;
+    if (joined && !planned.count(member)) joined->push_back(member);
     planned[member] = std::move(fixed);
     repaired.insert(member);
     *stamp_out = std::max(*stamp_out, stamp);
@@ -784,6 +806,9 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
   std::unordered_map<std::string_view, std::pair<Batch*, size_t>> create_op;
   create_op.reserve(input.actions.size());
   std::string place_key;  // written again for every row placed
+  std::set<std::string> moved_here;  // rows a move of an action or a lift places
+  // The parent links this landing sets, which order each batch's ops.
+  std::map<std::string, std::string> parent_by_guid;
 
   // Changes the row's content to the entity's where they differ.
   auto edit_content = [](Batch& batch, const std::string& guid, const LocalBookmark& row,
@@ -919,6 +944,7 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       row.profileId = batch.profileText;
       row.parentGuid = parent_guid;
       row.isFolder = op.isFolder;
+      if (parent_guid) parent_by_guid[op.newGuid] = *parent_guid;
       op.spaceId = std::move(space);
       op.parentGuid = std::move(parent_guid);
       const LocalBookmark& added = working.Add(std::move(row));
@@ -935,8 +961,9 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
         working.Bind(bound);
         current = &bound;
       }
+      if (parent_guid) parent_by_guid[guid] = *parent_guid;
       if (current->parentGuid != parent_guid || current->spaceId != space) {
-        batch.places.insert(BookmarkPlaceKey(current->spaceId, current->parentGuid));
+        moved_here.insert(guid);
         BookmarkApplyOp& move = batch.ops.emplace_back();
         move.kind = BookmarkApplyOpKind::MoveRow;
         move.localGuid = guid;
@@ -992,6 +1019,7 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       LocalBookmark& row = working.Edit(guid);
       Batch& batch = batches[row.spaceId];
       BookmarkApplyOp& move = batch.ops.emplace_back();
+      moved_here.insert(guid);
       move.kind = BookmarkApplyOpKind::MoveRow;
       move.localGuid = guid;
       move.newSpaceId = row.spaceId;
@@ -1000,6 +1028,7 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
       move.locationChanged = row.syncId && input.keptTombstones.count(*row.syncId);
       batch.places.insert(BookmarkPlaceKey(row.spaceId, std::nullopt));
       row.parentGuid.reset();
+      parent_by_guid.erase(guid);
     }
   }
   for (const std::string& guid : doomed) {
@@ -1011,7 +1040,6 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
     op.kind = BookmarkApplyOpKind::DeleteRow;
     op.localGuid = guid;
     batch.deletes.insert(*row.syncId);
-    batch.places.insert(BookmarkPlaceKey(row.spaceId, row.parentGuid));
   }
   std::set<std::string> gone;
   for (const auto& [space, batch] : batches) {
@@ -1105,7 +1133,9 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
           made->second.first->ops[made->second.second].idx = idx;
           continue;
         }
-        if (siblings[k].idx == idx) continue;
+        // Every row of a place the landing orders is moved, at its index
+        // or not, unless a move of its own already put it there.
+        if (siblings[k].idx == idx && moved_here.count(row.guid.str())) continue;
         BookmarkApplyOp& move = batches[row.spaceId].ops.emplace_back();
         move.kind = BookmarkApplyOpKind::MoveRow;
         move.localGuid = row.guid;
@@ -1131,9 +1161,36 @@ OwnedLandingOutcome BookmarkOwnedKind::Land(const OwnedLandingInput& input) {
     for (const auto& [key, landing] : batch.keys) note(key);
     for (const std::string& key : batch.deletes) note(key);
   }
+  // Binds, creates and moves first, parents before children; then content
+  // changes; then deletes, children before their folders; ties keep the
+  // order they were made in.
+  auto order_ops = [&parent_by_guid](std::vector<BookmarkApplyOp>& ops) {
+    std::vector<std::string> keys;
+    keys.reserve(ops.size());
+    for (const BookmarkApplyOp& op : ops) {
+      keys.push_back(op.kind == BookmarkApplyOpKind::CreateRow ? op.newGuid : op.localGuid);
+    }
+    const std::map<std::string, int> depths = ParentDepths(keys, parent_by_guid);
+    auto step = [](BookmarkApplyOpKind kind) {
+      return kind == BookmarkApplyOpKind::EditRow ? 2 : kind == BookmarkApplyOpKind::DeleteRow ? 3 : 1;
+    };
+    std::vector<size_t> at(ops.size());
+    for (size_t i = 0; i < at.size(); ++i) at[i] = i;
+    std::stable_sort(at.begin(), at.end(), [&](size_t i, size_t j) {
+      const int si = step(ops[i].kind), sj = step(ops[j].kind);
+      if (si != sj) return si < sj;
+      const int di = depths.at(keys[i]), dj = depths.at(keys[j]);
+      return si == 3 ? di > dj : di < dj;
+    });
+    std::vector<BookmarkApplyOp> sorted;
+    sorted.reserve(ops.size());
+    for (size_t i : at) sorted.push_back(std::move(ops[i]));
+    ops.swap(sorted);
+  };
   bool any_failed = false;
   for (auto& [space, batch] : batches) {
     if (batch.ops.empty() && batch.keys.empty()) continue;
+    order_ops(batch.ops);
     const BookmarkApplyResult result = access_->Apply(std::move(batch.ops));
     any_failed = any_failed || result != BookmarkApplyResult::Applied;
     const std::vector<std::optional<std::string>>& guids = guids_of[&batch];

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <ostream>
+#include <set>
 
 #include "ixo_sync_bookmark_kind_device.h"
 #include "ixo_sync_entity_text.h"
@@ -388,6 +390,11 @@ struct PlanCase {
   const char* landed = nullptr;          // the tree once the plan landed, where a case looks
   int32_t cycleRepairs = 0;
   std::set<std::string> toTopLevel = {};  // ids placed at the top level whatever their entity names
+  int32_t rejected = 0;                   // arrivals dropped as refused
+  // The ids whose rows the landing moves, where a case looks.
+  std::optional<std::set<std::string>> moved = std::nullopt;
+  // The kinds of the ops the landing hands the model, in order, where a case looks.
+  std::optional<std::vector<BookmarkApplyOpKind>> opKinds = std::nullopt;
 };
 
 void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
@@ -418,7 +425,7 @@ TEST_P(BookmarkPlanCaseTest, PlansParkedItemsDeletionsAndPendingDeletesAsTheySta
   EXPECT_EQ(plan.keptTombstones, c.kept);
   EXPECT_EQ(plan.withdrawnDeletes, c.revived);
   EXPECT_EQ(plan.skips, c.skips);
-  EXPECT_EQ(plan.rejections, 0);
+  EXPECT_EQ(plan.rejections, c.rejected);
   // A kept deletion is never carried out as well.
   for (const std::string& id : plan.keptTombstones) EXPECT_FALSE(plan.appliedTombstones.count(id)) << id;
   // Held-back bytes that cannot be read come back exactly as they were.
@@ -438,11 +445,29 @@ TEST_P(BookmarkPlanCaseTest, PlansParkedItemsDeletionsAndPendingDeletesAsTheySta
     landing.keptTombstones = plan.keptTombstones;
     landing.entries = plan.entries;
     landing.landingIds = plan.landingIds;
+    std::set<std::string> moved;
+    std::vector<BookmarkApplyOpKind> op_kinds;
+    world.device.access->before_apply = [&](const std::vector<BookmarkApplyOp>& ops) {
+      for (const BookmarkApplyOp& op : ops) {
+        op_kinds.push_back(op.kind);
+        if (op.kind != BookmarkApplyOpKind::MoveRow) continue;
+        for (const auto& [id, guid] : world.guids) {
+          if (guid == op.localGuid) moved.insert(id);
+        }
+      }
+    };
     const OwnedLandingOutcome outcome = world.device.kind->Land(landing);
+    world.device.access->before_apply = nullptr;
     for (const OwnedAction& action : landing.actions) {
       EXPECT_TRUE(outcome.landedKeys.count(action.id)) << action.id;
     }
     EXPECT_EQ(world.device.Shape(), c.landed);
+    if (c.moved) {
+      EXPECT_EQ(moved, *c.moved);
+    }
+    if (c.opKinds) {
+      EXPECT_EQ(op_kinds, *c.opKinds);
+    }
   }
 }
 
@@ -562,6 +587,23 @@ INSTANTIATE_TEST_SUITE_P(
                    w.Arrive(ServerBookmark(kNewId, kWorkId, "New", "https://new.example/", false, w.now));
                  },
                  {{kNewId, kOwnedCreate}}, {}, {kWorkId}, {}, {}, 0, {}, "New,One,Top", 0, {kNewId}},
+        // Passes over the arrivals in id order: a child listed after its new
+        // folder is planned in the folder's pass, ahead of a later top-level
+        // arrival; one listed before its folder waits for the next pass.
+        PlanCase{"AChildListedAfterItsFolderIsPlannedInTheFoldersPass",
+                 [](PlanWorld& w) {
+                   w.Arrive(ServerBookmark(kMissingId, "", "Folder", "", true, w.now));
+                   w.Arrive(ServerBookmark(kNewId, kMissingId, "New", "https://new.example/", false, w.now));
+                   w.Arrive(ServerBookmark(kSideId, "", "Side", "https://side.example/", false, w.now));
+                 },
+                 {{kMissingId, kOwnedCreate}, {kNewId, kOwnedCreate}, {kSideId, kOwnedCreate}}, {}, {}, {}, {}},
+        PlanCase{"AChildListedBeforeItsFolderIsPlannedInTheNextPass",
+                 [](PlanWorld& w) {
+                   w.Arrive(ServerBookmark(kMissingId, kNewId, "New", "https://new.example/", false, w.now));
+                   w.Arrive(ServerBookmark(kNewId, "", "Folder", "", true, w.now));
+                   w.Arrive(ServerBookmark(kSideId, "", "Side", "https://side.example/", false, w.now));
+                 },
+                 {{kNewId, kOwnedCreate}, {kSideId, kOwnedCreate}, {kMissingId, kOwnedCreate}}, {}, {}, {}, {}},
         PlanCase{"AnArrivalUnderAFolderNotHereWaits",
                  [](PlanWorld& w) {
                    w.Arrive(ServerBookmark(kNewId, kMissingId, "New", "https://new.example/", false, w.now));
@@ -587,11 +629,31 @@ INSTANTIATE_TEST_SUITE_P(
                                      w.now + 60000));
                  },
                  {{kTopId, kOwnedUpdate}}, {}, {}, {}, {}, 0, {}, "Work[One,Top (theirs)]"},
+        // The folder it lands in renumbers every row it holds, One at the
+        // index it had; the place it left only closes up.
         PlanCase{"AMoveAloneMovesTheRow",
                  [](PlanWorld& w) {
                    w.Arrive(w.MovedTo(kTopId, kWorkId, w.RankOf(kOneId) + "V", w.now + 60000));
                  },
-                 {{kTopId, kOwnedMove}}, {}, {}, {}, {}, 0, {}, "Work[One,Top]"},
+                 {{kTopId, kOwnedMove}}, {}, {}, {}, {}, 0, {}, "Work[One,Top]", 0, {}, 0,
+                 std::set<std::string>{kTopId, kOneId}},
+        // The row going is deleted after the new row is made and the row
+        // staying is moved, whatever order they were made in.
+        PlanCase{"ADeletionBesideAnArrivalIsCarriedOutLast",
+                 [](PlanWorld& w) {
+                   w.input.tombstonedKeys.insert(kTopId);
+                   w.Arrive(ServerBookmark(kNewId, "", "New", "https://new.example/", false, w.now));
+                 },
+                 {{kNewId, kOwnedCreate}}, {}, {kTopId}, {}, {}, 0, {}, "Work[One],New", 0, {}, 0,
+                 std::set<std::string>{kWorkId},
+                 std::vector<BookmarkApplyOpKind>{BookmarkApplyOpKind::CreateRow, BookmarkApplyOpKind::MoveRow,
+                                                  BookmarkApplyOpKind::DeleteRow}},
+        PlanCase{"ARowArrivingInAFolderMovesEveryRowTheFolderHolds",
+                 [](PlanWorld& w) {
+                   w.Arrive(ServerBookmark(kNewId, kWorkId, "New", "https://new.example/", false, w.now));
+                 },
+                 {{kNewId, kOwnedCreate}}, {}, {}, {}, {}, 0, {}, "Work[One,New],Top", 0, {}, 0,
+                 std::set<std::string>{kOneId}},
         PlanCase{"AMoveAndARenameAreAMoveThenAnUpdate",
                  [](PlanWorld& w) {
                    w.Arrive(Retitled(w.MovedTo(kTopId, kWorkId, w.RankOf(kOneId) + "V", w.now + 60000),
@@ -614,7 +676,21 @@ INSTANTIATE_TEST_SUITE_P(
                    w.Arrive(w.MovedTo(kSideId, kWorkId, w.RankOf(kOneId) + "V", w.now + 60000));
                  },
                  {{kWorkId, kOwnedMove}, {kSideId, kOwnedMove}}, {}, {}, {}, {}, 0, {},
-                 "Work[One,Side[]],Top", 1}),
+                 "Work[One,Side[]],Top", 1},
+        // Work, moved into Side here and agreed, arrives under a new folder
+        // that arrives under it: Work goes back under Side. Side then
+        // arrives under Work, and Work, already repaired, gives way no
+        // more: the cycle and what hangs below it are dropped as refused.
+        PlanCase{"ACycleLeftAfterItsMembersRepairIsDroppedWithWhatHangsBelow",
+                 [](PlanWorld& w) {
+                   w.AddSide();
+                   w.MoveHere(kWorkId, w.guids.at(kSideId), 0);
+                   w.Agree();
+                   w.Arrive(w.MovedTo(kWorkId, kNewId, "V", w.now + 60000));
+                   w.Arrive(ServerBookmark(kNewId, kWorkId, "New", "", true, w.now + 60001));
+                   w.Arrive(w.MovedTo(kSideId, kWorkId, "V", w.now + 60003));
+                 },
+                 {}, {}, {}, {}, {}, 0, {}, nullptr, 1, {}, 3}),
     [](const ::testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
 
 // A scan after a rename here sends the rename, whether or not a projection
