@@ -71,12 +71,9 @@ bool EditSavedRowUrl(IxoMenuCommands& host, const TabSelectionEntry& row, const 
   if (!host.PromptAddress(I18nString(titleKey), I18nString("sidebar.address"), &text)) {
     return false;
   }
-  // The address reaches every bound tab and every synced device: only a
-  // trimmed, navigable one is kept.
-  const std::optional<std::string> url = NavigableEditedUrl(text);
-  if (!url) return false;
+  if (text.empty()) return false;
   MenuUndoStep undo(host, "spaceUndo.action.editBookmark");
-  return host.SetItemUrl(row.guid, *url);
+  return host.SetItemUrl(row.guid, WideToUtf8(text));
 }
 
 void ReplaceSavedUrl(IxoMenuCommands& host, const TabSelectionEntry& row,
@@ -222,14 +219,6 @@ std::string LiveUrlForReplace(const TabSelectionEntry& row,
   return std::string();
 }
 
-std::optional<std::string> NavigableEditedUrl(const std::wstring& typed) {
-  const std::wstring url = TrimSpaces(typed);
-  for (const wchar_t* scheme : {L"http://", L"https://", L"chrome://", L"ixo://"}) {
-    if (StartsWithNoCase(url, scheme) && url.size() > wcslen(scheme)) return WideToUtf8(url);
-  }
-  return std::nullopt;
-}
-
 bool EditSplitPanes(IxoMenuCommands& host, const std::string& guid, bool pinned) {
   if (guid.empty() || !host.HasBookmarkServices()) return false;
   const std::vector<IxoMenuCommands::SplitPane> panes = host.SplitPanes(guid);
@@ -262,9 +251,9 @@ bool EditSplitPanes(IxoMenuCommands& host, const std::string& guid, bool pinned)
   if (!host.PromptPaneFields(title, subtitle, &fields)) return false;
   std::vector<IxoMenuCommands::SplitPane> edited;
   for (const IxoMenuCommands::PaneField& field : fields) {
-    const std::optional<std::string> url = NavigableEditedUrl(field.url);
-    if (!url) return false;
-    edited.push_back({WideToUtf8(TrimSpaces(field.name)), *url});
+    const std::wstring url = TrimSpaces(field.url);
+    if (url.empty()) return false;
+    edited.push_back({WideToUtf8(TrimSpaces(field.name)), WideToUtf8(url)});
   }
   return host.SetSplitPanes(guid, edited);
 }

@@ -49,10 +49,6 @@ std::string LiveUrlForReplace(const TabSelectionEntry& row,
                               const ixo_framework::WindowSnapshot* cached, bool incognito,
                               std::wstring* proposedTitle);
 
-// A typed address trimmed of white space, when it is one a saved row may
-// hold: http, https or the engine's own pages ("chrome://", "ixo://") with
-// something after the scheme. Nothing for anything else.
-std::optional<std::string> NavigableEditedUrl(const std::wstring& typed);
 
 // The address prompt of a saved row titled with `titleKey`; a navigable
 // answer is saved in one undo step. False when nothing was saved.

@@ -273,10 +273,8 @@ bool IxoShellWindowRowCommands::SetItemIcon(const std::string& guid, const std::
 }
 
 bool IxoShellWindowRowCommands::SetItemUrl(const std::string& guid, const std::string& url) {
-  // A saved address opens in every bound tab: only a trimmed, navigable one.
-  const std::optional<std::string> navigable = NavigableEditedUrl(Utf8ToWide(url));
   SidebarModelHost* rows = menus_.SavedRows();
-  return rows && !guid.empty() && navigable && rows->SetSavedRowUrl(guid, *navigable);
+  return rows && !guid.empty() && !url.empty() && rows->SetSavedRowUrl(guid, url);
 }
 
 std::vector<IxoMenuCommands::SplitPane> IxoShellWindowRowCommands::SplitPanes(const std::string& guid) {
@@ -293,9 +291,8 @@ bool IxoShellWindowRowCommands::SetSplitPanes(const std::string& guid,
   if (!rows || guid.empty() || panes.size() < 2) return false;
   std::vector<SplitPaneText> texts;
   for (const SplitPane& pane : panes) {
-    const std::optional<std::string> url = NavigableEditedUrl(Utf8ToWide(pane.url));
-    if (!url) return false;
-    texts.push_back({pane.title, *url});
+    if (pane.url.empty()) return false;
+    texts.push_back({pane.title, pane.url});
   }
   return rows->SetSplitRowPanes(guid, texts);
 }

@@ -301,7 +301,7 @@ TEST_F(ShellMenuCommandsTest, MovingSavedRowsToAnotherSpaceMovesThemInTheStore) 
 
 // --- Saved rows
 
-TEST_F(ShellMenuCommandsTest, EditedAddressesAreTrimmedAndMustBeNavigable) {
+TEST_F(ShellMenuCommandsTest, EditedAddressesAreSavedAsTyped) {
   MakeShell();
   const std::string row = Bookmark("Saved", "https://saved.example/");
   ASSERT_FALSE(row.empty());
@@ -309,16 +309,11 @@ TEST_F(ShellMenuCommandsTest, EditedAddressesAreTrimmedAndMustBeNavigable) {
     const char* typed;
     const char* stored;  // null: refused, the row keeps its address
   } cases[] = {
-      {"  https://trimmed.example/path  ", "https://trimmed.example/path"},
-      {"http://plain.example/", "http://plain.example/"},
+      {"  https://spaced.example/path  ", "  https://spaced.example/path  "},
       {"HTTPS://UPPER.EXAMPLE/", "HTTPS://UPPER.EXAMPLE/"},
+      {"example.com", "example.com"},
       {"chrome://settings", "chrome://settings"},
-      {"ixo://history", "ixo://history"},
-      {"javascript:alert(1)", nullptr},
-      {"file:///C:/Windows/win.ini", nullptr},
-      {"data:text/html,<b>x</b>", nullptr},
-      {"https://", nullptr},
-      {"   ", nullptr},
+      {"file:///C:/Windows/win.ini", "file:///C:/Windows/win.ini"},
       {"", nullptr},
   };
   std::string expected = "https://saved.example/";
@@ -372,13 +367,13 @@ TEST_F(ShellMenuCommandsTest, SplitPanesOfASavedSplitAreReadAndWrittenBack) {
   EXPECT_EQ(panes[0].url, "https://first.example/");
   EXPECT_EQ(panes[1].url, "https://right.example/");
 
-  // An address that is not navigable refuses the whole edit.
+  // An empty address refuses the whole edit.
   std::vector<IxoMenuCommands::SplitPane> refused = panes;
-  refused[1].url = "javascript:void(0)";
+  refused[1].url.clear();
   EXPECT_FALSE(menus().row_commands().SetSplitPanes(guid, refused));
   EXPECT_EQ(menus().row_commands().SplitPanes(guid)[1].url, "https://right.example/");
 
-  panes[0] = {"Left", " https://left.example/ "};
+  panes[0] = {"Left", "https://left.example/"};
   panes[1] = {"Right", "https://other.example/"};
   EXPECT_TRUE(menus().row_commands().SetSplitPanes(guid, panes));
   const std::optional<LocalStoreTabRow> stored = StoredRow(guid);

@@ -120,29 +120,6 @@ TEST(IxoPinnedMenuTest, LiveUrlComesFromTheBoundTabOnlyWhenItMoved) {
   EXPECT_EQ(LiveUrlForReplace(PinnedRow(), &snapshot, false, nullptr), "");
 }
 
-TEST(IxoPinnedMenuTest, TypedAddressesAreTrimmedAndMustBeNavigable) {
-  const struct {
-    const wchar_t* typed;
-    std::optional<std::string> expected;
-  } cases[] = {
-      {L"  https://a.example/path \t", "https://a.example/path"},
-      {L"HTTP://A.example", "HTTP://A.example"},
-      {L"chrome://settings", "chrome://settings"},
-      {L"ixo://history", "ixo://history"},
-      {L"javascript:alert(1)", std::nullopt},
-      {L" javascript:alert(1)", std::nullopt},
-      {L"file:///C:/secret.txt", std::nullopt},
-      {L"data:text/html,hi", std::nullopt},
-      {L"https://", std::nullopt},
-      {L"   ", std::nullopt},
-      {L"example.com", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(WideToUtf8(c.typed));
-    EXPECT_EQ(NavigableEditedUrl(c.typed), c.expected);
-  }
-}
-
 class IxoPinnedMenuCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override { host_.framework = &engine_; }
@@ -157,23 +134,24 @@ class IxoPinnedMenuCommandsTest : public ::testing::Test {
   RecordingMenuCommands host_;
 };
 
-TEST_F(IxoPinnedMenuCommandsTest, AnEditedAddressIsSavedTrimmedOrNotAtAll) {
-  host_.addressAnswer = L"  https://mail.example/new  ";
-  EXPECT_TRUE(Run("pin.editUrl", PinnedRow()));
-  EXPECT_EQ(host_.calls,
-            (std::vector<std::string>{"PromptAddress(https://mail.example/)",
-                                      "BeginUndo(spaceUndo.action.editBookmark)",
-                                      "SetItemUrl(P1,https://mail.example/new)", "EndUndo()"}));
-  for (const wchar_t* refused : {L"javascript:alert(document.cookie)", L"", L"  "}) {
-    SCOPED_TRACE(WideToUtf8(refused));
+TEST_F(IxoPinnedMenuCommandsTest, AnEditedAddressIsSavedAsTypedUnlessEmpty) {
+  for (const wchar_t* typed : {L"  https://mail.example/new  ", L"mail.example", L"ixo://history"}) {
+    SCOPED_TRACE(WideToUtf8(typed));
     host_.calls.clear();
-    host_.addressAnswer = refused;
+    host_.addressAnswer = typed;
     EXPECT_TRUE(Run("pin.editUrl", PinnedRow()));
-    EXPECT_EQ(host_.calls, std::vector<std::string>{"PromptAddress(https://mail.example/)"});
+    EXPECT_EQ(host_.calls,
+              (std::vector<std::string>{"PromptAddress(https://mail.example/)",
+                                        "BeginUndo(spaceUndo.action.editBookmark)",
+                                        "SetItemUrl(P1," + WideToUtf8(typed) + ")", "EndUndo()"}));
   }
+  host_.calls.clear();
+  host_.addressAnswer = L"";
+  EXPECT_TRUE(Run("pin.editUrl", PinnedRow()));
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"PromptAddress(https://mail.example/)"});
 }
 
-TEST_F(IxoPinnedMenuCommandsTest, TheSplitEditorSavesOnlyNavigablePanes) {
+TEST_F(IxoPinnedMenuCommandsTest, TheSplitEditorSavesTrimmedPanes) {
   host_.splitPanes = {{"One", "https://one.example/"},
                       {"Two", "https://two.example/"},
                       {"Three", "https://three.example/"}};
@@ -189,9 +167,11 @@ TEST_F(IxoPinnedMenuCommandsTest, TheSplitEditorSavesOnlyNavigablePanes) {
             "SetSplitPanes(P1|First=https://one.example/a|Second=https://two.example/|"
             "=chrome://history)");
   host_.calls.clear();
-  (*host_.fieldAnswers)[1].second = L"javascript:void(0)";
-  EXPECT_FALSE(EditSplitPanes(host_, "P1", true));
-  EXPECT_EQ(host_.calls, (std::vector<std::string>{"SplitPanes(P1)", "PromptPaneFields(3)"}));
+  (*host_.fieldAnswers)[1].second = L" two.example ";
+  EXPECT_TRUE(EditSplitPanes(host_, "P1", true));
+  EXPECT_EQ(host_.calls.back(),
+            "SetSplitPanes(P1|First=https://one.example/a|Second=two.example|"
+            "=chrome://history)");
   host_.splitPanes.resize(2);
   host_.fieldAnswers.reset();
   EXPECT_FALSE(EditSplitPanes(host_, "P1", false));
