@@ -83,6 +83,9 @@ bool IxoFloatingOmnibox::Init(HWND owner, const RECT& content, const RECT* field
   point.side = 3;
   point.rect = RECT{place.left, place.top, place.left, place.top};
   Reposition(point, SIZE{place.right - place.left, place.bottom - place.top});
+  // Anchored over the field it grows from its own corner, else from its centre.
+  SetRevealOrigin(anchored ? POINT{place.left, place.top}
+                           : POINT{(place.left + place.right) / 2, (place.top + place.bottom) / 2});
   edit_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 10, 10,
                           Hwnd(), nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!edit_) return false;

@@ -317,9 +317,11 @@ void IxoKioskShell::Paint(HDC dc, const RECT&) {
 
   if (!IsRectEmpty(&l.badge)) {
     FillRoundRect(dc, &l.badge, (l.badge.bottom - l.badge.top) / 2, c.pressed);
-    RECT person{l.badge.left + Scale(8), l.badge.top, l.badge.left + Scale(20), l.badge.bottom};
+    RECT person{l.badge.left + Scale(8), l.badge.top, l.badge.left + Scale(8) + Scale(12),
+                l.badge.bottom};
     DrawGlyph(dc, &person, L"\uE77B", Scale(12), c.textSecondary);
-    RECT name{person.right + Scale(6), l.badge.top, l.badge.right - Scale(4), l.badge.bottom};
+    RECT name{person.right + Scale(6), l.badge.top, l.badge.right - Scale(8) / 2,
+              l.badge.bottom};
     HGDIOBJ old = SelectObject(dc, fonts().GetUiFont(13, 600));
     SetTextColor(dc, c.text);
     IxoDrawText(dc, profileName_.c_str(), -1, &name, oneLine);
@@ -363,7 +365,16 @@ void IxoKioskShell::Paint(HDC dc, const RECT&) {
     if (ix + Scale(12) < l.splitMain.right) {
       RECT icon{ix, l.splitButton.top, ix + Scale(12), l.splitButton.bottom};
       if (!shown->icon.empty() && !DrawCroppedGlyph(dc, icon, shown->icon, Scale(12), c.text)) {
-        DrawGlyph(dc, &icon, shown->icon, Scale(12), c.text);
+        // An icon-font glyph in the icon font; an emoji as an emoji, else as text.
+        const bool privateUse = IsPrivateUseGlyph(shown->icon.substr(0, 1));
+        if (privateUse || !DrawEmoji(dc, &icon, shown->icon, Scale(12), c.text)) {
+          old = SelectObject(dc, privateUse ? fonts().Get(FontKey{12, FW_NORMAL, IconFontFace()})
+                                            : fonts().GetUiFont(13, FW_NORMAL));
+          SetTextColor(dc, c.text);
+          IxoDrawText(dc, shown->icon.c_str(), -1, &icon,
+                      DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+          SelectObject(dc, old);
+        }
       }
       RECT name{ix + Scale(12) + Scale(6), l.splitButton.top, l.splitMain.right - Scale(6),
                 l.splitButton.bottom};
@@ -372,8 +383,10 @@ void IxoKioskShell::Paint(HDC dc, const RECT&) {
       IxoDrawText(dc, shown->label.c_str(), -1, &name, oneLine);
       SelectObject(dc, old);
     }
-    const int mid = (l.splitArrow.top + l.splitArrow.bottom) / 2;
-    const RECT divider{l.splitArrow.left, mid - Scale(9), l.splitArrow.left + 1, mid + Scale(9)};
+    const int dividerTop =
+        l.splitArrow.top + (l.splitArrow.bottom - l.splitArrow.top - Scale(18)) / 2;
+    const RECT divider{l.splitArrow.left, dividerTop, l.splitArrow.left + 1,
+                       dividerTop + Scale(18)};
     FillSolidRect(dc, &divider, c.border);
     DrawGlyph(dc, &l.splitArrow, L"\uE70D", Scale(10), c.textSecondary);
   }

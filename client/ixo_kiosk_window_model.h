@@ -89,13 +89,14 @@ template <typename FirstOrNew>
 std::optional<std::string> KioskMoveTarget(const std::string& id, bool incognito,
                                            const std::string& url, uint64_t last_move_at,
                                            uint64_t now, FirstOrNew first_or_new_incognito) {
-  if (id.empty() || url.empty()) return std::nullopt;
+  if (id.empty()) return std::nullopt;
   if (last_move_at != 0 && now - last_move_at < kKioskMoveGuardMs) return std::nullopt;
   std::string target = id;
   if (incognito) {
     if (target == kKioskNewIncognitoSpace) target = first_or_new_incognito();
     if (target.rfind("space.incognito.", 0) != 0) return std::nullopt;
   }
+  if (url.empty()) return std::nullopt;
   return target;
 }
 

@@ -451,7 +451,13 @@ void IxoPeekPanel::PressButton(int button) {
   }
   if (button == kSplit && surfaces_ && surfaces_->OpenPeekFromSplitOrigin(windowId_)) return;
   if (button != kExpand && button != kSplit) return;
-  if (!framework_ || address_.empty()) return;
+  if (!framework_) return;
+  if (address_.empty()) {
+    // Nothing to open: the peek still goes, with the outcome the button names.
+    NoteCloseReason(button == kSplit ? "opened_as_split" : "opened_as_tab");
+    framework_->CloseWindow(windowId_);
+    return;
+  }
   TabId tab = 0;
   framework_->OpenTab(&tab, originWindow_, WideToUtf8(address_).c_str());
   if (tab <= 0) {

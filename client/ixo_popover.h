@@ -71,6 +71,12 @@ class IxoPopover : public IxoWindow {
   void OutlineWhenSquare(HDC dc, const RECT& client) const;
   bool has_anchor_centre() const { return hasAnchorCentre_; }
   POINT anchor_centre() const { return anchorCentre_; }
+  // The screen point the show animation grows from, for a popover placed
+  // at a point rather than beside a rectangle.
+  void SetRevealOrigin(POINT origin) {
+    hasAnchorCentre_ = true;
+    anchorCentre_ = origin;
+  }
 
   // Milliseconds since boot; tests replace it to drive the grace period.
   static void SetTickSourceForTesting(uint64_t (*now)());

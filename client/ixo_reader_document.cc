@@ -283,7 +283,6 @@ std::string ReaderSuggestedFileName(std::string_view title) {
     // Never split a character: back up over continuation bytes.
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
     name.resize(cut);
-    TrimTrailingSpacesAndDots(&name);
   }
   if (name.empty()) return "ixo-article.html";
   if (IsReservedDeviceName(name)) name = "ixo-" + name;

@@ -424,6 +424,20 @@ TEST_F(CoordinatorOmniboxTest, TheFloatingBarOpensForTheWindowAndOpensWhatIsType
   HWND edit = bar->edit();
   ASSERT_TRUE(PumpUntil([&] { return GetFocus() == edit; }, 5000));
   EXPECT_EQ(TextOf(edit), Utf8ToWide(start)) << "filled with the page's address";
+  {
+    // Over the field it grows from its own corner, elsewhere from its centre.
+    RECT field{}, client{};
+    const bool anchored = session_->host().FloatingFieldAnchor(&field, &client) &&
+                          !IsRectEmpty(&field) && !IsRectEmpty(&client);
+    RECT placed{};
+    GetWindowRect(bar->Hwnd(), &placed);
+    const POINT from = anchored ? POINT{placed.left, placed.top}
+                                : POINT{(placed.left + placed.right) / 2,
+                                        (placed.top + placed.bottom) / 2};
+    EXPECT_TRUE(bar->has_anchor_centre());
+    EXPECT_EQ(bar->anchor_centre().x, from.x) << (anchored ? "anchored" : "centred");
+    EXPECT_EQ(bar->anchor_centre().y, from.y) << (anchored ? "anchored" : "centred");
+  }
   Xdotool(L"key ctrl+a");
   ASSERT_NO_FATAL_FAILURE(TypeAndWait(Utf8ToWide(target)));
   RECT barRect{}, popupRect{};
@@ -461,6 +475,10 @@ TEST_F(CoordinatorOmniboxTest, CtrlTShowsTheFloatingNewTabBarOnTheScreen) {
     EXPECT_EQ(Tabs().size(), before) << "no tab before something is typed";
     RECT barRect{};
     GetWindowRect(bar->Hwnd(), &barRect);
+    // A bar for a new tab is never anchored: it grows from its centre.
+    EXPECT_TRUE(bar->has_anchor_centre());
+    EXPECT_EQ(bar->anchor_centre().x, (barRect.left + barRect.right) / 2);
+    EXPECT_EQ(bar->anchor_centre().y, (barRect.top + barRect.bottom) / 2);
     const COLORREF fill = bar->palette().card;
     const RECT end{barRect.right - 10, barRect.top + 8, barRect.right - 4, barRect.bottom - 8};
     EXPECT_TRUE(PumpUntil(

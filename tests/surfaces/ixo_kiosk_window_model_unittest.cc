@@ -162,6 +162,9 @@ TEST(KioskMoveTest, OneMoveInFiveSecondsAndIncognitoStaysIncognito) {
   EXPECT_EQ(KioskMoveTarget(kKioskNewIncognitoSpace, true, "https://e.x/", 0, 100, make),
             "space.incognito.new");
   EXPECT_EQ(made, 1);
+  // The new incognito Space is made before the page's address is looked at.
+  EXPECT_FALSE(KioskMoveTarget(kKioskNewIncognitoSpace, true, "", 0, 100, make).has_value());
+  EXPECT_EQ(made, 2);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ struct KioskHostCalls final : IxoKioskHost {
     moves.push_back(std::to_string(window) + " " + space + " " + url);
   }
   void TrackKioskMove() override { ++tracked; }
-  std::vector<SpaceListEntry> spaces{{"s1", "Work", "Default", "", "", false},
+  std::vector<SpaceListEntry> spaces{{"s1", "Work", "Default", "", "\xF0\x9F\xA5\xB7", false},
                                      {"s2", "", "Default", "", "", false}};
   std::vector<std::string> moves;
   int tracked = 0;

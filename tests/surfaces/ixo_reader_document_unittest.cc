@@ -174,8 +174,9 @@ TEST(ReaderDocumentTest, FileNamesAreSafeOnWindows) {
       // 79 letters and a two-byte character: the cut keeps the character whole or not at all.
       {std::string(79, 'a') + "\xC3\xA9" + "z", std::string(79, 'a') + ".html"},
       {std::string(78, 'a') + "\xC3\xA9" + "z", std::string(78, 'a') + "\xC3\xA9.html"},
-      // A cut that leaves a trailing dot or space trims again.
-      {std::string(79, 'a') + ". tail", std::string(79, 'a') + ".html"},
+      // Dots and spaces that the cut leaves at the end stay.
+      {std::string(79, 'a') + ". tail", std::string(79, 'a') + "..html"},
+      {std::string(79, 'a') + " tail", std::string(79, 'a') + " .html"},
       {"CON", "ixo-CON.html"},
       {"nul.txt", "ixo-nul.txt.html"},
       {"com7", "ixo-com7.html"},

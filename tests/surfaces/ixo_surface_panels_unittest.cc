@@ -246,6 +246,28 @@ TEST_F(SurfacePanelsTest, PeekButtonsCloseOnlyOnceTheirTabExists) {
   EXPECT_EQ(framework_.closed.size(), 3u);
 }
 
+TEST_F(SurfacePanelsTest, APeekWithoutAnAddressOpensNothingAndStillCloses) {
+  struct Case {
+    int button;
+    const char* reason;
+  } cases[] = {{IxoPeekPanel::kExpand, "opened_as_tab"},
+               {IxoPeekPanel::kSplit, "opened_as_split"}};
+  for (const Case& c : cases) {
+    ixo_framework::WindowSnapshot blank = WindowWith(40, {41}, 41);
+    cache_.Update(blank);
+    OpenPeek();
+    ASSERT_TRUE(peek_->address().empty());
+    framework_.opened.clear();
+    framework_.closed.clear();
+    peek_->PressButton(c.button);
+    EXPECT_TRUE(framework_.opened.empty()) << c.reason;
+    EXPECT_TRUE(shell_->shellSplits.empty()) << c.reason;
+    EXPECT_STREQ(peek_->close_reason(), c.reason);
+    EXPECT_EQ(framework_.closed, (std::vector<WindowId>{40})) << c.reason;
+    peek_.reset();
+  }
+}
+
 TEST_F(SurfacePanelsTest, PeekDismissesOnlyForPressesOnTheContentOffTheCaptionIsland) {
   OpenPeek();
   shell_->content = RECT{100, 50, 900, 650};
