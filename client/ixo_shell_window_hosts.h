@@ -145,8 +145,10 @@ class IxoShellWindowHosts final {
   };
   // The floating panel paints now: a layout that allows it is the panel's.
   bool PaintsFloatingPanel() const { return floatingNesting_ > 0 && floating_.window(); }
-  // Escape: drops a running sidebar tab drag; false when none ran.
-  bool CancelSidebarDrag() { return view_ && view_->CancelDrag(); }
+  // Escape: drops a running sidebar tab drag and the mouse it held; false
+  // when none ran.
+  bool CancelSidebarDrag();
+  bool HasSidebarDrag() const { return view_ && view_->IsDragActive(); }
   // Escape: lets a revealed floating sidebar go; false when none showed.
   bool DismissFloatingSidebar() { return floating_.Dismiss(); }
   // Whether CloseOpenSidebarPopup would close something now.
