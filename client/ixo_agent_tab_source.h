@@ -13,6 +13,10 @@ class IxoAgentTabSource {
   virtual bool AgentTracksTab(int32_t tab_id) = 0;
   virtual bool AgentTabLeased(int32_t tab_id) = 0;
   virtual bool IsAgentTab(int32_t tab_id) = 0;
+  // Holds the tab for an agent on the long lease, and lets it go; no shell
+  // part asks for either yet.
+  virtual void TrackAgentTab(int32_t tab_id) = 0;
+  virtual void UntrackAgentTab(int32_t tab_id) = 0;
   // Only for an agent's tab: the user has taken control of its task.
   virtual bool UserHasControl(int32_t tab_id) = 0;
   virtual void TakeControl(int32_t tab_id) = 0;

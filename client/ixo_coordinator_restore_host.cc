@@ -44,8 +44,8 @@ void IxoCoordinatorRestoreHost::StartRestoreTimer(int milliseconds) {
 
 void IxoCoordinatorRestoreHost::StopRestoreTimer() { c_.KillControlTimer(kTimerRestoreFallback); }
 
-void IxoCoordinatorRestoreHost::PlanRestore(const char* reason) {
-  c_.MoveLifecycle(static_cast<int32_t>(Lifecycle::kRestorePlanned), reason);
+bool IxoCoordinatorRestoreHost::PlanRestore(const char* reason) {
+  return c_.MoveLifecycle(static_cast<int32_t>(Lifecycle::kRestorePlanned), reason);
 }
 
 void IxoCoordinatorRestoreHost::BeginRestoring() {

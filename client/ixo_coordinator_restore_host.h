@@ -29,7 +29,7 @@ class IxoCoordinatorRestoreHost final : public IxoSessionRestore::Host {
   void NotifySpacesChanged() override;
   void StartRestoreTimer(int milliseconds) override;
   void StopRestoreTimer() override;
-  void PlanRestore(const char* reason) override;
+  bool PlanRestore(const char* reason) override;
   void BeginRestoring() override;
   bool IsSettled() override;
   void Settle(const char* reason) override;

@@ -142,6 +142,14 @@ bool IxoCoordinatorShellSources::AgentTabLeased(int32_t tab_id) {
   return coordinator_.services().agent_spaces().IsTabClaimed(tab_id);
 }
 
+void IxoCoordinatorShellSources::TrackAgentTab(int32_t tab_id) {
+  coordinator_.services().agent_spaces().ClaimTab(tab_id);
+}
+
+void IxoCoordinatorShellSources::UntrackAgentTab(int32_t tab_id) {
+  coordinator_.services().agent_spaces().ReleaseTab(tab_id);
+}
+
 std::string IxoCoordinatorShellSources::AgentTaskOfTab(int32_t tab_id, int32_t* state) {
   if (tab_id <= 0) return std::string();
   const std::optional<ixo_framework::WindowId> window =

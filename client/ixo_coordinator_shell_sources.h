@@ -76,6 +76,8 @@ class IxoCoordinatorShellSources final : public IxoSpacesHost,
   // IxoAgentTabSource
   bool AgentTracksTab(int32_t tab_id) override;
   bool AgentTabLeased(int32_t tab_id) override;
+  void TrackAgentTab(int32_t tab_id) override;
+  void UntrackAgentTab(int32_t tab_id) override;
   bool IsAgentTab(int32_t tab_id) override;
   bool UserHasControl(int32_t tab_id) override;
   void TakeControl(int32_t tab_id) override;

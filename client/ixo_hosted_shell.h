@@ -141,6 +141,10 @@ class IxoHostedShell {
   // Whether those would close something now; they change nothing.
   virtual bool HasSidebarPopup() const = 0;
   virtual bool HasOverlay() const = 0;
+  // A sidebar tab drag under way, and dropping it (false when none ran). A
+  // shell without a sidebar keeps these defaults.
+  virtual bool HasSidebarDrag() const { return false; }
+  virtual bool CancelSidebarDrag() { return false; }
   // A normal window showing an incognito Space whose engine window has
   // fewer than two tabs ends that Space and answers true; false otherwise.
   virtual bool CloseIncognitoIfLastTab() = 0;

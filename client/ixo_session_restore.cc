@@ -286,10 +286,10 @@ void IxoSessionRestore::PlanColdStart(ColdStartPlan* plan, bool* armed) {
   if (!plan || !armed || !has_groups) {
     LOG(INFO) << "[IxoClient] ColdStartRestorePlan: NOT armed (records "
               << (has_groups ? "loaded" : "not loaded") << ")";
-    host_.PlanRestore("unfiltered");
+    (void)host_.PlanRestore("unfiltered");
     return;
   }
-  host_.PlanRestore("armed");
+  (void)host_.PlanRestore("armed");
   std::vector<int> eager = PlanEagerWindowIds();
   for (int id : eager) {
     plan->AddEagerWindow(id);

@@ -68,7 +68,8 @@ class IxoSessionRestore {
     virtual void NotifySpacesChanged() = 0;
     virtual void StartRestoreTimer(int milliseconds) = 0;
     virtual void StopRestoreTimer() = 0;
-    virtual void PlanRestore(const char* reason) = 0;
+    // True when the lifecycle moved to "restore planned".
+    virtual bool PlanRestore(const char* reason) = 0;
     virtual void BeginRestoring() = 0;
     virtual bool IsSettled() = 0;
     virtual void Settle(const char* reason) = 0;

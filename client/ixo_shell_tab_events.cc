@@ -67,6 +67,10 @@ bool IxoShellWindow::CloseSidebarPopup() { return hosts_ && hosts_->CloseOpenSid
 
 bool IxoShellWindow::HasSidebarPopup() const { return hosts_ && hosts_->HasOpenSidebarPopup(); }
 
+bool IxoShellWindow::HasSidebarDrag() const { return hosts_ && hosts_->HasSidebarDrag(); }
+
+bool IxoShellWindow::CancelSidebarDrag() { return hosts_ && hosts_->CancelSidebarDrag(); }
+
 bool IxoShellWindow::HasOverlay() const {
   const IxoGroupOverview* open = OpenGroupOverview();
   return open && open->shell() == this;

@@ -120,6 +120,7 @@ IxoShellWindow::IxoShellWindow(const ShellWindowParams& params) : params_(params
     AttachSpaceBrowser(params_.space_id, params_.first_window, params_.handle);
   }
   if (!hwnd_) return;
+  if (params_.agent) ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
   LOG(INFO) << "[IxoClient] " << (params_.agent ? "agent " : "") << "shell window "
             << params_.shell_id << " browser=" << params_.first_window
             << " shell_hwnd=" << static_cast<const void*>(hwnd_)
@@ -199,13 +200,6 @@ void IxoShellWindow::CreateShellWindow() {
   }
   RECT engine{};
   GetWindowRect(params_.handle, &engine);
-  // An engine window restored maximised stands for a maximised window; its
-  // normal place is the one the frame is found and un-maximised by.
-  const bool engine_maximized = !params_.agent && IsZoomed(params_.handle);
-  WINDOWPLACEMENT engine_placement{sizeof(engine_placement)};
-  if (engine_maximized && GetWindowPlacement(params_.handle, &engine_placement))
-    engine = engine_placement.rcNormalPosition;
-  const bool engine_visible = IsWindowVisible(params_.handle) != FALSE;
   int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
   int width = MulDiv(sidebar_width_ + 1200, dpi_, 96);
   int height = MulDiv(800, dpi_, 96);
@@ -297,15 +291,8 @@ void IxoShellWindow::CreateShellWindow() {
   menus_ = std::make_unique<IxoShellWindowMenus>(*this);
   menus_->Attach(hwnd_);
   MarkStartup("shell: window built, to be shown");
-  // The engine may show its window only later, when it is already our child.
-  if (params_.agent) {
-    ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
-  } else if (engine_visible || !params_.login_required) {
-    ShowWindow(hwnd_, engine_maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
-    MarkStartup("shell: shown");
-  } else {
-    hold_hidden_ = true;
-  }
+  // Shown once the engine shows its browser, and not before access is granted.
+  hold_hidden_ = params_.login_required && !params_.agent;
   if (!params_.agent) StartDownloadWatch();
 }
 

@@ -141,7 +141,7 @@ class IxoShellWindow final : public IxoHostedShell,
   void AttachSpaceBrowserInBackground(const std::string& space_id,
                                       ixo_framework::WindowId window, HWND handle) override;
   bool RemoveEngineWindow(ixo_framework::WindowId window) override;
-  void KeepBehind(HWND front) override { keep_behind_ = front; }
+  void KeepBehind(HWND front) override { PlaceBelow(front); }
   void NoteDistillable(ixo_framework::TabId tab, bool distillable) override;
   std::string TabKindName(ixo_framework::TabId tab) const override;
   void PlaceArrivingTab(ixo_framework::WindowId window, ixo_framework::TabId tab) override;
@@ -180,6 +180,8 @@ class IxoShellWindow final : public IxoHostedShell,
   bool CloseOverlay() override;
   bool HasSidebarPopup() const override;
   bool HasOverlay() const override;
+  bool HasSidebarDrag() const override;
+  bool CancelSidebarDrag() override;
   bool CloseIncognitoIfLastTab() override;
   // Offers to close the incognito Space this (ordinary) window shows.
   void CloseCurrentIncognitoSpace();
@@ -463,7 +465,6 @@ class IxoShellWindow final : public IxoHostedShell,
   // Released browsers the pump has asked the engine to close.
   std::set<ixo_framework::WindowId> release_asked_;
   std::string last_user_space_;
-  HWND keep_behind_ = nullptr;
   std::set<ixo_framework::TabId> distillable_;
 
   // Created once the window exists; destroyed before it.

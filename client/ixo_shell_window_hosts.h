@@ -148,8 +148,10 @@ class IxoShellWindowHosts final {
   // Counts the shell window's paints (the floating panel repaints after them).
   void NoteShellPaint() { ++shellPaints_; }
   int shell_paints() const { return shellPaints_; }
-  // Escape: drops a running sidebar tab drag; false when none ran.
-  bool CancelSidebarDrag() { return view_ && view_->CancelDrag(); }
+  // Escape: drops a running sidebar tab drag and the mouse it held; false
+  // when none ran.
+  bool CancelSidebarDrag();
+  bool HasSidebarDrag() const { return view_ && view_->IsDragActive(); }
   // Escape: lets a revealed floating sidebar go; false when none showed.
   bool DismissFloatingSidebar() { return floating_.Dismiss(); }
   // Whether CloseOpenSidebarPopup would close something now.

@@ -98,11 +98,7 @@ bool IxoShellWindowHosts::RouteSidebarInput(HWND window, bool over, UINT msg, WP
       return false;
     case WM_KEYDOWN: {
       if (wp != VK_ESCAPE || !view_->PressDragPending()) return false;
-      view_->CancelDrag();
-      // A drag begun in the floating panel holds the mouse there.
-      HWND held = GetCapture();
-      if (held == hwnd_ || (held && held == floating_.window())) ReleaseCapture();
-      InvalidateRect(hwnd_, nullptr, FALSE);
+      (void)CancelSidebarDrag();
       *result = 0;
       return true;
     }
@@ -113,6 +109,16 @@ bool IxoShellWindowHosts::RouteSidebarInput(HWND window, bool over, UINT msg, WP
     default:
       return false;
   }
+}
+
+bool IxoShellWindowHosts::CancelSidebarDrag() {
+  if (!view_) return false;
+  const bool dropped = view_->CancelDrag();
+  // A drag begun in the floating panel holds the mouse there.
+  HWND held = GetCapture();
+  if (held && (held == hwnd_ || held == floating_.window())) ReleaseCapture();
+  if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
+  return dropped;
 }
 
 bool IxoShellWindowHosts::RoutePanelSidebarMouse(UINT msg, WPARAM wp, LPARAM lp) {

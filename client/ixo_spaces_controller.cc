@@ -137,7 +137,7 @@ void IxoSpacesController::OpenUrlInProfile(const std::string& profile_id, const 
     }
   }
   if (chosen != 0) {
-    windows_.ShowUrlInShellWindow(chosen, url);
+    windows_.OpenUrlInShellWindow(chosen, url);
     return;
   }
   std::string space;

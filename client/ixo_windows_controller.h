@@ -173,10 +173,7 @@ class IxoWindowsController final : public SidebarDragWindows, public KeyboardHoo
   // --- Pages and the settings window (ixo_windows_controller_openers.cc).
   // The URL as a new tab of the shell window; nothing before the engine is ready.
   void OpenUrlInShellWindow(int64_t shell_window_id, const std::string& url);
-  // The same, with that window brought to the front: for pages asked for
-  // from the settings window, which stays open over the browser.
-  void ShowUrlInShellWindow(int64_t shell_window_id, const std::string& url);
-  // The URL as a new tab of the first live shell window, brought to the front.
+  // The URL as a new tab of the first live shell window.
   void OpenUrlInFirstLiveShell(const std::string& url);
   // "chrome://settings" in the first live shell window.
   void OpenEngineSettingsPage();

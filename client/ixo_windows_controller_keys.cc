@@ -47,7 +47,8 @@ bool IxoWindowsController::EscapeOnShellWindow(HWND shell) {
   // what closes closes from the control window's message, outside the hook.
   bool used = false;
   for (IxoHostedShell* hosted : context_.shell_table.All()) {
-    if (hosted->window_handle() == shell && (hosted->HasSidebarPopup() || hosted->HasOverlay())) {
+    if (hosted->window_handle() == shell &&
+        (hosted->HasSidebarDrag() || hosted->HasSidebarPopup() || hosted->HasOverlay())) {
       used = true;
     }
   }
@@ -64,7 +65,10 @@ void IxoWindowsController::RunShellEscape(HWND shell) {
   // A copy: closing a popup may change the table.
   for (IxoHostedShell* hosted : context_.shell_table.All()) {
     if (hosted->window_handle() != shell) continue;
-    if (hosted->CloseSidebarPopup() || hosted->CloseOverlay()) return;
+    // The key goes to a running sidebar drag even while the page has the focus.
+    if (hosted->CancelSidebarDrag() || hosted->CloseSidebarPopup() || hosted->CloseOverlay()) {
+      return;
+    }
   }
   (void)context_.services.surfaces().DismissPeeksForShell(shell, nullptr, POINT{});
 }

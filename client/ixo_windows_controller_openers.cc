@@ -21,20 +21,9 @@ void IxoWindowsController::OpenUrlInShellWindow(int64_t shell_window_id, const s
   framework->OpenTab(&ignored, EngineWindowOfShellOr(shell_window_id), url.c_str());
 }
 
-void IxoWindowsController::ShowUrlInShellWindow(int64_t shell_window_id, const std::string& url) {
-  if (!context_.framework || url.empty()) return;
-  OpenUrlInShellWindow(shell_window_id, url);
-  // Otherwise the tab opens out of sight, behind the window that asked.
-  const IxoHostedShell* shell = context_.shell_table.Find(shell_window_id);
-  if (HWND hwnd = shell ? shell->window_handle() : nullptr) {
-    if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
-    SetForegroundWindow(hwnd);
-  }
-}
-
 void IxoWindowsController::OpenUrlInFirstLiveShell(const std::string& url) {
   const int64_t id = context_.shell_table.FirstLiveId();
-  if (id > 0) ShowUrlInShellWindow(id, url);
+  if (id > 0) OpenUrlInShellWindow(id, url);
 }
 
 void IxoWindowsController::OpenEngineSettingsPage() { OpenUrlInFirstLiveShell(kEngineSettingsUrl); }

@@ -396,6 +396,12 @@ void IxoStandInFramework::DeliverArrival(WindowId window) {
         ",\"token\":" + std::to_string(w->token) + ",\"kind\":" + std::to_string(w->kind) +
         ",\"profile\":" + JsonQuote(w->profile) + "}");
   if (delegate_) delegate_->OnBrowserWindowCreated(&info);
+  // Then it shows the new browser, activated, as the engine does with every
+  // window it makes; its host decides how.
+  if (delegate_ && Find(window)) {
+    bool shown = false;
+    delegate_->OnWindowTabEvent(window, 1, &shown);
+  }
   if (WindowModel* again = Find(window)) Changed(*again, 0);
 }
 

@@ -205,5 +205,58 @@ TEST(IxoAgentSpaceJoinTest, AWatchedTaskIsHandedIntoTheUsersWindowAndBack) {
             nullptr) << "the agent's window went with the watch";
 }
 
+// An agent's window holds the agent's own Space, never the Space the user
+// shows: the task's Space leads to the task's window, and no user page can be
+// routed into the hidden window through a Space it would otherwise hold.
+TEST(IxoAgentSpaceJoinTest, AnAgentsWindowHoldsItsOwnSpaceAndNoneOfTheUsers) {
+  BuiltInCoordinator built(ixo_engine::IxoStandInFramework::Options(),
+                           [] { return GetTickCount64(); });
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  coordinator.preferences().SetCdpAgentAccessEnabled(true);
+  coordinator.preferences().SetAgentUserSpaceOperationsEnabled(true);
+  coordinator.set_access_mode_for_testing(2);
+  auto* manager = dynamic_cast<IxoAgentSpaceManager*>(&coordinator.services().agent_spaces());
+  ASSERT_NE(manager, nullptr);
+  const ixo_framework::WindowId user_window = built.engine().OpenWindowForTesting(
+      ixo_framework::kUser, "Default", "Page", "https://page.test/");
+  ASSERT_TRUE(ixo_test::PumpUntil([&] {
+    return coordinator.shell_table().FindByKey(user_window) != nullptr;
+  }));
+  const std::string user_space = coordinator.shell_table().FindByKey(user_window)->CurrentSpaceId();
+  ASSERT_FALSE(user_space.empty());
+
+  const struct {
+    const char* name;
+    WindowRequestKind kind;
+  } cases[] = {{"task window", WindowRequestKind::kAgentTask},
+               {"shadow window", WindowRequestKind::kAgentShadow}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string task = std::string("own-space-") + c.name;
+    WindowRequest request;
+    request.task_id = task;
+    ASSERT_NE(coordinator.window_hosting().RequestBrowser(c.kind, "Default", false, 0,
+                                                          std::move(request)),
+              0u);
+    ixo_framework::WindowId window = 0;
+    ASSERT_TRUE(ixo_test::PumpUntil([&] {
+      if (const AgentSpaceRecord* record = manager->FindTask(task)) window = record->windowId;
+      if (const ShadowWindowRecord* shadow = manager->FindShadow(task)) window = shadow->windowId;
+      return window > 0 && coordinator.shell_table().FindByKey(window) != nullptr;
+    }));
+    IxoHostedShell* agent_shell = coordinator.shell_table().FindByKey(window);
+    ASSERT_TRUE(agent_shell->IsAgentShell());
+    EXPECT_FALSE(agent_shell->HostsSpace(user_space)) << "the agent's window holds the user's Space";
+    EXPECT_NE(agent_shell->CurrentSpaceId(), user_space);
+    if (const AgentSpaceRecord* record = manager->FindTask(task)) {
+      EXPECT_EQ(agent_shell->CurrentSpaceId(), record->spaceId);
+      EXPECT_EQ(coordinator.windows().EngineWindowForSpace(record->spaceId), window)
+          << "the task's Space does not lead to its window";
+    }
+  }
+  EXPECT_EQ(coordinator.windows().EngineWindowForSpace(user_space), user_window);
+}
+
 }  // namespace
 }  // namespace ixo_client

@@ -15,6 +15,7 @@
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "ixo_agent_overlay.h"
 #include "ixo_agent_space_manager.h"
+#include "ixo_agent_tab_source.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
 #include "ixo_shell_layout_mode.h"
@@ -260,6 +261,35 @@ TEST_F(IxoAgentTabChromeTest, TabsAnAgentWorksInCarryItsDotALeasedOneAMutedDot) 
   const RECT quietCorner{RowRect(quiet).right - 8, RowRect(quiet).top, RowRect(quiet).right,
                          RowRect(quiet).top + 8};
   EXPECT_FALSE(SolidIn(quietCorner, palette.accent));
+}
+
+// The window's agent source holds a tab an agent works in on the long lease
+// and lets it go: the row's dot is muted only while the tab is held.
+TEST_F(IxoAgentTabChromeTest, TheWindowsAgentSourceHoldsATabAndLetsItGo) {
+  const TabId held = OpenTab("https://held.test/");
+  ASSERT_GT(held, 0);
+  ixo_test::RunXdotool(L"mousemove " + At(POINT{900, 500}));
+  built_.coordinator().delegate()->OnAgentActivity(held, nullptr, 601);
+  Sync();
+  IxoAgentTabSource* agents = shell_->params().agent_tabs;
+  ASSERT_NE(agents, nullptr);
+  const IxoPalette palette = Palette();
+  ASSERT_TRUE(agents->AgentTracksTab(held));
+  ASSERT_TRUE(SolidIn(DotBox(RowRect(held)), palette.accent)) << "no agent dot on the tab";
+
+  agents->TrackAgentTab(held);
+  EXPECT_TRUE(agents->AgentTabLeased(held));
+  Sync();
+  EXPECT_TRUE(SolidIn(DotBox(RowRect(held)), palette.textTertiary))
+      << "no muted dot on the held tab";
+  EXPECT_FALSE(SolidIn(DotBox(RowRect(held)), palette.accent));
+
+  agents->UntrackAgentTab(held);
+  EXPECT_FALSE(agents->AgentTabLeased(held));
+  Sync();
+  EXPECT_FALSE(SolidIn(DotBox(RowRect(held)), palette.textTertiary))
+      << "the dot outlived the lease";
+  EXPECT_TRUE(SolidIn(DotBox(RowRect(held)), palette.accent)) << "the agent still works in it";
 }
 
 // While the agent drives its window the rows offer no menu; the user takes

@@ -1303,6 +1303,13 @@ class TestShell : public IxoHostedShell {
   }
   bool HasSidebarPopup() const override { return popup_open; }
   bool HasOverlay() const override { return overlay_open; }
+  bool HasSidebarDrag() const override { return dragging; }
+  bool CancelSidebarDrag() override {
+    if (!dragging) return false;
+    calls.push_back("cancel drag");
+    dragging = false;
+    return true;
+  }
   bool CloseIncognitoIfLastTab() override { return ends_incognito_on_close; }
 
   // The model.
@@ -1318,6 +1325,7 @@ class TestShell : public IxoHostedShell {
   std::string previous_space;
   bool popup_open = false;
   bool overlay_open = false;
+  bool dragging = false;
   std::vector<std::string> calls;
 
  private:

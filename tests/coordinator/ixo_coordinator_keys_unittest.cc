@@ -112,6 +112,21 @@ TEST_F(IxoCoordinatorKeysTest, EscapeClosesThePopupThenTheOverlayThenThePeeksAft
                                                      "close popup", "close overlay"}));
 }
 
+// A sidebar tab drag takes Escape first: the drag is dropped after the hook
+// and the popup stays open for the next Escape.
+TEST_F(IxoCoordinatorKeysTest, EscapeDropsARunningSidebarDragBeforeItClosesAnything) {
+  Ready();
+  shell_->dragging = true;
+  shell_->popup_open = true;
+  EXPECT_TRUE(host().EscapeOnShellWindow(shell_window_));
+  EXPECT_TRUE(shell_->calls.empty()) << "dropped inside the hook";
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return !shell_->calls.empty(); }, 10000));
+  EXPECT_EQ(shell_->calls, std::vector<std::string>{"cancel drag"});
+  EXPECT_TRUE(shell_->popup_open);
+  shell_->popup_open = false;
+  EXPECT_FALSE(host().EscapeOnShellWindow(shell_window_)) << "nothing left to take the key";
+}
+
 TEST_F(IxoCoordinatorKeysTest, PageMenuCommandsGoToTheKeyboardHook) {
   Ready();
   coordinator_->delegate()->OnPageMenuCommand(3, 4, "capture.page");

@@ -228,6 +228,19 @@ TEST_F(IxoCoordinatorTest, WindowlessRestoreTimerRunsQueuedCallbacksOnce) {
   EXPECT_FALSE(timers_.IsArmed(kTimerWindowlessRestore));
 }
 
+// The session restore's "planned" step answers whether the lifecycle moved:
+// once from the loaded stores, never again or backwards.
+TEST_F(IxoCoordinatorTest, PlanningTheRestoreAnswersWhetherTheLifecycleMoved) {
+  Ready();
+  ASSERT_EQ(coordinator_->lifecycle(), static_cast<int32_t>(Lifecycle::kStoresLoaded));
+  EXPECT_TRUE(coordinator_->restore_host().PlanRestore("armed"));
+  EXPECT_EQ(coordinator_->lifecycle(), static_cast<int32_t>(Lifecycle::kRestorePlanned));
+  EXPECT_FALSE(coordinator_->restore_host().PlanRestore("armed")) << "already planned";
+  coordinator_->restore_host().BeginRestoring();
+  EXPECT_FALSE(coordinator_->restore_host().PlanRestore("unfiltered")) << "a step back";
+  EXPECT_EQ(coordinator_->lifecycle(), static_cast<int32_t>(Lifecycle::kRestoring));
+}
+
 TEST_F(IxoCoordinatorTest, QueryEndSessionSavesMarkedStoresAndAllowsTheEnd) {
   Ready();
   coordinator_->MarkStoreDirty(kStorePreferences);

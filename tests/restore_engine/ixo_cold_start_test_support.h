@@ -46,7 +46,9 @@ class TestHost final : public IxoSessionRestore::Host {
   void NotifySpacesChanged() override { ++spaces_notices; }
   void StartRestoreTimer(int ms) override { timer_due_ms = now_ms + ms; }
   void StopRestoreTimer() override { timer_due_ms = -1; }
-  void PlanRestore(const char* reason) override { Move(1, std::string("planned:") + reason); }
+  bool PlanRestore(const char* reason) override {
+    return Move(1, std::string("planned:") + reason);
+  }
   void BeginRestoring() override {
     if (stage <= 1) Move(2, "restoring:parked");
   }
@@ -81,10 +83,11 @@ class TestHost final : public IxoSessionRestore::Host {
   std::vector<std::string> moves;
 
  private:
-  void Move(int to, const std::string& what) {
-    if (to <= stage) return;  // forward only
+  bool Move(int to, const std::string& what) {
+    if (to <= stage) return false;  // forward only
     stage = to;
     moves.push_back(what);
+    return true;
   }
 };
 

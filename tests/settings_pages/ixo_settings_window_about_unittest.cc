@@ -137,9 +137,9 @@ TEST_F(SettingsWindowAboutTest, TheCheckButtonStartsTheLibrarysCheckOrSaysItCann
   EXPECT_TRUE(PumpUntil([&] { return EngineHasTab(notes->arg); }, 5000));
 }
 
-// The settings window stays open over the browser, so the release notes row
-// brings the browser window it opened the page in to the front.
-TEST_F(SettingsWindowAboutTest, TheReleaseNotesRowShowsItsPageInTheBrowserWindowInFront) {
+// The release notes row opens its page as a tab of the first browser window;
+// the settings window stays open in front of it.
+TEST_F(SettingsWindowAboutTest, TheReleaseNotesRowOpensItsPageInTheFirstBrowserWindow) {
   SetUpdateLibraryDirForTesting(scratch_.path());
   MakeShell();
   OpenAbout();
@@ -151,9 +151,8 @@ TEST_F(SettingsWindowAboutTest, TheReleaseNotesRowShowsItsPageInTheBrowserWindow
   const std::string url = notes->arg;
   ASSERT_TRUE(ClickItem(*notes));
   ASSERT_TRUE(PumpUntil([&] { return EngineHasTab(url); }, 5000));
-  EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == shell_->window_handle(); }, 5000))
-      << "the page opened behind the settings window";
-  EXPECT_TRUE(IsWindowVisible(settings)) << "the settings window stays open behind it";
+  EXPECT_EQ(GetForegroundWindow(), settings) << "the settings window stays in front";
+  EXPECT_TRUE(IsWindowVisible(settings));
   RECT area{};
   GetWindowRect(shell_->window_handle(), &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,

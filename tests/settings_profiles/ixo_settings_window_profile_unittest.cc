@@ -116,8 +116,7 @@ TEST_F(SettingsWindowProfileTest, OneProfileShowsItsEngineFolderAndDataPages) {
   ASSERT_TRUE(ClickItem(*privacy));
   EXPECT_TRUE(PumpUntil([&] { return EngineHasTab("chrome://settings/privacy"); }))
       << "the click opened the engine's privacy page in the profile's window";
-  EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == shell_->window_handle(); }))
-      << "and brought that window in front of the settings window";
+  EXPECT_EQ(GetForegroundWindow(), Settings()->Hwnd()) << "the settings window stays in front";
   SetForegroundWindow(Settings()->Hwnd());
   ixo_test::PumpMessagesFor(300);
   ShotSettingsWindow(Settings(), L"settings-profile-block.png");

@@ -141,7 +141,8 @@ class ShellWindowTest : public ::testing::Test {
     if (adjust) adjust(&params);
     shell_ = std::make_unique<IxoShellWindow>(params);
     ASSERT_NE(shell_->window_handle(), nullptr);
-    ShowWindow(shell_->window_handle(), SW_SHOWNOACTIVATE);
+    // The window waits for the engine to show it; here it is shown in front.
+    ShowWindow(shell_->window_handle(), SW_SHOWNORMAL);
   }
   // Engine window b (and c) attached in the background as Spaces "b" ("c").
   void MakeShellWithSpaces(const std::vector<std::string>& spaces,

@@ -27,8 +27,8 @@ class FakeHost : public IxoSessionRestore::Host {
   void NotifySpacesChanged() override { ++spaces_notices; }
   void StartRestoreTimer(int ms) override { timer_ms = ms; }
   void StopRestoreTimer() override { timer_ms = 0; }
-  void PlanRestore(const char* reason) override {
-    Move(1, std::string("plan:") + reason);
+  bool PlanRestore(const char* reason) override {
+    return Move(1, std::string("plan:") + reason);
   }
   void BeginRestoring() override {
     if (stage <= 1) Move(2, "restoring:parked");
@@ -44,10 +44,11 @@ class FakeHost : public IxoSessionRestore::Host {
     return !out->empty();
   }
 
-  void Move(int to, const std::string& what) {
-    if (to <= stage) return;  // forward only
+  bool Move(int to, const std::string& what) {
+    if (to <= stage) return false;  // forward only
     stage = to;
     moves.push_back(what);
+    return true;
   }
 
   std::string foreground;
