@@ -122,7 +122,7 @@ void IxoShellFloatingHost::CloseSidebarPopups() { hosts_.CloseSidebarPopups(); }
 
 int IxoShellFloatingHost::ShellPaintCount() { return hosts_.shell_paints(); }
 
-void IxoShellFloatingHost::ClearTooltip() { hosts_.SetTooltipText(L""); }
+void IxoShellFloatingHost::ClearTooltip() { hosts_.SetTooltipText(std::wstring()); }
 
 bool IxoShellFloatingHost::DragFromPanel() { return hosts_.dragFromFloating_; }
 
