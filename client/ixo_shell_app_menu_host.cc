@@ -477,10 +477,17 @@ void IxoShellAppMenuHost::ShowExtensionAction(const std::string& extensionId) {
 bool IxoShellAppMenuHost::OfferFindToOverlay() {
   if (FocusLibrarySearch(&menus_.shell())) return true;
   // The history page and the bookmark manager cover the engine's page, whose
-  // find bar would open out of sight and take the keys typed next.
+  // find bar would open out of sight; their own search is the find there.
   IxoHistoryPage* history = menus_.shell().history_page();
   IxoBookmarkManager* bookmarks = menus_.shell().bookmark_manager();
-  return (history && history->IsVisible()) || (bookmarks && bookmarks->IsVisible());
+  for (HWND field : {history ? history->search_field() : nullptr,
+                     bookmarks ? bookmarks->search_field() : nullptr}) {
+    if (!field || !IsWindowVisible(field)) continue;
+    SetFocus(field);
+    SendMessageW(field, EM_SETSEL, 0, -1);
+    return true;
+  }
+  return false;
 }
 
 bool IxoShellAppMenuHost::IsEngineWindowCached(ixo_framework::WindowId window) {

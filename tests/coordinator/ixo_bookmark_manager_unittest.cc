@@ -202,30 +202,6 @@ TEST_F(IxoBookmarkManagerTest, TheChordOpensTheManagerOverThePageWithTheSpacesTr
   EXPECT_EQ(Events("bookmarks/bookmark_manager_edited"), 0);
 }
 
-// Find on page over the manager finds nothing: the engine's bar would open
-// on the page under it, and the manager's search field is not taken either,
-// so a key typed after it leaves the search as it was. The click on a row
-// after the keys shows they were handled.
-TEST_F(IxoBookmarkManagerTest, FindOnPageOverTheManagerLeavesItsSearchAlone) {
-  IxoBookmarkManager* manager = OpenSearch();
-  ASSERT_NE(manager, nullptr);
-  Type(L"a");
-  ASSERT_TRUE(PumpUntil([&] { return GetWindowTextLengthW(manager->search_field()) == 1; }));
-  ASSERT_GE(RowIndex(alpha_), 0);
-  ASSERT_GE(RowIndex(beta_), 0);
-  const POINT beta = RowPoint(beta_);
-  Click(RowPoint(alpha_));
-  ASSERT_TRUE(PumpUntil([&] { return manager->selected() == std::set<std::string>{alpha_}; }));
-  ASSERT_NE(GetFocus(), manager->search_field());
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+f type z"));
-  Click(beta);
-  ASSERT_TRUE(PumpUntil([&] { return manager->selected() == std::set<std::string>{beta_}; }))
-      << "the click after the keys reached its row";
-  wchar_t text[8] = {};
-  GetWindowTextW(manager->search_field(), text, 8);
-  EXPECT_STREQ(text, L"a");
-}
-
 TEST_F(IxoBookmarkManagerTest, RenameMoveAndDeleteReachTheDatabaseFileAndUndoTakesThemBack) {
   IxoBookmarkManager* manager = OpenWithKeys();
   ASSERT_NE(manager, nullptr);
