@@ -112,7 +112,8 @@ bool IxoShellWindowHosts::RouteSidebarInput(HWND window, bool over, UINT msg, WP
 }
 
 bool IxoShellWindowHosts::CancelSidebarDrag() {
-  if (!view_) return false;
+  // Nothing pressed on the rows: the mouse and the picture belong to others.
+  if (!view_ || !(view_->PressDragPending() || view_->IsDragActive())) return false;
   const bool dropped = view_->CancelDrag();
   // A drag begun in the floating panel holds the mouse there.
   HWND held = GetCapture();
