@@ -215,23 +215,40 @@ void IxoControlServer::Stop() noexcept {
     CloseHandle(listener_thread_);
     listener_thread_ = nullptr;
   }
+  // An agent channel closes as it would on its own: a reply the dispatcher
+  // has just answered still goes out, then the close frame and the flush.
+  // Severing its pipe at once would drop both.
+  const std::vector<HANDLE> agent_pipes = CloseAgentChannels();
   std::vector<HANDLE> threads;
   {
     std::lock_guard<std::mutex> lock(threads_lock_);
     for (HANDLE pipe : connection_pipes_) {
+      if (std::find(agent_pipes.begin(), agent_pipes.end(), pipe) != agent_pipes.end()) continue;
       CancelIoEx(pipe, nullptr);
       DisconnectNamedPipe(pipe);
     }
     threads.swap(connection_threads_);
   }
-  const ULONGLONG deadline = GetTickCount64() + options_.stop_wait_ms;
-  size_t stuck = 0;
-  for (HANDLE thread : threads) {
-    const ULONGLONG now = GetTickCount64();
-    const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
-    if (WaitForSingleObject(thread, left) != WAIT_OBJECT_0) ++stuck;
-    CloseHandle(thread);
+  const ULONGLONG started = GetTickCount64();
+  const auto wait_until = [&](ULONGLONG deadline) {
+    size_t running = 0;
+    for (HANDLE thread : threads) {
+      const ULONGLONG now = GetTickCount64();
+      const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+      if (WaitForSingleObject(thread, left) != WAIT_OBJECT_0) ++running;
+    }
+    return running;
+  };
+  if (wait_until(started + std::min(options_.stop_close_ms, options_.stop_wait_ms)) > 0) {
+    // A channel whose agent does not read is severed after all.
+    std::lock_guard<std::mutex> lock(threads_lock_);
+    for (HANDLE pipe : connection_pipes_) {
+      CancelIoEx(pipe, nullptr);
+      DisconnectNamedPipe(pipe);
+    }
   }
+  const size_t stuck = wait_until(started + options_.stop_wait_ms);
+  for (HANDLE thread : threads) CloseHandle(thread);
   if (stuck > 0) {
     LOG(ERROR) << "[IxoControl] " << stuck << " connection thread(s) still running at stop";
   }

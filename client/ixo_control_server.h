@@ -33,6 +33,8 @@ inline constexpr DWORD kControlFlushTimeoutMs = 5000;
 // Longer than a flush and a request head together: a thread still running
 // after it is stuck, and Stop no longer waits for it.
 inline constexpr DWORD kControlStopWaitMs = 20000;
+// How long Stop lets agent channels send what they were answering and close.
+inline constexpr DWORD kControlStopCloseMs = 2000;
 
 // n random bytes as 2n lower-case hexadecimal digits; false leaves `out` as it was.
 [[nodiscard]] bool RandomHex(size_t n, std::string* out);
@@ -76,6 +78,8 @@ class IxoControlServer {
     DWORD flush_timeout_ms = kControlFlushTimeoutMs;
     // How long Stop waits for the connection threads, all together.
     DWORD stop_wait_ms = kControlStopWaitMs;
+    // Of that, how long agent channels have to close on their own.
+    DWORD stop_close_ms = kControlStopCloseMs;
   };
 
   IxoControlServer();
@@ -131,6 +135,8 @@ class IxoControlServer {
   void ServeAgentChannel(PipeStream& stream, const std::string& head, uint64_t connection,
                          const std::string& capability);
   void RemoveAgentConnection(const std::shared_ptr<AgentChannelConnection>& channel);
+  // Asks every agent channel to close; answers their pipes.
+  std::vector<HANDLE> CloseAgentChannels();
   void BroadcastEvent(const std::string& name, const std::string& payload_text,
                       const std::optional<std::set<uint64_t>>& recipients);
   void ForgetFinishedThreads();

@@ -12,10 +12,11 @@
 namespace ixo_client {
 
 struct IxoControlServer::AgentChannelConnection {
-  AgentChannelConnection(int32_t protocol_in, uint64_t id)
+  AgentChannelConnection(int32_t protocol_in, uint64_t id, HANDLE pipe_in)
       : wake_event(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
         protocol(protocol_in),
-        connection_id(id) {}
+        connection_id(id),
+        pipe(pipe_in) {}
   AgentChannelConnection(const AgentChannelConnection&) = delete;
   AgentChannelConnection& operator=(const AgentChannelConnection&) = delete;
   ~AgentChannelConnection() {
@@ -25,6 +26,7 @@ struct IxoControlServer::AgentChannelConnection {
   HANDLE wake_event;
   const int32_t protocol;
   const uint64_t connection_id;
+  const HANDLE pipe;  // Not owned.
   std::mutex lock;
   std::deque<std::string> outgoing;
   uint64_t queued_bytes = 0;
@@ -58,11 +60,13 @@ void IxoControlServer::ServeAgentChannel(PipeStream& stream, const std::string& 
   std::string handshake;
   const bool accepted = AcceptWebSocket(head, capability, protocol, &handshake);
   if (!stream.WriteAll(handshake) || !accepted) return;
-  auto channel = std::make_shared<AgentChannelConnection>(protocol, connection);
+  auto channel = std::make_shared<AgentChannelConnection>(protocol, connection, stream.pipe());
   if (!channel->wake_event) return;
   {
     std::lock_guard<std::mutex> lock(agent_connections_lock_);
     agent_connections_.push_back(channel);
+    // Stop has already asked the listed channels to close.
+    if (stopping_.load()) channel->closing = true;
   }
   if (delegate_) delegate_->SetConnectionValue(connection, protocol);
 
@@ -169,6 +173,20 @@ void IxoControlServer::ServeAgentChannel(PipeStream& stream, const std::string& 
   if (!close_written) {
     (void)stream.WriteAll(EncodeWebSocketFrame(kWsClose, CloseStatusPayload(1001)));
   }
+}
+
+std::vector<HANDLE> IxoControlServer::CloseAgentChannels() {
+  std::vector<HANDLE> pipes;
+  std::lock_guard<std::mutex> lock(agent_connections_lock_);
+  for (const auto& channel : agent_connections_) {
+    {
+      std::lock_guard<std::mutex> hold(channel->lock);
+      channel->closing = true;
+    }
+    SetEvent(channel->wake_event);
+    pipes.push_back(channel->pipe);
+  }
+  return pipes;
 }
 
 void IxoControlServer::RemoveAgentConnection(

@@ -168,10 +168,12 @@ std::string MaskedText(const std::string& text, int opcode = kWsText) {
 
 class IxoControlServerTest : public ::testing::Test {
  protected:
-  void StartServer(uint64_t head_timeout_ms = 10000, DWORD flush_timeout_ms = 5000) {
+  void StartServer(uint64_t head_timeout_ms = 10000, DWORD flush_timeout_ms = 5000,
+                   DWORD stop_close_ms = kControlStopCloseMs) {
     IxoControlServer::Options options;
     options.head_timeout_ms = head_timeout_ms;
     options.flush_timeout_ms = flush_timeout_ms;
+    options.stop_close_ms = stop_close_ms;
     server_ = std::make_unique<IxoControlServer>(options);
     server_->Start(dir_.path(), &delegate_, nullptr);
     // The pointer file names the pipe and holds the token.
@@ -536,6 +538,49 @@ TEST_F(IxoControlServerTest, SeveringCutsAdmittedConnectionsAndStopJoinsEverythi
   server_->Stop();
   EXPECT_EQ(server_->active_connections_for_testing(), 0);
   EXPECT_EQ(idle.ReadAll(), "");
+}
+
+// A call still being answered when the server stops gets its reply and the
+// channel's close; other connections are cut at once.
+TEST_F(IxoControlServerTest, StopLetsAnAnsweredCallReachItsAgentBeforeTheClose) {
+  // The stop waits for the channel as long as the test needs to let the call go.
+  StartServer(10000, 5000, 120000);
+  PipeClient channel(pipe_);
+  ASSERT_TRUE(channel.ok());
+  {
+    std::lock_guard<std::mutex> lock(delegate_.mutex);
+    delegate_.hold_commands = true;
+  }
+  channel.Send("GET /ixo-agent HTTP/1.1\r\n" + UpgradeLines() + "x-ixo-protocol: 2\r\n\r\n" +
+               MaskedText(R"({"id":1,"type":"echo"})"));
+  channel.ReadHead();
+  {
+    std::unique_lock<std::mutex> lock(delegate_.mutex);
+    ASSERT_TRUE(delegate_.changed.wait_for(lock, std::chrono::seconds(30),
+                                           [&] { return delegate_.commands_started == 1; }));
+  }
+  PipeClient idle(pipe_);  // still sending its head
+  ASSERT_TRUE(idle.ok());
+  for (int i = 0; i < 3000 && server_->active_connections_for_testing() < 2; ++i) Sleep(10);
+  ASSERT_EQ(server_->active_connections_for_testing(), 2);
+  std::thread stopping([&] { server_->Stop(); });
+  // The idle connection ending shows the stop has cut what it cuts at once.
+  EXPECT_EQ(idle.ReadAll(), "");
+  {
+    std::lock_guard<std::mutex> lock(delegate_.mutex);
+    delegate_.hold_commands = false;
+  }
+  delegate_.changed.notify_all();
+  int32_t opcode = 0;
+  std::string payload;
+  ASSERT_TRUE(channel.ReadFrame(&opcode, &payload)) << "the reply was dropped";
+  EXPECT_EQ(opcode, kWsText);
+  EXPECT_EQ(payload, R"({"id":1,"ok":true,"result":{"verb":"echo"}})");
+  ASSERT_TRUE(channel.ReadFrame(&opcode, &payload));
+  EXPECT_EQ(opcode, kWsClose);
+  EXPECT_EQ(payload, "\x03\xE9");  // 1001, going away
+  stopping.join();
+  EXPECT_EQ(server_->active_connections_for_testing(), 0);
 }
 
 TEST(IxoControlServerTextTest, TokenComparisonAndTargetIds) {
