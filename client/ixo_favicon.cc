@@ -256,7 +256,7 @@ bool DecodeWithWic(const std::string& body, bool png, int32_t size, std::string*
 std::vector<IconEntrySize> ReadIconEntrySizes(std::string_view body) {
   std::vector<IconEntrySize> sizes;
   if (body.size() < 6 || ReadLe16(body, 0) != 0 || ReadLe16(body, 2) != 1) return sizes;
-  const size_t count = std::min<size_t>(ReadLe16(body, 4), kMaxIconEntries);
+  const size_t count = ReadLe16(body, 4);
   for (size_t i = 0; i < count; ++i) {
     const size_t entry = 6 + 16 * i;
     if (entry + 16 > body.size()) break;

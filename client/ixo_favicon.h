@@ -50,9 +50,6 @@ struct FaviconNetPolicy {
                                               std::string* bitmap,
                                               const FaviconNetPolicy& policy);
 
-// The most entries of an icon file that are looked at.
-inline constexpr size_t kMaxIconEntries = 64;
-
 struct IconEntrySize {
   uint32_t width = 0;
   uint32_t height = 0;
@@ -60,8 +57,8 @@ struct IconEntrySize {
 
 // The size each entry of an ICO body declares, read from the directory and the
 // entry's own PNG or bitmap header without decoding anything; {0, 0} for an
-// entry that lies outside the body or has neither header. At most
-// kMaxIconEntries entries; empty when the body is no icon file.
+// entry that lies outside the body or has neither header; empty when the
+// body is no icon file.
 std::vector<IconEntrySize> ReadIconEntrySizes(std::string_view body);
 
 // Decodes a PNG or ICO body into the bitmap described above; picks the

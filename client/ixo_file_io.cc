@@ -98,6 +98,8 @@ FileReadStatus ReadFileToString(const std::wstring& path, std::string* output) {
       }
       if (read_ok) return FileReadStatus::kOk;
       output->clear();
+      // Not held through the pause: others may want the file meanwhile.
+      file.Close();
     }
     if (attempt < kReadAttempts) PauseBeforeRetry();
   }

@@ -334,13 +334,13 @@ TEST(IxoFaviconDecodeTest, EntrySizesComeFromTheHeadersBeforeDecoding) {
   std::string shortDirectory = MakeIcoOf({BitmapHeader(16, 32)}, {0});
   shortDirectory[4] = static_cast<char>(0xFF);
   EXPECT_EQ(ReadIconEntrySizes(shortDirectory).size(), (shortDirectory.size() - 6) / 16);
-  // Thousands of entries: only the first ones count.
+  // Thousands of entries: every one counts.
   EXPECT_EQ(ReadIconEntrySizes(MakeIcoOf({BitmapHeader(16, 32)}, std::vector<size_t>(2000, 0))).size(),
-            kMaxIconEntries);
+            2000u);
   EXPECT_TRUE(ReadIconEntrySizes(PngHeaderClaiming(16, 16)).empty());
 }
 
-TEST(IxoFaviconDecodeTest, HugeEntriesAreSkippedAndOnlyTheFirstEntriesAreTried) {
+TEST(IxoFaviconDecodeTest, HugeEntriesAreSkippedAndEveryEntryIsTried) {
   const std::string red = MakePng(16, 16, kRed);
   const std::string green = MakePng(32, 32, kGreen);
   std::string bitmap;
@@ -350,13 +350,9 @@ TEST(IxoFaviconDecodeTest, HugeEntriesAreSkippedAndOnlyTheFirstEntriesAreTried) 
   ASSERT_TRUE(DecodeFaviconImage(MakeIcoOf({PngHeaderClaiming(16384, 16384), red}, entries), 16,
                                  &bitmap));
   EXPECT_EQ(PixelAt(bitmap, 16, 8, 8), kRed);
-  // A better entry after the cap is never looked at.
-  entries.assign(kMaxIconEntries, 0);
+  // A better entry after hundreds of others is still found.
+  entries.assign(300, 0);
   entries.push_back(1);
-  ASSERT_TRUE(DecodeFaviconImage(MakeIcoOf({red, green}, entries), 32, &bitmap));
-  EXPECT_EQ(PixelAt(bitmap, 32, 16, 16), kRed);
-  entries.pop_back();
-  entries.back() = 1;
   ASSERT_TRUE(DecodeFaviconImage(MakeIcoOf({red, green}, entries), 32, &bitmap));
   EXPECT_EQ(PixelAt(bitmap, 32, 16, 16), kGreen);
   // A PNG that claims too much is refused before decoding.
