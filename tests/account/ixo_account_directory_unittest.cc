@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -98,6 +99,43 @@ TEST(AccountDirectoryTest, IdsDifferingOnlyInReplacedBytesKeepTheirDataApart) {
     IxoAccountStorage storage;
     storage.Load(AccountDirectoryPath(base.path(), ids[i]));
     EXPECT_EQ(storage.GetInt("loginPhase", 0), static_cast<int>(i) + 3) << ids[i];
+  }
+}
+
+// The setters compare with what the getters read: a value that reads the same
+// is not written again, and members the getter skips stay as they are.
+TEST(AccountDefaultsTest, SettersWriteOnlyWhatReadsDifferently) {
+  const struct {
+    const char* stored;
+    std::function<void(IxoAccountStorage&)> set;
+    const char* written;  // null: the file is left as it was
+  } cases[] = {
+      {R"({"s":5})", [](IxoAccountStorage& a) { a.SetString("s", ""); }, nullptr},
+      {R"({"s":5})", [](IxoAccountStorage& a) { a.SetString("s", "x"); }, R"({"s":"x"})"},
+      {R"({})", [](IxoAccountStorage& a) { a.SetString("s", ""); }, R"({"s":""})"},
+      {R"({"m":{"a":"1","n":2}})",
+       [](IxoAccountStorage& a) { a.SetStringMap("m", {{"a", "1"}}); }, nullptr},
+      {R"({"m":{"a":"1"}})", [](IxoAccountStorage& a) { a.SetStringMap("m", {{"a", "2"}}); },
+       R"({"m":{"a":"2"}})"},
+      {R"({})", [](IxoAccountStorage& a) { a.SetStringMap("m", {}); }, R"({"m":{}})"},
+      {R"({"m":{"a":1,"t":"x"}})", [](IxoAccountStorage& a) { a.SetIntMap("m", {{"a", 1}}); },
+       nullptr},
+      {R"({"m":{"a":1}})", [](IxoAccountStorage& a) { a.SetIntMap("m", {{"a", 2}}); },
+       R"({"m":{"a":2}})"},
+      {R"({"m":"text"})", [](IxoAccountStorage& a) { a.SetIntMap("m", {}); }, nullptr},
+      {R"({"p":3})", [](IxoAccountStorage& a) { a.SetInt("p", 3); }, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    ixo_test::TempDir base;
+    const std::wstring dir = EnsureAccountDirectory(base.path(), "auth0|a");
+    ASSERT_FALSE(dir.empty());
+    const std::wstring file = dir + L"\\defaults\\account_defaults.json";
+    ixo_test::WriteFileBytes(file, c.stored);
+    IxoAccountStorage storage;
+    storage.Load(dir);
+    c.set(storage);
+    EXPECT_EQ(ixo_test::ReadFileBytes(file), c.written ? c.written : c.stored);
   }
 }
 
