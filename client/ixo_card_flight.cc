@@ -567,10 +567,10 @@ int IxoCardFlight::FlyInSnapshot(HWND owner, const RECT& window, const Anchor& f
 }
 
 int IxoCardFlight::FlyOut(HWND owner, const RECT& window, const Anchor& to, const Look& look,
-                          Done done) {
+                          Frame frame) {
   HBITMAP bitmap = CaptureScreenRect(window);
   if (!bitmap) return 0;
-  return StartCard(owner, window, to, look, bitmap, false, false, std::move(done), nullptr);
+  return StartCard(owner, window, to, look, bitmap, false, false, nullptr, std::move(frame));
 }
 
 bool IxoCardFlight::FlyInSnapshotDetached(const RECT& window, const Anchor& from,

@@ -29,10 +29,10 @@ class IxoCardFlight {
     // Inner edge of a flat card.
     COLORREF edgeColour = 0;
     // Shadow extent, shadow softness and downward shadow offset, in pixels.
-    int32_t lengths[3] = {0, 0, 0};
+    int32_t lengths[3] = {0, 1, 0};
     // Darkest alpha of the shadow (0..1); no shadow while not above 0.
     double factor = 0.0;
-    int32_t durationMs = 0;
+    int32_t durationMs = 200;
     bool topmost = false;
     COLORREF fillColour = RGB(255, 255, 255);
     // A fly-out dims this screen rect behind the card while opacity is above 0.
@@ -54,9 +54,11 @@ class IxoCardFlight {
   // Always takes the bitmap; 0 when no flight ran.
   static int FlyInSnapshot(HWND owner, const RECT& window, const Anchor& from, const Look& look,
                            HBITMAP snapshot, Done done);
-  // Both copy the screen pixels of `window` before they return.
+  // Both copy the screen pixels of `window` before they return; `frame`
+  // receives the eased progress of every frame.
   static bool FlyOutDetached(const RECT& window, const Anchor& to, const Look& look);
-  static int FlyOut(HWND owner, const RECT& window, const Anchor& to, const Look& look, Done done);
+  static int FlyOut(HWND owner, const RECT& window, const Anchor& to, const Look& look,
+                    Frame frame);
   // Stops a flight of either family; its completion never runs.
   static void Cancel(int id);
 

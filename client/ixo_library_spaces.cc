@@ -232,8 +232,12 @@ SpacesLayout LayoutSpaces(std::vector<SpaceCard>& cards, const SpacesLayoutInput
       pinnedHeight = S(8) + r * S(45) + (r - 1) * S(8);
     }
     const int contentHeight = pinnedHeight + static_cast<int>(card.tree.size()) * S(36);
-    card.listScroll = std::max(
-        0, std::min(card.listScroll, std::max(0, contentHeight - static_cast<int>(v.bottom - v.top))));
+    // A card out of view has not read its rows yet: its offset waits for them.
+    if (card.rowsLoaded) {
+      card.listScroll = std::max(
+          0, std::min(card.listScroll,
+                      std::max(0, contentHeight - static_cast<int>(v.bottom - v.top))));
+    }
     const int y0 = v.top - card.listScroll;
     const int gridLeft = (v.left + v.right - 3 * S(64) - S(8) - S(8)) / 2;
     const bool selectedCard = k == in.selectedCard;

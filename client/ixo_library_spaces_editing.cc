@@ -184,9 +184,8 @@ void IxoLibrarySpacesEditing::RunAddCommand(const IxoMenuPick& pick, const std::
   }
   name = TrimWhitespace(name);
   if (name.empty()) return;
-  const std::string made =
-      rows_->AddBookmarkToSpace(space_id, parent, WideToUtf8(name), "", /*is_folder=*/true);
-  if (!made.empty() && !parent.empty() && host_.Alive()) expanded_[space_id].insert(parent);
+  (void)rows_->AddBookmarkToSpace(space_id, parent, WideToUtf8(name), "", /*is_folder=*/true);
+  if (!parent.empty() && host_.Alive()) expanded_[space_id].insert(parent);
 }
 
 void IxoLibrarySpacesEditing::RunSpacePick(const IxoMenuPick& pick, const SpaceSummary& space) {
@@ -198,8 +197,7 @@ void IxoLibrarySpacesEditing::RunSpacePick(const IxoMenuPick& pick, const SpaceS
     return;
   }
   if (pick.id == kLibProfile) {
-    if (pick.value.empty() || pick.value == space.profile_id ||
-        spaces_->DefaultSpaceId() == space.id) {
+    if (pick.value.empty() || spaces_->DefaultSpaceId() == space.id) {
       return;
     }
     const std::wstring title =

@@ -177,7 +177,6 @@ void IxoMediaCard::OnTimer(Timer timer) {
       if (!hoverTarget_ && (volumeOpen_ || drag_ != MediaCardDrag::kNone)) return;
       if (mode_ != MediaPresentationMode::kDynamic || hoverTarget_ == expanded_) return;
       expanded_ = hoverTarget_;
-      hovered_ = hoverTarget_;
       UpdateTargetHeight();
       host_.InvalidateCard();
       break;

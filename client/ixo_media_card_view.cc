@@ -38,7 +38,7 @@ void DrawLine(HDC dc, const RECT& rect, const std::wstring& text, HFONT font, CO
   SetTextColor(dc, colour);
   RECT r = rect;
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
-            align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+            align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   SelectObject(dc, previous);
 }
 
@@ -167,7 +167,8 @@ void IxoMediaCard::Paint(HDC dc, const RECT& band, const IxoPalette& palette) {
     std::wstring title = s.title;
     if (title.empty()) host_.TabTitle(&title, s.windowId, s.tabId);
     if (title.empty()) title = I18nString("sidebar.media.untitled");
-    DrawLine(dc, l.title, title, titleFont_, Mix(palette.text, palette.raised, a), DT_LEFT);
+    DrawLine(dc, l.title, title, titleFont_, Mix(palette.text, palette.raised, a),
+             DT_LEFT | DT_END_ELLIPSIS);
     if (l.expansion >= 0.95) {
       if (Present(l.pictureInPicture)) {
         DrawGlyphTile(dc, l.pictureInPicture, s.isPictureInPicture ? L"\uE73F" : L"\uE8A7",
@@ -179,7 +180,7 @@ void IxoMediaCard::Paint(HDC dc, const RECT& band, const IxoPalette& palette) {
     }
     if (!s.artist.empty()) {
       DrawLine(dc, l.artist, s.artist, artistFont_, Mix(palette.textSecondary, palette.raised, a),
-               DT_LEFT);
+               DT_LEFT | DT_END_ELLIPSIS);
     }
     if (Present(l.timeline) && s.hasDuration) {
       const double pos = seekPreview_ >= 0 ? seekPreview_ : s.EstimatedPosition(now_()).value_or(0);

@@ -490,7 +490,7 @@ void IxoPeekPanel::OnSize(int, int) {
   RebuildHitRects();
 }
 
-void IxoPeekPanel::ResolvePalette(IxoPalette* out) { SurfaceShellPalette(shell_.get(), out); }
+void IxoPeekPanel::ResolvePalette(IxoPalette* out) { SurfaceSpacePalette(shell_.get(), out); }
 
 void IxoPeekPanel::RefreshPalette() {
   IxoLayerWindow::RefreshPalette();

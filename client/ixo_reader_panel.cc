@@ -206,7 +206,7 @@ LRESULT IxoReaderPanel::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bo
 
 void IxoReaderPanel::OnSize(int, int) { PlaceEngineWindow(); }
 
-void IxoReaderPanel::ResolvePalette(IxoPalette* out) { SurfaceShellPalette(shell_.get(), out); }
+void IxoReaderPanel::ResolvePalette(IxoPalette* out) { SurfaceSpacePalette(shell_.get(), out); }
 
 void IxoReaderPanel::RefreshPalette() {
   IxoLayerWindow::RefreshPalette();

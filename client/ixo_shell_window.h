@@ -363,6 +363,8 @@ class IxoShellWindow final : public IxoHostedShell,
   // The palette of the Space shown here before any preview or cross-fade:
   // the Space manager's; without it the appearance preferences, else a built-in look.
   IxoPalette SpacePalette();
+  // As SpacePalette, with an incognito window's fixed dark look.
+  IxoPalette ShownSpacePalette();
   // The current palette, its text picked again for the page's own colour
   // when a card layout shows one.
   IxoPalette ContentPalette();

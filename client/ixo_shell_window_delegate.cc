@@ -51,9 +51,13 @@ IxoPalette IxoShellWindow::SpacePalette() {
   return PurePalette(kAppearanceLight);
 }
 
+IxoPalette IxoShellWindow::ShownSpacePalette() {
+  return IsIncognito() ? PurePalette(kAppearanceDark) : SpacePalette();
+}
+
 void IxoShellWindow::CurrentPalette(IxoPalette* out) {
   if (IsIncognito()) {
-    *out = PurePalette(kAppearanceDark);
+    *out = ShownSpacePalette();
     return;
   }
   // A theme preview or a Space switch's cross-fade runs in the strip.

@@ -24,6 +24,9 @@ class IxoSurfaceShell {
   virtual ixo_framework::WindowId ActiveWindowId() const = 0;
   virtual void InvalidateModel() = 0;
   virtual void CurrentPalette(IxoPalette* out) = 0;
+  // The palette of the Space the shell shows, without a theme preview or a
+  // Space switch's cross-fade in between.
+  virtual void SpacePalette(IxoPalette* out) = 0;
   // Client coordinates of the shell window.
   virtual RECT ContentBounds() = 0;
   virtual int ContentCornerRadius() = 0;
@@ -49,6 +52,8 @@ class IxoSurfaceShell {
 
 // The shell's palette; without a live shell the built-in "pure" light one.
 void SurfaceShellPalette(IxoSurfaceShell* shell, IxoPalette* out);
+// The palette of the Space the shell shows; without a live shell as above.
+void SurfaceSpacePalette(IxoSurfaceShell* shell, IxoPalette* out);
 
 // The adapter over the product's shell window behind `window` (IxoShellWindow).
 std::shared_ptr<IxoSurfaceShell> MakeShellWindowSurfaceShell(HWND window);

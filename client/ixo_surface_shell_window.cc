@@ -36,6 +36,13 @@ class ShellWindowSurfaceShell final : public IxoSurfaceShell {
       SurfaceShellPalette(nullptr, out);
     }
   }
+  void SpacePalette(IxoPalette* out) override {
+    if (IxoShellWindow* shell = Shell()) {
+      *out = shell->ShownSpacePalette();
+    } else {
+      SurfaceShellPalette(nullptr, out);
+    }
+  }
   RECT ContentBounds() override {
     RECT r{};
     if (IxoShellWindow* shell = Shell()) shell->ContentBounds(&r);
@@ -133,6 +140,14 @@ void SurfaceShellPalette(IxoSurfaceShell* shell, IxoPalette* out) {
     shell->CurrentPalette(out);
   } else {
     MakePalette(out, FindTheme("pure"), 1, 10);
+  }
+}
+
+void SurfaceSpacePalette(IxoSurfaceShell* shell, IxoPalette* out) {
+  if (shell && shell->Window()) {
+    shell->SpacePalette(out);
+  } else {
+    SurfaceShellPalette(nullptr, out);
   }
 }
 

@@ -2,8 +2,9 @@
 // presses, drags, keys and menus (xdotool): a Space card dragged to a new
 // place (read back from the database file), a card dropped back on itself or
 // a cancelled drag storing nothing, a bookmark moved to another Space from its
-// menu, Delete on a selected tile, a rename typed in place, and the Space
-// delete of the "more" menu moving the window off the deleted Space.
+// menu, Delete on a selected tile, a rename typed in place, the Space
+// delete of the "more" menu moving the window off the deleted Space, and a
+// card's list position kept while the strip has scrolled it out of view.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,6 +92,14 @@ class IxoLibraryInputTest : public LibraryShellTest {
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Middle(r)) + L" click " +
                                      std::to_wstring(button)));
     ixo_test::PumpMessagesFor(200);
+  }
+  // Bookmarks "Row 0" to "Row n-1" at the top of the window's Space.
+  void AddRows(int n) {
+    for (int i = 0; i < n; ++i) {
+      ASSERT_FALSE(rows_->AddBookmarkToSpace(space_, "", "Row " + std::to_string(i),
+                                             "https://r" + std::to_string(i) + ".example/", false)
+                       .empty());
+    }
   }
   void Shot(const wchar_t* name) {
     RECT area{};
@@ -237,11 +246,7 @@ TEST_F(IxoLibraryInputTest, ADoubleClickOnABookmarkOpensItInItsSpaceAndOnAFolder
 
 TEST_F(IxoLibraryInputTest, TheWheelScrollsTheListUnderItElseTheStrip) {
   for (const char* name : {"A", "B", "C", "D"}) AddSpace(name);
-  for (int i = 0; i < 40; ++i) {
-    ASSERT_FALSE(rows_->AddBookmarkToSpace(space_, "", "Row " + std::to_string(i),
-                                           "https://r" + std::to_string(i) + ".example/", false)
-                     .empty());
-  }
+  AddRows(40);
   OpenSpaces();
   const int card = CardOf(space_);
   const RECT list = Screen(View()->list_viewports().at(card));
@@ -263,6 +268,52 @@ TEST_F(IxoLibraryInputTest, TheWheelScrollsTheListUnderItElseTheStrip) {
   ixo_test::PumpMessagesFor(300);
   EXPECT_GT(View()->strip_scroll(), 0);
   EXPECT_EQ(View()->cards()[card].listScroll, 0);
+}
+
+TEST_F(IxoLibraryInputTest, ACardScrolledOutOfTheStripKeepsItsListPositionThroughARebuild) {
+  for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H"}) AddSpace(name);
+  AddRows(40);
+  OpenSpaces();
+  const int card = CardOf(space_);
+  ASSERT_LT(card, 2) << "the window's Space is near the start of the strip";
+  const RECT list = Screen(View()->list_viewports().at(card));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Middle(list)) + L" click --repeat 3 5"));
+  ASSERT_TRUE(PumpUntil([&] { return View()->cards()[card].listScroll > 0; }));
+  const int scrolled = View()->cards()[card].listScroll;
+
+  // The wheel over the header band moves the strip until the card has left the view.
+  const RECT first = Screen(View()->cards()[card].rect);
+  const POINT onHeader{(first.left + first.right) / 2, first.top + View()->Scale(8)};
+  const auto outOfView = [&] {
+    return View()->cards()[card].rect.right <= View()->content_rect().left;
+  };
+  for (int i = 0; i < 5 && !outOfView(); ++i) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(onHeader) + L" click --repeat 4 5"));
+    PumpUntil(outOfView, 1000);
+  }
+  ASSERT_TRUE(outOfView());
+
+  // A bookmark added to a Space whose card is shown rebuilds the cards.
+  int shown = -1;
+  for (size_t k = 0; k < View()->cards().size() && shown < 0; ++k) {
+    if (View()->cards()[k].rect.left >= View()->content_rect().left) shown = static_cast<int>(k);
+  }
+  ASSERT_GT(shown, card);
+  const std::string shownSpace = View()->cards()[shown].entry.id;
+  ASSERT_FALSE(rows_->AddBookmarkToSpace(shownSpace, "", "New", "https://new.example/", false)
+                   .empty());
+  ASSERT_TRUE(PumpUntil([&] {
+    const int k = CardOf(shownSpace);
+    return k >= 0 && View()->cards()[k].tree.size() == 1;
+  })) << "the Library rebuilt its cards";
+  EXPECT_EQ(View()->cards()[card].listScroll, scrolled);
+
+  // Back in view, the card shows its rows where they were.
+  const RECT header = Screen(View()->cards()[shown].rect);
+  const POINT back{(header.left + header.right) / 2, header.top + View()->Scale(8)};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(back) + L" click --repeat 40 4"));
+  ASSERT_TRUE(PumpUntil([&] { return View()->strip_scroll() == 0; }));
+  EXPECT_EQ(View()->cards()[card].listScroll, scrolled);
 }
 
 TEST_F(IxoLibraryInputTest, DeleteRemovesTheSelectedTileAndAClickElsewhereClearsTheSelection) {

@@ -313,6 +313,12 @@ TEST_F(IxoLibrarySpacesEditingTest, TheProfileChangesOnlyAfterTheConfirmationAnd
   editing_->RunSpacePick(Pick(kLibProfile, "Profile 2", L"Work"), Summary(fallback));
   EXPECT_EQ(script_.next, 0u) << "no confirmation on the default Space";
 
+  // The profile the Space already has asks too; confirming it changes nothing.
+  Answer({L"yes"});
+  editing_->RunSpacePick(Pick(kLibProfile, "Profile 2", L"Work"), work);
+  EXPECT_EQ(script_.next, 1u) << "the current profile is confirmed like any other";
+  EXPECT_EQ(Summary(space_).profile_id, "Profile 2");
+
   Answer({L"yes"});
   editing_->RunSpacePick(Pick(kLibProfile, "Default", L"Person 1"), work);
   ixo_test::PumpMessagesFor(200);

@@ -203,15 +203,21 @@ TEST_F(CardFlightClockTest, FlyOutFadesQuadraticallyTowardsTheAnchor) {
   look.scrimRect = RECT{0, 0, 200, 200};
   look.scrimOpacity = 0.4;
   look.scrimCornerRadius = 8;
-  const int id = IxoCardFlight::FlyOut(nullptr, RECT{0, 0, 200, 100}, anchor, look, nullptr);
+  const int id = IxoCardFlight::FlyOut(nullptr, RECT{0, 0, 200, 100}, anchor, look,
+                                       [&](double e) { frames.push_back(e); });
   ASSERT_NE(id, 0);
   IxoCardFlight::CardState state;
   ASSERT_TRUE(IxoCardFlight::CardStateForTesting(id, &state));
   EXPECT_DOUBLE_EQ(state.alpha, 1.0);
+  EXPECT_TRUE(frames.empty());
   Advance(50);
   ASSERT_TRUE(IxoCardFlight::CardStateForTesting(id, &state));
   EXPECT_DOUBLE_EQ(state.alpha, 0.75);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_DOUBLE_EQ(frames[0], 0.25);
   Advance(50);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_DOUBLE_EQ(frames[1], 1.0);
   Advance(1);
   EXPECT_FALSE(IxoCardFlight::CardStateForTesting(id, nullptr));
 }

@@ -96,6 +96,7 @@ struct FakeShell : IxoSurfaceShell {
   ixo_framework::WindowId ActiveWindowId() const override { return activeWindow; }
   void InvalidateModel() override { ++invalidations; }
   void CurrentPalette(IxoPalette* out) override { MakePalette(out, FindTheme("pure"), dark ? 2 : 1, 10); }
+  void SpacePalette(IxoPalette* out) override { CurrentPalette(out); }
   RECT ContentBounds() override { return content; }
   int ContentCornerRadius() override { return 8; }
   bool HasRoundedContent() override { return rounded; }
