@@ -172,14 +172,8 @@ std::map<std::string, std::string> IxoAccountStorage::GetStringMap(
 void IxoAccountStorage::SetStringMap(
     const std::string& name, const std::map<std::string, std::string>& value) {
   thread_.Check("IxoAccountStorage");
-  if (const base::DictValue* stored = values_.FindDict(name)) {
-    size_t members = 0;
-    for (const auto& member : *stored) {
-      (void)member;
-      ++members;
-    }
-    if (members == value.size() && GetStringMap(name) == value) return;
-  }
+  // Compared as read: members of other types do not count.
+  if (values_.Find(name) && GetStringMap(name) == value) return;
   base::DictValue dict;
   for (const auto& [key, text] : value) dict.Set(key, text);
   values_.Set(name, std::move(dict));
@@ -194,7 +188,8 @@ std::string IxoAccountStorage::GetString(const std::string& name) const {
 
 void IxoAccountStorage::SetString(const std::string& name, const std::string& value) {
   thread_.Check("IxoAccountStorage");
-  if (const std::string* stored = values_.FindString(name); stored && *stored == value) return;
+  // As read: an empty value is not written over a member of another type.
+  if (values_.Find(name) && GetString(name) == value) return;
   values_.Set(name, value);
   Save();
 }
@@ -213,9 +208,11 @@ std::map<std::string, int> IxoAccountStorage::GetIntMap(const std::string& name)
 void IxoAccountStorage::SetIntMap(const std::string& name,
                                   const std::map<std::string, int>& value) {
   thread_.Check("IxoAccountStorage");
+  if (values_.Find(name) && GetIntMap(name) == value) return;
   base::DictValue dict;
   for (const auto& [key, number] : value) dict.Set(key, number);
-  Set(name, std::move(dict));
+  values_.Set(name, std::move(dict));
+  Save();
 }
 
 const base::DictValue* IxoAccountStorage::Find(const std::string& name) const {
