@@ -284,7 +284,7 @@ TEST_F(IxoFrameworkDispatcherTest, NullStringsReadAsTheirDocumentedDefaults) {
   EXPECT_EQ(target_.calls.back(), "page menu ''");
   delegate_.OnPageMenuCommand(3, 4, "savePage");
   EXPECT_EQ(target_.calls.back(), "page menu 'savePage'");
-  // System logs are the one text whose null is passed on as none.
+  // A null system-log text is passed on as none, an empty one as empty.
   delegate_.OnFeedbackSystemLogs(5, nullptr);
   EXPECT_EQ(target_.calls.back(), "logs 5 none");
   delegate_.OnFeedbackSystemLogs(6, "");
