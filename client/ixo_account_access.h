@@ -24,7 +24,8 @@ class IxoAccountAccess {
   virtual bool HandleSignInCallback(const std::string& url) = 0;
   // Starts the browser sign-in; its page reaches the host's PresentSignIn.
   virtual void RequestSignIn() = 0;
-  virtual void FeedbackSystemLogs(int32_t request_id, const std::string& logs) = 0;
+  // `logs` null: the engine has no text for the request.
+  virtual void FeedbackSystemLogs(int32_t request_id, const std::string* logs) = 0;
   virtual bool IsSignedIn() const = 0;
   // The two identity strings the sync bridge is told while signed in.
   virtual void Identity(std::string* first, std::string* second) const = 0;

@@ -178,7 +178,7 @@ void IxoAccountAndFeedback::OpenUrl(ixo_framework::WindowId window, const std::s
   host_.FocusWindow(window);
 }
 
-void IxoAccountAndFeedback::FeedbackSystemLogs(int32_t request_id, const std::string& logs) {
+void IxoAccountAndFeedback::FeedbackSystemLogs(int32_t request_id, const std::string* logs) {
   // The engine answers a request the feedback window made; it checks the id.
   if (feedback_window_) feedback_window_->DeliverSystemLogs(request_id, logs);
 }

@@ -50,7 +50,7 @@ class IxoAccountAndFeedback final : public IxoAccountAccess {
             HWND control_window, UINT profile_message) override;
   void OnProfileFetched(WPARAM, LPARAM) override { OnStateMessage(); }
   bool HandleSignInCallback(const std::string& url) override;
-  void FeedbackSystemLogs(int32_t request_id, const std::string& logs) override;
+  void FeedbackSystemLogs(int32_t request_id, const std::string* logs) override;
   bool IsSignedIn() const override { return auth_.signed_in(); }
   // The session user's sub and e-mail while signed in, else two empty strings.
   void Identity(std::string* first, std::string* second) const override;

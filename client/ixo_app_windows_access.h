@@ -43,8 +43,9 @@ class IxoFeedbackWindowAccess {
   // over `owner` (null: no owner).
   virtual void Open(const std::string& prefill, HWND owner) = 0;
   // The engine's system logs for the report waiting on `request_id`; a
-  // window that waits for another id (or none) ignores them.
-  virtual void DeliverSystemLogs(int32_t request_id, const std::string& logs) = 0;
+  // window that waits for another id (or none) ignores them. Null: the
+  // engine has no text, and the report goes without.
+  virtual void DeliverSystemLogs(int32_t request_id, const std::string* logs) = 0;
   // The account changed: the open form asks for it again.
   virtual void RefreshAccount() {}
   // The browser quits: the open form closes without asking.

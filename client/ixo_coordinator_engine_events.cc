@@ -166,7 +166,7 @@ void IxoCoordinatorEngineEvents::ExtensionMessage(int64_t reply_handle, const st
   c_.extension_messages().Handle(reply_handle, sender, type, payload);
 }
 
-void IxoCoordinatorEngineEvents::FeedbackSystemLogs(int32_t request_id, const std::string& logs) {
+void IxoCoordinatorEngineEvents::FeedbackSystemLogs(int32_t request_id, const std::string* logs) {
   c_.services().account().FeedbackSystemLogs(request_id, logs);
 }
 

@@ -83,7 +83,7 @@ class IxoCoordinatorEngineEvents final : public IxoFrameworkDispatcher::Target {
   void SplitFromSurface(int64_t id, const std::string& text) override;
   void ExtensionMessage(int64_t reply_handle, const std::string& sender, const std::string& type,
                         const std::string& payload) override;
-  void FeedbackSystemLogs(int32_t request_id, const std::string& logs) override;
+  void FeedbackSystemLogs(int32_t request_id, const std::string* logs) override;
   bool HandleSignInCallback(const std::string& url) override;
   std::string SyncBearerToken() override;
   int32_t SyncAccountState(std::string* server, std::string* account) override;

@@ -45,8 +45,8 @@ void IxoFeedbackWindowService::Open(const std::string& prefill, HWND owner) {
   ShowFeedbackWindow(host_.get(), &outbox_, page, owner);
 }
 
-void IxoFeedbackWindowService::DeliverSystemLogs(int32_t request_id, const std::string& logs) {
-  OnFeedbackSystemLogs(request_id, logs.c_str());
+void IxoFeedbackWindowService::DeliverSystemLogs(int32_t request_id, const std::string* logs) {
+  OnFeedbackSystemLogs(request_id, logs ? logs->c_str() : nullptr);
 }
 
 void IxoFeedbackWindowService::RefreshAccount() { RefreshFeedbackWindowAccount(); }

@@ -25,7 +25,7 @@ class IxoFeedbackWindowService final : public IxoFeedbackWindowAccess {
 
   // `prefill`: the page record {"browserId", "url", "title", "incognito"}.
   void Open(const std::string& prefill, HWND owner) override;
-  void DeliverSystemLogs(int32_t request_id, const std::string& logs) override;
+  void DeliverSystemLogs(int32_t request_id, const std::string* logs) override;
   void RefreshAccount() override;
   void CloseForQuit() override;
   HWND Handle() const override;

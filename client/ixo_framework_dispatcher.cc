@@ -1,6 +1,8 @@
 #include "ixo_framework_dispatcher.h"
 
 #include <exception>
+#include <optional>
+#include <string>
 
 #include "ixo_client_library.h"
 #include "ixo_logging.h"
@@ -229,7 +231,12 @@ void IxoFrameworkDispatcher::OnFeedbackRequested() noexcept {
 }
 
 void IxoFrameworkDispatcher::OnFeedbackSystemLogs(int32_t request_id, const char* logs) noexcept {
-  Guarded("OnFeedbackSystemLogs", [&] { target_.FeedbackSystemLogs(request_id, Text(logs)); });
+  Guarded("OnFeedbackSystemLogs", [&] {
+    // A null text stays null: the report then goes without system logs.
+    const std::optional<std::string> text =
+        logs ? std::optional<std::string>(logs) : std::nullopt;
+    target_.FeedbackSystemLogs(request_id, text ? &*text : nullptr);
+  });
 }
 
 bool IxoFrameworkDispatcher::OnWindowData35(int32_t id, const void* data, int32_t a,

@@ -74,7 +74,8 @@ class IxoFrameworkDispatcher final : public ixo_framework::IxoFrameworkDelegate 
     virtual void ExtensionMessage(int64_t reply_handle, const std::string& sender,
                                   const std::string& type, const std::string& payload) = 0;
     virtual void OnFeedbackRequested() = 0;
-    virtual void FeedbackSystemLogs(int32_t request_id, const std::string& logs) = 0;
+    // `logs` null: the engine has no text for the request.
+    virtual void FeedbackSystemLogs(int32_t request_id, const std::string* logs) = 0;
     virtual bool OnWindowData35(int32_t id, const void* data, int32_t a, int32_t b) = 0;
     // The account's sign-in.
     virtual bool HandleSignInCallback(const std::string& url) = 0;

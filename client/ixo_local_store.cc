@@ -112,8 +112,8 @@ void WriteManifest(const std::string& path) {
   if (file == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
   const DWORD size = sizeof(kManifestText) - 1;
-  const bool ok = WriteFile(file, kManifestText, size, &written, nullptr) && written == size &&
-                  FlushFileBuffers(file);
+  const bool ok = WriteFile(file, kManifestText, size, &written, nullptr) && written == size;
+  (void)FlushFileBuffers(file);
   CloseHandle(file);
   if (!ok || !MoveFileExW(temp.c_str(), target.c_str(),
                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

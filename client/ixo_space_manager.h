@@ -122,6 +122,7 @@ class IxoSpaceManager {
   const IxoSpace* FindSpace(const std::string& id) const;
   std::string ResolveSpaceId(const std::string& id) const;
   std::string DefaultSpaceId() const;
+  // No product caller: kept so the lookups answer the first window's Space too.
   std::string ActiveSpaceId() const;
   bool CanDeleteSpace(const std::string& id) const;
   int32_t SaturationPercent(const std::string& id) const;

@@ -582,6 +582,18 @@ void IxoStandInFramework::RunDeferred() {
   work();
 }
 
+// The system-log request of a feedback report.
+bool IxoStandInFramework::ForwardOp101(WindowId window, int32_t request_id) {
+  if (!answers_system_logs_) {
+    Refused("ForwardOp101");
+    return {};
+  }
+  Defer([this, request_id, logs = system_logs_] {
+    if (delegate_) delegate_->OnFeedbackSystemLogs(request_id, logs ? logs->c_str() : nullptr);
+  });
+  return true;
+}
+
 void IxoStandInFramework::Refused(const char* operation) {
   Event(std::string("{\"event\":\"refused\",\"op\":\"") + operation + "\"}");
 }

@@ -409,6 +409,13 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
                                       int64_t downloaded, int64_t total);
   // What ListExtensionsJson answers for every target; empty restores the refusal.
   void SetExtensionsJsonForTesting(const std::string& json) { extensions_json_ = json; }
+  // Later system-log requests of a feedback report are answered, after the
+  // call, with `logs`, or with no text when it is nullopt, as the engine
+  // answers when it has none; until this is called they are refused.
+  void AnswerSystemLogsForTesting(std::optional<std::string> logs) {
+    answers_system_logs_ = true;
+    system_logs_ = std::move(logs);
+  }
   // A surface window of the kind (peek, reader panel) opened from the tab, as
   // the engine makes for a peek or a tab turned into a panel.
   WindowId OpenSurfaceWindowForTesting(uint8_t kind, WindowId opener, TabId opener_tab,
@@ -1011,6 +1018,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::string op53_answer_;
   int downloads_json_calls_ = 0;
   std::string extensions_json_;
+  bool answers_system_logs_ = false;
+  std::optional<std::string> system_logs_;
   WindowId next_window_ = 1;
   TabId next_tab_ = 1;
   uint64_t next_token_ = 1;

@@ -56,11 +56,6 @@ void IxoStandInFramework::ForwardOp96(const void* pointer, int64_t a, int64_t b)
   Refused("ForwardOp96");
 }
 
-bool IxoStandInFramework::ForwardOp101(WindowId window, int32_t request_id) {
-  Refused("ForwardOp101");
-  return {};
-}
-
 bool IxoStandInFramework::Op102(WindowId window, int32_t tab, int32_t request_id) {
   Refused("Op102");
   return {};

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "common/ixo_test_util.h"
@@ -180,10 +182,10 @@ TEST_F(AccountAndFeedbackTest, AbandonedReportsAreTakenOnceWithNoWindowInFront) 
 class RecordingFeedbackWindow final : public IxoFeedbackWindowAccess {
  public:
   void Open(const std::string&, HWND) override {}
-  void DeliverSystemLogs(int32_t request_id, const std::string& logs) override {
-    delivered.emplace_back(request_id, logs);
+  void DeliverSystemLogs(int32_t request_id, const std::string* logs) override {
+    delivered.emplace_back(request_id, logs ? std::optional<std::string>(*logs) : std::nullopt);
   }
-  std::vector<std::pair<int32_t, std::string>> delivered;
+  std::vector<std::pair<int32_t, std::optional<std::string>>> delivered;
 };
 
 TEST(AccountSystemLogsTest, TheEnginesLogsReachTheFeedbackWindow) {
@@ -191,13 +193,15 @@ TEST(AccountSystemLogsTest, TheEnginesLogsReachTheFeedbackWindow) {
   RecordingOutbox outbox;
   RecordingFeedbackWindow window;
   IxoAccountAndFeedback account(host, outbox, &window);
-  const std::vector<std::pair<int32_t, std::string>> answers = {
-      {7, "chrome://system\n[log]"}, {8, ""}, {0, "late"}};
-  for (const auto& [id, text] : answers) account.FeedbackSystemLogs(id, text);
+  // An answer without text stays one: the report then goes without logs.
+  const std::vector<std::pair<int32_t, std::optional<std::string>>> answers = {
+      {7, "chrome://system\n[log]"}, {8, ""}, {9, std::nullopt}, {0, "late"}};
+  for (const auto& [id, text] : answers) account.FeedbackSystemLogs(id, text ? &*text : nullptr);
   EXPECT_EQ(window.delivered, answers);
 
   IxoAccountAndFeedback without(host, outbox);
-  without.FeedbackSystemLogs(9, "nobody waits");
+  const std::string late = "nobody waits";
+  without.FeedbackSystemLogs(9, &late);
   EXPECT_EQ(window.delivered.size(), answers.size());
 }
 

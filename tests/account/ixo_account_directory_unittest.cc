@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/ixo_test_util.h"
+#include "ixo_json_reader.h"
+#include "ixo_json_writer.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
@@ -102,40 +105,61 @@ TEST(AccountDirectoryTest, IdsDifferingOnlyInReplacedBytesKeepTheirDataApart) {
   }
 }
 
-// The setters compare with what the getters read: a value that reads the same
-// is not written again, and members the getter skips stay as they are.
-TEST(AccountDefaultsTest, SettersWriteOnlyWhatReadsDifferently) {
+// A setter compares with what its getter reads: a member of another type
+// reads as empty, and members of other types inside an object do not count,
+// so such a file is left as it is; anything the getter reads differently is
+// written.
+TEST(AccountStorageTest, SettersWriteOnlyWhatTheirGetterReadsDifferently) {
+  using Setter = std::function<void(IxoAccountStorage&)>;
   const struct {
-    const char* stored;
-    std::function<void(IxoAccountStorage&)> set;
-    const char* written;  // null: the file is left as it was
+    const char* name;
+    const char* stored;    // the file before; spaced, so any save shows
+    Setter set;
+    const char* expected;  // "m" after, compact; null: the file is untouched
   } cases[] = {
-      {R"({"s":5})", [](IxoAccountStorage& a) { a.SetString("s", ""); }, nullptr},
-      {R"({"s":5})", [](IxoAccountStorage& a) { a.SetString("s", "x"); }, R"({"s":"x"})"},
-      {R"({})", [](IxoAccountStorage& a) { a.SetString("s", ""); }, R"({"s":""})"},
-      {R"({"m":{"a":"1","n":2}})",
-       [](IxoAccountStorage& a) { a.SetStringMap("m", {{"a", "1"}}); }, nullptr},
-      {R"({"m":{"a":"1"}})", [](IxoAccountStorage& a) { a.SetStringMap("m", {{"a", "2"}}); },
-       R"({"m":{"a":"2"}})"},
-      {R"({})", [](IxoAccountStorage& a) { a.SetStringMap("m", {}); }, R"({"m":{}})"},
-      {R"({"m":{"a":1,"t":"x"}})", [](IxoAccountStorage& a) { a.SetIntMap("m", {{"a", 1}}); },
-       nullptr},
-      {R"({"m":{"a":1}})", [](IxoAccountStorage& a) { a.SetIntMap("m", {{"a", 2}}); },
-       R"({"m":{"a":2}})"},
-      {R"({"m":"text"})", [](IxoAccountStorage& a) { a.SetIntMap("m", {}); }, nullptr},
-      {R"({"p":3})", [](IxoAccountStorage& a) { a.SetInt("p", 3); }, nullptr},
+      {"empty text over a number", "{ \"m\": 5 }",
+       [](IxoAccountStorage& s) { s.SetString("m", ""); }, nullptr},
+      {"text over a number", "{ \"m\": 5 }",
+       [](IxoAccountStorage& s) { s.SetString("m", "v"); }, "\"v\""},
+      {"empty text map over text", "{ \"m\": \"x\" }",
+       [](IxoAccountStorage& s) { s.SetStringMap("m", {}); }, nullptr},
+      {"text map equal but for a number", "{ \"m\": { \"a\": \"1\", \"n\": 2 } }",
+       [](IxoAccountStorage& s) { s.SetStringMap("m", {{"a", "1"}}); }, nullptr},
+      {"empty text map where none is", "{ }",
+       [](IxoAccountStorage& s) { s.SetStringMap("m", {}); }, "{}"},
+      {"text map with another value", "{ \"m\": { \"a\": \"1\", \"n\": 2 } }",
+       [](IxoAccountStorage& s) { s.SetStringMap("m", {{"a", "2"}}); }, "{\"a\":\"2\"}"},
+      {"number map equal but for a text", "{ \"m\": { \"a\": 1, \"s\": \"x\" } }",
+       [](IxoAccountStorage& s) { s.SetIntMap("m", {{"a", 1}}); }, nullptr},
+      {"empty number map over text", "{ \"m\": \"x\" }",
+       [](IxoAccountStorage& s) { s.SetIntMap("m", {}); }, nullptr},
+      {"number map with another value", "{ \"m\": { \"a\": 1 } }",
+       [](IxoAccountStorage& s) { s.SetIntMap("m", {{"a", 2}}); }, "{\"a\":2}"},
+      {"the same number", "{ \"m\": 3 }",
+       [](IxoAccountStorage& s) { s.SetInt("m", 3); }, nullptr},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.stored);
+    SCOPED_TRACE(c.name);
     ixo_test::TempDir base;
-    const std::wstring dir = EnsureAccountDirectory(base.path(), "auth0|a");
+    const std::wstring dir = EnsureAccountDirectory(base.path(), "acct");
     ASSERT_FALSE(dir.empty());
     const std::wstring file = dir + L"\\defaults\\account_defaults.json";
     ixo_test::WriteFileBytes(file, c.stored);
     IxoAccountStorage storage;
     storage.Load(dir);
     c.set(storage);
-    EXPECT_EQ(ixo_test::ReadFileBytes(file), c.written ? c.written : c.stored);
+    const std::string after = ixo_test::ReadFileBytes(file);
+    if (!c.expected) {
+      EXPECT_EQ(after, c.stored);
+      continue;
+    }
+    const std::optional<base::DictValue> read = ParseJsonDict(after, 0, 200);
+    ASSERT_TRUE(read) << after;
+    const base::Value* member = read->Find("m");
+    ASSERT_NE(member, nullptr) << after;
+    std::string text;
+    ASSERT_TRUE(WriteJson(*member, &text));
+    EXPECT_EQ(text, c.expected);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -397,6 +398,56 @@ TEST_F(FeedbackWindowTest, TheEnginesRequestMovesTheOpenFormToTheEnginePageKeepi
   EXPECT_EQ(JsonStringMember(state, "url"), "ixo://settings/help");
   EXPECT_EQ(JsonStringMember(state, "description"), "Settings page is blank");
   EXPECT_EQ(GetForegroundWindow(), form->Hwnd());
+}
+
+// The engine answers the form's system-log request: its text goes into the
+// report's log archive as system_logs.txt, while an answer without text (a
+// null, as the engine gives when it has none) leaves that member out.
+TEST_F(FeedbackWindowTest, TheEnginesSystemLogsGoInTheReportOnlyWhenItGivesText) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> logs;
+  } const kCases[] = {
+      {"with text", std::string("kernel: boot ok\nnet: link up\n")},
+      {"without text", std::nullopt},
+  };
+  FeedbackService& service = FeedbackService::Get();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    built_->engine().AnswerSystemLogsForTesting(c.logs);
+    const size_t submits_before = service.Answered("submit").size();
+    const size_t uploads_before = service.Answered("upload").size();
+    IxoFeedbackWindow* form = OpenFormByClick();
+    ASSERT_NE(form, nullptr);
+    const std::string typed = std::string("Logs ") + c.name;
+    Click(form->Control(IxoFeedbackWindow::kDescription));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 20 '" + Utf8ToWide(typed) + L"'"));
+    ASSERT_TRUE(PumpUntil([&] { return JsonStringMember(State(), "description") == typed; }, 5000));
+    Click(form->Control(IxoFeedbackWindow::kSend));
+    ASSERT_TRUE(PumpUntil([&] { return form->sent(); }, 5000)) << "the report was not stored";
+    ASSERT_TRUE(
+        PumpUntil([&] { return service.Answered("submit").size() > submits_before; }, 30000))
+        << "the report never reached the service";
+
+    std::optional<std::string> packed;
+    bool saw_archive = false;
+    const std::vector<ServiceRequest> uploads = service.Answered("upload");
+    for (size_t i = uploads_before; i < uploads.size(); ++i) {
+      if (uploads[i].content_type == "image/png") continue;
+      const ArchiveCheck check =
+          ixo_feedback_test::CheckArchive(scratch_, Utf8ToWide(uploads[i].upload_file));
+      if (!check.python_ok) continue;
+      saw_archive = true;
+      for (const ArchiveCheck::Member& member : check.members) {
+        if (member.name == "system_logs.txt") packed = member.bytes;
+      }
+    }
+    EXPECT_TRUE(saw_archive) << "the report carried no log archive";
+    EXPECT_EQ(packed, c.logs);
+
+    Click(form->Control(IxoFeedbackWindow::kCancel));
+    ASSERT_TRUE(PumpUntil([] { return FeedbackWindowHwnd() == nullptr; }, 3000));
+  }
 }
 
 TEST(FeedbackFormTextTest, SizesAndEnginePagesReadAsTheFormShowsThem) {

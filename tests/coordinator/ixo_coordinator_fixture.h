@@ -803,7 +803,7 @@ class RecordingServices final : public IxoNeighbourServices {
     }
     bool HandleSignInCallback(const std::string&) override { return false; }
     void RequestSignIn() override { r.Step("sign-in"); }
-    void FeedbackSystemLogs(int32_t, const std::string&) override {}
+    void FeedbackSystemLogs(int32_t, const std::string*) override {}
     bool IsSignedIn() const override { return r.signed_in; }
     void Identity(std::string* first, std::string* second) const override {
       *first = r.subject;
@@ -1040,8 +1040,8 @@ class RecordingServices final : public IxoNeighbourServices {
       r.Step("feedback " + prefill + (owner ? " owned" : " unowned"));
       r.last_owner = owner;
     }
-    void DeliverSystemLogs(int32_t request_id, const std::string& logs) override {
-      r.Step("feedback-logs " + std::to_string(request_id) + " " + logs);
+    void DeliverSystemLogs(int32_t request_id, const std::string* logs) override {
+      r.Step("feedback-logs " + std::to_string(request_id) + " " + (logs ? *logs : "(none)"));
     }
   } feedback_window_{*this};
   struct Popover final : IxoExtensionsPopoverAccess {

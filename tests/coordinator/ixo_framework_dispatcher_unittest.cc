@@ -94,7 +94,9 @@ class RecordingTarget final : public IxoFrameworkDispatcher::Target {
     text = payload;
   }
   void OnFeedbackRequested() override {}
-  void FeedbackSystemLogs(int32_t, const std::string&) override {}
+  void FeedbackSystemLogs(int32_t id, const std::string* logs) override {
+    calls.push_back("logs " + std::to_string(id) + (logs ? " '" + *logs + "'" : " none"));
+  }
   bool OnWindowData35(int32_t, const void*, int32_t, int32_t) override { return false; }
   bool HandleSignInCallback(const std::string&) override { return false; }
   std::string SyncBearerToken() override { return first; }
@@ -282,6 +284,11 @@ TEST_F(IxoFrameworkDispatcherTest, NullStringsReadAsTheirDocumentedDefaults) {
   EXPECT_EQ(target_.calls.back(), "page menu ''");
   delegate_.OnPageMenuCommand(3, 4, "savePage");
   EXPECT_EQ(target_.calls.back(), "page menu 'savePage'");
+  // A null system-log text is passed on as none, an empty one as empty.
+  delegate_.OnFeedbackSystemLogs(5, nullptr);
+  EXPECT_EQ(target_.calls.back(), "logs 5 none");
+  delegate_.OnFeedbackSystemLogs(6, "");
+  EXPECT_EQ(target_.calls.back(), "logs 6 ''");
 }
 
 TEST_F(IxoFrameworkDispatcherTest, ReplayedIdsAndIgnoredValuesAreForwarded) {
