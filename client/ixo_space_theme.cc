@@ -134,8 +134,8 @@ SpaceTheme SpaceTheme::FromLegacy(double hue, double saturation, double brightne
                                   int harmony) {
   const double s = Unit(saturation);
   const double b = Unit(brightness);
-  const COLORREF c = HsvToRgb(HsvColor{hue, 0.52 * s, 0.65 + 0.35 * b});
-  double rgb[3] = {(c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0};
+  double rgb[3];
+  HsvToUnitRgb(HsvColor{hue, 0.52 * s, 0.65 + 0.35 * b}, rgb);
   for (double& x : rgb) x = Unit((x * 0.8 - 0.2) / 0.6);
   SpaceTheme t = FromRgb(rgb, /*dark=*/false);
   t.hue = Wrap(hue);

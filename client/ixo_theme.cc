@@ -309,7 +309,7 @@ HsvColor RgbToHsvWrapped(COLORREF colour) {
 
 double HueOf(COLORREF colour) { return RgbToHsv(colour).hue; }
 
-COLORREF HsvToRgb(const HsvColor& hsv) {
+void HsvToUnitRgb(const HsvColor& hsv, double rgb[3]) {
   double h = std::isfinite(hsv.hue) ? hsv.hue - std::floor(hsv.hue) : 0.0;
   const double s = Clamp01(hsv.saturation);
   const double v = Clamp01(hsv.value);
@@ -325,7 +325,15 @@ COLORREF HsvToRgb(const HsvColor& hsv) {
     case 4: r = x; b = c; break;
     default: r = c; b = x; break;
   }
-  return Rgb(ToByte(r + m), ToByte(g + m), ToByte(b + m));
+  rgb[0] = Clamp01(r + m);
+  rgb[1] = Clamp01(g + m);
+  rgb[2] = Clamp01(b + m);
+}
+
+COLORREF HsvToRgb(const HsvColor& hsv) {
+  double rgb[3];
+  HsvToUnitRgb(hsv, rgb);
+  return Rgb(ToByte(rgb[0]), ToByte(rgb[1]), ToByte(rgb[2]));
 }
 
 COLORREF HsvToRgb(double h, double s, double v) {

@@ -113,6 +113,8 @@ double ContrastRatio(COLORREF a, COLORREF b);
 HsvColor RgbToHsv(COLORREF colour);
 HsvColor RgbToHsvWrapped(COLORREF colour);
 COLORREF HsvToRgb(const HsvColor& hsv);
+// The same colour as red, green and blue in 0..1, before rounding to bytes.
+void HsvToUnitRgb(const HsvColor& hsv, double rgb[3]);
 COLORREF HsvToRgb(double h, double s, double v);
 double HueOf(COLORREF colour);
 COLORREF SampleGradient(const COLORREF stops[3], int count, double t);

@@ -57,7 +57,7 @@ struct MenuTracking {
   // The popup this call tracks and the point it opens at.
   HMENU root = nullptr;
   POINT anchor{};
-  bool alignRight = false;
+  UINT flags = 0;  // the alignment flags of the call
 };
 
 // The popup a menu window shows; null when it does not say.
@@ -235,7 +235,7 @@ bool WantedMenuPosition(HWND window, POINT at, SIZE size, bool showing, POINT* o
   const bool root = tracking.root && (tracking.revealTarget == window ||
                                       (!tracking.revealTarget && showing) ||
                                       MenuOfWindow(window) == tracking.root);
-  *out = root ? PlaceMenuAtAnchor(tracking.anchor, tracking.alignRight, at, size, info.rcWork)
+  *out = root ? PlaceMenuAtAnchor(tracking.anchor, tracking.flags, at, size, info.rcWork)
               : ClampMenuPosition(at, size, info.rcWork);
   return true;
 }
@@ -375,21 +375,33 @@ POINT ClampMenuPosition(POINT position, SIZE size, const RECT& work) {
   return out;
 }
 
-POINT PlaceMenuAtAnchor(POINT anchor, bool alignRight, POINT proposed, SIZE size,
+POINT PlaceMenuAtAnchor(POINT anchor, UINT flags, POINT proposed, SIZE size,
                         const RECT& work) {
   POINT out = proposed;
   // Toward the aligned side; the other way round when that side has no room.
   const bool leftRoom = anchor.x - size.cx >= work.left;
   const bool rightRoom = anchor.x + size.cx <= work.right;
-  if (alignRight) {
+  if (flags & TPM_CENTERALIGN) {
+    // Centred on the point: where the system put it.
+  } else if (flags & TPM_RIGHTALIGN) {
     out.x = leftRoom || !rightRoom ? anchor.x - size.cx : anchor.x;
   } else {
     out.x = rightRoom || !leftRoom ? anchor.x : anchor.x - size.cx;
   }
-  // Down from the point when it fits there, else up from it.
-  if (anchor.y + size.cy <= work.bottom) {
+  // From the point toward the aligned side when it fits there, else the other way.
+  const bool roomBelow = anchor.y + size.cy <= work.bottom;
+  const bool roomAbove = anchor.y - size.cy >= work.top;
+  if (flags & TPM_VCENTERALIGN) {
+    // Centred on the point: where the system put it.
+  } else if (flags & TPM_BOTTOMALIGN) {
+    if (roomAbove) {
+      out.y = anchor.y - size.cy;
+    } else if (roomBelow) {
+      out.y = anchor.y;
+    }
+  } else if (roomBelow) {
     out.y = anchor.y;
-  } else if (anchor.y - size.cy >= work.top) {
+  } else if (roomAbove) {
     out.y = anchor.y - size.cy;
   }
   return ClampMenuPosition(out, size, work);
@@ -427,10 +439,10 @@ BOOL TrackThemedPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HW
   const HMONITOR savedMonitor = tracking.monitor;
   const HMENU savedRoot = tracking.root;
   const POINT savedAnchor = tracking.anchor;
-  const bool savedAlign = tracking.alignRight;
+  const UINT savedFlags = tracking.flags;
   tracking.root = menu;
   tracking.anchor = POINT{x, y};
-  tracking.alignRight = (flags & TPM_RIGHTALIGN) != 0;
+  tracking.flags = flags;
   tracking.revealTarget = nullptr;
   tracking.monitor = MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTONEAREST);
   if (tracking.depth++ == 0) {
@@ -450,7 +462,7 @@ BOOL TrackThemedPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HW
   tracking.revealTarget = savedTarget;
   tracking.root = savedRoot;
   tracking.anchor = savedAnchor;
-  tracking.alignRight = savedAlign;
+  tracking.flags = savedFlags;
   return result;
 }
 

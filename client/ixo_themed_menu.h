@@ -25,11 +25,11 @@ void InstallWindowReveal();
 // The placement rule of menu windows: clamped into the work area on each
 // axis where the menu fits, else kept.
 POINT ClampMenuPosition(POINT position, SIZE size, const RECT& work);
-// Where a tracked popup of `size` goes, as the system places it at its point:
-// at the anchor on its aligned side (the other side when only that one has
-// room), below it when it fits there, else above; `proposed` where neither
-// fits; then clamped.
-POINT PlaceMenuAtAnchor(POINT anchor, bool alignRight, POINT proposed, SIZE size,
+// Where a tracked popup of `size` goes, as the system places it at its point
+// with the TrackPopupMenu alignment `flags`: on the aligned side of the point
+// horizontally and vertically, the other side when only that one has room,
+// `proposed` where neither fits or the menu is centred; then clamped.
+POINT PlaceMenuAtAnchor(POINT anchor, UINT flags, POINT proposed, SIZE size,
                         const RECT& work);
 // True when the pixel at the centre differs from one of the 36 grid samples.
 bool HasPaintedContent(const uint32_t* pixels, int width, int height);

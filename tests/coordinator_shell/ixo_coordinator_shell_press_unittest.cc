@@ -239,34 +239,59 @@ TEST_F(IxoCoordinatorShellPressTest, TheOverflowingStripsAddButtonOpensTheMenuOf
 
 TEST_F(IxoCoordinatorShellPressTest, TheProfileButtonOpensTheProfileMenuUpward) {
   MakeShell();
-  const IxoShellLayout layout = Layout();
-  ASSERT_LT(layout.profile.left, layout.profile.right);
-  RECT popupRect{};
-  bool saved = false;
-  {
-    ixo_test::PopupWatch watch(4000);
-    watch.onOpen = [&](HWND popup) {
-      saved = SavePopup(popup, L"ixo_shell_profile_menu.png", &popupRect);
-      EndMenu();
-    };
-    ASSERT_TRUE(
-        ixo_test::RunXdotool(L"mousemove " + ScreenArgs(Middle(layout.profile)) + L" click 1"));
-    PumpUntil([&] { return watch.openings() >= 1 && !watch.open(); }, 4000);
+  const struct {
+    const char* what;
+    int height;
+    const wchar_t* shot;
+  } cases[] = {
+      {"a window reaching down near the screen's bottom", 700, L"ixo_shell_profile_menu.png"},
+      // The menu would fit below the button too: it still opens upward.
+      {"a short window with room below its button", 420, L"ixo_shell_profile_menu_short.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetWindowPos(shell_->window_handle(), nullptr, 20, 20, 1100, c.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT client{};
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          GetClientRect(shell_->window_handle(), &client);
+          const IxoShellLayout now = Layout();
+          return client.bottom > 0 && now.profile.left < now.profile.right &&
+                 now.profile.bottom <= client.bottom;
+        },
+        4000));
+    const IxoShellLayout layout = Layout();
+    UpdateWindow(shell_->window_handle());
+    RECT popupRect{};
+    bool saved = false;
+    {
+      ixo_test::PopupWatch watch(4000);
+      watch.onOpen = [&](HWND popup) {
+        saved = SavePopup(popup, c.shot, &popupRect);
+        EndMenu();
+      };
+      ASSERT_TRUE(
+          ixo_test::RunXdotool(L"mousemove " + ScreenArgs(Middle(layout.profile)) + L" click 1"));
+      PumpUntil([&] { return watch.openings() >= 1 && !watch.open(); }, 4000);
+    }
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(Menus().press().last_press(), static_cast<int>(ChromePressTarget::kProfile));
+    // Signed out: downloads first, sign-in last.
+    const std::vector<IxoMenuItem>& items = Menus().last_items();
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items.front().id, "profile.downloads");
+    EXPECT_EQ(items.back().id, "profile.signIn");
+    // It opens upward from the button.
+    POINT top{layout.profile.left, layout.profile.top};
+    ClientToScreen(shell_->window_handle(), &top);
+    EXPECT_LE(popupRect.bottom, top.y);
+    EXPECT_GT(popupRect.bottom, popupRect.top);
+    // The guard holds the button for the closing click.
+    EXPECT_TRUE(shell_->hosts()->press_guard().armed);
+    EXPECT_TRUE(EqualRect(&shell_->hosts()->press_guard().anchor, &layout.profile));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
   }
-  EXPECT_TRUE(saved);
-  EXPECT_EQ(Menus().press().last_press(), static_cast<int>(ChromePressTarget::kProfile));
-  // Signed out: downloads first, sign-in last.
-  const std::vector<IxoMenuItem>& items = Menus().last_items();
-  ASSERT_FALSE(items.empty());
-  EXPECT_EQ(items.front().id, "profile.downloads");
-  EXPECT_EQ(items.back().id, "profile.signIn");
-  // It opens upward from the button.
-  POINT top{layout.profile.left, layout.profile.top};
-  ClientToScreen(shell_->window_handle(), &top);
-  EXPECT_LE(popupRect.bottom, top.y);
-  // The guard holds the button for the closing click.
-  EXPECT_TRUE(shell_->hosts()->press_guard().armed);
-  EXPECT_TRUE(EqualRect(&shell_->hosts()->press_guard().anchor, &layout.profile));
 }
 
 TEST_F(IxoCoordinatorShellPressTest, SignInFromTheProfileMenuStartsTheAccountSignIn) {

@@ -191,6 +191,13 @@ TEST(IxoSpaceThemeTest, LegacyThemesConvertThroughTheStretchedColour) {
   EXPECT_DOUBLE_EQ(grey.colorSaturation, 0.0);
   // v = 0.65, stretched to (0.52 - 0.2) / 0.6 = 0.5333: below the light range.
   EXPECT_DOUBLE_EQ(grey.saturation, 0.0);
+  // HSV (0.6, 0.52, 1) is (0.48, 0.688, 1), stretched to (0.30667, 0.584, 1):
+  // lightness 0.65333 exactly, not that of the colour rounded to bytes.
+  const SpaceTheme blue = SpaceTheme::FromLegacy(0.6, 1.0, 1.0, 0);
+  EXPECT_NEAR(blue.saturation, (0.98 / 1.5 - 0.575) / 0.395, 1e-9);
+  EXPECT_NEAR(blue.colorSaturation, 1.0, 1e-9);
+  // HSV (0.25, 0.26, 0.79) stretched to (0.58307, 0.72, 0.44613).
+  EXPECT_NEAR(t.colorSaturation, 0.27387 / (2 - 0.72 - 0.44613), 1e-4);
 }
 
 TEST(IxoSpaceThemeTest, WheelPointsMapBothWays) {

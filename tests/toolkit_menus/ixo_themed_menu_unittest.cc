@@ -169,23 +169,32 @@ TEST(IxoRevealMathTest, ATrackedPopupOpensAtItsAnchorOnTheSideWithRoom) {
   struct Case {
     const char* what;
     POINT anchor;
-    bool alignRight;
+    UINT flags;
     SIZE size;
     POINT expected;
   } cases[] = {
-      {"right-aligned with room on the left", {600, 60}, true, {300, 500}, {300, 60}},
-      {"right-aligned near the left edge opens rightwards", {250, 60}, true, {380, 500}, {250, 60}},
-      {"left-aligned near the right edge opens leftwards", {900, 60}, false, {300, 500}, {600, 60}},
-      {"no room below opens above", {400, 650}, false, {200, 300}, {400, 350}},
-      {"wider than the work area stays at the anchor", {500, 300}, false, {1200, 200}, {500, 300}},
+      {"right-aligned with room on the left", {600, 60}, TPM_RIGHTALIGN, {300, 500}, {300, 60}},
+      {"right-aligned near the left edge opens rightwards", {250, 60}, TPM_RIGHTALIGN, {380, 500},
+       {250, 60}},
+      {"left-aligned near the right edge opens leftwards", {900, 60}, 0, {300, 500}, {600, 60}},
+      {"no room below opens above", {400, 650}, 0, {200, 300}, {400, 350}},
+      {"wider than the work area stays at the anchor", {500, 300}, 0, {1200, 200}, {500, 300}},
       // Taller than either side and than the work area: kept where proposed.
-      {"taller than the work area", {100, 350}, false, {200, 900}, {100, 40}},
+      {"taller than the work area", {100, 350}, 0, {200, 900}, {100, 40}},
       // Neither side has room: where proposed, pushed inside the work area.
-      {"room on neither side", {400, 350}, false, {200, 600}, {400, 40}},
+      {"room on neither side", {400, 350}, 0, {200, 600}, {400, 40}},
+      {"bottom-aligned opens above although there is room below", {400, 400}, TPM_BOTTOMALIGN,
+       {200, 150}, {400, 250}},
+      {"bottom-aligned without room above opens below", {400, 100}, TPM_BOTTOMALIGN, {200, 150},
+       {400, 100}},
+      {"bottom-aligned with room on neither side", {400, 350}, TPM_BOTTOMALIGN, {200, 600},
+       {400, 40}},
+      {"centred keeps the proposed left, clamped", {900, 60}, TPM_CENTERALIGN, {300, 200},
+       {700, 60}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const POINT p = PlaceMenuAtAnchor(c.anchor, c.alignRight, POINT{c.anchor.x, 40}, c.size, work);
+    const POINT p = PlaceMenuAtAnchor(c.anchor, c.flags, POINT{c.anchor.x, 40}, c.size, work);
     EXPECT_EQ(p.x, c.expected.x);
     EXPECT_EQ(p.y, c.expected.y);
   }
