@@ -196,13 +196,15 @@ MakeWayTargets ListMakeWay(const MakeWayInput& in, int* pinGrowth) {
 
   switch (in.source) {
     case DragSourceKind::kTab:
-      if (s < 0 || s >= tabCount) break;
-      if (in.band == DropBand::kTabs) {
-        Reorder(tabCount, s, g, p, setTab);
-      } else {
-        for (int i = s + 1; i < tabCount; ++i) setTab(i, -p);
+      if ((s < 0 || s >= tabCount) && !in.sourceHidden) break;
+      if (s >= 0 && s < tabCount) {
+        if (in.band == DropBand::kTabs) {
+          Reorder(tabCount, s, g, p, setTab);
+        } else {
+          for (int i = s + 1; i < tabCount; ++i) setTab(i, -p);
+        }
+        GroupContainers(in, &out);
       }
-      GroupContainers(in, &out);
       if (in.band == DropBand::kPins && cellCount > 0) {
         const int at = std::min(g, cellCount);
         sizes.insert(sizes.begin() + at, 1);

@@ -95,6 +95,9 @@ struct MakeWayInput {
   // Position of the dragged row among tabRows, pinned cells or bookmark
   // guids; -1 when it is not there.
   int sourceIndex = -1;
+  // A dragged tab whose row is in the list but not visible (scrolled out):
+  // the rows make no way for it, the grid and the bookmarks still do.
+  bool sourceHidden = false;
   // Grid cells a dragged bookmark takes (2 for a split row).
   int sourceSize = 1;
   std::vector<MakeWayPinnedCell> pinnedCells;

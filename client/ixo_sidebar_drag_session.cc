@@ -139,10 +139,9 @@ int SidebarTabDrag::ComputeTarget(POINT pt) {
       int minLeft = 0;
       int rightLimit = 0;
       env_.StripLimits(&minLeft, &rightLimit);
-      const POINT grab{press_.x - row.left, press_.y - row.top};
       const int dpi = env_.Dpi();
       const RECT at =
-          StripDragRect(pt.x, row, grab, minLeft, rightLimit, ScaleBy(6, dpi), ScaleBy(8, dpi));
+          StripDragRect(pt.x, row, grab_, minLeft, rightLimit, ScaleBy(6, dpi), ScaleBy(8, dpi));
       target = StripReorderTarget(rows, index, at.left, at.right);
       stripSlot_ = target.slot;
     } else {
@@ -236,6 +235,9 @@ void SidebarTabDrag::RecomputeMakeWay() {
     in.gridRowHeight = ScaleBy(kMakeWayGridRowHeight, dpi);
     const SidebarModel& model = env_.Model();
     for (const SidebarRowGeometry& row : env_.TabListRows()) {
+      if (source_ == DragSourceKind::kTab && row.key == item_ && IsEmpty(row.rect)) {
+        in.sourceHidden = true;
+      }
       if (IsEmpty(row.rect) || row.isGroupHeader) continue;
       if (row.key == item_) in.sourceIndex = static_cast<int>(in.tabRows.size());
       in.tabRows.push_back({model.PaneTabId(row.key, 0), row.rect.top, row.groupId});
@@ -316,9 +318,15 @@ void SidebarTabDrag::Update(POINT pt) {
     if (std::abs(pt.x - press_.x) < limit.x && std::abs(pt.y - press_.y) < limit.y) return;
     dragging_ = true;
     env_.SetCapture(true);
+    // The row is held where the pointer is in it as the drag starts.
+    if (source_ == DragSourceKind::kTab) {
+      const std::vector<SidebarRowGeometry> rows = env_.TabListRows();
+      const int index = IndexOfKey(rows, item_);
+      if (index >= 0) grab_ = {pt.x - rows[index].rect.left, pt.y - rows[index].rect.top};
+    }
     if (source_ != DragSourceKind::kChip) {
       const bool many = source_ == DragSourceKind::kTab && selection_.size() >= 2;
-      env_.StartDragImage(item_, press_, many ? static_cast<int>(selection_.size()) : 0);
+      env_.StartDragImage(item_, pt, many ? static_cast<int>(selection_.size()) : 0);
       visuals_.Start();
     }
     PrepareReveal();
@@ -517,8 +525,8 @@ bool SidebarTabDrag::Drop() {
       const RECT row = rows[index].rect;
       const int dpi = env_.Dpi();
       s.hasLanding = true;
-      s.landingX = StripDragRect(last_.x, row, {press_.x - row.left, press_.y - row.top},
-                                 minLeft, rightLimit, ScaleBy(6, dpi), ScaleBy(8, dpi))
+      s.landingX = StripDragRect(last_.x, row, grab_, minLeft, rightLimit, ScaleBy(6, dpi),
+                                 ScaleBy(8, dpi))
                        .left;
     }
   }

@@ -174,6 +174,8 @@ class SidebarTabDrag {
   DropBand band_ = DropBand::kNone;
   POINT press_{};
   POINT last_{};
+  // A dragged tab's row position under the pointer at the drag start.
+  POINT grab_{};
   std::string targetSpaceId_;
   std::wstring targetSpaceName_;
   bool dragging_ = false;

@@ -63,14 +63,32 @@ TEST(SidebarMakeWayTest, GroupBoxesTakeInTheGapAndLoseTheRowThatLeaves) {
 }
 
 TEST(SidebarMakeWayTest, BookmarkRowsMakeRoomAndTheBandGrows) {
-  MakeWayInput in = SixTabs(2, 1, DropBand::kBookmarks);
-  in.bookmarkGuids = {"a", "b", "c"};
-  int growth = 0;
-  const MakeWayTargets out = ListMakeWay(in, &growth);
-  EXPECT_EQ(out.items.count("a"), 0u);
-  EXPECT_EQ(out.items.at("b").dy, 38);
-  EXPECT_EQ(out.items.at("c").dy, 38);
-  EXPECT_EQ(out.items.at(kMakeWayBandKey).dy, 38);
+  const struct {
+    const char* name;
+    int source;
+    bool hidden;
+    std::map<int32_t, double> tabs;
+  } cases[] = {
+      {"a visible tab: the rows below it close its gap", 2, false, {{103, -38}, {104, -38}, {105, -38}}},
+      // Scrolled out of the list: no row makes way, the bookmarks still do.
+      {"a tab whose row is scrolled out", -1, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeWayInput in = SixTabs(c.source, 1, DropBand::kBookmarks);
+    in.sourceHidden = c.hidden;
+    in.bookmarkGuids = {"a", "b", "c"};
+    int growth = 0;
+    const MakeWayTargets out = ListMakeWay(in, &growth);
+    EXPECT_EQ(out.tabs, c.tabs);
+    EXPECT_EQ(out.items.count("a"), 0u);
+    ASSERT_EQ(out.items.count("b"), 1u);
+    EXPECT_EQ(out.items.at("b").dy, 38);
+    ASSERT_EQ(out.items.count("c"), 1u);
+    EXPECT_EQ(out.items.at("c").dy, 38);
+    ASSERT_EQ(out.items.count(kMakeWayBandKey), 1u);
+    EXPECT_EQ(out.items.at(kMakeWayBandKey).dy, 38);
+  }
 }
 
 // Four cells to a grid row of 52 px.
