@@ -291,7 +291,7 @@ void SidebarViewDragEnvironment::StartDragImage(const SidebarItemKey& item, POIN
   pixels.height = captured.height;
   if (pixels.empty()) return;
   const IxoPalette palette = host_.Palette();
-  DrawDragCountBadge(&pixels, count, dpi, host_.SemiboldFont(), palette.accent, palette.onAccent);
+  DrawDragCountBadge(&pixels, count, dpi, host_.TextFont(), palette.accent, palette.onAccent);
   screenRowRect_ = rect;
   grabOffset_ = {client.x - rect.left, client.y - rect.top};
   activeTabAtPress_ = state_.model.activeTabId;
