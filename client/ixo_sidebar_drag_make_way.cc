@@ -303,8 +303,8 @@ MakeWayTargets StripMakeWay(const MakeWayStripInput& in) {
       if (offset[j] != 0 && item.tab > 0) out.tabs[item.tab] = offset[j];
       continue;
     }
-    const int chipRight = static_cast<int>(item.rect.right);
-    int right = chipRight + offset[j];
+    // Without another member the run ends at the chip itself.
+    int right = static_cast<int>(item.rect.right) + offset[j];
     bool members = false;
     for (int k = 0; k < count; ++k) {
       if (in.items[k].groupChip || in.items[k].container != item.container) continue;
@@ -313,7 +313,7 @@ MakeWayTargets StripMakeWay(const MakeWayStripInput& in) {
       members = true;
     }
     if (item.container == in.targetContainer) right = std::max(right, insertion);
-    const int dw = right - chipRight - offset[j];
+    const int dw = right - item.runRight - offset[j];
     if (offset[j] != 0 || dw != 0) {
       out.items[SidebarItemKey::Group(item.container).ToString()] =
           RowOffset{static_cast<double>(offset[j]), 0, static_cast<double>(dw), 0};

@@ -121,6 +121,8 @@ struct MakeWayStripItem {
   std::string container;
   int32_t tab = 0;
   RECT rect{};
+  // A chip's laid-out run end: the right edge of its group's run.
+  int runRight = 0;
 };
 
 struct MakeWayStripInput {

@@ -143,7 +143,8 @@ int SidebarTabDrag::ComputeTarget(POINT pt) {
       const RECT at =
           StripDragRect(pt.x, row, grab_, minLeft, rightLimit, ScaleBy(6, dpi), ScaleBy(8, dpi));
       target = StripReorderTarget(rows, index, at.left, at.right);
-      stripSlot_ = target.slot;
+      // The strip slot is the layout index the scan stopped at, chips included.
+      stripSlot_ = target.stopIndex;
     } else {
       target = TabListDropTarget(rows, pt.x, pt.y, env_.TabsInStrip(), skip);
     }
@@ -201,12 +202,13 @@ void SidebarTabDrag::RecomputeMakeWay() {
     // The strip: every laid-out item but the dragged tab slides sideways.
     MakeWayStripInput strip;
     const std::vector<SidebarRowGeometry> rows = env_.TabListRows();
+    const std::vector<SidebarDragGroupHeader> headers = env_.GroupHeaders();
     const bool toTarget = band_ == DropBand::kTabs && stripSlot_ >= 0;
     strip.targetIndex = -1;
     for (size_t i = 0; i < rows.size(); ++i) {
       const SidebarRowGeometry& row = rows[i];
       if (IsEmpty(row.rect)) continue;
-      if (toTarget && strip.targetIndex < 0 && static_cast<int>(i) >= placement_.stopIndex) {
+      if (toTarget && strip.targetIndex < 0 && static_cast<int>(i) >= stripSlot_) {
         strip.targetIndex = static_cast<int>(strip.items.size());
       }
       if (row.key == item_) {
@@ -214,8 +216,15 @@ void SidebarTabDrag::RecomputeMakeWay() {
         strip.width = row.rect.right - row.rect.left;
         continue;
       }
-      strip.items.push_back({row.isGroupHeader, row.groupId, env_.Model().PaneTabId(row.key, 0),
-                             row.rect});
+      MakeWayStripItem item{row.isGroupHeader, row.groupId,
+                            env_.Model().PaneTabId(row.key, 0), row.rect};
+      if (row.isGroupHeader) {
+        item.runRight = static_cast<int>(row.rect.right);
+        for (const SidebarDragGroupHeader& header : headers) {
+          if (header.groupId == row.groupId) item.runRight = header.stripRight;
+        }
+      }
+      strip.items.push_back(std::move(item));
     }
     if (strip.targetIndex < 0) strip.targetIndex = static_cast<int>(strip.items.size());
     strip.targetContainer = targetContainer_;

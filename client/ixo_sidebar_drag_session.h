@@ -43,6 +43,9 @@ struct SidebarDragGroupHeader {
   std::string groupId;
   RECT rect{};
   bool collapsed = false;
+  // In the horizontal strip: the right end of the group's run, its chip and
+  // its tabs.
+  int stripRight = 0;
 };
 
 class SidebarDragEnvironment {

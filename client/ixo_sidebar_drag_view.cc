@@ -103,7 +103,8 @@ SidebarDropTarget SidebarViewDragEnvironment::BookmarkDropTargetAt(int y,
 std::vector<SidebarDragGroupHeader> SidebarViewDragEnvironment::GroupHeaders() {
   std::vector<SidebarDragGroupHeader> out;
   for (const SidebarGroupHeader& header : state_.groupRows) {
-    out.push_back({header.groupId, header.headerRect, header.collapsed});
+    out.push_back({header.groupId, header.headerRect, header.collapsed,
+                   static_cast<int>(header.run.right)});
   }
   return out;
 }
