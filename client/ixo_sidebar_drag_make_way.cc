@@ -196,13 +196,15 @@ MakeWayTargets ListMakeWay(const MakeWayInput& in, int* pinGrowth) {
 
   switch (in.source) {
     case DragSourceKind::kTab:
-      if (s < 0 || s >= tabCount) break;
-      if (in.band == DropBand::kTabs) {
-        Reorder(tabCount, s, g, p, setTab);
-      } else {
-        for (int i = s + 1; i < tabCount; ++i) setTab(i, -p);
+      if ((s < 0 || s >= tabCount) && !in.sourceHidden) break;
+      if (s >= 0 && s < tabCount) {
+        if (in.band == DropBand::kTabs) {
+          Reorder(tabCount, s, g, p, setTab);
+        } else {
+          for (int i = s + 1; i < tabCount; ++i) setTab(i, -p);
+        }
+        GroupContainers(in, &out);
       }
-      GroupContainers(in, &out);
       if (in.band == DropBand::kPins && cellCount > 0) {
         const int at = std::min(g, cellCount);
         sizes.insert(sizes.begin() + at, 1);
@@ -301,8 +303,8 @@ MakeWayTargets StripMakeWay(const MakeWayStripInput& in) {
       if (offset[j] != 0 && item.tab > 0) out.tabs[item.tab] = offset[j];
       continue;
     }
-    const int chipRight = static_cast<int>(item.rect.right);
-    int right = chipRight + offset[j];
+    // Without another member the run ends at the chip itself.
+    int right = static_cast<int>(item.rect.right) + offset[j];
     bool members = false;
     for (int k = 0; k < count; ++k) {
       if (in.items[k].groupChip || in.items[k].container != item.container) continue;
@@ -311,7 +313,7 @@ MakeWayTargets StripMakeWay(const MakeWayStripInput& in) {
       members = true;
     }
     if (item.container == in.targetContainer) right = std::max(right, insertion);
-    const int dw = right - chipRight - offset[j];
+    const int dw = right - item.runRight - offset[j];
     if (offset[j] != 0 || dw != 0) {
       out.items[SidebarItemKey::Group(item.container).ToString()] =
           RowOffset{static_cast<double>(offset[j]), 0, static_cast<double>(dw), 0};

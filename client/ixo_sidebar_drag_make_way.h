@@ -95,6 +95,9 @@ struct MakeWayInput {
   // Position of the dragged row among tabRows, pinned cells or bookmark
   // guids; -1 when it is not there.
   int sourceIndex = -1;
+  // A dragged tab whose row is in the list but not visible (scrolled out):
+  // the rows make no way for it, the grid and the bookmarks still do.
+  bool sourceHidden = false;
   // Grid cells a dragged bookmark takes (2 for a split row).
   int sourceSize = 1;
   std::vector<MakeWayPinnedCell> pinnedCells;
@@ -118,6 +121,8 @@ struct MakeWayStripItem {
   std::string container;
   int32_t tab = 0;
   RECT rect{};
+  // A chip's laid-out run end: the right edge of its group's run.
+  int runRight = 0;
 };
 
 struct MakeWayStripInput {

@@ -139,12 +139,12 @@ int SidebarTabDrag::ComputeTarget(POINT pt) {
       int minLeft = 0;
       int rightLimit = 0;
       env_.StripLimits(&minLeft, &rightLimit);
-      const POINT grab{press_.x - row.left, press_.y - row.top};
       const int dpi = env_.Dpi();
       const RECT at =
-          StripDragRect(pt.x, row, grab, minLeft, rightLimit, ScaleBy(6, dpi), ScaleBy(8, dpi));
+          StripDragRect(pt.x, row, grab_, minLeft, rightLimit, ScaleBy(6, dpi), ScaleBy(8, dpi));
       target = StripReorderTarget(rows, index, at.left, at.right);
-      stripSlot_ = target.slot;
+      // The strip slot is the layout index the scan stopped at, chips included.
+      stripSlot_ = target.stopIndex;
     } else {
       target = TabListDropTarget(rows, pt.x, pt.y, env_.TabsInStrip(), skip);
     }
@@ -202,12 +202,13 @@ void SidebarTabDrag::RecomputeMakeWay() {
     // The strip: every laid-out item but the dragged tab slides sideways.
     MakeWayStripInput strip;
     const std::vector<SidebarRowGeometry> rows = env_.TabListRows();
+    const std::vector<SidebarDragGroupHeader> headers = env_.GroupHeaders();
     const bool toTarget = band_ == DropBand::kTabs && stripSlot_ >= 0;
     strip.targetIndex = -1;
     for (size_t i = 0; i < rows.size(); ++i) {
       const SidebarRowGeometry& row = rows[i];
       if (IsEmpty(row.rect)) continue;
-      if (toTarget && strip.targetIndex < 0 && static_cast<int>(i) >= placement_.stopIndex) {
+      if (toTarget && strip.targetIndex < 0 && static_cast<int>(i) >= stripSlot_) {
         strip.targetIndex = static_cast<int>(strip.items.size());
       }
       if (row.key == item_) {
@@ -215,8 +216,15 @@ void SidebarTabDrag::RecomputeMakeWay() {
         strip.width = row.rect.right - row.rect.left;
         continue;
       }
-      strip.items.push_back({row.isGroupHeader, row.groupId, env_.Model().PaneTabId(row.key, 0),
-                             row.rect});
+      MakeWayStripItem item{row.isGroupHeader, row.groupId,
+                            env_.Model().PaneTabId(row.key, 0), row.rect};
+      if (row.isGroupHeader) {
+        item.runRight = static_cast<int>(row.rect.right);
+        for (const SidebarDragGroupHeader& header : headers) {
+          if (header.groupId == row.groupId) item.runRight = header.stripRight;
+        }
+      }
+      strip.items.push_back(std::move(item));
     }
     if (strip.targetIndex < 0) strip.targetIndex = static_cast<int>(strip.items.size());
     strip.targetContainer = targetContainer_;
@@ -236,6 +244,9 @@ void SidebarTabDrag::RecomputeMakeWay() {
     in.gridRowHeight = ScaleBy(kMakeWayGridRowHeight, dpi);
     const SidebarModel& model = env_.Model();
     for (const SidebarRowGeometry& row : env_.TabListRows()) {
+      if (source_ == DragSourceKind::kTab && row.key == item_ && IsEmpty(row.rect)) {
+        in.sourceHidden = true;
+      }
       if (IsEmpty(row.rect) || row.isGroupHeader) continue;
       if (row.key == item_) in.sourceIndex = static_cast<int>(in.tabRows.size());
       in.tabRows.push_back({model.PaneTabId(row.key, 0), row.rect.top, row.groupId});
@@ -316,9 +327,15 @@ void SidebarTabDrag::Update(POINT pt) {
     if (std::abs(pt.x - press_.x) < limit.x && std::abs(pt.y - press_.y) < limit.y) return;
     dragging_ = true;
     env_.SetCapture(true);
+    // The row is held where the pointer is in it as the drag starts.
+    if (source_ == DragSourceKind::kTab) {
+      const std::vector<SidebarRowGeometry> rows = env_.TabListRows();
+      const int index = IndexOfKey(rows, item_);
+      if (index >= 0) grab_ = {pt.x - rows[index].rect.left, pt.y - rows[index].rect.top};
+    }
     if (source_ != DragSourceKind::kChip) {
       const bool many = source_ == DragSourceKind::kTab && selection_.size() >= 2;
-      env_.StartDragImage(item_, press_, many ? static_cast<int>(selection_.size()) : 0);
+      env_.StartDragImage(item_, pt, many ? static_cast<int>(selection_.size()) : 0);
       visuals_.Start();
     }
     PrepareReveal();
@@ -517,8 +534,8 @@ bool SidebarTabDrag::Drop() {
       const RECT row = rows[index].rect;
       const int dpi = env_.Dpi();
       s.hasLanding = true;
-      s.landingX = StripDragRect(last_.x, row, {press_.x - row.left, press_.y - row.top},
-                                 minLeft, rightLimit, ScaleBy(6, dpi), ScaleBy(8, dpi))
+      s.landingX = StripDragRect(last_.x, row, grab_, minLeft, rightLimit, ScaleBy(6, dpi),
+                                 ScaleBy(8, dpi))
                        .left;
     }
   }

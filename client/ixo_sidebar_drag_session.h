@@ -43,6 +43,9 @@ struct SidebarDragGroupHeader {
   std::string groupId;
   RECT rect{};
   bool collapsed = false;
+  // In the horizontal strip: the right end of the group's run, its chip and
+  // its tabs.
+  int stripRight = 0;
 };
 
 class SidebarDragEnvironment {
@@ -174,6 +177,8 @@ class SidebarTabDrag {
   DropBand band_ = DropBand::kNone;
   POINT press_{};
   POINT last_{};
+  // A dragged tab's row position under the pointer at the drag start.
+  POINT grab_{};
   std::string targetSpaceId_;
   std::wstring targetSpaceName_;
   bool dragging_ = false;

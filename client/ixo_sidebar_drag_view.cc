@@ -103,7 +103,8 @@ SidebarDropTarget SidebarViewDragEnvironment::BookmarkDropTargetAt(int y,
 std::vector<SidebarDragGroupHeader> SidebarViewDragEnvironment::GroupHeaders() {
   std::vector<SidebarDragGroupHeader> out;
   for (const SidebarGroupHeader& header : state_.groupRows) {
-    out.push_back({header.groupId, header.headerRect, header.collapsed});
+    out.push_back({header.groupId, header.headerRect, header.collapsed,
+                   static_cast<int>(header.run.right)});
   }
   return out;
 }
@@ -291,7 +292,7 @@ void SidebarViewDragEnvironment::StartDragImage(const SidebarItemKey& item, POIN
   pixels.height = captured.height;
   if (pixels.empty()) return;
   const IxoPalette palette = host_.Palette();
-  DrawDragCountBadge(&pixels, count, dpi, host_.SemiboldFont(), palette.accent, palette.onAccent);
+  DrawDragCountBadge(&pixels, count, dpi, host_.TextFont(), palette.accent, palette.onAccent);
   screenRowRect_ = rect;
   grabOffset_ = {client.x - rect.left, client.y - rect.top};
   activeTabAtPress_ = state_.model.activeTabId;

@@ -78,15 +78,17 @@ bool SidebarViewDragEnvironment::IsOverSidebar(POINT client) {
   // A folder stays in the bookmark tree wherever it is dragged.
   if (source_ == DragSourceKind::kBookmark && item_.kind == SidebarItemKind::kFolder) return true;
   const IxoSidebarRects hostRects = host_.SidebarRects();
-  const SidebarDragRects rects = Rects();
-  RECT area = rects.sidebar;
+  // The horizontal strip's tabs run in the title band.
+  RECT area = hostRects.titleBand;
   if (!hostRects.stripWide) {
-    // The column below its title band, above its bottom bar.
+    // The column from where its items start (the pinned area, else the row
+    // above the tabs), above its bottom bar: the header rows, a Spaces strip
+    // at the top and an address row are no drop area.
     area = hostRects.sidebar;
-    if (hostRects.titleBand.bottom > hostRects.titleBand.top &&
-        hostRects.titleBand.bottom > area.top) {
-      area.top = hostRects.titleBand.bottom;
-    }
+    const RECT& items = hostRects.pinnedArea.bottom > hostRects.pinnedArea.top
+                            ? hostRects.pinnedArea
+                            : hostRects.separatorRow;
+    if (items.bottom > items.top && items.top > area.top) area.top = items.top;
     if (hostRects.bottomBar.bottom > hostRects.bottomBar.top) area.bottom = hostRects.bottomBar.top;
   }
   if (In(area, client)) return true;
@@ -149,7 +151,8 @@ PixelImage SidebarViewDragEnvironment::RowPreview(int width, int height) {
 }
 
 bool SidebarViewDragEnvironment::InTabStrip(POINT client) {
-  return host_.SidebarRects().stripWide && In(Rects().sidebar, client);
+  const IxoSidebarRects rects = host_.SidebarRects();
+  return rects.stripWide && In(rects.titleBand, client);
 }
 
 void SidebarViewDragEnvironment::PlaceInStrip(POINT client) {

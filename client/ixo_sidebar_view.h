@@ -102,6 +102,7 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   void OpenSplitCell(const SidebarCellRecord& cell);
   // The folder preview's openings; a folder or an empty guid opens nothing.
   void OpenRowFromPreview(const SidebarStoredRow& row) override;
+  // No caller: the folder preview opens whole rows, never one address.
   void OpenUrlFromPreview(const std::string& guid, const std::string& url) override;
   // Where the preview of a collapsed folder (or the collapsed Space root)
   // hangs; false for an expanded folder or a row that is no folder.

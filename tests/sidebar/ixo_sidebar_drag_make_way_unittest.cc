@@ -63,14 +63,32 @@ TEST(SidebarMakeWayTest, GroupBoxesTakeInTheGapAndLoseTheRowThatLeaves) {
 }
 
 TEST(SidebarMakeWayTest, BookmarkRowsMakeRoomAndTheBandGrows) {
-  MakeWayInput in = SixTabs(2, 1, DropBand::kBookmarks);
-  in.bookmarkGuids = {"a", "b", "c"};
-  int growth = 0;
-  const MakeWayTargets out = ListMakeWay(in, &growth);
-  EXPECT_EQ(out.items.count("a"), 0u);
-  EXPECT_EQ(out.items.at("b").dy, 38);
-  EXPECT_EQ(out.items.at("c").dy, 38);
-  EXPECT_EQ(out.items.at(kMakeWayBandKey).dy, 38);
+  const struct {
+    const char* name;
+    int source;
+    bool hidden;
+    std::map<int32_t, double> tabs;
+  } cases[] = {
+      {"a visible tab: the rows below it close its gap", 2, false, {{103, -38}, {104, -38}, {105, -38}}},
+      // Scrolled out of the list: no row makes way, the bookmarks still do.
+      {"a tab whose row is scrolled out", -1, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeWayInput in = SixTabs(c.source, 1, DropBand::kBookmarks);
+    in.sourceHidden = c.hidden;
+    in.bookmarkGuids = {"a", "b", "c"};
+    int growth = 0;
+    const MakeWayTargets out = ListMakeWay(in, &growth);
+    EXPECT_EQ(out.tabs, c.tabs);
+    EXPECT_EQ(out.items.count("a"), 0u);
+    ASSERT_EQ(out.items.count("b"), 1u);
+    EXPECT_EQ(out.items.at("b").dy, 38);
+    ASSERT_EQ(out.items.count("c"), 1u);
+    EXPECT_EQ(out.items.at("c").dy, 38);
+    ASSERT_EQ(out.items.count(kMakeWayBandKey), 1u);
+    EXPECT_EQ(out.items.at(kMakeWayBandKey).dy, 38);
+  }
 }
 
 // Four cells to a grid row of 52 px.
@@ -162,10 +180,10 @@ TEST(SidebarMakeWayTest, AnimationEasesOnTheClockAndRetargetsWithoutAJump) {
 }
 
 TEST(SidebarMakeWayTest, StripChipsSlideAndGroupChipsStretch) {
-  // A group chip with two tabs, then two loose tabs; the dragged tab (60 px)
-  // sat between the loose ones.
+  // A group chip with two tabs (its run ends at 160), then two loose tabs;
+  // the dragged tab (60 px) sat between the loose ones.
   MakeWayStripInput in;
-  in.items = {{true, "g", 0, {0, 0, 40, 30}},
+  in.items = {{true, "g", 0, {0, 0, 40, 30}, 160},
               {false, "g", 11, {40, 0, 100, 30}},
               {false, "g", 12, {100, 0, 160, 30}},
               {false, "", 13, {160, 0, 220, 30}},
@@ -179,8 +197,8 @@ TEST(SidebarMakeWayTest, StripChipsSlideAndGroupChipsStretch) {
   EXPECT_EQ(out.tabs, (std::map<int32_t, double>{{13, 60}}));
   const RowOffset group = out.items.at(SidebarItemKey::Group("g").ToString());
   EXPECT_EQ(group.dx, 0);
-  // Over the gap that opens at 160 up to the moved tab at 220.
-  EXPECT_EQ(group.dw, 220 - 40);
+  // The run reaches over the gap that opens at 160 up to the moved tab at 220.
+  EXPECT_EQ(group.dw, 220 - 160);
 
   // Outside the strip's tabs band the others close the gap.
   in.targetIndex = static_cast<int>(in.items.size());
@@ -188,7 +206,8 @@ TEST(SidebarMakeWayTest, StripChipsSlideAndGroupChipsStretch) {
   in.sourceIndex = 1;
   const MakeWayTargets closing = StripMakeWay(in);
   EXPECT_EQ(closing.tabs, (std::map<int32_t, double>{{11, -60}, {12, -60}, {13, -60}, {15, -60}}));
-  EXPECT_EQ(closing.items.at(SidebarItemKey::Group("g").ToString()).dw, 160 - 60 - 40);
+  // The run ends where its last tab now ends.
+  EXPECT_EQ(closing.items.at(SidebarItemKey::Group("g").ToString()).dw, 160 - 60 - 160);
 }
 
 TEST(SidebarMakeWayTest, StripRectStretchesAtMostARubberBandBeyondItsLimits) {

@@ -475,6 +475,60 @@ TEST(SidebarTabDragTest, GroupHeadersWithoutVisibleMembersMoveWithTheRowBelow) {
   }
 }
 
+// In the horizontal strip the others make way anew when the dragged tab
+// passes a group's chip, though the number of tabs before it stays the same;
+// the group's run stretches from its own end.
+TEST(SidebarTabDragTest, StripItemsMakeWayAnewPastAGroupsChip) {
+  GeometryEnv env;
+  env.strip = true;
+  env.rects.content = {};
+  // Tab 11, the chip of group g, tab 12 (in g), tab 13, tab 14: 100 px each.
+  env.tabs.clear();
+  const struct {
+    SidebarItemKey key;
+    const char* group;
+    bool header;
+  } strip[] = {{SidebarItemKey::Tab(11), "", false},
+               {SidebarItemKey::Group("g"), "g", true},
+               {SidebarItemKey::Tab(12), "g", false},
+               {kTab13, "", false},
+               {SidebarItemKey::Tab(14), "", false}};
+  for (int i = 0; i < 5; ++i) {
+    SidebarRowGeometry row;
+    row.key = strip[i].key;
+    row.groupId = strip[i].group;
+    row.isGroupHeader = strip[i].header;
+    row.rect = {100 * i, 0, 100 * i + 100, 40};
+    env.tabs.push_back(row);
+  }
+  // The group's run: its chip and tab 12.
+  env.groups.push_back({"g", {100, 0, 200, 40}, false, 300});
+  const std::string chip = SidebarItemKey::Group("g").ToString();
+  SidebarTabDrag drag(env, SidebarItemKey::Tab(14), {450, 20});
+  const struct {
+    const char* where;
+    int x;  // The dragged tab's left edge is x - 40.
+    double chipDx;
+    double chipDw;
+    double tab12;
+  } moves[] = {
+      {"the drag starts in its own place", 440, 0, 0, 0},
+      // The run stretches over the gap up to tab 12's new place.
+      {"over tab 12: the tabs after the chip make way", 240, 0, 100, 100},
+      {"over the chip: the whole group makes way", 160, 100, 0, 100},
+  };
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m.where);
+    drag.Update({m.x, 20});
+    ASSERT_TRUE(drag.dragging());
+    env.now += 500;
+    const RowOffset offset = drag.ItemOffset(chip);
+    EXPECT_EQ(offset.dx, m.chipDx);
+    EXPECT_EQ(offset.dw, m.chipDw);
+    EXPECT_EQ(drag.TabOffset(12), m.tab12);
+  }
+}
+
 TEST(SidebarTabDragTest, ReorderDropMovesToTheTarget) {
   GeometryEnv env;
   SidebarTabDrag drag(env, kTab13, {100, 300});

@@ -73,6 +73,9 @@ class SidebarTestWindow : public IxoWindow, public IxoSidebarHost {
     if (view) view->EndDrag();
   }
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override {
+    if (message == WM_MOUSEMOVE) {
+      lastMove = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    }
     if (message == WM_MOUSEMOVE && view && (wParam & MK_LBUTTON)) {
       view->DragTo({static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
     }
@@ -199,6 +202,8 @@ class SidebarTestWindow : public IxoWindow, public IxoSidebarHost {
   std::pair<int, int> reportedRows{-1, -1};
   int paneChromeSyncs = 0;
   std::vector<UINT> keys;
+  // Where the pointer last moved over the window, in client coordinates.
+  POINT lastMove{-1, -1};
 
  private:
   IxoPalette palette_;

@@ -165,6 +165,23 @@ class SidebarViewWindowTest : public testing::Test {
     ixo_test::PumpMessagesFor(100);
   }
 
+  // A real press at `press` and a move to `start` that makes it a drag, each
+  // step waiting for what it drives.
+  void StartDrag(POINT press, POINT start) {
+    SidebarTestWindow& window = strip_ ? *strip_ : window_;
+    // The window has the pointer over the row before the press (a move
+    // beside it first, in case the pointer rests there already).
+    ASSERT_TRUE(MoveTo({press.x + 1, press.y}));
+    ASSERT_TRUE(MoveTo(press));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return window.lastMove.x == press.x && window.lastMove.y == press.y; }, 5000));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return view()->PressDragPending(); }, 5000));
+    ASSERT_TRUE(MoveTo(start));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return view()->drag_session() && view()->drag_session()->dragging(); }, 5000));
+  }
+
   IxoStandInFramework engine_;
   EngineWindowCache cache_;
   RecordingActions actions_;
@@ -1054,6 +1071,87 @@ TEST_F(SidebarViewWindowTest, AFolderReleasedOutsideTheWindowSlidesBackToItsRow)
   EXPECT_TRUE(DragImageSlidingForTesting()) << "the folder's picture did not slide back";
   clock.TickAt(1000);
   EXPECT_EQ(DragImageWindowForTesting(), nullptr);
+}
+
+// The picture of a dragged tab lies where its row was and then follows the
+// pointer from where the drag started; it stays the row over the sidebar's
+// items and turns into the page card over the rows above them (an address
+// row here) and over the title band.
+TEST_F(SidebarViewWindowTest, TheDragPictureFollowsFromTheDragStartAndIsTheRowOverTheItems) {
+  // An address row from 36 to 80 above the pinned area.
+  IxoSidebarRects& r = window_.rects_;
+  r.pinnedGrid = RECT{0, 80, 260, 140};
+  r.band = RECT{0, 148, 260, 258};
+  r.pinnedArea = RECT{0, 80, 260, 258};
+  SetUpSpace();
+  const SidebarViewState& s = view()->state_for_testing();
+  RECT screen;
+  GetWindowRect(window_.Hwnd(), &screen);
+  const RECT row = s.tabRows[3].rowRect;
+  const POINT press{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+  const POINT start{press.x, press.y - 12};
+  ASSERT_NO_FATAL_FAILURE(StartDrag(press, start));
+  // The tab row's picture is the row inset 2 px at the top and bottom.
+  const POINT rowAt{screen.left + row.left, screen.top + row.top + 2};
+  auto imageAt = [] {
+    RECT r{};
+    if (HWND image = DragImageWindowForTesting()) GetWindowRect(image, &r);
+    return POINT{r.left, r.top};
+  };
+  const struct {
+    const char* over;
+    POINT at;
+    int mode;  // 0 the row, 2 the page card
+  } cases[] = {
+      {"the tab list, where the drag started", start, 0},
+      {"the tab list, further up", {press.x - 6, press.y - 40}, 0},
+      {"the address row", {130, 60}, 2},
+      {"the title band", {130, 20}, 2},
+      {"the tab list again", {press.x, press.y + 10}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.over);
+    ASSERT_TRUE(MoveTo(c.at));
+    const POINT want{rowAt.x + c.at.x - start.x, rowAt.y + c.at.y - start.y};
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] {
+          if (DragImageModeForTesting() != c.mode) return false;
+          const POINT now = imageAt();
+          return c.mode != 0 || (now.x == want.x && now.y == want.y);
+        },
+        5000))
+        << "mode " << DragImageModeForTesting() << " at " << imageAt().x << "," << imageAt().y
+        << ", the row's picture wanted at " << want.x << "," << want.y;
+  }
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return view()->drag_session() == nullptr; }, 5000));
+}
+
+// In the horizontal strip a dragged tab's picture stays the row, on the
+// strip's line, while the pointer runs along the strip.
+TEST_F(SidebarViewWindowTest, AStripTabDraggedAlongTheStripStaysARowOnItsLine) {
+  UseStrip();
+  SetUpSpace();
+  const SidebarViewState& s = view()->state_for_testing();
+  RECT screen;
+  GetWindowRect(strip_->Hwnd(), &screen);
+  const RECT row = s.tabRows[3].rowRect;
+  const POINT press{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+  ASSERT_NO_FATAL_FAILURE(StartDrag(press, {press.x - 12, press.y}));
+  const POINT along{press.x - 60, press.y + 4};
+  ASSERT_TRUE(MoveTo(along));
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        RECT image{};
+        HWND window = DragImageWindowForTesting();
+        if (window) GetWindowRect(window, &image);
+        return window && DragImageModeForTesting() == 0 && image.top == screen.top + row.top &&
+               image.left == screen.left + row.left - 48;
+      },
+      5000))
+      << "mode " << DragImageModeForTesting();
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return view()->drag_session() == nullptr; }, 5000));
 }
 }  // namespace
 }  // namespace ixo_sidebar_test
