@@ -347,13 +347,19 @@ bool IxoShellWindowHosts::RouteDragTimer(HWND window, UINT_PTR id) {
 }
 
 void IxoShellWindowHosts::ClearClientHover() {
+  if (IxoMediaCardAccess* card = shell_.media_card()) card->OnMouseLeave();
   overRowAction_ = false;
-  if (strip_) strip_->StartFade(false);
+  // The Space card goes before the add button starts fading out.
+  if (strip_) {
+    strip_->ResetHover("");
+    strip_->StartFade(false);
+  }
+  if (cards_) cards_->HideTabCard();
   SetHoveredItem(kHoverNone, -1);
   lastPointer_ = POINT{-1, -1};
-  if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) session->UpdateHover(false);
-  UpdateClearTabsButton();
   UpdateAltHoverRow(false);
+  UpdateClearTabsButton();
+  if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) session->UpdateHover(false);
 }
 
 void IxoShellWindowHosts::SetTooltipText(const std::wstring& text) {
