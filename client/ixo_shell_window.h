@@ -575,6 +575,8 @@ class IxoShellWindow final : public IxoHostedShell,
   bool agent_window_shown_ = false;
   void PresentQuietly(const std::string& space_id, ixo_framework::WindowId browser, HWND handle);
   int CurrentTabId() const;
+  // The tab the sidebar view shows as active after its last refresh.
+  int SidebarActiveTabId() const;
   // The tab switcher's order: stamped on activation and for tabs that
   // opened in the background.
   IxoTabRecency tab_recency_;
