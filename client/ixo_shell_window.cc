@@ -601,14 +601,11 @@ void IxoShellWindow::Close() {
 
 void IxoShellWindow::CheckCloseVeto() {
   if (!closing_ || !params_.framework || !window_handle()) return;
+  // The Spaces' browsers decide: a released one the window no longer shows
+  // does not hold the window in its close.
   std::vector<WindowId> ids;
   for (const auto& [space, browser] : host_.spaces()) {
     if (browser > 0) ids.push_back(browser);
-  }
-  for (WindowId browser : host_.released()) {
-    if (std::find(ids.begin(), ids.end(), browser) == ids.end() && host_.HandleOf(browser)) {
-      ids.push_back(browser);
-    }
   }
   bool under_way = false;
   for (WindowId browser : ids) {
