@@ -680,6 +680,9 @@ class IxoShellWindow final : public IxoHostedShell,
   // to get back, and the engine hears of the field's focus for the page and
   // for the surface standing for it.
   void NoteFieldFocused();
+  // The engine hears of the field's focus for the page and the surface
+  // standing for it, so their popups close (moves, presses outside them).
+  void NotifyFieldFocus();
   // The keys go to the presented page, or to the side surface that holds
   // the focus while this window is in the foreground.
   void FocusPage();

@@ -369,6 +369,13 @@ void IxoShellWindowHosts::SetTooltipText(const std::wstring& text) {
   if (!text.empty()) SetTimer(hwnd_, kTimerTooltip, tooltip_.delay(), nullptr);
 }
 
+void IxoShellWindowHosts::CancelTooltip() {
+  if (!hwnd_) return;
+  KillTimer(hwnd_, kTimerTooltip);
+  tooltip_.Cancel();
+  HideTooltipFor(hwnd_);
+}
+
 void IxoShellWindowHosts::RefreshTooltip() {
   POINT cursor{};
   if (!hwnd_ || !GetCursorPos(&cursor) || WindowFromPoint(cursor) != hwnd_) {
@@ -401,6 +408,11 @@ void IxoShellWindowHosts::RefreshTooltip() {
 
 bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
   if (!hwnd_) return false;
+  // A press on the frame closes the pages' popups and the tooltip.
+  if (msg == WM_NCLBUTTONDOWN || msg == WM_NCRBUTTONDOWN || msg == WM_NCMBUTTONDOWN) {
+    shell_.NotifyFieldFocus();
+    CancelTooltip();
+  }
   if (drags_.HandleMessage(hwnd_, msg, wp, lp, result)) return true;
   const POINT client{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
   switch (msg) {
@@ -456,15 +468,13 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       tracking_ = false;
       caption_.OnMouseLeave();
       ClearClientHover();
-      SetTooltipText(L"");
+      RefreshTooltip();
       return false;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       // A press answers the pointer's rest: what the tooltip said has been
       // acted on, and it would cover what the press opens.
-      KillTimer(hwnd_, kTimerTooltip);
-      tooltip_.Cancel();
-      HideTooltipFor(hwnd_);
+      CancelTooltip();
       if (menuGuard_.armed && menuGuard_.Swallows(client, static_cast<DWORD>(GetMessageTime()))) {
         *result = 0;
         return true;
@@ -477,8 +487,7 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
         return true;
       }
       if (caption_.OnButtonDown(client)) {
-        KillTimer(hwnd_, kTimerTooltip);
-        tooltip_.Cancel();
+        CancelTooltip();
         *result = 0;
         return true;
       }
@@ -582,6 +591,7 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       return false;
     case WM_SIZE:
     case WM_MOVE:
+      shell_.NotifyFieldFocus();
       // A resize re-lays the window out, which places the panel; a move only
       // carries it along.
       if (msg == WM_MOVE) floating_.Place();

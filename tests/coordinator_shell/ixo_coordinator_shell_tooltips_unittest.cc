@@ -99,5 +99,29 @@ TEST_F(IxoShellTooltipsTest, ATooltipHangsBelowRightOfThePointerAndGoesOnThePres
   EXPECT_EQ(ShownTooltip(), nullptr) << "the tooltip came back under the resting pointer";
 }
 
+// A turn of the wheel ends the pointer's rest as a press does.
+TEST_F(IxoShellTooltipsTest, ATooltipGoesOnATurnOfTheWheel) {
+  OpenTab("https://second.example/");
+  const struct {
+    const char* name;
+    const wchar_t* turn;
+  } cases[] = {{"a turn up", L"click 4"}, {"a turn down", L"click 5"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Off the window first: the rest on the button starts again.
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+    ASSERT_TRUE(PumpUntil([] { return ShownTooltip() == nullptr; }, 2500));
+    bool shown = false;
+    for (int i = 0; i <= 2 && !shown; ++i) {
+      const RECT a = ScreenButton(i);
+      shown = !IsRectEmpty(&a) && RestOn(a);
+    }
+    ASSERT_TRUE(shown) << "a button with a tooltip";
+    ASSERT_TRUE(ixo_test::RunXdotool(c.turn));
+    EXPECT_TRUE(PumpUntil([] { return ShownTooltip() == nullptr; }, 1500))
+        << "the tooltip stayed over the turned wheel";
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client
