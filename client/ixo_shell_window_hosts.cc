@@ -576,7 +576,11 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
           floating_.SetRevealed(false, true);
         }
       }
-      if (LOWORD(wp) == WA_INACTIVE) shell_.RememberPlacement();
+      if (LOWORD(wp) == WA_INACTIVE) {
+        shell_.RememberPlacement();
+        // A tooltip of this window stays out of the way of the one taking over.
+        SetTooltipText(L"");
+      }
       if (LOWORD(wp) != WA_INACTIVE) NoteSitePreviewWindowActivated();
       return false;
     case WM_ENTERSIZEMOVE:

@@ -4,6 +4,7 @@
 // names is pressed.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "common/ixo_screen_capture.h"
@@ -99,13 +100,26 @@ TEST_F(IxoShellTooltipsTest, ATooltipHangsBelowRightOfThePointerAndGoesOnThePres
   EXPECT_EQ(ShownTooltip(), nullptr) << "the tooltip came back under the resting pointer";
 }
 
-// A turn of the wheel ends the pointer's rest as a press does.
-TEST_F(IxoShellTooltipsTest, ATooltipGoesOnATurnOfTheWheel) {
+// A turn of the wheel ends the pointer's rest as a press does, and a window
+// leaving the foreground takes its tooltip along.
+TEST_F(IxoShellTooltipsTest, ATooltipGoesOnATurnOfTheWheelAndWithTheForeground) {
   OpenTab("https://second.example/");
+  HWND other = nullptr;
   const struct {
     const char* name;
-    const wchar_t* turn;
-  } cases[] = {{"a turn up", L"click 4"}, {"a turn down", L"click 5"}};
+    std::function<void()> act;
+  } cases[] = {
+      {"a turn up", [] { ASSERT_TRUE(ixo_test::RunXdotool(L"click 4")); }},
+      {"a turn down", [] { ASSERT_TRUE(ixo_test::RunXdotool(L"click 5")); }},
+      {"another window takes the foreground",
+       [&] {
+         // Away from the pointer, so only the activation can take the tooltip.
+         other = CreateWindowExW(0, L"Static", L"other", WS_POPUP | WS_VISIBLE, 700, 500, 200,
+                                 120, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+         ASSERT_NE(other, nullptr);
+         SetForegroundWindow(other);
+       }},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // Off the window first: the rest on the button starts again.
@@ -117,10 +131,11 @@ TEST_F(IxoShellTooltipsTest, ATooltipGoesOnATurnOfTheWheel) {
       shown = !IsRectEmpty(&a) && RestOn(a);
     }
     ASSERT_TRUE(shown) << "a button with a tooltip";
-    ASSERT_TRUE(ixo_test::RunXdotool(c.turn));
+    c.act();
     EXPECT_TRUE(PumpUntil([] { return ShownTooltip() == nullptr; }, 1500))
-        << "the tooltip stayed over the turned wheel";
+        << "the tooltip stayed";
   }
+  if (other) DestroyWindow(other);
 }
 
 }  // namespace
