@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ixo_layered.h"
+#include "ixo_overlay_color.h"
 #include "ixo_shapes.h"
 #include "ixo_text_util.h"
 #include "ixo_window_boundary.h"
@@ -92,8 +93,10 @@ LRESULT CALLBACK IxoCaptionIsland::NotchProc(HWND window, UINT msg, WPARAM wp,
 
 COLORREF IxoCaptionIsland::IslandBackground(const IxoPalette& palette) {
   if (!host_.HasBackdrop()) return palette.background;
-  // Opaque enough over the backdrop that the glyphs stay readable.
-  const int w = palette.dark ? 204 : 255;
+  // As opaque as the window's transparency asks; over a dark backdrop at
+  // least 80 %, so the glyphs stay readable.
+  int w = std::clamp(MinimumOverlayAlpha(), 0, 255);
+  if (palette.dark) w = std::max(w, 204);
   auto channel = [&](int shift) {
     const int a = (palette.background >> shift) & 0xFF;
     const int b = (palette.popupBackground >> shift) & 0xFF;

@@ -124,7 +124,7 @@ void IxoCreateSpacePanel::PaintContent(HDC dc) {
   FillRoundRect(dc, &g.tabStrip, Scale(6), raisedFill);
   RECT active = picker_tab() == 1 ? g.emojiTab : g.iconTab;
   InflateRect(&active, -Scale(2), -Scale(2));
-  FillRoundRect(dc, &active, Scale(5), p.card);
+  FillRoundRect(dc, &active, Scale(5), p.raised);
   font(13, FW_NORMAL);
   Text(dc, I18nString("common.iconPicker.iconTabTitle"), g.iconTab,
        picker_tab() == 0 ? text : secondaryText, kLine | DT_CENTER);

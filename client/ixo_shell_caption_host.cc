@@ -31,6 +31,13 @@ bool IxoShellCaptionHost::HasBackdrop() { return shell_.HasTranslucentBackdrop()
 
 IxoPalette* IxoShellCaptionHost::CaptionPalette(IxoPalette* out) {
   *out = hosts_.CurrentPalette();
+  // The balanced layout's buttons sit on the header the page's colour tints.
+  if (shell_.layout_mode() == kIxoShellLayoutBalanced) {
+    if (const std::optional<COLORREF> page = shell_.PageColor()) {
+      const IxoPalette window = *out;
+      PaletteOnBackground(out, window, *page);
+    }
+  }
   return out;
 }
 

@@ -434,8 +434,10 @@ bool IxoShellWidthDrags::HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
     }
     case WM_LBUTTONDOWN:
       if (IsOnSidebarResizeEdge(p)) {
+        shell_.NotifyFieldFocus();
         BeginSidebarResize(p.x);
       } else if (IsOnSidecarResizeEdge(p)) {
+        shell_.NotifyFieldFocus();
         BeginSidecarResize(p.x);
       } else {
         return false;

@@ -601,14 +601,11 @@ void IxoShellWindow::Close() {
 
 void IxoShellWindow::CheckCloseVeto() {
   if (!closing_ || !params_.framework || !window_handle()) return;
+  // The Spaces' browsers decide: a released one the window no longer shows
+  // does not hold the window in its close.
   std::vector<WindowId> ids;
   for (const auto& [space, browser] : host_.spaces()) {
     if (browser > 0) ids.push_back(browser);
-  }
-  for (WindowId browser : host_.released()) {
-    if (std::find(ids.begin(), ids.end(), browser) == ids.end() && host_.HandleOf(browser)) {
-      ids.push_back(browser);
-    }
   }
   bool under_way = false;
   for (WindowId browser : ids) {
@@ -832,7 +829,7 @@ void IxoShellWindow::OnDeactivate(HWND activated) {
   // and a side panel that held the focus.
   ixo_framework::IxoFramework* framework = params_.framework;
   if (!framework) return;
-  if (hosts_) hosts_->omnibox_host().NoteFieldFocused();
+  NotifyFieldFocus();
   const WindowId browser = ActiveBrowserId();
   if (browser > 0) framework->NotifyWindowFocus(browser, false);
   const WindowId surface = FocusedSurfaceId();
@@ -910,7 +907,16 @@ LRESULT CALLBACK IxoShellWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
   }
   auto* self = reinterpret_cast<IxoShellWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!self || self->destroying_) {
-    if (!self && msg == WM_TIMER) KillTimer(hwnd, wp);
+    if (!self) {
+      // The one-shot timers of the release pump, the tooltip and the close
+      // watchdog would come back for an object that is gone.
+      if (msg == WM_TIMER && (wp == kTimerReleaseRetry || wp == kTimerTooltip ||
+                              wp == kTimerCloseVeto)) {
+        KillTimer(hwnd, wp);
+        return 0;
+      }
+      if (msg == WM_ERASEBKGND || msg == WM_MOUSEACTIVATE) return 1;
+    }
     if (self && msg == WM_NCDESTROY) SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     return DefWindowProcW(hwnd, msg, wp, lp);
   }
@@ -988,6 +994,10 @@ bool IxoShellWindow::OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* res
       const bool mark = !std::exchange(first_paint_marked, true);
       if (mark) MarkStartup("shell: first paint");
       if (hosts_) hosts_->NoteShellPaint();
+      // A model change whose refresh could not be posted is taken up here.
+      if (model_dirty_ && !model_refresh_posted_) {
+        model_refresh_posted_ = PostMessageW(hwnd_, kMsgModelRefresh, 0, 0) != FALSE;
+      }
       Paint();
       if (mark) MarkStartup("shell: first paint done");
       return true;
@@ -1047,9 +1057,9 @@ bool IxoShellWindow::OnFocusMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* res
     case WM_PARENTNOTIFY:
       // A press in a child (the page, a pane's page): the engine hears of it
       // as of a move, so its popups close.
-      if (hosts_ && (LOWORD(wp) == WM_LBUTTONDOWN || LOWORD(wp) == WM_RBUTTONDOWN ||
-                     LOWORD(wp) == WM_MBUTTONDOWN)) {
-        hosts_->omnibox_host().NoteFieldFocused();
+      if (LOWORD(wp) == WM_LBUTTONDOWN || LOWORD(wp) == WM_RBUTTONDOWN ||
+          LOWORD(wp) == WM_MBUTTONDOWN) {
+        NotifyFieldFocus();
       }
       return false;
     case WM_ENABLE:

@@ -577,6 +577,8 @@ class IxoShellWindow final : public IxoHostedShell,
   bool agent_window_shown_ = false;
   void PresentQuietly(const std::string& space_id, ixo_framework::WindowId browser, HWND handle);
   int CurrentTabId() const;
+  // The tab the sidebar view shows as active after its last refresh.
+  int SidebarActiveTabId() const;
   // The tab switcher's order: stamped on activation and for tabs that
   // opened in the background.
   IxoTabRecency tab_recency_;
@@ -680,6 +682,9 @@ class IxoShellWindow final : public IxoHostedShell,
   // to get back, and the engine hears of the field's focus for the page and
   // for the surface standing for it.
   void NoteFieldFocused();
+  // The engine hears of the field's focus for the page and the surface
+  // standing for it, so their popups close (moves, presses outside them).
+  void NotifyFieldFocus();
   // The keys go to the presented page, or to the side surface that holds
   // the focus while this window is in the foreground.
   void FocusPage();

@@ -70,8 +70,7 @@ void IxoShellWindow::ApplyWindowAppearance() {
 bool IxoShellWindow::ActiveTabInEntry(ixo_framework::WindowId browser) const {
   if (host_.content_fullscreen() || !params_.cache) return false;
   // The tab the sidebar shows as active, as its last refresh knew it.
-  IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
-  const int tab = view ? view->ActiveTabId() : 0;
+  const int tab = SidebarActiveTabId();
   return browser != 0 && tab > 0 && params_.cache->FindEntryForTab(browser, tab) != nullptr;
 }
 

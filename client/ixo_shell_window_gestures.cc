@@ -160,6 +160,7 @@ bool IxoShellWindow::OnSwipeWheel(POINT client, bool horizontal, int delta,
 }
 
 bool IxoShellWindow::OnWheelMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  if (hosts_) hosts_->CancelTooltip();
   POINT point{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
   ScreenToClient(hwnd_, &point);
   const int delta = GET_WHEEL_DELTA_WPARAM(wp);

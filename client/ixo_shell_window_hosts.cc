@@ -347,13 +347,19 @@ bool IxoShellWindowHosts::RouteDragTimer(HWND window, UINT_PTR id) {
 }
 
 void IxoShellWindowHosts::ClearClientHover() {
+  if (IxoMediaCardAccess* card = shell_.media_card()) card->OnMouseLeave();
   overRowAction_ = false;
-  if (strip_) strip_->StartFade(false);
+  // The Space card goes before the add button starts fading out.
+  if (strip_) {
+    strip_->ResetHover("");
+    strip_->StartFade(false);
+  }
+  if (cards_) cards_->HideTabCard();
   SetHoveredItem(kHoverNone, -1);
   lastPointer_ = POINT{-1, -1};
-  if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) session->UpdateHover(false);
-  UpdateClearTabsButton();
   UpdateAltHoverRow(false);
+  UpdateClearTabsButton();
+  if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) session->UpdateHover(false);
 }
 
 void IxoShellWindowHosts::SetTooltipText(const std::wstring& text) {
@@ -361,6 +367,13 @@ void IxoShellWindowHosts::SetTooltipText(const std::wstring& text) {
   KillTimer(hwnd_, kTimerTooltip);
   HideTooltipFor(hwnd_);
   if (!text.empty()) SetTimer(hwnd_, kTimerTooltip, tooltip_.delay(), nullptr);
+}
+
+void IxoShellWindowHosts::CancelTooltip() {
+  if (!hwnd_) return;
+  KillTimer(hwnd_, kTimerTooltip);
+  tooltip_.Cancel();
+  HideTooltipFor(hwnd_);
 }
 
 void IxoShellWindowHosts::RefreshTooltip() {
@@ -395,6 +408,11 @@ void IxoShellWindowHosts::RefreshTooltip() {
 
 bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
   if (!hwnd_) return false;
+  // A press on the frame closes the pages' popups and the tooltip.
+  if (msg == WM_NCLBUTTONDOWN || msg == WM_NCRBUTTONDOWN || msg == WM_NCMBUTTONDOWN) {
+    shell_.NotifyFieldFocus();
+    CancelTooltip();
+  }
   if (drags_.HandleMessage(hwnd_, msg, wp, lp, result)) return true;
   const POINT client{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
   switch (msg) {
@@ -450,15 +468,13 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       tracking_ = false;
       caption_.OnMouseLeave();
       ClearClientHover();
-      SetTooltipText(L"");
+      RefreshTooltip();
       return false;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       // A press answers the pointer's rest: what the tooltip said has been
       // acted on, and it would cover what the press opens.
-      KillTimer(hwnd_, kTimerTooltip);
-      tooltip_.Cancel();
-      HideTooltipFor(hwnd_);
+      CancelTooltip();
       if (menuGuard_.armed && menuGuard_.Swallows(client, static_cast<DWORD>(GetMessageTime()))) {
         *result = 0;
         return true;
@@ -471,8 +487,7 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
         return true;
       }
       if (caption_.OnButtonDown(client)) {
-        KillTimer(hwnd_, kTimerTooltip);
-        tooltip_.Cancel();
+        CancelTooltip();
         *result = 0;
         return true;
       }
@@ -561,7 +576,11 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
           floating_.SetRevealed(false, true);
         }
       }
-      if (LOWORD(wp) == WA_INACTIVE) shell_.RememberPlacement();
+      if (LOWORD(wp) == WA_INACTIVE) {
+        shell_.RememberPlacement();
+        // A tooltip of this window stays out of the way of the one taking over.
+        SetTooltipText(L"");
+      }
       if (LOWORD(wp) != WA_INACTIVE) NoteSitePreviewWindowActivated();
       return false;
     case WM_ENTERSIZEMOVE:
@@ -576,6 +595,7 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       return false;
     case WM_SIZE:
     case WM_MOVE:
+      shell_.NotifyFieldFocus();
       // A resize re-lays the window out, which places the panel; a move only
       // carries it along.
       if (msg == WM_MOVE) floating_.Place();

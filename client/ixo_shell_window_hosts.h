@@ -161,6 +161,9 @@ class IxoShellWindowHosts final {
   void UpdateHover(POINT client);
   void SetHoveredItem(int kind, int index);
   void ClearClientHover();
+  // Hides the tooltip and stops its wait; the text stays, so the same text
+  // under the pointer does not bring it back.
+  void CancelTooltip();
   // The Space-area menu at a client point; an empty id is the current Space.
   void ShowSpaceAreaMenu(POINT point, bool spaceVariant, std::string spaceId, bool buttonVariant);
   void SetMenuServices(IxoSpaceAreaMenuServices* menu, IxoIncognitoCloseServices* incognito) {

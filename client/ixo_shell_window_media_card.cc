@@ -36,9 +36,6 @@ bool IxoShellWindow::HandleMediaCardInput(UINT msg, LPARAM lp, LRESULT* result) 
       *result = 0;
       return true;
     }
-    case WM_MOUSELEAVE:
-      card->OnMouseLeave();
-      return false;
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(lp) != hwnd_) card->OnCaptureLost();
       return false;

@@ -21,7 +21,8 @@ bool IxoShellWindow::ActivePageThemeColor(COLORREF* out) const {
     }
   }
   if (browser < 1) return false;
-  const WindowSnapshotTab* tab = params_.cache->ActiveTab(browser);
+  const int active = SidebarActiveTabId();
+  const WindowSnapshotTab* tab = active > 0 ? params_.cache->FindTab(browser, active) : nullptr;
   if (!tab || !tab->has_theme_color) return false;
   // The cache keeps the colour as 0xRRGGBB.
   const uint32_t rgb = tab->theme_color;

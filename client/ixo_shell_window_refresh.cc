@@ -17,6 +17,11 @@ constexpr UINT kSplitHoverMs = 60;
 
 }  // namespace
 
+int IxoShellWindow::SidebarActiveTabId() const {
+  IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
+  return view ? view->ActiveTabId() : 0;
+}
+
 int IxoShellWindow::CurrentTabId() const {
   const ixo_framework::WindowId browser = host_.current_browser();
   if (browser < 1 || !params_.cache) return 0;
@@ -77,14 +82,13 @@ void IxoShellWindow::SyncChildWindows() {
   ScheduleSplitHover();
   RefreshGroupOverview(this);
   RefreshLibraryForShell(this);
-  const int tab = CurrentTabId();
+  // The tab the sidebar shows as active: a reader's page while the reader is.
+  const int tab = SidebarActiveTabId();
   if (tab > 0 && tab != tab_recency_.last_active()) NoteTabActivated(tab);
   RefreshTabRecency();
   // The reader view shows its own colours, not the page's.
   ShellSurfaceServices* surfaces = params_.services.surfaces;
-  const int sidebarTab = view ? view->ActiveTabId() : 0;
-  const bool readerShown =
-      surfaces && sidebarTab > 0 && surfaces->IsReaderTab(sidebarTab, view->CurrentUrl());
+  const bool readerShown = surfaces && tab > 0 && surfaces->IsReaderTab(tab, view->CurrentUrl());
   SyncPageColor(tab, readerShown);
   IxoShellLayout layout;
   // The active tab joined or left a split or group: the look follows.

@@ -44,6 +44,8 @@ bool IxoShellWindowHosts::HandleSidebarInput(UINT msg, WPARAM wp, LPARAM lp, LRE
   // Only a press asks where it landed: every message comes through here, and
   // the layout takes a look at the address field.
   const bool press = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_MBUTTONDOWN;
+  // A middle press anywhere on the window closes the pages' popups.
+  if (msg == WM_MBUTTONDOWN) shell_.NotifyFieldFocus();
   return RouteSidebarInput(hwnd_, press && OverDockedSidebar(*this, client), msg, wp, lp,
                            result);
 }
@@ -60,6 +62,7 @@ bool IxoShellWindowHosts::RouteSidebarInput(HWND window, bool over, UINT msg, WP
       if (msg == WM_LBUTTONDBLCLK) {
         for (const SidebarGroupHeaderInfo& group : view_->GroupHeaders()) {
           if (!PtInRect(&group.rect, client) || group.groupId.empty()) continue;
+          shell_.NotifyFieldFocus();
           ShowGroupOverview(&shell_, group.groupId);
           *result = 0;
           return true;

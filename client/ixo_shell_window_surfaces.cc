@@ -89,6 +89,10 @@ bool IxoShellWindow::DismissActiveTabSurface() {
 
 void IxoShellWindow::NoteFieldFocused() {
   page_panel_had_focus_ = false;
+  NotifyFieldFocus();
+}
+
+void IxoShellWindow::NotifyFieldFocus() {
   ixo_framework::IxoFramework* framework = params_.framework;
   const WindowId active = ActiveBrowserId();
   if (framework && active > 0) framework->Op90(active);

@@ -37,10 +37,20 @@ class SystemClock final : public IxoTelemetry::Clock {
   }
 };
 
-// The telemetry files are small; anything past the limit is not ours.
+// The telemetry files are small: reading stops once past the limit, keeping
+// the chunk that crossed it.
 std::string ReadSmallFile(const std::wstring& path) {
   std::string text;
-  if (ReadFileToString(path, &text) != FileReadStatus::kOk || text.size() > kReadLimit) return {};
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return text;
+  char chunk[8192];
+  DWORD read = 0;
+  while (text.size() <= kReadLimit && ReadFile(file, chunk, sizeof(chunk), &read, nullptr) &&
+         read > 0) {
+    text.append(chunk, read);
+  }
+  CloseHandle(file);
   return text;
 }
 
@@ -398,7 +408,7 @@ void IxoTelemetry::SetConsent(bool enabled) noexcept {
       } else if (!enabled) {
         // Nothing new is taken; what was queued while consent held still goes.
         drain = !queue_.empty();
-        draining_ = drain;
+        if (drain) draining_ = true;
       }
     }
     if (enabled) {

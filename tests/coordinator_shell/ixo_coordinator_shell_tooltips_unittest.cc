@@ -4,6 +4,7 @@
 // names is pressed.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "common/ixo_screen_capture.h"
@@ -97,6 +98,44 @@ TEST_F(IxoShellTooltipsTest, ATooltipHangsBelowRightOfThePointerAndGoesOnThePres
   EXPECT_TRUE(PumpUntil([] { return ShownTooltip() == nullptr; }, 1000)) << "the tooltip stayed after the click";
   ixo_test::PumpMessagesFor(1200);
   EXPECT_EQ(ShownTooltip(), nullptr) << "the tooltip came back under the resting pointer";
+}
+
+// A turn of the wheel ends the pointer's rest as a press does, and a window
+// leaving the foreground takes its tooltip along.
+TEST_F(IxoShellTooltipsTest, ATooltipGoesOnATurnOfTheWheelAndWithTheForeground) {
+  OpenTab("https://second.example/");
+  HWND other = nullptr;
+  const struct {
+    const char* name;
+    std::function<void()> act;
+  } cases[] = {
+      {"a turn up", [] { ASSERT_TRUE(ixo_test::RunXdotool(L"click 4")); }},
+      {"a turn down", [] { ASSERT_TRUE(ixo_test::RunXdotool(L"click 5")); }},
+      {"another window takes the foreground",
+       [&] {
+         // Away from the pointer, so only the activation can take the tooltip.
+         other = CreateWindowExW(0, L"Static", L"other", WS_POPUP | WS_VISIBLE, 700, 500, 200,
+                                 120, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+         ASSERT_NE(other, nullptr);
+         SetForegroundWindow(other);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Off the window first: the rest on the button starts again.
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+    ASSERT_TRUE(PumpUntil([] { return ShownTooltip() == nullptr; }, 2500));
+    bool shown = false;
+    for (int i = 0; i <= 2 && !shown; ++i) {
+      const RECT a = ScreenButton(i);
+      shown = !IsRectEmpty(&a) && RestOn(a);
+    }
+    ASSERT_TRUE(shown) << "a button with a tooltip";
+    c.act();
+    EXPECT_TRUE(PumpUntil([] { return ShownTooltip() == nullptr; }, 1500))
+        << "the tooltip stayed";
+  }
+  if (other) DestroyWindow(other);
 }
 
 }  // namespace

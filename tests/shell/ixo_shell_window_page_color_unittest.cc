@@ -38,7 +38,12 @@ class ShellWindowPageColorTest : public ShellWindowTest {
   WindowId MakeShellOnCache() {
     const WindowId a = OpenEngineWindow();
     EXPECT_TRUE(cache_.Refresh(engine_.get(), a));
-    MakeShell(a, "space-a", [this](ShellWindowParams* p) { p->cache = &cache_; });
+    // The sidebar lists the window's tabs, as in the product: its active tab
+    // is the one whose colour the chrome takes.
+    MakeShell(a, "space-a", [this](ShellWindowParams* p) {
+      p->cache = &cache_;
+      p->sidebar_model = &sidebar_;
+    });
     return a;
   }
   EngineWindowCache cache_;
@@ -177,6 +182,36 @@ TEST_F(ShellWindowPageColorTest, AMarkedPageLendsTheChromeNoColour) {
   shell_->OnBusyChanged(a, 0);
   Refresh();
   ASSERT_TRUE(ixo_test::PumpMessagesUntil(settled, 5000));
+  EXPECT_EQ(shell_->PageColor(), std::optional<COLORREF>(RGB(0x33, 0x66, 0x99)));
+}
+
+// A reader standing for a page is the engine's active tab, while the sidebar
+// shows the page it reads as active: the chrome takes that page's colour.
+TEST_F(ShellWindowPageColorTest, TheTabTheSidebarShowsActiveGivesTheColour) {
+  const WindowId a = MakeShellOnCache();
+  ixo_framework::WindowSnapshot snapshot = *cache_.Find(a);
+  ASSERT_FALSE(snapshot.tabs.empty());
+  const ixo_framework::TabId pageTab = snapshot.tabs[0].tab_id;
+  ixo_framework::WindowSnapshotTab reader = snapshot.tabs[0];
+  snapshot.tabs[0].active = false;
+  snapshot.tabs[0].has_theme_color = true;
+  snapshot.tabs[0].theme_color = 0x336699;
+  reader.tab_id = pageTab + 1000;
+  reader.index = static_cast<int32_t>(snapshot.tabs.size());
+  reader.active = true;
+  reader.reader_surface = true;
+  reader.owner_tab = pageTab;
+  reader.has_theme_color = true;
+  reader.theme_color = 0xFF0000;
+  snapshot.tabs.push_back(reader);
+  cache_.Update(snapshot);
+  Refresh();
+  ASSERT_EQ(shell_->hosts()->sidebar_view()->ActiveTabId(), pageTab);
+  COLORREF declared = 0;
+  ASSERT_TRUE(shell_->ActivePageThemeColor(&declared));
+  EXPECT_EQ(declared, RGB(0x33, 0x66, 0x99)) << "not the reader's own colour";
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return !shell_->page_color_fade().fading(); },
+                                          5000));
   EXPECT_EQ(shell_->PageColor(), std::optional<COLORREF>(RGB(0x33, 0x66, 0x99)));
 }
 

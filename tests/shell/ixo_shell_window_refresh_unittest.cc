@@ -7,6 +7,7 @@
 #include "ixo_i18n.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_fixture.h"
+#include "ixo_test_sidebar_model_host.h"
 #include "shell_hosts/ixo_test_sidebar_view.h"
 
 namespace ixo_client {
@@ -41,7 +42,12 @@ TEST_F(ShellWindowTest, TheRefreshPassStampsTheActiveTabOnceAndTheSwitchTheTabLe
   ASSERT_TRUE(cache.Refresh(engine_.get(), b));
   const int tab_a = static_cast<int>(cache.ActiveTab(a)->tab_id);
   const int tab_b = static_cast<int>(cache.ActiveTab(b)->tab_id);
-  MakeShell(a, "space-a", [&cache](ShellWindowParams* p) { p->cache = &cache; });
+  // The sidebar lists the tabs, as in the product: its active tab is stamped.
+  TestSidebarModelHost sidebar;
+  MakeShell(a, "space-a", [&cache, &sidebar](ShellWindowParams* p) {
+    p->cache = &cache;
+    p->sidebar_model = &sidebar;
+  });
   shell_->AttachSpaceBrowserInBackground("space-b", b, TopOf(b));
   shell_->SyncChildWindows();
   const uint64_t stamped = shell_->TabLastActiveTick(tab_a);

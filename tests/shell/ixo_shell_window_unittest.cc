@@ -288,7 +288,7 @@ TEST_F(ShellWindowTest, EveryRefusingBrowserVetoesTheCloseAndTheWindowStaysUsabl
   EXPECT_EQ(gone_, 0);
 }
 
-TEST_F(ShellWindowTest, ClosingAsksReleasedBrowsersTooAndWaitsForThem) {
+TEST_F(ShellWindowTest, ClosingAsksReleasedBrowsersTooButOnlyTheSpacesBrowsersVeto) {
   const WindowId a = OpenEngineWindow();
   const WindowId b = OpenEngineWindow();
   MakeShell(a, "space-a");
@@ -305,9 +305,12 @@ TEST_F(ShellWindowTest, ClosingAsksReleasedBrowsersTooAndWaitsForThem) {
       << error;
   shell_->Close();
   EXPECT_EQ(engine_->Op177(b), 1);  // asked, still closing
-  // b's close is under way, so a's refusal alone is no veto yet.
+  // a, the only Space's browser, refused: the window is usable again while
+  // the released b goes on closing.
   shell_->CheckCloseVeto();
-  EXPECT_TRUE(shell_->closing());
+  EXPECT_FALSE(shell_->closing());
+  EXPECT_EQ(engine_->Op177(b), 1);
+  EXPECT_EQ(gone_, 0);
 }
 
 TEST_F(ShellWindowTest, ClosingAWindowWithNoBrowsersDestroysItAndTellsTheOwner) {

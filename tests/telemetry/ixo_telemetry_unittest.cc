@@ -95,6 +95,28 @@ TEST_F(TelemetryTest, ConfigurationThatIsNotAnObjectOrHasABadEndpointLeavesThePi
   }
 }
 
+// A file past 8 MiB is read up to the 8 KiB chunk that crosses the limit: a
+// configuration followed by blank padding still configures, one cut inside a
+// string does not parse.
+TEST_F(TelemetryTest, AConfigurationIsReadUpToTheChunkThatCrossesEightMiB) {
+  const std::string head = R"({"analytics_endpoint":"https://collector.example/")";
+  const std::string padding(9u * 1024 * 1024, ' ');
+  const struct {
+    const char* name;
+    std::string text;
+    bool configured;
+  } kCases[] = {
+      {"blank padding after the object", head + "}" + padding, true},
+      {"padding inside a string", head + R"(,"pad":")" + padding + R"("})", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ixo_test::WriteFileBytes(dir_.Child(L"ixo_telemetry.json"), c.text);
+    Start(/*hold_wakes=*/true);
+    EXPECT_EQ(c.configured, Status().FindBool("configured"));
+  }
+}
+
 struct ScrubCase {
   const char* module;
   const char* properties;
