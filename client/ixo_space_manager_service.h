@@ -153,6 +153,8 @@ class IxoSpaceManagerService {
   virtual int SpaceIndex(const std::string& space_id) const { return -1; }
   virtual int SpaceCount() const { return 0; }
   // A new Space with the record's fields (its id is not reused); "" on failure.
+  // No product caller: the undo makes Spaces through the create verb; tests
+  // build Spaces with it.
   virtual std::string CreateSpaceFrom(const SpaceRestoreRecord& record) { return std::string(); }
   virtual bool MoveSpace(const std::string& space_id, int index) { return false; }
   virtual bool CanDeleteSpace(const std::string& space_id) const { return false; }
@@ -165,6 +167,7 @@ class IxoSpaceManagerService {
   virtual std::vector<SpaceUrlRuleRecord> UrlRulesOfSpace(const std::string& space_id) const {
     return {};
   }
+  // No product caller: the undo adds rules through the router; tests use it.
   virtual bool AddUrlRule(const std::string& space_id, const SpaceUrlRuleRecord& rule) {
     return false;
   }

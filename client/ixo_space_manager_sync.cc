@@ -29,8 +29,6 @@ void StoreOverlayOpacities(IxoAccountStorage& account, const std::string& id,
     if (light) member.Set("light", *light);
     if (dark) member.Set("dark", *dark);
     overlays.Set(id, std::move(member));
-  } else if (!stored || !stored->Find(id)) {
-    return;
   } else {
     overlays.Remove(id);
   }

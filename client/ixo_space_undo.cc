@@ -355,7 +355,9 @@ bool IxoSpaceUndo::RunEntry(int64_t shell, SpaceUndoSnapshot& entry, bool redo, 
   if (entry.clearRecordId != 0) {
     return redo ? host_.RedoClearRecord(entry) : host_.UndoClearRecord(entry, state.ids);
   }
-  if (entry.deletedSpace) return redo ? RedoDeleteSpace(entry) : UndoDeleteSpace(entry, state.ids);
+  if (entry.deletedSpace) {
+    return redo ? RedoDeleteSpace(entry) : UndoDeleteSpace(shell, entry, state.ids);
+  }
   const SpaceUndoCounts counts = ApplyChange(entry.change, redo, state.ids);
   // A change made in part stays undoable: dropping it would strand the half
   // that was applied.

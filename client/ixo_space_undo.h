@@ -21,6 +21,7 @@
 #include "ixo_engine_window_cache.h"
 #include "ixo_framework.h"
 #include "ixo_local_store.h"
+#include "ixo_new_space_fields.h"
 #include "ixo_space_manager_service.h"
 #include "ixo_space_state_diff.h"
 #include "ixo_space_undo_id_map.h"
@@ -91,6 +92,11 @@ class IxoSpaceUndo {
     virtual void NotifyRowsChanged() = 0;
     // Tabs changed: every shell window refreshes.
     virtual void NotifyShells() = 0;
+    // Creates a Space as the create-Space forms do, without showing it in the
+    // window; "" when refused.
+    virtual std::string CreateSpaceInBackground(int64_t shell, const NewSpaceFields& fields) = 0;
+    // A rule through the router, which saves it and hands it to the engine.
+    virtual void AddUrlRule(const std::string& space_id, const SpaceUrlRuleRecord& rule) = 0;
     // A deleted Space was created again.
     virtual void SpacesRecreated() = 0;
     // A toast on the shell window, for the given time.
@@ -177,7 +183,7 @@ class IxoSpaceUndo {
   SpaceUndoCounts ApplyChange(const SpaceUndoIdSets& change, bool redo, SpaceUndoIdMap& ids);
   bool UndoOpenedTab(SpaceUndoSnapshot& entry, SpaceUndoIdMap& ids);
   bool RedoOpenedTab(SpaceUndoSnapshot& entry, SpaceUndoIdMap& ids);
-  bool UndoDeleteSpace(SpaceUndoSnapshot& entry, SpaceUndoIdMap& ids);
+  bool UndoDeleteSpace(int64_t shell, SpaceUndoSnapshot& entry, SpaceUndoIdMap& ids);
   bool RedoDeleteSpace(SpaceUndoSnapshot& entry);
   // Deletes the local row and unbinds the engine tabs bound to it.
   bool RemoveRow(const std::string& row_id);

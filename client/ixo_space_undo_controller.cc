@@ -158,6 +158,17 @@ void IxoSpaceUndoController::NotifyRowsChanged() {
 
 void IxoSpaceUndoController::NotifyShells() { NotifyCallbacks(context_.shell_table.shells()); }
 
+std::string IxoSpaceUndoController::CreateSpaceInBackground(int64_t shell,
+                                                           const NewSpaceFields& fields) {
+  return windows_.CreateSpaceInBackground(shell, fields, "undo");
+}
+
+void IxoSpaceUndoController::AddUrlRule(const std::string& space_id,
+                                        const SpaceUrlRuleRecord& rule) {
+  context_.services.url_rule_router().AddRule(space_id, rule.host, rule.pathPrefix.value_or(""),
+                                              rule.ask);
+}
+
 void IxoSpaceUndoController::SpacesRecreated() {
   reactions_.OnSpacesChanged(SpacesObserver::kAddedOrRemoved);
 }

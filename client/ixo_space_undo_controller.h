@@ -100,6 +100,8 @@ class IxoSpaceUndoController final : public IxoSpaceUndo::Host {
                       const std::string& space_id) override;
   void NotifyRowsChanged() override;
   void NotifyShells() override;
+  std::string CreateSpaceInBackground(int64_t shell, const NewSpaceFields& fields) override;
+  void AddUrlRule(const std::string& space_id, const SpaceUrlRuleRecord& rule) override;
   void SpacesRecreated() override;
   void ShowUndoToast(int64_t shell, const std::wstring& title, int duration_ms) override;
   bool UndoClearRecord(SpaceUndoSnapshot& entry, SpaceUndoIdMap& ids) override;

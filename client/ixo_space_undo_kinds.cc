@@ -2,6 +2,7 @@
 // through the tab clearing, redo reopens it from that record) and a deleted
 // Space (undo creates it again with its place, rules, pinned tabs and
 // bookmarks; redo deletes it again).
+#include "ixo_json_reader.h"
 #include "ixo_logging.h"
 #include "ixo_new_tab_url.h"
 #include "ixo_space_undo.h"
@@ -45,16 +46,28 @@ bool IxoSpaceUndo::RedoOpenedTab(SpaceUndoSnapshot& entry, SpaceUndoIdMap& ids) 
   return true;
 }
 
-bool IxoSpaceUndo::UndoDeleteSpace(SpaceUndoSnapshot& entry, SpaceUndoIdMap& ids) {
+bool IxoSpaceUndo::UndoDeleteSpace(int64_t shell, SpaceUndoSnapshot& entry, SpaceUndoIdMap& ids) {
   if (!entry.deletedSpace) return false;
   const SpaceRestoreRecord& space = *entry.deletedSpace;
-  const std::string id = spaces_.CreateSpaceFrom(space);
+  NewSpaceFields fields;
+  fields.name = space.name;
+  fields.profile_id = space.profileId;
+  fields.icon_name = space.iconName;
+  fields.theme_id = space.themeId;
+  fields.saturation = space.saturation;
+  if (space.themeJson) {
+    if (std::optional<base::DictValue> stored = ParseJsonDict(*space.themeJson, 0, 200)) {
+      fields.palette = SpaceThemeFromStored(*stored);
+    }
+  }
+  fields.color_hex = space.colorHex;
+  const std::string id = host_.CreateSpaceInBackground(shell, fields);
   if (id.empty()) return false;
   // The last place is where a new Space goes anyway.
   if (entry.spaceIndex >= 0 && entry.spaceIndex < spaces_.SpaceCount() - 1) {
     (void)spaces_.MoveSpace(id, entry.spaceIndex);
   }
-  for (const SpaceUrlRuleRecord& rule : entry.spaceRules) (void)spaces_.AddUrlRule(id, rule);
+  for (const SpaceUrlRuleRecord& rule : entry.spaceRules) host_.AddUrlRule(id, rule);
   SpaceUndoIdSets rows;
   for (const auto& [guid, row] : entry.change.rowsBefore) {
     if (!row) continue;

@@ -383,7 +383,7 @@ void IxoTabClearingController::PushClearUndo(WindowId window, uint64_t record_id
   const int64_t shell_id = host_.ShellIdOfWindow(window);
   IxoHostedShell* shell = context_.shell_table.Find(shell_id);
   auto state = clearing_.clearStates.find(window);
-  if (!shell || state == clearing_.clearStates.end()) return;
+  if (!shell || shell->closing() || state == clearing_.clearStates.end()) return;
   const auto record = std::find_if(state->second.records.begin(), state->second.records.end(),
                                    [&](const ClearRecord& r) { return r.id == record_id; });
   if (record == state->second.records.end()) return;

@@ -27,7 +27,7 @@ class IxoCoordinatorClearingTest : public IxoCoordinatorWithWindowTest {
     // Not hosted by the coordinator's arrival: the test gives it its shell window.
     window_ = engine_->OpenWindowForTesting(ixo_framework::kNotHosted, "Default", "Start",
                                             "https://start.example/");
-    AddTestShellOver(*coordinator_, engine_.get(), kShellId, hwnd_, window_, "s1");
+    shell_ = AddTestShellOver(*coordinator_, engine_.get(), kShellId, hwnd_, window_, "s1");
     start_ = engine_->FindWindow(window_)->tabs.front().id;
   }
 
@@ -70,6 +70,7 @@ class IxoCoordinatorClearingTest : public IxoCoordinatorWithWindowTest {
 
   WindowId window_ = 0;
   TabId start_ = 0;
+  TestShell* shell_ = nullptr;
 };
 
 // --- Which tabs are clearable ------------------------------------------------------------
@@ -327,6 +328,19 @@ TEST_F(IxoCoordinatorClearingTest, ToastActionAfterALaterUndoEntryDoesNothing) {
   CurrentToast()->OnLButtonUp(0, POINT{});
   EXPECT_EQ(EngineTabIds(), std::vector<TabId>{start_});
   EXPECT_EQ(coordinator_->space_undo().history().Depths(kShellId), std::make_pair(2, 0));
+}
+
+// The engine confirms a clear while the shell window is closing: the tabs
+// go, but the window that is going files no undo entry.
+TEST_F(IxoCoordinatorClearingTest, AClearConfirmedWhileTheWindowClosesFilesNoUndo) {
+  AddTab("https://a.example/");
+  AddTab("https://b.example/");
+  ASSERT_TRUE(engine_->ActivateTab(window_, start_));
+  shell_->is_closing = true;
+  coordinator_->tab_clearing().ClearAllTabs(window_, /*from_undo_redo=*/false);
+  EXPECT_EQ(EngineTabIds(), std::vector<TabId>{start_});
+  EXPECT_TRUE(coordinator_->tab_clearing().state().confirmPending.empty());
+  EXPECT_EQ(coordinator_->space_undo().history().Depths(kShellId), std::make_pair(0, 0));
 }
 
 TEST_F(IxoCoordinatorClearingTest, WhileRestoringNothingIsRecordedAndTheWindowCloseForgetsIt) {

@@ -567,6 +567,24 @@ class RecordingServices final : public IxoNeighbourServices {
       r.Step("move-space " + id + " " + std::to_string(index));
       return true;
     }
+    std::optional<SpaceRestoreRecord> DescribeSpace(const std::string& id) const override {
+      auto it = r.space_profiles.find(id);
+      if (it == r.space_profiles.end()) return std::nullopt;
+      SpaceRestoreRecord record;
+      record.id = id;
+      record.name = "name " + id;
+      record.profileId = it->second;
+      record.iconName = "ixo:ixo-icon-letter-a";
+      record.colorHex = "#336699";
+      record.themeId = "ocean";
+      record.saturation = 40;
+      return record;
+    }
+    int SpaceIndex(const std::string& id) const override {
+      const auto it = std::find(r.visible_spaces.begin(), r.visible_spaces.end(), id);
+      return it == r.visible_spaces.end() ? -1 : static_cast<int>(it - r.visible_spaces.begin());
+    }
+    int SpaceCount() const override { return static_cast<int>(r.visible_spaces.size()); }
     void CloseIncognitoSpace(const std::string& id) override {
       r.space_profiles.erase(id);
       r.Step("close-incognito " + id);

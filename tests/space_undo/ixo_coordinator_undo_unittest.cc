@@ -102,6 +102,33 @@ TEST_F(CoordinatorUndoTest, ADeletedSpaceTakesItsUndoAndRedoEntriesWithIt) {
   EXPECT_EQ(state->undo.front().spaceId, "s1");
 }
 
+// An undone deletion makes the Space again as the create-Space forms do: the
+// create verb, named as the undo's (no creation is reported), its theme set
+// after it, and the window stays on the Space it shows.
+TEST_F(CoordinatorUndoTest, AnUndoneDeletionCreatesTheSpaceThroughTheCreateVerb) {
+  services_->space_profiles["s2"] = "Profile 2";
+  services_->visible_spaces = {"s1", "s2"};
+  services_->verb_replies["agentSpace.spaces.create"] = R"({"ok":true,"id":"s-back"})";
+  ASSERT_TRUE(coordinator_->space_undo().DeleteSpace("s2"));
+  ASSERT_EQ(coordinator_->space_undo().Labels(window_, false),
+            std::vector<std::string>{"spaceUndo.action.deleteSpace"});
+  services_->verbs.clear();
+  services_->steps.clear();
+
+  coordinator_->space_undo().Undo(window_);
+  EXPECT_EQ(services_->verbs,
+            std::vector<std::string>{
+                R"(agentSpace.spaces.create {"colorHex":"#336699","iconName":)"
+                R"("ixo:ixo-icon-letter-a","name":"name s2","profileId":"Profile 2",)"
+                R"("surface":"undo"})"});
+  EXPECT_NE(std::find(services_->steps.begin(), services_->steps.end(), "theme s-back ocean 40"),
+            services_->steps.end());
+  EXPECT_EQ(coordinator_->space_undo().Depths(window_), std::make_pair(0, 1));
+  EXPECT_EQ(coordinator_->space_undo().history().FindState(kShellId)->redo.back().restoredSpaceId,
+            "s-back");
+  EXPECT_EQ(shell_->current_space, "s1");
+}
+
 // Undo closes an opened tab as closing chosen tabs does (it goes to the
 // archive); redo reopens it in its place from that record, and the next undo
 // closes it under its new id.

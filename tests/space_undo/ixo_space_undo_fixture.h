@@ -85,9 +85,16 @@ class TestSpaces final : public IxoSpaceManagerService {
     return -1;
   }
   int SpaceCount() const override { return static_cast<int>(spaces.size()); }
-  std::string CreateSpaceFrom(const SpaceRestoreRecord& record) override {
-    SpaceRestoreRecord made = record;
+  // A new Space at the end, as the create-Space path makes one.
+  std::string Create(const NewSpaceFields& fields) {
+    SpaceRestoreRecord made;
     made.id = "restored-" + std::to_string(++created);
+    made.name = fields.name;
+    made.profileId = fields.profile_id;
+    made.iconName = fields.icon_name;
+    made.colorHex = fields.color_hex;
+    made.themeId = fields.theme_id;
+    made.saturation = fields.saturation;
     if (!store_.AddSpace(made.id, made.profileId, made.name, made.colorHex, made.iconName,
                          std::nullopt)) {
       return "";
@@ -137,7 +144,8 @@ class TestSpaces final : public IxoSpaceManagerService {
 
 class TestUndoHost final : public IxoSpaceUndo::Host {
  public:
-  explicit TestUndoHost(ixo_engine::IxoStandInFramework& engine) : engine_(engine) {}
+  TestUndoHost(ixo_engine::IxoStandInFramework& engine, TestSpaces& spaces)
+      : engine_(engine), spaces_(spaces) {}
 
   ixo_framework::IxoFramework* UndoFramework() override { return framework_on ? &engine_ : nullptr; }
   std::optional<IxoSpaceUndo::ShellFacts> FindShell(int64_t shell) override {
@@ -175,6 +183,13 @@ class TestUndoHost final : public IxoSpaceUndo::Host {
   }
   void NotifyRowsChanged() override { ++rows_changed; }
   void NotifyShells() override { ++shells_notified; }
+  std::string CreateSpaceInBackground(int64_t shell, const NewSpaceFields& fields) override {
+    created_in.push_back(shell);
+    return spaces_.Create(fields);
+  }
+  void AddUrlRule(const std::string& space_id, const SpaceUrlRuleRecord& rule) override {
+    spaces_.AddUrlRule(space_id, rule);
+  }
   void SpacesRecreated() override { ++spaces_recreated; }
   void ShowUndoToast(int64_t shell, const std::wstring& title, int duration_ms) override {
     toasts.push_back(WideToUtf8(title) + " " + std::to_string(duration_ms));
@@ -187,10 +202,12 @@ class TestUndoHost final : public IxoSpaceUndo::Host {
   int64_t focused = 0;
   bool framework_on = true;
   std::vector<std::string> shown, moved_to_space, toasts;
+  std::vector<int64_t> created_in;
   int rows_changed = 0, shells_notified = 0, spaces_recreated = 0;
 
  private:
   ixo_engine::IxoStandInFramework& engine_;  // Not owned; outlives this.
+  TestSpaces& spaces_;                       // Not owned; outlives this.
 };
 
 class SpaceUndoTest : public ::testing::Test {
@@ -200,8 +217,8 @@ class SpaceUndoTest : public ::testing::Test {
   SpaceUndoTest()
       : store_(LocalStoreDefaultHooks()),
         engine_(HiddenWindows(), nullptr),
-        host_(engine_),
         spaces_(store_),
+        host_(engine_, spaces_),
         undo_(host_, store_, cache_, spaces_) {}
 
   static ixo_engine::IxoStandInFramework::Options HiddenWindows() {
@@ -289,8 +306,8 @@ class SpaceUndoTest : public ::testing::Test {
   LocalStore store_;
   ixo_engine::IxoStandInFramework engine_;
   EngineWindowCache cache_;
-  TestUndoHost host_;
   TestSpaces spaces_;
+  TestUndoHost host_;
   IxoSpaceUndo undo_;
   ixo_framework::WindowId window1_ = 0;
 };

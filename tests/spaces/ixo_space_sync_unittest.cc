@@ -127,6 +127,13 @@ TEST_F(IxoSpaceSyncTest, UpdateReachesRowAndModelOfVisibleAndHiddenSpaces) {
 }
 
 TEST_F(IxoSpaceSyncTest, ThemeStateWritesAndRemovesOverlayOpacities) {
+  // Without opacities the object is still stored, empty when nothing was there.
+  ASSERT_EQ(account_.Find("spaceOverlayOpacities"), nullptr);
+  ASSERT_TRUE(manager_->ApplySyncThemeState("home", std::nullopt, std::nullopt, std::nullopt));
+  const base::DictValue* stored = account_.Find("spaceOverlayOpacities");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_TRUE(stored->empty());
+
   ASSERT_TRUE(manager_->ApplySyncThemeState("work", std::string("pure"), 0.4, std::nullopt));
   EXPECT_EQ(manager_->SpaceThemeId("work"), "pure");
   std::vector<SpaceSyncRow> rows = manager_->SpaceSyncRows();

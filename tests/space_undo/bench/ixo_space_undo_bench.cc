@@ -89,6 +89,11 @@ class BenchHost final : public IxoSpaceUndo::Host {
                       const std::string&) override {}
   void NotifyRowsChanged() override {}
   void NotifyShells() override {}
+  // The bench deletes no Space.
+  std::string CreateSpaceInBackground(int64_t, const ixo_client::NewSpaceFields&) override {
+    return std::string();
+  }
+  void AddUrlRule(const std::string&, const ixo_client::SpaceUrlRuleRecord&) override {}
   void SpacesRecreated() override {}
   void ShowUndoToast(int64_t, const std::wstring&, int) override { ++toasts; }
   bool UndoClearRecord(ixo_client::SpaceUndoSnapshot&, ixo_client::SpaceUndoIdMap&) override {
