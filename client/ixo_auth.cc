@@ -118,13 +118,15 @@ bool StartDetached(Body&& body) {
 }
 
 void RevokeRefreshToken(const std::string& refresh_token) {
-  // RFC 7009 form body, which every standard authorization server reads.
-  const std::string body = "token=" + PercentEncode(refresh_token) +
-                           "&token_type_hint=refresh_token&client_id=" +
-                           PercentEncode(kAuthClientId);
+  base::DictValue request;
+  request.Set("client_id", kAuthClientId);
+  request.Set("token", refresh_token);
+  std::string body;
+  if (!WriteJson(request, &body)) return;
   HttpResponse answer = HttpRequest(L"POST", "https://" + IdentityHost() + "/oauth/revoke",
-                                    L"Content-Type: application/x-www-form-urlencoded\r\n", body,
+                                    L"Content-Type: application/json\r\n", body,
                                     kHttpJsonBodyLimit);
+  SecureZeroMemory(body.data(), body.size());
   if (answer.ok && answer.status >= 200 && answer.status <= 299) return;
   if (answer.status != 0) {
     LOG(WARNING) << "[IxoAuth] refresh token revocation did not land (HTTP " << answer.status

@@ -26,8 +26,6 @@ namespace ixo_client {
 
 namespace {
 constexpr char kSyncClientVersion[] = "windows/0.12.0.39";
-// A key service made before any shell window painted waits for that paint,
-// at most this long, before it unlocks and runs its first round.
 }  // namespace
 
 // What the sync setup window reaches: the key service, profile creation and

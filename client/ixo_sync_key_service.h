@@ -216,8 +216,7 @@ class IxoSyncKeyService final : public IxoSyncKeyServiceAccess {
   void NoteSpaceDeleted(const std::string& space_id) override;
 
  private:
-  // The task gets the worker and answers its completion (may be empty);
-  // the start hold ends for a task a person asked for.
+  // The task gets the worker and answers its completion (may be empty).
   void Post(std::function<std::function<void()>(Worker&)> task);
 
   std::string account_id_;

@@ -9,7 +9,6 @@
 #include <set>
 
 #include "ixo_encoding.h"
-#include "ixo_file_io.h"
 #include "ixo_local_store.h"
 #include "ixo_logging.h"
 #include "ixo_sync_key_service_worker.h"
@@ -67,12 +66,13 @@ KeyStatus IxoSyncKeyService::Worker::ClearLocalSyncState(bool removal) {
                sidecar_file_.ClearSyncStamps();
       },
       [this] {
+        // Through the file objects, so that what they remember of the
+        // deleted files goes with them.
         return !stopping_.load() && key_state_.SetSpaceGlobalUuids({}) &&
                key_state_.SpaceGlobalUuids().empty() &&
-               (config_.space_ledger_path.empty() ||
-                DeleteFileIfPresent(config_.space_ledger_path));
+               (config_.space_ledger_path.empty() || space_ledger_file_.Delete());
       },
-      [this] { return !stopping_.load() && DeleteFileIfPresent(config_.marker_path); },
+      [this] { return !stopping_.load() && marker_file_.Delete(); },
   };
 
   bool done = false;

@@ -421,7 +421,7 @@ TEST_F(AccountSignOutTest, AnAccountNoticeWithTheSameIdentityRestartsTheEnginesS
   ixo_account_test::AddSecret(*refresh);
   int status = 0;
   ixo_account_test::ProviderPost(
-      "/oauth/revoke", "token=" + PercentEncode(*refresh) + "&client_id=" + kAuthClientId,
+      "/_test/revoke", "token=" + PercentEncode(*refresh) + "&client_id=" + kAuthClientId,
       &status);
   ASSERT_EQ(status, 200);
   const auto before = restarts();

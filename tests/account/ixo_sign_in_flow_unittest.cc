@@ -224,7 +224,7 @@ TEST_F(SignInFlowTest, ARefusedRefreshRequiresReauthenticationAndKeepsTheUser) {
   ASSERT_TRUE(auth_.signed_in());
   const std::string refresh = StoredRefreshToken();
   int status = 0;
-  ProviderPost("/oauth/revoke",
+  ProviderPost("/_test/revoke",
                "token=" + PercentEncode(refresh) + "&client_id=" + std::string(kAuthClientId), &status);
   ASSERT_EQ(status, 200);
   auth_.InvalidateAccessToken();
@@ -248,8 +248,16 @@ TEST_F(SignInFlowTest, SignOutRevokesTheRefreshTokenAndDeletesTheSession) {
   EXPECT_FALSE(auth_.signed_in());
   EXPECT_EQ(auth_.AccessToken(), "");
   EXPECT_FALSE(ixo_test::FileExists(dir_.Child(L"IxoAuth.dat")));
-  // The revocation runs on its own thread; the provider refuses the token once it landed.
-  EXPECT_TRUE(PumpUntil([&] { return RefreshAtProvider(refresh) == 400; }, 10000));
+  // The revocation runs on its own thread and reaches the provider's
+  // revocation route as JSON; the provider refuses the token once it landed.
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        return ProviderPost("/_test/revoked", "", nullptr).find("\"" + refresh + "\"") !=
+               std::string::npos;
+      },
+      10000))
+      << "the refresh token was not revoked";
+  EXPECT_EQ(RefreshAtProvider(refresh), 400);
 }
 
 TEST_F(SignInFlowTest, CancelDuringTheExchangeDropsTheLateSession) {

@@ -74,12 +74,16 @@ async function start() {
   process.exit(1);
 }
 
-function readBody(req) {
+function readText(req) {
   return new Promise((resolve) => {
     let text = '';
     req.on('data', (chunk) => { text += chunk; });
-    req.on('end', () => resolve(new URLSearchParams(text)));
+    req.on('end', () => resolve(text));
   });
+}
+
+async function readBody(req) {
+  return new URLSearchParams(await readText(req));
 }
 
 // The provider's models in one JSON file, written whole on every change
@@ -140,6 +144,8 @@ async function run() {
     pathToFileURL(path.join(modules, 'oidc-provider', 'lib', 'index.js')).href);
   let codeTtl = 60;
   const issuedCodes = [];
+  // Refresh tokens revoked through the product's route, for the tests to see.
+  const revokedTokens = [];
   let provider;
   const server = https.createServer({
     cert: fs.readFileSync(path.join(dir, 'test-server.pem')),
@@ -157,6 +163,11 @@ async function run() {
         res.end(JSON.stringify(issuedCodes));
         return;
       }
+      if (url.pathname === '/_test/revoked' && req.method === 'POST') {
+        res.setHeader('Content-Type', 'application/json');
+        res.end(JSON.stringify(revokedTokens));
+        return;
+      }
       // The redirect to the application carries the code.
       const setHeader = res.setHeader.bind(res);
       res.setHeader = (name, value) => {
@@ -167,6 +178,30 @@ async function run() {
         }
         return setHeader(name, value);
       };
+      // The product's identity service takes a revocation as a JSON object
+      // {"client_id", "token"}; the provider's own form route is the tests'.
+      if (url.pathname === '/oauth/revoke') {
+        let body = null;
+        try {
+          if (req.method === 'POST' &&
+              /^application\/json\b/i.test(String(req.headers['content-type'] || ''))) {
+            body = JSON.parse(await readText(req));
+          }
+        } catch {}
+        if (!body || typeof body.token !== 'string' || body.client_id !== CLIENT_ID) {
+          res.statusCode = 400;
+          res.setHeader('Content-Type', 'application/json');
+          res.end(JSON.stringify({ error: 'invalid_request' }));
+          return;
+        }
+        const token = await provider.RefreshToken.find(body.token);
+        if (token && token.clientId === CLIENT_ID) {
+          await token.destroy();
+          revokedTokens.push(body.token);
+        }
+        res.end();
+        return;
+      }
       const login = url.pathname.match(/^\/interaction\/([^/]+)(\/login)?$/);
       const loginForm = (uid, refused) =>
         '<!doctype html><title>Sign in</title><style>body{margin:24px;font:16px sans-serif}' +
@@ -230,7 +265,7 @@ async function run() {
         response_types: ['code'],
         redirect_uris: [`${APP_ID}://127.0.0.1:${port}/macos/${APP_ID}/callback`],
       }],
-      routes: { authorization: '/authorize', token: '/oauth/token', revocation: '/oauth/revoke' },
+      routes: { authorization: '/authorize', token: '/oauth/token', revocation: '/_test/revoke' },
       features: {
         devInteractions: { enabled: false },
         revocation: { enabled: true },
