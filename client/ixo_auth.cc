@@ -458,13 +458,11 @@ std::string IxoAuth::AccessTokenNoWait() {
   }
   bool expected = false;
   if (tokens_->background_in_flight.compare_exchange_strong(expected, true)) {
-    const bool started = StartDetached([tokens = tokens_, stale = std::move(token)] {
+    const bool started = StartDetached([tokens = tokens_] {
       RunBackgroundRefreshGate();
       {
-        // Only the token read above: one another caller refreshed meanwhile
-        // is kept, so it is not refreshed a second time.
         std::lock_guard<std::mutex> guard(tokens->lock);
-        if (tokens->access_token == stale) tokens->access_token.clear();
+        tokens->access_token.clear();
       }
       tokens->AccessToken();
       tokens->background_in_flight.store(false);

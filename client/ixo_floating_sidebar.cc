@@ -345,9 +345,6 @@ LRESULT IxoFloatingSidebar::OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_CAPTURECHANGED:
       if (host_.OnPanelSidebarMouse(msg, wp, lp)) return 0;
       break;
-    case WM_MBUTTONDOWN:
-      if (revealed_ && host_.OnPanelSidebarMouse(msg, wp, lp)) return 0;
-      break;
     case WM_RBUTTONUP:
       if (!revealed_) break;
       host_.OnPanelRightClick(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});

@@ -224,12 +224,28 @@ void IxoOmniboxSession::RepaintAddressArea() {
   ::InvalidateRect(hwnd, &a, FALSE);
 }
 
+// A pointer over the shell beside the edit, which may have shrunk from under
+// it: the shell never saw it arrive, so it is told to report its leave.
+void IxoOmniboxSession::TrackLeaveBesideField() {
+  POINT cursor{};
+  if (!GetCursorPos(&cursor) || WindowFromPoint(cursor) != host_.Hwnd()) return;
+  TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, host_.Hwnd(), 0};
+  TrackMouseEvent(&track);
+}
+
 void IxoOmniboxSession::UpdateHover(bool inside) {
   if (!host_.Hwnd()) return;
   // A leave from the edit onto the address area beside it keeps the hover.
-  if (!inside) inside = CursorOverAddressArea();
+  if (!inside && CursorOverAddressArea()) {
+    inside = true;
+    TrackLeaveBesideField();
+  }
   if (inside == hovered_) return;
   hovered_ = inside;
+  // The in-field buttons take their room now, before a press that follows
+  // the move is placed.
+  LayoutField();
+  if (hovered_) TrackLeaveBesideField();
   RepaintAddressArea();
   if (field_) ::InvalidateRect(field_, nullptr, TRUE);
 }

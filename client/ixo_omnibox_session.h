@@ -143,6 +143,7 @@ class IxoOmniboxSession final : public IxoOmniboxSessionAccess {
   int64_t ActiveWindow();
   bool AddressRect(RECT* out);
   bool CursorOverAddressArea();
+  void TrackLeaveBesideField();
 
   IxoOmniboxHost& host_;  // Not owned; outlives this.
   HWND field_ = nullptr;

@@ -41,6 +41,8 @@ class IxoShellHoverCards {
   virtual ~IxoShellHoverCards() = default;
   virtual void PresentTabCard(const TabHoverInfo& info) = 0;
   virtual void HideTabCard() = 0;
+  // Gone at once, with no short hide delay and no quick return after it.
+  virtual void HideTabCardNow() { HideTabCard(); }
   virtual bool TabCardVisible() = 0;
   // A context menu opens: no tab card for the item until the pointer reaches another.
   virtual void SuppressTabCard() {}

@@ -22,6 +22,7 @@ class ShellHoverCards final : public IxoShellHoverCards, public IxoTabPreviewHos
   ~ShellHoverCards() override = default;
   void PresentTabCard(const TabHoverInfo& info) override { cards_.PresentTabCard(info); }
   void HideTabCard() override { cards_.HideTabCard(); }
+  void HideTabCardNow() override { cards_.HideTabCardNow(); }
   bool TabCardVisible() override { return cards_.TabCardVisible(); }
   void SuppressTabCard() override {
     cards_.SuppressTabCard();

@@ -6,6 +6,9 @@
 #include "ixo_omnibox_session_access.h"
 #include "ixo_shell_surface_services.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_site_menu.h"
+#include "ixo_sidebar_view_access.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
 
@@ -107,13 +110,25 @@ void IxoShellOmniboxHost::FieldGeometry(OmniboxFieldGeometry* out) {
   out->extensions = layout.pinnedExtensions;
   out->trailing = layout.extensions;
   out->chip = shell_.NotSecureChipRect(layout);
-  // The in-field buttons show only while the pointer is over the address
-  // area, but the field always leaves them room so that a press on one never
-  // lands in the text.
-  if (IsBusy()) return;
-  out->reader = layout.reader;
-  out->copyLink = layout.copyLink;
-  out->siteInfo = layout.siteInfo;
+  // The in-field buttons take their room while they can be used: the pointer
+  // is over the address area, the copied-link mark shows or the site menu is
+  // open; otherwise only an open reader view keeps its button.
+  IxoOmniboxSessionAccess* session = shell_.omnibox_session();
+  IxoShellWindowMenus* menus = shell_.menus();
+  const bool inUse = (session && (session->PointerOverField() || session->LinkCopied())) ||
+                     (menus && menus->site_menu().open());
+  if (!IsBusy() && inUse) {
+    out->reader = layout.reader;
+    out->copyLink = layout.copyLink;
+    out->siteInfo = layout.siteInfo;
+    return;
+  }
+  IxoSidebarViewAccess* view = hosts_.sidebar_view();
+  ShellSurfaceServices* surfaces = shell_.params().services.surfaces;
+  const ixo_framework::TabId tab = view ? view->ActiveTabId() : 0;
+  if (shell_.Framework() && surfaces && tab > 0 && surfaces->IsReaderTab(tab, view->CurrentUrl())) {
+    out->reader = layout.reader;
+  }
 }
 
 ixo_framework::IxoFramework* IxoShellOmniboxHost::Framework() { return shell_.Framework(); }

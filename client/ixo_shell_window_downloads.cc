@@ -42,13 +42,9 @@ void IxoShellWindow::MakeLivingDownloads() {
       return p;
     });
   };
-  // The palette the shell paints with, the built-in look without Space
-  // services: an all-zero palette would paint black text on black.
-  auto palette = [this]() -> IxoPalette {
-    IxoPalette current;
-    CurrentPalette(&current);
-    return current;
-  };
+  // The palette of the Space the window shows; without Space services the
+  // built-in look, since an all-zero palette would paint black text on black.
+  auto palette = [this]() -> IxoPalette { return SpacePalette(); };
   living_downloads_ = std::make_unique<IxoLivingDownloads>(hwnd_, Framework(),
                                                            std::move(palette), std::move(anchor));
 }

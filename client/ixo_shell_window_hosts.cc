@@ -828,6 +828,11 @@ void IxoShellWindowHosts::ApplyTheme() {
 }
 
 void IxoShellWindowHosts::CloseSidebarPopups() {
+  ClearSidebarHover();
+  if (cards_) cards_->HideTabCardNow();
+}
+
+void IxoShellWindowHosts::ClearSidebarHover() {
   ClearClientHover();
   if (cards_) cards_->DismissSiteCard();
   SetTooltipText(L"");

@@ -257,6 +257,8 @@ class IxoShellWindowHosts final {
   void ApplyTheme();
   // Closes the hover, tooltip and previews the sidebar opened.
   void CloseSidebarPopups();
+  // The same but for the tab card, which is left to its own hide.
+  void ClearSidebarHover();
   // Escape's share: closes the folder preview or the revealed floating
   // sidebar; false when neither was open.
   bool CloseOpenSidebarPopup();

@@ -242,7 +242,8 @@ void IxoShellWindowRightClick::DismissBeforeRightClick() {
   IxoShellWindowHosts* hosts = shell_.hosts();
   if (!hosts) return;
   KillTimer(shell_.window_handle(), kTimerTooltip);
-  hosts->CloseSidebarPopups();
+  // The tab card goes with its suppression below, which needs to know it.
+  hosts->ClearSidebarHover();
   if (FolderPreviewController* preview = hosts->folder_preview()) preview->Close();
   if (IxoShellHoverCards* cards = hosts->hover_cards()) cards->SuppressTabCard();
 }

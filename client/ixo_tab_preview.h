@@ -136,6 +136,9 @@ class IxoTabPreviewCards final {
   explicit IxoTabPreviewCards(IxoTabPreviewHost* host) : host_(host) {}
   void PresentTabCard(const TabHoverInfo& info);
   void HideTabCard();
+  void HideTabCardNow() {
+    if (preview_) preview_->HideNow();
+  }
   bool TabCardVisible() { return preview_ && preview_->visible(); }
   void SuppressTabCard() {
     if (preview_) preview_->Suppress();

@@ -20,6 +20,7 @@
 #include "ixo_omnibox_session.h"
 #include "ixo_omnibox_text.h"
 #include "ixo_shell_layout_mode.h"
+#include "ixo_shell_window_hosts.h"
 #include "ixo_text_conversion.h"
 #include "ixo_text_draw.h"
 #include "ixo_url_display.h"
@@ -278,6 +279,37 @@ TEST_F(ShellAddressFieldTest, TheFieldsHoverTintGoesOnceThePointerLeavesAfterThe
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(inPage)));
     EXPECT_TRUE(PumpUntil([&] { return !session_->PointerOverField(); }))
         << "the tint stayed on the field with the pointer in the page";
+  }
+}
+
+// The field's copy-link and site-information buttons take their room from
+// the address text only while the pointer is over the address area: with the
+// pointer in the page the text runs on over their place, in every layout.
+TEST_F(ShellAddressFieldTest, TheInFieldButtonsTakeTheTextsRoomOnlyUnderThePointer) {
+  Navigate("https://first.example/");
+  for (const IxoShellLayoutMode mode :
+       {kIxoShellLayoutPerformance, kIxoShellLayoutBalanced, kIxoShellLayoutComfortable}) {
+    SCOPED_TRACE(ShellLayoutModeName(mode));
+    ASSERT_NO_FATAL_FAILURE(SetLayout(mode));
+    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+    ASSERT_LT(layout.urlField.left, layout.urlField.right);
+    const int buttons = std::min(layout.copyLink.left, layout.siteInfo.left);
+    ASSERT_LT(layout.urlField.left, buttons) << "the buttons sit inside the field";
+    auto editRight = [&] {
+      RECT r{};
+      GetWindowRect(session_->MainField(), &r);
+      MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
+      return r.right;
+    };
+    ASSERT_NO_FATAL_FAILURE(PointerIntoPage());
+    EXPECT_TRUE(PumpUntil([&] { return editRight() > buttons; }))
+        << "the text runs over the buttons' place, edit ends at " << editRight();
+    RECT edit{};
+    GetWindowRect(session_->MainField(), &edit);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({edit.left + 6, (edit.top + edit.bottom) / 2})));
+    EXPECT_TRUE(PumpUntil([&] { return session_->PointerOverField() && editRight() <= buttons; }))
+        << "the buttons under the pointer keep the text short of them, edit ends at "
+        << editRight();
   }
 }
 

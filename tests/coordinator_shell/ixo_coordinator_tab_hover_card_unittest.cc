@@ -2,7 +2,7 @@
 // engine, under a real pointer (xdotool): its address line names the host the
 // page is really on, never the user information in front of it; the card
 // is framed by its border where the system does not round it, and goes when
-// the tab it shows is closed.
+// the tab it shows is closed or at once when the sidebar is hidden.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -170,6 +170,21 @@ TEST_F(IxoTabHoverCardTest, TheCardIsFramedWhereSquareAndGoesWhenItsTabIsClosedU
   if (after) {
     EXPECT_NE(TextOf(after).rfind(doomedTitle, 0), 0u) << "the closed tab's card stayed";
   }
+}
+
+// Hiding the sidebar takes the card of the row under the pointer down at
+// once, not after the short delay a pointer leaving the row gives it.
+TEST_F(IxoTabHoverCardTest, HidingTheSidebarTakesTheCardDownAtOnce) {
+  const ixo_framework::TabId hovered = OpenTab("https://hovered.example/");
+  const ixo_framework::TabId last = OpenTab("https://last.example/");
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(hovered) && RowOf(last); }));
+  const RECT row = ScreenRect(RowOf(hovered)->rect);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(row.left + (row.right - row.left) / 3) +
+                                   L" " + std::to_wstring((row.top + row.bottom) / 2)));
+  ASSERT_TRUE(PumpUntil([] { return ShownCard() != nullptr; }, 5000)) << "the card shows";
+  shell_->hosts()->SetSidebarHidden(true);
+  EXPECT_EQ(ShownCard(), nullptr) << "the card stayed over the page";
+  EXPECT_TRUE(shell_->sidebar_hidden());
 }
 
 }  // namespace

@@ -823,8 +823,9 @@ TEST_F(ShellWindowHostsTest, FinishingASpaceSlideSettlesBothWindows) {
 }
 
 // Escape drops a running sidebar drag, then lets the floating sidebar go.
-// Presses, drags and middle presses in the revealed panel reach the rows at
-// the panel's own points, and the drag holds the mouse until its release.
+// Presses and drags in the revealed panel reach the rows at the panel's own
+// points, and the drag holds the mouse until its release; a middle press
+// does not reach them.
 TEST_F(ShellWindowHostsTest, FloatingSidebarPressesAndDragsReachTheRows) {
   IxoShellWindowHosts* hosts = shell_->hosts();
   auto view = std::make_unique<TestSidebarView>();
@@ -868,10 +869,19 @@ TEST_F(ShellWindowHostsTest, FloatingSidebarPressesAndDragsReachTheRows) {
   EXPECT_EQ(rows->drops, 1);
   EXPECT_NE(GetCapture(), panel);
 
-  ASSERT_TRUE(ixo_test::RunXdotool(L"click 2"));
-  ixo_test::PumpMessagesFor(150);
-  ASSERT_EQ(rows->middlePresses.size(), 1u);
-  EXPECT_EQ(rows->middlePresses[0].y, at.y + 40);
+  // A middle press in the panel is not one of the rows' presses; the left
+  // press after it shows it was handled.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 2 mousedown 1"));
+  const uint64_t pressed = GetTickCount64();
+  while (rows->presses.size() < 2 && GetTickCount64() - pressed < 5000) {
+    ixo_test::PumpMessagesFor(10);
+  }
+  ASSERT_EQ(rows->presses.size(), 2u);
+  EXPECT_TRUE(rows->middlePresses.empty());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  const uint64_t released = GetTickCount64();
+  while (rows->drops < 2 && GetTickCount64() - released < 5000) ixo_test::PumpMessagesFor(10);
+  ASSERT_EQ(rows->drops, 2);
 
   RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   RECT shot{};
