@@ -16,8 +16,8 @@ HWND IxoShellAccessHost::Hwnd() { return hosts_.Hwnd(); }
 bool IxoShellAccessHost::IsAgentWindow() { return hosts_.params_.agent; }
 
 bool IxoShellAccessHost::IsContentFullscreen() {
-  // The engine fills the window with its page, or the whole shell went fullscreen.
-  return shell_.host().window_fullscreen() || shell_.host().content_fullscreen();
+  // Only the page filling the window; a fullscreen shell keeps its chrome.
+  return shell_.host().content_fullscreen();
 }
 
 bool IxoShellAccessHost::NewTabOpensAddressField() {

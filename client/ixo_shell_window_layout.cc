@@ -237,7 +237,8 @@ void IxoShellWindow::NoteContentLayoutChanged() {
 }
 
 bool IxoShellWindow::AddressFieldWanted() const {
-  if (host_.window_fullscreen() || host_.content_fullscreen()) return false;
+  // A fullscreen window keeps its chrome, the field with it.
+  if (host_.content_fullscreen()) return false;
   if (layout_mode_ == kIxoShellLayoutPerformance && sidebar_hidden_) return false;
   if (!hosts_) return true;
   if (IxoSpacesStrip* strip = hosts_->strip(); strip && strip->panelOpen()) return false;

@@ -111,6 +111,21 @@ TEST_F(PrivatePagesTest, TheHistoryPageGivesWayToAPageThatFillsTheWindow) {
     ixo_test::PumpMessagesFor(30);
     return shows();
   })) << "the history page comes back once the page leaves full screen";
+
+  // The window itself going fullscreen keeps its chrome and the page over it.
+  HMONITOR monitor = MonitorFromWindow(shell->window_handle(), MONITOR_DEFAULTTONEAREST);
+  MONITORINFO info{sizeof(info)};
+  ASSERT_TRUE(GetMonitorInfoW(monitor, &info));
+  const RECT& m = info.rcMonitor;
+  bool answered = false;
+  built_.coordinator().delegate()->OnWindowFullscreenChanged(
+      window_, 1, m.left, m.top, m.right - m.left, m.bottom - m.top, &answered);
+  ASSERT_TRUE(PumpUntil([&] { return shell->host().window_fullscreen(); }));
+  // The pane chrome's refresh, as the coordinator runs it, keeps the page.
+  shell->RefreshPaneChrome();
+  EXPECT_TRUE(shows()) << "the history page gave way to a fullscreen window";
+  built_.coordinator().delegate()->OnWindowFullscreenChanged(window_, 0, 0, 0, 0, 0, &answered);
+  EXPECT_TRUE(PumpUntil([&] { return !shell->host().window_fullscreen(); }));
 }
 
 }  // namespace

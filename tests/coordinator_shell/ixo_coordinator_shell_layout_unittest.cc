@@ -187,5 +187,31 @@ TEST_F(CoordinatorShellLayoutTest, WithTheSidebarHiddenTheNewSpaceFlyoutPointsAt
   ixo_test::PumpMessagesFor(200);
 }
 
+// The window itself going fullscreen keeps its chrome and the address field
+// with it; only the page's contents filling the window take the field away.
+TEST_F(CoordinatorShellLayoutTest, OnlyAPageFillingTheWindowTakesTheAddressFieldAway) {
+  ASSERT_TRUE(FieldShown()) << "the field shows before anything goes fullscreen";
+  const ixo_framework::WindowId browser = shell_->ActiveBrowserId();
+  ASSERT_GT(browser, 0);
+  HMONITOR monitor = MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST);
+  MONITORINFO info{sizeof(info)};
+  ASSERT_TRUE(GetMonitorInfoW(monitor, &info));
+  const RECT& m = info.rcMonitor;
+  bool answered = false;
+  coordinator_->delegate()->OnWindowFullscreenChanged(browser, 1, m.left, m.top, m.right - m.left,
+                                                      m.bottom - m.top, &answered);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->host().window_fullscreen(); }));
+  shell_->RefreshLayout();
+  EXPECT_TRUE(FieldShown()) << "a fullscreen window keeps its address field";
+
+  coordinator_->delegate()->OnWindowValue15(browser, 1);
+  EXPECT_TRUE(PumpUntil([&] { return !FieldShown(); })) << "the page filling the window hides it";
+  coordinator_->delegate()->OnWindowValue15(browser, 0);
+  EXPECT_TRUE(PumpUntil([&] { return FieldShown(); })) << "the field is back once the page leaves";
+  coordinator_->delegate()->OnWindowFullscreenChanged(browser, 0, 0, 0, 0, 0, &answered);
+  EXPECT_TRUE(PumpUntil([&] { return !shell_->host().window_fullscreen(); }));
+  EXPECT_TRUE(FieldShown());
+}
+
 }  // namespace
 }  // namespace ixo_client
