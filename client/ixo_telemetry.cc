@@ -37,10 +37,20 @@ class SystemClock final : public IxoTelemetry::Clock {
   }
 };
 
-// The telemetry files are small; anything past the limit is not ours.
+// The telemetry files are small: reading stops once the text has grown past
+// the limit (the chunk that crossed it stays), so a huge file costs 8 MiB.
 std::string ReadSmallFile(const std::wstring& path) {
   std::string text;
-  if (ReadFileToString(path, &text) != FileReadStatus::kOk || text.size() > kReadLimit) return {};
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return text;
+  char chunk[8192];
+  DWORD got = 0;
+  while (text.size() <= kReadLimit && ReadFile(file, chunk, sizeof(chunk), &got, nullptr) &&
+         got > 0) {
+    text.append(chunk, got);
+  }
+  CloseHandle(file);
   return text;
 }
 
