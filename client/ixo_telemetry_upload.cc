@@ -12,6 +12,7 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 
@@ -23,12 +24,15 @@ namespace {
 bool IsRejection(int32_t status) { return status >= 400 && status <= 499; }
 
 std::string UtcTimestamp(int64_t ms) {
-  const int64_t units = (ms + 11644473600000LL) * 10000;
+  // Times before 1601 or past what a FILETIME holds cannot be converted.
+  constexpr int64_t kEpochOffsetMs = 11644473600000LL;
+  if (ms < -kEpochOffsetMs || ms > INT64_MAX / 10000 - kEpochOffsetMs) return {};
+  const int64_t units = (ms + kEpochOffsetMs) * 10000;
   FILETIME ft;
   ft.dwLowDateTime = static_cast<DWORD>(units & 0xFFFFFFFF);
   ft.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(units) >> 32);
   SYSTEMTIME st;
-  if (ms < 0 || !FileTimeToSystemTime(&ft, &st)) return {};
+  if (!FileTimeToSystemTime(&ft, &st)) return {};
   char text[40];
   std::snprintf(text, sizeof(text), "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", st.wYear, st.wMonth,
                 st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds);

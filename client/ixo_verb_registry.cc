@@ -953,7 +953,7 @@ constexpr IxoVerbSpec kRegistry[] = {
     {"agentSpace.resolveTabIds", "", 0, ixo_access::kAgentSpace, 0, kParams28, 1, false, "", ""},  // 28
     {"agentSpace.getJavaScriptDialogState", "", 0, ixo_access::kAgentSpace, 0, kParams29, 1, false, "invalid_payload unknown_target scope_not_allowed", ""},  // 29
     {"agentSpace.handleJavaScriptDialog", "", 0, ixo_access::kAgentSpace, 0, kParams30, 3, false, "invalid_payload unknown_target scope_not_allowed", ""},  // 30
-    {"agentSpace.telemetry.status", "", 0, ixo_access::kAgentSpace, 0, nullptr, 0, false, "", ""},  // 31
+    {"agentSpace.telemetry.status", "", 0, ixo_access::kAgentSpace, 0, nullptr, 0, false, "", "What the outbound telemetry pipeline is doing."},  // 31
     {"agentSpace.analytics.list", "", 0, ixo_access::kHost, 0, nullptr, 0, false, "test_rig_only", ""},  // 32
     {"agentSpace.contentBlocking.get", "", 0, ixo_access::kHost, 0, kParams33, 2, false, "test_rig_only invalid_payload", ""},  // 33
     {"agentSpace.contentBlocking.set", "", 0, ixo_access::kHost, 0, kParams34, 9, false, "test_rig_only invalid_payload not_ready", ""},  // 34

@@ -298,6 +298,40 @@ TEST_F(TelemetryTest, TheDistinctIdIsCreatedOnceAndKept) {
   EXPECT_EQ(id, ReadFileBytes(dir_.Child(L"ixo_telemetry_id")));
 }
 
+struct OversizedFileCase {
+  const wchar_t* file;
+  const char* head;  // what the first 8 MiB carry
+  char padding;      // fills the file past 8 MiB
+  int queued;
+};
+
+// A file is read only up to its first 8 MiB and the chunk that crosses it:
+// what that part says counts, and the file is left as it is.
+TEST_F(TelemetryTest, OnlyTheFirst8MiBOfAFileAreRead) {
+  const std::string kConfig = R"({"analytics_endpoint":")" + std::string(kIdleEndpoint) + R"("})";
+  const OversizedFileCase kCases[] = {
+      {L"ixo_telemetry.json", kConfig.c_str(), ' ', 0},
+      {L"ixo_telemetry_spool.json",
+       R"({"batch":[{"module":"app","event":"e","ts":1,"properties":{}}]})", ' ', 1},
+      {L"ixo_telemetry_id", "{00000000-1111-2222-3333-444444444444}", '\n', 0},
+  };
+  for (const OversizedFileCase& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.head);
+    StopPipeline();
+    for (const wchar_t* name : {L"ixo_telemetry.json", L"ixo_telemetry_spool.json",
+                                L"ixo_telemetry_id"}) {
+      DeleteFileW(dir_.Child(name).c_str());
+    }
+    WriteConfig(kIdleEndpoint);
+    const std::string text = c.head + std::string(9u * 1024 * 1024, c.padding);
+    WriteFileBytes(dir_.Child(c.file), text);
+    Start(/*hold_wakes=*/true);
+    EXPECT_EQ(true, Status().FindBool("configured"));
+    EXPECT_EQ(c.queued, Status().FindInt("queued"));
+    EXPECT_TRUE(ReadFileBytes(dir_.Child(c.file)) == text);
+  }
+}
+
 TEST_F(TelemetryTest, TheKeyAppearsNeitherInTheStatusNorInTheLog) {
   ixo_test::TempDir log_dir;
   LoggingSettings settings;

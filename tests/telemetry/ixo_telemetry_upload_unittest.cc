@@ -164,6 +164,33 @@ TEST_F(TelemetryUploadTest, PosthogBatchesMergeSuperPropertiesAndNameTheInstalla
                               200));
 }
 
+// Capture times as UTC text, before 1970 too; a time no FILETIME holds gives
+// an empty text.
+TEST_F(TelemetryUploadTest, PosthogTimestampsAreUtcTextOrEmptyOutsideTheCalendar) {
+  WriteConfig(Endpoint(), "", "posthog");
+  ixo_test::WriteFileBytes(
+      SpoolPath(),
+      R"({"batch":[{"module":"app","event":"e1","ts":-5},{"module":"app","event":"e2","ts":0},)"
+      R"({"module":"app","event":"e3","ts":-20000000000000},)"
+      R"({"module":"app","event":"e4","ts":900000000000000000}]})");
+  IxoTelemetry& telemetry = Start(/*hold_wakes=*/true);
+  telemetry.SetConsent(true);
+  telemetry.Capture("app", "now", "");
+  clock_->HoldWakes(false);
+  clock_->WaitsOnceAtLeast(2);
+  const std::vector<RecordedRequest> posts = Posts();
+  ASSERT_EQ(1u, posts.size());
+  const base::DictValue body = Body(posts[0]);
+  std::vector<std::string> stamps;
+  for (const base::Value& item : *body.FindList("batch")) {
+    stamps.push_back(*item.GetDict().FindString("event") + " " +
+                     *item.GetDict().FindString("timestamp"));
+  }
+  EXPECT_EQ((std::vector<std::string>{"e1 1969-12-31T23:59:59.995Z", "e2 1970-01-01T00:00:00.000Z",
+                                      "e3 ", "e4 ", "now 2026-01-01T00:00:00.000Z"}),
+            stamps);
+}
+
 TEST_F(TelemetryUploadTest, FailedBatchesBackOffFrom5To600SecondsAndKeepTheirPlace) {
   WriteConfig(Endpoint());
   IxoTelemetry& telemetry = Start();
