@@ -145,7 +145,13 @@ BookmarkExportResult RunBookmarkExport(const BookmarkExportContext& context) {
                                                         : ChooseBookmarkExportPath(context.owner);
   if (!path || path->empty()) return BookmarkExportResult::kCancelled;
   const std::string text = BuildNetscapeBookmarks(context.source, context.shellId);
-  if (!WriteUserFileAtomic(*path, text)) {
+  bool opened = false;
+  if (!WriteUserFileAtomic(*path, text, &opened)) {
+    // A place that takes no file ends the command without a word.
+    if (!opened) {
+      LOG(WARNING) << "[IxoBookmarkExport] The chosen place takes no file";
+      return BookmarkExportResult::kNotOpened;
+    }
     LOG(WARNING) << "[IxoBookmarkExport] The bookmark file could not be written";
     Announce(context, I18nString("menuBar.bookmarksExportFailed"));
     return BookmarkExportResult::kWriteFailed;

@@ -28,6 +28,7 @@ enum class BookmarkExportResult : int {
   kCancelled = 1,
   kWritten = 2,
   kWriteFailed = 3,
+  kNotOpened = 4,
 };
 
 struct BookmarkExportContext {

@@ -372,7 +372,7 @@ void IxoExtensionsPopover::Paint(HDC dc, const RECT&) {
   }
   const int rows = RowCount();
   if (rows > kExtensionsPopoverRowsInView) {
-    const int length = std::max(g.gridHeight * kExtensionsPopoverRowsInView / rows, 16);
+    const int length = std::max(g.gridHeight * kExtensionsPopoverRowsInView / rows, Scale(16));
     const int offset =
         (g.gridHeight - length) * firstRow_ / (rows - kExtensionsPopoverRowsInView);
     const RECT thumb{W - Scale(6), g.gridTop + offset, W - Scale(3), g.gridTop + offset + length};

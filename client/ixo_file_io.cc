@@ -259,7 +259,8 @@ void RemoveStaleUserTemporaries(const std::wstring& path) {
 
 }  // namespace
 
-bool WriteUserFileAtomic(const std::wstring& path, std::string_view bytes) {
+bool WriteUserFileAtomic(const std::wstring& path, std::string_view bytes, bool* opened) {
+  if (opened) *opened = false;
   RemoveStaleUserTemporaries(path);
   // The folder is the user's: the temporary name is new each time and made
   // with CREATE_NEW, so no file of theirs is ever truncated or replaced.
@@ -272,7 +273,10 @@ bool WriteUserFileAtomic(const std::wstring& path, std::string_view bytes) {
     const std::wstring temp = path + suffix;
     ScopedHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.valid()) return FillAndReplace(file, temp, path, bytes);
+    if (file.valid()) {
+      if (opened) *opened = true;
+      return FillAndReplace(file, temp, path, bytes);
+    }
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
       LOG(ERROR) << "[IxoFile] create failed " << RedactPathForLog(temp) << " err=" << error;

@@ -49,7 +49,9 @@ using FilePartWriter = std::function<bool(std::string_view part)>;
 // The same for a file in a folder the user chose: the temporary file gets a
 // fresh name that no existing file has, so nothing beside `path` is touched
 // but the temporaries of `path` that a killed write of this kind left.
-[[nodiscard]] bool WriteUserFileAtomic(const std::wstring& path, std::string_view bytes);
+// `opened`, when given, says whether a file could be made beside `path` at all.
+[[nodiscard]] bool WriteUserFileAtomic(const std::wstring& path, std::string_view bytes,
+                                       bool* opened = nullptr);
 
 // Moves the file to path + ".corrupt-" + milliseconds since 1970 (UTC). An
 // earlier quarantined copy is never replaced: a taken name moves the stamp on.

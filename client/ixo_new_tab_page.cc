@@ -287,8 +287,10 @@ void IxoNewTabPage::Paint(HDC dc, const RECT&) {
   if (chromeHidden_) return;
   SetBkMode(dc, TRANSPARENT);
   NewTabLayout l = ComputeLayout();
+  // The emblem keeps its own ink: near white on a dark theme, black on a light one.
   PaintEmblemMask(dc, l.logo,
-              shell_->ShellIncognito() ? NewTabIncognitoEmblemMask() : NewTabEmblemMask(), p.text);
+                  shell_->ShellIncognito() ? NewTabIncognitoEmblemMask() : NewTabEmblemMask(),
+                  p.dark ? RGB(0xF8, 0xF8, 0xF8) : RGB(0, 0, 0));
   if (l.label.right > l.label.left) {
     HGDIOBJ old = SelectObject(dc, fonts().Get(FontKey{21, 300, L"Segoe UI Light"}));
     SetTextColor(dc, p.text);

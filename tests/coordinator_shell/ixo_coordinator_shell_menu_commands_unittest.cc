@@ -531,11 +531,23 @@ TEST_F(ShellMenuCommandsTest, TheExportWritesTheSpacesBookmarksFromTheCoordinato
   EXPECT_EQ(toasts, std::vector<std::wstring>{I18nString("menuBar.bookmarksExported")});
 
   // A write that fails says so and claims no success.
+  file.close();
+  toasts.clear();
+  {
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(RunBookmarkExport(context), BookmarkExportResult::kWriteFailed);
+    CloseHandle(held);
+  }
+  EXPECT_EQ(toasts, std::vector<std::wstring>{I18nString("menuBar.bookmarksExportFailed")});
+
+  // A place where no file can be made ends the export silently.
   toasts.clear();
   const std::wstring missing = dir.Child(L"no-such-dir\\bookmarks.html");
   context.choosePath = [&](HWND) { return std::optional<std::wstring>(missing); };
-  EXPECT_EQ(RunBookmarkExport(context), BookmarkExportResult::kWriteFailed);
-  EXPECT_EQ(toasts, std::vector<std::wstring>{I18nString("menuBar.bookmarksExportFailed")});
+  EXPECT_EQ(RunBookmarkExport(context), BookmarkExportResult::kNotOpened);
+  EXPECT_TRUE(toasts.empty());
 }
 
 // The save dialog that asks where the export goes; answered in its loop.

@@ -228,7 +228,7 @@ TEST_F(IxoShellNewTabPageTest, ANewWindowOpensOnTheNewTabPageWithItsSearchField)
 }
 
 // The page draws the product emblem in its logo box above the search box, in
-// the palette's text colour where the emblem covers it.
+// its own ink (near white on a dark theme, black on a light one) where it covers it.
 TEST_F(IxoShellNewTabPageTest, TheNewTabPageDrawsTheEmblemAboveItsSearchBox) {
   IxoNewTabPage* page = OpenEmptyTab();
   ASSERT_NE(page, nullptr) << "the new tab page shows with its search field";

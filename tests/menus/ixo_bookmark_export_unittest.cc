@@ -420,11 +420,13 @@ TEST_F(IxoBookmarkExportCommandTest, TemporariesKilledExportsLeftAreRemovedByThe
   }
 }
 
-TEST_F(IxoBookmarkExportCommandTest, AnUnwritablePathReportsFailure) {
+// A place where no file can be made ends the export without any toast.
+TEST_F(IxoBookmarkExportCommandTest, APlaceThatTakesNoFileEndsWithoutAToast) {
+  source_.Add("", LinkRow("b", "B", "https://b.example/"));
   const std::wstring path = dir_.Child(L"missing-folder\\bookmarks.html");
-  EXPECT_EQ(RunBookmarkExport(Context(path)), BookmarkExportResult::kWriteFailed);
-  ASSERT_EQ(toasts_.size(), 1u);
-  EXPECT_EQ(toasts_[0], I18nString("menuBar.bookmarksExportFailed"));
+  EXPECT_EQ(RunBookmarkExport(Context(path)), BookmarkExportResult::kNotOpened);
+  EXPECT_TRUE(toasts_.empty());
+  EXPECT_FALSE(ixo_test::FileExists(path));
 }
 
 TEST_F(IxoBookmarkExportCommandTest, CancelOrNoSourceWritesNothing) {
