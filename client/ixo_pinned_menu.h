@@ -49,9 +49,8 @@ std::string LiveUrlForReplace(const TabSelectionEntry& row,
                               const ixo_framework::WindowSnapshot* cached, bool incognito,
                               std::wstring* proposedTitle);
 
-
-// The address prompt of a saved row titled with `titleKey`; a navigable
-// answer is saved in one undo step. False when nothing was saved.
+// The address prompt of a saved row titled with `titleKey`; an answer that is
+// not empty is saved in one undo step. False when nothing was saved.
 bool EditSavedRowUrl(IxoMenuCommands& host, const TabSelectionEntry& row, const char* titleKey);
 // Saves the live tab's address (and the proposed title when asked and not
 // empty) in one undo step.
