@@ -91,7 +91,12 @@ void IxoShellAppMenuHost::ToggleSidecar() {
 bool IxoShellAppMenuHost::DismissActiveTabSurface() { return shell().DismissActiveTabSurface(); }
 
 void IxoShellAppMenuHost::ToggleReader(bool fromAccelerator) {
-  menus_.press().ToggleActiveReader(fromAccelerator ? "shortcut" : "view_menu");
+  // The tab the sidebar shows as active, as the view menu's reader state reads it.
+  ShellSurfaceServices* surfaces = SurfaceServices();
+  IxoSidebarViewAccess* view = ViewOf(shell());
+  const int tab = view ? view->ActiveTabId() : 0;
+  if (!surfaces || tab <= 0) return;
+  surfaces->ToggleReaderView(tab, view->CurrentUrl(), fromAccelerator ? "shortcut" : "view_menu");
 }
 
 void IxoShellAppMenuHost::ToggleDownloads() {

@@ -184,17 +184,27 @@ void IxoBrowserHost::PresentBrowser(const std::string& space_id, WindowId browse
   if (delegate_) delegate_->RefreshChildren();
 }
 
+WindowId IxoBrowserHost::current_browser() const {
+  if (current_browser_ > 0) return current_browser_;
+  for (const std::string& space : order_) {
+    auto it = spaces_.find(space);
+    if (it != spaces_.end() && it->second > 0) return it->second;
+  }
+  return 0;
+}
+
 ixo_framework::IxoFramework* IxoBrowserHost::Framework() const {
   return delegate_ ? delegate_->Framework() : nullptr;
 }
 
 void IxoBrowserHost::StepDown(HWND outgoing) {
-  ixo_framework::IxoFramework* framework = current_browser_ > 0 ? Framework() : nullptr;
-  if (framework) framework->Op4(current_browser_);
+  const WindowId leaving = current_browser();
+  ixo_framework::IxoFramework* framework = leaving > 0 ? Framework() : nullptr;
+  if (framework) framework->Op4(leaving);
   MarkPresented(outgoing, false);
   if (framework) {
-    framework->NotifyWindowFocus(current_browser_, false);
-    framework->Op90(current_browser_);
+    framework->NotifyWindowFocus(leaving, false);
+    framework->Op90(leaving);
   }
   // The flag belonged to the browser being left.
   content_fullscreen_ = false;
@@ -252,13 +262,14 @@ void IxoBrowserHost::FocusPresented() {
   // A page of the active split pane takes the focus itself.
   if (delegate_ && delegate_->FocusPaneChrome()) return;
   if (HWND shown = presented_handle()) SetFocus(shown);
-  if (ixo_framework::IxoFramework* framework = Framework(); framework && current_browser_ != 0) {
-    framework->NotifyWindowFocus(current_browser_, true);
+  const WindowId current = current_browser();
+  if (ixo_framework::IxoFramework* framework = Framework(); framework && current != 0) {
+    framework->NotifyWindowFocus(current, true);
   }
 }
 
 void IxoBrowserHost::SetContentFullscreen(WindowId browser, int value) {
-  if (browser != current_browser_ || browser == 0) return;
+  if (browser != current_browser() || browser == 0) return;
   content_fullscreen_ = (value & 0xFF) != 0;
   if (delegate_) delegate_->Relayout();
 }
@@ -398,7 +409,7 @@ void IxoBrowserHost::SetBrowserMarked(WindowId browser, bool marked) {
   } else {
     marked_.erase(browser);
   }
-  if (browser != current_browser_) return;
+  if (browser != current_browser()) return;
   if (HWND shown = presented_handle()) ShowWindow(shown, marked ? SW_HIDE : SW_SHOWNA);
   if (!delegate_) return;
   if (marked) delegate_->FocusAfterMark();
@@ -407,7 +418,7 @@ void IxoBrowserHost::SetBrowserMarked(WindowId browser, bool marked) {
 
 void IxoBrowserHost::SetWindowFullscreen(WindowId browser, bool enter, const RECT* bounds,
                                          bool agent) {
-  if (!shell_ || !IsWindow(shell_) || browser != current_browser_) return;
+  if (!shell_ || !IsWindow(shell_) || browser != current_browser()) return;
   if (!enter) {
     if (!window_fullscreen_) return;
     window_fullscreen_ = false;

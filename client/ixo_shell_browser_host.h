@@ -83,7 +83,7 @@ class IxoBrowserHost {
   // A marked browser is kept hidden while presented; the shell shows its own
   // empty state in its place.
   void SetBrowserMarked(ixo_framework::WindowId browser, bool marked);
-  bool IsPresentedBrowserMarked() const { return marked_.count(current_browser_) != 0; }
+  bool IsPresentedBrowserMarked() const { return marked_.count(current_browser()) != 0; }
   void SetWindowFullscreen(ixo_framework::WindowId browser, bool enter, const RECT* bounds,
                            bool agent);
   // The engine's contents-fill-the-window flag (its low byte) for the current
@@ -108,7 +108,9 @@ class IxoBrowserHost {
   const std::set<ixo_framework::WindowId>& released() const { return released_; }
   const std::string& current_space() const { return current_space_; }
   const std::string& previous_space() const { return previous_space_; }
-  ixo_framework::WindowId current_browser() const { return current_browser_; }
+  // The current Space's browser; once it is gone, the first hosted Space's
+  // browser stands for the window until another Space is presented.
+  ixo_framework::WindowId current_browser() const;
   bool window_fullscreen() const { return window_fullscreen_; }
 
   // Number of windows the process has subclassed; for tests.

@@ -409,14 +409,7 @@ void IxoShellWindow::SyncActiveBrowser(bool forward) {
   RefreshLayout();
 }
 
-WindowId IxoShellWindow::ActiveBrowserId() const {
-  if (host_.current_browser() > 0) return host_.current_browser();
-  for (const std::string& space : host_.order()) {
-    auto it = host_.spaces().find(space);
-    if (it != host_.spaces().end() && it->second > 0) return it->second;
-  }
-  return 0;
-}
+WindowId IxoShellWindow::ActiveBrowserId() const { return host_.current_browser(); }
 
 bool IxoShellWindow::HostsSpace(const std::string& space_id) const {
   auto it = host_.spaces().find(space_id);

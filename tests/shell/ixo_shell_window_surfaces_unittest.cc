@@ -152,24 +152,27 @@ TEST_F(ShellWindowSurfacesTest, TheToolbarsBackButtonGoesBackInTheSurfaceFirst) 
 }
 
 TEST_F(ShellWindowSurfacesTest, TheReaderCommandTogglesTheActiveTabsReaderWithItsEntryPoint) {
-  Make();
+  Make(/*withSidebar=*/true);
   ASSERT_NE(shell_->menus(), nullptr);
-  const ixo_framework::WindowSnapshot* snapshot = cache_.Find(shell_->ActiveBrowserId());
-  ixo_framework::WindowSnapshot fetched;
-  if (!snapshot) {
-    ASSERT_TRUE(GetEngineWindowSnapshot(shell_->Framework(), shell_->ActiveBrowserId(), &fetched));
-    snapshot = &fetched;
-  }
-  const ixo_framework::WindowSnapshotTab* active = nullptr;
-  for (const auto& tab : snapshot->tabs) {
-    if (tab.active) active = &tab;
-  }
-  ASSERT_NE(active, nullptr);
-  const std::string expected = std::to_string(active->tab_id) + " " + active->url;
+  ASSERT_NE(View(), nullptr);
+  View()->Refresh();
+  ASSERT_GT(View()->ActiveTabId(), 0);
+  ASSERT_FALSE(View()->CurrentUrl().empty());
+  const std::string expected = std::to_string(View()->ActiveTabId()) + " " + View()->CurrentUrl();
   shell_->menus()->app_menu_host().ToggleReader(true);
   shell_->menus()->app_menu_host().ToggleReader(false);
   EXPECT_EQ(surfaces_.readerToggles,
             (std::vector<std::string>{expected + " shortcut", expected + " view_menu"}));
+}
+
+// Without the sidebar's active tab there is nothing to read, whatever the
+// engine's tab strip holds.
+TEST_F(ShellWindowSurfacesTest, TheReaderCommandNeedsTheSidebarsActiveTab) {
+  Make();
+  ASSERT_NE(shell_->menus(), nullptr);
+  ASSERT_GT(shell_->ActiveBrowserId(), 0);
+  shell_->menus()->app_menu_host().ToggleReader(true);
+  EXPECT_TRUE(surfaces_.readerToggles.empty());
 }
 
 TEST_F(ShellWindowSurfacesTest, TheSidePanelTakesTheFocusOnlyWhileItIsShown) {
@@ -392,9 +395,11 @@ TEST_F(ShellWindowSurfacesTest, TheFieldsFocusIsToldForThePageAndTheSurfaceOverI
 }
 
 TEST_F(ShellWindowSurfacesTest, TheMenuHostReachesTheSurfacesOfTheWindow) {
-  Make();
+  Make(/*withSidebar=*/true);
   IxoAppMenuHost& host = shell_->menus()->app_menu_host();
   EXPECT_EQ(host.SurfaceServices(), &surfaces_);
+  ASSERT_NE(View(), nullptr);
+  View()->Refresh();
   host.ToggleReader(true);
   ASSERT_EQ(surfaces_.readerToggles.size(), 1u);
   EXPECT_NE(surfaces_.readerToggles[0].find(" shortcut"), std::string::npos);

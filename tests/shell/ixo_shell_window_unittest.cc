@@ -172,10 +172,19 @@ TEST_F(ShellWindowTest, DetachingTheShownBrowserKeepsItsSpaceCurrent) {
   EXPECT_EQ(detached, TopOf(browsers_[0]));
   EXPECT_FALSE(IsWindowVisible(detached));
   EXPECT_EQ(shell_->CurrentSpaceId(), "space-a");
-  EXPECT_EQ(shell_->host().current_browser(), 0);
   EXPECT_FALSE(shell_->HostsSpace("space-a"));
-  // The first Space left stands in for the window's browser.
+  // The first Space left stands in for the window's browser, also for the
+  // engine's marks and its contents-fill-the-window flag.
   EXPECT_EQ(shell_->ActiveBrowserId(), browsers_[1]);
+  EXPECT_EQ(shell_->host().current_browser(), browsers_[1]);
+  shell_->OnBusyChanged(browsers_[1], 1);
+  EXPECT_TRUE(shell_->host().IsPresentedBrowserMarked());
+  shell_->OnBusyChanged(browsers_[1], 0);
+  EXPECT_FALSE(shell_->host().IsPresentedBrowserMarked());
+  shell_->OnWindowValue(browsers_[1], 1);
+  EXPECT_TRUE(shell_->host().content_fullscreen());
+  shell_->OnWindowValue(browsers_[1], 0);
+  EXPECT_FALSE(shell_->host().content_fullscreen());
   shell_->AttachSpaceBrowser("space-a", browsers_[0], detached);
   EXPECT_EQ(shell_->host().presented_handle(), detached);
   EXPECT_TRUE(IsWindowVisible(detached));
