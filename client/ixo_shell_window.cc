@@ -801,8 +801,14 @@ void IxoShellWindow::OnSettingChange(UINT msg, WPARAM wp, LPARAM lp) {
     RefreshChildren();
     if (IsInModalLoop(hwnd_) < 1) RebuildAppMenu();
   }
+  // The look and the page's place follow; the rest of the chrome (an open
+  // address popup, the status text) stays as it is.
   RefreshChrome();
-  ApplyLayout();
+  ApplyWindowAppearance();
+  IxoShellLayout layout;
+  ComputeLayout(&layout, false);
+  PlaceBrowser(layout);
+  if (hosts_) hosts_->SyncWindowColors();
   InvalidateRect(hwnd_, nullptr, FALSE);
 }
 

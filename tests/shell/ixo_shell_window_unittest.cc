@@ -424,13 +424,43 @@ TEST_F(ShellWindowTest, FromHwndRefusesAShellClassWindowOfAnotherThread) {
   EXPECT_EQ(IxoShellWindow::FromHwnd(nullptr), nullptr);
 }
 
-TEST_F(ShellWindowTest, SettingChangeWithoutTextIsIgnored) {
-  const WindowId a = OpenEngineWindow();
-  MakeShell(a, "space-a");
-  SendMessageW(shell_->window_handle(), WM_SETTINGCHANGE, 0, 0);
-  SendMessageW(shell_->window_handle(), WM_SETTINGCHANGE, 0,
-               reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
-  EXPECT_NE(shell_->window_handle(), nullptr);
+// A system setting re-applies the look and places the page again, and leaves
+// the rest of the chrome as it was: the page's status text stays.
+TEST_F(ShellWindowTest, ASettingChangePlacesThePageAndKeepsItsStatusText) {
+  MakeShellWithSpaces({"space-a"});
+  SetClientSize(1000, 700);
+  SetCursorPos(2, 2);
+  shell_->OnStatusText(browsers_[0], L"https://a.example/page");
+  ASSERT_EQ(shell_->status_bubble().text(), L"https://a.example/page");
+  HWND hwnd = shell_->window_handle();
+  HWND engine = TopOf(browsers_[0]);
+  const struct {
+    UINT msg;
+    WPARAM wp;
+    const wchar_t* text;
+  } cases[] = {
+      {WM_SETTINGCHANGE, 0, nullptr},
+      {WM_SETTINGCHANGE, 0, L"ImmersiveColorSet"},
+      {WM_SETTINGCHANGE, 0, L"WindowMetrics"},
+      {WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, nullptr},
+      {WM_THEMECHANGED, 0, nullptr},
+      {WM_DWMCOMPOSITIONCHANGED, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.msg) + (c.text ? " text" : ""));
+    // Moved out of its place, the page comes back to the content rectangle.
+    SetWindowPos(engine, nullptr, 0, 0, 50, 50, SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(hwnd, c.msg, c.wp, reinterpret_cast<LPARAM>(c.text));
+    const RECT content = shell_->content_rect();
+    RECT placed{};
+    GetWindowRect(engine, &placed);
+    MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&placed), 2);
+    EXPECT_EQ(placed.left, content.left);
+    EXPECT_EQ(placed.top, content.top);
+    EXPECT_EQ(placed.right, content.right);
+    EXPECT_EQ(placed.bottom, content.bottom);
+    EXPECT_EQ(shell_->status_bubble().text(), L"https://a.example/page");
+  }
 }
 
 // The focus cycle goes through the sidebar; a window made without one has
