@@ -323,7 +323,8 @@ void IxoShellAppMenuHost::ToggleSidebar(bool revealFloating) {
 
 void IxoShellAppMenuHost::OpenFeedback() {
   ShellAppServices* app = AppServices();
-  if (!app) return;
+  // A report is about the page the window shows.
+  if (!app || SpaceEngineWindow() <= 0) return;
   IxoSidebarViewAccess* view = menus_.SidebarView();
   std::string url;
   std::string title;
