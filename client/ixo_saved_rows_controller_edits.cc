@@ -381,18 +381,9 @@ bool IxoSavedRowsController::CopyOrMoveRowToSpace(const std::string& row_id,
 void IxoSavedRowsController::RepairPaneBindings(WindowId window) {
   const WindowSnapshot* snapshot = context_.window_cache.Find(window);
   if (!snapshot || !context_.framework) return;
-  // A pinned split keeps its second pane in a linked row: the linked row's
-  // first pane is the primary row's second pane, and its second pane is the
-  // primary row itself. Bindings name the primary row.
-  auto primary_of = [this](const std::string& key) -> const LocalStoreItem* {
-    const LocalStoreItem* item = context_.local_store.FindItem(key);
-    if (!item || item->type != kItemPinnedTab || !item->splitPartnerGuid) return item;
-    const LocalStoreItem* partner = context_.local_store.FindItem(*item->splitPartnerGuid);
-    if (!partner || partner->splitPartnerGuid != key) return item;
-    const bool linked =
-        partner->idx < item->idx || (partner->idx == item->idx && partner->guid < item->guid);
-    return linked ? partner : item;
-  };
+  // A pinned split keeps its second pane in a linked row. The row the store
+  // answers for either of the two is the one the sidebar shows; bindings name
+  // it, with the second pane for the other row.
   std::vector<std::pair<TabId, std::string>> fixes;
   for (const WindowSnapshotTab& tab : snapshot->tabs) {
     std::string id;
@@ -405,9 +396,9 @@ void IxoSavedRowsController::RepairPaneBindings(WindowId window) {
       if (!item->splitPartnerGuid) continue;
       key = *item->splitPartnerGuid;
     }
-    const LocalStoreItem* row = primary_of(key);
+    const std::optional<LocalStoreTabRow> row = GetRow(context_.local_store, key);
     if (!row) continue;
-    const std::string expected = SplitMemberIdAt(row->guid, row->guid != key ? 1 : 0);
+    const std::string expected = SplitMemberIdAt(row->id, row->id != key ? 1 : 0);
     if (expected != tab.tag) fixes.emplace_back(tab.tab_id, expected);
   }
   // Each binding change replaces the window's cache entry: apply after the walk.

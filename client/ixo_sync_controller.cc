@@ -266,12 +266,9 @@ void IxoSyncController::OnDefaultSpaceRoleMoved(const std::string& space_id) {
 }
 
 void IxoSyncController::OnLocalStoreSaved() {
-  // Rows the sync itself is landing, or removes with a Space it applies,
-  // start no round of their own.
+  // Rows the sync itself is landing start no round of their own.
   IxoSyncKeyServiceAccess* keys = Keys();
-  if (keys && !writing_ && !context_.services.space_manager().IsApplyingRemoteChanges()) {
-    keys->NoteLocalRowsChanged();
-  }
+  if (keys && !writing_) keys->NoteLocalRowsChanged();
 }
 
 bool IxoSyncController::CompleteProfileCreation(const std::string& name,

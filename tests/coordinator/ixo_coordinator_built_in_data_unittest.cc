@@ -251,25 +251,44 @@ TEST(IxoCoordinatorBuiltInDataTest, AWindowReportRepairsTabsBoundToEitherPaneOfA
     const auto* cached = coordinator.window_cache().FindTab(split.window, tab);
     return cached ? cached->tag : std::string("<not cached>");
   };
+  // Which of the two rows names the other; a row synced from elsewhere may
+  // arrive with one side only, and the sidebar still shows the pair as one.
+  enum class Links { kBoth, kPrimaryOnly, kLinkedOnly };
   const struct {
     const char* name;
+    Links links;
     std::string bound;
     std::string expected;
   } cases[] = {
       // The linked row's first pane is the primary row's second pane.
-      {"linked row, first pane", SplitMemberIdAt(split.linked, 0),
+      {"linked row, first pane", Links::kBoth, SplitMemberIdAt(split.linked, 0),
        SplitMemberIdAt(split.primary, 1)},
       // The linked row's second pane is the primary row itself.
-      {"linked row, second pane", SplitMemberIdAt(split.linked, 1),
+      {"linked row, second pane", Links::kBoth, SplitMemberIdAt(split.linked, 1),
        SplitMemberIdAt(split.primary, 0)},
       // Already the primary's names: left as they are.
-      {"primary row, second pane", SplitMemberIdAt(split.primary, 1),
+      {"primary row, second pane", Links::kBoth, SplitMemberIdAt(split.primary, 1),
        SplitMemberIdAt(split.primary, 1)},
-      {"primary row, first pane", SplitMemberIdAt(split.primary, 0),
+      {"primary row, first pane", Links::kBoth, SplitMemberIdAt(split.primary, 0),
        SplitMemberIdAt(split.primary, 0)},
+      {"one-sided from the primary: its second pane stays", Links::kPrimaryOnly,
+       SplitMemberIdAt(split.primary, 1), SplitMemberIdAt(split.primary, 1)},
+      {"one-sided from the primary: the linked row's first pane", Links::kPrimaryOnly,
+       SplitMemberIdAt(split.linked, 0), SplitMemberIdAt(split.primary, 1)},
+      {"one-sided from the linked row: its first pane", Links::kLinkedOnly,
+       SplitMemberIdAt(split.linked, 0), SplitMemberIdAt(split.primary, 1)},
+      {"one-sided from the linked row: its second pane", Links::kLinkedOnly,
+       SplitMemberIdAt(split.linked, 1), SplitMemberIdAt(split.primary, 0)},
   };
+  LocalStoreItem* primary = coordinator.local_store().FindItem(split.primary);
+  LocalStoreItem* linked = coordinator.local_store().FindItem(split.linked);
+  ASSERT_TRUE(primary && linked);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    primary->splitPartnerGuid.reset();
+    linked->splitPartnerGuid.reset();
+    if (c.links != Links::kLinkedOnly) primary->splitPartnerGuid = split.linked;
+    if (c.links != Links::kPrimaryOnly) linked->splitPartnerGuid = split.primary;
     built.engine().SetTabBinding(split.window, split.tabs[1], c.bound.c_str());
     ixo_test::PumpMessagesFor(100);
     coordinator.window_cache().Refresh(&built.engine(), split.window);

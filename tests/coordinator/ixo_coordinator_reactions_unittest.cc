@@ -464,7 +464,9 @@ TEST_F(IxoCoordinatorSpaceHostTest, SpaceDeletedFromSyncIsNotReportedBack) {
   services_->has_sync_keys = true;
   services_->applying_remote = true;
   services_->space_host->SpaceDeleted("space-a");
-  EXPECT_EQ(services_->steps, Steps({"drop-rules space-a"}));
+  // The deletion is not reported back; the save of the removed rows still
+  // asks for a round, as any save outside the sync's own landing does.
+  EXPECT_EQ(services_->steps, Steps({"sync-keys rows", "drop-rules space-a"}));
   EXPECT_TRUE(DroppedFromEngine(kParked));
 }
 
