@@ -5,6 +5,7 @@
 #include "ixo_clipboard_text.h"
 
 #include <cstring>
+#include <map>
 
 #include "ixo_builtin_icons.h"
 #include "ixo_frame_style.h"
@@ -13,6 +14,8 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_right_click.h"
 #include "ixo_sidebar_model.h"
 #include "ixo_sidebar_model_host.h"
 #include "ixo_sidebar_view_access.h"
@@ -60,12 +63,29 @@ class UndoGroup {
   int64_t shell_;
 };
 
-std::vector<SpaceListEntry> OtherSpaces(IxoShellWindow& shell) {
-  std::vector<SpaceListEntry> out;
-  if (shell.IsIncognito() || !shell.params().spaces) return out;
-  for (SpaceListEntry& entry : shell.params().spaces->ListSpaces()) {
-    if (entry.isIncognito || entry.id == shell.CurrentSpaceId()) continue;
-    out.push_back(std::move(entry));
+// A Space the rows may move or be cloned to.
+struct MoveTarget {
+  std::string id;
+  std::wstring label;
+  std::wstring iconText;
+};
+
+// The other Spaces, labelled as every move menu of the window labels them,
+// each with its icon's text; none in a private window.
+std::vector<MoveTarget> MoveTargetSpaces(IxoShellWindow& shell) {
+  std::vector<MoveTarget> out;
+  if (shell.IsIncognito() || !shell.menus()) return out;
+  std::map<std::string, std::string> icons;
+  if (shell.params().spaces) {
+    for (const SpaceListEntry& entry : shell.params().spaces->ListSpaces()) {
+      icons[entry.id] = entry.iconText;
+    }
+  }
+  for (IxoMenuChoice& choice :
+       shell.menus()->right_click().OtherSpaceChoices(/*includeIncognito=*/false)) {
+    const auto icon = icons.find(choice.value);
+    out.push_back({choice.value, std::move(choice.label),
+                   icon == icons.end() ? std::wstring() : Utf8ToWide(icon->second)});
   }
   return out;
 }
@@ -262,7 +282,7 @@ void IxoBookmarkManager::ShowContextMenu(POINT point) {
   HMENU menu = CreatePopupMenu();
   if (!menu) return;
   std::vector<HBITMAP> bitmaps;
-  std::vector<SpaceListEntry> spaces;
+  std::vector<MoveTarget> spaces;
   if (n <= 1) {
     if (!row.isFolder) {
       AppendMenuW(menu, MF_STRING, kOpen, L"Open");
@@ -284,7 +304,7 @@ void IxoBookmarkManager::ShowContextMenu(POINT point) {
       AppendMenuW(menu, MF_STRING, kCopyLinks,
                   I18nString("common.tabMultiSelectionContextMenu.copyLinksAction"));
     }
-    if (shell_) spaces = OtherSpaces(*shell_);
+    if (shell_) spaces = MoveTargetSpaces(*shell_);
     if (!spaces.empty()) {
       AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
       IxoFrameStyle style;
@@ -295,10 +315,9 @@ void IxoBookmarkManager::ShowContextMenu(POINT point) {
         const int base = clone ? kCloneToSpace : kMoveToSpace;
         for (size_t k = 0; k < spaces.size(); ++k) {
           const UINT id = static_cast<UINT>(base + static_cast<int>(k));
-          AppendMenuW(sub, MF_STRING, id, Utf8ToWide(spaces[k].name).c_str());
+          AppendMenuW(sub, MF_STRING, id, spaces[k].label.c_str());
           if (!spaces[k].iconText.empty()) {
-            if (HBITMAP bitmap = RenderGlyphBitmapWithAlpha(Utf8ToWide(spaces[k].iconText),
-                                                            Scale(16), glyph)) {
+            if (HBITMAP bitmap = RenderGlyphBitmapWithAlpha(spaces[k].iconText, Scale(16), glyph)) {
               SetMenuItemBitmap(sub, id, bitmap);
               bitmaps.push_back(bitmap);
             }
@@ -325,16 +344,18 @@ void IxoBookmarkManager::ShowContextMenu(POINT point) {
   if (command >= kMoveToSpace && command < kCloneToSpace + static_cast<int>(spaces.size())) {
     const bool clone = command >= kCloneToSpace;
     const size_t k = static_cast<size_t>(command - (clone ? kCloneToSpace : kMoveToSpace));
-    SidebarModelHost* coordinator = Coordinator();
-    if (k >= spaces.size() || !coordinator) return;
+    if (k >= spaces.size() || !shell_) return;
     SidebarMoveItemsToSpace edit;
     for (const BookmarkManagerRow& r : rows_) {
       if (selected_.count(r.id)) edit.items.push_back(KeyOf(r.id, r.isFolder));
     }
     edit.spaceId = spaces[k].id;
     edit.copy = clone;
-    SidebarModel model;
-    coordinator->ApplySidebarEdit(shell_->shell_id(), edit, model);
+    // Through the window's sidebar, against its own model.
+    IxoShellWindowHosts* hosts = shell_->hosts();
+    if (IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr) {
+      (void)view->ApplyEdit(edit);
+    }
     edited_ = true;
     selected_.clear();
     Rebuild();

@@ -215,7 +215,6 @@ void IxoDownloadsPopover::OnLButtonUp(int hitIndex, POINT) {
   ApplyHover(hitIndex);
   if (footerHovered_) {
     // Dismissing deletes this popover: nothing of it is read afterwards.
-    // Dismissing deletes this popover: nothing of it is read afterwards.
     const HWND owner = this->owner();
     IxoShellWindow* shell = IxoShellWindow::FromHwnd(owner);
     Dismiss();

@@ -3,6 +3,7 @@
 // source menus. Each handler reads the stored layout and changes the page
 // through its operations.
 #include "ixo_history_page.h"
+#include "ixo_clipboard_text.h"
 
 #include <windowsx.h>
 
@@ -20,26 +21,6 @@
 namespace ixo_client {
 
 using namespace history_page;
-
-namespace {
-
-void CopyToClipboard(HWND owner, const std::wstring& text) {
-  if (!OpenClipboard(owner)) return;
-  EmptyClipboard();
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
-  if (block) {
-    if (void* data = GlobalLock(block)) {
-      memcpy(data, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-      GlobalUnlock(block);
-      if (!SetClipboardData(CF_UNICODETEXT, block)) GlobalFree(block);
-    } else {
-      GlobalFree(block);
-    }
-  }
-  CloseClipboard();
-}
-
-}  // namespace
 
 // --- The page's own window.
 
@@ -414,7 +395,7 @@ void IxoHistoryPage::ShowRowMenu(int index, POINT point) {
   switch (cmd) {
     case 1: OpenUrl(row.Url(), true); break;
     case 2: OpenSelection(); break;
-    case 3: CopyToClipboard(Hwnd(), Wide(row.Url())); break;
+    case 3: CopyTextToClipboard(Hwnd(), Wide(row.Url())); break;
     case 4:
       websiteText_ = Wide(host);
       host_ = host;

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include "ixo_analytics_properties.h"
+#include "ixo_animator.h"
 #include "ixo_create_space_panel.h"
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
@@ -36,7 +37,8 @@ LibraryView::LibraryView(IxoShellWindow* shell, HWND hostWindow, LibraryViewHost
   deleteOnDestroy = true;
   SetTooltipsEnabled(true);
   downloadsTimer_ = WindowTimer(this);
-  RefreshWindowPalette(this);
+  // Only the colours: the data is read once a section is set.
+  IxoLayerWindow::RefreshPalette();
 }
 
 LibraryView::~LibraryView() {
@@ -49,6 +51,7 @@ LibraryView::~LibraryView() {
 void LibraryView::OnDestroy() {
   downloadsTimer_.Stop();
   viewTimer_.Stop();
+  IxoAnimator::Current().CancelForWindow(Hwnd());
   createPanel_.reset();
   if (LibraryViewHost* host = std::exchange(host_, nullptr)) host->ViewDestroyed(this);
   IxoLayerWindow::OnDestroy();
@@ -61,6 +64,29 @@ void LibraryView::ResolvePalette(IxoPalette* out) {
     return;
   }
   IxoLayerWindow::ResolvePalette(out);
+}
+
+void LibraryView::RefreshPalette() {
+  IxoLayerWindow::RefreshPalette();
+  // The cards carry their Spaces' colours, the fields theirs from the layout;
+  // a card drag keeps the order it is moving.
+  if (!dragging_) ReloadData();
+  Layout();
+  ApplyRoundedCorners();
+  for (HWND edit : {searchEdit_, nameEdit_}) {
+    if (edit) ::InvalidateRect(edit, nullptr, TRUE);
+  }
+  Invalidate();
+}
+
+void LibraryView::OnDpiChanged(int) {
+  fileIcons_.Clear();
+  if (searchEdit_) {
+    SendMessageW(searchEdit_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts().GetUiFont(13, 400)),
+                 TRUE);
+  }
+  Layout();
+  Invalidate();
 }
 
 void LibraryView::StartViewTimer() {
@@ -412,17 +438,25 @@ LRESULT LibraryView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool*
         return 0;
       }
       break;
-    case WM_CTLCOLOREDIT: {
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC: {
       const HWND edit = reinterpret_cast<HWND>(lParam);
-      const COLORREF colour = edit == nameEdit_ ? nameEditColour_ : searchFieldColour_;
+      const bool name = edit && edit == nameEdit_;
+      if (!name && (!edit || edit != searchEdit_)) break;
+      const COLORREF colour = name ? nameEditColour_ : searchFieldColour_;
       if (!editBrush_ || editBrushColour_ != colour) {
         if (editBrush_) DeleteObject(editBrush_);
         editBrush_ = CreateSolidBrush(colour);
         editBrushColour_ = colour;
       }
+      // The name is typed on its card, in the card's colours.
+      IxoPalette now;
+      ResolvePalette(&now);
+      COLORREF text = now.text;
+      if (name && ValidCard(nameEditCard_)) text = cards_[nameEditCard_].palette.text;
       auto dc = reinterpret_cast<HDC>(wParam);
       SetBkColor(dc, colour);
-      SetTextColor(dc, palette().text);
+      SetTextColor(dc, text);
       *handled = true;
       return reinterpret_cast<LRESULT>(editBrush_);
     }

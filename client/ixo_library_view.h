@@ -113,7 +113,9 @@ class LibraryView : public IxoLayerWindow {
   void Paint(HDC dc, const RECT& dirty) override;
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override;
   void ResolvePalette(IxoPalette* out) override;
+  void RefreshPalette() override;
   void OnSize(int width, int height) override;
+  void OnDpiChanged(int oldDpi) override;
   void OnHoverChanged(int newIndex, int oldIndex) override;
   void OnTimerFired(UINT_PTR id) override;
   void OnEscape() override { HandleEscape(); }

@@ -208,7 +208,7 @@ void IxoLivingDownload::Paint(HDC dc, const RECT&) {
   }
   PaintContent(canvas_.dc);
   GdiFlush();
-  ComposeAcrylicPixels(canvas_.pixels, static_cast<size_t>(w) * h, palette().surface,
+  ComposeAcrylicPixels(canvas_.pixels, static_cast<size_t>(w) * h, palette().popupBackground,
                        palette().dark);
   BitBlt(dc, 0, 0, w, h, canvas_.dc, 0, 0, SRCCOPY);
 }
@@ -217,7 +217,7 @@ void IxoLivingDownload::PaintContent(HDC dc) {
   RECT client{};
   GetClientRect(Hwnd(), &client);
   const IxoPalette& p = palette();
-  FillSolidRect(dc, &client, p.surface);
+  FillSolidRect(dc, &client, p.popupBackground);
   SetBkMode(dc, TRANSPARENT);
   icons_.Draw(dc, iconRect_, record_.path.empty() ? record_.name : record_.path, Scale(kIcon));
   DrawDownloadLine(dc, NameOrUrl(record_), nameRect_, fonts().GetUiFont(13, 500), p.text,
@@ -258,7 +258,7 @@ void IxoLivingDownload::DrawProgressRing(HDC dc, const RECT& r, bool hovered) {
   const COLORREF c = record_.paused ? kOrange : p.accent;
   const double t = dpi() * 2.5 / 96;
   if (hovered) FillEllipse(dc, &r, p.pressed);
-  StrokeEllipse(dc, &r, static_cast<COLORREF>(BlendRgb(c, p.surface, 38)),
+  StrokeEllipse(dc, &r, static_cast<COLORREF>(BlendRgb(c, p.popupBackground, 38)),
                 std::max(1, static_cast<int>(std::lround(t))));
   if (record_.total <= 0) return;
   const double f = std::clamp(record_.received / record_.total, 0.0, 1.0);
@@ -310,8 +310,7 @@ void IxoLivingDownload::OnDpiChanged(int) {
   controller_->Layout();
 }
 
-void IxoLivingDownload::ResolvePalette(IxoPalette* out) {
-  MakePopoverPalette(out, controller_->Palette());
-}
+// The Space's own colours; the window fills with its popover surface.
+void IxoLivingDownload::ResolvePalette(IxoPalette* out) { *out = controller_->Palette(); }
 
 }  // namespace ixo_client

@@ -19,6 +19,7 @@
 #include "ixo_menu.h"
 #include "ixo_prompt.h"
 #include "ixo_prompt_variants.h"
+#include "ixo_text_conversion.h"
 
 namespace ixo_client {
 namespace {
@@ -118,8 +119,11 @@ class IxoBookmarkManagerTest : public IxoCoordinatorRealShellTest {
     ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
     ixo_test::PumpMessagesFor(200);
   }
-  // A real right click on the row, then a real click on the menu entry.
-  std::string PickFromMenu(POINT row_point, const std::wstring& label) {
+  // A real right click on the row, then real clicks along `path`: the labels
+  // of the submenus to open and last the entry. `seen` gets the texts of the
+  // menu the entry is in, as the menu holds them.
+  std::string PickFromMenu(POINT row_point, const std::vector<std::wstring>& path,
+                           std::vector<std::wstring>* seen = nullptr) {
     std::atomic<bool> done{false};
     std::string failure;
     const std::wstring at = Screen(row_point);
@@ -135,19 +139,26 @@ class IxoBookmarkManagerTest : public IxoCoordinatorRealShellTest {
         }
         Sleep(30);
       }
-      int index = -1;
-      for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
-        wchar_t text[128] = {};
-        GetMenuStringW(menu, i, text, 128, MF_BYPOSITION);
-        const MenuItemData* item = MenuItemDataAt(menu, i);
-        if (text == label || (item && item->label == label)) index = i;
-      }
-      if (!menu) {
-        failure = "no menu for the row";
-      } else if (index < 0) {
-        failure = "no such entry in the row's menu";
-      } else if (!ixo_test::MoveOntoMenuEntry(menu, index, L"click 1")) {
-        failure = "the row's menu never lit its entry under the pointer";
+      if (!menu) failure = "no menu for the row";
+      for (size_t level = 0; menu && level < path.size(); ++level) {
+        int index = -1;
+        std::vector<std::wstring> texts;
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+          wchar_t text[128] = {};
+          GetMenuStringW(menu, i, text, 128, MF_BYPOSITION);
+          texts.push_back(text);
+          const MenuItemData* item = MenuItemDataAt(menu, i);
+          if (text == path[level] || (item && item->label == path[level])) index = i;
+        }
+        if (seen && level + 1 == path.size()) *seen = texts;
+        if (index < 0) {
+          failure = "no such entry in the row's menu:";
+          for (const std::wstring& text : texts) failure += " [" + WideToUtf8(text) + "]";
+        } else if (!ixo_test::MoveOntoMenuEntry(menu, index, L"click 1")) {
+          failure = "the row's menu never lit its entry under the pointer";
+        }
+        if (!failure.empty()) break;
+        menu = GetSubMenu(menu, index);
       }
       if (!failure.empty()) EndMenu();
       done = true;
@@ -156,6 +167,9 @@ class IxoBookmarkManagerTest : public IxoCoordinatorRealShellTest {
     user.join();
     ixo_test::PumpMessagesFor(300);
     return failure;
+  }
+  std::string PickFromMenu(POINT row_point, const std::wstring& label) {
+    return PickFromMenu(row_point, std::vector<std::wstring>{label});
   }
   int Events(const std::string& name) {
     int n = 0;
@@ -441,6 +455,35 @@ TEST_F(IxoBookmarkManagerTest, TheRowMenuCopiesLinksOfOneOrSeveralRowsToTheClipb
   const std::vector<std::string> labels = coordinator_->space_undo().Labels(window_, false);
   ASSERT_EQ(labels.size(), steps + 1);
   EXPECT_EQ(labels.back(), "spaceUndo.action.addFolder");
+}
+
+TEST_F(IxoBookmarkManagerTest, RowsMoveToAnotherSpaceNamedAsEveryMoveMenuNamesIt) {
+  // A name with an ampersand shows it; a Space without a name shows its id.
+  for (const auto& [id, name] : {std::pair<std::string, std::string>{"rd", "R&D"}, {"blank", ""}}) {
+    ASSERT_TRUE(coordinator_->local_store().AddSpace(id, "Default", name, "#000000", "", 1));
+    services_->space_profiles[id] = "Default";
+    services_->visible_spaces.push_back(id);
+    services_->space_names[id] = name;
+  }
+  Sync();
+  IxoBookmarkManager* manager = OpenWithKeys();
+  ASSERT_NE(manager, nullptr);
+  Click(RowPoint(alpha_));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Screen(RowPoint(beta_)) +
+                                   L" keydown ctrl click 1 keyup ctrl"));
+  ixo_test::PumpMessagesFor(200);
+  ASSERT_EQ(manager->selected(), (std::set<std::string>{alpha_, beta_}));
+  std::vector<std::wstring> offered;
+  ASSERT_EQ(PickFromMenu(RowPoint(alpha_),
+                         {I18nString("common.tabMultiSelectionContextMenu.moveToSpaceSubmenu"),
+                          L"R&&D"},
+                         &offered),
+            "");
+  EXPECT_EQ(offered, (std::vector<std::wstring>{L"name home", L"R&&D", L"Space blank"}))
+      << "the other Spaces in their order, the window's own left out";
+  EXPECT_EQ(StoredTitles(""), (std::vector<std::string>{"Reading"})) << "both went";
+  EXPECT_TRUE(manager->selected().empty());
+  EXPECT_EQ(RowIndex(alpha_), -1);
 }
 
 }  // namespace

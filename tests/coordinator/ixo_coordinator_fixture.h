@@ -93,6 +93,8 @@ class RecordingServices final : public IxoNeighbourServices {
   // The Spaces' order as the manager lists them; hidden ones come after.
   std::vector<std::string> visible_spaces;
   std::vector<std::string> hidden_spaces;
+  // Names the manager gives Spaces ("name <id>" for any other).
+  std::map<std::string, std::string> space_names;
   std::string next_incognito_space;
   std::vector<std::string> incognito_spaces;
   // What the profile service lists ("<id>\t<name>").
@@ -600,8 +602,10 @@ class RecordingServices final : public IxoNeighbourServices {
       for (const auto* list : {&r.visible_spaces, &r.hidden_spaces}) {
         for (const std::string& id : *list) {
           auto it = r.space_profiles.find(id);
-          out.push_back({id, "name " + id, it == r.space_profiles.end() ? "" : it->second, "", "",
-                         false, list == &r.hidden_spaces});
+          const auto named = r.space_names.find(id);
+          out.push_back({id, named == r.space_names.end() ? "name " + id : named->second,
+                         it == r.space_profiles.end() ? "" : it->second, "", "", false,
+                         list == &r.hidden_spaces});
         }
       }
       return out;

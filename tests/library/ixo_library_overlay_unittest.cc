@@ -409,6 +409,23 @@ TEST_F(LibraryOverlayTest, ModelChangesRefreshItAndAClosedWindowLeavesNoOverlay)
   EXPECT_EQ(LibrarySectionMemory().count(gone), 0u);
 }
 
+TEST_F(LibraryOverlayTest, AnAppearanceChangeRecoloursTheOpenLibrarysCardsAndFields) {
+  ShowLibraryOverlay(shell_, kLibrarySpaces);
+  LibraryView* view = View();
+  ASSERT_NE(view, nullptr);
+  ASSERT_FALSE(view->cards().empty());
+  const bool dark = view->cards().front().palette.dark;
+  const COLORREF card = view->cards().front().fill;
+  const COLORREF field = view->search_field_colour();
+  coordinator_->preferences().SetUserAppearanceChoice(dark ? 1 : 2);
+  ASSERT_TRUE(PumpUntil(
+      [&] { return View() == view && view->palette().dark != dark; }, 3000));
+  ASSERT_FALSE(view->cards().empty());
+  EXPECT_NE(view->cards().front().palette.dark, dark) << "the card takes its Space's new look";
+  EXPECT_NE(view->cards().front().fill, card);
+  EXPECT_NE(view->search_field_colour(), field);
+}
+
 TEST_F(LibraryOverlayTest, TheStandaloneWindowHostsOneViewPerShellWindow) {
   OpenLibraryWindow(shell_, kLibraryDownloads);
   IxoLibraryWindow* window = ActiveLibraryWindow();
