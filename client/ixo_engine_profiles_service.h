@@ -153,6 +153,9 @@ class IxoEngineProfilesService {
   virtual std::vector<ProfileEntry> ListProfiles() = 0;
   // Without the agent-only profiles.
   virtual std::vector<ProfileEntry> ListVisibleProfiles() = 0;
+  // What the sync is told of: entries with an id, an absent name read as
+  // empty, the agent-only profiles left out.
+  virtual std::vector<ProfileEntry> ListUserProfiles() = 0;
   virtual std::vector<ProfileEntry> ListAgentOnlyProfiles() = 0;
   virtual std::string ProfileNameById(const std::string& id) = 0;
   virtual bool ProfileExists(const std::string& id) = 0;

@@ -261,7 +261,7 @@ void IxoProfileService::ProfileCreatedTelemetry(const std::string& id) {
 
 // --- Lists --------------------------------------------------------------------
 
-std::vector<ProfileEntry> IxoProfileService::ListProfiles() {
+std::vector<ProfileEntry> IxoProfileService::ListedProfiles(bool name_defaults_to_id) {
   std::vector<ProfileEntry> out;
   if (!framework_) return out;
   std::optional<base::Value> list = ParseList(framework_->ListProfilesJson());
@@ -271,15 +271,27 @@ std::vector<ProfileEntry> IxoProfileService::ListProfiles() {
     const std::string* id = dict ? dict->FindString("id") : nullptr;
     if (!id) continue;
     const std::string* name = dict->FindString("name");
-    out.push_back({*id, name ? *name : *id});
+    out.push_back({*id, name ? *name : name_defaults_to_id ? *id : std::string()});
   }
   return out;
+}
+
+std::vector<ProfileEntry> IxoProfileService::ListProfiles() {
+  return ListedProfiles(/*name_defaults_to_id=*/true);
 }
 
 std::vector<ProfileEntry> IxoProfileService::ListVisibleProfiles() {
   std::vector<ProfileEntry> out = ListProfiles();
   if (!host_) return out;
   std::erase_if(out, [&](const ProfileEntry& p) { return host_->IsAgentOnlyProfile(p.id, p.name); });
+  return out;
+}
+
+std::vector<ProfileEntry> IxoProfileService::ListUserProfiles() {
+  std::vector<ProfileEntry> out = ListedProfiles(/*name_defaults_to_id=*/false);
+  std::erase_if(out, [&](const ProfileEntry& p) {
+    return p.id.empty() || (host_ && host_->IsAgentOnlyProfile(p.id, p.name));
+  });
   return out;
 }
 

@@ -44,6 +44,7 @@ class IxoProfileService final : public IxoEngineProfilesService {
   void ExpireCreations(uint64_t now, const std::string& error_json) override;
   std::vector<ProfileEntry> ListProfiles() override;
   std::vector<ProfileEntry> ListVisibleProfiles() override;
+  std::vector<ProfileEntry> ListUserProfiles() override;
   std::vector<ProfileEntry> ListAgentOnlyProfiles() override;
   std::string ProfileNameById(const std::string& id) override;
   bool ProfileExists(const std::string& id) override;
@@ -64,6 +65,9 @@ class IxoProfileService final : public IxoEngineProfilesService {
   const std::deque<PendingProfileCreation>& pending() const { return pending_; }
 
  private:
+  // Each listed object with a string "id", in the engine's order; an absent
+  // name is the id or empty.
+  std::vector<ProfileEntry> ListedProfiles(bool name_defaults_to_id);
   uint64_t TickNow() const;
   int64_t WallNow() const;
   // Ends a request without a profile: the agent hears `error_json`, a waiting

@@ -38,7 +38,7 @@ class IxoSyncController::SetupWindowHost final : public IxoSyncSetupWindow::Host
   // the completion of the creation queue.
   void CreateProfile(const std::string& name) override { sync_.host_.CreateProfileForSync(name); }
   bool ProfileNameTaken(const std::string& name) override {
-    for (const ProfileEntry& profile : sync_.context_.services.profiles().ListVisibleProfiles()) {
+    for (const ProfileEntry& profile : sync_.context_.services.profiles().ListUserProfiles()) {
       if (profile.name == name) return true;
     }
     return false;
@@ -81,7 +81,7 @@ void IxoSyncController::OpenSetup(HWND owner) {
 
 std::vector<keys::LocalProfile> IxoSyncController::LocalProfiles() {
   std::vector<keys::LocalProfile> out;
-  for (const ProfileEntry& profile : context_.services.profiles().ListVisibleProfiles()) {
+  for (const ProfileEntry& profile : context_.services.profiles().ListUserProfiles()) {
     out.push_back({profile.id, profile.name, profile.id == "Default"});
   }
   return out;
@@ -89,7 +89,7 @@ std::vector<keys::LocalProfile> IxoSyncController::LocalProfiles() {
 
 std::set<std::string> IxoSyncController::AllProfileIds() {
   std::set<std::string> ids = {"Default"};
-  for (const ProfileEntry& profile : context_.services.profiles().ListVisibleProfiles()) {
+  for (const ProfileEntry& profile : context_.services.profiles().ListUserProfiles()) {
     ids.insert(profile.id);
   }
   return ids;
@@ -135,7 +135,7 @@ void IxoSyncController::UpdateKeyService() {
       std::move(config));
   if (!key_service_) return;
   setup_service_ = MakeSyncSetupService(key_service_.get());
-  for (const ProfileEntry& profile : services.profiles().ListVisibleProfiles()) {
+  for (const ProfileEntry& profile : services.profiles().ListUserProfiles()) {
     profile_ids_.insert(profile.id);
   }
   key_service_->SilentUnlockAndResolve();
@@ -144,7 +144,7 @@ void IxoSyncController::UpdateKeyService() {
 void IxoSyncController::RefreshProfileIds() {
   if (!key_service_) return;
   std::set<std::string> ids;
-  for (const ProfileEntry& profile : context_.services.profiles().ListVisibleProfiles()) {
+  for (const ProfileEntry& profile : context_.services.profiles().ListUserProfiles()) {
     ids.insert(profile.id);
   }
   if (ids == profile_ids_) return;

@@ -800,7 +800,10 @@ bool IxoStandInFramework::RunControlCommand(std::string_view json_line, std::str
       *err = "missing \"id\"";
       return false;
     }
-    profiles_.push_back({id, str("name", id), !o.count("loaded") || flag("loaded")});
+    const auto name = o.find("name");
+    const bool unnamed = name != o.end() && name->second.type == FlatJsonValue::Type::kNull;
+    profiles_.push_back({id, unnamed ? std::string() : str("name", id),
+                         !o.count("loaded") || flag("loaded"), unnamed});
     return true;
   }
   if (cmd == "parkWindow") {
@@ -1324,9 +1327,9 @@ const char* IxoStandInFramework::ListProfilesJson() {
   answer_ = "[";
   for (size_t i = 0; i < profiles_.size(); ++i) {
     if (i) answer_ += ",";
-    answer_ += "{\"id\":" + JsonQuote(profiles_[i].id) + ",\"name\":" +
-               JsonQuote(profiles_[i].name) + ",\"loaded\":" +
-               (profiles_[i].loaded ? "true" : "false") + "}";
+    answer_ += "{\"id\":" + JsonQuote(profiles_[i].id);
+    if (!profiles_[i].unnamed) answer_ += ",\"name\":" + JsonQuote(profiles_[i].name);
+    answer_ += std::string(",\"loaded\":") + (profiles_[i].loaded ? "true" : "false") + "}";
   }
   answer_ += "]";
   return answer_.c_str();
@@ -1410,8 +1413,11 @@ void IxoStandInFramework::RenameProfile(const char* profile_id, const char* name
   std::string id = Text(profile_id);
   std::string n = Text(name);
   if (n.empty()) return;
-  for (ProfileModel& p : profiles_)
-    if (p.id == id) p.name = n;
+  for (ProfileModel& p : profiles_) {
+    if (p.id != id) continue;
+    p.name = n;
+    p.unnamed = false;
+  }
 }
 
 void IxoStandInFramework::BeginModal() {

@@ -72,7 +72,8 @@ enum class CloseBehaviour { kAllow, kRefuse, kDelay };
 //   coldStartPlan: lends a plan to the client; the eager windows and the armed
 //     flag it gave are written as a "coldStartPlan" event.
 //   coldStartReceipt {json}; coldStartParked {json, profile}: passed to the client.
-//   addProfile {id, name, loaded}; quit.
+//   addProfile {id, name, loaded}: a name of null lists the profile without
+//     one; quit.
 //   parkWindow {id, profile, kind, title, url, refuse}: keeps a parked window;
 //     MaterializeParkedWindow answers 1 ("refused for now") `refuse` times first.
 //   sessionWindow {id, profile, kind, title, url, lost}: a window of the last
@@ -309,6 +310,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     std::string id;
     std::string name;
     bool loaded = true;
+    // Listed without a "name" member, as an engine profile with no name is.
+    bool unnamed = false;
   };
 
   // Options from the environment: IXO_ENGINE_CONTROL (command file),

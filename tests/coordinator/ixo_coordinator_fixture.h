@@ -698,6 +698,9 @@ class RecordingServices final : public IxoNeighbourServices {
     std::vector<ProfileEntry> ListVisibleProfiles() override {
       return r.real_profiles ? real.ListVisibleProfiles() : ListProfiles();
     }
+    std::vector<ProfileEntry> ListUserProfiles() override {
+      return r.real_profiles ? real.ListUserProfiles() : ListProfiles();
+    }
     std::vector<ProfileEntry> ListAgentOnlyProfiles() override { return {}; }
     std::string ProfileNameById(const std::string& id) override {
       return r.real_profiles ? real.ProfileNameById(id) : id;

@@ -102,6 +102,27 @@ TEST_F(IxoCoordinatorSyncKeysTest, SigningInMakesTheServiceWithTheAccountsPaths)
   EXPECT_FALSE(HasStep("sync-clear-keys"));
 }
 
+// The sync hears of the engine's profiles as the engine lists them: one
+// listed without a name is handed on with an empty name, not under its id.
+TEST_F(IxoCoordinatorSyncKeysTest, AProfileListedWithoutANameReachesTheSyncWithAnEmptyName) {
+  services_->real_profiles = true;
+  std::string error;
+  ASSERT_TRUE(engine_->RunControlCommand(R"({"cmd":"addProfile","id":"Profile 7","name":null})",
+                                         &error))
+      << error;
+  Ready();
+
+  SignIn("server-id");
+  ASSERT_NE(coordinator_->sync().key_service(), nullptr);
+  ASSERT_EQ(services_->sync_profiles_hooks.size(), 1u);
+  const std::vector<keys::LocalProfile> locals = services_->sync_profiles_hooks[0]();
+  auto unnamed = std::find_if(locals.begin(), locals.end(),
+                              [](const keys::LocalProfile& p) { return p.id == "Profile 7"; });
+  ASSERT_NE(unnamed, locals.end());
+  EXPECT_EQ(unnamed->name, "");
+  EXPECT_EQ(coordinator_->sync().profile_ids().count("Profile 7"), 1u);
+}
+
 TEST_F(IxoCoordinatorSyncKeysTest, AnotherAccountReplacesTheServiceUnderItsOwnDirectory) {
   Ready();
   SignIn("server-id");
