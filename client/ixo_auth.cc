@@ -94,14 +94,14 @@ bool Unprotect(const std::string& blob, std::string* text) {
   return true;
 }
 
-std::mutex g_background_refresh_gate_lock;
-std::function<void()> g_background_refresh_gate;
+std::mutex g_refresh_gate_lock;
+std::function<void()> g_refresh_gates[2];
 
-void RunBackgroundRefreshGate() {
+void RunRefreshGate(RefreshThread thread) {
   std::function<void()> gate;
   {
-    std::lock_guard<std::mutex> guard(g_background_refresh_gate_lock);
-    gate = g_background_refresh_gate;
+    std::lock_guard<std::mutex> guard(g_refresh_gate_lock);
+    gate = g_refresh_gates[static_cast<int>(thread)];
   }
   if (gate) gate();
 }
@@ -422,13 +422,8 @@ void IxoAuth::Init(const std::wstring& dir, HWND owner_window, UINT owner_messag
             << (reauth ? " (reauthentication required)" : "");
   if (!reauth) {
     StartDetached([tokens = tokens_] {
+      RunRefreshGate(RefreshThread::kStartup);
       std::lock_guard<std::mutex> refresh_guard(tokens->refresh_lock);
-      {
-        // A caller that took the lock first has refreshed already; a second
-        // refresh would only spend the rotated token.
-        std::lock_guard<std::mutex> guard(tokens->lock);
-        if (!tokens->access_token.empty()) return;
-      }
       tokens->RefreshTokens();
     });
   }
@@ -438,9 +433,9 @@ void SetSignInRandomSourceForTesting(SignInRandomSource source) {
   g_sign_in_random_source.store(source);
 }
 
-void SetBackgroundRefreshGateForTesting(std::function<void()> gate) {
-  std::lock_guard<std::mutex> guard(g_background_refresh_gate_lock);
-  g_background_refresh_gate = std::move(gate);
+void SetRefreshGateForTesting(RefreshThread thread, std::function<void()> gate) {
+  std::lock_guard<std::mutex> guard(g_refresh_gate_lock);
+  g_refresh_gates[static_cast<int>(thread)] = std::move(gate);
 }
 
 std::string IxoAuth::AccessToken() { return tokens_->AccessToken(); }
@@ -459,7 +454,7 @@ std::string IxoAuth::AccessTokenNoWait() {
   bool expected = false;
   if (tokens_->background_in_flight.compare_exchange_strong(expected, true)) {
     const bool started = StartDetached([tokens = tokens_] {
-      RunBackgroundRefreshGate();
+      RunRefreshGate(RefreshThread::kBackground);
       {
         std::lock_guard<std::mutex> guard(tokens->lock);
         tokens->access_token.clear();

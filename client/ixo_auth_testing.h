@@ -1,6 +1,4 @@
-// A hook for the account tests: runs on the background refresh's thread
-// before it touches the cached token, so a test can order another caller's
-// refresh before it. Empty (the default) runs nothing.
+// Hooks for the account tests.
 #pragma once
 
 #include <windows.h>
@@ -11,7 +9,11 @@
 
 namespace ixo_client {
 
-void SetBackgroundRefreshGateForTesting(std::function<void()> gate);
+// Runs on the start-up or background refresh's thread before it takes the
+// refresh lock or touches the cached token, so a test can order another
+// caller's refresh before it. Empty (the default) runs nothing.
+enum class RefreshThread { kStartup, kBackground };
+void SetRefreshGateForTesting(RefreshThread thread, std::function<void()> gate);
 
 // Stands in for the system generator of the sign-in's verifier and state,
 // so a test can make it fail; null (the default) uses the system's.

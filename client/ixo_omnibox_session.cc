@@ -579,15 +579,10 @@ void IxoOmniboxSession::ExitKeywordMode(const std::wstring& text, bool notify) {
   if (edit && IsWindow(edit)) {
     SetCue(edit, "addressBar.configuration.defaultPlaceholder");
     const int end = static_cast<int>(text.size());
-    if (notify) {
-      SetWindowTextW(edit, text.c_str());
-      SendMessageW(edit, EM_SETSEL, end, end);
-      // The field notices the change itself only when its parent forwards
-      // EN_CHANGE; the session asks at once.
-      OnFieldChanged(edit);
-    } else {
-      WriteField(edit, text, end, end);
-    }
+    // Written without its own change notice: the one below, once the caret
+    // is at the end, starts the single query.
+    WriteField(edit, text, end, end);
+    if (notify) OnFieldChanged(edit);
     RelayoutEdit(edit);
   }
 }

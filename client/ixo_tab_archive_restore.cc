@@ -109,6 +109,7 @@ bool IxoTabArchive::ProcessRestore(size_t index) {
   std::set<std::string> restored_ids;
   std::vector<std::string> restored_list;
   TabId first_tab = 0;
+  bool every_restored = true;
   for (size_t r = 0; r < records.size(); ++r) {
     std::vector<TabId> opened;
     bool all = parsed.has_value();
@@ -124,6 +125,7 @@ bool IxoTabArchive::ProcessRestore(size_t index) {
       restored_list.push_back(records[r].id);
       if (first_tab == 0 && !opened.empty()) first_tab = opened.front();
     } else {
+      every_restored = false;
       // Half an entry is no entry: what opened is closed, the entry stays.
       for (TabId tab : opened) engine->CloseTab(window, tab);
     }
@@ -140,8 +142,8 @@ bool IxoTabArchive::ProcessRestore(size_t index) {
   restores_.erase(restores_.begin() + static_cast<std::ptrdiff_t>(index));
   NotifyListeners();
   if (callback) {
-    callback(restored_ids,
-             restored_ids.size() == records.size() ? std::string() : std::string(kUnavailable));
+    // An id named twice is restored twice and counted once.
+    callback(restored_ids, every_restored ? std::string() : std::string(kUnavailable));
   }
   return true;
 }

@@ -495,6 +495,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     refusals_[operation] = {skip, count};
   }
 
+  // How many suggestion queries the client started, in every window.
+  uint64_t autocomplete_query_count() const { return autocomplete_queries_; }
+
   const WindowModel* FindWindow(WindowId window) const;
   std::vector<WindowId> window_ids() const;
   int modal_depth() const { return modal_depth_; }
@@ -1223,6 +1226,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   };
   std::vector<std::pair<std::string, std::string>> known_bookmarks_;
   std::map<WindowId, AutocompleteModel> autocomplete_;
+  uint64_t autocomplete_queries_ = 0;
   int64_t next_history_request_ = 1;
   size_t pending_history_ = 0;
   int mouse_buttons_ = 0;

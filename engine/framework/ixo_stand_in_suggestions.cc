@@ -380,6 +380,7 @@ void IxoStandInFramework::AnswerAutocomplete(WindowId window) {
 
 void IxoStandInFramework::QueryAutocomplete(WindowId window, const char* text,
                                             bool prevent_inline) {
+  ++autocomplete_queries_;
   if (RefusedForTesting("QueryAutocomplete") || !Find(window)) return;
   AutocompleteModel& model = autocomplete_[window];
   ++model.generation;

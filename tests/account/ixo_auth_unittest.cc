@@ -1,6 +1,7 @@
 // The session file, id-token checks, token refresh racing callers and the
 // lifetime of detached workers, against the local test web server.
 #include "ixo_auth.h"
+#include "ixo_auth_testing.h"
 
 #include <wincrypt.h>
 
@@ -163,8 +164,24 @@ TEST_F(AuthTest, RacingCallersOnAnEmptyCacheShareOneRefresh) {
       "{\"access_token\":\"race-access-token\",\"refresh_token\":\"race-rotated-refresh\"}");
   ASSERT_TRUE(WriteSessionFile(SessionPath(), "race-refresh", false, AuthUser{"alice", "", "", ""}));
   AddSecret("race-refresh");
+  // The restored session's own start-up refresh waits until the two callers
+  // have raced; it refreshes once more after them.
+  HANDLE reached = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  SetRefreshGateForTesting(RefreshThread::kStartup, [reached, go] {
+    SetEvent(reached);
+    WaitForSingleObject(go, 30000);
+  });
+  struct OpenGate {
+    HANDLE go;
+    ~OpenGate() {
+      SetEvent(go);
+      SetRefreshGateForTesting(RefreshThread::kStartup, nullptr);
+    }
+  } open_gate{go};
   IxoAuth auth;
   auth.Init(dir_.path(), nullptr, 0);
+  ASSERT_EQ(WaitForSingleObject(reached, 15000), WAIT_OBJECT_0) << "no start-up refresh";
   std::string first, second;
   std::thread a([&] { first = auth.AccessToken(); });
   std::thread b([&] { second = auth.AccessToken(); });
@@ -180,6 +197,10 @@ TEST_F(AuthTest, RacingCallersOnAnEmptyCacheShareOneRefresh) {
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests[0].body, std::string("grant_type=refresh_token&client_id=") + kAuthClientId +
                                   "&refresh_token=race-refresh");
+  SetEvent(go);
+  ASSERT_TRUE(PumpUntil([&] { return !auth.HasWorkersForTesting(); }, 10000));
+  EXPECT_EQ(TokenRequests(), 2) << "the start-up refresh ran after the callers";
+  CloseHandle(reached);
 }
 
 TEST_F(AuthTest, NoWaitHandsOutTokensWithMoreThanSixtySecondsAndRefreshesOnceOtherwise) {

@@ -281,10 +281,18 @@ TEST_F(SignInFlowTest, CancelDuringTheExchangeDropsTheLateSession) {
   EXPECT_FALSE(ixo_test::FileExists(dir_.Child(L"IxoAuth.dat")));
 }
 
-// The address bar's token request refreshes in the background, and the
-// background refresh always renews the token, also when another caller
-// refreshed while it waited to start.
-TEST_F(SignInFlowTest, ABackgroundRefreshRenewsTheTokenEvenAfterAnotherCallersRefresh) {
+// A restored session refreshes at start-up, and the address bar's token
+// request refreshes in the background; either refresh always renews the
+// token, also when another caller refreshed while it waited to start.
+struct HeldRefreshCase {
+  const char* name;
+  RefreshThread thread;
+};
+
+class HeldRefreshTest : public SignInFlowTest,
+                        public testing::WithParamInterface<HeldRefreshCase> {};
+
+TEST_P(HeldRefreshTest, RenewsTheTokenEvenAfterAnotherCallersRefresh) {
   EXPECT_TRUE(engine_.DeliverSignInCallback(BeginAndLogIn("ivan")));
   ASSERT_TRUE(WaitSettled());
   ASSERT_TRUE(auth_.signed_in());
@@ -292,39 +300,58 @@ TEST_F(SignInFlowTest, ABackgroundRefreshRenewsTheTokenEvenAfterAnotherCallersRe
   const std::string first = auth_.AccessToken();
   AddSecret(first);
   ASSERT_FALSE(first.empty());
-  auth_.InvalidateAccessToken();
 
+  const RefreshThread thread = GetParam().thread;
   HANDLE reached = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  SetBackgroundRefreshGateForTesting([reached, go] {
+  SetRefreshGateForTesting(thread, [reached, go] {
     SetEvent(reached);
     WaitForSingleObject(go, 30000);
   });
   // Whatever happens below, the gate opens and goes before the next test.
   struct OpenGate {
+    RefreshThread thread;
     HANDLE go;
     ~OpenGate() {
       SetEvent(go);
-      SetBackgroundRefreshGateForTesting(nullptr);
+      SetRefreshGateForTesting(thread, nullptr);
     }
-  } open_gate{go};
-  EXPECT_EQ(auth_.AccessTokenNoWait(), "") << "no token yet: the background refreshes";
-  ASSERT_EQ(WaitForSingleObject(reached, 15000), WAIT_OBJECT_0) << "no background refresh";
-  // Another caller refreshes while the background one has not looked yet.
-  const std::string renewed = auth_.tokens().AccessToken();
+  } open_gate{thread, go};
+  IxoAuth restored;
+  IxoAuth* held = &auth_;
+  if (thread == RefreshThread::kStartup) {
+    held = &restored;
+    restored.Init(dir_.path(), owner_, WM_APP + 3);
+    ASSERT_TRUE(restored.signed_in());
+  } else {
+    auth_.InvalidateAccessToken();
+    EXPECT_EQ(auth_.AccessTokenNoWait(), "") << "no token yet: the background refreshes";
+  }
+  ASSERT_EQ(WaitForSingleObject(reached, 15000), WAIT_OBJECT_0) << "no " << GetParam().name;
+  // Another caller refreshes while the held one has not started.
+  const std::string renewed = held->tokens().AccessToken();
   AddSecret(renewed);
   ASSERT_FALSE(renewed.empty());
   ASSERT_NE(renewed, first);
   const std::string rotated = StoredRefreshToken();
   ASSERT_FALSE(rotated.empty());
   SetEvent(go);
-  EXPECT_TRUE(PumpUntil([&] { return !auth_.HasWorkersForTesting(); }, 15000));
-  const std::string now = auth_.AccessTokenNoWait();
+  EXPECT_TRUE(PumpUntil([&] { return !held->HasWorkersForTesting(); }, 15000));
+  const std::string now = held->AccessTokenNoWait();
   AddSecret(now);
   EXPECT_FALSE(now.empty());
-  EXPECT_NE(now, renewed) << "the background kept the other caller's token";
+  EXPECT_NE(now, renewed) << "the " << GetParam().name << " kept the other caller's token";
   EXPECT_NE(StoredRefreshToken(), rotated) << "no second refresh";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SignInFlow, HeldRefreshTest,
+    testing::Values(HeldRefreshCase{"start-up refresh", RefreshThread::kStartup},
+                    HeldRefreshCase{"background refresh", RefreshThread::kBackground}),
+    [](const testing::TestParamInfo<HeldRefreshCase>& info) {
+      return info.param.thread == RefreshThread::kStartup ? std::string("StartUp")
+                                                          : std::string("Background");
+    });
 
 // Wine's WinHTTP pools idle connections for the whole process for up to 35 s
 // and does not resend a request on a pooled connection the server has just

@@ -211,6 +211,37 @@ TEST_F(IxoTabArchiveServiceTest, RestoreRefusalsNameTheirReason) {
   EXPECT_TRUE(archive_->restore_queue().empty());
 }
 
+// An entry named twice in one request comes back twice, and the request
+// reports success: every entry it named was restored.
+TEST_F(IxoTabArchiveServiceTest, AnEntryNamedTwiceIsRestoredAndReportedWithoutAnError) {
+  IxoTabArchiveRecord entry;
+  entry.id = "twice";
+  entry.profileId = profile_;
+  entry.spaceId = space_;
+  entry.members.push_back({"https://twice.test/", "Twice"});
+  ASSERT_TRUE(archive_->store().Put(entry));
+  std::set<std::string> restored;
+  std::string error = "none";
+  archive_->Restore({"twice", "twice"}, space_,
+                    [&](const std::set<std::string>& ids, const std::string& e) {
+                      restored = ids;
+                      error = e;
+                    });
+  ASSERT_TRUE(ArchiveCoordinator::PumpUntil([&] { return error != "none"; }, 3000));
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(restored, std::set<std::string>{"twice"});
+  EXPECT_FALSE(archive_->store().Get("twice"));
+  auto copies = [&] {
+    int count = 0;
+    if (const WindowSnapshot* now = built_.Snapshot(window_)) {
+      for (const auto& tab : now->tabs) count += tab.url == "https://twice.test/";
+    }
+    return count;
+  };
+  EXPECT_TRUE(ArchiveCoordinator::PumpUntil([&] { return copies() == 2; }, 3000))
+      << "copies open: " << copies();
+}
+
 TEST_F(IxoTabArchiveServiceTest, ClosedTabsAreSavedOnlyWhileTheProfileArchives) {
   IxoTabArchiveRecord closed;
   closed.profileId = profile_;

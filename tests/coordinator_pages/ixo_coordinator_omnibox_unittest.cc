@@ -334,10 +334,13 @@ TEST_F(CoordinatorOmniboxTest, AKeywordBecomesAChipThatSearchesThroughItsTemplat
   Xdotool(L"key space");
   ASSERT_TRUE(PumpUntil([&] { return session_->keyword() == L"wikilocal"; }, 5000));
   EXPECT_EQ(TextOf(field), L"");
-  // Backspace in the empty query gives the keyword back as text.
+  // Backspace in the empty query gives the keyword back as text, and asks
+  // the engine once for it.
+  const uint64_t queries = engine_->autocomplete_query_count();
   Xdotool(L"key BackSpace");
   EXPECT_TRUE(PumpUntil([&] { return session_->keyword().empty() && TextOf(field) == L"wikilocal"; },
                         5000));
+  EXPECT_EQ(engine_->autocomplete_query_count() - queries, 1u);
 }
 
 TEST_F(CoordinatorOmniboxTest, EscapePutsTheTypedTextBackThenThePagesAddress) {
