@@ -322,6 +322,16 @@ std::vector<SidebarBookmarkEntry> IxoSidebarView::BookmarkEntries() const {
 }
 
 RECT IxoSidebarView::ElementRect(int kind, int index) const {
+  RECT r = ListedElementRect(kind, index);
+  if (!RectHasArea(r)) return r;
+  // A chip's separators lie just outside it.
+  if (kind == kSidebarElementGroupHeader && state_.groupRows[index].chip) {
+    InflateRect(&r, host_.Scale(4) + 1, 0);
+  }
+  return r;
+}
+
+RECT IxoSidebarView::ListedElementRect(int kind, int index) const {
   if (index < 0) return RECT{};
   const size_t i = static_cast<size_t>(index);
   switch (kind) {

@@ -233,6 +233,11 @@ TEST_F(SidebarViewWindowTest, StripShowsCellsChipAndTabs) {
   ASSERT_EQ(s.tabRows.size(), 4u);
   for (const SidebarListRow& row : s.tabRows) EXPECT_TRUE(RectHasArea(row.rowRect));
   EXPECT_TRUE(RectHasArea(s.stripNewTabRect));
+  // The chip's rectangle for hover repaints takes in the separators beside it.
+  RECT chip = s.groupRows[0].headerRect;
+  InflateRect(&chip, 5, 0);
+  const RECT element = view()->ElementRect(kSidebarElementGroupHeader, 0);
+  EXPECT_TRUE(EqualRect(&element, &chip));
   InvalidateRect(strip_->Hwnd(), nullptr, TRUE);
   UpdateWindow(strip_->Hwnd());
   ixo_test::PumpMessagesFor(300);
