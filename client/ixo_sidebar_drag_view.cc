@@ -416,22 +416,33 @@ SidebarViewState OffsetForDrag(const SidebarViewState& state, const SidebarTabDr
     }
     for (RECT& r : row.muteBoxes) Shift(&r, horizontal ? d : 0, horizontal ? 0 : d);
   }
-  auto shiftCells = [&](std::vector<SidebarCellRecord>& cells, DragSourceKind kind) {
+  // In the vertical layout; pinned tiles also take the size of the slot
+  // they move to.
+  auto shiftCells = [&](std::vector<SidebarCellRecord>& cells, DragSourceKind kind, bool grow) {
+    if (horizontal) return;
     for (SidebarCellRecord& cell : cells) {
-      if (drag.source() == kind && cell.key == drag.item() && !horizontal) continue;
+      if (drag.source() == kind && cell.key == drag.item()) continue;
       const RowOffset o = drag.ItemOffset(cell.guid);
       const int dx = static_cast<int>(std::lround(o.dx));
       const int dy = static_cast<int>(std::lround(o.dy));
-      if (dx == 0 && dy == 0) continue;
+      const int dw = grow ? static_cast<int>(std::lround(o.dw)) : 0;
+      const int dh = grow ? static_cast<int>(std::lround(o.dh)) : 0;
+      if (dx == 0 && dy == 0 && dw == 0 && dh == 0) continue;
       Shift(&cell.layoutRect, dx, dy);
       Shift(&cell.visibleRect, dx, dy);
-      Shift(&cell.surfaceBox, dx, dy);
+      for (RECT* r : {&cell.layoutRect, &cell.visibleRect}) {
+        if (r->right <= r->left) continue;
+        r->right += dw;
+        r->bottom += dh;
+      }
+      // The badge keeps to the tile's top right corner.
+      Shift(&cell.surfaceBox, dx + dw, dy);
       Shift(&cell.hoverButtonBox, dx, dy);
       for (RECT& r : cell.muteBoxes) Shift(&r, dx, dy);
     }
   };
-  shiftCells(out.pinnedCells, DragSourceKind::kPin);
-  shiftCells(out.bookmarkRows, DragSourceKind::kBookmark);
+  shiftCells(out.pinnedCells, DragSourceKind::kPin, true);
+  shiftCells(out.bookmarkRows, DragSourceKind::kBookmark, false);
   OffsetGroupBoxes(&out.groupRows, horizontal,
                    [&drag](const std::string& key) { return drag.ItemOffset(key); });
   // The bookmarks section header moves with the rows around it.
