@@ -477,6 +477,7 @@ void SlideBackDragImage(const RECT& target) {
 
 HWND DragImageWindowForTesting() { return g_image ? g_image->Hwnd() : nullptr; }
 int DragImageModeForTesting() { return g_image ? g_image->mode : -1; }
+PixelImage DragImageRowForTesting() { return g_image ? g_image->row : PixelImage{}; }
 bool DragImageSlidingForTesting() { return g_image && g_image->sliding; }
 
 double DragImageSlideEase(double t) {

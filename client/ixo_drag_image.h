@@ -91,6 +91,8 @@ void SlideBackDragImage(const RECT& target);
 // card) and the sliding flag.
 HWND DragImageWindowForTesting();
 int DragImageModeForTesting();
+// The row picture as taken at the drag's start.
+PixelImage DragImageRowForTesting();
 bool DragImageSlidingForTesting();
 // e = 1 - (1 - t)^3 of the slide-back.
 double DragImageSlideEase(double t);

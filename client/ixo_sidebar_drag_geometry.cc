@@ -70,7 +70,8 @@ std::vector<SidebarRowGeometry> BookmarkRowGeometry(const SidebarViewState& stat
   for (const SidebarCellRecord& cell : state.bookmarkRows) {
     SidebarRowGeometry row;
     row.key = cell.key;
-    row.rect = cell.visibleRect;
+    // As laid out: a row the upper viewport cuts keeps its full height.
+    row.rect = cell.layoutRect;
     row.depth = cell.depth;
     row.isFolder = cell.folder;
     row.isExpanded = cell.expanded;

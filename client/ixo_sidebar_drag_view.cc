@@ -277,7 +277,11 @@ void SidebarViewDragEnvironment::StartDragImage(const SidebarItemKey& item, POIN
     rect = cell->rect;
     found = true;
   } else if (const SidebarRowGeometry* mark = find(marks)) {
+    // The picture is of what shows of the row.
     rect = mark->rect;
+    for (const SidebarCellRecord& row : state_.bookmarkRows) {
+      if (row.key == item) rect = row.visibleRect;
+    }
     InflateRect(&rect, 0, -scaled(2));
     // Indented as the layout indents the row: one step more under the Space root.
     const int steps = std::clamp(mark->depth + (state_.spaceRootShown ? 1 : 0), 0, 8);
@@ -285,7 +289,10 @@ void SidebarViewDragEnvironment::StartDragImage(const SidebarItemKey& item, POIN
     found = true;
   }
   if (!found || rect.right <= rect.left || rect.bottom <= rect.top) return;
+  // The paint this takes shows the lifted item, which drags leave out.
+  state_.dragCapture = true;
   const IxoChromeImage captured = host_.RenderChrome(rect);
+  state_.dragCapture = false;
   PixelImage pixels;
   pixels.bytes = captured.pixels;
   pixels.width = captured.width;
@@ -399,12 +406,9 @@ SidebarViewState OffsetForDrag(const SidebarViewState& state, const SidebarTabDr
   // Tab offsets run sideways in the horizontal strip.
   const bool horizontal = state.stripPresentation;
   for (SidebarListRow& row : out.tabRows) {
-    // The dragged row travels with the pointer; its slot is given to the rows
-    // making way, and painting it there as well would cover the one moved in.
-    if (drag.source() == DragSourceKind::kTab && row.key == drag.item() && !horizontal) {
-      row.rowRect = RECT{};
-      continue;
-    }
+    // The dragged row stays where it was: painting leaves it out but for the
+    // picture the drag takes of it.
+    if (drag.source() == DragSourceKind::kTab && row.key == drag.item()) continue;
     const int d = static_cast<int>(std::lround(drag.TabOffset(row.tabId)));
     if (d == 0) continue;
     for (RECT* r : {&row.rowRect, &row.paneBRect, &row.closeBox, &row.surfaceBox}) {
@@ -412,21 +416,33 @@ SidebarViewState OffsetForDrag(const SidebarViewState& state, const SidebarTabDr
     }
     for (RECT& r : row.muteBoxes) Shift(&r, horizontal ? d : 0, horizontal ? 0 : d);
   }
-  auto shiftCells = [&](std::vector<SidebarCellRecord>& cells) {
+  // In the vertical layout; pinned tiles also take the size of the slot
+  // they move to.
+  auto shiftCells = [&](std::vector<SidebarCellRecord>& cells, DragSourceKind kind, bool grow) {
+    if (horizontal) return;
     for (SidebarCellRecord& cell : cells) {
+      if (drag.source() == kind && cell.key == drag.item()) continue;
       const RowOffset o = drag.ItemOffset(cell.guid);
       const int dx = static_cast<int>(std::lround(o.dx));
       const int dy = static_cast<int>(std::lround(o.dy));
-      if (dx == 0 && dy == 0) continue;
+      const int dw = grow ? static_cast<int>(std::lround(o.dw)) : 0;
+      const int dh = grow ? static_cast<int>(std::lround(o.dh)) : 0;
+      if (dx == 0 && dy == 0 && dw == 0 && dh == 0) continue;
       Shift(&cell.layoutRect, dx, dy);
       Shift(&cell.visibleRect, dx, dy);
-      Shift(&cell.surfaceBox, dx, dy);
+      for (RECT* r : {&cell.layoutRect, &cell.visibleRect}) {
+        if (r->right <= r->left) continue;
+        r->right += dw;
+        r->bottom += dh;
+      }
+      // The badge keeps to the tile's top right corner.
+      Shift(&cell.surfaceBox, dx + dw, dy);
       Shift(&cell.hoverButtonBox, dx, dy);
       for (RECT& r : cell.muteBoxes) Shift(&r, dx, dy);
     }
   };
-  shiftCells(out.pinnedCells);
-  shiftCells(out.bookmarkRows);
+  shiftCells(out.pinnedCells, DragSourceKind::kPin, true);
+  shiftCells(out.bookmarkRows, DragSourceKind::kBookmark, false);
   OffsetGroupBoxes(&out.groupRows, horizontal,
                    [&drag](const std::string& key) { return drag.ItemOffset(key); });
   // The bookmarks section header moves with the rows around it.

@@ -162,8 +162,9 @@ void RevealInUpperRegion(SidebarPass& pass) {
         LayoutPinnedAndBookmarks(pass);
       }
     }
+    // Only a region that can scroll takes the tab as shown.
+    s.lastRevealedUpper = s.activeTabId;
   }
-  s.lastRevealedUpper = s.activeTabId;
 }
 
 void EmptyEveryRect(SidebarViewState& s) {

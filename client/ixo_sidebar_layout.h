@@ -156,6 +156,8 @@ struct SidebarViewState {
   // by the offset; none when the key is empty.
   SidebarItemKey landingKey;
   double landingOffset = 0.0;
+  // Set while the drag takes the picture of the row it lifts.
+  bool dragCapture = false;
   // The active-tab arrow as drawn: the edge it points to (kept while it
   // slides out) and how far it is in, 0 hidden to 1 in place.
   int arrowShownEdge = 0;

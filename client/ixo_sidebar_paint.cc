@@ -113,6 +113,23 @@ struct Painter {
   bool Hot(int kind, size_t index) const {
     return c.hot.kind == kind && c.hot.index == static_cast<int>(index);
   }
+  bool Lifted(int kind, size_t index) const {
+    return c.drag.active && c.drag.liftedKind == kind &&
+           c.drag.liftedIndex == static_cast<int>(index);
+  }
+  // Paints the list in order; the lifted item only in a capture pass, last.
+  template <typename PaintOne>
+  void InListOrder(int kind, size_t first, size_t end, const PaintOne& paint) const {
+    int lifted = -1;
+    for (size_t i = first; i < end; ++i) {
+      if (Lifted(kind, i)) {
+        lifted = static_cast<int>(i);
+        continue;
+      }
+      paint(i, false);
+    }
+    if (lifted >= 0 && c.drag.capture) paint(static_cast<size_t>(lifted), true);
+  }
 
   void Text(const std::wstring& text, RECT box, COLORREF colour, HFONT font, UINT flags) const {
     if (box.right <= box.left || text.empty()) return;
@@ -239,46 +256,52 @@ struct Painter {
   }
 
   void PinnedCells() const {
+    InListOrder(2, 0, c.state.pinnedCells.size(),
+                [this](size_t i, bool lifted) { PinnedCell(i, lifted); });
+  }
+
+  void PinnedCell(size_t i, bool lifted) const {
     const auto& s = c.state;
     const bool strip = s.stripPresentation;
-    for (size_t i = 0; i < s.pinnedCells.size(); ++i) {
-      const SidebarCellRecord& cell = s.pinnedCells[i];
-      if (!RectHasArea(cell.visibleRect) || !Shows(cell.layoutRect)) continue;
-      const RECT& r = cell.layoutRect;
-      COLORREF fill = cell.active ? p().raised : (Hot(2, i) ? p().pressed : p().hover);
-      Fill(r, Scale(6), fill);
-      // The raised fill alone can match a light sidebar: the outline marks it.
-      if (cell.active) Stroke(r, Scale(6), p().border, 1);
-      const bool dimA = IconAlpha(cell.unloaded, cell.active) < 1.0f;
-      const bool dimB = IconAlpha(cell.unloadedB, cell.active) < 1.0f;
-      // A saved split shows each pane's icon in one row.
-      const int panes = cell.is_split() ? 2 + static_cast<int>(cell.panes.size()) : 1;
-      const std::vector<RECT> boxes = PinnedTileIconBoxes(r, panes, strip, c.dpi);
-      if (boxes.size() > 1) {
+    const SidebarCellRecord& cell = s.pinnedCells[i];
+    if (!RectHasArea(cell.visibleRect) || !Shows(cell.layoutRect)) return;
+    const RECT& r = cell.layoutRect;
+    const COLORREF fill = lifted        ? p().pressed
+                          : cell.active ? p().raised
+                          : Hot(2, i)   ? p().pressed
+                                        : p().hover;
+    Fill(r, Scale(6), fill);
+    // The raised fill alone can match a light sidebar: the outline marks it.
+    if (lifted || (cell.active && !p().dark)) Stroke(r, Scale(6), p().border, 1);
+    const bool dimA = IconAlpha(cell.unloaded, cell.active) < 1.0f;
+    const bool dimB = IconAlpha(cell.unloadedB, cell.active) < 1.0f;
+    // A saved split shows each pane's icon in one row.
+    const int panes = cell.is_split() ? 2 + static_cast<int>(cell.panes.size()) : 1;
+    const std::vector<RECT> boxes = PinnedTileIconBoxes(r, panes, strip, c.dpi);
+    if (boxes.size() > 1) {
+      PaneIcon(boxes[0], cell.favicon, cell.title, fill, dimA ? 0.3f : 1.0f);
+      PaneIcon(boxes[1], cell.faviconB, cell.titleB, fill, dimB ? 0.3f : 1.0f);
+      for (size_t k = 2; k < boxes.size(); ++k) {
+        const SidebarCellPane& pane = cell.panes[k - 2];
+        PaneIcon(boxes[k], pane.favicon, pane.title, fill,
+                 IconAlpha(pane.unloaded, cell.active));
+      }
+    } else if (!IconRefGlyph(cell, boxes[0])) {
+      if (!cell.favicon.empty()) {
         PaneIcon(boxes[0], cell.favicon, cell.title, fill, dimA ? 0.3f : 1.0f);
-        PaneIcon(boxes[1], cell.faviconB, cell.titleB, fill, dimB ? 0.3f : 1.0f);
-        for (size_t k = 2; k < boxes.size(); ++k) {
-          const SidebarCellPane& pane = cell.panes[k - 2];
-          PaneIcon(boxes[k], pane.favicon, pane.title, fill,
-                   IconAlpha(pane.unloaded, cell.active));
-        }
-      } else if (!IconRefGlyph(cell, boxes[0])) {
-        if (!cell.favicon.empty()) {
-          PaneIcon(boxes[0], cell.favicon, cell.title, fill, dimA ? 0.3f : 1.0f);
-        } else {
-          // The first character, both halves of a surrogate pair.
-          const size_t length =
-              cell.title.size() > 1 && IS_HIGH_SURROGATE(cell.title[0]) ? 2 : 1;
-          const std::wstring initial = cell.title.empty() ? L"?" : cell.title.substr(0, length);
-          Text(initial, r, p().text, nullptr, kCentred);
-        }
+      } else {
+        // The first character, both halves of a surrogate pair.
+        const size_t length =
+            cell.title.size() > 1 && IS_HIGH_SURROGATE(cell.title[0]) ? 2 : 1;
+        const std::wstring initial = cell.title.empty() ? L"?" : cell.title.substr(0, length);
+        Text(initial, r, p().text, nullptr, kCentred);
       }
-      if (c.openIndicators && cell.open && !cell.active) {
-        OpenBar(boxes[0], (r.left + r.right) / 2, fill, dimA || dimB, strip ? 2 : 3);
-      }
-      SiteDot(cell, r);
-      Badge(cell.surfaceBox, cell.surface, Hot(2, i), fill, cell.tabId, 18);
     }
+    if (c.openIndicators && cell.open && !cell.active) {
+      OpenBar(boxes[0], (r.left + r.right) / 2, fill, dimA || dimB, strip ? 2 : 3);
+    }
+    SiteDot(cell, r);
+    Badge(cell.surfaceBox, cell.surface, Hot(2, i) && !lifted, fill, cell.tabId, 18);
   }
 
   void Polygon(const POINT* points, int count, COLORREF colour) const {
@@ -450,123 +473,133 @@ struct Painter {
     Text(s.spaceName, title, label, nullptr, kTitleFlags);
   }
 
+  // The fill of a bookmark or vertical tab row by its state.
+  void RowFill(const RECT& r, bool lifted, bool active, bool selected, bool hot) const {
+    if (lifted) {
+      Fill(r, Scale(6), p().pressed);
+      Stroke(r, Scale(6), p().border, 1);
+    } else if (active) {
+      Fill(r, Scale(6), p().raised);
+      // On a light sidebar the raised fill alone can match the background.
+      Stroke(r, Scale(6), p().dark ? RaisedOutline(p()) : p().border, 1);
+    } else if (selected) {
+      Fill(r, Scale(6), p().pressed);
+    } else if (hot) {
+      Fill(r, Scale(6), p().hover);
+    }
+  }
+
   void BookmarkRows() const {
+    const auto [first, end] = c.state.bookmarkRowsShown.Span(c.state.bookmarkRows);
+    InListOrder(3, first, end, [this](size_t i, bool lifted) { BookmarkRow(i, lifted); });
+  }
+
+  void BookmarkRow(size_t i, bool lifted) const {
     const auto& s = c.state;
-    const auto [first, end] = s.bookmarkRowsShown.Span(s.bookmarkRows);
-    for (size_t i = first; i < end; ++i) {
-      const SidebarCellRecord& row = s.bookmarkRows[i];
-      if (!RectHasArea(row.visibleRect) || !ShowsInUpper(row.layoutRect)) continue;
-      // Inset at top and bottom and indented by its depth.
-      RECT r = row.layoutRect;
-      r.top += Scale(2);
-      r.bottom -= Scale(2);
-      const int depth = std::clamp(row.depth + (s.spaceRootShown ? 1 : 0), 0, 8);
-      r.left = std::min<LONG>(r.right - (Scale(16) + Scale(12)), r.left + depth * Scale(10));
-      const bool selected = IsCellSelected(s, row);
-      const bool hot = Hot(3, i);
-      if (row.active) {
-        Fill(r, Scale(6), p().raised);
-        // On a light sidebar the raised fill alone can match the background.
-        Stroke(r, Scale(6), p().dark ? RaisedOutline(p()) : p().border, 1);
-      } else if (selected) {
-        Fill(r, Scale(6), p().pressed);
-      } else if (hot) {
-        Fill(r, Scale(6), p().hover);
-      }
-      const COLORREF base = row.active ? p().raised : (selected ? p().pressed : p().background);
-      const bool dimA = IconAlpha(row.unloaded, row.active) < 1.0f;
-      const bool dimB = IconAlpha(row.unloadedB, row.active) < 1.0f;
-      const int m = (r.top + r.bottom) / 2;
-      RECT icon = row.folder ? IconBox(r, r.left + Scale(6))
-                             : RECT{r.left + Scale(6) + (Scale(16) - Scale(14)) / 2,
-                                    m - Scale(14) / 2, 0, 0};
-      if (!row.folder) {
-        icon.right = icon.left + Scale(14);
-        icon.bottom = icon.top + Scale(14);
-      }
-      const RECT firstIcon = icon;
-      RECT text{r.left + Scale(6) + Scale(16) + Scale(8), r.top, r.right, r.bottom};
-      if (row.folder) {
-        DrawSidebarFolderIcon(dc, icon, row.folderIcon, p().textSecondary, row.expanded);
-      } else {
-        PaneIcon(icon, row.favicon, row.title, base, dimA ? 0.3f : 1.0f);
-      }
-      // A pane playing sound shows its speaker after its icon; what follows
-      // moves right to make room.
-      auto audio = [&](int pane) {
-        if (!RectHasArea(row.muteBoxes[pane])) return;
-        AudioGlyph(row.muteBoxes[pane], row.audio[pane] == kAudioMuted, p().textSecondary);
-        OffsetRect(&icon, Scale(20) + Scale(4), 0);
-        text.left += Scale(20) + Scale(4);
-      };
-      audio(0);
-      if (row.is_split()) {
-        // Each further pane's icon another 24 DIP to the right.
+    const SidebarCellRecord& row = s.bookmarkRows[i];
+    if (!RectHasArea(row.visibleRect) || !ShowsInUpper(row.layoutRect)) return;
+    // Inset at top and bottom and indented by its depth.
+    RECT r = row.layoutRect;
+    r.top += Scale(2);
+    r.bottom -= Scale(2);
+    const int depth = std::clamp(row.depth + (s.spaceRootShown ? 1 : 0), 0, 8);
+    r.left = std::min<LONG>(r.right - (Scale(16) + Scale(12)), r.left + depth * Scale(10));
+    const bool selected = IsCellSelected(s, row);
+    const bool hot = Hot(3, i) && !lifted;
+    RowFill(r, lifted, row.active, selected, hot);
+    const COLORREF base = row.active ? p().raised : (selected ? p().pressed : p().background);
+    const bool dimA = IconAlpha(row.unloaded, row.active) < 1.0f;
+    const bool dimB = IconAlpha(row.unloadedB, row.active) < 1.0f;
+    const int m = (r.top + r.bottom) / 2;
+    RECT icon = row.folder ? IconBox(r, r.left + Scale(6))
+                           : RECT{r.left + Scale(6) + (Scale(16) - Scale(14)) / 2,
+                                  m - Scale(14) / 2, 0, 0};
+    if (!row.folder) {
+      icon.right = icon.left + Scale(14);
+      icon.bottom = icon.top + Scale(14);
+    }
+    const RECT firstIcon = icon;
+    RECT text{r.left + Scale(6) + Scale(16) + Scale(8), r.top, r.right, r.bottom};
+    if (row.folder) {
+      DrawSidebarFolderIcon(dc, icon, row.folderIcon, p().textSecondary, row.expanded);
+    } else {
+      PaneIcon(icon, row.favicon, row.title, base, dimA ? 0.3f : 1.0f);
+    }
+    // A pane playing sound shows its speaker after its icon; what follows
+    // moves right to make room.
+    auto audio = [&](int pane) {
+      if (!RectHasArea(row.muteBoxes[pane])) return;
+      AudioGlyph(row.muteBoxes[pane], row.audio[pane] == kAudioMuted, p().textSecondary);
+      OffsetRect(&icon, Scale(20) + Scale(4), 0);
+      text.left += Scale(20) + Scale(4);
+    };
+    audio(0);
+    if (row.is_split()) {
+      // Each further pane's icon another 24 DIP to the right.
+      OffsetRect(&icon, Scale(24), 0);
+      PaneIcon(icon, row.faviconB, row.titleB, base, dimB ? 0.3f : 1.0f);
+      text.left += Scale(24);
+      audio(1);
+      for (const SidebarCellPane& pane : row.panes) {
         OffsetRect(&icon, Scale(24), 0);
-        PaneIcon(icon, row.faviconB, row.titleB, base, dimB ? 0.3f : 1.0f);
+        PaneIcon(icon, pane.favicon, pane.title, base, IconAlpha(pane.unloaded, row.active));
         text.left += Scale(24);
-        audio(1);
-        for (const SidebarCellPane& pane : row.panes) {
-          OffsetRect(&icon, Scale(24), 0);
-          PaneIcon(icon, pane.favicon, pane.title, base, IconAlpha(pane.unloaded, row.active));
-          text.left += Scale(24);
-        }
       }
-      if (row.navigated) {
-        // The live tab shows another page than the bookmark.
-        const int x = text.left - Scale(3) / 2;
-        const RECT slash{x - Scale(4), m - Scale(7), x + Scale(4), m + Scale(7)};
-        FillRotatedCapsule(dc, &slash, std::max(1, Scale(2)), 15.0, p().textTertiary);
-        text.left += Scale(6);
-      }
-      if (c.openIndicators && !row.folder && row.open && !row.active) {
-        OpenBar(firstIcon, (firstIcon.left + firstIcon.right) / 2, base, dimA || dimB, 3);
-      }
-      if (row.folder) {
-        const RECT chevron{r.right - Scale(12) - Scale(10), m - Scale(6), r.right - Scale(10),
-                           m + Scale(6)};
-        ChevronGlyph(chevron, row.expanded ? L"\uE70D" : L"\uE76C", Scale(12),
-                     row.expanded ? Point::kDown : Point::kRight, p().textTertiary);
-        text.right = chevron.left - Scale(4);
-      }
-      if (row.surface != kSurfaceNone && row.surfaceBox.right > row.surfaceBox.left) {
-        text.right = std::min<LONG>(text.right, row.surfaceBox.left - Scale(4));
-      }
-      const bool closeShown = hot && !c.drag.active && RectHasArea(row.hoverButtonBox);
-      if (closeShown) text.right = std::min<LONG>(text.right, row.hoverButtonBox.left - Scale(4));
-      const COLORREF colour =
-          !row.active && (row.unloaded || row.unloadedB) ? p().textSecondary : p().text;
-      const std::wstring activity = !row.folder && !row.is_split() && !row.active &&
-                                            !row.url.empty() && c.siteActivityLabel
-                                        ? c.siteActivityLabel(row.url)
-                                        : std::wstring();
-      if (activity.empty()) {
-        Text(SplitRowLabel(row), text, colour, nullptr, kTitleFlags);
-      } else {
-        RECT upper = text;
-        OffsetRect(&upper, 0, -Scale(7));
-        Text(SplitRowLabel(row), upper, colour, nullptr, kTitleFlags);
-        HGDIOBJ old = c.fonts.regular ? SelectObject(dc, c.fonts.regular) : nullptr;
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(dc, &metrics);
-        if (old) SelectObject(dc, old);
-        const int top = m + Scale(8) - metrics.tmHeight / 2;
-        const RECT line{text.left, top, text.right, top + metrics.tmHeight};
-        Text(activity, line, p().textTertiary, c.fonts.regular,
-             DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE);
-      }
-      Badge(row.surfaceBox, row.surface, hot, row.active ? p().raised : p().background,
-            row.tabId, 20);
-      if (closeShown) {
-        // Closes the row's live tabs: a minus.
-        const RECT& box = row.hoverButtonBox;
-        if (!DrawGlyph(dc, &box, L"\uE738", Scale(12), p().text)) {
-          const int cx = (box.left + box.right) / 2;
-          const int cy = (box.top + box.bottom) / 2;
-          const RECT bar{cx - Scale(5), cy - std::max(1, Scale(1)) / 2, cx + Scale(5),
-                         cy - std::max(1, Scale(1)) / 2 + std::max(1, Scale(1))};
-          FillSolidRect(dc, &bar, p().text);
-        }
+    }
+    if (row.navigated) {
+      // The live tab shows another page than the bookmark.
+      const int x = text.left - Scale(3) / 2;
+      const RECT slash{x - Scale(4), m - Scale(7), x + Scale(4), m + Scale(7)};
+      FillRotatedCapsule(dc, &slash, std::max(1, Scale(2)), 15.0, p().textTertiary);
+      text.left += Scale(6);
+    }
+    if (c.openIndicators && !row.folder && row.open && !row.active) {
+      OpenBar(firstIcon, (firstIcon.left + firstIcon.right) / 2, base, dimA || dimB, 3);
+    }
+    if (row.folder) {
+      const RECT chevron{r.right - Scale(12) - Scale(10), m - Scale(6), r.right - Scale(10),
+                         m + Scale(6)};
+      ChevronGlyph(chevron, row.expanded ? L"\uE70D" : L"\uE76C", Scale(12),
+                   row.expanded ? Point::kDown : Point::kRight, p().textTertiary);
+      text.right = chevron.left - Scale(4);
+    }
+    if (row.surface != kSurfaceNone && row.surfaceBox.right > row.surfaceBox.left) {
+      text.right = std::min<LONG>(text.right, row.surfaceBox.left - Scale(4));
+    }
+    const bool closeShown = hot && !c.drag.active && RectHasArea(row.hoverButtonBox);
+    if (closeShown) text.right = std::min<LONG>(text.right, row.hoverButtonBox.left - Scale(4));
+    const COLORREF colour =
+        !row.active && (row.unloaded || row.unloadedB) ? p().textSecondary : p().text;
+    const std::wstring activity = !row.folder && !row.is_split() && !row.active &&
+                                          !row.url.empty() && c.siteActivityLabel
+                                      ? c.siteActivityLabel(row.url)
+                                      : std::wstring();
+    if (activity.empty()) {
+      Text(SplitRowLabel(row), text, colour, nullptr, kTitleFlags);
+    } else {
+      RECT upper = text;
+      OffsetRect(&upper, 0, -Scale(7));
+      Text(SplitRowLabel(row), upper, colour, nullptr, kTitleFlags);
+      HGDIOBJ old = c.fonts.regular ? SelectObject(dc, c.fonts.regular) : nullptr;
+      TEXTMETRICW metrics{};
+      GetTextMetricsW(dc, &metrics);
+      if (old) SelectObject(dc, old);
+      const int top = m + Scale(8) - metrics.tmHeight / 2;
+      const RECT line{text.left, top, text.right, top + metrics.tmHeight};
+      Text(activity, line, p().textTertiary, c.fonts.regular,
+           DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE);
+    }
+    Badge(row.surfaceBox, row.surface, hot, row.active ? p().raised : p().background,
+          row.tabId, 20);
+    if (closeShown) {
+      // Closes the row's live tabs: a minus.
+      const RECT& box = row.hoverButtonBox;
+      if (!DrawGlyph(dc, &box, L"\uE738", Scale(12), p().text)) {
+        const int cx = (box.left + box.right) / 2;
+        const int cy = (box.top + box.bottom) / 2;
+        const RECT bar{cx - Scale(5), cy - std::max(1, Scale(1)) / 2, cx + Scale(5),
+                       cy - std::max(1, Scale(1)) / 2 + std::max(1, Scale(1))};
+        FillSolidRect(dc, &bar, p().text);
       }
     }
   }
@@ -676,18 +709,23 @@ struct Painter {
     const auto& s = c.state;
     int landing = -1;
     const auto [first, end] = s.tabRowsShown.Span(s.tabRows);
-    for (size_t i = first; i < end; ++i) {
-      if (Landing(s.tabRows[i])) {
+    InListOrder(1, first, end, [&](size_t i, bool lifted) {
+      if (!lifted && Landing(s.tabRows[i])) {
         landing = static_cast<int>(i);
-        continue;
+        return;
       }
-      TabRow(i);
-    }
-    // The landing cell glides over its neighbours.
-    if (landing >= 0) TabRow(static_cast<size_t>(landing));
+      // The landing cell glides over its neighbours; the lifted row of a
+      // capture pass comes after it.
+      if (lifted && landing >= 0) {
+        TabRow(static_cast<size_t>(landing), false);
+        landing = -1;
+      }
+      TabRow(i, lifted);
+    });
+    if (landing >= 0) TabRow(static_cast<size_t>(landing), false);
   }
 
-  void TabRow(size_t i) const {
+  void TabRow(size_t i, bool lifted) const {
     const auto& s = c.state;
     const SidebarListRow& row = s.tabRows[i];
     if (!RectHasArea(row.rowRect)) return;
@@ -699,7 +737,7 @@ struct Painter {
     if (!Shows(r)) return;
     if (!strip) InflateRect(&r, 0, -Scale(2));
     const bool active = RowShowsActive(row);
-    const bool hot = Hot(1, i);
+    const bool hot = Hot(1, i) && !lifted;
     const bool selected = IsRowSelected(s, row);
     const IxoPalette& rp = strip && active && c.activeTabPalette ? *c.activeTabPalette : p();
     if (strip) {
@@ -707,30 +745,26 @@ struct Painter {
         TabShape(r, rp.surface);
       } else if (selected) {
         TabShape(r, p().pressed);
-      } else if (hot || landing) {
+      } else if (hot || landing || lifted) {
         TabShape(r, p().hover);
       }
-      if (!active && !landing && !HotChipStartsAt(r.right)) {
+      if (!active && !landing && !lifted && !HotChipStartsAt(r.right)) {
         const RECT separator{r.right - 1, r.top + Scale(6), r.right, r.bottom - Scale(6)};
         FillSolidRect(dc, &separator, p().divider);
       }
-    } else if (active) {
-      Fill(r, Scale(6), p().raised);
-      Stroke(r, Scale(6), p().dark ? RaisedOutline(p()) : p().border, 1);
-    } else if (selected) {
-      Fill(r, Scale(6), p().pressed);
-    } else if (hot) {
-      Fill(r, Scale(6), p().hover);
+    } else {
+      RowFill(r, lifted, active, selected, hot);
     }
     // What the favicons are composited on and the surface badge rings.
     COLORREF under;
     if (strip) {
       under = active     ? rp.surface
               : selected ? p().pressed
-              : landing || !row.groupId.empty() ? p().hover
-                                                : p().background;
+              : landing || lifted || !row.groupId.empty() ? p().hover
+                                                          : p().background;
     } else {
-      under = selected ? (active ? p().raised : p().pressed)
+      under = lifted     ? p().pressed
+              : selected ? (active ? p().raised : p().pressed)
               : active ? p().raised
               : row.groupId.empty() ? p().background
                                     : p().hover;
@@ -824,7 +858,7 @@ struct Painter {
     const auto [first, end] = c.state.tabRowsShown.Span(rows);
     for (size_t i = first; i < end; ++i) {
       const SidebarListRow& row = rows[i];
-      if (!RowShowsActive(row) || !RectHasArea(row.rowRect)) continue;
+      if (!RowShowsActive(row) || !RectHasArea(row.rowRect) || Lifted(1, i)) continue;
       if (groupId && row.groupId != *groupId) continue;
       *out = Moved(row.rowRect, LandingDx(row), 0);
       return true;
@@ -903,7 +937,7 @@ struct Painter {
     bool decided = false;
     for (size_t i = 0; i < s.tabRows.size(); ++i) {
       const SidebarListRow& row = s.tabRows[i];
-      if (!RectHasArea(row.rowRect)) continue;
+      if (!RectHasArea(row.rowRect) || Lifted(1, i)) continue;
       const int left = row.rowRect.left + LandingDx(row);
       if (left < end) continue;
       if (left - end <= Scale(4)) {
@@ -1203,7 +1237,7 @@ void PaintSidebar(HDC dc, const SidebarPaintContext& c) {
     painter.DropFolderHighlight();
     painter.SpaceRoot();
     painter.BookmarkRows();
-    if (upperClip) {
+    if (upperClip && !c.drag.capture) {
       painter.Scrollbar(r.upperViewport, c.state.upperScroll, c.state.upperScrollLimit,
                         c.hot.kind == 2 || c.hot.kind == 3);
     }
@@ -1225,13 +1259,15 @@ void PaintSidebar(HDC dc, const SidebarPaintContext& c) {
   }
   if (!r.stripLayout) {
     const RECT track{r.listRect.left, r.tabAreaTop, r.listRect.right, c.state.listViewportBottom};
-    painter.Scrollbar(track, c.state.listScroll, c.state.listScrollLimit,
-                      c.hot.kind == 1 || c.hot.kind == 5);
+    if (!c.drag.capture) {
+      painter.Scrollbar(track, c.state.listScroll, c.state.listScrollLimit,
+                        c.hot.kind == 1 || c.hot.kind == 5);
+    }
     if (!c.snapshotPass && !c.drag.active) painter.ActiveArrow();
-  } else {
+  } else if (!c.drag.capture) {
     painter.StripBottomLine();
   }
-  painter.FocusRing();
+  if (!c.drag.capture) painter.FocusRing();
   if (r.stripLayout) {
     painter.StripChips();
     painter.OverflowButtons();

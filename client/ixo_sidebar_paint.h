@@ -44,6 +44,14 @@ struct SidebarPaintDrag {
   int gapIndex = -1;
   // How far everything below the pinned grid has moved down (vertical).
   int bandOffset = 0;
+  // The dragged item in its list: 1 a tab row, 2 a pinned cell, 3 a bookmark
+  // row (the last two in the vertical layout only); 0 none. The drag picture
+  // shows it, so it is painted only in a capture pass, after its list.
+  int liftedKind = 0;
+  int liftedIndex = -1;
+  // The pass paints the picture the drag takes of the lifted item: no
+  // scrollbars, strip bottom line or focus ring.
+  bool capture = false;
 };
 
 inline constexpr int kAgentDotWorking = 1;

@@ -322,6 +322,16 @@ std::vector<SidebarBookmarkEntry> IxoSidebarView::BookmarkEntries() const {
 }
 
 RECT IxoSidebarView::ElementRect(int kind, int index) const {
+  RECT r = ListedElementRect(kind, index);
+  if (!RectHasArea(r)) return r;
+  // A chip's separators lie just outside it.
+  if (kind == kSidebarElementGroupHeader && state_.groupRows[index].chip) {
+    InflateRect(&r, host_.Scale(4) + 1, 0);
+  }
+  return r;
+}
+
+RECT IxoSidebarView::ListedElementRect(int kind, int index) const {
   if (index < 0) return RECT{};
   const size_t i = static_cast<size_t>(index);
   switch (kind) {
@@ -418,6 +428,9 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
         context.drag.intoSpaceRoot = target.folderKey == SidebarItemKey::Space(host_.SpaceId());
       }
       context.drag.gapIndex = session_->gapSlot();
+      context.drag.capture = state_.dragCapture;
+      LiftedItem(*session_, layout.stripLayout, &context.drag.liftedKind,
+                 &context.drag.liftedIndex);
       if (!layout.stripLayout) {
         context.drag.bandOffset = static_cast<int>(session_->ItemOffset(kMakeWayBandKey).dy);
       }
@@ -480,6 +493,28 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
     }
   } catch (const std::exception& e) {
     LOG(ERROR) << "[sidebar] paint failed: " << e.what();
+  }
+}
+
+void IxoSidebarView::LiftedItem(const SidebarTabDrag& drag, bool strip, int* kind,
+                                int* index) const {
+  *kind = 0;
+  *index = -1;
+  auto find = [&](const auto& list, int liftedKind) {
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (list[i].key == drag.item()) {
+        *kind = liftedKind;
+        *index = static_cast<int>(i);
+        return;
+      }
+    }
+  };
+  if (drag.source() == DragSourceKind::kTab) {
+    find(state_.tabRows, 1);
+  } else if (drag.source() == DragSourceKind::kPin && !strip) {
+    find(state_.pinnedCells, 2);
+  } else if (drag.source() == DragSourceKind::kBookmark && !strip) {
+    find(state_.bookmarkRows, 3);
   }
 }
 

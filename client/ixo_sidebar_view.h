@@ -189,6 +189,10 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   // The arrow animates only while the sidebar shows and the system lets
   // client areas animate.
   bool ArrowMayAnimate(const SidebarLayoutRects& rects);
+  // The element's own rectangle; empty past its list.
+  RECT ListedElementRect(int kind, int index) const;
+  // The dragged item's kind and index for painting (kind 0: none).
+  void LiftedItem(const SidebarTabDrag& drag, bool strip, int* kind, int* index) const;
 
   IxoSidebarHost& host_;  // Not owned; outlives this.
   SidebarViewParams params_;

@@ -188,8 +188,12 @@ void IxoUrlRuleRouter::Route(const std::string& target, const std::string& url, 
   const bool any_window_serves = !source_id || !shells.Find(*source_id) ||
                                  shells.IsAgent(*source_id) || shells.IsIncognito(*source_id);
   for (const auto& [id, entry] : shells.shells()) {
+    // Only live user windows serve: never an agent's or an incognito one.
     IxoHostedShell* shell = entry.shell.get();
-    if (!shell || shell->closing() || !shell->HostsSpace(target)) continue;
+    if (!shell || entry.agent || entry.incognito || shell->closing() ||
+        !shell->HostsSpace(target)) {
+      continue;
+    }
     if (!any_window_serves && id != *source_id) continue;
     // A window whose browser of the Space has no engine window yet cannot
     // take the page; a browser is requested below instead.

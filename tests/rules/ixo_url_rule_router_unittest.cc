@@ -37,15 +37,21 @@ TEST_F(IxoUrlRuleRouterTest, ANavigationLandsInTheSourceWindowsBrowserOfTheSpace
 }
 
 TEST_F(IxoUrlRuleRouterTest, WhichWindowServesDependsOnTheSourceWindow) {
+  // Agent and incognito windows are not live user windows: they never serve.
   const struct {
     const char* name;
     bool agent;
     bool incognito;
+    bool other_agent;
+    bool other_incognito;
     bool other_window_serves;
+    int64_t slot;  // of the request when no window serves
   } kCases[] = {
-      {"normal source", false, false, false},
-      {"incognito source", false, true, true},
-      {"agent source", true, false, true},
+      {"normal source", false, false, false, false, false, 1},
+      {"incognito source", false, true, false, false, true, 0},
+      {"agent source", true, false, false, false, true, 0},
+      {"agent source, the other an incognito window", true, false, false, true, false, 0},
+      {"incognito source, the other an agent window", false, true, true, false, false, 0},
   };
   for (const auto& c : kCases) {
     FakeRouterHost host;
@@ -55,7 +61,7 @@ TEST_F(IxoUrlRuleRouterTest, WhichWindowServesDependsOnTheSourceWindow) {
     const WindowId source = OpenEngineWindow();
     const WindowId other_work = OpenEngineWindow();
     host.AddShell(1, {{"home", source}}, "home", c.agent, c.incognito);
-    host.AddShell(2, {{"work", other_work}}, "work");
+    host.AddShell(2, {{"work", other_work}}, "work", c.other_agent, c.other_incognito);
     const std::string url = std::string("https://work.example/") + c.name;
 
     router.RouteNavigation2("work", url, source);
@@ -68,7 +74,7 @@ TEST_F(IxoUrlRuleRouterTest, WhichWindowServesDependsOnTheSourceWindow) {
       const WindowRequest& request = host.requested[0].request;
       EXPECT_EQ(host.requested[0].profile, "Work");
       EXPECT_EQ(request.kind, WindowRequestKind::kSpaceBrowser);
-      EXPECT_EQ(request.slot, 1);
+      EXPECT_EQ(request.slot, c.slot) << c.name;
       EXPECT_EQ(request.space_id, "work");
       EXPECT_EQ(request.urls, (std::vector<std::string>{url}));
     }

@@ -67,6 +67,24 @@ TEST_F(SidebarDragGeometryTest, BookmarkRowsAndFolderDrops) {
   EXPECT_TRUE(target.anchorKey.is_none());
 }
 
+// A row the upper viewport cuts keeps its laid-out height for the drop
+// targets, so its halves and thirds stay where the row is.
+TEST_F(SidebarDragGeometryTest, BookmarkRowsKeepTheirLaidOutRectsWhereTheViewportCutsThem) {
+  state_.openFolderGuids = {"F"};
+  Refresh(VerticalRects());
+  ASSERT_FALSE(state_.bookmarkRows.empty());
+  const RECT folder = state_.bookmarkRows[0].layoutRect;
+  SidebarLayoutRects cut = VerticalRects();
+  cut.upperViewport.top = folder.top + 10;
+  Refresh(cut);
+  const SidebarCellRecord& row = state_.bookmarkRows[0];
+  ASSERT_LT(row.visibleRect.bottom - row.visibleRect.top, folder.bottom - folder.top);
+  const std::vector<SidebarRowGeometry> rows = BookmarkRowGeometry(state_);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_TRUE(EqualRect(&rows[0].rect, &row.layoutRect));
+  EXPECT_EQ(rows[0].rect.bottom - rows[0].rect.top, folder.bottom - folder.top);
+}
+
 TEST_F(SidebarDragGeometryTest, ClosedFolderTakesTheDropInItsMiddleBand) {
   Refresh(VerticalRects());
   std::vector<SidebarRowGeometry> rows = BookmarkRowGeometry(state_);

@@ -150,6 +150,27 @@ TEST_F(SidebarLayoutTest, AnItemAskedIntoViewScrollsTheUpperRegionByBothEdges) {
   }
 }
 
+// The active tab's bookmark row is brought into view by the first pass in
+// which the upper region can scroll, also when the tab became active before.
+TEST_F(SidebarLayoutTest, TheActiveRowIsRevealedOnceTheUpperRegionCanScroll) {
+  UseSpaceFixture();
+  snapshot_.tabs.back().active = false;
+  snapshot_.tabs.push_back(SnapTab(16, 6, "tracker", "B2", "", "", /*active=*/true));
+  SidebarViewState state;
+  state.openFolderGuids = {"F"};
+  SidebarLayoutRects tall = VerticalRects();
+  tall.upperViewport = RECT{0, 40, 260, 400};
+  RunSidebarRefresh(state, Input(tall));
+  ASSERT_EQ(state.upperScrollLimit, 0);
+  ASSERT_EQ(state.activeTabId, 16);
+  SidebarLayoutRects shortRects = VerticalRects();
+  shortRects.upperViewport = RECT{0, 40, 260, 200};
+  RunSidebarRefresh(state, Input(shortRects));
+  ASSERT_GT(state.upperScrollLimit, 0);
+  // Its bottom (260 unscrolled) meets the viewport's.
+  EXPECT_EQ(state.upperScroll, 60);
+}
+
 TEST_F(SidebarLayoutTest, NoArrowWhileTheCreateSpaceFlyoutIsOpen) {
   for (int i = 0; i < 20; ++i) {
     snapshot_.tabs.push_back(SnapTab(100 + i, i, "t" + std::to_string(i), "", "", "", i == 0));

@@ -233,6 +233,11 @@ TEST_F(SidebarViewWindowTest, StripShowsCellsChipAndTabs) {
   ASSERT_EQ(s.tabRows.size(), 4u);
   for (const SidebarListRow& row : s.tabRows) EXPECT_TRUE(RectHasArea(row.rowRect));
   EXPECT_TRUE(RectHasArea(s.stripNewTabRect));
+  // The chip's rectangle for hover repaints takes in the separators beside it.
+  RECT chip = s.groupRows[0].headerRect;
+  InflateRect(&chip, 5, 0);
+  const RECT element = view()->ElementRect(kSidebarElementGroupHeader, 0);
+  EXPECT_TRUE(EqualRect(&element, &chip));
   InvalidateRect(strip_->Hwnd(), nullptr, TRUE);
   UpdateWindow(strip_->Hwnd());
   ixo_test::PumpMessagesFor(300);
@@ -1125,6 +1130,50 @@ TEST_F(SidebarViewWindowTest, TheDragPictureFollowsFromTheDragStartAndIsTheRowOv
   }
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return view()->drag_session() == nullptr; }, 5000));
+}
+
+// A dragged item is left out of the sidebar while the drag picture shows it;
+// the picture the drag takes is the item lifted: filled as selected.
+TEST_F(SidebarViewWindowTest, ADraggedItemIsLeftOutOfTheSidebarAndItsPictureIsLifted) {
+  SetUpSpace();
+  const SidebarViewState& s = view()->state_for_testing();
+  const struct {
+    const char* item;
+    RECT (*rect)(const SidebarViewState&);
+    // A point of the item, away from its icon and title.
+    POINT (*inside)(const RECT&);
+    // The same point in the drag's picture.
+    POINT (*inPicture)(int width, int height);
+  } cases[] = {
+      {"the active tab row", [](const SidebarViewState& v) { return v.tabRows[3].rowRect; },
+       [](const RECT& r) { return POINT{r.right - 10, (r.top + r.bottom) / 2}; },
+       [](int w, int h) { return POINT{w - 10, h / 2}; }},
+      {"a pinned tile", [](const SidebarViewState& v) { return v.pinnedCells[1].layoutRect; },
+       [](const RECT& r) { return POINT{r.left + 5, (r.top + r.bottom) / 2}; },
+       [](int, int h) { return POINT{5, h / 2}; }},
+      {"a bookmark row", [](const SidebarViewState& v) { return v.bookmarkRows[1].layoutRect; },
+       [](const RECT& r) { return POINT{r.right - 10, (r.top + r.bottom) / 2}; },
+       [](int w, int h) { return POINT{w - 10, h / 2}; }},
+  };
+  const IxoPalette palette = window_.Palette();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    const RECT from = c.rect(s);
+    ASSERT_TRUE(RectHasArea(from));
+    const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
+    ASSERT_NO_FATAL_FAILURE(StartDrag(press, {press.x, press.y - 12}));
+    EXPECT_EQ(PaintedAt(c.inside(from)), palette.background);
+    const PixelImage picture = DragImageRowForTesting();
+    ASSERT_FALSE(picture.empty());
+    const POINT at = c.inPicture(picture.width, picture.height);
+    const uint8_t* px = &picture.bytes[(static_cast<size_t>(at.y) * picture.width + at.x) * 4];
+    EXPECT_EQ(RGB(px[2], px[1], px[0]), palette.pressed);
+    // Let go where it was: nothing moves.
+    ASSERT_TRUE(MoveTo(press));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+    ASSERT_TRUE(
+        ixo_test::PumpMessagesUntil([&] { return view()->drag_session() == nullptr; }, 5000));
+  }
 }
 
 // In the horizontal strip a dragged tab's picture stays the row, on the
