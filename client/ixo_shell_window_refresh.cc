@@ -46,7 +46,7 @@ void IxoShellWindow::RefreshTabRecency() {
 void IxoShellWindow::ScheduleSplitHover() {
   if (!window_handle()) return;
   const ixo_framework::WindowId browser = host_.current_browser();
-  const int tab = CurrentTabId();
+  const int tab = SidebarActiveTabId();
   if (browser != 0 && params_.cache && tab > 0 &&
       params_.cache->FindEntryForTab(browser, tab)) {
     // The active tab is in a split: its chip follows the pointer.
