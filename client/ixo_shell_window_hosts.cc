@@ -286,6 +286,13 @@ void IxoShellWindowHosts::SetHoveredItem(int kind, int index) {
 
 void IxoShellWindowHosts::UpdateHover(POINT p) {
   const IxoShellLayout layout = ComputeLayout(true);
+  // The media card follows the pointer first; while it drags a slider or a
+  // swipe the rest of the chrome keeps its hover.
+  if (IxoMediaCardAccess* card = shell_.media_card()) {
+    const bool dragging = card->IsDragging();
+    card->OnMouseMove(layout.miniPlayer, p);
+    if (dragging) return;
+  }
   HoverScene scene;
   scene.layout = &layout;
   scene.sidebarLive = !sidebar_hidden() || floatingNesting_ > 0;
