@@ -40,7 +40,8 @@ void IxoShellWindow::RefreshTabRecency() {
   const ixo_framework::WindowId browser = ActiveBrowserId();
   const WindowSnapshot* snapshot =
       browser != 0 && params_.cache ? params_.cache->Find(browser) : nullptr;
-  tab_recency_.Refresh(browser, snapshot, CurrentTabId());
+  // New tabs are stamped below the tab the sidebar shows as active.
+  tab_recency_.Refresh(browser, snapshot, SidebarActiveTabId());
 }
 
 void IxoShellWindow::ScheduleSplitHover() {
