@@ -151,6 +151,8 @@ void IxoShellFloatingHost::OnPanelMouseMove(POINT client) {
   ++hosts_.floatingNesting_;
   if (hosts_.strip_) hosts_.strip_->Rebuild();
   hosts_.UpdateHover(client);
+  // The panel's chrome names itself as the window's does.
+  hosts_.SetTooltipText(hosts_.TooltipAt(client));
   --hosts_.floatingNesting_;
   if (hosts_.floating_.window()) InvalidateRect(hosts_.floating_.window(), nullptr, FALSE);
 }

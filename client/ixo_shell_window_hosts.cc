@@ -396,6 +396,10 @@ void IxoShellWindowHosts::RefreshTooltip() {
     SetTooltipText(CaptionButtonTooltip(static_cast<int>(code), IsZoomed(hwnd_) != FALSE));
     return;
   }
+  SetTooltipText(TooltipAt(p));
+}
+
+std::wstring IxoShellWindowHosts::TooltipAt(POINT p) {
   TooltipContext context;
   context.captionHit = caption_.HitTest(p);
   context.maximized = IsZoomed(hwnd_) != FALSE;
@@ -407,10 +411,9 @@ void IxoShellWindowHosts::RefreshTooltip() {
   // tooltip of its own parts.
   if (IxoMediaCardAccess* card = shell_.media_card();
       card && card->LayoutValue() > 0 && In(layout.miniPlayer, p)) {
-    SetTooltipText(card->TooltipAt(layout.miniPlayer, p));
-    return;
+    return card->TooltipAt(layout.miniPlayer, p);
   }
-  SetTooltipText(TooltipTextAt(layout, p, context));
+  return TooltipTextAt(layout, p, context);
 }
 
 bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {

@@ -269,24 +269,30 @@ TEST_F(CoordinatorMediaCardTest, AVolumeDragSetsThePagesVolumeAndFreesTheMouse) 
 
 // The pointer resting on a control of the card shows that control's tooltip.
 TEST_F(CoordinatorMediaCardTest, EachControlOfTheCardShowsItsTooltip) {
-  const MediaCardLayout l = CardLayout();
-  const struct {
-    RECT rect;
-    const char* key;
-  } controls[] = {{l.playPause, "sidebar.media.pause"},
-                  {l.next, "sidebar.media.nextTrack"},
-                  {l.timeline, "sidebar.media.progress"}};
-  for (const auto& control : controls) {
-    SCOPED_TRACE(control.key);
-    ASSERT_FALSE(IsRectEmpty(&control.rect));
-    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd_; }));
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(control.rect, 0.5)));
-    EXPECT_TRUE(PumpUntil([&] {
-      HWND tip = TooltipWindowForTesting();
-      return tip && IsWindowVisible(tip) && shell_->hosts()->tooltip_text() == I18nString(control.key);
-    })) << "the tooltip says " << WideToUtf8(shell_->hosts()->tooltip_text());
+  for (const Place& place : kPlaces) {
+    SCOPED_TRACE(place.name);
+    if (place.panel) ShowCardInFloatingPanel();
+    if (HasFatalFailure()) return;
+    const MediaCardLayout l = CardLayout();
+    const struct {
+      RECT rect;
+      const char* key;
+    } controls[] = {{l.playPause, "sidebar.media.pause"},
+                    {l.next, "sidebar.media.nextTrack"},
+                    {l.timeline, "sidebar.media.progress"}};
+    for (const auto& control : controls) {
+      SCOPED_TRACE(control.key);
+      ASSERT_FALSE(IsRectEmpty(&control.rect));
+      ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd_; }));
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(control.rect, 0.5)));
+      EXPECT_TRUE(PumpUntil([&] {
+        HWND tip = TooltipWindowForTesting();
+        return tip && IsWindowVisible(tip) &&
+               shell_->hosts()->tooltip_text() == I18nString(control.key);
+      })) << "the tooltip says " << WideToUtf8(shell_->hosts()->tooltip_text());
+    }
+    Screenshot(place.panel ? L"media-card-tooltip-floating.png" : L"media-card-tooltip.png");
   }
-  Screenshot(L"media-card-tooltip.png");
 }
 
 // In the automatic mode the card grows while the pointer rests on it and
