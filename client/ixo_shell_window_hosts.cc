@@ -747,8 +747,8 @@ IxoChromeImage IxoShellWindowHosts::RenderChrome(const RECT& region) {
     return image;
   }
   HGDIOBJ old = SelectObject(dc, bitmap);
-  Fill(dc, client, shell_.SpacePalette().surface);
-  PaintOver(dc);
+  // The whole chrome on the Space's surface, as the window prints itself.
+  shell_.PaintChrome(dc);
   GdiFlush();
   image.width = area.right - area.left;
   image.height = area.bottom - area.top;
