@@ -146,7 +146,7 @@ TEST_F(CoordinatorSplitChipTest, PaneDragPastTheThresholdSwapsThePanes) {
   ASSERT_TRUE(PumpUntil([&] { return g.dragging(); }, 5000)) << "the press missed the grip";
   MoveTo(POINT{grip.x + 40, grip.y + 2});
   MoveTo(POINT{(right.left + right.right) / 2, grip.y + 4});
-  EXPECT_TRUE(PumpUntil([&] { return g.indicator() && IsWindowVisible(g.indicator()); }, 5000))
+  ASSERT_TRUE(PumpUntil([&] { return g.indicator() && IsWindowVisible(g.indicator()); }, 5000))
       << "no drop indicator over the other pane";
   EXPECT_TRUE(g.dragging());
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
