@@ -1,5 +1,7 @@
 #include "ixo_shell_caption_host.h"
 
+#include <windowsx.h>
+
 #include "ixo_modal_loop.h"
 #include "ixo_preferences.h"
 #include "ixo_shell_window.h"
@@ -77,6 +79,18 @@ void IxoShellFloatingHost::OnPanelDragTimer(HWND window, UINT_PTR id) {
 }
 
 bool IxoShellFloatingHost::OnPanelSidebarMouse(UINT msg, WPARAM wp, LPARAM lp) {
+  // A press the panel's media card holds ends on the panel, which holds the mouse.
+  if (IxoMediaCardAccess* card = shell_.media_card()) {
+    if (msg == WM_CAPTURECHANGED) card->OnCaptureLost();
+    if (msg == WM_LBUTTONUP && card->IsDragging()) {
+      ++hosts_.floatingNesting_;
+      const IxoShellLayout layout = hosts_.ComputeLayout(true);
+      card->OnMouseUp(layout.miniPlayer, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+      hosts_.EndPanelRouting();
+      if (HWND panel = hosts_.floating_.window()) InvalidateRect(panel, nullptr, FALSE);
+      return true;
+    }
+  }
   return hosts_.RoutePanelSidebarMouse(msg, wp, lp);
 }
 
@@ -137,6 +151,8 @@ void IxoShellFloatingHost::OnPanelMouseMove(POINT client) {
   ++hosts_.floatingNesting_;
   if (hosts_.strip_) hosts_.strip_->Rebuild();
   hosts_.UpdateHover(client);
+  // The panel's chrome names itself as the window's does.
+  hosts_.SetTooltipText(hosts_.TooltipAt(client));
   --hosts_.floatingNesting_;
   if (hosts_.floating_.window()) InvalidateRect(hosts_.floating_.window(), nullptr, FALSE);
 }

@@ -286,6 +286,13 @@ void IxoShellWindowHosts::SetHoveredItem(int kind, int index) {
 
 void IxoShellWindowHosts::UpdateHover(POINT p) {
   const IxoShellLayout layout = ComputeLayout(true);
+  // The media card follows the pointer first; while it drags a slider or a
+  // swipe the rest of the chrome keeps its hover.
+  if (IxoMediaCardAccess* card = shell_.media_card()) {
+    const bool dragging = card->IsDragging();
+    card->OnMouseMove(layout.miniPlayer, p);
+    if (dragging) return;
+  }
   HoverScene scene;
   scene.layout = &layout;
   scene.sidebarLive = !sidebar_hidden() || floatingNesting_ > 0;
@@ -389,6 +396,10 @@ void IxoShellWindowHosts::RefreshTooltip() {
     SetTooltipText(CaptionButtonTooltip(static_cast<int>(code), IsZoomed(hwnd_) != FALSE));
     return;
   }
+  SetTooltipText(TooltipAt(p));
+}
+
+std::wstring IxoShellWindowHosts::TooltipAt(POINT p) {
   TooltipContext context;
   context.captionHit = caption_.HitTest(p);
   context.maximized = IsZoomed(hwnd_) != FALSE;
@@ -400,10 +411,9 @@ void IxoShellWindowHosts::RefreshTooltip() {
   // tooltip of its own parts.
   if (IxoMediaCardAccess* card = shell_.media_card();
       card && card->LayoutValue() > 0 && In(layout.miniPlayer, p)) {
-    SetTooltipText(card->TooltipAt(layout.miniPlayer, p));
-    return;
+    return card->TooltipAt(layout.miniPlayer, p);
   }
-  SetTooltipText(TooltipTextAt(layout, p, context));
+  return TooltipTextAt(layout, p, context);
 }
 
 bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
@@ -737,8 +747,8 @@ IxoChromeImage IxoShellWindowHosts::RenderChrome(const RECT& region) {
     return image;
   }
   HGDIOBJ old = SelectObject(dc, bitmap);
-  Fill(dc, client, shell_.SpacePalette().surface);
-  PaintOver(dc);
+  // The whole chrome on the Space's surface, as the window prints itself.
+  shell_.PaintChrome(dc);
   GdiFlush();
   image.width = area.right - area.left;
   image.height = area.bottom - area.top;

@@ -311,6 +311,9 @@ class IxoShellWindowHosts final {
   // Client rectangle to screen, through the floating panel while the sidebar floats.
   bool ItemScreenRect(RECT client, RECT* out);
   void RefreshTooltip();
+  // The tooltip text at a client point of the window, or of the floating
+  // panel while it routes input.
+  std::wstring TooltipAt(POINT client);
   void SetTooltipText(const std::wstring& text);
   void PaintSidebarRegion(HDC dc, const IxoShellLayout& layout);
   bool PointerOverSidebar();

@@ -18,19 +18,12 @@ bool IxoShellWindow::HandleMediaCardInput(UINT msg, LPARAM lp, LRESULT* result) 
   IxoMediaCardAccess* card = media_card_.get();
   if (!card || !hwnd_) return false;
   switch (msg) {
-    case WM_MOUSEMOVE:
     case WM_LBUTTONUP: {
       // A drag keeps its card even after the card stopped reserving a band.
-      if (!card->IsDragging() && card->LayoutValue() <= 0) return false;
+      if (!card->IsDragging()) return false;
       IxoShellLayout layout;
       ComputeLayout(&layout, true);
-      const POINT point{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-      if (msg == WM_MOUSEMOVE) {
-        const bool dragging = card->IsDragging();
-        card->OnMouseMove(layout.miniPlayer, point);
-        // The rest of the chrome does not see the moves of a drag.
-        if (!dragging) return false;
-      } else if (!card->IsDragging() || !card->OnMouseUp(layout.miniPlayer, point)) {
+      if (!card->OnMouseUp(layout.miniPlayer, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)})) {
         return false;
       }
       *result = 0;

@@ -40,13 +40,14 @@ void IxoShellWindow::RefreshTabRecency() {
   const ixo_framework::WindowId browser = ActiveBrowserId();
   const WindowSnapshot* snapshot =
       browser != 0 && params_.cache ? params_.cache->Find(browser) : nullptr;
-  tab_recency_.Refresh(browser, snapshot, CurrentTabId());
+  // New tabs are stamped below the tab the sidebar shows as active.
+  tab_recency_.Refresh(browser, snapshot, SidebarActiveTabId());
 }
 
 void IxoShellWindow::ScheduleSplitHover() {
   if (!window_handle()) return;
   const ixo_framework::WindowId browser = host_.current_browser();
-  const int tab = CurrentTabId();
+  const int tab = SidebarActiveTabId();
   if (browser != 0 && params_.cache && tab > 0 &&
       params_.cache->FindEntryForTab(browser, tab)) {
     // The active tab is in a split: its chip follows the pointer.

@@ -46,8 +46,8 @@ HBITMAP CaptureClient(HWND window, int width, int height) {
 int IxoShellWindow::SwitchSpace(const std::string& space_id) {
   if (space_id.empty() || space_id == host_.current_space()) return 0;
   CloseArchivePopoverIfOtherSpace(window_handle(), space_id);
-  // The tab left behind counts as recently used.
-  NoteTabActivated(CurrentTabId());
+  // The tab left behind, as the sidebar showed it, counts as recently used.
+  NoteTabActivated(SidebarActiveTabId());
   ShellPresentationServices* presentation = params_.services.presentation;
   if (IsAgentSpaceId(space_id)) {
     if (!presentation) return 0;

@@ -1,8 +1,10 @@
-// A split in a shell window the coordinator made over the stand-in engine,
-// with the coordinator's own Settings window, opened with its chord, lying
-// over the split's second pane: the pane's chip (its address pill) shows for
-// the part of the pane the pointer reaches and never over Settings. The
-// pointer is moved with xdotool; what is on top is read from the X server.
+// A split in a shell window the coordinator made over the stand-in engine:
+// the chip's menu and a drag of a pane's grip rearrange the engine's panes
+// through the window's sidebar; with the coordinator's own Settings window,
+// opened with its chord, lying over the split's second pane, the pane's chip
+// (its address pill) shows for the part of the pane the pointer reaches and
+// never over Settings. The pointer is moved with xdotool; what is on top is
+// read from the X server.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,9 +15,11 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_pane_grip.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_split.h"
 #include "ixo_split_chip.h"
+#include "ixo_themed_menu.h"
 
 namespace ixo_client {
 namespace {
@@ -70,6 +74,17 @@ class CoordinatorSplitChipTest : public ::testing::Test {
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
                                      std::to_wstring(p.y)));
   }
+  // The second pane laid out by the engine beside the first.
+  void WaitForPanes() {
+    ASSERT_TRUE(PumpUntil([&] {
+      const RECT pane = PaneOnScreen(second_);
+      return pane.right - pane.left > 200 && pane.bottom - pane.top > 300;
+    }, 5000)) << "the engine laid out no split";
+  }
+  std::vector<TabId> EnginePanes() {
+    const auto* model = engine_->FindWindow(window_);
+    return model && !model->splits.empty() ? model->splits[0].panes : std::vector<TabId>();
+  }
   HWND Chip() { return shell_->split_host()->chip().window(); }
   bool ChipShown() { return Chip() && IsWindowVisible(Chip()); }
 
@@ -81,6 +96,64 @@ class CoordinatorSplitChipTest : public ::testing::Test {
   HWND hwnd_ = nullptr;
   TabId first_ = 0, second_ = 0;
 };
+
+// Polled from inside the menu's loop: keys go once the menu is up and has
+// finished flying in, not before it opened.
+void CALLBACK ChooseFirstMenuItem(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND menu = FindWindowW(L"#32768", nullptr);
+  if (!menu || !IsWindowVisible(menu) || IsRevealing(menu)) return;
+  KillTimer(nullptr, id);
+  ixo_test::RunXdotool(L"key --delay 40 Down Return");
+}
+
+TEST_F(CoordinatorSplitChipTest, ChipMenuSwapReachesTheEngine) {
+  WaitForPanes();
+  const RECT pane = PaneOnScreen(second_);
+  MoveTo(POINT{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2});
+  ASSERT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000)) << "no chip on the hovered pane";
+  RECT chip{};
+  GetWindowRect(Chip(), &chip);
+  // The "more" button, then the menu's first item ("Swap panes").
+  SetTimer(nullptr, 0, 50, &ChooseFirstMenuItem);
+  MoveTo(POINT{chip.right - 18, (chip.top + chip.bottom) / 2});
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  PumpUntil([&] { return EnginePanes() == std::vector<TabId>{second_, first_}; }, 10000);
+  EXPECT_EQ(EnginePanes(), (std::vector<TabId>{second_, first_}));
+  EXPECT_EQ(shell_->split_host()->chip().tab(), 0);
+}
+
+TEST_F(CoordinatorSplitChipTest, PaneDragPastTheThresholdSwapsThePanes) {
+  WaitForPanes();
+  const RECT left = PaneOnScreen(first_), right = PaneOnScreen(second_);
+  const POINT grip{(left.left + left.right) / 2, left.top + 9};
+  IxoPaneGrip& g = shell_->split_host()->grip();
+  auto gripShown = [&] { return g.window() && IsWindowVisible(g.window()); };
+  MoveTo(grip);
+  ASSERT_TRUE(PumpUntil(gripShown, 5000)) << "no grip on the pane's top edge";
+  EXPECT_EQ(g.tab(), first_);
+  // Below the threshold nothing moves.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+  ASSERT_TRUE(PumpUntil([&] { return g.dragging(); }, 5000)) << "the press missed the grip";
+  MoveTo(POINT{grip.x + 2, grip.y + 1});
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return !g.dragging(); }, 5000));
+  EXPECT_EQ(EnginePanes(), (std::vector<TabId>{first_, second_}));
+  // Over the other pane and released: the two swap.
+  MoveTo(POINT{grip.x + 1, grip.y});
+  MoveTo(grip);
+  ASSERT_TRUE(PumpUntil(gripShown, 5000)) << "the grip did not come back";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+  ASSERT_TRUE(PumpUntil([&] { return g.dragging(); }, 5000)) << "the press missed the grip";
+  MoveTo(POINT{grip.x + 40, grip.y + 2});
+  MoveTo(POINT{(right.left + right.right) / 2, grip.y + 4});
+  ASSERT_TRUE(PumpUntil([&] { return g.indicator() && IsWindowVisible(g.indicator()); }, 5000))
+      << "no drop indicator over the other pane";
+  EXPECT_TRUE(g.dragging());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  PumpUntil([&] { return EnginePanes() == std::vector<TabId>{second_, first_}; }, 5000);
+  EXPECT_FALSE(g.dragging());
+  EXPECT_EQ(EnginePanes(), (std::vector<TabId>{second_, first_}));
+}
 
 TEST_F(CoordinatorSplitChipTest, TheChipOfAPaneUnderSettingsStaysUnderSettings) {
   // The pointer on the second pane: its chip shows at the pane's top right.

@@ -17,6 +17,7 @@
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_encoding.h"
+#include "ixo_floating_sidebar.h"
 #include "ixo_json_reader.h"
 #include "ixo_media_card.h"
 #include "ixo_preferences.h"
@@ -106,6 +107,7 @@ class CoordinatorMediaCardTest : public ::testing::Test {
     card_ = dynamic_cast<IxoMediaCard*>(shell_->media_card());
     ASSERT_NE(card_, nullptr) << "the window's card is the real one";
     hwnd_ = shell_->window_handle();
+    surface_ = hwnd_;
     SetWindowPos(hwnd_, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
     SetForegroundWindow(hwnd_);
     ASSERT_TRUE(PumpUntil([&] { return Session() && Session()->playing; }, 20000))
@@ -133,8 +135,11 @@ class CoordinatorMediaCardTest : public ::testing::Test {
     return std::nullopt;
   }
 
+  // The card where it is seen: in the docked sidebar, or in the floating
+  // panel's own coordinates while the panel shows the sidebar.
   MediaCardLayout CardLayout() {
     IxoShellLayout layout;
+    IxoShellWindowHosts::FloatingLayoutScope panel(surface_ != hwnd_ ? shell_->hosts() : nullptr);
     shell_->ComputeLayout(&layout, true);
     return card_->Layout(layout.miniPlayer);
   }
@@ -142,8 +147,30 @@ class CoordinatorMediaCardTest : public ::testing::Test {
   // The point at `fraction` of `r`'s width on its middle line, on the screen.
   std::wstring At(const RECT& r, double fraction) {
     POINT p{r.left + static_cast<int>((r.right - r.left) * fraction), (r.top + r.bottom) / 2};
-    ClientToScreen(hwnd_, &p);
+    ClientToScreen(surface_, &p);
     return std::to_wstring(p.x) + L" " + std::to_wstring(p.y);
+  }
+
+  // The sidebar hidden and its floating panel brought in the way a person
+  // does, the pointer resting at the window's left edge: the card is the panel's.
+  void ShowCardInFloatingPanel() {
+    shell_->SetSidebarHidden(true);
+    IxoFloatingSidebar& floating = shell_->hosts()->floating();
+    ASSERT_TRUE(PumpUntil([&] { return floating.window() != nullptr; }));
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    POINT edge{2, (client.top + client.bottom) / 2};
+    ClientToScreen(hwnd_, &edge);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(edge.x) + L" " +
+                                     std::to_wstring(edge.y)));
+    ASSERT_TRUE(PumpUntil([&] {
+      return floating.revealed() && !floating.sliding() && IsWindowVisible(floating.window());
+    })) << "the panel slides in";
+    surface_ = floating.window();
+    ASSERT_TRUE(PumpUntil([&] {
+      const RECT card = CardLayout().card;
+      return !IsRectEmpty(&card);
+    })) << "the panel has the card";
   }
 
   // A person's drag across `track` from one fraction of it to another.
@@ -175,8 +202,18 @@ class CoordinatorMediaCardTest : public ::testing::Test {
   IxoShellWindow* shell_ = nullptr;
   IxoMediaCard* card_ = nullptr;
   HWND hwnd_ = nullptr;
+  // The window the card is seen in: the shell window or its floating panel.
+  HWND surface_ = nullptr;
   TabId song_ = 0;
 };
+
+// Where a person meets the card: the docked sidebar, then the floating panel
+// of a hidden sidebar.
+struct Place {
+  const char* name;
+  bool panel;
+};
+constexpr Place kPlaces[] = {{"docked sidebar", false}, {"floating panel", true}};
 
 TEST_F(CoordinatorMediaCardTest, ATimelineDragSeeksWherePointerWasReleasedAndFreesTheMouse) {
   Screenshot(L"media-card-shown.png");
@@ -190,16 +227,22 @@ TEST_F(CoordinatorMediaCardTest, ATimelineDragSeeksWherePointerWasReleasedAndFre
   struct Case {
     double from, to;
   };
-  for (const Case& c : {Case{0.1, 0.8}, Case{0.7, 0.3}}) {
-    SCOPED_TRACE(c.to);
-    Drag(CardLayout().timeline, c.from, c.to);
-    EXPECT_NE(GetCapture(), hwnd_) << "the window still holds the mouse after the release";
-    EXPECT_EQ(card_->drag(), MediaCardDrag::kNone);
-    // The song plays on from where the pointer let go.
-    EXPECT_TRUE(PumpUntil([&] {
-      std::optional<MediaSession> s = Session();
-      return s && s->hasCurrentTime && std::abs(s->currentTime - c.to * kSeconds) < 2.5;
-    })) << "the page is at " << (Session() ? Session()->currentTime : -1) << " s";
+  for (const Place& place : kPlaces) {
+    SCOPED_TRACE(place.name);
+    if (place.panel) ShowCardInFloatingPanel();
+    if (HasFatalFailure()) return;
+    for (const Case& c : {Case{0.1, 0.8}, Case{0.7, 0.3}}) {
+      SCOPED_TRACE(c.to);
+      Drag(CardLayout().timeline, c.from, c.to);
+      EXPECT_NE(GetCapture(), hwnd_) << "the window still holds the mouse after the release";
+      EXPECT_NE(GetCapture(), surface_) << "the panel still holds the mouse after the release";
+      EXPECT_EQ(card_->drag(), MediaCardDrag::kNone);
+      // The song plays on from where the pointer let go.
+      EXPECT_TRUE(PumpUntil([&] {
+        std::optional<MediaSession> s = Session();
+        return s && s->hasCurrentTime && std::abs(s->currentTime - c.to * kSeconds) < 2.5;
+      })) << "the page is at " << (Session() ? Session()->currentTime : -1) << " s";
+    }
   }
 }
 
@@ -226,24 +269,30 @@ TEST_F(CoordinatorMediaCardTest, AVolumeDragSetsThePagesVolumeAndFreesTheMouse) 
 
 // The pointer resting on a control of the card shows that control's tooltip.
 TEST_F(CoordinatorMediaCardTest, EachControlOfTheCardShowsItsTooltip) {
-  const MediaCardLayout l = CardLayout();
-  const struct {
-    RECT rect;
-    const char* key;
-  } controls[] = {{l.playPause, "sidebar.media.pause"},
-                  {l.next, "sidebar.media.nextTrack"},
-                  {l.timeline, "sidebar.media.progress"}};
-  for (const auto& control : controls) {
-    SCOPED_TRACE(control.key);
-    ASSERT_FALSE(IsRectEmpty(&control.rect));
-    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd_; }));
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(control.rect, 0.5)));
-    EXPECT_TRUE(PumpUntil([&] {
-      HWND tip = TooltipWindowForTesting();
-      return tip && IsWindowVisible(tip) && shell_->hosts()->tooltip_text() == I18nString(control.key);
-    })) << "the tooltip says " << WideToUtf8(shell_->hosts()->tooltip_text());
+  for (const Place& place : kPlaces) {
+    SCOPED_TRACE(place.name);
+    if (place.panel) ShowCardInFloatingPanel();
+    if (HasFatalFailure()) return;
+    const MediaCardLayout l = CardLayout();
+    const struct {
+      RECT rect;
+      const char* key;
+    } controls[] = {{l.playPause, "sidebar.media.pause"},
+                    {l.next, "sidebar.media.nextTrack"},
+                    {l.timeline, "sidebar.media.progress"}};
+    for (const auto& control : controls) {
+      SCOPED_TRACE(control.key);
+      ASSERT_FALSE(IsRectEmpty(&control.rect));
+      ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd_; }));
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(control.rect, 0.5)));
+      EXPECT_TRUE(PumpUntil([&] {
+        HWND tip = TooltipWindowForTesting();
+        return tip && IsWindowVisible(tip) &&
+               shell_->hosts()->tooltip_text() == I18nString(control.key);
+      })) << "the tooltip says " << WideToUtf8(shell_->hosts()->tooltip_text());
+    }
+    Screenshot(place.panel ? L"media-card-tooltip-floating.png" : L"media-card-tooltip.png");
   }
-  Screenshot(L"media-card-tooltip.png");
 }
 
 // In the automatic mode the card grows while the pointer rests on it and
@@ -255,16 +304,21 @@ class CoordinatorDynamicMediaCardTest : public CoordinatorMediaCardTest {
 };
 
 TEST_F(CoordinatorDynamicMediaCardTest, TheCardGrowsUnderThePointerAndShrinksWhenItLeaves) {
-  ASSERT_FALSE(card_->expanded());
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(CardLayout().card, 0.5)));
-  EXPECT_TRUE(PumpUntil([&] { return card_->expanded(); }, 3000)) << "the card did not grow";
-  Screenshot(L"media-card-hover.png");
-  // Out of the window altogether.
-  RECT window{};
-  GetWindowRect(hwnd_, &window);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(window.right + 60) + L" " +
-                                   std::to_wstring(window.bottom + 40)));
-  EXPECT_TRUE(PumpUntil([&] { return !card_->expanded(); }, 3000)) << "the card stayed large";
+  for (const Place& place : kPlaces) {
+    SCOPED_TRACE(place.name);
+    if (place.panel) ShowCardInFloatingPanel();
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(card_->expanded());
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(CardLayout().card, 0.5)));
+    EXPECT_TRUE(PumpUntil([&] { return card_->expanded(); }, 3000)) << "the card did not grow";
+    if (!place.panel) Screenshot(L"media-card-hover.png");
+    // Out of the window altogether.
+    RECT window{};
+    GetWindowRect(hwnd_, &window);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(window.right + 60) + L" " +
+                                     std::to_wstring(window.bottom + 40)));
+    EXPECT_TRUE(PumpUntil([&] { return !card_->expanded(); }, 3000)) << "the card stayed large";
+  }
 }
 
 TEST_F(CoordinatorDynamicMediaCardTest, TheCompactCardShowsItsControlsBeforeAnyHover) {

@@ -34,22 +34,32 @@ TEST_F(ShellWindowTest, TheRecentTabMapStampsTabsAndKeepsOnlyTheNewestHalfWhenFu
   EXPECT_EQ(shell_->TabLastActiveTick(2049), 4098u);
 }
 
-TEST_F(ShellWindowTest, TheRefreshPassStampsTheActiveTabOnceAndTheSwitchTheTabLeft) {
-  EngineWindowCache cache;
-  const WindowId a = OpenEngineWindow();
-  const WindowId b = OpenEngineWindow();
-  ASSERT_TRUE(cache.Refresh(engine_.get(), a));
-  ASSERT_TRUE(cache.Refresh(engine_.get(), b));
-  const int tab_a = static_cast<int>(cache.ActiveTab(a)->tab_id);
-  const int tab_b = static_cast<int>(cache.ActiveTab(b)->tab_id);
-  // The sidebar lists the tabs, as in the product: its active tab is stamped.
-  TestSidebarModelHost sidebar;
-  MakeShell(a, "space-a", [&cache, &sidebar](ShellWindowParams* p) {
-    p->cache = &cache;
-    p->sidebar_model = &sidebar;
-  });
-  shell_->AttachSpaceBrowserInBackground("space-b", b, TopOf(b));
-  shell_->SyncChildWindows();
+// A shell presenting Space "space-a" over window a_, with "space-b" over b_
+// in the background, on the window cache the coordinator keeps.
+class ShellWindowRecencyTest : public ShellWindowTest {
+ protected:
+  void MakeTwoSpaceShell() {
+    a_ = OpenEngineWindow();
+    b_ = OpenEngineWindow();
+    ASSERT_TRUE(cache_.Refresh(engine_.get(), a_));
+    ASSERT_TRUE(cache_.Refresh(engine_.get(), b_));
+    // The sidebar lists the tabs, as in the product: its active tab is stamped.
+    MakeShell(a_, "space-a", [this](ShellWindowParams* p) {
+      p->cache = &cache_;
+      p->sidebar_model = &sidebar_;
+    });
+    shell_->AttachSpaceBrowserInBackground("space-b", b_, TopOf(b_));
+    shell_->SyncChildWindows();
+  }
+  EngineWindowCache cache_;
+  TestSidebarModelHost sidebar_;
+  WindowId a_ = 0, b_ = 0;
+};
+
+TEST_F(ShellWindowRecencyTest, TheRefreshPassStampsTheActiveTabOnceAndTheSwitchTheTabLeft) {
+  MakeTwoSpaceShell();
+  const int tab_a = static_cast<int>(cache_.ActiveTab(a_)->tab_id);
+  const int tab_b = static_cast<int>(cache_.ActiveTab(b_)->tab_id);
   const uint64_t stamped = shell_->TabLastActiveTick(tab_a);
   EXPECT_NE(stamped, 0u);
   shell_->SyncChildWindows();
@@ -61,6 +71,39 @@ TEST_F(ShellWindowTest, TheRefreshPassStampsTheActiveTabOnceAndTheSwitchTheTabLe
   shell_->SyncChildWindows();
   EXPECT_GT(shell_->TabLastActiveTick(tab_b), shell_->TabLastActiveTick(tab_a));
   EXPECT_GT(shell_->TabLastActiveTick(tab_a), stamped);
+}
+
+// A reader standing for a tab is the engine's active tab while the sidebar
+// shows the tab it reads as active: that tab stays the most recent when a new
+// tab arrives, and counts as the one left when the window switches Space.
+TEST_F(ShellWindowRecencyTest, TheTabAReaderStandsForIsTheRecentOne) {
+  MakeTwoSpaceShell();
+  ixo_framework::WindowSnapshot snapshot = *cache_.Find(a_);
+  ASSERT_FALSE(snapshot.tabs.empty());
+  ixo_framework::WindowSnapshotTab& page = snapshot.tabs[0];
+  const int pageTab = static_cast<int>(page.tab_id);
+  ASSERT_TRUE(page.active);
+  page.active = false;
+  ixo_framework::WindowSnapshotTab reader = page;
+  reader.tab_id = pageTab + 1000;
+  reader.index = static_cast<int32_t>(snapshot.tabs.size());
+  reader.active = true;
+  reader.reader_surface = true;
+  reader.owner_tab = pageTab;
+  ixo_framework::WindowSnapshotTab arrived = page;
+  arrived.tab_id = pageTab + 2000;
+  arrived.index = reader.index + 1;
+  snapshot.tabs.push_back(reader);
+  snapshot.tabs.push_back(arrived);
+  cache_.Update(snapshot);
+  shell_->SyncChildWindows();
+  ASSERT_EQ(shell_->hosts()->sidebar_view()->ActiveTabId(), pageTab);
+  EXPECT_NE(shell_->TabLastActiveTick(pageTab + 2000), 0u) << "the new tab is stamped";
+  EXPECT_GT(shell_->TabLastActiveTick(pageTab), shell_->TabLastActiveTick(pageTab + 2000));
+
+  const uint64_t before = shell_->TabLastActiveTick(pageTab);
+  shell_->SwitchSpace("space-b");
+  EXPECT_GT(shell_->TabLastActiveTick(pageTab), before) << "the tab left behind";
 }
 
 // The active tab of `window` in the cache given a title and address.

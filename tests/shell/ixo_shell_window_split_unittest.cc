@@ -4,8 +4,8 @@
 #include "common/ixo_screen_capture.h"
 #include "ixo_shell_window_fixture.h"
 #include "ixo_shell_window_split.h"
-#include "ixo_themed_menu.h"
 #include "common/ixo_test_util.h"
+#include "ixo_test_sidebar_model_host.h"
 
 namespace ixo_client {
 namespace {
@@ -16,7 +16,9 @@ using ixo_framework::TabId;
 // first tab active, the engine window cache kept as the coordinator keeps it.
 class ShellSplitTest : public ShellWindowTest {
  protected:
-  void MakeSplitShell(const char* layout, bool agent = false) {
+  // `sidebar`: the shell lists its tabs in a sidebar view, as every window the
+  // coordinator makes does.
+  void MakeSplitShell(const char* layout, bool agent = false, bool sidebar = true) {
     browser_ = OpenEngineWindow();
     std::string error;
     ASSERT_TRUE(engine_->RunControlCommand(
@@ -31,8 +33,11 @@ class ShellSplitTest : public ShellWindowTest {
     second_ = model->tabs[1].id;
     ASSERT_NE(engine_->CreateSplit(browser_, first_, second_, layout), nullptr);
     ASSERT_TRUE(engine_->ActivateTab(browser_, first_));
-    MakeShell(browser_, "space-a", [this, agent](ShellWindowParams* p) {
+    // The sidebar lists the tabs, as in the product: its active tab is the
+    // one whose split the chip follows.
+    MakeShell(browser_, "space-a", [this, agent, sidebar](ShellWindowParams* p) {
       p->cache = &cache_;
+      if (sidebar) p->sidebar_model = &sidebar_;
       p->agent = agent;
     });
     HWND hwnd = shell_->window_handle();
@@ -45,6 +50,28 @@ class ShellSplitTest : public ShellWindowTest {
     ASSERT_TRUE(cache_.Refresh(engine_.get(), browser_));
     shell_->RefreshChildren();
     ixo_test::PumpMessagesFor(150);
+  }
+  // The engine's active tab becomes a reader standing for `page`, as the
+  // window cache reports it: the sidebar shows the page as active.
+  void ShowReaderOf(TabId page) {
+    ixo_framework::WindowSnapshot snapshot = *cache_.Find(browser_);
+    ixo_framework::WindowSnapshotTab reader{};
+    for (ixo_framework::WindowSnapshotTab& tab : snapshot.tabs) {
+      if (tab.tab_id == page) reader = tab;
+      tab.active = false;
+    }
+    ASSERT_EQ(reader.tab_id, page);
+    reader.tab_id = page + 1000;
+    reader.index = static_cast<int32_t>(snapshot.tabs.size());
+    reader.active = true;
+    reader.reader_surface = true;
+    reader.owner_tab = page;
+    reader.split_id.clear();
+    snapshot.tabs.push_back(reader);
+    cache_.Update(snapshot);
+    shell_->RefreshChildren();
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return shell_->hosts()->sidebar_view()->ActiveTabId() == page; }, 5000));
   }
   RECT PaneScreenRect(TabId tab) {
     int32_t l = 0, t = 0, r = 0, b = 0;
@@ -63,6 +90,7 @@ class ShellSplitTest : public ShellWindowTest {
   IxoSplitChip& Chip() { return shell_->split_host()->chip(); }
 
   EngineWindowCache cache_;
+  TestSidebarModelHost sidebar_;
   ixo_framework::WindowId browser_ = 0;
   TabId first_ = 0, second_ = 0;
 };
@@ -78,14 +106,19 @@ TEST_F(ShellSplitTest, ChipSitsAtTheTopRightOfTheHoveredNonActivePane) {
   EXPECT_EQ(right.right, page.right);
   EXPECT_NEAR(left.right - left.left, right.right - right.left, 1);
 
-  // Each non-active pane, once hovered, has the chip over its corner.
+  // Each non-active pane, once hovered, has the chip over its corner; a
+  // reader standing for a pane leaves that pane the active one.
   struct Case {
     TabId* active;
     TabId* hovered;
-  } cases[] = {{&first_, &second_}, {&second_, &first_}};
+    bool reader;
+  } cases[] = {{&first_, &second_, false}, {&second_, &first_, false}, {&first_, &second_, true}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.reader ? "reader of the active pane" : "active pane");
     ASSERT_TRUE(engine_->ActivateTab(browser_, *c.active));
     Resync();
+    if (c.reader) ShowReaderOf(*c.active);
+    if (HasFatalFailure()) return;
     const RECT pane = PaneScreenRect(*c.hovered);
     MoveMouse({(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2});
     ASSERT_TRUE(Chip().window() && IsWindowVisible(Chip().window())) << *c.hovered;
@@ -125,34 +158,8 @@ TEST_F(ShellSplitTest, ChipAndGripHideWhileAnAgentDrivesTheWindow) {
   EXPECT_TRUE(IsWindowVisible(Chip().window()));
 }
 
-// Polled from inside the menu's loop: keys go once the menu is up and has
-// finished flying in, not before it opened.
-void CALLBACK ChooseFirstMenuItem(HWND, UINT, UINT_PTR id, DWORD) {
-  HWND menu = FindWindowW(L"#32768", nullptr);
-  if (!menu || !IsWindowVisible(menu) || IsRevealing(menu)) return;
-  KillTimer(nullptr, id);
-  ixo_test::RunXdotool(L"key --delay 40 Down Return");
-}
-
-TEST_F(ShellSplitTest, ChipMenuSwapReachesTheEngine) {
-  MakeSplitShell("vertical");
-  const RECT pane = PaneScreenRect(second_);
-  MoveMouse({(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2});
-  ASSERT_TRUE(IsWindowVisible(Chip().window()));
-  RECT chip{};
-  GetWindowRect(Chip().window(), &chip);
-  // The "more" button, then the menu's first item ("Swap panes").
-  SetTimer(nullptr, 0, 50, &ChooseFirstMenuItem);
-  MoveMouse({chip.right - 18, (chip.top + chip.bottom) / 2});
-  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
-  ixo_test::PumpMessagesUntil(
-      [&] { return EnginePanes() == std::vector<TabId>{second_, first_}; }, 10000);
-  EXPECT_EQ(EnginePanes(), (std::vector<TabId>{second_, first_}));
-  EXPECT_EQ(Chip().tab(), 0);
-}
-
 TEST_F(ShellSplitTest, MenuMovesWithoutASidebarViewGoToTheEnginesSplit) {
-  MakeSplitShell("vertical");
+  MakeSplitShell("vertical", /*agent=*/false, /*sidebar=*/false);
   IxoShellSplitHost* host = shell_->split_host();
   ASSERT_TRUE(host);
   SplitRow row;
@@ -176,37 +183,6 @@ TEST_F(ShellSplitTest, MenuMovesWithoutASidebarViewGoToTheEnginesSplit) {
   // A key the engine has no split for is refused.
   EXPECT_FALSE(host->ApplySidebarMove(SidebarMove{SidebarMoveKind::kReversePanes,
                                                   {SidebarItemKind::kSplit, "split-gone"}}));
-}
-
-TEST_F(ShellSplitTest, PaneDragPastTheThresholdSwapsThePanes) {
-  MakeSplitShell("vertical");
-  const RECT left = PaneScreenRect(first_), right = PaneScreenRect(second_);
-  const POINT grip{(left.left + left.right) / 2, left.top + 9};
-  MoveMouse(grip);
-  IxoPaneGrip& g = shell_->split_host()->grip();
-  ASSERT_TRUE(g.window() && IsWindowVisible(g.window()));
-  EXPECT_EQ(g.tab(), first_);
-  // Below the threshold nothing moves.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
-  ixo_test::PumpMessagesFor(150);
-  MoveMouse({grip.x + 2, grip.y + 1});
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ixo_test::PumpMessagesFor(200);
-  EXPECT_EQ(EnginePanes(), (std::vector<TabId>{first_, second_}));
-  // Over the other pane and released: the two swap.
-  MoveMouse(grip);
-  ASSERT_TRUE(IsWindowVisible(g.window()));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
-  ixo_test::PumpMessagesFor(150);
-  MoveMouse({grip.x + 40, grip.y + 2});
-  EXPECT_TRUE(g.dragging());
-  MoveMouse({(right.left + right.right) / 2, grip.y + 4});
-  ASSERT_TRUE(g.indicator());
-  EXPECT_TRUE(IsWindowVisible(g.indicator()));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ixo_test::PumpMessagesFor(200);
-  EXPECT_FALSE(g.dragging());
-  EXPECT_EQ(EnginePanes(), (std::vector<TabId>{second_, first_}));
 }
 
 TEST_F(ShellSplitTest, ScreenshotOfASplitWindowWithItsChip) {
