@@ -151,8 +151,8 @@ void IxoLibrarySpacesEditing::EditItem(const SidebarRow& item) {
       !host_.Alive()) {
     return;
   }
-  url = TrimWhitespace(url);
-  if (!url.empty()) (void)rows_->SetSavedRowUrl(item.id, WideToUtf8(url));
+  // A blank address changes nothing; any other is stored as entered.
+  if (!TrimWhitespace(url).empty()) (void)rows_->SetSavedRowUrl(item.id, WideToUtf8(url));
 }
 
 void IxoLibrarySpacesEditing::RunAddCommand(const IxoMenuPick& pick, const std::string& space_id,

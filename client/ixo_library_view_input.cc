@@ -16,7 +16,6 @@
 #include "ixo_clipboard_text.h"
 #include "ixo_create_space_panel.h"
 #include "ixo_i18n.h"
-#include "ixo_icon_picker.h"
 #include "ixo_library_motion.h"
 #include "ixo_library_overlay.h"
 #include "ixo_library_spaces_editing.h"
@@ -27,6 +26,8 @@
 #include "ixo_prompt_variants.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_host_interfaces.h"
+#include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_space_commands.h"
 #include "ixo_space_theme_panel.h"
 #include "ixo_text_conversion.h"
 
@@ -305,16 +306,14 @@ RECT LibraryView::ScreenRectOfHit(int card, LibraryHitKind kind) const {
 
 void LibraryView::EditSpaceIcon(int card) {
   if (!ValidCard(card) || !Hwnd() || !shell_) return;
-  SpaceOperationsHost* spaces = LibrarySpacesOf(*shell_);
-  if (!spaces) return;
+  IxoShellWindowMenus* menus = shell_->menus();
+  if (!menus) return;
   const RECT anchor = ScreenRectOfHit(card, LibraryHitKind::kSpaceIcon);
   const std::string spaceId = cards_[card].entry.id;
-  const std::string current = cards_[card].entry.iconName;
   const std::weak_ptr<int> alive = liveness_;
-  const std::string icon =
-      IxoPickSpaceIcon(shell_->window_handle(), palette(), anchor, current, false);
+  // The shell's pick stores the chosen icon, as every other icon edit does.
+  menus->spaces().PickSpaceIcon(spaceId, anchor, false);
   if (alive.expired()) return;
-  if (!icon.empty() && icon != current) spaces->SetSpaceIcon(spaceId, icon);
   Refresh();
 }
 

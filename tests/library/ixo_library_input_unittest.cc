@@ -3,8 +3,9 @@
 // place (read back from the database file), a card dropped back on itself or
 // a cancelled drag storing nothing, a bookmark moved to another Space from its
 // menu, Delete on a selected tile, a rename typed in place, the Space
-// delete of the "more" menu moving the window off the deleted Space, and a
-// card's list position kept while the strip has scrolled it out of view.
+// delete of the "more" menu moving the window off the deleted Space, a
+// card's list position kept while the strip has scrolled it out of view, and
+// the icon chosen in the picker a card's icon button opens.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +30,8 @@
 #include "ixo_prompt.h"
 #include "ixo_prompt_variants.h"
 #include "ixo_shell_window_host_interfaces.h"
+#include "ixo_space_manager.h"
+#include "ixo_space_manager_service.h"
 #include "ixo_tab_rows.h"
 #include "ixo_text_conversion.h"
 
@@ -108,6 +111,67 @@ class IxoLibraryInputTest : public LibraryShellTest {
   }
 
 };
+
+// Counts what the Space manager tells its observers; leaked, as an observer
+// outlives the manager it watches.
+struct HeardSpaces final : SpacesObserver {
+  void OnSpacesChanged(unsigned) override { ++changes; }
+  int changes = 0;
+};
+
+// Runs once the icon picker is up: types, moves and chooses as a user would.
+std::function<void()> g_icon_pick;
+void CALLBACK RunIconPick(HWND, UINT, UINT_PTR id, DWORD) {
+  if (!FindWindowW(L"IxoSpaceIconPicker", nullptr) || !g_icon_pick) return;
+  KillTimer(nullptr, id);
+  const std::function<void()> pick = std::move(g_icon_pick);
+  g_icon_pick = nullptr;
+  pick();
+}
+
+// The card's icon button opens the shell's icon pick, which stores whatever
+// icon is chosen, also the one the Space already has.
+TEST_F(IxoLibraryInputTest, TheCardsIconButtonStoresTheIconChosenInThePicker) {
+  auto* heard = new HeardSpaces();
+  manager_->AddObserver(heard);
+  OpenSpaces();
+  const struct {
+    const char* name;
+    const char* before;
+    std::vector<const wchar_t*> keys;  // xdotool commands in the picker
+    const char* after;
+    bool stored;
+  } cases[] = {
+      {"another icon", "ixo:ixo-icon-view-grid-add", {L"type ma", L"key Down Return"},
+       "ixo:ixo-icon-mail", true},
+      {"the icon it has", "ixo:ixo-icon-mail", {L"type ma", L"key Down Return"},
+       "ixo:ixo-icon-mail", true},
+      {"dismissed", "ixo:ixo-icon-view-grid-add", {L"key Escape"}, "ixo:ixo-icon-view-grid-add",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    spaces_->SetSpaceIcon(space_, c.before);
+    ASSERT_EQ(manager_->FindSpace(space_)->iconName, c.before);
+    ixo_test::PumpMessagesFor(200);
+    heard->changes = 0;
+    bool picked = false;
+    const std::vector<const wchar_t*> keys = c.keys;
+    g_icon_pick = [&picked, keys] {
+      picked = true;
+      for (const wchar_t* command : keys) picked = ixo_test::RunXdotool(command) && picked;
+    };
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, RunIconPick);
+    RaiseShell();
+    ClickAt(HitOnScreen(LibraryHitKind::kSpaceIcon, CardOf(space_), 0));
+    ASSERT_TRUE(PumpUntil([&] { return picked && !FindWindowW(L"IxoSpaceIconPicker", nullptr); }))
+        << "the picker opened and closed";
+    KillTimer(nullptr, timer);
+    ixo_test::PumpMessagesFor(100);
+    EXPECT_EQ(manager_->FindSpace(space_)->iconName, c.after);
+    EXPECT_EQ(heard->changes > 0, c.stored);
+  }
+}
 
 TEST_F(IxoLibraryInputTest, DraggingACardByItsHandleStoresTheNewSpaceOrder) {
   const std::string b = AddSpace("B");

@@ -198,16 +198,28 @@ TEST_F(IxoLibrarySpacesEditingTest, ItemPicksMoveEditAndDeleteTheStoredRows) {
   EXPECT_EQ(script_.shown[0], L"Stuff");
   EXPECT_EQ(DbOne("SELECT title FROM tab WHERE guid='" + folder + "';"), "Projects");
 
-  // A bookmark's edit changes only its address; a blank one changes nothing.
+  // A bookmark's edit changes only its address, stored as entered; a blank
+  // one changes nothing.
   std::string moved;
   for (const SidebarRow& r : rows_->FolderRowsOfSpace(other, "")) moved = r.id;
   ASSERT_FALSE(moved.empty());
-  Answer({L"https://docs.example/v2", L"   "});
-  editing_->RunItemPick(Pick(kLibEdit), other, false, RowOf(other, moved));
-  editing_->RunItemPick(Pick(kLibEdit), other, false, RowOf(other, moved));
-  EXPECT_EQ(script_.shown[0], L"https://docs.example/");
-  EXPECT_EQ(DbOne("SELECT url || '|' || title FROM tab WHERE guid='" + moved + "';"),
-            "https://docs.example/v2|Docs");
+  const struct {
+    const wchar_t* shown;  // in the prompt
+    const wchar_t* typed;
+    const char* stored;
+  } edits[] = {
+      {L"https://docs.example/", L"https://docs.example/v2", "https://docs.example/v2|Docs"},
+      {L"https://docs.example/v2", L"   ", "https://docs.example/v2|Docs"},
+      {L"https://docs.example/v2", L"https://docs.example/v3 ", "https://docs.example/v3 |Docs"}};
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(WideToUtf8(edit.typed));
+    Answer({edit.typed});
+    editing_->RunItemPick(Pick(kLibEdit), other, false, RowOf(other, moved));
+    ASSERT_EQ(script_.shown.size(), 1u);
+    EXPECT_EQ(script_.shown[0], edit.shown);
+    EXPECT_EQ(DbOne("SELECT url || '|' || title FROM tab WHERE guid='" + moved + "';"),
+              edit.stored);
+  }
 
   editing_->RunItemPick(Pick(kLibDelete), other, false, RowOf(other, moved));
   EXPECT_EQ(DbOne("SELECT count(*) FROM tab WHERE guid='" + moved + "';"), "0");
