@@ -160,6 +160,11 @@ TEST_F(ShellWindowHostsTest, AResizeDropsTheSpacesStripHoverCard) {
   SetWindowPos(hwnd, nullptr, 0, 0, window.right - window.left + 40, window.bottom - window.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   EXPECT_EQ(strip->shownId(), "");
+  // Off the strip, so that no card of it comes up after the test.
+  ASSERT_TRUE(MoveTo(ToScreen(Center(shell_->hosts()->ComputeLayout(false).content))));
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return shell_->hosts()->hover().kind != kHoverPip && strip->shownId().empty(); },
+      3000));
 }
 
 // The Spaces strip in the floating sidebar, revealed by resting at the left
