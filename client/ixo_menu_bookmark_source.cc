@@ -49,7 +49,9 @@ std::vector<IxoMenuChoice> BookmarkFolderChoices(IxoMenuBookmarkSource& source, 
     return rows;
   };
   std::vector<IxoMenuChoice> choices;
-  for (FolderChoice& folder : ::ixo_client::BookmarkFolderChoices(children, kMaxBookmarkFolderDepth)) {
+  // Every level walked into adds a choice, so the choice limit bounds the depth.
+  const int depth = static_cast<int>(kMaxFolderChoices);
+  for (FolderChoice& folder : ::ixo_client::BookmarkFolderChoices(children, depth)) {
     IxoMenuChoice choice;
     choice.value = std::move(folder.id);
     choice.label = EscapeMenuText(folder.label);

@@ -170,7 +170,10 @@ void IxoPaneGrip::Update(const std::vector<SplitPane>& panes, POINT cursor) {
     if (PtInRect(&screen, cursor)) hit = &pane;
   }
   const bool leftDown = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
-  if (hit && (!leftDown || hit->tab == tab_) && PointerOnShell(cursor, shell)) {
+  // Over the chip the pointer is on the chip, not on the pane's top.
+  const HWND under = WindowFromPoint(cursor);
+  const bool overShell = under && (under == grip_ || (shell && GetAncestor(under, GA_ROOT) == shell));
+  if (hit && (!leftDown || hit->tab == tab_) && overShell) {
     Show(hit->tab, hit->rect);
     return;
   }
@@ -296,7 +299,7 @@ void IxoPaneGrip::Move(POINT pt, bool escapeHeld) {
   const int dpi = host_.SplitDpi();
   if (!label_) label_ = MakeAux(235, true);
   if (label_ && FindSplitRow(host_.SidebarRows(), drag_.tab, nullptr)) {
-    SetWindowPos(label_, HWND_TOPMOST, pt.x + S(12, dpi), pt.y + S(14, dpi), S(200, dpi),
+    SetWindowPos(label_, HWND_TOP, pt.x + S(12, dpi), pt.y + S(14, dpi), S(200, dpi),
                  S(28, dpi), SWP_NOACTIVATE | SWP_SHOWWINDOW);
   }
   if (drag_.tearOut || drag_.targetIndex == drag_.fromIndex) {

@@ -165,9 +165,11 @@ std::wstring TooltipTextAt(const IxoShellLayout& l, POINT p, const TooltipContex
     }
   }
   if (c.hitRects) {
-    for (const HitRect& hit : *c.hitRects) {
-      if (!In(hit.bounds, p)) continue;
-      if (hit.role != 1 || hit.name == TooltipLabel("app.newTab")) return {};
+    // The window's own hit test: the last enabled rectangle added there.
+    const int index = HitTestHitRects(*c.hitRects, p.x, p.y);
+    if (index >= 0) {
+      const HitRect& hit = (*c.hitRects)[index];
+      if (hit.role != 1 || hit.name == I18nString("app.newTab")) return {};
       return hit.name;
     }
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "ixo_pane_chrome.h"
 #include "ixo_resize_snapshot_paint.h"
 #include "ixo_shapes.h"
 #include "ixo_shell_window.h"
@@ -189,14 +190,19 @@ void IxoShellWidthDrags::EndSidebarResize(bool destroying) {
     snapshot_ = nullptr;
     HWND hwnd = shell_.window_handle();
     if (!destroying && hwnd) {
-      // Placed at the new size first, so nothing shows at the old one.
-      shell_.ApplyLayout();
+      // The page presented at the start is left to the layout: another Space
+      // may have been shown meanwhile. The layout also hides again what the
+      // new width has no room for.
       for (HWND child : hiddenChildren_) {
-        if (IsWindow(child) && GetParent(child) == hwnd) ShowWindow(child, SW_SHOWNA);
+        if (child != engineWindow_ && IsWindow(child) && GetParent(child) == hwnd) {
+          ShowWindow(child, SW_SHOWNA);
+        }
       }
-      shell_.SyncChildWindows();
+      shell_.ApplyLayout();
+      shell_.RefreshModelNow();
       RedrawWindow(hwnd, nullptr, nullptr,
                    RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
+      PostMessageW(hwnd, kMsgPaneChromeSync, 0, 0);
     }
     hiddenChildren_.clear();
   }

@@ -564,7 +564,8 @@ void IxoShellWindow::Close() {
   const bool reports = !params_.agent && !params_.incognito;
   if (!closing_ && reports && params_.services.spaces) {
     const std::string& space = host_.current_space();
-    if (!IsAgentSpaceId(space)) params_.services.spaces->SaveSpace(space);
+    // "agentspace-" alone already names an agent's Space.
+    if (space.rfind("agentspace-", 0) != 0) params_.services.spaces->SaveSpace(space);
   }
   closing_ = true;
   // Only real browsers can answer; released ones are still open and count.

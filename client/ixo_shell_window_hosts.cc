@@ -411,7 +411,9 @@ std::wstring IxoShellWindowHosts::TooltipAt(POINT p) {
   // tooltip of its own parts.
   if (IxoMediaCardAccess* card = shell_.media_card();
       card && card->LayoutValue() > 0 && In(layout.miniPlayer, p)) {
-    return card->TooltipAt(layout.miniPlayer, p);
+    // An empty answer leaves the chrome's own tooltip.
+    std::wstring text = card->TooltipAt(layout.miniPlayer, p);
+    if (!text.empty()) return text;
   }
   return TooltipTextAt(layout, p, context);
 }
@@ -612,6 +614,8 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       // The slide's pictures have the old size: the switch completes at once.
       if (msg == WM_SIZE) drags_.StopContentSlide();
       if (strip_ && msg == WM_SIZE) {
+        // The hover card belongs to the old geometry.
+        strip_->ResetHover("");
         // A resize stops a running swap: the switch completes at once.
         if (strip_->swapStart() != 0 || strip_->commitPending() || strip_->paletteStart() != 0) {
           strip_->CancelSwap();

@@ -196,7 +196,11 @@ bool IxoShellWindow::HandlePaneChromeMessage(UINT msg) {
   if (!pane_chrome_) return false;
   switch (msg) {
     case kMsgPaneChromeSync:
-      if (!destroying_) pane_chrome_->chrome().Sync();
+      // A sidebar-width drag paints from its snapshot; its end posts this again.
+      if (!destroying_ && !(hosts_ && hosts_->width_drags().has_snapshot())) {
+        pane_chrome_->chrome().Sync();
+        pane_chrome_->chrome().Relayout();
+      }
       return true;
     case kMsgRestack:
       // Not taken: the shell restacks its own layers too.

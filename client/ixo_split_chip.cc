@@ -85,8 +85,12 @@ bool FindSplitRow(const std::vector<SplitRow>& rows, int tab, SplitRow* out) {
 }
 
 std::wstring SplitChipHostLabel(const std::wstring& text) {
-  const std::optional<std::wstring> host = DisplayHostOfUrl(text);
-  return host && !host->empty() ? *host : text;
+  // The host and its port, read past any user information; without a host
+  // the address shows as it is.
+  std::optional<std::wstring> host = HostAndPortOfUrl(text);
+  if (!host) return text;
+  if (host->size() >= 4 && host->compare(0, 4, L"www.") == 0) host->erase(0, 4);
+  return host->empty() ? text : *host;
 }
 
 std::vector<SplitMenuItem> BuildSplitPaneMenu(const SplitMenuInput& in) {

@@ -361,6 +361,20 @@ TEST(IxoBookmarkFolderChoicesTest, AtMost99FoldersInDepthFirstOrder) {
   EXPECT_EQ(choices[98].value, "top32.second");
 }
 
+TEST(IxoBookmarkFolderChoicesTest, AChainOfNestedFoldersIsListedToTheChoiceLimit) {
+  FakeBookmarkSource source;
+  std::string parent;
+  for (int i = 0; i < 120; ++i) {
+    const std::string id = "level" + std::to_string(i);
+    source.Add(parent, FolderRow(id, id));
+    parent = id;
+  }
+  const std::vector<IxoMenuChoice> choices = BookmarkFolderChoices(source, 1);
+  ASSERT_EQ(choices.size(), 99u);
+  EXPECT_EQ(choices[98].value, "level98");
+  EXPECT_EQ(choices[98].label, std::wstring(2 * 98, L' ') + L"level98");
+}
+
 TEST(IxoBookmarkFolderChoicesTest, AFolderCycleListsEachFolderOnce) {
   FakeBookmarkSource source;
   source.Add("", FolderRow("a", "A"));

@@ -281,6 +281,31 @@ TEST_F(ShellWindowTest, EnteringFullscreenBringsTheWindowToTheFront) {
   DestroyWindow(cover);
 }
 
+// Closing keeps the Space shown for the next window, but an agent's Space
+// (an id that begins with "agentspace-") is never kept.
+TEST_F(ShellWindowTest, ClosingSavesTheCurrentSpaceUnlessItIsAnAgentsSpace) {
+  const struct {
+    const char* space;
+    bool saved;
+  } cases[] = {
+      {"space-a", true},
+      {"agentspace-7", false},
+      {"agentspace-", false},
+      {"agentspac", true},
+  };
+  for (const auto& c : cases) {
+    services_.saved.clear();
+    const WindowId a = OpenEngineWindow();
+    MakeShell(a, c.space, [this](ShellWindowParams* p) { p->services = services_.Services(); });
+    shell_->Close();
+    EXPECT_TRUE(shell_->closing()) << c.space;
+    EXPECT_EQ(services_.saved, c.saved ? std::vector<std::string>{c.space}
+                                       : std::vector<std::string>{})
+        << c.space;
+    shell_.reset();
+  }
+}
+
 TEST_F(ShellWindowTest, EveryRefusingBrowserVetoesTheCloseAndTheWindowStaysUsable) {
   const WindowId a = OpenEngineWindow();
   MakeShell(a, "space-a");

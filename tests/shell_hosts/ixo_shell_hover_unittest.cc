@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "ixo_i18n.h"
 #include "ixo_shell_hover.h"
 #include "ixo_test_catalog.h"
 #include "ixo_test_sidebar_view.h"
@@ -129,21 +130,44 @@ TEST(ShellHoverTest, TooltipTextsOfTheChrome) {
   LoadShellTestCatalog();
   IxoShellLayout layout = Layout();
   layout.archive = RECT{600, 500, 624, 524};  // clear of every other button
-  std::vector<HitRect> hits(2);
+  std::vector<HitRect> hits(5);
   hits[0].bounds = RECT{300, 300, 340, 340};
   hits[0].role = 1;
   hits[0].name = L"Pinned item";
+  // The new-tab row carries the catalogue's whole text, as the sidebar names it.
   hits[1].bounds = RECT{400, 300, 440, 340};
   hits[1].role = 1;
-  hits[1].name = TooltipLabel("app.newTab");
+  hits[1].name = I18nString("app.newTab");
+  // Added later over the pinned item: a button of it, and a disabled one.
+  hits[2].bounds = RECT{320, 300, 340, 320};
+  hits[2].role = 1;
+  hits[2].name = L"Item button";
+  hits[3].bounds = RECT{300, 320, 320, 340};
+  hits[3].role = 1;
+  hits[3].name = L"Disabled button";
+  hits[3].enabled = false;
+  hits[4].bounds = RECT{300, 300, 310, 310};
+  hits[4].role = 2;
+  hits[4].name = L"Not a tooltip";
   TooltipContext context;
   context.spaceId = "space-a";
   context.hitRects = &hits;
   EXPECT_EQ(TooltipTextAt(layout, Center(layout.back), context), L"Back");  // cut at the tab
   EXPECT_EQ(TooltipTextAt(layout, Center(layout.reload), context), L"Reload this page");
   EXPECT_EQ(TooltipTextAt(layout, Center(layout.archive), context), L"View archive");
-  EXPECT_EQ(TooltipTextAt(layout, POINT{310, 310}, context), L"Pinned item");
-  EXPECT_EQ(TooltipTextAt(layout, POINT{410, 310}, context), L"");
+  const struct {
+    POINT at;
+    const wchar_t* text;
+  } hitCases[] = {
+      {POINT{312, 312}, L"Pinned item"},
+      {POINT{410, 310}, L""},
+      {POINT{330, 310}, L"Item button"},
+      {POINT{310, 330}, L"Pinned item"},
+      {POINT{305, 305}, L""},
+  };
+  for (const auto& c : hitCases) {
+    EXPECT_EQ(TooltipTextAt(layout, c.at, context), c.text) << c.at.x << "," << c.at.y;
+  }
   context.spaceId = "space.incognito.1";
   EXPECT_EQ(TooltipTextAt(layout, Center(layout.archive), context), L"");
   context.spaceId = "space-a";

@@ -63,12 +63,8 @@ class ShellWindowHostsTest : public ::testing::Test {
       e.profileId = "Default";
       spaces_.entries.push_back(e);
     }
-    std::string error;
-    const auto before = engine_->window_ids();
-    ASSERT_TRUE(engine_->RunControlCommand(R"({"cmd":"openWindow"})", &error)) << error;
-    for (WindowId id : engine_->window_ids()) {
-      if (std::find(before.begin(), before.end(), id) == before.end()) first_ = id;
-    }
+    first_ = OpenEngineWindow();
+    ASSERT_GT(first_, 0);
     commands_.canClear = false;
     shell_ = std::make_unique<IxoShellWindow>(Params());
     ASSERT_NE(shell_->window_handle(), nullptr);
@@ -104,6 +100,16 @@ class ShellWindowHostsTest : public ::testing::Test {
     shell_ = std::make_unique<IxoShellWindow>(params);
     return *preferences_;
   }
+  // Another engine window, not yet in the shell; 0 when the engine made none.
+  WindowId OpenEngineWindow() {
+    std::string error;
+    const auto before = engine_->window_ids();
+    if (!engine_->RunControlCommand(R"({"cmd":"openWindow"})", &error)) return 0;
+    for (WindowId id : engine_->window_ids()) {
+      if (std::find(before.begin(), before.end(), id) == before.end()) return id;
+    }
+    return 0;
+  }
   POINT ToScreen(POINT p) {
     ClientToScreen(shell_->window_handle(), &p);
     return p;
@@ -136,6 +142,29 @@ TEST_F(ShellWindowHostsTest, RealWindowAnswersCaptionHitCodes) {
   EXPECT_EQ(hit(Center(layout.minimize)), HTCLIENT);
   EXPECT_EQ(hit(POINT{Center(layout.close).x, 2}), HTTOP);
   EXPECT_EQ(shell_->hosts()->strip()->PipCount(), 3);
+}
+
+// A resize drops the strip's hover state: the card of the pip under the
+// pointer goes with the old geometry.
+TEST_F(ShellWindowHostsTest, AResizeDropsTheSpacesStripHoverCard) {
+  HWND hwnd = shell_->window_handle();
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_EQ(strip->pips().size(), 3u);
+  const SpacePip pip = strip->pips()[1];
+  ASSERT_FALSE(IsRectEmpty(&pip.rect));
+  ASSERT_TRUE(MoveTo(ToScreen(Center(pip.rect))));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return strip->shownId() == pip.id; }, 3000));
+  RECT window{};
+  GetWindowRect(hwnd, &window);
+  SetWindowPos(hwnd, nullptr, 0, 0, window.right - window.left + 40, window.bottom - window.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(strip->shownId(), "");
+  // Off the strip, so that no card of it comes up after the test.
+  ASSERT_TRUE(MoveTo(ToScreen(Center(shell_->hosts()->ComputeLayout(false).content))));
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return shell_->hosts()->hover().kind != kHoverPip && strip->shownId().empty(); },
+      3000));
 }
 
 // The Spaces strip in the floating sidebar, revealed by resting at the left
@@ -425,6 +454,34 @@ TEST_F(ShellWindowHostsTest, SidebarEdgeDragWithRealPointer) {
   const RECT after = PlacedIn(page, hwnd);
   EXPECT_EQ(after.left - before.left, 60);
   EXPECT_TRUE(SameRect(after, hosts->sidebar_host().SidebarRects().content));
+}
+
+// A Space shown while the sidebar's width is dragged is the page the release
+// leaves up: the one presented when the drag began stays hidden.
+TEST_F(ShellWindowHostsTest, TheReleaseOfASidebarDragShowsTheSpacePresentedMeanwhile) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  IxoShellWidthDrags& drags = hosts->width_drags();
+  WidthPreferences preferences;
+  hosts->SetWidthPreferences(&preferences);
+  const WindowId second = OpenEngineWindow();
+  ASSERT_GT(second, 0);
+  HWND other = engine_->FindWindow(second)->top;
+  shell_->AttachSpaceBrowserInBackground("space-work", second, other);
+  HWND page = shell_->host().presented_handle();
+  ASSERT_TRUE(IsWindowVisible(page));
+  ASSERT_FALSE(IsWindowVisible(other));
+
+  ASSERT_TRUE(MoveTo(ToScreen(POINT{236, 300})));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return drags.has_snapshot(); }, 3000));
+  ASSERT_TRUE(MoveTo(ToScreen(POINT{296, 300})));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return shell_->sidebar_width() == 300; }, 3000));
+  shell_->PresentSpace("space-work");
+  ASSERT_EQ(shell_->host().presented_handle(), other);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return !drags.sidebar_resizing(); }, 3000));
+  EXPECT_TRUE(IsWindowVisible(other));
+  EXPECT_FALSE(IsWindowVisible(page));
 }
 
 // The sidebar drag's picture of the window: its chrome painted as an image,
@@ -798,13 +855,7 @@ TEST_F(ShellWindowHostsTest, OmniboxHostAnswers) {
 // the outgoing one hidden; a second finish finds nothing to move.
 TEST_F(ShellWindowHostsTest, FinishingASpaceSlideSettlesBothWindows) {
   HWND hwnd = shell_->window_handle();
-  std::string error;
-  const auto before = engine_->window_ids();
-  ASSERT_TRUE(engine_->RunControlCommand(R"({"cmd":"openWindow"})", &error)) << error;
-  WindowId second = 0;
-  for (WindowId id : engine_->window_ids()) {
-    if (std::find(before.begin(), before.end(), id) == before.end()) second = id;
-  }
+  const WindowId second = OpenEngineWindow();
   ASSERT_GT(second, 0);
   HWND other = engine_->FindWindow(second)->top;
   shell_->AttachSpaceBrowserInBackground("space-work", second, other);

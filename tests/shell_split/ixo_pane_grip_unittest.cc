@@ -163,6 +163,33 @@ TEST_F(PaneGripTest, GripSitsCentredOnThePaneTop) {
   EXPECT_EQ(grip_.tab(), host_.panes[1].tab);
 }
 
+// The grip shows over a pane's top strip only where the pointer is on the
+// shell window or the grip: over the split chip there it goes.
+TEST_F(PaneGripTest, GripShowsOverThePaneTopButNotOverTheChip) {
+  host_.SetSplit(2, 1);
+  const RECT& pane = host_.panes[0].rect;
+  chip_.Show(host_.panes[0].tab, pane);
+  ASSERT_NE(chip_.window(), nullptr);
+  ASSERT_TRUE(IsWindowVisible(chip_.window()));
+  RECT chip{};
+  GetWindowRect(chip_.window(), &chip);
+  const struct {
+    const char* name;
+    POINT at;
+    int tab;
+  } cases[] = {
+      {"pane top", host_.Screen(pane.left + 20, pane.top + 30), host_.panes[0].tab},
+      {"on the chip", POINT{chip.right - 4, chip.bottom - 4}, 0},
+      {"pane top again", host_.Screen(pane.left + 20, pane.top + 30), host_.panes[0].tab},
+  };
+  for (const auto& c : cases) {
+    grip_.Update(host_.panes, c.at);
+    EXPECT_EQ(grip_.tab(), c.tab) << c.name;
+    ASSERT_NE(grip_.window(), nullptr) << c.name;
+    EXPECT_EQ(IsWindowVisible(grip_.window()) != FALSE, c.tab != 0) << c.name;
+  }
+}
+
 TEST_F(PaneGripTest, PressAndReleaseWithoutFourPixelsChangesNothing) {
   host_.SetSplit(2, 0);
   const POINT press = Press(0);
@@ -182,6 +209,10 @@ TEST_F(PaneGripTest, TwoPanesSwapAndTheIndicatorCoversTheTarget) {
   grip_.Move(host_.Screen(target.left + 100, target.top + 60), false);
   EXPECT_TRUE(grip_.drag().started);
   EXPECT_EQ(grip_.drag().targetIndex, 1);
+  // The label follows on top of the windows, not above every other program.
+  ASSERT_NE(grip_.label(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(grip_.label()));
+  EXPECT_EQ(GetWindowLongPtrW(grip_.label(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
   ASSERT_NE(grip_.indicator(), nullptr);
   EXPECT_TRUE(IsWindowVisible(grip_.indicator()));
   RECT shown{};

@@ -22,7 +22,8 @@ TEST(SplitChipHostLabelTest, HostWithoutWwwElseTheWholeText) {
       {L"ab", L"ab"},
       {L"file:///C:/x", L"file:///C:/x"},
       {L"https://www.bank.example@evil.example/login", L"evil.example"},
-      {L"https://evil.example:443/", L"evil.example"},
+      {L"https://evil.example:443/", L"evil.example:443"},
+      {L"http://www.site.example:8080?q", L"site.example:8080"},
       // Without a host the address shows as it is, never a host its text names.
       {L"data:text/html,https://bank.example/", L"data:text/html,https://bank.example/"},
       {L"about:blank#https://bank.example/", L"about:blank#https://bank.example/"},
