@@ -241,9 +241,9 @@ const char* SplitDropHintKey(int zone, int paneIndex, int paneCount, bool stacke
   return "";
 }
 
-bool LiveTabOf(const SidebarModel& model, DragSourceKind source, const SidebarItemKey& item,
-               const WindowSnapshot* snapshot, int32_t* tab, std::string* url,
-               std::string* guid) {
+bool LiveTabOf(const SidebarModel& model, const std::vector<SidebarCellRecord>& pinnedCells,
+               const std::vector<SidebarCellRecord>& bookmarkCells, DragSourceKind source,
+               const SidebarItemKey& item, int32_t* tab, std::string* url, std::string* guid) {
   *tab = 0;
   url->clear();
   guid->clear();
@@ -258,20 +258,17 @@ bool LiveTabOf(const SidebarModel& model, DragSourceKind source, const SidebarIt
     return id > 0;
   }
   if (source != DragSourceKind::kPin && source != DragSourceKind::kBookmark) return false;
-  const SidebarModelRow* row = RowWithKey(
-      source == DragSourceKind::kPin ? model.pinnedRows : model.bookmarkRows, item);
-  if (!row || row->key.kind == SidebarItemKind::kFolder || row->isSplit ||
-      row->extraPaneCount > 0) {
+  const std::vector<SidebarCellRecord>& cells =
+      source == DragSourceKind::kPin ? pinnedCells : bookmarkCells;
+  const auto cell = std::find_if(cells.begin(), cells.end(),
+                                 [&](const SidebarCellRecord& c) { return c.key == item; });
+  if (cell == cells.end() || cell->folder || cell->is_split() || !cell->panes.empty()) {
     return false;
   }
-  *tab = row->binding.tabA;
-  if (snapshot && *tab > 0 && !SnapshotTab(*snapshot, *tab)) *tab = 0;
-  *guid = row->guid;
-  if (snapshot) {
-    for (const auto& t : snapshot->tabs) {
-      if (t.tab_id == *tab && !t.url.empty()) *url = t.url;
-    }
-  }
+  // An entry whose tab is closed still opens from its own URL.
+  *tab = cell->open ? cell->tabId : 0;
+  *url = cell->url;
+  *guid = cell->guid;
   return *tab > 0 || !url->empty();
 }
 
@@ -284,7 +281,12 @@ bool DropOnContent(const SidebarDropContext& c, DragSourceKind source,
   int32_t live = 0;
   std::string url;
   std::string guid;
-  if (!LiveTabOf(*c.model, source, item, &snapshot, &live, &url, &guid)) return false;
+  static const std::vector<SidebarCellRecord> kNoCells;
+  if (!LiveTabOf(*c.model, c.pinnedCells ? *c.pinnedCells : kNoCells,
+                 c.bookmarkCells ? *c.bookmarkCells : kNoCells, source, item, &live, &url,
+                 &guid)) {
+    return false;
+  }
   const auto* bound = TabBoundTo(snapshot, guid);
   const int32_t dragged = bound ? bound->tab_id : live;
   const bool draggedFirst = zone == 1 || zone == 3;

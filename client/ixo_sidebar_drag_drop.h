@@ -10,6 +10,7 @@
 #include "ixo_sidebar_item_key.h"
 #include "ixo_sidebar_model.h"
 #include "ixo_sidebar_model_host.h"
+#include "ixo_sidebar_records.h"
 #include "ixo_windows.h"
 
 #include <cstdint>
@@ -116,6 +117,8 @@ struct SidebarDropState {
 struct SidebarDropContext {
   SidebarDropView* view = nullptr;
   const SidebarModel* model = nullptr;
+  const std::vector<SidebarCellRecord>* pinnedCells = nullptr;
+  const std::vector<SidebarCellRecord>* bookmarkCells = nullptr;
   ixo_framework::IxoFramework* framework = nullptr;
   ixo_framework::WindowId window = 0;
   int64_t shellId = 0;
@@ -127,10 +130,11 @@ struct SidebarDropContext {
 bool ApplySidebarDrop(const SidebarDropContext& context, const SidebarDropState& state);
 
 // The live tab, URL and row guid of a dragged item: a tab or split row's
-// first tab when it is bound to no row; a saved row's open tab and URL.
-bool LiveTabOf(const SidebarModel& model, DragSourceKind source, const SidebarItemKey& item,
-               const ixo_framework::WindowSnapshot* snapshot, int32_t* tab, std::string* url,
-               std::string* guid);
+// first tab when it is bound to no row; a saved row's open tab, its own URL
+// and guid.
+bool LiveTabOf(const SidebarModel& model, const std::vector<SidebarCellRecord>& pinnedCells,
+               const std::vector<SidebarCellRecord>& bookmarkCells, DragSourceKind source,
+               const SidebarItemKey& item, int32_t* tab, std::string* url, std::string* guid);
 
 // The catalogue key of the hover text of zones 6 (replace a pane) and 7 (add
 // a pane) over a split of `paneCount` panes; "" for other zones.

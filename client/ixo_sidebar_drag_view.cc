@@ -186,7 +186,8 @@ int SidebarViewDragEnvironment::SplitZoneAt(POINT client, int withTab, bool* spl
   std::string guid;
   const int active = withTab;
   if (!framework_ || window <= 0 || active <= 0 || !host_.WindowSnapshot(window, &snapshot) ||
-      !LiveTabOf(state_.model, source_, item_, &snapshot, &live, &url, &guid)) {
+      !LiveTabOf(state_.model, state_.pinnedCells, state_.bookmarkRows, source_, item_, &live,
+                 &url, &guid)) {
     return none();
   }
   const ixo_framework::WindowSnapshotTab* activeTab = nullptr;
@@ -322,6 +323,8 @@ SidebarDropContext SidebarViewDragEnvironment::DropContext() {
   SidebarDropContext c;
   c.view = this;
   c.model = &state_.model;
+  c.pinnedCells = &state_.pinnedCells;
+  c.bookmarkCells = &state_.bookmarkRows;
   c.framework = framework_;
   c.window = host_.ActiveBrowserId();
   c.shellId = windowId_;

@@ -552,6 +552,7 @@ void IxoSidebarView::TransferBinding(int64_t windowId, int oldTabId, int newTabI
 void IxoSidebarView::MarkArrivedTab(int tabId) {
   state_.revealTabId = tabId;
   state_.revealTick = GetTickCount64();
+  host_.InvalidateModel();
 }
 
 void IxoSidebarView::SwapStagedRows() {

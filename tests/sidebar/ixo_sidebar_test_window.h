@@ -126,7 +126,8 @@ class SidebarTestWindow : public IxoWindow, public IxoSidebarHost {
   bool SitePreviewsEnabled() override { return false; }
   bool ItemIcon(int, std::vector<uint8_t>*, int*, int*) override { return false; }
   IxoSpacesStrip* SpacesStrip() override { return nullptr; }
-  void InvalidateModel() override {}
+  // The shell posts one refresh pass for these; the tests run it themselves.
+  void InvalidateModel() override { ++refreshRequests; }
   void SyncPaneChrome() override { ++paneChromeSyncs; }
   // The region as the window paints it.
   IxoChromeImage RenderChrome(const RECT& region) override {
@@ -201,6 +202,7 @@ class SidebarTestWindow : public IxoWindow, public IxoSidebarHost {
   std::function<void()> whileSpaceMenuOpen;
   std::pair<int, int> reportedRows{-1, -1};
   int paneChromeSyncs = 0;
+  int refreshRequests = 0;
   std::vector<UINT> keys;
   // Where the pointer last moved over the window, in client coordinates.
   POINT lastMove{-1, -1};

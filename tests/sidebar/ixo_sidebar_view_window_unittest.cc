@@ -165,6 +165,39 @@ class SidebarViewWindowTest : public testing::Test {
     ixo_test::PumpMessagesFor(100);
   }
 
+  // The view's pass over the engine's current answer for the window.
+  void RefreshFromEngine() {
+    ixo_framework::WindowSnapshot snapshot;
+    ASSERT_TRUE(GetEngineWindowSnapshot(&engine_, window_.engineWindow, &snapshot));
+    cache_.Update(snapshot);
+    view()->Refresh();
+  }
+  // A real drag from `press` released on the page's left card once that
+  // card has taken the pointer.
+  void DropOnTheLeftCard(POINT press) {
+    ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
+    ASSERT_TRUE(MoveTo({300, 300}));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] {
+          const SidebarTabDrag* session = view()->drag_session();
+          return session && session->splitZone() == kSplitZoneLeft;
+        },
+        5000))
+        << "the left card never took the pointer";
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  }
+  // The engine split of the window that holds `tab`, null when none.
+  const ixo_engine::IxoStandInFramework::SplitModel* SplitHolding(TabId tab) {
+    const auto* w = engine_.FindWindow(window_.engineWindow);
+    if (!w) return nullptr;
+    for (const auto& split : w->splits) {
+      if (std::find(split.panes.begin(), split.panes.end(), tab) != split.panes.end()) {
+        return &split;
+      }
+    }
+    return nullptr;
+  }
+
   // A real press at `press` and a move to `start` that makes it a drag, each
   // step waiting for what it drives.
   void StartDrag(POINT press, POINT start) {
@@ -641,30 +674,40 @@ TEST_F(SidebarViewWindowTest, RealDropOnTheLeftOfThePagePutsTheDraggedTabFirst) 
   ASSERT_NE(dragged, tabs_[4]) << "the dragged tab is not the one the page shows";
   const POINT press{(row.rowRect.left + row.rowRect.right) / 2,
                     (row.rowRect.top + row.rowRect.bottom) / 2};
-  ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
-  ASSERT_TRUE(MoveTo({300, 300}));
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
-      [&] {
-        const SidebarTabDrag* session = view()->drag_session();
-        return session && session->splitZone() == kSplitZoneLeft;
-      },
-      5000))
-      << "the left card never took the pointer";
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  auto made = [&]() -> const ixo_engine::IxoStandInFramework::SplitModel* {
-    const auto* w = engine_.FindWindow(window_.engineWindow);
-    if (!w) return nullptr;
-    for (const auto& split : w->splits) {
-      if (std::find(split.panes.begin(), split.panes.end(), dragged) != split.panes.end()) {
-        return &split;
-      }
-    }
-    return nullptr;
-  };
+  ASSERT_NO_FATAL_FAILURE(DropOnTheLeftCard(press));
+  auto made = [&] { return SplitHolding(dragged); };
   ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return made() != nullptr; }, 5000))
       << "the drop made no split";
   EXPECT_EQ(made()->panes, (std::vector<TabId>{dragged, tabs_[4]}))
       << "the dragged tab is not in the left pane";
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return view()->drag_session() == nullptr; }, 3000));
+}
+
+// A pinned entry with no open tab, dropped on the left of the page, opens
+// from its own address into the split's first pane.
+TEST_F(SidebarViewWindowTest, RealDropOfAClosedPinnedEntryOnThePageOpensItInTheSplit) {
+  SetUpSpace();
+  WidenWithContent();
+  window_.view->Refresh();
+  const SidebarViewState& s = view()->state_for_testing();
+  ASSERT_GE(s.pinnedCells.size(), 2u);
+  const SidebarCellRecord docs = s.pinnedCells[1];
+  ASSERT_EQ(docs.url, "https://docs.example/");
+  ASSERT_FALSE(docs.open);
+  const RECT from = docs.visibleRect;
+  const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
+  ASSERT_NO_FATAL_FAILURE(DropOnTheLeftCard(press));
+  auto made = [&] { return SplitHolding(tabs_[4]); };
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return made() != nullptr; }, 5000))
+      << "the drop made no split";
+  ASSERT_EQ(made()->panes.size(), 2u);
+  EXPECT_EQ(made()->panes[1], tabs_[4]);
+  const auto* w = engine_.FindWindow(window_.engineWindow);
+  const TabId opened = made()->panes[0];
+  const auto tab = std::find_if(w->tabs.begin(), w->tabs.end(),
+                                [&](const auto& t) { return t.id == opened; });
+  ASSERT_NE(tab, w->tabs.end());
+  EXPECT_EQ(tab->url, "https://docs.example/") << "the left pane is not the entry's page";
   EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return view()->drag_session() == nullptr; }, 3000));
 }
 
@@ -857,6 +900,27 @@ TEST_F(SidebarViewWindowTest, AClickOnTheActiveTabArrowScrollsTheActiveTabIntoVi
   EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return s.activeArrowEdge == 0; }, 5000))
       << "the active tab is still out of view";
   EXPECT_LT(s.listScroll, scrolled);
+}
+
+// A tab the engine opened at the far end of the list asks for a refresh
+// pass, and that pass scrolls the list down to it.
+TEST_F(SidebarViewWindowTest, AnArrivedTabAsksForARefreshThatScrollsItIntoView) {
+  SetUpLongList();
+  const WindowId window = window_.engineWindow;
+  TabId last = 0;
+  engine_.OpenTab(&last, window, "https://arrived.example/");
+  ASSERT_GT(last, 0);
+  engine_.ActivateTab(window, tabs_[4]);
+  ASSERT_NO_FATAL_FAILURE(RefreshFromEngine());
+  const SidebarViewState& s = view()->state_for_testing();
+  ASSERT_GT(s.listScrollLimit, 0);
+  ASSERT_EQ(s.listScroll, 0);
+  const int before = window_.refreshRequests;
+  view()->MarkArrivedTab(static_cast<int>(last));
+  ASSERT_EQ(window_.refreshRequests, before + 1) << "no refresh pass was asked for";
+  // The pass the shell posts for the request.
+  view()->Refresh();
+  EXPECT_GT(s.listScroll, 0) << "the arrived tab was left out of view";
 }
 
 // Ctrl-clicks select tab rows; a plain click on one of the selected rows,
