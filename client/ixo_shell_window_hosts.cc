@@ -580,7 +580,7 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       if (LOWORD(wp) == WA_INACTIVE && floating_.revealed()) {
         // A tool window of ours taking the activation keeps the panel out.
         HWND next = reinterpret_cast<HWND>(lp);
-        const bool ownedTool = next && GetWindow(next, GW_OWNER) == hwnd_ &&
+        const bool ownedTool = next && GetAncestor(next, GA_ROOTOWNER) == hwnd_ &&
                                (GetWindowLongPtrW(next, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
         if (ownedTool) {
           floating_.HoldForPopup(next);

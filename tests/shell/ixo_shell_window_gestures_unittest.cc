@@ -316,32 +316,40 @@ TEST_F(FloatingGesturesTest, DismissingThePanelInPageFullscreenHandsTheKeyboardT
 }
 
 // A tool window of the shell's activated while the panel shows keeps it out
-// after the pointer has left, as long as it shows.
+// after the pointer has left, as long as it shows, also one owned through
+// another window of the shell's.
 TEST_F(FloatingGesturesTest, AnOwnedPopupKeepsThePanelRevealedWhileItShows) {
   Make();
   HWND hwnd = shell_->window_handle();
-  SetForegroundWindow(hwnd);
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return GetActiveWindow() == hwnd; }, 3000));
-  HWND panel = RevealPanel();
-  ASSERT_NE(panel, nullptr);
-  HWND popup = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"popup", WS_POPUP | WS_BORDER, 700,
-                               300, 200, 120, hwnd, nullptr, nullptr, nullptr);
-  ASSERT_NE(popup, nullptr);
-  ShowWindow(popup, SW_SHOW);
-  SetForegroundWindow(popup);
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return GetActiveWindow() == popup; }, 3000));
   RECT window{};
   GetWindowRect(hwnd, &window);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(window.right - 40) + L" " +
-                                   std::to_wstring(window.bottom - 40)));
-  // Long past the panel's leave delay, while the hover tick keeps running.
-  ixo_test::PumpMessagesFor(900);
-  EXPECT_TRUE(shell_->hosts()->floating().revealed()) << "the popup lets the panel go";
-  ShowWindow(popup, SW_HIDE);
-  EXPECT_TRUE(ixo_test::PumpMessagesUntil(
-      [&] { return !shell_->hosts()->floating().revealed(); }, 3000))
-      << "a hidden popup still holds the panel";
-  DestroyWindow(popup);
+  HWND middle = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, hwnd,
+                                nullptr, nullptr, nullptr);
+  ASSERT_NE(middle, nullptr);
+  for (const bool nested : {false, true}) {
+    SCOPED_TRACE(nested ? "owned through another window" : "owned by the shell");
+    SetForegroundWindow(hwnd);
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return GetActiveWindow() == hwnd; }, 3000));
+    HWND panel = RevealPanel();
+    ASSERT_NE(panel, nullptr);
+    HWND popup = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"popup", WS_POPUP | WS_BORDER, 700,
+                                 300, 200, 120, nested ? middle : hwnd, nullptr, nullptr, nullptr);
+    ASSERT_NE(popup, nullptr);
+    ShowWindow(popup, SW_SHOW);
+    SetForegroundWindow(popup);
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return GetActiveWindow() == popup; }, 3000));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(window.right - 40) + L" " +
+                                     std::to_wstring(window.bottom - 40)));
+    // Long past the panel's leave delay, while the hover tick keeps running.
+    ixo_test::PumpMessagesFor(900);
+    EXPECT_TRUE(shell_->hosts()->floating().revealed()) << "the popup lets the panel go";
+    ShowWindow(popup, SW_HIDE);
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return !shell_->hosts()->floating().revealed(); }, 3000))
+        << "a hidden popup still holds the panel";
+    DestroyWindow(popup);
+  }
+  DestroyWindow(middle);
 }
 
 }  // namespace
