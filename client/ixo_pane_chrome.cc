@@ -174,7 +174,8 @@ void PaneChrome::ApplyPaneState(int i, const PanePageState& s) {
   const bool isActive = s.tabId == 0 || s.tabId == host_->SidebarActiveTabId();
   if (!s.show) {
     if (!Visible(page)) return;
-    const bool hadFocus = FocusInPage(*page) || host_->HoldsParkedFocus();
+    HWND shell = host_->Hwnd();
+    const bool hadFocus = FocusInPage(*page) || (shell && GetFocus() == shell);
     page->Hide();
     if (hadFocus) host_->FocusPresentedContents();
     return;
