@@ -186,8 +186,9 @@ void PaneChrome::ApplyPaneState(int i, const PanePageState& s) {
   }
   page->SetTarget(s.tabId, s.hasRect ? &s.rect : nullptr);
   page->SetCover(s.cover);
+  // A busy window's new tab gets the window's own address field instead.
   const bool bare = s.cover || (!s.hasRect && host_->IsBusy() &&
-                                !host_->NewTabOpensAddressField());
+                                host_->NewTabOpensAddressField());
   HWND shell = host_->Hwnd();
   if (bare && Visible(page)) {
     if (page->chrome_hidden()) {

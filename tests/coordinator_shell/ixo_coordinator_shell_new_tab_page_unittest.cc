@@ -266,6 +266,35 @@ TEST_F(IxoShellNewTabPageTest, ACoverComingOverTheTabHandsTheWindowsKeysToThePag
   EXPECT_TRUE(FocusToldSince(before)) << "the engine never heard its page has the keys";
 }
 
+// While the engine marks the window busy the new tab page covers its content;
+// without its field only where a new tab opens the window's address field.
+TEST_F(IxoShellNewTabPageTest, ABusyWindowsPageGoesWithoutItsFieldOnlyWhereNewTabsOpenTheField) {
+  const ixo_framework::WindowId browser = shell_->ActiveBrowserId();
+  ASSERT_GT(browser, 0);
+  const struct {
+    const char* what;
+    int ctrlTMode;
+    bool bare;
+  } cases[] = {{"new tabs open the new tab page", 0, false},
+               {"new tabs open the address field", 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    coordinator_->preferences().SetCommandTMode(c.ctrlTMode);
+    coordinator_->delegate()->OnWindowBusyChanged(browser, 1);
+    IxoNewTabPage* page = nullptr;
+    EXPECT_TRUE(PumpUntil([&] {
+      Sync();
+      page = ShownPageFor(0);
+      return page && (c.bare ? page->chrome_hidden() : HasVisibleField(page));
+    })) << (c.bare ? "the busy window's page keeps its field" : "the busy window's page has no field");
+    coordinator_->delegate()->OnWindowBusyChanged(browser, 0);
+    ASSERT_TRUE(PumpUntil([&] {
+      Sync();
+      return ShownPageFor(0) == nullptr;
+    })) << "the page stays once the window is no longer busy";
+  }
+}
+
 TEST_F(IxoShellNewTabPageTest, ANewWindowOpensOnTheNewTabPageWithItsSearchField) {
   IxoShellWindow* first = shell_;
   SetForegroundWindow(first->window_handle());
