@@ -174,7 +174,8 @@ void PaneChrome::ApplyPaneState(int i, const PanePageState& s) {
   const bool isActive = s.tabId == 0 || s.tabId == host_->SidebarActiveTabId();
   if (!s.show) {
     if (!Visible(page)) return;
-    const bool hadFocus = FocusInPage(*page) || host_->HoldsParkedFocus();
+    HWND shell = host_->Hwnd();
+    const bool hadFocus = FocusInPage(*page) || (shell && GetFocus() == shell);
     page->Hide();
     if (hadFocus) host_->FocusPresentedContents();
     return;
@@ -185,8 +186,9 @@ void PaneChrome::ApplyPaneState(int i, const PanePageState& s) {
   }
   page->SetTarget(s.tabId, s.hasRect ? &s.rect : nullptr);
   page->SetCover(s.cover);
+  // A busy window's new tab gets the window's own address field instead.
   const bool bare = s.cover || (!s.hasRect && host_->IsBusy() &&
-                                !host_->NewTabOpensAddressField());
+                                host_->NewTabOpensAddressField());
   HWND shell = host_->Hwnd();
   if (bare && Visible(page)) {
     if (page->chrome_hidden()) {

@@ -32,6 +32,7 @@ class IxoShellAccess {
   virtual std::vector<SplitPaneInfo> SplitPanes() = 0;
   virtual int Restack() = 0;
   virtual int FocusPresentedContents() = 0;
+  // No named caller: a pane page hiding reads the shell's focus itself.
   virtual bool HoldsParkedFocus() = 0;
   virtual HWND PresentedWindow() = 0;
   virtual bool ActiveTabFieldFlag() = 0;

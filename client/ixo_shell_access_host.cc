@@ -73,8 +73,9 @@ int IxoShellAccessHost::Restack() {
 }
 
 int IxoShellAccessHost::FocusPresentedContents() {
+  // Only in the foreground, and a new tab page of the active pane keeps it.
+  shell_.host().FocusPresented();
   HWND page = shell_.host().presented_handle();
-  if (page) SetFocus(page);
   HWND focus = GetFocus();
   const int64_t active = hosts_.ActiveBrowserId();
   if (!hosts_.params_.framework || !focus || !page || active <= 0) return focus ? 1 : 0;

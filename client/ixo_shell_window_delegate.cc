@@ -115,12 +115,11 @@ void IxoShellWindow::InvalidateAddressField() {
 }
 
 bool IxoShellWindow::FocusPaneChrome() {
-  // A client page of the active pane (a new-tab page) keeps the focus in
-  // its own field rather than the engine window behind it.
+  // A new tab page of the active pane keeps the focus in its own field; a
+  // bare one or a cover has none to take it, so the engine page does.
   PaneChrome* panes = pane_chrome();
-  IxoNewTabPage* page = panes ? panes->ActivePanePage() : nullptr;
-  if (!page) return false;
-  page->FocusField();
+  if (!panes || !panes->IsActiveFieldUsable()) return false;
+  panes->FocusActiveField();
   return true;
 }
 

@@ -487,6 +487,8 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       // A press answers the pointer's rest: what the tooltip said has been
       // acted on, and it would cover what the press opens.
       CancelTooltip();
+      // The page's popups close before the press acts, as on the frame.
+      shell_.NotifyFieldFocus();
       if (menuGuard_.armed && menuGuard_.Swallows(client, static_cast<DWORD>(GetMessageTime()))) {
         *result = 0;
         return true;

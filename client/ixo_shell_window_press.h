@@ -34,6 +34,7 @@ class IxoShellWindowPress final {
   void OnTabRowDoubleClick(POINT client, bool modified);
   void OnRowRelease(POINT client, bool dragWasActive);
   void HideFloatingSidebar(bool animate);
+  // No product caller: the press's hand-back of the field's keys is not built.
   bool IsAddressFieldPress(const IxoShellLayout& layout, POINT client);
   // Opens the active tab's history entry in a duplicate; false when the
   // plain step is to run instead.

@@ -244,6 +244,7 @@ void IxoShellWindowRightClick::DismissBeforeRightClick() {
   KillTimer(shell_.window_handle(), kTimerTooltip);
   // The tab card goes with its suppression below, which needs to know it.
   hosts->ClearSidebarHover();
+  shell_.NotifyFieldFocus();
   if (FolderPreviewController* preview = hosts->folder_preview()) preview->Close();
   if (IxoShellHoverCards* cards = hosts->hover_cards()) cards->SuppressTabCard();
 }

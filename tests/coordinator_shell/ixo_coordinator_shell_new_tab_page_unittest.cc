@@ -55,6 +55,20 @@ class IxoShellNewTabPageTest : public IxoCoordinatorRealShellTest {
   static bool HasVisibleField(IxoNewTabPage* page) {
     return page && page->IsFieldUsable() && IsWindowVisible(page->address_field());
   }
+  // The engine page, or its own view inside it, has the keys.
+  bool PageHasKeys() {
+    HWND engine = shell_->host().presented_handle();
+    HWND focus = GetFocus();
+    return engine && focus && (focus == engine || IsChild(engine, focus));
+  }
+  // The engine was told of its windows' focus since event `from`.
+  bool FocusToldSince(size_t from) const {
+    const std::vector<std::string>& events = engine_->events();
+    for (size_t i = from; i < events.size(); ++i) {
+      if (events[i].find("\"NotifyWindowFocus\"") != std::string::npos) return true;
+    }
+    return false;
+  }
   // A tab on the engine's default page; the page over the whole content
   // once it shows with its field, else null.
   IxoNewTabPage* OpenEmptyTab() {
@@ -177,6 +191,108 @@ TEST_F(IxoShellNewTabPageTest, TheEmptyFieldShowsItsHintWithAndWithoutTheKeys) {
   EXPECT_TRUE(PumpUntil([&] { return ixo_test::EditHintShows(field); }, 2000))
       << "no hint in the field without the keys";
   ScreenshotWindow(L"new_tab_page_hint_unfocused.png");
+}
+
+// The empty tab's page leaves once the tab goes to an address; when the keys
+// were in its field, or on the window itself (given there with F6 as a person
+// does), the page takes them and the engine hears it has them.
+TEST_F(IxoShellNewTabPageTest, APageLeavingHandsTheKeysItOrTheWindowHeldToThePage) {
+  HWND hwnd = shell_->window_handle();
+  struct Case {
+    const char* where;
+    bool onWindow;  // else in the page's field
+  } cases[] = {{"the page's field", false}, {"the window itself", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    IxoNewTabPage* page = OpenEmptyTab();
+    ASSERT_NE(page, nullptr) << "the new tab page shows with its search field";
+    HWND field = page->address_field();
+    SetForegroundWindow(hwnd);
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd; }));
+    RECT box{};
+    GetWindowRect(field, &box);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((box.left + box.right) / 2) +
+                                     L" " + std::to_wstring((box.top + box.bottom) / 2) +
+                                     L" click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == field; })) << "the click gave the field the keys";
+    for (int i = 0; c.onWindow && i < 3 && GetFocus() != hwnd; ++i) {
+      HWND was = GetFocus();
+      Keys(L"F6");
+      PumpUntil([&] { return GetFocus() != was; }, 1000);
+    }
+    if (c.onWindow) ASSERT_EQ(GetFocus(), hwnd) << "F6 gave the window the keys";
+    ASSERT_NE(shell_->host().presented_handle(), nullptr);
+    const size_t before = engine_->events().size();
+    engine_->NavigateWindow(window_, "https://second.example/");
+    EXPECT_TRUE(PumpUntil([&] {
+      Sync();
+      return ShownPageFor(0) == nullptr;
+    })) << "the page left with the tab's new address";
+    EXPECT_TRUE(PumpUntil([&] { return PageHasKeys(); })) << "the engine page did not take the keys";
+    EXPECT_TRUE(FocusToldSince(before)) << "the engine never heard its page has the keys";
+  }
+}
+
+// A cover coming over the tab while the window itself holds the keys (given
+// there with F6): having no field, it hands them to the page under it.
+TEST_F(IxoShellNewTabPageTest, ACoverComingOverTheTabHandsTheWindowsKeysToThePage) {
+  HWND hwnd = shell_->window_handle();
+  engine_->SetExtensionsJsonForTesting("[{\"id\":\"" + std::string(kSidebarExtensionId) +
+                                       "\",\"name\":\"Ixo\",\"version\":\"1\",\"pinned\":false}]");
+  coordinator_->set_access_mode_for_testing(2);
+  TabId tab = 0;
+  engine_->OpenTab(&tab, window_, "");
+  ASSERT_GT(tab, 0);
+  shell_->RefreshExtensionShelf();
+  Sync();
+  ASSERT_NE(shell_->host().presented_handle(), nullptr);
+  SetForegroundWindow(hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd; }));
+  for (int i = 0; i < 3 && GetFocus() != hwnd; ++i) {
+    HWND was = GetFocus();
+    Keys(L"F6");
+    PumpUntil([&] { return GetFocus() != was; }, 1000);
+  }
+  ASSERT_EQ(GetFocus(), hwnd) << "F6 gave the window the keys";
+  const size_t before = engine_->events().size();
+  ASSERT_TRUE(engine_->SetTabSecondFlagForTesting(window_, tab, true));
+  ASSERT_TRUE(PumpUntil([&] {
+    Sync();
+    IxoNewTabPage* page = ShownPageFor(0);
+    return page && page->cover();
+  })) << "the flagged tab shows its cover";
+  EXPECT_TRUE(PumpUntil([&] { return PageHasKeys(); }))
+      << "the keys stayed where the cover has no field";
+  EXPECT_TRUE(FocusToldSince(before)) << "the engine never heard its page has the keys";
+}
+
+// While the engine marks the window busy the new tab page covers its content;
+// without its field only where a new tab opens the window's address field.
+TEST_F(IxoShellNewTabPageTest, ABusyWindowsPageGoesWithoutItsFieldOnlyWhereNewTabsOpenTheField) {
+  const ixo_framework::WindowId browser = shell_->ActiveBrowserId();
+  ASSERT_GT(browser, 0);
+  const struct {
+    const char* what;
+    int ctrlTMode;
+    bool bare;
+  } cases[] = {{"new tabs open the new tab page", 0, false},
+               {"new tabs open the address field", 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    coordinator_->preferences().SetCommandTMode(c.ctrlTMode);
+    coordinator_->delegate()->OnWindowBusyChanged(browser, 1);
+    IxoNewTabPage* page = nullptr;
+    EXPECT_TRUE(PumpUntil([&] {
+      Sync();
+      page = ShownPageFor(0);
+      return page && (c.bare ? page->chrome_hidden() : HasVisibleField(page));
+    })) << (c.bare ? "the busy window's page keeps its field" : "the busy window's page has no field");
+    coordinator_->delegate()->OnWindowBusyChanged(browser, 0);
+    ASSERT_TRUE(PumpUntil([&] {
+      Sync();
+      return ShownPageFor(0) == nullptr;
+    })) << "the page stays once the window is no longer busy";
+  }
 }
 
 TEST_F(IxoShellNewTabPageTest, ANewWindowOpensOnTheNewTabPageWithItsSearchField) {

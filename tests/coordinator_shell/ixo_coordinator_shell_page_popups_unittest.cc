@@ -20,6 +20,16 @@ class ShellPagePopupsTest : public IxoCoordinatorRealShellTest {
     ixo_test::RunXdotool(L"mousemove 1 1");
     IxoCoordinatorRealShellTest::TearDown();
   }
+  // A click of `button` on the sidebar below its rows, as a person makes it.
+  void ClickBelowTheRows(int button) {
+    IxoShellLayout layout{};
+    shell_->ComputeLayout(&layout, false);
+    const RECT& s = layout.sidebar;
+    ASSERT_FALSE(IsRectEmpty(&s));
+    const POINT p{s.left + 12, s.top + (s.bottom - s.top) * 2 / 3};
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(p)));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"click " + std::to_wstring(button)));
+  }
   // How often the engine was told since event `from`.
   size_t ToldSince(size_t from) const {
     size_t told = 0;
@@ -31,7 +41,7 @@ class ShellPagePopupsTest : public IxoCoordinatorRealShellTest {
   }
 };
 
-TEST_F(ShellPagePopupsTest, AMoveAResizeAndAMiddlePressTellTheEngine) {
+TEST_F(ShellPagePopupsTest, AMoveAResizeAndAPressOfEachButtonTellTheEngine) {
   MakeShell();
   HWND hwnd = shell_->window_handle();
   const struct {
@@ -42,17 +52,12 @@ TEST_F(ShellPagePopupsTest, AMoveAResizeAndAMiddlePressTellTheEngine) {
        [&] { SetWindowPos(hwnd, nullptr, 60, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); }},
       {"a resize",
        [&] { SetWindowPos(hwnd, nullptr, 0, 0, 1050, 680, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE); }},
-      {"a middle press on the sidebar below its rows",
-       [&] {
-         IxoShellLayout layout{};
-         shell_->ComputeLayout(&layout, false);
-         const RECT& s = layout.sidebar;
-         ASSERT_FALSE(IsRectEmpty(&s));
-         const POINT p{s.left + 12, s.top + (s.bottom - s.top) * 2 / 3};
-         ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(p)));
-         ASSERT_TRUE(ixo_test::RunXdotool(L"click 2"));
-       }},
+      {"a middle press on the sidebar below its rows", [&] { ClickBelowTheRows(2); }},
+      {"a press on the sidebar below its rows", [&] { ClickBelowTheRows(1); }},
+      // Its menu is closed as soon as it shows.
+      {"a right click on the sidebar below its rows", [&] { ClickBelowTheRows(3); }},
   };
+  const UINT_PTR closer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Pump();
@@ -60,7 +65,8 @@ TEST_F(ShellPagePopupsTest, AMoveAResizeAndAMiddlePressTellTheEngine) {
     c.act();
     EXPECT_TRUE(PumpUntil([&] { return ToldSince(before) > 0; })) << "the engine was not told";
   }
-  EXPECT_EQ(Engine().tabs.size(), 1u) << "the middle press closed nothing";
+  KillTimer(nullptr, closer);
+  EXPECT_EQ(Engine().tabs.size(), 1u) << "the presses closed nothing";
 }
 
 }  // namespace
