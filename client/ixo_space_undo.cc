@@ -353,7 +353,10 @@ bool IxoSpaceUndo::RunEntry(int64_t shell, SpaceUndoSnapshot& entry, bool redo, 
     return redo ? RedoOpenedTab(entry, state.ids) : UndoOpenedTab(entry, state.ids);
   }
   if (entry.clearRecordId != 0) {
-    return redo ? host_.RedoClearRecord(entry) : host_.UndoClearRecord(entry, state.ids);
+    if (!redo) return host_.UndoClearRecord(entry, state.ids);
+    // Another entry's undo or redo may have brought these tabs back under new ids.
+    for (ixo_framework::TabId& tab : entry.reopenedTabIds) tab = state.ids.ResolveTabId(tab);
+    return host_.RedoClearRecord(entry);
   }
   if (entry.deletedSpace) {
     return redo ? RedoDeleteSpace(entry) : UndoDeleteSpace(shell, entry, state.ids);

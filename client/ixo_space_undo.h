@@ -202,7 +202,6 @@ class IxoSpaceUndo {
   void SetTabBinding(ixo_framework::WindowId window, ixo_framework::TabId tab,
                      const std::string& item_id);
   bool RunEntry(int64_t shell, SpaceUndoSnapshot& entry, bool redo, State& state);
-  bool RemoveRowQuietly(const std::string& row_id);
 
   Host& host_;                       // Not owned; outlives this.
   LocalStore& store_;                // Not owned; outlives this.

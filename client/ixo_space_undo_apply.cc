@@ -64,14 +64,9 @@ std::vector<std::tuple<WindowId, TabId, int>> IxoSpaceUndo::TabsBoundToItem(
   return tabs;
 }
 
-bool IxoSpaceUndo::RemoveRowQuietly(const std::string& row_id) {
+bool IxoSpaceUndo::RemoveRow(const std::string& row_id) {
   if (!DeleteRow(store_, row_id)) return false;
   for (const auto& [window, tab, pane] : TabsBoundToItem(row_id)) SetTabBinding(window, tab, "");
-  return true;
-}
-
-bool IxoSpaceUndo::RemoveRow(const std::string& row_id) {
-  if (!RemoveRowQuietly(row_id)) return false;
   host_.NotifyRowsChanged();
   return true;
 }
@@ -198,8 +193,7 @@ SpaceUndoCounts IxoSpaceUndo::ApplyChange(const SpaceUndoIdSets& change, bool re
   for (const std::string& id : remove) {
     const std::string live_id = ids.ResolveRowId(id);
     if (RowIsLive(store_, live_id)) {
-      // The sidebars hear of all row changes once, below.
-      if (RemoveRowQuietly(live_id)) {
+      if (RemoveRow(live_id)) {
         ++counts.applied;
         rows_changed = true;
       } else {
@@ -419,7 +413,7 @@ SpaceUndoCounts IxoSpaceUndo::ApplyChange(const SpaceUndoIdSets& change, bool re
               framework->MoveTabIntoGroupAt(window, live, first->tab_id, group_arg) ? 1 : 0;
         } else {
           ++counts.applied;
-          if (first && !bound && first->group_token != group) {
+          if (first && first->tab_id == live && !bound && first->group_token != group) {
             const std::string one = TabIdListJson({live});
             if (!group.empty()) {
               framework->AddTabsToGroup(window, group.c_str(), one.c_str());

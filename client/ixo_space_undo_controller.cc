@@ -116,13 +116,16 @@ int64_t IxoSpaceUndoController::ShellIdOfWindow(WindowId window) {
 }
 
 int64_t IxoSpaceUndoController::FocusedOrFirstLiveShell() {
-  if (const HWND focused = windows_.FocusedShellHwnd()) {
-    for (const auto& [id, entry] : context_.shell_table.shells()) {
-      if (entry.agent || entry.incognito || !entry.shell || entry.shell->closing()) continue;
-      if (entry.shell->window_handle() == focused) return id;
-    }
+  // Any window not closing, incognito and agent ones too: the recorder then
+  // refuses those, so a deletion made from one files no entry elsewhere.
+  const HWND focused = windows_.FocusedShellHwnd();
+  int64_t first = 0;
+  for (const auto& [id, entry] : context_.shell_table.shells()) {
+    if (!entry.shell || entry.shell->closing()) continue;
+    if (focused && entry.shell->window_handle() == focused) return id;
+    if (first == 0) first = id;
   }
-  return context_.shell_table.FirstLiveId();
+  return first;
 }
 
 IxoSpaceUndoController::WindowId IxoSpaceUndoController::EngineWindowForSpace(

@@ -473,7 +473,12 @@ bool IxoTabClearingController::RedoClearRecord(SpaceUndoSnapshot& entry) {
   if (entry.clearedAll) {
     ClearAllTabs(entry.windowId, /*from_undo_redo=*/true);
   } else {
-    CloseTabs(entry.windowId, entry.reopenedTabIds, /*from_undo_redo=*/true);
+    std::vector<TabId> present;
+    for (TabId tab : entry.reopenedTabIds) {
+      if (context_.window_cache.FindTab(entry.windowId, tab)) present.push_back(tab);
+    }
+    if (present.empty()) return false;
+    CloseTabs(entry.windowId, present, /*from_undo_redo=*/true);
   }
   if (clearing_.clearCounter == before) return false;
   entry.clearRecordId = clearing_.clearCounter;

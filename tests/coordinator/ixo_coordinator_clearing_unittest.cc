@@ -314,6 +314,34 @@ TEST_F(IxoCoordinatorClearingTest, UndoOfAClearPutsTheWindowBackExactlyAndRemove
   EXPECT_EQ(EngineTabs(), before);
 }
 
+// A closed tab reopened by undo, then closed and reopened again by an older
+// entry's undo and redo, is closed under its newest id when the close is redone.
+TEST_F(IxoCoordinatorClearingTest, RedoOfAClosedTabFollowsItThroughItsLaterReopening) {
+  const TabId opened = AddTab("chrome://newtab/");
+  ASSERT_TRUE(engine_->ActivateTab(window_, start_));
+  coordinator_->space_undo().RecordOpenedTab(window_, opened);
+  coordinator_->tab_clearing().CloseTabs(window_, {opened}, /*from_undo_redo=*/false);
+  ASSERT_EQ(coordinator_->space_undo().history().Labels(kShellId, false),
+            (std::vector<std::string>{"spaceUndo.action.openTab", "spaceUndo.action.closeTab"}));
+  ASSERT_EQ(EngineTabIds(), std::vector<TabId>{start_});
+
+  const std::pair<bool, size_t> steps[] = {
+      {false, 2}, {false, 1}, {true, 2}, {true, 1}};  // redo?, tabs afterwards
+  for (const auto& [redo, tabs] : steps) {
+    ASSERT_TRUE(redo ? coordinator_->space_undo().CanRedo(window_)
+                     : coordinator_->space_undo().CanUndo(window_));
+    if (redo) {
+      coordinator_->space_undo().Redo(window_);
+    } else {
+      coordinator_->space_undo().Undo(window_);
+    }
+    EXPECT_EQ(EngineTabIds().size(), tabs);
+  }
+  EXPECT_EQ(EngineTabIds(), std::vector<TabId>{start_});
+  // A failed redo would have dropped its entry.
+  EXPECT_EQ(coordinator_->space_undo().history().Depths(kShellId), std::make_pair(2, 0));
+}
+
 TEST_F(IxoCoordinatorClearingTest, ToastActionAfterALaterUndoEntryDoesNothing) {
   AddTab("https://a.example/");
   AddTab("https://b.example/");

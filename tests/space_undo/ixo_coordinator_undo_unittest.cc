@@ -129,6 +129,49 @@ TEST_F(CoordinatorUndoTest, AnUndoneDeletionCreatesTheSpaceThroughTheCreateVerb)
   EXPECT_EQ(shell_->current_space, "s1");
 }
 
+// A deleted Space's entry goes to the shell window that holds the focus; when
+// that one is an incognito window it records nothing, and no other window
+// takes the entry instead.
+TEST_F(CoordinatorUndoTest, ADeletionFilesItsEntryOnTheFocusedShellWindowOnly) {
+  struct Case {
+    const char* name;
+    bool incognito;
+    std::vector<std::string> focusedLabels;
+    std::vector<std::string> otherLabels;
+  };
+  const std::vector<Case> cases = {
+      {"a normal window", false, {"spaceUndo.action.deleteSpace"}, {}},
+      {"an incognito window", true, {}, {}},
+  };
+  constexpr int64_t kFocusedId = 7;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    services_->space_profiles["s2"] = "Default";
+    services_->visible_spaces = {"s1", "s2"};
+    HWND focused = CreateWindowExW(0, L"EDIT", L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 120, 120,
+                                   320, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(focused, nullptr);
+    const ixo_framework::WindowId other = engine_->OpenWindowForTesting(
+        ixo_framework::kSpaceBrowser, "Default", "Other", "https://other.example/");
+    auto shell = std::make_unique<TestShell>(focused);
+    shell->current_space = "s1";
+    shell->order = {"s1"};
+    shell->browsers["s1"] = other;
+    coordinator_->shell_table().Add(kFocusedId, std::move(shell), nullptr, false, c.incognito);
+    coordinator_->shell_table().Link(other, kFocusedId);
+    SetForegroundWindow(focused);
+    SetFocus(focused);
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return GetFocus() == focused; }, 3000));
+
+    ASSERT_TRUE(coordinator_->space_undo().DeleteSpace("s2"));
+    EXPECT_EQ(coordinator_->space_undo().Labels(other, false), c.focusedLabels);
+    EXPECT_EQ(coordinator_->space_undo().Labels(window_, false), c.otherLabels);
+
+    coordinator_->window_hosting().ReleaseShellWindow(kFocusedId);
+    DestroyWindow(focused);
+  }
+}
+
 // Undo closes an opened tab as closing chosen tabs does (it goes to the
 // archive); redo reopens it in its place from that record, and the next undo
 // closes it under its new id.

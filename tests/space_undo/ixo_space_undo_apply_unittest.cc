@@ -187,8 +187,11 @@ TEST_F(Applying, PinsComeBackAtTheirIndexAndNewPinsGo) {
     IxoSpaceUndo::GroupScope scope(undo_, kShell, "spaceUndo.action.pinTab", {});
     ASSERT_FALSE(AddPinnedRow(store_, "P", "s1", "four", "https://four.example/", "", 0, 0).empty());
   }
+  const int notified = host_.rows_changed;
   undo_.Apply(kShell, false);
   EXPECT_EQ(titles(), (std::vector<std::string>{"one", "three"}));
+  // The removed pin tells the sidebars itself, and the whole change once more.
+  EXPECT_EQ(host_.rows_changed - notified, 2);
   undo_.Apply(kShell, false);
   EXPECT_EQ(titles(), (std::vector<std::string>{"one", "two", "three"}));
   EXPECT_TRUE(RowIsLive(store_, p1));
