@@ -147,8 +147,8 @@ void IxoShellWindowHosts::FillLayoutInput(ShellLayoutInput* in, bool allowFloati
   in->bandRows = bandRows_;
   in->dropAreaA = dropAreaA_;
   in->dropAreaB = dropAreaB_;
-  // The strip gets its own sidebar row whenever the window lists Spaces.
-  in->stripWide = strip_ != nullptr;
+  // A single Space needs no row of Spaces, unless a new one is being made.
+  in->stripWide = strip_ && (strip_->PipCount() > 1 || strip_->panelOpen());
   if (allowFloating && floatingNesting_ > 0 && floating_.window()) {
     RECT f{};
     GetClientRect(floating_.window(), &f);
