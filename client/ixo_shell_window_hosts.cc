@@ -106,19 +106,49 @@ void IxoShellWindowHosts::Attach(HWND shell) {
 }
 
 void IxoShellWindowHosts::BuildFonts() {
-  FreeFonts();
-  textFont_ = CreateUiFont(dpi_, 13, FW_NORMAL);
-  semiboldFont_ = CreateUiFont(dpi_, 13, FW_SEMIBOLD);
-  smallFont_ = CreateUiFont(dpi_, 11, FW_NORMAL);
-  largeTextFont_ = CreateUiFont(dpi_, 14, FW_NORMAL);
-  glyphFont_ = CreateIconFont(dpi_, 10);
-  mediumGlyphFont_ = CreateIconFont(dpi_, 13);
-  largeGlyphFont_ = CreateIconFont(dpi_, 14);
-  for (auto [font, px] : {std::pair{&emojiFont_, 13}, std::pair{&largeEmojiFont_, 14}}) {
-    LOGFONTW emoji = UiLogFont(dpi_, px, FW_NORMAL);
-    wcscpy(emoji.lfFaceName, L"Segoe UI Emoji");
-    *font = CreateFontIndirectW(&emoji);
+  if (textFont_ && fontsDpi_ == dpi_) return;
+  // The chrome's text follows the system's message font at the window's DPI.
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof(metrics);
+  if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0,
+                                  static_cast<UINT>(dpi_))) {
+    return;
   }
+  const LOGFONTW& message = metrics.lfMessageFont;
+  auto make = [&](int px, LONG weight, const wchar_t* face) {
+    LOGFONTW font = message;
+    font.lfHeight = -MulDiv(px, dpi_, 96);
+    if (weight) font.lfWeight = weight;
+    if (face) {
+      wcsncpy(font.lfFaceName, face, LF_FACESIZE - 1);
+      font.lfFaceName[LF_FACESIZE - 1] = L'\0';
+    }
+    return CreateFontIndirectW(&font);
+  };
+  // A font that cannot be made keeps the one it would replace.
+  auto replace = [](HFONT* slot, HFONT font) {
+    if (!font) return;
+    if (*slot) DeleteObject(*slot);
+    *slot = font;
+  };
+  HFONT text = make(13, 0, nullptr);
+  if (!text) return;
+  replace(&textFont_, text);
+  fontsDpi_ = dpi_;
+  if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) {
+    if (HWND field = session->MainField()) {
+      SendMessageW(field, WM_SETFONT, reinterpret_cast<WPARAM>(textFont_), TRUE);
+    }
+  }
+  const bool segoe = wcscmp(message.lfFaceName, L"Segoe UI") == 0;
+  replace(&semiboldFont_, make(13, 600, segoe ? L"Segoe UI Semibold" : nullptr));
+  replace(&smallFont_, make(11, 0, nullptr));
+  replace(&emojiFont_, make(13, 0, L"Segoe UI Emoji"));
+  replace(&glyphFont_, make(10, 0, IconFontFace()));
+  replace(&mediumGlyphFont_, make(13, 0, IconFontFace()));
+  replace(&largeGlyphFont_, make(14, 0, IconFontFace()));
+  replace(&largeEmojiFont_, make(14, 0, L"Segoe UI Emoji"));
+  replace(&largeTextFont_, make(14, 0, nullptr));
 }
 
 void IxoShellWindowHosts::FreeFonts() {
@@ -147,8 +177,8 @@ void IxoShellWindowHosts::FillLayoutInput(ShellLayoutInput* in, bool allowFloati
   in->bandRows = bandRows_;
   in->dropAreaA = dropAreaA_;
   in->dropAreaB = dropAreaB_;
-  // The strip gets its own sidebar row whenever the window lists Spaces.
-  in->stripWide = strip_ != nullptr;
+  // A single Space needs no row of Spaces, unless a new one is being made.
+  in->stripWide = strip_ && (strip_->PipCount() > 1 || strip_->panelOpen());
   if (allowFloating && floatingNesting_ > 0 && floating_.window()) {
     RECT f{};
     GetClientRect(floating_.window(), &f);

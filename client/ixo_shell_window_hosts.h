@@ -343,6 +343,8 @@ class IxoShellWindowHosts final {
   bool dragFromFloating_ = false;
   int shellPaints_ = 0;
   bool overRowAction_ = false;
+  // The DPI the fonts were made for, 0 before the first.
+  int fontsDpi_ = 0;
   HFONT textFont_ = nullptr;
   HFONT semiboldFont_ = nullptr;
   HFONT smallFont_ = nullptr;

@@ -17,6 +17,7 @@
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
+#include "ixo_app_menu.h"
 #include "ixo_coordinator.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_json_reader.h"
@@ -25,6 +26,7 @@
 #include "ixo_modal_loop.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
 #include "ixo_space_manager.h"
 #include "ixo_spaces_strip.h"
 #include "ixo_stand_in_visits.h"
@@ -640,8 +642,8 @@ bool HasSpaceNamed(ProductRun& run, const std::string& name) {
                      [&](const IxoSpace& s) { return s.name == name; });
 }
 
-// The user makes a Space with the strip's add button and the program ends at
-// once, its save still waiting: the next run lists the Space.
+// The user makes a Space with the application menu's New Space and the
+// program ends at once, its save still waiting: the next run lists the Space.
 TEST(IxoCoordinatorRestartTest, ASpaceMadeJustBeforeTheProgramEndsIsThereNextTime) {
   ixo_test::TempDir dir;
   ixo_test::WriteFileBytes(dir.Child(L"IxoPreferences.json"), kReturningUser);
@@ -657,20 +659,10 @@ TEST(IxoCoordinatorRestartTest, ASpaceMadeJustBeforeTheProgramEndsIsThereNextTim
     ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == window; }));
     IxoSpacesStrip* strip = shell->hosts()->strip();
     ASSERT_NE(strip, nullptr);
-    ASSERT_TRUE(PumpUntil([&] {
-      const RECT add = strip->addButtonRect();
-      return add.left < add.right;
-    }));
-    const RECT add = strip->addButtonRect();
-    POINT at{(add.left + add.right) / 2, (add.top + add.bottom) / 2};
-    ClientToScreen(window, &at);
-    // The screen has the window where it was put before the click.
-    ASSERT_TRUE(PumpUntil([&] {
-      HWND under = WindowFromPoint(at);
-      return under == window || IsChild(window, under);
-    }));
-    ASSERT_TRUE(MovePointer(at));
-    ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+    // A single Space shows no strip: the application menu's New Space, as
+    // its pick runs it, opens the form.
+    ASSERT_NE(shell->menus(), nullptr);
+    ASSERT_TRUE(shell->menus()->app_menu().ExecuteCommand(1052, false));
     ASSERT_TRUE(PumpUntil([&] { return strip->panelOpen(); })) << "the create form opens";
     ixo_test::PumpMessagesFor(200);
     ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 40 Travel"));

@@ -205,8 +205,16 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, TheStripsAddButtonCreatesASpaceAndSwitchesT
   ixo_test::PumpMessagesFor(300);
   IxoSpacesStrip* strip = shell->hosts()->strip();
   ASSERT_NE(strip, nullptr);
+  // The strip and its add button show once the window has a second Space.
+  IxoSpace errands;
+  errands.name = "Errands";
+  errands.profileId = manager().spaces.front().profileId;
+  ASSERT_FALSE(manager().AddRestoredSpace(errands).empty());
+  ASSERT_TRUE(PumpUntil([&] {
+    const RECT button = strip->addButtonRect();
+    return button.left < button.right;
+  })) << "a second Space brings the strip and its add button";
   const RECT add = strip->addButtonRect();
-  ASSERT_LT(add.left, add.right);
   POINT at{(add.left + add.right) / 2, (add.top + add.bottom) / 2};
   ClientToScreen(window, &at);
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +

@@ -4,7 +4,9 @@
 // the form closes it and gives the field back; with the sidebar hidden the
 // create-Space flyout of the application menu's New Space points at the
 // sidebar toggle, the strip being out of sight; the engine's report that a
-// page's contents changed puts the page back in its place.
+// page's contents changed puts the page back in its place. A window with a
+// single Space lays out no row of Spaces until a second Space appears or the
+// create-Space form opens.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,6 +23,8 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_sidebar_view_access.h"
+#include "ixo_space_manager.h"
 #include "ixo_spaces_strip.h"
 
 namespace ixo_client {
@@ -41,6 +45,23 @@ class CoordinatorShellLayoutTest : public CoordinatorWorkShellTest {
   }
   HWND Field() { return shell_->omnibox_session() ? shell_->omnibox_session()->MainField() : nullptr; }
   bool FieldShown() { return Field() && IsWindowVisible(Field()); }
+  // Leaves the window's Space the only one.
+  void KeepOnlyTheWindowsSpace() {
+    for (const SpaceListEntry& entry : manager_->SpaceListEntries()) {
+      if (entry.id != space_) ASSERT_TRUE(manager_->DeleteSpace(entry.id)) << entry.id;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return shell_->hosts()->strip()->PipCount() == 1; }));
+  }
+  RECT StripRow() { return shell_->hosts()->ComputeLayout(true).stripRow; }
+  bool HasStripRow() {
+    const RECT row = StripRow();
+    return !IsRectEmpty(&row);
+  }
+  // Where the sidebar view last laid out its new-tab row.
+  RECT SidebarNewTabRow() {
+    IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+    return view ? view->NewTabRowRect() : RECT{};
+  }
   void Screenshot(const wchar_t* name) {
     ixo_test::PumpMessagesFor(300);
     RECT area{};
@@ -78,6 +99,86 @@ TEST_F(CoordinatorShellLayoutTest, TheInlineCreateSpaceFormTakesTheAddressFields
   EXPECT_TRUE(PumpUntil([&] { return !strip->panelOpen(); })) << "the form closed";
   Screenshot(L"shell_layout_create_form_closed.png");
   EXPECT_TRUE(FieldShown()) << "the field is back";
+}
+
+TEST_F(CoordinatorShellLayoutTest, TheRowOfSpacesShowsOnlyWhileThereIsMoreThanOneSpace) {
+  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }));
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  // Two Spaces to begin with: the row of Spaces stands above the sidebar's rows.
+  ASSERT_EQ(strip->PipCount(), 2);
+  ASSERT_TRUE(PumpUntil([&] { return strip->pips().size() == 2 && HasStripRow(); }));
+  const RECT row = StripRow();
+  const int rowHeight = row.bottom - row.top;
+  ASSERT_GT(rowHeight, 0);
+  ASSERT_TRUE(PumpUntil([&] {
+    const RECT tabs = SidebarNewTabRow();
+    return !IsRectEmpty(&tabs);
+  }));
+  const int withRow = SidebarNewTabRow().top;
+  Screenshot(L"shell_layout_two_spaces.png");
+
+  KeepOnlyTheWindowsSpace();
+  EXPECT_TRUE(PumpUntil([&] { return strip->pips().empty(); })) << "one Space shows no pips";
+  EXPECT_FALSE(HasStripRow()) << "one Space lays out no row of Spaces";
+  EXPECT_TRUE(PumpUntil([&] { return SidebarNewTabRow().top == withRow - rowHeight; }))
+      << "the sidebar's rows take the row's place: " << SidebarNewTabRow().top;
+  const RECT button = strip->addButtonRect();
+  EXPECT_TRUE(IsRectEmpty(&button));
+  Screenshot(L"shell_layout_one_space.png");
+
+  IxoSpace added;
+  added.name = "Errands";
+  added.profileId = "Profile 2";
+  const std::string second = manager_->AddRestoredSpace(added);
+  ASSERT_FALSE(second.empty());
+  EXPECT_TRUE(PumpUntil([&] { return strip->pips().size() == 2; }))
+      << "a second Space brings the row in";
+  EXPECT_TRUE(HasStripRow());
+  EXPECT_TRUE(PumpUntil([&] { return SidebarNewTabRow().top == withRow; }))
+      << "the sidebar's rows move down again: " << SidebarNewTabRow().top;
+
+  ASSERT_TRUE(manager_->DeleteSpace(second));
+  EXPECT_TRUE(PumpUntil([&] { return strip->pips().empty(); })) << "the row goes with it";
+  EXPECT_FALSE(HasStripRow());
+  EXPECT_TRUE(PumpUntil([&] { return SidebarNewTabRow().top == withRow - rowHeight; }));
+}
+
+// With a single Space there is no add button; the application menu's New
+// Space opens the form inline, which brings in the row with the new Space's
+// slot, and the row goes again when the form is dismissed.
+TEST_F(CoordinatorShellLayoutTest, TheCreateSpaceFormOfAOneSpaceWindowBringsInTheRow) {
+  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }));
+  KeepOnlyTheWindowsSpace();
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_TRUE(PumpUntil([&] { return strip->pips().empty(); }));
+  EXPECT_FALSE(HasStripRow());
+  const RECT noButton = strip->addButtonRect();
+  EXPECT_TRUE(IsRectEmpty(&noButton));
+
+  ASSERT_NE(shell_->menus(), nullptr);
+  ASSERT_TRUE(shell_->menus()->app_menu().ExecuteCommand(1052, false));
+  ASSERT_TRUE(PumpUntil([&] { return strip->panelOpen(); })) << "the form opened inline";
+  EXPECT_EQ(CurrentCreateSpaceFlyout(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return HasStripRow(); })) << "the row came with it";
+  const RECT row = StripRow();
+  ASSERT_TRUE(PumpUntil([&] {
+    const RECT slot = strip->placeholderRect();
+    return !IsRectEmpty(&slot);
+  }));
+  const RECT slot = strip->placeholderRect();
+  EXPECT_GE(slot.top, row.top);
+  EXPECT_LE(slot.bottom, row.bottom);
+  ASSERT_EQ(strip->pips().size(), 1u);
+  EXPECT_LT(strip->pips()[0].rect.left, slot.left) << "the slot follows the current Space";
+  Screenshot(L"shell_layout_one_space_create_form.png");
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ASSERT_TRUE(PumpUntil([&] { return !strip->panelOpen(); })) << "Escape dismissed the form";
+  EXPECT_TRUE(PumpUntil([&] { return !HasStripRow(); }))
+      << "the row went with the form";
 }
 
 // The page's rectangle in its parent's client coordinates.

@@ -238,11 +238,10 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheCreateFormsPreviewFollowsAnAppearanceC
   ASSERT_NO_FATAL_FAILURE(OpenShell());
   coordinator().preferences().SetUserAppearanceChoice(kAppearanceLight);
   ixo_test::PumpMessagesFor(200);
-  strip_->Rebuild();
-  const RECT add = strip_->addButtonRect();
-  ASSERT_LT(add.left, add.right);
-  const POINT at{(add.left + add.right) / 2, (add.top + add.bottom) / 2};
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(at) + L" click 1"));
+  // A single Space shows no strip to press: the application menu's New Space
+  // opens the form.
+  ASSERT_NE(shell_->menus(), nullptr);
+  ASSERT_TRUE(shell_->menus()->app_menu().ExecuteCommand(1052, false));
   ASSERT_TRUE(PumpUntil([&] { return strip_->panelOpen(); })) << "the create form opens";
   // The form's colour choice, as the panel hands it to its window.
   shell_->PreviewCreateSpaceTheme("mint", 50);
