@@ -551,9 +551,7 @@ bool LocalStore::SwapItemPanes(const std::string& guid) {
   std::swap(row->favicon, row->secondaryFavicon);
   std::swap(row->faviconWidth, row->secondaryFaviconWidth);
   std::swap(row->faviconHeight, row->secondaryFaviconHeight);
-  const int64_t now = hooks_.clock();
-  row->contentUpdatedDate = now;
-  row->updatedDate = now;
+  row->updatedDate = hooks_.clock();
   PutItem(*row);
   return Save();
 }

@@ -306,7 +306,7 @@ class IxoShellWindow final : public IxoHostedShell,
   // The tab's recency stamp; 0 for a tab never noted.
   uint64_t TabLastActiveTick(int tab) const { return tab_recency_.Seq(tab); }
   // The tab the sidebar marks as active; 0 when none.
-  int SelectedTabId() const { return CurrentTabId(); }
+  int SelectedTabId() const { return SidebarActiveTabId(); }
   // Whether Ctrl+Tab also offers the tabs of the window's other Spaces.
   bool TabSwitcherIncludesAllSpaces() const;
   size_t recent_tab_count() const { return tab_recency_.size(); }

@@ -475,11 +475,7 @@ bool MakePinnedSplit(LocalStore& store, const LocalStoreItem& item, const std::s
     request.faviconHeight = height;
   }
   const std::string added = store.CreatePinnedRow(request);
-  if (added.empty()) return false;
-  if (store.LinkSplitPair(rowId, added, layout)) return true;
-  // An unlinked partner would show as a stray pinned tab: take it back.
-  (void)store.DeletePinnedEntry(added);
-  return false;
+  return !added.empty() && store.LinkSplitPair(rowId, added, layout);
 }
 
 }  // namespace
