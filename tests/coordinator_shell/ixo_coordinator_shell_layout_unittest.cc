@@ -48,7 +48,9 @@ class CoordinatorShellLayoutTest : public CoordinatorWorkShellTest {
   // Leaves the window's Space the only one.
   void KeepOnlyTheWindowsSpace() {
     for (const SpaceListEntry& entry : manager_->SpaceListEntries()) {
-      if (entry.id != space_) ASSERT_TRUE(manager_->DeleteSpace(entry.id)) << entry.id;
+      if (entry.id != space_) {
+        ASSERT_TRUE(manager_->DeleteSpace(entry.id)) << entry.id;
+      }
     }
     ASSERT_TRUE(PumpUntil([&] { return shell_->hosts()->strip()->PipCount() == 1; }));
   }

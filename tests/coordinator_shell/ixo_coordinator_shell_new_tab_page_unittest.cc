@@ -220,7 +220,9 @@ TEST_F(IxoShellNewTabPageTest, APageLeavingHandsTheKeysItOrTheWindowHeldToThePag
       Keys(L"F6");
       PumpUntil([&] { return GetFocus() != was; }, 1000);
     }
-    if (c.onWindow) ASSERT_EQ(GetFocus(), hwnd) << "F6 gave the window the keys";
+    if (c.onWindow) {
+      ASSERT_EQ(GetFocus(), hwnd) << "F6 gave the window the keys";
+    }
     ASSERT_NE(shell_->host().presented_handle(), nullptr);
     const size_t before = engine_->events().size();
     engine_->NavigateWindow(window_, "https://second.example/");
