@@ -595,14 +595,6 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       if (strip_) strip_->OnSwapFinished();
       *result = 0;
       return true;
-    case WM_SETTINGCHANGE: {
-      // The system's text metrics changed: the chrome's fonts are made again.
-      const auto* text = reinterpret_cast<const wchar_t*>(lp);
-      if (wp == SPI_SETNONCLIENTMETRICS || (text && wcscmp(text, L"WindowMetrics") == 0)) {
-        BuildFonts();
-      }
-      return false;
-    }
     case WM_DPICHANGED:
       dpi_ = HIWORD(wp) ? HIWORD(wp) : dpi_;
       BuildFonts();
