@@ -40,6 +40,10 @@ struct PromptScript {
   // Steps of the prompts to come, one list each, taken up as each opens.
   std::vector<std::vector<std::function<void(IxoPrompt*)>>> queued;
   size_t next = 0;
+  // Ticks since the last step ran while the prompt stayed open.
+  int idle_ticks = 0;
+  bool failed_before = false;
+  bool busy = false;
   UINT_PTR timer = 0;
   IxoPrompt* prompt = nullptr;
   std::vector<std::wstring> titles;
@@ -47,18 +51,40 @@ struct PromptScript {
 };
 PromptScript* g_script = nullptr;
 
+// A script that failed, or ran out while its prompt stays open, cancels the
+// prompt so the test reports at once instead of waiting for the area's limit.
+void EndScript(PromptScript* script, UINT_PTR id) {
+  KillTimer(nullptr, id);
+  script->timer = 0;
+  if (!script->prompt->done()) SendMessageW(script->prompt->button(1), BM_CLICK, 0, 0);
+}
+
 void CALLBACK RunScriptStep(HWND, UINT, UINT_PTR id, DWORD) {
   PromptScript* script = g_script;
-  if (!script || !script->prompt) return;
+  // A step that pumps messages must not run the next one inside it.
+  if (!script || !script->prompt || script->busy) return;
+  if (!script->failed_before && ::testing::Test::HasFailure()) {
+    ADD_FAILURE() << "a scripted step failed; the prompt is cancelled";
+    EndScript(script, id);
+    return;
+  }
   if (script->next >= script->steps.size()) {
-    KillTimer(nullptr, id);
+    if (script->prompt->done()) {
+      KillTimer(nullptr, id);
+      script->timer = 0;
+    } else if (++script->idle_ticks > 200) {
+      ADD_FAILURE() << "the prompt stayed open after its script";
+      EndScript(script, id);
+    }
     return;
   }
   // A prompt still flying in or fading up is not yet where X delivers a
   // real click (at alpha 0 the click falls through to the scrim).
   if (IsRevealing(script->prompt->Hwnd())) return;
   auto step = script->steps[script->next++];
+  script->busy = true;
   step(script->prompt);
+  script->busy = false;
 }
 
 void ObservePrompt(IxoPrompt* prompt, void* context) {
@@ -71,6 +97,8 @@ void ObservePrompt(IxoPrompt* prompt, void* context) {
     script->queued.erase(script->queued.begin());
     script->next = 0;
   }
+  script->idle_ticks = 0;
+  script->failed_before = ::testing::Test::HasFailure();
   if (script->timer) KillTimer(nullptr, script->timer);
   script->timer = SetTimer(nullptr, 0, 150, RunScriptStep);
 }
@@ -82,11 +110,36 @@ RECT ListRow(IxoPrompt* p, int row) {
   return r;
 }
 
-bool RealClickAt(const RECT& r) {
-  wchar_t arguments[96];
-  swprintf(arguments, 96, L"mousemove %ld %ld click 1", (r.left + r.right) / 2,
-           (r.top + r.bottom) / 2);
-  return ixo_test::RunXdotool(arguments);
+RECT WindowRectOf(HWND hwnd) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  return r;
+}
+
+// Clicks only once Wine's cursor is in the target as it is laid out then: a
+// click sent with the move can land where X still has the prompt elsewhere.
+bool RealClickAt(const std::function<RECT()>& where) {
+  const RECT r = where();
+  const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  wchar_t arguments[64];
+  swprintf(arguments, 64, L"mousemove %ld %ld", centre.x, centre.y);
+  if (!ixo_test::RunXdotool(arguments)) return false;
+  const bool there = ixo_test::PumpMessagesUntil(
+      [&] {
+        POINT cursor{};
+        const RECT now = where();
+        return GetCursorPos(&cursor) && cursor.x == centre.x && cursor.y == centre.y &&
+               PtInRect(&now, cursor);
+      },
+      5000);
+  if (!there) return false;
+  return ixo_test::RunXdotool(L"click 1");
+}
+bool RealClickRow(IxoPrompt* p, int row) {
+  return RealClickAt([p, row] { return ListRow(p, row); });
+}
+bool RealClickButton(IxoPrompt* p, int button) {
+  return RealClickAt([p, button] { return WindowRectOf(p->button(button)); });
 }
 
 void InjectedClickAt(const RECT& r) {
@@ -96,12 +149,6 @@ void InjectedClickAt(const RECT& r) {
   in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
   in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
   SendInput(2, in, sizeof(INPUT));
-}
-
-RECT WindowRectOf(HWND hwnd) {
-  RECT r{};
-  GetWindowRect(hwnd, &r);
-  return r;
 }
 
 class IxoControlCredentialsPeersTest : public ::testing::Test {
@@ -256,7 +303,7 @@ TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnl
   script_.steps = {
       // The prompt settles before the first click.
       [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {},
-      [](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(ListRow(p, 1))); },
+      [](IxoPrompt* p) { ASSERT_TRUE(RealClickRow(p, 1)); },
       [](IxoPrompt*) {},
       [](IxoPrompt*) {},
       [&shot](IxoPrompt* p) {
@@ -267,7 +314,7 @@ TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnl
       },
       // Past the double-click time, so the next click is a click of its own.
       [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {},
-      [](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(WindowRectOf(p->button(0)))); },
+      [](IxoPrompt* p) { ASSERT_TRUE(RealClickButton(p, 0)); },
   };
   const std::string fill =
       R"({"query":{"domain":"127.0.0.1"},"token":"pw","targetId":")" + target_ + R"("})";
@@ -358,10 +405,10 @@ TEST_F(IxoControlCredentialsPeersTest, AGrantCoversOnlyTheFieldsThePromptShowed)
   ASSERT_NO_FATAL_FAILURE(StartOnLoginPage());
   script_.steps = {
       [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {},
-      [](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(ListRow(p, 1))); },
+      [](IxoPrompt* p) { ASSERT_TRUE(RealClickRow(p, 1)); },
       [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {},
       [](IxoPrompt*) {}, [](IxoPrompt*) {},
-      [](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(WindowRectOf(p->button(0)))); },
+      [](IxoPrompt* p) { ASSERT_TRUE(RealClickButton(p, 0)); },
   };
   const std::string user_only = R"({"domain":"mail.example.test","fields":["username"]})";
   std::optional<base::DictValue> user = Call("credentials.get", user_only);
@@ -392,10 +439,10 @@ TEST_F(IxoControlCredentialsPeersTest, AGrantCoversOnlyTheFieldsThePromptShowed)
 // The steps of a prompt answered by real clicks on `row` and "Continue".
 std::vector<std::function<void(IxoPrompt*)>> RealChoice(int row) {
   std::vector<std::function<void(IxoPrompt*)>> steps(4, [](IxoPrompt*) {});
-  steps.push_back([row](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(ListRow(p, row))); });
+  steps.push_back([row](IxoPrompt* p) { ASSERT_TRUE(RealClickRow(p, row)); });
   // Past the double-click time, so the next click is a click of its own.
   for (int i = 0; i < 6; ++i) steps.push_back([](IxoPrompt*) {});
-  steps.push_back([](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(WindowRectOf(p->button(0)))); });
+  steps.push_back([](IxoPrompt* p) { ASSERT_TRUE(RealClickButton(p, 0)); });
   return steps;
 }
 
@@ -555,7 +602,7 @@ TEST_F(IxoControlCredentialsPeersTest, APageThatMovesWhileTheUserIsAskedIsNotFil
   elsewhere.replace(elsewhere.find("127.0.0.1"), 9, "localhost");
   std::vector<std::function<void(IxoPrompt*)>> steps = {
       [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {}, [](IxoPrompt*) {},
-      [](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(ListRow(p, 0))); },
+      [](IxoPrompt* p) { ASSERT_TRUE(RealClickRow(p, 0)); },
       [this, elsewhere](IxoPrompt*) { built_->engine().chromium()->Navigate(tab_, elsewhere); },
   };
   for (int i = 0; i < 12; ++i) steps.push_back([](IxoPrompt*) {});
@@ -564,7 +611,7 @@ TEST_F(IxoControlCredentialsPeersTest, APageThatMovesWhileTheUserIsAskedIsNotFil
     ASSERT_TRUE(state);
     EXPECT_NE(state->url.find("localhost"), std::string::npos) << state->url;
   });
-  steps.push_back([](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(WindowRectOf(p->button(0)))); });
+  steps.push_back([](IxoPrompt* p) { ASSERT_TRUE(RealClickButton(p, 0)); });
   script_.queued = {steps};
   std::optional<base::DictValue> moved = Call(
       "credentials.autofill",
@@ -602,12 +649,12 @@ TEST_F(IxoControlCredentialsPeersTest, TheUserPicksOneOfSeveralLoginsBeforeItIsF
     // The prompt settles first, and every click keeps clear of the last
     // one's double-click time.
     std::vector<std::function<void(IxoPrompt*)>> steps(5, [](IxoPrompt*) {});
-    steps.push_back([row](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(ListRow(p, row))); });
+    steps.push_back([row](IxoPrompt* p) { ASSERT_TRUE(RealClickRow(p, row)); });
     for (int i = 0; i < 6; ++i) steps.push_back([](IxoPrompt*) {});
     steps.push_back([row](IxoPrompt* p) {
       EXPECT_EQ(SendMessageW(p->body_control(), LB_GETCURSEL, 0, 0), row);
     });
-    steps.push_back([](IxoPrompt* p) { ASSERT_TRUE(RealClickAt(WindowRectOf(p->button(0)))); });
+    steps.push_back([](IxoPrompt* p) { ASSERT_TRUE(RealClickButton(p, 0)); });
     return steps;
   };
   script_.queued = {real_pick(1), real_pick(0)};
