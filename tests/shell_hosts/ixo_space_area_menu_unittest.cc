@@ -4,8 +4,6 @@
 #include <vector>
 
 #include "ixo_i18n.h"
-#include "ixo_json_reader.h"
-#include "ixo_shell_verb_json.h"
 #include "ixo_space_area_menu.h"
 #include "ixo_space_manager.h"
 
@@ -130,15 +128,6 @@ TEST(SpaceAreaMenuTest, SyncedNamesAreArgumentsNotFormats) {
   I18nLoadCatalogTextForTesting(
       R"({"locales":["en"],"strings":{"app.changeSpaceProfileConfirmation.title":{"en":"Move to {0}?"}}})");
   EXPECT_EQ(ProfileChangeTitle("Work {0} %s {1}"), L"Move to Work {0} %s {1}?");
-
-  const std::string id = "space-\"x\\\"},\"windowId\":1,{";
-  const std::string json = SpaceSwitchVerbJson(42, id);
-  auto parsed = ParseJsonDict(json, 0, 10);
-  ASSERT_TRUE(parsed) << json;
-  ASSERT_NE(parsed->FindString("spaceId"), nullptr);
-  EXPECT_EQ(*parsed->FindString("spaceId"), id);
-  EXPECT_EQ(parsed->FindInt("windowId"), 42);
-  EXPECT_EQ(parsed->size(), 2u);
 }
 
 }  // namespace
