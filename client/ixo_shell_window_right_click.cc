@@ -533,6 +533,7 @@ void IxoShellWindowRightClick::ShowTabMenu(const Rows& now, const TabSelectionEn
   if (const ixo_framework::WindowSnapshot* snapshot = menus_.CachedWindow(window)) {
     FillSplitMenuState(*snapshot, row, &state);
   }
+  state.activePane = ActivePaneOf(row, menus_.row_commands().ActiveTabId());
   state.mediaState = RowMediaState(menus_.CachedWindow(window), tabs);
   IxoMenuBookmarkSource* source = menus_.row_commands().BookmarkSource();
   state.foldersAllowed = !state.isSplit && !state.incognito && source;

@@ -1,5 +1,6 @@
 #include "ixo_shell_window_row_commands.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,6 +84,13 @@ IxoShellWindowRowCommands::~IxoShellWindowRowCommands() = default;
 
 bool IxoShellWindowRowCommands::HostsBrowser(WindowId window) {
   return window > 0 && menus_.shell().host().HandleOf(window) != nullptr;
+}
+
+// The sidebar's, not the engine's: a reader that is the engine's active tab
+// stands for the tab it reads. A window without a sidebar view asks the engine.
+int32_t IxoShellWindowRowCommands::ActiveTabId() {
+  const IxoSidebarViewAccess* view = menus_.SidebarView();
+  return view ? std::max(0, view->ActiveTabId()) : menus_.ActiveTabId();
 }
 
 void IxoShellWindowRowCommands::InvalidateModel() { menus_.shell().InvalidateModel(); }

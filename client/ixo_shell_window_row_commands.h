@@ -23,6 +23,7 @@ class IxoShellWindowRowCommands final : public IxoShellMenuShared<IxoMenuCommand
   ~IxoShellWindowRowCommands();
 
   bool HostsBrowser(ixo_framework::WindowId window) override;
+  int32_t ActiveTabId() override;
   bool PinRow(const std::string& key) override;
   bool ClosePaneTabs(const std::string& key) override;
   bool MakeSplit(int32_t firstTab, const std::string& key, const std::string& layout) override;

@@ -122,19 +122,22 @@ void AppendTabGroupItems(const TabMenuState& state, std::vector<IxoMenuItem>* it
 void FillSplitMenuState(const ixo_framework::WindowSnapshot& snapshot,
                         const TabSelectionEntry& row, TabMenuState* state) {
   if (!row.isSplit) return;
-  const std::vector<int32_t> panes = row.RowTabs();
   std::string split_id;
   for (const auto& tab : snapshot.tabs) {
     if (tab.tab_id == row.firstTabId) split_id = tab.split_id;
-    if (!tab.active) continue;
-    const auto at = std::find(panes.begin(), panes.end(), tab.tab_id);
-    state->activePane = at == panes.end() ? -1 : static_cast<int32_t>(at - panes.begin());
   }
   for (const auto& split : snapshot.splits) {
     if (split_id.empty() || split.split_id != split_id) continue;
     state->splitHorizontal = split.layout == 1;
     state->splitBound = SplitBoundToSavedEntry(snapshot, split);
   }
+}
+
+int32_t ActivePaneOf(const TabSelectionEntry& row, int32_t activeTab) {
+  if (!row.isSplit || activeTab <= 0) return -1;
+  const std::vector<int32_t> panes = row.RowTabs();
+  const auto at = std::find(panes.begin(), panes.end(), activeTab);
+  return at == panes.end() ? -1 : static_cast<int32_t>(at - panes.begin());
 }
 
 int32_t RowMediaState(const ixo_framework::WindowSnapshot* snapshot,

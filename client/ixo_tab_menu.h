@@ -35,10 +35,14 @@ struct TabMenuState {
 
 std::vector<IxoMenuItem> BuildTabMenu(const TabMenuState& state);
 // The split fields of a split row from the window's snapshot: the layout of
-// the engine split holding its first tab, whether that split is bound to a
-// saved entry, and where the window's active tab sits among the row's panes.
+// the engine split holding its first tab and whether that split is bound to a
+// saved entry.
 void FillSplitMenuState(const ixo_framework::WindowSnapshot& snapshot,
                         const TabSelectionEntry& row, TabMenuState* state);
+// Where `activeTab` (the tab the sidebar shows as active) sits among a split
+// row's panes, first match in pane order; -1 when it is none of them or the
+// row is a plain tab.
+int32_t ActivePaneOf(const TabSelectionEntry& row, int32_t activeTab);
 void AppendTabGroupItems(const TabMenuState& state, std::vector<IxoMenuItem>* items);
 // The mute item's state for a row's tabs: 0 when none is in the snapshot
 // (which may be null), 2 when every one found there is muted, else 1.

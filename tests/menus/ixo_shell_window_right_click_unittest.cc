@@ -29,6 +29,7 @@
 #include "ixo_tab_group_menu.h"
 #include "ixo_tab_menu.h"
 #include "ixo_text_conversion.h"
+#include "shell/ixo_reader_in_snapshot.h"
 #include "shell/ixo_shell_window_fixture.h"
 #include "shell/ixo_test_sidebar_model_host.h"
 #include "shell/ixo_test_strip_sources.h"
@@ -323,13 +324,17 @@ class ShellRightClickTest : public ShellWindowTest {
  protected:
   // Spaces "a" (shown) and "b"; in "a" four more tabs, the first two a group
   // titled "Research"; a pinned "Mail" tile and a "Docs" bookmark.
-  void MakeSidebarShell(bool withOperations = false, bool withAgentTask = false) {
+  // With `withCache` the sidebar reads the window's tabs from the
+  // coordinator's cache, as in the product.
+  void MakeSidebarShell(bool withOperations = false, bool withAgentTask = false,
+                        bool withCache = false) {
     host_.pinned = {Row("P1", "Mail", "https://mail.example/")};
     host_.bookmarks = {Row("B1", "Docs", "https://docs.example/")};
     MakeShellWithSpaces({"a", "b"}, [&](ShellWindowParams* p) {
       p->sidebar_model = &host_;
       p->spaces = &spaces_;
       p->appearance = &appearance_;
+      if (withCache) p->cache = &cache_;
       if (withOperations) p->services.operations = &operations_;
       if (withAgentTask) {
         p->agent_spaces = &agents_;
@@ -349,6 +354,9 @@ class ShellRightClickTest : public ShellWindowTest {
     ASSERT_NE(group, nullptr);
     group_ = group;
     engine_->SetTabGroupTitle(window_, group_.c_str(), "Research");
+    if (withCache) {
+      ASSERT_TRUE(cache_.Refresh(engine_.get(), window_));
+    }
     shell_->SetLayoutMode(kIxoShellLayoutBalanced);
     SetClientSize(1100, 700);
     HWND hwnd = shell_->window_handle();
@@ -494,7 +502,27 @@ class ShellRightClickTest : public ShellWindowTest {
                        [&](const MenuRow& row) { return row.label == Shown(label); });
   }
 
+  // The window's tabs read from the engine into the cache, with the engine's
+  // active tab then replaced by a reader standing for `page`, as the cache
+  // reports a reader view: the sidebar shows `page` as active.
+  void ShowReaderInCacheOf(TabId page) {
+    ASSERT_TRUE(cache_.Refresh(engine_.get(), window_));
+    ixo_framework::WindowSnapshot snapshot = *cache_.Find(window_);
+    ASSERT_TRUE(PutReaderOf(&snapshot, page));
+    cache_.Update(snapshot);
+    Resync();
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return View()->ActiveTabId() == page; }, 5000));
+  }
+  // The row of the open popup with that label; null when it showed none.
+  const MenuRow* SeenRow(const std::wstring& label) const {
+    for (const MenuRow& row : seen_) {
+      if (row.label == Shown(label)) return &row;
+    }
+    return nullptr;
+  }
+
   static inline ShellRightClickTest* current_ = nullptr;
+  EngineWindowCache cache_;
   TestSidebarModelHost host_;
   TestStripSpaces spaces_{{{"a", "Alpha"}, {"b", "Beta"}}};
   TestBalancedAppearance appearance_;
@@ -560,6 +588,75 @@ TEST_F(ShellRightClickTest, ATabsSpaceSubmenusOfferEveryOtherSpaceIncognitoToo) 
     EXPECT_EQ(Contains(I18nString("contextMenu.moveToSpace")), c.offered);
     EXPECT_EQ(Contains(I18nString("contextMenu.cloneToSpace")), c.offered);
   }
+}
+
+// The tab menu takes the window's active tab as the sidebar shows it: a
+// reader that is the engine's active tab stands for the tab it reads. A
+// split's pane moves start from that tab's pane.
+TEST_F(ShellRightClickTest, ASplitsPaneMovesStartFromThePaneTheSidebarShowsActive) {
+  const struct {
+    const char* name;
+    int readerOfPane;  // -1: no reader
+    int engineActivePane;
+    bool back;
+    bool forward;
+  } cases[] = {
+      {"a reader of the first pane, the third active in the engine", 0, 2, false, true},
+      {"a reader of the third pane, the first active in the engine", 2, 0, true, false},
+      {"no reader, the second pane active", -1, 1, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tabs_.clear();
+    ASSERT_NO_FATAL_FAILURE(MakeSidebarShell(false, false, /*withCache=*/true));
+    TabId third = 0;
+    engine_->OpenTab(&third, window_, "https://epsilon.example/");
+    ASSERT_GT(third, 0);
+    const std::vector<TabId> panes = {tabs_[2], tabs_[3], third};
+    const char* split = engine_->CreateSplit(window_, panes[0], panes[1], "vertical");
+    ASSERT_NE(split, nullptr);
+    const std::string splitId = split;
+    ASSERT_TRUE(engine_->AddTabToSplit(window_, splitId.c_str(), panes[2], 2));
+    ASSERT_TRUE(engine_->ActivateTab(window_, panes[c.engineActivePane]));
+    if (c.readerOfPane >= 0) {
+      ASSERT_NO_FATAL_FAILURE(ShowReaderInCacheOf(panes[c.readerOfPane]));
+    } else {
+      ASSERT_TRUE(cache_.Refresh(engine_.get(), window_));
+      Resync();
+    }
+    const int row = RowOf(panes[0]);
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(View()->TabRows()[row].panes.size(), 3u);
+    ASSERT_TRUE(RightClick(Middle(View()->TabRows()[row].rect)));
+    const MenuRow* back = SeenRow(I18nString("sidebar.tabContextMenu.movePaneLeft"));
+    const MenuRow* forward = SeenRow(I18nString("sidebar.tabContextMenu.movePaneRight"));
+    ASSERT_NE(back, nullptr) << "not the menu of a split of three";
+    ASSERT_NE(forward, nullptr);
+    EXPECT_EQ(back->enabled, c.back);
+    EXPECT_EQ(forward->enabled, c.forward);
+  }
+}
+
+// "Split with current" joins the row with the tab the sidebar shows active,
+// the one a reader stands for rather than the reader.
+TEST_F(ShellRightClickTest, SplitWithCurrentJoinsTheTabAReaderStandsFor) {
+  ASSERT_NO_FATAL_FAILURE(MakeSidebarShell(false, false, /*withCache=*/true));
+  ASSERT_TRUE(engine_->ActivateTab(window_, tabs_[3]));
+  ASSERT_NO_FATAL_FAILURE(ShowReaderInCacheOf(tabs_[2]));
+  std::optional<SidebarCombineIntoSplit> combined;
+  host_.on_edit = [&](int64_t, const SidebarEdit& edit, SidebarModel&) {
+    if (const auto* split = std::get_if<SidebarCombineIntoSplit>(&edit)) combined = *split;
+    return true;
+  };
+  const int row = RowOf(tabs_[3]);
+  ASSERT_GE(row, 0);
+  ASSERT_TRUE(RightClick(Middle(View()->TabRows()[row].rect),
+                         I18nString("contextMenu.splitWithCurrent")));
+  ASSERT_EQ(Menus().last_pick().id, "tab.splitCurrent");
+  ASSERT_TRUE(combined.has_value());
+  EXPECT_EQ(combined->item.ToString(), SidebarItemKey::Tab(tabs_[2]).ToString());
+  EXPECT_EQ(combined->other.ToString(), View()->TabRows()[row].key.ToString());
+  EXPECT_EQ(combined->layout, "vertical");
 }
 
 TEST_F(ShellRightClickTest, WithRowsSelectedATabRowOpensTheMultiSelectionMenu) {

@@ -225,6 +225,7 @@ TEST(IxoTabMenuTest, SplitFieldsComeFromTheEngineSplitOfTheFirstTab) {
     row.furtherTabIds = {9};
     TabMenuState state = Split(3, -1);
     FillSplitMenuState(snapshot, row, &state);
+    state.activePane = ActivePaneOf(row, c.active);
     EXPECT_EQ(state.splitHorizontal, c.horizontal);
     EXPECT_EQ(state.splitBound, c.bound);
     EXPECT_EQ(state.activePane, c.activePane);

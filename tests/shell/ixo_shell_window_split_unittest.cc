@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ixo_engine_window_cache.h"
+#include "ixo_reader_in_snapshot.h"
 #include "common/ixo_screen_capture.h"
 #include "ixo_shell_window_fixture.h"
 #include "ixo_shell_window_split.h"
@@ -55,19 +56,7 @@ class ShellSplitTest : public ShellWindowTest {
   // window cache reports it: the sidebar shows the page as active.
   void ShowReaderOf(TabId page) {
     ixo_framework::WindowSnapshot snapshot = *cache_.Find(browser_);
-    ixo_framework::WindowSnapshotTab reader{};
-    for (ixo_framework::WindowSnapshotTab& tab : snapshot.tabs) {
-      if (tab.tab_id == page) reader = tab;
-      tab.active = false;
-    }
-    ASSERT_EQ(reader.tab_id, page);
-    reader.tab_id = page + 1000;
-    reader.index = static_cast<int32_t>(snapshot.tabs.size());
-    reader.active = true;
-    reader.reader_surface = true;
-    reader.owner_tab = page;
-    reader.split_id.clear();
-    snapshot.tabs.push_back(reader);
+    ASSERT_TRUE(PutReaderOf(&snapshot, page));
     cache_.Update(snapshot);
     shell_->RefreshChildren();
     ASSERT_TRUE(ixo_test::PumpMessagesUntil(
