@@ -355,7 +355,9 @@ HttpResponse Run(const Exchange& x) {
   if (x.no_redirect && response.status >= 300 && response.status <= 399) {
     ReadLocation(request.get(), &response);
   }
-  if (response.location.empty()) ReadBody(request.get(), x.method, x.max_body, &response);
+  if (response.location.empty() && x.max_body != kHttpBodyUnread) {
+    ReadBody(request.get(), x.method, x.max_body, &response);
+  }
   return response;
 }
 

@@ -45,6 +45,8 @@ inline constexpr uint64_t kHttpJsonBodyLimit = 8ull * 1024 * 1024;
 inline constexpr uint64_t kHttpSyncBodyLimit = 64ull * 1024 * 1024;
 inline constexpr uint64_t kHttpFeedBodyLimit = 1024ull * 1024;
 inline constexpr uint64_t kHttpFaviconBodyLimit = 64ull * 1024;
+// The answer's body is left unread: only its status and headers count.
+inline constexpr uint64_t kHttpBodyUnread = 0;
 
 // Splits an "https://" or "http://" URL (lower-case scheme only). Refuses an
 // empty host, user information, and a port that is not 1-65535 written in

@@ -300,13 +300,14 @@ void IxoTelemetry::ReloadSpool() {
       TelemetryEvent event;
       if (const std::string* module = object->FindString("module")) event.module = *module;
       if (const std::string* name = object->FindString("event")) event.event = *name;
-      if (event.event.empty()) continue;
       event.ts = static_cast<int64_t>(object->FindDouble("ts").value_or(0));
       event.properties = "{}";
+      // Filtered (and counted) before an entry without a name is let go.
       if (const base::DictValue* props = object->FindDict("properties")) {
         std::string json;
         if (WriteJson(*props, &json)) event.properties = ScrubProperties(event.module, json);
       }
+      if (event.event.empty()) continue;
       queue_.push_back(std::move(event));
     }
     DropFrontOverCap();

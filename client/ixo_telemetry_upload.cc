@@ -177,8 +177,8 @@ IxoTelemetry::PostResult IxoTelemetry::PostBatch(const std::string& body) {
                           WideToUtf8(target->path);
   std::wstring headers = L"Content-Type: application/json\r\n";
   if (!key.empty()) headers += L"Authorization: Bearer " + Utf8ToWide(key) + L"\r\n";
-  const HttpResponse response =
-      HttpRequest(L"POST", url, headers, body, kHttpFaviconBodyLimit);
+  // Only the status counts, so a slow answer body never holds the uploader.
+  const HttpResponse response = HttpRequest(L"POST", url, headers, body, kHttpBodyUnread);
   result.status = response.status;
   switch (response.failed_step) {
     case HttpFailedStep::kNone:

@@ -223,18 +223,20 @@ TEST_F(TelemetryTest, TheSpoolSurvivesARestartAndIsFilteredAgain) {
   StopPipeline();
   ASSERT_TRUE(FileExists(SpoolPath()));
 
-  // What an older run spooled is filtered by today's lists; bad entries go.
+  // What an older run spooled is filtered by today's lists; bad entries go,
+  // an unnamed one after its properties were filtered.
   std::string spool = ReadFileBytes(SpoolPath());
   spool.insert(spool.size() - 2,
                R"(,{"module":"account","event":"e3","ts":5,"properties":{"trigger":"t","email":"a@b"}})"
                R"(,{"module":"app","event":"e4","properties":"text"})"
                R"(,{"module":"app","event":"","properties":{}})"
+               R"(,{"module":"account","properties":{"trigger":"t","sub":"s","email":"a@b"}})"
                R"(,7)");
   WriteFileBytes(SpoolPath(), spool);
 
   IxoTelemetry& second = Start(/*hold_wakes=*/true);
   EXPECT_EQ(4, Status().FindInt("queued"));
-  EXPECT_EQ(1, StatusNumber("scrubbedProperties"));
+  EXPECT_EQ(3, StatusNumber("scrubbedProperties"));
   second.SetConsent(true);
   StopPipeline();
   std::optional<base::DictValue> reread = ParseJsonDict(ReadFileBytes(SpoolPath()), 0, 200);

@@ -240,7 +240,7 @@ struct AnswerCase {
 };
 
 // Every 4xx answer, 408 and 429 too, refuses the batch; other failures come
-// back later (honouring Retry-After).
+// back after the back-off, whatever Retry-After says.
 TEST_F(TelemetryUploadTest, RefusedBatchesAreDroppedAndBusyAnswersRetried) {
   const AnswerCase kCases[] = {
       {"status=413", false, IxoTelemetry::kIdleWaitMs},
@@ -272,6 +272,33 @@ TEST_F(TelemetryUploadTest, RefusedBatchesAreDroppedAndBusyAnswersRetried) {
     AdvanceAndSettle(c.next_wait);
     EXPECT_EQ(2u, Posts().size());
     EXPECT_EQ(1, StatusNumber("sent"));
+  }
+}
+
+// Only the collector's status counts: an answer whose body trickles in
+// holds the uploader no longer than its status line and headers take.
+TEST_F(TelemetryUploadTest, TheCollectorsAnswerBodyIsNotWaitedFor) {
+  const struct {
+    const char* query;
+    int sent;
+    int status;
+    uint32_t next_wait;
+  } kCases[] = {
+      {"status=200&body=ab&piece=1&drip_ms=60000", 1, 200, IxoTelemetry::kIdleWaitMs},
+      {"status=503&body=ab&piece=1&drip_ms=60000", 0, 503, 5000},
+  };
+  WriteConfig(Endpoint());
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.query);
+    server().Reset();
+    Answer(c.query);
+    IxoTelemetry& telemetry = Start();
+    telemetry.SetConsent(true);
+    const std::vector<uint32_t> waits = CaptureAndSettle("e");
+    ASSERT_EQ(1u, Posts().size());
+    EXPECT_EQ(c.next_wait, waits.back());
+    EXPECT_EQ(c.sent, StatusNumber("sent"));
+    EXPECT_EQ(c.status, Status().FindInt("lastStatus"));
   }
 }
 
