@@ -92,10 +92,7 @@ void IxoCoordinatorEngineEvents::OnWindowContentsChanged(WindowId window) {
 void IxoCoordinatorEngineEvents::OnExtensionsChanged() {
   c_.services().extensions_popover().RefreshOpen();
   // A copy: a refresh may close a shell window.
-  for (IxoHostedShell* shell : c_.shell_table().All()) {
-    shell->RefreshExtensionShelf();
-    shell->RefreshChrome();
-  }
+  for (IxoHostedShell* shell : c_.shell_table().All()) shell->RefreshExtensionShelf();
 }
 
 void IxoCoordinatorEngineEvents::OnDistillable(WindowId window, TabId tab, bool distillable) {

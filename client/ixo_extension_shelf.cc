@@ -1,9 +1,12 @@
 #include "ixo_extension_shelf.h"
 
+#include <cstring>
+
 #include "ixo_extension_icons.h"
 #include "ixo_json_writer.h"
 #include "ixo_shapes.h"
 #include "ixo_shell_hover.h"
+#include "ixo_sidebar_paint.h"
 #include "ixo_text_draw.h"
 
 namespace ixo_client {
@@ -35,7 +38,8 @@ void PaintExtensionShelf(HDC dc, const IxoShellLayout& layout, const IxoPalette&
     const RECT& slot = layout.extensionCells[i];
     if (!Present(slot)) continue;
     const ShelfEntry& entry = model.entries[i];
-    FillRoundRect(dc, &slot, S(6), i == style.hoveredSlot ? palette.pressed : palette.hover);
+    const COLORREF slotColour = i == style.hoveredSlot ? palette.pressed : palette.hover;
+    FillRoundRect(dc, &slot, S(6), slotColour);
     const int cx = (slot.left + slot.right) / 2, cy = (slot.top + slot.bottom) / 2;
     RECT icon{cx - S(8), cy - S(8), cx + S(8), cy + S(8)};
     if (entry.iconPixels.empty()) {
@@ -46,11 +50,17 @@ void PaintExtensionShelf(HDC dc, const IxoShellLayout& layout, const IxoPalette&
       SetTextColor(dc, oldColour);
       SetBkMode(dc, oldMode);
       if (old) SelectObject(dc, old);
-    } else if (entry.action.grayscale) {
-      const std::vector<uint8_t> grey = GrayscaleIconPixels(entry.iconPixels);
-      BlendPixels(dc, &icon, grey.data(), entry.iconWidth, entry.iconHeight);
     } else {
-      BlendPixels(dc, &icon, entry.iconPixels.data(), entry.iconWidth, entry.iconHeight);
+      const std::vector<uint8_t> grey =
+          entry.action.grayscale ? GrayscaleIconPixels(entry.iconPixels) : std::vector<uint8_t>();
+      const std::vector<uint8_t>& bytes = entry.action.grayscale ? grey : entry.iconPixels;
+      // Drawn as the sidebar draws favicons, over the slot's own colour.
+      SidebarPixels pixels;
+      pixels.width = entry.iconWidth;
+      pixels.height = entry.iconHeight;
+      pixels.pixels.resize(bytes.size() / 4);
+      std::memcpy(pixels.pixels.data(), bytes.data(), pixels.pixels.size() * 4);
+      DrawFaviconBitmap(dc, icon, pixels, std::wstring(), palette.textSecondary, slotColour);
     }
     DrawExtensionBadge(dc, icon, entry.action, style.badgeFont, style.dpi);
   }

@@ -1,5 +1,6 @@
 #include "ixo_new_tab_emblem.h"
 
+#include "ixo_glyph_masks.h"
 #include "ixo_shapes.h"
 
 namespace ixo_client {
@@ -197,21 +198,13 @@ const EmblemMask& NewTabEmblemMask() {
 
 void PaintEmblemMask(HDC dc, const RECT& box, const EmblemMask& mask, COLORREF colour) {
   const int w = box.right - box.left;
-  const int h = box.bottom - box.top;
-  if (w <= 0 || h <= 0 || !mask.pixels || mask.width <= 0 || mask.height <= 0) return;
-  // Nearest sample of the coverage, tinted and premultiplied.
-  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* row = mask.pixels + static_cast<size_t>(y * mask.height / h) * mask.width;
-    for (int x = 0; x < w; ++x) {
-      const uint32_t a = row[x * mask.width / w];
-      const uint32_t r = GetRValue(colour) * a / 255;
-      const uint32_t g = GetGValue(colour) * a / 255;
-      const uint32_t b = GetBValue(colour) * a / 255;
-      pixels[static_cast<size_t>(y) * w + x] = (a << 24) | (r << 16) | (g << 8) | b;
-    }
+  if (w <= 0 || box.bottom <= box.top || !mask.pixels || mask.width <= 0 || mask.height <= 0) {
+    return;
   }
-  BlendPixels(dc, &box, pixels.data(), w, h);
+  // Area averaged to the box's width, so the shrunk outline stays smooth.
+  const std::vector<uint8_t> pixels =
+      ScaleGlyphMask(CoverageMask{mask.width, mask.height, mask.pixels}, colour, w);
+  if (!pixels.empty()) BlendPixels(dc, &box, pixels.data(), w, w);
 }
 
 const EmblemMask& NewTabIncognitoEmblemMask() {

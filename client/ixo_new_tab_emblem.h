@@ -26,7 +26,7 @@ std::vector<uint8_t> ExpandRunLengthMask(const uint8_t* bytes, size_t length);
 const EmblemMask& NewTabEmblemMask();
 const EmblemMask& NewTabIncognitoEmblemMask();
 
-// `mask` stretched over `box` in `colour`, blended over what is there.
+// `mask` scaled to `box` (a square) in `colour`, blended over what is there.
 void PaintEmblemMask(HDC dc, const RECT& box, const EmblemMask& mask, COLORREF colour);
 
 }  // namespace ixo_client

@@ -258,12 +258,14 @@ void IxoNewTabPage::RefreshPalette() {
 }
 
 void IxoNewTabPage::PaintCover(HDC dc, const RECT& client, const IxoPalette& p) {
-  const int h = std::max(static_cast<int>(client.bottom - client.top), 2);
+  const int height = client.bottom - client.top;
+  const int h = height < 2 ? 1 : height;
   for (int y = client.top; y < client.bottom; y += Scale(4)) {
     RECT band{client.left, y, client.right, std::min(y + Scale(4), static_cast<int>(client.bottom))};
     COLORREF colour = RGB(255, 255, 255);
     if (p.dark) {
-      const double t = std::clamp(static_cast<double>(y - client.top + 2) / h, 0.0, 1.0);
+      // Each band takes the gradient at its middle.
+      const double t = std::clamp(static_cast<double>(y - client.top + Scale(2)) / h, 0.0, 1.0);
       const COLORREF c = p.BackgroundAt(t);
       auto dim = [](int v) { return static_cast<int>(std::lround(v * 0.2)); };
       colour = RGB(dim(GetRValue(c)), dim(GetGValue(c)), dim(GetBValue(c)));

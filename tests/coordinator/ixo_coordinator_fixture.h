@@ -1213,6 +1213,7 @@ class TestShell : public IxoHostedShell {
   HWND window_handle() const override { return hwnd_; }
   void RefreshLayout() override { calls.push_back("layout"); }
   void RefreshChrome() override { calls.push_back("chrome"); }
+  void RefreshExtensionShelf() override { shelf_refreshed = true; }
   void SyncActiveBrowser(bool forward) override {
     calls.push_back(forward ? "sync forward" : "sync back");
   }
@@ -1352,6 +1353,7 @@ class TestShell : public IxoHostedShell {
   bool overlay_open = false;
   bool dragging = false;
   std::vector<std::string> calls;
+  bool shelf_refreshed = false;
 
  private:
   HWND hwnd_;

@@ -4,6 +4,7 @@
 // the About, settings and feedback windows open over, and what the agent
 // Space manager is asked.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -304,15 +305,17 @@ TEST_F(IxoCoordinatorSpaceCommandsTest, ChangedExtensionsRefreshTheOpenPopoverTh
   WindowInShell(1, hwnd_, "s1");
   TestShell* shell = ShellOf(1);
   shell->calls.clear();
-  // What the window had done when the popover was refreshed.
-  std::vector<std::string> window_calls_then{"<no refresh>"};
+  // Whether the window's shelf had been rebuilt when the popover was refreshed.
+  std::optional<bool> shelf_then;
   services_->on_step = [&](const std::string& step) {
-    if (step == "popover-refresh") window_calls_then = shell->calls;
+    if (step == "popover-refresh") shelf_then = shell->shelf_refreshed;
   };
   coordinator_->engine_events().OnExtensionsChanged();
   services_->on_step = nullptr;
-  EXPECT_TRUE(window_calls_then.empty()) << "the popover goes first";
-  EXPECT_EQ(shell->calls, std::vector<std::string>{"chrome"});
+  EXPECT_EQ(shelf_then, std::optional<bool>(false)) << "the popover goes first";
+  EXPECT_TRUE(shell->shelf_refreshed);
+  // The shelf repaints the window itself, and only when it changed.
+  EXPECT_TRUE(shell->calls.empty());
 }
 
 }  // namespace
