@@ -1,7 +1,6 @@
 #include "ixo_space_area_menu.h"
 
 #include "ixo_i18n.h"
-#include "ixo_menu.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_space_kinds.h"
 #include "ixo_space_manager.h"
@@ -63,59 +62,6 @@ SpaceAreaMenuContext FillSpaceAreaMenuContext(IxoSpaceAreaMenuServices& services
 
 std::wstring ProfileChangeTitle(const std::string& label) {
   return I18nFormat("app.changeSpaceProfileConfirmation.title", {Utf8ToWide(label)});
-}
-
-std::vector<SpaceAreaMenuItem> SpaceAreaMenuItems(const SpaceAreaMenuContext& c) {
-  std::vector<SpaceAreaMenuItem> items;
-  auto add = [&](const char* id, const char* key, std::string value = {}, bool checked = false) {
-    items.push_back({id, std::move(value), I18nString(key), checked});
-  };
-  auto separator = [&] {
-    if (!items.empty() && !items.back().id.empty()) items.push_back({});
-  };
-  if (!c.spaceVariant) {
-    add("area.newTab", "area.menu.newTab");
-    if (c.canReopen) add("area.reopen", "area.menu.reopen");
-    if (!c.incognito) {
-      add("area.newRootFolder", "area.menu.newRootFolder");
-      if (!c.noTabs) add("area.bookmarkAll", "area.menu.bookmarkAll");
-    }
-    separator();
-    for (int mode : {kIxoShellLayoutPerformance, kIxoShellLayoutBalanced, kIxoShellLayoutComfortable}) {
-      const char* name = ShellLayoutModeName(static_cast<IxoShellLayoutMode>(mode));
-      items.push_back({"area.layout", name,
-                       I18nString((std::string("area.menu.layout.") + name).c_str()),
-                       c.layoutMode == mode});
-    }
-  }
-  if (c.incognitoSpace) {
-    separator();
-    add("area.closeIncognitoSpace", "area.menu.closeIncognitoSpace");
-  } else if (!c.incognito) {
-    separator();
-    for (const auto& [id, name] : c.profiles) {
-      items.push_back({"area.profile", id, Utf8ToWide(name), id == c.currentProfile});
-    }
-    separator();
-    add("area.newSpace", "area.menu.newSpace");
-    add("area.renameSpace", "area.menu.renameSpace");
-    add("area.changeIcon", "area.menu.changeIcon");
-    add("area.setTheme", "area.menu.setTheme");
-    if (c.canDelete) add("area.deleteSpace", "area.menu.deleteSpace");
-  }
-  if (!c.spaceVariant && c.barMenu) {
-    separator();
-    add("area.bottomButton", "area.menu.bar.profile", "profile", c.profileShown);
-    add("area.bottomButton", "area.menu.bar.downloads", "downloads", c.downloadsShown);
-    add("area.bottomButton", "area.menu.bar.archive", "archive", c.archiveShown);
-    add("area.bottomButton", "area.menu.bar.feedback", "feedback", c.feedbackShown);
-    if (c.barChatAvailable) add("area.bottomButton", "area.menu.bar.chat", "chat", c.barChatShown);
-  }
-  if (!c.spaceVariant && c.toolbarChatAvailable) {
-    add("area.toolbarButton", "area.menu.toolbar.chat", "chat", c.toolbarChatShown);
-  }
-  if (!items.empty() && items.back().id.empty()) items.pop_back();
-  return items;
 }
 
 bool RunSpaceAreaCommand(IxoSpaceAreaMenuServices& services, const SpaceAreaMenuItem& pick) {

@@ -89,8 +89,6 @@ struct SpaceAreaMenuItem {
   bool checked = false;
 };
 
-std::vector<SpaceAreaMenuItem> SpaceAreaMenuItems(const SpaceAreaMenuContext& context);
-
 // The confirmation title for moving a Space to the profile `label`.
 std::wstring ProfileChangeTitle(const std::string& label);
 

@@ -87,40 +87,22 @@ TEST(SpaceAreaMenuTest, ContextOfRegularAndIncognitoWindows) {
   EXPECT_FALSE(c.archiveShown);
 }
 
-TEST(SpaceAreaMenuTest, ItemsAndCommands) {
+TEST(SpaceAreaMenuTest, CommandsReachTheirServices) {
   TestMenuServices services;
-  SpaceAreaWindowFacts facts;
-  facts.layoutMode = 1;
-  const SpaceAreaMenuContext c = FillSpaceAreaMenuContext(services, facts, "space-b", false, false);
-  const auto items = SpaceAreaMenuItems(c);
-  auto find = [&](const std::string& id, const std::string& value) -> const SpaceAreaMenuItem* {
-    for (const auto& item : items) {
-      if (item.id == id && item.value == value) return &item;
-    }
-    return nullptr;
+  const SpaceAreaMenuItem picks[] = {
+      {"area.bottomButton", "feedback", L"", true},
+      {"area.bottomButton", "archive", L"", true},
+      {"area.layout", "comfortable", L"", false},
+      {"area.layout", "wide", L"", false},
+      {"area.newTab", "", L"", false},
   };
-  ASSERT_NE(find("area.newTab", ""), nullptr);
-  ASSERT_NE(find("area.layout", "balanced"), nullptr);
-  EXPECT_TRUE(find("area.layout", "balanced")->checked);
-  EXPECT_FALSE(find("area.layout", "comfortable")->checked);
-  ASSERT_NE(find("area.bottomButton", "feedback"), nullptr);
-  EXPECT_EQ(find("area.closeIncognitoSpace", ""), nullptr);
-  EXPECT_TRUE(items.front().id.size() && items.back().id.size());
-
-  EXPECT_TRUE(RunSpaceAreaCommand(services, *find("area.bottomButton", "feedback")));
-  EXPECT_TRUE(RunSpaceAreaCommand(services, *find("area.bottomButton", "archive")));
-  EXPECT_TRUE(RunSpaceAreaCommand(services, *find("area.layout", "comfortable")));
-  EXPECT_TRUE(RunSpaceAreaCommand(services, {"area.layout", "wide", L"", false}));
-  EXPECT_TRUE(RunSpaceAreaCommand(services, *find("area.newTab", "")));
-  EXPECT_FALSE(RunSpaceAreaCommand(services, *find("area.renameSpace", "")));
-  EXPECT_EQ(services.calls, (std::vector<std::string>{"bar 2 off", "bar 5 off", "layout 2", "newTab"}));
-
-  // The Space variant offers only the Space's own commands.
-  const SpaceAreaMenuContext one = FillSpaceAreaMenuContext(services, facts, "space-b", true, false);
-  for (const auto& item : SpaceAreaMenuItems(one)) {
-    EXPECT_NE(item.id, "area.newTab");
-    EXPECT_NE(item.id, "area.bottomButton");
+  for (const SpaceAreaMenuItem& pick : picks) {
+    EXPECT_TRUE(RunSpaceAreaCommand(services, pick)) << pick.id;
   }
+  // Space commands are the window's own.
+  EXPECT_FALSE(RunSpaceAreaCommand(services, {"area.renameSpace", "", L"", false}));
+  EXPECT_EQ(services.calls,
+            (std::vector<std::string>{"bar 2 off", "bar 5 off", "layout 2", "newTab"}));
 }
 
 // Synced names go in as text: braces and percent signs stay as they are.
