@@ -530,17 +530,21 @@ TEST_F(ShellMenuCommandsTest, TheExportWritesTheSpacesBookmarksFromTheCoordinato
                 "Top https://top.example/"}));
   EXPECT_EQ(toasts, std::vector<std::wstring>{I18nString("menuBar.bookmarksExported")});
 
-  // A write that fails says so and claims no success.
+  // A file held open elsewhere takes no write: the export ends without a
+  // toast and the file stays as it was.
   file.close();
   toasts.clear();
   {
     HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(RunBookmarkExport(context), BookmarkExportResult::kWriteFailed);
+    EXPECT_EQ(RunBookmarkExport(context), BookmarkExportResult::kNotOpened);
     CloseHandle(held);
   }
-  EXPECT_EQ(toasts, std::vector<std::wstring>{I18nString("menuBar.bookmarksExportFailed")});
+  EXPECT_TRUE(toasts.empty());
+  std::ifstream again(path.c_str(), std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()),
+            html);
 
   // A place where no file can be made ends the export silently.
   toasts.clear();
