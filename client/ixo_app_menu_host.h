@@ -133,6 +133,7 @@ class IxoAppMenuHost {
 
   // The coordinator's app services (import, migration, settings) and Folio.
   virtual bool HasAppServices() = 0;
+  // A browser-data import or an Arc migration runs.
   virtual bool ImportOrMigrationBusy() = 0;
   virtual bool CanStartArcMigration() = 0;
   virtual bool FolioCanSaveTab(int32_t tab) = 0;

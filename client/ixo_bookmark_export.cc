@@ -92,6 +92,17 @@ void Announce(const BookmarkExportContext& context, const std::wstring& title) {
 
 using GetSaveFileNameFn = BOOL(WINAPI*)(LPOPENFILENAMEW);
 
+// Whether the chosen file could be opened for writing as it is: one held
+// open elsewhere, read-only or a folder cannot. A missing file is for the
+// write itself to make.
+bool TargetTakesWrites(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  CloseHandle(file);
+  return true;
+}
+
 }  // namespace
 
 // The bookmark file keeps the apostrophe as it is.
@@ -146,7 +157,7 @@ BookmarkExportResult RunBookmarkExport(const BookmarkExportContext& context) {
   if (!path || path->empty()) return BookmarkExportResult::kCancelled;
   const std::string text = BuildNetscapeBookmarks(context.source, context.shellId);
   bool opened = false;
-  if (!WriteUserFileAtomic(*path, text, &opened)) {
+  if (!TargetTakesWrites(*path) || !WriteUserFileAtomic(*path, text, &opened)) {
     // A place that takes no file ends the command without a word.
     if (!opened) {
       LOG(WARNING) << "[IxoBookmarkExport] The chosen place takes no file";

@@ -255,6 +255,10 @@ void IxoCoordinatorShellCommands::ClosedTabReopened(WindowId window,
   c_.tab_clearing().ForgetReopenedTabClose(window, before);
 }
 
+bool IxoCoordinatorShellCommands::IsImportRunning() {
+  return c_.import_controller().import().IsImportBusy();
+}
+
 std::pair<int, int> IxoCoordinatorShellCommands::UndoRedoCounts(int64_t shell) {
   return c_.space_undo().Depths(c_.windows().EngineWindowOfShell(shell));
 }

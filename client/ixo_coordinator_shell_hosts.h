@@ -109,6 +109,7 @@ class IxoCoordinatorShellCommands final : public ShellCommandsHost {
   void StashHandOverValue(int64_t value) override;
   bool TakeHandOverValue(int64_t* out) override;
   void ClosedTabReopened(WindowId window, const std::vector<TabId>& before) override;
+  bool IsImportRunning() override;
 
  private:
   IxoCoordinator& c_;

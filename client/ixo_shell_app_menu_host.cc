@@ -519,7 +519,7 @@ bool IxoShellAppMenuHost::HasAppServices() { return Commands() != nullptr; }
 
 bool IxoShellAppMenuHost::ImportOrMigrationBusy() {
   ShellCommandsHost* commands = Commands();
-  return commands && commands->IsArcMigrationRunning();
+  return commands && commands->IsImportRunning();
 }
 
 bool IxoShellAppMenuHost::CanStartArcMigration() {

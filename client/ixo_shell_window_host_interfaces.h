@@ -174,6 +174,8 @@ class ShellCommandsHost {
   // until then. The undo entry of closing that tab is spent, so Undo does
   // not open the page a second time.
   /* 35 */ virtual void ClosedTabReopened(WindowId window, const std::vector<TabId>& before) = 0;
+  // A browser-data import runs, else whether an Arc migration runs.
+  /* 36 */ virtual bool IsImportRunning() = 0;
 };
 
 }  // namespace ixo_client

@@ -299,11 +299,13 @@ void IxoWindowCommands::BookmarkAllTabs() {
   const std::string folder = host_->CreateBookmarkFolder(WideToUtf8(name));
   const ixo_framework::WindowId window = host_->SpaceEngineWindow();
   const ixo_framework::WindowSnapshot* cached = host_->CachedWindow(window);
-  if (folder.empty() || !cached || window <= 0) return;
+  // The toast tells how many were bookmarked, none when no folder was made.
   int count = 0;
-  for (const ixo_framework::WindowSnapshotTab& tab : cached->tabs) {
-    if (tab.url.empty()) continue;
-    if (!host_->AddBookmark(folder, tab.title, tab.url).empty()) ++count;
+  if (!folder.empty() && cached && window > 0) {
+    for (const ixo_framework::WindowSnapshotTab& tab : cached->tabs) {
+      if (tab.url.empty()) continue;
+      if (!host_->AddBookmark(folder, tab.title, tab.url).empty()) ++count;
+    }
   }
   host_->ShowToast(I18nFormat("menuBar.tabsBookmarkedToast", {std::to_wstring(count)}));
 }

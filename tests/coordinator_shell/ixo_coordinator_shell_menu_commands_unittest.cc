@@ -25,6 +25,7 @@
 #include "ixo_prompt.h"
 #include "ixo_prompt_variants.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_sql.h"
 #include "ixo_space_area_menu.h"
 #include "ixo_spaces_strip.h"
 #include "ixo_tab_menu.h"
@@ -530,17 +531,21 @@ TEST_F(ShellMenuCommandsTest, TheExportWritesTheSpacesBookmarksFromTheCoordinato
                 "Top https://top.example/"}));
   EXPECT_EQ(toasts, std::vector<std::wstring>{I18nString("menuBar.bookmarksExported")});
 
-  // A write that fails says so and claims no success.
+  // A file held open elsewhere takes no write: the export ends without a
+  // toast and the file stays as it was.
   file.close();
   toasts.clear();
   {
     HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(RunBookmarkExport(context), BookmarkExportResult::kWriteFailed);
+    EXPECT_EQ(RunBookmarkExport(context), BookmarkExportResult::kNotOpened);
     CloseHandle(held);
   }
-  EXPECT_EQ(toasts, std::vector<std::wstring>{I18nString("menuBar.bookmarksExportFailed")});
+  EXPECT_TRUE(toasts.empty());
+  std::ifstream again(path.c_str(), std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()),
+            html);
 
   // A place where no file can be made ends the export silently.
   toasts.clear();
@@ -596,6 +601,46 @@ TEST_F(ShellMenuCommandsTest, BookmarkingTheActiveTabFromTheApplicationMenuIsOne
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].url, "https://active.example/");
   EXPECT_EQ(LastUndo(), "spaceUndo.action.addBookmark");
+}
+
+// Bookmark all tabs: the tabs go into one new folder named in the prompt,
+// and the toast counts what was bookmarked, none when the folder could not
+// be made (another connection holds the database).
+TEST_F(ShellMenuCommandsTest, BookmarkingAllTabsToastsTheCountOfWhatWasBookmarked) {
+  MakeShell();
+  OpenTab("https://second.example/");
+  PromptScript script;
+  script.text = L"Trip";
+  Answer(&script);
+  coordinator_->local_store().SetBusyTimeoutForTesting(0);
+  struct Case {
+    bool storeHeld;
+    size_t folders;  // in the store afterwards
+    const wchar_t* count;
+  };
+  const Case cases[] = {{false, 1, L"2"}, {true, 1, L"0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.storeHeld ? "store held" : "store free");
+    IxoSqlDatabase other;
+    if (c.storeHeld) {
+      ASSERT_EQ(other.Open(coordinator_->local_store().directory() + "\\" +
+                           kLocalStoreDatabaseName),
+                kSqlOk);
+      other.SetBusyTimeout(0);
+      ASSERT_EQ(other.Execute("BEGIN EXCLUSIVE;"), kSqlOk);
+    }
+    EXPECT_TRUE(menus().app_menu().ExecuteCommand(1076, false));
+    if (c.storeHeld) {
+      ASSERT_EQ(other.Execute("ROLLBACK;"), kSqlOk);
+    }
+    Sync();
+    size_t folders = 0;
+    for (const LocalStoreTabRow& row : StoredBookmarks()) folders += row.kind == kItemFolder;
+    EXPECT_EQ(folders, c.folders);
+    Toast* toast = CurrentToast();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->title(), I18nFormat("menuBar.tabsBookmarkedToast", {c.count}));
+  }
 }
 
 // --- The multi-selection

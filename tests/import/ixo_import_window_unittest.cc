@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,7 +20,9 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "common/ixo_when_window_shows.h"
+#include "ixo_app_menu.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_command_ids.h"
 #include "ixo_control_dispatcher.h"
 #include "ixo_control_dispatcher_holder.h"
 #include "ixo_import_controller.h"
@@ -34,6 +37,7 @@
 #include "ixo_prompt_variants.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
 #include "ixo_tab_rows.h"
 #include "sqlite3.h"
 
@@ -718,6 +722,45 @@ TEST_F(IxoCoordinatorImportTest, ALockedCookieStoreIsLeftOutAndCookiesAloneStart
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0], CookiesSkippedText({IxoImportKind::kChrome}));
   }
+}
+
+// The import items of the window's application menu (More tools and
+// Bookmarks) as automation lists them: one enabled state per item.
+std::vector<bool> ImportItemsEnabled(IxoShellWindow& shell) {
+  std::optional<base::Value> menus =
+      ParseJson(shell.menus()->app_menu().MenuModelJson(), 0, kJsonDepthLimit);
+  std::vector<bool> enabled;
+  const base::ListValue* list = menus ? menus->GetIfList() : nullptr;
+  if (!list) return enabled;
+  std::function<void(const base::ListValue&)> walk = [&](const base::ListValue& items) {
+    for (const base::Value& value : items) {
+      const base::DictValue* item = value.GetIfDict();
+      if (!item) continue;
+      if (const base::ListValue* sub = item->FindList("items")) walk(*sub);
+      if (item->FindInt("id") == ToInt(IxoCommand::kImportFromBrowser)) {
+        enabled.push_back(item->FindBool("enabled").value_or(false));
+      }
+    }
+  };
+  walk(*list);
+  return enabled;
+}
+
+// While an import runs the menu offers no second one; once it ends, both
+// import items are offered again.
+TEST_F(IxoCoordinatorImportTest, WhileAnImportRunsTheMenuOffersNoOtherImport) {
+  engine_->SetImportSourceForTesting(
+      "chrome", R"({"title":"From Chrome","folder":true,"children":[{"title":"A","url":"https://a.test/"}]})");
+  IxoImportRequest request = Request({IxoImportKind::kChrome});
+  request.typesByKind[IxoImportKind::kChrome] = {IxoImportDataType::kBookmarks};
+  EXPECT_EQ(ImportItemsEnabled(*shell_), (std::vector<bool>{true, true}));
+  ASSERT_TRUE(import().StartImport(request));
+  // The engine's completion is still queued: the import runs.
+  ASSERT_TRUE(import().running());
+  EXPECT_EQ(ImportItemsEnabled(*shell_), (std::vector<bool>{false, false}));
+  ASSERT_TRUE(import().running());
+  ASSERT_TRUE(PumpUntil([this] { return !import().running(); }));
+  EXPECT_EQ(ImportItemsEnabled(*shell_), (std::vector<bool>{true, true}));
 }
 
 TEST_F(IxoCoordinatorImportTest, AStrayCompletionIsDroppedAndAVanishedSpaceFailsTheLanding) {

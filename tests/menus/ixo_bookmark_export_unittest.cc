@@ -352,23 +352,33 @@ TEST_F(IxoBookmarkExportCommandTest, WritesTheFileAndSaysSo) {
   EXPECT_EQ(toasts_[0], I18nString("menuBar.bookmarksExported"));
 }
 
-TEST_F(IxoBookmarkExportCommandTest, AFailedWriteKeepsTheOldFileAndReportsFailure) {
+// A chosen file that cannot be opened for writing (held open elsewhere, or a
+// folder by that name) ends the export without a toast; what is there stays
+// as it was and nothing is left beside it.
+TEST_F(IxoBookmarkExportCommandTest, AFileThatTakesNoWriteEndsWithoutAToast) {
   source_.Add("", LinkRow("b", "B", "https://b.example/"));
-  const std::wstring path = dir_.Child(L"bookmarks.html");
-  ixo_test::WriteFileBytes(path, "old content");
-  {
-    // The old file held open without sharing cannot be replaced.
-    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(RunBookmarkExport(Context(path)), BookmarkExportResult::kWriteFailed);
-    CloseHandle(held);
+  for (const bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "a folder" : "a file held open");
+    ixo_test::TempDir dir;
+    const std::wstring path = dir.Child(L"bookmarks.html");
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (folder) {
+      ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+    } else {
+      ixo_test::WriteFileBytes(path, "old content");
+      held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    toasts_.clear();
+    EXPECT_EQ(RunBookmarkExport(Context(path)), BookmarkExportResult::kNotOpened);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    EXPECT_TRUE(toasts_.empty());
+    if (!folder) {
+      EXPECT_EQ(ixo_test::ReadFileBytes(path), "old content");
+    }
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::wstring>{L"bookmarks.html"});
   }
-  EXPECT_EQ(ixo_test::ReadFileBytes(path), "old content");
-  ASSERT_EQ(toasts_.size(), 1u);
-  EXPECT_EQ(toasts_[0], I18nString("menuBar.bookmarksExportFailed"));
-  EXPECT_NE(toasts_[0], I18nString("menuBar.bookmarksExported"));
-  EXPECT_EQ(FilesIn(dir_.path()), std::vector<std::wstring>{L"bookmarks.html"});
 }
 
 TEST_F(IxoBookmarkExportCommandTest, FilesBesideTheTargetAreLeftAlone) {

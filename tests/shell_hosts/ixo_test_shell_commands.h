@@ -64,6 +64,7 @@ class TestShellCommands final : public ShellCommandsHost {
   void ClosedTabReopened(WindowId window, const std::vector<TabId>&) override {
     reopenedIn.push_back(window);
   }
+  bool IsImportRunning() override { return false; }
 
   bool canClear = true;
   std::vector<WindowId> asked;
