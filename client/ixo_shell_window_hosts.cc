@@ -519,7 +519,7 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       CancelTooltip();
       // The page's popups close before the press acts, as on the frame.
       shell_.NotifyFieldFocus();
-      if (menuGuard_.armed && menuGuard_.Swallows(client, static_cast<DWORD>(GetMessageTime()))) {
+      if (SwallowsGuardedPress(client)) {
         *result = 0;
         return true;
       }
