@@ -860,6 +860,9 @@ void IxoShellWindowHosts::ApplyTheme() {
   if (!hwnd_) return;
   InvalidateRect(hwnd_, nullptr, FALSE);
   shell_.RefreshPaneColors();
+  // The caps show the chrome's colour under them: through a Space switch's
+  // blend to its end, not the colour of the last layout.
+  shell_.corner_caps().Repaint();
   SyncWindowColors();
   PushThemeToPages();
   caption_.Update();
