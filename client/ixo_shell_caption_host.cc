@@ -170,6 +170,11 @@ void IxoShellFloatingHost::OnPanelButtonDown(POINT client, bool doubleClick, WPA
       press.RecordRowPress(client);
     }
   }
+  // On the panel as in the window: the press that closed a button's menu.
+  if (hosts_.SwallowsGuardedPress(client)) {
+    --hosts_.floatingNesting_;
+    return;
+  }
   if (hosts_.ClearTabsPressed(client)) {
     --hosts_.floatingNesting_;
     return;

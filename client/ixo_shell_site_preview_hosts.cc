@@ -19,7 +19,11 @@ void IxoShellWindowHosts::SitePreviewsChanged() {
   if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
   if (floating_.window()) InvalidateRect(floating_.window(), nullptr, FALSE);
   if (cards_) cards_->RefreshSiteCard();
-  HoverRowsRefreshed();
+  // Only the items a site card stands for follow the store; their rows stay put.
+  const int kind = tracker_.target().kind;
+  if (kind == kSidebarElementPinnedTile || kind == kSidebarElementBookmarkRow) {
+    UpdateHoverPreviews();
+  }
   previewsChanging_ = false;
 }
 

@@ -519,7 +519,7 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       CancelTooltip();
       // The page's popups close before the press acts, as on the frame.
       shell_.NotifyFieldFocus();
-      if (menuGuard_.armed && menuGuard_.Swallows(client, static_cast<DWORD>(GetMessageTime()))) {
+      if (SwallowsGuardedPress(client)) {
         *result = 0;
         return true;
       }
@@ -860,6 +860,9 @@ void IxoShellWindowHosts::ApplyTheme() {
   if (!hwnd_) return;
   InvalidateRect(hwnd_, nullptr, FALSE);
   shell_.RefreshPaneColors();
+  // The caps show the chrome's colour under them: through a Space switch's
+  // blend to its end, not the colour of the last layout.
+  shell_.corner_caps().Repaint();
   SyncWindowColors();
   PushThemeToPages();
   caption_.Update();

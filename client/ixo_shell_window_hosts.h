@@ -173,6 +173,10 @@ class IxoShellWindowHosts final {
   IxoIncognitoCloseServices* incognito_services() const { return incognitoServices_; }
   // A menu or popup opened by a press on `button` (client) has just returned.
   void ArmPressGuard(const RECT& button) { menuGuard_.Arm(button, GetTickCount()); }
+  // The press being handled closed a menu on its own button: it opens nothing.
+  bool SwallowsGuardedPress(POINT client) {
+    return menuGuard_.armed && menuGuard_.Swallows(client, static_cast<DWORD>(GetMessageTime()));
+  }
   const MenuDismissGuard& press_guard() const { return menuGuard_; }
 
   void SetWidthPreferences(ShellWidthPreferences* preferences) {

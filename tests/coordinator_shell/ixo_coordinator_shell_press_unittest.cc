@@ -294,6 +294,46 @@ TEST_F(IxoCoordinatorShellPressTest, TheProfileButtonOpensTheProfileMenuUpward) 
   }
 }
 
+// A click on the profile button while its menu is open closes the menu and
+// does not open it again, on the docked sidebar and on the floating one.
+TEST_F(IxoCoordinatorShellPressTest, TheClickThatClosesTheProfileMenuDoesNotReopenIt) {
+  MakeShell();
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  for (const bool floating : {false, true}) {
+    SCOPED_TRACE(floating ? "on the floating sidebar" : "on the docked sidebar");
+    HWND from = shell_->window_handle();
+    IxoShellLayout layout = Layout();
+    if (floating) {
+      hosts->SetSidebarHidden(true);
+      hosts->floating().SetRevealed(true, false);
+      from = hosts->floating().window();
+      ASSERT_NE(from, nullptr);
+      ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(from) != FALSE; }, 3000));
+      layout = hosts->FloatingLayout();
+    }
+    ASSERT_LT(layout.profile.left, layout.profile.right);
+    POINT at = Middle(layout.profile);
+    ClientToScreen(from, &at);
+    const std::wstring point = std::to_wstring(at.x) + L" " + std::to_wstring(at.y);
+    const int shown = Menus().menus_shown();
+    {
+      // A menu opened again stays up until the watch gives up on it.
+      ixo_test::PopupWatch watch(6000);
+      watch.onOpen = [&](HWND) { ixo_test::RunXdotool(L"click 1"); };
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + point + L" click 1"));
+      // The closing click has been handled once the guard it met is spent.
+      EXPECT_TRUE(PumpUntil(
+          [&] { return watch.openings() >= 1 && !watch.open() && !hosts->press_guard().armed; },
+          8000));
+    }
+    EXPECT_EQ(Menus().menus_shown(), shown + 1) << "the closing click opened no menu";
+    ASSERT_FALSE(Menus().last_items().empty());
+    EXPECT_EQ(Menus().last_items().front().id, "profile.downloads");
+    if (floating) EXPECT_TRUE(hosts->floating().revealed());
+  }
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+}
+
 TEST_F(IxoCoordinatorShellPressTest, SignInFromTheProfileMenuStartsTheAccountSignIn) {
   MakeShell();
   const IxoShellLayout layout = Layout();
