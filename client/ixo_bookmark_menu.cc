@@ -156,7 +156,7 @@ bool RunBookmarkMenuCommand(IxoMenuCommands& host, WindowId window, const TabSel
     ReplaceSavedUrl(host, row, liveUrl, proposedTitle, id == "bm.replaceUrlTitle");
   } else if (id == "bm.changeIcon") {
     if (!row.isFolder) return false;
-    const std::string icon = host.ChooseIcon(row.rowRect, row.customIcon);
+    const std::string icon = host.ChooseIcon(row.rowRect, row.customIcon, /*folder=*/true);
     if (!icon.empty()) {
       MenuUndoStep undo(host, "spaceUndo.action.changeFolderIcon");
       host.SetItemIcon(row.guid, icon);

@@ -105,7 +105,9 @@ class IxoMenuCommands {
   // The destructive confirmation prompt; true only when confirmed.
   virtual bool ConfirmDestructive(const std::wstring& title, const std::wstring& message,
                                   const wchar_t* confirmLabel) = 0;
-  virtual std::string ChooseIcon(const RECT& rowRectInClient, const std::string& current) = 0;
+  // The folder icons for a bookmark folder, else the icon picker's icons.
+  virtual std::string ChooseIcon(const RECT& rowRectInClient, const std::string& current,
+                                 bool folder) = 0;
   // True once the text is on the clipboard.
   virtual bool CopyText(const std::wstring& text) = 0;
   // A toast over the shell window with the title for 3000 ms.

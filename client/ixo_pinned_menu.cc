@@ -294,8 +294,9 @@ bool RunPinnedMenuCommand(IxoMenuCommands& host, WindowId window, const TabSelec
   }
   if (id == "pin.changeIcon" || id == "pin.resetIcon") {
     if (!coordinator || row.guid.empty() || (isSplit && id == "pin.changeIcon")) return false;
-    const std::string icon =
-        id == "pin.resetIcon" ? std::string() : host.ChooseIcon(row.rowRect, row.customIcon);
+    const std::string icon = id == "pin.resetIcon"
+                                 ? std::string()
+                                 : host.ChooseIcon(row.rowRect, row.customIcon, /*folder=*/false);
     if (id == "pin.changeIcon" && icon.empty()) return true;
     MenuUndoStep undo(host, "spaceUndo.action.changeFolderIcon");
     host.SetItemIcon(row.guid, icon);

@@ -8,6 +8,7 @@
 #include "ixo_shell_hover.h"
 #include "ixo_shell_window_extensions.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
 
 namespace ixo_client {
 
@@ -146,8 +147,11 @@ void IxoShellWindow::ShowExtensionMenuAt(const IxoShellLayout& layout, POINT cli
 }
 
 void IxoShellWindow::ShowExtensionMenu(int slot, const RECT& slotClient) {
-  const ixo_framework::WindowId window = ActiveBrowserId();
-  if (!shelf_ || !Framework() || window <= 0 || !hwnd_) return;
+  const ixo_framework::WindowId active = ActiveBrowserId();
+  if (!shelf_ || !Framework() || active <= 0 || !hwnd_) return;
+  // The menu belongs to the pane that has the focus, as reload's step does.
+  const ixo_framework::WindowId pane = menus_ ? menus_->MapToFocusedPane(active) : 0;
+  const ixo_framework::WindowId window = pane > 0 ? pane : active;
   if (slot < 0 || slot >= shelf_->shown_count()) return;
   POINT at{slotClient.left, slotClient.bottom};
   ClientToScreen(hwnd_, &at);

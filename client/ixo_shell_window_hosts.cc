@@ -513,19 +513,25 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       RefreshTooltip();
       return false;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      // A press answers the pointer's rest: what the tooltip said has been
-      // acted on, and it would cover what the press opens.
+    case WM_LBUTTONDBLCLK: {
+      IxoShellWindowMenus* menus = shell_.menus();
+      if (menus) menus->press().BeforeChromePress(msg, wp, client);
+      // Every transient surface goes before the press acts, also for a press
+      // the guard swallows: the tab card, the tooltip (what it said has been
+      // acted on, and it would cover what the press opens), the page's popups
+      // (as on the frame), the folder preview, the site card and the floating
+      // sidebar; then the address field's keys go back to the page.
+      if (cards_) cards_->HideTabCardNow();
       CancelTooltip();
-      // The page's popups close before the press acts, as on the frame.
       shell_.NotifyFieldFocus();
+      if (folderPreview_) folderPreview_->Close();
+      if (cards_) cards_->DismissSiteCard();
+      if (menus && floating_.revealed()) menus->press().HideFloatingSidebar(true);
+      if (menus) menus->press().ReturnFieldKeysToPage(client);
       if (SwallowsGuardedPress(client)) {
         *result = 0;
         return true;
       }
-      if (floating_.revealed()) floating_.Dismiss();
-      if (folderPreview_) folderPreview_->Close();
-      if (cards_) cards_->DismissSiteCard();
       if (ClearTabsPressed(client)) {
         *result = 0;
         return true;
@@ -540,6 +546,7 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
         return true;
       }
       return false;
+    }
     case WM_LBUTTONUP:
       if (caption_.OnButtonUp(client)) {
         *result = 0;

@@ -112,6 +112,7 @@ struct ChromeScene {
   bool readerOfferable = false;
   bool sidebarFocus = false;  // the sidebar holds the keyboard focus cycle
   bool stripBusy = false;
+  bool paneSuggestionsOpen = false;  // the suggestion list under a pane's field
   const std::vector<BookmarkBarHit>* bookmarkChips = nullptr;  // May be null.
   RECT newTabRow{};
   RECT newTabButton{};
@@ -126,7 +127,8 @@ struct ChromeHit {
 ChromeHit ChromeRightClickAt(const ChromeScene& scene, POINT p);
 ChromeHit ChromePressAt(const ChromeScene& scene, POINT p);
 // A press that starts editing the address: in the field, in none of its
-// shown buttons, and not while the sidebar or the strip holds the input.
+// shown buttons, and not while the sidebar, the strip or a pane's
+// suggestion list holds the input.
 bool IsAddressFieldPressAt(const ChromeScene& scene, POINT p);
 // The "feature_entry_tapped" properties: exactly "button" and "surface".
 std::string FeatureEntryJson(const char* button, const char* surface);

@@ -76,6 +76,11 @@ void FillInputState(IxoShellWindow& shell, bool siteMenuOpen, ChromeScene* scene
   scene->siteMenuOpen = siteMenuOpen;
   scene->sidebarFocus = view && view->HasKeyboardFocus();
   scene->stripBusy = view && view->IsDragActive();
+  IxoOmniboxSessionAccess* session = shell.omnibox_session();
+  PaneChrome* panes = shell.pane_chrome();
+  HWND paneField = panes ? panes->AddressFieldHwnd() : nullptr;
+  scene->paneSuggestionsOpen =
+      session && paneField && GetFocus() == paneField && session->IsPopupVisible(false);
 }
 
 }  // namespace
@@ -83,7 +88,7 @@ void FillInputState(IxoShellWindow& shell, bool siteMenuOpen, ChromeScene* scene
 bool IsAddressFieldPressAt(const ChromeScene& scene, POINT p) {
   const IxoShellLayout& l = *scene.layout;
   if (!Inside(l.urlField, p)) return false;
-  if (scene.sidebarFocus || scene.stripBusy) return false;
+  if (scene.sidebarFocus || scene.stripBusy || scene.paneSuggestionsOpen) return false;
   if (scene.sidebarCollapsed && l.mode == kIxoShellLayoutPerformance) return false;
   if (ReaderButtonShown(scene, p) && Inside(l.reader, p)) return false;
   if (AddressButtonsShown(scene, p) && (Inside(l.copyLink, p) || Inside(l.siteInfo, p))) {
@@ -148,20 +153,24 @@ IxoShellWindowPress::IxoShellWindowPress(IxoShellWindowMenus& menus)
 
 IxoShellWindowPress::~IxoShellWindowPress() = default;
 
+void IxoShellWindowPress::BeforeChromePress(UINT msg, WPARAM wp, POINT p) {
+  if (msg == WM_LBUTTONDOWN) {
+    TakeFocusOnChromePress(p);
+    RecordRowPress(p);
+    return;
+  }
+  const bool ctrl = (wp & MK_CONTROL) != 0;
+  const bool shiftOrAlt = (wp & MK_SHIFT) != 0 || GetKeyState(VK_MENU) < 0;
+  OnPinnedDoubleClick(p, ctrl, shiftOrAlt);
+  OnTabRowDoubleClick(p, ctrl || shiftOrAlt);
+}
+
 bool IxoShellWindowPress::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
   const POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
   switch (msg) {
     case WM_LBUTTONDOWN:
-      TakeFocusOnChromePress(p);
-      RecordRowPress(p);
+    case WM_LBUTTONDBLCLK:
       break;
-    case WM_LBUTTONDBLCLK: {
-      const bool ctrl = (wp & MK_CONTROL) != 0;
-      const bool shiftOrAlt = (wp & MK_SHIFT) != 0 || GetKeyState(VK_MENU) < 0;
-      OnPinnedDoubleClick(p, ctrl, shiftOrAlt);
-      OnTabRowDoubleClick(p, ctrl || shiftOrAlt);
-      break;
-    }
     case WM_LBUTTONUP: {
       // Read before the sidebar ends its drag on this release.
       IxoShellWindowHosts* hosts = shell_.hosts();
@@ -581,6 +590,7 @@ void IxoShellWindowPress::HideFloatingSidebar(bool animate) {
   if (!hosts || !hosts->floating().window()) return;
   IxoSidebarViewAccess* view = hosts->sidebar_view();
   const bool heldFocus = view && view->HasKeyboardFocus();
+  hosts->floating().HoldForPopup(nullptr);
   hosts->floating().SetRevealed(false, animate);
   if (heldFocus) PostMessageW(shell_.window_handle(), kMsgFocusCycle, 2, 0);
 }
@@ -589,6 +599,12 @@ bool IxoShellWindowPress::IsAddressFieldPress(const IxoShellLayout& layout, POIN
   ChromeScene scene = menus_.Scene(layout);
   FillInputState(shell_, menus_.site_menu().open(), &scene);
   return IsAddressFieldPressAt(scene, client);
+}
+
+void IxoShellWindowPress::ReturnFieldKeysToPage(POINT client) {
+  IxoOmniboxSessionAccess* session = shell_.omnibox_session();
+  if (!session || !session->HasFocus() || IsAddressFieldPress(menus_.Layout(), client)) return;
+  shell_.host().FocusPresented();
 }
 
 // --- The Spaces strip's pips

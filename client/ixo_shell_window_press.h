@@ -24,6 +24,9 @@ class IxoShellWindowPress final {
 
   // WM_LBUTTONDOWN, WM_LBUTTONDBLCLK and WM_LBUTTONUP; true when taken.
   bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
+  // What a press or the second press of a double click runs before the
+  // transient surfaces close: the focus hand-over and the row records.
+  void BeforeChromePress(UINT msg, WPARAM wp, POINT client);
   // True when the press hit a region of the chrome and ran its command.
   bool OnChromePress(int x, int y);
   // A press in the navigation row takes the keyboard focus from a pane's
@@ -34,8 +37,10 @@ class IxoShellWindowPress final {
   void OnTabRowDoubleClick(POINT client, bool modified);
   void OnRowRelease(POINT client, bool dragWasActive);
   void HideFloatingSidebar(bool animate);
-  // No product caller: the press's hand-back of the field's keys is not built.
   bool IsAddressFieldPress(const IxoShellLayout& layout, POINT client);
+  // A press on the chrome outside the address field takes the keys from the
+  // field back to the page.
+  void ReturnFieldKeysToPage(POINT client);
   // Opens the active tab's history entry in a duplicate; false when the
   // plain step is to run instead.
   bool NavigateHistoryInNewTab(bool forward, bool shiftHeld);

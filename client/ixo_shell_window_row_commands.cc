@@ -393,20 +393,13 @@ bool IxoShellWindowRowCommands::ConfirmDestructive(const std::wstring& title,
 }
 
 std::string IxoShellWindowRowCommands::ChooseIcon(const RECT& rowRectInClient,
-                                            const std::string& current) {
+                                            const std::string& current, bool folder) {
   HWND owner = menus_.shell().window_handle();
   if (!owner) return std::string();
   const RECT anchor = menus_.ToScreen(rowRectInClient);
   IxoPalette palette;
   menus_.shell().CurrentPalette(&palette);
-  // A bookmark folder takes the folder icons; pinned rows the icon picker's.
-  if (IxoSidebarViewAccess* view = menus_.SidebarView()) {
-    for (const SidebarItemRow& row : view->BookmarkRows()) {
-      if (row.folder && EqualRect(&row.rect, &rowRectInClient)) {
-        return IxoPickFolderIcon(owner, palette, anchor, current);
-      }
-    }
-  }
+  if (folder) return IxoPickFolderIcon(owner, palette, anchor, current);
   return IxoPickSpaceIcon(owner, palette, anchor, current, /*above=*/false);
 }
 

@@ -66,7 +66,8 @@ class IxoShellWindowRowCommands final : public IxoShellMenuShared<IxoMenuCommand
                         std::vector<PaneField>* fields) override;
   bool ConfirmDestructive(const std::wstring& title, const std::wstring& message,
                           const wchar_t* confirmLabel) override;
-  std::string ChooseIcon(const RECT& rowRectInClient, const std::string& current) override;
+  std::string ChooseIcon(const RECT& rowRectInClient, const std::string& current,
+                         bool folder) override;
 
   // --- Beyond the row menus: the application menu's and the Space menus'.
   // The coordinator's bookmarks of the window's Space; null without them.

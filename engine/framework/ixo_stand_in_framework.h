@@ -95,7 +95,7 @@ enum class CloseBehaviour { kAllow, kRefuse, kDelay };
 // windows, front, parked}, forgetWindow {window}, signInCallback {consumed, tab},
 // openBrowserWindow {kind, profile, incognito, anchor}, historyUnavailable {profile, why},
 // readerFailed {id, why}, download {guid, state}, dropTabs {window}, clearSiteData
-// {origin, cookies}, discardSessionWindows, handoff {handoff}.
+// {origin, cookies}, discardSessionWindows, handoff {handoff}, extensionMenu {target}.
 
 // The engine's browser command that opens an incognito window.
 inline constexpr int32_t kNewIncognitoWindowCommand = 34001;

@@ -108,6 +108,8 @@ void IxoStandInFramework::SetExtensionPinned(int64_t target, const char* extensi
 }
 
 void IxoStandInFramework::ShowExtensionContextMenu(int64_t target, const char* extension_id, int32_t x, int32_t y, void* owner_hwnd, int64_t request_id, ExtensionMenuClosed on_closed) {
+  // No menu to show; the window it was asked for is what tests see.
+  Event("{\"event\":\"extensionMenu\",\"target\":" + std::to_string(target) + "}");
   Refused("ShowExtensionContextMenu");
 }
 

@@ -1,7 +1,8 @@
 // The bookmarks bar of a shell window the coordinator made over the stand-in
 // engine: it shows the Space's top-level bookmarks as chips, a real click on
 // a chip opens its page, a click on a folder chip or on the overflow chevron
-// opens the folder menu, and a pick there opens that bookmark. Repaints of
+// opens the folder menu, and a pick there opens that bookmark; a right click
+// on a folder chip opens the folder's own menu. Repaints of
 // parts of the window leave what a repaint of the whole window draws.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_shell_window_fixture.h"
 #include "ixo_coordinator_test_util.h"
+#include "ixo_folder_icon_picker.h"
 #include "ixo_i18n.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -25,6 +27,20 @@
 
 namespace ixo_client {
 namespace {
+
+// The icon picker that came up last; a timer closes it with Escape.
+std::wstring g_picker_shown;
+
+void CALLBACK ClosePicker(HWND, UINT, UINT_PTR id, DWORD) {
+  for (const wchar_t* name : {L"IxoSpaceIconPicker", kFolderIconPickerClass}) {
+    HWND picker = FindWindowW(name, nullptr);
+    if (!picker) continue;
+    KillTimer(nullptr, id);
+    g_picker_shown = name;
+    SendMessageW(picker, WM_KEYDOWN, VK_ESCAPE, 0);
+    return;
+  }
+}
 
 class CoordinatorBookmarksBarTest : public CoordinatorWorkShellTest {
  protected:
@@ -109,9 +125,10 @@ class CoordinatorBookmarksBarTest : public CoordinatorWorkShellTest {
     return ClickChipAndType(chip, shot, {L"key Down", L"key Return"}, nullptr);
   }
   // The same with `keys` typed into the menu once it shows; `shown` tells
-  // whether a menu came up on screen at all.
+  // whether a menu came up on screen at all; `button` 3 clicks the right button.
   std::vector<std::wstring> ClickChipAndType(const RECT& chip, const wchar_t* shot,
-                                             const std::vector<std::wstring>& keys, bool* shown) {
+                                             const std::vector<std::wstring>& keys, bool* shown,
+                                             int button = 1) {
     std::vector<std::wstring> labels;
     std::atomic<bool> done{false};
     std::atomic<bool> seen{false};
@@ -119,7 +136,7 @@ class CoordinatorBookmarksBarTest : public CoordinatorWorkShellTest {
     RECT window{};
     GetWindowRect(hwnd_, &window);
     std::thread user([&] {
-      ixo_test::RunXdotool(L"mousemove " + where + L" click 1");
+      ixo_test::RunXdotool(L"mousemove " + where + L" click " + std::to_wstring(button));
       HWND popup = nullptr;
       const ULONGLONG end = GetTickCount64() + 5000;
       while (GetTickCount64() < end) {
@@ -253,6 +270,27 @@ TEST_F(CoordinatorBookmarksBarTest, AFolderChipOpensItsMenuAndItsPickOpensTheBoo
   EXPECT_EQ(labels, (std::vector<std::wstring>{L"Deep", L"Later"}));
   EXPECT_TRUE(PumpUntil([&] { return HasTabAt("https://deep.example/"); }))
       << "the pick opens the folder's first bookmark";
+}
+
+// A right click on a folder's chip opens the folder's menu, whose "change
+// icon" offers the folder icons, as on the folder's sidebar row.
+TEST_F(CoordinatorBookmarksBarTest, AFolderChipsChangeIconOffersTheFolderIcons) {
+  ASSERT_FALSE(coordinator_->saved_rows().AddBookmarkToSpace(space_, "", "Reading", "", true).empty());
+  ShowBar();
+  if (HasFatalFailure()) return;
+  const BookmarkBarHit* reading = Chip(L"Reading");
+  ASSERT_NE(reading, nullptr) << "the folder is a chip";
+  g_picker_shown.clear();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 100, ClosePicker);
+  bool shown = false;
+  // Rename, then "change icon".
+  ClickChipAndType(reading->rect, L"bookmarks_bar_folder_chip_menu.png",
+                   {L"key Down", L"key Down", L"key Return"}, &shown, 3);
+  PumpUntil([] { return !g_picker_shown.empty(); });
+  KillTimer(nullptr, timer);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shell_->menus()->last_pick().id, "bm.changeIcon");
+  EXPECT_EQ(g_picker_shown, kFolderIconPickerClass);
 }
 
 // A folder chip of an empty folder opens a menu that says the folder is

@@ -870,7 +870,8 @@ void CALLBACK RunPickerStep(HWND, UINT, UINT_PTR id, DWORD) {
   }
 }
 
-// A folder row gets the folder icons; any other row the icon picker.
+// A folder gets the folder icons wherever its row or chip lies; any other
+// row the icon picker.
 TEST_F(ShellMenuCommandsTest, ChoosingAnIconOpensThePickerOfTheRowsKind) {
   MakeShell();
   ASSERT_FALSE(menus().row_commands().CreateBookmarkFolder(std::string(), "Folder").empty());
@@ -883,14 +884,16 @@ TEST_F(ShellMenuCommandsTest, ChoosingAnIconOpensThePickerOfTheRowsKind) {
   ASSERT_LT(folder.left, folder.right);
   const struct {
     RECT rect;
+    bool folder;
     const wchar_t* picker;
-  } cases[] = {{folder, kFolderIconPickerClass},
-               {RECT{10, 60, 120, 90}, L"IxoSpaceIconPicker"}};
+  } cases[] = {{folder, true, kFolderIconPickerClass},
+               {RECT{400, 8, 480, 30}, true, kFolderIconPickerClass},
+               {RECT{10, 60, 120, 90}, false, L"IxoSpaceIconPicker"}};
   for (const auto& c : cases) {
     g_picker_class.clear();
     const UINT_PTR timer = SetTimer(nullptr, 0, 100, RunPickerStep);
     g_picker_step = [](HWND picker) { SendMessageW(picker, WM_KEYDOWN, VK_ESCAPE, 0); };
-    EXPECT_EQ(menus().row_commands().ChooseIcon(c.rect, ""), "");
+    EXPECT_EQ(menus().row_commands().ChooseIcon(c.rect, "", c.folder), "");
     KillTimer(nullptr, timer);
     EXPECT_EQ(g_picker_class, c.picker);
   }

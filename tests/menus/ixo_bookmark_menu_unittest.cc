@@ -163,7 +163,7 @@ TEST_F(IxoBookmarkMenuCommandsTest, EditsOfTheRow) {
       {"bm.changeIcon",
        "",
        Folder(),
-       {"ChooseIcon(book)", "BeginUndo(spaceUndo.action.changeFolderIcon)", "SetItemIcon(F1,star)",
+       {"ChooseIcon(book,folder)", "BeginUndo(spaceUndo.action.changeFolderIcon)", "SetItemIcon(F1,star)",
         "EndUndo()"}},
       {"bm.duplicate",
        "",

@@ -334,8 +334,8 @@ class RecordingMenuCommands final : public IxoMenuCommands {
     }
     return true;
   }
-  std::string ChooseIcon(const RECT&, const std::string& current) override {
-    Log("ChooseIcon(" + current + ")");
+  std::string ChooseIcon(const RECT&, const std::string& current, bool folder) override {
+    Log("ChooseIcon(" + current + (folder ? ",folder" : "") + ")");
     return iconAnswer;
   }
   bool PromptName(const wchar_t*, const wchar_t*, std::wstring* text) override {

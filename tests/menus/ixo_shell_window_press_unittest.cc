@@ -1,12 +1,14 @@
 // The shell window's left press over its chrome: the press order as a table
 // over a hand-made layout, the press guard, the usage event's properties,
 // and real clicks where the input's origin matters (the site button closing
-// its own menu, Ctrl+click on back, the address field, the navigation row
+// its own menu, the surfaces a swallowed click still closes, the address
+// field's keys going back to the page, Ctrl+click on back, the address field, the navigation row
 // taking the focus from a new tab page's field, double clicks on pinned
 // tiles).
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "ixo_i18n.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_pane_chrome.h"
+#include "ixo_shell_hover_cards.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_app_menu_host.h"
@@ -136,7 +139,7 @@ TEST(IxoChromePressOrderTest, TheAddressFieldsButtonsShowOnlyWhenRevealed) {
   EXPECT_EQ(ChromePressAt(scene, {610, 20}).target, P(PT::kReader));
 }
 
-TEST(IxoChromePressOrderTest, AddressFieldPressWaitsForTheSidebarAndTheStrip) {
+TEST(IxoChromePressOrderTest, AddressFieldPressWaitsForTheSidebarTheStripAndAPanesSuggestions) {
   IxoShellLayout layout = PressLayout();
   ChromeScene scene;
   scene.layout = &layout;
@@ -151,6 +154,9 @@ TEST(IxoChromePressOrderTest, AddressFieldPressWaitsForTheSidebarAndTheStrip) {
   scene.stripBusy = true;
   EXPECT_FALSE(IsAddressFieldPressAt(scene, field));
   scene.stripBusy = false;
+  scene.paneSuggestionsOpen = true;
+  EXPECT_FALSE(IsAddressFieldPressAt(scene, field));
+  scene.paneSuggestionsOpen = false;
   scene.sidebarCollapsed = true;
   EXPECT_TRUE(IsAddressFieldPressAt(scene, field));
   layout.mode = kIxoShellLayoutPerformance;
@@ -256,6 +262,125 @@ TEST_F(ShellWindowPressTest, AClickOnTheSiteButtonWhileItsMenuIsOpenClosesIt) {
   PumpUntil([&] { return Menus().menus_shown() == shown + 2 && !Menus().site_menu().open(); },
             3000);
   EXPECT_EQ(Menus().menus_shown(), shown + 2);
+}
+
+// The cards a press dismisses, recorded: a press takes the tab card away at
+// once, where the pointer's hover lets it go after a delay.
+struct PressedCards final : IxoShellHoverCards {
+  void PresentTabCard(const TabHoverInfo&) override { tabCardUp = true; }
+  void HideTabCard() override { tabCardUp = false; }
+  void HideTabCardNow() override {
+    tabCardUp = false;
+    dismissedAtOnce = true;
+  }
+  bool TabCardVisible() override { return tabCardUp; }
+  bool SiteCardHasData(const SitePreviewRequest&) override { return false; }
+  void ShowSiteCard(const SitePreviewRequest&, uint64_t) override {}
+  void HideSiteCard() override {}
+  void DismissSiteCard() override {}
+  const SitePreviewRequest* ShownSiteCard() override { return nullptr; }
+  bool tabCardUp = false;
+  bool dismissedAtOnce = false;
+};
+
+// The click that closes the site menu is swallowed by the press guard, and
+// still takes the tab card and the floating sidebar away first.
+TEST_F(ShellWindowPressTest, TheClickTheGuardSwallowsStillClosesTheTransientSurfaces) {
+  MakeShell(OpenEngineWindow(), "a");
+  Front();
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  // The top bar keeps the address field while the sidebar is hidden.
+  shell_->SetLayoutMode(kIxoShellLayoutBalanced);
+  hosts->SetSidebarHidden(true);
+  auto owned = std::make_unique<PressedCards>();
+  PressedCards* cards = owned.get();
+  hosts->SetHoverCards(std::move(owned));
+  const IxoShellLayout layout = Layout();
+  ASSERT_LT(layout.siteInfo.left, layout.siteInfo.right);
+  const POINT site = Middle(layout.siteInfo);
+  // An owned popup of the window keeps the panel revealed against its timers.
+  HWND holder = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP,
+                                0, 0, 8, 8, shell_->window_handle(), nullptr, nullptr, nullptr);
+  ASSERT_NE(holder, nullptr);
+  ShowWindow(holder, SW_SHOWNOACTIVATE);
+  const int shown = Menus().menus_shown();
+  {
+    ixo_test::PopupWatch watch(4000);
+    watch.onOpen = [&](HWND) {
+      hosts->floating().SetRevealed(true, false);
+      hosts->floating().HoldForPopup(holder);
+      cards->tabCardUp = true;
+      cards->dismissedAtOnce = false;
+      ixo_test::RunXdotool(L"mousemove " + ScreenArgs(site) + L" click 1");
+    };
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(site) + L" click 1"));
+    PumpUntil([&] {
+      return watch.openings() >= 1 && !Menus().site_menu().open() &&
+             !hosts->floating().revealed() && cards->dismissedAtOnce;
+    }, 4000);
+  }
+  EXPECT_EQ(Menus().menus_shown(), shown + 1) << "the closing click opened the menu again";
+  EXPECT_FALSE(hosts->press_guard().armed);
+  EXPECT_FALSE(hosts->floating().revealed());
+  EXPECT_TRUE(cards->dismissedAtOnce);
+  DestroyWindow(holder);
+}
+
+// A press on the chrome takes the tab card away at once.
+TEST_F(ShellWindowPressTest, APressTakesTheTabCardAwayAtOnce) {
+  MakeShell(OpenEngineWindow(), "a");
+  Front();
+  auto owned = std::make_unique<PressedCards>();
+  PressedCards* cards = owned.get();
+  shell_->hosts()->SetHoverCards(std::move(owned));
+  const IxoShellLayout layout = Layout();
+  ASSERT_LT(layout.sidebar.left + 40, layout.sidebar.right);
+  cards->tabCardUp = true;
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " +
+                                   ScreenArgs({layout.sidebar.left + 30, Middle(layout.sidebar).y}) +
+                                   L" click 1"));
+  EXPECT_TRUE(PumpUntil([&] { return cards->dismissedAtOnce; }, 3000));
+  EXPECT_FALSE(cards->tabCardUp);
+}
+
+// With the address field holding the keys, a press elsewhere on the chrome
+// gives them back to the page; a press in the field's margin keeps them.
+TEST_F(ShellWindowPressTest, APressOutsideTheAddressFieldGivesItsKeysBackToThePage) {
+  MakeShell(OpenEngineWindow(), "a");
+  Front();
+  IxoOmniboxSessionAccess* session = shell_->omnibox_session();
+  ASSERT_NE(session, nullptr);
+  HWND field = session->MainField();
+  ASSERT_NE(field, nullptr);
+  const IxoShellLayout layout = Layout();
+  ASSERT_LT(layout.sidebar.left + 40, layout.sidebar.right);
+  auto stand_in = std::make_unique<IxoStandInAddressField>();
+  IxoStandInAddressField* edits = stand_in.get();
+  shell_->SetAddressField(std::move(stand_in));
+  const struct {
+    const char* what;
+    POINT at;
+    bool keepsKeys;
+  } cases[] = {
+      {"the sidebar", {layout.sidebar.left + 30, Middle(layout.sidebar).y}, false},
+      {"the field's margin", {layout.urlField.left + 4, Middle(layout.urlField).y}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(session->FocusField());
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == field; }, 3000));
+    const int before = edits->edits();
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(c.at) + L" click 1"));
+    if (c.keepsKeys) {
+      ASSERT_TRUE(PumpUntil([&] { return edits->edits() == before + 1; }, 3000));
+      EXPECT_EQ(GetFocus(), field);
+    } else {
+      EXPECT_TRUE(PumpUntil([&] { return GetFocus() != field; }, 3000));
+      HWND page = shell_->host().presented_handle();
+      ASSERT_NE(page, nullptr);
+      EXPECT_TRUE(GetFocus() == page || IsChild(page, GetFocus()));
+    }
+  }
 }
 
 // Ctrl+click on back opens the previous page in a duplicate of the tab; with

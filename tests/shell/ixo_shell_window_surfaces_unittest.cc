@@ -1,5 +1,6 @@
 // A shell window and the side surfaces of its current browser: focus in the
-// side panel, and back and forward in the surface standing for the page.
+// side panel, back and forward in the surface standing for the page, and the
+// pane a pinned extension's menu belongs to.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "ixo_app_menu.h"
 #include "ixo_content_slide.h"
+#include "ixo_shell_hover.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -17,6 +19,8 @@
 #include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_window_fixture.h"
 #include "ixo_test_sidebar_model_host.h"
+#include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
 
 namespace ixo_client {
 namespace {
@@ -484,6 +488,63 @@ TEST_F(ShellWindowSurfacesTest, AFinishedSpaceSlideTellsTheSurfacesWhereThePageI
   frames.Advance(IxoContentSlide::kDurationMs);
   ASSERT_FALSE(shell_->IsSlideActive());
   EXPECT_EQ(surfaces_.layoutNotes, std::vector<int64_t>{shell_->shell_id()});
+}
+
+
+// A right click on a pinned extension's slot asks the engine for that
+// extension's menu in the pane that has the focus: the side panel while it
+// holds the keys, else the page.
+TEST_F(ShellWindowSidePaneTest, AnExtensionSlotsMenuBelongsToThePaneWithTheFocus) {
+  engine_->SetExtensionsJsonForTesting(
+      R"([{"id":"aaaabbbbccccddddeeeeffffgggghhhh","name":"Notes","pinned":true},)"
+      R"({"id":"bbbbccccddddeeeeffffgggghhhhiiii","name":"Translate","pinned":true},)"
+      R"({"id":"ccccddddeeeeffffgggghhhhiiiijjjj","name":"Clip","pinned":true}])");
+  Make();
+  SetClientSize(1000, 640);
+  shell_->SetLayoutMode(kIxoShellLayoutPerformance);
+  shell_->RefreshExtensionShelf();
+  ASSERT_EQ(shell_->ShelfShownCount(), 3);
+  HWND hwnd = shell_->window_handle();
+  SetForegroundWindow(hwnd);
+  Pump();
+  const WindowId page = shell_->ActiveBrowserId();
+  const WindowId side = OpenEngineWindow();
+  HWND panel = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 30, hwnd,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(panel, nullptr);
+  surfaces_.panel = panel;
+  surfaces_.panelWindow = side;
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  const RECT slot = ShelfIconRect(layout, 1, 3);
+  ASSERT_FALSE(IsRectEmpty(&slot));
+  POINT at{(slot.left + slot.right) / 2, (slot.top + slot.bottom) / 2};
+  ClientToScreen(hwnd, &at);
+  const auto asked = [this] {
+    std::vector<std::string> targets;
+    for (const std::string& e : engine_->events()) {
+      const size_t from = e.find("\"extensionMenu\",\"target\":");
+      if (from == std::string::npos) continue;
+      targets.push_back(e.substr(from + 25, e.find('}', from) - from - 25));
+    }
+    return targets;
+  };
+  const struct {
+    const char* what;
+    HWND focus;
+    WindowId target;
+  } cases[] = {{"the side panel", panel, side}, {"the window", hwnd, page}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetFocus(c.focus);
+    ASSERT_EQ(shell_->IsSidePanelFocused(), c.focus == panel);
+    const size_t before = asked().size();
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                     std::to_wstring(at.y) + L" click 3"));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return asked().size() > before; }, 3000));
+    EXPECT_EQ(asked().back(), std::to_string(c.target));
+  }
+  DestroyWindow(panel);
 }
 
 }  // namespace
