@@ -329,7 +329,9 @@ TEST_F(IxoCoordinatorShellPressTest, TheClickThatClosesTheProfileMenuDoesNotReop
     EXPECT_EQ(Menus().menus_shown(), shown + 1) << "the closing click opened no menu";
     ASSERT_FALSE(Menus().last_items().empty());
     EXPECT_EQ(Menus().last_items().front().id, "profile.downloads");
-    if (floating) EXPECT_TRUE(hosts->floating().revealed());
+    if (floating) {
+      EXPECT_TRUE(hosts->floating().revealed());
+    }
   }
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
 }
