@@ -287,6 +287,8 @@ void IxoShellWindow::DidPresentSpace(const std::string& space_id) {
   bubble_->SetText(std::wstring());
   if (!IsAgentSpaceId(space_id) && !IsIncognitoSpaceId(space_id)) last_user_space_ = space_id;
   CompletePendingReveal(space_id, true);
+  // The archive popover lists the Space the window showed before.
+  CloseArchivePopoverIfOtherSpace(window_handle(), space_id);
   EndCreateSpacePreview();
   if (PaneChrome* panes = pane_chrome()) panes->ApplyAll();
   // Leaving or entering a watched agent's Space moves the sidebar's lock.
@@ -345,6 +347,8 @@ void IxoShellWindow::OnStatusText(WindowId window, const std::wstring& text) {
 
 void IxoShellWindow::OnBusyChanged(WindowId window, int32_t value) {
   host_.SetBrowserMarked(window, value != 0);
+  // A marked page has no title of its own worth showing.
+  RefreshWindowTitle();
   // The performance sidebar shows the marked state.
   if (layout_mode_ == kIxoShellLayoutPerformance) InvalidateModel();
 }
