@@ -368,14 +368,11 @@ void IxoShellWindow::FocusAfterMark() {
   focus_in_active_ = false;
   page_panel_had_focus_ = false;
   if (!field_opens || agent_shows) {
-    if (!omnibox_session_ || GetForegroundWindow() != hwnd_) return;
-    HWND field = omnibox_session_->MainField();
-    if (field && IsWindowVisible(field)) {
-      SetFocus(field);
-      SendMessageW(field, EM_SETSEL, 0, -1);
-    } else {
-      omnibox_session_->BeginEdit();
-    }
+    // A window behind another does not take the activation for its field.
+    if (GetForegroundWindow() != hwnd_) return;
+    // The field in the window, or the floating bar where the field is off
+    // screen with the hidden sidebar.
+    FocusOmnibox();
     return;
   }
   SetTimer(hwnd_, kTimerFieldFocus, 0, nullptr);
