@@ -24,7 +24,8 @@ class ShellSurfaceServices {
   virtual ixo_framework::WindowId FocusedSurfaceWindow(ixo_framework::WindowId browser) = 0;
   // The window of that surface; null when none.
   virtual HWND FocusedSurfaceHwnd(ixo_framework::WindowId browser) = 0;
-  // Closes that surface; false when it is none.
+  // Closes that surface; false when it is none. No shell step calls it: back
+  // without history closes what stands over the active tab instead.
   virtual bool DismissSurface(ixo_framework::WindowId surface) = 0;
   // The favicon of the page the tab's side surface shows (a reader panel's
   // is its origin's): 32-bit pixels and their size; false without one.

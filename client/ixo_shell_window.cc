@@ -491,7 +491,7 @@ void IxoShellWindow::CloseSpace(const std::string& space_id) {
   auto it = host_.spaces().find(space_id);
   if (it == host_.spaces().end()) return;
   const WindowId browser = it->second;
-  // Inside a modal loop the Space is released once the loop has ended.
+  // Inside a modal loop the Space is closed once the loop has ended.
   if (DeferSpaceRelease(space_id)) return;
   if (space_id == host_.current_space()) {
     const std::vector<std::string>& order = host_.order();
@@ -628,7 +628,9 @@ void IxoShellWindow::PumpSpaceReleases() {
     const std::string space = pending_releases_.front();
     pending_releases_.pop_front();
     if (!pending_releases_.empty() || close_pending_) PostMessageW(hwnd_, kMsgPumpReleases, 0, 0);
-    ReleaseSpace(space);
+    // The close put off by the loop: another Space comes in first when this
+    // one is in front, then the engine closes its browser.
+    CloseSpace(space);
     return;
   }
   if (close_pending_) {

@@ -287,6 +287,8 @@ void IxoShellWindow::DidPresentSpace(const std::string& space_id) {
   bubble_->SetText(std::wstring());
   if (!IsAgentSpaceId(space_id) && !IsIncognitoSpaceId(space_id)) last_user_space_ = space_id;
   CompletePendingReveal(space_id, true);
+  // The archive popover lists the Space the window showed before.
+  CloseArchivePopoverIfOtherSpace(window_handle(), space_id);
   EndCreateSpacePreview();
   if (PaneChrome* panes = pane_chrome()) panes->ApplyAll();
   // Leaving or entering a watched agent's Space moves the sidebar's lock.
@@ -345,6 +347,8 @@ void IxoShellWindow::OnStatusText(WindowId window, const std::wstring& text) {
 
 void IxoShellWindow::OnBusyChanged(WindowId window, int32_t value) {
   host_.SetBrowserMarked(window, value != 0);
+  // A marked page has no title of its own worth showing.
+  RefreshWindowTitle();
   // The performance sidebar shows the marked state.
   if (layout_mode_ == kIxoShellLayoutPerformance) InvalidateModel();
 }
@@ -364,14 +368,11 @@ void IxoShellWindow::FocusAfterMark() {
   focus_in_active_ = false;
   page_panel_had_focus_ = false;
   if (!field_opens || agent_shows) {
-    if (!omnibox_session_ || GetForegroundWindow() != hwnd_) return;
-    HWND field = omnibox_session_->MainField();
-    if (field && IsWindowVisible(field)) {
-      SetFocus(field);
-      SendMessageW(field, EM_SETSEL, 0, -1);
-    } else {
-      omnibox_session_->BeginEdit();
-    }
+    // A window behind another does not take the activation for its field.
+    if (GetForegroundWindow() != hwnd_) return;
+    // The field in the window, or the floating bar where the field is off
+    // screen with the hidden sidebar.
+    FocusOmnibox();
     return;
   }
   SetTimer(hwnd_, kTimerFieldFocus, 0, nullptr);

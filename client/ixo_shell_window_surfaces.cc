@@ -135,8 +135,9 @@ bool IxoShellWindow::NavigateSurface(bool forward) {
     if (snapshot && snapshot->can_go_forward) framework->GoForward(surface);
   } else if (snapshot && snapshot->can_go_back) {
     framework->GoBack(surface);
-  } else if (ShellSurfaceServices* surfaces = params_.services.surfaces) {
-    surfaces->DismissSurface(surface);
+  } else {
+    // Nothing to go back to: the surfaces over the active tab close.
+    DismissActiveTabSurface();
   }
   return true;
 }

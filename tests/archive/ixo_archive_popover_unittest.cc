@@ -212,5 +212,33 @@ TEST_F(IxoArchivePopoverTest, TheListScrollsWithinItsLimitAndAFailedRestoreShows
   EXPECT_EQ(IxoArchivePopover::Current(), nullptr);
 }
 
+// The popover lists the Space the window shows: the window presenting
+// another of its Spaces by any way, not only a switch from the window's own
+// controls, closes it.
+TEST_F(IxoArchivePopoverTest, TheWindowPresentingAnotherOfItsSpacesClosesIt) {
+  SpaceRestoreRecord record;
+  record.name = "Extra";
+  record.profileId = profile_;
+  const std::string extra = built_.coordinator().services().space_manager().CreateSpaceFrom(record);
+  ASSERT_FALSE(extra.empty());
+  IxoWindowsController& windows = built_.coordinator().windows();
+  ASSERT_TRUE(windows.ShowSpaceInWindow(window_, extra, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(
+      ArchiveCoordinator::PumpUntil([&] { return shell_->CurrentSpaceId() == extra; }, 5000));
+  ASSERT_TRUE(windows.ShowSpaceInWindow(window_, space_, nullptr, nullptr, nullptr));
+  ASSERT_EQ(shell_->CurrentSpaceId(), space_);
+  SetForegroundWindow(hwnd_);
+  shell_->RefreshLayout();
+  ixo_test::PumpMessagesFor(150);
+
+  Click(ArchiveButton());
+  ASSERT_NE(IxoArchivePopover::Current(), nullptr) << "the archive button opened nothing";
+  // The Space's browser is already hosted: the window presents it.
+  ASSERT_TRUE(windows.ShowSpaceInWindow(window_, extra, nullptr, nullptr, nullptr));
+  EXPECT_EQ(shell_->CurrentSpaceId(), extra);
+  EXPECT_TRUE(
+      ArchiveCoordinator::PumpUntil([] { return IxoArchivePopover::Current() == nullptr; }, 2000));
+}
+
 }  // namespace
 }  // namespace ixo_client

@@ -23,6 +23,8 @@
 #include "ixo_frame_clock.h"
 #include "ixo_history_page.h"
 #include "ixo_new_tab_page.h"
+#include "ixo_floating_omnibox.h"
+#include "ixo_omnibox_session.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_pane_chrome.h"
 #include "ixo_reader_bridge.h"
@@ -317,20 +319,42 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheEnginesContentsFillTheWindowUntilAnoth
   EXPECT_TRUE(EqualRect(&shown, &content));
 }
 
+// Where new tabs do not open the field themselves, a marked page hands the
+// keyboard to the address field at once: the window's own, or the floating
+// bar where the hidden sidebar takes the field off screen.
 TEST_F(IxoCoordinatorSpacePresentTest, AMarkedPageGivesTheKeyboardToTheAddressField) {
   ASSERT_NO_FATAL_FAILURE(OpenShell());
-  IxoOmniboxSessionAccess* session = shell_->omnibox_session();
+  coordinator().preferences().SetCommandTMode(0);
+  auto* session = dynamic_cast<IxoOmniboxSession*>(shell_->omnibox_session());
   ASSERT_NE(session, nullptr);
   HWND field = session->MainField();
   ASSERT_NE(field, nullptr);
   ASSERT_TRUE(IsWindowVisible(field));
-  SetForegroundWindow(window_);
-  SetFocus(EngineWindow(opened_));
-  ixo_test::PumpMessagesFor(100);
-  coordinator().delegate()->OnWindowBusyChanged(opened_, 1);
-  ixo_test::PumpMessagesFor(200);
-  EXPECT_FALSE(IsWindowVisible(EngineWindow(opened_)));
-  EXPECT_EQ(GetFocus(), field) << "typing goes to the address field";
+  const struct {
+    const char* where;
+    bool hideSidebar;
+  } cases[] = {{"the field in the window", false},
+               {"the performance layout with the sidebar hidden", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    if (c.hideSidebar) {
+      shell_->SetLayoutMode(kIxoShellLayoutPerformance);
+      shell_->SetSidebarHidden(true);
+      ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(field); }));
+    }
+    SetForegroundWindow(window_);
+    SetFocus(EngineWindow(opened_));
+    ixo_test::PumpMessagesFor(100);
+    coordinator().delegate()->OnWindowBusyChanged(opened_, 1);
+    EXPECT_FALSE(IsWindowVisible(EngineWindow(opened_)));
+    HWND floating = session->floating() ? session->floating()->edit() : nullptr;
+    EXPECT_EQ(GetFocus(), c.hideSidebar ? floating : field) << "typing goes to the address field";
+    EXPECT_TRUE(c.hideSidebar || !floating) << "no floating bar over the window's own field";
+    ixo_test::PumpMessagesFor(200);
+    EXPECT_EQ(GetFocus(), c.hideSidebar ? floating : field) << "the keys stay there";
+    coordinator().delegate()->OnWindowBusyChanged(opened_, 0);
+    ixo_test::PumpMessagesFor(100);
+  }
 }
 
 TEST_F(IxoCoordinatorSpacePresentTest, TheSplitChipStaysAwayFromAPaneWithASideSurface) {

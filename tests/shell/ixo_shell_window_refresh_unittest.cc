@@ -155,11 +155,14 @@ TEST_F(ShellWindowTest, TheWindowTitleFollowsTheActiveTabOfThePresentedSpace) {
   shell_->SyncChildWindows();
   EXPECT_EQ(TextOf(hwnd), L"ixo://settings");
 
-  // A busy page or a new-tab page falls back to the catalogue's name.
+  // A busy page or a new-tab page falls back to the catalogue's name; the
+  // mark and its end rename the window at once.
   shell_->OnBusyChanged(b, 1);
+  EXPECT_EQ(TextOf(hwnd), L"Ixo");
   shell_->SyncChildWindows();
   EXPECT_EQ(TextOf(hwnd), L"Ixo");
   shell_->OnBusyChanged(b, 0);
+  EXPECT_EQ(TextOf(hwnd), L"ixo://settings");
   SetActiveTab(&cache, b, "New Tab", "ixo://newtab");
   shell_->SyncChildWindows();
   EXPECT_EQ(TextOf(hwnd), L"Ixo");

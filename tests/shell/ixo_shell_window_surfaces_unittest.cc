@@ -104,13 +104,27 @@ class ShellWindowSurfacesTest : public ShellWindowTest {
     return n;
   }
 
+  // The sidebar's active tab, which the surfaces stand over; 0 without one.
+  int ActiveTab() {
+    View()->Refresh();
+    return View()->ActiveTabId();
+  }
+  // No surface was closed, by any of the services' ways.
+  bool NothingClosed() const {
+    return surfaces_.dismissed.empty() && surfaces_.closedOfTab.empty() &&
+           surfaces_.peeksOverPane.empty();
+  }
+
   FakeShellSurfaces surfaces_;
   EngineWindowCache cache_;
   TestSidebarModelHost model_;
 };
 
 TEST_F(ShellWindowSurfacesTest, BackAndForwardGoToTheSurfaceOrDismissIt) {
-  Make();
+  Make(/*withSidebar=*/true);
+  View()->Refresh();
+  const int tab = View()->ActiveTabId();
+  ASSERT_GT(tab, 0);
   // No surface stands for the page: the page takes the navigation.
   EXPECT_FALSE(shell_->NavigateSurface(false));
   ixo_framework::WindowSnapshot scratch;
@@ -118,12 +132,15 @@ TEST_F(ShellWindowSurfacesTest, BackAndForwardGoToTheSurfaceOrDismissIt) {
 
   const WindowId peek = OpenEngineWindow();
   surfaces_.surface = peek;
-  // Without history, back dismisses the surface and forward does nothing.
+  surfaces_.kinds[tab] = 1;
+  // Without history, back closes the active tab's surfaces and forward does
+  // nothing.
   EXPECT_TRUE(shell_->NavigateSurface(true));
-  EXPECT_TRUE(surfaces_.dismissed.empty());
+  EXPECT_TRUE(surfaces_.closedOfTab.empty());
   EXPECT_EQ(Refusals("GoForward"), 0u);
   EXPECT_TRUE(shell_->NavigateSurface(false));
-  EXPECT_EQ(surfaces_.dismissed, (std::vector<WindowId>{peek}));
+  EXPECT_EQ(surfaces_.closedOfTab, (std::vector<ixo_framework::TabId>{tab}));
+  EXPECT_TRUE(surfaces_.dismissed.empty()) << "not the focused surface alone";
   EXPECT_EQ(shell_->FocusedSurfaceSnapshot(&scratch), &scratch) << "fetched from the engine";
 
   // With history (from the cache) it goes back and forward in the surface.
@@ -137,22 +154,26 @@ TEST_F(ShellWindowSurfacesTest, BackAndForwardGoToTheSurfaceOrDismissIt) {
   EXPECT_TRUE(shell_->NavigateSurface(true));
   EXPECT_EQ(Refusals("GoBack"), 1u);
   EXPECT_EQ(Refusals("GoForward"), 1u);
-  EXPECT_EQ(surfaces_.dismissed.size(), 1u);
+  EXPECT_EQ(surfaces_.closedOfTab.size(), 1u);
 }
 
 TEST_F(ShellWindowSurfacesTest, TheToolbarsBackButtonGoesBackInTheSurfaceFirst) {
-  Make();
+  Make(/*withSidebar=*/true);
   SetClientSize(1200, 800);
+  const int tab = ActiveTab();
+  ASSERT_GT(tab, 0);
   const RECT back = shell_->hosts()->ComputeLayout(false).back;
   ASSERT_GT(back.right, back.left);
   const LPARAM at = MAKELPARAM((back.left + back.right) / 2, (back.top + back.bottom) / 2);
   const WindowId peek = OpenEngineWindow();
   surfaces_.surface = peek;
+  surfaces_.kinds[tab] = 1;
   PostMessageW(shell_->window_handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
   PostMessageW(shell_->window_handle(), WM_LBUTTONUP, 0, at);
   Pump();
-  // The peek has no history: back dismisses it instead of moving the page.
-  EXPECT_EQ(surfaces_.dismissed, (std::vector<WindowId>{peek}));
+  // The peek has no history: back closes it instead of moving the page.
+  EXPECT_EQ(surfaces_.closedOfTab, (std::vector<ixo_framework::TabId>{tab}));
+  EXPECT_EQ(Refusals("GoBack"), 0u);
 }
 
 TEST_F(ShellWindowSurfacesTest, TheReaderCommandTogglesTheActiveTabsReaderWithItsEntryPoint) {
@@ -212,8 +233,11 @@ TEST_F(ShellWindowSurfacesTest, TheSidePanelTakesTheFocusOnlyWhileItIsShown) {
 // The side buttons over the page are the page's; only those the peek itself
 // took (reported by the coordinator) move in the peek.
 TEST_F(ShellWindowSurfacesTest, OnlySideButtonsThePeekTookGoBackAndForwardInIt) {
-  Make();
+  Make(/*withSidebar=*/true);
   SetClientSize(1200, 800);
+  const int tab = ActiveTab();
+  ASSERT_GT(tab, 0);
+  surfaces_.kinds[tab] = 1;
   const RECT content = shell_->content_rect();
   const POINT page{(content.left + content.right) / 2, (content.top + content.bottom) / 2};
   const auto press = [&](bool forward) {
@@ -223,7 +247,7 @@ TEST_F(ShellWindowSurfacesTest, OnlySideButtonsThePeekTookGoBackAndForwardInIt) 
   };
   // No surface stands for the page: the buttons stay the page's.
   press(false);
-  EXPECT_TRUE(surfaces_.dismissed.empty());
+  EXPECT_TRUE(NothingClosed());
 
   // Nor while a peek without history stands for it: the window's buttons
   // neither dismiss it nor move in it.
@@ -231,7 +255,7 @@ TEST_F(ShellWindowSurfacesTest, OnlySideButtonsThePeekTookGoBackAndForwardInIt) 
   surfaces_.surface = peek;
   press(false);
   press(true);
-  EXPECT_TRUE(surfaces_.dismissed.empty());
+  EXPECT_TRUE(NothingClosed());
   EXPECT_EQ(Refusals("GoBack") + Refusals("GoForward"), 0u);
 
   // A side button the peek took (through the coordinator) navigates it too.
@@ -242,7 +266,7 @@ TEST_F(ShellWindowSurfacesTest, OnlySideButtonsThePeekTookGoBackAndForwardInIt) 
   shell_->SyncActiveBrowser(true);
   EXPECT_EQ(Refusals("GoForward"), 1u);
   shell_->SyncActiveBrowser(false);
-  EXPECT_EQ(surfaces_.dismissed, (std::vector<WindowId>{peek}));
+  EXPECT_EQ(surfaces_.closedOfTab, (std::vector<ixo_framework::TabId>{tab}));
 }
 
 // Dismissing the active tab's surface closes the tab's own surfaces when it

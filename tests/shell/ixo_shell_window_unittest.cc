@@ -386,30 +386,46 @@ TEST_F(ShellWindowTest, CloseDuringAModalLoopWaitsForTheLoopToEnd) {
   EXPECT_EQ(engine_->Op177(a), 1);
 }
 
-// A Space closed while a modal loop runs is released once the loop has ended.
+// A Space closed while a modal loop runs is closed once the loop has ended:
+// the Space in front gives way to another first, and the Space stays hosted
+// until the engine reports its browser gone.
 TEST_F(ShellWindowTest, ClosingASpaceDuringAModalLoopWaitsForTheLoopToEnd) {
-  MakeShellWithSpaces({"space-a", "space-b"});
-  const WindowId b = browsers_[1];
-  std::string error;
-  ASSERT_TRUE(engine_->RunControlCommand(
-      R"({"cmd":"setCloseBehaviour","window":)" + std::to_string(b) + R"(,"mode":"delay","ms":60000})",
-      &error));
-  {
-    ModalLoopScope loop(shell_->window_handle());
-    shell_->CloseSpace("space-b");
-    Pump();
-    EXPECT_EQ(engine_->Op177(b), 0) << "the engine is asked during the loop";
-    EXPECT_TRUE(shell_->HostsSpace("space-b"));
+  const struct {
+    const char* closed;
+    const char* shownAfter;
+  } cases[] = {
+      {"space-b", "space-a"},
+      {"space-a", "space-b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.closed);
+    shell_.reset();
+    MakeShellWithSpaces({"space-a", "space-b"});
+    const WindowId closed = std::string(c.closed) == "space-a" ? browsers_[0] : browsers_[1];
+    std::string error;
+    ASSERT_TRUE(engine_->RunControlCommand(R"({"cmd":"setCloseBehaviour","window":)" +
+                                               std::to_string(closed) +
+                                               R"(,"mode":"delay","ms":60000})",
+                                           &error));
+    {
+      ModalLoopScope loop(shell_->window_handle());
+      shell_->CloseSpace(c.closed);
+      Pump();
+      EXPECT_EQ(engine_->Op177(closed), 0) << "the engine is not asked during the loop";
+      EXPECT_TRUE(shell_->HostsSpace(c.closed));
+      EXPECT_EQ(shell_->CurrentSpaceId(), "space-a");
+    }
+    // The release pump's retry asks the engine once the loop is over.
+    const DWORD until = GetTickCount() + 5000;
+    while (engine_->Op177(closed) != 1 && GetTickCount() < until) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+      Pump();
+    }
+    EXPECT_EQ(engine_->Op177(closed), 1);
+    EXPECT_EQ(shell_->CurrentSpaceId(), c.shownAfter);
+    EXPECT_TRUE(shell_->HostsSpace(c.closed)) << "until the engine reports it gone";
+    EXPECT_EQ(shell_->host().released().count(closed), 0u);
   }
-  // The release pump's retry asks the engine once the loop is over.
-  const DWORD until = GetTickCount() + 5000;
-  while (engine_->Op177(b) != 1 && GetTickCount() < until) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-    Pump();
-  }
-  EXPECT_EQ(engine_->Op177(b), 1);
-  EXPECT_EQ(shell_->host().released().count(b), 1u);
-  EXPECT_EQ(shell_->CurrentSpaceId(), "space-a");
 }
 
 TEST_F(ShellWindowTest, TeardownGivesHiddenAndReleasedEngineWindowsBack) {
