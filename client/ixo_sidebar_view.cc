@@ -214,6 +214,13 @@ void IxoSidebarView::Refresh() {
     const int pinnedRowsBefore = state_.reportedPinnedRows;
     const int bookmarkRowsBefore = state_.reportedBookmarkRows;
     RunSidebarRefresh(state_, in);
+    if (!params_.framework || in.presentedWindowId < 1) {
+      // Nothing presents the Space yet: the selection, the focus ring, the
+      // arrow and a running drag wait for a pass that has the window.
+      PublishRows();
+      RebuildAccessibility();
+      return;
+    }
     host_.SetLayoutRows(state_.reportedPinnedRows, state_.reportedBookmarkRows);
     if (state_.reportedPinnedRows != pinnedRowsBefore ||
         state_.reportedBookmarkRows != bookmarkRowsBefore) {
@@ -225,7 +232,7 @@ void IxoSidebarView::Refresh() {
     }
     StartStripLanding(in.rects, armedLanding, armedX, armedTick);
     SetActiveArrowEdge(state_.activeArrowEdge, ArrowMayAnimate(in.rects));
-    if (in.presentedWindowId > 0) host_.SyncPaneChrome();
+    host_.SyncPaneChrome();
     if (state_.focusRingShown) {
       const std::vector<SidebarItemKey> order = SidebarFocusOrder(state_, spaceId_);
       if (std::find(order.begin(), order.end(), state_.focusedKey) == order.end()) {

@@ -960,6 +960,61 @@ TEST_F(SidebarViewWindowTest, AClickOnASelectedRowActivatesItAndEndsTheSelection
   EXPECT_TRUE(s.selectedTabIds.empty()) << "the selection outlived the click";
 }
 
+// A pass made while nothing presents the Space (the window id is 0 for a
+// moment) leaves what the user set up to the next pass that has the window:
+// a multi-selection made by Ctrl-clicks, and the keyboard ring moved by keys.
+struct NoWindowPassCase {
+  const char* name;
+  bool selection;  // else the focus ring
+};
+
+class SidebarViewNoWindowPassTest : public SidebarViewWindowTest,
+                                    public testing::WithParamInterface<NoWindowPassCase> {};
+
+TEST_P(SidebarViewNoWindowPassTest, KeepsWhatTheUserSetUp) {
+  const bool selection = GetParam().selection;
+  SetUpSpace();
+  SetForegroundWindow(window_.Hwnd());
+  const SidebarViewState& s = view()->state_for_testing();
+  const std::set<int> picked{static_cast<int>(tabs_[0]), static_cast<int>(tabs_[1])};
+  if (selection) {
+    for (int tab : picked) {
+      RECT rect{};
+      for (const auto& row : s.tabRows) {
+        if (row.tabId == tab) rect = row.rowRect;
+      }
+      ASSERT_TRUE(RectHasArea(rect));
+      ASSERT_TRUE(MoveTo({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}));
+      ASSERT_TRUE(ixo_test::RunXdotool(L"keydown ctrl click 1 keyup ctrl"));
+    }
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return s.selectedTabIds.size() == 2; }, 5000))
+        << "the Ctrl-clicks selected " << s.selectedTabIds.size() << " rows";
+  } else {
+    ASSERT_TRUE(window_.view->TakeKeyboardFocus());
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key Home"));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return s.focusedKey == SidebarItemKey::Cell("P1"); }, 5000))
+        << "the ring is on " << s.focusedKey.ToString();
+  }
+  const WindowId window = window_.engineWindow;
+  window_.engineWindow = 0;
+  view()->Refresh();
+  EXPECT_TRUE(s.tabRows.empty());
+  window_.engineWindow = window;
+  ASSERT_NO_FATAL_FAILURE(RefreshFromEngine());
+  if (selection) {
+    EXPECT_EQ(s.selectedTabIds, picked);
+  } else {
+    EXPECT_TRUE(s.focusRingShown);
+    EXPECT_EQ(s.focusedKey.ToString(), SidebarItemKey::Cell("P1").ToString());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SidebarViewNoWindowPassTest,
+    testing::Values(NoWindowPassCase{"MultiSelection", true}, NoWindowPassCase{"FocusRing", false}),
+    [](const testing::TestParamInfo<NoWindowPassCase>& info) { return info.param.name; });
+
 // A click on the Space root row's more button opens the Space menu; while
 // it is open the button is drawn pressed, and it is gone again after.
 TEST_F(SidebarViewWindowTest, TheSpaceRootMoreButtonStaysPressedWhileItsMenuIsOpen) {
