@@ -62,6 +62,7 @@ class IxoOmniboxSession final : public IxoOmniboxSessionAccess {
   int ChipReserve() const { return ChipReserveFor(field_); }
   int HintReserveFor(HWND edit) const;
   int ChipReserveFor(HWND edit) const;
+  // The field's text, or the page's display form without a field; no caller reads it yet.
   std::wstring CurrentFieldText();
   void RefreshDisplayText(bool force);
   void ClosePopup(bool stop);

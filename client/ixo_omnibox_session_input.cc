@@ -658,6 +658,8 @@ void IxoOmniboxSession::PaintPopup(HWND popup, HDC dc) {
   SetBkMode(mem, TRANSPARENT);
   ixo_framework::IxoFramework* framework = host_.Framework();
   const int64_t window = ActiveWindow();
+  // Set again below by each row whose favicon the engine still lacks.
+  faviconPending_ = false;
   for (int i = 0; i < static_cast<int>(matches_.size()); ++i) {
     const IxoOmniboxMatch& m = matches_[i];
     const int top = host_.Scale(6) + host_.Scale(32) * i;
