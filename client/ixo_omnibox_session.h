@@ -106,6 +106,8 @@ class IxoOmniboxSession final : public IxoOmniboxSessionAccess {
   RECT DeleteButtonRect(int row) const;
   void OnPopupMouseMove(int x, int y);
   void OnPopupClick(int x, int y);
+  // The row under client height y, -1 for none.
+  int PopupRowAt(int y) const;
 
   // What tests and the shell read.
   const std::vector<IxoOmniboxMatch>& matches() const { return matches_; }

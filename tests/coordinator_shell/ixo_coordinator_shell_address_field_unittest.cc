@@ -435,5 +435,29 @@ TEST_F(ShellAddressFieldTest, AnInputMethodsCompositionHidesThePlaceholderUntilI
   ASSERT_TRUE(PumpUntil([&] { return session_->floating() == nullptr; }));
 }
 
+// The suggestion popup's margin above its first row belongs to that row: a
+// real click there opens it, as a click on the row itself does.
+TEST_F(ShellAddressFieldTest, AClickAboveTheFirstSuggestionOpensIt) {
+  IxoFloatingOmnibox* bar = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenNewTabBar(&bar));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 'margin.test'"));
+  ASSERT_TRUE(PumpUntil([&] {
+    return session_->MatchesAreFor(L"margin.test") && session_->IsPopupVisible(false);
+  })) << "the engine suggested rows for the typed text";
+  const std::wstring url = session_->matches()[0].url;
+  ASSERT_FALSE(url.empty());
+  RECT popup{};
+  GetWindowRect(session_->popup(), &popup);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({popup.left + 40, popup.top + 2}) +
+                                   L" click 1"));
+  EXPECT_TRUE(PumpUntil([&] {
+    const auto* model = engine_->FindWindow(window_);
+    return model && std::any_of(model->tabs.begin(), model->tabs.end(), [&](const auto& tab) {
+             return Utf8ToWide(tab.url) == url;
+           });
+  })) << "no tab went to " << WideToUtf8(url);
+  EXPECT_EQ(session_->floating(), nullptr) << "the opened row closed the bar";
+}
+
 }  // namespace
 }  // namespace ixo_client
