@@ -1,5 +1,6 @@
 #include "ixo_edit_cue.h"
 
+#include <algorithm>
 #include <string>
 
 #include "ixo_window_boundary.h"
@@ -9,6 +10,7 @@ namespace ixo_client {
 namespace {
 
 constexpr UINT kSetCueBanner = 0x1501;  // EM_SETCUEBANNER
+constexpr UINT kGetCueBanner = 0x1502;  // EM_GETCUEBANNER
 constexpr UINT_PTR kCueSubclassId = 0x1C0E;
 
 struct Cue {
@@ -81,6 +83,15 @@ bool MayChangeText(UINT message) {
 }
 
 LRESULT CueCall(HWND edit, UINT message, WPARAM wp, LPARAM lp, Cue* cue) {
+  // The painted hint answers for itself, as a control drawing its own does.
+  if (message == kGetCueBanner) {
+    auto* out = reinterpret_cast<wchar_t*>(wp);
+    if (!out || lp <= 0) return FALSE;
+    const size_t n = std::min(cue->text.size(), static_cast<size_t>(lp) - 1);
+    cue->text.copy(out, n);
+    out[n] = L'\0';
+    return TRUE;
+  }
   if (message == WM_PAINT) {
     HRGN update = CreateRectRgn(0, 0, 0, 0);
     const int kind = update ? GetUpdateRgn(edit, update, FALSE) : ERROR;

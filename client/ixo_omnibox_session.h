@@ -62,6 +62,7 @@ class IxoOmniboxSession final : public IxoOmniboxSessionAccess {
   int ChipReserve() const { return ChipReserveFor(field_); }
   int HintReserveFor(HWND edit) const;
   int ChipReserveFor(HWND edit) const;
+  // The field's text, or the page's display form without a field; no caller reads it yet.
   std::wstring CurrentFieldText();
   void RefreshDisplayText(bool force);
   void ClosePopup(bool stop);
@@ -105,6 +106,8 @@ class IxoOmniboxSession final : public IxoOmniboxSessionAccess {
   RECT DeleteButtonRect(int row) const;
   void OnPopupMouseMove(int x, int y);
   void OnPopupClick(int x, int y);
+  // The row under client height y, -1 for none.
+  int PopupRowAt(int y) const;
 
   // What tests and the shell read.
   const std::vector<IxoOmniboxMatch>& matches() const { return matches_; }

@@ -658,6 +658,8 @@ void IxoOmniboxSession::PaintPopup(HWND popup, HDC dc) {
   SetBkMode(mem, TRANSPARENT);
   ixo_framework::IxoFramework* framework = host_.Framework();
   const int64_t window = ActiveWindow();
+  // Set again below by each row whose favicon the engine still lacks.
+  faviconPending_ = false;
   for (int i = 0; i < static_cast<int>(matches_.size()); ++i) {
     const IxoOmniboxMatch& m = matches_[i];
     const int top = host_.Scale(6) + host_.Scale(32) * i;
@@ -745,11 +747,14 @@ void IxoOmniboxSession::PaintPopup(HWND popup, HDC dc) {
   BitBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
 }
 
+int IxoOmniboxSession::PopupRowAt(int y) const {
+  // Truncated: the margin above the first row belongs to it.
+  const int row = (y - host_.Scale(6)) / std::max(1, host_.Scale(32));
+  return row < 0 || row >= static_cast<int>(matches_.size()) ? -1 : row;
+}
+
 void IxoOmniboxSession::OnPopupMouseMove(int x, int y) {
-  const int rowHeight = std::max(1, host_.Scale(32));
-  const int offset = y - host_.Scale(6);
-  int row = offset < 0 ? -1 : offset / rowHeight;
-  if (row >= static_cast<int>(matches_.size())) row = -1;
+  const int row = PopupRowAt(y);
   const int before = hoverRow_;
   hoverRow_ = row;
   const RECT del = DeleteButtonRect(row);
@@ -761,10 +766,7 @@ void IxoOmniboxSession::OnPopupMouseMove(int x, int y) {
 }
 
 void IxoOmniboxSession::OnPopupClick(int x, int y) {
-  const int rowHeight = std::max(1, host_.Scale(32));
-  const int offset = y - host_.Scale(6);
-  int row = offset < 0 ? -1 : offset / rowHeight;
-  if (row >= static_cast<int>(matches_.size())) row = -1;
+  const int row = PopupRowAt(y);
   const RECT del = DeleteButtonRect(row);
   const POINT p{x, y};
   if (row < 0 || !PtInRect(&del, p)) {

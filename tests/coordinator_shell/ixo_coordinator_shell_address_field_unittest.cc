@@ -145,6 +145,37 @@ class ShellAddressFieldTest : public CoordinatorWorkShellTest {
     return ixo_test::ScreenAreaPixels(client);
   }
 
+  // A real click into the page, then Ctrl+T: the floating bar for a new tab,
+  // its field with the keys.
+  void OpenNewTabBar(IxoFloatingOmnibox** bar) {
+    coordinator_->preferences().SetCommandTMode(1);
+    HWND page = shell_->host().presented_handle();
+    RECT content{};
+    ASSERT_TRUE(GetWindowRect(page, &content));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({content.left + 40, content.bottom - 40}) +
+                                     L" click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == page || IsChild(page, GetFocus()); }));
+    Keys(L"ctrl+t");
+    ASSERT_TRUE(PumpUntil([&] {
+      *bar = session_->floating();
+      return *bar && (*bar)->edit() && GetFocus() == (*bar)->edit() &&
+             IsWindowVisible((*bar)->Hwnd());
+    })) << "Ctrl+T opened the floating bar";
+  }
+  // The field's own picture over the colours its parent gives it, or those
+  // colours alone.
+  static std::vector<uint32_t> FieldPicture(HWND field, bool withField) {
+    RECT client{};
+    GetClientRect(field, &client);
+    return Drawn(client.right, client.bottom, [&](HDC dc) {
+      auto* brush = reinterpret_cast<HBRUSH>(SendMessageW(
+          GetParent(field), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+          reinterpret_cast<LPARAM>(field)));
+      FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
+      if (withField) SendMessageW(field, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    });
+  }
+
   IxoOmniboxSession* session_ = nullptr;
 };
 
@@ -318,19 +349,8 @@ TEST_F(ShellAddressFieldTest, TheInFieldButtonsTakeTheTextsRoomOnlyUnderThePoint
 // picture over the colours the shell gives it: the floating bar's field, as
 // a person types into it, and the main field under it.
 TEST_F(ShellAddressFieldTest, EachAddressFieldShowsItsChangesAtOnceAndWhole) {
-  coordinator_->preferences().SetCommandTMode(1);
-  HWND page = shell_->host().presented_handle();
-  RECT content{};
-  ASSERT_TRUE(GetWindowRect(page, &content));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({content.left + 40, content.bottom - 40}) +
-                                   L" click 1"));
-  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == page || IsChild(page, GetFocus()); }));
-  Keys(L"ctrl+t");
   IxoFloatingOmnibox* bar = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
-    bar = session_->floating();
-    return bar && bar->edit() && GetFocus() == bar->edit() && IsWindowVisible(bar->Hwnd());
-  })) << "Ctrl+T opened the floating bar";
+  ASSERT_NO_FATAL_FAILURE(OpenNewTabBar(&bar));
   ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 'paint.test'"));
   ASSERT_TRUE(PumpUntil([&] {
     wchar_t text[64] = {};
@@ -364,13 +384,7 @@ TEST_F(ShellAddressFieldTest, EachAddressFieldShowsItsChangesAtOnceAndWhole) {
     GetClientRect(f.field, &client);
     ASSERT_GT(client.right, 0);
     ASSERT_GT(client.bottom, 0);
-    const std::vector<uint32_t> own = Drawn(client.right, client.bottom, [&](HDC dc) {
-      auto* brush = reinterpret_cast<HBRUSH>(SendMessageW(
-          GetParent(f.field), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
-          reinterpret_cast<LPARAM>(f.field)));
-      FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
-      SendMessageW(f.field, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-    });
+    const std::vector<uint32_t> own = FieldPicture(f.field, true);
     RECT screen = client;
     MapWindowPoints(f.field, nullptr, reinterpret_cast<POINT*>(&screen), 2);
     std::vector<uint32_t> shown;
@@ -382,6 +396,67 @@ TEST_F(ShellAddressFieldTest, EachAddressFieldShowsItsChangesAtOnceAndWhole) {
   ScreenshotWindow(L"address_fields_buffered.png");
   Keys(L"Escape");
   ASSERT_TRUE(PumpUntil([&] { return session_->floating() == nullptr; }));
+}
+
+// An input method's composition in an empty address field hides the
+// placeholder under it, and the placeholder comes back once the composition
+// ends. Xvfb has no input method: the field gets the messages one sends.
+TEST_F(ShellAddressFieldTest, AnInputMethodsCompositionHidesThePlaceholderUntilItEnds) {
+  IxoFloatingOmnibox* bar = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenNewTabBar(&bar));
+  HWND edit = bar->edit();
+  ASSERT_EQ(GetWindowTextLengthW(edit), 0);
+  RECT client{};
+  GetClientRect(edit, &client);
+  ASSERT_GT(client.right, 0);
+  ASSERT_GT(client.bottom, 0);
+  const std::vector<uint32_t> blank = FieldPicture(edit, false);
+  const std::vector<uint32_t> placeholder = FieldPicture(edit, true);
+  ASSERT_NE(placeholder, blank) << "the empty field shows its placeholder";
+  RECT screen = client;
+  MapWindowPoints(edit, nullptr, reinterpret_cast<POINT*>(&screen), 2);
+  // The caret blinks over either picture: each is waited for between blinks.
+  const struct {
+    const char* step;
+    UINT msg;
+    const std::vector<uint32_t>* shows;
+  } steps[] = {
+      {"composing", WM_IME_STARTCOMPOSITION, &blank},
+      {"composed", WM_IME_ENDCOMPOSITION, &placeholder},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    SendMessageW(edit, s.msg, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return ixo_test::ScreenAreaPixels(screen) == *s.shows; }))
+        << (s.shows == &blank ? "the placeholder still shows under the composition"
+                              : "the placeholder did not come back");
+  }
+  Keys(L"Escape");
+  ASSERT_TRUE(PumpUntil([&] { return session_->floating() == nullptr; }));
+}
+
+// The suggestion popup's margin above its first row belongs to that row: a
+// real click there opens it, as a click on the row itself does.
+TEST_F(ShellAddressFieldTest, AClickAboveTheFirstSuggestionOpensIt) {
+  IxoFloatingOmnibox* bar = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenNewTabBar(&bar));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 'margin.test'"));
+  ASSERT_TRUE(PumpUntil([&] {
+    return session_->MatchesAreFor(L"margin.test") && session_->IsPopupVisible(false);
+  })) << "the engine suggested rows for the typed text";
+  const std::wstring url = session_->matches()[0].url;
+  ASSERT_FALSE(url.empty());
+  RECT popup{};
+  GetWindowRect(session_->popup(), &popup);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({popup.left + 40, popup.top + 2}) +
+                                   L" click 1"));
+  EXPECT_TRUE(PumpUntil([&] {
+    const auto* model = engine_->FindWindow(window_);
+    return model && std::any_of(model->tabs.begin(), model->tabs.end(), [&](const auto& tab) {
+             return Utf8ToWide(tab.url) == url;
+           });
+  })) << "no tab went to " << WideToUtf8(url);
+  EXPECT_EQ(session_->floating(), nullptr) << "the opened row closed the bar";
 }
 
 }  // namespace
