@@ -205,7 +205,7 @@ void IxoSidebarView::Refresh() {
     }
     in.snapshot = snapshot;
     const bool hidden = !in.rects.stripLayout && in.rects.listRect.right <= in.rects.listRect.left;
-    if (DragContextChanged(drag_, in.spaceId, in.rects.stripLayout, hidden)) DropDragState();
+    if (DragContextChanged(drag_, in.spaceId, in.rects.stripLayout, hidden)) DiscardDrag();
     spaceId_ = in.spaceId;
     // The layout consumes the armed landing; it starts after the layout.
     const SidebarItemKey armedLanding = state_.armedLandingKey;
@@ -1048,6 +1048,17 @@ void IxoSidebarView::EndDrag() {
     Refresh();
     RequestRepaint();
   }
+}
+
+void IxoSidebarView::DiscardDrag() {
+  StopDragAutoScroll();
+  // Off the view first: ending the session may refresh the view.
+  std::unique_ptr<SidebarTabDrag> session = std::move(session_);
+  DropDragState();
+  session.reset();
+  // The press held the mouse for its moves and release; nothing is left to take them.
+  HWND window = host_.SidebarWindow();
+  if (window && GetCapture() == window) ReleaseCapture();
 }
 
 void IxoSidebarView::DropDragState() {
