@@ -886,6 +886,7 @@ void IxoSidebarView::UpdateDragSession(POINT client) {
                                        int32_t anchor) {
         return CreateOrderedSplit(window, first, second, layout, anchor);
       });
+      dragEnv_->SetLandingCancel([this] { CancelStripLanding(); });
     }
     session_ = std::make_unique<SidebarTabDrag>(*dragEnv_, drag_.key, drag_.point);
     dragEnv_->SetDraggedItem(session_->source(), drag_.key);
