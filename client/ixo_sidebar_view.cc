@@ -534,8 +534,9 @@ void IxoSidebarView::SetClearTabsButton(bool shown) {
 }
 
 bool IxoSidebarView::SetAltHoverRow(int row, POINT pointer) {
-  const bool changed = SetHoveredRow(state_, row, pointer, host_.Dpi());
-  if (changed) RebuildAccessibility();
+  bool buttonsChanged = false;
+  const bool changed = SetHoveredRow(state_, row, pointer, host_.Dpi(), &buttonsChanged);
+  if (buttonsChanged) RebuildAccessibility();
   return changed;
 }
 
