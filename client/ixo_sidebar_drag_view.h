@@ -77,6 +77,8 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
                            split) {
     orderedSplit_ = std::move(split);
   }
+  // The view's own end of a running strip landing.
+  void SetLandingCancel(std::function<void()> cancel) { cancelLanding_ = std::move(cancel); }
   // item: the dragged item, whose tab must not already be in a split.
   int SplitZoneAt(POINT client, int withTab, bool* splitTarget, std::string* splitId,
                   int* paneIndex) override;
@@ -125,6 +127,8 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
   void ClearMultiSelection() override;
   void ToggleFolder(const std::string& guid) override;
   void StartLanding(const SidebarItemKey& item, int x) override {
+    // A new drop ends the glide of an earlier one at once.
+    if (cancelLanding_) cancelLanding_();
     state_.armedLandingKey = item;
     state_.armedLandingX = x;
     state_.armedLandingTick = NowMs();
@@ -142,6 +146,7 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
   std::function<std::string(ixo_framework::WindowId, int32_t, int32_t, const std::string&,
                             int32_t)>
       orderedSplit_;
+  std::function<void()> cancelLanding_;
   SidebarDragWindows* windows_ = nullptr;  // Not owned.
   bool detached_ = false;
   int splitZone_ = 0;

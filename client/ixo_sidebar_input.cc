@@ -252,19 +252,25 @@ int RemovePaneButtonAt(const SidebarViewState& state, int index, POINT point, in
   return -1;
 }
 
-bool SetHoveredRow(SidebarViewState& state, int index, POINT point, int dpi) {
+bool SetHoveredRow(SidebarViewState& state, int index, POINT point, int dpi,
+                   bool* buttonsChanged) {
   const int oldRow = state.hoveredRow;
   const bool before = ShowsRemovePaneButtons(state, oldRow);
   const int oldPane = state.hoveredRemovePane;
   state.hoveredRow = index;
+  bool changed = true;
   if (!ShowsRemovePaneButtons(state, index)) {
     state.hoveredRow = -1;
     state.hoveredRemovePane = -1;
-    return before || oldPane != -1;
+    changed = before;
+    if (buttonsChanged) *buttonsChanged = changed;
+    return changed || oldPane != -1;
   }
   state.hoveredRemovePane = RemovePaneButtonAt(state, index, point, dpi);
-  if (before && oldRow == index) return oldPane != state.hoveredRemovePane;
-  return true;
+  // Another hovered button on the same row shows the same buttons.
+  changed = !(before && oldRow == index);
+  if (buttonsChanged) *buttonsChanged = changed;
+  return changed || oldPane != state.hoveredRemovePane;
 }
 
 }  // namespace ixo_client

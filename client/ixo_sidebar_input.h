@@ -69,7 +69,9 @@ std::string OpenPinnedCellAt(const SidebarViewState& state, POINT point, int* pa
 SidebarItemKey TabRowAt(const SidebarViewState& state, POINT point, int* part, int dpi);
 bool ShowsRemovePaneButtons(const SidebarViewState& state, int index);
 int RemovePaneButtonAt(const SidebarViewState& state, int index, POINT point, int dpi);
-// True when the sidebar must be repainted.
-bool SetHoveredRow(SidebarViewState& state, int index, POINT point, int dpi);
+// True when the sidebar must be repainted. `buttonsChanged` (optional): the
+// row's remove-pane buttons came or went, so the accessible list is rebuilt.
+bool SetHoveredRow(SidebarViewState& state, int index, POINT point, int dpi,
+                   bool* buttonsChanged = nullptr);
 
 }  // namespace ixo_client

@@ -205,7 +205,7 @@ void IxoSidebarView::Refresh() {
     }
     in.snapshot = snapshot;
     const bool hidden = !in.rects.stripLayout && in.rects.listRect.right <= in.rects.listRect.left;
-    if (DragContextChanged(drag_, in.spaceId, in.rects.stripLayout, hidden)) DropDragState();
+    if (DragContextChanged(drag_, in.spaceId, in.rects.stripLayout, hidden)) DiscardDrag();
     spaceId_ = in.spaceId;
     // The layout consumes the armed landing; it starts after the layout.
     const SidebarItemKey armedLanding = state_.armedLandingKey;
@@ -541,8 +541,9 @@ void IxoSidebarView::SetClearTabsButton(bool shown) {
 }
 
 bool IxoSidebarView::SetAltHoverRow(int row, POINT pointer) {
-  const bool changed = SetHoveredRow(state_, row, pointer, host_.Dpi());
-  if (changed) RebuildAccessibility();
+  bool buttonsChanged = false;
+  const bool changed = SetHoveredRow(state_, row, pointer, host_.Dpi(), &buttonsChanged);
+  if (buttonsChanged) RebuildAccessibility();
   return changed;
 }
 
@@ -893,6 +894,7 @@ void IxoSidebarView::UpdateDragSession(POINT client) {
                                        int32_t anchor) {
         return CreateOrderedSplit(window, first, second, layout, anchor);
       });
+      dragEnv_->SetLandingCancel([this] { CancelStripLanding(); });
     }
     session_ = std::make_unique<SidebarTabDrag>(*dragEnv_, drag_.key, drag_.point);
     dragEnv_->SetDraggedItem(session_->source(), drag_.key);
@@ -1055,6 +1057,17 @@ void IxoSidebarView::EndDrag() {
     Refresh();
     RequestRepaint();
   }
+}
+
+void IxoSidebarView::DiscardDrag() {
+  StopDragAutoScroll();
+  // Off the view first: ending the session may refresh the view.
+  std::unique_ptr<SidebarTabDrag> session = std::move(session_);
+  DropDragState();
+  session.reset();
+  // The press held the mouse for its moves and release; nothing is left to take them.
+  HWND window = host_.SidebarWindow();
+  if (window && GetCapture() == window) ReleaseCapture();
 }
 
 void IxoSidebarView::DropDragState() {

@@ -179,6 +179,9 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   void UpdateDragAutoScroll(POINT client);
   void AutoScrollTick();
   void StopDragAutoScroll();
+  // The Space, layout or visibility changed under the press or drag: it ends
+  // without a drop.
+  void DiscardDrag();
   // After a layout: a tab dropped into the strip glides from where it was
   // dropped into its new cell, when the drop armed it within 500 ms.
   void StartStripLanding(const SidebarLayoutRects& rects, const SidebarItemKey& armed, int x,

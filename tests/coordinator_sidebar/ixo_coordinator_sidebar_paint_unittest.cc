@@ -62,6 +62,34 @@ class HeldFrameClock {
 
 class IxoCoordinatorSidebarPaintTest : public ::testing::Test {
  protected:
+  // The horizontal strip with four more tabs, the first of them active.
+  void OpenStripTabs(std::vector<TabId>* tabs) {
+    shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+    for (int i = 0; i < 4; ++i) {
+      tabs->push_back(OpenTab("https://t" + std::to_string(i) + ".example/"));
+    }
+    ASSERT_TRUE(engine_->ActivateTab(window_, (*tabs)[0]));
+    Sync();
+  }
+  // A real drag of the strip tab under `press`, 20 px left and then along
+  // its line to `x`, the button still held.
+  void DragAlongStrip(POINT press, int x) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(press))));
+    ixo_test::PumpMessagesFor(150);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+    ixo_test::PumpMessagesFor(150);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(POINT{press.x - 20, press.y}))));
+    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(POINT{x, press.y}))));
+    ixo_test::PumpMessagesFor(400);
+    ASSERT_TRUE(View().IsDragActive());
+  }
+  // The held button let go; the release handled.
+  void ReleaseDrag() {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+    ASSERT_TRUE(PumpUntil([&] { return !View().HasDragSession(); }, 3000));
+    ixo_test::PumpMessagesFor(300);
+  }
   void SetUp() override {
     ASSERT_TRUE(built_.started());
     IxoSpaceManager* manager = coordinator_->services().space_manager().manager();
@@ -419,11 +447,8 @@ TEST_F(IxoCoordinatorSidebarPaintTest, ActiveTabArrowSlidesInWhenTheWheelScrolls
 }
 
 TEST_F(IxoCoordinatorSidebarPaintTest, RealStripDropGlidesTheTabFromWhereItWasLetGo) {
-  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
   std::vector<TabId> tabs;
-  for (int i = 0; i < 4; ++i) tabs.push_back(OpenTab("https://t" + std::to_string(i) + ".example/"));
-  ASSERT_TRUE(engine_->ActivateTab(window_, tabs[0]));
-  Sync();
+  ASSERT_NO_FATAL_FAILURE(OpenStripTabs(&tabs));
   const int from = RowOf(tabs[3]);
   const int to = RowOf(tabs[1]);
   ASSERT_GE(from, 0);
@@ -431,20 +456,9 @@ TEST_F(IxoCoordinatorSidebarPaintTest, RealStripDropGlidesTheTabFromWhereItWasLe
   const RECT source = View().TabRows()[from].rect;
   const RECT target = View().TabRows()[to].rect;
   const POINT press = Middle(source);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(press))));
-  ixo_test::PumpMessagesFor(150);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
-  ixo_test::PumpMessagesFor(150);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(POINT{press.x - 20, press.y}))));
-  ixo_test::PumpMessagesFor(200);
-  ASSERT_TRUE(ixo_test::RunXdotool(
-      L"mousemove " + At(OnScreen(POINT{target.left + 10, press.y}))));
-  ixo_test::PumpMessagesFor(400);
-  ASSERT_TRUE(View().IsDragActive());
+  ASSERT_NO_FATAL_FAILURE(DragAlongStrip(press, target.left + 10));
   HeldFrameClock clock;
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ASSERT_TRUE(PumpUntil([&] { return !View().HasDragSession(); }, 3000));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_NO_FATAL_FAILURE(ReleaseDrag());
   const RECT gliding = SidebarLandingCell(&View());
   ASSERT_TRUE(Visible(gliding)) << "the dropped tab glides into place";
   const double start = SidebarLandingOffset(&View());
@@ -464,6 +478,36 @@ TEST_F(IxoCoordinatorSidebarPaintTest, RealStripDropGlidesTheTabFromWhereItWasLe
   Shot(L"sidebar_paint_strip_landing.png");
   clock.TickAt(180);
   EXPECT_FALSE(Visible(SidebarLandingCell(&View())));
+  EXPECT_EQ(SidebarLandingOffset(&View()), 0.0);
+}
+
+// A second strip drop ends the first one's glide at once, even when the
+// second tab is let go where it already was and nothing glides for it.
+TEST_F(IxoCoordinatorSidebarPaintTest, ASecondStripDropEndsTheFirstGlideAtOnce) {
+  std::vector<TabId> tabs;
+  ASSERT_NO_FATAL_FAILURE(OpenStripTabs(&tabs));
+  ASSERT_GE(RowOf(tabs[3]), 0);
+  ASSERT_GE(RowOf(tabs[1]), 0);
+  const RECT target = View().TabRows()[RowOf(tabs[1])].rect;
+  ASSERT_NO_FATAL_FAILURE(
+      DragAlongStrip(Middle(View().TabRows()[RowOf(tabs[3])].rect), target.left + 10));
+  HeldFrameClock clock;
+  ASSERT_NO_FATAL_FAILURE(ReleaseDrag());
+  ASSERT_TRUE(Visible(SidebarLandingCell(&View()))) << "the first drop glides";
+  Sync();
+  std::vector<std::string> order;
+  for (const auto& t : engine_->FindWindow(window_)->tabs) order.push_back(t.url);
+
+  // The last tab now: taken 20 px left and let go where it was pressed.
+  const int last = RowOf(tabs[2]);
+  ASSERT_GE(last, 0);
+  const POINT press = Middle(View().TabRows()[last].rect);
+  ASSERT_NO_FATAL_FAILURE(DragAlongStrip(press, press.x));
+  ASSERT_NO_FATAL_FAILURE(ReleaseDrag());
+  std::vector<std::string> after;
+  for (const auto& t : engine_->FindWindow(window_)->tabs) after.push_back(t.url);
+  EXPECT_EQ(after, order) << "the second tab stayed where it was";
+  EXPECT_FALSE(Visible(SidebarLandingCell(&View()))) << "the first glide went on";
   EXPECT_EQ(SidebarLandingOffset(&View()), 0.0);
 }
 

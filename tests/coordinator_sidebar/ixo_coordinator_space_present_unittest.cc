@@ -3,7 +3,8 @@
 // learns of the browser left and the browser shown, the strip's swap around
 // a resize and at the ends of the list, the create form's colours under an
 // appearance change, the engine's contents-fill flag, the split chip over a
-// side surface and the reader view's colours.
+// side surface and the reader view's colours, and a tab drag that another
+// Space shown under it ends with nothing dropped.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@
 #include "ixo_appearance.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_create_space_window.h"
+#include "ixo_drag_image.h"
+#include "ixo_sidebar_view_access.h"
 #include "ixo_frame_clock.h"
 #include "ixo_history_page.h"
 #include "ixo_new_tab_page.h"
@@ -684,6 +687,61 @@ TEST_F(IxoCoordinatorSpacePresentTest, AVeilCoversTheNewTabPageThroughASwitchUnt
     EXPECT_TRUE(IsWindow(veil)) << "kept for the next switch";
     ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
   }
+}
+
+// Another Space shown while a person drags a tab row (the button held) ends
+// the drag where the pointer rests: no picture, no capture, no drag reported,
+// and the release moves nothing.
+TEST_F(IxoCoordinatorSpacePresentTest, AnotherSpaceShownMidDragEndsTheDragWithNothingDropped) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  ASSERT_NO_FATAL_FAILURE(AddTwoSpaces());
+  for (const char* url : {"https://a.example/", "https://b.example/"}) {
+    TabId tab = 0;
+    engine().OpenTab(&tab, second_browser_, url);
+  }
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(PumpUntil([&] {
+    coordinator().window_cache().Refresh(&engine(), second_browser_);
+    view->Refresh();
+    return view->TabRows().size() >= 3;
+  }));
+  auto urls = [&](WindowId browser) {
+    std::vector<std::string> out;
+    for (const auto& tab : engine().FindWindow(browser)->tabs) out.push_back(tab.url);
+    return out;
+  };
+  const std::vector<std::string> second = urls(second_browser_);
+  const std::vector<std::string> first = urls(first_browser_);
+  const RECT row = view->TabRows().back().rect;
+  const POINT press{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(press)));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+  // A failed check must not leave the button held for the next test.
+  struct Release {
+    ~Release() { ixo_test::RunXdotool(L"mouseup 1"); }
+  } release;
+  for (int step = 1; step <= 4; ++step) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " +
+                                     ScreenText(POINT{press.x, press.y - 8 * step})));
+    ASSERT_TRUE(PumpUntil([&] { return step < 2 || view->IsDragActive(); }, 2000));
+  }
+  ASSERT_TRUE(PumpUntil([&] { return IsDragImageLive(); }, 2000));
+  ASSERT_FALSE(shell_->SidebarDragJson().empty());
+
+  coordinator().windows().SwitchWindowToSpace(shell_id_, first_);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == first_; }));
+  // The pointer has not moved: the change alone ends the drag.
+  EXPECT_TRUE(PumpUntil([&] {
+    return !IsDragImageLive() && GetCapture() == nullptr && shell_->SidebarDragJson().empty();
+  })) << "picture " << IsDragImageLive() << ", capture " << (GetCapture() != nullptr)
+      << ", reported " << !shell_->SidebarDragJson().empty();
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) == 0; }, 2000));
+  ixo_test::PumpMessagesFor(200);
+  EXPECT_FALSE(view->IsDragActive());
+  EXPECT_EQ(urls(second_browser_), second) << "the release dropped the row";
+  EXPECT_EQ(urls(first_browser_), first) << "the release dropped the row";
 }
 
 }  // namespace

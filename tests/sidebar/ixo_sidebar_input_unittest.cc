@@ -141,16 +141,26 @@ TEST_F(SidebarInputTest, HoveredSplitRowShowsRemovePaneButtons) {
   const int mid = r.left + (r.right - r.left) / 2;
   const POINT onFirst{mid - 10, (r.top + r.bottom) / 2};
   EXPECT_EQ(RemovePaneButtonAt(state_, split, onFirst, 96), -1);
-  EXPECT_TRUE(SetHoveredRow(state_, split, onFirst, 96));
+  bool buttonsChanged = false;
+  EXPECT_TRUE(SetHoveredRow(state_, split, onFirst, 96, &buttonsChanged));
+  EXPECT_TRUE(buttonsChanged) << "the row's buttons appear";
   EXPECT_EQ(state_.hoveredRemovePane, 0);
   EXPECT_EQ(RemovePaneButtonAt(state_, split, POINT{r.right - 10, onFirst.y}, 96), 1);
+  // Another button of the same row repaints; the row shows the same buttons.
+  EXPECT_TRUE(SetHoveredRow(state_, split, POINT{r.right - 10, onFirst.y}, 96, &buttonsChanged));
+  EXPECT_FALSE(buttonsChanged);
+  EXPECT_EQ(state_.hoveredRemovePane, 1);
+  EXPECT_TRUE(SetHoveredRow(state_, split, onFirst, 96, &buttonsChanged));
+  EXPECT_FALSE(buttonsChanged);
+  EXPECT_EQ(state_.hoveredRemovePane, 0);
   SidebarInputContext context = Context();
   EXPECT_TRUE(OnTabListPress(context, onFirst));
   ASSERT_EQ(actions_.applied.size(), 1u);
   EXPECT_EQ(actions_.applied[0].kind, SidebarActionKind::kUnsplitPane);
   EXPECT_EQ(actions_.applied[0].pane, 0);
   // A plain row never takes the hover.
-  EXPECT_TRUE(SetHoveredRow(state_, 0, onFirst, 96));
+  EXPECT_TRUE(SetHoveredRow(state_, 0, onFirst, 96, &buttonsChanged));
+  EXPECT_TRUE(buttonsChanged) << "the split row's buttons go";
   EXPECT_EQ(state_.hoveredRow, -1);
   state_.locked = true;
   EXPECT_FALSE(SetHoveredRow(state_, split, onFirst, 96));
