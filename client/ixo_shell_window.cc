@@ -1035,13 +1035,14 @@ bool IxoShellWindow::OnFocusMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* res
         SetFocus(library);
         return true;
       }
-      // The sidebar's keyboard navigation keeps the focus on the window.
-      if (hosts_ && hosts_->sidebar_view() && hosts_->sidebar_view()->HasKeyboardFocus()) {
-        return true;
+      // Given to the window itself, the focus goes on to the page only where
+      // the page held it.
+      if (!FocusScreenshotOverlay() && focus_in_active_) {
+        RestorePageFocus(FocusCause::kWindowFocus);
       }
-      if (focus_in_active_) RestorePageFocus(/*keyboard_activation=*/false);
       return true;
     case WM_KILLFOCUS:
+      field_pressed_ = false;
       if (hosts_ && hosts_->sidebar_view()) hosts_->sidebar_view()->LeaveKeyboardFocus();
       return false;
     case WM_KEYDOWN:
@@ -1074,10 +1075,9 @@ bool IxoShellWindow::OnFocusMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* res
   }
 }
 
-// True when the activation went to an overlay or a remembered focus zone.
+// False where the default handling gives the window itself the focus.
 bool IxoShellWindow::OnActivate(WPARAM wp, LPARAM lp) {
   const bool inactive = LOWORD(wp) == WA_INACTIVE;
-  const bool minimized = HIWORD(wp) != 0;
   // Each focus change inside an active window raises it again (see
   // KeepOwnedDialogsAbove): its dialogs are watched while it is active.
   if (!inactive && KeepOwnedDialogsAbove(hwnd_)) {
@@ -1089,34 +1089,47 @@ bool IxoShellWindow::OnActivate(WPARAM wp, LPARAM lp) {
     OnDeactivate(reinterpret_cast<HWND>(lp));
     return false;
   }
-  if (minimized) return false;
-  if (FocusAreaOverlay(this) || FocusScreenshotEditor(this)) return true;
-  if (LOWORD(wp) != WA_ACTIVE) return false;
-  // From the keyboard (Alt+Tab): where the focus was, else the page again.
-  return RestoreFocusZone() || (focus_in_active_ && RestorePageFocus(/*keyboard_activation=*/true));
+  // From the keyboard (Alt+Tab) the focus goes back to where it was; a click
+  // lands where it was pressed, after the page took the focus.
+  const bool keyboard = LOWORD(wp) == WA_ACTIVE;
+  if (keyboard && RestoreFocusZone()) return true;
+  if (FocusScreenshotOverlay()) return true;
+  // From the keyboard the page takes the focus again where it held it.
+  if (keyboard && !focus_in_active_) return false;
+  RestorePageFocus(keyboard ? FocusCause::kKeyboardActivation : FocusCause::kClickActivation);
+  return true;
+}
+
+bool IxoShellWindow::FocusScreenshotOverlay() {
+  return FocusAreaOverlay(this) || FocusScreenshotEditor(this);
 }
 
 // The page, or the surface shown for it, takes the focus again and the
 // engine hears it has it, as it heard it lost it on deactivation.
-bool IxoShellWindow::RestorePageFocus(bool keyboard_activation) {
+void IxoShellWindow::RestorePageFocus(FocusCause cause) {
   HWND page = host_.presented_handle();
-  if (!page || !IsWindow(page) || AddressFieldHasFocus()) return false;
+  if (!page || !IsWindow(page) || AddressFieldHasFocus()) return;
+  // The sidebar's keyboard navigation, and a press that is giving the address
+  // field the focus, keep it on the window.
+  IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
+  if (view && view->HasKeyboardFocus()) return;
+  if (cause == FocusCause::kWindowFocus && field_pressed_) return;
   ixo_framework::IxoFramework* framework = params_.framework;
   const WindowId browser = ActiveBrowserId();
   const WindowId surface = FocusedSurfaceId();
   if (surface > 0 && surface != browser) {
-    FocusPageZone();
+    FocusPage();
     if (framework) framework->FocusWindowContents(surface);
-    return true;
+    return;
   }
-  if (FocusPaneChrome()) return true;
+  if (FocusPaneChrome()) return;
+  focus_in_active_ = true;
   SetFocus(page);
   page_panel_had_focus_ = false;
   if (framework && browser > 0) {
     framework->NotifyWindowFocus(browser, true);
-    if (keyboard_activation) framework->FocusWindowContents(browser);
+    if (cause == FocusCause::kKeyboardActivation) framework->FocusWindowContents(browser);
   }
-  return true;
 }
 
 // The wheel and the side buttons.

@@ -423,7 +423,11 @@ class IxoShellWindow final : public IxoHostedShell,
   void OnDeactivate(HWND activated);
   // True when a remembered focus zone took the focus back.
   bool RestoreFocusZone();
-  bool RestorePageFocus(bool keyboard_activation);
+  // What gives the window the focus: WM_SETFOCUS, or an activation.
+  enum class FocusCause { kWindowFocus, kClickActivation, kKeyboardActivation };
+  void RestorePageFocus(FocusCause cause);
+  // An open screenshot editor or area overlay of this window takes the focus.
+  bool FocusScreenshotOverlay();
   bool StripSwitchPending();
   bool RefusesSpaceGestures();
   LRESULT OnMouseActivate();
@@ -463,6 +467,9 @@ class IxoShellWindow final : public IxoHostedShell,
   bool model_dirty_ = false;
   bool model_refresh_posted_ = false;
   bool focus_in_active_ = false;
+  // A press in the top bar gave the address field the focus; cleared when
+  // the window loses the focus.
+  bool field_pressed_ = false;
   std::deque<std::string> pending_releases_;
   // Released browsers the pump has asked the engine to close.
   std::set<ixo_framework::WindowId> release_asked_;
@@ -682,6 +689,9 @@ class IxoShellWindow final : public IxoHostedShell,
   // to get back, and the engine hears of the field's focus for the page and
   // for the surface standing for it.
   void NoteFieldFocused();
+  // A press in the top bar is giving the address field the focus: until the
+  // window loses the focus, it keeps it rather than handing it to the page.
+  void NoteAddressFieldPressed() { field_pressed_ = true; }
   // The engine hears of the field's focus for the page and the surface
   // standing for it, so their popups close (moves, presses outside them).
   void NotifyFieldFocus();

@@ -164,7 +164,12 @@ bool IxoShellWindow::OnWheelMessage(UINT msg, WPARAM wp, LPARAM lp) {
   POINT point{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
   ScreenToClient(hwnd_, &point);
   const int delta = GET_WHEEL_DELTA_WPARAM(wp);
-  if (msg == WM_MOUSEHWHEEL) return OnSwipeWheel(point, true, delta, false);
+  if (msg == WM_MOUSEHWHEEL) {
+    // Tabs side by side scroll the way the wheel tilts, as during a swipe.
+    return OnSwipeWheel(point, true, delta, false) ||
+           (layout_mode_ == kIxoShellLayoutComfortable && hosts_ &&
+            hosts_->ScrollSidebarAt(point, -delta));
+  }
   const WORD keys = GET_KEYSTATE_WPARAM(wp);
   wheel_shift_only_ = (keys & MK_SHIFT) && !(keys & MK_CONTROL) && NoAltOrWinkeyHeld();
   const bool shifted = OnShiftWheel(point, delta, false);

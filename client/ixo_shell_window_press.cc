@@ -417,6 +417,7 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       return;
     case ChromePressTarget::kAddressField:
       if (hosts) hosts->access().set_parked_focus(false);
+      shell_.NoteAddressFieldPressed();
       if (IxoShellAddressField* field = shell_.address_field()) field->BeginEdit();
       return;
     case ChromePressTarget::kBookmarkChip:

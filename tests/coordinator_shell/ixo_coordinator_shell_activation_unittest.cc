@@ -1,8 +1,9 @@
 // The shell window as the built-in coordinator makes it over the stand-in
-// engine, when the program goes to the background and when a person uses the
-// mouse's side buttons over the sidebar: leaving the foreground forgets a
-// held Alt and drops the foreground-only look, and a side-button click that
-// switched the Space is not also sent on as the page's back command.
+// engine, when the program goes to the background and comes back and when a
+// person uses the mouse's side buttons over the sidebar: leaving the
+// foreground forgets a held Alt and drops the foreground-only look, coming
+// back gives the focus by how the window is brought back, and a side-button
+// click that switched the Space is not also sent on as the page's back command.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,9 @@
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_keyboard_hook.h"
+#include "ixo_omnibox_session_access.h"
+#include "ixo_screenshot_editor.h"
+#include "ixo_screenshot_export.h"
 #include "ixo_shell_appearance.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -227,6 +231,117 @@ TEST_F(ShellActivationTest, ComingBackFromTheKeyboardGivesThePageTheFocusAgain) 
       << "the engine was not asked to focus the page's contents";
   EXPECT_GT(ops_since(before, "NotifyWindowFocus"), 0)
       << "the engine never heard the page has the focus again";
+}
+
+// Another program in front, then the window brought back, with the focus
+// where it was when the window left and perhaps a screenshot editor over the
+// page. An open editor takes the focus; otherwise a click activation gives
+// it to the page, also when the address field had it, without asking the
+// engine to focus the page's contents (which the keyboard's return of the
+// page does, above).
+TEST_F(ShellActivationTest, ComingBackGivesTheFocusByHowTheWindowIsBroughtBack) {
+  enum class Before { kPageClicked, kFieldByF6 };
+  enum class Back { kKeyboard, kClickOnSidebar };
+  enum class Gets { kPage, kField, kEditor };
+  const struct {
+    const char* name;
+    Before before;
+    bool editor;
+    Back back;
+    Gets gets;
+    bool contents;  // the engine is asked to focus the page's contents
+  } cases[] = {
+      {"an editor open, from the keyboard", Before::kPageClicked, true, Back::kKeyboard,
+       Gets::kEditor, false},
+      {"an editor open, by a click", Before::kPageClicked, true, Back::kClickOnSidebar,
+       Gets::kEditor, false},
+      {"the field after F6, by a click", Before::kFieldByF6, false, Back::kClickOnSidebar,
+       Gets::kPage, false},
+      {"the page, by a click", Before::kPageClicked, false, Back::kClickOnSidebar, Gets::kPage,
+       false},
+  };
+  HWND h = Shell()->window_handle();
+  HWND page = Shell()->host().presented_handle();
+  ASSERT_NE(page, nullptr);
+  IxoOmniboxSessionAccess* field = Shell()->omnibox_session();
+  ASSERT_NE(field, nullptr);
+  const auto click = [&](POINT client) {
+    ClientToScreen(h, &client);
+    return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(client.x) + L" " +
+                                std::to_wstring(client.y) + L" click 1");
+  };
+  const auto middle = [](const RECT& r) {
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  };
+  const auto focused = [&](Gets where) {
+    const HWND focus = GetFocus();
+    switch (where) {
+      case Gets::kPage:
+        return focus == page || IsChild(page, focus);
+      case Gets::kField:
+        return field->HasFocus();
+      case Gets::kEditor:
+        return IsScreenshotEditorFocused();
+    }
+    return false;
+  };
+  const auto asked = [&](size_t from, const std::string& op) {
+    const std::vector<std::string>& events = built_.engine().events();
+    for (size_t i = from; i < events.size(); ++i) {
+      if (events[i].find("\"" + op + "\"") != std::string::npos) return true;
+    }
+    return false;
+  };
+  auto image = std::make_shared<BgraImage>();
+  image->width = 64;
+  image->height = 48;
+  image->pixels.assign(static_cast<size_t>(image->width) * image->height * 4, 0x80);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetForegroundWindow(h);
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == h; }, 4000));
+    // The page clicked first; F6 goes on from it to the field.
+    ASSERT_TRUE(click(middle(Shell()->content_rect())));
+    ASSERT_TRUE(PumpUntil([&] { return focused(Gets::kPage); }, 4000))
+        << "the click did not focus the page";
+    if (c.editor) {
+      ASSERT_TRUE(OpenScreenshotEditor(Shell(), image, L"shot", 1.0));
+      ASSERT_TRUE(PumpUntil([&] { return IsScreenshotEditorFocused(); }, 4000));
+    }
+    if (c.before == Before::kFieldByF6) {
+      ASSERT_TRUE(ixo_test::RunXdotool(L"key F6"));
+      ASSERT_TRUE(PumpUntil([&] { return focused(Gets::kField); }, 4000))
+          << "F6 did not give the field the focus";
+    }
+    {
+      OtherThreadWindow other;
+      ASSERT_NE(other.window(), nullptr);
+      SetForegroundWindow(other.window());
+      ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == other.window(); }, 4000));
+      const size_t before = built_.engine().events().size();
+      if (c.back == Back::kKeyboard) {
+        SetForegroundWindow(h);
+      } else {
+        // An empty part of the sidebar's list, where a press moves no focus.
+        const RECT sidebar = Shell()->hosts()->sidebar_host().SidebarRects().sidebar;
+        ASSERT_GT(sidebar.bottom, sidebar.top);
+        ASSERT_TRUE(click(POINT{(sidebar.left + sidebar.right) / 2,
+                                sidebar.top + (sidebar.bottom - sidebar.top) / 2}));
+      }
+      ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == h; }, 4000));
+      EXPECT_TRUE(PumpUntil([&] { return focused(c.gets); }, 4000))
+          << "the focus went to " << GetFocus();
+      EXPECT_EQ(asked(before, "FocusWindowContents"), c.contents);
+      if (c.gets == Gets::kPage) {
+        EXPECT_TRUE(asked(before, "NotifyWindowFocus"))
+            << "the engine never heard the page has the focus again";
+      }
+    }
+    if (c.editor) {
+      ASSERT_TRUE(CloseScreenshotEditor(true));
+      ASSERT_TRUE(PumpUntil([&] { return !IsScreenshotEditorOpenFor(Shell()); }, 4000));
+    }
+  }
 }
 
 // The back side button clicked over the sidebar: the press goes to the Space

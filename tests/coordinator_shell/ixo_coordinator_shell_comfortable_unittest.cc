@@ -178,6 +178,48 @@ TEST_F(IxoShellComfortableTest, TheNewTabButtonAfterTheTabsIsDrawnAndAClickOpens
       << "the click opened a tab";
 }
 
+// The wheel tilted right over tabs side by side pages on by one tab a notch,
+// also for the notches that closely follow the first one.
+TEST_F(IxoShellComfortableTest, EachNotchOfTheTiltedWheelOverTheTabsPagesOnByATab) {
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+  const ixo_framework::TabId first = ActiveTab();
+  for (int i = 0; i < 59; ++i) OpenTab("https://filler" + std::to_string(i) + ".example/");
+  ASSERT_TRUE(engine_->ActivateTab(window_, first));
+  const auto firstShown = [&] {
+    const std::vector<SidebarTabRow>& rows = view->TabRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (!IsRectEmpty(&rows[i].rect)) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  ASSERT_TRUE(PumpUntil([&] {
+    Sync();
+    const std::vector<SidebarTabRow>& rows = view->TabRows();
+    return rows.size() == 60 && firstShown() == 0 && IsRectEmpty(&rows[rows.size() - 4].rect);
+  })) << "the strip starts at the first tab and leaves the last ones out";
+  // Wine gives the tilted wheel's point in client coordinates: with the client
+  // area at the screen's origin both readings are the same point.
+  HWND h = shell_->window_handle();
+  RECT frame{};
+  GetWindowRect(h, &frame);
+  POINT origin{};
+  ClientToScreen(h, &origin);
+  SetWindowPos(h, nullptr, frame.left - origin.x, frame.top - origin.y, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_TRUE(PumpUntil([&] {
+    POINT at{};
+    ClientToScreen(h, &at);
+    return at.x == 0 && at.y == 0;
+  }));
+  Sync();
+  const RECT second = view->TabRows()[1].rect;
+  const POINT over{(second.left + second.right) / 2, (second.top + second.bottom) / 2};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(over) + L" click --repeat 3 --delay 30 7"));
+  EXPECT_TRUE(PumpUntil([&] { return firstShown() == 3; }))
+      << "the strip starts at tab " << firstShown();
+}
+
 TEST_F(IxoShellComfortableTest, TheChatPillShowsItsWholeLabel) {
   const IxoShellLayout l = Layout();
   ASSERT_GT(l.chat.right, l.chat.left) << "the toolbar shows the chat pill";
