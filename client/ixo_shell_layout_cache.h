@@ -31,7 +31,8 @@ class IxoShellLayoutCache {
 // window's own width or the preference (400 when neither gives one).
 struct ShellSidecarState {
   bool open = false;
-  int widthDip = 400;
+  // 0 in the window itself: its dragged width, else the stored one, applies.
+  int widthDip = 0;
 };
 
 // What decides whether the page icon is shown in the address field.

@@ -105,8 +105,10 @@ class ShellWindowSurfaceShell final : public IxoSurfaceShell {
     IxoShellWindow* shell = Shell();
     return shell && shell->backdrop_active();
   }
-  // The shell window has no sidecar resize drag yet; the column keeps its width.
-  void BeginSidecarResize(int) override {}
+  void BeginSidecarResize(int client_x) override {
+    IxoShellWindow* shell = Shell();
+    if (shell && shell->hosts()) shell->hosts()->width_drags().BeginSidecarResize(client_x);
+  }
   void SetSidecarShown(bool shown) override {
     if (IxoShellWindow* shell = Shell()) shell->SetSurfaceOpen(shown);
   }

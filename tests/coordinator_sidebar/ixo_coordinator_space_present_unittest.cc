@@ -558,6 +558,46 @@ TEST_F(IxoCoordinatorSpacePresentTest, AResizeUnderTheSidecarsCoverRedrawsTheCov
       << "and the new height";
 }
 
+// The sidecar's own left strip is a handle of its column: a real press there
+// starts the shell's sidecar-width drag, and dragging left widens the column.
+TEST_F(IxoCoordinatorSpacePresentTest, APressOnTheSidecarsLeftStripDragsItsWidth) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  const auto* active = coordinator().window_cache().ActiveTab(opened_);
+  ASSERT_NE(active, nullptr);
+  coordinator().sidebar_model_host().ToggleSidecar(opened_, active->tab_id);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->sidecar_state().open; }));
+  HWND panel = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    panel = FindWindowExW(window_, nullptr, kReaderPanelClass, nullptr);
+    return panel && IsWindowVisible(panel);
+  }));
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  const RECT column = layout.sidecar;
+  ASSERT_FALSE(IsRectEmpty(&column));
+  ASSERT_TRUE(PumpUntil([&] {
+    const RECT placed = ChildRect(panel);
+    return EqualRect(&placed, &column) != FALSE;
+  })) << "the sidecar lies in its column";
+  IxoShellWidthDrags& drags = shell_->hosts()->width_drags();
+  const POINT strip{column.left + 1, (column.top + column.bottom) / 2};
+  ASSERT_FALSE(drags.IsOnSidecarResizeEdge(strip)) << "inside the panel, not the shell's gap";
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(strip) + L" mousedown 1"));
+  ASSERT_TRUE(PumpUntil([&] { return drags.sidecar_resizing(); })) << "the press starts the drag";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(POINT{strip.x - 40, strip.y})));
+  ASSERT_TRUE(PumpUntil([&] { return drags.sidecar_width() > 0; }));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return !drags.sidecar_resizing(); }));
+  ASSERT_TRUE(PumpUntil([&] {
+    IxoShellLayout now;
+    shell_->ComputeLayout(&now, false);
+    return now.sidecar.left < column.left;
+  })) << "the column is wider after the drag";
+  shell_->ComputeLayout(&layout, false);
+  EXPECT_EQ(layout.sidecar.right, column.right);
+}
+
 TEST_F(IxoCoordinatorSpacePresentTest, AHistoryPageTakesTheThemeOfTheSpaceItShowsIn) {
   ASSERT_NO_FATAL_FAILURE(OpenShell());
   ASSERT_NO_FATAL_FAILURE(AddTwoSpaces());
