@@ -1094,6 +1094,11 @@ bool IxoShellWindow::OnActivate(WPARAM wp, LPARAM lp) {
   const bool keyboard = LOWORD(wp) == WA_ACTIVE;
   if (keyboard && RestoreFocusZone()) return true;
   if (FocusScreenshotOverlay()) return true;
+  // The Library over the window keeps the keys rather than the page under it.
+  if (HWND library = LibraryOverlayViewHwnd(this)) {
+    SetFocus(library);
+    return true;
+  }
   // From the keyboard the page takes the focus again where it held it.
   if (keyboard && !focus_in_active_) return false;
   RestorePageFocus(keyboard ? FocusCause::kKeyboardActivation : FocusCause::kClickActivation);
