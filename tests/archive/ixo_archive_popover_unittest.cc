@@ -229,7 +229,7 @@ TEST_F(IxoArchivePopoverTest, TheWindowPresentingAnotherOfItsSpacesClosesIt) {
   ASSERT_EQ(shell_->CurrentSpaceId(), space_);
   SetForegroundWindow(hwnd_);
   shell_->RefreshLayout();
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ArchiveCoordinator::PumpUntil([&] { return GetForegroundWindow() == hwnd_; }, 3000));
 
   Click(ArchiveButton());
   ASSERT_NE(IxoArchivePopover::Current(), nullptr) << "the archive button opened nothing";
