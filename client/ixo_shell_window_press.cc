@@ -418,6 +418,11 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
     case ChromePressTarget::kAddressField:
       if (hosts) hosts->access().set_parked_focus(false);
       shell_.NoteAddressFieldPressed();
+      // A press beside the text while suggestions show leaves the edit as it is.
+      if (IxoOmniboxSessionAccess* session = shell_.omnibox_session();
+          session && session->IsPopupVisible(true)) {
+        return;
+      }
       if (IxoShellAddressField* field = shell_.address_field()) field->BeginEdit();
       return;
     case ChromePressTarget::kBookmarkChip:

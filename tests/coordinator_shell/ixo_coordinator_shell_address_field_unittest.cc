@@ -21,6 +21,8 @@
 #include "ixo_omnibox_text.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_press.h"
 #include "ixo_text_conversion.h"
 #include "ixo_text_draw.h"
 #include "ixo_url_display.h"
@@ -457,6 +459,45 @@ TEST_F(ShellAddressFieldTest, AClickAboveTheFirstSuggestionOpensIt) {
            });
   })) << "no tab went to " << WideToUtf8(url);
   EXPECT_EQ(session_->floating(), nullptr) << "the opened row closed the bar";
+}
+
+// A press in the field's margin while its suggestions show keeps what was
+// typed and how it is selected; the suggestions stay.
+TEST_F(ShellAddressFieldTest, APressBesideTheTextWhileSuggestionsShowLeavesTheEditAlone) {
+  HWND field = session_->MainField();
+  ASSERT_TRUE(session_->FocusField());
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == field; }));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 'margin.test'"));
+  ASSERT_TRUE(PumpUntil([&] {
+    return session_->MatchesAreFor(L"margin.test") && session_->IsPopupVisible(false);
+  })) << "the engine suggested rows for the typed text";
+  DWORD start = 0, end = 0;
+  SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const std::wstring typed = FieldText();
+
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  RECT text{};
+  GetWindowRect(field, &text);
+  MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&text), 2);
+  POINT margin{layout.urlField.left + 4, (layout.urlField.top + layout.urlField.bottom) / 2};
+  ASSERT_LT(margin.x, text.left) << "the field has a margin left of its text";
+  ClientToScreen(hwnd_, &margin);
+  IxoShellWindowPress& press = shell_->menus()->press();
+  const int field_press = static_cast<int>(ChromePressTarget::kAddressField);
+  ASSERT_NE(press.last_press(), field_press);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(margin) + L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return press.last_press() == field_press; }))
+      << "the press reached the shell as an address-field press";
+  DWORD startAfter = 0, endAfter = 0;
+  SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&startAfter),
+               reinterpret_cast<LPARAM>(&endAfter));
+  EXPECT_EQ(GetFocus(), field);
+  EXPECT_EQ(FieldText(), typed);
+  EXPECT_EQ(startAfter, start);
+  EXPECT_EQ(endAfter, end);
+  EXPECT_TRUE(session_->IsPopupVisible(false));
+  EXPECT_EQ(session_->floating(), nullptr);
 }
 
 }  // namespace
