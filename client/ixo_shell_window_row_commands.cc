@@ -38,14 +38,13 @@ std::optional<SidebarItemKey> KeyOf(const std::string& text) {
   return key;
 }
 
-// The view's multi-selection as the menus copy rows; false without one.
-bool SelectionOf(const IxoSidebarViewAccess& view, MenuSelection* out) {
+// The rows of the view's multi-selection as the menus copy them.
+void SelectionOf(const IxoSidebarViewAccess& view, MenuSelection* out) {
   std::vector<SidebarTabRow> tabs;
   std::vector<SidebarItemRow> saved;
   view.SelectedRows(&tabs, &saved);
   for (const SidebarTabRow& row : tabs) out->tabs.push_back(TabRowEntry(row, nullptr));
   for (const SidebarItemRow& row : saved) out->savedRows.push_back(SavedRowEntry(row));
-  return !tabs.empty() || !saved.empty();
 }
 
 // The tab to activate once `tab` closes: the nearest other tab of its own
@@ -320,7 +319,8 @@ void IxoShellWindowRowCommands::ClearMultiSelection() {
 bool IxoShellWindowRowCommands::CloseSelectedTabs() {
   IxoSidebarViewAccess* view = menus_.SidebarView();
   MenuSelection selection;
-  if (!view || IsAgentDriven() || !SelectionOf(*view, &selection)) return false;
+  if (!view || IsAgentDriven() || !view->MultiSelection().any) return false;
+  SelectionOf(*view, &selection);
   ClearMultiSelection();
   ::ixo_client::CloseTabs(*this, menus_.shell().ActiveBrowserId(), SelectionTabIds(selection));
   return true;
@@ -329,7 +329,8 @@ bool IxoShellWindowRowCommands::CloseSelectedTabs() {
 bool IxoShellWindowRowCommands::CopySelectedTabUrls() {
   IxoSidebarViewAccess* view = menus_.SidebarView();
   MenuSelection selection;
-  if (!view || !SelectionOf(*view, &selection)) return false;
+  if (!view || !view->MultiSelection().any) return false;
+  SelectionOf(*view, &selection);
   ClearMultiSelection();
   const std::string text = MultiSelectionLinksText(selection);
   if (text.empty()) return false;
