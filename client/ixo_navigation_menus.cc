@@ -13,10 +13,10 @@ namespace {
 using ixo_framework::IxoFramework;
 using ixo_framework::WindowId;
 
-// The menu ran a nested loop: the browser or the engine may be gone since.
-IxoFramework* FrameworkIfStillHosted(IxoMenuCommands& host, WindowId active, WindowId target) {
-  if (target <= 0 || !host.HostsBrowser(active)) return nullptr;
-  return host.Framework();
+// The target was taken before the menu's nested loop and is used as it was;
+// only the engine object is looked up again.
+IxoFramework* FrameworkFor(IxoMenuCommands& host, WindowId target) {
+  return target > 0 ? host.Framework() : nullptr;
 }
 
 void AddFavicon(IxoFramework* framework, WindowId target, const std::string& url,
@@ -42,9 +42,8 @@ std::vector<IxoMenuItem> BuildReloadMenu() {
   return items;
 }
 
-bool RunReloadCommand(IxoMenuCommands& host, WindowId active, WindowId target,
-                      const IxoMenuPick& pick) {
-  IxoFramework* framework = FrameworkIfStillHosted(host, active, target);
+bool RunReloadCommand(IxoMenuCommands& host, WindowId target, const IxoMenuPick& pick) {
+  IxoFramework* framework = FrameworkFor(host, target);
   if (!framework) return false;
   if (pick.id == "reload.normal" || pick.id == "reload.hard") {
     framework->Reload(target, /*bypass_cache=*/pick.id == "reload.hard");
@@ -99,12 +98,12 @@ int32_t HistoryEntryDisposition(bool secondary, bool ctrl, bool shift) {
   return shift ? 2 : 1;
 }
 
-bool RunHistoryEntryCommand(IxoMenuCommands& host, WindowId active, WindowId target,
-                            int32_t disposition, const IxoMenuPick& pick) {
+bool RunHistoryEntryCommand(IxoMenuCommands& host, WindowId target, int32_t disposition,
+                            const IxoMenuPick& pick) {
   if (pick.id != "nav.historyEntry") return false;
   int32_t entry = 0;
   if (!StringToInt(pick.value, &entry)) return false;
-  IxoFramework* framework = FrameworkIfStillHosted(host, active, target);
+  IxoFramework* framework = FrameworkFor(host, target);
   if (!framework) return false;
   framework->GoToNavigationEntry(target, entry, disposition);
   return true;

@@ -18,8 +18,8 @@ inline constexpr int32_t kEmptyCacheAndHardReloadCommand = 33009;
 
 std::vector<IxoMenuItem> BuildReloadMenu();
 // False when nothing ran.
-bool RunReloadCommand(IxoMenuCommands& host, ixo_framework::WindowId active,
-                      ixo_framework::WindowId target, const IxoMenuPick& pick);
+bool RunReloadCommand(IxoMenuCommands& host, ixo_framework::WindowId target,
+                      const IxoMenuPick& pick);
 
 // The entry items of the engine's JSON (favicons asked of `framework` for
 // `target`, which may be null), then the full-history item; empty when no
@@ -33,8 +33,7 @@ int32_t HistoryEntryDisposition(bool secondary, bool ctrl, bool shift);
 
 // "nav.historyEntry" goes to the entry; "nav.showFullHistory" is the caller's
 // (it runs the application menu's history command). False when nothing ran.
-bool RunHistoryEntryCommand(IxoMenuCommands& host, ixo_framework::WindowId active,
-                            ixo_framework::WindowId target, int32_t disposition,
-                            const IxoMenuPick& pick);
+bool RunHistoryEntryCommand(IxoMenuCommands& host, ixo_framework::WindowId target,
+                            int32_t disposition, const IxoMenuPick& pick);
 
 }  // namespace ixo_client

@@ -275,7 +275,7 @@ void IxoShellWindowRightClick::OnChromeRightClick(int x, int y) {
       if (const WindowSnapshot* page = menus_.CachedWindow(active); page && page->loading) return;
       if (!menus_.Framework()->CanShowReloadMenu(target)) return;
       const IxoMenuPick pick = menus_.ShowItems(BuildReloadMenu(), p, TPM_RIGHTBUTTON);
-      if (!pick.id.empty()) RunReloadCommand(menus_.row_commands(), active, target, pick);
+      if (!pick.id.empty()) RunReloadCommand(menus_.row_commands(), target, pick);
       return;
     }
     case ChromeRightClickTarget::kHistoryMenu: {
@@ -306,7 +306,7 @@ void IxoShellWindowRightClick::OnChromeRightClick(int x, int y) {
         return;
       }
       const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
-      RunHistoryEntryCommand(menus_.row_commands(), active, target,
+      RunHistoryEntryCommand(menus_.row_commands(), target,
                              HistoryEntryDisposition(secondary, ctrl, shift), pick);
       return;
     }

@@ -134,7 +134,7 @@ TEST_F(IxoTabGroupMenuTest, NothingRunsWhenTheWindowWentAwayOrTheColourIsUnknown
 
 // ---- Reload and history.
 
-TEST(IxoNavigationMenusTest, ReloadItemsRunOnTheTargetWhileTheBrowserIsHosted) {
+TEST(IxoNavigationMenusTest, ReloadItemsRunOnTheTargetTakenBeforeTheMenuOpened) {
   const std::vector<IxoMenuItem> items = BuildReloadMenu();
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[2].id, "reload.emptyCache");
@@ -144,13 +144,18 @@ TEST(IxoNavigationMenusTest, ReloadItemsRunOnTheTargetWhileTheBrowserIsHosted) {
   IxoMenuPick pick;
   for (const char* id : {"reload.normal", "reload.hard", "reload.emptyCache"}) {
     pick.id = id;
-    EXPECT_TRUE(RunReloadCommand(host, 7, 9, pick));
+    EXPECT_TRUE(RunReloadCommand(host, 9, pick));
   }
   EXPECT_EQ(engine.calls, (std::vector<std::string>{"Reload(9,false)", "Reload(9,true)",
                                                     "ExecuteCommand(9,33009)"}));
   engine.calls.clear();
-  host.hosted = false;  // The window closed while the menu was open.
-  EXPECT_FALSE(RunReloadCommand(host, 7, 9, pick));
+  // The browser left the window while the menu was open: the target stays.
+  host.hosted = false;
+  EXPECT_TRUE(RunReloadCommand(host, 9, pick));
+  EXPECT_EQ(engine.calls, std::vector<std::string>{"ExecuteCommand(9,33009)"});
+  engine.calls.clear();
+  host.framework = nullptr;
+  EXPECT_FALSE(RunReloadCommand(host, 9, pick));
   EXPECT_TRUE(engine.calls.empty());
 }
 
@@ -202,14 +207,18 @@ TEST(IxoNavigationMenusTest, EntryPicksGoToTheEntryWithTheDisposition) {
   IxoMenuPick pick;
   pick.id = "nav.historyEntry";
   pick.value = "12";
-  EXPECT_TRUE(RunHistoryEntryCommand(host, 7, 9, 2, pick));
+  EXPECT_TRUE(RunHistoryEntryCommand(host, 9, 2, pick));
   EXPECT_EQ(engine.calls, std::vector<std::string>{"GoToNavigationEntry(9,12,2)"});
   pick.value = "twelve";
-  EXPECT_FALSE(RunHistoryEntryCommand(host, 7, 9, 0, pick));
+  EXPECT_FALSE(RunHistoryEntryCommand(host, 9, 0, pick));
   pick.value = "12";
+  // A browser gone from the window meanwhile does not stop the step.
   host.hosted = false;
-  EXPECT_FALSE(RunHistoryEntryCommand(host, 7, 9, 0, pick));
-  EXPECT_EQ(engine.calls.size(), 1u);
+  EXPECT_TRUE(RunHistoryEntryCommand(host, 9, 0, pick));
+  EXPECT_EQ(engine.calls, (std::vector<std::string>{"GoToNavigationEntry(9,12,2)",
+                                                    "GoToNavigationEntry(9,12,0)"}));
+  host.framework = nullptr;
+  EXPECT_FALSE(RunHistoryEntryCommand(host, 9, 0, pick));
 }
 
 }  // namespace
