@@ -82,6 +82,17 @@ HFONT CreateIconFont(int dpi, int px) {
   return CreateFontIndirectW(&font);
 }
 
+bool MessageLogFont(int dpi, LOGFONTW* out) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof(metrics);
+  if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0,
+                                  static_cast<UINT>(dpi))) {
+    return false;
+  }
+  *out = metrics.lfMessageFont;
+  return true;
+}
+
 int AddPrivateFontsFrom(const std::wstring& directory) {
   int added = 0;
   for (const wchar_t* file : kPrivateFontFiles) {

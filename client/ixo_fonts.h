@@ -17,6 +17,9 @@ LOGFONTW UiLogFont(int dpi, int px, int weight);
 LOGFONTW IconLogFont(int dpi, int px);
 HFONT CreateUiFont(int dpi, int px, int weight);
 HFONT CreateIconFont(int dpi, int px);
+// The system's message font for the DPI (its non-client metrics); false when
+// the system answers none.
+bool MessageLogFont(int dpi, LOGFONTW* out);
 void AddPrivateFonts();
 // Adds the four private files from `directory` (ending in a backslash);
 // answers how many loaded. AddPrivateFonts uses it once.

@@ -7,6 +7,7 @@
 #include "ixo_app_icon.h"
 #include "ixo_builtin_icons.h"
 #include "ixo_extensions_popover.h"
+#include "ixo_fonts.h"
 #include "ixo_glyphs.h"
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
@@ -95,6 +96,7 @@ IxoKioskShell::~IxoKioskShell() {
   if (Alive(engine_) && Hwnd() && GetParent(engine_) == Hwnd()) ParkDetachedWindow(engine_);
   if (copyTimer_ && Hwnd()) KillTimer(copyTimer_);
   Destroy();
+  FreeFonts();
 }
 
 const ixo_framework::WindowSnapshot* IxoKioskShell::EngineState(
@@ -161,13 +163,45 @@ const KioskSpaceEntry* IxoKioskShell::ShownEntry() const {
   return spaces_.empty() ? nullptr : &spaces_.front();
 }
 
+void IxoKioskShell::MakeFonts() {
+  const int dpi = this->dpi() > 0 ? this->dpi() : 96;
+  if (textFont_ && fontsDpi_ == dpi) return;
+  LOGFONTW message{};
+  if (!MessageLogFont(dpi, &message)) return;
+  message.lfHeight = -MulDiv(13, dpi, 96);
+  HFONT text = CreateFontIndirectW(&message);
+  message.lfWeight = 600;
+  HFONT semibold = CreateFontIndirectW(&message);
+  HFONT icon = CreateIconFont(dpi, 12);
+  // Either all are new or the old ones stay.
+  if (!text || !semibold || !icon) {
+    for (HFONT font : {text, semibold, icon}) {
+      if (font) DeleteObject(font);
+    }
+    return;
+  }
+  FreeFonts();
+  textFont_ = text;
+  semiboldFont_ = semibold;
+  iconFont_ = icon;
+  fontsDpi_ = dpi;
+}
+
+void IxoKioskShell::FreeFonts() {
+  for (HFONT* font : {&textFont_, &semiboldFont_, &iconFont_}) {
+    if (*font) DeleteObject(*font);
+    *font = nullptr;
+  }
+  fontsDpi_ = 0;
+}
+
 void IxoKioskShell::Measure() {
+  MakeFonts();
   HWND window = Hwnd();
   const KioskSpaceEntry* shown = ShownEntry();
-  profileNameWidth_ = TextWidth(window, fonts().GetUiFont(13, 600), profileName_);
-  openLabelWidth_ = TextWidth(window, fonts().GetUiFont(13, FW_NORMAL),
-                              I18nString("kiosk.toolbar.openInSpace"));
-  spaceNameWidth_ = shown ? TextWidth(window, fonts().GetUiFont(13, 600), shown->label) : 0;
+  profileNameWidth_ = TextWidth(window, semiboldFont_, profileName_);
+  openLabelWidth_ = TextWidth(window, textFont_, I18nString("kiosk.toolbar.openInSpace"));
+  spaceNameWidth_ = shown ? TextWidth(window, semiboldFont_, shown->label) : 0;
 }
 
 KioskToolbarLayout IxoKioskShell::Layout() const {
@@ -322,14 +356,14 @@ void IxoKioskShell::Paint(HDC dc, const RECT&) {
     DrawGlyph(dc, &person, L"\uE77B", Scale(12), c.textSecondary);
     RECT name{person.right + Scale(6), l.badge.top, l.badge.right - Scale(8) / 2,
               l.badge.bottom};
-    HGDIOBJ old = SelectObject(dc, fonts().GetUiFont(13, 600));
+    HGDIOBJ old = SelectObject(dc, semiboldFont_);
     SetTextColor(dc, c.text);
     IxoDrawText(dc, profileName_.c_str(), -1, &name, oneLine);
     SelectObject(dc, old);
   }
   const std::wstring host = KioskDisplayHost(url_);
   RECT hostRect = l.host;
-  HGDIOBJ old = SelectObject(dc, fonts().GetUiFont(13, FW_NORMAL));
+  HGDIOBJ old = SelectObject(dc, textFont_);
   SetTextColor(dc, c.textSecondary);
   DrawHostText(dc, host, &hostRect, DT_VCENTER | DT_CENTER);
   SelectObject(dc, old);
@@ -357,7 +391,7 @@ void IxoKioskShell::Paint(HDC dc, const RECT&) {
     StrokePill(dc, &l.splitButton, c.border, 1);
     RECT label{l.splitMain.left + Scale(6), l.splitButton.top, l.splitMain.right - Scale(6),
                l.splitButton.bottom};
-    old = SelectObject(dc, fonts().GetUiFont(13, FW_NORMAL));
+    old = SelectObject(dc, textFont_);
     SetTextColor(dc, c.textSecondary);
     IxoDrawText(dc, I18nString("kiosk.toolbar.openInSpace"), -1, &label, oneLine);
     SelectObject(dc, old);
@@ -368,8 +402,7 @@ void IxoKioskShell::Paint(HDC dc, const RECT&) {
         // An icon-font glyph in the icon font; an emoji as an emoji, else as text.
         const bool privateUse = IsPrivateUseGlyph(shown->icon.substr(0, 1));
         if (privateUse || !DrawEmoji(dc, &icon, shown->icon, Scale(12), c.text)) {
-          old = SelectObject(dc, privateUse ? fonts().Get(FontKey{12, FW_NORMAL, IconFontFace()})
-                                            : fonts().GetUiFont(13, FW_NORMAL));
+          old = SelectObject(dc, privateUse ? iconFont_ : textFont_);
           SetTextColor(dc, c.text);
           IxoDrawText(dc, shown->icon.c_str(), -1, &icon,
                       DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
@@ -378,7 +411,7 @@ void IxoKioskShell::Paint(HDC dc, const RECT&) {
       }
       RECT name{ix + Scale(12) + Scale(6), l.splitButton.top, l.splitMain.right - Scale(6),
                 l.splitButton.bottom};
-      old = SelectObject(dc, fonts().GetUiFont(13, 600));
+      old = SelectObject(dc, semiboldFont_);
       SetTextColor(dc, c.text);
       IxoDrawText(dc, shown->label.c_str(), -1, &name, oneLine);
       SelectObject(dc, old);

@@ -75,6 +75,8 @@ class IxoKioskShell final : public IxoFramedWindow, public IxoHostedKiosk {
   const std::vector<KioskSpaceEntry>& spaces() const { return spaces_; }
   const std::string& selected_space() const { return selectedSpace_; }
   bool copied() const { return copied_; }
+  // The toolbar's regular text font (the system's message font), null before it was made.
+  HFONT text_font() const { return textFont_; }
 
   // IxoWindow / IxoFramedWindow.
   void Paint(HDC dc, const RECT& dirty) override;
@@ -90,6 +92,8 @@ class IxoKioskShell final : public IxoFramedWindow, public IxoHostedKiosk {
   const ixo_framework::WindowSnapshot* EngineState(ixo_framework::WindowSnapshot* scratch) const;
   void ReadProfileBadge();
   void RebuildSpaces();
+  void MakeFonts();
+  void FreeFonts();
   void Measure();
   void PlaceEngineWindow();
   void FocusOnce();
@@ -114,6 +118,12 @@ class IxoKioskShell final : public IxoFramedWindow, public IxoHostedKiosk {
   bool focusedOnce_ = false;
   uint64_t lastMoveAt_ = 0;
   KioskToolbarItem hover_ = KioskToolbarItem::kNone;
+  // The system's message font at 13 DIP, regular and semibold, and the icon
+  // font at 12 DIP, for fontsDpi_.
+  HFONT textFont_ = nullptr;
+  HFONT semiboldFont_ = nullptr;
+  HFONT iconFont_ = nullptr;
+  int fontsDpi_ = 0;
   int profileNameWidth_ = 0;
   int openLabelWidth_ = 0;
   int spaceNameWidth_ = 0;

@@ -108,13 +108,8 @@ void IxoShellWindowHosts::Attach(HWND shell) {
 void IxoShellWindowHosts::BuildFonts() {
   if (textFont_ && fontsDpi_ == dpi_) return;
   // The chrome's text follows the system's message font at the window's DPI.
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof(metrics);
-  if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0,
-                                  static_cast<UINT>(dpi_))) {
-    return;
-  }
-  const LOGFONTW& message = metrics.lfMessageFont;
+  LOGFONTW message{};
+  if (!MessageLogFont(dpi_, &message)) return;
   auto make = [&](int px, LONG weight, const wchar_t* face) {
     LOGFONTW font = message;
     font.lfHeight = -MulDiv(px, dpi_, 96);

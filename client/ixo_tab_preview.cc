@@ -231,6 +231,7 @@ RECT IxoTabPreview::Placement(SIZE size) {
   anchor.gap = 0;
   anchor.margin = kScreenMargin;
   anchor.flip = true;
+  anchor.keepSide = true;  // turns to the other side only where that side has room
   anchor.clamp = true;
   return PlaceRect(anchor, size);
 }
@@ -244,8 +245,7 @@ void IxoTabPreview::Present() {
   if (!EnsureWindow()) return;
   const bool wasVisible = visible_;
   current_ = pending_;
-  const std::wstring line = HoverCardAddressOf(current_.url).text;
-  const std::wstring name = line.empty() ? current_.title : current_.title + L" \u2014 " + line;
+  const std::wstring name = current_.title + L" \u2014 " + HoverCardAddressOf(current_.url).text;
   SetWindowTextW(Hwnd(), name.c_str());
   const RECT target = Placement(Measure());
   SetWindowPos(Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

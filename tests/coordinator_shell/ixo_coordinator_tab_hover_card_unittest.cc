@@ -99,6 +99,36 @@ TEST_F(IxoTabHoverCardTest, TheAddressLineShowsTheRealHostWithoutUserInformation
   ScreenshotWindow(L"tab_hover_card_real_host.png");
 }
 
+// Screen readers hear the card as its title, a dash and its address line,
+// the dash also where the card has no line (a new-tab page).
+TEST_F(IxoTabHoverCardTest, TheCardsNameIsItsTitleADashAndItsAddressLine) {
+  struct Case {
+    const char* url;
+    const wchar_t* line;
+  } cases[] = {
+      {"", L""},
+      {"https://www.plain-name.example/some/path", L"plain-name.example"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    const ixo_framework::TabId tab = OpenTab(c.url);
+    ASSERT_GT(tab, 0);
+    const ixo_framework::TabId front = OpenTab("https://front.example/");
+    ASSERT_TRUE(PumpUntil([&] { return RowOf(tab) && ActiveTab() == front; }));
+    const std::wstring title = TitleOf(tab);
+    ASSERT_FALSE(title.empty());
+    const RECT row = ScreenRect(RowOf(tab)->rect);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " +
+                                     std::to_wstring(row.left + (row.right - row.left) / 3) + L" " +
+                                     std::to_wstring((row.top + row.bottom) / 2)));
+    const std::wstring want = title + L" \u2014 " + c.line;
+    EXPECT_TRUE(PumpUntil([&] { return ShownCard() && TextOf(ShownCard()) == want; }, 5000))
+        << (ShownCard() ? TextOf(ShownCard()) : L"no card");
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+    ASSERT_TRUE(PumpUntil([] { return ShownCard() == nullptr; }, 5000)) << "the card went";
+  }
+}
+
 // An extension's page (the Folio page is one) keeps its address line on the
 // card, as every page but the new-tab pages and the bookmarks manager does.
 TEST_F(IxoTabHoverCardTest, AnExtensionPageKeepsItsAddressLine) {
@@ -112,7 +142,7 @@ TEST_F(IxoTabHoverCardTest, AnExtensionPageKeepsItsAddressLine) {
                                    std::to_wstring(row.left + (row.right - row.left) / 3) + L" " +
                                    std::to_wstring((row.top + row.bottom) / 2)));
   ASSERT_TRUE(PumpUntil([] { return ShownCard() != nullptr; }, 5000)) << "the card shows";
-  // The card reads "<title> — <address line>", the title alone without a line.
+  // The card reads "<title> — <address line>"; without a line nothing follows the dash.
   const std::wstring prefix = TitleOf(tab) + L" \u2014 ";
   EXPECT_TRUE(PumpUntil([&] {
     const std::wstring text = TextOf(ShownCard());

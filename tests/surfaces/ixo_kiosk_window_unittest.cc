@@ -135,7 +135,7 @@ TEST_F(KioskWindowTest, ADisguisedLongHostShowsTheEndOfTheRealOne) {
   ixo_test::PumpMessagesFor(300);
   const RECT host = kiosk->Layout().host;
   HDC dc = GetDC(hwnd);
-  HGDIOBJ old = SelectObject(dc, kiosk->fonts().GetUiFont(13, FW_NORMAL));
+  HGDIOBJ old = SelectObject(dc, kiosk->text_font());
   const TextWidthFn width = [dc](std::wstring_view t) { return SingleLineTextWidth(dc, t); };
   const std::wstring full = KioskDisplayHost(kiosk->url());
   const std::wstring shown = ElideHostStart(full, host.right - host.left, width);
