@@ -26,6 +26,8 @@ const ixo_framework::WindowSnapshot* IxoCoordinatorTabArchiveHost::FindEngineWin
 std::vector<IxoArchiveSpace> IxoCoordinatorTabArchiveHost::ArchiveSpaces() {
   std::vector<IxoArchiveSpace> spaces;
   for (const SpaceSummary& space : windows_.AllSpaces()) {
+    // A Space sync hides on this device is no place to restore into.
+    if (space.sync_hidden) continue;
     spaces.push_back(IxoArchiveSpace{space.id, space.name, space.profile_id});
   }
   return spaces;

@@ -10,6 +10,7 @@
 #include "ixo_archive_coordinator.h"
 #include "ixo_archive_test_util.h"
 #include "ixo_local_store.h"
+#include "ixo_space_manager.h"
 #include "ixo_space_manager_service.h"
 #include "ixo_toast.h"
 
@@ -187,6 +188,21 @@ TEST_F(IxoTabArchiveServiceTest, RestoreRefusalsNameTheirReason) {
   other.profileId = "Elsewhere";
   other.isPending = false;
   ASSERT_TRUE(archive_->store().Put(other));
+  // A Space of this profile that sync hides on this device takes no restore.
+  IxoSpaceManager* manager = built_.coordinator().services().space_manager().manager();
+  ASSERT_NE(manager, nullptr);
+  IxoSpace hidden_fields;
+  hidden_fields.name = "Hidden here";
+  hidden_fields.profileId = profile_;
+  const std::string hidden = manager->AddRestoredSpace(hidden_fields);
+  ASSERT_FALSE(hidden.empty());
+  manager->SetHiddenSpaceIds({hidden});
+  ASSERT_EQ(manager->FindSpace(hidden), nullptr);
+  IxoTabArchiveRecord mine = other;
+  mine.id = "mine";
+  mine.profileId = profile_;
+  mine.spaceId = hidden;
+  ASSERT_TRUE(archive_->store().Put(mine));
   const struct {
     std::vector<std::string> ids;
     std::string space;
@@ -196,6 +212,7 @@ TEST_F(IxoTabArchiveServiceTest, RestoreRefusalsNameTheirReason) {
       {{"missing"}, space_, "history.error.unavailable"},
       {{"other"}, space_, "history.error.archiveSpaceMissing"},
       {{"other"}, "space.incognito.1", "history.error.archiveSpaceMissing"},
+      {{"mine"}, hidden, "history.error.archiveSpaceMissing"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ids.front() + " into " + c.space);
@@ -208,6 +225,7 @@ TEST_F(IxoTabArchiveServiceTest, RestoreRefusalsNameTheirReason) {
   }
   EXPECT_TRUE(archive_->store().Get("pending"));
   EXPECT_TRUE(archive_->store().Get("other"));
+  EXPECT_TRUE(archive_->store().Get("mine"));
   EXPECT_TRUE(archive_->restore_queue().empty());
 }
 
