@@ -13,8 +13,6 @@ struct Metrics {
   int operator()(int value) const { return MulDiv(value, dpi, 96); }
 };
 
-bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-
 int ListTop(const IxoHistoryLayoutInput& in, const Metrics& scale) {
   return in.client.top + scale(56) + scale(40) + (in.hasMessage ? scale(26) : 0);
 }
@@ -66,12 +64,10 @@ void LayoutHeader(const IxoHistoryLayoutInput& in, const Metrics& scale, IxoHist
     out.remove = control(out.dismiss.left - scale(6) - removeWidth, removeWidth, y2);
     const int openWidth = w.open + scale(20);
     out.open = control(out.remove.left - scale(6) - openWidth, openWidth, y2);
-    // The count gives way to the filter controls rather than overlap them.
-    const RECT& lastFilter = Empty(out.group) ? out.source : out.group;
-    const LONG countLeft = std::max<LONG>(out.open.left - scale(160), lastFilter.right + scale(8));
-    if (countLeft < out.open.left - scale(8)) {
-      out.count = RECT{countLeft, out.open.top, out.open.left - scale(8), out.open.bottom};
-    }
+    // Right-aligned against the open button; like the buttons it may run
+    // over the filter controls on a narrow window.
+    out.count = RECT{out.open.left - scale(160), out.open.top, out.open.left - scale(8),
+                     out.open.bottom};
   }
   // A one-pixel line along the header's bottom edge, under the filter line.
   const int headerBottom = c.top + scale(56) + scale(40);

@@ -86,7 +86,7 @@ struct IxoHistoryLayout {
   RECT website{};
   RECT group{};   // Visits tab only.
   RECT source{};  // Archives tab only.
-  RECT count{};   // The selection's count; empty without a selection or room.
+  RECT count{};   // The selection's count; empty without a selection.
   RECT open{};
   RECT remove{};
   RECT dismiss{};

@@ -101,8 +101,9 @@ TEST(HistoryPageLayout, ControlsShowOnlyWhereTheirTabStateAndRoomAllow) {
       {"visits, quiet", 1100, 0, true, false, false, true, false, true, false, false, false},
       {"archives", 1100, 1, true, true, true, false, false, false, true, true, true},
       {"no history service", 1100, 0, false, true, false, false, true, true, false, false, false},
-      // The search field takes the room the refresh suggestion and the count would need.
-      {"narrow", 520, 0, true, true, true, true, false, true, false, true, false},
+      // The search field takes the room the refresh suggestion would need; the
+      // count keeps its place beside the open button.
+      {"narrow", 520, 0, true, true, true, true, false, true, false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
