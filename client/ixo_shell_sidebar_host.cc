@@ -1,6 +1,7 @@
 #include "ixo_shell_sidebar_host.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "ixo_agent_tab_source.h"
 #include "ixo_engine_window_cache.h"
@@ -63,8 +64,20 @@ IxoSidebarRects IxoShellSidebarHost::SidebarRects() {
   const bool onPanel =
       hosts_.floatingNesting_ == 0 && hosts_.sidebar_hidden() && hosts_.floating_.window();
   const IxoShellLayout l = onPanel ? hosts_.FloatingLayout() : hosts_.ComputeLayout(true);
-  // The page stays where the window placed it.
-  const RECT content = onPanel ? hosts_.ComputeLayout(true).content : l.content;
+  RECT content = l.content;
+  HWND panel = hosts_.floating_.window();
+  if (panel && (onPanel || hosts_.floatingNesting_ > 0)) {
+    // The page stays where the window placed it; in the panel's points, and
+    // only where the panel leaves it uncovered.
+    const int nesting = std::exchange(hosts_.floatingNesting_, 0);
+    content = hosts_.ComputeLayout(true).content;
+    hosts_.floatingNesting_ = nesting;
+    MapWindowPoints(hosts_.hwnd_, panel, reinterpret_cast<POINT*>(&content), 2);
+    RECT area{};
+    GetClientRect(panel, &area);
+    content.left = std::max(content.left, area.right);
+    if (content.right <= content.left) content = RECT{};
+  }
   IxoSidebarRects r;
   r.sidebar = l.sidebar;
   r.titleBand = l.titleBand;

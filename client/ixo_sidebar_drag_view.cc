@@ -17,6 +17,12 @@ namespace ixo_client {
 
 namespace {
 
+void MapRects(HWND from, HWND to, std::vector<RECT>* rects) {
+  if (rects->empty()) return;
+  MapWindowPoints(from, to, reinterpret_cast<POINT*>(rects->data()),
+                  static_cast<UINT>(rects->size() * 2));
+}
+
 void Shift(RECT* r, int dx, int dy) {
   if (r->right <= r->left || r->bottom <= r->top) return;
   OffsetRect(r, dx, dy);
@@ -31,9 +37,17 @@ SidebarViewDragEnvironment::SidebarViewDragEnvironment(
     : host_(host), state_(state), actions_(actions), framework_(framework), windowId_(windowId),
       incognito_(incognito), refresh_(std::move(refresh)) {}
 
+HWND SidebarViewDragEnvironment::ShellWindow() {
+  // The floating panel is owned by the shell window, which owns nothing.
+  HWND window = host_.SidebarWindow();
+  return window ? GetAncestor(window, GA_ROOTOWNER) : nullptr;
+}
+
+// The shell window's edges, also for a drag from the floating panel: the
+// page beside the panel is inside the window.
 RECT SidebarViewDragEnvironment::WindowRect() {
   RECT r{};
-  if (HWND window = host_.SidebarWindow()) GetWindowRect(window, &r);
+  if (HWND window = ShellWindow()) GetWindowRect(window, &r);
   return r;
 }
 
@@ -215,6 +229,9 @@ int SidebarViewDragEnvironment::SplitZoneAt(POINT client, int withTab, bool* spl
     split_.stacked = split.layout == 1;
     split_.fractions = split.fractions.empty() ? std::vector<double>{0.5, 0.5} : split.fractions;
     split_.paneRects = host_.SplitPaneRects(0, 0);
+    // The panes are laid out in the shell window; the pointer is in the
+    // sidebar window's points.
+    MapRects(ShellWindow(), host_.SidebarWindow(), &split_.paneRects);
     split_.panesExact = split_.paneRects.size() == split_.fractions.size();
     split_.canAddPane = split_.fractions.size() < 4;
     splitTarget_ = true;
@@ -237,7 +254,13 @@ int SidebarViewDragEnvironment::SplitZoneAt(POINT client, int withTab, bool* spl
   if (splitZone_ == kSplitZoneNone) {
     HideSplitDropCards();
   } else {
-    ShowSplitDropCards(host_.SidebarWindow(), host_.Palette(), split_);
+    // The cards lie over the shell window's page, also during a drag from
+    // the floating panel, which would clip them.
+    HWND shell = ShellWindow();
+    SplitDropCardsState shown = split_;
+    MapWindowPoints(host_.SidebarWindow(), shell, reinterpret_cast<POINT*>(&shown.area), 2);
+    MapRects(host_.SidebarWindow(), shell, &shown.paneRects);
+    ShowSplitDropCards(shell, host_.Palette(), shown);
   }
   return splitZone_;
 }

@@ -25,6 +25,8 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
                              int64_t windowId, bool incognito, std::function<void()> refresh);
 
   RECT WindowRect() override;
+  // The shell window the sidebar window belongs to.
+  HWND ShellWindow();
   POINT ToScreen(POINT client) override;
   int Dpi() override { return host_.Dpi(); }
   POINT DragThreshold() override;

@@ -5,6 +5,7 @@
 // them, and the toggle brings the docked sidebar back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -24,6 +25,8 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_manager.h"
 #include "ixo_spaces_strip.h"
+#include "ixo_sidebar_split_drop_zones.h"
+#include "ixo_split_drop_cards.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
@@ -404,6 +407,86 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, TheAppMenuOnThePanelShowsTheSidebarAgai
   EXPECT_EQ(failure, "");
   EXPECT_TRUE(PumpUntil([&] { return !hosts.sidebar_hidden(); }, 2000));
   EXPECT_EQ(hosts.floating().window(), nullptr);
+}
+
+// A tab row dragged from the hidden sidebar's panel onto the page is a drop
+// on the page, as from the docked sidebar: the page's cards show over the
+// page, and a drop on the left card splits the row's tab with the page's,
+// in this window. The pointer over the page is inside the window, not out
+// of it.
+TEST_F(IxoCoordinatorSidebarRepaintTest, ARowDraggedFromThePanelOntoThePageSplitsThere) {
+  const TabId second = OpenTab("https://second.example/");
+  const TabId first = FirstTab();
+  ASSERT_TRUE(engine_->ActivateTab(window_, first));
+  ixo_test::PumpMessagesFor(300);
+  const size_t shells = coordinator_->shell_table().shells().size();
+  HWND panel = HideAndReveal();
+  ASSERT_NE(panel, nullptr);
+  const int row = RowOf(second);
+  ASSERT_GE(row, 0);
+  const POINT press = Screen(Middle(View().TabRows()[row].rect), panel);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(press) + L" mousedown 1"));
+  ASSERT_TRUE(PumpUntil([&] { return View().PressDragPending(); }, 3000));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({press.x, press.y - 12})));
+  ASSERT_TRUE(PumpUntil([&] { return View().IsDragActive(); }, 3000));
+
+  // Right of the panel, in the left third of the page.
+  RECT panelRect{};
+  GetWindowRect(panel, &panelRect);
+  RECT content = shell_->hosts()->ComputeLayout(false).content;
+  MapWindowPoints(Hwnd(), nullptr, reinterpret_cast<POINT*>(&content), 2);
+  const POINT drop{panelRect.right + 30, (content.top + content.bottom) / 2};
+  ASSERT_LT(drop.x, content.left + (content.right - content.left) / 3 - 20)
+      << "the panel leaves no room in the page's left third";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({drop.x - 10, drop.y}) + L" mousemove " +
+                                   At(drop)));
+  auto band = [&] {
+    const base::DictValue drag = View().DragStateJson();
+    const std::string* b = drag.FindString("band");
+    return b ? *b : std::string();
+  };
+  EXPECT_TRUE(PumpUntil([&] { return band() == "content"; }, 3000))
+      << "the band over the page is " << band();
+  HWND cards = SplitDropCardsWindowForTesting();
+  ASSERT_NE(cards, nullptr) << "no cards over the page";
+  RECT shown{};
+  GetWindowRect(cards, &shown);
+  EXPECT_TRUE(IsWindowVisible(cards));
+  // Over the page where the panel leaves it uncovered.
+  RECT panelClient{};
+  GetClientRect(panel, &panelClient);
+  MapWindowPoints(panel, nullptr, reinterpret_cast<POINT*>(&panelClient), 2);
+  RECT beside = content;
+  beside.left = std::max(content.left, panelClient.right);
+  EXPECT_TRUE(EqualRect(&shown, &beside))
+      << "the cards lie at " << Text(shown) << ", the page beside the panel at " << Text(beside);
+  // And the screen shows them: the strip's left padding is one colour, not
+  // the page's right of the strip.
+  SplitDropCardsState layout;
+  layout.area = beside;
+  const RECT strip = SplitCardLayout(layout, GetDpiForWindow(Hwnd()), 0).strip;
+  const RECT padding{strip.left + 2, strip.top + 20, strip.left + 6, strip.top + 36};
+  const RECT page{strip.right + 20, padding.top, strip.right + 24, padding.bottom};
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        const std::vector<COLORREF> pixels = ixo_test::XScreenAreaPixels(padding);
+        const std::vector<COLORREF> beyond = ixo_test::XScreenAreaPixels(page);
+        return !pixels.empty() && !beyond.empty() && pixels[0] != beyond[0] &&
+               std::all_of(pixels.begin(), pixels.end(), [&](COLORREF c) { return c == pixels[0]; });
+      },
+      3000))
+      << "the cards' strip is not on the screen over the page";
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  auto split = [&]() -> const ixo_engine::IxoStandInFramework::SplitModel* {
+    for (const auto& s : Engine().splits) {
+      if (std::find(s.panes.begin(), s.panes.end(), second) != s.panes.end()) return &s;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return split() != nullptr; }, 5000)) << "the drop made no split";
+  EXPECT_EQ(split()->panes, (std::vector<TabId>{second, first}));
+  EXPECT_EQ(coordinator_->shell_table().shells().size(), shells) << "the tab left the window";
 }
 
 // The client area's pixels as the screen shows them, top row first.

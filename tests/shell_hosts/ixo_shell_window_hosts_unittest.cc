@@ -351,7 +351,16 @@ TEST_F(ShellWindowHostsTest, SidebarRectsAndPlacedEngineWindowAgree) {
   EXPECT_TRUE(shell_->sidebar_hidden());
   const RECT hidden = placed();
   EXPECT_LT(hidden.left, docked.left);
-  EXPECT_TRUE(SameRect(host->SidebarRects().content, hidden));
+  // The rows are on the floating panel now, in its points: the page is
+  // given there, where the panel leaves it uncovered.
+  HWND panel = hosts->floating().window();
+  ASSERT_NE(panel, nullptr);
+  RECT beside = hidden;
+  MapWindowPoints(hwnd, panel, reinterpret_cast<POINT*>(&beside), 2);
+  RECT panelArea{};
+  GetClientRect(panel, &panelArea);
+  beside.left = std::max(beside.left, panelArea.right);
+  EXPECT_TRUE(SameRect(host->SidebarRects().content, beside));
 
   // Docking again through the window's own call reaches the hosts.
   shell_->SetSidebarHidden(false);
