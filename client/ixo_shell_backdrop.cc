@@ -129,7 +129,8 @@ class BackdropPass {
         }
         if (inOverlay) {
           p = Retint(p, *overlay, 0);
-        } else if (margin && !(paneRow && x >= l_.pane.left && x < l_.pane.right)) {
+        } else if (margin && !(paneRow && x >= l_.pane.left && x < l_.pane.right) &&
+                   !(in_.sidebarFloats && Inside(l_.titleBand, x, y))) {
           p = Retint(p, grain[x & 127], 0);
         } else {
           p |= kOpaque;

@@ -22,7 +22,7 @@ struct BackdropInput {
   bool translucent = false;   // a system backdrop material shows behind the sidebar
   bool headerTinted = false;  // the header row carries the page colour as an overlay
   bool slideFrame = false;    // the buffer holds a content-slide frame
-  bool sidebarFloats = false;
+  bool sidebarFloats = false;  // the hidden sidebar has its floating panel
   RECT paintRect{};  // rows (and columns) to visit; empty = all
   RECT avatarRect{};
   double pageAmount = 0;

@@ -87,9 +87,11 @@ void IxoShellWindowHosts::UpdateClearTabsButton() {
 }
 
 void IxoShellWindowHosts::InvalidateClearTabsButton(RECT r) {
-  if (r.right <= r.left) return;
-  InflateRect(&r, Scale(2), Scale(2));
-  if (hwnd_) InvalidateRect(hwnd_, &r, FALSE);
+  if (r.right > r.left && hwnd_) {
+    InflateRect(&r, Scale(2), Scale(2));
+    InvalidateRect(hwnd_, &r, FALSE);
+  }
+  // The floating panel draws the control where its own layout puts it.
   if (floating_.window()) InvalidateRect(floating_.window(), nullptr, FALSE);
 }
 

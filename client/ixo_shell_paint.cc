@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ixo_builtin_icons.h"
+#include "ixo_extension_icons.h"
 #include "ixo_fonts.h"
 #include "ixo_glyph_masks.h"
 #include "ixo_i18n.h"
@@ -323,7 +324,11 @@ void ChromePainter::PinnedExtensions() {
       }
     }
     DrawFaviconOver(dc_, box, pixels, icon.width, icon.height, backdrop);
-    if (in_.parts) in_.parts->DrawExtensionBadge(dc_, rect, icon, in_.fonts.badge);
+    ExtensionActionState badge;
+    badge.badgeText = icon.badge;
+    badge.badgeBackground = icon.badgeFill;
+    badge.badgeTextColor = icon.badgeText;
+    DrawExtensionBadge(dc_, box, badge, in_.fonts.badge, in_.dpi);
   }
 }
 

@@ -115,7 +115,6 @@ class IxoChromeParts {
   virtual void PaintDownloadsIndicator(HDC dc, const RECT& box, COLORREF glyph, COLORREF accent,
                                        COLORREF backdrop, int dpi);
   virtual RECT NewTabRect() const { return RECT{}; }
-  virtual void DrawExtensionBadge(HDC, const RECT&, const PinnedExtensionIcon&, HFONT) {}
   virtual void DrawIconRef(HDC, const RECT&, const std::string& /*iconRef*/, COLORREF) {}
 
  protected:

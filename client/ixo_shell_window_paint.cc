@@ -306,6 +306,7 @@ void IxoShellWindow::ComposeBackdrop(const IxoPalette& palette) {
   in.translucent = translucent_;
   in.headerTinted = header_tinted_;
   in.slideFrame = FramedSlide(slide_.get()) != nullptr;
+  in.sidebarFloats = hosts_ && hosts_->floating().window();
   in.floorAlpha = overlay_floor_alpha();
   in.paintRect = paint_rect_;
   in.avatarRect = chrome_.avatarRect;

@@ -15,10 +15,12 @@ namespace ixo_client {
 namespace {
 
 // The floating panel routes its own input.
+bool DockedSidebarShown(IxoShellWindowHosts& hosts) {
+  return hosts.sidebar_view() && !hosts.sidebar_hidden() && !hosts.floating().revealed();
+}
+
 bool OverDockedSidebar(IxoShellWindowHosts& hosts, POINT client) {
-  if (!hosts.sidebar_view() || hosts.sidebar_hidden() || hosts.floating().revealed()) {
-    return false;
-  }
+  if (!DockedSidebarShown(hosts)) return false;
   const IxoShellLayout layout = hosts.ComputeLayout(false);
   if (PtInRect(&layout.sidebar, client)) return true;
   // Side by side in the top band, only the strip's own tabs, group chips and
@@ -100,7 +102,8 @@ bool IxoShellWindowHosts::RouteSidebarInput(HWND window, bool over, UINT msg, WP
       if (reinterpret_cast<HWND>(lp) != window && view_->PressDragPending()) view_->CancelDrag();
       return false;
     case WM_KEYDOWN: {
-      if (wp != VK_ESCAPE || !view_->PressDragPending()) return false;
+      // A press not yet a drag keeps its click for the release.
+      if (wp != VK_ESCAPE || !view_->IsDragActive()) return false;
       (void)CancelSidebarDrag();
       *result = 0;
       return true;
@@ -115,8 +118,9 @@ bool IxoShellWindowHosts::RouteSidebarInput(HWND window, bool over, UINT msg, WP
 }
 
 bool IxoShellWindowHosts::CancelSidebarDrag() {
-  // Nothing pressed on the rows: the mouse and the picture belong to others.
-  if (!view_ || !(view_->PressDragPending() || view_->IsDragActive())) return false;
+  // Only a running drag: a press not yet a drag still clicks on its release,
+  // and without one the mouse and the picture belong to others.
+  if (!view_ || !view_->IsDragActive()) return false;
   const bool dropped = view_->CancelDrag();
   // A drag begun in the floating panel holds the mouse there.
   HWND held = GetCapture();
@@ -151,7 +155,9 @@ void IxoShellWindowHosts::EndPanelRouting() {
 }
 
 bool IxoShellWindowHosts::ScrollSidebarAt(POINT client, int delta) {
-  if (!OverDockedSidebar(*this, client)) return false;
+  // The view knows where it scrolls: in the top band that includes the gaps
+  // between the strip's items, which a press leaves to the caption.
+  if (!DockedSidebarShown(*this)) return false;
   KillTimer(hwnd_, kTimerTooltip);
   tooltip_.Cancel();
   if (!view_->ScrollBy(client, delta)) return false;

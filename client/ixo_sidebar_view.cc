@@ -245,8 +245,8 @@ void IxoSidebarView::Refresh() {
     SyncSelection(state_, actions_ ? actions_->LayoutMode() : (in.rects.stripLayout ? 2 : 1));
     PublishRows();
     RebuildAccessibility();
-    if (session_ && session_->dragging() && !sessionRefreshing_) {
-      // The rows moved under the pointer: the drag's target follows them.
+    if (session_ && !sessionRefreshing_) {
+      // The rows moved under the pointer: a started drag's target follows them.
       sessionRefreshing_ = true;
       session_->Refresh();
       sessionRefreshing_ = false;
