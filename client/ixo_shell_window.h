@@ -957,7 +957,7 @@ class IxoShellWindow final : public IxoHostedShell,
   void HurryDownloadWatch();
   void InvalidateDownloadsButton();
   void InvalidateClearTabsButton();
-  void InvalidateBottomBar();
+  void InvalidateBottomBar() override;
   const DownloadCueState& download_cue() const { return download_cue_; }
   const DownloadsWatchState& downloads_watch() const { return downloads_watch_; }
   int download_poll_ms() const { return download_poll_ms_; }
