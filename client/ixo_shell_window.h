@@ -794,7 +794,8 @@ class IxoShellWindow final : public IxoHostedShell,
   // coordinates when that panel exists.
   std::string ExtensionShelfJson(bool floatingPanel);
   // The extensions button and the shelf slots (client rectangles).
-  void ToggleExtensionsPopover(const RECT& buttonClient, int32_t activeTab);
+  void ToggleExtensionsPopover(const RECT& buttonClient, int32_t activeTab,
+                               const IxoPalette& palette);
   // The slot under `client` runs its action, or opens its menu when the
   // action is disabled; the right click always opens the menu.
   void PressExtensionSlotAt(const IxoShellLayout& layout, POINT client, int32_t activeTab);
