@@ -189,6 +189,7 @@ void IxoAccountController::OnAccountChanged() {
   for (IxoHostedShell* shell : context_.shell_table.All()) {
     shell->RefreshExtensionShelf();
     shell->RefreshPaneChrome();
+    shell->InvalidateBottomBar();
   }
   NotifyOnboardingOfAccount();
   // The account picture on every window's profile button follows.

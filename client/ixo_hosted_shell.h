@@ -28,6 +28,8 @@ class IxoHostedShell {
   virtual void RefreshExtensionShelf() {}
   // The panes' chrome follows the window's state (the account's among it).
   virtual void RefreshPaneChrome() {}
+  // Repaints the sidebar's bottom bar (the profile button shows the account).
+  virtual void InvalidateBottomBar() {}
   // Site previews changed: the sidebar's dots and the open card follow.
   virtual void RepaintForPreviews() {}
   virtual void SyncActiveBrowser(bool forward) = 0;

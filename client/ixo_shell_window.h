@@ -794,7 +794,8 @@ class IxoShellWindow final : public IxoHostedShell,
   // coordinates when that panel exists.
   std::string ExtensionShelfJson(bool floatingPanel);
   // The extensions button and the shelf slots (client rectangles).
-  void ToggleExtensionsPopover(const RECT& buttonClient, int32_t activeTab);
+  void ToggleExtensionsPopover(const RECT& buttonClient, int32_t activeTab,
+                               const IxoPalette& palette);
   // The slot under `client` runs its action, or opens its menu when the
   // action is disabled; the right click always opens the menu.
   void PressExtensionSlotAt(const IxoShellLayout& layout, POINT client, int32_t activeTab);
@@ -957,7 +958,7 @@ class IxoShellWindow final : public IxoHostedShell,
   void HurryDownloadWatch();
   void InvalidateDownloadsButton();
   void InvalidateClearTabsButton();
-  void InvalidateBottomBar();
+  void InvalidateBottomBar() override;
   const DownloadCueState& download_cue() const { return download_cue_; }
   const DownloadsWatchState& downloads_watch() const { return downloads_watch_; }
   int download_poll_ms() const { return download_poll_ms_; }

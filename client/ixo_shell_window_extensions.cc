@@ -100,12 +100,11 @@ std::string IxoShellWindow::ExtensionShelfJson(bool floatingPanel) {
   return ixo_client::ExtensionShelfJson(layout, extension_shelf().model(), dpi_, nullptr);
 }
 
-void IxoShellWindow::ToggleExtensionsPopover(const RECT& buttonClient, int32_t activeTab) {
+void IxoShellWindow::ToggleExtensionsPopover(const RECT& buttonClient, int32_t activeTab,
+                                             const IxoPalette& palette) {
   if (!hwnd_ || !Framework() || activeTab <= 0) return;
   RECT screen = buttonClient;
   MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&screen), 2);
-  IxoPalette palette;
-  CurrentPalette(&palette);
   IxoExtensionsPopover::Toggle(hwnd_, screen, palette, Framework(), activeTab);
 }
 

@@ -391,7 +391,11 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       menus_.commands().Execute(IxoCommand::kToggleChatbar);
       return;
     case ChromePressTarget::kExtensions:
-      shell_.ToggleExtensionsPopover(layout.extensions, menus_.ActiveTabId());
+      // In the Space's colours, as the downloads and archive popovers.
+      if (SpaceOperationsHost* operations = menus_.Operations()) {
+        shell_.ToggleExtensionsPopover(layout.extensions, menus_.ActiveTabId(),
+                                       operations->PaletteForWindow(shell_.shell_id()));
+      }
       return;
     case ChromePressTarget::kExtensionSlot:
       shell_.PressExtensionSlotAt(layout, client, menus_.ActiveTabId());

@@ -113,9 +113,16 @@ DropBand SidebarTabDrag::ComputeBand(POINT pt) {
 
 void SidebarTabDrag::Adopt(const SidebarDropTarget& target) {
   placement_ = target;
-  hasTarget_ = true;
-  targetRow_ = target.folderKey;
-  if (!targetRow_.is_none()) folderRow_ = IndexOfKey(env_.BookmarkRows(), targetRow_);
+  std::vector<SidebarItemKey> keys;
+  if (!target.folderKey.is_none()) {
+    for (const SidebarRowGeometry& row : env_.BookmarkRows()) keys.push_back(row.key);
+  }
+  SidebarDragTargetState kept;
+  kept.folderRow = folderRow_;
+  AdoptDropTarget(&kept, target, keys);
+  hasTarget_ = kept.hasTarget;
+  targetRow_ = kept.folderKey;
+  folderRow_ = kept.folderRow;
 }
 
 int SidebarTabDrag::ComputeTarget(POINT pt) {

@@ -57,7 +57,10 @@ IxoVerbResult FeedbackSetAccount(IxoWindowsController& windows, const IxoVerbCon
                                                c.args.GetString("email"));
   }
   windows.context().services.feedback_window().RefreshAccount();
-  for (IxoHostedShell* shell : windows.context().shell_table.All()) shell->RefreshPaneChrome();
+  for (IxoHostedShell* shell : windows.context().shell_table.All()) {
+    shell->RefreshPaneChrome();
+    shell->InvalidateBottomBar();
+  }
   base::DictValue data;
   data.Set("signedIn", account.IsSignedIn());
   return IxoVerbResult::Ok(std::move(data));

@@ -1,6 +1,7 @@
 // A real shell window's extensions button, pressed with real clicks
 // (xdotool): the popover opens under it for the active tab, and the click
-// that closes it does not open it again.
+// that closes it does not open it again; without the coordinator's Space
+// operations, whose colours it takes, the button opens nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "ixo_extensions_popover.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_press.h"
+#include "menus/ixo_two_space_operations.h"
 #include "shell/ixo_shell_window_fixture.h"
 
 namespace ixo_client {
@@ -30,17 +32,33 @@ class ShellWindowExtensionsTest : public ShellWindowTest {
     ixo_test::PumpMessagesFor(300);
     return sent;
   }
+  // A shown window in Space "a", with the coordinator's Space operations or
+  // without them.
+  void MakeFrontShell(bool withOperations) {
+    MakeShell(OpenEngineWindow(), "a", [&](ShellWindowParams* p) {
+      if (withOperations) p->services.operations = &operations_;
+    });
+    Front();
+  }
+
+  // The shell's layout and the middle of its extensions button, in client
+  // coordinates; the window has an active tab.
+  void ExtensionsButton(IxoShellLayout* layout, POINT* middle) {
+    shell_->ComputeLayout(layout, false);
+    ASSERT_LT(layout->extensions.left, layout->extensions.right);
+    ASSERT_GT(shell_->menus()->ActiveTabId(), 0);
+    *middle = POINT{(layout->extensions.left + layout->extensions.right) / 2,
+                    (layout->extensions.top + layout->extensions.bottom) / 2};
+  }
+
+  TwoSpaceOperations operations_;
 };
 
 TEST_F(ShellWindowExtensionsTest, TheButtonTogglesThePopoverUnderIt) {
-  MakeShell(OpenEngineWindow(), "a");
-  Front();
+  MakeFrontShell(/*withOperations=*/true);
   IxoShellLayout layout;
-  shell_->ComputeLayout(&layout, false);
-  ASSERT_LT(layout.extensions.left, layout.extensions.right);
-  ASSERT_GT(shell_->menus()->ActiveTabId(), 0);
-  const POINT button{(layout.extensions.left + layout.extensions.right) / 2,
-                     (layout.extensions.top + layout.extensions.bottom) / 2};
+  POINT button{};
+  ASSERT_NO_FATAL_FAILURE(ExtensionsButton(&layout, &button));
   ASSERT_TRUE(Click(button));
   EXPECT_EQ(shell_->menus()->press().last_press(), static_cast<int>(ChromePressTarget::kExtensions));
   IxoExtensionsPopover* popover = IxoExtensionsPopover::Current();
@@ -70,6 +88,22 @@ TEST_F(ShellWindowExtensionsTest, TheButtonTogglesThePopoverUnderIt) {
   ixo_test::PumpMessagesFor(350);
   ASSERT_TRUE(Click(button));
   EXPECT_NE(IxoExtensionsPopover::Current(), nullptr);
+}
+
+TEST_F(ShellWindowExtensionsTest, WithoutTheSpaceOperationsTheButtonOpensNothing) {
+  MakeFrontShell(/*withOperations=*/false);
+  IxoShellLayout layout;
+  POINT button{};
+  ASSERT_NO_FATAL_FAILURE(ExtensionsButton(&layout, &button));
+  ClientToScreen(shell_->window_handle(), &button);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(button.x) + L" " +
+                                   std::to_wstring(button.y) + L" click 1"));
+  // The press is taken whole within its message: once it is recorded, the
+  // popover would already be open.
+  const int extensions = static_cast<int>(ChromePressTarget::kExtensions);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return shell_->menus()->press().last_press() == extensions; }, 10000));
+  EXPECT_EQ(IxoExtensionsPopover::Current(), nullptr);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "ixo_space_manager.h"
 #include "ixo_tab_group_menu.h"
 #include "ixo_tab_menu.h"
+#include "menus/ixo_two_space_operations.h"
 #include "ixo_text_conversion.h"
 #include "shell/ixo_reader_in_snapshot.h"
 #include "shell/ixo_shell_window_fixture.h"
@@ -237,50 +238,6 @@ struct OneAgentTask final : IxoAgentSpaceSource {
     task.agentName = L"Helper";
     task.number = 7;
     return {task};
-  }
-};
-
-// The coordinator's Space operations as the Space-area menu reads them.
-class TwoSpaceOperations final : public SpaceOperationsHost {
- public:
-  std::vector<SpaceSummary> AllSpaces() override { return spaces; }
-  std::vector<SpaceSummary> spaces = {{"a", "Alpha", "Default", "", "", false},
-                                      {"b", "Beta", "Default", "", "", false}};
-  void SwitchWindowToSpace(int64_t, const std::string&) override {}
-  void CreateNumberedSpace(int64_t, bool) override {}
-  void OpenIncognitoSpace(int64_t) override {}
-  void CloseIncognitoSpace(const std::string&) override {}
-  void NoteSpaceShownInWindow(const std::string&, WindowId) override {}
-  void NoteActiveSpaceAndCapture(const std::string&) override {}
-  void RecordWindowClose(const std::vector<WindowId>&, WindowId) override {}
-  void TakeBackWindowClose(const std::vector<WindowId>&, WindowId) override {}
-  void MoveSpace(const std::string&, int) override {}
-  IxoPalette PaletteForWindow(int64_t) override { return {}; }
-  IxoPalette PaletteForSpace(const std::string&) override { return {}; }
-  std::string SpaceColor(const std::string&) override { return {}; }
-  void SetSpaceColor(const std::string&, const std::string&) override {}
-  int SpaceSaturation(const std::string&) override { return 50; }
-  void SetSpaceSaturation(const std::string&, int) override {}
-  std::optional<SpaceTheme> SpaceCustomPalette(const std::string&) override { return {}; }
-  void SetSpaceCustomPalette(const std::string&, const SpaceTheme&) override {}
-  void PreviewSpaceTheme(const std::string&, const SpaceTheme&) override {}
-  std::vector<SpaceTheme> SavedThemePalettes() override { return {}; }
-  void SetSavedThemePalettes(const std::vector<SpaceTheme>&) override {}
-  bool RenameSpace(const std::string&, const std::string&) override { return false; }
-  bool DeleteSpace(const std::string&) override { return false; }
-  std::string DefaultSpaceId() override { return "a"; }
-  bool CanDeleteSpace(const std::string&) override { return true; }
-  bool RebindSpaceToProfile(const std::string&, const std::string&) override { return false; }
-  bool DeleteProfile(const std::string&) override { return false; }
-  void OpenSettingsAtSection(const std::string&) override {}
-  void SetSpaceIcon(const std::string&, const std::string&) override {}
-  std::vector<std::string> ProfileLines() override { return {"Default\tPersonal"}; }
-  void CreateProfileForWindow(int64_t, const std::string&) override {}
-  std::string CreateSpaceAndSwitch(int64_t, const NewSpaceFields&, const char*) override {
-    return {};
-  }
-  std::string CreateSpaceInBackground(int64_t, const NewSpaceFields&, const char*) override {
-    return {};
   }
 };
 
