@@ -981,6 +981,7 @@ bool IxoShellWindow::OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* res
     case WM_SIZE:
       LiftVeil();
       ApplyLayout();
+      if (living_downloads_) living_downloads_->Layout();
       IxoNotificationCards::OnAnchorMoved(hwnd_);
       return true;
     case WM_MOVE:
