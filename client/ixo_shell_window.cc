@@ -981,6 +981,7 @@ bool IxoShellWindow::OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* res
     case WM_SIZE:
       LiftVeil();
       ApplyLayout();
+      if (living_downloads_) living_downloads_->Layout();
       IxoNotificationCards::OnAnchorMoved(hwnd_);
       return true;
     case WM_MOVE:
@@ -1035,14 +1036,16 @@ bool IxoShellWindow::OnFocusMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* res
         SetFocus(library);
         return true;
       }
-      // Given to the window itself, the focus goes on to the page only where
-      // the page held it.
-      if (!FocusScreenshotOverlay() && focus_in_active_) {
+      if (FocusScreenshotOverlay()) return true;
+      // Given to the window itself, the focus goes on to the page, but for a
+      // press on the chrome that took it from a pane's address field.
+      if (!(hosts_ && hosts_->access().HoldsParkedFocus())) {
         RestorePageFocus(FocusCause::kWindowFocus);
       }
       return true;
     case WM_KILLFOCUS:
       field_pressed_ = false;
+      if (hosts_) hosts_->access().set_parked_focus(false);
       if (hosts_ && hosts_->sidebar_view()) hosts_->sidebar_view()->LeaveKeyboardFocus();
       return false;
     case WM_KEYDOWN:
@@ -1075,7 +1078,7 @@ bool IxoShellWindow::OnFocusMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* res
   }
 }
 
-// False where the default handling gives the window itself the focus.
+// False for a deactivation, which goes on to the default handling.
 bool IxoShellWindow::OnActivate(WPARAM wp, LPARAM lp) {
   const bool inactive = LOWORD(wp) == WA_INACTIVE;
   // Each focus change inside an active window raises it again (see
@@ -1099,8 +1102,6 @@ bool IxoShellWindow::OnActivate(WPARAM wp, LPARAM lp) {
     SetFocus(library);
     return true;
   }
-  // From the keyboard the page takes the focus again where it held it.
-  if (keyboard && !focus_in_active_) return false;
   RestorePageFocus(keyboard ? FocusCause::kKeyboardActivation : FocusCause::kClickActivation);
   return true;
 }

@@ -637,8 +637,6 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       // A resize re-lays the window out, which places the panel; a move only
       // carries it along.
       if (msg == WM_MOVE) floating_.Place();
-      // The slide's pictures have the old size: the switch completes at once.
-      if (msg == WM_SIZE) drags_.StopContentSlide();
       if (strip_ && msg == WM_SIZE) {
         // The hover card belongs to the old geometry.
         strip_->ResetHover("");
@@ -648,14 +646,16 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
         }
         strip_->Rebuild();
       }
-      if (msg == WM_SIZE) SyncWindowColors();
-      // The resized field no longer lines up with the popup under it.
+      // The slide's pictures have the old size: the switch completes at once.
+      // The layout the window then applies hides the suggestions, pushes the
+      // colours and moves the caption buttons.
       if (msg == WM_SIZE) {
-        if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) session->HidePopup();
+        drags_.StopContentSlide();
+        return false;
       }
-      if (msg == WM_MOVE) shell_.RememberPlacement();
-      if (shell_.living_downloads()) shell_.living_downloads()->Layout();
       caption_.Update();
+      if (shell_.living_downloads()) shell_.living_downloads()->Layout();
+      shell_.RememberPlacement();
       return false;
     default:
       return false;

@@ -238,9 +238,11 @@ TEST_F(ShellActivationTest, ComingBackFromTheKeyboardGivesThePageTheFocusAgain) 
 // page. An open editor takes the focus; otherwise a click activation gives
 // it to the page, also when the address field had it, without asking the
 // engine to focus the page's contents (which the keyboard's return of the
-// page does, above).
+// page does, above). From the keyboard the page takes the focus also when
+// nothing was clicked since the window opened (the first case, before any
+// click), and the engine is asked to focus its contents.
 TEST_F(ShellActivationTest, ComingBackGivesTheFocusByHowTheWindowIsBroughtBack) {
-  enum class Before { kPageClicked, kFieldByF6 };
+  enum class Before { kNothingClicked, kPageClicked, kFieldByF6 };
   enum class Back { kKeyboard, kClickOnSidebar };
   enum class Gets { kPage, kField, kEditor };
   const struct {
@@ -251,6 +253,8 @@ TEST_F(ShellActivationTest, ComingBackGivesTheFocusByHowTheWindowIsBroughtBack) 
     Gets gets;
     bool contents;  // the engine is asked to focus the page's contents
   } cases[] = {
+      {"nothing clicked since the window opened, from the keyboard", Before::kNothingClicked,
+       false, Back::kKeyboard, Gets::kPage, true},
       {"an editor open, from the keyboard", Before::kPageClicked, true, Back::kKeyboard,
        Gets::kEditor, false},
       {"an editor open, by a click", Before::kPageClicked, true, Back::kClickOnSidebar,
@@ -301,9 +305,11 @@ TEST_F(ShellActivationTest, ComingBackGivesTheFocusByHowTheWindowIsBroughtBack) 
     SetForegroundWindow(h);
     ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == h; }, 4000));
     // The page clicked first; F6 goes on from it to the field.
-    ASSERT_TRUE(click(middle(Shell()->content_rect())));
-    ASSERT_TRUE(PumpUntil([&] { return focused(Gets::kPage); }, 4000))
-        << "the click did not focus the page";
+    if (c.before != Before::kNothingClicked) {
+      ASSERT_TRUE(click(middle(Shell()->content_rect())));
+      ASSERT_TRUE(PumpUntil([&] { return focused(Gets::kPage); }, 4000))
+          << "the click did not focus the page";
+    }
     if (c.editor) {
       ASSERT_TRUE(OpenScreenshotEditor(Shell(), image, L"shot", 1.0));
       ASSERT_TRUE(PumpUntil([&] { return IsScreenshotEditorFocused(); }, 4000));

@@ -315,19 +315,37 @@ TEST_F(LivingDownloadsTest, OverAcrylicTheSurfaceTurnsTranslucentAndWhatIsDrawnS
 }
 
 TEST_F(LivingDownloadsTest, ADoubleClickOpensAFinishedFileAndTheHoverHoldsTheWindow) {
-  // Real pointer input needs the window on the screen, in front.
-  SetForegroundWindow(shell_->window_handle());
-  Poll(List({Record(1, "complete"), Record(2, "complete"), Record(3, "interrupted")}));
+  // Real pointer input needs the window on the screen, in front. Its page
+  // takes the keys there, and Wine then raises the window above the
+  // downloads it shows (docs/wine.md): the ones clicked come after that.
+  Poll(List({Record(1, "complete"), Record(2, "in_progress")}));
   ASSERT_NE(Living()->WindowOf(2), nullptr);
+  const HWND shown_before = Living()->WindowOf(2)->Hwnd();
+  const HWND page = shell_->host().presented_handle();
+  ASSERT_NE(page, nullptr);
+  SetForegroundWindow(shell_->window_handle());
+  ASSERT_TRUE(WaitFor([&] {
+    const HWND focus = GetFocus();
+    return GetForegroundWindow() == shell_->window_handle() &&
+           (focus == page || IsChild(page, focus));
+  })) << "the page did not take the keys";
+  ASSERT_TRUE(WaitFor([&] {
+    HWND w = shell_->window_handle();
+    while (w && w != shown_before) w = GetWindow(w, GW_HWNDNEXT);
+    return w == shown_before;
+  })) << "the window did not come above the download it showed";
+  Poll(List({Record(1, "complete"), Record(2, "in_progress"), Record(3, "complete"),
+             Record(4, "interrupted")}));
   ASSERT_NE(Living()->WindowOf(3), nullptr);
-  const RECT finished = Placed(2);
-  const RECT failed = Placed(3);
+  ASSERT_NE(Living()->WindowOf(4), nullptr);
+  const RECT finished = Placed(3);
+  const RECT failed = Placed(4);
   const POINT body{finished.left + 90, (finished.top + finished.bottom) / 2};
   const int before = Refusals();
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(body)));
   ixo_test::PumpMessagesFor(200);
-  EXPECT_TRUE(Entry(2)->hovered);
-  EXPECT_EQ(Entry(2)->deadline, 0u);
+  EXPECT_TRUE(Entry(3)->hovered);
+  EXPECT_EQ(Entry(3)->deadline, 0u);
   ASSERT_TRUE(ixo_test::RunXdotool(L"click --repeat 2 --delay 80 1"));
   ixo_test::PumpMessagesFor(200);
   EXPECT_EQ(Refusals(), before + 1) << "\"open\" went to the engine";
@@ -338,8 +356,8 @@ TEST_F(LivingDownloadsTest, ADoubleClickOpensAFinishedFileAndTheHoverHoldsTheWin
   ixo_test::PumpMessagesFor(200);
   EXPECT_EQ(Refusals(), before + 1);
   // Leaving the first window restarts its three seconds.
-  EXPECT_FALSE(Entry(2)->hovered);
-  EXPECT_EQ(Entry(2)->deadline, g_now + 3000);
+  EXPECT_FALSE(Entry(3)->hovered);
+  EXPECT_EQ(Entry(3)->deadline, g_now + 3000);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_test_util.h"
 #include "ixo_animator.h"
 #include "ixo_frame_clock.h"
 #include "ixo_shell_services.h"
@@ -111,6 +112,12 @@ class ShellWindowTest : public ::testing::Test {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
+  }
+  // Pumps until `done` holds (at most `ms`); answers whether it does.
+  bool WaitFor(const std::function<bool()>& done, int ms = 4000) {
+    const ULONGLONG until = GetTickCount64() + ms;
+    while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+    return done();
   }
   ixo_framework::WindowId OpenEngineWindow() {
     const auto before = engine_->window_ids();

@@ -510,12 +510,18 @@ TEST_F(ShellWindowTest, F6WithoutASidebarViewLeavesTheFocusAlone) {
   const WindowId a = OpenEngineWindow();
   MakeShell(a, "space-a");
   HWND shell = shell_->window_handle();
+  HWND page = shell_->host().presented_handle();
+  ASSERT_NE(page, nullptr);
+  // Brought to the front from the keyboard, the window gives its page the keys.
   SetForegroundWindow(shell);
-  SetFocus(shell);
-  Pump();
+  ASSERT_TRUE(WaitFor([&] {
+    const HWND focus = GetFocus();
+    return GetForegroundWindow() == shell && (focus == page || IsChild(page, focus));
+  })) << "the page did not take the focus";
+  const HWND focused = GetFocus();
   for (WPARAM direction : {0, 1, 2}) {
     SendMessageW(shell, kMsgFocusCycle, direction, 0);
-    EXPECT_EQ(GetFocus(), shell) << direction;
+    EXPECT_EQ(GetFocus(), focused) << direction;
   }
 }
 

@@ -1332,7 +1332,12 @@ TEST_F(ShellWindowHostsTest, AltHoverRowFollowsTheRealAltKey) {
   TestSidebarView* view = ViewWithClearTabsButton(hosts);
   HWND hwnd = shell_->window_handle();
   SetForegroundWindow(hwnd);
-  SetFocus(hwnd);
+  // The window sees the Alt key itself while the sidebar has the keys: the
+  // keyboard hook's Shift+F6 from the page gives them to it.
+  view->focusWindow = hwnd;
+  PostMessageW(hwnd, kMsgFocusCycle, 1, 0);
+  ASSERT_TRUE(Settle([&] { return view->keyboardFocus && GetFocus() == hwnd; }, 2000))
+      << "the sidebar did not take the keys";
   const POINT row = ToScreen(Center(view->tabs[0].rect));
   ASSERT_TRUE(MoveTo(row));
   ixo_test::PumpMessagesFor(150);

@@ -62,9 +62,15 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   void MarkArrivedTab(int tab) override { arrived.push_back(tab); }
   void SwapStagedRows() override {}
   void DropStagedRows() override {}
-  bool TakeKeyboardFocus() override { return false; }
-  void LeaveKeyboardFocus() override {}
-  bool HasKeyboardFocus() const override { return false; }
+  // Only with a window to give the keys to, as the real view's host window.
+  bool TakeKeyboardFocus() override {
+    if (!focusWindow) return false;
+    keyboardFocus = true;
+    SetFocus(focusWindow);
+    return true;
+  }
+  void LeaveKeyboardFocus() override { keyboardFocus = false; }
+  bool HasKeyboardFocus() const override { return keyboardFocus; }
   bool OnKey(UINT) override { return false; }
   bool FocusedRowAnchor(POINT*) const override { return false; }
   bool ScrollBy(POINT point, int delta) override {
@@ -150,6 +156,8 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   int clearTabsChanges = 0;
   std::vector<double> sweep;
   int altRow = -1;
+  HWND focusWindow = nullptr;  // where TakeKeyboardFocus puts the keys
+  bool keyboardFocus = false;
   int afterChromePaints = 0;
   std::vector<int> arrived;
   std::vector<std::string> revealed;
