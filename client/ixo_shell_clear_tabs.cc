@@ -36,13 +36,6 @@ int AltHoverCandidate(const HoverTarget& hovered, bool altDown,
 
 // --- The shell window's side -------------------------------------------------
 
-bool IxoShellWindowHosts::PointerOverSidebar() {
-  if (floatingNesting_ > 0) return true;
-  if (sidebar_hidden() || lastPointer_.x < 0) return false;
-  const RECT sidebar = ComputeLayout(false).sidebar;
-  return PtInRect(&sidebar, lastPointer_) != FALSE;
-}
-
 bool IxoShellWindowHosts::TabSharesBoundItem(int tabId) {
   const int64_t browser = ActiveBrowserId();
   if (!params_.cache || browser <= 0 || tabId <= 0) return false;
@@ -62,7 +55,7 @@ void IxoShellWindowHosts::UpdateClearTabsButton() {
   ClearTabsButtonInputs in;
   in.closing = shell_.closing();
   in.sweepPlaying = clearTabsAnimation_ != 0;
-  in.pointerOverSidebar = PointerOverSidebar();
+  in.pointerOverSidebar = pointerInSidebar_;
   in.agentDriven = shell_.IsAgentDriven();
   in.browser = ActiveBrowserId();
   ShellCommandsHost* commands = shell_.commands();

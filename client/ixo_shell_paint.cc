@@ -566,7 +566,6 @@ const ShellChromeFonts& ShellPaintFonts::For(int dpi) {
   fonts_.chrome = CreateUiFont(dpi, 13, FW_NORMAL);
   fonts_.sidebar = CreateUiFont(dpi, 13, FW_NORMAL);
   fonts_.chat = CreateChatLabelFont(dpi, chatText);
-  fonts_.notSecure = CreateUiFont(dpi, 12, FW_SEMIBOLD);
   fonts_.extensionGlyph = CreateIconFont(dpi, 16);
   fonts_.badge = CreateUiFont(dpi, 9, FW_BOLD);
   fonts_.updateButton = CreateUiFont(dpi, 12, 600);
@@ -574,7 +573,7 @@ const ShellChromeFonts& ShellPaintFonts::For(int dpi) {
 }
 
 void ShellPaintFonts::Release() {
-  for (HFONT f : {fonts_.chrome, fonts_.sidebar, fonts_.chat, fonts_.notSecure,
+  for (HFONT f : {fonts_.chrome, fonts_.sidebar, fonts_.chat,
                   fonts_.extensionGlyph, fonts_.badge, fonts_.updateButton}) {
     if (f) DeleteObject(f);
   }

@@ -41,7 +41,7 @@ struct ShellChromeFonts {
   HFONT chrome = nullptr;
   HFONT sidebar = nullptr;
   HFONT chat = nullptr;
-  HFONT notSecure = nullptr;
+  HFONT notSecure = nullptr;  // the window's semibold text font, not owned here
   HFONT extensionGlyph = nullptr;
   HFONT badge = nullptr;
   HFONT updateButton = nullptr;  // CreateUiFont(dpi, 12, 600), cached by the window

@@ -83,8 +83,8 @@ void IxoShellWindow::CreateProfile(const std::string& name_utf8) {
 void IxoShellWindow::ContinueWithProfile(const std::string& profile_id) {
   if (profile_id.empty()) return;
   if (IxoSpacesStrip* strip = StripOf(hosts_.get())) strip->SelectProfile(profile_id);
-  SelectProfileInCreateSpaceWindow(this, profile_id);
   SelectProfileInCreateSpaceFlyout(this, profile_id);
+  SelectProfileInCreateSpaceWindow(this, profile_id);
 }
 
 void IxoShellWindow::SubmitCreateSpace(const NewSpaceRequest& request) {

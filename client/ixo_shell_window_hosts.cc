@@ -300,6 +300,8 @@ void IxoShellWindowHosts::SetHoveredItem(int kind, int index) {
   }
   if (strip_) {
     if (pipBefore || kind == kHoverPip) {
+      // The row of the expanded strip starts its card afresh for each pip.
+      if (strip_->expanded()) strip_->ResetHover("");
       const RECT r = stripHost_.StripInvalidRect();
       if (hwnd_) InvalidateRect(hwnd_, &r, FALSE);
     }
@@ -353,6 +355,8 @@ void IxoShellWindowHosts::UpdateHover(POINT p) {
     if (hwnd_ && !IsRectEmpty(&r)) InvalidateRect(hwnd_, &r, FALSE);
   }
   lastPointer_ = p;
+  const RECT sidebar = sidebarHost_.SidebarRects().sidebar;
+  pointerInSidebar_ = scene.sidebarLive && In(sidebar, p);
   // The field's hover fill and in-field buttons follow the pointer over the
   // whole address area, not only over the edit.
   if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) {
@@ -390,6 +394,9 @@ void IxoShellWindowHosts::ClearClientHover() {
   SetHoveredItem(kHoverNone, -1);
   lastPointer_ = POINT{-1, -1};
   UpdateAltHoverRow(false);
+  // The pointer may have left the client area for the top band over the
+  // sidebar: it is still over the sidebar there.
+  pointerInSidebar_ = shell_.IsCursorOverSidebar();
   UpdateClearTabsButton();
   if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) session->UpdateHover(false);
 }
@@ -490,6 +497,12 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       return false;
     case WM_NCMOUSELEAVE:
       caption_.OnNcMouseLeave();
+      // From the top band straight into the page the pointer is no longer
+      // over the sidebar, and no client leave says so.
+      if (pointerInSidebar_ && !shell_.IsCursorOverSidebar()) {
+        pointerInSidebar_ = false;
+        UpdateClearTabsButton();
+      }
       RefreshTooltip();
       return false;
     case WM_MOUSEMOVE:

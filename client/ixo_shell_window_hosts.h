@@ -320,7 +320,6 @@ class IxoShellWindowHosts final {
   std::wstring TooltipAt(POINT client);
   void SetTooltipText(const std::wstring& text);
   void PaintSidebarRegion(HDC dc, const IxoShellLayout& layout);
-  bool PointerOverSidebar();
   bool TabSharesBoundItem(int tabId);
   // A press on the shown clear-tabs button plays its sweep; true when taken.
   bool ClearTabsPressed(POINT client);
@@ -370,6 +369,9 @@ class IxoShellWindowHosts final {
   std::unique_ptr<IxoSpacesStrip> strip_;
   bool tracking_ = false;
   POINT lastPointer_{-1, -1};
+  // Whether the pointer was over the sidebar when the hover was last worked
+  // out; the clear-tabs button follows it.
+  bool pointerInSidebar_ = false;
   MenuDismissGuard menuGuard_;
   IxoSpaceAreaMenuServices* menuServices_ = nullptr;    // Not owned.
   ShellTabPreferences* tabPreferences_ = nullptr;       // Not owned.

@@ -61,19 +61,25 @@ void IxoShellWindow::RebuildAppMenu() {
 
 void IxoShellWindowMenus::ShowAppMenu() {
   HWND hwnd = shell_.window_handle();
-  if (!hwnd || app_menu_->showing()) return;
+  if (!hwnd || !app_menu_ || app_menu_->showing()) return;
   const IxoShellLayout layout = Layout();
-  POINT at{layout.appMenu.right, layout.appMenu.bottom};
-  if (layout.appMenu.left >= layout.appMenu.right) {
+  const RECT button = layout.appMenu;
+  POINT at{};
+  if (button.left < button.right) {
+    at = ToScreen(POINT{button.right, button.bottom});
+  } else {
     RECT client{};
     GetClientRect(hwnd, &client);
-    at = POINT{client.right - shell_.Scale(8), shell_.Scale(44)};
+    at = POINT{client.right, client.top};
+    ClientToScreen(hwnd, &at);
   }
-  ClientToScreen(hwnd, &at);
   // The button is drawn pressed while its menu is up.
-  InvalidateRect(hwnd, &layout.appMenu, FALSE);
+  InvalidateRect(hwnd, &button, FALSE);
   app_menu_->ShowAt(at.x, at.y, true);
-  InvalidateRect(hwnd, &layout.appMenu, FALSE);
+  InvalidateRect(hwnd, &button, FALSE);
+  // The click on the button that closed the menu opens nothing.
+  ArmPressGuard(button);
+  if (IxoShellWindowHosts* hosts = shell_.hosts()) hosts->ClearClientHover();
 }
 
 bool IxoShellWindowMenus::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {

@@ -69,6 +69,8 @@ ShellPaintInput IxoShellWindow::PaintInputFor(const IxoShellLayout& layout,
   in.spaceId = host_.current_space();
   in.highContrast = IsHighContrast();
   in.fonts = paint_fonts_.For(dpi_);
+  // The chip's text is drawn in the font it was measured with.
+  in.fonts.notSecure = hosts_ ? hosts_->SemiboldFont() : nullptr;
   in.pinnedExtensions = PinnedExtensionIcons();
   in.appIconPixels = &AppIconPixels256();
   in.hasMediaCard = media_card_ && media_card_->LayoutValue() > 0;

@@ -432,15 +432,9 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
     case ChromePressTarget::kBookmarkChip:
       menus_.bookmarks_bar().PressChip(hit.index);
       return;
-    case ChromePressTarget::kAppMenu: {
-      const POINT at = toScreen({layout.appMenu.right, layout.appMenu.bottom});
-      // The button is drawn pressed while its menu is up.
-      HWND hwnd = shell_.window_handle();
-      InvalidateRect(hwnd, &layout.appMenu, FALSE);
-      menus_.app_menu().ShowAt(at.x, at.y, true);
-      InvalidateRect(hwnd, &layout.appMenu, FALSE);
+    case ChromePressTarget::kAppMenu:
+      menus_.ShowAppMenu();
       return;
-    }
     case ChromePressTarget::kNewTab:
       if (framework) menus_.commands().Execute(IxoCommand::kNewTab);
       return;

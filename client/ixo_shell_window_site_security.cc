@@ -78,7 +78,7 @@ RECT IxoShellWindow::NotSecureChipRect(const IxoShellLayout& layout) {
       site_security_.url().empty() || layout.pageIcon.right <= layout.pageIcon.left) {
     return RECT{};
   }
-  HFONT font = paint_fonts_.For(dpi_).notSecure;
+  HFONT font = hosts_ ? hosts_->SemiboldFont() : nullptr;
   if (!font) return RECT{};
   const std::wstring text = I18nString("addressBar.notSecure");
   if (not_secure_dpi_ != dpi_ || not_secure_text_ != text) {

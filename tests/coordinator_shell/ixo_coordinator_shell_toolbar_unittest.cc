@@ -355,6 +355,46 @@ TEST_F(CoordinatorShellToolbarTest, TheApplicationMenuOpensAtItsButtonInsideTheW
   EXPECT_LE(menu.left, button.right + 1);
 }
 
+// A second real click on the menu button closes the application menu and
+// opens nothing: the press meets the guard the closing menu left on its button.
+TEST_F(CoordinatorShellToolbarTest, TheClickThatClosesTheApplicationMenuDoesNotReopenIt) {
+  OpenShell("https://first.example/");
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  RECT button = layout.appMenu;
+  ASSERT_LT(button.left, button.right);
+  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  const POINT at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+  const std::wstring point = std::to_wstring(at.x) + L" " + std::to_wstring(at.y);
+  // Each menu the window opens enters a menu loop; a reopened one may follow
+  // the closed one too fast for the watch to see it go.
+  static int menuLoops;
+  menuLoops = 0;
+  HHOOK hook = SetWindowsHookExW(
+      WH_CALLWNDPROC,
+      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (code >= 0 && reinterpret_cast<const CWPSTRUCT*>(lp)->message == WM_ENTERMENULOOP) {
+          ++menuLoops;
+        }
+        return CallNextHookEx(nullptr, code, wp, lp);
+      },
+      nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  {
+    // A menu opened again stays up until the watch gives up on it.
+    ixo_test::PopupWatch watch(6000);
+    watch.onOpen = [&](HWND) { ixo_test::RunXdotool(L"click 1"); };
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + point + L" click 1"));
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] {
+          return watch.openings() >= 1 && !watch.open() && !shell_->hosts()->press_guard().armed;
+        },
+        8000));
+  }
+  UnhookWindowsHookEx(hook);
+  EXPECT_EQ(menuLoops, 1) << "the closing click opened the menu again";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+}
+
 class CoordinatorNewWindowsTest : public CoordinatorShellToolbarTest {
  protected:
   // Opens the application menu with a real click on its button and clicks the

@@ -15,6 +15,7 @@
 #include "ixo_engine_window_cache.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_omnibox_host.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_window_fixture.h"
@@ -354,19 +355,25 @@ TEST_F(ShellWindowSurfacesTest, ThePageFocusGoesToThePageOrTheSurfaceStandingFor
   ASSERT_NE(page, nullptr);
   const WindowId peek = OpenEngineWindow();
   SetForegroundWindow(hwnd);
-  IxoAppMenuHost& host = shell_->menus()->app_menu_host();
+  IxoAppMenuHost& menu = shell_->menus()->app_menu_host();
+  IxoOmniboxHost& field = shell_->hosts()->omnibox_host();
+  const std::function<void()> fromMenu = [&] { menu.FocusPage(); };
+  const std::function<void()> fromField = [&] { field.FocusPage(); };
   const struct {
     const char* name;
+    const std::function<void()>* focusPage;
     WindowId surface;
     HWND focused;
-  } cases[] = {{"the page alone", 0, page}, {"a peek over the page", peek, peekWindow}};
+  } cases[] = {{"the page alone", &fromMenu, 0, page},
+               {"a peek over the page", &fromMenu, peek, peekWindow},
+               {"a peek over the page, from the address field", &fromField, peek, peekWindow}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     surfaces_.surface = c.surface;
     surfaces_.surfaceHwnd = c.surface ? peekWindow : nullptr;
     SetFocus(hwnd);
     const size_t before = Refusals("NotifyWindowFocus");
-    host.FocusPage();
+    (*c.focusPage)();
     HWND focus = GetFocus();
     EXPECT_TRUE(focus == c.focused || IsChild(c.focused, focus));
     EXPECT_GT(Refusals("NotifyWindowFocus"), before) << "the engine hears where the keys went";

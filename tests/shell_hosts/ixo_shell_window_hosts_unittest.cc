@@ -167,6 +167,44 @@ TEST_F(ShellWindowHostsTest, AResizeDropsTheSpacesStripHoverCard) {
       3000));
 }
 
+// In the expanded strip at the sidebar's foot a card does not move along
+// with the pointer: the next pip's card waits its delay again.
+TEST_F(ShellWindowHostsTest, TheExpandedStripsCardWaitsAgainForTheNextPip) {
+  IxoPreferences& preferences = RemakeShellWithPreferences();
+  preferences.SetSpaceStripAtBottom(true);
+  HWND hwnd = shell_->window_handle();
+  SetWindowPos(hwnd, HWND_TOP, 120, 60, 1100, 700, SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd);
+  shell_->RefreshLayout();
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  strip->Rebuild();
+  ASSERT_TRUE(strip->expanded());
+  ASSERT_GE(strip->pips().size(), 2u);
+  const SpacePip first = strip->pips()[0];
+  const SpacePip second = strip->pips()[1];
+  ASSERT_FALSE(IsRectEmpty(&first.rect));
+  ASSERT_FALSE(IsRectEmpty(&second.rect));
+  ASSERT_TRUE(MoveTo(ToScreen(Center(first.rect))));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return strip->shownId() == first.id; }, 3000));
+
+  ASSERT_TRUE(MoveTo(ToScreen(Center(second.rect))));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        const HoverTarget& hover = shell_->hosts()->hover();
+        return hover.kind == kHoverPip && hover.index == 1;
+      },
+      3000));
+  EXPECT_EQ(strip->shownId(), "") << "the first pip's card went with it";
+  EXPECT_EQ(strip->pendingId(), second.id);
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return strip->shownId() == second.id; }, 3000));
+
+  ASSERT_TRUE(MoveTo(ToScreen(Center(shell_->hosts()->ComputeLayout(false).content))));
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return shell_->hosts()->hover().kind != kHoverPip && strip->shownId().empty(); },
+      3000));
+}
+
 // The Spaces strip in the floating sidebar, revealed by resting at the left
 // edge, with the close button hovered: the picture of this test run.
 TEST_F(ShellWindowHostsTest, FloatingSidebarWithStripAndHoveredCloseButton) {
@@ -1291,6 +1329,25 @@ TEST_F(ShellWindowHostsTest, ClearTabsButtonFollowsThePointerOverTheSidebar) {
   ASSERT_TRUE(MoveTo(ToScreen(POINT{sidebar.x + 4, sidebar.y})));
   EXPECT_TRUE(Settle([&] { return view->clearTabsShown; }, 1000));
   EXPECT_TRUE(hosts->clear_tabs_shown());
+
+  // Up onto the top band over the sidebar, where the window moves: the
+  // pointer has left the client area but is still over the sidebar.
+  POINT band{-1, -1};
+  const int bandY = std::max<int>((layout.titleBand.top + layout.titleBand.bottom) / 2, 12);
+  for (int x = layout.sidebar.left + 4; x < layout.sidebar.right - 4 && band.x < 0; x += 2) {
+    const POINT s = ToScreen(POINT{x, bandY});
+    if (SendMessageW(shell_->window_handle(), WM_NCHITTEST, 0, MAKELPARAM(s.x, s.y)) ==
+        HTCAPTION) {
+      band = POINT{x, bandY};
+    }
+  }
+  ASSERT_GE(band.x, 0) << "no free spot on the top band over the sidebar";
+  const size_t askedBefore = commands_.asked.size();
+  ASSERT_TRUE(MoveTo(ToScreen(band)));
+  EXPECT_TRUE(Settle([&] { return commands_.asked.size() > askedBefore || !view->clearTabsShown; },
+                     1000));
+  EXPECT_TRUE(view->clearTabsShown) << "the band over the sidebar keeps the button";
+
   ASSERT_TRUE(MoveTo(ToScreen(page)));
   EXPECT_TRUE(Settle([&] { return !view->clearTabsShown; }, 1000));
   EXPECT_EQ(view->clearTabsChanges, 2);
