@@ -6,14 +6,13 @@
 #include "ixo_placement.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_host_interfaces.h"
+#include "ixo_space_kinds.h"
 #include "ixo_spaces_strip_host.h"
 #include "ixo_text_conversion.h"
 #include "ixo_text_util.h"
 
 namespace ixo_client {
 namespace {
-
-constexpr char kAgentSpacePrefix[] = "agentspace-";
 
 int Kind(int kind) { return kind << 24; }
 
@@ -72,10 +71,6 @@ std::vector<SidebarRow> ShellLibrarySpaces::FolderRows(const std::string& spaceI
 bool ShellLibrarySpaces::RenameSpace(const std::string& spaceId, const std::string& name) {
   if (!shell_ || !shell_->params().services.operations) return false;
   return shell_->params().services.operations->RenameSpace(spaceId, name);
-}
-
-bool IsAgentSpaceId(const std::string& id) {
-  return id.size() > sizeof(kAgentSpacePrefix) - 1 && id.rfind(kAgentSpacePrefix, 0) == 0;
 }
 
 void CollectTreeRows(LibrarySpacesSource& source, const SpaceListEntry& entry,

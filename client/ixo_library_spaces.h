@@ -96,9 +96,6 @@ class ShellLibrarySpaces final : public LibrarySpacesSource {
 
 using ExpandedFolderMap = std::map<std::string, std::set<std::string>>;
 
-// Ids of agent Spaces start with this; a shorter or equal id never matches.
-bool IsAgentSpaceId(const std::string& id);
-
 // Depth-first: each folder followed by its listed descendants when expanded.
 void CollectTreeRows(LibrarySpacesSource& source, const SpaceListEntry& entry,
                      const std::string& parent, int depth, ExpandedFolderMap& expanded,

@@ -225,7 +225,7 @@ void LibraryView::OnSearchChanged() {
   const int got = GetWindowTextW(searchEdit_, text.data(), length + 1);
   text.resize(static_cast<size_t>(std::max(0, got)));
   searchText_ = std::move(text);
-  listScroll_ = 0;
+  // The layout keeps the offset inside the filtered list.
   RebuildDownloadGroups();
   Layout();
   Invalidate();

@@ -158,6 +158,35 @@ TEST_F(LibraryOverlayTest, ShortcutOpensDownloadsSearchFiltersAndEscapeCloses) {
   EXPECT_EQ(FindWindowExW(hwnd_, nullptr, L"IxoLibraryScrim", nullptr), nullptr);
 }
 
+TEST_F(LibraryOverlayTest, TypingASearchKeepsTheDownloadsListWhereItWasScrolled) {
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  std::string json = "[";
+  for (int i = 1; i <= 36; ++i) {
+    const std::string name = (i % 6 == 0 ? "notes-" : "report-") + std::to_string(i) + ".pdf";
+    if (i > 1) json += ",";
+    json += DownloadJson(i, name, "https://files.test/" + name, "complete", now - 60, 10, 10);
+  }
+  engine_->SetDownloadsJsonForTesting(window_, json + "]");
+  Input(L"key ctrl+shift+l");
+  ASSERT_TRUE(PumpUntil([&] { return View() != nullptr; }, 5000)) << "Ctrl+Shift+L opened no Library";
+  LibraryView* view = View();
+  ASSERT_TRUE(PumpUntil([&] { return view->visible().size() == 36u; }, 3000));
+  POINT list = Middle(view->list_viewport());
+  ClientToScreen(view->Hwnd(), &list);
+  Input(L"mousemove " + At(list) + L" click --repeat 3 --delay 60 5");
+  ASSERT_TRUE(PumpUntil([&] { return view->list_scroll() > 0; }, 3000)) << "the wheel did not scroll";
+  const int scrolled = view->list_scroll();
+
+  // The filtered list still overflows: the text typed leaves its offset alone.
+  Click(view->Hwnd(), Middle(view->search_field_rect()));
+  ASSERT_EQ(GetFocus(), view->search_edit());
+  Input(L"type --delay 40 'report'");
+  ASSERT_TRUE(PumpUntil([&] { return VisibleNames().size() == 30u; }, 3000));
+  EXPECT_EQ(view->search_text(), L"report");
+  ASSERT_LE(scrolled, view->max_list_scroll());
+  EXPECT_EQ(view->list_scroll(), scrolled);
+}
+
 TEST_F(LibraryOverlayTest, LibraryRequestShowsSpacesAndAClickOnTheDimmedAreaCloses) {
   SidebarModelHost* rows = shell_->params().sidebar_model;
   ASSERT_NE(rows, nullptr);

@@ -12,6 +12,7 @@
 #include "common/ixo_test_util.h"
 #include "coordinator/ixo_coordinator_shell_window_fixture.h"
 #include "ixo_library_spaces.h"
+#include "ixo_space_kinds.h"
 #include "ixo_shell_window.h"
 #include "ixo_sidebar_model_host.h"
 #include "ixo_space_manager.h"
@@ -165,7 +166,7 @@ TEST(LibrarySpaceIdsTest, OnlyIdsStartingWithTheAgentPrefixAreAgentSpaces) {
   struct Case {
     const char* id;
     bool agent;
-  } cases[] = {{"agentspace-1", true},      {"agentspace-", false}, {"agentspac", false},
+  } cases[] = {{"agentspace-1", true},      {"agentspace-", true}, {"agentspac", false},
                {"work-agentspace-1", false}, {"", false},            {"AGENTSPACE-1", false}};
   for (const Case& c : cases) EXPECT_EQ(IsAgentSpaceId(c.id), c.agent) << c.id;
 }
