@@ -304,6 +304,14 @@ void IxoBrowserHost::Drop(const std::string& space_id) {
   order_.erase(std::remove(order_.begin(), order_.end(), space_id), order_.end());
 }
 
+bool IxoBrowserHost::AllReleased() const {
+  if (released_.empty()) return false;
+  for (const auto& [space, browser] : spaces_) {
+    if (browser > 0 && !released_.count(browser)) return false;
+  }
+  return true;
+}
+
 bool IxoBrowserHost::Forget(WindowId browser) {
   released_.erase(browser);
   for (auto it = spaces_.begin(); it != spaces_.end();) {

@@ -66,6 +66,8 @@ class IxoBrowserHost {
   void Release(const std::string& space_id);
   // Releases the Space and forgets it.
   void Drop(const std::string& space_id);
+  // Something is released and every Space's browser is among it.
+  bool AllReleased() const;
   // Forgets the engine window; true while anything is still hosted.
   bool Remove(ixo_framework::WindowId browser);
   // Gives every hosted window back to the desktop, hidden, so that none is

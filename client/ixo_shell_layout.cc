@@ -344,7 +344,8 @@ void LayoutBuilder::PlaceSidebarColumn() {
   const int bottomLimit = PlaceSidebarBottom();
   out_.tabsLimit = bottomLimit - S(4);
 
-  if (hA > 0) out_.pinnedGrid = RECT{0, y, SW_, y + hA};
+  // Its top stands even with no rows: where the section starts.
+  out_.pinnedGrid = RECT{0, y, SW_, y + hA};
   const int nB = in_.bandRows > 0 ? in_.bandRows : (in_.dropAreaB ? 1 : 0);
   const int g = (hA > 0 && nB > 0) ? S(8) : 0;
   if (nB > 0) {

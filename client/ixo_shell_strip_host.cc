@@ -115,8 +115,8 @@ void IxoShellStripHost::RepaintAddressField() {
 }
 
 // The field follows the strip's panel as it does the active tab.
-void IxoShellStripHost::SyncAddressField(bool) {
-  if (IxoShellAddressField* field = shell_.address_field()) field->Sync();
+void IxoShellStripHost::SyncAddressField(bool resync) {
+  if (IxoShellAddressField* field = shell_.address_field(); field && resync) field->Sync();
   // The inline form takes the field's place while it is open.
   shell_.SyncAddressFieldShown();
 }

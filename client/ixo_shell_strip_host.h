@@ -43,7 +43,7 @@ class IxoShellStripHost final : public IxoSpacesStripHost {
   void ApplyTheme() override;
   void RepaintAddressField() override;
   void FocusBrowser() override;
-  void SyncAddressField(bool panelOpening) override;
+  void SyncAddressField(bool resync) override;
   void CompleteSpaceSwitch() override;
   void SwapSidebarSnapshots() override;
   void ClearSidebarSnapshot() override;

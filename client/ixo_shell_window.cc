@@ -477,15 +477,7 @@ void IxoShellWindow::SetLayoutMode(IxoShellLayoutMode mode) {
   RefreshChildren();
 }
 
-bool IxoShellWindow::NeedsDefaultSpace() const {
-  bool any = false;
-  for (const auto& [space, browser] : host_.spaces()) {
-    if (browser < 1) continue;
-    if (!host_.released().count(browser)) return false;
-    any = true;
-  }
-  return any;
-}
+bool IxoShellWindow::NeedsDefaultSpace() const { return host_.AllReleased(); }
 
 void IxoShellWindow::CloseSpace(const std::string& space_id) {
   auto it = host_.spaces().find(space_id);
@@ -639,6 +631,9 @@ void IxoShellWindow::PumpSpaceReleases() {
     return;
   }
   if (!params_.framework) return;
+  // With nothing else left to show, the released browsers stay until the
+  // Space that takes their place comes in.
+  if (host_.AllReleased()) return;
   for (auto it = release_asked_.begin(); it != release_asked_.end();) {
     it = host_.released().count(*it) ? std::next(it) : release_asked_.erase(it);
   }

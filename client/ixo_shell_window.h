@@ -282,6 +282,10 @@ class IxoShellWindow final : public IxoHostedShell,
   // The strip's laid-out pips; 0 without a strip.
   int StripItemCount();
   void ArmSpaceSlide(const std::string& space_id, int64_t browser_id);
+  // The address field has no place now: a fullscreen page, the create form,
+  // the performance layout's hidden sidebar or a running slide.
+  bool IsChromeBlocked() const;
+  bool SlidesForward(const std::string& space_id);
   // Settles the windows of a Space switch: the incoming one in the page's
   // place, the outgoing one hidden, the focus on the page.
   void FinishSpaceSlide();

@@ -879,7 +879,8 @@ void IxoShellWindowHosts::ApplyTheme() {
   // blend to its end, not the colour of the last layout.
   shell_.corner_caps().Repaint();
   SyncWindowColors();
-  PushThemeToPages();
+  // The island is a layered window of its own: it takes the blend only when
+  // rendered again, and the crossfade outlasts the layout at the switch's end.
   caption_.Update();
 }
 

@@ -223,9 +223,6 @@ void IxoShellWindow::ApplyLayout() {
   if (hosts_) hosts_->width_drags().RenderCoverForLayout();
   if (hosts_) hosts_->SyncWindowColors();
   if (hosts_) hosts_->KeepFloatingSidebar(layout);
-  // A layout chosen while the window runs brings or takes away the island
-  // that holds the window controls; nothing else moves it unless the size changes.
-  if (hosts_) hosts_->caption().Update();
   RememberChromeShown();
 }
 
@@ -279,6 +276,9 @@ void IxoShellWindow::PlaceBrowser(const IxoShellLayout& layout) {
   LayoutLibraryOverlay(this);
   RelayoutAgentOverlay();
   ScreenshotEditorRelayout(this);
+  // The island holding the window controls comes, goes or takes the new look
+  // with every placement.
+  if (hosts_) hosts_->caption().Update();
 }
 
 void IxoShellWindow::OnContentsChanged(ixo_framework::WindowId window) {
@@ -308,7 +308,6 @@ void IxoShellWindow::RefreshLayout() {
   if (hosts_) {
     hosts_->SyncWindowColors();
     hosts_->PushThemeToPages();
-    hosts_->caption().Update();
   }
   RememberChromeShown();
 }

@@ -9,6 +9,7 @@
 
 #include "ixo_archive_popover.h"
 #include "ixo_engine_window_cache.h"
+#include "ixo_library_overlay.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
 #include "ixo_omnibox_session.h"
@@ -23,23 +24,6 @@ namespace ixo_client {
 namespace {
 
 using ixo_framework::WindowId;
-
-// A client-sized copy of what the window shows now; null when none can be had.
-HBITMAP CaptureClient(HWND window, int width, int height) {
-  if (width <= 0 || height <= 0) return nullptr;
-  HDC source = GetDC(window);
-  if (!source) return nullptr;
-  HDC memory = CreateCompatibleDC(source);
-  HBITMAP image = memory ? CreateCompatibleBitmap(source, width, height) : nullptr;
-  if (image) {
-    HGDIOBJ old = SelectObject(memory, image);
-    BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-  }
-  if (memory) DeleteDC(memory);
-  ReleaseDC(window, source);
-  return image;
-}
 
 }  // namespace
 
@@ -101,29 +85,48 @@ void IxoShellWindow::WillPresentSpace(const std::string& space_id, int64_t brows
 }
 
 void IxoShellWindow::ArmSpaceSlide(const std::string& space_id, int64_t browser_id) {
-  if (!window_handle() || destroying_ || IsIncognito() || params_.agent) return;
+  // An ordinary window slides out of an incognito Space too.
+  if (!window_handle() || destroying_ || params_.incognito || params_.agent) return;
   if (hold_hidden_) return;
-  if (space_id == host_.current_space() || host_.current_browser() < 1 || !slide_) return;
+  if (space_id == host_.current_space() || !slide_ || !hosts_) return;
   if (slide_->armed() || slide_->running()) {
     // Its end settles the page it was bringing in, which goes into the picture.
-    KillTimer(hwnd_, kTimerSlide);
-    slide_->Cancel();
+    hosts_->width_drags().StopContentSlide();
     RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     DwmFlush();
   }
+  HBITMAP image = TakeResizeSnapshot();
+  if (!image) return;
   RECT client{};
   GetClientRect(hwnd_, &client);
-  HBITMAP image = CaptureClient(hwnd_, client.right, client.bottom);
-  if (!image) return;
   if (browser_id <= 0) {
     auto hosted = host_.spaces().find(space_id);
     browser_id = hosted != host_.spaces().end() ? hosted->second : 0;
   }
   const WindowSnapshotTab* tab =
       browser_id > 0 && params_.cache ? params_.cache->ActiveTab(browser_id) : nullptr;
-  // Forward when the new Space stands at or after the current one in the
-  // strip, which lists the Spaces and then the agents' Spaces; Spaces the
-  // list lacks go by the order the window took them in.
+  slide_->Arm(image, client.right, client.bottom, SlidesForward(space_id));
+  if (!slide_->armed()) return;
+  if (omnibox_session_) {
+    // A Library over the window keeps the field hidden: the edit control
+    // would draw through its dimming.
+    IxoShellLayout layout;
+    ComputeLayout(&layout, false);
+    omnibox_session_->ShowField(!IsChromeBlocked() && !LibraryDimsRect(this, layout.urlField));
+  }
+  // The next paint composes the incoming frame into the slide.
+  InvalidateRect(hwnd_, nullptr, FALSE);
+  slide_wait_->Arm(browser_id, tab ? static_cast<int>(tab->tab_id) : 0);
+  PostMessageW(hwnd_, kMsgSlidePoll, 0, 0);
+}
+
+// Forward when the new Space stands at or after the current one in the strip.
+bool IxoShellWindow::SlidesForward(const std::string& space_id) {
+  if (IxoSpacesStrip* strip = hosts_ ? hosts_->strip() : nullptr) {
+    return strip->IsAfterCurrent(space_id);
+  }
+  // Without a strip: the Spaces as listed, then the agents' Spaces; Spaces
+  // the list lacks go by the order the window took them in.
   std::vector<std::string> listed;
   if (params_.services.spaces) params_.services.spaces->ListSpaceIds(&listed);
   if (params_.services.presentation && !params_.agent && !params_.incognito) {
@@ -138,12 +141,16 @@ void IxoShellWindow::ArmSpaceSlide(const std::string& space_id, int64_t browser_
   const bool listedBoth = in(listed, space_id) < static_cast<std::ptrdiff_t>(listed.size()) &&
                           in(listed, current) < static_cast<std::ptrdiff_t>(listed.size());
   const std::vector<std::string>& order = listedBoth ? listed : host_.order();
-  slide_->Arm(image, client.right, client.bottom, in(order, space_id) >= in(order, current));
-  if (!slide_->armed()) return;
-  // The next paint composes the incoming frame into the slide.
-  InvalidateRect(hwnd_, nullptr, FALSE);
-  slide_wait_->Arm(browser_id, tab ? static_cast<int>(tab->tab_id) : 0);
-  PostMessageW(hwnd_, kMsgSlidePoll, 0, 0);
+  return in(order, space_id) >= in(order, current);
+}
+
+bool IxoShellWindow::IsChromeBlocked() const {
+  if (host_.content_fullscreen()) return true;
+  if (IxoSpacesStrip* strip = hosts_ ? hosts_->strip() : nullptr; strip && strip->panelOpen()) {
+    return true;
+  }
+  if (layout_mode_ == kIxoShellLayoutPerformance && sidebar_hidden_) return true;
+  return slide_ && slide_->running();
 }
 
 bool IxoShellWindow::IsSlideActive() {

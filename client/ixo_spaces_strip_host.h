@@ -115,7 +115,7 @@ class IxoSpacesStripHost {
   virtual void ApplyTheme() = 0;
   virtual void RepaintAddressField() = 0;
   virtual void FocusBrowser() = 0;
-  virtual void SyncAddressField(bool panelOpening) = 0;
+  virtual void SyncAddressField(bool resync) = 0;
   virtual void CompleteSpaceSwitch() = 0;
   virtual void SwapSidebarSnapshots() = 0;
   virtual void ClearSidebarSnapshot() = 0;

@@ -330,6 +330,15 @@ TEST(IxoCoordinatorBuiltInEngineTest, AReleasedBrowserThatRefusesToCloseIsAskedO
   // The window shows the default Space (its id is empty for a user window).
   const std::string space = shell->CurrentSpaceId();
   ASSERT_EQ(shell->ActiveBrowserId(), window);
+  // A second Space comes in first: a window whose every Space browser is
+  // released keeps them until another Space takes their place.
+  built.coordinator().windows().CreateNumberedSpace(shell->shell_id(), false);
+  const ULONGLONG until = GetTickCount64() + 5000;
+  while (shell->CurrentSpaceId() == space && GetTickCount64() < until) {
+    ixo_test::PumpMessagesFor(20);
+  }
+  ASSERT_NE(shell->CurrentSpaceId(), space);
+  ASSERT_TRUE(shell->HostsSpace(space));
   std::string error;
   ASSERT_TRUE(engine.RunControlCommand(
       R"({"cmd":"setCloseBehaviour","window":)" + std::to_string(window) + R"(,"mode":"refuse"})",

@@ -6,6 +6,7 @@
 #include "common/ixo_test_util.h"
 #include "ixo_content_slide.h"
 #include "ixo_engine_window_cache.h"
+#include "ixo_omnibox_session_access.h"
 #include "ixo_shell_slide_wait_host.h"
 #include "ixo_shell_window_fixture.h"
 
@@ -46,6 +47,11 @@ class ShellSlidePaintTest : public ShellWindowTest {
     // Through the toolbar's buttons and address field: a row with features.
     chrome_row_ = content_.top - 21;
     ASSERT_GT(chrome_row_, 0);
+    HWND field = shell_->omnibox_session() ? shell_->omnibox_session()->MainField() : nullptr;
+    if (field && IsWindowVisible(field)) {
+      GetWindowRect(field, &field_);
+      MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&field_), 2);
+    }
   }
   // The screen's pixels of one client row.
   std::vector<COLORREF> ScreenRow(int y) {
@@ -85,10 +91,14 @@ class ShellSlidePaintTest : public ShellWindowTest {
   // On screen at slide offset `offset` (forward): the old picture left of
   // it, moved along (`before` is its toolbar row), and the incoming frame's
   // page from its content edge.
+  // The picture is painted: the address text in it is the chrome's, not the
+  // field window's own pixels, so the field's columns are left out.
   void ExpectFrameAt(int offset, const std::vector<COLORREF>& before, bool new_page_image) {
     const std::vector<COLORREF> chrome = ScreenRow(chrome_row_);
     for (int x = 0; x < offset; ++x) {
-      ASSERT_EQ(chrome[x], before[x + kWidth - offset]) << "x " << x << " at offset " << offset;
+      const int from = x + kWidth - offset;
+      if (from >= field_.left && from < field_.right) continue;
+      ASSERT_EQ(chrome[x], before[from]) << "x " << x << " at offset " << offset;
     }
     if (!new_page_image) return;
     const std::vector<COLORREF> row = ScreenRow(row_);
@@ -108,6 +118,7 @@ class ShellSlidePaintTest : public ShellWindowTest {
   RECT content_{};
   int row_ = 0;
   int chrome_row_ = 0;
+  RECT field_{};
   bool outstanding_ = true;
 };
 

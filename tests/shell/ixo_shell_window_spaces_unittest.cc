@@ -135,6 +135,35 @@ TEST_F(ShellWindowTest, TheSlideRunsTheWayTheStripListsTheSpaces) {
   }
 }
 
+// A window out of sight has no picture to slide from: the switch shows the
+// new page at once.
+TEST_F(ShellWindowTest, AWindowOutOfSightSwitchesWithoutASlide) {
+  const struct {
+    const char* name;
+    int show;
+  } cases[] = {{"hidden", SW_HIDE}, {"minimised", SW_SHOWMINNOACTIVE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell_.reset();
+    MakeShellWithSpaces({"space-a", "space-b"});
+    shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+    ShowWindow(shell_->window_handle(), c.show);
+    shell_->PresentSpace("space-b");
+    EXPECT_EQ(shell_->CurrentSpaceId(), "space-b");
+    EXPECT_FALSE(shell_->content_slide()->armed());
+    EXPECT_FALSE(shell_->IsSlideActive());
+  }
+}
+
+// An ordinary window slides between its Spaces whichever it leaves,
+// an incognito one among them.
+TEST_F(ShellWindowTest, AnOrdinaryWindowSlidesOutOfAnIncognitoSpace) {
+  MakeShellWithSpaces({"space.incognito.1", "space-b"});
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  shell_->PresentSpace("space-b");
+  EXPECT_TRUE(shell_->content_slide()->armed());
+}
+
 // Stopping a slide before its end (a resize, a width drag, a new switch)
 // still ends the switch it covered: the page it brought in takes its place.
 TEST_F(ShellWindowTest, AResizeStopsTheSlideAndSettlesTheIncomingPage) {

@@ -428,6 +428,55 @@ TEST_F(ShellWindowTest, ClosingASpaceDuringAModalLoopWaitsForTheLoopToEnd) {
   }
 }
 
+// A released browser is closed only while the window keeps another Space's
+// browser to show; otherwise it waits for the Space that comes in its place.
+TEST_F(ShellWindowTest, ReleasedBrowsersCloseOnlyWhileAnotherSpaceStays) {
+  const struct {
+    const char* name;
+    std::vector<std::string> spaces;
+    std::vector<std::string> released;
+    bool askedAtOnce;
+  } cases[] = {
+      {"one of two", {"space-a", "space-b"}, {"space-b"}, true},
+      {"the only one", {"space-a"}, {"space-a"}, false},
+      {"both", {"space-a", "space-b"}, {"space-a", "space-b"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell_.reset();
+    MakeShellWithSpaces(c.spaces);
+    std::vector<WindowId> released;
+    for (size_t i = 0; i < c.spaces.size(); ++i) {
+      std::string error;
+      ASSERT_TRUE(engine_->RunControlCommand(R"({"cmd":"setCloseBehaviour","window":)" +
+                                                 std::to_string(browsers_[i]) +
+                                                 R"(,"mode":"delay","ms":60000})",
+                                             &error))
+          << error;
+      if (std::find(c.released.begin(), c.released.end(), c.spaces[i]) != c.released.end()) {
+        released.push_back(browsers_[i]);
+      }
+    }
+    for (const std::string& space : c.released) shell_->ReleaseSpace(space);
+    Pump();
+    for (WindowId browser : released) {
+      EXPECT_EQ(engine_->Op177(browser), c.askedAtOnce ? 1 : 0) << browser;
+    }
+    if (c.askedAtOnce) continue;
+    // The Space that takes their place comes in: now they are closed.
+    const WindowId next = OpenEngineWindow();
+    shell_->AttachSpaceBrowser("space-next", next, TopOf(next));
+    for (WindowId browser : released) {
+      const DWORD until = GetTickCount() + 5000;
+      while (engine_->Op177(browser) != 1 && GetTickCount() < until) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        Pump();
+      }
+      EXPECT_EQ(engine_->Op177(browser), 1) << browser;
+    }
+  }
+}
+
 TEST_F(ShellWindowTest, TeardownGivesHiddenAndReleasedEngineWindowsBack) {
   const WindowId a = OpenEngineWindow();
   const WindowId b = OpenEngineWindow();

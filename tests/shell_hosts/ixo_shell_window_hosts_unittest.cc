@@ -1120,7 +1120,12 @@ TEST_F(ShellWindowHostsTest, ThemeIsPushedOncePerChange) {
   EXPECT_EQ(CountEngineOps(*engine_, "SetWindowColors"), colours);
   EXPECT_EQ(CountEngineOps(*engine_, "SendToExtension"), themes);
   appearance_.choice = 2;  // dark
+  // The strip's colour refresh during a switch tells the engine the colours;
+  // the pages take the theme with the layout refresh.
   hosts->ApplyTheme();
+  EXPECT_EQ(CountEngineOps(*engine_, "SetWindowColors"), colours + 1);
+  EXPECT_EQ(CountEngineOps(*engine_, "SendToExtension"), themes);
+  shell_->RefreshLayout();
   EXPECT_EQ(CountEngineOps(*engine_, "SetWindowColors"), colours + 1);
   EXPECT_EQ(CountEngineOps(*engine_, "SendToExtension"), themes + 1);
 }

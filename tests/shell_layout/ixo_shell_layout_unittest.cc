@@ -62,7 +62,7 @@ const std::vector<LayoutCase>& Cases() {
         R(stripRow, 0, 44, 240, 88), R(separatorRow, 8, 88, 232, 116),
         R(newTabRow, 8, 116, 232, 152), R(bottomBar, 0, 860, 240, 900),
         R(profile, 8, 864, 40, 896), R(feedback, 194, 868, 232, 892), EMPTY(pinnedExtensions),
-        EMPTY(chat)},
+        EMPTY(chat), R(pinnedGrid, 0, 88, 240, 88)},
        {I("tabsTop", L.tabsTop, 154), I("tabsLimit", L.tabsLimit, 856),
         I("horizontalTabs", L.horizontalTabs, 0)}},
       {"performance", kIxoShellLayoutPerformance, nullptr,
