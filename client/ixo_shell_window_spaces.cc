@@ -269,7 +269,9 @@ void IxoShellWindow::VeilContentForSwitch() {
   // the page there: only the screen holds what those draw.
   EngineSurfaceSearch search{&area, false};
   PaneChrome* panes = pane_chrome();
-  HWND child = panes ? panes->PaneWindowAt(area) : nullptr;
+  // A page covering the whole content area, else (a split) the one meeting it.
+  HWND child = panes ? panes->PageWindowCovering(area) : nullptr;
+  if (!child && panes) child = panes->PaneWindowAt(area);
   while (child && GetParent(child) && GetParent(child) != hwnd_) child = GetParent(child);
   if (child && GetParent(child) == hwnd_) {
     for (HWND above = GetWindow(child, GW_HWNDPREV); above && !search.found;
