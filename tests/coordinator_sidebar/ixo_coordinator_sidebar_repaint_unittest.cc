@@ -418,7 +418,14 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ARowDraggedFromThePanelOntoThePageSplit
   const TabId second = OpenTab("https://second.example/");
   const TabId first = FirstTab();
   ASSERT_TRUE(engine_->ActivateTab(window_, first));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto* snapshot = coordinator_->window_cache().Find(window_);
+    if (!snapshot) return false;
+    for (const auto& tab : snapshot->tabs) {
+      if (tab.tab_id == first) return tab.active;
+    }
+    return false;
+  }, 3000)) << "the client sees the first tab active";
   const size_t shells = coordinator_->shell_table().shells().size();
   HWND panel = HideAndReveal();
   ASSERT_NE(panel, nullptr);
