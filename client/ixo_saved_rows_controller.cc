@@ -37,6 +37,14 @@ ExtraPane PaneOf(const IxoSavedRowsController::TabRowFieldsRecord& fields) {
   return pane;
 }
 
+// The layout a split row of the tab's live split keeps; "" for a tab in no split.
+std::string SplitLayoutOf(const EngineWindowCache& cache, ixo_framework::WindowId window,
+                          ixo_framework::TabId tab) {
+  const ixo_framework::WindowSnapshotSplit* split = cache.FindEntryForTab(window, tab);
+  if (!split) return std::string();
+  return split->layout == 1 ? "horizontal" : "vertical";
+}
+
 }  // namespace
 
 namespace {
@@ -120,6 +128,42 @@ std::vector<TabId> IxoSavedRowsController::ExtraPanesOfSplit(WindowId window, Ta
   return extra;
 }
 
+std::string IxoSavedRowsController::AddRowFromTab(const std::string& profile,
+                                                  const std::string& space, bool as_bookmark,
+                                                  const std::string& folder_id,
+                                                  const TabRowFieldsRecord& first) {
+  return as_bookmark ? AddBookmarkRow(context_.local_store, profile, space, folder_id, first.title,
+                                      first.url, /*isFolder=*/false, first.favicon,
+                                      first.faviconWidth, first.faviconHeight)
+                     : AddPinnedRow(context_.local_store, profile, space, first.title, first.url,
+                                    first.favicon, first.faviconWidth, first.faviconHeight);
+}
+
+bool IxoSavedRowsController::StoreSplitPanes(WindowId window, const std::string& row_id,
+                                             TabId first_tab, TabId second_tab,
+                                             const TabRowFieldsRecord& second,
+                                             std::vector<TabId>* extra) {
+  std::vector<ExtraPane> panes;
+  extra->clear();
+  for (TabId pane_tab : ExtraPanesOfSplit(window, first_tab, second_tab)) {
+    TabRowFieldsRecord fields;
+    TabRowFields(window, pane_tab, &fields);
+    if (fields.url.empty()) continue;
+    panes.push_back(PaneOf(fields));
+    extra->push_back(pane_tab);
+  }
+  // A split row without its second pane would be a different row: take the
+  // new row back rather than leave half of it.
+  if (!MakeSplitRow(context_.local_store, row_id, second.url, second.title, second.favicon,
+                    second.faviconWidth, second.faviconHeight) ||
+      !SetRowExtraPanes(context_.local_store, row_id, panes)) {
+    (void)DeleteRow(context_.local_store, row_id);
+    extra->clear();
+    return false;
+  }
+  return true;
+}
+
 std::string IxoSavedRowsController::SaveTabAsRow(int64_t shell_window_id, TabId tab,
                                                  TabId second_tab, bool as_bookmark,
                                                  const std::string& folder_id, int32_t index,
@@ -134,40 +178,13 @@ std::string IxoSavedRowsController::SaveTabAsRow(int64_t shell_window_id, TabId 
   TabRowFields(window, tab, &first);
   if (split) TabRowFields(window, second_tab, &second);
   if (first.url.empty() || (split && second.url.empty())) return {};
-  std::string layout;
-  if (split) {
-    if (const WindowSnapshotSplit* record = context_.window_cache.FindEntryForTab(window, tab)) {
-      layout = record->layout == 1 ? "horizontal" : "vertical";
-    }
-  }
-  const std::string row_id =
-      as_bookmark ? AddBookmarkRow(context_.local_store, profile, space, folder_id, first.title,
-                                   first.url, /*isFolder=*/false, first.favicon, first.faviconWidth,
-                                   first.faviconHeight)
-                  : AddPinnedRow(context_.local_store, profile, space, first.title, first.url,
-                                 first.favicon, first.faviconWidth, first.faviconHeight);
+  const std::string layout =
+      split ? SplitLayoutOf(context_.window_cache, window, tab) : std::string();
+  const std::string row_id = AddRowFromTab(profile, space, as_bookmark, folder_id, first);
   if (row_id.empty()) return {};
   std::vector<TabId> extra;
   if (split) {
-    extra = ExtraPanesOfSplit(window, tab, second_tab);
-    std::vector<ExtraPane> panes;
-    std::vector<TabId> kept;
-    for (TabId pane_tab : extra) {
-      TabRowFieldsRecord fields;
-      TabRowFields(window, pane_tab, &fields);
-      if (fields.url.empty()) continue;
-      panes.push_back(PaneOf(fields));
-      kept.push_back(pane_tab);
-    }
-    extra = kept;
-    // A split row without its second pane would be a different row: take the
-    // new row back rather than leave half of it.
-    if (!MakeSplitRow(context_.local_store, row_id, second.url, second.title, second.favicon,
-                      second.faviconWidth, second.faviconHeight) ||
-        !SetRowExtraPanes(context_.local_store, row_id, panes)) {
-      (void)DeleteRow(context_.local_store, row_id);
-      return {};
-    }
+    if (!StoreSplitPanes(window, row_id, tab, second_tab, second, &extra)) return {};
     if (!layout.empty()) (void)SetRowLayout(context_.local_store, row_id, layout);
   }
   if (index >= 0) (void)MoveRowToIndex(context_.local_store, row_id, index);
@@ -184,17 +201,38 @@ std::string IxoSavedRowsController::SaveTabAsRow(int64_t shell_window_id, TabId 
   return row_id;
 }
 
-// The tab verbs' way of storing a live split.
+// The tab verbs' way of storing two live tabs as one split row, whichever
+// tabs they name (the same tab twice included).
 void IxoSavedRowsController::SaveSplitAsRow(int64_t shell_window_id, TabId tab_a, TabId tab_b,
                                             bool as_bookmark, int32_t index, bool bind) {
-  if (!context_.framework ||
-      !windows_.SpaceAndProfileOfWindow(shell_window_id, nullptr, nullptr)) {
+  std::string profile, space;
+  if (!context_.framework || !windows_.SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) {
     return;
   }
-  // Pinned rows always keep their live tabs bound.
-  const std::string row_id = SaveTabAsRow(shell_window_id, tab_a, tab_b, as_bookmark,
-                                          /*folder_id=*/std::string(), index, bind || !as_bookmark);
-  if (row_id.empty()) NotifyCallbacks(context_.shell_table.shells());
+  const WindowId window = windows_.EngineWindowOfShell(shell_window_id);
+  TabRowFieldsRecord a, b;
+  TabRowFields(window, tab_a, &a);
+  TabRowFields(window, tab_b, &b);
+  if (a.url.empty() || b.url.empty()) return;
+  const std::string layout = SplitLayoutOf(context_.window_cache, window, tab_a);
+  const std::string row_id = AddRowFromTab(profile, space, as_bookmark, std::string(), a);
+  std::vector<TabId> extra;
+  if (!row_id.empty() && StoreSplitPanes(window, row_id, tab_a, tab_b, b, &extra)) {
+    // Pinned rows always keep their live tabs bound.
+    const bool binding = bind || !as_bookmark;
+    if (binding) {
+      for (size_t i = 0; i < extra.size(); ++i) {
+        BindTab(window, extra[i], SplitMemberIdAt(row_id, static_cast<int>(i) + 2));
+      }
+    }
+    if (index >= 0) (void)MoveRowToIndex(context_.local_store, row_id, index);
+    if (!layout.empty()) (void)SetRowLayout(context_.local_store, row_id, layout);
+    if (binding) {
+      BindTab(window, tab_a, row_id);
+      BindTab(window, tab_b, SplitMemberIdAt(row_id, 1));
+    }
+  }
+  NotifyCallbacks(context_.shell_table.shells());
 }
 
 TabId IxoSavedRowsController::OpenRowTabs(WindowId window, const std::string& row_id) {

@@ -144,6 +144,18 @@ class IxoSavedRowsController {
   bool PlaceTabInGroup(WindowId window, TabId tab, TabId anchor, const char* group_token);
 
  private:
+  // A new pinned row, or a bookmark in `folder_id`, made from a live tab's
+  // fields in the window's Space; "" on failure.
+  std::string AddRowFromTab(const std::string& profile, const std::string& space,
+                            bool as_bookmark, const std::string& folder_id,
+                            const TabRowFieldsRecord& first);
+  // Makes the row a split of its own page, `second` and the split's other
+  // panes; `extra` gets the panes stored, in stored order. A row left without
+  // its panes is taken back and false answered.
+  bool StoreSplitPanes(WindowId window, const std::string& row_id, TabId first_tab,
+                       TabId second_tab, const TabRowFieldsRecord& second,
+                       std::vector<TabId>* extra);
+
   // Not owned; the coordinator outlives this.
   IxoCoordinatorContext& context_;
   IxoSavedRowsControllerHost& host_;

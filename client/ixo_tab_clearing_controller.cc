@@ -502,12 +502,7 @@ void IxoTabClearingController::ArchiveClosedTabs(WindowId window, const ClearRec
   }
   std::string space_id;
   if (const IxoHostedShell* shell = context_.shell_table.FindByKey(window)) {
-    for (const auto& [space, browser] : shell->SpaceBrowsers()) {
-      if (browser == window) {
-        space_id = space;
-        break;
-      }
-    }
+    space_id = SpaceShownIn(*shell, window);
   }
   std::optional<SpaceSummary> space;
   for (SpaceSummary& summary : context_.services.space_manager().AllSpaces()) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ixo_local_store.h"
+#include "ixo_split_member_id.h"
 #include "ixo_tab_rows.h"
 #include "ixo_verbs_windows_fixture.h"
 #include "net/server/ixo_test_server_client.h"
@@ -189,6 +190,46 @@ TEST_F(VerbsTabsTest, TabsAreSplitStoredGroupedAndUnsplitInTheShellWindow) {
   EXPECT_TRUE(Model()->tabs[0].group_token.empty());
   ASSERT_TRUE(Tabs("ungroup", R"("index":2)").ok);
   EXPECT_TRUE(Model()->tabs[2].group_token.empty());
+}
+
+// Named twice, one tab is stored as a split row of its page in both panes;
+// a pinned row binds the tab (the second pane's binding is the last one set),
+// a bookmark asked for no binding leaves it unbound.
+TEST_F(VerbsTabsTest, OneTabNamedTwiceIsStoredAsASplitRowOfItsPage) {
+  ixo_test::TestServer& server = ixo_test::TestServer::Get();
+  ASSERT_TRUE(server.ok());
+  const std::string a = server.HttpUrl("/a.html");
+  OpenShell(a);
+  std::string profile, space;
+  ASSERT_TRUE(co().windows().SpaceAndProfileOfWindow(shell_->shell_id(), &profile, &space));
+  const ixo_framework::TabId tab = Model()->tabs[0].id;
+
+  struct Case {
+    bool as_bookmark;
+    bool bound;
+  };
+  for (const Case& c : {Case{true, false}, Case{false, true}}) {
+    SCOPED_TRACE(c.as_bookmark ? "bookmark" : "pinned");
+    ASSERT_TRUE(Tabs("storeSplit", std::string(R"("indexA":0,"indexB":0,"asBookmark":)") +
+                                       (c.as_bookmark ? "true" : "false"))
+                    .ok);
+    const std::vector<LocalStoreTabRow> rows =
+        c.as_bookmark
+            ? ListSpaceBookmarkRows(co().local_store(), profile, space, RowFaviconForm::kNone)
+            : ListPinnedRows(co().local_store(), profile, space, RowFaviconForm::kNone);
+    std::string row_id;
+    for (const LocalStoreTabRow& row : rows) {
+      if (row.url == a) row_id = row.id;
+      if (row.url == a) EXPECT_EQ(row.secondaryUrl, a) << "the row is no split of its page";
+    }
+    ASSERT_FALSE(row_id.empty()) << "no row of " << a;
+    const ixo_engine::IxoStandInFramework::TabModel* live = nullptr;
+    for (const auto& t : Model()->tabs) {
+      if (t.id == tab) live = &t;
+    }
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->tag, c.bound ? SplitMemberIdAt(row_id, 1) : std::string());
+  }
 }
 
 }  // namespace
