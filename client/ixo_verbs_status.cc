@@ -129,17 +129,26 @@ IxoVerbResult VerbTelemetryStatus(IxoAgentsController& agents) {
 IxoVerbResult VerbAnalyticsList(IxoAgentsController& agents) {
   base::ListValue events;
   // Each line is "module/event properties", as the coordinator tracked it.
+  // Event names may hold blanks ("Application Opened"): the properties are
+  // the text after the first blank from which the rest reads as JSON.
   for (const std::string& line : agents.host().recent_events()) {
     const size_t slash = line.find('/');
-    const size_t blank = line.find(' ', slash == std::string::npos ? 0 : slash);
-    if (slash == std::string::npos || blank == std::string::npos) continue;
+    if (slash == std::string::npos) continue;
+    const size_t first_blank = line.find(' ', slash);
+    if (first_blank == std::string::npos) continue;
+    size_t blank = first_blank;
+    std::optional<base::Value> properties;
+    for (size_t at = first_blank; at != std::string::npos; at = line.find(' ', at + 1)) {
+      properties = ParseJson(std::string_view(line).substr(at + 1), 0, kJsonDepthLimit);
+      if (properties) {
+        blank = at;
+        break;
+      }
+    }
     base::DictValue event;
     event.Set("module", line.substr(0, slash));
     event.Set("event", line.substr(slash + 1, blank - slash - 1));
-    if (std::optional<base::Value> properties =
-            ParseJson(std::string_view(line).substr(blank + 1), 0, kJsonDepthLimit)) {
-      event.Set("properties", std::move(*properties));
-    }
+    if (properties) event.Set("properties", std::move(*properties));
     events.Append(std::move(event));
   }
   base::DictValue data;

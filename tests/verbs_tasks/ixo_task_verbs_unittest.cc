@@ -310,6 +310,33 @@ TEST(IxoTaskVerbsTest, StatusVerbsReportWhatExists) {
             R"({"event":"event_299","module":"rig","properties":{"i":299}})");
 }
 
+// The events the start sent are listed under their whole names, a name with
+// a blank included, each with its properties.
+TEST(IxoTaskVerbsTest, TheStartsEventsAreListedUnderTheirWholeNames) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  base::DictValue analytics = RunDict(built.coordinator(), "agentSpace.analytics.list", "{}");
+  const base::ListValue* events = analytics.FindList("events");
+  ASSERT_NE(events, nullptr) << Text(analytics);
+  struct Expected {
+    const char* module;
+    const char* event;
+  };
+  for (const Expected& e : {Expected{"app", "Application Opened"},
+                            Expected{"settings", "user_defaults_snapshot"}}) {
+    SCOPED_TRACE(e.event);
+    const base::DictValue* found = nullptr;
+    for (const base::Value& value : *events) {
+      const base::DictValue* event = value.GetIfDict();
+      const std::string* module = event ? event->FindString("module") : nullptr;
+      const std::string* name = event ? event->FindString("event") : nullptr;
+      if (module && name && *module == e.module && *name == e.event) found = event;
+    }
+    ASSERT_NE(found, nullptr) << Text(analytics);
+    EXPECT_NE(found->FindDict("properties"), nullptr) << Text(*found);
+  }
+}
+
 const base::DictValue& ReplyAt(const base::ListValue& replies, size_t index) {
   static const base::DictValue none;
   const base::DictValue* reply = index < replies.size() ? replies[index].GetIfDict() : nullptr;
