@@ -155,6 +155,9 @@ class IxoHostedShell {
   // that watches the task, and takes it back. A shell that hosts no agent
   // work keeps these defaults.
   virtual bool IsAgentShell() const { return false; }
+  // While an agent drives what the window shows (its own window, or the
+  // task's Space it shows); never for a shell that hosts no agent work.
+  virtual bool IsAgentDriven() const { return false; }
   // The task whose browser this user window shows handed over; "" when none.
   virtual std::string HandedOverTask() const { return std::string(); }
   virtual std::string PreviousHandedOverTask() const { return std::string(); }

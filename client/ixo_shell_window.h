@@ -334,7 +334,7 @@ class IxoShellWindow final : public IxoHostedShell,
   bool IsInSwipeArea(POINT client, bool fromFloatingSidebar);
 
   // Agent windows and temporary Spaces (ixo_shell_window_agent.cc).
-  bool IsAgentDriven() const;
+  bool IsAgentDriven() const override;
   void SetAgentDriving(bool driving) override;
   void BeginTemporarySpace(const std::string& space_id, ixo_framework::WindowId browser,
                            HWND handle, const AgentSpaceSummary& summary);

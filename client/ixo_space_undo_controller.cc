@@ -101,7 +101,7 @@ std::optional<IxoSpaceUndo::ShellFacts> IxoSpaceUndoController::FindShell(int64_
   facts.closing = hosted->closing();
   facts.currentSpaceId = hosted->CurrentSpaceId();
   facts.incognito = table.IsIncognito(shell) || IsIncognitoSpaceId(facts.currentSpaceId);
-  facts.agentDriven = table.IsAgent(shell) || IsAgentSpaceId(facts.currentSpaceId);
+  facts.agentDriven = hosted->IsAgentDriven();
   facts.hwnd = hosted->window_handle();
   facts.spaceBrowsers = hosted->SpaceBrowsers();
   auto it = facts.spaceBrowsers.find(facts.currentSpaceId);

@@ -161,8 +161,9 @@ void IxoSpacesStrip::PaintChip(HDC dc, const SpacePip& pip, const IxoPalette& pa
   const int hovered = host_->HoveredPipIndex();
   const bool isHovered = hovered >= 0 && hovered < static_cast<int>(pips_.size()) &&
                          pips_[hovered].id == pip.id;
+  // The chip is filled like a card: white in light palettes, not the theme's neutral.
   FillRoundRect(dc, &chip, S(6),
-                isHovered ? BlendColor(palette.ink, palette.surface, 11) : palette.surface);
+                isHovered ? BlendColor(palette.ink, palette.card, 11) : palette.card);
   StrokeRoundRect(dc, &chip, S(6), palette.border, 1);
   const int mid = chip.top + chip.bottom;
   RECT icon{chip.left + S(8), (mid - 16) / 2, chip.left + S(8) + 16, (mid + 16) / 2};

@@ -18,10 +18,48 @@
 #include "ixo_control_server_holder.h"
 #include "ixo_json_writer.h"
 #include "ixo_shell_window.h"
+#include "ixo_space_undo.h"
+#include "ixo_tab_rows.h"
 #include "ixo_window_request.h"
 
 namespace ixo_client {
 namespace {
+
+// Agent access on and past the first-run gate, as a person who signed in or
+// went on as a guest; the coordinator's agent Space manager.
+IxoAgentSpaceManager* EnableAgents(IxoCoordinator& coordinator) {
+  coordinator.preferences().SetCdpAgentAccessEnabled(true);
+  coordinator.set_access_mode_for_testing(2);
+  return dynamic_cast<IxoAgentSpaceManager*>(&coordinator.services().agent_spaces());
+}
+
+// Asks for the browser of an agent's task; the task's Space once the manager
+// knows the task, "" when it never does.
+std::string StartAgentTask(IxoCoordinator& coordinator, IxoAgentSpaceManager& manager,
+                           const std::string& task) {
+  WindowRequest request;
+  request.task_id = task;
+  request.agent_name = "codex";
+  if (coordinator.window_hosting().RequestBrowser(WindowRequestKind::kAgentTask, "Default", false,
+                                                  0, std::move(request)) == 0) {
+    return std::string();
+  }
+  if (!ixo_test::PumpUntil([&] { return manager.FindTask(task) != nullptr; })) return std::string();
+  return manager.FindTask(task)->spaceId;
+}
+
+// Opens a user window over the stand-in engine; its shell window once the
+// coordinator made it, null when it never comes.
+IxoShellWindow* OpenUserWindow(BuiltInCoordinator& built, ixo_framework::WindowId* window) {
+  *window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
+                                                "https://page.test/");
+  IxoShellWindow* user = nullptr;
+  ixo_test::PumpUntil([&] {
+    user = dynamic_cast<IxoShellWindow*>(built.coordinator().shell_table().FindByKey(*window));
+    return user != nullptr;
+  });
+  return user;
+}
 
 std::string Text(const base::DictValue& dict) {
   return WriteJsonToString(dict, kJsonDepthLimit).value_or("?");
@@ -158,28 +196,17 @@ TEST(IxoAgentSpaceJoinTest, AWatchedTaskIsHandedIntoTheUsersWindowAndBack) {
                            [] { return GetTickCount64(); });
   ASSERT_TRUE(built.started());
   IxoCoordinator& coordinator = built.coordinator();
-  coordinator.preferences().SetCdpAgentAccessEnabled(true);
-  // Past the first-run gate, as a person who signed in or went on as a guest.
-  coordinator.set_access_mode_for_testing(2);
-  auto* manager = dynamic_cast<IxoAgentSpaceManager*>(&coordinator.services().agent_spaces());
+  IxoAgentSpaceManager* manager = EnableAgents(coordinator);
   ASSERT_NE(manager, nullptr);
-  const ixo_framework::WindowId user_window = built.engine().OpenWindowForTesting(
-      ixo_framework::kUser, "Default", "Page", "https://page.test/");
-  ixo_test::PumpMessagesFor(300);
-  auto* user = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(user_window));
+  ixo_framework::WindowId user_window = 0;
+  IxoShellWindow* user = OpenUserWindow(built, &user_window);
   ASSERT_NE(user, nullptr);
   const std::string user_space = user->CurrentSpaceId();
   SetWindowPos(user->window_handle(), HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
   SetForegroundWindow(user->window_handle());
 
-  WindowRequest request;
-  request.task_id = "watch-task";
-  request.agent_name = "codex";
-  ASSERT_NE(coordinator.window_hosting().RequestBrowser(WindowRequestKind::kAgentTask, "Default",
-                                                        false, 0, std::move(request)),
-            0u);
-  ASSERT_TRUE(ixo_test::PumpUntil([&] { return manager->FindTask("watch-task") != nullptr; }));
-  const std::string agent_space = manager->FindTask("watch-task")->spaceId;
+  const std::string agent_space = StartAgentTask(coordinator, *manager, "watch-task");
+  ASSERT_FALSE(agent_space.empty()) << "the task's browser was not made";
 
   coordinator.agents().WatchTask("watch-task", coordinator.agents().ShellIdOf(user));
   ixo_test::PumpMessagesFor(600);
@@ -203,6 +230,56 @@ TEST(IxoAgentSpaceJoinTest, AWatchedTaskIsHandedIntoTheUsersWindowAndBack) {
   EXPECT_TRUE(user->HandedOverTask().empty());
   EXPECT_NE(coordinator.shell_table().FindByKey(manager->FindTask("watch-task")->windowId),
             nullptr) << "the agent's window went with the watch";
+}
+
+// A window watching an agent's task keeps the history of its own Spaces: undo
+// waits only while the agent drives what the window shows, and once the agent
+// pauses it undoes an edit made before the watch began.
+TEST(IxoAgentSpaceJoinTest, UndoInAWindowWatchingATaskWaitsOnlyWhileTheAgentDrives) {
+  BuiltInCoordinator built(ixo_engine::IxoStandInFramework::Options(),
+                           [] { return GetTickCount64(); });
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  IxoAgentSpaceManager* manager = EnableAgents(coordinator);
+  ASSERT_NE(manager, nullptr);
+  ixo_framework::WindowId user_window = 0;
+  IxoShellWindow* user = OpenUserWindow(built, &user_window);
+  ASSERT_NE(user, nullptr);
+  const std::string user_space = user->CurrentSpaceId();
+  ASSERT_FALSE(user_space.empty());
+  const int64_t shell_id = coordinator.agents().ShellIdOf(user);
+  std::string profile;
+  ASSERT_TRUE(coordinator.services().space_manager().FindSpace(user_space, &profile));
+  std::string saved;
+  {
+    IxoSpaceUndo::GroupScope group(coordinator.space_undo().history(), shell_id, nullptr, {});
+    saved = AddBookmarkRow(coordinator.local_store(), profile, user_space, "", "Saved",
+                           "https://saved.example/", /*isFolder=*/false, "", 0, 0);
+  }
+  ASSERT_FALSE(saved.empty());
+  ASSERT_TRUE(coordinator.space_undo().CanUndo(user_window));
+
+  const std::string agent_space = StartAgentTask(coordinator, *manager, "undo-task");
+  ASSERT_FALSE(agent_space.empty()) << "the task's browser was not made";
+  coordinator.agents().WatchTask("undo-task", shell_id);
+  ASSERT_TRUE(ixo_test::PumpUntil([&] {
+    return manager->WatchHandedOver() && user->CurrentSpaceId() == agent_space;
+  })) << "the agent's browser was not handed into the user's window";
+
+  const struct {
+    const char* name;
+    bool driving;
+    bool undoable;
+  } cases[] = {{"the agent drives", true, false}, {"the agent paused", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    user->SetAgentDriving(c.driving);
+    ASSERT_EQ(user->IsAgentDriven(), c.driving);
+    EXPECT_EQ(coordinator.space_undo().CanUndo(user_window), c.undoable);
+  }
+  coordinator.space_undo().Undo(user_window);
+  EXPECT_FALSE(RowIsLive(coordinator.local_store(), saved)) << "the edit was not undone";
+  EXPECT_EQ(coordinator.space_undo().Depths(user_window), std::make_pair(0, 1));
 }
 
 // An agent's window holds the agent's own Space, never the Space the user
