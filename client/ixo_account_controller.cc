@@ -298,13 +298,13 @@ void IxoAccountController::ReturnToGate() {
   LOG(INFO) << "[IxoClient] access: back at the gate";
   host_.FollowSyncIdentity();
   context_.preferences.SetGuestModeEnabled(false);
+  // The user's windows wait behind the gate; an agent's window is not theirs.
+  for (IxoHostedShell* shell : context_.shell_table.Live()) shell->HideForGate();
+  // Nothing of a private window outlives the session.
   for (const auto& [id, entry] : context_.shell_table.shells()) {
     IxoHostedShell* shell = entry.shell.get();
     HWND hwnd = shell ? shell->window_handle() : nullptr;
-    if (!hwnd || shell->closing()) continue;
-    shell->HideForGate();
-    // Nothing of a private window outlives the session.
-    if (entry.incognito) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    if (entry.incognito && hwnd && !shell->closing()) PostMessageW(hwnd, WM_CLOSE, 0, 0);
   }
   host_.CloseSessionWindows();
   OpenOnboarding(0);

@@ -118,10 +118,8 @@ void IxoSavedRowsController::EditBookmarkAddress(HWND owner, const std::string& 
     LOG(WARNING) << "[IxoClient] bookmark " << row_id << " went while its address was edited";
     return;
   }
-  if (SetRowUrl(context_.local_store, row_id, WideToUtf8(text))) {
-    NotifyUnpausedCallbacks(context_.shell_table.shells());
-    host_.NotifyListeners(kEventSavedRows);
-  }
+  // As the sidebar's address edit: the tabs showing the bookmark follow.
+  (void)SetSavedRowUrl(row_id, WideToUtf8(text));
 }
 
 }  // namespace ixo_client

@@ -70,7 +70,8 @@ bool IxoWindowsController::ShowSpaceInWindow(int64_t shell_window_id, const std:
     return false;
   }
   if (shell->HostsSpace(space_id)) {
-    shell->PresentSpace(space_id);
+    // A browser whose window is already gone cannot be shown.
+    if (!shell->PresentSpace(space_id)) return false;
     // Presenting runs window code: look the shell window up again.
     IxoHostedShell* again = shells.Find(shell_id);
     if (again && !again->closing()) host_.NoteActiveSpace(space_id);

@@ -248,7 +248,7 @@ TEST_F(AccountSignOutTest, GrantingAccessBringsBackTheWindowsTheGateHid) {
   HWND small = minimised->window_handle();
   ShowWindow(small, SW_MINIMIZE);
   ASSERT_TRUE(PumpUntil([&] { return IsIconic(small) != FALSE; }, 3000)) << "not minimised";
-  // An agent's task window, shown as the agent left it.
+  // An agent's task window, shown as the agent left it: the gate leaves it be.
   auto* agents = dynamic_cast<IxoAgentSpaceManager*>(&coordinator.services().agent_spaces());
   ASSERT_NE(agents, nullptr);
   WindowRequest request;
@@ -279,7 +279,7 @@ TEST_F(AccountSignOutTest, GrantingAccessBringsBackTheWindowsTheGateHid) {
   ASSERT_TRUE(PumpUntil([&] { return VisibleFirstRunWindow() != nullptr; }, 5000));
   EXPECT_FALSE(IsWindowVisible(hwnd));
   EXPECT_FALSE(IsWindowVisible(small));
-  EXPECT_FALSE(IsWindowVisible(agent)) << "the agent's window stayed beside the gate";
+  EXPECT_TRUE(IsWindowVisible(agent)) << "the gate hid the agent's window, which is not the user's";
   IxoShellWindow* late = open("https://late.test/");
   ASSERT_NE(late, nullptr);
   ixo_test::PumpMessagesFor(300);

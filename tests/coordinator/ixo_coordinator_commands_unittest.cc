@@ -250,6 +250,30 @@ TEST_F(IxoCoordinatorCommandsTest, EditingTheAddressRereadsTheRowAfterThePrompt)
   EXPECT_FALSE(GetRow(coordinator_->local_store(), row)) << "the deleted row stays deleted";
 }
 
+// A new address typed into the toast's prompt reaches the tab that shows the
+// bookmark; a tab the bookmark does not name keeps its page.
+TEST_F(IxoCoordinatorCommandsTest, EditingTheAddressShowsItInTheTabsOfTheBookmark) {
+  const WindowId window = WindowInShell(1, hwnd_, "https://saved.example/");
+  TabId other = 0;
+  engine_->OpenTab(&other, window, "https://other.example/");
+  const TabId bound = engine_->FindWindow(window)->tabs.front().id;
+  coordinator_->window_cache().Refresh(engine_.get(), window);
+  const std::string row = AddBookmarkRow(coordinator_->local_store(), "Default", "s1", "", "Saved",
+                                         "https://saved.example/", false, "", 0, 0);
+  ASSERT_FALSE(row.empty());
+  coordinator_->saved_rows().BindTab(window, bound, row);
+  SetPromptObserverForTesting(
+      [](IxoPrompt* prompt, void*) {
+        SetWindowTextW(prompt->body_control(), L"https://edited.example/");
+        prompt->Finish(0);
+      },
+      nullptr);
+  coordinator_->saved_rows().EditBookmarkAddress(hwnd_, row);
+  EXPECT_EQ(GetRow(coordinator_->local_store(), row)->url, "https://edited.example/");
+  EXPECT_EQ(Urls(window),
+            (std::vector<std::string>{"https://edited.example/", "https://other.example/"}));
+}
+
 // --- Tabs into a Space --------------------------------------------------------------------
 
 TEST_F(IxoCoordinatorCommandsTest, ATabMovesIntoTheWindowOfItsSpaceElseOpensThroughTheRouter) {

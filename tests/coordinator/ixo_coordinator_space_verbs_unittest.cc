@@ -128,6 +128,33 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, NumberedAndFormSpacesAreCreatedAndShownInTh
   EXPECT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId() == numbered_id; }));
 }
 
+// A Space whose browser window has gone, before the engine has said so, is
+// not shown: the switch answers a failure and the window stays where it is.
+TEST_F(IxoCoordinatorSpaceVerbsTest, ASwitchToASpaceWhoseBrowserWindowIsGoneFails) {
+  ASSERT_TRUE(built_.started());
+  int64_t id = 0;
+  IxoShellWindow* shell = OpenShellWindow(&id);
+  ASSERT_NE(shell, nullptr);
+  const std::string home = shell->CurrentSpaceId();
+  const ixo_framework::WindowId home_browser = shell->ActiveBrowserId();
+  ASSERT_GT(home_browser, 0);
+  coordinator().windows().CreateNumberedSpace(id, /*with_new_profile=*/false);
+  const std::string other = manager().spaces.back().id;
+  ASSERT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId() == other; }));
+  const std::string switch_home =
+      R"({"windowId":)" + std::to_string(id) + R"(,"spaceId":")" + home + R"("})";
+
+  ASSERT_NE(built_.engine().FindWindow(home_browser), nullptr);
+  HWND gone = built_.engine().FindWindow(home_browser)->top;
+  ASSERT_TRUE(gone && DestroyWindow(gone));
+  ASSERT_TRUE(shell->HostsSpace(home)) << "the engine has not reported the close yet";
+  std::optional<base::DictValue> reply =
+      ParseJsonDict(Run("agentSpace.spaces.switch", switch_home), 0, kJsonDepthLimit);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->FindBool("ok"), false);
+  EXPECT_EQ(shell->CurrentSpaceId(), other);
+}
+
 TEST_F(IxoCoordinatorSpaceVerbsTest, TabVerbsReachTheWindowOfASpace) {
   ASSERT_TRUE(built_.started());
   int64_t id = 0;
