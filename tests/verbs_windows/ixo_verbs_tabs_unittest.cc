@@ -219,8 +219,9 @@ TEST_F(VerbsTabsTest, OneTabNamedTwiceIsStoredAsASplitRowOfItsPage) {
             : ListPinnedRows(co().local_store(), profile, space, RowFaviconForm::kNone);
     std::string row_id;
     for (const LocalStoreTabRow& row : rows) {
-      if (row.url == a) row_id = row.id;
-      if (row.url == a) EXPECT_EQ(row.secondaryUrl, a) << "the row is no split of its page";
+      if (row.url != a) continue;
+      row_id = row.id;
+      EXPECT_EQ(row.secondaryUrl, a) << "the row is no split of its page";
     }
     ASSERT_FALSE(row_id.empty()) << "no row of " << a;
     const ixo_engine::IxoStandInFramework::TabModel* live = nullptr;
