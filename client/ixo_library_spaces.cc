@@ -90,7 +90,7 @@ void CollectTreeRows(LibrarySpacesSource& source, const SpaceListEntry& entry,
 std::vector<SpaceCard> BuildSpaceCards(LibrarySpacesSource& source,
                                        const IxoPalette& viewPalette,
                                        const std::vector<SpaceCard>& previous,
-                                       ExpandedFolderMap& expanded, bool withRows) {
+                                       ExpandedFolderMap& expanded) {
   std::vector<SpaceCard> cards;
   if (!source.HasSpaces()) return cards;
   const bool dark = viewPalette.dark;
@@ -124,7 +124,10 @@ std::vector<SpaceCard> BuildSpaceCards(LibrarySpacesSource& source,
       card.themePalette.noise = theme->noise;
     }
     card.iconText = Utf8ToWide(entry.iconText);
-    if (withRows) LoadCardRows(source, card, expanded);
+    if (source.HasSidebarModel()) {
+      card.pinned = source.PinnedRows(entry.id);
+      CollectTreeRows(source, card.entry, "", 0, expanded, &card.tree);
+    }
     for (const SpaceCard& old : previous) {
       if (old.entry.id != entry.id) continue;
       card.listScroll = old.listScroll;
@@ -135,31 +138,6 @@ std::vector<SpaceCard> BuildSpaceCards(LibrarySpacesSource& source,
     cards.push_back(std::move(card));
   }
   return cards;
-}
-
-void LoadCardRows(LibrarySpacesSource& source, SpaceCard& card, ExpandedFolderMap& expanded) {
-  if (card.rowsLoaded) return;
-  card.rowsLoaded = true;
-  if (!source.HasSidebarModel()) return;
-  card.pinned = source.PinnedRows(card.entry.id);
-  card.tree.clear();
-  CollectTreeRows(source, card.entry, "", 0, expanded, &card.tree);
-}
-
-std::vector<int> CardsNearView(const std::vector<SpaceCard>& cards, const std::vector<int>& order,
-                               const RECT& content, int stripScroll, bool createPanelOpen,
-                               const std::function<int(int)>& S) {
-  std::vector<int> out;
-  const int slot = S(240) + S(22);
-  const int m = static_cast<int>(cards.size()) + (createPanelOpen ? 1 : 0);
-  const int maxScroll =
-      std::max(0, static_cast<int>(content.left) + 2 * S(12) + S(48) + m * slot - static_cast<int>(content.right));
-  const int scroll = std::max(0, std::min(stripScroll, maxScroll));
-  for (size_t i = 0; i < order.size(); ++i) {
-    const int x = content.left + S(12) + static_cast<int>(i) * slot - scroll;
-    if (x + S(240) > content.left && x < content.right) out.push_back(order[i]);
-  }
-  return out;
 }
 
 SpacesLayout LayoutSpaces(std::vector<SpaceCard>& cards, const SpacesLayoutInput& in,
@@ -227,12 +205,9 @@ SpacesLayout LayoutSpaces(std::vector<SpaceCard>& cards, const SpacesLayoutInput
       pinnedHeight = S(8) + r * S(45) + (r - 1) * S(8);
     }
     const int contentHeight = pinnedHeight + static_cast<int>(card.tree.size()) * S(36);
-    // A card out of view has not read its rows yet: its offset waits for them.
-    if (card.rowsLoaded) {
-      card.listScroll = std::max(
-          0, std::min(card.listScroll,
-                      std::max(0, contentHeight - static_cast<int>(v.bottom - v.top))));
-    }
+    card.listScroll = std::max(
+        0, std::min(card.listScroll,
+                    std::max(0, contentHeight - static_cast<int>(v.bottom - v.top))));
     const int y0 = v.top - card.listScroll;
     const int gridLeft = (v.left + v.right - 3 * S(64) - S(8) - S(8)) / 2;
     const bool selectedCard = k == in.selectedCard;

@@ -47,8 +47,6 @@ struct SpaceCard {
   RECT rect{};
   int slideStartX = 0;
   int slideTargetX = 0;
-  // False until the pinned and tree rows were read (LoadCardRows).
-  bool rowsLoaded = false;
 };
 
 // The models behind the section; any answer may be empty.
@@ -103,20 +101,10 @@ void CollectTreeRows(LibrarySpacesSource& source, const SpaceListEntry& entry,
 
 // The cards in Space order; a card whose Space was in `previous` keeps its
 // list scroll and selection. `viewPalette` gives the appearance and base.
-// Without `withRows` the rows are left for LoadCardRows.
 std::vector<SpaceCard> BuildSpaceCards(LibrarySpacesSource& source,
                                        const IxoPalette& viewPalette,
                                        const std::vector<SpaceCard>& previous,
-                                       ExpandedFolderMap& expanded, bool withRows = true);
-
-// Reads the card's pinned tabs and bookmark tree once.
-void LoadCardRows(LibrarySpacesSource& source, SpaceCard& card, ExpandedFolderMap& expanded);
-
-// The cards of `order` that, at the clamped strip scroll, meet the content
-// rectangle: the ones a frame shows.
-std::vector<int> CardsNearView(const std::vector<SpaceCard>& cards, const std::vector<int>& order,
-                               const RECT& content, int stripScroll, bool createPanelOpen,
-                               const std::function<int(int)>& scale);
+                                       ExpandedFolderMap& expanded);
 
 // One registered rectangle of the section's layout.
 struct LibraryHitEntry {

@@ -182,9 +182,7 @@ void LibraryView::ReloadData() {
     return;
   }
   ShellLibrarySpaces source(shell_);
-  // Rows are read as cards come into view (LayoutSpacesSection): a frame
-  // shows a few of many Spaces.
-  cards_ = BuildSpaceCards(source, palette(), cards_, expandedFolders_, /*withRows=*/false);
+  cards_ = BuildSpaceCards(source, palette(), cards_, expandedFolders_);
   order_.resize(cards_.size());
   for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
   if (selectedCard_ >= static_cast<int>(cards_.size())) selectedCard_ = -1;
@@ -308,14 +306,6 @@ void LibraryView::LayoutDownloadsSection() {
 
 void LibraryView::LayoutSpacesSection() {
   auto scale = [this](int v) { return Scale(v); };
-  // While a card is dragged every card may pass through the view.
-  std::vector<int> shown = dragging_ ? order_
-                                    : CardsNearView(cards_, order_, content_, stripScroll_,
-                                                    createPanel_ != nullptr, scale);
-  ShellLibrarySpaces source(shell_);
-  for (int k : shown) {
-    if (k >= 0 && k < static_cast<int>(cards_.size())) LoadCardRows(source, cards_[k], expandedFolders_);
-  }
   SpacesLayoutInput in;
   in.content = content_;
   in.order = order_;

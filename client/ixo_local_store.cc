@@ -505,9 +505,12 @@ int LocalStore::Open(const std::string& dir) {
   return 0;
 }
 
-void LocalStore::NoteRowsChanged() {
+void LocalStore::NoteRowsChanged(const LocalStoreDirtySet* changed) {
   static std::atomic<uint64_t> serials{0};
   changeSerial_ = ++serials;
+  // A batch's rows are told once, as its end saves them; until then they
+  // wait unsaved and changeSerial() reads 0.
+  if (rowsListener_ && !(changed && batchDepth_ > 0)) rowsListener_(changed);
 }
 
 void LocalStore::Close() {
@@ -588,7 +591,7 @@ bool LocalStore::LoadAll() {
 bool LocalStore::Save() {
   // Every change to a row is marked dirty, so a save of a dirty set is the
   // one place the rows a reader saw can have moved on from.
-  if (!dirty_.empty()) NoteRowsChanged();
+  if (!dirty_.empty()) NoteRowsChanged(&dirty_);
   if (!db_.is_open()) {
     dirty_ = LocalStoreDirtySet();
     return false;

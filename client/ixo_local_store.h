@@ -376,6 +376,11 @@ class LocalStore {
   // keeps one need not trust the store's address alone.
   uint64_t changeSerial() const { return dirty_.empty() ? changeSerial_ : 0; }
   void SetChangeCallback(std::function<void()> callback) { changeCallback_ = std::move(callback); }
+  // Told whenever rows a reader saw may have moved on: with the dirty set as
+  // a save of it begins (its rows, Spaces, profiles and scope), and with null
+  // at every load, revert and close. A quiet save does not keep it quiet.
+  using RowsListener = std::function<void(const LocalStoreDirtySet* changed)>;
+  void SetRowsListener(RowsListener listener) { rowsListener_ = std::move(listener); }
   void SetQuietSave(bool quiet) { quietSave_ = quiet; }
 
   // Holds back the saves of every operation until the outermost batch ends,
@@ -606,6 +611,7 @@ class LocalStore {
   PinnedScope pinnedTabScope_ = PinnedScope::kProfile;
   uint64_t pinnedScopeGeneration_ = 0;
   std::function<void()> changeCallback_;
+  RowsListener rowsListener_;
   bool quietSave_ = false;
   LocalStoreDirtySet dirty_;
   // Set by ApplyBookmarkOps around its save: that save holds.
@@ -617,7 +623,8 @@ class LocalStore {
   int operationDepth_ = 0;
   int batchDepth_ = 0;
   uint64_t changeSerial_ = 0;
-  void NoteRowsChanged();
+  // `changed` null: anything may have.
+  void NoteRowsChanged(const LocalStoreDirtySet* changed = nullptr);
   OperationBaseline baseline_;
 };
 

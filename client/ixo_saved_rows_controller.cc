@@ -95,6 +95,16 @@ SidebarRow ToSidebarRow(Stored& stored) {
 
 }  // namespace
 
+IxoSavedRowsController::IxoSavedRowsController(IxoCoordinatorContext& context,
+                                               IxoSavedRowsControllerHost& host,
+                                               IxoWindowsController& windows,
+                                               IxoTabClearingController& clearing)
+    : context_(context),
+      host_(host),
+      windows_(windows),
+      clearing_(clearing),
+      space_rows_(context.local_store) {}
+
 SidebarRow SidebarRowFromStoreRow(const LocalStoreTabRow& stored) {
   return ToSidebarRow<false>(stored);
 }
@@ -443,21 +453,24 @@ bool ListableSpace(IxoNeighbourServices& services, const std::string& space_id,
 
 }  // namespace
 
+std::vector<SidebarRow> IxoSavedRowsController::WithSpaceFavicons(const std::string& space_id,
+                                                                  std::vector<SidebarRow> rows) {
+  const int64_t window = windows_.ShellWindowForSpace(space_id);
+  for (SidebarRow& row : rows) FillRowFavicon(window, row.url, row);
+  return rows;
+}
+
 std::vector<SidebarRow> IxoSavedRowsController::PinnedRowsOfSpace(const std::string& space_id) {
   std::string profile;
   if (!ListableSpace(context_.services, space_id, &profile)) return {};
-  return RowsWithFavicons(
-      windows_.ShellWindowForSpace(space_id),
-      ListPinnedRows(context_.local_store, profile, space_id, RowFaviconForm::kPixels));
+  return WithSpaceFavicons(space_id, space_rows_.PinnedRows(profile, space_id));
 }
 
 std::vector<SidebarRow> IxoSavedRowsController::FolderRowsOfSpace(const std::string& space_id,
                                                                   const std::string& folder_id) {
   std::string profile;
   if (!ListableSpace(context_.services, space_id, &profile)) return {};
-  return RowsWithFavicons(
-      windows_.ShellWindowForSpace(space_id),
-      ListFolderRows(context_.local_store, profile, space_id, folder_id, RowFaviconForm::kPixels));
+  return WithSpaceFavicons(space_id, space_rows_.FolderRows(profile, space_id, folder_id));
 }
 
 std::string IxoSavedRowsController::AddPinnedToSpace(const std::string& space_id,

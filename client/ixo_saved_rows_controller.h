@@ -19,6 +19,7 @@
 
 #include "ixo_framework.h"
 #include "ixo_sidebar_model_host.h"
+#include "ixo_space_rows_cache.h"
 
 namespace ixo_client {
 
@@ -61,8 +62,7 @@ class IxoSavedRowsController {
   };
 
   IxoSavedRowsController(IxoCoordinatorContext& context, IxoSavedRowsControllerHost& host,
-                         IxoWindowsController& windows, IxoTabClearingController& clearing)
-      : context_(context), host_(host), windows_(windows), clearing_(clearing) {}
+                         IxoWindowsController& windows, IxoTabClearingController& clearing);
   IxoSavedRowsController(const IxoSavedRowsController&) = delete;
   IxoSavedRowsController& operator=(const IxoSavedRowsController&) = delete;
 
@@ -105,6 +105,9 @@ class IxoSavedRowsController {
   // The rows for the sidebar, favicons filled through that shell window.
   std::vector<SidebarRow> RowsWithFavicons(int64_t shell_window_id,
                                            const std::vector<LocalStoreTabRow>& stored_rows);
+  // The Space's rows with favicons filled through the window that shows it.
+  std::vector<SidebarRow> WithSpaceFavicons(const std::string& space_id,
+                                            std::vector<SidebarRow> rows);
   // The same with each row's last opening, as a folder's listing gives them.
   std::vector<SidebarRow> FolderSidebarRows(int64_t shell_window_id,
                                             const std::vector<LocalStoreTabRow>& stored_rows);
@@ -162,6 +165,8 @@ class IxoSavedRowsController {
   IxoWindowsController& windows_;
   // Closing a row's live tabs records them as any close does (archived, undoable).
   IxoTabClearingController& clearing_;
+  // What the Library reads of every Space at each of its rebuilds.
+  IxoSpaceRowsCache space_rows_;
   // Gone with this: a toast's action and the prompt's message loop may
   // outlive the controller.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -4,8 +4,9 @@
 // a cancelled drag storing nothing, a bookmark moved to another Space from its
 // menu, Delete on a selected tile, a rename typed in place, the Space
 // delete of the "more" menu moving the window off the deleted Space, a
-// card's list position kept while the strip has scrolled it out of view, and
-// the icon chosen in the picker a card's icon button opens.
+// card's list position kept while the strip has scrolled it out of view, the
+// rows of a card out of view given to automation as they change, and the icon
+// chosen in the picker a card's icon button opens.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -378,6 +379,47 @@ TEST_F(IxoLibraryInputTest, ACardScrolledOutOfTheStripKeepsItsListPositionThroug
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(back) + L" click --repeat 40 4"));
   ASSERT_TRUE(PumpUntil([&] { return View()->strip_scroll() == 0; }));
   EXPECT_EQ(View()->cards()[card].listScroll, scrolled);
+}
+
+TEST_F(IxoLibraryInputTest, ACardOutOfTheStripGivesAutomationItsRowsAsTheyNowAre) {
+  for (const char* name : {"A", "B", "C", "D", "E", "F", "G"}) AddSpace(name);
+  const std::string last = AddSpace("Last", "Profile 3");
+  ASSERT_FALSE(rows_->AddPinnedToSpace(last, "Mail", "https://mail.example/").empty());
+  const std::string bookmark =
+      rows_->AddBookmarkToSpace(last, "", "Old name", "https://old.example/", false);
+  ASSERT_FALSE(bookmark.empty());
+  OpenSpaces();
+  const int card = CardOf(last);
+  ASSERT_GE(View()->cards()[card].rect.left, View()->content_rect().right)
+      << "the last card lies beyond the strip's view";
+  // The name automation gives the card's item, or "" when it has none.
+  const auto named = [&](LibraryHitKind kind, int item) -> std::wstring {
+    const int id = LibraryHitId(kind, card, item);
+    for (const HitRect& hit : View()->HitRects()) {
+      if (hit.id == id) return hit.name;
+    }
+    return L"";
+  };
+  EXPECT_EQ(named(LibraryHitKind::kPinnedTile, 0), L"Mail");
+  EXPECT_EQ(named(LibraryHitKind::kTreeRow, 0), L"Old name");
+
+  // Changes to the card's saved rows while the Library is open.
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::wstring row;  // its first tree row's name afterwards
+  } steps[] = {
+      {"renamed", [&] { ASSERT_TRUE(rows_->SetSavedRowTitle(bookmark, "New name")); },
+       L"New name"},
+      {"removed", [&] { rows_->RemoveSavedRow(bookmark); }, L""},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    EXPECT_TRUE(PumpUntil([&] { return named(LibraryHitKind::kTreeRow, 0) == step.row; }))
+        << step.what << ": automation reads \"" << WideToUtf8(named(LibraryHitKind::kTreeRow, 0))
+        << "\"";
+    EXPECT_EQ(named(LibraryHitKind::kPinnedTile, 0), L"Mail") << step.what;
+  }
 }
 
 TEST_F(IxoLibraryInputTest, DeleteRemovesTheSelectedTileAndAClickElsewhereClearsTheSelection) {

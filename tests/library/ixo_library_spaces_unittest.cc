@@ -175,7 +175,6 @@ SpaceCard CardWith(size_t pins, size_t rows) {
   SpaceCard c;
   c.entry.id = "s";
   c.entry.name = "S";
-  c.rowsLoaded = true;
   for (size_t i = 0; i < pins; ++i) {
     SidebarRow r;
     r.title = "p" + std::to_string(i);
