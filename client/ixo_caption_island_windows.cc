@@ -170,8 +170,16 @@ void IxoCaptionIsland::PlaceIsland() {
   const int h = l.close.bottom - l.minimize.top;
   const int hidden = h - std::min(host_.Scale(8), h);
   const int y = l.minimize.top - static_cast<int>(std::floor((1 - revealProgress_) * hidden + 0.5));
-  SetWindowPos(island_, HWND_TOP, l.minimize.left, y, l.close.right - l.minimize.left, h,
-               SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  // The stacking stays: the restack lifts the island, and a layer over it
+  // (the Library) keeps it under.
+  SetWindowPos(island_, nullptr, l.minimize.left, y, l.close.right - l.minimize.left, h,
+               SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOZORDER);
+}
+
+void IxoCaptionIsland::Raise() {
+  if (island_) {
+    SetWindowPos(island_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
 }
 
 void IxoCaptionIsland::Update() {
@@ -191,6 +199,8 @@ void IxoCaptionIsland::Update() {
   if (!island_) {
     island_ = CreateChild(kIslandClass, L"Window controls", &IslandProc);
     if (!island_) return;
+    // A new child starts under its siblings, the page among them.
+    Raise();
   }
   if (l.islandPinned != pinned_) {
     pinned_ = l.islandPinned;
