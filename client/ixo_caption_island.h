@@ -86,7 +86,7 @@ class IxoCaptionIsland {
   COLORREF IslandBackground(const IxoPalette& palette);
   void PaintIsland(HDC dc, const ShellCaptionLayout& l, int width, int height);
   void Render(bool onlyIfChanged);
-  void PlaceIsland();
+  void PlaceIsland(bool show);
   void RevealTick();
   bool IsCursorOverIsland();
   void UpdateNotch();

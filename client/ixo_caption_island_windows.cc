@@ -164,7 +164,7 @@ void IxoCaptionIsland::Render(bool onlyIfChanged) {
   }
 }
 
-void IxoCaptionIsland::PlaceIsland() {
+void IxoCaptionIsland::PlaceIsland(bool show) {
   if (!island_) return;
   const ShellCaptionLayout l = Layout();
   const int h = l.close.bottom - l.minimize.top;
@@ -173,7 +173,7 @@ void IxoCaptionIsland::PlaceIsland() {
   // The stacking stays: the restack lifts the island, and a layer over it
   // (the Library) keeps it under.
   SetWindowPos(island_, nullptr, l.minimize.left, y, l.close.right - l.minimize.left, h,
-               SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOZORDER);
+               (show ? SWP_SHOWWINDOW : 0) | SWP_NOACTIVATE | SWP_NOZORDER);
 }
 
 void IxoCaptionIsland::Raise() {
@@ -207,7 +207,7 @@ void IxoCaptionIsland::Update() {
     if (pinned_ || (!IsCursorOverIsland() && !pressed_)) SetRevealed(pinned_);
   }
   Render(true);
-  PlaceIsland();
+  PlaceIsland(/*show=*/true);
 }
 
 void IxoCaptionIsland::SetRevealed(bool revealed) {
@@ -223,7 +223,8 @@ void IxoCaptionIsland::SetRevealed(bool revealed) {
     return;
   }
   revealProgress_ = revealed ? 1 : 0;
-  PlaceIsland();
+  // Only Update shows the island: a slide it no longer wants stays hidden.
+  PlaceIsland(/*show=*/false);
 }
 
 void IxoCaptionIsland::RevealTick() {
@@ -235,7 +236,7 @@ void IxoCaptionIsland::RevealTick() {
     revealProgress_ = target;
     KillTimer(island_, kRevealTimer);
   }
-  PlaceIsland();
+  PlaceIsland(/*show=*/false);
 }
 
 bool IxoCaptionIsland::IsCursorOverIsland() {

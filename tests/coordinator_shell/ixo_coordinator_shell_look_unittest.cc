@@ -644,6 +644,47 @@ TEST_F(IxoCoordinatorShellLookTest, TheChromePaintPlacesTheWindowControlsUnderAn
   EXPECT_TRUE(IsWindowVisible(island));
 }
 
+// Window controls the pointer slid in stay hidden once a layout without them
+// is chosen: the island still slides back when the pointer has left it, out
+// of sight, and is not shown over the other layout's own caption buttons.
+TEST_F(IxoCoordinatorShellLookTest, WindowControlsLeftSlidInStayHiddenInAnotherLayout) {
+  ShellPreferencesHost& preferences = coordinator().settings_controller().shell_preferences();
+  preferences.SetLayoutMode(kIxoShellLayoutPerformance);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutPerformance; }));
+  IxoCaptionIsland& caption = shell_->hosts()->caption();
+  ASSERT_TRUE(PumpUntil([&] {
+    return caption.island_window() && IsWindowVisible(caption.island_window());
+  }));
+  HWND island = caption.island_window();
+  ShellCaptionLayout l;
+  shell_->hosts()->caption_host().CaptionLayout(&l);
+  POINT top{(l.close.left + l.close.right) / 2, l.close.top + 1};
+  ClientToScreen(hwnd_, &top);
+  for (int y = top.y + 120; y >= top.y; y -= 30) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(top.x) + L" " +
+                                     std::to_wstring(std::max<LONG>(y, top.y))));
+  }
+  ASSERT_TRUE(PumpUntil([&] { return caption.revealed(); })) << "the island slides in";
+
+  preferences.SetLayoutMode(kIxoShellLayoutBalanced);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }));
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(island); }));
+  // Its slide back ends with its sliver at the top edge.
+  shell_->hosts()->caption_host().CaptionLayout(&l);
+  const int h = l.close.bottom - l.minimize.top;
+  const int collapsed = l.minimize.top - (h - std::min(shell_->Scale(8), h));
+  const auto atRest = [&] {
+    RECT r{};
+    GetWindowRect(island, &r);
+    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
+    return r.top == collapsed;
+  };
+  ASSERT_TRUE(PumpUntil([&] {
+    return IsWindowVisible(island) || (!caption.revealed() && atRest());
+  })) << "the island slides back";
+  EXPECT_FALSE(IsWindowVisible(island)) << "the island's slide showed it in the balanced layout";
+}
+
 // The sizes a page window was given, as it was given them.
 std::vector<SIZE> g_page_sizes;
 WNDPROC g_page_proc = nullptr;
