@@ -60,6 +60,8 @@ class IxoCaptionIsland {
   // the drag notch at the top centre of the page. Update places or hides
   // both after layout, theme, move and fullscreen changes.
   void Update();
+  // The island to the top of the shell's children (the restack's step).
+  void Raise();
   void SetRevealed(bool revealed);
   bool IsPointOnNotch(POINT screen);
   HWND island_window() const { return island_; }
@@ -84,7 +86,7 @@ class IxoCaptionIsland {
   COLORREF IslandBackground(const IxoPalette& palette);
   void PaintIsland(HDC dc, const ShellCaptionLayout& l, int width, int height);
   void Render(bool onlyIfChanged);
-  void PlaceIsland();
+  void PlaceIsland(bool show);
   void RevealTick();
   bool IsCursorOverIsland();
   void UpdateNotch();

@@ -164,14 +164,22 @@ void IxoCaptionIsland::Render(bool onlyIfChanged) {
   }
 }
 
-void IxoCaptionIsland::PlaceIsland() {
+void IxoCaptionIsland::PlaceIsland(bool show) {
   if (!island_) return;
   const ShellCaptionLayout l = Layout();
   const int h = l.close.bottom - l.minimize.top;
   const int hidden = h - std::min(host_.Scale(8), h);
   const int y = l.minimize.top - static_cast<int>(std::floor((1 - revealProgress_) * hidden + 0.5));
-  SetWindowPos(island_, HWND_TOP, l.minimize.left, y, l.close.right - l.minimize.left, h,
-               SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  // The stacking stays: the restack lifts the island, and a layer over it
+  // (the Library) keeps it under.
+  SetWindowPos(island_, nullptr, l.minimize.left, y, l.close.right - l.minimize.left, h,
+               (show ? SWP_SHOWWINDOW : 0) | SWP_NOACTIVATE | SWP_NOZORDER);
+}
+
+void IxoCaptionIsland::Raise() {
+  if (island_) {
+    SetWindowPos(island_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
 }
 
 void IxoCaptionIsland::Update() {
@@ -191,13 +199,15 @@ void IxoCaptionIsland::Update() {
   if (!island_) {
     island_ = CreateChild(kIslandClass, L"Window controls", &IslandProc);
     if (!island_) return;
+    // A new child starts under its siblings, the page among them.
+    Raise();
   }
   if (l.islandPinned != pinned_) {
     pinned_ = l.islandPinned;
     if (pinned_ || (!IsCursorOverIsland() && !pressed_)) SetRevealed(pinned_);
   }
   Render(true);
-  PlaceIsland();
+  PlaceIsland(/*show=*/true);
 }
 
 void IxoCaptionIsland::SetRevealed(bool revealed) {
@@ -213,7 +223,8 @@ void IxoCaptionIsland::SetRevealed(bool revealed) {
     return;
   }
   revealProgress_ = revealed ? 1 : 0;
-  PlaceIsland();
+  // Only Update shows the island: a slide it no longer wants stays hidden.
+  PlaceIsland(/*show=*/false);
 }
 
 void IxoCaptionIsland::RevealTick() {
@@ -225,7 +236,7 @@ void IxoCaptionIsland::RevealTick() {
     revealProgress_ = target;
     KillTimer(island_, kRevealTimer);
   }
-  PlaceIsland();
+  PlaceIsland(/*show=*/false);
 }
 
 bool IxoCaptionIsland::IsCursorOverIsland() {

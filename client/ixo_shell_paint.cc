@@ -477,8 +477,7 @@ ShellChromeResult ChromePainter::Run() {
     // A repaint only of the sidebar below the top bar leaves the island as it is.
     const RECT& pr = in_.paintRect;
     const bool sidebarOnly = pr.left < pr.right && pr.top < pr.bottom &&
-                             pr.right <= l_.sidebar.right && pr.top >= l_.titleBand.bottom &&
-                             !in_.sidebarHidden;
+                             pr.right <= l_.sidebar.right && pr.top >= l_.titleBand.bottom;
     if (!in_.sidebarRouted && !sidebarOnly) parts->UpdateCaption();
   }
   if (Visible(l_.appIcon) && in_.appIconPixels &&                     // 7

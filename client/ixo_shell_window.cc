@@ -1212,10 +1212,14 @@ bool IxoShellWindow::OnPrivateMessage(UINT msg, WPARAM wp, LRESULT* result) {
       RestackAreaOverlay(this);
       bubble_->Raise();
       caps_->Raise();
-      if (hosts_) hosts_->caption().Update();
+      if (hosts_) {
+        hosts_->caption().Raise();
+        hosts_->caption().Update();
+      }
       RaiseLibraryOverlay(this);
       if (HWND cover = hosts_ ? hosts_->width_drags().cover_window() : nullptr) {
         SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        hosts_->caption().Raise();
         hosts_->caption().Update();
       }
       return true;

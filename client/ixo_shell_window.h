@@ -447,8 +447,8 @@ class IxoShellWindow final : public IxoHostedShell,
   void CascadeIncognito(int* x, int* y, int* width, int* height);
   void CreateShellWindow();
   void Paint();
-  // Without `captionButtons` into a slide frame, over which they are drawn after.
-  void PaintOverChrome(HDC dc, bool captionButtons = true);
+  // What the sidebar view draws over the finished chrome.
+  void PaintAfterChrome(HDC dc);
   void NoteSpaceShown();
 
   ShellWindowParams params_;
@@ -884,10 +884,15 @@ class IxoShellWindow final : public IxoHostedShell,
     void PaintAgentStatus(HDC dc, const RECT& pill, const IxoPalette& palette,
                           bool hovered) override;
     void PaintMediaCard(HDC dc, const RECT& band, const IxoPalette& palette) override;
-    // The view paints over the chrome; here it takes the page palette for
-    // the strip's active tab (ixo_shell_window_paint.cc).
+    // The caption's part of the top bar, the strip, the rows (the strip's
+    // active tab in the page palette) and the shelf (ixo_shell_window_paint.cc).
+    void PaintTopBarExtras(HDC dc, bool paintButtons) override;
+    void UpdateCaption() override;
+    void PaintStrip(HDC dc, const IxoShellLayout& layout, const IxoPalette& palette) override;
     void PaintSidebar(HDC dc, const IxoShellLayout& layout, const IxoPalette& palette,
                       const IxoPalette* pagePalette) override;
+    void PaintExtensionShelf(HDC dc, const IxoShellLayout& layout,
+                             const IxoPalette& palette) override;
     // The download cue and progress bar (ixo_shell_window_downloads.cc).
     void PaintDownloadsIndicator(HDC dc, const RECT& box, COLORREF glyph, COLORREF accent,
                                  COLORREF backdrop, int dpi) override;

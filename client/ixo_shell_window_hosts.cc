@@ -710,21 +710,26 @@ void IxoShellWindowHosts::DestroyFloatingSidebar() {
 
 // --- Painting -----------------------------------------------------------------
 
-void IxoShellWindowHosts::PaintOver(HDC dc, bool captionButtons) {
-  drags_.PaintResizeSnapshot(dc);
+void IxoShellWindowHosts::PaintStrip(HDC dc, const IxoPalette& palette) {
+  if (!strip_) return;
+  // The pips are laid out for the panel while it paints and routes input.
+  if (PaintsFloatingPanel()) strip_->Rebuild();
+  const SpacesStripLayout strip = stripHost_.StripLayout();
+  // The strip draws within its own band; a repaint elsewhere skips it.
+  const RECT drawn = strip_->CompactPaintBounds(strip);
+  if (!strip_->expanded() && !IsRectEmpty(&drawn) && !RectVisible(dc, &drawn)) return;
+  // Titles the strip draws in the DC's font are in the chrome's.
+  HGDIOBJ oldFont = SelectFontIfAny(dc, shell_.chrome_font());
+  strip_->Paint(dc, strip, palette);
+  if (oldFont) SelectObject(dc, oldFont);
+}
+
+void IxoShellWindowHosts::PaintSidebarView(HDC dc, const IxoPalette& palette) {
+  if (!view_) return;
   // Titles the sidebar draws in the DC's font are in the chrome's.
   HGDIOBJ oldFont = SelectFontIfAny(dc, shell_.chrome_font());
-  if (view_ && !sidebar_hidden()) view_->Paint(dc, sidebarHost_.SidebarRects(), CurrentPalette());
-  if (strip_ && !sidebar_hidden()) {
-    const SpacesStripLayout strip = stripHost_.StripLayout();
-    // The strip draws within its own band; a repaint elsewhere skips it.
-    const RECT drawn = strip_->CompactPaintBounds(strip);
-    if (strip_->expanded() || IsRectEmpty(&drawn) || RectVisible(dc, &drawn)) {
-      strip_->Paint(dc, strip, CurrentPalette());
-    }
-  }
+  view_->Paint(dc, sidebarHost_.SidebarRects(), palette);
   if (oldFont) SelectObject(dc, oldFont);
-  caption_.PaintTopBarExtras(dc, captionButtons);
 }
 
 void IxoShellWindowHosts::PaintFloatingImage(HDC dc, const RECT& client) {
@@ -745,20 +750,9 @@ void IxoShellWindowHosts::PaintFloatingImage(HDC dc, const RECT& client) {
   }
   HGDIOBJ previous = SelectObject(memory, image);
   Fill(memory, RECT{0, 0, width, height}, palette.background);
-  // The header's buttons (the toggle among them), then the strip and rows.
+  // The chrome laid out for the panel, its strip and rows among it.
   const RECT avatar = shell_.PaintFloatingChrome(memory, palette);
-  // Titles the sidebar draws in the DC's font are in the chrome's.
-  HGDIOBJ oldFont = SelectFontIfAny(memory, shell_.chrome_font());
-  if (strip_) {
-    // The pips are laid out for the panel while it paints and routes input.
-    strip_->Rebuild();
-    strip_->Paint(memory, stripHost_.StripLayout(), palette);
-  }
-  if (view_) {
-    view_->Paint(memory, sidebarHost_.SidebarRects(), palette);
-    view_->PaintAfterChrome(memory);
-  }
-  if (oldFont) SelectObject(memory, oldFont);
+  if (view_) view_->PaintAfterChrome(memory);
   --floatingNesting_;
   ComposeFloatingSidebarImage(bits, width, height, clientWidth, palette,
                               shell_.HasTranslucentBackdrop(), shell_.overlay_floor_alpha(),

@@ -89,8 +89,9 @@ class IxoShellWindowHosts final {
   // The same for the window the points belong to: `window` takes the capture
   // of a press that may become a drag; `over` says the point is on the sidebar.
   bool RouteSidebarInput(HWND window, bool over, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
-  // Paints the caption buttons and the Spaces strip over the shell's chrome.
-  void PaintOver(HDC dc, bool captionButtons = true);
+  // The Spaces strip and the sidebar's rows, in the chrome's paint.
+  void PaintStrip(HDC dc, const IxoPalette& palette);
+  void PaintSidebarView(HDC dc, const IxoPalette& palette);
   // The floating panel's image: its header, strip and rows, laid out for it.
   void PaintFloatingImage(HDC dc, const RECT& client);
   // The chrome drawn off screen, cut to `region` (client coordinates).

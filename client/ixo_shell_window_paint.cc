@@ -159,10 +159,36 @@ void IxoShellWindow::ChromeParts::DrawIconRef(HDC dc, const RECT& box,
   DrawSidebarFolderIcon(dc, box, icon_ref, colour, false);
 }
 
-void IxoShellWindow::ChromeParts::PaintSidebar(HDC, const IxoShellLayout&, const IxoPalette&,
+void IxoShellWindow::ChromeParts::PaintTopBarExtras(HDC dc, bool paintButtons) {
+  if (shell_.hosts_) {
+    shell_.hosts_->caption().PaintTopBarExtras(dc, paintButtons);
+  } else if (paintButtons) {
+    // Without the hosts only the frame's own buttons are drawn.
+    shell_.frame_.PaintButtons(dc, shell_.style_);
+  }
+}
+
+void IxoShellWindow::ChromeParts::UpdateCaption() {
+  if (shell_.hosts_) shell_.hosts_->caption().Update();
+}
+
+void IxoShellWindow::ChromeParts::PaintStrip(HDC dc, const IxoShellLayout&,
+                                             const IxoPalette& palette) {
+  if (shell_.hosts_) shell_.hosts_->PaintStrip(dc, palette);
+}
+
+void IxoShellWindow::ChromeParts::PaintSidebar(HDC dc, const IxoShellLayout&,
+                                               const IxoPalette& palette,
                                                const IxoPalette* pagePalette) {
   IxoSidebarViewAccess* view = shell_.hosts_ ? shell_.hosts_->sidebar_view() : nullptr;
-  if (view) view->SetPagePalette(pagePalette);
+  if (!view) return;
+  view->SetPagePalette(pagePalette);
+  shell_.hosts_->PaintSidebarView(dc, palette);
+}
+
+void IxoShellWindow::ChromeParts::PaintExtensionShelf(HDC dc, const IxoShellLayout& layout,
+                                                      const IxoPalette& palette) {
+  shell_.PaintExtensionShelfOver(dc, layout, palette);
 }
 
 RECT IxoShellWindow::ChromeParts::NewTabRect() const {
@@ -209,9 +235,11 @@ void IxoShellWindow::PaintWindow(HDC dc, const IxoPalette& palette) {
   } else {
     painted_bookmarks_bar_ = layout.bookmarksBar;
   }
-  PaintExtensionShelfOver(target, layout, palette);
-  if (!slide) return;
-  PaintOverChrome(target, /*captionButtons=*/false);
+  if (!slide) {
+    // The drag's snapshot shows the chrome alone.
+    if (!in.resizeSnapshot) PaintAfterChrome(target);
+    return;
+  }
   // The page's own picture, when the engine gave one, where the page goes.
   slide->DrawIncomingImage();
   slide->Paint(dc);
@@ -228,8 +256,7 @@ void IxoShellWindow::PaintChrome(HDC dc) {
   const IxoShellLayout layout = PaintLayout();
   // The painted result (hit lists, chip places) stays the last paint's.
   PaintShellChrome(dc, PaintInputFor(layout, palette));
-  PaintExtensionShelfOver(dc, layout, palette);
-  PaintOverChrome(dc);
+  PaintAfterChrome(dc);
 }
 
 HBITMAP IxoShellWindow::TakeResizeSnapshot() {
@@ -258,8 +285,6 @@ HBITMAP IxoShellWindow::TakeResizeSnapshot() {
   in.paintAddressText = true;
   in.paintCaptionButtons = false;
   PaintShellChrome(memory, in);
-  PaintExtensionShelfOver(memory, layout, palette);
-  PaintOverChrome(memory, /*captionButtons=*/false);
   const RECT& content = layout.content;
   if (!IsRectEmpty(&content)) {
     // The page as the engine last drew it.
@@ -318,15 +343,10 @@ void IxoShellWindow::ComposeBackdrop(const IxoPalette& palette) {
   ComposeShellBackdrop(back_buffer_.bits(), back_buffer_.width(), back_buffer_.height(), in);
 }
 
-// The strip and caption buttons go over the chrome; without the hosts only
-// the frame's own buttons are drawn.
-void IxoShellWindow::PaintOverChrome(HDC dc, bool captionButtons) {
-  if (hosts_) {
-    hosts_->PaintOver(dc, captionButtons);
-    // The sidebar drag's insertion line goes over the chips and cells.
-    if (IxoSidebarViewAccess* view = hosts_->sidebar_view()) view->PaintAfterChrome(dc);
-  } else if (captionButtons) {
-    frame_.PaintButtons(dc, style_);
+// The sidebar drag's insertion line goes over the chips and cells.
+void IxoShellWindow::PaintAfterChrome(HDC dc) {
+  if (IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr) {
+    view->PaintAfterChrome(dc);
   }
 }
 
@@ -341,11 +361,9 @@ void IxoShellWindow::Paint() {
   IxoPalette palette;
   CurrentPalette(&palette);
   HDC buffer = back_buffer_.Ensure(dc, client.right, client.bottom);
-  // The slide's frame already holds what goes over the chrome.
   const bool sliding = FramedSlide(slide_.get()) != nullptr;
   if (!buffer) {
     PaintWindow(dc, palette);
-    if (!sliding) PaintOverChrome(dc);
     UpdateStripHoverCard(dc);
     EndPaint(hwnd_, &ps);
     return;
@@ -366,9 +384,10 @@ void IxoShellWindow::Paint() {
   painting_layout_ = &layout;
   PaintWindow(buffer, palette);
   ComposeBackdrop(palette);
-  if (!sliding) PaintOverChrome(buffer);
-  painting_layout_ = nullptr;
   paint_rect_ = RECT{};
+  // The page area of a sidebar-width drag, stretched over the finished chrome.
+  if (hosts_) hosts_->width_drags().PaintResizeSnapshot(buffer);
+  painting_layout_ = nullptr;
   RestoreDC(buffer, saved);
   const RECT& r = partial ? ps.rcPaint : client;
   BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, buffer, r.left, r.top, SRCCOPY);

@@ -13,13 +13,18 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_caption_island.h"
 #include "ixo_json_reader.h"
+#include "ixo_library_overlay.h"
+#include "ixo_overlay_color.h"
 #include "ixo_preferences.h"
 #include "ixo_shell_theme_sync.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_width_drags.h"
 #include "ixo_space_manager.h"
+#include "ixo_space_theme.h"
 
 namespace ixo_client {
 namespace {
@@ -531,6 +536,153 @@ TEST_F(IxoCoordinatorShellLookTest, DarkSpacesPaintInTheirOwnColours) {
            std::abs(GetBValue(a) - GetBValue(b)) <= 12;
   };
   EXPECT_TRUE(alike(shown, expected)) << std::hex << shown << " vs " << expected;
+}
+
+// The sidebar's rows are chrome the backdrop is laid under: on a Space whose
+// colours run in a gradient, the active row's fill shows over the gradient
+// where the row is, as over every other height of the sidebar, not flat.
+TEST_F(IxoCoordinatorShellLookTest, TheActiveRowsFillLiesOverTheGradientWhereTheRowIs) {
+  NewSpaceFields fields;
+  fields.name = "Dusk";
+  fields.palette = SpaceTheme::Make(0.62, 0.9, 1.0, kHarmonyAnalogousThree, 0.5, 0.9).WithNoise(0);
+  const std::string dusk =
+      coordinator().windows().CreateSpaceAndSwitch(shell_->shell_id(), fields, "sidebar");
+  ASSERT_FALSE(dusk.empty());
+  ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == dusk; }));
+  const IxoPalette palette = *manager().PaletteForSpace(dusk);
+  ASSERT_GE(palette.stopCount, 2) << "the Space's colours run in a gradient";
+  // The switch's cross-fade has reached the Space's colours.
+  ASSERT_TRUE(PumpUntil([&] {
+    const IxoPalette shown = shell_->CurrentPalette();
+    return shown.background == palette.background && shown.raised == palette.raised &&
+           shown.gradient[1] == palette.gradient[1] && shown.gradient[2] == palette.gradient[2];
+  }));
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+  RECT row{};
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const SidebarTabRow& r : view->TabRows()) {
+      if (r.active && !IsRectEmpty(&r.rect)) row = r.rect;
+    }
+    return !IsRectEmpty(&row);
+  })) << "the Space's tab shows as the active row";
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  Screenshot(L"shell_look_gradient_row.png");
+
+  // Just inside the fill's top edge, above the row's title and icon.
+  const POINT probe{(row.left + row.right) / 2, row.top + 5};
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  auto px = [](COLORREF c) {
+    return (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) |
+           GetBValue(c);
+  };
+  const COLORREF under =
+      palette.BackgroundAt(static_cast<double>(probe.y) / std::max<LONG>(1, client.bottom - 1));
+  const uint32_t laid = OverlayColorForTinted(px(palette.raised), px(palette.background),
+                                              0xFF000000u | px(under), 0);
+  const COLORREF expected = RGB((laid >> 16) & 0xFF, (laid >> 8) & 0xFF, laid & 0xFF);
+  auto alike = [](COLORREF a, COLORREF b, int by) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= by &&
+           std::abs(GetGValue(a) - GetGValue(b)) <= by &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= by;
+  };
+  ASSERT_FALSE(alike(expected, palette.raised, 2))
+      << "the gradient at the row differs from the flat colour the fill was drawn over";
+  POINT screenProbe = probe;
+  ClientToScreen(hwnd_, &screenProbe);
+  HDC screen = GetDC(nullptr);
+  const COLORREF shown = GetPixel(screen, screenProbe.x, screenProbe.y);
+  ReleaseDC(nullptr, screen);
+  EXPECT_TRUE(alike(shown, expected, 1))
+      << std::hex << shown << " where the fill over the gradient is " << expected
+      << " and the flat fill " << palette.raised;
+}
+
+// The chrome's paint places the window controls of the performance layout
+// and leaves where they are stacked: an open Library stays over them through
+// a paint of the whole window, and a sidebar-width drag, which hides the
+// window's children and paints at once, has them back with that paint.
+TEST_F(IxoCoordinatorShellLookTest, TheChromePaintPlacesTheWindowControlsUnderAnOpenLibrary) {
+  coordinator().settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutPerformance);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutPerformance; }));
+  IxoCaptionIsland& caption = shell_->hosts()->caption();
+  ASSERT_TRUE(PumpUntil([&] {
+    return caption.island_window() && IsWindowVisible(caption.island_window());
+  })) << "the performance layout shows its window controls";
+  HWND island = caption.island_window();
+  const auto over = [island](HWND window) {
+    for (HWND w = GetWindow(island, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) {
+      if (w == window) return true;
+    }
+    return false;
+  };
+
+  ASSERT_TRUE(coordinator().settings_controller().ShowLibrary());
+  HWND library = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (library = LibraryOverlayViewHwnd(shell_)) != nullptr; }));
+  ASSERT_TRUE(over(library)) << "the Library opens over the window controls";
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_TRUE(over(library)) << "a paint of the window lifted its controls over the Library";
+  EXPECT_TRUE(IsWindowVisible(island));
+  CloseLibraryOverlay();
+  ASSERT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen() && ClosingLibraryOverlays().empty(); }));
+
+  IxoShellWidthDrags& drags = shell_->hosts()->width_drags();
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  POINT edge{shell_->Scale(shell_->sidebar_width()) - shell_->Scale(4),
+             (layout.content.top + layout.content.bottom) / 2};
+  ASSERT_TRUE(drags.IsOnSidebarResizeEdge(edge));
+  ClientToScreen(hwnd_, &edge);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(edge.x) + L" " +
+                                   std::to_wstring(edge.y) + L" mousedown 1"));
+  ASSERT_TRUE(PumpUntil([&] { return drags.sidebar_resizing() && drags.has_snapshot(); }))
+      << "the press on the sidebar's edge drags its width";
+  EXPECT_TRUE(IsWindowVisible(island)) << "the drag's paint leaves the window controls hidden";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return !drags.sidebar_resizing(); }));
+  EXPECT_TRUE(IsWindowVisible(island));
+}
+
+// Window controls the pointer slid in stay hidden once a layout without them
+// is chosen: the island still slides back when the pointer has left it, out
+// of sight, and is not shown over the other layout's own caption buttons.
+TEST_F(IxoCoordinatorShellLookTest, WindowControlsLeftSlidInStayHiddenInAnotherLayout) {
+  ShellPreferencesHost& preferences = coordinator().settings_controller().shell_preferences();
+  preferences.SetLayoutMode(kIxoShellLayoutPerformance);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutPerformance; }));
+  IxoCaptionIsland& caption = shell_->hosts()->caption();
+  ASSERT_TRUE(PumpUntil([&] {
+    return caption.island_window() && IsWindowVisible(caption.island_window());
+  }));
+  HWND island = caption.island_window();
+  ShellCaptionLayout l;
+  shell_->hosts()->caption_host().CaptionLayout(&l);
+  POINT top{(l.close.left + l.close.right) / 2, l.close.top + 1};
+  ClientToScreen(hwnd_, &top);
+  for (int y = top.y + 120; y >= top.y; y -= 30) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(top.x) + L" " +
+                                     std::to_wstring(std::max<LONG>(y, top.y))));
+  }
+  ASSERT_TRUE(PumpUntil([&] { return caption.revealed(); })) << "the island slides in";
+
+  preferences.SetLayoutMode(kIxoShellLayoutBalanced);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }));
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(island); }));
+  // Its slide back ends with its sliver at the top edge.
+  shell_->hosts()->caption_host().CaptionLayout(&l);
+  const int h = l.close.bottom - l.minimize.top;
+  const int collapsed = l.minimize.top - (h - std::min(shell_->Scale(8), h));
+  const auto atRest = [&] {
+    RECT r{};
+    GetWindowRect(island, &r);
+    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
+    return r.top == collapsed;
+  };
+  ASSERT_TRUE(PumpUntil([&] {
+    return IsWindowVisible(island) || (!caption.revealed() && atRest());
+  })) << "the island slides back";
+  EXPECT_FALSE(IsWindowVisible(island)) << "the island's slide showed it in the balanced layout";
 }
 
 // The sizes a page window was given, as it was given them.
