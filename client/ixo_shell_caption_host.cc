@@ -210,7 +210,8 @@ void IxoShellFloatingHost::OnPanelWheel(POINT client, int delta, bool horizontal
   // A Space gesture first, as over the docked sidebar; a sideways turn is
   // never a scroll of the rows.
   bool scrolled = false;
-  if (!(shiftOnly && shell_.OnShiftWheel(client, delta, true)) &&
+  // Any other turn is offered too, with no delta: it restarts the Shift count.
+  if (!(!horizontal && shell_.OnShiftWheel(client, shiftOnly ? delta : 0, true)) &&
       !shell_.OnSwipeWheel(client, horizontal, delta, true) && !horizontal) {
     scrolled = hosts_.view_ && hosts_.view_->ScrollBy(client, delta);
   }

@@ -280,6 +280,11 @@ TEST_F(FloatingGesturesTest, TheFloatingSidebarsWheelGesturesSwitchSpaces) {
       {"sideways swipe back", WM_MOUSEHWHEEL, -40, 0, 6, "space-a"},
       {"Ctrl+Shift+wheel", WM_MOUSEWHEEL, -120, MK_SHIFT | MK_CONTROL, 1, "space-a"},
       {"plain wheel", WM_MOUSEWHEEL, -120, 0, 1, "space-a"},
+      // A turn without Shift between two half notches restarts the count.
+      {"Shift+half notch towards the user", WM_MOUSEWHEEL, -60, MK_SHIFT, 1, "space-a"},
+      {"plain wheel between", WM_MOUSEWHEEL, -120, 0, 1, "space-a"},
+      {"Shift+half notch again", WM_MOUSEWHEEL, -60, MK_SHIFT, 1, "space-a"},
+      {"Shift+half notch more", WM_MOUSEWHEEL, -60, MK_SHIFT, 1, "space-b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
