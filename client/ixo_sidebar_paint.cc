@@ -563,11 +563,12 @@ struct Painter {
                    row.expanded ? Point::kDown : Point::kRight, p().textTertiary);
       text.right = chevron.left - Scale(4);
     }
+    // The close button, when shown, sets the title's end over the badge's.
     if (row.surface != kSurfaceNone && row.surfaceBox.right > row.surfaceBox.left) {
-      text.right = std::min<LONG>(text.right, row.surfaceBox.left - Scale(4));
+      text.right = row.surfaceBox.left - Scale(4);
     }
     const bool closeShown = hot && !c.drag.active && RectHasArea(row.hoverButtonBox);
-    if (closeShown) text.right = std::min<LONG>(text.right, row.hoverButtonBox.left - Scale(4));
+    if (closeShown) text.right = row.hoverButtonBox.left - Scale(4);
     const COLORREF colour =
         !row.active && (row.unloaded || row.unloadedB) ? p().textSecondary : p().text;
     const std::wstring activity = !row.folder && !row.is_split() && !row.active &&
