@@ -357,6 +357,28 @@ TEST_F(SidebarPaintLayersTest, OnAHotRowTheCloseButtonEndsTheTitleEvenPastItsBad
   EXPECT_FALSE(Has(beyond, palette_.text)) << "the title runs into the close button's margin";
 }
 
+// The badge of a hot bookmark row under the pointer offers its close (the
+// pressed fill), but not while something is dragged.
+TEST_F(SidebarPaintLayersTest, ABookmarkRowsBadgeOffersItsCloseOnlyWithoutADrag) {
+  actions_.AddBookmark("B1", "", "docs", 0);
+  snapshot_.tabs = {SnapTab(10, 0, "docs", "B1"), SnapTab(11, 1, "solo", "", "", "", true)};
+  Layout(VerticalRects());
+  ASSERT_EQ(state_.bookmarkRows.size(), 1u);
+  SidebarCellRecord& row = state_.bookmarkRows[0];
+  row.surface = kSurfaceReader;
+  row.surfaceBox = row.hoverButtonBox;
+  ASSERT_TRUE(RectHasArea(row.surfaceBox));
+  hot_ = SidebarHotItem{3, 0};
+  for (const bool dragging : {false, true}) {
+    SCOPED_TRACE(dragging ? "during a drag" : "without a drag");
+    Paint([dragging](SidebarPaintContext& c) {
+      c.badgeHovered = true;
+      c.drag.active = dragging;
+    });
+    EXPECT_EQ(Has(row.surfaceBox, palette_.pressed), !dragging);
+  }
+}
+
 // An open item that is not the active one carries a bar under its icon, in
 // its fill moved towards the pass ink, only while the preference asks.
 TEST_F(SidebarPaintLayersTest, OpenItemsCarryABarUnderTheirIconWhileThePreferenceHolds) {
