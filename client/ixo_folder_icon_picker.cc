@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "ixo_appearance.h"
 #include "ixo_builtin_icons.h"
 #include "ixo_hit_rect_automation.h"
 #include "ixo_icon_picker.h"
@@ -73,9 +74,21 @@ RECT FolderIconCellRect(int index) {
   return {left, top, left + kCell, top + kCell};
 }
 
-IxoFolderIconPicker::IxoFolderIconPicker(const IxoPalette& palette, const std::string& current,
+IxoFolderIconPicker::IxoFolderIconPicker(PaletteSource palette, const std::string& current,
                                          Done done)
-    : palette_(palette), current_(CanonicalFolderIcon(current)), done_(std::move(done)) {}
+    : paletteSource_(std::move(palette)),
+      current_(CanonicalFolderIcon(current)),
+      done_(std::move(done)) {}
+
+// Read afresh at every retheme, so the open picker follows its shell.
+void IxoFolderIconPicker::ResolvePalette(IxoPalette* out) {
+  if (!out) return;
+  if (paletteSource_) {
+    *out = paletteSource_();
+    return;
+  }
+  MakePalette(out, FindTheme("pure"), kAppearanceSystem, 10);
+}
 
 bool IxoFolderIconPicker::OpenBelow(HWND owner, const RECT& anchor) {
   WindowClassSpec cls;
@@ -89,7 +102,6 @@ bool IxoFolderIconPicker::OpenBelow(HWND owner, const RECT& anchor) {
   place.margin = 0;
   place.flip = true;
   place.clamp = true;
-  SetPalette(palette_);
   if (!Open(cls, owner, SIZE{1, 1}, place, IxoPopoverOptions())) return false;
   LayoutCells();
   SetTooltipsEnabled(true);
@@ -110,24 +122,25 @@ void IxoFolderIconPicker::LayoutCells() {
 }
 
 void IxoFolderIconPicker::Paint(HDC dc, const RECT&) {
+  const IxoPalette& colours = palette();
   RECT client{};
   GetClientRect(Hwnd(), &client);
-  FillSolidRect(dc, &client, palette_.surface);
+  FillSolidRect(dc, &client, colours.surface);
   const std::vector<FolderIconChoice>& choices = FolderIconChoices();
   const auto& hits = HitRects();
   for (size_t i = 0; i < hits.size() && i < choices.size(); ++i) {
     const RECT& cell = hits[i].bounds;
     if (choices[i].name == current_) {
-      FillRoundRect(dc, &cell, Scale(10), palette_.pressed);
-      StrokeRoundRect(dc, &cell, Scale(10), palette_.accent, 1);
+      FillRoundRect(dc, &cell, Scale(10), colours.pressed);
+      StrokeRoundRect(dc, &cell, Scale(10), colours.accent, 1);
     } else if (static_cast<int>(i) == hover_index()) {
-      FillRoundRect(dc, &cell, Scale(10), palette_.hover);
-      StrokeRoundRect(dc, &cell, Scale(10), palette_.border, 1);
+      FillRoundRect(dc, &cell, Scale(10), colours.hover);
+      StrokeRoundRect(dc, &cell, Scale(10), colours.border, 1);
     }
     const CoverageMask* icon = LookupBuiltinIcon(choices[i].name);
     if (!icon) continue;
     const int size = Scale(kIcon);
-    const std::vector<uint8_t> pixels = ScaleGlyphMask(*icon, palette_.text, size);
+    const std::vector<uint8_t> pixels = ScaleGlyphMask(*icon, colours.text, size);
     const int left = cell.left + (cell.right - cell.left - size) / 2;
     const int top = cell.top + (cell.bottom - cell.top - size) / 2;
     const RECT box{left, top, left + size, top + size};
@@ -162,13 +175,14 @@ void IxoFolderIconPicker::OnDpiChanged(int) {
 namespace {
 
 // The picker's window, or null when it could not open (done then got "").
-HWND OpenFolderIconPicker(HWND owner, const IxoPalette& palette, const RECT& anchor,
-                          const std::string& current, IxoFolderIconPicker::Done done) {
+HWND OpenFolderIconPicker(HWND owner, IxoFolderIconPicker::PaletteSource palette,
+                          const RECT& anchor, const std::string& current,
+                          IxoFolderIconPicker::Done done) {
   if (!owner || !IsWindow(owner)) {
     if (done) done(std::string());
     return nullptr;
   }
-  auto picker = std::make_unique<IxoFolderIconPicker>(palette, current, done);
+  auto picker = std::make_unique<IxoFolderIconPicker>(std::move(palette), current, done);
   if (!picker->OpenBelow(owner, anchor)) {
     picker->DropDone();
     picker.reset();
@@ -181,20 +195,22 @@ HWND OpenFolderIconPicker(HWND owner, const IxoPalette& palette, const RECT& anc
 
 }  // namespace
 
-void ShowFolderIconPicker(HWND owner, const IxoPalette& palette, const RECT& anchor,
-                          const std::string& current, IxoFolderIconPicker::Done done) {
-  OpenFolderIconPicker(owner, palette, anchor, current, std::move(done));
+void ShowFolderIconPicker(HWND owner, IxoFolderIconPicker::PaletteSource palette,
+                          const RECT& anchor, const std::string& current,
+                          IxoFolderIconPicker::Done done) {
+  OpenFolderIconPicker(owner, std::move(palette), anchor, current, std::move(done));
 }
 
-std::string IxoPickFolderIcon(HWND owner, const IxoPalette& palette, const RECT& anchor,
-                              const std::string& current) {
+std::string IxoPickFolderIcon(HWND owner, IxoFolderIconPicker::PaletteSource palette,
+                              const RECT& anchor, const std::string& current) {
   struct State {
     std::string result;
     bool done = false;
   };
   auto state = std::make_shared<State>();
   HWND window =
-      OpenFolderIconPicker(owner, palette, anchor, current, [state](const std::string& name) {
+      OpenFolderIconPicker(owner, std::move(palette), anchor, current,
+                           [state](const std::string& name) {
         state->result = name;
         state->done = true;
       });

@@ -31,20 +31,23 @@ RECT FolderIconCellRect(int index);
 class IxoFolderIconPicker final : public IxoPopover {
  public:
   using Done = std::function<void(const std::string&)>;
-  IxoFolderIconPicker(const IxoPalette& palette, const std::string& current, Done done);
+  // The owner shell's palette as it is now; empty without an owner shell.
+  using PaletteSource = std::function<IxoPalette()>;
+  IxoFolderIconPicker(PaletteSource palette, const std::string& current, Done done);
 
   bool OpenBelow(HWND owner, const RECT& anchor);
   void Paint(HDC dc, const RECT& dirty) override;
   void OnLButtonUp(int hitIndex, POINT point) override;
   void OnDestroy() override;
   void OnDpiChanged(int oldDpi) override;
+  void ResolvePalette(IxoPalette* out) override;
   // The completion will not run (the picker never opened).
   void DropDone() { done_ = nullptr; }
 
  private:
   void LayoutCells();
 
-  IxoPalette palette_;
+  PaletteSource paletteSource_;
   std::string current_;
   std::string picked_;
   Done done_;
@@ -52,10 +55,11 @@ class IxoFolderIconPicker final : public IxoPopover {
 
 // Shows the picker and returns at once; done gets the name, or "" when the
 // picker closes without a choice or cannot open.
-void ShowFolderIconPicker(HWND owner, const IxoPalette& palette, const RECT& anchor,
-                          const std::string& current, IxoFolderIconPicker::Done done);
+void ShowFolderIconPicker(HWND owner, IxoFolderIconPicker::PaletteSource palette,
+                          const RECT& anchor, const std::string& current,
+                          IxoFolderIconPicker::Done done);
 // The same, waiting in a nested loop until the picker closed.
-std::string IxoPickFolderIcon(HWND owner, const IxoPalette& palette, const RECT& anchor,
-                              const std::string& current);
+std::string IxoPickFolderIcon(HWND owner, IxoFolderIconPicker::PaletteSource palette,
+                              const RECT& anchor, const std::string& current);
 
 }  // namespace ixo_client

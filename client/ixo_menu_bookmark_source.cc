@@ -7,6 +7,7 @@
 #include "ixo_menu.h"
 #include "ixo_menu_model.h"
 #include "ixo_sidebar_model_host.h"
+#include "ixo_space_menus.h"
 #include "ixo_tab_rows.h"
 #include "ixo_text_conversion.h"
 
@@ -54,7 +55,8 @@ std::vector<IxoMenuChoice> BookmarkFolderChoices(IxoMenuBookmarkSource& source, 
   for (FolderChoice& folder : ::ixo_client::BookmarkFolderChoices(children, depth)) {
     IxoMenuChoice choice;
     choice.value = std::move(folder.id);
-    choice.label = EscapeMenuText(folder.label);
+    // Only the ampersands: a tab in a folder's title stays as the title has it.
+    choice.label = EscapeMenuAmpersands(folder.label);
     choices.push_back(std::move(choice));
   }
   return choices;

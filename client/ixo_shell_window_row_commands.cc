@@ -398,9 +398,14 @@ std::string IxoShellWindowRowCommands::ChooseIcon(const RECT& rowRectInClient,
   HWND owner = menus_.shell().window_handle();
   if (!owner) return std::string();
   const RECT anchor = menus_.ToScreen(rowRectInClient);
+  if (folder) {
+    // The picker reads the shell's palette whenever the windows are rethemed.
+    IxoShellWindow& shell = menus_.shell();
+    return IxoPickFolderIcon(owner, [&shell] { return shell.CurrentPalette(); }, anchor,
+                             current);
+  }
   IxoPalette palette;
   menus_.shell().CurrentPalette(&palette);
-  if (folder) return IxoPickFolderIcon(owner, palette, anchor, current);
   return IxoPickSpaceIcon(owner, palette, anchor, current, /*above=*/false);
 }
 

@@ -387,7 +387,7 @@ void SidebarTabDrag::Update(POINT pt) {
     SetHoverOpen({});
     // The tab the press found active, or the one active now.
     const int withTab = splitTabId_ > 0 ? splitTabId_ : env_.Model().activeTabId;
-    splitZone_ = env_.SplitZoneAt(pt, withTab, &splitTarget_, &splitId_, &splitIndex_);
+    splitZone_ = env_.SplitZoneAt(pt, withTab, changed, &splitTarget_, &splitId_, &splitIndex_);
   } else {
     env_.HideSplitCards();
     splitZone_ = 0;

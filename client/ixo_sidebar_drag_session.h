@@ -95,9 +95,10 @@ class SidebarDragEnvironment {
   virtual void SlideBackDragImage() = 0;
   virtual void DestroyDragImage() = 0;
   // The split drop zone under a content point for a split with `withTab`
-  // (0 none).
-  virtual int SplitZoneAt(POINT client, int withTab, bool* splitTarget, std::string* splitId,
-                          int* paneIndex) = 0;
+  // (0 none); `changed` when the pointer just came over the page, which
+  // reads the split again.
+  virtual int SplitZoneAt(POINT client, int withTab, bool changed, bool* splitTarget,
+                          std::string* splitId, int* paneIndex) = 0;
   virtual void HideSplitCards() = 0;
   virtual SidebarDropContext DropContext() = 0;
   // The pinned and bookmark areas are shown for this Space (not for

@@ -181,28 +181,65 @@ void SidebarViewDragEnvironment::ShowBadge(POINT screen, const std::wstring& tex
 
 void SidebarViewDragEnvironment::HideBadge() { HideDropBadge(); }
 
-int SidebarViewDragEnvironment::SplitZoneAt(POINT client, int withTab, bool* splitTarget,
-                                            std::string* splitId, int* paneIndex) {
-  *splitTarget = false;
-  splitId->clear();
-  *paneIndex = -1;
+int SidebarViewDragEnvironment::SplitZoneAt(POINT client, int withTab, bool changed,
+                                            bool* splitTarget, std::string* splitId,
+                                            int* paneIndex) {
   // No split drop here: no cards either.
-  auto none = [this] {
-    HideSplitDropCards();
-    return splitZone_ = 0;
+  auto none = [&] {
+    HideSplitCards();
+    splitTarget_ = false;
+    splitId_.clear();
+    *splitTarget = false;
+    splitId->clear();
+    *paneIndex = -1;
+    return 0;
   };
   const int dpi = host_.Dpi();
   const RECT content = Rects().content;
+  if (!PtInRect(&content, client)) return none();
+  if (changed) {
+    splitCardsShown_ = false;
+    if (!ReadSplitTarget(withTab)) return none();
+  } else if (!splitCardsShown_) {
+    return 0;
+  }
+  // While the pointer stays over the page, the split read on entering it
+  // holds; only the zone under the pointer follows the moves.
+  split_.area = content;
+  int index = -1;
+  if (splitTarget_) {
+    splitZone_ = SplitDropHitTest(split_, client, dpi, &index);
+  } else {
+    splitZone_ = SplitDropZoneAt(content, client, splitZone_, dpi);
+  }
+  split_.paneIndex = index;
+  split_.zone = splitZone_;
+  splitCardsShown_ = true;
+  *splitTarget = splitTarget_;
+  *splitId = splitId_;
+  *paneIndex = index;
+  // The cards lie over the shell window's page, also during a drag from
+  // the floating panel, which would clip them.
+  HWND shell = ShellWindow();
+  SplitDropCardsState shown = split_;
+  MapWindowPoints(host_.SidebarWindow(), shell, reinterpret_cast<POINT*>(&shown.area), 2);
+  MapRects(host_.SidebarWindow(), shell, &shown.paneRects);
+  ShowSplitDropCards(shell, host_.Palette(), shown);
+  return splitZone_;
+}
+
+bool SidebarViewDragEnvironment::ReadSplitTarget(int withTab) {
   ixo_framework::WindowSnapshot snapshot;
   const int64_t window = host_.ActiveBrowserId();
   int32_t live = 0;
   std::string url;
   std::string guid;
   const int active = withTab;
-  if (!framework_ || window <= 0 || active <= 0 || !host_.WindowSnapshot(window, &snapshot) ||
+  if (!framework_ || window <= 0 || active <= 0 ||
       !LiveTabOf(state_.model, state_.pinnedCells, state_.bookmarkRows, source_, item_, &live,
-                 &url, &guid)) {
-    return none();
+                 &url, &guid) ||
+      !host_.WindowSnapshot(window, &snapshot)) {
+    return false;
   }
   const ixo_framework::WindowSnapshotTab* activeTab = nullptr;
   int32_t dragged = live;
@@ -210,21 +247,20 @@ int SidebarViewDragEnvironment::SplitZoneAt(POINT client, int withTab, bool* spl
     if (tab.tab_id == active) activeTab = &tab;
     if (!guid.empty() && tab.tag == guid) dragged = tab.tab_id;
   }
+  if (!activeTab) return false;
   for (const auto& tab : snapshot.tabs) {
     // A tab already in a split is not split again.
-    if (tab.tab_id == dragged && !tab.split_id.empty()) return none();
+    if (tab.tab_id == dragged && !tab.split_id.empty()) return false;
   }
-  if (!activeTab) return none();
   splitTarget_ = false;
   splitId_.clear();
+  split_ = SplitDropCardsState{};
   for (const auto& split : snapshot.splits) {
     if (activeTab->split_id.empty() || split.split_id != activeTab->split_id) continue;
     const std::vector<int> panes = SplitTabIds(split);
-    if (!panes.empty() && panes[0] == dragged) return none();
+    if (!panes.empty() && panes[0] == dragged) return false;
     // A pinned split's panes are changed through its entry, not by a drop.
-    if (SplitBoundToPinnedEntry(snapshot, split, state_.model)) return none();
-    split_ = SplitDropCardsState{};
-    split_.area = content;
+    if (SplitBoundToPinnedEntry(snapshot, split, state_.model)) return false;
     split_.splitMode = true;
     split_.stacked = split.layout == 1;
     split_.fractions = split.fractions.empty() ? std::vector<double>{0.5, 0.5} : split.fractions;
@@ -237,36 +273,12 @@ int SidebarViewDragEnvironment::SplitZoneAt(POINT client, int withTab, bool* spl
     splitTarget_ = true;
     splitId_ = split.split_id;
   }
-  if (splitTarget_) {
-    int index = -1;
-    splitZone_ = SplitDropHitTest(split_, client, dpi, &index);
-    split_.paneIndex = index;
-    split_.zone = splitZone_;
-    *splitTarget = true;
-    *splitId = splitId_;
-    *paneIndex = index;
-  } else {
-    splitZone_ = SplitDropZoneAt(content, client, splitZone_, dpi);
-    split_ = SplitDropCardsState{};
-    split_.area = content;
-    split_.zone = splitZone_;
-  }
-  if (splitZone_ == kSplitZoneNone) {
-    HideSplitDropCards();
-  } else {
-    // The cards lie over the shell window's page, also during a drag from
-    // the floating panel, which would clip them.
-    HWND shell = ShellWindow();
-    SplitDropCardsState shown = split_;
-    MapWindowPoints(host_.SidebarWindow(), shell, reinterpret_cast<POINT*>(&shown.area), 2);
-    MapRects(host_.SidebarWindow(), shell, &shown.paneRects);
-    ShowSplitDropCards(shell, host_.Palette(), shown);
-  }
-  return splitZone_;
+  return true;
 }
 
 void SidebarViewDragEnvironment::HideSplitCards() {
   splitZone_ = 0;
+  splitCardsShown_ = false;
   HideSplitDropCards();
 }
 

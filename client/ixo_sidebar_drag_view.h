@@ -82,8 +82,8 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
   // The view's own end of a running strip landing.
   void SetLandingCancel(std::function<void()> cancel) { cancelLanding_ = std::move(cancel); }
   // item: the dragged item, whose tab must not already be in a split.
-  int SplitZoneAt(POINT client, int withTab, bool* splitTarget, std::string* splitId,
-                  int* paneIndex) override;
+  int SplitZoneAt(POINT client, int withTab, bool changed, bool* splitTarget,
+                  std::string* splitId, int* paneIndex) override;
   // windows: not owned; may be null.
   void SetDragWindows(SidebarDragWindows* windows) { windows_ = windows; }
   // The view is going: a drag that ends from now on neither refreshes nor
@@ -138,6 +138,10 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
   void ClearLanding() override { state_.armedLandingKey = {}; }
 
  private:
+  // Reads the split the drop would join on entering the page; false when
+  // the item cannot be split with `withTab`.
+  bool ReadSplitTarget(int withTab);
+
   IxoSidebarHost& host_;     // Not owned.
   SidebarViewState& state_;  // Not owned.
   IxoSidebarActions* actions_;
@@ -152,6 +156,8 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
   SidebarDragWindows* windows_ = nullptr;  // Not owned.
   bool detached_ = false;
   int splitZone_ = 0;
+  // The cards show, and the state below is the one read entering the page.
+  bool splitCardsShown_ = false;
   // The active tab's split under the page, while one is the drop's target.
   SplitDropCardsState split_;
   bool splitTarget_ = false;

@@ -557,17 +557,18 @@ struct Painter {
       OpenBar(firstIcon, (firstIcon.left + firstIcon.right) / 2, base, dimA || dimB, 3);
     }
     if (row.folder) {
-      const RECT chevron{r.right - Scale(12) - Scale(10), m - Scale(6), r.right - Scale(10),
-                         m + Scale(6)};
+      const RECT chevron{r.right - Scale(12) - Scale(10), m - Scale(12) / 2, r.right - Scale(10),
+                         m - Scale(12) / 2 + Scale(12)};
       ChevronGlyph(chevron, row.expanded ? L"\uE70D" : L"\uE76C", Scale(12),
                    row.expanded ? Point::kDown : Point::kRight, p().textTertiary);
       text.right = chevron.left - Scale(4);
     }
+    // The close button, when shown, sets the title's end over the badge's.
     if (row.surface != kSurfaceNone && row.surfaceBox.right > row.surfaceBox.left) {
-      text.right = std::min<LONG>(text.right, row.surfaceBox.left - Scale(4));
+      text.right = row.surfaceBox.left - Scale(4);
     }
     const bool closeShown = hot && !c.drag.active && RectHasArea(row.hoverButtonBox);
-    if (closeShown) text.right = std::min<LONG>(text.right, row.hoverButtonBox.left - Scale(4));
+    if (closeShown) text.right = row.hoverButtonBox.left - Scale(4);
     const COLORREF colour =
         !row.active && (row.unloaded || row.unloadedB) ? p().textSecondary : p().text;
     const std::wstring activity = !row.folder && !row.is_split() && !row.active &&
@@ -589,8 +590,9 @@ struct Painter {
       Text(activity, line, p().textTertiary, c.fonts.regular,
            DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE);
     }
-    Badge(row.surfaceBox, row.surface, hot, row.active ? p().raised : p().background,
-          row.tabId, 20);
+    // Under a drag no badge offers its close.
+    Badge(row.surfaceBox, row.surface, hot && !c.drag.active,
+          row.active ? p().raised : p().background, row.tabId, 20);
     if (closeShown) {
       // Closes the row's live tabs: a minus.
       const RECT& box = row.hoverButtonBox;

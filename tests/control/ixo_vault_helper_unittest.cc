@@ -239,34 +239,72 @@ TEST_F(IxoVaultHelperTest, AMissingProgramIsNeverRetried) {
   EXPECT_TRUE(Lines(L"starts.txt").empty());
 }
 
+// What the minute counts is the attempt, whether or not the program starts:
+// a restart whose program cannot be created (a copy of the bridge
+// overwritten with no program; under load Wine itself may refuse one) uses
+// it up as a started one does.
 TEST_F(IxoVaultHelperTest, ADeadBridgeIsRestartedAtMostOncePerMinute) {
   Behave(L"exit-after-handshake");
-  uint64_t now = 5000;
-  IxoVaultHelper helper([&now] { return now; });
-  ASSERT_TRUE(helper.Start(BridgePath()));
-  const DWORD pid = helper.process_id_for_testing();
-  for (int i = 0; i < 200 && !ProcessEnded(pid); ++i) Sleep(10);
-  EXPECT_FALSE(helper.IsRunning());
+  for (const bool startable : {true, false}) {
+    SCOPED_TRACE(startable ? "the restarted program starts" : "the restarted program cannot");
+    const std::wstring name = startable ? L"startable" : L"unstartable";
+    const std::wstring starts_file = name + L"-starts.txt";
+    env_.Set(L"IXO_PASSWORD_BRIDGE_STARTS", dir_.Child(starts_file));
+    const std::wstring bridge = dir_.Child(name + L"-bridge.exe");
+    ASSERT_TRUE(CopyFileW(BridgePath().c_str(), bridge.c_str(), FALSE));
+    LogCapture capture(dir_.Child(name + L".log"));
+    auto count = [&capture](const char* line) {
+      const std::string text = capture.Text();
+      size_t n = 0;
+      for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+        ++n;
+      }
+      return n;
+    };
+    auto attempts = [&] { return count("[IxoVault] restarting the helper"); };
+    auto refused = [&] { return count("[IxoVault] helper spawn failed err="); };
+    auto starts = [&] { return Lines(starts_file.c_str()); };
+    auto waitForEveryBridgeToEnd = [&] {
+      for (const std::string& start : starts()) {
+        const DWORD pid = static_cast<DWORD>(std::stoul(start));
+        for (int i = 0; i < 200 && !ProcessEnded(pid); ++i) Sleep(10);
+      }
+    };
+    uint64_t now = 5000;
+    IxoVaultHelper helper([&now] { return now; });
+    ASSERT_TRUE(helper.Start(bridge));
+    waitForEveryBridgeToEnd();
+    EXPECT_FALSE(helper.IsRunning());
 
-  // A request does not restart it.
-  std::string error;
-  EXPECT_FALSE(helper.Request("status", base::DictValue(), &error, 3000));
-  EXPECT_EQ(error, "helper_unavailable");
-  EXPECT_EQ(Lines(L"starts.txt").size(), 1u);
+    // A request does not restart it.
+    std::string error;
+    EXPECT_FALSE(helper.Request("status", base::DictValue(), &error, 3000));
+    EXPECT_EQ(error, "helper_unavailable");
+    EXPECT_EQ(starts().size(), 1u);
+    EXPECT_EQ(attempts(), 0u);
 
-  // The first restart goes at once; the next only a full minute later.
-  helper.RestartIfDown();
-  std::vector<std::string> starts = Lines(L"starts.txt");
-  ASSERT_EQ(starts.size(), 2u);
-  const DWORD restarted = static_cast<DWORD>(std::stoul(starts.back()));
-  for (int i = 0; i < 200 && !ProcessEnded(restarted); ++i) Sleep(10);
-  ASSERT_FALSE(helper.IsRunning());
-  now += kVaultRestartIntervalMs - 1;
-  EXPECT_FALSE(helper.RestartIfDown());
-  EXPECT_EQ(Lines(L"starts.txt"), starts);
-  now += 1;
-  helper.RestartIfDown();
-  EXPECT_EQ(Lines(L"starts.txt").size(), 3u);
+    // The first restart goes at once; the next only a full minute later.
+    if (!startable) ixo_test::WriteFileBytes(bridge, "not a program");
+    helper.RestartIfDown();
+    EXPECT_EQ(attempts(), 1u);
+    const std::vector<std::string> restarted = starts();
+    // The attempt started the bridge again, or its refusal was logged.
+    EXPECT_EQ(restarted.size() - 1 + refused(), 1u);
+    if (!startable) {
+      EXPECT_EQ(restarted.size(), 1u);
+      ASSERT_TRUE(CopyFileW(BridgePath().c_str(), bridge.c_str(), FALSE));
+    }
+    waitForEveryBridgeToEnd();
+    ASSERT_FALSE(helper.IsRunning());
+    now += kVaultRestartIntervalMs - 1;
+    EXPECT_FALSE(helper.RestartIfDown());
+    EXPECT_EQ(attempts(), 1u);
+    EXPECT_EQ(starts(), restarted);
+    now += 1;
+    helper.RestartIfDown();
+    EXPECT_EQ(attempts(), 2u);
+    EXPECT_EQ(starts().size() - 1 + refused(), 2u);
+  }
 }
 
 TEST_F(IxoVaultHelperTest, StopEndsTheInputThenTerminatesABridgeThatStaysOn) {

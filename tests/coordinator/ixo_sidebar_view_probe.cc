@@ -60,6 +60,13 @@ RECT SidebarLandingCell(IxoSidebarViewAccess* view) {
   return RECT{};
 }
 
+int SidebarDragSplitZone(IxoSidebarViewAccess* view, std::wstring* label) {
+  auto* real = dynamic_cast<IxoSidebarView*>(view);
+  const SidebarTabDrag* drag = real ? real->drag_session() : nullptr;
+  if (label) *label = drag ? drag->label() : std::wstring();
+  return drag && drag->dragging() ? drag->splitZone() : 0;
+}
+
 RECT SidebarChipMosaic(IxoSidebarViewAccess* view, const std::string& groupId) {
   auto* real = dynamic_cast<IxoSidebarView*>(view);
   if (!real) return RECT{};

@@ -30,6 +30,9 @@ double SidebarArrowProgress(IxoSidebarViewAccess* view);
 // cell; 0 and empty when none glides.
 double SidebarLandingOffset(IxoSidebarViewAccess* view);
 RECT SidebarLandingCell(IxoSidebarViewAccess* view);
+// The split drop zone of the running drag, and its hover text in `label`;
+// 0 without a drag.
+int SidebarDragSplitZone(IxoSidebarViewAccess* view, std::wstring* label);
 // The mosaic of the strip chip of a group; empty when none is shown.
 RECT SidebarChipMosaic(IxoSidebarViewAccess* view, const std::string& groupId);
 

@@ -899,6 +899,51 @@ TEST_F(ShellMenuCommandsTest, ChoosingAnIconOpensThePickerOfTheRowsKind) {
   }
 }
 
+// The open folder icon picker is painted in its shell's colours as they are
+// now: switching to the dark appearance while it is open repaints it dark.
+TEST_F(ShellMenuCommandsTest, TheOpenFolderIconPickerTakesItsShellsNewColours) {
+  coordinator_->preferences().SetUserAppearanceChoice(1);
+  MakeShell();
+  ASSERT_FALSE(menus().row_commands().CreateBookmarkFolder(std::string(), "Folder").empty());
+  Sync();
+  RECT folder{};
+  for (const SidebarItemRow& row : shell_->hosts()->sidebar_view()->BookmarkRows()) {
+    if (row.folder) folder = row.rect;
+  }
+  ASSERT_LT(folder.left, folder.right);
+  // The picker's left margin, beside the first column of cells.
+  auto margin = [](HWND picker) {
+    POINT at{FolderIconCellRect(0).left / 2, (FolderIconCellRect(0).top + FolderIconCellRect(6).bottom) / 2};
+    ClientToScreen(picker, &at);
+    const std::vector<COLORREF> pixels = ixo_test::XScreenAreaPixels(RECT{at.x, at.y, at.x + 1, at.y + 1});
+    return pixels.empty() ? CLR_INVALID : pixels[0];
+  };
+  COLORREF light = CLR_INVALID, dark = CLR_INVALID, shownLight = CLR_INVALID,
+           shownDark = CLR_INVALID;
+  g_picker_class.clear();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 100, RunPickerStep);
+  g_picker_step = [&](HWND picker) {
+    auto pumpUntil = [](const std::function<bool()>& done) {
+      const uint64_t end = GetTickCount64() + 5000;
+      while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+      return done();
+    };
+    light = shell_->CurrentPalette().surface;
+    pumpUntil([&] { return (shownLight = margin(picker)) == light; });
+    coordinator_->preferences().SetUserAppearanceChoice(2);
+    pumpUntil([&] { return shell_->CurrentPalette().dark; });
+    dark = shell_->CurrentPalette().surface;
+    pumpUntil([&] { return (shownDark = margin(picker)) == dark; });
+    SendMessageW(picker, WM_KEYDOWN, VK_ESCAPE, 0);
+  };
+  EXPECT_EQ(menus().row_commands().ChooseIcon(folder, "", /*folder=*/true), "");
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(g_picker_class, kFolderIconPickerClass);
+  EXPECT_EQ(shownLight, light) << "the picker does not show the light panel colour";
+  ASSERT_NE(dark, light) << "the dark appearance did not reach the shell";
+  EXPECT_EQ(shownDark, dark) << "the picker kept the colours it opened with";
+}
+
 // Where the Space-area menu opened, on the screen.
 constexpr POINT kMenuPoint{300, 200};
 

@@ -217,5 +217,66 @@ TEST_F(IxoTabHoverCardTest, HidingTheSidebarTakesTheCardDownAtOnce) {
   EXPECT_TRUE(shell_->sidebar_hidden());
 }
 
+// With no room on either side of its item the card keeps the side it
+// prefers (right of a row, below a pinned tile) and is moved back inside
+// the work area, 4 px from its edge. No sidebar item of the test screen is
+// that large, so the shell's cards are handed anchors that span the screen.
+TEST_F(IxoTabHoverCardTest, WithRoomOnNeitherSideTheCardKeepsItsSideInsideTheWorkArea) {
+  const ixo_framework::TabId tab = OpenTab("https://wide.example/");
+  const ixo_framework::TabId front = OpenTab("https://front.example/");
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(tab) && ActiveTab() == front; }));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+  IxoShellHoverCards* cards = shell_->hosts()->hover_cards();
+  ASSERT_NE(cards, nullptr);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(shell_->window_handle(), MONITOR_DEFAULTTONEAREST),
+                              &monitor));
+  const RECT work = monitor.rcWork;
+  const struct {
+    const char* what;
+    int placement;
+    RECT anchor;
+  } cases[] = {
+      {"beside a row wider than the screen leaves room for",
+       0, {work.left + 10, work.top + 300, work.right - 10, work.top + 330}},
+      {"below a tile taller than the screen leaves room for",
+       1, {work.left + 500, work.top + 20, work.left + 540, work.bottom - 20}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TabHoverInfo info;
+    info.identifier = "tab:" + std::to_string(tab);
+    info.tabId = tab;
+    info.title = TitleOf(tab);
+    info.url = L"wide.example";
+    info.anchor = c.anchor;
+    info.placement = c.placement;
+    cards->PresentTabCard(info);
+    ASSERT_TRUE(PumpUntil([] { return ShownCard() != nullptr; }, 5000)) << "the card shows";
+    RECT card{};
+    GetWindowRect(ShownCard(), &card);
+    const int width = card.right - card.left;
+    const int height = card.bottom - card.top;
+    if (c.placement == 0) {
+      ASSERT_GT(c.anchor.right - c.anchor.left + width, work.right - work.left - 8)
+          << "the row leaves room beside it";
+    } else {
+      ASSERT_GT(c.anchor.bottom - c.anchor.top + height, work.bottom - work.top - 8)
+          << "the tile leaves room below or above it";
+    }
+    POINT want{c.anchor.right, c.anchor.top};
+    if (c.placement == 0) {
+      want.x = work.right - 4 - width;
+    } else {
+      want = {(c.anchor.left + c.anchor.right) / 2 - width / 2, work.bottom - 4 - height};
+    }
+    EXPECT_EQ(card.left, want.x);
+    EXPECT_EQ(card.top, want.y);
+    cards->HideTabCardNow();
+    ASSERT_TRUE(PumpUntil([] { return ShownCard() == nullptr; }, 5000)) << "the card went";
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client

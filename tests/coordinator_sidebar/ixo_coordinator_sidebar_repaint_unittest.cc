@@ -26,6 +26,7 @@
 #include "ixo_space_manager.h"
 #include "ixo_spaces_strip.h"
 #include "ixo_sidebar_split_drop_zones.h"
+#include "ixo_sidebar_view_probe.h"
 #include "ixo_split_drop_cards.h"
 #include "ixo_text_conversion.h"
 
@@ -494,6 +495,95 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ARowDraggedFromThePanelOntoThePageSplit
   ASSERT_TRUE(PumpUntil([&] { return split() != nullptr; }, 5000)) << "the drop made no split";
   EXPECT_EQ(split()->panes, (std::vector<TabId>{second, first}));
   EXPECT_EQ(coordinator_->shell_table().shells().size(), shells) << "the tab left the window";
+}
+
+// The split a drop onto the page would join is read as the pointer comes
+// over the page, and holds while it stays there: a split the engine makes or
+// ends meanwhile changes neither the cards' kind nor the hover text, only
+// the zone under the pointer follows it.
+TEST_F(IxoCoordinatorSidebarRepaintTest, TheSplitReadOnComingOverThePageHoldsWhileThePointerStays) {
+  const TabId second = OpenTab("https://second.example/");
+  const TabId third = OpenTab("https://third.example/");
+  const TabId first = FirstTab();
+  ASSERT_TRUE(engine_->ActivateTab(window_, first));
+  auto clientSees = [&](const std::function<bool(const ixo_framework::WindowSnapshotTab&)>& is) {
+    return PumpUntil([&] {
+      const auto* snapshot = coordinator_->window_cache().Find(window_);
+      if (!snapshot) return false;
+      for (const auto& tab : snapshot->tabs) {
+        if (tab.tab_id == first) return is(tab);
+      }
+      return false;
+    }, 3000);
+  };
+  const struct {
+    const char* name;
+    bool splitBefore;
+    // Where along the page's width the pointer comes over it, then moves to.
+    double enter, move;
+    int enterZone;
+    std::wstring enterLabel;
+    int movedZone;
+    std::wstring movedLabel;
+  } cases[] = {
+      {"a split made while over the page", false, 1.0 / 6, 5.0 / 6, kSplitZoneLeft,
+       L"Split left", kSplitZoneRight, L"Split right"},
+      {"a split ended while over the page", true, 1.0 / 4, 3.0 / 4, kSplitZonePane,
+       I18nString("browser.splitDropHint.leftHalf"), kSplitZonePane,
+       I18nString("browser.splitDropHint.rightHalf")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    while (!Engine().splits.empty()) {
+      ASSERT_TRUE(engine_->RemoveSplit(window_, Engine().splits.front().id.c_str()));
+    }
+    if (c.splitBefore) {
+      ASSERT_NE(engine_->CreateSplit(window_, first, third, "vertical"), nullptr);
+    }
+    ASSERT_TRUE(engine_->ActivateTab(window_, first));
+    ASSERT_TRUE(clientSees([&](const auto& tab) {
+      return tab.active && tab.split_id.empty() != c.splitBefore;
+    })) << "the client sees the first tab active, in a split or not";
+    int row = -1;
+    ASSERT_TRUE(PumpUntil([&] { return (row = RowOf(second)) >= 0; }, 3000));
+    const POINT press = Screen(Middle(View().TabRows()[row].rect));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(press) + L" mousedown 1"));
+    ASSERT_TRUE(PumpUntil([&] { return View().PressDragPending(); }, 3000));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({press.x, press.y - 12})));
+    ASSERT_TRUE(PumpUntil([&] { return View().IsDragActive(); }, 3000));
+
+    RECT content = shell_->hosts()->ComputeLayout(false).content;
+    MapWindowPoints(Hwnd(), nullptr, reinterpret_cast<POINT*>(&content), 2);
+    const int width = content.right - content.left;
+    const int y = (content.top + content.bottom) / 2;
+    std::wstring label;
+    auto zone = [&] { return SidebarDragSplitZone(&View(), &label); };
+    const POINT enter{content.left + static_cast<LONG>(width * c.enter), y};
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({enter.x - 10, y}) + L" mousemove " +
+                                     At(enter)));
+    EXPECT_TRUE(PumpUntil([&] { return zone() == c.enterZone && label == c.enterLabel; }, 3000))
+        << "coming over the page: zone " << zone() << ", " << WideToUtf8(label);
+
+    if (c.splitBefore) {
+      ASSERT_FALSE(Engine().splits.empty());
+      ASSERT_TRUE(engine_->RemoveSplit(window_, Engine().splits.front().id.c_str()));
+    } else {
+      ASSERT_NE(engine_->CreateSplit(window_, first, third, "vertical"), nullptr);
+    }
+    ASSERT_TRUE(clientSees([&](const auto& tab) { return tab.split_id.empty() == c.splitBefore; }))
+        << "the client sees the split change";
+    const POINT moved{content.left + static_cast<LONG>(width * c.move), y};
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(moved)));
+    int now = 0;
+    EXPECT_TRUE(PumpUntil([&] { return (now = zone()) != c.enterZone || label != c.enterLabel; },
+                          3000))
+        << "the move changed nothing: " << WideToUtf8(label);
+    EXPECT_EQ(now, c.movedZone);
+    EXPECT_EQ(WideToUtf8(label), WideToUtf8(c.movedLabel));
+
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+    ASSERT_TRUE(PumpUntil([&] { return !View().HasDragSession(); }, 3000));
+  }
 }
 
 // The client area's pixels as the screen shows them, top row first.

@@ -333,14 +333,17 @@ TEST(IxoBookmarkFolderChoicesTest, DepthFirstIndentedEscapedAndUntitled) {
   source.Add("", FolderRow("f2", ""));
   source.Add("f1", FolderRow("f11", "Inner"));
   source.Add("f11", FolderRow("f111", "Deep"));
+  source.Add("", FolderRow("f3", "Left\tRight"));
   const std::vector<IxoMenuChoice> choices = BookmarkFolderChoices(source, 42);
-  ASSERT_EQ(choices.size(), 4u);
+  ASSERT_EQ(choices.size(), 5u);
   EXPECT_EQ(choices[0].value, "f1");
   EXPECT_EQ(choices[0].label, L"Work && Play");
   EXPECT_EQ(choices[1].label, L"  Inner");
   EXPECT_EQ(choices[2].label, L"    Deep");
   EXPECT_EQ(choices[3].value, "f2");
   EXPECT_EQ(choices[3].label, L"Untitled");
+  // Only ampersands are escaped; a tab stays in the label.
+  EXPECT_EQ(choices[4].label, L"Left\tRight");
   ASSERT_FALSE(source.shells.empty());
   EXPECT_EQ(source.shells.back(), 42);
 }

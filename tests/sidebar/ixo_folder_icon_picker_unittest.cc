@@ -48,6 +48,9 @@ class FolderIconPickerWindowTest : public testing::Test {
     ixo_test::PumpMessagesFor(100);
   }
   void TearDown() override { DestroyWindow(owner_); }
+  IxoFolderIconPicker::PaletteSource Colours() const {
+    return [palette = palette_] { return palette; };
+  }
 
   // Screen centre of cell i of a picker opened below anchor_.
   POINT CellCentre(int i) const {
@@ -67,7 +70,7 @@ class FolderIconPickerWindowTest : public testing::Test {
 
 TEST_F(FolderIconPickerWindowTest, AClickOnACellAnswersItsNameOnce) {
   std::vector<std::string> answers;
-  ShowFolderIconPicker(owner_, palette_, anchor_, "not-an-icon",
+  ShowFolderIconPicker(owner_, Colours(), anchor_, "not-an-icon",
                        [&](const std::string& name) { answers.push_back(name); });
   HWND picker = FindWindowExW(nullptr, nullptr, kFolderIconPickerClass, nullptr);
   ASSERT_TRUE(picker);
@@ -88,19 +91,19 @@ TEST_F(FolderIconPickerWindowTest, AClickOnACellAnswersItsNameOnce) {
 
 TEST_F(FolderIconPickerWindowTest, TheBackgroundAndEscapeCloseWithoutAChoice) {
   std::vector<std::string> answers;
-  ShowFolderIconPicker(owner_, palette_, anchor_, "github",
+  ShowFolderIconPicker(owner_, Colours(), anchor_, "github",
                        [&](const std::string& name) { answers.push_back(name); });
   ixo_test::PumpMessagesFor(600);
   // Between the first two cells.
   ASSERT_TRUE(Click({anchor_.left + 40 + 8, anchor_.bottom + 4 + 25}));
   ixo_test::PumpMessagesFor(400);
-  ShowFolderIconPicker(owner_, palette_, anchor_, "github",
+  ShowFolderIconPicker(owner_, Colours(), anchor_, "github",
                        [&](const std::string& name) { answers.push_back(name); });
   ixo_test::PumpMessagesFor(600);
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
   ixo_test::PumpMessagesFor(400);
   EXPECT_EQ(answers, (std::vector<std::string>{"", ""}));
-  ShowFolderIconPicker(nullptr, palette_, anchor_, "github",
+  ShowFolderIconPicker(nullptr, Colours(), anchor_, "github",
                        [&](const std::string& name) { answers.push_back("none:" + name); });
   EXPECT_EQ(answers.back(), "none:");
 }
@@ -110,7 +113,7 @@ TEST_F(FolderIconPickerWindowTest, ThePickCallWaitsForTheChoice) {
     Sleep(800);
     Click(CellCentre(8));
   });
-  const std::string picked = IxoPickFolderIcon(owner_, palette_, anchor_, "");
+  const std::string picked = IxoPickFolderIcon(owner_, Colours(), anchor_, "");
   clicker.join();
   EXPECT_EQ(picked, "key");
 }

@@ -112,7 +112,7 @@ class GeometryEnv : public SidebarDragEnvironment, public SidebarDropView {
   bool DragImageLive() override { return image == "live"; }
   void SlideBackDragImage() override { image = "slid back"; }
   void DestroyDragImage() override { image = "destroyed"; }
-  int SplitZoneAt(POINT p, int withTab, bool* target, std::string* id, int* index) override {
+  int SplitZoneAt(POINT p, int withTab, bool, bool* target, std::string* id, int* index) override {
     splitWith = withTab;
     *target = false;
     *index = -1;

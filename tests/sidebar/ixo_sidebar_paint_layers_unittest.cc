@@ -326,6 +326,59 @@ TEST_F(SidebarPaintLayersTest, BookmarkRowsShowChevronNavigatedSlashAndCloseButt
   EXPECT_FALSE(Has(live.hoverButtonBox, palette_.text));
 }
 
+// With both a surface badge and the close button on a hot row, the close
+// button ends the title: the text runs on past the badge up to 4 DIP before
+// the button.
+TEST_F(SidebarPaintLayersTest, OnAHotRowTheCloseButtonEndsTheTitleEvenPastItsBadge) {
+  actions_.AddBookmark("B1", "", "a bookmark whose title runs on well past the row's end", 0);
+  snapshot_.tabs = {SnapTab(10, 0, "a bookmark whose title runs on well past the row's end", "B1"),
+                    SnapTab(11, 1, "solo", "", "", "", true)};
+  Layout(VerticalRects());
+  ASSERT_EQ(state_.bookmarkRows.size(), 1u);
+  SidebarCellRecord& row = state_.bookmarkRows[0];
+  ASSERT_TRUE(RectHasArea(row.hoverButtonBox));
+  // A badge 60 DIP left of the button: the layout never places both, so the
+  // row is given one here.
+  row.surface = kSurfaceReader;
+  row.surfaceBox = row.hoverButtonBox;
+  OffsetRect(&row.surfaceBox, -60, 0);
+  const RECT gap{row.surfaceBox.right + 1, row.hoverButtonBox.top,
+                 row.hoverButtonBox.left - 5, row.hoverButtonBox.bottom};
+  ASSERT_TRUE(RectHasArea(gap));
+  hot_ = SidebarHotItem{3, 0};
+  Paint();
+  const COLORREF fill = Px(gap.left, row.layoutRect.top + 3);
+  bool inked = false;
+  for (int y = gap.top; y < gap.bottom && !inked; ++y) {
+    for (int x = gap.left; x < gap.right && !inked; ++x) inked = Px(x, y) != fill;
+  }
+  EXPECT_TRUE(inked) << "the title stops at the badge";
+  const RECT beyond{row.hoverButtonBox.left - 3, gap.top, row.hoverButtonBox.left, gap.bottom};
+  EXPECT_FALSE(Has(beyond, palette_.text)) << "the title runs into the close button's margin";
+}
+
+// The badge of a hot bookmark row under the pointer offers its close (the
+// pressed fill), but not while something is dragged.
+TEST_F(SidebarPaintLayersTest, ABookmarkRowsBadgeOffersItsCloseOnlyWithoutADrag) {
+  actions_.AddBookmark("B1", "", "docs", 0);
+  snapshot_.tabs = {SnapTab(10, 0, "docs", "B1"), SnapTab(11, 1, "solo", "", "", "", true)};
+  Layout(VerticalRects());
+  ASSERT_EQ(state_.bookmarkRows.size(), 1u);
+  SidebarCellRecord& row = state_.bookmarkRows[0];
+  row.surface = kSurfaceReader;
+  row.surfaceBox = row.hoverButtonBox;
+  ASSERT_TRUE(RectHasArea(row.surfaceBox));
+  hot_ = SidebarHotItem{3, 0};
+  for (const bool dragging : {false, true}) {
+    SCOPED_TRACE(dragging ? "during a drag" : "without a drag");
+    Paint([dragging](SidebarPaintContext& c) {
+      c.badgeHovered = true;
+      c.drag.active = dragging;
+    });
+    EXPECT_EQ(Has(row.surfaceBox, palette_.pressed), !dragging);
+  }
+}
+
 // An open item that is not the active one carries a bar under its icon, in
 // its fill moved towards the pass ink, only while the preference asks.
 TEST_F(SidebarPaintLayersTest, OpenItemsCarryABarUnderTheirIconWhileThePreferenceHolds) {
