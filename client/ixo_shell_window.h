@@ -625,7 +625,7 @@ class IxoShellWindow final : public IxoHostedShell,
   static constexpr UINT_PTR kTimerPageColor = 1322;
   static constexpr UINT kPageColorTickMs = 10;
   // The theme colour the active page declares; false when none.
-  bool ActivePageThemeColor(COLORREF* out) const;
+  bool ActivePageThemeColor(COLORREF* out);
   // The refresh pass's page-colour step: starts, restarts or stops the fade;
   // `tab`: the active tab; `readerShown`: it shows the reader view.
   void SyncPageColor(int tab, bool readerShown);
