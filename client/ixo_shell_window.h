@@ -279,6 +279,8 @@ class IxoShellWindow final : public IxoHostedShell,
   bool hold_hidden() const { return hold_hidden_; }
   bool destroying() const { return destroying_; }
   bool IsSpaceTransitionActive();
+  // The windows a Space slide swaps wait for the slide's end.
+  bool HasSlidePair() const { return slide_new_browser_ || slide_old_browser_; }
   // The strip's laid-out pips; 0 without a strip.
   int StripItemCount();
   void ArmSpaceSlide(const std::string& space_id, int64_t browser_id);

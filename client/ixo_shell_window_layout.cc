@@ -250,7 +250,7 @@ void IxoShellWindow::SyncAddressFieldShown() {
   ComputeLayout(&layout, false);
   // The edit control draws through layers over it (it paints with its
   // parent's clipping), so the Library's dimming hides it instead.
-  const bool shown = AddressFieldWanted() && !IsSlideActive() && !IsRectEmpty(&layout.urlField) &&
+  const bool shown = AddressFieldWanted() && !IsRectEmpty(&layout.urlField) &&
                      !LibraryDimsRect(this, layout.urlField);
   if (shown != (IsWindowVisible(field) != FALSE)) omnibox_session_->ShowField(shown);
 }

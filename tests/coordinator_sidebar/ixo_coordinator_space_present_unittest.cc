@@ -187,6 +187,41 @@ struct FrozenFrameClock {
   ~FrozenFrameClock() { IxoFrameClock::SetTimeSourceForTesting(nullptr); }
 };
 
+// The address field stays in its place while the strip's swap or the
+// content slide brings the other Space in.
+TEST_F(IxoCoordinatorSpacePresentTest, TheAddressFieldStaysThroughASpaceSwitch) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  ASSERT_NO_FATAL_FAILURE(AddTwoSpaces());
+  auto* session = dynamic_cast<IxoOmniboxSession*>(shell_->omnibox_session());
+  ASSERT_NE(session, nullptr);
+  HWND field = session->MainField();
+  ASSERT_NE(field, nullptr);
+  const auto swapping = [&] { return strip_->swapStart() != 0; };
+  const auto sliding = [&] {
+    IxoContentSlideAccess* slide = shell_->content_slide();
+    return slide && (slide->armed() || slide->running());
+  };
+  const struct {
+    const char* what;
+    IxoShellLayoutMode mode;
+    std::function<bool()> running;
+  } cases[] = {{"the strip's swap", kIxoShellLayoutBalanced, swapping},
+               {"the content slide", kIxoShellLayoutComfortable, sliding}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell_->SetLayoutMode(c.mode);
+    ASSERT_TRUE(PumpUntil([&] { return Settled() && !sliding() && IsWindowVisible(field); }));
+    const std::string to = shell_->CurrentSpaceId() == first_ ? second_ : first_;
+    std::optional<FrozenFrameClock> frozen(std::in_place);
+    coordinator().windows().SwitchWindowToSpace(shell_id_, to);
+    ASSERT_TRUE(PumpUntil(c.running, 2000)) << "the switch runs no transition";
+    EXPECT_TRUE(IsWindowVisible(field)) << "the field left during the switch";
+    frozen.reset();
+    ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == to && Settled() && !sliding(); }));
+    EXPECT_TRUE(IsWindowVisible(field));
+  }
+}
+
 TEST_F(IxoCoordinatorSpacePresentTest, AResizeDuringTheStripsSwapCompletesTheSwitch) {
   ASSERT_NO_FATAL_FAILURE(OpenShell());
   ASSERT_NO_FATAL_FAILURE(AddTwoSpaces());
