@@ -550,8 +550,6 @@ class IxoShellWindow final : public IxoHostedShell,
   void OnSlideTimer();
   // One slide frame straight to the window, outside WM_PAINT.
   void PaintSlideFrameNow();
-  // The engine window a slide brings in waits right of the client area.
-  void ParkSlideIncoming();
   // True when a gesture took the wheel message.
   bool OnWheelMessage(UINT msg, WPARAM wp, LPARAM lp);
   mutable IxoShellLayoutCache layout_cache_;  // a memo of the calculator
