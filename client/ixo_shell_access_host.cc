@@ -30,7 +30,7 @@ bool IxoShellAccessHost::IsIncognito() { return shell_.IsIncognito(); }
 
 bool IxoShellAccessHost::IsBusy() { return shell_.host().IsPresentedBrowserMarked(); }
 
-bool IxoShellAccessHost::IsSpaceSlidePending() { return shell_.IsSpaceTransitionActive(); }
+bool IxoShellAccessHost::IsSpaceSlidePending() { return shell_.HasSlidePair(); }
 
 const std::string* IxoShellAccessHost::SidebarUrl() {
   sidebarUrl_ = hosts_.view_ ? hosts_.view_->CurrentUrl() : std::string();

@@ -11,6 +11,7 @@ int OverlayFloorAlphaFor(int transparency) {
 void IxoShellAppearance::Apply(const State& state) {
   overlayFloorAlpha_ = OverlayFloorAlphaFor(state.transparency);
   const bool translucent = state.transparency >= 1 && !state.pageFullscreen && !state.highContrast;
+  translucent_ = translucent;
 
   if (!darkKnown_ || darkApplied_ != state.dark) {
     host_.SetDarkMode(state.dark);

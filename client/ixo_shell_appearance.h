@@ -58,6 +58,9 @@ class IxoShellAppearance {
   bool backdrop_active() const { return backdropActive_; }
   bool accent_on() const { return accentOn_; }
   bool backdrop_unsupported() const { return backdropUnsupported_; }
+  // The accent acrylic stands in for the backdrop: the look changes with the
+  // foreground.
+  bool follows_foreground() const { return translucent_ && !backdropOk_; }
   bool translucent_frame() const { return translucentFrame_; }
   int overlay_floor_alpha() const { return overlayFloorAlpha_; }
 
@@ -75,6 +78,7 @@ class IxoShellAppearance {
   bool backdropActive_ = false;
   bool accentOn_ = false;
   bool backdropUnsupported_ = false;
+  bool translucent_ = false;
   bool translucentFrame_ = false;
   int overlayFloorAlpha_ = 128;
 };

@@ -393,7 +393,7 @@ BOOL CALLBACK FindEngineSurfaceWindow(HWND window, LPARAM search) {
   return state->found ? FALSE : TRUE;
 }
 
-void IxoBrowserHost::Place(const RECT& content, bool card_top_rounded) {
+void IxoBrowserHost::Place(const RECT& content, bool card_top_rounded, HWND sliding_in) {
   content_ = content;
   if (shell_ && IsWindow(shell_)) {
     if (card_top_rounded) {
@@ -404,7 +404,10 @@ void IxoBrowserHost::Place(const RECT& content, bool card_top_rounded) {
   }
   HWND shown = presented_handle();
   if (!shown) return;
-  SetWindowPos(shown, nullptr, content.left, content.top,
+  int x = content.left;
+  RECT client{};
+  if (shown == sliding_in && shell_ && GetClientRect(shell_, &client)) x = client.right;
+  SetWindowPos(shown, nullptr, x, content.top,
                std::max(0, static_cast<int>(content.right - content.left)),
                std::max(0, static_cast<int>(content.bottom - content.top)),
                SWP_NOACTIVATE | SWP_NOZORDER |

@@ -80,8 +80,9 @@ class IxoBrowserHost {
   void AttachPresented(HWND window);
 
   // `card_top_rounded`: the layout rounds the page card's top corners, which
-  // the engine reads from the shell window.
-  void Place(const RECT& content, bool card_top_rounded);
+  // the engine reads from the shell window. `sliding_in`: the window a Space
+  // slide brings in, which waits right of the client area.
+  void Place(const RECT& content, bool card_top_rounded, HWND sliding_in = nullptr);
   // A marked browser is kept hidden while presented; the shell shows its own
   // empty state in its place.
   void SetBrowserMarked(ixo_framework::WindowId browser, bool marked);

@@ -158,15 +158,7 @@ bool IxoShellOmniboxHost::NoteOpenedTab(ixo_framework::WindowId window,
 
 bool IxoShellOmniboxHost::DismissActiveTabSurface() { return shell_.DismissActiveTabSurface(); }
 
-void IxoShellOmniboxHost::FocusPage() {
-  // A side surface that held the keys before the field gets them back.
-  if (shell_.FocusedSurfaceId() != shell_.ActiveBrowserId()) {
-    shell_.FocusPage();
-    return;
-  }
-  // Where F6 puts it: the page's own view takes the keys that follow (Tab, Enter).
-  shell_.FocusActiveContent();
-}
+void IxoShellOmniboxHost::FocusPage() { shell_.FocusPage(); }
 
 void IxoShellOmniboxHost::NoteFieldFocused() { shell_.NoteFieldFocused(); }
 

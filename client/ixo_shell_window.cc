@@ -881,14 +881,13 @@ void IxoShellWindow::OnActivateApp(bool active) {
   app_active_known_ = true;
   // The acrylic standing in for a system backdrop shows only in the
   // foreground: the look, and the page card's corners with it, follow.
-  const bool translucent = translucent_;
-  ApplyWindowAppearance();
-  if (translucent != translucent_) {
+  if (appearance_ && appearance_->follows_foreground()) {
+    ApplyWindowAppearance();
     IxoShellLayout layout;
     ComputeLayout(&layout, false);
     PlaceBrowser(layout);
+    InvalidateRect(hwnd_, nullptr, FALSE);
   }
-  InvalidateRect(hwnd_, nullptr, FALSE);
   if (!active) DefWindowProcW(hwnd_, WM_NCACTIVATE, FALSE, 0);
 }
 

@@ -279,6 +279,8 @@ class IxoShellWindow final : public IxoHostedShell,
   bool hold_hidden() const { return hold_hidden_; }
   bool destroying() const { return destroying_; }
   bool IsSpaceTransitionActive();
+  // The windows a Space slide swaps wait for the slide's end.
+  bool HasSlidePair() const { return slide_new_browser_ || slide_old_browser_; }
   // The strip's laid-out pips; 0 without a strip.
   int StripItemCount();
   void ArmSpaceSlide(const std::string& space_id, int64_t browser_id);
@@ -548,8 +550,6 @@ class IxoShellWindow final : public IxoHostedShell,
   void OnSlideTimer();
   // One slide frame straight to the window, outside WM_PAINT.
   void PaintSlideFrameNow();
-  // The engine window a slide brings in waits right of the client area.
-  void ParkSlideIncoming();
   // True when a gesture took the wheel message.
   bool OnWheelMessage(UINT msg, WPARAM wp, LPARAM lp);
   mutable IxoShellLayoutCache layout_cache_;  // a memo of the calculator
@@ -625,7 +625,7 @@ class IxoShellWindow final : public IxoHostedShell,
   static constexpr UINT_PTR kTimerPageColor = 1322;
   static constexpr UINT kPageColorTickMs = 10;
   // The theme colour the active page declares; false when none.
-  bool ActivePageThemeColor(COLORREF* out) const;
+  bool ActivePageThemeColor(COLORREF* out);
   // The refresh pass's page-colour step: starts, restarts or stops the fade;
   // `tab`: the active tab; `readerShown`: it shows the reader view.
   void SyncPageColor(int tab, bool readerShown);

@@ -250,7 +250,7 @@ void IxoShellWindow::SyncAddressFieldShown() {
   ComputeLayout(&layout, false);
   // The edit control draws through layers over it (it paints with its
   // parent's clipping), so the Library's dimming hides it instead.
-  const bool shown = AddressFieldWanted() && !IsSlideActive() && !IsRectEmpty(&layout.urlField) &&
+  const bool shown = AddressFieldWanted() && !IsRectEmpty(&layout.urlField) &&
                      !LibraryDimsRect(this, layout.urlField);
   if (shown != (IsWindowVisible(field) != FALSE)) omnibox_session_->ShowField(shown);
 }
@@ -259,8 +259,8 @@ void IxoShellWindow::PlaceBrowser(const IxoShellLayout& layout) {
   // A width drag paints from its snapshot or cover until it ends.
   if (hosts_ && hosts_->width_drags().HoldsPlacement()) return;
   last_content_ = layout.content;
-  host_.Place(layout.content, layout_mode_ == kIxoShellLayoutPerformance);
-  ParkSlideIncoming();
+  host_.Place(layout.content, layout_mode_ == kIxoShellLayoutPerformance,
+              IsSlideActive() ? slide_new_browser_ : nullptr);
   HostedGeometry geometry;
   geometry.content = layout.content;
   // Over a system backdrop the card is square: the glass rounds the window.

@@ -3,13 +3,18 @@
 #include "ixo_shell_window.h"
 
 #include "ixo_engine_window_cache.h"
+#include "ixo_group_overview.h"
+#include "ixo_library_overlay.h"
 #include "ixo_omnibox_session_access.h"
 
 namespace ixo_client {
 
-bool IxoShellWindow::ActivePageThemeColor(COLORREF* out) const {
+bool IxoShellWindow::ActivePageThemeColor(COLORREF* out) {
   // A marked page is hidden behind the shell's own new-tab-like state.
   if (!params_.cache || host_.IsPresentedBrowserMarked()) return false;
+  // Over the whole window the group overview or the Library stands for the page.
+  const IxoGroupOverview* overview = OpenGroupOverview();
+  if ((overview && overview->shell() == this) || LibraryOverlayViewHwnd(this)) return false;
   ixo_framework::WindowId browser = host_.current_browser();
   if (browser < 1) {
     for (const std::string& space : host_.order()) {

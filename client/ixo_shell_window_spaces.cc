@@ -170,25 +170,10 @@ int IxoShellWindow::StripItemCount() {
 }
 
 void IxoShellWindow::SetSlideWindows(HWND incoming, HWND outgoing) {
+  // The slide's start hides the page it takes away and its end places the
+  // one it brings in; meanwhile the layout keeps that one out of sight.
   slide_new_browser_ = incoming;
   slide_old_browser_ = outgoing;
-  // The content slide paints the old page's picture where its window was; the
-  // strip's slide leaves the old page in place until it ends.
-  if (slide_ && slide_->armed() && outgoing && IsWindow(outgoing) && IsWindowVisible(outgoing)) {
-    DwmFlush();
-    ShowWindow(outgoing, SW_HIDE);
-  }
-  ParkSlideIncoming();
-}
-
-void IxoShellWindow::ParkSlideIncoming() {
-  // Out of sight but shown, so the engine keeps drawing it until the slide ends.
-  HWND incoming = slide_new_browser_;
-  if (!incoming || !IsWindow(incoming) || !window_handle() || !IsSlideActive()) return;
-  RECT client{};
-  GetClientRect(hwnd_, &client);
-  SetWindowPos(incoming, nullptr, client.right, 0, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void IxoShellWindow::OnSlideTimer() {

@@ -229,6 +229,15 @@ bool IxoStandInFramework::PaintChromiumPage(HWND page, HDC dc, const RECT& rc) {
   return chromium_->PaintFrame(t->id, dc, rc);
 }
 
+void IxoStandInFramework::NotifyWindowFocus(WindowId window, bool focused) {
+  Event("{\"event\":\"windowFocus\",\"op\":\"NotifyWindowFocus\",\"window\":" +
+        std::to_string(window) + ",\"focused\":" + (focused ? "true" : "false") + "}");
+  // The host gave the keys to the window: its page view takes them, as the
+  // engine's own window hands them on to the page it shows.
+  WindowModel* w = focused ? Find(window) : nullptr;
+  if (w && w->top && w->page && GetFocus() == w->top) SetFocus(w->page);
+}
+
 bool IxoStandInFramework::PageInput(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
   const bool key = msg >= WM_KEYFIRST && msg <= WM_KEYLAST;
   const bool mouse = msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST;

@@ -5,10 +5,6 @@
 
 namespace ixo_engine {
 
-void IxoStandInFramework::NotifyWindowFocus(WindowId window, bool focused) {
-  Refused("NotifyWindowFocus");
-}
-
 void IxoStandInFramework::FocusWindowContents(WindowId window) {
   Refused("FocusWindowContents");
 }

@@ -138,6 +138,14 @@ class IxoCoordinatorSpacePresentTest : public ::testing::Test {
     }
     return ops;
   }
+  // Whether the engine heard the operation (refused or taken) from `from` on.
+  bool HeardSince(size_t from, const std::string& op) {
+    const std::vector<std::string>& events = built_.engine().events();
+    for (size_t i = from; i < events.size(); ++i) {
+      if (events[i].find("\"op\":\"" + op + "\"") != std::string::npos) return true;
+    }
+    return false;
+  }
   static bool Has(const std::vector<std::string>& ops, const std::string& op) {
     return std::find(ops.begin(), ops.end(), op) != ops.end();
   }
@@ -170,7 +178,8 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheEngineLearnsEachBrowsersSpaceAndTheBro
   for (const char* op : {"Op4", "Op90"}) {
     EXPECT_TRUE(Has(ops, op)) << op << ": the browser left steps down";
   }
-  EXPECT_TRUE(Has(ops, "NotifyWindowFocus")) << "the left browser loses, the new one gets the focus";
+  EXPECT_TRUE(HeardSince(before, "NotifyWindowFocus"))
+      << "the left browser loses, the new one gets the focus";
   EXPECT_FALSE(Has(ops, "Op48")) << "neither browser was adopted hidden";
   EXPECT_EQ(GetPropW(EngineWindow(second_browser_), kHostedPresentedProp), nullptr);
   EXPECT_NE(GetPropW(EngineWindow(first_browser_), kHostedPresentedProp), nullptr);
@@ -186,6 +195,41 @@ struct FrozenFrameClock {
   FrozenFrameClock() { IxoFrameClock::SetTimeSourceForTesting(&FrozenFrameTime); }
   ~FrozenFrameClock() { IxoFrameClock::SetTimeSourceForTesting(nullptr); }
 };
+
+// The address field stays in its place while the strip's swap or the
+// content slide brings the other Space in.
+TEST_F(IxoCoordinatorSpacePresentTest, TheAddressFieldStaysThroughASpaceSwitch) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  ASSERT_NO_FATAL_FAILURE(AddTwoSpaces());
+  auto* session = dynamic_cast<IxoOmniboxSession*>(shell_->omnibox_session());
+  ASSERT_NE(session, nullptr);
+  HWND field = session->MainField();
+  ASSERT_NE(field, nullptr);
+  const auto swapping = [&] { return strip_->swapStart() != 0; };
+  const auto sliding = [&] {
+    IxoContentSlideAccess* slide = shell_->content_slide();
+    return slide && (slide->armed() || slide->running());
+  };
+  const struct {
+    const char* what;
+    IxoShellLayoutMode mode;
+    std::function<bool()> running;
+  } cases[] = {{"the strip's swap", kIxoShellLayoutBalanced, swapping},
+               {"the content slide", kIxoShellLayoutComfortable, sliding}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell_->SetLayoutMode(c.mode);
+    ASSERT_TRUE(PumpUntil([&] { return Settled() && !sliding() && IsWindowVisible(field); }));
+    const std::string to = shell_->CurrentSpaceId() == first_ ? second_ : first_;
+    std::optional<FrozenFrameClock> frozen(std::in_place);
+    coordinator().windows().SwitchWindowToSpace(shell_id_, to);
+    ASSERT_TRUE(PumpUntil(c.running, 2000)) << "the switch runs no transition";
+    EXPECT_TRUE(IsWindowVisible(field)) << "the field left during the switch";
+    frozen.reset();
+    ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == to && Settled() && !sliding(); }));
+    EXPECT_TRUE(IsWindowVisible(field));
+  }
+}
 
 TEST_F(IxoCoordinatorSpacePresentTest, AResizeDuringTheStripsSwapCompletesTheSwitch) {
   ASSERT_NO_FATAL_FAILURE(OpenShell());

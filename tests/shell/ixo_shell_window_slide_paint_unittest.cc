@@ -125,15 +125,15 @@ class ShellSlidePaintTest : public ShellWindowTest {
 // The engine's picture of the new page, given through the window's slot for
 // the engine's window data (the one the coordinator offers it to), moves in
 // frame by frame while the old page's picture moves out; the old engine
-// window is hidden from the start and the new one waits out of sight until
-// the slide ends.
+// window stays until the slide starts and the new one waits out of sight
+// until the slide ends.
 TEST_F(ShellSlidePaintTest, TheCapturedNewPageSlidesInOverTheOldPagesPicture) {
   MakeTwoSpaces();
   const std::vector<COLORREF> before = ScreenRow(chrome_row_);
   shell_->PresentSpace("space-b");
   ixo_test::PumpMessagesFor(50);
   ASSERT_TRUE(Slide()->armed());
-  EXPECT_FALSE(Covers(browsers_[0]));
+  EXPECT_TRUE(Covers(browsers_[0]));
   EXPECT_FALSE(Covers(browsers_[1]));
   // Waiting for the picture: the old page's picture holds still.
   ExpectFrameAt(kWidth, before, false);

@@ -110,6 +110,34 @@ TEST_F(ShellWindowTest, TheContentSlideRunsOnTheWindowsAnimatorBetweenSpaces) {
   EXPECT_FALSE(slide->running());
 }
 
+// Until the slide has its pictures the old page stays in view and the new
+// one waits beside the window in the content's place and size; the slide's
+// start takes the old page away.
+TEST_F(ShellWindowTest, TheOldPageStaysUntilTheSlideStarts) {
+  ManualFrames frames;
+  MakeShellWithSpaces({"space-a", "space-b"});
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  Pump();
+  shell_->PresentSpace("space-b");
+  IxoContentSlideAccess* slide = shell_->content_slide();
+  ASSERT_TRUE(slide->armed());
+  ASSERT_FALSE(slide->running());
+  EXPECT_TRUE(IsWindowVisible(TopOf(browsers_[0])));
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  RECT client{};
+  GetClientRect(shell_->window_handle(), &client);
+  const RECT& c = layout.content;
+  EXPECT_EQ(PlacedRect(browsers_[1]),
+            (RECT{client.right, c.top, client.right + (c.right - c.left), c.bottom}));
+  Pump();  // the slide poll starts it
+  ASSERT_TRUE(slide->running());
+  EXPECT_FALSE(IsWindowVisible(TopOf(browsers_[0])));
+  frames.Advance(IxoContentSlide::kDurationMs);
+  ASSERT_FALSE(shell_->IsSlideActive());
+  EXPECT_EQ(PlacedRect(browsers_[1]), layout.content);
+}
+
 // The slide runs the way the strip lists the Spaces, whatever order the
 // window took their browsers in.
 TEST_F(ShellWindowTest, TheSlideRunsTheWayTheStripListsTheSpaces) {

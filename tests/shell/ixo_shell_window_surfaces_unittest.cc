@@ -351,7 +351,9 @@ TEST_F(ShellWindowSurfacesTest, ThePageFocusGoesToThePageOrTheSurfaceStandingFor
   HWND peekWindow = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 30, hwnd,
                                     nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(peekWindow, nullptr);
-  HWND page = shell_->host().presented_handle();
+  ASSERT_NE(shell_->host().presented_handle(), nullptr);
+  // The page's own view, where the engine puts the keys it is told its window has.
+  HWND page = engine_->FindWindow(shell_->ActiveBrowserId())->page;
   ASSERT_NE(page, nullptr);
   const WindowId peek = OpenEngineWindow();
   SetForegroundWindow(hwnd);
@@ -365,6 +367,7 @@ TEST_F(ShellWindowSurfacesTest, ThePageFocusGoesToThePageOrTheSurfaceStandingFor
     WindowId surface;
     HWND focused;
   } cases[] = {{"the page alone", &fromMenu, 0, page},
+               {"the page alone, from the address field", &fromField, 0, page},
                {"a peek over the page", &fromMenu, peek, peekWindow},
                {"a peek over the page, from the address field", &fromField, peek, peekWindow}};
   for (const auto& c : cases) {
