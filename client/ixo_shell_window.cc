@@ -497,7 +497,20 @@ void IxoShellWindow::CloseSpace(const std::string& space_id) {
 }
 
 std::string IxoShellWindow::WindowThemeJson(WindowId window) {
-  if (hosts_) return hosts_->ThemeJson(window, window);
+  // A side surface answers with the theme of the browser it belongs to, as
+  // the theme notice it was sent.
+  WindowId browser = window;
+  ShellSurfaceServices* surfaces = params_.services.surfaces;
+  for (const auto& [space, hosted] : host_.spaces()) {
+    if (hosted == window) break;
+    std::vector<WindowId> owned;
+    if (hosted > 0 && surfaces) surfaces->SurfaceWindowsOf(hosted, &owned);
+    if (std::find(owned.begin(), owned.end(), window) != owned.end()) {
+      browser = hosted;
+      break;
+    }
+  }
+  if (hosts_) return hosts_->ThemeJson(browser, window);
   return ThemeJsonFor(CurrentPalette(), window);
 }
 

@@ -110,11 +110,12 @@ void IxoShellWindow::PreviewCreateSpaceIcon(const std::string& icon_ref) {
 
 void IxoShellWindow::ShowCurrentSpaceTheme() {
   const std::string space = host_.current_space();
-  if (!hwnd_ || space.empty() || IsAgentDriven()) return;
+  if (!hwnd_ || space.empty()) return;
   RECT window{};
   GetWindowRect(hwnd_, &window);
-  // Along the window's top edge, from its left to its right.
-  ShowSpaceThemeAt(RECT{window.left, window.top, window.right, window.top}, space);
+  // Along the window's top edge, from its left to its right. The menu's
+  // command opens it also while an agent drives what the window shows.
+  IxoShowSpaceThemePanel(this, RECT{window.left, window.top, window.right, window.top}, space);
 }
 
 void IxoShellWindow::ShowSpaceThemeAt(const RECT& anchor, const std::string& space_id) {

@@ -6,6 +6,7 @@
 #include "ixo_engine_window_cache.h"
 #include "ixo_i18n.h"
 #include "ixo_preferences.h"
+#include "ixo_shell_reader_state.h"
 #include "ixo_shell_services.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_host_interfaces.h"
@@ -15,6 +16,15 @@
 #include "ixo_updater.h"
 
 namespace ixo_client {
+
+bool ActiveRowDistillable(IxoShellWindow& shell) {
+  const IxoSidebarViewAccess* view = shell.hosts() ? shell.hosts()->sidebar_view() : nullptr;
+  if (!view) return false;
+  for (const SidebarTabRow& row : view->TabRows()) {
+    if (row.active) return !row.panes.empty() && shell.IsTabDistillable(row.panes.front().tabId);
+  }
+  return false;
+}
 
 std::optional<int> IxoShellWindow::MeasurePillText(const std::wstring& text) {
   if (!hwnd_ || text.empty()) return std::nullopt;
@@ -67,12 +77,7 @@ void IxoShellWindow::RefreshChromeMetrics() {
   metrics.bookmarkBar = WantsBookmarkBar(bar);
 
   if (view) {
-    bool distillable = false;
-    for (const SidebarTabRow& row : view->TabRows()) {
-      if (!row.active) continue;
-      distillable = !row.panes.empty() && distillable_.count(row.panes.front().tabId) != 0;
-      break;
-    }
+    const bool distillable = ActiveRowDistillable(*this);
     const int tab = view->ActiveTabId();
     const std::string url = view->CurrentUrl();
     ShellSurfaceServices* surfaces = params_.services.surfaces;

@@ -14,6 +14,7 @@
 #include "ixo_json_reader.h"
 #include "ixo_neighbour_services.h"
 #include "ixo_shell_chrome_state.h"
+#include "ixo_shell_reader_state.h"
 #include "ixo_shell_surface_services.h"
 #include "ixo_shell_table.h"
 #include "ixo_shell_window.h"
@@ -327,7 +328,7 @@ void SetReaderState(base::DictValue& out, IxoShellWindow& shell, const WindowSna
   const int tab = view ? view->ActiveTabId() : 0;
   ShellSurfaceServices* surfaces = shell.params().services.surfaces;
   out.Set("readerProbe", tab > 0 && surfaces && surfaces->IsReaderOfferable(tab, view->CurrentUrl()));
-  out.Set("readerDistillable", tab > 0 && shell.IsTabDistillable(tab));
+  out.Set("readerDistillable", ActiveRowDistillable(shell));
   out.Set("readerActive",
           tab > 0 && surfaces && page && surfaces->IsReaderTab(tab, view->CurrentUrl()));
 }

@@ -227,10 +227,10 @@ TEST_F(IxoCoordinatorShellLookTest, EachBrowserAndItsSurfacesGetTheirOwnSpacesCo
     }
     ASSERT_EQ(accents.count(c.window), 1u) << "no theme message";
     EXPECT_EQ(accents.at(c.window), ThemeColorText(c.accent));
+    // The answer to a page asking for its window's theme agrees.
+    EXPECT_NE(shell_->WindowThemeJson(c.window).find(ThemeColorText(c.accent)),
+              std::string::npos);
   }
-  // The answer to a page asking for its window's theme agrees.
-  EXPECT_NE(shell_->WindowThemeJson(mintBrowser).find(ThemeColorText(mintAccent)),
-            std::string::npos);
 }
 
 // --- The system look ----------------------------------------------------------

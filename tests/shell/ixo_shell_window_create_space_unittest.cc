@@ -472,10 +472,9 @@ TEST_F(ShellCreateSpaceTest, SpaceAreaMenuOpensTheThemePanelWhoseSwatchClickStor
 }
 
 // The application menu's edit-theme command: the panel opens below the
-// window's top edge, centred on it, owned by the window; never while an agent
+// window's top edge, centred on it, owned by the window; also while an agent
 // drives the window.
 TEST_F(ShellCreateSpaceTest, EditThemeCommandOpensThePanelBelowTheWindowsTopEdge) {
-  MakeShell(1100, 700);
   const auto open_and_close = [&](RECT* seen, HWND* owner, int wait_ms) {
     std::atomic<bool> done{false};
     std::thread closer([&] {
@@ -496,22 +495,23 @@ TEST_F(ShellCreateSpaceTest, EditThemeCommandOpensThePanelBelowTheWindowsTopEdge
     while (!done) ixo_test::PumpMessagesFor(20);
     closer.join();
   };
-  RECT panel{};
-  HWND owner = nullptr;
-  open_and_close(&panel, &owner, 3000);
-  const RECT window = WindowArea(shell_->window_handle());
-  EXPECT_EQ(owner, shell_->window_handle());
-  EXPECT_EQ(panel.top, window.top + 4);
-  EXPECT_LE(std::abs((panel.left + panel.right) - (window.left + window.right)), 2);
-
-  shell_.reset();
-  MakeShell(1100, 700, /*with_services=*/true, /*agent=*/true);
-  shell_->SetAgentDriving(true);
-  RECT none{};
-  owner = nullptr;
-  open_and_close(&none, &owner, 500);
-  EXPECT_EQ(owner, nullptr);
-  EXPECT_TRUE(IsRectEmpty(&none));
+  const struct {
+    const char* what;
+    bool agent;
+  } cases[] = {{"a window the user drives", false}, {"an agent window an agent drives", true}};
+  for (const auto& c : cases) {
+    shell_.reset();
+    MakeShell(1100, 700, /*with_services=*/true, c.agent);
+    shell_->SetAgentDriving(c.agent);
+    ASSERT_EQ(shell_->IsAgentDriven(), c.agent) << c.what;
+    RECT panel{};
+    HWND owner = nullptr;
+    open_and_close(&panel, &owner, 3000);
+    const RECT window = WindowArea(shell_->window_handle());
+    EXPECT_EQ(owner, shell_->window_handle()) << c.what;
+    EXPECT_EQ(panel.top, window.top + 4) << c.what;
+    EXPECT_LE(std::abs((panel.left + panel.right) - (window.left + window.right)), 2) << c.what;
+  }
 }
 
 // With no page title the window is titled with its Space's name, which comes

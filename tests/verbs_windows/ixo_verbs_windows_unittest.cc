@@ -9,6 +9,8 @@
 #include "control_peers/ixo_control_peers_test_util.h"
 #include "ixo_shell_chrome_state.h"
 #include "ixo_shell_layout.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_view_access.h"
 #include "ixo_verbs_windows_fixture.h"
 #include "net/server/ixo_test_server_client.h"
 
@@ -312,6 +314,52 @@ TEST_F(VerbsWindowsTest, LayoutAnswersWhatTheShellWindowDraws) {
   EXPECT_EQ(field->FindInt("x"), static_cast<int>(box.left));
   EXPECT_EQ(field->FindInt("width"), static_cast<int>(box.right - box.left));
   Screenshot(L"verbs-window-layout.png");
+}
+
+// The article state is the active sidebar row's: a pinned tab shown in the
+// window has no tab row, so its report does not count.
+TEST_F(VerbsWindowsTest, ReaderDistillableIsTheActiveTabRowsReport) {
+  OpenShell();
+  const std::string id = Id();
+  const ixo_framework::TabId row_tab = Model()->tabs[0].id;
+  const VerbReply pinned = Call("agentSpace.pinned.add", R"({"windowId":)" + id +
+                                                            R"(,"url":"https://docs.example/"})");
+  ASSERT_TRUE(pinned.ok) << pinned.text;
+  const std::string guid = *pinned.data.FindString("guid");
+  ASSERT_TRUE(
+      Call("agentSpace.pinned.open", R"({"windowId":)" + id + R"(,"guid":")" + guid + R"("})").ok);
+  ixo_framework::TabId pin_tab = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const auto& tab : Model()->tabs) {
+      if (tab.tag == guid) pin_tab = tab.id;
+    }
+    return pin_tab > 0;
+  }));
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+  struct Case {
+    const char* what;
+    ixo_framework::TabId active;
+    ixo_framework::TabId reported;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"the tab row's own report", row_tab, row_tab, "true"},
+      {"a pinned tab's report", pin_tab, pin_tab, "false"},
+      {"another tab's report", pin_tab, row_tab, "false"},
+  };
+  for (const Case& c : cases) {
+    co().engine_events().OnDistillable(window_, row_tab, c.reported == row_tab);
+    co().engine_events().OnDistillable(window_, pin_tab, c.reported == pin_tab);
+    ASSERT_TRUE(engine().ActivateTab(window_, c.active)) << c.what;
+    ASSERT_TRUE(PumpUntil([&] {
+      Sync();
+      return view->ActiveTabId() == c.active;
+    })) << c.what;
+    const VerbReply layout = Call("agentSpace.window.layout", R"({"windowId":)" + id + "}");
+    ASSERT_TRUE(layout.ok) << layout.text;
+    EXPECT_EQ(Member(layout.data, "readerDistillable"), c.expected) << c.what;
+  }
 }
 
 TEST_F(VerbsWindowsTest, MenuListAndClickDriveTheWindowsApplicationMenu) {
