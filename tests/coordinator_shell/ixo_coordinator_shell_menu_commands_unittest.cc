@@ -923,10 +923,9 @@ TEST_F(ShellMenuCommandsTest, TheOpenFolderIconPickerTakesItsShellsNewColours) {
   g_picker_class.clear();
   const UINT_PTR timer = SetTimer(nullptr, 0, 100, RunPickerStep);
   g_picker_step = [&](HWND picker) {
+    // The read that matched is the one kept: reading again could catch a repaint.
     auto pumpUntil = [](const std::function<bool()>& done) {
-      const uint64_t end = GetTickCount64() + 5000;
-      while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
-      return done();
+      return ixo_test::PumpMessagesUntil(done, 5000);
     };
     light = shell_->CurrentPalette().surface;
     pumpUntil([&] { return (shownLight = margin(picker)) == light; });
