@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "coordinator/ixo_coordinator_test_util.h"
 #include "ixo_account_test_support.h"
@@ -162,7 +163,7 @@ TEST_F(SignInWindowTest, SignInFromTheFirstRunWindowEndsSignedInOnItsNamePage) {
   EXPECT_EQ(onboarding->page(), IxoOnboardingWindow::login);
   EXPECT_EQ(coordinator_->access_mode(), 0);
   SetForegroundWindow(onboarding->Hwnd());
-  ixo_test::PumpMessagesFor(300);
+  EXPECT_TRUE(ixo_test::WaitForForeground(onboarding->Hwnd()));
   const OnboardingControl* sign_in = nullptr;
   for (const OnboardingControl& c : onboarding->controls()) {
     if (c.kind == kControlSignIn) sign_in = &c;
@@ -180,7 +181,7 @@ TEST_F(SignInWindowTest, SignInFromTheFirstRunWindowEndsSignedInOnItsNamePage) {
   EXPECT_NE(authorize.find("code_challenge_method=S256"), std::string::npos);
   base::DictValue state = *ParseJsonDict(onboarding->AutomationState(), 0, 200);
   EXPECT_EQ(state.FindBool("embeddedBrowser"), std::optional<bool>(true));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::WaitForPainted(onboarding->Hwnd()));
   RECT area{};
   GetWindowRect(onboarding->Hwnd(), &area);
   EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(area, ixo_test::ExeDir() + L"\\account_sign_in_first_run.png"));
@@ -210,7 +211,7 @@ TEST_F(SignInWindowTest, TheLoginPageFillsTheWindowAndEscapeLeadsBackToTheSignIn
   IxoOnboardingWindow* onboarding = WaitForFirstRunWindow();
   ASSERT_NE(onboarding, nullptr) << "a fresh start shows the first-run window";
   SetForegroundWindow(onboarding->Hwnd());
-  ixo_test::PumpMessagesFor(300);
+  EXPECT_TRUE(ixo_test::WaitForForeground(onboarding->Hwnd()));
 
   std::string previous;
   WindowId previous_login = 0;
@@ -348,7 +349,7 @@ TEST_F(SignInWindowTest, KeysTypedOnTheShownLoginPageReachItWithoutAClick) {
   IxoOnboardingWindow* onboarding = WaitForFirstRunWindow();
   ASSERT_NE(onboarding, nullptr) << "a fresh start shows the first-run window";
   SetForegroundWindow(onboarding->Hwnd());
-  ixo_test::PumpMessagesFor(300);
+  EXPECT_TRUE(ixo_test::WaitForForeground(onboarding->Hwnd()));
   const OnboardingControl* sign_in = FindControl(*onboarding, kControlSignIn);
   ASSERT_NE(sign_in, nullptr);
   ASSERT_TRUE(Click(*onboarding, *sign_in));
@@ -386,7 +387,7 @@ TEST_F(SignInWindowTest, ACoordinatorGoingWithTheFirstRunWindowOpenReleasesItInO
   IxoOnboardingWindow* onboarding = WaitForFirstRunWindow();
   ASSERT_NE(onboarding, nullptr) << "a fresh start shows the first-run window";
   SetForegroundWindow(onboarding->Hwnd());
-  ixo_test::PumpMessagesFor(300);
+  EXPECT_TRUE(ixo_test::WaitForForeground(onboarding->Hwnd()));
   const OnboardingControl* sign_in = FindControl(*onboarding, kControlSignIn);
   ASSERT_NE(sign_in, nullptr);
   ASSERT_TRUE(Click(*onboarding, *sign_in));
@@ -439,7 +440,9 @@ TEST_F(GuestSignInWindowTest, SignInAskedInAShellWindowOpensTheFirstRunWindowOnl
   // Cancelling a sign-in that was only asked for closes the window; the guest
   // keeps browsing.
   EXPECT_EQ(onboarding->RunAutomationAction("cancel", ""), "");
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(
+      ixo_test::WaitForState([&] { return coordinator_->services().onboarding() == nullptr; },
+                             "the sign-in window to close"));
   EXPECT_EQ(coordinator_->services().onboarding(), nullptr);
   EXPECT_EQ(coordinator_->account().login_browser_window(), 0);
   EXPECT_EQ(coordinator_->access_mode(), 1);

@@ -17,6 +17,7 @@
 
 #include "common/ixo_owner_moved_under_prompt.h"
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "coordinator/ixo_coordinator_test_util.h"
@@ -90,7 +91,7 @@ HWND VisibleFirstRunWindow() {
 }
 
 void Screenshot(HWND window, const wchar_t* name) {
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(window));
   RECT area{};
   GetWindowRect(window, &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
@@ -118,7 +119,8 @@ TEST_F(AccountSignOutTest, SignOutOnTheAccountPageReturnsToTheGateAndDropsTheSes
   IxoCoordinator& coordinator = built.coordinator();
   ASSERT_TRUE(coordinator.services().account().IsSignedIn()) << "the stored session was not read";
   ASSERT_EQ(coordinator.access_mode(), 2);
-  ixo_test::PumpMessagesFor(300);
+  // A gate the ready sequence posted would show before this.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(VisibleFirstRunWindow(), nullptr) << "signed in: no gate";
 
   const WindowId window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default",
@@ -134,7 +136,7 @@ TEST_F(AccountSignOutTest, SignOutOnTheAccountPageReturnsToTheGateAndDropsTheSes
   TabId second = 0;
   built.engine().OpenTab(&second, window, "https://second.test/");
   ASSERT_NE(second, 0);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(built.engine().FindWindow(window)->tabs.size(), 2u);
   // A private window too: nothing of it may outlive the session.
   std::string error;
@@ -165,7 +167,7 @@ TEST_F(AccountSignOutTest, SignOutOnTheAccountPageReturnsToTheGateAndDropsTheSes
   HWND hwnd = shell->window_handle();
   ShowWindow(hwnd, SW_SHOW);
   SetForegroundWindow(hwnd);
-  ixo_test::PumpMessagesFor(300);
+  EXPECT_TRUE(ixo_test::WaitForForeground(hwnd));
   Screenshot(hwnd, L"sign-out-signed-in.png");
 
   // The profile menu offers no sign-out of its own: that waits behind the
@@ -273,7 +275,7 @@ TEST_F(AccountSignOutTest, GrantingAccessBringsBackTheWindowsTheGateHid) {
   HWND hwnd = kept->window_handle();
   SetWindowPos(hwnd, HWND_TOP, 40, 40, 1000, 640, SWP_SHOWWINDOW);
   SetForegroundWindow(hwnd);
-  ixo_test::PumpMessagesFor(300);
+  EXPECT_TRUE(ixo_test::WaitForForeground(hwnd));
 
   ASSERT_EQ(SignOutInSettings(coordinator, *kept), "");
   ASSERT_TRUE(PumpUntil([&] { return VisibleFirstRunWindow() != nullptr; }, 5000));
@@ -282,7 +284,8 @@ TEST_F(AccountSignOutTest, GrantingAccessBringsBackTheWindowsTheGateHid) {
   EXPECT_TRUE(IsWindowVisible(agent)) << "the gate hid the agent's window, which is not the user's";
   IxoShellWindow* late = open("https://late.test/");
   ASSERT_NE(late, nullptr);
-  ixo_test::PumpMessagesFor(300);
+  // A showing would have been posted before this.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_FALSE(IsWindowVisible(late->window_handle())) << "a window showed beside the gate";
 
   // Guest mode, chosen on the first-run window with real clicks.
@@ -290,7 +293,7 @@ TEST_F(AccountSignOutTest, GrantingAccessBringsBackTheWindowsTheGateHid) {
   ASSERT_NE(gate, nullptr);
   ixo_test::OnboardingDriver driver(gate);
   SetForegroundWindow(gate->Hwnd());
-  ixo_test::PumpMessagesFor(300);
+  EXPECT_TRUE(ixo_test::WaitForForeground(gate->Hwnd()));
   ASSERT_TRUE(driver.Click(kControlContinueAsGuest));
   ASSERT_TRUE(driver.ClickCheckBox(kControlLegalCheckbox));
   ASSERT_TRUE(driver.Click(kControlContinueButton));
@@ -334,7 +337,7 @@ TEST_F(AccountSignOutTest, TheSignOutConfirmationsDimmingFollowsTheSettingsWindo
   HWND hwnd = shell->window_handle();
   SetWindowPos(hwnd, HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
   SetForegroundWindow(hwnd);
-  ixo_test::PumpMessagesFor(300);
+  EXPECT_TRUE(ixo_test::WaitForForeground(hwnd));
 
   ixo_test::OwnerMovedUnderPrompt watch;
   watch.screenshot = ixo_test::ExeDir() + L"\\sign-out-confirmation-followed.png";

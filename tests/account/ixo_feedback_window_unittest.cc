@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "ixo_account_test_support.h"
@@ -137,7 +138,7 @@ class FeedbackWindowTest : public testing::Test {
     ASSERT_NE(shell_, nullptr);
     SetWindowPos(shell_->window_handle(), HWND_TOP, 20, 20, 1000, 700, SWP_SHOWWINDOW);
     SetForegroundWindow(shell_->window_handle());
-    ixo_test::PumpMessagesFor(400);
+    EXPECT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
   }
   void TearDown() override {
     ixo_test::RunXdotool(L"mousemove 1 1");
@@ -160,13 +161,13 @@ class FeedbackWindowTest : public testing::Test {
     if (!form) return nullptr;
     SetWindowPos(form->Hwnd(), HWND_TOP, 300, 20, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
     SetForegroundWindow(form->Hwnd());
-    ixo_test::PumpMessagesFor(500);
+    EXPECT_TRUE(ixo_test::WaitForForeground(form->Hwnd()));
     return form;
   }
 
   void Click(HWND control) {
-    ixo_test::RunXdotool(L"mousemove " + At(ScreenCentre(control)) + L" click 1");
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(
+        ixo_test::SendInputAndWait(L"mousemove " + At(ScreenCentre(control)) + L" click 1"));
   }
 
   // The automation's view: the outbox report with the form under "form".
@@ -217,7 +218,7 @@ TEST_F(FeedbackWindowTest, AReportTypedAndPastedInTheFormReachesTheService) {
   SetFocus(form->Control(IxoFeedbackWindow::kDescription));
   ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+v"));
   ASSERT_TRUE(PumpUntil([&] { return form->attachments().size() == 2; }, 5000));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(JsonStringMember(State(), "description"), typed)
       << "the paste also went into the text as text";
   const std::vector<FeedbackAttachment>& attached = form->attachments();
@@ -318,7 +319,7 @@ TEST_F(FeedbackWindowTest, RefusedFilesAreNamedInTheCalloutInBothLooks) {
   Click(form->Control(IxoFeedbackWindow::kDescription));
   ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+v"));
   ASSERT_TRUE(PumpUntil([&] { return !form->attachments().empty(); }, 5000));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
 
   ASSERT_EQ(form->attachments().size(), 5u);
   for (size_t i = 0; i < 5; ++i) {
@@ -343,7 +344,7 @@ TEST_F(FeedbackWindowTest, RefusedFilesAreNamedInTheCalloutInBothLooks) {
   ASSERT_TRUE(dark.dark);
   SetFrameStyleSource(&dark);
   form->RefreshPalette();
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::WaitForPainted(form->Hwnd()));
   EXPECT_TRUE(form->frame_style().dark);
   const uint32_t* pixels = form->back_buffer_pixels();
   ASSERT_NE(pixels, nullptr);
@@ -392,7 +393,8 @@ TEST_F(FeedbackWindowTest, TheEnginesRequestMovesTheOpenFormToTheEnginePageKeepi
   SetForegroundWindow(second->window_handle());
   ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == second->window_handle(); }, 3000));
   coordinator_->engine_events().OnFeedbackRequested();
-  ixo_test::PumpMessagesFor(300);
+  // A second form would have been made before this.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(CurrentFeedbackWindow(), form) << "a second form was made";
   const base::DictValue state = State();
   EXPECT_EQ(JsonStringMember(state, "url"), "ixo://settings/help");

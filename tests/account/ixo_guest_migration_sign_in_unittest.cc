@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_sqlite_tool.h"
 #include "common/ixo_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
@@ -132,7 +133,7 @@ void SignInFromGuestByClick(BuiltInCoordinator& built, HWND* shell_window) {
   *shell_window = hwnd;
   ShowWindow(hwnd, SW_SHOW);
   SetForegroundWindow(hwnd);
-  ixo_test::PumpMessagesFor(300);
+  EXPECT_TRUE(ixo_test::WaitForForeground(hwnd));
 
   const RECT button = shell->hosts()->ComputeLayout(false).profile;
   ASSERT_LT(button.left, button.right);
@@ -192,7 +193,7 @@ TEST_F(GuestMigrationSignInTest, SigningInFromGuestMovesItsDataIntoTheAccountsDa
   EXPECT_FALSE(ixo_test::FileExists(GuestMigrationJournalPath(dir)));
 
   // The sidebar shows the moved rows of the account's default Space.
-  ixo_test::PumpMessagesFor(600);
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
   RECT area{};
   GetWindowRect(hwnd, &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,

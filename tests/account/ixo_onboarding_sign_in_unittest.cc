@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "onboarding/ixo_onboarding_test_driver.h"
 #include "ixo_account_and_feedback.h"
@@ -147,7 +148,7 @@ class OnboardingSignInTest : public testing::Test {
 TEST_F(OnboardingSignInTest, SigningInAtTheProviderLeadsThroughEveryPageToTheFinish) {
   ASSERT_TRUE(window_->Create(IxoOnboardingWindow::login));
   SetForegroundWindow(window_->Hwnd());
-  ixo_test::PumpMessagesFor(300);
+  EXPECT_TRUE(ixo_test::WaitForForeground(window_->Hwnd()));
   ASSERT_TRUE(Click(kControlSignIn));
   ASSERT_EQ(window_->page(), IxoOnboardingWindow::signingIn);
   ASSERT_TRUE(PumpUntil([&] { return !host_.sign_in_urls.empty(); }, 5000));
@@ -168,14 +169,13 @@ TEST_F(OnboardingSignInTest, SigningInAtTheProviderLeadsThroughEveryPageToTheFin
   // The e-mail-like name offers its local part, all selected: typing replaces it.
   PumpUntil([&] { return !account_.IsBusy(); }, 5000);
   window_->ShowPage(IxoOnboardingWindow::setName);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPainted(window_->Hwnd()));
   wchar_t text[64] = {};
   GetWindowTextW(window_->name_edit(), text, 64);
   EXPECT_STREQ(text, L"hana");
   Shot(L"set-name");
   SetFocus(window_->name_edit());
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a type --delay 15 'Ada Lovelace'"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+a type --delay 15 'Ada Lovelace'"));
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
   ASSERT_TRUE(PumpUntil([&] { return window_->page() == IxoOnboardingWindow::welcome; }, 15000))
       << "page " << window_->page() << " error " << testing::PrintToString(window_->name_error());
@@ -189,7 +189,7 @@ TEST_F(OnboardingSignInTest, SigningInAtTheProviderLeadsThroughEveryPageToTheFin
   ASSERT_TRUE(PumpUntil([&] { return !account_.IsBusy(); }, 10000));
   ASSERT_TRUE(account_.DisplayIdentity(&name, nullptr));
   EXPECT_EQ(name, "Ada Lovelace") << "fetched again";
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(window_->Hwnd()));
   Shot(L"welcome");
 
   ASSERT_TRUE(Click(kControlRandomizeCard));

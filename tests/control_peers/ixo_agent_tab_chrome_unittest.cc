@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "control_dispatch/ixo_control_dispatch_fixture.h"
 #include "coordinator/ixo_built_in_coordinator.h"
@@ -59,7 +60,7 @@ class IxoAgentTabChromeTest : public ::testing::Test {
     ASSERT_EQ(manager_->watch_task(), "tab-task");
     SetWindowPos(Hwnd(), HWND_TOP, 40, 40, 1000, 650, SWP_SHOWWINDOW);
     SetForegroundWindow(Hwnd());
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(ixo_test::WaitForForeground(Hwnd()));
     ASSERT_NE(shell_->hosts()->sidebar_view(), nullptr);
   }
   void TearDown() override { ixo_test::PumpMessagesFor(100); }
@@ -176,7 +177,7 @@ class IxoAgentTabChromeTest : public ::testing::Test {
       if (label == Shown(self->pick_)) wanted = i;
       self->seen_.push_back(label);
     }
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::WaitForPainted(popup));
     RECT box{};
     GetWindowRect(popup, &box);
     ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\" + self->png_);
@@ -318,8 +319,8 @@ TEST_F(IxoAgentTabChromeTest, ARealRightClickOnTheAgentsTabHandsTheTaskBackOnceT
     ixo_test::PumpMessagesFor(static_cast<int>(GetDoubleClickTime()) + 50);
     const RECT& pill = overlay->pill_layout().pill;
     const POINT p = Middle(in_pill);
-    ixo_test::RunXdotool(L"mousemove " + At(POINT{pill.left + p.x, pill.top + p.y}) + L" click 1");
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(
+        L"mousemove " + At(POINT{pill.left + p.x, pill.top + p.y}) + L" click 1"));
   };
   if (overlay->collapsed()) {
     const RECT& pill = overlay->pill_layout().pill;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/ixo_state_waits.h"
 #include "common/ixo_screen_capture.h"
 #include "control_peers/ixo_control_peers_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
@@ -309,7 +310,7 @@ TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnl
       [&shot](IxoPrompt* p) {
         EXPECT_EQ(SendMessageW(p->body_control(), LB_GETCURSEL, 0, 0), 1);
         RedrawWindow(p->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        ixo_test::PumpMessagesFor(300);
+        ASSERT_TRUE(ixo_test::WaitForPainted(p->Hwnd()));
         EXPECT_TRUE(ixo_test::SaveScreenAreaPng(WindowRectOf(p->Hwnd()), nullptr, shot));
       },
       // Past the double-click time, so the next click is a click of its own.

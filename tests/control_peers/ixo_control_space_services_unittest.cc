@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "ixo_control_dispatcher.h"
 #include "ixo_control_dispatcher_holder.h"
@@ -51,7 +52,7 @@ TEST(IxoControlSpaceServicesTest, KnownIdsAndTheProfileSpaceOfACall) {
       [&] { return coordinator.shell_table().FindByKey(window) != nullptr; }, 10000));
   IxoHostedShell* shell = coordinator.shell_table().FindByKey(window);
   SetForegroundWindow(shell->window_handle());
-  ixo_test::PumpMessagesFor(200);
+  EXPECT_TRUE(ixo_test::WaitForForeground(shell->window_handle()));
   const std::string shown = shell->CurrentSpaceId();
   ASSERT_FALSE(shown.empty());
   EXPECT_TRUE(verbs.ResolveProfileSpace("", &profile, &space));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_test_util.h"
@@ -58,7 +59,7 @@ class IxoCoordinatorAboutTest : public ::testing::Test {
  protected:
   void TearDown() override {
     if (IxoAboutWindow* open = IxoAboutWindow::Current()) DestroyWindow(open->Hwnd());
-    ixo_test::PumpMessagesFor(100);
+    EXPECT_TRUE(ixo_test::WaitForPostedMessages());
   }
   IxoShellWindow* ForegroundShell(BuiltInCoordinator& built) {
     window_ = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
@@ -85,7 +86,7 @@ class IxoCoordinatorAboutTest : public ::testing::Test {
     return at;
   }
   static void Screenshot(HWND window, const wchar_t* name) {
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(window));
     RECT area{};
     GetWindowRect(window, &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
@@ -152,7 +153,8 @@ TEST_F(IxoCoordinatorAboutTest, TheMenuOpensOneAboutWindowWhoseLinksOpenTabs) {
 
   // Asking again raises the same window.
   built.coordinator().RequestAbout(shell->window_handle());
-  ixo_test::PumpMessagesFor(200);
+  // A second window would have been made before this.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(IxoAboutWindow::Current(), about);
   EXPECT_EQ(FindWindowExW(nullptr, about->Hwnd(), L"IxoAboutWindow", nullptr), nullptr)
       << "no second About window";
@@ -182,7 +184,7 @@ TEST_F(IxoCoordinatorAboutTest, TheMenuOpensOneAboutWindowWhoseLinksOpenTabs) {
 
   // Escape closes it.
   SetForegroundWindow(about->Hwnd());
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForForeground(about->Hwnd()));
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
   EXPECT_TRUE(PumpUntil([] { return IxoAboutWindow::Current() == nullptr; }));
 }
@@ -215,7 +217,7 @@ TEST_F(IxoCoordinatorAboutTest, WithTheEngineLibraryLoadedAboutNamesItsChromiumV
   EXPECT_EQ(texts[2], L"Chromium " + Utf8ToWide(version.str()));
   Screenshot(about->Hwnd(), L"coordinator-about-engine.png");
   DestroyWindow(about->Hwnd());
-  ixo_test::PumpMessagesFor(100);
+  EXPECT_TRUE(ixo_test::WaitForPostedMessages());
   FreeLibrary(engine);
 }
 

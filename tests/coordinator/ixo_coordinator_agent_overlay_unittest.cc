@@ -41,9 +41,8 @@ class IxoCoordinatorAgentOverlayTest : public IxoCoordinatorRealShellTest {
   }
   static POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
   void ClickScreen(POINT p) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
-                                     std::to_wstring(p.y) + L" click 1"));
-    ixo_test::PumpMessagesFor(250);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                           std::to_wstring(p.y) + L" click 1"));
   }
   // Second clicks wait out the double-click time.
   void ClickPill(POINT in_pill) {
@@ -53,10 +52,10 @@ class IxoCoordinatorAgentOverlayTest : public IxoCoordinatorRealShellTest {
   void ShowRunning(bool agent_in_control, const wchar_t* status) {
     ShowAgentOverlay(shell_, "task-7", L"Claude", L"Filling in the checkout form",
                      agent_in_control, L"", status, /*needs_attention=*/false);
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
   }
   void XScreenshot(const wchar_t* name) {
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
     RECT area{};
     GetWindowRect(shell_->window_handle(), &area);
     EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(area, ixo_test::ExeDir() + L"\\" + name));
@@ -177,11 +176,9 @@ TEST_F(IxoCoordinatorAgentOverlayTest, NeedsAttentionOpensThePillAndKeepsItOpen)
   EXPECT_EQ(overlay->ring_colour(), RGB(0xF0, 0xA0, 0x20));
   // The pointer passes over the pill and leaves: no collapse is armed.
   const POINT inside = PillPoint(POINT{10, 10});
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(inside.x) + L" " +
-                                   std::to_wstring(inside.y)));
-  ixo_test::PumpMessagesFor(200);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 5 5"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(inside.x) + L" " +
+                                         std::to_wstring(inside.y)));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove 5 5"));
   overlay->OnPillTimer(Overlay::kCollapseTimer);
   EXPECT_FALSE(overlay->collapsed());
 }
@@ -191,8 +188,7 @@ TEST_F(IxoCoordinatorAgentOverlayTest, PointerOnTheFoldedPillOpensItAfterAPause)
   ShowRunning(true, L"Running");
   Overlay* overlay = CurrentAgentOverlay();
   ASSERT_NE(overlay, nullptr);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 5 5"));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove 5 5"));
   const POINT inside = PillPoint(POINT{12, 12});
   ASSERT_TRUE(overlay->collapsed());
   // Timed from before the move, so a slow machine can only lengthen it.
@@ -250,7 +246,7 @@ TEST_F(IxoCoordinatorAgentOverlayTest, CursorAndEffectsAreDrawnWhereTheAgentPoin
   EXPECT_TRUE(PumpUntil([overlay] { return overlay->effects().empty(); }, 4000));
   const std::wstring page = ixo_test::ExeDir() + L"\\agent_overlay_page.png";
   CloseAgentOverlay();
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
   ASSERT_TRUE(ixo_test::SaveXScreenAreaPng(window, page));
   EXPECT_EQ(ixo_test::PngPixel(user, label.x, label.y), ixo_test::PngPixel(page, label.x, label.y))
       << "no cursor while the user has control";
@@ -261,9 +257,13 @@ TEST_F(IxoCoordinatorAgentOverlayTest, CursorAndEffectsAreDrawnWhereTheAgentPoin
 TEST_F(IxoCoordinatorAgentOverlayTest, HandoffSwitchClickedByHandWatchesTheTaskInThatWindow) {
   MakeShell();
   SetForegroundWindow(shell_->window_handle());
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
   coordinator_->agents().ShowHandoffPrompt("task-3", "Please sign in\r\n\r\nthen press Continue");
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [] {
+        return CurrentHandoffPrompt() && ixo_test::IsShownWhole(CurrentHandoffPrompt()->Hwnd());
+      },
+      "the hand-off prompt to show"));
   AgentHandoffPrompt* prompt = CurrentHandoffPrompt();
   ASSERT_NE(prompt, nullptr);
   const HWND hwnd = prompt->Hwnd();
@@ -288,13 +288,22 @@ TEST_F(IxoCoordinatorAgentOverlayTest, HandoffSwitchClickedByHandWatchesTheTaskI
 TEST_F(IxoCoordinatorAgentOverlayTest, HandoffLaterClosesAndAnotherTaskReplacesThePrompt) {
   MakeShell();
   coordinator_->agents().ShowHandoffPrompt("task-1", "");
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [] {
+        return CurrentHandoffPrompt() && ixo_test::IsShownWhole(CurrentHandoffPrompt()->Hwnd());
+      },
+      "the first task's hand-off prompt to show"));
   AgentHandoffPrompt* first = CurrentHandoffPrompt();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->message(), I18nString("agent.handoffPrompt.message"));
   const HWND first_window = first->Hwnd();
   coordinator_->agents().ShowHandoffPrompt("task-2", "   \n  ");
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        return CurrentHandoffPrompt() && CurrentHandoffPrompt()->Hwnd() != first_window &&
+               ixo_test::IsShownWhole(CurrentHandoffPrompt()->Hwnd());
+      },
+      "the second task's prompt to replace the first"));
   AgentHandoffPrompt* second = CurrentHandoffPrompt();
   ASSERT_NE(second, nullptr);
   EXPECT_FALSE(IsWindow(first_window));

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_account_and_feedback.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_wait_for_shell.h"
 #include "ixo_reader_bridge.h"
 #include "ixo_shell_window.h"
 #include "ixo_split_member_id.h"
@@ -47,7 +49,7 @@ SyncRunOnUi RunHere() {
 TEST(IxoCoordinatorBuiltInDataTest, UrlRulesLandedBySyncReachTheEnginesRoutingDocument) {
   BuiltInCoordinator built;
   ASSERT_TRUE(built.started());
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   const std::string space = built.coordinator().services().space_manager().DefaultSpaceId();
   ASSERT_FALSE(space.empty());
   ASSERT_EQ(built.engine().url_rules_json().find("docs.example"), std::string::npos);
@@ -62,7 +64,7 @@ TEST(IxoCoordinatorBuiltInDataTest, UrlRulesLandedBySyncReachTheEnginesRoutingDo
   sync::UrlRuleBatchOutcome outcome;
   EXPECT_EQ(access.Apply({arrival}, {}, &not_applied, &outcome), sync::UrlRuleApplyError::None);
   EXPECT_FALSE(not_applied);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
 
   const std::string& routing = built.engine().url_rules_json();
   EXPECT_NE(routing.find("docs.example"), std::string::npos) << routing;
@@ -70,7 +72,8 @@ TEST(IxoCoordinatorBuiltInDataTest, UrlRulesLandedBySyncReachTheEnginesRoutingDo
   // The engine now routes a page of that host into the rule's Space.
   WindowId window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
                                                         "https://page.test/");
-  ixo_test::PumpMessagesFor(300);
+  IxoShellWindow* shell = nullptr;
+  ASSERT_TRUE(WaitForShellOf(built.coordinator(), window, &shell));
   EXPECT_EQ(built.engine().NavigateForTesting(window, "https://docs.example/guide/start"), space);
 }
 
@@ -209,9 +212,9 @@ PinnedSplit MakePinnedSplit(BuiltInCoordinator& built) {
   PinnedSplit out;
   out.window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
                                                    "https://page.test/");
-  ixo_test::PumpMessagesFor(300);
   IxoCoordinator& coordinator = built.coordinator();
-  auto* shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(out.window));
+  IxoShellWindow* shell = nullptr;
+  EXPECT_TRUE(WaitForShellOf(coordinator, out.window, &shell));
   EXPECT_NE(shell, nullptr);
   if (!shell) return out;
   const auto* snapshot = coordinator.window_cache().Find(out.window);
@@ -224,7 +227,7 @@ PinnedSplit MakePinnedSplit(BuiltInCoordinator& built) {
   out.tabs.push_back(second);
   EXPECT_NE(built.engine().CreateSplit(out.window, out.tabs[0], out.tabs[1], "horizontal"),
             nullptr);
-  ixo_test::PumpMessagesFor(200);
+  EXPECT_TRUE(ixo_test::WaitForPostedMessages());
   coordinator.window_cache().Refresh(&built.engine(), out.window);
   const std::string pinned = coordinator.saved_rows().SaveTabAsRow(shell->shell_id(), out.tabs[0], out.tabs[1],
                                                       false, "", -1, /*bind=*/true);
@@ -318,9 +321,8 @@ TEST(IxoCoordinatorBuiltInDataTest, AnAccountChangeRefreshesTheExtensionShelves)
   ASSERT_TRUE(built.started());
   const WindowId window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default",
                                                               "Page", "https://page.test/");
-  ixo_test::PumpMessagesFor(300);
-  auto* shell =
-      dynamic_cast<IxoShellWindow*>(built.coordinator().shell_table().FindByKey(window));
+  IxoShellWindow* shell = nullptr;
+  ASSERT_TRUE(WaitForShellOf(built.coordinator(), window, &shell));
   ASSERT_NE(shell, nullptr);
   ASSERT_EQ(shell->ShelfShownCount(), 0);
   // The account's extensions arrive with it; nothing else tells the shelf.
@@ -330,7 +332,8 @@ TEST(IxoCoordinatorBuiltInDataTest, AnAccountChangeRefreshesTheExtensionShelves)
   ASSERT_NE(account, nullptr);
   account->SignOut();
   ASSERT_TRUE(PumpUntil([&] { return shell->ShelfShownCount() > 0; }, 10000));
-  ixo_test::PumpMessagesFor(200);
+  // A second showing would have been posted before this.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(shell->ShelfShownCount(), 1);
 }
 
@@ -340,7 +343,8 @@ TEST(IxoCoordinatorBuiltInDataTest, TheSidebarHostsReaderSlotsFollowTheCompanion
   built.engine().SetExtensionMessagesDeliveredForTesting(true);
   const WindowId window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default",
                                                               "Article", "https://article.test/");
-  ixo_test::PumpMessagesFor(300);
+  IxoShellWindow* shell = nullptr;
+  ASSERT_TRUE(WaitForShellOf(built.coordinator(), window, &shell));
   IxoCoordinator& coordinator = built.coordinator();
   const auto* snapshot = coordinator.window_cache().Find(window);
   ASSERT_TRUE(snapshot && !snapshot->tabs.empty());
@@ -390,7 +394,7 @@ TEST(IxoCoordinatorBuiltInDataTest, TheCompanionsReaderOfferShowsTheReaderButton
     shell->FillLayoutInput(&in, false);
     return in.readerButton;
   };
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_FALSE(readerButton()) << "nothing offers the reader yet";
   ASSERT_FALSE(shell->IsTabDistillable(tab));
 

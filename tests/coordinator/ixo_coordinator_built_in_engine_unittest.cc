@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_wait_for_shell.h"
 #include "ixo_encoding.h"
 #include "ixo_i18n.h"
 #include "ixo_import_controller.h"
@@ -35,8 +37,9 @@ size_t CountEvents(const ixo_engine::IxoStandInFramework& engine, const std::str
 IxoShellWindow* OpenShellWindow(BuiltInCoordinator& built, WindowId* window) {
   *window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
                                                 "https://page.test/");
-  ixo_test::PumpMessagesFor(300);
-  return dynamic_cast<IxoShellWindow*>(built.coordinator().shell_table().FindByKey(*window));
+  IxoShellWindow* shell = nullptr;
+  EXPECT_TRUE(WaitForShellOf(built.coordinator(), *window, &shell));
+  return shell;
 }
 
 // --- Stored preferences at the first profile load --------------------------------
@@ -348,7 +351,9 @@ TEST(IxoCoordinatorBuiltInEngineTest, AReleasedBrowserThatRefusesToCloseIsAskedO
 
   // The page refuses: the window keeps it and stays responsive.
   shell->ReleaseSpace(space);
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return CountEvents(engine, refused) > 0; },
+                                     "the page to refuse the close"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(CountEvents(engine, refused), 1u);
   ASSERT_NE(engine.FindWindow(window), nullptr);
   DWORD_PTR answer = 0;
@@ -358,10 +363,12 @@ TEST(IxoCoordinatorBuiltInEngineTest, AReleasedBrowserThatRefusesToCloseIsAskedO
   // Other work of the window does not ask again; a new release does.
   shell->InvalidateModel();
   PostMessageW(shell->window_handle(), kMsgPumpReleases, 0, 0);
-  ixo_test::PumpMessagesFor(200);
+  // A second asking would have come before this.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(CountEvents(engine, refused), 1u);
   shell->ReleaseSpace(space);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return CountEvents(engine, refused) > 1; },
+                                     "the page to refuse the second close"));
   EXPECT_EQ(CountEvents(engine, refused), 2u);
 
   // Once the page lets go, the release closes the browser.
@@ -370,8 +377,8 @@ TEST(IxoCoordinatorBuiltInEngineTest, AReleasedBrowserThatRefusesToCloseIsAskedO
       &error))
       << error;
   shell->ReleaseSpace(space);
-  ixo_test::PumpMessagesFor(500);
-  EXPECT_EQ(engine.FindWindow(window), nullptr);
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return engine.FindWindow(window) == nullptr; },
+                                     "the released browser to close"));
 }
 
 // --- Tab recency -------------------------------------------------------------------
@@ -393,7 +400,7 @@ TEST(IxoCoordinatorBuiltInEngineTest, TabsOpenedInTheBackgroundJoinTheRecencyBef
     ASSERT_GT(opened[i], 0);
   }
   ASSERT_TRUE(engine.ActivateTab(window, first));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   uint64_t previous = 0;
   for (ixo_framework::TabId tab : opened) {
     const uint64_t seq = shell->TabLastActiveTick(static_cast<int>(tab));
@@ -406,7 +413,7 @@ TEST(IxoCoordinatorBuiltInEngineTest, TabsOpenedInTheBackgroundJoinTheRecencyBef
   // Nothing new: another refresh changes no number.
   const uint64_t active = shell->TabLastActiveTick(static_cast<int>(first));
   shell->InvalidateModel();
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(shell->TabLastActiveTick(static_cast<int>(first)), active);
 }
 

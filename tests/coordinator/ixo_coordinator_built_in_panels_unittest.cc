@@ -8,8 +8,10 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_wait_for_shell.h"
 #include "ixo_create_space_panel.h"
 #include "ixo_create_space_window.h"
 #include "ixo_shell_window.h"
@@ -25,13 +27,12 @@ using ixo_framework::WindowId;
 IxoShellWindow* ForegroundShell(BuiltInCoordinator& built) {
   const WindowId window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default",
                                                               "Page", "https://page.test/");
-  ixo_test::PumpMessagesFor(300);
-  auto* shell =
-      dynamic_cast<IxoShellWindow*>(built.coordinator().shell_table().FindByKey(window));
+  IxoShellWindow* shell = nullptr;
+  EXPECT_TRUE(WaitForShellOf(built.coordinator(), window, &shell));
   if (!shell || !shell->window_handle()) return nullptr;
   ShowWindow(shell->window_handle(), SW_SHOW);
   SetForegroundWindow(shell->window_handle());
-  ixo_test::PumpMessagesFor(300);
+  EXPECT_TRUE(ixo_test::WaitForForeground(shell->window_handle()));
   return shell;
 }
 
@@ -43,7 +44,7 @@ IxoSpaceThemePanel* OpenThemePanel() {
 }
 
 void Screenshot(HWND window, const wchar_t* name) {
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(window));
   RECT area{};
   GetWindowRect(window, &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
@@ -51,10 +52,10 @@ void Screenshot(HWND window, const wchar_t* name) {
 
 bool ClickAt(HWND window, POINT client) {
   ClientToScreen(window, &client);
-  const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(client.x) + L" " +
-                                         std::to_wstring(client.y) + L" click 1");
-  ixo_test::PumpMessagesFor(300);
-  return sent;
+  const ::testing::AssertionResult sent = ixo_test::SendInputAndWait(
+      L"mousemove " + std::to_wstring(client.x) + L" " + std::to_wstring(client.y) + L" click 1");
+  EXPECT_TRUE(sent);
+  return static_cast<bool>(sent);
 }
 
 TEST(IxoCoordinatorBuiltInPanelsTest, TheThemePanelOpensForTheSpaceAndAClickStoresItsTheme) {
@@ -104,7 +105,7 @@ TEST(IxoCoordinatorBuiltInPanelsTest, TheThemePanelOpensForTheSpaceAndAClickStor
   ASSERT_TRUE(after);
   EXPECT_TRUE(!before || !SameSpaceTheme(*before, *after)) << "the click changed the Space's theme";
   if (HWND open = FindWindowW(L"IxoSpaceThemePanel", nullptr)) DestroyWindow(open);
-  ixo_test::PumpMessagesFor(100);
+  EXPECT_TRUE(ixo_test::WaitForPostedMessages());
 }
 
 TEST(IxoCoordinatorBuiltInPanelsTest, TheCreateSpaceWindowOpensForTheProfileAskedFor) {
@@ -115,7 +116,12 @@ TEST(IxoCoordinatorBuiltInPanelsTest, TheCreateSpaceWindowOpensForTheProfileAske
   IxoShellWindow* shell = ForegroundShell(built);
   ASSERT_NE(shell, nullptr);
   ASSERT_TRUE(built.coordinator().windows().OpenCreateSpacePanel("Default", nullptr));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [] {
+        return CurrentCreateSpaceWindow() && CurrentCreateSpaceWindow()->Hwnd() &&
+               ixo_test::IsShownWhole(CurrentCreateSpaceWindow()->Hwnd());
+      },
+      "the create-Space window to show"));
   IxoCreateSpaceWindow* window = CurrentCreateSpaceWindow();
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(window->Hwnd() && IsWindowVisible(window->Hwnd()));
@@ -124,7 +130,7 @@ TEST(IxoCoordinatorBuiltInPanelsTest, TheCreateSpaceWindowOpensForTheProfileAske
   EXPECT_EQ(window->panel()->selected_profile_id(), "Default");
   Screenshot(window->Hwnd(), L"coordinator-panel-create-space.png");
   CloseCreateSpaceWindow();
-  ixo_test::PumpMessagesFor(300);
+  EXPECT_TRUE(ixo_test::WaitForPostedMessages());
 }
 
 }  // namespace

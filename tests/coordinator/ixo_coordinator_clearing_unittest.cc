@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "coordinator/ixo_coordinator_fixture.h"
 #include "ixo_toast.h"
 
@@ -285,7 +286,8 @@ TEST_F(IxoCoordinatorClearingTest, UndoOfAClearPutsTheWindowBackExactlyAndRemove
   EXPECT_EQ(GetWindow(toast->Hwnd(), GW_OWNER), hwnd_);
   EXPECT_EQ(toast->display_ms(), 10000u);
   EXPECT_TRUE(toast->has_action_button());
-  ixo_test::PumpMessagesFor(600);  // paints and fades in
+  ASSERT_TRUE(ixo_test::WaitUntilShownWhole(toast->Hwnd(), ixo_test::kStateWaitMs));
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   RECT area{};
   GetWindowRect(hwnd_, &area);
   ASSERT_TRUE(ixo_test::SaveScreenAreaPng(area, CurrentToast()->Hwnd(),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "coordinator/ixo_coordinator_fixture.h"
 #include "ixo_coordinator_kiosk_host.h"
@@ -122,7 +123,7 @@ TEST_F(IxoCoordinatorCommandsTest, WindowAtAPointSkipsTheExcludedShell) {
                              100, 100, 300, 200, nullptr, nullptr, wc.hInstance, nullptr);
   ASSERT_NE(top, nullptr);
   WindowInShell(1, top, "https://one.example/");
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   const POINT inside{250, 200};
   EXPECT_EQ(coordinator_->windows().ShellWindowAtPoint(inside, 0), 1);
   EXPECT_EQ(coordinator_->windows().ShellWindowAtPoint(inside, 1), 0);
@@ -353,7 +354,7 @@ TEST_F(IxoCoordinatorBuiltInTransferTest, ATabMovedToASpaceWithoutAWindowWaitsFo
   TabId tab = 0;
   engine.OpenTab(&tab, source, "https://moving.example/");
   ASSERT_GT(tab, 0);
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   auto urls = [&](WindowId window) {
     std::vector<std::string> out;
     if (const auto* w = engine.FindWindow(window)) {
@@ -375,7 +376,8 @@ TEST_F(IxoCoordinatorBuiltInTransferTest, ATabMovedToASpaceWithoutAWindowWaitsFo
   // The engine refuses the Space's browser: the tab stays where it was.
   engine.RefuseOperationForTesting("OpenBrowserWindow", 10);
   EXPECT_TRUE(coordinator.windows().MoveTabToSpace(shell_id, tab, space, /*move=*/true));
-  ixo_test::PumpMessagesFor(500);
+  // A browser the engine made would have arrived before this.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(space_browser(), 0) << "no browser came";
   EXPECT_TRUE(has(urls(source), "https://moving.example/")) << "the tab was not lost";
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_reader_bridge.h"
@@ -89,8 +90,9 @@ TEST_F(CompanionExtensionTest, TheThemeNoticeIsAnsweredByScriptedRequestsThatThe
   engine.ReplyToExtensionError(999, "late");
   EXPECT_EQ(Count(engine.events(), "\"refused\"", "\"ReplyToExtension\""), 1u);
   EXPECT_EQ(Count(engine.events(), "\"refused\"", "\"ReplyToExtensionError\""), 1u);
-  // The theme notice is sent again only when the theme changes: nothing new.
-  ixo_test::PumpMessagesFor(200);
+  // The theme notice is sent again only when the theme changes: nothing new
+  // came by the time what was posted before has been handled.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(engine.extension_replies().size(), 5u);
 }
 
@@ -101,7 +103,8 @@ TEST_F(CompanionExtensionTest, WithoutAScriptThereIsNoExtensionToSendTo) {
   EXPECT_EQ(Count(built.engine().events(), "\"refused\"", "\"SendToExtension\""), 1u);
   Script(R"({"on":"ping","send":"getWindowTheme","payload":"{\"windowId\":1}"})" "\n");
   EXPECT_TRUE(built.engine().SendToExtension("ping", "{}"));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return !built.engine().extension_replies().empty(); },
+                                     "the companion's reply"));
   ASSERT_EQ(built.engine().extension_replies().size(), 1u);
   EXPECT_EQ(built.engine().extension_replies()[0].text, "Window not found");
   EXPECT_TRUE(built.engine().companion_pending().empty());

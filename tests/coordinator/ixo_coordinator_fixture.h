@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/ixo_stand_in_shell_windows.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator.h"
 #include "ixo_coordinator_test_util.h"
@@ -1176,18 +1177,7 @@ class IxoCoordinatorTest : public ::testing::Test {
            ",\"profile\":\"" + profile + "\",\"incognito\":" + (incognito ? "true" : "false") +
            ",\"anchor\":" + std::to_string(anchor) + "}";
   }
-  void Pump() {
-    MSG msg;
-    for (int i = 0; i < 50; ++i) {
-      bool any = false;
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        any = true;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      }
-      if (!any) break;
-    }
-  }
+  void Pump() { ixo_test::DispatchQueued(); }
   std::wstring StoreFile(const wchar_t* name) const { return dir_.Child(name); }
   // A shell window showing `space` in the engine window, linked to it.
   TestShell* AddLinkedShell(int64_t id, const std::string& space,

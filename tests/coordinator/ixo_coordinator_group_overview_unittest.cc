@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_group_overview.h"
@@ -86,7 +87,7 @@ TEST(CoordinatorGroupOverviewTest, ADoubleClickOnAGroupHeaderOpensItsOverviewAnd
       },
       5000))
       << "the sidebar lists the group";
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
   SidebarGroupHeaderInfo header = view->GroupHeaders().front();
   ASSERT_EQ(header.groupId, group);
   RECT screen = header.rect;
@@ -102,7 +103,8 @@ TEST(CoordinatorGroupOverviewTest, ADoubleClickOnAGroupHeaderOpensItsOverviewAnd
   IxoGroupOverview* overview = OpenGroupOverview();
   ASSERT_NE(overview, nullptr);
   EXPECT_EQ(overview->cards().size(), 3u) << "two tabs of the group and the add card";
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::WaitUntilShownWhole(overview->Hwnd(), ixo_test::kStateWaitMs));
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
   // Wherever the two presses left the header; a header in the list draws no
   // outline for its open overview (the Spaces strip's chips do).
   header = view->GroupHeaders().front();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_kiosk_window.h"
 
@@ -18,7 +19,9 @@ TEST(CoordinatorKioskTest, AKioskWindowOfTheEngineGetsAKioskShellThatOffersTheSp
   const WindowId window = built.engine().OpenWindowForTesting(
       ixo_framework::kKiosk, "Default", "Kiosk page", "https://kiosk.example/");
   ASSERT_GT(window, 0);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return built.coordinator().shell_table().FindKiosk(window) != nullptr; },
+      "the kiosk window to be hosted"));
   IxoHostedKiosk* hosted = built.coordinator().shell_table().FindKiosk(window);
   ASSERT_NE(hosted, nullptr);
   HWND hwnd = hosted->window_handle();

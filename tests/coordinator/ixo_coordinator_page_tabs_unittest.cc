@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_test_util.h"
@@ -122,7 +123,7 @@ class CoordinatorPageTabsTest : public ::testing::Test {
 
   // The screen's pixel at `p` once everything invalid has painted.
   COLORREF ScreenPixel(POINT p) {
-    ixo_test::PumpMessagesFor(100);
+    EXPECT_TRUE(ixo_test::WaitForPainted(Engine().page));
     UpdateWindow(Engine().page);
     HDC dc = GetDC(nullptr);
     const COLORREF pixel = GetPixel(dc, p.x, p.y);
@@ -134,8 +135,7 @@ class CoordinatorPageTabsTest : public ::testing::Test {
   }
 
   void Click(POINT p) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(p) + L" click 1"));
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(p) + L" click 1"));
   }
 
   // The sidebar row (its first pane) that holds the tab, or null.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_bookmark_manager.h"
 #include "ixo_history_page.h"
@@ -62,7 +63,7 @@ class PrivatePagesTest : public ::testing::Test {
   }
   static bool Shows(IxoBookmarkManager* manager) { return manager && manager->IsVisible(); }
   void Shot(IxoShellWindow* shell, const std::wstring& name) {
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(shell->window_handle()));
     RECT area{};
     GetWindowRect(shell->window_handle(), &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));

@@ -13,6 +13,7 @@
 
 #include "common/ixo_owner_moved_under_prompt.h"
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
@@ -91,9 +92,9 @@ class IxoPromptScrimTest : public IxoCoordinatorRealShellTest {
 
 TEST_F(IxoPromptScrimTest, TheWindowBehindAPromptShowsThroughItsScrimDimmed) {
   OpenTab("https://second.example/");
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove 1 1"));
   UpdateWindow(shell_->window_handle());
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
   // Points across the window, near its corners, where no prompt sits.
   RECT client{};
   GetClientRect(shell_->window_handle(), &client);
@@ -110,12 +111,12 @@ TEST_F(IxoPromptScrimTest, TheWindowBehindAPromptShowsThroughItsScrimDimmed) {
   g_watch = &watch;
   SetPromptObserverForTesting(&WatchPrompt, &watch);
   SetForegroundWindow(shell_->window_handle());
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
   // "Bookmark All Tabs" asks for the folder's name.
   ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+d"));
   ASSERT_TRUE(PumpUntil([&] { return watch.finished; }, 10000))
       << "the prompt came and went";
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   SetPromptObserverForTesting(nullptr, nullptr);
   g_watch = nullptr;
 
@@ -508,7 +509,7 @@ TEST_F(IxoPromptScrimTest, AClickOnTheScrimLeavesThePromptAnsweringItsButtons) {
   HHOOK hook = SetWindowsHookExW(WH_MOUSE, &SeeScrimClicks, nullptr, GetCurrentThreadId());
   ASSERT_NE(hook, nullptr);
   SetForegroundWindow(shell_->window_handle());
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
   std::string failure;
   std::atomic<bool> done{false};
   std::thread user([&] {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_fixture.h"
 #include "ixo_keyboard_hook.h"
@@ -49,7 +50,7 @@ class IxoCoordinatorRealShellTest : public IxoCoordinatorTest {
     SetWindowPos(shell_->window_handle(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
     SetForegroundWindow(shell_->window_handle());
     UpdateWindow(shell_->window_handle());
-    Pump();
+    ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
     ASSERT_TRUE(keys_.Install(&coordinator_->windows(),
                               coordinator_->preferences()));
   }
@@ -78,20 +79,16 @@ class IxoCoordinatorRealShellTest : public IxoCoordinatorTest {
     return done();
   }
   // Keys as a person presses them, into the focused window.
-  void Keys(const std::wstring& chord) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"key " + chord));
-    ixo_test::PumpMessagesFor(150);
-  }
+  void Keys(const std::wstring& chord) { ASSERT_TRUE(ixo_test::SendInputAndWait(L"key " + chord)); }
   void Type(const std::wstring& text) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 '" + text + L"'"));
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"type --delay 30 '" + text + L"'"));
   }
   std::wstring At(POINT client) const {
     ClientToScreen(shell_->window_handle(), &client);
     return std::to_wstring(client.x) + L" " + std::to_wstring(client.y);
   }
   void ScreenshotWindow(const wchar_t* name) {
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
     RECT area{};
     GetWindowRect(shell_->window_handle(), &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator.h"
@@ -50,7 +51,8 @@ POINT Middle(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom)
 class ProductRun {
  public:
   ProductRun(const std::wstring& dir, const std::string& start_url)
-      : coordinator_(std::make_unique<IxoCoordinator>()) {
+      : coordinator_(std::make_unique<IxoCoordinator>()),
+        session_file_(dir + L"\\StandInSession.jsonl") {
     ixo_engine::StandInRunOptions options;
     options.user_data_dir = WideToUtf8(dir);
     options.startup_url = start_url;
@@ -82,7 +84,7 @@ class ProductRun {
     }
     SetWindowPos(hwnd_, HWND_TOP, 40, 40, 1100, 700, SWP_SHOWWINDOW);
     SetForegroundWindow(hwnd_);
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(ixo_test::WaitForForeground(hwnd_));
     return window_ != 0;
   }
   IxoShellWindow* shell() { return shell_; }
@@ -105,8 +107,7 @@ class ProductRun {
   }
 
   void ClickScreen(POINT p) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(p) + L" click 1"));
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(p) + L" click 1"));
   }
   void ClickClient(const RECT& r) {
     POINT p = Middle(r);
@@ -121,8 +122,8 @@ class ProductRun {
   }
   void Keys(const wchar_t* keys) {
     SetForegroundWindow(hwnd_);
-    ASSERT_TRUE(ixo_test::RunXdotool(std::wstring(L"key ") + keys));
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(std::wstring(L"key ") + keys));
   }
   IxoShellLayout Layout() { return shell_->hosts()->ComputeLayout(false); }
   RECT DownloadsButton() {
@@ -131,14 +132,16 @@ class ProductRun {
     return button;
   }
   void Screenshot(const wchar_t* name) {
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
     RECT area{};
     GetWindowRect(hwnd_, &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
   }
   // The engine keeps a state once it has held for a second; then the user quits.
   void QuitAfterSessionIsKept() {
-    ixo_test::PumpMessagesFor(1800);
+    EXPECT_TRUE(ixo_test::WaitForState(
+        [&] { return ixo_test::ReadIfThere(session_file_) == engine_->SessionFileText(); },
+        "the engine to keep the windows' state in its session file"));
     coordinator_->window_lifecycle().Quit("test");
     EXPECT_TRUE(PumpUntil([&] { return engine_->window_ids().empty(); }, 8000));
   }
@@ -154,6 +157,7 @@ class ProductRun {
 
   std::unique_ptr<IxoCoordinator> coordinator_;
   std::unique_ptr<IxoStandInFramework> engine_;
+  std::wstring session_file_;
   IxoShellWindow* shell_ = nullptr;
   HWND hwnd_ = nullptr;
   ixo_framework::WindowId window_ = 0;
@@ -442,7 +446,7 @@ TEST_F(CoordinatorRestartPagesTest, TheDownloadsListComesBackAfterARestartWithRe
   EXPECT_STREQ(*DownloadStatusKey(*removed), "downloads.item.status.deleted");
   RECT placed{};
   GetWindowRect(popover->Hwnd(), &placed);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(popover->Hwnd()));
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
       placed, nullptr, ixo_test::ExeDir() + L"\\coordinator_downloads_after_restart.png"));
   popover->Dismiss();

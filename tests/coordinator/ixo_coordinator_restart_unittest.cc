@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_app_menu.h"
 #include "ixo_coordinator.h"
@@ -51,7 +52,8 @@ class ProductRun {
  public:
   // chromium: the DevTools address of a Chromium behind the pages, "" for none.
   explicit ProductRun(const std::wstring& dir, const std::string& chromium = "")
-      : coordinator_(std::make_unique<IxoCoordinator>()) {
+      : coordinator_(std::make_unique<IxoCoordinator>()),
+        session_file_(dir + L"\\StandInSession.jsonl") {
     ixo_engine::StandInRunOptions options;
     options.user_data_dir = WideToUtf8(dir);
     options.startup_url = "https://start.example/";
@@ -72,6 +74,13 @@ class ProductRun {
 
   IxoCoordinator& coordinator() { return *coordinator_; }
   ixo_engine::IxoStandInFramework* engine() { return engine_.get(); }
+  // Until the engine's session file holds the windows as they are now: it
+  // keeps a state once it has held for a second.
+  ::testing::AssertionResult WaitUntilStateKept() {
+    return ixo_test::WaitForState(
+        [&] { return ixo_test::ReadIfThere(session_file_) == engine_->SessionFileText(); },
+        "the engine to keep the windows' state in its session file");
+  }
   int64_t IdOf(IxoShellWindow* shell) {
     for (const auto& [id, entry] : coordinator_->shell_table().shells())
       if (entry.shell.get() == shell) return id;
@@ -97,6 +106,7 @@ class ProductRun {
  private:
   std::unique_ptr<IxoCoordinator> coordinator_;
   std::unique_ptr<ixo_engine::IxoStandInFramework> engine_;
+  std::wstring session_file_;
 };
 
 RECT FrameOf(IxoShellWindow* shell) {
@@ -137,13 +147,12 @@ TEST(IxoCoordinatorRestartTest, TwoWindowsComeBackWithTheirTabsFramesAndLayout) 
       SetWindowPos(shells[i]->window_handle(), nullptr, f.left, f.top, f.right - f.left,
                    f.bottom - f.top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     for (IxoShellWindow* shell : shells) {
       EXPECT_EQ(shell->layout_mode(), kIxoShellLayoutBalanced);
       tabs_before.push_back(UrlsOf(run.EngineOf(shell)));
     }
-    // The engine keeps a state once it has held for a second.
-    ixo_test::PumpMessagesFor(1600);
+    ASSERT_TRUE(run.WaitUntilStateKept());
     run.coordinator().window_lifecycle().Quit("test");
     ASSERT_TRUE(PumpUntil([&] { return run.engine()->window_ids().empty(); }));
   }
@@ -157,7 +166,8 @@ TEST(IxoCoordinatorRestartTest, TwoWindowsComeBackWithTheirTabsFramesAndLayout) 
   ASSERT_NE(again.engine(), nullptr);
   ASSERT_TRUE(PumpUntil([&] { return again.Shells().size() == 2; }))
       << again.Shells().size() << " windows from the session\n" << session;
-  ixo_test::PumpMessagesFor(500);
+  // A fresh window besides them would have arrived before this.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(again.Shells().size(), 2u) << "no fresh window besides the restored ones";
   std::vector<std::vector<std::string>> tabs_after;
   std::vector<RECT> frames_after;
@@ -192,7 +202,7 @@ bool MovePointer(POINT p) {
 }
 
 void ScreenshotShell(IxoShellWindow* shell, const wchar_t* name) {
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell->window_handle()));
   RECT area{};
   GetWindowRect(shell->window_handle(), &area);
   MONITORINFO monitor{sizeof(monitor)};
@@ -207,14 +217,14 @@ IxoShellWindow* FrontShell(ProductRun& run) {
   if (!PumpUntil([&] { return run.Shells().size() == 1; })) return nullptr;
   IxoShellWindow* shell = run.Shells().front();
   SetForegroundWindow(shell->window_handle());
-  ixo_test::PumpMessagesFor(300);
+  EXPECT_TRUE(ixo_test::WaitForForeground(shell->window_handle()));
   return shell;
 }
 
 // The user quits with Exit once the engine has kept the state (it writes a
 // state that has held for a second).
 void ExitAfterSettling(ProductRun& run) {
-  ixo_test::PumpMessagesFor(1600);
+  ASSERT_TRUE(run.WaitUntilStateKept());
   run.coordinator().window_lifecycle().Quit("test");
   ASSERT_TRUE(PumpUntil([&] { return run.engine()->window_ids().empty(); }));
 }
@@ -222,7 +232,7 @@ void ExitAfterSettling(ProductRun& run) {
 // The user closes the window with its close button, in the performance
 // layout's caption island: touched, it slides in; then the click.
 void CloseWithCaptionButton(ProductRun& run, IxoShellWindow* shell) {
-  ixo_test::PumpMessagesFor(1600);
+  ASSERT_TRUE(run.WaitUntilStateKept());
   HWND window = shell->window_handle();
   IxoCaptionIsland& island = shell->hosts()->caption();
   ShellCaptionLayout l;
@@ -283,7 +293,7 @@ TEST(IxoCoordinatorRestartTest, EverySpaceComesBackWithItsTabsInOrderAndItsActiv
     }
     run.engine()->ActivateTab(second, run.engine()->FindWindow(second)->tabs[2].id);
     ASSERT_EQ(UrlsOf(run.engine()->FindWindow(second)), second_urls);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
 
     // Back to the first Space, as the user goes.
     SetForegroundWindow(shell->window_handle());
@@ -307,7 +317,7 @@ TEST(IxoCoordinatorRestartTest, EverySpaceComesBackWithItsTabsInOrderAndItsActiv
     return shell->CurrentSpaceId() == second_space &&
            again.engine()->FindWindow(shell->ActiveBrowserId()) != nullptr;
   })) << "the user went to the other Space; session:\n" << session;
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   const auto* second = again.engine()->FindWindow(shell->ActiveBrowserId());
   EXPECT_EQ(UrlsOf(second), second_urls) << session;
   EXPECT_EQ(ActiveOf(second), 2u);
@@ -333,7 +343,7 @@ TEST(IxoCoordinatorRestartTest, ASplitAPinnedPageAndAMaximisedWindowComeBackAsTh
     SetWindowPos(shell->window_handle(), nullptr, normal.left, normal.top,
                  normal.right - normal.left, normal.bottom - normal.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     const ixo_framework::WindowId window = shell->ActiveBrowserId();
     ASSERT_GT(window, 0);
     ixo_framework::TabId middle = 0, right = 0, pinned = 0;
@@ -345,7 +355,7 @@ TEST(IxoCoordinatorRestartTest, ASplitAPinnedPageAndAMaximisedWindowComeBackAsTh
     ASSERT_NE(split, nullptr);
     const std::string split_id = split;
     ASSERT_TRUE(run.engine()->UpdateSplit(window, split_id.c_str(), "", 0.3));
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     run.coordinator().window_cache().Refresh(run.engine(), window);
     row = run.coordinator().saved_rows().SaveTabAsRow(run.IdOf(shell), pinned, 0, false, "", -1, true);
     ASSERT_FALSE(row.empty());
@@ -361,7 +371,7 @@ TEST(IxoCoordinatorRestartTest, ASplitAPinnedPageAndAMaximisedWindowComeBackAsTh
   ASSERT_NE(again.engine(), nullptr);
   IxoShellWindow* shell = FrontShell(again);
   ASSERT_NE(shell, nullptr) << session;
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   const ixo_framework::WindowId window = shell->ActiveBrowserId();
   const auto* w = again.engine()->FindWindow(window);
   ASSERT_NE(w, nullptr);
@@ -470,6 +480,9 @@ TEST(IxoCoordinatorRestartTest, RestoredPagesAddNoVisitsToHistory) {
   ASSERT_TRUE(PumpUntil([&] { return titles(again.engine()->FindWindow(window)) == loaded; },
                         40000))
       << "the restored pages loaded";
+  // A visit comes from the page's own process; nothing marks one that never
+  // comes, so this gives it the time one would take, bounded.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ixo_test::PumpMessagesFor(1500);
   EXPECT_EQ(VisitIdsOf(again.engine(), a), visits_a) << "the restore added a visit of " << a;
   EXPECT_EQ(VisitIdsOf(again.engine(), b), visits_b) << "the restore added a visit of " << b;
@@ -664,7 +677,14 @@ TEST(IxoCoordinatorRestartTest, ASpaceMadeJustBeforeTheProgramEndsIsThereNextTim
     ASSERT_NE(shell->menus(), nullptr);
     ASSERT_TRUE(shell->menus()->app_menu().ExecuteCommand(1052, false));
     ASSERT_TRUE(PumpUntil([&] { return strip->panelOpen(); })) << "the create form opens";
-    ixo_test::PumpMessagesFor(200);
+    // Keys typed before the name field has the focus go elsewhere.
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [] {
+          wchar_t name[16] = {};
+          HWND focus = GetFocus();
+          return focus && GetClassNameW(focus, name, 16) && _wcsicmp(name, L"Edit") == 0;
+        },
+        "the form's name field to take the focus"));
     ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 40 Travel"));
     ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
     ASSERT_TRUE(PumpUntil([&] { return HasSpaceNamed(run, "Travel"); }));

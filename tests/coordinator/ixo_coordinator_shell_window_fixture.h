@@ -8,9 +8,11 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_shell_window.h"
 #include "ixo_space_manager.h"
+#include "ixo_wait_for_shell.h"
 
 namespace ixo_client {
 
@@ -29,14 +31,12 @@ class CoordinatorWorkShellTest : public ::testing::Test {
     window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Profile 2", "Page",
                                             "https://example.test/");
     ASSERT_GT(window_, 0);
-    ixo_test::PumpMessagesFor(300);
-    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
-    ASSERT_NE(shell_, nullptr);
+    ASSERT_TRUE(WaitForShellOf(*coordinator_, window_, &shell_));
     hwnd_ = shell_->window_handle();
     ASSERT_NE(hwnd_, nullptr);
     SetWindowPos(hwnd_, HWND_TOP, 40, 40, 1000, 640, SWP_SHOWWINDOW);
     SetForegroundWindow(hwnd_);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
     ASSERT_EQ(shell_->CurrentSpaceId(), space_);
   }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_json_reader.h"
@@ -229,7 +230,7 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, TheStripsAddButtonCreatesASpaceAndSwitchesT
   SetWindowPos(window, HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
   SetForegroundWindow(window);
   UpdateWindow(window);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForForeground(window));
   IxoSpacesStrip* strip = shell->hosts()->strip();
   ASSERT_NE(strip, nullptr);
   // The strip and its add button show once the window has a second Space.
@@ -254,7 +255,7 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, TheStripsAddButtonCreatesASpaceAndSwitchesT
   ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 40 Travel"));
   ASSERT_TRUE(PumpUntil([&] { return FocusedEditText() && *FocusedEditText() == L"Travel"; }, 20000))
       << "the typed name is in the field";
-  ixo_test::PumpMessagesFor(300);  // painted for the picture below
+  ASSERT_TRUE(ixo_test::WaitForPainted(window));
   RECT frame{};
   GetWindowRect(window, &frame);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
@@ -267,7 +268,7 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, TheStripsAddButtonCreatesASpaceAndSwitchesT
   bool listed = false;
   for (const SpaceSummary& s : coordinator().windows().AllSpaces()) listed |= s.id == travel;
   EXPECT_TRUE(listed);
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(ixo_test::WaitForPainted(window));
   GetWindowRect(window, &frame);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
       frame, nullptr, ixo_test::ExeDir() + L"\\ixo_coordinator_space_from_strip.png"));

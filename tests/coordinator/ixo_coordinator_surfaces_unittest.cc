@@ -7,8 +7,10 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_wait_for_shell.h"
 #include "ixo_coordinator.h"
 #include "ixo_i18n.h"
 #include "ixo_preferences.h"
@@ -60,8 +62,8 @@ TEST_F(CoordinatorSurfacesTest, ASidecarTheEngineCannotPanelLeavesNoStrayPageTab
   const WindowId window = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
                                                         "https://example.test/");
   ASSERT_GT(window, 0);
-  ixo_test::PumpMessagesFor(300);
-  ASSERT_NE(coordinator_->shell_table().FindByKey(window), nullptr);
+  IxoHostedShell* made = nullptr;
+  ASSERT_TRUE(WaitForShellOf(*coordinator_, window, &made));
   const ixo_framework::WindowSnapshotTab* active = coordinator_->window_cache().ActiveTab(window);
   ASSERT_NE(active, nullptr);
   const TabId tab = active->tab_id;
@@ -81,7 +83,8 @@ TEST_F(CoordinatorSurfacesTest, SidecarMessagesReachTheSurfacesAndStrangersAreRe
   const WindowId window = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
                                                         "https://example.test/");
   ASSERT_GT(window, 0);
-  ixo_test::PumpMessagesFor(300);
+  IxoHostedShell* made = nullptr;
+  ASSERT_TRUE(WaitForShellOf(*coordinator_, window, &made));
   const std::string payload = "{\"windowId\":" + std::to_string(window) + "}";
   // The engine's refusals show which toggles reached it, and which answers:
   // the reply handle 5 is none it gave out.
@@ -109,7 +112,8 @@ TEST_F(CoordinatorSurfacesTest, TheEnginesFlagOnAPeekWindowClosesThatPeek) {
   const WindowId window = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Start",
                                                         "https://start.test/");
   ASSERT_GT(window, 0);
-  ixo_test::PumpMessagesFor(300);
+  IxoHostedShell* made = nullptr;
+  ASSERT_TRUE(WaitForShellOf(*coordinator_, window, &made));
   TabId second = 0;
   engine_->OpenTab(&second, window, "https://second.test/");
   ASSERT_GT(second, 0);
@@ -199,7 +203,7 @@ TEST_F(CoordinatorSurfacesTest, AReaderRequestWaitsForItsAnswerWhenItsTabOrWindo
   engine_->OpenTab(&closed, window, "https://closed.test/");
   engine_->OpenTab(&moved, window, "https://moved.test/");
   engine_->OpenTab(&kept, window, "https://kept.test/");
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   auto* service = dynamic_cast<IxoSurfaceService*>(&coordinator_->services().surfaces());
   ASSERT_NE(service, nullptr);
   IxoReaderBridge& reader = service->reader();
@@ -215,12 +219,14 @@ TEST_F(CoordinatorSurfacesTest, AReaderRequestWaitsForItsAnswerWhenItsTabOrWindo
   // closed tab forgets its reader state, not its requests.
   ASSERT_TRUE(engine_->MoveTab(window, moved, other));
   ASSERT_TRUE(engine_->CloseTab(window, closed));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(reader.pending_extracts(), 3u);
   EXPECT_FALSE(reader.IsActive(closed));
 
   engine_->CloseWindow(window);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return !coordinator_->shell_table().FindByKey(window); },
+                                     "the shell window to close"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(engine_->FindWindow(window), nullptr);
   EXPECT_EQ(reader.pending_extracts(), 3u);
 }
@@ -236,8 +242,8 @@ TEST_F(CoordinatorSurfacesTest, AReaderPanelLiesOverTheShellWindowsPageUntilItsW
   const WindowId window = engine_->OpenWindowForTesting(
       ixo_framework::kUser, "Default", "Rivers and their deltas", "https://rivers.test/deltas");
   ASSERT_GT(window, 0);
-  ixo_test::PumpMessagesFor(300);
-  IxoHostedShell* shell = coordinator_->shell_table().FindByKey(window);
+  IxoHostedShell* shell = nullptr;
+  ASSERT_TRUE(WaitForShellOf(*coordinator_, window, &shell));
   ASSERT_NE(shell, nullptr);
   HWND shell_window = shell->window_handle();
   HWND page = engine_->FindWindow(window)->top;
@@ -245,7 +251,7 @@ TEST_F(CoordinatorSurfacesTest, AReaderPanelLiesOverTheShellWindowsPageUntilItsW
   // This engine keeps its windows hidden; shown, the shell shows too.
   ShowWindow(page, SW_SHOWNA);
   ShowWindow(shell_window, SW_SHOWNORMAL);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_TRUE(IsWindowVisible(shell_window));
   ASSERT_TRUE(IsWindowVisible(page));
   const TabId tab = coordinator_->window_cache().ActiveTab(window)->tab_id;
@@ -256,7 +262,9 @@ TEST_F(CoordinatorSurfacesTest, AReaderPanelLiesOverTheShellWindowsPageUntilItsW
       "chrome-extension://" + std::string(kCompanionExtensionId) +
           "/reader.html#tab=" + std::to_string(tab));
   ASSERT_GT(reader, 0);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return FindWindowExW(shell_window, nullptr, kReaderPanelClass, nullptr) != nullptr; },
+      "the reader panel in the shell window"));
   EXPECT_EQ(coordinator_->services().surfaces().SurfaceCount(), 1u);
   HWND panel = FindWindowExW(shell_window, nullptr, kReaderPanelClass, nullptr);
   ASSERT_NE(panel, nullptr);
@@ -271,7 +279,7 @@ TEST_F(CoordinatorSurfacesTest, AReaderPanelLiesOverTheShellWindowsPageUntilItsW
   HWND reader_page = engine_->FindWindow(reader)->top;
   EXPECT_EQ(GetParent(reader_page), panel);
   ShowWindow(reader_page, SW_SHOWNA);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   RECT reader_rect = RectIn(reader_page, panel);
   RECT panel_client{};
   GetClientRect(panel, &panel_client);
@@ -288,7 +296,9 @@ TEST_F(CoordinatorSurfacesTest, AReaderPanelLiesOverTheShellWindowsPageUntilItsW
 
   // The reader's window closes: the panel goes and the page shows again.
   engine_->CloseWindow(reader);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return FindWindowExW(shell_window, nullptr, kReaderPanelClass, nullptr) == nullptr; },
+      "the reader panel to go"));
   EXPECT_EQ(coordinator_->services().surfaces().SurfaceCount(), 0u);
   EXPECT_EQ(FindWindowExW(shell_window, nullptr, kReaderPanelClass, nullptr), nullptr);
   EXPECT_FALSE(IsWindow(panel));
@@ -302,8 +312,8 @@ TEST_F(CoordinatorSurfacesTest, APeekedTabsRowShowsThePeekedPagesFavicon) {
   const WindowId window = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Start",
                                                         "https://start.test/");
   ASSERT_GT(window, 0);
-  ixo_test::PumpMessagesFor(300);
-  auto* shell = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window));
+  IxoShellWindow* shell = nullptr;
+  ASSERT_TRUE(WaitForShellOf(*coordinator_, window, &shell));
   ASSERT_NE(shell, nullptr);
   HWND hwnd = shell->window_handle();
   SetWindowPos(hwnd, HWND_TOP, 30, 30, 1000, 640, SWP_SHOWWINDOW);
@@ -315,9 +325,9 @@ TEST_F(CoordinatorSurfacesTest, APeekedTabsRowShowsThePeekedPagesFavicon) {
   // A pure red 16 x 16 favicon, premultiplied BGRA.
   ASSERT_TRUE(engine_->SetTabFaviconForTesting(peek, peeked, 16, 16,
                                                std::vector<uint32_t>(256, 0xFFFF0000u)));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   shell->InvalidateModel();
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
 
   std::vector<uint8_t> pixels;
   int width = 0, height = 0;
@@ -337,7 +347,7 @@ TEST_F(CoordinatorSurfacesTest, APeekedTabsRowShowsThePeekedPagesFavicon) {
   ASSERT_FALSE(IsRectEmpty(&row));
   MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&row), 2);
   RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
   RECT area{};
   GetWindowRect(hwnd, &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
@@ -362,8 +372,8 @@ TEST_F(CoordinatorSurfacesTest, TheAddressFieldShowsAndLoadsThePeekOverThePage) 
   const WindowId window = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Start",
                                                         "https://start.test/");
   ASSERT_GT(window, 0);
-  ixo_test::PumpMessagesFor(300);
-  auto* shell = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window));
+  IxoShellWindow* shell = nullptr;
+  ASSERT_TRUE(WaitForShellOf(*coordinator_, window, &shell));
   ASSERT_NE(shell, nullptr);
   HWND hwnd = shell->window_handle();
   SetWindowPos(hwnd, HWND_TOP, 30, 30, 1000, 640, SWP_SHOWWINDOW);
@@ -462,9 +472,10 @@ TEST_F(CoordinatorSurfacesTest, TheChatButtonAndItsShortcutToggleTheChatBarOnlyW
         << "the tooltip reads " << WideToUtf8(shell->hosts()->tooltip_text());
     auto surfaces = [&] { return coordinator_->services().surfaces().SurfaceCount(); };
     const size_t before = surfaces();
-    ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"click 1"));
     if (!c.installed) {
-      ixo_test::PumpMessagesFor(600);
+      // A chat the click opened would have been posted before this.
+      ASSERT_TRUE(ixo_test::WaitForPostedMessages());
       EXPECT_EQ(surfaces(), before) << "a chat opened";
       continue;
     }

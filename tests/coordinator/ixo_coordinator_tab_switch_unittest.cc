@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_shell_window_fixture.h"
 #include "ixo_engine_window_cache.h"
@@ -252,7 +253,7 @@ TEST_F(IxoCoordinatorTabSwitchTest, HeldCtrlWalksTheTilesAndTheReleaseSwitches) 
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Tab"));
   ASSERT_TRUE(PumpUntil([&] { return OpenTabSwitcher()->selected() == 2; }, 10000));
   EXPECT_TRUE(SwitcherVisible());
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPainted(open->Hwnd()));
   Shot(L"coordinator_tab_switcher.png");
   // The window sits over the middle of the shell window.
   RECT frame{}, over{};
@@ -278,8 +279,7 @@ TEST_F(IxoCoordinatorTabSwitchTest, EscapeWhileHeldCancelsWithoutSwitching) {
   ASSERT_TRUE(PumpUntil([&] { return OpenTabSwitcher() && OpenTabSwitcher()->shown(); }, 10000));
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
   ASSERT_TRUE(PumpUntil([&] { return !OpenTabSwitcher(); }, 10000));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"keyup ctrl"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"keyup ctrl"));
   EXPECT_EQ(ActiveTab(window_), tabs[1]) << "nothing switched";
 }
 
@@ -328,8 +328,7 @@ TEST_F(IxoCoordinatorTabSwitchTest, AnotherWindowInFrontCancelsWithoutSwitching)
   ASSERT_NE(other, nullptr);
   SetForegroundWindow(other);
   const bool cancelled = PumpUntil([&] { return !OpenTabSwitcher(); }, 10000);
-  (void)ixo_test::RunXdotool(L"keyup ctrl");
-  ixo_test::PumpMessagesFor(300);
+  EXPECT_TRUE(ixo_test::SendInputAndWait(L"keyup ctrl"));
   DestroyWindow(other);
   EXPECT_TRUE(cancelled) << "the next poll finds another window in front";
   EXPECT_EQ(ActiveTab(window_), tabs[1]) << "nothing switched";
@@ -354,7 +353,7 @@ TEST_F(IxoCoordinatorTabSwitchTest, ATileOfAnotherSpaceSwitchesTheWindowToThatSp
   const std::vector<TabId> home_tabs = VisitTabs(home_window, {"https://home.example/"});
   shell_->SwitchSpace(space_);
   ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == space_; }, 3000));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   const TabId work_tab = ActiveTab(window_);
 
   ASSERT_TRUE(Keys(L"keydown ctrl key Tab keyup ctrl"));

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "ixo_agent_space_manager.h"
 #include "ixo_coordinator.h"
 #include "ixo_menu.h"
@@ -190,7 +191,8 @@ std::string WhileMenusRun(const std::function<std::string()>& user) {
   give_up = true;
   person.join();
   KillTimer(nullptr, guard);
-  ixo_test::PumpMessagesFor(200);
+  const ::testing::AssertionResult closed = ixo_test::WaitForMenusClosed();
+  if (!closed && failure.empty()) failure = closed.message();
   return failure;
 }
 

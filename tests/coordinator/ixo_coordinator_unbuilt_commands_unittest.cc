@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_app_menu_click.h"
@@ -78,7 +79,7 @@ class IxoUnbuiltCommandsTest : public ::testing::Test {
     SetWindowPos(shell_->window_handle(), HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
     SetForegroundWindow(shell_->window_handle());
     UpdateWindow(shell_->window_handle());
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
   }
   void TearDown() override { ixo_test::RunXdotool(L"mousemove 1 1"); }
 
@@ -176,7 +177,7 @@ TEST_F(IxoUnbuiltCommandsTest, TheAppMenuOffersTheCommandsWhoseWindowsAreBuilt) 
   while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
   give_up = true;
   user.join();
-  ixo_test::PumpMessagesFor(200);
+  EXPECT_TRUE(ixo_test::WaitForMenusClosed());
   KillTimer(nullptr, guard);
 
   ASSERT_EQ(failure, "");
@@ -204,7 +205,7 @@ TEST_F(IxoUnbuiltCommandsTest, TheAppMenuOffersTheCommandsWhoseWindowsAreBuilt) 
   EXPECT_NE(state.find("\"signedIn\":false"), std::string::npos) << state;
   EXPECT_TRUE(IsWindowVisible(form->Control(IxoFeedbackWindow::kSignIn)));
   EXPECT_FALSE(IsWindowEnabled(form->Control(IxoFeedbackWindow::kSend)));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(form->Hwnd()));
   RECT box{};
   GetWindowRect(form->Hwnd(), &box);
   ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\feedback_form_signed_out.png");
@@ -224,7 +225,7 @@ TEST_F(IxoUnbuiltCommandsTest, AGuestsReportSaysItNeedsASignInAndItsButtonOpensT
   ASSERT_EQ(coordinator_->services().onboarding(), nullptr) << "the first-run window went";
   SetForegroundWindow(shell_->window_handle());
   UpdateWindow(shell_->window_handle());
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
   IxoShellLayout layout{};
   shell_->ComputeLayout(&layout, true);
   RECT button = ChromeButtonRect(layout, 5, shell_->hosts()->sidebar_view());
@@ -249,7 +250,7 @@ TEST_F(IxoUnbuiltCommandsTest, AGuestsReportSaysItNeedsASignInAndItsButtonOpensT
   ASSERT_TRUE(PumpUntil(
       [&] { return TextOf(form->Control(IxoFeedbackWindow::kDescription)) == L"The tab strip froze"; },
       10000));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPainted(form->Hwnd()));
   EXPECT_FALSE(IsWindowEnabled(send)) << "a report without an account cannot be sent";
   const std::string state = FeedbackWindowStateJson();
   EXPECT_NE(state.find("\"signedIn\":false"), std::string::npos) << state;
@@ -281,15 +282,14 @@ TEST_F(IxoUnbuiltCommandsTest, TheChatButtonsTooltipIsItsName) {
     shell_->SetLayoutMode(c.mode);
     SetForegroundWindow(shell_->window_handle());
     UpdateWindow(shell_->window_handle());
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
     IxoShellLayout layout{};
     shell_->ComputeLayout(&layout, true);
     RECT button = ChromeButtonRect(layout, c.button, shell_->hosts()->sidebar_view());
     ASSERT_FALSE(IsRectEmpty(&button)) << "the layout shows the button";
     MapWindowPoints(shell_->window_handle(), nullptr, reinterpret_cast<POINT*>(&button), 2);
     const POINT middle{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
-    ixo_test::RunXdotool(L"mousemove " + At({middle.x - 2, middle.y}));
-    ixo_test::PumpMessagesFor(50);
+    EXPECT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At({middle.x - 2, middle.y})));
     ixo_test::RunXdotool(L"mousemove " + At(middle));
     ASSERT_TRUE(PumpUntil([] {
       HWND tip = TooltipWindowForTesting();
@@ -305,8 +305,7 @@ TEST_F(IxoUnbuiltCommandsTest, TheChatButtonsTooltipIsItsName) {
     ixo_test::SaveScreenAreaPng(tip, nullptr, ixo_test::ExeDir() + L"\\unbuilt_button_tooltip_" +
                                                   std::to_wstring(c.button) + L".png");
 
-    ixo_test::RunXdotool(L"mousemove 1 1");
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove 1 1"));
   }
 }
 

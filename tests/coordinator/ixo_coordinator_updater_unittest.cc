@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_wait_for_shell.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_i18n.h"
 #include "ixo_identity.h"
@@ -110,13 +112,12 @@ class IxoCoordinatorUpdaterTest : public ::testing::Test {
   static IxoShellWindow* ForegroundShell(BuiltInCoordinator& built) {
     const WindowId window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default",
                                                                 "Page", "https://page.test/");
-    ixo_test::PumpMessagesFor(300);
-    auto* shell =
-        dynamic_cast<IxoShellWindow*>(built.coordinator().shell_table().FindByKey(window));
+    IxoShellWindow* shell = nullptr;
+    EXPECT_TRUE(WaitForShellOf(built.coordinator(), window, &shell));
     if (!shell || !shell->window_handle()) return nullptr;
     SetWindowPos(shell->window_handle(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
     SetForegroundWindow(shell->window_handle());
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(ixo_test::WaitForForeground(shell->window_handle()));
     return shell;
   }
   static bool HasUpdateButton(IxoShellWindow* shell) {
@@ -129,10 +130,10 @@ class IxoCoordinatorUpdaterTest : public ::testing::Test {
     return at;
   }
   static bool Click(POINT at) {
-    const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
-                                           std::to_wstring(at.y) + L" click 1");
-    ixo_test::PumpMessagesFor(300);
-    return sent;
+    const ::testing::AssertionResult sent = ixo_test::SendInputAndWait(
+        L"mousemove " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y) + L" click 1");
+    EXPECT_TRUE(sent);
+    return static_cast<bool>(sent);
   }
   static std::string PickFromAppMenu(IxoShellWindow* shell, const char* key) {
     const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
@@ -140,7 +141,7 @@ class IxoCoordinatorUpdaterTest : public ::testing::Test {
                                 {I18nString("appMenu.help"), I18nString(key)});
   }
   static void Screenshot(HWND window, const wchar_t* name) {
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(window));
     RECT area{};
     GetWindowRect(window, &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));

@@ -115,6 +115,8 @@ class ContentBlockingPagesTest : public ::testing::Test {
     ServePage();
     EXPECT_TRUE(built_.engine().Reload(window, true));
     EXPECT_TRUE(PumpUntil([&] { return Requested("/cb/ok/") >= 1; }, kPageTimeoutMs));
+    // A blocked request never comes: the page's other image came, and one
+    // let through comes with it within this bound.
     ixo_test::PumpMessagesFor(500);
     return Requested("/cb/ads/") > 0;
   }

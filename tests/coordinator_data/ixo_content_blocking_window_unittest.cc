@@ -13,6 +13,7 @@
 
 #include "common/ixo_edit_hint.h"
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_content_blocking.h"
@@ -64,7 +65,7 @@ class ContentBlockingWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     CloseContentBlockingWindow();
-    ixo_test::PumpMessagesFor(100);
+    EXPECT_TRUE(ixo_test::WaitForPostedMessages());
   }
 
   IxoContentBlockingWindow* Open(Category category, bool enable_on_close) {
@@ -76,7 +77,7 @@ class ContentBlockingWindowTest : public ::testing::Test {
     EXPECT_NE(ContentBlockingWindowHandle(), nullptr);
     SetWindowPos(w->Hwnd(), HWND_TOP, 60, 40, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     EXPECT_TRUE(PumpUntil([&] { return !List().items().empty(); })) << "the lists never came";
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(ixo_test::WaitForPainted(w->Hwnd()));
     return w;
   }
   IxoContentBlockingWindow* Window() { return LiveContentBlockingWindow(); }
@@ -91,26 +92,20 @@ class ContentBlockingWindowTest : public ::testing::Test {
   void ClickItem(int index) {
     ASSERT_GE(index, 0);
     const POINT p = Centre(List().items()[static_cast<size_t>(index)].bounds);
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Screen(List().Hwnd(), p) + L" click 1"));
-    ixo_test::PumpMessagesFor(250);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + Screen(List().Hwnd(), p) + L" click 1"));
   }
   void ClickControl(int id) {
     RECT r{};
     GetClientRect(Window()->control(id), &r);
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Screen(Window()->control(id), Centre(r)) +
-                                     L" click 1"));
-    ixo_test::PumpMessagesFor(250);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " +
+                                           Screen(Window()->control(id), Centre(r)) + L" click 1"));
   }
-  void Keys(const std::wstring& keys) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"key " + keys));
-    ixo_test::PumpMessagesFor(200);
-  }
+  void Keys(const std::wstring& keys) { ASSERT_TRUE(ixo_test::SendInputAndWait(L"key " + keys)); }
   void Type(const std::wstring& text) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 20 '" + text + L"'"));
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"type --delay 20 '" + text + L"'"));
   }
   void Screenshot(const wchar_t* name) {
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(Window()->Hwnd()));
     RECT area{};
     GetWindowRect(Window()->Hwnd(), &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
@@ -146,6 +141,8 @@ TEST_F(ContentBlockingWindowTest, AListAddedInTheDialogBlocksARealPagesAdOnceThe
     serve();
     EXPECT_TRUE(built_.engine().Reload(page, true));
     EXPECT_TRUE(PumpUntil([&] { return requested("/cbw/ok/") >= 1; }, kPageTimeoutMs));
+    // A blocked request never comes: the page's other image came, and one
+    // let through comes with it within this bound.
     ixo_test::PumpMessagesFor(500);
     return requested("/cbw/ads/") > 0;
   };
@@ -254,6 +251,8 @@ TEST_F(ContentBlockingWindowTest, AListDownloadedFromItsAddressSwitchesTheCatego
     serve();
     EXPECT_TRUE(built_.engine().Reload(page, true));
     EXPECT_TRUE(PumpUntil([&] { return requested("/cbd/ok/") >= 1; }, kPageTimeoutMs));
+    // A blocked request never comes: the page's other image came, and one
+    // let through comes with it within this bound.
     ixo_test::PumpMessagesFor(500);
     return requested("/cbd/track/") > 0;
   };
@@ -416,7 +415,8 @@ TEST_F(ContentBlockingWindowTest, DoneDownloadsTheSelectedListsAndAFailedOneKeep
   ASSERT_TRUE(PumpUntil([&] {
     return service_->pending_requests_for_testing() == 0 && !State().lists[2].lastError.empty();
   }));
-  ixo_test::PumpMessagesFor(300);
+  // A closing would have been posted before this.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_NE(ContentBlockingWindowHandle(), nullptr) << "a failed download keeps the window open";
   EXPECT_TRUE(IsWindowEnabled(Window()->control(kBlockingDoneButton)));
   EXPECT_EQ(GetWindowTextString(Window()->control(kBlockingDoneButton)),

@@ -27,6 +27,7 @@
 
 #include "common/ixo_popup_watch.h"
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_sqlite_tool.h"
 #include "common/ixo_test_util.h"
 #include "common/ixo_test_wait.h"
@@ -393,7 +394,7 @@ class IxoCoordinatorArcMigrationTest : public testing::Test {
     ASSERT_NE(shell_, nullptr);
     SetWindowPos(shell_->window_handle(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
     SetForegroundWindow(shell_->window_handle());
-    PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
   }
 
   IxoCoordinator& coordinator() { return built_->coordinator(); }
@@ -512,7 +513,7 @@ class IxoCoordinatorArcMigrationTest : public testing::Test {
     while (!done && GetTickCount64() < until) PumpMessagesFor(20);
     give_up = true;
     user.join();
-    PumpMessagesFor(200);
+    EXPECT_TRUE(ixo_test::WaitForMenusClosed());
     KillTimer(nullptr, guard);
     *enabled = on;
     ASSERT_TRUE(clicked) << "the migrate item was found and clicked";
@@ -540,7 +541,7 @@ class IxoCoordinatorArcMigrationTest : public testing::Test {
   }
 
   void Shot(HWND window, const wchar_t* name) {
-    PumpMessagesFor(400);
+    ASSERT_TRUE(ixo_test::WaitForPainted(window));
     RECT area{};
     GetWindowRect(window, &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
@@ -590,7 +591,7 @@ TEST_P(IxoCoordinatorArcMigrationLookTest, StartClickedInTheWindowLandsEveryArcS
   ASSERT_NO_FATAL_FAILURE(Start());
   coordinator().preferences().SetUserAppearanceChoice(GetParam() ? 2 : 1);
   coordinator().OnThemeChanged();
-  PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
   IxoMigrationWindow* window = OpenWindowByMenu();
   ASSERT_NE(window, nullptr) << "the migrate item opened the migration window";
   ASSERT_EQ(window->rows().size(), 2u);
@@ -620,7 +621,7 @@ TEST_P(IxoCoordinatorArcMigrationLookTest, StartClickedInTheWindowLandsEveryArcS
   ASSERT_TRUE(PumpUntil([&] { return !migration().IsRunning() && prompts_.titles.size() == 1; },
                         60000))
       << "the migration ended and its report was shown";
-  PumpMessagesFor(1500);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   Shot(shell_->window_handle(), Name(L"arc_migration_done").c_str());
 
   EXPECT_EQ(prompts_.titles[0], I18nString("app.browserMigration.report.heading"));
@@ -904,7 +905,13 @@ class IxoArcMigrationRigTest : public IxoCoordinatorArcMigrationTest {
     ULONGLONG ignored = 0;
     const base::DictValue opened = Verb("agentSpace.migration.open", "{}", &ignored);
     EXPECT_EQ(opened.FindBool("open"), std::optional<bool>(true)) << "the verb opened the window";
-    PumpMessagesFor(800);  // the window shows before its Start is pressed
+    // The window shows before its Start is pressed.
+    EXPECT_TRUE(ixo_test::WaitForState(
+        [] {
+          return IxoMigrationWindow::Current() &&
+                 ixo_test::IsShownWhole(IxoMigrationWindow::Current()->hwnd());
+        },
+        "the migration window to show"));
     return Verb("agentSpace.migration.drive", R"({"action":"start","value":""})", took);
   }
   // The final answer of a call answered later, waited for on a thread of

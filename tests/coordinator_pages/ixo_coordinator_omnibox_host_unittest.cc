@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_floating_omnibox.h"
@@ -62,15 +63,12 @@ class CoordinatorOmniboxHostTest : public ::testing::Test {
     hwnd_ = shell_->window_handle();
     SetWindowPos(hwnd_, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
     SetForegroundWindow(hwnd_);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
   }
 
   size_t TabCount() { return engine_->FindWindow(window_)->tabs.size(); }
 
-  void Xdotool(const std::wstring& args) {
-    ASSERT_TRUE(ixo_test::RunXdotool(args)) << WideToUtf8(args);
-    ixo_test::PumpMessagesFor(150);
-  }
+  void Xdotool(const std::wstring& args) { ASSERT_TRUE(ixo_test::SendInputAndWait(args)); }
 
   // A real click on the sidebar's New Tab row.
   void ClickNewTabRow() {
@@ -91,7 +89,7 @@ class CoordinatorOmniboxHostTest : public ::testing::Test {
   }
 
   void Screenshot(const std::wstring& name) {
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
     RECT area{};
     GetWindowRect(hwnd_, &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
@@ -99,7 +97,7 @@ class CoordinatorOmniboxHostTest : public ::testing::Test {
 
   // A client rectangle of the window as it is on the screen, saved as `name`.
   std::wstring ShotOf(const RECT& client, const std::wstring& name) {
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(ixo_test::WaitForPainted(hwnd_));
     RECT area = client;
     MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&area), 2);
     const std::wstring path = ixo_test::ExeDir() + L"\\" + name;
@@ -128,7 +126,7 @@ class CoordinatorOmniboxHostTest : public ::testing::Test {
 TEST_F(CoordinatorOmniboxHostTest, TheSidebarsNewTabFollowsTheNewTabOpensTheFieldPreference) {
   // Mode 1: a new tab starts in the address field; mode 0: on the new tab page.
   coordinator_->preferences().SetCommandTMode(1);
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   const size_t before = TabCount();
   ClickNewTabRow();
   const bool focused = PumpUntil([&] { return FloatingEdit() && GetFocus() == FloatingEdit(); });
@@ -145,7 +143,7 @@ TEST_F(CoordinatorOmniboxHostTest, TheSidebarsNewTabFollowsTheNewTabOpensTheFiel
       << "the opened tab can be undone";
 
   coordinator_->preferences().SetCommandTMode(0);
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ClickNewTabRow();
   ASSERT_TRUE(PumpUntil([&] { return TabCount() == before + 2; })) << "the click opened a tab";
   EXPECT_EQ(session_->floating(), nullptr) << "and no field";
@@ -180,7 +178,7 @@ TEST_F(CoordinatorOmniboxHostTest, TheNewCloseTabAndLocationKeysActOnTheFloating
   // A chord of the user's own for closing a tab counts as the default did.
   coordinator_->preferences().SetCustomShortcut("closeTab", 'Y', /*ctrl=*/true, /*shift=*/true,
                                                 /*alt=*/false);
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   const size_t before = TabCount();
   struct Case {
     const wchar_t* chord;
@@ -260,7 +258,7 @@ TEST_F(CoordinatorOmniboxHostTest, OnACardTheFieldTakesItsColoursFromThePage) {
   shell_->SetLayoutMode(kIxoShellLayoutBalanced);
   SetFocus(hwnd_);
   Xdotool(L"mousemove 5 790");
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   ASSERT_TRUE(IsWindowVisible(field));
   IxoPalette window{};
   shell_->CurrentPalette(&window);
@@ -273,7 +271,7 @@ TEST_F(CoordinatorOmniboxHostTest, OnACardTheFieldTakesItsColoursFromThePage) {
                                          window.surface);
   ASSERT_EQ(shell_->PageColor(), std::optional<COLORREF>(page));
   RedrawWindow(field, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(field));
   RECT r{};
   GetWindowRect(field, &r);
   // Right of the short address: only the field's own fill.
@@ -330,7 +328,7 @@ TEST_F(CoordinatorOmniboxHostTest, ALoadingPageTurnsReloadIntoStop) {
     ASSERT_TRUE(engine_->SetTabLoadingForTesting(window_, tab, loading));
     coordinator_->window_cache().Refresh(engine_, window_);
     shell_->InvalidateModel();
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   };
   setLoading(false);
   const std::wstring idle = ShotOf(layout.reload, L"omnibox-host-reload.png");
@@ -346,7 +344,7 @@ TEST_F(CoordinatorOmniboxHostTest, ALoadingPageTurnsReloadIntoStop) {
 TEST_F(CoordinatorOmniboxHostTest, ANewLayoutHidesTheSuggestions) {
   // On the page card a click goes into the window's own field.
   shell_->SetLayoutMode(kIxoShellLayoutBalanced);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   HWND field = session_->MainField();
   ASSERT_NE(field, nullptr);
   RECT r{};
@@ -369,7 +367,7 @@ TEST_F(CoordinatorOmniboxHostTest, ANewLayoutHidesTheSuggestions) {
   Screenshot(L"omnibox-host-popup-before-resize.png");
   // The field moves to the top bar: the window lays itself out again.
   shell_->SetLayoutMode(kIxoShellLayoutPerformance);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   Screenshot(L"omnibox-host-popup-after-layout.png");
   EXPECT_FALSE(session_->IsPopupVisible(false)) << "the popup does not hang where the field was";
   EXPECT_FALSE(IsWindowVisible(session_->popup()));
@@ -377,7 +375,7 @@ TEST_F(CoordinatorOmniboxHostTest, ANewLayoutHidesTheSuggestions) {
 
 TEST_F(CoordinatorOmniboxHostTest, ResizingTheWindowHidesTheSuggestions) {
   shell_->SetLayoutMode(kIxoShellLayoutBalanced);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   HWND field = session_->MainField();
   ASSERT_NE(field, nullptr);
   RECT r{};
@@ -398,7 +396,7 @@ TEST_F(CoordinatorOmniboxHostTest, ResizingTheWindowHidesTheSuggestions) {
   GetWindowRect(hwnd_, &window);
   SetWindowPos(hwnd_, nullptr, 0, 0, window.right - window.left - 200,
                window.bottom - window.top - 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   Screenshot(L"omnibox-host-popup-after-resize.png");
   EXPECT_FALSE(session_->IsPopupVisible(false)) << "the popup does not hang beside the field";
   EXPECT_FALSE(IsWindowVisible(session_->popup()));
@@ -409,7 +407,7 @@ TEST_F(CoordinatorOmniboxHostTest, ResizingTheWindowHidesTheSuggestions) {
 // the button for a moment: the buttons stay up while the pointer is away.
 TEST_F(CoordinatorOmniboxHostTest, ACopiedLinkKeepsTheFieldsButtonsUpForAMoment) {
   shell_->SetLayoutMode(kIxoShellLayoutBalanced);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   const IxoShellLayout layout = shell_->PaintLayout();
   ASSERT_FALSE(IsRectEmpty(&layout.copyLink));
   const RECT buttons{layout.copyLink.left, layout.urlField.top, layout.siteInfo.right,
@@ -456,7 +454,7 @@ TEST_F(CoordinatorOmniboxHostTest, ACopiedLinkKeepsTheFieldsButtonsUpForAMoment)
 // the search engine's name shows at the field's start, and Escape ends it.
 TEST_F(CoordinatorOmniboxHostTest, AKeywordAndTabShowTheSearchChip) {
   shell_->SetLayoutMode(kIxoShellLayoutBalanced);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   HWND field = session_->MainField();
   ASSERT_NE(field, nullptr);
   RECT r{};
@@ -493,7 +491,7 @@ TEST_F(CoordinatorOmniboxHostTest, AKeywordAndTabShowTheSearchChip) {
 
 TEST_F(CoordinatorOmniboxHostTest, TheSuggestionRowsRepaintOnTheProcessorWithTheChosenRowMarked) {
   shell_->SetLayoutMode(kIxoShellLayoutBalanced);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   HWND field = session_->MainField();
   ASSERT_NE(field, nullptr);
   RECT r{};
@@ -515,7 +513,7 @@ TEST_F(CoordinatorOmniboxHostTest, TheSuggestionRowsRepaintOnTheProcessorWithThe
   RedrawWindow(session_->popup(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   EXPECT_EQ(Direct2DShapeTiles(), tiles) << "a keystroke's popup bound a Direct2D target";
   // The chosen row's rounded fill, beside the other row's plain background.
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPainted(session_->popup()));
   RECT popup{};
   GetWindowRect(session_->popup(), &popup);
   const std::wstring path = ixo_test::ExeDir() + L"\\omnibox-host-popup-rows.png";

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_appearance.h"
 #include "ixo_built_in_coordinator.h"
@@ -138,11 +139,7 @@ class CoordinatorOmniboxTest : public ::testing::Test {
         5000);
   }
 
-  void Xdotool(const std::wstring& args) {
-
-    ASSERT_TRUE(ixo_test::RunXdotool(args)) << WideToUtf8(args);
-    ixo_test::PumpMessagesFor(100);
-  }
+  void Xdotool(const std::wstring& args) { ASSERT_TRUE(ixo_test::SendInputAndWait(args)); }
 
   // A real click on the address field; the keys then go to the field that
   // took the focus (the main one, or the floating bar over it).
@@ -204,7 +201,7 @@ class CoordinatorOmniboxTest : public ::testing::Test {
   }
 
   void Screenshot(const std::wstring& name, HWND also = nullptr) {
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
     RECT area{};
     GetWindowRect(hwnd_, &area);
     if (also) {
@@ -614,7 +611,7 @@ TEST_F(CoordinatorOmniboxTest, CtrlTOpensATypedAddressInANewTabInEveryLayout) {
     ASSERT_TRUE(PumpUntil([&] { return !Active().loading && Active().title == "New Tab"; },
                           kPageTimeoutMs))
         << "the new tab page loaded at \"" << Active().url << "\"";
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     EXPECT_EQ(TextOf(session_->MainField()), L"")
         << "the address field shows no address for the new tab page";
 
@@ -774,7 +771,7 @@ TEST_F(CoordinatorOmniboxTest, ClosingATabOntoANewTabPageLaysOutItsBookmarksBar)
   engine_->OpenTab(&pageTab, window_, page.c_str());
   ASSERT_GT(pageTab, 0);
   ASSERT_TRUE(WaitForActive(page, "Close Onto"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   IxoShellLayout layout;
   shell_->ComputeLayout(&layout, false);
   ASSERT_TRUE(IsRectEmpty(&layout.bookmarksBar)) << "a page shows no bookmarks bar";
@@ -784,7 +781,7 @@ TEST_F(CoordinatorOmniboxTest, ClosingATabOntoANewTabPageLaysOutItsBookmarksBar)
   ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 1; }, 5000));
   PaneChrome* panes = shell_->pane_chrome();
   ASSERT_TRUE(PumpUntil([&] { return panes->IsNewTabPageOpen(); }, 5000));
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   shell_->ComputeLayout(&layout, false);
   EXPECT_FALSE(IsRectEmpty(&layout.bookmarksBar)) << "the new tab page has its bookmarks bar";
   RECT pageRect{};

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_test_util.h"
@@ -161,10 +162,7 @@ class CoordinatorPageMenuTest : public ::testing::Test {
     return {r.left + 120, r.bottom - 60};
   }
 
-  void Xdotool(const std::wstring& args) {
-    ASSERT_TRUE(ixo_test::RunXdotool(args)) << WideToUtf8(args);
-    ixo_test::PumpMessagesFor(150);
-  }
+  void Xdotool(const std::wstring& args) { ASSERT_TRUE(ixo_test::SendInputAndWait(args)); }
 
   // A real click into the page, which then has the keys.
   void ClickInPage(POINT at) {
@@ -267,14 +265,14 @@ class CoordinatorPageMenuTest : public ::testing::Test {
     give_up = true;
     user.join();
     KillTimer(nullptr, guard);
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(ixo_test::WaitForMenusClosed());
     if (entries) *entries = seen;
     if (colour) *colour = shown_colour;
     return failure;
   }
 
   void Screenshot(const std::wstring& name) {
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
     RECT area{};
     GetWindowRect(hwnd_, &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));

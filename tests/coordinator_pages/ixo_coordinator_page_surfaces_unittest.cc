@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_real_page_shell.h"
@@ -87,7 +88,7 @@ class CoordinatorPageSurfacesTest : public ::testing::Test {
   }
 
   void Screenshot(const std::wstring& name) {
-    ixo_test::PumpMessagesFor(600);
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
     RECT area{};
     GetWindowRect(hwnd_, &area);
     HWND toast = CurrentToast() ? CurrentToast()->Hwnd() : nullptr;
@@ -260,9 +261,8 @@ TEST_F(CoordinatorPageSurfacesTest, TheReaderShortcutPanelsTheArticleOrSaysThere
     SCOPED_TRACE(c.name);
     OpenShell(*c.url);
     const RECT page = PageRect();
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(page.left + 300) + L" " +
-                                     std::to_wstring(page.bottom - 40) + L" click 1"));
-    ixo_test::PumpMessagesFor(400);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(page.left + 300) + L" " +
+                                           std::to_wstring(page.bottom - 40) + L" click 1"));
     ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+r"));
     if (!c.article) {
       std::wstring shown;

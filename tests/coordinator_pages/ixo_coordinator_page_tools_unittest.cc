@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_bookmark_manager.h"
 #include "ixo_built_in_coordinator.h"
@@ -138,15 +139,11 @@ class CoordinatorPageToolsTest : public ::testing::Test {
 
   void ClickPage() {
     const RECT c = Content();
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({c.left + 40, c.bottom - 40}) +
-                                     L" click 1"));
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(
+        ixo_test::SendInputAndWait(L"mousemove " + At({c.left + 40, c.bottom - 40}) + L" click 1"));
   }
 
-  void Keys(const std::wstring& keys) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"key " + keys));
-    ixo_test::PumpMessagesFor(200);
-  }
+  void Keys(const std::wstring& keys) { ASSERT_TRUE(ixo_test::SendInputAndWait(L"key " + keys)); }
 
   // The value of `expression` in the active tab's page, as JSON text.
   std::string PageValue(const std::string& expression, TabId tab = 0) {
@@ -802,7 +799,7 @@ TEST_F(CoordinatorPageToolsTest, ViewSourceOpensThePagesSourceInATabBesideIt) {
                         Case{"the page's menu's view page source", L"", L"View page source"}}) {
     SCOPED_TRACE(c.name);
     engine_->ActivateTab(window_, Tabs()[0].id);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     const size_t before = Tabs().size();
     if (c.page_menu) {
       ASSERT_EQ(PickFromPageMenu(c.page_menu, L"page_tools_menu_source.png"), "");
@@ -856,7 +853,7 @@ TEST_F(CoordinatorPageToolsTest, DeveloperToolsOpenTheFrontEndConnectedToThePage
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     engine_->ActivateTab(window_, Tabs()[0].id);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     const TabId page = Tabs()[0].id;
     const std::string target = engine_->chromium()->TargetOf(page);
     ASSERT_FALSE(target.empty());

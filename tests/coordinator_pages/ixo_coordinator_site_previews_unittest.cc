@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_shell_sources.h"
@@ -171,7 +172,7 @@ class CoordinatorSitePreviewsTest : public ::testing::Test {
     ASSERT_NE(shell_, nullptr);
     SetWindowPos(shell_->window_handle(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
     SetForegroundWindow(shell_->window_handle());
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
   }
   // A tab of `url`, saved as a pinned tab or a bookmark of the Space.
   // Its row id; "" when it was not saved.
@@ -179,12 +180,20 @@ class CoordinatorSitePreviewsTest : public ::testing::Test {
     TabId tab = 0;
     engine_->OpenTab(&tab, window_, url.c_str());
     EXPECT_NE(tab, 0);
-    ixo_test::PumpMessagesFor(300);
+    // The row takes the tab's address, which it has once the page commits.
+    EXPECT_TRUE(ixo_test::WaitForState(
+        [&] {
+          for (const auto& t : engine_->FindWindow(window_)->tabs) {
+            if (t.id == tab) return t.url == url && !t.loading;
+          }
+          return false;
+        },
+        "the tab of " + url + " to load"));
     coordinator_->window_cache().Refresh(engine_, window_);
     const std::string row =
         coordinator_->saved_rows().SaveTabAsRow(shell_->shell_id(), tab, 0, as_bookmark, "", -1, true);
     EXPECT_FALSE(row.empty());
-    ixo_test::PumpMessagesFor(200);
+    EXPECT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
     return row;
   }
   IxoSidebarViewAccess& View() { return *shell_->hosts()->sidebar_view(); }
@@ -257,12 +266,12 @@ class CoordinatorSitePreviewsTest : public ::testing::Test {
   void MoveAway() {
     RECT window{};
     GetWindowRect(shell_->window_handle(), &window);
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(window.right - 40) + L" " +
-                                     std::to_wstring(window.bottom - 40)));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(window.right - 40) +
+                                           L" " + std::to_wstring(window.bottom - 40)));
   }
   // Shell window and card together.
   void ScreenshotWithCard(const wchar_t* name) {
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
     RECT area{};
     GetWindowRect(shell_->window_handle(), &area);
     if (HWND card = FindWindowW(kSitePreviewClass, nullptr); card && IsWindowVisible(card)) {
@@ -273,7 +282,7 @@ class CoordinatorSitePreviewsTest : public ::testing::Test {
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
   }
   void Screenshot(const wchar_t* name) {
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
     RECT area{};
     GetWindowRect(shell_->window_handle(), &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
@@ -333,7 +342,7 @@ TEST_F(CoordinatorSitePreviewsTest, TheCompanionsAnswersReachTheStoreAndTheSideb
   EXPECT_EQ(Errors(), 0u) << "a site-preview result was answered with an error";
   EXPECT_GE(Replies("{}"), 5u) << "describe, two queries and the stranger's two answers";
 
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(SnapshotMember(tile, "siteDot"), "true");
   EXPECT_EQ(SnapshotMember(mark, "siteActivity"), "2 issues updated");
   Screenshot(L"coordinator_site_previews_sidebar.png");
@@ -342,7 +351,7 @@ TEST_F(CoordinatorSitePreviewsTest, TheCompanionsAnswersReachTheStoreAndTheSideb
   SitePreviewSettings settings = coordinator_->preferences().data().site_preview;
   settings.gmail = false;
   coordinator_->preferences().SetSitePreviewSettings(settings);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   const base::DictValue after = Store()->StateJson();
   EXPECT_EQ(EntryFor(after, mail_), nullptr);
   EXPECT_EQ(SnapshotMember(tile, "siteDot"), "false");
@@ -365,7 +374,7 @@ TEST_F(CoordinatorSitePreviewsTest, RestingOnAPreviewedRowOpensItsCardWhichFollo
   ASSERT_TRUE(engine_->ActivateTab(window_, engine_->FindWindow(window_)->tabs.front().id));
   shell_->InvalidateModel();
   ASSERT_TRUE(PumpUntil([&] { return HasPreview(mail_) && HasPreview(issues_); }, kPreviewTimeoutMs));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
 
   IxoSitePreviewCard* card = RestOn(tile, true, mail_);
   ASSERT_NE(card, nullptr) << "no card over the pinned Gmail tab";
@@ -456,7 +465,7 @@ TEST_F(CoordinatorSitePreviewsTest, RestingOnAPreviewedRowOpensItsCardWhichFollo
       R"({"title":"Review","start":")" + IsoTime(now + 1200000) + R"(","end":")" +
       IsoTime(now + 4800000) + R"(","color":"#0b8043"}]}]})";
   ASSERT_TRUE(Store()->Inject({kProfile, calendar_}, events));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
   card = Card();
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(KindsOf(card), std::vector<Kind>{Kind::kCalendarDay});
@@ -478,7 +487,7 @@ TEST_F(CoordinatorSitePreviewsTest, TheOpenCardsRowStaysHighlightedAndAPressClos
   ASSERT_TRUE(engine_->ActivateTab(window_, engine_->FindWindow(window_)->tabs.front().id));
   shell_->InvalidateModel();
   ASSERT_TRUE(PumpUntil([&] { return HasPreview(issues_); }, kPreviewTimeoutMs));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
   IxoSitePreviewCard* card = RestOn(mark, false, issues_);
   ASSERT_NE(card, nullptr) << "no card over the Linear bookmark";
   int row = -1;
@@ -607,7 +616,7 @@ TEST_F(CoordinatorSitePreviewsTest, ActivatingTheWindowQueriesAFailedRowAgain) {
                                nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(other, nullptr);
   SetForegroundWindow(other);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForForeground(other));
   ASSERT_NE(GetForegroundWindow(), shell_->window_handle());
   RECT window{};
   GetWindowRect(shell_->window_handle(), &window);
@@ -699,7 +708,7 @@ TEST_F(CoordinatorSitePreviewsTest, TheCardPaintsNotionImageIconsAndLinearStateS
   ASSERT_TRUE(engine_->ActivateTab(window_, engine_->FindWindow(window_)->tabs.front().id));
   shell_->InvalidateModel();
   ASSERT_TRUE(PumpUntil([&] { return HasPreview(notion) && HasPreview(issues_); }, kPreviewTimeoutMs));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
 
   IxoSitePreviewCard* card = RestOn(pages, false, notion);
   ASSERT_NE(card, nullptr) << "no card over the Notion bookmark";
@@ -763,7 +772,7 @@ TEST_F(CoordinatorSitePreviewsTest, TheCardPaintsNotionImageIconsAndLinearStateS
 
   // In the dark appearance the card takes the dark popup surface.
   coordinator_->shell_sources().SetAppearanceChoice(2);
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
   card = RestOn(pages, false, notion);
   ASSERT_NE(card, nullptr) << "no card over the Notion bookmark in the dark";
   ScreenshotWithCard(L"coordinator_site_card_notion_dark.png");

@@ -13,19 +13,20 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_encoding.h"
 #include "ixo_floating_sidebar.h"
+#include "ixo_i18n.h"
 #include "ixo_json_reader.h"
 #include "ixo_media_card.h"
 #include "ixo_preferences.h"
-#include "ixo_i18n.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
-#include "ixo_window.h"
 #include "ixo_text_conversion.h"
+#include "ixo_window.h"
 #include "server/ixo_test_server_client.h"
 
 namespace ixo_client {
@@ -176,19 +177,16 @@ class CoordinatorMediaCardTest : public ::testing::Test {
   // A person's drag across `track` from one fraction of it to another.
   void Drag(const RECT& track, double from, double to) {
     ASSERT_FALSE(IsRectEmpty(&track));
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(track, from) + L" mousedown 1"));
-    ixo_test::PumpMessagesFor(150);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(track, from) + L" mousedown 1"));
     for (int step = 1; step <= 4; ++step) {
       const double f = from + (to - from) * step / 4;
-      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(track, f)));
-      ixo_test::PumpMessagesFor(80);
+      ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(track, f)));
     }
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
   }
 
   void Screenshot(const std::wstring& name) {
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
     RECT area{};
     GetWindowRect(hwnd_, &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));

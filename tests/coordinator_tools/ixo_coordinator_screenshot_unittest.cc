@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_test_util.h"
@@ -30,9 +31,9 @@
 #include "ixo_json_writer.h"
 #include "ixo_page_screenshot.h"
 #include "ixo_prompt_variants.h"
-#include "ixo_screenshot_capture_image.h"
 #include "ixo_screenshot_annotation_renderer.h"
 #include "ixo_screenshot_area_overlay.h"
+#include "ixo_screenshot_capture_image.h"
 #include "ixo_screenshot_editor.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -275,14 +276,18 @@ class CoordinatorScreenshotTest : public ::testing::Test {
     ASSERT_EQ(PickFromAppMenu("app.fileMenu.capturePageArea"), "");
     ASSERT_TRUE(PumpUntil([] { return AreaOverlayWindowForTesting() != nullptr; }, kPageTimeoutMs))
         << Text(PageCaptureStatusJson());
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForFocusIn(AreaOverlayWindowForTesting()));
+    ASSERT_TRUE(
+        ixo_test::WaitUntilShownWhole(AreaOverlayWindowForTesting(), ixo_test::kStateWaitMs));
   }
 
   // The editor a delivered capture opened, once it is there.
   IxoScreenshotEditor* WaitForEditor() {
     PumpUntil([] { return CurrentScreenshotEditor() && CurrentScreenshotEditor()->Hwnd(); },
               10000);
-    ixo_test::PumpMessagesFor(300);
+    IxoScreenshotEditor* editor = CurrentScreenshotEditor();
+    EXPECT_TRUE(editor && ixo_test::WaitForFocusIn(editor->Hwnd()));
+    EXPECT_TRUE(editor && ixo_test::WaitForPainted(editor->Hwnd()));
     return CurrentScreenshotEditor();
   }
   IxoScreenshotEditor* CaptureIntoEditor() {
@@ -301,8 +306,7 @@ class CoordinatorScreenshotTest : public ::testing::Test {
     return p;
   }
   void ClickButton(int id) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ButtonOnScreen(id)) + L" click 1"));
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(ButtonOnScreen(id)) + L" click 1"));
   }
   // The screen point of image pixel (x, y) in the editor.
   POINT ImageOnScreen(double x, double y) {
@@ -335,10 +339,9 @@ class CoordinatorScreenshotTest : public ::testing::Test {
         << "the wheel left the canvas at " << before;
   }
   void Drag(POINT from, POINT to) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(from) + L" mousedown 1 mousemove " +
-                                     At({(from.x + to.x) / 2, (from.y + to.y) / 2}) +
-                                     L" mousemove " + At(to) + L" mouseup 1"));
-    ixo_test::PumpMessagesFor(400);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(from) + L" mousedown 1 mousemove " +
+                                           At({(from.x + to.x) / 2, (from.y + to.y) / 2}) +
+                                           L" mousemove " + At(to) + L" mouseup 1"));
   }
   // Types `target` into the next save dialog of this process and confirms it.
   std::thread AnswerSaveDialog(const std::wstring& target, std::atomic<bool>* found,
@@ -369,7 +372,9 @@ class CoordinatorScreenshotTest : public ::testing::Test {
     PumpUntil([&] { return done.load(); }, 40000);
     user.join();
     EXPECT_TRUE(found) << "the save dialog opened";
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(ixo_test::WaitForState(
+        [&] { return ixo_test::FileExists(target) && !ixo_test::FileExists(target + L".part"); },
+        "the editor to write " + WideToUtf8(target)));
   }
   base::DictValue Verb(const char* name, const std::string& payload) {
     std::optional<base::DictValue> reply = ParseJsonDict(
@@ -381,7 +386,7 @@ class CoordinatorScreenshotTest : public ::testing::Test {
     ASSERT_NE(editor, nullptr);
     editor->Invalidate();
     UpdateWindow(editor->Hwnd());
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::WaitForPainted(editor->Hwnd()));
     Screenshot(name);
   }
 
@@ -559,9 +564,8 @@ TEST_F(CoordinatorScreenshotTest, TheShortcutCapturesTheFullPage) {
   OpenShell(Serve("/keys", BandsPage("Keys page")), "Keys page");
   // The page has the focus, as after a click into it.
   const RECT pane = PaneOnScreen();
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({pane.right - 40, pane.bottom - 40}) +
-                                   L" click 1"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At({pane.right - 40, pane.bottom - 40}) +
+                                         L" click 1"));
   ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+1"));
   const base::DictValue status = WaitForCapture();
   SCOPED_TRACE(Text(status));
@@ -608,7 +612,9 @@ TEST_F(CoordinatorScreenshotTest, ClosingTheWindowMidCaptureCancelsItAtOnce) {
   const base::DictValue status = PageCaptureStatusJson();
   EXPECT_FALSE(status.FindBool("busy").value_or(true)) << Text(status);
   EXPECT_EQ(*status.FindDict("last")->FindString("error"), "cancelled");
-  // What the engine answers later is dropped.
+  // What the engine answers later is dropped. Nothing marks an answer that
+  // never comes, so this waits the time one would take, bounded.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ixo_test::PumpMessagesFor(1500);
   EXPECT_EQ(*PageCaptureStatusJson().FindDict("last")->FindString("error"), "cancelled");
   EXPECT_TRUE(!CurrentToast() || CurrentToast()->owner() != closed)
@@ -624,9 +630,8 @@ TEST_F(CoordinatorScreenshotTest, AnAreaDraggedOverThePageIsCapturedExactly) {
   ASSERT_GT(cssPerPx, 0);
   const RECT pane = PaneOnScreen();
   // A click without a drag leaves the overlay open and idle.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({pane.left + 60, pane.top + 60}) +
-                                   L" click 1"));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At({pane.left + 60, pane.top + 60}) +
+                                         L" click 1"));
   ASSERT_NE(AreaOverlayWindowForTesting(), nullptr);
   state = AreaOverlayStateJson();
   EXPECT_FALSE(state.FindBool("selecting").value_or(true)) << Text(state);
@@ -636,9 +641,9 @@ TEST_F(CoordinatorScreenshotTest, AnAreaDraggedOverThePageIsCapturedExactly) {
   // right edge into the white.
   const POINT from{pane.left + 450, pane.top + 300};
   const POINT to{pane.left + 750, pane.top + 450};
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(from) + L" mousedown 1 mousemove " +
-                                   At({from.x + 100, from.y + 60}) + L" mousemove " + At(to)));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(from) + L" mousedown 1 mousemove " +
+                                         At({from.x + 100, from.y + 60}) + L" mousemove " +
+                                         At(to)));
   state = AreaOverlayStateJson();
   EXPECT_TRUE(state.FindBool("selecting").value_or(false)) << Text(state);
   Screenshot(L"screenshot_area_overlay_dragging.png");
@@ -671,8 +676,7 @@ TEST_F(CoordinatorScreenshotTest, TheWheelScrollsThePageWhileDraggingAndEscapeCa
   const RECT pane = PaneOnScreen();
   const POINT from{pane.left + 100, pane.top + 200};
   // A wheel notch before the drag scrolls nothing.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(from) + L" click 5"));
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(from) + L" click 5"));
   EXPECT_EQ(AreaOverlayStateJson().FindDouble("scrollY").value_or(-1), 0);
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1 mousemove " + At({from.x + 200, from.y + 100}) +
                                    L" click 5"));
@@ -691,9 +695,8 @@ TEST_F(CoordinatorScreenshotTest, TheWheelScrollsThePageWhileDraggingAndEscapeCa
 
   // Escape cancels without a capture.
   OpenOverlayFromMenu();
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(from) + L" mousedown 1 mousemove " +
-                                   At({from.x + 50, from.y + 50})));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(from) + L" mousedown 1 mousemove " +
+                                         At({from.x + 50, from.y + 50})));
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
   status = WaitForCapture();
   EXPECT_EQ(*status.FindDict("last")->FindString("error"), "cancelled") << Text(status);
@@ -742,8 +745,7 @@ TEST_F(CoordinatorScreenshotTest, TheFocusedOverlayTakesTheKeysBeforeTheShortcut
   OpenOverlayFromMenu();
   ASSERT_EQ(GetFocus(), AreaOverlayWindowForTesting());
   // Ctrl+T would open a tab; with the overlay focused the key is the overlay's.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+t"));
-  ixo_test::PumpMessagesFor(800);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+t"));
   EXPECT_EQ(engine_->FindWindow(window_)->tabs.size(), 1u);
   EXPECT_NE(AreaOverlayWindowForTesting(), nullptr) << Text(PageCaptureStatusJson());
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
@@ -850,8 +852,7 @@ TEST_F(CoordinatorScreenshotTest, ACaptureOpensTheEditorFittedToTheWidthAndItsZo
 
   // The wheel alone scrolls: down shows what is below.
   const double top = state.FindDict("canvas")->FindDouble("screenY").value_or(0);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"click 5"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"click 5"));
   state = ScreenshotEditorState();
   EXPECT_NEAR(state.FindDict("canvas")->FindDouble("screenY").value_or(0), top - 120, 1e-6);
   EditorShot(L"screenshot_editor_zoomed.png");
@@ -880,7 +881,13 @@ TEST_F(CoordinatorScreenshotTest, ACaptureOpensTheEditorFittedToTheWidthAndItsZo
   // A smaller window: the editor follows the page pane, and the image is
   // centred in the canvas or covers it.
   SetWindowPos(hwnd_, nullptr, 0, 0, 900, 600, SWP_NOMOVE | SWP_NOZORDER);
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        const RECT now = PaneOnScreen();
+        GetWindowRect(editor->Hwnd(), &editorRect);
+        return EqualRect(&editorRect, &now);
+      },
+      "the editor to follow the smaller page pane"));
   GetWindowRect(editor->Hwnd(), &editorRect);
   const RECT smallerPane = PaneOnScreen();
   EXPECT_TRUE(EqualRect(&editorRect, &smallerPane));
@@ -898,9 +905,10 @@ TEST_F(CoordinatorScreenshotTest, ACaptureOpensTheEditorFittedToTheWidthAndItsZo
 
   // Ctrl+W is the editor's while it has the focus: it closes the unchanged
   // editor without asking, and the tab stays.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+w"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+w"));
   ASSERT_TRUE(PumpUntil([] { return CurrentScreenshotEditor() == nullptr; }, 3000));
-  ixo_test::PumpMessagesFor(500);
+  // A closing of the tab would have been posted before this.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_FALSE(ScreenshotEditorState().FindBool("open").value_or(true));
   ASSERT_NE(engine_->FindWindow(window_), nullptr);
   EXPECT_EQ(engine_->FindWindow(window_)->tabs.size(), 1u);
@@ -1112,11 +1120,9 @@ TEST_F(CoordinatorScreenshotTest, ANewCaptureOverAnEditedEditorAsksBeforeReplaci
   ASSERT_NE(first, nullptr);
   const int width = ScreenshotEditorState().FindInt("imageWidth").value_or(0);
   // A crop applied with Enter.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key c"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key c"));
   Drag(ImageOnScreen(20, 20), ImageOnScreen(220, 140));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Return"));
   const int cropped = ScreenshotEditorState().FindInt("imageWidth").value_or(0);
   ASSERT_LT(cropped, width);
   ASSERT_TRUE(ScreenshotEditorState().FindBool("dirty").value_or(false));
@@ -1127,7 +1133,8 @@ TEST_F(CoordinatorScreenshotTest, ANewCaptureOverAnEditedEditorAsksBeforeReplaci
   ASSERT_EQ(PickFromAppMenu("app.fileMenu.copyFullPageScreenshot"), "");
   ASSERT_TRUE(WaitForCapture().FindDict("last")->FindBool("ok").value_or(false));
   ASSERT_TRUE(PumpUntil([&] { return !script.titles.empty(); }, 5000));
-  ixo_test::PumpMessagesFor(300);
+  // What the answer posted, a replacing editor among it, is handled first.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(script.titles[0], I18nString("browser.screenshot.discardTitle"));
   EXPECT_EQ(CurrentScreenshotEditor(), first);
   EXPECT_EQ(ScreenshotEditorState().FindInt("imageWidth").value_or(0), cropped);
@@ -1150,8 +1157,7 @@ TEST_F(CoordinatorScreenshotTest, ARectangleDrawnInTheEditorIsRestyledMovedDelet
   OpenShell(Serve("/draw", BandsPage("Draw page")), "Draw page");
   IxoScreenshotEditor* editor = CaptureIntoEditor();
   ASSERT_NE(editor, nullptr);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key r"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key r"));
   EXPECT_EQ(*ScreenshotEditorState().FindString("tool"), "rectangle");
   // With a drawing tool the property bar offers colours and widths.
   EXPECT_NE(editor->FindHitRect(kEditorCommandColorFirst), nullptr);
@@ -1183,16 +1189,13 @@ TEST_F(CoordinatorScreenshotTest, ARectangleDrawnInTheEditorIsRestyledMovedDelet
   EditorShot(L"screenshot_editor_rectangle.png");
 
   // Shift and an arrow move it by ten image pixels.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key shift+Right"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key shift+Right"));
   state = ScreenshotEditorState();
   EXPECT_NEAR((*state.FindList("objects"))[0].GetIfDict()->FindDouble("x").value_or(0), x + 10,
               1e-9);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Delete"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Delete"));
   EXPECT_TRUE(ScreenshotEditorState().FindList("objects")->empty());
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+z"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+z"));
   state = ScreenshotEditorState();
   ASSERT_EQ(state.FindList("objects")->size(), 1u);
   EXPECT_NEAR((*state.FindList("objects"))[0].GetIfDict()->FindDouble("x").value_or(0), x + 10,
@@ -1235,28 +1238,24 @@ TEST_F(CoordinatorScreenshotTest, EditorPressesThatDrawNothingLeaveNoStepAndEsca
   ASSERT_NE(editor, nullptr);
   auto tool = [] { return *ScreenshotEditorState().FindString("tool"); };
   auto objects = [] { return ScreenshotEditorState().FindList("objects")->size(); };
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key r"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key r"));
   // A click without a drag draws nothing and records nothing.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(100, 100)) + L" click 1"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(
+      ixo_test::SendInputAndWait(L"mousemove " + At(ImageOnScreen(100, 100)) + L" click 1"));
   EXPECT_EQ(objects(), 0u);
   EXPECT_EQ(ScreenshotEditorState().FindInt("undo").value_or(-1), 0);
   EXPECT_EQ(tool(), "rectangle");
   // Shift held at the press keeps the tool after the shape. (Each press
   // starts away from the click before it, which would make a double click.)
   const POINT from = ImageOnScreen(130, 130), to = ImageOnScreen(300, 250);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(from) + L" keydown shift mousedown 1 mousemove " +
-                                   At({from.x + 40, from.y + 30}) + L" mousemove " + At(to) +
-                                   L" mouseup 1 keyup shift"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(
+      L"mousemove " + At(from) + L" keydown shift mousedown 1 mousemove " +
+      At({from.x + 40, from.y + 30}) + L" mousemove " + At(to) + L" mouseup 1 keyup shift"));
   ASSERT_EQ(objects(), 1u);
   EXPECT_EQ(tool(), "rectangle");
   // The pen stays the pen, and a click with it draws nothing either.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key p"));
-  ixo_test::PumpMessagesFor(200);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(400, 60)) + L" click 1"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key p"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(ImageOnScreen(400, 60)) + L" click 1"));
   EXPECT_EQ(objects(), 1u);
   Drag(ImageOnScreen(430, 90), ImageOnScreen(520, 160));
   ASSERT_EQ(objects(), 2u);
@@ -1266,38 +1265,30 @@ TEST_F(CoordinatorScreenshotTest, EditorPressesThatDrawNothingLeaveNoStepAndEsca
   const int undo = ScreenshotEditorState().FindInt("undo").value_or(0);
 
   // Escape in the middle of a drag takes the shape away again.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key o"));
-  ixo_test::PumpMessagesFor(200);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(50, 300)) +
-                                   L" mousedown 1 mousemove " + At(ImageOnScreen(200, 400))));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key o"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(ImageOnScreen(50, 300)) +
+                                         L" mousedown 1 mousemove " + At(ImageOnScreen(200, 400))));
   EXPECT_EQ(objects(), 3u) << "drawn while dragged";
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape mouseup 1"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Escape mouseup 1"));
   EXPECT_EQ(objects(), 2u);
   EXPECT_EQ(ScreenshotEditorState().FindInt("undo").value_or(0), undo);
   ASSERT_NE(CurrentScreenshotEditor(), nullptr) << "Escape during a drag does not close";
 
   // A new crop dragged away from the pending one and cancelled leaves none.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key c"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key c"));
   Drag(ImageOnScreen(20, 20), ImageOnScreen(120, 120));
   ASSERT_NE(ScreenshotEditorState().FindDict("crop"), nullptr);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(300, 300)) +
-                                   L" mousedown 1 mousemove " + At(ImageOnScreen(400, 380))));
-  ixo_test::PumpMessagesFor(300);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape mouseup 1"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(ImageOnScreen(300, 300)) +
+                                         L" mousedown 1 mousemove " + At(ImageOnScreen(400, 380))));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Escape mouseup 1"));
   EXPECT_EQ(ScreenshotEditorState().FindDict("crop"), nullptr);
   EXPECT_EQ(tool(), "crop");
   // Escape without a drag leaves the crop tool.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Escape"));
   EXPECT_EQ(tool(), "select");
 
   // Zooming out stops at a twentieth, where its button is disabled.
-  for (int i = 0; i < 20; ++i) ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+minus"));
-  ixo_test::PumpMessagesFor(300);
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+minus"));
   EXPECT_DOUBLE_EQ(ScreenshotEditorState().FindDouble("zoom").value_or(0), 0.05);
   ASSERT_NE(editor->FindHitRect(kEditorCommandZoomOut), nullptr);
   EXPECT_FALSE(editor->FindHitRect(kEditorCommandZoomOut)->enabled);
@@ -1310,11 +1301,9 @@ TEST_F(CoordinatorScreenshotTest, TheContextMenuDuplicatesRestacksAndDeletesWhat
   OpenShell(Serve("/menu", BandsPage("Menu page", "", 200)), "Menu page");
   IxoScreenshotEditor* editor = CaptureIntoEditor();
   ASSERT_NE(editor, nullptr);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key r"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key r"));
   Drag(ImageOnScreen(60, 60), ImageOnScreen(260, 200));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key o"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key o"));
   Drag(ImageOnScreen(300, 60), ImageOnScreen(460, 200));
   base::DictValue state = ScreenshotEditorState();
   ASSERT_EQ(state.FindList("objects")->size(), 2u) << Text(state);
@@ -1347,8 +1336,8 @@ TEST_F(CoordinatorScreenshotTest, TheContextMenuDuplicatesRestacksAndDeletesWhat
   ASSERT_EQ(state.FindList("objects")->size(), 2u);
   EXPECT_EQ((*state.FindList("objects"))[1].GetIfDict()->FindDouble("id").value_or(0), rectangleId);
   // A right click beside every shape opens no menu and changes nothing.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(560, 500)) + L" click 3"));
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(
+      ixo_test::SendInputAndWait(L"mousemove " + At(ImageOnScreen(560, 500)) + L" click 3"));
   EXPECT_EQ(FindWindowExW(nullptr, nullptr, L"#32768", nullptr) &&
                 IsWindowVisible(FindWindowExW(nullptr, nullptr, L"#32768", nullptr)),
             false);
@@ -1365,19 +1354,17 @@ TEST_F(CoordinatorScreenshotTest, TextTypedInPlaceIsOneUndoStepAndReopensWithIts
   OpenShell(Serve("/text", BandsPage("Text page")), "Text page");
   IxoScreenshotEditor* editor = CaptureIntoEditor();
   ASSERT_NE(editor, nullptr);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key t"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key t"));
   EXPECT_EQ(*ScreenshotEditorState().FindString("tool"), "text");
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(100, 300)) + L" click 1"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(
+      ixo_test::SendInputAndWait(L"mousemove " + At(ImageOnScreen(100, 300)) + L" click 1"));
   ASSERT_NE(editor->textBox, nullptr);
   EXPECT_EQ(GetFocus(), editor->textBox);
   EXPECT_TRUE(ScreenshotEditorState().FindBool("editingText").value_or(false));
 
   ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Hello"));
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 World"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"type --delay 30 World"));
   base::DictValue state = ScreenshotEditorState();
   SCOPED_TRACE(Text(state));
   const base::DictValue* typed = FirstObject(state);
@@ -1397,8 +1384,7 @@ TEST_F(CoordinatorScreenshotTest, TextTypedInPlaceIsOneUndoStepAndReopensWithIts
   EXPECT_NEAR(box.bottom - box.top, twoLines * state.FindDouble("zoom").value_or(1), 2);
   EditorShot(L"screenshot_editor_text_typing.png");
 
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+Return"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+Return"));
   state = ScreenshotEditorState();
   EXPECT_FALSE(state.FindBool("editingText").value_or(true));
   EXPECT_EQ(editor->textBox, nullptr);
@@ -1406,17 +1392,15 @@ TEST_F(CoordinatorScreenshotTest, TextTypedInPlaceIsOneUndoStepAndReopensWithIts
   EXPECT_EQ(state.FindInt("undo").value_or(0), 1) << "adding and typing is one step";
   EXPECT_TRUE(state.FindBool("focused").value_or(false));
   EditorShot(L"screenshot_editor_text.png");
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+z"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+z"));
   EXPECT_EQ(FirstObject(ScreenshotEditorState()), nullptr);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+y"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+y"));
   ASSERT_NE(FirstObject(ScreenshotEditorState()), nullptr);
 
   // A double click reopens it with both lines, all selected.
   const POINT inside = ImageOnScreen(110, 300);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(inside) + L" click --repeat 2 --delay 80 1"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(
+      ixo_test::SendInputAndWait(L"mousemove " + At(inside) + L" click --repeat 2 --delay 80 1"));
   ASSERT_NE(editor->textBox, nullptr);
   EXPECT_EQ(SendMessageW(editor->textBox, EM_GETLINECOUNT, 0, 0), 2);
   // The system's edit control breaks lines only at a carriage return and
@@ -1430,11 +1414,9 @@ TEST_F(CoordinatorScreenshotTest, TextTypedInPlaceIsOneUndoStepAndReopensWithIts
   EXPECT_EQ(to, static_cast<DWORD>(GetWindowTextLengthW(editor->textBox)));
   EditorShot(L"screenshot_editor_text_reopened.png");
   // Typing replaces it; Escape gives the old text back and records nothing.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Bye"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"type --delay 30 Bye"));
   EXPECT_EQ(*FirstObject(ScreenshotEditorState())->FindString("text"), "Bye");
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Escape"));
   state = ScreenshotEditorState();
   EXPECT_EQ(*FirstObject(state)->FindString("text"), "Hello\nWorld");
   EXPECT_FALSE(state.FindBool("editingText").value_or(true));
@@ -1442,13 +1424,12 @@ TEST_F(CoordinatorScreenshotTest, TextTypedInPlaceIsOneUndoStepAndReopensWithIts
   EXPECT_NE(CurrentScreenshotEditor(), nullptr) << "Escape in the box leaves the editor open";
 
   // Emptied and left by a press elsewhere: the text goes, as one step.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(inside) + L" click --repeat 2 --delay 80 1"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(
+      ixo_test::SendInputAndWait(L"mousemove " + At(inside) + L" click --repeat 2 --delay 80 1"));
   ASSERT_NE(editor->textBox, nullptr);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a BackSpace"));
-  ixo_test::PumpMessagesFor(200);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(500, 600)) + L" click 1"));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+a BackSpace"));
+  ASSERT_TRUE(
+      ixo_test::SendInputAndWait(L"mousemove " + At(ImageOnScreen(500, 600)) + L" click 1"));
   state = ScreenshotEditorState();
   EXPECT_EQ(FirstObject(state), nullptr) << Text(state);
   EXPECT_EQ(state.FindInt("undo").value_or(0), 2);
@@ -1456,14 +1437,12 @@ TEST_F(CoordinatorScreenshotTest, TextTypedInPlaceIsOneUndoStepAndReopensWithIts
   EXPECT_EQ(editor->textBoxBrushColor, RGB(255, 255, 255)) << "red text is typed on white";
 
   // White text is typed on dark grey, so that it stays readable.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key t"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key t"));
   ClickButton(kEditorCommandColorFirst + 5);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(100, 450)) + L" click 1"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(
+      ixo_test::SendInputAndWait(L"mousemove " + At(ImageOnScreen(100, 450)) + L" click 1"));
   ASSERT_NE(editor->textBox, nullptr);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Pale"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"type --delay 30 Pale"));
   EXPECT_EQ(editor->textBoxBrushColor, RGB(0x3A, 0x3A, 0x3C));
   EditorShot(L"screenshot_editor_text_white.png");
   EXPECT_TRUE(CloseScreenshotEditor(true));
@@ -1476,8 +1455,7 @@ TEST_F(CoordinatorScreenshotTest, HandlesResizeAndMirrorAndTheMarqueeSelectsWhat
   // A rectangle, then an arrow, each drawn with its tool's key.
   for (const auto& [key, from, to] : {std::tuple{L"r", PointD{100, 100}, PointD{300, 250}},
                                       std::tuple{L"a", PointD{100, 560}, PointD{300, 560}}}) {
-    ASSERT_TRUE(ixo_test::RunXdotool(std::wstring(L"key ") + key));
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(std::wstring(L"key ") + key));
     Drag(ImageOnScreen(from.x, from.y), ImageOnScreen(to.x, to.y));
   }
   base::DictValue state = ScreenshotEditorState();
@@ -1495,8 +1473,8 @@ TEST_F(CoordinatorScreenshotTest, HandlesResizeAndMirrorAndTheMarqueeSelectsWhat
 
   // Select the rectangle, then drag its top-left handle past the opposite
   // corner: mirrored, with its corners in order again.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(200, 100)) + L" click 1"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(
+      ixo_test::SendInputAndWait(L"mousemove " + At(ImageOnScreen(200, 100)) + L" click 1"));
   state = ScreenshotEditorState();
   ASSERT_TRUE((*state.FindList("objects"))[0].GetIfDict()->FindBool("selected").value_or(false))
       << Text(state);
@@ -1521,8 +1499,7 @@ TEST_F(CoordinatorScreenshotTest, HandlesResizeAndMirrorAndTheMarqueeSelectsWhat
 
   // Ctrl+D copies it 12 pixels down and right and selects the copy; Delete
   // removes the copy again; each is one step.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+d"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+d"));
   state = ScreenshotEditorState();
   ASSERT_EQ(state.FindList("objects")->size(), 3u);
   const base::DictValue& copy = *(*state.FindList("objects"))[2].GetIfDict();
@@ -1530,16 +1507,15 @@ TEST_F(CoordinatorScreenshotTest, HandlesResizeAndMirrorAndTheMarqueeSelectsWhat
   EXPECT_NEAR(copy.FindDouble("y").value_or(0), 262, slack);
   EXPECT_TRUE(copy.FindBool("selected").value_or(false));
   EXPECT_FALSE((*state.FindList("objects"))[0].GetIfDict()->FindBool("selected").value_or(true));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Delete"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Delete"));
   state = ScreenshotEditorState();
   EXPECT_EQ(state.FindList("objects")->size(), 2u);
   EXPECT_EQ(state.FindInt("undo").value_or(0), undoAfterResize + 2);
 
   // Restyled blue and saved: the file carries the outline over the page's
   // red, and the unfilled inside shows the page.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(300, 290)) + L" click 1"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(
+      ixo_test::SendInputAndWait(L"mousemove " + At(ImageOnScreen(300, 290)) + L" click 1"));
   ClickButton(kEditorCommandColorFirst + 3);
   state = ScreenshotEditorState();
   ASSERT_EQ((*state.FindList("objects"))[0].GetIfDict()->FindDouble("color").value_or(0),
@@ -1571,7 +1547,7 @@ TEST_F(CoordinatorScreenshotTest, EveryDragTypeScrollAndZoomLeavesTheCanvasOfAWh
   auto expectWhole = [&](const std::string& step) {
     editor->Invalidate();
     UpdateWindow(editor->Hwnd());
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::WaitForPainted(editor->Hwnd())) << step;
     // A zoom's stand-in annotations are drawn again over the next frames.
     PumpUntil([&] { return editor->sceneCache.settled(); }, 5000);
     ASSERT_TRUE(editor->sceneCache.settled()) << step;
@@ -1641,8 +1617,7 @@ TEST_F(CoordinatorScreenshotTest, EveryDragTypeScrollAndZoomLeavesTheCanvasOfAWh
       << "the press took the rectangle's edge";
   for (const PointD to : {PointD{203, 104}, PointD{231, 151}, PointD{262, 233}, PointD{265, 240},
                           PointD{190, 330}, PointD{150, 200}}) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(to.x, to.y))));
-    ixo_test::PumpMessagesFor(150);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(ImageOnScreen(to.x, to.y))));
     expectWhole("dragged to " + std::to_string(to.x) + "," + std::to_string(to.y));
   }
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
@@ -1713,24 +1688,22 @@ TEST_F(CoordinatorScreenshotTest, PenPointsAreThinnedOnTheScreenAndThePointerFol
     const wchar_t* cursor;
   } cursors[] = {{L"v", IDC_ARROW}, {L"p", IDC_CROSS}, {L"c", IDC_CROSS}, {L"t", IDC_IBEAM}};
   for (const auto& c : cursors) {
-    ASSERT_TRUE(ixo_test::RunXdotool(std::wstring(L"key ") + c.key + L" mousemove " + At(canvas)));
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(
+        ixo_test::SendInputAndWait(std::wstring(L"key ") + c.key + L" mousemove " + At(canvas)));
     EXPECT_EQ(CursorId(editor->CursorForPoint()), CursorId(c.cursor)) << c.key;
   }
   RECT client{};
   GetClientRect(editor->Hwnd(), &client);
   POINT band{client.right - 4, editor->toolbarTop + 2};
   ClientToScreen(editor->Hwnd(), &band);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(band)));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(band)));
   EXPECT_EQ(CursorId(editor->CursorForPoint()), CursorId(IDC_HAND));
 
   // Zoomed in, a slow pen stroke in one-pixel steps keeps only points at
   // least 1.5 screen pixels apart.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key p"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key p"));
   editor->SetZoomAt(2, editor->CanvasCenter());
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(editor->Hwnd()));
   const double zoom = ScreenshotEditorState().FindDouble("zoom").value_or(1);
   ASSERT_NEAR(zoom, 2, 1e-9);
   RECT area = editor->CanvasRect();
@@ -1739,8 +1712,7 @@ TEST_F(CoordinatorScreenshotTest, PenPointsAreThinnedOnTheScreenAndThePointerFol
   std::wstring moves = L"mousemove " + At(from) + L" mousedown 1";
   for (int i = 1; i <= 40; ++i) moves += L" mousemove " + At({from.x + i, from.y + (i % 7 == 0 ? 1 : 0)});
   moves += L" mouseup 1";
-  ASSERT_TRUE(ixo_test::RunXdotool(moves));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(moves));
   const base::DictValue state = ScreenshotEditorState();
   ASSERT_EQ(state.FindList("objects")->size(), 1u) << Text(state);
   const ScreenshotAnnotation* pen = editor->document->Find(
@@ -1763,12 +1735,10 @@ TEST_F(CoordinatorScreenshotTest, SavingWhileTypingKeepsTheTextAndPresetsFollowW
   IxoScreenshotEditor* editor = CaptureIntoEditor();
   ASSERT_NE(editor, nullptr);
   // Red text on the green band, still being typed when it is saved.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key t"));
-  ixo_test::PumpMessagesFor(200);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ImageOnScreen(100, 300)) + L" click 1"));
-  ixo_test::PumpMessagesFor(300);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Note"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key t"));
+  ASSERT_TRUE(
+      ixo_test::SendInputAndWait(L"mousemove " + At(ImageOnScreen(100, 300)) + L" click 1"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"type --delay 30 Note"));
   ASSERT_TRUE(ScreenshotEditorState().FindBool("editingText").value_or(false));
   base::DictValue exportArgs;
   exportArgs.Set("format", "png");
@@ -1795,8 +1765,7 @@ TEST_F(CoordinatorScreenshotTest, SavingWhileTypingKeepsTheTextAndPresetsFollowW
             "0");
 
   // The text alone selected: the presets are text sizes.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+a"));
   ASSERT_NE(editor->FindHitRect(kEditorCommandPresetFirst), nullptr);
   EXPECT_EQ(editor->FindHitRect(kEditorCommandPresetFirst)->name,
             I18nString("browser.screenshot.textSize"));
@@ -1809,11 +1778,9 @@ TEST_F(CoordinatorScreenshotTest, SavingWhileTypingKeepsTheTextAndPresetsFollowW
       (*state.FindList("objects"))[0].GetIfDict()->FindDouble("stroke").value_or(0);
 
   // With a rectangle selected too, the presets are widths and leave the text alone.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key r"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key r"));
   Drag(ImageOnScreen(300, 450), ImageOnScreen(500, 560));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+a"));
   EXPECT_EQ(editor->FindHitRect(kEditorCommandPresetFirst)->name,
             I18nString("browser.screenshot.width"));
   ClickButton(kEditorCommandPresetFirst + 3);

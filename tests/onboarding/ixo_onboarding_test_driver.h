@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/ixo_state_waits.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_onboarding_window.h"
@@ -22,10 +23,10 @@ class OnboardingDriver {
   }
   bool ClickClient(POINT point) const {
     ClientToScreen(window_->Hwnd(), &point);
-    const bool sent = RunXdotool(L"mousemove " + std::to_wstring(point.x) + L" " +
-                                 std::to_wstring(point.y) + L" click 1");
-    PumpMessagesFor(300);
-    return sent;
+    const ::testing::AssertionResult sent = SendInputAndWait(
+        L"mousemove " + std::to_wstring(point.x) + L" " + std::to_wstring(point.y) + L" click 1");
+    EXPECT_TRUE(sent);
+    return static_cast<bool>(sent);
   }
   // A click at the centre of the control's painted rectangle.
   bool Click(int kind, int value = -1) const {
@@ -39,9 +40,9 @@ class OnboardingDriver {
     return c && ClickClient(POINT{c->rect.left + 4, c->rect.top + 8});
   }
   bool Keys(const std::wstring& keys) const {
-    const bool sent = RunXdotool(L"key " + keys);
-    PumpMessagesFor(300);
-    return sent;
+    const ::testing::AssertionResult sent = SendInputAndWait(L"key " + keys);
+    EXPECT_TRUE(sent);
+    return static_cast<bool>(sent);
   }
   bool Shot(const std::wstring& file) const {
     RECT rect{};

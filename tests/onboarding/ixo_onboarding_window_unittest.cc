@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "onboarding/ixo_onboarding_test_driver.h"
 #include "ixo_i18n.h"
@@ -119,7 +120,7 @@ class OnboardingWindowTest : public ::testing::Test {
   void Open(IxoOnboardingWindow::Page page) {
     ASSERT_TRUE(window_->Create(page));
     SetForegroundWindow(window_->Hwnd());
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(ixo_test::WaitForForeground(window_->Hwnd()));
   }
   const OnboardingControl* Find(int kind) const { return driver_.Find(kind); }
   bool ClickClient(POINT point) { return driver_.ClickClient(point); }
@@ -292,7 +293,7 @@ TEST_F(OnboardingWindowTest, AShortWindowPinsTheFooterAndScrollsThePage) {
   GetWindowRect(window_->Hwnd(), &window);
   SetWindowPos(window_->Hwnd(), nullptr, 0, 0, window.right - window.left,
                (window.bottom - window.top) - 260, SWP_NOMOVE | SWP_NOZORDER);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_GT(window_->max_scroll(), 2);
   RECT content{};
   GetClientRect(window_->Hwnd(), &content);
@@ -301,8 +302,7 @@ TEST_F(OnboardingWindowTest, AShortWindowPinsTheFooterAndScrollsThePage) {
   Shot(L"short-top");
   const RECT legalBefore = Find(kControlLegalCheckbox)->rect;
   ASSERT_TRUE(ClickClient(POINT{content.right / 2, content.bottom / 3}));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"click 5 click 5 click 5"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"click 5 click 5 click 5"));
   EXPECT_GT(window_->scroll_offset(), 0);
   EXPECT_EQ(Find(kControlLegalCheckbox)->rect.top, legalBefore.top - window_->scroll_offset());
   EXPECT_EQ(Find(kControlContinueButton)->rect.top, pinned.top) << "the footer does not scroll";

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_i18n.h"
 #include "ixo_text_conversion.h"
@@ -94,7 +95,8 @@ TEST_F(SettingsWindowAboutTest, WithoutTheUpdateLibraryTheCheckIsShownDisabled) 
 
   // A click on the disabled button does nothing: no prompt, no check.
   ASSERT_TRUE(ClickItem(*check));
-  ixo_test::PumpMessagesFor(600);
+  // A prompt or a check would have been posted before this.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(FindWindowW(nullptr, I18nString("menuBar.checkForUpdate")), nullptr);
   EXPECT_TRUE(Transcript().empty());
   ShotSettingsWindow(Settings(), L"settings-about-light.png");
@@ -170,8 +172,7 @@ TEST_F(SettingsWindowAboutTest, ASearchKeepsOnlyTheMatchingGroupAndNeverTheHint)
   }
   ASSERT_NE(field, nullptr);
   ASSERT_TRUE(ClickItem(*field));
-  ixo_test::RunXdotool(L"type --delay 60 New");
-  ixo_test::PumpMessagesFor(600);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"type --delay 60 New"));
   ASSERT_EQ(w->search_text(), L"New");
   EXPECT_NE(Find("openpage"), nullptr) << "the release notes row matches";
   EXPECT_EQ(Find("checkupdate"), nullptr) << "the version group went with its button";

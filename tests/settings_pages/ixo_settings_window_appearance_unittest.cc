@@ -65,7 +65,7 @@ TEST_F(SettingsWindowAppearanceTest, LayoutTilesAndSwitchesChangeThePreferences)
   MakeShell();
   IxoPreferences& prefs = coordinator_->preferences();
   prefs.SetLayoutMode(static_cast<IxoShellLayoutMode>(1));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   OpenAppearance();
   ASSERT_NE(Layout("balanced"), nullptr);
   EXPECT_TRUE(Layout("balanced")->selected);
@@ -173,7 +173,7 @@ TEST_F(SettingsWindowAppearanceTest, TheSliderSetsTransparencyAndDependentRowsFo
   prefs.SetLayoutMode(static_cast<IxoShellLayoutMode>(1));
   prefs.SetSidebarTransparency(50);
   prefs.SetPageMargin(false);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   OpenAppearance();
 
   // A click a quarter along the track sets a quarter.
@@ -184,9 +184,8 @@ TEST_F(SettingsWindowAppearanceTest, TheSliderSetsTransparencyAndDependentRowsFo
     // Aimed by hand: a click anywhere on the track counts, not its middle.
     POINT p{slider->rect.left + width / 4, (slider->rect.top + slider->rect.bottom) / 2};
     ClientToScreen(Settings()->Hwnd(), &p);
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
-                                     std::to_wstring(p.y) + L" click 1"));
-    ixo_test::PumpMessagesFor(400);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                           std::to_wstring(p.y) + L" click 1"));
   }
   const int expected = (width / 4) * 100 / width;
   EXPECT_EQ(prefs.data().sidebar_transparency, expected);
@@ -208,13 +207,12 @@ TEST_F(SettingsWindowAppearanceTest, TheSliderSetsTransparencyAndDependentRowsFo
     const Item* now = Find("sidebartransparency");
     POINT p{now->rect.left - Settings()->Scale(2) + 3, (now->rect.top + now->rect.bottom) / 2};
     ClientToScreen(Settings()->Hwnd(), &p);
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
-                                     std::to_wstring(p.y) + L" click 1"));
-    ixo_test::PumpMessagesFor(400);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                           std::to_wstring(p.y) + L" click 1"));
   }
   EXPECT_LE(prefs.data().sidebar_transparency, 2);
   prefs.SetSidebarTransparency(0);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_NE(Find("translucentframe"), nullptr);
   EXPECT_FALSE(Find("translucentframe")->enabled);
   const bool frame = prefs.data().translucent_frame;
@@ -224,7 +222,7 @@ TEST_F(SettingsWindowAppearanceTest, TheSliderSetsTransparencyAndDependentRowsFo
   // The comfortable layout without frame or margin has no sidebar: the
   // transparency and Spaces strip rows are dimmed.
   prefs.SetTranslucentFrame(false);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_TRUE(ClickItem(*Layout("comfortable")));
   ASSERT_EQ(static_cast<int>(prefs.LayoutMode()), 2);
   EXPECT_TRUE(RowEnabled("sidebartransparency", false));
@@ -240,7 +238,7 @@ TEST_F(SettingsWindowAppearanceTest, MenusChooseDarkLookAndTheSpacesStripPositio
   IxoPreferences& prefs = coordinator_->preferences();
   prefs.SetUserAppearanceChoice(1);
   prefs.SetLayoutMode(static_cast<IxoShellLayoutMode>(1));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   OpenAppearance();
   ASSERT_FALSE(prefs.Palette().dark);
   Shot(L"light");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_sqlite_tool.h"
 #include "ixo_coordinator_app_menu_click.h"
 #include "ixo_coordinator_shell_window_fixture.h"
@@ -49,7 +50,7 @@ class SettingsWindowSpacesTest : public CoordinatorWorkShellTest {
     garden_ = manager_->AddRestoredSpace(three);
     ASSERT_FALSE(travel_.empty());
     ASSERT_FALSE(garden_.empty());
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
   void TearDown() override { SetPromptObserverForTesting(nullptr, nullptr); }
 
@@ -68,12 +69,14 @@ class SettingsWindowSpacesTest : public CoordinatorWorkShellTest {
   }
   void OpenSpaces() {
     SetForegroundWindow(hwnd_);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
     ClickAppMenuCommand(shell_, 1002);
-    ixo_test::PumpMessagesFor(600);
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] { return Settings() && ixo_test::IsShownWhole(Settings()->Hwnd()); },
+        "the settings window to show"));
     ASSERT_NE(Settings(), nullptr) << "the menu item opened the settings window";
     SetWindowPos(Settings()->Hwnd(), HWND_TOP, 60, 20, 1180, 860, SWP_SHOWWINDOW);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(Settings()->Hwnd()));
     const Item* entry = Find("section", "spaces");
     ASSERT_NE(entry, nullptr) << "the rail lists the Spaces page";
     ASSERT_TRUE(Click(*entry));
@@ -97,10 +100,11 @@ class SettingsWindowSpacesTest : public CoordinatorWorkShellTest {
   static std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
   bool Click(const Item& item) {
     SetForegroundWindow(Settings()->Hwnd());
-    ixo_test::PumpMessagesFor(150);
-    const bool sent = ixo_test::RunXdotool(L"mousemove " + At(ScreenPoint(item)) + L" click 1");
-    ixo_test::PumpMessagesFor(400);
-    return sent;
+    EXPECT_TRUE(ixo_test::WaitForForeground(Settings()->Hwnd()));
+    const ::testing::AssertionResult sent =
+        ixo_test::SendInputAndWait(L"mousemove " + At(ScreenPoint(item)) + L" click 1");
+    EXPECT_TRUE(sent);
+    return static_cast<bool>(sent);
   }
   std::vector<std::string> RowOrder() {
     std::vector<std::string> ids;
@@ -187,16 +191,12 @@ TEST_F(SettingsWindowSpacesTest, TheListPicksAnIconReordersByDragAndDeletes) {
   ASSERT_NE(top, nullptr);
   const POINT from = ScreenPoint(*grip);
   const POINT to{from.x, ScreenPoint(*top).y - 2};
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(from) + L" mousedown 1"));
-  ixo_test::PumpMessagesFor(200);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(POINT{from.x, (from.y + to.y) / 2})));
-  ixo_test::PumpMessagesFor(200);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(to)));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(from) + L" mousedown 1"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(POINT{from.x, (from.y + to.y) / 2})));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(to)));
   EXPECT_EQ(RowOrder().front(), garden_) << "the rows follow the drag";
   EXPECT_EQ(ManagerOrder(), before) << "nothing moves before the release";
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
   ASSERT_EQ(ManagerOrder().front(), garden_);
   EXPECT_EQ(Db("SELECT spaceId FROM space ORDER BY sortOrder LIMIT 1;"),
             std::vector<std::string>{garden_});
@@ -230,7 +230,7 @@ TEST_F(SettingsWindowSpacesTest, TheListPicksAnIconReordersByDragAndDeletes) {
   EXPECT_NE(w->selected_space(), travel_) << "the selection fell back to a Space that exists";
 
   coordinator_->preferences().SetUserAppearanceChoice(2);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(w->Hwnd()));
   ShotSettingsWindow(w, L"settings-spaces-dark.png");
 }
 
@@ -272,8 +272,7 @@ TEST_F(SettingsWindowSpacesTest, ThePickerSearchFiltersTheGridAndEscapeClearsIt)
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(field->detail, I18nString("common.iconPicker.iconsSearchPlaceholder"));
   ASSERT_TRUE(Click(*field));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 60 star"));
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"type --delay 60 star"));
   ASSERT_NE(OfKind(IxoSettingsWindow::PickerSearch), nullptr);
   EXPECT_EQ(OfKind(IxoSettingsWindow::PickerSearch)->text, L"star");
   EXPECT_TRUE(w->search_text().empty()) << "the picker's typing stays out of the page search";
@@ -288,8 +287,7 @@ TEST_F(SettingsWindowSpacesTest, ThePickerSearchFiltersTheGridAndEscapeClearsIt)
   ShotSettingsWindow(w, L"settings-spaces-search.png");
 
   // Nothing matches: only the empty message.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 60 qqzz"));
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"type --delay 60 qqzz"));
   EXPECT_EQ(w->picker_cell_count(), 0);
   EXPECT_EQ(OfKind(IxoSettingsWindow::PickerCell), nullptr);
   bool empty = false;
@@ -302,8 +300,7 @@ TEST_F(SettingsWindowSpacesTest, ThePickerSearchFiltersTheGridAndEscapeClearsIt)
   EXPECT_TRUE(empty);
 
   // Escape clears the picker's search first; the window stays.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Escape"));
   EXPECT_TRUE(IsWindowVisible(w->Hwnd()));
   EXPECT_EQ(w->picker_cell_count(), all);
   ASSERT_NE(OfKind(IxoSettingsWindow::PickerSearch), nullptr);
@@ -316,14 +313,12 @@ TEST_F(SettingsWindowSpacesTest, ADoubleClickRenamesAndTheKeyboardMovesASpace) {
   const Item* row = OfKind(IxoSettingsWindow::SpaceRow, travel_);
   ASSERT_NE(row, nullptr);
   // Two quick presses on the row open the name editor over it.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ScreenPoint(*row)) +
-                                   L" click --repeat 2 --delay 80 1"));
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(ScreenPoint(*row)) +
+                                         L" click --repeat 2 --delay 80 1"));
   EXPECT_EQ(w->selected_space(), travel_);
   ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a BackSpace"));
   ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Journeys"));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Return"));
   ASSERT_NE(manager_->FindSpace(travel_), nullptr);
   EXPECT_EQ(manager_->FindSpace(travel_)->name, "Journeys");
   EXPECT_EQ(Db("SELECT name FROM space WHERE spaceId='" + travel_ + "';"),
@@ -342,8 +337,7 @@ TEST_F(SettingsWindowSpacesTest, ADoubleClickRenamesAndTheKeyboardMovesASpace) {
   // and the grip focused.
   ASSERT_TRUE(Click(*grip));
   EXPECT_EQ(ManagerOrder(), before);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Down"));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Down"));
   const std::vector<std::string> after = ManagerOrder();
   const auto moved = std::find(after.begin(), after.end(), travel_);
   EXPECT_EQ(moved - after.begin(), at - before.begin() + 1) << "one place down";
@@ -376,7 +370,7 @@ TEST_F(SettingsWindowSpacesTest, TheKioskIntervalGoesToTheTabArchive) {
   ASSERT_TRUE(Click(*Find("kioskautoarchive")));
   PumpUntil([&] { return shown.load(); }, 6000);
   answer.join();
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_TRUE(shown);
   EXPECT_EQ(coordinator_->preferences().data().kiosk_auto_archive_interval, 360);
   ASSERT_NE(Find("kioskautoarchive"), nullptr);

@@ -70,7 +70,9 @@ TEST_F(SettingsWindowProfileTest, TheRailCardNamesTheSignedInAccount) {
   services_->signed_in = true;
   services_->display_name = "Ada Lovelace";
   coordinator_->windows().OpenSettingsWindow();
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(
+      ixo_test::WaitForState([&] { return Settings() && IsWindowVisible(Settings()->Hwnd()); },
+                             "the settings window to show"));
   ASSERT_NE(Card(), nullptr);
   EXPECT_EQ(Card()->text, L"Ada Lovelace");
   EXPECT_EQ(Card()->detail, L"account@example.org");
@@ -87,7 +89,7 @@ TEST_F(SettingsWindowProfileTest, TheRailCardNamesTheSignedInAccount) {
   GetWindowRect(Settings()->Hwnd(), &window);
   SetWindowPos(Settings()->Hwnd(), nullptr, 0, 0, Settings()->Scale(800),
                window.bottom - window.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(Card(), nullptr);
 }
 
@@ -118,7 +120,7 @@ TEST_F(SettingsWindowProfileTest, OneProfileShowsItsEngineFolderAndDataPages) {
       << "the click opened the engine's privacy page in the profile's window";
   EXPECT_EQ(GetForegroundWindow(), Settings()->Hwnd()) << "the settings window stays in front";
   SetForegroundWindow(Settings()->Hwnd());
-  ixo_test::PumpMessagesFor(300);
+  EXPECT_TRUE(ixo_test::WaitForForeground(Settings()->Hwnd()));
   ShotSettingsWindow(Settings(), L"settings-profile-block.png");
 
   // While the engine does not know the engines the button is unavailable,
@@ -159,7 +161,7 @@ TEST_F(SettingsWindowProfileTest, AProfileWithoutASpaceCannotOpenItsDataPages) {
 
   services_->profile_ids = {"Default", "Other"};
   coordinator_->windows().OpenSettingsWindow();
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(Find("searchengine"), nullptr) << "two profiles: no block of one of them";
   ASSERT_NE(Find("goprofiles"), nullptr);
   EXPECT_EQ(Find("goprofiles")->text, I18nString("settings.general.profile.openProfilesSettingsLink"));

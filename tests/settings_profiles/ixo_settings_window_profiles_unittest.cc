@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_wait_for_shell.h"
 #include "ixo_content_blocking.h"
 #include "ixo_content_blocking_window.h"
 #include "ixo_fonts.h"
@@ -52,8 +54,7 @@ class SettingsProfilesTest : public ::testing::Test {
     built_->coordinator().delegate()->OnProfileLoaded("Default");
     const ixo_framework::WindowId window = built_->engine().OpenWindowForTesting(
         ixo_framework::kUser, "Default", "Page", "https://page.test/");
-    ixo_test::PumpMessagesFor(300);
-    shell_ = dynamic_cast<IxoShellWindow*>(built_->coordinator().shell_table().FindByKey(window));
+    ASSERT_TRUE(WaitForShellOf(built_->coordinator(), window, &shell_));
     ASSERT_NE(shell_, nullptr);
   }
   void TearDown() override {
@@ -119,14 +120,11 @@ class SettingsProfilesTest : public ::testing::Test {
   }
   // Replaces the editor's text by typing, as a person would.
   void TypeName(const std::wstring& text) {
-    ixo_test::RunXdotool(L"key End shift+Home BackSpace");
-    ixo_test::PumpMessagesFor(150);
-    ixo_test::RunXdotool(L"type --delay 20 '" + text + L"'");
-    ixo_test::PumpMessagesFor(400);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"key End shift+Home BackSpace"));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"type --delay 20 '" + text + L"'"));
   }
   void Key(const wchar_t* key) {
-    ixo_test::RunXdotool(std::wstring(L"key ") + key);
-    ixo_test::PumpMessagesFor(400);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(std::wstring(L"key ") + key));
   }
   std::wstring EditorText() {
     return Settings()->name_edit() ? ReadControlText(Settings()->name_edit()) : L"<closed>";
@@ -183,7 +181,7 @@ TEST_F(SettingsProfilesTest, ChoosingAProfileOpensItsDetailsBelowItsRow) {
       << "a profile with a Space opens its data pages";
 
   coordinator().preferences().SetUserAppearanceChoice(2);
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   Shot(L"details-dark");
   coordinator().preferences().SetUserAppearanceChoice(1);
 }
@@ -249,7 +247,8 @@ TEST_F(SettingsProfilesTest, ANameIsChangedInPlaceWithEnterAndDroppedWithEscape)
   TypeName(L"Holiday");
   Key(L"Escape");
   EXPECT_EQ(Settings()->name_edit(), nullptr) << "Escape closed the editor";
-  ixo_test::PumpMessagesFor(300);
+  // A renaming would have been posted before this.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(EngineProfileName(work), "Travel") << "Escape kept the old name";
 
   // A press elsewhere in the window drops the typed name too.
@@ -330,7 +329,7 @@ TEST_F(SettingsProfilesTest, BlockingSwitchesReachTheEngineAndAListlessCategoryT
   ASSERT_NE(blocking, nullptr);
   ASSERT_TRUE(PumpFor([&] { return blocking->FindProfile("Default") != nullptr; }))
       << "the page asked the engine for the profile's blocking";
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(Settings()->Hwnd()));
   auto toggle = [&](int category) -> const Item* {
     for (const Item& item : Settings()->items()) {
       if (item.kind == IxoSettingsWindow::Toggle && item.command == "cbswitch" &&
@@ -352,7 +351,7 @@ TEST_F(SettingsProfilesTest, BlockingSwitchesReachTheEngineAndAListlessCategoryT
       << "the list chooser opened";
   EXPECT_FALSE(engine().Blocking("Default")->modes[0]);
   CloseContentBlockingWindow();
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
 
   // Trackers switched on elsewhere without a usable list: the open window
   // switches the category off again.
@@ -367,7 +366,7 @@ TEST_F(SettingsProfilesTest, BlockingSwitchesReachTheEngineAndAListlessCategoryT
   blocking->AddCustomList("Default", "Mine", "", "||ads.example^",
                           [&](bool ok, const std::string&) { added = ok; });
   ASSERT_TRUE(PumpFor([&] { return added; }));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(Settings()->Hwnd()));
   ASSERT_TRUE(Click(*toggle(0)));
   EXPECT_TRUE(PumpFor([&] { return engine().Blocking("Default")->modes[0]; }))
       << "the engine blocks ads";

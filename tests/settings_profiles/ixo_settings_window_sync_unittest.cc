@@ -23,6 +23,7 @@
 
 #include "common/ixo_popup_watch.h"
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "ixo_coordinator_app_menu_click.h"
 #include "ixo_account_storage.h"
 #include "ixo_coordinator_real_shell_fixture.h"
@@ -129,7 +130,7 @@ class SettingsWindowSyncTest : public IxoCoordinatorRealShellTest {
   }
   void TearDown() override {
     CloseSyncSetupWindow();
-    ixo_test::PumpMessagesFor(100);
+    EXPECT_TRUE(ixo_test::WaitForPostedMessages());
     IxoCoordinatorRealShellTest::TearDown();
     SetServiceHosts(saved_hosts_);
   }
@@ -155,10 +156,10 @@ class SettingsWindowSyncTest : public IxoCoordinatorRealShellTest {
   void ClickAppMenuItem(int command) {
     HWND hwnd = shell_->window_handle();
     SetForegroundWindow(hwnd);
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(ixo_test::WaitForForeground(hwnd));
     ClickAppMenuCommand(shell_, command);
     if (HasFatalFailure()) return;
-    ixo_test::PumpMessagesFor(600);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
 
   // The application menu opens the window on its general page; the rail's
@@ -168,7 +169,7 @@ class SettingsWindowSyncTest : public IxoCoordinatorRealShellTest {
     if (HasFatalFailure()) return;
     ASSERT_NE(Settings(), nullptr) << "the menu item opened the product's settings window";
     SetForegroundWindow(Settings()->Hwnd());
-    ixo_test::PumpMessagesFor(200);
+    EXPECT_TRUE(ixo_test::WaitForForeground(Settings()->Hwnd()));
     ASSERT_TRUE(ClickCommand("section", "sync"));
     ASSERT_EQ(Settings()->section(), "sync");
   }
@@ -239,7 +240,7 @@ TEST_F(SettingsWindowSyncTest, SignedOutTheSyncPageAsksForSignInAndTheButtonStar
   // Closing hides the window; the next Settings shows the same one again.
   HWND first = w->Hwnd();
   SendMessageW(first, WM_CLOSE, 0, 0);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_TRUE(IsWindow(first));
   EXPECT_FALSE(IsWindowVisible(first));
   ClickAppMenuItem(kAppMenuSettings);
@@ -274,7 +275,6 @@ TEST_F(SettingsWindowSyncTest, SetUpFromTheSyncPageListsThisDeviceAnswersJoinReq
   ASSERT_TRUE(ClickCommand("syncsetup"));
   ASSERT_TRUE(WaitFor([] { return ixo_sync_ui_test::Page() == "introduction"; }))
       << ixo_sync_ui_test::Page();
-  ixo_test::PumpMessagesFor(200);
   EXPECT_TRUE(ixo_sync_ui_test::Shot(L"from-settings-introduction"));
 
   // Through the setup window as a person: the code shown, typed back.

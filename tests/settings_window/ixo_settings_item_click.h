@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_settings_window.h"
 
@@ -21,7 +22,7 @@ inline bool ClickSettingsItem(IxoSettingsWindow* w, const IxoSettingsWindow::Ite
   const int value = start.value;
   const uint32_t kind = start.kind;
   SetForegroundWindow(w->Hwnd());
-  ixo_test::PumpMessagesFor(150);
+  EXPECT_TRUE(ixo_test::WaitForForeground(w->Hwnd()));
   auto again = [&]() -> const IxoSettingsWindow::Item* {
     for (const IxoSettingsWindow::Item& item : w->items()) {
       if (item.kind == kind && item.command == command && item.arg == arg &&
@@ -40,21 +41,23 @@ inline bool ClickSettingsItem(IxoSettingsWindow* w, const IxoSettingsWindow::Ite
     if (now->rect.bottom + 8 < client.bottom && now->rect.top >= 40) break;
     POINT middle{client.right / 2, client.bottom / 2};
     ClientToScreen(w->Hwnd(), &middle);
-    ixo_test::RunXdotool(L"mousemove " + std::to_wstring(middle.x) + L" " +
-                         std::to_wstring(middle.y) + L" click " +
-                         (now->rect.top <= 40 ? L"4" : L"5"));
-    // A notch glides for 160 ms; the item is looked for once it rests.
-    ixo_test::PumpMessagesFor(400);
+    EXPECT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(middle.x) + L" " +
+                                           std::to_wstring(middle.y) + L" click " +
+                                           (now->rect.top <= 40 ? L"4" : L"5")));
+    // A notch glides; the item is looked for once it rests.
+    EXPECT_TRUE(ixo_test::WaitForState(
+        [&] { return w->AutomationState().find("\"gliding\":false") != std::string::npos; },
+        "the page's glide to end"));
   }
   const IxoSettingsWindow::Item* found = again();
   if (!found) return false;
   const IxoSettingsWindow::Item item = *found;
   POINT p{(item.rect.left + item.rect.right) / 2, (item.rect.top + item.rect.bottom) / 2};
   ClientToScreen(w->Hwnd(), &p);
-  const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
-                                         std::to_wstring(p.y) + L" click 1");
-  ixo_test::PumpMessagesFor(400);
-  return sent;
+  const ::testing::AssertionResult sent = ixo_test::SendInputAndWait(
+      L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y) + L" click 1");
+  EXPECT_TRUE(sent);
+  return static_cast<bool>(sent);
 }
 
 }  // namespace ixo_client

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_when_window_shows.h"
 #include "ixo_coordinator_app_menu_click.h"
 #include "ixo_coordinator_real_shell_fixture.h"
@@ -90,7 +91,7 @@ class SettingsWindowTest : public IxoCoordinatorRealShellTest {
     WhenWindowShows menu(L"#32768", L"", [keys](HWND) { ixo_test::RunXdotool(keys); });
     const bool clicked = ClickItem(*dropdown);
     PumpUntil([&] { return menu.shown(); }, 3000);
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(ixo_test::WaitForMenusClosed());
     return clicked && menu.shown();
   }
 #pragma GCC diagnostic pop

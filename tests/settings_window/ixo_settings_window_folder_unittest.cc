@@ -84,7 +84,7 @@ TEST_F(SettingsWindowFolderTest, TheFolioFolderButtonChoosesAFolderInTheSystemDi
     auto cancel = AnswerFolderDialog(L"");
     ASSERT_TRUE(ClickItem(*FolderButton()));
     cancel.reset();
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
   EXPECT_EQ(prefs.SaveForLaterFolder(), before) << "cancelling keeps the folder";
 
@@ -93,7 +93,7 @@ TEST_F(SettingsWindowFolderTest, TheFolioFolderButtonChoosesAFolderInTheSystemDi
     ASSERT_TRUE(ClickItem(*FolderButton()));
     EXPECT_TRUE(answer->shown()) << "the click opened the system's folder dialog";
     answer.reset();
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
   EXPECT_EQ(prefs.SaveForLaterFolder(), WideToUtf8(chosen));
   EXPECT_TRUE(SavedStringIs("IxoSaveForLaterFolder", WideToUtf8(chosen)));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_i18n.h"
 #include "ixo_settings_window.h"
@@ -28,7 +29,7 @@ class SettingsWindowLayoutTest : public ::testing::Test {
     window_.frame().WindowSizeForClient(&size, window_.Scale(width96), window_.Scale(600));
     SetWindowPos(window_.Hwnd(), nullptr, 0, 0, size.cx, size.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ixo_test::PumpMessagesFor(50);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     window_.Rebuild();
   }
   const Item* First(uint32_t kind) const {

@@ -140,7 +140,7 @@ TEST_F(SettingsWindowNavigationTest, KioskSwitchesChangeThePreferences) {
     return rules && IsWindowVisible(rules);
   }));
   if (HWND rules = FindWindowW(L"IxoUrlRulesWindow", nullptr)) PostMessageW(rules, WM_CLOSE, 0, 0);
-  ixo_test::PumpMessagesFor(300);
+  EXPECT_TRUE(ixo_test::WaitForPostedMessages());
 }
 
 TEST(SettingsWindowKioskLabelTest, OfferedIntervalsByNameOthersInDigits) {

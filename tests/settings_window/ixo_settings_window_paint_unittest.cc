@@ -181,12 +181,11 @@ class SettingsWindowPaintTest : public SettingsWindowTest {
     GetClientRect(w->Hwnd(), &client);
     POINT park{10, client.bottom - 10};
     ClientToScreen(w->Hwnd(), &park);
-    ixo_test::RunXdotool(L"mousemove " + std::to_wstring(park.x) + L" " +
-                         std::to_wstring(park.y));
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(park.x) + L" " +
+                                           std::to_wstring(park.y)));
     w->Invalidate();
     UpdateWindow(w->Hwnd());
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::WaitForPainted(w->Hwnd()));
   }
   const Item* FirstOf(uint32_t kind, bool checked) {
     for (const Item& item : Settings()->items()) {
@@ -206,7 +205,7 @@ TEST_F(SettingsWindowPaintTest, TheGeneralPagePaintsInTheLightAndTheDarkLook) {
   ASSERT_NE(w, nullptr);
   for (const int choice : {2, 1}) {
     prefs.SetUserAppearanceChoice(choice);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(w->Hwnd()));
     const IxoPalette& palette = prefs.Palette();
     ASSERT_EQ(palette.dark, choice == 2);
     const SettingsLook look = SettingsLookFor(palette);
@@ -282,9 +281,8 @@ TEST_F(SettingsWindowPaintTest, TheRailSearchFieldShowsItsUnderlineAndCaretWhile
   // A real click puts the keyboard into the field.
   POINT p{rect.left + w->Scale(40), (rect.top + rect.bottom) / 2};
   ClientToScreen(w->Hwnd(), &p);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
-                                   std::to_wstring(p.y) + L" click 1"));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                         std::to_wstring(p.y) + L" click 1"));
   ASSERT_GE(w->focused_item(), 0);
   ASSERT_EQ(w->items()[w->focused_item()].kind, static_cast<uint32_t>(IxoSettingsWindow::TextField));
   w->Invalidate();

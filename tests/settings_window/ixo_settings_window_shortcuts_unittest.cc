@@ -41,15 +41,13 @@ class SettingsWindowShortcutsTest : public SettingsWindowTest {
   }
   void Type(const std::wstring& text) {
     SetForegroundWindow(Settings()->Hwnd());
-    ixo_test::PumpMessagesFor(200);
-    ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 40 '" + text + L"'"));
-    ixo_test::PumpMessagesFor(500);
+    ASSERT_TRUE(ixo_test::WaitForForeground(Settings()->Hwnd()));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"type --delay 40 '" + text + L"'"));
   }
   void Erase(size_t count) {
     std::wstring keys = L"key";
     for (size_t i = 0; i < count; ++i) keys += L" BackSpace";
-    ASSERT_TRUE(ixo_test::RunXdotool(keys));
-    ixo_test::PumpMessagesFor(500);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(keys));
   }
 
   std::vector<IxoShortcutRow> rows_;
@@ -100,7 +98,13 @@ TEST_F(SettingsWindowShortcutsTest, ARecordedChordIsStoredAndRestoringBringsTheD
     });
     ASSERT_TRUE(ClickItem(*chip));
     PumpUntil([&] { return recorder.shown(); }, 5000);
-    ixo_test::PumpMessagesFor(600);
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [] {
+          HWND prompt = FindWindowW(L"IxoPrompt", nullptr);
+          return !prompt || !IsWindowVisible(prompt);
+        },
+        "the recorder to close"));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     ASSERT_TRUE(recorder.shown()) << "the recorder opened";
   }
   const IxoShortcutRow* changed = Row("newWindow");
@@ -118,7 +122,7 @@ TEST_F(SettingsWindowShortcutsTest, ARecordedChordIsStoredAndRestoringBringsTheD
   ShotSettingsWindow(Settings(), L"settings-window-shortcuts-recorded.png");
 
   coordinator_->settings_controller().SetAppearanceChoice(2);
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::WaitForPainted(Settings()->Hwnd()));
   ShotSettingsWindow(Settings(), L"settings-window-shortcuts-dark.png");
   coordinator_->settings_controller().SetAppearanceChoice(0);
 

@@ -34,7 +34,7 @@ class SyncSetupJoinedTest : public ixo_sync_test::KeyServiceTest {
  protected:
   void TearDown() override {
     CloseSyncSetupWindow();
-    ixo_test::PumpMessagesFor(100);
+    EXPECT_TRUE(ixo_test::WaitForPostedMessages());
     host_.service = nullptr;
     setup_.reset();
     KeyServiceTest::TearDown();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_json_reader.h"
 #include "ixo_json_value.h"
@@ -22,10 +23,10 @@ namespace ixo_sync_ui_test {
 inline ixo_client::IxoSyncSetupWindow* Window() { return ixo_client::CurrentSyncSetupWindow(); }
 
 inline bool ClickScreen(POINT point) {
-  const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(point.x) + L" " +
-                                         std::to_wstring(point.y) + L" click 1");
-  ixo_test::PumpMessagesFor(300);
-  return sent;
+  const ::testing::AssertionResult sent = ixo_test::SendInputAndWait(
+      L"mousemove " + std::to_wstring(point.x) + L" " + std::to_wstring(point.y) + L" click 1");
+  EXPECT_TRUE(sent);
+  return static_cast<bool>(sent);
 }
 
 // A click at the centre of the painted control with that action number.
@@ -40,21 +41,21 @@ inline bool ClickAction(int action) {
 }
 
 inline bool Keys(const std::wstring& keys) {
-  const bool sent = ixo_test::RunXdotool(L"key --delay 40 " + keys);
-  ixo_test::PumpMessagesFor(300);
-  return sent;
+  const ::testing::AssertionResult sent = ixo_test::SendInputAndWait(L"key --delay 40 " + keys);
+  EXPECT_TRUE(sent);
+  return static_cast<bool>(sent);
 }
 
 inline bool Type(const std::wstring& text) {
-  const bool sent = ixo_test::RunXdotool(L"type --delay 30 '" + text + L"'");
-  ixo_test::PumpMessagesFor(300);
-  return sent;
+  const ::testing::AssertionResult sent =
+      ixo_test::SendInputAndWait(L"type --delay 30 '" + text + L"'");
+  EXPECT_TRUE(sent);
+  return static_cast<bool>(sent);
 }
 
 inline bool Shot(const std::wstring& name) {
   ixo_client::IxoSyncSetupWindow* w = Window();
-  if (!w) return false;
-  ixo_test::PumpMessagesFor(200);
+  if (!w || !ixo_test::WaitForPainted(w->Hwnd())) return false;
   RECT rect{};
   GetWindowRect(w->Hwnd(), &rect);
   return ixo_test::SaveXScreenAreaPng(rect, ixo_test::ExeDir() + L"\\sync-setup-" + name +

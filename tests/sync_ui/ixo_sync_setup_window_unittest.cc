@@ -110,18 +110,20 @@ class SyncSetupWindowTest : public ::testing::Test {
   void TearDown() override {
     CloseSyncSetupWindow();
     SetPromptObserverForTesting(nullptr, nullptr);
-    ixo_test::PumpMessagesFor(100);
+    EXPECT_TRUE(ixo_test::WaitForPostedMessages());
     InitLogging(LoggingSettings());
   }
   IxoSyncSetupWindow* Open() {
     OpenSyncSetupWindow(&host_, nullptr);
-    if (Window()) SetForegroundWindow(Window()->Hwnd());
-    ixo_test::PumpMessagesFor(300);
+    if (Window()) {
+      SetForegroundWindow(Window()->Hwnd());
+      EXPECT_TRUE(ixo_test::WaitForForeground(Window()->Hwnd()));
+    }
     return Window();
   }
   void Route(SyncSetupRoute route, int32_t code = 0) {
     ASSERT_TRUE(Service::Answer(service_.begin, route, Status(code)));
-    ixo_test::PumpMessagesFor(150);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
   std::string Log() { return ixo_test::ReadIfThere(log_path_); }
   void ShotOk(const std::wstring& name) { EXPECT_TRUE(Shot(name)) << WideToUtf8(name); }
@@ -148,7 +150,7 @@ TEST_F(SyncSetupWindowTest, OpensOnlyWithAServiceAndASecondOpenOnlyRaisesIt) {
   EXPECT_EQ(service_.Count("BeginSetup"), 1) << "the open window is raised, not restarted";
   // A check that answers after the window went away does nothing.
   CloseSyncSetupWindow();
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(host_.closed, 1);
   Route(SyncSetupRoute::kIntroduction);
   EXPECT_EQ(Window(), nullptr);
@@ -165,7 +167,7 @@ TEST_F(SyncSetupWindowTest, FirstDeviceShowsCopiesAndConfirmsTheRecoveryCodeType
   EXPECT_EQ(Page(), "working");
   EXPECT_EQ(State().FindBool("busy"), std::optional<bool>(true));
   ASSERT_TRUE(Service::Answer(service_.bootstrap, Status(0), std::string(kCode)));
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(Page(), "showingRecoveryCode");
   EXPECT_EQ(*State().FindString("recoveryCode"), kCode);
   EXPECT_EQ(State().FindBool("canClose"), std::optional<bool>(false));
@@ -175,7 +177,7 @@ TEST_F(SyncSetupWindowTest, FirstDeviceShowsCopiesAndConfirmsTheRecoveryCodeType
   ASSERT_TRUE(Keys(L"Escape"));
   ASSERT_TRUE(Keys(L"alt+F4"));
   PostMessageW(Window()->Hwnd(), WM_CLOSE, 0, 0);
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_NE(Window(), nullptr);
   EXPECT_EQ(Window()->RunAutomationAction("finishLater", ""), "busy");
 
@@ -198,7 +200,8 @@ TEST_F(SyncSetupWindowTest, FirstDeviceShowsCopiesAndConfirmsTheRecoveryCodeType
   }
   EXPECT_EQ(Label(4), I18nString("sync.setup.code.copied"));
   ShotOk(L"code-copied");
-  ixo_test::PumpMessagesFor(1400);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return Label(4) == I18nString("sync.setup.code.copy"); },
+                                     "the copy button's label to revert"));
   EXPECT_EQ(Label(4), I18nString("sync.setup.code.copy")) << "the label reverts after 1.2 s";
 
   ASSERT_TRUE(ClickAction(2));
@@ -228,7 +231,7 @@ TEST_F(SyncSetupWindowTest, FirstDeviceShowsCopiesAndConfirmsTheRecoveryCodeType
   ASSERT_TRUE(Keys(L"Escape"));
   ASSERT_NE(Window(), nullptr) << "Escape does nothing while the code is checked";
   ASSERT_TRUE(Service::Answer(service_.recovery, Status(keys::kBadRecoveryCode)));
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(Page(), "confirmingRecoveryCode");
   EXPECT_EQ(*State().FindString("inputError"),
             WideToUtf8(I18nString("sync.setup.error.badRecoveryCode")));
@@ -246,7 +249,7 @@ TEST_F(SyncSetupWindowTest, FirstDeviceShowsCopiesAndConfirmsTheRecoveryCodeType
   ASSERT_EQ(service_.codes.size(), 2u);
   EXPECT_EQ(service_.codes.back(), kCode);
   ASSERT_TRUE(Service::Answer(service_.recovery, Status(0)));
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(Page(), "working");
   EXPECT_EQ(service_.Count("StartPairing"), 1);
   const base::DictValue paired = State();
@@ -261,7 +264,7 @@ TEST_F(SyncSetupWindowTest, FirstDeviceShowsCopiesAndConfirmsTheRecoveryCodeType
   candidates.remotes = {{"8d3c0f4e-aaaa", std::string("Personal"), true},
                         {"19fe77b2-bbbb", std::string("Travel"), std::nullopt}};
   ASSERT_TRUE(Service::Answer(service_.pairing, Status(0), candidates));
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(Page(), "profiles");
   EXPECT_EQ(State().FindBool("canContinue"), std::optional<bool>(false));
   EXPECT_FALSE(Enabled(13));
@@ -286,7 +289,7 @@ TEST_F(SyncSetupWindowTest, FirstDeviceShowsCopiesAndConfirmsTheRecoveryCodeType
   EXPECT_EQ(service_.decisions[1].kind, keys::PairingDecisionKind::kAdopt);
   EXPECT_EQ(service_.decisions[1].remoteUuid, "8d3c0f4e-aaaa");
   ASSERT_TRUE(Service::Answer(service_.apply, Status(0)));
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(Window(), nullptr) << "setup is complete";
   EXPECT_EQ(host_.closed, 1);
   EXPECT_EQ(Log().find(kCode), std::string::npos) << "the recovery code never reaches the log";
@@ -302,7 +305,7 @@ TEST_F(SyncSetupWindowTest, JoiningByApprovalPollsCountsDownAndEndsExpiredOrAppr
   ASSERT_TRUE(ClickAction(6));
   EXPECT_EQ(Page(), "working");
   ASSERT_TRUE(Service::Answer(service_.join, Status(0), keys::JoinTicket{"req-1", "4F-9A-C2"}));
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(Page(), "waitingForApproval");
   base::DictValue state = State();
   EXPECT_EQ(*state.FindString("verificationCode"), "4F-9A-C2");
@@ -312,21 +315,23 @@ TEST_F(SyncSetupWindowTest, JoiningByApprovalPollsCountsDownAndEndsExpiredOrAppr
   EXPECT_LE(left, 900000);
   ShotOk(L"waiting");
 
-  ixo_test::PumpMessagesFor(3300);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return service_.Count("PollJoin req-1") >= 1; },
+                                     "the poll timer to ask"));
   ASSERT_EQ(service_.Count("PollJoin req-1"), 1) << "the poll timer asks every 3 s";
   // A failed poll keeps the page with a message until a poll succeeds.
   ASSERT_TRUE(Service::Answer(service_.poll, Status(keys::kTransport), keys::JoinPoll{}));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(Page(), "waitingForApproval");
   EXPECT_EQ(*State().FindString("inputError"),
             WideToUtf8(I18nString("sync.setup.error.connection")));
   ShotOk(L"waiting-poll-failed");
-  ixo_test::PumpMessagesFor(3100);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return service_.Count("PollJoin req-1") >= 2; },
+                                     "the poll timer to ask"));
   ASSERT_EQ(service_.Count("PollJoin req-1"), 2);
   // Pending past the deadline: the request is cancelled and expires here.
   keys::JoinPoll late{keys::JoinState::kPending, UnixTimeMs() - 1000};
   ASSERT_TRUE(Service::Answer(service_.poll, Status(0), late));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(Page(), "joinExpired");
   EXPECT_EQ(service_.Count("CancelJoin req-1"), 1);
   ShotOk(L"expired");
@@ -335,28 +340,29 @@ TEST_F(SyncSetupWindowTest, JoiningByApprovalPollsCountsDownAndEndsExpiredOrAppr
   EXPECT_EQ(Page(), "chooseJoinMethod");
   EXPECT_EQ(Window()->RunAutomationAction("requestApproval", ""), "");
   ASSERT_TRUE(Service::Answer(service_.join, Status(0), keys::JoinTicket{"req-2", "11-22"}));
-  ixo_test::PumpMessagesFor(3300);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return service_.Count("PollJoin req-2") >= 1; },
+                                     "the poll timer to ask"));
   ASSERT_EQ(service_.Count("PollJoin req-2"), 1);
   ASSERT_TRUE(Service::Answer(service_.poll, Status(0), keys::JoinPoll{keys::JoinState::kApproved, 0}));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(Page(), "working");
   EXPECT_EQ(service_.Count("StartPairing"), 1);
   // No remote profiles: every local is registered as new without the page.
   keys::PairingCandidates candidates;
   candidates.locals = {{"Default", "Me", true}};
   ASSERT_TRUE(Service::Answer(service_.pairing, Status(0), candidates));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(Page(), "submitting");
   ASSERT_EQ(service_.decisions.size(), 1u);
   EXPECT_EQ(service_.decisions[0].kind, keys::PairingDecisionKind::kRegisterNew);
   // A failed apply brings the profiles page back through a fresh load, with
   // the notice.
   ASSERT_TRUE(Service::Answer(service_.apply, Status(keys::kDefaultMismatch)));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(service_.Count("StartPairing"), 2);
   candidates.remotes = {{"aaaa1111-cc", std::nullopt, std::nullopt}};
   ASSERT_TRUE(Service::Answer(service_.pairing, Status(0), candidates));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(Page(), "profiles");
   EXPECT_EQ(*State().FindString("inputError"),
             WideToUtf8(I18nString("sync.setup.error.defaultProfileMismatch")));
@@ -375,28 +381,30 @@ TEST_F(SyncSetupWindowTest, LeavingTheWaitingPageCancelsAndDropsTheLatePoll) {
   Route(SyncSetupRoute::kChooseJoin);
   ASSERT_TRUE(ClickAction(6));
   ASSERT_TRUE(Service::Answer(service_.join, Status(0), keys::JoinTicket{"req-9", "AB-CD"}));
-  ixo_test::PumpMessagesFor(3300);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return service_.Count("PollJoin req-9") >= 1; },
+                                     "the poll timer to ask"));
   ASSERT_EQ(service_.Count("PollJoin req-9"), 1);
   ASSERT_TRUE(ClickAction(8));
   EXPECT_EQ(Page(), "chooseJoinMethod");
   EXPECT_EQ(service_.Count("CancelJoin req-9"), 1);
   ASSERT_TRUE(Service::Answer(service_.poll, Status(0), keys::JoinPoll{keys::JoinState::kApproved, 0}));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(Page(), "chooseJoinMethod") << "the late approval belongs to the old page";
   EXPECT_EQ(service_.Count("StartPairing"), 0);
 
   // A denied request, then closing while waiting cancels it by its id.
   ASSERT_TRUE(ClickAction(6));
   ASSERT_TRUE(Service::Answer(service_.join, Status(0), keys::JoinTicket{"req-10", "EF"}));
-  ixo_test::PumpMessagesFor(3300);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return service_.Count("PollJoin req-10") >= 1; },
+                                     "the poll timer to ask"));
   ASSERT_TRUE(Service::Answer(service_.poll, Status(0), keys::JoinPoll{keys::JoinState::kDenied, 0}));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(Page(), "joinDenied");
   ShotOk(L"denied");
   ASSERT_TRUE(ClickAction(10));
   ASSERT_TRUE(ClickAction(6));
   ASSERT_TRUE(Service::Answer(service_.join, Status(0), keys::JoinTicket{"req-11", "GH"}));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(Page(), "waitingForApproval");
   ASSERT_TRUE(Keys(L"Escape"));
   EXPECT_EQ(Window(), nullptr);
@@ -408,7 +416,7 @@ TEST_F(SyncSetupWindowTest, RequestOutcomesAndTheRecoveryEntryPage) {
   Route(SyncSetupRoute::kChooseJoin);
   ASSERT_TRUE(ClickAction(6));
   ASSERT_TRUE(Service::Answer(service_.join, Status(keys::kTooManyPending), keys::JoinTicket{}));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(Page(), "error");
   EXPECT_EQ(*State().FindString("error"),
             WideToUtf8(I18nString("sync.setup.error.tooManyRequests")));
@@ -439,7 +447,7 @@ TEST_F(SyncSetupWindowTest, RequestOutcomesAndTheRecoveryEntryPage) {
   ASSERT_EQ(service_.codes.size(), 1u) << "Space on the focused submit button submits";
   EXPECT_EQ(service_.codes[0], "ABC");
   ASSERT_TRUE(Service::Answer(service_.recovery, keys::MakeHttpKeyStatus(401)));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(*State().FindString("inputError"),
             WideToUtf8(I18nString("sync.setup.error.signInRequired")));
   EXPECT_EQ(Window()->RunAutomationAction("code", "  zz9  "), "");
@@ -448,7 +456,7 @@ TEST_F(SyncSetupWindowTest, RequestOutcomesAndTheRecoveryEntryPage) {
   ASSERT_EQ(service_.codes.size(), 2u);
   EXPECT_EQ(service_.codes[1], "ZZ9");
   ASSERT_TRUE(Service::Answer(service_.recovery, Status(keys::kTransport)));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_NE(Log().find("[SyncSetup] recovery join failed: transport"), std::string::npos);
   EXPECT_EQ(Log().find("ZZ9"), std::string::npos);
   ASSERT_TRUE(Keys(L"Escape"));
@@ -490,7 +498,7 @@ TEST_F(SyncSetupWindowTest, RemovalIsConfirmedAndTurnsIntoTheResetOfferOnTheLast
   ASSERT_NE(working.FindDict("removal"), nullptr);
   EXPECT_EQ(Window()->RunAutomationAction("removeDevice", ""), "busy");
   ASSERT_TRUE(Service::Answer(service_.pairing, Status(keys::kTransport), keys::PairingCandidates{}));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(Page(), "error");
   EXPECT_NE(Log().find("[SyncSetup] pairing load failed: transport"), std::string::npos);
   EXPECT_TRUE(Enabled(16));
@@ -500,7 +508,8 @@ TEST_F(SyncSetupWindowTest, RemovalIsConfirmedAndTurnsIntoTheResetOfferOnTheLast
   // Cancelling the prompt changes nothing.
   prompts.confirm = false;
   EXPECT_EQ(Window()->RunAutomationAction("removeDevice", ""), "");
-  ixo_test::PumpMessagesFor(1200);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return !prompts.titles.empty(); }, "the prompt"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(prompts.titles.size(), 1u);
   EXPECT_EQ(prompts.titles[0], I18nString("settings.sync.remove.title"));
   EXPECT_TRUE(prompts.shot);
@@ -509,7 +518,8 @@ TEST_F(SyncSetupWindowTest, RemovalIsConfirmedAndTurnsIntoTheResetOfferOnTheLast
   // Confirmed: the last active device is refused and offered the reset.
   prompts.confirm = true;
   ASSERT_TRUE(ClickAction(16));
-  ixo_test::PumpMessagesFor(1200);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return service_.Count("RemoveThisDevice") > 0; },
+                                     "the removal to be asked for"));
   ASSERT_EQ(service_.Count("RemoveThisDevice"), 1);
   const base::DictValue leaving = State();
   ASSERT_NE(leaving.FindDict("removal"), nullptr);
@@ -517,7 +527,7 @@ TEST_F(SyncSetupWindowTest, RemovalIsConfirmedAndTurnsIntoTheResetOfferOnTheLast
   EXPECT_FALSE(Enabled(16)) << "every control is off while leaving";
   EXPECT_FALSE(Enabled(11));
   ASSERT_TRUE(Service::Answer(service_.remove, Status(keys::kLastActiveDevice)));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   base::DictValue refused = State();
   const base::DictValue* removal = refused.FindDict("removal");
   ASSERT_NE(removal, nullptr);
@@ -529,12 +539,14 @@ TEST_F(SyncSetupWindowTest, RemovalIsConfirmedAndTurnsIntoTheResetOfferOnTheLast
   ShotOk(L"reset-offer");
 
   EXPECT_EQ(Window()->RunAutomationAction("resetSync", ""), "");
-  ixo_test::PumpMessagesFor(1200);
+  ASSERT_TRUE(
+      ixo_test::WaitForState([&] { return service_.Count("ResetSyncAndRemoveThisDevice") > 0; },
+                             "the reset to be asked for"));
   ASSERT_EQ(prompts.titles.size(), 3u);
   EXPECT_EQ(prompts.titles[2], I18nString("sync.removal.resetConfirmTitle"));
   ASSERT_EQ(service_.Count("ResetSyncAndRemoveThisDevice"), 1);
   ASSERT_TRUE(Service::Answer(service_.reset, Status(keys::kNotLastDevice)));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   refused = State();
   removal = refused.FindDict("removal");
   ASSERT_NE(removal, nullptr);
@@ -543,9 +555,10 @@ TEST_F(SyncSetupWindowTest, RemovalIsConfirmedAndTurnsIntoTheResetOfferOnTheLast
             WideToUtf8(I18nString("sync.removal.resetRefusedNotLastDevice.windows")));
   ShotOk(L"reset-refused");
   ASSERT_TRUE(ClickAction(16));
-  ixo_test::PumpMessagesFor(1200);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return !service_.remove.empty(); },
+                                     "the removal to be asked for again"));
   ASSERT_TRUE(Service::Answer(service_.remove, Status(0)));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(Window(), nullptr) << "this device left sync";
 }
 
@@ -574,7 +587,7 @@ TEST_F(SyncSetupWindowTest, AutomationAnswersWrongPagesValuesAndNames) {
                {"r1-uuid-y", std::string("Personal"), true},
                {"r2-uuid-z", std::nullopt, std::nullopt}};
   ASSERT_TRUE(Service::Answer(service_.pairing, Status(0), c));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(Page(), "profiles");
   base::DictValue s = State();
   const base::ListValue* locals = s.FindList("locals");
@@ -618,7 +631,7 @@ TEST_F(SyncSetupWindowTest, TheRowChoosersOfferWhatEachProfileMayTakeInAMenu) {
                {"r1-personal", std::string("Personal"), true},
                {"r2-extra", std::string("Extra"), std::nullopt}};
   ASSERT_TRUE(Service::Answer(service_.pairing, Status(0), c));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(Page(), "profiles");
   IxoSyncSetupWindow* w = Window();
   auto click_chooser = [&](size_t row, const std::wstring& keys, const std::wstring& shot) {
@@ -637,7 +650,8 @@ TEST_F(SyncSetupWindowTest, TheRowChoosersOfferWhatEachProfileMayTakeInAMenu) {
     POINT p{(chooser.left + chooser.right) / 2, (chooser.top + chooser.bottom) / 2};
     ClientToScreen(w->Hwnd(), &p);
     ASSERT_TRUE(ClickScreen(p));
-    ixo_test::PumpMessagesFor(600);
+    ASSERT_TRUE(ixo_test::WaitForState([&] { return watch.openings() > 0 && !watch.open(); },
+                                       "the chooser's menu to open and close"));
     EXPECT_EQ(watch.openings(), 1);
   };
   // The fixed default row offers nothing; the unclaimed Extra offers
@@ -692,7 +706,7 @@ TEST_F(SyncSetupWindowTest, ButtonRowsStandFlushRightEightApartAndRemovalBottomL
   c.locals = {{"Default", "Work", true}};
   c.remotes = {{"r0-uuid-x", std::string("Ok"), std::nullopt}};
   ASSERT_TRUE(Service::Answer(service_.pairing, Status(0), c));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(Page(), "profiles");
   const SetupButton* later = w->FindButton(12);
   const SetupButton* go = w->FindButton(13);
@@ -721,7 +735,7 @@ TEST_F(SyncSetupWindowTest, AtOneAndAHalfTimesTheDpiEveryLengthScales) {
                  before.top + (before.bottom - before.top) * 3 / 2};
   SendMessageW(w->Hwnd(), WM_DPICHANGED, MAKEWPARAM(144, 144),
                reinterpret_cast<LPARAM>(&suggested));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(w->dpi(), 144);
   RECT content{};
   w->ContentRect(&content);
@@ -772,10 +786,13 @@ TEST(SyncSetupClipboardTest, APrivateCopyIsClearedLaterUnlessSomethingElseWasCop
   EXPECT_FALSE(CopyPrivateTextToClipboard(nullptr, L"", 100));
   ASSERT_TRUE(CopyPrivateTextToClipboard(nullptr, L"SECRET-ONE", 300));
   EXPECT_EQ(ClipboardText(), "SECRET-ONE");
-  ixo_test::PumpMessagesFor(600);
+  ASSERT_TRUE(ixo_test::WaitForState([] { return ClipboardText().empty(); },
+                                     "the private copy to be cleared"));
   EXPECT_EQ(ClipboardText(), "") << "unchanged, so cleared";
   ASSERT_TRUE(CopyPrivateTextToClipboard(nullptr, L"SECRET-TWO", 300));
   ASSERT_TRUE(CopyTextToClipboard(nullptr, L"the user's own text"));
+  // Past the private copy's deadline: what the clear would have done is
+  // done by then. The deadlines are what this test is about.
   ixo_test::PumpMessagesFor(600);
   EXPECT_EQ(ClipboardText(), "the user's own text");
   // A second copy replaces the pending clear: only the later deadline counts.
@@ -784,7 +801,8 @@ TEST(SyncSetupClipboardTest, APrivateCopyIsClearedLaterUnlessSomethingElseWasCop
   ASSERT_TRUE(CopyPrivateTextToClipboard(nullptr, L"SECRET-FOUR", 600));
   ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(ClipboardText(), "SECRET-FOUR");
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(ixo_test::WaitForState([] { return ClipboardText().empty(); },
+                                     "the later copy to be cleared"));
   EXPECT_EQ(ClipboardText(), "");
 }
 

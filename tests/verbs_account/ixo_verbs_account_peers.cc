@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "control_dispatch/ixo_control_dispatch_fixture.h"
 #include "control_peers/ixo_control_peers_test_util.h"
@@ -233,7 +234,7 @@ std::optional<base::DictValue> WaitForKeyOp(ixo_client::IxoCoordinator& coordina
 }
 
 void Screenshot(HWND window, const std::wstring& name) {
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::WaitForPainted(window));
   RECT area{};
   GetWindowRect(window, &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_state_waits.h"
 #include "account/ixo_account_test_support.h"
 #include "common/ixo_screen_capture.h"
 #include "control_dispatch/ixo_control_dispatch_fixture.h"
@@ -256,7 +257,7 @@ TEST_F(AccountVerbsTest, SignInsEndedBeforeTheirLoginBrowserCameLeaveOneLoginBro
   ASSERT_TRUE(built.started());
   IxoCoordinator& coordinator = built.coordinator();
   coordinator.account().ContinueAsGuest(false);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(coordinator.access_mode(), 1);
   const std::vector<ixo_framework::WindowId> before = coordinator.window_cache().WindowIds();
 
@@ -312,7 +313,7 @@ TEST_F(AccountVerbsTest, GuestKiosksAndAgentsRefused) {
   ASSERT_TRUE(built.started());
   IxoCoordinator& coordinator = built.coordinator();
   coordinator.account().ContinueAsGuest(false);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(coordinator.access_mode(), 1);
   EXPECT_EQ(Text(Verb(coordinator, "agentSpace.onboarding.status")),
             R"({"ok":true,"result":{"access":"guest","open":false}})");
@@ -328,7 +329,7 @@ TEST_F(AccountVerbsTest, GuestKiosksAndAgentsRefused) {
   ASSERT_TRUE(ixo_test::PumpUntil([&] { return coordinator.shell_table().kiosks().size() == 1; }));
   coordinator.window_lifecycle().OpenLinkInKiosk("https://kiosk-two.test/", "");
   ASSERT_TRUE(ixo_test::PumpUntil([&] { return coordinator.shell_table().kiosks().size() == 2; }));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   std::string expected = R"({"ok":true,"result":{"kiosks":[)";
   bool first = true;
   for (const auto& [id, kiosk] : coordinator.shell_table().kiosks()) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "control_peers/ixo_control_peers_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "ixo_agent_overlay.h"
@@ -172,7 +173,7 @@ TEST(IxoAgentWindowVerbsTest, TheTasksWindowOverlayRecordAndCaptureFollowTheVerb
   ASSERT_NE(user, nullptr);
   SetWindowPos(user->window_handle(), HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
   SetForegroundWindow(user->window_handle());
-  ixo_test::PumpMessagesFor(300);
+  EXPECT_TRUE(ixo_test::WaitForForeground(user->window_handle()));
   ASSERT_TRUE(StartRigTask(coordinator, "win-task"));
   IxoAgentSpaceManager& manager = ManagerOf(coordinator);
   const int64_t task_window = manager.FindTask("win-task")->windowId;
@@ -262,7 +263,7 @@ TEST(IxoAgentWindowVerbsTest, TheTasksWindowOverlayRecordAndCaptureFollowTheVerb
   EXPECT_EQ(overlay->effects().back().kind, 0);
   EXPECT_FLOAT_EQ(overlay->effects().back().x, 200 * scale);
   EXPECT_FLOAT_EQ(overlay->effects().back().y, 150 * scale);
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::WaitForPainted(user->window_handle()));
   RECT shown{};
   GetWindowRect(user->window_handle(), &shown);
   EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(shown, ixo_test::ExeDir() + L"\\agent-cursor-click.png"));

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/ixo_state_waits.h"
 #include "common/ixo_screen_capture.h"
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "ixo_i18n.h"
@@ -104,7 +105,7 @@ std::vector<std::function<void(IxoPrompt*)>> AllowOnce(const std::wstring& shot 
     EXPECT_EQ(SendMessageW(p->body_control(), LB_GETCURSEL, 0, 0), 0);
     if (shot.empty()) return;
     RedrawWindow(p->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::WaitForPainted(p->Hwnd()));
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(WindowRectOf(p->Hwnd()), nullptr, shot));
   });
   for (int i = 0; i < 4; ++i) steps.push_back([](IxoPrompt*) {});
@@ -142,7 +143,7 @@ class IxoCredentialVerbsTest : public ::testing::Test {
         [&] { return coordinator.shell_table().FindByKey(window) != nullptr; }, 10'000));
     *shell = coordinator.shell_table().FindByKey(window)->window_handle();
     SetWindowPos(*shell, HWND_TOP, 20, 20, 1000, 650, SWP_SHOWWINDOW);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
 
   PromptScript script_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_state_waits.h"
 #include "common/ixo_popup_watch.h"
 #include "ixo_content_blocking.h"
 #include "ixo_shell_layout.h"
@@ -93,7 +94,8 @@ TEST_F(ContentBlockingVerbsTest, GetReadsTheProfilesStateAndSetMakesOneChangeInT
   EXPECT_EQ(unread.Find("state"), nullptr);
   EXPECT_EQ(unread.FindBool("chooserOpen"), std::optional<bool>(false));
   EXPECT_EQ(unread.FindDouble("chooserHwnd"), std::optional<double>(0));
-  ixo_test::PumpMessagesFor(300);
+  // What it would have done was posted before this.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(service_->FindProfile("Work"), nullptr) << "a read without refresh attached it";
   // A change to an unread profile starts its read and waits for it.
   base::DictValue early = RigVerb(coordinator(), "agentSpace.contentBlocking.set",
@@ -140,7 +142,8 @@ TEST_F(ContentBlockingVerbsTest, GetReadsTheProfilesStateAndSetMakesOneChangeInT
                      {R"({"profileId":"Default","addCustomList":"Mine"})", "invalid_payload",
                       "field `addCustomList` must be an object"},
                  });
-  ixo_test::PumpMessagesFor(200);
+  // What it would have done was posted before this.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_FALSE(engine().Blocking("Default")->modes[0]) << "a refused change reached the engine";
 
   // The category goes first; the list change beside it is left alone.
@@ -202,7 +205,7 @@ TEST_F(ContentBlockingVerbsTest, SiteMenuReadsThePageAndFlipsItsBlockingRow) {
   HWND hwnd = shell->window_handle();
   SetWindowPos(hwnd, HWND_TOP, 30, 30, 1000, 640, SWP_SHOWWINDOW);
   SetForegroundWindow(hwnd);
-  ixo_test::PumpMessagesFor(300);
+  EXPECT_TRUE(ixo_test::WaitForForeground(hwnd));
   ExpectRefusals(coordinator(), "agentSpace.contentBlocking.siteMenu",
                  {{R"({"windowId":987654})", "window_not_open", ""}});
   RigVerb(coordinator(), "agentSpace.contentBlocking.get", R"({"profileId":"Default"})");
@@ -245,7 +248,7 @@ TEST_F(ContentBlockingVerbsTest, SiteMenuReadsThePageAndFlipsItsBlockingRow) {
       },
       5000);
   EXPECT_TRUE(listed) << "the exception never reached the profile's state";
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
 
   // The menu a person opens now shows the site unblocked.
   IxoShellLayout layout;
@@ -260,7 +263,7 @@ TEST_F(ContentBlockingVerbsTest, SiteMenuReadsThePageAndFlipsItsBlockingRow) {
   {
     ixo_test::PopupWatch watch(6000);
     watch.onOpen = [&](HWND popup) {
-      ixo_test::PumpMessagesFor(300);
+      ASSERT_TRUE(ixo_test::WaitForPainted(popup));
       RECT menu{};
       GetWindowRect(popup, &menu);
       UnionRect(&area, &area, &menu);
@@ -302,7 +305,8 @@ TEST_F(ContentBlockingVerbsTest, AnAgentIsRefusedTheBlockingVerbs) {
     const std::string* code = reply->FindStringByDottedPath("error.code");
     EXPECT_EQ(code ? *code : "", "test_rig_only") << i;
   }
-  ixo_test::PumpMessagesFor(200);
+  // What it would have done was posted before this.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_FALSE(engine().Blocking("Default")->modes[0]) << "a refused agent changed blocking";
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_state_waits.h"
 #include "ixo_history_page.h"
 #include "ixo_history_service.h"
 #include "ixo_local_store.h"
@@ -49,7 +50,7 @@ class HistoryVerbsTest : public ::testing::Test {
     shell_ = Shell();
     SetWindowPos(shell_->window_handle(), HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
     SetForegroundWindow(shell_->window_handle());
-    ixo_test::PumpMessagesFor(200);
+    EXPECT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
     space_ = shell_->CurrentSpaceId();
     for (const SpaceSummary& s : coordinator().windows().AllSpaces()) {
       if (s.id == space_) profile_ = s.profile_id;
@@ -65,7 +66,7 @@ class HistoryVerbsTest : public ::testing::Test {
   TabId OpenTab(const std::string& url) {
     TabId tab = 0;
     built_.engine().OpenTab(&tab, window_, url.c_str());
-    ixo_test::PumpMessagesFor(50);
+    EXPECT_TRUE(ixo_test::WaitForPostedMessages());
     return tab;
   }
   IxoTabArchive* Archive() {
@@ -237,7 +238,7 @@ TEST_F(HistoryVerbsTest, ThePageVerbReadsAndDrivesTheMountedPageOfTheWindow) {
       },
       8000))
       << "the filter did not reach the page";
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
   RECT area{};
   GetWindowRect(shell_->window_handle(), &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
@@ -295,7 +296,7 @@ TEST_F(HistoryVerbsTest, ArchiveVerbsSetSweepListAndRestoreTheArchivesRows) {
   ASSERT_GT(idle, 0);
   const TabId kept = Snapshot()->tabs.front().tab_id;
   ASSERT_TRUE(built_.engine().ActivateTab(window_, kept));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
 
   // Below one the skew counts as none: a tab idle for moments stays.
   base::DictValue run = RigVerb(coordinator(), "agentSpace.archive.run", R"({"skewMs":-5})");

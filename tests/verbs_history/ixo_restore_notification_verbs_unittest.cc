@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/ixo_state_waits.h"
 #include "ixo_notification_cards.h"
 #include "ixo_session_restore.h"
 #include "ixo_verbs_history_test_util.h"
@@ -134,7 +135,7 @@ TEST(LazyRestoreVerbsTest, ParkedWindowsAreReportedBuiltDroppedAndRestoredThroug
   // A receipt of an earlier restore is cleared by the next one.
   ASSERT_NO_FATAL_FAILURE(
       Control(engine, R"({"cmd":"coldStartReceipt","json":"{\"restoredAny\":true}"})"));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(StringAt(RigVerb(coordinator, "agentSpace.lazyRestore.ghosts"), "receipt"),
             R"({"restoredAny":true})");
   base::DictValue armed = RigVerb(coordinator, "agentSpace.lazyRestore.restore",
@@ -162,7 +163,7 @@ TEST(NotificationVerbTest, AnAgentsCardIsShownAndItsDecisionsComeBackAsEvents) {
   HWND shell = coordinator.shell_table().FindByKey(window)->window_handle();
   SetWindowPos(shell, HWND_TOP, 40, 40, 1000, 680, SWP_SHOWWINDOW);
   SetForegroundWindow(shell);
-  ixo_test::PumpMessagesFor(300);
+  EXPECT_TRUE(ixo_test::WaitForForeground(shell));
 
   base::DictValue inside = RigVerb(coordinator, "notification.show",
                                    R"({"title":"Deploy?","message":"To staging"})");

@@ -4,6 +4,7 @@
 // the same verbs made by a real agent through the relay.
 #include <algorithm>
 
+#include "common/ixo_state_waits.h"
 #include "ixo_agent_connections.h"
 #include "ixo_agent_space_manager.h"
 #include "ixo_control_dispatcher_holder.h"
@@ -224,7 +225,7 @@ TEST_F(VerbsRowsTest, BookmarkVerbsChangeTheStoreAndTheSidebar) {
 
   // What the store holds now is what the window's sidebar shows.
   shell_->InvalidateModel();
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   const std::vector<std::string> shown = SidebarGuids();
   EXPECT_TRUE(Has(shown, folder)) << "the folder is not in the sidebar";
   EXPECT_TRUE(Has(shown, a));

@@ -8,6 +8,7 @@
 
 #include <shlobj.h>
 
+#include "common/ixo_state_waits.h"
 #include "common/ixo_when_window_shows.h"
 #include "ixo_account_storage.h"
 #include "ixo_emoji.h"
@@ -79,7 +80,7 @@ TEST_F(VerbsRowsTest, FeedbackVerbsOpenFillAndSendTheRealForm) {
   const base::ListValue* attached = state.FindList("attachments");
   ASSERT_TRUE(attached && attached->size() == 1) << Json(state);
   EXPECT_EQ(Str((*attached)[0].GetDict(), "filename"), "verbs-feedback-note.txt");
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(form));
   RECT area{};
   GetWindowRect(form, &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
@@ -230,10 +231,9 @@ TEST_F(VerbsRowsTest, ShortcutRebindIsStoredAndTheNewChordOpensATab) {
     return ids;
   };
   SetForegroundWindow(shell_->window_handle());
-  ixo_test::PumpMessagesFor(300);
+  EXPECT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
   const std::set<ixo_framework::TabId> before = tab_ids();
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+t"));
-  ixo_test::PumpMessagesFor(800);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+t"));
   EXPECT_EQ(tab_ids(), before) << "the old chord still opens a tab";
   ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+y"));
   EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return tab_ids() != before; }, 4000))

@@ -4,6 +4,7 @@
 // sidebar, and the same verbs made by a real agent through the relay.
 #include <algorithm>
 
+#include "common/ixo_state_waits.h"
 #include "ixo_preferences.h"
 #include "ixo_tab_rows.h"
 #include "verbs_rows/ixo_verbs_rows_test_util.h"
@@ -140,7 +141,7 @@ TEST_F(VerbsRowsTest, PinnedTabVerbsChangeTheProfilesPinsAndTheSidebar) {
 
   // The sidebar shows the pins the store holds, in its order.
   shell_->InvalidateModel();
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   const std::vector<std::string> shown = SidebarGuids();
   const auto at = [&](const std::string& guid) {
     return std::find(shown.begin(), shown.end(), guid) - shown.begin();

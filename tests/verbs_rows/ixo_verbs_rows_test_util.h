@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "control_peers/ixo_control_peers_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
@@ -59,7 +60,7 @@ class VerbsRowsTest : public ::testing::Test {
     ASSERT_NE(shell_, nullptr);
     SetWindowPos(shell_->window_handle(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
     SetForegroundWindow(shell_->window_handle());
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
     space_ = shell_->CurrentSpaceId();
     ASSERT_FALSE(space_.empty());
   }
@@ -147,7 +148,7 @@ class VerbsRowsTest : public ::testing::Test {
   }
   void Screenshot(const wchar_t* name) {
     shell_->InvalidateModel();
-    ixo_test::PumpMessagesFor(400);
+    ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
     RECT area{};
     GetWindowRect(shell_->window_handle(), &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "ixo_local_store.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
@@ -71,7 +72,7 @@ class IxoPinnedVerbsTest : public ::testing::Test {
     return guids;
   }
   void Screenshot(const wchar_t* name) {
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
     RECT area{};
     GetWindowRect(shell_->window_handle(), &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
@@ -177,7 +178,7 @@ TEST_F(IxoPinnedVerbsTest, PinsAreAddedListedOpenedAndRemovedInTheWindowsSidebar
   const size_t tabs_before = model.tabs.size();
   EXPECT_EQ(Run("agentSpace.pinned.open", R"({"windowId":)" + Window() + R"(,"guid":")" + docs_guid + R"("})"),
             R"({"ok":true})");
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   const auto& after = *built_.engine().FindWindow(engine_window_);
   ASSERT_EQ(after.tabs.size(), tabs_before + 1);
   bool bound = false;
@@ -194,7 +195,8 @@ TEST_F(IxoPinnedVerbsTest, PinsAreAddedListedOpenedAndRemovedInTheWindowsSidebar
   // Again: the bound tab comes forward, no second tab.
   EXPECT_EQ(Run("agentSpace.pinned.open", R"({"windowId":)" + Window() + R"(,"guid":")" + docs_guid + R"("})"),
             R"({"ok":true})");
-  ixo_test::PumpMessagesFor(200);
+  // What it would have done was posted before this.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(built_.engine().FindWindow(engine_window_)->tabs.size(), tabs_before + 1);
   Screenshot(L"pinned-opened.png");
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "ixo_page_screenshot.h"
 #include "ixo_screenshot_editor.h"
 #include "ixo_text_conversion.h"
@@ -100,7 +101,7 @@ class IxoScreenshotVerbsTest : public ::testing::Test {
     return Parsed(Run("agentSpace.screenshot.state", "{}"));
   }
   void Screenshot(const wchar_t* name) {
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
     RECT area{};
     GetWindowRect(shell_->window_handle(), &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));

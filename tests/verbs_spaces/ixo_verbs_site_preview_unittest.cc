@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "ixo_encoding.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_site_preview_card.h"
@@ -154,7 +155,7 @@ TEST_F(IxoSitePreviewVerbsTest, AnInjectedAnswerFillsTheStoreAndThePinsCard) {
 
   // The real pointer rests on the pin: its card shows the answer.
   shell_->InvalidateModel();
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
   RECT tile{};
   for (const SidebarItemRow& row : shell_->hosts()->sidebar_view()->PinnedTiles()) {
     if (row.itemId == guid) tile = row.rect;
@@ -177,7 +178,7 @@ TEST_F(IxoSitePreviewVerbsTest, AnInjectedAnswerFillsTheStoreAndThePinsCard) {
   state = Parsed(Run("agentSpace.sitePreview.state", R"({"windowId":)" + w + "}"));
   EXPECT_EQ(*state.FindString("cardUrl"), mail_);
   {
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
     RECT area{};
     GetWindowRect(shell_->window_handle(), &area);
     RECT card{};

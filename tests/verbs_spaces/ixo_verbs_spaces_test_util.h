@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "common/ixo_state_waits.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "control_peers/ixo_control_peers_test_util.h"
@@ -83,7 +84,7 @@ inline IxoShellWindow* OpenUserWindow(BuiltInCoordinator& built, const std::stri
   SetWindowPos(shell->window_handle(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
   SetForegroundWindow(shell->window_handle());
   UpdateWindow(shell->window_handle());
-  ixo_test::PumpMessagesFor(300);
+  EXPECT_TRUE(ixo_test::WaitForForeground(shell->window_handle()));
   if (engine_window) *engine_window = window;
   return shell;
 }

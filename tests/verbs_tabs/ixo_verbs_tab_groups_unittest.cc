@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "control_dispatch/ixo_control_dispatch_fixture.h"
 #include "control_peers/ixo_control_peers_test_util.h"
@@ -63,10 +64,10 @@ class TabGroupVerbsTest : public ::testing::Test {
   Engine& engine() { return built_.engine(); }
   const Engine::WindowModel& Model() { return *engine().FindWindow(window_); }
   void Sync() {
-    ixo_test::PumpMessagesFor(150);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     coordinator().window_cache().Refresh(&engine(), window_);
     shell_->InvalidateModel();
-    ixo_test::PumpMessagesFor(150);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
   // The verb's flat reply, as the test rig gets it.
   base::DictValue Run(const std::string& verb, const std::string& payload) {
@@ -98,7 +99,7 @@ class TabGroupVerbsTest : public ::testing::Test {
   void Screenshot(const std::wstring& name) {
     InvalidateRect(shell_->window_handle(), nullptr, TRUE);
     UpdateWindow(shell_->window_handle());
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
     RECT r{};
     GetWindowRect(shell_->window_handle(), &r);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(r, nullptr, ixo_test::ExeDir() + L"\\" + name));
@@ -404,7 +405,7 @@ TEST_F(TabGroupVerbsTest, AnAgentGroupsAndSplitsItsOwnTasksWindowOnly) {
     engine().OpenTab(&tab, mine, url);
     own.push_back(tab);
   }
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   c.window_cache().Refresh(&engine(), mine);
 
   // Second channel, the user's leave given: the agent groups and splits its

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_state_waits.h"
 #include "ixo_local_store.h"
 #include "ixo_split_member_id.h"
 #include "ixo_tab_rows.h"
@@ -173,7 +174,7 @@ TEST_F(VerbsTabsTest, TabsAreSplitStoredGroupedAndUnsplitInTheShellWindow) {
   std::string profile, space;
   ASSERT_TRUE(co().windows().SpaceAndProfileOfWindow(shell_->shell_id(), &profile, &space));
   ASSERT_TRUE(Tabs("storeSplit", R"("indexA":0,"indexB":1)").ok);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   bool stored = false;
   for (const LocalStoreTabRow& row :
        ListPinnedRows(co().local_store(), profile, space, RowFaviconForm::kNone)) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_state_waits.h"
 #include "control_peers/ixo_control_peers_test_util.h"
 #include "ixo_agent_space_manager.h"
 #include "ixo_control_dispatcher_holder.h"
@@ -176,7 +177,8 @@ TEST_F(VerbsWindowsAgentTest, WithoutTheUserSpaceSettingTheUsersWindowIsOffLimit
                      "user_space_operations_disabled", "user_space_operations_disabled",
                      "user_space_operations_disabled", "user_space_operations_disabled",
                      "capability_required", "capability_required", "test_rig_only"}));
-  ixo_test::PumpMessagesFor(200);
+  // What it would have done was posted before this.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(Model()->tabs.size(), tabs);
   EXPECT_EQ(ActiveUrl(), "https://user.test/");
   for (IxoHostedShell* shell : co().shell_table().Live()) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "ixo_json_reader.h"
@@ -78,10 +79,10 @@ class VerbsWindowsTest : public ::testing::Test {
   }
 
   void Sync() {
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     co().window_cache().Refresh(co().framework(), window_);
     if (shell_) shell_->InvalidateModel();
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
 
   const ixo_engine::IxoStandInFramework::WindowModel* Model() { return engine().FindWindow(window_); }
@@ -92,7 +93,7 @@ class VerbsWindowsTest : public ::testing::Test {
   std::string Id() const { return std::to_string(window_); }
 
   void Screenshot(const wchar_t* name) {
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
     RECT area{};
     GetWindowRect(shell_->window_handle(), &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));

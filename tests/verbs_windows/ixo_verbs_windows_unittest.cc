@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_state_waits.h"
 #include "control_peers/ixo_control_peers_test_util.h"
 #include "ixo_shell_chrome_state.h"
 #include "ixo_shell_layout.h"
@@ -278,7 +279,7 @@ TEST_F(VerbsWindowsTest, LayoutAnswersWhatTheShellWindowDraws) {
   ASSERT_TRUE(Call("agentSpace.window.setBounds",
                    R"({"windowId":)" + id + R"(,"x":40,"y":30,"width":1220,"height":700})")
                   .ok);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   const base::DictValue wider = layout();
   ShellWindowStateValues resized;
   shell_->WindowStateValues(&resized);
@@ -297,7 +298,7 @@ TEST_F(VerbsWindowsTest, LayoutAnswersWhatTheShellWindowDraws) {
   ASSERT_NE(shown, nullptr) << JsonText(wider);
   EXPECT_EQ(*shown->FindString("text"), "first.test");
   shell_->FocusAddressField(window_);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   HWND edit = shell_->AddressEditHwnd();
   ASSERT_NE(edit, nullptr);
   SetWindowTextW(edit, L"typed.test/path");
@@ -430,7 +431,8 @@ TEST_F(VerbsWindowsTest, MenuListAndClickDriveTheWindowsApplicationMenu) {
     EXPECT_EQ(reply.error, c.error);
     EXPECT_EQ(reply.message, c.message);
   }
-  ixo_test::PumpMessagesFor(100);
+  // What it would have done was posted before this.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(Model()->tabs.size(), tabs_now) << "a refused click ran a command";
   EXPECT_EQ(Call("agentSpace.menu.list", R"({"windowId":4242})").error, "window_not_open");
 }
