@@ -3,6 +3,8 @@
 // screenshots see the pages, and a user window hosted in a real shell window.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -34,19 +36,48 @@ class ArchiveCoordinator : public BuiltInCoordinator {
   IxoShellWindow* OpenShellWindow(ixo_framework::WindowId* window,
                                   const std::string& url = "https://page.test/") {
     *window = engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page", url);
-    ixo_test::PumpMessagesFor(300);
-    return dynamic_cast<IxoShellWindow*>(coordinator().shell_table().FindByKey(*window));
+    IxoShellWindow* shell = nullptr;
+    const bool shown = PumpUntil(
+        [&] {
+          shell = dynamic_cast<IxoShellWindow*>(coordinator().shell_table().FindByKey(*window));
+          return shell && IsWindowVisible(shell->window_handle());
+        },
+        10000);
+    EXPECT_TRUE(shown) << "the shell window never showed";
+    return shell;
   }
 
   ixo_framework::TabId OpenTab(ixo_framework::WindowId window, const std::string& url) {
     ixo_framework::TabId tab = 0;
     engine().OpenTab(&tab, window, url.c_str());
-    ixo_test::PumpMessagesFor(50);
+    EXPECT_TRUE(PumpUntil([&] { return FindTab(window, tab) != nullptr; }, 10000))
+        << "tab " << tab << " never reached the window's snapshot";
     return tab;
   }
 
   const ixo_framework::WindowSnapshot* Snapshot(ixo_framework::WindowId window) {
     return coordinator().window_cache().Find(window);
+  }
+
+  const ixo_framework::WindowSnapshotTab* FindTab(ixo_framework::WindowId window,
+                                                  ixo_framework::TabId tab) {
+    const ixo_framework::WindowSnapshot* snapshot = Snapshot(window);
+    if (!snapshot) return nullptr;
+    for (const ixo_framework::WindowSnapshotTab& t : snapshot->tabs) {
+      if (t.tab_id == tab) return &t;
+    }
+    return nullptr;
+  }
+
+  // Activates `tab` and waits until the window's snapshot shows it active.
+  bool ActivateTab(ixo_framework::WindowId window, ixo_framework::TabId tab) {
+    if (!engine().ActivateTab(window, tab)) return false;
+    return PumpUntil(
+        [&] {
+          const ixo_framework::WindowSnapshotTab* t = FindTab(window, tab);
+          return t && t->active;
+        },
+        10000);
   }
 
   // Pumps until `done` holds or `ms` passed; answers `done`.

@@ -69,11 +69,16 @@ class IxoArchivePopoverTest : public ::testing::Test {
     SetWindowPos(hwnd_, HWND_TOP, 30, 30, 1000, 640, SWP_SHOWWINDOW);
     SetForegroundWindow(hwnd_);
     shell_->RefreshLayout();
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ArchiveCoordinator::PumpUntil(
+        [&] { return GetForegroundWindow() == hwnd_ && !GetUpdateRect(hwnd_, nullptr, FALSE); },
+        10000))
+        << "the shell window never came to the front painted";
   }
   void TearDown() override {
     if (IxoArchivePopover* open = IxoArchivePopover::Current()) open->Dismiss();
-    ixo_test::PumpMessagesFor(50);
+    EXPECT_TRUE(
+        ArchiveCoordinator::PumpUntil([] { return IxoArchivePopover::Current() == nullptr; }, 10000))
+        << "the popover never closed";
   }
 
   POINT ArchiveButton() {
@@ -82,11 +87,17 @@ class IxoArchivePopoverTest : public ::testing::Test {
     MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
-  static void Click(POINT p) {
+  // Clicks at `p` and waits until `done`, what the click drives, holds.
+  static void Click(POINT p, const std::function<bool()>& done, const char* what) {
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
                                      std::to_wstring(p.y) + L" click 1"));
-    ixo_test::PumpMessagesFor(150);
+    ASSERT_TRUE(ArchiveCoordinator::PumpUntil(done, 10000)) << what;
   }
+  static bool PopoverOpen() {
+    IxoArchivePopover* open = IxoArchivePopover::Current();
+    return open && ixo_test::IsShownWhole(open->Hwnd());
+  }
+  static bool PopoverClosed() { return IxoArchivePopover::Current() == nullptr; }
   static POINT RowCentre(IxoArchivePopover* popover, int row) {
     RECT r = popover->RowRect(row);
     MapWindowPoints(popover->Hwnd(), nullptr, reinterpret_cast<POINT*>(&r), 2);
@@ -114,7 +125,7 @@ TEST_F(IxoArchivePopoverTest, TheButtonOpensTheSpacesEntriesAndAClickRestoresOne
       {Entry("old", profile_, space_, 1000, {{"https://old.test/", ""}}), pair, kiosk, pending,
        Entry("elsewhere", profile_, "other-space", 5000, {{"https://x.test/", "X"}})}));
 
-  Click(ArchiveButton());
+  Click(ArchiveButton(), PopoverOpen, "the archive button opened nothing");
   IxoArchivePopover* popover = IxoArchivePopover::Current();
   ASSERT_NE(popover, nullptr) << "the archive button opened nothing";
   std::vector<std::string> ids;
@@ -140,13 +151,12 @@ TEST_F(IxoArchivePopoverTest, TheButtonOpensTheSpacesEntriesAndAClickRestoresOne
   EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(shot, ixo_test::ExeDir() + L"\\archive-popover.png"));
 
   // A real click on the split's row brings both panes back into the window.
-  Click(RowCentre(popover, 1));
-  ASSERT_TRUE(ArchiveCoordinator::PumpUntil(
-      [&] {
-        IxoArchivePopover* open = IxoArchivePopover::Current();
-        return open && open->entries().size() == 2 && open->restoring_id().empty();
-      },
-      3000));
+  const auto restoredRow = [&] {
+    IxoArchivePopover* open = IxoArchivePopover::Current();
+    return open && open->entries().size() == 2 && open->restoring_id().empty();
+  };
+  Click(RowCentre(popover, 1), restoredRow, "the split's row was never restored");
+  ASSERT_TRUE(ArchiveCoordinator::PumpUntil(restoredRow, 3000));
   ASSERT_EQ(IxoArchivePopover::Current(), popover) << "the popover closed on a restore";
   EXPECT_FALSE(archive_->store().Get("s"));
   EXPECT_TRUE(popover->error_key().empty());
@@ -163,9 +173,10 @@ TEST_F(IxoArchivePopoverTest, TheButtonOpensTheSpacesEntriesAndAClickRestoresOne
 
   // The button toggles: a second click closes the popover.
   SetForegroundWindow(hwnd_);
-  ixo_test::PumpMessagesFor(600);
+  ASSERT_TRUE(ArchiveCoordinator::PumpUntil([&] { return GetForegroundWindow() == hwnd_; }, 10000))
+      << "the shell window never came to the front";
   if (IxoArchivePopover::Current()) {
-    Click(ArchiveButton());
+    Click(ArchiveButton(), PopoverClosed, "the second click left the popover open");
     EXPECT_EQ(IxoArchivePopover::Current(), nullptr);
   }
 }
@@ -177,7 +188,7 @@ TEST_F(IxoArchivePopoverTest, TheListScrollsWithinItsLimitAndAFailedRestoreShows
                             {{"https://site" + std::to_string(i) + ".test/", "Site"}}));
   }
   ASSERT_TRUE(archive_->store().PutAll(entries));
-  Click(ArchiveButton());
+  Click(ArchiveButton(), PopoverOpen, "the archive button opened nothing");
   IxoArchivePopover* popover = IxoArchivePopover::Current();
   ASSERT_NE(popover, nullptr);
   ASSERT_EQ(popover->dpi(), 96) << "the geometry below is at 96 dpi";
@@ -196,7 +207,9 @@ TEST_F(IxoArchivePopoverTest, TheListScrollsWithinItsLimitAndAFailedRestoreShows
   popover->RestoreRow(0);
   EXPECT_EQ(popover->error_key(), "history.error.unavailable");
   EXPECT_EQ(popover->ListRect().bottom - popover->ListRect().top, 321 - 24);
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ArchiveCoordinator::PumpUntil(
+      [&] { return !GetUpdateRect(popover->Hwnd(), nullptr, FALSE); }, 10000))
+      << "the popover never painted its error";
   RECT frame{};
   GetWindowRect(popover->Hwnd(), &frame);
   EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(frame, ixo_test::ExeDir() + L"\\archive-popover-error.png"));
@@ -208,7 +221,8 @@ TEST_F(IxoArchivePopoverTest, TheListScrollsWithinItsLimitAndAFailedRestoreShows
   CloseArchivePopoverIfOtherSpace(hwnd_, space_);
   EXPECT_EQ(IxoArchivePopover::Current(), popover);
   CloseArchivePopoverIfOtherSpace(hwnd_, "elsewhere");
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ArchiveCoordinator::PumpUntil(PopoverClosed, 10000))
+      << "switching the Space left the popover open";
   EXPECT_EQ(IxoArchivePopover::Current(), nullptr);
 }
 
@@ -231,7 +245,7 @@ TEST_F(IxoArchivePopoverTest, TheWindowPresentingAnotherOfItsSpacesClosesIt) {
   shell_->RefreshLayout();
   ASSERT_TRUE(ArchiveCoordinator::PumpUntil([&] { return GetForegroundWindow() == hwnd_; }, 3000));
 
-  Click(ArchiveButton());
+  Click(ArchiveButton(), PopoverOpen, "the archive button opened nothing");
   ASSERT_NE(IxoArchivePopover::Current(), nullptr) << "the archive button opened nothing";
   // The Space's browser is already hosted: the window presents it.
   ASSERT_TRUE(windows.ShowSpaceInWindow(window_, extra, nullptr, nullptr, nullptr));

@@ -44,8 +44,7 @@ TEST(IxoTabArchiveAgentTest, AClaimedTabSurvivesTheSweepAnUnclaimedOneOfTheSameA
   const TabId loose = built.OpenTab(window, "https://loose.test/");
   ASSERT_GT(held, 0);
   ASSERT_GT(loose, 0);
-  ASSERT_TRUE(built.engine().ActivateTab(window, kept));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(built.ActivateTab(window, kept)) << "the kept tab never became active";
 
   // The engine tells the client an agent works in both tabs.
   ixo_framework::IxoFrameworkDelegate* engine_side = built.coordinator().delegate();
@@ -67,7 +66,8 @@ TEST(IxoTabArchiveAgentTest, AClaimedTabSurvivesTheSweepAnUnclaimedOneOfTheSameA
   ASSERT_TRUE(ArchiveCoordinator::PumpUntil(
       [&] { return !HasTab(built.Snapshot(window), "https://loose.test/"); }, 8000))
       << "the unclaimed tab was never archived";
-  // Another full sweep period: the held tab still stays.
+  // Another full sweep period: the held tab still stays. Bounded: it proves a
+  // sweep does not take it.
   ixo_test::PumpMessagesFor(2500);
   archive->SetProfileIdleMinutes(profile, 60);
   EXPECT_TRUE(HasTab(built.Snapshot(window), "https://held.test/"))

@@ -40,7 +40,15 @@ std::string ProfileOf(IxoCoordinator& coordinator, const std::string& space) {
 void Screenshot(HWND window, const wchar_t* name) {
   SetWindowPos(window, HWND_TOP, 30, 30, 1000, 640, SWP_SHOWWINDOW);
   SetForegroundWindow(window);
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        RECT now{};
+        GetWindowRect(window, &now);
+        return GetForegroundWindow() == window && now.left == 30 && now.right == 1030 &&
+               !GetUpdateRect(window, nullptr, FALSE);
+      },
+      10000))
+      << "the shell window never came to the front painted before " << name;
   RECT rect{};
   GetWindowRect(window, &rect);
   const std::wstring path = ixo_test::ExeDir() + L"\\" + name;
@@ -78,8 +86,7 @@ TEST_F(IxoTabArchiveServiceTest, IdleTabsAndASplitAreArchivedAndComeBackIntoThei
   const TabId right = built_.OpenTab(window_, "https://right.test/");
   ASSERT_NE(engine.CreateSplit(window_, left, right, "horizontal"), nullptr);
   const TabId kept = built_.Snapshot(window_)->tabs.front().tab_id;
-  ASSERT_TRUE(engine.ActivateTab(window_, kept));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(built_.ActivateTab(window_, kept)) << "the kept tab never became active";
 
   int notified = 0;
   const int32_t listener = archive_->AddListener([&notified] { ++notified; });
@@ -101,7 +108,10 @@ TEST_F(IxoTabArchiveServiceTest, IdleTabsAndASplitAreArchivedAndComeBackIntoThei
   ASSERT_NE(toast, nullptr) << "no toast after the archiving";
   EXPECT_EQ(toast->owner(), shell_->window_handle());
   ASSERT_TRUE(toast->has_action_button());
-  ixo_test::PumpMessagesFor(600);  // paints and fades in
+  ASSERT_TRUE(ixo_test::WaitUntilShownWhole(toast->Hwnd())) << "the toast never faded in";
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return !GetUpdateRect(shell_->window_handle(), nullptr, FALSE); }, 10000))
+      << "the shell window never painted under the toast";
   RECT shell_rect{};
   GetWindowRect(shell_->window_handle(), &shell_rect);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(shell_rect, toast->Hwnd(),
@@ -148,7 +158,13 @@ TEST_F(IxoTabArchiveServiceTest, IdleTabsAndASplitAreArchivedAndComeBackIntoThei
   ASSERT_TRUE(ArchiveCoordinator::PumpUntil([&] { return error != "none"; }, 3000));
   EXPECT_EQ(error, "");
   EXPECT_EQ(restored, std::set<std::string>{split_id});
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ArchiveCoordinator::PumpUntil(
+      [&] {
+        const WindowSnapshot* now = built_.Snapshot(window_);
+        return HasTab(now, "https://left.test/") && HasTab(now, "https://right.test/");
+      },
+      10000))
+      << "the split's tabs never came back";
   const WindowSnapshot* back = built_.Snapshot(window_);
   ASSERT_TRUE(HasTab(back, "https://left.test/"));
   ASSERT_TRUE(HasTab(back, "https://right.test/"));
@@ -378,6 +394,7 @@ TEST(IxoTabArchiveDatabaseTest, ACorruptArchiveLeavesEveryTabOpenAndTheFileAlone
   archive->SetProfileIdleMinutes(profile, -1);
   EXPECT_EQ(archive->ProfileIdleMinutes(profile), 0);
   archive->Sweep(86400000);
+  // Bounded: it proves the sweep archives nothing.
   ixo_test::PumpMessagesFor(1500);
   EXPECT_TRUE(HasTab(built.Snapshot(window), "https://one.test/"));
   EXPECT_TRUE(HasTab(built.Snapshot(window), "https://two.test/"));

@@ -127,12 +127,24 @@ class CoordinatorDownloadsTest : public ::testing::Test {
     MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&button), 2);
     return button;
   }
+  // Each click's caller waits for what the click drives.
   void Click(POINT p) {
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(p) + L" click 1"));
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(PointerAt(p)) << "the pointer never reached " << At(p);
+  }
+  static bool PointerAt(POINT p) {
+    return PumpUntil(
+        [&] {
+          POINT now{};
+          GetCursorPos(&now);
+          return now.x == p.x && now.y == p.y;
+        },
+        10000);
   }
   void Save(RECT area, const std::wstring& name) {
-    ixo_test::PumpMessagesFor(60);
+    // Nothing of this thread's windows is left to paint.
+    ASSERT_TRUE(PumpUntil([] { return !(HIWORD(GetQueueStatus(QS_PAINT)) & QS_PAINT); }, 10000))
+        << "the windows never painted before " << name;
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
   }
   // The popover's row button on the screen.
@@ -339,7 +351,7 @@ TEST_F(CoordinatorDownloadsTest, ARunningDownloadIsCancelledFromItsRowAndShownCa
   EXPECT_STREQ(*DownloadStatusKey(*item), "downloads.item.status.cancelled");
   EXPECT_TRUE(PumpUntil([&] { return !shell_->download_cue().active; }, 3000));
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(POINT{placed.left + 4, placed.bottom - 4})));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(PointerAt(POINT{placed.left + 4, placed.bottom - 4})) << "the pointer never moved";
   Save(placed, L"coordinator_downloads_popover_cancelled.png");
   // A cancelled file is not there to be shown or opened.
   auto refusals = [&] {
@@ -415,7 +427,6 @@ TEST_F(CoordinatorDownloadsTest, LivingDownloadsStackBesideThePageAndGoAFewSecon
     const LivingDownloadEntry* e = LivingOf(L"first.bin");
     return e && e->record.received > 0;
   }, kPageTimeoutMs));
-  ixo_test::PumpMessagesFor(300);
   Save(RECT{a.left - 8, a.top - 8, b.right + 8, b.bottom + 8}, L"coordinator_living_downloads.png");
 
   // Finished, each keeps its window for about three seconds, then it goes.
@@ -492,6 +503,7 @@ TEST_F(CoordinatorDownloadsTest, ALivingDownloadsButtonsCancelShowAndDismissByRe
   ASSERT_TRUE(PumpUntil([&] { return !shell_calls_.empty(); }, 5000));
   EXPECT_EQ(shell_calls_[0].verb, "show");
   EXPECT_EQ(shell_calls_[0].path, engine_->download_folder() + L"\\quick.bin");
+  // Bounded: it proves showing does not close the window.
   ixo_test::PumpMessagesFor(600);
   ASSERT_NE(LivingOf(L"quick.bin"), nullptr) << "showing keeps the window";
   Click(LivingButton(L"quick.bin", 2));

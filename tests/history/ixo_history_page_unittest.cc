@@ -166,6 +166,9 @@ class HistoryPageTest : public ::testing::Test {
   }
 
   void Screenshot(const std::wstring& name) {
+    // Nothing of this thread's windows is left to paint.
+    ASSERT_TRUE(PumpUntil([] { return !(HIWORD(GetQueueStatus(QS_PAINT)) & QS_PAINT); }, 10000))
+        << "the windows never painted before " << name;
     RECT area{};
     GetWindowRect(hwnd_, &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
@@ -217,7 +220,6 @@ TEST_F(HistoryPageTest, CtrlHListsTheVisitedPagesUnderTodaysHeaderOverTheContent
   EXPECT_EQ(pageRect.left, content.left);
   EXPECT_EQ(pageRect.top, content.top);
   EXPECT_EQ(pageRect.right, content.right);
-  ixo_test::PumpMessagesFor(300);
   Screenshot(L"history_page_visits.png");
 
   // The tabs: archived tabs take the window to the archive's address and
@@ -291,7 +293,6 @@ TEST_F(HistoryPageTest, TypedSearchAndWebsiteFilterNarrowTheListAndMatchWildcard
   Input(L"key Return");
   EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({}); }, 10000)) << Listed();
   EXPECT_EQ(page->message(), I18nString("history.error.invalidHost"));
-  ixo_test::PumpMessagesFor(200);
   Screenshot(L"history_page_invalid_host.png");
   Input(L"key ctrl+a BackSpace");
   Input(L"key Return");
@@ -307,7 +308,6 @@ TEST_F(HistoryPageTest, DateChipsFilterAndTodaysVisitsAreDeletedWithTheKeyboard)
   ClickClient(page->Hwnd(), Middle(page->RangeRect(2)));
   EXPECT_EQ(page->range(), 2);
   EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({}); }, 10000)) << Listed();
-  ixo_test::PumpMessagesFor(200);
   Screenshot(L"history_page_yesterday.png");
   ClickClient(page->Hwnd(), Middle(page->RangeRect(3)));
   EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({"Gamma 100% page", "Beta page", "Alpha page"}); },
@@ -325,7 +325,6 @@ TEST_F(HistoryPageTest, DateChipsFilterAndTodaysVisitsAreDeletedWithTheKeyboard)
   EXPECT_EQ(page->selection().size(), 1u);
   Input(L"key ctrl+a");
   EXPECT_EQ(page->selection().size(), 3u);
-  ixo_test::PumpMessagesFor(200);
   Screenshot(L"history_page_selection.png");
   // The confirmation's first button deletes; a prompt nobody answers is
   // cancelled after a while so the test fails instead of waiting forever.
@@ -355,7 +354,7 @@ TEST_F(HistoryPageTest, DateChipsFilterAndTodaysVisitsAreDeletedWithTheKeyboard)
 
   // The engine kept none of them: the whole history is empty now.
   ClickClient(page->Hwnd(), Middle(page->RangeRect(0)));
-  ixo_test::PumpMessagesFor(500);
+  EXPECT_TRUE(PumpUntil([&] { return page->range() == 0; }, 10000)) << "the range never changed";
   EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({}); }, 10000)) << Listed();
 }
 
@@ -385,15 +384,16 @@ TEST_F(HistoryPageTest, GroupedVisitsFoldIntoOneRowPerSiteAndExpandUnderIt) {
       << groups().size();
   EXPECT_EQ(page->rows()[0].kind, kHistoryRowDay);
   EXPECT_EQ(page->rows()[1].visit.title, "Gamma 100% page") << "the site's latest visit";
-  ixo_test::PumpMessagesFor(200);
   Screenshot(L"history_page_grouped.png");
 
   ClickClient(page->Hwnd(), Middle(page->layout().rows[1].check));
   EXPECT_TRUE(PumpUntil([&] {
     return groups() == Lines{"127.0.0.1 2", "  Gamma 100% page", "  Alpha page", "localhost 1"};
   }, 10000));
-  ixo_test::PumpMessagesFor(200);
   Screenshot(L"history_page_group_expanded.png");
+  // Bounded by the system's own double-click time: the next click at the
+  // same place must be a click of its own, not the second of a double click.
+  ixo_test::PumpMessagesFor(static_cast<int>(GetDoubleClickTime()) + 50);
   ClickClient(page->Hwnd(), Middle(page->layout().rows[1].check));
   EXPECT_TRUE(PumpUntil([&] { return groups() == Lines{"127.0.0.1 2", "localhost 1"}; }, 10000));
   EXPECT_TRUE(page->selection().empty()) << "group rows are never selected by clicks";
@@ -543,7 +543,6 @@ TEST_F(HistoryPageTest, TheWheelScrollsAndLaterPagesArriveNearTheEnd) {
   EXPECT_EQ(VisitTitles().size(), 351u) << "every page arrived, each once";
   EXPECT_EQ(VisitTitles().back(), "Older page 349");
   EXPECT_GT(page->scroll(), 0);
-  ixo_test::PumpMessagesFor(200);
   Screenshot(L"history_page_scrolled.png");
   // Back up to the top, where the list stops.
   for (int round = 0; round < 20 && page->scroll() > 0; ++round) {
@@ -626,6 +625,7 @@ TEST_F(HistoryPageTest, TheAutomationVerbReadsAndDrivesThePageAndRacingAnswersSt
   EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({"Gamma 100% page", "Beta page", "Alpha page"}); },
                         10000))
       << Listed();
+  // Bounded: it proves the list stays as it is.
   ixo_test::PumpMessagesFor(500);
   EXPECT_TRUE(ShowsExactly({"Gamma 100% page", "Beta page", "Alpha page"})) << Listed();
   EXPECT_TRUE(page->message().empty()) << WideToUtf8(page->message());
@@ -640,7 +640,6 @@ TEST_F(HistoryPageTest, TheAutomationVerbReadsAndDrivesThePageAndRacingAnswersSt
   };
   EXPECT_TRUE(PumpUntil([&] { return context("newer") == 1 && context("older") == 1; }, 10000))
       << context("newer") << " newer, " << context("older") << " older";
-  ixo_test::PumpMessagesFor(300);
   Screenshot(L"history_page_context.png");
   verb(R"("action":"closeContext")");
   EXPECT_EQ(verb("").FindDict("context")->FindBool("open"), std::optional<bool>(false));
@@ -655,6 +654,7 @@ TEST_F(HistoryPageTest, TheAutomationVerbReadsAndDrivesThePageAndRacingAnswersSt
   page->Reload();
   EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({"Gamma 100% page", "Alpha page"}); }, 10000))
       << Listed();
+  // Bounded: it proves the list stays as it is.
   ixo_test::PumpMessagesFor(500);
   EXPECT_TRUE(ShowsExactly({"Gamma 100% page", "Alpha page"})) << Listed();
   EXPECT_TRUE(page->selection().empty());

@@ -51,22 +51,25 @@ bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms = 6000) {
 }
 
 void Screenshot(HWND window, const wchar_t* name) {
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntil(
+      [&] { return ixo_test::IsShownWhole(window) && !GetUpdateRect(window, nullptr, FALSE); },
+      10000))
+      << "the window never showed painted before " << name;
   RECT area{};
   GetWindowRect(window, &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
 }
 
-// A real click at the middle of the import window's control `id`.
-bool ClickControl(IxoImportWindow* window, int id) {
+// A real click at the middle of the import window's control `id`; answers
+// whether it clicked and `done`, what the click drives, then held.
+bool ClickControl(IxoImportWindow* window, int id, const std::function<bool()>& done) {
   const HitRect* hit = window->FindHitRect(id);
   if (!hit) return false;
   POINT at{(hit->bounds.left + hit->bounds.right) / 2, (hit->bounds.top + hit->bounds.bottom) / 2};
   ClientToScreen(window->Hwnd(), &at);
   const bool clicked = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
                                             std::to_wstring(at.y) + L" click 1");
-  ixo_test::PumpMessagesFor(300);
-  return clicked;
+  return clicked && PumpUntil(done, 10000);
 }
 
 int RowOf(const IxoImportWindow& window, IxoImportKind kind) {
@@ -124,18 +127,26 @@ class IxoImportWindowTest : public ::testing::Test {
   void TearDown() override {
     SetPromptObserverForTesting(nullptr, nullptr);
     if (IxoImportWindow* open = IxoImportWindow::Current()) DestroyWindow(open->Hwnd());
-    ixo_test::PumpMessagesFor(100);
+    EXPECT_TRUE(PumpUntil([] { return IxoImportWindow::Current() == nullptr; }, 10000))
+        << "the import window never closed";
     RemoveImportSources(base_);
   }
   IxoShellWindow* ForegroundShell(BuiltInCoordinator& built) {
     const auto window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default",
                                                             "Page", "https://page.test/");
-    ixo_test::PumpMessagesFor(300);
-    auto* shell = dynamic_cast<IxoShellWindow*>(built.coordinator().shell_table().FindByKey(window));
+    IxoShellWindow* shell = nullptr;
+    PumpUntil(
+        [&] {
+          shell = dynamic_cast<IxoShellWindow*>(built.coordinator().shell_table().FindByKey(window));
+          return shell && IsWindowVisible(shell->window_handle());
+        },
+        10000);
     if (!shell || !shell->window_handle()) return nullptr;
     SetWindowPos(shell->window_handle(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
     SetForegroundWindow(shell->window_handle());
-    ixo_test::PumpMessagesFor(300);
+    if (!PumpUntil([&] { return GetForegroundWindow() == shell->window_handle(); }, 10000)) {
+      return nullptr;
+    }
     return shell;
   }
   // The window the coordinator opens for its foreground shell window.
@@ -204,10 +215,15 @@ TEST_F(IxoImportWindowTest, TheMenuOpensItAndRealClicksImportChromesBookmarksInt
   EXPECT_FALSE(window->FindHitRect(5000)->enabled) << "nothing chosen yet";
   Screenshot(window->Hwnd(), L"import-window.png");
 
-  ASSERT_TRUE(ClickControl(window, 1000 + chrome));
+  const auto chosen = [&](IxoImportDataType type) {
+    return window->rows()[chrome].types.count(type) > 0;
+  };
+  ASSERT_TRUE(ClickControl(window, 1000 + chrome, [&] { return window->expanded() == chrome; }));
   EXPECT_EQ(window->expanded(), chrome);
-  ASSERT_TRUE(ClickControl(window, 3000 + 10 * chrome + 0));  // bookmarks
-  ASSERT_TRUE(ClickControl(window, 3000 + 10 * chrome + 1));  // history
+  ASSERT_TRUE(ClickControl(window, 3000 + 10 * chrome + 0,
+                           [&] { return chosen(IxoImportDataType::kBookmarks); }));
+  ASSERT_TRUE(ClickControl(window, 3000 + 10 * chrome + 1,
+                           [&] { return chosen(IxoImportDataType::kHistory); }));
   EXPECT_EQ(window->rows()[chrome].types,
             (std::set<IxoImportDataType>{IxoImportDataType::kBookmarks,
                                          IxoImportDataType::kHistory}));
@@ -215,7 +231,7 @@ TEST_F(IxoImportWindowTest, TheMenuOpensItAndRealClicksImportChromesBookmarksInt
   EXPECT_TRUE(window->FindHitRect(5000)->enabled);
   Screenshot(window->Hwnd(), L"import-window-chrome.png");
 
-  ASSERT_TRUE(ClickControl(window, 5000));
+  ASSERT_TRUE(ClickControl(window, 5000, [] { return IxoImportWindow::Current() == nullptr; }));
   ASSERT_TRUE(PumpUntil([] { return IxoImportWindow::Current() == nullptr; }))
       << "a clean import closes the window";
   const std::vector<std::string> imports = ImportsAskedOf(built);
@@ -342,7 +358,12 @@ TEST_F(IxoImportWindowTest, AutomationAnswersEachActionsCodeAndAFailedFileEndsIn
   Screenshot(window->Hwnd(), L"import-window-failed.png");
   // Opened again after the failure it starts over.
   built.coordinator().import_controller().import().OpenImportWindow();
-  ixo_test::PumpMessagesFor(200);
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        return IxoImportWindow::Current() == window && window->phase() == IxoImportPhase::kSelecting;
+      },
+      10000))
+      << "opening it again never started over";
   EXPECT_EQ(IxoImportWindow::Current(), window);
   EXPECT_EQ(window->phase(), IxoImportPhase::kSelecting);
   EXPECT_TRUE(window->status().empty());
@@ -361,9 +382,14 @@ TEST_F(IxoImportWindowTest, ARunningChromeIsAskedAboutAndTheImportGoesOnWithoutI
   const std::vector<IxoImportDataType>& offered = window->rows()[chrome].availableTypes;
   ASSERT_NE(std::find(offered.begin(), offered.end(), IxoImportDataType::kCookies), offered.end())
       << "Chromium on Linux binds no key to its cookies";
-  ASSERT_TRUE(ClickControl(window, 1000 + chrome));
-  ASSERT_TRUE(ClickControl(window, 3000 + 10 * chrome + 1));  // history
-  ASSERT_TRUE(ClickControl(window, 3000 + 10 * chrome + 2));  // cookies
+  const auto chosen = [&](IxoImportDataType type) {
+    return window->rows()[chrome].types.count(type) > 0;
+  };
+  ASSERT_TRUE(ClickControl(window, 1000 + chrome, [&] { return window->expanded() == chrome; }));
+  ASSERT_TRUE(ClickControl(window, 3000 + 10 * chrome + 1,
+                           [&] { return chosen(IxoImportDataType::kHistory); }));
+  ASSERT_TRUE(ClickControl(window, 3000 + 10 * chrome + 2,
+                           [&] { return chosen(IxoImportDataType::kCookies); }));
   HeldFile cookies(chrome_ + L"\\Default\\Cookies");
   ASSERT_TRUE(cookies.held());
 
@@ -371,7 +397,7 @@ TEST_F(IxoImportWindowTest, ARunningChromeIsAskedAboutAndTheImportGoesOnWithoutI
   PromptScript script;
   script.answer = 2;
   SetPromptObserverForTesting(&PromptScript::See, &script);
-  ASSERT_TRUE(ClickControl(window, 5000));
+  ASSERT_TRUE(ClickControl(window, 5000, [&] { return !script.titles.empty(); }));
   ASSERT_EQ(script.titles.size(), 1u);
   EXPECT_EQ(script.titles[0],
             I18nFormat("oobe.importBrowserData.windows.cookiesLocked.title", {L"Chrome"}));
@@ -382,7 +408,7 @@ TEST_F(IxoImportWindowTest, ARunningChromeIsAskedAboutAndTheImportGoesOnWithoutI
   // Without cookies: the rest is imported, and the window's selection keeps
   // the cookies.
   script.answer = 1;
-  ASSERT_TRUE(ClickControl(window, 5000));
+  ASSERT_TRUE(ClickControl(window, 5000, [&] { return script.titles.size() >= 2; }));
   EXPECT_EQ(script.titles.size(), 2u);
   ASSERT_TRUE(PumpUntil([] { return IxoImportWindow::Current() == nullptr; }));
   const std::vector<std::string> imports = ImportsAskedOf(built);
@@ -506,7 +532,8 @@ TEST_F(IxoImportWindowTest, OpenedFromAnIncognitoWindowTheVerbAnswersAtOnceAndTh
   }));
   SetWindowPos(incognito, HWND_TOP, 60, 60, 1000, 640, SWP_SHOWWINDOW);
   SetForegroundWindow(incognito);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == incognito; }, 10000))
+      << "the private window never came to the front";
   ASSERT_EQ(GetForegroundWindow(), incognito);
 
   // The prompt is answered late, so a call that waits on it shows. It is read

@@ -32,7 +32,13 @@ class IxoKeyboardShortcutsTest : public ::testing::Test {
     window_ = engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "First",
                                             "https://first.example/");
     ASSERT_GT(window_, 0);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] {
+          IxoHostedShell* shown = coordinator().shell_table().FindByKey(window_);
+          return shown && IsWindowVisible(shown->window_handle());
+        },
+        10000))
+        << "the shell window never showed";
     IxoHostedShell* hosted = coordinator().shell_table().FindByKey(window_);
     shell_ = dynamic_cast<IxoShellWindow*>(hosted);
     ASSERT_NE(shell_, nullptr) << "the coordinator made the product's shell window";
@@ -48,7 +54,13 @@ class IxoKeyboardShortcutsTest : public ::testing::Test {
   void TakeFocus() {
     SetForegroundWindow(hwnd_);
     SetFocus(hwnd_);
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] {
+          return GetForegroundWindow() == hwnd_ &&
+                 coordinator().windows().FocusedShellHwnd() == hwnd_;
+        },
+        10000))
+        << "the shell window never took the focus";
     ASSERT_EQ(coordinator().windows().FocusedShellHwnd(), hwnd_);
   }
 
@@ -177,9 +189,15 @@ TEST_F(IxoKeyboardShortcutsTest, EscapeClearsTheSidebarsSelection) {
     ixo_framework::TabId tab = 0;
     engine().OpenTab(&tab, window_, url);
   }
-  ixo_test::PumpMessagesFor(300);
   IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
   ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        view->Refresh();
+        return view->TabRows().size() >= 3;
+      },
+      10000))
+      << "the sidebar never listed the opened tabs";
   view->Refresh();
   const std::vector<SidebarTabRow> rows = view->TabRows();
   ASSERT_GE(rows.size(), 3u);
@@ -279,7 +297,8 @@ TEST_F(IxoKeyboardShortcutsTest, MenuKeysOpenTheApplicationMenu) {
 // exactly while there is a closed tab to reopen.
 TEST_F(IxoKeyboardShortcutsTest, AReopenedTabReturnsToItsPlaceInTheList) {
   const std::vector<std::string> urls = OpenFourTabs();
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return EngineUrls() == urls; }, 10000))
+      << "the engine never held the four tabs";
   IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
   ASSERT_NE(view, nullptr);
   auto engine_urls = [&] { return EngineUrls(); };

@@ -227,7 +227,10 @@ TEST_F(CoordinatorUndoTest, AFailedUndoShowsItsToastOnTheShellWindow) {
   ASSERT_NE(toast, nullptr);
   EXPECT_EQ(GetWindow(toast->Hwnd(), GW_OWNER), hwnd_);
   EXPECT_EQ(toast->display_ms(), 3000u);
-  ixo_test::PumpMessagesFor(600);  // paints and fades in
+  ASSERT_TRUE(ixo_test::WaitUntilShownWhole(toast->Hwnd())) << "the toast never faded in";
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return !GetUpdateRect(hwnd_, nullptr, FALSE); },
+                                          10000))
+      << "the window never painted under the toast";
   const std::wstring path = ixo_test::ExeDir() + L"\\space_undo_failure_toast.png";
   RECT area{};
   GetWindowRect(hwnd_, &area);

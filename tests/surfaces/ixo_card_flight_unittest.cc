@@ -243,8 +243,10 @@ TEST(CardFlightDetachedTest, CompletionRunsOnTheStartingThreadAndCancelStopsIt) 
                                                    [&] { ++secondDone; }, &id2));
   EXPECT_NE(id1, id2);
   IxoCardFlight::Cancel(id2);
-  for (int i = 0; i < 100 && !doneThread; ++i) ixo_test::PumpMessagesFor(20);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return doneThread != 0; }, 10000))
+      << "the first flight never completed";
   EXPECT_EQ(doneThread, GetCurrentThreadId());
+  // Proving the cancelled flight never completes: it was due with the first.
   ixo_test::PumpMessagesFor(200);
   EXPECT_EQ(secondDone, 0);
   // A null bitmap is refused and nothing is consumed.
@@ -255,8 +257,8 @@ TEST(CardFlightDetachedTest, CompletionRunsOnTheStartingThreadAndCancelStopsIt) 
   HBITMAP tiny = CreateBitmap(7, 7, 1, 32, nullptr);
   ASSERT_TRUE(IxoCardFlight::FlyInSnapshotDetached(RECT{0, 0, 7, 7}, {}, look, tiny,
                                                    [&] { tinyDone = true; }, &id1));
-  for (int i = 0; i < 50 && !tinyDone; ++i) ixo_test::PumpMessagesFor(20);
-  EXPECT_TRUE(tinyDone);
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return tinyDone; }, 10000))
+      << "the tiny target's completion never came";
   EXPECT_FALSE(IxoCardFlight::FlyOutDetached(RECT{0, 0, 7, 7}, {}, look));
 }
 

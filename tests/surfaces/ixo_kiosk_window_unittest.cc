@@ -98,7 +98,8 @@ TEST_F(KioskWindowTest, ShowsThePageUnderItsToolbarAndIsScreenshotted) {
   EXPECT_EQ(kiosk->selected_space(), "s1");
   EXPECT_EQ(KioskDisplayHost(kiosk->url()), L"example.test");
 
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return Painted(hwnd); }, 10000))
+      << "the kiosk window never showed painted";
   RECT area{};
   GetWindowRect(hwnd, &area);
   COLORREF probe = 0;
@@ -132,7 +133,14 @@ TEST_F(KioskWindowTest, ADisguisedLongHostShowsTheEndOfTheRealOne) {
   // Narrow enough that the host must be shortened.
   SetWindowPos(hwnd, nullptr, 0, 0, kiosk->Scale(640), kiosk->Scale(300),
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        RECT now{};
+        GetWindowRect(hwnd, &now);
+        return now.right - now.left == kiosk->Scale(640) && Painted(hwnd);
+      },
+      10000))
+      << "the narrowed kiosk window never showed painted";
   const RECT host = kiosk->Layout().host;
   HDC dc = GetDC(hwnd);
   HGDIOBJ old = SelectObject(dc, kiosk->text_font());
@@ -172,8 +180,8 @@ TEST_F(KioskWindowTest, MovesIntoASpaceOnceAndCopiesTheLink) {
   EXPECT_STREQ(static_cast<const wchar_t*>(GlobalLock(data)), L"https://www.example.test/rivers?x=1");
   GlobalUnlock(data);
   CloseClipboard();
-  ixo_test::PumpMessagesFor(1300);
-  EXPECT_FALSE(kiosk->copied());
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return !kiosk->copied(); }, 10000))
+      << "the copied mark never went back";
   kiosk.reset();
   DestroyWindow(page);
 }
@@ -182,20 +190,35 @@ TEST_F(KioskWindowTest, TheExtensionsButtonOpensAndClosesThePopoverForItsWindow)
   HWND page = nullptr;
   std::unique_ptr<IxoKioskShell> kiosk = Open(60, &page);
   HWND hwnd = kiosk->window_handle();
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return Painted(hwnd); }, 10000))
+      << "the kiosk window never showed painted";
   const RECT button = kiosk->Layout().extensions;
   ASSERT_FALSE(IsRectEmpty(&button));
   POINT centre{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
   ClientToScreen(hwnd, &centre);
   const std::wstring at = std::to_wstring(centre.x) + L" " + std::to_wstring(centre.y);
-  const auto click = [&] {
+  // Clicks the button and waits until the popover is open (`open`) or gone.
+  const auto click = [&](bool open) {
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at));
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] {
+          POINT now{};
+          GetCursorPos(&now);
+          return now.x == centre.x && now.y == centre.y;
+        },
+        10000))
+        << "the pointer never reached the button";
     ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
-    ixo_test::PumpMessagesFor(400);
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] {
+          IxoExtensionsPopover* now = IxoExtensionsPopover::Current();
+          return open ? now && ixo_test::IsShownWhole(now->Hwnd()) : now == nullptr;
+        },
+        10000))
+        << (open ? "the click opened no popover" : "the second click left the popover open");
   };
 
-  click();
+  click(true);
   IxoExtensionsPopover* popover = IxoExtensionsPopover::Current();
   ASSERT_NE(popover, nullptr) << "the click opened no popover";
   HWND shown = popover->Hwnd();
@@ -216,8 +239,7 @@ TEST_F(KioskWindowTest, TheExtensionsButtonOpensAndClosesThePopoverForItsWindow)
                                           ixo_test::ExeDir() + L"\\ixo_kiosk_extensions.png"));
 
   // A second click on the button closes it and does not open it again.
-  ixo_test::PumpMessagesFor(400);
-  click();
+  click(false);
   EXPECT_EQ(IxoExtensionsPopover::Current(), nullptr);
   EXPECT_FALSE(IsWindow(shown));
   kiosk.reset();

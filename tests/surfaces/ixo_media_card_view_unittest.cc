@@ -233,7 +233,9 @@ TEST_F(MediaCardViewTest, PaintsTheCardAndItsProgressAndIsScreenshotted) {
                                 10, 10, 248, 168, nullptr, nullptr, GetModuleHandleW(nullptr),
                                 nullptr);
   ASSERT_NE(window, nullptr);
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return IsWindowVisible(window) && !GetUpdateRect(window, nullptr, FALSE); }, 10000))
+      << "the demo window never showed painted";
   RECT area{};
   GetWindowRect(window, &area);
   COLORREF probe = 0;

@@ -18,6 +18,15 @@
 
 namespace ixo_client {
 
+// Whether `window` and every window inside it have painted what they were asked to.
+inline bool Painted(HWND window) {
+  if (!IsWindowVisible(window) || GetUpdateRect(window, nullptr, FALSE)) return false;
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (IsWindowVisible(child) && !Painted(child)) return false;
+  }
+  return true;
+}
+
 struct EngineCalls : IxoNullFramework {
   using TabId = ixo_framework::TabId;
   using WindowId = ixo_framework::WindowId;

@@ -90,7 +90,9 @@ class SurfacePanelsTest : public ::testing::Test {
     cache_.Update(peekWindow);
     cache_.Update(WindowWith(1, {5, 6}, 5));
     surfaces_.SetFramework(&framework_);
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return Painted(host_) && Painted(engine_); },
+                                            10000))
+        << "the page windows never showed painted";
   }
   void TearDown() override {
     peek_.reset();
@@ -103,6 +105,8 @@ class SurfacePanelsTest : public ::testing::Test {
                                            &surfaces_);
   }
   void Screenshot(const wchar_t* name) {
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return Painted(host_); }, 10000))
+        << "the host never showed painted before " << name;
     RECT area{};
     GetWindowRect(host_, &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
@@ -184,7 +188,9 @@ TEST_F(SurfacePanelsTest, PeekHostsTheEngineWindowFliesInAndIsScreenshotted) {
   EXPECT_NE(peek_->flight_id(), 0);
   EXPECT_FALSE(IsWindowVisible(panel));
   EXPECT_EQ(peek_->shadow()->alpha(), 0);
-  ixo_test::PumpMessagesFor(700);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return peek_->flight_id() == 0 && IsWindowVisible(panel); }, 10000))
+      << "the card never landed and showed the panel";
   EXPECT_EQ(peek_->flight_id(), 0);
   EXPECT_TRUE(IsWindowVisible(panel));
   EXPECT_EQ(peek_->shadow()->alpha(), 255);
@@ -197,7 +203,8 @@ TEST_F(SurfacePanelsTest, PeekHostsTheEngineWindowFliesInAndIsScreenshotted) {
   EXPECT_TRUE(SameRect(peek_->AddressRect(), RECT{36, 0, 816, 36}));
 
   RedrawWindow(host_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return Painted(host_); }, 10000))
+      << "the host never showed painted";
   RECT area{};
   GetWindowRect(host_, &area);
   COLORREF toolbar = 0;
@@ -214,6 +221,7 @@ TEST_F(SurfacePanelsTest, HidingDuringTheAppearNeverShowsThePanelUntilAskedAgain
   ASSERT_NE(peek_->flight_id(), 0);
   peek_->SetShown(false);
   EXPECT_EQ(peek_->flight_id(), 0);
+  // Proving the panel never shows: the flight would have landed by then.
   ixo_test::PumpMessagesFor(500);
   EXPECT_FALSE(IsWindowVisible(peek_->Hwnd()));
   EXPECT_FALSE(IsWindowVisible(peek_->shadow()->Hwnd()));
@@ -315,7 +323,6 @@ TEST_F(SurfacePanelsTest, ReaderLiesOverItsPaneOrTheWholeContentAndIsScreenshott
   EXPECT_TRUE(SameRect(ClientRectIn(reader_->Hwnd(), host_), RECT{2, 2, 498, 698}));
   EXPECT_TRUE(SameRect(ClientRectIn(engine_, reader_->Hwnd()), RECT{0, 0, 496, 696}));
   EXPECT_TRUE(IsWindowVisible(reader_->Hwnd()));
-  ixo_test::PumpMessagesFor(200);
   Screenshot(L"ixo_reader_panel.png");
 
   shell_->panes.clear();
@@ -383,7 +390,6 @@ TEST_F(SurfacePanelsTest, SidecarDocksInTheColumnSendsItsBackdropOnceAndResizesF
   EXPECT_TRUE(SameRect(ClientRectIn(content, panel), RECT{0, 0, 300, 700}));
   shell_->docked = true;
   reader_->Reposition();
-  ixo_test::PumpMessagesFor(200);
   Screenshot(L"ixo_sidecar_panel.png");
   reader_.reset();
   DestroyWindow(content);
