@@ -58,6 +58,12 @@ inline bool PumpUntilPointerRests(HWND window, POINT at, int ms = 10000) {
       ms);
 }
 
+// Dispatches until this thread has handled all the input it was sent.
+inline bool PumpUntilInputHandled(int ms = 10000) {
+  return ixo_test::PumpMessagesUntil(
+      [&] { return (HIWORD(GetQueueStatus(QS_INPUT)) & QS_INPUT) == 0; }, ms);
+}
+
 // Dispatches until the left button is up and its release handled.
 inline bool PumpUntilButtonUp(int ms = 10000) {
   return ixo_test::PumpMessagesUntil(
