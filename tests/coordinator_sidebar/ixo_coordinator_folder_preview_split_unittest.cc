@@ -21,6 +21,7 @@
 #include "ixo_sidebar_drop_targets.h"
 #include "ixo_sidebar_model_host.h"
 #include "ixo_sidebar_view_access.h"
+#include "ixo_sidebar_test_waits.h"
 #include "ixo_tab_rows.h"
 #include "ixo_text_conversion.h"
 
@@ -129,12 +130,14 @@ class CoordinatorFolderPreviewSplitTest : public CoordinatorWorkShellTest {
     RECT shell{};
     GetWindowRect(hwnd_, &shell);
     UnionRect(&screen, &screen, &shell);
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(PumpUntil([&] { return NothingLeftToPaint(preview->Hwnd()) && NothingLeftToPaint(hwnd_); },
+                          10000))
+        << "the preview and its window are drawn";
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(screen, nullptr, ixo_test::ExeDir() + L"\\" + shot));
     POINT p{(target->bounds.left + target->bounds.right) / 2, (target->bounds.top + target->bounds.bottom) / 2};
     ClientToScreen(preview->Hwnd(), &p);
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(p) + L" click 1"));
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(PumpUntilInputHandled()) << "the click is handled";
   }
 
   std::string folder_, split_, plain_;
@@ -151,7 +154,7 @@ TEST_F(CoordinatorFolderPreviewSplitTest, ASavedSplitPickedFromThePreviewOpensBo
   ASSERT_EQ(panes.size(), 2u);
   EXPECT_EQ(UrlOf(s, panes[0]), "https://maps.test/");
   EXPECT_EQ(UrlOf(s, panes[1]), "https://notes.test/");
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntilPainted(hwnd_)) << "the split is drawn";
   RECT area{};
   GetWindowRect(hwnd_, &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
@@ -222,6 +225,7 @@ TEST_F(CoordinatorFolderPreviewSplitTest, CtrlWClosesTheWholeSavedSplitButOnePan
   ASSERT_TRUE(PumpUntil([&] { return Snapshot().splits.size() == 1; }));
   press_ctrl_w_on(left);
   EXPECT_TRUE(PumpUntil([&] { return !open(left); })) << "the pane did not close";
+  // The other pane is to stay open: a bounded wait gives a wrong close its chance.
   ixo_test::PumpMessagesFor(300);
   EXPECT_TRUE(open(right)) << "the other pane of a split made here closed with it";
   EXPECT_TRUE(open(plain));
@@ -260,16 +264,17 @@ TEST_F(CoordinatorFolderPreviewSplitTest, ATabDroppedOnAPaneOfTheBookmarkedSplit
   ClientToScreen(hwnd_, &press);
   ClientToScreen(hwnd_, &drop);
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(press)));
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(PumpUntilPointerRests(hwnd_, press)) << "the pointer is on the row";
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(PumpUntilButtonDown()) << "the press is handled";
   for (int step = 1; step <= 6; ++step) {
     const POINT at{press.x + (drop.x - press.x) * step / 6, press.y + (drop.y - press.y) * step / 6};
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(at)));
-    ixo_test::PumpMessagesFor(120);
+    ASSERT_TRUE(PumpUntilPointerRests(hwnd_, at));
   }
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(POINT{drop.x + 4, drop.y})));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntilPointerRests(hwnd_, POINT{drop.x + 4, drop.y}))
+      << "the drag is drawn over the pane";
   RECT area{};
   GetWindowRect(hwnd_, &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
@@ -287,7 +292,7 @@ TEST_F(CoordinatorFolderPreviewSplitTest, ATabDroppedOnAPaneOfTheBookmarkedSplit
     const auto s = Snapshot();
     return s.splits.size() == 1 && SplitTabIds(s.splits[0]) == std::vector<int>{panes[0], dragged};
   })) << "the split does not show the dropped tab in the second pane";
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntilPainted(hwnd_)) << "the split is drawn";
   GetWindowRect(hwnd_, &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
       area, nullptr, ixo_test::ExeDir() + L"\\folder-preview-split-dropped.png"));

@@ -20,6 +20,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
+#include "ixo_sidebar_test_waits.h"
 #include "ixo_space_manager.h"
 
 namespace ixo_client {
@@ -74,7 +75,7 @@ class SidebarDragCloseTest : public ::testing::Test {
   void TearDown() override {
     // A failed check must not leave the button held for the next test.
     ixo_test::RunXdotool(L"mouseup 1");
-    ixo_test::PumpMessagesFor(100);
+    EXPECT_TRUE(PumpUntilButtonUp()) << "the button is let go";
     keys_.Uninstall();
   }
   IxoShellWindow* Shell(WindowId window) {
@@ -90,7 +91,9 @@ class SidebarDragCloseTest : public ::testing::Test {
       TabId tab = 0;
       built_.engine().OpenTab(&tab, window, url);
     }
-    ixo_test::PumpMessagesFor(200);
+    EXPECT_TRUE(PumpUntil([&] { return built_.engine().FindWindow(window)->tabs.size() == 4; },
+                          10000))
+        << "the engine holds the four tabs";
     built_.coordinator().window_cache().Refresh(&built_.engine(), window);
     IxoShellWindow* shell = Shell(window);
     shell->InvalidateModel();
@@ -98,7 +101,14 @@ class SidebarDragCloseTest : public ::testing::Test {
     SetWindowPos(h, HWND_TOP, x, 20, 900, 640, SWP_SHOWWINDOW);
     SetForegroundWindow(h);
     UpdateWindow(h);
-    ixo_test::PumpMessagesFor(400);
+    EXPECT_TRUE(PumpUntilShownInFront(h)) << "the shell window is shown in front";
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          IxoSidebarViewAccess* view = shell->hosts()->sidebar_view();
+          return view && view->TabRows().size() >= 4 && NothingLeftToPaint(h);
+        },
+        10000))
+        << "the sidebar shows the four tabs";
     return window;
   }
   // Presses the last tab row of the window and drags it up a little, the
@@ -110,14 +120,16 @@ class SidebarDragCloseTest : public ::testing::Test {
     POINT press{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
     ClientToScreen(shell->window_handle(), &press);
     if (!ixo_test::RunXdotool(L"mousemove " + At(press))) return false;
-    ixo_test::PumpMessagesFor(150);
+    if (!PumpUntilPointerRests(shell->window_handle(), press)) return false;
     if (!ixo_test::RunXdotool(L"mousedown 1")) return false;
-    ixo_test::PumpMessagesFor(150);
+    if (!PumpUntilButtonDown()) return false;
     for (int step = 1; step <= 3; ++step) {
       if (!ixo_test::RunXdotool(L"mousemove " + At(POINT{press.x, press.y - 8 * step}))) {
         return false;
       }
-      ixo_test::PumpMessagesFor(120);
+      if (!PumpUntilPointerRests(shell->window_handle(), POINT{press.x, press.y - 8 * step})) {
+        return false;
+      }
     }
     return view->IsDragActive();
   }
@@ -146,21 +158,25 @@ TEST_F(SidebarDragCloseTest, ClosingTheWindowMidDragLeavesNothingOfTheDragBehind
   EXPECT_FALSE(IsDragImageLive());
   EXPECT_EQ(GetCapture(), nullptr) << "the drag's capture outlived its window";
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
 
   // The other window is whole: its own drag shows its picture, which stays
   // for as long as the drag runs.
   IxoShellWindow* remaining = Shell(other);
   ASSERT_NE(remaining, nullptr);
   SetForegroundWindow(remaining->window_handle());
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntilShownInFront(remaining->window_handle())) << "the other window is in front";
   ASSERT_TRUE(StartDrag(remaining));
+  ASSERT_TRUE(PumpUntil([&] { return IsDragImageLive(); }, 10000)) << "the drag shows its picture";
+  // The picture is to stay: a bounded wait gives a wrong removal its chance.
   ixo_test::PumpMessagesFor(400);
   EXPECT_TRUE(IsDragImageLive()) << "a drag of the other window keeps its picture";
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(PumpUntilInputHandled()) << "the Escape is handled";
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
+  EXPECT_TRUE(PumpUntil([&] { return !remaining->hosts()->sidebar_view()->IsDragActive(); }, 10000))
+      << "the drag ends";
   EXPECT_FALSE(remaining->hosts()->sidebar_view()->IsDragActive());
 }
 
@@ -174,7 +190,7 @@ TEST_F(SidebarDragCloseTest, ATabDroppedWhereNoWindowIsOpensANewWindowAroundTheP
   const POINT drop{1150, 420};
   for (int x : {960, 1050, 1150}) {
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(POINT{x, drop.y})));
-    ixo_test::PumpMessagesFor(120);
+    ASSERT_TRUE(PumpUntilPointerRests(shell->window_handle(), POINT{x, drop.y}));
   }
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   IxoShellWindow* opened = nullptr;

@@ -14,6 +14,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_sidebar_view_probe.h"
+#include "ixo_sidebar_test_waits.h"
 
 namespace ixo_client {
 namespace {
@@ -21,13 +22,13 @@ namespace {
 class IxoCoordinatorSidebarDragScrollTest : public IxoCoordinatorShellMenusTest {
  protected:
   IxoSidebarViewAccess* View() { return shell_->hosts()->sidebar_view(); }
-  void Xdo(const std::wstring& command, int pumpMs = 120) {
+  void Xdo(const std::wstring& command) {
     ASSERT_TRUE(ixo_test::RunXdotool(command)) << command;
-    ixo_test::PumpMessagesFor(pumpMs);
   }
   void MoveTo(POINT client) {
     ClientToScreen(shell_->window_handle(), &client);
     Xdo(L"mousemove " + std::to_wstring(client.x) + L" " + std::to_wstring(client.y));
+    ASSERT_TRUE(PumpUntilPointerRests(shell_->window_handle(), client)) << "the pointer moves";
   }
   int ListScroll() { return SidebarListScroll(View()); }
   // The visible row nearest to `y`.
@@ -59,7 +60,10 @@ TEST_F(IxoCoordinatorSidebarDragScrollTest, ADragRestingNearAnEdgeOfALongListScr
   MakeShell();
   for (int i = 1; i < 40; ++i) OpenTab("https://site" + std::to_string(i) + ".example/");
   Sync();
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return View() && View()->TabRows().size() >= 40 && NothingLeftToPaint(shell_->window_handle()); },
+      10000))
+      << "the sidebar lists the forty tabs";
   ASSERT_NE(View(), nullptr);
   ASSERT_GE(ListScroll(), 0) << "not the product's sidebar view";
   ASSERT_GE(View()->TabRows().size(), 40u);
@@ -75,6 +79,7 @@ TEST_F(IxoCoordinatorSidebarDragScrollTest, ADragRestingNearAnEdgeOfALongListScr
   // Press a row in the middle and drag it a little: no band yet.
   MoveTo({x, (pressed.top + pressed.bottom) / 2});
   Xdo(L"mousedown 1");
+  ASSERT_TRUE(PumpUntilButtonDown()) << "the press is handled";
   // A failed check must not leave the button held for the next test.
   struct Release {
     ~Release() { ixo_test::RunXdotool(L"mouseup 1"); }
@@ -96,34 +101,41 @@ TEST_F(IxoCoordinatorSidebarDragScrollTest, ADragRestingNearAnEdgeOfALongListScr
   }
   // The list's bounds as the drag lays it out.
   rects = shell_->hosts()->sidebar_host().SidebarRects();
+  // The list is to stay: a bounded wait gives a wrong scroll its chance.
   ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(ListScroll(), start) << "the middle of the list is outside the bands";
 
   // Resting in the top band scrolls up to the start of the list and stops there.
   MoveTo({x, rects.tabsTop + 4});
-  ixo_test::PumpMessagesFor(400);
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return ListScroll() < start; }, 10000))
+      << "resting in the top band scrolls the list up";
   EXPECT_LT(ListScroll(), start) << "resting in the top band scrolls the list up";
   ASSERT_TRUE(PumpUntilScroll(0, 6000)) << "scroll " << ListScroll();
+  // The list is to stop at its start: a bounded wait gives a wrong scroll its chance.
   ixo_test::PumpMessagesFor(200);
   EXPECT_EQ(ListScroll(), 0);
 
   // Back in the middle the list stays where it is.
   MoveTo({x, middle});
   const int settled = ListScroll();
+  // The list is to stay: a bounded wait gives a wrong scroll its chance.
   ixo_test::PumpMessagesFor(400);
   EXPECT_EQ(ListScroll(), settled) << "outside the bands the scroll stops";
   EXPECT_FALSE(SidebarAutoScrolling(View()));
 
   // The bottom band scrolls down again.
   MoveTo({x, rects.tabsLimit - 4});
-  ixo_test::PumpMessagesFor(600);
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return ListScroll() > settled; }, 10000))
+      << "resting in the bottom band scrolls the list down";
   EXPECT_GT(ListScroll(), settled) << "resting in the bottom band scrolls the list down";
   Screenshot(L"coordinator_sidebar_drag_scroll.png");
-  Xdo(L"mouseup 1", 300);
+  Xdo(L"mouseup 1");
+  ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
   EXPECT_FALSE(View()->IsDragActive());
   EXPECT_TRUE(shell_->SidebarDragJson().empty()) << "no drag, nothing reported";
   EXPECT_FALSE(shell_->SidebarRowsJson().empty());
   const int dropped = ListScroll();
+  // The list is to stay: a bounded wait gives a wrong scroll its chance.
   ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(ListScroll(), dropped) << "the release stops the scroll";
   EXPECT_FALSE(SidebarAutoScrolling(View()));

@@ -23,6 +23,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_geometry.h"
+#include "ixo_sidebar_test_waits.h"
 #include "ixo_sidebar_view_probe.h"
 #include "ixo_space_manager.h"
 
@@ -75,20 +76,22 @@ class IxoCoordinatorSidebarPaintTest : public ::testing::Test {
   // its line to `x`, the button still held.
   void DragAlongStrip(POINT press, int x) {
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(press))));
-    ixo_test::PumpMessagesFor(150);
+    ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(press))) << "the pointer is on the tab";
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
-    ixo_test::PumpMessagesFor(150);
+    ASSERT_TRUE(PumpUntilButtonDown()) << "the press is handled";
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(POINT{press.x - 20, press.y}))));
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(POINT{press.x - 20, press.y})));
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(POINT{x, press.y}))));
-    ixo_test::PumpMessagesFor(400);
+    ASSERT_TRUE(PumpUntil([&] { return View().IsDragActive(); }, 10000)) << "the drag starts";
+    ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(POINT{x, press.y})))
+        << "the drag follows the pointer";
     ASSERT_TRUE(View().IsDragActive());
   }
   // The held button let go; the release handled.
   void ReleaseDrag() {
     ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
     ASSERT_TRUE(PumpUntil([&] { return !View().HasDragSession(); }, 3000));
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(PumpUntilButtonUp() && PumpUntilPainted(Hwnd())) << "the release is drawn";
   }
   void SetUp() override {
     ASSERT_TRUE(built_.started());
@@ -102,13 +105,16 @@ class IxoCoordinatorSidebarPaintTest : public ::testing::Test {
     window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Profile 2", "First",
                                             "https://first.example/");
     ASSERT_GT(window_, 0);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(window_) != nullptr; },
+                          10000))
+        << "the shell window opens";
     shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
     ASSERT_NE(shell_, nullptr);
     ASSERT_NE(shell_->hosts()->sidebar_view(), nullptr);
     SetWindowPos(Hwnd(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
     SetForegroundWindow(Hwnd());
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(PumpUntilShownInFront(Hwnd())) << "the shell window is shown in front";
+    ASSERT_TRUE(PumpUntilPainted(Hwnd()));
     // The real keyboard hook: a held Alt reaches the shell as a person's does.
     ASSERT_TRUE(keys_.Install(&coordinator_->windows(),
                               coordinator_->preferences()));
@@ -116,7 +122,7 @@ class IxoCoordinatorSidebarPaintTest : public ::testing::Test {
   void TearDown() override {
     // A test that stopped mid-drag leaves no button held for the next.
     ixo_test::RunXdotool(L"mouseup 1");
-    ixo_test::PumpMessagesFor(100);
+    EXPECT_TRUE(PumpUntilButtonUp()) << "the button is let go";
     keys_.Uninstall();
   }
   IxoSidebarViewAccess& View() { return *shell_->hosts()->sidebar_view(); }
@@ -128,13 +134,13 @@ class IxoCoordinatorSidebarPaintTest : public ::testing::Test {
   }
   // The engine's state reaches the sidebar as after the engine's own events.
   void Sync() {
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(PumpUntilPainted(Hwnd())) << "the engine's events are handled";
     coordinator_->window_cache().Refresh(engine_, window_);
     shell_->InvalidateModel();
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(PumpUntilPainted(Hwnd())) << "the sidebar shows the engine's state";
     InvalidateRect(Hwnd(), nullptr, FALSE);
     UpdateWindow(Hwnd());
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(PumpUntilPainted(Hwnd())) << "the sidebar is drawn";
   }
   int RowOf(TabId tab) {
     const auto& rows = View().TabRows();
@@ -197,7 +203,7 @@ class IxoCoordinatorSidebarPaintTest : public ::testing::Test {
     return found;
   }
   std::wstring Shot(const wchar_t* name) {
-    ixo_test::PumpMessagesFor(200);
+    EXPECT_TRUE(PumpUntilPainted(Hwnd())) << "the window is drawn before the screenshot";
     RECT area{};
     GetWindowRect(Hwnd(), &area);
     const std::wstring path = ixo_test::ExeDir() + L"\\" + name;
@@ -258,7 +264,10 @@ TEST_F(IxoCoordinatorSidebarPaintTest, SpeakersAndRemovePaneButtonsAreDrawnWhere
   RECT client{};
   GetClientRect(Hwnd(), &client);
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(POINT{client.right - 40, client.bottom - 40}))));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(POINT{client.right - 40, client.bottom - 40})));
+  ASSERT_TRUE(PumpUntil([&] { return shell_->hosts()->HighlightedElementKind() == kHoverNone; },
+                        10000))
+      << "nothing is hot";
   Shot(L"sidebar_paint_audio_split.png");
   const IxoPalette palette = Palette();
   EXPECT_TRUE(SolidIn(playing, palette.textSecondary)) << "the playing tab's speaker";
@@ -282,7 +291,8 @@ TEST_F(IxoCoordinatorSidebarPaintTest, SpeakersAndRemovePaneButtonsAreDrawnWhere
   const RECT row = View().TabRows()[splitRow].rect;
   const RECT firstPane{row.left, row.top, row.left + (row.right - row.left) / 3, row.bottom};
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(firstPane)))));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(Middle(firstPane))))
+      << "the pointer is over the split";
   ASSERT_TRUE(ixo_test::RunXdotool(L"keydown alt"));
   std::vector<RECT> boxes;
   PumpUntil(
@@ -293,14 +303,20 @@ TEST_F(IxoCoordinatorSidebarPaintTest, SpeakersAndRemovePaneButtonsAreDrawnWhere
       3000);
   ASSERT_EQ(boxes.size(), 3u) << "the Alt hover shows the remove-pane buttons";
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(boxes[1])))));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(Middle(boxes[1]))));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return ScreenPixel({boxes[1].left + 2, Middle(boxes[1]).y}) == Palette().pressed; },
+      10000))
+      << "the button under the pointer is drawn filled";
   Shot(L"sidebar_paint_split_remove_panes.png");
   const COLORREF hovered = ScreenPixel({boxes[1].left + 2, Middle(boxes[1]).y});
   const COLORREF other = ScreenPixel({boxes[0].left + 2, Middle(boxes[0]).y});
   // A lone Alt released would open the window menu's keyboard mode: Escape
   // leaves it, as a person would.
   ASSERT_TRUE(ixo_test::RunXdotool(L"keyup alt key Escape"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(PumpUntil([&] { return SidebarRemovePaneBoxes(&View(), splitRow, Dpi()).empty(); },
+                        10000))
+      << "the released Alt hides the remove-pane buttons";
   EXPECT_EQ(hovered, palette.pressed) << "the button under the pointer is filled";
   EXPECT_NE(other, palette.pressed);
 }
@@ -349,8 +365,14 @@ TEST_F(IxoCoordinatorSidebarPaintTest, StripShowsACollapsedGroupsMosaicAndItsOve
   // Twenty more pinned items leave no room: the rest wait behind a button.
   for (int i = 4; i < 24; ++i) ASSERT_NO_FATAL_FAILURE(Pin("pin" + std::to_string(i), i));
   Sync();
-  const RECT pinnedOverflow = SidebarOverflowButton(&View(), /*pinned=*/true);
-  ASSERT_TRUE(Visible(pinnedOverflow)) << "twenty-four pinned items overflow theirs";
+  RECT pinnedOverflow{};
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        pinnedOverflow = SidebarOverflowButton(&View(), /*pinned=*/true);
+        return Visible(pinnedOverflow);
+      },
+      10000))
+      << "twenty-four pinned items overflow theirs";
   Shot(L"sidebar_paint_strip_pinned_overflow.png");
   EXPECT_TRUE(InkIn(pinnedOverflow, palette.text)) << "the pinned items' overflow button";
 }
@@ -365,11 +387,12 @@ TEST_F(IxoCoordinatorSidebarPaintTest, EmptyPinnedGridShowsItsHintWhileATabIsDra
   const RECT from = View().TabRows()[row].rect;
   const POINT press = Middle(from);
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(press))));
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(press))) << "the pointer is on the row";
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(PumpUntilButtonDown()) << "the press is handled";
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(POINT{press.x, press.y - 14}))));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntil([&] { return View().IsDragActive(); }, 10000)) << "the drag starts";
+  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(POINT{press.x, press.y - 14})));
   ASSERT_TRUE(View().IsDragActive());
   // The empty grid has no height; it lies where the saved areas begin, at
   // the top of the bookmarks' drop area the drag opened. Up above it the grid
@@ -388,16 +411,24 @@ TEST_F(IxoCoordinatorSidebarPaintTest, EmptyPinnedGridShowsItsHintWhileATabIsDra
       3000))
       << "the empty pinned grid is shown while dragging";
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(grid)))));
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(Middle(grid))));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const RECT now = shell_->hosts()->sidebar_host().SidebarRects().pinnedGrid;
+        return ScreenPixel({now.left + MulDiv(24, Dpi(), 96), now.top + MulDiv(12, Dpi(), 96)}) ==
+               Palette().pressed;
+      },
+      10000))
+      << "the hint is drawn lit under the pointer";
   grid = shell_->hosts()->sidebar_host().SidebarRects().pinnedGrid;
   Shot(L"sidebar_paint_pinned_hint.png");
   const IxoPalette palette = Palette();
   const COLORREF inside =
       ScreenPixel({grid.left + MulDiv(24, Dpi(), 96), grid.top + MulDiv(12, Dpi(), 96)});
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(PumpUntil([&] { return !View().IsDragActive(); }, 10000)) << "Escape ends the drag";
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntilButtonUp() && PumpUntilPainted(Hwnd())) << "the release is handled";
   EXPECT_EQ(inside, palette.pressed) << "the hint lights up while the drop would pin";
   EXPECT_TRUE(View().PinnedTiles().empty()) << "Escape dropped nothing";
 }
@@ -429,7 +460,7 @@ TEST_F(IxoCoordinatorSidebarPaintTest, ActiveTabArrowSlidesInWhenTheWheelScrolls
   GetClientRect(Hwnd(), &client);
   ASSERT_TRUE(ixo_test::RunXdotool(
       L"mousemove " + At(OnScreen(POINT{client.right - 40, client.bottom - 40}))));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(POINT{client.right - 40, client.bottom - 40})));
   Shot(L"sidebar_paint_active_arrow.png");
   const RECT arrow = View().ActiveArrowRect();
   ASSERT_TRUE(Visible(arrow));
@@ -537,7 +568,10 @@ TEST_F(IxoCoordinatorSidebarPaintTest, StripOverflowButtonsLightUpUnderThePointe
   GetClientRect(Hwnd(), &client);
   const POINT away{client.right - 40, client.bottom - 40};
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(away))));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(away)));
+  ASSERT_TRUE(PumpUntil([&] { return shell_->hosts()->HighlightedElementKind() == kHoverNone; },
+                        10000))
+      << "nothing is hot";
   const COLORREF hover = Palette().hover;
   for (const RECT& r : rects) ASSERT_NE(ScreenPixel(tilePoint(r)), hover) << "at rest";
   for (int k = 0; k < 2; ++k) {
@@ -556,7 +590,7 @@ TEST_F(IxoCoordinatorSidebarPaintTest, StripOverflowButtonsLightUpUnderThePointe
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(away))));
   ASSERT_TRUE(PumpUntil([&] { return shell_->hosts()->HighlightedElementKind() == kHoverNone; },
                         3000));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(PumpUntilPainted(Hwnd())) << "the rest is drawn";
   for (const RECT& r : rects) EXPECT_NE(ScreenPixel(tilePoint(r)), hover) << "back at rest";
 }
 
@@ -597,7 +631,7 @@ TEST_F(IxoCoordinatorSidebarPaintTest, TheClearTabsButtonLightsUpOnlyUnderThePoi
   ASSERT_TRUE(Visible(clear)) << "with the pointer in the sidebar the clear-tabs button shows";
   // The whole sidebar drawn afresh for the arrow under the pointer.
   InvalidateRect(Hwnd(), nullptr, FALSE);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntilPainted(Hwnd())) << "the sidebar is drawn afresh";
   UpdateWindow(Hwnd());
   Shot(L"sidebar_paint_active_arrow_hover.png");
   EXPECT_NE(ScreenPixel(fillPoint(clear)), hover) << "the arrow under the pointer, not this";
@@ -608,7 +642,7 @@ TEST_F(IxoCoordinatorSidebarPaintTest, TheClearTabsButtonLightsUpOnlyUnderThePoi
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(clear)))));
   ASSERT_TRUE(hoverIs(kHoverClearTabs)) << "the clear-tabs button is the hover target";
   InvalidateRect(Hwnd(), nullptr, FALSE);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntilPainted(Hwnd())) << "the sidebar is drawn afresh";
   UpdateWindow(Hwnd());
   Shot(L"sidebar_paint_clear_tabs_hover.png");
   EXPECT_EQ(ScreenPixel(fillPoint(View().ClearTabsRect())), hover) << "lit under the pointer";

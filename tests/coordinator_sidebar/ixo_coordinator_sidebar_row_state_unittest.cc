@@ -15,6 +15,7 @@
 #include "ixo_drag_image.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
+#include "ixo_sidebar_test_waits.h"
 
 namespace ixo_client {
 namespace {
@@ -94,7 +95,8 @@ TEST_F(IxoSidebarRowStateTest, ABookmarkOpenedFromItsRowShowsThatRowActive) {
   })) << "its tab is in front";
   Sync();
   ixo_test::RunXdotool(L"mousemove 1 1");
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntilPointerRests(shell_->window_handle(), POINT{1, 1}))
+      << "the pointer is off the rows and the window drawn";
   ScreenshotWindow(L"sidebar_bookmark_opened_active.png");
   ASSERT_NE(BookmarkRow(id), nullptr);
   EXPECT_TRUE(BookmarkRow(id)->liveTab) << "the row holds the tab it opened";
@@ -124,7 +126,8 @@ TEST_F(IxoSidebarRowStateTest, WhileTheActiveRowIsDraggedNoRowIsPaintedOverInIts
   ASSERT_GT(pitch, 0);
   const IxoPalette palette = shell_->CurrentPalette();
   ixo_test::RunXdotool(L"mousemove 1 1");
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntilPointerRests(shell_->window_handle(), POINT{1, 1}))
+      << "the pointer is off the rows and the window drawn";
   // The active row's look is its frame: a run of border-coloured pixels down
   // its left edge.
   const int framed = LongestRun(shell_->window_handle(), std::max<int>(2, source.left - 2), source.left + 24,
@@ -137,14 +140,17 @@ TEST_F(IxoSidebarRowStateTest, WhileTheActiveRowIsDraggedNoRowIsPaintedOverInIts
   aim.y -= pitch * 3 / 2;
 
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Xy(start) + L" mousedown 1"));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(PumpUntilButtonDown()) << "the press is handled";
   const int steps = 14;
   for (int i = 1; i <= steps; ++i) {
     ASSERT_TRUE(ixo_test::RunXdotool(
         L"mousemove " + Xy({start.x + 2, start.y + (aim.y - start.y) * i / steps})));
-    ixo_test::PumpMessagesFor(50);
+    ASSERT_TRUE(PumpUntilPointerRests(shell_->window_handle(),
+                                      POINT{start.x + 2, start.y + (aim.y - start.y) * i / steps}));
   }
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return View()->IsDragActive() && NothingLeftToPaint(shell_->window_handle()); }, 10000))
+      << "the drag is drawn";
   ASSERT_TRUE(View()->IsDragActive()) << "the row is being dragged";
   ScreenshotWindow(L"sidebar_active_row_drag.png");
   // The picture under the pointer is a window of its own: out of the way,
@@ -157,7 +163,7 @@ TEST_F(IxoSidebarRowStateTest, WhileTheActiveRowIsDraggedNoRowIsPaintedOverInIts
   for (HWND w : images) ShowWindow(w, SW_HIDE);
   InvalidateRect(shell_->window_handle(), nullptr, FALSE);
   UpdateWindow(shell_->window_handle());
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(PumpUntilPainted(shell_->window_handle())) << "the rows are drawn without the picture";
   ScreenshotWindow(L"sidebar_active_row_drag_rows.png");
   // Down the list, moved down by the drop places the drag opens above it,
   // no row wears the frame: the one row that does is the dragged one.
@@ -168,7 +174,7 @@ TEST_F(IxoSidebarRowStateTest, WhileTheActiveRowIsDraggedNoRowIsPaintedOverInIts
   for (HWND w : images) ShowWindow(w, SW_SHOWNA);
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
   EXPECT_LT(longest, (source.bottom - source.top) / 2)
       << "the dragged active row is painted in the slot another row moved into";
 

@@ -42,6 +42,7 @@
 #include "ixo_spaces_strip.h"
 #include "ixo_split_chip.h"
 #include "ixo_surface_service.h"
+#include "ixo_sidebar_test_waits.h"
 
 namespace ixo_client {
 namespace {
@@ -76,7 +77,8 @@ class IxoCoordinatorSpacePresentTest : public ::testing::Test {
     SetWindowPos(window_, HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
     SetForegroundWindow(window_);
     UpdateWindow(window_);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(PumpUntilShownInFront(window_)) << "the shell window is shown in front";
+    ASSERT_TRUE(PumpUntilPainted(window_)) << "the shell window is drawn";
     strip_ = shell_->hosts()->strip();
     ASSERT_NE(strip_, nullptr);
   }
@@ -88,7 +90,7 @@ class IxoCoordinatorSpacePresentTest : public ::testing::Test {
     *browser = shell_->ActiveBrowserId();
     ASSERT_GT(*browser, 0);
     ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(PumpUntilPainted(window_)) << "the new Space is drawn";
   }
   // Two Spaces of the Space manager, each with its browser; the second shown.
   void AddTwoSpaces() {
@@ -252,7 +254,7 @@ TEST_F(IxoCoordinatorSpacePresentTest, AResizeDuringTheStripsSwapCompletesTheSwi
   EXPECT_FALSE(strip_->commitPending());
   EXPECT_FALSE(shell_->IsSpaceTransitionActive());
   EXPECT_EQ(shell_->CurrentSpaceId(), first_);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(PumpUntilPainted(window_)) << "the resized window is drawn";
   HWND page = EngineWindow(first_browser_);
   EXPECT_TRUE(IsWindowVisible(page));
   RECT placed = ChildRect(page);
@@ -286,7 +288,8 @@ TEST_F(IxoCoordinatorSpacePresentTest, ABounceAtTheEndOfTheListIsCounted) {
 TEST_F(IxoCoordinatorSpacePresentTest, TheCreateFormsPreviewFollowsAnAppearanceChange) {
   ASSERT_NO_FATAL_FAILURE(OpenShell());
   coordinator().preferences().SetUserAppearanceChoice(kAppearanceLight);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(PumpUntil([&] { return !shell_->CurrentPalette().dark; }))
+      << "the window takes the light appearance";
   // A single Space shows no strip to press: the application menu's New Space
   // opens the form.
   ASSERT_NE(shell_->menus(), nullptr);
@@ -294,13 +297,14 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheCreateFormsPreviewFollowsAnAppearanceC
   ASSERT_TRUE(PumpUntil([&] { return strip_->panelOpen(); })) << "the create form opens";
   // The form's colour choice, as the panel hands it to its window.
   shell_->PreviewCreateSpaceTheme("mint", 50);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(PumpUntil([&] { return strip_->previewActive(); })) << "the preview shows";
   ASSERT_TRUE(strip_->previewActive());
   const IxoPalette light = shell_->CurrentPalette();
   EXPECT_FALSE(light.dark);
 
   coordinator().preferences().SetUserAppearanceChoice(kAppearanceDark);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentPalette().dark; }))
+      << "the preview takes the dark appearance";
   ASSERT_TRUE(strip_->panelOpen());
   ASSERT_TRUE(strip_->previewActive());
   const IxoPalette dark = shell_->CurrentPalette();
@@ -314,21 +318,26 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheCreateFormsPreviewFollowsAnAppearanceC
 TEST_F(IxoCoordinatorSpacePresentTest, ASpaceMadeInTheNewSpaceFlyoutIsCreatedAndShown) {
   ASSERT_NO_FATAL_FAILURE(OpenShell());
   coordinator().SetLayoutMode(kIxoShellLayoutComfortable);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutComfortable; }))
+      << "the window takes the comfortable layout";
+  ASSERT_TRUE(PumpUntilPainted(window_));
   const std::string before = shell_->CurrentSpaceId();
   const size_t spaces = manager().spaces.size();
   ASSERT_NE(shell_->menus(), nullptr);
   ASSERT_TRUE(shell_->menus()->app_menu().ExecuteCommand(1052, false));
   ASSERT_TRUE(PumpUntil([&] { return CurrentCreateSpaceFlyout() != nullptr; }))
       << "New Space opens the flyout";
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntil([&] {
+    HWND front = GetForegroundWindow();
+    return front && front != window_ && NothingLeftToPaint(front);
+  })) << "the flyout is drawn in front, ready for typing";
   Screenshot(L"ixo_new_space_flyout.png");
   ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Errands"));
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
   ASSERT_TRUE(PumpUntil([&] {
     return shell_->CurrentSpaceId() != before && CurrentCreateSpaceFlyout() == nullptr;
   })) << "the window shows the new Space and the flyout is gone";
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntilPainted(window_)) << "the new Space is drawn";
   Screenshot(L"ixo_new_space_from_flyout.png");
   ASSERT_EQ(manager().spaces.size(), spaces + 1);
   EXPECT_EQ(manager().spaces.back().id, shell_->CurrentSpaceId());
@@ -345,12 +354,16 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheEnginesContentsFillTheWindowUntilAnoth
   ASSERT_FALSE(EqualRect(&before, &client)) << "the page sits inside the chrome";
 
   coordinator().delegate()->OnWindowValue15(second_browser_, 1);
-  ixo_test::PumpMessagesFor(200);
+  EXPECT_TRUE(PumpUntil([&] {
+    const RECT placed = ChildRect(page);
+    return EqualRect(&placed, &client) != FALSE;
+  })) << "the page takes the whole window";
   RECT filled = ChildRect(page);
   EXPECT_TRUE(EqualRect(&filled, &client))
       << filled.left << "," << filled.top << "," << filled.right << "," << filled.bottom;
   // Another browser's flag changes nothing here.
   coordinator().delegate()->OnWindowValue15(first_browser_, 0);
+  // Nothing is to change: a bounded wait gives a wrong move its chance.
   ixo_test::PumpMessagesFor(100);
   filled = ChildRect(page);
   EXPECT_TRUE(EqualRect(&filled, &client));
@@ -359,7 +372,7 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheEnginesContentsFillTheWindowUntilAnoth
   // The flag belongs to the browser left. The strip is out of sight.
   coordinator().windows().SwitchWindowToSpace(shell_id_, first_);
   ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == first_ && Settled(); }));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(PumpUntilPainted(window_)) << "the first Space is drawn";
   RECT shown = ChildRect(EngineWindow(first_browser_));
   EXPECT_FALSE(EqualRect(&shown, &client));
   RECT content = shell_->content_rect();
@@ -391,16 +404,20 @@ TEST_F(IxoCoordinatorSpacePresentTest, AMarkedPageGivesTheKeyboardToTheAddressFi
     }
     SetForegroundWindow(window_);
     SetFocus(EngineWindow(opened_));
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(PumpUntil([&] {
+      return GetForegroundWindow() == window_ && GetFocus() == EngineWindow(opened_);
+    })) << "the page has the keyboard";
     coordinator().delegate()->OnWindowBusyChanged(opened_, 1);
     EXPECT_FALSE(IsWindowVisible(EngineWindow(opened_)));
     HWND floating = session->floating() ? session->floating()->edit() : nullptr;
     EXPECT_EQ(GetFocus(), c.hideSidebar ? floating : field) << "typing goes to the address field";
     EXPECT_TRUE(c.hideSidebar || !floating) << "no floating bar over the window's own field";
+    // The keys are to stay: a bounded wait gives a stray focus change its chance.
     ixo_test::PumpMessagesFor(200);
     EXPECT_EQ(GetFocus(), c.hideSidebar ? floating : field) << "the keys stay there";
     coordinator().delegate()->OnWindowBusyChanged(opened_, 0);
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(EngineWindow(opened_)); }))
+        << "the page shows again";
   }
 }
 
@@ -412,10 +429,14 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheSplitChipStaysAwayFromAPaneWithASideSu
   ASSERT_GT(second, 0);
   ASSERT_NE(engine().CreateSplit(opened_, first, second, "vertical"), nullptr);
   engine().ActivateTab(opened_, first);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(PumpUntil([&] {
+    coordinator().window_cache().Refresh(&engine(), opened_);
+    const auto* tab = coordinator().window_cache().ActiveTab(opened_);
+    return tab && tab->tab_id == first;
+  })) << "the first tab is active";
   coordinator().window_cache().Refresh(&engine(), opened_);
   shell_->InvalidateModel();
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntilPainted(window_)) << "the split is drawn";
   int32_t l = 0, t = 0, r = 0, b = 0;
   ASSERT_TRUE(engine().GetTabPaneRect(opened_, second, &l, &t, &r, &b));
   IxoSplitChip& chip = shell_->split_host()->chip();
@@ -430,7 +451,9 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheSplitChipStaysAwayFromAPaneWithASideSu
   const WindowId peek = engine().OpenSurfaceWindowForTesting(
       ixo_framework::kPeek, opened_, second, "Peek", "https://peek.example/");
   ASSERT_GT(peek, 0);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntil([&] {
+    return coordinator().services().surfaces().SurfaceKindsByTab(opened_).count(second) == 1;
+  })) << "the peek is known as the pane's side surface";
   ASSERT_EQ(coordinator().services().surfaces().SurfaceKindsByTab(opened_).count(second),
             1u);
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(over.x + 3) + L" " +
@@ -467,7 +490,10 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheClearTabsButtonFollowsTheTabsUnderARes
   // The pointer rests low in the sidebar, away from its rows and buttons.
   const POINT rest{(side.left + side.right) / 2, side.top + (side.bottom - side.top) * 3 / 4};
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(rest)));
-  ixo_test::PumpMessagesFor(300);
+  POINT rest_on_screen = rest;
+  ClientToScreen(window_, &rest_on_screen);
+  ASSERT_TRUE(PumpUntilPointerAt(rest_on_screen)) << "the pointer rests in the sidebar";
+  ASSERT_TRUE(PumpUntilPainted(window_));
   ASSERT_FALSE(shell_->hosts()->clear_tabs_shown()) << "one tab is nothing to clear";
 
   // Tabs arrive while the pointer stays where it is.
@@ -476,7 +502,8 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheClearTabsButtonFollowsTheTabsUnderARes
     engine().OpenTab(&tab, opened_, url);
     ASSERT_GT(tab, 0);
   }
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(PumpUntil([&] { return engine().FindWindow(opened_)->tabs.size() == 3; }))
+      << "the engine holds the three tabs";
   coordinator().window_cache().Refresh(&engine(), opened_);
   shell_->InvalidateModel();
   EXPECT_TRUE(PumpUntil([&] { return shell_->hosts()->clear_tabs_shown(); }, 2000))
@@ -492,7 +519,10 @@ TEST_F(IxoCoordinatorSpacePresentTest, AReaderPanelStaysAboveThePageWhenTheEngin
       "chrome-extension://" + std::string(kCompanionExtensionId) +
           "/reader.html#tab=" + std::to_string(tab));
   ASSERT_GT(reader, 0);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntil([&] {
+    HWND shown = FindWindowExW(window_, nullptr, kReaderPanelClass, nullptr);
+    return shown && IsWindowVisible(shown);
+  })) << "the reader panel shows";
   HWND panel = FindWindowExW(window_, nullptr, kReaderPanelClass, nullptr);
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(IsWindowVisible(panel));
@@ -508,8 +538,7 @@ TEST_F(IxoCoordinatorSpacePresentTest, AReaderPanelStaysAboveThePageWhenTheEngin
 
   // The engine brings its page to the top of the shell's children.
   SetWindowPos(page, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  ixo_test::PumpMessagesFor(200);
-  EXPECT_TRUE(panel_on_top()) << "the panel goes back above the page it reads";
+  EXPECT_TRUE(PumpUntil(panel_on_top)) << "the panel goes back above the page it reads";
   Screenshot(L"ixo_reader_panel_after_restack.png");
 }
 
@@ -533,7 +562,7 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheSidecarColumnGoesWhenASpaceWithoutOneS
 
   ASSERT_NO_FATAL_FAILURE(ClickPip(first_));
   ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == first_ && Settled(); }));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntilPainted(window_)) << "the first Space is drawn";
   Screenshot(L"space_present_sidecar_other_space.png");
   EXPECT_FALSE(shell_->sidecar_state().open) << "the other Space's page has no side panel";
   shell_->ComputeLayout(&layout, false);
@@ -546,7 +575,7 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheSidecarColumnGoesWhenASpaceWithoutOneS
   ASSERT_NO_FATAL_FAILURE(ClickPip(second_));
   ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == second_ && Settled(); }));
   EXPECT_TRUE(PumpUntil([&] { return shell_->sidecar_state().open; }));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntilPainted(window_)) << "the second Space is drawn";
   Screenshot(L"space_present_sidecar_back.png");
   shell_->ComputeLayout(&layout, false);
   EXPECT_LT(layout.content.right, plain.right);
@@ -560,7 +589,8 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheSidecarColumnGoesWhenASpaceWithoutOneS
 TEST_F(IxoCoordinatorSpacePresentTest, AResizeUnderTheSidecarsCoverRedrawsTheCover) {
   ASSERT_NO_FATAL_FAILURE(OpenShell());
   shell_->SetLayoutMode(kIxoShellLayoutPerformance);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutPerformance; }))
+      << "the window takes the performance layout";
   const auto* active = coordinator().window_cache().ActiveTab(opened_);
   ASSERT_NE(active, nullptr);
   coordinator().sidebar_model_host().ToggleSidecar(opened_, active->tab_id);
@@ -578,12 +608,12 @@ TEST_F(IxoCoordinatorSpacePresentTest, AResizeUnderTheSidecarsCoverRedrawsTheCov
     const POINT at{layout.content.right, (layout.sidecar.top + layout.sidecar.bottom) / 2};
     ASSERT_TRUE(drags.IsOnSidecarResizeEdge(at));
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(at) + L" mousedown 1"));
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(PumpUntil([&] { return drags.sidecar_resizing(); })) << "the press starts the drag";
     ASSERT_TRUE(drags.sidecar_resizing());
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(POINT{at.x - 40, at.y})));
-    ixo_test::PumpMessagesFor(80);
+    ASSERT_TRUE(PumpUntil([&] { return drags.sidecar_width() > 0; })) << "the drag moves the edge";
     ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-    ixo_test::PumpMessagesFor(40);
+    ASSERT_TRUE(PumpUntil([&] { return !drags.sidecar_resizing(); })) << "the release ends the drag";
     ASSERT_FALSE(drags.sidecar_resizing());
   }
   ASSERT_NE(drags.cover_window(), nullptr) << "the cover stays a moment after the drag";
@@ -660,12 +690,14 @@ TEST_F(IxoCoordinatorSpacePresentTest, AHistoryPageTakesTheThemeOfTheSpaceItShow
     return shell_->CurrentSpaceId().rfind("space.incognito.", 0) == 0 && Settled();
   }));
   ASSERT_TRUE(shell_->CurrentPalette().dark);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(PumpUntilPainted(window_)) << "the incognito Space is drawn";
   SetForegroundWindow(window_);
+  ASSERT_TRUE(PumpUntilShownInFront(window_)) << "the shell window is in front";
   ASSERT_NO_FATAL_FAILURE(ClickPip(second_));
   ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == second_ && Settled(); }));
   ASSERT_TRUE(PumpUntil(shown));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(PumpUntil([&] { return !shell_->CurrentPalette().dark && NothingLeftToPaint(window_); }))
+      << "the Space is drawn in its own palette";
   const IxoPalette palette = shell_->CurrentPalette();
   ASSERT_FALSE(palette.dark);
   Screenshot(L"history_page_after_incognito_space.png");
@@ -822,6 +854,7 @@ TEST_F(IxoCoordinatorSpacePresentTest, AnotherSpaceShownMidDragEndsTheDragWithNo
       << ", reported " << !shell_->SidebarDragJson().empty();
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   ASSERT_TRUE(PumpUntil([&] { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) == 0; }, 2000));
+  // The release is to move nothing: a bounded wait gives a wrong drop its chance.
   ixo_test::PumpMessagesFor(200);
   EXPECT_FALSE(view->IsDragActive());
   EXPECT_EQ(urls(second_browser_), second) << "the release dropped the row";

@@ -17,6 +17,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_split_member_id.h"
+#include "ixo_sidebar_test_waits.h"
 #include "ixo_tab_rows.h"
 #include "ixo_text_conversion.h"
 
@@ -110,7 +111,7 @@ TEST_F(IxoCoordinatorSplitRowsTest, AStoredSplitTileOpensItsPanesAsOneSplitOnACl
   EXPECT_EQ(tile.favicon.size(), 16u * 16u * 4u) << "the first pane's stored favicon";
   EXPECT_EQ(tile.secondPane.favicon.size(), 16u * 16u * 4u) << "the second pane's";
   ASSERT_GT(tile.rect.right, tile.rect.left);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntilPainted(hwnd_)) << "the tile is drawn";
   Shot(L"coordinator_split_row_tile.png");
 
   const size_t tabs_before = engine_->FindWindow(window_)->tabs.size();
@@ -135,7 +136,7 @@ TEST_F(IxoCoordinatorSplitRowsTest, AStoredSplitTileOpensItsPanesAsOneSplitOnACl
     EXPECT_EQ(Url(split.panes[i]), urls[i]) << i;
     EXPECT_EQ(Tag(split.panes[i]), SplitMemberIdAt(id, static_cast<int>(i))) << i;
   }
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(PumpUntilPainted(hwnd_)) << "the split is drawn";
   Shot(L"coordinator_split_row_opened.png");
 }
 
@@ -157,10 +158,12 @@ TEST_F(IxoCoordinatorSplitRowsTest, ASpaceMovedAndDeletedTakesItsRowsInTheFile) 
   ASSERT_FALSE(kept.empty());
 
   ASSERT_TRUE(manager->RebindToProfile(other, "Profile 3"));
-  ixo_test::PumpMessagesFor(200);
+  EXPECT_TRUE(PumpUntil([&] { return GetRow(Store(), mark)->profileId == "Profile 3"; }, 10000))
+      << "the stored row moves to the new profile";
   EXPECT_EQ(GetRow(Store(), mark)->profileId, "Profile 3");
   ASSERT_TRUE(manager->DeleteSpace(other));
-  ixo_test::PumpMessagesFor(200);
+  EXPECT_TRUE(PumpUntil([&] { return !GetRow(Store(), mark); }, 10000))
+      << "the stored row goes with its Space";
   EXPECT_FALSE(GetRow(Store(), mark));
   EXPECT_EQ(QueryFile("SELECT count(*) FROM tab WHERE spaceId='" + other + "';"),
             std::vector<std::string>{"0"});

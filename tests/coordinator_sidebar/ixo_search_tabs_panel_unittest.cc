@@ -16,6 +16,7 @@
 #include "ixo_search_tabs_panel.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
+#include "ixo_sidebar_test_waits.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
@@ -36,7 +37,9 @@ class IxoSearchTabsPanelTest : public IxoCoordinatorRealShellTest {
     // The pointer rests away from the panel, so hovering selects nothing.
     EXPECT_TRUE(ixo_test::RunXdotool(L"mousemove 0 0"));
     SetForegroundWindow(shell_->window_handle());
-    ixo_test::PumpMessagesFor(100);
+    EXPECT_TRUE(PumpUntilShownInFront(shell_->window_handle())) << "the shell window is in front";
+    EXPECT_TRUE(PumpUntilPointerRests(shell_->window_handle(), POINT{0, 0}))
+        << "the pointer rests away from the panel";
     EXPECT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+a"));
     EXPECT_TRUE(PumpUntil([] { return IxoSearchTabsPanel::Current() != nullptr; }));
     IxoSearchTabsPanel* panel = IxoSearchTabsPanel::Current();
@@ -172,6 +175,8 @@ TEST_F(IxoSearchTabsPanelTest, ArrowsWrapPastHeadersEscapeClosesAndTheChordToggl
   EXPECT_EQ(panel->selected_index(), -1);
   const size_t tabs = Engine().tabs.size();
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  EXPECT_TRUE(PumpUntilInputHandled()) << "the Return is handled";
+  // The panel is to stay: a bounded wait gives a wrong close its chance.
   ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(IxoSearchTabsPanel::Current(), panel) << "nothing to choose: the panel stays";
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
@@ -196,7 +201,11 @@ TEST_F(IxoSearchTabsPanelTest, TheStripsOverflowButtonOpensThePanel) {
   SetForegroundWindow(shell_->window_handle());
   ASSERT_TRUE(ixo_test::RunXdotool(
       L"mousemove " + At({(button.left + button.right) / 2, (button.top + button.bottom) / 2})));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(PumpUntilShownInFront(shell_->window_handle())) << "the shell window is in front";
+  POINT over{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+  ClientToScreen(shell_->window_handle(), &over);
+  ASSERT_TRUE(PumpUntilPointerRests(shell_->window_handle(), over))
+      << "the pointer rests on the overflow button";
   ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
   EXPECT_TRUE(PumpUntil([] { return IxoSearchTabsPanel::Current() != nullptr; }))
       << "the overflow button opened no panel";

@@ -356,7 +356,9 @@ class IxoSidebarDropOnWindowTest : public IxoSidebarDropTest {
     other_window_ = engine_->OpenWindowForTesting(ixo_framework::kNotHosted, "Default", "",
                                                   "https://two.example/");
     other_ = AddShell(kOther, hwnd_, "s3", other_window_, false);
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return IsWindowVisible(hwnd_) && WindowFromPoint(POINT{550, 200}) == hwnd_; }, 10000))
+        << "the other window is shown on top where drops land";
   }
   void TearDown() override {
     coordinator_->shell_table().Remove(kOther);
