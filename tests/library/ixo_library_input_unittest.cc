@@ -398,7 +398,7 @@ TEST_F(IxoLibraryInputTest, ACardOutOfTheStripGivesAutomationItsRowsAsTheyNowAre
     for (const HitRect& hit : View()->HitRects()) {
       if (hit.id == id) return hit.name;
     }
-    return L"";
+    return std::wstring();
   };
   EXPECT_EQ(named(LibraryHitKind::kPinnedTile, 0), L"Mail");
   EXPECT_EQ(named(LibraryHitKind::kTreeRow, 0), L"Old name");

@@ -144,7 +144,7 @@ TEST_F(VerbsRowsTest, ARefusedSendAnswersAtOnceAndThePromptFollows) {
   ixo_test::WriteFileBytes(outbox, "not a folder");
 
   // The prompt is answered late, so a send that waits on it shows.
-  WhenWindowShows prompt(L"IxoPrompt", L"", [](HWND window) {
+  WhenWindowShows prompt(L"IxoPrompt", std::wstring(), [](HWND window) {
     Sleep(8000);
     PostMessageW(window, WM_CLOSE, 0, 0);
   });

@@ -161,7 +161,7 @@ TEST_F(VerbsTabsTest, TabsAreSplitStoredGroupedAndUnsplitInTheShellWindow) {
 
   const VerbReply split = Tabs("split", R"("index":1)");
   ASSERT_TRUE(split.ok) << split.text;
-  EXPECT_EQ(SplitText(), "[" + std::to_string(tab_a) + " " + std::to_string(tab_b) + " ]");
+  EXPECT_EQ(SplitText(), std::string("[") + std::to_string(tab_a) + " " + std::to_string(tab_b) + " ]");
   Sync();
   Screenshot(L"verbs-tabs-split.png");
   // A split member does not move alone.
