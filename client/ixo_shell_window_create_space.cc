@@ -119,7 +119,7 @@ void IxoShellWindow::ShowCurrentSpaceTheme() {
 }
 
 void IxoShellWindow::ShowSpaceThemeAt(const RECT& anchor, const std::string& space_id) {
-  if (!hwnd_ || space_id.empty() || IsAgentDriven()) return;
+  if (!hwnd_ || space_id.empty()) return;
   IxoShowSpaceThemePanel(this, anchor, space_id);
 }
 

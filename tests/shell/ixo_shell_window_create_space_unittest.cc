@@ -472,10 +472,12 @@ TEST_F(ShellCreateSpaceTest, SpaceAreaMenuOpensTheThemePanelWhoseSwatchClickStor
 }
 
 // The application menu's edit-theme command: the panel opens below the
-// window's top edge, centred on it, owned by the window; also while an agent
-// drives the window.
+// window's top edge, centred on it, owned by the window; the Space-area
+// menu's opens it owned by the window too; both also while an agent drives
+// the window.
 TEST_F(ShellCreateSpaceTest, EditThemeCommandOpensThePanelBelowTheWindowsTopEdge) {
-  const auto open_and_close = [&](RECT* seen, HWND* owner, int wait_ms) {
+  const auto open_and_close = [&](RECT* seen, HWND* owner, int wait_ms,
+                                  const std::function<void()>& open) {
     std::atomic<bool> done{false};
     std::thread closer([&] {
       const uint64_t end = GetTickCount64() + wait_ms;
@@ -491,7 +493,7 @@ TEST_F(ShellCreateSpaceTest, EditThemeCommandOpensThePanelBelowTheWindowsTopEdge
       }
       done = true;
     });
-    shell_->menus()->app_menu_host().ShowSpaceTheme();  // returns once the panel has closed
+    open();  // returns once the panel has closed
     while (!done) ixo_test::PumpMessagesFor(20);
     closer.join();
   };
@@ -506,11 +508,21 @@ TEST_F(ShellCreateSpaceTest, EditThemeCommandOpensThePanelBelowTheWindowsTopEdge
     ASSERT_EQ(shell_->IsAgentDriven(), c.agent) << c.what;
     RECT panel{};
     HWND owner = nullptr;
-    open_and_close(&panel, &owner, 3000);
+    open_and_close(&panel, &owner, 3000, [&] { shell_->menus()->app_menu_host().ShowSpaceTheme(); });
     const RECT window = WindowArea(shell_->window_handle());
     EXPECT_EQ(owner, shell_->window_handle()) << c.what;
     EXPECT_EQ(panel.top, window.top + 4) << c.what;
     EXPECT_LE(std::abs((panel.left + panel.right) - (window.left + window.right)), 2) << c.what;
+
+    // The Space-area menu's "Set theme" opens it at the point clicked, also
+    // while an agent drives the window.
+    RECT at_point{};
+    HWND point_owner = nullptr;
+    const POINT click{window.left + 60, window.top + 200};
+    open_and_close(&at_point, &point_owner, 3000, [&] {
+      shell_->ShowSpaceThemeAt(RECT{click.x, click.y, click.x, click.y}, shell_->CurrentSpaceId());
+    });
+    EXPECT_EQ(point_owner, shell_->window_handle()) << c.what << ": no panel from the Space-area menu";
   }
 }
 
