@@ -404,6 +404,8 @@ TEST_F(IxoBookmarkManagerTest, DeletingSeveralRowsAsksFirstAndOneUndoBringsThemA
   Click(RowPoint(reading_));
   Keys(L"Escape");
   EXPECT_TRUE(manager->selected().empty());
+  // The next click on the row is one of its own, not the second of a double click.
+  ixo_test::PumpMessagesFor(static_cast<int>(GetDoubleClickTime()) + 50);
   Click(RowPoint(reading_));
   script.answer = 1;
   Keys(L"Delete");
