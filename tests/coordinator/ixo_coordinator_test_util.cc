@@ -10,6 +10,7 @@
 #include "ixo_agent_space_manager.h"
 #include "ixo_coordinator.h"
 #include "ixo_menu.h"
+#include "ixo_shell_window_hosts.h"
 #include "ixo_toast.h"
 
 namespace ixo_client {
@@ -193,6 +194,11 @@ std::string WhileMenusRun(const std::function<std::string()>& user) {
   KillTimer(nullptr, guard);
   const ::testing::AssertionResult closed = ixo_test::WaitForMenusClosed();
   if (!closed && failure.empty()) failure = closed.message();
+  // A press on a menu's button right after the menu closed is taken for the
+  // one that closed it; the next menu is opened by a press of its own. The
+  // guard compares the press's message time, which Wine takes from the X
+  // server's clock, so the next press keeps well clear of its window.
+  ixo_test::PumpMessagesFor(4 * static_cast<int>(MenuDismissGuard::kWindowMs));
   return failure;
 }
 
