@@ -990,6 +990,9 @@ bool IxoShellWindow::OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* res
       ApplyLayout();
       if (living_downloads_) living_downloads_->Layout();
       IxoNotificationCards::OnAnchorMoved(hwnd_);
+      // Back from the taskbar the page can lie over the window's own children
+      // (the window controls among them) without having moved in the z-order.
+      if (wp != SIZE_MINIMIZED) PostMessageW(hwnd_, kMsgRestack, 0, 0);
       return true;
     case WM_MOVE:
       LiftVeil();
