@@ -62,7 +62,8 @@ class LibraryShellTest : public CoordinatorWorkShellTest {
   void RaiseShell() {
     SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(hwnd_);
-    ixo_test::PumpMessagesFor(150);
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
 
   SidebarModelHost* rows_ = nullptr;

@@ -39,7 +39,7 @@
 namespace ixo_client {
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int ms = 4000) {
+bool PumpUntil(const std::function<bool()>& done, int ms = ixo_test::kStateWaitMs) {
   const uint64_t end = GetTickCount64() + ms;
   while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
   return done();
@@ -50,21 +50,23 @@ class IxoLibraryInputTest : public LibraryShellTest {
   void TearDown() override {
     SetPromptObserverForTesting(nullptr, nullptr);
     CloseLibraryOverlay();
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(PumpUntil([] { return ClosingLibraryOverlays().empty(); }))
+        << "the Library's close ends";
+    EXPECT_TRUE(ixo_test::WaitForPostedMessages());
     ixo_test::RunXdotool(L"mousemove 1 1");
   }
   // Opens the Library on its Downloads section and switches to Spaces with a
   // click on the rail, as a person would.
   void OpenSpaces() {
     SetWindowPos(hwnd_, HWND_TOP, 10, 10, 1240, 760, SWP_SHOWWINDOW);
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     ShowLibraryOverlay(shell_, kLibraryDownloads);
     ASSERT_TRUE(PumpUntil([&] { return View() && !View()->animating(); }));
     RaiseShell();
     ClickAt(Screen(View()->spaces_item_rect()));
     ASSERT_TRUE(PumpUntil([&] { return View()->section() == kLibrarySpaces; }))
         << "a click on the rail switches to Spaces";
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   }
   LibraryView* View() {
     LibraryOverlay* overlay = ActiveLibraryOverlay();
@@ -93,10 +95,10 @@ class IxoLibraryInputTest : public LibraryShellTest {
   static POINT Middle(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
   static std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
   void ClickAt(const RECT& r, int button = 1) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Middle(r)) + L" click " +
-                                     std::to_wstring(button)));
-    ixo_test::PumpMessagesFor(200);
+    Input(L"mousemove " + At(Middle(r)) + L" click " + std::to_wstring(button));
   }
+  // Real input, returned once this thread has handled it.
+  void Input(const std::wstring& words) { ASSERT_TRUE(ixo_test::SendInputAndWait(words)); }
   // Bookmarks "Row 0" to "Row n-1" at the top of the window's Space.
   void AddRows(int n) {
     for (int i = 0; i < n; ++i) {
@@ -154,7 +156,7 @@ TEST_F(IxoLibraryInputTest, TheCardsIconButtonStoresTheIconChosenInThePicker) {
     SCOPED_TRACE(c.name);
     spaces_->SetSpaceIcon(space_, c.before);
     ASSERT_EQ(manager_->FindSpace(space_)->iconName, c.before);
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     heard->changes = 0;
     bool picked = false;
     const std::vector<const wchar_t*> keys = c.keys;
@@ -168,7 +170,7 @@ TEST_F(IxoLibraryInputTest, TheCardsIconButtonStoresTheIconChosenInThePicker) {
     ASSERT_TRUE(PumpUntil([&] { return picked && !FindWindowW(L"IxoSpaceIconPicker", nullptr); }))
         << "the picker opened and closed";
     KillTimer(nullptr, timer);
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     EXPECT_EQ(manager_->FindSpace(space_)->iconName, c.after);
     EXPECT_EQ(heard->changes > 0, c.stored);
   }
@@ -190,18 +192,16 @@ TEST_F(IxoLibraryInputTest, DraggingACardByItsHandleStoresTheNewSpaceOrder) {
 
   // Pressed and moved 4 pixels: no drag yet; a few more and the card follows.
   Shot(L"library_spaces.png");
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(start) + L" mousedown 1"));
-  ixo_test::PumpMessagesFor(150);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({start.x - 4, start.y})));
-  ixo_test::PumpMessagesFor(150);
+  Input(L"mousemove " + At(start) + L" mousedown 1");
+  Input(L"mousemove " + At({start.x - 4, start.y}));
   EXPECT_FALSE(View()->dragging()) << "4 pixels are not a drag";
   for (int step = 1; step <= 8; ++step) {
-    ASSERT_TRUE(ixo_test::RunXdotool(
-        L"mousemove " + At({start.x - slot * slots * step / 8, start.y})));
-    ixo_test::PumpMessagesFor(60);
+    Input(L"mousemove " + At({start.x - slot * slots * step / 8, start.y}));
     // Between two slots the card hangs under the pointer.
     if (step == 5) {
-      ixo_test::PumpMessagesFor(250);
+      ASSERT_TRUE(PumpUntil([&] { return View()->slide_progress() >= 1.0; }))
+          << "the other cards' slide ends";
+      ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
       Shot(L"library_card_drag.png");
     }
   }
@@ -211,7 +211,7 @@ TEST_F(IxoLibraryInputTest, DraggingACardByItsHandleStoresTheNewSpaceOrder) {
       << "the card took Work's slot while dragged";
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   ASSERT_TRUE(PumpUntil([&] { return !View()->dragging(); }));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(StoredOrder(ids), (std::vector<std::string>{"B", "Work"}));
   EXPECT_LT(LibraryCardSlot(View()->display_order(), CardOf(b)),
             LibraryCardSlot(View()->display_order(), CardOf(space_)))
@@ -228,30 +228,23 @@ TEST_F(IxoLibraryInputTest, ACardDroppedOnItselfOrACancelledDragStoresNothing) {
   const int slot = View()->Scale(240) + View()->Scale(22);
 
   // Over the next card and back: dropped where it started.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(start) + L" mousedown 1"));
-  ixo_test::PumpMessagesFor(100);
-  for (int dx : {40, slot, slot / 2, 10, 0}) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({start.x + dx, start.y})));
-    ixo_test::PumpMessagesFor(80);
-  }
+  Input(L"mousemove " + At(start) + L" mousedown 1");
+  for (int dx : {40, slot, slot / 2, 10, 0}) Input(L"mousemove " + At({start.x + dx, start.y}));
   ASSERT_TRUE(View()->dragging());
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   ASSERT_TRUE(PumpUntil([&] { return !View()->dragging(); }));
   EXPECT_EQ(StoredOrder(ids), (std::vector<std::string>{"Work", "A"}));
 
   // Dragged over A, then Escape: every card goes back, nothing is stored.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(start) + L" mousedown 1"));
-  ixo_test::PumpMessagesFor(100);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({start.x + 40, start.y})));
-  ixo_test::PumpMessagesFor(80);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({start.x + slot, start.y})));
-  ixo_test::PumpMessagesFor(200);
+  Input(L"mousemove " + At(start) + L" mousedown 1");
+  Input(L"mousemove " + At({start.x + 40, start.y}));
+  Input(L"mousemove " + At({start.x + slot, start.y}));
   ASSERT_TRUE(View()->dragging());
   ASSERT_EQ(LibraryCardSlot(View()->display_order(), card), card + 1);
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
   ASSERT_TRUE(PumpUntil([&] { return !View()->dragging(); }));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ixo_test::PumpMessagesFor(200);
+  Input(L"mouseup 1");
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_NE(View(), nullptr) << "the first Escape only ends the drag";
   EXPECT_EQ(LibraryCardSlot(View()->display_order(), card), card);
   EXPECT_EQ(StoredOrder(ids), (std::vector<std::string>{"Work", "A"}));
@@ -295,8 +288,8 @@ TEST_F(IxoLibraryInputTest, ADoubleClickOnABookmarkOpensItInItsSpaceAndOnAFolder
 
   // A folder: the first click opens it, the second closes it, nothing opens.
   const POINT folderAt = Middle(HitOnScreen(LibraryHitKind::kTreeRow, card, stuff));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(folderAt) + L" click --repeat 2 --delay 60 1"));
-  ixo_test::PumpMessagesFor(400);
+  Input(L"mousemove " + At(folderAt) + L" click --repeat 2 --delay 60 1");
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_TRUE(IsLibraryOverlayOpen());
   EXPECT_EQ(tabUrls().size(), before);
 
@@ -317,21 +310,21 @@ TEST_F(IxoLibraryInputTest, TheWheelScrollsTheListUnderItElseTheStrip) {
   const RECT list = Screen(View()->list_viewports().at(card));
   const POINT inList{(list.left + list.right) / 2, (list.top + list.bottom) / 2};
   // Wheel down (button 5) scrolls the card's list; up past the top stops at 0.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(inList) + L" click --repeat 3 5"));
-  ixo_test::PumpMessagesFor(300);
-  const int scrolled = View()->cards()[card].listScroll;
-  EXPECT_GT(scrolled, 0);
+  Input(L"mousemove " + At(inList) + L" click --repeat 3 5");
+  EXPECT_TRUE(PumpUntil([&] { return View()->cards()[card].listScroll > 0; }))
+      << "the list scrolls";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(View()->strip_scroll(), 0) << "the strip stays";
-  ASSERT_TRUE(ixo_test::RunXdotool(L"click --repeat 10 4"));
-  ixo_test::PumpMessagesFor(300);
-  EXPECT_EQ(View()->cards()[card].listScroll, 0);
+  Input(L"click --repeat 10 4");
+  EXPECT_TRUE(PumpUntil([&] { return View()->cards()[card].listScroll == 0; }))
+      << "the list goes back to its top and no further";
 
   // Over a card's header the wheel moves the strip instead.
   RECT header = Screen(View()->cards()[card].rect);
   const POINT onHeader{(header.left + header.right) / 2, header.top + View()->Scale(8)};
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(onHeader) + L" click --repeat 3 5"));
-  ixo_test::PumpMessagesFor(300);
-  EXPECT_GT(View()->strip_scroll(), 0);
+  Input(L"mousemove " + At(onHeader) + L" click --repeat 3 5");
+  EXPECT_TRUE(PumpUntil([&] { return View()->strip_scroll() > 0; })) << "the strip moves";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(View()->cards()[card].listScroll, 0);
 }
 
@@ -438,16 +431,16 @@ TEST_F(IxoLibraryInputTest, DeleteRemovesTheSelectedTileAndAClickElsewhereClears
   header.bottom = header.top + View()->Scale(16);
   ClickAt(header);
   EXPECT_EQ(View()->selected_card(), -1);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Delete"));
-  ixo_test::PumpMessagesFor(200);
+  Input(L"key Delete");
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(DbOne("SELECT count(*) FROM tab WHERE guid='" + second + "';"), "1");
 
   ClickAt(HitOnScreen(LibraryHitKind::kPinnedTile, card, 1));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Delete"));
-  ixo_test::PumpMessagesFor(300);
+  Input(L"key Delete");
+  EXPECT_TRUE(PumpUntil([&] { return View()->cards()[CardOf(space_)].pinned.size() == 1u; }))
+      << "the card shows one pinned tab";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(DbOne("SELECT count(*) FROM tab WHERE guid='" + second + "';"), "0");
-  card = CardOf(space_);
-  EXPECT_EQ(View()->cards()[card].pinned.size(), 1u);
 }
 
 TEST_F(IxoLibraryInputTest, ANameTypedOnTheCardRenamesTheSpaceAndEscapeKeepsTheOldName) {
@@ -456,19 +449,19 @@ TEST_F(IxoLibraryInputTest, ANameTypedOnTheCardRenamesTheSpaceAndEscapeKeepsTheO
   ClickAt(HitOnScreen(LibraryHitKind::kSpaceName, card, 0));
   ASSERT_NE(View()->name_edit(), nullptr) << "a click on the name edits it";
   EXPECT_EQ(GetFocus(), View()->name_edit());
-  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 '  Office  '"));
-  ixo_test::PumpMessagesFor(200);
+  Input(L"type --delay 30 '  Office  '");
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   Shot(L"library_rename.png");
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
-  ixo_test::PumpMessagesFor(300);
+  Input(L"key Return");
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(View()->name_edit(), nullptr);
   EXPECT_EQ(DbOne("SELECT name FROM space WHERE spaceId='" + space_ + "';"), "Office");
 
   ClickAt(HitOnScreen(LibraryHitKind::kSpaceName, CardOf(space_), 0));
   ASSERT_NE(View()->name_edit(), nullptr);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 'Gone'"));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
-  ixo_test::PumpMessagesFor(300);
+  Input(L"type --delay 30 'Gone'");
+  Input(L"key Escape");
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_NE(View(), nullptr) << "Escape ends the edit, the Library stays";
   EXPECT_EQ(View()->name_edit(), nullptr);
   EXPECT_EQ(DbOne("SELECT name FROM space WHERE spaceId='" + space_ + "';"), "Office");
@@ -516,7 +509,7 @@ TEST_F(IxoLibraryInputTest, DeletingTheShownSpaceFromItsCardMovesTheWindowOffIt)
   ASSERT_TRUE(PumpUntil([&] { return manager_->FindSpace(space_) == nullptr; }))
       << "the Space is deleted";
   EXPECT_EQ(confirm.shown, 1) << "after one confirmation";
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(DbOne("SELECT count(*) FROM space WHERE spaceId='" + space_ + "';"), "0");
   const std::string now = shell_->CurrentSpaceId();
   EXPECT_NE(now, space_);

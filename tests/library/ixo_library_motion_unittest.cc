@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_library_motion.h"
 #include "ixo_placement.h"
@@ -69,17 +70,17 @@ TEST(IxoLibraryPlacementTest, TheNormalRectangleIsTakenButNotAMinimisedOne) {
                                 900, 600, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(window, nullptr);
   ShowWindow(window, SW_SHOWNORMAL);
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   RECT shown{};
   GetWindowRect(window, &shown);
   ShowWindow(window, SW_MAXIMIZE);
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   RECT normal{};
   ASSERT_TRUE(NormalRectOfWindow(window, &normal));
   EXPECT_EQ(W(normal), W(shown)) << "the normal rectangle, not the maximised one";
   EXPECT_EQ(H(normal), H(shown));
   ShowWindow(window, SW_MINIMIZE);
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   RECT untouched{1, 2, 3, 4};
   EXPECT_FALSE(NormalRectOfWindow(window, &untouched));
   EXPECT_EQ(untouched.left, 1);

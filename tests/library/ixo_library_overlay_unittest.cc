@@ -7,11 +7,9 @@
 // area closes it. Screenshots of both sections.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <ctime>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
@@ -63,18 +61,8 @@ class LibraryOverlayTest : public CoordinatorWorkShellTest {
   std::string travel_;
   void TearDown() override { CloseLibraryOverlay(); }
 
-  // Real input from another thread while this one runs the windows.
-  void Input(const std::wstring& xdotool) {
-    std::atomic<bool> done{false};
-    std::thread user([&] {
-      ixo_test::RunXdotool(xdotool);
-      done = true;
-    });
-    const ULONGLONG end = GetTickCount64() + 20000;
-    while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
-    user.join();
-    ixo_test::PumpMessagesFor(250);
-  }
+  // Real input, returned once this thread has handled it.
+  void Input(const std::wstring& xdotool) { ASSERT_TRUE(ixo_test::SendInputAndWait(xdotool)); }
   void Click(HWND window, POINT client) {
     ClientToScreen(window, &client);
     Input(L"mousemove " + At(client) + L" click 1");
@@ -83,6 +71,8 @@ class LibraryOverlayTest : public CoordinatorWorkShellTest {
     LibraryOverlay* overlay = ActiveLibraryOverlay();
     return overlay && overlay->shell() == shell_ ? overlay->view() : nullptr;
   }
+  // The Library is open and its opening zoom has ended.
+  bool Opened() { return View() != nullptr && !ActiveLibraryOverlay()->animating(); }
   std::vector<std::wstring> VisibleNames() {
     std::vector<std::wstring> out;
     if (LibraryView* v = View()) {
@@ -91,7 +81,7 @@ class LibraryOverlayTest : public CoordinatorWorkShellTest {
     return out;
   }
   void Screenshot(const std::wstring& name) {
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
     RECT area{};
     GetWindowRect(hwnd_, &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
@@ -109,7 +99,7 @@ TEST_F(LibraryOverlayTest, ShortcutOpensDownloadsSearchFiltersAndEscapeCloses) {
           "," + DownloadJson(4, "setup.exe", "https://tools.test/setup.exe", "complete", now - 4 * 86400, 2e7, 2e7) +
           "]");
   Input(L"key ctrl+shift+l");
-  ASSERT_TRUE(PumpUntil([&] { return View() != nullptr; }, 5000)) << "Ctrl+Shift+L opened no Library";
+  ASSERT_TRUE(PumpUntil([&] { return Opened(); }, 5000)) << "Ctrl+Shift+L opened no Library";
   LibraryView* view = View();
   EXPECT_EQ(view->section(), kLibraryDownloads);
   EXPECT_EQ(LibraryOverlayViewHwnd(shell_), view->Hwnd());
@@ -153,7 +143,9 @@ TEST_F(LibraryOverlayTest, ShortcutOpensDownloadsSearchFiltersAndEscapeCloses) {
   EXPECT_TRUE(view->search_text().empty());
   ASSERT_TRUE(PumpUntil([&] { return VisibleNames() == std::vector<std::wstring>{L"new-report.txt"}; }, 3000));
   Input(L"key Escape");
-  ASSERT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen() && ClosingLibraryOverlays().empty(); },
+                        3000))
+      << "the Library closes";
   EXPECT_EQ(FindWindowExW(hwnd_, nullptr, L"IxoLibraryView", nullptr), nullptr);
   EXPECT_EQ(FindWindowExW(hwnd_, nullptr, L"IxoLibraryScrim", nullptr), nullptr);
 }
@@ -168,7 +160,7 @@ TEST_F(LibraryOverlayTest, TypingASearchKeepsTheDownloadsListWhereItWasScrolled)
   }
   engine_->SetDownloadsJsonForTesting(window_, json + "]");
   Input(L"key ctrl+shift+l");
-  ASSERT_TRUE(PumpUntil([&] { return View() != nullptr; }, 5000)) << "Ctrl+Shift+L opened no Library";
+  ASSERT_TRUE(PumpUntil([&] { return Opened(); }, 5000)) << "Ctrl+Shift+L opened no Library";
   LibraryView* view = View();
   ASSERT_TRUE(PumpUntil([&] { return view->visible().size() == 36u; }, 3000));
   POINT list = Middle(view->list_viewport());
@@ -262,7 +254,7 @@ TEST_F(LibraryOverlayTest, LibraryRequestShowsSpacesAndAClickOnTheDimmedAreaClos
 TEST_F(LibraryOverlayTest, ControlsUnderTheDimmedAreaStayDimmedWhenTheyPaint) {
   coordinator_->preferences().SetLayoutMode(kIxoShellLayoutComfortable);
   ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutComfortable; }, 5000));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   SetForegroundWindow(hwnd_);
   ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd_; }, 3000));
   std::vector<HWND> edits;
@@ -291,7 +283,7 @@ TEST_F(LibraryOverlayTest, ControlsUnderTheDimmedAreaStayDimmedWhenTheyPaint) {
     if (IsWindowVisible(edit)) {
       RedrawWindow(edit, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     }
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
     RECT r{}, view{};
     GetWindowRect(edit, &r);
     GetWindowRect(View()->Hwnd(), &view);
@@ -328,7 +320,7 @@ bool FocusWithin(HWND window) {
 
 TEST_F(LibraryOverlayTest, FindOnPageGoesToTheOpenLibrarysSearchFieldAndNotThePage) {
   Input(L"key ctrl+shift+l");
-  ASSERT_TRUE(PumpUntil([&] { return View() != nullptr && FocusWithin(View()->Hwnd()); }, 5000));
+  ASSERT_TRUE(PumpUntil([&] { return Opened() && FocusWithin(View()->Hwnd()); }, 5000));
   LibraryView* view = View();
   ASSERT_EQ(view->section(), kLibraryDownloads);
   ASSERT_NE(view->search_edit(), nullptr);
@@ -358,7 +350,7 @@ TEST_F(LibraryOverlayTest, FindOnPageGoesToTheOpenLibrarysSearchFieldAndNotThePa
 // while the field has the keys, else it closes the Library.
 TEST_F(LibraryOverlayTest, TheSearchFieldKeepsItsKeysAndEscapeClearsItOnlyWhileItHasThem) {
   Input(L"key ctrl+shift+l");
-  ASSERT_TRUE(PumpUntil([&] { return View() != nullptr && FocusWithin(View()->Hwnd()); }, 5000));
+  ASSERT_TRUE(PumpUntil([&] { return Opened() && FocusWithin(View()->Hwnd()); }, 5000));
   LibraryView* view = View();
   ASSERT_EQ(view->section(), kLibraryDownloads);
   Click(view->Hwnd(), Middle(view->search_field_rect()));
@@ -389,11 +381,11 @@ TEST_F(LibraryOverlayTest, AClickThatActivatesTheWindowLeavesTheKeysInTheLibrary
   // The Library closed once hands the keys to the page; opened again, it
   // takes them back.
   Input(L"key ctrl+shift+l");
-  ASSERT_TRUE(PumpUntil([&] { return View() != nullptr; }, 5000));
+  ASSERT_TRUE(PumpUntil([&] { return Opened(); }, 5000));
   Input(L"key Escape");
   ASSERT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen(); }, 3000));
   Input(L"key ctrl+shift+l");
-  ASSERT_TRUE(PumpUntil([&] { return View() != nullptr && FocusWithin(View()->Hwnd()); }, 5000));
+  ASSERT_TRUE(PumpUntil([&] { return Opened() && FocusWithin(View()->Hwnd()); }, 5000));
   HWND viewWindow = View()->Hwnd();
 
   // Another program comes to the front, then a person clicks the window's
@@ -409,7 +401,7 @@ TEST_F(LibraryOverlayTest, AClickThatActivatesTheWindowLeavesTheKeysInTheLibrary
   Input(L"mousemove " + At(POINT{(scrim.left + scrim.right) / 2, scrim.top - shell_->Scale(8)}) +
         L" click 1");
   ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd_; }, 3000));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_TRUE(IsLibraryOverlayOpen());
   EXPECT_TRUE(FocusWithin(viewWindow)) << "the keys are with " << GetFocus();
   EXPECT_FALSE(FocusWithin(shell_->host().presented_handle())) << "the page under it has them";
@@ -478,7 +470,7 @@ TEST_F(LibraryOverlayTest, TheStandaloneWindowHostsOneViewPerShellWindow) {
   EXPECT_EQ(placed.top - origin.y, window->CaptionHeight());
   EXPECT_EQ(placed.right - placed.left, 1120);
   EXPECT_EQ(placed.bottom - placed.top, client.bottom - window->CaptionHeight());
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(window->Hwnd()));
   RECT area{};
   GetWindowRect(window->Hwnd(), &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
@@ -490,8 +482,7 @@ TEST_F(LibraryOverlayTest, TheStandaloneWindowHostsOneViewPerShellWindow) {
   EXPECT_FALSE(view->cards().empty());
   // Leaving it brings the shell window forward; the shell's end takes it along.
   view->view_host()->Dismiss();
-  ixo_test::PumpMessagesFor(200);
-  EXPECT_EQ(GetForegroundWindow(), hwnd_);
+  EXPECT_TRUE(ixo_test::WaitForForeground(hwnd_));
   const HWND gone = window->Hwnd();
   ForgetLibraryShell(shell_);
   EXPECT_EQ(ActiveLibraryWindow(), nullptr);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "ixo_downloads_popover.h"
@@ -37,8 +38,7 @@ std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(
 POINT Middle(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
 void Click(POINT screen) {
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(screen) + L" click 1"));
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(screen) + L" click 1"));
 }
 
 class LibraryRealDownloadTest : public ::testing::Test {
@@ -123,7 +123,7 @@ TEST_F(LibraryRealDownloadTest, APageDownloadIsListedUnderTodayFromThePopoversFo
   EXPECT_EQ(listed.total, 300000);
   ASSERT_EQ(view->groups().size(), 1u);
   EXPECT_EQ(view->groups()[0].header, I18nString("downloads.item.completedTime.today"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
   RECT area{};
   GetWindowRect(hwnd, &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
@@ -192,7 +192,9 @@ TEST_F(LibraryRealDownloadTest, AHoveredRunningRowKeepsShowingItsSizesAndSpeed) 
     }
     return false;
   };
-  ixo_test::PumpMessagesFor(600);
+  ASSERT_TRUE(PumpUntil([&] { return !view->animating(); }, ixo_test::kStateWaitMs))
+      << "the Library's opening ends";
+  ASSERT_TRUE(ixo_test::WaitForPainted(view->Hwnd()));
   ASSERT_TRUE(PumpUntil(row_rect, 3000));
   MapWindowPoints(view->Hwnd(), nullptr, reinterpret_cast<POINT*>(&row), 2);
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(POINT{row.left + 120, row.top + 10})));
@@ -228,7 +230,12 @@ TEST_F(LibraryRealDownloadTest, AHoveredRunningRowKeepsShowingItsSizesAndSpeed) 
   ASSERT_TRUE(PumpUntil([&] { return hovered_row() == 0; }, 3000)) << where();
   // Four refreshes of the running list later the row is still the hovered one.
   const double received = view->records()[view->visible()[0]].received;
-  ixo_test::PumpMessagesFor(2100);
+  for (int refresh = 0; refresh < 4; ++refresh) {
+    const double before = view->records()[view->visible()[0]].received;
+    ASSERT_TRUE(PumpUntil([&] { return view->records()[view->visible()[0]].received > before; },
+                          ixo_test::kStateWaitMs))
+        << "refresh " << refresh << " of the running list";
+  }
   ASSERT_GT(view->records()[view->visible()[0]].received, received) << "the list moved on";
   EXPECT_EQ(view->records()[view->visible()[0]].state, "in_progress");
   EXPECT_EQ(hovered_row(), 0) << "the refresh dropped the row's hover";

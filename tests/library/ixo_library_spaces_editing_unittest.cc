@@ -300,12 +300,13 @@ TEST_F(IxoLibrarySpacesEditingTest, DeletingTheShownSpaceMovesTheWindowToASpaceT
   // The first answer cancels the confirmation; the second confirms.
   Answer({nullptr, L"yes"});
   editing_->RunSpacePick(Pick(kLibDeleteSpace), Summary(space_));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_NE(manager_->FindSpace(space_), nullptr) << "cancelled";
   editing_->RunSpacePick(Pick(kLibDeleteSpace), Summary(space_));
-  ixo_test::PumpMessagesFor(500);
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return manager_->FindSpace(space_) == nullptr; },
+                                     "the Space to be deleted"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(script_.next, 2u);
-  EXPECT_EQ(manager_->FindSpace(space_), nullptr);
   EXPECT_EQ(DbOne("SELECT count(*) FROM space WHERE spaceId='" + space_ + "';"), "0");
   const std::string now = shell_->CurrentSpaceId();
   EXPECT_NE(now, space_);
@@ -333,7 +334,7 @@ TEST_F(IxoLibrarySpacesEditingTest, TheProfileChangesOnlyAfterTheConfirmationAnd
 
   Answer({L"yes"});
   editing_->RunSpacePick(Pick(kLibProfile, "Default", L"Person 1"), work);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(Summary(space_).profile_id, "Default");
   EXPECT_EQ(DbOne("SELECT profileId FROM space WHERE spaceId='" + space_ + "';"), "Default");
 }

@@ -55,14 +55,16 @@ class IxoLibraryWindowTest : public LibraryShellTest {
     SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations_, 0);
     // Moved once more so the X server stacks the window's children as Wine does.
     SetWindowPos(hwnd_, HWND_TOP, 10, 10, 1240, 760, SWP_SHOWWINDOW);
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     SetAnimations(TRUE);
   }
   void TearDown() override {
     SetAnimations(animations_);
     CloseLibraryOverlay();
     if (IxoLibraryWindow* window = ActiveLibraryWindow()) DestroyWindow(window->Hwnd());
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(PumpUntil([] { return ClosingLibraryOverlays().empty(); }, ixo_test::kStateWaitMs))
+        << "the Library's close ends";
+    EXPECT_TRUE(ixo_test::WaitForPostedMessages());
     LibraryWindowPlacement() = {};
     ixo_test::RunXdotool(L"mousemove 1 1");
   }
@@ -104,13 +106,14 @@ TEST_F(IxoLibraryWindowTest, TheOverlayZoomsOutOfTheSidebarAndBackOnEscape) {
   EXPECT_EQ(Width(ViewRect(View())), Width(target));
   EXPECT_DOUBLE_EQ(overlay->scrim()->opacity(), 1.0);
   EXPECT_TRUE(CornersRounded(View()->Hwnd()));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   Shot(hwnd_, L"library_overlay_open.png");
 
   // Escape shrinks it back; it is gone once the zoom ends.
   SetForegroundWindow(hwnd_);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
   SetFocus(View()->Hwnd());
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_TRUE(IsLibraryOverlayOpen());
   // The view's width as the screen has it, sampled beside this thread while
   // the frames run.
@@ -153,14 +156,14 @@ TEST_F(IxoLibraryWindowTest, EscapeDuringTheOpeningZoomShrinksItAndLeavesThePage
 
   // Past the opening zoom's end, before the closing one's.
   frames.Advance(120);
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(ClosingLibraryOverlays(), std::vector<LibraryOverlay*>{overlay});
   EXPECT_TRUE(overlay->view()->animating()) << "still shrinking";
   EXPECT_NEAR(overlay->scrim()->opacity(), 1.0 - 0.75 * 0.75, 1e-9) << "the closing zoom alone dims it";
   EXPECT_EQ(GetFocus(), page);
 
   frames.Advance(100);
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_TRUE(ClosingLibraryOverlays().empty());
   EXPECT_EQ(GetFocus(), page);
 }
@@ -247,12 +250,12 @@ TEST_F(IxoLibraryWindowTest, TheRailButtonOpensTheStandaloneWindowWhichComesBack
   EXPECT_TRUE(IsWindowVisible(window->Hwnd()));
   ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == window->Hwnd(); }));
   EXPECT_TRUE(CornersRounded(window->view()->Hwnd()));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(window->Hwnd()));
   Shot(window->Hwnd(), L"library_window.png");
 
   // Never below 840 x 560 DIP of client area.
   SetWindowPos(window->Hwnd(), nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   RECT client{};
   GetClientRect(window->Hwnd(), &client);
   EXPECT_GE(client.right, window->Scale(840));
@@ -266,7 +269,7 @@ TEST_F(IxoLibraryWindowTest, TheRailButtonOpensTheStandaloneWindowWhichComesBack
 
   // Closed somewhere else, it opens there again.
   SetWindowPos(window->Hwnd(), nullptr, 120, 60, 1000, 700, SWP_NOZORDER);
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   RECT placed{};
   GetWindowRect(window->Hwnd(), &placed);
   SendMessageW(window->Hwnd(), WM_CLOSE, 0, 0);
