@@ -8,6 +8,7 @@
 #include "ixo_toast.h"
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 
 #include <gtest/gtest.h>
@@ -115,8 +116,9 @@ TEST(DemoScreenshotTest, FramedWindowWithLayerPopoverAndToastIsCaptured) {
   ShowToastWithAction(window.Hwnd(), nullptr, L"Tab archived",
                       L"It moved to the archive of this Space", 600000, L"Undo", [] {});
   ASSERT_NE(CurrentToast(), nullptr);
-  ixo_test::PumpMessagesFor(600);  // Paints, and the toast's fade-in.
-  ASSERT_EQ(CurrentToast()->alpha(), 255);  // Fade-in finished.
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [] { return CurrentToast() && CurrentToast()->alpha() == 255; }, "the toast's fade-in"));
+  ASSERT_TRUE(ixo_test::WaitForPainted(window.Hwnd()));
   ASSERT_TRUE(IsWindowVisible(popoverHwnd));
 
   RECT area{};
@@ -126,7 +128,10 @@ TEST(DemoScreenshotTest, FramedWindowWithLayerPopoverAndToastIsCaptured) {
   ClientToScreen(window.Hwnd(), &probeAt);
   const std::wstring path = ixo_test::ExeDir() + L"\\toolkit_windows_demo.png";
   COLORREF probe = 0;
-  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(area, CurrentToast()->Hwnd(), path, &probe, probeAt));
+  // Only a toast of per-pixel alpha is missing from the screen (no compositor) and
+  // is drawn in from its own painting; a toast shaped by its region is there.
+  HWND drawnIn = CurrentToast()->layered_rendering() ? CurrentToast()->Hwnd() : nullptr;
+  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(area, drawnIn, path, &probe, probeAt));
   EXPECT_TRUE(ixo_test::FileExists(path));
   EXPECT_GT(ixo_test::ReadFileBytes(path).size(), 1000u);
   EXPECT_EQ(probe, kContent);
