@@ -551,7 +551,9 @@ bool LocalStore::SwapItemPanes(const std::string& guid) {
   std::swap(row->favicon, row->secondaryFavicon);
   std::swap(row->faviconWidth, row->secondaryFaviconWidth);
   std::swap(row->faviconHeight, row->secondaryFaviconHeight);
-  row->updatedDate = hooks_.clock();
+  const int64_t now = hooks_.clock();
+  row->contentUpdatedDate = now;
+  row->updatedDate = now;
   PutItem(*row);
   return Save();
 }

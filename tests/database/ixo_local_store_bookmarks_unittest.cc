@@ -271,9 +271,14 @@ TEST_F(IxoBookmarkTest, EditItemAppliesTitleUrlAndPaneRules) {
   EXPECT_FALSE(store_->EditItem("s", empty_url));
   EXPECT_EQ(store_->FindItem("s")->title, "First");
 
+  hooks_->now = 150;
   ASSERT_TRUE(store_->SwapItemPanes("s"));
   EXPECT_EQ(store_->FindItem("s")->url, "https://two/");
   EXPECT_EQ(store_->FindItem("s")->favicon, "png2");
+  // The panes' pages changed places: a content change for sync too.
+  EXPECT_EQ(QueryText("SELECT updatedDate || '|' || ifnull(contentUpdatedDate, '-') FROM tab "
+                      "WHERE guid = 's'"),
+            "150|150");
   ASSERT_TRUE(store_->SwapItemPanes("s"));
   EXPECT_EQ(store_->FindItem("s")->url, "https://one/");
   EXPECT_EQ(store_->FindItem("s")->title, "First");

@@ -515,14 +515,12 @@ TEST_F(RowsTest, SwappedPanesReportTheIdTheRowIsListedUnder) {
   const std::string mark = Bookmark("A", "", "mark", Text(4), 1);
   EXPECT_EQ(SwapRowPanes(store(), mark), "") << "no second pane";
   ASSERT_TRUE(MakeSplitRow(store(), mark, "https://two.example/", "", "", 0, 0));
-  const std::string contentDate =
-      QueryOne("SELECT ifnull(contentUpdatedDate,'-') FROM tab WHERE guid='" + mark + "';");
   now_ += 500;
   EXPECT_EQ(SwapRowPanes(store(), mark), mark);
   EXPECT_EQ(QueryOne("SELECT updatedDate || '|' || ifnull(contentUpdatedDate,'-') FROM tab "
                      "WHERE guid='" + mark + "';"),
-            std::to_string(now_) + "|" + contentDate)
-      << "a swap stamps only the row's update time";
+            std::to_string(now_) + "|" + std::to_string(now_))
+      << "a swap stamps the row's update and content times";
   EXPECT_EQ(QueryOne("SELECT title, url, ifnull(secondaryTitle,'-'), secondaryUrl, "
                      "ifnull(length(favicon),'-'), length(secondaryFavicon) FROM tab "
                      "WHERE guid='" + mark + "';"),
