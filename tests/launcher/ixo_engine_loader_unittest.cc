@@ -2,6 +2,8 @@
 // current directory, the clock readings, the sandbox flags and exit codes.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "ixo_launcher_harness.h"
 
 namespace ixo_launcher_test {
@@ -118,7 +120,8 @@ TEST(IxoEngineLoaderTest, EngineWithoutEntryPointGivesExitCode7) {
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.exit_code, 7u);
     EXPECT_TRUE(run.boxes.empty());
-    EXPECT_NE(run.stderr_text.find(":ERROR:"), std::string::npos);
+    EXPECT_EQ(LogLineOrigin(run.stderr_text, "Cannot find entry point ChromeMain in "),
+              std::string("ERROR:") + kStartupSource);
     EXPECT_NE(run.stderr_text.find("Cannot find entry point ChromeMain in " +
                                    Utf8(tree.Path(L"framework\\chrome.dll"))),
               std::string::npos)
@@ -132,11 +135,12 @@ TEST(IxoEngineLoaderTest, EngineThatCannotBeLoadedGivesExitCode7NamingItsPath) {
     std::wstring arguments;
     bool remove_engine;  // else the engine file is not a library
     std::wstring expected_path;
+    const char* expected_error;  // the system error the line carries
   };
   const Case cases[] = {
-      {"browser, broken engine", L"", false, L"framework\\chrome.dll"},
-      {"renderer, broken engine", L"--type=renderer", false, L"framework\\chrome.dll"},
-      {"renderer, no engine anywhere", L"--type=renderer", true, L"chrome.dll"},
+      {"browser, broken engine", L"", false, L"framework\\chrome.dll", "(0xC1)"},
+      {"renderer, broken engine", L"--type=renderer", false, L"framework\\chrome.dll", "(0xC1)"},
+      {"renderer, no engine anywhere", L"--type=renderer", true, L"chrome.dll", "(0x7E)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -155,6 +159,11 @@ TEST(IxoEngineLoaderTest, EngineThatCannotBeLoadedGivesExitCode7NamingItsPath) {
     const size_t at = run.stderr_text.find(line);
     EXPECT_NE(at, std::string::npos) << run.stderr_text;
     EXPECT_EQ(run.stderr_text.find(line, at + 1), std::string::npos) << "logged once";
+    EXPECT_EQ(LogLineOrigin(run.stderr_text, line), std::string("ERROR:") + kStartupSource);
+    const size_t end = run.stderr_text.find('\n', at);
+    EXPECT_EQ(run.stderr_text.substr(0, end).substr(end - std::strlen(c.expected_error)),
+              c.expected_error)
+        << run.stderr_text;
   }
 }
 

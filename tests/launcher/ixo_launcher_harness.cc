@@ -139,6 +139,20 @@ bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b) {
   return _wcsicmp(a.c_str(), b.c_str()) == 0;
 }
 
+std::string LogLineOrigin(const std::string& log, const std::string& message) {
+  const size_t at = log.find("] " + message);
+  if (at == std::string::npos) return "<missing>";
+  const size_t start = log.rfind('\n', at);
+  // "[pid:tid:time:SEV:file(line)": the last two fields without the line.
+  std::string prefix = log.substr(start == std::string::npos ? 0 : start + 1,
+                                  at - (start == std::string::npos ? 0 : start + 1));
+  prefix = prefix.substr(0, prefix.rfind('('));
+  const size_t file_colon = prefix.rfind(':');
+  if (file_colon == std::string::npos) return "<malformed>";
+  const size_t severity_colon = prefix.rfind(':', file_colon - 1);
+  return prefix.substr(severity_colon == std::string::npos ? 1 : severity_colon + 1);
+}
+
 std::string Utf8(const std::wstring& text) {
   int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr,
                                  0, nullptr, nullptr);

@@ -85,6 +85,14 @@ class InstallTree {
 // Directory of the product's installation tree that the build made.
 std::wstring ProductDir();
 
+// The severity and source file of the first line of `log` whose message
+// begins with `message`, as its prefix writes them ("ERROR:file.cc");
+// "<missing>" when no line has that message.
+std::string LogLineOrigin(const std::string& log, const std::string& message);
+
+// The source file of every log line of the start-up itself.
+inline constexpr char kStartupSource[] = "ixo_client_scaffold_main.cc";
+
 bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b);
 std::string Utf8(const std::wstring& text);
 std::wstring Wide(const std::string& text);

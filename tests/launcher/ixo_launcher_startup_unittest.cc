@@ -63,9 +63,10 @@ TEST(IxoLauncherInstallCheckTest, FirstMissingEngineFileIsNamedInBoxAndLog) {
     LaunchResult run = tree.Run(L"");
     const std::wstring missing = tree.Path(c.expected_missing);
     ExpectSingleErrorBox(run, kMissingHead + missing + kMissingTail, L"Ixo");
-    EXPECT_NE(run.stderr_text.find(":ERROR:"), std::string::npos);
     EXPECT_NE(run.stderr_text.find("Ixo is missing " + Utf8(missing) + "\n"), std::string::npos)
         << run.stderr_text;
+    EXPECT_EQ(LogLineOrigin(run.stderr_text, "Ixo is missing "),
+              std::string("ERROR:") + kStartupSource);
     // The client is loaded only after the files are found.
     EXPECT_EQ(run.Client("loaded"), "<missing>");
   }
@@ -82,6 +83,7 @@ TEST(IxoLauncherClientLoadTest, MissingOrBrokenClientShowsLoadFailureBox) {
     const std::string line = std::string("Could not load ixo_client.dll, error ") +
                              (broken ? "193" : "126") + "\n";
     EXPECT_NE(run.stderr_text.find(line), std::string::npos) << run.stderr_text;
+    EXPECT_EQ(LogLineOrigin(run.stderr_text, line), std::string("ERROR:") + kStartupSource);
   }
 }
 
@@ -104,8 +106,8 @@ TEST(IxoLauncherClientLoadTest, ClientOfAnotherInterfaceVersionIsRefusedUninitia
     ExpectSingleErrorBox(run, kMismatch, L"Ixo framework mismatch");
     EXPECT_EQ(run.Client("loaded"), "1");
     EXPECT_EQ(run.Client("init"), "<missing>");
-    EXPECT_NE(run.stderr_text.find("ixo_client.dll does not match this framework"),
-              std::string::npos)
+    EXPECT_EQ(LogLineOrigin(run.stderr_text, "ixo_client.dll does not match this framework\n"),
+              std::string("ERROR:") + kStartupSource)
         << run.stderr_text;
   }
 }
@@ -220,8 +222,9 @@ TEST(IxoLauncherSwitchTest, VerboseLineBeforeEngineShowsOnlyAtVerboseLevel1) {
   LaunchResult verbose = tree.Run(L"--v=1");
   ASSERT_TRUE(quiet.engine_ran() && verbose.engine_ran());
   EXPECT_EQ(quiet.stderr_text.find("About to load main DLL."), std::string::npos);
-  EXPECT_NE(verbose.stderr_text.find(":VERBOSE1:"), std::string::npos) << verbose.stderr_text;
-  EXPECT_NE(verbose.stderr_text.find("About to load main DLL.\n"), std::string::npos);
+  EXPECT_EQ(LogLineOrigin(verbose.stderr_text, "About to load main DLL.\n"),
+            std::string("VERBOSE1:") + kStartupSource)
+      << verbose.stderr_text;
 }
 
 TEST(IxoLauncherChildProcessTest, ChildProcessesSkipInstallCheckAndClient) {
