@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 
 namespace ixo_client {
 namespace {
@@ -183,9 +184,9 @@ TEST(DragImageTest, FollowsThePointerThenSlidesBackAndVanishes) {
   MoveDragImage({900, 900});
   GetWindowRect(window, &r);
   EXPECT_LT(r.left, 900 - 20);
-  ixo_test::PumpMessagesFor(500);
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return !IsWindow(window); },
+                                     "the picture to slide back and go"));
   EXPECT_EQ(DragImageWindowForTesting(), nullptr);
-  EXPECT_FALSE(IsWindow(window));
 
   // The owner's destruction takes the picture with it.
   CreateDragImage(owner, 96, Solid(20, 20, 0), 6, {0, 0}, {10, 10});

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "ixo_popup_owner.h"
 #include "common/ixo_test_util.h"
 
@@ -45,7 +46,7 @@ class FolderIconPickerWindowTest : public testing::Test {
     palette_.accent = RGB(30, 100, 230);
     palette_.border = RGB(200, 200, 200);
     palette_.text = RGB(30, 30, 30);
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
   void TearDown() override { DestroyWindow(owner_); }
   IxoFolderIconPicker::PaletteSource Colours() const {
@@ -61,6 +62,20 @@ class FolderIconPickerWindowTest : public testing::Test {
   static bool Click(POINT p) {
     return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
                                 std::to_wstring(p.y) + L" click 1");
+  }
+  // Until the picker this thread opened shows at full strength.
+  static ::testing::AssertionResult PickerShown() {
+    return ixo_test::WaitForState(
+        [] {
+          HWND picker = FindWindowExW(nullptr, nullptr, kFolderIconPickerClass, nullptr);
+          return picker && ixo_test::IsShownWhole(picker);
+        },
+        "the folder icon picker to show");
+  }
+  static ::testing::AssertionResult PickerGone() {
+    return ixo_test::WaitForState(
+        [] { return !FindWindowExW(nullptr, nullptr, kFolderIconPickerClass, nullptr); },
+        "the folder icon picker to close");
   }
 
   HWND owner_ = nullptr;
@@ -80,11 +95,13 @@ TEST_F(FolderIconPickerWindowTest, AClickOnACellAnswersItsNameOnce) {
   EXPECT_EQ(r.bottom - r.top, 140);
   EXPECT_EQ(r.left, anchor_.left);
   EXPECT_EQ(r.top, anchor_.bottom + 4);
-  ixo_test::PumpMessagesFor(600);
+  ASSERT_TRUE(PickerShown());
+  ASSERT_TRUE(ixo_test::WaitForPainted(picker));
   ASSERT_TRUE(ixo_test::SaveScreenAreaPng(r, nullptr,
                                           ixo_test::ExeDir() + L"\\folder_icon_picker.png"));
   ASSERT_TRUE(Click(CellCentre(1)));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(PickerGone());
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(answers, std::vector<std::string>{"github"});
   EXPECT_FALSE(IsWindow(picker));
 }
@@ -93,15 +110,16 @@ TEST_F(FolderIconPickerWindowTest, TheBackgroundAndEscapeCloseWithoutAChoice) {
   std::vector<std::string> answers;
   ShowFolderIconPicker(owner_, Colours(), anchor_, "github",
                        [&](const std::string& name) { answers.push_back(name); });
-  ixo_test::PumpMessagesFor(600);
+  ASSERT_TRUE(PickerShown());
   // Between the first two cells.
   ASSERT_TRUE(Click({anchor_.left + 40 + 8, anchor_.bottom + 4 + 25}));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(PickerGone());
   ShowFolderIconPicker(owner_, Colours(), anchor_, "github",
                        [&](const std::string& name) { answers.push_back(name); });
-  ixo_test::PumpMessagesFor(600);
+  ASSERT_TRUE(PickerShown());
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(PickerGone());
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(answers, (std::vector<std::string>{"", ""}));
   ShowFolderIconPicker(nullptr, Colours(), anchor_, "github",
                        [&](const std::string& name) { answers.push_back("none:" + name); });
@@ -109,9 +127,17 @@ TEST_F(FolderIconPickerWindowTest, TheBackgroundAndEscapeCloseWithoutAChoice) {
 }
 
 TEST_F(FolderIconPickerWindowTest, ThePickCallWaitsForTheChoice) {
+  // From beside the pick's own loop: the click once the picker shows whole.
   std::thread clicker([this] {
-    Sleep(800);
-    Click(CellCentre(8));
+    HWND picker = nullptr;
+    const ULONGLONG until = GetTickCount64() + ixo_test::kStateWaitMs;
+    while (!picker && GetTickCount64() < until) {
+      picker = FindWindowExW(nullptr, nullptr, kFolderIconPickerClass, nullptr);
+      if (!picker) Sleep(10);
+    }
+    if (picker && ixo_test::WaitUntilShownWhole(picker, ixo_test::kStateWaitMs)) {
+      Click(CellCentre(8));
+    }
   });
   const std::string picked = IxoPickFolderIcon(owner_, Colours(), anchor_, "");
   clicker.join();

@@ -9,6 +9,7 @@
 
 #include "common/ixo_edit_hint.h"
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_i18n.h"
 #include "ixo_popup_owner.h"
@@ -134,16 +135,18 @@ class FolderPreviewWindowTest : public testing::Test {
     alpha.lastOpened = nowMs - 20 * 60 * 1000;
     host_.tree["folder"] = {alpha, inner, split};
     host_.tree["inner"] = {Page("d", "https://user@[::1]:8080/x", "https://user@[::1]:8080/x")};
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::WaitForForeground(host_.owner));
   }
   void TearDown() override {
     ixo_test::RunXdotool(L"mousemove 900 700");
     DestroyWindow(host_.owner);
   }
 
+  // The real pointer to a screen point, returned once this thread has had
+  // the move.
   static bool MoveTo(POINT p) {
-    return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
-                                std::to_wstring(p.y));
+    return ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                      std::to_wstring(p.y));
   }
   POINT AnchorCentre() const {
     return {(host_.anchor.left + host_.anchor.right) / 2,
@@ -159,7 +162,8 @@ class FolderPreviewWindowTest : public testing::Test {
   void RestOnFolder(FolderPreviewController* controller, const FolderPreviewRequest& request) {
     ASSERT_TRUE(MoveTo(AnchorCentre()));
     controller->Request(&request);
-    ixo_test::PumpMessagesFor(700);
+    ASSERT_TRUE(ixo_test::WaitForState([&] { return !controller->pending(); },
+                                       "the folder preview's show delay to end"));
   }
   static HWND PreviewWindow() { return FindWindowExW(nullptr, nullptr, kFolderPreviewClass, nullptr); }
 
@@ -171,10 +175,10 @@ TEST_F(FolderPreviewWindowTest, ARestOnTheFolderOpensItBesideTheRowAndEnterOpens
   ASSERT_TRUE(MoveTo(AnchorCentre()));
   const FolderPreviewRequest request = FolderRequest();
   controller.Request(&request);
-  ixo_test::PumpMessagesFor(250);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_FALSE(controller.IsOpen()) << "shown before the delay";
-  ixo_test::PumpMessagesFor(500);
-  ASSERT_TRUE(controller.IsOpen());
+  EXPECT_TRUE(controller.pending());
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return controller.IsOpen(); }, "the folder preview"));
   IxoFolderPreview* preview = controller.open();
   HWND window = PreviewWindow();
   ASSERT_TRUE(window);
@@ -197,28 +201,31 @@ TEST_F(FolderPreviewWindowTest, ARestOnTheFolderOpensItBesideTheRowAndEnterOpens
   EXPECT_EQ(GetFocus(), preview->search_field());
   // Across the gap onto the list: it stays, and hover selects the row.
   ASSERT_TRUE(MoveTo({host_.anchor.right + 2, AnchorCentre().y}));
-  ixo_test::PumpMessagesFor(500);
-  ASSERT_TRUE(MoveTo({r.left + 100, r.top + 49 + 4 + 44 + 22}));
+  // Past the leave delay (301 ms) and a tick: only that length shows the gap keeps it.
   ixo_test::PumpMessagesFor(500);
   ASSERT_TRUE(controller.IsOpen());
-  EXPECT_EQ(controller.open()->selected(), 1);
+  ASSERT_TRUE(MoveTo({r.left + 100, r.top + 49 + 4 + 44 + 22}));
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [&] { return controller.IsOpen() && controller.open()->selected() == 1; },
+      "the hovered row to be selected"));
   ASSERT_TRUE(ixo_test::SaveScreenAreaPng(r, nullptr, ixo_test::ExeDir() + L"\\folder_preview.png"));
 
   // Typing filters by title or URL; the window shrinks to the match.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"type gamma"));
-  ixo_test::PumpMessagesFor(400);
-  ASSERT_TRUE(controller.IsOpen());
-  ASSERT_EQ(controller.open()->filtered().size(), 1u);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"type gamma"));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return controller.IsOpen() && controller.open()->filtered().size() == 1u; },
+      "the list filtered to one row"));
   EXPECT_EQ(controller.open()->selected(), 0);
   GetWindowRect(window, &r);
   EXPECT_EQ(r.bottom - r.top, 57 + 44);
   // A search text keeps it open away from the row.
   ASSERT_TRUE(MoveTo({700, 600}));
+  // Past the leave delay and a tick: only that length shows it stays open.
   ixo_test::PumpMessagesFor(600);
   ASSERT_TRUE(controller.IsOpen());
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
-  ixo_test::PumpMessagesFor(300);
-  EXPECT_FALSE(controller.IsOpen());
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Return"));
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return !controller.IsOpen(); },
+                                     "Return to close the preview"));
   EXPECT_FALSE(IsWindow(window));
   ASSERT_EQ(host_.opened.size(), 1u);
   EXPECT_EQ(host_.opened[0].id, "split");
@@ -261,20 +268,25 @@ TEST_F(FolderPreviewWindowTest, NothingShowsWhenThePointerLeftOrTheFolderIsEmpty
   FolderPreviewController controller(&host_);
   FolderPreviewRequest request = FolderRequest();
   // Off the row when the delay ends.
+  const auto delayEnded = [&] {
+    return ixo_test::WaitForState([&] { return !controller.pending(); },
+                                  "the folder preview's show delay to end");
+  };
   ASSERT_TRUE(MoveTo({700, 600}));
   controller.Request(&request);
-  ixo_test::PumpMessagesFor(600);
+  ASSERT_TRUE(delayEnded());
   EXPECT_FALSE(controller.IsOpen());
   ASSERT_TRUE(MoveTo(AnchorCentre()));
   // A null request cancels the wait.
   controller.Request(&request);
   controller.Request(nullptr);
-  ixo_test::PumpMessagesFor(600);
+  EXPECT_FALSE(controller.pending());
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_FALSE(controller.IsOpen());
   // The host refuses.
   host_.canShow = false;
   controller.Request(&request);
-  ixo_test::PumpMessagesFor(600);
+  ASSERT_TRUE(delayEnded());
   EXPECT_FALSE(controller.IsOpen());
   host_.canShow = true;
   // Only empty subfolders.
@@ -283,7 +295,7 @@ TEST_F(FolderPreviewWindowTest, NothingShowsWhenThePointerLeftOrTheFolderIsEmpty
   host_.anchorKey = "hollow";
   request.folderId = "hollow";
   controller.Request(&request);
-  ixo_test::PumpMessagesFor(600);
+  ASSERT_TRUE(delayEnded());
   EXPECT_FALSE(controller.IsOpen());
   EXPECT_FALSE(PreviewWindow());
   EXPECT_EQ(host_.changed, 0);
@@ -299,21 +311,21 @@ TEST_F(FolderPreviewWindowTest, LeavingBothClosesItAndTheSameFolderIsNotReopened
   // Hovering the open folder again neither waits nor reopens.
   controller.Request(&request);
   EXPECT_FALSE(controller.pending());
-  ixo_test::PumpMessagesFor(600);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(controller.open(), first);
   EXPECT_EQ(host_.childCalls, calls);
   ASSERT_TRUE(MoveTo({700, 600}));
-  ixo_test::PumpMessagesFor(250);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_TRUE(controller.IsOpen()) << "closed before the leave delay";
-  ixo_test::PumpMessagesFor(500);
-  EXPECT_FALSE(controller.IsOpen());
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return !controller.IsOpen(); },
+                                     "the preview to close once the pointer left"));
   EXPECT_FALSE(PreviewWindow());
   // A row that scrolls out of the sidebar closes it at the next tick.
   RestOnFolder(&controller, request);
   ASSERT_TRUE(controller.IsOpen());
   host_.anchorShown = false;
-  ixo_test::PumpMessagesFor(300);
-  EXPECT_FALSE(controller.IsOpen());
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return !controller.IsOpen(); },
+                                     "the preview to close at the next tick"));
 }
 
 TEST_F(FolderPreviewWindowTest, TwelveRowsScrollAndTheSelectionWrapsAround) {
@@ -345,7 +357,7 @@ TEST_F(FolderPreviewWindowTest, TwelveRowsScrollAndTheSelectionWrapsAround) {
   SendMessageW(preview->Hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)),
                MAKELPARAM(r.left + 10, r.top + 100));
   EXPECT_EQ(preview->scroll(), 44);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPainted(preview->Hwnd()));
   ASSERT_TRUE(ixo_test::SaveScreenAreaPng(r, nullptr,
                                           ixo_test::ExeDir() + L"\\folder_preview_scrolled.png"));
   // Spaces only: the full list and no selection; no match: the no-results height.
@@ -356,7 +368,7 @@ TEST_F(FolderPreviewWindowTest, TwelveRowsScrollAndTheSelectionWrapsAround) {
   EXPECT_TRUE(preview->filtered().empty());
   GetWindowRect(preview->Hwnd(), &r);
   EXPECT_EQ(r.bottom - r.top, 89);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPainted(preview->Hwnd()));
   ASSERT_TRUE(ixo_test::SaveScreenAreaPng(r, nullptr,
                                           ixo_test::ExeDir() + L"\\folder_preview_empty.png"));
   SetWindowTextW(preview->search_field(), L"");

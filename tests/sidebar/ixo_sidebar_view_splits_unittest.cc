@@ -12,6 +12,7 @@
 #include "ixo_stand_in_framework.h"
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 
 #include <gtest/gtest.h>
@@ -363,9 +364,9 @@ TEST_F(SidebarViewSplitsTest, RealPressesInTheUpperRegion) {
   GetWindowRect(window_.Hwnd(), &screen);
   auto click = [&](const RECT& r) {
     const POINT p{screen.left + (r.left + r.right) / 2, screen.top + (r.top + r.bottom) / 2};
-    EXPECT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
-                                     std::to_wstring(p.y) + L" click 1"));
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                           std::to_wstring(p.y) + L" click 1"));
+    EXPECT_TRUE(ixo_test::WaitForPostedMessages());
     Refresh();
   };
   click(s.pinnedCells[0].visibleRect);
@@ -392,7 +393,7 @@ TEST_F(SidebarViewSplitsTest, RealPressesInTheUpperRegion) {
   Refresh();
   InvalidateRect(window_.Hwnd(), nullptr, TRUE);
   UpdateWindow(window_.Hwnd());
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(window_.Hwnd()));
   const RECT& tile = s.pinnedCells[0].layoutRect;
   const std::vector<RECT> boxes = PinnedTileIconBoxes(tile, 3, false, 96);
   COLORREF first = 0;
@@ -422,13 +423,13 @@ TEST_F(SidebarViewSplitsTest, TheScrollbarFadesOutAfterAScroll) {
   ASSERT_GT(s.listScrollLimit, 0);
   InvalidateRect(window_.Hwnd(), nullptr, TRUE);
   UpdateWindow(window_.Hwnd());
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPainted(window_.Hwnd()));
   const IxoSidebarRects& r = window_.rects_;
   const POINT inList{100, (r.tabsTop + r.tabsLimit) / 2};
   ASSERT_TRUE(window_.view->ScrollBy(inList, -120 * 3));
   EXPECT_TRUE(view()->scrollbar_fading_for_testing());
   UpdateWindow(window_.Hwnd());
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::WaitForPainted(window_.Hwnd()));
   RECT screen;
   GetWindowRect(window_.Hwnd(), &screen);
   const RECT track{0, r.tabsTop, r.sidebar.right, s.listViewportBottom};
@@ -441,8 +442,9 @@ TEST_F(SidebarViewSplitsTest, TheScrollbarFadesOutAfterAScroll) {
                                           ixo_test::ExeDir() + L"\\sidebar_scrollbar.png", &shown,
                                           probe));
   EXPECT_NE(shown, window_.Palette().background);
-  ixo_test::PumpMessagesFor(1400);
-  EXPECT_FALSE(view()->scrollbar_fading_for_testing());
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return !view()->scrollbar_fading_for_testing(); },
+                                     "the scrollbar to fade out"));
+  ASSERT_TRUE(ixo_test::WaitForPainted(window_.Hwnd()));
   COLORREF faded = 0;
   ASSERT_TRUE(ixo_test::SaveScreenAreaPng(screen, nullptr,
                                           ixo_test::ExeDir() + L"\\sidebar_scrollbar_faded.png",

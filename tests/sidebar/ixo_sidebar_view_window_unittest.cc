@@ -18,6 +18,7 @@
 #include "ixo_stand_in_framework.h"
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 
 #include <gtest/gtest.h>
@@ -155,14 +156,20 @@ class SidebarViewWindowTest : public testing::Test {
     return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(screen.left + p.x) + L" " +
                                 std::to_wstring(screen.top + p.y));
   }
+  // The real pointer to a client point, returned once this thread has
+  // handled the move.
+  bool MoveAndWait(POINT p) {
+    RECT screen;
+    GetWindowRect((strip_ ? *strip_ : window_).Hwnd(), &screen);
+    return ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(screen.left + p.x) + L" " +
+                                      std::to_wstring(screen.top + p.y));
+  }
   // Presses at `press` and moves 12 px up, past the system drag distance.
   void PressAndStartDrag(POINT press) {
-    ASSERT_TRUE(MoveTo(press));
-    ixo_test::PumpMessagesFor(100);
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
-    ixo_test::PumpMessagesFor(150);
-    ASSERT_TRUE(MoveTo({press.x, press.y - 12}));
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(MoveAndWait(press));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousedown 1"));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    ASSERT_TRUE(MoveAndWait({press.x, press.y - 12}));
   }
 
   // The view's pass over the engine's current answer for the window.
@@ -242,7 +249,7 @@ TEST_F(SidebarViewWindowTest, ShowsTheSpaceAndTakesAScreenshot) {
 
   InvalidateRect(window_.Hwnd(), nullptr, TRUE);
   UpdateWindow(window_.Hwnd());
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(window_.Hwnd()));
   RECT screen;
   GetWindowRect(window_.Hwnd(), &screen);
   COLORREF probe = 0;
@@ -273,7 +280,7 @@ TEST_F(SidebarViewWindowTest, StripShowsCellsChipAndTabs) {
   EXPECT_TRUE(EqualRect(&element, &chip));
   InvalidateRect(strip_->Hwnd(), nullptr, TRUE);
   UpdateWindow(strip_->Hwnd());
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(strip_->Hwnd()));
   RECT screen;
   GetWindowRect(strip_->Hwnd(), &screen);
   COLORREF probe = 0;
@@ -347,16 +354,16 @@ TEST_F(SidebarViewWindowTest, RealKeysMoveTheFocusRing) {
   ASSERT_TRUE(window_.view->TakeKeyboardFocus());
   const SidebarViewState& s = view()->state_for_testing();
   EXPECT_EQ(s.focusedKey, s.model.activeKey);
-  ixo_test::PumpMessagesFor(200);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Home"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForForeground(window_.Hwnd()));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Home"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(s.focusedKey, SidebarItemKey::Cell("P1"));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Down Down Down"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Down Down Down"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   // Three tiles, then the Space root row.
   EXPECT_EQ(s.focusedKey, SidebarItemKey::Space("space-home"));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key End"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key End"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(s.focusedKey, SidebarItemKey::Tab(tabs_[4]));
   // UI Automation is told the ring's entry, with the event for a move.
   ASSERT_FALSE(window_.focusReports.empty());
@@ -371,14 +378,14 @@ TEST_F(SidebarViewWindowTest, RealKeysMoveTheFocusRing) {
   ASSERT_LT(index, static_cast<int>(window_.HitRects().size()));
   EXPECT_EQ(window_.HitRects()[index].id, 0x4000 + row);
   // Delete closes the last tab and moves the ring up to the split first.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Delete"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Delete"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(s.focusedKey.ToString(), "split:split-1");
   ASSERT_EQ(actions_.applied.size(), 1u);
   EXPECT_EQ(actions_.applied[0].kind, SidebarActionKind::kClose);
   EXPECT_EQ(actions_.applied[0].key, SidebarItemKey::Tab(tabs_[4]));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Escape"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_FALSE(window_.view->HasKeyboardFocus());
   EXPECT_FALSE(window_.keys.empty());
   // The ring's end is reported once; later rebuilds report nothing.
@@ -386,7 +393,7 @@ TEST_F(SidebarViewWindowTest, RealKeysMoveTheFocusRing) {
   EXPECT_EQ(window_.focusReports.back(), std::make_pair(-1, false));
   const size_t reports = window_.focusReports.size();
   window_.view->Refresh();
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(window_.focusReports.size(), reports);
 }
 
@@ -426,8 +433,10 @@ TEST_F(SidebarViewWindowTest, RealDragMovesTheTabWhereTheTargetTableSays) {
   const RECT first = s.tabRows[0].rowRect;
   const POINT drop{press.x, first.top + 3};
   ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
-  ASSERT_TRUE(MoveTo(drop));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(MoveAndWait(drop));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return view()->drag_session() && !view()->drag_session()->IsAnimating(); },
+      "the rows to make way for the drop"));
   const SidebarTabDrag* session = view()->drag_session();
   ASSERT_NE(session, nullptr);
   EXPECT_TRUE(session->dragging());
@@ -442,7 +451,7 @@ TEST_F(SidebarViewWindowTest, RealDragMovesTheTabWhereTheTargetTableSays) {
             s.groupRows[0].run.bottom - s.groupRows[0].run.top);
   InvalidateRect(window_.Hwnd(), nullptr, FALSE);
   UpdateWindow(window_.Hwnd());
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPainted(window_.Hwnd()));
   // The picture of the row follows the pointer.
   ASSERT_TRUE(IsDragImageLive());
   RECT picture{};
@@ -457,9 +466,10 @@ TEST_F(SidebarViewWindowTest, RealDragMovesTheTabWhereTheTargetTableSays) {
   const SidebarDropTarget expected =
       TabListDropTarget(TabListGeometry(s), drop.x, drop.y, false, dragged);
 
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ixo_test::PumpMessagesFor(200);
-  EXPECT_EQ(view()->drag_session(), nullptr);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return view()->drag_session() == nullptr; },
+                                       "the drag to end"));
   // The drop took effect: the picture is gone at once.
   EXPECT_EQ(DragImageWindowForTesting(), nullptr);
   ASSERT_EQ(actions_.edits.size(), 1u);
@@ -483,8 +493,7 @@ TEST_F(SidebarViewWindowTest, DestroyingTheViewMidDragEndsTheDragFirst) {
   const RECT from = s.tabRows[3].rowRect;
   const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
   ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
-  ASSERT_TRUE(MoveTo({press.x, press.y - 30}));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(MoveAndWait({press.x, press.y - 30}));
   ASSERT_NE(view()->drag_session(), nullptr);
   ASSERT_TRUE(view()->drag_session()->dragging());
   HWND picture = DragImageWindowForTesting();
@@ -497,11 +506,12 @@ TEST_F(SidebarViewWindowTest, DestroyingTheViewMidDragEndsTheDragFirst) {
   EXPECT_FALSE(IsWindow(picture)) << "the picture outlived the view";
   EXPECT_EQ(DragImageWindowForTesting(), nullptr);
   EXPECT_EQ(GetCapture(), nullptr);
-  // Longer than a slide back would take.
+  // Longer than a slide back would take: nothing but the animation's own
+  // length can show that no slide comes.
   ixo_test::PumpMessagesFor(400);
   EXPECT_FALSE(IsWindow(picture));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
 }
 
 // A real drag of the active tab out of the sidebar: the picture becomes the
@@ -518,8 +528,7 @@ TEST_F(SidebarViewWindowTest, RealDragOutOfTheSidebarShowsThePageCard) {
   ASSERT_TRUE(IsDragImageLive());
   EXPECT_EQ(DragImageModeForTesting(), 0);
   const POINT outside{press.x + 330, press.y - 40};
-  ASSERT_TRUE(MoveTo(outside));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(MoveAndWait(outside));
   const SidebarTabDrag* session = view()->drag_session();
   ASSERT_NE(session, nullptr);
   EXPECT_TRUE(session->visuals().cardBuilt());
@@ -532,12 +541,12 @@ TEST_F(SidebarViewWindowTest, RealDragOutOfTheSidebarShowsThePageCard) {
   const RECT shot{screen.left, screen.top, screen.right + 400, screen.bottom};
   ASSERT_TRUE(ixo_test::SaveScreenAreaPng(shot, DragImageWindowForTesting(),
                                           ixo_test::ExeDir() + L"\\sidebar_drag_card.png"));
-  ASSERT_TRUE(MoveTo({press.x, press.y - 6}));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(MoveAndWait({press.x, press.y - 6}));
   EXPECT_EQ(DragImageModeForTesting(), 0);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ixo_test::PumpMessagesFor(200);
-  EXPECT_EQ(view()->drag_session(), nullptr);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return view()->drag_session() == nullptr; },
+                                       "the drag to end"));
 }
 
 // One other top-level window on screen standing for another shell window:
@@ -590,15 +599,15 @@ TEST_F(SidebarViewWindowTest, RealDragOntoAnotherWindowMovesTheTabThere) {
   const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
   ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
   const POINT over{screen.right - screen.left + 190, 150};
-  ASSERT_TRUE(MoveTo(over));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(MoveAndWait(over));
   ASSERT_NE(view()->drag_session(), nullptr);
   const RECT shot{screen.left, screen.top, screen.right + 360, screen.bottom};
   const std::wstring png = ixo_test::ExeDir() + L"\\sidebar_drag_other_window.png";
   ASSERT_TRUE(ixo_test::SaveScreenAreaPng(shot, DragImageWindowForTesting(), png));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ixo_test::PumpMessagesFor(200);
-  EXPECT_EQ(view()->drag_session(), nullptr);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return view()->drag_session() == nullptr; },
+                                       "the drag to end"));
   ASSERT_EQ(windows.moves.size(), 1u);
   EXPECT_EQ(windows.moves[0], (std::vector<int64_t>{window_.engineWindow, news, 0,
                                                     OneOtherWindow::kId}));
@@ -618,8 +627,7 @@ TEST_F(SidebarViewWindowTest, RealDragOverThePageShowsTheSplitCards) {
   const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
   ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
   // The left third of the content.
-  ASSERT_TRUE(MoveTo({300, 300}));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(MoveAndWait({300, 300}));
   const SidebarTabDrag* session = view()->drag_session();
   ASSERT_NE(session, nullptr);
   EXPECT_EQ(session->band(), DropBand::kContent);
@@ -633,7 +641,7 @@ TEST_F(SidebarViewWindowTest, RealDragOverThePageShowsTheSplitCards) {
   EXPECT_EQ(r.right - r.left, 640);
   InvalidateRect(window_.Hwnd(), nullptr, FALSE);
   UpdateWindow(window_.Hwnd());
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPainted(window_.Hwnd()));
   // The strip is on the screen where the cards' window is, not at the
   // screen's corner: its left padding (five cards of 56 and 8 apart, centred,
   // 8 from the top) shows the strip's colour.
@@ -651,12 +659,12 @@ TEST_F(SidebarViewWindowTest, RealDragOverThePageShowsTheSplitCards) {
   const RECT shot{screen.left, screen.top, screen.left + 900, screen.bottom};
   ASSERT_TRUE(ixo_test::SaveScreenAreaPng(shot, DragImageWindowForTesting(),
                                           ixo_test::ExeDir() + L"\\sidebar_drag_split_cards.png"));
-  ASSERT_TRUE(MoveTo({press.x, press.y - 6}));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(MoveAndWait({press.x, press.y - 6}));
   EXPECT_EQ(SplitDropCardsWindowForTesting(), nullptr);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ixo_test::PumpMessagesFor(200);
-  EXPECT_EQ(view()->drag_session(), nullptr);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return view()->drag_session() == nullptr; },
+                                       "the drag to end"));
 }
 
 // A tab dropped on the left of the page goes into the split's first pane,
@@ -739,8 +747,7 @@ TEST_F(SidebarViewWindowTest, RealDragOverASavedSplitShowsNoCards) {
     ASSERT_LT(from.left, from.right);
     const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
     ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
-    ASSERT_TRUE(MoveTo({420, 300}));
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(MoveAndWait({420, 300}));
     const SidebarTabDrag* session = view()->drag_session();
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(session->band(), DropBand::kContent);
@@ -752,10 +759,9 @@ TEST_F(SidebarViewWindowTest, RealDragOverASavedSplitShowsNoCards) {
       EXPECT_NE(SplitDropCardsWindowForTesting(), nullptr);
     }
     // Back over the list: the drop there changes no split.
-    ASSERT_TRUE(MoveTo({press.x, press.y - 6}));
-    ixo_test::PumpMessagesFor(200);
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(MoveAndWait({press.x, press.y - 6}));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
   ixo_framework::WindowSnapshot after;
   ASSERT_TRUE(GetEngineWindowSnapshot(&engine_, window, &after));
@@ -772,8 +778,7 @@ TEST_F(SidebarViewWindowTest, RealDragOverThePinnedGridShowsATilePreview) {
   const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
   ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
   const RECT cell = s.pinnedCells[1].layoutRect;
-  ASSERT_TRUE(MoveTo({(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2}));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(MoveAndWait({(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2}));
   const SidebarTabDrag* session = view()->drag_session();
   ASSERT_NE(session, nullptr);
   EXPECT_EQ(session->band(), DropBand::kPins);
@@ -787,11 +792,10 @@ TEST_F(SidebarViewWindowTest, RealDragOverThePinnedGridShowsATilePreview) {
   GetWindowRect(window_.Hwnd(), &screen);
   ASSERT_TRUE(ixo_test::SaveScreenAreaPng(screen, DragImageWindowForTesting(),
                                           ixo_test::ExeDir() + L"\\sidebar_drag_tile.png"));
-  ASSERT_TRUE(MoveTo({press.x, press.y - 6}));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(MoveAndWait({press.x, press.y - 6}));
   EXPECT_EQ(DragImageModeForTesting(), 0);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
 }
 
 // The frame clock's time held by the test: animations move only when the
@@ -1092,13 +1096,12 @@ TEST_F(SidebarViewWindowTest, RealStripDropGlidesTheCellIntoPlace) {
   const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
   const RECT first = s.tabRows[0].rowRect;
   ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
-  ASSERT_TRUE(MoveTo({first.left + 30, press.y}));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(MoveAndWait({first.left + 30, press.y}));
   ASSERT_NE(view()->drag_session(), nullptr);
   ASSERT_TRUE(view()->drag_session()->dragging());
   HeldFrameClock clock;
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(view()->drag_session(), nullptr);
   ASSERT_FALSE(actions_.edits.empty()) << "the drop was applied";
   ASSERT_TRUE(view()->landing_for_testing());
@@ -1147,8 +1150,7 @@ TEST_F(SidebarViewWindowTest, RefreshDuringADragRetargetsTheDrop) {
   const RECT target = s.tabRows[1].rowRect;
   const POINT rest{press.x, target.top + 4};
   ASSERT_NO_FATAL_FAILURE(PressAndStartDrag(press));
-  ASSERT_TRUE(MoveTo(rest));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(MoveAndWait(rest));
   const SidebarTabDrag* session = view()->drag_session();
   ASSERT_NE(session, nullptr);
   ASSERT_TRUE(session->hasTarget());
@@ -1165,8 +1167,8 @@ TEST_F(SidebarViewWindowTest, RefreshDuringADragRetargetsTheDrop) {
   EXPECT_EQ(session->placement().anchorKey, expected.anchorKey);
   EXPECT_NE(session->placement().anchorKey, before);
   view()->CancelDrag();
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
 }
 
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_pixel_images.h"
 #include "ixo_popup_owner.h"
@@ -126,7 +127,7 @@ TEST(SplitDropCardsTest, TheOverlayRepaintsOnlyOnChangeAndMovesBetweenShells) {
   EXPECT_EQ(SplitDropCardsPaintsForTesting(), 1);
   ShowSplitDropCards(shell, Palette(), state);
   EXPECT_EQ(SplitDropCardsPaintsForTesting(), 1);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell));
   ASSERT_TRUE(ixo_test::SaveScreenAreaPng(bounds, nullptr,
                                           ixo_test::ExeDir() + L"\\split_drop_cards.png"));
   state.zone = kSplitZoneBottom;
