@@ -18,6 +18,7 @@
 #include <shlobj.h>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_appearance.h"
 #include "ixo_built_in_coordinator.h"
@@ -50,6 +51,17 @@ bool PumpUntil(const std::function<bool()>& done, int ms) {
   const uint64_t end = GetTickCount64() + ms;
   while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
   return done();
+}
+
+// From a thread beside the one that shows the windows: until `done` answers
+// true, at most the time a state wait gives; whether it did.
+bool PollUntil(const std::function<bool()>& done) {
+  const uint64_t end = GetTickCount64() + ixo_test::kStateWaitMs;
+  while (!done()) {
+    if (GetTickCount64() >= end) return false;
+    Sleep(20);
+  }
+  return true;
 }
 
 std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
@@ -109,7 +121,7 @@ class CoordinatorFolioTest : public ::testing::Test {
     ASSERT_NE(shell_, nullptr) << "the page loaded: " << (window_ > 0 ? Active().url : "no window");
     hwnd_ = shell_->window_handle();
     coordinator_.window_cache().Refresh(&engine_, window_);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
 
   const ixo_engine::IxoStandInFramework::TabModel& Active() {
@@ -121,11 +133,9 @@ class CoordinatorFolioTest : public ::testing::Test {
   void PressSave() {
     RECT page{};
     GetWindowRect(engine_.FindWindow(window_)->page, &page);
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({page.left + 200, page.top + 200}) +
-                                     L" click 1"));
-    ixo_test::PumpMessagesFor(400);
-    ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+s"));
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At({page.left + 200, page.top + 200}) +
+                                           L" click 1"));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+alt+s"));
   }
 
   // The texts the engine handed the companion extension for `type`.
@@ -156,7 +166,7 @@ class CoordinatorFolioTest : public ::testing::Test {
   }
 
   void Screenshot(const wchar_t* name) {
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
     RECT area{};
     GetWindowRect(hwnd_, &area);
     // The toast is a layered window, which a capture of the screen leaves out.
@@ -426,7 +436,10 @@ TEST_F(CoordinatorFolioTest, ASiteActionSavesThePageOnceWhileArmedAndNotAtAllDis
   coordinator_.settings_controller().SetFolioAutoSave(true);
   ASSERT_TRUE(PumpUntil([&] { return !Answers("saveForLater.saveResult").empty(); }, 10000))
       << "the site action saved the page";
-  ixo_test::PumpMessagesFor(500);
+  // The extension sends both actions before asking for the state: once that
+  // is answered and the save's reply handled, a second save would be seen.
+  ASSERT_TRUE(PumpUntil([&] { return !Answers("saveForLater.getArmed").empty(); }, 10000));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(Received("saveForLater.armedChanged").size(), 1u);
   EXPECT_NE(Received("saveForLater.armedChanged")[0].find("\\\"armed\\\":true"), std::string::npos);
   EXPECT_NE(Received("saveForLater.armedChanged")[0].find("\\\"windowId\\\":" + std::to_string(window_) + ".0"),
@@ -443,7 +456,7 @@ TEST_F(CoordinatorFolioTest, ASiteActionSavesThePageOnceWhileArmedAndNotAtAllDis
 
   coordinator_.settings_controller().SetFolioAutoSave(false);
   ASSERT_TRUE(PumpUntil([&] { return Answers("saveForLater.getArmed").size() == 2; }, 5000));
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(Received("saveForLater.save").size(), 1u) << "disarmed, the actions save nothing";
   EXPECT_NE(Answers("saveForLater.getArmed")[1].find("{\\\"armed\\\":false,\\\"enabled\\\":true}"),
             std::string::npos) << Answers("saveForLater.getArmed")[1];
@@ -565,7 +578,8 @@ TEST_F(CoordinatorFolioTest, UndoKeepsAnItemThatHasHighlightsAndBinsOneWithout) 
     ASSERT_TRUE(PumpUntil([&] { return CurrentToast() && CurrentToast()->has_action_button(); },
                           5000));
     ClickToastAction();
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(PumpUntil([&] { return !CurrentToast() || CurrentToast()->closing(); }, 5000))
+        << "the toast gives way after its action";
   }
   ASSERT_TRUE(PumpUntil([&] { return Names(folder_).size() == 2; }, 5000));
   EXPECT_EQ(Names(folder_), (std::set<std::string>{"Kept.md", "Kept.mhtml"}));
@@ -666,7 +680,7 @@ TEST_F(CoordinatorFolioTest, AWebpageCopyWrittenWhileItsNoteIsRenamedFollowsTheN
   });
   ASSERT_TRUE(engine_.SendToExtension("ping", "{}"));
   ASSERT_TRUE(PumpUntil([&] { return !Answers("saveForLater.fs.writeEnd").empty(); }, 10000));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_NE(Answers("saveForLater.fs.rename")[0].find("Journey"), std::string::npos);
   EXPECT_NE(Answers("saveForLater.fs.writeEnd")[0].find("ok\\\":true"), std::string::npos)
       << Answers("saveForLater.fs.writeEnd")[0];
@@ -740,12 +754,27 @@ TEST_F(CoordinatorFolioTest, TheAddNoteToastAsksForTheNoteAndHandsItToTheExtensi
     std::thread thread;
   } typist;
   SetPromptObserverForTesting(
-      [](IxoPrompt*, void* context) {
-        // The prompt runs its own loop: a person types into it meanwhile.
-        static_cast<Typist*>(context)->thread = std::thread([] {
-          Sleep(600);
+      [](IxoPrompt* prompt, void* context) {
+        // The prompt runs its own loop: a person types into it meanwhile,
+        // once it shows whole with the keys in its field.
+        const HWND window = prompt->Hwnd();
+        const HWND field = prompt->body_control();
+        static_cast<Typist*>(context)->thread = std::thread([window, field] {
+          const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+          if (!ixo_test::WaitUntilShownWhole(window, ixo_test::kStateWaitMs) ||
+              !PollUntil([&] {
+                GUITHREADINFO info{};
+                info.cbSize = sizeof(info);
+                return GetGUIThreadInfo(thread, &info) && info.hwndFocus == field;
+              })) {
+            return;
+          }
           ixo_test::RunXdotool(L"type --delay 40 '  pack the tent  '");
-          Sleep(300);
+          PollUntil([&] {
+            wchar_t text[64] = {};
+            GetWindowTextW(field, text, 64);
+            return std::wstring(text) == L"  pack the tent  ";
+          });
           std::wstring shot = ixo_test::ExeDir() + L"\\folio_add_note_prompt.png";
           if (shot.rfind(L"Z:", 0) == 0) shot = shot.substr(2);
           for (wchar_t& c : shot) c = c == L'\\' ? L'/' : c;
