@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "ixo_history_page.h"
@@ -128,8 +129,14 @@ class HistoryPageTest : public ::testing::Test {
         reinterpret_cast<IxoWindow*>(GetWindowLongPtrW(h, GWLP_USERDATA)));
   }
 
-  // Real input from another thread while this one runs the windows.
+  // Real input, returned once this thread has handled it; with `during`, the
+  // input comes from another thread, which then runs `during` while this
+  // one runs the windows (a prompt the input opens).
   void Input(const std::wstring& xdotool, const std::function<void()>& during = nullptr) {
+    if (!during) {
+      ASSERT_TRUE(ixo_test::SendInputAndWait(xdotool));
+      return;
+    }
     std::atomic<bool> done{false};
     std::thread user([&] {
       ixo_test::RunXdotool(xdotool);
@@ -139,7 +146,7 @@ class HistoryPageTest : public ::testing::Test {
     const ULONGLONG end = GetTickCount64() + 20000;
     while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
     user.join();
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
   void ClickClient(HWND window, POINT client) {
     ClientToScreen(window, &client);
@@ -230,7 +237,7 @@ TEST_F(HistoryPageTest, CtrlHListsTheVisitedPagesUnderTodaysHeaderOverTheContent
   EXPECT_TRUE(PumpUntil([&] { return IsArchivedHistoryUrl(ActiveUrl()); }, 10000)) << ActiveUrl();
   EXPECT_EQ(page->tab(), 1);
   EXPECT_TRUE(page->rows().empty());
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_TRUE(page->IsVisible());
   Screenshot(L"history_page_archives.png");
   ClickClient(page->Hwnd(), Middle(page->FindHitRect(-10)->bounds));
@@ -338,9 +345,8 @@ TEST_F(HistoryPageTest, DateChipsFilterAndTodaysVisitsAreDeletedWithTheKeyboard)
   Input(L"key Delete", [&] {
     const ULONGLONG end = GetTickCount64() + 10000;
     while (!shown.load() && GetTickCount64() < end) Sleep(50);
-    Sleep(500);
     IxoPrompt* prompt = shown.load();
-    if (!prompt) return;
+    if (!prompt || !ixo_test::WaitUntilShownWhole(prompt->Hwnd(), ixo_test::kStateWaitMs)) return;
     title = prompt->spec().title;
     RECT button{};
     GetWindowRect(prompt->button(0), &button);
@@ -407,6 +413,8 @@ TEST_F(HistoryPageTest, TheRowMenuFiltersByTheRowsSiteAndOpensItInANewTab) {
   IxoHistoryPage* page = Page();
   // Right-clicks the row and picks the entry labelled `label`; "" when done.
   auto pick = [&](int row, const std::wstring& label) {
+    // The rows as laid out for what the page shows now.
+    EXPECT_TRUE(ixo_test::WaitForPainted(hwnd_));
     static std::atomic<bool> give_up{false};
     give_up = false;
     const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
@@ -442,7 +450,7 @@ TEST_F(HistoryPageTest, TheRowMenuFiltersByTheRowsSiteAndOpensItInANewTab) {
     });
     give_up = true;
     KillTimer(nullptr, guard);
-    ixo_test::PumpMessagesFor(200);
+    EXPECT_TRUE(ixo_test::WaitForMenusClosed());
     return failure;
   };
 
@@ -455,9 +463,14 @@ TEST_F(HistoryPageTest, TheRowMenuFiltersByTheRowsSiteAndOpensItInANewTab) {
   const size_t tabs = Tabs().size();
   ASSERT_EQ(pick(1, I18nString("history.menu.openInNewTab")), "");
   EXPECT_TRUE(PumpUntil([&] { return Tabs().size() == tabs + 1; }, 10000));
-  bool opened = false;
-  for (const auto& tab : Tabs()) opened = opened || tab.url == beta_;
-  EXPECT_TRUE(opened) << "a tab at the visit's address";
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        bool opened = false;
+        for (const auto& tab : Tabs()) opened = opened || tab.url == beta_;
+        return opened;
+      },
+      10000))
+      << "a tab at the visit's address";
 }
 
 // Clearing: the toolbar button asks for the period, then for confirmation;
@@ -480,9 +493,8 @@ TEST_F(HistoryPageTest, ClearHistoryAsksForThePeriodAndClearsIt) {
   auto press = [&](int button) {
     const ULONGLONG end = GetTickCount64() + 10000;
     while (!shown.load() && GetTickCount64() < end) Sleep(50);
-    Sleep(500);
     IxoPrompt* prompt = shown.exchange(nullptr);
-    if (!prompt) return;
+    if (!prompt || !ixo_test::WaitUntilShownWhole(prompt->Hwnd(), ixo_test::kStateWaitMs)) return;
     titles.push_back(prompt->spec().title);
     if (titles.size() == 2) second_message = prompt->spec().message;
     RECT area{};

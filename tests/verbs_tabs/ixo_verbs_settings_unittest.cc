@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "control_dispatch/ixo_control_dispatch_fixture.h"
 #include "control_peers/ixo_control_peers_test_util.h"
@@ -45,7 +46,7 @@ class SettingsVerbsTest : public ::testing::Test {
     ASSERT_NE(shell_, nullptr);
     SetWindowPos(shell_->window_handle(), HWND_TOP, 30, 30, 1000, 640, SWP_SHOWWINDOW);
     SetForegroundWindow(shell_->window_handle());
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
   }
 
   IxoCoordinator& coordinator() { return built_.coordinator(); }
@@ -55,13 +56,31 @@ class SettingsVerbsTest : public ::testing::Test {
         coordinator().services().control_dispatcher().RunVerbText(verb, payload, 0, 0);
     std::optional<base::DictValue> reply = ParseJsonDict(text, 0, kJsonDepthLimit);
     EXPECT_TRUE(reply) << verb << " " << text;
-    ixo_test::PumpMessagesFor(50);
+    EXPECT_TRUE(ixo_test::WaitForPostedMessages());
     return reply ? std::move(*reply) : base::DictValue();
   }
   // The preferences file as it is on disk now.
   base::DictValue Stored() {
     const std::string text = ixo_test::ReadFileBytes(built_.user_data() + L"\\IxoPreferences.json");
     return ParseJsonDict(text, 0, kJsonDepthLimit).value_or(base::DictValue());
+  }
+  // The preferences file once its text string `key` reads `value`: the
+  // file is written whole, so the rest of that save is in it too.
+  base::DictValue StoredOnce(const std::string& key, const std::string& value) {
+    base::DictValue stored;
+    EXPECT_TRUE(ixo_test::WaitForState(
+        [&] {
+          // Not there until the first save.
+          std::string text;
+          if (!ixo_test::TryReadFile(built_.user_data() + L"\\IxoPreferences.json", &text)) {
+            return false;
+          }
+          stored = ParseJsonDict(text, 0, kJsonDepthLimit).value_or(base::DictValue());
+          const std::string* found = stored.FindString(key);
+          return found && *found == value;
+        },
+        "the preferences file to hold " + key + " \"" + value + "\""));
+    return stored;
   }
   IxoSettingsWindow* SettingsWindow() {
     auto* service =
@@ -125,8 +144,7 @@ TEST_F(SettingsVerbsTest, SettingsSetAppliesEachMemberInOrderAndStoresIt) {
   EXPECT_TRUE(Prefs().sidebar_media_player_enabled);
   EXPECT_EQ(Prefs().sidebar_transparency, 0);
 
-  ixo_test::PumpMessagesFor(300);
-  const base::DictValue stored = Stored();
+  const base::DictValue stored = StoredOnce("sidebarSpaceStripPosition", "bottom");
   EXPECT_EQ(stored.FindInt("saturation"), 100) << Text(stored);
   EXPECT_EQ(stored.FindBool("peekViewEnabled"), false);
   EXPECT_EQ(stored.FindBool("autoPeekViewEnabled"), false);
@@ -169,16 +187,16 @@ TEST_F(SettingsVerbsTest, LayoutAndThemeReachTheWindowAndTheStoredPreferences) {
                 "{\"sidebar\":\"hidden\",\"windowId\":" + std::to_string(window_) + "}")
                 .FindBool("ok"),
             true);
-  ixo_test::PumpMessagesFor(200);
-  EXPECT_TRUE(shell_->sidebar_hidden()) << "the sidebar stayed";
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return shell_->sidebar_hidden(); },
+                                     "the sidebar to hide"));
   EXPECT_EQ(Run("agentSpace.layout.set", R"({"sidebar":"docked"})").FindBool("ok"), true);
-  ixo_test::PumpMessagesFor(200);
-  EXPECT_FALSE(shell_->sidebar_hidden());
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return !shell_->sidebar_hidden(); },
+                                     "the sidebar to dock"));
   base::DictValue comfortable = Run("agentSpace.layout.set", R"({"mode":"comfortable"})");
   EXPECT_EQ(comfortable.FindBool("ok"), true) << Text(comfortable);
-  ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(Prefs().layout_mode, kIxoShellLayoutComfortable);
-  EXPECT_TRUE(shell_->IsCardLayout()) << "the window kept the old layout";
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return shell_->IsCardLayout(); },
+                                     "the window to take the comfortable layout"));
   EXPECT_EQ(*Run("agentSpace.layout.get", "{}").FindString("mode"), "comfortable");
   EXPECT_EQ(Run("agentSpace.layout.set", R"({"sidebar":"floating"})").FindBool("ok"), false);
   base::DictValue bad = Run("agentSpace.layout.set", R"({"sidebarWidth":"wide"})");
@@ -205,9 +223,9 @@ TEST_F(SettingsVerbsTest, LayoutAndThemeReachTheWindowAndTheStoredPreferences) {
   EXPECT_EQ(Prefs().current_theme_id, other);
   EXPECT_EQ(Prefs().user_appearance_choice, 2);
   EXPECT_TRUE(coordinator().preferences().Palette().dark);
-  ixo_test::PumpMessagesFor(300);
-  const base::DictValue stored = Stored();
+  const base::DictValue stored = StoredOnce("IxoCurrentThemeId", other);
   EXPECT_EQ(*stored.FindString("IxoCurrentThemeId"), other) << Text(stored);
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
   RECT r{};
   GetWindowRect(shell_->window_handle(), &r);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(r, nullptr, ixo_test::ExeDir() + L"\\verbs-theme-dark.png"));
@@ -252,9 +270,10 @@ TEST_F(SettingsVerbsTest, SettingsOpenShowsTheRealWindowOnTheSectionAskedFor) {
     EXPECT_TRUE(listed) << e.keyword;
   }
   SetForegroundWindow(window->Hwnd());
+  ASSERT_TRUE(ixo_test::WaitForForeground(window->Hwnd()));
   InvalidateRect(window->Hwnd(), nullptr, TRUE);
   UpdateWindow(window->Hwnd());
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(ixo_test::WaitForPainted(window->Hwnd()));
   RECT r{};
   GetWindowRect(window->Hwnd(), &r);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(r, nullptr,
@@ -262,8 +281,8 @@ TEST_F(SettingsVerbsTest, SettingsOpenShowsTheRealWindowOnTheSectionAskedFor) {
 
   // Closed by the user, the window is only hidden: no section is shown.
   SendMessageW(window->Hwnd(), WM_CLOSE, 0, 0);
-  ixo_test::PumpMessagesFor(200);
-  ASSERT_FALSE(IsWindowVisible(window->Hwnd()));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return !IsWindowVisible(window->Hwnd()); },
+                                     "the settings window to hide"));
   EXPECT_EQ(*Run("agentSpace.settings.get", "{}").FindString("section"), "");
   EXPECT_EQ(Run("agentSpace.settings.set", R"({"section":"general"})").FindBool("ok"), false);
   // Opened again, it comes back.
