@@ -992,7 +992,9 @@ bool IxoShellWindow::OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* res
       IxoNotificationCards::OnAnchorMoved(hwnd_);
       // Back from the taskbar the page can lie over the window's own children
       // (the window controls among them) without having moved in the z-order.
-      if (wp != SIZE_MINIMIZED) PostMessageW(hwnd_, kMsgRestack, 0, 0);
+      if (wp != SIZE_MINIMIZED && !size_restack_posted_) {
+        size_restack_posted_ = PostMessageW(hwnd_, kMsgRestack, 0, 0) != FALSE;
+      }
       return true;
     case WM_MOVE:
       LiftVeil();
@@ -1220,6 +1222,8 @@ bool IxoShellWindow::OnPrivateMessage(UINT msg, WPARAM wp, LRESULT* result) {
       return true;
     case kMsgRestack:
       // The engine window moved in the z-order: the overlays go back on top.
+      // Any restack runs after the size changes before it.
+      size_restack_posted_ = false;
       if (ShellSurfaceServices* surfaces = params_.services.surfaces) {
         surfaces->RestackSurfaces(params_.shell_id);
       }

@@ -472,6 +472,9 @@ class IxoShellWindow final : public IxoHostedShell,
   bool close_pending_ = false;
   bool model_dirty_ = false;
   bool model_refresh_posted_ = false;
+  // A restack posted for a size change has not run yet: a live resize's
+  // many size steps share it.
+  bool size_restack_posted_ = false;
   bool focus_in_active_ = false;
   // A press in the top bar gave the address field the focus; cleared when
   // the window loses the focus.
