@@ -422,6 +422,12 @@ void IxoShellWindow::HideForGate() {
   ShowWindow(hwnd_, SW_HIDE);
 }
 
+void IxoShellWindow::HideOnce() {
+  if (hidden_once_ || !window_handle() || params_.agent) return;
+  hidden_once_ = true;
+  ShowWindow(hwnd_, SW_HIDE);
+}
+
 void IxoShellWindow::Reveal() {
   if (!hold_hidden_ || !window_handle()) return;
   hold_hidden_ = false;
