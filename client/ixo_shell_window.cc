@@ -120,6 +120,16 @@ IxoShellWindow::IxoShellWindow(const ShellWindowParams& params) : params_(params
     AttachSpaceBrowser(params_.space_id, params_.first_window, params_.handle);
   }
   if (!hwnd_) return;
+  // The window's first browser is adopted without notices; the coordinator
+  // and the engine learn its Space here. Private and agent windows keep theirs.
+  if (params_.first_window > 0 && !params_.incognito && !params_.agent) {
+    if (!IsIncognitoSpaceId(params_.space_id)) {
+      SpaceBrowserChanged(params_.space_id, params_.first_window);
+    }
+    if (params_.framework) {
+      params_.framework->SetWindowSpace(params_.first_window, params_.space_id.c_str());
+    }
+  }
   if (params_.agent) ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
   LOG(INFO) << "[IxoClient] " << (params_.agent ? "agent " : "") << "shell window "
             << params_.shell_id << " browser=" << params_.first_window
