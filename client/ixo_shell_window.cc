@@ -120,6 +120,16 @@ IxoShellWindow::IxoShellWindow(const ShellWindowParams& params) : params_(params
     AttachSpaceBrowser(params_.space_id, params_.first_window, params_.handle);
   }
   if (!hwnd_) return;
+  // The window's first browser is adopted without notices; the coordinator
+  // and the engine learn its Space here. Private and agent windows keep theirs.
+  if (params_.first_window > 0 && !params_.incognito && !params_.agent) {
+    if (!IsIncognitoSpaceId(params_.space_id)) {
+      SpaceBrowserChanged(params_.space_id, params_.first_window);
+    }
+    if (params_.framework) {
+      params_.framework->SetWindowSpace(params_.first_window, params_.space_id.c_str());
+    }
+  }
   if (params_.agent) ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
   LOG(INFO) << "[IxoClient] " << (params_.agent ? "agent " : "") << "shell window "
             << params_.shell_id << " browser=" << params_.first_window
@@ -992,7 +1002,9 @@ bool IxoShellWindow::OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* res
       IxoNotificationCards::OnAnchorMoved(hwnd_);
       // Back from the taskbar the page can lie over the window's own children
       // (the window controls among them) without having moved in the z-order.
-      if (wp != SIZE_MINIMIZED) PostMessageW(hwnd_, kMsgRestack, 0, 0);
+      if (wp != SIZE_MINIMIZED && !size_restack_posted_) {
+        size_restack_posted_ = PostMessageW(hwnd_, kMsgRestack, 0, 0) != FALSE;
+      }
       return true;
     case WM_MOVE:
       LiftVeil();
@@ -1220,6 +1232,8 @@ bool IxoShellWindow::OnPrivateMessage(UINT msg, WPARAM wp, LRESULT* result) {
       return true;
     case kMsgRestack:
       // The engine window moved in the z-order: the overlays go back on top.
+      // Any restack runs after the size changes before it.
+      size_restack_posted_ = false;
       if (ShellSurfaceServices* surfaces = params_.services.surfaces) {
         surfaces->RestackSurfaces(params_.shell_id);
       }

@@ -276,6 +276,8 @@ class IxoShellWindow final : public IxoHostedShell,
   // until Reveal, once the user may use it.
   void HideForGate() override;
   void Reveal() override;
+  // The coordinator's one hiding of a window; no caller is named for it yet.
+  void HideOnce();
   bool hold_hidden() const { return hold_hidden_; }
   bool destroying() const { return destroying_; }
   bool IsSpaceTransitionActive();
@@ -472,6 +474,9 @@ class IxoShellWindow final : public IxoHostedShell,
   bool close_pending_ = false;
   bool model_dirty_ = false;
   bool model_refresh_posted_ = false;
+  // A restack posted for a size change has not run yet: a live resize's
+  // many size steps share it.
+  bool size_restack_posted_ = false;
   bool focus_in_active_ = false;
   // A press in the top bar gave the address field the focus; cleared when
   // the window loses the focus.
@@ -595,6 +600,7 @@ class IxoShellWindow final : public IxoHostedShell,
   IxoTabRecency tab_recency_;
   bool last_strip_wide_ = true;
   bool hold_hidden_ = false;
+  bool hidden_once_ = false;
 
   // The address field's site-security cue and the page-icon rule's address
   // state (ixo_shell_window_site_security.cc).

@@ -104,6 +104,8 @@ void IxoShellWindow::CommitSpaceHandover() {
   }
   // Nobody took it: it must not go down with this window.
   if (IsWindow(handle) && hwnd_ && GetParent(handle) == hwnd_) ReturnWindowToDesktop(handle);
+  // The Space it showed has left the window's chrome.
+  InvalidateModel();
 }
 
 void IxoShellWindow::ShowAgentWindow(bool show, const RECT* over, HWND owner) {

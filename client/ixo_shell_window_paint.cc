@@ -303,7 +303,9 @@ HBITMAP IxoShellWindow::TakeResizeSnapshot() {
 void IxoShellWindow::PaintSlideFrameNow() {
   IxoContentSlide* slide = FramedSlide(slide_.get());
   if (!slide || !window_handle() || closing_ || destroying_) return;
-  HDC dc = GetDCEx(hwnd_, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS | DCX_CLIPCHILDREN);
+  // The frame is the whole window's picture, over its children too; the
+  // layout at the slide's end draws the corner caps again.
+  HDC dc = GetDCEx(hwnd_, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
   if (!dc) return;
   RECT client{};
   GetClientRect(hwnd_, &client);

@@ -29,7 +29,6 @@ using ixo_framework::WindowId;
 
 int IxoShellWindow::SwitchSpace(const std::string& space_id) {
   if (space_id.empty() || space_id == host_.current_space()) return 0;
-  CloseArchivePopoverIfOtherSpace(window_handle(), space_id);
   // The tab left behind, as the sidebar showed it, counts as recently used.
   NoteTabActivated(SidebarActiveTabId());
   ShellPresentationServices* presentation = params_.services.presentation;
@@ -49,10 +48,7 @@ int IxoShellWindow::SwitchSpace(const std::string& space_id) {
     return presentation ? presentation->SwitchFromAgentSpace(space_id) : 0;
   }
   if (params_.services.app) params_.services.app->TrackSpaceSwitched();
-  if (host_.spaces().count(space_id)) {
-    PresentSpace(space_id);
-    return 1;
-  }
+  if (host_.spaces().count(space_id)) return PresentSpace(space_id) ? 1 : 0;
   if (params_.services.spaces) params_.services.spaces->RequestSpaceSwitch(params_.shell_id, space_id);
   // The browser arrives later; the caller learns nothing more here.
   return 0;
@@ -419,6 +415,12 @@ void IxoShellWindow::HideForGate() {
   // A window already out of sight stays so, and the gate does not bring it back.
   if (!window_handle() || closing_ || hold_hidden_ || !IsWindowVisible(hwnd_)) return;
   hold_hidden_ = true;
+  ShowWindow(hwnd_, SW_HIDE);
+}
+
+void IxoShellWindow::HideOnce() {
+  if (hidden_once_ || !window_handle() || params_.agent) return;
+  hidden_once_ = true;
   ShowWindow(hwnd_, SW_HIDE);
 }
 

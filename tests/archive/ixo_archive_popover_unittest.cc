@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_state_waits.h"
 #include "ixo_archive_coordinator.h"
 #include "ixo_archive_popover.h"
 #include "ixo_hit_rect_automation.h"
@@ -246,7 +247,14 @@ TEST_F(IxoArchivePopoverTest, TheWindowPresentingAnotherOfItsSpacesClosesIt) {
   ASSERT_TRUE(ArchiveCoordinator::PumpUntil([&] { return GetForegroundWindow() == hwnd_; }, 3000));
 
   Click(ArchiveButton(), PopoverOpen, "the archive button opened nothing");
-  ASSERT_NE(IxoArchivePopover::Current(), nullptr) << "the archive button opened nothing";
+  IxoArchivePopover* open = IxoArchivePopover::Current();
+  ASSERT_NE(open, nullptr) << "the archive button opened nothing";
+  // A switch that presents nothing in this window (an agent's Space no agent
+  // reports any more) leaves it open.
+  EXPECT_EQ(shell_->SwitchSpace("agentspace-gone"), 0);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(IxoArchivePopover::Current(), open);
+  EXPECT_EQ(shell_->CurrentSpaceId(), space_);
   // The Space's browser is already hosted: the window presents it.
   ASSERT_TRUE(windows.ShowSpaceInWindow(window_, extra, nullptr, nullptr, nullptr));
   EXPECT_EQ(shell_->CurrentSpaceId(), extra);

@@ -21,6 +21,7 @@
 #include "ixo_wait_for_shell.h"
 #include "ixo_reader_bridge.h"
 #include "ixo_shell_window.h"
+#include "ixo_space_manager_service.h"
 #include "ixo_split_member_id.h"
 #include "ixo_sync_url_rule_access.h"
 #include "ixo_url_rules_list.h"
@@ -50,8 +51,14 @@ TEST(IxoCoordinatorBuiltInDataTest, UrlRulesLandedBySyncReachTheEnginesRoutingDo
   BuiltInCoordinator built;
   ASSERT_TRUE(built.started());
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
-  const std::string space = built.coordinator().services().space_manager().DefaultSpaceId();
+  // The rule sends its pages into a Space other than the one a new window
+  // shows: a page for the window's own Space stays in the window.
+  SpaceRestoreRecord record;
+  record.name = "Docs";
+  record.profileId = "Default";
+  const std::string space = built.coordinator().services().space_manager().CreateSpaceFrom(record);
   ASSERT_FALSE(space.empty());
+  ASSERT_NE(space, built.coordinator().services().space_manager().DefaultSpaceId());
   ASSERT_EQ(built.engine().url_rules_json().find("docs.example"), std::string::npos);
 
   sync::UrlRuleSyncOp arrival;

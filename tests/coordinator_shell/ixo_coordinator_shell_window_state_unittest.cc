@@ -94,6 +94,14 @@ class CoordinatorShellWindowStateTest : public CoordinatorWorkShellTest {
   }
 };
 
+// The engine learns the Space of the browser a shell window was made for, as
+// it does for every browser the window takes in later.
+TEST_F(CoordinatorWorkShellTest, TheEngineKnowsTheSpaceOfTheBrowserTheWindowWasMadeFor) {
+  const auto* model = engine_->FindWindow(window_);
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->space_id, space_);
+}
+
 TEST_F(CoordinatorShellWindowStateTest, MaximizeFillsTheWorkAreaAndRestoreGivesTheFrameBack) {
   const struct {
     const char* way;

@@ -3,10 +3,12 @@
 // moving out while the engine's picture of the new page moves in, with
 // neither engine window over them until the slide ends.
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_content_slide.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_omnibox_session_access.h"
+#include "ixo_shell_corner_caps.h"
 #include "ixo_shell_slide_wait_host.h"
 #include "ixo_shell_window_fixture.h"
 
@@ -186,6 +188,39 @@ TEST_F(ShellSlidePaintTest, WithoutThePagesPictureTheSlideStillMovesTheOldPageOu
   EXPECT_FALSE(shell_->IsSlideActive());
   EXPECT_EQ(PlacedRect(browsers_[1]), content_);
   EXPECT_TRUE(IsWindowVisible(TopOf(browsers_[1])));
+}
+
+// The frames are drawn over the window's children; once the slide has
+// ended, the card's rounded corners show their own colour again, not the
+// last frame's page.
+TEST_F(ShellSlidePaintTest, TheCardsCornersShowAgainOnceTheSlideEnds) {
+  MakeTwoSpaces();
+  HWND cap = shell_->corner_caps().cap(IxoCornerCaps::kBottomLeft);
+  ASSERT_TRUE(cap && IsWindowVisible(cap));
+  // The cap's outer corner pixel lies outside its arc.
+  const int corner_x = content_.left, corner_y = content_.bottom - 1;
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
+  const COLORREF before = ScreenRow(corner_y)[corner_x];
+  ASSERT_NE(before, kNewPage);
+
+  shell_->PresentSpace("space-b");
+  ixo_test::DispatchQueued();
+  ASSERT_TRUE(Slide()->armed());
+  const int w = content_.right - content_.left, h = content_.bottom - content_.top;
+  const std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, kNewPageBgra);
+  IxoHostedShell* hosted = shell_.get();
+  ASSERT_TRUE(hosted->OnWindowData(shell_->slide_capture_wait().request_id(), pixels.data(), w,
+                                   h));
+  ASSERT_TRUE(Slide()->running());
+  // Nearly in: the new page's picture lies under the corner.
+  Step(199);
+  ASSERT_TRUE(Slide()->running());
+  ASSERT_EQ(ScreenRow(corner_y)[corner_x], kNewPage);
+  Step(1);
+  ASSERT_FALSE(shell_->IsSlideActive());
+  ASSERT_TRUE(IsWindowVisible(cap));
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
+  EXPECT_EQ(ScreenRow(corner_y)[corner_x], before);
 }
 
 // A switch during a slide ends it with its page in place, so the next

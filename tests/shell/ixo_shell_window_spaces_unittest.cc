@@ -257,9 +257,10 @@ TEST_F(ShellWindowTest, DelegateAnswersFromTheWindowsState) {
   EXPECT_EQ(media.Dpi(), 144);
   EXPECT_EQ(delegate.Framework(), engine_.get());
   EXPECT_FALSE(delegate.IsAgentWindow());
-  // Every browser arriving after the window's first is reported for session restore.
+  // Every browser of the window is reported for session restore, the first too.
   EXPECT_EQ(services_.noted,
-            (std::vector<std::string>{"space-a=" + std::to_string(browsers_[1])}));
+            (std::vector<std::string>{"space-z=" + std::to_string(browsers_[0]),
+                                      "space-a=" + std::to_string(browsers_[1])}));
   // Listed by Space id, not in the order the window shows them.
   std::vector<int64_t> ids;
   media.HostedBrowserIds(&ids);

@@ -631,6 +631,29 @@ TEST_F(ShellWindowTest, ADpiChangeTakesTheSuggestedRectangle) {
   EXPECT_EQ(height, 750);
 }
 
+// The one-time hiding hides a user's window the first time only, once shown
+// again it stays; an agent's window is never hidden by it.
+TEST_F(ShellWindowTest, TheOneTimeHidingHidesAUsersWindowOnceAndNeverAnAgents) {
+  const struct {
+    const char* space;
+    bool agent;
+  } cases[] = {{"space-a", false}, {"agentspace-7", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.space);
+    const WindowId a = OpenEngineWindow();
+    MakeShell(a, c.space, [&c](ShellWindowParams* p) { p->agent = c.agent; });
+    HWND hwnd = shell_->window_handle();
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(IsWindowVisible(hwnd));
+    shell_->HideOnce();
+    EXPECT_EQ(IsWindowVisible(hwnd) != FALSE, c.agent);
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    shell_->HideOnce();
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    shell_.reset();
+  }
+}
+
 // An agent works off screen in a tool window that never takes the activation.
 TEST_F(ShellWindowTest, AnAgentWindowIsMadeOffScreenAndNeverActivates) {
   const WindowId a = OpenEngineWindow();
