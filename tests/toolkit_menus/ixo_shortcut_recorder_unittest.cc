@@ -9,7 +9,11 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <string>
+#include <thread>
 #include <vector>
+
+#include "common/ixo_test_util.h"
 
 namespace ixo_client {
 namespace {
@@ -225,6 +229,84 @@ TEST(IxoShortcutRecorderTest, RecordingReturnsTheChordOrNothing) {
     if (c.result) {
       EXPECT_FALSE(chord.ctrl);
     }
+  }
+}
+
+// Keys typed through the X server once the recorder is the window in front;
+// a recorder still open long after its keys went out is closed and fails.
+struct TypedKeys {
+  std::wstring keys;
+  std::thread typist;
+  bool typed = false;
+  int ticks = 0;
+};
+TypedKeys* g_typed = nullptr;
+
+void CALLBACK TypeIntoTheRecorder(HWND, UINT, UINT_PTR, DWORD) {
+  TypedKeys* typed = g_typed;
+  HWND prompt = FindWindowW(L"IxoPrompt", nullptr);
+  if (!typed || !prompt) return;
+  if (!typed->typed && GetForegroundWindow() == prompt && IsWindowVisible(prompt)) {
+    typed->typed = true;
+    // From another thread, so the recorder's loop takes the keys as they come.
+    typed->typist = std::thread([keys = typed->keys] { ixo_test::RunXdotool(L"key " + keys); });
+    return;
+  }
+  if (++typed->ticks == 300) {
+    ADD_FAILURE() << "the recorder did not end on " << std::string(typed->keys.begin(),
+                                                                   typed->keys.end());
+    PostMessageW(prompt, WM_CLOSE, 0, 0);
+  }
+}
+
+bool ModifiersHeld() {
+  for (int vk : {VK_CONTROL, VK_SHIFT, VK_MENU}) {
+    if (GetAsyncKeyState(vk) & 0x8000) return true;
+  }
+  return false;
+}
+
+TEST(IxoShortcutRecorderTest, RealKeysAreRecordedRefusedOrCancel) {
+  struct Case {
+    const wchar_t* keys;
+    bool result;
+    IxoShortcutChord chord;  // what the call leaves in its output
+  } cases[] = {
+      {L"ctrl+shift+k", true, {'K', true, true, false}},
+      // Alt+F4 is a chord like any other: it does not close the recorder.
+      {L"alt+F4", true, {VK_F4, false, false, true}},
+      {L"ctrl+Escape", true, {VK_ESCAPE, true, false, false}},
+      {L"shift+Escape", false, {99, true, true, true}},
+      // A letter alone and an editing chord are refused; the recording goes on.
+      {L"k ctrl+c F5", true, {VK_F5, false, false, false}},
+      {L"ctrl+alt+space", true, {VK_SPACE, true, false, true}},
+      {L"BackSpace", true, {0, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.keys, c.keys + wcslen(c.keys)));
+    KeyState clear({});
+    TypedKeys typed;
+    typed.keys = c.keys;
+    g_typed = &typed;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, TypeIntoTheRecorder);
+    IxoShortcutChord chord{99, true, true, true};
+    const bool result = IxoPromptShortcut(nullptr, L"Shortcut", nullptr, &chord);
+    KillTimer(nullptr, timer);
+    g_typed = nullptr;
+    if (typed.typist.joinable()) typed.typist.join();
+    EXPECT_TRUE(typed.typed);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(chord.vk, c.chord.vk);
+    EXPECT_EQ(chord.ctrl, c.chord.ctrl);
+    EXPECT_EQ(chord.shift, c.chord.shift);
+    EXPECT_EQ(chord.alt, c.chord.alt);
+    // The keys released after the answer are taken before the next case types.
+    for (int spin = 0; ModifiersHeld() && spin < 200; ++spin) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 25, QS_ALLINPUT);
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    EXPECT_FALSE(ModifiersHeld());
   }
 }
 
