@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/ixo_test_util.h"
+#include "ixo_menus_test_ticker.h"
 
 namespace ixo_client {
 namespace {
@@ -284,32 +285,6 @@ TEST_F(IxoIconPickerRunTest, InstalledRevealFadesThePopoverInAndFliesItOut) {
   EXPECT_FALSE(HasRevealOriginForTesting(seen));  // the fly-out took it
 }
 
-// Steps of a pick through real input, run in turn from a timer inside the
-// picker's own loop; a step answers false while what it waits for has not
-// come yet. A picker still open long after its script is closed and fails.
-struct PickScript {
-  std::vector<std::function<bool(IconPickerPopover*)>> steps;
-  size_t next = 0;
-  int ticks = 0;
-};
-PickScript* g_pickScript = nullptr;
-
-void CALLBACK RunPickScript(HWND, UINT, UINT_PTR, DWORD) {
-  PickScript* script = g_pickScript;
-  HWND picker = FindWindowW(L"IxoSpaceIconPicker", nullptr);
-  if (!script || !picker) return;
-  auto* popover = dynamic_cast<IconPickerPopover*>(
-      reinterpret_cast<IxoWindow*>(GetWindowLongPtrW(picker, GWLP_USERDATA)));
-  if (++script->ticks == 200) {
-    ADD_FAILURE() << "the picker is still open at step " << script->next;
-    DestroyWindow(picker);
-    return;
-  }
-  if (popover && script->next < script->steps.size() && script->steps[script->next](popover)) {
-    ++script->next;
-  }
-}
-
 bool PointerTo(HWND window, const RECT& rect, const wchar_t* then) {
   POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
   ClientToScreen(window, &centre);
@@ -325,12 +300,15 @@ const IconPickerHit* CellOf(IconPickerPopover* popover, int index) {
   return nullptr;
 }
 
-bool InFront(IconPickerPopover* popover) { return GetForegroundWindow() == popover->Hwnd(); }
+bool InFront(IconPickerPopover* popover) {
+  return GetForegroundWindow() == popover->Hwnd() && !IsRevealing(popover->Hwnd());
+}
 
 // One notch of the real wheel scrolls three rows (90 px at 96 dpi), so the
 // cell under a real click is the one drawn there after the scroll; real keys
 // type the search, and a real click on a group tab brings the group up.
 TEST_F(IxoIconPickerRunTest, RealWheelClicksAndKeysDriveThePicker) {
+  ixo_test::RunFrameClockOnItsOwn();  // the reveal the steps wait for
   const auto& icons = IconPickerSections(false)[0].items;
   ASSERT_GT(icons.size(), 24u);
   struct Case {
@@ -384,15 +362,29 @@ TEST_F(IxoIconPickerRunTest, RealWheelClicksAndKeysDriveThePicker) {
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PickScript script;
-    script.steps = std::move(c.steps);
-    g_pickScript = &script;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 50, RunPickScript);
-    RECT anchor{100, 100, 140, 130};
-    const std::string ref = IxoPickSpaceIcon(owner_, palette_, anchor, c.current, false);
-    KillTimer(nullptr, timer);
-    g_pickScript = nullptr;
-    EXPECT_EQ(script.next, script.steps.size());
+    // The steps run in turn inside the picker's own loop; a step answers false
+    // while what it waits for has not come yet. A picker still open long
+    // after its script is closed and fails.
+    size_t next = 0;
+    int ticks = 0;
+    std::string ref;
+    {
+      ixo_test::LoopTicker ticker([&] {
+        HWND picker = FindWindowW(L"IxoSpaceIconPicker", nullptr);
+        if (!picker) return;
+        auto* popover = dynamic_cast<IconPickerPopover*>(
+            reinterpret_cast<IxoWindow*>(GetWindowLongPtrW(picker, GWLP_USERDATA)));
+        if (++ticks == 200) {
+          ADD_FAILURE() << "the picker is still open at step " << next;
+          DestroyWindow(picker);
+        } else if (popover && next < c.steps.size() && c.steps[next](popover)) {
+          ++next;
+        }
+      });
+      RECT anchor{100, 100, 140, 130};
+      ref = IxoPickSpaceIcon(owner_, palette_, anchor, c.current, false);
+    }
+    EXPECT_EQ(next, c.steps.size());
     EXPECT_EQ(ref, c.expected);
     EXPECT_FALSE(FindWindowW(L"IxoSpaceIconPicker", nullptr));
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/ixo_test_util.h"
+#include "ixo_menus_test_ticker.h"
 
 namespace ixo_client {
 namespace {
@@ -203,9 +204,10 @@ class IxoPromptRunTest : public ::testing::Test {
       ADD_FAILURE() << "the prompt never came to the state the script waits for";
     });
   }
-  // The prompt in front with the keys in `control`: real keys reach it now.
+  // The prompt in front, shown whole, with the keys in `control`: real keys
+  // reach it now.
   static bool TakesKeys(IxoPrompt* p, HWND control) {
-    return GetForegroundWindow() == p->Hwnd() && GetFocus() == control;
+    return GetForegroundWindow() == p->Hwnd() && GetFocus() == control && !IsRevealing(p->Hwnd());
   }
   static void Post(IxoPrompt* p, UINT message, WPARAM wp, LPARAM lp) {
     PostMessageW(p->Hwnd(), message, wp, lp);
@@ -507,6 +509,7 @@ TEST_F(IxoPromptRunTest, GateAcceptsAHardwareClickOnAnUnalteredList) {
 // the row chosen by real input; after a program moved the selection the same
 // Enter answers nothing and the row chosen for real comes back.
 TEST_F(IxoPromptRunTest, ARealEnterAnswersTheGatedDefaultOnlyOnAnUnalteredList) {
+  ixo_test::RunFrameClockOnItsOwn();  // the reveal the keys wait for
   for (const bool moved : {false, true}) {
     SCOPED_TRACE(moved ? "selection moved by a program" : "unaltered list");
     script_.steps.clear();
@@ -535,6 +538,7 @@ TEST_F(IxoPromptRunTest, ARealEnterAnswersTheGatedDefaultOnlyOnAnUnalteredList) 
 }
 
 TEST_F(IxoPromptRunTest, ARealAltF4AnswersTheCancelIndex) {
+  ixo_test::RunFrameClockOnItsOwn();  // the reveal the keys wait for
   ThenWhen([](IxoPrompt* p) { return TakesKeys(p, p->button(0)); });
   Then([](IxoPrompt*) { ASSERT_TRUE(ixo_test::RunXdotool(L"key alt+F4")); });
   EXPECT_EQ(ShowPrompt(owner_, L"T", nullptr, {{L"A", 0}, {L"B", 1}, {L"C", 1}}, 0, 2), 2);

@@ -3,6 +3,7 @@
 #include "ixo_command_ids.h"
 #include "ixo_i18n.h"
 #include "ixo_preferences.h"
+#include "ixo_themed_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "common/ixo_test_util.h"
+#include "ixo_menus_test_ticker.h"
 
 namespace ixo_client {
 namespace {
@@ -232,33 +234,6 @@ TEST(IxoShortcutRecorderTest, RecordingReturnsTheChordOrNothing) {
   }
 }
 
-// Keys typed through the X server once the recorder is the window in front;
-// a recorder still open long after its keys went out is closed and fails.
-struct TypedKeys {
-  std::wstring keys;
-  std::thread typist;
-  bool typed = false;
-  int ticks = 0;
-};
-TypedKeys* g_typed = nullptr;
-
-void CALLBACK TypeIntoTheRecorder(HWND, UINT, UINT_PTR, DWORD) {
-  TypedKeys* typed = g_typed;
-  HWND prompt = FindWindowW(L"IxoPrompt", nullptr);
-  if (!typed || !prompt) return;
-  if (!typed->typed && GetForegroundWindow() == prompt && IsWindowVisible(prompt)) {
-    typed->typed = true;
-    // From another thread, so the recorder's loop takes the keys as they come.
-    typed->typist = std::thread([keys = typed->keys] { ixo_test::RunXdotool(L"key " + keys); });
-    return;
-  }
-  if (++typed->ticks == 300) {
-    ADD_FAILURE() << "the recorder did not end on " << std::string(typed->keys.begin(),
-                                                                   typed->keys.end());
-    PostMessageW(prompt, WM_CLOSE, 0, 0);
-  }
-}
-
 bool ModifiersHeld() {
   for (int vk : {VK_CONTROL, VK_SHIFT, VK_MENU}) {
     if (GetAsyncKeyState(vk) & 0x8000) return true;
@@ -267,6 +242,7 @@ bool ModifiersHeld() {
 }
 
 TEST(IxoShortcutRecorderTest, RealKeysAreRecordedRefusedOrCancel) {
+  ixo_test::RunFrameClockOnItsOwn();  // the reveal the keys wait for
   struct Case {
     const wchar_t* keys;
     bool result;
@@ -282,19 +258,45 @@ TEST(IxoShortcutRecorderTest, RealKeysAreRecordedRefusedOrCancel) {
       {L"ctrl+alt+space", true, {VK_SPACE, true, false, true}},
       {L"BackSpace", true, {0, false, false, false}},
   };
+  // The recorder runs over a window of its own, as the settings window's does.
+  HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
+                               640, 480, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_TRUE(owner);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.keys, c.keys + wcslen(c.keys)));
     KeyState clear({});
-    TypedKeys typed;
-    typed.keys = c.keys;
-    g_typed = &typed;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 50, TypeIntoTheRecorder);
+    // The keys go out through the X server once the recorder is in front, from
+    // another thread so the recorder's loop takes them as they come; a
+    // recorder still open long after them is closed and fails.
+    bool typed = false;
+    int ticks = 0;
+    std::thread typist;
+    const std::wstring keys = c.keys;
     IxoShortcutChord chord{99, true, true, true};
-    const bool result = IxoPromptShortcut(nullptr, L"Shortcut", nullptr, &chord);
-    KillTimer(nullptr, timer);
-    g_typed = nullptr;
-    if (typed.typist.joinable()) typed.typist.join();
-    EXPECT_TRUE(typed.typed);
+    bool result = false;
+    {
+      ixo_test::LoopTicker ticker([&] {
+        HWND prompt = FindWindowW(L"IxoPrompt", nullptr);
+        if (!prompt) return;
+        // Keys typed while the prompt's card still flies in can reach the card.
+        if (!typed && GetForegroundWindow() == prompt && IsWindowVisible(prompt) &&
+            !IsRevealing(prompt)) {
+          typed = true;
+          // With the pointer over the recorder, X hands the keys to its desktop.
+          RECT r{};
+          GetWindowRect(prompt, &r);
+          const std::wstring to = L"mousemove " + std::to_wstring((r.left + r.right) / 2) + L" " +
+                                  std::to_wstring((r.top + r.bottom) / 2) + L" key ";
+          typist = std::thread([to, keys] { ixo_test::RunXdotool(to + keys); });
+        } else if (++ticks == 300) {
+          ADD_FAILURE() << "the recorder did not end";
+          PostMessageW(prompt, WM_CLOSE, 0, 0);
+        }
+      });
+      result = IxoPromptShortcut(owner, L"Shortcut", nullptr, &chord);
+    }
+    if (typist.joinable()) typist.join();
+    EXPECT_TRUE(typed);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(chord.vk, c.chord.vk);
     EXPECT_EQ(chord.ctrl, c.chord.ctrl);
@@ -308,6 +310,7 @@ TEST(IxoShortcutRecorderTest, RealKeysAreRecordedRefusedOrCancel) {
     }
     EXPECT_FALSE(ModifiersHeld());
   }
+  DestroyWindow(owner);
 }
 
 }  // namespace
