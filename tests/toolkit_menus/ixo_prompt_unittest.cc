@@ -207,7 +207,8 @@ class IxoPromptRunTest : public ::testing::Test {
   // The prompt in front, shown whole, with the keys in `control`: real keys
   // reach it now.
   static bool TakesKeys(IxoPrompt* p, HWND control) {
-    return GetForegroundWindow() == p->Hwnd() && GetFocus() == control && !IsRevealing(p->Hwnd());
+    return GetForegroundWindow() == p->Hwnd() && GetFocus() == control &&
+           !IsRevealing(p->Hwnd());
   }
   static void Post(IxoPrompt* p, UINT message, WPARAM wp, LPARAM lp) {
     PostMessageW(p->Hwnd(), message, wp, lp);
