@@ -9,6 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
+
+#include "common/ixo_test_util.h"
+#include "ixo_menus_test_ticker.h"
 
 namespace ixo_client {
 namespace {
@@ -278,6 +283,111 @@ TEST_F(IxoIconPickerRunTest, InstalledRevealFadesThePopoverInAndFliesItOut) {
   ASSERT_TRUE(seen);
   EXPECT_TRUE(remembered);
   EXPECT_FALSE(HasRevealOriginForTesting(seen));  // the fly-out took it
+}
+
+bool PointerTo(HWND window, const RECT& rect, const wchar_t* then) {
+  POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  ClientToScreen(window, &centre);
+  return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(centre.x) + L" " +
+                              std::to_wstring(centre.y) + L" " + then);
+}
+
+// The cell of the item at `index` where it is drawn now, or null.
+const IconPickerHit* CellOf(IconPickerPopover* popover, int index) {
+  for (const IconPickerHit& hit : popover->layout().hits) {
+    if (hit.id == index) return &hit;
+  }
+  return nullptr;
+}
+
+bool InFront(IconPickerPopover* popover) {
+  return GetForegroundWindow() == popover->Hwnd() && !IsRevealing(popover->Hwnd());
+}
+
+// One notch of the real wheel scrolls three rows (90 px at 96 dpi), so the
+// cell under a real click is the one drawn there after the scroll; real keys
+// type the search, and a real click on a group tab brings the group up.
+TEST_F(IxoIconPickerRunTest, RealWheelClicksAndKeysDriveThePicker) {
+  ixo_test::RunFrameClockOnItsOwn();  // the reveal the steps wait for
+  const auto& icons = IconPickerSections(false)[0].items;
+  ASSERT_GT(icons.size(), 24u);
+  struct Case {
+    const char* name;
+    const char* current;
+    std::vector<std::function<bool(IconPickerPopover*)>> steps;
+    std::string expected;
+  } cases[] = {
+      {"wheel",
+       "",
+       {InFront,
+        [](IconPickerPopover* p) {
+          return PointerTo(p->Hwnd(), p->layout().viewport, L"click 5");
+        },
+        [](IconPickerPopover* p) { return p->scroll() == p->Scale(90); },
+        [](IconPickerPopover* p) {
+          // Three rows of eight went by: item 24 is the first cell of the view.
+          const IconPickerHit* cell = CellOf(p, 24);
+          EXPECT_TRUE(cell && cell->rect.top >= p->layout().viewport.top &&
+                      cell->rect.top < p->layout().viewport.top + p->Scale(30));
+          return cell && PointerTo(p->Hwnd(), cell->rect, L"click 1");
+        }},
+       icons[24].ref},
+      {"typed search",
+       "",
+       {InFront, [](IconPickerPopover*) { return ixo_test::RunXdotool(L"type ma"); },
+        [](IconPickerPopover* p) { return p->query() == L"ma"; },
+        [](IconPickerPopover* p) {
+          const IconPickerHit* cell = CellOf(p, 0);
+          return cell && PointerTo(p->Hwnd(), cell->rect, L"click 1");
+        }},
+       "ixo:ixo-icon-mail"},
+      {"group tab",
+       "emoji:1F977",
+       {InFront,
+        [](IconPickerPopover* p) {
+          const auto& tabs = p->layout().groupTabs;
+          return tabs.size() > 1 && PointerTo(p->Hwnd(), tabs[1], L"click 1");
+        },
+        [](IconPickerPopover* p) {
+          const IconPickerLayout& layout = p->layout();
+          return layout.sectionStarts.size() > 1 &&
+                 p->scroll() == std::min(layout.sectionStarts[1], layout.maxScroll) &&
+                 p->scroll() > 0;
+        },
+        [](IconPickerPopover* p) {
+          EXPECT_EQ(p->layout().activeSection, 1);
+          return ixo_test::RunXdotool(L"key Escape");
+        }},
+       ""},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The steps run in turn inside the picker's own loop; a step answers false
+    // while what it waits for has not come yet. A picker still open long
+    // after its script is closed and fails.
+    size_t next = 0;
+    int ticks = 0;
+    std::string ref;
+    {
+      ixo_test::LoopTicker ticker([&] {
+        HWND picker = FindWindowW(L"IxoSpaceIconPicker", nullptr);
+        if (!picker) return;
+        auto* popover = dynamic_cast<IconPickerPopover*>(
+            reinterpret_cast<IxoWindow*>(GetWindowLongPtrW(picker, GWLP_USERDATA)));
+        if (++ticks == 200) {
+          ADD_FAILURE() << "the picker is still open at step " << next;
+          DestroyWindow(picker);
+        } else if (popover && next < c.steps.size() && c.steps[next](popover)) {
+          ++next;
+        }
+      });
+      RECT anchor{100, 100, 140, 130};
+      ref = IxoPickSpaceIcon(owner_, palette_, anchor, c.current, false);
+    }
+    EXPECT_EQ(next, c.steps.size());
+    EXPECT_EQ(ref, c.expected);
+    EXPECT_FALSE(FindWindowW(L"IxoSpaceIconPicker", nullptr));
+  }
 }
 
 TEST_F(IxoIconPickerRunTest, DeadOwnerAnswersAtOnce) {

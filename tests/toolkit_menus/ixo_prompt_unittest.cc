@@ -12,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/ixo_test_util.h"
+#include "ixo_menus_test_ticker.h"
 
 namespace ixo_client {
 namespace {
@@ -190,6 +192,24 @@ class IxoPromptRunTest : public ::testing::Test {
     }
   }
   void Then(std::function<void(IxoPrompt*)> step) { script_.steps.push_back(std::move(step)); }
+  // A step that holds the script until `ready` holds (about 6 s at most).
+  void ThenWhen(std::function<bool(IxoPrompt*)> ready) {
+    auto waited = std::make_shared<int>(0);
+    Then([this, ready, waited](IxoPrompt* p) {
+      if (ready(p)) return;
+      if (++*waited < 100) {
+        --script_.next;
+        return;
+      }
+      ADD_FAILURE() << "the prompt never came to the state the script waits for";
+    });
+  }
+  // The prompt in front, shown whole, with the keys in `control`: real keys
+  // reach it now.
+  static bool TakesKeys(IxoPrompt* p, HWND control) {
+    return GetForegroundWindow() == p->Hwnd() && GetFocus() == control &&
+           !IsRevealing(p->Hwnd());
+  }
   static void Post(IxoPrompt* p, UINT message, WPARAM wp, LPARAM lp) {
     PostMessageW(p->Hwnd(), message, wp, lp);
   }
@@ -484,6 +504,46 @@ TEST_F(IxoPromptRunTest, GateAcceptsAHardwareClickOnAnUnalteredList) {
                                  nullptr, nullptr, /*defaultToKeep=*/false,
                                  /*requireGenuineInput=*/true),
             1);
+}
+
+// A real Enter answers a gated prompt whose default is the first button, with
+// the row chosen by real input; after a program moved the selection the same
+// Enter answers nothing and the row chosen for real comes back.
+TEST_F(IxoPromptRunTest, ARealEnterAnswersTheGatedDefaultOnlyOnAnUnalteredList) {
+  ixo_test::RunFrameClockOnItsOwn();  // the reveal the keys wait for
+  for (const bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "selection moved by a program" : "unaltered list");
+    script_.steps.clear();
+    script_.next = 0;
+    ThenWhen([](IxoPrompt* p) { return TakesKeys(p, p->body_control()); });
+    Then([moved](IxoPrompt* p) {
+      if (moved) SendMessageW(p->body_control(), LB_SETCURSEL, 0, 0);
+      ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+    });
+    if (moved) {
+      // The refused attempt puts the selection back; the prompt stays open.
+      ThenWhen([](IxoPrompt* p) {
+        return SendMessageW(p->body_control(), LB_GETCURSEL, 0, 0) == 1;
+      });
+      Then([](IxoPrompt* p) {
+        EXPECT_FALSE(p->done());
+        Post(p, WM_CLOSE, 0, 0);
+      });
+    }
+    EXPECT_EQ(PromptOpenOrKeepHere(owner_, L"Allow the agent?", nullptr, {L"Allow", L"Deny"}, 1,
+                                   nullptr, nullptr, /*defaultToKeep=*/false,
+                                   /*requireGenuineInput=*/true),
+              moved ? -1 : 1);
+    EXPECT_EQ(script_.next, script_.steps.size());
+  }
+}
+
+TEST_F(IxoPromptRunTest, ARealAltF4AnswersTheCancelIndex) {
+  ixo_test::RunFrameClockOnItsOwn();  // the reveal the keys wait for
+  ThenWhen([](IxoPrompt* p) { return TakesKeys(p, p->button(0)); });
+  Then([](IxoPrompt*) { ASSERT_TRUE(ixo_test::RunXdotool(L"key alt+F4")); });
+  EXPECT_EQ(ShowPrompt(owner_, L"T", nullptr, {{L"A", 0}, {L"B", 1}, {L"C", 1}}, 0, 2), 2);
+  EXPECT_EQ(script_.next, script_.steps.size());
 }
 
 TEST_F(IxoPromptRunTest, TamperedSelectionIsPutBackWhenGateIsTested) {

@@ -3,13 +3,19 @@
 #include "ixo_command_ids.h"
 #include "ixo_i18n.h"
 #include "ixo_preferences.h"
+#include "ixo_themed_menu.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <string>
+#include <thread>
 #include <vector>
+
+#include "common/ixo_test_util.h"
+#include "ixo_menus_test_ticker.h"
 
 namespace ixo_client {
 namespace {
@@ -226,6 +232,85 @@ TEST(IxoShortcutRecorderTest, RecordingReturnsTheChordOrNothing) {
       EXPECT_FALSE(chord.ctrl);
     }
   }
+}
+
+bool ModifiersHeld() {
+  for (int vk : {VK_CONTROL, VK_SHIFT, VK_MENU}) {
+    if (GetAsyncKeyState(vk) & 0x8000) return true;
+  }
+  return false;
+}
+
+TEST(IxoShortcutRecorderTest, RealKeysAreRecordedRefusedOrCancel) {
+  ixo_test::RunFrameClockOnItsOwn();  // the reveal the keys wait for
+  struct Case {
+    const wchar_t* keys;
+    bool result;
+    IxoShortcutChord chord;  // what the call leaves in its output
+  } cases[] = {
+      {L"ctrl+shift+k", true, {'K', true, true, false}},
+      // Alt+F4 is a chord like any other: it does not close the recorder.
+      {L"alt+F4", true, {VK_F4, false, false, true}},
+      {L"ctrl+Escape", true, {VK_ESCAPE, true, false, false}},
+      {L"shift+Escape", false, {99, true, true, true}},
+      // A letter alone and an editing chord are refused; the recording goes on.
+      {L"k ctrl+c F5", true, {VK_F5, false, false, false}},
+      {L"ctrl+alt+space", true, {VK_SPACE, true, false, true}},
+      {L"BackSpace", true, {0, false, false, false}},
+  };
+  // The recorder runs over a window of its own, as the settings window's does.
+  HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
+                               640, 480, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_TRUE(owner);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.keys, c.keys + wcslen(c.keys)));
+    KeyState clear({});
+    // The keys go out through the X server once the recorder is in front, from
+    // another thread so the recorder's loop takes them as they come; a
+    // recorder still open long after them is closed and fails.
+    bool typed = false;
+    int ticks = 0;
+    std::thread typist;
+    const std::wstring keys = c.keys;
+    IxoShortcutChord chord{99, true, true, true};
+    bool result = false;
+    {
+      ixo_test::LoopTicker ticker([&] {
+        HWND prompt = FindWindowW(L"IxoPrompt", nullptr);
+        if (!prompt) return;
+        // Keys typed while the prompt's card still flies in can reach the card.
+        if (!typed && GetForegroundWindow() == prompt && IsWindowVisible(prompt) &&
+            !IsRevealing(prompt)) {
+          typed = true;
+          // With the pointer over the recorder, X hands the keys to its desktop.
+          RECT r{};
+          GetWindowRect(prompt, &r);
+          const std::wstring to = L"mousemove " + std::to_wstring((r.left + r.right) / 2) + L" " +
+                                  std::to_wstring((r.top + r.bottom) / 2) + L" key ";
+          typist = std::thread([to, keys] { ixo_test::RunXdotool(to + keys); });
+        } else if (++ticks == 300) {
+          ADD_FAILURE() << "the recorder did not end";
+          PostMessageW(prompt, WM_CLOSE, 0, 0);
+        }
+      });
+      result = IxoPromptShortcut(owner, L"Shortcut", nullptr, &chord);
+    }
+    if (typist.joinable()) typist.join();
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(chord.vk, c.chord.vk);
+    EXPECT_EQ(chord.ctrl, c.chord.ctrl);
+    EXPECT_EQ(chord.shift, c.chord.shift);
+    EXPECT_EQ(chord.alt, c.chord.alt);
+    // The keys released after the answer are taken before the next case types.
+    for (int spin = 0; ModifiersHeld() && spin < 200; ++spin) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 25, QS_ALLINPUT);
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    EXPECT_FALSE(ModifiersHeld());
+  }
+  DestroyWindow(owner);
 }
 
 }  // namespace
