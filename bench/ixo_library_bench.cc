@@ -120,8 +120,9 @@ int main() {
     CloseLibraryOverlay();
     PumpFor(200);
   }
-  std::printf("cards %zu; open to first frame: median %.1f ms, max %.1f ms (budget 50 ms)\n",
-              cards, Median(opens), *std::max_element(opens.begin(), opens.end()));
+  std::printf("cards %zu; open to first frame: median %.1f ms, max %.1f ms, the first %.1f ms "
+              "(budget 50 ms)\n",
+              cards, Median(opens), *std::max_element(opens.begin(), opens.end()), opens.front());
   std::printf("repaint: median %.1f ms; of the opening, before its first paint: median %.1f ms\n",
               Median(repaints), Median(shows));
 

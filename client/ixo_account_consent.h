@@ -66,8 +66,10 @@ class IxoAccountConsent final : public CredentialServiceHost {
   // Reads the registry's consent and follows it; at launch also starts the
   // watcher and tells telemetry (and, when unset, the engine) the choice.
   void FollowStoredUsageConsent(bool at_launch);
-  // The consent watcher fired (WM_APP+0x12).
+  // The consent watcher fired (WM_APP+0x12); nothing once it is let go.
   void OnUsageStatsConsentChanged();
+  // The session ends: a change posted before the watcher stops is not followed.
+  void LetGoOfUsageWatcher() { usage_watcher_ = nullptr; }
 
  private:
   // Not owned; the coordinator outlives this.

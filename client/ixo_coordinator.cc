@@ -516,7 +516,8 @@ void IxoCoordinator::FlushAtSessionEnd() {
   dirty_stores_ |= 1u << kStoreRestore;
   FlushDeferredSaves();
   if (!data_.local_store().Save()) LOG(WARNING) << "[IxoClient] local store not saved at session end";
-  if (IxoUsageStatsWatcherAccess* watcher = services_->usage_stats_watcher()) watcher->Stop();
+  account_->consent().LetGoOfUsageWatcher();
+  services_->EndUsageStatsWatcher();
   services_->telemetry().Shutdown();
   services_->feedback_outbox().Shutdown();
   IxoArcMigrationAccess& arc = import_controller_.migration();

@@ -522,6 +522,8 @@ void LocalStore::Close() {
   items_.clear();
   childrenIndex_.clear();
   childrenIndexStale_ = true;
+  pinnedIndex_.clear();
+  pinnedIndexStale_ = true;
   profiles_.clear();
   spaces_.clear();
   urlRules_.clear();
@@ -534,6 +536,8 @@ bool LocalStore::LoadAll() {
   items_.clear();
   childrenIndex_.clear();
   childrenIndexStale_ = true;
+  pinnedIndex_.clear();
+  pinnedIndexStale_ = true;
   profiles_.clear();
   spaces_.clear();
   urlRules_.clear();
@@ -593,6 +597,7 @@ bool LocalStore::Save() {
   // one place the rows a reader saw can have moved on from.
   if (!dirty_.empty()) NoteRowsChanged(&dirty_);
   if (!db_.is_open()) {
+    FileDirtyPinnedRows();
     dirty_ = LocalStoreDirtySet();
     return false;
   }
@@ -757,6 +762,7 @@ bool LocalStore::Save() {
   }
   const bool notify = !dirty_.itemUpserts.empty() || !dirty_.itemDeletes.empty() ||
                       !dirty_.urlRuleUpserts.empty() || !dirty_.urlRuleDeletes.empty();
+  FileDirtyPinnedRows();
   dirty_ = LocalStoreDirtySet();
   if (operationDepth_ > 0) TakeOperationBaseline();
   if (notify && !quietSave_ && changeCallback_) changeCallback_();
@@ -843,6 +849,9 @@ void LocalStore::TakeOperationBaseline() {
 
 void LocalStore::RevertOperation() {
   NoteRowsChanged();
+  // Rows come back under keys the index may have let go of.
+  pinnedIndex_.clear();
+  pinnedIndexStale_ = true;
   const OperationBaseline& b = baseline_;
   // Rows go back through StoreItem and EraseStoredItem, which keep the
   // children index in step.
@@ -1009,6 +1018,27 @@ void LocalStore::EnsureChildrenIndex() {
     listed->second.insert(ChildRow{&row});
   }
   childrenIndexStale_ = false;
+}
+
+void LocalStore::EnsurePinnedIndex() {
+  if (!pinnedIndexStale_) return;
+  pinnedIndex_.clear();
+  for (const auto& [guid, row] : items_) {
+    if (row.type != kItemPinnedTab) continue;
+    // Keyed by the row's own profile and Space, whatever the scope.
+    pinnedIndex_[PinnedScopeKeyText(PinnedScopeKeyOfItem(row, PinnedScope::kSpace))].insert(guid);
+  }
+  pinnedIndexStale_ = false;
+}
+
+void LocalStore::FileDirtyPinnedRows() {
+  if (pinnedIndexStale_) return;
+  for (const std::string& guid : dirty_.itemUpserts) {
+    auto row = items_.find(guid);
+    if (row == items_.end() || row->second.type != kItemPinnedTab) continue;
+    pinnedIndex_[PinnedScopeKeyText(PinnedScopeKeyOfItem(row->second, PinnedScope::kSpace))]
+        .insert(row->first);
+  }
 }
 
 void LocalStore::PutSpace(const LocalStoreSpace& space) {

@@ -554,6 +554,9 @@ class LocalStore {
   void FileChild(LocalStoreItem& row, const OptionalSharedString& parent);
   void UnfileChild(LocalStoreItem& row, const OptionalSharedString& parent);
   void EnsureChildrenIndex();
+  void EnsurePinnedIndex();
+  // Files the dirty pinned rows under their keys; before dirty_ is cleared.
+  void FileDirtyPinnedRows();
   void EraseUrlRule(const std::string& id);
   void EraseSpace(const std::string& spaceId);
   bool SaveQuietly();
@@ -603,6 +606,14 @@ class LocalStore {
   // leaves its old parent's list before that changes or the row is erased.
   std::map<SharedString, ChildGuids, std::less<>> childrenIndex_;
   bool childrenIndexStale_ = true;
+  // The guids of the pinned rows under each profile and Space (key text), so
+  // that one list is read without a scan of every row. Every change to a row
+  // is dirty until its save, so a save files its dirty pinned rows and a
+  // reader looks at the filed and the dirty ones; a row whose key moved on
+  // stays filed under the old key until a reader there drops it. Rebuilt
+  // from items_ after a load or a revert.
+  std::map<std::string, std::set<SharedString>, std::less<>> pinnedIndex_;
+  bool pinnedIndexStale_ = true;
   std::map<std::string, LocalStoreProfile> profiles_;
   std::map<std::string, LocalStoreSpace> spaces_;
   std::map<std::string, LocalStoreUrlRule> urlRules_;

@@ -114,11 +114,32 @@ std::vector<PinnedEntry> PairPinnedEntries(const std::vector<LocalStoreItem*>& r
 
 std::vector<LocalStoreItem*> LocalStore::PinnedRowsForKey(const PinnedScopeKey& key) {
   std::vector<LocalStoreItem*> rows;
-  for (auto& [guid, item] : items_) {
-    if (item.type == kItemPinnedTab && item.profileId == key.profileId &&
-        item.spaceId == key.spaceId) {
-      rows.push_back(&item);
+  auto under_key = [&key](const LocalStoreItem& item) {
+    return item.type == kItemPinnedTab && item.profileId == key.profileId &&
+           item.spaceId == key.spaceId;
+  };
+  if (dirty_.itemUpserts.size() * 8 > items_.size()) {
+    // Mostly unsaved rows (a landing): one scan costs less than a look-up each.
+    for (auto& [guid, item] : items_) {
+      if (under_key(item)) rows.push_back(&item);
     }
+  } else {
+    EnsurePinnedIndex();
+    std::set<const LocalStoreItem*> taken;
+    auto take = [&](std::string_view guid) {
+      auto row = items_.find(guid);
+      if (row == items_.end() || !under_key(row->second)) return false;
+      if (taken.insert(&row->second).second) rows.push_back(&row->second);
+      return true;
+    };
+    auto filed = pinnedIndex_.find(PinnedScopeKeyText(key));
+    if (filed != pinnedIndex_.end()) {
+      // Rows gone or filed elsewhere since leave this key's list.
+      for (auto guid = filed->second.begin(); guid != filed->second.end();) {
+        guid = take(*guid) ? std::next(guid) : filed->second.erase(guid);
+      }
+    }
+    for (const std::string& guid : dirty_.itemUpserts) take(guid);
   }
   std::sort(rows.begin(), rows.end(), PinnedRowLess);
   return rows;

@@ -29,6 +29,12 @@ IxoUsageStatsWatcherAccess* IxoBuiltInNeighbourServices::StartUsageStatsWatcher(
   return consent_watcher_.get();
 }
 
+void IxoBuiltInNeighbourServices::EndUsageStatsWatcher() {
+  if (!consent_watcher_) return;
+  consent_watcher_->Stop();
+  consent_watcher_.reset();
+}
+
 std::optional<bool> IxoBuiltInNeighbourServices::StoredUsageConsent() {
   return ReadUsageStatsConsent();
 }

@@ -108,6 +108,11 @@ class IxoNeighbourServices {
   virtual IxoUsageStatsWatcherAccess* StartUsageStatsWatcher(HWND /*window*/, UINT /*message*/) {
     return nullptr;
   }
+  // Stops the consent watcher at the end of the session; the set that made it
+  // deletes it too.
+  virtual void EndUsageStatsWatcher() {
+    if (IxoUsageStatsWatcherAccess* watcher = usage_stats_watcher()) watcher->Stop();
+  }
   // The usage consent the registry holds; nothing when unset.
   virtual std::optional<bool> StoredUsageConsent() { return std::nullopt; }
   // The account object reports to `host` (not owned; null: to nobody).
@@ -184,6 +189,7 @@ class IxoBuiltInNeighbourServices final : public IxoNeighbourServices {
       std::function<void(ixo_framework::WindowId, const std::string&)> open_login_url) override;
   IxoUsageStatsWatcherAccess* usage_stats_watcher() override { return consent_watcher_.get(); }
   IxoUsageStatsWatcherAccess* StartUsageStatsWatcher(HWND window, UINT message) override;
+  void EndUsageStatsWatcher() override;
   void BindAccountHost(IxoAccountAndFeedback::Host* host) override { account_host_.Bind(host); }
   void BindFolioHost(IxoFolioHost* host) override {
     real_folio_.reset();

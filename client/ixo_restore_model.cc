@@ -159,7 +159,7 @@ void RestoreModel::RemoveParkedSpace(std::string_view space_id) {
 void RestoreModel::Hold(int64_t window_id) {
   const ParkedWindow* window = FindParked(window_id);
   if (!window) return;
-  held_[window_id] = *window;
+  held_.try_emplace(window_id, *window);  // one already held stays as it is
   RemoveParked(window_id);
 }
 

@@ -25,42 +25,6 @@
 namespace ixo_client {
 namespace {
 
-// Agent access on and past the first-run gate, as a person who signed in or
-// went on as a guest; the coordinator's agent Space manager.
-IxoAgentSpaceManager* EnableAgents(IxoCoordinator& coordinator) {
-  coordinator.preferences().SetCdpAgentAccessEnabled(true);
-  coordinator.set_access_mode_for_testing(2);
-  return dynamic_cast<IxoAgentSpaceManager*>(&coordinator.services().agent_spaces());
-}
-
-// Asks for the browser of an agent's task; the task's Space once the manager
-// knows the task, "" when it never does.
-std::string StartAgentTask(IxoCoordinator& coordinator, IxoAgentSpaceManager& manager,
-                           const std::string& task) {
-  WindowRequest request;
-  request.task_id = task;
-  request.agent_name = "codex";
-  if (coordinator.window_hosting().RequestBrowser(WindowRequestKind::kAgentTask, "Default", false,
-                                                  0, std::move(request)) == 0) {
-    return std::string();
-  }
-  if (!ixo_test::PumpUntil([&] { return manager.FindTask(task) != nullptr; })) return std::string();
-  return manager.FindTask(task)->spaceId;
-}
-
-// Opens a user window over the stand-in engine; its shell window once the
-// coordinator made it, null when it never comes.
-IxoShellWindow* OpenUserWindow(BuiltInCoordinator& built, ixo_framework::WindowId* window) {
-  *window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
-                                                "https://page.test/");
-  IxoShellWindow* user = nullptr;
-  ixo_test::PumpUntil([&] {
-    user = dynamic_cast<IxoShellWindow*>(built.coordinator().shell_table().FindByKey(*window));
-    return user != nullptr;
-  });
-  return user;
-}
-
 std::string Text(const base::DictValue& dict) {
   return WriteJsonToString(dict, kJsonDepthLimit).value_or("?");
 }
@@ -79,16 +43,64 @@ std::string TrackedLine(IxoCoordinator& coordinator, const std::string& prefix) 
   return std::string();
 }
 
-TEST(IxoAgentSpaceJoinTest, AnAgentsTaskGetsItsSpaceHearsTheUserTakeOverAndEndsItsSpace) {
-  std::atomic<uint64_t> skew{0};
-  BuiltInCoordinator built(ixo_engine::IxoStandInFramework::Options(),
-                           [&skew] { return GetTickCount64() + skew.load(); });
-  ASSERT_TRUE(built.started());
-  IxoCoordinator& coordinator = built.coordinator();
+// A started coordinator over the stand-in engine, on a clock a test may move
+// ahead of the system's, with the coordinator's agent Space manager.
+class IxoAgentSpaceJoinTest : public ::testing::Test {
+ protected:
+  IxoAgentSpaceJoinTest()
+      : built_(ixo_engine::IxoStandInFramework::Options(),
+               [this] { return GetTickCount64() + skew_.load(); }) {}
+
+  void SetUp() override {
+    ASSERT_TRUE(built_.started());
+    manager_ = dynamic_cast<IxoAgentSpaceManager*>(&coordinator().services().agent_spaces());
+    ASSERT_NE(manager_, nullptr) << "the product runs no agent Space manager";
+  }
+
+  IxoCoordinator& coordinator() { return built_.coordinator(); }
+
+  // Agent access on and past the first-run gate, as a person who signed in
+  // or went on as a guest, and a user window over the stand-in engine whose
+  // shell window the coordinator made.
+  void OpenUserWindow() {
+    coordinator().preferences().SetCdpAgentAccessEnabled(true);
+    coordinator().set_access_mode_for_testing(2);
+    user_window_ = built_.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
+                                                       "https://page.test/");
+    ASSERT_TRUE(ixo_test::PumpUntil([&] {
+      user_ = dynamic_cast<IxoShellWindow*>(coordinator().shell_table().FindByKey(user_window_));
+      return user_ != nullptr;
+    })) << "no shell window for the user's window";
+  }
+
+  // Asks for the browser of an agent's task; the task's Space once the
+  // manager knows the task, "" when it never does.
+  std::string StartAgentTask(const std::string& task) {
+    WindowRequest request;
+    request.task_id = task;
+    request.agent_name = "codex";
+    if (coordinator().window_hosting().RequestBrowser(WindowRequestKind::kAgentTask, "Default",
+                                                      false, 0, std::move(request)) == 0) {
+      return std::string();
+    }
+    if (!ixo_test::PumpUntil([&] { return manager_->FindTask(task) != nullptr; })) {
+      return std::string();
+    }
+    return manager_->FindTask(task)->spaceId;
+  }
+
+  std::atomic<uint64_t> skew_{0};  // before built_, whose clock reads it
+  BuiltInCoordinator built_;
+  IxoAgentSpaceManager* manager_ = nullptr;
+  ixo_framework::WindowId user_window_ = 0;
+  IxoShellWindow* user_ = nullptr;
+};
+
+TEST_F(IxoAgentSpaceJoinTest, AnAgentsTaskGetsItsSpaceHearsTheUserTakeOverAndEndsItsSpace) {
+  IxoCoordinator& coordinator = built_.coordinator();
+  IxoAgentSpaceManager* manager = manager_;
   coordinator.preferences().SetCdpAgentAccessEnabled(true);
   coordinator.preferences().SetAgentUserSpaceOperationsEnabled(true);
-  auto* manager = dynamic_cast<IxoAgentSpaceManager*>(&coordinator.services().agent_spaces());
-  ASSERT_NE(manager, nullptr) << "the product runs no agent Space manager";
 
   // A task the client itself owns, with its window.
   ASSERT_NE(ixo_test::StartClientTask(coordinator), nullptr);
@@ -180,7 +192,7 @@ TEST(IxoAgentSpaceJoinTest, AnAgentsTaskGetsItsSpaceHearsTheUserTakeOverAndEndsI
   const int64_t rig_window = manager->FindTask("rig-task")->windowId;
   coordinator.agents().ReturnControl("rig-task");
   EXPECT_EQ(manager->FindTask("rig-task")->ownership, 0);
-  skew = IxoAgentSpaceManager::kHandBackKeepAliveMs + 1'000;
+  skew_ = IxoAgentSpaceManager::kHandBackKeepAliveMs + 1'000;
   ASSERT_TRUE(ixo_test::PumpUntil([&] { return manager->FindTask("rig-task") == nullptr; },
                                   15'000))
       << "the task outlived its keep-alive";
@@ -191,21 +203,16 @@ TEST(IxoAgentSpaceJoinTest, AnAgentsTaskGetsItsSpaceHearsTheUserTakeOverAndEndsI
 // The user watches an agent's task in a window of their own: the agent's
 // browser is handed into that window under the agent's Space, and ending the
 // watch gives the window its own Space back.
-TEST(IxoAgentSpaceJoinTest, AWatchedTaskIsHandedIntoTheUsersWindowAndBack) {
-  BuiltInCoordinator built(ixo_engine::IxoStandInFramework::Options(),
-                           [] { return GetTickCount64(); });
-  ASSERT_TRUE(built.started());
-  IxoCoordinator& coordinator = built.coordinator();
-  IxoAgentSpaceManager* manager = EnableAgents(coordinator);
-  ASSERT_NE(manager, nullptr);
-  ixo_framework::WindowId user_window = 0;
-  IxoShellWindow* user = OpenUserWindow(built, &user_window);
-  ASSERT_NE(user, nullptr);
+TEST_F(IxoAgentSpaceJoinTest, AWatchedTaskIsHandedIntoTheUsersWindowAndBack) {
+  ASSERT_NO_FATAL_FAILURE(OpenUserWindow());
+  IxoCoordinator& coordinator = built_.coordinator();
+  IxoAgentSpaceManager* manager = manager_;
+  IxoShellWindow* user = user_;
   const std::string user_space = user->CurrentSpaceId();
   SetWindowPos(user->window_handle(), HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
   SetForegroundWindow(user->window_handle());
 
-  const std::string agent_space = StartAgentTask(coordinator, *manager, "watch-task");
+  const std::string agent_space = StartAgentTask("watch-task");
   ASSERT_FALSE(agent_space.empty()) << "the task's browser was not made";
 
   coordinator.agents().WatchTask("watch-task", coordinator.agents().ShellIdOf(user));
@@ -235,16 +242,12 @@ TEST(IxoAgentSpaceJoinTest, AWatchedTaskIsHandedIntoTheUsersWindowAndBack) {
 // A window watching an agent's task keeps the history of its own Spaces: undo
 // waits only while the agent drives what the window shows, and once the agent
 // pauses it undoes an edit made before the watch began.
-TEST(IxoAgentSpaceJoinTest, UndoInAWindowWatchingATaskWaitsOnlyWhileTheAgentDrives) {
-  BuiltInCoordinator built(ixo_engine::IxoStandInFramework::Options(),
-                           [] { return GetTickCount64(); });
-  ASSERT_TRUE(built.started());
-  IxoCoordinator& coordinator = built.coordinator();
-  IxoAgentSpaceManager* manager = EnableAgents(coordinator);
-  ASSERT_NE(manager, nullptr);
-  ixo_framework::WindowId user_window = 0;
-  IxoShellWindow* user = OpenUserWindow(built, &user_window);
-  ASSERT_NE(user, nullptr);
+TEST_F(IxoAgentSpaceJoinTest, UndoInAWindowWatchingATaskWaitsOnlyWhileTheAgentDrives) {
+  ASSERT_NO_FATAL_FAILURE(OpenUserWindow());
+  IxoCoordinator& coordinator = built_.coordinator();
+  IxoAgentSpaceManager* manager = manager_;
+  IxoShellWindow* user = user_;
+  const ixo_framework::WindowId user_window = user_window_;
   const std::string user_space = user->CurrentSpaceId();
   ASSERT_FALSE(user_space.empty());
   const int64_t shell_id = coordinator.agents().ShellIdOf(user);
@@ -259,7 +262,7 @@ TEST(IxoAgentSpaceJoinTest, UndoInAWindowWatchingATaskWaitsOnlyWhileTheAgentDriv
   ASSERT_FALSE(saved.empty());
   ASSERT_TRUE(coordinator.space_undo().CanUndo(user_window));
 
-  const std::string agent_space = StartAgentTask(coordinator, *manager, "undo-task");
+  const std::string agent_space = StartAgentTask("undo-task");
   ASSERT_FALSE(agent_space.empty()) << "the task's browser was not made";
   coordinator.agents().WatchTask("undo-task", shell_id);
   ASSERT_TRUE(ixo_test::PumpUntil([&] {
@@ -285,22 +288,13 @@ TEST(IxoAgentSpaceJoinTest, UndoInAWindowWatchingATaskWaitsOnlyWhileTheAgentDriv
 // An agent's window holds the agent's own Space, never the Space the user
 // shows: the task's Space leads to the task's window, and no user page can be
 // routed into the hidden window through a Space it would otherwise hold.
-TEST(IxoAgentSpaceJoinTest, AnAgentsWindowHoldsItsOwnSpaceAndNoneOfTheUsers) {
-  BuiltInCoordinator built(ixo_engine::IxoStandInFramework::Options(),
-                           [] { return GetTickCount64(); });
-  ASSERT_TRUE(built.started());
-  IxoCoordinator& coordinator = built.coordinator();
-  coordinator.preferences().SetCdpAgentAccessEnabled(true);
+TEST_F(IxoAgentSpaceJoinTest, AnAgentsWindowHoldsItsOwnSpaceAndNoneOfTheUsers) {
+  ASSERT_NO_FATAL_FAILURE(OpenUserWindow());
+  IxoCoordinator& coordinator = built_.coordinator();
+  IxoAgentSpaceManager* manager = manager_;
   coordinator.preferences().SetAgentUserSpaceOperationsEnabled(true);
-  coordinator.set_access_mode_for_testing(2);
-  auto* manager = dynamic_cast<IxoAgentSpaceManager*>(&coordinator.services().agent_spaces());
-  ASSERT_NE(manager, nullptr);
-  const ixo_framework::WindowId user_window = built.engine().OpenWindowForTesting(
-      ixo_framework::kUser, "Default", "Page", "https://page.test/");
-  ASSERT_TRUE(ixo_test::PumpUntil([&] {
-    return coordinator.shell_table().FindByKey(user_window) != nullptr;
-  }));
-  const std::string user_space = coordinator.shell_table().FindByKey(user_window)->CurrentSpaceId();
+  const ixo_framework::WindowId user_window = user_window_;
+  const std::string user_space = user_->CurrentSpaceId();
   ASSERT_FALSE(user_space.empty());
 
   const struct {

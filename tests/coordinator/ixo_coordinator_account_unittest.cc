@@ -150,6 +150,22 @@ TEST_F(IxoCoordinatorAccountTest, AConsentChangeReArmsTheWatcherBeforeReadingThe
   EXPECT_FALSE(coordinator_->preferences().data().analytics_enabled);
 }
 
+// The session's end lets the watcher go: a change it reported meanwhile is
+// neither followed nor armed for again, so nothing is written after the
+// final flush.
+TEST_F(IxoCoordinatorAccountTest, AConsentChangeAfterTheSessionEndedIsNotFollowed) {
+  Ready();
+  ASSERT_FALSE(coordinator_->preferences().data().analytics_enabled);
+  SendMessageW(coordinator_->session_end_window(), WM_ENDSESSION, 1, 0);
+  ASSERT_TRUE(HasStep("usage-watcher-stop"));
+  services_->steps.clear();
+  services_->stored_consent = true;
+  SendMessageW(coordinator_->control_window(), kMsgUsageStatsChanged, 0, 0);
+  EXPECT_FALSE(coordinator_->preferences().data().analytics_enabled);
+  EXPECT_FALSE(HasStep("usage-watcher-arm"));
+  EXPECT_FALSE(HasStep("telemetry-consent on"));
+}
+
 // --- A guest who signs in ------------------------------------------------------------
 
 TEST_F(IxoCoordinatorAccountTest, AGuestWhoSignsInLeavesGuestModeWithTheGuestsData) {

@@ -203,6 +203,17 @@ TEST(IxoCoordinatorBuiltInEngineTest, ChunkedExtensionMessagesAreReassembledAndR
   EXPECT_EQ(send(chunk("g", "getWindowTheme", "{", "0", "3")), "{}");
   EXPECT_EQ(send(chunk("g", "getWindowTheme", "}", "2", "3")), R"({"error":"incomplete"})");
   EXPECT_EQ(send(chunk("g", "getWindowTheme", "{", "1", "3")), "{}");
+  // A chunk sent again takes its slot's place and is counted once.
+  EXPECT_EQ(send(chunk("r", "getWindowTheme", theme.substr(0, 5), "0", "3")), "{}");
+  EXPECT_EQ(send(chunk("r", "getWindowTheme", "junk", "1", "3")), "{}");
+  EXPECT_EQ(send(chunk("r", "getWindowTheme", theme.substr(5, 5), "1", "3")), "{}");
+  EXPECT_NE(send(chunk("r", "getWindowTheme", theme.substr(10), "2", "3")).find(R"("theme":)"),
+            std::string::npos);
+  // Sent again empty, a slot holds nothing: the last index ends the message.
+  EXPECT_EQ(send(chunk("e", "getWindowTheme", "{", "0", "3")), "{}");
+  EXPECT_EQ(send(chunk("e", "getWindowTheme", "", "0", "3")), "{}");
+  EXPECT_EQ(send(chunk("e", "getWindowTheme", "\"windowId\":1", "1", "3")), "{}");
+  EXPECT_EQ(send(chunk("e", "getWindowTheme", "}", "2", "3")), R"({"error":"incomplete"})");
   // Chunks that cannot be one.
   const std::string invalid = R"({"error":"invalid"})";
   for (const std::string& bad :

@@ -2,6 +2,8 @@
 // scope switching with re-scoping, and synced pin batches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -357,6 +359,93 @@ TEST_F(IxoPinnedTest, FailedScopeSaveRestoresTheScopeButKeepsTheGeneration) {
   EXPECT_EQ(store_->pinnedTabScope(), PinnedScope::kProfile);
   EXPECT_EQ(store_->pinnedScopeGeneration(), 1u);
   EXPECT_EQ(QueryText("SELECT count(*) FROM browser_data_settings"), "0");
+}
+
+// A list is read from an index kept beside the rows. Whichever way a pinned
+// row comes, goes or takes another profile or Space (moves, failed saves,
+// unsaved and discarded edits, a re-bound Space, reloads, a scope switch),
+// every list is what a scan of all rows finds, in the same order.
+TEST_F(IxoPinnedTest, EachListIsWhatAScanOfEveryRowFinds) {
+  Use(PinnedScope::kSpace);
+  for (const char* space : {"S1", "S2", "S3", "S9"}) {
+    ASSERT_TRUE(store_->AddSpace(space, space[1] == '9' ? "R" : "P", space, "#112233", "ixo:a",
+                                 std::nullopt));
+  }
+  store_->SetBusyTimeoutForTesting(20);
+  auto pin = [this](const std::string& space, const std::string& title) {
+    NewPinnedRow request;
+    request.profileId = space == "S9" ? "R" : "P";
+    request.spaceId = space;
+    request.title = title;
+    request.url = "https://" + title + ".test/";
+    return store_->CreatePinnedRow(request);
+  };
+  std::vector<std::string> first;
+  for (int i = 0; i < 4; ++i) first.push_back(pin("S1", "a" + std::to_string(i)));
+  ASSERT_FALSE(pin("S2", "b").empty());
+  // Enough saved rows that a few unsaved ones are looked up, not scanned for.
+  for (int i = 0; i < 40; ++i) ASSERT_FALSE(pin("S9", "r" + std::to_string(i)).empty());
+  auto rekey = [this](const std::string& guid, const std::string& profile,
+                      const std::string& space) {
+    LocalStoreItem row = *store_->FindItem(guid);
+    row.profileId = profile;
+    row.spaceId = space;
+    store_->PutItem(row);
+  };
+  auto scanned = [this](const PinnedScopeKey& key) {
+    std::vector<LocalStoreItem*> rows;
+    for (const auto& [guid, row] : store_->items()) {
+      if (row.type == kItemPinnedTab && row.profileId == key.profileId &&
+          row.spaceId == key.spaceId) {
+        rows.push_back(const_cast<LocalStoreItem*>(&row));
+      }
+    }
+    std::sort(rows.begin(), rows.end(), PinnedRowLess);
+    return Guids(rows);
+  };
+  const std::string db = dir_ + "/LocalStore.sqlite";
+  const struct {
+    const char* name;
+    std::function<void()> step;
+  } kSteps[] = {
+      {"made", [&] { EXPECT_EQ(scanned({"P", "S1"}).size(), 4u); }},
+      {"moved to another Space",
+       [&] { EXPECT_FALSE(store_->MovePinnedEntryToList(first[0], "P", "S1", "P", "S2", 0).empty()); }},
+      {"a move whose save failed",
+       [&] {
+         WriteLock lock(db);
+         EXPECT_TRUE(store_->MovePinnedEntryToList(first[1], "P", "S1", "P", "S3", 0).empty());
+       }},
+      {"put under another Space, unsaved", [&] { rekey(first[2], "P", "S3"); }},
+      {"saved", [&] { EXPECT_TRUE(store_->Save()); }},
+      {"put under another profile, discarded",
+       [&] {
+         rekey(first[3], "Q", "S1");
+         store_->DiscardChanges();
+       }},
+      {"its Space re-bound",
+       [&] {
+         EXPECT_TRUE(store_->RebindSpaceProfile("S3", "Q"));
+         EXPECT_EQ(scanned({"Q", "S3"}), std::vector<std::string>{first[2]});
+       }},
+      {"deleted", [&] { EXPECT_TRUE(store_->DeletePinnedEntry(first[3])); }},
+      {"reopened", [&] { store_ = Reopen(); }},
+      {"profile scope",
+       [&] { EXPECT_TRUE(store_->SetPinnedScope(PinnedScope::kProfile, "P", "S1")); }},
+      {"made in profile scope", [&] { EXPECT_FALSE(pin("S1", "c").empty()); }},
+  };
+  const PinnedScopeKey kKeys[] = {{"P", "S1"}, {"P", "S2"}, {"P", "S3"}, {"Q", "S1"},
+                                  {"Q", "S3"}, {"R", "S9"}, {"P", {}},   {"Q", {}},
+                                  {"R", {}},   {"", ""},    {}};
+  for (const auto& s : kSteps) {
+    SCOPED_TRACE(s.name);
+    s.step();
+    for (const PinnedScopeKey& key : kKeys) {
+      EXPECT_EQ(Guids(store_->PinnedRowsForKey(key)), scanned(key))
+          << key.profileId.value_or("-") << "/" << key.spaceId.value_or("-");
+    }
+  }
+  EXPECT_EQ(scanned({"R", {}}).size(), 40u);
 }
 
 TEST_F(IxoPinnedTest, SetIndexToTheSameValueStillCompactsTheList) {
