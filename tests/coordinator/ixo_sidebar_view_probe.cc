@@ -76,4 +76,12 @@ RECT SidebarChipMosaic(IxoSidebarViewAccess* view, const std::string& groupId) {
   return RECT{};
 }
 
+RECT SidebarSurfaceBadge(IxoSidebarViewAccess* view, int row) {
+  auto* real = dynamic_cast<IxoSidebarView*>(view);
+  if (!real) return RECT{};
+  const auto& rows = real->state_for_testing().tabRows;
+  if (row < 0 || row >= static_cast<int>(rows.size())) return RECT{};
+  return rows[row].surface != kSurfaceNone ? rows[row].surfaceBox : RECT{};
+}
+
 }  // namespace ixo_client

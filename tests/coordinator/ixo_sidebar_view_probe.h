@@ -36,4 +36,7 @@ int SidebarDragSplitZone(IxoSidebarViewAccess* view, std::wstring* label);
 // The mosaic of the strip chip of a group; empty when none is shown.
 RECT SidebarChipMosaic(IxoSidebarViewAccess* view, const std::string& groupId);
 
+// The surface badge of tab row `row`; empty when its tab has no side surface.
+RECT SidebarSurfaceBadge(IxoSidebarViewAccess* view, int row);
+
 }  // namespace ixo_client

@@ -4,7 +4,8 @@
 // three panes shows its remove-pane buttons under the real pointer with Alt
 // held; in the top-bar strip a collapsed group shows its mosaic and the tabs
 // and pinned items that do not fit their overflow buttons; and an empty
-// pinned grid shows its hint while a tab is dragged over it.
+// pinned grid shows its hint while a tab is dragged over it; a tab's surface
+// badge lights up only under the pointer.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "ixo_frame_clock.h"
 #include "ixo_keyboard_hook.h"
 #include "ixo_local_store.h"
+#include "ixo_reader_bridge.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -26,6 +28,7 @@
 #include "ixo_sidebar_test_waits.h"
 #include "ixo_sidebar_view_probe.h"
 #include "ixo_space_manager.h"
+#include "ixo_surface_service.h"
 
 namespace ixo_client {
 namespace {
@@ -666,6 +669,56 @@ TEST_F(IxoCoordinatorSidebarPaintTest, TheWindowLookFollowsTheActiveTabInASplit)
   ASSERT_TRUE(engine_->ActivateTab(window_, OpenTab("https://alone.example/")));
   Sync();
   EXPECT_FALSE(shell_->page_themed()) << "the active tab is alone again";
+}
+
+// A tab row whose tab has a side surface shows the surface's badge where the
+// close button would be; under the pointer the badge lights up and offers to
+// close the surface, elsewhere on the row it stays plain.
+TEST_F(IxoCoordinatorSidebarPaintTest, ASurfaceBadgeLightsUpOnlyUnderThePointer) {
+  Sync();
+  const auto* active = coordinator_->window_cache().ActiveTab(window_);
+  ASSERT_NE(active, nullptr);
+  const TabId tab = active->tab_id;
+  const ixo_framework::WindowId reader = engine_->OpenSurfaceWindowForTesting(
+      ixo_framework::kReaderPanel, window_, tab, "Reader",
+      "chrome-extension://" + std::string(kCompanionExtensionId) +
+          "/reader.html#tab=" + std::to_string(tab));
+  ASSERT_GT(reader, 0);
+  ASSERT_TRUE(PumpUntil(
+      [&] { return coordinator_->services().surfaces().SurfaceKindsByTab(window_).count(tab) == 1; },
+      10000))
+      << "the reader is known as the tab's side surface";
+  Sync();
+  RECT badge{};
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        badge = SidebarSurfaceBadge(&View(), RowOf(tab));
+        return Visible(badge);
+      },
+      10000))
+      << "the row shows the reader's badge";
+  const RECT row = View().TabRows()[RowOf(tab)].rect;
+  // Inside the badge's square, clear of its glyph.
+  const int side = MulDiv(20, Dpi(), 96);
+  const POINT fill{(badge.left + badge.right - side) / 2 + MulDiv(3, Dpi(), 96), Middle(badge).y};
+  const POINT title{row.left + (row.right - row.left) / 2, Middle(row).y};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(title))));
+  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(title))) << "the pointer is on the row";
+  ASSERT_TRUE(PumpUntil([&] { return shell_->hosts()->HighlightedElementKind() == kSidebarElementTabRow; },
+                        10000))
+      << "the row is hot";
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(fill) == Palette().card; }, 10000))
+      << "away from the badge it is drawn plain";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(badge)))));
+  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(Middle(badge))));
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(fill) == Palette().pressed; }, 10000))
+      << "the badge under the pointer is drawn lit";
+  Shot(L"sidebar_paint_surface_badge_hovered.png");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(title))));
+  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(title)));
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(fill) == Palette().card; }, 10000))
+      << "the pointer gone from the badge, it is plain again";
+  EXPECT_NE(Palette().card, Palette().pressed);
 }
 
 }  // namespace
