@@ -54,7 +54,10 @@ SidebarItemRow ItemRowOf(const SidebarCellRecord& cell, int position) {
   row.faviconHeight = cell.favicon.height;
   row.position = position;
   row.rect = cell.visibleRect;
-  row.actionRect = cell.hoverButtonBox;
+  // Where a surface badge takes the button's place, the badge is the action.
+  row.actionRect = cell.surface != kSurfaceNone && RectHasArea(cell.surfaceBox)
+                       ? cell.surfaceBox
+                       : cell.hoverButtonBox;
   row.secondUrl = cell.urlB;
   for (const SidebarCellPane& pane : cell.panes) {
     row.furtherTabIds.push_back(pane.tabId);
@@ -276,7 +279,8 @@ void IxoSidebarView::PublishRows() {
     }
     out.active = RowShowsActive(row);
     out.rect = row.rowRect;
-    out.actionRect = row.closeBox;
+    out.actionRect = row.surface != kSurfaceNone && RectHasArea(row.surfaceBox) ? row.surfaceBox
+                                                                                : row.closeBox;
     tabRowsOut_.push_back(std::move(out));
   }
   pinnedOut_.clear();

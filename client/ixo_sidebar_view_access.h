@@ -55,7 +55,7 @@ struct SidebarTabRow {
   bool active = false;
   int focusedPane = 0;
   RECT rect{};        // Empty when not shown.
-  RECT actionRect{};  // The close button.
+  RECT actionRect{};  // The close button, or the surface badge in its place.
   // A split's panes after the first, in pane order.
   std::vector<RECT> paneRects;
 };
@@ -76,7 +76,7 @@ struct SidebarItemRow {
   int faviconHeight = 0;
   int position = 0;  // Tile order; tiles at or beyond the visible count are in the overflow.
   RECT rect{};
-  RECT actionRect{};  // The unpin or close button.
+  RECT actionRect{};  // The unpin or close button, or the surface badge in its place.
   // A saved split's second pane address, its third and later panes, and its layout.
   std::string secondUrl;
   std::vector<int> furtherTabIds;

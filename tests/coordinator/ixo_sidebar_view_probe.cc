@@ -76,4 +76,20 @@ RECT SidebarChipMosaic(IxoSidebarViewAccess* view, const std::string& groupId) {
   return RECT{};
 }
 
+RECT SidebarSurfaceBadge(IxoSidebarViewAccess* view, int kind, int index) {
+  auto* real = dynamic_cast<IxoSidebarView*>(view);
+  if (!real || index < 0) return RECT{};
+  const SidebarViewState& s = real->state_for_testing();
+  const size_t i = static_cast<size_t>(index);
+  if (kind == kSidebarElementTabRow && i < s.tabRows.size()) {
+    return s.tabRows[i].surface != kSurfaceNone ? s.tabRows[i].surfaceBox : RECT{};
+  }
+  const auto& cells = kind == kSidebarElementPinnedTile ? s.pinnedCells : s.bookmarkRows;
+  if ((kind == kSidebarElementPinnedTile || kind == kSidebarElementBookmarkRow) &&
+      i < cells.size()) {
+    return cells[i].surface != kSurfaceNone ? cells[i].surfaceBox : RECT{};
+  }
+  return RECT{};
+}
+
 }  // namespace ixo_client

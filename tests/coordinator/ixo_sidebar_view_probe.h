@@ -36,4 +36,8 @@ int SidebarDragSplitZone(IxoSidebarViewAccess* view, std::wstring* label);
 // The mosaic of the strip chip of a group; empty when none is shown.
 RECT SidebarChipMosaic(IxoSidebarViewAccess* view, const std::string& groupId);
 
+// The surface badge of the tab row, pinned tile or bookmark row (`kind` as the
+// view's element kinds) at `index`; empty when its tab has no side surface.
+RECT SidebarSurfaceBadge(IxoSidebarViewAccess* view, int kind, int index);
+
 }  // namespace ixo_client

@@ -4,7 +4,8 @@
 // three panes shows its remove-pane buttons under the real pointer with Alt
 // held; in the top-bar strip a collapsed group shows its mosaic and the tabs
 // and pinned items that do not fit their overflow buttons; and an empty
-// pinned grid shows its hint while a tab is dragged over it.
+// pinned grid shows its hint while a tab is dragged over it; the surface badge
+// of a tab row or pinned tile lights up only under the pointer.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,13 +20,16 @@
 #include "ixo_frame_clock.h"
 #include "ixo_keyboard_hook.h"
 #include "ixo_local_store.h"
+#include "ixo_reader_bridge.h"
 #include "ixo_shell_hover.h"
+#include "ixo_sidebar_model_host.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_geometry.h"
 #include "ixo_sidebar_test_waits.h"
 #include "ixo_sidebar_view_probe.h"
 #include "ixo_space_manager.h"
+#include "ixo_surface_service.h"
 
 namespace ixo_client {
 namespace {
@@ -666,6 +670,95 @@ TEST_F(IxoCoordinatorSidebarPaintTest, TheWindowLookFollowsTheActiveTabInASplit)
   ASSERT_TRUE(engine_->ActivateTab(window_, OpenTab("https://alone.example/")));
   Sync();
   EXPECT_FALSE(shell_->page_themed()) << "the active tab is alone again";
+}
+
+// A tab row or a pinned tile whose tab has a side surface shows the
+// surface's badge where the close button would be; under the pointer the
+// badge lights up and offers to close the surface, elsewhere on the item it
+// stays plain.
+TEST_F(IxoCoordinatorSidebarPaintTest, ASurfaceBadgeLightsUpOnlyUnderThePointer) {
+  ASSERT_FALSE(coordinator_->sidebar_model_host()
+                   .AddPinnedToSpace(space_, "Badge", "https://badge.example/")
+                   .empty());
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        Sync();
+        return View().PinnedTiles().size() == 1;
+      },
+      10000))
+      << "the pinned item shows";
+  const RECT tile = View().PinnedTiles()[0].rect;
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(tile))) + L" click 1"));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        Sync();
+        return View().PinnedTiles().size() == 1 && View().PinnedTiles()[0].tabId > 0;
+      },
+      10000))
+      << "the click opened the pinned item in a tab";
+  const TabId pinnedTab = View().PinnedTiles()[0].tabId;
+  struct Case {
+    const char* name;
+    int kind;
+    int badgeDip;
+  };
+  const Case cases[] = {{"tab row", kSidebarElementTabRow, 20},
+                        {"pinned tile", kSidebarElementPinnedTile, 18}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TabId tab = pinnedTab;
+    int index = 0;
+    if (c.kind == kSidebarElementTabRow) {
+      tab = OpenTab("https://row.example/");
+      Sync();
+      index = RowOf(tab);
+      ASSERT_GE(index, 0);
+    }
+    const ixo_framework::WindowId reader = engine_->OpenSurfaceWindowForTesting(
+        ixo_framework::kReaderPanel, window_, tab, "Reader",
+        "chrome-extension://" + std::string(kCompanionExtensionId) +
+            "/reader.html#tab=" + std::to_string(tab));
+    ASSERT_GT(reader, 0);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          return coordinator_->services().surfaces().SurfaceKindsByTab(window_).count(tab) == 1;
+        },
+        10000))
+        << "the reader is known as the tab's side surface";
+    RECT badge{};
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          Sync();
+          badge = SidebarSurfaceBadge(&View(), c.kind, index);
+          return Visible(badge);
+        },
+        10000))
+        << "the item shows the reader's badge";
+    const RECT item = View().ElementRect(c.kind, index);
+    // Inside the badge's square, clear of its glyph; and the item's left part.
+    const int side = MulDiv(c.badgeDip, Dpi(), 96);
+    const POINT fill{(badge.left + badge.right - side) / 2 + MulDiv(3, Dpi(), 96),
+                     Middle(badge).y};
+    const POINT away{item.left + MulDiv(8, Dpi(), 96), Middle(item).y};
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(away))));
+    ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(away))) << "the pointer is on the item";
+    ASSERT_TRUE(
+        PumpUntil([&] { return shell_->hosts()->HighlightedElementKind() == c.kind; }, 10000))
+        << "the item is hot";
+    EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(fill) == Palette().card; }, 10000))
+        << "away from the badge it is drawn plain";
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(badge)))));
+    ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(Middle(badge))));
+    EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(fill) == Palette().pressed; }, 10000))
+        << "the badge under the pointer is drawn lit";
+    Shot(c.kind == kSidebarElementTabRow ? L"sidebar_paint_row_badge_hovered.png"
+                                         : L"sidebar_paint_tile_badge_hovered.png");
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(away))));
+    ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(away)));
+    EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(fill) == Palette().card; }, 10000))
+        << "the pointer gone from the badge, it is plain again";
+  }
+  EXPECT_NE(Palette().card, Palette().pressed);
 }
 
 }  // namespace
