@@ -171,6 +171,14 @@ inline ::testing::AssertionResult SendInputAndWait(
   return result;
 }
 
+// Returns once this thread has handled the input sent before the call (by
+// xdotool, from any thread, while it ran its messages or not): the Pause
+// sent here comes behind that input and is itself the marker.
+inline ::testing::AssertionResult WaitForInputHandled(
+    std::source_location where = std::source_location::current()) {
+  return SendInputAndWait(L"key Pause", where);
+}
+
 // Returns once every message posted to this thread before the call, and
 // what handling them posted in turn, has been handled: a marker posted
 // behind them comes back, again until one comes back with nothing else
