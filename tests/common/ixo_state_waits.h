@@ -138,7 +138,9 @@ inline ::testing::AssertionResult WaitForPainted(
 // knows it) sent after them comes through a low-level hook of this thread,
 // which swallows it, and the queue is then drained.
 // For input to this thread's windows; a menu or dialog on another thread
-// waits for what the input opens or changes there instead.
+// waits for what the input opens or changes there instead. Keys held with a
+// click in one command can reach the queue behind the click while the hook
+// runs: such input goes by RunXdotool, and the test waits for what it changes.
 inline ::testing::AssertionResult SendInputAndWait(
     const std::wstring& words, std::source_location where = std::source_location::current()) {
   static bool* seen = nullptr;
@@ -169,6 +171,14 @@ inline ::testing::AssertionResult SendInputAndWait(
   // The messages it queued, and what handling them posted.
   if (result) DispatchQueued();
   return result;
+}
+
+// Returns once this thread has handled the input sent before the call (by
+// xdotool, from any thread, while it ran its messages or not): the Pause
+// sent here comes behind that input and is itself the marker.
+inline ::testing::AssertionResult WaitForInputHandled(
+    std::source_location where = std::source_location::current()) {
+  return SendInputAndWait(L"key Pause", where);
 }
 
 // Returns once every message posted to this thread before the call, and

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_modal_loop.h"
 #include "ixo_preferences.h"
@@ -154,7 +155,7 @@ class IxoKeyboardHookTest : public ::testing::Test {
   void TearDown() override {
     hook_.reset();
     DestroyWindow(shell_);
-    Pump(50);
+    EXPECT_TRUE(ixo_test::WaitForPostedMessages());
     g_log = nullptr;
   }
 
@@ -162,7 +163,10 @@ class IxoKeyboardHookTest : public ::testing::Test {
     focus_ = window;
     SetForegroundWindow(GetAncestor(window, GA_ROOT));
     SetFocus(window);
-    Pump(50);
+    const HWND root = GetAncestor(window, GA_ROOT);
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] { return GetForegroundWindow() == root && GetFocus() == window; },
+        "the focus in " + ixo_test::WindowName(window) + ", its window in front"));
     ASSERT_EQ(GetFocus(), window);
   }
   static void Pump(DWORD milliseconds) {
@@ -192,7 +196,8 @@ class IxoKeyboardHookTest : public ::testing::Test {
     const ULONGLONG end = GetTickCount64() + 3000;
     while (!Logged(up) && GetTickCount64() < end) Pump(10);
     // The modifiers come up last, and posted messages follow.
-    Pump(60);
+    ASSERT_TRUE(ixo_test::WaitForInputHandled());
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
   // What reached the shell; the Alt key's own posts only when asked for.
   std::vector<std::string> Runs(bool alt_posts = true) const {
@@ -275,7 +280,7 @@ TEST_F(IxoKeyboardHookTest, PostedKeyMessagesNeverReachTheHook) {
   PostMessageW(pane_, WM_KEYDOWN, VK_F5, 0x003F0001);
   PostMessageW(pane_, WM_KEYUP, VK_F5, static_cast<LPARAM>(0xC03F0001));
   PostMessageW(pane_, WM_SYSKEYDOWN, 'F', 0x20210001);
-  Pump(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_TRUE(Runs().empty());
   EXPECT_TRUE(Logged("down 0x74"));
   EXPECT_TRUE(Logged("down 0x46"));
@@ -387,19 +392,19 @@ TEST_F(IxoKeyboardHookTest, EngineKeysRunTheirCommandOnceWhileTheSidebarChordIsH
   EXPECT_TRUE(hook_->OnEngineKey('S', true, false, false));
   EXPECT_TRUE(hook_->OnEngineKey('S', true, false, false)) << "swallowed, not run again";
   EXPECT_TRUE(hook_->OnEngineKey(VK_F5, false, false, false));
-  Pump(30);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(Runs(), (std::vector<std::string>{"run 1049 0", "run 1033 0"}));
   // A fresh press releases the guard.
   Keys(L"a", 'A');
   EXPECT_TRUE(hook_->OnEngineKey('S', true, false, false));
-  Pump(30);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(Runs(), std::vector<std::string>{"run 1049 0"});
 
   EXPECT_FALSE(hook_->OnEngineKey('A', false, false, false)) << "no command";
   preferences_.SetCustomShortcut("reload", 'R', true, true, false);
   log_.clear();
   EXPECT_TRUE(hook_->OnEngineKey('R', true, false, false)) << "a moved default chord";
-  Pump(30);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_TRUE(Runs().empty());
   SetFocus(nullptr);
   EXPECT_FALSE(hook_->OnEngineKey(VK_F5, false, false, false)) << "no shell window";
@@ -418,7 +423,7 @@ TEST_F(IxoKeyboardHookTest, PageMenuCommandsMapToTheirCommands) {
     log_.clear();
     const bool expected = c.run[0] != '\0';
     EXPECT_EQ(hook_->OnPageMenuCommand(c.text), expected) << c.text;
-    Pump(20);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     EXPECT_EQ(Runs(), expected ? std::vector<std::string>{c.run} : std::vector<std::string>{})
         << c.text;
   }

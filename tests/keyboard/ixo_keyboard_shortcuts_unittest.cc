@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "coordinator/ixo_coordinator_test_util.h"
@@ -67,7 +68,8 @@ class IxoKeyboardShortcutsTest : public ::testing::Test {
   // Presses the keys as a person would, while this thread runs its messages
   // (the hook sees keys only as the thread takes them); then lets what they
   // posted arrive. `during`, when given, runs on the pressing thread after
-  // the keys, while this thread keeps running its messages (a menu's loop).
+  // the keys, while this thread keeps running its messages (a menu's loop);
+  // returns once the keys came through and what they posted is handled.
   void Press(const std::wstring& keys, const std::function<void()>& during = nullptr) {
     Input(L"key " + keys, during);
   }
@@ -83,7 +85,8 @@ class IxoKeyboardShortcutsTest : public ::testing::Test {
     const ULONGLONG end = GetTickCount64() + 15000;
     while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
     user.join();
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForInputHandled());
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
 
   // The window's first tab and three more; their addresses in tab order.
@@ -163,7 +166,8 @@ TEST_F(IxoKeyboardShortcutsTest, TabAndSpaceShortcutsChangeTheWindow) {
   const std::string second_id = coordinator().services().space_manager().CreateSpaceFrom(second);
   ASSERT_FALSE(second_id.empty());
   ASSERT_NE(shell_->CurrentSpaceId(), second_id);
-  ixo_test::PumpMessagesFor(200);
+  // What the new Space's notices posted to the window.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   // The window does not host the second Space: it starts the switch, which
   // the coordinator carries on.
   const size_t switches = SpaceSwitches();
@@ -227,11 +231,16 @@ TEST_F(IxoKeyboardShortcutsTest, EscapeClearsTheSidebarsSelection) {
 // F10, Alt+F, Alt+E and a lone Alt tap open the application menu at its
 // button; Escape closes it again.
 TEST_F(IxoKeyboardShortcutsTest, MenuKeysOpenTheApplicationMenu) {
-  // A lost step ends the menu instead of hanging the test.
+  // A lost step ends the menu instead of hanging the test; what it ended
+  // is noted.
   static std::atomic<bool> give_up{false};
+  static std::atomic<bool> ended_one{false};
   give_up = false;
   const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
-    if (give_up) EndMenu();
+    if (!give_up) return;
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    if (popup && IsWindowVisible(popup)) ended_one = true;
+    EndMenu();
   });
   const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
   ASSERT_LT(layout.appMenu.left, layout.appMenu.right) << "the window shows its menu button";
@@ -258,7 +267,9 @@ TEST_F(IxoKeyboardShortcutsTest, MenuKeysOpenTheApplicationMenu) {
         Sleep(30);
       }
       if (items > 0) {
-        Sleep(300);
+        // Drawn before its picture is taken.
+        const ULONGLONG drawn = GetTickCount64() + 5000;
+        while (GetUpdateRect(popup, nullptr, FALSE) && GetTickCount64() < drawn) Sleep(30);
         GetWindowRect(popup, &box);
         if (keys == L"F10") {
           RECT area{};
@@ -282,14 +293,15 @@ TEST_F(IxoKeyboardShortcutsTest, MenuKeysOpenTheApplicationMenu) {
       EXPECT_NEAR(box.right, button.right, 2) << keys;
     }
   }
+  // A key that is not a shortcut opens nothing: a menu it opened would run
+  // its loop inside the key's handling, which Press waits for, and the
+  // guard would end it there.
+  give_up = true;
+  ended_one = false;
+  Press(L"a");
   KillTimer(nullptr, guard);
-  // A key that is not a shortcut opens nothing.
-  bool opened = false;
-  Press(L"a", [&] {
-    Sleep(500);
-    opened = FindWindowW(L"#32768", nullptr) && IsWindowVisible(FindWindowW(L"#32768", nullptr));
-  });
-  EXPECT_FALSE(opened);
+  EXPECT_FALSE(ended_one) << "the key opened a menu";
+  EXPECT_FALSE(FindWindowW(L"#32768", nullptr) && IsWindowVisible(FindWindowW(L"#32768", nullptr)));
 }
 
 // A closed tab comes back at its place in the sidebar's list, in front, by

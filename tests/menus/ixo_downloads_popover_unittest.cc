@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_hit_rect_automation.h"
 #include "ixo_i18n.h"
@@ -62,11 +63,12 @@ class IxoDownloadsPopoverTest : public ::testing::Test {
     g_fakeNow = GetTickCount64();
     IxoPopover::SetTickSourceForTesting(&FakeNow);
     owner_.ShowInFront();
-    ixo_test::PumpMessagesFor(50);
+    ASSERT_TRUE(ixo_test::WaitForForeground(owner_.hwnd()));
+    ASSERT_TRUE(ixo_test::WaitForPainted(owner_.hwnd()));
   }
   void TearDown() override {
     if (IxoDownloadsPopover* open = IxoDownloadsPopover::Current()) open->Dismiss();
-    ixo_test::PumpMessagesFor(50);
+    EXPECT_TRUE(ixo_test::WaitForPostedMessages());
     IxoPopover::SetTickSourceForTesting(nullptr);
   }
   // The button the popover stands on, near the owner's bottom.
@@ -77,18 +79,20 @@ class IxoDownloadsPopoverTest : public ::testing::Test {
   }
   IxoDownloadsPopover* Open() {
     IxoDownloadsPopover::Toggle(owner_.hwnd(), Button(), owner_.palette, &engine_, kWindow);
-    ixo_test::PumpMessagesFor(100);
-    return IxoDownloadsPopover::Current();
-  }
-  bool Click(const RECT& client, const wchar_t* how = L"click 1") {
+    EXPECT_TRUE(ixo_test::WaitForPostedMessages());
     IxoDownloadsPopover* open = IxoDownloadsPopover::Current();
-    if (!open) return false;
+    if (open) EXPECT_TRUE(ixo_test::WaitForPainted(open->Hwnd()));
+    return open;
+  }
+  // Real pointer input; returns once it and what it posted are handled.
+  ::testing::AssertionResult Click(const RECT& client, const wchar_t* how = L"click 1") {
+    IxoDownloadsPopover* open = IxoDownloadsPopover::Current();
+    if (!open) return ::testing::AssertionFailure() << "no popover to click";
     POINT p{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
     ClientToScreen(open->Hwnd(), &p);
-    const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
-                                           std::to_wstring(p.y) + L" " + how);
-    ixo_test::PumpMessagesFor(250);
-    return sent;
+    ::testing::AssertionResult sent = ixo_test::SendInputAndWait(
+        L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y) + L" " + how);
+    return sent ? ixo_test::WaitForPostedMessages() : sent;
   }
 
   static constexpr WindowId kWindow = 77;
@@ -135,7 +139,7 @@ TEST_F(IxoDownloadsPopoverTest, OpensAboveItsButtonWithRowsButtonsAndFooterAsHit
                                           ixo_test::ExeDir() + L"\\ixo_downloads_popover.png"));
   // A second press of the button closes it.
   IxoDownloadsPopover::Toggle(owner_.hwnd(), Button(), owner_.palette, &engine_, kWindow);
-  ixo_test::PumpMessagesFor(50);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(IxoDownloadsPopover::Current(), nullptr);
 }
 
@@ -214,9 +218,9 @@ TEST_F(IxoDownloadsPopoverTest, HoverSwitchesARunningRowFromItsBarToItsTransferT
                  R"("total":4194304,"speed":2048}])";
   IxoDownloadsPopover* popover = Open();
   ASSERT_NE(popover, nullptr);
-  ixo_test::RunXdotool(L"mousemove 5 5");
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove 5 5"));
   popover->Invalidate();
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPainted(popover->Hwnd()));
   const uint32_t* pixels = popover->back_buffer_pixels();
   ASSERT_NE(pixels, nullptr);
   const int width = popover->back_buffer_width();
@@ -239,7 +243,7 @@ TEST_F(IxoDownloadsPopoverTest, HoverSwitchesARunningRowFromItsBarToItsTransferT
   ASSERT_TRUE(Click(RECT{row.left + 4, row.top + 4, row.left + 6, row.top + 6}, L""));
   EXPECT_EQ(popover->hover_row(), 0);
   popover->Invalidate();
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPainted(popover->Hwnd()));
   pixels = popover->back_buffer_pixels();
   int accentPixels = 0;
   for (int x = textLeft; x < textLeft + 60; ++x) accentPixels += isAccent(x, barY);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_extension_icons.h"
 #include "ixo_menus_null_engine.h"
@@ -184,20 +185,21 @@ class IxoExtensionsPopoverWindowTest : public ::testing::Test {
   }
   IxoExtensionsPopover* Open() {
     IxoExtensionsPopover::Toggle(owner_.hwnd(), Button(), owner_.palette, &engine_, kTarget);
-    ixo_test::PumpMessagesFor(100);
-    return IxoExtensionsPopover::Current();
+    EXPECT_TRUE(ixo_test::WaitForPostedMessages());
+    IxoExtensionsPopover* open = IxoExtensionsPopover::Current();
+    if (open) EXPECT_TRUE(ixo_test::WaitForPainted(open->Hwnd()));
+    return open;
   }
   // A real click at the middle of a client rectangle of the popover.
-  bool ClickAt(const RECT& client, int button = 1) {
+  ::testing::AssertionResult ClickAt(const RECT& client, int button = 1) {
     IxoExtensionsPopover* open = IxoExtensionsPopover::Current();
-    if (!open) return false;
+    if (!open) return ::testing::AssertionFailure() << "no popover to click";
     POINT p{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
     ClientToScreen(open->Hwnd(), &p);
-    const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
-                                           std::to_wstring(p.y) + L" click " +
-                                           std::to_wstring(button));
-    ixo_test::PumpMessagesFor(250);
-    return sent;
+    ::testing::AssertionResult sent = ixo_test::SendInputAndWait(
+        L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y) + L" click " +
+        std::to_wstring(button));
+    return sent ? ixo_test::WaitForPostedMessages() : sent;
   }
   RECT TileScreenRect(int entry) {
     RECT r = IxoExtensionsPopover::Current()->entries()[entry].cellRect;
@@ -243,7 +245,7 @@ TEST_F(IxoExtensionsPopoverWindowTest, OpensSizedForItsListAndLaysOutHitRects) {
 
   // A second press of the button closes it.
   IxoExtensionsPopover::Toggle(owner_.hwnd(), Button(), owner_.palette, &engine_, kTarget);
-  ixo_test::PumpMessagesFor(50);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(IxoExtensionsPopover::Current(), nullptr);
 }
 
@@ -327,7 +329,7 @@ TEST_F(IxoExtensionsPopoverWindowTest, DisabledTileOpensItsMenuAndBlocksClicksUn
   MenusTestWindow other(200, 120);
   other.ShowInFront();
   engine_.onClosed(request);
-  ixo_test::PumpMessagesFor(50);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(IxoExtensionsPopover::Current(), nullptr);
 }
 
@@ -344,7 +346,7 @@ TEST_F(IxoExtensionsPopoverWindowTest, RightClickOpensTheMenuAtThePointAndClosin
   const int64_t request = popover->pending_menu_request();
   // Closed with its menu still open: the engine is told to close that menu.
   popover->Dismiss();
-  ixo_test::PumpMessagesFor(50);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(engine_.calls.size(), 2u);
   EXPECT_EQ(engine_.calls[1].op, "closeMenu");
   EXPECT_EQ(engine_.calls[1].request, request);
@@ -388,11 +390,14 @@ TEST_F(IxoExtensionsPopoverWindowTest, TheListIsReReadWhileOpenAndNullMeansEmpty
   IxoExtensionsPopover* popover = Open();
   ASSERT_NE(popover, nullptr);
   ASSERT_EQ(popover->entries().size(), 1u);
+  // The popover's own poll reads the list again.
   engine_.json = List(5);
-  ixo_test::PumpMessagesFor(900);
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return popover->entries().size() == 5u; },
+                                     "the popover to list the five extensions"));
   EXPECT_EQ(popover->entries().size(), 5u);
   engine_.hasList = false;
-  ixo_test::PumpMessagesFor(900);
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return popover->entries().empty(); },
+                                     "the popover to list nothing"));
   EXPECT_TRUE(popover->entries().empty());
   RECT bounds{};
   GetWindowRect(popover->Hwnd(), &bounds);
@@ -401,9 +406,10 @@ TEST_F(IxoExtensionsPopoverWindowTest, TheListIsReReadWhileOpenAndNullMeansEmpty
 
 TEST_F(IxoExtensionsPopoverWindowTest, WithoutAnEngineItShowsNothingAndClicksDoNothing) {
   IxoExtensionsPopover::Toggle(owner_.hwnd(), Button(), owner_.palette, nullptr, kTarget);
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   IxoExtensionsPopover* popover = IxoExtensionsPopover::Current();
   ASSERT_NE(popover, nullptr);
+  ASSERT_TRUE(ixo_test::WaitForPainted(popover->Hwnd()));
   EXPECT_TRUE(popover->entries().empty());
   ASSERT_TRUE(ClickAt(MeasureExtensionsPopover(0, popover->dpi()).manageRow));
   EXPECT_EQ(IxoExtensionsPopover::Current(), popover);
@@ -416,8 +422,8 @@ TEST_F(IxoExtensionsPopoverWindowTest, TheClickThatClosedItDoesNotReopenIt) {
   g_fakeNow += 600;
   SetForegroundWindow(owner_.hwnd());
   SetActiveWindow(owner_.hwnd());
-  ixo_test::PumpMessagesFor(50);
-  ASSERT_EQ(IxoExtensionsPopover::Current(), nullptr);
+  ASSERT_TRUE(ixo_test::WaitForState([] { return IxoExtensionsPopover::Current() == nullptr; },
+                                     "the popover to close as its owner comes in front"));
   g_fakeNow += 200;
   EXPECT_EQ(Open(), nullptr);
   g_fakeNow += 200;
@@ -432,9 +438,9 @@ TEST_F(IxoExtensionsPopoverWindowTest, PinnedTilesShowTheirBlackPinWithoutHover)
   IxoExtensionsPopover* popover = Open();
   ASSERT_NE(popover, nullptr);
   // Away from every tile, so nothing is hovered.
-  ixo_test::RunXdotool(L"mousemove 5 5");
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove 5 5"));
   popover->Invalidate();
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPainted(popover->Hwnd()));
   const uint32_t* pixels = popover->back_buffer_pixels();
   ASSERT_NE(pixels, nullptr);
   const int width = popover->back_buffer_width();

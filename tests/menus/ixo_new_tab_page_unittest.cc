@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_menus_test_window.h"
 #include "ixo_theme.h"
@@ -99,12 +100,13 @@ class IxoNewTabPageWindowTest : public ::testing::Test {
     MapWindowPoints(nullptr, owner_.hwnd(), reinterpret_cast<POINT*>(&r), 2);
     return r;
   }
-  bool ClickAt(HWND window, POINT client) {
+  // A real click; returns once it and what it posted are handled.
+  static ::testing::AssertionResult ClickAt(HWND window, POINT client) {
     ClientToScreen(window, &client);
-    const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(client.x) + L" " +
-                                           std::to_wstring(client.y) + L" click 1");
-    ixo_test::PumpMessagesFor(250);
-    return sent;
+    ::testing::AssertionResult sent = ixo_test::SendInputAndWait(
+        L"mousemove " + std::to_wstring(client.x) + L" " + std::to_wstring(client.y) +
+        L" click 1");
+    return sent ? ixo_test::WaitForPostedMessages() : sent;
   }
 
   MenusTestWindow owner_{660, 460};
@@ -123,7 +125,7 @@ TEST_F(IxoNewTabPageWindowTest, WithoutAShellWindowNothingIsCreated) {
 TEST_F(IxoNewTabPageWindowTest, ShowsOverTheContentWithAFieldTheOmniboxTakes) {
   IxoNewTabPage page(&shell_);
   page.Show();
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_NE(page.Hwnd(), nullptr);
   wchar_t name[32] = {};
   GetClassNameW(page.Hwnd(), name, 32);
@@ -145,7 +147,7 @@ TEST_F(IxoNewTabPageWindowTest, ShowsOverTheContentWithAFieldTheOmniboxTakes) {
   SetWindowTextW(page.address_field(), L"ixo");
   EXPECT_GE(shell_.changes, 1);
 
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::WaitForPainted(page.Hwnd()));
   const std::wstring path = ixo_test::ExeDir() + L"\\ixo_new_tab_page.png";
   RECT area{};
   GetWindowRect(page.Hwnd(), &area);
@@ -166,7 +168,7 @@ TEST_F(IxoNewTabPageWindowTest, APanePageSitsInsideItsPaneAndMovesOnlyWhenItChan
   const RECT pane{320, 20, 620, 420};
   page.SetTarget(12, &pane);
   page.Show();
-  ixo_test::PumpMessagesFor(50);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   RECT bounds = ChildRect(page.Hwnd());
   EXPECT_EQ(bounds.left, 322);
   EXPECT_EQ(bounds.top, 22);
@@ -196,7 +198,7 @@ TEST_F(IxoNewTabPageWindowTest, ClicksActivateThePaneTabAndFocusFieldOrPage) {
   const RECT pane{20, 20, 620, 420};
   page.SetTarget(31, &pane);
   page.Show();
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPainted(owner_.hwnd()));
   SetFocus(owner_.hwnd());
   const RECT search = page.ComputeLayout().search;
   // Left of the field, still inside the box (on the glyph).
@@ -213,7 +215,7 @@ TEST_F(IxoNewTabPageWindowTest, OnlyHiddenChromeWithCoverPaintsTheBandedCover) {
   IxoNewTabPage page(&shell_);
   page.Show();
   page.SetCover(true);
-  ixo_test::PumpMessagesFor(50);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   auto pixel = [&](int x, int y) {
     UpdateWindow(page.Hwnd());
     const uint32_t* bits = page.back_buffer_pixels();

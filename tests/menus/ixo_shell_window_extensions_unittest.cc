@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_extensions_popover.h"
 #include "ixo_shell_window_menus.h"
@@ -25,12 +26,13 @@ class ShellWindowExtensionsTest : public ShellWindowTest {
     Pump();
     ShellWindowTest::TearDown();
   }
-  bool Click(POINT client) {
+  // A real click; returns once it and what it posted are handled.
+  ::testing::AssertionResult Click(POINT client) {
     ClientToScreen(shell_->window_handle(), &client);
-    const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(client.x) + L" " +
-                                           std::to_wstring(client.y) + L" click 1");
-    ixo_test::PumpMessagesFor(300);
-    return sent;
+    ::testing::AssertionResult sent = ixo_test::SendInputAndWait(
+        L"mousemove " + std::to_wstring(client.x) + L" " + std::to_wstring(client.y) +
+        L" click 1");
+    return sent ? ixo_test::WaitForPostedMessages() : sent;
   }
   // A shown window in Space "a", with the coordinator's Space operations or
   // without them.
@@ -77,15 +79,20 @@ TEST_F(ShellWindowExtensionsTest, TheButtonTogglesThePopoverUnderIt) {
   RECT area{};
   GetWindowRect(shell_->window_handle(), &area);
   area.bottom = std::min(area.bottom, bounds.bottom + 10);
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
       area, nullptr, ixo_test::ExeDir() + L"\\ixo_shell_extensions_popover.png"));
 
   // Past the grace period, the next press on the button closes it (the
-  // shell's activation dismisses it first) and does not reopen it.
-  ixo_test::PumpMessagesFor(450);
+  // shell's activation dismisses it first) and does not reopen it. The
+  // grace period is the popover's own timer.
+  ixo_test::PumpMessagesFor(popover->options().graceMs);
   ASSERT_TRUE(Click(button));
   EXPECT_EQ(IxoExtensionsPopover::Current(), nullptr);
-  ixo_test::PumpMessagesFor(350);
+  // The button's guard against reopening, 300 ms after the close.
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return !WasPopoverJustDismissed(shell_->window_handle(), 300); },
+      "the button's reopen guard to pass"));
   ASSERT_TRUE(Click(button));
   EXPECT_NE(IxoExtensionsPopover::Current(), nullptr);
 }

@@ -15,6 +15,7 @@
 #include "common/ixo_popup_watch.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_stand_in_address_field.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_i18n.h"
@@ -454,7 +455,7 @@ TEST_F(ShellWindowPressTest, AClickOnTheAddressFieldStartsEditing) {
   EXPECT_TRUE(PumpUntil([&] { return session->HasFocus(); }, 3000));
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
   EXPECT_TRUE(PumpUntil([&] { return !session->HasFocus(); }, 3000));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   // The margin beside the text is the shell's, and begins editing too.
   auto field = std::make_unique<IxoStandInAddressField>();
   IxoStandInAddressField* stand_in = field.get();
@@ -479,7 +480,7 @@ TEST_F(ShellWindowPressTest, ANavigationRowPressTakesTheFocusFromANewTabPagesFie
   Front();
   ASSERT_TRUE(cache_.Refresh(engine_.get(), window));
   shell_->RefreshChildren();
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
   PaneChrome* panes = shell_->pane_chrome();
   ASSERT_NE(panes, nullptr);
   HWND field = panes->AddressFieldHwnd();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_bookmark_menu.h"
 #include "ixo_engine_window_cache.h"
@@ -319,6 +320,8 @@ class ShellRightClickTest : public ShellWindowTest {
     HWND hwnd = shell_->window_handle();
     SetWindowPos(hwnd, HWND_TOP, 40, 40, 0, 0, SWP_NOSIZE);
     SetForegroundWindow(hwnd);
+    // Keys held with a click reach it only once it is in front.
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
     Resync();
     ASSERT_NE(View(), nullptr);
   }
@@ -339,10 +342,19 @@ class ShellRightClickTest : public ShellWindowTest {
     }
     return -1;
   }
-  bool Xdo(const std::wstring& command) {
-    const bool ran = ixo_test::RunXdotool(command);
-    ixo_test::PumpMessagesFor(150);
-    return ran;
+  // Real input; returns once it and what it posted are handled (a popup it
+  // opens runs its loop inside that).
+  ::testing::AssertionResult Xdo(const std::wstring& command) {
+    ::testing::AssertionResult ran = ixo_test::SendInputAndWait(command);
+    return ran ? ixo_test::WaitForPostedMessages() : ran;
+  }
+  // A real Ctrl+click at the client point; returns once `selected` holds.
+  // Sent without the input marker, whose keyboard hook holds the Ctrl back
+  // behind the click.
+  void CtrlClick(POINT client, const std::function<bool()>& selected) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenAt(client) +
+                                     L" keydown ctrl click 1 keyup ctrl"));
+    ASSERT_TRUE(ixo_test::WaitForState(selected, "the Ctrl+click to select the row"));
   }
   std::wstring ScreenAt(POINT client) {
     ClientToScreen(shell_->window_handle(), &client);
@@ -361,7 +373,9 @@ class ShellRightClickTest : public ShellWindowTest {
   // clicked for real; without one the popup is ended. `seenSpace` is the
   // window's Space while the popup showed. False when no popup opened.
   bool RightClick(POINT client, const std::wstring& pick = L"", const std::wstring& png = L"") {
-    return RunMenu([&] { return Xdo(L"mousemove " + ScreenAt(client) + L" click 3"); }, pick, png);
+    return RunMenu(
+        [&] { return static_cast<bool>(Xdo(L"mousemove " + ScreenAt(client) + L" click 3")); },
+        pick, png);
   }
   // The same for a message posted to the window.
   bool PostAndWatch(UINT msg, WPARAM wp, LPARAM lp) {
@@ -389,7 +403,7 @@ class ShellRightClickTest : public ShellWindowTest {
       Pump();
     }
     KillTimer(nullptr, poll);
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(ixo_test::WaitForMenusClosed());
     current_ = nullptr;
     return opened_;
   }
@@ -438,7 +452,7 @@ class ShellRightClickTest : public ShellWindowTest {
       self->seen_.push_back(row);
     }
     if (!self->png_.empty()) {
-      ixo_test::PumpMessagesFor(200);
+      EXPECT_TRUE(ixo_test::WaitForPainted(popup));
       RECT box{};
       GetWindowRect(popup, &box);
       ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\" + self->png_);
@@ -623,8 +637,11 @@ TEST_F(ShellRightClickTest, WithRowsSelectedATabRowOpensTheMultiSelectionMenu) {
   ASSERT_GE(second, 0);
   // Ctrl+clicks select the two rows.
   for (int row : {first, second}) {
-    ASSERT_TRUE(Xdo(L"mousemove " + ScreenAt(Middle(View()->TabRows()[row].rect)) +
-                    L" keydown ctrl click 1 keyup ctrl"));
+    const SidebarItemKey key = View()->TabRows()[row].key;
+    ASSERT_NO_FATAL_FAILURE(CtrlClick(Middle(View()->TabRows()[row].rect), [&] {
+      const std::vector<SidebarItemKey> rows = View()->MultiSelection().tabRows;
+      return std::find(rows.begin(), rows.end(), key) != rows.end();
+    }));
   }
   const SidebarMultiSelection selection = View()->MultiSelection();
   ASSERT_TRUE(selection.any);
@@ -648,8 +665,9 @@ TEST_F(ShellRightClickTest, WithRowsSelectedATabRowOpensTheMultiSelectionMenu) {
 TEST_F(ShellRightClickTest, WithABookmarkSelectedATabRowOpensTheMultiSelectionMenu) {
   MakeSidebarShell();
   ASSERT_EQ(View()->BookmarkRows().size(), 1u);
-  ASSERT_TRUE(Xdo(L"mousemove " + ScreenAt(Middle(View()->BookmarkRows()[0].rect)) +
-                  L" keydown ctrl click 1 keyup ctrl"));
+  ASSERT_NO_FATAL_FAILURE(CtrlClick(Middle(View()->BookmarkRows()[0].rect), [&] {
+    return !View()->MultiSelection().savedRows.empty();
+  }));
   const SidebarMultiSelection selection = View()->MultiSelection();
   ASSERT_EQ(selection.savedRows, std::vector<std::string>{"B1"});
   // A row outside the selection (the active row counts as selected).

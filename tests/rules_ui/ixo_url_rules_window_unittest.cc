@@ -10,6 +10,7 @@
 
 #include "common/ixo_edit_hint.h"
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_url_rule_router.h"
 #include "ixo_url_rules_list.h"
@@ -51,7 +52,7 @@ class UrlRulesWindowTest : public ::testing::Test, public IxoUrlRulesWindow::Hos
   }
   ~UrlRulesWindowTest() override {
     if (IxoUrlRulesWindow* window = LiveUrlRulesWindow()) DestroyWindow(window->Hwnd());
-    ixo_test::PumpMessagesFor(50);
+    EXPECT_TRUE(ixo_test::WaitForPostedMessages());
   }
 
   IxoSpaceManagerService& SpaceManager() override { return spaces_; }
@@ -63,18 +64,21 @@ class UrlRulesWindowTest : public ::testing::Test, public IxoUrlRulesWindow::Hos
     IxoUrlRulesWindow* window = LiveUrlRulesWindow();
     if (window) {
       SetWindowPos(window->Hwnd(), HWND_TOP, 60, 40, 0, 0, SWP_NOSIZE);
-      ixo_test::PumpMessagesFor(300);
+      // Clicked and typed into next: in front, holding the keys, drawn.
+      EXPECT_TRUE(ixo_test::WaitForForeground(window->Hwnd()));
+      EXPECT_TRUE(ixo_test::WaitForPainted(window->Hwnd()));
     }
     return window;
   }
 
-  static bool MoveTo(POINT screen) {
-    return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(screen.x) + L" " +
-                                std::to_wstring(screen.y));
+  // Real pointer input, handled by this thread's windows when they return.
+  static ::testing::AssertionResult MoveTo(POINT screen) {
+    return ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(screen.x) + L" " +
+                                      std::to_wstring(screen.y));
   }
-  static bool ClickAt(POINT screen) {
-    return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(screen.x) + L" " +
-                                std::to_wstring(screen.y) + L" click 1");
+  static ::testing::AssertionResult ClickAt(POINT screen) {
+    return ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(screen.x) + L" " +
+                                      std::to_wstring(screen.y) + L" click 1");
   }
   static POINT CentreOf(HWND hwnd) {
     RECT r{};
@@ -85,14 +89,22 @@ class UrlRulesWindowTest : public ::testing::Test, public IxoUrlRulesWindow::Hos
     ClientToScreen(window->list()->Hwnd(), &client);
     return client;
   }
-  // Clicks a control and lets the click arrive.
-  static void Click(HWND hwnd) {
+  // Clicks a control; returns once the click and what it posted (a close)
+  // are handled.
+  void Click(HWND hwnd) {
+    // Within the double-click time a second click on the control would be
+    // the second half of a double click, not a click of its own.
+    const ULONGLONG apart = lastClickAt_ + GetDoubleClickTime();
+    if (hwnd == lastClicked_ && GetTickCount64() < apart) {
+      ixo_test::PumpMessagesFor(static_cast<int>(apart - GetTickCount64()) + 1);
+    }
     ASSERT_TRUE(ClickAt(CentreOf(hwnd)));
-    ixo_test::PumpMessagesFor(250);
+    lastClicked_ = hwnd;
+    lastClickAt_ = GetTickCount64();
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
   static void Type(const wchar_t* text) {
-    ASSERT_TRUE(ixo_test::RunXdotool(std::wstring(L"type --delay 20 ") + text));
-    ixo_test::PumpMessagesFor(250);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(std::wstring(L"type --delay 20 ") + text));
   }
 
   std::vector<std::string> Ids() const {
@@ -118,6 +130,8 @@ class UrlRulesWindowTest : public ::testing::Test, public IxoUrlRulesWindow::Hos
 
   ixo_test::RulesTestSpaces spaces_;
   IxoUrlRuleRouter router_;
+  HWND lastClicked_ = nullptr;
+  ULONGLONG lastClickAt_ = 0;
 };
 
 TEST_F(UrlRulesWindowTest, OpensOnceWithTheRulesAsRows) {
@@ -150,7 +164,7 @@ TEST_F(UrlRulesWindowTest, SavingAfterEditingOneRuleGivesEveryRuleANewId) {
   ASSERT_NE(window, nullptr);
   HWND edit = window->list()->EditOfRow(window->rows()[1].id);
   Click(edit);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key End"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key End"));
   Type(L".org");
   EXPECT_EQ(window->rows()[1].pattern, "b.com.org");
   Click(window->button(kUrlRulesSaveButton));
@@ -210,15 +224,11 @@ TEST_F(UrlRulesWindowTest, DraggingACardReordersAndSaveWritesTheOrder) {
   const POINT from = InList(window, {first.card.left + window->Scale(4), first.card.top + window->Scale(40)});
   const POINT to = InList(window, {last.card.left + window->Scale(4), last.card.bottom - window->Scale(4)});
   ASSERT_TRUE(MoveTo(from));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousedown 1"));
   ASSERT_TRUE(MoveTo({from.x, from.y + 20}));
-  ixo_test::PumpMessagesFor(100);
   ASSERT_TRUE(MoveTo(to));
-  ixo_test::PumpMessagesFor(100);
   EXPECT_TRUE(window->list()->dragging());
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
   EXPECT_FALSE(window->list()->dragging());
   ASSERT_EQ(window->rows().size(), 3u);
   EXPECT_EQ(window->rows()[2].pattern, "a.com");
@@ -235,7 +245,6 @@ TEST_F(UrlRulesWindowTest, RemoveButtonDropsTheRowAndItsEdit) {
   const UrlRuleRowRects row = window->list()->RowLayout(0);
   ASSERT_TRUE(ClickAt(InList(window, {(row.removeButton.left + row.removeButton.right) / 2,
                                       (row.removeButton.top + row.removeButton.bottom) / 2})));
-  ixo_test::PumpMessagesFor(250);
   ASSERT_EQ(window->rows().size(), 2u);
   EXPECT_EQ(window->list()->EditOfRow(removedId), nullptr);
   Click(window->button(kUrlRulesSaveButton));
@@ -282,7 +291,7 @@ TEST_F(UrlRulesWindowTest, AnInvalidRowBlocksSavingUntilItChanges) {
   EXPECT_EQ(spaces_.rules.revision(), revision);
   EXPECT_EQ(GetFocus(), window->list()->EditOfRow(window->rows()[3].id));
   RedrawWindow(window->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPainted(window->Hwnd()));
   RECT area{};
   GetWindowRect(window->Hwnd(), &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
@@ -342,16 +351,12 @@ TEST_F(UrlRulesWindowTest, ManyRulesGetEditsOnlyForTheRowsInView) {
   // Type into the first row, then wheel it out of view with the real wheel.
   SetForegroundWindow(window->Hwnd());
   Click(list->EditOfRow(window->rows()[0].id));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key End shift+Home"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key End shift+Home"));
   Type(L"typed.example");
   EXPECT_EQ(window->rows()[0].pattern, "typed.example");
   // Over a card's margin, where no edit lies.
   ASSERT_TRUE(MoveTo(InList(window, {list->RowLayout(1).card.left + window->Scale(4), client.bottom / 2})));
-  for (int step = 0; step < 12; ++step) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"click 5"));
-    ixo_test::PumpMessagesFor(60);
-  }
-  ixo_test::PumpMessagesFor(200);
+  for (int step = 0; step < 12; ++step) ASSERT_TRUE(ixo_test::SendInputAndWait(L"click 5"));
   int scrolled = list->scroll_offset();
   EXPECT_EQ(scrolled, 12 * window->Scale(48));
   // Over a row's text field the wheel still scrolls the list.
@@ -359,11 +364,7 @@ TEST_F(UrlRulesWindowTest, ManyRulesGetEditsOnlyForTheRowsInView) {
       VisibleUrlRuleRows(20000, scrolled, client.bottom, window->dpi()).first + 1)].id);
   ASSERT_NE(field, nullptr);
   ASSERT_TRUE(MoveTo(CentreOf(field)));
-  for (int step = 0; step < 3; ++step) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"click 5"));
-    ixo_test::PumpMessagesFor(60);
-  }
-  ixo_test::PumpMessagesFor(200);
+  for (int step = 0; step < 3; ++step) ASSERT_TRUE(ixo_test::SendInputAndWait(L"click 5"));
   EXPECT_EQ(list->scroll_offset(), scrolled + 3 * window->Scale(48));
   scrolled = list->scroll_offset();
   EXPECT_GT(scrolled, window->Scale(kUrlRuleRowPitch) * 2);
@@ -382,7 +383,7 @@ TEST_F(UrlRulesWindowTest, ManyRulesGetEditsOnlyForTheRowsInView) {
   EXPECT_NE(list->EditOfRow(window->rows()[0].id), nullptr);
   EXPECT_EQ(list->EditOfRow(window->rows()[1].id), nullptr);
   RedrawWindow(window->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPainted(window->Hwnd()));
   RECT area{};
   GetWindowRect(window->Hwnd(), &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
@@ -434,8 +435,9 @@ TEST_F(UrlRulesWindowTest, DiscardPromptOnlyWhenSomethingChanged) {
   const UINT_PTR timer = SetTimer(nullptr, 0, 100, &DismissPrompt);
   // Unchanged: Escape in a pattern edit closes at once.
   Click(window->list()->EditOfRow(window->rows()[0].id));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Escape"));
+  // The close it posts, or the prompt it should not open, handled.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(LiveUrlRulesWindow(), nullptr);
   EXPECT_EQ(g_promptsSeen, 0);
 
@@ -444,14 +446,14 @@ TEST_F(UrlRulesWindowTest, DiscardPromptOnlyWhenSomethingChanged) {
   ASSERT_NE(window, nullptr);
   Click(window->list()->EditOfRow(window->rows()[0].id));
   Type(L"x");
+  // The prompt's loop runs inside the click's handling; its timer answers it.
   Click(window->button(kUrlRulesCancelButton));
-  ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(g_promptsSeen, 1);
   ASSERT_EQ(LiveUrlRulesWindow(), window);
   EXPECT_NE(window->rows()[0].pattern, "a.com");
   // A forced close never asks.
   CloseUrlRulesWindow();
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(LiveUrlRulesWindow(), nullptr);
   EXPECT_EQ(g_promptsSeen, 1);
   KillTimer(nullptr, timer);

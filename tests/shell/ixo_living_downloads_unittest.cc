@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_living_downloads.h"
 #include "ixo_shell_window_fixture.h"
@@ -231,7 +232,7 @@ TEST_F(LivingDownloadsTest, WindowsStackUpwardFromTheBottomRightOfThePage) {
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   EXPECT_EQ(Placed(4).bottom, Content().bottom - px(16));
   EXPECT_EQ(Placed(4).right, Content().right - px(16));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
   RECT both = Placed(2);
   both.bottom = Placed(4).bottom;
   InflateRect(&both, 8, 8);
@@ -342,18 +343,18 @@ TEST_F(LivingDownloadsTest, ADoubleClickOpensAFinishedFileAndTheHoverHoldsTheWin
   const RECT failed = Placed(4);
   const POINT body{finished.left + 90, (finished.top + finished.bottom) / 2};
   const int before = Refusals();
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(body)));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(body)));
   EXPECT_TRUE(Entry(3)->hovered);
   EXPECT_EQ(Entry(3)->deadline, 0u);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"click --repeat 2 --delay 80 1"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"click --repeat 2 --delay 80 1"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(Refusals(), before + 1) << "\"open\" went to the engine";
   // A failed download has nothing to open.
-  ASSERT_TRUE(ixo_test::RunXdotool(
+  ASSERT_TRUE(ixo_test::SendInputAndWait(
       L"mousemove " + At(POINT{failed.left + 90, (failed.top + failed.bottom) / 2}) +
       L" click --repeat 2 --delay 80 1"));
-  ixo_test::PumpMessagesFor(200);
+  // An open it asked for would be posted.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(Refusals(), before + 1);
   // Leaving the first window restarts its three seconds.
   EXPECT_FALSE(Entry(3)->hovered);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 
 #include <string>
@@ -232,7 +233,7 @@ TEST_F(ShellWindowTest, ALongLinkInTheBubbleKeepsTheEndOfItsHost) {
   ASSERT_TRUE(Shown(bubble.window()));
   EXPECT_EQ(bubble.text(), link);
   RedrawWindow(bubble.window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::WaitForPainted(bubble.window()));
   RECT placed{};
   GetWindowRect(bubble.window(), &placed);
   EXPECT_LT(placed.right - placed.left, 900) << "the link must be shortened to fit";

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_shell_browser_host.h"
 #include "ixo_shell_window.h"
@@ -229,7 +230,7 @@ TEST_F(ShellWindowTest, TheToolbarPaintsTheAgentPillOfTheSpacesTask) {
   ASSERT_FALSE(shell_->chrome_metrics().agentPill.title.empty());
   shell_->RefreshLayout();
   UpdateWindow(shell_->window_handle());
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
   const RECT pill = shell_->hosts()->ComputeLayout(false).agentStatus;
   ASSERT_LT(pill.left, pill.right);
 

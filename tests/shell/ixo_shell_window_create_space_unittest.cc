@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_shown_whole.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_create_space_profiles.h"
 #include "ixo_create_space_window.h"
@@ -144,7 +146,19 @@ class ShellCreateSpaceTest : public ShellWindowTest {
     shell_->set_size_floor_for_testing(false);
     SetWindowPos(shell_->window_handle(), HWND_TOP, 120, 60, width, height, SWP_SHOWWINDOW);
     SetForegroundWindow(shell_->window_handle());
-    ixo_test::PumpMessagesFor(150);
+    ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
+    ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
+  }
+  // Until the keys go to a name field (an edit) in `root`.
+  static ::testing::AssertionResult WaitForNameFieldFocus(HWND root) {
+    return ixo_test::WaitForState(
+        [&] {
+          HWND focus = GetFocus();
+          wchar_t name[16] = {};
+          return focus && (focus == root || IsChild(root, focus)) &&
+                 GetClassNameW(focus, name, 16) && _wcsicmp(name, L"Edit") == 0;
+        },
+        "the name field to take the keys");
   }
   POINT ToScreen(POINT p) {
     ClientToScreen(shell_->window_handle(), &p);
@@ -155,10 +169,17 @@ class ShellCreateSpaceTest : public ShellWindowTest {
   void ClickAddButton() {
     const RECT button = Strip()->addButtonRect();
     ASSERT_FALSE(IsRectEmpty(&button));
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(ToScreen(Centre(button)))));
-    ixo_test::PumpMessagesFor(100);
-    ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+    // Within the double-click time a second click there would be the second
+    // half of a double click, not a press of its own.
+    const ULONGLONG apart = lastAddClick_ + GetDoubleClickTime();
+    if (GetTickCount64() < apart) {
+      ixo_test::PumpMessagesFor(static_cast<int>(apart - GetTickCount64()) + 1);
+    }
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(ToScreen(Centre(button)))));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"click 1"));
+    lastAddClick_ = GetTickCount64();
   }
+  ULONGLONG lastAddClick_ = 0;
   // The bottom of the shown child window that covers the sidebar's rows
   // from the strip down (the inline form); -1 when there is none.
   int InlineFormBottom() {
@@ -199,16 +220,15 @@ TEST_F(ShellCreateSpaceTest, AddButtonOpensTheInlineFormAndEnterCreatesTheSpace)
   EXPECT_EQ(CurrentCreateSpaceFlyout(), nullptr);
   // Over the sidebar's rows, below the strip; the page keeps its place.
   EXPECT_GT(InlineFormBottom(), 0);
-  ixo_test::PumpMessagesFor(300);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Trip"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(WaitForNameFieldFocus(shell_->window_handle()));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"type --delay 30 Trip"));
   RedrawWindow(shell_->window_handle(), nullptr, nullptr,
                RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(WindowArea(shell_->window_handle()), nullptr,
                                           Picture(L"shell_create_space_inline.png")));
   // A second press only returns to the form.
   ClickAddButton();
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_TRUE(Strip()->panelOpen());
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
   ASSERT_TRUE(PumpUntil([&] { return !spaces_.requests.empty(); }, 2000));
@@ -244,19 +264,19 @@ TEST_F(ShellCreateSpaceTest, TheInlineFormFollowsTheSidebarAndClosesWithoutIt) {
   for (const auto& c : closers) {
     shell_->hosts()->SetSidebarHidden(false);
     shell_->PresentSpace("space-home");
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     ClickAddButton();
     ASSERT_TRUE(PumpUntil([&] { return Strip()->panelOpen(); }, 2000)) << c.what;
     const int before = InlineFormBottom();
     EXPECT_GT(before, 0) << c.what;
     SetWindowPos(shell_->window_handle(), nullptr, 0, 0, 1100, 640,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     EXPECT_EQ(InlineFormBottom(), before - 60) << c.what;
     SetWindowPos(shell_->window_handle(), nullptr, 0, 0, 1100, 700,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     c.change();
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     EXPECT_FALSE(Strip()->panelOpen()) << c.what;
     EXPECT_FALSE(Strip()->previewActive()) << c.what;
     EXPECT_EQ(InlineFormBottom(), -1) << c.what;
@@ -338,11 +358,12 @@ TEST_F(ShellCreateSpaceTest, ShortSidebarOpensTheFlyoutWhichCreatesAndClosesWith
   spaces_.profiles.push_back("w\tWork");
   shell_->ContinueWithProfile("w");
   EXPECT_EQ(flyout->panel()->selected_profile_id(), "w");
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::WaitUntilShownWhole(flyout->Hwnd())) << "the flyout showed whole";
+  ASSERT_TRUE(ixo_test::WaitForPainted(flyout->Hwnd()));
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(WindowArea(flyout->Hwnd()), nullptr,
                                           Picture(L"shell_create_space_flyout.png")));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Desk"));
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(WaitForNameFieldFocus(flyout->Hwnd()));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"type --delay 30 Desk"));
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
   ASSERT_TRUE(PumpUntil([&] { return !spaces_.requests.empty(); }, 2000));
   EXPECT_EQ(spaces_.requests[0].name, "Desk");
@@ -413,11 +434,12 @@ TEST_F(ShellCreateSpaceTest, SpaceAreaMenuOpensTheThemePanelWhoseSwatchClickStor
     };
     ixo_test::RunXdotool(L"mousemove " + At(area) + L" click 3");
     HWND popup = nullptr;
+    HMENU hmenu = nullptr;
     RECT item{};
     const bool menu_shown = wait_for([&] {
       popup = FindWindowW(L"#32768", nullptr);
       if (!popup || !IsWindowVisible(popup)) return false;
-      auto hmenu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+      hmenu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
       return hmenu && GetMenuItemRect(nullptr, hmenu, theme_index, &item) && item.right > item.left;
     });
     if (!menu_shown) {
@@ -425,8 +447,9 @@ TEST_F(ShellCreateSpaceTest, SpaceAreaMenuOpensTheThemePanelWhoseSwatchClickStor
     } else if (!ixo_test::WaitUntilShownWhole(popup)) {
       failure = "the Space-area menu never showed whole";
     } else {
-      ixo_test::RunXdotool(L"mousemove " + At(Centre(item)));
-      Sleep(150);
+      if (!ixo_test::PointAtMenuEntryUntilLit(hmenu, static_cast<int>(theme_index), item)) {
+        failure = "Set theme never lit under the pointer";
+      }
       ixo_test::RunXdotool(L"click 1");
       HWND panel = nullptr;
       if (!wait_for([&] { return (panel = FindWindowW(L"IxoSpaceThemePanel", nullptr)) != nullptr &&
@@ -434,7 +457,8 @@ TEST_F(ShellCreateSpaceTest, SpaceAreaMenuOpensTheThemePanelWhoseSwatchClickStor
         failure = "no theme panel";
       } else {
         owner = GetWindow(panel, GW_OWNER);
-        Sleep(400);
+        // Whole and drawn before its picture is taken.
+        wait_for([&] { return ixo_test::IsShownWhole(panel) && !GetUpdateRect(panel, nullptr, FALSE); });
         RECT box{};
         GetWindowRect(panel, &box);
         ixo_test::SaveScreenAreaPng(box, nullptr, Picture(L"shell_space_theme_panel.png"));
@@ -442,11 +466,13 @@ TEST_F(ShellCreateSpaceTest, SpaceAreaMenuOpensTheThemePanelWhoseSwatchClickStor
         POINT swatch{13 + 3 * 41 + 12, 13 + 12};
         ClientToScreen(panel, &swatch);
         ixo_test::RunXdotool(L"mousemove " + At(swatch));
-        Sleep(100);
+        wait_for([&] {
+          POINT now{};
+          return GetCursorPos(&now) && now.x == swatch.x && now.y == swatch.y;
+        });
         ixo_test::RunXdotool(L"click 1");
         wait_for([&] { return themes_.stores.load() > 0; });
         stores_after_click = themes_.stores.load();
-        Sleep(200);
         PostMessageW(panel, WM_CLOSE, 0, 0);
       }
     }
@@ -457,7 +483,8 @@ TEST_F(ShellCreateSpaceTest, SpaceAreaMenuOpensTheThemePanelWhoseSwatchClickStor
   while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
   give_up = true;
   user.join();
-  ixo_test::PumpMessagesFor(200);
+  // The panel's close, and a store a second click would have made.
+  EXPECT_TRUE(ixo_test::WaitForPostedMessages());
   KillTimer(nullptr, guard);
   shell_->hosts()->SetMenuServices(nullptr, nullptr);
 
@@ -486,7 +513,8 @@ TEST_F(ShellCreateSpaceTest, EditThemeCommandOpensThePanelBelowTheWindowsTopEdge
         Sleep(20);
       }
       if (panel) {
-        Sleep(200);
+        const uint64_t whole = GetTickCount64() + 5000;
+        while (!ixo_test::IsShownWhole(panel) && GetTickCount64() < whole) Sleep(20);
         GetWindowRect(panel, seen);
         *owner = GetWindow(panel, GW_OWNER);
         PostMessageW(panel, WM_CLOSE, 0, 0);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "ixo_animator.h"
 #include "ixo_frame_clock.h"
 #include "ixo_shell_window_fixture.h"
@@ -42,7 +43,8 @@ TEST_F(ShellDownloadWatchTest, PollsEvery500MsAnd150MsForAWhileAfterTheModelChan
   EXPECT_EQ(shell_->download_poll_ms(), IxoShellWindow::kDownloadPollMs);
   // The timer really runs and reads the engine.
   const int calls = engine_->downloads_json_calls();
-  ixo_test::PumpMessagesFor(1200);
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return engine_->downloads_json_calls() > calls; },
+                                     "the download timer to read the engine"));
   EXPECT_GT(engine_->downloads_json_calls(), calls);
 
   shell_->InvalidateModel();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_animator.h"
 #include "ixo_frame_clock.h"
@@ -180,7 +181,8 @@ class ShellWindowTest : public ::testing::Test {
     SetWindowPos(shell_->window_handle(), HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE);
     SetForegroundWindow(shell_->window_handle());
     UpdateWindow(shell_->window_handle());
-    Pump();
+    ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
+    ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
   }
   IxoSidebarViewAccess* View() { return shell_->hosts()->sidebar_view(); }
   // The sidebar view reads the engine again and the window repaints.
@@ -188,7 +190,8 @@ class ShellWindowTest : public ::testing::Test {
     View()->Refresh();
     InvalidateRect(shell_->window_handle(), nullptr, FALSE);
     UpdateWindow(shell_->window_handle());
-    ixo_test::PumpMessagesFor(150);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
   }
   RECT PlacedRect(ixo_framework::WindowId id) {
     RECT placed{};

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_floating_sidebar.h"
 #include "ixo_shell_window.h"
@@ -79,7 +80,18 @@ class ShellGesturesTest : public ShellWindowTest {
     PostMessageW(shell_->window_handle(), msg, MAKEWPARAM(keys, static_cast<WORD>(delta)),
                  MAKELPARAM(screen.x, screen.y));
     Pump();
+    last_wheel_ = GetTickCount64();
   }
+  // Until the time since the last wheel event is a gap that ends a gesture.
+  void EndGesture() {
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          return GetTickCount64() - last_wheel_ >
+                 static_cast<ULONGLONG>(SpaceSwipeRecognizer::kGestureGapMs);
+        },
+        "a gap between wheel events that ends the gesture"));
+  }
+  ULONGLONG last_wheel_ = 0;
   std::string Current() { return shell_->CurrentSpaceId(); }
   StripSpaces strip_spaces_;
   StripAppearance strip_appearance_;
@@ -133,10 +145,10 @@ TEST_F(ShellGesturesTest, ASidewaysSwipeSwitchesOncePerGesture) {
   const POINT p = InSidebar();
   for (int i = 0; i < 6; ++i) Wheel(WM_MOUSEHWHEEL, p, 40, 0);
   EXPECT_EQ(Current(), "space-c");
-  Sleep(200);  // the gesture ends
+  EndGesture();
   for (int i = 0; i < 6; ++i) Wheel(WM_MOUSEHWHEEL, p, -40, 0);
   EXPECT_EQ(Current(), "space-b");
-  Sleep(200);
+  EndGesture();
   // A gesture that starts vertically never becomes a Space swipe.
   Wheel(WM_MOUSEWHEEL, p, -40, 0);
   for (int i = 0; i < 6; ++i) Wheel(WM_MOUSEHWHEEL, p, -40, 0);
@@ -343,10 +355,11 @@ TEST_F(FloatingGesturesTest, AnOwnedPopupKeepsThePanelRevealedWhileItShows) {
     ShowWindow(popup, SW_SHOW);
     SetForegroundWindow(popup);
     ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return GetActiveWindow() == popup; }, 3000));
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(window.right - 40) + L" " +
-                                     std::to_wstring(window.bottom - 40)));
-    // Long past the panel's leave delay, while the hover tick keeps running.
-    ixo_test::PumpMessagesFor(900);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(window.right - 40) +
+                                           L" " + std::to_wstring(window.bottom - 40)));
+    // The panel's own timers would have let it go by now; the hover tick runs meanwhile.
+    ixo_test::PumpMessagesFor(
+        static_cast<int>(FloatingRevealRules::kMinimumShownMs + FloatingRevealRules::kLeaveMs));
     EXPECT_TRUE(shell_->hosts()->floating().revealed()) << "the popup lets the panel go";
     ShowWindow(popup, SW_HIDE);
     EXPECT_TRUE(ixo_test::PumpMessagesUntil(

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_shell_layout.h"
 #include "ixo_shell_window.h"
@@ -165,7 +166,7 @@ TEST_F(ShellWindowTest, ScreenshotsOfTheShellWindowInEveryLayout) {
     // Laying out clears the text; the page's next one shows again.
     shell_->OnStatusText(browsers_[0], std::wstring(L"https://example.com/") + shot.name);
     RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
     RECT area{};
     GetWindowRect(hwnd, &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(

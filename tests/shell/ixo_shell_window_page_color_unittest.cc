@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_shell_window.h"
@@ -58,7 +59,9 @@ TEST_F(ShellWindowPageColorTest, AnotherTabsColourShowsAtOnce) {
   SetThemeColor(a, 0x000000);
   SetThemeColor(b, 0x336699);
   Refresh();
-  ixo_test::PumpMessagesFor(400);
+  // The fade's own timer ends it.
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return !shell_->page_color_fade().fading(); },
+                                     "the page colour's fade to end"));
   ASSERT_EQ(shell_->PageColor(), std::optional<COLORREF>(RGB(0, 0, 0)));
 
   shell_->SwitchSpace("space-b");
@@ -74,7 +77,7 @@ TEST_F(ShellWindowPageColorTest, AnotherTabsColourShowsAtOnce) {
   HWND hwnd = shell_->window_handle();
   SetWindowPos(hwnd, HWND_TOP, 10, 10, 900, 560, SWP_NOACTIVATE);
   RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
   RECT area{};
   GetWindowRect(hwnd, &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
@@ -139,7 +142,8 @@ TEST_F(ShellWindowPageColorTest, ChangeOnTheShownTabFadesOverAQuarterSecond) {
   SetThemeColor(a, 0x000000);
   Refresh();
   EXPECT_TRUE(shell_->page_color_fade().fading()) << "a colour arriving on a shown tab fades in";
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return !shell_->page_color_fade().fading(); },
+                                     "the page colour's fade to end"));
   ASSERT_EQ(shell_->PageColor(), std::optional<COLORREF>(RGB(0, 0, 0)));
 
   SetThemeColor(a, 0xFF0000);
@@ -149,7 +153,8 @@ TEST_F(ShellWindowPageColorTest, ChangeOnTheShownTabFadesOverAQuarterSecond) {
   ASSERT_TRUE(early.has_value());
   EXPECT_LT(GetRValue(*early), 255) << "the fade starts from the old colour";
   // Only timer 1322's tick ends the fade.
-  ixo_test::PumpMessagesFor(400);
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return !shell_->page_color_fade().fading(); },
+                                     "the page colour's fade to end"));
   EXPECT_FALSE(shell_->page_color_fade().fading());
   EXPECT_EQ(shell_->PageColor(), std::optional<COLORREF>(RGB(255, 0, 0)));
 
@@ -157,7 +162,8 @@ TEST_F(ShellWindowPageColorTest, ChangeOnTheShownTabFadesOverAQuarterSecond) {
   SetThemeColor(a, std::nullopt);
   Refresh();
   EXPECT_TRUE(shell_->page_color_fade().fading());
-  ixo_test::PumpMessagesFor(400);
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return !shell_->page_color_fade().fading(); },
+                                     "the page colour's fade to end"));
   EXPECT_FALSE(shell_->page_color_fade().fading());
   EXPECT_EQ(shell_->PageColor(), std::nullopt);
 }

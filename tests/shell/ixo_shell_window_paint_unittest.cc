@@ -2,6 +2,7 @@
 // repainted with the Direct2D shape path enabled renders no Direct2D tile, and
 // the software shapes it uses have the same pixels as with Direct2D off.
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_shapes.h"
 #include "ixo_shell_window_fixture.h"
@@ -69,10 +70,10 @@ TEST_F(ShellWindowPaintTest, WindowPaintRendersNoDirect2DTile) {
   SetClientSize(960, 600);
   HWND hwnd = shell_->window_handle();
   SetWindowPos(hwnd, HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
   const uint64_t before = Direct2DShapeTiles();
   RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
   EXPECT_EQ(Direct2DShapeTiles(), before);
 
   // The painted window: address field, toolbar and sidebar around the page.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_omnibox_session_access.h"
@@ -65,7 +66,7 @@ class ShellPaneChromeTest : public ShellWindowTest {
   void Resync() {
     ASSERT_TRUE(cache_.Refresh(engine_.get(), browser_));
     shell_->RefreshChildren();
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
   PaneChrome& Panes() { return *shell_->pane_chrome(); }
   bool Shown(int i) {
@@ -90,7 +91,7 @@ class ShellPaneChromeTest : public ShellWindowTest {
   }
   void Screenshot(const wchar_t* name) {
     UpdateWindow(shell_->window_handle());
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(ScreenRectOf(shell_->window_handle()), nullptr,
                                             ixo_test::ExeDir() + L"\\" + name));
   }
@@ -174,7 +175,7 @@ TEST_F(ShellPaneChromeTest, APlainWindowsNewTabCoversTheContent) {
 
   // The content area grows with the window: the page follows it.
   SetClientSize(1200, 720);
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   content = shell_->content_rect();
   MapWindowPoints(shell_->window_handle(), nullptr, reinterpret_cast<POINT*>(&content), 2);
   EXPECT_EQ(ScreenRectOf(page->Hwnd()), content);
@@ -192,25 +193,24 @@ TEST_F(ShellPaneChromeTest, AnAddressTypedInAPanesFieldLoadsInThatPanesTab) {
   IxoNewTabPage* page = Panes().pane_page(1);
   HWND hwnd = shell_->window_handle();
   SetForegroundWindow(hwnd);
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
   // A real click in the search box: the pane's tab becomes active and the
   // field takes the focus.
   const NewTabLayout layout = page->ComputeLayout();
   POINT box{(layout.search.left + layout.search.right) / 2,
             (layout.search.top + layout.search.bottom) / 2};
   ClientToScreen(page->Hwnd(), &box);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(box.x) + L" " +
-                                   std::to_wstring(box.y) + L" click 1"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(box.x) + L" " +
+                                         std::to_wstring(box.y) + L" click 1"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(GetFocus(), page->address_field());
   EXPECT_TRUE(shell_->omnibox_session()->HasFocus()) << "the session holds the field";
   EXPECT_EQ(engine_->FindWindow(browser_)->tabs[engine_->FindWindow(browser_)->active].id,
             tabs_[1]);
 
-  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 20 www.typed.example/path"));
-  ixo_test::PumpMessagesFor(300);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"type --delay 20 www.typed.example/path"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Return"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(EngineUrl(tabs_[1]), "https://www.typed.example/path");
   EXPECT_EQ(EngineUrl(tabs_[0]), "https://www.first.example/");
   EXPECT_NE(GetFocus(), page->address_field()) << "the page takes the focus";

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_window_fixture.h"
@@ -37,7 +38,7 @@ class ShellShelfHoverTest : public ShellWindowTest {
             (index >= 0 && hosts->HighlightedElementIndex() != index))) {
       ixo_test::PumpMessagesFor(20);
     }
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
   }
 };
 
@@ -55,7 +56,8 @@ TEST_F(ShellShelfHoverTest, TheShelfSlotUnderThePointerIsHighlighted) {
   shell_->RefreshExtensionShelf();
   ASSERT_EQ(shell_->ShelfShownCount(), 3);
   SetForegroundWindow(shell_->window_handle());
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
   IxoShellLayout layout;
   shell_->ComputeLayout(&layout, false);
   ASSERT_TRUE(layout.narrowSidebar);

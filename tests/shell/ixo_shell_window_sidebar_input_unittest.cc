@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_shell_window_fixture.h"
 #include "ixo_shell_window_hosts.h"
@@ -74,9 +75,10 @@ class ShellSidebarInputTest : public ShellWindowTest {
     return p;
   }
   int RowTab(size_t row) { return View()->TabRows().at(row).panes.at(0).tabId; }
-  void Xdo(const std::wstring& command, int pumpMs = 150) {
-    ASSERT_TRUE(ixo_test::RunXdotool(command)) << command;
-    ixo_test::PumpMessagesFor(pumpMs);
+  // Real input; returns once it and what it posted are handled.
+  void Xdo(const std::wstring& command) {
+    ASSERT_TRUE(ixo_test::SendInputAndWait(command));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
   void MoveTo(POINT p) { Xdo(L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y)); }
   template <typename Done>
@@ -88,6 +90,7 @@ class ShellSidebarInputTest : public ShellWindowTest {
     return done();
   }
   void Screenshot(const std::wstring& name) {
+    ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
     RECT screen{};
     GetWindowRect(shell_->window_handle(), &screen);
     ASSERT_TRUE(ixo_test::SaveScreenAreaPng(screen, nullptr, ixo_test::ExeDir() + L"\\" + name,
@@ -173,7 +176,7 @@ TEST_F(ShellSidebarInputTest, ADragOfARowMovesItAndTheReleaseEndsTheDrag) {
   }
   EXPECT_TRUE(View()->IsDragActive()) << "moves with the button held drag the row";
   Screenshot(L"shell_sidebar_drag.png");
-  Xdo(L"mouseup 1", 300);
+  Xdo(L"mouseup 1");
   EXPECT_FALSE(View()->HasDragSession()) << "the release ended the drag";
   ASSERT_EQ(moves_.size(), 1u) << "the release dropped the row";
   EXPECT_EQ(moves_[0].item, dragged);

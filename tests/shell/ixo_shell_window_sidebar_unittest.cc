@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_shell_window_fixture.h"
 #include "ixo_engine_window_cache.h"
@@ -58,7 +59,7 @@ TEST_F(ShellWindowSidebarTest, TheRealViewListsTheEngineWindowsTabsAndTheHostsRo
 
   InvalidateRect(shell_->window_handle(), nullptr, TRUE);
   UpdateWindow(shell_->window_handle());
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
   RECT screen{};
   GetWindowRect(shell_->window_handle(), &screen);
   const RECT row = view->TabRows()[0].rect;

@@ -39,9 +39,9 @@ class ShellSlidePaintTest : public ShellWindowTest {
     shell_->slide_wait_host().set_manual_ticks(true);
     shell_->slide_wait_host().set_probe([this](int64_t, int, int) { return outstanding_; });
     shell_->SetLayoutMode(kIxoShellLayoutComfortable);
-    ixo_test::PumpMessagesFor(150);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    ixo_test::PumpMessagesFor(150);
+    ASSERT_NO_FATAL_FAILURE(OnScreen());
     IxoShellLayout layout;
     shell_->ComputeLayout(&layout, false);
     content_ = layout.content;
@@ -72,16 +72,23 @@ class ShellSlidePaintTest : public ShellWindowTest {
     ReleaseDC(nullptr, screen);
     return row;
   }
-  // One animation step `ms` later; Wine puts a window's pixels on the screen
-  // while its thread handles messages.
+  // Until what was posted is handled and the window's thread has drawn all
+  // it was asked to and put it on the screen: Wine copies a window's pixels
+  // there as its thread waits for messages, which a wait of no time does.
+  void OnScreen() {
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+  }
+  // One animation step `ms` later, on the screen.
   void Step(double ms) {
     frames_.Advance(ms);
-    ixo_test::PumpMessagesFor(40);
+    ASSERT_NO_FATAL_FAILURE(OnScreen());
   }
   // One poll of the slide's wait for the new page's picture.
   void Poll() {
     SendMessageW(hwnd_, WM_TIMER, kTimerSlide, 0);
-    ixo_test::PumpMessagesFor(40);
+    ASSERT_NO_FATAL_FAILURE(OnScreen());
   }
   IxoContentSlide* Slide() { return static_cast<IxoContentSlide*>(shell_->content_slide()); }
   // The engine window is in the client area where it shows.
@@ -133,7 +140,7 @@ TEST_F(ShellSlidePaintTest, TheCapturedNewPageSlidesInOverTheOldPagesPicture) {
   MakeTwoSpaces();
   const std::vector<COLORREF> before = ScreenRow(chrome_row_);
   shell_->PresentSpace("space-b");
-  ixo_test::PumpMessagesFor(50);
+  ASSERT_NO_FATAL_FAILURE(OnScreen());
   ASSERT_TRUE(Slide()->armed());
   EXPECT_TRUE(Covers(browsers_[0]));
   EXPECT_FALSE(Covers(browsers_[1]));
@@ -178,7 +185,7 @@ TEST_F(ShellSlidePaintTest, WithoutThePagesPictureTheSlideStillMovesTheOldPageOu
   outstanding_ = false;
   const std::vector<COLORREF> before = ScreenRow(chrome_row_);
   shell_->PresentSpace("space-b");
-  ixo_test::PumpMessagesFor(50);
+  ASSERT_NO_FATAL_FAILURE(OnScreen());
   ASSERT_TRUE(Slide()->running());
   EXPECT_FALSE(Covers(browsers_[0]));
   EXPECT_FALSE(Covers(browsers_[1]));
@@ -234,7 +241,7 @@ TEST_F(ShellSlidePaintTest, ASwitchDuringASlideTakesThePageItWasBringingIn) {
   ASSERT_TRUE(Slide()->running());
   outstanding_ = true;
   shell_->PresentSpace("space-a");
-  ixo_test::PumpMessagesFor(40);
+  ASSERT_NO_FATAL_FAILURE(OnScreen());
   ASSERT_TRUE(Slide()->armed());
   // The stand-in page writes its title near its top left corner.
   const std::vector<COLORREF> title = ScreenRow(content_.top + 30);

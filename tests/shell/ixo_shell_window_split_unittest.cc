@@ -5,6 +5,7 @@
 #include "common/ixo_screen_capture.h"
 #include "ixo_shell_window_fixture.h"
 #include "ixo_shell_window_split.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_test_sidebar_model_host.h"
 
@@ -50,7 +51,7 @@ class ShellSplitTest : public ShellWindowTest {
   void Resync() {
     ASSERT_TRUE(cache_.Refresh(engine_.get(), browser_));
     shell_->RefreshChildren();
-    ixo_test::PumpMessagesFor(150);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
   // The engine's active tab becomes a reader standing for `page`, as the
   // window cache reports it: the sidebar shows the page as active.
@@ -68,9 +69,9 @@ class ShellSplitTest : public ShellWindowTest {
     return RECT{l, t, r, b};
   }
   void MoveMouse(POINT p) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
-                                     std::to_wstring(p.y)));
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                           std::to_wstring(p.y)));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
   std::vector<TabId> EnginePanes() {
     const auto* model = engine_->FindWindow(browser_);
@@ -138,12 +139,17 @@ TEST_F(ShellSplitTest, ChipAndGripHideWhileAnAgentDrivesTheWindow) {
   ASSERT_TRUE(Chip().window() && IsWindowVisible(Chip().window()));
   shell_->SetAgentDriving(true);
   ASSERT_TRUE(shell_->IsAgentDriven());
-  ixo_test::PumpMessagesFor(150);
-  EXPECT_FALSE(IsWindowVisible(Chip().window()));
   IxoPaneGrip& grip = shell_->split_host()->grip();
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [&] {
+        return !IsWindowVisible(Chip().window()) && !(grip.window() && IsWindowVisible(grip.window()));
+      },
+      "the chip and the grip to hide"));
+  EXPECT_FALSE(IsWindowVisible(Chip().window()));
   EXPECT_FALSE(grip.window() && IsWindowVisible(grip.window()));
   shell_->SetAgentDriving(false);
-  ixo_test::PumpMessagesFor(150);
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return IsWindowVisible(Chip().window()) != FALSE; },
+                                     "the chip to show again"));
   EXPECT_TRUE(IsWindowVisible(Chip().window()));
 }
 
@@ -182,7 +188,7 @@ TEST_F(ShellSplitTest, ScreenshotOfASplitWindowWithItsChip) {
   HWND hwnd = shell_->window_handle();
   RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   RedrawWindow(Chip().window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
   RECT area{};
   GetWindowRect(hwnd, &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_modal_loop.h"
 #include "ixo_shell_browser_host.h"
@@ -716,7 +717,7 @@ TEST_F(ShellWindowTest, PaintShowsTheChromeAndThePageColourInTheHeaderRow) {
   // A hidden change switches at once; the header row then carries it.
   shell_->page_color_fade().Update(page, false, /*visible=*/false, palette.surface);
   RedrawWindow(shell, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell));
   const IxoShellLayout layout = shell_->PaintLayout();
   ASSERT_GT(layout.contentHeader.right, layout.contentHeader.left);
   POINT header{(layout.forward.right + layout.urlField.left) / 2 + 20,

@@ -5,6 +5,7 @@
 
 #include "ixo_caption_island.h"
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "ixo_shell_layout.h"
 #include "common/ixo_test_util.h"
 #include "ixo_real_pointer.h"
@@ -85,8 +86,8 @@ class CaptionIslandWindowsTest : public ::testing::Test {
     island_->SetParentWindow(host_.window);
     host_.CaptionLayout(&layout_);
     ASSERT_FALSE(IsRectEmpty(&layout_.close));
-    MovePointer(kLeft + 450, kTop + 400);
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(kLeft + 450) + L" " +
+                                           std::to_wstring(kTop + 400)));
     island_->Update();
   }
   void TearDown() override {
@@ -148,16 +149,16 @@ TEST_F(CaptionIslandWindowsTest, ReleaseOffTheButtonDoesNotClose) {
   ASSERT_TRUE(Within([&] { return WindowRectOf(island_->island_window()).top ==
                                      kTop + layout_.minimize.top; }, 1000));
   const POINT close = Screen(Center(layout_.close));
-  ASSERT_TRUE(MovePointer(close.x, close.y));
-  ixo_test::PumpMessagesFor(100);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(close.x) + L" " +
+                                         std::to_wstring(close.y)));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousedown 1"));
   EXPECT_EQ(island_->pressed(), HTCLOSE);
-  ASSERT_TRUE(MovePointer(kLeft + 450, kTop + 400));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(kLeft + 450) + L" " +
+                                         std::to_wstring(kTop + 400)));
   EXPECT_EQ(island_->hot(), 0);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
+  // A close it asked for would be posted.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(island_->pressed(), 0);
   EXPECT_EQ(host_.closes, 0);
 }
@@ -173,7 +174,10 @@ TEST_F(CaptionIslandWindowsTest, NotchShowsAfterRestingAndDragsTheWindow) {
   const POINT rest = Screen(POINT{(zone.left + zone.right) / 2, zone.top + 4});
   ASSERT_TRUE(MovePointer(rest.x, rest.y));
   ASSERT_TRUE(Within([&] { return island_->notch_shown(); }, 1500));
-  ixo_test::PumpMessagesFor(300);
+  // Its slide down ends at the zone's top.
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [&] { return IsWindowVisible(notch) && WindowRectOf(notch).top == kTop + zone.top; },
+      "the notch to come down whole"));
   ASSERT_TRUE(IsWindowVisible(notch));
   const RECT at = WindowRectOf(notch);
   EXPECT_EQ(at.right - at.left, 104);
@@ -186,8 +190,8 @@ TEST_F(CaptionIslandWindowsTest, NotchShowsAfterRestingAndDragsTheWindow) {
 
   // The move loop runs inside the press, so the input comes from another thread.
   const POINT grab{(at.left + at.right) / 2, at.top + 8};
-  ASSERT_TRUE(MovePointer(grab.x, grab.y));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(grab.x) + L" " +
+                                         std::to_wstring(grab.y)));
   std::thread drag([&] {
     ixo_test::RunXdotool(L"mousedown 1 sleep 0.3 mousemove " + std::to_wstring(grab.x + 60) +
                          L" " + std::to_wstring(grab.y + 40) + L" sleep 0.3 mouseup 1");
@@ -195,7 +199,9 @@ TEST_F(CaptionIslandWindowsTest, NotchShowsAfterRestingAndDragsTheWindow) {
   const RECT before = WindowRectOf(host_.window);
   PumpUntil([&] { return WindowRectOf(host_.window).left != before.left; }, 2500);
   drag.join();
-  ixo_test::PumpMessagesFor(200);
+  // The release, which ends the move loop, handled.
+  ASSERT_TRUE(ixo_test::WaitForInputHandled());
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   const RECT after = WindowRectOf(host_.window);
   EXPECT_EQ(after.left - before.left, 60);
   EXPECT_EQ(after.top - before.top, 40);

@@ -6,6 +6,7 @@
 
 #include "ixo_floating_sidebar.h"
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_real_pointer.h"
 
@@ -133,8 +134,7 @@ class FloatingSidebarTest : public ::testing::Test {
     ASSERT_NE(host_.shell, nullptr);
     SetForegroundWindow(host_.shell);
     panel_ = std::make_unique<IxoFloatingSidebar>(host_);
-    MovePointer(700, 400);
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove 700 400"));
     ASSERT_TRUE(panel_->Create());
   }
   void TearDown() override {
@@ -169,11 +169,12 @@ TEST_F(FloatingSidebarTest, RealPointerRevealsAndHidesThePanel) {
   EXPECT_EQ(at.top, 100 + 44 + 8);
 
   // Into the panel, then out of the shell window within the grace margin.
-  ASSERT_TRUE(MovePointer(300, 400));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove 300 400"));
   EXPECT_GT(host_.moves, 0);
-  ASSERT_TRUE(MovePointer(100, 400));
-  ixo_test::PumpMessagesFor(700);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove 100 400"));
+  // The panel's own timers would have let it go by now.
+  ixo_test::PumpMessagesFor(
+      static_cast<int>(FloatingRevealRules::kMinimumShownMs + FloatingRevealRules::kLeaveMs));
   EXPECT_TRUE(panel_->revealed());
 
   // Over the page: gone 150 ms later. The pointer cannot have left before
@@ -203,23 +204,21 @@ TEST_F(FloatingSidebarTest, DismissAndHoldKeepTheirPromises) {
   panel_->SetRevealed(true, false);
   EXPECT_TRUE(Shown());
   host_.held = true;
-  ASSERT_TRUE(MovePointer(800, 300));
-  ixo_test::PumpMessagesFor(900);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove 800 300"));
+  // The panel's own timers would have let it go by now.
+  ixo_test::PumpMessagesFor(
+      static_cast<int>(FloatingRevealRules::kMinimumShownMs + FloatingRevealRules::kLeaveMs));
   EXPECT_TRUE(panel_->revealed());
   // A wheel notch over the revealed panel reaches the sidebar.
   ASSERT_TRUE(MovePointer(300, 400));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"click 5"));
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"click 5"));
   EXPECT_LT(host_.wheel, 0);
   // The side buttons over it switch Spaces: forward, then back.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"click 9"));
-  ixo_test::PumpMessagesFor(100);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"click 8"));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"click 9"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"click 8"));
   EXPECT_EQ(host_.sideButtons, (std::vector<bool>{true, false}));
   // A right click over it reaches the shell at the panel's client point.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"click 3"));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"click 3"));
   ASSERT_EQ(host_.rightClicks.size(), 1u);
   POINT expected{300, 400};
   ScreenToClient(panel_->window(), &expected);

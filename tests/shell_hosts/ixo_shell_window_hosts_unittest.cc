@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -72,7 +73,8 @@ class ShellWindowHostsTest : public ::testing::Test {
     shell_->SetLayoutMode(kIxoShellLayoutBalanced);
     SetWindowPos(shell_->window_handle(), HWND_TOP, 120, 60, 1100, 700, SWP_SHOWWINDOW);
     SetForegroundWindow(shell_->window_handle());
-    ixo_test::PumpMessagesFor(150);
+    ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
+    ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
   }
   void TearDown() override {
     shell_.reset();
@@ -114,9 +116,10 @@ class ShellWindowHostsTest : public ::testing::Test {
     ClientToScreen(shell_->window_handle(), &p);
     return p;
   }
-  bool MoveTo(POINT screen) {
-    return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(screen.x) + L" " +
-                                std::to_wstring(screen.y));
+  // The real pointer moved; returns once this thread has handled the move.
+  ::testing::AssertionResult MoveTo(POINT screen) {
+    return ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(screen.x) + L" " +
+                                      std::to_wstring(screen.y));
   }
 
   std::unique_ptr<ixo_engine::IxoStandInFramework> engine_;
@@ -223,7 +226,6 @@ TEST_F(ShellWindowHostsTest, FloatingSidebarWithStripAndHoveredCloseButton) {
   const IxoShellLayout layout = hosts->ComputeLayout(false);
   // Away to the close button at once: the panel stays its half second.
   ASSERT_TRUE(MoveTo(ToScreen(Center(layout.close))));
-  ixo_test::PumpMessagesFor(200);
   EXPECT_EQ(hosts->caption().hot(), HTCLOSE);
   EXPECT_TRUE(hosts->floating().revealed());
   RedrawWindow(shell_->window_handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
@@ -240,7 +242,9 @@ TEST_F(ShellWindowHostsTest, FloatingSidebarWithStripAndHoveredCloseButton) {
 
   // Leaving over the page lets it go.
   ASSERT_TRUE(MoveTo(ToScreen(Center(layout.content))));
-  ixo_test::PumpMessagesFor(900);
+  // The panel's own half second runs out.
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return !hosts->floating().revealed(); },
+                                     "the floating panel to go"));
   EXPECT_FALSE(hosts->floating().revealed());
 }
 
@@ -269,7 +273,7 @@ TEST_F(ShellWindowHostsTest, TheLayoutKeepsTheFloatingPanelOnlyForAHiddenSidebar
   for (const auto& s : steps) {
     SCOPED_TRACE(s.name);
     s.change();
-    ixo_test::PumpMessagesFor(30);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     HWND panel = hosts->floating().window();
     EXPECT_EQ(panel != nullptr, s.panel);
     if (!panel) continue;
@@ -300,7 +304,7 @@ TEST_F(ShellWindowHostsTest, TheLeftBorderShowsTheFloatingPanelOnlyWithTabsInThe
   EXPECT_TRUE(hosts->floating().revealed());
 
   shell_->SetLayoutMode(kIxoShellLayoutComfortable);
-  ixo_test::PumpMessagesFor(30);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_TRUE(shell_->sidebar_hidden());
   ASSERT_EQ(hosts->floating().window(), nullptr);
   pointerOnBorder();
@@ -385,7 +389,7 @@ TEST_F(ShellWindowHostsTest, SidebarRectsAndPlacedEngineWindowAgree) {
   EXPECT_TRUE(SameRect(rows.pinnedArea, after.pinnedArea));
 
   hosts->SetSidebarHidden(true);
-  ixo_test::PumpMessagesFor(50);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_TRUE(shell_->sidebar_hidden());
   const RECT hidden = placed();
   EXPECT_LT(hidden.left, docked.left);
@@ -402,7 +406,7 @@ TEST_F(ShellWindowHostsTest, SidebarRectsAndPlacedEngineWindowAgree) {
 
   // Docking again through the window's own call reaches the hosts.
   shell_->SetSidebarHidden(false);
-  ixo_test::PumpMessagesFor(50);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_FALSE(hosts->sidebar_hidden());
   EXPECT_EQ(hosts->floating().window(), nullptr);
   EXPECT_TRUE(SameRect(placed(), docked));
@@ -450,9 +454,7 @@ TEST_F(ShellWindowHostsTest, SidebarEdgeDragWithRealPointer) {
   const RECT before = PlacedIn(page, hwnd);
 
   ASSERT_TRUE(MoveTo(ToScreen(edge)));
-  ixo_test::PumpMessagesFor(50);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousedown 1"));
   ASSERT_TRUE(drags.sidebar_resizing());
   EXPECT_EQ(GetCapture(), hwnd);
   EXPECT_TRUE(drags.has_snapshot());
@@ -463,12 +465,12 @@ TEST_F(ShellWindowHostsTest, SidebarEdgeDragWithRealPointer) {
   };
   for (const auto& step : steps) {
     ASSERT_TRUE(MoveTo(ToScreen(POINT{step.x, 300})));
-    ixo_test::PumpMessagesFor(80);
     EXPECT_EQ(shell_->sidebar_hidden(), step.hidden) << step.x;
     EXPECT_EQ(shell_->sidebar_width(), step.width) << step.x;
     EXPECT_TRUE(SameRect(PlacedIn(page, hwnd), before)) << step.x;
     if (step.width == 500) {
       // The picture of a drag: the wide sidebar and the page stretched from the snapshot.
+      ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
       RECT area{};
       GetWindowRect(hwnd, &area);
       ASSERT_TRUE(ixo_test::SaveScreenAreaPng(
@@ -491,8 +493,7 @@ TEST_F(ShellWindowHostsTest, SidebarEdgeDragWithRealPointer) {
       EXPECT_EQ(seeThrough, 0) << "pixels of the page picture let the backdrop through";
     }
   }
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
   EXPECT_FALSE(drags.sidebar_resizing());
   EXPECT_FALSE(drags.has_snapshot());
   EXPECT_NE(GetCapture(), hwnd);
@@ -608,7 +609,7 @@ TEST_F(ShellWindowHostsTest, SidecarEdgeDragWithRealPointer) {
   const POINT gap{(layout.content.right + layout.sidecar.left) / 2, Center(layout.sidecar).y};
   EXPECT_FALSE(drags.IsOnSidecarResizeEdge(gap));  // no gap outside the performance layout
   shell_->SetLayoutMode(kIxoShellLayoutPerformance);
-  ixo_test::PumpMessagesFor(50);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   shell_->ComputeLayout(&layout, false);
   ASSERT_FALSE(IsRectEmpty(&layout.sidecar));
   ASSERT_LT(layout.content.right, layout.sidecar.left);
@@ -619,14 +620,11 @@ TEST_F(ShellWindowHostsTest, SidecarEdgeDragWithRealPointer) {
   const RECT before = PlacedIn(page, hwnd);
 
   ASSERT_TRUE(MoveTo(ToScreen(edge)));
-  ixo_test::PumpMessagesFor(50);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousedown 1"));
   ASSERT_TRUE(drags.sidecar_resizing());
   ASSERT_NE(drags.cover_window(), nullptr);
   EXPECT_TRUE(IsWindowVisible(drags.cover_window()));
   ASSERT_TRUE(MoveTo(ToScreen(POINT{edge.x - 50, edge.y})));
-  ixo_test::PumpMessagesFor(80);
   EXPECT_EQ(drags.sidecar_width(), 450);
   shell_->ComputeLayout(&layout, false);
   EXPECT_EQ(layout.sidecar.right - layout.sidecar.left, 450);
@@ -639,8 +637,7 @@ TEST_F(ShellWindowHostsTest, SidecarEdgeDragWithRealPointer) {
   EXPECT_EQ(SendMessageW(drags.cover_window(), WM_NCHITTEST, 0, MAKELPARAM(over.x, over.y)),
             HTTRANSPARENT);
 
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ixo_test::PumpMessagesFor(60);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
   EXPECT_FALSE(drags.sidecar_resizing());
   EXPECT_EQ(preferences.sidecarStored, std::vector<int>{450});
   EXPECT_EQ(drags.sidecar_width(), 0);  // the stored width from now on
@@ -648,8 +645,9 @@ TEST_F(ShellWindowHostsTest, SidecarEdgeDragWithRealPointer) {
   EXPECT_EQ(layout.sidecar.right - layout.sidecar.left, 450);
   EXPECT_TRUE(SameRect(PlacedIn(page, hwnd), layout.content));
   EXPECT_NE(drags.cover_window(), nullptr);
-  ixo_test::PumpMessagesFor(400);
-  EXPECT_EQ(drags.cover_window(), nullptr);
+  // The cover's own timer takes it away.
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return drags.cover_window() == nullptr; },
+                                     "the resize cover to go"));
 }
 
 // The engine window moving up the z-order restacks the window's layers, and
@@ -662,7 +660,7 @@ TEST_F(ShellWindowHostsTest, TheResizeCoverStaysAboveTheRestackedLayers) {
   hosts->SetWidthPreferences(&preferences);
   shell_->SetSidecar(true, 0);
   shell_->SetLayoutMode(kIxoShellLayoutPerformance);
-  ixo_test::PumpMessagesFor(50);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   IxoShellLayout layout;
   shell_->ComputeLayout(&layout, false);
   ASSERT_FALSE(IsRectEmpty(&layout.sidecar));
@@ -939,31 +937,28 @@ TEST_F(ShellWindowHostsTest, FloatingSidebarPressesAndDragsReachTheRows) {
     ixo_test::PumpMessagesFor(10);
   }
   ASSERT_TRUE(hosts->floating().revealed());
-  ixo_test::PumpMessagesFor(300);  // the slide-in settles
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return !hosts->floating().sliding(); },
+                                     "the floating panel's slide-in to end"));
   RECT area{};
   GetClientRect(panel, &area);
   const POINT at{area.right / 2, 220};
   POINT screen = at;
   ClientToScreen(panel, &screen);
   ASSERT_TRUE(MoveTo(screen));
-  ixo_test::PumpMessagesFor(100);
 
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousedown 1"));
   ASSERT_EQ(rows->presses.size(), 1u);
   EXPECT_EQ(rows->presses[0].x, at.x);
   EXPECT_EQ(rows->presses[0].y, at.y);
   EXPECT_EQ(GetCapture(), panel) << "the press may become a drag";
 
   ASSERT_TRUE(MoveTo(POINT{screen.x, screen.y + 40}));
-  ixo_test::PumpMessagesFor(150);
   ASSERT_FALSE(rows->drags.empty());
   EXPECT_EQ(rows->drags.back().x, at.x);
   EXPECT_EQ(rows->drags.back().y, at.y + 40);
   EXPECT_TRUE(hosts->floating().revealed()) << "a drag holds the panel";
 
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
   EXPECT_EQ(rows->drops, 1);
   EXPECT_NE(GetCapture(), panel);
 
@@ -989,7 +984,7 @@ TEST_F(ShellWindowHostsTest, FloatingSidebarPressesAndDragsReachTheRows) {
   // Moves with no press armed are only hover again.
   const size_t drags = rows->drags.size();
   ASSERT_TRUE(MoveTo(screen));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(rows->drags.size(), drags);
 }
 
@@ -1165,7 +1160,7 @@ TEST_F(ShellWindowHostsTest, PreviewHostsAnswerOnlyForThePresentedBrowser) {
 
   // A text field of the window keeps the folder preview closed.
   SetForegroundWindow(shell_->window_handle());
-  ixo_test::PumpMessagesFor(50);
+  ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
   HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 300, 10, 200, 24,
                               shell_->window_handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
   SetFocus(shell_->window_handle());
@@ -1255,11 +1250,17 @@ TEST_F(ShellWindowHostsTest, CaptionTooltipAfterTheRestDelay) {
   IxoShellWindowHosts* hosts = shell_->hosts();
   const IxoShellLayout layout = hosts->ComputeLayout(false);
   ASSERT_TRUE(MoveTo(ToScreen(Center(layout.close))));
-  ixo_test::PumpMessagesFor(100);
   EXPECT_EQ(hosts->tooltip_text(), L"Close");
   HWND tip = TooltipWindowForTesting();
   EXPECT_FALSE(tip && IsWindowVisible(tip) && TooltipOwnerForTesting() == shell_->window_handle());
-  ixo_test::PumpMessagesFor(static_cast<int>(GetDoubleClickTime()) + 200);
+  // The window's own rest timer shows it.
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [&] {
+        HWND shown = TooltipWindowForTesting();
+        return shown && IsWindowVisible(shown) &&
+               TooltipOwnerForTesting() == shell_->window_handle();
+      },
+      "the close button's tooltip to show"));
   tip = TooltipWindowForTesting();
   ASSERT_NE(tip, nullptr);
   EXPECT_TRUE(IsWindowVisible(tip));
@@ -1267,7 +1268,12 @@ TEST_F(ShellWindowHostsTest, CaptionTooltipAfterTheRestDelay) {
   // Over the page the text empties and the tooltip goes (Wine notices the
   // leave on its tracking timer, within the hover time).
   ASSERT_TRUE(MoveTo(ToScreen(Center(layout.content))));
-  ixo_test::PumpMessagesFor(800);
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [&] {
+        HWND shown = TooltipWindowForTesting();
+        return hosts->tooltip_text().empty() && (!shown || !IsWindowVisible(shown));
+      },
+      "the tooltip to go"));
   EXPECT_EQ(hosts->tooltip_text(), L"");
   tip = TooltipWindowForTesting();
   EXPECT_TRUE(!tip || !IsWindowVisible(tip));
@@ -1367,8 +1373,7 @@ TEST_F(ShellWindowHostsTest, ClearTabsButtonPlaysOneSweepThenClearsOnce) {
   const POINT button = ToScreen(Center(view->clearTabs));
   ASSERT_TRUE(MoveTo(button));
   ASSERT_TRUE(Settle([&] { return view->clearTabsShown; }, 1000));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1 sleep 0.1 click 1"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"click 1 sleep 0.1 click 1"));
   EXPECT_TRUE(hosts->clear_tabs_playing());
   EXPECT_TRUE(commands_.cleared.empty());  // not before the sweep ends
   EXPECT_TRUE(Settle([&] { return !hosts->clear_tabs_playing(); }, 1500));
@@ -1402,7 +1407,6 @@ TEST_F(ShellWindowHostsTest, AltHoverRowFollowsTheRealAltKey) {
       << "the sidebar did not take the keys";
   const POINT row = ToScreen(Center(view->tabs[0].rect));
   ASSERT_TRUE(MoveTo(row));
-  ixo_test::PumpMessagesFor(150);
   EXPECT_EQ(view->altRow, -1);
   // A lost key release must not leave a menu loop running.
   SetTimer(nullptr, 0, 4000, [](HWND, UINT, UINT_PTR id, DWORD) {
@@ -1429,7 +1433,6 @@ TEST_F(ShellWindowHostsTest, AltHoverRowFollowsTheKeyboardHooksAltMessages) {
   SetForegroundWindow(hwnd);
   const POINT row = ToScreen(Center(view->tabs[0].rect));
   ASSERT_TRUE(MoveTo(row));
-  ixo_test::PumpMessagesFor(150);
   ASSERT_EQ(view->altRow, -1);
   PostMessageW(hwnd, kMsgAltKey, 1, 0);
   EXPECT_TRUE(Settle([&] { return view->altRow == 0; }, 1000));
@@ -1463,7 +1466,8 @@ TEST(ShellWindowAgentClearTabsTest, AgentDrivenWindowPlaysTheSweepOnly) {
   TestSidebarView* view = ViewWithClearTabsButton(shell.hosts());
   shell.hosts()->PlayClearTabs();
   EXPECT_TRUE(shell.hosts()->clear_tabs_playing());
-  ixo_test::PumpMessagesFor(800);
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return !shell.hosts()->clear_tabs_playing(); },
+                                     "the sweep to end"));
   EXPECT_FALSE(shell.hosts()->clear_tabs_playing());
   EXPECT_FALSE(view->sweep.empty());
   EXPECT_TRUE(commands.cleared.empty());
@@ -1525,7 +1529,6 @@ TEST_F(ShellWindowHostsTest, FloatingSidebarRightClickOpensTheMenuAtThePointer) 
   GetWindowRect(panel, &bounds);
   const POINT at{bounds.left + 60, bounds.top + 150};
   ASSERT_TRUE(MoveTo(at));
-  ixo_test::PumpMessagesFor(100);
   g_seen_menu = SeenMenu{};
   g_seen_menu.hosts = hosts;
   const UINT_PTR look = SetTimer(nullptr, 0, 50, LookForMenu);
@@ -1585,7 +1588,7 @@ TEST_F(ShellWindowHostsTest, MovesRememberThePlacementPair) {
   HWND engine = shell_->host().presented_handle();
   ASSERT_NE(engine, nullptr);
   SetWindowPos(hwnd, nullptr, 200, 90, 1000, 640, SWP_NOZORDER | SWP_SHOWWINDOW);
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   RECT engine_rect{}, shell_rect{}, frame{};
   GetWindowRect(engine, &engine_rect);
   GetWindowRect(hwnd, &shell_rect);
@@ -1603,7 +1606,7 @@ TEST_F(ShellWindowHostsTest, MovesRememberThePlacementPair) {
   EXPECT_EQ(preferences.data().shell_frames.size(), 1u);
 
   ShowWindow(hwnd, SW_MAXIMIZE);
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   GetWindowRect(engine, &engine_rect);
   EXPECT_FALSE(preferences.FindShellFrame(engine_rect, &frame));  // maximized: kept out
 }
@@ -1648,7 +1651,7 @@ TEST_F(ShellWindowHostsTest, LayoutInputFollowsThePreferences) {
   EXPECT_EQ(in.stripAtBottom, preferences.SpaceStripAtBottom());
   EXPECT_EQ(in.pageMargin, preferences.PageMargin() ? 8 : 0);
   ShowWindow(shell_->window_handle(), SW_MAXIMIZE);
-  ixo_test::PumpMessagesFor(50);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   shell_->FillLayoutInput(&in, false);
   EXPECT_EQ(in.pageMargin, 0);  // no margin around a maximized window
 }
@@ -1688,7 +1691,6 @@ TEST_F(ShellWindowHostsTest, AppMenuHostAnswersFromTheWindow) {
   EXPECT_TRUE(host.IsSidebarShown());
   const IxoShellLayout layout = hosts->ComputeLayout(false);
   ASSERT_TRUE(MoveTo(ToScreen(POINT{layout.sidebar.left + 30, layout.sidebar.top + 120})));
-  ixo_test::PumpMessagesFor(100);
   host.ToggleSidebar(true);
   EXPECT_FALSE(host.IsSidebarShown());
   EXPECT_TRUE(hosts->floating().revealed());  // the pointer was over the sidebar
@@ -1697,7 +1699,6 @@ TEST_F(ShellWindowHostsTest, AppMenuHostAnswersFromTheWindow) {
   host.ToggleSidebar(false);
   EXPECT_FALSE(host.IsSidebarShown());
   ASSERT_TRUE(MoveTo(ToScreen(Center(layout.content))));
-  ixo_test::PumpMessagesFor(100);
   host.ToggleSidebar(false);
   host.ToggleSidebar(true);
   EXPECT_FALSE(host.IsSidebarShown());
@@ -1755,7 +1756,7 @@ TEST_F(ShellWindowHostsTest, HoverOpensTheCardsOfTheRowUnderThePointer) {
   view->bookmarks = {ItemRow("b1", "https://news.example/", RECT{s.left + 8, s.top + 260, s.right - 8, s.top + 290}),
                      ItemRow("f1", "", RECT{s.left + 8, s.top + 300, s.right - 8, s.top + 330}, true)};
   view->bookmarks[1].title = L"Reading";
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
 
   ASSERT_TRUE(MoveTo(ToScreen(Center(view->tabs[0].rect))));
   ASSERT_TRUE(Settle([&] { return cards->tabCardUp; }, 1000));
@@ -1785,7 +1786,8 @@ TEST_F(ShellWindowHostsTest, HoverOpensTheCardsOfTheRowUnderThePointer) {
   preferences.SetShowTabPreviews(false);
   const int presented = cards->presented;
   ASSERT_TRUE(MoveTo(ToScreen(Center(view->tabs[0].rect))));
-  ixo_test::PumpMessagesFor(200);
+  // The cards are shown or hidden as the move is handled; what it posted too.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(cards->presented, presented);
   EXPECT_FALSE(cards->tabCardUp);
   EXPECT_FALSE(cards->siteCardUp);
