@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "ixo_caption_island.h"
 #include "ixo_coordinator_shell_menus_fixture.h"
 #include "ixo_coordinator_test_util.h"
@@ -20,6 +21,18 @@ template <typename Done>
 void PumpUntil(Done done, int ms) {
   const ULONGLONG end = GetTickCount64() + ms;
   while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(5);
+}
+
+// Whether the island has slid all the way in: its window's top is where its
+// buttons' boxes start.
+bool IslandSlidIn(IxoShellWindow& shell) {
+  HWND island = shell.hosts()->caption().island_window();
+  ShellCaptionLayout l;
+  shell.hosts()->caption_host().CaptionLayout(&l);
+  RECT r{};
+  if (!island || !GetWindowRect(island, &r)) return false;
+  MapWindowPoints(nullptr, shell.window_handle(), reinterpret_cast<POINT*>(&r), 2);
+  return r.top == l.minimize.top;
 }
 
 bool Move(POINT p) {
@@ -68,7 +81,7 @@ TEST_F(IxoCoordinatorCaptionTest, ControlsShowOnTheWindowAndCloseIt) {
   // Far from the screen's corner, so a control placed at its client
   // coordinates on the screen cannot pass for one placed on the window.
   SetWindowPos(window, nullptr, 140, 160, 1000, 560, SWP_NOZORDER | SWP_NOACTIVATE);
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   IxoCaptionIsland& island = shell_->hosts()->caption();
   ASSERT_NE(island.island_window(), nullptr);
   ShellCaptionLayout l;
@@ -80,7 +93,8 @@ TEST_F(IxoCoordinatorCaptionTest, ControlsShowOnTheWindowAndCloseIt) {
   ASSERT_TRUE(Move(POINT{(close.left + close.right) / 2, close.top + 3}));
   PumpUntil([&] { return island.revealed(); }, 1000);
   ASSERT_TRUE(island.revealed());
-  ixo_test::PumpMessagesFor(300);  // the slide ends under the resting pointer
+  // The slide ends under the resting pointer.
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return IslandSlidIn(*shell_); }, "the island to slide in"));
   ASSERT_TRUE(Move(POINT{(close.left + close.right) / 2, (close.top + close.bottom) / 2}));
   PumpUntil([&] { return island.hot() == HTCLOSE; }, 1000);
   ASSERT_EQ(island.hot(), HTCLOSE);
@@ -107,11 +121,11 @@ TEST_F(IxoCoordinatorCaptionTest, IslandStaysAboveAnEngineWindowThatMovedUp) {
   ASSERT_EQ(shell_->layout_mode(), kIxoShellLayoutPerformance);
   HWND window = shell_->window_handle();
   SetWindowPos(window, nullptr, 140, 160, 1000, 560, SWP_NOZORDER | SWP_NOACTIVATE);
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   HWND page = engine_->FindWindow(window_)->top;
   ASSERT_EQ(GetParent(page), window);
   SetWindowPos(page, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
 
   IxoCaptionIsland& island = shell_->hosts()->caption();
   ShellCaptionLayout l;
@@ -124,7 +138,8 @@ TEST_F(IxoCoordinatorCaptionTest, IslandStaysAboveAnEngineWindowThatMovedUp) {
   PumpUntil([&] { return island.revealed(); }, 1500);
   EXPECT_EQ(WindowFromPoint(POINT{x, close.top}), island.island_window());
   ASSERT_TRUE(island.revealed());
-  ixo_test::PumpMessagesFor(300);  // the slide ends under the resting pointer
+  // The slide ends under the resting pointer.
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return IslandSlidIn(*shell_); }, "the island to slide in"));
   ASSERT_TRUE(Move(POINT{x, (close.top + close.bottom) / 2}));
   PumpUntil([&] { return island.hot() == HTCLOSE; }, 1000);
   EXPECT_EQ(island.hot(), HTCLOSE);
@@ -148,7 +163,7 @@ TEST_F(IxoCoordinatorCaptionTest, ControlsFollowALayoutChosenFromTheMenuWhileThe
     SCOPED_TRACE(maximized ? "maximized" : "normal");
     ShowWindow(window, maximized ? SW_MAXIMIZE : SW_RESTORE);
     PumpUntil([&] { return (IsZoomed(window) != FALSE) == maximized; }, 2000);
-    ixo_test::PumpMessagesFor(50);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
 
     ASSERT_EQ(PickLayoutFromAppMenu(window, shell_->hosts()->ComputeLayout(false),
                                     "oobe.layoutSelection.balancedOption"), "");
@@ -199,7 +214,7 @@ TEST_F(IxoCoordinatorCaptionTest, ThePageFillsTheContentOfALayoutChosenWhileTheW
   MakeShell();
   HWND window = shell_->window_handle();
   SetWindowPos(window, nullptr, 140, 160, 1000, 560, SWP_NOZORDER | SWP_NOACTIVATE);
-  ixo_test::PumpMessagesFor(50);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   IxoAppMenuHost& app = shell_->menus()->app_menu_host();
   const struct {
     IxoShellLayoutMode mode;

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 
+#include "common/ixo_shown_whole.h"
+#include "common/ixo_state_waits.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_notification_cards.h"
+#include "ixo_wait_for_shell.h"
 
 namespace ixo_client {
 namespace {
@@ -36,7 +39,13 @@ class IxoCoordinatorNotificationCardsTest : public IxoCoordinatorRealShellTest {
     request.buttonTitle = button;
     request.expiresInSeconds = seconds;
     const std::string id = cards_->Show(request, session);
-    ixo_test::PumpMessagesFor(200);
+    EXPECT_TRUE(ixo_test::WaitForPostedMessages());
+    // A shown card fades in; the pointer acts on it whole.
+    IxoNotificationCardWindow* window = cards_->window();
+    if (window && window->Hwnd() && !cards_->hidden()) {
+      EXPECT_TRUE(ixo_test::WaitUntilShownWhole(window->Hwnd(), ixo_test::kStateWaitMs))
+          << "the card shown whole";
+    }
     return id;
   }
   // A button of the card, clicked with the real pointer.
@@ -47,10 +56,12 @@ class IxoCoordinatorNotificationCardsTest : public IxoCoordinatorRealShellTest {
     ASSERT_FALSE(IsRectEmpty(&r));
     POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     ClientToScreen(window->Hwnd(), &p);
+    // Bounded by the double-click time: a click of its own, not the second
+    // half of the one before.
     ixo_test::PumpMessagesFor(static_cast<int>(GetDoubleClickTime()) + 50);
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
-                                     std::to_wstring(p.y) + L" click 1"));
-    ixo_test::PumpMessagesFor(250);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                           std::to_wstring(p.y) + L" click 1"));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
   static std::string Response(const std::string& id, const std::string& decision,
                               const std::string& ids) {
@@ -72,7 +83,7 @@ class IxoCoordinatorNotificationCardsTest : public IxoCoordinatorRealShellTest {
         std::count(services_->captured.begin(), services_->captured.end(), want));
   }
   void Screenshot(const wchar_t* name) {
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
     RECT area{};
     GetWindowRect(shell_->window_handle(), &area);
     EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(area, ixo_test::ExeDir() + L"\\" + name));
@@ -196,11 +207,14 @@ TEST_F(IxoCoordinatorNotificationCardsTest, CardsComeBackOverTheNextWindowWhenTh
   ASSERT_NE(shell_->window_handle(), nullptr);
   SetWindowPos(shell_->window_handle(), HWND_TOP, 30, 30, 1000, 680, SWP_SHOWWINDOW);
   SetForegroundWindow(shell_->window_handle());
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
   // The newest card runs out; the older one shows over the window now open.
   ASSERT_TRUE(PumpUntil([this] { return !services_->sent.empty(); }, 4000));
   EXPECT_TRUE(Sent(Response(newer, "timeout", "5 6")));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [this] { return cards_->window() && cards_->window()->Hwnd() &&
+                      IsWindowVisible(cards_->window()->Hwnd()); },
+      "a card window shown over the window now open"));
   IxoNotificationCardWindow* window = cards_->window();
   ASSERT_NE(window, nullptr);
   ASSERT_NE(window->Hwnd(), nullptr) << "a card window for the window now open";
@@ -214,20 +228,21 @@ TEST(IxoCoordinatorBuiltInCardsTest, TheProductsNeighbourSetShowsCardsOverItsShe
   ASSERT_TRUE(built.started());
   const ixo_framework::WindowId window = built.engine().OpenWindowForTesting(
       ixo_framework::kUser, "Default", "Page", "https://page.test/");
-  ixo_test::PumpMessagesFor(300);
-  IxoHostedShell* shell = built.coordinator().shell_table().FindByKey(window);
+  IxoHostedShell* shell = nullptr;
+  ASSERT_TRUE(WaitForShellOf(built.coordinator(), window, &shell));
   ASSERT_NE(shell, nullptr);
   ASSERT_NE(shell->window_handle(), nullptr);
   SetWindowPos(shell->window_handle(), HWND_TOP, 40, 40, 1000, 680, SWP_SHOWWINDOW);
   SetForegroundWindow(shell->window_handle());
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForForeground(shell->window_handle()));
   NotificationRequest request;
   request.title = "Allow the download?";
   request.message = "report.pdf";
   request.expiresInSeconds = 30;
   const std::string id = built.coordinator().services().notification_cards().Show(request, "cap");
   ASSERT_EQ(id.rfind("agent-notification:", 0), 0u) << id;
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForState([] { return FindWindowW(L"IxoNotificationCard", nullptr) != nullptr; },
+                                     "the card window to be made"));
   HWND card = FindWindowW(L"IxoNotificationCard", nullptr);
   ASSERT_NE(card, nullptr);
   EXPECT_TRUE(IsWindowVisible(card));
@@ -236,7 +251,7 @@ TEST(IxoCoordinatorBuiltInCardsTest, TheProductsNeighbourSetShowsCardsOverItsShe
   RECT before{};
   GetWindowRect(card, &before);
   SetWindowPos(shell->window_handle(), nullptr, 90, 70, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   RECT after{};
   GetWindowRect(card, &after);
   EXPECT_EQ(after.left - before.left, 50);

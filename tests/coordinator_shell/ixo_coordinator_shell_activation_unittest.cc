@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_keyboard_hook.h"
@@ -141,13 +142,12 @@ class ShellActivationTest : public ::testing::Test {
     SetWindowPos(h, HWND_TOP, 40, 40, 1000, 640, SWP_SHOWWINDOW);
     SetForegroundWindow(h);
     UpdateWindow(h);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForForeground(h));
     ASSERT_TRUE(keys_.Install(&built_.coordinator().windows(),
                               built_.coordinator().preferences()));
   }
   void TearDown() override {
-    ixo_test::RunXdotool(L"keyup alt");
-    ixo_test::PumpMessagesFor(100);
+    EXPECT_TRUE(ixo_test::SendInputAndWait(L"keyup alt"));
     keys_.Uninstall();
   }
   IxoShellWindow* Shell() {
@@ -170,8 +170,7 @@ TEST_F(ShellActivationTest, LeavingTheForegroundForgetsTheHeldAltAndTheForegroun
       << "in front, the acrylic stands in for the missing backdrop";
   dwm.calls.clear();
 
-  ASSERT_TRUE(ixo_test::RunXdotool(L"keydown alt"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"keydown alt"));
   ASSERT_NE(keys_.hook(), nullptr);
   ASSERT_TRUE(keys_.hook()->alt_tap_pending()) << "a lone Alt is pending";
 
@@ -189,8 +188,7 @@ TEST_F(ShellActivationTest, LeavingTheForegroundForgetsTheHeldAltAndTheForegroun
     page_told = page_told || events[i].find("\"NotifyWindowFocus\"") != std::string::npos;
   }
   EXPECT_TRUE(page_told) << "the page never heard that it lost the focus";
-  ASSERT_TRUE(ixo_test::RunXdotool(L"keyup alt"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"keyup alt"));
   Shell()->set_appearance_host_for_testing(nullptr);
 }
 
@@ -359,9 +357,9 @@ TEST_F(ShellActivationTest, ASideButtonClickOverTheSidebarIsNotAlsoThePagesBack)
   POINT over{(sidebar.left + sidebar.right) / 2, sidebar.bottom - 60};
   ClientToScreen(h, &over);
   SentMessages sent(h);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(over.x) + L" " +
-                                   std::to_wstring(over.y) + L" click 8"));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(over.x) + L" " +
+                                         std::to_wstring(over.y) + L" click 8"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_TRUE(sent.Saw(WM_XBUTTONUP)) << "the side button reached the window";
   EXPECT_FALSE(sent.Saw(WM_APPCOMMAND)) << "the release went on as a back command";
 }
@@ -372,7 +370,7 @@ TEST_F(ShellActivationTest, TheWindowsSnapshotShowsItsChrome) {
   HWND h = Shell()->window_handle();
   InvalidateRect(h, nullptr, FALSE);
   UpdateWindow(h);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(h));
   const RECT sidebar = Shell()->hosts()->sidebar_host().SidebarRects().sidebar;
   ASSERT_GT(sidebar.right, sidebar.left);
   const POINT at{(sidebar.left + sidebar.right) / 2, sidebar.bottom - 40};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_shell_window_fixture.h"
 #include "ixo_coordinator_test_util.h"
@@ -75,11 +76,11 @@ class ShellAddressFieldTest : public CoordinatorWorkShellTest {
   void SetLayout(IxoShellLayoutMode mode) {
     coordinator_->settings_controller().shell_preferences().SetLayoutMode(mode);
     ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == mode; }));
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
   void Navigate(const char* url) {
     engine_->NavigateWindow(window_, url);
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     coordinator_->window_cache().Refresh(engine_, window_);
     shell_->InvalidateModel();
   }

@@ -11,6 +11,8 @@
 
 #include "common/ixo_popup_watch.h"
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_shown_whole.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_app_menu.h"
 #include "ixo_coordinator_app_menu_click.h"
@@ -188,7 +190,7 @@ TEST_F(IxoCoordinatorShellAppCommandsTest, TheMenuButtonOpensTheMenuWithItsChord
   {
     ixo_test::PopupWatch watch(5000);
     watch.onOpen = [&](HWND popup) {
-      Sleep(200);
+      ixo_test::WaitUntilShownWhole(popup);
       RECT box{};
       GetWindowRect(popup, &box);
       ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\coordinator_app_menu.png");
@@ -201,7 +203,7 @@ TEST_F(IxoCoordinatorShellAppCommandsTest, TheMenuButtonOpensTheMenuWithItsChord
                                      std::to_wstring(button.y) + L" click 1"));
     const ULONGLONG until = GetTickCount64() + 5000;
     while (watch.openings() == 0 && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
-    ixo_test::PumpMessagesFor(100);
+    EXPECT_TRUE(ixo_test::WaitForMenusClosed());
     EXPECT_EQ(watch.openings(), 1);
   }
   EXPECT_EQ(shown, chord->substr(0, chord->find(L'\t')));

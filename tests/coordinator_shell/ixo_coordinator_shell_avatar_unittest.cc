@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_account_and_feedback.h"
 #include "ixo_auth.h"
@@ -99,14 +100,19 @@ class CoordinatorShellAvatarTest : public ::testing::Test {
     window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
                                             "https://example.test/");
     ASSERT_GT(window_, 0);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          auto* shell = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
+          return shell && shell->window_handle();
+        },
+        "the shell window of the engine window"));
     shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
     ASSERT_NE(shell_, nullptr);
     hwnd_ = shell_->window_handle();
     ASSERT_NE(hwnd_, nullptr);
     SetWindowPos(hwnd_, HWND_TOP, 40, 40, 1000, 640, SWP_SHOWWINDOW);
     SetForegroundWindow(hwnd_);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
   }
   void TearDown() override { SetServiceHosts(BuiltInServiceHosts()); }
   COLORREF ScreenPixel(POINT client) {

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_shown_whole.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_shell_window_fixture.h"
 #include "ixo_coordinator_test_util.h"
@@ -55,11 +57,11 @@ class CoordinatorBookmarksBarTest : public CoordinatorWorkShellTest {
   void Sync() {
     coordinator_->window_cache().Refresh(engine_, window_);
     shell_->InvalidateModel();
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     shell_->RefreshChromeMetrics();
     shell_->RefreshLayout();
     RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   }
   // The chips of the last paint with the title of the row each opens.
   std::vector<std::wstring> ChipTitles() {
@@ -147,7 +149,7 @@ class CoordinatorBookmarksBarTest : public CoordinatorWorkShellTest {
       }
       if (popup) {
         seen = true;
-        Sleep(300);
+        ixo_test::WaitUntilShownWhole(popup);
         RECT menu{};
         GetWindowRect(popup, &menu);
         RECT area{};
@@ -163,7 +165,7 @@ class CoordinatorBookmarksBarTest : public CoordinatorWorkShellTest {
     const ULONGLONG end = GetTickCount64() + 15000;
     while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
     user.join();
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(ixo_test::WaitForMenusClosed());
     if (shown) *shown = seen;
     for (const IxoMenuItem& item : shell_->menus()->last_items()) labels.push_back(item.label);
     return labels;
@@ -418,15 +420,15 @@ TEST_F(CoordinatorBookmarksBarTest, PartialRepaintsShowWhatAWholeRepaintDraws) {
   GetWindowRect(hwnd_, &window);
   auto whole = [&] {
     RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(ixo_test::WaitForPainted(hwnd_));
     return ClientPixels(hwnd_);
   };
   // The pointer rests in the page, then moves onto a tab that is not active.
   POINT rest{client.right - 40, client.bottom - 40};
   ClientToScreen(hwnd_, &rest);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(rest.x) + L" " +
-                                   std::to_wstring(rest.y)));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(rest.x) + L" " +
+                                         std::to_wstring(rest.y)));
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   const std::vector<SidebarTabRow> rows = shell_->hosts()->sidebar_view()->TabRows();
   RECT tab{};
   for (const SidebarTabRow& row : rows) {
@@ -435,8 +437,8 @@ TEST_F(CoordinatorBookmarksBarTest, PartialRepaintsShowWhatAWholeRepaintDraws) {
   ASSERT_FALSE(IsRectEmpty(&tab)) << "a tab that is not active is shown";
   const std::vector<uint32_t> resting = whole();
   Screenshot(window, L"bookmarks_bar_partial_rest.png");
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(tab)));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(tab)));
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   const std::vector<uint32_t> hovered = ClientPixels(hwnd_);
   Screenshot(window, L"bookmarks_bar_partial_hover.png");
   EXPECT_FALSE(FirstDifference(hwnd_, resting, hovered, tab).empty())
@@ -452,9 +454,9 @@ TEST_F(CoordinatorBookmarksBarTest, PartialRepaintsShowWhatAWholeRepaintDraws) {
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(docs->rect) + L" click 1"));
   EXPECT_TRUE(PumpUntil([&] { return HasTabAt("https://docs.example/"); }))
       << "a click on the chip opens its bookmark";
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(rest.x) + L" " +
-                                   std::to_wstring(rest.y)));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(rest.x) + L" " +
+                                         std::to_wstring(rest.y)));
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
 
   // The bar's sources change; the window repaints what they touched.
   const struct {
@@ -476,7 +478,8 @@ TEST_F(CoordinatorBookmarksBarTest, PartialRepaintsShowWhatAWholeRepaintDraws) {
     SCOPED_TRACE(c.what);
     const std::vector<uint32_t> before = whole();
     c.change();
-    ixo_test::PumpMessagesFor(600);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
     const std::vector<uint32_t> after = ClientPixels(hwnd_);
     Screenshot(window, c.png);
     const BookmarkBarHit* chip = Chip(c.chip);

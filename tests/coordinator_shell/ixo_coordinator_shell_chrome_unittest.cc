@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_shell_window_fixture.h"
@@ -40,8 +41,8 @@ class CoordinatorShellChromeTest : public CoordinatorWorkShellTest {
   // The window's own pixel at a client point, read from the screen once the
   // window has painted everything invalid.
   COLORREF PaintedPixel(POINT client) {
-    ixo_test::PumpMessagesFor(150);
     UpdateWindow(hwnd_);
+    EXPECT_TRUE(ixo_test::WaitForPainted(hwnd_));
     POINT screen = client;
     ClientToScreen(hwnd_, &screen);
     HDC dc = GetDC(nullptr);
@@ -117,14 +118,21 @@ TEST_F(CoordinatorShellChromeTest, SwitchingSpacesRepaintsInTheShownSpacesTheme)
 
   // The other Space's browser opens in this window and is shown.
   coordinator_->reactions().ShowSpaceInWindow(window_, other, nullptr);
-  ixo_test::PumpMessagesFor(800);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return shell_->CurrentSpaceId() == other; },
+                                     "the other Space shown in the window"));
   ASSERT_EQ(shell_->CurrentSpaceId(), other);
-  EXPECT_TRUE(Near(PaintedPixel(BackgroundPoint()), green, 12));
+  // The strip's switch blends the palettes until it ends.
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return Near(PaintedPixel(BackgroundPoint()), green, 12); }, ixo_test::kStateWaitMs))
+      << std::hex << PaintedPixel(BackgroundPoint());
   // And back through the window's own switch.
   shell_->SwitchSpace(space_);
-  ixo_test::PumpMessagesFor(800);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return shell_->CurrentSpaceId() == space_; },
+                                     "the first Space shown again"));
   ASSERT_EQ(shell_->CurrentSpaceId(), space_);
-  EXPECT_TRUE(Near(PaintedPixel(BackgroundPoint()), red, 12));
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return Near(PaintedPixel(BackgroundPoint()), red, 12); }, ixo_test::kStateWaitMs))
+      << std::hex << PaintedPixel(BackgroundPoint());
 }
 
 TEST_F(CoordinatorShellChromeTest, AThemePreviewShowsAtOnceAndStoresNothing) {
@@ -150,7 +158,8 @@ TEST_F(CoordinatorShellChromeTest, TheThemePanelPreviewsADraggedColourInTheWindo
   GetWindowRect(hwnd_, &window);
   const RECT anchor{window.left + 300, window.top + 60, window.left + 340, window.top + 80};
   ASSERT_TRUE(OpenSpaceThemePanel(shell_, hwnd_, anchor, space_));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForState([] { return FindWindowW(L"IxoSpaceThemePanel", nullptr) != nullptr; },
+                                     "the theme panel to open"));
   HWND panel = FindWindowW(L"IxoSpaceThemePanel", nullptr);
   ASSERT_NE(panel, nullptr);
   auto* open = dynamic_cast<IxoSpaceThemePanel*>(
@@ -166,7 +175,8 @@ TEST_F(CoordinatorShellChromeTest, TheThemePanelPreviewsADraggedColourInTheWindo
   const RECT toggle = open->layout().toggle;
   press(POINT{(toggle.left + toggle.right) / 2, (toggle.top + toggle.bottom) / 2});
   SendMessageW(panel, WM_LBUTTONUP, 0, MAKELPARAM(toggle.left + 1, toggle.top + 1));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return open->expanded() && !open->gliding(); },
+                                     "the wheel to open"));
   ASSERT_TRUE(open->expanded());
   // Press on the wheel's first colour point and drag it across the wheel.
   const RECT points = open->layout().points;
@@ -181,18 +191,19 @@ TEST_F(CoordinatorShellChromeTest, TheThemePanelPreviewsADraggedColourInTheWindo
     const POINT p{start.x + (to.x - start.x) * step / 4, start.y + (to.y - start.y) * step / 4};
     SendMessageW(panel, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y));
   }
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_TRUE(open->dragging());
   const COLORREF previewed = PaintedPixel(BackgroundPoint());
   EXPECT_GT(Distance(previewed, stored), 30) << "the drag previews in the window";
   EXPECT_TRUE(SameSpaceTheme(*manager_->SpaceThemeOf(space_), RedTheme())) << "nothing stored";
   Screenshot(L"shell_window_theme_panel_preview.png", panel);
   SendMessageW(panel, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   // Letting go stores the dragged theme.
   EXPECT_FALSE(SameSpaceTheme(*manager_->SpaceThemeOf(space_), RedTheme()));
   SendMessageW(panel, WM_CLOSE, 0, 0);
-  ixo_test::PumpMessagesFor(100);
+  EXPECT_TRUE(ixo_test::WaitForState([] { return !FindWindowW(L"IxoSpaceThemePanel", nullptr); },
+                                     "the theme panel to close"));
 }
 
 // The sun and moon of a Space's theme panel choose the program's appearance,
@@ -256,13 +267,13 @@ TEST_F(CoordinatorShellChromeTest, ASpaceAddedAfterTheWindowOpenedAppearsInTheSt
   added.profileId = "Profile 2";
   const std::string id = manager_->AddRestoredSpace(added);
   ASSERT_FALSE(id.empty());
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(strip->pips().size(), before + 1);
   EXPECT_EQ(strip->pips().back().id, id);
   EXPECT_EQ(strip->pips().back().label, L"Errands");
   // Gone again when it is deleted.
   ASSERT_TRUE(manager_->DeleteSpace(id));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(strip->pips().size(), before);
 }
 
@@ -276,9 +287,8 @@ TEST_F(CoordinatorShellChromeTest, RestingThePointerOnAPipOpensItsHoverCard) {
   ASSERT_LT(pip.left, pip.right);
   POINT p{(pip.left + pip.right) / 2, (pip.top + pip.bottom) / 2};
   ClientToScreen(hwnd_, &p);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x - 30) + L" " +
-                                   std::to_wstring(p.y + 80)));
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(p.x - 30) + L" " +
+                                         std::to_wstring(p.y + 80)));
   // Timed from before the move, so a slow machine cannot make it look early.
   const ULONGLONG moved = GetTickCount64();
   ASSERT_TRUE(
@@ -288,7 +298,7 @@ TEST_F(CoordinatorShellChromeTest, RestingThePointerOnAPipOpensItsHoverCard) {
   }, 5000);
   EXPECT_GE(GetTickCount64() - moved, static_cast<ULONGLONG>(kHoverCardDelayMs - 10))
       << "no card before the pointer rested";
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   const std::string json = strip->HoverCardJson();
   EXPECT_TRUE(shown) << json;
   EXPECT_NE(json.find("\"spaceId\":\"" + id + "\""), std::string::npos) << json;
@@ -327,7 +337,7 @@ TEST_F(CoordinatorShellChromeTest, TheEngineAnchorsExtensionBubblesAtTheExtensio
 
 TEST_F(CoordinatorShellChromeTest, TheBalancedHeaderShowsTheApplicationIcon) {
   shell_->SetLayoutMode(kIxoShellLayoutBalanced);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   const RECT icon = shell_->hosts()->ComputeLayout(false).appIcon;
   ASSERT_LT(icon.left, icon.right);
   IxoPalette palette;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_coordinator_test_util.h"
@@ -119,7 +120,7 @@ class IxoShellComfortableTest : public IxoCoordinatorRealShellTest {
   void Repaint() {
     RedrawWindow(shell_->window_handle(), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
   }
 };
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_app_menu.h"
 #include "ixo_coordinator_shell_window_fixture.h"
@@ -65,7 +66,7 @@ class CoordinatorShellLayoutTest : public CoordinatorWorkShellTest {
     return view ? view->NewTabRowRect() : RECT{};
   }
   void Screenshot(const wchar_t* name) {
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(ixo_test::WaitForPainted(hwnd_));
     RECT area{};
     GetWindowRect(hwnd_, &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
@@ -74,15 +75,18 @@ class CoordinatorShellLayoutTest : public CoordinatorWorkShellTest {
 
 TEST_F(CoordinatorShellLayoutTest, TheInlineCreateSpaceFormTakesTheAddressFieldsPlace) {
   coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(shell_->layout_mode(), kIxoShellLayoutBalanced);
   IxoSpacesStrip* strip = shell_->hosts()->strip();
   ASSERT_NE(strip, nullptr);
   ASSERT_TRUE(FieldShown()) << "the field shows before the form opens";
   // The pointer over the strip brings up its add button; a click opens the form.
   const RECT row = shell_->hosts()->ComputeLayout(true).stripRow;
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(row)));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(row)));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return !IsRectEmpty(&strip->addButtonRect()) && strip->AddButtonAlpha() == 255; },
+      "the strip's add button to fade in"));
   const RECT add = strip->addButtonRect();
   ASSERT_FALSE(IsRectEmpty(&add)) << "the strip shows its add button";
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(add) + L" click 1"));
@@ -92,7 +96,7 @@ TEST_F(CoordinatorShellLayoutTest, TheInlineCreateSpaceFormTakesTheAddressFields
   // A repaint keeps it hidden.
   InvalidateRect(hwnd_, nullptr, FALSE);
   UpdateWindow(hwnd_);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   EXPECT_FALSE(FieldShown());
 
   // The comfortable layout has no room for the form: the new layout closes it.
@@ -261,13 +265,14 @@ TEST_F(CoordinatorShellLayoutTest, ANewLayoutLeavesNoPictureOfTheFieldOnThePage)
 
 TEST_F(CoordinatorShellLayoutTest, WithTheSidebarHiddenTheNewSpaceFlyoutPointsAtTheToggle) {
   coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   const RECT toggle = shell_->hosts()->ComputeLayout(true).sidebarToggle;
   ASSERT_FALSE(IsRectEmpty(&toggle));
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(toggle) + L" click 1"));
   ASSERT_TRUE(PumpUntil([&] { return shell_->sidebar_hidden(); })) << "the click hid the sidebar";
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 5 300"));
-  ixo_test::PumpMessagesFor(600);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove 5 300"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   const RECT shownToggle = shell_->hosts()->ComputeLayout(true).sidebarToggle;
   ASSERT_FALSE(IsRectEmpty(&shownToggle)) << "the toggle stays to show the sidebar again";
 
@@ -287,7 +292,7 @@ TEST_F(CoordinatorShellLayoutTest, WithTheSidebarHiddenTheNewSpaceFlyoutPointsAt
   EXPECT_EQ(anchor.bottom, expected.bottom);
   EXPECT_EQ(CurrentCreateSpaceWindow(), nullptr);
   CloseCreateSpaceFlyoutOf(shell_);
-  ixo_test::PumpMessagesFor(200);
+  EXPECT_TRUE(ixo_test::WaitForPostedMessages());
 }
 
 // The window itself going fullscreen keeps its chrome and the address field

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_animator.h"
 #include "ixo_built_in_coordinator.h"
@@ -47,7 +48,7 @@ class ShellLifetimeTest : public ::testing::Test {
     SetWindowPos(h, HWND_TOP, 40, 40, 1100, 700, SWP_SHOWWINDOW);
     SetForegroundWindow(h);
     UpdateWindow(h);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForForeground(h));
   }
   IxoShellWindow* Shell(WindowId window) {
     return dynamic_cast<IxoShellWindow*>(built_.coordinator().shell_table().FindByKey(window));
@@ -59,8 +60,7 @@ class ShellLifetimeTest : public ::testing::Test {
     return done();
   }
   void Keys(const std::wstring& chord) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"key " + chord));
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"key " + chord));
   }
   // The engine's close record naming `window`; "" when none does.
   std::string CloseRecordOf(WindowId window) {
@@ -145,6 +145,10 @@ TEST_F(ShellLifetimeTest, ARefusedCloseTakesTheCloseRecordBack) {
 // steps that reach into the window: the window that goes takes them along.
 TEST_F(ShellLifetimeTest, AClosedWindowLeavesNoDownloadAnimationBehind) {
   IxoShellWindow* shell = Shell(window_);
+  // A list there at the watch's first look counts as old; this one is new.
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return shell->download_cue().seen && shell->download_cue().windowId == window_; },
+      "the downloads watch to look at the window's list"));
   engine().SetDownloadsJsonForTesting(
       window_, R"([{"id":1,"state":"in_progress","received":10,"total":100}])");
   ASSERT_TRUE(PumpUntil([&] { return shell->downloads_watch().pulseAnimation != 0; }))
@@ -185,7 +189,7 @@ TEST_F(ShellLifetimeTest, InvokingAPaintedItemPressesIt) {
   const size_t tabs = engine().FindWindow(window_)->tabs.size();
   EXPECT_FALSE(shell->automation()->InvokeHitRect(-1));
   EXPECT_FALSE(shell->automation()->InvokeHitRect(static_cast<int>(rects.size())));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(engine().FindWindow(window_)->tabs.size(), tabs) << "a missing entry pressed something";
   ASSERT_TRUE(shell->automation()->InvokeHitRect(new_tab));
   EXPECT_TRUE(PumpUntil([&] { return engine().FindWindow(window_)->tabs.size() == tabs + 1; }))
@@ -263,7 +267,7 @@ TEST_F(IncognitoLastTabTest, ClosingTheLastTabAsksBeforeTheSpaceEnds) {
   Keys(L"ctrl+w");
   PumpUntil([&] { return answer_.shown > 0; },
             3000);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(answer_.shown, 1) << "no question before the Space's tabs go";
   EXPECT_EQ(answer_.title, I18nString("spaces.closeIncognitoConfirmation.title"));
   EXPECT_EQ(shell->CurrentSpaceId(), space) << "cancel keeps the Space";
@@ -356,7 +360,7 @@ TEST_F(FocusCycleTest, F6CyclesThreeZonesAndTheSidebarIsDrivenByKeys) {
   EXPECT_EQ(rects[index].id, 0x4000 + row);
   const RECT expected = shell->hosts()->sidebar_view()->TabRows()[row].rect;
   EXPECT_TRUE(EqualRect(&rects[index].bounds, &expected));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell->window_handle()));
   RECT area{};
   GetWindowRect(shell->window_handle(), &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
@@ -435,11 +439,13 @@ TEST_F(FocusCycleTest, ReactivatingTheWindowGivesTheFocusBackToItsZone) {
     Keys(c.keys);
     ASSERT_EQ(ZoneNow(), c.zone);
     SetForegroundWindow(other);
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::WaitForForeground(other));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     EXPECT_EQ(shell->remembered_focus_zone(), c.remembered);
     EXPECT_NE(ZoneNow(), c.zone) << "the focus left with the activation";
     SetForegroundWindow(hwnd);
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     EXPECT_EQ(ZoneNow(), c.zone) << "the zone did not get the focus back";
     EXPECT_EQ(shell->remembered_focus_zone(), IxoShellWindow::kFocusZoneNone);
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_caption_island.h"
@@ -99,7 +100,7 @@ class IxoCoordinatorShellLookTest : public ::testing::Test {
     hwnd_ = shell_->window_handle();
     SetWindowPos(hwnd_, HWND_TOP, 40, 40, 1100, 700, SWP_SHOWWINDOW);
     SetForegroundWindow(hwnd_);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
   }
   IxoCoordinator& coordinator() { return built_.coordinator(); }
   ixo_engine::IxoStandInFramework& engine() { return built_.engine(); }
@@ -118,7 +119,7 @@ class IxoCoordinatorShellLookTest : public ::testing::Test {
         coordinator().windows().CreateSpaceAndSwitch(shell_->shell_id(), fields, "sidebar");
     EXPECT_FALSE(id.empty());
     EXPECT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == id; })) << name;
-    ixo_test::PumpMessagesFor(200);
+    EXPECT_TRUE(ixo_test::WaitForPostedMessages());
     return id;
   }
   // The last theme message each window got, by window id.
@@ -146,13 +147,13 @@ class IxoCoordinatorShellLookTest : public ::testing::Test {
     GetWindowRect(hwnd_, &r);
     SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left + 2, r.bottom - r.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ixo_test::PumpMessagesFor(100);
+    EXPECT_TRUE(ixo_test::WaitForPostedMessages());
     SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ixo_test::PumpMessagesFor(200);
+    EXPECT_TRUE(ixo_test::WaitForPostedMessages());
   }
   void Screenshot(const wchar_t* name) {
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(ixo_test::WaitForPainted(hwnd_));
     RECT area{};
     GetWindowRect(hwnd_, &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
@@ -160,7 +161,7 @@ class IxoCoordinatorShellLookTest : public ::testing::Test {
   // Nothing waits to be painted; then the model refresh runs at once, so what
   // it invalidated is still the window's update region.
   RECT RefreshAndReadUpdate() {
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(ixo_test::WaitForPainted(hwnd_));
     UpdateWindow(hwnd_);
     ValidateRect(hwnd_, nullptr);
     return RECT{};
@@ -201,7 +202,7 @@ TEST_F(IxoCoordinatorShellLookTest, EachBrowserAndItsSurfacesGetTheirOwnSpacesCo
                                                              tab->tab_id, "Peek",
                                                              "https://peek.example/");
   ASSERT_GT(peek, 0);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   Nudge();
   // A new look of the window (as the coordinator gives it on a theme change)
   // sends the pages their themes.
@@ -395,19 +396,17 @@ TEST_F(IxoCoordinatorShellLookTest, ThePointerIsOverTheSidebarOnlyOnTheSidebar) 
     SCOPED_TRACE(c.what);
     POINT screen = c.client;
     ClientToScreen(hwnd_, &screen);
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(screen.x) + L" " +
-                                     std::to_wstring(screen.y)));
-    ixo_test::PumpMessagesFor(150);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(screen.x) + L" " +
+                                           std::to_wstring(screen.y)));
     EXPECT_EQ(shell_->IsCursorOverSidebar(), c.over);
   }
   // A hidden sidebar is never under the pointer.
   shell_->SetSidebarHidden(true);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   POINT screen{layout.sidebar.left + 20, (layout.sidebar.top + layout.sidebar.bottom) / 2};
   ClientToScreen(hwnd_, &screen);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(screen.x) + L" " +
-                                   std::to_wstring(screen.y)));
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(screen.x) + L" " +
+                                         std::to_wstring(screen.y)));
   EXPECT_FALSE(shell_->IsCursorOverSidebar());
   shell_->SetSidebarHidden(false);
 }
@@ -422,7 +421,8 @@ TEST_F(IxoCoordinatorShellLookTest, AModelChangeRepaintsOnlyWhatItChanged) {
   ASSERT_GT(second, 0);
   coordinator().window_cache().Refresh(&engine(), browser);
   shell_->InvalidateModel();
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
   ASSERT_NE(view, nullptr);
 
@@ -476,8 +476,7 @@ TEST_F(IxoCoordinatorShellLookTest, APointerOverAToolbarButtonRepaintsTheToolbar
   IxoShellLayout layout;
   shell_->ComputeLayout(&layout, true);
   ASSERT_FALSE(IsRectEmpty(&layout.back));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove 1 1"));
   RefreshAndReadUpdate();
   POINT at{(layout.back.left + layout.back.right) / 2, (layout.back.top + layout.back.bottom) / 2};
   ClientToScreen(hwnd_, &at);
@@ -703,7 +702,8 @@ LRESULT CALLBACK NotePageSize(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 TEST_F(IxoCoordinatorShellLookTest, SwitchingBackFromANewSpacePlacesThePageAtItsOwnSize) {
   coordinator().preferences().SetShowBookmarkBarOnNewTabPage(true);
   coordinator().settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutComfortable);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutComfortable; }));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   const std::string first = shell_->CurrentSpaceId();
   const RECT noBar = shell_->hosts()->ComputeLayout(false).bookmarksBar;
   ASSERT_TRUE(IsRectEmpty(&noBar)) << "no bar over the first Space's page";

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_shown_whole.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_shell_menus_fixture.h"
 #include "ixo_i18n.h"
@@ -147,12 +149,18 @@ TEST_F(IxoCoordinatorShellMenusTest, RightClickInTheSidebarOpensTheSpaceAreaMenu
         if (index < 0 || !GetMenuItemRect(nullptr, sub, index, &entry)) {
           failure = "no feedback entry";
         } else {
-          const POINT centre{(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2};
           // Across the submenu's row first, so the pointer does not leave it.
-          ixo_test::RunXdotool(L"mousemove " + at({entry.left + 8, item.top + 4}));
-          Sleep(150);
-          ixo_test::RunXdotool(L"mousemove " + at(centre));
-          Sleep(300);
+          const POINT across{entry.left + 8, item.top + 4};
+          ixo_test::RunXdotool(L"mousemove " + at(across));
+          const uint64_t crossed_by = GetTickCount64() + 5000;
+          POINT cursor{};
+          while (GetCursorPos(&cursor) && (cursor.x != across.x || cursor.y != across.y) &&
+                 GetTickCount64() < crossed_by) {
+            Sleep(30);
+          }
+          if (!ixo_test::PointAtMenuEntryUntilLit(sub, index, entry)) {
+            failure = "the feedback entry never lit under the pointer";
+          }
           RECT both{};
           UnionRect(&both, &box, &entry);
           ixo_test::SaveScreenAreaPng(both, nullptr,
@@ -173,7 +181,7 @@ TEST_F(IxoCoordinatorShellMenusTest, RightClickInTheSidebarOpensTheSpaceAreaMenu
   }
   give_up = true;
   user.join();
-  ixo_test::PumpMessagesFor(200);
+  EXPECT_TRUE(ixo_test::WaitForMenusClosed());
   KillTimer(nullptr, guard);
   RECT window{};
   GetWindowRect(shell_->window_handle(), &window);
@@ -198,7 +206,8 @@ POINT BookmarksBarFreePoint(IxoShellWindow* shell) {
   shell->RefreshChromeMetrics();
   shell->RefreshLayout();
   UpdateWindow(shell->window_handle());
-  ixo_test::PumpMessagesFor(200);
+  EXPECT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_TRUE(ixo_test::WaitForPainted(shell->window_handle()));
   const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
   if (layout.bookmarksBar.left >= layout.bookmarksBar.right) return POINT{};
   POINT bar{layout.bookmarksBar.right - 40,
@@ -248,7 +257,7 @@ TEST_F(IxoCoordinatorShellMenusTest, RightClickOnTheBookmarksBarOpensTheBarMenu)
   while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
   give_up = true;
   user.join();
-  ixo_test::PumpMessagesFor(200);
+  EXPECT_TRUE(ixo_test::WaitForMenusClosed());
   KillTimer(nullptr, guard);
 
   EXPECT_EQ(labels, std::vector<std::wstring>{I18nString("contextMenu.newFolder")});

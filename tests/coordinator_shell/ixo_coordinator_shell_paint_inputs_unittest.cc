@@ -9,6 +9,8 @@
 
 #include "common/ixo_popup_watch.h"
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_shown_whole.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_shell_window_fixture.h"
 #include "ixo_shell_window.h"
@@ -28,8 +30,8 @@ class CoordinatorShellPaintInputsTest : public CoordinatorWorkShellTest {
     return std::to_wstring(p.x) + L" " + std::to_wstring(p.y);
   }
   void Click(const RECT& client) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(client) + L" click 1"));
-    ixo_test::PumpMessagesFor(500);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(client) + L" click 1"));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
   // Which pixels of a client rectangle are ink (darker than half-way between
   // the tile's lightest and darkest pixel), row by row.
@@ -70,12 +72,14 @@ class CoordinatorShellPaintInputsTest : public CoordinatorWorkShellTest {
 TEST_F(CoordinatorShellPaintInputsTest, TheSidebarToggleShowsWhetherTheSidebarIsHidden) {
   // The balanced layout keeps the toggle in its toolbar row either way.
   coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; },
+                                     "the balanced layout"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(shell_->layout_mode(), kIxoShellLayoutBalanced);
   const RECT docked = Layout().sidebarToggle;
   ASSERT_LT(docked.left, docked.right);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 5 5"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove 5 5"));
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   const std::vector<bool> shown = GlyphMask(docked);
 
   Click(docked);
@@ -84,15 +88,15 @@ TEST_F(CoordinatorShellPaintInputsTest, TheSidebarToggleShowsWhetherTheSidebarIs
   ASSERT_LT(hidden.left, hidden.right) << "the toggle stays to dock it again";
   ASSERT_EQ(hidden.right - hidden.left, docked.right - docked.left);
   ASSERT_EQ(hidden.bottom - hidden.top, docked.bottom - docked.top);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 5 300"));
-  ixo_test::PumpMessagesFor(600);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove 5 300"));
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   Screenshot(L"sidebar_hidden_toggle.png");
   EXPECT_NE(GlyphMask(hidden), shown) << "the hidden sidebar's toggle draws another glyph";
 
   Click(hidden);
   ASSERT_FALSE(shell_->sidebar_hidden());
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 5 5"));
-  ixo_test::PumpMessagesFor(600);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove 5 5"));
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   EXPECT_EQ(GlyphMask(Layout().sidebarToggle), shown) << "docked again, the first glyph";
 }
 
@@ -103,15 +107,16 @@ TEST_F(CoordinatorShellPaintInputsTest, TheMenuButtonStaysPressedWhileTheApplica
   ASSERT_LT(button.left, button.right);
   // A point of the tile's fill, clear of its glyph.
   const POINT fill{button.left + 3, (button.top + button.bottom) / 2};
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(button)));
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(button)));
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   UpdateWindow(hwnd_);
   const COLORREF hovered = ScreenPixel(fill);
   COLORREF open = hovered;
   {
     ixo_test::PopupWatch watch(5000);
-    watch.onOpen = [&](HWND) {
-      ixo_test::PumpMessagesFor(300);
+    watch.onOpen = [&](HWND popup) {
+      EXPECT_TRUE(ixo_test::WaitUntilShownWhole(popup, ixo_test::kStateWaitMs)) << "the menu shown whole";
+      EXPECT_TRUE(ixo_test::WaitForPainted(hwnd_));
       open = ScreenPixel(fill);
       Screenshot(L"app_menu_button_pressed.png");
       EndMenu();
@@ -119,12 +124,12 @@ TEST_F(CoordinatorShellPaintInputsTest, TheMenuButtonStaysPressedWhileTheApplica
     ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
     const ULONGLONG until = GetTickCount64() + 5000;
     while (watch.openings() == 0 && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
-    ixo_test::PumpMessagesFor(200);
+    EXPECT_TRUE(ixo_test::WaitForMenusClosed());
     ASSERT_EQ(watch.openings(), 1) << "the click opened the menu";
   }
   EXPECT_LT(Sum(open), Sum(hovered) - 6) << "pressed, not merely hovered";
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 5 300"));
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove 5 300"));
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   UpdateWindow(hwnd_);
   EXPECT_GT(Sum(ScreenPixel(fill)), Sum(open) + 6) << "closed, the button is plain again";
 }

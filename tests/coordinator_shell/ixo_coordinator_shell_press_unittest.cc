@@ -13,6 +13,7 @@
 
 #include "common/ixo_popup_watch.h"
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_shell_menus_fixture.h"
 #include "ixo_engine_window_cache.h"
@@ -78,9 +79,9 @@ class IxoCoordinatorShellPressTest : public IxoCoordinatorShellMenusTest {
   }
   void OpenSecondTab() {
     engine_->OpenUrlInNewTab(shell_->ActiveBrowserId(), "https://second.example/");
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     shell_->InvalidateModel();
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
 };
 
@@ -155,7 +156,7 @@ TEST_F(IxoCoordinatorShellPressTest, DoubleClickClosesATabRowOnlyWhenReleasedNea
     Menus().press().RecordRowPress(at);
     Menus().press().OnTabRowDoubleClick(at, c.modified);
     Menus().press().OnRowRelease(POINT{at.x + c.dx, at.y}, c.drag);
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     EXPECT_EQ(TabCount(), c.closes ? before - 1 : before);
     if (TabCount() < 2) OpenSecondTab();
   }
@@ -168,7 +169,7 @@ TEST_F(IxoCoordinatorShellPressTest, DoubleClickClosesATabRowOnlyWhenReleasedNea
   Menus().press().RecordRowPress(POINT{-50, -50});
   Menus().press().OnTabRowDoubleClick(at, false);
   Menus().press().OnRowRelease(at, false);
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(TabCount(), before);
 }
 

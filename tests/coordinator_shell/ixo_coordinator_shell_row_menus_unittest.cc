@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_real_shell_fixture.h"
@@ -67,7 +68,7 @@ class RealPopupMenu {
       ixo_test::PumpMessagesFor(20);
     }
     KillTimer(nullptr, poll);
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(ixo_test::WaitForMenusClosed());
     current_ = nullptr;
     return opened_;
   }
@@ -116,7 +117,7 @@ class RealPopupMenu {
       self->seen_.push_back(row);
     }
     if (!self->png_.empty()) {
-      ixo_test::PumpMessagesFor(200);
+      EXPECT_TRUE(ixo_test::WaitForPainted(popup));
       RECT box{};
       GetWindowRect(popup, &box);
       ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\" + self->png_);
@@ -381,7 +382,12 @@ TEST(IxoCoordinatorFocusedPaneTest, BackAndForwardActOnTheFocusedPaneBesideThePa
   const WindowId window =
       engine.OpenWindowForTesting(ixo_framework::kUser, "Default", "Page", "https://page.test/one");
   ASSERT_GT(window, 0);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        IxoHostedShell* made = coordinator.shell_table().FindByKey(window);
+        return made && made->window_handle();
+      },
+      "the shell window of the engine window"));
   engine.NavigateWindow(window, "https://page.test/two");
   IxoHostedShell* hosted = coordinator.shell_table().FindByKey(window);
   ASSERT_NE(hosted, nullptr);
@@ -390,22 +396,25 @@ TEST(IxoCoordinatorFocusedPaneTest, BackAndForwardActOnTheFocusedPaneBesideThePa
   HWND hwnd = shell->window_handle();
   SetWindowPos(hwnd, HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
   SetForegroundWindow(hwnd);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   coordinator.window_cache().Refresh(&engine, window);
   const ixo_framework::WindowSnapshotTab* active = coordinator.window_cache().ActiveTab(window);
   ASSERT_NE(active, nullptr);
   const TabId page_tab = active->tab_id;
 
   coordinator.sidebar_model_host().ToggleSidecar(window, page_tab);
-  ixo_test::PumpMessagesFor(500);
   ShellSurfaceServices* surfaces = shell->params().services.surfaces;
   ASSERT_NE(surfaces, nullptr);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return surfaces->VisiblePanelWindowFor(window) > 0 && surfaces->VisiblePanelHwndFor(window); },
+      "the sidecar to show beside the page"));
   const WindowId side = surfaces->VisiblePanelWindowFor(window);
   ASSERT_GT(side, 0) << "the sidecar shows beside the page";
   ASSERT_NE(side, window);
   engine.NavigateWindow(side, "https://side.test/a");
   engine.NavigateWindow(side, "https://side.test/b");
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   const auto url_of = [&](WindowId w) {
     const auto* model = engine.FindWindow(w);
     return model && !model->tabs.empty() ? model->tabs[model->active].url : std::string();
@@ -423,15 +432,18 @@ TEST(IxoCoordinatorFocusedPaneTest, BackAndForwardActOnTheFocusedPaneBesideThePa
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((box.left + box.right) / 2) +
                                    L" " + std::to_wstring((box.top + box.bottom) / 2) +
                                    L" click 1"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return shell->IsSidePanelFocused(); },
+                                     "the click to give the sidecar the focus"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_TRUE(shell->IsSidePanelFocused()) << "the click gave the sidecar the focus";
 
   const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
   ASSERT_LT(layout.back.left, layout.back.right);
   const POINT back{(layout.back.left + layout.back.right) / 2,
                    (layout.back.top + layout.back.bottom) / 2};
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at(back) + L" click 1"));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + at(back) + L" click 1"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
   RECT area{};
   GetWindowRect(hwnd, &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
@@ -443,8 +455,8 @@ TEST(IxoCoordinatorFocusedPaneTest, BackAndForwardActOnTheFocusedPaneBesideThePa
   ASSERT_LT(layout.forward.left, layout.forward.right);
   const POINT forward{(layout.forward.left + layout.forward.right) / 2,
                       (layout.forward.top + layout.forward.bottom) / 2};
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at(forward) + L" click 1"));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + at(forward) + L" click 1"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(url_of(side), "https://side.test/b") << "the focused pane went forward";
   EXPECT_EQ(url_of(window), "https://page.test/two");
 
@@ -459,7 +471,7 @@ TEST(IxoCoordinatorFocusedPaneTest, BackAndForwardActOnTheFocusedPaneBesideThePa
   ASSERT_TRUE(opened);
   EXPECT_FALSE(history.Seen(L"https://page.test/one")) << testing::PrintToString(history.seen());
   ASSERT_TRUE(history.Seen(L"https://side.test/a")) << testing::PrintToString(history.seen());
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(url_of(side), "https://side.test/a") << "the picked entry opened in the pane";
   EXPECT_EQ(url_of(window), "https://page.test/two");
   EXPECT_EQ(engine.FindWindow(side)->tabs.size(), 1u) << "no tab of its own for the entry";

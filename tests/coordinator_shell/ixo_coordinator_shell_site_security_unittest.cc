@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_shell_window_fixture.h"
 #include "ixo_omnibox_host.h"
@@ -27,19 +28,21 @@ class CoordinatorSiteSecurityTest : public CoordinatorWorkShellTest {
  protected:
   void Navigate(const std::string& url) {
     engine_->NavigateWindow(window_, url.c_str());
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     coordinator_->window_cache().Refresh(engine_, window_);
     shell_->InvalidateModel();
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     UpdateWindow(hwnd_);
   }
   void SetMode(int mode) {
     coordinator_->settings_controller().shell_preferences().SetLayoutMode(mode);
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::WaitForState([&] { return shell_->layout_mode() == mode; },
+                                       "the window to take the layout"));
     ASSERT_EQ(shell_->layout_mode(), mode);
     shell_->RefreshChromeMetrics();
     shell_->RefreshLayout();
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   }
   OmniboxFieldGeometry Geometry() {
     OmniboxFieldGeometry g;
@@ -58,8 +61,8 @@ class CoordinatorSiteSecurityTest : public CoordinatorWorkShellTest {
   // The spread between the lightest and the darkest pixel of a client
   // rectangle: drawn text stands far from its fill.
   int InkOf(RECT client) {
-    ixo_test::PumpMessagesFor(150);
     UpdateWindow(hwnd_);
+    EXPECT_TRUE(ixo_test::WaitForPainted(hwnd_));
     MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&client), 2);
     HDC dc = GetDC(nullptr);
     int lightest = 0, darkest = 765;
@@ -75,7 +78,7 @@ class CoordinatorSiteSecurityTest : public CoordinatorWorkShellTest {
     return lightest - darkest;
   }
   void Screenshot(const wchar_t* name) {
-    ixo_test::PumpMessagesFor(200);
+    EXPECT_TRUE(ixo_test::WaitForPainted(hwnd_));
     RECT area{};
     GetWindowRect(hwnd_, &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
@@ -148,9 +151,9 @@ TEST_F(CoordinatorSiteSecurityTest, EditingTheAddressHidesTheChipAndThePageIcon)
   const RECT edit = FieldEdit();
   POINT at{(edit.left + edit.right) / 2, (edit.top + edit.bottom) / 2};
   ClientToScreen(hwnd_, &at);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
-                                   std::to_wstring(at.y) + L" click 1"));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                         std::to_wstring(at.y) + L" click 1"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_TRUE(shell_->omnibox_session()->HasFocus()) << "the click put the caret in the field";
   const OmniboxFieldGeometry editing = Geometry();
   EXPECT_FALSE(Shown(editing.chip));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_appearance.h"
 #include "ixo_coordinator_real_shell_fixture.h"
@@ -45,8 +46,8 @@ TEST_F(IxoShellSpaceThemeTest, SwitchedToTheDarkAppearanceTheAddressFieldIsDark)
   HWND field = session->MainField();
   ASSERT_TRUE(field && IsWindowVisible(field));
   // The pointer rests away from the field, which does not have the focus.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1300 850"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove 1300 850"));
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
   RECT r{};
   GetClientRect(field, &r);
   // The field's blank end, right of its text.
@@ -55,7 +56,15 @@ TEST_F(IxoShellSpaceThemeTest, SwitchedToTheDarkAppearanceTheAddressFieldIsDark)
 
   // The window repaints itself for the new appearance, the field with it.
   coordinator_->preferences().SetUserAppearanceChoice(kAppearanceDark);
-  ixo_test::PumpMessagesFor(600);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        IxoPalette now;
+        shell_->CurrentPalette(&now);
+        return now.dark;
+      },
+      "the window to take the dark appearance"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
   IxoPalette palette;
   shell_->CurrentPalette(&palette);
   ASSERT_TRUE(palette.dark);

@@ -12,6 +12,8 @@
 #include "common/ixo_popup_watch.h"
 #include "ixo_coordinator_app_menu_click.h"
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_shown_whole.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_extensions_popover.h"
@@ -42,21 +44,26 @@ class CoordinatorShellToolbarTest : public ::testing::Test {
   void OpenShell(const std::string& url) {
     window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Page", url);
     ASSERT_GT(window_, 0);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          auto* made = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
+          return made && made->window_handle();
+        },
+        "the shell window of the engine window"));
     shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
     ASSERT_NE(shell_, nullptr);
     hwnd_ = shell_->window_handle();
     ASSERT_NE(hwnd_, nullptr);
     SetWindowPos(hwnd_, HWND_TOP, 40, 40, 1000, 640, SWP_SHOWWINDOW);
     SetForegroundWindow(hwnd_);
-    ixo_test::PumpMessagesFor(400);
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
   }
 
   // The spread between the lightest and the darkest pixel of a client
   // rectangle: a drawn glyph stands far from its tile, a muted one barely.
   int InkOf(RECT client) {
-    ixo_test::PumpMessagesFor(150);
     UpdateWindow(hwnd_);
+    EXPECT_TRUE(ixo_test::WaitForPainted(hwnd_));
     MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&client), 2);
     HDC dc = GetDC(nullptr);
     int lightest = 0;
@@ -76,10 +83,9 @@ class CoordinatorShellToolbarTest : public ::testing::Test {
   bool ClickClient(const RECT& r) {
     POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     ClientToScreen(hwnd_, &p);
-    const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
-                                           std::to_wstring(p.y) + L" click 1");
-    ixo_test::PumpMessagesFor(400);
-    return sent;
+    const bool sent = ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                                 std::to_wstring(p.y) + L" click 1");
+    return sent && ixo_test::WaitForPostedMessages();
   }
 
   const ixo_engine::IxoStandInFramework::TabModel& ActiveEngineTab() {
@@ -133,7 +139,7 @@ TEST_F(CoordinatorShellToolbarTest, BackAndForwardAreDrawnAsTheHistoryAllows) {
   expect({"a fresh page has no history", false, false});
 
   engine_->NavigateWindow(window_, "https://second.example/");
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   expect({"one page back", true, false});
   Screenshot(L"coordinator_toolbar_back_enabled.png");
 
@@ -266,7 +272,7 @@ TEST_F(CoordinatorShellToolbarTest, ManageExtensionsInThePopoverOpensTheExtensio
   ASSERT_GT(second, 0);
   ASSERT_TRUE(engine_->ActivateTab(window_, second));
   ASSERT_EQ(engine_->FindWindow(second), nullptr) << "the tab's id names no window";
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
   ASSERT_FALSE(IsRectEmpty(&layout.extensions));
   ASSERT_TRUE(ClickClient(layout.extensions));
@@ -309,7 +315,7 @@ TEST_F(CoordinatorShellToolbarTest, TheApplicationMenuOpensAtItsButtonInsideTheW
   {
     ixo_test::PopupWatch watch(5000);
     watch.onOpen = [&](HWND popup) {
-      ixo_test::PumpMessagesFor(300);
+      EXPECT_TRUE(ixo_test::WaitUntilShownWhole(popup, ixo_test::kStateWaitMs)) << "the menu shown whole";
       GetWindowRect(popup, &menu);
       const auto shown = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
       items = GetMenuItemCount(shown);
@@ -332,7 +338,7 @@ TEST_F(CoordinatorShellToolbarTest, TheApplicationMenuOpensAtItsButtonInsideTheW
                                      std::to_wstring(at.y) + L" click 1"));
     const ULONGLONG until = GetTickCount64() + 5000;
     while (watch.openings() == 0 && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
-    ixo_test::PumpMessagesFor(100);
+    EXPECT_TRUE(ixo_test::WaitForMenusClosed());
     ASSERT_EQ(watch.openings(), 1);
   }
   ASSERT_GT(items, 20);
@@ -402,7 +408,7 @@ class CoordinatorNewWindowsTest : public CoordinatorShellToolbarTest {
   void ClickAppMenuItem(int command, bool* enabled) {
     ClickAppMenuCommand(shell_, command, enabled);
     if (HasFatalFailure()) return;
-    ixo_test::PumpMessagesFor(800);
+    ASSERT_TRUE(ixo_test::WaitForMenusClosed());
   }
   std::vector<IxoShellWindow*> OtherShells() {
     std::vector<IxoShellWindow*> out;
@@ -428,7 +434,7 @@ TEST_F(CoordinatorNewWindowsTest, TheMenusNewWindowItemsOpenWindowsBesideTheOpen
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     SetForegroundWindow(hwnd_);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
     const size_t before = OtherShells().size();
     bool enabled = false;
     ClickAppMenuItem(c.command, &enabled);
@@ -444,7 +450,7 @@ TEST_F(CoordinatorNewWindowsTest, TheMenusNewWindowItemsOpenWindowsBesideTheOpen
     if (c.incognito) {
       // The test engine's windows start hidden; shown here for the picture.
       for (IxoShellWindow* other : others) ShowWindow(other->window_handle(), SW_SHOWNA);
-      ixo_test::PumpMessagesFor(400);
+      ASSERT_TRUE(ixo_test::WaitForPainted(opened->window_handle()));
       RECT area{};
       UnionRect(&area, &opener, &frame);
       EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
@@ -453,7 +459,7 @@ TEST_F(CoordinatorNewWindowsTest, TheMenusNewWindowItemsOpenWindowsBesideTheOpen
   }
 
   SetForegroundWindow(hwnd_);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
   const std::string before = shell_->CurrentSpaceId();
   bool enabled = false;
   ClickAppMenuItem(1010, &enabled);
@@ -461,7 +467,7 @@ TEST_F(CoordinatorNewWindowsTest, TheMenusNewWindowItemsOpenWindowsBesideTheOpen
   EXPECT_NE(shell_->CurrentSpaceId(), before);
   EXPECT_EQ(shell_->CurrentSpaceId().rfind("space.incognito.", 0), 0u) << shell_->CurrentSpaceId();
   SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   Screenshot(L"coordinator_new_incognito_space.png");
 }
 
@@ -475,12 +481,12 @@ class CoordinatorNewTabFieldTest : public CoordinatorShellToolbarTest {
   void TypeIntoField(HWND field, const std::wstring& text) {
     RECT r{};
     GetWindowRect(field, &r);
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((r.left + r.right) / 2) +
-                                     L" " + std::to_wstring((r.top + r.bottom) / 2) + L" click 1"));
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring((r.left + r.right) / 2) +
+                                           L" " + std::to_wstring((r.top + r.bottom) / 2) +
+                                           L" click 1"));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     ASSERT_EQ(GetFocus(), field);
-    ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 5 '" + text + L"'"));
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"type --delay 5 '" + text + L"'"));
   }
   std::wstring TextOf(HWND field) {
     wchar_t text[512] = {};
@@ -508,8 +514,8 @@ TEST_F(CoordinatorNewTabFieldTest, TypedFileAddressesOpenInThePage) {
     TypeIntoField(field, c.typed);
     EXPECT_EQ(TextOf(field), c.typed);
     if (i == 0) Screenshot(L"coordinator_new_tab_file_typed.png");
-    ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
-    ixo_test::PumpMessagesFor(500);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Return"));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     EXPECT_EQ(ActiveEngineTab().url, c.opened);
   }
 }
@@ -522,16 +528,14 @@ TEST_F(CoordinatorNewTabFieldTest, CtrlASelectsTheWholeField) {
   DWORD start = 0, end = 0;
   SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   ASSERT_EQ(start, end) << "typing leaves only the caret";
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+a"));
   SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   EXPECT_EQ(start, 0u);
   EXPECT_EQ(end, 16u);
   EXPECT_EQ(TextOf(field), L"some typed words") << "the key types nothing";
   Screenshot(L"coordinator_new_tab_select_all.png");
   // Typing over the selection replaces it all.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 5 'x'"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"type --delay 5 'x'"));
   EXPECT_EQ(TextOf(field), L"x");
 }
 

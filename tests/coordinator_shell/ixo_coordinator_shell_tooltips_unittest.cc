@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_layout.h"
@@ -43,9 +44,10 @@ class IxoShellTooltipsTest : public IxoCoordinatorRealShellTest {
   // The pointer rests high on the button, where a person reaching for the
   // row of buttons from above first stops.
   bool RestOn(const RECT& button) {
-    ixo_test::RunXdotool(L"mousemove " + std::to_wstring(button.left + 3) + L" " +
-                         std::to_wstring(button.top + 2));
-    ixo_test::PumpMessagesFor(60);
+    if (!ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(button.left + 3) + L" " +
+                                    std::to_wstring(button.top + 2))) {
+      return false;
+    }
     ixo_test::RunXdotool(L"mousemove " + std::to_wstring(button.left + 4) + L" " +
                          std::to_wstring(button.top + 3));
     return PumpUntil([] { return ShownTooltip() != nullptr; }, 2500);
@@ -96,7 +98,10 @@ TEST_F(IxoShellTooltipsTest, ATooltipHangsBelowRightOfThePointerAndGoesOnThePres
   // the pointer stays.
   ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
   EXPECT_TRUE(PumpUntil([] { return ShownTooltip() == nullptr; }, 1000)) << "the tooltip stayed after the click";
-  ixo_test::PumpMessagesFor(1200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  // Bounded by the tooltip's own delay (the double-click time), run twice over:
+  // nothing else shows that it will not come back.
+  ixo_test::PumpMessagesFor(2 * static_cast<int>(GetDoubleClickTime()) + 200);
   EXPECT_EQ(ShownTooltip(), nullptr) << "the tooltip came back under the resting pointer";
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_app_menu.h"
 #include "ixo_coordinator_shell_window_fixture.h"
@@ -38,7 +39,7 @@ class CoordinatorShellWindowStateTest : public CoordinatorWorkShellTest {
     CoordinatorWorkShellTest::SetUp();
     if (HasFatalFailure()) return;
     shell_->SetLayoutMode(kIxoShellLayoutBalanced);
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
 
   void TearDown() override {
@@ -71,15 +72,23 @@ class CoordinatorShellWindowStateTest : public CoordinatorWorkShellTest {
   }
 
   void Press(const POINT& p, bool twice) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
-                                     std::to_wstring(p.y) +
-                                     (twice ? L" click --repeat 2 --delay 60 1" : L" click 1")));
-    for (int i = 0; i < 40; ++i) ixo_test::PumpMessagesFor(25);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                           std::to_wstring(p.y) +
+                                           (twice ? L" click --repeat 2 --delay 60 1" : L" click 1")));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
 
   // The way a person toggles the window: a caption double click, or a click
   // on the maximize button where the window draws it now.
   void Toggle(bool button) {
+    const bool zoomed = IsZoomed(hwnd_) != FALSE;
+    PressToggle(button);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(ixo_test::WaitForState([&] { return (IsZoomed(hwnd_) != FALSE) != zoomed; },
+                                       zoomed ? "the window to restore" : "the window to maximize"));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  }
+  void PressToggle(bool button) {
     if (button) {
       const RECT r = Layout().maximize;
       POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -144,8 +153,8 @@ TEST_F(CoordinatorShellWindowStateTest, MaximizeFillsTheWorkAreaAndRestoreGivesT
     const RECT content = ToScreen(hwnd_, layout.content);
     EXPECT_TRUE(EqualRect(&pageRect, &content));
     if (!way.button) {
-      ixo_test::PumpMessagesFor(200);
       UpdateWindow(hwnd_);
+      ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
       EXPECT_TRUE(ixo_test::SaveScreenAreaPng(monitor.rcMonitor, nullptr,
                                               ixo_test::ExeDir() + L"\\shell_maximized.png"));
     }

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_shown_whole.h"
+#include "common/ixo_state_waits.h"
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
@@ -86,7 +88,8 @@ TEST_F(IxoTabHoverCardTest, TheAddressLineShowsTheRealHostWithoutUserInformation
                                    std::to_wstring(row.left + (row.right - row.left) / 3) + L" " +
                                    std::to_wstring((row.top + row.bottom) / 2)));
   ASSERT_TRUE(PumpUntil([] { return ShownCard() != nullptr; }, 5000)) << "the card shows";
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitUntilShownWhole(ShownCard(), ixo_test::kStateWaitMs)) << "the card shown whole";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   // The card reads "<title> — <address line>"; the stand-in titles the page
   // with its address, so only the line after the dash is the card's own.
   const std::wstring name = TextOf(ShownCard());
@@ -165,9 +168,9 @@ TEST_F(IxoTabHoverCardTest, TheCardIsFramedWhereSquareAndGoesWhenItsTabIsClosedU
                                    L" " + std::to_wstring((row.top + row.bottom) / 2)));
   ASSERT_TRUE(PumpUntil([] { return ShownCard() != nullptr; }, 5000)) << "the card shows";
   ASSERT_EQ(TextOf(ShownCard()).rfind(doomedTitle, 0), 0u) << TextOf(ShownCard());
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::WaitUntilShownWhole(ShownCard(), ixo_test::kStateWaitMs)) << "the card shown whole";
   UpdateWindow(ShownCard());
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPainted(ShownCard()));
   RECT card{};
   GetWindowRect(ShownCard(), &card);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(card, nullptr, ixo_test::ExeDir() + L"\\tab_hover_card_frame.png"));
@@ -194,7 +197,10 @@ TEST_F(IxoTabHoverCardTest, TheCardIsFramedWhereSquareAndGoesWhenItsTabIsClosedU
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((close.left + close.right) / 2) + L" " +
                                    std::to_wstring((close.top + close.bottom) / 2) + L" click 1"));
   ASSERT_TRUE(PumpUntil([&] { return RowOf(doomed) == nullptr; }, 5000)) << "the tab closed";
-  ixo_test::PumpMessagesFor(800);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  // Bounded by the card's own delays (its show delay and its move to the next
+  // row): nothing else shows that the closed tab's card will not stay.
+  ixo_test::PumpMessagesFor(IxoTabPreview::kShowDelayMs + IxoTabPreview::kMoveMs);
   HWND after = ShownCard();
   ScreenshotWindow(L"tab_hover_card_after_close.png");
   if (after) {

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_shown_whole.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_fonts.h"
@@ -73,6 +75,19 @@ bool CardShows(const std::wstring& title) {
   return std::wstring(text).rfind(title, 0) == 0;
 }
 
+// Whether the card has come to the size of what it shows now: it grows or
+// shrinks there over its move.
+bool CardAtItsSize() {
+  HWND card = PreviewWindow();
+  auto* preview = card ? dynamic_cast<IxoTabPreview*>(
+                             reinterpret_cast<IxoWindow*>(GetWindowLongPtrW(card, GWLP_USERDATA)))
+                       : nullptr;
+  RECT r{};
+  if (!preview || !GetWindowRect(card, &r)) return false;
+  const SIZE size = preview->Measure();
+  return r.right - r.left == size.cx && r.bottom - r.top == size.cy;
+}
+
 class CoordinatorTabPreviewTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -112,7 +127,8 @@ class CoordinatorTabPreviewTest : public ::testing::Test {
     *redTab = Tabs()[0].id;
     ASSERT_TRUE(PumpUntil([&] { return RowOf(*redTab) && RowOf(*blueTab); }, 5000));
     ASSERT_NE(View()->ActiveTabId(), *redTab) << "the red tab is in the background";
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   }
   const std::vector<ixo_engine::IxoStandInFramework::TabModel>& Tabs() {
     return engine_->FindWindow(window_)->tabs;
@@ -137,9 +153,9 @@ class CoordinatorTabPreviewTest : public ::testing::Test {
                                      std::to_wstring(p.y)));
   }
   void ClickAt(POINT p) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
-                                     std::to_wstring(p.y) + L" click 1"));
-    ixo_test::PumpMessagesFor(150);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                           std::to_wstring(p.y) + L" click 1"));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
   static POINT Middle(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
   COLORREF ScreenPixel(POINT p) {
@@ -175,7 +191,9 @@ TEST_F(CoordinatorTabPreviewTest, RestingOnASidebarTabShowsItsPagePreviewBesideT
   ASSERT_TRUE(PumpUntil(PreviewShown, 5000)) << "the card shows after a rest";
   EXPECT_GE(GetTickCount64() - moved, static_cast<ULONGLONG>(IxoTabPreview::kShowDelayMs - 10))
       << "no card before the show delay";
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitUntilShownWhole(PreviewWindow(), ixo_test::kStateWaitMs))
+      << "the card shown whole";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   HWND card = PreviewWindow();
   EXPECT_EQ(GetWindow(card, GW_OWNER), hwnd_);
   EXPECT_EQ(GetForegroundWindow(), hwnd_) << "the card never takes the activation";
@@ -203,7 +221,9 @@ TEST_F(CoordinatorTabPreviewTest, RestingOnASidebarTabShowsItsPagePreviewBesideT
   MoveTo(Middle(activeRow));
   ASSERT_TRUE(PumpUntil([&] { return CardShows(L"Blue page"); }, 400))
       << "the card moves to the next tab without the show delay";
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForState(CardAtItsSize, "the card to come to its new size"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  ASSERT_TRUE(ixo_test::WaitForPainted(card));
   GetWindowRect(card, &bounds);
   EXPECT_LT(bounds.bottom - bounds.top, 116) << "text only";
   UpdateWindow(card);
@@ -234,7 +254,10 @@ TEST_F(CoordinatorTabPreviewTest, RestingOnASidebarTabShowsItsPagePreviewBesideT
   });
   PumpUntil([&] { return done.load(); }, 10000);
   user.join();
-  ixo_test::PumpMessagesFor(900);
+  ASSERT_TRUE(ixo_test::WaitForMenusClosed());
+  // Bounded by the card's own show delay and warm period under the resting
+  // pointer: nothing else shows that no card will come.
+  ixo_test::PumpMessagesFor(IxoTabPreview::kShowDelayMs + IxoTabPreview::kWarmMs);
   EXPECT_FALSE(PreviewShown()) << "no card for the tab whose menu opened";
   MoveTo(Middle(activeRow));
   EXPECT_TRUE(PumpUntil(PreviewShown, 2000)) << "another tab shows its card";
@@ -256,7 +279,8 @@ TEST_F(CoordinatorTabPreviewTest, ABackgroundNewTabShowsTheNewTabPageInItsCard) 
   const TabId redTab = Tabs()[0].id;
   ASSERT_TRUE(engine_->ActivateTab(window_, redTab));
   ASSERT_TRUE(PumpUntil([&] { return RowOf(fresh) && View()->ActiveTabId() == redTab; }, 5000));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
 
   const RECT row = ScreenRowOf(fresh);
   MoveTo(POINT{row.left + (row.right - row.left) / 3, (row.top + row.bottom) / 2});
@@ -361,7 +385,7 @@ TEST_F(CoordinatorTabPreviewTest, ATabGroupOpensAsCardsThatCloseActivateAndAddTa
       },
       5000))
       << "the sidebar shows the group";
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   Screenshot(L"coordinator_group_chip.png");
 
   auto openOverview = [&] {
@@ -372,7 +396,8 @@ TEST_F(CoordinatorTabPreviewTest, ATabGroupOpensAsCardsThatCloseActivateAndAddTa
     ClickAt(POINT{r.left + (r.right - r.left) / 2, (r.top + r.bottom) / 2});
     ASSERT_TRUE(PumpUntil(IsGroupOverviewOpen, 3000)) << "a click on the group opens its overview";
     EXPECT_EQ(OpenGroupOverviewGroupId(), group);
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   };
   auto cardTabs = [] {
     std::vector<int> out;
