@@ -42,9 +42,16 @@ class SettingsWindowTest : public IxoCoordinatorRealShellTest {
 
   void OpenFromAppMenu() {
     SetForegroundWindow(shell_->window_handle());
+    ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
+    // Under Wine the X server restacks the shell over a settings window in
+    // front of it a little after the foreground changes, and no window state
+    // shows when; a click sent before lands on the settings window.
     ixo_test::PumpMessagesFor(300);
     ClickAppMenuCommand(shell_, kAppMenuSettings);
-    ixo_test::PumpMessagesFor(600);
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] { return Settings() && ixo_test::IsShownWhole(Settings()->Hwnd()); },
+        "the settings window to show"));
+    ASSERT_TRUE(ixo_test::WaitForPainted(Settings()->Hwnd()));
   }
 
   bool ClickItem(const Item& start) { return ClickSettingsItem(Settings(), start); }

@@ -110,8 +110,7 @@ class SettingsWindowInputTest : public SettingsWindowTest {
     return nullptr;
   }
   void Key(const wchar_t* keys) {
-    ASSERT_TRUE(ixo_test::RunXdotool(std::wstring(L"key --delay 40 ") + keys));
-    ixo_test::PumpMessagesFor(250);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(std::wstring(L"key --delay 40 ") + keys));
   }
   const Item* Focused() {
     IxoSettingsWindow* w = Settings();
@@ -197,15 +196,15 @@ TEST_F(SettingsWindowInputTest, AutomationReadsEachControlWithItsNameAndRole) {
   // no area, so it can be neither hovered nor clicked.
   // A shorter window leaves most of the page below it.
   SetWindowPos(w->Hwnd(), nullptr, 0, 0, 1000, 600, SWP_NOMOVE | SWP_NOZORDER);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(w->Hwnd()));
   const int end = std::stoi(Automation("maxScroll").value_or("0"));
+  const auto settled = [&] { return Automation("gliding") == "false"; };
   for (int i = 0; i < 30 && w->scroll() < end; ++i) {
     const POINT middle = Screen(w, 700, 400);
-    ixo_test::RunXdotool(L"mousemove " + std::to_wstring(middle.x) + L" " +
-                         std::to_wstring(middle.y) + L" click 5");
-    ixo_test::PumpMessagesFor(120);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(middle.x) + L" " +
+                                           std::to_wstring(middle.y) + L" click 5"));
+    ASSERT_TRUE(ixo_test::WaitForState(settled, "the page's glide to end"));
   }
-  ixo_test::PumpMessagesFor(400);
   ASSERT_EQ(w->scroll(), end);
   std::string under;
   for (const Item& item : w->items()) {
@@ -277,7 +276,7 @@ TEST_F(SettingsWindowInputTest, AutomationNamesTheControlsOfTheLaterPages) {
       ASSERT_NE(tab, nullptr);
       ASSERT_TRUE(ClickItem(*tab));
       ASSERT_TRUE(PumpUntil([&] { return w->section() == c.section; }, 3000));
-      ixo_test::PumpMessagesFor(200);
+      ASSERT_TRUE(ixo_test::WaitForPainted(w->Hwnd()));
       Shot(L"later-pages-" + Utf8ToWide(c.section));
     }
     const Item* item = Find(c.command, c.arg);
@@ -298,7 +297,7 @@ TEST_F(SettingsWindowInputTest, AutomationNamesTheControlsOfTheLaterPages) {
   ASSERT_NE(tab, nullptr);
   ASSERT_TRUE(ClickItem(*tab));
   ASSERT_TRUE(PumpUntil([&] { return w->section() == "shortcuts"; }, 3000));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPainted(w->Hwnd()));
   const std::vector<Element> elements = ReadAutomation(w);
   bool filter = false;
   for (const Element& e : elements) {
@@ -327,7 +326,7 @@ TEST_F(SettingsWindowInputTest, TheKeyboardAloneWalksThePageAndChangesPreference
   IxoSettingsWindow* w = Settings();
   ASSERT_NE(w, nullptr);
   SetForegroundWindow(w->Hwnd());
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForForeground(w->Hwnd()));
 
   // The first stop is the rail's account card, then its search field; the
   // rail is the next, one stop entered at the current section.
@@ -397,7 +396,7 @@ TEST_F(SettingsWindowInputTest, TheWheelGlidesAndTheThumbDragsThePage) {
   IxoSettingsWindow* w = Settings();
   ASSERT_NE(w, nullptr);
   SetForegroundWindow(w->Hwnd());
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForForeground(w->Hwnd()));
   ASSERT_EQ(Automation("gliding"), "false");
   ASSERT_EQ(Automation("glideTarget"), "0");
   ASSERT_GT(std::stoi(Automation("maxScroll").value_or("0")), 100) << "the page scrolls";
@@ -406,9 +405,10 @@ TEST_F(SettingsWindowInputTest, TheWheelGlidesAndTheThumbDragsThePage) {
 
   // One notch glides 48 pixels (three lines of 16) within a few frames.
   const POINT middle = Screen(w, 700, 400);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(middle.x) + L" " +
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(middle.x) + L" " +
                                    std::to_wstring(middle.y) + L" click 5"));
-  ixo_test::PumpMessagesFor(700);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return Automation("gliding") == "false"; },
+                                     "the notch's glide to end"));
   EXPECT_EQ(w->scroll(), 48);
   EXPECT_EQ(Automation("gliding"), "false");
   EXPECT_EQ(Automation("scroll"), "48");
@@ -420,8 +420,9 @@ TEST_F(SettingsWindowInputTest, TheWheelGlidesAndTheThumbDragsThePage) {
   EXPECT_GT(w->thumb_rect().top, before.top) << "the thumb followed";
 
   // Up again glides back to the top.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"click 4"));
-  ixo_test::PumpMessagesFor(700);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"click 4"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return Automation("gliding") == "false"; },
+                                     "the glide back to end"));
   EXPECT_EQ(w->scroll(), 0);
 
   // Dragging the thumb to the bottom scrolls to the end.
@@ -432,20 +433,16 @@ TEST_F(SettingsWindowInputTest, TheWheelGlidesAndTheThumbDragsThePage) {
   const POINT drop = Screen(w, (thumb.left + thumb.right) / 2, client.bottom + 40);
   const POINT half = Screen(w, (thumb.left + thumb.right) / 2,
                             (thumb.top + thumb.bottom) / 2 + 60);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(grab.x) + L" " +
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(grab.x) + L" " +
                                    std::to_wstring(grab.y) + L" mousedown 1"));
-  ixo_test::PumpMessagesFor(150);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(half.x) + L" " +
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(half.x) + L" " +
                                    std::to_wstring(half.y)));
-  ixo_test::PumpMessagesFor(250);
   const int midway = w->scroll();
   EXPECT_GT(midway, 0) << "the page follows the dragged thumb";
   Shot(L"thumb-drag-light");
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(drop.x) + L" " +
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(drop.x) + L" " +
                                    std::to_wstring(drop.y)));
-  ixo_test::PumpMessagesFor(250);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ixo_test::PumpMessagesFor(250);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
   EXPECT_EQ(std::to_string(w->scroll()), Automation("maxScroll").value_or("?"))
       << "dragged past the bottom, the page stops at its end";
   EXPECT_EQ(w->FindItem("restoresession")->checked,
@@ -455,7 +452,7 @@ TEST_F(SettingsWindowInputTest, TheWheelGlidesAndTheThumbDragsThePage) {
   // The offset survives a rebuild from a preference change.
   const int end = w->scroll();
   coordinator_->preferences().SetUserAppearanceChoice(2);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   w->RebuildAndRepaint();
   EXPECT_EQ(w->scroll(), end);
   Shot(L"thumb-dark");
@@ -472,13 +469,12 @@ TEST_F(SettingsWindowInputTest, TypingFiltersThePageAndEscapeBacksOutALevelAtATi
   IxoSettingsWindow* w = Settings();
   ASSERT_NE(w, nullptr);
   SetForegroundWindow(w->Hwnd());
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForForeground(w->Hwnd()));
   const std::wstring title = I18nString("settings.general.analytics.toggle");
   // Part of the analytics switch's title, in another letter case.
   std::wstring typed = title.substr(0, 5);
   for (wchar_t& c : typed) c = static_cast<wchar_t>(towupper(c));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 40 " + typed));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"type --delay 40 " + typed));
   EXPECT_EQ(w->search_text(), typed) << "typing anywhere types into the rail search";
   ASSERT_NE(Focused(), nullptr);
   EXPECT_EQ(Focused()->kind, static_cast<uint32_t>(IxoSettingsWindow::TextField))
@@ -551,14 +547,14 @@ TEST_F(SettingsWindowInputTest, TheWindowRemembersItsSizeAndClosingOnlyHidesIt) 
 
   // Never smaller than 760 x 560.
   SetWindowPos(w->Hwnd(), nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   GetWindowRect(w->Hwnd(), &rect);
   EXPECT_GE(rect.right - rect.left, w->Scale(760));
   EXPECT_GE(rect.bottom - rect.top, w->Scale(560));
 
   // The end of a resize stores the client size without the caption band.
   SetWindowPos(w->Hwnd(), nullptr, 0, 0, 1000, 700, SWP_NOMOVE | SWP_NOZORDER);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   SendMessageW(w->Hwnd(), WM_EXITSIZEMOVE, 0, 0);
   RECT client{};
   GetClientRect(w->Hwnd(), &client);
@@ -572,13 +568,13 @@ TEST_F(SettingsWindowInputTest, TheWindowRemembersItsSizeAndClosingOnlyHidesIt) 
 
   // Maximized, the window leaves the remembered size alone.
   ShowWindow(w->Hwnd(), SW_MAXIMIZE);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   SendMessageW(w->Hwnd(), WM_EXITSIZEMOVE, 0, 0);
   ASSERT_TRUE(prefs.SettingsWindowSize(&width, &height));
   EXPECT_EQ(width, savedWidth);
   EXPECT_EQ(height, savedHeight);
   ShowWindow(w->Hwnd(), SW_RESTORE);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
 
   // The close button hides the window; opening again shows the same page
   // at the same place.
@@ -587,9 +583,8 @@ TEST_F(SettingsWindowInputTest, TheWindowRemembersItsSizeAndClosingOnlyHidesIt) 
   ASSERT_GT(scrolled, 0);
   GetClientRect(w->Hwnd(), &client);
   const POINT close = Screen(w, client.right - w->Scale(20), w->Scale(16));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(close.x) + L" " +
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(close.x) + L" " +
                                    std::to_wstring(close.y) + L" click 1"));
-  ixo_test::PumpMessagesFor(400);
   ASSERT_TRUE(IsWindow(w->Hwnd()));
   EXPECT_FALSE(IsWindowVisible(w->Hwnd()));
   OpenFromAppMenu();
@@ -599,7 +594,7 @@ TEST_F(SettingsWindowInputTest, TheWindowRemembersItsSizeAndClosingOnlyHidesIt) 
 
   // A new window opens at the remembered size.
   DestroyWindow(w->Hwnd());
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   OpenFromAppMenu();
   IxoSettingsWindow* again = Settings();
   ASSERT_NE(again, nullptr);
@@ -613,7 +608,7 @@ TEST_F(SettingsWindowInputTest, TheSliderFollowsADragAndTheArrowKeys) {
   IxoPreferences& prefs = coordinator_->preferences();
   prefs.SetLayoutMode(static_cast<IxoShellLayoutMode>(1));
   prefs.SetSidebarTransparency(50);
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   OpenFromAppMenu();
   IxoSettingsWindow* w = Settings();
   ASSERT_NE(w, nullptr);
@@ -636,25 +631,20 @@ TEST_F(SettingsWindowInputTest, TheSliderFollowsADragAndTheArrowKeys) {
   // The press jumps to the pressed place; the drag carries the value along,
   // past the end of the track too, before the button is let go.
   const int from = slider.rect.left + width / 4;
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at(from) + L" mousedown 1"));
-  ixo_test::PumpMessagesFor(250);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + at(from) + L" mousedown 1"));
   EXPECT_EQ(prefs.data().sidebar_transparency, percent(from));
   const int middle = slider.rect.left + width * 3 / 5;
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at(middle)));
-  ixo_test::PumpMessagesFor(250);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + at(middle)));
   EXPECT_EQ(prefs.data().sidebar_transparency, percent(middle)) << "the value follows the drag";
   Shot(L"slider-drag");
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at(slider.rect.right + 80)));
-  ixo_test::PumpMessagesFor(250);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + at(slider.rect.right + 80)));
   EXPECT_EQ(prefs.data().sidebar_transparency, 100) << "past the track's end the value stops";
   const int released = slider.rect.left + width / 2;
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at(released) + L" mouseup 1"));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + at(released) + L" mouseup 1"));
   EXPECT_EQ(prefs.data().sidebar_transparency, percent(released));
   EXPECT_TRUE(SavedIntIs("sidebarTransparency", percent(released)));
   // Once let go, moving the pointer changes nothing.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at(slider.rect.left + 5)));
-  ixo_test::PumpMessagesFor(250);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + at(slider.rect.left + 5)));
   EXPECT_EQ(prefs.data().sidebar_transparency, percent(released));
 
   // Automation reads the slider by its row title and value.
@@ -691,7 +681,7 @@ TEST_F(SettingsWindowInputTest, APressReleasedOverAnotherItemActivatesNeither) {
   IxoSettingsWindow* w = Settings();
   ASSERT_NE(w, nullptr);
   SetForegroundWindow(w->Hwnd());
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForForeground(w->Hwnd()));
   const Item* first = w->FindItem("restoresession");
   const Item* second = w->FindItem("analytics");
   ASSERT_NE(first, nullptr);
@@ -700,12 +690,10 @@ TEST_F(SettingsWindowInputTest, APressReleasedOverAnotherItemActivatesNeither) {
       Screen(w, (first->rect.left + first->rect.right) / 2, (first->rect.top + first->rect.bottom) / 2);
   const POINT b = Screen(w, (second->rect.left + second->rect.right) / 2,
                          (second->rect.top + second->rect.bottom) / 2);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(a.x) + L" " +
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(a.x) + L" " +
                                    std::to_wstring(a.y) + L" mousedown 1"));
-  ixo_test::PumpMessagesFor(200);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(b.x) + L" " +
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(b.x) + L" " +
                                    std::to_wstring(b.y) + L" mouseup 1"));
-  ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(prefs.data().restore_last_session, restore);
   EXPECT_EQ(prefs.data().analytics_enabled, analytics);
   // The press focused the pressed switch without showing the ring.
@@ -713,9 +701,8 @@ TEST_F(SettingsWindowInputTest, APressReleasedOverAnotherItemActivatesNeither) {
   EXPECT_EQ(Focused()->command, "restoresession");
   EXPECT_FALSE(w->focus_visible());
   // A press and release on one switch is a click.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(b.x) + L" " +
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(b.x) + L" " +
                                    std::to_wstring(b.y) + L" click 1"));
-  ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(prefs.data().analytics_enabled, !analytics);
   EXPECT_EQ(prefs.data().restore_last_session, restore);
 }
