@@ -478,6 +478,7 @@ void SlideBackDragImage(const RECT& target) {
 HWND DragImageWindowForTesting() { return g_image ? g_image->Hwnd() : nullptr; }
 int DragImageModeForTesting() { return g_image ? g_image->mode : -1; }
 PixelImage DragImageRowForTesting() { return g_image ? g_image->row : PixelImage{}; }
+PixelImage DragImageCardForTesting() { return g_image ? g_image->card : PixelImage{}; }
 bool DragImageSlidingForTesting() { return g_image && g_image->sliding; }
 
 double DragImageSlideEase(double t) {

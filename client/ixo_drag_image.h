@@ -93,6 +93,8 @@ HWND DragImageWindowForTesting();
 int DragImageModeForTesting();
 // The row picture as taken at the drag's start.
 PixelImage DragImageRowForTesting();
+// The page card as rendered for the drag, empty before.
+PixelImage DragImageCardForTesting();
 bool DragImageSlidingForTesting();
 // e = 1 - (1 - t)^3 of the slide-back.
 double DragImageSlideEase(double t);

@@ -7,6 +7,7 @@
 
 #include "ixo_app_icon.h"
 #include "ixo_i18n.h"
+#include "ixo_split_member_id.h"
 
 namespace ixo_client {
 
@@ -27,6 +28,18 @@ PixelImage ImageOf(const SidebarPixels& pixels) {
   out.width = pixels.width;
   out.height = pixels.height;
   return out;
+}
+
+// The tab the snapshot binds to `member`, else `recorded`: a saved row keeps
+// no binding of a tab the engine has put in a split.
+int BoundTab(const ixo_framework::WindowSnapshot& snapshot, const std::string& member,
+             int recorded) {
+  if (!member.empty()) {
+    for (const ixo_framework::WindowSnapshotTab& tab : snapshot.tabs) {
+      if (tab.tag == member) return tab.tab_id;
+    }
+  }
+  return recorded;
 }
 
 // The engine's picture of a tab, copied at once.
@@ -199,13 +212,13 @@ DragCard SidebarViewDragEnvironment::BuildDragCard(bool* sourceIsActiveTab) {
     if (!cell) return card;
     card.first.title = cell->title;
     card.first.icon = ImageOf(cell->favicon);
-    first = cell->tabId;
+    first = BoundTab(snapshot, cell->guid, cell->tabId);
     if (cell->is_split()) {
       card.split = true;
       card.stacked = cell->splitLayout == "horizontal";
       card.second.title = cell->titleB;
       card.second.icon = ImageOf(cell->faviconB);
-      second = cell->tabIdB;
+      second = BoundTab(snapshot, SplitMemberIdAt(cell->guid, 1), cell->tabIdB);
     }
   } else {
     return card;

@@ -3,7 +3,9 @@
 // a real click, opens every pane of it side by side in one engine split, and
 // a plain bookmark beside it opens as one tab; Escape closes the preview.
 // Closing one pane of the opened split leaves the other pane open as a plain
-// tab, no longer taken for the saved split.
+// tab, no longer taken for the saved split. Over real pages, a bookmark
+// whose open tab the engine has put in a split, dragged over the page, shows
+// that tab's page on its card.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +16,8 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_shell_window_fixture.h"
+#include "ixo_drag_image.h"
+#include "ixo_real_page_shell.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_folder_preview_window.h"
 #include "ixo_shell_window_split.h"
@@ -296,6 +300,105 @@ TEST_F(CoordinatorFolderPreviewSplitTest, ATabDroppedOnAPaneOfTheBookmarkedSplit
   GetWindowRect(hwnd_, &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
       area, nullptr, ixo_test::ExeDir() + L"\\folder-preview-split-dropped.png"));
+}
+
+// Real pages of the area's Chromium, so that pages have pictures.
+class CoordinatorBookmarkDragCardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(RealPagesUnready(built_, &server_), "");
+    built_.coordinator().engine_events().OnProfileLoaded("Default");
+  }
+  std::string Serve(const std::string& path, const std::string& body) {
+    server_->SetRoute(path, "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
+                      "<!doctype html><title>" + path + "</title>" + body);
+    return server_->HttpUrl(path);
+  }
+  bool Loaded(int tab, const std::string& url) {
+    for (const auto& t : built_.engine().FindWindow(window_)->tabs) {
+      if (t.id == tab) return t.url == url && !t.loading;
+    }
+    return false;
+  }
+
+  BuiltInCoordinator built_{AreaChromiumEngine()};
+  ixo_test::TestServer* server_ = nullptr;
+  ixo_framework::WindowId window_ = 0;
+};
+
+// The model keeps no binding of a bookmark's tab that the engine has put in
+// a split; the card finds the tab through the engine's binding and shows its
+// page (a red one here), not only the title.
+TEST_F(CoordinatorBookmarkDragCardTest, ABookmarkWhoseTabIsInASplitShowsItsPageOnTheDragCard) {
+  const std::string start = Serve("/start", "<body>start</body>");
+  const std::string red = Serve("/red", "<body style='background:#ff0000'></body>");
+  IxoShellWindow* shell = OpenRealPageShell(
+      built_, start,
+      [&] {
+        const auto* w = window_ > 0 ? built_.engine().FindWindow(window_) : nullptr;
+        return w && !w->tabs.empty() && Loaded(w->tabs[0].id, start);
+      },
+      40000, &window_);
+  ASSERT_NE(shell, nullptr) << "the start page loaded";
+  HWND hwnd = shell->window_handle();
+  ixo_engine::IxoStandInFramework& engine = built_.engine();
+  const int first = engine.FindWindow(window_)->tabs[0].id;
+  const std::string guid =
+      shell->params().sidebar_model->AddBookmarkToSpace(shell->CurrentSpaceId(), "", "Red", red, false);
+  ASSERT_FALSE(guid.empty());
+  int32_t redTab = 0;
+  engine.OpenTab(&redTab, window_, red.c_str());
+  int32_t other = 0;
+  engine.OpenTab(&other, window_, start.c_str());
+  ASSERT_GT(redTab, 0);
+  ASSERT_GT(other, 0);
+  ASSERT_TRUE(PumpUntil([&] { return Loaded(redTab, red) && Loaded(other, start); }, 40000));
+  engine.SetTabBinding(window_, redTab, guid.c_str());
+  ASSERT_NE(engine.CreateSplit(window_, redTab, other, "vertical"), nullptr);
+  engine.ActivateTab(window_, first);
+  built_.coordinator().window_cache().Refresh(&engine, window_);
+  shell->InvalidateModel();
+  SetForegroundWindow(hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd; }));
+  IxoSidebarViewAccess* view = shell->hosts()->sidebar_view();
+  RECT row{};
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const SidebarItemRow& r : view->BookmarkRows()) {
+      if (r.itemId == guid && r.rect.right > r.rect.left) row = r.rect;
+    }
+    return row.right > row.left;
+  })) << "the sidebar lists the bookmark";
+  ASSERT_TRUE(PumpUntilPainted(hwnd)) << "the window is drawn";
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  POINT press{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+  POINT over{(client.right * 3) / 4, (client.top + client.bottom) / 2};
+  ClientToScreen(hwnd, &press);
+  ClientToScreen(hwnd, &over);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(press)));
+  ASSERT_TRUE(PumpUntilPointerRests(hwnd, press)) << "the pointer is on the row";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+  ASSERT_TRUE(PumpUntilButtonDown()) << "the press is handled";
+  for (int step = 1; step <= 6; ++step) {
+    const POINT at{press.x + (over.x - press.x) * step / 6, press.y + (over.y - press.y) * step / 6};
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(at)));
+    ASSERT_TRUE(PumpUntilPointerRests(hwnd, at));
+  }
+  const bool card = PumpUntil([] { return DragImageModeForTesting() == 2; });
+  const PixelImage shown = DragImageCardForTesting();
+  RECT area{};
+  GetWindowRect(hwnd, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\bookmark-split-drag-card.png"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(card) << "the drag over the page shows no card";
+  ASSERT_GT(shown.width, 0);
+  ASSERT_EQ(shown.bytes.size(), static_cast<size_t>(shown.width) * shown.height * 4);
+  // Away from the title in the middle: blue, green, red, alpha.
+  const size_t at = (static_cast<size_t>(shown.height / 4) * shown.width + shown.width / 4) * 4;
+  EXPECT_TRUE(shown.bytes[at + 2] > 200 && shown.bytes[at + 1] < 60 && shown.bytes[at] < 60)
+      << "the card shows no page of the bookmark's tab: " << int(shown.bytes[at + 2]) << ","
+      << int(shown.bytes[at + 1]) << "," << int(shown.bytes[at]);
 }
 
 // Escape in the window closes the folder preview the sidebar opened, and
