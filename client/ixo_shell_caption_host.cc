@@ -182,10 +182,12 @@ void IxoShellFloatingHost::OnPanelButtonDown(POINT client, bool doubleClick, WPA
   if (hosts_.strip_) {
     hosts_.strip_->Rebuild();
     const int pip = hosts_.strip_->PipAt(client);
-    if (pip >= 0 && pip < static_cast<int>(hosts_.strip_->pips().size())) {
-      const std::string id = hosts_.strip_->pips()[pip].id;
+    IxoShellWindowMenus* pressed = shell_.menus();
+    if (pressed && pip >= 0 && pip < static_cast<int>(hosts_.strip_->pips().size())) {
       --hosts_.floatingNesting_;
-      shell_.PresentSpace(id);
+      // As on the docked strip: a Space the window holds no browser of yet
+      // is asked for, and the pip can be dragged.
+      pressed->press().PressStripPip(pip, client);
       return;
     }
   }

@@ -101,6 +101,9 @@ class IxoShellWindowHosts final {
   // Leaves one level of the panel's routing; the outermost ends a panel drag
   // that no longer runs.
   void EndPanelRouting();
+  // A press the sidebar view may turn into a drag holds the mouse on the
+  // window it came to, the floating panel's included.
+  void CapturePressDrag();
 
   // The shell window's layout (IxoShellWindow::ComputeLayout).
   IxoShellLayout ComputeLayout(bool allowFloating);

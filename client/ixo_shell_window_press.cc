@@ -640,7 +640,7 @@ void IxoShellWindowPress::PressStripPip(int index, POINT client) {
   const bool busy = view && view->IsDragActive();
   if (view) {
     view->BeginTabDrag(SidebarItemKey::Space(pip.id), client);
-    if (view->PressDragPending()) ::SetCapture(shell_.window_handle());
+    hosts->CapturePressDrag();
   }
   if (!busy) shell_.SwitchSpace(pip.id);
 }

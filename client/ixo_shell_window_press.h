@@ -50,6 +50,8 @@ class IxoShellWindowPress final {
   bool StepFocusedPane(bool forward);
   // The reader view of the active tab, with where it was asked from.
   void ToggleActiveReader(const char* entryPoint);
+  // A press on the strip's pip at `index`, on the docked sidebar or the panel.
+  void PressStripPip(int index, POINT client);
   // The target of the last press that hit the chrome; for the tests.
   int last_press() const { return last_press_; }
 
@@ -69,7 +71,6 @@ class IxoShellWindowPress final {
 
   void RunPress(const ChromeHit& hit, const IxoShellLayout& layout, POINT client);
   void StepHistory(bool forward, bool ctrl, bool shift);
-  void PressStripPip(int index, POINT client);
   void TrackFeatureEntry(const char* button, const char* surface);
 
   IxoShellWindowMenus& menus_;

@@ -148,6 +148,14 @@ bool IxoShellWindowHosts::RoutePanelSidebarMouse(UINT msg, WPARAM wp, LPARAM lp)
   return taken;
 }
 
+void IxoShellWindowHosts::CapturePressDrag() {
+  if (!view_ || !view_->PressDragPending()) return;
+  // While the docked sidebar is hidden only the panel takes presses on it.
+  HWND panel = floatingNesting_ > 0 || sidebar_hidden() ? floating_.window() : nullptr;
+  ::SetCapture(panel ? panel : hwnd_);
+  if (panel) dragFromFloating_ = true;
+}
+
 void IxoShellWindowHosts::EndPanelRouting() {
   if (--floatingNesting_ > 0) return;
   // A drag begun on the panel keeps it as the sidebar's window until it ends.

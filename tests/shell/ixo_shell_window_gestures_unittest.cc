@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -368,6 +369,62 @@ TEST_F(FloatingGesturesTest, AnOwnedPopupKeepsThePanelRevealedWhileItShows) {
     DestroyWindow(popup);
   }
   DestroyWindow(middle);
+}
+
+// A press on a pip of the floating sidebar's strip switches as one on the
+// docked strip does: to a Space the window holds at once, and for a Space it
+// holds no browser of yet the coordinator is asked for one.
+TEST_F(FloatingGesturesTest, APressOnAFloatingPipSwitchesAsOnTheDockedStrip) {
+  SpaceListEntry later;
+  later.id = "space-d";
+  later.name = "space-d";
+  strip_spaces_.entries.push_back(later);
+  Make(/*incognito=*/false, /*strip=*/true);
+  SetForegroundWindow(shell_->window_handle());
+  const struct {
+    const char* space;
+    const char* shown;  // the Space the window shows after the press
+    bool asked;         // the coordinator is asked for the Space's browser
+  } cases[] = {
+      {"space-d", "space-b", true},
+      {"space-a", "space-a", false},
+  };
+  HWND panel = RevealPanel();
+  ASSERT_NE(panel, nullptr);
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  IxoSpacesStrip* strip = hosts->strip();
+  ASSERT_NE(strip, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.space);
+    ASSERT_TRUE(hosts->floating().revealed());
+    RECT pip{};
+    {
+      IxoShellWindowHosts::FloatingLayoutScope onPanel(hosts);
+      strip->Rebuild();
+      for (const SpacePip& p : strip->pips()) {
+        if (p.id == c.space) pip = p.rect;
+      }
+    }
+    ASSERT_FALSE(IsRectEmpty(&pip)) << "the panel shows the pip";
+    POINT at{(pip.left + pip.right) / 2, (pip.top + pip.bottom) / 2};
+    ClientToScreen(panel, &at);
+    // Here the stand-in engine's page is a window of its own, which comes
+    // over the shell's panel once it takes the keys: the panel goes back on top.
+    SetWindowPos(panel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return WindowFromPoint(at) == panel; }, 3000));
+    const std::string request = std::to_string(shell_->shell_id()) + ":" + c.space;
+    auto asked = [&] {
+      return std::find(services_.requested.begin(), services_.requested.end(), request) !=
+             services_.requested.end();
+    };
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                     std::to_wstring(at.y) + L" click 1"));
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return (c.asked ? asked() : Current() == c.shown) && GetCapture() == nullptr; },
+        3000));
+    EXPECT_EQ(Current(), c.shown);
+    EXPECT_EQ(asked(), c.asked);
+  }
 }
 
 }  // namespace
