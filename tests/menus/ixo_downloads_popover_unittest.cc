@@ -81,7 +81,9 @@ class IxoDownloadsPopoverTest : public ::testing::Test {
     IxoDownloadsPopover::Toggle(owner_.hwnd(), Button(), owner_.palette, &engine_, kWindow);
     EXPECT_TRUE(ixo_test::WaitForPostedMessages());
     IxoDownloadsPopover* open = IxoDownloadsPopover::Current();
-    if (open) EXPECT_TRUE(ixo_test::WaitForPainted(open->Hwnd()));
+    if (open) {
+      EXPECT_TRUE(ixo_test::WaitForPainted(open->Hwnd()));
+    }
     return open;
   }
   // Real pointer input; returns once it and what it posted are handled.

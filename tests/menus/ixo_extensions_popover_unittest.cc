@@ -187,7 +187,9 @@ class IxoExtensionsPopoverWindowTest : public ::testing::Test {
     IxoExtensionsPopover::Toggle(owner_.hwnd(), Button(), owner_.palette, &engine_, kTarget);
     EXPECT_TRUE(ixo_test::WaitForPostedMessages());
     IxoExtensionsPopover* open = IxoExtensionsPopover::Current();
-    if (open) EXPECT_TRUE(ixo_test::WaitForPainted(open->Hwnd()));
+    if (open) {
+      EXPECT_TRUE(ixo_test::WaitForPainted(open->Hwnd()));
+    }
     return open;
   }
   // A real click at the middle of a client rectangle of the popover.
