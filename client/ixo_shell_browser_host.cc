@@ -239,7 +239,8 @@ bool IxoBrowserHost::Present(const std::string& space_id) {
   // Laid out again for the browser coming in: its own chrome (a bookmarks
   // bar or none) decides its size, not the one the Space before it had.
   Relayout();
-  ShowWindow(shown, IsPresentedBrowserMarked() ? SW_HIDE : SW_SHOWNA);
+  // Adopted hidden, the window went to the top of the shell's children: the
+  // window controls and overlays go back above it.
   if (shell_ && IsWindow(shell_)) PostMessageW(shell_, kMsgRestack, 0, 0);
   if (!sliding) {
     if (leaves && IsWindow(outgoing) && IsWindowVisible(outgoing)) {

@@ -268,8 +268,12 @@ void IxoShellWindow::PlaceBrowser(const IxoShellLayout& layout) {
   geometry.cardTopRounded = layout_mode_ == kIxoShellLayoutPerformance;
   geometry.roundBottomRight = layout.content.right < layout.window.right;
   geometry.contentFullscreen = host_.content_fullscreen();
-  caps_->Layout(geometry);
   RememberPlacement();
+  // A page that rose in the z-order since the last restack would cover the
+  // bubble; the caps' own layout lifts them again.
+  bubble_->Raise();
+  caps_->Raise();
+  caps_->Layout(geometry);
   if (PaneChrome* panes = pane_chrome()) panes->Relayout();
   if (pane_chrome_) pane_chrome_->RelayoutBookmarkManager();
   if (pane_chrome_) pane_chrome_->PlaceHistoryPage();

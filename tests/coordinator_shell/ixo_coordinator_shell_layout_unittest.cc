@@ -4,9 +4,9 @@
 // the form closes it and gives the field back; with the sidebar hidden the
 // create-Space flyout of the application menu's New Space points at the
 // sidebar toggle, the strip being out of sight; the engine's report that a
-// page's contents changed puts the page back in its place. A window with a
-// single Space lays out no row of Spaces until a second Space appears or the
-// create-Space form opens.
+// page's contents changed puts the page back in its place, under its status
+// text. A window with a single Space lays out no row of Spaces until a second
+// Space appears or the create-Space form opens.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,6 +20,7 @@
 #include "ixo_coordinator_shell_window_fixture.h"
 #include "ixo_create_space_window.h"
 #include "ixo_omnibox_session_access.h"
+#include "ixo_shell_corner_caps.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -27,6 +28,7 @@
 #include "ixo_sidebar_view_access.h"
 #include "ixo_space_manager.h"
 #include "ixo_spaces_strip.h"
+#include "ixo_status_bubble.h"
 
 namespace ixo_client {
 namespace {
@@ -216,6 +218,42 @@ TEST_F(CoordinatorShellLayoutTest, TheEnginesContentsReportPutsThePageBackInItsP
       << "page at " << back.left << "," << back.top << " " << back.right - back.left << "x"
       << back.bottom - back.top << ", its place " << placed.left << "," << placed.top << " "
       << placed.right - placed.left << "x" << placed.bottom - placed.top;
+}
+
+// True when `upper` comes before `lower` among their parent's children.
+bool StackedAbove(HWND upper, HWND lower) {
+  for (HWND w = GetWindow(lower, GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == upper) return true;
+    if (w == lower) return false;
+  }
+  return false;
+}
+
+// The engine lifts its page and reports its contents changed before the
+// shell's posted restack has run: the new layout leaves the page's status
+// text showing above it, and the card's corners above both.
+TEST_F(CoordinatorShellLayoutTest, APageThatRoseLeavesItsStatusBubbleAboveItThroughARelayout) {
+  HWND page = shell_->host().presented_handle();
+  ASSERT_TRUE(page && IsWindow(page));
+  coordinator_->delegate()->OnWindowText11(window_, "https://example.test/next");
+  IxoStatusBubble& bubble = shell_->status_bubble();
+  ASSERT_TRUE(bubble.window() && IsWindowVisible(bubble.window()));
+  ASSERT_EQ(GetParent(bubble.window()), GetParent(page));
+  SetWindowPos(page, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_TRUE(StackedAbove(page, bubble.window()));
+  coordinator_->delegate()->OnWindowContentsChanged(window_);
+  EXPECT_EQ(bubble.text(), L"https://example.test/next");
+  EXPECT_TRUE(IsWindowVisible(bubble.window()));
+  EXPECT_TRUE(StackedAbove(bubble.window(), page)) << "the page covers its status text";
+  // The bottom-left corner is always rounded; the others where the layout
+  // rounds them.
+  ASSERT_TRUE(IsWindowVisible(shell_->corner_caps().cap(IxoCornerCaps::kBottomLeft)));
+  for (int corner = 0; corner < 4; ++corner) {
+    HWND cap = shell_->corner_caps().cap(corner);
+    if (!cap || !IsWindowVisible(cap)) continue;
+    SCOPED_TRACE(corner);
+    EXPECT_TRUE(StackedAbove(cap, bubble.window()));
+  }
 }
 
 // A new layout moves the address field out of the sidebar to where the page
