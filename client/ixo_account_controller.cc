@@ -197,7 +197,11 @@ void IxoAccountController::OnAccountChanged() {
   // Before the data account follows the sign-in: a guest's data moves into
   // the account only while the guest data is still the open one.
   CheckGuestModeExit();
-  if (!context_.user_data_dir.empty()) host_.FollowDataAccount();
+  // A signed-out account's tabs close before the next data account opens:
+  // the grant of access discards them, then follows the account.
+  if (!context_.user_data_dir.empty() && !signed_out_session_pending_) {
+    host_.FollowDataAccount();
+  }
   host_.FollowSyncIdentity();
   // A re-authentication publishes the same identity: the engine asks again anyway.
   context_.services.sync_bridge().NotifyAccountChanged();

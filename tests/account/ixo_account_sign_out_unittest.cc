@@ -179,6 +179,9 @@ TEST_F(AccountSignOutTest, SignOutOnTheAccountPageReturnsToTheGateAndDropsTheSes
   EXPECT_EQ(ClickAndPickMenuEntry(at, 1, I18nString("profile.menu.signOut")),
             "no such entry in the menu");
   EXPECT_TRUE(coordinator.services().account().IsSignedIn());
+  const std::string account = coordinator.data_account().account_id();
+  ASSERT_NE(account, "default-account-id") << "the account's own data is open";
+  ScopedLogCapture log;
   std::wstring asked;
   ASSERT_EQ(SignOutInSettings(coordinator, *shell, &asked), "");
   // The confirmation says what follows below: the open tabs close.
@@ -197,6 +200,8 @@ TEST_F(AccountSignOutTest, SignOutOnTheAccountPageReturnsToTheGateAndDropsTheSes
   ASSERT_NE(gate, nullptr) << "the first-run window opens";
   Screenshot(gate, L"sign-out-gate.png");
   EXPECT_EQ(built.engine().FindWindow(window)->tabs.size(), 2u) << "closed only at the next access";
+  EXPECT_EQ(coordinator.data_account().account_id(), account)
+      << "the guest's data opened while the old session's tabs were still open";
 
   // Guest mode from the gate: the old session's tabs go before the browser returns.
   coordinator.account().ContinueAsGuest(false);
@@ -214,6 +219,13 @@ TEST_F(AccountSignOutTest, SignOutOnTheAccountPageReturnsToTheGateAndDropsTheSes
   EXPECT_TRUE(IsNewTabPageUrl(after->tabs[0].url)) << "the session's pages were closed: "
                                                     << after->tabs[0].url;
   EXPECT_TRUE(IsWindowVisible(hwnd)) << "the browser is back";
+  EXPECT_EQ(coordinator.data_account().account_id(), "default-account-id");
+  const std::string text = log.Text();
+  const size_t discarded = text.find("[IxoClient] signed-out session discarded: ");
+  const size_t guest = text.find("[IxoClient] data account guest: ");
+  ASSERT_NE(discarded, std::string::npos);
+  ASSERT_NE(guest, std::string::npos);
+  EXPECT_LT(discarded, guest) << "the guest's data opened before the old tabs closed";
   Screenshot(hwnd, L"sign-out-guest.png");
   EXPECT_EQ(VisibleFirstRunWindow(), nullptr);
   EXPECT_FALSE(coordinator.account().signed_out_session_pending());
