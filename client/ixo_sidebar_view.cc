@@ -27,6 +27,41 @@ namespace {
 constexpr UINT kMsgFocusToPage = WM_APP + 27;
 constexpr WPARAM kFocusToPage = 2;
 
+// What a pass reads from the passes before it and spends or moves: a pass
+// laid out again in the rectangles its new row counts give starts from it.
+struct PassCarry {
+  int listScroll, upperScroll, stripFirst;
+  std::map<std::string, SidebarScrollMemory> scrollMemory;
+  std::string lastSpaceId;
+  int lastRevealedUpper, lastListActive, lastListBandEnd, lastListCount;
+  SidebarItemKey revealTarget;
+  int revealTabId;
+  uint64_t revealTick;
+  SidebarItemKey armedLandingKey;
+
+  static PassCarry Of(const SidebarViewState& s) {
+    return {s.listScroll,     s.upperScroll,       s.stripFirst,     s.scrollMemory,
+            s.lastSpaceId,    s.lastRevealedUpper, s.lastListActive, s.lastListBandEnd,
+            s.lastListCount,  s.revealTarget,      s.revealTabId,    s.revealTick,
+            s.armedLandingKey};
+  }
+  void Into(SidebarViewState& s) const {
+    s.listScroll = listScroll;
+    s.upperScroll = upperScroll;
+    s.stripFirst = stripFirst;
+    s.scrollMemory = scrollMemory;
+    s.lastSpaceId = lastSpaceId;
+    s.lastRevealedUpper = lastRevealedUpper;
+    s.lastListActive = lastListActive;
+    s.lastListBandEnd = lastListBandEnd;
+    s.lastListCount = lastListCount;
+    s.revealTarget = revealTarget;
+    s.revealTabId = revealTabId;
+    s.revealTick = revealTick;
+    s.armedLandingKey = armedLandingKey;
+  }
+};
+
 std::vector<uint8_t> Bytes(const SidebarPixels& pixels) {
   std::vector<uint8_t> bytes(pixels.pixels.size() * 4);
   if (!bytes.empty()) std::memcpy(bytes.data(), pixels.pixels.data(), bytes.size());
@@ -216,6 +251,7 @@ void IxoSidebarView::Refresh() {
     const uint64_t armedTick = state_.armedLandingTick;
     const int pinnedRowsBefore = state_.reportedPinnedRows;
     const int bookmarkRowsBefore = state_.reportedBookmarkRows;
+    const PassCarry carry = PassCarry::Of(state_);
     RunSidebarRefresh(state_, in);
     if (!params_.framework || in.presentedWindowId < 1) {
       // Nothing presents the Space yet: the selection, the focus ring, the
@@ -229,7 +265,10 @@ void IxoSidebarView::Refresh() {
         state_.reportedBookmarkRows != bookmarkRowsBefore) {
       // A tile row or bookmark row came or went: the window's rectangles moved
       // with it, so the rows are laid out again in them.
+      // The first layout scrolled and revealed in the old rectangles; the
+      // scrolls and the one-shot requests are taken up again in the new ones.
       in.rects = SidebarRectsFromHost(host_.SidebarRects());
+      carry.Into(state_);
       RunSidebarRefresh(state_, in);
       host_.SetLayoutRows(state_.reportedPinnedRows, state_.reportedBookmarkRows);
     }

@@ -5,7 +5,8 @@
 // held; in the top-bar strip a collapsed group shows its mosaic and the tabs
 // and pinned items that do not fit their overflow buttons; and an empty
 // pinned grid shows its hint while a tab is dragged over it; the surface badge
-// of a tab row or pinned tile lights up only under the pointer.
+// of a tab row or pinned tile lights up only under the pointer; a tab made
+// active as pinned rows come stays in the tab list's view.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -479,6 +480,33 @@ TEST_F(IxoCoordinatorSidebarPaintTest, ActiveTabArrowSlidesInWhenTheWheelScrolls
   clock.TickAt(200);
   EXPECT_EQ(SidebarArrowShownEdge(&View()), 0);
   EXPECT_EQ(SidebarArrowProgress(&View()), 0.0);
+}
+
+// Pinned rows that come in the same pass as a newly active tab move the tab
+// list down: the tab is still brought into the list's view, not left below it.
+TEST_F(IxoCoordinatorSidebarPaintTest, ATabActiveAsPinnedRowsComeStaysInView) {
+  const TabId first = OpenTab("https://first-tab.example/");
+  for (int i = 0; i < 24; ++i) OpenTab("https://filler" + std::to_string(i) + ".example/");
+  const TabId last = OpenTab("https://last-tab.example/");
+  ASSERT_TRUE(engine_->ActivateTab(window_, first));
+  Sync();
+  ASSERT_GE(RowOf(first), 0);
+  ASSERT_TRUE(Visible(View().TabRows()[RowOf(first)].rect)) << "the first tab is in view";
+  const int topBefore = shell_->hosts()->sidebar_host().SidebarRects().tabsTop;
+
+  ASSERT_TRUE(engine_->ActivateTab(window_, last));
+  for (int i = 0; i < 8; ++i) ASSERT_NO_FATAL_FAILURE(Pin("pin" + std::to_string(i), i));
+  Sync();
+  const IxoSidebarRects rects = shell_->hosts()->sidebar_host().SidebarRects();
+  ASSERT_GT(rects.tabsTop, topBefore) << "the pinned rows push the tab list down";
+  const int row = RowOf(last);
+  ASSERT_GE(row, 0);
+  const RECT shown = View().TabRows()[row].rect;
+  Shot(L"sidebar_paint_active_under_new_pins.png");
+  EXPECT_TRUE(Visible(shown) && shown.top >= rects.tabsTop && shown.bottom <= rects.tabsLimit)
+      << "the active tab's row " << shown.top << "-" << shown.bottom << " in the list "
+      << rects.tabsTop << "-" << rects.tabsLimit;
+  EXPECT_EQ(SidebarArrowShownEdge(&View()), 0) << "no arrow points at it";
 }
 
 TEST_F(IxoCoordinatorSidebarPaintTest, RealStripDropGlidesTheTabFromWhereItWasLetGo) {
