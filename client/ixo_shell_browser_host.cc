@@ -174,6 +174,9 @@ void IxoBrowserHost::PresentBrowser(const std::string& space_id, WindowId browse
     }
   }
   Relayout();
+  // Taken in, the window went to the top of the shell's children: the window
+  // controls and overlays go back above it.
+  if (shell_ && IsWindow(shell_)) PostMessageW(shell_, kMsgRestack, 0, 0);
   const bool sliding = delegate_ && delegate_->IsSlideActive();
   if (outgoing && outgoing != handle && !sliding && IsWindow(outgoing) &&
       IsWindowVisible(outgoing)) {

@@ -26,6 +26,7 @@
 #include "ixo_shell_width_drags.h"
 #include "ixo_space_manager.h"
 #include "ixo_space_theme.h"
+#include "ixo_window_request.h"
 
 namespace ixo_client {
 namespace {
@@ -121,6 +122,17 @@ class IxoCoordinatorShellLookTest : public ::testing::Test {
     EXPECT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == id; })) << name;
     EXPECT_TRUE(ixo_test::WaitForPostedMessages());
     return id;
+  }
+  // The performance layout's window controls, once they are shown.
+  HWND ShowWindowControls() {
+    coordinator().settings_controller().shell_preferences().SetLayoutMode(
+        kIxoShellLayoutPerformance);
+    EXPECT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutPerformance; }));
+    IxoCaptionIsland& caption = shell_->hosts()->caption();
+    EXPECT_TRUE(PumpUntil([&] {
+      return caption.island_window() && IsWindowVisible(caption.island_window());
+    }));
+    return caption.island_window();
   }
   // The last theme message each window got, by window id.
   std::map<int64_t, std::string> ThemeAccents() {
@@ -603,13 +615,9 @@ TEST_F(IxoCoordinatorShellLookTest, TheActiveRowsFillLiesOverTheGradientWhereThe
 // a paint of the whole window, and a sidebar-width drag, which hides the
 // window's children and paints at once, has them back with that paint.
 TEST_F(IxoCoordinatorShellLookTest, TheChromePaintPlacesTheWindowControlsUnderAnOpenLibrary) {
-  coordinator().settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutPerformance);
-  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutPerformance; }));
-  IxoCaptionIsland& caption = shell_->hosts()->caption();
-  ASSERT_TRUE(PumpUntil([&] {
-    return caption.island_window() && IsWindowVisible(caption.island_window());
-  })) << "the performance layout shows its window controls";
-  HWND island = caption.island_window();
+  HWND island = ShowWindowControls();
+  ASSERT_TRUE(island && IsWindowVisible(island))
+      << "the performance layout shows its window controls";
   const auto over = [island](HWND window) {
     for (HWND w = GetWindow(island, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) {
       if (w == window) return true;
@@ -641,6 +649,47 @@ TEST_F(IxoCoordinatorShellLookTest, TheChromePaintPlacesTheWindowControlsUnderAn
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   ASSERT_TRUE(PumpUntil([&] { return !drags.sidebar_resizing(); }));
   EXPECT_TRUE(IsWindowVisible(island));
+}
+
+// A Space whose browser the window takes in new, with a page of its own
+// (no new tab page of the shell's that lifts the children itself): the
+// engine's window comes in at the top of the shell's children, and the
+// window controls of the performance layout go back over it.
+TEST_F(IxoCoordinatorShellLookTest, ThePageOfANewSpacesBrowserLiesUnderTheWindowControls) {
+  HWND island = ShowWindowControls();
+  ASSERT_TRUE(island && IsWindowVisible(island))
+      << "the performance layout shows its window controls";
+  HWND first = shell_->host().presented_handle();
+  ASSERT_NE(first, nullptr);
+
+  SpaceRestoreRecord record;
+  record.name = "Docs";
+  record.profileId = "Default";
+  const std::string space = coordinator().services().space_manager().CreateSpaceFrom(record);
+  ASSERT_FALSE(space.empty());
+  WindowRequest request;
+  request.urls = {"https://docs.example/"};
+  bool requested = false;
+  ASSERT_TRUE(coordinator().windows().ShowSpaceInWindow(shell_->shell_id(), space, nullptr,
+                                                        &requested, &request));
+  ASSERT_TRUE(requested) << "the window asks the engine for the Space's browser";
+  ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == space; }, 8000));
+  HWND page = nullptr;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        page = shell_->host().presented_handle();
+        return page && page != first && IsWindowVisible(page) && !shell_->IsSlideActive();
+      },
+      8000))
+      << "the new Space's browser is presented";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  ASSERT_TRUE(IsWindowVisible(island));
+  bool under = false;
+  for (HWND w = GetWindow(island, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == page) under = true;
+  }
+  EXPECT_TRUE(under) << "the new page lies over the window controls";
+  Screenshot(L"shell_look_new_space_controls.png");
 }
 
 // Window controls the pointer slid in stay hidden once a layout without them

@@ -700,38 +700,44 @@ TEST_F(IxoCoordinatorSidebarPaintTest, TheWindowLookFollowsTheActiveTabInASplit)
   EXPECT_FALSE(shell_->page_themed()) << "the active tab is alone again";
 }
 
-// A tab row or a pinned tile whose tab has a side surface shows the
-// surface's badge where the close button would be; under the pointer the
-// badge lights up and offers to close the surface, elsewhere on the item it
-// stays plain.
+// A tab row, a pinned tile or a bookmark row whose tab has a side surface
+// shows the surface's badge where the close button would be; under the
+// pointer the badge lights up and offers to close the surface, elsewhere on
+// the item it stays plain.
 TEST_F(IxoCoordinatorSidebarPaintTest, ASurfaceBadgeLightsUpOnlyUnderThePointer) {
+  // The one item of a list, clicked open in a tab: its tab, or 0.
+  const auto clickOpen = [&](const std::vector<SidebarItemRow>& items) -> TabId {
+    if (!PumpUntil(
+            [&] {
+              Sync();
+              return items.size() == 1;
+            },
+            10000)) {
+      return 0;
+    }
+    const RECT item = items[0].rect;
+    if (!ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(item))) + L" click 1")) return 0;
+    PumpUntil(
+        [&] {
+          Sync();
+          return items.size() == 1 && items[0].tabId > 0;
+        },
+        10000);
+    return items.size() == 1 ? items[0].tabId : 0;
+  };
   ASSERT_FALSE(coordinator_->sidebar_model_host()
                    .AddPinnedToSpace(space_, "Badge", "https://badge.example/")
                    .empty());
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        Sync();
-        return View().PinnedTiles().size() == 1;
-      },
-      10000))
-      << "the pinned item shows";
-  const RECT tile = View().PinnedTiles()[0].rect;
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(tile))) + L" click 1"));
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        Sync();
-        return View().PinnedTiles().size() == 1 && View().PinnedTiles()[0].tabId > 0;
-      },
-      10000))
-      << "the click opened the pinned item in a tab";
-  const TabId pinnedTab = View().PinnedTiles()[0].tabId;
+  const TabId pinnedTab = clickOpen(View().PinnedTiles());
+  ASSERT_GT(pinnedTab, 0) << "the click opened the pinned item in a tab";
   struct Case {
     const char* name;
     int kind;
     int badgeDip;
   };
   const Case cases[] = {{"tab row", kSidebarElementTabRow, 20},
-                        {"pinned tile", kSidebarElementPinnedTile, 18}};
+                        {"pinned tile", kSidebarElementPinnedTile, 18},
+                        {"bookmark row", kSidebarElementBookmarkRow, 20}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TabId tab = pinnedTab;
@@ -741,6 +747,12 @@ TEST_F(IxoCoordinatorSidebarPaintTest, ASurfaceBadgeLightsUpOnlyUnderThePointer)
       Sync();
       index = RowOf(tab);
       ASSERT_GE(index, 0);
+    } else if (c.kind == kSidebarElementBookmarkRow) {
+      ASSERT_FALSE(coordinator_->sidebar_model_host()
+                       .AddBookmarkToSpace(space_, "", "Mark", "https://mark.example/", false)
+                       .empty());
+      tab = clickOpen(View().BookmarkRows());
+      ASSERT_GT(tab, 0) << "the click opened the bookmark in a tab";
     }
     const ixo_framework::WindowId reader = engine_->OpenSurfaceWindowForTesting(
         ixo_framework::kReaderPanel, window_, tab, "Reader",
@@ -779,8 +791,9 @@ TEST_F(IxoCoordinatorSidebarPaintTest, ASurfaceBadgeLightsUpOnlyUnderThePointer)
     ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(Middle(badge))));
     EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(fill) == Palette().pressed; }, 10000))
         << "the badge under the pointer is drawn lit";
-    Shot(c.kind == kSidebarElementTabRow ? L"sidebar_paint_row_badge_hovered.png"
-                                         : L"sidebar_paint_tile_badge_hovered.png");
+    Shot(c.kind == kSidebarElementTabRow       ? L"sidebar_paint_row_badge_hovered.png"
+         : c.kind == kSidebarElementPinnedTile ? L"sidebar_paint_tile_badge_hovered.png"
+                                               : L"sidebar_paint_bookmark_badge_hovered.png");
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(away))));
     ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(away)));
     EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(fill) == Palette().card; }, 10000))
