@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_shell_window_fixture.h"
 #include "ixo_drag_image.h"
@@ -33,9 +34,7 @@ namespace ixo_client {
 namespace {
 
 bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
-  const uint64_t end = GetTickCount64() + ms;
-  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
-  return done();
+  return ixo_test::PumpMessagesUntil(done, ms);
 }
 
 std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
@@ -229,8 +228,9 @@ TEST_F(CoordinatorFolderPreviewSplitTest, CtrlWClosesTheWholeSavedSplitButOnePan
   ASSERT_TRUE(PumpUntil([&] { return Snapshot().splits.size() == 1; }));
   press_ctrl_w_on(left);
   EXPECT_TRUE(PumpUntil([&] { return !open(left); })) << "the pane did not close";
-  // The other pane is to stay open: a bounded wait gives a wrong close its chance.
-  ixo_test::PumpMessagesFor(300);
+  // A wrong close of the other pane would come from the key or what it posted.
+  ASSERT_TRUE(ixo_test::WaitForInputHandled());
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_TRUE(open(right)) << "the other pane of a split made here closed with it";
   EXPECT_TRUE(open(plain));
 }

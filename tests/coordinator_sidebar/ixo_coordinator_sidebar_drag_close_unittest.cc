@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_animator.h"
 #include "ixo_built_in_coordinator.h"
@@ -30,9 +31,7 @@ using ixo_framework::TabId;
 using ixo_framework::WindowId;
 
 bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms) {
-  const ULONGLONG until = GetTickCount64() + ms;
-  while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
-  return done();
+  return ixo_test::PumpMessagesUntil(done, static_cast<int>(ms));
 }
 
 std::wstring At(POINT screen) {
@@ -168,7 +167,8 @@ TEST_F(SidebarDragCloseTest, ClosingTheWindowMidDragLeavesNothingOfTheDragBehind
   ASSERT_TRUE(PumpUntilShownInFront(remaining->window_handle())) << "the other window is in front";
   ASSERT_TRUE(StartDrag(remaining));
   ASSERT_TRUE(PumpUntil([&] { return IsDragImageLive(); }, 10000)) << "the drag shows its picture";
-  // The picture is to stay: a bounded wait gives a wrong removal its chance.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  // The drag's own timer steps could still remove it; only time shows they do not.
   ixo_test::PumpMessagesFor(400);
   EXPECT_TRUE(IsDragImageLive()) << "a drag of the other window keeps its picture";
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));

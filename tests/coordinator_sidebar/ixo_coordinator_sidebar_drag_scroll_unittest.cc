@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_shell_menus_fixture.h"
 #include "ixo_json_value.h"
@@ -44,9 +45,7 @@ class IxoCoordinatorSidebarDragScrollTest : public IxoCoordinatorShellMenusTest 
     return best;
   }
   bool PumpUntilScroll(int wanted, int ms) {
-    const ULONGLONG until = GetTickCount64() + ms;
-    while (ListScroll() != wanted && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
-    return ListScroll() == wanted;
+    return ixo_test::PumpMessagesUntil([&] { return ListScroll() == wanted; }, ms);
   }
   void Screenshot(const std::wstring& name) {
     RECT screen{};
@@ -101,7 +100,7 @@ TEST_F(IxoCoordinatorSidebarDragScrollTest, ADragRestingNearAnEdgeOfALongListScr
   }
   // The list's bounds as the drag lays it out.
   rects = shell_->hosts()->sidebar_host().SidebarRects();
-  // The list is to stay: a bounded wait gives a wrong scroll its chance.
+  // The list is to stay; the scroll runs on a timer, so only time shows a wrong one.
   ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(ListScroll(), start) << "the middle of the list is outside the bands";
 
@@ -111,14 +110,14 @@ TEST_F(IxoCoordinatorSidebarDragScrollTest, ADragRestingNearAnEdgeOfALongListScr
       << "resting in the top band scrolls the list up";
   EXPECT_LT(ListScroll(), start) << "resting in the top band scrolls the list up";
   ASSERT_TRUE(PumpUntilScroll(0, 6000)) << "scroll " << ListScroll();
-  // The list is to stop at its start: a bounded wait gives a wrong scroll its chance.
+  // The list is to stop at its start; only time shows the scroll's timer does not go on.
   ixo_test::PumpMessagesFor(200);
   EXPECT_EQ(ListScroll(), 0);
 
   // Back in the middle the list stays where it is.
   MoveTo({x, middle});
   const int settled = ListScroll();
-  // The list is to stay: a bounded wait gives a wrong scroll its chance.
+  // The list is to stay; the scroll runs on a timer, so only time shows a wrong one.
   ixo_test::PumpMessagesFor(400);
   EXPECT_EQ(ListScroll(), settled) << "outside the bands the scroll stops";
   EXPECT_FALSE(SidebarAutoScrolling(View()));
@@ -135,7 +134,8 @@ TEST_F(IxoCoordinatorSidebarDragScrollTest, ADragRestingNearAnEdgeOfALongListScr
   EXPECT_TRUE(shell_->SidebarDragJson().empty()) << "no drag, nothing reported";
   EXPECT_FALSE(shell_->SidebarRowsJson().empty());
   const int dropped = ListScroll();
-  // The list is to stay: a bounded wait gives a wrong scroll its chance.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  // The scroll runs on a timer, so only time shows the release stopped it.
   ixo_test::PumpMessagesFor(300);
   EXPECT_EQ(ListScroll(), dropped) << "the release stops the scroll";
   EXPECT_FALSE(SidebarAutoScrolling(View()));

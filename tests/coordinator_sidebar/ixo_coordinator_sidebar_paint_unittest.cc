@@ -43,9 +43,7 @@ std::wstring At(POINT screen) {
   return std::to_wstring(screen.x) + L" " + std::to_wstring(screen.y);
 }
 bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms) {
-  const ULONGLONG until = GetTickCount64() + ms;
-  while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
-  return done();
+  return ixo_test::PumpMessagesUntil(done, static_cast<int>(ms));
 }
 uint32_t Opaque(COLORREF c) {
   return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);

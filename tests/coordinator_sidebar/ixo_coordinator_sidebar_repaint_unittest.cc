@@ -8,18 +8,24 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <source_location>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/ixo_popup_watch.h"
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_shown_whole.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
+#include "coordinator/ixo_wait_for_shell.h"
+#include "ixo_animator.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_floating_sidebar.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
 #include "ixo_omnibox_session_access.h"
+#include "ixo_shell_hover.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -53,10 +59,8 @@ std::wstring At(POINT screen) {
   return std::to_wstring(screen.x) + L" " + std::to_wstring(screen.y);
 }
 
-bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms) {
-  const ULONGLONG until = GetTickCount64() + ms;
-  while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
-  return done();
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  return ixo_test::PumpMessagesUntil(done, ms);
 }
 
 // The rectangles the view shows, to compare with what a fresh pass lays out.
@@ -101,6 +105,8 @@ class IxoCoordinatorSidebarRepaintTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(built_.started());
+    // The pointer off where the window comes, so no earlier hover lingers on it.
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove 1250 780"));
     // The window shows a Space of its profile, as a person's first window does.
     IxoSpaceManager* manager = coordinator_->services().space_manager().manager();
     ASSERT_NE(manager, nullptr);
@@ -112,14 +118,15 @@ class IxoCoordinatorSidebarRepaintTest : public ::testing::Test {
     window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Profile 2", "First",
                                             "https://first.example/");
     ASSERT_GT(window_, 0);
-    ixo_test::PumpMessagesFor(300);
-    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
-    ASSERT_NE(shell_, nullptr);
+    ASSERT_TRUE(WaitForShellOf(*coordinator_, window_, &shell_));
     ASSERT_NE(shell_->hosts()->sidebar_view(), nullptr);
     SetWindowPos(Hwnd(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
     SetForegroundWindow(Hwnd());
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForForeground(Hwnd()));
+    ASSERT_TRUE(ixo_test::WaitForState([&] { return shell_->CurrentSpaceId() == space_; },
+                                       "the window to show the Work Space"));
     ASSERT_EQ(shell_->CurrentSpaceId(), space_);
+    ASSERT_TRUE(Settled());
   }
   IxoSidebarViewAccess& View() { return *shell_->hosts()->sidebar_view(); }
   HWND Hwnd() { return shell_->window_handle(); }
@@ -130,8 +137,66 @@ class IxoCoordinatorSidebarRepaintTest : public ::testing::Test {
   TabId OpenTab(const std::string& url) {
     TabId tab = 0;
     engine_->OpenTab(&tab, window_, url.c_str());
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(ixo_test::WaitForState([&] { return RowOf(tab) >= 0; },
+                                       "a sidebar row of the tab opened on " + url));
     return tab;
+  }
+  // Until no animation of this thread runs (the strip's add button fades in
+  // and out with the hover) and the window is painted.
+  ::testing::AssertionResult Settled(std::source_location where = std::source_location::current()) {
+    ::testing::AssertionResult still = ixo_test::WaitForState(
+        [] { return !IxoAnimator::Current().subscribed(); }, "the animations to end",
+        ixo_test::kStateWaitMs, where);
+    return still ? ixo_test::WaitForPainted(Hwnd(), where) : still;
+  }
+  // Until `tab`'s row shows active and the window is painted.
+  ::testing::AssertionResult WaitForActiveRow(
+      TabId tab, std::source_location where = std::source_location::current()) {
+    ::testing::AssertionResult active = ixo_test::WaitForState(
+        [&] {
+          const int row = RowOf(tab);
+          return row >= 0 && View().TabRows()[row].active;
+        },
+        "the row of tab " + std::to_string(tab) + " to show active", ixo_test::kStateWaitMs,
+        where);
+    return active ? Settled(where) : active;
+  }
+  // Sends the pointer to `screen` and waits until the window has handled the
+  // move, the hover under it answers `hovered` (something or nothing), what
+  // the hover animates has ended and it is painted.
+  ::testing::AssertionResult PointAt(
+      POINT screen, bool hovered, std::source_location where = std::source_location::current()) {
+    ::testing::AssertionResult moved = ixo_test::SendInputAndWait(L"mousemove " + At(screen), where);
+    if (!moved) return moved;
+    ::testing::AssertionResult hover = ixo_test::WaitForState(
+        [&] { return (shell_->hosts()->hover().kind != kHoverNone) == hovered; },
+        std::string(hovered ? "an element" : "nothing") + " hovered under the pointer at " +
+            WideToUtf8(At(screen)),
+        ixo_test::kStateWaitMs, where);
+    return hover ? Settled(where) : hover;
+  }
+  // A repaint of the whole window, done.
+  void RepaintWhole() {
+    RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    EXPECT_TRUE(ixo_test::WaitForPainted(Hwnd()));
+  }
+  // Until the layout mode set is the window's and it is painted.
+  void WaitForLayoutMode(int mode) {
+    EXPECT_TRUE(ixo_test::WaitForState([&] { return shell_->layout_mode() == mode; },
+                                       "layout mode " + std::to_string(mode)));
+    EXPECT_TRUE(ixo_test::WaitForPostedMessages());
+    EXPECT_TRUE(Settled());
+  }
+  // Until the sidebar shows a row for each of the engine's tabs and at least
+  // `bookmarks` bookmark rows, painted.
+  void WaitForAllRows(size_t bookmarks) {
+    EXPECT_TRUE(ixo_test::WaitForState(
+        [&] {
+          return View().TabRows().size() == Engine().tabs.size() &&
+                 View().BookmarkRows().size() >= bookmarks;
+        },
+        "a row for every tab and " + std::to_string(bookmarks) + " bookmark rows"));
+    EXPECT_TRUE(Settled());
   }
   POINT Screen(POINT client, HWND from = nullptr) {
     ClientToScreen(from ? from : Hwnd(), &client);
@@ -168,8 +233,11 @@ class IxoCoordinatorSidebarRepaintTest : public ::testing::Test {
     }
     RECT area{};
     GetClientRect(panel, &area);
-    ixo_test::RunXdotool(L"mousemove " + At(Screen({area.right / 2, 12}, panel)));
-    ixo_test::PumpMessagesFor(400);
+    if (!ixo_test::SendInputAndWait(L"mousemove " + At(Screen({area.right / 2, 12}, panel))) ||
+        !ixo_test::WaitForPainted(Hwnd())) {
+      ADD_FAILURE() << "the pointer did not come onto the panel";
+      return nullptr;
+    }
     return panel;
   }
   // The pointer rests off the rows and the whole window is drawn afresh; the
@@ -177,13 +245,10 @@ class IxoCoordinatorSidebarRepaintTest : public ::testing::Test {
   RECT RestOffTheRows() {
     RECT client{};
     GetClientRect(Hwnd(), &client);
-    EXPECT_TRUE(ixo_test::RunXdotool(L"mousemove " +
-                                     At(Screen({client.right - 40, client.bottom - 40}))));
-    ixo_test::PumpMessagesFor(400);
+    EXPECT_TRUE(PointAt(Screen({client.right - 40, client.bottom - 40}), false));
     if (View().TabRows().size() < 4) return RECT{};
     const RECT row = View().TabRows()[2].rect;
-    RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    ixo_test::PumpMessagesFor(300);
+    RepaintWhole();
     return row;
   }
   // A real right click at the screen point, then a real click on the entry
@@ -232,7 +297,7 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, PinAndBookmarkFromTheTabMenuShowAtOnce)
     SCOPED_TRACE(c.entry);
     const TabId tab = OpenTab(std::string("https://") + (c.pinned ? "pin" : "mark") + ".example/");
     ASSERT_TRUE(engine_->ActivateTab(window_, tab));
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(WaitForActiveRow(tab));
     const size_t tilesBefore = View().PinnedTiles().size();
     const size_t marksBefore = View().BookmarkRows().size();
     const int row = RowOf(tab);
@@ -240,7 +305,14 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, PinAndBookmarkFromTheTabMenuShowAtOnce)
     const size_t rowsBefore = View().TabRows().size();
     ASSERT_TRUE(RightClickAndPick(Screen(Middle(View().TabRows()[row].rect)),
                                   I18nString(c.entry)));
-    ixo_test::PumpMessagesFor(600);
+    ASSERT_TRUE(ixo_test::WaitForMenusClosed());
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          return c.pinned ? View().PinnedTiles().size() > tilesBefore
+                          : View().BookmarkRows().size() > marksBefore;
+        },
+        std::string("the ") + (c.pinned ? "tile" : "bookmark row") + " the pick adds"));
+    ASSERT_TRUE(Settled());
     RECT window{};
     GetWindowRect(Hwnd(), &window);
     ixo_test::SaveScreenAreaPng(window, nullptr,
@@ -286,7 +358,7 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, TheHiddenSidebarsPanelShowsAndTakesItsR
   const TabId second = OpenTab("https://second.example/");
   const TabId first = FirstTab();
   ASSERT_TRUE(engine_->ActivateTab(window_, first));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(WaitForActiveRow(first));
   IxoShellWindowHosts& hosts = *shell_->hosts();
   ASSERT_FALSE(hosts.sidebar_hidden());
 
@@ -319,8 +391,8 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, TheHiddenSidebarsPanelShowsAndTakesItsR
   const RECT back = hosts.FloatingLayout().sidebarToggle;
   ASSERT_TRUE(Visible(back)) << Text(back);
   ASSERT_TRUE(Inside(back, area)) << Text(back);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Screen(Middle(back), panel))));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(Screen(Middle(back), panel))));
+  ASSERT_TRUE(Settled());
   RECT toggleOnScreen = back;
   MapWindowPoints(panel, nullptr, reinterpret_cast<POINT*>(&toggleOnScreen), 2);
   EXPECT_GT(InkIn(toggleOnScreen, shell_->CurrentPalette().background), 4);
@@ -329,7 +401,7 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, TheHiddenSidebarsPanelShowsAndTakesItsR
   ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
   EXPECT_TRUE(PumpUntil([&] { return !hosts.sidebar_hidden(); }, 2000));
   EXPECT_EQ(hosts.floating().window(), nullptr);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(Settled());
   const RECT docked = View().TabRows()[RowOf(second)].rect;
   EXPECT_TRUE(Inside(docked, hosts.ComputeLayout(false).sidebar)) << Text(docked);
 }
@@ -388,10 +460,14 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, TheAppMenuOnThePanelShowsTheSidebarAgai
         failure = "no show-sidebar entry";
       } else {
         const POINT to = centre(sub, entry);
+        RECT entryRect{};
+        GetMenuItemRect(nullptr, sub, entry, &entryRect);
+        // Across into the submenu first, so the pointer never crosses the
+        // other entries of the menu.
         ixo_test::RunXdotool(L"mousemove " + At({to.x, centre(menu, index).y}));
-        Sleep(150);
-        ixo_test::RunXdotool(L"mousemove " + At(to));
-        Sleep(300);
+        if (!ixo_test::PointAtMenuEntryUntilLit(sub, entry, entryRect)) {
+          failure = "the show-sidebar entry never lit under the pointer";
+        }
         RECT window{};
         GetWindowRect(Hwnd(), &window);
         ixo_test::SaveScreenAreaPng(window, nullptr,
@@ -401,8 +477,8 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, TheAppMenuOnThePanelShowsTheSidebarAgai
     }
     done = true;
   });
-  const uint64_t end = GetTickCount64() + 20000;
-  while (!done && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return done.load(); },
+                                     "the picks on the application menu", 20000));
   if (!done) EndMenu();
   user.join();
   EXPECT_EQ(failure, "");
@@ -657,8 +733,7 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, AHoverRepaintLeavesWhatAFullRepaintDraw
   const RECT row = RestOffTheRows();
   ASSERT_TRUE(Visible(row));
   const std::vector<uint32_t> resting = ClientPixels(Hwnd());
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Screen(Middle(row)))));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(PointAt(Screen(Middle(row)), true));
   const std::vector<uint32_t> partial = ClientPixels(Hwnd());
   RECT area{};
   GetWindowRect(Hwnd(), &area);
@@ -666,8 +741,7 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, AHoverRepaintLeavesWhatAFullRepaintDraw
       ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\hover_partial.png"));
   EXPECT_FALSE(FirstDifference(resting, partial, client.right, &row).empty())
       << "the hovered row is drawn highlighted";
-  RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  ixo_test::PumpMessagesFor(300);
+  RepaintWhole();
   const std::vector<uint32_t> full = ClientPixels(Hwnd());
   const std::vector<RECT> covered = CoveredBy(Hwnd());
   EXPECT_TRUE(
@@ -696,12 +770,13 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, AmongMoreRowsThanShowEachHoverLeavesWha
                                            &error))
         << error;
   }
+  const size_t marks = View().BookmarkRows().size();
   for (int i = 0; i < 30; ++i) {
     coordinator_->saved_rows().AddBookmarkToWindow(shell_->shell_id(), "", "Saved " + std::to_string(i),
                                       "https://saved" + std::to_string(i) + ".example/");
   }
   shell_->InvalidateModel();
-  ixo_test::PumpMessagesFor(800);
+  WaitForAllRows(marks + 30);
   // A window height at which the upper region's viewport cuts a bookmark row.
   auto cutRow = [&]() -> RECT {
     const auto& rows = View().BookmarkRows();
@@ -715,7 +790,7 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, AmongMoreRowsThanShowEachHoverLeavesWha
   };
   for (int height = 700; height < 760 && !Visible(cutRow()); height += 3) {
     SetWindowPos(Hwnd(), HWND_TOP, 20, 20, 1100, height, SWP_SHOWWINDOW);
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(Settled());
   }
   const RECT cut = cutRow();
   ASSERT_TRUE(Visible(cut)) << "no height cut a bookmark row";
@@ -781,13 +856,11 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, AmongMoreRowsThanShowEachHoverLeavesWha
     const std::vector<uint32_t> resting = ClientPixels(Hwnd());
     // Near the left end, clear of the show-active-tab button over the list's end.
     const POINT at{std::min<LONG>(h.target.left + 24, Middle(h.target).x), Middle(h.target).y};
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Screen(at))));
-    ixo_test::PumpMessagesFor(400);
+    ASSERT_TRUE(PointAt(Screen(at), true));
     const std::vector<uint32_t> partial = ClientPixels(Hwnd());
     EXPECT_FALSE(FirstDifference(resting, partial, client.right, &h.target).empty())
         << "the hovered item is drawn highlighted";
-    RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    ixo_test::PumpMessagesFor(300);
+    RepaintWhole();
     const std::vector<uint32_t> full = ClientPixels(Hwnd());
     EXPECT_EQ(FirstDifference(partial, full, client.right, nullptr, CoveredBy(Hwnd())), "")
         << "the partial repaint differs from the full one there";
@@ -814,11 +887,10 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ARenamedTabsRowShowsItsNewTitle) {
   for (const auto& l : layouts) {
     SCOPED_TRACE(l.title);
     coordinator_->settings_controller().shell_preferences().SetLayoutMode(l.mode);
-    ixo_test::PumpMessagesFor(300);
+    WaitForLayoutMode(l.mode);
     const TabId tab = Engine().tabs[2].id;
     ASSERT_NE(Engine().tabs[Engine().active].id, tab) << "a tab that is not active";
-    RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    ixo_test::PumpMessagesFor(300);
+    RepaintWhole();
     ASSERT_GE(RowOf(tab), 0);
     const RECT row = View().TabRows()[RowOf(tab)].rect;
     RECT client{};
@@ -831,7 +903,14 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ARenamedTabsRowShowsItsNewTitle) {
                                                R"("})",
                                            &error))
         << error;
-    ixo_test::PumpMessagesFor(600);
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          const int at = RowOf(tab);
+          return at >= 0 && !View().TabRows()[at].panes.empty() &&
+                 View().TabRows()[at].panes[0].title == Utf8ToWide(l.title);
+        },
+        std::string("the row to show the title \"") + l.title + "\""));
+    ASSERT_TRUE(Settled());
     const int index = RowOf(tab);
     ASSERT_GE(index, 0);
     ASSERT_FALSE(View().TabRows()[index].panes.empty());
@@ -842,8 +921,7 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ARenamedTabsRowShowsItsNewTitle) {
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + l.png));
     EXPECT_FALSE(FirstDifference(before, after, client.right, &row).empty())
         << "the row is drawn again with its new title";
-    RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    ixo_test::PumpMessagesFor(300);
+    RepaintWhole();
     const std::vector<uint32_t> full = ClientPixels(Hwnd());
     EXPECT_EQ(FirstDifference(after, full, client.right, nullptr, Above(Hwnd())), "")
         << "the window shows what a full repaint draws";
@@ -876,18 +954,25 @@ LRESULT CALLBACK RecordingShellProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return result;
 }
 
-// Delivers everything but paints, so what the next paint does is its own.
-void PumpAllButPaint(DWORD ms) {
-  const ULONGLONG until = GetTickCount64() + ms;
-  while (GetTickCount64() < until) {
+// Delivers everything but paints until `done`, so what the next paint does
+// is its own; a failure naming `what` when it has not come within the wait.
+::testing::AssertionResult PumpAllButPaintUntil(const std::function<bool()>& done,
+                                                const std::string& what) {
+  const ixo_test::WaitingFor waiting(what, std::source_location::current());
+  const ULONGLONG until = GetTickCount64() + ixo_test::kStateWaitMs;
+  for (;;) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, WM_PAINT - 1, PM_REMOVE) ||
            PeekMessageW(&msg, nullptr, WM_PAINT + 1, 0xFFFF, PM_REMOVE)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
-    Sleep(5);
+    if (done()) return ::testing::AssertionSuccess();
+    if (GetTickCount64() >= until) break;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT & ~QS_PAINT);
   }
+  return ::testing::AssertionFailure()
+         << "waited " << ixo_test::kStateWaitMs << " ms for " << what;
 }
 
 // A hover repaint of a tab row leaves the address field as it is and asks
@@ -906,7 +991,13 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, AHoverRepaintAwayFromTheAddressFieldAsk
   const RECT row = RestOffTheRows();
   ASSERT_TRUE(Visible(row));
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Screen(Middle(row)))));
-  PumpAllButPaint(400);
+  ASSERT_TRUE(PumpAllButPaintUntil(
+      [&] {
+        const HoverTarget& hover = shell_->hosts()->hover();
+        return hover.kind != kHoverNone &&
+               (HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE)) & (QS_INPUT | QS_POSTMESSAGE)) == 0;
+      },
+      "the hover of the row under the pointer, its input handled"));
   RECT update{};
   ASSERT_TRUE(GetUpdateRect(Hwnd(), &update, FALSE)) << "the hover asks for a repaint";
   g_field_questions = FieldQuestions{};
@@ -921,21 +1012,21 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, AHoverRepaintAwayFromTheAddressFieldAsk
 
   RECT box{};
   GetWindowRect(field, &box);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Middle(box)) + L" click 1"));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(Middle(box)) + L" click 1"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return shell_->AddressFieldFocused(); },
+                                     "the address field to take the focus"));
+  ASSERT_TRUE(Settled());
   ASSERT_TRUE(shell_->AddressFieldFocused());
   const std::vector<uint32_t> partial = ClientPixels(Hwnd());
   RECT area{};
   GetWindowRect(Hwnd(), &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
                                           ixo_test::ExeDir() + L"\\address_field_focused.png"));
-  RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  ixo_test::PumpMessagesFor(300);
+  RepaintWhole();
   const std::vector<uint32_t> full = ClientPixels(Hwnd());
   EXPECT_EQ(FirstDifference(partial, full, client.right, nullptr, CoveredBy(Hwnd())), "")
       << "the focused field's repaint differs from a whole one";
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Escape"));
 }
 
 // The window keeps what it read of the address field between paints; each
@@ -961,18 +1052,29 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, TheAddressFieldsTextIsReadAgainWhenItCh
   // The user edits the address with real clicks and keys, then gives up.
   RECT box{};
   GetWindowRect(field, &box);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Middle(box)) + L" click 1"));
-  ixo_test::PumpMessagesFor(300);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a"));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 'quarterly notes'"));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(Middle(box)) + L" click 1"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return shell_->AddressFieldFocused(); },
+                                     "the address field to take the focus"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+a"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"type --delay 30 'quarterly notes'"));
+  // The keys go to the edit that has the focus, which may be the popup's.
+  auto typed = [] {
+    wchar_t buffer[1024] = {};
+    if (HWND focus = GetFocus()) GetWindowTextW(focus, buffer, 1024);
+    return std::wstring(buffer);
+  };
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return typed().find(L"quarterly notes") != std::wstring::npos; },
+      "the typed address in the edit with the focus"))
+      << "it holds \"" << WideToUtf8(typed()) << "\"";
+  ASSERT_TRUE(Settled());
   RECT window{};
   GetWindowRect(Hwnd(), &window);
   ixo_test::SaveScreenAreaPng(window, nullptr,
                               ixo_test::ExeDir() + L"\\address_field_typed.png");
   EXPECT_EQ(shell_->AddressFieldText(), text()) << "while editing";
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape Escape"));
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Escape Escape"));
+  ASSERT_TRUE(Settled());
   EXPECT_EQ(shell_->AddressFieldText(), text()) << "after Escape";
 }
 
@@ -994,12 +1096,13 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, RepaintsOfSmallPiecesAddUpToAWholeRepai
                                            &error))
         << error;
   }
+  const size_t marks = View().BookmarkRows().size();
   for (int i = 0; i < 25; ++i) {
     coordinator_->saved_rows().AddBookmarkToWindow(shell_->shell_id(), "", "Kept " + std::to_string(i),
                                       "https://kept" + std::to_string(i) + ".example/");
   }
   shell_->InvalidateModel();
-  ixo_test::PumpMessagesFor(800);
+  WaitForAllRows(marks + 25);
   auto shownRow = [](const auto& rows) {
     for (const auto& row : rows) {
       if (Visible(row.rect) && !row.active) return row.rect;
@@ -1020,7 +1123,7 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, RepaintsOfSmallPiecesAddUpToAWholeRepai
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     coordinator_->settings_controller().shell_preferences().SetLayoutMode(c.mode);
-    ixo_test::PumpMessagesFor(400);
+    WaitForLayoutMode(c.mode);
     RestOffTheRows();
     RECT client{};
     GetClientRect(Hwnd(), &client);
@@ -1028,8 +1131,7 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, RepaintsOfSmallPiecesAddUpToAWholeRepai
       const RECT row = c.rest == 1 ? shownRow(View().TabRows()) : shownRow(View().BookmarkRows());
       ASSERT_TRUE(Visible(row)) << "a row to rest on";
       const POINT at{std::min<LONG>(row.left + 24, Middle(row).x), Middle(row).y};
-      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Screen(at))));
-      ixo_test::PumpMessagesFor(500);
+      ASSERT_TRUE(PointAt(Screen(at), true));
     }
     // The screen's copy of the window wiped, so only what the pieces draw stays.
     HDC dc = GetDC(Hwnd());
@@ -1045,13 +1147,12 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, RepaintsOfSmallPiecesAddUpToAWholeRepai
         UpdateWindow(Hwnd());
       }
     }
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(Settled());
     const std::vector<uint32_t> pieces = ClientPixels(Hwnd());
     RECT area{};
     GetWindowRect(Hwnd(), &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + c.png));
-    RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    ixo_test::PumpMessagesFor(300);
+    RepaintWhole();
     const std::vector<uint32_t> full = ClientPixels(Hwnd());
     EXPECT_EQ(FirstDifference(pieces, full, client.right, nullptr, CoveredBy(Hwnd())), "")
         << "the pieces differ from a repaint of the whole window there";

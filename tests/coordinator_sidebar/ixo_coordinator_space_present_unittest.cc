@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_app_menu.h"
 #include "ixo_appearance.h"
@@ -56,9 +57,7 @@ class IxoCoordinatorSpacePresentTest : public ::testing::Test {
   ixo_engine::IxoStandInFramework& engine() { return built_.engine(); }
   IxoSpaceManager& manager() { return *coordinator().services().space_manager().manager(); }
   static bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms = 5000) {
-    const ULONGLONG until = GetTickCount64() + ms;
-    while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
-    return done();
+    return ixo_test::PumpMessagesUntil(done, static_cast<int>(ms));
   }
   // A user window of the engine in a real shell window, shown in front.
   void OpenShell() {
@@ -363,8 +362,8 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheEnginesContentsFillTheWindowUntilAnoth
       << filled.left << "," << filled.top << "," << filled.right << "," << filled.bottom;
   // Another browser's flag changes nothing here.
   coordinator().delegate()->OnWindowValue15(first_browser_, 0);
-  // Nothing is to change: a bounded wait gives a wrong move its chance.
-  ixo_test::PumpMessagesFor(100);
+  // A wrong move would come from the call or what it posted.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   filled = ChildRect(page);
   EXPECT_TRUE(EqualRect(&filled, &client));
   Screenshot(L"ixo_contents_fill_window.png");
@@ -412,8 +411,8 @@ TEST_F(IxoCoordinatorSpacePresentTest, AMarkedPageGivesTheKeyboardToTheAddressFi
     HWND floating = session->floating() ? session->floating()->edit() : nullptr;
     EXPECT_EQ(GetFocus(), c.hideSidebar ? floating : field) << "typing goes to the address field";
     EXPECT_TRUE(c.hideSidebar || !floating) << "no floating bar over the window's own field";
-    // The keys are to stay: a bounded wait gives a stray focus change its chance.
-    ixo_test::PumpMessagesFor(200);
+    // A stray focus change would come from the call or what it posted.
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     EXPECT_EQ(GetFocus(), c.hideSidebar ? floating : field) << "the keys stay there";
     coordinator().delegate()->OnWindowBusyChanged(opened_, 0);
     ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(EngineWindow(opened_)); }))
@@ -854,8 +853,9 @@ TEST_F(IxoCoordinatorSpacePresentTest, AnotherSpaceShownMidDragEndsTheDragWithNo
       << ", reported " << !shell_->SidebarDragJson().empty();
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   ASSERT_TRUE(PumpUntil([&] { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) == 0; }, 2000));
-  // The release is to move nothing: a bounded wait gives a wrong drop its chance.
-  ixo_test::PumpMessagesFor(200);
+  // A wrong drop would come from the release or what handling it posted.
+  ASSERT_TRUE(ixo_test::WaitForInputHandled());
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_FALSE(view->IsDragActive());
   EXPECT_EQ(urls(second_browser_), second) << "the release dropped the row";
   EXPECT_EQ(urls(first_browser_), first) << "the release dropped the row";

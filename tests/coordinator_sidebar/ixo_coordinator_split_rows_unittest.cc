@@ -29,9 +29,7 @@ using ixo_framework::TabId;
 POINT Middle(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
 bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms) {
-  const ULONGLONG until = GetTickCount64() + ms;
-  while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
-  return done();
+  return ixo_test::PumpMessagesUntil(done, static_cast<int>(ms));
 }
 
 // A 16 x 16 favicon of one colour as stored favicon text (32-bit pixels,

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/ixo_edit_hint.h"
+#include "common/ixo_state_waits.h"
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_deep_bookmark_chain.h"
 #include "ixo_hit_rect_automation.h"
@@ -176,8 +177,8 @@ TEST_F(IxoSearchTabsPanelTest, ArrowsWrapPastHeadersEscapeClosesAndTheChordToggl
   const size_t tabs = Engine().tabs.size();
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
   EXPECT_TRUE(PumpUntilInputHandled()) << "the Return is handled";
-  // The panel is to stay: a bounded wait gives a wrong close its chance.
-  ixo_test::PumpMessagesFor(300);
+  // A wrong close would come from the Return or what handling it posted.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(IxoSearchTabsPanel::Current(), panel) << "nothing to choose: the panel stays";
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
   ASSERT_TRUE(PumpUntil([] { return IxoSearchTabsPanel::Current() == nullptr; }));
