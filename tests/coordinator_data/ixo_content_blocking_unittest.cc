@@ -99,7 +99,8 @@ class ContentBlockingPagesTest : public ::testing::Test {
     server_->SetRoute("/cb/page",
                       "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
                       "<!doctype html><title>Blocking page</title>"
-                      "<img src='/cb/ads/banner.png'><img src='/cb/ok/photo.png'>");
+                      "<img src='/cb/ads/banner.png'><img src='/cb/ok/photo.png'>"
+                      "<script>onload = () => fetch('/cb/loaded');</script>");
     return server_->HttpUrl("/cb/page");
   }
   int Requested(const std::string& prefix) {
@@ -115,9 +116,10 @@ class ContentBlockingPagesTest : public ::testing::Test {
     ServePage();
     EXPECT_TRUE(built_.engine().Reload(window, true));
     EXPECT_TRUE(PumpUntil([&] { return Requested("/cb/ok/") >= 1; }, kPageTimeoutMs));
-    // A blocked request never comes: the page's other image came, and one
-    // let through comes with it within this bound.
-    ixo_test::PumpMessagesFor(500);
+    // A blocked request never comes: the page's load ends after both images
+    // have come or failed, and it tells the server so.
+    EXPECT_TRUE(PumpUntil([&] { return Requested("/cb/loaded") >= 1; }, kPageTimeoutMs))
+        << "the page's load never ended";
     return Requested("/cb/ads/") > 0;
   }
 
@@ -144,8 +146,8 @@ TEST_F(ContentBlockingPagesTest, AListedAdIsBlockedOnARealPageOnlyWhileTheListAn
       built_.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "", url);
   ASSERT_GT(window, 0);
   ASSERT_TRUE(PumpUntil([&] { return Requested("/cb/ok/") >= 1; }, kPageTimeoutMs));
-  ixo_test::PumpMessagesFor(300);
-  EXPECT_GT(Requested("/cb/ads/"), 0) << "every switch is off: nothing is blocked";
+  EXPECT_TRUE(PumpUntil([&] { return Requested("/cb/ads/") > 0; }, kPageTimeoutMs))
+      << "every switch is off: nothing is blocked";
 
   // The switch takes effect here at once, before the engine has answered.
   Outcome on;

@@ -126,7 +126,8 @@ TEST_F(ContentBlockingWindowTest, AListAddedInTheDialogBlocksARealPagesAdOnceThe
     server.SetRoute("/cbw/page",
                     "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
                     "<!doctype html><title>Chooser page</title>"
-                    "<img src='/cbw/ads/banner.png'><img src='/cbw/ok/photo.png'>");
+                    "<img src='/cbw/ads/banner.png'><img src='/cbw/ok/photo.png'>"
+                    "<script>onload = () => fetch('/cbw/loaded');</script>");
     return server.HttpUrl("/cbw/page");
   };
   auto requested = [&](const std::string& prefix) {
@@ -141,9 +142,10 @@ TEST_F(ContentBlockingWindowTest, AListAddedInTheDialogBlocksARealPagesAdOnceThe
     serve();
     EXPECT_TRUE(built_.engine().Reload(page, true));
     EXPECT_TRUE(PumpUntil([&] { return requested("/cbw/ok/") >= 1; }, kPageTimeoutMs));
-    // A blocked request never comes: the page's other image came, and one
-    // let through comes with it within this bound.
-    ixo_test::PumpMessagesFor(500);
+    // A blocked request never comes: the page's load ends after both images
+    // have come or failed, and it tells the server so.
+    EXPECT_TRUE(PumpUntil([&] { return requested("/cbw/loaded") >= 1; }, kPageTimeoutMs))
+        << "the page's load never ended";
     return requested("/cbw/ads/") > 0;
   };
   ASSERT_TRUE(PumpUntil([&] { return requested("/cbw/ok/") >= 1; }, kPageTimeoutMs));
@@ -232,7 +234,8 @@ TEST_F(ContentBlockingWindowTest, AListDownloadedFromItsAddressSwitchesTheCatego
     server.SetRoute("/cbd/page",
                     "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
                     "<!doctype html><title>Tracked page</title>"
-                    "<img src='/cbd/track/pixel.png'><img src='/cbd/ok/photo.png'>");
+                    "<img src='/cbd/track/pixel.png'><img src='/cbd/ok/photo.png'>"
+                    "<script>onload = () => fetch('/cbd/loaded');</script>");
     server.SetRoute("/cbd/list.txt",
                     "header=" + ixo_test::QueryEscape("Content-Type:text/plain"),
                     "! Title: served list\n/cbd/track/\n");
@@ -251,9 +254,10 @@ TEST_F(ContentBlockingWindowTest, AListDownloadedFromItsAddressSwitchesTheCatego
     serve();
     EXPECT_TRUE(built_.engine().Reload(page, true));
     EXPECT_TRUE(PumpUntil([&] { return requested("/cbd/ok/") >= 1; }, kPageTimeoutMs));
-    // A blocked request never comes: the page's other image came, and one
-    // let through comes with it within this bound.
-    ixo_test::PumpMessagesFor(500);
+    // A blocked request never comes: the page's load ends after both images
+    // have come or failed, and it tells the server so.
+    EXPECT_TRUE(PumpUntil([&] { return requested("/cbd/loaded") >= 1; }, kPageTimeoutMs))
+        << "the page's load never ended";
     return requested("/cbd/track/") > 0;
   };
   EXPECT_TRUE(tracked());

@@ -230,8 +230,15 @@ struct PromptScript {
   std::vector<std::vector<std::wstring>> buttons;
   std::vector<int> answers;
   std::wstring shot;  // saved before the first prompt is answered
-  DWORD first_wait_ms = 700;  // how long the person looks at the first prompt
+  // The first prompt is held open until the test lets it go (its calls made
+  // meanwhile must not wait on it), or a minute has passed.
+  bool held = false;
+  std::shared_ptr<std::atomic<bool>> let_go = std::make_shared<std::atomic<bool>>(false);
+  void LetGo() { *let_go = true; }
   std::vector<std::thread> clickers;
+  // How many clickers have ended, their prompt answered or closed.
+  std::shared_ptr<std::atomic<size_t>> ended = std::make_shared<std::atomic<size_t>>(0);
+  bool AllAnswered() const { return *ended == clickers.size(); }
 };
 
 // What kept a click from answering a prompt (a window over its button, a
@@ -303,19 +310,20 @@ void OnPrompt(IxoPrompt* prompt, void* context) {
   // The report has no go-to button when its first Space is gone: Done then.
   if (answer < 0 || answer >= static_cast<int>(spec.buttons.size())) answer = spec.cancelIndex;
   const std::wstring shot = n == 0 ? script->shot : std::wstring();
-  const DWORD wait = n == 0 ? script->first_wait_ms : 700;
+  const std::shared_ptr<std::atomic<bool>> hold =
+      n == 0 && script->held ? script->let_go : std::make_shared<std::atomic<bool>>(true);
   // The prompt runs its own loop: a person looks at it, then clicks.
   HWND button = prompt->button(answer);
   HWND window = button ? GetAncestor(button, GA_ROOT) : nullptr;
   const std::string title = WideToUtf8(spec.title);
-  script->clickers.emplace_back([button, window, title, shot, wait, missed = g_missed_clicks] {
-    Sleep(wait);
-    if (!shot.empty()) {
-      std::wstring path = shot;
-      if (path.rfind(L"Z:", 0) == 0) path = path.substr(2);
-      for (wchar_t& c : path) c = c == L'\\' ? L'/' : c;
-      ixo_test::RunUnixShell(L"import -window root '" + path + L"'");
-    }
+  script->clickers.emplace_back([button, window, title, shot, hold, missed = g_missed_clicks,
+                                  ended = script->ended] {
+    struct Ended {
+      std::shared_ptr<std::atomic<size_t>> count;
+      ~Ended() { ++*count; }
+    } counted{ended};
+    const ULONGLONG held_by = GetTickCount64() + 60000;
+    while (!*hold && GetTickCount64() < held_by) Sleep(20);
     // A click before the prompt is in front and fully faded in can go to the
     // window beneath it on a loaded machine.
     const ULONGLONG ready_by = GetTickCount64() + 30000;
@@ -335,6 +343,12 @@ void OnPrompt(IxoPrompt* prompt, void* context) {
       missed->Add("\"" + title + "\" never came to the front fully shown");
       PostMessageW(window, WM_CLOSE, 0, 0);
       return;
+    }
+    if (!shot.empty()) {
+      std::wstring path = shot;
+      if (path.rfind(L"Z:", 0) == 0) path = path.substr(2);
+      for (wchar_t& c : path) c = c == L'\\' ? L'/' : c;
+      ixo_test::RunUnixShell(L"import -window root '" + path + L"'");
     }
     RECT r{};
     if (!button || !GetWindowRect(button, &r)) {
@@ -506,7 +520,12 @@ class IxoCoordinatorArcMigrationTest : public testing::Test {
         }
         break;
       }
-      Sleep(300);
+      // The click ends the menu's loop; the guard's EndMenu must not come first.
+      const ULONGLONG closed_by = GetTickCount64() + 10000;
+      while (clicked && FindWindowW(L"#32768", nullptr) &&
+             IsWindowVisible(FindWindowW(L"#32768", nullptr)) && GetTickCount64() < closed_by) {
+        Sleep(30);
+      }
       done = true;
     });
     const ULONGLONG until = GetTickCount64() + 15000;
@@ -853,7 +872,7 @@ TEST_F(IxoCoordinatorArcMigrationTest, ANewerUnreadableOrBusyJournalGetsItsPromp
     EXPECT_TRUE(enabled);
     PumpUntil([&] { return !prompts_.titles.empty() && (IxoMigrationWindow::Current() || !c.window); },
               8000, "the journal's prompt and its answer");
-    PumpMessagesFor(1500);
+    EXPECT_TRUE(PumpUntil([&] { return prompts_.AllAnswered(); }, 70000, "the prompts to be answered"));
     for (std::thread& t : prompts_.clickers) t.join();
     prompts_.clickers.clear();
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
@@ -870,7 +889,8 @@ TEST_F(IxoCoordinatorArcMigrationTest, ANewerUnreadableOrBusyJournalGetsItsPromp
     }
     if (IxoMigrationWindow* window = IxoMigrationWindow::Current()) {
       DestroyWindow(window->hwnd());
-      PumpMessagesFor(200);
+      EXPECT_TRUE(ixo_test::WaitForState([] { return !IxoMigrationWindow::Current(); },
+                                         "the migration window to be gone"));
     }
     DeleteFileW(path.c_str());
   }
@@ -883,7 +903,6 @@ TEST_F(IxoCoordinatorArcMigrationTest, ANewerUnreadableOrBusyJournalGetsItsPromp
 // and the button clicked there decides what follows.
 class IxoArcMigrationRigTest : public IxoCoordinatorArcMigrationTest {
  protected:
-  static constexpr DWORD kHold = 6000;
   static constexpr ULONGLONG kCallLimit = 4000;
 
   // The verb's reply, and how long the call took.
@@ -967,19 +986,20 @@ TEST_F(IxoArcMigrationRigTest, TheOpenOverAnUnreadableJournalAnswersAtOnceAndIts
     WriteFileBytes(path, garbage);
     prompts_ = {};
     prompts_.answers = {c.answer};
-    prompts_.first_wait_ms = kHold;
+    prompts_.held = true;
     if (c.answer == 0) prompts_.shot = Shell(L"arc_migration_rig_journal_prompt.png");
     ULONGLONG took = 0;
     const base::DictValue opened = Verb("agentSpace.migration.open", "{}", &took);
     EXPECT_LT(took, kCallLimit) << "the open waited on the journal's prompt";
     EXPECT_EQ(Error(opened), "");
     EXPECT_EQ(opened.FindBool("open"), std::optional<bool>(false)) << "no window before the answer";
+    prompts_.LetGo();
 
     ASSERT_TRUE(PumpUntil([&] { return !prompts_.titles.empty(); }, 8000, "the journal's prompt"))
         << "no prompt followed";
-    PumpUntil([&] { return c.window && IxoMigrationWindow::Current(); }, kHold + 6000,
-              "the prompt's answer and the window it opens");
-    PumpMessagesFor(500);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return prompts_.AllAnswered() && (!c.window || IxoMigrationWindow::Current()); },
+        70000, "the prompt's answer and the window it opens"));
     AwaitClickers();
     EXPECT_EQ(prompts_.messages[0], I18nString("app.browserMigration.journal.unreadable"));
     EXPECT_EQ(prompts_.titles[0], I18nString("app.browserMigration.title"));
@@ -996,7 +1016,8 @@ TEST_F(IxoArcMigrationRigTest, TheOpenOverAnUnreadableJournalAnswersAtOnceAndIts
     EXPECT_FALSE(migration().IsRunning());
     if (IxoMigrationWindow* window = IxoMigrationWindow::Current()) {
       DestroyWindow(window->hwnd());
-      PumpMessagesFor(200);
+      EXPECT_TRUE(ixo_test::WaitForState([] { return !IxoMigrationWindow::Current(); },
+                                         "the migration window to be gone"));
     }
     DeleteFileW(path.c_str());
   }
@@ -1022,7 +1043,7 @@ TEST_F(IxoArcMigrationRigTest, TheStartWhileArcRunsOrAfterAMigrationIsAnsweredWi
     SCOPED_TRACE(c.name);
     prompts_ = {};
     prompts_.answers = {c.answer};  // then the report's Done
-    prompts_.first_wait_ms = kHold;
+    prompts_.held = true;
     if (c.runs) prompts_.shot = Shell(L"arc_migration_rig_arc_running.png");
     ULONGLONG took = 0;
     const base::DictValue started = OpenThenStart(&took);
@@ -1031,6 +1052,7 @@ TEST_F(IxoArcMigrationRigTest, TheStartWhileArcRunsOrAfterAMigrationIsAnsweredWi
     const base::DictValue asking = Verb("agentSpace.migration.status", "{}", &ignored);
     EXPECT_EQ(asking.FindBool("running"), std::optional<bool>(false)) << "asked first";
     EXPECT_EQ(asking.FindBool("open"), std::optional<bool>(true));
+    prompts_.LetGo();
     const base::DictValue answered = Final(started);
     EXPECT_EQ(Error(answered), c.runs ? "" : "cancelled");
     if (c.runs) {
@@ -1042,10 +1064,9 @@ TEST_F(IxoArcMigrationRigTest, TheStartWhileArcRunsOrAfterAMigrationIsAnsweredWi
       EXPECT_TRUE(PumpUntil(
           [&] { return !migration().IsRunning() && prompts_.titles.size() == 2; }, 60000))
           << "the migration ran and its report was shown";
-    } else {
-      PumpMessagesFor(kHold + 1500);
     }
-    PumpMessagesFor(500);
+    EXPECT_TRUE(PumpUntil([&] { return prompts_.AllAnswered(); }, 70000,
+                          "the prompts to be answered"));
     AwaitClickers();
     EXPECT_EQ(prompts_.titles[0], I18nString("app.browserMigration.win.arcOpen.title"));
     EXPECT_EQ(prompts_.buttons[0],
@@ -1072,7 +1093,7 @@ TEST_F(IxoArcMigrationRigTest, TheStartWhileArcRunsOrAfterAMigrationIsAnsweredWi
     SCOPED_TRACE(c.name);
     prompts_ = {};
     prompts_.answers = {c.answer};
-    prompts_.first_wait_ms = kHold;
+    prompts_.held = true;
     if (!c.runs) prompts_.shot = Shell(L"arc_migration_rig_rerun.png");
     ULONGLONG took = 0;
     const base::DictValue started = OpenThenStart(&took);
@@ -1081,6 +1102,7 @@ TEST_F(IxoArcMigrationRigTest, TheStartWhileArcRunsOrAfterAMigrationIsAnsweredWi
     EXPECT_EQ(Verb("agentSpace.migration.status", "{}", &ignored).FindBool("migratedBefore"),
               std::optional<bool>(true))
         << "the banner shows";
+    prompts_.LetGo();
     const base::DictValue answered = Final(started);
     EXPECT_EQ(Error(answered), c.runs ? "" : "cancelled");
     if (c.runs) {
@@ -1091,10 +1113,9 @@ TEST_F(IxoArcMigrationRigTest, TheStartWhileArcRunsOrAfterAMigrationIsAnsweredWi
       EXPECT_TRUE(PumpUntil(
           [&] { return !migration().IsRunning() && prompts_.titles.size() == 2; }, 60000))
           << "the migration ran again and its report was shown";
-    } else {
-      PumpMessagesFor(kHold + 1500);
     }
-    PumpMessagesFor(500);
+    EXPECT_TRUE(PumpUntil([&] { return prompts_.AllAnswered(); }, 70000,
+                          "the prompts to be answered"));
     AwaitClickers();
     EXPECT_EQ(prompts_.titles[0], I18nFormat("app.browserMigration.rerun.title", {L"Arc"}));
     EXPECT_EQ(IxoMigrationWindow::Current() == nullptr, c.runs);
@@ -1105,7 +1126,8 @@ TEST_F(IxoArcMigrationRigTest, TheStartWhileArcRunsOrAfterAMigrationIsAnsweredWi
     EXPECT_FALSE(migration().IsRunning());
     if (IxoMigrationWindow* window = IxoMigrationWindow::Current()) {
       DestroyWindow(window->hwnd());
-      PumpMessagesFor(200);
+      EXPECT_TRUE(ixo_test::WaitForState([] { return !IxoMigrationWindow::Current(); },
+                                         "the migration window to be gone"));
     }
   }
 }
@@ -1200,7 +1222,7 @@ TEST_F(IxoCoordinatorArcMigrationTest, ARunKilledAtAJournalStepResumesAndLandsEa
     ASSERT_TRUE(PumpUntil([&] { return !migration().IsRunning() && !prompts_.titles.empty(); },
                           60000))
         << "the resumed run finished and reported";
-    PumpMessagesFor(1200);
+    EXPECT_TRUE(PumpUntil([&] { return prompts_.AllAnswered(); }, 70000, "the prompts to be answered"));
     for (std::thread& t : prompts_.clickers) t.join();
     prompts_.clickers.clear();
     EXPECT_EQ(prompts_.titles.back(), I18nString("app.browserMigration.report.heading"));

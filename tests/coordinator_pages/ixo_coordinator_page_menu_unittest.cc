@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,6 +102,7 @@ std::string EditingPage(const std::string& title, const std::string& body) {
          body +
          "<script>const f = document.querySelector('input,textarea');"
          "if (f) f.addEventListener('input', () => document.title = 'value:' + f.value);"
+         "addEventListener('mouseup', () => window.ups = (window.ups || 0) + 1, true);"
          "</script>";
 }
 
@@ -164,8 +168,29 @@ class CoordinatorPageMenuTest : public ::testing::Test {
 
   void Xdotool(const std::wstring& args) { ASSERT_TRUE(ixo_test::SendInputAndWait(args)); }
 
+  // The value of `expression` in the active tab's page, as JSON text.
+  std::string PageValue(const std::string& expression) {
+    // Shared with the callback: an answer after the wait gave up must not
+    // write into this returned frame.
+    auto value = std::make_shared<std::optional<std::string>>();
+    engine_->chromium()->Evaluate(Active().id, expression, [value](bool ok, const std::string& v) {
+      *value = ok ? v : "(failed: " + v + ")";
+    });
+    PumpUntil([&] { return value->has_value(); }, 10000);
+    return value->value_or("(no answer)");
+  }
+  int PageMouseUps() { return std::atoi(PageValue("window.ups || 0").c_str()); }
+  // What the page has selected, in its focused field or its text.
+  std::string PageSelection() {
+    return PageValue(
+        "(() => { const e = document.activeElement;"
+        " return e && 'selectionStart' in e && e.selectionStart !== null"
+        " ? e.value.slice(e.selectionStart, e.selectionEnd) : getSelection().toString(); })()");
+  }
+
   // A real click into the page, which then has the keys.
   void ClickInPage(POINT at) {
+    const int ups = PageMouseUps();
     Xdotool(L"mousemove " + At(at) + L" click 1");
     ASSERT_TRUE(PumpUntil(
         [&] {
@@ -175,7 +200,8 @@ class CoordinatorPageMenuTest : public ::testing::Test {
         5000))
         << "the click gave the page the keys";
     // The click reaches the page before the keys that follow it.
-    ixo_test::PumpMessagesFor(400);
+    ASSERT_TRUE(PumpUntil([&] { return PageMouseUps() > ups; }, 10000))
+        << "the page never saw the click";
   }
 
   // A real right click at `at`, a screenshot of the menu it opened, and a
@@ -307,7 +333,8 @@ TEST_F(CoordinatorPageMenuTest, TextCopiedInAPagePastesIntoTheAddressField) {
     ASSERT_TRUE(SetClipboard(L"stale clipboard text"));
     ClickInPage(InPage());
     Xdotool(L"key ctrl+a");
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(PumpUntil([&] { return PageSelection() == "\"copied words 4711\""; }, 10000))
+        << "Ctrl+A selected " << PageSelection();
     Xdotool(std::wstring(L"key ") + c.copy);
     EXPECT_TRUE(PumpUntil([&] { return Clipboard() == L"copied words 4711"; }, 10000))
         << "the system clipboard holds \"" << WideToUtf8(Clipboard()) << "\"";
@@ -351,10 +378,15 @@ TEST_F(CoordinatorPageMenuTest, ADoubleClickSelectsAWordAndATripleClickItsParagr
     ASSERT_TRUE(SetClipboard(L"stale"));
     // Away first, so that the presses below count from one.
     ClickInPage(BelowPage());
-    ixo_test::PumpMessagesFor(800);
+    // Nothing shows when the system's double-click time is over.
+    ixo_test::PumpMessagesFor(GetDoubleClickTime() + 300);
     Xdotool(L"mousemove " + At(alpha) + L" click --repeat " + std::to_wstring(c.clicks) +
             L" --delay 80 1");
-    ixo_test::PumpMessagesFor(500);
+    const std::string selected = "\"" + WideToUtf8(c.copied) + "\"";
+    // Chromium may add the space or line end after it.
+    const std::string open_quoted = selected.substr(0, selected.size() - 1);
+    EXPECT_TRUE(PumpUntil([&] { return PageSelection().rfind(open_quoted, 0) == 0; }, 10000))
+        << c.clicks << " clicks selected " << PageSelection();
     Xdotool(L"key ctrl+c");
     EXPECT_TRUE(PumpUntil([&] {
       const std::wstring got = Clipboard();

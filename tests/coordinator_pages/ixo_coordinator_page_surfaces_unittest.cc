@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "common/ixo_screen_capture.h"
@@ -168,7 +169,18 @@ TEST_F(CoordinatorPageSurfacesTest, ShiftClicksAndLinksToOtherSitesPeekAndSameSi
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(PumpUntil([&] { return Active().url == start && !Active().loading; }, kPageTimeoutMs))
         << "the tab shows the start page: " << Active().url;
-    ixo_test::PumpMessagesFor(300);
+    // Its links laid out and taking clicks: the page's load has ended.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          auto ready = std::make_shared<std::string>();
+          engine_.chromium()->Evaluate(
+              Active().id, "document.readyState === 'complete' && !!document.getElementById('far')",
+              [ready](bool ok, const std::string& value) { *ready = ok ? value : "failed"; });
+          PumpUntil([&] { return !ready->empty(); }, 10000);
+          return *ready == "true";
+        },
+        kPageTimeoutMs))
+        << "the start page's load never ended";
     const RECT page = PageRect();
     const int y = c.lower_half ? page.bottom - (page.bottom - page.top) / 4
                                : page.top + (page.bottom - page.top) / 4;

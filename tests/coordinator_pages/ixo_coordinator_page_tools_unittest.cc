@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_shown_whole.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_bookmark_manager.h"
@@ -233,7 +234,17 @@ class CoordinatorPageToolsTest : public ::testing::Test {
         Sleep(50);
       found = dialog != nullptr;
       if (found) {
-        Sleep(700);
+        const DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+        // Typed keys go to the dialog only once it is in front with its name field.
+        auto focused = [thread] {
+          GUITHREADINFO info{};
+          info.cbSize = sizeof(info);
+          return GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+        };
+        const uint64_t ready_by = GetTickCount64() + 15000;
+        while (GetTickCount64() < ready_by &&
+               !(GetForegroundWindow() == dialog && focused() && ixo_test::IsShownWhole(dialog)))
+          Sleep(20);
         GetWindowRect(dialog, &placed);
         RECT shown{};
         GetWindowRect(hwnd_, &shown);
@@ -243,7 +254,14 @@ class CoordinatorPageToolsTest : public ::testing::Test {
         ixo_test::SaveScreenAreaPng(shown, nullptr, ixo_test::ExeDir() + L"\\" + shot);
         ixo_test::RunXdotool(L"key ctrl+a");
         ixo_test::RunXdotool(L"type --delay 20 '" + path + L"'");
-        Sleep(300);
+        // Return only once the field holds every typed key.
+        const uint64_t typed_by = GetTickCount64() + 10000;
+        auto typed = [&] {
+          wchar_t text[MAX_PATH * 2] = L"";
+          HWND field = focused();
+          return field && GetWindowTextW(field, text, MAX_PATH * 2) > 0 && path == text;
+        };
+        while (GetTickCount64() < typed_by && !typed()) Sleep(20);
         ixo_test::RunXdotool(L"key Return");
         const uint64_t gone = GetTickCount64() + 10000;
         while (GetTickCount64() < gone && IsWindow(dialog) && IsWindowVisible(dialog)) Sleep(50);
@@ -554,9 +572,19 @@ TEST_F(CoordinatorPageToolsTest, PrintAndSavePageAsWriteTheFileTheUserChose) {
     });
     ASSERT_TRUE(PumpUntil([&] { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; },
                           20000)) << "the file was written";
-    ixo_test::PumpMessagesFor(300);
+    // Read once it is written to its end, as each kind of file ends.
+    const std::wstring file(c.file);
+    std::string text;
+    EXPECT_TRUE(PumpUntil([&] {
+      text = ReadFileText(path);
+      if (file.ends_with(L".pdf")) return text.find("%%EOF") != std::string::npos;
+      if (file.ends_with(L".mhtml")) {
+        const size_t end = text.find_last_not_of("\r\n");
+        return end != std::string::npos && end >= 1 && text.compare(end - 1, 2, "--") == 0;
+      }
+      return text.find("</html>") != std::string::npos;
+    }, 20000)) << "the file was written to its end: " << text.substr(0, 300);
     const std::wstring unix_path = unix_dir_ + L"/" + c.file;
-    const std::string text = ReadFileText(path);
     if (std::wstring(c.file).ends_with(L".pdf")) {
       const std::string info = Unix(L"pdfinfo " + unix_path);
       EXPECT_NE(info.find("Pages:"), std::string::npos) << info;
@@ -879,7 +907,9 @@ TEST_F(CoordinatorPageToolsTest, DeveloperToolsOpenTheFrontEndConnectedToThePage
     // The front-end in that tab really reached the page's own target.
     EXPECT_TRUE(PumpUntil([&] { return engine_->devtools_connected_targets().count(target) > 0; },
                           kPageTimeoutMs));
-    ixo_test::PumpMessagesFor(1500);
+    EXPECT_TRUE(PumpUntil([&] { return PageValue("document.readyState", Tabs()[1].id) == "\"complete\""; },
+                          kPageTimeoutMs))
+        << "the front-end's load never ended";
     if (!c.panel) Screenshot(L"coordinator_devtools_tab.png");
   }
 }

@@ -441,7 +441,7 @@ TEST_F(CoordinatorSitePreviewsTest, RestingOnAPreviewedRowOpensItsCardWhichFollo
   for (const auto& state : states) {
     SCOPED_TRACE(WideToUtf8(state.png));
     ASSERT_TRUE(Store()->Inject(key, state.preview));
-    ixo_test::PumpMessagesFor(200);
+    PumpUntil([&] { return Card() && KindsOf(Card()) == state.kinds; }, 10000);
     card = Card();
     ASSERT_NE(card, nullptr) << "the card closed";
     EXPECT_EQ(KindsOf(card), state.kinds);
