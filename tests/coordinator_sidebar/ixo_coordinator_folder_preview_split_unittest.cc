@@ -39,6 +39,20 @@ bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
 
 std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
 
+// A real press at the screen point `press` over `window`, and six moves of
+// the held button toward `to`, each once the window has the pointer there.
+void PressAndDragToward(HWND window, POINT press, POINT to) {
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(press)));
+  ASSERT_TRUE(PumpUntilPointerRests(window, press)) << "the pointer is on the row";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+  ASSERT_TRUE(PumpUntilButtonDown()) << "the press is handled";
+  for (int step = 1; step <= 6; ++step) {
+    const POINT at{press.x + (to.x - press.x) * step / 6, press.y + (to.y - press.y) * step / 6};
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(at)));
+    ASSERT_TRUE(PumpUntilPointerRests(window, at));
+  }
+}
+
 class CoordinatorFolderPreviewSplitTest : public CoordinatorWorkShellTest {
  protected:
   void SetUp() override {
@@ -267,15 +281,7 @@ TEST_F(CoordinatorFolderPreviewSplitTest, ATabDroppedOnAPaneOfTheBookmarkedSplit
   POINT drop{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2 + 60};
   ClientToScreen(hwnd_, &press);
   ClientToScreen(hwnd_, &drop);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(press)));
-  ASSERT_TRUE(PumpUntilPointerRests(hwnd_, press)) << "the pointer is on the row";
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
-  ASSERT_TRUE(PumpUntilButtonDown()) << "the press is handled";
-  for (int step = 1; step <= 6; ++step) {
-    const POINT at{press.x + (drop.x - press.x) * step / 6, press.y + (drop.y - press.y) * step / 6};
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(at)));
-    ASSERT_TRUE(PumpUntilPointerRests(hwnd_, at));
-  }
+  ASSERT_NO_FATAL_FAILURE(PressAndDragToward(hwnd_, press, drop));
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(POINT{drop.x + 4, drop.y})));
   ASSERT_TRUE(PumpUntilPointerRests(hwnd_, POINT{drop.x + 4, drop.y}))
       << "the drag is drawn over the pane";
@@ -375,15 +381,7 @@ TEST_F(CoordinatorBookmarkDragCardTest, ABookmarkWhoseTabIsInASplitShowsItsPageO
   POINT over{(client.right * 3) / 4, (client.top + client.bottom) / 2};
   ClientToScreen(hwnd, &press);
   ClientToScreen(hwnd, &over);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(press)));
-  ASSERT_TRUE(PumpUntilPointerRests(hwnd, press)) << "the pointer is on the row";
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
-  ASSERT_TRUE(PumpUntilButtonDown()) << "the press is handled";
-  for (int step = 1; step <= 6; ++step) {
-    const POINT at{press.x + (over.x - press.x) * step / 6, press.y + (over.y - press.y) * step / 6};
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(at)));
-    ASSERT_TRUE(PumpUntilPointerRests(hwnd, at));
-  }
+  ASSERT_NO_FATAL_FAILURE(PressAndDragToward(hwnd, press, over));
   const bool card = PumpUntil([] { return DragImageModeForTesting() == 2; });
   const PixelImage shown = DragImageCardForTesting();
   RECT area{};
