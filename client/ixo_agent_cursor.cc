@@ -275,7 +275,7 @@ void Overlay::AddEffect(int32_t kind, bool has_point, double x, double y, double
 void Overlay::DropExpiredEffects(uint64_t now) {
   effects_.erase(std::remove_if(effects_.begin(), effects_.end(),
                                 [now](const AgentEffect& e) {
-                                  return now - e.start > AgentEffectLifetimeMs(e.kind);
+                                  return now - e.start >= AgentEffectLifetimeMs(e.kind);
                                 }),
                  effects_.end());
 }
@@ -300,8 +300,14 @@ void Overlay::StartTicking() {
     DropExpiredEffects(GetTickCount64());
     RenderSprite();
   };
+  // The animator's clock can end the run a moment before the tick count passes an
+  // effect's end; ticking again then keeps that effect from staying on screen.
   animator.Start(window, static_cast<int>(remaining), static_cast<EaseKind>(0),
-                 [frame](double, RECT*) { frame(); }, [frame] { frame(); });
+                 [frame](double, RECT*) { frame(); },
+                 [this, frame] {
+                   frame();
+                   if (!effects_.empty() || cursor_.glideStart != 0) StartTicking();
+                 });
 }
 
 void Overlay::RenderSprite() {

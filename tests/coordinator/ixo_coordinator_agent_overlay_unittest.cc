@@ -9,15 +9,29 @@
 #include "ixo_agent_cursor.h"
 #include "ixo_agent_overlay.h"
 #include "ixo_coordinator_real_shell_fixture.h"
+#include "ixo_frame_clock.h"
 #include "ixo_handoff_prompt.h"
 #include "ixo_i18n.h"
 
 namespace ixo_client {
 namespace {
 
+// A frame clock that can run ahead of the tick count the effects are timed by.
+double g_frame_clock_ahead_ms = 0;
+double FrameClockAhead() {
+  LARGE_INTEGER frequency{};
+  LARGE_INTEGER now{};
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart) +
+         g_frame_clock_ahead_ms;
+}
+
 class IxoCoordinatorAgentOverlayTest : public IxoCoordinatorRealShellTest {
  protected:
   void TearDown() override {
+    IxoFrameClock::SetTimeSourceForTesting(nullptr);
+    g_frame_clock_ahead_ms = 0;
     CloseAgentOverlay();
     if (AgentHandoffPrompt* prompt = CurrentHandoffPrompt()) prompt->Destroy();
     IxoCoordinatorRealShellTest::TearDown();
@@ -250,6 +264,20 @@ TEST_F(IxoCoordinatorAgentOverlayTest, CursorAndEffectsAreDrawnWhereTheAgentPoin
   ASSERT_TRUE(ixo_test::SaveXScreenAreaPng(window, page));
   EXPECT_EQ(ixo_test::PngPixel(user, label.x, label.y), ixo_test::PngPixel(page, label.x, label.y))
       << "no cursor while the user has control";
+}
+
+TEST_F(IxoCoordinatorAgentOverlayTest, AnEffectGoesWhenTheFrameClockEndsItsRunEarly) {
+  MakeShell();
+  ShowRunning(true, L"Running");
+  Overlay* overlay = CurrentAgentOverlay();
+  ASSERT_NE(overlay, nullptr);
+  IxoFrameClock::SetTimeSourceForTesting(&FrameClockAhead);
+  AddAgentEffect("task-7", "click", true, 200, 200, 0, 0, 1);
+  ASSERT_EQ(overlay->effects().size(), 1u);
+  // The animator's run is over at its next frame, while the tick count still has the
+  // click alive.
+  g_frame_clock_ahead_ms = 60000;
+  EXPECT_TRUE(PumpUntil([overlay] { return overlay->effects().empty(); }, 4000));
 }
 
 // --- The hand-off prompt ------------------------------------------------------------
