@@ -444,7 +444,7 @@ void IxoTabPreview::DrawPane(HDC dc, const RECT& r, int ih, const std::vector<ui
 void IxoTabPreview::Paint(HDC dc, const RECT&) {
   RECT client{};
   GetClientRect(Hwnd(), &client);
-  Fill(dc, client, palette().card);
+  Fill(dc, client, palette().popupBackground);
   SetBkMode(dc, TRANSPARENT);
   const TabPreviewItem& item = current_;
   if (item.secondTabId <= 0) {
