@@ -58,7 +58,9 @@ IxoHostedShell* IxoCoordinatorImport::ForegroundShell(int64_t* id) const {
       *id = key;
       return shell;
     }
-    if (!first) {
+    // An incognito window is refused only when the import is asked in it;
+    // with none in front the user's own window is meant.
+    if (!first && !entry.incognito) {
       first = shell;
       first_id = key;
     }

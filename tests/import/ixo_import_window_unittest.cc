@@ -261,32 +261,88 @@ TEST_F(IxoImportWindowTest, TheMenuOpensItAndRealClicksImportChromesBookmarksInt
             std::vector<std::string>{"Imported Page Two"});
 }
 
-// With no browser window in front, the import goes to the user's window even
-// when an agent's window was made before it.
-TEST_F(IxoImportWindowTest, WithNoBrowserWindowInFrontTheImportTargetsTheUsersWindowNotAnAgents) {
-  BuiltInCoordinator built;
-  ASSERT_TRUE(built.started());
-  IxoCoordinator& coordinator = built.coordinator();
-  const int64_t agent_id = OpenAgentTaskWindow(coordinator, "import-task", "codex");
-  ASSERT_GT(agent_id, 0) << "no agent window";
-  const auto window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
-                                                          "https://page.test/");
-  ASSERT_TRUE(PumpUntil([&] { return coordinator.shell_table().FindByKey(window) != nullptr; }));
-  IxoHostedShell* user = coordinator.shell_table().FindByKey(window);
-  ASSERT_LT(agent_id, *coordinator.shell_table().IdForKey(window)) << "the agent's window is first";
+// A window made before the user's that is not the user's to import into:
+// answers its shell window id, 0 when it could not be made.
+int64_t MakeAgentWindowFirst(BuiltInCoordinator& built) {
+  return OpenAgentTaskWindow(built.coordinator(), "import-task", "codex");
+}
 
-  // Another program's window in front.
-  HWND other = CreateWindowExW(0, L"STATIC", L"elsewhere", WS_POPUP | WS_VISIBLE, 600, 500, 200,
-                               100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-  ASSERT_NE(other, nullptr);
-  SetForegroundWindow(other);
-  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == other; }));
-  coordinator.import_controller().import().OpenImportWindow();
-  IxoImportWindow* opened = Shown();
-  DestroyWindow(other);
-  ASSERT_NE(opened, nullptr);
-  EXPECT_EQ(opened->target().spaceId, user->CurrentSpaceId());
-  EXPECT_EQ(opened->target().windowId, window);
+// The incognito window of a window since closed.
+int64_t MakeIncognitoWindowFirst(BuiltInCoordinator& built) {
+  IxoCoordinator& coordinator = built.coordinator();
+  const auto opener = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default",
+                                                          "Opener", "https://opener.test/");
+  if (!PumpUntil([&] { return coordinator.shell_table().FindByKey(opener) != nullptr; })) return 0;
+  const int64_t opener_id = coordinator.shell_table().IdForKey(opener).value_or(0);
+  // The app menu's New Incognito Window: the engine's command for the window.
+  if (!built.engine().ExecuteCommand(opener, 34001)) return 0;
+  int64_t incognito = 0;
+  PumpUntil([&] {
+    for (const auto& [id, entry] : coordinator.shell_table().shells()) {
+      if (entry.shell && entry.shell->window_handle() && coordinator.shell_table().IsIncognito(id))
+        incognito = id;
+    }
+    return incognito != 0;
+  });
+  if (incognito == 0) return 0;
+  PostMessageW(coordinator.shell_table().Find(opener_id)->window_handle(), WM_CLOSE, 0, 0);
+  if (!PumpUntil([&] { return coordinator.shell_table().Find(opener_id) == nullptr; }, 10000)) {
+    return 0;
+  }
+  return incognito;
+}
+
+struct FirstWindowCase {
+  const char* name;
+  int64_t (*make_first)(BuiltInCoordinator& built);
+};
+
+// With no browser window in front, the import goes to the user's window even
+// when an agent's or an incognito window comes before it: neither is refused
+// for an import nobody asked for in it.
+TEST_F(IxoImportWindowTest, WithNoBrowserWindowInFrontTheImportTargetsTheUsersWindow) {
+  const FirstWindowCase cases[] = {
+      {"an agent's window", &MakeAgentWindowFirst},
+      {"an incognito window", &MakeIncognitoWindowFirst},
+  };
+  for (const FirstWindowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuiltInCoordinator built;
+    ASSERT_TRUE(built.started());
+    IxoCoordinator& coordinator = built.coordinator();
+    PromptScript prompts;
+    SetPromptObserverForTesting(&PromptScript::See, &prompts);
+    const int64_t first = c.make_first(built);
+    ASSERT_GT(first, 0) << "the first window was not made";
+    const auto window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default",
+                                                            "Page", "https://page.test/");
+    ASSERT_TRUE(PumpUntil([&] { return coordinator.shell_table().FindByKey(window) != nullptr; }));
+    IxoHostedShell* user = coordinator.shell_table().FindByKey(window);
+    ASSERT_LT(first, *coordinator.shell_table().IdForKey(window)) << "the other window is first";
+
+    // Another program's window in front.
+    HWND other = CreateWindowExW(0, L"STATIC", L"elsewhere", WS_POPUP | WS_VISIBLE, 600, 500, 200,
+                                 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    SetForegroundWindow(other);
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == other; }));
+    const std::optional<base::DictValue> reply = ParseJsonDict(
+        coordinator.services().control_dispatcher().RunVerbText("agentSpace.import.open", "{}", 0,
+                                                                0),
+        0, 200);
+    IxoImportWindow* opened = Shown();
+    DestroyWindow(other);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->FindBool("open"), true);
+    EXPECT_TRUE(prompts.titles.empty()) << "refused: " << WideToUtf8(prompts.titles.front());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->target().spaceId, user->CurrentSpaceId());
+    EXPECT_EQ(opened->target().windowId, window);
+    EXPECT_EQ(GetWindow(opened->Hwnd(), GW_OWNER), user->window_handle());
+    SetPromptObserverForTesting(nullptr, nullptr);
+    DestroyWindow(opened->Hwnd());
+    ASSERT_TRUE(PumpUntil([] { return IxoImportWindow::Current() == nullptr; }, 10000));
+  }
 }
 
 TEST_F(IxoImportWindowTest, AutomationAnswersEachActionsCodeAndAFailedFileEndsInItsPhase) {
