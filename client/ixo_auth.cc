@@ -408,13 +408,15 @@ void IxoAuth::Init(const std::wstring& dir, HWND owner_window, UINT owner_messag
   signed_in_ = true;
   reauth_required_ = reauth;
   user_ = user;
-  refresh_token_ = reauth ? std::string() : refresh;
+  // Kept as stored even when rejected, so that signing out still revokes it;
+  // only refreshing is closed to it.
+  refresh_token_ = refresh;
   ++session_generation_;
   {
     std::lock_guard<std::mutex> guard(tokens_->lock);
     tokens_->token_generation = session_generation_;
     tokens_->has_session = !reauth;
-    tokens_->refresh_token = refresh_token_;
+    tokens_->refresh_token = reauth ? std::string() : refresh;
     tokens_->access_token.clear();
     tokens_->user = user_;
   }

@@ -156,6 +156,30 @@ TEST_F(AuthTest, RestoreRulesForReauthenticationAndMissingParts) {
   EXPECT_EQ(TokenRequests(), 0);
 }
 
+TEST_F(AuthTest, ASessionRestoredNeedingReauthenticationStillRevokesItsTokenAtSignOut) {
+  AddSecret("stale-refresh-token-7");
+  ASSERT_TRUE(WriteSessionFile(SessionPath(), "stale-refresh-token-7", true,
+                               AuthUser{"alice", "Alice", "", ""}));
+  IxoAuth auth;
+  auth.Init(dir_.path(), nullptr, 0);
+  ASSERT_TRUE(auth.signed_in());
+  ASSERT_TRUE(auth.reauth_required());
+  EXPECT_TRUE(auth.AccessToken().empty());
+  auth.SignOut();
+  EXPECT_FALSE(ixo_test::FileExists(SessionPath()));
+  auto revoked = [] {
+    for (const auto& r : ixo_test::TestServer::Get().Requests()) {
+      if (r.Path() == "/oauth/revoke" &&
+          r.body.find("\"stale-refresh-token-7\"") != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(PumpUntil(revoked, 10000)) << "the stored refresh token was not revoked";
+  EXPECT_EQ(TokenRequests(), 0);
+}
+
 TEST_F(AuthTest, RacingCallersOnAnEmptyCacheShareOneRefresh) {
   AddSecret("race-access-token");
   AddSecret("race-rotated-refresh");
