@@ -611,12 +611,11 @@ bool IxoCoordinator::OnMouseNotification(WPARAM message, const MOUSEHOOKSTRUCTEX
 
 // --- Telemetry ------------------------------------------------------------------
 
-void IxoCoordinator::Track(const std::string& module, const std::string& event,
-                           const std::string& properties_json) {
-  if (module.empty() || event.empty()) return;
-  const std::string& properties = properties_json.empty() ? std::string("{}") : properties_json;
+void IxoCoordinator::Track(const char* module, const char* event, const char* properties_json) {
+  if (!module || !event) return;
+  const std::string properties = properties_json ? properties_json : "{}";
   services_->telemetry().Capture(module, event, properties);
-  recent_events_.push_back(module + "/" + event + " " + properties);
+  recent_events_.push_back(std::string(module) + "/" + event + " " + properties);
   while (recent_events_.size() > kMaxRecentEvents) recent_events_.pop_front();
 }
 

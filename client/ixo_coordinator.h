@@ -105,9 +105,14 @@ class IxoCoordinator final {
   // The engine's other events, each handed to its owner
   // (ixo_coordinator_engine_events.h).
   IxoCoordinatorEngineEvents& engine_events() { return engine_events_; }
-  // Sends the event to telemetry and keeps it among the recent events.
+  // Sends the event to telemetry and keeps it among the recent events. A null
+  // module or event is no event; null properties stand for "{}". Empty texts
+  // are texts: the engine's nulls arrive as "" (ixo_framework_dispatcher).
+  void Track(const char* module, const char* event, const char* properties_json);
   void Track(const std::string& module, const std::string& event,
-             const std::string& properties_json);
+             const std::string& properties_json) {
+    Track(module.c_str(), event.c_str(), properties_json.c_str());
+  }
   // The last-window rule: the run ends once the last engine window is gone
   // and none is asked for (ixo_coordinator_hosting_host.cc).
   void OnLastWindowClosed();

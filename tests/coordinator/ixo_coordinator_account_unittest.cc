@@ -350,14 +350,34 @@ TEST_F(IxoCoordinatorAccountTest, EventsReachTelemetryAndTheRecentList) {
   services_->captured.clear();
   const size_t recent = coordinator_->recent_events().size();
 
-  coordinator_->Track("", "x", "{}");
-  coordinator_->Track("m", "", "{}");
+  coordinator_->Track(nullptr, "x", "{}");
+  coordinator_->Track("m", nullptr, "{}");
   EXPECT_TRUE(services_->captured.empty());
   EXPECT_EQ(coordinator_->recent_events().size(), recent) << "no module or event: nothing";
 
-  coordinator_->Track("spaces", "space_switched", "");
+  coordinator_->Track("spaces", "space_switched", nullptr);
   EXPECT_EQ(services_->captured, std::vector<std::string>{"spaces/space_switched {}"});
   EXPECT_EQ(coordinator_->recent_events().back(), "spaces/space_switched {}");
+
+  // The engine's nulls cross its analytics slot as empty texts, and an empty
+  // text is passed on and kept as it is.
+  const struct {
+    const char* module;
+    const char* event;
+    const char* properties;
+    const char* kept;
+  } kEngineEvents[] = {
+      {nullptr, "renderer_crashed", R"({"n":1})", R"(/renderer_crashed {"n":1})"},
+      {"memory_saver", nullptr, "{}", "memory_saver/ {}"},
+      {"memory_saver", "tab_discarded", nullptr, "memory_saver/tab_discarded "},
+      {"", "", "", "/ "},
+  };
+  for (const auto& c : kEngineEvents) {
+    services_->captured.clear();
+    coordinator_->delegate()->TrackEvent(c.module, c.event, c.properties);
+    EXPECT_EQ(services_->captured, std::vector<std::string>{c.kept}) << c.kept;
+    EXPECT_EQ(coordinator_->recent_events().back(), c.kept);
+  }
 
   base::DictValue properties;
   properties.Set("total", 3);
