@@ -484,12 +484,16 @@ TEST_F(CreateSpacePanelTest, TabsResetTheGridScrollAndPickingAnIconPreviewsIt) {
   EXPECT_FALSE(panel->theme_editor_open());
 }
 
+// Where a strip's add button would anchor the flyout: near the shell's top left.
+RECT FlyoutAnchorOf(HWND shellWindow) {
+  RECT r{};
+  GetWindowRect(shellWindow, &r);
+  return RECT{r.left + 20, r.top + 60, r.left + 48, r.top + 88};
+}
+
 TEST_F(CreateSpacePanelTest, FlyoutIsSingleSubmitsFromTheSidebarAndIsPhotographed) {
   ASSERT_TRUE(shell.Open(500, 420));
-  RECT shellRect{};
-  GetWindowRect(shell.hwnd, &shellRect);
-  const RECT anchor{shellRect.left + 20, shellRect.top + 60, shellRect.left + 48,
-                    shellRect.top + 88};
+  const RECT anchor = FlyoutAnchorOf(shell.hwnd);
   ShowCreateSpaceFlyout(&shell, anchor, "a", "pure", 50);
   IxoCreateSpaceFlyout* flyout = CurrentCreateSpaceFlyout();
   ASSERT_NE(flyout, nullptr);
@@ -517,6 +521,37 @@ TEST_F(CreateSpacePanelTest, FlyoutIsSingleSubmitsFromTheSidebarAndIsPhotographe
   ASSERT_EQ(shell.spaces.surfaces, std::vector<std::string>{"sidebar"});
   EXPECT_EQ(shell.spaces.requests[0].name, "Kept");
   EXPECT_EQ(shell.spaces.formUpAtCreate, std::vector<bool>{true}) << "made, then dismissed";
+  EXPECT_EQ(CurrentCreateSpaceFlyout(), nullptr);
+}
+
+// A flyout opened for a second shell window replaces the first shell's one
+// with a fresh form; closing one shell's forms leaves the other shell's.
+TEST_F(CreateSpacePanelTest, AnotherShellsFlyoutReplacesTheFirstWithAFreshForm) {
+  ASSERT_TRUE(shell.Open(500, 420));
+  TestShell second;
+  second.spaces.Add("s1", "One");
+  second.spaces.profiles = {"a\tAlpha", "b\tBeta"};
+  ASSERT_TRUE(second.Open(500, 420));
+  const RECT anchor = FlyoutAnchorOf(shell.hwnd);
+  ShowCreateSpaceFlyout(&shell, anchor, "a", "pure", 50);
+  ASSERT_NE(CurrentCreateSpaceFlyout(), nullptr);
+  const HWND first = CurrentCreateSpaceFlyout()->Hwnd();
+  ASSERT_TRUE(ixo_test::WaitForVisible(first));
+  SetWindowTextW(CurrentCreateSpaceFlyout()->panel()->name_field(), L"Kept");
+
+  ShowCreateSpaceFlyout(&second, anchor, "b", "pure", 50);
+  IxoCreateSpaceFlyout* other = CurrentCreateSpaceFlyout();
+  ASSERT_NE(other, nullptr);
+  EXPECT_FALSE(IsWindow(first)) << "the first shell's flyout is gone";
+  EXPECT_EQ(other->shell(), &second);
+  ASSERT_TRUE(ixo_test::WaitForVisible(other->Hwnd()));
+  EXPECT_EQ(TextOf(other->panel()->name_field()), L"") << "a fresh form";
+  EXPECT_EQ(other->panel()->selected_profile_id(), "b");
+
+  CloseCreateSpaceFlyoutOf(&shell);
+  EXPECT_EQ(CurrentCreateSpaceFlyout(), other);
+  EXPECT_TRUE(IsWindowVisible(other->Hwnd()));
+  CloseCreateSpaceFlyoutOf(&second);
   EXPECT_EQ(CurrentCreateSpaceFlyout(), nullptr);
 }
 
