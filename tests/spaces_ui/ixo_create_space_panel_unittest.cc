@@ -16,6 +16,7 @@
 #include "ixo_text_util.h"
 
 #include "common/ixo_shown_whole.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 
 #include <gtest/gtest.h>
@@ -47,9 +48,7 @@ bool Xdotool(const std::wstring& args) { return ixo_test::RunXdotool(args); }
 
 // Pumps this thread's messages until `done` holds, at most `ms`.
 bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
-  const ULONGLONG until = GetTickCount64() + ms;
-  while (!done() && GetTickCount64() < until) FakeStripHost::Pump(20);
-  return done();
+  return FakeStripHost::PumpUntil(done, ms);
 }
 
 // Waits on another thread until `done` holds, at most `ms`.
@@ -111,7 +110,14 @@ class TestShell : public IxoCreateSpaceShell {
     }
     ShowWindow(hwnd, SW_SHOW);
     SetForegroundWindow(hwnd);
-    FakeStripHost::Pump(150);
+    // In front and painted, as a user's shell window the forms open over.
+    for (const ::testing::AssertionResult& ready :
+         {ixo_test::WaitForForeground(hwnd), ixo_test::WaitForPainted(hwnd)}) {
+      if (!ready) {
+        ADD_FAILURE() << ready.message();
+        return false;
+      }
+    }
     return true;
   }
 
@@ -175,7 +181,7 @@ class CreateSpacePanelTest : public ::testing::Test {
     panel.reset();
     if (CurrentCreateSpaceFlyout()) DestroyWindow(CurrentCreateSpaceFlyout()->Hwnd());
     if (CurrentCreateSpaceWindow()) DestroyWindow(CurrentCreateSpaceWindow()->Hwnd());
-    FakeStripHost::Pump(50);
+    ixo_test::DispatchQueued();
   }
   // A panel in the test shell's client, hosted when `hosted`.
   void OpenPanel(int w, int h, bool hosted) {
@@ -183,7 +189,8 @@ class CreateSpacePanelTest : public ::testing::Test {
     panel = std::make_unique<IxoCreateSpacePanel>(&shell, nullptr, hosted ? &host : nullptr);
     panel->Show(RECT{0, 0, w, h}, "b", "pure", 40);
     ASSERT_NE(panel->Hwnd(), nullptr);
-    FakeStripHost::Pump(200);
+    ASSERT_TRUE(ixo_test::WaitForVisible(panel->Hwnd()));
+    ASSERT_TRUE(ixo_test::WaitForPainted(panel->Hwnd()));
   }
 
   TestShell shell;
@@ -293,8 +300,9 @@ TEST_F(CreateSpacePanelTest, EnterSubmitsAndEscapeCancelsFromTheNameFieldWithout
   IxoCreateSpacePanel::Geometry g;
   panel->ComputeGeometry(&g);
   SetForegroundWindow(shell.hwnd);
+  ASSERT_TRUE(ixo_test::WaitForForeground(shell.hwnd));
   panel->FocusNameField();
-  FakeStripHost::Pump(200);
+  ASSERT_TRUE(ixo_test::WaitForFocusIn(panel->name_field()));
   ASSERT_EQ(GetFocus(), panel->name_field());
   ASSERT_TRUE(Xdotool(L"type --delay 30 ' Trip '"));
   ASSERT_TRUE(PumpUntil([&] { return TextOf(panel->name_field()) == L" Trip "; }))
@@ -441,7 +449,7 @@ TEST_F(CreateSpacePanelTest, ProfileMenuAndNewProfilePromptAnswerRealClicks) {
   });
   PumpUntil([&] { return done.load(); }, 60000);
   user.join();
-  FakeStripHost::Pump(100);
+  EXPECT_TRUE(ixo_test::WaitForPostedMessages());  // What the prompt's answer posted.
   SetPromptObserverForTesting(nullptr, nullptr);
 
   EXPECT_EQ(failure, "");
@@ -476,16 +484,21 @@ TEST_F(CreateSpacePanelTest, TabsResetTheGridScrollAndPickingAnIconPreviewsIt) {
   EXPECT_FALSE(panel->theme_editor_open());
 }
 
+// Where a strip's add button would anchor the flyout: near the shell's top left.
+RECT FlyoutAnchorOf(HWND shellWindow) {
+  RECT r{};
+  GetWindowRect(shellWindow, &r);
+  return RECT{r.left + 20, r.top + 60, r.left + 48, r.top + 88};
+}
+
 TEST_F(CreateSpacePanelTest, FlyoutIsSingleSubmitsFromTheSidebarAndIsPhotographed) {
   ASSERT_TRUE(shell.Open(500, 420));
-  RECT shellRect{};
-  GetWindowRect(shell.hwnd, &shellRect);
-  const RECT anchor{shellRect.left + 20, shellRect.top + 60, shellRect.left + 48,
-                    shellRect.top + 88};
+  const RECT anchor = FlyoutAnchorOf(shell.hwnd);
   ShowCreateSpaceFlyout(&shell, anchor, "a", "pure", 50);
   IxoCreateSpaceFlyout* flyout = CurrentCreateSpaceFlyout();
   ASSERT_NE(flyout, nullptr);
-  FakeStripHost::Pump(400);
+  ASSERT_TRUE(ixo_test::WaitForVisible(flyout->Hwnd()));
+  ASSERT_TRUE(ixo_test::WaitForPainted(flyout->Hwnd()));
   RECT client{};
   GetClientRect(flyout->Hwnd(), &client);
   EXPECT_EQ(client.right, 300);
@@ -497,16 +510,48 @@ TEST_F(CreateSpacePanelTest, FlyoutIsSingleSubmitsFromTheSidebarAndIsPhotographe
   wchar_t text[16] = {};
   GetWindowTextW(flyout->panel()->name_field(), text, 16);
   EXPECT_STREQ(text, L"Kept");
-  FakeStripHost::Pump(300);
+  ASSERT_TRUE(ixo_test::WaitForPainted(flyout->Hwnd()));
   RECT area{};
   GetWindowRect(flyout->Hwnd(), &area);
   EXPECT_TRUE(ixo_test::SaveScreenRectPng(area, Picture(L"create_space_flyout.png")));
 
   flyout->panel()->Submit();
-  FakeStripHost::Pump(300);
+  EXPECT_TRUE(ixo_test::WaitForState([] { return CurrentCreateSpaceFlyout() == nullptr; },
+                                     "the flyout to close after the submit"));
   ASSERT_EQ(shell.spaces.surfaces, std::vector<std::string>{"sidebar"});
   EXPECT_EQ(shell.spaces.requests[0].name, "Kept");
   EXPECT_EQ(shell.spaces.formUpAtCreate, std::vector<bool>{true}) << "made, then dismissed";
+  EXPECT_EQ(CurrentCreateSpaceFlyout(), nullptr);
+}
+
+// A flyout opened for a second shell window replaces the first shell's one
+// with a fresh form; closing one shell's forms leaves the other shell's.
+TEST_F(CreateSpacePanelTest, AnotherShellsFlyoutReplacesTheFirstWithAFreshForm) {
+  ASSERT_TRUE(shell.Open(500, 420));
+  TestShell second;
+  second.spaces.Add("s1", "One");
+  second.spaces.profiles = {"a\tAlpha", "b\tBeta"};
+  ASSERT_TRUE(second.Open(500, 420));
+  const RECT anchor = FlyoutAnchorOf(shell.hwnd);
+  ShowCreateSpaceFlyout(&shell, anchor, "a", "pure", 50);
+  ASSERT_NE(CurrentCreateSpaceFlyout(), nullptr);
+  const HWND first = CurrentCreateSpaceFlyout()->Hwnd();
+  ASSERT_TRUE(ixo_test::WaitForVisible(first));
+  SetWindowTextW(CurrentCreateSpaceFlyout()->panel()->name_field(), L"Kept");
+
+  ShowCreateSpaceFlyout(&second, anchor, "b", "pure", 50);
+  IxoCreateSpaceFlyout* other = CurrentCreateSpaceFlyout();
+  ASSERT_NE(other, nullptr);
+  EXPECT_FALSE(IsWindow(first)) << "the first shell's flyout is gone";
+  EXPECT_EQ(other->shell(), &second);
+  ASSERT_TRUE(ixo_test::WaitForVisible(other->Hwnd()));
+  EXPECT_EQ(TextOf(other->panel()->name_field()), L"") << "a fresh form";
+  EXPECT_EQ(other->panel()->selected_profile_id(), "b");
+
+  CloseCreateSpaceFlyoutOf(&shell);
+  EXPECT_EQ(CurrentCreateSpaceFlyout(), other);
+  EXPECT_TRUE(IsWindowVisible(other->Hwnd()));
+  CloseCreateSpaceFlyoutOf(&second);
   EXPECT_EQ(CurrentCreateSpaceFlyout(), nullptr);
 }
 
@@ -515,7 +560,8 @@ TEST_F(CreateSpacePanelTest, WindowFitsItsPanelSubmitsStandaloneAndClosesOnThePo
   OpenCreateSpaceWindow(&shell, "a", "pure", 50, nullptr);
   IxoCreateSpaceWindow* window = CurrentCreateSpaceWindow();
   ASSERT_NE(window, nullptr);
-  FakeStripHost::Pump(300);
+  ASSERT_TRUE(ixo_test::WaitForVisible(window->Hwnd()));
+  ASSERT_TRUE(ixo_test::WaitForPainted(window->Hwnd()));
   RECT content{};
   window->ContentRect(&content);
   EXPECT_EQ(content.right - content.left, 320);
@@ -527,7 +573,8 @@ TEST_F(CreateSpacePanelTest, WindowFitsItsPanelSubmitsStandaloneAndClosesOnThePo
   window->panel()->Submit();
   EXPECT_TRUE(window->closing());
   EXPECT_FALSE(IsWindowVisible(window->Hwnd()));
-  FakeStripHost::Pump(200);
+  EXPECT_TRUE(ixo_test::WaitForState([] { return CurrentCreateSpaceWindow() == nullptr; },
+                                     "the posted close to destroy the window"));
   EXPECT_EQ(shell.spaces.surfaces, std::vector<std::string>{"standalone_window"});
   EXPECT_EQ(shell.spaces.formUpAtCreate, std::vector<bool>{true}) << "made, then closed";
   EXPECT_EQ(CurrentCreateSpaceWindow(), nullptr);

@@ -28,14 +28,21 @@ bool FakeThemeShell::CreateOwner(int x, int y, int width, int height) {
   if (!owner) return false;
   ShowWindow(owner, SW_SHOW);
   SetForegroundWindow(owner);
-  Pump(100);
-  return true;
+  // In front and painted: the panel it owns opens over it from there.
+  return FakeStripHost::PumpUntil([this] {
+    return GetForegroundWindow() == owner && !GetUpdateRect(owner, nullptr, FALSE);
+  });
 }
 
 void FakeThemeShell::DestroyOwner() {
   if (owner) DestroyWindow(owner);  // Destroys an open panel with it.
   owner = nullptr;
-  Pump(50);
+  // What the destruction posted.
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
 }
 
 ixo_client::IxoPalette FakeThemeShell::CurrentPalette() {

@@ -7,6 +7,7 @@
 #include "ixo_space_theme_panel_fixture.h"
 #include "ixo_space_theme_panel_paint.h"
 
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,17 @@ class SpaceThemePanelTest : public ::testing::Test {
   IxoSpaceThemePanel* Open() {
     RECT anchor{80, 100, 120, 130};
     EXPECT_TRUE(OpenSpaceThemePanel(&shell, shell.owner, anchor, "s1"));
-    FakeThemeShell::Pump(100);
+    // Shown in front and painted, as the user first sees it.
+    EXPECT_TRUE(ixo_test::WaitForState(
+        [] {
+          IxoSpaceThemePanel* panel = ixo_test::OpenPanel();
+          return panel && IsWindowVisible(panel->Hwnd()) &&
+                 GetForegroundWindow() == panel->Hwnd();
+        },
+        "the theme panel to open in front"));
+    if (IxoSpaceThemePanel* panel = ixo_test::OpenPanel()) {
+      EXPECT_TRUE(ixo_test::WaitForPainted(panel->Hwnd()));
+    }
     g_now += 1000;  // Past the deactivation grace.
     return ixo_test::OpenPanel();
   }
@@ -59,10 +70,13 @@ class SpaceThemePanelTest : public ::testing::Test {
     return POINT{static_cast<LONG>(std::lround(a.left + (a.right - a.left) * w.x)),
                  static_cast<LONG>(std::lround(a.top + (a.bottom - a.top) * w.y))};
   }
-  static bool Xdo(IxoSpaceThemePanel* panel, const wchar_t* verb, POINT client) {
+  // Real pointer input at a client point of the panel; returns once the panel's
+  // thread has handled it.
+  static ::testing::AssertionResult Xdo(IxoSpaceThemePanel* panel, const wchar_t* verb,
+                                        POINT client) {
     ClientToScreen(panel->Hwnd(), &client);
-    return ixo_test::RunXdotool(std::wstring(verb) + L" " + std::to_wstring(client.x) + L" " +
-                                std::to_wstring(client.y));
+    return ixo_test::SendInputAndWait(std::wstring(verb) + L" " + std::to_wstring(client.x) +
+                                      L" " + std::to_wstring(client.y));
   }
   static std::wstring Picture(const wchar_t* name) { return ixo_test::ExeDir() + L"\\" + name; }
   static RECT WindowRect(IxoSpaceThemePanel* panel) {
@@ -81,22 +95,17 @@ TEST_F(SpaceThemePanelTest, RealDragOnTheWheelPreviewsAndReleaseCommits) {
   EXPECT_TRUE(ixo_test::SaveScreenRectPng(WindowRect(panel),
                                           Picture(L"space_theme_panel_compact.png")));
   ASSERT_TRUE(Xdo(panel, L"mousemove", Centre(panel->layout().toggle)));
-  FakeThemeShell::Pump(100);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
-  FakeThemeShell::Pump(150);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"click 1"));
   ASSERT_TRUE(panel->expanded());
   EXPECT_EQ(WindowRect(panel).bottom - WindowRect(panel).top, panel->Scale(393));
 
   const SpaceTheme before = shell.themes["s1"];
   const POINT press = PointCentre(panel, before, 0);
   ASSERT_TRUE(Xdo(panel, L"mousemove", press));
-  FakeThemeShell::Pump(80);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
-  FakeThemeShell::Pump(80);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousedown 1"));
   ASSERT_TRUE(Xdo(panel, L"mousemove", POINT{press.x - 20, press.y + 30}));
-  FakeThemeShell::Pump(80);
   ASSERT_TRUE(Xdo(panel, L"mousemove", POINT{press.x - 40, press.y + 50}));
-  FakeThemeShell::Pump(120);
+  ASSERT_TRUE(ixo_test::WaitForPainted(panel->Hwnd()));
   // While the button is held the Space only previews.
   EXPECT_TRUE(panel->dragging());
   ASSERT_FALSE(shell.previews.empty());
@@ -105,8 +114,7 @@ TEST_F(SpaceThemePanelTest, RealDragOnTheWheelPreviewsAndReleaseCommits) {
   EXPECT_TRUE(ixo_test::SaveScreenRectPng(WindowRect(panel),
                                           Picture(L"space_theme_panel_expanded.png")));
 
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  FakeThemeShell::Pump(120);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
   EXPECT_FALSE(panel->dragging());
   ASSERT_EQ(shell.stored.size(), 1u);
   EXPECT_TRUE(SameTheme(shell.stored[0], shell.previews.back()));

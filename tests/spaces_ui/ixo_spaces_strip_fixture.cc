@@ -254,4 +254,18 @@ void FakeStripHost::Pump(int ms) {
   } while (GetTickCount64() < until);
 }
 
+bool FakeStripHost::PumpUntil(const std::function<bool()>& done, int ms) {
+  const ULONGLONG until = GetTickCount64() + ms;
+  while (!done()) {
+    if (GetTickCount64() >= until) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  return true;
+}
+
 }  // namespace ixo_test

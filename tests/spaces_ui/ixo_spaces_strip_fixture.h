@@ -11,6 +11,7 @@
 #include "ixo_spaces_strip_host.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <memory>
@@ -134,8 +135,11 @@ class FakeStripHost : public ixo_client::IxoSpacesStripHost {
   // Creates the real window (client size w x h) at screen (x, y) and shows it.
   bool CreateWindowAt(int x, int y, int w, int h);
   void DestroyTestWindow();
-  // Pumps messages of this thread for `ms` of real time.
+  // Pumps messages of this thread for `ms` of real time (the bench's frames).
   static void Pump(int ms);
+  // Pumps messages of this thread until `done` holds, at most `ms`; whether
+  // it held.
+  static bool PumpUntil(const std::function<bool()>& done, int ms = 15000);
 
   HWND Hwnd() override { return hwnd; }
   ixo_client::IxoHostedShell* OwnerWindow() override { return nullptr; }

@@ -9,6 +9,7 @@
 #include "ixo_spaces_strip_fixture.h"
 #include "ixo_text_conversion.h"
 
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +28,7 @@ bool RunXdotool(const std::wstring& args) { return ixo_test::RunXdotool(args); }
 
 // Pumps this thread's messages until `done` holds, at most `ms`.
 bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
-  const ULONGLONG until = GetTickCount64() + ms;
-  while (!done() && GetTickCount64() < until) FakeStripHost::Pump(20);
-  return done();
+  return FakeStripHost::PumpUntil(done, ms);
 }
 
 std::wstring Glyph(size_t row) {
@@ -54,12 +53,19 @@ class SpacesStripWindowTest : public ::testing::Test, public ixo_test::StripTest
     host.SetSidebar(sidebarWidth, atBottom ? height - 44 : 8, atBottom);
     strip.Rebuild();
     InvalidateRect(host.hwnd, nullptr, FALSE);
-    FakeStripHost::Pump(200);
+    // In front with the strip painted: what the pointer then meets.
+    ASSERT_TRUE(ixo_test::WaitForForeground(host.hwnd));
+    ASSERT_TRUE(ixo_test::WaitForPainted(host.hwnd));
   }
 
   // Moves the real pointer to a client point of the test window.
   bool PointAt(POINT client) {
     ClientToScreen(host.hwnd, &client);
+    return PointAtScreen(client);
+  }
+
+  // Moves the real pointer to a screen point.
+  static bool PointAtScreen(POINT client) {
     if (!RunXdotool(L"mousemove " + std::to_wstring(client.x) + L" " +
                     std::to_wstring(client.y))) {
       return false;
@@ -140,7 +146,7 @@ TEST_F(SpacesStripWindowTest, CompactRowShowsTheHoverCardAndSwitchesOnAClick) {
   // Moving the pointer off the window fades the add button out.
   ASSERT_TRUE(PointAt(POINT{-100, -100}));
   // The leave reaches the window when Wine notices the pointer left it.
-  for (int i = 0; i < 20 && strip.AddButtonAlpha() != 0; ++i) FakeStripHost::Pump(100);
+  EXPECT_TRUE(PumpUntil([&] { return strip.AddButtonAlpha() == 0; })) << "the button faded out";
   EXPECT_EQ(strip.AddButtonAlpha(), 0);
 }
 
@@ -183,7 +189,7 @@ TEST_F(SpacesStripWindowTest, WheelOverAnOverflowingRowScrollsOnePip) {
   Open(/*sidebarWidth=*/220, /*atBottom=*/false);
   ASSERT_TRUE(strip.overflow());
   ASSERT_TRUE(PointAt(Centre(strip.pips()[1].rect)));
-  FakeStripHost::Pump(100);
+  ASSERT_TRUE(PumpUntil([&] { return host.hoveredPip == 1; })) << "the pointer's arrival";
   ASSERT_TRUE(RunXdotool(L"click 5"));  // One notch toward the user.
   EXPECT_TRUE(PumpUntil([&] { return strip.scrollIndex() != 0; }));
   EXPECT_EQ(strip.scrollIndex(), 1);
@@ -201,11 +207,11 @@ TEST_F(SpacesStripWindowTest, ExpandedRowOpensTheHoveredDotAndIsPictured) {
   ASSERT_TRUE(PointAt(Centre(strip.pips()[4].rect)));
   EXPECT_TRUE(PumpUntil([&] { return host.hoveredPip == 4; })) << "the pointer's arrival";
   EXPECT_EQ(host.hoveredPip, 4);
+  ASSERT_TRUE(ixo_test::WaitForPainted(host.hwnd));  // The hovered icon.
   EXPECT_TRUE(ixo_test::SaveScreenRectPng(WindowArea(),
                                           Picture(L"spaces_strip_expanded_icons.png")));
   host.DestroyTestWindow();
-  ASSERT_TRUE(RunXdotool(L"mousemove 20 20"));  // Away from where the next row opens.
-  FakeStripHost::Pump(100);
+  ASSERT_TRUE(PointAtScreen(POINT{20, 20}));  // Away from where the next row opens.
   host.hoveredPip = -1;
 
   for (int i = 6; i < 24; ++i) spaces.Add("s" + std::to_string(i), "Space " + std::to_string(i));
@@ -217,7 +223,7 @@ TEST_F(SpacesStripWindowTest, ExpandedRowOpensTheHoveredDotAndIsPictured) {
   EXPECT_TRUE(PumpUntil([&] { return host.hoveredPip >= 0; })) << "the pointer's arrival";
   EXPECT_EQ(strip.expandedDotIndex(), host.hoveredPip);
   EXPECT_NE(host.hoveredPip, 20);
-  FakeStripHost::Pump(100);
+  ASSERT_TRUE(ixo_test::WaitForPainted(host.hwnd));  // The opened dot.
   EXPECT_TRUE(ixo_test::SaveScreenRectPng(WindowArea(),
                                           Picture(L"spaces_strip_expanded_dots.png")));
 }
@@ -233,8 +239,9 @@ TEST_F(SpacesStripWindowTest, HoverCardSnapshotKeepsAnIdWithQuotesAndBackslashes
   host.hoveredPip = 0;
   strip.SetHoveredPip(0);
   strip.OnHoverTimer();
-  FakeStripHost::Pump(150);  // The next paint shows the card.
-  ASSERT_TRUE(IsWindowVisible(strip.card_hwnd()));
+  // The next paint shows the card.
+  ASSERT_TRUE(PumpUntil([&] { return strip.card_hwnd() && IsWindowVisible(strip.card_hwnd()); }))
+      << "the card shown";
   std::optional<base::DictValue> card = ParseJsonDict(strip.HoverCardJson(), 0, 10);
   ASSERT_TRUE(card);
   EXPECT_EQ(*card->FindString("spaceId"), odd);
