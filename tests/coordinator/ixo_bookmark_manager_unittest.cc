@@ -261,6 +261,28 @@ TEST_F(IxoBookmarkManagerTest, RenameMoveAndDeleteReachTheDatabaseFileAndUndoTak
   EXPECT_EQ(Events("bookmarks/bookmark_manager_opened"), 1);
 }
 
+// Alt+F4 while the manager is open: the engine closes the window and the
+// coordinator lets its shell go, and the opening ends with the window, edited.
+TEST_F(IxoBookmarkManagerTest, ClosingTheWindowEndsAnEditedOpening) {
+  IxoBookmarkManager* manager = OpenWithKeys();
+  ASSERT_NE(manager, nullptr);
+  Click(RowPoint(alpha_));
+  ASSERT_EQ(manager->selected(), (std::set<std::string>{alpha_}));
+  Keys(L"Delete");
+  ASSERT_EQ(StoredTitles(""), (std::vector<std::string>{"Beta", "Reading"}));
+  EXPECT_EQ(Events("bookmarks/bookmark_manager_edited"), 0);
+
+  const int64_t shell_id = shell_->shell_id();
+  Keys(L"alt+F4");
+  ASSERT_TRUE(PumpUntil([&] { return engine_->FindWindow(window_) == nullptr; }))
+      << "the window closed";
+  ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().Find(shell_id) == nullptr; }))
+      << "the coordinator let the shell go";
+  shell_ = nullptr;
+  EXPECT_EQ(Events("bookmarks/bookmark_manager_edited"), 1);
+  EXPECT_EQ(Events("bookmarks/bookmark_manager_opened"), 1);
+}
+
 // Two rows dragged in front of a bookmark of another folder land there in
 // the order they were shown, as one undo step.
 TEST_F(IxoBookmarkManagerTest, SeveralRowsDroppedBeforeARowKeepTheirOrder) {
