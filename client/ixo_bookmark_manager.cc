@@ -115,12 +115,16 @@ void IxoBookmarkManager::Refresh() {
   RefreshWindowPalette(this);
 }
 
-void IxoBookmarkManager::Close() {
+void IxoBookmarkManager::EndOpening() {
   if (open_) {
     open_ = false;
     if (edited_) Track("bookmark_manager_edited");
     edited_ = false;
   }
+}
+
+void IxoBookmarkManager::Close() {
+  EndOpening();
   if (armed_) EndDrag(false);
   Hide();
 }

@@ -39,6 +39,8 @@ class IxoBookmarkManager final : public IxoLayerWindow {
   void Reposition();
   void Refresh();
   void Close();
+  // Ends the opening as Close does, leaving the window as it is.
+  void EndOpening();
   // Forgets the opening without telling anyone: the window and its
   // coordinator are going away.
   void Abandon() { open_ = edited_ = false; }

@@ -4,6 +4,7 @@
 #include "ixo_bookmark_manager.h"
 #include "ixo_clipboard_text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -279,6 +280,7 @@ void IxoBookmarkManager::ShowContextMenu(POINT point) {
   }
   const size_t n = selected_.size();
   const BookmarkManagerRow& row = rows_[i];
+  const std::string clicked = row.id;
   HMENU menu = CreatePopupMenu();
   if (!menu) return;
   std::vector<HBITMAP> bitmaps;
@@ -362,12 +364,18 @@ void IxoBookmarkManager::ShowContextMenu(POINT point) {
     Repaint();
     return;
   }
-  RunMenuCommand(command, i);
+  // The rows may have been read again while the menu was open: the command
+  // is for the row that was clicked, wherever it now is (-1 once it is gone).
+  const auto at = std::find_if(rows_.begin(), rows_.end(),
+                               [&](const BookmarkManagerRow& r) { return r.id == clicked; });
+  RunMenuCommand(command, at == rows_.end() ? -1 : static_cast<int>(at - rows_.begin()));
 }
 
 void IxoBookmarkManager::RunMenuCommand(int command, int index) {
-  if (index < 0 || index >= static_cast<int>(rows_.size())) return;
-  const BookmarkManagerRow row = rows_[index];
+  // The selection's commands need no row; the others act on the clicked one.
+  const bool hasRow = index >= 0 && index < static_cast<int>(rows_.size());
+  if (!hasRow && command != kDelete && command != kOpenAll && command != kCopyLinks) return;
+  const BookmarkManagerRow row = hasRow ? rows_[index] : BookmarkManagerRow{};
   switch (command) {
     case kOpen:
       if (Coordinator()) OpenRowUrls(row);

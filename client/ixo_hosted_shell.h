@@ -30,6 +30,9 @@ class IxoHostedShell {
   virtual void RefreshPaneChrome() {}
   // Repaints the sidebar's bottom bar (the profile button shows the account).
   virtual void InvalidateBottomBar() {}
+  // The coordinator is letting the shell go while it still runs: what ends
+  // with the window is told now, not from a teardown that reaches nobody.
+  virtual void WillBeReleased() {}
   // Site previews changed: the sidebar's dots and the open card follow.
   virtual void RepaintForPreviews() {}
   virtual void SyncActiveBrowser(bool forward) = 0;

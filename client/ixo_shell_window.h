@@ -974,6 +974,7 @@ class IxoShellWindow final : public IxoHostedShell,
   void InvalidateDownloadsButton();
   void InvalidateClearTabsButton();
   void InvalidateBottomBar() override;
+  void WillBeReleased() override;
   const DownloadCueState& download_cue() const { return download_cue_; }
   const DownloadsWatchState& downloads_watch() const { return downloads_watch_; }
   int download_poll_ms() const { return download_poll_ms_; }

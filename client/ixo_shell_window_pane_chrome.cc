@@ -181,6 +181,10 @@ bool IxoShellWindow::ShowsInternalPage() {
          shown(pane_chrome_->history_page());
 }
 
+void IxoShellWindow::WillBeReleased() {
+  if (pane_chrome_) pane_chrome_->EndBookmarkOpening();
+}
+
 void IxoShellWindow::RefreshPaneColors() {
   if (pane_chrome_) pane_chrome_->RefreshColors();
 }

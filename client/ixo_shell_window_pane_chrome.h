@@ -33,6 +33,10 @@ class IxoShellPaneChrome final : public IxoNewTabPageHost {
   // With `closing` the manager's opening ends as a Close does; otherwise
   // (the shell object itself goes) nobody is told.
   void ReleaseBookmarkManager(bool closing);
+  // The coordinator lets the shell go while it runs: the opening ends now.
+  void EndBookmarkOpening() {
+    if (bookmarks_) bookmarks_->EndOpening();
+  }
   IxoBookmarkManager* bookmark_manager() const { return bookmarks_.get(); }
   // The history page shows while the pane's address is a history address;
   // made on first need, kept (with its state) while hidden.

@@ -191,6 +191,7 @@ void IxoWindowHostingController::ReleaseShellWindow(int64_t shell_id) {
   if (restore) restore->UnbindSlot(shell_id, false);
   std::optional<ShellTable::Entry> entry = context_.shell_table.Remove(shell_id);
   if (!entry || !entry->shell) return;
+  entry->shell->WillBeReleased();
   host_.ForgetShellUndo(shell_id);
   context_.services.agent_spaces().DropOverlayOn(entry->shell.get());
   HWND handle = entry->shell->window_handle();

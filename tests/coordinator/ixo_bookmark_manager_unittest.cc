@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,38 @@ namespace ixo_client {
 namespace {
 
 POINT Middle(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+// Runs a task on the thread that made it when another thread asks, also
+// while that thread is inside a menu's modal loop.
+class ThreadTasks {
+ public:
+  ThreadTasks() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"IxoBookmarkManagerTestTasks";
+    RegisterClassW(&wc);  // Already there from an earlier test: kept.
+    hwnd_ = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                            wc.hInstance, nullptr);
+  }
+  ~ThreadTasks() {
+    if (hwnd_) DestroyWindow(hwnd_);
+  }
+  ThreadTasks(const ThreadTasks&) = delete;
+  ThreadTasks& operator=(const ThreadTasks&) = delete;
+  // From another thread: returns once `task` has run on the owning thread.
+  bool Run(const std::function<void()>& task) {
+    return hwnd_ && SendMessageW(hwnd_, WM_APP, 0, reinterpret_cast<LPARAM>(&task)) == 1;
+  }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_APP) return DefWindowProcW(hwnd, message, wParam, lParam);
+    (*reinterpret_cast<const std::function<void()>*>(lParam))();
+    return 1;
+  }
+  HWND hwnd_ = nullptr;
+};
 
 struct RenameScript {
   std::wstring offered;
@@ -121,12 +154,15 @@ class IxoBookmarkManagerTest : public IxoCoordinatorRealShellTest {
   }
   // A real right click on the row, then real clicks along `path`: the labels
   // of the submenus to open and last the entry. `seen` gets the texts of the
-  // menu the entry is in, as the menu holds them.
+  // menu the entry is in, as the menu holds them. `while_open` runs on this
+  // thread once the menu shows, until it answers true.
   std::string PickFromMenu(POINT row_point, const std::vector<std::wstring>& path,
-                           std::vector<std::wstring>* seen = nullptr) {
+                           std::vector<std::wstring>* seen = nullptr,
+                           const std::function<bool()>& while_open = nullptr) {
     std::atomic<bool> done{false};
     std::string failure;
     const std::wstring at = Screen(row_point);
+    ThreadTasks tasks;
     std::thread user([&] {
       ixo_test::RunXdotool(L"mousemove " + at + L" click 3");
       HMENU menu = nullptr;
@@ -140,6 +176,14 @@ class IxoBookmarkManagerTest : public IxoCoordinatorRealShellTest {
         Sleep(30);
       }
       if (!menu) failure = "no menu for the row";
+      if (menu && while_open) {
+        bool settled = false;
+        while (!settled && GetTickCount64() < end + 5000) {
+          if (!tasks.Run([&] { settled = while_open(); })) break;
+          if (!settled) Sleep(30);
+        }
+        if (!settled) failure = "what the menu waited for never came";
+      }
       for (size_t level = 0; menu && level < path.size(); ++level) {
         int index = -1;
         std::vector<std::wstring> texts;
@@ -257,6 +301,28 @@ TEST_F(IxoBookmarkManagerTest, RenameMoveAndDeleteReachTheDatabaseFileAndUndoTak
   engine_->ActivateTab(window_, Engine().tabs.front().id);
   Sync();
   ASSERT_TRUE(PumpUntil([&] { Pump(); return !manager->IsVisible(); }));
+  EXPECT_EQ(Events("bookmarks/bookmark_manager_edited"), 1);
+  EXPECT_EQ(Events("bookmarks/bookmark_manager_opened"), 1);
+}
+
+// Alt+F4 while the manager is open: the engine closes the window and the
+// coordinator lets its shell go, and the opening ends with the window, edited.
+TEST_F(IxoBookmarkManagerTest, ClosingTheWindowEndsAnEditedOpening) {
+  IxoBookmarkManager* manager = OpenWithKeys();
+  ASSERT_NE(manager, nullptr);
+  Click(RowPoint(alpha_));
+  ASSERT_EQ(manager->selected(), (std::set<std::string>{alpha_}));
+  Keys(L"Delete");
+  ASSERT_EQ(StoredTitles(""), (std::vector<std::string>{"Beta", "Reading"}));
+  EXPECT_EQ(Events("bookmarks/bookmark_manager_edited"), 0);
+
+  const int64_t shell_id = shell_->shell_id();
+  Keys(L"alt+F4");
+  ASSERT_TRUE(PumpUntil([&] { return engine_->FindWindow(window_) == nullptr; }))
+      << "the window closed";
+  ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().Find(shell_id) == nullptr; }))
+      << "the coordinator let the shell go";
+  shell_ = nullptr;
   EXPECT_EQ(Events("bookmarks/bookmark_manager_edited"), 1);
   EXPECT_EQ(Events("bookmarks/bookmark_manager_opened"), 1);
 }
@@ -414,6 +480,12 @@ TEST_F(IxoBookmarkManagerTest, DeletingSeveralRowsAsksFirstAndOneUndoBringsThemA
   EXPECT_EQ(StoredTitles(reading_), (std::vector<std::string>{"Inner", "Gamma"}));
 }
 
+void ClearClipboard() {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+}
+
 std::wstring ClipboardText() {
   std::wstring text;
   if (!OpenClipboard(nullptr)) return text;
@@ -457,6 +529,47 @@ TEST_F(IxoBookmarkManagerTest, TheRowMenuCopiesLinksOfOneOrSeveralRowsToTheClipb
   const std::vector<std::string> labels = coordinator_->space_undo().Labels(window_, false);
   ASSERT_EQ(labels.size(), steps + 1);
   EXPECT_EQ(labels.back(), "spaceUndo.action.addFolder");
+}
+
+// A row above the clicked one goes elsewhere while its menu is open (another
+// window, a sync) and the window's refresh reads the rows again: the chosen
+// entry still acts on the row that was clicked.
+TEST_F(IxoBookmarkManagerTest, TheRowMenuActsOnItsRowWhenTheListChangesWhileItIsOpen) {
+  IxoBookmarkManager* manager = OpenWithKeys();
+  ASSERT_NE(manager, nullptr);
+  struct Case {
+    const wchar_t* entry;
+    std::string clicked, removed;
+    std::wstring newName;     // Typed into the rename prompt.
+    std::wstring clipboard;   // Expected there afterwards.
+    std::vector<std::string> stored;
+  };
+  const Case cases[] = {
+      {L"Copy Link", beta_, alpha_, L"", L"https://beta.example/", {"Beta", "Reading"}},
+      {L"Edit...", reading_, beta_, L"Reading renamed", L"", {"Reading renamed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.entry));
+    ASSERT_LT(RowIndex(c.removed), RowIndex(c.clicked));
+    ClearClipboard();
+    RenameScript script{L"", c.newName, 0};
+    SetPromptObserverForTesting(&AnswerRename, &script);
+    bool removed = false;
+    ASSERT_EQ(PickFromMenu(RowPoint(c.clicked), std::vector<std::wstring>{c.entry}, nullptr,
+                           [&] {
+                             if (!removed) coordinator_->saved_rows().RemoveSavedRow(c.removed);
+                             removed = true;
+                             return RowIndex(c.removed) < 0;
+                           }),
+              "");
+    SetPromptObserverForTesting(nullptr, nullptr);
+    EXPECT_EQ(ClipboardText(), c.clipboard);
+    EXPECT_EQ(script.prompts, c.newName.empty() ? 0 : 1);
+    if (!c.newName.empty()) {
+      EXPECT_EQ(script.offered, L"Reading");
+    }
+    EXPECT_EQ(StoredTitles(""), c.stored);
+  }
 }
 
 TEST_F(IxoBookmarkManagerTest, RowsMoveToAnotherSpaceNamedAsEveryMoveMenuNamesIt) {
