@@ -428,7 +428,10 @@ bool IxoShellWindow::HostsSpace(const std::string& space_id) const {
 
 void IxoShellWindow::NoteSpaceShown() {
   const std::string& space = host_.current_space();
-  if (!space.empty() && !IsIncognitoSpaceId(space)) last_user_space_ = space;
+  // A watched agent's Space is lent, never the window's own.
+  if (!space.empty() && !IsIncognitoSpaceId(space) && !IsAgentSpaceId(space)) {
+    last_user_space_ = space;
+  }
 }
 
 void IxoShellWindow::InvalidateModel() {
