@@ -116,10 +116,12 @@ IxoShellWindow::IxoShellWindow(const ShellWindowParams& params) : params_(params
     return;
   }
   CreateShellWindow();
+  // Without a window the engine's own stays as it is: taken in, it would lose
+  // its frame with no parent to show it.
+  if (!hwnd_) return;
   if (params_.first_window > 0) {
     AttachSpaceBrowser(params_.space_id, params_.first_window, params_.handle);
   }
-  if (!hwnd_) return;
   // The window's first browser is adopted without notices; the coordinator
   // and the engine learn its Space here. Private and agent windows keep theirs.
   if (params_.first_window > 0 && !params_.incognito && !params_.agent) {
