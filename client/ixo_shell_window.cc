@@ -116,10 +116,12 @@ IxoShellWindow::IxoShellWindow(const ShellWindowParams& params) : params_(params
     return;
   }
   CreateShellWindow();
+  // Without a window the engine's own stays as it is: taken in, it would lose
+  // its frame with no parent to show it.
+  if (!hwnd_) return;
   if (params_.first_window > 0) {
     AttachSpaceBrowser(params_.space_id, params_.first_window, params_.handle);
   }
-  if (!hwnd_) return;
   // The window's first browser is adopted without notices; the coordinator
   // and the engine learn its Space here. Private and agent windows keep theirs.
   if (params_.first_window > 0 && !params_.incognito && !params_.agent) {
@@ -428,7 +430,10 @@ bool IxoShellWindow::HostsSpace(const std::string& space_id) const {
 
 void IxoShellWindow::NoteSpaceShown() {
   const std::string& space = host_.current_space();
-  if (!space.empty() && !IsIncognitoSpaceId(space)) last_user_space_ = space;
+  // A watched agent's Space is lent, never the window's own.
+  if (!space.empty() && !IsIncognitoSpaceId(space) && !IsAgentSpaceId(space)) {
+    last_user_space_ = space;
+  }
 }
 
 void IxoShellWindow::InvalidateModel() {

@@ -87,6 +87,41 @@ TEST_F(ShellWindowTest, WatchingAnotherTaskHandsThePreviousBrowserBack) {
   EXPECT_EQ(services_.handed_over, (std::vector<std::string>{"agentspace-1", "agentspace-2"}));
 }
 
+// The window's own Space, as a restored session reopens it, stays the one
+// shown before the watch, whatever happens behind the agent's Space.
+TEST_F(ShellWindowTest, AWatchedAgentSpaceNeverBecomesTheWindowsOwnSpace) {
+  struct Case {
+    const char* name;
+    bool arrives;  // else one of the window's own browsers goes
+  };
+  const Case cases[] = {
+      {"a browser of another Space arrives", true},
+      {"a browser of the window's own goes", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeShellWithSpaces({"space-a", "space-b"}, [this](ShellWindowParams* p) {
+      p->services = services_.Services();
+    });
+    shell_->SwitchSpace("space-b");
+    ASSERT_EQ(shell_->LastUserSpaceId(), "space-b");
+    const WindowId agent = OpenEngineWindow();
+    shell_->BeginTemporarySpace("agentspace-1", agent, TopOf(agent),
+                                Task("task-1", "agentspace-1"));
+    ASSERT_EQ(shell_->CurrentSpaceId(), "agentspace-1");
+    if (c.arrives) {
+      const WindowId other = OpenEngineWindow();
+      shell_->AttachSpaceBrowserInBackground("space-c", other, TopOf(other));
+    } else {
+      EXPECT_TRUE(shell_->RemoveEngineWindow(browsers_[0]));
+    }
+    EXPECT_EQ(shell_->CurrentSpaceId(), "agentspace-1");
+    EXPECT_EQ(shell_->LastUserSpaceId(), "space-b");
+    shell_->EndTemporarySpace("");
+    shell_.reset();
+  }
+}
+
 TEST_F(ShellWindowTest, AnAgentWindowShowsCentredOrOverAWindowAndHidesOffScreen) {
   const WindowId a = OpenEngineWindow();
   MakeShell(a, "agentspace-9", [this](ShellWindowParams* p) {

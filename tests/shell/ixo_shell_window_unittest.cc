@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <thread>
@@ -513,6 +514,39 @@ TEST_F(ShellWindowTest, FromHwndRefusesAShellClassWindowOfAnotherThread) {
   other.join();
   EXPECT_EQ(IxoShellWindow::FromHwnd(shell_->window_handle()), shell_.get());
   EXPECT_EQ(IxoShellWindow::FromHwnd(nullptr), nullptr);
+}
+
+// The system refusing the shell's window leaves the engine's window as it
+// was: a top-level window with its own frame, taken in by no one.
+TEST_F(ShellWindowTest, AShellWithoutAWindowLeavesTheEngineWindowAlone) {
+  const WindowId a = OpenEngineWindow();
+  HWND engine = TopOf(a);
+  ASSERT_EQ(GetParent(engine), nullptr);
+  const LONG_PTR style = GetWindowLongPtrW(engine, GWL_STYLE);
+  const LONG_PTR ex_style = GetWindowLongPtrW(engine, GWL_EXSTYLE);
+  HHOOK refuse = SetWindowsHookExW(
+      WH_CBT,
+      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        wchar_t name[32] = {};
+        if (code == HCBT_CREATEWND && GetClassNameW(reinterpret_cast<HWND>(wp), name, 32) &&
+            wcscmp(name, kShellWindowClass) == 0) {
+          return 1;
+        }
+        return CallNextHookEx(nullptr, code, wp, lp);
+      },
+      nullptr, GetCurrentThreadId());
+  ASSERT_NE(refuse, nullptr);
+  auto shell = std::make_unique<IxoShellWindow>(ParamsFor(a, "space-a"));
+  UnhookWindowsHookEx(refuse);
+  EXPECT_EQ(shell->window_handle(), nullptr);
+  EXPECT_EQ(GetParent(engine), nullptr);
+  EXPECT_EQ(GetWindowLongPtrW(engine, GWL_STYLE), style);
+  EXPECT_EQ(GetWindowLongPtrW(engine, GWL_EXSTYLE), ex_style);
+  EXPECT_EQ(GetPropW(engine, kHostedShellProp), nullptr);
+  EXPECT_EQ(GetPropW(engine, kHostedPresentedProp), nullptr);
+  EXPECT_FALSE(shell->HostsSpace("space-a"));
+  shell.reset();
+  EXPECT_TRUE(IsWindow(engine));
 }
 
 // A system setting re-applies the look and places the page again, and leaves
