@@ -323,6 +323,14 @@ void LibraryView::LayoutSpacesSection() {
   viewports_ = std::move(layout.viewports);
   newSpaceButton_ = layout.newSpaceButton;
   createPanelRect_ = layout.createPanel;
+  // The panel is a window of its own: it moves with its slot as the strip
+  // scrolls or the view changes size.
+  if (createPanel_ && createPanel_->Hwnd()) {
+    RECT now{};
+    GetWindowRect(createPanel_->Hwnd(), &now);
+    MapWindowPoints(nullptr, Hwnd(), reinterpret_cast<POINT*>(&now), 2);
+    if (!EqualRect(&now, &createPanelRect_)) createPanel_->SetBounds(createPanelRect_);
+  }
   for (const LibraryHitEntry& hit : layout.hits) {
     AddHitRect(hit.rect, hit.id, hit.name, hit.role, hit.selected, true, false);
   }

@@ -157,6 +157,7 @@ class LibraryView : public IxoLayerWindow {
   double slide_progress() const { return slideProgress_; }
   IxoCreateSpacePanel* create_panel() const { return createPanel_.get(); }
   COLORREF create_panel_backdrop() const { return createPanelBackdrop_; }
+  const RECT& create_panel_rect() const { return createPanelRect_; }
   void SetCreatePanelBackdrop(COLORREF colour);
 
   // State read by painting, input and tests.

@@ -5,8 +5,9 @@
 // menu, Delete on a selected tile, a rename typed in place, the Space
 // delete of the "more" menu moving the window off the deleted Space, a
 // card's list position kept while the strip has scrolled it out of view, the
-// rows of a card out of view given to automation as they change, and the icon
-// chosen in the picker a card's icon button opens.
+// rows of a card out of view given to automation as they change, the
+// new-Space panel kept on its slot, and the icon chosen in the picker a card's
+// icon button opens.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "common/ixo_test_util.h"
 #include "coordinator/ixo_coordinator_test_util.h"
 #include "ixo_library_fixture.h"
+#include "ixo_create_space_panel.h"
 #include "ixo_i18n.h"
 #include "ixo_library_overlay.h"
 #include "ixo_library_spaces_editing.h"
@@ -326,6 +328,53 @@ TEST_F(IxoLibraryInputTest, TheWheelScrollsTheListUnderItElseTheStrip) {
   EXPECT_TRUE(PumpUntil([&] { return View()->strip_scroll() > 0; })) << "the strip moves";
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(View()->cards()[card].listScroll, 0);
+}
+
+// The new-Space panel opened at the end of a strip wider than the view lies
+// on its own slot, where its backdrop is drawn, and stays on it when the
+// shell window changes size.
+TEST_F(IxoLibraryInputTest, TheNewSpacePanelLiesOnItsSlotAndStaysOnIt) {
+  for (const char* name : {"A", "B", "C", "D", "E"}) AddSpace(name);
+  OpenSpaces();
+  const RECT first = Screen(View()->cards()[0].rect);
+  const POINT onHeader{(first.left + first.right) / 2, first.top + View()->Scale(8)};
+  const auto buttonInView = [&] {
+    return View()->new_space_rect().right <= View()->content_rect().right;
+  };
+  ASSERT_FALSE(buttonInView()) << "the strip is wider than the view";
+  for (int i = 0; i < 5 && !buttonInView(); ++i) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(onHeader) + L" click --repeat 6 5"));
+    PumpUntil(buttonInView, 1000);
+  }
+  ASSERT_TRUE(buttonInView());
+  const int scrolledToButton = View()->strip_scroll();
+  ClickAt(Screen(View()->new_space_rect()));
+  ASSERT_TRUE(PumpUntil([&] {
+    return View()->create_panel() && View()->create_panel()->Hwnd() &&
+           IsWindowVisible(View()->create_panel()->Hwnd());
+  })) << "the button opens the panel";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  const auto onItsSlot = [&] {
+    RECT panel{};
+    GetWindowRect(View()->create_panel()->Hwnd(), &panel);
+    MapWindowPoints(nullptr, View()->Hwnd(), reinterpret_cast<POINT*>(&panel), 2);
+    const RECT& slot = View()->create_panel_rect();
+    return ::testing::AssertionResult(EqualRect(&panel, &slot) != FALSE)
+           << "panel (" << panel.left << ", " << panel.top << ", " << panel.right << ", "
+           << panel.bottom << "), slot (" << slot.left << ", " << slot.top << ", " << slot.right
+           << ", " << slot.bottom << ")";
+  };
+  EXPECT_GT(View()->strip_scroll(), scrolledToButton) << "the strip scrolled on to the panel";
+  EXPECT_LE(View()->create_panel_rect().right, View()->content_rect().right);
+  EXPECT_TRUE(onItsSlot()) << "after opening";
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
+  Shot(L"library_new_space_panel.png");
+
+  // A lower window gives the cards, and the panel's slot, a new bottom.
+  const LONG bottom = View()->create_panel_rect().bottom;
+  SetWindowPos(hwnd_, nullptr, 0, 0, 1240, 640, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_TRUE(PumpUntil([&] { return View()->create_panel_rect().bottom != bottom; }));
+  EXPECT_TRUE(onItsSlot()) << "after the resize";
 }
 
 TEST_F(IxoLibraryInputTest, ACardScrolledOutOfTheStripKeepsItsListPositionThroughARebuild) {
