@@ -272,6 +272,7 @@ void LibraryView::BeginRenameSpace(int card) {
   EndRename(true);
   if (!ValidCard(card)) return;
   nameEditCard_ = card;
+  nameEditSpace_ = cards_[card].entry.id;
   nameEditColour_ = cards_[card].fill;
   nameEdit_ = CreateWindowExW(0, L"EDIT", Utf8ToWide(cards_[card].entry.name).c_str(),
                               WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 10, 10, Hwnd(),
@@ -551,6 +552,7 @@ void LibraryView::OnLButtonDown(int hitIndex, POINT point) {
   }
   if (kind == static_cast<int>(LibraryHitKind::kReorder)) {
     pressedCard_ = LibraryHitCardOf(id);
+    pressedSpace_ = ValidCard(pressedCard_) ? cards_[pressedCard_].entry.id : std::string();
     pressPoint_ = point;
     capture_ = MouseCapture(this);
   }

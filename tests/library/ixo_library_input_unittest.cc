@@ -2,12 +2,13 @@
 // presses, drags, keys and menus (xdotool): a Space card dragged to a new
 // place (read back from the database file), a card dropped back on itself or
 // a cancelled drag storing nothing, a bookmark moved to another Space from its
-// menu, Delete on a selected tile, a rename typed in place, the Space
-// delete of the "more" menu moving the window off the deleted Space, a
-// card's list position kept while the strip has scrolled it out of view, the
-// rows of a card out of view given to automation as they change, the
-// new-Space panel kept on its slot, and the icon chosen in the picker a card's
-// icon button opens.
+// menu, Delete on a selected tile, a rename typed in place, the Space delete
+// of the "more" menu moving the window off the deleted Space, a name edit and
+// a pressed card handle kept on their Space's card as the cards ahead of them
+// go, a card's list position kept while the strip has scrolled it out of
+// view, the rows of a card out of view given to automation as they change,
+// the new-Space panel kept on its slot, and the icon chosen in the picker a
+// card's icon button opens.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -219,6 +220,38 @@ TEST_F(IxoLibraryInputTest, DraggingACardByItsHandleStoresTheNewSpaceOrder) {
             LibraryCardSlot(View()->display_order(), CardOf(space_)))
       << "the strip follows the stored order";
   Shot(L"library_spaces_after_drag.png");
+}
+
+// A Space taken away ahead of a card pressed by its handle moves the cards
+// along; the drag that follows moves the pressed card's Space, not the one now
+// at its old place.
+TEST_F(IxoLibraryInputTest, ACardPressedByItsHandleKeepsItsSpaceWhenTheCardsAheadOfItGo) {
+  const std::string a = AddSpace("A");
+  const std::string b = AddSpace("B");
+  const std::string c = AddSpace("C");
+  const std::vector<std::string> ids = {space_, b, c};
+  ASSERT_EQ(StoredOrder(ids), (std::vector<std::string>{"Work", "B", "C"}));
+  OpenSpaces();
+  ASSERT_EQ(CardOf(a) + 1, CardOf(b));
+  ASSERT_EQ(CardOf(b) + 1, CardOf(c));
+  const POINT start = Middle(HitOnScreen(LibraryHitKind::kReorder, CardOf(b), 0));
+  Input(L"mousemove " + At(start) + L" mousedown 1");
+  ASSERT_TRUE(manager_->DeleteSpace(a));
+  ASSERT_TRUE(PumpUntil([&] {
+    return std::none_of(View()->cards().begin(), View()->cards().end(),
+                        [&](const SpaceCard& card) { return card.entry.id == a; });
+  })) << "the Library rebuilt its cards";
+  const int cardB = CardOf(b);
+  const int slot = View()->Scale(240) + View()->Scale(22);
+  for (int step = 1; step <= 4; ++step) {
+    Input(L"mousemove " + At({start.x - slot * step / 4, start.y}));
+  }
+  ASSERT_TRUE(View()->dragging());
+  EXPECT_EQ(View()->dragged_card(), cardB) << "the pressed Space's card is dragged";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return !View()->dragging(); }));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(StoredOrder(ids), (std::vector<std::string>{"B", "Work", "C"}));
 }
 
 TEST_F(IxoLibraryInputTest, ACardDroppedOnItselfOrACancelledDragStoresNothing) {
@@ -516,6 +549,39 @@ TEST_F(IxoLibraryInputTest, ANameTypedOnTheCardRenamesTheSpaceAndEscapeKeepsTheO
   EXPECT_EQ(DbOne("SELECT name FROM space WHERE spaceId='" + space_ + "';"), "Office");
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
   EXPECT_TRUE(PumpUntil([] { return !IsLibraryOverlayOpen(); })) << "a second Escape leaves";
+}
+
+// A Space taken away ahead of the card whose name is being edited moves the
+// cards along; the edit stays on its own Space's card and renames that Space.
+TEST_F(IxoLibraryInputTest, ANameEditStaysWithItsSpaceWhenTheCardsAheadOfItGo) {
+  const std::string a = AddSpace("A");
+  const std::string b = AddSpace("B");
+  const std::string c = AddSpace("C");
+  OpenSpaces();
+  ASSERT_LT(CardOf(a), CardOf(b));
+  ASSERT_LT(CardOf(b), CardOf(c));
+  ClickAt(HitOnScreen(LibraryHitKind::kSpaceName, CardOf(b), 0));
+  ASSERT_NE(View()->name_edit(), nullptr) << "a click on the name edits it";
+  Input(L"type --delay 30 'Office'");
+  ASSERT_TRUE(manager_->DeleteSpace(a));
+  const auto listed = [&](const std::string& id) {
+    for (const SpaceCard& card : View()->cards()) {
+      if (card.entry.id == id) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return !listed(a); })) << "the Library rebuilt its cards";
+  ASSERT_NE(View()->name_edit(), nullptr) << "the edit stays open";
+  EXPECT_EQ(View()->name_edit_card(), CardOf(b));
+  RECT field{};
+  GetWindowRect(View()->name_edit(), &field);
+  EXPECT_EQ(field.left, HitOnScreen(LibraryHitKind::kSpaceName, CardOf(b), 0).left)
+      << "the field lies on its Space's name";
+  Input(L"key Return");
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(View()->name_edit(), nullptr);
+  EXPECT_EQ(DbOne("SELECT name FROM space WHERE spaceId='" + b + "';"), "Office");
+  EXPECT_EQ(DbOne("SELECT name FROM space WHERE spaceId='" + c + "';"), "C");
 }
 
 // A name cleared on the card shows the field's grey hint; a letter typed
