@@ -7,8 +7,9 @@
 // a pressed card handle kept on their Space's card as the cards ahead of them
 // go, a card's list position kept while the strip has scrolled it out of
 // view, the rows of a card out of view given to automation as they change,
-// the new-Space panel kept on its slot, and the icon chosen in the picker a
-// card's icon button opens.
+// the new-Space panel kept on its slot, a prompt answered as the Library goes
+// storing nothing, and the icon chosen in the picker a card's icon
+// button opens.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -582,6 +583,39 @@ TEST_F(IxoLibraryInputTest, ANameEditStaysWithItsSpaceWhenTheCardsAheadOfItGo) {
   EXPECT_EQ(View()->name_edit(), nullptr);
   EXPECT_EQ(DbOne("SELECT name FROM space WHERE spaceId='" + b + "';"), "Office");
   EXPECT_EQ(DbOne("SELECT name FROM space WHERE spaceId='" + c + "';"), "C");
+}
+
+// A prompt of the Library answered as its window closes, taking the Library
+// with it, stores nothing.
+TEST_F(IxoLibraryInputTest, ANewBookmarkPromptAnsweredAsTheWindowClosesStoresNothing) {
+  OpenSpaces();
+  struct Context {
+    IxoCoordinator* coordinator;
+    ixo_engine::IxoStandInFramework* engine;
+    ixo_framework::WindowId window;
+    bool shown = false;
+    bool gone = false;
+  } context{coordinator_, engine_, window_};
+  SetPromptObserverForTesting(
+      [](IxoPrompt* prompt, void* raw) {
+        auto* c = static_cast<Context*>(raw);
+        c->shown = true;
+        if (HWND body = prompt->body_control()) SetWindowTextW(body, L"https://late.example/");
+        prompt->Finish(0);
+        c->engine->CloseWindow(c->window);
+        c->gone = PumpUntil([c] {
+          return !c->coordinator->shell_table().FindByKey(c->window) && !IsLibraryOverlayOpen();
+        });
+      },
+      &context);
+  EXPECT_EQ(ClickAndPickMenuPath(Middle(HitOnScreen(LibraryHitKind::kCardList, CardOf(space_), 0)),
+                                 3, {I18nString("library.spaces.newBookmark")}),
+            "");
+  ASSERT_TRUE(PumpUntil([&] { return context.shown; })) << "the entry asks for the address";
+  EXPECT_TRUE(context.gone) << "the window and its Library went while the prompt was answered";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_NE(manager_->FindSpace(space_), nullptr);
+  EXPECT_EQ(DbOne("SELECT count(*) FROM tab WHERE url='https://late.example/';"), "0");
 }
 
 // A name cleared on the card shows the field's grey hint; a letter typed
