@@ -363,7 +363,7 @@ void IxoHistoryPage::Show(bool archived, int ownerKey) {
     host_.clear();
     if (search_.hwnd) SetWindowTextW(search_.hwnd, L"");
     if (website_.hwnd) SetWindowTextW(website_.hwnd, L"");
-    KillTimer(debounceTimerId_);
+    StopFieldsTimer();
   }
   tab_ = wanted;
   selection_.clear();
@@ -461,6 +461,11 @@ bool IxoHistoryPage::ComputeRange(double& begin, double& end) const {
     default: break;
   }
   return true;
+}
+
+void IxoHistoryPage::StopFieldsTimer() {
+  KillTimer(debounceTimerId_);
+  fieldsPending_ = false;
 }
 
 void IxoHistoryPage::CommitFields() {

@@ -127,6 +127,8 @@ class IxoHistoryPage final : public IxoLayerWindow {
   const std::wstring& message() const { return message_; }
   int scroll() const { return scroll_; }
   HWND search_field() const { return search_.hwnd; }
+  // A field's change waits for the debounce timer to be read.
+  bool fields_pending() const { return fieldsPending_; }
   HWND website_field() const { return website_.hwnd; }
   const IxoHistoryLayout& layout() const { return layout_; }
   RECT RangeRect(int range) const { return layout_.ranges[range]; }
@@ -147,6 +149,7 @@ class IxoHistoryPage final : public IxoLayerWindow {
   bool Usable() const;  // A shell that is not incognito, with the engine.
   ixo_framework::IxoFramework* Framework() const;
   void CommitFields();
+  void StopFieldsTimer();
   // The list's filters as a request of `kind`.
   IxoHistoryQuery ListQuery(const char* kind, int limit) const;
   void RebuildVisitRows();
@@ -232,6 +235,7 @@ class IxoHistoryPage final : public IxoLayerWindow {
   int serviceObserverId_ = 0;
   int archiveListenerId_ = 0;
   UINT_PTR debounceTimerId_ = 0;
+  bool fieldsPending_ = false;
   struct Favicon {
     std::vector<uint32_t> pixels;
     int width = 0;

@@ -107,16 +107,25 @@ bool IxoHistoryPage::RunAutomationAction(const std::string& action, const base::
   } else if (action == "restore") {
     RestoreSelection(text("spaceId"));
   } else if (action == "filter") {
+    bool fieldsSet = false;
     if (const std::string* k = payload.FindString("keyword")) {
       keyword_ = Wide(*k);
       if (search_.hwnd) SetWindowTextW(search_.hwnd, keyword_.c_str());
+      fieldsSet = true;
     }
     if (const std::string* h = payload.FindString("host")) {
       websiteText_ = Wide(*h);
       if (website_.hwnd) SetWindowTextW(website_.hwnd, websiteText_.c_str());
       host_ = websiteText_.empty() ? std::string() : IxoHistoryService::Instance().NormalizeHost(*h);
       hostInvalid_ = !websiteText_.empty() && host_.empty();
+      fieldsSet = true;
     }
+    // A refused filter reloads nothing, also not once the fields' change
+    // notices, started by the texts set above, would have come due.
+    auto refuse = [&] {
+      if (fieldsSet) StopFieldsTimer();
+      return fail("invalid_payload");
+    };
     if (const std::string* r = payload.FindString("range")) {
       int value = -1;
       for (int i = 0; i < 4; ++i) {
@@ -124,18 +133,18 @@ bool IxoHistoryPage::RunAutomationAction(const std::string& action, const base::
       }
       if (*r == "custom") {
         double b = 0, e = 0;
-        if (!ParseHistoryDate(Wide(text("begin")), &b)) return fail("invalid_payload");
+        if (!ParseHistoryDate(Wide(text("begin")), &b)) return refuse();
         customBegin_ = b;
-        if (!ParseHistoryDate(Wide(text("end")), &e)) return fail("invalid_payload");
+        if (!ParseHistoryDate(Wide(text("end")), &e)) return refuse();
         customEnd_ = e;
         value = 4;
       }
-      if (value < 0) return fail("invalid_payload");
+      if (value < 0) return refuse();
       range_ = value;
     }
     if (const std::optional<bool> g = payload.FindBool("grouped")) grouped_ = *g;
     if (const std::string* s = payload.FindString("source")) source_ = *s;
-    KillTimer(debounceTimerId_);
+    StopFieldsTimer();
     selection_.clear();
     Layout();
     Reload();

@@ -48,6 +48,7 @@ LRESULT IxoHistoryPage::OnCommand(WPARAM wParam, bool* handled) {
   const int id = LOWORD(wParam);
   if (HIWORD(wParam) == EN_CHANGE && (id == kSearchId || id == kWebsiteId)) {
     SetTimer(debounceTimerId_, 350, false);
+    fieldsPending_ = true;
     *handled = true;
   }
   return 0;
@@ -123,7 +124,6 @@ LRESULT IxoHistoryPage::OnEditMessage(HWND hwnd, Edit& edit, WNDPROC previous, U
     }
     case WM_KEYDOWN:
       if (wParam == VK_RETURN) {
-        KillTimer(debounceTimerId_);
         OnTimerFired(debounceTimerId_);
         return 0;
       }
@@ -145,7 +145,7 @@ LRESULT IxoHistoryPage::OnEditMessage(HWND hwnd, Edit& edit, WNDPROC previous, U
 
 void IxoHistoryPage::OnTimerFired(UINT_PTR id) {
   if (id != debounceTimerId_ || !debounceTimerId_) return;
-  KillTimer(debounceTimerId_);
+  StopFieldsTimer();
   CommitFields();
 }
 
@@ -401,7 +401,7 @@ void IxoHistoryPage::ShowRowMenu(int index, POINT point) {
       host_ = host;
       hostInvalid_ = false;
       if (website_.hwnd) SetWindowTextW(website_.hwnd, websiteText_.c_str());
-      KillTimer(debounceTimerId_);
+      StopFieldsTimer();
       selection_.clear();
       Reload();
       break;

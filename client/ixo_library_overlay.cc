@@ -348,20 +348,20 @@ bool LibraryDimsRect(IxoShellWindow* shell, const RECT& rect) {
 }
 
 void RefreshLibraryForShell(IxoShellWindow* shell) {
+  if (LibraryOverlay* active = ActiveSlot(); active && active->shell() == shell) {
+    if (active->closing() || !active->scrim() || !active->view() || !active->view()->Hwnd() ||
+        shell->CurrentSpaceId() != active->space_id() ||
+        LibraryShellWindowId(shell) != active->window_id()) {
+      ActiveSlot() = nullptr;
+      active->BeginClose(false);
+    } else {
+      active->view()->Refresh();
+    }
+  }
   if (IxoLibraryWindow* window = ActiveLibraryWindow();
       window && window->shell() == shell && window->view()) {
     window->view()->Refresh();
   }
-  LibraryOverlay* active = ActiveSlot();
-  if (!active || active->shell() != shell) return;
-  if (active->closing() || !active->scrim() || !active->view() || !active->view()->Hwnd() ||
-      shell->CurrentSpaceId() != active->space_id() ||
-      LibraryShellWindowId(shell) != active->window_id()) {
-    ActiveSlot() = nullptr;
-    active->BeginClose(false);
-    return;
-  }
-  active->view()->Refresh();
 }
 
 void LayoutLibraryOverlay(IxoShellWindow* shell) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 
 #include <commctrl.h>
 
@@ -185,6 +186,20 @@ void LibraryView::ReloadData() {
   cards_ = BuildSpaceCards(source, palette(), cards_, expandedFolders_);
   order_.resize(cards_.size());
   for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
+  // Cards come and go ahead of the one being renamed or pressed: both follow
+  // their Space, so a name typed or a drag begun never lands on another one.
+  auto cardOf = [this](const std::string& space) {
+    for (size_t i = 0; i < cards_.size(); ++i) {
+      if (cards_[i].entry.id == space) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  if (nameEdit_) nameEditCard_ = cardOf(nameEditSpace_);
+  if (pressedCard_ >= 0) {
+    // A press whose Space went away stays a press on a handle, of no card.
+    const int pressed = cardOf(pressedSpace_);
+    pressedCard_ = pressed >= 0 ? pressed : std::numeric_limits<int>::max();
+  }
   if (selectedCard_ >= static_cast<int>(cards_.size())) selectedCard_ = -1;
 }
 
@@ -323,6 +338,14 @@ void LibraryView::LayoutSpacesSection() {
   viewports_ = std::move(layout.viewports);
   newSpaceButton_ = layout.newSpaceButton;
   createPanelRect_ = layout.createPanel;
+  // The panel is a window of its own: it moves with its slot as the strip
+  // scrolls or the view changes size.
+  if (createPanel_ && createPanel_->Hwnd()) {
+    RECT now{};
+    GetWindowRect(createPanel_->Hwnd(), &now);
+    MapWindowPoints(nullptr, Hwnd(), reinterpret_cast<POINT*>(&now), 2);
+    if (!EqualRect(&now, &createPanelRect_)) createPanel_->SetBounds(createPanelRect_);
+  }
   for (const LibraryHitEntry& hit : layout.hits) {
     AddHitRect(hit.rect, hit.id, hit.name, hit.role, hit.selected, true, false);
   }

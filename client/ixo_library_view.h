@@ -157,6 +157,7 @@ class LibraryView : public IxoLayerWindow {
   double slide_progress() const { return slideProgress_; }
   IxoCreateSpacePanel* create_panel() const { return createPanel_.get(); }
   COLORREF create_panel_backdrop() const { return createPanelBackdrop_; }
+  const RECT& create_panel_rect() const { return createPanelRect_; }
   void SetCreatePanelBackdrop(COLORREF colour);
 
   // State read by painting, input and tests.
@@ -220,11 +221,13 @@ class LibraryView : public IxoLayerWindow {
   WNDPROC nameEditPrevious_ = nullptr;
   bool nameEditDrawsCue_ = false;
   int nameEditCard_ = -1;
+  std::string nameEditSpace_;  // the Space whose name the field edits
   std::unique_ptr<IxoCreateSpacePanel> createPanel_;
   RECT createPanelRect_{};
   COLORREF createPanelBackdrop_ = 0;
 
   int pressedCard_ = -1;
+  std::string pressedSpace_;  // the Space of the pressed card
   POINT pressPoint_{};
   MouseCapture capture_;
   bool dragging_ = false;

@@ -230,7 +230,9 @@ void LibraryView::ShowItemMenu(int card, bool pinned, int item, POINT point) {
     OpenItemInSpace(spaceId, row);
     return;
   }
-  editing_->editing.RunItemPick(pick, spaceId, pinned, row);
+  // The command's prompts may outlive the view: it keeps what it runs on.
+  const std::shared_ptr<EditingParts> parts = editing_;
+  parts->editing.RunItemPick(pick, spaceId, pinned, row);
   if (!alive.expired()) Refresh();
 }
 
@@ -243,7 +245,8 @@ void LibraryView::ShowAddMenu(int card, POINT point) {
   const IxoMenuPick pick = RunMenu(items, RECT{point.x, point.y, point.x, point.y},
                                    TPM_RIGHTBUTTON);
   if (alive.expired()) return;
-  editing_->editing.RunAddCommand(pick, spaceId, "");
+  const std::shared_ptr<EditingParts> parts = editing_;
+  parts->editing.RunAddCommand(pick, spaceId, "");
   if (!alive.expired()) Refresh();
 }
 
@@ -263,7 +266,8 @@ void LibraryView::ShowSpaceMenu(int card) {
   const std::weak_ptr<int> alive = liveness_;
   const IxoMenuPick pick = RunMenu(items, anchor, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN);
   if (alive.expired()) return;
-  editing_->editing.RunSpacePick(pick, space);
+  const std::shared_ptr<EditingParts> parts = editing_;
+  parts->editing.RunSpacePick(pick, space);
   if (!alive.expired()) Refresh();
 }
 
@@ -272,6 +276,7 @@ void LibraryView::BeginRenameSpace(int card) {
   EndRename(true);
   if (!ValidCard(card)) return;
   nameEditCard_ = card;
+  nameEditSpace_ = cards_[card].entry.id;
   nameEditColour_ = cards_[card].fill;
   nameEdit_ = CreateWindowExW(0, L"EDIT", Utf8ToWide(cards_[card].entry.name).c_str(),
                               WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 10, 10, Hwnd(),
@@ -551,6 +556,7 @@ void LibraryView::OnLButtonDown(int hitIndex, POINT point) {
   }
   if (kind == static_cast<int>(LibraryHitKind::kReorder)) {
     pressedCard_ = LibraryHitCardOf(id);
+    pressedSpace_ = ValidCard(pressedCard_) ? cards_[pressedCard_].entry.id : std::string();
     pressPoint_ = point;
     capture_ = MouseCapture(this);
   }

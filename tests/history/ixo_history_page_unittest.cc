@@ -609,6 +609,7 @@ TEST_F(HistoryPageTest, TheAutomationVerbReadsAndDrivesThePageAndRacingAnswersSt
   const Case refused[] = {
       {R"("action":"filter","range":"fortnight")", "invalid_payload"},
       {R"("action":"filter","range":"custom","begin":"2026-02-30x","end":"")", "invalid_payload"},
+      {R"("action":"filter","keyword":"alpha","range":"fortnight")", "invalid_payload"},
       {R"("action":"context","visitId":"no such visit")", "unknown_visit"},
       {R"("action":"shuffle")", "invalid_payload"},
   };
@@ -619,6 +620,9 @@ TEST_F(HistoryPageTest, TheAutomationVerbReadsAndDrivesThePageAndRacingAnswersSt
     EXPECT_EQ(reply.FindString("error") ? *reply.FindString("error") : "", c.error);
   }
   EXPECT_TRUE(ShowsExactly({"Gamma 100% page", "Beta page", "Alpha page"})) << Listed();
+  // The refused filter's keyword stays in its field, with no reload to come.
+  EXPECT_EQ(ReadControlText(page->search_field()), L"alpha");
+  EXPECT_FALSE(page->fields_pending()) << "the field's change would reload the list";
 
   state = verb(R"("action":"filter","keyword":"alpha")");
   EXPECT_EQ(state.FindBool("ok"), std::optional<bool>(true));

@@ -2,11 +2,14 @@
 // presses, drags, keys and menus (xdotool): a Space card dragged to a new
 // place (read back from the database file), a card dropped back on itself or
 // a cancelled drag storing nothing, a bookmark moved to another Space from its
-// menu, Delete on a selected tile, a rename typed in place, the Space
-// delete of the "more" menu moving the window off the deleted Space, a
-// card's list position kept while the strip has scrolled it out of view, the
-// rows of a card out of view given to automation as they change, and the icon
-// chosen in the picker a card's icon button opens.
+// menu, Delete on a selected tile, a rename typed in place, the Space delete
+// of the "more" menu moving the window off the deleted Space, a name edit and
+// a pressed card handle kept on their Space's card as the cards ahead of them
+// go, a card's list position kept while the strip has scrolled it out of
+// view, the rows of a card out of view given to automation as they change,
+// the new-Space panel kept on its slot, a prompt answered as the Library goes
+// storing nothing, and the icon chosen in the picker a card's icon
+// button opens.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +25,7 @@
 #include "common/ixo_test_util.h"
 #include "coordinator/ixo_coordinator_test_util.h"
 #include "ixo_library_fixture.h"
+#include "ixo_create_space_panel.h"
 #include "ixo_i18n.h"
 #include "ixo_library_overlay.h"
 #include "ixo_library_spaces_editing.h"
@@ -219,6 +223,38 @@ TEST_F(IxoLibraryInputTest, DraggingACardByItsHandleStoresTheNewSpaceOrder) {
   Shot(L"library_spaces_after_drag.png");
 }
 
+// A Space taken away ahead of a card pressed by its handle moves the cards
+// along; the drag that follows moves the pressed card's Space, not the one now
+// at its old place.
+TEST_F(IxoLibraryInputTest, ACardPressedByItsHandleKeepsItsSpaceWhenTheCardsAheadOfItGo) {
+  const std::string a = AddSpace("A");
+  const std::string b = AddSpace("B");
+  const std::string c = AddSpace("C");
+  const std::vector<std::string> ids = {space_, b, c};
+  ASSERT_EQ(StoredOrder(ids), (std::vector<std::string>{"Work", "B", "C"}));
+  OpenSpaces();
+  ASSERT_EQ(CardOf(a) + 1, CardOf(b));
+  ASSERT_EQ(CardOf(b) + 1, CardOf(c));
+  const POINT start = Middle(HitOnScreen(LibraryHitKind::kReorder, CardOf(b), 0));
+  Input(L"mousemove " + At(start) + L" mousedown 1");
+  ASSERT_TRUE(manager_->DeleteSpace(a));
+  ASSERT_TRUE(PumpUntil([&] {
+    return std::none_of(View()->cards().begin(), View()->cards().end(),
+                        [&](const SpaceCard& card) { return card.entry.id == a; });
+  })) << "the Library rebuilt its cards";
+  const int cardB = CardOf(b);
+  const int slot = View()->Scale(240) + View()->Scale(22);
+  for (int step = 1; step <= 4; ++step) {
+    Input(L"mousemove " + At({start.x - slot * step / 4, start.y}));
+  }
+  ASSERT_TRUE(View()->dragging());
+  EXPECT_EQ(View()->dragged_card(), cardB) << "the pressed Space's card is dragged";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return !View()->dragging(); }));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(StoredOrder(ids), (std::vector<std::string>{"B", "Work", "C"}));
+}
+
 TEST_F(IxoLibraryInputTest, ACardDroppedOnItselfOrACancelledDragStoresNothing) {
   const std::string a = AddSpace("A");
   const std::vector<std::string> ids = {space_, a};
@@ -326,6 +362,53 @@ TEST_F(IxoLibraryInputTest, TheWheelScrollsTheListUnderItElseTheStrip) {
   EXPECT_TRUE(PumpUntil([&] { return View()->strip_scroll() > 0; })) << "the strip moves";
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(View()->cards()[card].listScroll, 0);
+}
+
+// The new-Space panel opened at the end of a strip wider than the view lies
+// on its own slot, where its backdrop is drawn, and stays on it when the
+// shell window changes size.
+TEST_F(IxoLibraryInputTest, TheNewSpacePanelLiesOnItsSlotAndStaysOnIt) {
+  for (const char* name : {"A", "B", "C", "D", "E"}) AddSpace(name);
+  OpenSpaces();
+  const RECT first = Screen(View()->cards()[0].rect);
+  const POINT onHeader{(first.left + first.right) / 2, first.top + View()->Scale(8)};
+  const auto buttonInView = [&] {
+    return View()->new_space_rect().right <= View()->content_rect().right;
+  };
+  ASSERT_FALSE(buttonInView()) << "the strip is wider than the view";
+  for (int i = 0; i < 5 && !buttonInView(); ++i) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(onHeader) + L" click --repeat 6 5"));
+    PumpUntil(buttonInView, 1000);
+  }
+  ASSERT_TRUE(buttonInView());
+  const int scrolledToButton = View()->strip_scroll();
+  ClickAt(Screen(View()->new_space_rect()));
+  ASSERT_TRUE(PumpUntil([&] {
+    return View()->create_panel() && View()->create_panel()->Hwnd() &&
+           IsWindowVisible(View()->create_panel()->Hwnd());
+  })) << "the button opens the panel";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  const auto onItsSlot = [&] {
+    RECT panel{};
+    GetWindowRect(View()->create_panel()->Hwnd(), &panel);
+    MapWindowPoints(nullptr, View()->Hwnd(), reinterpret_cast<POINT*>(&panel), 2);
+    const RECT& slot = View()->create_panel_rect();
+    return ::testing::AssertionResult(EqualRect(&panel, &slot) != FALSE)
+           << "panel (" << panel.left << ", " << panel.top << ", " << panel.right << ", "
+           << panel.bottom << "), slot (" << slot.left << ", " << slot.top << ", " << slot.right
+           << ", " << slot.bottom << ")";
+  };
+  EXPECT_GT(View()->strip_scroll(), scrolledToButton) << "the strip scrolled on to the panel";
+  EXPECT_LE(View()->create_panel_rect().right, View()->content_rect().right);
+  EXPECT_TRUE(onItsSlot()) << "after opening";
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
+  Shot(L"library_new_space_panel.png");
+
+  // A lower window gives the cards, and the panel's slot, a new bottom.
+  const LONG bottom = View()->create_panel_rect().bottom;
+  SetWindowPos(hwnd_, nullptr, 0, 0, 1240, 640, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_TRUE(PumpUntil([&] { return View()->create_panel_rect().bottom != bottom; }));
+  EXPECT_TRUE(onItsSlot()) << "after the resize";
 }
 
 TEST_F(IxoLibraryInputTest, ACardScrolledOutOfTheStripKeepsItsListPositionThroughARebuild) {
@@ -467,6 +550,72 @@ TEST_F(IxoLibraryInputTest, ANameTypedOnTheCardRenamesTheSpaceAndEscapeKeepsTheO
   EXPECT_EQ(DbOne("SELECT name FROM space WHERE spaceId='" + space_ + "';"), "Office");
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
   EXPECT_TRUE(PumpUntil([] { return !IsLibraryOverlayOpen(); })) << "a second Escape leaves";
+}
+
+// A Space taken away ahead of the card whose name is being edited moves the
+// cards along; the edit stays on its own Space's card and renames that Space.
+TEST_F(IxoLibraryInputTest, ANameEditStaysWithItsSpaceWhenTheCardsAheadOfItGo) {
+  const std::string a = AddSpace("A");
+  const std::string b = AddSpace("B");
+  const std::string c = AddSpace("C");
+  OpenSpaces();
+  ASSERT_LT(CardOf(a), CardOf(b));
+  ASSERT_LT(CardOf(b), CardOf(c));
+  ClickAt(HitOnScreen(LibraryHitKind::kSpaceName, CardOf(b), 0));
+  ASSERT_NE(View()->name_edit(), nullptr) << "a click on the name edits it";
+  Input(L"type --delay 30 'Office'");
+  ASSERT_TRUE(manager_->DeleteSpace(a));
+  const auto listed = [&](const std::string& id) {
+    for (const SpaceCard& card : View()->cards()) {
+      if (card.entry.id == id) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return !listed(a); })) << "the Library rebuilt its cards";
+  ASSERT_NE(View()->name_edit(), nullptr) << "the edit stays open";
+  EXPECT_EQ(View()->name_edit_card(), CardOf(b));
+  RECT field{};
+  GetWindowRect(View()->name_edit(), &field);
+  EXPECT_EQ(field.left, HitOnScreen(LibraryHitKind::kSpaceName, CardOf(b), 0).left)
+      << "the field lies on its Space's name";
+  Input(L"key Return");
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(View()->name_edit(), nullptr);
+  EXPECT_EQ(DbOne("SELECT name FROM space WHERE spaceId='" + b + "';"), "Office");
+  EXPECT_EQ(DbOne("SELECT name FROM space WHERE spaceId='" + c + "';"), "C");
+}
+
+// A prompt of the Library answered as its window closes, taking the Library
+// with it, stores nothing.
+TEST_F(IxoLibraryInputTest, ANewBookmarkPromptAnsweredAsTheWindowClosesStoresNothing) {
+  OpenSpaces();
+  struct Context {
+    IxoCoordinator* coordinator;
+    ixo_engine::IxoStandInFramework* engine;
+    ixo_framework::WindowId window;
+    bool shown = false;
+    bool gone = false;
+  } context{coordinator_, engine_, window_};
+  SetPromptObserverForTesting(
+      [](IxoPrompt* prompt, void* raw) {
+        auto* c = static_cast<Context*>(raw);
+        c->shown = true;
+        if (HWND body = prompt->body_control()) SetWindowTextW(body, L"https://late.example/");
+        prompt->Finish(0);
+        c->engine->CloseWindow(c->window);
+        c->gone = PumpUntil([c] {
+          return !c->coordinator->shell_table().FindByKey(c->window) && !IsLibraryOverlayOpen();
+        });
+      },
+      &context);
+  EXPECT_EQ(ClickAndPickMenuPath(Middle(HitOnScreen(LibraryHitKind::kCardList, CardOf(space_), 0)),
+                                 3, {I18nString("library.spaces.newBookmark")}),
+            "");
+  ASSERT_TRUE(PumpUntil([&] { return context.shown; })) << "the entry asks for the address";
+  EXPECT_TRUE(context.gone) << "the window and its Library went while the prompt was answered";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_NE(manager_->FindSpace(space_), nullptr);
+  EXPECT_EQ(DbOne("SELECT count(*) FROM tab WHERE url='https://late.example/';"), "0");
 }
 
 // A name cleared on the card shows the field's grey hint; a letter typed

@@ -4,7 +4,8 @@
 // filters them, Escape clears the search and then closes it; the
 // coordinator's Library request opens the Spaces section with the real Space
 // manager's Spaces, pinned tabs and bookmarks, and a click on the dimmed
-// area closes it. Screenshots of both sections.
+// area closes it; the shortcut in a second window moves the Library there.
+// Screenshots of both sections.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -428,6 +429,60 @@ TEST_F(LibraryOverlayTest, ModelChangesRefreshItAndAClosedWindowLeavesNoOverlay)
   EXPECT_FALSE(IsLibraryOverlayOpen());
   EXPECT_TRUE(ClosingLibraryOverlays().empty());
   EXPECT_EQ(LibrarySectionMemory().count(gone), 0u);
+}
+
+// Two shell windows: Ctrl+Shift+L in the second closes the first window's
+// Library and opens one over the second, each on the section its window
+// showed last; the find command and Escape reach only the Library over the
+// window in front.
+TEST_F(LibraryOverlayTest, TheShortcutInASecondWindowMovesTheLibraryThereOnThatWindowsSection) {
+  Input(L"key ctrl+shift+l");
+  ASSERT_TRUE(PumpUntil([&] { return Opened(); }, 5000));
+  Click(View()->Hwnd(), Middle(View()->spaces_item_rect()));
+  ASSERT_TRUE(PumpUntil([&] { return View()->section() == kLibrarySpaces; }, 3000))
+      << "a click on the rail shows the Spaces";
+
+  const ixo_framework::WindowId second = engine_->OpenWindowForTesting(
+      ixo_framework::kUser, "Profile 2", "Other", "https://other.test/");
+  ASSERT_GT(second, 0);
+  IxoShellWindow* other = nullptr;
+  ASSERT_TRUE(WaitForShellOf(*coordinator_, second, &other));
+  const HWND otherHwnd = other->window_handle();
+  SetWindowPos(otherHwnd, HWND_TOP, 200, 120, 1000, 640, SWP_SHOWWINDOW);
+  SetForegroundWindow(otherHwnd);
+  ASSERT_TRUE(ixo_test::WaitForForeground(otherHwnd));
+  EXPECT_FALSE(FocusLibrarySearch(other)) << "the Library is not over this window";
+  const auto overOther = [&] {
+    LibraryOverlay* open = ActiveLibraryOverlay();
+    return open && open->shell() == other && !open->animating() ? open : nullptr;
+  };
+  Input(L"key ctrl+shift+l");
+  ASSERT_TRUE(PumpUntil([&] { return overOther() != nullptr; }, 5000))
+      << "the shortcut opens the Library over the window in front";
+  ASSERT_NE(overOther()->view(), nullptr);
+  EXPECT_EQ(overOther()->view()->section(), kLibraryDownloads)
+      << "a window whose Library never showed opens Downloads";
+  EXPECT_EQ(LibraryOverlayViewHwnd(other), overOther()->view()->Hwnd());
+  ASSERT_TRUE(PumpUntil([&] { return ClosingLibraryOverlays().empty(); }, 3000))
+      << "the first window's Library closes";
+  EXPECT_EQ(LibraryOverlayViewHwnd(shell_), nullptr);
+  EXPECT_EQ(FindWindowExW(hwnd_, nullptr, L"IxoLibraryView", nullptr), nullptr);
+  EXPECT_EQ(FindWindowExW(hwnd_, nullptr, L"IxoLibraryScrim", nullptr), nullptr);
+  EXPECT_FALSE(FocusLibrarySearch(shell_));
+  EXPECT_TRUE(FocusLibrarySearch(other));
+
+  // Back in the first window its Library opens on the Spaces it was left on.
+  SetForegroundWindow(hwnd_);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+  Input(L"key ctrl+shift+l");
+  ASSERT_TRUE(PumpUntil([&] { return Opened(); }, 5000));
+  EXPECT_EQ(View()->section(), kLibrarySpaces);
+  ASSERT_TRUE(PumpUntil([&] { return ClosingLibraryOverlays().empty(); }, 3000));
+  EXPECT_EQ(LibraryOverlayViewHwnd(other), nullptr);
+  EXPECT_EQ(FindWindowExW(otherHwnd, nullptr, L"IxoLibraryView", nullptr), nullptr);
+  Screenshot(L"library_second_window.png");
+  Input(L"key Escape");
+  EXPECT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen(); }, 3000)) << "Escape closes it";
 }
 
 TEST_F(LibraryOverlayTest, AnAppearanceChangeRecoloursTheOpenLibrarysCardsAndFields) {
