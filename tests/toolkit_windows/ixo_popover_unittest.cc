@@ -35,6 +35,12 @@ class TestPopover : public IxoPopover {
   int* dismissals_;
 };
 
+std::wstring ClickOn(HWND window, int x, int y) {
+  POINT p{x, y};
+  ClientToScreen(window, &p);
+  return L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y) + L" click 1";
+}
+
 WindowClassSpec PopoverSpec() {
   WindowClassSpec spec;
   spec.className = L"IxoTestPopover";
@@ -215,6 +221,33 @@ TEST_F(PopoverTest, NonActivatingAndClickThroughAnswers) {
   EXPECT_NE(GetForegroundWindow(), popover.Hwnd());
 }
 
+// A popover that does not activate, clicked with the real pointer: the
+// click reaches it while the owner stays in front.
+TEST_F(PopoverTest, ARealClickOnANonActivatingPopoverLeavesTheOwnerInFront) {
+  class Clicked : public TestPopover {
+   public:
+    void OnLButtonDown(int, POINT) override { ++downs; }
+    int downs = 0;
+  };
+  SetPopoverEffects(PopoverEffects{});
+  ASSERT_TRUE(ixo_test::SendInputAndWait(ClickOn(owner_.Hwnd(), 350, 50)));
+  ASSERT_TRUE(ixo_test::WaitForForeground(owner_.Hwnd()));
+  IxoPopoverOptions options;
+  options.activate = false;
+  Clicked popover;
+  ASSERT_TRUE(popover.Open(PopoverSpec(), owner_.Hwnd(), SIZE{120, 80},
+                           Below(RECT{150, 150, 190, 170}), options));
+  popover.Show();
+  ASSERT_TRUE(ixo_test::WaitForVisible(popover.Hwnd()));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(ClickOn(popover.Hwnd(), 20, 20)));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return popover.downs == 1; },
+                                     "the click to reach the popover"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(GetForegroundWindow(), owner_.Hwnd());
+  EXPECT_NE(GetActiveWindow(), popover.Hwnd());
+  EXPECT_TRUE(IsWindowVisible(popover.Hwnd()));
+}
+
 TEST_F(PopoverTest, EscapeDismissesOnlyWhenAsked) {
   int dismissals = 0;
   IxoPopoverOptions keep;
@@ -306,12 +339,6 @@ TEST_F(PopoverTest, JustDismissedNoteMatchesOnlyItsTagWithinTheTime) {
   EXPECT_FALSE(WasPopoverJustDismissed(nullptr, 300));
   g_fakeNow += 1;
   EXPECT_FALSE(WasPopoverJustDismissed(&tag, 300));
-}
-
-std::wstring ClickOn(HWND window, int x, int y) {
-  POINT p{x, y};
-  ClientToScreen(window, &p);
-  return L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y) + L" click 1";
 }
 
 // Real clicks while a popover and the popover it opened are open, the
