@@ -1,9 +1,13 @@
 #include "ixo_framed_window.h"
 
+#include "common/ixo_state_waits.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace ixo_client {
@@ -333,6 +337,131 @@ TEST_F(FramedWindowTest, RegisteredEscapeIsRoutedAwayFromTheEditControl) {
   press(VK_ESCAPE);
   EXPECT_EQ(KeyLog::keys.size(), 2u);
   DestroyWindow(edit);
+}
+
+std::wstring PointerTo(HWND window, const RECT& client) {
+  POINT p{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+  ClientToScreen(window, &p);
+  return L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y);
+}
+
+// The real pointer on the caption buttons: a press on close released over
+// minimize does nothing; maximize and restore toggle; close closes.
+TEST_F(FramedWindowTest, RealCaptionButtonClicksActOnlyWhereTheyAreReleased) {
+  HWND hwnd = window_.Hwnd();
+  ASSERT_TRUE(ixo_test::SendInputAndWait(PointerTo(hwnd, RECT{300, 200, 300, 200}) + L" click 1"));
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
+
+  IxoCustomFrame& frame = window_.frame();
+  ASSERT_TRUE(ixo_test::SendInputAndWait(PointerTo(hwnd, frame.ButtonRect(4)) + L" mousedown 1 " +
+                                         PointerTo(hwnd, frame.ButtonRect(2)) + L" mouseup 1"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(window_.closes, 0);
+  EXPECT_FALSE(IsIconic(hwnd));
+  EXPECT_FALSE(IsZoomed(hwnd));
+  EXPECT_EQ(frame.pressed_part(), 0);
+
+  ASSERT_TRUE(ixo_test::SendInputAndWait(PointerTo(hwnd, frame.ButtonRect(3)) + L" click 1"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return IsZoomed(hwnd) != FALSE; },
+                                     "the maximize button to maximize the window"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  ASSERT_TRUE(ixo_test::SendInputAndWait(PointerTo(hwnd, frame.ButtonRect(3)) + L" click 1"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return !IsZoomed(hwnd); },
+                                     "the restore button to restore the window"));
+  EXPECT_FALSE(IsIconic(hwnd));
+  EXPECT_EQ(window_.closes, 0);
+
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  ASSERT_TRUE(ixo_test::SendInputAndWait(PointerTo(hwnd, frame.ButtonRect(4)) + L" click 1"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return !IsWindow(hwnd); },
+                                     "the close button to close the window"));
+  EXPECT_EQ(window_.closes, 1);
+}
+
+// The keys each edit control of a test window receives.
+struct EditKeys {
+  static inline std::map<HWND, std::vector<WPARAM>> keys;
+  static inline std::map<HWND, WNDPROC> original;
+  static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_KEYDOWN) keys[h].push_back(w);
+    return CallWindowProcW(original[h], h, m, w, l);
+  }
+  static HWND Add(HWND parent) {
+    HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 48, 200,
+                                24, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!edit) return nullptr;
+    original[edit] = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
+    return edit;
+  }
+  static bool Got(HWND edit, WPARAM key) {
+    const auto& got = keys[edit];
+    return std::find(got.begin(), got.end(), key) != got.end();
+  }
+};
+
+// Two framed windows with dialog keys of their own: real keys typed into
+// each window's edit control follow that window's keys alone, and the
+// first window's end keeps the routing of the second.
+TEST(DialogKeysInputTest, EachWindowsKeysDecideAndOneWindowsEndKeepsTheOthers) {
+  DemoFramed escapeOnly;
+  DemoFramed tabOnly;
+  WindowClassSpec spec;
+  spec.className = L"IxoFramedTestWindow";
+  spec.cursor = IDC_ARROW;
+  IxoFrameOptions options;
+  options.dialogKeys = kDialogKeyEscape;
+  ASSERT_NE(escapeOnly.Create(spec, 0, WS_CAPTION | WS_SYSMENU | WS_POPUP,
+                              RECT{60, 320, 460, 520}, nullptr, L"Escape", options),
+            nullptr);
+  options.dialogKeys = kDialogKeyTab;
+  ASSERT_NE(tabOnly.Create(spec, 0, WS_CAPTION | WS_SYSMENU | WS_POPUP, RECT{500, 320, 900, 520},
+                           nullptr, L"Tab", options),
+            nullptr);
+  HWND escapeEdit = EditKeys::Add(escapeOnly.Hwnd());
+  HWND tabEdit = EditKeys::Add(tabOnly.Hwnd());
+  ASSERT_TRUE(escapeEdit && tabEdit);
+  ShowWindow(escapeOnly.Hwnd(), SW_SHOWNORMAL);
+  ShowWindow(tabOnly.Hwnd(), SW_SHOWNORMAL);
+  ASSERT_TRUE(ixo_test::WaitForPainted(escapeOnly.Hwnd()));
+
+  struct Case {
+    HWND edit;
+    const wchar_t* key;
+    WPARAM vk;
+    bool reachesTheEdit;
+  } cases[] = {
+      {escapeEdit, L"Escape", VK_ESCAPE, false},
+      {escapeEdit, L"Tab", VK_TAB, true},
+      {tabEdit, L"Escape", VK_ESCAPE, true},
+      {tabEdit, L"Tab", VK_TAB, false},
+  };
+  auto type = [](const Case& c) {
+    RECT box{};
+    GetClientRect(c.edit, &box);
+    if (GetFocus() != c.edit &&
+        (!ixo_test::SendInputAndWait(PointerTo(c.edit, box) + L" click 1") ||
+         !ixo_test::WaitForFocusIn(c.edit))) {
+      return false;
+    }
+    EditKeys::keys[c.edit].clear();
+    return static_cast<bool>(ixo_test::SendInputAndWait(std::wstring(L"key ") + c.key));
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(type(c)) << c.key;
+    EXPECT_EQ(EditKeys::Got(c.edit, c.vk), c.reachesTheEdit)
+        << (c.edit == escapeEdit ? "escape window, " : "tab window, ") << c.key;
+  }
+
+  escapeOnly.Destroy();
+  for (const Case& c : cases) {
+    if (c.edit != tabEdit) continue;
+    ASSERT_TRUE(type(c)) << c.key;
+    EXPECT_EQ(EditKeys::Got(c.edit, c.vk), c.reachesTheEdit)
+        << "tab window alone, " << c.key;
+  }
+  EditKeys::keys.clear();
+  EditKeys::original.clear();
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "ixo_window.h"
 
+#include "common/ixo_state_waits.h"
+
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -244,6 +247,105 @@ TEST_F(HoverTest, TooltipTextForAWindowHandleShowsAndHidesByItsTag) {
   ShowTooltipText(background.Hwnd(), L"Hidden", nullptr);
   HWND now = TooltipWindowForTesting();
   EXPECT_TRUE(!now || !IsWindowVisible(now));
+}
+
+// A window with one named entry that counts the firings of its tooltip
+// timer, which the base consumes before any handler of its own.
+class TipWindow : public IxoWindow {
+ public:
+  ~TipWindow() override { Destroy(); }
+  void Paint(HDC, const RECT&) override {}
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override {
+    if (message == WM_TIMER && tooltip_timer_id() && wParam == tooltip_timer_id()) ++tipTimers;
+    return IxoWindow::OnMessage(message, wParam, lParam, handled);
+  }
+  bool Open(const RECT& screen, const wchar_t* name) {
+    WindowClassSpec spec;
+    spec.className = L"IxoTipTestWindow";
+    spec.cursor = IDC_ARROW;
+    if (!Create(spec, 0, WS_POPUP, screen, nullptr, L"")) return false;
+    AddHitRect({20, 20, 80, 80}, 1, name, 1, false, true, false);
+    SetTooltipsEnabled(true);
+    ShowWindow(Hwnd(), SW_SHOW);
+    return true;
+  }
+  int tipTimers = 0;
+};
+
+std::wstring At(HWND window, int x, int y) {
+  POINT p{x, y};
+  ClientToScreen(window, &p);
+  return L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y);
+}
+
+bool TipShownFor(const void* owner) {
+  HWND tip = TooltipWindowForTesting();
+  return tip && IsWindowVisible(tip) && TooltipOwnerForTesting() == owner;
+}
+
+// The real pointer over two windows: the window behind never shows its
+// tooltip; once it is in front, its hover takes the tooltip over from the
+// other window (a new tooltip window owned by it), and the first window's
+// teardown leaves that tooltip alone.
+TEST(TooltipInputTest, TheRealPointerMovesTheTooltipToTheWindowInFrontOnly) {
+  TipWindow first;
+  TipWindow second;
+  ASSERT_TRUE(first.Open(RECT{100, 100, 300, 200}, L"First"));
+  ASSERT_TRUE(second.Open(RECT{400, 100, 600, 200}, L"Second"));
+  ASSERT_TRUE(ixo_test::WaitForPainted(first.Hwnd()));
+
+  // A click beside the entry brings a window to the front; then the
+  // pointer goes onto the entry and stays until the tooltip shows.
+  auto hoverInFront = [](TipWindow& window) -> ::testing::AssertionResult {
+    if (auto clicked = ixo_test::SendInputAndWait(At(window.Hwnd(), 150, 50) + L" click 1");
+        !clicked) {
+      return clicked;
+    }
+    if (auto front = ixo_test::WaitForForeground(window.Hwnd()); !front) return front;
+    if (auto moved = ixo_test::SendInputAndWait(At(window.Hwnd(), 50, 50)); !moved) return moved;
+    return ixo_test::WaitForState([&] { return TipShownFor(&window); }, "the tooltip");
+  };
+  ASSERT_TRUE(hoverInFront(first));
+  HWND firstTip = TooltipWindowForTesting();
+  EXPECT_EQ(GetWindow(firstTip, GW_OWNER), first.Hwnd());
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  RECT placed{};
+  GetWindowRect(firstTip, &placed);
+  EXPECT_EQ(placed.left, cursor.x + 14);
+  EXPECT_EQ(placed.top, cursor.y + 22);
+
+  // Over the second window's entry while the first is in front: leaving the
+  // first hides its tooltip, and the second's timer shows nothing.
+  const int fired = second.tipTimers;
+  ASSERT_TRUE(ixo_test::SendInputAndWait(At(second.Hwnd(), 50, 50)));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return second.tipTimers > fired && first.hover_index() == -1; },
+      "the second window's tooltip timer and the first window's leave"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(IsWindowVisible(firstTip));
+  EXPECT_EQ(TooltipWindowForTesting(), firstTip);
+  EXPECT_EQ(TooltipOwnerForTesting(), &first);
+
+  // In front, the second window's hover shows a tooltip of its own.
+  ASSERT_TRUE(hoverInFront(second));
+  HWND secondTip = TooltipWindowForTesting();
+  EXPECT_NE(secondTip, firstTip);
+  EXPECT_FALSE(IsWindow(firstTip));
+  EXPECT_EQ(GetWindow(secondTip, GW_OWNER), second.Hwnd());
+
+  first.Destroy();
+  EXPECT_TRUE(IsWindowVisible(secondTip));
+  EXPECT_EQ(TooltipOwnerForTesting(), &second);
+
+  // Leaving the window only hides it; the window's end destroys it.
+  ASSERT_TRUE(ixo_test::SendInputAndWait(At(second.Hwnd(), 100, 300)));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return !IsWindowVisible(secondTip); },
+                                     "the tooltip to hide when the pointer leaves"));
+  EXPECT_TRUE(IsWindow(secondTip));
+  second.Destroy();
+  EXPECT_FALSE(IsWindow(secondTip));
+  EXPECT_EQ(TooltipOwnerForTesting(), nullptr);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "ixo_popover.h"
 
+#include "common/ixo_state_waits.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace ixo_client {
 namespace {
@@ -31,6 +34,12 @@ class TestPopover : public IxoPopover {
  private:
   int* dismissals_;
 };
+
+std::wstring ClickOn(HWND window, int x, int y) {
+  POINT p{x, y};
+  ClientToScreen(window, &p);
+  return L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y) + L" click 1";
+}
 
 WindowClassSpec PopoverSpec() {
   WindowClassSpec spec;
@@ -72,6 +81,21 @@ class PopoverTest : public ::testing::Test {
     }
     popover->deleteOnDestroy = true;
     return popover;
+  }
+  // A shown popover of the owner and, shown after it, a popover of that
+  // one (placed at `innerBounds` when given), counting their dismissals.
+  bool OpenNested(int* outerDismissals, int* innerDismissals, HWND* outer, HWND* inner,
+                  const RECT* innerBounds = nullptr) {
+    TestPopover* first = OpenPopover(owner_.Hwnd(), outerDismissals);
+    if (!first) return false;
+    *outer = first->Hwnd();
+    first->Show();
+    TestPopover* second = OpenPopover(*outer, innerDismissals);
+    if (!second) return false;
+    *inner = second->Hwnd();
+    if (innerBounds) second->SetBounds(*innerBounds);
+    second->Show();
+    return true;
   }
   static void Deactivate(HWND popover, HWND activated) {
     SendMessageW(popover, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(activated));
@@ -137,14 +161,9 @@ TEST_F(PopoverTest, DeactivationWithinGraceIsIgnoredAfterItDismisses) {
 TEST_F(PopoverTest, NestedPopoverCascadeClosesBothWhenAThirdWindowIsActivated) {
   int outerDismissals = 0;
   int innerDismissals = 0;
-  TestPopover* outer = OpenPopover(owner_.Hwnd(), &outerDismissals);
-  ASSERT_NE(outer, nullptr);
-  HWND outerHwnd = outer->Hwnd();
-  outer->Show();
-  TestPopover* inner = OpenPopover(outerHwnd, &innerDismissals);
-  ASSERT_NE(inner, nullptr);
-  HWND innerHwnd = inner->Hwnd();
-  inner->Show();
+  HWND outerHwnd = nullptr;
+  HWND innerHwnd = nullptr;
+  ASSERT_TRUE(OpenNested(&outerDismissals, &innerDismissals, &outerHwnd, &innerHwnd));
   g_fakeNow += 1000;
   // The nested popover becoming active does not dismiss the outer one.
   Deactivate(outerHwnd, innerHwnd);
@@ -160,15 +179,11 @@ TEST_F(PopoverTest, NestedPopoverCascadeClosesBothWhenAThirdWindowIsActivated) {
 TEST_F(PopoverTest, ClickingTheOwningPopoverClosesOnlyTheNestedOne) {
   int outerDismissals = 0;
   int innerDismissals = 0;
-  TestPopover* outer = OpenPopover(owner_.Hwnd(), &outerDismissals);
-  ASSERT_NE(outer, nullptr);
-  HWND outerHwnd = outer->Hwnd();
-  outer->Show();
-  TestPopover* inner = OpenPopover(outerHwnd, &innerDismissals);
-  ASSERT_NE(inner, nullptr);
-  inner->Show();
+  HWND outerHwnd = nullptr;
+  HWND innerHwnd = nullptr;
+  ASSERT_TRUE(OpenNested(&outerDismissals, &innerDismissals, &outerHwnd, &innerHwnd));
   g_fakeNow += 1000;
-  Deactivate(inner->Hwnd(), outerHwnd);
+  Deactivate(innerHwnd, outerHwnd);
   EXPECT_EQ(innerDismissals, 1);
   EXPECT_EQ(outerDismissals, 0);
   EXPECT_TRUE(IsWindow(outerHwnd));
@@ -204,6 +219,33 @@ TEST_F(PopoverTest, NonActivatingAndClickThroughAnswers) {
   popover.Show();
   EXPECT_TRUE(IsWindowVisible(popover.Hwnd()));
   EXPECT_NE(GetForegroundWindow(), popover.Hwnd());
+}
+
+// A popover that does not activate, clicked with the real pointer: the
+// click reaches it while the owner stays in front.
+TEST_F(PopoverTest, ARealClickOnANonActivatingPopoverLeavesTheOwnerInFront) {
+  class Clicked : public TestPopover {
+   public:
+    void OnLButtonDown(int, POINT) override { ++downs; }
+    int downs = 0;
+  };
+  SetPopoverEffects(PopoverEffects{});
+  ASSERT_TRUE(ixo_test::SendInputAndWait(ClickOn(owner_.Hwnd(), 350, 50)));
+  ASSERT_TRUE(ixo_test::WaitForForeground(owner_.Hwnd()));
+  IxoPopoverOptions options;
+  options.activate = false;
+  Clicked popover;
+  ASSERT_TRUE(popover.Open(PopoverSpec(), owner_.Hwnd(), SIZE{120, 80},
+                           Below(RECT{150, 150, 190, 170}), options));
+  popover.Show();
+  ASSERT_TRUE(ixo_test::WaitForVisible(popover.Hwnd()));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(ClickOn(popover.Hwnd(), 20, 20)));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return popover.downs == 1; },
+                                     "the click to reach the popover"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(GetForegroundWindow(), owner_.Hwnd());
+  EXPECT_NE(GetActiveWindow(), popover.Hwnd());
+  EXPECT_TRUE(IsWindowVisible(popover.Hwnd()));
 }
 
 TEST_F(PopoverTest, EscapeDismissesOnlyWhenAsked) {
@@ -297,6 +339,56 @@ TEST_F(PopoverTest, JustDismissedNoteMatchesOnlyItsTagWithinTheTime) {
   EXPECT_FALSE(WasPopoverJustDismissed(nullptr, 300));
   g_fakeNow += 1;
   EXPECT_FALSE(WasPopoverJustDismissed(&tag, 300));
+}
+
+// Real clicks while a popover and the popover it opened are open, the
+// nested one in front: a click in a third window closes both, a click on
+// the outer popover only the nested one, and a click on the owner within
+// the grace period neither.
+TEST_F(PopoverTest, RealClicksCloseThePopoversTheyLeave) {
+  SetPopoverEffects(PopoverEffects{});
+  enum Target { kOwner, kThird, kOuter };
+  struct Case {
+    const char* name;
+    int laterMs;
+    Target target;
+    bool innerStays, outerStays;
+  } cases[] = {
+      {"a click in a third window", 1000, kThird, false, false},
+      {"a click on the outer popover", 1000, kOuter, false, true},
+      {"a click on the owner within the grace", 100, kOwner, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int outerDismissals = 0;
+    int innerDismissals = 0;
+    HWND outerHwnd = nullptr;
+    HWND innerHwnd = nullptr;
+    const RECT beside{300, 300, 420, 380};  // Beside the outer one.
+    ASSERT_TRUE(OpenNested(&outerDismissals, &innerDismissals, &outerHwnd, &innerHwnd, &beside));
+    ASSERT_TRUE(ixo_test::WaitForForeground(innerHwnd));
+    g_fakeNow += c.laterMs;
+
+    const HWND target = c.target == kOwner ? owner_.Hwnd()
+                        : c.target == kThird ? third_.Hwnd()
+                                             : outerHwnd;
+    // The owner's point lies beside both popovers.
+    const POINT at = c.target == kOwner ? POINT{350, 50} : POINT{20, 20};
+    ASSERT_TRUE(ixo_test::SendInputAndWait(ClickOn(target, at.x, at.y)));
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          return (IsWindow(innerHwnd) != FALSE) == c.innerStays &&
+                 (IsWindow(outerHwnd) != FALSE) == c.outerStays;
+        },
+        "the popovers the click leaves to close"));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    EXPECT_EQ(IsWindow(innerHwnd) != FALSE, c.innerStays);
+    EXPECT_EQ(IsWindow(outerHwnd) != FALSE, c.outerStays);
+    EXPECT_EQ(innerDismissals, c.innerStays ? 0 : 1);
+    EXPECT_EQ(outerDismissals, c.outerStays ? 0 : 1);
+    if (IsWindow(innerHwnd)) DestroyWindow(innerHwnd);
+    if (IsWindow(outerHwnd)) DestroyWindow(outerHwnd);
+  }
 }
 
 }  // namespace

@@ -171,6 +171,38 @@ TEST_F(ToastTest, SecondToastReplacesTheFirstImmediately) {
   EXPECT_NE(CurrentToast()->Hwnd(), first);
 }
 
+// A toast for a second window replaces the first window's toast, stands
+// centred over its own owner, and goes with that owner: its action never runs.
+TEST_F(ToastTest, AToastOfAnotherWindowReplacesTheFirstAndEndsWithItsOwner) {
+  OwnerWindow first;
+  ASSERT_NE(MakeOwner(&first, 400), nullptr);
+  ShowToast(first.Hwnd(), nullptr, L"Copied", L"", 3000);
+  ASSERT_NE(CurrentToast(), nullptr);
+  HWND firstToast = CurrentToast()->Hwnd();
+  auto second = std::make_unique<OwnerWindow>();
+  WindowClassSpec spec;
+  spec.className = L"IxoToastOwner";
+  const RECT secondRect{600, 150, 1000, 450};
+  ASSERT_NE(second->Create(spec, 0, WS_POPUP | WS_VISIBLE, secondRect, nullptr, L""), nullptr);
+  bool ran = false;
+  ShowToastWithAction(second->Hwnd(), nullptr, L"Tab archived", L"", 6000, L"Undo",
+                      [&ran] { ran = true; });
+  EXPECT_FALSE(IsWindow(firstToast));
+  Toast* toast = CurrentToast();
+  ASSERT_NE(toast, nullptr);
+  HWND secondToast = toast->Hwnd();
+  EXPECT_EQ(GetWindow(secondToast, GW_OWNER), second->Hwnd());
+  RECT placed{};
+  GetWindowRect(secondToast, &placed);
+  const int width = placed.right - placed.left;
+  EXPECT_EQ(placed.left, (secondRect.left + secondRect.right) / 2 - width / 2);
+  EXPECT_EQ(placed.top, secondRect.top + 56);
+  second.reset();  // Destroys the owner, and the toast with it.
+  EXPECT_FALSE(IsWindow(secondToast));
+  EXPECT_EQ(CurrentToast(), nullptr);
+  EXPECT_FALSE(ran);
+}
+
 TEST_F(ToastTest, ToastWithoutActionLetsClicksThrough) {
   OwnerWindow owner;
   ASSERT_NE(MakeOwner(&owner, 400), nullptr);

@@ -1,5 +1,7 @@
 #include "ixo_window_effects.h"
 
+#include "common/ixo_state_waits.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -80,6 +82,35 @@ TEST_F(RevealVeilTest, CoverShowsAClickThroughVeilAboveTheTargetAndArmsBothTimer
   EXPECT_TRUE(IsWindow(hwnd));  // Kept for the next cover.
 }
 
+// A cover over a second window takes a new veil window owned by it, shown
+// right above it; the first window's veil goes.
+TEST_F(RevealVeilTest, ACoverOfAnotherTargetReplacesTheVeilWindow) {
+  TargetWindow other;
+  WindowClassSpec spec;
+  spec.className = L"IxoVeilTarget";
+  ASSERT_NE(other.Create(spec, 0, WS_POPUP | WS_VISIBLE, RECT{450, 100, 650, 300}, nullptr, L""),
+            nullptr);
+  UpdateWindow(other.Hwnd());
+  IxoRevealVeil veil;
+  veil.Cover(target_.Hwnd(), Area(), true);
+  HWND first = veil.Hwnd();
+  ASSERT_NE(first, nullptr);
+  const RECT otherArea{470, 120, 620, 260};
+  veil.Cover(other.Hwnd(), otherArea, true);
+  HWND second = veil.Hwnd();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_EQ(GetWindow(second, GW_OWNER), other.Hwnd());
+  if (!IsWindowVisible(second)) GTEST_SKIP() << "layered update refused";
+  EXPECT_EQ(GetWindow(other.Hwnd(), GW_HWNDPREV), second);
+  RECT r{};
+  GetWindowRect(second, &r);
+  EXPECT_TRUE(EqualRect(&r, &otherArea));
+  veil.Cover(other.Hwnd(), otherArea, true);  // The same target keeps its veil.
+  EXPECT_EQ(veil.Hwnd(), second);
+}
+
 TEST_F(RevealVeilTest, StaleLiftMessageOfAnEarlierCoverIsIgnored) {
   IxoRevealVeil veil;
   veil.Cover(target_.Hwnd(), Area(), true);
@@ -97,24 +128,39 @@ TEST_F(RevealVeilTest, StaleLiftMessageOfAnEarlierCoverIsIgnored) {
   EXPECT_FALSE(IsWindowVisible(hwnd));
 }
 
+// Counts the veil's queue-timer callbacks.
+struct QueueCalls {
+  static inline std::atomic<int> count{0};
+  static void Count() { ++count; }
+};
+
 TEST_F(RevealVeilTest, VeilLiftsItselfAndDestructionLeavesNoMessageBehind) {
   IxoRevealVeil::SetTickSourceForTesting(nullptr);
   auto veil = std::make_unique<IxoRevealVeil>();
   veil->Cover(target_.Hwnd(), Area(), /*fromWindowDc=*/false);
   HWND hwnd = veil->Hwnd();
   ASSERT_NE(hwnd, nullptr);
-  const ULONGLONG deadline = GetTickCount64() + 3000;
-  while (IsWindowVisible(hwnd) && GetTickCount64() < deadline) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-  }
-  EXPECT_FALSE(IsWindowVisible(hwnd));
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return !IsWindowVisible(hwnd); },
+                                     "the veil to lift itself"));
   // Cover again and delete at once: the queue timer is gone with the object.
+  QueueCalls::count = 0;
+  IxoRevealVeil::SetQueueCallbackHookForTesting(&QueueCalls::Count);
   veil->Cover(target_.Hwnd(), Area(), false);
+  ASSERT_TRUE(veil->timer_queue_armed());
   veil.reset();
   EXPECT_FALSE(IsWindow(hwnd));
-  Sleep(100);  // Longer than the 48 ms the queue timer would have waited.
+  // A timer of the same queue armed after the veil's, with its delay, runs
+  // after the veil's would have run.
+  HANDLE ran = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE marker = nullptr;
+  ASSERT_TRUE(CreateTimerQueueTimer(
+      &marker, nullptr, [](void* event, BOOLEAN) { SetEvent(static_cast<HANDLE>(event)); }, ran,
+      48, 0, WT_EXECUTEINTIMERTHREAD | WT_EXECUTEONLYONCE));
+  EXPECT_EQ(WaitForSingleObject(ran, ixo_test::kStateWaitMs), WAIT_OBJECT_0);
+  DeleteTimerQueueTimer(nullptr, marker, INVALID_HANDLE_VALUE);
+  CloseHandle(ran);
+  IxoRevealVeil::SetQueueCallbackHookForTesting(nullptr);
+  EXPECT_EQ(QueueCalls::count.load(), 0);
   MSG msg;
   EXPECT_FALSE(PeekMessageW(&msg, nullptr, IxoRevealVeil::LiftMessage(),
                             IxoRevealVeil::LiftMessage(), PM_REMOVE));
