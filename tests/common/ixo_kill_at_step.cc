@@ -352,4 +352,13 @@ KilledChild RunChildKilledAt(const std::wstring& gtest_filter, int step, const s
   return child;
 }
 
+int StepsOfFinishedChild(const KilledChild& child) {
+  if (child.killed) return -1;
+  EXPECT_EQ(child.exit_code, 0u) << child.output;
+  EXPECT_GT(child.steps, 0) << child.output;
+  EXPECT_FALSE(child.failed) << child.output;
+  // Ends the caller's walk over the steps also when the child went wrong.
+  return child.steps > 0 ? child.steps : 0;
+}
+
 }  // namespace ixo_test

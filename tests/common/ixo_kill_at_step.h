@@ -57,4 +57,9 @@ KilledChild RunChildKilledAt(const std::wstring& gtest_filter, int step,
                              const std::wstring& folder,
                              const std::vector<std::wstring>& env = {});
 
+// A child that was not killed must have run its write path to the end with
+// no failed check (reported as test failures). Answers the number of changes
+// it counted then, -1 for a killed child.
+int StepsOfFinishedChild(const KilledChild& child);
+
 }  // namespace ixo_test
