@@ -275,11 +275,14 @@ void IxoShellAppMenuHost::UndoMenuText(std::wstring* out, bool redo) {
 }
 
 bool IxoShellAppMenuHost::CaptureFullPage() {
-  return CanCapturePage(&shell()) && StartPageCapture(&shell(), kCaptureModeFull);
+  // The page an agent drives is not the user's to take.
+  return !IsAgentDriven() && CanCapturePage(&shell()) &&
+         StartPageCapture(&shell(), kCaptureModeFull);
 }
 
 void IxoShellAppMenuHost::CaptureArea(bool mode) {
-  if (CanCapturePage(&shell())) StartPageCapture(&shell(), mode ? kCaptureModeArea : kCaptureModeFull);
+  if (IsAgentDriven() || !CanCapturePage(&shell())) return;
+  StartPageCapture(&shell(), mode ? kCaptureModeArea : kCaptureModeFull);
 }
 
 void IxoShellAppMenuHost::SplitWithNewTab() {

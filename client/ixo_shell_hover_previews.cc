@@ -96,7 +96,7 @@ void IxoShellWindowHosts::UpdateHoverPreviews() {
       info.secondTitle = row.panes[1].title;
       info.secondUrl = row.panes[1].url;
       info.firstPaneActive = row.active && row.focusedPane != 1;
-      info.secondPaneActive = row.active && row.focusedPane == 1;
+      info.secondPaneActive = row.focusedPane == 1;
     }
     anchor = row.rect;
   } else if ((target.kind == kSidebarElementPinnedTile ||

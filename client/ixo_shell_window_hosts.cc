@@ -195,8 +195,9 @@ bool IxoShellWindowHosts::sidebar_hidden() const { return shell_.sidebar_hidden(
 int IxoShellWindowHosts::SidebarWidth() { return shell_.sidebar_width(); }
 
 IxoPalette IxoShellWindowHosts::PaletteOfSpace(const std::string& spaceId) {
-  // An incognito window is dark whatever Space it shows.
-  if (shell_.IsIncognito()) return CurrentPalette();
+  // An incognito window is dark whatever Space it shows; in a regular window
+  // an incognito Space has its own colours and the Spaces behind it theirs.
+  if (params_.incognito) return CurrentPalette();
   if (SpaceOperationsHost* operations = params_.services.operations) {
     if (!spaceId.empty()) return operations->PaletteForSpace(spaceId);
   }
@@ -206,7 +207,7 @@ IxoPalette IxoShellWindowHosts::PaletteOfSpace(const std::string& spaceId) {
 void IxoShellWindowHosts::SyncWindowColors() {
   if (!params_.framework || params_.agent || !hwnd_) return;
   // While the strip cross-fades a Space switch every page follows the blend.
-  const bool blending = !shell_.IsIncognito() && strip_ && strip_->paletteStart() != 0;
+  const bool blending = !params_.incognito && strip_ && strip_->paletteStart() != 0;
   const IxoPalette blend = blending ? CurrentPalette() : IxoPalette{};
   const IxoShellLayout layout = ComputeLayout(false);
   RECT client{};

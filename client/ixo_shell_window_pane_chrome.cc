@@ -250,6 +250,11 @@ void IxoShellWindow::OnSuggestionsText(ixo_framework::WindowId window, const std
 }
 
 int32_t IxoShellWindow::FocusAddressField(ixo_framework::WindowId) {
+  // Over our own new tab page the active pane's field is the page's.
+  if (PaneChrome* panes = pane_chrome(); panes && panes->ActivePanePage()) {
+    panes->FocusAddressField();
+    return 1;
+  }
   if (!omnibox_session_ || !omnibox_session_->MainField()) return 0;
   omnibox_session_->BeginEdit();
   return 1;

@@ -309,8 +309,13 @@ void IxoSidebarView::PublishRows() {
     if (row.is_split()) {
       out.panes.push_back(PaneOf(row.tabIdB, row.titleB, row.urlTextB, row.faviconB));
       out.paneRects.push_back(row.paneBRect);
+      // The pane holding the window's active tab is the focused one.
+      if (row.activeB) out.focusedPane = 1;
       for (const SidebarListPane& pane : row.panes) {
         if (out.panes.size() < 4) {
+          if (pane.active && out.focusedPane == 0) {
+            out.focusedPane = static_cast<int>(out.panes.size());
+          }
           out.panes.push_back(PaneOf(pane.tabId, pane.title, pane.urlText, pane.favicon));
           out.paneRects.push_back(pane.paneRect);
         }

@@ -130,6 +130,13 @@ void IxoTabArchive::ScheduleEarlySweep(int32_t minutes) {
 // --- Lifecycle.
 
 void IxoTabArchive::OpenStore(const std::wstring& directory) {
+  // Closings still unconfirmed belong to the database they were written to:
+  // their rows stay pending there and are settled when it is opened again,
+  // never confirmed into the next account's archive.
+  for (const IxoPendingArchive& entry : pending_) {
+    for (ixo_framework::TabId id : entry.tabIds) being_archived_.erase(id);
+  }
+  pending_.clear();
   const bool opened = store_.Open(WideToUtf8(directory));
   if (!opened && !directory.empty()) {
     // Locked or corrupt: the browser goes on without archiving, no tab is closed.

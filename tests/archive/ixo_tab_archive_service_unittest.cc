@@ -9,6 +9,7 @@
 
 #include "ixo_archive_coordinator.h"
 #include "ixo_archive_test_util.h"
+#include "ixo_data_account_controller.h"
 #include "ixo_local_store.h"
 #include "ixo_space_manager.h"
 #include "ixo_space_manager_service.h"
@@ -350,27 +351,74 @@ TEST(IxoTabArchiveKillTest, EntriesLeftPendingAreConfirmedOrDroppedAtTheFirstSwe
             "left-closed|0\n");
 }
 
-TEST(IxoTabArchiveKillTest, ATabClosedBeforeTheKillIsNotLostWhenTheEngineNeverConfirms) {
-  ArchiveCoordinator built;
+// A shell window whose second tab, at `url`, the archive takes at once while
+// the engine refuses its first `refusals` closings: the tab, its profile and
+// the id of the entry waiting for the closing.
+struct HeldClosing {
+  WindowId window = 0;
+  TabId tab = 0;
+  std::string profile;
+  std::string id;
+};
+
+void ArchiveWithClosingsRefused(ArchiveCoordinator& built, const std::string& url, int refusals,
+                                HeldClosing* out) {
   ASSERT_TRUE(built.started());
   IxoTabArchive* archive = built.archive();
-  WindowId window = 0;
-  IxoShellWindow* shell = built.OpenShellWindow(&window);
+  IxoShellWindow* shell = built.OpenShellWindow(&out->window);
   ASSERT_NE(shell, nullptr);
-  const std::string profile = ProfileOf(built.coordinator(), shell->CurrentSpaceId());
-  built.OpenTab(window, "https://stays.test/");
-  const TabId first = built.Snapshot(window)->tabs.front().tab_id;
-  ASSERT_TRUE(built.engine().ActivateTab(window, first));
+  out->profile = ProfileOf(built.coordinator(), shell->CurrentSpaceId());
+  out->tab = built.OpenTab(out->window, url);
+  ASSERT_TRUE(built.ActivateTab(out->window, built.Snapshot(out->window)->tabs.front().tab_id));
+  built.engine().RefuseOperationForTesting("CloseTab", refusals);
+  archive->SetProfileIdleMinutes(out->profile, -1);
+  ASSERT_TRUE(ArchiveCoordinator::PumpUntil([&] { return !archive->pending_queue().empty(); }, 5000));
+  out->id = archive->pending_queue().front().record.id;
+}
+
+TEST(IxoTabArchiveKillTest, ATabClosedBeforeTheKillIsNotLostWhenTheEngineNeverConfirms) {
+  ArchiveCoordinator built;
+  IxoTabArchive* archive = built.archive();
   // The engine refuses every close: the entry is withdrawn after its wait,
   // and the tab stays open.
-  built.engine().RefuseOperationForTesting("CloseTab", 1000);
-  archive->SetProfileIdleMinutes(profile, -1);
-  ASSERT_TRUE(ArchiveCoordinator::PumpUntil([&] { return !archive->pending_queue().empty(); }, 5000));
-  const std::string id = archive->pending_queue().front().record.id;
-  ASSERT_TRUE(archive->store().Get(id));
-  EXPECT_TRUE(archive->store().Get(id)->isPending);
-  EXPECT_TRUE(archive->List(profile).empty()) << "an unconfirmed entry is listed";
-  EXPECT_TRUE(HasTab(built.Snapshot(window), "https://stays.test/"));
+  HeldClosing held;
+  ASSERT_NO_FATAL_FAILURE(ArchiveWithClosingsRefused(built, "https://stays.test/", 1000, &held));
+  ASSERT_TRUE(archive->store().Get(held.id));
+  EXPECT_TRUE(archive->store().Get(held.id)->isPending);
+  EXPECT_TRUE(archive->List(held.profile).empty()) << "an unconfirmed entry is listed";
+  EXPECT_TRUE(HasTab(built.Snapshot(held.window), "https://stays.test/"));
+}
+
+// A closing still unconfirmed when the data account changes (a sign-out and
+// the next access) is settled in the archive it was written to.
+TEST(IxoTabArchiveAccountTest, AClosingConfirmedAfterAnAccountSwitchStaysInItsOwnArchive) {
+  ArchiveCoordinator built;
+  IxoTabArchive* archive = built.archive();
+  // The engine holds the first close, so the entry waits for its confirmation.
+  HeldClosing held;
+  ASSERT_NO_FATAL_FAILURE(ArchiveWithClosingsRefused(built, "https://leaving.test/", 1, &held));
+  IxoDataAccountController& accounts = built.coordinator().data_account();
+  const std::string first = accounts.account_id();
+  accounts.Switch("other-account", true);
+  ASSERT_EQ(accounts.account_id(), "other-account");
+  ASSERT_TRUE(archive->store().IsOpen());
+  // The old session's tab goes now, as the discard of a signed-out session
+  // closes it.
+  ASSERT_TRUE(built.engine().CloseTab(held.window, held.tab));
+  ASSERT_TRUE(ArchiveCoordinator::PumpUntil(
+      [&] { return !built.FindTab(held.window, held.tab) && archive->pending_queue().empty(); },
+      5000));
+  EXPECT_FALSE(archive->store().Get(held.id))
+      << "the entry was written into the next account's archive";
+  EXPECT_TRUE(archive->List("").empty());
+  // Back in its own account the entry is settled there and restorable.
+  accounts.Switch(first, true);
+  archive->Sweep(0);
+  std::optional<IxoTabArchiveRecord> kept = archive->store().Get(held.id);
+  ASSERT_TRUE(kept) << "the entry left its own account's archive";
+  EXPECT_FALSE(kept->isPending);
+  ASSERT_EQ(archive->List(held.profile).size(), 1u);
+  EXPECT_EQ(archive->List(held.profile)[0].members.at(0).url, "https://leaving.test/");
 }
 
 // --- An unusable database --------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "common/ixo_screen_capture.h"
@@ -14,10 +15,15 @@
 #include "control_peers/ixo_control_peers_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "ixo_agent_space_manager.h"
+#include "ixo_app_menu.h"
+#include "ixo_command_ids.h"
 #include "ixo_control_dispatcher_holder.h"
 #include "ixo_control_server_holder.h"
 #include "ixo_json_writer.h"
+#include "ixo_page_screenshot.h"
+#include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_menus.h"
 #include "ixo_space_undo.h"
 #include "ixo_tab_rows.h"
 #include "ixo_window_request.h"
@@ -283,6 +289,51 @@ TEST_F(IxoAgentSpaceJoinTest, UndoInAWindowWatchingATaskWaitsOnlyWhileTheAgentDr
   coordinator.space_undo().Undo(user_window);
   EXPECT_FALSE(RowIsLive(coordinator.local_store(), saved)) << "the edit was not undone";
   EXPECT_EQ(coordinator.space_undo().Depths(user_window), std::make_pair(0, 1));
+}
+
+// The screenshot commands of a window watching a task wait while the agent
+// drives its page, as the window's other page commands do.
+TEST_F(IxoAgentSpaceJoinTest, AWindowWatchingATaskTakesNoScreenshotWhileTheAgentDrives) {
+  ASSERT_NO_FATAL_FAILURE(OpenUserWindow());
+  IxoCoordinator& coordinator = built_.coordinator();
+  IxoShellWindow* user = user_;
+  const std::string agent_space = StartAgentTask("shot-task");
+  ASSERT_FALSE(agent_space.empty()) << "the task's browser was not made";
+  coordinator.agents().WatchTask("shot-task", coordinator.agents().ShellIdOf(user));
+  ASSERT_TRUE(ixo_test::PumpUntil([&] {
+    return manager_->WatchHandedOver() && user->CurrentSpaceId() == agent_space;
+  })) << "the agent's browser was not handed into the user's window";
+  // The agent opens a page of its own in its browser.
+  const ixo_framework::WindowId agent_browser = manager_->FindTask("shot-task")->windowId;
+  ixo_framework::TabId page = 0;
+  built_.engine().OpenTab(&page, agent_browser, "https://task.test/");
+  ASSERT_GT(page, 0);
+  ASSERT_TRUE(built_.engine().ActivateTab(agent_browser, page));
+  user->SetAgentDriving(true);
+  ASSERT_TRUE(user->IsAgentDriven());
+  // Nothing but the agent stands in the way: the page itself could be taken.
+  ASSERT_TRUE(ixo_test::PumpUntil([&] { return CanCapturePage(user); }))
+      << Text(PageCaptureStatusJson());
+  ASSERT_NE(user->menus(), nullptr);
+  const struct {
+    const char* what;
+    std::function<bool()> run;
+  } cases[] = {
+      {"the menu host's full-page capture",
+       [&] { return user->menus()->app_menu_host().CaptureFullPage(); }},
+      {"the menu's full-page command",
+       [&] {
+         user->menus()->app_menu().ExecuteCommand(static_cast<int>(IxoCommand::kCaptureFullPage),
+                                                  /*fromAccelerator=*/true);
+         return false;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(c.run());
+    EXPECT_FALSE(PageCaptureStatusJson().FindBool("busy").value_or(true))
+        << "a capture of the agent's page began";
+  }
 }
 
 // An agent's window holds the agent's own Space, never the Space the user

@@ -705,6 +705,25 @@ TEST_F(CoordinatorOmniboxTest, PasteAndGoFromTheNewTabPageSendsTheAddressAndTheS
   EXPECT_TRUE(PumpUntil([&] { return !panes->IsNewTabPageOpen(); }, 5000));
 }
 
+// The engine asking the window to focus its address field while the tab
+// shows our own new tab page gives the keys to that page's field.
+TEST_F(CoordinatorOmniboxTest, TheEnginesFocusRequestGoesToTheNewTabPagesField) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell(Serve("/ntp-focus", "Ntp Focus"), "Ntp Focus"));
+  ASSERT_TRUE(ClickIntoPage());
+  Xdotool(L"key ctrl+t");
+  PaneChrome* panes = shell_->pane_chrome();
+  ASSERT_NE(panes, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return panes->ActivePanePage() != nullptr; }, 5000))
+      << "no new tab page over the new tab";
+  HWND field = panes->ActivePanePage()->address_field();
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == field; }, 5000));
+  EXPECT_EQ(coordinator_->delegate()->FocusAddressField(window_), 1);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(GetFocus(), field) << "the keys left the new tab page's field";
+  EXPECT_TRUE(panes->ActivePanePage() && panes->ActivePanePage()->IsVisible());
+}
+
 // With new tabs opening the address bar, "Split with new tab" opens the
 // floating bar instead of an empty tab; what is committed there opens in a
 // new tab that joins the current one in a split.

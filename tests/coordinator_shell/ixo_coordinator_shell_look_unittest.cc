@@ -24,6 +24,7 @@
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_width_drags.h"
+#include "ixo_space_kinds.h"
 #include "ixo_space_manager.h"
 #include "ixo_space_theme.h"
 #include "ixo_window_request.h"
@@ -220,30 +221,53 @@ TEST_F(IxoCoordinatorShellLookTest, EachBrowserAndItsSurfacesGetTheirOwnSpacesCo
   // sends the pages their themes.
   shell_->RefreshLayout();
 
-  const auto& colours = engine().window_colors();
-  const auto& accents = ThemeAccents();
-  const struct {
+  struct Case {
     const char* what;
     WindowId window;
     COLORREF accent;
     bool engineColours;
-  } cases[] = {
+  };
+  const auto expectColours = [&](const std::vector<Case>& cases) {
+    const auto& colours = engine().window_colors();
+    const auto& accents = ThemeAccents();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      if (c.engineColours) {
+        ASSERT_EQ(colours.count(c.window), 1u) << "no colours handed over";
+        EXPECT_EQ(colours.at(c.window).argb[2], OpaqueArgb(c.accent));
+      }
+      ASSERT_EQ(accents.count(c.window), 1u) << "no theme message";
+      EXPECT_EQ(accents.at(c.window), ThemeColorText(c.accent));
+      // The answer to a page asking for its window's theme agrees.
+      EXPECT_NE(shell_->WindowThemeJson(c.window).find(ThemeColorText(c.accent)),
+                std::string::npos);
+    }
+  };
+  expectColours({
       {"Mint browser", browsers.at(mint), mintAccent, true},
       {"Coral browser", browsers.at(coral), coralAccent, true},
       {"peek of the Mint browser", peek, mintAccent, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    if (c.engineColours) {
-      ASSERT_EQ(colours.count(c.window), 1u) << "no colours handed over";
-      EXPECT_EQ(colours.at(c.window).argb[2], OpaqueArgb(c.accent));
-    }
-    ASSERT_EQ(accents.count(c.window), 1u) << "no theme message";
-    EXPECT_EQ(accents.at(c.window), ThemeColorText(c.accent));
-    // The answer to a page asking for its window's theme agrees.
-    EXPECT_NE(shell_->WindowThemeJson(c.window).find(ThemeColorText(c.accent)),
-              std::string::npos);
-  }
+  });
+
+  // An incognito Space shown in this regular window has its own colours; the
+  // Spaces behind it keep theirs.
+  coordinator().windows().OpenIncognitoSpace(shell_->shell_id());
+  ASSERT_TRUE(PumpUntil([&] { return IsIncognitoSpaceId(shell_->CurrentSpaceId()); }));
+  const std::string secret = shell_->CurrentSpaceId();
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  const WindowId secretBrowser = shell_->SpaceBrowsers()[secret];
+  ASSERT_GT(secretBrowser, 0);
+  const COLORREF secretAccent = manager().PaletteForSpace(secret)->accent;
+  ASSERT_NE(secretAccent, mintAccent);
+  ASSERT_NE(secretAccent, coralAccent);
+  Nudge();
+  shell_->RefreshLayout();
+  expectColours({
+      {"Mint browser behind the incognito Space", browsers.at(mint), mintAccent, true},
+      {"Coral browser behind the incognito Space", browsers.at(coral), coralAccent, true},
+      {"peek of the Mint browser behind it", peek, mintAccent, false},
+      {"incognito Space's browser", secretBrowser, secretAccent, true},
+  });
 }
 
 // --- The system look ----------------------------------------------------------
