@@ -150,20 +150,6 @@ class XPicture {
   }
 
  private:
-  static std::wstring UnixPath(const std::wstring& windows) {
-    char unix_path[MAX_PATH * 3] = {};
-    // Wine maps drive letters to Unix folders; the converter knows how.
-    using ToUnix = char*(__cdecl*)(const wchar_t*);
-    auto to_unix = reinterpret_cast<ToUnix>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
-    if (!to_unix) return windows;
-    char* converted = to_unix(windows.c_str());
-    if (!converted) return windows;
-    lstrcpynA(unix_path, converted, sizeof(unix_path));
-    HeapFree(GetProcessHeap(), 0, converted);
-    return Wide(unix_path);
-  }
-
   RECT area_{};
   int width_ = 0, height_ = 0;
   std::string pixels_;

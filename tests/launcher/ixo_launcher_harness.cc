@@ -91,6 +91,35 @@ MessageBoxSeen ReadBox(HWND box) {
   return seen;
 }
 
+bool BoxHasPendingPaint(HWND box) {
+  if (GetUpdateRect(box, nullptr, FALSE)) return true;
+  bool pending = false;
+  EnumChildWindows(
+      box,
+      [](HWND child, LPARAM found) -> BOOL {
+        if (!IsWindowVisible(child) || !GetUpdateRect(child, nullptr, FALSE)) return TRUE;
+        *reinterpret_cast<bool*>(found) = true;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&pending));
+  return pending;
+}
+
+// What the screen shows of the box, next to the tests for a person to look
+// at, named after the test and the box's place among its boxes.
+void SaveBoxPicture(HWND box, size_t number) {
+  RECT area{};
+  if (!GetWindowRect(box, &area)) return;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::wstring name = L"launcher_box_";
+  if (test) name += Wide(std::string(test->name()) + "_" + std::to_string(number));
+  const std::wstring crop = std::to_wstring(area.right - area.left) + L"x" +
+                            std::to_wstring(area.bottom - area.top) + L"+" +
+                            std::to_wstring(area.left) + L"+" + std::to_wstring(area.top);
+  ixo_test::RunUnixShell(L"/usr/bin/import -window root -crop " + crop + L" +repage png:" +
+                         UnixPath(ixo_test::ExeDir() + L"\\" + name + L".png"));
+}
+
 std::wstring BuildEnvironment(const std::map<std::wstring, std::wstring>& overrides) {
   std::map<std::wstring, std::wstring> vars;
   std::vector<std::wstring> order;
@@ -115,6 +144,20 @@ std::wstring BuildEnvironment(const std::map<std::wstring, std::wstring>& overri
 }
 
 }  // namespace
+
+std::wstring UnixPath(const std::wstring& windows) {
+  char unix_path[MAX_PATH * 3] = {};
+  // Wine maps drive letters to Unix folders; the converter knows how.
+  using ToUnix = char*(__cdecl*)(const wchar_t*);
+  auto to_unix = reinterpret_cast<ToUnix>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  if (!to_unix) return windows;
+  char* converted = to_unix(windows.c_str());
+  if (!converted) return windows;
+  lstrcpynA(unix_path, converted, sizeof(unix_path));
+  HeapFree(GetProcessHeap(), 0, converted);
+  return Wide(unix_path);
+}
 
 std::string LaunchResult::Engine(const std::string& key) const { return Only(engine, key); }
 std::string LaunchResult::Client(const std::string& key) const { return Only(client, key); }
@@ -252,13 +295,23 @@ LaunchResult InstallTree::Run(const std::wstring& arguments,
     BoxSearch search = {pi.dwProcessId, nullptr};
     EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
     if (search.found) {
-      result.boxes.push_back(ReadBox(search.found));
-      // Press OK the way a click does.
-      PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(GetDlgItem(search.found, IDOK)));
-      // Wait for the box to go before looking again.
-      for (int i = 0; i < 100 && IsWindow(search.found) && IsWindowVisible(search.found); ++i) {
-        Sleep(20);
+      const HWND box = search.found;
+      // The picture is taken once the box has painted itself.
+      while (BoxHasPendingPaint(box) && GetTickCount64() < deadline) {
+        WaitForSingleObject(pi.hProcess, 20);
+      }
+      result.boxes.push_back(ReadBox(box));
+      SaveBoxPicture(box, result.boxes.size());
+      // A person's click on OK.
+      RECT ok{};
+      if (!GetWindowRect(GetDlgItem(box, IDOK), &ok) ||
+          !ixo_test::RunXdotool(L"mousemove " + std::to_wstring((ok.left + ok.right) / 2) + L" " +
+                                std::to_wstring((ok.top + ok.bottom) / 2) + L" click 1")) {
+        ADD_FAILURE() << "cannot click the box's OK button";
+      }
+      // The box goes before the next one is looked for.
+      while (IsWindow(box) && IsWindowVisible(box) && GetTickCount64() < deadline) {
+        WaitForSingleObject(pi.hProcess, 20);
       }
     }
     if (GetTickCount64() > deadline) {

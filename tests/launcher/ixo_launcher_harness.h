@@ -96,5 +96,7 @@ inline constexpr char kStartupSource[] = "ixo_client_scaffold_main.cc";
 bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b);
 std::string Utf8(const std::wstring& text);
 std::wstring Wide(const std::string& text);
+// The Unix path Wine maps a Windows path to; the path itself without Wine.
+std::wstring UnixPath(const std::wstring& windows);
 
 }  // namespace ixo_launcher_test
