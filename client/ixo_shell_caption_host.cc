@@ -170,6 +170,10 @@ void IxoShellFloatingHost::OnPanelButtonDown(POINT client, bool doubleClick, WPA
       press.RecordRowPress(client);
     }
   }
+  // The panel's press is the window's: what shows over it goes first, also
+  // for a press the guard swallows; the panel itself stays.
+  hosts_.DismissBeforePress();
+  if (IxoShellWindowMenus* menus = shell_.menus()) menus->press().ReturnFieldKeysToPage(client);
   // On the panel as in the window: the press that closed a button's menu.
   if (hosts_.SwallowsGuardedPress(client)) {
     --hosts_.floatingNesting_;
