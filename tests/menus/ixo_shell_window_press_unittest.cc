@@ -357,7 +357,8 @@ TEST_F(ShellWindowPressTest, APressTakesTheTabCardAwayAtOnce) {
 }
 
 // A press on the floating sidebar is a press on the chrome: the tab card and
-// the site card go at once, and the panel the press is on stays.
+// the site card go at once, the address field's keys go back to the page,
+// and the panel the press is on stays.
 TEST_F(ShellWindowPressTest, APressOnTheFloatingSidebarTakesTheCardsAwayFirst) {
   MakeShell(OpenEngineWindow(), "a");
   Front();
@@ -375,6 +376,12 @@ TEST_F(ShellWindowPressTest, APressOnTheFloatingSidebarTakesTheCardsAwayFirst) {
   // Low in the panel's rows, below the window's one tab.
   POINT at{(area.left + area.right) / 2, area.top + (area.bottom - area.top) * 3 / 4};
   ClientToScreen(panel, &at);
+  IxoOmniboxSessionAccess* session = shell_->omnibox_session();
+  ASSERT_NE(session, nullptr);
+  HWND field = session->MainField();
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(session->FocusField());
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == field; }, 3000));
   // The stand-in engine's page is a window of its own: the panel goes on top.
   SetWindowPos(panel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(at) == panel; }, 3000));
@@ -383,6 +390,9 @@ TEST_F(ShellWindowPressTest, APressOnTheFloatingSidebarTakesTheCardsAwayFirst) {
                                    std::to_wstring(at.y) + L" click 1"));
   EXPECT_TRUE(PumpUntil([&] { return cards->dismissedAtOnce && cards->siteCardDismissed; }, 3000));
   EXPECT_FALSE(cards->tabCardUp);
+  EXPECT_TRUE(PumpUntil([&] { return GetFocus() != field; }, 3000));
+  HWND page = shell_->host().presented_handle();
+  EXPECT_TRUE(GetFocus() == page || IsChild(page, GetFocus()));
   EXPECT_TRUE(hosts->floating().revealed());
   DestroyWindow(holder);
 }
