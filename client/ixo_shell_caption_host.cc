@@ -91,7 +91,19 @@ bool IxoShellFloatingHost::OnPanelSidebarMouse(UINT msg, WPARAM wp, LPARAM lp) {
       return true;
     }
   }
-  return hosts_.RoutePanelSidebarMouse(msg, wp, lp);
+  if (msg != WM_LBUTTONUP || !hosts_.dragFromFloating_) {
+    return hosts_.RoutePanelSidebarMouse(msg, wp, lp);
+  }
+  // Read before the view ends its drag on this release: the release of a
+  // double click on a tab row may close the row, as in the window.
+  const bool dragWasActive = hosts_.view_ && hosts_.view_->IsDragActive();
+  const bool taken = hosts_.RoutePanelSidebarMouse(msg, wp, lp);
+  if (IxoShellWindowMenus* menus = shell_.menus()) {
+    ++hosts_.floatingNesting_;
+    menus->press().OnRowRelease(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, dragWasActive);
+    hosts_.EndPanelRouting();
+  }
+  return taken;
 }
 
 void IxoShellFloatingHost::PaintImage(HDC dc, const RECT& client) {
