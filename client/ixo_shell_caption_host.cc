@@ -91,7 +91,19 @@ bool IxoShellFloatingHost::OnPanelSidebarMouse(UINT msg, WPARAM wp, LPARAM lp) {
       return true;
     }
   }
-  return hosts_.RoutePanelSidebarMouse(msg, wp, lp);
+  if (msg != WM_LBUTTONUP || !hosts_.dragFromFloating_) {
+    return hosts_.RoutePanelSidebarMouse(msg, wp, lp);
+  }
+  // Read before the view ends its drag on this release: the release of a
+  // double click on a tab row may close the row, as in the window.
+  const bool dragWasActive = hosts_.view_ && hosts_.view_->IsDragActive();
+  const bool taken = hosts_.RoutePanelSidebarMouse(msg, wp, lp);
+  if (IxoShellWindowMenus* menus = shell_.menus()) {
+    ++hosts_.floatingNesting_;
+    menus->press().OnRowRelease(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, dragWasActive);
+    hosts_.EndPanelRouting();
+  }
+  return taken;
 }
 
 void IxoShellFloatingHost::PaintImage(HDC dc, const RECT& client) {
@@ -170,6 +182,10 @@ void IxoShellFloatingHost::OnPanelButtonDown(POINT client, bool doubleClick, WPA
       press.RecordRowPress(client);
     }
   }
+  // The panel's press is the window's: what shows over it goes first, also
+  // for a press the guard swallows; the panel itself stays.
+  hosts_.DismissBeforePress();
+  if (IxoShellWindowMenus* menus = shell_.menus()) menus->press().ReturnFieldKeysToPage(client);
   // On the panel as in the window: the press that closed a button's menu.
   if (hosts_.SwallowsGuardedPress(client)) {
     --hosts_.floatingNesting_;

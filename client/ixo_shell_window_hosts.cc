@@ -409,6 +409,14 @@ void IxoShellWindowHosts::SetTooltipText(const std::wstring& text) {
   if (!text.empty()) SetTimer(hwnd_, kTimerTooltip, tooltip_.delay(), nullptr);
 }
 
+void IxoShellWindowHosts::DismissBeforePress() {
+  if (cards_) cards_->HideTabCardNow();
+  CancelTooltip();
+  shell_.NotifyFieldFocus();
+  if (folderPreview_) folderPreview_->Close();
+  if (cards_) cards_->DismissSiteCard();
+}
+
 void IxoShellWindowHosts::CancelTooltip() {
   if (!hwnd_) return;
   KillTimer(hwnd_, kTimerTooltip);
@@ -530,11 +538,7 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       // acted on, and it would cover what the press opens), the page's popups
       // (as on the frame), the folder preview, the site card and the floating
       // sidebar; then the address field's keys go back to the page.
-      if (cards_) cards_->HideTabCardNow();
-      CancelTooltip();
-      shell_.NotifyFieldFocus();
-      if (folderPreview_) folderPreview_->Close();
-      if (cards_) cards_->DismissSiteCard();
+      DismissBeforePress();
       if (menus && floating_.revealed()) menus->press().HideFloatingSidebar(true);
       if (menus) menus->press().ReturnFieldKeysToPage(client);
       if (SwallowsGuardedPress(client)) {

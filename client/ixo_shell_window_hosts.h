@@ -168,6 +168,10 @@ class IxoShellWindowHosts final {
   // Hides the tooltip and stops its wait; the text stays, so the same text
   // under the pointer does not bring it back.
   void CancelTooltip();
+  // What a left press on the chrome, the window's or the floating panel's,
+  // takes away before it acts: the tab card at once, the tooltip, the page's
+  // popups, the folder preview and the site card.
+  void DismissBeforePress();
   // The Space-area menu at a client point; an empty id is the current Space.
   void ShowSpaceAreaMenu(POINT point, bool spaceVariant, std::string spaceId, bool buttonVariant);
   void SetMenuServices(IxoSpaceAreaMenuServices* menu, IxoIncognitoCloseServices* incognito) {

@@ -173,17 +173,54 @@ TEST_F(IxoCoordinatorShellPressTest, DoubleClickClosesATabRowOnlyWhenReleasedNea
   EXPECT_EQ(TabCount(), before);
 }
 
+// On the docked sidebar and on the floating one of a window whose sidebar is
+// hidden: the release on the panel is the window's release.
 TEST_F(IxoCoordinatorShellPressTest, ARealDoubleClickOnATabRowClosesIt) {
   MakeShell();
   coordinator_->preferences().SetDoubleClickToCloseTabs(true);
   OpenSecondTab();
-  const SidebarTabRow* row = FirstRow();
-  ASSERT_NE(row, nullptr);
-  const size_t before = TabCount();
-  ASSERT_GE(before, 2u);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(Middle(row->rect)) +
-                                   L" click --repeat 2 --delay 60 1"));
-  EXPECT_TRUE(PumpUntil([&] { return TabCount() == before - 1; }, 3000));
+  OpenSecondTab();
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  for (const bool floating : {false, true}) {
+    SCOPED_TRACE(floating ? "floating" : "docked");
+    HWND holder = nullptr;
+    HWND panel = nullptr;
+    POINT at{};
+    if (floating) {
+      hosts->SetSidebarHidden(true);
+      // An owned popup of the window keeps the panel revealed against its timers.
+      holder = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP, 0,
+                               0, 8, 8, shell_->window_handle(), nullptr, nullptr, nullptr);
+      ASSERT_NE(holder, nullptr);
+      ShowWindow(holder, SW_SHOWNOACTIVATE);
+      hosts->floating().SetRevealed(true, false);
+      hosts->floating().HoldForPopup(holder);
+      panel = hosts->floating().window();
+      ASSERT_NE(panel, nullptr);
+      {
+        // The rows are laid out for the panel while it routes.
+        IxoShellWindowHosts::FloatingLayoutScope onPanel(hosts);
+        const SidebarTabRow* row = FirstRow();
+        ASSERT_NE(row, nullptr);
+        at = Middle(row->rect);
+      }
+      ClientToScreen(panel, &at);
+      // The stand-in engine's page is a window of its own: the panel goes on top.
+      SetWindowPos(panel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(at) == panel; }, 3000));
+    } else {
+      const SidebarTabRow* row = FirstRow();
+      ASSERT_NE(row, nullptr);
+      at = Middle(row->rect);
+      ClientToScreen(shell_->window_handle(), &at);
+    }
+    const size_t before = TabCount();
+    ASSERT_GE(before, 2u);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                     std::to_wstring(at.y) + L" click --repeat 2 --delay 60 1"));
+    EXPECT_TRUE(PumpUntil([&] { return TabCount() == before - 1; }, 3000));
+    if (holder) DestroyWindow(holder);
+  }
 }
 
 // When the strip cannot show every Space, its add button opens the menu of

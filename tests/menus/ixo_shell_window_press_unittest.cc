@@ -278,11 +278,31 @@ struct PressedCards final : IxoShellHoverCards {
   bool SiteCardHasData(const SitePreviewRequest&) override { return false; }
   void ShowSiteCard(const SitePreviewRequest&, uint64_t) override {}
   void HideSiteCard() override {}
-  void DismissSiteCard() override {}
+  void DismissSiteCard() override { siteCardDismissed = true; }
   const SitePreviewRequest* ShownSiteCard() override { return nullptr; }
   bool tabCardUp = false;
   bool dismissedAtOnce = false;
+  bool siteCardDismissed = false;
 };
+
+// The sidebar hidden, the top bar keeping the address field, and the cards a
+// press dismisses recorded.
+PressedCards* HideSidebarWithRecordedCards(IxoShellWindow& shell) {
+  shell.SetLayoutMode(kIxoShellLayoutBalanced);
+  shell.hosts()->SetSidebarHidden(true);
+  auto owned = std::make_unique<PressedCards>();
+  PressedCards* cards = owned.get();
+  shell.hosts()->SetHoverCards(std::move(owned));
+  return cards;
+}
+
+// An owned popup of the window, which keeps the panel revealed against its timers.
+HWND ShowPanelHolder(HWND owner) {
+  HWND holder = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP,
+                                0, 0, 8, 8, owner, nullptr, nullptr, nullptr);
+  if (holder) ShowWindow(holder, SW_SHOWNOACTIVATE);
+  return holder;
+}
 
 // The click that closes the site menu is swallowed by the press guard, and
 // still takes the tab card and the floating sidebar away first.
@@ -290,20 +310,12 @@ TEST_F(ShellWindowPressTest, TheClickTheGuardSwallowsStillClosesTheTransientSurf
   MakeShell(OpenEngineWindow(), "a");
   Front();
   IxoShellWindowHosts* hosts = shell_->hosts();
-  // The top bar keeps the address field while the sidebar is hidden.
-  shell_->SetLayoutMode(kIxoShellLayoutBalanced);
-  hosts->SetSidebarHidden(true);
-  auto owned = std::make_unique<PressedCards>();
-  PressedCards* cards = owned.get();
-  hosts->SetHoverCards(std::move(owned));
+  PressedCards* cards = HideSidebarWithRecordedCards(*shell_);
   const IxoShellLayout layout = Layout();
   ASSERT_LT(layout.siteInfo.left, layout.siteInfo.right);
   const POINT site = Middle(layout.siteInfo);
-  // An owned popup of the window keeps the panel revealed against its timers.
-  HWND holder = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP,
-                                0, 0, 8, 8, shell_->window_handle(), nullptr, nullptr, nullptr);
+  HWND holder = ShowPanelHolder(shell_->window_handle());
   ASSERT_NE(holder, nullptr);
-  ShowWindow(holder, SW_SHOWNOACTIVATE);
   const int shown = Menus().menus_shown();
   {
     ixo_test::PopupWatch watch(4000);
@@ -342,6 +354,47 @@ TEST_F(ShellWindowPressTest, APressTakesTheTabCardAwayAtOnce) {
                                    L" click 1"));
   EXPECT_TRUE(PumpUntil([&] { return cards->dismissedAtOnce; }, 3000));
   EXPECT_FALSE(cards->tabCardUp);
+}
+
+// A press on the floating sidebar is a press on the chrome: the tab card and
+// the site card go at once, the address field's keys go back to the page,
+// and the panel the press is on stays.
+TEST_F(ShellWindowPressTest, APressOnTheFloatingSidebarTakesTheCardsAwayFirst) {
+  MakeShell(OpenEngineWindow(), "a");
+  Front();
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  PressedCards* cards = HideSidebarWithRecordedCards(*shell_);
+  HWND holder = ShowPanelHolder(shell_->window_handle());
+  ASSERT_NE(holder, nullptr);
+  hosts->floating().SetRevealed(true, false);
+  hosts->floating().HoldForPopup(holder);
+  HWND panel = hosts->floating().window();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(hosts->floating().revealed());
+  RECT area{};
+  GetClientRect(panel, &area);
+  // Low in the panel's rows, below the window's one tab.
+  POINT at{(area.left + area.right) / 2, area.top + (area.bottom - area.top) * 3 / 4};
+  ClientToScreen(panel, &at);
+  IxoOmniboxSessionAccess* session = shell_->omnibox_session();
+  ASSERT_NE(session, nullptr);
+  HWND field = session->MainField();
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(session->FocusField());
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == field; }, 3000));
+  // The stand-in engine's page is a window of its own: the panel goes on top.
+  SetWindowPos(panel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(at) == panel; }, 3000));
+  cards->tabCardUp = true;
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                   std::to_wstring(at.y) + L" click 1"));
+  EXPECT_TRUE(PumpUntil([&] { return cards->dismissedAtOnce && cards->siteCardDismissed; }, 3000));
+  EXPECT_FALSE(cards->tabCardUp);
+  EXPECT_TRUE(PumpUntil([&] { return GetFocus() != field; }, 3000));
+  HWND page = shell_->host().presented_handle();
+  EXPECT_TRUE(GetFocus() == page || IsChild(page, GetFocus()));
+  EXPECT_TRUE(hosts->floating().revealed());
+  DestroyWindow(holder);
 }
 
 // With the address field holding the keys, a press elsewhere on the chrome
