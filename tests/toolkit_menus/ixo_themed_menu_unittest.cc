@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace ixo_client {
 namespace {
@@ -434,6 +436,76 @@ TEST_F(IxoThemedMenuTest, KeysTypedDuringTheFlyInReachTheMenu) {
     EXPECT_LT(GetTickCount64() - start, 2500u);
   }
   IxoFrameClock::SetManualTicksForTesting(true);
+}
+
+// Only the popup a call opens is revealed: a submenu opened from it with real
+// keys shows at once and keeps no origin, while closing the menu hands the
+// popup's origin to its fly-out.
+TEST_F(IxoThemedMenuTest, ASubmenuIsNotRevealedAndClosingTheMenuTakesThePopupsOrigin) {
+  IxoFrameClock::SetManualTicksForTesting(false);
+  builder_.Clear(menu_);
+  HMENU sub = CreatePopupMenu();
+  builder_.AddItem(sub, 11, L"Inner one", nullptr, true);
+  builder_.AddItem(sub, 12, L"Inner two", nullptr, true);
+  builder_.AddSubmenu(menu_, sub, L"&Open", nullptr, true);
+  builder_.AddItem(menu_, 2, L"Other", nullptr, true);
+  ApplyMenuBackground(menu_, owner_.palette);
+  // Away from the menu, so hovering opens nothing.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 20 20"));
+  Pump();
+
+  struct Seen {
+    HWND root = nullptr;
+    bool rootHasOrigin = false;
+    HWND submenu = nullptr;
+    bool submenuRevealing = true;
+    bool submenuHasOrigin = true;
+  } seen;
+  std::thread typist;
+  const ULONGLONG start = GetTickCount64();
+  owner_.timer = [this, &seen, &typist, start] {
+    std::vector<HWND> open;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM list) {
+          wchar_t name[16] = {};
+          if (IsWindowVisible(w) && GetClassNameW(w, name, 16) && wcscmp(name, L"#32768") == 0) {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&open));
+    if (!seen.root && !open.empty()) {
+      seen.root = open.front();
+      seen.rootHasOrigin = HasRevealOriginForTesting(seen.root);
+      // Typed from another thread so this one keeps running the menu.
+      typist = std::thread([] { ixo_test::RunXdotool(L"key Down Right"); });
+    }
+    for (HWND w : open) {
+      if (seen.root && w != seen.root) {
+        seen.submenu = w;
+        seen.submenuRevealing = IsRevealing(w);
+        seen.submenuHasOrigin = HasRevealOriginForTesting(w);
+      }
+    }
+    if (seen.submenu || GetTickCount64() - start > 5000) {
+      EndMenu();
+      return;
+    }
+    SetTimer(owner_.hwnd(), 7, 20, nullptr);
+  };
+  SetTimer(owner_.hwnd(), 7, 20, nullptr);
+  const UINT chosen = static_cast<UINT>(
+      TrackThemedPopupMenu(menu_, TPM_RETURNCMD, 160, 160, 0, owner_.hwnd(), nullptr));
+  if (typist.joinable()) typist.join();
+  IxoFrameClock::SetManualTicksForTesting(true);
+  EXPECT_EQ(chosen, 0u);
+  ASSERT_NE(seen.root, nullptr);
+  EXPECT_TRUE(seen.rootHasOrigin);
+  ASSERT_NE(seen.submenu, nullptr) << "the keys did not open the submenu";
+  EXPECT_FALSE(seen.submenuRevealing);
+  EXPECT_FALSE(seen.submenuHasOrigin);
+  EXPECT_FALSE(HasRevealOriginForTesting(seen.root));
 }
 
 TEST_F(IxoThemedMenuTest, ThemedMenuScreenshotIsWritten) {
