@@ -73,7 +73,9 @@ class IxoUnbuiltCommandsTest : public ::testing::Test {
     window_ = built_.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "",
                                                    "https://first.example/");
     ASSERT_GT(window_, 0);
-    ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(window_); }, 5000));
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] { return coordinator_->shell_table().FindByKey(window_) != nullptr; },
+        "the shell window of the engine's window"));
     shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
     ASSERT_NE(shell_, nullptr);
     SetWindowPos(shell_->window_handle(), HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
@@ -195,7 +197,8 @@ TEST_F(IxoUnbuiltCommandsTest, TheAppMenuOffersTheCommandsWhoseWindowsAreBuilt) 
   ASSERT_TRUE(report.found);
   EXPECT_FALSE(report.grayed) << "the feedback form is offered";
   EXPECT_NE(report.subtitle, why);
-  ASSERT_TRUE(PumpUntil([] { return FeedbackWindowHwnd() != nullptr; }, 5000))
+  ASSERT_TRUE(ixo_test::WaitForState([] { return FeedbackWindowHwnd() != nullptr; },
+                                     "the feedback form to open"))
       << "picking Report an Issue opened no form";
   IxoFeedbackWindow* form = CurrentFeedbackWindow();
   ASSERT_NE(form, nullptr);
