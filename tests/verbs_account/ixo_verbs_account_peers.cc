@@ -197,8 +197,8 @@ bool ServePeersSignedInBefore(const std::wstring& dir, bool fresh_sync) {
 }
 
 bool WaitForTheGate(ixo_client::IxoCoordinator& coordinator) {
-  const bool open = ixo_test::WaitForState([&] { return coordinator.services().onboarding() != nullptr; },
-                                           "the sign-in gate to open");
+  const ::testing::AssertionResult open = ixo_test::WaitForState(
+      [&] { return coordinator.services().onboarding() != nullptr; }, "the sign-in gate to open");
   EXPECT_TRUE(open);
   return open && ixo_test::WaitForPostedMessages();
 }
