@@ -273,7 +273,8 @@ TEST_F(IxoCoordinatorAgentOverlayTest, CursorAndEffectsAreDrawnWhereTheAgentPoin
   ShowRunning(false, L"You have control");
   const std::wstring user = ixo_test::ExeDir() + L"\\agent_overlay_cursor_user.png";
   ASSERT_TRUE(ixo_test::SaveXScreenAreaPng(window, user));
-  EXPECT_TRUE(PumpUntil([overlay] { return overlay->effects().empty(); }, 4000));
+  EXPECT_TRUE(
+      ixo_test::WaitForState([overlay] { return overlay->effects().empty(); }, "the effects to run out"));
   const std::wstring page = ixo_test::ExeDir() + L"\\agent_overlay_page.png";
   CloseAgentOverlay();
   ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
@@ -293,7 +294,8 @@ TEST_F(IxoCoordinatorAgentOverlayTest, AnEffectGoesWhenTheFrameClockEndsItsRunEa
   // The animator's run is over at its next frame, while the tick count still has the
   // click alive.
   g_frame_clock_ahead_ms = 60000;
-  EXPECT_TRUE(PumpUntil([overlay] { return overlay->effects().empty(); }, 4000));
+  EXPECT_TRUE(
+      ixo_test::WaitForState([overlay] { return overlay->effects().empty(); }, "the effects to run out"));
 }
 
 // --- The hand-off prompt ------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_shown_whole.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
@@ -135,7 +136,8 @@ TEST_F(IxoUnbuiltCommandsTest, TheAppMenuOffersTheCommandsWhoseWindowsAreBuilt) 
         const int index = IndexOfLabel(root, I18nString(key));
         RECT item{};
         if (index < 0 || !GetMenuItemRect(nullptr, root, index, &item)) return nullptr;
-        ixo_test::RunXdotool(L"mousemove " + At({item.left + 30, (item.top + item.bottom) / 2}));
+        // Lit under the pointer first: a loaded machine has lost the first motion.
+        if (!ixo_test::PointAtMenuEntryUntilLit(root, index, item, 15000)) return nullptr;
         HMENU sub = GetSubMenu(root, index);
         // The submenu opens after the menu's hover delay, later on a loaded machine.
         if (!sub || !WaitFromUserThread([&] { return MenuIsOpen(sub); }, 15000)) return nullptr;
