@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "control_dispatch/ixo_control_dispatch_fixture.h"
 #include "control_peers/ixo_control_peers_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
@@ -137,7 +138,14 @@ TEST_F(IxoAgentSpaceJoinTest, AnAgentsTaskGetsItsSpaceHearsTheUserTakeOverAndEnd
 
   // The user watches the agent's Space and takes the task over.
   coordinator.agents().WatchTask("agent-task", 0);
-  ixo_test::PumpMessagesFor(800);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        RECT now{};
+        return manager->watch_task() == "agent-task" &&
+               GetWindowRect(agent_shell->window_handle(), &now) && now.right > 0;
+      },
+      "the watched agent window to come on screen"));
+  ASSERT_TRUE(ixo_test::WaitForPainted(agent_shell->window_handle()));
   EXPECT_EQ(manager->watch_task(), "agent-task");
   RECT shown{};
   ASSERT_TRUE(GetWindowRect(agent_shell->window_handle(), &shown));
@@ -222,7 +230,10 @@ TEST_F(IxoAgentSpaceJoinTest, AWatchedTaskIsHandedIntoTheUsersWindowAndBack) {
   ASSERT_FALSE(agent_space.empty()) << "the task's browser was not made";
 
   coordinator.agents().WatchTask("watch-task", coordinator.agents().ShellIdOf(user));
-  ixo_test::PumpMessagesFor(600);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return manager->WatchHandedOver() && user->HandedOverTask() == "watch-task"; },
+      "the agent's browser to be handed into the user's window"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_TRUE(manager->WatchHandedOver()) << "the agent's browser was not handed over";
   EXPECT_EQ(manager->watch_host_window(), coordinator.agents().ShellIdOf(user));
   EXPECT_EQ(user->CurrentSpaceId(), agent_space);
@@ -236,7 +247,10 @@ TEST_F(IxoAgentSpaceJoinTest, AWatchedTaskIsHandedIntoTheUsersWindowAndBack) {
   EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(frame, ixo_test::ExeDir() + L"\\agent-task-handed-over.png"));
 
   coordinator.agents().EndWatch(std::string());
-  ixo_test::PumpMessagesFor(600);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return !manager->WatchHandedOver() && user->HandedOverTask().empty(); },
+      "the watch to end"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_FALSE(manager->WatchHandedOver());
   EXPECT_TRUE(manager->watch_task().empty());
   EXPECT_EQ(user->CurrentSpaceId(), user_space) << "the window kept the agent's Space";

@@ -56,14 +56,16 @@ class IxoAgentTabChromeTest : public ::testing::Test {
     ASSERT_TRUE(shell_->IsAgentShell());
     // The user watches the task: its window comes on screen.
     coordinator.agents().WatchTask("tab-task", 0);
-    ixo_test::PumpMessagesFor(800);
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] { return manager_->watch_task() == "tab-task" && IsWindowVisible(Hwnd()); },
+        "the watched task's window to come on screen"));
     ASSERT_EQ(manager_->watch_task(), "tab-task");
     SetWindowPos(Hwnd(), HWND_TOP, 40, 40, 1000, 650, SWP_SHOWWINDOW);
     SetForegroundWindow(Hwnd());
     EXPECT_TRUE(ixo_test::WaitForForeground(Hwnd()));
     ASSERT_NE(shell_->hosts()->sidebar_view(), nullptr);
   }
-  void TearDown() override { ixo_test::PumpMessagesFor(100); }
+  void TearDown() override { EXPECT_TRUE(ixo_test::WaitForPostedMessages()); }
 
   HWND Hwnd() { return shell_->window_handle(); }
   IxoSidebarViewAccess& View() { return *shell_->hosts()->sidebar_view(); }
@@ -73,13 +75,13 @@ class IxoAgentTabChromeTest : public ::testing::Test {
     return tab;
   }
   void Sync() {
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages()) << "the engine's notices";
     built_.coordinator().window_cache().Refresh(&built_.engine(), window_);
     shell_->InvalidateModel();
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages()) << "the shell's refresh";
     InvalidateRect(Hwnd(), nullptr, FALSE);
     UpdateWindow(Hwnd());
-    ixo_test::PumpMessagesFor(300);
+    ASSERT_TRUE(ixo_test::WaitForPainted(Hwnd()));
   }
   RECT RowRect(TabId tab) {
     for (const auto& row : View().TabRows()) {
@@ -144,7 +146,7 @@ class IxoAgentTabChromeTest : public ::testing::Test {
       }
     }
     KillTimer(nullptr, poll);
-    ixo_test::PumpMessagesFor(300);
+    EXPECT_TRUE(ixo_test::WaitForMenusClosed());
     current_ = nullptr;
     return opened_;
   }
@@ -316,6 +318,7 @@ TEST_F(IxoAgentTabChromeTest, ARealRightClickOnTheAgentsTabHandsTheTaskBackOnceT
   ASSERT_NE(overlay, nullptr) << "the watched task shows no pill";
   // The pill's parts lie in its own coordinates, the pill in the shell's.
   auto clickPill = [&](const RECT& in_pill) {
+    // A second click waits out the double-click time, to count as one of its own.
     ixo_test::PumpMessagesFor(static_cast<int>(GetDoubleClickTime()) + 50);
     const RECT& pill = overlay->pill_layout().pill;
     const POINT p = Middle(in_pill);

@@ -98,7 +98,7 @@ class IxoBookmarkManagerTest : public IxoCoordinatorRealShellTest {
   IxoBookmarkManager* OpenWithKeys() {
     EXPECT_TRUE(ixo_test::RunXdotool(L"mousemove 0 0"));
     SetForegroundWindow(shell_->window_handle());
-    ixo_test::PumpMessagesFor(100);
+    EXPECT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
     EXPECT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+o"));
     EXPECT_TRUE(PumpUntil([this] {
       Pump();
@@ -137,20 +137,21 @@ class IxoBookmarkManagerTest : public IxoCoordinatorRealShellTest {
     const RECT r = i >= 0 ? Manager().rows()[i].rowRect : RECT{};
     return POINT{r.left + 200, r.top + dy};
   }
-  void Click(POINT p) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Screen(p) + L" click 1"));
-    ixo_test::PumpMessagesFor(200);
-  }
+  void Click(POINT p) { ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + Screen(p) + L" click 1")); }
   void Drag(POINT from, POINT to) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Screen(from) + L" mousedown 1"));
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + Screen(from) + L" mousedown 1"));
     const POINT mid{(from.x + to.x) / 2, (from.y + to.y) / 2 + 3};
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Screen(mid)));
-    ixo_test::PumpMessagesFor(100);
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Screen(to)));
-    ixo_test::PumpMessagesFor(150);
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-    ixo_test::PumpMessagesFor(200);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + Screen(mid)));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + Screen(to)));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
+  }
+  // A click with `key` held: the key can reach the queue behind the click, so
+  // this waits for the selection it makes.
+  void ClickHolding(const wchar_t* key, POINT p, const std::set<std::string>& selects) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Screen(p) + L" keydown " + key +
+                                     L" click 1 keyup " + key));
+    EXPECT_TRUE(ixo_test::WaitForState([&] { return Manager().selected() == selects; },
+                                       "the click to select its rows"));
   }
   // A real right click on the row, then real clicks along `path`: the labels
   // of the submenus to open and last the entry. `seen` gets the texts of the
@@ -209,7 +210,8 @@ class IxoBookmarkManagerTest : public IxoCoordinatorRealShellTest {
     });
     PumpUntil([&] { return done.load(); }, 15000);
     user.join();
-    ixo_test::PumpMessagesFor(300);
+    const ::testing::AssertionResult closed = ixo_test::WaitForMenusClosed();
+    if (!closed && failure.empty()) failure = closed.message();
     return failure;
   }
   std::string PickFromMenu(POINT row_point, const std::wstring& label) {
@@ -451,9 +453,7 @@ TEST_F(IxoBookmarkManagerTest, DeletingSeveralRowsAsksFirstAndOneUndoBringsThemA
   // bookmarks, chosen with Shift, go together.
   script.answer = 0;
   Click(RowPoint(alpha_));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Screen(RowPoint(beta_)) +
-                                   L" keydown shift click 1 keyup shift"));
-  ixo_test::PumpMessagesFor(200);
+  ClickHolding(L"shift", RowPoint(beta_), (std::set<std::string>{alpha_, beta_}));
   ASSERT_EQ(manager->selected(), (std::set<std::string>{alpha_, beta_}));
   Keys(L"Delete");
   ASSERT_EQ(script.titles.size(), 2u);
@@ -507,9 +507,7 @@ TEST_F(IxoBookmarkManagerTest, TheRowMenuCopiesLinksOfOneOrSeveralRowsToTheClipb
   EXPECT_EQ(manager->selected(), (std::set<std::string>{beta_})) << "the clicked row alone";
 
   // Alpha joins with Ctrl; the folder with Shift from Alpha brings Beta too.
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Screen(RowPoint(alpha_)) +
-                                   L" keydown ctrl click 1 keyup ctrl"));
-  ixo_test::PumpMessagesFor(200);
+  ClickHolding(L"ctrl", RowPoint(alpha_), (std::set<std::string>{alpha_, beta_}));
   EXPECT_EQ(manager->selected(), (std::set<std::string>{alpha_, beta_}));
   ASSERT_EQ(PickFromMenu(RowPoint(alpha_),
                          I18nString("common.tabMultiSelectionContextMenu.copyLinksAction")),
@@ -584,9 +582,7 @@ TEST_F(IxoBookmarkManagerTest, RowsMoveToAnotherSpaceNamedAsEveryMoveMenuNamesIt
   IxoBookmarkManager* manager = OpenWithKeys();
   ASSERT_NE(manager, nullptr);
   Click(RowPoint(alpha_));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Screen(RowPoint(beta_)) +
-                                   L" keydown ctrl click 1 keyup ctrl"));
-  ixo_test::PumpMessagesFor(200);
+  ClickHolding(L"ctrl", RowPoint(beta_), (std::set<std::string>{alpha_, beta_}));
   ASSERT_EQ(manager->selected(), (std::set<std::string>{alpha_, beta_}));
   std::vector<std::wstring> offered;
   ASSERT_EQ(PickFromMenu(RowPoint(alpha_),

@@ -16,6 +16,18 @@
 namespace ixo_client {
 namespace {
 
+// Until the frame clock has run two frames from now: every animation that
+// runs has drawn a frame since.
+::testing::AssertionResult WaitForFrames() {
+  IxoFrameClock& clock = IxoFrameClock::ForCurrentThread();
+  int frames = 0;
+  const int id = clock.Subscribe([&frames](double) { ++frames; });
+  ::testing::AssertionResult drawn =
+      ixo_test::WaitForState([&] { return frames >= 2; }, "two frames of the frame clock");
+  clock.Unsubscribe(id);
+  return drawn;
+}
+
 // A frame clock that can run ahead of the tick count the effects are timed by.
 double g_frame_clock_ahead_ms = 0;
 double FrameClockAhead() {
@@ -233,12 +245,16 @@ TEST_F(IxoCoordinatorAgentOverlayTest, CursorAndEffectsAreDrawnWhereTheAgentPoin
   EXPECT_EQ(overlay->cursor().glideStart, 0u) << "the first move places the cursor";
   MoveAgentCursor("task-7", 220, 160);
   EXPECT_EQ(overlay->cursor().glideDuration, 300u) << "300 DIPs glide for 300 ms";
-  ixo_test::PumpMessagesFor(400);
+  const uint64_t glide_end = overlay->cursor().glideStart + overlay->cursor().glideDuration;
+  // The glide is the overlay's own clock; the frame after its end draws the cursor there.
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return GetTickCount64() > glide_end; },
+                                     "the cursor's glide to run its time"));
+  ASSERT_TRUE(WaitForFrames());
   AddAgentEffect("task-7", "type", true, 420, 300, 200, 30, 1);
   AddAgentEffect("task-7", "click", false, 0, 0, 0, 0, 1);
   ASSERT_EQ(overlay->effects().size(), 2u);
   EXPECT_FLOAT_EQ(overlay->effects()[1].x, 220) << "a click without a point lands on the cursor";
-  ixo_test::PumpMessagesFor(150);
+  ASSERT_TRUE(WaitForFrames()) << "the effects drawn";
   const std::wstring shot = ixo_test::ExeDir() + L"\\agent_overlay_cursor.png";
   ASSERT_TRUE(ixo_test::SaveXScreenAreaPng(window, shot));
   const IxoPalette palette = shell_->CurrentPalette();
@@ -257,7 +273,8 @@ TEST_F(IxoCoordinatorAgentOverlayTest, CursorAndEffectsAreDrawnWhereTheAgentPoin
   ShowRunning(false, L"You have control");
   const std::wstring user = ixo_test::ExeDir() + L"\\agent_overlay_cursor_user.png";
   ASSERT_TRUE(ixo_test::SaveXScreenAreaPng(window, user));
-  EXPECT_TRUE(PumpUntil([overlay] { return overlay->effects().empty(); }, 4000));
+  EXPECT_TRUE(
+      ixo_test::WaitForState([overlay] { return overlay->effects().empty(); }, "the effects to run out"));
   const std::wstring page = ixo_test::ExeDir() + L"\\agent_overlay_page.png";
   CloseAgentOverlay();
   ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
@@ -277,7 +294,8 @@ TEST_F(IxoCoordinatorAgentOverlayTest, AnEffectGoesWhenTheFrameClockEndsItsRunEa
   // The animator's run is over at its next frame, while the tick count still has the
   // click alive.
   g_frame_clock_ahead_ms = 60000;
-  EXPECT_TRUE(PumpUntil([overlay] { return overlay->effects().empty(); }, 4000));
+  EXPECT_TRUE(
+      ixo_test::WaitForState([overlay] { return overlay->effects().empty(); }, "the effects to run out"));
 }
 
 // --- The hand-off prompt ------------------------------------------------------------

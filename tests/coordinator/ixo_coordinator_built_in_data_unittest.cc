@@ -300,7 +300,7 @@ TEST(IxoCoordinatorBuiltInDataTest, AWindowReportRepairsTabsBoundToEitherPaneOfA
     if (c.links != Links::kLinkedOnly) primary->splitPartnerGuid = split.linked;
     if (c.links != Links::kPrimaryOnly) linked->splitPartnerGuid = split.primary;
     built.engine().SetTabBinding(split.window, split.tabs[1], c.bound.c_str());
-    ixo_test::PumpMessagesFor(100);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages()) << "the engine's change notice";
     coordinator.window_cache().Refresh(&built.engine(), split.window);
     coordinator.saved_rows().RepairPaneBindings(split.window);
     EXPECT_EQ(binding(split.tabs[1]), c.expected);

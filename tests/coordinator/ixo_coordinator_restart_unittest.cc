@@ -241,7 +241,13 @@ void CloseWithCaptionButton(ProductRun& run, IxoShellWindow* shell) {
   MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&close), 2);
   ASSERT_TRUE(MovePointer(POINT{(close.left + close.right) / 2, close.top + 3}));
   ASSERT_TRUE(PumpUntil([&] { return island.revealed(); }, 10000));
-  ixo_test::PumpMessagesFor(300);
+  // Slid in far enough to hold the close button under the pointer.
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        RECT slid{};
+        return GetWindowRect(island.island_window(), &slid) && slid.bottom > (close.top + close.bottom) / 2;
+      },
+      "the caption island to slide in over the close button"));
   ASSERT_TRUE(MovePointer(POINT{(close.left + close.right) / 2, (close.top + close.bottom) / 2}));
   ASSERT_TRUE(PumpUntil([&] { return island.hot() == HTCLOSE; }, 10000));
   ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));

@@ -197,7 +197,16 @@ class IxoCoordinatorTabSwitchTest : public CoordinatorWorkShellTest {
     }
     for (TabId tab : tabs) {
       engine_->ActivateTab(window, tab);
-      ixo_test::PumpMessagesFor(150);
+      // The shell's refresh has taken the tab as the most recently used.
+      EXPECT_TRUE(ixo_test::WaitForState(
+          [&] {
+            for (TabId other : tabs) {
+              if (other != tab && shell_->TabLastActiveTick(other) >= shell_->TabLastActiveTick(tab))
+                return false;
+            }
+            return true;
+          },
+          "tab " + std::to_string(tab) + " to be the shell's most recent"));
     }
     return tabs;
   }

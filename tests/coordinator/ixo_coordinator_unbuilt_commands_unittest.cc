@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_shown_whole.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
@@ -73,7 +74,9 @@ class IxoUnbuiltCommandsTest : public ::testing::Test {
     window_ = built_.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "",
                                                    "https://first.example/");
     ASSERT_GT(window_, 0);
-    ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(window_); }, 5000));
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] { return coordinator_->shell_table().FindByKey(window_) != nullptr; },
+        "the shell window of the engine's window"));
     shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
     ASSERT_NE(shell_, nullptr);
     SetWindowPos(shell_->window_handle(), HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
@@ -133,7 +136,8 @@ TEST_F(IxoUnbuiltCommandsTest, TheAppMenuOffersTheCommandsWhoseWindowsAreBuilt) 
         const int index = IndexOfLabel(root, I18nString(key));
         RECT item{};
         if (index < 0 || !GetMenuItemRect(nullptr, root, index, &item)) return nullptr;
-        ixo_test::RunXdotool(L"mousemove " + At({item.left + 30, (item.top + item.bottom) / 2}));
+        // Lit under the pointer first: a loaded machine has lost the first motion.
+        if (!ixo_test::PointAtMenuEntryUntilLit(root, index, item, 15000)) return nullptr;
         HMENU sub = GetSubMenu(root, index);
         // The submenu opens after the menu's hover delay, later on a loaded machine.
         if (!sub || !WaitFromUserThread([&] { return MenuIsOpen(sub); }, 15000)) return nullptr;
@@ -195,7 +199,8 @@ TEST_F(IxoUnbuiltCommandsTest, TheAppMenuOffersTheCommandsWhoseWindowsAreBuilt) 
   ASSERT_TRUE(report.found);
   EXPECT_FALSE(report.grayed) << "the feedback form is offered";
   EXPECT_NE(report.subtitle, why);
-  ASSERT_TRUE(PumpUntil([] { return FeedbackWindowHwnd() != nullptr; }, 5000))
+  ASSERT_TRUE(ixo_test::WaitForState([] { return FeedbackWindowHwnd() != nullptr; },
+                                     "the feedback form to open"))
       << "picking Report an Issue opened no form";
   IxoFeedbackWindow* form = CurrentFeedbackWindow();
   ASSERT_NE(form, nullptr);

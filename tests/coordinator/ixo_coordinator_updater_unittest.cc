@@ -244,7 +244,11 @@ TEST_F(IxoCoordinatorUpdaterTest, BadDownloadsAndFeedsAreRefusedAndNothingStarts
         << Transcript();
     EXPECT_NE(Transcript().find("run installer 0"), std::string::npos) << Transcript();
     EXPECT_NE(log.Text().find(c.refusal), std::string::npos) << log.Text();
-    ixo_test::PumpMessagesFor(500);
+    // The library's answer is acted on from the queue; a start from the cache logs itself.
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    EXPECT_EQ(log.Text().find("[IxoUpdater] installing cached"), std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find("[IxoUpdater] cached installer started"), std::string::npos)
+        << log.Text();
     EXPECT_FALSE(InstallerRan());
     EXPECT_FALSE(IxoUpdateCache::Locate().Read()) << "nothing is cached";
     EXPECT_EQ(log.Text().find("quitting the app"), std::string::npos);

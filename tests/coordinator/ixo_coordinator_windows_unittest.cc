@@ -616,10 +616,8 @@ TEST_F(IxoCoordinatorWindowsTest, ClosingTheLastWindowEndsTheRunAndARefusedClose
   engine_->RequestClose(window);
   Pump();
   EXPECT_NE(coordinator_->shell_table().Find(window), nullptr) << "the close is delayed";
-  for (int i = 0; i < 40 && coordinator_->shell_table().Find(window); ++i) {
-    Sleep(25);
-    Pump();
-  }
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return !coordinator_->shell_table().Find(window); },
+                                     "the delayed close to take the shell window"));
   EXPECT_EQ(coordinator_->shell_table().Find(window), nullptr);
   EXPECT_EQ(coordinator_->lifecycle(), static_cast<int32_t>(Lifecycle::kFlushed));
 }

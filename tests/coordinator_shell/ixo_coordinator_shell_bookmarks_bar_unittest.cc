@@ -155,9 +155,22 @@ class CoordinatorBookmarksBarTest : public CoordinatorWorkShellTest {
         RECT area{};
         UnionRect(&area, &window, &menu);
         ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + shot);
+        // Each key after the first goes once the menu has acted on the one
+        // before: its lit entry changed, or it closed.
+        auto lit = [] {
+          HWND open = FindWindowW(L"#32768", nullptr);
+          if (!open || !IsWindowVisible(open)) return -2;
+          HMENU menu = reinterpret_cast<HMENU>(SendMessageW(open, MN_GETHMENU, 0, 0));
+          for (int k = 0; k < GetMenuItemCount(menu); ++k) {
+            if (GetMenuState(menu, static_cast<UINT>(k), MF_BYPOSITION) & MF_HILITE) return k;
+          }
+          return -1;
+        };
         for (size_t i = 0; i < keys.size(); ++i) {
-          if (i > 0) Sleep(150);
+          const int before = lit();
           ixo_test::RunXdotool(keys[i]);
+          const ULONGLONG acted_by = GetTickCount64() + ixo_test::kStateWaitMs;
+          while (i + 1 < keys.size() && lit() == before && GetTickCount64() < acted_by) Sleep(20);
         }
       }
       done = true;

@@ -518,15 +518,18 @@ TEST_F(IxoCoordinatorShellLookTest, APointerOverAToolbarButtonRepaintsTheToolbar
   ClientToScreen(hwnd_, &at);
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
                                    std::to_wstring(at.y)));
-  // Only the pointer's messages, so what they invalidate is still unpainted.
+  // Only the pointer's messages, so what they invalidate is still unpainted,
+  // until the shell takes the pointer as on the button.
   MSG msg;
-  const ULONGLONG until = GetTickCount64() + 500;
-  while (GetTickCount64() < until) {
+  const ULONGLONG until = GetTickCount64() + ixo_test::kStateWaitMs;
+  while (shell_->hosts()->hover().kind != kHoverChromeButton && GetTickCount64() < until) {
     while (PeekMessageW(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
-    Sleep(10);
+    if (shell_->hosts()->hover().kind != kHoverChromeButton) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_MOUSE);
+    }
   }
   ASSERT_EQ(shell_->hosts()->hover().kind, kHoverChromeButton) << "the pointer is on a button";
   const RECT update = ModelRefreshUpdate();

@@ -243,12 +243,15 @@ TEST_F(CoordinatorTabPreviewTest, RestingOnASidebarTabShowsItsPagePreviewBesideT
     ixo_test::RunXdotool(L"mousemove " + std::to_wstring(onRed.x) + L" " +
                          std::to_wstring(onRed.y) + L" click 3");
     const uint64_t end = GetTickCount64() + 5000;
+    HWND menu = nullptr;
     while (GetTickCount64() < end) {
-      HWND menu = FindWindowW(L"#32768", nullptr);
+      menu = FindWindowW(L"#32768", nullptr);
       if (menu && IsWindowVisible(menu)) break;
+      menu = nullptr;
       Sleep(30);
     }
-    Sleep(200);
+    // The Escape goes to the menu once a person could see it.
+    if (menu) ixo_test::WaitUntilShownWhole(menu);
     ixo_test::RunXdotool(L"key Escape");
     done = true;
   });

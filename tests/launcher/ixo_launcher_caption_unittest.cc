@@ -59,6 +59,10 @@ class RunningBrowser {
     }
     return nullptr;
   }
+  // Until the browser's thread waits for input with none left to handle.
+  bool WaitUntilIdle() {
+    return process_.hProcess && WaitForInputIdle(process_.hProcess, 15000) == 0;
+  }
   bool WaitForExit(DWORD ms) {
     return process_.hProcess && WaitForSingleObject(process_.hProcess, ms) == WAIT_OBJECT_0;
   }
@@ -101,6 +105,17 @@ class RunningBrowser {
 bool Move(int x, int y) {
   return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(x) + L" " + std::to_wstring(y));
 }
+
+// The pointer moved to (x, y) and Wine has taken the motion from the X server.
+void MoveAndArrive(int x, int y) {
+  ASSERT_TRUE(Move(x, y));
+  POINT at{};
+  const ULONGLONG until = GetTickCount64() + 15000;
+  while (GetCursorPos(&at) && (at.x != x || at.y != y) && GetTickCount64() < until) Sleep(20);
+  ASSERT_TRUE(at.x == x && at.y == y) << "waited 15000 ms for the pointer to reach " << x << ","
+                                      << y << "; it is at " << at.x << "," << at.y;
+}
+
 
 // A hand's approach: from (x, from_y) up to (x, to_y) in small steps.
 void MoveUp(int x, int from_y, int to_y) {
@@ -161,15 +176,6 @@ std::string Hex(COLORREF c) {
   return text;
 }
 
-// Moved away from the screen's corner (so a control drawn at its client
-// coordinates on the screen cannot pass for one on the window), the way a
-// program moves a window.
-void PlaceAwayFromCorner(HWND shell) {
-  ShowWindow(shell, SW_RESTORE);
-  SetWindowPos(shell, nullptr, 120, 150, 1000, 560, SWP_NOZORDER | SWP_NOACTIVATE);
-  Sleep(700);
-}
-
 template <typename Done>
 bool WaitFor(Done done, int ms) {
   for (int waited = 0; !done(); waited += 20) {
@@ -177,6 +183,25 @@ bool WaitFor(Done done, int ms) {
     Sleep(20);
   }
   return true;
+}
+
+// Moved away from the screen's corner (so a control drawn at its client
+// coordinates on the screen cannot pass for one on the window), the way a
+// program moves a window.
+void PlaceAwayFromCorner(HWND shell, RunningBrowser& browser) {
+  ShowWindow(shell, SW_RESTORE);
+  SetWindowPos(shell, nullptr, 120, 150, 1000, 560, SWP_NOZORDER | SWP_NOACTIVATE);
+  // Wine's desktop routes the pointer by the windows' own places; the
+  // browser then has the move to handle.
+  RECT now{};
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return !IsIconic(shell) && GetWindowRect(shell, &now) && now.left == 120 &&
+               now.top == 150 && now.right == 1120 && now.bottom == 710;
+      },
+      15000))
+      << "the window stayed at " << now.left << "," << now.top << " " << now.right << "," << now.bottom;
+  EXPECT_TRUE(browser.WaitUntilIdle()) << "the browser never came to rest after the move";
 }
 
 bool NewTabPageShown(HWND shell) {
@@ -211,11 +236,23 @@ class Caption {
     const RECT b = Button(index);
     return POINT{(b.left + b.right) / 2, case_.at_top_edge ? b.top : (b.top + b.bottom) / 2};
   }
-  // From the page below up to the button, as a hand moves.
+  // From the page below up to the button, as a hand moves; returns once the
+  // pointer rests there, the performance island slid in under it.
   void Approach(int index) const {
     const POINT at = RestingPoint(index);
-    MoveUp(at.x, Button(index).top + 260, at.y);
-    Sleep(800);
+    MoveUp(at.x, Button(index).top + 260, at.y + 1);
+    ASSERT_NO_FATAL_FAILURE(MoveAndArrive(at.x, at.y));
+    if (!case_.at_top_edge) return;
+    const RECT button = Button(index);
+    const ULONGLONG until = GetTickCount64() + 15000;
+    auto slid_in = [&] {
+      HWND island = FindWindowExW(shell_, nullptr, L"IxoCaptionIsland", nullptr);
+      RECT now{};
+      return island && IsWindowVisible(island) && GetWindowRect(island, &now) &&
+             now.bottom > (button.top + button.bottom) / 2;
+    };
+    while (!slid_in() && GetTickCount64() < until) Sleep(20);
+    ASSERT_TRUE(slid_in()) << "waited 15000 ms for the caption island to slide in";
   }
   // The hovered close button as the X server shows it, red away from its
   // glyph down to its bottom; waits for the window to show that (it may
@@ -252,7 +289,7 @@ class Caption {
 void ShowWithNewTab(RunningBrowser& browser, const CaptionCase& c, HWND* shown) {
   HWND shell = browser.WaitForShell();
   ASSERT_NE(shell, nullptr) << "Ixo showed no browser window";
-  PlaceAwayFromCorner(shell);
+  PlaceAwayFromCorner(shell, browser);
   *shown = shell;
   const RECT page = Caption(shell, c).Button(0);
   Move(page.left - 300, page.top + 300);
@@ -263,7 +300,7 @@ void ShowWithNewTab(RunningBrowser& browser, const CaptionCase& c, HWND* shown) 
   ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+t"));
   ASSERT_TRUE(WaitFor([&] { return NewTabPageShown(shell); }, 10000))
       << "ctrl+t showed no new-tab page";
-  Sleep(500);
+  EXPECT_TRUE(browser.WaitUntilIdle()) << "the browser never came to rest after the new tab";
 }
 
 // The caption buttons of each layout, hovered and clicked by real input on the
@@ -292,17 +329,15 @@ TEST(IxoLauncherCaptionTest, CaptionButtonsShowOnTheWindowAndAct) {
     ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
     EXPECT_TRUE(WaitFor([&] { return IsIconic(shell) != FALSE; }, 5000))
         << "the minimise button did not minimise the window";
-    PlaceAwayFromCorner(shell);
-    Move(caption.Button(0).left - 300, caption.Button(0).top + 300);
-    Sleep(700);
+    PlaceAwayFromCorner(shell, browser);
+    ASSERT_NO_FATAL_FAILURE(MoveAndArrive(caption.Button(0).left - 300, caption.Button(0).top + 300));
 
     caption.Approach(1);
     ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
     EXPECT_TRUE(WaitFor([&] { return IsZoomed(shell) != FALSE; }, 5000))
         << "the maximise button did not maximise the window";
-    PlaceAwayFromCorner(shell);
-    Move(caption.Button(0).left - 300, caption.Button(0).top + 300);
-    Sleep(700);
+    PlaceAwayFromCorner(shell, browser);
+    ASSERT_NO_FATAL_FAILURE(MoveAndArrive(caption.Button(0).left - 300, caption.Button(0).top + 300));
 
     caption.Approach(0);
     ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
@@ -320,8 +355,7 @@ TEST(IxoLauncherCaptionTest, TheIslandLightsTheButtonAPointerJumpedTo) {
   ASSERT_NO_FATAL_FAILURE(ShowWithNewTab(browser, performance, &shell));
   Caption caption(shell, performance);
   const POINT at = caption.RestingPoint(0);
-  Move(at.x, at.y + 260);
-  Sleep(500);
+  ASSERT_NO_FATAL_FAILURE(MoveAndArrive(at.x, at.y + 260));
   Move(at.x, at.y);
   ASSERT_NO_FATAL_FAILURE(caption.ExpectCloseRed(L"launcher_caption_close_jump_performance"));
 }

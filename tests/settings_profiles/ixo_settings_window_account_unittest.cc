@@ -42,19 +42,19 @@ class SettingsAccountTest : public SettingsWindowTest {
   }
   void Shot(const std::wstring& name) {
     // The card's picture comes from its render worker.
-    ixo_test::PumpMessagesFor(1500);
+    if (Kind(IxoSettingsWindow::ProfileCard)) {
+      ASSERT_TRUE(ixo_test::WaitForState([&] { return Settings()->card_drawn_and_still(); },
+                                         "the profile card's picture"));
+    }
     ShotSettingsWindow(Settings(), L"settings-account-" + name + L".png");
   }
   void Type(const std::wstring& text) {
-    ixo_test::RunXdotool(L"key End shift+Home BackSpace");
-    ixo_test::PumpMessagesFor(150);
-    if (!text.empty()) ixo_test::RunXdotool(L"type --delay 20 '" + text + L"'");
-    ixo_test::PumpMessagesFor(400);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"key End shift+Home BackSpace"));
+    if (!text.empty()) {
+      ASSERT_TRUE(ixo_test::SendInputAndWait(L"type --delay 20 '" + text + L"'"));
+    }
   }
-  void Key(const wchar_t* key) {
-    ixo_test::RunXdotool(std::wstring(L"key ") + key);
-    ixo_test::PumpMessagesFor(400);
-  }
+  void Key(const wchar_t* key) { ASSERT_TRUE(ixo_test::SendInputAndWait(std::wstring(L"key ") + key)); }
 };
 
 TEST_F(SettingsAccountTest, SignedInThePageShowsTheCardAndRandomisingStoresANewStyle) {
@@ -97,7 +97,9 @@ TEST_F(SettingsAccountTest, SignedInThePageShowsTheCardAndRandomisingStoresANewS
   }, 6000)) << "the stored style was not read back";
 
   coordinator_->preferences().SetUserAppearanceChoice(2);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return coordinator_->preferences().Palette().dark; },
+                                     "the dark look"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages()) << "the windows told of the look";
   Shot(L"signed-in-dark");
   coordinator_->preferences().SetUserAppearanceChoice(1);
 }

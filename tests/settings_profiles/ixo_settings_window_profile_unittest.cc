@@ -127,7 +127,7 @@ TEST_F(SettingsWindowProfileTest, OneProfileShowsItsEngineFolderAndDataPages) {
   // and the page asks again by itself.
   services_->search_engines.clear();
   coordinator_->windows().OpenSettingsWindow();
-  ixo_test::PumpMessagesFor(100);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages()) << "the page asked the engine again";
   ASSERT_NE(Find("searchengine"), nullptr);
   EXPECT_FALSE(Find("searchengine")->enabled);
   EXPECT_EQ(Find("searchengine")->text,

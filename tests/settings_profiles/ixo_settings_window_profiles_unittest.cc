@@ -305,9 +305,19 @@ TEST_F(SettingsProfilesTest, TheNewProfileButtonAsksForANameAndTheEngineMakesIt)
   OpenProfilesPage();
   const Item* add = FindKind(IxoSettingsWindow::Button, "addprofile");
   ASSERT_NE(add, nullptr);
-  WhenWindowShows prompt(L"IxoPrompt", L"", [](HWND) {
+  WhenWindowShows prompt(L"IxoPrompt", L"", [](HWND window) {
     ixo_test::RunXdotool(L"type --delay 20 'Research'");
-    Sleep(300);
+    // Return goes once the name stands in the prompt's focused field.
+    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    const ULONGLONG until = GetTickCount64() + ixo_test::kStateWaitMs;
+    for (;;) {
+      GUITHREADINFO info{};
+      info.cbSize = sizeof(info);
+      wchar_t typed[64] = {};
+      if (GetGUIThreadInfo(thread, &info) && info.hwndFocus) GetWindowTextW(info.hwndFocus, typed, 64);
+      if (std::wstring(typed) == L"Research" || GetTickCount64() >= until) break;
+      Sleep(20);
+    }
     ixo_test::RunXdotool(L"key Return");
   });
   ASSERT_TRUE(Click(*add));

@@ -42,7 +42,9 @@ bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms) {
 void ClosePrompt(IxoPrompt* prompt, void*) {
   HWND hwnd = prompt->Hwnd();
   std::thread([hwnd] {
-    Sleep(300);
+    // Closed once it shows, as a person sees it before dismissing it.
+    const ULONGLONG until = GetTickCount64() + ixo_test::kStateWaitMs;
+    while (IsWindow(hwnd) && !IsWindowVisible(hwnd) && GetTickCount64() < until) Sleep(20);
     PostMessageW(hwnd, WM_CLOSE, 0, 0);
   }).detach();
 }
@@ -54,7 +56,9 @@ class SettingsWindowDeveloperTest : public ::testing::Test {
     built_.coordinator().GrantAccess(1);
     window_ = built_.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
                                                   "https://page.test/");
-    ixo_test::PumpMessagesFor(500);
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] { return built_.coordinator().shell_table().FindByKey(window_) != nullptr; },
+        "the shell window of the engine's window"));
     ASSERT_NE(built_.coordinator().shell_table().FindByKey(window_), nullptr);
     SetPromptObserverForTesting(ClosePrompt, nullptr);
     ReadPointerFile();
@@ -120,14 +124,18 @@ class SettingsWindowDeveloperTest : public ::testing::Test {
   bool Click(const Item* found) {
     if (!found || !Settings()) return false;
     const Item item = *found;
+    const bool in_front = GetForegroundWindow() == Settings()->Hwnd();
     SetForegroundWindow(Settings()->Hwnd());
-    ixo_test::PumpMessagesFor(200);
+    if (!ixo_test::WaitForForeground(Settings()->Hwnd())) return false;
+    // Under Wine the X server restacks the window that was in front (the
+    // shell, once a prompt it owns has closed) over the settings window a
+    // little after the foreground changes, and no window state shows when.
+    if (!in_front) ixo_test::PumpMessagesFor(300);
     POINT p{(item.rect.left + item.rect.right) / 2, (item.rect.top + item.rect.bottom) / 2};
     ClientToScreen(Settings()->Hwnd(), &p);
-    const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
-                                           std::to_wstring(p.y) + L" click 1");
-    ixo_test::PumpMessagesFor(500);
-    return sent;
+    return ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                      std::to_wstring(p.y) + L" click 1") &&
+           ixo_test::WaitForPostedMessages();
   }
 
   BuiltInCoordinator built_;
@@ -139,7 +147,9 @@ class SettingsWindowDeveloperTest : public ::testing::Test {
 TEST_F(SettingsWindowDeveloperTest, TheSwitchOnThePageLetsARefusedAgentIn) {
   // Without developer mode the page is not on the rail.
   built_.coordinator().windows().OpenSettingsAtSection("developer");
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return Settings() && IsWindowVisible(Settings()->Hwnd()); },
+                                     "the settings window to show"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_NE(Settings(), nullptr);
   EXPECT_NE(Settings()->section(), "developer");
   EXPECT_EQ(Find("section", "developer"), nullptr);
@@ -152,8 +162,9 @@ TEST_F(SettingsWindowDeveloperTest, TheSwitchOnThePageLetsARefusedAgentIn) {
   EXPECT_NE(AgentRequest().find("403"), std::string::npos) << "refused for this session";
 
   host().SetDeveloperMode(true);
-  ixo_test::PumpMessagesFor(300);
-  ASSERT_NE(Find("section", "developer"), nullptr) << "developer mode puts the page on the rail";
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return Find("section", "developer") != nullptr; },
+                                     "the developer page on the rail"))
+      << "developer mode puts the page on the rail";
   ASSERT_TRUE(Click(Find("section", "developer")));
   ASSERT_EQ(Settings()->section(), "developer");
   const Item* toggle = Find("agentcontrol");
@@ -184,7 +195,8 @@ TEST_F(SettingsWindowDeveloperTest, TheSwitchOnThePageLetsARefusedAgentIn) {
   EXPECT_FALSE(Find("agentprofile", "Default")->checked);
 
   host().SetAppearanceChoice(2);
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return prefs().Palette().dark; }, "the dark look"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages()) << "the windows told of the look";
   ShotSettingsWindow(Settings(), L"settings-window-developer-dark.png");
   host().SetAppearanceChoice(0);
 

@@ -4,6 +4,7 @@
 // the dialog changes nothing. And the short folder names the pages show.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "ixo_i18n.h"
@@ -40,7 +41,21 @@ class SettingsWindowFolderTest : public SettingsWindowTest {
     return std::make_unique<WhenWindowShows>(
         nullptr, I18nString("settings.general.folio.pickerMessage"), [text](HWND dialog) {
           SetForegroundWindow(dialog);
-          Sleep(300);
+          // Keys go once the dialog is in front with its focus on a field.
+          const DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+          auto focused = [thread]() -> HWND {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof(info);
+            return GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+          };
+          auto until = [](const std::function<bool()>& done) {
+            const ULONGLONG end = GetTickCount64() + ixo_test::kStateWaitMs;
+            while (!done() && GetTickCount64() < end) Sleep(20);
+          };
+          until([&] {
+            HWND focus = focused();
+            return GetForegroundWindow() == dialog && focus && IsChild(dialog, focus);
+          });
           if (text.empty()) {
             ixo_test::RunXdotool(L"key Escape");
             return;
@@ -55,9 +70,16 @@ class SettingsWindowFolderTest : public SettingsWindowTest {
           CloseHandle(h);
           ixo_test::RunXdotool(L"type --delay 20 --file /tmp/ixo-folder-" +
                                ixo_test::ProcessTag() + L".txt");
-          Sleep(300);
+          auto field_text = [&] {
+            wchar_t shown[MAX_PATH] = {};
+            if (HWND focus = focused()) GetWindowTextW(focus, shown, MAX_PATH);
+            return std::wstring(shown);
+          };
+          until([&] { return field_text() == text; });
           ixo_test::RunXdotool(L"key Return");
-          Sleep(800);
+          // Return either chose the folder (the dialog goes) or opened it
+          // (the field is emptied for the next name).
+          until([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog) || field_text() != text; });
           // Where Return opened the folder instead of choosing it, the
           // dialog's own button chooses the folder it now shows.
           if (IsWindow(dialog) && IsWindowVisible(dialog)) ixo_test::RunXdotool(L"key Return");

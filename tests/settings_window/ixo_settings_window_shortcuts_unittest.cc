@@ -92,8 +92,10 @@ TEST_F(SettingsWindowShortcutsTest, ARecordedChordIsStoredAndRestoringBringsTheD
   {
     WhenWindowShows recorder(L"IxoPrompt", L"", [](HWND prompt) {
       ixo_test::RunXdotool(L"key ctrl+shift+g");
-      // A recorder the keys did not reach is cancelled, and the test fails below.
-      Sleep(1500);
+      // The chord ends the recorder; one the keys did not reach is cancelled,
+      // and the test fails below.
+      const ULONGLONG until = GetTickCount64() + ixo_test::kStateWaitMs;
+      while (IsWindow(prompt) && IsWindowVisible(prompt) && GetTickCount64() < until) Sleep(20);
       if (IsWindow(prompt)) PostMessageW(prompt, WM_KEYDOWN, VK_ESCAPE, 0);
     });
     ASSERT_TRUE(ClickItem(*chip));

@@ -196,13 +196,19 @@ bool ServePeersSignedInBefore(const std::wstring& dir, bool fresh_sync) {
   return preferences.Save();
 }
 
+bool WaitForTheGate(ixo_client::IxoCoordinator& coordinator) {
+  const ::testing::AssertionResult open = ixo_test::WaitForState(
+      [&] { return coordinator.services().onboarding() != nullptr; }, "the sign-in gate to open");
+  EXPECT_TRUE(open);
+  return open && ixo_test::WaitForPostedMessages();
+}
+
 bool SignInThroughTheVerb(ixo_client::BuiltInCoordinator& built) {
   ixo_client::IxoCoordinator& coordinator = built.coordinator();
   // The sign-in starts once the gate is up, as a person sees it first: a
   // sign-in asked for before the startup's deferred opening of the gate has
   // its page replaced by the login page.
-  EXPECT_TRUE(ixo_account_test::PumpUntil([&] { return coordinator.services().onboarding(); }, 5000));
-  ixo_test::PumpMessagesFor(200);
+  EXPECT_TRUE(WaitForTheGate(coordinator));
   const base::DictValue started = Verb(coordinator, "agentSpace.account.signIn");
   EXPECT_NE(Text(started).find(R"("signingIn":true)"), std::string::npos) << Text(started);
   if (!CompleteSignInAtProvider(built)) return false;

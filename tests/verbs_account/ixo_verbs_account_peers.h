@@ -40,6 +40,10 @@ bool SignInThroughTheVerb(ixo_client::BuiltInCoordinator& built);
 std::optional<base::DictValue> WaitForKeyOp(ixo_client::IxoCoordinator& coordinator, int seq,
                                             int timeout_ms = 30000);
 
+// Until the coordinator has opened its sign-in gate (the first-run window)
+// and handled what the opening posted; false (with a failure) when it did not.
+bool WaitForTheGate(ixo_client::IxoCoordinator& coordinator);
+
 // The window's area as the X server shows it, beside the test program.
 void Screenshot(HWND window, const std::wstring& name);
 

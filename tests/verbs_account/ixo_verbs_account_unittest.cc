@@ -96,7 +96,7 @@ TEST_F(AccountVerbsTest, SignInDrivesTheFirstRunToTheBrowserAndSignOutReturnsToT
   ASSERT_TRUE(prepared);
   ASSERT_TRUE(built.started());
   IxoCoordinator& coordinator = built.coordinator();
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_verbs_account_test::WaitForTheGate(coordinator));
   const std::string tenant =
       "https://127.0.0.1:" + std::to_string(ixo_account_test::ProviderPort()) + "/";
 
@@ -234,8 +234,7 @@ TEST_F(AccountVerbsTest, SignInDrivesTheFirstRunToTheBrowserAndSignOutReturnsToT
   // Signing out without a prompt: back behind the gate, on its login page.
   const base::DictValue out = Verb(coordinator, "agentSpace.account.signOut");
   EXPECT_EQ(Text(out), R"({"ok":true,"result":{"signedIn":false}})");
-  ASSERT_TRUE(ixo_account_test::PumpUntil([&] { return coordinator.services().onboarding(); }, 5000));
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_verbs_account_test::WaitForTheGate(coordinator));
   EXPECT_EQ(coordinator.access_mode(), 0);
   onboarding = Verb(coordinator, "agentSpace.onboarding.status");
   EXPECT_EQ(*onboarding.FindStringByDottedPath("result.access"), "loginRequired");
@@ -274,7 +273,8 @@ TEST_F(AccountVerbsTest, SignInsEndedBeforeTheirLoginBrowserCameLeaveOneLoginBro
   }
   EXPECT_EQ(BoolAt(Verb(coordinator, "agentSpace.account.signIn"), "result.signingIn"), true);
   ASSERT_TRUE(ixo_test::PumpUntil([&] { return coordinator.account().login_browser_window() > 0; }, 10000));
-  ixo_test::PumpMessagesFor(800);
+  // The engine posts each window's arrival: any other login browser is in by now.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   const ixo_framework::WindowId login = coordinator.account().login_browser_window();
   ASSERT_GT(login, 0);
   std::vector<ixo_framework::WindowId> added;
@@ -294,7 +294,7 @@ TEST_F(AccountVerbsTest, SignInsEndedBeforeTheirLoginBrowserCameLeaveOneLoginBro
   // The last cancel takes the first-run window and its browser.
   EXPECT_EQ(Text(Verb(coordinator, "agentSpace.account.cancelSignIn")), R"({"ok":true,"result":{}})");
   ASSERT_TRUE(ixo_test::PumpUntil([&] { return coordinator.account().login_browser_window() == 0; }, 5000));
-  ixo_test::PumpMessagesFor(500);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages()) << "the engine's closing notices";
   for (const ixo_framework::WindowId id : added) {
     EXPECT_FALSE(coordinator.window_cache().Contains(id)) << id;
     EXPECT_EQ(built.engine().GetWindowSnapshot(id, true), nullptr) << id;

@@ -12,6 +12,7 @@
 
 #include "account/ixo_account_test_support.h"
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "ixo_coordinator.h"
 #include "ixo_identity.h"
 #include "ixo_json_writer.h"
@@ -57,8 +58,7 @@ std::string Drive(IxoCoordinator& coordinator, const std::string& action,
 
 bool WaitForPage(IxoCoordinator& coordinator, const std::string& page, int ms = 30000) {
   const bool reached = ixo_account_test::PumpUntil([&] { return Page(coordinator) == page; }, ms);
-  ixo_test::PumpMessagesFor(200);
-  return reached;
+  return reached && ixo_test::WaitForPostedMessages();
 }
 
 void Shot(const std::wstring& name) {
@@ -99,7 +99,7 @@ TEST_F(SyncSetupVerbsTest, FirstDeviceSetsUpThroughTheWindowsPages) {
   ASSERT_TRUE(prepared);
   ASSERT_TRUE(built.started());
   IxoCoordinator& coordinator = built.coordinator();
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_verbs_account_test::WaitForTheGate(coordinator));
 
   // Signed out there is no key layer to set up.
   EXPECT_EQ(ErrorOf(Verb(coordinator, "agentSpace.sync.setup.open")), "no_key_layer/-");

@@ -75,7 +75,7 @@ TEST_F(SyncVerbsTest, StatusKeysAndEveryKeyOperationAgainstTheSyncServer) {
   ASSERT_TRUE(prepared);
   ASSERT_TRUE(built.started());
   IxoCoordinator& coordinator = built.coordinator();
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_verbs_account_test::WaitForTheGate(coordinator));
   ixo_sync_test::SyncTestServer& server = ixo_sync_test::SyncTestServer::Get();
   const std::string server_url = server.TlsBaseUrl() + "/chromium-sync";
 

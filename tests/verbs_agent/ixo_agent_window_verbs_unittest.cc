@@ -168,7 +168,9 @@ TEST(IxoAgentWindowVerbsTest, TheTasksWindowOverlayRecordAndCaptureFollowTheVerb
   };
   const ixo_framework::WindowId user_window = built.engine().OpenWindowForTesting(
       ixo_framework::kUser, "Default", "Page", "https://page.test/");
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return coordinator.shell_table().FindByKey(user_window) != nullptr; },
+      "the shell window of the user's engine window"));
   auto* user = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(user_window));
   ASSERT_NE(user, nullptr);
   SetWindowPos(user->window_handle(), HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
@@ -210,7 +212,13 @@ TEST(IxoAgentWindowVerbsTest, TheTasksWindowOverlayRecordAndCaptureFollowTheVerb
   HWND task_browser = agent->host().presented_handle();
   ASSERT_NE(task_browser, nullptr);
   coordinator.agents().WatchTask("win-task", coordinator.agents().ShellIdOf(user));
-  ixo_test::PumpMessagesFor(600);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        return user->HandedOverTask() == "win-task" &&
+               user->host().presented_handle() == task_browser;
+      },
+      "the task's browser to be handed into the user's window"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(user->HandedOverTask(), "win-task") << "the task was not handed into the window";
   EXPECT_EQ(user->host().presented_handle(), task_browser);
   EXPECT_EQ(agent->host().presented_handle(), nullptr);
@@ -293,7 +301,10 @@ TEST(IxoAgentWindowVerbsTest, TheTasksWindowOverlayRecordAndCaptureFollowTheVerb
   EXPECT_EQ(temp.rfind(WideToUtf8(folder) + "ixo-window-", 0), 0u) << temp;
   EXPECT_EQ(temp.substr(temp.size() - 4), ".png");
   EXPECT_TRUE(IsPngFile(temp)) << temp;
-  Sleep(20);
+  // The name holds the tick count: the next call comes a millisecond later.
+  const ULONGLONG captured_by = GetTickCount64();
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return GetTickCount64() > captured_by; },
+                                     "the tick count to move on"));
   reply = run("agentSpace.captureWindow", R"({"taskId":"win-task"})");
   ASSERT_NE(reply.FindString("path"), nullptr) << Text(reply);
   EXPECT_NE(*reply.FindString("path"), temp) << "a later capture reused the name";
@@ -321,7 +332,7 @@ TEST(IxoAgentWindowVerbsTest, TheTasksWindowOverlayRecordAndCaptureFollowTheVerb
       << "the agent's window did not take its browser back";
   EXPECT_NE(GetWindowLongPtrW(task_browser, GWL_STYLE) & WS_VISIBLE, 0);
   EXPECT_NE(user->host().presented_handle(), task_browser);
-  ixo_test::PumpMessagesFor(300);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(CurrentAgentOverlay(), nullptr);
   reply = run("agentSpace.cursor", R"({"taskId":"win-task","x":1,"y":1})");
   EXPECT_EQ(Text(reply), R"({"ok":true})") << "an unwatched task's cursor is no failure";
@@ -368,7 +379,8 @@ TEST(IxoAgentWindowVerbsTest, TheCompanionExtensionDistilsTheTasksTabForTheReade
   EXPECT_EQ(Text(answer), R"({"error":"unknown_target","ok":false})");
 
   ASSERT_TRUE(built.engine().SendToExtension("ping", "{}"));
-  ixo_test::PumpMessagesFor(300);
+  // The extension answers through the engine's posted messages.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   answer = read("agentSpace.readerArticle");
   SCOPED_TRACE(Text(answer));
   EXPECT_EQ(answer.FindBool("ok"), true);

@@ -403,7 +403,7 @@ TEST_F(IxoCredentialVerbsTest, PromptsPostedBeforeARevealWaitOutItsConsentAndFol
                watch.seen.back()->message == choice;
       },
       15'000));
-  ixo_test::PumpMessagesFor(800);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages()) << "any prompt still to come";
   std::vector<std::wstring> after;
   for (size_t i = 1; i < watch.seen.size(); ++i) {
     const FollowWatch::Seen& s = *watch.seen[i];

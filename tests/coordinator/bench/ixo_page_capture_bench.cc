@@ -59,7 +59,8 @@ int main() {
       "<div style='background:%233cc'></div>";
   const ixo_framework::WindowId window =
       built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "", page);
-  ixo_test::PumpMessagesFor(500);
+  ixo_test::PumpMessagesUntil(
+      [&] { return built.coordinator().shell_table().FindByKey(window) != nullptr; }, 15000);
   auto* shell = dynamic_cast<IxoShellWindow*>(built.coordinator().shell_table().FindByKey(window));
   if (!shell) {
     std::printf("no shell window\n");

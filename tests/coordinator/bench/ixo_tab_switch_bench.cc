@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_keyboard_hook.h"
 #include "ixo_shell_window.h"
@@ -43,7 +44,8 @@ int main() {
   const std::string space = coordinator.services().space_manager().manager()->AddRestoredSpace(work);
   const ixo_framework::WindowId window =
       engine.OpenWindowForTesting(ixo_framework::kUser, "Profile 2", "First", "https://first/");
-  ixo_test::PumpMessagesFor(300);
+  ixo_test::PumpMessagesUntil([&] { return coordinator.shell_table().FindByKey(window) != nullptr; },
+                              15000);
   auto* shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(window));
   if (space.empty() || !shell) {
     std::printf("no shell window\n");
@@ -55,7 +57,8 @@ int main() {
     const std::string url = "https://tab" + std::to_string(i) + ".example/";
     engine.OpenTab(&tab, window, url.c_str());
   }
-  ixo_test::PumpMessagesFor(1500);
+  // The engine's notices of the tabs, and the refresh they bring.
+  (void)ixo_test::WaitForPostedMessages();
   std::printf("tabs %zu, used %zu\n", engine.FindWindow(window)->tabs.size(),
               shell->recent_tab_count());
 
@@ -78,7 +81,7 @@ int main() {
     shows.push_back(Ms(shown_at - built_at));
     paints.push_back(Ms(end - shown_at));
     CloseTabSwitcher();
-    ixo_test::PumpMessagesFor(30);
+    (void)ixo_test::WaitForPostedMessages();
   }
   auto report = [](const char* what, std::vector<double> times) {
     std::sort(times.begin(), times.end());
