@@ -285,6 +285,45 @@ TEST_F(ShellWindowHostsTest, TheLayoutKeepsTheFloatingPanelOnlyForAHiddenSidebar
   }
 }
 
+// A sign-out hides the window behind the gate, from wherever it was asked
+// for: a panel the pointer had brought out over a window in the background
+// goes with it (an owner's hiding leaves its owned windows on screen), and
+// only a parked one comes back when access is granted again.
+TEST_F(ShellWindowHostsTest, TheGateTakesAFloatingPanelAwayWithTheWindow) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  HWND hwnd = shell_->window_handle();
+  hosts->SetSidebarHidden(true);
+  ASSERT_NE(hosts->floating().window(), nullptr);
+  // Another window in front, clear of the shell's left edge.
+  HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 1240, 80, 160, 120,
+                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  SetForegroundWindow(other);
+  ASSERT_TRUE(ixo_test::WaitForForeground(other));
+
+  ASSERT_TRUE(MoveTo(ToScreen(POINT{3, 300})));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return hosts->floating().revealed() && !hosts->floating().sliding(); },
+      "the floating panel to slide in"));
+  HWND panel = hosts->floating().window();
+  ASSERT_TRUE(IsWindowVisible(panel));
+
+  shell_->HideForGate();
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+  EXPECT_EQ(hosts->floating().window(), nullptr);
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return !IsWindow(panel) || !IsWindowVisible(panel); },
+                                     "the panel to leave the screen with its window"));
+
+  ASSERT_TRUE(MoveTo(ToScreen(Center(hosts->ComputeLayout(false).content))));
+  shell_->Reveal();
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  ASSERT_NE(hosts->floating().window(), nullptr);
+  EXPECT_FALSE(hosts->floating().revealed());
+  EXPECT_FALSE(IsWindowVisible(hosts->floating().window()));
+  DestroyWindow(other);
+}
+
 // The pointer on the window's left border shows the floating panel, but not
 // while the tabs run across the title band: there is no panel to show then.
 TEST_F(ShellWindowHostsTest, TheLeftBorderShowsTheFloatingPanelOnlyWithTabsInTheSidebar) {
