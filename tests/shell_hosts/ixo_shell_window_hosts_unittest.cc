@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
@@ -298,6 +299,9 @@ TEST_F(ShellWindowHostsTest, TheGateTakesAFloatingPanelAwayWithTheWindow) {
   HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 1240, 80, 160, 120,
                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(other, nullptr);
+  // Gone also when a check below stops the test, so that it takes no focus later.
+  const std::unique_ptr<std::remove_pointer_t<HWND>, decltype(&DestroyWindow)> closer(
+      other, &DestroyWindow);
   SetForegroundWindow(other);
   ASSERT_TRUE(ixo_test::WaitForForeground(other));
 
@@ -321,7 +325,6 @@ TEST_F(ShellWindowHostsTest, TheGateTakesAFloatingPanelAwayWithTheWindow) {
   ASSERT_NE(hosts->floating().window(), nullptr);
   EXPECT_FALSE(hosts->floating().revealed());
   EXPECT_FALSE(IsWindowVisible(hosts->floating().window()));
-  DestroyWindow(other);
 }
 
 // The pointer on the window's left border shows the floating panel, but not
