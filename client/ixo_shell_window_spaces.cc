@@ -416,6 +416,9 @@ void IxoShellWindow::HideForGate() {
   if (!window_handle() || closing_ || hold_hidden_ || !IsWindowVisible(hwnd_)) return;
   hold_hidden_ = true;
   ShowWindow(hwnd_, SW_HIDE);
+  // Hiding the owner leaves its owned windows on screen: a panel the pointer
+  // brought out would show the rows over the gate.
+  if (hosts_) hosts_->DestroyFloatingSidebar();
 }
 
 void IxoShellWindow::HideOnce() {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
@@ -283,6 +284,47 @@ TEST_F(ShellWindowHostsTest, TheLayoutKeepsTheFloatingPanelOnlyForAHiddenSidebar
     const RECT parked = hosts->floating().PanelRect(false);
     EXPECT_TRUE(SameRect(placed, parked)) << "parked at the window's current height";
   }
+}
+
+// A sign-out hides the window behind the gate, from wherever it was asked
+// for: a panel the pointer had brought out over a window in the background
+// goes with it (an owner's hiding leaves its owned windows on screen), and
+// only a parked one comes back when access is granted again.
+TEST_F(ShellWindowHostsTest, TheGateTakesAFloatingPanelAwayWithTheWindow) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  HWND hwnd = shell_->window_handle();
+  hosts->SetSidebarHidden(true);
+  ASSERT_NE(hosts->floating().window(), nullptr);
+  // Another window in front, clear of the shell's left edge.
+  HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 1240, 80, 160, 120,
+                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  // Gone also when a check below stops the test, so that it takes no focus later.
+  const std::unique_ptr<std::remove_pointer_t<HWND>, decltype(&DestroyWindow)> closer(
+      other, &DestroyWindow);
+  SetForegroundWindow(other);
+  ASSERT_TRUE(ixo_test::WaitForForeground(other));
+
+  ASSERT_TRUE(MoveTo(ToScreen(POINT{3, 300})));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return hosts->floating().revealed() && !hosts->floating().sliding(); },
+      "the floating panel to slide in"));
+  HWND panel = hosts->floating().window();
+  ASSERT_TRUE(IsWindowVisible(panel));
+
+  shell_->HideForGate();
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+  EXPECT_EQ(hosts->floating().window(), nullptr);
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return !IsWindow(panel) || !IsWindowVisible(panel); },
+                                     "the panel to leave the screen with its window"));
+
+  ASSERT_TRUE(MoveTo(ToScreen(Center(hosts->ComputeLayout(false).content))));
+  shell_->Reveal();
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  ASSERT_NE(hosts->floating().window(), nullptr);
+  EXPECT_FALSE(hosts->floating().revealed());
+  EXPECT_FALSE(IsWindowVisible(hosts->floating().window()));
 }
 
 // The pointer on the window's left border shows the floating panel, but not
