@@ -5,7 +5,8 @@
 // create-Space flyout of the application menu's New Space points at the
 // sidebar toggle, the strip being out of sight; the engine's report that a
 // page's contents changed puts the page back in its place, under its status
-// text. A window with a single Space lays out no row of Spaces until a second
+// text, and the pointer moves only the status text of the window it is
+// over. A window with a single Space lays out no row of Spaces until a second
 // Space appears or the create-Space form opens.
 #include <gtest/gtest.h>
 
@@ -254,6 +255,65 @@ TEST_F(CoordinatorShellLayoutTest, APageThatRoseLeavesItsStatusBubbleAboveItThro
     SCOPED_TRACE(corner);
     EXPECT_TRUE(StackedAbove(cap, bubble.window()));
   }
+}
+
+// Two windows at one place, one behind the other, each showing its page's
+// status text: the real pointer resting on the front window's bubble moves
+// that bubble alone, and the pointer hook stays while the window behind still
+// shows a text.
+TEST_F(CoordinatorShellLayoutTest, ThePointerMovesOnlyTheBubbleOfTheWindowItIsOver) {
+  const ixo_framework::WindowId second = engine_->OpenWindowForTesting(
+      ixo_framework::kUser, "Profile 2", "Other", "https://other.test/");
+  ASSERT_GT(second, 0);
+  IxoShellWindow* behind = nullptr;
+  ASSERT_TRUE(WaitForShellOf(*coordinator_, second, &behind));
+  ASSERT_NE(behind, shell_);
+  HWND back = behind->window_handle();
+  ASSERT_NE(back, nullptr);
+  SetWindowPos(back, hwnd_, 40, 40, 1000, 640, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  SetForegroundWindow(hwnd_);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove 1 1"));
+  const RECT content = shell_->content_rect();
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        const RECT other = behind->content_rect();
+        return EqualRect(&other, &content) != FALSE;
+      },
+      "the window behind to lay its page out where the front one does"));
+
+  coordinator_->delegate()->OnWindowText11(window_, "https://front.test/link");
+  coordinator_->delegate()->OnWindowText11(second, "https://behind.test/link");
+  IxoStatusBubble& front = shell_->status_bubble();
+  IxoStatusBubble& hidden = behind->status_bubble();
+  ASSERT_TRUE(front.window() && IsWindowVisible(front.window()));
+  ASSERT_TRUE(hidden.window() && IsWindowVisible(hidden.window()));
+  ASSERT_FALSE(front.at_right());
+  ASSERT_FALSE(hidden.at_right());
+  ASSERT_TRUE(IxoStatusBubble::HookInstalledForTesting());
+
+  // Just left of the page, on the bubble's margin: the front window's own chrome.
+  POINT onto{content.left - 4, content.bottom - 5};
+  ClientToScreen(hwnd_, &onto);
+  ASSERT_EQ(GetAncestor(WindowFromPoint(onto), GA_ROOT), hwnd_);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(onto.x) + L" " +
+                                   std::to_wstring(onto.y)));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return front.at_right(); },
+                                     "the front window's bubble to get out of the pointer's way"));
+  EXPECT_EQ(front.rect().right, content.right);
+  ASSERT_TRUE(ixo_test::WaitForInputHandled());
+  EXPECT_FALSE(hidden.at_right()) << "the window behind moved its bubble for a pointer not over it";
+  EXPECT_EQ(hidden.rect().left, content.left);
+  Screenshot(L"shell_layout_bubble_of_the_front_window.png");
+
+  coordinator_->delegate()->OnWindowText11(window_, nullptr);
+  EXPECT_TRUE(front.text().empty());
+  EXPECT_FALSE(IsWindowVisible(front.window()));
+  EXPECT_TRUE(IxoStatusBubble::HookInstalledForTesting())
+      << "the hook went while the window behind still shows a text";
+  EXPECT_EQ(hidden.text(), L"https://behind.test/link");
+  coordinator_->delegate()->OnWindowText11(second, nullptr);
+  EXPECT_FALSE(IxoStatusBubble::HookInstalledForTesting());
 }
 
 // A new layout moves the address field out of the sidebar to where the page
