@@ -49,7 +49,8 @@ void IxoShellWindow::FillLayoutInput(ShellLayoutInput* out, bool allowFloating) 
   out->mediaCard = media_card_ ? media_card_->LayoutValue() : 0;
   ShellLayoutWindowState window;
   window.maximized = hwnd_ && IsZoomed(hwnd_);
-  window.fullscreen = host_.window_fullscreen();
+  // No margin while the page fills the window, either way.
+  window.fullscreen = host_.window_fullscreen() || host_.content_fullscreen();
   FillLayoutPreferences(params_.preferences, window, out);
   out->shelfItemCount = ShelfShownCount();
   out->chatExtension = ChatAvailable();

@@ -15,6 +15,7 @@
 #include "ixo_hit_rect_automation.h"
 #include "ixo_i18n.h"
 #include "ixo_omnibox_session_access.h"
+#include "ixo_preferences.h"
 #include "ixo_prompt.h"
 #include "ixo_prompt_variants.h"
 #include "ixo_shell_window.h"
@@ -206,10 +207,12 @@ TEST_F(ShellLifetimeTest, InvokingAPaintedItemPressesIt) {
 // inside the prompt's own loop.
 struct PromptAnswer {
   int button = 1;
+  bool tickBox = false;  // the "do not ask again" box is clicked before the button
   int shown = 0;
   std::wstring title;
   std::wstring shot;
   IxoPrompt* prompt = nullptr;
+  HWND answered = nullptr;  // the prompt window the last click went to
 };
 PromptAnswer* g_answer = nullptr;
 
@@ -222,10 +225,19 @@ void CALLBACK ClickAnswer(HWND, UINT, UINT_PTR id, DWORD) {
   if (!a->shot.empty()) {
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(whole, nullptr, ixo_test::ExeDir() + L"\\" + a->shot));
   }
-  RECT r{};
-  GetWindowRect(a->prompt->button(a->button), &r);
-  EXPECT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((r.left + r.right) / 2) + L" " +
-                                   std::to_wstring((r.top + r.bottom) / 2) + L" click 1"));
+  auto clickAt = [](HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    return L"mousemove " + std::to_wstring((r.left + r.right) / 2) + L" " +
+           std::to_wstring((r.top + r.bottom) / 2) + L" click 1";
+  };
+  a->answered = a->prompt->Hwnd();
+  std::wstring clicks;
+  if (a->tickBox) {
+    EXPECT_NE(a->prompt->body_control(), nullptr) << "the prompt has its box";
+    clicks = clickAt(a->prompt->body_control()) + L" ";
+  }
+  EXPECT_TRUE(ixo_test::RunXdotool(clicks + clickAt(a->prompt->button(a->button))));
 }
 
 void SeePrompt(IxoPrompt* prompt, void* context) {
@@ -246,6 +258,23 @@ class IncognitoLastTabTest : public ShellLifetimeTest {
   void TearDown() override {
     SetPromptObserverForTesting(nullptr, nullptr);
     g_answer = nullptr;
+  }
+  // Ctrl+W on the window's active tab, the next prompt answered with `button`.
+  void CloseTabAnswering(IxoShellWindow* shell, int button) {
+    answer_.button = button;
+    answer_.prompt = nullptr;
+    Front(shell);
+    Keys(L"ctrl+w");
+  }
+  // The browser of a new incognito Space the window now shows; 0 when none came.
+  WindowId EnterIncognitoSpace(IxoShellWindow* shell) {
+    built_.coordinator().windows().OpenIncognitoSpace(shell->shell_id());
+    if (!PumpUntil([&] { return IsIncognitoSpaceId(shell->CurrentSpaceId()); })) return 0;
+    const WindowId browser = shell->ActiveBrowserId();
+    return engine().FindWindow(browser) ? browser : 0;
+  }
+  bool BrowserEnds(WindowId browser) {
+    return PumpUntil([&] { return engine().FindWindow(browser) == nullptr; });
   }
   PromptAnswer answer_;
 };
@@ -274,14 +303,45 @@ TEST_F(IncognitoLastTabTest, ClosingTheLastTabAsksBeforeTheSpaceEnds) {
   ASSERT_NE(engine().FindWindow(incognito), nullptr) << "cancel keeps its page";
   EXPECT_EQ(engine().FindWindow(incognito)->tabs.size(), 1u);
 
-  answer_.button = 0;  // close
   answer_.shot.clear();
-  answer_.prompt = nullptr;
-  Front(shell);
-  Keys(L"ctrl+w");
-  ASSERT_TRUE(PumpUntil([&] { return engine().FindWindow(incognito) == nullptr; }))
-      << "the confirmed close ends the Space's browser";
+  CloseTabAnswering(shell, 0);
+  ASSERT_TRUE(BrowserEnds(incognito)) << "the confirmed close ends the Space's browser";
   EXPECT_EQ(answer_.shown, 2);
+  EXPECT_FALSE(IsIncognitoSpaceId(shell->CurrentSpaceId())) << shell->CurrentSpaceId();
+}
+
+// The "do not ask again" box counts only with Close: ticked and cancelled it
+// stores nothing, ticked and confirmed it stores the choice, and from then on
+// the next incognito Space's last tab ends it without a question.
+TEST_F(IncognitoLastTabTest, TheDoNotAskAgainBoxIsKeptOnlyWithClose) {
+  IxoShellWindow* shell = Shell(window_);
+  IxoPreferences& preferences = built_.coordinator().preferences();
+  ASSERT_FALSE(preferences.SuppressCloseIncognitoSpaceWarning());
+  const WindowId incognito = EnterIncognitoSpace(shell);
+  ASSERT_NE(incognito, 0);
+  const std::string space = shell->CurrentSpaceId();
+
+  answer_.tickBox = true;
+  CloseTabAnswering(shell, 1);
+  ASSERT_TRUE(PumpUntil([&] { return answer_.shown > 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return answer_.answered && !IsWindow(answer_.answered); }))
+      << "the click answers the prompt";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(preferences.SuppressCloseIncognitoSpaceWarning()) << "cancel stores no choice";
+  EXPECT_EQ(shell->CurrentSpaceId(), space) << "cancel keeps the Space";
+  ASSERT_NE(engine().FindWindow(incognito), nullptr);
+
+  CloseTabAnswering(shell, 0);
+  ASSERT_TRUE(BrowserEnds(incognito)) << "the confirmed close ends the Space's browser";
+  EXPECT_EQ(answer_.shown, 2);
+  EXPECT_TRUE(preferences.SuppressCloseIncognitoSpaceWarning()) << "close stores the ticked box";
+
+  const WindowId second = EnterIncognitoSpace(shell);
+  ASSERT_NE(second, 0);
+  ASSERT_NE(second, incognito);
+  CloseTabAnswering(shell, 1);
+  ASSERT_TRUE(BrowserEnds(second)) << "with the choice stored the last tab ends the Space";
+  EXPECT_EQ(answer_.shown, 2) << "no question once the user said not to ask";
   EXPECT_FALSE(IsIncognitoSpaceId(shell->CurrentSpaceId())) << shell->CurrentSpaceId();
 }
 
