@@ -212,8 +212,10 @@ void IxoSplitChip::UpdateHover(POINT cursor, uint64_t now) {
   RECT chip{};
   const bool onChip = window_ && IsWindowVisible(window_) && GetWindowRect(window_, &chip) &&
                       PtInRect(&chip, cursor);
-  // A pane under another window is not hovered.
-  if ((PtInRect(&targetScreen, cursor) || onChip) && PointerOnShell(cursor, shell)) {
+  // A pane under another window is not hovered; the chip's own menu is no
+  // such window, the chip keeps its place until the menu returns.
+  if ((PtInRect(&targetScreen, cursor) || onChip) &&
+      (menuRunning_ || PointerOnShell(cursor, shell))) {
     leaveTick_ = 0;
     Show(target->tab, target->rect);
     return;
@@ -370,7 +372,9 @@ void IxoSplitChip::RunMenu(const SplitRow& row) {
   if (HWND shell = host_.SplitShellWindow()) ScreenToClient(shell, &corner);
   const POINT anchor = host_.ScreenPointForMenu(corner);
   const int chipTab = tab_;
+  menuRunning_ = true;
   const std::string chosen = host_.ShowSplitMenu(items, anchor, host_.SplitPalette());
+  menuRunning_ = false;
   if (chosen.empty()) return;
   const ixo_framework::WindowId window = host_.SplitWindowId();
   if (chosen == "split.closePane") {

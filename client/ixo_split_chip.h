@@ -74,6 +74,7 @@ class IxoSplitChip {
   HWND window_ = nullptr;
   int tab_ = 0;
   uint64_t leaveTick_ = 0;
+  bool menuRunning_ = false;
   bool destroying_ = false;
 };
 

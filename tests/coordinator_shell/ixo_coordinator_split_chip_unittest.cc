@@ -122,6 +122,85 @@ TEST_F(CoordinatorSplitChipTest, ChipMenuSwapReachesTheEngine) {
   EXPECT_EQ(shell_->split_host()->chip().tab(), 0);
 }
 
+// Driven from inside the chip's menu loop, where the test's own code cannot
+// run: the pointer goes onto the open menu over the pane, off the pane onto
+// the sidebar until the chip leaves or starts to, and back onto the menu, where
+// the chip must be kept again; then Escape closes the menu.
+struct MenuHoverRun {
+  IxoSplitChip* chip = nullptr;
+  RECT pane{};
+  POINT sidebar{};
+  int stage = 0;
+  bool keptOverMenu = false;
+  bool leftOffThePane = false;
+  uint64_t deadline = 0;
+};
+MenuHoverRun g_menu_hover;
+
+void CALLBACK WalkOverTheOpenMenu(HWND, UINT, UINT_PTR id, DWORD) {
+  MenuHoverRun& run = g_menu_hover;
+  HWND menu = FindWindowW(L"#32768", nullptr);
+  if (!menu || !IsWindowVisible(menu) || IsRevealing(menu)) return;
+  RECT m{};
+  GetWindowRect(menu, &m);
+  const POINT onMenu{(m.left + m.right) / 2, m.top + 12};
+  auto move = [](POINT p) {
+    ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y));
+  };
+  const HWND chip = run.chip->window();
+  const bool shown = chip && IsWindowVisible(chip) && run.chip->tab() != 0;
+  if (run.stage == 0) {
+    if (!PtInRect(&run.pane, onMenu)) {
+      run.stage = 3;  // the menu does not lie over the pane
+    } else {
+      move(onMenu);
+      move(run.sidebar);
+      run.deadline = GetTickCount64() + 5000;
+      run.stage = 1;
+    }
+  } else if (run.stage == 1 && (run.chip->leave_tick() != 0 || !shown)) {
+    run.leftOffThePane = true;
+    move(onMenu);
+    run.deadline = GetTickCount64() + 5000;
+    run.stage = 2;
+  } else if (run.stage == 2 && shown && run.chip->leave_tick() == 0) {
+    run.keptOverMenu = true;
+    run.stage = 3;
+  }
+  if (run.stage != 3 && GetTickCount64() > run.deadline) run.stage = 3;
+  if (run.stage == 3) {
+    KillTimer(nullptr, id);
+    ixo_test::RunXdotool(L"key Escape");
+  }
+}
+
+TEST_F(CoordinatorSplitChipTest, ThePointerOnTheChipsOpenMenuOverThePaneKeepsTheChip) {
+  WaitForPanes();
+  const RECT pane = PaneOnScreen(second_);
+  const RECT left = PaneOnScreen(first_);
+  MoveTo(POINT{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2});
+  ASSERT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000)) << "no chip on the hovered pane";
+  RECT chip{};
+  GetWindowRect(Chip(), &chip);
+  g_menu_hover = MenuHoverRun{};
+  g_menu_hover.chip = &shell_->split_host()->chip();
+  g_menu_hover.pane = pane;
+  // Left of the page: the sidebar of the same window.
+  g_menu_hover.sidebar = POINT{left.left - 40, (left.top + left.bottom) / 2};
+  g_menu_hover.deadline = GetTickCount64() + 10000;
+  SetTimer(nullptr, 0, 50, &WalkOverTheOpenMenu);
+  MoveTo(POINT{chip.right - 18, (chip.top + chip.bottom) / 2});
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  ASSERT_TRUE(PumpUntil([&] {
+    const HWND menu = FindWindowW(L"#32768", nullptr);
+    return g_menu_hover.stage == 3 && (!menu || !IsWindowVisible(menu));
+  }, 20000)) << "the menu did not open and close";
+  EXPECT_TRUE(g_menu_hover.leftOffThePane) << "the chip did not start to leave off the pane";
+  EXPECT_TRUE(g_menu_hover.keptOverMenu) << "the chip left while the pointer was on its menu";
+  // Cancelled: the panes stay.
+  EXPECT_EQ(EnginePanes(), (std::vector<TabId>{first_, second_}));
+}
+
 TEST_F(CoordinatorSplitChipTest, PaneDragPastTheThresholdSwapsThePanes) {
   WaitForPanes();
   const RECT left = PaneOnScreen(first_), right = PaneOnScreen(second_);
