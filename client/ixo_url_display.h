@@ -58,8 +58,7 @@ bool IsReaderCandidateUrl(std::string_view url);
 std::wstring DisplaySchemeUrl(const std::wstring& url);
 
 // The hover-card address of a tab: internal new-tab pages show none; the
-// bookmarks manager and extension pages clear `urlFlag` (the caller sets it
-// beforehand).
+// bookmarks manager clears `urlFlag` (the caller sets it beforehand).
 void HoverUrlText(std::wstring* url, bool* urlFlag);
 
 // The line a tab hover card shows for `url`: the host as the address field

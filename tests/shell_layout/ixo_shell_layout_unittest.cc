@@ -180,6 +180,50 @@ const std::vector<LayoutCase>& Cases() {
        },
        {R(chat, 174, 868, 232, 892), R(feedback, 132, 868, 170, 892)},
        {}},
+      {"balanced strip at the bottom under a mini player", kIxoShellLayoutBalanced,
+       [](ShellLayoutInput* in) {
+         in->stripAtBottom = true;
+         in->mediaCard = 60;
+         in->newTabsAtBottom = true;
+         in->bandRows = 2;
+         in->agentPillHere = true;
+       },
+       {R(stripRow, 0, 820, 240, 860), EMPTY(stripButton), R(miniPlayer, 0, 760, 240, 820),
+        R(pinnedGrid, 0, 44, 240, 44), R(band, 8, 44, 232, 120), R(pinnedArea, 0, 44, 240, 120),
+        R(separatorRow, 8, 120, 232, 148), R(agentTitle, 16, 148, 224, 176),
+        R(newTabRow, 8, 720, 232, 756)},
+       {I("stripAtBottom", L.stripAtBottom, 1), I("stripLeft", L.stripLeft, 10),
+        I("stripTop", L.stripTop, 820), I("stripRight", L.stripRight, 230),
+        I("tabsLimit", L.tabsLimit, 756), I("tabsTop", L.tabsTop, 176),
+        I("newTabRowAtBottom", L.newTabRowAtBottom, 1)}},
+      {"balanced strip button, drop areas and update button", kIxoShellLayoutBalanced,
+       [](ShellLayoutInput* in) {
+         in->dropAreaA = true;
+         in->dropAreaB = true;
+         in->updateButtonWidth = 60;
+         in->topBarChat = true;
+       },
+       {R(stripButton, 204, 52, 232, 80), R(searchTabs, 164, 6, 196, 38),
+        R(update, 100, 10, 160, 34), R(pinnedGrid, 0, 88, 240, 188), R(band, 8, 196, 232, 234),
+        R(pinnedArea, 0, 88, 240, 234), R(separatorRow, 8, 234, 232, 262), EMPTY(chat),
+        R(appMenu, 1254, 6, 1286, 38)},
+       {I("stripLeft", L.stripLeft, 8), I("stripTop", L.stripTop, 52),
+        I("stripRight", L.stripRight, 200), I("stripAtBottom", L.stripAtBottom, 0)}},
+      {"balanced update button needs a sidebar over 225", kIxoShellLayoutBalanced,
+       [](ShellLayoutInput* in) {
+         in->sidebarWidth = 220;
+         in->updateButtonWidth = 60;
+       },
+       {EMPTY(update), R(searchTabs, 144, 6, 176, 38)},
+       {}},
+      {"comfortable update button and top-bar chat", kIxoShellLayoutComfortable,
+       [](ShellLayoutInput* in) {
+         in->updateButtonWidth = 60;
+         in->topBarChat = true;
+       },
+       {R(update, 1190, 11, 1250, 35), R(chat, 1374, 48, 1432, 72),
+        R(appMenu, 1334, 44, 1366, 76)},
+       {I("tabsLimit", L.tabsLimit, 1150)}},
   };
   return cases;
 }
