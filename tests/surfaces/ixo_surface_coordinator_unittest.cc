@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "common/ixo_state_waits.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_new_tab_url.h"
 #include "ixo_surface_fakes.h"
@@ -178,6 +181,36 @@ TEST_F(SurfacePressTest, PressOnAReaderOfAnInactivePaneSelectsThatPaneOnly) {
   cache_.Update(WindowWith(1, {5, 6}, 5, {{5, 6}}));
   coordinator_.ActivatePaneUnderPress(peekInner_);
   EXPECT_EQ(engine_.activated.size(), 1u);
+}
+
+// The page inside a sidecar takes the focus from a press only while the
+// sidecar's own frame is in front, and only for a press on that page.
+TEST_F(SurfacePressTest, PressOnASidecarsPageFocusesItOnlyWhileItsFrameIsInFront) {
+  FakeSurface* sidecar = Add(SidebarSurface::kSidecar, 90, 1, 5, peekWindow_);
+  sidecar->content = peekInner_;
+  HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 650, 0, 200, 200,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(other);
+  // Gone however the test ends, so that no later test finds it in front.
+  const std::unique_ptr<std::remove_pointer_t<HWND>, decltype(&DestroyWindow)> otherGuard(
+      other, &DestroyWindow);
+  SetForegroundWindow(other);
+  ASSERT_TRUE(ixo_test::WaitForForeground(other));
+  coordinator_.FocusSidecarUnderPress(peekInner_);
+  EXPECT_TRUE(engine_.focusNotices.empty()) << "a sidecar behind another window";
+  EXPECT_NE(GetFocus(), peekInner_);
+
+  SetForegroundWindow(shell_);
+  ASSERT_TRUE(ixo_test::WaitForForeground(shell_));
+  SetFocus(content_);
+  coordinator_.FocusSidecarUnderPress(content_);
+  coordinator_.FocusSidecarUnderPress(peekWindow_);  // the panel around the page
+  EXPECT_TRUE(engine_.focusNotices.empty());
+  EXPECT_EQ(GetFocus(), content_);
+
+  coordinator_.FocusSidecarUnderPress(peekInner_);
+  EXPECT_EQ(GetFocus(), peekInner_);
+  EXPECT_EQ(engine_.focusNotices, (std::vector<WindowId>{90}));
 }
 
 TEST_F(SurfacePressTest, RaiseAndRepositionReachTheirSurfaces) {
