@@ -408,10 +408,15 @@ HWND IxoShellWindow::window_handle() const {
 
 void IxoShellWindow::RefreshChrome() {
   DefaultFrameStyle(&style_);
-  if (!window_handle()) return;
+  // A minimised window is brought into line by the layout of its restore.
+  if (!window_handle() || IsIconic(hwnd_)) return;
   frame_.ApplyFrameStyle(style_);
   // The update button comes and goes with the updater's flag.
   RefreshChromeMetrics();
+  // The sidebar width, the bookmarks bar and the bottom bar move the page.
+  RefreshLayout();
+  InvalidateModel();
+  RefreshAddressText();
   InvalidateRect(hwnd_, nullptr, FALSE);
 }
 

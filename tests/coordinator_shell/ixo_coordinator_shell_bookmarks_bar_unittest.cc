@@ -225,6 +225,28 @@ TEST_F(CoordinatorBookmarksBarTest, TheBarShowsTheSpacesBookmarksAndAChipOpensIt
       << "a click on the chip opens its bookmark";
 }
 
+// The preference alone moves the page: the bar's room opens above the page
+// as the setting turns on, and closes as it turns off.
+TEST_F(CoordinatorBookmarksBarTest, TheSettingMovesThePageBelowTheBarAtOnce) {
+  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutComfortable);
+  Sync();
+  if (HasFatalFailure()) return;
+  const auto page_top = [&] {
+    RECT page{};
+    GetWindowRect(engine_->FindWindow(window_)->page, &page);
+    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&page), 2);
+    return page.top;
+  };
+  const LONG without_bar = page_top();
+  coordinator_->preferences().SetAlwaysShowBookmarkBar(true);
+  const RECT bar = shell_->hosts()->ComputeLayout(false).bookmarksBar;
+  ASSERT_LT(bar.left, bar.right) << "the bar is shown";
+  EXPECT_GE(page_top(), bar.bottom) << "the page lies below the bar";
+  EXPECT_GT(page_top(), without_bar);
+  coordinator_->preferences().SetAlwaysShowBookmarkBar(false);
+  EXPECT_EQ(page_top(), without_bar) << "the page takes the bar's room back";
+}
+
 // Layout > Show Bookmarks Bar and Bookmarks > Show Bookmarks Bar are one
 // switch: each menu checks it exactly while the bar shows, and a pick in
 // either hides or shows the bar.
