@@ -9,13 +9,6 @@ RECT DownloadCueContentRect(const RECT& content, const std::function<POINT(POINT
   return RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
 }
 
-IxoPalette DownloadCuePalette(const IxoPalette* spacePalette) {
-  if (spacePalette) return *spacePalette;
-  IxoPalette zero{};
-  zero.stopCount = 1;
-  return zero;
-}
-
 void DownloadPulseFrame(DownloadsWatchState* s, double progress) {
   s->pulse = progress < 1 ? progress : -1;
 }

@@ -18,9 +18,6 @@ namespace ixo_client {
 // mapped to the screen the way menu points are.
 RECT DownloadCueContentRect(const RECT& content, const std::function<POINT(POINT)>& toScreen);
 
-// The download cue's palette: the Space's, else all zero with one stop.
-IxoPalette DownloadCuePalette(const IxoPalette* spacePalette);
-
 inline constexpr int kClearTabsMs = 500;
 
 struct ClearTabsState {

@@ -5,15 +5,6 @@
 namespace ixo_client {
 namespace {
 
-TEST(DownloadCueTest, PaletteFallsBackToZeroWithOneStop) {
-  const IxoPalette zero = DownloadCuePalette(nullptr);
-  EXPECT_EQ(zero.stopCount, 1);
-  EXPECT_EQ(zero.background, 0u);
-  IxoPalette space;
-  space.accent = 0x123456;
-  EXPECT_EQ(DownloadCuePalette(&space).accent, 0x123456u);
-}
-
 TEST(DownloadCueTest, ContentRectangleCornersGoThroughTheMenuMapping) {
   const RECT content{240, 44, 1000, 700};
   const RECT screen = DownloadCueContentRect(
