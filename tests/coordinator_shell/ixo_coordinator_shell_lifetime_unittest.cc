@@ -141,6 +141,38 @@ TEST_F(ShellLifetimeTest, ARefusedCloseTakesTheCloseRecordBack) {
   EXPECT_NE(Shell(window_)->window_handle(), nullptr);
 }
 
+// An incognito window leaves nothing behind when it closes: no close record
+// an undo could reopen it from, and the Space the next start lands on stays
+// the one the user's own window last showed.
+TEST_F(ShellLifetimeTest, ClosingAnIncognitoWindowRecordsNoCloseAndKeepsTheLandingSpace) {
+  ASSERT_NE(built_.coordinator().session_restore(), nullptr);
+  const std::string landing = built_.coordinator().session_restore()->LandingSpaceId();
+  Keys(L"ctrl+shift+n");
+  WindowId incognito = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (WindowId id : engine().window_ids()) {
+      const auto* w = engine().FindWindow(id);
+      IxoShellWindow* shell = Shell(id);
+      if (w && w->incognito && shell && shell->window_handle() && shell->IsIncognito()) {
+        incognito = id;
+        return true;
+      }
+    }
+    return false;
+  })) << "no incognito shell window came";
+  Front(Shell(incognito));
+  Keys(L"alt+F4");
+  ASSERT_TRUE(PumpUntil([&] { return engine().FindWindow(incognito) == nullptr; }))
+      << "the incognito window closed";
+  EXPECT_TRUE(CloseRecordOf(incognito).empty()) << "an undo could reopen the incognito window";
+  for (const std::string& e : engine().events()) {
+    if (e.find("\"noteWindowClose\"") == std::string::npos) continue;
+    EXPECT_EQ(e.find("[" + std::to_string(incognito) + "]"), std::string::npos) << e;
+  }
+  EXPECT_EQ(built_.coordinator().session_restore()->LandingSpaceId(), landing);
+  EXPECT_NE(engine().FindWindow(window_), nullptr) << "the user's own window stays";
+}
+
 // The downloads button's pulse and fade run on the thread's animator with
 // steps that reach into the window: the window that goes takes them along.
 TEST_F(ShellLifetimeTest, AClosedWindowLeavesNoDownloadAnimationBehind) {
