@@ -10,6 +10,7 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
+#include "ixo_agent_space_manager.h"
 #include "ixo_animator.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_hit_rect_automation.h"
@@ -23,6 +24,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_space_kinds.h"
+#include "ixo_window_request.h"
 
 namespace ixo_client {
 namespace {
@@ -140,6 +142,69 @@ TEST_F(ShellLifetimeTest, ARefusedCloseTakesTheCloseRecordBack) {
   EXPECT_TRUE(taken_back);
   ASSERT_NE(engine().FindWindow(window_), nullptr);
   EXPECT_NE(Shell(window_)->window_handle(), nullptr);
+}
+
+// An incognito window and an agent's task window leave nothing behind when
+// they close: no close record an undo could reopen them from, and the Space
+// the next start lands on stays the one the user's own window last showed.
+TEST_F(ShellLifetimeTest, ClosingAnIncognitoOrAgentWindowRecordsNoCloseAndKeepsTheLandingSpace) {
+  ASSERT_NE(built_.coordinator().session_restore(), nullptr);
+  auto* agents =
+      dynamic_cast<IxoAgentSpaceManager*>(&built_.coordinator().services().agent_spaces());
+  ASSERT_NE(agents, nullptr);
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    std::function<bool(WindowId, IxoShellWindow*)> is;
+  };
+  const Case cases[] = {
+      {"incognito", [&] { Keys(L"ctrl+shift+n"); },
+       [&](WindowId id, IxoShellWindow* shell) {
+         const auto* w = engine().FindWindow(id);
+         return w && w->incognito && shell->IsIncognito();
+       }},
+      {"agent",
+       [&] {
+         WindowRequest request;
+         request.task_id = "closing-task";
+         request.agent_name = "codex";
+         ASSERT_NE(built_.coordinator().window_hosting().RequestBrowser(
+                       WindowRequestKind::kAgentTask, "Default", false, 0, std::move(request)),
+                   0u);
+       },
+       [&](WindowId id, IxoShellWindow*) {
+         const auto* task = agents->FindTask("closing-task");
+         return task && task->windowId == id;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string landing = built_.coordinator().session_restore()->LandingSpaceId();
+    Front(Shell(window_));
+    c.open();
+    WindowId closed = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+      for (WindowId id : engine().window_ids()) {
+        IxoShellWindow* shell = Shell(id);
+        if (id != window_ && shell && shell->window_handle() && c.is(id, shell)) {
+          closed = id;
+          return true;
+        }
+      }
+      return false;
+    }, 10000)) << "no such shell window came";
+    Front(Shell(closed));
+    Keys(L"alt+F4");
+    ASSERT_TRUE(PumpUntil([&] { return engine().FindWindow(closed) == nullptr; }))
+        << "the window closed";
+    EXPECT_TRUE(CloseRecordOf(closed).empty()) << "an undo could reopen the window";
+    for (const std::string& e : engine().events()) {
+      if (e.find("\"noteWindowClose\"") == std::string::npos) continue;
+      EXPECT_EQ(e.find("[" + std::to_string(closed) + "]"), std::string::npos) << e;
+    }
+    EXPECT_EQ(built_.coordinator().session_restore()->LandingSpaceId(), landing);
+    EXPECT_NE(engine().FindWindow(window_), nullptr) << "the user's own window stays";
+  }
 }
 
 // The downloads button's pulse and fade run on the thread's animator with

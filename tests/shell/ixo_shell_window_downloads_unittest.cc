@@ -68,6 +68,16 @@ TEST_F(ShellDownloadWatchTest, PollsEvery500MsAnd150MsForAWhileAfterTheModelChan
   EXPECT_EQ(shell_->download_poll_ms(), IxoShellWindow::kDownloadPollMs);
 }
 
+// An agent's window never starts the watch, and a model change does not start
+// it either.
+TEST_F(ShellDownloadWatchTest, AnAgentWindowStaysWithoutTheWatchAfterAModelChange) {
+  shell_.reset();
+  MakeShell(OpenEngineWindow(), "agentspace-watch", [](ShellWindowParams* p) { p->agent = true; });
+  EXPECT_EQ(shell_->download_poll_ms(), 0);
+  shell_->InvalidateModel();
+  EXPECT_EQ(shell_->download_poll_ms(), 0);
+}
+
 TEST_F(ShellDownloadWatchTest, ASecondNewDownloadRestartsThePulse) {
   EXPECT_EQ(shell_->downloads_watch().pulse, -1);
   Downloads(R"([{"id":1,"state":"complete"},{"id":2,"state":"complete"}])");

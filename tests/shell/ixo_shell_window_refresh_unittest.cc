@@ -56,6 +56,30 @@ class ShellWindowRecencyTest : public ShellWindowTest {
   WindowId a_ = 0, b_ = 0;
 };
 
+// Model changes that come before the refresh has run are taken up by one
+// refresh; a change after it posts the next.
+TEST_F(ShellWindowTest, ModelChangesBeforeTheRefreshRunsPostOneRefresh) {
+  MakeShell(OpenEngineWindow(), "space-a");
+  HWND hwnd = shell_->window_handle();
+  Pump();
+  const auto take_refreshes = [&] {
+    int posted = 0;
+    MSG msg{};
+    while (PeekMessageW(&msg, hwnd, kMsgModelRefresh, kMsgModelRefresh, PM_REMOVE)) {
+      ++posted;
+      DispatchMessageW(&msg);
+    }
+    return posted;
+  };
+  EXPECT_EQ(take_refreshes(), 0);
+  shell_->InvalidateModel();
+  shell_->InvalidateModel();
+  shell_->InvalidateModel();
+  EXPECT_EQ(take_refreshes(), 1);
+  shell_->InvalidateModel();
+  EXPECT_EQ(take_refreshes(), 1) << "the refresh that ran lets the next change post again";
+}
+
 TEST_F(ShellWindowRecencyTest, TheRefreshPassStampsTheActiveTabOnceAndTheSwitchTheTabLeft) {
   MakeTwoSpaceShell();
   const int tab_a = static_cast<int>(cache_.ActiveTab(a_)->tab_id);
