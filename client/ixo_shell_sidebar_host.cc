@@ -172,7 +172,8 @@ int IxoShellSidebarHost::HighlightedElementIndex() { return hosts_.HighlightedEl
 void IxoShellSidebarHost::SitePreviewState(int* state, const std::string& url) {
   if (!state) return;
   IxoShellSitePreviewStore* store = hosts_.SitePreviews();
-  *state = store ? store->State(url, hosts_.CurrentSpaceProfile()) : 0;
+  const std::string profile = store ? hosts_.CurrentSpaceProfile() : std::string();
+  *state = profile.empty() ? 0 : store->State(url, profile);
 }
 
 std::wstring IxoShellSidebarHost::SitePreviewActivityLabel(const std::string& url) {

@@ -845,6 +845,7 @@ class IxoShellWindow final : public IxoHostedShell,
   // Whether the active tab belongs to a split or group entry of `browser`
   // (and the contents do not fill the window).
   bool ActiveTabInEntry(ixo_framework::WindowId browser) const;
+  ixo_framework::WindowId PageBrowserId() const;
   // The colour behind the page card for side surfaces, opaque ARGB (or the
   // overlay colour while a backdrop shows in the performance layout).
   uint32_t CardBackdropColor();

@@ -41,7 +41,7 @@ void IxoShellWindow::ApplyWindowAppearance() {
     dwm_host_ = std::make_unique<IxoDwmAppearanceHost>(hwnd_);
     appearance_ = std::make_unique<IxoShellAppearance>(*dwm_host_);
   }
-  page_themed_ = ActiveTabInEntry(ActiveBrowserId());
+  page_themed_ = ActiveTabInEntry(PageBrowserId());
   ShellPreferencesHost* preferences = params_.services.preferences;
   IxoShellAppearance::State state;
   state.highContrast = HighContrastOn();

@@ -9,22 +9,23 @@
 
 namespace ixo_client {
 
+ixo_framework::WindowId IxoShellWindow::PageBrowserId() const {
+  // Without a presented Space the first hosted one stands for the page.
+  if (host_.current_browser() > 0) return host_.current_browser();
+  for (const std::string& space : host_.order()) {
+    auto it = host_.spaces().find(space);
+    if (it != host_.spaces().end() && it->second > 0) return it->second;
+  }
+  return 0;
+}
+
 bool IxoShellWindow::ActivePageThemeColor(COLORREF* out) {
   // A marked page is hidden behind the shell's own new-tab-like state.
   if (!params_.cache || host_.IsPresentedBrowserMarked()) return false;
   // Over the whole window the group overview or the Library stands for the page.
   const IxoGroupOverview* overview = OpenGroupOverview();
   if ((overview && overview->shell() == this) || LibraryOverlayViewHwnd(this)) return false;
-  ixo_framework::WindowId browser = host_.current_browser();
-  if (browser < 1) {
-    for (const std::string& space : host_.order()) {
-      auto it = host_.spaces().find(space);
-      if (it != host_.spaces().end() && it->second > 0) {
-        browser = it->second;
-        break;
-      }
-    }
-  }
+  const ixo_framework::WindowId browser = PageBrowserId();
   if (browser < 1) return false;
   const int active = SidebarActiveTabId();
   const WindowSnapshotTab* tab = active > 0 ? params_.cache->FindTab(browser, active) : nullptr;

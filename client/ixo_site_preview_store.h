@@ -88,7 +88,8 @@ class IxoSitePreviewStore final : public IxoSitePreviewStoreAccess,
   std::wstring ActivityLabel(const std::string& url, const std::string& profile) override {
     return SiteActivityLabel(ActivityFor({profile, url}));
   }
-  bool Enabled() override { return settings_.shows_dot; }
+  // The rows' dots need both the master switch and their own switch.
+  bool Enabled() override { return settings_.enabled && settings_.shows_dot; }
   void WindowActivated(int64_t browserId) override {
     RefreshWindow(browserId);
     RefreshWatched();

@@ -1142,6 +1142,18 @@ TEST_F(ShellWindowHostsTest, SitePreviewWatchAndRequests) {
   int state = -1;
   hosts->sidebar_host().SitePreviewState(&state, "https://news.example/");
   EXPECT_EQ(state, 2);
+
+  // A Space with no profile previews nothing: no card, no watched site, and
+  // the store is not asked for a state.
+  for (SpaceListEntry& e : spaces_.entries) e.profileId.clear();
+  rows->dragActive = false;
+  EXPECT_FALSE(hosts->SitePreviewRequestFor(kSidebarElementPinnedTile, 0, &request));
+  hosts->SyncSitePreviewWatch();
+  ASSERT_FALSE(store.watched.empty());
+  EXPECT_EQ(store.watched.back().first, first_);
+  EXPECT_TRUE(store.watched.back().second.empty());
+  hosts->sidebar_host().SitePreviewState(&state, "https://news.example/");
+  EXPECT_EQ(state, 0);
 }
 
 // Colours and theme reach each hosted engine window once per change.
