@@ -89,6 +89,9 @@ IxoOmniboxSession::~IxoOmniboxSession() {
     floating_ = nullptr;
     if (HWND hwnd = bar->Hwnd()) DestroyWindow(hwnd);
   }
+  for (IxoFloatingOmnibox* bar : std::vector<IxoFloatingOmnibox*>(closingBars_)) {
+    if (HWND hwnd = bar->Hwnd(); hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
+  }
   if (popup_ && IsWindow(popup_)) DestroyWindow(popup_);
   for (HWND edit : subclassed_) {
     if (IsWindow(edit)) IxoRemoveWindowSubclass(edit, &AddressFieldProc, 1);
@@ -993,6 +996,7 @@ void IxoOmniboxSession::CloseFloating(bool focusPage) {
   splitTarget_ = 0;
   IxoFramework* framework = host_.Framework();
   if (framework && ActiveWindow() > 0) framework->StopAutocomplete(ActiveWindow());
+  closingBars_.push_back(bar);
   bar->Close();
   if (focusPage) host_.FocusPage();
   // The bar covered the field: whether the pointer is still over it decides
@@ -1019,6 +1023,7 @@ void IxoOmniboxSession::OnFloatingDismissRequested() { CloseFloating(false); }
 
 void IxoOmniboxSession::OnFloatingDestroyed(IxoFloatingOmnibox* bar) {
   HWND edit = bar ? bar->edit() : nullptr;
+  closingBars_.erase(std::remove(closingBars_.begin(), closingBars_.end(), bar), closingBars_.end());
   if (bar == floating_) {
     floating_ = nullptr;
     floatingShowsPage_ = false;

@@ -89,7 +89,7 @@ class IxoOmniboxSession final : public IxoOmniboxSessionAccess {
   bool ShowFloatingBar(bool requireAnchor);
   void OpenFloating(bool toggle, bool forNewTab) override;
   bool OpenFloatingForSplit(int target) override;
-  void CloseFloating(bool focusPage);
+  void CloseFloating(bool focusPage) override;
   void PrefillFloating();
   void ToggleFloatingLocation();
   bool FocusField() override;
@@ -177,6 +177,8 @@ class IxoOmniboxSession final : public IxoOmniboxSessionAccess {
   bool floatingForNewTab_ = false;
   int splitTarget_ = 0;
   IxoFloatingOmnibox* floating_ = nullptr;  // Frees itself with its window.
+  // Bars closed but not yet destroyed: their destroy notice must not outlive this.
+  std::vector<IxoFloatingOmnibox*> closingBars_;
   bool floatingShowsPage_ = false;
   HWND keywordField_ = nullptr;
   std::wstring keyword_;

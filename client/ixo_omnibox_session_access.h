@@ -45,6 +45,8 @@ class IxoOmniboxSessionAccess {
   virtual void ScheduleFocus() {}
   // Opens the floating address bar (or closes it with `toggle`).
   virtual void OpenFloating(bool /*toggle*/, bool /*forNewTab*/) {}
+  // Closes the floating address bar (and focuses the page with `focusPage`).
+  virtual void CloseFloating(bool /*focusPage*/) {}
   // The page URL the field was last given; empty when unknown.
   virtual std::wstring PageUrl() { return std::wstring(); }
   virtual void NewTabCommand() {}

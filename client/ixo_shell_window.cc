@@ -169,6 +169,7 @@ IxoShellWindow::~IxoShellWindow() {
   CancelPageCaptureForWindow(this);
   ScreenshotEditorShellClosed(this);
   CloseSearchTabsPanelFor(this);
+  if (omnibox_session_) omnibox_session_->CloseFloating(/*focusPage=*/false);
   ReleasePaneChrome();
   if (automation_) automation_->Release();
   menus_.reset();

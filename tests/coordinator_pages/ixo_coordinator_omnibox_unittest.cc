@@ -812,5 +812,36 @@ TEST_F(CoordinatorOmniboxTest, ClosingATabOntoANewTabPageLaysOutItsBookmarksBar)
   Screenshot(L"omnibox-closed-onto-new-tab.png");
 }
 
+// A window closing while its floating bar is open, suggestions showing
+// under it, takes the bar along; the next window's bar works as the first.
+TEST_F(CoordinatorOmniboxTest, AWindowClosingWithItsFloatingBarOpenTakesTheBarAlong) {
+  const std::string start = Serve("/bar-closing", "Bar Closing");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Bar Closing"));
+  ASSERT_TRUE(session_->ShowFloatingBar(false)) << "the bar opens over the window";
+  ASSERT_NE(session_->floating(), nullptr);
+  const HWND bar = session_->floating()->Hwnd();
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == session_->floating()->edit(); }, 5000));
+  Xdotool(L"key ctrl+a");
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(L"alpha"));
+  const HWND popup = session_->popup();
+  const HWND closed = hwnd_;
+  const WindowId closedWindow = window_;
+  engine_->CloseWindow(closedWindow);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(closed); }, 5000)) << "the window closed";
+  EXPECT_FALSE(IsWindow(bar)) << "the bar went with its window";
+  EXPECT_FALSE(IsWindow(popup)) << "the suggestions went with their window";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+
+  const std::string next = Serve("/bar-after", "Bar After");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(next, "Bar After"));
+  ASSERT_TRUE(session_->ShowFloatingBar(false)) << "the next window's bar opens";
+  ASSERT_TRUE(PumpUntil([&] {
+    return session_->floating() && GetFocus() == session_->floating()->edit();
+  }, 5000));
+  EXPECT_EQ(TextOf(session_->floating()->edit()), Utf8ToWide(next));
+  Xdotool(L"key Escape");
+  EXPECT_TRUE(PumpUntil([&] { return session_->floating() == nullptr; }, 5000)) << "Escape closed it";
+}
+
 }  // namespace
 }  // namespace ixo_client

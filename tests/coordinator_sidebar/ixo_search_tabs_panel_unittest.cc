@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/ixo_edit_hint.h"
 #include "common/ixo_state_waits.h"
@@ -292,6 +293,52 @@ TEST_F(IxoSearchTabsPanelTest, EngineTabsAreListedAndFoundByTheEnginesTitleAndAd
     Keys(L"Escape");
     ASSERT_TRUE(PumpUntil([] { return IxoSearchTabsPanel::Current() == nullptr; }));
   }
+}
+
+// With two windows open, the panel belongs to the one it is opened over and
+// sits over it. The other window closing leaves it open with the rows it
+// was opened with; choosing a tab that went with that window only closes it.
+TEST_F(IxoSearchTabsPanelTest, APanelOverTheSecondWindowOutlivesTheFirstWindowClosing) {
+  IxoShellWindow* const first = shell_;
+  const HWND first_hwnd = first->window_handle();
+  const ixo_framework::WindowId first_window = window_;
+  const ixo_framework::TabId gone = OpenTab("https://first-only.example/");
+  const ixo_framework::WindowId second_window = engine_->OpenWindowForTesting(
+      ixo_framework::kUser, "Default", "Second", "https://second-only.example/");
+  ASSERT_TRUE(PumpUntil([&] { return shell_ != first && shell_->window_handle(); }))
+      << "the coordinator made the second window";
+  window_ = second_window;
+  const HWND second_hwnd = shell_->window_handle();
+  SetWindowPos(second_hwnd, HWND_TOP, 200, 60, 1000, 640, SWP_SHOWWINDOW);
+  Sync();
+  const ixo_framework::TabId kept = ActiveTab();
+
+  IxoSearchTabsPanel* panel = OpenWithKeys();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->shell(), shell_);
+  RECT owner{}, placed{};
+  ASSERT_TRUE(GetWindowRect(second_hwnd, &owner));
+  ASSERT_TRUE(GetWindowRect(panel->Hwnd(), &placed));
+  EXPECT_EQ(placed.right - placed.left, panel->Scale(680));
+  EXPECT_EQ(placed.left, (owner.left + owner.right) / 2 - (placed.right - placed.left) / 2);
+  EXPECT_EQ(placed.top, owner.top + (owner.bottom - owner.top) / 5);
+
+  engine_->CloseWindow(first_window);
+  ASSERT_TRUE(PumpUntil([first_hwnd] { return !IsWindow(first_hwnd); }))
+      << "the first window closed";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  ASSERT_EQ(IxoSearchTabsPanel::Current(), panel) << "the other window took the panel along";
+  Type(L"first-only");
+  ASSERT_TRUE(PumpUntil([&] { return GetWindowTextLengthW(panel->search_field()) == 10; }))
+      << "the keys reach the panel's field";
+  ASSERT_TRUE(PumpUntil([&] { return Selected() && Selected()->tabId == gone; }))
+      << "the rows are those the panel opened with";
+  EXPECT_EQ(Selected()->windowId, first_window);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  ASSERT_TRUE(PumpUntil([] { return IxoSearchTabsPanel::Current() == nullptr; }));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_TRUE(IsWindow(second_hwnd));
+  EXPECT_EQ(ActiveTab(), kept) << "a tab the engine no longer has changes nothing";
 }
 
 }  // namespace
