@@ -115,6 +115,8 @@ bool IxoShellWindowHosts::ClearTabsPressed(POINT client) {
   if (!view_ || !clearTabsShown_) return false;
   const RECT button = view_->ClearTabsRect();
   if (PtInRect(&button, client) == FALSE) return false;
+  // A press in the sidebar ends its keyboard navigation first, this one too.
+  view_->LeaveKeyboardFocus();
   PlayClearTabs();
   return true;
 }

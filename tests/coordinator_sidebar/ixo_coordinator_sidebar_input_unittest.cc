@@ -41,6 +41,18 @@ class IxoCoordinatorSidebarInputTest : public IxoCoordinatorRealShellTest {
       return cursor.x == screen.x && cursor.y == screen.y;
     })) << "the pointer did not arrive";
   }
+  // F6 from the page until the sidebar's keyboard navigation has the keys.
+  void EnterSidebarKeys() {
+    IxoSidebarViewAccess* view = View();
+    for (int press = 0; press < 3 && !view->HasKeyboardFocus(); ++press) {
+      const HWND before = GetFocus();
+      ASSERT_TRUE(ixo_test::RunXdotool(L"key F6"));
+      ASSERT_TRUE(PumpUntil([&] { return GetFocus() != before || view->HasKeyboardFocus(); }))
+          << "F6 moved no focus";
+    }
+    ASSERT_TRUE(view->HasKeyboardFocus());
+    ASSERT_EQ(GetFocus(), shell_->window_handle()) << "the window holds the keys";
+  }
   // The index of the first strip tab shown, -1 when none is.
   int FirstShown() {
     const std::vector<SidebarTabRow>& rows = View()->TabRows();
@@ -61,18 +73,7 @@ TEST_F(IxoCoordinatorSidebarInputTest, EscapeBeforeAPressBecomesADragLeavesTheRe
   } cases[] = {
       {"in the page", [](IxoCoordinatorSidebarInputTest&) {}},
       {"in the sidebar's keyboard navigation, F6 away from the page",
-       [](IxoCoordinatorSidebarInputTest& test) {
-         IxoSidebarViewAccess* view = test.View();
-         for (int press = 0; press < 3 && !view->HasKeyboardFocus(); ++press) {
-           const HWND before = GetFocus();
-           ASSERT_TRUE(ixo_test::RunXdotool(L"key F6"));
-           ASSERT_TRUE(test.PumpUntil(
-               [&] { return GetFocus() != before || view->HasKeyboardFocus(); }))
-               << "F6 moved no focus";
-         }
-         ASSERT_TRUE(view->HasKeyboardFocus());
-         ASSERT_EQ(GetFocus(), test.shell_->window_handle()) << "the window holds the keys";
-       }},
+       [](IxoCoordinatorSidebarInputTest& test) { test.EnterSidebarKeys(); }},
   };
   MakeShell();
   for (const Case& c : cases) {
@@ -108,6 +109,34 @@ TEST_F(IxoCoordinatorSidebarInputTest, EscapeBeforeAPressBecomesADragLeavesTheRe
     EXPECT_FALSE(View()->PressDragPending());
     EXPECT_EQ(GetCapture(), nullptr);
   }
+}
+
+// A press on the clear-tabs button ends the sidebar's keyboard navigation
+// before the sweep starts, as a press anywhere else in the sidebar does.
+TEST_F(IxoCoordinatorSidebarInputTest, APressOnTheClearTabsButtonEndsTheKeyboardNavigation) {
+  MakeShell();
+  OpenTab("https://a.example/");
+  ASSERT_NE(View(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] {
+    Sync();
+    return View()->TabRows().size() >= 2;
+  }));
+  ASSERT_NO_FATAL_FAILURE(EnterSidebarKeys());
+  // The button shows while the pointer is over the sidebar.
+  const RECT row = View()->TabRows().front().rect;
+  ASSERT_NO_FATAL_FAILURE(PointAt({(row.left + row.right) / 2, (row.top + row.bottom) / 2}));
+  RECT clear{};
+  ASSERT_TRUE(PumpUntil([&] {
+    clear = View()->ClearTabsRect();
+    return !IsRectEmpty(&clear);
+  })) << "no clear-tabs button under the pointer in the sidebar";
+  ASSERT_NO_FATAL_FAILURE(PointAt({(clear.left + clear.right) / 2, (clear.top + clear.bottom) / 2}));
+  ASSERT_TRUE(View()->HasKeyboardFocus()) << "the pointer alone ended the navigation";
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return shell_->hosts()->clear_tabs_playing(); }))
+      << "the press did not reach the clear-tabs button";
+  EXPECT_FALSE(View()->HasKeyboardFocus()) << "the focus ring stayed after the press";
 }
 
 // A wheel turn towards the user pages the tabs side by side on by one, over
