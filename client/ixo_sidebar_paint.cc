@@ -9,6 +9,7 @@
 #include "ixo_shapes.h"
 #include "ixo_sidebar_badges.h"
 #include "ixo_sidebar_cell_icons.h"
+#include "ixo_sidebar_focus.h"
 #include "ixo_sidebar_geometry.h"
 #include "ixo_sidebar_input.h"
 #include "ixo_sidebar_scrolling.h"
@@ -1052,7 +1053,8 @@ struct Painter {
   void FocusRing() const {
     const auto& s = c.state;
     if (!s.focusRingShown) return;
-    RECT r = SidebarKeyRect(s, s.focusedKey);
+    // The overflow buttons take the ring too.
+    RECT r = SidebarFocusKeyRect(s, s.focusedKey);
     const bool pinned = std::any_of(s.pinnedCells.begin(), s.pinnedCells.end(),
                                     [&](const SidebarCellRecord& cell) {
                                       return cell.key == s.focusedKey;

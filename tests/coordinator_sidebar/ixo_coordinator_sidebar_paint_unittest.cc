@@ -6,7 +6,8 @@
 // and pinned items that do not fit their overflow buttons; and an empty
 // pinned grid shows its hint while a tab is dragged over it; the surface badge
 // of a tab row or pinned tile lights up only under the pointer; a tab made
-// active as pinned rows come stays in the tab list's view.
+// active as pinned rows come stays in the tab list's view; the keyboard ring
+// is drawn around the strip's overflow buttons.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -622,6 +623,78 @@ TEST_F(IxoCoordinatorSidebarPaintTest, StripOverflowButtonsLightUpUnderThePointe
                         3000));
   ASSERT_TRUE(PumpUntilPainted(Hwnd())) << "the rest is drawn";
   for (const RECT& r : rects) EXPECT_NE(ScreenPixel(tilePoint(r)), hover) << "back at rest";
+}
+
+// The keyboard ring reaches the strip's two overflow buttons and is drawn
+// around the one it is on, not around the other.
+TEST_F(IxoCoordinatorSidebarPaintTest, TheKeyboardRingIsDrawnAroundAnOverflowButton) {
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  for (int i = 0; i < 24; ++i) ASSERT_NO_FATAL_FAILURE(Pin("pin" + std::to_string(i), i));
+  for (int i = 0; i < 40; ++i) OpenTab("https://many" + std::to_string(i) + ".example/");
+  Sync();
+  RECT client{};
+  GetClientRect(Hwnd(), &client);
+  const POINT away{client.right - 40, client.bottom - 40};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(away))));
+  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(away)));
+  for (int press = 0; press < 3 && !View().HasKeyboardFocus(); ++press) {
+    const HWND before = GetFocus();
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key F6"));
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() != before || View().HasKeyboardFocus(); }, 3000))
+        << "F6 moved no focus";
+  }
+  ASSERT_TRUE(View().HasKeyboardFocus()) << "F6 never reached the sidebar";
+  // Where the ring's top edge runs: the middle of the button's top line.
+  auto topEdge = [](const RECT& r) {
+    const int x = (r.left + r.right) / 2;
+    return RECT{x - 6, r.top - 1, x + 6, r.top + 3};
+  };
+  const struct {
+    bool pinned;
+    const wchar_t* start;
+    const wchar_t* step;
+    const wchar_t* shot;
+  } cases[] = {
+      {true, L"Home", L"Right", L"sidebar_paint_pinned_overflow_ring.png"},
+      {false, L"End", L"Left", L"sidebar_paint_strip_overflow_ring.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shot);
+    const RECT button = SidebarOverflowButton(&View(), c.pinned);
+    const RECT other = SidebarOverflowButton(&View(), !c.pinned);
+    ASSERT_TRUE(Visible(button) && Visible(other)) << "both buttons are laid out";
+    auto onButton = [&] {
+      POINT at{};
+      return View().FocusedRowAnchor(&at) && PtInRect(&button, at);
+    };
+    POINT before{-1, -1};
+    View().FocusedRowAnchor(&before);
+    ASSERT_TRUE(ixo_test::RunXdotool(std::wstring(L"key ") + c.start));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          POINT at{};
+          return View().FocusedRowAnchor(&at) && (at.x != before.x || at.y != before.y);
+        },
+        3000) || onButton())
+        << c.start << " moved no ring";
+    for (int step = 0; step < 60 && !onButton(); ++step) {
+      POINT from{};
+      ASSERT_TRUE(View().FocusedRowAnchor(&from));
+      ASSERT_TRUE(ixo_test::RunXdotool(std::wstring(L"key ") + c.step));
+      ASSERT_TRUE(PumpUntil(
+          [&] {
+            POINT at{};
+            return View().FocusedRowAnchor(&at) && (at.x != from.x || at.y != from.y);
+          },
+          3000))
+          << c.step << " moved no ring";
+    }
+    ASSERT_TRUE(onButton()) << "the ring reached the button";
+    EXPECT_TRUE(PumpUntil([&] { return SolidIn(topEdge(button), Palette().accent); }, 3000))
+        << "the ring is drawn around the button";
+    Shot(c.shot);
+    EXPECT_FALSE(SolidIn(topEdge(other), Palette().accent)) << "and not around the other";
+  }
 }
 
 // The two buttons of the tab list, each lit only under the real pointer: the
