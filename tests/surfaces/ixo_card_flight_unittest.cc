@@ -93,6 +93,11 @@ TEST(CardFlightGeometryTest, FlatCardHasFillInsideShadowBelowAndClearCorners) {
   RenderCardFlightPixels(pixels.data(), 140, 100, POINT{0, 0}, card, card, look, false, false);
   const auto at = [&](int x, int y) { return pixels[y * 140 + x]; };
   EXPECT_EQ(at(62, 42), 0xFF204080u);
+  // The outermost pixel column of a straight edge takes the edge colour; one
+  // pixel further in the fill is back.
+  EXPECT_EQ(at(12, 42), 0xFF000000u);
+  EXPECT_EQ(at(13, 42), 0xFF204080u);
+  EXPECT_EQ(at(111, 42), 0xFF000000u);
   // Just outside the bottom edge: black shadow, partly opaque.
   const uint32_t below = at(62, 74);
   EXPECT_EQ(below & 0x00FFFFFFu, 0u);
