@@ -30,7 +30,7 @@ int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
 
 int ShadowMargin(const IxoCardFlight::Look& look) {
-  return look.factor > 0 ? std::max(0, look.lengths[0]) : 0;
+  return look.shadowOpacity > 0 ? std::max(0, look.shadowExtent) : 0;
 }
 
 bool ScrimActive(const IxoCardFlight::Look& look, bool flyIn) {
@@ -451,8 +451,8 @@ RECT CardFlightStartRect(const RECT& target, const IxoCardFlight::Anchor& anchor
   double startW = 0.97 * w;
   double cx = target.left + w / 2;
   double cy = target.top + h / 2;
-  if (anchor.toPoint && anchor.width > 0 && w > anchor.width) {
-    startW = anchor.width;
+  if (anchor.kind == 1 && anchor.size > 0 && w > anchor.size) {
+    startW = anchor.size;
     const double startH = w > 0 ? h * startW / w : 0;
     cx = std::clamp<double>(anchor.point.x, target.left + startW / 2, target.right - startW / 2);
     cy = std::clamp<double>(anchor.point.y, target.top + startH / 2, target.bottom - startH / 2);
@@ -481,8 +481,8 @@ void RenderCardFlightPixels(uint32_t* pixels, int canvasWidth, int canvasHeight,
   const double c = scrim ? look.scrimOpacity : 0.0;
   const double scale = std::max(0.35, s);
   const double r = std::min({look.cornerRadius * scale, w / 2, h / 2});
-  const double f = std::max(scale * look.lengths[1], 1.0);
-  const double opacity = look.factor;
+  const double f = std::max(scale * look.shadowSoftness, 1.0);
+  const double opacity = look.shadowOpacity;
   const uint32_t outside = static_cast<uint32_t>(std::trunc(255 * c + 0.5)) << 24;
   const double cx = (card.left + card.right) / 2.0 - origin.x;
   const double cy = (card.top + card.bottom) / 2.0 - origin.y;
@@ -492,8 +492,8 @@ void RenderCardFlightPixels(uint32_t* pixels, int canvasWidth, int canvasHeight,
   const int bandB = std::min(canvasHeight, static_cast<int>(card.bottom + m - origin.y));
   const double innerX = w / 2 - r - 2;
   const double innerY = h / 2 - r - 2;
-  const uint32_t fill = 0xFF000000u | (GetRValue(look.fillColour) << 16) |
-                        (GetGValue(look.fillColour) << 8) | GetBValue(look.fillColour);
+  const uint32_t fill = 0xFF000000u | (GetRValue(look.fillColor) << 16) |
+                        (GetGValue(look.fillColor) << 8) | GetBValue(look.fillColor);
   for (int y = 0; y < canvasHeight; ++y) {
     uint32_t* row = pixels + static_cast<size_t>(y) * canvasWidth;
     for (int x = 0; x < canvasWidth; ++x) {
@@ -511,7 +511,7 @@ void RenderCardFlightPixels(uint32_t* pixels, int canvasWidth, int canvasHeight,
       const double n = std::clamp(0.5 - d, 0.0, 1.0);
       double b = 0;
       if (opacity > 0 && n < 1) {
-        const double d2 = SignedDistance(px, py - look.lengths[2] * s, w / 2, h / 2, r);
+        const double d2 = SignedDistance(px, py - look.shadowOffsetY * s, w / 2, h / 2, r);
         const double mm = std::clamp(0.5 - d2 / f, 0.0, 1.0);
         b = opacity * mm * mm * (3 - 2 * mm);
       }
@@ -522,9 +522,9 @@ void RenderCardFlightPixels(uint32_t* pixels, int canvasWidth, int canvasHeight,
         blue = row[x] & 0xFF;
       } else {
         const double k = d > -1.5 ? std::clamp(d + 1.5, 0.0, 1.0) : 0.0;
-        red = GetRValue(look.fillColour) + (GetRValue(look.edgeColour) - GetRValue(look.fillColour)) * k;
-        green = GetGValue(look.fillColour) + (GetGValue(look.edgeColour) - GetGValue(look.fillColour)) * k;
-        blue = GetBValue(look.fillColour) + (GetBValue(look.edgeColour) - GetBValue(look.fillColour)) * k;
+        red = GetRValue(look.fillColor) + (GetRValue(look.edgeColor) - GetRValue(look.fillColor)) * k;
+        green = GetGValue(look.fillColor) + (GetGValue(look.edgeColor) - GetGValue(look.fillColor)) * k;
+        blue = GetBValue(look.fillColor) + (GetBValue(look.edgeColor) - GetBValue(look.fillColor)) * k;
       }
       const auto ch = [n](double v) { return static_cast<uint32_t>(std::trunc(v * n + 0.5)); };
       const auto alpha =

@@ -18,32 +18,34 @@ namespace ixo_client {
 class IxoCardFlight {
  public:
   struct Anchor {
-    // The small card is centred on `point` (clamped into the target).
-    bool toPoint = false;
+    // 1: the small card is centred on `point` (clamped into the target).
+    uint8_t kind = 0;
     POINT point{};
     // Width of the small card; used when above 0 and below the target width.
-    int32_t width = 0;
+    int32_t size = 0;
   };
   struct Look {
     int32_t cornerRadius = 0;
-    // Inner edge of a flat card.
-    COLORREF edgeColour = 0;
-    // Shadow extent, shadow softness and downward shadow offset, in pixels.
-    int32_t lengths[3] = {0, 1, 0};
-    // Darkest alpha of the shadow (0..1); no shadow while not above 0.
-    double factor = 0.0;
-    int32_t durationMs = 200;
-    bool topmost = false;
-    COLORREF fillColour = RGB(255, 255, 255);
+    // Fill and inner edge of a flat card.
+    COLORREF fillColor = RGB(255, 255, 255);
+    COLORREF edgeColor = 0;
+    // Room kept around the card for its shadow, the falloff width and the
+    // downward shift, in pixels; no shadow while its opacity is not above 0.
+    int32_t shadowExtent = 0;
+    int32_t shadowSoftness = 1;
+    int32_t shadowOffsetY = 0;
+    double shadowOpacity = 0.0;
     // A fly-out dims this screen rect behind the card while opacity is above 0.
     RECT scrimRect{};
     double scrimOpacity = 0.0;
     int32_t scrimCornerRadius = 0;
+    int32_t durationMs = 200;
+    bool topmost = false;
   };
   using Done = std::function<void()>;
   using Frame = std::function<void(double)>;
 
-  // A flat card in `fillColour`; id 0 when no card could start.
+  // A flat card in `fillColor`; id 0 when no card could start.
   static int FlyIn(HWND owner, const RECT& window, const Anchor& from, const Look& look, Done done,
                    Frame frame);
   // False, consuming nothing and dropping `done`, when no flight thread is

@@ -96,6 +96,8 @@ DWORD WINAPI IxoCardFlightThread::Main(void* self) noexcept {
   if (!keep) {
     if (window) DestroyWindow(window);
     record->exited_.store(true);
+    // The starter need not wait out its timeout for a window that never came.
+    SetEvent(record->started_);
     return 1;
   }
   record->windowCreated_.store(true);

@@ -319,12 +319,12 @@ IxoCardFlight::Look IxoPeekPanel::FlightLook(bool scrim) {
   const IxoPalette& colours = palette();
   IxoCardFlight::Look look;
   look.cornerRadius = Scale(8);
-  look.fillColour = SurfaceChromeColour(colours);
-  look.edgeColour = SurfaceEdgeColour(colours);
-  look.lengths[0] = Scale(24);
-  look.lengths[1] = std::max(Scale(20), 1);
-  look.lengths[2] = Scale(6);
-  look.factor = colours.dark ? 0.6 : 0.44;
+  look.fillColor = SurfaceChromeColour(colours);
+  look.edgeColor = SurfaceEdgeColour(colours);
+  look.shadowExtent = Scale(24);
+  look.shadowSoftness = std::max(Scale(20), 1);
+  look.shadowOffsetY = Scale(6);
+  look.shadowOpacity = colours.dark ? 0.6 : 0.44;
   look.durationMs = 200;
   look.topmost = false;
   HWND host = shell_ ? shell_->Window() : nullptr;
@@ -345,9 +345,9 @@ void IxoPeekPanel::StartAppearFlight() {
   POINT cursor{};
   appearAnchor_ = IxoCardFlight::Anchor{};
   if (GetCursorPos(&cursor) && PtInRect(&target, cursor)) {
-    appearAnchor_.toPoint = true;
+    appearAnchor_.kind = 1;
     appearAnchor_.point = cursor;
-    appearAnchor_.width = Scale(44);
+    appearAnchor_.size = Scale(44);
   }
   if (shadow_) {
     shadow_->SetAlpha(0.0);

@@ -84,11 +84,11 @@ IxoCardFlight::Look CardLookFor(HWND window, int durationMs) {
       corner == ixo_win::kDwmwcpRoundSmall;
   IxoCardFlight::Look look;
   look.cornerRadius = MulDiv(small ? 4 : 8, dpi, 96);
-  look.edgeColour = 0xFFFFFF;
-  look.lengths[0] = MulDiv(20, dpi, 96);
-  look.lengths[1] = MulDiv(16, dpi, 96);
-  look.lengths[2] = MulDiv(4, dpi, 96);
-  look.factor = 0.22;
+  look.edgeColor = 0xFFFFFF;
+  look.shadowExtent = MulDiv(20, dpi, 96);
+  look.shadowSoftness = MulDiv(16, dpi, 96);
+  look.shadowOffsetY = MulDiv(4, dpi, 96);
+  look.shadowOpacity = 0.22;
   look.durationMs = durationMs;
   look.topmost = true;
   return look;
@@ -98,9 +98,9 @@ IxoCardFlight::Anchor CardAnchorFor(HWND window, POINT origin) {
   RECT rect{};
   GetWindowRect(window, &rect);
   IxoCardFlight::Anchor anchor;
-  anchor.toPoint = true;
+  anchor.kind = 1;
   anchor.point = origin;
-  anchor.width = std::max<int32_t>(MulDiv(28, DpiOf(window), 96), (rect.right - rect.left) / 6);
+  anchor.size = std::max<int32_t>(MulDiv(28, DpiOf(window), 96), (rect.right - rect.left) / 6);
   return anchor;
 }
 

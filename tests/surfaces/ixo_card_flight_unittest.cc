@@ -37,10 +37,10 @@ class CardFlightClockTest : public ::testing::Test {
     IxoCardFlight::Look look;
     look.cornerRadius = 8;
     look.durationMs = duration;
-    look.lengths[0] = 10;
-    look.lengths[1] = 8;
-    look.lengths[2] = 2;
-    look.factor = 0.25;
+    look.shadowExtent = 10;
+    look.shadowSoftness = 8;
+    look.shadowOffsetY = 2;
+    look.shadowOpacity = 0.25;
     return look;
   }
 };
@@ -51,13 +51,13 @@ TEST(CardFlightGeometryTest, StartRectFollowsTheAnchorInsideTheTarget) {
     RECT expected;
   } cases[] = {
       // No anchor: 97% of the target, centred.
-      {{false, {0, 0}, 0}, {103, 202, 297, 299}},
+      {{0, {0, 0}, 0}, {103, 202, 297, 299}},
       // An anchor as wide as the target behaves like none.
-      {{true, {100, 200}, 200}, {103, 202, 297, 299}},
+      {{1, {100, 200}, 200}, {103, 202, 297, 299}},
       // Centred on the point.
-      {{true, {200, 250}, 40}, {180, 240, 220, 260}},
+      {{1, {200, 250}, 40}, {180, 240, 220, 260}},
       // A point far outside lands at the nearest inner position.
-      {{true, {-5000, 9000}, 40}, {100, 280, 140, 300}},
+      {{1, {-5000, 9000}, 40}, {100, 280, 140, 300}},
   };
   const RECT target{100, 200, 300, 300};
   for (const Case& c : cases) {
@@ -82,17 +82,22 @@ TEST(CardFlightGeometryTest, LevelsHalveDownToAboutNinetySixPixels) {
 TEST(CardFlightGeometryTest, FlatCardHasFillInsideShadowBelowAndClearCorners) {
   IxoCardFlight::Look look;
   look.cornerRadius = 10;
-  look.fillColour = RGB(0x20, 0x40, 0x80);
-  look.edgeColour = RGB(0, 0, 0);
-  look.lengths[0] = 12;
-  look.lengths[1] = 10;
-  look.lengths[2] = 4;
-  look.factor = 0.5;
+  look.fillColor = RGB(0x20, 0x40, 0x80);
+  look.edgeColor = RGB(0, 0, 0);
+  look.shadowExtent = 12;
+  look.shadowSoftness = 10;
+  look.shadowOffsetY = 4;
+  look.shadowOpacity = 0.5;
   const RECT card{12, 12, 112, 72};
   std::vector<uint32_t> pixels(140 * 100, 0x12345678u);
   RenderCardFlightPixels(pixels.data(), 140, 100, POINT{0, 0}, card, card, look, false, false);
   const auto at = [&](int x, int y) { return pixels[y * 140 + x]; };
   EXPECT_EQ(at(62, 42), 0xFF204080u);
+  // The outermost pixel column of a straight edge takes the edge colour; one
+  // pixel further in the fill is back.
+  EXPECT_EQ(at(12, 42), 0xFF000000u);
+  EXPECT_EQ(at(13, 42), 0xFF204080u);
+  EXPECT_EQ(at(111, 42), 0xFF000000u);
   // Just outside the bottom edge: black shadow, partly opaque.
   const uint32_t below = at(62, 74);
   EXPECT_EQ(below & 0x00FFFFFFu, 0u);
@@ -122,7 +127,7 @@ TEST_F(CardFlightClockTest, FlyInEasesCubicallyAndEndsWithOneCompletion) {
   std::vector<double> frames;
   int done = 0;
   const RECT target{100, 100, 500, 400};
-  IxoCardFlight::Anchor anchor{true, {120, 120}, 40};
+  IxoCardFlight::Anchor anchor{1, {120, 120}, 40};
   const int id = IxoCardFlight::FlyIn(nullptr, target, anchor, LookOf(200), [&] { ++done; },
                                       [&](double e) { frames.push_back(e); });
   ASSERT_NE(id, 0);
@@ -198,7 +203,7 @@ TEST_F(CardFlightClockTest, CompletionMayStartAnotherFlightAndTinyTargetsRefuse)
 
 TEST_F(CardFlightClockTest, FlyOutFadesQuadraticallyTowardsTheAnchor) {
   std::vector<double> frames;
-  IxoCardFlight::Anchor anchor{true, {50, 50}, 20};
+  IxoCardFlight::Anchor anchor{1, {50, 50}, 20};
   IxoCardFlight::Look look = LookOf(100);
   look.scrimRect = RECT{0, 0, 200, 200};
   look.scrimOpacity = 0.4;
