@@ -44,8 +44,14 @@ class IxoShellHoverCards {
   // Gone at once, with no short hide delay and no quick return after it.
   virtual void HideTabCardNow() { HideTabCard(); }
   virtual bool TabCardVisible() = 0;
+  // A card waits out its show delay (a state the window itself never reads;
+  // the tests wait on it); a window without cards has none waiting.
+  virtual bool TabCardPending() { return false; }
   // A context menu opens: no tab card for the item until the pointer reaches another.
   virtual void SuppressTabCard() {}
+  // The same for the tab card alone, taken before the hover is cleared for
+  // the menu, while a card still waiting to show is known.
+  virtual void SuppressTabCardFirst() {}
   // The card already holds the preview of the request's site.
   virtual bool SiteCardHasData(const SitePreviewRequest& request) = 0;
   // `showAt` (GetTickCount64) delays the card; 0 shows it at once.

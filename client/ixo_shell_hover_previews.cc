@@ -24,6 +24,8 @@ class ShellHoverCards final : public IxoShellHoverCards, public IxoTabPreviewHos
   void HideTabCard() override { cards_.HideTabCard(); }
   void HideTabCardNow() override { cards_.HideTabCardNow(); }
   bool TabCardVisible() override { return cards_.TabCardVisible(); }
+  bool TabCardPending() override { return cards_.preview() && cards_.preview()->show_armed(); }
+  void SuppressTabCardFirst() override { cards_.SuppressTabCard(); }
   void SuppressTabCard() override {
     cards_.SuppressTabCard();
     siteCard_.SuppressCurrent();

@@ -242,7 +242,9 @@ void IxoShellWindowRightClick::DismissBeforeRightClick() {
   IxoShellWindowHosts* hosts = shell_.hosts();
   if (!hosts) return;
   KillTimer(shell_.window_handle(), kTimerTooltip);
-  // The tab card goes with its suppression below, which needs to know it.
+  // The tab card goes with its suppression, which needs to know it: taken
+  // after the hover is cleared it would forget a card waiting to show.
+  if (IxoShellHoverCards* cards = hosts->hover_cards()) cards->SuppressTabCardFirst();
   hosts->ClearSidebarHover();
   shell_.NotifyFieldFocus();
   if (FolderPreviewController* preview = hosts->folder_preview()) preview->Close();

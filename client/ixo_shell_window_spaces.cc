@@ -419,6 +419,9 @@ void IxoShellWindow::HideForGate() {
   // Hiding the owner leaves its owned windows on screen: a panel the pointer
   // brought out would show the rows over the gate.
   if (hosts_) hosts_->DestroyFloatingSidebar();
+  // The split chip and the pane grip are owned windows too; the pointer
+  // resting on one keeps it up, and it would stay over the gate.
+  HideSplitChrome();
 }
 
 void IxoShellWindow::HideOnce() {

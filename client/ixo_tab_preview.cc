@@ -508,11 +508,12 @@ TabPreviewItem IxoTabPreviewCards::ItemOf(const TabHoverInfo& info) {
 
 void IxoTabPreviewCards::PresentTabCard(const TabHoverInfo& info) {
   if (!preview_) preview_ = std::make_unique<IxoTabPreview>(host_);
+  suppressed_ = false;
   preview_->ShowFor(ItemOf(info));
 }
 
 void IxoTabPreviewCards::HideTabCard() {
-  if (preview_) preview_->HoverEnded();
+  if (preview_ && !suppressed_) preview_->HoverEnded();
 }
 
 }  // namespace ixo_client

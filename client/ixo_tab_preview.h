@@ -137,11 +137,16 @@ class IxoTabPreviewCards final {
   void PresentTabCard(const TabHoverInfo& info);
   void HideTabCard();
   void HideTabCardNow() {
+    suppressed_ = false;
     if (preview_) preview_->HideNow();
   }
   bool TabCardVisible() { return preview_ && preview_->visible(); }
+  // Until the next hover the card stays suppressed: the hover cleared for the
+  // menu that follows must not end it and so forget the item.
   void SuppressTabCard() {
-    if (preview_) preview_->Suppress();
+    if (!preview_ || suppressed_) return;
+    preview_->Suppress();
+    suppressed_ = true;
   }
   IxoTabPreview* preview() { return preview_.get(); }
   static TabPreviewItem ItemOf(const TabHoverInfo& info);
@@ -149,6 +154,7 @@ class IxoTabPreviewCards final {
  private:
   IxoTabPreviewHost* host_;
   std::unique_ptr<IxoTabPreview> preview_;  // made on the first hover
+  bool suppressed_ = false;
 };
 
 // The hover cards of a shell window (ixo_shell_hover_previews.cc).

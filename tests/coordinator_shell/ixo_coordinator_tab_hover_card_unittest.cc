@@ -15,6 +15,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_tab_preview.h"
+#include "ixo_themed_menu.h"
 
 #include <dwmapi.h>
 
@@ -221,6 +222,67 @@ TEST_F(IxoTabHoverCardTest, HidingTheSidebarTakesTheCardDownAtOnce) {
   shell_->hosts()->SetSidebarHidden(true);
   EXPECT_EQ(ShownCard(), nullptr) << "the card stayed over the page";
   EXPECT_TRUE(shell_->sidebar_hidden());
+}
+
+// Polled from inside the context menu's loop: Escape once the menu is up and
+// has finished flying in.
+bool g_menu_seen = false;
+void CALLBACK CloseTheMenu(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND menu = FindWindowW(L"#32768", nullptr);
+  if (!menu || !IsWindowVisible(menu) || IsRevealing(menu)) return;
+  KillTimer(nullptr, id);
+  g_menu_seen = true;
+  ixo_test::RunXdotool(L"key Escape");
+}
+
+// A right click on a row whose card still waits out its show delay keeps that
+// row's card away after the menu closes, as for a card already up: the
+// pointer moving on the same row brings none; another row's does come, and
+// the first row's after it.
+TEST_F(IxoTabHoverCardTest, ARightClickOnARowWhoseCardWaitsKeepsItsCardAway) {
+  const ixo_framework::TabId clicked = OpenTab("https://clicked.example/");
+  const ixo_framework::TabId other = OpenTab("https://other.example/");
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(clicked) && RowOf(other); }));
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  RECT content{};
+  GetWindowRect(Engine().page, &content);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((content.left + content.right) / 2) +
+                                   L" " + std::to_wstring((content.top + content.bottom) / 2)));
+  ASSERT_TRUE(PumpUntil([&] { return hosts->HighlightedElementKind() == kHoverNone; }));
+  ASSERT_EQ(ShownCard(), nullptr);
+
+  // The pointer comes onto the row and is right-clicked in one go: the
+  // click is handled before the card's show delay can end.
+  const RECT row = ScreenRect(RowOf(clicked)->rect);
+  const int y = (row.top + row.bottom) / 2;
+  g_menu_seen = false;
+  SetTimer(nullptr, 0, 50, &CloseTheMenu);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(row.left + (row.right - row.left) / 3) +
+                                   L" " + std::to_wstring(y) + L" click 3"));
+  ASSERT_TRUE(PumpUntil([] { return g_menu_seen; }, 10000)) << "no context menu opened";
+  ASSERT_TRUE(ixo_test::WaitForMenusClosed());
+  EXPECT_EQ(ShownCard(), nullptr);
+
+  // The pointer moves on along the same row: its card stays away.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(row.left + (row.right - row.left) * 2 / 3) +
+                                   L" " + std::to_wstring(y)));
+  // Kind 1: a tab row.
+  ASSERT_TRUE(PumpUntil([&] { return hosts->HighlightedElementKind() == 1; }))
+      << "the row is hovered again";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(hosts->hover_cards()->TabCardPending()) << "the clicked row's card waits to show";
+  EXPECT_EQ(ShownCard(), nullptr);
+
+  const RECT next = ScreenRect(RowOf(other)->rect);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(next.left + (next.right - next.left) / 3) +
+                                   L" " + std::to_wstring((next.top + next.bottom) / 2)));
+  EXPECT_TRUE(PumpUntil([] { return ShownCard() != nullptr; }, 5000)) << "another row shows its card";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(row.left + (row.right - row.left) / 3) +
+                                   L" " + std::to_wstring(y)));
+  EXPECT_TRUE(PumpUntil([&] {
+    HWND card = ShownCard();
+    return card && TextOf(card).rfind(TitleOf(clicked), 0) == 0;
+  }, 5000)) << "and the clicked row its own after that";
 }
 
 // With no room on either side of its item the card keeps the side it

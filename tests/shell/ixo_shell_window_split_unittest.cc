@@ -153,6 +153,58 @@ TEST_F(ShellSplitTest, ChipAndGripHideWhileAnAgentDrivesTheWindow) {
   EXPECT_TRUE(IsWindowVisible(Chip().window()));
 }
 
+// The sign-in gate hides the window: the chip and the grip are owned
+// windows, which the owner's hiding leaves on screen, and the pointer resting
+// on one of them used to keep it there over the gate.
+TEST_F(ShellSplitTest, TheGateTakesTheChipAndTheGripAwayWithTheWindow) {
+  MakeSplitShell("vertical");
+  HWND hwnd = shell_->window_handle();
+  ASSERT_TRUE(IsWindowVisible(hwnd));
+  IxoPaneGrip& grip = shell_->split_host()->grip();
+  auto shown = [](HWND w) { return w && IsWindowVisible(w); };
+  const RECT pane = PaneScreenRect(second_);
+  MoveMouse({(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2});
+  ASSERT_TRUE(shown(Chip().window()));
+  RECT chip{};
+  GetWindowRect(Chip().window(), &chip);
+  struct Case {
+    const char* name;
+    POINT pointer;
+    bool withGrip;
+  } cases[] = {
+      {"pointer on the chip", {(chip.left + chip.right) / 2, (chip.top + chip.bottom) / 2}, false},
+      {"pointer on the grip", {(pane.left + pane.right) / 2, pane.top + 9}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MoveMouse(c.pointer);
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] { return shown(Chip().window()) && (!c.withGrip || shown(grip.window())); },
+        "the chip (and the grip) under the pointer"));
+    if (c.withGrip) ASSERT_EQ(WindowFromPoint(c.pointer), grip.window());
+    else ASSERT_EQ(WindowFromPoint(c.pointer), Chip().window());
+
+    shell_->HideForGate();
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    ASSERT_FALSE(IsWindowVisible(hwnd));
+    EXPECT_TRUE(ixo_test::WaitForState(
+        [&] { return !shown(Chip().window()) && !shown(grip.window()); },
+        "the chip and the grip to leave the screen with their window"));
+    // A hover pass while the window is out of sight brings neither back.
+    SendMessageW(hwnd, WM_TIMER, kTimerSplitHover, 0);
+    EXPECT_FALSE(shown(Chip().window()));
+    EXPECT_FALSE(shown(grip.window()));
+    EXPECT_EQ(Chip().tab(), 0);
+
+    // Access granted again: the pointer over the pane brings the chip back.
+    shell_->Reveal();
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    ASSERT_TRUE(IsWindowVisible(hwnd));
+    EXPECT_TRUE(ixo_test::WaitForState([&] { return shown(Chip().window()); },
+                                       "the chip to show again on the revealed window"));
+  }
+}
+
 TEST_F(ShellSplitTest, MenuMovesWithoutASidebarViewGoToTheEnginesSplit) {
   MakeSplitShell("vertical", /*agent=*/false, /*sidebar=*/false);
   IxoShellSplitHost* host = shell_->split_host();
