@@ -260,6 +260,34 @@ TEST_F(CoordinatorOmniboxTest, RealHistorySuggestsAndTheArrowKeysAndEnterOpenThe
   EXPECT_TRUE(FieldShowsPage(two));
 }
 
+// Shift+Delete on a chosen history row asks the engine to forget it; the
+// engine's next answer no longer has it, and the typed text stays.
+TEST_F(CoordinatorOmniboxTest, ShiftDeleteOnAChosenHistoryRowForgetsIt) {
+  const std::string one = Serve("/beta-one", "Beta One");
+  const std::string two = Serve("/beta-two", "Beta Two");
+  const std::string start = Serve("/start", "Start Page");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(one, "Beta One"));
+  engine_->NavigateWindow(window_, two.c_str());
+  ASSERT_TRUE(WaitForActive(two, "Beta Two"));
+  engine_->NavigateWindow(window_, start.c_str());
+  ASSERT_TRUE(WaitForActive(start, "Start Page"));
+
+  ASSERT_NE(ClickField(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(L"beta"));
+  const int row = RowWithUrl(two);
+  ASSERT_GE(row, 0) << "the visited page is suggested";
+  ASSERT_TRUE(session_->matches()[row].deletable);
+  for (int i = session_->selected_row(); i < row; ++i) Xdotool(L"key Down");
+  ASSERT_EQ(session_->selected_row(), row);
+  const std::wstring chosen = TextOf(GetFocus());
+  Xdotool(L"key shift+Delete");
+  EXPECT_TRUE(PumpUntil([&] { return RowWithUrl(two) < 0; }, 10000))
+      << "the forgotten page is still suggested";
+  EXPECT_GE(RowWithUrl(one), 0) << "the other page stays";
+  EXPECT_EQ(TextOf(GetFocus()), chosen) << "Shift+Delete deleted text in the field";
+  Screenshot(L"omnibox-row-forgotten.png", session_->popup());
+}
+
 TEST_F(CoordinatorOmniboxTest, TypedAddressesOpenHereOrInABackgroundTabAndTextSearches) {
   const std::string start = Serve("/home", "Home Page");
   const std::string typed = Serve("/typed", "Typed Page");
