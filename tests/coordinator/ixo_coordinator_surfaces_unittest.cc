@@ -12,6 +12,7 @@
 #include "ixo_built_in_coordinator.h"
 #include "ixo_wait_for_shell.h"
 #include "ixo_coordinator.h"
+#include "ixo_coordinator_test_util.h"
 #include "ixo_i18n.h"
 #include "ixo_preferences.h"
 #include "ixo_shell_hover.h"
@@ -51,6 +52,29 @@ class CoordinatorSurfacesTest : public ::testing::Test {
       }
     }
     return n;
+  }
+
+  // A signed-in window on "https://start.test/" and its shell.
+  void OpenStartShell(WindowId* window, IxoShellWindow** shell) {
+    coordinator_->set_access_mode_for_testing(2);
+    *window = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Start",
+                                            "https://start.test/");
+    ASSERT_GT(*window, 0);
+    ASSERT_TRUE(WaitForShellOf(*coordinator_, *window, shell));
+    ASSERT_NE(*shell, nullptr);
+  }
+
+  // That window in front with a peek over its page.
+  void OpenPeekOverStart(WindowId* window, IxoShellWindow** shell, WindowId* peek) {
+    ASSERT_NO_FATAL_FAILURE(OpenStartShell(window, shell));
+    HWND hwnd = (*shell)->window_handle();
+    SetWindowPos(hwnd, HWND_TOP, 30, 30, 1000, 640, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd);
+    const TabId tab = coordinator_->window_cache().ActiveTab(*window)->tab_id;
+    *peek = engine_->OpenSurfaceWindowForTesting(ixo_framework::kPeek, *window, tab, "Peeked",
+                                                 "https://peeked.test/");
+    ASSERT_GT(*peek, 0);
+    ASSERT_NE(engine_->FindWindow(*peek), nullptr);
   }
 
   BuiltInCoordinator built_;
@@ -308,13 +332,9 @@ TEST_F(CoordinatorSurfacesTest, AReaderPanelLiesOverTheShellWindowsPageUntilItsW
 
 // A tab with a peek open shows the peeked page's favicon in its sidebar row.
 TEST_F(CoordinatorSurfacesTest, APeekedTabsRowShowsThePeekedPagesFavicon) {
-  coordinator_->set_access_mode_for_testing(2);
-  const WindowId window = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Start",
-                                                        "https://start.test/");
-  ASSERT_GT(window, 0);
+  WindowId window = 0;
   IxoShellWindow* shell = nullptr;
-  ASSERT_TRUE(WaitForShellOf(*coordinator_, window, &shell));
-  ASSERT_NE(shell, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenStartShell(&window, &shell));
   HWND hwnd = shell->window_handle();
   SetWindowPos(hwnd, HWND_TOP, 30, 30, 1000, 640, SWP_SHOWWINDOW);
   const TabId tab = coordinator_->window_cache().ActiveTab(window)->tab_id;
@@ -368,21 +388,10 @@ TEST_F(CoordinatorSurfacesTest, APeekedTabsRowShowsThePeekedPagesFavicon) {
 // the peek's address, and an address typed into it loads in the peek while
 // the page under it stays where it was.
 TEST_F(CoordinatorSurfacesTest, TheAddressFieldShowsAndLoadsThePeekOverThePage) {
-  coordinator_->set_access_mode_for_testing(2);
-  const WindowId window = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Start",
-                                                        "https://start.test/");
-  ASSERT_GT(window, 0);
+  WindowId window = 0, peek = 0;
   IxoShellWindow* shell = nullptr;
-  ASSERT_TRUE(WaitForShellOf(*coordinator_, window, &shell));
-  ASSERT_NE(shell, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenPeekOverStart(&window, &shell, &peek));
   HWND hwnd = shell->window_handle();
-  SetWindowPos(hwnd, HWND_TOP, 30, 30, 1000, 640, SWP_SHOWWINDOW);
-  SetForegroundWindow(hwnd);
-  const TabId tab = coordinator_->window_cache().ActiveTab(window)->tab_id;
-  const WindowId peek = engine_->OpenSurfaceWindowForTesting(ixo_framework::kPeek, window, tab,
-                                                             "Peeked", "https://peeked.test/");
-  ASSERT_GT(peek, 0);
-  ASSERT_NE(engine_->FindWindow(peek), nullptr);
   // A limit, not a wait: a loaded machine can take seconds to type and load.
   auto until = [&](const std::function<bool()>& done) {
     const ULONGLONG end = GetTickCount64() + 20000;
@@ -396,6 +405,11 @@ TEST_F(CoordinatorSurfacesTest, TheAddressFieldShowsAndLoadsThePeekOverThePage) 
     ixo_test::PumpMessagesFor(30);
     return ReadControlText(field).find(L"peeked.test") != std::wstring::npos;
   })) << "the field shows " << WideToUtf8(ReadControlText(field));
+  // The peek takes the keys once it is presented; the click comes after.
+  HWND peekHwnd = engine_->FindWindow(peek)->top;
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return GetFocus() && (GetFocus() == peekHwnd || IsChild(peekHwnd, GetFocus())); },
+      "the peek's focus"));
 
   RECT r{};
   GetWindowRect(field, &r);
@@ -419,6 +433,61 @@ TEST_F(CoordinatorSurfacesTest, TheAddressFieldShowsAndLoadsThePeekOverThePage) 
   const auto* w = engine_->FindWindow(window);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->tabs[w->active].url, "https://start.test/") << "the page under the peek moved";
+}
+
+// Text typed over a peek is about the peek: when the peek closes under it,
+// the edit is dropped, the field shows the page's address again and the
+// keys go back to the page.
+TEST_F(CoordinatorSurfacesTest, AnEditOverAPeekIsDroppedWhenThePeekCloses) {
+  WindowId window = 0, peek = 0;
+  IxoShellWindow* shell = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenPeekOverStart(&window, &shell, &peek));
+  // A click on the field focuses it here rather than opening the floating bar.
+  shell->SetLayoutMode(kIxoShellLayoutBalanced);
+  HWND hwnd = shell->window_handle();
+  HWND field = shell->omnibox_session() ? shell->omnibox_session()->MainField() : nullptr;
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return ReadControlText(field).find(L"peeked.test") != std::wstring::npos; },
+      "the field to show the peek"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return GetForegroundWindow() == hwnd; },
+                                     "the window in front"));
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
+  // The peek takes the keys once it is presented; the click comes after.
+  const auto* peeked = engine_->FindWindow(peek);
+  ASSERT_NE(peeked, nullptr);
+  HWND peekHwnd = peeked->top;
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return GetFocus() && (GetFocus() == peekHwnd || IsChild(peekHwnd, GetFocus())); },
+      "the peek's focus"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+
+  RECT r{};
+  GetWindowRect(field, &r);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((r.left + r.right) / 2) + L" " +
+                                   std::to_wstring((r.top + r.bottom) / 2) + L" click 1"));
+  wchar_t focused[32] = {};
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return GetFocus() == field; }, "the field's focus"))
+      << "the keys went to " << (GetClassNameW(GetFocus(), focused, 32), WideToUtf8(focused));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+a"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 'half typed'"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return ReadControlText(field) == L"half typed"; },
+                                     "the typed text"))
+      << "the field holds " << WideToUtf8(ReadControlText(field));
+
+  ScopedLogCapture log;
+  engine_->CloseWindow(peek);
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return GetFocus() != field; }, "the page's focus"))
+      << "the field kept the keys";
+  EXPECT_EQ(ReadControlText(field), L"start.test") << "the edit over the gone peek stayed";
+  EXPECT_NE(log.Text().find("omnibox: page target moved to browser " + std::to_string(window) +
+                            " under the field"),
+            std::string::npos)
+      << log.Text();
+  RECT area{};
+  GetWindowRect(hwnd, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      area, nullptr, ixo_test::ExeDir() + L"\\surfaces-peek-closed-under-edit.png"));
 }
 
 // The comfortable layout's chat button and Ctrl+Shift+S open the chat bar (the

@@ -117,6 +117,21 @@ class CoordinatorOmniboxTest : public ::testing::Test {
   const std::vector<ixo_engine::IxoStandInFramework::TabModel>& Tabs() { return Engine().tabs; }
   const ixo_engine::IxoStandInFramework::TabModel& Active() { return Tabs().at(Engine().active); }
 
+  // Serves and visits "<base>-one" and "<base>-two", then a start page: two
+  // history entries whose addresses begin with the same word.
+  void VisitTwoThenStart(const std::string& base, const std::string& title, std::string* one,
+                         std::string* two) {
+    *one = Serve("/" + base + "-one", title + " One");
+    *two = Serve("/" + base + "-two", title + " Two");
+    const std::string start = Serve("/start", "Start Page");
+    ASSERT_NO_FATAL_FAILURE(OpenShell(*one, title + " One"));
+    engine_->NavigateWindow(window_, two->c_str());
+    ASSERT_TRUE(WaitForActive(*two, title + " Two"));
+    engine_->NavigateWindow(window_, start.c_str());
+    ASSERT_TRUE(WaitForActive(start, "Start Page"));
+    ASSERT_TRUE(FieldShowsPage(start));
+  }
+
   bool WaitForActive(const std::string& url, const std::string& title) {
 
     const bool reached = PumpUntil(
@@ -223,15 +238,8 @@ class CoordinatorOmniboxTest : public ::testing::Test {
 };
 
 TEST_F(CoordinatorOmniboxTest, RealHistorySuggestsAndTheArrowKeysAndEnterOpenTheChosenRow) {
-  const std::string one = Serve("/alpha-one", "Alpha One");
-  const std::string two = Serve("/alpha-two", "Alpha Two");
-  const std::string start = Serve("/start", "Start Page");
-  ASSERT_NO_FATAL_FAILURE(OpenShell(one, "Alpha One"));
-  engine_->NavigateWindow(window_, two.c_str());
-  ASSERT_TRUE(WaitForActive(two, "Alpha Two"));
-  engine_->NavigateWindow(window_, start.c_str());
-  ASSERT_TRUE(WaitForActive(start, "Start Page"));
-  ASSERT_TRUE(FieldShowsPage(start));
+  std::string one, two;
+  ASSERT_NO_FATAL_FAILURE(VisitTwoThenStart("alpha", "Alpha", &one, &two));
 
   ASSERT_NE(ClickField(), nullptr) << "a click puts the focus into an address field";
   ASSERT_NO_FATAL_FAILURE(TypeAndWait(L"alpha"));
@@ -258,6 +266,28 @@ TEST_F(CoordinatorOmniboxTest, RealHistorySuggestsAndTheArrowKeysAndEnterOpenThe
   EXPECT_EQ(Tabs().size(), 1u) << "in the same tab";
   EXPECT_FALSE(session_->IsPopupVisible(false));
   EXPECT_TRUE(FieldShowsPage(two));
+}
+
+// Shift+Delete on a chosen history row asks the engine to forget it; the
+// engine's next answer no longer has it, and the typed text stays.
+TEST_F(CoordinatorOmniboxTest, ShiftDeleteOnAChosenHistoryRowForgetsIt) {
+  std::string one, two;
+  ASSERT_NO_FATAL_FAILURE(VisitTwoThenStart("beta", "Beta", &one, &two));
+
+  ASSERT_NE(ClickField(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(L"beta"));
+  const int row = RowWithUrl(two);
+  ASSERT_GE(row, 0) << "the visited page is suggested";
+  ASSERT_TRUE(session_->matches()[row].deletable);
+  for (int i = session_->selected_row(); i < row; ++i) Xdotool(L"key Down");
+  ASSERT_EQ(session_->selected_row(), row);
+  const std::wstring chosen = TextOf(GetFocus());
+  Xdotool(L"key shift+Delete");
+  EXPECT_TRUE(PumpUntil([&] { return RowWithUrl(two) < 0; }, 10000))
+      << "the forgotten page is still suggested";
+  EXPECT_GE(RowWithUrl(one), 0) << "the other page stays";
+  EXPECT_EQ(TextOf(GetFocus()), chosen) << "Shift+Delete deleted text in the field";
+  Screenshot(L"omnibox-row-forgotten.png", session_->popup());
 }
 
 TEST_F(CoordinatorOmniboxTest, TypedAddressesOpenHereOrInABackgroundTabAndTextSearches) {
