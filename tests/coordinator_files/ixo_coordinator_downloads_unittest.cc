@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_downloads_popover.h"
@@ -503,8 +504,8 @@ TEST_F(CoordinatorDownloadsTest, ALivingDownloadsButtonsCancelShowAndDismissByRe
   ASSERT_TRUE(PumpUntil([&] { return !shell_calls_.empty(); }, 5000));
   EXPECT_EQ(shell_calls_[0].verb, "show");
   EXPECT_EQ(shell_calls_[0].path, engine_->download_folder() + L"\\quick.bin");
-  // Bounded: it proves showing does not close the window.
-  ixo_test::PumpMessagesFor(600);
+  // Showing is handled; a close it caused would have been posted by now.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_NE(LivingOf(L"quick.bin"), nullptr) << "showing keeps the window";
   Click(LivingButton(L"quick.bin", 2));
   EXPECT_TRUE(PumpUntil([&] { return LivingOf(L"quick.bin") == nullptr; }, 3000)) << LivingState();

@@ -186,8 +186,14 @@ class CoordinatorFolioTest : public ::testing::Test {
     const POINT inside{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
     POINT screen = inside;
     ClientToScreen(toast->Hwnd(), &screen);
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(screen)));
-    ixo_test::PumpMessagesFor(600);  // past the toast's grace period
+    // Once this thread has handled the move, the toast is pressed as the pointer rests on it.
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(screen)));
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          POINT now{};
+          return GetCursorPos(&now) && now.x == screen.x && now.y == screen.y;
+        },
+        "the pointer on the toast's action button"));
     HWND window = toast->Hwnd();
     const LPARAM at = MAKELPARAM(inside.x, inside.y);
     SendMessageW(window, WM_MOUSEMOVE, 0, at);

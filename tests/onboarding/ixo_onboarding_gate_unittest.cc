@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 
 namespace ixo_client {
@@ -72,11 +73,22 @@ POINT DesignToScreen(HWND window, int x, int y) {
   return point;
 }
 
+// Whether `window` (of another process) is shown with nothing left to paint.
+bool Painted(HWND window) { return IsWindowVisible(window) && !ixo_test::HasPendingPaint(window); }
+
+// Clicks a design point and returns once the program has handled the click:
+// the window has changed on the screen (or closed) and is painted again.
 bool ClickDesign(HWND window, int x, int y) {
   const POINT p = DesignToScreen(window, x, y);
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  const std::vector<uint32_t> before = ixo_test::ScreenAreaPixels(rect);
   const bool sent = ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
                                          std::to_wstring(p.y) + L" click 1");
-  Sleep(600);
+  EXPECT_TRUE(WaitFor([&] { return !IsWindow(window) || ixo_test::ScreenAreaPixels(rect) != before; }, 15000))
+      << "the window to change after the click at " << x << "," << y;
+  EXPECT_TRUE(WaitFor([&] { return !IsWindow(window) || Painted(window); }, 15000))
+      << "the window to be painted after the click at " << x << "," << y;
   return sent;
 }
 
@@ -98,7 +110,7 @@ TEST(IxoOnboardingGateTest, AFreshUserDataDirectoryShowsTheFirstRunWindowAndGues
   bool browser = false;
   std::string prefs;
   if (shown) {
-    Sleep(2500);  // the first paint after the window shows
+    EXPECT_TRUE(WaitFor([&] { return Painted(window); }, 15000)) << "the first-run window to be painted";
     EXPECT_EQ(ReadIfThere(events).find("\"windowCreated\""), std::string::npos)
         << "no browser window behind the gate";
     Shot(window, L"gate-login");
@@ -109,9 +121,28 @@ TEST(IxoOnboardingGateTest, AFreshUserDataDirectoryShowsTheFirstRunWindowAndGues
     browser = WaitFor([&] { return ReadIfThere(events).find("\"windowCreated\"") != std::string::npos; },
                       30000);
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(window); }, 5000)) << "the first-run window stays";
-    Sleep(1500);
-    if (HWND shell = GetForegroundWindow()) Shot(shell, L"gate-browser");
-    prefs = ReadIfThere(user_data + L"\\IxoPreferences.json");
+    HWND shell = nullptr;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          DWORD owner = 0;
+          shell = GetForegroundWindow();
+          GetWindowThreadProcessId(shell, &owner);
+          return shell && owner == process.dwProcessId && Painted(shell);
+        },
+        15000))
+        << "the browser window in front and painted";
+    if (shell) Shot(shell, L"gate-browser");
+    // The choices are saved a moment after they are made: read once all three are in the file.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          prefs = ReadIfThere(user_data + L"\\IxoPreferences.json");
+          for (const char* key : {"\"guestModeEnabled\":", "\"layoutMode\":", "\"openNewTabPageOnCmdT\":"}) {
+            if (prefs.find(key) == std::string::npos) return false;
+          }
+          return true;
+        },
+        15000))
+        << "the first-run choices in the preferences file";
     ixo_test::WriteFileBytes(control, "{\"cmd\":\"closeWindow\",\"window\":1}\n");
   }
   const DWORD waited = WaitForExit(&process, 30000);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 
 namespace ixo_client {
@@ -142,7 +143,8 @@ TEST(ProfileCardWindowTest, WindowShowsTheCardPlaysTheIntroAndTiltsUnderTheRealP
   if (animations) {
     ASSERT_TRUE(PumpUntil([&] { return window.card().motion().tiltX > 0.6; }, 5000));
     EXPECT_GT(window.card().motion().tiltY, 0.5);
-    PumpFor(100);
+    // The tilted frame is composed when it is painted.
+    ASSERT_TRUE(ixo_test::WaitForPainted(window.Hwnd()));
     EXPECT_NE(window.card().frame_key(), resting);
   }
   RECT area{};
@@ -162,10 +164,13 @@ TEST(ProfileCardWindowTest, WindowShowsTheCardPlaysTheIntroAndTiltsUnderTheRealP
   ASSERT_TRUE(PumpUntil([&] { return !window.card().IsAnimating(); }, 10000));
   EXPECT_EQ(window.card().motion().tiltX, 0);
   // At rest again: flat and unmoving, so no further frame is composed.
-  PumpFor(50);
+  ASSERT_TRUE(ixo_test::WaitForPainted(window.Hwnd()));
+  EXPECT_FALSE(window.frames_running());
   const std::string settled = window.card().frame_key();
   EXPECT_EQ(settled.rfind("0.0000|0.0000|1.0000|", 0), 0u) << settled;
   EXPECT_EQ(resting.rfind("0.0000|0.0000|1.0000|", 0), 0u) << resting;
+  // No state shows a frame that is not composed: a short pump gives a
+  // frame timer left running its ticks.
   PumpFor(200);
   EXPECT_EQ(window.card().frame_key(), settled);
 }
@@ -182,7 +187,20 @@ struct DialogDriver {
   std::wstring proposed;
   bool shot = false;
   bool typed = false;
+  std::string failure;  // what the driver waited for in vain
 };
+
+// Keeps a failed wait's message for the test's own thread to report.
+bool Held(DialogDriver* driver, const ::testing::AssertionResult& result) {
+  if (!result) driver->failure = result.message();
+  return static_cast<bool>(result);
+}
+
+// Cancels the dialog, so the export the test waits on ends.
+DWORD GiveUp(HWND dialog) {
+  PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  return 0;
+}
 
 // Waits for the save dialog owned by the card's window, reads the proposed
 // name and types a path into it with real key input.
@@ -201,20 +219,34 @@ DWORD WINAPI DriveSaveDialog(LPVOID parameter) {
     }
   }
   if (!dialog) return 0;
-  Sleep(500);
-  wchar_t text[300] = {};
-  for (int id : {0x47c, 0x480}) {
-    if (GetDlgItemTextW(dialog, id, text, 300) > 0) break;
+  // The dialog fills in the proposed name once it has shown.
+  auto name_box = [&] {
+    wchar_t text[300] = {};
+    for (int id : {0x47c, 0x480}) {
+      if (GetDlgItemTextW(dialog, id, text, 300) > 0) break;
+    }
+    return std::wstring(text);
+  };
+  if (!Held(driver, ixo_test::WaitForState([&] { return !name_box().empty(); }, "the proposed file name"))) {
+    return GiveUp(dialog);
   }
-  driver->proposed = text;
+  driver->proposed = name_box();
+  if (!Held(driver, ixo_test::WaitForPainted(dialog))) return GiveUp(dialog);
   RECT area{};
   GetWindowRect(dialog, &area);
   driver->shot = ixo_test::SaveXScreenAreaPng(area, ixo_test::ExeDir() +
                                                         L"\\profile_card_save_dialog.png");
   SetForegroundWindow(dialog);
+  if (!Held(driver, ixo_test::WaitForForeground(dialog)) || !Held(driver, ixo_test::WaitForFocusIn(dialog))) {
+    return GiveUp(dialog);
+  }
   ixo_test::RunXdotool(L"key ctrl+a");
   ixo_test::RunXdotool(L"type --delay 20 '" + driver->typed_path + L"'");
-  Sleep(300);
+  // Return once the dialog's thread has taken every typed key into the box.
+  if (!Held(driver, ixo_test::WaitForState([&] { return name_box() == driver->typed_path; },
+                                            "the typed path in the name box"))) {
+    return GiveUp(dialog);
+  }
   ixo_test::RunXdotool(L"key Return");
   driver->typed = true;
   return 0;
@@ -240,6 +272,7 @@ TEST(ProfileCardWindowTest, ExportThroughTheSaveDialogWritesTheChosenFile) {
   const bool written = window.card().ExportPng(window.Hwnd(), CardExportBackdrop({4, 2, 0}));
   WaitForSingleObject(thread, 30000);
   CloseHandle(thread);
+  EXPECT_EQ(driver.failure, "");
   EXPECT_TRUE(driver.typed);
   EXPECT_TRUE(driver.shot);
   EXPECT_EQ(driver.proposed, L"Grace Hopper.png");

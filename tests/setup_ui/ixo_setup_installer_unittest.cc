@@ -45,7 +45,8 @@ COLORREF ClientPixel(HWND window, int x, int y) {
   return ScreenPixel(p.x, p.y);
 }
 
-void Xdotool(const std::wstring& args) { ASSERT_TRUE(StartHostProgram(L"/usr/bin/xdotool " + args)); }
+// Returns once xdotool has sent the input to the X server.
+void Xdotool(const std::wstring& args) { ASSERT_TRUE(ixo_test::RunXdotool(args)) << args; }
 
 std::wstring CentreOf(HWND control) {
   RECT r{};
@@ -57,9 +58,12 @@ void MoveTo(HWND control) { Xdotool(L"mousemove " + CentreOf(control)); }
 
 void Click(HWND control) {
   // A second click within the double-click time would arrive as a double
-  // click, and xdotool runs detached: leave time on both sides.
-  Sleep(700);
+  // click: only that time since the last one is waited out.
+  static ULONGLONG last_click = 0;
+  const ULONGLONG due = last_click + GetDoubleClickTime() + 50;
+  if (last_click && GetTickCount64() < due) Sleep(static_cast<DWORD>(due - GetTickCount64()));
   Xdotool(L"mousemove " + CentreOf(control) + L" click 1");
+  last_click = GetTickCount64();
 }
 
 struct FoundWindow {
@@ -132,15 +136,39 @@ bool WaitFor(Condition condition, DWORD timeout_ms = 20000) {
 }
 
 // Starts ImageMagick's import on the window's screen rectangle; the file is
-// checked once the walk is over.
-void Screenshot(HWND window, const wchar_t* name) {
+// checked once the walk is over. With `finish`, returns once import has read
+// the screen and written the file.
+void Screenshot(HWND window, const wchar_t* name, bool finish = false) {
   RECT r{};
   GetWindowRect(window, &r);
   const std::wstring file = ixo_test::ExeDir() + L"\\" + name;
   DeleteFileW(file.c_str());
   const std::wstring geometry = std::to_wstring(r.right - r.left) + L"x" + std::to_wstring(r.bottom - r.top) +
                                 L"+" + std::to_wstring(r.left) + L"+" + std::to_wstring(r.top);
-  EXPECT_TRUE(StartHostProgram(L"/usr/bin/import -window root -crop " + geometry + L" " + UnixPath(file))) << name;
+  const std::wstring command = L"/usr/bin/import -window root -crop " + geometry + L" " + UnixPath(file);
+  EXPECT_TRUE(finish ? ixo_test::RunUnixShell(command) : StartHostProgram(command)) << name;
+}
+
+// Whether a shown window of `root`'s thread, `root` or inside it, still has a part to paint.
+bool HasPendingPaint(HWND root) {
+  struct Search {
+    static BOOL CALLBACK Any(HWND w, LPARAM found) {
+      if (!IsWindowVisible(w) || !GetUpdateRect(w, nullptr, FALSE)) return TRUE;
+      *reinterpret_cast<bool*>(found) = true;
+      return FALSE;
+    }
+  };
+  bool pending = IsWindowVisible(root) && GetUpdateRect(root, nullptr, FALSE);
+  if (!pending) EnumChildWindows(root, &Search::Any, reinterpret_cast<LPARAM>(&pending));
+  return pending;
+}
+
+// Whether `root` is in front and its thread's focus is on a shown control inside it.
+bool HoldsFocus(HWND root) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof(info);
+  return GetForegroundWindow() == root && GetGUIThreadInfo(GetWindowThreadProcessId(root, nullptr), &info) &&
+         info.hwndFocus && IsChild(root, info.hwndFocus) && IsWindowVisible(info.hwndFocus);
 }
 
 #define EXPECT_NEAR_COLOUR(actual, expected) \
@@ -183,7 +211,7 @@ class IxoSetupInstallerTest : public testing::Test {
     CloseHandle(process_.hThread);
     ASSERT_TRUE(WaitFor([&] { return (installer_ = InstallerWindow(process_.dwProcessId)) != nullptr; }));
     ASSERT_TRUE(WaitFor([&] { return FindByText(installer_, L"Welcome to Ixo") != nullptr; }));
-    Sleep(300);  // let the page paint
+    ASSERT_TRUE(WaitFor([&] { return !HasPendingPaint(installer_); })) << "the welcome page to be painted";
   }
 
   void TearDown() override {
@@ -280,7 +308,8 @@ TEST_F(IxoSetupInstallerTest, PagesAreThemedAndWalkedToTheEnd) {
   Click(back);
   ASSERT_TRUE(WaitFor([&] { return FindByText(installer_, L"Welcome to Ixo") != nullptr; }));
   EXPECT_FALSE(IsWindowVisible(Item(3)));
-  Sleep(700);
+  // Return goes to the installer once it is in front with the focus on a shown control of it.
+  ASSERT_TRUE(WaitFor([&] { return HoldsFocus(installer_); })) << "the focus on a shown control of the installer";
   Xdotool(L"key Return");
   ASSERT_TRUE(WaitFor([&] { return FindByText(installer_, L"Options") != nullptr; }));
 
@@ -343,10 +372,8 @@ TEST_F(IxoSetupInstallerTest, DarkAppearanceThemesThePages) {
   EXPECT_NEAR_COLOUR(ClientPixel(installer_, next.left + 6, 382), RGB(0x5F, 0xB3, 0xDE));
   EXPECT_NEAR_COLOUR(ClientPixel(installer_, cancel.left + 6, 382), RGB(0x33, 0x33, 0x33));
   EXPECT_NEAR_COLOUR(ClientPixel(installer_, 300, 300), RGB(0x2B, 0x2B, 0x2B));  // the card
-  Screenshot(installer_, L"setup_ui_welcome_dark.png");
-  EXPECT_TRUE(WaitFor([&] { return ixo_test::FileExists(ixo_test::ExeDir() + L"\\setup_ui_welcome_dark.png"); },
-                      10000));
-  Sleep(500);  // import reads the screen after it starts
+  Screenshot(installer_, L"setup_ui_welcome_dark.png", true);
+  EXPECT_TRUE(ixo_test::FileExists(ixo_test::ExeDir() + L"\\setup_ui_welcome_dark.png"));
   Click(Item(2));
   EXPECT_EQ(ExitCode(), 1);
 }

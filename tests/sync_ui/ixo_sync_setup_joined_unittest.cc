@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "common/ixo_state_waits.h"
 #include "ixo_i18n.h"
 #include "ixo_local_store.h"
 #include "ixo_sync_key_service_test_device.h"
@@ -47,10 +48,12 @@ class SyncSetupJoinedTest : public ixo_sync_test::KeyServiceTest {
     ASSERT_NE(Window(), nullptr);
     SetForegroundWindow(Window()->Hwnd());
   }
-  bool WaitForPage(const std::string& page) {
-    const bool reached = PumpUntil([&] { return Page() == page; }, 30000);
-    ixo_test::PumpMessagesFor(200);
-    return reached;
+  ::testing::AssertionResult WaitForPage(const std::string& page) {
+    if (!PumpUntil([&] { return Page() == page; }, 30000)) {
+      return ::testing::AssertionFailure() << "the page stayed " << Page();
+    }
+    // The page as a person sees it: painted, before the shot or input.
+    return ixo_test::WaitForPainted(Window()->Hwnd());
   }
   bool WaitClosed() { return PumpUntil([] { return Window() == nullptr; }, 30000); }
   void ShotOk(const std::wstring& name) { EXPECT_TRUE(Shot(L"joined-" + name)); }

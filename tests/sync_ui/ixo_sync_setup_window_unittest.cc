@@ -797,9 +797,9 @@ TEST(SyncSetupClipboardTest, APrivateCopyIsClearedLaterUnlessSomethingElseWasCop
   EXPECT_EQ(ClipboardText(), "the user's own text");
   // A second copy replaces the pending clear: only the later deadline counts.
   ASSERT_TRUE(CopyPrivateTextToClipboard(nullptr, L"SECRET-THREE", 300));
-  ixo_test::PumpMessagesFor(150);
+  ixo_test::PumpMessagesFor(150);  // inside the third copy's deadline
   ASSERT_TRUE(CopyPrivateTextToClipboard(nullptr, L"SECRET-FOUR", 600));
-  ixo_test::PumpMessagesFor(300);
+  ixo_test::PumpMessagesFor(300);  // past the third copy's deadline, inside the fourth's
   EXPECT_EQ(ClipboardText(), "SECRET-FOUR");
   ASSERT_TRUE(ixo_test::WaitForState([] { return ClipboardText().empty(); },
                                      "the later copy to be cleared"));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "control_dispatch/ixo_control_dispatch_fixture.h"
 #include "control_peers/ixo_control_peers_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
@@ -580,7 +581,14 @@ TEST(IxoTaskVerbsTest, TheDedicatedAgentProfileIsCreatedOnceAndTheSpaceOpensInIt
 
   // Seen: the watched agent window, in the new profile.
   coordinator.agents().WatchTask("ap-1", 0);
-  ixo_test::PumpMessagesFor(800);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        RECT r{};
+        return IsWindowVisible(shell->window_handle()) && GetWindowRect(shell->window_handle(), &r) &&
+               r.right > 0;
+      },
+      "the watched agent window on screen"));
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell->window_handle()));
   RECT shown{};
   ASSERT_TRUE(GetWindowRect(shell->window_handle(), &shown));
   EXPECT_GT(shown.right, 0) << "the watched agent window stayed off screen";
@@ -667,8 +675,9 @@ TEST(IxoTaskVerbsTest, TheDedicatedProfileIsTheStoredOneOrTheOneOfTheReservedNam
   built.engine().CreateProfile("Ixo Agent (reserved)");
   ASSERT_TRUE(ixo_test::PumpMessagesUntil(
       [&] { return !ProfilesNamed(built.engine(), "Ixo Agent (reserved)").empty(); }, 5'000));
-  ixo_test::PumpMessagesFor(100);
   const std::string profile = ProfilesNamed(built.engine(), "Ixo Agent (reserved)")[0];
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return coordinator.agents().AgentProfileName() == profile; },
+                                     "the coordinator to take the listed profile"));
   EXPECT_EQ(coordinator.agents().AgentProfileName(), profile);
   EXPECT_EQ(coordinator.preferences().data().agent_fallback_profile_id, profile);
 
@@ -708,7 +717,14 @@ TEST(IxoTaskVerbsTest, ADedicatedProfileThatComesTooLateEndsTheCreateWithATimeou
 
   ASSERT_TRUE(ixo_test::PumpMessagesUntil(
       [&] { return !ProfilesNamed(built.engine(), "Ixo Agent (reserved)").empty(); }, 5'000));
-  ixo_test::PumpMessagesFor(300);
+  // The late profile handled: found by its name, and what it posted handled.
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        return coordinator.agents().AgentProfileName() ==
+               ProfilesNamed(built.engine(), "Ixo Agent (reserved)")[0];
+      },
+      "the coordinator to take the late profile"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(manager.FindTask("late"), nullptr) << "the timed-out create still got its Space";
   EXPECT_FALSE(coordinator.shell_table().HasTextRecord("late"));
   EXPECT_EQ(coordinator.agents().AgentProfileName(),
