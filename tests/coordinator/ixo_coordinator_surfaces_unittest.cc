@@ -391,7 +391,6 @@ TEST_F(CoordinatorSurfacesTest, TheAddressFieldShowsAndLoadsThePeekOverThePage) 
   WindowId window = 0, peek = 0;
   IxoShellWindow* shell = nullptr;
   ASSERT_NO_FATAL_FAILURE(OpenPeekOverStart(&window, &shell, &peek));
-  HWND hwnd = shell->window_handle();
   // A limit, not a wait: a loaded machine can take seconds to type and load.
   auto until = [&](const std::function<bool()>& done) {
     const ULONGLONG end = GetTickCount64() + 20000;
