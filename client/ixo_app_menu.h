@@ -69,6 +69,9 @@ class IxoAppMenu {
   void OnAttributedAccelerator(uint64_t token);
   uint64_t StorePendingAccelerator(PendingAccelerator record);
   void ErasePendingAccelerator(uint64_t token) { pending_.erase(token); }
+  // A rebuilt menu takes over the shortcuts posted to the one it replaces:
+  // their messages are still on their way.
+  void TakePendingAcceleratorsFrom(IxoAppMenu& old) { pending_.merge(old.pending_); }
   void DetachWindow();
   size_t pending_count_for_testing() const { return pending_.size(); }
 

@@ -49,8 +49,10 @@ void IxoShellWindowMenus::Attach(HWND shell) {
 void IxoShellWindowMenus::RebuildAppMenu() {
   HWND hwnd = shell_.window_handle();
   if (!hwnd || !IsWindow(hwnd)) return;
+  auto rebuilt = std::make_unique<IxoAppMenu>(app_menu_host_.get(), commands_.get());
+  rebuilt->TakePendingAcceleratorsFrom(*app_menu_);
   app_menu_.reset();
-  app_menu_ = std::make_unique<IxoAppMenu>(app_menu_host_.get(), commands_.get());
+  app_menu_ = std::move(rebuilt);
   app_menu_->AttachToOwnDispatch(hwnd);
   InvalidateRect(hwnd, nullptr, TRUE);
 }
