@@ -130,7 +130,16 @@ std::vector<RECT> SidebarViewDragEnvironment::LayoutPinnedGrid(const std::vector
 }
 
 void SidebarViewDragEnvironment::StripLimits(int* minLeft, int* rightLimit) {
-  *minLeft = state_.stripStartX;
+  // The leftmost shown tab or group chip bounds the drag: a chip that opens
+  // the strip sits a little right of the strip's start.
+  int left = state_.stripUsableEnd;
+  for (const SidebarListRow& row : state_.tabRows) {
+    if (RectHasArea(row.rowRect)) left = std::min<int>(left, row.rowRect.left);
+  }
+  for (const SidebarGroupHeader& group : state_.groupRows) {
+    if (group.chip && RectHasArea(group.headerRect)) left = std::min<int>(left, group.headerRect.left);
+  }
+  *minLeft = left;
   *rightLimit = state_.stripUsableEnd;
 }
 

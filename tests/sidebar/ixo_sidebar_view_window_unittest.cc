@@ -1323,5 +1323,30 @@ TEST_F(SidebarViewWindowTest, AStripTabDraggedAlongTheStripStaysARowOnItsLine) {
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return view()->drag_session() == nullptr; }, 5000));
 }
+// A strip tab pushed past the strip's first item lands from just beyond
+// that item's left edge, the group chip that opens the strip included.
+TEST_F(SidebarViewWindowTest, AStripTabPushedPastTheOpeningChipLandsFromTheChipsEdge) {
+  UseStrip();
+  SetUpSpace();
+  const SidebarViewState& s = view()->state_for_testing();
+  ASSERT_FALSE(s.groupRows.empty());
+  ASSERT_TRUE(s.groupRows[0].chip);
+  const int chipLeft = s.groupRows[0].headerRect.left;
+  for (const SidebarListRow& row : s.tabRows) {
+    // The chip opens the strip: every shown tab lies right of it.
+    if (RectHasArea(row.rowRect)) ASSERT_GT(row.rowRect.left, chipLeft);
+  }
+  const RECT row = s.tabRows[3].rowRect;
+  const POINT press{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+  ASSERT_NO_FATAL_FAILURE(StartDrag(press, {press.x - 12, press.y}));
+  const POINT edge{2, press.y};
+  ASSERT_TRUE(MoveTo(edge));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return strip_->lastMove.x == edge.x && strip_->lastMove.y == edge.y; }, 5000));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return view()->drag_session() == nullptr; }, 5000));
+  // Past the limit the tab gives only 0.35 of the 8 px cap, rounded: 3 px.
+  EXPECT_EQ(s.armedLandingX, chipLeft - 3);
+}
 }  // namespace
 }  // namespace ixo_sidebar_test
