@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "ixo_status_bubble.h"
 #include "ixo_window_boundary.h"
 
 namespace ixo_client {
@@ -222,6 +223,8 @@ bool IxoBrowserHost::Present(const std::string& space_id) {
   HWND outgoing = presented_handle();
   const bool leaves = outgoing && outgoing != shown;
   if (leaves) StepDown(outgoing);
+  // Gone before the switch takes the outgoing picture: it was the old page's.
+  if (bubble_) bubble_->SetText(std::wstring());
   if (delegate_) {
     delegate_->ResetAddressField();
     delegate_->WillPresentSpace(space_id, browser);

@@ -28,6 +28,8 @@ inline constexpr wchar_t kCardTopRoundedProp[] = L"Ixo.CardTopRounded";
 inline constexpr UINT kMsgRestack = WM_APP + 7;
 
 // A hosted engine window made a hidden top-level window again, unmarked.
+class IxoStatusBubble;
+
 void ReturnWindowToDesktop(HWND window);
 
 // True when `window` is a visible engine drawing surface (a layered window or
@@ -50,6 +52,7 @@ class IxoBrowserHost {
   void set_shell(HWND shell) { shell_ = shell; }
   // The shell window; told before and after a Space is presented.
   void set_delegate(IxoBrowserHostDelegate* delegate) { delegate_ = delegate; }
+  void set_status_bubble(IxoStatusBubble* bubble) { bubble_ = bubble; }
 
   // Takes the window in as a child of the shell; subclassed once per process.
   void AttachWindow(HWND window);
@@ -143,6 +146,7 @@ class IxoBrowserHost {
 
   HWND shell_ = nullptr;
   IxoBrowserHostDelegate* delegate_ = nullptr;  // Not owned; may be null.
+  IxoStatusBubble* bubble_ = nullptr;           // The shell's; may be null.
   HWND presented_ = nullptr;
   std::map<std::string, ixo_framework::WindowId> spaces_;
   std::vector<std::string> order_;

@@ -96,6 +96,7 @@ IxoShellWindow::IxoShellWindow(const ShellWindowParams& params) : params_(params
   });
   caps_ = std::make_unique<IxoCornerCaps>(*this);
   bubble_ = std::make_unique<IxoStatusBubble>(*this);
+  host_.set_status_bubble(bubble_.get());
   slide_wait_host_ = std::make_unique<IxoShellSlideWaitHost>(*this);
   slide_ = std::make_unique<IxoContentSlide>(slide_wait_host_.get());
   slide_wait_ = std::make_unique<IxoSlideCaptureWait>(*slide_wait_host_);

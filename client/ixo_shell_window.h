@@ -677,7 +677,8 @@ class IxoShellWindow final : public IxoHostedShell,
  public:
   // The keyboard focus is in the visible side panel or one of its children.
   bool IsSidePanelFocused() const;
-  // The panel has the focus, or had it last and the focus left the window.
+  // The panel has the focus, or had it last and the focus left the window;
+  // no caller is named for it yet.
   bool ShouldFocusSidePanel() const;
   // Gives the visible side panel the keyboard focus; false when there is none.
   bool FocusSidePanel();

@@ -273,8 +273,6 @@ void IxoShellWindow::LiftVeil() {
 }
 
 void IxoShellWindow::DidPresentSpace(const std::string& space_id) {
-  // The text was the other Space's page's.
-  bubble_->SetText(std::wstring());
   if (!IsAgentSpaceId(space_id) && !IsIncognitoSpaceId(space_id)) last_user_space_ = space_id;
   CompletePendingReveal(space_id, true);
   // The archive popover lists the Space the window showed before.

@@ -141,6 +141,48 @@ TEST_F(ShellGesturesTest, ShiftWheelSwitchesOnceAWholeNotchHasTurnedOneWay) {
   EXPECT_EQ(Current(), "space-b");
 }
 
+// Watching an agent's task, the real Shift+wheel over the sidebar leaves the
+// agent's Space alone while the agent drives it, and once the agent pauses
+// it asks to leave the watch for the neighbouring Space.
+TEST_F(ShellGesturesTest, TheRealShiftWheelLeavesAWatchedTaskOnlyWhileTheAgentPauses) {
+  AgentSpaceSummary task;
+  task.taskId = "task-1";
+  task.spaceId = "agentspace-1";
+  services_.agents = {task};
+  Make();
+  HWND hwnd = shell_->window_handle();
+  SetWindowPos(hwnd, HWND_TOP, 40, 40, 0, 0, SWP_NOSIZE);
+  SetForegroundWindow(hwnd);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return GetForegroundWindow() == hwnd; },
+                                     "the shell window in front"));
+  const ixo_framework::WindowId agent = OpenEngineWindow();
+  shell_->BeginTemporarySpace("agentspace-1", agent, TopOf(agent), task);
+  ASSERT_EQ(Current(), "agentspace-1");
+  shell_->SetAgentDriving(true);
+  ASSERT_TRUE(shell_->IsAgentDriven());
+  POINT over = InSidebar();
+  ClientToScreen(hwnd, &over);
+  // Shift is down before the wheel turns and comes up after it is handled.
+  const auto turn = [&] {
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"keydown shift"));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(over.x) + L" " +
+                                           std::to_wstring(over.y) + L" click 4"));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"keyup shift"));
+  };
+
+  ASSERT_NO_FATAL_FAILURE(turn());
+  EXPECT_TRUE(services_.switched_from_agent.empty());
+  EXPECT_EQ(Current(), "agentspace-1");
+
+  shell_->SetAgentDriving(false);
+  ASSERT_NO_FATAL_FAILURE(turn());
+  // Away from the user: the Space before the agent's in the window's list.
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [&] { return services_.switched_from_agent == std::vector<std::string>{"space-c"}; },
+      "the watch left for the Space before the agent's"));
+}
+
 TEST_F(ShellGesturesTest, ASidewaysSwipeSwitchesOncePerGesture) {
   Make();
   const POINT p = InSidebar();

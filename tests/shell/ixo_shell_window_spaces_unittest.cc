@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -448,6 +450,66 @@ class SlideCaptureWaitTest : public ShellWindowTest {
   std::vector<Asked> asked_;
   IxoStandInContentSlide* slide_ = nullptr;
 };
+
+// The stand-in slide, noting what the window showed when it took the old
+// content's picture.
+class PictureMomentSlide final : public IxoContentSlideAccess {
+ public:
+  PictureMomentSlide(IxoContentSlideHost* host, std::function<int64_t()> now,
+                     std::function<void()> at_arm)
+      : slide_(host, std::move(now)), at_arm_(std::move(at_arm)) {}
+  void Arm(HBITMAP old_content, int width, int height, bool forward) override {
+    at_arm_();
+    slide_.Arm(old_content, width, height, forward);
+  }
+  void Start() override { slide_.Start(); }
+  void Cancel() override { slide_.Cancel(); }
+  bool armed() const override { return slide_.armed(); }
+  bool running() const override { return slide_.running(); }
+  double progress() const override { return slide_.progress(); }
+
+ private:
+  IxoStandInContentSlide slide_;
+  std::function<void()> at_arm_;
+};
+
+// The status text is the old page's: the picture a switch slides out is taken
+// with its bubble already gone.
+TEST_F(SlideCaptureWaitTest, TheOldPagesPictureIsTakenWithoutItsStatusBubble) {
+  MakeShellWithSpaces({"space-a", "space-b"},
+                      [this](ShellWindowParams* p) { p->cache = &cache_; });
+  ASSERT_TRUE(cache_.Refresh(engine_.get(), browsers_[0]));
+  ASSERT_TRUE(cache_.Refresh(engine_.get(), browsers_[1]));
+  SetClientSize(1000, 700);
+  shell_->set_clock([this] { return now_; });
+  int arms = 0;
+  bool bubble_shown_at_arm = true;
+  std::wstring text_at_arm = L"unset";
+  shell_->set_content_slide_for_testing(std::make_unique<PictureMomentSlide>(
+      &shell_->slide_wait_host(), [this] { return now_; },
+      [&] {
+        ++arms;
+        HWND bubble = shell_->status_bubble().window();
+        bubble_shown_at_arm = bubble && IsWindowVisible(bubble);
+        text_at_arm = shell_->status_bubble().text();
+      }));
+  shell_->slide_wait_host().set_manual_ticks(true);
+  shell_->slide_wait_host().set_probe([](int64_t, int, int) { return true; });
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  Pump();
+  // The pointer away from the page's bottom edge.
+  SetCursorPos(2, 2);
+  shell_->OnStatusText(browsers_[0], L"https://a.example/page");
+  HWND bubble = shell_->status_bubble().window();
+  ASSERT_TRUE(bubble && IsWindowVisible(bubble));
+
+  shell_->SwitchSpace("space-b");
+  ASSERT_EQ(shell_->CurrentSpaceId(), "space-b");
+  ASSERT_EQ(arms, 1);
+  EXPECT_FALSE(bubble_shown_at_arm);
+  EXPECT_EQ(text_at_arm, L"");
+  EXPECT_FALSE(IsWindowVisible(bubble));
+}
 
 TEST_F(SlideCaptureWaitTest, TheSlideWaitsForThePagesCaptureAndGivesUpAfterItsPolls) {
   ArmTowardsB();
