@@ -5,8 +5,8 @@
 // menu, Delete on a selected tile, a rename typed in place, the Space delete
 // of the "more" menu moving the window off the deleted Space, a name edit and
 // a pressed card handle kept on their Space's card as the cards ahead of them
-// go, a card's list position kept while the strip has scrolled it out of
-// view, the rows of a card out of view given to automation as they change,
+// go, a selection kept at its place in the strip as they go, a card's list
+// position kept while the strip has scrolled it out of view, the rows of a card out of view given to automation as they change,
 // the new-Space panel kept on its slot, a prompt answered as the Library goes
 // storing nothing, and the icon chosen in the picker a card's icon
 // button opens.
@@ -524,6 +524,68 @@ TEST_F(IxoLibraryInputTest, DeleteRemovesTheSelectedTileAndAClickElsewhereClears
       << "the card shows one pinned tab";
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(DbOne("SELECT count(*) FROM tab WHERE guid='" + second + "';"), "0");
+}
+
+// The selected card is a place in the strip: when a Space ahead of it goes,
+// the place holds the next Space's card, which has nothing selected, and a
+// place past the last card selects nothing. Delete then removes nothing.
+TEST_F(IxoLibraryInputTest, ASelectionKeepsItsPlaceWhenTheCardsAheadOfItGo) {
+  const std::string a = AddSpace("A");
+  const std::string b = AddSpace("B");
+  const std::string c = AddSpace("C");
+  const std::string pinB = rows_->AddPinnedToSpace(b, "Mail", "https://mail.example/");
+  const std::string pinC = rows_->AddPinnedToSpace(c, "News", "https://news.example/");
+  ASSERT_FALSE(pinB.empty());
+  ASSERT_FALSE(pinC.empty());
+  OpenSpaces();
+  const auto listed = [&](const std::string& id) {
+    return !View() || std::any_of(View()->cards().begin(), View()->cards().end(),
+                                  [&](const SpaceCard& card) { return card.entry.id == id; });
+  };
+  const auto stored = [&](const std::string& guid) {
+    return DbOne("SELECT count(*) FROM tab WHERE guid='" + guid + "';");
+  };
+  const auto anyTileSelected = [&] {
+    const std::vector<HitRect>& hits = View()->HitRects();
+    return std::any_of(hits.begin(), hits.end(), [](const HitRect& h) {
+      return h.selected && LibraryHitKindOf(h.id) == static_cast<int>(LibraryHitKind::kPinnedTile);
+    });
+  };
+
+  // On B's card; A goes: the place is now C's card.
+  const int placeOfB = CardOf(b);
+  ASSERT_EQ(CardOf(a) + 1, placeOfB);
+  ClickAt(HitOnScreen(LibraryHitKind::kPinnedTile, placeOfB, 0));
+  ASSERT_EQ(View()->selected_card(), placeOfB);
+  ASSERT_TRUE(anyTileSelected());
+  ASSERT_TRUE(manager_->DeleteSpace(a));
+  ASSERT_TRUE(PumpUntil([&] { return !listed(a); })) << "the Library rebuilt its cards";
+  ASSERT_NE(View(), nullptr) << "the Library stays open";
+  EXPECT_EQ(View()->selected_card(), placeOfB);
+  EXPECT_EQ(CardOf(c), placeOfB);
+  EXPECT_EQ(View()->cards()[placeOfB].selectedPinned, -1);
+  EXPECT_FALSE(anyTileSelected());
+  Input(L"key Delete");
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(stored(pinB), "1");
+  EXPECT_EQ(stored(pinC), "1");
+
+  // On C's card, the last one; B goes: no card is selected. C's tile lies
+  // where B's was: a click on the card's top edge first, so that the tile's
+  // click is not a double click, which would open the tab.
+  RECT top = Screen(View()->cards()[CardOf(c)].rect);
+  top.bottom = top.top + View()->Scale(16);
+  ClickAt(top);
+  ClickAt(HitOnScreen(LibraryHitKind::kPinnedTile, CardOf(c), 0));
+  ASSERT_EQ(View()->selected_card(), CardOf(c));
+  ASSERT_TRUE(manager_->DeleteSpace(b));
+  ASSERT_TRUE(PumpUntil([&] { return !listed(b); })) << "the Library rebuilt its cards";
+  ASSERT_NE(View(), nullptr) << "the Library stays open";
+  EXPECT_EQ(View()->selected_card(), -1);
+  EXPECT_FALSE(anyTileSelected());
+  Input(L"key Delete");
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(stored(pinC), "1");
 }
 
 TEST_F(IxoLibraryInputTest, ANameTypedOnTheCardRenamesTheSpaceAndEscapeKeepsTheOldName) {

@@ -172,6 +172,44 @@ TEST_F(ShellDownloadWatchTest, AMinimisedWindowHidesTheLivingDownloadsAndLeavesT
   EXPECT_EQ(shell_->download_cue().cues, before.cues + 1);
 }
 
+// A window whose browsers all went (moved to another window) has no active
+// browser: its living downloads are hidden and kept, not fed an empty list,
+// and come back when a browser does.
+TEST_F(ShellDownloadWatchTest, AWindowLeftWithoutABrowserHidesItsLivingDownloadsUntilOneReturns) {
+  Downloads(kRunning);
+  shell_->DownloadWatchTick();
+  IxoLivingDownloads* living = Living();
+  ASSERT_NE(living, nullptr);
+  ASSERT_NE(living->WindowOf(2), nullptr);
+  const HWND shown = living->WindowOf(2)->Hwnd();
+  ASSERT_TRUE(IsWindowVisible(shown));
+  const DownloadCueState before = shell_->download_cue();
+  ASSERT_TRUE(before.active);
+
+  HWND engine = shell_->host().Detach("a");
+  ASSERT_NE(engine, nullptr);
+  SetParent(engine, nullptr);
+  EXPECT_FALSE(shell_->RemoveEngineWindow(window_));
+  ASSERT_EQ(shell_->ActiveBrowserId(), 0);
+  ASSERT_TRUE(IsWindowVisible(shell_->window_handle()));
+  shell_->DownloadWatchTick();
+  EXPECT_TRUE(living->suspended());
+  ASSERT_EQ(living->entries().size(), 1u) << "the download was dropped instead of hidden";
+  EXPECT_EQ(living->entries()[0].record.id, 2);
+  EXPECT_FALSE(IsWindowVisible(shown));
+  EXPECT_EQ(living->window(), window_);
+  EXPECT_EQ(shell_->download_cue().maxId, before.maxId);
+  EXPECT_TRUE(shell_->download_cue().active) << "the cue was fed another window's list";
+
+  shell_->AttachSpaceBrowser("a", window_, engine);
+  ASSERT_EQ(shell_->ActiveBrowserId(), window_);
+  shell_->DownloadWatchTick();
+  EXPECT_FALSE(living->suspended());
+  ASSERT_NE(living->WindowOf(2), nullptr);
+  EXPECT_EQ(living->WindowOf(2)->Hwnd(), shown);
+  EXPECT_TRUE(IsWindowVisible(shown));
+}
+
 TEST_F(ShellDownloadWatchTest, AnUnreadableOrNullListCountsAsEmpty) {
   struct Case {
     const char* json;
