@@ -259,11 +259,16 @@ TEST_F(IxoCoordinatorShellPressTest, ARowDraggedFromTheFloatingSidebarLiftsItsOw
     POINT press = Middle(row);
     ClientToScreen(from, &press);
     ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(press) == from; }, 3000));
+    // A panel that merely shows leaves the sidebar in the window; the drag
+    // begun there paints and captures on the panel.
+    IxoSidebarHost& sidebar = hosts->sidebar_host();
+    EXPECT_EQ(sidebar.SidebarWindow(), shell_->window_handle());
     const std::wstring at = std::to_wstring(press.x) + L" " + std::to_wstring(press.y);
     ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + at + L" mousedown 1"));
     ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(press.x) + L" " +
                                            std::to_wstring(press.y - 12)));
     ASSERT_TRUE(ixo_test::WaitForState([] { return IsDragImageLive(); }, "the drag's picture"));
+    EXPECT_EQ(sidebar.SidebarWindow(), from);
     const PixelImage picture = DragImageRowForTesting();
     ASSERT_FALSE(picture.empty());
     EXPECT_EQ(picture.width, row.right - row.left);
