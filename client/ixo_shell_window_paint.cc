@@ -253,9 +253,14 @@ void IxoShellWindow::PaintChrome(HDC dc) {
   IxoPalette palette;
   CurrentPalette(&palette);
   FillSolidRect(dc, &client, SurfaceFill());
-  const IxoShellLayout layout = PaintLayout();
+  // While the floating panel routes input (a drag lifting one of its rows)
+  // its chrome is the one painted, laid out for it.
+  IxoShellLayout layout;
+  ComputeLayout(&layout, true);
+  ShellPaintInput in = PaintInputFor(layout, palette);
+  in.sidebarRouted = hosts_ && hosts_->PaintsFloatingPanel();
   // The painted result (hit lists, chip places) stays the last paint's.
-  PaintShellChrome(dc, PaintInputFor(layout, palette));
+  PaintShellChrome(dc, in);
   PaintAfterChrome(dc);
 }
 

@@ -107,6 +107,9 @@ IxoVerbResult VerbWindowLayout(IxoWindowsController& windows, IxoSpaceUndoContro
                                const IxoVerbContext& c) {
   IxoShellWindow* shell = TargetShell(windows, c);
   if (!shell) return Fail();
+  // A model refresh still waiting for its message runs first: the answer is
+  // what the window draws next, not what it drew before the change.
+  shell->RefreshModelNow();
   return IxoVerbResult::Ok(WindowLayoutJson(windows, undo, *shell));
 }
 

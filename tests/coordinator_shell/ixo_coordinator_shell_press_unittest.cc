@@ -16,6 +16,7 @@
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_shell_menus_fixture.h"
+#include "ixo_drag_image.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_i18n.h"
 #include "ixo_new_tab_url.h"
@@ -76,6 +77,26 @@ class IxoCoordinatorShellPressTest : public IxoCoordinatorShellMenusTest {
     GetWindowRect(popup, &area);
     if (box) *box = area;
     return ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name);
+  }
+  // Hides the sidebar and brings the floating one out, held there by an owned
+  // popup of the window against its timers; the caller destroys `holder`.
+  HWND RevealHeldPanel(HWND* holder) {
+    IxoShellWindowHosts* hosts = shell_->hosts();
+    hosts->SetSidebarHidden(true);
+    *holder = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP, 0, 0,
+                              8, 8, shell_->window_handle(), nullptr, nullptr, nullptr);
+    if (!*holder) return nullptr;
+    ShowWindow(*holder, SW_SHOWNOACTIVATE);
+    hosts->floating().SetRevealed(true, false);
+    hosts->floating().HoldForPopup(*holder);
+    return hosts->floating().window();
+  }
+  // The tab row's rectangle in the panel's points, where the rows are laid
+  // out for it while it routes; empty without a row.
+  RECT FirstPanelRow() {
+    IxoShellWindowHosts::FloatingLayoutScope onPanel(shell_->hosts());
+    const SidebarTabRow* row = FirstRow();
+    return row ? row->rect : RECT{};
   }
   void OpenSecondTab() {
     engine_->OpenUrlInNewTab(shell_->ActiveBrowserId(), "https://second.example/");
@@ -180,30 +201,17 @@ TEST_F(IxoCoordinatorShellPressTest, ARealDoubleClickOnATabRowClosesIt) {
   coordinator_->preferences().SetDoubleClickToCloseTabs(true);
   OpenSecondTab();
   OpenSecondTab();
-  IxoShellWindowHosts* hosts = shell_->hosts();
   for (const bool floating : {false, true}) {
     SCOPED_TRACE(floating ? "floating" : "docked");
     HWND holder = nullptr;
     HWND panel = nullptr;
     POINT at{};
     if (floating) {
-      hosts->SetSidebarHidden(true);
-      // An owned popup of the window keeps the panel revealed against its timers.
-      holder = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP, 0,
-                               0, 8, 8, shell_->window_handle(), nullptr, nullptr, nullptr);
-      ASSERT_NE(holder, nullptr);
-      ShowWindow(holder, SW_SHOWNOACTIVATE);
-      hosts->floating().SetRevealed(true, false);
-      hosts->floating().HoldForPopup(holder);
-      panel = hosts->floating().window();
+      panel = RevealHeldPanel(&holder);
       ASSERT_NE(panel, nullptr);
-      {
-        // The rows are laid out for the panel while it routes.
-        IxoShellWindowHosts::FloatingLayoutScope onPanel(hosts);
-        const SidebarTabRow* row = FirstRow();
-        ASSERT_NE(row, nullptr);
-        at = Middle(row->rect);
-      }
+      const RECT row = FirstPanelRow();
+      ASSERT_FALSE(IsRectEmpty(&row));
+      at = Middle(row);
       ClientToScreen(panel, &at);
       // The stand-in engine's page is a window of its own: the panel goes on top.
       SetWindowPos(panel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -219,6 +227,64 @@ TEST_F(IxoCoordinatorShellPressTest, ARealDoubleClickOnATabRowClosesIt) {
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
                                      std::to_wstring(at.y) + L" click --repeat 2 --delay 60 1"));
     EXPECT_TRUE(PumpUntil([&] { return TabCount() == before - 1; }, 3000));
+    if (holder) DestroyWindow(holder);
+  }
+}
+
+// A tab row dragged from the floating sidebar lifts the picture of that row,
+// as one dragged from the docked sidebar does: pressed, where the pointer took it.
+TEST_F(IxoCoordinatorShellPressTest, ARowDraggedFromTheFloatingSidebarLiftsItsOwnPicture) {
+  MakeShell();
+  OpenSecondTab();
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  IxoPalette palette;
+  shell_->CurrentPalette(&palette);
+  for (const bool floating : {false, true}) {
+    SCOPED_TRACE(floating ? "floating" : "docked");
+    HWND holder = nullptr;
+    HWND from = shell_->window_handle();
+    RECT row{};
+    if (floating) {
+      from = RevealHeldPanel(&holder);
+      ASSERT_NE(from, nullptr);
+      row = FirstPanelRow();
+      // The stand-in engine's page is a window of its own: the panel goes on top.
+      SetWindowPos(from, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    } else {
+      const SidebarTabRow* first = FirstRow();
+      ASSERT_NE(first, nullptr);
+      row = first->rect;
+    }
+    ASSERT_FALSE(IsRectEmpty(&row));
+    POINT press = Middle(row);
+    ClientToScreen(from, &press);
+    ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(press) == from; }, 3000));
+    // A panel that merely shows leaves the sidebar in the window; the drag
+    // begun there paints and captures on the panel.
+    IxoSidebarHost& sidebar = hosts->sidebar_host();
+    EXPECT_EQ(sidebar.SidebarWindow(), shell_->window_handle());
+    const std::wstring at = std::to_wstring(press.x) + L" " + std::to_wstring(press.y);
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + at + L" mousedown 1"));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(press.x) + L" " +
+                                           std::to_wstring(press.y - 12)));
+    ASSERT_TRUE(ixo_test::WaitForState([] { return IsDragImageLive(); }, "the drag's picture"));
+    EXPECT_EQ(sidebar.SidebarWindow(), from);
+    const PixelImage picture = DragImageRowForTesting();
+    ASSERT_FALSE(picture.empty());
+    EXPECT_EQ(picture.width, row.right - row.left);
+    // Away from the row's icon and title: the pressed row's own fill.
+    const POINT inside{picture.width - 10, picture.height / 2};
+    const uint8_t* px =
+        &picture.bytes[(static_cast<size_t>(inside.y) * picture.width + inside.x) * 4];
+    EXPECT_EQ(RGB(px[2], px[1], px[0]), palette.pressed);
+    EXPECT_TRUE(SavePopup(DragImageWindowForTesting(),
+                          floating ? L"shell-floating-row-drag.png" : L"shell-docked-row-drag.png",
+                          nullptr));
+    // Let go where it was taken: nothing moves.
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + at + L" mouseup 1"));
+    EXPECT_TRUE(ixo_test::WaitForState(
+        [&] { return !hosts->sidebar_view()->IsDragActive() && !IsDragImageLive(); },
+        "the drag to end"));
     if (holder) DestroyWindow(holder);
   }
 }

@@ -140,6 +140,30 @@ TEST_F(VerbsTabsTest, TabsAreOpenedListedActivatedMovedAndClosedByTheirIndex) {
   EXPECT_EQ(JsonText(holder).find("/b.html"), std::string::npos) << JsonText(holder);
 }
 
+// An agent reads the window straight after changing it: the sidebar's rows it
+// is answered are those of the change, not the ones the window still waits to
+// refresh.
+TEST_F(VerbsTabsTest, LayoutRightAfterAChangeAnswersTheChangedRows) {
+  ixo_test::TestServer& server = ixo_test::TestServer::Get();
+  ASSERT_TRUE(server.ok());
+  OpenShell(server.HttpUrl("/a.html"));
+  const auto rowsHold = [](const VerbReply& layout, int tab) {
+    const base::ListValue* rows = layout.data.FindList("rows");
+    if (!rows) return false;
+    base::DictValue holder;
+    holder.Set("rows", rows->Clone());
+    return JsonText(holder).find(R"("tabId":)" + std::to_string(tab) + ",") != std::string::npos;
+  };
+  const VerbReply opened = Tabs("new", R"("url":")" + server.HttpUrl("/b.html") + "\"");
+  ASSERT_TRUE(opened.ok) << opened.text;
+  const int tab = opened.data.FindInt("tabId").value_or(0);
+  ASSERT_GT(tab, 0);
+  // No message is handled between the two calls.
+  const VerbReply layout = Call("agentSpace.window.layout", Payload(""));
+  ASSERT_TRUE(layout.ok) << layout.text;
+  EXPECT_TRUE(rowsHold(layout, tab)) << layout.text;
+}
+
 TEST_F(VerbsTabsTest, TabsAreSplitStoredGroupedAndUnsplitInTheShellWindow) {
   ixo_test::TestServer& server = ixo_test::TestServer::Get();
   ASSERT_TRUE(server.ok());
