@@ -1334,7 +1334,9 @@ TEST_F(SidebarViewWindowTest, AStripTabPushedPastTheOpeningChipLandsFromTheChips
   const int chipLeft = s.groupRows[0].headerRect.left;
   for (const SidebarListRow& row : s.tabRows) {
     // The chip opens the strip: every shown tab lies right of it.
-    if (RectHasArea(row.rowRect)) ASSERT_GT(row.rowRect.left, chipLeft);
+    if (RectHasArea(row.rowRect)) {
+      ASSERT_GT(row.rowRect.left, chipLeft);
+    }
   }
   const RECT row = s.tabRows[3].rowRect;
   const POINT press{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
