@@ -92,6 +92,13 @@ void IxoShellPaneChrome::SyncBookmarkManager(bool syncing) {
   }
 }
 
+bool IxoShellPaneChrome::BookmarkManagerNeedsChange() const {
+  const bool visible = bookmarks_ && bookmarks_->IsVisible();
+  if (access_.IsIncognito()) return visible;
+  const std::string* url = access_.SidebarUrl();
+  return visible != (url && IsBookmarksUrl(*url));
+}
+
 void IxoShellPaneChrome::RelayoutBookmarkManager() {
   if (bookmarks_ && bookmarks_->IsVisible()) bookmarks_->Reposition();
 }
@@ -119,13 +126,14 @@ bool IxoShellPaneChrome::HistoryPageNeedsChange() const {
   return visible != (url && IsHistoryUrl(*url));
 }
 
-void IxoShellPaneChrome::SyncHistoryPage() {
+void IxoShellPaneChrome::SyncHistoryPage(bool syncing) {
   const std::string* url = shell_.hosts() ? shell_.hosts()->access().SidebarUrl() : nullptr;
   // An agent's window keeps the user's history to itself, and a page filling
   // the window keeps it covered.
   const bool withheld = HistoryPageWithheld();
   if (withheld || !url || !IsHistoryUrl(*url)) {
-    if (history_ && history_->IsVisible()) history_->Hide();
+    // Out of sight behind the gate, as the manager above.
+    if (history_ && (syncing || history_->IsVisible())) history_->Hide();
     return;
   }
   if (!history_) history_ = std::make_unique<IxoHistoryPage>(&shell_);
@@ -205,8 +213,11 @@ void IxoShellWindow::RefreshPaneColors() {
 void IxoShellWindow::RefreshPaneChrome() {
   if (!pane_chrome_ || destroying_) return;
   pane_chrome_->chrome().Refresh();
-  pane_chrome_->SyncBookmarkManager(pane_chrome_->HistoryPageNeedsChange());
-  pane_chrome_->SyncHistoryPage();
+  // Either page differing from its address brings both into step.
+  const bool bookmarks = pane_chrome_->BookmarkManagerNeedsChange();
+  const bool history = pane_chrome_->HistoryPageNeedsChange();
+  pane_chrome_->SyncBookmarkManager(history);
+  pane_chrome_->SyncHistoryPage(bookmarks);
 }
 
 bool IxoShellWindow::HandlePaneChromeMessage(UINT msg) {
@@ -217,6 +228,7 @@ bool IxoShellWindow::HandlePaneChromeMessage(UINT msg) {
       if (!destroying_ && !(hosts_ && hosts_->width_drags().has_snapshot())) {
         pane_chrome_->chrome().Sync();
         pane_chrome_->SyncBookmarkManager(/*syncing=*/true);
+        pane_chrome_->SyncHistoryPage(/*syncing=*/true);
         pane_chrome_->chrome().Relayout();
       }
       return true;

@@ -31,6 +31,8 @@ class IxoShellPaneChrome final : public IxoNewTabPageHost {
   // when it is visible, or whatever it shows while `syncing` (the other
   // pages are being brought into step).
   void SyncBookmarkManager(bool syncing);
+  // The manager's visibility differs from what the window wants.
+  bool BookmarkManagerNeedsChange() const;
   void RelayoutBookmarkManager();
   // With `closing` the manager's opening ends as a Close does; otherwise
   // (the shell object itself goes) nobody is told.
@@ -41,8 +43,9 @@ class IxoShellPaneChrome final : public IxoNewTabPageHost {
   }
   IxoBookmarkManager* bookmark_manager() const { return bookmarks_.get(); }
   // The history page shows while the pane's address is a history address;
-  // made on first need, kept (with its state) while hidden.
-  void SyncHistoryPage();
+  // made on first need, kept (with its state) while hidden. Unwanted, it
+  // hides as the manager closes (`syncing` as there).
+  void SyncHistoryPage(bool syncing);
   // The history page's visibility differs from what the window wants.
   bool HistoryPageNeedsChange() const;
   void PlaceHistoryPage();
