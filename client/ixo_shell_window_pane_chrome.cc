@@ -68,11 +68,13 @@ void IxoShellPaneChrome::OnAddressFieldChanged(HWND field) {
 
 IxoShellPaneChrome::~IxoShellPaneChrome() = default;
 
-void IxoShellPaneChrome::SyncBookmarkManager() {
+void IxoShellPaneChrome::SyncBookmarkManager(bool syncing) {
   const std::string* url = access_.SidebarUrl();
   // The manager lists the user's saved rows: never in a private window.
   if (access_.IsIncognito() || !url || !IsBookmarksUrl(*url)) {
-    if (bookmarks_ && bookmarks_->IsVisible()) bookmarks_->Close();
+    // A manager out of sight (its window hidden behind the gate) is no change
+    // of its own, but a pass that brings the other pages into step closes it.
+    if (bookmarks_ && (syncing || bookmarks_->IsVisible())) bookmarks_->Close();
     return;
   }
   if (!bookmarks_) bookmarks_ = std::make_unique<IxoBookmarkManager>(&shell_);
@@ -88,6 +90,13 @@ void IxoShellPaneChrome::SyncBookmarkManager() {
   } else {
     bookmarks_->Open();
   }
+}
+
+bool IxoShellPaneChrome::BookmarkManagerNeedsChange() const {
+  const bool visible = bookmarks_ && bookmarks_->IsVisible();
+  if (access_.IsIncognito()) return visible;
+  const std::string* url = access_.SidebarUrl();
+  return visible != (url && IsBookmarksUrl(*url));
 }
 
 void IxoShellPaneChrome::RelayoutBookmarkManager() {
@@ -106,13 +115,25 @@ void IxoShellPaneChrome::ReleaseBookmarkManager(bool closing) {
   bookmarks_.reset();
 }
 
-void IxoShellPaneChrome::SyncHistoryPage() {
+bool IxoShellPaneChrome::HistoryPageWithheld() const {
+  return access_.IsAgentWindow() || access_.IsContentFullscreen();
+}
+
+bool IxoShellPaneChrome::HistoryPageNeedsChange() const {
+  const bool visible = history_ && history_->IsVisible();
+  if (HistoryPageWithheld()) return visible;
+  const std::string* url = access_.SidebarUrl();
+  return visible != (url && IsHistoryUrl(*url));
+}
+
+void IxoShellPaneChrome::SyncHistoryPage(bool syncing) {
   const std::string* url = shell_.hosts() ? shell_.hosts()->access().SidebarUrl() : nullptr;
   // An agent's window keeps the user's history to itself, and a page filling
   // the window keeps it covered.
-  const bool withheld = access_.IsAgentWindow() || access_.IsContentFullscreen();
+  const bool withheld = HistoryPageWithheld();
   if (withheld || !url || !IsHistoryUrl(*url)) {
-    if (history_ && history_->IsVisible()) history_->Hide();
+    // Out of sight behind the gate, as the manager above.
+    if (history_ && (syncing || history_->IsVisible())) history_->Hide();
     return;
   }
   if (!history_) history_ = std::make_unique<IxoHistoryPage>(&shell_);
@@ -192,8 +213,11 @@ void IxoShellWindow::RefreshPaneColors() {
 void IxoShellWindow::RefreshPaneChrome() {
   if (!pane_chrome_ || destroying_) return;
   pane_chrome_->chrome().Refresh();
-  pane_chrome_->SyncBookmarkManager();
-  pane_chrome_->SyncHistoryPage();
+  // Either page differing from its address brings both into step.
+  const bool bookmarks = pane_chrome_->BookmarkManagerNeedsChange();
+  const bool history = pane_chrome_->HistoryPageNeedsChange();
+  pane_chrome_->SyncBookmarkManager(history);
+  pane_chrome_->SyncHistoryPage(bookmarks);
 }
 
 bool IxoShellWindow::HandlePaneChromeMessage(UINT msg) {
@@ -203,6 +227,8 @@ bool IxoShellWindow::HandlePaneChromeMessage(UINT msg) {
       // A sidebar-width drag paints from its snapshot; its end posts this again.
       if (!destroying_ && !(hosts_ && hosts_->width_drags().has_snapshot())) {
         pane_chrome_->chrome().Sync();
+        pane_chrome_->SyncBookmarkManager(/*syncing=*/true);
+        pane_chrome_->SyncHistoryPage(/*syncing=*/true);
         pane_chrome_->chrome().Relayout();
       }
       return true;

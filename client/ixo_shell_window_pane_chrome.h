@@ -27,8 +27,12 @@ class IxoShellPaneChrome final : public IxoNewTabPageHost {
   PaneChrome& chrome() { return chrome_; }
 
   // The bookmark manager shows over the page area while the active tab
-  // shows the bookmarks address; made on first need.
-  void SyncBookmarkManager();
+  // shows the bookmarks address; made on first need. Unwanted, it closes
+  // when it is visible, or whatever it shows while `syncing` (the other
+  // pages are being brought into step).
+  void SyncBookmarkManager(bool syncing);
+  // The manager's visibility differs from what the window wants.
+  bool BookmarkManagerNeedsChange() const;
   void RelayoutBookmarkManager();
   // With `closing` the manager's opening ends as a Close does; otherwise
   // (the shell object itself goes) nobody is told.
@@ -39,8 +43,11 @@ class IxoShellPaneChrome final : public IxoNewTabPageHost {
   }
   IxoBookmarkManager* bookmark_manager() const { return bookmarks_.get(); }
   // The history page shows while the pane's address is a history address;
-  // made on first need, kept (with its state) while hidden.
-  void SyncHistoryPage();
+  // made on first need, kept (with its state) while hidden. Unwanted, it
+  // hides as the manager closes (`syncing` as there).
+  void SyncHistoryPage(bool syncing);
+  // The history page's visibility differs from what the window wants.
+  bool HistoryPageNeedsChange() const;
   void PlaceHistoryPage();
   void ReleaseHistoryPage() { history_.reset(); }
   // The shown pages paint again in the window's current palette.
@@ -60,6 +67,8 @@ class IxoShellPaneChrome final : public IxoNewTabPageHost {
   void OnAddressFieldChanged(HWND field) override;
 
  private:
+  bool HistoryPageWithheld() const;
+
   IxoShellWindow& shell_;  // Owns this.
   IxoShellAccess& access_;  // Not owned; outlives this.
   PaneChrome chrome_;

@@ -18,6 +18,7 @@
 #include "ixo_deep_bookmark_chain.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
+#include "ixo_pane_chrome.h"
 #include "ixo_prompt.h"
 #include "ixo_prompt_variants.h"
 #include "ixo_text_conversion.h"
@@ -327,6 +328,67 @@ TEST_F(IxoBookmarkManagerTest, ClosingTheWindowEndsAnEditedOpening) {
   shell_ = nullptr;
   EXPECT_EQ(Events("bookmarks/bookmark_manager_edited"), 1);
   EXPECT_EQ(Events("bookmarks/bookmark_manager_opened"), 1);
+}
+
+// The sign-in gate hides the window, and the manager with it. Another page
+// of the window arriving there brings the window's pages into step at once:
+// the edited opening ends then, not once the window is seen again, and the
+// bookmarks tab taken up again behind the gate is a new opening.
+TEST_F(IxoBookmarkManagerTest, APassBehindTheGateEndsTheOpeningOfTheHiddenManager) {
+  IxoBookmarkManager* manager = OpenWithKeys();
+  ASSERT_NE(manager, nullptr);
+  const ixo_framework::TabId bookmarks_tab = ActiveTab();
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string deleted;
+    std::function<bool()> page_made;
+  };
+  const Case cases[] = {
+      // Rows in two places: two clicks on one spot would make a double click.
+      {"a new tab", "chrome://newtab/", beta_,
+       [&] { return shell_->pane_chrome()->pane_page(0) != nullptr; }},
+      {"the history page", "chrome://history/", alpha_,
+       [&] { return shell_->history_page() != nullptr; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int opened = Events("bookmarks/bookmark_manager_opened");
+    const int edited = Events("bookmarks/bookmark_manager_edited");
+    Click(RowPoint(c.deleted));
+    ASSERT_EQ(manager->selected(), (std::set<std::string>{c.deleted}));
+    Keys(L"Delete");
+    ASSERT_EQ(RowIndex(c.deleted), -1);
+
+    shell_->HideForGate();
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    ASSERT_FALSE(IsWindowVisible(shell_->window_handle()));
+    ASSERT_FALSE(manager->IsVisible());
+    EXPECT_EQ(Events("bookmarks/bookmark_manager_edited"), edited);
+
+    OpenTab(c.url);
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          Pump();
+          return c.page_made();
+        },
+        "the other page of the hidden window"));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    EXPECT_EQ(Events("bookmarks/bookmark_manager_edited"), edited + 1);
+
+    engine_->ActivateTab(window_, bookmarks_tab);
+    Sync();
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    EXPECT_EQ(Events("bookmarks/bookmark_manager_opened"), opened + 1);
+
+    shell_->Reveal();
+    ASSERT_TRUE(PumpUntil([&] {
+      Pump();
+      return manager->IsVisible();
+    })) << "the manager over the page of the window seen again";
+    EXPECT_EQ(Events("bookmarks/bookmark_manager_opened"), opened + 1);
+    EXPECT_EQ(Events("bookmarks/bookmark_manager_edited"), edited + 1);
+  }
 }
 
 // Two rows dragged in front of a bookmark of another folder land there in

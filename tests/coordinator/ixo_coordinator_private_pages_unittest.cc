@@ -13,6 +13,7 @@
 #include "common/ixo_test_util.h"
 #include "ixo_bookmark_manager.h"
 #include "ixo_history_page.h"
+#include "ixo_pane_chrome.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -127,6 +128,50 @@ TEST_F(PrivatePagesTest, TheHistoryPageGivesWayToAPageThatFillsTheWindow) {
   EXPECT_TRUE(shows()) << "the history page gave way to a fullscreen window";
   built_.coordinator().delegate()->OnWindowFullscreenChanged(window_, 0, 0, 0, 0, 0, &answered);
   EXPECT_TRUE(PumpUntil([&] { return !shell->host().window_fullscreen(); }));
+}
+
+// The sign-in gate hides the window with its history page. Another page of
+// the window arriving there brings the window's pages into step: the history
+// page goes with its address then, and the window seen again shows no
+// history over the tab.
+TEST_F(PrivatePagesTest, TheHistoryPageOfAWindowBehindTheGateGoesWithItsAddress) {
+  IxoShellWindow* shell = Shell(window_);
+  constexpr char kHistory[] = "chrome://history/";
+  auto shows = [&] { return shell->history_page() && shell->history_page()->IsVisible(); };
+  struct Case {
+    const char* name;
+    const char* url;
+    std::function<bool()> page_made;
+    const wchar_t* shot;
+  };
+  const Case cases[] = {
+      {"a new tab", "chrome://newtab/",
+       [&] { return shell->pane_chrome()->pane_page(0) != nullptr; },
+       L"coordinator_gate_history_gone_newtab.png"},
+      {"the bookmark manager", kBookmarkManagerUrl,
+       [&] { return shell->bookmark_manager() != nullptr; },
+       L"coordinator_gate_history_gone_bookmarks.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine().NavigateWindow(window_, kHistory);
+    ASSERT_TRUE(ShellReads(shell, window_, kHistory));
+    ASSERT_TRUE(PumpUntil(shows)) << "the history page opens over its address";
+
+    shell->HideForGate();
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    ASSERT_FALSE(IsWindowVisible(shell->window_handle()));
+    TabId tab = 0;
+    engine().OpenTab(&tab, window_, c.url);
+    ASSERT_TRUE(ShellReads(shell, window_, c.url));
+    ASSERT_TRUE(PumpUntil(c.page_made)) << "the other page of the hidden window";
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+
+    shell->Reveal();
+    ASSERT_TRUE(IsWindowVisible(shell->window_handle()));
+    EXPECT_FALSE(shows()) << "the window seen again shows the history over its tab";
+    Shot(shell, c.shot);
+  }
 }
 
 }  // namespace
