@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ixo_animator.h"
+#include "ixo_modal_loop.h"
 #include "ixo_new_tab_emblem.h"
 #include "ixo_placement.h"
 #include "ixo_shapes.h"
@@ -513,7 +514,11 @@ void IxoTabPreviewCards::PresentTabCard(const TabHoverInfo& info) {
 }
 
 void IxoTabPreviewCards::HideTabCard() {
-  if (preview_ && !suppressed_) preview_->HoverEnded();
+  if (!preview_) return;
+  // While the menu's loop runs the pointer has left the shell for it.
+  if (suppressed_ && (holdForMenu_ || IsInModalLoop(host_->PreviewOwner()) > 0)) return;
+  suppressed_ = false;
+  preview_->HoverEnded();
 }
 
 }  // namespace ixo_client
