@@ -21,6 +21,8 @@ struct TabHoverInfo {
   std::wstring title;
   std::wstring url;
   bool firstPaneActive = false;
+  // Cleared for the bookmarks page: our own manager covers what the engine
+  // holds, so the card has no picture of it.
   bool urlLine = true;
   int secondTabId = 0;
   std::wstring secondTitle;

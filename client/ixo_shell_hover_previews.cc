@@ -143,8 +143,7 @@ void IxoShellWindowHosts::UpdateHoverPreviews() {
   info.incognito = shell_.IsIncognito();
   HoverUrlText(&info.url, &info.urlLine);
   if (info.secondTabId > 0) {
-    bool secondLine = true;
-    HoverUrlText(&info.secondUrl, &secondLine);
+    HoverUrlText(&info.secondUrl, &info.urlLine);
     info.secondBoundItem = sidebarHost_.TabItemFlag(info.secondTabId);
   }
   if (!ItemScreenRect(anchor, &info.anchor)) {

@@ -492,9 +492,10 @@ TabPreviewItem IxoTabPreviewCards::ItemOf(const TabHoverInfo& info) {
   item.key = info.identifier;
   item.tabId = info.tabId;
   item.title = info.title;
-  item.url = info.urlLine ? info.url : std::wstring();
+  item.url = info.url;
   // The active tab's page is on screen already.
   item.textOnly = info.secondTabId <= 0 && info.firstPaneActive;
+  item.imageAllowed = info.urlLine;
   item.secondTabId = info.secondTabId;
   item.secondTitle = info.secondTitle;
   item.secondUrl = info.secondUrl;

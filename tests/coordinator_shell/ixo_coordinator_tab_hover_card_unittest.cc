@@ -146,7 +146,7 @@ TEST_F(IxoTabHoverCardTest, TheCardsNameIsItsTitleADashAndItsAddressLine) {
 }
 
 // An extension's page (the Folio page is one) keeps its address line on the
-// card, as every page but the new-tab pages and the bookmarks manager does.
+// card, as every page but the new-tab pages does.
 TEST_F(IxoTabHoverCardTest, AnExtensionPageKeepsItsAddressLine) {
   const std::string id = "mkahbbkbljodhaankknehccjipakcdlc";
   const ixo_framework::TabId tab = OpenTab("chrome-extension://" + id + "/folio.html");
