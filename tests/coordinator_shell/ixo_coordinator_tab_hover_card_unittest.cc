@@ -313,12 +313,17 @@ TEST_F(IxoTabHoverCardTest, APointerLeavingEveryItemAfterTheMenuBringsTheClicked
   ASSERT_NO_FATAL_FAILURE(OpenClickedAndOther(&clicked, &other, &content));
   IxoShellWindowHosts* hosts = shell_->hosts();
   const POINT page{content.right - 80, content.bottom - 80};
+  // Left of where the menu opens, below every row.
+  const RECT last = ScreenRect(RowOf(other)->rect);
+  const POINT belowRows{last.left + 8, last.bottom + 150};
   const struct {
     const char* what;
     bool leaveInTheMenu;
+    POINT away;
   } cases[] = {
-      {"the menu closed over the row, then the pointer went onto the page", false},
-      {"the pointer went onto the page while the menu was up", true},
+      {"the menu closed over the row, then the pointer went onto the page", false, page},
+      {"the pointer went onto the page while the menu was up", true, page},
+      {"the pointer went below the sidebar's rows while the menu was up", true, belowRows},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -334,7 +339,7 @@ TEST_F(IxoTabHoverCardTest, APointerLeavingEveryItemAfterTheMenuBringsTheClicked
                                      L" " + std::to_wstring(y)));
     ASSERT_TRUE(PumpUntil([&] { return CardOf(clicked); }, 5000)) << "the row's card shows before the click";
     g_menu_seen = false;
-    g_away_from_rows = page;
+    g_away_from_rows = c.away;
     SetTimer(nullptr, 0, 50, c.leaveInTheMenu ? &LeaveTheRowsAndCloseTheMenu : &CloseTheMenu);
     ASSERT_TRUE(ixo_test::RunXdotool(L"click 3"));
     ASSERT_TRUE(PumpUntil([] { return g_menu_seen; }, 10000)) << "no context menu opened";
@@ -342,8 +347,8 @@ TEST_F(IxoTabHoverCardTest, APointerLeavingEveryItemAfterTheMenuBringsTheClicked
     EXPECT_EQ(ShownCard(), nullptr) << "the card stayed with the menu";
 
     if (!c.leaveInTheMenu) {
-      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(page.x) + L" " +
-                                       std::to_wstring(page.y)));
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(c.away.x) + L" " +
+                                       std::to_wstring(c.away.y)));
     }
     ASSERT_TRUE(ixo_test::WaitForInputHandled());
     ASSERT_TRUE(PumpUntil([&] { return hosts->HighlightedElementKind() == kHoverNone; }))
