@@ -21,6 +21,8 @@ struct TabHoverInfo {
   std::wstring title;
   std::wstring url;
   bool firstPaneActive = false;
+  // Cleared for the bookmarks page: our own manager covers what the engine
+  // holds, so the card has no picture of it.
   bool urlLine = true;
   int secondTabId = 0;
   std::wstring secondTitle;
@@ -52,6 +54,8 @@ class IxoShellHoverCards {
   // The same for the tab card alone, taken before the hover is cleared for
   // the menu, while a card still waiting to show is known.
   virtual void SuppressTabCardFirst() {}
+  // A suppression no hover has ended yet.
+  virtual bool TabCardSuppressed() { return false; }
   // The card already holds the preview of the request's site.
   virtual bool SiteCardHasData(const SitePreviewRequest& request) = 0;
   // `showAt` (GetTickCount64) delays the card; 0 shows it at once.

@@ -25,11 +25,16 @@ class ShellHoverCards final : public IxoShellHoverCards, public IxoTabPreviewHos
   void HideTabCardNow() override { cards_.HideTabCardNow(); }
   bool TabCardVisible() override { return cards_.TabCardVisible(); }
   bool TabCardPending() override { return cards_.preview() && cards_.preview()->show_armed(); }
-  void SuppressTabCardFirst() override { cards_.SuppressTabCard(); }
+  void SuppressTabCardFirst() override {
+    cards_.SuppressTabCard();
+    cards_.HoldForMenu(true);
+  }
   void SuppressTabCard() override {
     cards_.SuppressTabCard();
+    cards_.HoldForMenu(false);
     siteCard_.SuppressCurrent();
   }
+  bool TabCardSuppressed() override { return cards_.suppressed(); }
   bool SiteCardHasData(const SitePreviewRequest& r) override { return siteCard_.IsTargetActive(r); }
   void ShowSiteCard(const SitePreviewRequest& r, uint64_t at) override {
     siteCard_.SetHoverTarget(&r, at);
@@ -138,8 +143,7 @@ void IxoShellWindowHosts::UpdateHoverPreviews() {
   info.incognito = shell_.IsIncognito();
   HoverUrlText(&info.url, &info.urlLine);
   if (info.secondTabId > 0) {
-    bool secondLine = true;
-    HoverUrlText(&info.secondUrl, &secondLine);
+    HoverUrlText(&info.secondUrl, &info.urlLine);
     info.secondBoundItem = sidebarHost_.TabItemFlag(info.secondTabId);
   }
   if (!ItemScreenRect(anchor, &info.anchor)) {
@@ -189,6 +193,27 @@ void IxoShellWindowHosts::UpdateFolderPreview(const HoverTarget& target) {
   if (!wanted && !folderPreview_) return;
   if (!folderPreview_) folderPreview_ = std::make_unique<FolderPreviewController>(&previewHosts_);
   folderPreview_->Request(wanted ? &request : nullptr);
+}
+
+void IxoShellWindowHosts::TabCardMenuClosed() {
+  if (!cards_ || !hwnd_ || !cards_->TabCardSuppressed()) return;
+  POINT cursor{};
+  if (!GetCursorPos(&cursor)) return;
+  const HWND under = WindowFromPoint(cursor);
+  // The floating panel's own moves decide there.
+  if (under && floating_.window() && under == floating_.window()) return;
+  if (under == hwnd_) {
+    // The hover was cleared for the menu: what the pointer is over now.
+    POINT client = cursor;
+    ScreenToClient(hwnd_, &client);
+    UpdateHover(client);
+    const int kind = tracker_.target().kind;
+    if (kind == kSidebarElementTabRow || kind == kSidebarElementPinnedTile ||
+        kind == kSidebarElementBookmarkRow) {
+      return;
+    }
+  }
+  cards_->HideTabCard();
 }
 
 bool IxoShellWindowHosts::ItemScreenRect(RECT client, RECT* out) {

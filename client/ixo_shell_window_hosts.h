@@ -271,6 +271,9 @@ class IxoShellWindowHosts final {
   void CloseSidebarPopups();
   // The same but for the tab card, which is left to its own hide.
   void ClearSidebarHover();
+  // A menu closed while the tab card was kept away for it: unless the
+  // pointer is over an item now, its hover has ended.
+  void TabCardMenuClosed();
   // Escape's share: closes the folder preview or the revealed floating
   // sidebar; false when neither was open.
   bool CloseOpenSidebarPopup();

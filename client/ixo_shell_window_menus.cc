@@ -288,6 +288,7 @@ IxoMenuPick IxoShellWindowMenus::ShowItems(const std::vector<IxoMenuItem>& items
   last_items_ = items;
   ++menus_shown_;
   last_pick_ = ShowMenuModel(items, anchor);
+  if (IxoShellWindowHosts* hosts = shell_.hosts()) hosts->TabCardMenuClosed();
   return last_pick_;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ixo_animator.h"
+#include "ixo_modal_loop.h"
 #include "ixo_new_tab_emblem.h"
 #include "ixo_placement.h"
 #include "ixo_shapes.h"
@@ -491,9 +492,10 @@ TabPreviewItem IxoTabPreviewCards::ItemOf(const TabHoverInfo& info) {
   item.key = info.identifier;
   item.tabId = info.tabId;
   item.title = info.title;
-  item.url = info.urlLine ? info.url : std::wstring();
+  item.url = info.url;
   // The active tab's page is on screen already.
   item.textOnly = info.secondTabId <= 0 && info.firstPaneActive;
+  item.imageAllowed = info.urlLine;
   item.secondTabId = info.secondTabId;
   item.secondTitle = info.secondTitle;
   item.secondUrl = info.secondUrl;
@@ -513,7 +515,11 @@ void IxoTabPreviewCards::PresentTabCard(const TabHoverInfo& info) {
 }
 
 void IxoTabPreviewCards::HideTabCard() {
-  if (preview_ && !suppressed_) preview_->HoverEnded();
+  if (!preview_) return;
+  // While the menu's loop runs the pointer has left the shell for it.
+  if (suppressed_ && (holdForMenu_ || IsInModalLoop(host_->PreviewOwner()) > 0)) return;
+  suppressed_ = false;
+  preview_->HoverEnded();
 }
 
 }  // namespace ixo_client

@@ -141,13 +141,15 @@ class IxoTabPreviewCards final {
     if (preview_) preview_->HideNow();
   }
   bool TabCardVisible() { return preview_ && preview_->visible(); }
-  // Until the next hover the card stays suppressed: the hover cleared for the
-  // menu that follows must not end it and so forget the item.
+  // The suppression outlives the hover cleared for the menu that follows and
+  // the pointer leaving the shell for the menu; only a leave after that ends it.
   void SuppressTabCard() {
     if (!preview_ || suppressed_) return;
     preview_->Suppress();
     suppressed_ = true;
   }
+  void HoldForMenu(bool hold) { holdForMenu_ = hold; }
+  bool suppressed() const { return suppressed_; }
   IxoTabPreview* preview() { return preview_.get(); }
   static TabPreviewItem ItemOf(const TabHoverInfo& info);
 
@@ -155,6 +157,7 @@ class IxoTabPreviewCards final {
   IxoTabPreviewHost* host_;
   std::unique_ptr<IxoTabPreview> preview_;  // made on the first hover
   bool suppressed_ = false;
+  bool holdForMenu_ = false;  // the hover is being cleared for a menu
 };
 
 // The hover cards of a shell window (ixo_shell_hover_previews.cc).

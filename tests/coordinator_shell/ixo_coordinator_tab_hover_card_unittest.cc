@@ -70,6 +70,18 @@ class IxoTabHoverCardTest : public IxoCoordinatorRealShellTest {
       if (t.id == tab) return Utf8ToWide(t.title);
     return L"";
   }
+  // Two tabs in their rows, the second active; and the page's rectangle.
+  void OpenClickedAndOther(ixo_framework::TabId* clicked, ixo_framework::TabId* other, RECT* page) {
+    *clicked = OpenTab("https://clicked.example/");
+    *other = OpenTab("https://other.example/");
+    ASSERT_TRUE(PumpUntil([&] { return RowOf(*clicked) && RowOf(*other); }));
+    GetWindowRect(Engine().page, page);
+  }
+  // The card shows and is that tab's.
+  bool CardOf(ixo_framework::TabId tab) {
+    HWND card = ShownCard();
+    return card && TextOf(card).rfind(TitleOf(tab), 0) == 0;
+  }
 };
 
 TEST_F(IxoTabHoverCardTest, TheAddressLineShowsTheRealHostWithoutUserInformation) {
@@ -134,7 +146,7 @@ TEST_F(IxoTabHoverCardTest, TheCardsNameIsItsTitleADashAndItsAddressLine) {
 }
 
 // An extension's page (the Folio page is one) keeps its address line on the
-// card, as every page but the new-tab pages and the bookmarks manager does.
+// card, as every page but the new-tab pages does.
 TEST_F(IxoTabHoverCardTest, AnExtensionPageKeepsItsAddressLine) {
   const std::string id = "mkahbbkbljodhaankknehccjipakcdlc";
   const ixo_framework::TabId tab = OpenTab("chrome-extension://" + id + "/folio.html");
@@ -240,12 +252,10 @@ void CALLBACK CloseTheMenu(HWND, UINT, UINT_PTR id, DWORD) {
 // pointer moving on the same row brings none; another row's does come, and
 // the first row's after it.
 TEST_F(IxoTabHoverCardTest, ARightClickOnARowWhoseCardWaitsKeepsItsCardAway) {
-  const ixo_framework::TabId clicked = OpenTab("https://clicked.example/");
-  const ixo_framework::TabId other = OpenTab("https://other.example/");
-  ASSERT_TRUE(PumpUntil([&] { return RowOf(clicked) && RowOf(other); }));
-  IxoShellWindowHosts* hosts = shell_->hosts();
+  ixo_framework::TabId clicked = 0, other = 0;
   RECT content{};
-  GetWindowRect(Engine().page, &content);
+  ASSERT_NO_FATAL_FAILURE(OpenClickedAndOther(&clicked, &other, &content));
+  IxoShellWindowHosts* hosts = shell_->hosts();
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((content.left + content.right) / 2) +
                                    L" " + std::to_wstring((content.top + content.bottom) / 2)));
   ASSERT_TRUE(PumpUntil([&] { return hosts->HighlightedElementKind() == kHoverNone; }));
@@ -279,10 +289,82 @@ TEST_F(IxoTabHoverCardTest, ARightClickOnARowWhoseCardWaitsKeepsItsCardAway) {
   EXPECT_TRUE(PumpUntil([] { return ShownCard() != nullptr; }, 5000)) << "another row shows its card";
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(row.left + (row.right - row.left) / 3) +
                                    L" " + std::to_wstring(y)));
-  EXPECT_TRUE(PumpUntil([&] {
-    HWND card = ShownCard();
-    return card && TextOf(card).rfind(TitleOf(clicked), 0) == 0;
-  }, 5000)) << "and the clicked row its own after that";
+  EXPECT_TRUE(PumpUntil([&] { return CardOf(clicked); }, 5000)) << "and the clicked row its own after that";
+}
+
+// Polled from inside the context menu's loop: once the menu is up, the
+// pointer goes onto the page beside it, then Escape.
+POINT g_away_from_rows{};
+void LeaveTheRowsAndCloseTheMenu(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND menu = FindWindowW(L"#32768", nullptr);
+  if (!menu || !IsWindowVisible(menu) || IsRevealing(menu)) return;
+  KillTimer(nullptr, id);
+  g_menu_seen = true;
+  ixo_test::RunXdotool(L"mousemove " + std::to_wstring(g_away_from_rows.x) + L" " +
+                       std::to_wstring(g_away_from_rows.y) + L" key Escape");
+}
+
+// The card the context menu kept away ends with the hover: a pointer that
+// leaves every item once the menu is gone, without reaching another, brings
+// the clicked row's own card when it comes back to it.
+TEST_F(IxoTabHoverCardTest, APointerLeavingEveryItemAfterTheMenuBringsTheClickedRowsCardBack) {
+  ixo_framework::TabId clicked = 0, other = 0;
+  RECT content{};
+  ASSERT_NO_FATAL_FAILURE(OpenClickedAndOther(&clicked, &other, &content));
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  const POINT page{content.right - 80, content.bottom - 80};
+  // Left of where the menu opens, below every row.
+  const RECT last = ScreenRect(RowOf(other)->rect);
+  const POINT belowRows{last.left + 8, last.bottom + 150};
+  const struct {
+    const char* what;
+    bool leaveInTheMenu;
+    POINT away;
+  } cases[] = {
+      {"the menu closed over the row, then the pointer went onto the page", false, page},
+      {"the pointer went onto the page while the menu was up", true, page},
+      {"the pointer went below the sidebar's rows while the menu was up", true, belowRows},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(page.x) + L" " +
+                                     std::to_wstring(page.y)));
+    ASSERT_TRUE(PumpUntil([&] { return hosts->HighlightedElementKind() == kHoverNone; }));
+    ASSERT_TRUE(PumpUntil([] { return ShownCard() == nullptr; }, 5000)) << "no card before the click";
+
+    // Onto the row and its card up, then the right click.
+    const RECT row = ScreenRect(RowOf(clicked)->rect);
+    const int y = (row.top + row.bottom) / 2;
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(row.left + (row.right - row.left) / 3) +
+                                     L" " + std::to_wstring(y)));
+    ASSERT_TRUE(PumpUntil([&] { return CardOf(clicked); }, 5000)) << "the row's card shows before the click";
+    g_menu_seen = false;
+    g_away_from_rows = c.away;
+    SetTimer(nullptr, 0, 50, c.leaveInTheMenu ? &LeaveTheRowsAndCloseTheMenu : &CloseTheMenu);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"click 3"));
+    ASSERT_TRUE(PumpUntil([] { return g_menu_seen; }, 10000)) << "no context menu opened";
+    ASSERT_TRUE(ixo_test::WaitForMenusClosed());
+    EXPECT_EQ(ShownCard(), nullptr) << "the card stayed with the menu";
+
+    if (!c.leaveInTheMenu) {
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(c.away.x) + L" " +
+                                       std::to_wstring(c.away.y)));
+    }
+    ASSERT_TRUE(ixo_test::WaitForInputHandled());
+    ASSERT_TRUE(PumpUntil([&] { return hosts->HighlightedElementKind() == kHoverNone; }))
+        << "the pointer left the rows";
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    EXPECT_EQ(ShownCard(), nullptr);
+
+    // Back onto the same row: its card comes again.
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(row.left + (row.right - row.left) / 2) +
+                                     L" " + std::to_wstring(y)));
+    // Kind 1: a tab row.
+    ASSERT_TRUE(PumpUntil([&] { return hosts->HighlightedElementKind() == 1; }))
+        << "the row is hovered again";
+    EXPECT_TRUE(PumpUntil([&] { return CardOf(clicked); }, 5000))
+        << "the clicked row's card stays away after the pointer left every item";
+  }
 }
 
 // With no room on either side of its item the card keeps the side it

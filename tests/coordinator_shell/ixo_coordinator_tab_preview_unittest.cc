@@ -304,6 +304,71 @@ TEST_F(CoordinatorTabPreviewTest, ABackgroundNewTabShowsTheNewTabPageInItsCard) 
                                           ixo_test::ExeDir() + L"\\tab_preview_new_tab.png"));
 }
 
+// The bookmarks page shows our own bookmark manager over the tab: the card of
+// a tab there has no picture, where a tab on a web page has the engine's;
+// both keep their address line.
+TEST_F(CoordinatorTabPreviewTest, ATabOnTheBookmarksPageHasACardWithoutAPicture) {
+  const std::string red = Serve("/red", ColouredPage("Red page", "rgb(210,20,20)"));
+  OpenShell(red);
+  ASSERT_TRUE(PumpUntil([&] { return Titled(0, "Red page"); }, kPageTimeoutMs));
+  const TabId redTab = Tabs()[0].id;
+  const std::string green = Serve("/green", ColouredPage("Green page", "rgb(20,200,40)"));
+  const struct {
+    std::string url;
+    bool pictured;
+  } cases[] = {
+      {green, true},
+      {"chrome://bookmarks/", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    TabId tab = 0;
+    engine_->OpenTab(&tab, window_, c.url.c_str());
+    ASSERT_GT(tab, 0);
+    ASSERT_TRUE(engine_->ActivateTab(window_, redTab));
+    ASSERT_TRUE(PumpUntil([&] { return RowOf(tab) && View()->ActiveTabId() == redTab; }, 5000));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    // The engine holds a picture of that tab: only the card leaves it out.
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(PumpUntil([&] { return engine_->GetTabImagePixels(window_, tab, &w, &h) && w > 0; },
+                          kPageTimeoutMs))
+        << "the engine has no picture of the tab";
+
+    const RECT row = ScreenRowOf(tab);
+    MoveTo(POINT{row.left + (row.right - row.left) / 3, (row.top + row.bottom) / 2});
+    ASSERT_TRUE(PumpUntil([&] {
+      HWND card = PreviewWindow();
+      wchar_t text[256] = {};
+      if (card && IsWindowVisible(card)) GetWindowTextW(card, text, 256);
+      return std::wstring(text).find(L"Red page") == std::wstring::npos && text[0] != 0;
+    }, 5000)) << "the tab's card shows";
+    ASSERT_TRUE(ixo_test::WaitForState(CardAtItsSize, "the card to come to its size"));
+    RECT bounds{};
+    GetWindowRect(PreviewWindow(), &bounds);
+    if (c.pictured) {
+      EXPECT_GT(bounds.bottom - bounds.top, 116) << "the page's card has its picture";
+    } else {
+      EXPECT_LT(bounds.bottom - bounds.top, 116) << "the card pictures the bookmarks page";
+    }
+    // The card reads "<title> — <address line>".
+    wchar_t name[256] = {};
+    GetWindowTextW(PreviewWindow(), name, 256);
+    const std::wstring text = name;
+    const size_t dash = text.find(L" \u2014 ");
+    ASSERT_NE(dash, std::wstring::npos) << text;
+    EXPECT_FALSE(text.substr(dash + 3).empty()) << "no address line: " << text;
+    UpdateWindow(PreviewWindow());
+    RECT shot = bounds;
+    UnionRect(&shot, &shot, &row);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+        shot, nullptr, ixo_test::ExeDir() + L"\\tab_preview_" +
+                                            (c.pictured ? std::wstring(L"web") : std::wstring(L"bookmarks")) +
+                                            L"_page.png"));
+    MoveTo(POINT{1, 1});
+    ASSERT_TRUE(PumpUntil([] { return !PreviewShown(); }, 5000)) << "the card went";
+  }
+}
+
 // The card belongs to what is under the pointer even when the sidebar's rows
 // move under a pointer that stays still: Ctrl+D puts a bookmark row above the
 // tabs, and the hovered tab's card does not stay where its row was; it is
