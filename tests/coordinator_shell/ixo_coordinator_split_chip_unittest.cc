@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_pane_grip.h"
@@ -232,6 +233,43 @@ TEST_F(CoordinatorSplitChipTest, PaneDragPastTheThresholdSwapsThePanes) {
   PumpUntil([&] { return EnginePanes() == std::vector<TabId>{second_, first_}; }, 5000);
   EXPECT_FALSE(g.dragging());
   EXPECT_EQ(EnginePanes(), (std::vector<TabId>{second_, first_}));
+}
+
+// Signed out while a pane is being dragged: the window goes behind the gate,
+// and the drag with it. Its grip, label and indicator leave the screen, the
+// capture is given back, and the release that follows moves no pane.
+TEST_F(CoordinatorSplitChipTest, ASignOutDuringAPaneDragEndsItWithNothingApplied) {
+  WaitForPanes();
+  const RECT left = PaneOnScreen(first_), right = PaneOnScreen(second_);
+  const POINT grip{(left.left + left.right) / 2, left.top + 9};
+  IxoPaneGrip& g = shell_->split_host()->grip();
+  auto shown = [](HWND w) { return w && IsWindowVisible(w); };
+  MoveTo(grip);
+  ASSERT_TRUE(PumpUntil([&] { return shown(g.window()); }, 5000)) << "no grip on the pane's top edge";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+  ASSERT_TRUE(PumpUntil([&] { return g.dragging(); }, 5000)) << "the press missed the grip";
+  MoveTo(POINT{grip.x + 40, grip.y + 2});
+  MoveTo(POINT{(right.left + right.right) / 2, grip.y + 4});
+  ASSERT_TRUE(PumpUntil([&] { return shown(g.indicator()) && shown(g.label()); }, 5000))
+      << "no drop indicator over the other pane";
+  ASSERT_EQ(GetCapture(), g.window());
+
+  coordinator_->SignOut();
+  ASSERT_EQ(coordinator_->access_mode(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(hwnd_); }, 5000)) << "the window stayed out";
+  EXPECT_TRUE(PumpUntil([&] {
+    return !g.dragging() && !shown(g.window()) && !shown(g.label()) && !shown(g.indicator());
+  }, 5000)) << "the drag kept its windows over the gate";
+  EXPECT_FALSE(g.dragging());
+  EXPECT_FALSE(shown(g.window()));
+  EXPECT_FALSE(shown(g.label()));
+  EXPECT_FALSE(shown(g.indicator()));
+  EXPECT_NE(GetCapture(), g.window());
+  EXPECT_EQ(g.tab(), 0);
+
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(EnginePanes(), (std::vector<TabId>{first_, second_})) << "the release moved a pane";
 }
 
 TEST_F(CoordinatorSplitChipTest, TheChipOfAPaneUnderSettingsStaysUnderSettings) {
