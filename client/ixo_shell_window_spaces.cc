@@ -424,7 +424,12 @@ void IxoShellWindow::HideForGate() {
   // resting on one keeps it up, and it would stay over the gate. A pane drag
   // under way holds the capture and would keep its grip, label and indicator
   // there and apply itself on release: it ends as a lost capture ends it.
-  if (split_) split_->grip().End(false);
+  // A pane already taken out waits for its sidebar row no longer: no
+  // sidebar drag starts in the hidden window.
+  if (split_) {
+    split_->grip().End(false);
+    split_->grip().EndHandoff();
+  }
   HideSplitChrome();
 }
 
