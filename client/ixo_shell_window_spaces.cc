@@ -426,9 +426,11 @@ void IxoShellWindow::HideForGate() {
   // there and apply itself on release: it ends as a lost capture ends it.
   // A pane already taken out waits for its sidebar row no longer: no
   // sidebar drag starts in the hidden window.
+  // The chip's open menu would stay over the gate and act on this window.
   if (split_) {
     split_->grip().End(false);
     split_->grip().EndHandoff();
+    split_->chip().CloseMenu();
   }
   HideSplitChrome();
 }

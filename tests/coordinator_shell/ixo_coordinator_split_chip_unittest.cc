@@ -272,6 +272,62 @@ TEST_F(CoordinatorSplitChipTest, ASignOutDuringAPaneDragEndsItWithNothingApplied
   EXPECT_EQ(EnginePanes(), (std::vector<TabId>{first_, second_})) << "the release moved a pane";
 }
 
+// Signed out from inside the chip's menu loop, where an account event may
+// arrive: the menu goes with the window behind the gate. A menu still open
+// well after the sign-out is closed with Escape so that the test goes on.
+struct MenuGateRun {
+  IxoCoordinator* coordinator = nullptr;
+  bool signedOut = false;
+  bool stayedOpen = false;
+  uint64_t deadline = 0;
+};
+MenuGateRun g_menu_gate;
+
+void CALLBACK SignOutUnderTheOpenMenu(HWND, UINT, UINT_PTR id, DWORD) {
+  MenuGateRun& run = g_menu_gate;
+  HWND menu = FindWindowW(L"#32768", nullptr);
+  const bool open = menu && IsWindowVisible(menu);
+  if (!run.signedOut) {
+    if (GetTickCount64() > run.deadline) KillTimer(nullptr, id);
+    if (!open || IsRevealing(menu)) return;
+    run.signedOut = true;
+    run.deadline = GetTickCount64() + 3000;
+    run.coordinator->SignOut();
+    return;
+  }
+  if (!open) {
+    KillTimer(nullptr, id);
+  } else if (GetTickCount64() > run.deadline) {
+    run.stayedOpen = true;
+    KillTimer(nullptr, id);
+    ixo_test::RunXdotool(L"key Escape");
+  }
+}
+
+TEST_F(CoordinatorSplitChipTest, ASignOutWhileTheChipsMenuIsOpenClosesTheMenu) {
+  WaitForPanes();
+  const RECT pane = PaneOnScreen(second_);
+  MoveTo(POINT{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2});
+  ASSERT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000)) << "no chip on the hovered pane";
+  RECT chip{};
+  GetWindowRect(Chip(), &chip);
+  g_menu_gate = MenuGateRun{};
+  g_menu_gate.coordinator = coordinator_;
+  g_menu_gate.deadline = GetTickCount64() + 10000;
+  SetTimer(nullptr, 0, 50, &SignOutUnderTheOpenMenu);
+  MoveTo(POINT{chip.right - 18, (chip.top + chip.bottom) / 2});
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  ASSERT_TRUE(PumpUntil([&] {
+    const HWND menu = FindWindowW(L"#32768", nullptr);
+    return g_menu_gate.signedOut && !shell_->split_host()->chip().menu_running() &&
+           (!menu || !IsWindowVisible(menu));
+  }, 20000)) << "the menu did not open and close";
+  EXPECT_FALSE(g_menu_gate.stayedOpen) << "the menu stayed open over the gate";
+  EXPECT_FALSE(IsWindowVisible(hwnd_));
+  EXPECT_FALSE(ChipShown());
+  EXPECT_EQ(EnginePanes(), (std::vector<TabId>{first_, second_}));
+}
+
 TEST_F(CoordinatorSplitChipTest, TheChipOfAPaneUnderSettingsStaysUnderSettings) {
   // The pointer on the second pane: its chip shows at the pane's top right.
   RECT pane{};
