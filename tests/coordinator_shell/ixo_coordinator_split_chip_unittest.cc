@@ -87,6 +87,20 @@ class CoordinatorSplitChipTest : public ::testing::Test {
     return model && !model->splits.empty() ? model->splits[0].panes : std::vector<TabId>();
   }
   HWND Chip() { return shell_->split_host()->chip().window(); }
+  // The pointer on the second pane brings its chip; `inside` is armed to run
+  // in the menu's loop, and a real click on the chip's "more" button opens it.
+  void ClickChipMenuButton(TIMERPROC inside) {
+    WaitForPanes();
+    if (HasFatalFailure()) return;
+    const RECT pane = PaneOnScreen(second_);
+    MoveTo(POINT{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2});
+    ASSERT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000)) << "no chip on the hovered pane";
+    RECT chip{};
+    GetWindowRect(Chip(), &chip);
+    SetTimer(nullptr, 0, 50, inside);
+    MoveTo(POINT{chip.right - 18, (chip.top + chip.bottom) / 2});
+    ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  }
   bool ChipShown() { return Chip() && IsWindowVisible(Chip()); }
 
   BuiltInCoordinator built_;
@@ -108,16 +122,9 @@ void CALLBACK ChooseFirstMenuItem(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 TEST_F(CoordinatorSplitChipTest, ChipMenuSwapReachesTheEngine) {
-  WaitForPanes();
-  const RECT pane = PaneOnScreen(second_);
-  MoveTo(POINT{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2});
-  ASSERT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000)) << "no chip on the hovered pane";
-  RECT chip{};
-  GetWindowRect(Chip(), &chip);
   // The "more" button, then the menu's first item ("Swap panes").
-  SetTimer(nullptr, 0, 50, &ChooseFirstMenuItem);
-  MoveTo(POINT{chip.right - 18, (chip.top + chip.bottom) / 2});
-  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  ClickChipMenuButton(&ChooseFirstMenuItem);
+  if (HasFatalFailure()) return;
   PumpUntil([&] { return EnginePanes() == std::vector<TabId>{second_, first_}; }, 10000);
   EXPECT_EQ(EnginePanes(), (std::vector<TabId>{second_, first_}));
   EXPECT_EQ(shell_->split_host()->chip().tab(), 0);
@@ -179,19 +186,14 @@ TEST_F(CoordinatorSplitChipTest, ThePointerOnTheChipsOpenMenuOverThePaneKeepsThe
   WaitForPanes();
   const RECT pane = PaneOnScreen(second_);
   const RECT left = PaneOnScreen(first_);
-  MoveTo(POINT{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2});
-  ASSERT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000)) << "no chip on the hovered pane";
-  RECT chip{};
-  GetWindowRect(Chip(), &chip);
   g_menu_hover = MenuHoverRun{};
   g_menu_hover.chip = &shell_->split_host()->chip();
   g_menu_hover.pane = pane;
   // Left of the page: the sidebar of the same window.
   g_menu_hover.sidebar = POINT{left.left - 40, (left.top + left.bottom) / 2};
   g_menu_hover.deadline = GetTickCount64() + 10000;
-  SetTimer(nullptr, 0, 50, &WalkOverTheOpenMenu);
-  MoveTo(POINT{chip.right - 18, (chip.top + chip.bottom) / 2});
-  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  ClickChipMenuButton(&WalkOverTheOpenMenu);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(PumpUntil([&] {
     const HWND menu = FindWindowW(L"#32768", nullptr);
     return g_menu_hover.stage == 3 && (!menu || !IsWindowVisible(menu));
@@ -288,7 +290,6 @@ void CALLBACK SignOutUnderTheOpenMenu(HWND, UINT, UINT_PTR id, DWORD) {
   HWND menu = FindWindowW(L"#32768", nullptr);
   const bool open = menu && IsWindowVisible(menu);
   if (!run.signedOut) {
-    if (GetTickCount64() > run.deadline) KillTimer(nullptr, id);
     if (!open || IsRevealing(menu)) return;
     run.signedOut = true;
     run.deadline = GetTickCount64() + 3000;
@@ -305,18 +306,10 @@ void CALLBACK SignOutUnderTheOpenMenu(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 TEST_F(CoordinatorSplitChipTest, ASignOutWhileTheChipsMenuIsOpenClosesTheMenu) {
-  WaitForPanes();
-  const RECT pane = PaneOnScreen(second_);
-  MoveTo(POINT{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2});
-  ASSERT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000)) << "no chip on the hovered pane";
-  RECT chip{};
-  GetWindowRect(Chip(), &chip);
   g_menu_gate = MenuGateRun{};
   g_menu_gate.coordinator = coordinator_;
-  g_menu_gate.deadline = GetTickCount64() + 10000;
-  SetTimer(nullptr, 0, 50, &SignOutUnderTheOpenMenu);
-  MoveTo(POINT{chip.right - 18, (chip.top + chip.bottom) / 2});
-  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  ClickChipMenuButton(&SignOutUnderTheOpenMenu);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(PumpUntil([&] {
     const HWND menu = FindWindowW(L"#32768", nullptr);
     return g_menu_gate.signedOut && !shell_->split_host()->chip().menu_running() &&
