@@ -376,6 +376,11 @@ void IxoPaneGrip::HandToSidebar(int tab, uint64_t now) {
   if (HWND shell = host_.SplitShellWindow()) SetTimer(shell, kTimerSidebarHandoff, 30, nullptr);
 }
 
+void IxoPaneGrip::EndHandoff() {
+  handoffTab_ = 0;
+  if (HWND shell = host_.SplitShellWindow()) KillTimer(shell, kTimerSidebarHandoff);
+}
+
 bool IxoPaneGrip::HandoffTick(uint64_t now, bool leftDown, POINT cursor) {
   const HWND shell = host_.SplitShellWindow();
   auto stop = [&] {

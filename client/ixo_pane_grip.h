@@ -68,6 +68,8 @@ class IxoPaneGrip {
   void Detach(int tab);
   // Timer 1447: true while the hand-off still waits.
   bool HandoffTick(uint64_t nowMs, bool leftDown, POINT cursorClient);
+  // Stops a hand-off still waiting for its sidebar row.
+  void EndHandoff();
 
   bool dragging() const { return drag_.active; }
   const PaneDragState& drag() const { return drag_; }

@@ -56,11 +56,12 @@ IxoPalette IxoShellWindow::ShownSpacePalette() {
 }
 
 void IxoShellWindow::CurrentPalette(IxoPalette* out) {
-  if (IsIncognito()) {
-    *out = ShownSpacePalette();
+  if (params_.incognito) {
+    *out = PurePalette(kAppearanceDark);
     return;
   }
-  // A theme preview or a Space switch's cross-fade runs in the strip.
+  // A theme preview or a Space switch's cross-fade runs in the strip, also
+  // into or out of an incognito Space shown in a regular window.
   const IxoPalette target = SpacePalette();
   IxoSpacesStrip* strip = hosts_ ? hosts_->strip() : nullptr;
   *out = strip ? strip->PaletteFor(target) : target;

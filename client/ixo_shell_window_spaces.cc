@@ -17,6 +17,7 @@
 #include "ixo_shell_browser_host.h"
 #include "ixo_shell_surface_services.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_split.h"
 #include "ixo_space_kinds.h"
 #include "ixo_window_effects.h"
 
@@ -418,7 +419,17 @@ void IxoShellWindow::HideForGate() {
   // brought out would show the rows over the gate.
   if (hosts_) hosts_->DestroyFloatingSidebar();
   // The split chip and the pane grip are owned windows too; the pointer
-  // resting on one keeps it up, and it would stay over the gate.
+  // resting on one keeps it up, and it would stay over the gate. A pane drag
+  // under way holds the capture and would keep its grip, label and indicator
+  // there and apply itself on release: it ends as a lost capture ends it.
+  // A pane already taken out waits for its sidebar row no longer: no
+  // sidebar drag starts in the hidden window.
+  // The chip's open menu would stay over the gate and act on this window.
+  if (split_) {
+    split_->grip().End(false);
+    split_->grip().EndHandoff();
+    split_->chip().CloseMenu();
+  }
   HideSplitChrome();
 }
 

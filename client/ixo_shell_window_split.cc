@@ -268,6 +268,9 @@ void IxoShellWindow::UpdateSplitHover() {
   IxoShellSplitHost* split = split_host();
   if (!split) return;
   if (IsAgentDriven()) {
+    // No split changes while an agent drives: a pane drag under way ends
+    // with nothing applied, as a lost capture ends it.
+    split->grip().End(false);
     HideSplitChrome();
     return;
   }

@@ -57,10 +57,13 @@ class IxoSplitChip {
   void OnClick(int x);
   // The menu's inputs for a row (shared with the commands).
   SplitMenuInput MenuInputFor(const SplitRow& row) const;
+  // Closes the split-pane menu while it runs, with nothing chosen.
+  void CloseMenu();
 
   int tab() const { return tab_; }
   HWND window() const { return window_; }
   uint64_t leave_tick() const { return leaveTick_; }
+  bool menu_running() const { return menuRunning_; }
   void set_destroying() { destroying_ = true; }
   bool destroying() const { return destroying_; }
 

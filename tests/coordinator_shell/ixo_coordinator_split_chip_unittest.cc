@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_pane_grip.h"
@@ -86,6 +87,20 @@ class CoordinatorSplitChipTest : public ::testing::Test {
     return model && !model->splits.empty() ? model->splits[0].panes : std::vector<TabId>();
   }
   HWND Chip() { return shell_->split_host()->chip().window(); }
+  // The pointer on the second pane brings its chip; `inside` is armed to run
+  // in the menu's loop, and a real click on the chip's "more" button opens it.
+  void ClickChipMenuButton(TIMERPROC inside) {
+    WaitForPanes();
+    if (HasFatalFailure()) return;
+    const RECT pane = PaneOnScreen(second_);
+    MoveTo(POINT{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2});
+    ASSERT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000)) << "no chip on the hovered pane";
+    RECT chip{};
+    GetWindowRect(Chip(), &chip);
+    SetTimer(nullptr, 0, 50, inside);
+    MoveTo(POINT{chip.right - 18, (chip.top + chip.bottom) / 2});
+    ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  }
   bool ChipShown() { return Chip() && IsWindowVisible(Chip()); }
 
   BuiltInCoordinator built_;
@@ -107,16 +122,9 @@ void CALLBACK ChooseFirstMenuItem(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 TEST_F(CoordinatorSplitChipTest, ChipMenuSwapReachesTheEngine) {
-  WaitForPanes();
-  const RECT pane = PaneOnScreen(second_);
-  MoveTo(POINT{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2});
-  ASSERT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000)) << "no chip on the hovered pane";
-  RECT chip{};
-  GetWindowRect(Chip(), &chip);
   // The "more" button, then the menu's first item ("Swap panes").
-  SetTimer(nullptr, 0, 50, &ChooseFirstMenuItem);
-  MoveTo(POINT{chip.right - 18, (chip.top + chip.bottom) / 2});
-  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  ClickChipMenuButton(&ChooseFirstMenuItem);
+  if (HasFatalFailure()) return;
   PumpUntil([&] { return EnginePanes() == std::vector<TabId>{second_, first_}; }, 10000);
   EXPECT_EQ(EnginePanes(), (std::vector<TabId>{second_, first_}));
   EXPECT_EQ(shell_->split_host()->chip().tab(), 0);
@@ -178,19 +186,14 @@ TEST_F(CoordinatorSplitChipTest, ThePointerOnTheChipsOpenMenuOverThePaneKeepsThe
   WaitForPanes();
   const RECT pane = PaneOnScreen(second_);
   const RECT left = PaneOnScreen(first_);
-  MoveTo(POINT{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2});
-  ASSERT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000)) << "no chip on the hovered pane";
-  RECT chip{};
-  GetWindowRect(Chip(), &chip);
   g_menu_hover = MenuHoverRun{};
   g_menu_hover.chip = &shell_->split_host()->chip();
   g_menu_hover.pane = pane;
   // Left of the page: the sidebar of the same window.
   g_menu_hover.sidebar = POINT{left.left - 40, (left.top + left.bottom) / 2};
   g_menu_hover.deadline = GetTickCount64() + 10000;
-  SetTimer(nullptr, 0, 50, &WalkOverTheOpenMenu);
-  MoveTo(POINT{chip.right - 18, (chip.top + chip.bottom) / 2});
-  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  ClickChipMenuButton(&WalkOverTheOpenMenu);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(PumpUntil([&] {
     const HWND menu = FindWindowW(L"#32768", nullptr);
     return g_menu_hover.stage == 3 && (!menu || !IsWindowVisible(menu));
@@ -232,6 +235,90 @@ TEST_F(CoordinatorSplitChipTest, PaneDragPastTheThresholdSwapsThePanes) {
   PumpUntil([&] { return EnginePanes() == std::vector<TabId>{second_, first_}; }, 5000);
   EXPECT_FALSE(g.dragging());
   EXPECT_EQ(EnginePanes(), (std::vector<TabId>{second_, first_}));
+}
+
+// Signed out while a pane is being dragged: the window goes behind the gate,
+// and the drag with it. Its grip, label and indicator leave the screen, the
+// capture is given back, and the release that follows moves no pane.
+TEST_F(CoordinatorSplitChipTest, ASignOutDuringAPaneDragEndsItWithNothingApplied) {
+  WaitForPanes();
+  const RECT left = PaneOnScreen(first_), right = PaneOnScreen(second_);
+  const POINT grip{(left.left + left.right) / 2, left.top + 9};
+  IxoPaneGrip& g = shell_->split_host()->grip();
+  auto shown = [](HWND w) { return w && IsWindowVisible(w); };
+  MoveTo(grip);
+  ASSERT_TRUE(PumpUntil([&] { return shown(g.window()); }, 5000)) << "no grip on the pane's top edge";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+  ASSERT_TRUE(PumpUntil([&] { return g.dragging(); }, 5000)) << "the press missed the grip";
+  MoveTo(POINT{grip.x + 40, grip.y + 2});
+  MoveTo(POINT{(right.left + right.right) / 2, grip.y + 4});
+  ASSERT_TRUE(PumpUntil([&] { return shown(g.indicator()) && shown(g.label()); }, 5000))
+      << "no drop indicator over the other pane";
+  ASSERT_EQ(GetCapture(), g.window());
+
+  coordinator_->SignOut();
+  ASSERT_EQ(coordinator_->access_mode(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(hwnd_); }, 5000)) << "the window stayed out";
+  EXPECT_TRUE(PumpUntil([&] {
+    return !g.dragging() && !shown(g.window()) && !shown(g.label()) && !shown(g.indicator());
+  }, 5000)) << "the drag kept its windows over the gate";
+  EXPECT_FALSE(g.dragging());
+  EXPECT_FALSE(shown(g.window()));
+  EXPECT_FALSE(shown(g.label()));
+  EXPECT_FALSE(shown(g.indicator()));
+  EXPECT_NE(GetCapture(), g.window());
+  EXPECT_EQ(g.tab(), 0);
+
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(EnginePanes(), (std::vector<TabId>{first_, second_})) << "the release moved a pane";
+}
+
+// Signed out from inside the chip's menu loop, where an account event may
+// arrive: the menu goes with the window behind the gate. A menu still open
+// well after the sign-out is closed with Escape so that the test goes on.
+struct MenuGateRun {
+  IxoCoordinator* coordinator = nullptr;
+  bool signedOut = false;
+  bool stayedOpen = false;
+  uint64_t deadline = 0;
+};
+MenuGateRun g_menu_gate;
+
+void CALLBACK SignOutUnderTheOpenMenu(HWND, UINT, UINT_PTR id, DWORD) {
+  MenuGateRun& run = g_menu_gate;
+  HWND menu = FindWindowW(L"#32768", nullptr);
+  const bool open = menu && IsWindowVisible(menu);
+  if (!run.signedOut) {
+    if (!open || IsRevealing(menu)) return;
+    run.signedOut = true;
+    run.deadline = GetTickCount64() + 3000;
+    run.coordinator->SignOut();
+    return;
+  }
+  if (!open) {
+    KillTimer(nullptr, id);
+  } else if (GetTickCount64() > run.deadline) {
+    run.stayedOpen = true;
+    KillTimer(nullptr, id);
+    ixo_test::RunXdotool(L"key Escape");
+  }
+}
+
+TEST_F(CoordinatorSplitChipTest, ASignOutWhileTheChipsMenuIsOpenClosesTheMenu) {
+  g_menu_gate = MenuGateRun{};
+  g_menu_gate.coordinator = coordinator_;
+  ClickChipMenuButton(&SignOutUnderTheOpenMenu);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(PumpUntil([&] {
+    const HWND menu = FindWindowW(L"#32768", nullptr);
+    return g_menu_gate.signedOut && !shell_->split_host()->chip().menu_running() &&
+           (!menu || !IsWindowVisible(menu));
+  }, 20000)) << "the menu did not open and close";
+  EXPECT_FALSE(g_menu_gate.stayedOpen) << "the menu stayed open over the gate";
+  EXPECT_FALSE(IsWindowVisible(hwnd_));
+  EXPECT_FALSE(ChipShown());
+  EXPECT_EQ(EnginePanes(), (std::vector<TabId>{first_, second_}));
 }
 
 TEST_F(CoordinatorSplitChipTest, TheChipOfAPaneUnderSettingsStaysUnderSettings) {

@@ -18,6 +18,7 @@
 #include "common/ixo_shown_whole.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
+#include "ixo_appearance.h"
 #include "ixo_create_space_profiles.h"
 #include "ixo_create_space_window.h"
 #include "ixo_engine_window_cache.h"
@@ -30,6 +31,7 @@
 #include "ixo_shell_app_menu_host.h"
 #include "ixo_space_area_menu.h"
 #include "ixo_space_manager.h"
+#include "ixo_theme.h"
 
 namespace ixo_client {
 namespace {
@@ -127,12 +129,14 @@ class ShellCreateSpaceTest : public ShellWindowTest {
       spaces_.entries.push_back(e);
     }
   }
-  // A balanced window of `width` x `height` showing Space "space-home".
+  // A balanced window of `width` x `height` showing Space `space_`, opened
+  // incognito when `incognito_` says so.
   void MakeShell(int width, int height, bool with_services = true, bool agent = false) {
     first_ = OpenEngineWindow();
-    ShellWindowTest::MakeShell(first_, "space-home", [&](ShellWindowParams* params) {
+    ShellWindowTest::MakeShell(first_, space_.c_str(), [&](ShellWindowParams* params) {
       params->cache = &cache_;
       params->agent = agent;
+      params->incognito = incognito_;
       if (!with_services) return;
       params->spaces = &spaces_;
       params->appearance = &appearance_;
@@ -202,6 +206,8 @@ class ShellCreateSpaceTest : public ShellWindowTest {
     return r;
   }
 
+  std::string space_ = "space-home";
+  bool incognito_ = false;
   RecordingSpaces spaces_;
   Appearance appearance_;
   RecordingThemes themes_;
@@ -246,6 +252,57 @@ TEST_F(ShellCreateSpaceTest, AddButtonOpensTheInlineFormAndEnterCreatesTheSpace)
   EXPECT_EQ(shell_->CurrentSpaceId(), "space-new");
   EXPECT_FALSE(Strip()->createPending());
   EXPECT_FALSE(Strip()->previewActive());
+}
+
+// The open form shows the new Space's colours in its window. A regular window
+// showing an incognito Space takes them as for any other Space; only a window
+// opened incognito keeps its dark look whatever it shows.
+TEST_F(ShellCreateSpaceTest, TheFormsColoursShowInEveryWindowButAnIncognitoOne) {
+  IxoPalette dark;
+  MakePalette(&dark, FindTheme("pure"), kAppearanceDark, 10);
+  struct Case {
+    const char* name;
+    const char* space;
+    bool incognitoWindow;
+  } cases[] = {
+      {"a regular Space", "space-home", false},
+      {"an incognito Space in a regular window", "space.incognito.trip", false},
+      {"a window opened incognito", "space-home", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell_.reset();
+    space_ = c.space;
+    incognito_ = c.incognitoWindow;
+    MakeShell(1100, 700);
+    if (HasFatalFailure()) return;
+    ASSERT_NE(Strip(), nullptr);
+    if (c.incognitoWindow) {
+      // It has no form to open: its look is the same dark one for any Space.
+      IxoPalette shown;
+      shell_->CurrentPalette(&shown);
+      EXPECT_EQ(shown.background, dark.background);
+      EXPECT_EQ(shown.accent, dark.accent);
+      continue;
+    }
+    ClickAddButton();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(PumpUntil([&] { return Strip()->panelOpen() && Strip()->previewActive(); }, 2000))
+        << "the form did not open with its colours";
+    const IxoPalette preview = Strip()->PaletteFor(IxoPalette{});
+    ASSERT_NE(preview.background, dark.background);
+    IxoPalette shown;
+    shell_->CurrentPalette(&shown);
+    EXPECT_EQ(shown.background, preview.background);
+    EXPECT_EQ(shown.accent, preview.accent);
+    EXPECT_EQ(shown.text, preview.text);
+    RedrawWindow(shell_->window_handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    const std::wstring name = std::wstring(L"shell_create_space_colours_") +
+                              (c.space[6] == 'i' ? L"incognito_space" : L"regular") + L".png";
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(WindowArea(shell_->window_handle()), nullptr,
+                                            Picture(name.c_str())));
+  }
 }
 
 // The open form follows the sidebar's height, closes when the sidebar is

@@ -205,6 +205,71 @@ TEST_F(ShellSplitTest, TheGateTakesTheChipAndTheGripAwayWithTheWindow) {
   }
 }
 
+// An agent starts driving the window while a person drags a pane: nothing of
+// the split may change, so the drag ends there, its windows go and the
+// release that follows moves no pane.
+TEST_F(ShellSplitTest, APaneDragEndsUnappliedWhenAnAgentStartsDriving) {
+  MakeSplitShell("vertical", /*agent=*/true);
+  IxoPaneGrip& grip = shell_->split_host()->grip();
+  auto shown = [](HWND w) { return w && IsWindowVisible(w); };
+  const RECT left = PaneScreenRect(first_), right = PaneScreenRect(second_);
+  const POINT top{(left.left + left.right) / 2, left.top + 9};
+  MoveMouse(top);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return shown(grip.window()); },
+                                     "the grip on the first pane's top edge"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousedown 1"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return grip.dragging(); }, "the press on the grip"));
+  MoveMouse({top.x + 40, top.y + 2});
+  MoveMouse({(right.left + right.right) / 2, top.y + 4});
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return shown(grip.indicator()) && shown(grip.label()); },
+      "the drop indicator over the other pane"));
+
+  shell_->SetAgentDriving(true);
+  ASSERT_TRUE(shell_->IsAgentDriven());
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [&] {
+        return !grip.dragging() && !shown(grip.window()) && !shown(grip.label()) &&
+               !shown(grip.indicator());
+      },
+      "the drag to end with its windows"));
+  EXPECT_NE(GetCapture(), grip.window());
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(EnginePanes(), (std::vector<TabId>{first_, second_})) << "the release moved a pane";
+  shell_->SetAgentDriving(false);
+}
+
+// A pane dragged onto the sidebar is taken out of its split and waits there
+// for its own row to go on as a sidebar drag. The gate coming meanwhile ends
+// the wait: no sidebar drag is to start in the hidden window.
+TEST_F(ShellSplitTest, TheGateEndsAPanesWaitForItsSidebarRow) {
+  MakeSplitShell("vertical");
+  IxoPaneGrip& grip = shell_->split_host()->grip();
+  const RECT left = PaneScreenRect(first_);
+  const POINT top{(left.left + left.right) / 2, left.top + 9};
+  MoveMouse(top);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return grip.window() && IsWindowVisible(grip.window()); },
+                                     "the grip on the first pane's top edge"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousedown 1"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return grip.dragging(); }, "the press on the grip"));
+  MoveMouse({top.x + 40, top.y + 2});
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  ASSERT_GT(layout.content.left, layout.sidebar.left + 60) << "no docked sidebar";
+  POINT side{layout.sidebar.left + 60, (layout.content.top + layout.content.bottom) / 2};
+  ClientToScreen(shell_->window_handle(), &side);
+  MoveMouse(side);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return !grip.dragging() && grip.handoff_tab() == first_; },
+      "the pane handed to the sidebar"));
+
+  shell_->HideForGate();
+  ASSERT_FALSE(IsWindowVisible(shell_->window_handle()));
+  EXPECT_EQ(grip.handoff_tab(), 0) << "the pane still waits for its row behind the gate";
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
+  shell_->Reveal();
+}
+
 TEST_F(ShellSplitTest, MenuMovesWithoutASidebarViewGoToTheEnginesSplit) {
   MakeSplitShell("vertical", /*agent=*/false, /*sidebar=*/false);
   IxoShellSplitHost* host = shell_->split_host();
