@@ -4,8 +4,10 @@
 // and the veto of a page that refuses to be left follow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
@@ -81,6 +83,16 @@ class ShellLifetimeTest : public ::testing::Test {
                                                R"("})",
                                            &error))
         << error;
+  }
+
+  // An agent's task window, asked for as the agent endpoint asks.
+  void RequestAgentTask(const char* task_id) {
+    WindowRequest request;
+    request.task_id = task_id;
+    request.agent_name = "codex";
+    ASSERT_NE(built_.coordinator().window_hosting().RequestBrowser(
+                  WindowRequestKind::kAgentTask, "Default", false, 0, std::move(request)),
+              0u);
   }
 
   BuiltInCoordinator built_;
@@ -164,14 +176,7 @@ TEST_F(ShellLifetimeTest, ClosingAnIncognitoOrAgentWindowRecordsNoCloseAndKeepsT
          return w && w->incognito && shell->IsIncognito();
        }},
       {"agent",
-       [&] {
-         WindowRequest request;
-         request.task_id = "closing-task";
-         request.agent_name = "codex";
-         ASSERT_NE(built_.coordinator().window_hosting().RequestBrowser(
-                       WindowRequestKind::kAgentTask, "Default", false, 0, std::move(request)),
-                   0u);
-       },
+       [&] { RequestAgentTask("closing-task"); },
        [&](WindowId id, IxoShellWindow*) {
          const auto* task = agents->FindTask("closing-task");
          return task && task->windowId == id;
@@ -204,6 +209,53 @@ TEST_F(ShellLifetimeTest, ClosingAnIncognitoOrAgentWindowRecordsNoCloseAndKeepsT
     }
     EXPECT_EQ(built_.coordinator().session_restore()->LandingSpaceId(), landing);
     EXPECT_NE(engine().FindWindow(window_), nullptr) << "the user's own window stays";
+  }
+}
+
+// Every new window takes the media player preferences when it is made, not at
+// their next change: a second window, an incognito one and an agent's task
+// window show the chosen mode, and only the agent's plays nothing.
+TEST_F(ShellLifetimeTest, ANewWindowTakesTheMediaPlayerPreferences) {
+  built_.coordinator().preferences().SetSidebarMediaPlayer(true, "alwaysCompact");
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    bool agent;
+  };
+  const Case cases[] = {
+      {"second window", [&] { Open("https://second.test/"); }, false},
+      {"incognito", [&] { Keys(L"ctrl+shift+n"); }, false},
+      {"agent",
+       [&] { RequestAgentTask("media-task"); },
+       true},
+  };
+  std::vector<WindowId> seen{window_};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Front(Shell(window_));
+    c.open();
+    IxoShellWindow* made = nullptr;
+    WindowId made_id = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+      for (WindowId id : engine().window_ids()) {
+        if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+        IxoShellWindow* shell = Shell(id);
+        if (shell && shell->window_handle()) {
+          made_id = id;
+          made = shell;
+          return true;
+        }
+      }
+      return false;
+    }, 10000)) << "no new shell window came";
+    seen.push_back(made_id);
+    EXPECT_EQ(made->IsAgentWindow(), c.agent);
+    const base::DictValue states = made->ComponentStatesJson();
+    const base::DictValue* card = states.FindDict("miniPlayer");
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(card->FindString("mode"), nullptr);
+    EXPECT_EQ(*card->FindString("mode"), "alwaysCompact");
+    EXPECT_EQ(card->FindBool("enabled"), std::optional<bool>(!c.agent));
   }
 }
 
