@@ -259,6 +259,80 @@ TEST_F(ShellLifetimeTest, ANewWindowTakesTheMediaPlayerPreferences) {
   }
 }
 
+// Where a new window opens follows the engine window it takes in: around a
+// window that lies on its monitor, so the page stays where it was; at the
+// work area's corner for one that mostly lies off it; at the frame remembered
+// for that very engine window when there is one.
+TEST_F(ShellLifetimeTest, ANewWindowIsPlacedFromItsEngineWindow) {
+  MONITORINFO monitor{sizeof(monitor)};
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor));
+  const RECT work = monitor.rcWork;
+  const auto sized = [](LONG x, LONG y, LONG w, LONG h) { return RECT{x, y, x + w, y + h}; };
+  const RECT remembered_engine = sized(work.left + 300, work.top + 200, 960, 640);
+  const RECT remembered_shell = sized(work.left + 50, work.top + 60, 1000, 700);
+  built_.coordinator().preferences().RememberShellFrame(RECT{}, remembered_engine,
+                                                        remembered_shell);
+  enum class Expect { kPageStays, kWorkAreaCorner, kRemembered };
+  const struct {
+    const char* name;
+    RECT engine;
+    Expect expect;
+  } cases[] = {
+      {"on its monitor", sized(work.left + 400, work.top + 120, 960, 640), Expect::kPageStays},
+      {"mostly off its monitor", sized(work.right - 100, work.top + 100, 960, 640),
+       Expect::kWorkAreaCorner},
+      {"with a remembered frame", remembered_engine, Expect::kRemembered},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WindowId window = engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
+                                                          "https://placed.test/");
+    ASSERT_NE(engine().FindWindow(window), nullptr);
+    HWND page = engine().FindWindow(window)->top;
+    // Where the engine put its window before the client hears of it.
+    ASSERT_TRUE(SetWindowPos(page, nullptr, c.engine.left, c.engine.top,
+                             c.engine.right - c.engine.left, c.engine.bottom - c.engine.top,
+                             SWP_NOZORDER | SWP_NOACTIVATE));
+    ASSERT_TRUE(PumpUntil([&] {
+      IxoShellWindow* shell = Shell(window);
+      return shell && shell->window_handle() &&
+             GetAncestor(page, GA_ROOT) == shell->window_handle();
+    })) << "the window was taken in by a new shell window";
+    HWND hwnd = Shell(window)->window_handle();
+    RECT frame{};
+    ASSERT_TRUE(GetWindowRect(hwnd, &frame));
+    switch (c.expect) {
+      case Expect::kPageStays: {
+        RECT placed{};
+        ASSERT_TRUE(GetWindowRect(page, &placed));
+        EXPECT_EQ(placed.left, c.engine.left);
+        EXPECT_EQ(placed.top, c.engine.top);
+        EXPECT_EQ(placed.right, c.engine.right);
+        EXPECT_EQ(placed.bottom, c.engine.bottom);
+        break;
+      }
+      case Expect::kWorkAreaCorner: {
+        const int dpi = static_cast<int>(GetDpiForWindow(hwnd));
+        const LONG ww = work.right - work.left, wh = work.bottom - work.top;
+        const LONG inset = std::min<LONG>(std::min(ww, wh) / 8, MulDiv(24, dpi, 96));
+        const int sidebar = Shell(window)->sidebar_width();
+        EXPECT_EQ(frame.left, work.left + inset);
+        EXPECT_EQ(frame.top, work.top + inset);
+        EXPECT_EQ(frame.right - frame.left,
+                  std::min<LONG>(MulDiv(sidebar + 1200, dpi, 96), ww - 2 * inset));
+        EXPECT_EQ(frame.bottom - frame.top, std::min<LONG>(MulDiv(800, dpi, 96), wh - 2 * inset));
+        break;
+      }
+      case Expect::kRemembered:
+        EXPECT_EQ(frame.left, remembered_shell.left);
+        EXPECT_EQ(frame.top, remembered_shell.top);
+        EXPECT_EQ(frame.right, remembered_shell.right);
+        EXPECT_EQ(frame.bottom, remembered_shell.bottom);
+        break;
+    }
+  }
+}
+
 // The downloads button's pulse and fade run on the thread's animator with
 // steps that reach into the window: the window that goes takes them along.
 TEST_F(ShellLifetimeTest, AClosedWindowLeavesNoDownloadAnimationBehind) {
