@@ -152,12 +152,7 @@ IxoShellWindow::~IxoShellWindow() {
   animator.Cancel(std::exchange(downloads_watch_.revealAnimation, 0));
   // A lent agent browser goes back before anything is torn down, also while
   // it is still shown here.
-  CommitSpaceHandover();
-  if (!temporary_space_id_.empty()) {
-    return_task_id_ = std::exchange(temporary_task_id_, std::string());
-    return_space_id_ = std::exchange(temporary_space_id_, std::string());
-    CommitSpaceHandover();
-  }
+  GiveBackLentBrowsers();
   // The drag picture is owned by this window; it goes before the drag that
   // would slide it back.
   if (hwnd_) DestroyDragImageOf(hwnd_);
@@ -594,6 +589,9 @@ void IxoShellWindow::Close() {
     if (space.rfind("agentspace-", 0) != 0) params_.services.spaces->SaveSpace(space);
   }
   closing_ = true;
+  // A watched agent's browser is only lent: it goes back to the agent's
+  // window rather than being closed with this one's.
+  GiveBackLentBrowsers();
   // Only real browsers can answer; released ones are still open and count.
   std::vector<WindowId> ids;
   std::vector<WindowId> spaces;
