@@ -824,6 +824,8 @@ void IxoShellWindow::OnDpiChanged(WPARAM wp, const RECT* suggested) {
 
 void IxoShellWindow::OnSettingChange(UINT msg, WPARAM wp, LPARAM lp) {
   const auto* text = reinterpret_cast<const wchar_t*>(lp);
+  // The look is sent again whole, not only what changed since the last time.
+  if (appearance_) appearance_->ForgetApplied();
   if (msg == WM_SETTINGCHANGE &&
       (wp == SPI_SETNONCLIENTMETRICS || (text && wcscmp(text, L"WindowMetrics") == 0))) {
     if (ui_font_) DeleteObject(std::exchange(ui_font_, nullptr));

@@ -368,6 +368,43 @@ TEST_F(IxoCoordinatorShellLookTest, TheSystemLookFollowsTheSpaceAndThePreference
   shell_->set_foreground_override_for_testing(std::nullopt);
 }
 
+// A theme, composition or setting change sends the window's whole look to the
+// system again, though none of its values changed: the system may have
+// dropped them.
+TEST_F(IxoCoordinatorShellLookTest, ASystemChangeSendsTheWholeLookAgain) {
+  RecordingDwm dwm;
+  shell_->set_appearance_host_for_testing(&dwm);
+  shell_->set_foreground_override_for_testing(true);
+  coordinator().preferences().SetSidebarTransparency(50);
+  Nudge();
+  ASSERT_TRUE(dwm.Saw("backdrop 3")) << "the look was never sent";
+  const struct {
+    const char* name;
+    UINT msg;
+    WPARAM wp;
+    const wchar_t* text;
+  } cases[] = {
+      {"theme", WM_THEMECHANGED, 0, nullptr},
+      {"composition", WM_DWMCOMPOSITIONCHANGED, 0, nullptr},
+      {"colour setting", WM_SETTINGCHANGE, 0, L"ImmersiveColorSet"},
+      {"window metrics", WM_SETTINGCHANGE, 0, L"WindowMetrics"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dwm.calls.clear();
+    SendMessageW(hwnd_, c.msg, c.wp, reinterpret_cast<LPARAM>(c.text));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    const bool dark = std::any_of(dwm.calls.begin(), dwm.calls.end(),
+                                  [](const std::string& call) { return call.rfind("dark ", 0) == 0; });
+    EXPECT_TRUE(dark) << "the dark mode was not sent again";
+    for (const char* call : {"backdrop 3", "margins -1", "caption 4294967294"}) {
+      EXPECT_TRUE(dwm.Saw(call)) << call;
+    }
+  }
+  shell_->set_appearance_host_for_testing(nullptr);
+  shell_->set_foreground_override_for_testing(std::nullopt);
+}
+
 // A page that fills the window (the engine's contents-fill report) turns the
 // backdrop off until it leaves; the window itself going fullscreen does not.
 TEST_F(IxoCoordinatorShellLookTest, OnlyAPageFillingTheWindowTurnsTheBackdropOff) {
