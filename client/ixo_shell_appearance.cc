@@ -76,6 +76,13 @@ void IxoShellAppearance::Apply(const State& state) {
   }
 }
 
+void IxoShellAppearance::ForgetApplied() {
+  darkKnown_ = false;
+  backdropType_ = 0;
+  marginKnown_ = false;
+  captionKnown_ = false;
+}
+
 void IxoShellAppearance::BackdropName(bool micaPreference, std::string* out) const {
   if (!backdropActive_) {
     *out = "none";

@@ -51,6 +51,9 @@ class IxoShellAppearance {
   IxoShellAppearance& operator=(const IxoShellAppearance&) = delete;
 
   void Apply(const State& state);
+  // The next Apply sends every DWM value again (the system may have dropped
+  // them: a theme or composition change).
+  void ForgetApplied();
 
   // "none", "accent", "mica" or "acrylic".
   void BackdropName(bool micaPreference, std::string* out) const;

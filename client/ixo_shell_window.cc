@@ -153,12 +153,7 @@ IxoShellWindow::~IxoShellWindow() {
   animator.Cancel(std::exchange(downloads_watch_.revealAnimation, 0));
   // A lent agent browser goes back before anything is torn down, also while
   // it is still shown here.
-  CommitSpaceHandover();
-  if (!temporary_space_id_.empty()) {
-    return_task_id_ = std::exchange(temporary_task_id_, std::string());
-    return_space_id_ = std::exchange(temporary_space_id_, std::string());
-    CommitSpaceHandover();
-  }
+  GiveBackLentBrowsers();
   // The drag picture is owned by this window; it goes before the drag that
   // would slide it back.
   if (hwnd_) DestroyDragImageOf(hwnd_);
@@ -595,6 +590,9 @@ void IxoShellWindow::Close() {
     if (space.rfind("agentspace-", 0) != 0) params_.services.spaces->SaveSpace(space);
   }
   closing_ = true;
+  // A watched agent's browser is only lent: it goes back to the agent's
+  // window rather than being closed with this one's.
+  GiveBackLentBrowsers();
   // Only real browsers can answer; released ones are still open and count.
   std::vector<WindowId> ids;
   std::vector<WindowId> spaces;
@@ -827,6 +825,8 @@ void IxoShellWindow::OnDpiChanged(WPARAM wp, const RECT* suggested) {
 
 void IxoShellWindow::OnSettingChange(UINT msg, WPARAM wp, LPARAM lp) {
   const auto* text = reinterpret_cast<const wchar_t*>(lp);
+  // The look is sent again whole, not only what changed since the last time.
+  if (appearance_) appearance_->ForgetApplied();
   if (msg == WM_SETTINGCHANGE &&
       (wp == SPI_SETNONCLIENTMETRICS || (text && wcscmp(text, L"WindowMetrics") == 0))) {
     if (ui_font_) DeleteObject(std::exchange(ui_font_, nullptr));

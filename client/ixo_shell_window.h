@@ -592,6 +592,8 @@ class IxoShellWindow final : public IxoHostedShell,
   bool agent_driving_ = false;
   bool agent_window_shown_ = false;
   void PresentQuietly(const std::string& space_id, ixo_framework::WindowId browser, HWND handle);
+  // Hands every watched agent's browser back, the one shown included.
+  void GiveBackLentBrowsers();
   int CurrentTabId() const;
   // The tab the sidebar view shows as active after its last refresh.
   int SidebarActiveTabId() const;

@@ -92,6 +92,14 @@ void IxoShellWindow::EndTemporarySpace(const std::string& return_to) {
   InvalidateModel();
 }
 
+void IxoShellWindow::GiveBackLentBrowsers() {
+  CommitSpaceHandover();
+  if (temporary_space_id_.empty()) return;
+  return_task_id_ = std::exchange(temporary_task_id_, std::string());
+  return_space_id_ = std::exchange(temporary_space_id_, std::string());
+  CommitSpaceHandover();
+}
+
 void IxoShellWindow::CommitSpaceHandover() {
   if (return_space_id_.empty()) return;
   const std::string space = return_space_id_;

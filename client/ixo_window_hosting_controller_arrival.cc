@@ -413,6 +413,10 @@ void IxoWindowHostingController::HostAgentWindow(ixo_framework::WindowId window,
         window, std::move(created), [](IxoHostedShell* s) { s->InvalidateModel(); },
         /*agent=*/true, incognito);
     context_.shell_table.Link(window, window);
+    // Its card is configured like every window's; the shell keeps it silent.
+    const IxoPreferencesData& data = context_.preferences.data();
+    shell->ApplyMediaPlayerSettings(data.sidebar_media_player_enabled,
+                                    data.sidebar_media_presentation_mode);
     shell->InvalidateModel();
   }
   if (request.agent_profile) reply += R"(,"agentProfile":true)";

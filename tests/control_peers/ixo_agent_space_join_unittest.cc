@@ -259,6 +259,49 @@ TEST_F(IxoAgentSpaceJoinTest, AWatchedTaskIsHandedIntoTheUsersWindowAndBack) {
             nullptr) << "the agent's window went with the watch";
 }
 
+// A person closing the window in which they watch an agent's task closes
+// their own window only: the agent's browser, lent to it, goes back to the
+// agent's window, and the window's close record names none of the agent's.
+TEST_F(IxoAgentSpaceJoinTest, ClosingAWindowWatchingATaskLeavesTheAgentsBrowserOpen) {
+  ASSERT_NO_FATAL_FAILURE(OpenUserWindow());
+  IxoCoordinator& coordinator = built_.coordinator();
+  ixo_engine::IxoStandInFramework& engine = built_.engine();
+  // A second user window keeps the program running once the first has gone.
+  const ixo_framework::WindowId other = engine.OpenWindowForTesting(
+      ixo_framework::kUser, "Default", "Other", "https://other.test/");
+  ASSERT_TRUE(ixo_test::PumpUntil([&] { return coordinator.shell_table().FindByKey(other); }));
+  const std::string agent_space = StartAgentTask("closed-watch");
+  ASSERT_FALSE(agent_space.empty()) << "the task's browser was not made";
+  const ixo_framework::WindowId task_window = manager_->FindTask("closed-watch")->windowId;
+  coordinator.agents().WatchTask("closed-watch", coordinator.agents().ShellIdOf(user_));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return manager_->WatchHandedOver() && user_->HandedOverTask() == "closed-watch"; },
+      "the agent's browser to be handed into the user's window"));
+  ASSERT_EQ(user_->CurrentSpaceId(), agent_space);
+
+  HWND hwnd = user_->window_handle();
+  SetWindowPos(hwnd, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key alt+F4"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return engine.FindWindow(user_window_) == nullptr; },
+                                     "the user's window to close"));
+  user_ = nullptr;
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return coordinator.shell_table().FindByKey(user_window_) == nullptr; },
+      "the user's shell window to go"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_NE(engine.FindWindow(task_window), nullptr) << "the agent's browser was closed";
+  IxoHostedShell* agent_shell = coordinator.shell_table().FindByKey(task_window);
+  ASSERT_NE(agent_shell, nullptr) << "no window hosts the agent's browser";
+  EXPECT_TRUE(agent_shell->IsAgentShell());
+  for (const auto& [id, record] : engine.close_records()) {
+    for (const auto& closed : record.windows) {
+      EXPECT_NE(closed.id, task_window) << "close record " << id << " names the agent's browser";
+    }
+  }
+}
+
 // A window watching an agent's task keeps the history of its own Spaces: undo
 // waits only while the agent drives what the window shows, and once the agent
 // pauses it undoes an edit made before the watch began.

@@ -4,8 +4,10 @@
 // and the veto of a page that refuses to be left follow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
@@ -81,6 +83,16 @@ class ShellLifetimeTest : public ::testing::Test {
                                                R"("})",
                                            &error))
         << error;
+  }
+
+  // An agent's task window, asked for as the agent endpoint asks.
+  void RequestAgentTask(const char* task_id) {
+    WindowRequest request;
+    request.task_id = task_id;
+    request.agent_name = "codex";
+    ASSERT_NE(built_.coordinator().window_hosting().RequestBrowser(
+                  WindowRequestKind::kAgentTask, "Default", false, 0, std::move(request)),
+              0u);
   }
 
   BuiltInCoordinator built_;
@@ -164,14 +176,7 @@ TEST_F(ShellLifetimeTest, ClosingAnIncognitoOrAgentWindowRecordsNoCloseAndKeepsT
          return w && w->incognito && shell->IsIncognito();
        }},
       {"agent",
-       [&] {
-         WindowRequest request;
-         request.task_id = "closing-task";
-         request.agent_name = "codex";
-         ASSERT_NE(built_.coordinator().window_hosting().RequestBrowser(
-                       WindowRequestKind::kAgentTask, "Default", false, 0, std::move(request)),
-                   0u);
-       },
+       [&] { RequestAgentTask("closing-task"); },
        [&](WindowId id, IxoShellWindow*) {
          const auto* task = agents->FindTask("closing-task");
          return task && task->windowId == id;
@@ -204,6 +209,127 @@ TEST_F(ShellLifetimeTest, ClosingAnIncognitoOrAgentWindowRecordsNoCloseAndKeepsT
     }
     EXPECT_EQ(built_.coordinator().session_restore()->LandingSpaceId(), landing);
     EXPECT_NE(engine().FindWindow(window_), nullptr) << "the user's own window stays";
+  }
+}
+
+// Every new window takes the media player preferences when it is made, not at
+// their next change: a second window, an incognito one and an agent's task
+// window show the chosen mode, and only the agent's plays nothing.
+TEST_F(ShellLifetimeTest, ANewWindowTakesTheMediaPlayerPreferences) {
+  built_.coordinator().preferences().SetSidebarMediaPlayer(true, "alwaysCompact");
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    bool agent;
+  };
+  const Case cases[] = {
+      {"second window", [&] { Open("https://second.test/"); }, false},
+      {"incognito", [&] { Keys(L"ctrl+shift+n"); }, false},
+      {"agent",
+       [&] { RequestAgentTask("media-task"); },
+       true},
+  };
+  std::vector<WindowId> seen{window_};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Front(Shell(window_));
+    c.open();
+    IxoShellWindow* made = nullptr;
+    WindowId made_id = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+      for (WindowId id : engine().window_ids()) {
+        if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+        IxoShellWindow* shell = Shell(id);
+        if (shell && shell->window_handle()) {
+          made_id = id;
+          made = shell;
+          return true;
+        }
+      }
+      return false;
+    }, 10000)) << "no new shell window came";
+    seen.push_back(made_id);
+    EXPECT_EQ(made->IsAgentWindow(), c.agent);
+    const base::DictValue states = made->ComponentStatesJson();
+    const base::DictValue* card = states.FindDict("miniPlayer");
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(card->FindString("mode"), nullptr);
+    EXPECT_EQ(*card->FindString("mode"), "alwaysCompact");
+    EXPECT_EQ(card->FindBool("enabled"), std::optional<bool>(!c.agent));
+  }
+}
+
+// Where a new window opens follows the engine window it takes in: around a
+// window that lies on its monitor, so the page stays where it was; at the
+// work area's corner for one that mostly lies off it; at the frame remembered
+// for that very engine window when there is one.
+TEST_F(ShellLifetimeTest, ANewWindowIsPlacedFromItsEngineWindow) {
+  MONITORINFO monitor{sizeof(monitor)};
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor));
+  const RECT work = monitor.rcWork;
+  const auto sized = [](LONG x, LONG y, LONG w, LONG h) { return RECT{x, y, x + w, y + h}; };
+  const RECT remembered_engine = sized(work.left + 300, work.top + 200, 960, 640);
+  const RECT remembered_shell = sized(work.left + 50, work.top + 60, 1000, 700);
+  built_.coordinator().preferences().RememberShellFrame(RECT{}, remembered_engine,
+                                                        remembered_shell);
+  enum class Expect { kPageStays, kWorkAreaCorner, kRemembered };
+  const struct {
+    const char* name;
+    RECT engine;
+    Expect expect;
+  } cases[] = {
+      {"on its monitor", sized(work.left + 400, work.top + 120, 960, 640), Expect::kPageStays},
+      {"mostly off its monitor", sized(work.right - 100, work.top + 100, 960, 640),
+       Expect::kWorkAreaCorner},
+      {"with a remembered frame", remembered_engine, Expect::kRemembered},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WindowId window = engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
+                                                          "https://placed.test/");
+    ASSERT_NE(engine().FindWindow(window), nullptr);
+    HWND page = engine().FindWindow(window)->top;
+    // Where the engine put its window before the client hears of it.
+    ASSERT_TRUE(SetWindowPos(page, nullptr, c.engine.left, c.engine.top,
+                             c.engine.right - c.engine.left, c.engine.bottom - c.engine.top,
+                             SWP_NOZORDER | SWP_NOACTIVATE));
+    ASSERT_TRUE(PumpUntil([&] {
+      IxoShellWindow* shell = Shell(window);
+      return shell && shell->window_handle() &&
+             GetAncestor(page, GA_ROOT) == shell->window_handle();
+    })) << "the window was taken in by a new shell window";
+    HWND hwnd = Shell(window)->window_handle();
+    RECT frame{};
+    ASSERT_TRUE(GetWindowRect(hwnd, &frame));
+    switch (c.expect) {
+      case Expect::kPageStays: {
+        RECT placed{};
+        ASSERT_TRUE(GetWindowRect(page, &placed));
+        EXPECT_EQ(placed.left, c.engine.left);
+        EXPECT_EQ(placed.top, c.engine.top);
+        EXPECT_EQ(placed.right, c.engine.right);
+        EXPECT_EQ(placed.bottom, c.engine.bottom);
+        break;
+      }
+      case Expect::kWorkAreaCorner: {
+        const int dpi = static_cast<int>(GetDpiForWindow(hwnd));
+        const LONG ww = work.right - work.left, wh = work.bottom - work.top;
+        const LONG inset = std::min<LONG>(std::min(ww, wh) / 8, MulDiv(24, dpi, 96));
+        const int sidebar = Shell(window)->sidebar_width();
+        EXPECT_EQ(frame.left, work.left + inset);
+        EXPECT_EQ(frame.top, work.top + inset);
+        EXPECT_EQ(frame.right - frame.left,
+                  std::min<LONG>(MulDiv(sidebar + 1200, dpi, 96), ww - 2 * inset));
+        EXPECT_EQ(frame.bottom - frame.top, std::min<LONG>(MulDiv(800, dpi, 96), wh - 2 * inset));
+        break;
+      }
+      case Expect::kRemembered:
+        EXPECT_EQ(frame.left, remembered_shell.left);
+        EXPECT_EQ(frame.top, remembered_shell.top);
+        EXPECT_EQ(frame.right, remembered_shell.right);
+        EXPECT_EQ(frame.bottom, remembered_shell.bottom);
+        break;
+    }
   }
 }
 

@@ -154,6 +154,18 @@ class IxoCoordinatorShellLookTest : public ::testing::Test {
     }
     return accents;
   }
+  // The window's look sent to `dwm` from now on, over the glass and in
+  // front, sent once already.
+  void RecordLookInFront(RecordingDwm* dwm) {
+    shell_->set_appearance_host_for_testing(dwm);
+    shell_->set_foreground_override_for_testing(true);
+    coordinator().preferences().SetSidebarTransparency(50);
+    Nudge();
+  }
+  void StopRecordingLook() {
+    shell_->set_appearance_host_for_testing(nullptr);
+    shell_->set_foreground_override_for_testing(std::nullopt);
+  }
   void Nudge() {
     // A size change lays the window out again, as a person dragging its edge.
     RECT r{};
@@ -368,14 +380,43 @@ TEST_F(IxoCoordinatorShellLookTest, TheSystemLookFollowsTheSpaceAndThePreference
   shell_->set_foreground_override_for_testing(std::nullopt);
 }
 
+// A theme, composition or setting change sends the window's whole look to the
+// system again, though none of its values changed: the system may have
+// dropped them.
+TEST_F(IxoCoordinatorShellLookTest, ASystemChangeSendsTheWholeLookAgain) {
+  RecordingDwm dwm;
+  RecordLookInFront(&dwm);
+  ASSERT_TRUE(dwm.Saw("backdrop 3")) << "the look was never sent";
+  const struct {
+    const char* name;
+    UINT msg;
+    const wchar_t* text;
+  } cases[] = {
+      {"theme", WM_THEMECHANGED, nullptr},
+      {"composition", WM_DWMCOMPOSITIONCHANGED, nullptr},
+      {"colour setting", WM_SETTINGCHANGE, L"ImmersiveColorSet"},
+      {"window metrics", WM_SETTINGCHANGE, L"WindowMetrics"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dwm.calls.clear();
+    SendMessageW(hwnd_, c.msg, 0, reinterpret_cast<LPARAM>(c.text));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    const bool dark = std::any_of(dwm.calls.begin(), dwm.calls.end(),
+                                  [](const std::string& call) { return call.rfind("dark ", 0) == 0; });
+    EXPECT_TRUE(dark) << "the dark mode was not sent again";
+    for (const char* call : {"backdrop 3", "margins -1", "caption 4294967294"}) {
+      EXPECT_TRUE(dwm.Saw(call)) << call;
+    }
+  }
+  StopRecordingLook();
+}
+
 // A page that fills the window (the engine's contents-fill report) turns the
 // backdrop off until it leaves; the window itself going fullscreen does not.
 TEST_F(IxoCoordinatorShellLookTest, OnlyAPageFillingTheWindowTurnsTheBackdropOff) {
   RecordingDwm dwm;
-  shell_->set_appearance_host_for_testing(&dwm);
-  shell_->set_foreground_override_for_testing(true);
-  coordinator().preferences().SetSidebarTransparency(50);
-  Nudge();
+  RecordLookInFront(&dwm);
   ShellWindowStateValues values;
   auto backdrop = [&] {
     shell_->WindowStateValues(&values);
@@ -406,8 +447,7 @@ TEST_F(IxoCoordinatorShellLookTest, OnlyAPageFillingTheWindowTurnsTheBackdropOff
   EXPECT_FALSE(dwm.Saw("backdrop 1"));
   coordinator().delegate()->OnWindowFullscreenChanged(browser, 0, 0, 0, 0, 0, &answered);
   EXPECT_TRUE(PumpUntil([&] { return !shell_->host().window_fullscreen(); }));
-  shell_->set_appearance_host_for_testing(nullptr);
-  shell_->set_foreground_override_for_testing(std::nullopt);
+  StopRecordingLook();
 }
 
 // --- The pointer over the sidebar ------------------------------------------------
