@@ -868,6 +868,26 @@ TEST_F(IxoCoordinatorImportTest, AStrayCompletionIsDroppedAndAVanishedSpaceFails
   EXPECT_TRUE(StoredTitles("").empty());
 }
 
+// A completion that no source awaits is logged under the id the engine gave,
+// "?" only when it gave none.
+TEST_F(IxoCoordinatorImportTest, AStrayCompletionIsLoggedUnderTheIdTheEngineGave) {
+  struct Case {
+    const char* id;
+    const char* logged;
+  } const kCases[] = {
+      {nullptr, "[Import] completion for ? matches no running import; dropped"},
+      {"", "[Import] completion for  matches no running import; dropped"},
+      {"opera", "[Import] completion for opera matches no running import; dropped"},
+  };
+  for (const Case& c : kCases) {
+    ScopedLogCapture log;
+    coordinator_->delegate()->OnImportCompleted(c.id, true);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find(c.logged), std::string::npos) << (c.id ? c.id : "null") << "\n" << text;
+  }
+  EXPECT_FALSE(import().running());
+}
+
 // --- A landing killed at each of its steps ----------------------------------------------
 
 // The Space before the import, and after it: the import's folder goes behind
