@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/ixo_kill_at_step.h"
+#include "common/ixo_late_prompt.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "common/ixo_when_window_shows.h"
@@ -504,15 +505,10 @@ TEST_F(IxoImportWindowTest, TheRigsImportOfARunningChromeIsAnsweredOnceItsPrompt
   bool pictured = false;
   std::atomic<bool> clicked{false};
   WhenWindowShows prompt(L"IxoPrompt", L"", [&](HWND found) {
-    wchar_t caption[256] = {};
-    GetWindowTextW(found, caption, 256);
-    title = caption;
-    RECT area{};
-    GetWindowRect(found, &area);
-    pictured = ixo_test::SaveScreenAreaPng(area, nullptr,
-                                           ixo_test::ExeDir() + L"\\import-cookies-locked.png");
+    title = TitleAndPicture(found, L"import-cookies-locked.png", &pictured);
     shown = found;
     Sleep(8000);
+    wchar_t caption[256] = {};
     for (HWND b = FindWindowExW(found, nullptr, L"BUTTON", nullptr); b;
          b = FindWindowExW(found, b, L"BUTTON", nullptr)) {
       GetWindowTextW(b, caption, 256);
@@ -628,23 +624,9 @@ TEST_F(IxoImportWindowTest, OpenedFromAnIncognitoWindowTheVerbAnswersAtOnceAndTh
     ASSERT_EQ(GetForegroundWindow(), incognito);
 
     // The prompt is answered late, so a call that waits on it shows. It is read
-    // from here, while the product's own loop runs it on the test's thread.
-    std::atomic<HWND> shown{nullptr};
-    HWND owner = nullptr;
-    std::wstring title;
-    bool pictured = false;
-    WhenWindowShows prompt(L"IxoPrompt", L"", [&](HWND window) {
-      owner = GetWindow(window, GW_OWNER);
-      wchar_t text[256] = {};
-      GetWindowTextW(window, text, 256);
-      title = text;
-      RECT area{};
-      GetWindowRect(window, &area);
-      pictured = ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + c.shot);
-      shown = window;
-      Sleep(8000);
-      PostMessageW(window, WM_CLOSE, 0, 0);
-    });
+    // from a thread of its own, while the product's own loop runs it on the
+    // test's thread, and answered with Return as a person would.
+    LatePrompt prompt(c.shot, 8000, L"");
     const ULONGLONG before = GetTickCount64();
     const std::optional<base::DictValue> reply = ParseJsonDict(
         coordinator.services().control_dispatcher().RunVerbText("agentSpace.import.open", "{}", 0,
@@ -658,13 +640,12 @@ TEST_F(IxoImportWindowTest, OpenedFromAnIncognitoWindowTheVerbAnswersAtOnceAndTh
     EXPECT_EQ(IxoImportWindow::Current(), nullptr);
 
     // Shown from the loop once the call is over, and answered.
-    HWND window = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (window = shown.load()) != nullptr && !IsWindow(window); },
-                          20000))
-        << "no prompt followed, or it stayed";
-    EXPECT_EQ(owner, incognito) << "the prompt belongs to the window asked in";
-    EXPECT_EQ(title, I18nString("app.importBrowserData.unavailableInIncognito.title"));
-    EXPECT_TRUE(pictured);
+    ASSERT_TRUE(PumpUntil([&] { return prompt.typed() && !IsWindow(prompt.shown()); }, 25000))
+        << "no prompt followed, or Enter did not answer it";
+    ASSERT_NE(prompt.shown(), nullptr);
+    EXPECT_EQ(prompt.owner(), incognito) << "the prompt belongs to the window asked in";
+    EXPECT_EQ(prompt.title(), I18nString("app.importBrowserData.unavailableInIncognito.title"));
+    EXPECT_TRUE(prompt.pictured());
     EXPECT_EQ(IxoImportWindow::Current(), nullptr);
   }
 }
