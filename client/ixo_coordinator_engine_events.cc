@@ -63,7 +63,7 @@ void IxoCoordinatorEngineEvents::OnWindowText12(WindowId window, const std::stri
   }
 }
 
-void IxoCoordinatorEngineEvents::OnImportCompleted(const std::string& browser_id, bool success) {
+void IxoCoordinatorEngineEvents::OnImportCompleted(const char* browser_id, bool success) {
   c_.import_controller().import().OnImportCompleted(browser_id, success);
 }
 

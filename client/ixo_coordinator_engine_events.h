@@ -64,7 +64,7 @@ class IxoCoordinatorEngineEvents final : public IxoFrameworkDispatcher::Target {
                          bool from_address_field) override;
   void RouteNavigation2(const std::string& space_id, const std::string& url,
                         int64_t window) override;
-  void OnImportCompleted(const std::string& browser_id, bool success) override;
+  void OnImportCompleted(const char* browser_id, bool success) override;
   void OnProfileCreated(const std::string& profile_id, bool agent_only) override;
   void OnProfileLoaded(const std::string& profile_id) override;
   void AgentActivityBind(int32_t id, const void* value, int64_t handle) override;

@@ -274,10 +274,11 @@ void IxoCoordinatorImport::AdvanceImport() {
   }
 }
 
-void IxoCoordinatorImport::OnImportCompleted(const std::string& browser_id, bool success) {
+void IxoCoordinatorImport::OnImportCompleted(const char* browser_id_or_null, bool success) {
+  const std::string browser_id = browser_id_or_null ? browser_id_or_null : "";
   const std::optional<IxoImportKind> kind = ParseBrowserKind(browser_id);
   if (!job_ || !job_->sourceRunning || !kind || *kind != job_->currentSource) {
-    LOG(WARNING) << "[Import] completion for " << (browser_id.empty() ? "?" : browser_id)
+    LOG(WARNING) << "[Import] completion for " << (browser_id_or_null ? browser_id : "?")
                  << " matches no running import; dropped";
     return;
   }

@@ -27,8 +27,8 @@ class IxoCoordinatorImport final : public IxoImportHost {
   void OpenImportWindow();
   bool StartImport(const IxoImportRequest& request) override;
   bool IsImportBusy() override;
-  // The engine finished one source; `browser_id` names it.
-  void OnImportCompleted(const std::string& browser_id, bool success);
+  // The engine finished one source; `browser_id` names it (null: none).
+  void OnImportCompleted(const char* browser_id_or_null, bool success);
   // Quit: the window goes, an import under way is dropped with the process.
   void CloseWindow();
   // Sign-out: the window goes, and what an import under way brings is dropped

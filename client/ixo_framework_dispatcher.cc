@@ -121,7 +121,7 @@ void IxoFrameworkDispatcher::OnWindowText12(WindowId window, const char* text) n
 }
 
 void IxoFrameworkDispatcher::OnImportCompleted(const char* browser_id, bool success) noexcept {
-  Guarded("OnImportCompleted", [&] { target_.OnImportCompleted(Text(browser_id), success); });
+  Guarded("OnImportCompleted", [&] { target_.OnImportCompleted(browser_id, success); });
 }
 
 void IxoFrameworkDispatcher::OnWindowBusyChanged(WindowId window, int32_t value) noexcept {

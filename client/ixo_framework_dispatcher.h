@@ -43,7 +43,8 @@ class IxoFrameworkDispatcher final : public ixo_framework::IxoFrameworkDelegate 
     virtual int32_t FocusAddressField(WindowId window) = 0;
     virtual void OnWindowText11(WindowId window, const std::wstring& text) = 0;
     virtual void OnWindowText12(WindowId window, const std::string& text) = 0;
-    virtual void OnImportCompleted(const std::string& browser_id, bool success) = 0;
+    // `browser_id` null: the engine named no source.
+    virtual void OnImportCompleted(const char* browser_id, bool success) = 0;
     virtual void OnWindowBusyChanged(WindowId window, int32_t value) = 0;
     virtual int64_t OnWindowValue15(WindowId window, int32_t value) = 0;
     virtual void OnWindowContentsChanged(WindowId window) = 0;

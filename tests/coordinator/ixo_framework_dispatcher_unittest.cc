@@ -61,7 +61,7 @@ class RecordingTarget final : public IxoFrameworkDispatcher::Target {
   int32_t FocusAddressField(WindowId) override { return 0; }
   void OnWindowText11(WindowId, const std::wstring& t) override { wide = t; }
   void OnWindowText12(WindowId, const std::string&) override {}
-  void OnImportCompleted(const std::string&, bool) override {}
+  void OnImportCompleted(const char*, bool) override {}
   void OnWindowBusyChanged(WindowId, int32_t) override {}
   int64_t OnWindowValue15(WindowId, int32_t) override { return 0; }
   void OnWindowContentsChanged(WindowId) override {}

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/ixo_kill_at_step.h"
+#include "common/ixo_late_prompt.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "common/ixo_when_window_shows.h"
@@ -38,6 +39,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_space_kinds.h"
 #include "ixo_tab_rows.h"
 #include "sqlite3.h"
 
@@ -503,15 +505,10 @@ TEST_F(IxoImportWindowTest, TheRigsImportOfARunningChromeIsAnsweredOnceItsPrompt
   bool pictured = false;
   std::atomic<bool> clicked{false};
   WhenWindowShows prompt(L"IxoPrompt", L"", [&](HWND found) {
-    wchar_t caption[256] = {};
-    GetWindowTextW(found, caption, 256);
-    title = caption;
-    RECT area{};
-    GetWindowRect(found, &area);
-    pictured = ixo_test::SaveScreenAreaPng(area, nullptr,
-                                           ixo_test::ExeDir() + L"\\import-cookies-locked.png");
+    title = TitleAndPicture(found, L"import-cookies-locked.png", &pictured);
     shown = found;
     Sleep(8000);
+    wchar_t caption[256] = {};
     for (HWND b = FindWindowExW(found, nullptr, L"BUTTON", nullptr); b;
          b = FindWindowExW(found, b, L"BUTTON", nullptr)) {
       GetWindowTextW(b, caption, 256);
@@ -562,75 +559,95 @@ TEST_F(IxoImportWindowTest, TheRigsImportOfARunningChromeIsAnsweredOnceItsPrompt
       << imports[0];
 }
 
-// Asked for in an incognito window, the rig's open answers at once without a
-// window; the refusal is told to the person in a prompt after the call, whose
-// answer the call does not wait for.
-TEST_F(IxoImportWindowTest, OpenedFromAnIncognitoWindowTheVerbAnswersAtOnceAndTheRefusalFollows) {
-  BuiltInCoordinator built;
-  ASSERT_TRUE(built.started());
-  IxoShellWindow* shell = ForegroundShell(built);
-  ASSERT_NE(shell, nullptr);
+// Makes the window the import is asked in private: answers its window handle,
+// null when that failed.
+using MakePrivate = HWND (*)(BuiltInCoordinator& built, IxoShellWindow* shell);
+
+// The app menu's New Incognito Window: the engine's command for the window.
+HWND OpenIncognitoWindowInFront(BuiltInCoordinator& built, IxoShellWindow* shell) {
   IxoCoordinator& coordinator = built.coordinator();
-  // The app menu's New Incognito Window: the engine's command for the window.
   int64_t front = 0;
   for (const auto& [id, entry] : coordinator.shell_table().shells()) {
     if (entry.shell.get() == shell) front = id;
   }
-  ASSERT_NE(front, 0);
-  ASSERT_TRUE(built.engine().ExecuteCommand(static_cast<ixo_framework::WindowId>(front), 34001));
+  if (front == 0 ||
+      !built.engine().ExecuteCommand(static_cast<ixo_framework::WindowId>(front), 34001)) {
+    return nullptr;
+  }
   HWND incognito = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
+  PumpUntil([&] {
     for (const auto& [id, entry] : coordinator.shell_table().shells()) {
       if (entry.shell && entry.shell->window_handle() && coordinator.shell_table().IsIncognito(id))
         incognito = entry.shell->window_handle();
     }
     return incognito != nullptr;
-  }));
+  });
+  if (!incognito) return nullptr;
   SetWindowPos(incognito, HWND_TOP, 60, 60, 1000, 640, SWP_SHOWWINDOW);
   SetForegroundWindow(incognito);
-  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == incognito; }, 10000))
-      << "the private window never came to the front";
-  ASSERT_EQ(GetForegroundWindow(), incognito);
+  if (!PumpUntil([&] { return GetForegroundWindow() == incognito; }, 10000)) return nullptr;
+  return incognito;
+}
 
-  // The prompt is answered late, so a call that waits on it shows. It is read
-  // from here, while the product's own loop runs it on the test's thread.
-  std::atomic<HWND> shown{nullptr};
-  HWND owner = nullptr;
-  std::wstring title;
-  bool pictured = false;
-  WhenWindowShows prompt(L"IxoPrompt", L"", [&](HWND window) {
-    owner = GetWindow(window, GW_OWNER);
-    wchar_t text[256] = {};
-    GetWindowTextW(window, text, 256);
-    title = text;
-    RECT area{};
-    GetWindowRect(window, &area);
-    pictured = ixo_test::SaveScreenAreaPng(
-        area, nullptr, ixo_test::ExeDir() + L"\\import-refused-in-incognito.png");
-    shown = window;
-    Sleep(8000);
-    PostMessageW(window, WM_CLOSE, 0, 0);
-  });
-  const ULONGLONG before = GetTickCount64();
-  const std::optional<base::DictValue> reply = ParseJsonDict(
-      coordinator.services().control_dispatcher().RunVerbText("agentSpace.import.open", "{}", 0, 0),
-      0, 200);
-  EXPECT_LT(GetTickCount64() - before, 4000u) << "the call waited on the prompt";
-  ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->FindBool("ok"), true);
-  EXPECT_EQ(reply->FindBool("open"), false);
-  EXPECT_EQ(reply->FindBool("running"), false);
-  EXPECT_EQ(IxoImportWindow::Current(), nullptr);
+// The user's window in front takes a new incognito Space by its shortcut.
+HWND ShowIncognitoSpaceInTheWindow(BuiltInCoordinator&, IxoShellWindow* shell) {
+  if (!ixo_test::SendInputAndWait(L"key ctrl+alt+n")) return nullptr;
+  if (!PumpUntil([&] { return IsIncognitoSpaceId(shell->CurrentSpaceId()); }, 10000)) {
+    return nullptr;
+  }
+  return GetForegroundWindow() == shell->window_handle() ? shell->window_handle() : nullptr;
+}
 
-  // Shown from the loop once the call is over, and answered.
-  HWND window = nullptr;
-  ASSERT_TRUE(PumpUntil([&] { return (window = shown.load()) != nullptr && !IsWindow(window); },
-                        20000))
-      << "no prompt followed, or it stayed";
-  EXPECT_EQ(owner, incognito) << "the prompt belongs to the window asked in";
-  EXPECT_EQ(title, I18nString("app.importBrowserData.unavailableInIncognito.title"));
-  EXPECT_TRUE(pictured);
-  EXPECT_EQ(IxoImportWindow::Current(), nullptr);
+// Asked for in an incognito window, or in a window that shows an incognito
+// Space, the rig's open answers at once without a window; the refusal is told
+// to the person in a prompt after the call, whose answer the call does not
+// wait for.
+TEST_F(IxoImportWindowTest, OpenedFromAnIncognitoWindowTheVerbAnswersAtOnceAndTheRefusalFollows) {
+  struct Case {
+    const char* name;
+    MakePrivate make;
+    const wchar_t* shot;
+  } const kCases[] = {
+      {"an incognito window", &OpenIncognitoWindowInFront, L"import-refused-in-incognito.png"},
+      {"an incognito Space in a window", &ShowIncognitoSpaceInTheWindow,
+       L"import-refused-in-incognito-space.png"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    BuiltInCoordinator built;
+    ASSERT_TRUE(built.started());
+    IxoShellWindow* shell = ForegroundShell(built);
+    ASSERT_NE(shell, nullptr);
+    IxoCoordinator& coordinator = built.coordinator();
+    const HWND incognito = c.make(built, shell);
+    ASSERT_NE(incognito, nullptr) << "the private window never came to the front";
+    ASSERT_EQ(GetForegroundWindow(), incognito);
+
+    // The prompt is answered late, so a call that waits on it shows. It is read
+    // from a thread of its own, while the product's own loop runs it on the
+    // test's thread, and answered with Return as a person would.
+    LatePrompt prompt(c.shot, 8000, L"");
+    const ULONGLONG before = GetTickCount64();
+    const std::optional<base::DictValue> reply = ParseJsonDict(
+        coordinator.services().control_dispatcher().RunVerbText("agentSpace.import.open", "{}", 0,
+                                                                0),
+        0, 200);
+    EXPECT_LT(GetTickCount64() - before, 4000u) << "the call waited on the prompt";
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->FindBool("ok"), true);
+    EXPECT_EQ(reply->FindBool("open"), false);
+    EXPECT_EQ(reply->FindBool("running"), false);
+    EXPECT_EQ(IxoImportWindow::Current(), nullptr);
+
+    // Shown from the loop once the call is over, and answered.
+    ASSERT_TRUE(PumpUntil([&] { return prompt.typed() && !IsWindow(prompt.shown()); }, 25000))
+        << "no prompt followed, or Enter did not answer it";
+    ASSERT_NE(prompt.shown(), nullptr);
+    EXPECT_EQ(prompt.owner(), incognito) << "the prompt belongs to the window asked in";
+    EXPECT_EQ(prompt.title(), I18nString("app.importBrowserData.unavailableInIncognito.title"));
+    EXPECT_TRUE(prompt.pictured());
+    EXPECT_EQ(IxoImportWindow::Current(), nullptr);
+  }
 }
 
 // The test rig drives the same window through its verbs.
@@ -866,6 +883,26 @@ TEST_F(IxoCoordinatorImportTest, AStrayCompletionIsDroppedAndAVanishedSpaceFails
       << finished[0];
   EXPECT_NE(finished[0].find(R"("failed_sources":["chrome"])"), std::string::npos);
   EXPECT_TRUE(StoredTitles("").empty());
+}
+
+// A completion that no source awaits is logged under the id the engine gave,
+// "?" only when it gave none.
+TEST_F(IxoCoordinatorImportTest, AStrayCompletionIsLoggedUnderTheIdTheEngineGave) {
+  struct Case {
+    const char* id;
+    const char* logged;
+  } const kCases[] = {
+      {nullptr, "[Import] completion for ? matches no running import; dropped"},
+      {"", "[Import] completion for  matches no running import; dropped"},
+      {"opera", "[Import] completion for opera matches no running import; dropped"},
+  };
+  for (const Case& c : kCases) {
+    ScopedLogCapture log;
+    coordinator_->delegate()->OnImportCompleted(c.id, true);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find(c.logged), std::string::npos) << (c.id ? c.id : "null") << "\n" << text;
+  }
+  EXPECT_FALSE(import().running());
 }
 
 // --- A landing killed at each of its steps ----------------------------------------------
