@@ -278,7 +278,8 @@ void IxoAccountController::GrantAccess(int mode) {
   LOG(INFO) << "[IxoClient] access granted: " << (mode == 2 ? "signed in" : "guest");
   host_.FollowDataAccount();
   host_.FollowSyncIdentity();
-  for (IxoHostedShell* shell : context_.shell_table.Live()) shell->Reveal();
+  // Every window the gate holds, a private one the engine opened behind it too.
+  for (IxoHostedShell* shell : context_.shell_table.All()) shell->Reveal();
   ReleaseOnboardingWindow();
   host_.OpenBrowserAfterAccess();
   host_.AccessChanged();

@@ -17,6 +17,7 @@
 
 #include "ixo_agent_spaces_access.h"
 #include "ixo_framework.h"
+#include "ixo_tracked_event.h"
 #include "ixo_window_request.h"
 
 namespace base {
@@ -50,8 +51,8 @@ class IxoAgentsControllerHost {
   virtual uint32_t dirty_stores() const = 0;
   virtual void Track(const std::string& module, const std::string& event,
                      base::DictValue&& properties) = 0;
-  // "module/event properties" for each event tracked lately, oldest first.
-  virtual const std::deque<std::string>& recent_events() const = 0;
+  // The events tracked lately, oldest first.
+  virtual const std::deque<TrackedEvent>& recent_events() const = 0;
   virtual void NoteFirstTimeAction(const std::string& action) = 0;
   // Records the profile as the dedicated agent-only one; the listeners hear
   // of the profiles.

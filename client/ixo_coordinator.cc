@@ -332,7 +332,7 @@ class AgentsHost final : public IxoCoordinatorHostObject<IxoAgentsControllerHost
              base::DictValue&& properties) override {
     c_.TrackDict(module, event, std::move(properties));
   }
-  const std::deque<std::string>& recent_events() const override { return c_.recent_events(); }
+  const std::deque<TrackedEvent>& recent_events() const override { return c_.recent_events(); }
   void NoteFirstTimeAction(const std::string& action) override {
     c_.NoteFirstTimeAction(action);
   }
@@ -615,7 +615,7 @@ void IxoCoordinator::Track(const char* module, const char* event, const char* pr
   if (!module || !event) return;
   const std::string properties = properties_json ? properties_json : "{}";
   services_->telemetry().Capture(module, event, properties);
-  recent_events_.push_back(std::string(module) + "/" + event + " " + properties);
+  recent_events_.push_back({module, event, properties});
   while (recent_events_.size() > kMaxRecentEvents) recent_events_.pop_front();
 }
 

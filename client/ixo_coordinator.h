@@ -204,7 +204,7 @@ class IxoCoordinator final {
   IxoImportController& import_controller() { return import_controller_; }
   // The settings window's host and the shell windows' preferences.
   IxoSettingsController& settings_controller() { return settings_controller_; }
-  const std::deque<std::string>& recent_events() const { return recent_events_; }
+  const std::deque<TrackedEvent>& recent_events() const { return recent_events_; }
 
   // Chunked messages, site-preview results, the window theme request
   // (ixo_extension_messages_controller.h).
@@ -321,7 +321,7 @@ class IxoCoordinator final {
   void ArmTimer(UINT id, UINT milliseconds);
   void KillTimerId(UINT id);
 
-  std::deque<std::string> recent_events_;
+  std::deque<TrackedEvent> recent_events_;
   int32_t lifecycle_ = 0;
   std::vector<IxoCoordinatorListener*> listeners_;
   uint32_t publish_flags_ = 0;

@@ -128,27 +128,14 @@ IxoVerbResult VerbTelemetryStatus(IxoAgentsController& agents) {
 
 IxoVerbResult VerbAnalyticsList(IxoAgentsController& agents) {
   base::ListValue events;
-  // Each line is "module/event properties", as the coordinator tracked it.
-  // Event names may hold blanks ("Application Opened"): the properties are
-  // the text after the first blank from which the rest reads as JSON.
-  for (const std::string& line : agents.host().recent_events()) {
-    const size_t slash = line.find('/');
-    if (slash == std::string::npos) continue;
-    const size_t first_blank = line.find(' ', slash);
-    if (first_blank == std::string::npos) continue;
-    size_t blank = first_blank;
-    std::optional<base::Value> properties;
-    for (size_t at = first_blank; at != std::string::npos; at = line.find(' ', at + 1)) {
-      properties = ParseJson(std::string_view(line).substr(at + 1), 0, kJsonDepthLimit);
-      if (properties) {
-        blank = at;
-        break;
-      }
-    }
+  for (const TrackedEvent& tracked : agents.host().recent_events()) {
     base::DictValue event;
-    event.Set("module", line.substr(0, slash));
-    event.Set("event", line.substr(slash + 1, blank - slash - 1));
-    if (properties) event.Set("properties", std::move(*properties));
+    event.Set("module", tracked.module);
+    event.Set("event", tracked.event);
+    if (std::optional<base::Value> properties =
+            ParseJson(tracked.properties, 0, kJsonDepthLimit)) {
+      event.Set("properties", std::move(*properties));
+    }
     events.Append(std::move(event));
   }
   base::DictValue data;

@@ -232,9 +232,9 @@ TEST_F(AccountSignOutTest, SignOutOnTheAccountPageReturnsToTheGateAndDropsTheSes
 }
 
 // Only what the gate hid comes back when access is granted again: the
-// window that was open, a window the engine opened while the gate stood
-// (held out of sight until then, and afterwards a window like any other),
-// and a minimised window, which comes back minimised.
+// window that was open, a window and a private window the engine opened while
+// the gate stood (held out of sight until then, and afterwards windows like
+// any other), and a minimised window, which comes back minimised.
 TEST_F(AccountSignOutTest, GrantingAccessBringsBackTheWindowsTheGateHid) {
   bool prepared = false;
   BuiltInCoordinator built([&](const std::wstring& dir) { prepared = SignInEarlier(dir); });
@@ -296,9 +296,27 @@ TEST_F(AccountSignOutTest, GrantingAccessBringsBackTheWindowsTheGateHid) {
   EXPECT_TRUE(IsWindowVisible(agent)) << "the gate hid the agent's window, which is not the user's";
   IxoShellWindow* late = open("https://late.test/");
   ASSERT_NE(late, nullptr);
+  std::string refused;
+  ASSERT_TRUE(built.engine().RunControlCommand(
+      R"({"cmd":"openWindow","title":"Private","url":"https://p.test/","incognito":true})",
+      &refused))
+      << refused;
+  IxoShellWindow* late_private = nullptr;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        for (const auto& [id, entry] : coordinator.shell_table().shells()) {
+          auto* shell = dynamic_cast<IxoShellWindow*>(entry.shell.get());
+          if (entry.incognito && shell && shell->window_handle()) late_private = shell;
+        }
+        return late_private != nullptr;
+      },
+      3000))
+      << "no private window";
   // A showing would have been posted before this.
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_FALSE(IsWindowVisible(late->window_handle())) << "a window showed beside the gate";
+  EXPECT_FALSE(IsWindowVisible(late_private->window_handle()))
+      << "a private window showed beside the gate";
 
   // Guest mode, chosen on the first-run window with real clicks.
   auto* gate = dynamic_cast<IxoOnboardingWindow*>(coordinator.services().onboarding());
@@ -317,7 +335,9 @@ TEST_F(AccountSignOutTest, GrantingAccessBringsBackTheWindowsTheGateHid) {
   EXPECT_TRUE(IsIconic(small)) << "the minimised window came back restored";
   HWND late_window = late->window_handle();
   EXPECT_TRUE(IsWindowVisible(late_window));
-  for (IxoShellWindow* shell : {kept, minimised, late}) {
+  EXPECT_TRUE(IsWindowVisible(late_private->window_handle()))
+      << "the private window opened behind the gate stayed out of sight";
+  for (IxoShellWindow* shell : {kept, minimised, late, late_private}) {
     EXPECT_FALSE(shell->hold_hidden()) << "a window is still held out of sight";
   }
   // The window made behind the gate presents its page again as any other.

@@ -160,11 +160,11 @@ TEST_F(GuestMigrationSignInTest, SigningInFromGuestMovesItsDataIntoTheAccountsDa
   HWND hwnd = nullptr;
   ASSERT_NO_FATAL_FAILURE(SignInFromGuestByClick(built, &hwnd));
   EXPECT_EQ(coordinator.data_account_id(), ixo_guest_test::kTarget);
-  const std::deque<std::string>& events = coordinator.recent_events();
+  const std::vector<std::string> events = TrackedEventLines(coordinator.recent_events());
   EXPECT_NE(std::find(events.begin(), events.end(),
                       R"(account/guest_mode_exited {"trigger":"account_setting"})"),
             events.end())
-      << testing::PrintToString(coordinator.recent_events());
+      << testing::PrintToString(events);
 
   // What reached the account's file.
   const std::wstring db = StoreFile(ixo_guest_test::TargetDir(dir));

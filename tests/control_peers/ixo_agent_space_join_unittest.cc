@@ -37,14 +37,14 @@ std::string Text(const base::DictValue& dict) {
 }
 
 bool Tracked(IxoCoordinator& coordinator, const std::string& prefix) {
-  for (const std::string& line : coordinator.recent_events()) {
+  for (const std::string& line : TrackedEventLines(coordinator.recent_events())) {
     if (line.rfind(prefix, 0) == 0) return true;
   }
   return false;
 }
 
 std::string TrackedLine(IxoCoordinator& coordinator, const std::string& prefix) {
-  for (const std::string& line : coordinator.recent_events()) {
+  for (const std::string& line : TrackedEventLines(coordinator.recent_events())) {
     if (line.rfind(prefix, 0) == 0) return line;
   }
   return std::string();

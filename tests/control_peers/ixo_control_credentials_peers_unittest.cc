@@ -380,7 +380,7 @@ TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnl
 
   // Each decision went to telemetry as the verbs report it.
   std::vector<std::string> decisions;
-  for (const std::string& event : coordinator.recent_events()) {
+  for (const std::string& event : TrackedEventLines(coordinator.recent_events())) {
     EXPECT_EQ(event.find(kSecret), std::string::npos) << event;
     if (event.rfind("agent/agent_credential_access_", 0) != 0) continue;
     const size_t space = event.find(' ');

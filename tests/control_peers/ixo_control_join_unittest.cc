@@ -92,7 +92,7 @@ TEST(IxoControlJoinTest, AgentCallsTheSpaceVerbsUnderTheUsersSettings) {
   EXPECT_EQ(*made->FindStringByDottedPath("reply.result.themeId"), "iris");
   // The agent's changes to the user's Spaces are counted, the read before them not.
   std::vector<std::string> counted;
-  for (const std::string& line : coordinator.recent_events()) {
+  for (const std::string& line : TrackedEventLines(coordinator.recent_events())) {
     if (line.rfind("agent/agent_user_space_command ", 0) == 0) counted.push_back(line);
   }
   EXPECT_EQ(counted,

@@ -357,7 +357,7 @@ TEST_F(IxoCoordinatorAccountTest, EventsReachTelemetryAndTheRecentList) {
 
   coordinator_->Track("spaces", "space_switched", nullptr);
   EXPECT_EQ(services_->captured, std::vector<std::string>{"spaces/space_switched {}"});
-  EXPECT_EQ(coordinator_->recent_events().back(), "spaces/space_switched {}");
+  EXPECT_EQ(TrackedEventLine(coordinator_->recent_events().back()), "spaces/space_switched {}");
 
   // The engine's nulls cross its analytics slot as empty texts, and an empty
   // text is passed on and kept as it is.
@@ -376,7 +376,7 @@ TEST_F(IxoCoordinatorAccountTest, EventsReachTelemetryAndTheRecentList) {
     services_->captured.clear();
     coordinator_->delegate()->TrackEvent(c.module, c.event, c.properties);
     EXPECT_EQ(services_->captured, std::vector<std::string>{c.kept}) << c.kept;
-    EXPECT_EQ(coordinator_->recent_events().back(), c.kept);
+    EXPECT_EQ(TrackedEventLine(coordinator_->recent_events().back()), c.kept);
   }
 
   base::DictValue properties;

@@ -69,7 +69,7 @@ TEST_F(IxoCoordinatorProfilesTest, HostSlotsReachTheirReceivers) {
   base::DictValue properties;
   properties.Set("total_profiles", 2);
   host().Track("profiles", "profile_created", std::move(properties));
-  EXPECT_EQ(coordinator_->recent_events().back(),
+  EXPECT_EQ(TrackedEventLine(coordinator_->recent_events().back()),
             R"(profiles/profile_created {"total_profiles":2})");
 }
 
@@ -149,7 +149,7 @@ TEST(IxoCoordinatorProfileServiceTest, AProfileCreatedForAWindowReachesThatWindo
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
   EXPECT_EQ(raw->calls, (std::vector<std::string>{"continue with Profile 1"}));
   EXPECT_FALSE(coordinator.services().profiles().HasPendingCreations());
-  EXPECT_EQ(coordinator.recent_events().back(),
+  EXPECT_EQ(TrackedEventLine(coordinator.recent_events().back()),
             R"(profiles/profile_created {"total_profiles":2})");
 }
 

@@ -11,10 +11,24 @@
 
 #include "common/ixo_test_util.h"
 #include "ixo_logging.h"
+#include "ixo_tracked_event.h"
 
 namespace ixo_client {
 
 class IxoCoordinator;
+
+// A tracked event as one line, "module/event properties", for comparisons.
+inline std::string TrackedEventLine(const TrackedEvent& tracked) {
+  return tracked.module + "/" + tracked.event + " " + tracked.properties;
+}
+
+// Every tracked event as its line, oldest first.
+template <typename Events>
+std::vector<std::string> TrackedEventLines(const Events& events) {
+  std::vector<std::string> lines;
+  for (const TrackedEvent& tracked : events) lines.push_back(TrackedEventLine(tracked));
+  return lines;
+}
 
 // Sends every log line from INFO up to a file while it lives.
 class ScopedLogCapture {

@@ -820,7 +820,7 @@ TEST_F(IxoCoordinatorTest, CardActionIsRecordedAsAnAnalyticsEventWithEscapedName
   ASSERT_TRUE(services_->cards.action);
   services_->cards.action("open \"details\"");
   ASSERT_FALSE(coordinator_->recent_events().empty());
-  EXPECT_EQ(coordinator_->recent_events().back(),
+  EXPECT_EQ(TrackedEventLine(coordinator_->recent_events().back()),
             R"(notifications/notification_card_action {"action":"open \"details\""})");
 }
 

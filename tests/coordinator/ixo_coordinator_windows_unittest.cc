@@ -563,7 +563,7 @@ TEST_F(IxoCoordinatorWindowsTest, KioskTakesThePendingSpaceOnlyBeforeItsDeadline
   ASSERT_NE(placed, nullptr);
   EXPECT_EQ(placed->target_space(), "home");
   EXPECT_EQ(coordinator_->window_lifecycle().pending_kiosk_space(), "");
-  EXPECT_EQ(coordinator_->recent_events().back(), "kiosk/kiosk_opened {}");
+  EXPECT_EQ(TrackedEventLine(coordinator_->recent_events().back()), "kiosk/kiosk_opened {}");
 
   coordinator_->window_lifecycle().OpenLinkInKiosk("https://k.example/", "home");
   now_ += 5001;

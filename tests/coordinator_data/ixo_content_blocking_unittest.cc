@@ -366,7 +366,7 @@ TEST(ContentBlockingMetricsTest, TheStartUpSnapshotReportsTheLastRunsSwitches) {
   });
   ASSERT_TRUE(built.started());
   std::string snapshot;
-  for (const std::string& e : built.coordinator().recent_events()) {
+  for (const std::string& e : TrackedEventLines(built.coordinator().recent_events())) {
     if (e.rfind("settings/user_defaults_snapshot {", 0) == 0) snapshot = e;
   }
   ASSERT_FALSE(snapshot.empty()) << "no start-up snapshot";

@@ -687,13 +687,12 @@ TEST_P(IxoCoordinatorArcMigrationLookTest, StartClickedInTheWindowLandsEveryArcS
   }
   EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 1);
   bool tracked = false;
-  for (const std::string& e : coordinator().recent_events()) {
+  for (const std::string& e : TrackedEventLines(coordinator().recent_events())) {
     if (e == R"(import/browser_migration_finished {"profiles_created":2,"source_browser":"arc","spaces_created":3})") {
       tracked = true;
     }
   }
-  EXPECT_TRUE(tracked) << Join({coordinator().recent_events().begin(),
-                                coordinator().recent_events().end()});
+  EXPECT_TRUE(tracked) << Join(TrackedEventLines(coordinator().recent_events()));
   EXPECT_EQ(migration().ArcMigrationLastReportJson(),
             R"({"alreadyPresent":0,"journalFailed":false,"pinScopeChanged":false,"problems":2,)"
             R"("profilesCreated":2,"profilesReused":0,"removedSince":0,"spacesCreated":3,)"

@@ -113,7 +113,7 @@ class IxoKeyboardShortcutsTest : public ::testing::Test {
   // The switches to another Space the window started.
   size_t SpaceSwitches() {
     size_t n = 0;
-    for (const std::string& e : coordinator().recent_events()) {
+    for (const std::string& e : TrackedEventLines(coordinator().recent_events())) {
       n += e.rfind("spaces/space_switched", 0) == 0;
     }
     return n;

@@ -205,7 +205,7 @@ TEST_F(IxoCredentialVerbsTest, RefusalsComeInTheirOrderBeforeAnyPrompt) {
     EXPECT_EQ(Text(reply).find("pw-of-ada"), std::string::npos);
   }
   EXPECT_TRUE(script_.messages.empty()) << "a refused call asked the user";
-  for (const std::string& event : built.coordinator().recent_events()) {
+  for (const std::string& event : TrackedEventLines(built.coordinator().recent_events())) {
     EXPECT_EQ(event.rfind("agent/agent_credential_access_", 0), std::string::npos)
         << "a refusal before the prompt was reported: " << event;
   }
@@ -252,7 +252,7 @@ TEST_F(IxoCredentialVerbsTest, AnAllowedRevealHandsOverOnlyTheAskedFieldsWithVal
   EXPECT_NE(script_.messages[0].find(L"Test Server  (ada)"), std::wstring::npos);
   EXPECT_NE(script_.messages[0].find(L"\nsign in"), std::wstring::npos);
   std::vector<std::string> approvals;
-  for (const std::string& event : coordinator.recent_events()) {
+  for (const std::string& event : TrackedEventLines(coordinator.recent_events())) {
     if (event.rfind("agent/agent_credential_access_approved", 0) == 0) approvals.push_back(event);
   }
   ASSERT_EQ(approvals.size(), 3u);

@@ -338,6 +338,40 @@ TEST(IxoTaskVerbsTest, TheStartsEventsAreListedUnderTheirWholeNames) {
   }
 }
 
+// The engine's events keep their module, name and properties apart, whatever
+// characters the texts hold: a slash in the module, blanks in the name,
+// properties that are empty or no JSON.
+TEST(IxoTaskVerbsTest, EngineEventsAreListedWithTheirOwnModuleNameAndProperties) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  const struct {
+    const char* module;
+    const char* event;
+    const char* properties;
+    const char* listed;
+  } kEvents[] = {
+      {"renderer", "Tab Discarded", "", R"({"event":"Tab Discarded","module":"renderer"})"},
+      {"net/http", "request_failed", R"({"code":7})",
+       R"({"event":"request_failed","module":"net/http","properties":{"code":7}})"},
+      {"app", "Launch 2", "", R"({"event":"Launch 2","module":"app"})"},
+      {"app", "Window Closed", "not json", R"({"event":"Window Closed","module":"app"})"},
+      {"media", "Cast 1", R"({"devices":1})",
+       R"({"event":"Cast 1","module":"media","properties":{"devices":1}})"},
+  };
+  for (const auto& e : kEvents) {
+    SCOPED_TRACE(e.listed);
+    coordinator.delegate()->TrackEvent(e.module, e.event, e.properties);
+    base::DictValue analytics = RunDict(coordinator, "agentSpace.analytics.list", "{}");
+    const base::ListValue* events = analytics.FindList("events");
+    ASSERT_NE(events, nullptr) << Text(analytics);
+    ASSERT_FALSE(events->empty());
+    const base::DictValue* last = (*events)[events->size() - 1].GetIfDict();
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(Text(*last), e.listed);
+  }
+}
+
 const base::DictValue& ReplyAt(const base::ListValue& replies, size_t index) {
   static const base::DictValue none;
   const base::DictValue* reply = index < replies.size() ? replies[index].GetIfDict() : nullptr;
