@@ -123,6 +123,8 @@ class SidebarTabDrag {
   SidebarTabDrag(const SidebarTabDrag&) = delete;
   SidebarTabDrag& operator=(const SidebarTabDrag&) = delete;
 
+  // The tab a drop on the page splits with: the window's active tab at the press.
+  void SetSplitTab(int tabId) { splitTabId_ = tabId; }
   void SetClickTab(int tabId) { clickTabId_ = tabId; }
   void SetClickRow(const std::string& guid) { clickRowId_ = guid; }
   // Only a selection of two or more is kept.

@@ -347,7 +347,6 @@ void SidebarViewDragEnvironment::StartDragImage(const SidebarItemKey& item, POIN
   DrawDragCountBadge(&pixels, count, dpi, host_.TextFont(), palette.accent, palette.onAccent);
   screenRowRect_ = rect;
   grabOffset_ = {client.x - rect.left, client.y - rect.top};
-  activeTabAtPress_ = state_.model.activeTabId;
   MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&screenRowRect_), 2);
   ixo_client::CreateDragImage(window, dpi, pixels, scaled(6),
                               {client.x - rect.left, client.y - rect.top}, ToScreen(client));

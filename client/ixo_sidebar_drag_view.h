@@ -93,9 +93,11 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
     refresh_ = nullptr;
     detached_ = true;
   }
-  void SetDraggedItem(DragSourceKind source, const SidebarItemKey& item) {
+  // activeTab: the window's active tab at the press.
+  void SetDraggedItem(DragSourceKind source, const SidebarItemKey& item, int activeTab) {
     source_ = source;
     item_ = item;
+    activeTabAtPress_ = activeTab;
   }
   void HideSplitCards() override;
   SidebarDropContext DropContext() override;

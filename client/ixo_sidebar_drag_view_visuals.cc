@@ -7,6 +7,7 @@
 
 #include "ixo_app_icon.h"
 #include "ixo_i18n.h"
+#include "ixo_sidebar_drag_make_way.h"
 #include "ixo_split_member_id.h"
 
 namespace ixo_client {
@@ -174,12 +175,12 @@ void SidebarViewDragEnvironment::PlaceInStrip(POINT client) {
   int minLeft = 0;
   int rightLimit = 0;
   StripLimits(&minLeft, &rightLimit);
-  const int width = row->rowRect.right - row->rowRect.left;
-  // The tab keeps the strip's line and stays inside the strip.
-  const int left =
-      std::clamp(static_cast<int>(client.x - grabOffset_.x), minLeft,
-                 std::max(minLeft, rightLimit - width));
-  PlaceDragImage(ToScreen({left, row->rowRect.top}));
+  // The tab keeps the strip's line, where its drop target and its landing
+  // put it.
+  const int dpi = host_.Dpi();
+  const RECT at = StripDragRect(client.x, row->rowRect, grabOffset_, minLeft, rightLimit,
+                                MulDiv(6, dpi, 96), MulDiv(8, dpi, 96));
+  PlaceDragImage(ToScreen({at.left, at.top}));
 }
 
 DragCard SidebarViewDragEnvironment::BuildDragCard(bool* sourceIsActiveTab) {

@@ -131,6 +131,7 @@ bool BeginTabDrag(SidebarInputContext& c, const SidebarItemKey& key, POINT point
   c.drag.armed = true;
   c.drag.key = key;
   c.drag.point = point;
+  c.drag.activeTabId = c.state.activeTabId;
   c.drag.spaceId = c.state.lastSpaceId;
   c.drag.strip = c.state.stripPresentation;
   c.drag.hidden = c.state.sidebarHidden;

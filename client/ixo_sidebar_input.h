@@ -25,6 +25,9 @@ struct SidebarDragPress {
   int tabId = 0;
   std::vector<SidebarItemKey> keys;
   std::string folderGuid;
+  // The window's active tab as the press found it: a press on a saved entry
+  // brings the entry's own tab to the front.
+  int activeTabId = 0;
   // The context the drag began in; a change of any aborts it.
   std::string spaceId;
   bool strip = false;

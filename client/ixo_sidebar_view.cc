@@ -945,7 +945,8 @@ void IxoSidebarView::UpdateDragSession(POINT client) {
       dragEnv_->SetLandingCancel([this] { CancelStripLanding(); });
     }
     session_ = std::make_unique<SidebarTabDrag>(*dragEnv_, drag_.key, drag_.point);
-    dragEnv_->SetDraggedItem(session_->source(), drag_.key);
+    dragEnv_->SetDraggedItem(session_->source(), drag_.key, drag_.activeTabId);
+    session_->SetSplitTab(drag_.activeTabId);
     session_->SetClickTab(drag_.tabId);
     if (!drag_.folderGuid.empty()) session_->SetClickRow(drag_.folderGuid);
     session_->SetSelection(drag_.keys);

@@ -662,6 +662,64 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, TheSplitReadOnComingOverThePageHoldsWhi
   }
 }
 
+// A press on a pinned tile opens its page at once, in front. Dragged on
+// onto the page's left card, the entry splits with the page the window
+// showed when the button went down, not with its own tab the press brought
+// to the front (which would split it with a second copy of itself).
+TEST_F(IxoCoordinatorSidebarRepaintTest, APinnedTileDraggedOntoThePageSplitsWithThePageItWasPressedOver) {
+  const TabId shown = OpenTab("https://page.example/");
+  ASSERT_TRUE(WaitForActiveRow(shown));
+  const std::string pin =
+      coordinator_->saved_rows().AddPinnedToSpace(space_, "Docs", "https://docs.example/");
+  ASSERT_FALSE(pin.empty());
+  shell_->InvalidateModel();
+  auto tile = [&]() -> const SidebarItemRow* {
+    for (const SidebarItemRow& row : View().PinnedTiles()) {
+      if (row.itemId == pin && Visible(row.rect)) return &row;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return tile() != nullptr; }, "the pinned tile"));
+  ASSERT_TRUE(Settled());
+  ASSERT_FALSE(tile()->liveTab) << "the entry has no tab before the press";
+  const size_t tabs = Engine().tabs.size();
+
+  const POINT press = Screen(Middle(tile()->rect));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(press) + L" mousedown 1"));
+  ASSERT_TRUE(PumpUntil([&] { return View().PressDragPending(); }, 3000));
+  // The entry's page is open and in front, and the sidebar knows it, before
+  // the pointer moves on.
+  TabId opened = 0;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const auto* row = tile();
+        opened = row && row->liveTab ? row->tabId : 0;
+        return opened > 0 && View().ActiveTabId() == opened;
+      },
+      3000))
+      << "the press did not bring the entry's tab to the front";
+  ASSERT_EQ(Engine().tabs.size(), tabs + 1);
+
+  RECT content = shell_->hosts()->ComputeLayout(false).content;
+  MapWindowPoints(Hwnd(), nullptr, reinterpret_cast<POINT*>(&content), 2);
+  const POINT left{content.left + (content.right - content.left) / 6,
+                   (content.top + content.bottom) / 2};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({press.x, press.y + 12})));
+  ASSERT_TRUE(PumpUntil([&] { return View().IsDragActive(); }, 3000));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({left.x - 10, left.y}) + L" mousemove " +
+                                   At(left)));
+  std::wstring label;
+  ASSERT_TRUE(PumpUntil(
+      [&] { return SidebarDragSplitZone(&View(), &label) == kSplitZoneLeft; }, 3000))
+      << "the left card never took the pointer: " << WideToUtf8(label);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return !View().HasDragSession(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return !Engine().splits.empty(); }, 5000)) << "the drop made no split";
+  EXPECT_EQ(Engine().splits.front().panes, (std::vector<TabId>{opened, shown}))
+      << "the entry did not split with the page it was pressed over";
+  EXPECT_EQ(Engine().tabs.size(), tabs + 1) << "the drop opened the entry a second time";
+}
+
 // The client area's pixels as the screen shows them, top row first.
 std::vector<uint32_t> ClientPixels(HWND hwnd) {
   RECT client{};

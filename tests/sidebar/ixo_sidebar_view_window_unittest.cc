@@ -1350,5 +1350,58 @@ TEST_F(SidebarViewWindowTest, AStripTabPushedPastTheOpeningChipLandsFromTheChips
   // Past the limit the tab gives only 0.35 of the 8 px cap, rounded: 3 px.
   EXPECT_EQ(s.armedLandingX, chipLeft - 3);
 }
+
+// A strip tab pushed past either end of the strip is drawn where a drop
+// would land it: beyond the strip's first item by the 3 px the rubber band
+// gives, and short of the strip's end by its margin less those 3 px.
+TEST_F(SidebarViewWindowTest, AStripTabPushedPastEitherEndIsDrawnWhereItWouldLand) {
+  UseStrip();
+  SetUpSpace();
+  const SidebarViewState& s = view()->state_for_testing();
+  RECT screen;
+  GetWindowRect(strip_->Hwnd(), &screen);
+  int first = s.stripUsableEnd;
+  for (const SidebarListRow& row : s.tabRows) {
+    if (RectHasArea(row.rowRect)) first = std::min<int>(first, row.rowRect.left);
+  }
+  for (const SidebarGroupHeader& group : s.groupRows) {
+    if (group.chip && RectHasArea(group.headerRect)) first = std::min<int>(first, group.headerRect.left);
+  }
+  const RECT row = s.tabRows[3].rowRect;
+  const int width = row.right - row.left;
+  const struct {
+    const char* name;
+    int x;
+    int left;
+  } cases[] = {
+      {"past the first item", 2, first - 3},
+      {"past the strip's end", 895, static_cast<int>(s.stripUsableEnd) - 6 - width + 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(EqualRect(&s.tabRows[3].rowRect, &row)) << "the strip moved";
+    const POINT press{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+    ASSERT_NO_FATAL_FAILURE(StartDrag(press, {press.x - 12, press.y}));
+    const POINT end{c.x, press.y};
+    ASSERT_TRUE(MoveTo(end));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return strip_->lastMove.x == end.x && strip_->lastMove.y == end.y; }, 5000));
+    RECT image{};
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] {
+          HWND window = DragImageWindowForTesting();
+          if (window) GetWindowRect(window, &image);
+          return window && DragImageModeForTesting() == 0 && image.top == screen.top + row.top &&
+                 image.left == screen.left + c.left;
+        },
+        5000))
+        << "the picture's left edge is at " << image.left - screen.left << ", where it would land "
+        << c.left;
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+    ASSERT_TRUE(
+        ixo_test::PumpMessagesUntil([&] { return view()->drag_session() == nullptr; }, 5000));
+    view()->Refresh();
+  }
+}
 }  // namespace
 }  // namespace ixo_sidebar_test
