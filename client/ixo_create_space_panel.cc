@@ -32,7 +32,6 @@ constexpr int kNameFieldId = 1;
 constexpr int kNameFieldHeight = 17;
 constexpr size_t kMaxNameUnits = 254;
 constexpr int kEditorReopenGuardMs = 300;
-int g_profileMenuChoiceForTesting = 0;
 
 std::vector<PickerItem> BuildIconItems() {
   std::vector<PickerItem> items;
@@ -76,10 +75,6 @@ const std::vector<PickerItem>& IconPickerItems() {
 const std::vector<PickerItem>& EmojiPickerItems() {
   static const std::vector<PickerItem> items = BuildEmojiItems();
   return items;
-}
-
-void IxoCreateSpacePanel::SetProfileMenuChoiceForTesting(int command) {
-  g_profileMenuChoiceForTesting = command;
 }
 
 IxoCreateSpacePanel::IxoCreateSpacePanel(IxoCreateSpaceShell* shell, HWND parent,
@@ -459,11 +454,8 @@ void IxoCreateSpacePanel::OpenProfileMenu(const Geometry& g) {
               I18nString("sidebar.createSpace.profilePicker.newProfileAction"));
   POINT at{g.profileChip.left, g.profileChip.bottom};
   ClientToScreen(Hwnd(), &at);
-  int command = g_profileMenuChoiceForTesting;
-  if (command == 0) {
-    command = TrackThemedPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, at.x,
-                                   at.y, 0, Hwnd(), nullptr);
-  }
+  const int command = TrackThemedPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN,
+                                           at.x, at.y, 0, Hwnd(), nullptr);
   DestroyMenu(menu);
   if (command == static_cast<int>(count) + 1) {
     HWND owner = parent_ ? parent_ : shell_->ShellHwnd();

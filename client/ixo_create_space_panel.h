@@ -144,8 +144,6 @@ class IxoCreateSpacePanel final : public IxoLayerWindow, public IxoCreateSpacePa
   bool has_custom_theme() const { return hasCustomTheme_; }
   // The request Submit would hand on now; false without a shell or Spaces host.
   bool BuildRequest(NewSpaceRequest* out);
-  // The command chosen in the profile menu, for tests (0 shows the menu).
-  static void SetProfileMenuChoiceForTesting(int command);
 
  private:
   static LRESULT CALLBACK NameFieldProc(HWND hwnd, UINT message, WPARAM wParam,

@@ -193,6 +193,15 @@ class CreateSpacePanelTest : public ::testing::Test {
     ASSERT_TRUE(ixo_test::WaitForPainted(panel->Hwnd()));
   }
 
+  // A panel with profile "b" chosen; *chip is its profile chip's screen centre.
+  void OpenPanelAtProfileChip(POINT* chip) {
+    OpenPanel(340, 760, /*hosted=*/false);
+    ASSERT_EQ(panel->selected_profile_id(), "b");
+    IxoCreateSpacePanel::Geometry g;
+    panel->ComputeGeometry(&g);
+    *chip = ScreenCentre(panel->Hwnd(), g.profileChip);
+  }
+
   TestShell shell;
   RecordingHost host;
   std::unique_ptr<IxoCreateSpacePanel> panel;
@@ -320,24 +329,6 @@ TEST_F(CreateSpacePanelTest, EnterSubmitsAndEscapeCancelsFromTheNameFieldWithout
   EXPECT_EQ(shell.submitted.size(), 1u);
 }
 
-TEST_F(CreateSpacePanelTest, ProfileMenuChoiceSelectsTheProfileInTheForm) {
-  OpenPanel(340, 760, /*hosted=*/false);
-  ASSERT_EQ(panel->selected_profile_id(), "b");
-  IxoCreateSpacePanel::Geometry g;
-  panel->ComputeGeometry(&g);
-  // The menu's answer is given as its loop would return it: the first profile.
-  IxoCreateSpacePanel::SetProfileMenuChoiceForTesting(1);
-  panel->OpenProfileMenu(g);
-  IxoCreateSpacePanel::SetProfileMenuChoiceForTesting(0);
-  EXPECT_EQ(panel->selected_profile_id(), "a");
-  EXPECT_TRUE(shell.createdProfiles.empty());
-
-  // Once a new profile exists the window selects it in the form.
-  shell.spaces.profiles.push_back("w\tWork");
-  panel->SelectProfile("w");
-  EXPECT_EQ(panel->selected_profile_id(), "w");
-}
-
 // The screen rectangle of item `index` of the open popup menu, waiting up to
 // 3 s for the menu to show and then for it to show whole; false when it never
 // does.
@@ -368,15 +359,82 @@ bool WaitForMenuGone() {
 
 POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
+// Whether `thread`'s menu loop has returned, so what it picked is applied.
+bool OutOfMenu(DWORD thread) {
+  GUITHREADINFO info{sizeof(info)};
+  return GetGUIThreadInfo(thread, &info) && !(info.flags & GUI_INMENUMODE);
+}
+
+// From the user's thread: clicks the profile chip, then row `row` of its menu
+// once the menu shows whole; `seen` gets the open menu before the click.
+// False when no menu showed.
+bool ClickProfileMenuRow(POINT chip, UINT row, const std::function<void(HWND)>& seen = nullptr) {
+  Xdotool(L"mousemove " + At(chip) + L" click 1");
+  RECT item{};
+  if (!OpenMenuItemRect(row, &item)) return false;
+  if (seen) seen(FindWindowW(L"#32768", nullptr));
+  Xdotool(L"mousemove " + At(Centre(item)) + L" click 1");
+  return true;
+}
+
+// The rows of the open menu `popup` that carry a check mark, as "0,2".
+std::string CheckedRows(HWND popup) {
+  auto menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+  std::string rows;
+  const int count = menu ? GetMenuItemCount(menu) : 0;
+  for (int i = 0; i < count; ++i) {
+    if (!(GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED)) continue;
+    if (!rows.empty()) rows += ",";
+    rows += std::to_string(i);
+  }
+  return rows;
+}
+
+// Real clicks on the profile menu: a row selects its profile in the form, and
+// the menu checks the profile the form holds.
+TEST_F(CreateSpacePanelTest, ProfileMenuChoiceSelectsTheProfileInTheForm) {
+  POINT chip{};
+  ASSERT_NO_FATAL_FAILURE(OpenPanelAtProfileChip(&chip));
+  const DWORD ui_thread = GetCurrentThreadId();
+  std::atomic<bool> done{false};
+  std::string failure;
+  std::vector<std::string> checked;  // per opening of the menu
+  auto note_checked = [&](HWND popup) { checked.push_back(CheckedRows(popup)); };
+  std::thread user([&] {
+    // Alpha, then Beta again.
+    for (const UINT row : {0u, 1u}) {
+      if (!ClickProfileMenuRow(chip, row, note_checked)) {
+        failure = "no profile menu for row " + std::to_string(row);
+        break;
+      }
+      if (!WaitForMenuGone() || !WaitUntil([&] { return OutOfMenu(ui_thread); })) {
+        failure = "the profile menu stayed open after row " + std::to_string(row);
+        break;
+      }
+    }
+    done = true;
+  });
+  PumpUntil([&] { return done.load(); }, 30000);
+  user.join();
+
+  EXPECT_EQ(failure, "");
+  // Beta was checked first; after the click on Alpha the menu checked Alpha.
+  EXPECT_EQ(checked, (std::vector<std::string>{"1", "0"}));
+  EXPECT_EQ(panel->selected_profile_id(), "b");
+  EXPECT_TRUE(shell.createdProfiles.empty());
+
+  // Once a new profile exists the window selects it in the form.
+  shell.spaces.profiles.push_back("w\tWork");
+  panel->SelectProfile("w");
+  EXPECT_EQ(panel->selected_profile_id(), "w");
+}
+
 // Real clicks: the profile chip opens the menu, its first row picks that
 // profile; the last row opens the new-profile prompt, whose typed name the
 // shell is asked to create.
 TEST_F(CreateSpacePanelTest, ProfileMenuAndNewProfilePromptAnswerRealClicks) {
-  OpenPanel(340, 760, /*hosted=*/false);
-  ASSERT_EQ(panel->selected_profile_id(), "b");
-  IxoCreateSpacePanel::Geometry g;
-  panel->ComputeGeometry(&g);
-  const POINT chip = ScreenCentre(panel->Hwnd(), g.profileChip);
+  POINT chip{};
+  ASSERT_NO_FATAL_FAILURE(OpenPanelAtProfileChip(&chip));
   static std::atomic<HWND> prompt{nullptr};
   static std::atomic<HWND> field{nullptr};
   prompt = nullptr;
@@ -388,36 +446,28 @@ TEST_F(CreateSpacePanelTest, ProfileMenuAndNewProfilePromptAnswerRealClicks) {
       },
       nullptr);
   const DWORD ui_thread = GetCurrentThreadId();
-  // Whether this thread's menu loop has returned, so what it picked is applied.
-  auto out_of_menu = [ui_thread] {
-    GUITHREADINFO info{sizeof(info)};
-    return GetGUIThreadInfo(ui_thread, &info) && !(info.flags & GUI_INMENUMODE);
-  };
 
   std::atomic<bool> done{false};
   std::string failure;
   std::thread user([&] {
-    RECT item{};
     // Alpha, the first row.
-    Xdotool(L"mousemove " + At(chip) + L" click 1");
-    if (!OpenMenuItemRect(0, &item)) {
+    auto picture = [](HWND popup) {
+      RECT menu{};
+      GetWindowRect(popup, &menu);
+      ixo_test::SaveScreenRectPng(menu, Picture(L"create_space_profile_menu.png"));
+    };
+    if (!ClickProfileMenuRow(chip, 0, picture)) {
       failure = "no profile menu";
     } else {
-      RECT menu{};
-      GetWindowRect(FindWindowW(L"#32768", nullptr), &menu);
-      ixo_test::SaveScreenRectPng(menu, Picture(L"create_space_profile_menu.png"));
-      Xdotool(L"mousemove " + At(Centre(item)) + L" click 1");
-      if (!WaitForMenuGone() || !WaitUntil(out_of_menu)) {
+      if (!WaitForMenuGone() || !WaitUntil([&] { return OutOfMenu(ui_thread); })) {
         failure = "the profile menu stayed open";
         done = true;
         return;
       }
       // Two profiles, a separator, then the new-profile row.
-      Xdotool(L"mousemove " + At(chip) + L" click 1");
-      if (!OpenMenuItemRect(3, &item)) {
+      if (!ClickProfileMenuRow(chip, 3)) {
         failure = "no profile menu the second time";
       } else {
-        Xdotool(L"mousemove " + At(Centre(item)) + L" click 1");
         // The keys go to the prompt's field once it is in front with the focus.
         const bool ready = WaitUntil([&] {
           GUITHREADINFO info{sizeof(info)};
