@@ -3,7 +3,8 @@
 // takes the address field's place, and a new layout mode without room for
 // the form closes it and gives the field back; with the sidebar hidden the
 // create-Space flyout of the application menu's New Space points at the
-// sidebar toggle, the strip being out of sight; the engine's report that a
+// sidebar toggle, the strip being out of sight, and the floating sidebar's
+// add button opens it at the panel's row of Spaces; the engine's report that a
 // page's contents changed puts the page back in its place, under its status
 // text, and the pointer moves only the status text of the window it is
 // over. A window with a single Space lays out no row of Spaces until a second
@@ -67,6 +68,24 @@ class CoordinatorShellLayoutTest : public CoordinatorWorkShellTest {
   RECT SidebarNewTabRow() {
     IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
     return view ? view->NewTabRowRect() : RECT{};
+  }
+  // The create-Space flyout opens, not the window, pointing at `rect` (client
+  // coordinates of `from`); it is closed again.
+  void ExpectTheFlyoutAt(HWND from, const RECT& rect, const wchar_t* shot) {
+    const bool flyout = PumpUntil([&] { return CurrentCreateSpaceFlyout() != nullptr; });
+    Screenshot(shot);
+    ASSERT_TRUE(flyout) << "the flyout opened, not the create-Space window (window open: "
+                        << (CurrentCreateSpaceWindow() != nullptr) << ")";
+    RECT expected = rect;
+    MapWindowPoints(from, nullptr, reinterpret_cast<POINT*>(&expected), 2);
+    const RECT anchor = CurrentCreateSpaceFlyout()->anchor().rect;
+    EXPECT_EQ(anchor.left, expected.left);
+    EXPECT_EQ(anchor.top, expected.top);
+    EXPECT_EQ(anchor.right, expected.right);
+    EXPECT_EQ(anchor.bottom, expected.bottom);
+    EXPECT_EQ(CurrentCreateSpaceWindow(), nullptr);
+    CloseCreateSpaceFlyoutOf(shell_);
+    EXPECT_TRUE(ixo_test::WaitForPostedMessages());
   }
   void Screenshot(const wchar_t* name) {
     EXPECT_TRUE(ixo_test::WaitForPainted(hwnd_));
@@ -377,20 +396,65 @@ TEST_F(CoordinatorShellLayoutTest, WithTheSidebarHiddenTheNewSpaceFlyoutPointsAt
   // The application menu's New Space, as its pick runs it.
   ASSERT_NE(shell_->menus(), nullptr);
   ASSERT_TRUE(shell_->menus()->app_menu().ExecuteCommand(1052, false));
-  const bool flyout = PumpUntil([&] { return CurrentCreateSpaceFlyout() != nullptr; });
-  Screenshot(L"shell_layout_new_space_flyout.png");
-  ASSERT_TRUE(flyout) << "the flyout opened, not the create-Space window (window open: "
-                      << (CurrentCreateSpaceWindow() != nullptr) << ")";
-  RECT expected = shownToggle;
-  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&expected), 2);
-  const RECT anchor = CurrentCreateSpaceFlyout()->anchor().rect;
-  EXPECT_EQ(anchor.left, expected.left);
-  EXPECT_EQ(anchor.top, expected.top);
-  EXPECT_EQ(anchor.right, expected.right);
-  EXPECT_EQ(anchor.bottom, expected.bottom);
-  EXPECT_EQ(CurrentCreateSpaceWindow(), nullptr);
-  CloseCreateSpaceFlyoutOf(shell_);
-  EXPECT_TRUE(ixo_test::WaitForPostedMessages());
+  ExpectTheFlyoutAt(hwnd_, shownToggle, L"shell_layout_new_space_flyout.png");
+}
+
+// The add button the floating sidebar's strip shows is the strip's, as on the
+// docked sidebar: a real click on it opens the create-Space flyout, pointing
+// at the panel's row of Spaces.
+TEST_F(CoordinatorShellLayoutTest, TheFloatingSidebarsAddButtonOpensTheNewSpaceFlyout) {
+  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  IxoSpacesStrip* strip = hosts->strip();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_EQ(strip->PipCount(), 2);
+  hosts->SetSidebarHidden(true);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->sidebar_hidden(); }));
+  // An owned popup of the window keeps the panel out against its timers.
+  HWND holder = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP, 0,
+                                0, 8, 8, hwnd_, nullptr, nullptr, nullptr);
+  ASSERT_NE(holder, nullptr);
+  ShowWindow(holder, SW_SHOWNOACTIVATE);
+  hosts->floating().SetRevealed(true, false);
+  hosts->floating().HoldForPopup(holder);
+  HWND panel = hosts->floating().window();
+  ASSERT_NE(panel, nullptr);
+  SetWindowPos(panel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  auto onPanel = [&](const RECT& r) {
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(panel, &p);
+    return p;
+  };
+  RECT row{};
+  {
+    IxoShellWindowHosts::FloatingLayoutScope scope(hosts);
+    row = hosts->ComputeLayout(true).stripRow;
+  }
+  ASSERT_FALSE(IsRectEmpty(&row)) << "the panel shows the row of Spaces";
+  const POINT overRow = onPanel(row);
+  ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(overRow) == panel; }));
+  // The pointer over the panel's strip brings its add button in.
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(overRow.x) + L" " +
+                                         std::to_wstring(overRow.y)));
+  RECT add{};
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        IxoShellWindowHosts::FloatingLayoutScope scope(hosts);
+        strip->Rebuild();
+        add = strip->addButtonRect();
+        return !IsRectEmpty(&add) && strip->AddButtonAlpha() == 255;
+      },
+      "the panel's add button to fade in"));
+  const POINT onAdd = onPanel(add);
+  ASSERT_EQ(WindowFromPoint(onAdd), panel);
+  ASSERT_EQ(CurrentCreateSpaceFlyout(), nullptr);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(onAdd.x) + L" " +
+                                   std::to_wstring(onAdd.y) + L" click 1"));
+  ExpectTheFlyoutAt(panel, row, L"shell_layout_floating_new_space_flyout.png");
+  EXPECT_FALSE(strip->panelOpen()) << "no inline form beside a hidden sidebar";
+  DestroyWindow(holder);
 }
 
 // The window itself going fullscreen keeps its chrome and the address field
