@@ -15,12 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_popup_watch.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_app_menu.h"
 #include "ixo_coordinator_shell_window_fixture.h"
 #include "ixo_create_space_window.h"
+#include "ixo_menu.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_shell_corner_caps.h"
 #include "ixo_shell_layout_mode.h"
@@ -69,6 +71,70 @@ class CoordinatorShellLayoutTest : public CoordinatorWorkShellTest {
     IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
     return view ? view->NewTabRowRect() : RECT{};
   }
+  // The floating sidebar of the window with its sidebar hidden, held out by
+  // an owned popup, and the add button of its strip, brought in by the real
+  // pointer over the panel's row of Spaces (rectangles in the panel's client
+  // coordinates).
+  struct FloatingAddButton {
+    HWND panel = nullptr;
+    RECT row{};
+    RECT add{};
+    bool overflow = false;
+  };
+  void BringOutTheFloatingAddButton(FloatingAddButton* out) {
+    coordinator_->settings_controller().shell_preferences().SetLayoutMode(
+        kIxoShellLayoutBalanced);
+    ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    IxoShellWindowHosts* hosts = shell_->hosts();
+    IxoSpacesStrip* strip = hosts->strip();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_GE(strip->PipCount(), 2);
+    hosts->SetSidebarHidden(true);
+    ASSERT_TRUE(PumpUntil([&] { return shell_->sidebar_hidden(); }));
+    holder_ = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP, 0,
+                              0, 8, 8, hwnd_, nullptr, nullptr, nullptr);
+    ASSERT_NE(holder_, nullptr);
+    ShowWindow(holder_, SW_SHOWNOACTIVATE);
+    hosts->floating().SetRevealed(true, false);
+    hosts->floating().HoldForPopup(holder_);
+    out->panel = hosts->floating().window();
+    ASSERT_NE(out->panel, nullptr);
+    SetWindowPos(out->panel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    {
+      IxoShellWindowHosts::FloatingLayoutScope scope(hosts);
+      out->row = hosts->ComputeLayout(true).stripRow;
+    }
+    ASSERT_FALSE(IsRectEmpty(&out->row)) << "the panel shows the row of Spaces";
+    POINT overRow{(out->row.left + out->row.right) / 2, (out->row.top + out->row.bottom) / 2};
+    ClientToScreen(out->panel, &overRow);
+    ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(overRow) == out->panel; }));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + ScreenArgs(out->panel, out->row)));
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          IxoShellWindowHosts::FloatingLayoutScope scope(hosts);
+          strip->Rebuild();
+          out->add = strip->addButtonRect();
+          out->overflow = strip->overflow();
+          return !IsRectEmpty(&out->add) && strip->AddButtonAlpha() == 255;
+        },
+        "the panel's add button to fade in"));
+    POINT onAdd{(out->add.left + out->add.right) / 2, (out->add.top + out->add.bottom) / 2};
+    ClientToScreen(out->panel, &onAdd);
+    ASSERT_EQ(WindowFromPoint(onAdd), out->panel);
+    ASSERT_EQ(CurrentCreateSpaceFlyout(), nullptr);
+  }
+  void TearDown() override {
+    if (holder_) DestroyWindow(holder_);
+    CoordinatorWorkShellTest::TearDown();
+  }
+  // The middle of `client` (in `window`'s client coordinates) on the screen.
+  static std::wstring ScreenArgs(HWND window, const RECT& client) {
+    POINT p{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+    ClientToScreen(window, &p);
+    return std::to_wstring(p.x) + L" " + std::to_wstring(p.y);
+  }
+  HWND holder_ = nullptr;
   // The create-Space flyout opens, not the window, pointing at `rect` (client
   // coordinates of `from`); it is closed again.
   void ExpectTheFlyoutAt(HWND from, const RECT& rect, const wchar_t* shot) {
@@ -401,60 +467,59 @@ TEST_F(CoordinatorShellLayoutTest, WithTheSidebarHiddenTheNewSpaceFlyoutPointsAt
 
 // The add button the floating sidebar's strip shows is the strip's, as on the
 // docked sidebar: a real click on it opens the create-Space flyout, pointing
-// at the panel's row of Spaces.
+// at the panel's row of Spaces, or the menu of all Spaces when the strip
+// overflows.
 TEST_F(CoordinatorShellLayoutTest, TheFloatingSidebarsAddButtonOpensTheNewSpaceFlyout) {
-  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
-  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }));
-  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
-  IxoShellWindowHosts* hosts = shell_->hosts();
-  IxoSpacesStrip* strip = hosts->strip();
-  ASSERT_NE(strip, nullptr);
-  ASSERT_EQ(strip->PipCount(), 2);
-  hosts->SetSidebarHidden(true);
-  ASSERT_TRUE(PumpUntil([&] { return shell_->sidebar_hidden(); }));
-  // An owned popup of the window keeps the panel out against its timers.
-  HWND holder = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP, 0,
-                                0, 8, 8, hwnd_, nullptr, nullptr, nullptr);
-  ASSERT_NE(holder, nullptr);
-  ShowWindow(holder, SW_SHOWNOACTIVATE);
-  hosts->floating().SetRevealed(true, false);
-  hosts->floating().HoldForPopup(holder);
-  HWND panel = hosts->floating().window();
-  ASSERT_NE(panel, nullptr);
-  SetWindowPos(panel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  auto onPanel = [&](const RECT& r) {
-    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    ClientToScreen(panel, &p);
-    return p;
-  };
-  RECT row{};
-  {
-    IxoShellWindowHosts::FloatingLayoutScope scope(hosts);
-    row = hosts->ComputeLayout(true).stripRow;
+  FloatingAddButton button;
+  BringOutTheFloatingAddButton(&button);
+  if (HasFatalFailure()) return;
+  ASSERT_FALSE(button.overflow);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(button.panel, button.add) +
+                                   L" click 1"));
+  ExpectTheFlyoutAt(button.panel, button.row, L"shell_layout_floating_new_space_flyout.png");
+  EXPECT_FALSE(shell_->hosts()->strip()->panelOpen()) << "no inline form beside a hidden sidebar";
+}
+
+TEST_F(CoordinatorShellLayoutTest, TheOverflowingFloatingStripsAddButtonOpensTheSpaceMenu) {
+  for (int i = 0; i < 14; ++i) {
+    IxoSpace extra;
+    extra.name = "Extra " + std::to_string(i);
+    extra.profileId = "Profile 2";
+    ASSERT_FALSE(manager_->AddRestoredSpace(extra).empty());
   }
-  ASSERT_FALSE(IsRectEmpty(&row)) << "the panel shows the row of Spaces";
-  const POINT overRow = onPanel(row);
-  ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(overRow) == panel; }));
-  // The pointer over the panel's strip brings its add button in.
-  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(overRow.x) + L" " +
-                                         std::to_wstring(overRow.y)));
-  RECT add{};
-  ASSERT_TRUE(ixo_test::WaitForState(
-      [&] {
-        IxoShellWindowHosts::FloatingLayoutScope scope(hosts);
-        strip->Rebuild();
-        add = strip->addButtonRect();
-        return !IsRectEmpty(&add) && strip->AddButtonAlpha() == 255;
-      },
-      "the panel's add button to fade in"));
-  const POINT onAdd = onPanel(add);
-  ASSERT_EQ(WindowFromPoint(onAdd), panel);
-  ASSERT_EQ(CurrentCreateSpaceFlyout(), nullptr);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(onAdd.x) + L" " +
-                                   std::to_wstring(onAdd.y) + L" click 1"));
-  ExpectTheFlyoutAt(panel, row, L"shell_layout_floating_new_space_flyout.png");
-  EXPECT_FALSE(strip->panelOpen()) << "no inline form beside a hidden sidebar";
-  DestroyWindow(holder);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->hosts()->strip()->PipCount() == 16; }));
+  FloatingAddButton button;
+  BringOutTheFloatingAddButton(&button);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(button.overflow);
+  RECT menu{};
+  {
+    ixo_test::PopupWatch watch(5000);
+    watch.onOpen = [&](HWND popup) {
+      GetWindowRect(popup, &menu);
+      EndMenu();
+    };
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(button.panel, button.add) +
+                                     L" click 1"));
+    PumpUntil([&] { return watch.openings() >= 1 && !watch.open(); }, 5000);
+  }
+  ASSERT_FALSE(IsRectEmpty(&menu)) << "the click opened the menu of all Spaces";
+  // From the button's lower left corner on the panel (a menu too tall to fit
+  // below moves up).
+  POINT corner{button.add.left, button.add.bottom};
+  ClientToScreen(button.panel, &corner);
+  EXPECT_EQ(menu.left, corner.x);
+  EXPECT_LE(menu.top, corner.y);
+  EXPECT_GT(menu.bottom, corner.y);
+  size_t switches = 0;
+  bool newWithProfile = false;
+  for (const IxoMenuItem& item : shell_->menus()->last_items()) {
+    switches += item.id == "space.switch" ? 1 : 0;
+    newWithProfile = newWithProfile || item.id == "space.newWithProfile";
+  }
+  EXPECT_EQ(switches, 16u);
+  EXPECT_TRUE(newWithProfile);
+  EXPECT_EQ(CurrentCreateSpaceFlyout(), nullptr);
 }
 
 // The window itself going fullscreen keeps its chrome and the address field
