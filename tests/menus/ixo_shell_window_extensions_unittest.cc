@@ -1,6 +1,7 @@
 // A real shell window's extensions button, pressed with real clicks
 // (xdotool): the popover opens under it for the active tab, and the click
-// that closes it does not open it again; without the coordinator's Space
+// that closes it does not open it again, and the button on the floating
+// sidebar opens it under itself on the panel; without the coordinator's Space
 // operations, whose colours it takes, the button opens nothing.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_extensions_popover.h"
+#include "ixo_shell_layout_mode.h"
+#include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_press.h"
 #include "menus/ixo_two_space_operations.h"
@@ -95,6 +98,50 @@ TEST_F(ShellWindowExtensionsTest, TheButtonTogglesThePopoverUnderIt) {
       "the button's reopen guard to pass"));
   ASSERT_TRUE(Click(button));
   EXPECT_NE(IxoExtensionsPopover::Current(), nullptr);
+}
+
+// With the sidebar hidden in the performance layout the extensions button is
+// on the floating sidebar: a real click there opens the popover under that
+// button, on the panel.
+TEST_F(ShellWindowExtensionsTest, OnTheFloatingSidebarThePopoverOpensUnderThePanelsButton) {
+  MakeFrontShell(/*withOperations=*/true);
+  shell_->SetLayoutMode(kIxoShellLayoutPerformance);
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  hosts->SetSidebarHidden(true);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return shell_->sidebar_hidden(); },
+                                     "the sidebar to be hidden"));
+  ASSERT_GT(shell_->menus()->ActiveTabId(), 0);
+  // An owned popup of the window keeps the panel out against its timers.
+  HWND holder = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP, 0,
+                                0, 8, 8, shell_->window_handle(), nullptr, nullptr, nullptr);
+  ASSERT_NE(holder, nullptr);
+  ShowWindow(holder, SW_SHOWNOACTIVATE);
+  hosts->floating().SetRevealed(true, false);
+  hosts->floating().HoldForPopup(holder);
+  HWND panel = hosts->floating().window();
+  ASSERT_NE(panel, nullptr);
+  SetWindowPos(panel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  RECT button{};
+  {
+    IxoShellWindowHosts::FloatingLayoutScope onPanel(hosts);
+    button = hosts->ComputeLayout(true).extensions;
+  }
+  ASSERT_LT(button.left, button.right) << "the panel shows the extensions button";
+  MapWindowPoints(panel, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  const POINT at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return WindowFromPoint(at) == panel; },
+                                     "the panel to be under the pointer"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                         std::to_wstring(at.y) + L" click 1"));
+  ASSERT_TRUE(ixo_test::WaitForState([] { return IxoExtensionsPopover::Current() != nullptr; },
+                                     "the popover to open"));
+  RECT bounds{};
+  GetWindowRect(IxoExtensionsPopover::Current()->Hwnd(), &bounds);
+  EXPECT_EQ(bounds.left, button.left);
+  EXPECT_EQ(bounds.top, button.bottom + 8);
+  IxoExtensionsPopover::Current()->Dismiss();
+  Pump();
+  DestroyWindow(holder);
 }
 
 TEST_F(ShellWindowExtensionsTest, WithoutTheSpaceOperationsTheButtonOpensNothing) {
