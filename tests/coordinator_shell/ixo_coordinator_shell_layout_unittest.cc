@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "ixo_space_manager.h"
 #include "ixo_spaces_strip.h"
 #include "ixo_status_bubble.h"
+#include "shell/ixo_floating_panel_out.h"
 
 namespace ixo_client {
 namespace {
@@ -71,8 +73,8 @@ class CoordinatorShellLayoutTest : public CoordinatorWorkShellTest {
     IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
     return view ? view->NewTabRowRect() : RECT{};
   }
-  // The floating sidebar of the window with its sidebar hidden, held out by
-  // an owned popup, and the add button of its strip, brought in by the real
+  // The floating sidebar of the window with its sidebar hidden and the add
+  // button of its strip, brought in by the real
   // pointer over the panel's row of Spaces (rectangles in the panel's client
   // coordinates).
   struct FloatingAddButton {
@@ -92,19 +94,10 @@ class CoordinatorShellLayoutTest : public CoordinatorWorkShellTest {
     ASSERT_GE(strip->PipCount(), 2);
     hosts->SetSidebarHidden(true);
     ASSERT_TRUE(PumpUntil([&] { return shell_->sidebar_hidden(); }));
-    holder_ = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP, 0,
-                              0, 8, 8, hwnd_, nullptr, nullptr, nullptr);
-    ASSERT_NE(holder_, nullptr);
-    ShowWindow(holder_, SW_SHOWNOACTIVATE);
-    hosts->floating().SetRevealed(true, false);
-    hosts->floating().HoldForPopup(holder_);
-    out->panel = hosts->floating().window();
+    panelOut_ = std::make_unique<FloatingPanelOut>(hosts, hwnd_);
+    out->panel = panelOut_->panel();
     ASSERT_NE(out->panel, nullptr);
-    SetWindowPos(out->panel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    {
-      IxoShellWindowHosts::FloatingLayoutScope scope(hosts);
-      out->row = hosts->ComputeLayout(true).stripRow;
-    }
+    out->row = panelOut_->InPanel(&IxoShellLayout::stripRow);
     ASSERT_FALSE(IsRectEmpty(&out->row)) << "the panel shows the row of Spaces";
     POINT overRow{(out->row.left + out->row.right) / 2, (out->row.top + out->row.bottom) / 2};
     ClientToScreen(out->panel, &overRow);
@@ -125,7 +118,7 @@ class CoordinatorShellLayoutTest : public CoordinatorWorkShellTest {
     ASSERT_EQ(CurrentCreateSpaceFlyout(), nullptr);
   }
   void TearDown() override {
-    if (holder_) DestroyWindow(holder_);
+    panelOut_.reset();
     CoordinatorWorkShellTest::TearDown();
   }
   // The middle of `client` (in `window`'s client coordinates) on the screen.
@@ -134,7 +127,7 @@ class CoordinatorShellLayoutTest : public CoordinatorWorkShellTest {
     ClientToScreen(window, &p);
     return std::to_wstring(p.x) + L" " + std::to_wstring(p.y);
   }
-  HWND holder_ = nullptr;
+  std::unique_ptr<FloatingPanelOut> panelOut_;
   // The create-Space flyout opens, not the window, pointing at `rect` (client
   // coordinates of `from`); it is closed again.
   void ExpectTheFlyoutAt(HWND from, const RECT& rect, const wchar_t* shot) {

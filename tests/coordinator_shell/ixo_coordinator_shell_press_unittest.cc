@@ -30,6 +30,7 @@
 #include "ixo_spaces_strip.h"
 #include "ixo_text_conversion.h"
 #include "ixo_toast.h"
+#include "shell/ixo_floating_panel_out.h"
 
 namespace ixo_client {
 namespace {
@@ -136,23 +137,11 @@ TEST_F(IxoCoordinatorShellPressTest, TheFloatingSidebarsDownloadsButtonAnchorsIt
   ASSERT_TRUE(PumpUntil([&] { return shell_->sidebar_hidden(); }, 3000));
   auto* popovers = dynamic_cast<IxoShellPopovers*>(&Menus().popovers().access());
   ASSERT_NE(popovers, nullptr);
-  // An owned popup of the window keeps the panel out against its timers.
-  HWND holder = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP, 0,
-                                0, 8, 8, shell_->window_handle(), nullptr, nullptr, nullptr);
-  ASSERT_NE(holder, nullptr);
-  ShowWindow(holder, SW_SHOWNOACTIVATE);
-  hosts->floating().SetRevealed(true, false);
-  hosts->floating().HoldForPopup(holder);
-  HWND panel = hosts->floating().window();
+  FloatingPanelOut out(hosts, shell_->window_handle());
+  HWND panel = out.panel();
   ASSERT_NE(panel, nullptr);
-  SetWindowPos(panel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  RECT button{};
-  {
-    IxoShellWindowHosts::FloatingLayoutScope onPanel(hosts);
-    button = hosts->ComputeLayout(true).downloads;
-  }
+  const RECT button = out.OnScreen(&IxoShellLayout::downloads);
   ASSERT_LT(button.left, button.right) << "the panel shows the button";
-  MapWindowPoints(panel, nullptr, reinterpret_cast<POINT*>(&button), 2);
   const POINT at = Middle(button);
   ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(at) == panel; }, 3000));
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
@@ -165,7 +154,6 @@ TEST_F(IxoCoordinatorShellPressTest, TheFloatingSidebarsDownloadsButtonAnchorsIt
   ASSERT_NE(IxoDownloadsPopover::Current(), nullptr);
   IxoDownloadsPopover::Current()->Dismiss();
   EXPECT_TRUE(PumpUntil([] { return !IxoDownloadsPopover::Current(); }, 3000));
-  DestroyWindow(holder);
 }
 
 // The release decides: within 5 px of the second press, no drag, no

@@ -17,6 +17,7 @@
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_press.h"
 #include "menus/ixo_two_space_operations.h"
+#include "shell/ixo_floating_panel_out.h"
 #include "shell/ixo_shell_window_fixture.h"
 
 namespace ixo_client {
@@ -111,23 +112,11 @@ TEST_F(ShellWindowExtensionsTest, OnTheFloatingSidebarThePopoverOpensUnderThePan
   ASSERT_TRUE(ixo_test::WaitForState([&] { return shell_->sidebar_hidden(); },
                                      "the sidebar to be hidden"));
   ASSERT_GT(shell_->menus()->ActiveTabId(), 0);
-  // An owned popup of the window keeps the panel out against its timers.
-  HWND holder = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP, 0,
-                                0, 8, 8, shell_->window_handle(), nullptr, nullptr, nullptr);
-  ASSERT_NE(holder, nullptr);
-  ShowWindow(holder, SW_SHOWNOACTIVATE);
-  hosts->floating().SetRevealed(true, false);
-  hosts->floating().HoldForPopup(holder);
-  HWND panel = hosts->floating().window();
+  FloatingPanelOut out(hosts, shell_->window_handle());
+  HWND panel = out.panel();
   ASSERT_NE(panel, nullptr);
-  SetWindowPos(panel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  RECT button{};
-  {
-    IxoShellWindowHosts::FloatingLayoutScope onPanel(hosts);
-    button = hosts->ComputeLayout(true).extensions;
-  }
+  const RECT button = out.OnScreen(&IxoShellLayout::extensions);
   ASSERT_LT(button.left, button.right) << "the panel shows the extensions button";
-  MapWindowPoints(panel, nullptr, reinterpret_cast<POINT*>(&button), 2);
   const POINT at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
   ASSERT_TRUE(ixo_test::WaitForState([&] { return WindowFromPoint(at) == panel; },
                                      "the panel to be under the pointer"));
@@ -141,7 +130,6 @@ TEST_F(ShellWindowExtensionsTest, OnTheFloatingSidebarThePopoverOpensUnderThePan
   EXPECT_EQ(bounds.top, button.bottom + 8);
   IxoExtensionsPopover::Current()->Dismiss();
   Pump();
-  DestroyWindow(holder);
 }
 
 TEST_F(ShellWindowExtensionsTest, WithoutTheSpaceOperationsTheButtonOpensNothing) {
