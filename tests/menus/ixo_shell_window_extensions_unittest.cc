@@ -128,6 +128,13 @@ TEST_F(ShellWindowExtensionsTest, OnTheFloatingSidebarThePopoverOpensUnderThePan
   GetWindowRect(IxoExtensionsPopover::Current()->Hwnd(), &bounds);
   EXPECT_EQ(bounds.left, button.left);
   EXPECT_EQ(bounds.top, button.bottom + 8);
+  RECT area{};
+  GetWindowRect(shell_->window_handle(), &area);
+  area.bottom = std::min(area.bottom, bounds.bottom + 10);
+  ASSERT_TRUE(ixo_test::WaitForPainted(panel));
+  ASSERT_TRUE(ixo_test::WaitForPainted(IxoExtensionsPopover::Current()->Hwnd()));
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      area, nullptr, ixo_test::ExeDir() + L"\\ixo_shell_extensions_popover_floating.png"));
   IxoExtensionsPopover::Current()->Dismiss();
   Pump();
 }
