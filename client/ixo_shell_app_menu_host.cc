@@ -219,7 +219,9 @@ bool IxoShellAppMenuHost::IsReadablePage() {
 void IxoShellAppMenuHost::AgentTasks(std::vector<AgentSpaceSummary>* out) {
   out->clear();
   ShellPresentationServices* presentation = shell().params().services.presentation;
-  if (shell().IsAgentWindow() || IsIncognito() || !presentation) return;
+  // An incognito window lists none; an incognito Space in a regular window
+  // keeps the window's agents.
+  if (shell().IsAgentWindow() || shell().params().incognito || !presentation) return;
   presentation->AgentSummaries(out, shell().shell_id());
 }
 

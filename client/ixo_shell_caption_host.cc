@@ -207,6 +207,11 @@ void IxoShellFloatingHost::OnPanelButtonDown(POINT client, bool doubleClick, WPA
       return;
     }
   }
+  // The strip's add button, as on the docked strip.
+  if (!doubleClick && shell_.PressStripAddButton(client)) {
+    --hosts_.floatingNesting_;
+    return;
+  }
   // The header's buttons, the toggle among them, as on the docked sidebar.
   IxoShellWindowMenus* menus = shell_.menus();
   const bool pressed = menus && menus->press().OnChromePress(client.x, client.y);

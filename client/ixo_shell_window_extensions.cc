@@ -100,11 +100,26 @@ std::string IxoShellWindow::ExtensionShelfJson(bool floatingPanel) {
   return ixo_client::ExtensionShelfJson(layout, extension_shelf().model(), dpi_, nullptr);
 }
 
+namespace {
+
+// Through the floating panel while the press came from it.
+RECT ChromeRectToScreen(IxoShellWindowHosts* hosts, HWND shell, const RECT& client) {
+  if (!hosts) {
+    RECT screen = client;
+    MapWindowPoints(shell, nullptr, reinterpret_cast<POINT*>(&screen), 2);
+    return screen;
+  }
+  const POINT topLeft = hosts->ClientPointToScreen(POINT{client.left, client.top});
+  const POINT bottomRight = hosts->ClientPointToScreen(POINT{client.right, client.bottom});
+  return RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+}
+
+}  // namespace
+
 void IxoShellWindow::ToggleExtensionsPopover(const RECT& buttonClient, int32_t activeTab,
                                              const IxoPalette& palette) {
   if (!hwnd_ || !Framework() || activeTab <= 0) return;
-  RECT screen = buttonClient;
-  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&screen), 2);
+  const RECT screen = ChromeRectToScreen(hosts_.get(), hwnd_, buttonClient);
   IxoExtensionsPopover::Toggle(hwnd_, screen, palette, Framework(), activeTab);
 }
 
@@ -131,8 +146,7 @@ void IxoShellWindow::PressExtensionSlotAt(const IxoShellLayout& layout, POINT cl
     ShowExtensionMenu(slot, slotClient);
     return;
   }
-  RECT screen = slotClient;
-  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&screen), 2);
+  const RECT screen = ChromeRectToScreen(hosts_.get(), hwnd_, slotClient);
   // A copy: running the action may refresh the shelf.
   const std::string id = entry.id;
   Framework()->RunExtensionAction(activeTab, id.c_str(), screen.left, screen.top,
@@ -152,8 +166,8 @@ void IxoShellWindow::ShowExtensionMenu(int slot, const RECT& slotClient) {
   const ixo_framework::WindowId pane = menus_ ? menus_->MapToFocusedPane(active) : 0;
   const ixo_framework::WindowId window = pane > 0 ? pane : active;
   if (slot < 0 || slot >= shelf_->shown_count()) return;
-  POINT at{slotClient.left, slotClient.bottom};
-  ClientToScreen(hwnd_, &at);
+  const RECT screen = ChromeRectToScreen(hosts_.get(), hwnd_, slotClient);
+  const POINT at{screen.left, screen.bottom};
   const std::string id = shelf_->model().entries[slot].id;
   Framework()->ShowExtensionContextMenu(window, id.c_str(), at.x, at.y, hwnd_,
                                         IxoExtensionsPopover::NextMenuRequestId(),

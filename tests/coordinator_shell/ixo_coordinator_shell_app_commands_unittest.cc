@@ -1,7 +1,8 @@
 // The application menu of a real shell window made with the parameters the
 // coordinator hands it: the commands that need the coordinator's application
-// services reach it through the menu's own command path, and the menu's
-// labels carry the chords of the coordinator's shortcut table.
+// services reach it through the menu's own command path, the menu's labels
+// carry the chords of the coordinator's shortcut table, and a regular window
+// showing an incognito Space keeps the agents' tasks among its Spaces.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -157,6 +158,30 @@ TEST_F(IxoCoordinatorShellAppCommandsTest, ClearAllTabsUndoAndRedoRunFromTheMenu
   EXPECT_TRUE(Ran(1109));
   Sync();
   EXPECT_EQ(EngineTabCount(), 1u) << "redo clears them again";
+}
+
+// The agents' tasks follow the user's Spaces in the Spaces submenu and in the
+// next-Space cycle of a regular window also while it shows an incognito Space;
+// only an incognito window lists none.
+TEST_F(IxoCoordinatorShellAppCommandsTest, AnIncognitoSpaceInARegularWindowKeepsTheAgentsTasks) {
+  AgentSpaceSummary task;
+  task.taskId = "task-1";
+  task.spaceId = "agentspace-1";
+  task.agentName = L"Scout";
+  task.number = 3;
+  services_->agent_summaries = {task};
+  MakeShell(true, nullptr, "space.incognito.1");
+  ASSERT_TRUE(shell_->IsIncognito()) << "the window shows an incognito Space";
+  ASSERT_FALSE(shell_->params().incognito) << "in a regular window";
+  // As the menu verb lists it.
+  const std::string json = menus().app_menu().MenuModelJson();
+  EXPECT_NE(json.find("\"title\":\"R3 \xC2\xB7 Scout\""), std::string::npos) << json;
+  // The incognito Space is not in the cycle: the previous Space is the last,
+  // the agent's, which the window then watches.
+  services_->steps.clear();
+  ASSERT_TRUE(Ran(1058));
+  EXPECT_TRUE(Stepped("watch task-1 in " + std::to_string(shell_->shell_id())))
+      << ::testing::PrintToString(services_->steps);
 }
 
 TEST_F(IxoCoordinatorShellAppCommandsTest, MenuLabelsCarryTheShortcutTablesChords) {

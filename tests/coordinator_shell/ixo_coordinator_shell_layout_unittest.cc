@@ -3,7 +3,8 @@
 // takes the address field's place, and a new layout mode without room for
 // the form closes it and gives the field back; with the sidebar hidden the
 // create-Space flyout of the application menu's New Space points at the
-// sidebar toggle, the strip being out of sight; the engine's report that a
+// sidebar toggle, the strip being out of sight, and the floating sidebar's
+// add button opens it at the panel's row of Spaces; the engine's report that a
 // page's contents changed puts the page back in its place, under its status
 // text, and the pointer moves only the status text of the window it is
 // over. A window with a single Space lays out no row of Spaces until a second
@@ -11,15 +12,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/ixo_popup_watch.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_app_menu.h"
 #include "ixo_coordinator_shell_window_fixture.h"
 #include "ixo_create_space_window.h"
+#include "ixo_menu.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_shell_corner_caps.h"
 #include "ixo_shell_layout_mode.h"
@@ -30,6 +34,7 @@
 #include "ixo_space_manager.h"
 #include "ixo_spaces_strip.h"
 #include "ixo_status_bubble.h"
+#include "shell/ixo_floating_panel_out.h"
 
 namespace ixo_client {
 namespace {
@@ -67,6 +72,79 @@ class CoordinatorShellLayoutTest : public CoordinatorWorkShellTest {
   RECT SidebarNewTabRow() {
     IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
     return view ? view->NewTabRowRect() : RECT{};
+  }
+  // The floating sidebar of the window with its sidebar hidden and the add
+  // button of its strip, brought in by the real
+  // pointer over the panel's row of Spaces (rectangles in the panel's client
+  // coordinates).
+  struct FloatingAddButton {
+    HWND panel = nullptr;
+    RECT row{};
+    RECT add{};
+    bool overflow = false;
+  };
+  void BringOutTheFloatingAddButton(FloatingAddButton* out) {
+    coordinator_->settings_controller().shell_preferences().SetLayoutMode(
+        kIxoShellLayoutBalanced);
+    ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    IxoShellWindowHosts* hosts = shell_->hosts();
+    IxoSpacesStrip* strip = hosts->strip();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_GE(strip->PipCount(), 2);
+    hosts->SetSidebarHidden(true);
+    ASSERT_TRUE(PumpUntil([&] { return shell_->sidebar_hidden(); }));
+    panelOut_ = std::make_unique<FloatingPanelOut>(hosts, hwnd_);
+    out->panel = panelOut_->panel();
+    ASSERT_NE(out->panel, nullptr);
+    out->row = panelOut_->InPanel(&IxoShellLayout::stripRow);
+    ASSERT_FALSE(IsRectEmpty(&out->row)) << "the panel shows the row of Spaces";
+    POINT overRow{(out->row.left + out->row.right) / 2, (out->row.top + out->row.bottom) / 2};
+    ClientToScreen(out->panel, &overRow);
+    ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(overRow) == out->panel; }));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + ScreenArgs(out->panel, out->row)));
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          IxoShellWindowHosts::FloatingLayoutScope scope(hosts);
+          strip->Rebuild();
+          out->add = strip->addButtonRect();
+          out->overflow = strip->overflow();
+          return !IsRectEmpty(&out->add) && strip->AddButtonAlpha() == 255;
+        },
+        "the panel's add button to fade in"));
+    POINT onAdd{(out->add.left + out->add.right) / 2, (out->add.top + out->add.bottom) / 2};
+    ClientToScreen(out->panel, &onAdd);
+    ASSERT_EQ(WindowFromPoint(onAdd), out->panel);
+    ASSERT_EQ(CurrentCreateSpaceFlyout(), nullptr);
+  }
+  void TearDown() override {
+    panelOut_.reset();
+    CoordinatorWorkShellTest::TearDown();
+  }
+  // The middle of `client` (in `window`'s client coordinates) on the screen.
+  static std::wstring ScreenArgs(HWND window, const RECT& client) {
+    POINT p{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+    ClientToScreen(window, &p);
+    return std::to_wstring(p.x) + L" " + std::to_wstring(p.y);
+  }
+  std::unique_ptr<FloatingPanelOut> panelOut_;
+  // The create-Space flyout opens, not the window, pointing at `rect` (client
+  // coordinates of `from`); it is closed again.
+  void ExpectTheFlyoutAt(HWND from, const RECT& rect, const wchar_t* shot) {
+    const bool flyout = PumpUntil([&] { return CurrentCreateSpaceFlyout() != nullptr; });
+    Screenshot(shot);
+    ASSERT_TRUE(flyout) << "the flyout opened, not the create-Space window (window open: "
+                        << (CurrentCreateSpaceWindow() != nullptr) << ")";
+    RECT expected = rect;
+    MapWindowPoints(from, nullptr, reinterpret_cast<POINT*>(&expected), 2);
+    const RECT anchor = CurrentCreateSpaceFlyout()->anchor().rect;
+    EXPECT_EQ(anchor.left, expected.left);
+    EXPECT_EQ(anchor.top, expected.top);
+    EXPECT_EQ(anchor.right, expected.right);
+    EXPECT_EQ(anchor.bottom, expected.bottom);
+    EXPECT_EQ(CurrentCreateSpaceWindow(), nullptr);
+    CloseCreateSpaceFlyoutOf(shell_);
+    EXPECT_TRUE(ixo_test::WaitForPostedMessages());
   }
   void Screenshot(const wchar_t* name) {
     EXPECT_TRUE(ixo_test::WaitForPainted(hwnd_));
@@ -377,20 +455,64 @@ TEST_F(CoordinatorShellLayoutTest, WithTheSidebarHiddenTheNewSpaceFlyoutPointsAt
   // The application menu's New Space, as its pick runs it.
   ASSERT_NE(shell_->menus(), nullptr);
   ASSERT_TRUE(shell_->menus()->app_menu().ExecuteCommand(1052, false));
-  const bool flyout = PumpUntil([&] { return CurrentCreateSpaceFlyout() != nullptr; });
-  Screenshot(L"shell_layout_new_space_flyout.png");
-  ASSERT_TRUE(flyout) << "the flyout opened, not the create-Space window (window open: "
-                      << (CurrentCreateSpaceWindow() != nullptr) << ")";
-  RECT expected = shownToggle;
-  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&expected), 2);
-  const RECT anchor = CurrentCreateSpaceFlyout()->anchor().rect;
-  EXPECT_EQ(anchor.left, expected.left);
-  EXPECT_EQ(anchor.top, expected.top);
-  EXPECT_EQ(anchor.right, expected.right);
-  EXPECT_EQ(anchor.bottom, expected.bottom);
-  EXPECT_EQ(CurrentCreateSpaceWindow(), nullptr);
-  CloseCreateSpaceFlyoutOf(shell_);
-  EXPECT_TRUE(ixo_test::WaitForPostedMessages());
+  ExpectTheFlyoutAt(hwnd_, shownToggle, L"shell_layout_new_space_flyout.png");
+}
+
+// The add button the floating sidebar's strip shows is the strip's, as on the
+// docked sidebar: a real click on it opens the create-Space flyout, pointing
+// at the panel's row of Spaces, or the menu of all Spaces when the strip
+// overflows.
+TEST_F(CoordinatorShellLayoutTest, TheFloatingSidebarsAddButtonOpensTheNewSpaceFlyout) {
+  FloatingAddButton button;
+  BringOutTheFloatingAddButton(&button);
+  if (HasFatalFailure()) return;
+  ASSERT_FALSE(button.overflow);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(button.panel, button.add) +
+                                   L" click 1"));
+  ExpectTheFlyoutAt(button.panel, button.row, L"shell_layout_floating_new_space_flyout.png");
+  EXPECT_FALSE(shell_->hosts()->strip()->panelOpen()) << "no inline form beside a hidden sidebar";
+}
+
+TEST_F(CoordinatorShellLayoutTest, TheOverflowingFloatingStripsAddButtonOpensTheSpaceMenu) {
+  for (int i = 0; i < 14; ++i) {
+    IxoSpace extra;
+    extra.name = "Extra " + std::to_string(i);
+    extra.profileId = "Profile 2";
+    ASSERT_FALSE(manager_->AddRestoredSpace(extra).empty());
+  }
+  ASSERT_TRUE(PumpUntil([&] { return shell_->hosts()->strip()->PipCount() == 16; }));
+  FloatingAddButton button;
+  BringOutTheFloatingAddButton(&button);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(button.overflow);
+  RECT menu{};
+  {
+    ixo_test::PopupWatch watch(5000);
+    watch.onOpen = [&](HWND popup) {
+      GetWindowRect(popup, &menu);
+      EndMenu();
+    };
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(button.panel, button.add) +
+                                     L" click 1"));
+    PumpUntil([&] { return watch.openings() >= 1 && !watch.open(); }, 5000);
+  }
+  ASSERT_FALSE(IsRectEmpty(&menu)) << "the click opened the menu of all Spaces";
+  // From the button's lower left corner on the panel (a menu too tall to fit
+  // below moves up).
+  POINT corner{button.add.left, button.add.bottom};
+  ClientToScreen(button.panel, &corner);
+  EXPECT_EQ(menu.left, corner.x);
+  EXPECT_LE(menu.top, corner.y);
+  EXPECT_GT(menu.bottom, corner.y);
+  size_t switches = 0;
+  bool newWithProfile = false;
+  for (const IxoMenuItem& item : shell_->menus()->last_items()) {
+    switches += item.id == "space.switch" ? 1 : 0;
+    newWithProfile = newWithProfile || item.id == "space.newWithProfile";
+  }
+  EXPECT_EQ(switches, 16u);
+  EXPECT_TRUE(newWithProfile);
+  EXPECT_EQ(CurrentCreateSpaceFlyout(), nullptr);
 }
 
 // The window itself going fullscreen keeps its chrome and the address field

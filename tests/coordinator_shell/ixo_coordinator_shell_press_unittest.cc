@@ -1,6 +1,7 @@
 // Presses on the chrome of a real shell window made from the coordinator's
 // parameters: the feature buttons' usage events reach the coordinator's
-// analytics (the chat button's only when the chat bar can open), a double
+// analytics (the chat button's only when the chat bar can open), the
+// floating sidebar's downloads button anchors its popover on the panel, a double
 // click closes a tab row on its release, the
 // overflowing strip's add button opens the Space menu of the coordinator's
 // Spaces and the profile button the profile menu.
@@ -16,6 +17,7 @@
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_shell_menus_fixture.h"
+#include "ixo_downloads_popover.h"
 #include "ixo_drag_image.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_i18n.h"
@@ -29,6 +31,7 @@
 #include "ixo_spaces_strip.h"
 #include "ixo_text_conversion.h"
 #include "ixo_toast.h"
+#include "shell/ixo_floating_panel_out.h"
 
 namespace ixo_client {
 namespace {
@@ -142,6 +145,36 @@ TEST_F(IxoCoordinatorShellPressTest, DownloadsAndArchiveButtonsSendTheirUsageEve
   ASSERT_FALSE(profile.empty());
   EXPECT_EQ(popovers->last(), "archive " + std::to_string(shell_->ActiveBrowserId()) + " " +
                                   profile + " " + space);
+}
+
+// The downloads button on the floating sidebar of a window whose sidebar is
+// hidden, clicked with the real pointer: the popover is anchored at the
+// button on the panel, where the click was.
+TEST_F(IxoCoordinatorShellPressTest, TheFloatingSidebarsDownloadsButtonAnchorsItsPopoverThere) {
+  MakeShell(true, nullptr, "work");
+  coordinator_->settings_controller().shell_preferences().SetBottomBarShows(kBottomBarDownloads, true);
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  hosts->SetSidebarHidden(true);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->sidebar_hidden(); }, 3000));
+  auto* popovers = dynamic_cast<IxoShellPopovers*>(&Menus().popovers().access());
+  ASSERT_NE(popovers, nullptr);
+  FloatingPanelOut out(hosts, shell_->window_handle());
+  HWND panel = out.panel();
+  ASSERT_NE(panel, nullptr);
+  const RECT button = out.OnScreen(&IxoShellLayout::downloads);
+  ASSERT_LT(button.left, button.right) << "the panel shows the button";
+  const POINT at = Middle(button);
+  ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(at) == panel; }, 3000));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                   std::to_wstring(at.y) + L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return popovers->last().rfind("downloads ", 0) == 0; }, 3000))
+      << popovers->last();
+  EXPECT_TRUE(EqualRect(&popovers->button(), &button))
+      << popovers->button().left << "," << popovers->button().top << " for " << button.left
+      << "," << button.top;
+  ASSERT_NE(IxoDownloadsPopover::Current(), nullptr);
+  IxoDownloadsPopover::Current()->Dismiss();
+  EXPECT_TRUE(PumpUntil([] { return !IxoDownloadsPopover::Current(); }, 3000));
 }
 
 // The release decides: within 5 px of the second press, no drag, no

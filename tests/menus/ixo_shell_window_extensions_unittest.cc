@@ -1,6 +1,7 @@
 // A real shell window's extensions button, pressed with real clicks
 // (xdotool): the popover opens under it for the active tab, and the click
-// that closes it does not open it again; without the coordinator's Space
+// that closes it does not open it again, and the button on the floating
+// sidebar opens it under itself on the panel; without the coordinator's Space
 // operations, whose colours it takes, the button opens nothing.
 #include <gtest/gtest.h>
 
@@ -11,9 +12,12 @@
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_extensions_popover.h"
+#include "ixo_shell_layout_mode.h"
+#include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_press.h"
 #include "menus/ixo_two_space_operations.h"
+#include "shell/ixo_floating_panel_out.h"
 #include "shell/ixo_shell_window_fixture.h"
 
 namespace ixo_client {
@@ -95,6 +99,44 @@ TEST_F(ShellWindowExtensionsTest, TheButtonTogglesThePopoverUnderIt) {
       "the button's reopen guard to pass"));
   ASSERT_TRUE(Click(button));
   EXPECT_NE(IxoExtensionsPopover::Current(), nullptr);
+}
+
+// With the sidebar hidden in the performance layout the extensions button is
+// on the floating sidebar: a real click there opens the popover under that
+// button, on the panel.
+TEST_F(ShellWindowExtensionsTest, OnTheFloatingSidebarThePopoverOpensUnderThePanelsButton) {
+  MakeFrontShell(/*withOperations=*/true);
+  shell_->SetLayoutMode(kIxoShellLayoutPerformance);
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  hosts->SetSidebarHidden(true);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return shell_->sidebar_hidden(); },
+                                     "the sidebar to be hidden"));
+  ASSERT_GT(shell_->menus()->ActiveTabId(), 0);
+  FloatingPanelOut out(hosts, shell_->window_handle());
+  HWND panel = out.panel();
+  ASSERT_NE(panel, nullptr);
+  const RECT button = out.OnScreen(&IxoShellLayout::extensions);
+  ASSERT_LT(button.left, button.right) << "the panel shows the extensions button";
+  const POINT at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return WindowFromPoint(at) == panel; },
+                                     "the panel to be under the pointer"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                         std::to_wstring(at.y) + L" click 1"));
+  ASSERT_TRUE(ixo_test::WaitForState([] { return IxoExtensionsPopover::Current() != nullptr; },
+                                     "the popover to open"));
+  RECT bounds{};
+  GetWindowRect(IxoExtensionsPopover::Current()->Hwnd(), &bounds);
+  EXPECT_EQ(bounds.left, button.left);
+  EXPECT_EQ(bounds.top, button.bottom + 8);
+  RECT area{};
+  GetWindowRect(shell_->window_handle(), &area);
+  area.bottom = std::min(area.bottom, bounds.bottom + 10);
+  ASSERT_TRUE(ixo_test::WaitForPainted(panel));
+  ASSERT_TRUE(ixo_test::WaitForPainted(IxoExtensionsPopover::Current()->Hwnd()));
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      area, nullptr, ixo_test::ExeDir() + L"\\ixo_shell_extensions_popover_floating.png"));
+  IxoExtensionsPopover::Current()->Dismiss();
+  Pump();
 }
 
 TEST_F(ShellWindowExtensionsTest, WithoutTheSpaceOperationsTheButtonOpensNothing) {
