@@ -685,6 +685,10 @@ void IxoShellWindowHosts::SetSidebarHidden(bool hidden) {
   if (layout.horizontalTabs || hidden == sidebar_hidden()) return;
   CloseSidebarPopups();
   if (view_) view_->ClearMultiSelection();
+  // The rows a drag moves over leave the person's sight (or come back laid out
+  // anew): the drag ends without a drop. The panel's rows would otherwise keep
+  // it going, out of sight.
+  CancelSidebarDrag();
   shell_.set_sidebar_hidden(hidden);
   if (!hidden) DestroyFloatingSidebar();
   if (strip_) strip_->Rebuild();

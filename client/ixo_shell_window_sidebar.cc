@@ -4,6 +4,7 @@
 #include "ixo_engine_window_cache.h"
 #include "ixo_incognito_close.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_factory.h"
 
@@ -20,6 +21,11 @@ void IxoShellWindow::CreateSidebarView() {
   view.agent = params_.agent;
   view.incognito = params_.incognito;
   view.dragWindows = params_.drag_windows;
+  if (SpaceOperationsHost* operations = params_.services.operations) {
+    view.windowPalette = [operations](int64_t window) {
+      return operations->PaletteForWindow(window);
+    };
+  }
   hosts_->SetSidebarView(SidebarViewFactoryFor(sidebar_actions_.get())(hosts_->sidebar_host(), view));
   RefreshSidebarView();
 }

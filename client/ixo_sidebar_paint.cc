@@ -201,7 +201,7 @@ struct Painter {
       favicon = SidebarPixels{};
     }
     PaintSurfaceBadge(dc, box, SidebarBadge{kind, hot && c.badgeHovered, under, &favicon, size},
-                      p(), c.dpi, c.shapes);
+                      c.badgePalette ? *c.badgePalette : p(), c.dpi, c.shapes);
   }
 
   // #FFFFFF on dark palettes, else #000000, whatever the palette's ink.

@@ -89,6 +89,9 @@ struct SidebarPaintContext {
   // Not owned; may be null. The strip's active tab is filled and lettered
   // with it: the page's colours.
   const IxoPalette* activeTabPalette = nullptr;
+  // Not owned; may be null (then the pass's palette). Surface badges take
+  // the window's colours, also in the outgoing Space's pass of a switch.
+  const IxoPalette* badgePalette = nullptr;
   // The preferences: a bar under open items, faded icons of unloaded tabs.
   bool openIndicators = false;
   bool dimUnloaded = true;

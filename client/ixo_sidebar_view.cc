@@ -466,6 +466,11 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
                                 {host_.HighlightedElementKind(), host_.HighlightedElementIndex()},
                                 &shapes_};
     if (pagePalette_) context.activeTabPalette = &*pagePalette_;
+    // Badges are in the colours of the Space the window shows, also on the
+    // outgoing Space's rows of a switch.
+    std::optional<IxoPalette> windowPalette;
+    if (params_.windowPalette) windowPalette = params_.windowPalette(params_.slotId);
+    if (windowPalette) context.badgePalette = &*windowPalette;
     context.scrollbarVisibility = SidebarScrollbarVisibility(scrollbarTick_, GetTickCount64());
     context.badgeHovered = host_.IsOverRowAction();
     if (actions_) {
@@ -533,9 +538,20 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
           [&] {
             // The outgoing Space's lists, painted in its palette, then put back.
             SwapListsWithStaged();
+            // The hot item names a record of the shown Space, not of these.
             SidebarPaintContext old{state_, layout, outgoing, context.dpi, context.fonts, {},
                                     &shapes_};
             old.snapshotPass = true;
+            old.scrollbarVisibility = context.scrollbarVisibility;
+            old.clearTabsButton = context.clearTabsButton;
+            old.clearTabsPhase = context.clearTabsPhase;
+            old.siteActivityKind = context.siteActivityKind;
+            old.siteActivityLabel = context.siteActivityLabel;
+            old.agentDot = context.agentDot;
+            old.surfaceFavicon = context.surfaceFavicon;
+            old.badgePalette = context.badgePalette;
+            old.openIndicators = context.openIndicators;
+            old.dimUnloaded = context.dimUnloaded;
             PaintSidebar(dc, old);
             SwapListsWithStaged();
           },

@@ -277,6 +277,9 @@ struct SidebarViewParams {
   bool incognito = false;
   // The other shell windows a tab drag may end over; null: none.
   SidebarDragWindows* dragWindows = nullptr;  // Not owned.
+  // The coordinator's palette of the Space a shell window shows, by shell
+  // window id; unset: the surface badges take the pass's palette.
+  std::function<IxoPalette(int64_t window)> windowPalette;
 };
 
 // Builds the view of one shell window; `host` outlives the view.

@@ -7,7 +7,8 @@
 // pinned grid shows its hint while a tab is dragged over it; the surface badge
 // of a tab row or pinned tile lights up only under the pointer; a tab made
 // active as pinned rows come stays in the tab list's view; the keyboard ring
-// is drawn around the strip's overflow buttons.
+// is drawn around the strip's overflow buttons; the rows a Space switch slides
+// away keep their open bars, their badges in the window's colours.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,7 +31,9 @@
 #include "ixo_sidebar_geometry.h"
 #include "ixo_sidebar_test_waits.h"
 #include "ixo_sidebar_view_probe.h"
+#include "ixo_space_kinds.h"
 #include "ixo_space_manager.h"
+#include "ixo_spaces_strip.h"
 #include "ixo_surface_service.h"
 
 namespace ixo_client {
@@ -871,6 +874,94 @@ TEST_F(IxoCoordinatorSidebarPaintTest, ASurfaceBadgeLightsUpOnlyUnderThePointer)
         << "the pointer gone from the badge, it is plain again";
   }
   EXPECT_NE(Palette().card, Palette().pressed);
+}
+
+// While the sidebar slides from one Space to another, the rows leaving are
+// drawn in their own Space's colours but their surface badges, like every
+// badge, in the colours of the Space the window now shows; an open pinned
+// tile keeps its open bar as it leaves.
+TEST_F(IxoCoordinatorSidebarPaintTest, TheLeavingRowsBadgesTakeTheWindowsColoursInASwitch) {
+  coordinator_->preferences().SetShowOpenTabIndicators(true);
+  ASSERT_FALSE(coordinator_->sidebar_model_host()
+                   .AddPinnedToSpace(space_, "Open", "https://open.example/")
+                   .empty());
+  const auto& tiles = View().PinnedTiles();
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        Sync();
+        return tiles.size() == 1;
+      },
+      10000));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(tiles[0].rect))) +
+                                   L" click 1"));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        Sync();
+        return tiles.size() == 1 && tiles[0].tabId > 0;
+      },
+      10000))
+      << "the click opened the pinned item in a tab";
+  const TabId tab = OpenTab("https://row.example/");
+  ASSERT_TRUE(engine_->ActivateTab(window_, tab));
+  Sync();
+  ASSERT_GE(RowOf(tab), 0);
+  // The open bar under the tile's icon, and the tile's fill beside it.
+  const RECT tile = tiles[0].rect;
+  const POINT bar{Middle(tile).x, Middle(tile).y + MulDiv(18, Dpi(), 96) / 2 + MulDiv(3, Dpi(), 96)};
+  const POINT beside{tile.left + MulDiv(4, Dpi(), 96), bar.y};
+  const auto barShown = [&] { return ScreenPixel(bar) != ScreenPixel(beside); };
+  ASSERT_TRUE(PumpUntil(barShown, 10000)) << "the open tile shows its open bar";
+  const ixo_framework::WindowId reader = engine_->OpenSurfaceWindowForTesting(
+      ixo_framework::kReaderPanel, window_, tab, "Reader",
+      "chrome-extension://" + std::string(kCompanionExtensionId) +
+          "/reader.html#tab=" + std::to_string(tab));
+  ASSERT_GT(reader, 0);
+  RECT badge{};
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        Sync();
+        badge = SidebarSurfaceBadge(&View(), kSidebarElementTabRow, RowOf(tab));
+        return Visible(badge);
+      },
+      10000))
+      << "the row shows the reader's badge";
+  const int side = MulDiv(20, Dpi(), 96);
+  const POINT fill{(badge.left + badge.right - side) / 2 + MulDiv(3, Dpi(), 96),
+                   Middle(badge).y};
+  const POINT row{View().ElementRect(kSidebarElementTabRow, RowOf(tab)).left +
+                      MulDiv(3, Dpi(), 96),
+                  fill.y};
+  // The pointer over the page, so nothing of the sidebar is hot.
+  const POINT page = Middle(shell_->content_rect());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(page))));
+  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(page)));
+  const IxoPalette leaving = Palette();
+  ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(fill) == leaving.card; }, 10000))
+      << "the badge is drawn in the window's colours";
+
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  {
+    // Held at its start, the slide keeps the leaving rows in their places.
+    HeldFrameClock clock;
+    coordinator_->windows().OpenIncognitoSpace(shell_->shell_id());
+    ASSERT_TRUE(PumpUntil(
+        [&] { return IsIncognitoSpaceId(shell_->CurrentSpaceId()) && strip->swapStart() != 0; },
+        10000))
+        << "the window slides to an incognito Space";
+    const IxoPalette shown = shell_->hosts()->PaletteOfSpace(shell_->CurrentSpaceId());
+    ASSERT_NE(shown.card, leaving.card) << "the two Spaces have their own colours";
+    InvalidateRect(Hwnd(), nullptr, FALSE);
+    UpdateWindow(Hwnd());
+    ASSERT_TRUE(PumpUntilPainted(Hwnd()));
+    ASSERT_NE(strip->swapStart(), 0u) << "the slide is still under way";
+    EXPECT_EQ(ScreenPixel(fill), shown.card)
+        << "the leaving row's badge takes the shown Space's colours";
+    EXPECT_NE(ScreenPixel(row), shown.card) << "the row itself keeps its own Space's colours";
+    EXPECT_TRUE(barShown()) << "the leaving tile keeps its open bar";
+    Shot(L"sidebar_paint_switch_leaving_badge.png");
+  }
+  ASSERT_TRUE(PumpUntil([&] { return strip->swapStart() == 0; }, 10000)) << "the slide ends";
 }
 
 }  // namespace

@@ -804,9 +804,9 @@ TEST_F(IxoCoordinatorSpacePresentTest, AVeilCoversTheNewTabPageThroughASwitchUnt
   }
 }
 
-// Another Space shown while a person drags a tab row (the button held) ends
-// the drag where the pointer rests: no picture, no capture, no drag reported,
-// and the release moves nothing.
+// Another Space shown, the sidebar hidden or the tabs moved to the top bar
+// while a person drags a tab row (the button held) ends the drag: no picture,
+// no capture, no drag reported, and the release moves nothing.
 TEST_F(IxoCoordinatorSpacePresentTest, AnotherSpaceShownMidDragEndsTheDragWithNothingDropped) {
   ASSERT_NO_FATAL_FAILURE(OpenShell());
   ASSERT_NO_FATAL_FAILURE(AddTwoSpaces());
@@ -816,49 +816,82 @@ TEST_F(IxoCoordinatorSpacePresentTest, AnotherSpaceShownMidDragEndsTheDragWithNo
   }
   IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
   ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(PumpUntil([&] {
-    coordinator().window_cache().Refresh(&engine(), second_browser_);
-    view->Refresh();
-    return view->TabRows().size() >= 3;
-  }));
   auto urls = [&](WindowId browser) {
     std::vector<std::string> out;
     for (const auto& tab : engine().FindWindow(browser)->tabs) out.push_back(tab.url);
     return out;
   };
-  const std::vector<std::string> second = urls(second_browser_);
-  const std::vector<std::string> first = urls(first_browser_);
-  const RECT row = view->TabRows().back().rect;
-  const POINT press{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(press)));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
-  // A failed check must not leave the button held for the next test.
-  struct Release {
-    ~Release() { ixo_test::RunXdotool(L"mouseup 1"); }
-  } release;
-  for (int step = 1; step <= 4; ++step) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " +
-                                     ScreenText(POINT{press.x, press.y - 8 * step})));
-    ASSERT_TRUE(PumpUntil([&] { return step < 2 || view->IsDragActive(); }, 2000));
-  }
-  ASSERT_TRUE(PumpUntil([&] { return IsDragImageLive(); }, 2000));
-  ASSERT_FALSE(shell_->SidebarDragJson().empty());
+  const auto mode = static_cast<IxoShellLayoutMode>(shell_->layout_mode());
+  ASSERT_NE(mode, kIxoShellLayoutComfortable);
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::function<bool()> changed;
+    std::function<void()> undo;
+    // The change alone ends the drag, before the pointer moves again.
+    bool endsAlone;
+  };
+  const Case cases[] = {
+      {"another Space shown",
+       [&] { coordinator().windows().SwitchWindowToSpace(shell_id_, first_); },
+       [&] { return shell_->CurrentSpaceId() == first_; },
+       [&] { coordinator().windows().SwitchWindowToSpace(shell_id_, second_); }, true},
+      {"the sidebar hidden", [&] { shell_->hosts()->SetSidebarHidden(true); },
+       [&] { return shell_->sidebar_hidden(); },
+       [&] { shell_->hosts()->SetSidebarHidden(false); }, false},
+      {"the tabs moved to the top bar",
+       [&] { shell_->SetLayoutMode(kIxoShellLayoutComfortable); },
+       [&] { return shell_->layout_mode() == kIxoShellLayoutComfortable; },
+       [&] { shell_->SetLayoutMode(mode); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(PumpUntil([&] {
+      coordinator().window_cache().Refresh(&engine(), second_browser_);
+      view->Refresh();
+      return shell_->CurrentSpaceId() == second_ && Settled() && view->TabRows().size() >= 3 &&
+             !view->HasDragSession();
+    }));
+    const std::vector<std::string> second = urls(second_browser_);
+    const std::vector<std::string> first = urls(first_browser_);
+    const RECT row = view->TabRows().back().rect;
+    const POINT press{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(press)));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+    // A failed check must not leave the button held for the next test.
+    struct Release {
+      ~Release() { ixo_test::RunXdotool(L"mouseup 1"); }
+    } release;
+    for (int step = 1; step <= 4; ++step) {
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " +
+                                       ScreenText(POINT{press.x, press.y - 8 * step})));
+      ASSERT_TRUE(PumpUntil([&] { return step < 2 || view->IsDragActive(); }, 2000));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return IsDragImageLive(); }, 2000));
+    ASSERT_FALSE(shell_->SidebarDragJson().empty());
 
-  coordinator().windows().SwitchWindowToSpace(shell_id_, first_);
-  ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == first_; }));
-  // The pointer has not moved: the change alone ends the drag.
-  EXPECT_TRUE(PumpUntil([&] {
-    return !IsDragImageLive() && GetCapture() == nullptr && shell_->SidebarDragJson().empty();
-  })) << "picture " << IsDragImageLive() << ", capture " << (GetCapture() != nullptr)
-      << ", reported " << !shell_->SidebarDragJson().empty();
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ASSERT_TRUE(PumpUntil([&] { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) == 0; }, 2000));
-  // A wrong drop would come from the release or what handling it posted.
-  ASSERT_TRUE(ixo_test::WaitForInputHandled());
-  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
-  EXPECT_FALSE(view->IsDragActive());
-  EXPECT_EQ(urls(second_browser_), second) << "the release dropped the row";
-  EXPECT_EQ(urls(first_browser_), first) << "the release dropped the row";
+    c.change();
+    ASSERT_TRUE(PumpUntil(c.changed));
+    if (!c.endsAlone) {
+      // The pointer moves on along the column, as a hand keeps moving.
+      const POINT on{press.x, press.y - 40};
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(on)));
+      ASSERT_TRUE(ixo_test::WaitForInputHandled());
+    }
+    EXPECT_TRUE(PumpUntil([&] {
+      return !IsDragImageLive() && GetCapture() == nullptr && shell_->SidebarDragJson().empty();
+    })) << "picture " << IsDragImageLive() << ", capture " << (GetCapture() != nullptr)
+        << ", reported " << !shell_->SidebarDragJson().empty();
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+    ASSERT_TRUE(PumpUntil([&] { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) == 0; }, 2000));
+    // A wrong drop would come from the release or what handling it posted.
+    ASSERT_TRUE(ixo_test::WaitForInputHandled());
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    EXPECT_FALSE(view->IsDragActive());
+    EXPECT_EQ(urls(second_browser_), second) << "the release dropped the row";
+    EXPECT_EQ(urls(first_browser_), first) << "the release dropped the row";
+    c.undo();
+  }
 }
 
 }  // namespace
