@@ -9,6 +9,7 @@
 #include "ixo_coordinator_context.h"
 #include "ixo_coordinator_control.h"
 #include "ixo_coordinator_events.h"
+#include "ixo_create_space_window.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_hosted_shell.h"
 #include "ixo_import_controller.h"
@@ -17,6 +18,7 @@
 #include "ixo_neighbour_services.h"
 #include "ixo_new_tab_url.h"
 #include "ixo_session_restore.h"
+#include "ixo_url_rules_window.h"
 #include "ixo_windows_controller.h"
 
 namespace ixo_client {
@@ -41,6 +43,10 @@ void IxoWindowLifecycleController::Quit(const char* reason) {
   quit_in_progress_ = true;
   host_.import_controller().CloseForQuit();
   context_.services.feedback_window().CloseForQuit();
+  // No shell window's close takes the rules editor, which has no owner; the
+  // create-Space window goes out of sight now, not when its shell window goes.
+  CloseUrlRulesWindow();
+  CloseCreateSpaceWindow();
   for (IxoHostedShell* shell : context_.shell_table.All()) {
     if (HWND hwnd = shell->window_handle()) PostMessageW(hwnd, WM_CLOSE, 0, 0);
   }

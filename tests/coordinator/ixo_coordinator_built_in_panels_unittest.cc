@@ -1,7 +1,8 @@
 // The coordinator's Space panels over a real shell window with this build's
 // own neighbours: the theme panel opens beside a rectangle for the Space and a
 // real click in it changes the Space's stored theme; the create-Space window
-// opens for the foreground window with the profile asked for.
+// opens for the foreground window with the profile asked for; quitting closes
+// the URL rules editor without asking and hides the create-Space window at once.
 // Screenshots land beside the test program as coordinator-panel-*.png.
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include "ixo_shell_window.h"
 #include "ixo_space_manager.h"
 #include "ixo_space_theme_panel.h"
+#include "ixo_url_rules_list.h"
+#include "ixo_url_rules_window.h"
 #include "ixo_window.h"
 
 namespace ixo_client {
@@ -131,6 +134,43 @@ TEST(IxoCoordinatorBuiltInPanelsTest, TheCreateSpaceWindowOpensForTheProfileAske
   Screenshot(window->Hwnd(), L"coordinator-panel-create-space.png");
   CloseCreateSpaceWindow();
   EXPECT_TRUE(ixo_test::WaitForPostedMessages());
+}
+
+TEST(IxoCoordinatorBuiltInPanelsTest, QuittingClosesTheRulesEditorUnaskedAndHidesTheCreateSpaceWindow) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoShellWindow* shell = ForegroundShell(built);
+  ASSERT_NE(shell, nullptr);
+  // The rules editor holds a row not saved, which a close that asked would
+  // ask about.
+  built.coordinator().OpenUrlRules(shell->window_handle());
+  IxoUrlRulesWindow* rules = LiveUrlRulesWindow();
+  ASSERT_NE(rules, nullptr);
+  ASSERT_TRUE(ixo_test::WaitForForeground(rules->Hwnd()));
+  ASSERT_TRUE(rules->rows().empty());
+  HWND add = rules->button(kUrlRulesAddButton);
+  RECT button{};
+  GetClientRect(add, &button);
+  ASSERT_TRUE(ClickAt(add, POINT{button.right / 2, button.bottom / 2}));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return rules->rows().size() == 1; },
+                                     "the added row"));
+
+  ASSERT_TRUE(built.coordinator().windows().OpenCreateSpacePanel("Default", nullptr));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [] {
+        return CurrentCreateSpaceWindow() && CurrentCreateSpaceWindow()->Hwnd() &&
+               ixo_test::IsShownWhole(CurrentCreateSpaceWindow()->Hwnd());
+      },
+      "the create-Space window to show"));
+  HWND create = CurrentCreateSpaceWindow()->Hwnd();
+
+  built.coordinator().window_lifecycle().Quit("exit");
+  EXPECT_FALSE(IsWindowVisible(create)) << "the create-Space window stays in sight";
+  EXPECT_TRUE(ixo_test::WaitForState([] { return LiveUrlRulesWindow() == nullptr; },
+                                     "the rules editor to close"));
+  EXPECT_TRUE(ixo_test::WaitForState([] { return CurrentCreateSpaceWindow() == nullptr; },
+                                     "the create-Space window to close"));
+  EXPECT_FALSE(IsWindow(create));
 }
 
 }  // namespace
