@@ -502,69 +502,140 @@ void WatchScrimClick(IxoPrompt* prompt, void* context) {
   SetTimer(nullptr, 0, 10, &NoteScrim);
 }
 
-TEST_F(IxoPromptScrimTest, AClickOnTheScrimLeavesThePromptAnsweringItsButtons) {
-  ScrimClick c;
+// Polled from the person's thread while the test's thread runs the prompt.
+bool WaitFromPerson(const std::function<bool()>& state) {
+  const ULONGLONG until = GetTickCount64() + 15000;
+  while (!state() && GetTickCount64() < until) Sleep(20);
+  return state();
+}
+
+void ClickAt(POINT at) {
+  ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y) +
+                       L" click 1");
+}
+
+// Presses Bookmark All Tabs, which asks for the folder's name, in the window
+// in front; once its prompt is in front over a scrim, `person` acts on it from
+// a thread of its own and answers what went wrong (empty when nothing did).
+std::string AsAPersonAtTheBookmarkPrompt(ScrimClick& c,
+                                         const std::function<std::string(HWND)>& person) {
   g_scrim_click = &c;
   SetPromptObserverForTesting(&WatchScrimClick, &c);
-  HHOOK hook = SetWindowsHookExW(WH_MOUSE, &SeeScrimClicks, nullptr, GetCurrentThreadId());
-  ASSERT_NE(hook, nullptr);
-  SetForegroundWindow(shell_->window_handle());
-  ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
   std::string failure;
   std::atomic<bool> done{false};
   std::thread user([&] {
-    auto wait = [](const std::function<bool()>& state) {
-      const ULONGLONG until = GetTickCount64() + 15000;
-      while (!state() && GetTickCount64() < until) Sleep(20);
-      return state();
-    };
-    auto click = [](POINT at) {
-      ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y) +
-                           L" click 1");
-    };
     HWND prompt = nullptr;
-    if (!wait([&] { return c.scrim.load() && PromptInFront(c.prompt.load()); })) {
+    if (!WaitFromPerson([&] { return c.scrim.load() && PromptInFront(c.prompt.load()); })) {
       failure = c.prompt.load() ? "the prompt never came to the front over a scrim" : "no prompt";
     } else {
       prompt = c.prompt.load();
-      RECT scrim{}, box{}, b{};
-      GetWindowRect(c.scrim.load(), &scrim);
-      GetWindowRect(prompt, &box);
-      GetWindowRect(c.button.load(), &b);
-      // On the dimmed window, left of the prompt.
-      click(POINT{(scrim.left + box.left) / 2, (box.top + box.bottom) / 2});
-      if (!wait([&] { return c.scrim_clicked.load(); })) {
-        failure = "the click on the scrim never reached it";
-      } else if (!wait([&] {
-                   return PromptInFront(prompt) && Above(prompt, c.scrim.load());
-                 })) {
-        failure = "the prompt lost the front to its scrim";
-      } else {
-        const POINT at{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
-        if (WindowFromPoint(at) != c.button.load()) {
-          failure = "the button is not under its own centre";
-        } else {
-          click(at);
-          // The prompt hides when its loop ends; one still up never got the click.
-          if (!wait([&] { return !IsWindowVisible(prompt); })) {
-            failure = "the click on the prompt's button did not answer it";
-          }
-        }
-      }
+      failure = person(prompt);
     }
     // A prompt left up is closed, so the test fails instead of hanging in its loop.
     if (prompt && IsWindowVisible(prompt)) PostMessageW(prompt, WM_CLOSE, 0, 0);
     done = true;
   });
-  // "Bookmark All Tabs" asks for the folder's name.
-  EXPECT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+d"));
-  PumpUntil([&] { return done && (!c.prompt.load() || !IsWindowVisible(c.prompt.load())); },
-            60000);
+  if (!ixo_test::RunXdotool(L"key ctrl+shift+d")) failure = "the chord was not pressed";
+  const ULONGLONG until = GetTickCount64() + 60000;
+  while (!(done && (!c.prompt.load() || !IsWindowVisible(c.prompt.load()))) &&
+         GetTickCount64() < until) {
+    ixo_test::PumpMessagesFor(20);
+  }
   user.join();
-  UnhookWindowsHookEx(hook);
   SetPromptObserverForTesting(nullptr, nullptr);
   g_scrim_click = nullptr;
+  return failure;
+}
+
+// The prompt hides when its loop ends; one still up never got the click.
+std::string ClickToAnswer(HWND prompt, HWND button) {
+  RECT b{};
+  GetWindowRect(button, &b);
+  ClickAt(POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+  return WaitFromPerson([&] { return !IsWindowVisible(prompt); })
+             ? ""
+             : "the click on the prompt's button did not answer it";
+}
+
+TEST_F(IxoPromptScrimTest, AClickOnTheScrimLeavesThePromptAnsweringItsButtons) {
+  ScrimClick c;
+  HHOOK hook = SetWindowsHookExW(WH_MOUSE, &SeeScrimClicks, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  SetForegroundWindow(shell_->window_handle());
+  ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
+  const std::string failure = AsAPersonAtTheBookmarkPrompt(c, [&](HWND prompt) -> std::string {
+    RECT scrim{}, box{}, b{};
+    GetWindowRect(c.scrim.load(), &scrim);
+    GetWindowRect(prompt, &box);
+    GetWindowRect(c.button.load(), &b);
+    // On the dimmed window, left of the prompt.
+    ClickAt(POINT{(scrim.left + box.left) / 2, (box.top + box.bottom) / 2});
+    if (!WaitFromPerson([&] { return c.scrim_clicked.load(); })) {
+      return "the click on the scrim never reached it";
+    }
+    if (!WaitFromPerson([&] { return PromptInFront(prompt) && Above(prompt, c.scrim.load()); })) {
+      return "the prompt lost the front to its scrim";
+    }
+    if (WindowFromPoint(POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2}) !=
+        c.button.load()) {
+      return "the button is not under its own centre";
+    }
+    return ClickToAnswer(prompt, c.button.load());
+  });
+  UnhookWindowsHookEx(hook);
   EXPECT_EQ(failure, "");
+}
+
+// A prompt of the second of two windows: only that window is disabled and
+// dimmed, a real click in the first window brings it to the front while the
+// prompt waits, and the prompt's own button, clicked there, answers it and
+// gives the front back to its window, enabled again.
+TEST_F(IxoPromptScrimTest, APromptOfTheSecondWindowLeavesTheFirstUsableAndReturnsToItsOwner) {
+  IxoShellWindow* first_shell = shell_;
+  const ixo_framework::WindowId second_id = engine_->OpenWindowForTesting(
+      ixo_framework::kUser, "Default", "Second", "https://second.example/");
+  Pump();
+  ASSERT_NE(shell_, first_shell) << "the coordinator made the second window";
+  ixo_framework::TabId tab = 0;
+  engine_->OpenTab(&tab, second_id, "https://third.example/");
+  Pump();
+  const HWND first = first_shell->window_handle();
+  const HWND second = shell_->window_handle();
+  ASSERT_NE(second, nullptr);
+  // Side by side, so the prompt centred on the second covers nothing of the first.
+  SetWindowPos(first, nullptr, 0, 0, 640, 600, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(second, HWND_TOP, 640, 0, 640, 600, SWP_SHOWWINDOW);
+  UpdateWindow(first);
+  UpdateWindow(second);
+  SetForegroundWindow(second);
+  ASSERT_TRUE(ixo_test::WaitForForeground(second));
+
+  ScrimClick c;
+  const std::string failure = AsAPersonAtTheBookmarkPrompt(c, [&](HWND prompt) -> std::string {
+    RECT scrim{}, client{}, box{}, first_box{};
+    GetWindowRect(c.scrim.load(), &scrim);
+    GetClientRect(second, &client);
+    MapWindowPoints(second, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    GetWindowRect(prompt, &box);
+    GetWindowRect(first, &first_box);
+    if (GetWindow(prompt, GW_OWNER) != second) return "the prompt is not the second window's";
+    if (!EqualRect(&scrim, &client)) return "the scrim is not over the second window's client area";
+    if (IsWindowEnabled(second) || !IsWindowEnabled(first)) {
+      return "not only the prompt's own window is disabled";
+    }
+    if (box.left < first_box.right) return "the prompt overlaps the first window";
+    ClickAt(POINT{(first_box.left + first_box.right) / 2, (first_box.top + first_box.bottom) / 2});
+    if (!WaitFromPerson([&] { return GetAncestor(GetForegroundWindow(), GA_ROOT) == first; })) {
+      return "the click did not bring the first window to the front";
+    }
+    if (!IsWindowVisible(prompt)) return "the click in the first window ended the prompt";
+    return ClickToAnswer(prompt, c.button.load());
+  });
+  EXPECT_EQ(failure, "");
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(second) != FALSE; }))
+      << "the prompt's window stayed disabled";
+  EXPECT_TRUE(ixo_test::WaitForForeground(second));
+  EXPECT_FALSE(FindWindowW(L"IxoDialogScrim", nullptr)) << "a scrim stayed";
 }
 
 }  // namespace

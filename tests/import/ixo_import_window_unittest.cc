@@ -475,6 +475,30 @@ TEST_F(IxoImportWindowTest, ARunningChromeIsAskedAboutAndTheImportGoesOnWithoutI
       << imports[0];
 }
 
+// The labels of a prompt's buttons that do not fit inside their button, clear
+// of its rounded corners, in the button's own font; one a line.
+std::wstring LabelsWiderThanTheirButtons(HWND prompt) {
+  std::wstring wider;
+  for (HWND b = FindWindowExW(prompt, nullptr, L"BUTTON", nullptr); b;
+       b = FindWindowExW(prompt, b, L"BUTTON", nullptr)) {
+    wchar_t label[256] = {};
+    GetWindowTextW(b, label, 256);
+    RECT box{};
+    GetClientRect(b, &box);
+    HDC dc = GetDC(b);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(b, WM_GETFONT, 0, 0)));
+    RECT text{0, 0, 0, 0};
+    DrawTextW(dc, label, -1, &text, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(b, dc);
+    const int corner = MulDiv(4, static_cast<int>(GetDpiForWindow(b)), 96);
+    if (text.right - text.left > box.right - box.left - 2 * corner) {
+      wider += std::wstring(label) + L"\n";
+    }
+  }
+  return wider;
+}
+
 // The rig's import while Chrome holds its cookie store: the call leaves the
 // window's thread free at once and the prompt about the running browser
 // follows; the person's "import without cookies", clicked there, imports the
@@ -504,8 +528,10 @@ TEST_F(IxoImportWindowTest, TheRigsImportOfARunningChromeIsAnsweredOnceItsPrompt
   std::wstring title;
   bool pictured = false;
   std::atomic<bool> clicked{false};
+  std::wstring clipped;
   WhenWindowShows prompt(L"IxoPrompt", L"", [&](HWND found) {
     title = TitleAndPicture(found, L"import-cookies-locked.png", &pictured);
+    clipped = LabelsWiderThanTheirButtons(found);
     shown = found;
     Sleep(8000);
     wchar_t caption[256] = {};
@@ -553,6 +579,8 @@ TEST_F(IxoImportWindowTest, TheRigsImportOfARunningChromeIsAnsweredOnceItsPrompt
   ASSERT_NE(shown.load(), nullptr) << "no prompt followed";
   EXPECT_EQ(title, I18nFormat("oobe.importBrowserData.windows.cookiesLocked.title", {L"Chrome"}));
   EXPECT_TRUE(pictured);
+  // The prompt's buttons share its width equally: a longer label is cut off.
+  EXPECT_EQ(clipped, L"") << "labels cut off by their buttons";
   const std::vector<std::string> imports = ImportsAskedOf(built);
   ASSERT_EQ(imports.size(), 1u);
   EXPECT_NE(imports[0].find("\"items\":\"history,history_limit=2000\""), std::string::npos)

@@ -309,6 +309,22 @@ class IxoThemedMenuTest : public ::testing::Test {
     return static_cast<UINT>(TrackThemedPopupMenu(menu_, TPM_RETURNCMD, at.x, at.y,
                                                   0, owner_.hwnd(), nullptr));
   }
+  // Opens the menu and, from inside its loop every 20 ms, calls `step` until
+  // it answers true; a menu still open after 5 s is closed.
+  UINT RunPolling(const std::function<bool()>& step) {
+    const ULONGLONG start = GetTickCount64();
+    owner_.timer = [this, step, start] {
+      if (step()) return;
+      if (GetTickCount64() - start > 5000) {
+        EndMenu();
+        return;
+      }
+      SetTimer(owner_.hwnd(), 7, 20, nullptr);
+    };
+    SetTimer(owner_.hwnd(), 7, 20, nullptr);
+    return static_cast<UINT>(
+        TrackThemedPopupMenu(menu_, TPM_RETURNCMD, 160, 160, 0, owner_.hwnd(), nullptr));
+  }
   TestWindow owner_{WS_OVERLAPPEDWINDOW, 400, 300};
   OwnerDrawMenu builder_;
   HMENU menu_ = nullptr;
@@ -350,6 +366,28 @@ TEST_F(IxoThemedMenuTest, EndAndHomeSelectTheEdgeItemsThatAreNoHeaderOrSeparator
   ASSERT_EQ(recorder.selections.size(), 2u);
   EXPECT_EQ(recorder.selections[0], 4u);
   EXPECT_EQ(recorder.selections[1], 1u);
+}
+
+// The same keys pressed for real while the menu runs its own loop: the
+// menu's key filter sees them there, and Escape then closes the menu.
+TEST_F(IxoThemedMenuTest, RealEndAndHomeInTheOpenMenuSelectTheEdgeItems) {
+  // Away from the menu, so hovering selects nothing.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 20 20"));
+  Pump();
+  SelectionRecorder recorder;
+  bool typed = false;
+  std::thread typist;
+  const UINT chosen = RunPolling([&] {
+    if (!FindWindowW(L"#32768", nullptr)) return false;
+    // Typed from another thread so this one keeps running the menu.
+    typist = std::thread([&typed] { typed = ixo_test::RunXdotool(L"key End Home Escape"); });
+    return true;
+  });
+  if (typist.joinable()) typist.join();
+  ASSERT_TRUE(typed);
+  EXPECT_EQ(chosen, 0u) << "Escape closed the menu without a choice";
+  // Positions: 0 header, 1 First, 2 separator, 3 Second, 4 Last, 5 separator, 6 footer.
+  EXPECT_EQ(recorder.selections, (std::vector<WPARAM>{4u, 1u}));
 }
 
 TEST_F(IxoThemedMenuTest, SelectEdgeItemFindsNothingWithoutAnOpenMenu) {
@@ -462,8 +500,7 @@ TEST_F(IxoThemedMenuTest, ASubmenuIsNotRevealedAndClosingTheMenuTakesThePopupsOr
     bool submenuHasOrigin = true;
   } seen;
   std::thread typist;
-  const ULONGLONG start = GetTickCount64();
-  owner_.timer = [this, &seen, &typist, start] {
+  const UINT chosen = RunPolling([&] {
     std::vector<HWND> open;
     EnumThreadWindows(
         GetCurrentThreadId(),
@@ -488,15 +525,10 @@ TEST_F(IxoThemedMenuTest, ASubmenuIsNotRevealedAndClosingTheMenuTakesThePopupsOr
         seen.submenuHasOrigin = HasRevealOriginForTesting(w);
       }
     }
-    if (seen.submenu || GetTickCount64() - start > 5000) {
-      EndMenu();
-      return;
-    }
-    SetTimer(owner_.hwnd(), 7, 20, nullptr);
-  };
-  SetTimer(owner_.hwnd(), 7, 20, nullptr);
-  const UINT chosen = static_cast<UINT>(
-      TrackThemedPopupMenu(menu_, TPM_RETURNCMD, 160, 160, 0, owner_.hwnd(), nullptr));
+    if (!seen.submenu) return false;
+    EndMenu();
+    return true;
+  });
   if (typist.joinable()) typist.join();
   IxoFrameClock::SetManualTicksForTesting(true);
   EXPECT_EQ(chosen, 0u);
