@@ -113,11 +113,9 @@ HWND IxoOmniboxSession::FocusedAddressField() const {
   return nullptr;
 }
 
-bool IxoOmniboxSession::HasFocus() {
-  HWND focus = GetFocus();
-  return focus && (focus == field_ || focus == FloatingEdit() ||
-                   std::find(subclassed_.begin(), subclassed_.end(), focus) != subclassed_.end());
-}
+// The window's own field only: the floating bar and a pane's field are not
+// the address field the shell paints focused or gives the keys back to.
+bool IxoOmniboxSession::HasFocus() { return field_ && GetFocus() == field_; }
 
 bool IxoOmniboxSession::IsPopupVisible(bool) { return popup_ && IsWindowVisible(popup_); }
 

@@ -20,7 +20,7 @@ class IxoOmniboxSessionAccess {
   virtual void AttachField(HWND edit) = 0;
   // The edit's text changed (EN_CHANGE).
   virtual void OnFieldChanged(HWND edit) = 0;
-  // An attached edit has the keyboard focus.
+  // The window's own address field has the keyboard focus.
   virtual bool HasFocus() = 0;
   virtual bool IsPopupVisible(bool resync) = 0;
   // The session follows the active tab and reports it loading.

@@ -14,6 +14,7 @@
 #include "ixo_modal_loop.h"
 #include "ixo_omnibox_session.h"
 #include "ixo_pane_chrome.h"
+#include "ixo_search_tabs_panel.h"
 #include "ixo_shell_browser_host.h"
 #include "ixo_shell_surface_services.h"
 #include "ixo_shell_window_hosts.h"
@@ -424,6 +425,10 @@ void IxoShellWindow::HideForGate() {
   // there and apply itself on release: it ends as a lost capture ends it.
   // A pane already taken out waits for its sidebar row no longer: no
   // sidebar drag starts in the hidden window.
+  // So would the floating address bar and the search-tabs panel, their keys
+  // loading pages and choosing tabs in this window.
+  if (omnibox_session_) omnibox_session_->CloseFloating(/*focusPage=*/false);
+  CloseSearchTabsPanelFor(this);
   // The chip's open menu would stay over the gate and act on this window.
   if (split_) {
     split_->grip().End(false);

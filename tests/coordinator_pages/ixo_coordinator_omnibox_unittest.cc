@@ -24,6 +24,8 @@
 #include "ixo_i18n.h"
 #include "ixo_omnibox_session.h"
 #include "ixo_pane_chrome.h"
+#include "ixo_popover.h"
+#include "ixo_search_tabs_panel.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_browser_host.h"
@@ -872,6 +874,88 @@ TEST_F(CoordinatorOmniboxTest, AWindowClosingWithItsFloatingBarOpenTakesTheBarAl
   Xdotool(L"key Escape");
   EXPECT_TRUE(PumpUntil([&] { return session_->floating() == nullptr; }, 5000)) << "Escape closed it";
 }
+
+// The popover clock held still: a deactivation never outlasts the grace
+// period, as when the window goes within it.
+uint64_t g_held_now = 0;
+uint64_t HeldNow() { return g_held_now; }
+
+enum class GateField { kMain, kBar, kBarInItsGrace, kSearchTabs };
+struct GateCase {
+  const char* name;
+  GateField field;
+};
+
+class CoordinatorOmniboxGateTest : public CoordinatorOmniboxTest,
+                                   public ::testing::WithParamInterface<GateCase> {
+ protected:
+  void TearDown() override {
+    IxoPopover::SetTickSourceForTesting(nullptr);
+    // One panel in the process: a panel left over would be the next test's.
+    if (IxoSearchTabsPanel* open = IxoSearchTabsPanel::Current()) open->Dismiss();
+  }
+};
+
+// Signed out while an address field shows its suggestions or the search-tabs
+// panel is open: the window goes behind the gate, and the suggestions, the
+// floating bar and the panel go with it, also when the bar opened just
+// before and its grace period still runs.
+TEST_P(CoordinatorOmniboxGateTest, ASignOutTakesTheSuggestionsTheFloatingBarAndTheSearchPanelBehindTheGate) {
+  const GateCase& c = GetParam();
+  const std::string start = Serve("/gate-start", "Gate Start");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Gate Start"));
+  HWND edit = nullptr;
+  HWND panel = nullptr;
+  if (c.field == GateField::kSearchTabs) {
+    ASSERT_TRUE(ClickIntoPage());
+    Xdotool(L"key ctrl+shift+a");
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          IxoSearchTabsPanel* open = IxoSearchTabsPanel::Current();
+          return open && GetFocus() == open->search_field();
+        },
+        5000))
+        << "the window's chord opened the search-tabs panel";
+    panel = IxoSearchTabsPanel::Current()->Hwnd();
+    edit = IxoSearchTabsPanel::Current()->search_field();
+  } else if (c.field == GateField::kMain) {
+    shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+    edit = ClickField();
+    ASSERT_EQ(edit, session_->MainField()) << "the click edits in the window's field";
+  } else {
+    if (c.field == GateField::kBarInItsGrace) {
+      g_held_now = IxoPopover::Now();
+      IxoPopover::SetTickSourceForTesting(&HeldNow);
+    }
+    ASSERT_TRUE(session_->ShowFloatingBar(false));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return session_->floating() && GetFocus() == session_->floating()->edit(); }, 5000));
+    edit = session_->floating()->edit();
+  }
+  if (!panel) {
+    Xdotool(L"key ctrl+a");
+    ASSERT_NO_FATAL_FAILURE(TypeAndWait(L"alpha"));
+  }
+  const HWND popup = session_->popup();
+  const HWND bar = session_->floating() ? session_->floating()->Hwnd() : nullptr;
+
+  coordinator_->SignOut();
+  ASSERT_EQ(coordinator_->access_mode(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(hwnd_); }, 5000)) << "the window stayed out";
+  const auto shown = [](HWND w) { return w && IsWindow(w) && IsWindowVisible(w); };
+  EXPECT_TRUE(PumpUntil([&] { return !shown(popup) && !shown(bar) && !shown(panel); }, 5000))
+      << (shown(popup) ? "the suggestions" : shown(bar) ? "the bar" : "the panel")
+      << " stayed over the gate";
+  EXPECT_NE(GetFocus(), edit) << "the keys stayed in the hidden window's field";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, CoordinatorOmniboxGateTest,
+    ::testing::Values(GateCase{"WindowsField", GateField::kMain},
+                      GateCase{"FloatingBar", GateField::kBar},
+                      GateCase{"FloatingBarInItsGrace", GateField::kBarInItsGrace},
+                      GateCase{"SearchTabsPanel", GateField::kSearchTabs}),
+    [](const ::testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ixo_client

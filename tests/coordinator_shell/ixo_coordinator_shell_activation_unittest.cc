@@ -18,6 +18,7 @@
 #include "ixo_built_in_coordinator.h"
 #include "ixo_keyboard_hook.h"
 #include "ixo_omnibox_session_access.h"
+#include "ixo_pane_chrome.h"
 #include "ixo_screenshot_editor.h"
 #include "ixo_screenshot_export.h"
 #include "ixo_shell_appearance.h"
@@ -240,9 +241,9 @@ TEST_F(ShellActivationTest, ComingBackFromTheKeyboardGivesThePageTheFocusAgain) 
 // nothing was clicked since the window opened (the first case, before any
 // click), and the engine is asked to focus its contents.
 TEST_F(ShellActivationTest, ComingBackGivesTheFocusByHowTheWindowIsBroughtBack) {
-  enum class Before { kNothingClicked, kPageClicked, kFieldByF6 };
+  enum class Before { kNothingClicked, kPageClicked, kFieldByF6, kNewTabPageField };
   enum class Back { kKeyboard, kClickOnSidebar };
-  enum class Gets { kPage, kField, kEditor };
+  enum class Gets { kPage, kField, kEditor, kNewTabPageField };
   const struct {
     const char* name;
     Before before;
@@ -261,6 +262,10 @@ TEST_F(ShellActivationTest, ComingBackGivesTheFocusByHowTheWindowIsBroughtBack) 
        Gets::kPage, false},
       {"the page, by a click", Before::kPageClicked, false, Back::kClickOnSidebar, Gets::kPage,
        false},
+      // Last: the new tab stays. Its page's own field is no address field of
+      // the window, so the keys go back to that page, not to the window's field.
+      {"the new tab page's field, from the keyboard", Before::kNewTabPageField, false,
+       Back::kKeyboard, Gets::kNewTabPageField, false},
   };
   HWND h = Shell()->window_handle();
   HWND page = Shell()->host().presented_handle();
@@ -284,6 +289,11 @@ TEST_F(ShellActivationTest, ComingBackGivesTheFocusByHowTheWindowIsBroughtBack) 
         return field->HasFocus();
       case Gets::kEditor:
         return IsScreenshotEditorFocused();
+      case Gets::kNewTabPageField: {
+        PaneChrome* panes = Shell()->pane_chrome();
+        const HWND ntp = panes ? panes->AddressFieldHwnd() : nullptr;
+        return ntp && focus == ntp;
+      }
     }
     return false;
   };
@@ -311,6 +321,11 @@ TEST_F(ShellActivationTest, ComingBackGivesTheFocusByHowTheWindowIsBroughtBack) 
     if (c.editor) {
       ASSERT_TRUE(OpenScreenshotEditor(Shell(), image, L"shot", 1.0));
       ASSERT_TRUE(PumpUntil([&] { return IsScreenshotEditorFocused(); }, 4000));
+    }
+    if (c.before == Before::kNewTabPageField) {
+      ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+t"));
+      ASSERT_TRUE(PumpUntil([&] { return focused(Gets::kNewTabPageField); }, 4000))
+          << "Ctrl+T did not give the new tab page's field the focus";
     }
     if (c.before == Before::kFieldByF6) {
       ASSERT_TRUE(ixo_test::RunXdotool(L"key F6"));

@@ -281,6 +281,45 @@ TEST_F(ShellAddressFieldTest, CtrlTOpensAFramedBarOverThePageWithTabsOnTopAndWit
   }
 }
 
+// While the floating bar for a new tab has the keys, the window's own field
+// keeps its unfocused look: the address area beside the field shows the same
+// idle colour as the field's own empty end, not the focused frame.
+TEST_F(ShellAddressFieldTest, TheWindowsFieldKeepsItsUnfocusedLookWhileTheNewTabBarHasTheKeys) {
+  ASSERT_NO_FATAL_FAILURE(SetLayout(kIxoShellLayoutComfortable));
+  Navigate("https://first.example/");
+  const IxoPalette palette = shell_->ContentPalette();
+  ASSERT_NE(palette.card, palette.hoverAlt) << "focused and idle fills tell nothing apart";
+  IxoFloatingOmnibox* bar = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenNewTabBar(&bar));
+  ASSERT_FALSE(session_->PointerOverField()) << "the pointer rests in the page";
+  HWND field = session_->MainField();
+  ASSERT_TRUE(IsWindowVisible(field));
+  RECT edit{}, barRect{}, overlap{};
+  GetWindowRect(field, &edit);
+  GetWindowRect(bar->Hwnd(), &barRect);
+  ASSERT_FALSE(IntersectRect(&overlap, &edit, &barRect)) << "the bar leaves the field in sight";
+  // The whole chrome painted again, as a resize or a theme change paints it.
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const int middle = (edit.top + edit.bottom) / 2;
+  const RECT beside{edit.right + 2, middle - 1, edit.right + 5, middle + 1};
+  const RECT inside{edit.right - 8, middle - 1, edit.right - 4, middle + 1};
+  std::vector<uint32_t> around, own;
+  EXPECT_TRUE(PumpUntil([&] {
+    around = ixo_test::ScreenAreaPixels(beside);
+    own = ixo_test::ScreenAreaPixels(inside);
+    return !around.empty() && !own.empty() &&
+           std::all_of(around.begin(), around.end(), [&](uint32_t px) { return px == own[0]; }) &&
+           std::all_of(own.begin(), own.end(), [&](uint32_t px) { return px == own[0]; });
+  })) << "the address area beside the field shows " << std::hex
+      << (around.empty() ? 0 : around[0]) << ", the field itself "
+      << (own.empty() ? 0 : own[0]);
+  EXPECT_EQ(own.empty() ? 0 : own[0], AsPixel(palette.hoverAlt)) << "the field's idle colour";
+  EXPECT_FALSE(session_->HasFocus()) << "the window's own field counts as focused";
+  ScreenshotWindow(L"new_tab_bar_field_unfocused.png");
+  Keys(L"Escape");
+  ASSERT_TRUE(PumpUntil([&] { return session_->floating() == nullptr; }));
+}
+
 TEST_F(ShellAddressFieldTest, TheFieldsHoverTintGoesOnceThePointerLeavesAfterTheBarOverItClosed) {
   ASSERT_NO_FATAL_FAILURE(SetLayout(kIxoShellLayoutPerformance));
   Navigate("https://first.example/");

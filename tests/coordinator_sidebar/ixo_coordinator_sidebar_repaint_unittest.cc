@@ -21,9 +21,11 @@
 #include "coordinator/ixo_wait_for_shell.h"
 #include "ixo_animator.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_floating_omnibox.h"
 #include "ixo_floating_sidebar.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
+#include "ixo_omnibox_session.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_layout_mode.h"
@@ -103,6 +105,13 @@ int InkIn(const RECT& screen, COLORREF background, int step = 2) {
 
 class IxoCoordinatorSidebarRepaintTest : public ::testing::Test {
  protected:
+  // A click on the address field edits in it or in the floating bar it
+  // opens over it.
+  bool EditingAddress() {
+    auto* session = dynamic_cast<IxoOmniboxSession*>(shell_->omnibox_session());
+    const HWND bar = session && session->floating() ? session->floating()->edit() : nullptr;
+    return shell_->AddressFieldFocused() || (bar && GetFocus() == bar);
+  }
   void SetUp() override {
     ASSERT_TRUE(built_.started());
     // The pointer off where the window comes, so no earlier hover lingers on it.
@@ -1071,10 +1080,10 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, AHoverRepaintAwayFromTheAddressFieldAsk
   RECT box{};
   GetWindowRect(field, &box);
   ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(Middle(box)) + L" click 1"));
-  ASSERT_TRUE(ixo_test::WaitForState([&] { return shell_->AddressFieldFocused(); },
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return EditingAddress(); },
                                      "the address field to take the focus"));
   ASSERT_TRUE(Settled());
-  ASSERT_TRUE(shell_->AddressFieldFocused());
+  ASSERT_TRUE(EditingAddress());
   const std::vector<uint32_t> partial = ClientPixels(Hwnd());
   RECT area{};
   GetWindowRect(Hwnd(), &area);
@@ -1111,7 +1120,7 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, TheAddressFieldsTextIsReadAgainWhenItCh
   RECT box{};
   GetWindowRect(field, &box);
   ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(Middle(box)) + L" click 1"));
-  ASSERT_TRUE(ixo_test::WaitForState([&] { return shell_->AddressFieldFocused(); },
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return EditingAddress(); },
                                      "the address field to take the focus"));
   ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+a"));
   ASSERT_TRUE(ixo_test::SendInputAndWait(L"type --delay 30 'quarterly notes'"));

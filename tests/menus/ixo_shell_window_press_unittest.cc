@@ -19,6 +19,8 @@
 #include "common/ixo_test_util.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_i18n.h"
+#include "ixo_floating_omnibox.h"
+#include "ixo_omnibox_session.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_pane_chrome.h"
 #include "ixo_shell_hover_cards.h"
@@ -505,9 +507,16 @@ TEST_F(ShellWindowPressTest, AClickOnTheAddressFieldStartsEditing) {
   ASSERT_TRUE(ixo_test::RunXdotool(
       L"mousemove " + ScreenArgs({layout.urlField.left + 60, Middle(layout.urlField).y}) +
       L" click 1"));
-  EXPECT_TRUE(PumpUntil([&] { return session->HasFocus(); }, 3000));
+  auto* real = dynamic_cast<IxoOmniboxSession*>(session);
+  ASSERT_NE(real, nullptr);
+  const auto editing = [&] {
+    return session->HasFocus() ||
+           (real->floating() && real->floating()->edit() &&
+            GetFocus() == real->floating()->edit());
+  };
+  EXPECT_TRUE(PumpUntil(editing, 3000));
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
-  EXPECT_TRUE(PumpUntil([&] { return !session->HasFocus(); }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return !editing(); }, 3000));
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   // The margin beside the text is the shell's, and begins editing too.
   auto field = std::make_unique<IxoStandInAddressField>();

@@ -204,7 +204,9 @@ TEST_F(ShellPaneChromeTest, AnAddressTypedInAPanesFieldLoadsInThatPanesTab) {
                                          std::to_wstring(box.y) + L" click 1"));
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   ASSERT_EQ(GetFocus(), page->address_field());
-  EXPECT_TRUE(shell_->omnibox_session()->HasFocus()) << "the session holds the field";
+  // The address bar serves the pane's field (its Enter below), but the
+  // window's own field is not the one with the keys.
+  EXPECT_FALSE(shell_->omnibox_session()->HasFocus()) << "a pane's field counts as the window's";
   EXPECT_EQ(engine_->FindWindow(browser_)->tabs[engine_->FindWindow(browser_)->active].id,
             tabs_[1]);
 
