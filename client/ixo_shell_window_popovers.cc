@@ -34,9 +34,11 @@ void IxoShellWindowPopovers::ToggleDownloads() {
   if (!operations || !menus_.Framework() || active <= 0 || !hwnd) return;
   const IxoShellLayout layout = menus_.Layout();
   // A layout without the downloads button opens it at the menu that holds it.
-  RECT button = layout.downloads.right > layout.downloads.left ? layout.downloads : layout.appMenu;
-  MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&button), 2);
-  access().ToggleDownloads(hwnd, button, operations->PaletteForWindow(shell_.shell_id()), active);
+  const RECT& button =
+      layout.downloads.right > layout.downloads.left ? layout.downloads : layout.appMenu;
+  // Through the floating panel while a press on it runs: its buttons lie there.
+  access().ToggleDownloads(hwnd, menus_.ToScreen(button),
+                           operations->PaletteForWindow(shell_.shell_id()), active);
 }
 
 }  // namespace ixo_client
