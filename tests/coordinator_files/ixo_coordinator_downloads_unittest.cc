@@ -24,6 +24,7 @@
 #include "ixo_popover.h"
 #include "ixo_json_writer.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_shell_popovers_access.h"
 #include "ixo_shell_window_menus.h"
@@ -147,6 +148,21 @@ class CoordinatorDownloadsTest : public ::testing::Test {
     ASSERT_TRUE(PumpUntil([] { return !(HIWORD(GetQueueStatus(QS_PAINT)) & QS_PAINT); }, 10000))
         << "the windows never painted before " << name;
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+  }
+  // Above the button on the screen, left edges aligned, both held on the
+  // work area of the window's monitor.
+  void ExpectAboveItsButton(const RECT& placed, const RECT& anchor) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT work = monitor.rcWork;
+    EXPECT_EQ(placed.left, std::min(anchor.left, work.right - (placed.right - placed.left)))
+        << "its left edge on the button's";
+    if (anchor.top - 8 - (placed.bottom - placed.top) >= work.top) {
+      EXPECT_EQ(placed.bottom, anchor.top - 8) << "8 px above the button";
+    } else {
+      EXPECT_EQ(placed.top, work.top) << "held at the screen's top";
+    }
   }
   // The popover's row button on the screen.
   static POINT ButtonOnScreen(IxoDownloadsPopover* popover, int row, int button) {
@@ -597,17 +613,7 @@ TEST_F(CoordinatorDownloadsTest, CtrlJOpensThePopoverAboveItsButtonInEveryLayout
     IxoDownloadsPopover* popover = IxoDownloadsPopover::Current();
     RECT placed{};
     GetWindowRect(popover->Hwnd(), &placed);
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof(monitor);
-    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor));
-    const RECT work = monitor.rcWork;
-    EXPECT_EQ(placed.left, std::min(anchor.left, work.right - (placed.right - placed.left)))
-        << "its left edge on the button's";
-    if (anchor.top - 8 - (placed.bottom - placed.top) >= work.top) {
-      EXPECT_EQ(placed.bottom, anchor.top - 8) << "8 px above the button";
-    } else {
-      EXPECT_EQ(placed.top, work.top) << "held at the screen's top";
-    }
+    ExpectAboveItsButton(placed, anchor);
     // The X server's picture: the popover's surface is where Windows says it is.
     RECT area{};
     UnionRect(&area, &frame, &placed);
@@ -626,6 +632,56 @@ TEST_F(CoordinatorDownloadsTest, CtrlJOpensThePopoverAboveItsButtonInEveryLayout
   }
 }
 
+
+// With the sidebar hidden, a real click on the downloads button of the
+// floating sidebar opens the popover above that button, left edges aligned,
+// not where the button would sit in the window.
+TEST_F(CoordinatorDownloadsTest, TheFloatingSidebarsButtonOpensThePopoverAboveItself) {
+  coordinator_->settings_controller().shell_preferences().SetBottomBarShows(kBottomBarDownloads, true);
+  OpenShell(LinkPage("/floating", "Floating", "#"), "Floating");
+  SetWindowPos(hwnd_, nullptr, 24, 40, 966, 640, SWP_NOZORDER);
+  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutPerformance);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutPerformance; }, 3000));
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  ASSERT_NE(hosts, nullptr);
+  hosts->SetSidebarHidden(true);
+  // An owned popup holds the panel out against its own timers.
+  HWND holder = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP, 0,
+                                0, 8, 8, hwnd_, nullptr, nullptr, nullptr);
+  ASSERT_NE(holder, nullptr);
+  ShowWindow(holder, SW_SHOWNOACTIVATE);
+  hosts->floating().SetRevealed(true, false);
+  hosts->floating().HoldForPopup(holder);
+  HWND panel = hosts->floating().window();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(panel) != FALSE; }, 3000));
+  RECT button = hosts->FloatingLayout().downloads;
+  ASSERT_LT(button.left, button.right) << "the floating sidebar shows no downloads button";
+  MapWindowPoints(panel, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  POINT panelOrigin{0, 0}, windowOrigin{0, 0};
+  ClientToScreen(panel, &panelOrigin);
+  ClientToScreen(hwnd_, &windowOrigin);
+  ASSERT_TRUE(panelOrigin.x != windowOrigin.x || panelOrigin.y != windowOrigin.y)
+      << "the panel lies on the window's own origin";
+
+  Click(Middle(button));
+  ASSERT_TRUE(PumpUntil([&] { return IxoDownloadsPopover::Current() != nullptr; }, 5000))
+      << "the click on the panel's button opened no popover";
+  IxoDownloadsPopover* popover = IxoDownloadsPopover::Current();
+  RECT placed{};
+  GetWindowRect(popover->Hwnd(), &placed);
+  ExpectAboveItsButton(placed, button);
+  RECT area{};
+  RECT frame{};
+  GetWindowRect(hwnd_, &frame);
+  UnionRect(&area, &frame, &placed);
+  Save(area, L"coordinator_downloads_popover_floating.png");
+  popover->Dismiss();
+  ASSERT_TRUE(PumpUntil([&] { return IxoDownloadsPopover::Current() == nullptr; }, 3000));
+  hosts->floating().HoldForPopup(nullptr);
+  DestroyWindow(holder);
+  hosts->SetSidebarHidden(false);
+}
 
 }  // namespace
 }  // namespace ixo_client
