@@ -370,7 +370,12 @@ void IxoPeekPanel::FinishAppear() {
   if (!shownWanted_ || !Hwnd()) return;
   if (shadow_) shadow_->Show();
   Show();
-  if (Alive(engine_)) SetFocus(engine_);
+  // The card flew while the user may have gone on: another of our windows
+  // clicked in front, or the gate over this one hidden, keeps the keys.
+  HWND active = GetActiveWindow();
+  const bool keysHere =
+      !active || GetAncestor(active, GA_ROOTOWNER) == GetAncestor(Hwnd(), GA_ROOT);
+  if (Alive(engine_) && IsWindowVisible(Hwnd()) && keysHere) SetFocus(engine_);
   if (framework_ && GetForegroundWindow() == GetAncestor(Hwnd(), GA_ROOT)) {
     framework_->NotifyWindowFocus(windowId_, true);
   }

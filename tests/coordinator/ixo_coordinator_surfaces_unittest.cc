@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
@@ -13,11 +15,13 @@
 #include "ixo_wait_for_shell.h"
 #include "ixo_coordinator.h"
 #include "ixo_coordinator_test_util.h"
+#include "ixo_frame_clock.h"
 #include "ixo_i18n.h"
 #include "ixo_preferences.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_new_tab_url.h"
+#include "ixo_peek_panel.h"
 #include "ixo_reader_panel.h"
 #include "ixo_stand_in_framework.h"
 #include "ixo_sidebar_view_access.h"
@@ -25,6 +29,7 @@
 #include "ixo_omnibox_session_access.h"
 #include "ixo_shell_window.h"
 #include "ixo_prompt_variants.h"
+#include "ixo_surface_coordinator.h"
 #include "ixo_surface_service.h"
 #include "ixo_text_conversion.h"
 
@@ -557,6 +562,89 @@ TEST_F(CoordinatorSurfacesTest, TheChatButtonAndItsShortcutToggleTheChatBarOnlyW
     GetWindowRect(hwnd, &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
                                             ixo_test::ExeDir() + L"\\surfaces-chat-closed.png"));
+  }
+}
+
+// The frame clock stands still while the test acts during a peek's appear:
+// on a loaded machine one pump can take longer than the whole flight.
+double FrozenFrameTime() { return 1000.0; }
+
+struct FrozenFrameClock {
+  FrozenFrameClock() { IxoFrameClock::SetTimeSourceForTesting(&FrozenFrameTime); }
+  ~FrozenFrameClock() { IxoFrameClock::SetTimeSourceForTesting(nullptr); }
+};
+
+// A peek lands where its window is: when another of the user's windows was
+// clicked to the front while the card flew, or the window went behind the
+// sign-in gate, the landing leaves the keys where they are.
+TEST_F(CoordinatorSurfacesTest, APeekLandingBehindAnotherWindowLeavesItTheKeys) {
+  auto* service = dynamic_cast<IxoSurfaceService*>(&coordinator_->services().surfaces());
+  ASSERT_NE(service, nullptr);
+  const struct {
+    const char* what;
+    bool signOut;
+  } cases[] = {{"another window clicked in front", false}, {"a sign-out", true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<FrozenFrameClock> frozen(std::in_place);
+    WindowId window = 0, peek = 0;
+    IxoShellWindow* shell = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenPeekOverStart(&window, &shell, &peek));
+    HWND hwnd = shell->window_handle();
+    IxoPeekPanel* panel = nullptr;
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          panel = dynamic_cast<IxoPeekPanel*>(service->coordinator()->FindSurface(peek));
+          return panel && panel->flight_id() != 0;
+        },
+        "the peek's card to fly"));
+    HWND panelHwnd = panel->Hwnd();
+    HWND other = nullptr;
+    if (c.signOut) {
+      coordinator_->account().SignOut();
+      ASSERT_TRUE(ixo_test::WaitForState([&] { return !IsWindowVisible(hwnd); },
+                                         "the window to go behind the gate"));
+    } else {
+      const WindowId second = engine_->OpenWindowForTesting(
+          ixo_framework::kUser, "Default", "Other", "https://other" + std::to_string(++n) + ".test/");
+      ASSERT_GT(second, 0);
+      IxoShellWindow* otherShell = nullptr;
+      ASSERT_TRUE(WaitForShellOf(*coordinator_, second, &otherShell));
+      other = otherShell->window_handle();
+      SetWindowPos(other, HWND_TOP, 300, 140, 900, 600, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+      ASSERT_TRUE(ixo_test::WaitForPainted(other));
+      // The real pointer clicks the other window's top band, clear of the first.
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1000 150 click 1"));
+      ASSERT_TRUE(ixo_test::WaitForForeground(other));
+    }
+    const size_t heard = engine_->events().size();
+    frozen.reset();
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          auto* still = dynamic_cast<IxoPeekPanel*>(service->coordinator()->FindSurface(peek));
+          return still != panel || panel->flight_id() == 0;
+        },
+        "the peek's card to land"));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetGUIThreadInfo(GetCurrentThreadId(), &info));
+    EXPECT_NE(info.hwndActive, hwnd) << "the landing activated the peek's window";
+    EXPECT_FALSE(info.hwndFocus && (info.hwndFocus == hwnd || IsChild(hwnd, info.hwndFocus)))
+        << "the keys went to the peek's window";
+    const std::string focusedPeek = "\"op\":\"NotifyWindowFocus\",\"window\":" +
+                                    std::to_string(peek) + ",\"focused\":true";
+    const std::vector<std::string>& events = engine_->events();
+    for (size_t i = heard; i < events.size(); ++i) {
+      EXPECT_EQ(events[i].find(focusedPeek), std::string::npos)
+          << "the engine was told the peek has the keys";
+    }
+    if (other) {
+      EXPECT_EQ(info.hwndActive, other) << "the clicked window lost the front";
+      EXPECT_TRUE(IsWindow(panelHwnd) && IsWindowVisible(panelHwnd))
+          << "the peek did not show over its own window";
+    }
   }
 }
 
