@@ -120,6 +120,12 @@ void RenderPeekShadowPixels(uint32_t* pixels, const PeekShadowParams& p) {
   }
 }
 
+bool SurfaceMayTakeKeys(HWND panel) {
+  if (!panel || !IsWindowVisible(panel)) return false;
+  HWND active = GetActiveWindow();
+  return !active || GetAncestor(active, GA_ROOTOWNER) == GetAncestor(panel, GA_ROOT);
+}
+
 void HostSurfaceEngineWindow(HWND engine, HWND parent) {
   if (!Alive(engine) || !Alive(parent)) return;
   LONG_PTR style = GetWindowLongPtrW(engine, GWL_STYLE);
@@ -370,7 +376,8 @@ void IxoPeekPanel::FinishAppear() {
   if (!shownWanted_ || !Hwnd()) return;
   if (shadow_) shadow_->Show();
   Show();
-  if (Alive(engine_)) SetFocus(engine_);
+  // The card flew while the user may have gone on.
+  if (Alive(engine_) && SurfaceMayTakeKeys(Hwnd())) SetFocus(engine_);
   if (framework_ && GetForegroundWindow() == GetAncestor(Hwnd(), GA_ROOT)) {
     framework_->NotifyWindowFocus(windowId_, true);
   }

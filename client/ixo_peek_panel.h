@@ -153,4 +153,9 @@ class IxoPeekPanel final : public IxoSurface, public IxoLayerWindow {
 // Clears the frame styles of an engine window and makes it a child of `parent`.
 void HostSurfaceEngineWindow(HWND engine, HWND parent);
 
+// Whether a surface coming up in `panel` may take the keys: it shows, and no
+// other window of ours came in front of its window meanwhile (another window
+// clicked, or the sign-in gate over a hidden one).
+bool SurfaceMayTakeKeys(HWND panel);
+
 }  // namespace ixo_client

@@ -55,7 +55,9 @@ IxoReaderPanel::IxoReaderPanel(WindowId window, HWND engine, WindowId origin_win
   OnWindowChanged(windowId_);
   Show();
   shell_->RequestRestack();
-  if (Alive(engine_)) SetFocus(engine_);
+  // The engine reports the panel a while after it was asked for: the user
+  // may have gone on meanwhile.
+  if (Alive(engine_) && SurfaceMayTakeKeys(Hwnd())) SetFocus(engine_);
 }
 
 IxoReaderPanel::~IxoReaderPanel() {

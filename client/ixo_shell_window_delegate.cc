@@ -155,9 +155,18 @@ void IxoShellWindow::ShownTabIds(std::vector<int>* out) {
   const WindowSnapshotTab* active = params_.cache->ActiveTab(browser);
   if (!active) return;
   out->push_back(static_cast<int>(active->tab_id));
-  if (const WindowSnapshotSplit* split = params_.cache->FindEntryForTab(browser, active->tab_id)) {
-    for (int32_t tab : split->pane_tabs) out->push_back(tab);
+  const WindowSnapshotSplit* split = params_.cache->FindEntryForTab(browser, active->tab_id);
+  if (!split) return;
+  // The engine lists the panes of larger splits only; two panes are the pair.
+  if (split->pane_tabs.size() >= 2) {
+    for (int32_t tab : split->pane_tabs) {
+      if (tab != active->tab_id) out->push_back(tab);
+    }
+    return;
   }
+  const int32_t other =
+      split->primary_tab == active->tab_id ? split->secondary_tab : split->primary_tab;
+  if (other > 0) out->push_back(other);
 }
 
 void IxoShellWindow::TabTitle(std::wstring* out, int64_t browser_id, int tab_id) {

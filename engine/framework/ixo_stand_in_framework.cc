@@ -513,8 +513,9 @@ std::unique_ptr<IxoStandInFramework::RecordStore> IxoStandInFramework::BuildReco
     sr.secondary_tab = split.panes.size() > 1 ? split.panes[1] : 0;
     sr.layout = split.layout;
     sr.ratio = split.ratio;
-    sr.pane_tabs = store->panes[i].data();
-    sr.pane_tab_count = store->panes[i].size();
+    const bool listed = !(two_pane_lists_omitted_ && split.panes.size() == 2);
+    sr.pane_tabs = listed ? store->panes[i].data() : nullptr;
+    sr.pane_tab_count = listed ? store->panes[i].size() : 0;
     sr.fractions = store->fractions[i].empty() ? nullptr : store->fractions[i].data();
     sr.fraction_count = store->fractions[i].size();
     store->splits.push_back(sr);

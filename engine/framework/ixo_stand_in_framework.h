@@ -444,6 +444,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // While set, a new split puts the secondary tab first, as an engine that
   // decides the pane order itself may.
   void SetSplitsReversedForTesting(bool reversed) { splits_reversed_ = reversed; }
+  // While set, a split of two panes is reported by its first and second pane
+  // alone, as the engine lists the panes of larger splits only.
+  void SetTwoPaneListsOmittedForTesting(bool omitted) { two_pane_lists_omitted_ = omitted; }
   // The engine windows that want the keys (WindowTakesKeys).
   void SetWindowTakesKeysForTesting(WindowId window, bool takes) {
     if (takes) {
@@ -1004,6 +1007,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::map<WindowId, WindowColors> window_colors_;
   int next_split_ = 1;
   bool splits_reversed_ = false;
+  bool two_pane_lists_omitted_ = false;
   std::set<WindowId> windows_taking_keys_;
   std::vector<std::string> events_;
   std::string answer_;  // backs the last string answer

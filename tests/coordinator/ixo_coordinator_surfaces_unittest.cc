@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
@@ -13,11 +15,13 @@
 #include "ixo_wait_for_shell.h"
 #include "ixo_coordinator.h"
 #include "ixo_coordinator_test_util.h"
+#include "ixo_frame_clock.h"
 #include "ixo_i18n.h"
 #include "ixo_preferences.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_new_tab_url.h"
+#include "ixo_peek_panel.h"
 #include "ixo_reader_panel.h"
 #include "ixo_stand_in_framework.h"
 #include "ixo_sidebar_view_access.h"
@@ -25,6 +29,7 @@
 #include "ixo_omnibox_session_access.h"
 #include "ixo_shell_window.h"
 #include "ixo_prompt_variants.h"
+#include "ixo_surface_coordinator.h"
 #include "ixo_surface_service.h"
 #include "ixo_text_conversion.h"
 
@@ -75,6 +80,55 @@ class CoordinatorSurfacesTest : public ::testing::Test {
                                                  "https://peeked.test/");
     ASSERT_GT(*peek, 0);
     ASSERT_NE(engine_->FindWindow(*peek), nullptr);
+  }
+
+  // The engine turns the tab's reader page into a panel window opened from
+  // the tab; the panel lies in the shell window `hwnd`.
+  void OpenReaderPanelFor(WindowId window, TabId tab, HWND hwnd, const std::string& title,
+                          WindowId* reader) {
+    *reader = engine_->OpenSurfaceWindowForTesting(
+        ixo_framework::kReaderPanel, window, tab, title,
+        "chrome-extension://" + std::string(kCompanionExtensionId) +
+            "/reader.html#tab=" + std::to_string(tab));
+    ASSERT_GT(*reader, 0);
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] { return FindWindowExW(hwnd, nullptr, kReaderPanelClass, nullptr) != nullptr; },
+        "the reader panel in the shell window"));
+  }
+
+  // The user goes on from `hwnd`: signs out, so that it goes behind the gate,
+  // or clicks another window of theirs (opened on `url`) to the front.
+  void GoOnFrom(HWND hwnd, bool signOut, const std::string& url, HWND* other) {
+    *other = nullptr;
+    if (signOut) {
+      coordinator_->account().SignOut();
+      ASSERT_TRUE(ixo_test::WaitForState([&] { return !IsWindowVisible(hwnd); },
+                                         "the window to go behind the gate"));
+      return;
+    }
+    const WindowId second =
+        engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Other", url);
+    ASSERT_GT(second, 0);
+    IxoShellWindow* otherShell = nullptr;
+    ASSERT_TRUE(WaitForShellOf(*coordinator_, second, &otherShell));
+    *other = otherShell->window_handle();
+    SetWindowPos(*other, HWND_TOP, 300, 140, 900, 600, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    ASSERT_TRUE(ixo_test::WaitForPainted(*other));
+    // The real pointer clicks the other window's top band, clear of the first.
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1000 150 click 1"));
+    ASSERT_TRUE(ixo_test::WaitForForeground(*other));
+  }
+
+  // Neither the front nor the keys went back to `hwnd`; the clicked window,
+  // when there is one, still has them.
+  static void ExpectKeysLeftElsewhere(HWND hwnd, HWND other) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetGUIThreadInfo(GetCurrentThreadId(), &info));
+    EXPECT_NE(info.hwndActive, hwnd) << "the surface activated its window";
+    EXPECT_FALSE(info.hwndFocus && (info.hwndFocus == hwnd || IsChild(hwnd, info.hwndFocus)))
+        << "the keys went to the surface's window";
+    if (other) EXPECT_EQ(info.hwndActive, other) << "the clicked window lost the front";
   }
 
   BuiltInCoordinator built_;
@@ -280,15 +334,9 @@ TEST_F(CoordinatorSurfacesTest, AReaderPanelLiesOverTheShellWindowsPageUntilItsW
   ASSERT_TRUE(IsWindowVisible(page));
   const TabId tab = coordinator_->window_cache().ActiveTab(window)->tab_id;
 
-  // The engine turns the reader page into a panel window opened from the tab.
-  const WindowId reader = engine_->OpenSurfaceWindowForTesting(
-      ixo_framework::kReaderPanel, window, tab, "Reader: Rivers and their deltas",
-      "chrome-extension://" + std::string(kCompanionExtensionId) +
-          "/reader.html#tab=" + std::to_string(tab));
-  ASSERT_GT(reader, 0);
-  ASSERT_TRUE(ixo_test::WaitForState(
-      [&] { return FindWindowExW(shell_window, nullptr, kReaderPanelClass, nullptr) != nullptr; },
-      "the reader panel in the shell window"));
+  WindowId reader = 0;
+  ASSERT_NO_FATAL_FAILURE(
+      OpenReaderPanelFor(window, tab, shell_window, "Reader: Rivers and their deltas", &reader));
   EXPECT_EQ(coordinator_->services().surfaces().SurfaceCount(), 1u);
   HWND panel = FindWindowExW(shell_window, nullptr, kReaderPanelClass, nullptr);
   ASSERT_NE(panel, nullptr);
@@ -557,6 +605,119 @@ TEST_F(CoordinatorSurfacesTest, TheChatButtonAndItsShortcutToggleTheChatBarOnlyW
     GetWindowRect(hwnd, &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
                                             ixo_test::ExeDir() + L"\\surfaces-chat-closed.png"));
+  }
+}
+
+// The frame clock stands still while the test acts during a peek's appear:
+// on a loaded machine one pump can take longer than the whole flight.
+double FrozenFrameTime() { return 1000.0; }
+
+struct FrozenFrameClock {
+  FrozenFrameClock() { IxoFrameClock::SetTimeSourceForTesting(&FrozenFrameTime); }
+  ~FrozenFrameClock() { IxoFrameClock::SetTimeSourceForTesting(nullptr); }
+};
+
+// How the user goes on from a window while its surface is on its way.
+struct GoingOn {
+  const char* what;
+  bool signOut;
+};
+constexpr GoingOn kGoingOn[] = {{"another window clicked in front", false}, {"a sign-out", true}};
+
+// A peek lands where its window is: when another of the user's windows was
+// clicked to the front while the card flew, or the window went behind the
+// sign-in gate, the landing leaves the keys where they are.
+TEST_F(CoordinatorSurfacesTest, APeekLandingBehindAnotherWindowLeavesItTheKeys) {
+  auto* service = dynamic_cast<IxoSurfaceService*>(&coordinator_->services().surfaces());
+  ASSERT_NE(service, nullptr);
+  int n = 0;
+  for (const GoingOn& c : kGoingOn) {
+    SCOPED_TRACE(c.what);
+    std::optional<FrozenFrameClock> frozen(std::in_place);
+    WindowId window = 0, peek = 0;
+    IxoShellWindow* shell = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenPeekOverStart(&window, &shell, &peek));
+    HWND hwnd = shell->window_handle();
+    IxoPeekPanel* panel = nullptr;
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          panel = dynamic_cast<IxoPeekPanel*>(service->coordinator()->FindSurface(peek));
+          return panel && panel->flight_id() != 0;
+        },
+        "the peek's card to fly"));
+    HWND panelHwnd = panel->Hwnd();
+    HWND other = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        GoOnFrom(hwnd, c.signOut, "https://other" + std::to_string(++n) + ".test/", &other));
+    const size_t heard = engine_->events().size();
+    frozen.reset();
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          auto* still = dynamic_cast<IxoPeekPanel*>(service->coordinator()->FindSurface(peek));
+          return still != panel || panel->flight_id() == 0;
+        },
+        "the peek's card to land"));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    ASSERT_NO_FATAL_FAILURE(ExpectKeysLeftElsewhere(hwnd, other));
+    const std::string focusedPeek = "\"op\":\"NotifyWindowFocus\",\"window\":" +
+                                    std::to_string(peek) + ",\"focused\":true";
+    const std::vector<std::string>& events = engine_->events();
+    for (size_t i = heard; i < events.size(); ++i) {
+      EXPECT_EQ(events[i].find(focusedPeek), std::string::npos)
+          << "the engine was told the peek has the keys";
+    }
+    if (other) {
+      EXPECT_TRUE(IsWindow(panelHwnd) && IsWindowVisible(panelHwnd))
+          << "the peek did not show over its own window";
+    }
+  }
+}
+
+// The windows a thread hook saw the product activate.
+struct ActivationLog {
+  static LRESULT CALLBACK Hook(int code, WPARAM wp, LPARAM lp) {
+    if (code == HCBT_ACTIVATE && current) current->activated.push_back(reinterpret_cast<HWND>(wp));
+    return CallNextHookEx(nullptr, code, wp, lp);
+  }
+  ActivationLog() {
+    current = this;
+    hook = SetWindowsHookExW(WH_CBT, &Hook, nullptr, GetCurrentThreadId());
+  }
+  ~ActivationLog() {
+    if (hook) UnhookWindowsHookEx(hook);
+    current = nullptr;
+  }
+  static inline ActivationLog* current = nullptr;
+  HHOOK hook = nullptr;
+  std::vector<HWND> activated;
+};
+
+// A reader panel the engine reports after the user went on leaves the keys
+// where they are: another of the user's windows was clicked in front, or the
+// window went behind the sign-in gate.
+TEST_F(CoordinatorSurfacesTest, AReaderPanelArrivingBehindAnotherWindowLeavesItTheKeys) {
+  int n = 0;
+  for (const GoingOn& c : kGoingOn) {
+    SCOPED_TRACE(c.what);
+    WindowId window = 0;
+    IxoShellWindow* shell = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenStartShell(&window, &shell));
+    HWND hwnd = shell->window_handle();
+    SetWindowPos(hwnd, HWND_TOP, 30, 30, 1000, 640, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd);
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
+    const TabId tab = coordinator_->window_cache().ActiveTab(window)->tab_id;
+    HWND other = nullptr;
+    ASSERT_NO_FATAL_FAILURE(GoOnFrom(
+        hwnd, c.signOut, "https://reader-other" + std::to_string(++n) + ".test/", &other));
+    ActivationLog log;
+    WindowId reader = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenReaderPanelFor(window, tab, hwnd, "Reader: Start", &reader));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    for (HWND activated : log.activated) {
+      EXPECT_NE(activated, hwnd) << "the reader panel activated its window";
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectKeysLeftElsewhere(hwnd, other));
   }
 }
 

@@ -244,6 +244,25 @@ TEST_F(CoordinatorMediaCardTest, ATimelineDragSeeksWherePointerWasReleasedAndFre
   }
 }
 
+// The song's page split beside the page in front is on screen again: the
+// card lets it go, also when the engine names a split of two panes by its
+// first and second pane alone.
+TEST_F(CoordinatorMediaCardTest, ASongSplitBesideThePageInFrontLeavesTheCard) {
+  engine_->SetTwoPaneListsOmittedForTesting(true);
+  const ixo_framework::WindowSnapshotTab* front = coordinator_->window_cache().ActiveTab(window_);
+  ASSERT_NE(front, nullptr);
+  const TabId page = front->tab_id;
+  ASSERT_NE(page, song_);
+  ASSERT_NE(engine_->CreateSplit(window_, page, song_, "vertical"), nullptr);
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto* split = coordinator_->window_cache().FindEntryForTab(window_, song_);
+    return split && split->pane_tabs.empty();
+  })) << "the split reached the window";
+  ASSERT_EQ(coordinator_->window_cache().ActiveTab(window_)->tab_id, page);
+  EXPECT_TRUE(PumpUntil([&] { return !card_->shown(); })) << "the card still shows the song";
+  Screenshot(L"media-card-song-split-beside.png");
+}
+
 TEST_F(CoordinatorMediaCardTest, AVolumeDragSetsThePagesVolumeAndFreesTheMouse) {
   const RECT button = CardLayout().volume;
   ASSERT_FALSE(IsRectEmpty(&button));
