@@ -86,10 +86,10 @@ class CoordinatorSurfacesTest : public ::testing::Test {
   // the tab; the panel lies in the shell window `hwnd`.
   void OpenReaderPanelFor(WindowId window, TabId tab, HWND hwnd, const std::string& title,
                           WindowId* reader) {
-    *reader = engine_->OpenSurfaceWindowForTesting(
-        ixo_framework::kReaderPanel, window, tab, title,
-        "chrome-extension://" + std::string(kCompanionExtensionId) +
-            "/reader.html#tab=" + std::to_string(tab));
+    std::string url = "chrome-extension://";
+    url.append(kCompanionExtensionId).append("/reader.html#tab=").append(std::to_string(tab));
+    *reader = engine_->OpenSurfaceWindowForTesting(ixo_framework::kReaderPanel, window, tab,
+                                                   title, url);
     ASSERT_GT(*reader, 0);
     ASSERT_TRUE(ixo_test::WaitForState(
         [&] { return FindWindowExW(hwnd, nullptr, kReaderPanelClass, nullptr) != nullptr; },
@@ -128,7 +128,9 @@ class CoordinatorSurfacesTest : public ::testing::Test {
     EXPECT_NE(info.hwndActive, hwnd) << "the surface activated its window";
     EXPECT_FALSE(info.hwndFocus && (info.hwndFocus == hwnd || IsChild(hwnd, info.hwndFocus)))
         << "the keys went to the surface's window";
-    if (other) EXPECT_EQ(info.hwndActive, other) << "the clicked window lost the front";
+    if (other) {
+      EXPECT_EQ(info.hwndActive, other) << "the clicked window lost the front";
+    }
   }
 
   BuiltInCoordinator built_;
