@@ -46,6 +46,66 @@ TEST_F(IxoCoordinatorAccountTest, StoresLoadFromTheSignedInAccountsDirectory) {
       << "a signed-in user's data never lands in the guest directory";
 }
 
+// An account's database the coordinator cannot open is named in the log,
+// stays closed and is left as it was; the account does not fall back to
+// another account's database.
+struct RefusedStoreCase {
+  const char* name;
+  bool signed_in;
+  const wchar_t* account;
+  const wchar_t* file;  // what the account's database directory holds
+  std::string bytes;
+  const wchar_t* not_written;  // the other file of the directory, never made
+  const char* line;            // the start of the coordinator's log line
+};
+
+void PrintTo(const RefusedStoreCase& c, std::ostream* os) { *os << c.name; }
+
+class IxoCoordinatorRefusedStoreTest : public IxoCoordinatorAccountTest,
+                                       public ::testing::WithParamInterface<RefusedStoreCase> {};
+
+TEST_P(IxoCoordinatorRefusedStoreTest, TheOpenIsLoggedAndTheFilesStayAsTheyWere) {
+  const RefusedStoreCase& c = GetParam();
+  const std::wstring db_dir = AccountDb(c.account);
+  for (const std::wstring& folder :
+       {dir_.Child(L"Ixo"), dir_.Child(L"Ixo\\users"),
+        dir_.Child(std::wstring(L"Ixo\\users\\") + c.account), db_dir}) {
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  }
+  const std::wstring given = db_dir + L"\\" + c.file;
+  ixo_test::WriteFileBytes(given, c.bytes);
+
+  services_->signed_in = c.signed_in;
+  ScopedLogCapture log;
+  Ready();
+  const std::string text = log.Text();
+  EXPECT_EQ(coordinator_->data_account_id(), WideToUtf8(c.account));
+  EXPECT_FALSE(coordinator_->local_store().is_open());
+  EXPECT_NE(text.find(c.line), std::string::npos) << text;
+  if (c.signed_in) {
+    EXPECT_FALSE(ixo_test::FileExists(AccountDb(L"default-account-id") + L"\\LocalStore.sqlite"))
+        << "a signed-in account whose database is refused does not take the guest's";
+  }
+
+  coordinator_.reset();
+  EXPECT_EQ(ixo_test::ReadFileBytes(given), c.bytes);
+  EXPECT_FALSE(ixo_test::FileExists(db_dir + L"\\" + c.not_written)) << "nothing else was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, IxoCoordinatorRefusedStoreTest,
+    ::testing::Values(
+        RefusedStoreCase{"NewerFormatOfTheGuest", false, L"default-account-id",
+                         L"LocalStoreCompatibility.json",
+                         "{\n  \"activeStoreFormatVersion\" : 14,\n  \"backups\" : [\n\n  ],\n"
+                         "  \"manifestVersion\" : 1\n}",
+                         L"LocalStore.sqlite", "[IxoClient] the local store needs a newer Ixo"},
+        RefusedStoreCase{"NotADatabaseOfTheSignedInAccount", true, L"server-id",
+                         L"LocalStore.sqlite", std::string(4096, 'x'),
+                         L"LocalStoreCompatibility.json",
+                         "[IxoClient] the local store could not be opened (journal_mode: SQLite 26 ("}),
+    [](const ::testing::TestParamInfo<RefusedStoreCase>& info) { return info.param.name; });
+
 TEST_F(IxoCoordinatorAccountTest, AGuestChoiceKeepsASignedInUserInTheGuestData) {
   services_->signed_in = true;
   Prefs(R"(,"guestModeEnabled":true)");
