@@ -20,6 +20,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_split.h"
 #include "ixo_space_kinds.h"
+#include "ixo_themed_menu.h"
 #include "ixo_window_effects.h"
 
 namespace ixo_client {
@@ -425,17 +426,19 @@ void IxoShellWindow::HideForGate() {
   // there and apply itself on release: it ends as a lost capture ends it.
   // A pane already taken out waits for its sidebar row no longer: no
   // sidebar drag starts in the hidden window.
+  if (split_) {
+    split_->grip().End(false);
+    split_->grip().EndHandoff();
+  }
+  HideSplitChrome();
   // So would the floating address bar and the search-tabs panel, their keys
   // loading pages and choosing tabs in this window.
   if (omnibox_session_) omnibox_session_->CloseFloating(/*focusPage=*/false);
   CloseSearchTabsPanelFor(this);
-  // The chip's open menu would stay over the gate and act on this window.
-  if (split_) {
-    split_->grip().End(false);
-    split_->grip().EndHandoff();
-    split_->chip().CloseMenu();
-  }
-  HideSplitChrome();
+  // A menu of this window (the application menu, a sidebar or chip menu)
+  // would stay over the gate, and a pick would act on the signed-out
+  // session's window and rows.
+  EndMenusOf(hwnd_);
 }
 
 void IxoShellWindow::HideOnce() {

@@ -362,10 +362,6 @@ void IxoSplitChip::OnClick(int x) {
   Hide();
 }
 
-void IxoSplitChip::CloseMenu() {
-  if (menuRunning_) ::EndMenu();
-}
-
 void IxoSplitChip::RunMenu(const SplitRow& row) {
   const SplitMenuInput in = MenuInputFor(row);
   const std::vector<SplitMenuItem> items = BuildSplitPaneMenu(in);

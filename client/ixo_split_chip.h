@@ -57,8 +57,6 @@ class IxoSplitChip {
   void OnClick(int x);
   // The menu's inputs for a row (shared with the commands).
   SplitMenuInput MenuInputFor(const SplitRow& row) const;
-  // Closes the split-pane menu while it runs, with nothing chosen.
-  void CloseMenu();
 
   int tab() const { return tab_; }
   HWND window() const { return window_; }

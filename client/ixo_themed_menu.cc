@@ -58,6 +58,8 @@ struct MenuTracking {
   HMENU root = nullptr;
   POINT anchor{};
   UINT flags = 0;  // the alignment flags of the call
+  // The owner of each running call, outermost first.
+  std::vector<HWND> owners;
 };
 
 // The popup a menu window shows; null when it does not say.
@@ -451,7 +453,9 @@ BOOL TrackThemedPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HW
     tracking.hooks[1] = SetWindowsHookExW(WH_CALLWNDPROCRET, MenuInitHook, nullptr, thread);
     tracking.hooks[2] = SetWindowsHookExW(WH_MSGFILTER, MenuKeyFilterHook, nullptr, thread);
   }
+  tracking.owners.push_back(owner);
   const BOOL result = TrackPopupMenu(menu, flags | TPM_NOANIMATION, x, y, reserved, owner, rect);
+  tracking.owners.pop_back();
   if (--tracking.depth == 0) {
     for (HHOOK& hook : tracking.hooks) {
       if (hook) UnhookWindowsHookEx(hook);
@@ -464,6 +468,18 @@ BOOL TrackThemedPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HW
   tracking.anchor = savedAnchor;
   tracking.flags = savedFlags;
   return result;
+}
+
+bool EndMenusOf(HWND window) {
+  const HWND root = window ? GetAncestor(window, GA_ROOTOWNER) : nullptr;
+  if (!root) return false;
+  for (HWND owner : Tracking().owners) {
+    if (owner && IsWindow(owner) && GetAncestor(owner, GA_ROOTOWNER) == root) {
+      ::EndMenu();
+      return true;
+    }
+  }
+  return false;
 }
 
 void FadeInWindow(HWND window, const POINT* origin) {

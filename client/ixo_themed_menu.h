@@ -11,6 +11,9 @@ namespace ixo_client {
 // TrackPopupMenu with TPM_NOANIMATION added; reserved and rect pass through.
 BOOL TrackThemedPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
                           const RECT* rect);
+// Ends the running popup menu, with nothing chosen, when one of the calls
+// above runs for the window or a window it owns; whether it did.
+bool EndMenusOf(HWND window);
 
 // Hides the window until it has painted, then shows it; null origin is the
 // cursor position. A window already being revealed is left alone.

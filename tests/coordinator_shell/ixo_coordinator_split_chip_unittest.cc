@@ -19,6 +19,7 @@
 #include "ixo_pane_grip.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_split.h"
+#include "ixo_sign_out_inside_menu.h"
 #include "ixo_split_chip.h"
 #include "ixo_themed_menu.h"
 
@@ -42,17 +43,9 @@ bool SamePicture(const std::wstring& a, const std::wstring& b) {
 class CoordinatorSplitChipTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(built_.started());
-    ASSERT_TRUE(PassSignInGate(*coordinator_));
-    window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "First",
-                                            "https://first.example/");
-    ASSERT_GT(window_, 0);
-    ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(window_); }, 5000));
-    shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
-    ASSERT_NE(shell_, nullptr);
+    OpenPlacedShell(built_, &window_, &shell_);
+    if (HasFatalFailure()) return;
     hwnd_ = shell_->window_handle();
-    SetWindowPos(hwnd_, HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
-    SetForegroundWindow(hwnd_);
     engine_->OpenTab(&second_, window_, "https://www.second.example/page");
     ASSERT_GT(second_, 0);
     first_ = engine_->FindWindow(window_)->tabs.front().id;
@@ -275,47 +268,16 @@ TEST_F(CoordinatorSplitChipTest, ASignOutDuringAPaneDragEndsItWithNothingApplied
 }
 
 // Signed out from inside the chip's menu loop, where an account event may
-// arrive: the menu goes with the window behind the gate. A menu still open
-// well after the sign-out is closed with Escape so that the test goes on.
-struct MenuGateRun {
-  IxoCoordinator* coordinator = nullptr;
-  bool signedOut = false;
-  bool stayedOpen = false;
-  uint64_t deadline = 0;
-};
-MenuGateRun g_menu_gate;
-
-void CALLBACK SignOutUnderTheOpenMenu(HWND, UINT, UINT_PTR id, DWORD) {
-  MenuGateRun& run = g_menu_gate;
-  HWND menu = FindWindowW(L"#32768", nullptr);
-  const bool open = menu && IsWindowVisible(menu);
-  if (!run.signedOut) {
-    if (!open || IsRevealing(menu)) return;
-    run.signedOut = true;
-    run.deadline = GetTickCount64() + 3000;
-    run.coordinator->SignOut();
-    return;
-  }
-  if (!open) {
-    KillTimer(nullptr, id);
-  } else if (GetTickCount64() > run.deadline) {
-    run.stayedOpen = true;
-    KillTimer(nullptr, id);
-    ixo_test::RunXdotool(L"key Escape");
-  }
-}
-
+// arrive: the menu goes with the window behind the gate.
 TEST_F(CoordinatorSplitChipTest, ASignOutWhileTheChipsMenuIsOpenClosesTheMenu) {
-  g_menu_gate = MenuGateRun{};
-  g_menu_gate.coordinator = coordinator_;
-  ClickChipMenuButton(&SignOutUnderTheOpenMenu);
+  g_sign_out_run = SignOutInsideMenuRun{};
+  g_sign_out_run.coordinator = coordinator_;
+  ClickChipMenuButton(&SignOutInsideTheMenu);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(PumpUntil([&] {
-    const HWND menu = FindWindowW(L"#32768", nullptr);
-    return g_menu_gate.signedOut && !shell_->split_host()->chip().menu_running() &&
-           (!menu || !IsWindowVisible(menu));
+    return SignedOutAndMenuGone() && !shell_->split_host()->chip().menu_running();
   }, 20000)) << "the menu did not open and close";
-  EXPECT_FALSE(g_menu_gate.stayedOpen) << "the menu stayed open over the gate";
+  EXPECT_FALSE(g_sign_out_run.stayedOpen) << "the menu stayed open over the gate";
   EXPECT_FALSE(IsWindowVisible(hwnd_));
   EXPECT_FALSE(ChipShown());
   EXPECT_EQ(EnginePanes(), (std::vector<TabId>{first_, second_}));

@@ -1,0 +1,231 @@
+// A sign-out that comes while one of a shell window's menus is open, in a
+// window the coordinator made over the stand-in engine: the application menu
+// (from its button or F10) and the sidebar's menus (a tab row, the Space area,
+// a pinned tile, a bookmark row, the Space menu, a multi-selection), each
+// opened with real input. The sign-out runs inside the menu's own loop, as a
+// session that ends there does; the menu must go with the window behind the
+// gate, nothing chosen, rather than stay over the gate where a pick would act
+// on the signed-out session's window and rows.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ixo_app_menu.h"
+#include "ixo_shell_layout.h"
+#include "ixo_shell_layout_mode.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
+#include "ixo_sidebar_view_access.h"
+#include "ixo_sign_out_inside_menu.h"
+#include "ixo_spaces_strip.h"
+
+namespace ixo_client {
+namespace {
+
+using ixo_framework::TabId;
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  const uint64_t end = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+POINT Middle(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+enum class Opened { kAppMenuButton, kAppMenuKey, kTabRow, kSpaceArea, kPinned, kBookmark,
+                    kSpaceMenu, kMultiSelection };
+
+struct MenuCase {
+  const char* name;
+  Opened how;
+  // An item of the menu the input opens; none for the application menu.
+  const char* item;
+};
+
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
+
+class CoordinatorSignOutMenusTest : public ::testing::TestWithParam<MenuCase> {
+ protected:
+  void SetUp() override {
+    OpenPlacedShell(built_, &window_, &shell_);
+    if (HasFatalFailure()) return;
+    hwnd_ = shell_->window_handle();
+    first_ = engine_->FindWindow(window_)->tabs.front().id;
+    engine_->OpenTab(&second_, window_, "https://second.example/");
+    ASSERT_GT(second_, 0);
+    ASSERT_TRUE(engine_->ActivateTab(window_, first_));
+  }
+  void TearDown() override {
+    DisarmSignOutInsideMenu();
+    ixo_test::RunXdotool(L"mousemove 1 1");
+  }
+
+  IxoSidebarViewAccess* View() { return shell_->hosts()->sidebar_view(); }
+  std::wstring At(POINT client) const {
+    ClientToScreen(hwnd_, &client);
+    return std::to_wstring(client.x) + L" " + std::to_wstring(client.y);
+  }
+  RECT RowOf(TabId tab) {
+    RECT found{};
+    EXPECT_TRUE(PumpUntil([&] {
+      shell_->InvalidateModel();
+      for (const SidebarTabRow& row : View()->TabRows()) {
+        if (!row.panes.empty() && row.panes[0].tabId == tab && row.rect.left < row.rect.right) {
+          found = row.rect;
+          return true;
+        }
+      }
+      return false;
+    }, 5000)) << "no row shows tab " << tab;
+    return found;
+  }
+  RECT SavedRow(bool pinned) {
+    RECT found{};
+    EXPECT_TRUE(PumpUntil([&] {
+      shell_->InvalidateModel();
+      const auto& rows = pinned ? View()->PinnedTiles() : View()->BookmarkRows();
+      if (rows.empty() || rows[0].rect.left >= rows[0].rect.right) return false;
+      found = rows[0].rect;
+      return true;
+    }, 5000)) << "no saved row shows";
+    return found;
+  }
+  std::vector<TabId> EngineTabs() const {
+    std::vector<TabId> ids;
+    for (const auto& t : engine_->FindWindow(window_)->tabs) ids.push_back(t.id);
+    return ids;
+  }
+
+  // The real input that opens the case's menu; the sign-out timer is armed
+  // just before the input that opens it.
+  void Open(Opened how) {
+    const auto arm = [&] { ArmSignOutInsideMenu(coordinator_); };
+    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+    switch (how) {
+      case Opened::kAppMenuButton:
+        ASSERT_LT(layout.appMenu.left, layout.appMenu.right);
+        arm();
+        ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Middle(layout.appMenu)) + L" click 1"));
+        return;
+      case Opened::kAppMenuKey:
+        arm();
+        ASSERT_TRUE(ixo_test::RunXdotool(L"key F10"));
+        return;
+      case Opened::kTabRow: {
+        const RECT row = RowOf(second_);
+        arm();
+        ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Middle(row)) + L" click 3"));
+        return;
+      }
+      case Opened::kSpaceArea:
+        RowOf(second_);
+        arm();
+        ASSERT_TRUE(ixo_test::RunXdotool(
+            L"mousemove " + At(POINT{layout.sidebar.left + 60, layout.sidebar.bottom - 120}) +
+            L" click 3"));
+        return;
+      case Opened::kPinned:
+      case Opened::kBookmark: {
+        const bool pinned = how == Opened::kPinned;
+        const std::string id =
+            pinned ? coordinator_->saved_rows().AddPinnedToSpace(shell_->CurrentSpaceId(), "Mail",
+                                                                 "https://mail.example/")
+                   : coordinator_->saved_rows().AddBookmarkToWindow(shell_->shell_id(), "", "Docs",
+                                                                    "https://docs.example/");
+        ASSERT_FALSE(id.empty());
+        const RECT row = SavedRow(pinned);
+        arm();
+        ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Middle(row)) + L" click 3"));
+        return;
+      }
+      case Opened::kSpaceMenu: {
+        // A second Space, which the window then shows, gives the title band its pips.
+        const std::string first = shell_->CurrentSpaceId();
+        coordinator_->windows().CreateNumberedSpace(shell_->shell_id(), false);
+        ASSERT_TRUE(PumpUntil([&] {
+          return shell_->CurrentSpaceId() != first && shell_->ActiveBrowserId() > 0;
+        }, 5000)) << "no second Space";
+        coordinator_->SetLayoutMode(kIxoShellLayoutComfortable);
+        IxoSpacesStrip* strip = shell_->hosts()->strip();
+        ASSERT_NE(strip, nullptr);
+        RECT pip{};
+        ASSERT_TRUE(PumpUntil([&] {
+          strip->Rebuild();
+          pip = strip->pips().empty() ? RECT{} : strip->pips().front().rect;
+          return pip.left < pip.right;
+        }, 5000)) << "the strip shows no pip";
+        arm();
+        ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Middle(pip)) + L" click 1"));
+        return;
+      }
+      case Opened::kMultiSelection: {
+        const RECT one = RowOf(first_), two = RowOf(second_);
+        ASSERT_TRUE(ixo_test::RunXdotool(L"keydown ctrl"));
+        const bool clicked =
+            ixo_test::RunXdotool(L"mousemove " + At(Middle(two)) + L" click 1");
+        ASSERT_TRUE(ixo_test::RunXdotool(L"keyup ctrl"));
+        ASSERT_TRUE(clicked);
+        ASSERT_TRUE(PumpUntil([&] {
+          std::vector<SidebarTabRow> tabs;
+          std::vector<SidebarItemRow> saved;
+          View()->SelectedRows(&tabs, &saved);
+          return tabs.size() == 2;
+        }, 5000)) << "the Ctrl click selected no second row";
+        arm();
+        ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Middle(one)) + L" click 3"));
+        return;
+      }
+    }
+  }
+
+  BuiltInCoordinator built_;
+  IxoCoordinator* coordinator_ = &built_.coordinator();
+  ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
+  ixo_framework::WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+  HWND hwnd_ = nullptr;
+  TabId first_ = 0, second_ = 0;
+};
+
+TEST_P(CoordinatorSignOutMenusTest, TheMenuClosesWithTheWindowBehindTheGate) {
+  const MenuCase& c = GetParam();
+  const std::vector<TabId> before = EngineTabs();
+  Open(c.how);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(PumpUntil(&SignedOutAndMenuGone, 20000)) << "the menu did not open and close";
+  EXPECT_FALSE(g_sign_out_run.stayedOpen) << "the menu stayed open over the gate";
+  EXPECT_EQ(coordinator_->access_mode(), 0);
+  EXPECT_FALSE(IsWindowVisible(hwnd_));
+  // The menu that opened is the case's own, and nothing was chosen in it.
+  if (c.item) {
+    bool found = false;
+    for (const IxoMenuItem& item : shell_->menus()->last_items()) found |= item.id == c.item;
+    EXPECT_TRUE(found) << "the input opened another menu";
+    EXPECT_TRUE(shell_->menus()->last_pick().id.empty()) << shell_->menus()->last_pick().id;
+  } else {
+    EXPECT_EQ(g_sign_out_run.menu, shell_->menus()->app_menu().root()) << "the input opened another menu";
+  }
+  EXPECT_EQ(EngineTabs(), before);
+}
+
+const MenuCase kMenus[] = {
+    {"ApplicationMenuFromItsButton", Opened::kAppMenuButton, nullptr},
+    {"ApplicationMenuFromF10", Opened::kAppMenuKey, nullptr},
+    {"TabRow", Opened::kTabRow, "tab.duplicate"},
+    {"SpaceArea", Opened::kSpaceArea, "area.newTab"},
+    {"PinnedTile", Opened::kPinned, "pin.unpin"},
+    {"BookmarkRow", Opened::kBookmark, "bm.rename"},
+    {"SpaceMenu", Opened::kSpaceMenu, "space.switch"},
+    {"MultiSelection", Opened::kMultiSelection, "multi.close"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Menus, CoordinatorSignOutMenusTest, ::testing::ValuesIn(kMenus),
+                         [](const ::testing::TestParamInfo<MenuCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace ixo_client
