@@ -434,6 +434,35 @@ TEST_F(IxoIconPickerRunTest, RealWheelClicksAndKeysDriveThePicker) {
   }
 }
 
+// A move to a 144-dpi monitor: the popover takes the suggested place, then
+// its own width and content height there, and its fonts and grid scale.
+TEST_F(IxoIconPickerRunTest, ADpiChangeResizesThePopoverInPlace) {
+  RECT seen{};
+  int width = 0, height = 0, cellPitch = 0;
+  std::string ref = Pick("", [&](HWND picker) {
+    ASSERT_TRUE(picker);
+    auto* popover = dynamic_cast<IconPickerPopover*>(
+        reinterpret_cast<IxoWindow*>(GetWindowLongPtrW(picker, GWLP_USERDATA)));
+    ASSERT_TRUE(popover);
+    RECT suggested{120, 140, 120 + 50, 140 + 60};
+    SendMessageW(picker, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    GetWindowRect(picker, &seen);
+    width = popover->layout().width;
+    height = popover->layout().contentHeight;
+    const IconPickerHit* first = CellOf(popover, 0);
+    const IconPickerHit* second = CellOf(popover, 1);
+    if (first && second) cellPitch = second->rect.left - first->rect.left;
+    SendMessageW(picker, WM_KEYDOWN, VK_ESCAPE, 0);
+  });
+  EXPECT_EQ(ref, "");
+  EXPECT_EQ(width, MulDiv(262, 144, 96));
+  EXPECT_EQ(cellPitch, (width - MulDiv(20, 144, 96) - 2 * MulDiv(16, 144, 96)) / 7);
+  EXPECT_EQ(seen.left, 120);
+  EXPECT_EQ(seen.top, 140);
+  EXPECT_EQ(seen.right - seen.left, width);
+  EXPECT_EQ(seen.bottom - seen.top, height);
+}
+
 TEST_F(IxoIconPickerRunTest, DeadOwnerAnswersAtOnce) {
   RECT anchor{0, 0, 10, 10};
   EXPECT_EQ(IxoPickSpaceIcon(nullptr, palette_, anchor, "ixo:x", false), "");
