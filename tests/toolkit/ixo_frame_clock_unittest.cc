@@ -142,6 +142,17 @@ TEST_F(IxoFrameClockTest, HoldNeverGoesBelowZero) {
   EXPECT_EQ(clock().hold_count(), 0);
 }
 
+// Dispatches this thread's messages until `done` holds or 5 s have passed.
+template <typename Done>
+void PumpUntil(Done done) {
+  const DWORD deadline = GetTickCount() + 5000;
+  while (!done() && GetTickCount() < deadline) {
+    MSG msg;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
+}
+
 // The real tick thread: a subscriber sees ticks within a bounded wait, and the
 // thread goes quiet once the last subscriber leaves.
 TEST(IxoFrameClockThreadTest, TickThreadDeliversToTheOwningThread) {
@@ -151,16 +162,29 @@ TEST(IxoFrameClockThreadTest, TickThreadDeliversToTheOwningThread) {
   const int id = clock.Subscribe([&](double t) { stamps.push_back(t); });
   ASSERT_GT(id, 0);
   EXPECT_TRUE(clock.has_thread());
-  const DWORD deadline = GetTickCount() + 5000;
-  while (stamps.size() < 5 && GetTickCount() < deadline) {
-    MSG msg;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-  }
+  PumpUntil([&] { return stamps.size() >= 5; });
   clock.Unsubscribe(id);
   ASSERT_GE(stamps.size(), 5u);
   for (size_t i = 1; i < stamps.size(); ++i) EXPECT_GT(stamps[i], stamps[i - 1]);
   EXPECT_FALSE(clock.awake());
+}
+
+// While a modal loop holds the clock, the tick thread sends its ticks rather
+// than posting them, so loops that take only sent messages still see them.
+TEST(IxoFrameClockThreadTest, HeldTicksAreSentNotPosted) {
+  IxoFrameClock& clock = IxoFrameClock::ForCurrentThread();
+  ASSERT_TRUE(clock.window());
+  clock.Hold(true);
+  std::vector<bool> sent;
+  const int id = clock.Subscribe(
+      [&](double) { sent.push_back((InSendMessageEx(nullptr) & ISMEX_NOTIFY) != 0); });
+  ASSERT_GT(id, 0);
+  // The first two may be a tick posted just before the hold was seen.
+  PumpUntil([&] { return sent.size() >= 6; });
+  clock.Unsubscribe(id);
+  clock.Hold(false);
+  ASSERT_GE(sent.size(), 6u);
+  for (size_t i = 2; i < sent.size(); ++i) EXPECT_TRUE(sent[i]) << "tick " << i;
 }
 
 class IxoAnimatorTest : public IxoFrameClockTest {

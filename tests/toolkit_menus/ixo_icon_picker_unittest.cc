@@ -304,13 +304,30 @@ bool InFront(IconPickerPopover* popover) {
   return GetForegroundWindow() == popover->Hwnd() && !IsRevealing(popover->Hwnd());
 }
 
+// A second after the real clock: the popover's grace after showing is over.
+uint64_t ASecondLater() { return GetTickCount64() + 1000; }
+
+// A real click on the owner beside the popover, once its grace is over.
+bool ClickOwnerBeside(IconPickerPopover* p) {
+  HWND owner = GetWindow(p->Hwnd(), GW_OWNER);
+  RECT ownerRect{}, popoverRect{};
+  if (!owner || !GetWindowRect(owner, &ownerRect) || !GetWindowRect(p->Hwnd(), &popoverRect))
+    return false;
+  const POINT at{ownerRect.right - 30, ownerRect.bottom - 30};
+  EXPECT_FALSE(PtInRect(&popoverRect, at));
+  IxoPopover::SetTickSourceForTesting(&ASecondLater);
+  return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                              std::to_wstring(at.y) + L" click 1");
+}
+
 // One notch of the real wheel scrolls three rows (90 px at 96 dpi), so the
 // cell under a real click is the one drawn there after the scroll; real keys
-// type the search, and a real click on a group tab brings the group up.
+// type the search and walk the selection past the view, a real click on a
+// group tab brings the group up, and one beside the popover closes it empty.
 TEST_F(IxoIconPickerRunTest, RealWheelClicksAndKeysDriveThePicker) {
   ixo_test::RunFrameClockOnItsOwn();  // the reveal the steps wait for
   const auto& icons = IconPickerSections(false)[0].items;
-  ASSERT_GT(icons.size(), 24u);
+  ASSERT_GT(icons.size(), 88u);
   struct Case {
     const char* name;
     const char* current;
@@ -359,6 +376,32 @@ TEST_F(IxoIconPickerRunTest, RealWheelClicksAndKeysDriveThePicker) {
           return ixo_test::RunXdotool(L"key Escape");
         }},
        ""},
+      // Twelve Downs reach row 11, below the ten and a bit rows in view: only
+      // that last step scrolls, by one row, and Enter takes the item.
+      {"keys past the view",
+       "",
+       {InFront,
+        [](IconPickerPopover*) {
+          return ixo_test::RunXdotool(
+              L"key Down Down Down Down Down Down Down Down Down Down Down Down");
+        },
+        [](IconPickerPopover* p) { return p->selection() == 88; },
+        [](IconPickerPopover* p) {
+          EXPECT_EQ(p->scroll(), p->Scale(30));
+          EXPECT_TRUE(CellOf(p, 88));
+          return ixo_test::RunXdotool(L"key Return");
+        }},
+       icons[88].ref},
+      {"current chosen again",
+       "ixo:ixo-icon-mail",
+       {InFront,
+        [](IconPickerPopover* p) {
+          const IconPickerHit* cell = CellOf(p, 0);
+          EXPECT_TRUE(cell && cell->selected);
+          return cell && PointerTo(p->Hwnd(), cell->rect, L"click 1");
+        }},
+       "ixo:ixo-icon-mail"},
+      {"click beside", "ixo:ixo-icon-mail", {InFront, ClickOwnerBeside}, ""},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -384,10 +427,40 @@ TEST_F(IxoIconPickerRunTest, RealWheelClicksAndKeysDriveThePicker) {
       RECT anchor{100, 100, 140, 130};
       ref = IxoPickSpaceIcon(owner_, palette_, anchor, c.current, false);
     }
+    IxoPopover::SetTickSourceForTesting(nullptr);
     EXPECT_EQ(next, c.steps.size());
     EXPECT_EQ(ref, c.expected);
     EXPECT_FALSE(FindWindowW(L"IxoSpaceIconPicker", nullptr));
   }
+}
+
+// A move to a 144-dpi monitor: the popover takes the suggested place, then
+// its own width and content height there, and its fonts and grid scale.
+TEST_F(IxoIconPickerRunTest, ADpiChangeResizesThePopoverInPlace) {
+  RECT seen{};
+  int width = 0, height = 0, cellPitch = 0;
+  std::string ref = Pick("", [&](HWND picker) {
+    ASSERT_TRUE(picker);
+    auto* popover = dynamic_cast<IconPickerPopover*>(
+        reinterpret_cast<IxoWindow*>(GetWindowLongPtrW(picker, GWLP_USERDATA)));
+    ASSERT_TRUE(popover);
+    RECT suggested{120, 140, 120 + 50, 140 + 60};
+    SendMessageW(picker, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    GetWindowRect(picker, &seen);
+    width = popover->layout().width;
+    height = popover->layout().contentHeight;
+    const IconPickerHit* first = CellOf(popover, 0);
+    const IconPickerHit* second = CellOf(popover, 1);
+    if (first && second) cellPitch = second->rect.left - first->rect.left;
+    SendMessageW(picker, WM_KEYDOWN, VK_ESCAPE, 0);
+  });
+  EXPECT_EQ(ref, "");
+  EXPECT_EQ(width, MulDiv(262, 144, 96));
+  EXPECT_EQ(cellPitch, (width - MulDiv(20, 144, 96) - 2 * MulDiv(16, 144, 96)) / 7);
+  EXPECT_EQ(seen.left, 120);
+  EXPECT_EQ(seen.top, 140);
+  EXPECT_EQ(seen.right - seen.left, width);
+  EXPECT_EQ(seen.bottom - seen.top, height);
 }
 
 TEST_F(IxoIconPickerRunTest, DeadOwnerAnswersAtOnce) {
