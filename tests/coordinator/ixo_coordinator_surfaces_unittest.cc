@@ -209,7 +209,8 @@ TEST_F(CoordinatorSurfacesTest, BackOrForwardOnASplitPaneClosesThePartnerPanesPe
     EXPECT_FALSE(coordinator_->services().surfaces().HasOpenPeek());
     EXPECT_EQ(engine_->FindWindow(window)->tabs.size(), 2u);
   }
-  // The closed peeks leave the panes to be drawn again.
+  // The closed peeks' cards fly off, and the panes are drawn again.
+  ASSERT_TRUE(ixo_test::WaitUntilShownWhole(hwnd)) << "a closing peek's card still flies";
   ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
   RECT area{};
   GetWindowRect(hwnd, &area);
