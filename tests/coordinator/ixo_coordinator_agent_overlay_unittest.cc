@@ -318,6 +318,8 @@ TEST_F(IxoCoordinatorAgentOverlayTest, HandoffSwitchClickedByHandWatchesTheTaskI
   EXPECT_EQ(GetWindow(hwnd, GW_OWNER), shell_->window_handle());
   EXPECT_TRUE(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
   EXPECT_EQ(prompt->message(), L"Please sign in\nthen press Continue");
+  // Shown is not yet drawn: the picture waits for its paint.
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
   RECT area{};
   GetWindowRect(hwnd, &area);
   EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(area, ixo_test::ExeDir() + L"\\agent_handoff_prompt.png"));

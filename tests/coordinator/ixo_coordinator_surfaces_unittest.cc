@@ -265,6 +265,9 @@ TEST_F(CoordinatorSurfacesTest, BackOrForwardOnASplitPaneClosesThePartnerPanesPe
     EXPECT_FALSE(coordinator_->services().surfaces().HasOpenPeek());
     EXPECT_EQ(engine_->FindWindow(window)->tabs.size(), 2u);
   }
+  // The closed peeks' cards fly off, and the panes are drawn again.
+  ASSERT_TRUE(ixo_test::WaitUntilShownWhole(hwnd)) << "a closing peek's card still flies";
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
   RECT area{};
   GetWindowRect(hwnd, &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,

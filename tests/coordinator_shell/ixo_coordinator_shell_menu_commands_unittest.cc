@@ -1013,9 +1013,10 @@ TEST_F(ShellMenuCommandsTest, TheSpaceAreasChangeIconOpensThePickerAtTheSpacesPi
       RECT area{};
       UnionRect(&area, &window, &picker_rect);
       RedrawWindow(picker, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      // What the X server shows: Wine's own screen reads give the shell,
+      // moved partly off the screen, as black.
       if (c.fromPip) {
-        ixo_test::SaveScreenAreaPng(area, picker,
-                                    ixo_test::ExeDir() + L"\\space_icon_picker_at_pip.png");
+        ixo_test::SaveXScreenAreaPng(area, ixo_test::ExeDir() + L"\\space_icon_picker_at_pip.png");
       }
       SendMessageW(picker, WM_KEYDOWN, VK_ESCAPE, 0);
     };

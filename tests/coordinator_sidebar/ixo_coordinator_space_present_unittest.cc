@@ -624,6 +624,8 @@ TEST_F(IxoCoordinatorSpacePresentTest, AResizeUnderTheSidecarsCoverRedrawsTheCov
   ASSERT_NE(drags.cover_window(), nullptr);
   shell_->ComputeLayout(&layout, false);
   const RECT cover = ChildRect(drags.cover_window());
+  // The resized window shows nothing until it has drawn its new size.
+  ASSERT_TRUE(PumpUntilPainted(window_)) << "the resized window is drawn";
   Screenshot(L"space_present_sidecar_cover_resized.png");
   EXPECT_EQ(cover.left, layout.content.left);
   EXPECT_EQ(cover.right, layout.sidecar.right) << "drawn for the new width";

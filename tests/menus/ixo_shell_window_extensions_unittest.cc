@@ -84,8 +84,13 @@ TEST_F(ShellWindowExtensionsTest, TheButtonTogglesThePopoverUnderIt) {
   GetWindowRect(shell_->window_handle(), &area);
   area.bottom = std::min(area.bottom, bounds.bottom + 10);
   ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
+  ASSERT_TRUE(ixo_test::WaitForPainted(popover->Hwnd()));
+  // On the screen the popover shows its own surface, left of its lines.
+  COLORREF shown = CLR_INVALID;
+  const POINT probe{bounds.left + popover->Scale(4), bounds.top + popover->Scale(36)};
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
-      area, nullptr, ixo_test::ExeDir() + L"\\ixo_shell_extensions_popover.png"));
+      area, nullptr, ixo_test::ExeDir() + L"\\ixo_shell_extensions_popover.png", &shown, probe));
+  EXPECT_EQ(shown, popover->palette().surface);
 
   // Past the grace period, the next press on the button closes it (the
   // shell's activation dismisses it first) and does not reopen it. The

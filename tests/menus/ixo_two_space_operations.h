@@ -1,17 +1,21 @@
 // Two Spaces "a" and "b" of one profile, as the coordinator's Space
-// operations give them to a shell window's menus and buttons.
+// operations give them to a shell window's menus and buttons; both take the
+// built-in light theme, as a Space without a theme of its own does.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ixo_appearance.h"
 #include "ixo_shell_window_host_interfaces.h"
+#include "ixo_theme.h"
 
 namespace ixo_client {
 
 class TwoSpaceOperations final : public SpaceOperationsHost {
  public:
+  TwoSpaceOperations() { MakePalette(&palette, FindTheme("pure"), kAppearanceLight, 50); }
   std::vector<SpaceSummary> AllSpaces() override { return spaces; }
   std::vector<SpaceSummary> spaces = {{"a", "Alpha", "Default", "", "", false},
                                       {"b", "Beta", "Default", "", "", false}};
@@ -26,8 +30,10 @@ class TwoSpaceOperations final : public SpaceOperationsHost {
   void TakeBackWindowClose(const std::vector<ixo_framework::WindowId>&,
                            ixo_framework::WindowId) override {}
   void MoveSpace(const std::string&, int) override {}
-  IxoPalette PaletteForWindow(int64_t) override { return {}; }
-  IxoPalette PaletteForSpace(const std::string&) override { return {}; }
+  // A zeroed palette would paint the chrome and the popovers black.
+  IxoPalette palette;
+  IxoPalette PaletteForWindow(int64_t) override { return palette; }
+  IxoPalette PaletteForSpace(const std::string&) override { return palette; }
   std::string SpaceColor(const std::string&) override { return {}; }
   void SetSpaceColor(const std::string&, const std::string&) override {}
   int SpaceSaturation(const std::string&) override { return 50; }

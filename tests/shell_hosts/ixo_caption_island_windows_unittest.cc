@@ -74,6 +74,10 @@ class CaptionIslandWindowsTest : public ::testing::Test {
     wc.lpfnWndProc = ShellProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    // The caption palette's background, as the shell under the island paints
+    // it; without one the window shows black around the island.
+    static HBRUSH background = CreateSolidBrush(RGB(240, 240, 244));
+    wc.hbrBackground = background;
     wc.lpszClassName = L"IxoCaptionTestShell";
     RegisterClassW(&wc);
     host_.window = CreateWindowExW(0, L"IxoCaptionTestShell", L"shell",

@@ -52,7 +52,10 @@ class SidebarTestWindow : public IxoWindow, public IxoSidebarHost {
   }
 
   void Paint(HDC dc, const RECT&) override {
+    // The whole client area, also once a test has widened the window.
     RECT all{0, 0, size_.cx, size_.cy};
+    RECT client{};
+    if (Hwnd() && GetClientRect(Hwnd(), &client)) UnionRect(&all, &all, &client);
     FillSolidRect(dc, &all, palette_.background);
     // As the shell does, the view paints with the text font selected.
     HGDIOBJ old = SelectObject(dc, font_);

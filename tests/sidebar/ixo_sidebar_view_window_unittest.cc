@@ -578,6 +578,8 @@ TEST_F(SidebarViewWindowTest, RealDragOntoAnotherWindowMovesTheTabThere) {
   WNDCLASSW wc{};
   wc.lpfnWndProc = DefWindowProcW;
   wc.hInstance = GetModuleHandleW(nullptr);
+  // A plain light window rather than an unpainted black one.
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   wc.lpszClassName = L"IxoSidebarOtherShell";
   RegisterClassW(&wc);
   RECT screen;

@@ -127,6 +127,9 @@ TEST(SplitDropCardsTest, TheOverlayRepaintsOnlyOnChangeAndMovesBetweenShells) {
   EXPECT_EQ(SplitDropCardsPaintsForTesting(), 1);
   ShowSplitDropCards(shell, Palette(), state);
   EXPECT_EQ(SplitDropCardsPaintsForTesting(), 1);
+  // The second window, made later at the same place, is above the first:
+  // the picture is of the window with the cards.
+  SetWindowPos(shell, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   ASSERT_TRUE(ixo_test::WaitForPainted(shell));
   ASSERT_TRUE(ixo_test::SaveScreenAreaPng(bounds, nullptr,
                                           ixo_test::ExeDir() + L"\\split_drop_cards.png"));
