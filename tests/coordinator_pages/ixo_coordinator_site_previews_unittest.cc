@@ -408,7 +408,11 @@ TEST_F(CoordinatorSitePreviewsTest, RestingOnAPreviewedRowOpensItsCardWhichFollo
     ASSERT_TRUE(engine_->ActivateTab(window_, engine_->FindWindow(window_)->tabs.front().id));
     shell_->InvalidateModel();
     MoveAway();
-    ixo_test::PumpMessagesFor(400);
+    // The pointer left the shell for the page, and Wine reports that leave on
+    // a timer of its own: until then the row under the old spot stays hovered,
+    // and a move back onto it starts no card.
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] { return shell_->hosts()->hover().kind == kHoverNone; }, "the rows to lose the hover"));
   }
 
   // The tile's card covers the bookmark row: away first, then onto the row.

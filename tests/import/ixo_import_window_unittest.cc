@@ -521,19 +521,24 @@ TEST_F(IxoImportWindowTest, TheRigsImportOfARunningChromeIsAnsweredOnceItsPrompt
   HeldFile cookies(chrome_ + L"\\Default\\Cookies");
   ASSERT_TRUE(cookies.held());
 
-  // Answered late, so a call that waits on the prompt shows.
+  // Answered only once the call waits on its reply: a call that waits on the
+  // prompt itself never gets there, and a reply that does not wait for the
+  // person's answer comes while the prompt still shows.
   const std::wstring without =
       I18nString("oobe.importBrowserData.windows.cookiesLocked.withoutCookiesButton");
   std::atomic<HWND> shown{nullptr};
   std::wstring title;
   bool pictured = false;
   std::atomic<bool> clicked{false};
+  std::atomic<bool> waiting{false};
   std::wstring clipped;
   WhenWindowShows prompt(L"IxoPrompt", L"", [&](HWND found) {
     title = TitleAndPicture(found, L"import-cookies-locked.png", &pictured);
     clipped = LabelsWiderThanTheirButtons(found);
     shown = found;
-    Sleep(8000);
+    ixo_test::WaitForState([&] { return waiting.load(); }, "the call to wait on its reply");
+    // Its buttons take a click once it holds the focus.
+    ixo_test::WaitForFocusIn(found);
     wchar_t caption[256] = {};
     for (HWND b = FindWindowExW(found, nullptr, L"BUTTON", nullptr); b;
          b = FindWindowExW(found, b, L"BUTTON", nullptr)) {
@@ -546,7 +551,7 @@ TEST_F(IxoImportWindowTest, TheRigsImportOfARunningChromeIsAnsweredOnceItsPrompt
                                      L" click 1");
     }
     // A prompt the click did not reach is cancelled, and the test fails.
-    Sleep(1500);
+    ixo_test::WaitForState([&] { return !IsWindowVisible(found); }, "the prompt to close");
     if (IsWindow(found)) PostMessageW(found, WM_CLOSE, 0, 0);
   });
   const ULONGLONG before = GetTickCount64();
@@ -559,14 +564,19 @@ TEST_F(IxoImportWindowTest, TheRigsImportOfARunningChromeIsAnsweredOnceItsPrompt
            .dispatcher();
   std::string final_text;
   std::atomic<bool> answered{false};
+  bool answered_while_shown = false;
   std::thread waiter([&] {
+    waiting = true;
     final_text = dispatcher.WaitPendingReply(*pending, 60000);
+    const HWND open = FindWindowW(L"IxoPrompt", nullptr);
+    answered_while_shown = open && IsWindowVisible(open);
     answered = true;
   });
   EXPECT_TRUE(PumpUntil([&] { return answered.load(); }, 60000)) << "the call was not answered";
   waiter.join();
   ASSERT_NE(shown.load(), nullptr) << "no prompt followed";
   EXPECT_FALSE(IsWindow(shown.load())) << "answered while the prompt was open";
+  EXPECT_FALSE(answered_while_shown) << "answered while the prompt showed";
   const std::optional<base::DictValue> final_answer = ParseJsonDict(final_text, 0, 200);
   ASSERT_TRUE(final_answer) << final_text;
   EXPECT_EQ(final_answer->FindBool("ok"), true) << final_text;
