@@ -718,6 +718,9 @@ class IxoShellWindow final : public IxoHostedShell,
 
  private:
   bool page_panel_had_focus_ = false;
+  // Closes, with nothing chosen, the window's pop-ups that would stay on
+  // screen over the sign-in gate (ixo_shell_window_spaces.cc).
+  void ClosePopupsForGate();
 
   // Split chip and pane grip (ixo_shell_window_split.cc).
  public:

@@ -8,7 +8,9 @@
 #include <algorithm>
 
 #include "ixo_archive_popover.h"
+#include "ixo_downloads_popover.h"
 #include "ixo_engine_window_cache.h"
+#include "ixo_extensions_popover.h"
 #include "ixo_library_overlay.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
@@ -20,6 +22,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_split.h"
 #include "ixo_space_kinds.h"
+#include "ixo_tab_switch.h"
 #include "ixo_themed_menu.h"
 #include "ixo_window_effects.h"
 
@@ -439,6 +442,20 @@ void IxoShellWindow::HideForGate() {
   // would stay over the gate, and a pick would act on the signed-out
   // session's window and rows.
   EndMenusOf(hwnd_);
+  ClosePopupsForGate();
+}
+
+void IxoShellWindow::ClosePopupsForGate() {
+  // Each outlives the hidden owner on screen: the switcher held by Ctrl would
+  // still walk and switch this window's tabs on release, and the buttons'
+  // popovers still take clicks for it. They close with nothing chosen.
+  CloseTabSwitcherFor(this);
+  const auto ours = [this](IxoPopover* popover) {
+    return popover && popover->Hwnd() && GetAncestor(popover->owner(), GA_ROOT) == hwnd_;
+  };
+  if (IxoExtensionsPopover* open = IxoExtensionsPopover::Current(); ours(open)) open->Dismiss();
+  if (IxoDownloadsPopover* open = IxoDownloadsPopover::Current(); ours(open)) open->Dismiss();
+  if (IxoArchivePopover* open = IxoArchivePopover::Current(); ours(open)) open->Dismiss();
 }
 
 void IxoShellWindow::HideOnce() {

@@ -256,6 +256,19 @@ class CoordinatorSitePreviewsTest : public ::testing::Test {
     }, 4000);
     return card && CardUrl(card) == url ? card : nullptr;
   }
+  // Started, with a bookmark of the Linear page previewed and the real pointer
+  // resting on its row: the row's id and its card.
+  void RestOnLinearBookmark(std::string* mark, IxoSitePreviewCard** card) {
+    Start(Script(""));
+    ASSERT_NE(Store(), nullptr);
+    *mark = Save(issues_, true);
+    ASSERT_TRUE(engine_->ActivateTab(window_, engine_->FindWindow(window_)->tabs.front().id));
+    shell_->InvalidateModel();
+    ASSERT_TRUE(PumpUntil([&] { return HasPreview(issues_); }, kPreviewTimeoutMs));
+    ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
+    *card = RestOn(*mark, false, issues_);
+    ASSERT_NE(*card, nullptr) << "no card over the Linear bookmark";
+  }
   static std::string CardUrl(IxoSitePreviewCard* card) { return card ? card->target().url : ""; }
   static std::vector<SitePreviewRowKind> KindsOf(IxoSitePreviewCard* card) {
     std::vector<SitePreviewRowKind> kinds;
@@ -485,15 +498,9 @@ TEST_F(CoordinatorSitePreviewsTest, RestingOnAPreviewedRowOpensItsCardWhichFollo
 // While the pointer is on a bookmark's open card, the bookmark's row stays
 // highlighted; a press on the row closes the card at once.
 TEST_F(CoordinatorSitePreviewsTest, TheOpenCardsRowStaysHighlightedAndAPressClosesTheCard) {
-  Start(Script(""));
-  ASSERT_NE(Store(), nullptr);
-  const std::string mark = Save(issues_, true);
-  ASSERT_TRUE(engine_->ActivateTab(window_, engine_->FindWindow(window_)->tabs.front().id));
-  shell_->InvalidateModel();
-  ASSERT_TRUE(PumpUntil([&] { return HasPreview(issues_); }, kPreviewTimeoutMs));
-  ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
-  IxoSitePreviewCard* card = RestOn(mark, false, issues_);
-  ASSERT_NE(card, nullptr) << "no card over the Linear bookmark";
+  std::string mark;
+  IxoSitePreviewCard* card = nullptr;
+  ASSERT_NO_FATAL_FAILURE(RestOnLinearBookmark(&mark, &card));
   int row = -1;
   for (size_t i = 0; i < View().BookmarkRows().size(); ++i) {
     if (View().BookmarkRows()[i].itemId == mark) row = static_cast<int>(i);
@@ -524,6 +531,23 @@ TEST_F(CoordinatorSitePreviewsTest, TheOpenCardsRowStaysHighlightedAndAPressClos
                                      Card() != nullptr; }, 3000));
   ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
   EXPECT_TRUE(PumpUntil([&] { return Card() == nullptr; }, 3000)) << "the card stayed after the press";
+  MoveAway();
+}
+
+// Signed out with a bookmark's card up under the resting pointer: the card
+// goes with the window behind the sign-in gate.
+TEST_F(CoordinatorSitePreviewsTest, ASignOutTakesTheOpenCardBehindTheGate) {
+  std::string mark;
+  IxoSitePreviewCard* card = nullptr;
+  ASSERT_NO_FATAL_FAILURE(RestOnLinearBookmark(&mark, &card));
+  const HWND shown = card->Hwnd();
+
+  coordinator_->SignOut();
+  ASSERT_EQ(coordinator_->access_mode(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(shell_->window_handle()); }, 5000))
+      << "the window stayed out";
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(shown) || !IsWindowVisible(shown); }, 5000))
+      << "the card stayed over the gate";
   MoveAway();
 }
 

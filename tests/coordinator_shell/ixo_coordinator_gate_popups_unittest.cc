@@ -1,0 +1,148 @@
+// A shell window the coordinator made goes behind the sign-in gate while one
+// of its own pop-ups is up under real input (xdotool): the tab card, the tab
+// switcher held open by Ctrl, the popovers of its buttons. Each leaves the screen
+// with the window and chooses nothing in the hidden window.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/ixo_state_waits.h"
+#include "ixo_coordinator_real_shell_fixture.h"
+#include "ixo_archive_popover.h"
+#include "ixo_downloads_popover.h"
+#include "ixo_extensions_popover.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_view_access.h"
+#include "ixo_tab_preview.h"
+#include "ixo_tab_switch.h"
+
+namespace ixo_client {
+namespace {
+
+HWND Shown(HWND window) { return window && IsWindow(window) && IsWindowVisible(window) ? window : nullptr; }
+
+template <typename Popover>
+HWND OpenPopover() {
+  return Popover::Current() ? Popover::Current()->Hwnd() : nullptr;
+}
+
+enum class GatePopup { kTabCard, kTabSwitcher, kButtonsPopover };
+struct GatePopupCase {
+  const char* name;
+  GatePopup popup;
+  // A popover: the button that opens it and its open window.
+  RECT IxoShellLayout::*button = nullptr;
+  HWND (*open)() = nullptr;
+};
+
+class CoordinatorGatePopupsTest : public IxoCoordinatorRealShellTest,
+                                  public ::testing::WithParamInterface<GatePopupCase> {
+ protected:
+  void SetUp() override {
+    IxoCoordinatorRealShellTest::SetUp();
+    MakeShell();
+  }
+  void TearDown() override {
+    (void)ixo_test::RunXdotool(L"keyup ctrl");
+    (void)ixo_test::RunXdotool(L"mousemove 1 1");
+    CloseTabSwitcher();
+    IxoCoordinatorRealShellTest::TearDown();
+  }
+  // The screen rectangle of the tab's own row; empty until it is laid out.
+  RECT TabRowOnScreen(ixo_framework::TabId tab) {
+    RECT r{};
+    for (const SidebarTabRow& row : shell_->hosts()->sidebar_view()->TabRows()) {
+      if (row.split < 0 && !row.panes.empty() && row.panes.front().tabId == tab) r = row.rect;
+    }
+    MapWindowPoints(shell_->window_handle(), nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  }
+  bool Laid(ixo_framework::TabId tab) {
+    const RECT r = TabRowOnScreen(tab);
+    return !IsRectEmpty(&r);
+  }
+  // Each tab made active in turn, as a person visits them; the last stays.
+  void Visit(const std::vector<ixo_framework::TabId>& tabs) {
+    for (ixo_framework::TabId tab : tabs) {
+      ASSERT_TRUE(engine_->ActivateTab(window_, tab));
+      Sync();
+      ASSERT_TRUE(PumpUntil([&] {
+        for (ixo_framework::TabId other : tabs)
+          if (other != tab && shell_->TabLastActiveTick(other) >= shell_->TabLastActiveTick(tab))
+            return false;
+        return true;
+      })) << "tab " << tab << " the most recent";
+    }
+  }
+};
+
+// Signed out through the coordinator with a pop-up of the window up: it goes
+// with the window, and the keys or the pointer that held it change nothing
+// there afterwards.
+TEST_P(CoordinatorGatePopupsTest, ASignOutTakesTheWindowsPopupAwayWithNothingChosen) {
+  const GatePopupCase& c = GetParam();
+  const ixo_framework::TabId first = ActiveTab();
+  const ixo_framework::TabId second = OpenTab("https://second.example/");
+  const ixo_framework::TabId third = OpenTab("https://third.example/");
+  ASSERT_TRUE(PumpUntil([&] { return Laid(first) && Laid(second) && Laid(third); }));
+  ASSERT_NO_FATAL_FAILURE(Visit({first, second, third}));
+  HWND popup = nullptr;
+  switch (c.popup) {
+    case GatePopup::kTabCard: {
+      const RECT row = TabRowOnScreen(second);
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(row.left + (row.right - row.left) / 3) +
+                                       L" " + std::to_wstring((row.top + row.bottom) / 2)));
+      ASSERT_TRUE(PumpUntil([&] { return Shown(FindWindowW(kTabPreviewClass, nullptr)) != nullptr; }, 5000))
+          << "the row's card shows";
+      popup = FindWindowW(kTabPreviewClass, nullptr);
+      break;
+    }
+    case GatePopup::kTabSwitcher:
+      ASSERT_TRUE(ixo_test::RunXdotool(L"keydown ctrl key Tab"));
+      ASSERT_TRUE(PumpUntil([] { return OpenTabSwitcher() && OpenTabSwitcher()->shown(); }, 10000))
+          << "held, the switcher shows";
+      popup = OpenTabSwitcher()->Hwnd();
+      break;
+    case GatePopup::kButtonsPopover: {
+      // The archive's button is in the sidebar's bottom bar only when asked for.
+      coordinator_->preferences().SetBottomBarShows(kBottomBarArchive, true);
+      Sync();
+      const RECT button = shell_->hosts()->ComputeLayout(false).*c.button;
+      ASSERT_FALSE(IsRectEmpty(&button));
+      const POINT centre{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(centre) + L" click 1"));
+      ASSERT_TRUE(PumpUntil([&] { return Shown(c.open()) != nullptr; }, 5000)) << "the button's popover opened";
+      popup = c.open();
+      break;
+    }
+  }
+  ASSERT_TRUE(Shown(popup));
+  const ixo_framework::TabId active = ActiveTab();
+
+  coordinator_->SignOut();
+  ASSERT_EQ(coordinator_->access_mode(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(shell_->window_handle()); }, 5000))
+      << "the window stayed out";
+  EXPECT_TRUE(PumpUntil([&] { return !Shown(popup); }, 5000)) << c.name << " stayed over the gate";
+  if (c.popup == GatePopup::kTabSwitcher) {
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"keyup ctrl"));
+    EXPECT_TRUE(PumpUntil([] { return OpenTabSwitcher() == nullptr; }, 5000));
+  }
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(ActiveTab(), active) << "the hidden window switched its tab";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Popups, CoordinatorGatePopupsTest,
+    ::testing::Values(GatePopupCase{"TabCard", GatePopup::kTabCard},
+                      GatePopupCase{"TabSwitcher", GatePopup::kTabSwitcher},
+                      GatePopupCase{"ExtensionsPopover", GatePopup::kButtonsPopover,
+                                    &IxoShellLayout::extensions, &OpenPopover<IxoExtensionsPopover>},
+                      GatePopupCase{"DownloadsPopover", GatePopup::kButtonsPopover,
+                                    &IxoShellLayout::downloads, &OpenPopover<IxoDownloadsPopover>},
+                      GatePopupCase{"ArchivePopover", GatePopup::kButtonsPopover,
+                                    &IxoShellLayout::archive, &OpenPopover<IxoArchivePopover>}),
+    [](const ::testing::TestParamInfo<GatePopupCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ixo_client
