@@ -273,6 +273,15 @@ void IxoLivingDownloads::Layout() {
   }
   int y = anchor.bottom;
   bool first = true;
+  // The nearest window over the shell window that is none of these; none: the top.
+  HWND above = GetWindow(owner_, GW_HWNDPREV);
+  auto ours = [this](HWND w) {
+    for (const LivingDownloadEntry& e : entries_) {
+      if (e.window && e.window->Hwnd() == w) return true;
+    }
+    return false;
+  };
+  while (above && ours(above)) above = GetWindow(above, GW_HWNDPREV);
   for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
     IxoLivingDownload* window = it->window.get();
     if (!window || !window->Hwnd() || !IsWindow(window->Hwnd())) continue;
@@ -281,8 +290,11 @@ void IxoLivingDownloads::Layout() {
     const SIZE size = window->size();
     const int x = anchor.right - size.cx - window->Scale(16);
     y = y - size.cy - margin;
-    // The top-left corner exactly there, even off the work area.
-    window->SetBounds(RECT{x, y, x + size.cx, y + size.cy});
+    // The top-left corner exactly there, even off the work area. Above the
+    // shell window, where Windows keeps an owned window: Wine can leave a new
+    // one beneath its owner, out of sight behind the page.
+    SetWindowPos(window->Hwnd(), above ? above : HWND_TOP, x, y, size.cx, size.cy,
+                 SWP_NOACTIVATE);
     if (!IsWindowVisible(window->Hwnd())) window->Show();
   }
 }

@@ -459,6 +459,15 @@ TEST_F(CoordinatorDownloadsTest, LivingDownloadsStackBesideThePageAndGoAFewSecon
   ASSERT_NE(done->window, nullptr);
   EXPECT_STREQ(done->window->buttons()[1].verb, "show");
   GetWindowRect(firstWindow, &a);
+  // On the screen over the page: the window's own surface beside its icon.
+  const COLORREF fill = done->window->palette().popupBackground;
+  const uint32_t surface = (GetRValue(fill) << 16) | (GetGValue(fill) << 8) | GetBValue(fill);
+  const RECT beside{a.left + px(6), (a.top + a.bottom) / 2, a.left + px(6) + 1,
+                    (a.top + a.bottom) / 2 + 1};
+  EXPECT_TRUE(PumpUntil([&] {
+    const std::vector<uint32_t> p = ixo_test::ScreenAreaPixels(beside);
+    return !p.empty() && p[0] == surface;
+  }, kPageTimeoutMs)) << "the window's surface never reached the screen";
   Save(a, L"coordinator_living_download_complete.png");
   const uint64_t finished = GetTickCount64();
   ASSERT_TRUE(PumpUntil([&] { return LivingOf(L"first.bin") == nullptr; }, 6000))

@@ -233,6 +233,22 @@ TEST_F(LivingDownloadsTest, WindowsStackUpwardFromTheBottomRightOfThePage) {
   EXPECT_EQ(Placed(4).bottom, Content().bottom - px(16));
   EXPECT_EQ(Placed(4).right, Content().right - px(16));
   ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
+  // On the screen, over the page: each window's own surface, and its name's ink on it.
+  const COLORREF fill = Living()->WindowOf(4)->palette().popupBackground;
+  const uint32_t shown = (GetRValue(fill) << 16) | (GetGValue(fill) << 8) | GetBValue(fill);
+  for (int id : {2, 4}) {
+    const RECT r = Placed(id);
+    const POINT ground{r.left + px(6), (r.top + r.bottom) / 2};
+    EXPECT_TRUE(ixo_test::WaitForState(
+        [&] {
+          const std::vector<uint32_t> p =
+              ixo_test::ScreenAreaPixels(RECT{ground.x, ground.y, ground.x + 1, ground.y + 1});
+          return !p.empty() && p[0] == shown;
+        },
+        "living download " + std::to_string(id) + "'s surface on the screen"));
+    const RECT name{r.left + px(64), r.top + px(12), r.left + px(160), r.top + px(30)};
+    EXPECT_GT(ixo_test::InkPixels(name, ground, 120), 0) << "download " << id << "'s name";
+  }
   RECT both = Placed(2);
   both.bottom = Placed(4).bottom;
   InflateRect(&both, 8, 8);
