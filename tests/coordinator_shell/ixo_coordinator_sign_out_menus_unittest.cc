@@ -8,7 +8,6 @@
 // on the signed-out session's window and rows.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,12 +25,6 @@ namespace ixo_client {
 namespace {
 
 using ixo_framework::TabId;
-
-bool PumpUntil(const std::function<bool()>& done, int ms) {
-  const uint64_t end = GetTickCount64() + ms;
-  while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
-  return done();
-}
 
 POINT Middle(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
@@ -70,7 +63,7 @@ class CoordinatorSignOutMenusTest : public ::testing::TestWithParam<MenuCase> {
   }
   RECT RowOf(TabId tab) {
     RECT found{};
-    EXPECT_TRUE(PumpUntil([&] {
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] {
       shell_->InvalidateModel();
       for (const SidebarTabRow& row : View()->TabRows()) {
         if (!row.panes.empty() && row.panes[0].tabId == tab && row.rect.left < row.rect.right) {
@@ -84,7 +77,7 @@ class CoordinatorSignOutMenusTest : public ::testing::TestWithParam<MenuCase> {
   }
   RECT SavedRow(bool pinned) {
     RECT found{};
-    EXPECT_TRUE(PumpUntil([&] {
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] {
       shell_->InvalidateModel();
       const auto& rows = pinned ? View()->PinnedTiles() : View()->BookmarkRows();
       if (rows.empty() || rows[0].rect.left >= rows[0].rect.right) return false;
@@ -145,14 +138,14 @@ class CoordinatorSignOutMenusTest : public ::testing::TestWithParam<MenuCase> {
         // A second Space, which the window then shows, gives the title band its pips.
         const std::string first = shell_->CurrentSpaceId();
         coordinator_->windows().CreateNumberedSpace(shell_->shell_id(), false);
-        ASSERT_TRUE(PumpUntil([&] {
+        ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] {
           return shell_->CurrentSpaceId() != first && shell_->ActiveBrowserId() > 0;
         }, 5000)) << "no second Space";
         coordinator_->SetLayoutMode(kIxoShellLayoutComfortable);
         IxoSpacesStrip* strip = shell_->hosts()->strip();
         ASSERT_NE(strip, nullptr);
         RECT pip{};
-        ASSERT_TRUE(PumpUntil([&] {
+        ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] {
           strip->Rebuild();
           pip = strip->pips().empty() ? RECT{} : strip->pips().front().rect;
           return pip.left < pip.right;
@@ -168,7 +161,7 @@ class CoordinatorSignOutMenusTest : public ::testing::TestWithParam<MenuCase> {
             ixo_test::RunXdotool(L"mousemove " + At(Middle(two)) + L" click 1");
         ASSERT_TRUE(ixo_test::RunXdotool(L"keyup ctrl"));
         ASSERT_TRUE(clicked);
-        ASSERT_TRUE(PumpUntil([&] {
+        ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] {
           std::vector<SidebarTabRow> tabs;
           std::vector<SidebarItemRow> saved;
           View()->SelectedRows(&tabs, &saved);
@@ -195,7 +188,7 @@ TEST_P(CoordinatorSignOutMenusTest, TheMenuClosesWithTheWindowBehindTheGate) {
   const std::vector<TabId> before = EngineTabs();
   Open(c.how);
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(PumpUntil(&SignedOutAndMenuGone, 20000)) << "the menu did not open and close";
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(&SignedOutAndMenuGone, 20000)) << "the menu did not open and close";
   EXPECT_FALSE(g_sign_out_run.stayedOpen) << "the menu stayed open over the gate";
   EXPECT_EQ(coordinator_->access_mode(), 0);
   EXPECT_FALSE(IsWindowVisible(hwnd_));
