@@ -205,10 +205,17 @@ void IxoFloatingSidebar::SetRevealed(bool reveal, bool animate) {
 
 bool IxoFloatingSidebar::Dismiss() {
   if (!window_ || !revealed_) return false;
-  ownedPopup_ = nullptr;
-  SetRevealed(false, true);
-  host_.OnPanelDismissed();
+  Retract(true);
   return true;
+}
+
+void IxoFloatingSidebar::Retract(bool animate) {
+  if (!window_) return;
+  // A tool window that held the panel out holds it no longer.
+  ownedPopup_ = nullptr;
+  SetRevealed(false, animate);
+  if (!animate) Place();
+  host_.OnPanelDismissed();
 }
 
 void IxoFloatingSidebar::SlideStep() {

@@ -104,6 +104,8 @@ class IxoFloatingSidebar {
   void SetRevealed(bool reveal, bool animate);
   // Escape or a press in the shell: false when nothing was revealed.
   bool Dismiss();
+  // The same hiding, revealed or not, when the shell window loses the front.
+  void Retract(bool animate);
   // A tool window of the shell's that was activated while the panel showed:
   // it keeps the panel revealed while it lives and is visible.
   void HoldForPopup(HWND popup) { ownedPopup_ = popup; }

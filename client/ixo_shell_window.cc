@@ -722,6 +722,13 @@ void IxoShellWindow::CycleFocus(WPARAM direction) {
   // Every move out of the sidebar first ends its keyboard navigation.
   if (zone == kSidebar) view->LeaveKeyboardFocus();
   if (direction == 2) {
+    // Come after the window lost the front: focusing the page now would take
+    // the front back from the window the person went to. The page has the
+    // focus when this window comes back.
+    if (GetActiveWindow() != hwnd_) {
+      remembered_focus_zone_ = kFocusZoneNone;
+      return;
+    }
     FocusPageZone();
     return;
   }

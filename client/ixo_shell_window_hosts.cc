@@ -621,15 +621,15 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       if (strip_) strip_->Rebuild();
       return false;
     case WM_ACTIVATE:
-      if (LOWORD(wp) == WA_INACTIVE && floating_.revealed()) {
+      if (LOWORD(wp) == WA_INACTIVE && floating_.window()) {
         // A tool window of ours taking the activation keeps the panel out.
         HWND next = reinterpret_cast<HWND>(lp);
         const bool ownedTool = next && GetAncestor(next, GA_ROOTOWNER) == hwnd_ &&
                                (GetWindowLongPtrW(next, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
-        if (ownedTool) {
+        if (ownedTool && floating_.revealed()) {
           floating_.HoldForPopup(next);
         } else {
-          floating_.SetRevealed(false, true);
+          floating_.Retract(true);
         }
       }
       if (LOWORD(wp) == WA_INACTIVE) {

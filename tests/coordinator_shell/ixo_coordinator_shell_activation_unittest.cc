@@ -363,6 +363,120 @@ TEST_F(ShellActivationTest, ComingBackGivesTheFocusByHowTheWindowIsBroughtBack) 
   }
 }
 
+// The sidebar hidden and its floating panel brought out by the pointer, held
+// out by a tool window of the window's own that the person clicked; then a
+// second window clicked to the front. The panel goes in and the tool window
+// holds it no more: brought out again, it goes once the pointer leaves. With
+// a page filling the window, the page is to have the keys back, but the front
+// stays with the window the person clicked.
+TEST_F(ShellActivationTest, ASecondWindowClickedToTheFrontTakesTheFloatingPanelIn) {
+  const struct {
+    const char* name;
+    bool pageFillsWindow;
+  } cases[] = {
+      {"a page in the window", false},
+      {"a page filling the window", true},
+  };
+  HWND h = Shell()->window_handle();
+  IxoShellWindowHosts* hosts = Shell()->hosts();
+  SetWindowPos(h, HWND_TOP, 220, 40, 800, 640, SWP_SHOWWINDOW);
+  const WindowId second_id = built_.engine().OpenWindowForTesting(
+      ixo_framework::kUser, "Default", "Page", "https://second.test/");
+  IxoShellWindow* second = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    second = dynamic_cast<IxoShellWindow*>(
+        built_.coordinator().shell_table().FindByKey(second_id));
+    return second && second->window_handle() && IsWindowVisible(second->window_handle());
+  }, 4000));
+  HWND other = second->window_handle();
+  SetWindowPos(other, nullptr, 700, 100, 560, 600, SWP_NOZORDER | SWP_NOACTIVATE);
+  hosts->SetSidebarHidden(true);
+  ASSERT_TRUE(PumpUntil([&] { return hosts->floating().window() != nullptr; }, 4000));
+  // Left of the window, within the reach that keeps a panel the pointer was in.
+  HWND holder = CreateWindowExW(WS_EX_TOOLWINDOW, L"BUTTON", L"hold", WS_POPUP | WS_BORDER, 20,
+                                300, 160, 60, h, nullptr, nullptr, nullptr);
+  ASSERT_NE(holder, nullptr);
+  const auto move_to = [](POINT screen, bool click) {
+    return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(screen.x) + L" " +
+                                std::to_wstring(screen.y) + (click ? L" click 1" : L""));
+  };
+  RECT client{};
+  GetClientRect(h, &client);
+  POINT edge{3, client.bottom / 2};
+  ClientToScreen(h, &edge);
+  POINT page{client.right - 120, client.bottom / 2};
+  ClientToScreen(h, &page);
+  const auto bring_out = [&] {
+    ASSERT_TRUE(move_to(page, false));
+    ASSERT_TRUE(PumpUntil([&] { return !hosts->floating().revealed(); }, 4000));
+    ASSERT_TRUE(move_to(edge, false));
+    ASSERT_TRUE(PumpUntil([&] { return hosts->floating().revealed(); }, 4000))
+        << "the pointer resting at the left edge did not bring the panel out";
+    // Into the panel: from there the pointer may go a little way outside.
+    const POINT inside{edge.x + 60, edge.y};
+    ASSERT_TRUE(move_to(inside, false));
+    ASSERT_TRUE(PumpUntil([&] {
+      POINT cursor{};
+      GetCursorPos(&cursor);
+      return cursor.x == inside.x && cursor.y == inside.y;
+    }, 4000));
+    hosts->floating().HoverTick();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetForegroundWindow(h);
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == h; }, 4000));
+    HWND page_window = Shell()->host().presented_handle();
+    ASSERT_NE(page_window, nullptr);
+    Shell()->host().SetContentFullscreen(Shell()->ActiveBrowserId(), c.pageFillsWindow ? 1 : 0);
+    ASSERT_EQ(Shell()->host().content_fullscreen(), c.pageFillsWindow);
+    ASSERT_NO_FATAL_FAILURE(bring_out());
+
+    ShowWindow(holder, SW_SHOWNOACTIVATE);
+    RECT held{};
+    GetWindowRect(holder, &held);
+    ASSERT_TRUE(move_to(POINT{(held.left + held.right) / 2, (held.top + held.bottom) / 2}, true));
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == holder; }, 4000));
+    ASSERT_TRUE(PumpUntil([&] { return hosts->floating().owned_popup() == holder; }, 4000))
+        << "the tool window taking the front did not hold the panel";
+    ASSERT_TRUE(hosts->floating().revealed());
+    SetForegroundWindow(h);
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == h; }, 4000));
+    ASSERT_TRUE(hosts->floating().revealed()) << "the tool window holds the panel out";
+
+    SentMessages sent(h);
+    RECT behind{};
+    GetWindowRect(other, &behind);
+    ASSERT_TRUE(move_to(POINT{behind.right - 120, (behind.top + behind.bottom) / 2}, true));
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == other; }, 4000))
+        << "the click did not bring the second window to the front";
+    EXPECT_TRUE(PumpUntil([&] { return !hosts->floating().revealed(); }, 4000))
+        << "the panel stayed out behind the second window";
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    EXPECT_EQ(sent.Saw(kMsgFocusCycle), c.pageFillsWindow)
+        << "the page was (not) to take the keys back from the panel";
+    EXPECT_EQ(GetForegroundWindow(), other) << "the window took the front back";
+    EXPECT_EQ(hosts->floating().owned_popup(), nullptr);
+
+    // Back in front, brought out again: nothing holds it now.
+    SetForegroundWindow(h);
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == h; }, 4000));
+    if (c.pageFillsWindow) {
+      EXPECT_TRUE(PumpUntil([&] {
+        const HWND focus = GetFocus();
+        return focus == page_window || IsChild(page_window, focus);
+      }, 4000)) << "the page did not have the keys when the window came back";
+    }
+    ASSERT_NO_FATAL_FAILURE(bring_out());
+    ASSERT_TRUE(move_to(page, false));
+    EXPECT_TRUE(PumpUntil([&] { return !hosts->floating().revealed(); }, 4000))
+        << "the tool window still held the panel out once the pointer left";
+    ShowWindow(holder, SW_HIDE);
+    Shell()->host().SetContentFullscreen(Shell()->ActiveBrowserId(), 0);
+  }
+  DestroyWindow(holder);
+}
+
 // The back side button clicked over the sidebar: the press goes to the Space
 // gesture, and its release is not passed on as the page's back command.
 TEST_F(ShellActivationTest, ASideButtonClickOverTheSidebarIsNotAlsoThePagesBack) {
