@@ -59,13 +59,12 @@ HWND IxoShellSidebarHost::SidebarWindow() {
 }
 
 IxoSidebarRects IxoShellSidebarHost::SidebarRects() {
-  // While the docked sidebar is hidden its rows live on the floating panel,
-  // laid out for it whoever asks.
-  const bool onPanel =
-      hosts_.floatingNesting_ == 0 && hosts_.sidebar_hidden() && hosts_.floating_.window();
+  // The panel's layout while it paints or routes input, and between the
+  // messages of a tab drag begun there; otherwise the window's own.
+  HWND panel = hosts_.floating_.window();
+  const bool onPanel = hosts_.floatingNesting_ == 0 && hosts_.dragFromFloating_ && panel;
   const IxoShellLayout l = onPanel ? hosts_.FloatingLayout() : hosts_.ComputeLayout(true);
   RECT content = l.content;
-  HWND panel = hosts_.floating_.window();
   if (panel && (onPanel || hosts_.floatingNesting_ > 0)) {
     // The page stays where the window placed it; in the panel's points, and
     // only where the panel leaves it uncovered.

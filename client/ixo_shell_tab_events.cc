@@ -60,6 +60,8 @@ void IxoShellWindow::ReselectAfterTabClose(ixo_framework::WindowId window) {
   if (window <= 0 || !host_.HandleOf(window) || !params_.cache || !params_.framework) return;
   (void)params_.cache->Refresh(params_.framework, window);
   if (window != ActiveBrowserId() || !hosts_) return;
+  // Laid out where the rows are seen, as the refresh pass lays them out.
+  IxoShellWindowHosts::FloatingLayoutScope floating(hosts_.get());
   if (IxoSidebarViewAccess* view = hosts_->sidebar_view()) view->Refresh();
 }
 

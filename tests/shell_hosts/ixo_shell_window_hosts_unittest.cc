@@ -435,8 +435,13 @@ TEST_F(ShellWindowHostsTest, SidebarRectsAndPlacedEngineWindowAgree) {
   EXPECT_TRUE(shell_->sidebar_hidden());
   const RECT hidden = placed();
   EXPECT_LT(hidden.left, docked.left);
-  // The rows are on the floating panel now, in its points: the page is
-  // given there, where the panel leaves it uncovered.
+  // Asked from the window, the window's own layout: the page where it is
+  // placed, the hidden sidebar with no column of rows.
+  const IxoSidebarRects windows = host->SidebarRects();
+  EXPECT_TRUE(SameRect(windows.content, hidden));
+  EXPECT_EQ(windows.tabsLimit, windows.tabsTop);
+  // While the floating panel paints or routes input, the rows are on it, in
+  // its points: the page is given there, where the panel leaves it uncovered.
   HWND panel = hosts->floating().window();
   ASSERT_NE(panel, nullptr);
   RECT beside = hidden;
@@ -444,7 +449,13 @@ TEST_F(ShellWindowHostsTest, SidebarRectsAndPlacedEngineWindowAgree) {
   RECT panelArea{};
   GetClientRect(panel, &panelArea);
   beside.left = std::max(beside.left, panelArea.right);
-  EXPECT_TRUE(SameRect(host->SidebarRects().content, beside));
+  {
+    IxoShellWindowHosts::FloatingLayoutScope onPanel(hosts);
+    const IxoSidebarRects panels = host->SidebarRects();
+    EXPECT_TRUE(SameRect(panels.content, beside));
+    EXPECT_GT(panels.tabsLimit, panels.tabsTop);
+  }
+  EXPECT_TRUE(SameRect(host->SidebarRects().content, hidden));
 
   // Docking again through the window's own call reaches the hosts.
   shell_->SetSidebarHidden(false);
