@@ -385,6 +385,9 @@ TEST_F(CoordinatorPageSurfacesTest, TheReloadMenuWaitsForThePageTheAddressFieldS
       const auto* w = engine_.FindWindow(peek);
       peekTab = w->tabs[w->active].id;
     }
+    // Held, the flags set stay what the window shows: the pages' own late
+    // reports (a title, a favicon) would put them back.
+    engine_.HoldWindowReportsForTesting(true);
     setLoading(window_, pageTab, c.pageLoading);
     if (peek) setLoading(peek, peekTab, c.peekLoading);
     shell_->InvalidateModel();
@@ -401,6 +404,7 @@ TEST_F(CoordinatorPageSurfacesTest, TheReloadMenuWaitsForThePageTheAddressFieldS
         [&] { return shell_->hosts()->HighlightedElementKind() == kHoverNone && !watch.open(); },
         10000));
     EXPECT_EQ(watch.openings() > 0, c.menu);
+    engine_.HoldWindowReportsForTesting(false);
   }
   const std::vector<IxoMenuItem>& items = shell_->menus()->last_items();
   ASSERT_FALSE(items.empty());
