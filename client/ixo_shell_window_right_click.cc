@@ -14,6 +14,7 @@
 #include "ixo_menu_bookmark_source.h"
 #include "ixo_multi_selection_menu.h"
 #include "ixo_navigation_menus.h"
+#include "ixo_omnibox_session_access.h"
 #include "ixo_pinned_menu.h"
 #include "ixo_shell_services.h"
 #include "ixo_shell_window.h"
@@ -273,8 +274,12 @@ void IxoShellWindowRightClick::OnChromeRightClick(int x, int y) {
       const WindowId pane = menus_.MapToFocusedPane(active);
       const WindowId target = pane > 0 ? pane : active;
       if (!menus_.Framework() || target <= 0 || menus_.IsAgentDriven()) return;
-      // No reload menu while the presented page loads.
-      if (const WindowSnapshot* page = menus_.CachedWindow(active); page && page->loading) return;
+      // No reload menu while the page the address field shows loads (a
+      // focused peek over the page is that page).
+      if (IxoOmniboxSessionAccess* session = shell_.omnibox_session();
+          session && session->IsActiveTabLoading()) {
+        return;
+      }
       if (!menus_.Framework()->CanShowReloadMenu(target)) return;
       const IxoMenuPick pick = menus_.ShowItems(BuildReloadMenu(), p, TPM_RIGHTBUTTON);
       if (!pick.id.empty()) RunReloadCommand(menus_.row_commands(), target, pick);

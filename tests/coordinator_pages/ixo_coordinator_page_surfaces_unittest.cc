@@ -3,13 +3,15 @@
 // click on a link to another site peeks on its own while peeks are automatic
 // and a click within the site goes on in the tab; the reader shortcut shows
 // a long article in a reader panel beside the page and takes it away again,
-// and tells the user when a page has no article.
+// and tells the user when a page has no article. The reload button's menu
+// waits for the page the address field shows, a peek standing for the page.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "common/ixo_popup_watch.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
@@ -19,7 +21,11 @@
 #include "ixo_i18n.h"
 #include "ixo_preferences.h"
 #include "ixo_reader_panel.h"
+#include "ixo_menu.h"
+#include "ixo_shell_hover.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
 #include "ixo_surface_service.h"
 #include "ixo_text_conversion.h"
 #include "ixo_toast.h"
@@ -331,6 +337,79 @@ TEST_F(CoordinatorPageSurfacesTest, TheReaderShortcutPanelsTheArticleOrSaysThere
     engine_.CloseWindow(window_);
     ASSERT_TRUE(PumpUntil([&] { return !coordinator_.shell_table().FindByKey(window_); }, 10000));
   }
+}
+
+// The reload button's menu waits for the page the address field shows to
+// load: the window's own page, or a peek over it standing for the page.
+TEST_F(CoordinatorPageSurfacesTest, TheReloadMenuWaitsForThePageTheAddressFieldShows) {
+  OpenShell(Serve("/reloaded", "Reloaded"));
+  const ixo_framework::TabId pageTab = Active().id;
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  ASSERT_LT(layout.reload.left, layout.reload.right);
+  auto screen = [&](const RECT& r) {
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(hwnd_, &p);
+    return std::to_wstring(p.x) + L" " + std::to_wstring(p.y);
+  };
+  const std::string peekUrl = Serve("/standing", "Standing in");
+  WindowId peek = 0;
+  ixo_framework::TabId peekTab = 0;
+  auto setLoading = [&](WindowId window, ixo_framework::TabId tab, bool loading) {
+    ASSERT_TRUE(engine_.SetTabLoadingForTesting(window, tab, loading));
+    coordinator_.window_cache().Refresh(&engine_, window);
+  };
+  struct Case {
+    const char* name;
+    bool overPeek;
+    bool pageLoading;
+    bool peekLoading;
+    bool menu;
+  };
+  for (const Case& c : {Case{"the page loads", false, true, false, false},
+                        Case{"the page has loaded", false, false, false, true},
+                        Case{"a peek that loads stands for the page", true, false, true, false},
+                        Case{"the page loads under a loaded peek", true, true, false, true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.overPeek && peek == 0) {
+      peek = engine_.OpenSurfaceWindowForTesting(ixo_framework::kPeek, window_, pageTab,
+                                                 "Standing in", peekUrl);
+      ASSERT_GT(peek, 0);
+      ASSERT_TRUE(PumpUntil(
+          [&] {
+            const auto* w = engine_.FindWindow(peek);
+            return shell_->FocusedSurfaceId() == peek && w && !w->tabs.empty() &&
+                   !w->tabs[w->active].loading;
+          },
+          kPageTimeoutMs))
+          << "the peek stands for the page, loaded";
+      const auto* w = engine_.FindWindow(peek);
+      peekTab = w->tabs[w->active].id;
+    }
+    // Held, the flags set stay what the window shows: the pages' own late
+    // reports (a title, a favicon) would put them back.
+    engine_.HoldWindowReportsForTesting(true);
+    setLoading(window_, pageTab, c.pageLoading);
+    if (peek) setLoading(peek, peekTab, c.peekLoading);
+    shell_->InvalidateModel();
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
+    ixo_test::PopupWatch watch(20000);
+    watch.onOpen = [](HWND) { EndMenu(); };
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + screen(layout.reload)));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return shell_->hosts()->HighlightedElementKind() == kHoverChromeButton; }, 10000));
+    // The move off the button comes after the right click: once it is seen,
+    // the click was handled.
+    ASSERT_TRUE(ixo_test::RunXdotool(L"click 3 mousemove " + screen(layout.content)));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return shell_->hosts()->HighlightedElementKind() == kHoverNone && !watch.open(); },
+        10000));
+    EXPECT_EQ(watch.openings() > 0, c.menu);
+    engine_.HoldWindowReportsForTesting(false);
+  }
+  const std::vector<IxoMenuItem>& items = shell_->menus()->last_items();
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.front().id, "reload.normal");
+  Screenshot(L"coordinator_page_reload_over_peek.png");
 }
 
 }  // namespace
