@@ -423,6 +423,9 @@ void IxoShellWindow::HideForGate() {
   // Hiding the owner leaves its owned windows on screen: a panel the pointer
   // brought out would show the rows over the gate.
   if (hosts_) hosts_->DestroyFloatingSidebar();
+  // The hover cards and previews of a row the pointer rests on are owned
+  // popups too, and so is the tooltip.
+  if (hosts_) hosts_->CloseSidebarPopups();
   // The split chip and the pane grip are owned windows too; the pointer
   // resting on one keeps it up, and it would stay over the gate. A pane drag
   // under way holds the capture and would keep its grip, label and indicator

@@ -13,6 +13,7 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
+#include "ixo_appearance.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_caption_island.h"
 #include "ixo_json_reader.h"
@@ -378,6 +379,38 @@ TEST_F(IxoCoordinatorShellLookTest, TheSystemLookFollowsTheSpaceAndThePreference
             OpaqueArgb(manager().PaletteForSpace(shell_->CurrentSpaceId())->surface));
   shell_->set_appearance_host_for_testing(nullptr);
   shell_->set_foreground_override_for_testing(std::nullopt);
+}
+
+// A regular window showing an incognito Space takes its frame's dark mode from
+// that Space's own palette, as for any other Space, as the Space comes in: the
+// strip's cross-fade of the colours does not decide it.
+TEST_F(IxoCoordinatorShellLookTest, AnIncognitoSpaceInARegularWindowKeepsItsOwnDarkFrame) {
+  // The user's Spaces light; an incognito Space is dark whatever they are.
+  coordinator().preferences().SetUserAppearanceChoice(kAppearanceLight);
+  ASSERT_TRUE(PumpUntil([&] { return !manager().PaletteForSpace(shell_->CurrentSpaceId())->dark; }));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  RecordingDwm dwm;
+  RecordLookInFront(&dwm);
+  ASSERT_TRUE(dwm.Saw("dark 0")) << ::testing::PrintToString(dwm.calls);
+  const auto lastDark = [&]() -> std::string {
+    for (auto it = dwm.calls.rbegin(); it != dwm.calls.rend(); ++it) {
+      if (it->rfind("dark ", 0) == 0) return *it;
+    }
+    return "none";
+  };
+
+  dwm.calls.clear();
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+alt+n"));
+  ASSERT_TRUE(PumpUntil([&] { return IsIncognitoSpaceId(shell_->CurrentSpaceId()); }, 10000));
+  ASSERT_FALSE(shell_->params().incognito) << "a regular window";
+  ASSERT_TRUE(manager().PaletteForSpace(shell_->CurrentSpaceId())->dark);
+  // The frame turned dark as the Space came in, not only once the strip's
+  // colours had faded over to it.
+  EXPECT_EQ(lastDark(), "dark 1") << ::testing::PrintToString(dwm.calls);
+  ASSERT_TRUE(PumpUntil([&] { return !shell_->IsSpaceTransitionActive(); }));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(lastDark(), "dark 1") << ::testing::PrintToString(dwm.calls);
+  StopRecordingLook();
 }
 
 // A theme, composition or setting change sends the window's whole look to the

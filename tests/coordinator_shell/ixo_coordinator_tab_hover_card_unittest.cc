@@ -77,6 +77,18 @@ class IxoTabHoverCardTest : public IxoCoordinatorRealShellTest {
     ASSERT_TRUE(PumpUntil([&] { return RowOf(*clicked) && RowOf(*other); }));
     GetWindowRect(Engine().page, page);
   }
+  // Two tabs in their rows; the real pointer rests on the first until its
+  // card shows.
+  void RestOnTheFirstOfTwoRows() {
+    const ixo_framework::TabId hovered = OpenTab("https://hovered.example/");
+    const ixo_framework::TabId last = OpenTab("https://last.example/");
+    ASSERT_TRUE(PumpUntil([&] { return RowOf(hovered) && RowOf(last); }));
+    const RECT row = ScreenRect(RowOf(hovered)->rect);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " +
+                                     std::to_wstring(row.left + (row.right - row.left) / 3) + L" " +
+                                     std::to_wstring((row.top + row.bottom) / 2)));
+    ASSERT_TRUE(PumpUntil([] { return ShownCard() != nullptr; }, 5000)) << "the card shows";
+  }
   // The card shows and is that tab's.
   bool CardOf(ixo_framework::TabId tab) {
     HWND card = ShownCard();
@@ -224,16 +236,21 @@ TEST_F(IxoTabHoverCardTest, TheCardIsFramedWhereSquareAndGoesWhenItsTabIsClosedU
 // Hiding the sidebar takes the card of the row under the pointer down at
 // once, not after the short delay a pointer leaving the row gives it.
 TEST_F(IxoTabHoverCardTest, HidingTheSidebarTakesTheCardDownAtOnce) {
-  const ixo_framework::TabId hovered = OpenTab("https://hovered.example/");
-  const ixo_framework::TabId last = OpenTab("https://last.example/");
-  ASSERT_TRUE(PumpUntil([&] { return RowOf(hovered) && RowOf(last); }));
-  const RECT row = ScreenRect(RowOf(hovered)->rect);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(row.left + (row.right - row.left) / 3) +
-                                   L" " + std::to_wstring((row.top + row.bottom) / 2)));
-  ASSERT_TRUE(PumpUntil([] { return ShownCard() != nullptr; }, 5000)) << "the card shows";
+  ASSERT_NO_FATAL_FAILURE(RestOnTheFirstOfTwoRows());
   shell_->hosts()->SetSidebarHidden(true);
   EXPECT_EQ(ShownCard(), nullptr) << "the card stayed over the page";
   EXPECT_TRUE(shell_->sidebar_hidden());
+}
+
+// Signed out while the pointer rests on a row with its card up: the card goes
+// with the window behind the sign-in gate.
+TEST_F(IxoTabHoverCardTest, ASignOutTakesTheCardBehindTheGate) {
+  ASSERT_NO_FATAL_FAILURE(RestOnTheFirstOfTwoRows());
+  coordinator_->SignOut();
+  ASSERT_EQ(coordinator_->access_mode(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(shell_->window_handle()); }, 5000))
+      << "the window stayed out";
+  EXPECT_EQ(ShownCard(), nullptr) << "the card stayed over the gate";
 }
 
 // Polled from inside the context menu's loop: Escape once the menu is up and
