@@ -182,7 +182,9 @@ IxoShellWindow::~IxoShellWindow() {
 }
 
 void IxoShellWindow::CreateShellWindow() {
-  static const ATOM atom = [] {
+  // Registered once per process. A class that could not be registered fails
+  // the creation below, which logs why.
+  [[maybe_unused]] static const ATOM atom = [] {
     WNDCLASSEXW wc{sizeof(wc)};
     wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
     wc.lpfnWndProc = &IxoShellWindow::WndProc;
@@ -193,7 +195,6 @@ void IxoShellWindow::CreateShellWindow() {
     wc.lpszClassName = kShellWindowClass;
     return RegisterClassExW(&wc);
   }();
-  if (!atom) return;
 
   // The chosen layout shapes the frame computed around the engine window.
   if (ShellPreferencesHost* preferences = params_.services.preferences) {
