@@ -835,9 +835,10 @@ void IxoShellWindow::OnSettingChange(UINT msg, WPARAM wp, LPARAM lp) {
     RefreshChildren();
     if (IsInModalLoop(hwnd_) < 1) RebuildAppMenu();
   }
-  // The look and the page's place follow; the rest of the chrome (an open
-  // address popup, the status text) stays as it is.
-  RefreshChrome();
+  // The caption buttons are drawn again too. The look and the page's place
+  // follow; the rest of the chrome (an open address popup, the status text,
+  // the model) stays as it is.
+  if (hosts_) hosts_->caption().ForgetRendering();
   ApplyWindowAppearance();
   IxoShellLayout layout;
   ComputeLayout(&layout, false);

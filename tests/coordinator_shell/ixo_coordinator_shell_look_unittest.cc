@@ -5,6 +5,7 @@
 // no backdrop), and a model change repaints only the chrome it changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -382,11 +383,26 @@ TEST_F(IxoCoordinatorShellLookTest, TheSystemLookFollowsTheSpaceAndThePreference
 
 // A theme, composition or setting change sends the window's whole look to the
 // system again, though none of its values changed: the system may have
-// dropped them.
+// dropped them. The performance layout's window controls are drawn again
+// for the same reason: their shape and picture are made anew.
 TEST_F(IxoCoordinatorShellLookTest, ASystemChangeSendsTheWholeLookAgain) {
+  HWND island = ShowWindowControls();
+  ASSERT_TRUE(island && IsWindowVisible(island))
+      << "the performance layout shows its window controls";
   RecordingDwm dwm;
   RecordLookInFront(&dwm);
   ASSERT_TRUE(dwm.Saw("backdrop 3")) << "the look was never sent";
+  constexpr COLORREF kDropped = RGB(255, 0, 255);
+  // How much of the controls the screen shows blank: the part inside the window.
+  const auto blank = [&] {
+    RECT r{}, client{};
+    GetWindowRect(island, &r);
+    GetClientRect(hwnd_, &client);
+    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    IntersectRect(&r, &r, &client);
+    const std::vector<COLORREF> pixels = ixo_test::XScreenAreaPixels(r);
+    return std::count(pixels.begin(), pixels.end(), kDropped);
+  };
   const struct {
     const char* name;
     UINT msg;
@@ -399,6 +415,22 @@ TEST_F(IxoCoordinatorShellLookTest, ASystemChangeSendsTheWholeLookAgain) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // The picture the system lost: no shape, a blank surface, nothing to repaint.
+    SetWindowRgn(island, nullptr, FALSE);
+    HDC dc = GetDC(island);
+    RECT all{};
+    GetClientRect(island, &all);
+    HBRUSH brush = CreateSolidBrush(kDropped);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    ReleaseDC(island, dc);
+    ValidateRect(island, nullptr);
+    // Most of its sliver: Wine's border of the captured area may differ.
+    ASSERT_TRUE(PumpUntil([&] {
+      RECT r{};
+      GetWindowRect(island, &r);
+      return blank() * 2 > (r.right - r.left) * shell_->Scale(8);
+    })) << "the blank surface never showed";
     dwm.calls.clear();
     SendMessageW(hwnd_, c.msg, 0, reinterpret_cast<LPARAM>(c.text));
     ASSERT_TRUE(ixo_test::WaitForPostedMessages());
@@ -408,6 +440,10 @@ TEST_F(IxoCoordinatorShellLookTest, ASystemChangeSendsTheWholeLookAgain) {
     for (const char* call : {"backdrop 3", "margins -1", "caption 4294967294"}) {
       EXPECT_TRUE(dwm.Saw(call)) << call;
     }
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetWindowRgn(island, shape), COMPLEXREGION) << "the controls' shape was not made again";
+    DeleteObject(shape);
+    EXPECT_TRUE(PumpUntil([&] { return blank() == 0; })) << "the controls were not drawn again";
   }
   StopRecordingLook();
 }

@@ -605,13 +605,17 @@ TEST(ShellWindowClassTest, ARefusedClassEndsInTheCreationsErrorLine) {
 }
 
 // A system setting re-applies the look and places the page again, and leaves
-// the rest of the chrome as it was: the page's status text stays.
+// the rest of the chrome as it was: the page's status text stays, and no
+// model change is made (the download watch keeps its slow period).
 TEST_F(ShellWindowTest, ASettingChangePlacesThePageAndKeepsItsStatusText) {
   MakeShellWithSpaces({"space-a"});
   SetClientSize(1000, 700);
   SetCursorPos(2, 2);
   shell_->OnStatusText(browsers_[0], L"https://a.example/page");
   ASSERT_EQ(shell_->status_bubble().text(), L"https://a.example/page");
+  // The layout of the resize hurried the watch; it slows again on its own.
+  ASSERT_TRUE(WaitFor([&] { return shell_->download_poll_ms() == IxoShellWindow::kDownloadPollMs; }))
+      << shell_->download_poll_ms();
   HWND hwnd = shell_->window_handle();
   HWND engine = TopOf(browsers_[0]);
   const struct {
@@ -640,6 +644,8 @@ TEST_F(ShellWindowTest, ASettingChangePlacesThePageAndKeepsItsStatusText) {
     EXPECT_EQ(placed.right, content.right);
     EXPECT_EQ(placed.bottom, content.bottom);
     EXPECT_EQ(shell_->status_bubble().text(), L"https://a.example/page");
+    EXPECT_EQ(shell_->download_poll_ms(), IxoShellWindow::kDownloadPollMs)
+        << "the setting was taken for a model change";
   }
 }
 
