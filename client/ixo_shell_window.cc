@@ -133,7 +133,13 @@ IxoShellWindow::IxoShellWindow(const ShellWindowParams& params) : params_(params
       params_.framework->SetWindowSpace(params_.first_window, params_.space_id.c_str());
     }
   }
-  if (params_.agent) ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+  // The watch starts once the window holds its first browser: the model
+  // changes of taking it in are no reason to poll fast.
+  if (params_.agent) {
+    ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+  } else {
+    StartDownloadWatch();
+  }
   LOG(INFO) << "[IxoClient] " << (params_.agent ? "agent " : "") << "shell window "
             << params_.shell_id << " browser=" << params_.first_window
             << " shell_hwnd=" << static_cast<const void*>(hwnd_)
@@ -303,7 +309,6 @@ void IxoShellWindow::CreateShellWindow() {
   MarkStartup("shell: window built, to be shown");
   // Shown once the engine shows its browser, and not before access is granted.
   hold_hidden_ = params_.login_required && !params_.agent;
-  if (!params_.agent) StartDownloadWatch();
 }
 
 bool IxoShellWindow::PlaceAtAnchor(int* x, int* y, int* width, int* height) {
