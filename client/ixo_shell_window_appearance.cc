@@ -47,9 +47,10 @@ void IxoShellWindow::ApplyWindowAppearance() {
   state.highContrast = HighContrastOn();
   state.pageFullscreen = host_.content_fullscreen();
   state.transparency = preferences ? preferences->SidebarTransparency() : 50;
-  // The frame follows the Space the window shows, not a cross-fade or preview.
+  // The frame follows the Space the window shows, not a cross-fade or
+  // preview; an incognito Space in a regular window too.
   IxoPalette palette;
-  if (IsIncognito() || !params_.services.operations) {
+  if (params_.incognito || !params_.services.operations) {
     CurrentPalette(&palette);
   } else {
     palette = SpacePalette();

@@ -27,6 +27,7 @@
 #include "ixo_shell_width_drags.h"
 #include "ixo_space_kinds.h"
 #include "ixo_space_manager.h"
+#include "ixo_spaces_strip.h"
 #include "ixo_space_theme.h"
 #include "ixo_window_request.h"
 
@@ -445,6 +446,54 @@ TEST_F(IxoCoordinatorShellLookTest, ASystemChangeSendsTheWholeLookAgain) {
     DeleteObject(shape);
     EXPECT_TRUE(PumpUntil([&] { return blank() == 0; })) << "the controls were not drawn again";
   }
+  StopRecordingLook();
+}
+
+// An incognito Space in a regular window keeps its own dark frame while the
+// window paints the create-Space form's colours: the frame follows the Space
+// the window shows, only a window opened incognito takes its painted colours.
+TEST_F(IxoCoordinatorShellLookTest, AnIncognitoSpacesFrameStaysDarkUnderTheFormsColours) {
+  // A light appearance, which the form's colours take.
+  coordinator().preferences().SetUserAppearanceChoice(1);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  RecordingDwm dwm;
+  RecordLookInFront(&dwm);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+n"));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return IsIncognitoSpaceId(shell_->CurrentSpaceId()) && shell_->ActiveBrowserId() > 0 &&
+               !shell_->IsSlideActive();
+      },
+      10000))
+      << "the chord opened an incognito Space in the window";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  ASSERT_TRUE(manager().PaletteForSpace(shell_->CurrentSpaceId())->dark);
+  ASSERT_TRUE(dwm.Saw("dark 1")) << "the incognito Space's frame is dark";
+
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  const RECT row = shell_->hosts()->ComputeLayout(true).stripRow;
+  POINT over{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+  ClientToScreen(hwnd_, &over);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(over.x) + L" " +
+                                         std::to_wstring(over.y)));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return !IsRectEmpty(&strip->addButtonRect()) && strip->AddButtonAlpha() == 255; },
+      "the strip's add button to fade in"));
+  const RECT add = strip->addButtonRect();
+  POINT press{(add.left + add.right) / 2, (add.top + add.bottom) / 2};
+  ClientToScreen(hwnd_, &press);
+  dwm.calls.clear();
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(press.x) + L" " +
+                                   std::to_wstring(press.y) + L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return strip->panelOpen() && strip->previewActive(); }))
+      << "the click opened the form with its colours";
+  IxoPalette painted;
+  shell_->CurrentPalette(&painted);
+  ASSERT_FALSE(painted.dark) << "the form's colours are light";
+  Nudge();
+  EXPECT_FALSE(dwm.Saw("dark 0")) << "the frame took the form's colours";
+  Screenshot(L"shell_look_incognito_space_form.png");
   StopRecordingLook();
 }
 
