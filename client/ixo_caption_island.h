@@ -43,6 +43,9 @@ class IxoCaptionIsland {
   void OnNcMouseLeave();
   void OnMouseLeave();
   void CancelPress() { pressed_ = 0; }
+  // The next Update draws the island again though nothing it shows changed
+  // (the system may have dropped its picture).
+  void ForgetRendering() { renderSignature_.clear(); }
 
   void PaintTopBarExtras(HDC dc, bool paintButtons);
   void PaintButtons(HDC dc);

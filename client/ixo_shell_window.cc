@@ -133,7 +133,13 @@ IxoShellWindow::IxoShellWindow(const ShellWindowParams& params) : params_(params
       params_.framework->SetWindowSpace(params_.first_window, params_.space_id.c_str());
     }
   }
-  if (params_.agent) ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+  // The watch starts once the window holds its first browser: the model
+  // changes of taking it in are no reason to poll fast.
+  if (params_.agent) {
+    ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+  } else {
+    StartDownloadWatch();
+  }
   LOG(INFO) << "[IxoClient] " << (params_.agent ? "agent " : "") << "shell window "
             << params_.shell_id << " browser=" << params_.first_window
             << " shell_hwnd=" << static_cast<const void*>(hwnd_)
@@ -182,7 +188,9 @@ IxoShellWindow::~IxoShellWindow() {
 }
 
 void IxoShellWindow::CreateShellWindow() {
-  static const ATOM atom = [] {
+  // Registered once per process. A class that could not be registered fails
+  // the creation below, which logs why.
+  [[maybe_unused]] static const ATOM atom = [] {
     WNDCLASSEXW wc{sizeof(wc)};
     wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
     wc.lpfnWndProc = &IxoShellWindow::WndProc;
@@ -193,7 +201,6 @@ void IxoShellWindow::CreateShellWindow() {
     wc.lpszClassName = kShellWindowClass;
     return RegisterClassExW(&wc);
   }();
-  if (!atom) return;
 
   // The chosen layout shapes the frame computed around the engine window.
   if (ShellPreferencesHost* preferences = params_.services.preferences) {
@@ -302,7 +309,6 @@ void IxoShellWindow::CreateShellWindow() {
   MarkStartup("shell: window built, to be shown");
   // Shown once the engine shows its browser, and not before access is granted.
   hold_hidden_ = params_.login_required && !params_.agent;
-  if (!params_.agent) StartDownloadWatch();
 }
 
 bool IxoShellWindow::PlaceAtAnchor(int* x, int* y, int* width, int* height) {
@@ -841,9 +847,10 @@ void IxoShellWindow::OnSettingChange(UINT msg, WPARAM wp, LPARAM lp) {
     RefreshChildren();
     if (IsInModalLoop(hwnd_) < 1) RebuildAppMenu();
   }
-  // The look and the page's place follow; the rest of the chrome (an open
-  // address popup, the status text) stays as it is.
-  RefreshChrome();
+  // The caption buttons are drawn again too. The look and the page's place
+  // follow; the rest of the chrome (an open address popup, the status text,
+  // the model) stays as it is.
+  if (hosts_) hosts_->caption().ForgetRendering();
   ApplyWindowAppearance();
   IxoShellLayout layout;
   ComputeLayout(&layout, false);

@@ -47,8 +47,8 @@ void IxoShellWindow::ApplyWindowAppearance() {
   state.highContrast = HighContrastOn();
   state.pageFullscreen = host_.content_fullscreen();
   state.transparency = preferences ? preferences->SidebarTransparency() : 50;
-  // The frame follows the Space the window shows, not a cross-fade or preview,
-  // also an incognito Space shown in a regular window.
+  // The frame follows the Space the window shows, not a cross-fade or
+  // preview; an incognito Space in a regular window too.
   IxoPalette palette;
   if (params_.incognito || !params_.services.operations) {
     CurrentPalette(&palette);

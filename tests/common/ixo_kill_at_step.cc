@@ -219,11 +219,18 @@ void PatchImports() {
       reinterpret_cast<decltype(&SetFileAttributesW)>(real("SetFileAttributesW"));
   g_real.copy_file = reinterpret_cast<decltype(&CopyFileW)>(real("CopyFileW"));
 
+  for (const Hook& hook : kHooks) ReplaceProgramImport(hook.name, hook.hook);
+}
+
+}  // namespace
+
+void* ReplaceProgramImport(const char* function, void* replacement) {
+  void* previous = nullptr;
   auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
   auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
   auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
   const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  if (!imports.VirtualAddress) return;
+  if (!imports.VirtualAddress) return nullptr;
   for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name;
        ++d) {
     if (!d->OriginalFirstThunk) continue;
@@ -234,18 +241,16 @@ void PatchImports() {
       const char* name =
           reinterpret_cast<const char*>(reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(
                                             base + names->u1.AddressOfData)->Name);
-      for (const Hook& hook : kHooks) {
-        if (strcmp(name, hook.name) != 0) continue;
-        DWORD old = 0;
-        VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), PAGE_READWRITE, &old);
-        slots->u1.Function = reinterpret_cast<ULONG_PTR>(hook.hook);
-        VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), old, &old);
-      }
+      if (strcmp(name, function) != 0) continue;
+      if (!previous) previous = reinterpret_cast<void*>(slots->u1.Function);
+      DWORD old = 0;
+      VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), PAGE_READWRITE, &old);
+      slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+      VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), old, &old);
     }
   }
+  return previous;
 }
-
-}  // namespace
 
 int KillStepOfThisChild() {
   const std::wstring step = Variable(kStepVariable);

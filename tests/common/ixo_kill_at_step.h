@@ -41,6 +41,11 @@ void* KillHookFor(const char* call);
 // (the run's own teardown is no part of what the parent checks).
 [[noreturn]] void EndChildRun();
 
+// Points every import of `function` in this program's own import table (the
+// client library is linked into it) at `replacement`; answers the function
+// the first slot led to before, null when the program imports no such name.
+void* ReplaceProgramImport(const char* function, void* replacement);
+
 struct KilledChild {
   bool started = false;
   bool killed = false;  // ended at its step

@@ -5,6 +5,7 @@
 // no backdrop), and a model change repaints only the chrome it changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -27,6 +28,7 @@
 #include "ixo_shell_width_drags.h"
 #include "ixo_space_kinds.h"
 #include "ixo_space_manager.h"
+#include "ixo_spaces_strip.h"
 #include "ixo_space_theme.h"
 #include "ixo_window_request.h"
 
@@ -415,11 +417,26 @@ TEST_F(IxoCoordinatorShellLookTest, AnIncognitoSpaceInARegularWindowKeepsItsOwnD
 
 // A theme, composition or setting change sends the window's whole look to the
 // system again, though none of its values changed: the system may have
-// dropped them.
+// dropped them. The performance layout's window controls are drawn again
+// for the same reason: their shape and picture are made anew.
 TEST_F(IxoCoordinatorShellLookTest, ASystemChangeSendsTheWholeLookAgain) {
+  HWND island = ShowWindowControls();
+  ASSERT_TRUE(island && IsWindowVisible(island))
+      << "the performance layout shows its window controls";
   RecordingDwm dwm;
   RecordLookInFront(&dwm);
   ASSERT_TRUE(dwm.Saw("backdrop 3")) << "the look was never sent";
+  constexpr COLORREF kDropped = RGB(255, 0, 255);
+  // How much of the controls the screen shows blank: the part inside the window.
+  const auto blank = [&] {
+    RECT r{}, client{};
+    GetWindowRect(island, &r);
+    GetClientRect(hwnd_, &client);
+    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    IntersectRect(&r, &r, &client);
+    const std::vector<COLORREF> pixels = ixo_test::XScreenAreaPixels(r);
+    return std::count(pixels.begin(), pixels.end(), kDropped);
+  };
   const struct {
     const char* name;
     UINT msg;
@@ -432,6 +449,22 @@ TEST_F(IxoCoordinatorShellLookTest, ASystemChangeSendsTheWholeLookAgain) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // The picture the system lost: no shape, a blank surface, nothing to repaint.
+    SetWindowRgn(island, nullptr, FALSE);
+    HDC dc = GetDC(island);
+    RECT all{};
+    GetClientRect(island, &all);
+    HBRUSH brush = CreateSolidBrush(kDropped);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    ReleaseDC(island, dc);
+    ValidateRect(island, nullptr);
+    // Most of its sliver: Wine's border of the captured area may differ.
+    ASSERT_TRUE(PumpUntil([&] {
+      RECT r{};
+      GetWindowRect(island, &r);
+      return blank() * 2 > (r.right - r.left) * shell_->Scale(8);
+    })) << "the blank surface never showed";
     dwm.calls.clear();
     SendMessageW(hwnd_, c.msg, 0, reinterpret_cast<LPARAM>(c.text));
     ASSERT_TRUE(ixo_test::WaitForPostedMessages());
@@ -441,7 +474,59 @@ TEST_F(IxoCoordinatorShellLookTest, ASystemChangeSendsTheWholeLookAgain) {
     for (const char* call : {"backdrop 3", "margins -1", "caption 4294967294"}) {
       EXPECT_TRUE(dwm.Saw(call)) << call;
     }
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetWindowRgn(island, shape), COMPLEXREGION) << "the controls' shape was not made again";
+    DeleteObject(shape);
+    EXPECT_TRUE(PumpUntil([&] { return blank() == 0; })) << "the controls were not drawn again";
   }
+  StopRecordingLook();
+}
+
+// An incognito Space in a regular window keeps its own dark frame while the
+// window paints the create-Space form's colours: the frame follows the Space
+// the window shows, only a window opened incognito takes its painted colours.
+TEST_F(IxoCoordinatorShellLookTest, AnIncognitoSpacesFrameStaysDarkUnderTheFormsColours) {
+  // A light appearance, which the form's colours take.
+  coordinator().preferences().SetUserAppearanceChoice(1);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  RecordingDwm dwm;
+  RecordLookInFront(&dwm);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+n"));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return IsIncognitoSpaceId(shell_->CurrentSpaceId()) && shell_->ActiveBrowserId() > 0 &&
+               !shell_->IsSlideActive();
+      },
+      10000))
+      << "the chord opened an incognito Space in the window";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  ASSERT_TRUE(manager().PaletteForSpace(shell_->CurrentSpaceId())->dark);
+  ASSERT_TRUE(dwm.Saw("dark 1")) << "the incognito Space's frame is dark";
+
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  const RECT row = shell_->hosts()->ComputeLayout(true).stripRow;
+  POINT over{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+  ClientToScreen(hwnd_, &over);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(over.x) + L" " +
+                                         std::to_wstring(over.y)));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return !IsRectEmpty(&strip->addButtonRect()) && strip->AddButtonAlpha() == 255; },
+      "the strip's add button to fade in"));
+  const RECT add = strip->addButtonRect();
+  POINT press{(add.left + add.right) / 2, (add.top + add.bottom) / 2};
+  ClientToScreen(hwnd_, &press);
+  dwm.calls.clear();
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(press.x) + L" " +
+                                   std::to_wstring(press.y) + L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return strip->panelOpen() && strip->previewActive(); }))
+      << "the click opened the form with its colours";
+  IxoPalette painted;
+  shell_->CurrentPalette(&painted);
+  ASSERT_FALSE(painted.dark) << "the form's colours are light";
+  Nudge();
+  EXPECT_FALSE(dwm.Saw("dark 0")) << "the frame took the form's colours";
+  Screenshot(L"shell_look_incognito_space_form.png");
   StopRecordingLook();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "common/ixo_screen_capture.h"
@@ -66,6 +67,18 @@ TEST_F(ShellDownloadWatchTest, PollsEvery500MsAnd150MsForAWhileAfterTheModelChan
   now_ += 1;
   shell_->DownloadWatchTick();
   EXPECT_EQ(shell_->download_poll_ms(), IxoShellWindow::kDownloadPollMs);
+}
+
+// A new window starts its watch at the slow period: taking in its first
+// browser changes the model before the watch runs.
+TEST_F(ShellDownloadWatchTest, ANewWindowStartsItsWatchAtTheSlowPeriod) {
+  const ixo_framework::WindowId other = OpenEngineWindow();
+  auto shell = std::make_unique<IxoShellWindow>(ParamsFor(other, "b"));
+  ASSERT_NE(shell->window_handle(), nullptr);
+  ASSERT_TRUE(shell->HostsSpace("b"));
+  EXPECT_EQ(shell->download_poll_ms(), IxoShellWindow::kDownloadPollMs);
+  shell->InvalidateModel();
+  EXPECT_EQ(shell->download_poll_ms(), IxoShellWindow::kDownloadFastPollMs);
 }
 
 // An agent's window never starts the watch, and a model change does not start

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/ixo_kill_at_step.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
@@ -549,14 +550,72 @@ TEST_F(ShellWindowTest, AShellWithoutAWindowLeavesTheEngineWindowAlone) {
   EXPECT_TRUE(IsWindow(engine));
 }
 
+// The system's own RegisterClassExW, and whether the shell's class was refused.
+decltype(&RegisterClassExW) g_register_class = nullptr;
+bool g_shell_class_refused = false;
+
+ATOM WINAPI RefuseShellClass(const WNDCLASSEXW* wc) {
+  if (wc && !IS_INTRESOURCE(wc->lpszClassName) &&
+      wcscmp(wc->lpszClassName, kShellWindowClass) == 0) {
+    g_shell_class_refused = true;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  return g_register_class(wc);
+}
+
+// Run by the test below in a child of its own: the class is registered once
+// per process, at the first shell window.
+TEST_F(ShellWindowTest, DISABLED_TheFirstShellOfAProcessWithItsClassRefused) {
+  if (ixo_test::KillStepOfThisChild() < 0) GTEST_SKIP() << "runs as a child only";
+  g_register_class = reinterpret_cast<decltype(&RegisterClassExW)>(ixo_test::ReplaceProgramImport(
+      "RegisterClassExW", reinterpret_cast<void*>(&RefuseShellClass)));
+  ASSERT_NE(g_register_class, nullptr);
+  const WindowId a = OpenEngineWindow();
+  HWND engine = TopOf(a);
+  ASSERT_NE(engine, nullptr);
+  const LONG_PTR style = GetWindowLongPtrW(engine, GWL_STYLE);
+  auto shell = std::make_unique<IxoShellWindow>(ParamsFor(a, "space-a"));
+  EXPECT_TRUE(g_shell_class_refused) << "the shell's class was registered";
+  EXPECT_EQ(shell->window_handle(), nullptr);
+  EXPECT_EQ(GetParent(engine), nullptr);
+  EXPECT_EQ(GetWindowLongPtrW(engine, GWL_STYLE), style);
+  shell.reset();
+  EXPECT_TRUE(IsWindow(engine));
+  ixo_test::EndChildRun();
+}
+
+// A shell window whose class the system would not register fails to be
+// created like any refused window, and the log says so with the error.
+TEST(ShellWindowClassTest, ARefusedClassEndsInTheCreationsErrorLine) {
+  ixo_test::TempDir base;
+  const ixo_test::KilledChild child = ixo_test::RunChildKilledAt(
+      L"ShellWindowTest.DISABLED_TheFirstShellOfAProcessWithItsClassRefused", 0, base.path());
+  ASSERT_TRUE(child.started);
+  EXPECT_EQ(child.exit_code, 0u) << child.output;
+  EXPECT_EQ(child.steps, 0) << "the child did not reach its end:\n" << child.output;
+  EXPECT_FALSE(child.failed) << child.output;
+  // The system's code for a class it does not know (Wine's differs from
+  // Windows').
+  const std::string line = "[IxoClient] shell CreateWindowEx failed err=";
+  const size_t at = child.output.find(line);
+  ASSERT_NE(at, std::string::npos) << child.output;
+  const char code = child.output[at + line.size()];
+  EXPECT_TRUE(code >= '1' && code <= '9') << child.output;
+}
+
 // A system setting re-applies the look and places the page again, and leaves
-// the rest of the chrome as it was: the page's status text stays.
+// the rest of the chrome as it was: the page's status text stays, and no
+// model change is made (the download watch keeps its slow period).
 TEST_F(ShellWindowTest, ASettingChangePlacesThePageAndKeepsItsStatusText) {
   MakeShellWithSpaces({"space-a"});
   SetClientSize(1000, 700);
   SetCursorPos(2, 2);
   shell_->OnStatusText(browsers_[0], L"https://a.example/page");
   ASSERT_EQ(shell_->status_bubble().text(), L"https://a.example/page");
+  // The layout of the resize hurried the watch; it slows again on its own.
+  ASSERT_TRUE(WaitFor([&] { return shell_->download_poll_ms() == IxoShellWindow::kDownloadPollMs; }))
+      << shell_->download_poll_ms();
   HWND hwnd = shell_->window_handle();
   HWND engine = TopOf(browsers_[0]);
   const struct {
@@ -585,6 +644,8 @@ TEST_F(ShellWindowTest, ASettingChangePlacesThePageAndKeepsItsStatusText) {
     EXPECT_EQ(placed.right, content.right);
     EXPECT_EQ(placed.bottom, content.bottom);
     EXPECT_EQ(shell_->status_bubble().text(), L"https://a.example/page");
+    EXPECT_EQ(shell_->download_poll_ms(), IxoShellWindow::kDownloadPollMs)
+        << "the setting was taken for a model change";
   }
 }
 
