@@ -155,6 +155,8 @@ class IxoShellWindowHosts final {
   // Escape: drops a running sidebar tab drag and the mouse it held; false
   // when none ran.
   bool CancelSidebarDrag();
+  // Ends a press on the sidebar's rows, dragging or not yet, with nothing dropped.
+  void EndSidebarPress();
   bool HasSidebarDrag() const { return view_ && view_->IsDragActive(); }
   // Escape: lets a revealed floating sidebar go; false when none showed.
   bool DismissFloatingSidebar() { return floating_.Dismiss(); }

@@ -129,6 +129,14 @@ bool IxoShellWindowHosts::CancelSidebarDrag() {
   return dropped;
 }
 
+void IxoShellWindowHosts::EndSidebarPress() {
+  if (!view_ || !view_->HasDragSession()) return;
+  view_->CancelDrag();
+  HWND held = GetCapture();
+  if (held && (held == hwnd_ || held == floating_.window())) ReleaseCapture();
+  if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
 bool IxoShellWindowHosts::RoutePanelSidebarMouse(UINT msg, WPARAM wp, LPARAM lp) {
   HWND panel = floating_.window();
   if (!panel || !view_) return false;

@@ -419,6 +419,10 @@ void IxoShellWindow::HideForGate() {
   // A window already out of sight stays so, and the gate does not bring it back.
   if (!window_handle() || closing_ || hold_hidden_ || !IsWindowVisible(hwnd_)) return;
   hold_hidden_ = true;
+  // A press on a sidebar row holds the mouse: its drag would go on over the
+  // gate, picture and label on screen, and the release would drop the row in
+  // the hidden window. It ends with nothing dropped, as a lost capture ends it.
+  if (hosts_) hosts_->EndSidebarPress();
   ShowWindow(hwnd_, SW_HIDE);
   // Hiding the owner leaves its owned windows on screen: a panel the pointer
   // brought out would show the rows over the gate.

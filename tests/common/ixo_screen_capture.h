@@ -62,6 +62,10 @@ inline bool SaveScreenAreaPng(const RECT& area, HWND layered, const std::wstring
     HDC dc = CreateCompatibleDC(memory);
     HBITMAP layer = CreateCompatibleBitmap(memory, r.right - r.left, r.bottom - r.top);
     HGDIOBJ old_layer = SelectObject(dc, layer);
+    // The window's pixels are blended over what the screen shows beneath it:
+    // a new bitmap is black, which its clear corners would show.
+    BitBlt(dc, 0, 0, r.right - r.left, r.bottom - r.top, memory, r.left - area.left,
+           r.top - area.top, SRCCOPY);
     SendMessageW(layered, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
     BitBlt(memory, r.left - area.left, r.top - area.top, r.right - r.left, r.bottom - r.top, dc,
            0, 0, SRCCOPY);

@@ -1,15 +1,18 @@
 // A shell window the coordinator made goes behind the sign-in gate while one
 // of its own pop-ups is up under real input (xdotool): the tab card, the tab
-// switcher held open by Ctrl, the popovers of its buttons. Each leaves the screen
-// with the window and chooses nothing in the hidden window.
+// switcher held open by Ctrl, the popovers of its buttons, a press held on a
+// tab row. Each leaves the screen with the window and chooses nothing in the
+// hidden window.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/ixo_state_waits.h"
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_archive_popover.h"
 #include "ixo_downloads_popover.h"
+#include "ixo_drag_image.h"
 #include "ixo_extensions_popover.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
@@ -130,6 +133,51 @@ TEST_P(CoordinatorGatePopupsTest, ASignOutTakesTheWindowsPopupAwayWithNothingCho
   }
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(ActiveTab(), active) << "the hidden window switched its tab";
+}
+
+using CoordinatorGatePressTest = CoordinatorGatePopupsTest;
+
+// Signed out while the button is held on a tab row, before the press became a
+// drag: the hand moving on with the button held starts no drag in the hidden
+// window (no picture over the gate), and the release activates and moves
+// nothing there.
+TEST_F(CoordinatorGatePressTest, ASignOutDuringAPressOnATabRowLeavesNothingToDragOrClick) {
+  const ixo_framework::TabId first = ActiveTab();
+  const ixo_framework::TabId second = OpenTab("https://second.example/");
+  const ixo_framework::TabId third = OpenTab("https://third.example/");
+  ASSERT_TRUE(PumpUntil([&] { return Laid(first) && Laid(second) && Laid(third); }));
+  ASSERT_NO_FATAL_FAILURE(Visit({first, second, third}));
+  auto order = [&] {
+    std::vector<ixo_framework::TabId> ids;
+    for (const auto& tab : Engine().tabs) ids.push_back(tab.id);
+    return ids;
+  };
+  const std::vector<ixo_framework::TabId> before = order();
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  const RECT row = TabRowOnScreen(first);
+  const POINT press{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(press.x) + L" " +
+                                         std::to_wstring(press.y) + L" mousedown 1"));
+  ASSERT_TRUE(PumpUntil([&] { return view->PressDragPending(); }, 5000)) << "the press took the row";
+  ASSERT_FALSE(view->IsDragActive());
+
+  coordinator_->SignOut();
+  ASSERT_EQ(coordinator_->access_mode(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(shell_->window_handle()); }, 5000))
+      << "the window stayed out";
+  for (int step = 1; step <= 4; ++step) {
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(press.x) + L" " +
+                                           std::to_wstring(press.y - 10 * step)));
+  }
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(view->PressDragPending());
+  EXPECT_FALSE(view->IsDragActive()) << "the press became a drag behind the gate";
+  EXPECT_FALSE(IsDragImageLive()) << "a drag picture over the gate";
+  EXPECT_NE(GetCapture(), shell_->window_handle());
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(ActiveTab(), third) << "the release activated the pressed row";
+  EXPECT_EQ(order(), before) << "the release moved the row";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -806,9 +806,10 @@ TEST_F(IxoCoordinatorSpacePresentTest, AVeilCoversTheNewTabPageThroughASwitchUnt
   }
 }
 
-// Another Space shown, the sidebar hidden or the tabs moved to the top bar
-// while a person drags a tab row (the button held) ends the drag: no picture,
-// no capture, no drag reported, and the release moves nothing.
+// Another Space shown, the sidebar hidden, the tabs moved to the top bar or
+// the window sent behind the sign-in gate while a person drags a tab row (the
+// button held) ends the drag: no picture, no capture, no drag reported, and
+// the release moves nothing.
 TEST_F(IxoCoordinatorSpacePresentTest, AnotherSpaceShownMidDragEndsTheDragWithNothingDropped) {
   ASSERT_NO_FATAL_FAILURE(OpenShell());
   ASSERT_NO_FATAL_FAILURE(AddTwoSpaces());
@@ -845,6 +846,14 @@ TEST_F(IxoCoordinatorSpacePresentTest, AnotherSpaceShownMidDragEndsTheDragWithNo
        [&] { shell_->SetLayoutMode(kIxoShellLayoutComfortable); },
        [&] { return shell_->layout_mode() == kIxoShellLayoutComfortable; },
        [&] { shell_->SetLayoutMode(mode); }, false},
+      // Last: the window stays behind the gate.
+      {"signed out",
+       [&] {
+         coordinator().set_access_mode_for_testing(2);
+         coordinator().SignOut();
+       },
+       [&] { return coordinator().access_mode() == 0 && !IsWindowVisible(window_); }, [] {},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

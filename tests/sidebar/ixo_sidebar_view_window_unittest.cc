@@ -539,8 +539,13 @@ TEST_F(SidebarViewWindowTest, RealDragOutOfTheSidebarShowsThePageCard) {
   EXPECT_EQ(card.left + (card.right - card.left) / 2, screen.left + outside.x);
   EXPECT_EQ(card.top + (card.bottom - card.top) * 3 / 4, screen.top + outside.y);
   const RECT shot{screen.left, screen.top, screen.right + 400, screen.bottom};
-  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(shot, DragImageWindowForTesting(),
-                                          ixo_test::ExeDir() + L"\\sidebar_drag_card.png"));
+  const std::wstring png = ixo_test::ExeDir() + L"\\sidebar_drag_card.png";
+  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(shot, DragImageWindowForTesting(), png));
+  // The rounded corners are clear: the page beside the card shows through them.
+  EXPECT_EQ(ixo_test::PngPixel(png, card.left - shot.left, card.top - shot.top),
+            ixo_test::PngPixel(png, card.left - shot.left - 2, card.top - shot.top));
+  EXPECT_EQ(ixo_test::PngPixel(png, card.left - shot.left, card.bottom - 1 - shot.top),
+            ixo_test::PngPixel(png, card.left - shot.left - 2, card.bottom - 1 - shot.top));
   ASSERT_TRUE(MoveAndWait({press.x, press.y - 6}));
   EXPECT_EQ(DragImageModeForTesting(), 0);
   ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
