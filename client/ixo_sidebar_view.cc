@@ -538,10 +538,10 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
           [&] {
             // The outgoing Space's lists, painted in its palette, then put back.
             SwapListsWithStaged();
-            // The hot item names a record of the shown Space, not of these.
-            SidebarPaintContext old{state_, layout, outgoing, context.dpi, context.fonts, {},
-                                    &shapes_};
+            SidebarPaintContext old{state_, layout, outgoing, context.dpi, context.fonts,
+                                    context.hot, &shapes_};
             old.snapshotPass = true;
+            old.badgeHovered = context.badgeHovered;
             old.scrollbarVisibility = context.scrollbarVisibility;
             old.clearTabsButton = context.clearTabsButton;
             old.clearTabsPhase = context.clearTabsPhase;

@@ -8,7 +8,8 @@
 // of a tab row or pinned tile lights up only under the pointer; a tab made
 // active as pinned rows come stays in the tab list's view; the keyboard ring
 // is drawn around the strip's overflow buttons; the rows a Space switch slides
-// away keep their open bars, their badges in the window's colours.
+// away keep their open bars, their badges in the window's colours, and the
+// leaving row at the hot place stays lit.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -218,6 +219,24 @@ class IxoCoordinatorSidebarPaintTest : public ::testing::Test {
     return path;
   }
   IxoPalette Palette() { return shell_->hosts()->sidebar_host().Palette(); }
+  // The window slid to a new incognito Space, the slide held at its start by
+  // the caller's frame clock.
+  void SlideToIncognitoSpace() {
+    IxoSpacesStrip* strip = shell_->hosts()->strip();
+    ASSERT_NE(strip, nullptr);
+    coordinator_->windows().OpenIncognitoSpace(shell_->shell_id());
+    ASSERT_TRUE(PumpUntil(
+        [&] { return IsIncognitoSpaceId(shell_->CurrentSpaceId()) && strip->swapStart() != 0; },
+        10000))
+        << "the window slides to an incognito Space";
+  }
+  // The whole window drawn again while the held slide is under way.
+  void RepaintMidSlide() {
+    InvalidateRect(Hwnd(), nullptr, FALSE);
+    UpdateWindow(Hwnd());
+    ASSERT_TRUE(PumpUntilPainted(Hwnd()));
+    ASSERT_NE(shell_->hosts()->strip()->swapStart(), 0u) << "the slide is still under way";
+  }
   int Dpi() { return static_cast<int>(GetDpiForWindow(Hwnd())); }
   void Pin(const std::string& title, int index) {
     NewPinnedRow row;
@@ -944,22 +963,64 @@ TEST_F(IxoCoordinatorSidebarPaintTest, TheLeavingRowsBadgesTakeTheWindowsColours
   {
     // Held at its start, the slide keeps the leaving rows in their places.
     HeldFrameClock clock;
-    coordinator_->windows().OpenIncognitoSpace(shell_->shell_id());
-    ASSERT_TRUE(PumpUntil(
-        [&] { return IsIncognitoSpaceId(shell_->CurrentSpaceId()) && strip->swapStart() != 0; },
-        10000))
-        << "the window slides to an incognito Space";
+    ASSERT_NO_FATAL_FAILURE(SlideToIncognitoSpace());
     const IxoPalette shown = shell_->hosts()->PaletteOfSpace(shell_->CurrentSpaceId());
     ASSERT_NE(shown.card, leaving.card) << "the two Spaces have their own colours";
-    InvalidateRect(Hwnd(), nullptr, FALSE);
-    UpdateWindow(Hwnd());
-    ASSERT_TRUE(PumpUntilPainted(Hwnd()));
-    ASSERT_NE(strip->swapStart(), 0u) << "the slide is still under way";
+    ASSERT_NO_FATAL_FAILURE(RepaintMidSlide());
     EXPECT_EQ(ScreenPixel(fill), shown.card)
         << "the leaving row's badge takes the shown Space's colours";
     EXPECT_NE(ScreenPixel(row), shown.card) << "the row itself keeps its own Space's colours";
     EXPECT_TRUE(barShown()) << "the leaving tile keeps its open bar";
     Shot(L"sidebar_paint_switch_leaving_badge.png");
+  }
+  ASSERT_TRUE(PumpUntil([&] { return strip->swapStart() == 0; }, 10000)) << "the slide ends";
+}
+
+// A Space switch under a resting pointer: the rows sliding away are painted
+// with the window's hot item, so the leaving row at that place stays lit.
+TEST_F(IxoCoordinatorSidebarPaintTest, TheLeavingRowAtTheHotPlaceStaysLitInASwitch) {
+  const TabId last = OpenTab("https://second.example/");
+  OpenTab("https://third.example/");
+  ASSERT_TRUE(engine_->ActivateTab(window_, last));
+  Sync();
+  ASSERT_GE(View().TabRows().size(), 3u);
+  std::vector<RECT> leavingRows;
+  for (const auto& row : View().TabRows()) leavingRows.push_back(row.rect);
+  const IxoPalette leaving = Palette();
+  ASSERT_NE(leaving.hover, leaving.background);
+  auto probe = [&](size_t i) {
+    return POINT{leavingRows[i].left + MulDiv(3, Dpi(), 96), Middle(leavingRows[i]).y};
+  };
+  const POINT rest = Middle(leavingRows[0]);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(rest))));
+  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(rest))) << "the pointer is on the row";
+  ASSERT_TRUE(PumpUntil([&] { return shell_->hosts()->HighlightedElementKind() == 1; }, 10000))
+      << "the row is hot";
+  ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(probe(0)) == leaving.hover; }, 10000))
+      << "the hot row is drawn lit";
+
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  {
+    HeldFrameClock clock;
+    ASSERT_NO_FATAL_FAILURE(SlideToIncognitoSpace());
+    // The hover follows the shown Space's rows under the pointer.
+    int hot = -1;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          hot = shell_->hosts()->HighlightedElementIndex();
+          return shell_->hosts()->HighlightedElementKind() == 1 && hot >= 0;
+        },
+        10000))
+        << "a row of the shown Space is hot under the pointer";
+    ASSERT_LT(static_cast<size_t>(hot), leavingRows.size());
+    ASSERT_NE(leavingRows[hot].top, leavingRows[2].top) << "the hot place is not the active row";
+    ASSERT_NO_FATAL_FAILURE(RepaintMidSlide());
+    EXPECT_EQ(ScreenPixel(probe(hot)), leaving.hover)
+        << "the leaving row at the hot place is drawn lit";
+    const size_t other = hot == 0 ? 1 : 0;
+    EXPECT_NE(ScreenPixel(probe(other)), leaving.hover) << "and no other leaving row";
+    Shot(L"sidebar_paint_switch_leaving_hot_row.png");
   }
   ASSERT_TRUE(PumpUntil([&] { return strip->swapStart() == 0; }, 10000)) << "the slide ends";
 }
