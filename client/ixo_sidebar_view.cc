@@ -524,7 +524,7 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
     const SidebarStripMotion motion = ReadStripMotion(strip);
     SidebarSlide area;
     area.width = host_.Scale(host_.SidebarWidth());
-    area.top = layout.upperViewport.top;
+    area.top = layout.pinnedArea.top;
     area.bottom = layout.tabAreaEnd;
     if (motion.swapping && staged_.held) {
       area.progress = motion.progress;

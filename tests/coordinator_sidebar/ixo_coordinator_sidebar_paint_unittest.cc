@@ -9,7 +9,8 @@
 // active as pinned rows come stays in the tab list's view; the keyboard ring
 // is drawn around the strip's overflow buttons; the rows a Space switch slides
 // away keep their open bars, their badges in the window's colours, and the
-// leaving row at the hot place stays lit.
+// leaving row at the hot place stays lit, a row cut at the upper region's top
+// still cut.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,8 +19,10 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_animator.h"
+#include "ixo_appearance.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_frame_clock.h"
 #include "ixo_keyboard_hook.h"
@@ -229,6 +232,12 @@ class IxoCoordinatorSidebarPaintTest : public ::testing::Test {
         [&] { return IsIncognitoSpaceId(shell_->CurrentSpaceId()) && strip->swapStart() != 0; },
         10000))
         << "the window slides to an incognito Space";
+  }
+  // The pointer over the page, so nothing of the sidebar is hot.
+  void RestOnThePage() {
+    const POINT page = Middle(shell_->content_rect());
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(page))));
+    ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(page)));
   }
   // The whole window drawn again while the held slide is under way.
   void RepaintMidSlide() {
@@ -950,10 +959,7 @@ TEST_F(IxoCoordinatorSidebarPaintTest, TheLeavingRowsBadgesTakeTheWindowsColours
   const POINT row{View().ElementRect(kSidebarElementTabRow, RowOf(tab)).left +
                       MulDiv(3, Dpi(), 96),
                   fill.y};
-  // The pointer over the page, so nothing of the sidebar is hot.
-  const POINT page = Middle(shell_->content_rect());
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(page))));
-  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(page)));
+  ASSERT_NO_FATAL_FAILURE(RestOnThePage());
   const IxoPalette leaving = Palette();
   ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(fill) == leaving.card; }, 10000))
       << "the badge is drawn in the window's colours";
@@ -1021,6 +1027,87 @@ TEST_F(IxoCoordinatorSidebarPaintTest, TheLeavingRowAtTheHotPlaceStaysLitInASwit
     const size_t other = hot == 0 ? 1 : 0;
     EXPECT_NE(ScreenPixel(probe(other)), leaving.hover) << "and no other leaving row";
     Shot(L"sidebar_paint_switch_leaving_hot_row.png");
+  }
+  ASSERT_TRUE(PumpUntil([&] { return strip->swapStart() == 0; }, 10000)) << "the slide ends";
+}
+
+// A bookmark row the scrolled upper region cuts at its top slides away in a
+// switch to a Space with no pinned items or bookmarks still cut there: the
+// slide keeps to the sidebar below where its pinned grid starts.
+TEST_F(IxoCoordinatorSidebarPaintTest, ARowCutAtTheUpperRegionsTopStaysCutAsItSlidesAway) {
+  // Dark, so the active row's fill stands out from the chrome above the region.
+  coordinator_->preferences().SetUserAppearanceChoice(kAppearanceDark);
+  ASSERT_TRUE(PumpUntil([&] { return Palette().dark; }, 10000)) << "the window turns dark";
+  ASSERT_NO_FATAL_FAILURE(Pin("Pinned", 0));
+  for (int i = 0; i < 30; ++i) {
+    coordinator_->saved_rows().AddBookmarkToWindow(shell_->shell_id(), "",
+                                                   "Saved " + std::to_string(i),
+                                                   "https://saved" + std::to_string(i) + ".example/");
+  }
+  const auto& rows = View().BookmarkRows();
+  auto rowOf = [&](const std::wstring& title) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].title == title) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        Sync();
+        return View().PinnedTiles().size() == 1 && rowOf(L"Saved 29") >= 0;
+      },
+      10000))
+      << "the pinned item and the bookmarks show";
+  const int first = rowOf(L"Saved 0");
+  ASSERT_GE(first, 0);
+  ASSERT_TRUE(Visible(rows[first].rect));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(rows[first].rect))) +
+                                   L" click 1"));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        Sync();
+        const int at = rowOf(L"Saved 0");
+        return at >= 0 && rows[at].active;
+      },
+      10000))
+      << "the click opened the bookmark in the active tab";
+  const int full = MulDiv(36, Dpi(), 96);
+  const int top = shell_->hosts()->sidebar_host().SidebarRects().pinnedArea.top;
+  // The real wheel, a notch at a time, until the viewport cuts the row's top.
+  RECT cut{};
+  for (int notch = 0; notch < 12 && !Visible(cut); ++notch) {
+    const int at = rowOf(L"Saved 0");
+    ASSERT_GE(at, 0);
+    const RECT r = rows[at].rect;
+    if (Visible(r) && r.top == top && r.bottom - r.top <= full - MulDiv(6, Dpi(), 96)) {
+      cut = r;
+      break;
+    }
+    const POINT wheel{MulDiv(120, Dpi(), 96), top + MulDiv(60, Dpi(), 96)};
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(wheel)) + L" click 5"));
+    ASSERT_TRUE(ixo_test::WaitForInputHandled());
+    Sync();
+  }
+  ASSERT_TRUE(Visible(cut)) << "no notch of the wheel cut the row's top";
+  // Where the row's fill would lie above the region, and where it shows.
+  const POINT above{cut.right - MulDiv(30, Dpi(), 96),
+                    (cut.bottom - full + MulDiv(2, Dpi(), 96) + top) / 2};
+  const POINT shows{above.x, cut.top + MulDiv(3, Dpi(), 96)};
+  ASSERT_NO_FATAL_FAILURE(RestOnThePage());
+  const IxoPalette leaving = Palette();
+  ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(shows) == leaving.raised; }, 10000))
+      << "the active row shows below the region's top";
+  ASSERT_NE(ScreenPixel(above), leaving.raised) << "and is cut above it";
+
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  {
+    HeldFrameClock clock;
+    ASSERT_NO_FATAL_FAILURE(SlideToIncognitoSpace());
+    ASSERT_NO_FATAL_FAILURE(RepaintMidSlide());
+    EXPECT_EQ(ScreenPixel(shows), leaving.raised) << "the leaving row is drawn in place";
+    EXPECT_NE(ScreenPixel(above), leaving.raised) << "the leaving row is still cut at the top";
+    Shot(L"sidebar_paint_switch_leaving_cut_row.png");
   }
   ASSERT_TRUE(PumpUntil([&] { return strip->swapStart() == 0; }, 10000)) << "the slide ends";
 }
