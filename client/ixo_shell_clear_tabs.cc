@@ -101,7 +101,8 @@ void IxoShellWindowHosts::UpdateAltHoverRow(bool altDown) {
   }
   if (changed && hwnd_) {
     const int index = row >= 0 ? row : altHoverRow_;
-    RECT r = view_->ElementRect(kSidebarElementTabRow, index);
+    const auto& rows = view_->TabRows();
+    RECT r = index >= 0 && index < static_cast<int>(rows.size()) ? rows[index].rect : RECT{};
     if (!IsRectEmpty(&r)) {
       InflateRect(&r, Scale(2), Scale(2));
       InvalidateRect(hwnd_, &r, FALSE);

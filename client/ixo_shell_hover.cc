@@ -77,7 +77,7 @@ HoverTarget HoverHitTest(const HoverScene& s, POINT p) {
   }
   if (v) {
     if (int i = FirstContaining(v->PinnedTiles(), p); i >= 0) return {kSidebarElementPinnedTile, i};
-    if (v->HasRootRow() && In(v->ElementRect(kSidebarElementRootRow, 0), p)) {
+    if (v->HasRootRow() && In(v->RootRowRect(), p)) {
       return {kSidebarElementRootRow, 0};
     }
     if (int i = FirstContaining(v->BookmarkRows(), p); i >= 0) return {kSidebarElementBookmarkRow, i};

@@ -76,7 +76,7 @@ void IxoShellWindow::TakeChromeSnapshot(ChromeSnapshot* out) {
     if (view->HasRootRow()) {
       ChromeSignature s;
       s.Text(Utf8(view->RootRowTitle()));
-      out->rows.push_back({"r:" + s.Take(), view->ElementRect(kSidebarElementRootRow, 0)});
+      out->rows.push_back({"r:" + s.Take(), view->RootRowRect()});
     }
     for (const SidebarItemRow& row : view->BookmarkRows()) {
       ChromeSignature s;

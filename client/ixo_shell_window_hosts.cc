@@ -280,25 +280,7 @@ RECT IxoShellWindowHosts::HoverItemRect(int kind, int index) {
 
 void IxoShellWindowHosts::SetHoveredItem(int kind, int index) {
   const bool pipBefore = tracker_.target().kind == kHoverPip;
-  const int kindBefore = tracker_.target().kind;
   if (!tracker_.Set({kind, index})) return;
-  // A list's scroll thumb shows while one of its rows is hovered.
-  if (view_ && hwnd_) {
-    auto inList = [](int k) {
-      return k == kSidebarElementTabRow || k == kSidebarElementGroupHeader;
-    };
-    auto inUpper = [](int k) {
-      return k == kSidebarElementPinnedTile || k == kSidebarElementBookmarkRow;
-    };
-    for (const bool list : {true, false}) {
-      const bool held = list ? inList(kind) : inUpper(kind);
-      const bool heldBefore = list ? inList(kindBefore) : inUpper(kindBefore);
-      RECT thumb = held != heldBefore ? view_->ScrollThumbRect(list) : RECT{};
-      if (IsRectEmpty(&thumb)) continue;
-      InflateRect(&thumb, Scale(1), Scale(1));
-      InvalidateRect(hwnd_, &thumb, FALSE);
-    }
-  }
   if (strip_) {
     if (pipBefore || kind == kHoverPip) {
       // The row of the expanded strip starts its card afresh for each pip.

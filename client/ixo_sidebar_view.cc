@@ -379,6 +379,16 @@ std::vector<SidebarBookmarkEntry> IxoSidebarView::BookmarkEntries() const {
 RECT IxoSidebarView::ElementRect(int kind, int index) const {
   RECT r = ListedElementRect(kind, index);
   if (!RectHasArea(r)) return r;
+  // The thumb of a scrolling area shows while its rows are hot, so their
+  // repaints take in its column.
+  const SidebarLayoutRects layout = SidebarRectsFromHost(host_.SidebarRects());
+  const bool list = kind == kSidebarElementTabRow || kind == kSidebarElementGroupHeader;
+  if (!layout.stripLayout && (list ? state_.listScrollLimit : state_.upperScrollLimit) > 0) {
+    const RECT column{layout.listRect.right - host_.Scale(10),
+                      list ? layout.tabAreaTop : layout.upperViewport.top, layout.listRect.right,
+                      list ? layout.tabAreaEnd : layout.upperViewport.bottom};
+    UnionRect(&r, &r, &column);
+  }
   // A chip's separators lie just outside it.
   if (kind == kSidebarElementGroupHeader && state_.groupRows[index].chip) {
     InflateRect(&r, host_.Scale(4) + 1, 0);
@@ -407,19 +417,6 @@ RECT IxoSidebarView::ListedElementRect(int kind, int index) const {
 
 RECT IxoSidebarView::ActiveArrowRect() const {
   return state_.activeArrowEdge != 0 ? state_.activeArrowRect : RECT{};
-}
-
-RECT IxoSidebarView::ScrollThumbRect(bool tabList) const {
-  const SidebarLayoutRects r = SidebarRectsFromHost(host_.SidebarRects());
-  if (r.stripLayout) return RECT{};
-  // The tracks the paint gives the thumbs.
-  if (tabList) {
-    const RECT track{r.listRect.left, r.tabAreaTop, r.listRect.right, state_.listViewportBottom};
-    return SidebarScrollThumb(track, state_.listScroll, state_.listScrollLimit, host_.Dpi());
-  }
-  if (r.upperViewport.bottom <= r.upperViewport.top) return RECT{};
-  return SidebarScrollThumb(r.upperViewport, state_.upperScroll, state_.upperScrollLimit,
-                            host_.Dpi());
 }
 
 RECT IxoSidebarView::ClearTabsRect() const {
@@ -527,7 +524,7 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
     const SidebarStripMotion motion = ReadStripMotion(strip);
     SidebarSlide area;
     area.width = host_.Scale(host_.SidebarWidth());
-    area.top = layout.upperViewport.top;
+    area.top = layout.pinnedArea.top;
     area.bottom = layout.tabAreaEnd;
     if (motion.swapping && staged_.held) {
       area.progress = motion.progress;
@@ -538,10 +535,10 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
           [&] {
             // The outgoing Space's lists, painted in its palette, then put back.
             SwapListsWithStaged();
-            // The hot item names a record of the shown Space, not of these.
-            SidebarPaintContext old{state_, layout, outgoing, context.dpi, context.fonts, {},
-                                    &shapes_};
+            SidebarPaintContext old{state_, layout, outgoing, context.dpi, context.fonts,
+                                    context.hot, &shapes_};
             old.snapshotPass = true;
+            old.badgeHovered = context.badgeHovered;
             old.scrollbarVisibility = context.scrollbarVisibility;
             old.clearTabsButton = context.clearTabsButton;
             old.clearTabsPhase = context.clearTabsPhase;

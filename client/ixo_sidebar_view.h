@@ -43,6 +43,9 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   const std::vector<SidebarGroupHeaderInfo>& GroupHeaders() const override { return groupsOut_; }
   bool HasRootRow() const override { return state_.spaceRootShown; }
   std::wstring RootRowTitle() const override { return state_.spaceName; }
+  RECT RootRowRect() const override {
+    return state_.spaceRootShown ? state_.spaceRootRect : RECT{};
+  }
   std::vector<SidebarBookmarkEntry> BookmarkEntries() const override;
   RECT ElementRect(int kind, int index) const override;
   RECT ActiveArrowRect() const override;
@@ -51,7 +54,6 @@ class IxoSidebarView final : public IxoSidebarViewAccess {
   RECT StripOverflowRect() const override { return state_.stripOverflowRect; }
   RECT PinnedOverflowRect() const override { return state_.pinnedOverflowRect; }
   RECT ClearTabsRect() const override;
-  RECT ScrollThumbRect(bool tabList) const override;
   bool ItemRect(int itemKind, const std::string& itemId, RECT* out) const override;
   SidebarTabBinding BindingForTab(int tabId) const override;
   int ActiveTabId() const override { return state_.activeTabId; }

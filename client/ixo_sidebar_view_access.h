@@ -143,8 +143,11 @@ class IxoSidebarViewAccess {
   virtual const std::vector<SidebarGroupHeaderInfo>& GroupHeaders() const = 0;
   virtual bool HasRootRow() const = 0;
   virtual std::wstring RootRowTitle() const = 0;
+  // The Space root row as shown; empty when it is not.
+  virtual RECT RootRowRect() const = 0;
   virtual std::vector<SidebarBookmarkEntry> BookmarkEntries() const = 0;
-  // Kinds 1 to 5; the empty rectangle for anything else.
+  // Kinds 1 to 5, for repaints: over a list that scrolls the rectangle takes
+  // in that list's scrollbar column. The empty rectangle for anything else.
   virtual RECT ElementRect(int kind, int index) const = 0;
   virtual RECT ActiveArrowRect() const = 0;
   virtual RECT NewTabRowRect() const = 0;
@@ -153,9 +156,6 @@ class IxoSidebarViewAccess {
   virtual RECT StripOverflowRect() const { return RECT{}; }
   virtual RECT PinnedOverflowRect() const { return RECT{}; }
   virtual RECT ClearTabsRect() const = 0;
-  // The scroll thumb of the tab list (or of the upper region), which shows
-  // while a row of it is hovered; empty when it does not scroll.
-  virtual RECT ScrollThumbRect(bool tabList) const { return RECT{}; }
   virtual bool ItemRect(int itemKind, const std::string& itemId, RECT* out) const = 0;
   virtual SidebarTabBinding BindingForTab(int tabId) const = 0;
   virtual int ActiveTabId() const = 0;

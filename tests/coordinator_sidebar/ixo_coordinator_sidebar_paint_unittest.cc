@@ -8,7 +8,9 @@
 // of a tab row or pinned tile lights up only under the pointer; a tab made
 // active as pinned rows come stays in the tab list's view; the keyboard ring
 // is drawn around the strip's overflow buttons; the rows a Space switch slides
-// away keep their open bars, their badges in the window's colours.
+// away keep their open bars, their badges in the window's colours, and the
+// leaving row at the hot place stays lit, a row cut at the upper region's top
+// still cut.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,8 +19,10 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_animator.h"
+#include "ixo_appearance.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_frame_clock.h"
 #include "ixo_keyboard_hook.h"
@@ -218,6 +222,30 @@ class IxoCoordinatorSidebarPaintTest : public ::testing::Test {
     return path;
   }
   IxoPalette Palette() { return shell_->hosts()->sidebar_host().Palette(); }
+  // The window slid to a new incognito Space, the slide held at its start by
+  // the caller's frame clock.
+  void SlideToIncognitoSpace() {
+    IxoSpacesStrip* strip = shell_->hosts()->strip();
+    ASSERT_NE(strip, nullptr);
+    coordinator_->windows().OpenIncognitoSpace(shell_->shell_id());
+    ASSERT_TRUE(PumpUntil(
+        [&] { return IsIncognitoSpaceId(shell_->CurrentSpaceId()) && strip->swapStart() != 0; },
+        10000))
+        << "the window slides to an incognito Space";
+  }
+  // The pointer over the page, so nothing of the sidebar is hot.
+  void RestOnThePage() {
+    const POINT page = Middle(shell_->content_rect());
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(page))));
+    ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(page)));
+  }
+  // The whole window drawn again while the held slide is under way.
+  void RepaintMidSlide() {
+    InvalidateRect(Hwnd(), nullptr, FALSE);
+    UpdateWindow(Hwnd());
+    ASSERT_TRUE(PumpUntilPainted(Hwnd()));
+    ASSERT_NE(shell_->hosts()->strip()->swapStart(), 0u) << "the slide is still under way";
+  }
   int Dpi() { return static_cast<int>(GetDpiForWindow(Hwnd())); }
   void Pin(const std::string& title, int index) {
     NewPinnedRow row;
@@ -931,10 +959,7 @@ TEST_F(IxoCoordinatorSidebarPaintTest, TheLeavingRowsBadgesTakeTheWindowsColours
   const POINT row{View().ElementRect(kSidebarElementTabRow, RowOf(tab)).left +
                       MulDiv(3, Dpi(), 96),
                   fill.y};
-  // The pointer over the page, so nothing of the sidebar is hot.
-  const POINT page = Middle(shell_->content_rect());
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(page))));
-  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(page)));
+  ASSERT_NO_FATAL_FAILURE(RestOnThePage());
   const IxoPalette leaving = Palette();
   ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(fill) == leaving.card; }, 10000))
       << "the badge is drawn in the window's colours";
@@ -944,22 +969,145 @@ TEST_F(IxoCoordinatorSidebarPaintTest, TheLeavingRowsBadgesTakeTheWindowsColours
   {
     // Held at its start, the slide keeps the leaving rows in their places.
     HeldFrameClock clock;
-    coordinator_->windows().OpenIncognitoSpace(shell_->shell_id());
-    ASSERT_TRUE(PumpUntil(
-        [&] { return IsIncognitoSpaceId(shell_->CurrentSpaceId()) && strip->swapStart() != 0; },
-        10000))
-        << "the window slides to an incognito Space";
+    ASSERT_NO_FATAL_FAILURE(SlideToIncognitoSpace());
     const IxoPalette shown = shell_->hosts()->PaletteOfSpace(shell_->CurrentSpaceId());
     ASSERT_NE(shown.card, leaving.card) << "the two Spaces have their own colours";
-    InvalidateRect(Hwnd(), nullptr, FALSE);
-    UpdateWindow(Hwnd());
-    ASSERT_TRUE(PumpUntilPainted(Hwnd()));
-    ASSERT_NE(strip->swapStart(), 0u) << "the slide is still under way";
+    ASSERT_NO_FATAL_FAILURE(RepaintMidSlide());
     EXPECT_EQ(ScreenPixel(fill), shown.card)
         << "the leaving row's badge takes the shown Space's colours";
     EXPECT_NE(ScreenPixel(row), shown.card) << "the row itself keeps its own Space's colours";
     EXPECT_TRUE(barShown()) << "the leaving tile keeps its open bar";
     Shot(L"sidebar_paint_switch_leaving_badge.png");
+  }
+  ASSERT_TRUE(PumpUntil([&] { return strip->swapStart() == 0; }, 10000)) << "the slide ends";
+}
+
+// A Space switch under a resting pointer: the rows sliding away are painted
+// with the window's hot item, so the leaving row at that place stays lit.
+TEST_F(IxoCoordinatorSidebarPaintTest, TheLeavingRowAtTheHotPlaceStaysLitInASwitch) {
+  const TabId last = OpenTab("https://second.example/");
+  OpenTab("https://third.example/");
+  ASSERT_TRUE(engine_->ActivateTab(window_, last));
+  Sync();
+  ASSERT_GE(View().TabRows().size(), 3u);
+  std::vector<RECT> leavingRows;
+  for (const auto& row : View().TabRows()) leavingRows.push_back(row.rect);
+  const IxoPalette leaving = Palette();
+  ASSERT_NE(leaving.hover, leaving.background);
+  auto probe = [&](size_t i) {
+    return POINT{leavingRows[i].left + MulDiv(3, Dpi(), 96), Middle(leavingRows[i]).y};
+  };
+  const POINT rest = Middle(leavingRows[0]);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(rest))));
+  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(rest))) << "the pointer is on the row";
+  ASSERT_TRUE(PumpUntil([&] { return shell_->hosts()->HighlightedElementKind() == 1; }, 10000))
+      << "the row is hot";
+  ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(probe(0)) == leaving.hover; }, 10000))
+      << "the hot row is drawn lit";
+
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  {
+    HeldFrameClock clock;
+    ASSERT_NO_FATAL_FAILURE(SlideToIncognitoSpace());
+    // The hover follows the shown Space's rows under the pointer.
+    int hot = -1;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          hot = shell_->hosts()->HighlightedElementIndex();
+          return shell_->hosts()->HighlightedElementKind() == 1 && hot >= 0;
+        },
+        10000))
+        << "a row of the shown Space is hot under the pointer";
+    ASSERT_LT(static_cast<size_t>(hot), leavingRows.size());
+    ASSERT_NE(leavingRows[hot].top, leavingRows[2].top) << "the hot place is not the active row";
+    ASSERT_NO_FATAL_FAILURE(RepaintMidSlide());
+    EXPECT_EQ(ScreenPixel(probe(hot)), leaving.hover)
+        << "the leaving row at the hot place is drawn lit";
+    const size_t other = hot == 0 ? 1 : 0;
+    EXPECT_NE(ScreenPixel(probe(other)), leaving.hover) << "and no other leaving row";
+    Shot(L"sidebar_paint_switch_leaving_hot_row.png");
+  }
+  ASSERT_TRUE(PumpUntil([&] { return strip->swapStart() == 0; }, 10000)) << "the slide ends";
+}
+
+// A bookmark row the scrolled upper region cuts at its top slides away in a
+// switch to a Space with no pinned items or bookmarks still cut there: the
+// slide keeps to the sidebar below where its pinned grid starts.
+TEST_F(IxoCoordinatorSidebarPaintTest, ARowCutAtTheUpperRegionsTopStaysCutAsItSlidesAway) {
+  // Dark, so the active row's fill stands out from the chrome above the region.
+  coordinator_->preferences().SetUserAppearanceChoice(kAppearanceDark);
+  ASSERT_TRUE(PumpUntil([&] { return Palette().dark; }, 10000)) << "the window turns dark";
+  ASSERT_NO_FATAL_FAILURE(Pin("Pinned", 0));
+  for (int i = 0; i < 30; ++i) {
+    coordinator_->saved_rows().AddBookmarkToWindow(shell_->shell_id(), "",
+                                                   "Saved " + std::to_string(i),
+                                                   "https://saved" + std::to_string(i) + ".example/");
+  }
+  const auto& rows = View().BookmarkRows();
+  auto rowOf = [&](const std::wstring& title) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].title == title) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        Sync();
+        return View().PinnedTiles().size() == 1 && rowOf(L"Saved 29") >= 0;
+      },
+      10000))
+      << "the pinned item and the bookmarks show";
+  const int first = rowOf(L"Saved 0");
+  ASSERT_GE(first, 0);
+  ASSERT_TRUE(Visible(rows[first].rect));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(rows[first].rect))) +
+                                   L" click 1"));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        Sync();
+        const int at = rowOf(L"Saved 0");
+        return at >= 0 && rows[at].active;
+      },
+      10000))
+      << "the click opened the bookmark in the active tab";
+  const int full = MulDiv(36, Dpi(), 96);
+  const int top = shell_->hosts()->sidebar_host().SidebarRects().pinnedArea.top;
+  // The real wheel, a notch at a time, until the viewport cuts the row's top.
+  RECT cut{};
+  for (int notch = 0; notch < 12 && !Visible(cut); ++notch) {
+    const int at = rowOf(L"Saved 0");
+    ASSERT_GE(at, 0);
+    const RECT r = rows[at].rect;
+    if (Visible(r) && r.top == top && r.bottom - r.top <= full - MulDiv(6, Dpi(), 96)) {
+      cut = r;
+      break;
+    }
+    const POINT wheel{MulDiv(120, Dpi(), 96), top + MulDiv(60, Dpi(), 96)};
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(wheel)) + L" click 5"));
+    ASSERT_TRUE(ixo_test::WaitForInputHandled());
+    Sync();
+  }
+  ASSERT_TRUE(Visible(cut)) << "no notch of the wheel cut the row's top";
+  // Where the row's fill would lie above the region, and where it shows.
+  const POINT above{cut.right - MulDiv(30, Dpi(), 96),
+                    (cut.bottom - full + MulDiv(2, Dpi(), 96) + top) / 2};
+  const POINT shows{above.x, cut.top + MulDiv(3, Dpi(), 96)};
+  ASSERT_NO_FATAL_FAILURE(RestOnThePage());
+  const IxoPalette leaving = Palette();
+  ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(shows) == leaving.raised; }, 10000))
+      << "the active row shows below the region's top";
+  ASSERT_NE(ScreenPixel(above), leaving.raised) << "and is cut above it";
+
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  {
+    HeldFrameClock clock;
+    ASSERT_NO_FATAL_FAILURE(SlideToIncognitoSpace());
+    ASSERT_NO_FATAL_FAILURE(RepaintMidSlide());
+    EXPECT_EQ(ScreenPixel(shows), leaving.raised) << "the leaving row is drawn in place";
+    EXPECT_NE(ScreenPixel(above), leaving.raised) << "the leaving row is still cut at the top";
+    Shot(L"sidebar_paint_switch_leaving_cut_row.png");
   }
   ASSERT_TRUE(PumpUntil([&] { return strip->swapStart() == 0; }, 10000)) << "the slide ends";
 }

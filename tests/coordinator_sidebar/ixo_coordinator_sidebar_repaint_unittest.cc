@@ -910,12 +910,13 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, AmongMoreRowsThanShowEachHoverLeavesWha
   const struct {
     const char* what;
     RECT target;
+    int kind;  // what the window takes as hot there
   } hovers[] = {
-      {"the first tab row shown", tabs.front()},
-      {"the last tab row shown", lastTab},
-      {"the first bookmark row shown", bookmarks.front()},
-      {"the bookmark row the upper region cuts off", cut},
-      {"a Space's pip", pip},
+      {"the first tab row shown", tabs.front(), kSidebarElementTabRow},
+      {"the last tab row shown", lastTab, kSidebarElementTabRow},
+      {"the first bookmark row shown", bookmarks.front(), kSidebarElementBookmarkRow},
+      {"the bookmark row the upper region cuts off", cut, kSidebarElementBookmarkRow},
+      {"a Space's pip", pip, kHoverPip},
   };
   for (const auto& h : hovers) {
     SCOPED_TRACE(h.what);
@@ -924,6 +925,7 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, AmongMoreRowsThanShowEachHoverLeavesWha
     // Near the left end, clear of the show-active-tab button over the list's end.
     const POINT at{std::min<LONG>(h.target.left + 24, Middle(h.target).x), Middle(h.target).y};
     ASSERT_TRUE(PointAt(Screen(at), true));
+    EXPECT_EQ(shell_->hosts()->hover().kind, h.kind) << "the hot element under the pointer";
     const std::vector<uint32_t> partial = ClientPixels(Hwnd());
     EXPECT_FALSE(FirstDifference(resting, partial, client.right, &h.target).empty())
         << "the hovered item is drawn highlighted";

@@ -18,6 +18,7 @@ class TestSidebarView final : public IxoSidebarViewAccess {
   const std::vector<SidebarGroupHeaderInfo>& GroupHeaders() const override { return groups; }
   bool HasRootRow() const override { return !IsRectEmpty(&rootRow); }
   std::wstring RootRowTitle() const override { return L"Bookmarks"; }
+  RECT RootRowRect() const override { return rootRow; }
   std::vector<SidebarBookmarkEntry> BookmarkEntries() const override { return {}; }
   RECT ElementRect(int kind, int index) const override {
     auto at = [index](const auto& rows) {
