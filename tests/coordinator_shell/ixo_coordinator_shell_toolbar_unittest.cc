@@ -322,6 +322,83 @@ TEST_F(CoordinatorShellToolbarTest, AnIncognitoSpaceInARegularWindowKeepsTheChat
   }
 }
 
+// What a sign-out from inside a prompt's own loop saw of the prompt.
+struct SignOutDuringPrompt {
+  IxoCoordinator* coordinator = nullptr;
+  HWND shell = nullptr;
+  HWND prompt = nullptr;
+  bool signedOut = false;
+  bool stayed = false;
+  bool done = false;
+  ULONGLONG deadline = 0;
+};
+SignOutDuringPrompt* g_during_prompt = nullptr;
+
+HWND ShownPromptOf(HWND owner) {
+  for (HWND w = FindWindowExW(nullptr, nullptr, L"IxoPrompt", nullptr); w;
+       w = FindWindowExW(nullptr, w, L"IxoPrompt", nullptr)) {
+    if (GetWindow(w, GW_OWNER) == owner && IsWindowVisible(w)) return w;
+  }
+  return nullptr;
+}
+
+// Ticks inside the prompt's loop: once the prompt is up the user signs out;
+// a prompt still on screen after that is closed here so that its loop ends.
+void CALLBACK SignOutWhileThePromptRuns(HWND, UINT, UINT_PTR, DWORD) {
+  SignOutDuringPrompt* d = g_during_prompt;
+  if (!d || d->done) return;
+  if (!d->signedOut) {
+    d->prompt = ShownPromptOf(d->shell);
+    if (!d->prompt) return;
+    d->signedOut = true;
+    d->deadline = GetTickCount64() + 5000;
+    d->coordinator->SignOut();
+    return;
+  }
+  if (!IsWindow(d->prompt) || !IsWindowVisible(d->prompt)) {
+    d->done = true;
+  } else if (GetTickCount64() > d->deadline) {
+    d->stayed = true;
+    d->done = true;
+    PostMessageW(d->prompt, WM_CLOSE, 0, 0);
+  }
+}
+
+// Ctrl+W on the only tab of an incognito Space asks whether to close the
+// Space; a sign-out while it asks puts the window behind the gate, and the
+// question goes with it unanswered: nothing of the hidden window stays on
+// screen to close the Space.
+TEST_F(CoordinatorShellToolbarTest, ASignOutEndsTheIncognitoSpaceQuestionUnanswered) {
+  coordinator_->set_access_mode_for_testing(2);
+  OpenShell("https://first.example/");
+  ASSERT_NO_FATAL_FAILURE(EnterCaseSpace(kSpaceCases[1]));
+  const std::string space = shell_->CurrentSpaceId();
+  auto listed = [&] {
+    for (const SpaceListEntry& entry : shell_->params().spaces->ListSpaces()) {
+      if (entry.id == space) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(listed());
+  SignOutDuringPrompt during;
+  during.coordinator = coordinator_;
+  during.shell = hwnd_;
+  g_during_prompt = &during;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, &SignOutWhileThePromptRuns);
+  ASSERT_NE(timer, 0u);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+w"));
+  const bool ended = ixo_test::PumpMessagesUntil([&] { return during.done; }, 15000);
+  KillTimer(nullptr, timer);
+  g_during_prompt = nullptr;
+  ASSERT_TRUE(ended) << (during.signedOut ? "the prompt never went" : "no prompt came up");
+  EXPECT_EQ(coordinator_->access_mode(), 0);
+  EXPECT_FALSE(IsWindowVisible(hwnd_)) << "the window stayed out";
+  EXPECT_FALSE(during.stayed) << "the question stayed over the gate";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_TRUE(listed()) << "the unanswered question closed the Space";
+  EXPECT_NE(GetForegroundWindow(), hwnd_) << "the hidden window took the keys";
+}
+
 // The extensions popover's manage row, clicked, opens the extensions page
 // in the window, also when the window's active tab is not its first one
 // (the popover addresses its tab, not the window).
