@@ -246,6 +246,30 @@ HWND CreateScrim(HWND owner) {
 
 bool IsGenuineInputOrigin(int origin) { return origin == IMO_HARDWARE || origin == IMO_SYSTEM; }
 
+void CancelPromptsOwnedBy(HWND owner) {
+  if (!owner) return;
+  struct Search {
+    HWND owner;
+    std::vector<HWND> prompts;
+  } search{owner, {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        const HWND by = GetWindow(window, GW_OWNER);
+        wchar_t name[32] = {};
+        if (by && (by == s->owner || GetAncestor(by, GA_ROOTOWNER) == s->owner) &&
+            GetClassNameW(window, name, 32) > 0 && lstrcmpW(name, kPromptClass) == 0) {
+          s->prompts.push_back(window);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  for (HWND prompt : search.prompts) {
+    if (IsWindow(prompt)) SendMessageW(prompt, WM_CLOSE, 0, 0);
+  }
+}
+
 IxoPromptLayout ComputePromptLayout(const IxoPromptSpec& spec, int captionHeight,
                                     int titleHeight, int messageHeight,
                                     const std::function<int(int)>& s) {
@@ -765,7 +789,9 @@ int IxoPrompt::RunModal(const MessageFilter& filter) {
   }
   if (owner_) {
     EnableWindow(owner_, TRUE);
-    SetForegroundWindow(owner_);
+    // An owner hidden meanwhile (behind the sign-in gate) does not take the
+    // keys from the window in front.
+    if (IsWindowVisible(owner_)) SetForegroundWindow(owner_);
   }
   return result_;
 }

@@ -158,4 +158,8 @@ class IxoPrompt : public IxoFramedWindow {
 // Whether an input origin of GetCurrentInputMessageSource counts as genuine.
 bool IsGenuineInputOrigin(int origin);
 
+// Ends every prompt of this thread owned by `owner` or by a window it owns
+// with its cancel answer, as closing it would.
+void CancelPromptsOwnedBy(HWND owner);
+
 }  // namespace ixo_client

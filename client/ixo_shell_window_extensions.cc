@@ -48,7 +48,9 @@ IxoExtensionShelf& IxoShellWindow::extension_shelf() {
 int IxoShellWindow::ShelfShownCount() const { return shelf_ ? shelf_->shown_count() : 0; }
 
 bool IxoShellWindow::ChatAvailable() const {
-  return shelf_ && shelf_->model().sidebarExtensionPresent && !IsIncognito();
+  // Only a window opened incognito goes without; an incognito Space shown in a
+  // regular window keeps what the engine lists for its browser.
+  return shelf_ && shelf_->model().sidebarExtensionPresent && !params_.incognito;
 }
 
 void IxoShellWindow::RefreshExtensionShelf() { extension_shelf().Refresh(); }

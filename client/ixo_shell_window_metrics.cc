@@ -103,7 +103,9 @@ void IxoShellWindow::RefreshChromeMetrics() {
   }
 
   ShellPresentationServices* presentation = params_.services.presentation;
-  if (presentation && !IsIncognito() && hwnd_) {
+  // A regular window showing an incognito Space still points at its agents'
+  // tasks elsewhere.
+  if (presentation && !params_.incognito && hwnd_) {
     std::vector<AgentSpaceSummary> summaries;
     presentation->AgentSummaries(&summaries, params_.agent ? 0 : params_.shell_id);
     const std::string current = host_.current_space();

@@ -16,6 +16,7 @@
 #include "ixo_modal_loop.h"
 #include "ixo_omnibox_session.h"
 #include "ixo_pane_chrome.h"
+#include "ixo_prompt.h"
 #include "ixo_search_tabs_panel.h"
 #include "ixo_shell_browser_host.h"
 #include "ixo_shell_surface_services.h"
@@ -449,6 +450,9 @@ void IxoShellWindow::HideForGate() {
   // would stay over the gate, and a pick would act on the signed-out
   // session's window and rows.
   EndMenusOf(hwnd_);
+  // So would a question of this window (closing an incognito Space, deleting
+  // a Space), its answer acting on the hidden window: it ends unanswered.
+  CancelPromptsOwnedBy(hwnd_);
   ClosePopupsForGate();
 }
 

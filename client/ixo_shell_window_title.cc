@@ -27,7 +27,11 @@ void IxoShellWindow::RefreshWindowTitle() {
     title = Utf8ToWide(
         InternalPageTitle(tab->title, tab->url, params_.cache->WindowText(browser, tab->tab_id)));
   }
-  if (title.empty() && IsIncognito()) title = I18nString("common.newTabPage.incognitoTitle");
+  // The incognito title is a window opened incognito's; an incognito Space in
+  // a regular window goes by its name.
+  if (title.empty() && params_.incognito) {
+    title = I18nString("common.newTabPage.incognitoTitle");
+  }
   if (title.empty() && params_.spaces) {
     const std::string& space = host_.current_space();
     for (const SpaceListEntry& entry : params_.spaces->ListSpaces()) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
 #include "ixo_preferences.h"
+#include "ixo_space_kinds.h"
 #include "ixo_url_rules_window.h"
 
 namespace ixo_client {
@@ -182,6 +184,55 @@ TEST_F(IxoCoordinatorShellAppCommandsTest, AnIncognitoSpaceInARegularWindowKeeps
   ASSERT_TRUE(Ran(1058));
   EXPECT_TRUE(Stepped("watch task-1 in " + std::to_string(shell_->shell_id())))
       << ::testing::PrintToString(services_->steps);
+}
+
+// The agent pill points a window at a task running in another Space also
+// while the window shows an incognito Space; only a window opened incognito
+// shows none.
+TEST_F(IxoCoordinatorShellAppCommandsTest, AnIncognitoSpaceInARegularWindowKeepsTheAgentPill) {
+  AgentSpaceSummary task;
+  task.taskId = "task-1";
+  task.spaceId = "agentspace-1";
+  task.agentName = L"Scout";
+  task.state = 0;  // running
+  services_->agent_summaries = {task};
+  MakeShell(true, nullptr, "space.incognito.1");
+  ASSERT_FALSE(shell_->params().incognito);
+  struct Case {
+    const char* name;
+    bool incognitoWindow;
+    int pillWidth;
+  };
+  for (const Case& c : {Case{"a regular window", false, 40}, Case{"an incognito window", true, 0}}) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<IxoShellWindow> made;
+    IxoShellWindow* shell = shell_.get();
+    if (c.incognitoWindow) {
+      ShellWindowParams params = services_->shell_params.back();
+      params.on_window_gone = nullptr;
+      params.space_id = "space.incognito.1";
+      params.incognito = true;
+      made = std::make_unique<IxoShellWindow>(params);
+      shell = made.get();
+      ASSERT_NE(shell->window_handle(), nullptr);
+      SetWindowPos(shell->window_handle(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
+    }
+    ASSERT_TRUE(IsIncognitoSpaceId(shell->CurrentSpaceId()));
+    shell->SetLayoutMode(kIxoShellLayoutComfortable);
+    shell->SetLayoutMode(kIxoShellLayoutBalanced);
+    UpdateWindow(shell->window_handle());
+    ASSERT_TRUE(ixo_test::WaitForPainted(shell->window_handle()));
+    EXPECT_EQ(shell->chrome_metrics().agentPill.width, c.pillWidth);
+    const RECT pill = shell->hosts()->ComputeLayout(false).agentStatus;
+    EXPECT_EQ(pill.right - pill.left, c.pillWidth) << "the toolbar's pill";
+    if (c.pillWidth > 0) {
+      EXPECT_EQ(shell->chrome_metrics().agentPill.taskId, "task-1");
+      RECT area{};
+      GetWindowRect(shell->window_handle(), &area);
+      EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+          area, nullptr, ixo_test::ExeDir() + L"\\agent_pill_incognito_space.png"));
+    }
+  }
 }
 
 TEST_F(IxoCoordinatorShellAppCommandsTest, MenuLabelsCarryTheShortcutTablesChords) {

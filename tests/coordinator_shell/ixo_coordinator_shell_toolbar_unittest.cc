@@ -17,13 +17,18 @@
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_extensions_popover.h"
+#include "ixo_i18n.h"
 #include "ixo_menu.h"
+#include "ixo_new_tab_url.h"
 #include "ixo_pane_chrome.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_space_kinds.h"
+#include "ixo_space_manager.h"
+#include "ixo_surface_coordinator_service.h"
+#include "ixo_text_conversion.h"
 
 namespace ixo_client {
 namespace {
@@ -78,6 +83,28 @@ class CoordinatorShellToolbarTest : public ::testing::Test {
     }
     ReleaseDC(nullptr, dc);
     return lightest - darkest;
+  }
+
+  // The window's own Space, then an incognito Space the chord opens in it
+  // (real keys through the coordinator's keyboard hook).
+  struct SpaceCase {
+    const char* name;
+    bool incognitoSpace;
+  };
+  static constexpr SpaceCase kSpaceCases[] = {{"the window's own Space", false},
+                                              {"an incognito Space in the window", true}};
+  void EnterCaseSpace(const SpaceCase& c) {
+    SetForegroundWindow(hwnd_);
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+    if (!c.incognitoSpace) return;
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+n"));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] {
+          return IsIncognitoSpaceId(shell_->CurrentSpaceId()) && shell_->ActiveBrowserId() > 0 &&
+                 shell_->ActiveBrowserId() != window_;
+        },
+        10000))
+        << "the chord opened an incognito Space in the window";
   }
 
   bool ClickClient(const RECT& r) {
@@ -225,25 +252,9 @@ TEST_F(CoordinatorShellToolbarTest, TheFullHistoryItemFollowsTheWindowNotItsSpac
     const auto* page = coordinator_->window_cache().Find(window);
     return page && page->can_go_back;
   };
-  struct Case {
-    const char* name;
-    bool incognitoSpace;
-  };
-  for (const Case& c : {Case{"the window's own Space", false},
-                        Case{"an incognito Space in the window", true}}) {
+  for (const SpaceCase& c : kSpaceCases) {
     SCOPED_TRACE(c.name);
-    if (c.incognitoSpace) {
-      SetForegroundWindow(hwnd_);
-      ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return GetForegroundWindow() == hwnd_; }, 3000));
-      ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+n"));
-      ASSERT_TRUE(ixo_test::PumpMessagesUntil(
-          [&] {
-            return IsIncognitoSpaceId(shell_->CurrentSpaceId()) &&
-                   shell_->ActiveBrowserId() > 0 && shell_->ActiveBrowserId() != window_;
-          },
-          10000))
-          << "the chord opened an incognito Space in the window";
-    }
+    ASSERT_NO_FATAL_FAILURE(EnterCaseSpace(c));
     const WindowId shown = shell_->ActiveBrowserId();
     engine_->NavigateWindow(shown, c.incognitoSpace ? "https://incognito.second.example/"
                                                     : "https://second.example/");
@@ -260,6 +271,132 @@ TEST_F(CoordinatorShellToolbarTest, TheFullHistoryItemFollowsTheWindowNotItsSpac
     EXPECT_EQ(items.back().id, "nav.showFullHistory");
     EXPECT_TRUE(items.back().enabled);
   }
+}
+
+// A regular window showing an incognito Space keeps the built-in sidebar
+// extension's chat button, and a real click on it opens the chat bar there as
+// in the window's own Space; the window takes the incognito title only when
+// it was opened incognito, so here it goes by the Space's name.
+TEST_F(CoordinatorShellToolbarTest, AnIncognitoSpaceInARegularWindowKeepsTheChatButton) {
+  engine_->SetExtensionsJsonForTesting("[{\"id\":\"" + std::string(kSidebarExtensionId) +
+                                       "\",\"name\":\"Ixo\",\"version\":\"1\",\"pinned\":false}]");
+  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
+  OpenShell("https://first.example/");
+  auto surfaces = [&] { return coordinator_->services().surfaces().SurfaceCount(); };
+  for (const SpaceCase& c : kSpaceCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(EnterCaseSpace(c));
+    RECT chat{};
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] {
+          shell_->RefreshExtensionShelf();
+          shell_->RefreshLayout();
+          chat = shell_->hosts()->ComputeLayout(false).chat;
+          return chat.left < chat.right;
+        },
+        5000))
+        << "the toolbar shows no chat button";
+    if (chat.left >= chat.right) continue;
+    if (c.incognitoSpace) {
+      // No page of its own yet: the Space's name, else the product's.
+      const std::string space = shell_->CurrentSpaceId();
+      std::wstring expected = L"Ixo";
+      for (const SpaceListEntry& entry : shell_->params().spaces->ListSpaces()) {
+        if (entry.id == space && !entry.name.empty()) expected = Utf8ToWide(entry.name);
+      }
+      wchar_t title[256] = {};
+      EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+          [&] {
+            GetWindowTextW(hwnd_, title, 256);
+            return expected == title;
+          },
+          5000))
+          << "titled " << WideToUtf8(title);
+      EXPECT_NE(std::wstring(title), I18nString("common.newTabPage.incognitoTitle"));
+    }
+    const size_t before = surfaces();
+    ASSERT_TRUE(ClickClient(chat));
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return surfaces() == before + 1; }, 5000))
+        << "the click opened no chat bar";
+    Screenshot(c.incognitoSpace ? L"toolbar_chat_incognito_space.png" : L"toolbar_chat_own_space.png");
+  }
+}
+
+// What a sign-out from inside a prompt's own loop saw of the prompt.
+struct SignOutDuringPrompt {
+  IxoCoordinator* coordinator = nullptr;
+  HWND shell = nullptr;
+  HWND prompt = nullptr;
+  bool signedOut = false;
+  bool stayed = false;
+  bool done = false;
+  ULONGLONG deadline = 0;
+};
+SignOutDuringPrompt* g_during_prompt = nullptr;
+
+HWND ShownPromptOf(HWND owner) {
+  for (HWND w = FindWindowExW(nullptr, nullptr, L"IxoPrompt", nullptr); w;
+       w = FindWindowExW(nullptr, w, L"IxoPrompt", nullptr)) {
+    if (GetWindow(w, GW_OWNER) == owner && IsWindowVisible(w)) return w;
+  }
+  return nullptr;
+}
+
+// Ticks inside the prompt's loop: once the prompt is up the user signs out;
+// a prompt still on screen after that is closed here so that its loop ends.
+void CALLBACK SignOutWhileThePromptRuns(HWND, UINT, UINT_PTR, DWORD) {
+  SignOutDuringPrompt* d = g_during_prompt;
+  if (!d || d->done) return;
+  if (!d->signedOut) {
+    d->prompt = ShownPromptOf(d->shell);
+    if (!d->prompt) return;
+    d->signedOut = true;
+    d->deadline = GetTickCount64() + 5000;
+    d->coordinator->SignOut();
+    return;
+  }
+  if (!IsWindow(d->prompt) || !IsWindowVisible(d->prompt)) {
+    d->done = true;
+  } else if (GetTickCount64() > d->deadline) {
+    d->stayed = true;
+    d->done = true;
+    PostMessageW(d->prompt, WM_CLOSE, 0, 0);
+  }
+}
+
+// Ctrl+W on the only tab of an incognito Space asks whether to close the
+// Space; a sign-out while it asks puts the window behind the gate, and the
+// question goes with it unanswered: nothing of the hidden window stays on
+// screen to close the Space.
+TEST_F(CoordinatorShellToolbarTest, ASignOutEndsTheIncognitoSpaceQuestionUnanswered) {
+  coordinator_->set_access_mode_for_testing(2);
+  OpenShell("https://first.example/");
+  ASSERT_NO_FATAL_FAILURE(EnterCaseSpace(kSpaceCases[1]));
+  const std::string space = shell_->CurrentSpaceId();
+  auto listed = [&] {
+    for (const SpaceListEntry& entry : shell_->params().spaces->ListSpaces()) {
+      if (entry.id == space) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(listed());
+  SignOutDuringPrompt during;
+  during.coordinator = coordinator_;
+  during.shell = hwnd_;
+  g_during_prompt = &during;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, &SignOutWhileThePromptRuns);
+  ASSERT_NE(timer, 0u);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+w"));
+  const bool ended = ixo_test::PumpMessagesUntil([&] { return during.done; }, 15000);
+  KillTimer(nullptr, timer);
+  g_during_prompt = nullptr;
+  ASSERT_TRUE(ended) << (during.signedOut ? "the prompt never went" : "no prompt came up");
+  EXPECT_EQ(coordinator_->access_mode(), 0);
+  EXPECT_FALSE(IsWindowVisible(hwnd_)) << "the window stayed out";
+  EXPECT_FALSE(during.stayed) << "the question stayed over the gate";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_TRUE(listed()) << "the unanswered question closed the Space";
+  EXPECT_NE(GetForegroundWindow(), hwnd_) << "the hidden window took the keys";
 }
 
 // The extensions popover's manage row, clicked, opens the extensions page
