@@ -33,16 +33,8 @@ class IxoKeyboardShortcutsTest : public ::testing::Test {
     window_ = engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "First",
                                             "https://first.example/");
     ASSERT_GT(window_, 0);
-    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
-        [&] {
-          IxoHostedShell* shown = coordinator().shell_table().FindByKey(window_);
-          return shown && IsWindowVisible(shown->window_handle());
-        },
-        10000))
-        << "the shell window never showed";
-    IxoHostedShell* hosted = coordinator().shell_table().FindByKey(window_);
-    shell_ = dynamic_cast<IxoShellWindow*>(hosted);
-    ASSERT_NE(shell_, nullptr) << "the coordinator made the product's shell window";
+    shell_ = ShownShellOf(window_);
+    ASSERT_NE(shell_, nullptr) << "the coordinator never showed the product's shell window";
     hwnd_ = shell_->window_handle();
     // Room left of the menu button for the right-aligned menu.
     SetWindowPos(hwnd_, HWND_TOP, 200, 40, 1000, 640, SWP_SHOWWINDOW);
@@ -50,6 +42,18 @@ class IxoKeyboardShortcutsTest : public ::testing::Test {
   }
 
   IxoCoordinator& coordinator() { return built_.coordinator(); }
+  // The product's shell window the coordinator shows for `window`; null when
+  // none showed.
+  IxoShellWindow* ShownShellOf(WindowId window) {
+    const bool shown = ixo_test::PumpMessagesUntil(
+        [&] {
+          IxoHostedShell* hosted = coordinator().shell_table().FindByKey(window);
+          return hosted && IsWindowVisible(hosted->window_handle());
+        },
+        10000);
+    return shown ? dynamic_cast<IxoShellWindow*>(coordinator().shell_table().FindByKey(window))
+                 : nullptr;
+  }
   ixo_engine::IxoStandInFramework& engine() { return built_.engine(); }
 
   void TakeFocus() {
@@ -175,6 +179,42 @@ TEST_F(IxoKeyboardShortcutsTest, TabAndSpaceShortcutsChangeTheWindow) {
   EXPECT_EQ(SpaceSwitches(), switches + 1) << "Ctrl+2 asked for the second Space";
   Press(L"ctrl+9");
   EXPECT_EQ(SpaceSwitches(), switches + 1) << "there is no ninth Space";
+}
+
+// Of two shell windows, a chord runs in the one that has the focus: a new
+// tab and the sidebar toggle go to the second window while it is focused,
+// and back to the first once that one takes the focus again.
+TEST_F(IxoKeyboardShortcutsTest, OfTwoWindowsTheFocusedOneRunsTheChord) {
+  const WindowId first_window = window_;
+  IxoShellWindow* const first = shell_;
+  const HWND first_hwnd = hwnd_;
+  const WindowId second_window = engine().OpenWindowForTesting(
+      ixo_framework::kUser, "Default", "Second", "https://second.example/");
+  IxoShellWindow* const second = ShownShellOf(second_window);
+  ASSERT_NE(second, nullptr) << "the second shell window never showed";
+  ASSERT_NE(second, first);
+  const auto tabs_of = [this](WindowId window) { return engine().FindWindow(window)->tabs.size(); };
+  const size_t first_tabs = tabs_of(first_window);
+  const size_t second_tabs = tabs_of(second_window);
+
+  shell_ = second;
+  hwnd_ = second->window_handle();
+  SetWindowPos(hwnd_, HWND_TOP, 260, 80, 1000, 640, SWP_SHOWWINDOW);
+  TakeFocus();
+  Press(L"ctrl+t");
+  EXPECT_EQ(tabs_of(second_window), second_tabs + 1) << "the focused window got the tab";
+  EXPECT_EQ(tabs_of(first_window), first_tabs);
+  Press(L"ctrl+s");
+  EXPECT_TRUE(second->hosts()->sidebar_hidden());
+  EXPECT_FALSE(first->hosts()->sidebar_hidden());
+
+  shell_ = first;
+  hwnd_ = first_hwnd;
+  TakeFocus();
+  Press(L"ctrl+t");
+  EXPECT_EQ(tabs_of(first_window), first_tabs + 1);
+  EXPECT_EQ(tabs_of(second_window), second_tabs + 1);
+  EXPECT_TRUE(second->hosts()->sidebar_hidden()) << "the second window's sidebar stays hidden";
 }
 
 // The user's shortcut table: Ctrl+S hides the sidebar, and shows it again.
