@@ -20,6 +20,7 @@
 #include "ixo_shell_window_menus.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_text_conversion.h"
+#include "ixo_toast.h"
 
 namespace ixo_client {
 namespace {
@@ -42,6 +43,21 @@ class IxoKeyboardShortcutsTest : public ::testing::Test {
   }
 
   IxoCoordinator& coordinator() { return built_.coordinator(); }
+  // A second user window beside the first, shown by the coordinator; null
+  // when none showed.
+  IxoShellWindow* OpenSecondWindow(WindowId* window) {
+    *window = engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Second",
+                                            "https://second.example/");
+    IxoShellWindow* second = ShownShellOf(*window);
+    if (second) SetWindowPos(second->window_handle(), HWND_TOP, 260, 80, 1000, 640, SWP_SHOWWINDOW);
+    return second;
+  }
+  // The keys go to `shell` from here on.
+  void FocusOn(IxoShellWindow* shell) {
+    shell_ = shell;
+    hwnd_ = shell->window_handle();
+    TakeFocus();
+  }
   // The product's shell window the coordinator shows for `window`; null when
   // none showed.
   IxoShellWindow* ShownShellOf(WindowId window) {
@@ -187,20 +203,15 @@ TEST_F(IxoKeyboardShortcutsTest, TabAndSpaceShortcutsChangeTheWindow) {
 TEST_F(IxoKeyboardShortcutsTest, OfTwoWindowsTheFocusedOneRunsTheChord) {
   const WindowId first_window = window_;
   IxoShellWindow* const first = shell_;
-  const HWND first_hwnd = hwnd_;
-  const WindowId second_window = engine().OpenWindowForTesting(
-      ixo_framework::kUser, "Default", "Second", "https://second.example/");
-  IxoShellWindow* const second = ShownShellOf(second_window);
+  WindowId second_window = 0;
+  IxoShellWindow* const second = OpenSecondWindow(&second_window);
   ASSERT_NE(second, nullptr) << "the second shell window never showed";
   ASSERT_NE(second, first);
   const auto tabs_of = [this](WindowId window) { return engine().FindWindow(window)->tabs.size(); };
   const size_t first_tabs = tabs_of(first_window);
   const size_t second_tabs = tabs_of(second_window);
 
-  shell_ = second;
-  hwnd_ = second->window_handle();
-  SetWindowPos(hwnd_, HWND_TOP, 260, 80, 1000, 640, SWP_SHOWWINDOW);
-  TakeFocus();
+  FocusOn(second);
   Press(L"ctrl+t");
   EXPECT_EQ(tabs_of(second_window), second_tabs + 1) << "the focused window got the tab";
   EXPECT_EQ(tabs_of(first_window), first_tabs);
@@ -208,13 +219,54 @@ TEST_F(IxoKeyboardShortcutsTest, OfTwoWindowsTheFocusedOneRunsTheChord) {
   EXPECT_TRUE(second->hosts()->sidebar_hidden());
   EXPECT_FALSE(first->hosts()->sidebar_hidden());
 
-  shell_ = first;
-  hwnd_ = first_hwnd;
-  TakeFocus();
+  FocusOn(first);
   Press(L"ctrl+t");
   EXPECT_EQ(tabs_of(first_window), first_tabs + 1);
   EXPECT_EQ(tabs_of(second_window), second_tabs + 1);
   EXPECT_TRUE(second->hosts()->sidebar_hidden()) << "the second window's sidebar stays hidden";
+}
+
+// Clearing all tabs from the keyboard in the second of two windows clears
+// that window only; its toast sits over it, and the undo chord there brings
+// the tabs back.
+TEST_F(IxoKeyboardShortcutsTest, OfTwoWindowsTheFocusedOneIsClearedAndUndoneFromTheKeyboard) {
+  ixo_framework::TabId ignored = 0;
+  engine().OpenTab(&ignored, window_, "https://first-b.example/");
+  WindowId second_window = 0;
+  IxoShellWindow* const second = OpenSecondWindow(&second_window);
+  ASSERT_NE(second, nullptr) << "the second shell window never showed";
+  const ixo_framework::TabId kept = engine().FindWindow(second_window)->tabs.front().id;
+  for (const char* url : {"https://second-b.example/", "https://second-c.example/"}) {
+    engine().OpenTab(&ignored, second_window, url);
+  }
+  ASSERT_TRUE(engine().ActivateTab(second_window, kept));
+  const auto urls_of = [this](WindowId window) {
+    std::vector<std::string> out;
+    for (const auto& t : engine().FindWindow(window)->tabs) out.push_back(t.url);
+    return out;
+  };
+  const std::vector<std::string> first_urls = urls_of(window_);
+  const std::vector<std::string> second_urls = urls_of(second_window);
+  ASSERT_EQ(second_urls.size(), 3u);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return coordinator().tab_clearing().CanClearTabs(second_window); },
+      "the second window's tabs clearable"));
+
+  FocusOn(second);
+  Press(L"ctrl+shift+k");
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return urls_of(second_window).size() == 1; },
+                                     "the second window cleared"));
+  EXPECT_EQ(urls_of(second_window), std::vector<std::string>{second_urls.front()});
+  EXPECT_EQ(urls_of(window_), first_urls) << "the window behind keeps its tabs";
+  ASSERT_TRUE(ixo_test::WaitForState([] { return CurrentToast() != nullptr; }, "the toast"));
+  EXPECT_EQ(GetWindow(CurrentToast()->Hwnd(), GW_OWNER), second->window_handle());
+  EXPECT_EQ(CurrentToast()->title(), I18nFormat("tabs.clearAll.confirmation", {L"Ctrl+Z"}));
+
+  Press(L"ctrl+z");
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return urls_of(second_window).size() == 3; },
+                                     "the second window's tabs back"));
+  EXPECT_EQ(urls_of(second_window), second_urls);
+  EXPECT_EQ(urls_of(window_), first_urls);
 }
 
 // The user's shortcut table: Ctrl+S hides the sidebar, and shows it again.
