@@ -263,7 +263,7 @@ TEST(IxoCoordinatorBuiltInEngineTest, TheArcMigrationWaitsOnTheCoordinatorsOwnTi
 
 // What unfinished chunked messages may hold is bounded per sender, per
 // message and in all; a quiet sender's chunks go on a timer of their own, and
-// a payload with a zero byte is refused, not cut short.
+// a payload with a zero byte is read up to that byte.
 TEST(IxoCoordinatorBuiltInEngineTest, ChunkedMessagesAreBoundedExpireOnATimerAndEndAtAZeroByte) {
   uint64_t now = 5000;
   RecordedTimers timers;

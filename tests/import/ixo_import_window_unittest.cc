@@ -157,6 +157,17 @@ class IxoImportWindowTest : public ::testing::Test {
     built.coordinator().import_controller().import().OpenImportWindow();
     return Shown();
   }
+  // The window a real click on the shell's app menu and its import entry opens.
+  static IxoImportWindow* PickedFromTheMenuOf(IxoShellWindow* shell) {
+    const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
+    POINT menu{(layout.appMenu.left + layout.appMenu.right) / 2,
+               (layout.appMenu.top + layout.appMenu.bottom) / 2};
+    ClientToScreen(shell->window_handle(), &menu);
+    const std::string picked = ClickAndPickMenuPath(
+        menu, 1, {I18nString("appMenu.moreTools"), I18nString("appMenu.importFromBrowser")});
+    EXPECT_EQ(picked, "");
+    return picked.empty() ? Shown() : nullptr;
+  }
   static IxoImportWindow* Shown() {
     if (!PumpUntil([] {
           return IxoImportWindow::Current() && IsWindowVisible(IxoImportWindow::Current()->Hwnd());
@@ -184,14 +195,7 @@ TEST_F(IxoImportWindowTest, TheMenuOpensItAndRealClicksImportChromesBookmarksInt
   ASSERT_TRUE(built.started());
   IxoShellWindow* shell = ForegroundShell(built);
   ASSERT_NE(shell, nullptr);
-  const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
-  POINT menu{(layout.appMenu.left + layout.appMenu.right) / 2,
-             (layout.appMenu.top + layout.appMenu.bottom) / 2};
-  ClientToScreen(shell->window_handle(), &menu);
-  ASSERT_EQ(ClickAndPickMenuPath(menu, 1, {I18nString("appMenu.moreTools"),
-                                           I18nString("appMenu.importFromBrowser")}),
-            "");
-  IxoImportWindow* window = Shown();
+  IxoImportWindow* window = PickedFromTheMenuOf(shell);
   ASSERT_NE(window, nullptr);
   // The window is titled with the menu entry's text.
   const std::wstring entry = I18nString("appMenu.importFromBrowser");
@@ -261,6 +265,26 @@ TEST_F(IxoImportWindowTest, TheMenuOpensItAndRealClicksImportChromesBookmarksInt
   EXPECT_EQ(Titles(ListFolderRows(store, target.profile, target.spaceId, inside[1].id,
                                   RowFaviconForm::kNone)),
             std::vector<std::string>{"Imported Page Two"});
+}
+
+// With two of the user's windows, the one in front is the one asked in: the
+// import targets its engine window and the window is owned by it, not by the
+// first window of the table.
+TEST_F(IxoImportWindowTest, OfTwoWindowsTheOneInFrontGetsTheImport) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoShellWindow* first = ForegroundShell(built);
+  IxoShellWindow* second = first ? ForegroundShell(built) : nullptr;
+  ASSERT_NE(second, nullptr) << "two windows, the second in front";
+  ASSERT_NE(first, second);
+  ASSERT_EQ(built.coordinator().shell_table().FirstLive(), first)
+      << "the window behind is the table's first";
+  IxoImportWindow* window = PickedFromTheMenuOf(second);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->target().windowId, second->ActiveBrowserId());
+  EXPECT_NE(window->target().windowId, first->ActiveBrowserId());
+  EXPECT_EQ(window->target().spaceId, second->CurrentSpaceId());
+  EXPECT_EQ(GetWindow(window->Hwnd(), GW_OWNER), second->window_handle());
 }
 
 // A window made before the user's that is not the user's to import into:

@@ -20,6 +20,7 @@
 #include "ixo_shell_window_menus.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_text_conversion.h"
+#include "ixo_toast.h"
 
 namespace ixo_client {
 namespace {
@@ -33,16 +34,8 @@ class IxoKeyboardShortcutsTest : public ::testing::Test {
     window_ = engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "First",
                                             "https://first.example/");
     ASSERT_GT(window_, 0);
-    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
-        [&] {
-          IxoHostedShell* shown = coordinator().shell_table().FindByKey(window_);
-          return shown && IsWindowVisible(shown->window_handle());
-        },
-        10000))
-        << "the shell window never showed";
-    IxoHostedShell* hosted = coordinator().shell_table().FindByKey(window_);
-    shell_ = dynamic_cast<IxoShellWindow*>(hosted);
-    ASSERT_NE(shell_, nullptr) << "the coordinator made the product's shell window";
+    shell_ = ShownShellOf(window_);
+    ASSERT_NE(shell_, nullptr) << "the coordinator never showed the product's shell window";
     hwnd_ = shell_->window_handle();
     // Room left of the menu button for the right-aligned menu.
     SetWindowPos(hwnd_, HWND_TOP, 200, 40, 1000, 640, SWP_SHOWWINDOW);
@@ -50,6 +43,33 @@ class IxoKeyboardShortcutsTest : public ::testing::Test {
   }
 
   IxoCoordinator& coordinator() { return built_.coordinator(); }
+  // A second user window beside the first, shown by the coordinator; null
+  // when none showed.
+  IxoShellWindow* OpenSecondWindow(WindowId* window) {
+    *window = engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Second",
+                                            "https://second.example/");
+    IxoShellWindow* second = ShownShellOf(*window);
+    if (second) SetWindowPos(second->window_handle(), HWND_TOP, 260, 80, 1000, 640, SWP_SHOWWINDOW);
+    return second;
+  }
+  // The keys go to `shell` from here on.
+  void FocusOn(IxoShellWindow* shell) {
+    shell_ = shell;
+    hwnd_ = shell->window_handle();
+    TakeFocus();
+  }
+  // The product's shell window the coordinator shows for `window`; null when
+  // none showed.
+  IxoShellWindow* ShownShellOf(WindowId window) {
+    const bool shown = ixo_test::PumpMessagesUntil(
+        [&] {
+          IxoHostedShell* hosted = coordinator().shell_table().FindByKey(window);
+          return hosted && IsWindowVisible(hosted->window_handle());
+        },
+        10000);
+    return shown ? dynamic_cast<IxoShellWindow*>(coordinator().shell_table().FindByKey(window))
+                 : nullptr;
+  }
   ixo_engine::IxoStandInFramework& engine() { return built_.engine(); }
 
   void TakeFocus() {
@@ -175,6 +195,78 @@ TEST_F(IxoKeyboardShortcutsTest, TabAndSpaceShortcutsChangeTheWindow) {
   EXPECT_EQ(SpaceSwitches(), switches + 1) << "Ctrl+2 asked for the second Space";
   Press(L"ctrl+9");
   EXPECT_EQ(SpaceSwitches(), switches + 1) << "there is no ninth Space";
+}
+
+// Of two shell windows, a chord runs in the one that has the focus: a new
+// tab and the sidebar toggle go to the second window while it is focused,
+// and back to the first once that one takes the focus again.
+TEST_F(IxoKeyboardShortcutsTest, OfTwoWindowsTheFocusedOneRunsTheChord) {
+  const WindowId first_window = window_;
+  IxoShellWindow* const first = shell_;
+  WindowId second_window = 0;
+  IxoShellWindow* const second = OpenSecondWindow(&second_window);
+  ASSERT_NE(second, nullptr) << "the second shell window never showed";
+  ASSERT_NE(second, first);
+  const auto tabs_of = [this](WindowId window) { return engine().FindWindow(window)->tabs.size(); };
+  const size_t first_tabs = tabs_of(first_window);
+  const size_t second_tabs = tabs_of(second_window);
+
+  FocusOn(second);
+  Press(L"ctrl+t");
+  EXPECT_EQ(tabs_of(second_window), second_tabs + 1) << "the focused window got the tab";
+  EXPECT_EQ(tabs_of(first_window), first_tabs);
+  Press(L"ctrl+s");
+  EXPECT_TRUE(second->hosts()->sidebar_hidden());
+  EXPECT_FALSE(first->hosts()->sidebar_hidden());
+
+  FocusOn(first);
+  Press(L"ctrl+t");
+  EXPECT_EQ(tabs_of(first_window), first_tabs + 1);
+  EXPECT_EQ(tabs_of(second_window), second_tabs + 1);
+  EXPECT_TRUE(second->hosts()->sidebar_hidden()) << "the second window's sidebar stays hidden";
+}
+
+// Clearing all tabs from the keyboard in the second of two windows clears
+// that window only; its toast sits over it, and the undo chord there brings
+// the tabs back.
+TEST_F(IxoKeyboardShortcutsTest, OfTwoWindowsTheFocusedOneIsClearedAndUndoneFromTheKeyboard) {
+  ixo_framework::TabId ignored = 0;
+  engine().OpenTab(&ignored, window_, "https://first-b.example/");
+  WindowId second_window = 0;
+  IxoShellWindow* const second = OpenSecondWindow(&second_window);
+  ASSERT_NE(second, nullptr) << "the second shell window never showed";
+  const ixo_framework::TabId kept = engine().FindWindow(second_window)->tabs.front().id;
+  for (const char* url : {"https://second-b.example/", "https://second-c.example/"}) {
+    engine().OpenTab(&ignored, second_window, url);
+  }
+  ASSERT_TRUE(engine().ActivateTab(second_window, kept));
+  const auto urls_of = [this](WindowId window) {
+    std::vector<std::string> out;
+    for (const auto& t : engine().FindWindow(window)->tabs) out.push_back(t.url);
+    return out;
+  };
+  const std::vector<std::string> first_urls = urls_of(window_);
+  const std::vector<std::string> second_urls = urls_of(second_window);
+  ASSERT_EQ(second_urls.size(), 3u);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return coordinator().tab_clearing().CanClearTabs(second_window); },
+      "the second window's tabs clearable"));
+
+  FocusOn(second);
+  Press(L"ctrl+shift+k");
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return urls_of(second_window).size() == 1; },
+                                     "the second window cleared"));
+  EXPECT_EQ(urls_of(second_window), std::vector<std::string>{second_urls.front()});
+  EXPECT_EQ(urls_of(window_), first_urls) << "the window behind keeps its tabs";
+  ASSERT_TRUE(ixo_test::WaitForState([] { return CurrentToast() != nullptr; }, "the toast"));
+  EXPECT_EQ(GetWindow(CurrentToast()->Hwnd(), GW_OWNER), second->window_handle());
+  EXPECT_EQ(CurrentToast()->title(), I18nFormat("tabs.clearAll.confirmation", {L"Ctrl+Z"}));
+
+  Press(L"ctrl+z");
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return urls_of(second_window).size() == 3; },
+                                     "the second window's tabs back"));
+  EXPECT_EQ(urls_of(second_window), second_urls);
+  EXPECT_EQ(urls_of(window_), first_urls);
 }
 
 // The user's shortcut table: Ctrl+S hides the sidebar, and shows it again.
