@@ -802,6 +802,12 @@ bool IxoControlDispatcher::PendingCallFlags(int64_t call_id, bool* first, bool* 
   return true;
 }
 
+bool IxoControlDispatcher::PendingReplyWaited(int64_t id) {
+  std::lock_guard<std::mutex> hold(pending_lock_);
+  auto it = pending_.find(id);
+  return it != pending_.end() && it->second->waited;
+}
+
 size_t IxoControlDispatcher::pending_slot_count() {
   std::lock_guard<std::mutex> hold(pending_lock_);
   return pending_.size();

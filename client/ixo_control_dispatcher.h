@@ -137,6 +137,8 @@ class IxoControlDispatcher final : public IxoControlDispatcherService, public Ix
   int64_t BeginPendingReply(bool first, bool second);
   // The final flat reply; "timeout" when none came in time.
   std::string WaitPendingReply(int64_t id, DWORD timeout_ms);
+  // Whether a waiter has taken the slot (tests wait for it before a shutdown).
+  bool PendingReplyWaited(int64_t id);
 
   // Whether the connection may see the DevTools target (always for the
   // host class).

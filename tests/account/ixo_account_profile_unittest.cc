@@ -4,9 +4,13 @@
 
 #include <objbase.h>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
+#include "common/ixo_threads_started.h"
 #include "ixo_account_storage.h"
 #include "ixo_account_test_support.h"
 #include "ixo_identity.h"
@@ -221,14 +225,21 @@ TEST_F(AccountProfileTest, RefreshIsThrottledUnlessForcedAndAResultForAnotherSub
 
 TEST_F(AccountProfileTest, AWorkerOutlivesItsProfileHarmlessly) {
   ixo_test::TestServer::Get().SetRoute("/api/auth/profile", "delay_ms=500", ProfileBody("alice", ""));
+  std::unique_ptr<ixo_test::ThreadsStarted> worker;
   {
     IxoAccountProfile short_lived;
     short_lived.Init(dir_.path(), window_, WM_APP + 3);
-    short_lived.Bind(auth_, "alice");
+    worker = std::make_unique<ixo_test::ThreadsStarted>([&] { short_lived.Bind(auth_, "alice"); });
     EXPECT_TRUE(short_lived.busy());
   }
+  ASSERT_TRUE(worker->any()) << "the fetch started no worker";
+  // Until the worker has handed over its result and ended; the window's
+  // messages stay queued meanwhile, to be looked at.
+  EXPECT_TRUE(worker->OneEnded(ixo_test::kStateWaitMs)) << "the worker never ended";
+  MSG msg;
+  EXPECT_FALSE(PeekMessageW(&msg, window_, WM_APP + 3, WM_APP + 3, PM_REMOVE))
+      << "the worker told the window of a profile that had gone";
   EXPECT_TRUE(PumpUntil([&] { return Requests("/api/auth/profile") == 1; }, 10000));
-  Sleep(300);
 }
 
 }  // namespace

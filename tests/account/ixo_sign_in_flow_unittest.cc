@@ -210,7 +210,17 @@ TEST_F(SignInFlowTest, AnExpiredCodeIsRefused) {
   ASSERT_EQ(status, 200);
   const std::string redirect = BeginAndLogIn("dave");
   ProviderPost("/_test/ttl?code=60", "", &status);
-  Sleep(2100);
+  // Until the provider holds the code past its lifetime.
+  const size_t at = redirect.find("code=", redirect.find('?'));
+  ASSERT_NE(at, std::string::npos) << redirect;
+  const std::string code = redirect.substr(at + 5, redirect.find('&', at) - at - 5);
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return ProviderPost("/_test/code?code=" + code, "", &status).find("\"expired\":true") !=
+               std::string::npos;
+      },
+      10000))
+      << "the code never expired";
   EXPECT_TRUE(engine_.DeliverSignInCallback(redirect));
   ASSERT_TRUE(WaitSettled());
   EXPECT_FALSE(auth_.signed_in());

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string>
 
+#include "common/ixo_state_waits.h"
 #include "ixo_archive_coordinator.h"
 #include "ixo_space_manager_service.h"
 
@@ -66,9 +67,14 @@ TEST(IxoTabArchiveAgentTest, AClaimedTabSurvivesTheSweepAnUnclaimedOneOfTheSameA
   ASSERT_TRUE(ArchiveCoordinator::PumpUntil(
       [&] { return !HasTab(built.Snapshot(window), "https://loose.test/"); }, 8000))
       << "the unclaimed tab was never archived";
-  // Another full sweep period: the held tab still stays. Bounded: it proves a
-  // sweep does not take it.
-  ixo_test::PumpMessagesFor(2500);
+  // A sweep that starts after this, and the closes it queued: the held tab
+  // still stays.
+  const int64_t after = static_cast<int64_t>(GetTickCount64() + skew.load());
+  ASSERT_TRUE(ArchiveCoordinator::PumpUntil(
+      [&] { return archive->sweep_stats().lastScanAt > after && archive->pending_queue().empty(); },
+      10000))
+      << "no later sweep ran to its end";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   archive->SetProfileIdleMinutes(profile, 60);
   EXPECT_TRUE(HasTab(built.Snapshot(window), "https://held.test/"))
       << "the tab an agent works in was archived under it";

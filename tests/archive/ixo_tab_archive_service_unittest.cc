@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_state_waits.h"
 #include "ixo_archive_coordinator.h"
 #include "ixo_archive_test_util.h"
 #include "ixo_data_account_controller.h"
@@ -442,8 +443,12 @@ TEST(IxoTabArchiveDatabaseTest, ACorruptArchiveLeavesEveryTabOpenAndTheFileAlone
   archive->SetProfileIdleMinutes(profile, -1);
   EXPECT_EQ(archive->ProfileIdleMinutes(profile), 0);
   archive->Sweep(86400000);
-  // Bounded: it proves the sweep archives nothing.
-  ixo_test::PumpMessagesFor(1500);
+  // A tab the sweep took would wait in the queue until its close came back;
+  // once the queue is empty and what it posted handled, nothing more comes.
+  ASSERT_TRUE(ArchiveCoordinator::PumpUntil([&] { return archive->pending_queue().empty(); },
+                                            10000))
+      << "the queued archives never ended";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_TRUE(HasTab(built.Snapshot(window), "https://one.test/"));
   EXPECT_TRUE(HasTab(built.Snapshot(window), "https://two.test/"));
   EXPECT_TRUE(archive->pending_queue().empty());

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
+#include "common/ixo_shown_whole.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_control_dispatch_fixture.h"
 #include "ixo_control_dispatcher.h"
@@ -40,6 +43,23 @@ void InjectClick(POINT at) {
   SendInput(2, in, sizeof(INPUT));
 }
 
+// From the worker: until `done` holds, at most the time a state wait gives.
+bool PollUntil(const std::function<bool()>& done) {
+  const ULONGLONG end = GetTickCount64() + ixo_test::kStateWaitMs;
+  while (!done()) {
+    if (GetTickCount64() >= end) return false;
+    Sleep(10);
+  }
+  return true;
+}
+
+HWND FocusOf(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof(info);
+  return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus
+                                                                           : nullptr;
+}
+
 // Clicks the "Allow" row, then the confirming button, once the prompt shows.
 void ClickAllowThenContinue(IxoPrompt* prompt, void* context) {
   auto* clicks = static_cast<Clicks*>(context);
@@ -47,7 +67,12 @@ void ClickAllowThenContinue(IxoPrompt* prompt, void* context) {
   HWND list = prompt->body_control();
   HWND proceed = prompt->button(0);
   clicks->worker = std::thread([clicks, list, proceed] {
-    Sleep(700);  // the prompt's loop has started and the window shows where it stays
+    HWND shown = clicks->prompt;
+    // The prompt's loop runs once it is in front, whole, with the focus in its list.
+    PollUntil([&] {
+      return GetForegroundWindow() == shown && ixo_test::IsShownWhole(shown) &&
+             FocusOf(shown) == list;
+    });
     RECT row{};
     SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
     MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&row), 2);
@@ -55,18 +80,26 @@ void ClickAllowThenContinue(IxoPrompt* prompt, void* context) {
     GetWindowRect(proceed, &button);
     clicks->allow = CentreOf(row);
     clicks->proceed = CentreOf(button);
-    if (clicks->input == Input::kXServer) {
-      wchar_t arguments[160];
-      // Past the double-click time, so the second click is one of its own.
-      swprintf(arguments, 160, L"mousemove %ld %ld click 1 sleep 0.7 mousemove %ld %ld click 1",
-               clicks->allow.x, clicks->allow.y, clicks->proceed.x, clicks->proceed.y);
-      ixo_test::RunXdotool(arguments);
-    } else {
-      InjectClick(clicks->allow);
-      Sleep(700);
-      InjectClick(clicks->proceed);
-    }
-    Sleep(2000);
+    auto click = [clicks](POINT at) {
+      if (clicks->input == Input::kXServer) {
+        ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y) +
+                             L" click 1");
+      } else {
+        InjectClick(at);
+      }
+    };
+    // The list takes either click as a selection; only a real one counts.
+    click(clicks->allow);
+    PollUntil([&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == 0; });
+    click(clicks->proceed);
+    // The button's release handled (the focus moved onto it and it is up
+    // again) has answered the prompt, or never will.
+    PollUntil([&] {
+      return !IsWindow(shown) || !IsWindowVisible(shown) ||
+             (FocusOf(shown) == proceed &&
+              (SendMessageW(proceed, BM_GETSTATE, 0, 0) & BST_PUSHED) == 0 &&
+              (GetAsyncKeyState(VK_LBUTTON) & 0x8000) == 0);
+    });
     // A prompt still open was not answered: the user closes it instead.
     if (IsWindow(clicks->prompt)) PostMessageW(clicks->prompt, WM_CLOSE, 0, 0);
   });

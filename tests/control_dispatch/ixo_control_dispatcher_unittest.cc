@@ -17,6 +17,23 @@ namespace {
 using ixo_test::FakeDispatchHost;
 using ixo_test::PumpUntil;
 
+// Dispatches until the dispatcher's queue timer has fired once.
+bool PumpUntilDrainTimerFired(HWND window) {
+  const ULONGLONG end = GetTickCount64() + 10'000;
+  while (GetTickCount64() <= end) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      const bool drain = msg.hwnd == window && msg.message == WM_TIMER &&
+                         msg.wParam == IxoControlDispatcher::kDrainTimer;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+      if (drain) return true;
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+  return false;
+}
+
 class IxoControlDispatcherTest : public ::testing::Test {
  protected:
   IxoControlDispatcherTest() { Make(); }
@@ -68,7 +85,8 @@ TEST_F(IxoControlDispatcherTest, CommandsWaitOutAModalLoopAndRunInArrivalOrder) 
       // Each arrives before the next is posted.
       ASSERT_TRUE(PumpUntil([&] { return dispatcher_->queued_count() == size_t(i + 1); }));
     }
-    PumpUntil([] { return false; }, 200);  // the drain timer fires inside the loop
+    ASSERT_TRUE(PumpUntilDrainTimerFired(dispatcher_->window()))
+        << "the queue's timer never fired inside the loop";
     EXPECT_TRUE(ran_.empty());
     EXPECT_EQ(answered.load(), 0);
   }
@@ -95,7 +113,8 @@ TEST_F(IxoControlDispatcherTest, DestructionAnswersQueuedAndPendingCallsNotReady
       pending_reply = dispatcher_->WaitPendingReply(slot, 20'000);
       ++answered;
     });
-    Sleep(50);
+    ASSERT_TRUE(PumpUntil([&] { return dispatcher_->PendingReplyWaited(slot); }))
+        << "the pending call never waited";
     const ULONGLONG start = GetTickCount64();
     // The order of shutdown: answer everyone, let the connection threads end,
     // then free the dispatcher.

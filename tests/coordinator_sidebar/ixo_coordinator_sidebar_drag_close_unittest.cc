@@ -168,8 +168,10 @@ TEST_F(SidebarDragCloseTest, ClosingTheWindowMidDragLeavesNothingOfTheDragBehind
   ASSERT_TRUE(StartDrag(remaining));
   ASSERT_TRUE(PumpUntil([&] { return IsDragImageLive(); }, 10000)) << "the drag shows its picture";
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
-  // The drag's own timer steps could still remove it; only time shows they do not.
-  ixo_test::PumpMessagesFor(400);
+  // A slide back started for it would end, and take it, in the frame that
+  // ends a slide's length started now.
+  ASSERT_TRUE(PumpUntilAnimatorRan(remaining->window_handle(), kDragImageSlideMs))
+      << "the animator ran no frame";
   EXPECT_TRUE(IsDragImageLive()) << "a drag of the other window keeps its picture";
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
   ASSERT_TRUE(PumpUntilInputHandled()) << "the Escape is handled";

@@ -100,8 +100,9 @@ TEST_F(IxoCoordinatorSidebarDragScrollTest, ADragRestingNearAnEdgeOfALongListScr
   }
   // The list's bounds as the drag lays it out.
   rects = shell_->hosts()->sidebar_host().SidebarRects();
-  // The list is to stay; the scroll runs on a timer, so only time shows a wrong one.
-  ixo_test::PumpMessagesFor(300);
+  // The list is to stay: the scroll steps in the animator's frames, so a few
+  // of them past the resting pointer show a wrong one.
+  ASSERT_TRUE(PumpUntilAnimatorRan(shell_->window_handle(), 1, 3)) << "the animator ran no frame";
   EXPECT_EQ(ListScroll(), start) << "the middle of the list is outside the bands";
 
   // Resting in the top band scrolls up to the start of the list and stops there.
@@ -110,15 +111,17 @@ TEST_F(IxoCoordinatorSidebarDragScrollTest, ADragRestingNearAnEdgeOfALongListScr
       << "resting in the top band scrolls the list up";
   EXPECT_LT(ListScroll(), start) << "resting in the top band scrolls the list up";
   ASSERT_TRUE(PumpUntilScroll(0, 6000)) << "scroll " << ListScroll();
-  // The list is to stop at its start; only time shows the scroll's timer does not go on.
-  ixo_test::PumpMessagesFor(200);
+  // The list is to stop at its start: frames of the scroll's animation past it
+  // show it does not go on.
+  ASSERT_TRUE(PumpUntilAnimatorRan(shell_->window_handle(), 1, 3)) << "the animator ran no frame";
   EXPECT_EQ(ListScroll(), 0);
 
   // Back in the middle the list stays where it is.
   MoveTo({x, middle});
   const int settled = ListScroll();
-  // The list is to stay; the scroll runs on a timer, so only time shows a wrong one.
-  ixo_test::PumpMessagesFor(400);
+  // The list is to stay: frames of the animator past the resting pointer
+  // show a scroll that goes on.
+  ASSERT_TRUE(PumpUntilAnimatorRan(shell_->window_handle(), 1, 3)) << "the animator ran no frame";
   EXPECT_EQ(ListScroll(), settled) << "outside the bands the scroll stops";
   EXPECT_FALSE(SidebarAutoScrolling(View()));
 
@@ -135,8 +138,9 @@ TEST_F(IxoCoordinatorSidebarDragScrollTest, ADragRestingNearAnEdgeOfALongListScr
   EXPECT_FALSE(shell_->SidebarRowsJson().empty());
   const int dropped = ListScroll();
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
-  // The scroll runs on a timer, so only time shows the release stopped it.
-  ixo_test::PumpMessagesFor(300);
+  // The scroll steps in the animator's frames: a few of them past the release
+  // show it stopped.
+  ASSERT_TRUE(PumpUntilAnimatorRan(shell_->window_handle(), 1, 3)) << "the animator ran no frame";
   EXPECT_EQ(ListScroll(), dropped) << "the release stops the scroll";
   EXPECT_FALSE(SidebarAutoScrolling(View()));
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "common/ixo_screen_capture.h"
+#include "ixo_animator.h"
 
 namespace ixo_client {
 
@@ -82,6 +83,23 @@ inline bool PumpUntilButtonDown(int ms = 10000) {
                (HIWORD(GetQueueStatus(QS_INPUT)) & QS_INPUT) == 0;
       },
       ms);
+}
+
+// Dispatches until the thread's animator has run `passes` frames after the
+// call, each past an animation of `ms` started then: the animations already
+// running (a drag's scroll, a picture's slide) step in those frames first,
+// so what they would do by then is done. False when a frame never came.
+inline bool PumpUntilAnimatorRan(HWND window, int ms, int passes = 1) {
+  for (int pass = 0; pass < passes; ++pass) {
+    bool done = false;
+    const int id = IxoAnimator::Current().Start(window, ms, kLinear, [](double, RECT*) {},
+                                                [&done] { done = true; });
+    if (!ixo_test::PumpMessagesUntil([&] { return done; }, ms + 10000)) {
+      IxoAnimator::Current().Cancel(id);
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace ixo_client

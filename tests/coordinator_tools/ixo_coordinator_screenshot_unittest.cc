@@ -24,6 +24,7 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
+#include "common/ixo_threads_started.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_i18n.h"
@@ -605,17 +606,21 @@ TEST_F(CoordinatorScreenshotTest, AClipboardChangedDuringTheCaptureIsNotOverwrit
 TEST_F(CoordinatorScreenshotTest, ClosingTheWindowMidCaptureCancelsItAtOnce) {
   OpenShell(Serve("/closing", BandsPage("Closing page")), "Closing page");
   std::string error;
-  ASSERT_TRUE(StartPageCapture(shell_, kCaptureModeFull, nullptr, &error)) << error;
+  bool started = false;
+  // The capture asks the engine for its pages from a thread of its own.
+  const ixo_test::ThreadsStarted asking(
+      [&] { started = StartPageCapture(shell_, kCaptureModeFull, nullptr, &error); });
+  ASSERT_TRUE(started) << error;
   const HWND closed = hwnd_;
   shell_->Close();
   ASSERT_TRUE(PumpUntil([&] { return !coordinator_->shell_table().FindByKey(window_); }, 10000));
   const base::DictValue status = PageCaptureStatusJson();
   EXPECT_FALSE(status.FindBool("busy").value_or(true)) << Text(status);
   EXPECT_EQ(*status.FindDict("last")->FindString("error"), "cancelled");
-  // What the engine answers later is dropped. Nothing marks an answer that
-  // never comes, so this waits the time one would take, bounded.
+  // What the engine answers later is dropped: its answer is in once the
+  // asking thread has ended, and handled once what it posted is.
+  ASSERT_TRUE(asking.AllEndedPumping(ixo_test::kStateWaitMs)) << "the engine never answered";
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
-  ixo_test::PumpMessagesFor(1500);
   EXPECT_EQ(*PageCaptureStatusJson().FindDict("last")->FindString("error"), "cancelled");
   EXPECT_TRUE(!CurrentToast() || CurrentToast()->owner() != closed)
       << "a cancelled capture shows no toast";

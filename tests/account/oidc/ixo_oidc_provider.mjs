@@ -15,6 +15,8 @@
 // on N when that is free: a client's sign-in outlasts a restart.
 // Test controls (never recorded):
 //   POST /_test/ttl?code=SECONDS  lifetime of the next authorization codes
+//   POST /_test/code?code=CODE    {"expired": true|false}: whether the
+//                                 provider holds that code past its lifetime
 //   POST /_test/codes             the authorization codes sent to the
 //                                 application so far (JSON array), so a test
 //                                 that signs in through a real page knows
@@ -156,6 +158,13 @@ async function run() {
       if (url.pathname === '/_test/ttl' && req.method === 'POST') {
         codeTtl = Number(url.searchParams.get('code'));
         res.end('ok');
+        return;
+      }
+      if (url.pathname === '/_test/code' && req.method === 'POST') {
+        const code = await provider.AuthorizationCode.find(String(url.searchParams.get('code')),
+                                                           { ignoreExpiration: true });
+        res.setHeader('Content-Type', 'application/json');
+        res.end(JSON.stringify({ expired: Boolean(code && code.isExpired) }));
         return;
       }
       if (url.pathname === '/_test/codes' && req.method === 'POST') {
