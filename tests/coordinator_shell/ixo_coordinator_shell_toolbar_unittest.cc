@@ -278,8 +278,10 @@ TEST_F(CoordinatorShellToolbarTest, TheFullHistoryItemFollowsTheWindowNotItsSpac
 // in the window's own Space; the window takes the incognito title only when
 // it was opened incognito, so here it goes by the Space's name.
 TEST_F(CoordinatorShellToolbarTest, AnIncognitoSpaceInARegularWindowKeepsTheChatButton) {
-  engine_->SetExtensionsJsonForTesting("[{\"id\":\"" + std::string(kSidebarExtensionId) +
-                                       "\",\"name\":\"Ixo\",\"version\":\"1\",\"pinned\":false}]");
+  std::string extensions = "[{\"id\":\"";
+  extensions += kSidebarExtensionId;
+  extensions += "\",\"name\":\"Ixo\",\"version\":\"1\",\"pinned\":false}]";
+  engine_->SetExtensionsJsonForTesting(extensions);
   coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
   OpenShell("https://first.example/");
   auto surfaces = [&] { return coordinator_->services().surfaces().SurfaceCount(); };
