@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "common/ixo_shown_whole.h"
+
 namespace ixo_client {
 
 // Acts on a window the product shows modally (a menu, the system's folder
@@ -22,7 +24,10 @@ class WhenWindowShows {
           while (GetTickCount64() < end) {
             HWND found = FindWindowW(className, title.empty() ? nullptr : title.c_str());
             if (found && IsWindowVisible(found)) {
-              Sleep(400);
+              // Input sent while the window still fades in, or before it has
+              // the front its keys come through, is lost on a loaded machine.
+              ixo_test::WaitUntilShownWhole(found);
+              if (!IsMenuWindow(found)) WaitForFront(found, end);
               shown_ = true;
               act(found);
               return;
@@ -34,6 +39,20 @@ class WhenWindowShows {
   bool shown() const { return shown_; }
 
  private:
+  static bool IsMenuWindow(HWND window) {
+    wchar_t name[16] = {};
+    return GetClassNameW(window, name, 16) && std::wstring(name) == L"#32768";
+  }
+  // A menu takes its keys through its owner's loop; any other window shown
+  // modally takes the front itself.
+  static void WaitForFront(HWND window, ULONGLONG end) {
+    while (GetTickCount64() < end && IsWindow(window)) {
+      HWND front = GetForegroundWindow();
+      if (front && GetAncestor(front, GA_ROOT) == window) return;
+      Sleep(20);
+    }
+  }
+
   std::atomic<bool> shown_{false};
   std::thread thread_;
 };
