@@ -707,7 +707,8 @@ TEST_F(IxoCoordinatorSpacePresentTest, ASignOutDuringASidecarWidthDragEndsIt) {
   shell_->ComputeLayout(&layout, false);
   const RECT ended = layout.sidecar;
 
-  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + ScreenText(POINT{strip.x - 160, strip.y})));
+  const POINT further{strip.x - 160, strip.y};
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + ScreenText(further)));
   ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_FALSE(drags.sidecar_resizing());
