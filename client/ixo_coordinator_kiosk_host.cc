@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "ixo_coordinator.h"
-#include "ixo_space_kinds.h"
 
 namespace ixo_client {
 
@@ -20,16 +19,9 @@ std::vector<std::string> IxoCoordinatorKioskHost::ProfileEntries() {
   return lines;
 }
 
-std::string IxoCoordinatorKioskHost::CurrentSpaceId() {
-  for (IxoHostedShell* shell : c_.shell_table().All()) {
-    if (!shell->window_handle()) continue;
-    const std::string space = shell->CurrentSpaceId();
-    if (!space.empty() && !IsIncognitoSpaceId(space)) return space;
-    break;
-  }
-  IxoSpaceManager* manager = c_.services().space_manager().manager();
-  return manager ? manager->DefaultSpaceId() : std::string();
-}
+// The first user window's: an agent's or a private window shows no Space
+// of the user's.
+std::string IxoCoordinatorKioskHost::CurrentSpaceId() { return c_.windows().CurrentUserSpaceId(); }
 
 std::string IxoCoordinatorKioskHost::FirstOrNewIncognitoSpace() {
   IxoSpaceManager* manager = c_.services().space_manager().manager();

@@ -424,6 +424,14 @@ void IxoShellWindow::HideForGate() {
   // gate, picture and label on screen, and the release would drop the row in
   // the hidden window. It ends with nothing dropped, as a lost capture ends it.
   if (hosts_) hosts_->EndSidebarPress();
+  // Every other press the window holds the mouse for (a drag on the media
+  // card's timeline or volume slider, of the sidebar's or the sidecar's
+  // width) ends as a lost capture ends it: the hidden window kept the mouse,
+  // and the drag went on when the window came back.
+  const HWND held = GetCapture();
+  if (held && (held == hwnd_ || (hosts_ && held == hosts_->floating().window()))) {
+    ReleaseCapture();
+  }
   ShowWindow(hwnd_, SW_HIDE);
   // Hiding the owner leaves its owned windows on screen: a panel the pointer
   // brought out would show the rows over the gate.

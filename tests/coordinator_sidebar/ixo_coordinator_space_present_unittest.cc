@@ -111,6 +111,28 @@ class IxoCoordinatorSpacePresentTest : public ::testing::Test {
     ClientToScreen(window_, &client);
     return std::to_wstring(client.x) + L" " + std::to_wstring(client.y);
   }
+  // The sidecar pane of the window's page opened, its panel shown in its
+  // column; the column and the sidecar's strip, its left edge.
+  void OpenSidecarInItsColumn(RECT* column, POINT* strip) {
+    const auto* active = coordinator().window_cache().ActiveTab(opened_);
+    ASSERT_NE(active, nullptr);
+    coordinator().sidebar_model_host().ToggleSidecar(opened_, active->tab_id);
+    ASSERT_TRUE(PumpUntil([&] { return shell_->sidecar_state().open; }));
+    HWND panel = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+      panel = FindWindowExW(window_, nullptr, kReaderPanelClass, nullptr);
+      return panel && IsWindowVisible(panel);
+    }));
+    IxoShellLayout layout;
+    shell_->ComputeLayout(&layout, false);
+    *column = layout.sidecar;
+    ASSERT_FALSE(IsRectEmpty(column));
+    ASSERT_TRUE(PumpUntil([&] {
+      const RECT placed = ChildRect(panel);
+      return EqualRect(&placed, column) != FALSE;
+    })) << "the sidecar lies in its column";
+    *strip = POINT{column->left + 1, (column->top + column->bottom) / 2};
+  }
   // A left click on the Space's pip, as a person makes it.
   void ClickPip(const std::string& space) {
     strip_->Rebuild();
@@ -637,25 +659,11 @@ TEST_F(IxoCoordinatorSpacePresentTest, AResizeUnderTheSidecarsCoverRedrawsTheCov
 // starts the shell's sidecar-width drag, and dragging left widens the column.
 TEST_F(IxoCoordinatorSpacePresentTest, APressOnTheSidecarsLeftStripDragsItsWidth) {
   ASSERT_NO_FATAL_FAILURE(OpenShell());
-  const auto* active = coordinator().window_cache().ActiveTab(opened_);
-  ASSERT_NE(active, nullptr);
-  coordinator().sidebar_model_host().ToggleSidecar(opened_, active->tab_id);
-  ASSERT_TRUE(PumpUntil([&] { return shell_->sidecar_state().open; }));
-  HWND panel = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
-    panel = FindWindowExW(window_, nullptr, kReaderPanelClass, nullptr);
-    return panel && IsWindowVisible(panel);
-  }));
+  RECT column{};
+  POINT strip{};
+  ASSERT_NO_FATAL_FAILURE(OpenSidecarInItsColumn(&column, &strip));
   IxoShellLayout layout;
-  shell_->ComputeLayout(&layout, false);
-  const RECT column = layout.sidecar;
-  ASSERT_FALSE(IsRectEmpty(&column));
-  ASSERT_TRUE(PumpUntil([&] {
-    const RECT placed = ChildRect(panel);
-    return EqualRect(&placed, &column) != FALSE;
-  })) << "the sidecar lies in its column";
   IxoShellWidthDrags& drags = shell_->hosts()->width_drags();
-  const POINT strip{column.left + 1, (column.top + column.bottom) / 2};
   ASSERT_FALSE(drags.IsOnSidecarResizeEdge(strip)) << "inside the panel, not the shell's gap";
 
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(strip) + L" mousedown 1"));
@@ -671,6 +679,41 @@ TEST_F(IxoCoordinatorSpacePresentTest, APressOnTheSidecarsLeftStripDragsItsWidth
   })) << "the column is wider after the drag";
   shell_->ComputeLayout(&layout, false);
   EXPECT_EQ(layout.sidecar.right, column.right);
+}
+
+// Signed out while the sidecar's strip is being dragged: the window goes
+// behind the gate and the drag ends with it, as a lost capture ends it. The
+// hidden window holds the mouse no longer, and the moves and the release
+// that follow leave the column as it was.
+TEST_F(IxoCoordinatorSpacePresentTest, ASignOutDuringASidecarWidthDragEndsIt) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  coordinator().set_access_mode_for_testing(2);
+  RECT column{};
+  POINT strip{};
+  ASSERT_NO_FATAL_FAILURE(OpenSidecarInItsColumn(&column, &strip));
+  IxoShellLayout layout;
+  IxoShellWidthDrags& drags = shell_->hosts()->width_drags();
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + ScreenText(strip) + L" mousedown 1"));
+  ASSERT_TRUE(PumpUntil([&] { return drags.sidecar_resizing(); })) << "the press starts the drag";
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + ScreenText(POINT{strip.x - 40, strip.y})));
+  ASSERT_TRUE(PumpUntil([&] { return drags.sidecar_width() > 0; })) << "the drag moves the edge";
+  ASSERT_EQ(GetCapture(), window_);
+
+  coordinator().SignOut();
+  ASSERT_EQ(coordinator().access_mode(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(window_); })) << "the window stayed out";
+  EXPECT_FALSE(drags.sidecar_resizing()) << "the drag went on behind the gate";
+  EXPECT_NE(GetCapture(), window_) << "the hidden window holds the mouse";
+  shell_->ComputeLayout(&layout, false);
+  const RECT ended = layout.sidecar;
+
+  const POINT further{strip.x - 160, strip.y};
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + ScreenText(further)));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(drags.sidecar_resizing());
+  shell_->ComputeLayout(&layout, false);
+  EXPECT_EQ(layout.sidecar.left, ended.left) << "the column moved behind the gate";
 }
 
 TEST_F(IxoCoordinatorSpacePresentTest, AHistoryPageTakesTheThemeOfTheSpaceItShowsIn) {

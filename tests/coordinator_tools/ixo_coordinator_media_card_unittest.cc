@@ -312,6 +312,87 @@ TEST_F(CoordinatorMediaCardTest, EachControlOfTheCardShowsItsTooltip) {
   }
 }
 
+// Signed out while the timeline or the volume slider is being dragged: the
+// window goes behind the gate and the drag ends with it, as a lost capture
+// ends it. The mouse is free, and the moves and the release that follow
+// neither seek the page nor set its volume.
+struct GateDrag {
+  const char* name;
+  bool volume;
+};
+
+class CoordinatorMediaCardGateTest : public CoordinatorMediaCardTest,
+                                     public ::testing::WithParamInterface<GateDrag> {};
+
+TEST_P(CoordinatorMediaCardGateTest, ASignOutDuringADragEndsItWithNothingSent) {
+  const bool volume = GetParam().volume;
+  std::optional<MediaSession> before = Session();
+  ASSERT_TRUE(before);
+  const std::string token = before->token;
+  // Paused, the page stays where it is unless something moves it.
+  ASSERT_TRUE(engine_->MediaSessionAction(song_, 1, token.c_str(), 0));
+  ASSERT_TRUE(PumpUntil([&] {
+    before = Session();
+    return before && !before->playing && card_->shown() && !card_->shown()->playing;
+  })) << "the page did not pause";
+  if (volume) {
+    const RECT button = CardLayout().volume;
+    ASSERT_FALSE(IsRectEmpty(&button));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(button, 0.5) + L" click 1"));
+    ASSERT_TRUE(PumpUntil([&] {
+      const RECT track = CardLayout().volumeTrack;
+      return card_->volume_open() && !IsRectEmpty(&track);
+    })) << "the slider did not open";
+  }
+  const RECT track = volume ? CardLayout().volumeTrack : CardLayout().timeline;
+  ASSERT_FALSE(IsRectEmpty(&track));
+  // Far from where the page stands: a seek there would show.
+  const double position = before->currentTime;
+  const double held = volume ? 0.3 : 0.5;
+  const double released = volume ? 0.9 : (position < kSeconds / 2 ? 0.9 : 0.1);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(track, 0.5) + L" mousedown 1"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(track, held)));
+  ASSERT_EQ(card_->drag(), volume ? MediaCardDrag::kVolume : MediaCardDrag::kSeek);
+  if (volume) {
+    ASSERT_TRUE(PumpUntil([&] {
+      std::optional<MediaSession> s = Session();
+      return s && std::abs(s->volume - held) < 0.08;
+    })) << "the drag did not set the volume";
+  }
+  ASSERT_EQ(GetCapture(), hwnd_);
+
+  coordinator_->SignOut();
+  ASSERT_EQ(coordinator_->access_mode(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(hwnd_); })) << "the window stayed out";
+  EXPECT_EQ(card_->drag(), MediaCardDrag::kNone) << "the drag went on behind the gate";
+  EXPECT_NE(GetCapture(), hwnd_) << "the hidden window holds the mouse";
+
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(track, released)));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(card_->drag(), MediaCardDrag::kNone);
+  // Muted by the engine itself, behind anything the card sent: once the page
+  // reports it, it has reported what came before too.
+  engine_->SetMediaMuted(song_, true, token.c_str());
+  std::optional<MediaSession> after;
+  ASSERT_TRUE(PumpUntil([&] {
+    after = Session();
+    return after && after->muted;
+  })) << "the page did not mute";
+  if (volume) {
+    EXPECT_NEAR(after->volume, held, 0.08) << "the page's volume was set behind the gate";
+  } else {
+    EXPECT_NEAR(after->currentTime, position, 1.0) << "the page was sought behind the gate";
+  }
+}
+
+constexpr GateDrag kGateDrags[] = {{"timeline", false}, {"volume", true}};
+
+INSTANTIATE_TEST_SUITE_P(Controls, CoordinatorMediaCardGateTest, ::testing::ValuesIn(kGateDrags),
+                         [](const ::testing::TestParamInfo<GateDrag>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // In the automatic mode the card grows while the pointer rests on it and
 // shrinks once the pointer has left the window.
 class CoordinatorDynamicMediaCardTest : public CoordinatorMediaCardTest {
