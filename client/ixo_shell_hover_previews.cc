@@ -2,6 +2,7 @@
 // card for a sidebar row, and the folder preview for a folder header or row.
 #include <utility>
 
+#include "ixo_engine_window_cache.h"
 #include "ixo_new_tab_url.h"
 #include "ixo_preferences.h"
 #include "ixo_shell_window.h"
@@ -147,6 +148,11 @@ void IxoShellWindowHosts::UpdateHoverPreviews() {
   if (info.secondTabId > 0) {
     HoverUrlText(&info.secondUrl, &info.urlLine);
     info.secondBoundItem = sidebarHost_.TabItemFlag(info.secondTabId);
+    // The card lays its panes out as the split shows them.
+    if (const EngineWindowCache* cache = shell_.params().cache) {
+      const WindowSnapshotSplit* split = cache->FindEntryForTab(ActiveBrowserId(), info.tabId);
+      info.stacked = split && split->layout == 1;
+    }
   }
   if (!ItemScreenRect(anchor, &info.anchor)) {
     cards_->HideTabCard();

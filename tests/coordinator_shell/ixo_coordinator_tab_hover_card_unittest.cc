@@ -440,6 +440,50 @@ TEST_F(IxoTabHoverCardTest, APointerLeavingThePanelsItemsAfterTheMenuBringsTheCl
       << "the clicked row's card stays away after the pointer left the panel's items";
 }
 
+// A split's card lays its two panes out as the split shows them: side by
+// side for a side-by-side split, one above the other, each with its own
+// text below its picture, for a stacked one, which makes that card taller.
+TEST_F(IxoTabHoverCardTest, ASplitsCardStacksItsPanesAsTheSplitDoes) {
+  const struct {
+    const char* layout;
+    const wchar_t* shot;
+  } cases[] = {{"vertical", L"tab_hover_card_split_side_by_side.png"},
+               {"horizontal", L"tab_hover_card_split_stacked.png"}};
+  LONG heights[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(cases[i].layout);
+    const ixo_framework::TabId left = OpenTab("https://left.example/");
+    const ixo_framework::TabId right = OpenTab("https://right.example/");
+    ASSERT_NE(engine_->CreateSplit(window_, left, right, cases[i].layout), nullptr);
+    const ixo_framework::TabId front = OpenTab("https://front.example/");
+    Sync();
+    ASSERT_TRUE(PumpUntil([&] {
+      const SidebarTabRow* row = RowOf(left);
+      return row && row->split >= 0 && RowOf(right) == row && ActiveTab() == front;
+    })) << "the split has its row and another tab is in front";
+    const RECT row = ScreenRect(RowOf(left)->rect);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(row.left + (row.right - row.left) / 3) +
+                                     L" " + std::to_wstring((row.top + row.bottom) / 2)));
+    ASSERT_TRUE(PumpUntil([&] { return CardOf(left); }, 5000)) << "the split's card shows";
+    ASSERT_TRUE(ixo_test::WaitUntilShownWhole(ShownCard(), ixo_test::kStateWaitMs));
+    RECT card{};
+    GetWindowRect(ShownCard(), &card);
+    heights[i] = card.bottom - card.top;
+    UpdateWindow(ShownCard());
+    ASSERT_TRUE(ixo_test::WaitForPainted(ShownCard()));
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(card, nullptr, ixo_test::ExeDir() + L"\\" + cases[i].shot));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+    ASSERT_TRUE(PumpUntil([] { return ShownCard() == nullptr; }, 5000)) << "the card went";
+    for (const ixo_framework::TabId tab : {left, right, front}) engine_->CloseTab(window_, tab);
+    Sync();
+  }
+  // The stacked card has twice the side-by-side card's 10 px of padding
+  // above and below, and a second text block.
+  const int dpi = static_cast<int>(GetDpiForWindow(shell_->window_handle()));
+  EXPECT_GE(heights[1] - heights[0], MulDiv(20, dpi, 96))
+      << "side by side " << heights[0] << " px, stacked " << heights[1] << " px";
+}
+
 // With no room on either side of its item the card keeps the side it
 // prefers (right of a row, below a pinned tile) and is moved back inside
 // the work area, 4 px from its edge. No sidebar item of the test screen is
