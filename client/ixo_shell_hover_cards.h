@@ -33,6 +33,8 @@ struct TabHoverInfo {
   bool newTabPage = false;
   bool secondNewTabPage = false;
   bool incognito = false;
+  // The split's panes lie one above the other (else side by side).
+  bool stacked = false;
   RECT anchor{};
   bool compact = false;
   int placement = 0;  // 0 beside the anchor, 1 below it, centred (pinned tiles)

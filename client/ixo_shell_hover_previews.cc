@@ -1,5 +1,8 @@
 // The cards the hover target opens: the tab hover card or the site-preview
 // card for a sidebar row, and the folder preview for a folder header or row.
+#include <utility>
+
+#include "ixo_engine_window_cache.h"
 #include "ixo_new_tab_url.h"
 #include "ixo_preferences.h"
 #include "ixo_shell_window.h"
@@ -145,6 +148,11 @@ void IxoShellWindowHosts::UpdateHoverPreviews() {
   if (info.secondTabId > 0) {
     HoverUrlText(&info.secondUrl, &info.urlLine);
     info.secondBoundItem = sidebarHost_.TabItemFlag(info.secondTabId);
+    // The card lays its panes out as the split shows them.
+    if (const EngineWindowCache* cache = shell_.params().cache) {
+      const WindowSnapshotSplit* split = cache->FindEntryForTab(ActiveBrowserId(), info.tabId);
+      info.stacked = split && split->layout == 1;
+    }
   }
   if (!ItemScreenRect(anchor, &info.anchor)) {
     cards_->HideTabCard();
@@ -200,13 +208,20 @@ void IxoShellWindowHosts::TabCardMenuClosed() {
   POINT cursor{};
   if (!GetCursorPos(&cursor)) return;
   const HWND under = WindowFromPoint(cursor);
-  // The floating panel's own moves decide there.
-  if (under && floating_.window() && under == floating_.window()) return;
-  if (under == hwnd_) {
-    // The hover was cleared for the menu: what the pointer is over now.
+  const HWND panel = floating_.window();
+  const bool onPanel = under && panel && under == panel && floating_.revealed();
+  if (under == hwnd_ || onPanel) {
+    // The hover was cleared for the menu: what the pointer is over now, in
+    // the points of the window it is over (a menu of the panel routes still).
     POINT client = cursor;
-    ScreenToClient(hwnd_, &client);
-    UpdateHover(client);
+    ScreenToClient(under, &client);
+    const int nesting = std::exchange(floatingNesting_, 0);
+    if (onPanel) {
+      floatingHost_.OnPanelMouseMove(client);
+    } else {
+      UpdateHover(client);
+    }
+    floatingNesting_ = nesting;
     const int kind = tracker_.target().kind;
     if (kind == kSidebarElementTabRow || kind == kSidebarElementPinnedTile ||
         kind == kSidebarElementBookmarkRow) {

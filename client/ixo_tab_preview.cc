@@ -503,6 +503,7 @@ TabPreviewItem IxoTabPreviewCards::ItemOf(const TabHoverInfo& info) {
   item.newTabPage = info.newTabPage;
   item.secondNewTabPage = info.secondNewTabPage;
   item.incognito = info.incognito;
+  item.stacked = info.stacked;
   item.anchor = info.anchor;
   item.placement = info.placement;
   return item;

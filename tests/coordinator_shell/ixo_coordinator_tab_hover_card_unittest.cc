@@ -16,6 +16,7 @@
 #include "ixo_sidebar_view_access.h"
 #include "ixo_tab_preview.h"
 #include "ixo_themed_menu.h"
+#include "shell/ixo_floating_panel_out.h"
 
 #include <dwmapi.h>
 
@@ -382,6 +383,105 @@ TEST_F(IxoTabHoverCardTest, APointerLeavingEveryItemAfterTheMenuBringsTheClicked
     EXPECT_TRUE(PumpUntil([&] { return CardOf(clicked); }, 5000))
         << "the clicked row's card stays away after the pointer left every item";
   }
+}
+
+// The same on the floating sidebar of a window whose sidebar is hidden: the
+// pointer goes below the panel's rows while the menu is up and rests on the
+// panel there, then comes back to the row and gets its card.
+TEST_F(IxoTabHoverCardTest, APointerLeavingThePanelsItemsAfterTheMenuBringsTheClickedRowsCardBack) {
+  ixo_framework::TabId clicked = 0, other = 0;
+  RECT content{};
+  ASSERT_NO_FATAL_FAILURE(OpenClickedAndOther(&clicked, &other, &content));
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(content.right - 80) + L" " +
+                                   std::to_wstring(content.bottom - 80)));
+  hosts->SetSidebarHidden(true);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->sidebar_hidden(); }));
+  FloatingPanelOut out(hosts, shell_->window_handle());
+  HWND panel = out.panel();
+  ASSERT_NE(panel, nullptr);
+  RECT row{}, last{};
+  {
+    IxoShellWindowHosts::FloatingLayoutScope onPanel(hosts);
+    hosts->ComputeLayout(true);
+    ASSERT_TRUE(RowOf(clicked) && RowOf(other));
+    row = RowOf(clicked)->rect;
+    last = RowOf(other)->rect;
+  }
+  MapWindowPoints(panel, nullptr, reinterpret_cast<POINT*>(&row), 2);
+  MapWindowPoints(panel, nullptr, reinterpret_cast<POINT*>(&last), 2);
+  const POINT onRow{row.left + (row.right - row.left) / 3, (row.top + row.bottom) / 2};
+  const POINT belowRows{last.left + 8, last.bottom + 150};
+  ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(onRow) == panel && WindowFromPoint(belowRows) == panel; }))
+      << "the panel lies over the page";
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(onRow.x) + L" " + std::to_wstring(onRow.y)));
+  ASSERT_TRUE(PumpUntil([&] { return CardOf(clicked); }, 5000)) << "the row's card shows before the click";
+  g_menu_seen = false;
+  g_away_from_rows = belowRows;
+  SetTimer(nullptr, 0, 50, &LeaveTheRowsAndCloseTheMenu);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 3"));
+  ASSERT_TRUE(PumpUntil([] { return g_menu_seen; }, 10000)) << "no context menu opened";
+  ASSERT_TRUE(ixo_test::WaitForMenusClosed());
+  EXPECT_EQ(ShownCard(), nullptr) << "the card stayed with the menu";
+  out.Reveal();
+  ASSERT_TRUE(ixo_test::WaitForInputHandled());
+  ASSERT_TRUE(PumpUntil([&] { return hosts->HighlightedElementKind() == kHoverNone; }))
+      << "the pointer left the rows";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(ShownCard(), nullptr);
+
+  // Back onto the same row of the panel: its card comes again.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((row.left + row.right) / 2) + L" " +
+                                   std::to_wstring(onRow.y)));
+  // Kind 1: a tab row.
+  ASSERT_TRUE(PumpUntil([&] { return hosts->HighlightedElementKind() == 1; })) << "the row is hovered again";
+  EXPECT_TRUE(PumpUntil([&] { return CardOf(clicked); }, 5000))
+      << "the clicked row's card stays away after the pointer left the panel's items";
+}
+
+// A split's card lays its two panes out as the split shows them: side by
+// side for a side-by-side split, one above the other, each with its own
+// text below its picture, for a stacked one, which makes that card taller.
+TEST_F(IxoTabHoverCardTest, ASplitsCardStacksItsPanesAsTheSplitDoes) {
+  const struct {
+    const char* layout;
+    const wchar_t* shot;
+  } cases[] = {{"vertical", L"tab_hover_card_split_side_by_side.png"},
+               {"horizontal", L"tab_hover_card_split_stacked.png"}};
+  LONG heights[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(cases[i].layout);
+    const ixo_framework::TabId left = OpenTab("https://left.example/");
+    const ixo_framework::TabId right = OpenTab("https://right.example/");
+    ASSERT_NE(engine_->CreateSplit(window_, left, right, cases[i].layout), nullptr);
+    const ixo_framework::TabId front = OpenTab("https://front.example/");
+    Sync();
+    ASSERT_TRUE(PumpUntil([&] {
+      const SidebarTabRow* row = RowOf(left);
+      return row && row->split >= 0 && RowOf(right) == row && ActiveTab() == front;
+    })) << "the split has its row and another tab is in front";
+    const RECT row = ScreenRect(RowOf(left)->rect);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(row.left + (row.right - row.left) / 3) +
+                                     L" " + std::to_wstring((row.top + row.bottom) / 2)));
+    ASSERT_TRUE(PumpUntil([&] { return CardOf(left); }, 5000)) << "the split's card shows";
+    ASSERT_TRUE(ixo_test::WaitUntilShownWhole(ShownCard(), ixo_test::kStateWaitMs));
+    RECT card{};
+    GetWindowRect(ShownCard(), &card);
+    heights[i] = card.bottom - card.top;
+    UpdateWindow(ShownCard());
+    ASSERT_TRUE(ixo_test::WaitForPainted(ShownCard()));
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(card, nullptr, ixo_test::ExeDir() + L"\\" + cases[i].shot));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+    ASSERT_TRUE(PumpUntil([] { return ShownCard() == nullptr; }, 5000)) << "the card went";
+    for (const ixo_framework::TabId tab : {left, right, front}) engine_->CloseTab(window_, tab);
+    Sync();
+  }
+  // The stacked card has twice the side-by-side card's 10 px of padding
+  // above and below, and a second text block.
+  const int dpi = static_cast<int>(GetDpiForWindow(shell_->window_handle()));
+  EXPECT_GE(heights[1] - heights[0], MulDiv(20, dpi, 96))
+      << "side by side " << heights[0] << " px, stacked " << heights[1] << " px";
 }
 
 // With no room on either side of its item the card keeps the side it
