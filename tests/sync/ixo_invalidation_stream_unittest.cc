@@ -147,7 +147,9 @@ TEST_F(IxoInvalidationStreamTest, StopDuringTheBackoffWaitReturnsAtOnce) {
   InvalidationStream stream(server_->BaseUrl(), Hooks());
   stream.Start();
   ASSERT_TRUE(WaitFor([&] { return Opened() == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // now waiting about 2 s
+  // The refused request let go: the reader now waits out its back-off (about 2 s).
+  ASSERT_TRUE(WaitFor([] { return InvalidationStream::OpenRequestsForTesting() == 0; }))
+      << InvalidationStream::OpenRequestsForTesting();
   const auto before = std::chrono::steady_clock::now();
   stream.Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
