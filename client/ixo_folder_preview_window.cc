@@ -26,7 +26,6 @@ namespace {
 constexpr UINT_PTR kSearchSubclassId = 1;
 constexpr UINT kShowDelayMs = 400;
 constexpr UINT kTickMs = 100;
-constexpr uint64_t kLeaveCloseMs = 301;
 constexpr int kWidth = 280;
 constexpr int kHeader = 48;
 constexpr int kListTop = 49;
@@ -542,7 +541,7 @@ void IxoFolderPreview::Tick() {
   const uint64_t now = GetTickCount64();
   if (leaveTick_ == 0) {
     leaveTick_ = now;
-  } else if (now - leaveTick_ >= kLeaveCloseMs) {
+  } else if (now - leaveTick_ >= kFolderPreviewLeaveCloseMs) {
     CloseThroughController();
   }
 }

@@ -16,6 +16,9 @@
 namespace ixo_client {
 
 inline constexpr wchar_t kFolderPreviewClass[] = L"IxoFolderPreview";
+// How long the pointer stays away from the row and the popover before it
+// closes; its tick checks.
+inline constexpr uint64_t kFolderPreviewLeaveCloseMs = 301;
 
 struct FolderPreviewRequest {
   uint8_t kind = 0;  // 0 a bookmark folder row, 1 the Space root row
@@ -88,6 +91,7 @@ class IxoFolderPreview final : public IxoPopover {
   int scroll() const { return scroll_; }
   HWND search_field() const { return searchField_; }
   bool closing() const { return closing_; }
+  UINT_PTR tick_id() const { return tick_.id(); }
 
   void ApplyFilter();
   void MoveSelection(int delta);

@@ -189,7 +189,8 @@ TEST_F(IxoStandInControlTest, LastWindowClosingQuitsWhenAsked) {
   pump(50);
   EXPECT_EQ(d.closings.size(), 2u);
   EXPECT_FALSE(quit);  // the loop runs on a little after the last close
-  pump(600);
+  const DWORD closed = GetTickCount();
+  while (!quit && GetTickCount() - closed < 10000) pump(10);
   EXPECT_TRUE(quit);
   EXPECT_EQ(d.closings.size(), 2u);
 }

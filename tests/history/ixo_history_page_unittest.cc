@@ -17,6 +17,7 @@
 #include "common/ixo_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "ixo_history_page.h"
+#include "ixo_history_service.h"
 #include "ixo_i18n.h"
 #include "ixo_json_reader.h"
 #include "ixo_local_store.h"
@@ -55,6 +56,19 @@ bool PumpUntil(const std::function<bool()>& done, int ms) {
   const uint64_t end = GetTickCount64() + ms;
   while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
   return done();
+}
+
+// Until the engine has answered every history request of the page (it
+// answers a cancelled one too, in turn) and what the answers posted is
+// handled.
+::testing::AssertionResult EveryRequestAnswered(IxoHistoryPage* page) {
+  ::testing::AssertionResult answered = ixo_test::WaitForState(
+      [&] {
+        ixo_test::DispatchQueued();
+        return IxoHistoryService::Instance().pending_count() == 0 && !page->loading();
+      },
+      "every history request to be answered");
+  return answered ? ixo_test::WaitForPostedMessages() : answered;
 }
 
 std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
@@ -641,8 +655,8 @@ TEST_F(HistoryPageTest, TheAutomationVerbReadsAndDrivesThePageAndRacingAnswersSt
   EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({"Gamma 100% page", "Beta page", "Alpha page"}); },
                         10000))
       << Listed();
-  // Bounded: it proves the list stays as it is.
-  ixo_test::PumpMessagesFor(500);
+  // Every request answered, the cancelled one too: nothing more can come.
+  ASSERT_TRUE(EveryRequestAnswered(page));
   EXPECT_TRUE(ShowsExactly({"Gamma 100% page", "Beta page", "Alpha page"})) << Listed();
   EXPECT_TRUE(page->message().empty()) << WideToUtf8(page->message());
 
@@ -670,8 +684,8 @@ TEST_F(HistoryPageTest, TheAutomationVerbReadsAndDrivesThePageAndRacingAnswersSt
   page->Reload();
   EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({"Gamma 100% page", "Alpha page"}); }, 10000))
       << Listed();
-  // Bounded: it proves the list stays as it is.
-  ixo_test::PumpMessagesFor(500);
+  // The deletion's answer and every reload it may have asked for are in.
+  ASSERT_TRUE(EveryRequestAnswered(page));
   EXPECT_TRUE(ShowsExactly({"Gamma 100% page", "Alpha page"})) << Listed();
   EXPECT_TRUE(page->selection().empty());
 }

@@ -235,7 +235,9 @@ IxoArcJournal Named(const std::string& name) {
 TEST(IxoArcJournalWriterTest, SavesDuringAWriteCollapseIntoOneCarryingTheHighestSeq) {
   HeldWrites writes;
   std::atomic<int> notices{0};
+  std::atomic<int> notices_before_marker{-1};
   IxoArcJournalWriter writer([&] { ++notices; }, [&](const std::wstring& p, const IxoArcJournal& j) {
+    if (p == L"marker.json") notices_before_marker = notices.load();
     return writes.Write(p, j);
   });
   EXPECT_TRUE(writer.WaitIdle(0));
@@ -257,8 +259,10 @@ TEST(IxoArcJournalWriterTest, SavesDuringAWriteCollapseIntoOneCarryingTheHighest
   // The notice of the last write runs on the worker after it is idle.
   const ULONGLONG deadline = GetTickCount64() + 5000;
   while (notices.load() < 2 && GetTickCount64() < deadline) Sleep(1);
-  Sleep(50);
-  EXPECT_EQ(notices.load(), 2);
+  // A later write starts only once the idle worker has sent its notices.
+  writer.Enqueue(L"marker.json", Named("marker"), 6);
+  ASSERT_TRUE(writer.WaitIdle(5000));
+  EXPECT_EQ(notices_before_marker.load(), 2);
 }
 
 TEST(IxoArcJournalWriterTest, WritesOfTwoPathsAreNeverMergedAndFailuresAreReported) {
@@ -317,7 +321,10 @@ TEST(IxoArcJournalWriterTest, StoppingWritesWhatIsPendingOrGivesUpAfterTwoSecond
   EXPECT_TRUE(log.Contains("[ArcMigration] journal writer still busy at exit"));
   // The detached worker finishes the write it holds and writes nothing more.
   writes->Open();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The worker lets go of the write it was given only as it ends.
+  const ULONGLONG deadline = GetTickCount64() + 10000;
+  while (writes.use_count() > 1 && GetTickCount64() < deadline) Sleep(5);
+  ASSERT_EQ(writes.use_count(), 1) << "the detached worker never ended";
   ASSERT_EQ(writes->written().size(), 1u);
   EXPECT_EQ(writes->written()[0].second, "stuck");
 }

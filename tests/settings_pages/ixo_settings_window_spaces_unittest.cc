@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_shown_whole.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_sqlite_tool.h"
 #include "ixo_coordinator_app_menu_click.h"
@@ -358,8 +359,8 @@ TEST_F(SettingsWindowSpacesTest, TheKioskIntervalGoesToTheTabArchive) {
     const ULONGLONG end = GetTickCount64() + 8000;
     while (GetTickCount64() < end) {
       HWND menu = FindWindowW(L"#32768", nullptr);
-      if (menu && IsWindowVisible(menu)) {
-        Sleep(300);
+      // Keys go to the menu once it shows whole.
+      if (menu && IsWindowVisible(menu) && ixo_test::WaitUntilShownWhole(menu)) {
         shown = true;
         ixo_test::RunXdotool(L"key Down Down Down Return");
         return;

@@ -87,7 +87,4 @@ bool StartHostProgram(const std::wstring& command);
 // The host path of a Windows path (through Wine's own conversion).
 std::wstring UnixPath(const std::wstring& windows_path);
 
-// Dispatches messages for `ms` milliseconds.
-void PumpFor(DWORD ms);
-
 }  // namespace ixo_setup_ui_test

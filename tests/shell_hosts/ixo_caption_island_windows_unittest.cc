@@ -196,11 +196,26 @@ TEST_F(CaptionIslandWindowsTest, NotchShowsAfterRestingAndDragsTheWindow) {
   const POINT grab{(at.left + at.right) / 2, at.top + 8};
   ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(grab.x) + L" " +
                                          std::to_wstring(grab.y)));
-  std::thread drag([&] {
-    ixo_test::RunXdotool(L"mousedown 1 sleep 0.3 mousemove " + std::to_wstring(grab.x + 60) +
-                         L" " + std::to_wstring(grab.y + 40) + L" sleep 0.3 mouseup 1");
-  });
   const RECT before = WindowRectOf(host_.window);
+  const DWORD ui = GetCurrentThreadId();
+  // Each step once the one before has shown: the move loop begun, the
+  // window moved.
+  std::thread drag([&] {
+    const auto until = [](const auto& done) {
+      const ULONGLONG end = GetTickCount64() + ixo_test::kStateWaitMs;
+      while (!done() && GetTickCount64() < end) Sleep(10);
+    };
+    ixo_test::RunXdotool(L"mousedown 1");
+    until([&] {
+      GUITHREADINFO info{};
+      info.cbSize = sizeof(info);
+      return GetGUIThreadInfo(ui, &info) && (info.flags & GUI_INMOVESIZE);
+    });
+    ixo_test::RunXdotool(L"mousemove " + std::to_wstring(grab.x + 60) + L" " +
+                         std::to_wstring(grab.y + 40));
+    until([&] { return WindowRectOf(host_.window).left != before.left; });
+    ixo_test::RunXdotool(L"mouseup 1");
+  });
   PumpUntil([&] { return WindowRectOf(host_.window).left != before.left; }, 2500);
   drag.join();
   // The release, which ends the move loop, handled.

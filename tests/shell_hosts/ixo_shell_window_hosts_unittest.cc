@@ -1438,7 +1438,10 @@ TEST_F(ShellWindowHostsTest, ClearTabsButtonPlaysOneSweepThenClearsOnce) {
   const POINT button = ToScreen(Center(view->clearTabs));
   ASSERT_TRUE(MoveTo(button));
   ASSERT_TRUE(Settle([&] { return view->clearTabsShown; }, 1000));
-  ASSERT_TRUE(ixo_test::SendInputAndWait(L"click 1 sleep 0.1 click 1"));
+  // The second click once the first has started the sweep.
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"click 1"));
+  ASSERT_TRUE(hosts->clear_tabs_playing());
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"click 1"));
   EXPECT_TRUE(hosts->clear_tabs_playing());
   EXPECT_TRUE(commands_.cleared.empty());  // not before the sweep ends
   EXPECT_TRUE(Settle([&] { return !hosts->clear_tabs_playing(); }, 1500));
@@ -1478,12 +1481,18 @@ TEST_F(ShellWindowHostsTest, AltHoverRowFollowsTheRealAltKey) {
     KillTimer(nullptr, id);
     EndMenu();
   });
-  ASSERT_TRUE(ixo_test::RunXdotool(L"keydown alt sleep 0.1 mousemove " +
-                                   std::to_wstring(row.x + 3) + L" " + std::to_wstring(row.y)));
+  // Each move once the system has the Alt key's new state.
+  const auto alt_down = [] { return (GetAsyncKeyState(VK_MENU) & 0x8000) != 0; };
+  ASSERT_TRUE(ixo_test::RunXdotool(L"keydown alt"));
+  ASSERT_TRUE(ixo_test::WaitForState(alt_down, "the Alt key to be down"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(row.x + 3) + L" " +
+                                   std::to_wstring(row.y)));
   EXPECT_TRUE(Settle([&] { return view->altRow == 0; }, 1000));
   EXPECT_GE(commands_.hook.altTapsCancelled, 1);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"keyup alt sleep 0.1 mousemove " +
-                                   std::to_wstring(row.x + 6) + L" " + std::to_wstring(row.y)));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"keyup alt"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return !alt_down(); }, "the Alt key to be up"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(row.x + 6) + L" " +
+                                   std::to_wstring(row.y)));
   Settle([&] { return view->altRow == -1; }, 1000);
   EndMenu();
   EXPECT_EQ(view->altRow, -1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_i18n.h"
 #include "ixo_shapes.h"
@@ -116,7 +117,7 @@ TEST(ShellWindowScreenshotTest, FullyPaintedWindowIsCaptured) {
   HWND window = CreateWindowExW(0, L"IxoShellPaintDemo", L"demo", WS_POPUP | WS_VISIBLE, 10, 10,
                                 kW, kH, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(window, nullptr);
-  ixo_test::PumpMessagesFor(400);
+  ASSERT_TRUE(ixo_test::WaitForPainted(window));
   RECT area{};
   GetWindowRect(window, &area);
   const int headerX = (demo.layout.forward.right + demo.layout.urlField.left) / 2 + 20;

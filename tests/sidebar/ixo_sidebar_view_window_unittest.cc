@@ -506,9 +506,9 @@ TEST_F(SidebarViewWindowTest, DestroyingTheViewMidDragEndsTheDragFirst) {
   EXPECT_FALSE(IsWindow(picture)) << "the picture outlived the view";
   EXPECT_EQ(DragImageWindowForTesting(), nullptr);
   EXPECT_EQ(GetCapture(), nullptr);
-  // Longer than a slide back would take: nothing but the animation's own
-  // length can show that no slide comes.
-  ixo_test::PumpMessagesFor(400);
+  // What the ending drag posted is handled: a slide back would have begun.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(DragImageSlidingForTesting()) << "the picture slides back";
   EXPECT_FALSE(IsWindow(picture));
   ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());

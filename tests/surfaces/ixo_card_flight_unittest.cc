@@ -236,6 +236,7 @@ TEST(CardFlightDetachedTest, CompletionRunsOnTheStartingThreadAndCancelStopsIt) 
   HDC screen = GetDC(nullptr);
   HBITMAP first = CreateCompatibleBitmap(screen, 120, 80);
   HBITMAP second = CreateCompatibleBitmap(screen, 120, 80);
+  HBITMAP later = CreateCompatibleBitmap(screen, 120, 80);
   ReleaseDC(nullptr, screen);
   DWORD doneThread = 0;
   int secondDone = 0;
@@ -248,11 +249,18 @@ TEST(CardFlightDetachedTest, CompletionRunsOnTheStartingThreadAndCancelStopsIt) 
                                                    [&] { ++secondDone; }, &id2));
   EXPECT_NE(id1, id2);
   IxoCardFlight::Cancel(id2);
+  // Started after the cancelled one, it lands no earlier: its completion
+  // comes behind any the cancelled flight could send.
+  bool laterDone = false;
+  int id3 = 0;
+  ASSERT_TRUE(IxoCardFlight::FlyInSnapshotDetached(RECT{10, 10, 130, 90}, {}, look, later,
+                                                   [&] { laterDone = true; }, &id3));
   ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return doneThread != 0; }, 10000))
       << "the first flight never completed";
   EXPECT_EQ(doneThread, GetCurrentThreadId());
   // Proving the cancelled flight never completes: it was due with the first.
-  ixo_test::PumpMessagesFor(200);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return laterDone; }, 10000))
+      << "the later flight never completed";
   EXPECT_EQ(secondDone, 0);
   // A null bitmap is refused and nothing is consumed.
   EXPECT_FALSE(IxoCardFlight::FlyInSnapshotDetached(RECT{0, 0, 50, 50}, {}, look, nullptr,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_i18n.h"
@@ -221,8 +222,12 @@ TEST_F(SurfacePanelsTest, HidingDuringTheAppearNeverShowsThePanelUntilAskedAgain
   ASSERT_NE(peek_->flight_id(), 0);
   peek_->SetShown(false);
   EXPECT_EQ(peek_->flight_id(), 0);
-  // Proving the panel never shows: the flight would have landed by then.
-  ixo_test::PumpMessagesFor(500);
+  // Proving the panel never shows: the stopped flight's card is gone, as it
+  // would go only after landing had it flown on, and what it posted is handled.
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([] { return IxoCardFlight::CardCountForTesting() == 0; },
+                                          ixo_test::kStateWaitMs))
+      << "the stopped flight's card stayed";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_FALSE(IsWindowVisible(peek_->Hwnd()));
   EXPECT_FALSE(IsWindowVisible(peek_->shadow()->Hwnd()));
   peek_->SetShown(true);

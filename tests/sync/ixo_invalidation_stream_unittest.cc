@@ -30,7 +30,10 @@ class IxoInvalidationStreamTest : public ixo_sync_test::SyncServerTest {
  protected:
   InvalidationStreamHooks Hooks() {
     InvalidationStreamHooks hooks;
-    hooks.accessToken = [this] { return token_; };
+    hooks.accessToken = [this] {
+      ++token_asks_;
+      return token_;
+    };
     hooks.clientId = [] { return std::string("device-key-id"); };
     hooks.onUnauthorized = [this] { ++unauthorized_; };
     hooks.onReady = [this] { ++ready_; };
@@ -65,6 +68,8 @@ class IxoInvalidationStreamTest : public ixo_sync_test::SyncServerTest {
 
   std::string token_ = "sync-test-token";
   std::atomic<int> unauthorized_{0}, ready_{0}, live_on_{0}, live_off_{0};
+  // Each connection attempt asks for the token first.
+  std::atomic<int> token_asks_{0};
   std::mutex mutex_;
   std::vector<InvalidationEvent> invalidations_;
 };
@@ -108,16 +113,16 @@ TEST_F(IxoInvalidationStreamTest, StopEndsAReadBlockedOnAHeldOpenStream) {
   // What the server still sends on that connection reaches no hook.
   Push("event: invalidate\ndata: {\"namespace\":\"chromium:ixo\",\"data_types\":[2000]}\n\n"
        "event: ready\ndata: {}\n\n");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Once the connection is gone its request is let go as well: nothing sent
+  // on it can reach a hook after that.
+  server_->Control("POST", "/control/stream-close");
+  EXPECT_TRUE(WaitFor([] { return InvalidationStream::OpenRequestsForTesting() == 0; }))
+      << InvalidationStream::OpenRequestsForTesting();
   EXPECT_EQ(ready_, 1);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     EXPECT_TRUE(invalidations_.empty());
   }
-  // Once the connection is gone its request is let go as well.
-  server_->Control("POST", "/control/stream-close");
-  EXPECT_TRUE(WaitFor([] { return InvalidationStream::OpenRequestsForTesting() == 0; }))
-      << InvalidationStream::OpenRequestsForTesting();
   EXPECT_EQ(Opened(), 1) << "a stopped stream does not reconnect";
 }
 
@@ -142,7 +147,9 @@ TEST_F(IxoInvalidationStreamTest, StopDuringTheBackoffWaitReturnsAtOnce) {
   InvalidationStream stream(server_->BaseUrl(), Hooks());
   stream.Start();
   ASSERT_TRUE(WaitFor([&] { return Opened() == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // now waiting about 2 s
+  // The refused request let go: the reader now waits out its back-off (about 2 s).
+  ASSERT_TRUE(WaitFor([] { return InvalidationStream::OpenRequestsForTesting() == 0; }))
+      << InvalidationStream::OpenRequestsForTesting();
   const auto before = std::chrono::steady_clock::now();
   stream.Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
@@ -191,7 +198,8 @@ TEST_F(IxoInvalidationStreamTest, PlainHttpOnlyToThisMachine) {
   InvalidationStream upper("http://LOCALHOST:" + std::to_string(server_->port()), Hooks());
   upper.SetBackoffScaleForTesting(0.01);
   upper.Start();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // A second attempt: the first has ended without a connection.
+  ASSERT_TRUE(WaitFor([&] { return token_asks_ >= 2; }));
   upper.Stop();
   EXPECT_EQ(Opened(), 0);
   InvalidationStream local("http://localhost:" + std::to_string(server_->port()), Hooks());
@@ -203,8 +211,9 @@ TEST_F(IxoInvalidationStreamTest, PlainHttpOnlyToThisMachine) {
   token_.clear();
   InvalidationStream no_token(server_->BaseUrl(), Hooks());
   no_token.SetBackoffScaleForTesting(0.01);
+  token_asks_ = 0;
   no_token.Start();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(WaitFor([&] { return token_asks_ >= 2; }));
   no_token.Stop();
   EXPECT_EQ(Opened(), 1) << "nothing is sent without a token";
 }

@@ -79,8 +79,15 @@ TEST_F(IxoSyncKeyServiceSettingsTest, AUserInterfaceThreadThatStopsAnsweringIsGi
   const int64_t rounds = device.status().roundsStarted;
   const int posted = device.read_log->posted.load();
   device.service->SyncNow();
-  // Not pumping: the worker's closure cannot start within its limit.
-  Sleep(11000);
+  // Not pumping: the worker's closure cannot start within its limit, and
+  // the worker gives it up.
+  const auto given_up = [&] {
+    std::lock_guard<std::mutex> lock(device.read_log->mutex);
+    return !device.read_log->abandoned.empty();
+  };
+  const ULONGLONG until = GetTickCount64() + 60000;
+  while (!given_up() && GetTickCount64() < until) Sleep(20);
+  ASSERT_TRUE(given_up()) << "the worker never gave up the read waiting on this thread";
   ASSERT_TRUE(device.WaitForStatus(
       [&](const SyncServiceStatus& s) { return s.roundsStarted > rounds; }, 10000));
   PumpFor(1000);

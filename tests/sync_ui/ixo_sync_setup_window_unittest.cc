@@ -14,8 +14,10 @@
 
 #include "common/ixo_edit_hint.h"
 #include "common/ixo_popup_watch.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_clipboard_text.h"
+#include "ixo_dispatched_calls.h"
 #include "ixo_i18n.h"
 #include "ixo_local_store.h"
 #include "ixo_logging.h"
@@ -782,6 +784,44 @@ TEST(SyncSetupClipboardTest, ACopyWaitsOutAMomentaryHolderOfTheClipboard) {
   }
 }
 
+// A timer of the clear's own kind (a dispatched timer of this thread) set
+// just after a private copy: the system hands out timers in the order they
+// fall due, so once this one has run, a clear due no later has run too.
+class DeadlineMarker {
+ public:
+  explicit DeadlineMarker(UINT ms) {
+    passed_ = false;
+    timer_ = ixo_win::SetDispatchedTimer(ms, [](HWND, UINT, UINT_PTR id, DWORD) {
+      ixo_win::KillDispatchedTimer(id);
+      passed_ = true;
+    });
+  }
+  ~DeadlineMarker() { ixo_win::KillDispatchedTimer(timer_); }
+  DeadlineMarker(const DeadlineMarker&) = delete;
+  DeadlineMarker& operator=(const DeadlineMarker&) = delete;
+
+  // Dispatches one message at a time, so nothing due after the marker runs
+  // before the caller looks.
+  ::testing::AssertionResult PumpUntilPassed() {
+    if (!timer_) return ::testing::AssertionFailure() << "no marker timer";
+    const ULONGLONG until = GetTickCount64() + ixo_test::kStateWaitMs;
+    while (!passed_ && GetTickCount64() < until) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+      MSG msg;
+      while (!passed_ && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+    }
+    if (passed_) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the marker timer never ran";
+  }
+
+ private:
+  static inline bool passed_ = false;
+  UINT_PTR timer_ = 0;
+};
+
 TEST(SyncSetupClipboardTest, APrivateCopyIsClearedLaterUnlessSomethingElseWasCopied) {
   EXPECT_FALSE(CopyPrivateTextToClipboard(nullptr, L"", 100));
   ASSERT_TRUE(CopyPrivateTextToClipboard(nullptr, L"SECRET-ONE", 300));
@@ -790,16 +830,18 @@ TEST(SyncSetupClipboardTest, APrivateCopyIsClearedLaterUnlessSomethingElseWasCop
                                      "the private copy to be cleared"));
   EXPECT_EQ(ClipboardText(), "") << "unchanged, so cleared";
   ASSERT_TRUE(CopyPrivateTextToClipboard(nullptr, L"SECRET-TWO", 300));
+  DeadlineMarker second(300);
   ASSERT_TRUE(CopyTextToClipboard(nullptr, L"the user's own text"));
   // Past the private copy's deadline: what the clear would have done is
   // done by then. The deadlines are what this test is about.
-  ixo_test::PumpMessagesFor(600);
+  ASSERT_TRUE(second.PumpUntilPassed());
   EXPECT_EQ(ClipboardText(), "the user's own text");
   // A second copy replaces the pending clear: only the later deadline counts.
   ASSERT_TRUE(CopyPrivateTextToClipboard(nullptr, L"SECRET-THREE", 300));
-  ixo_test::PumpMessagesFor(150);  // inside the third copy's deadline
+  DeadlineMarker third(300);
   ASSERT_TRUE(CopyPrivateTextToClipboard(nullptr, L"SECRET-FOUR", 600));
-  ixo_test::PumpMessagesFor(300);  // past the third copy's deadline, inside the fourth's
+  // Past the third copy's deadline; the fourth's comes after this marker's.
+  ASSERT_TRUE(third.PumpUntilPassed());
   EXPECT_EQ(ClipboardText(), "SECRET-FOUR");
   ASSERT_TRUE(ixo_test::WaitForState([] { return ClipboardText().empty(); },
                                      "the later copy to be cleared"));

@@ -182,7 +182,9 @@ TEST(NotificationVerbTest, AnAgentsCardIsShownAndItsDecisionsComeBackAsEvents) {
       Sleep(50);
     }
     if (stop) return;
-    Sleep(600);  // painted and in place
+    // Faded in whole and painted, as a person sees it before clicking.
+    while (!stop && !(ixo_test::IsShownWhole(card) && !ixo_test::HasPendingPaint(card))) Sleep(20);
+    if (stop) return;
     RECT area{};
     GetWindowRect(shell, &area);
     shot = ixo_test::SaveXScreenAreaPng(area, ixo_test::ExeDir() + L"\\verbs_notification_card.png");

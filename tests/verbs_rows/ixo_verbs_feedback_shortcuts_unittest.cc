@@ -3,6 +3,7 @@
 // filled and sent; a shortcut rebound in the stored shortcuts and pressed as
 // a person would; the emoji catalogue walked as the file holds it; and what a
 // real agent may and may not call of these.
+#include <atomic>
 #include <filesystem>
 #include <set>
 
@@ -143,14 +144,18 @@ TEST_F(VerbsRowsTest, ARefusedSendAnswersAtOnceAndThePromptFollows) {
   SHCreateDirectoryExW(nullptr, outbox.substr(0, outbox.find_last_of(L'\\')).c_str(), nullptr);
   ixo_test::WriteFileBytes(outbox, "not a folder");
 
-  // The prompt is answered late, so a send that waits on it shows.
-  WhenWindowShows prompt(L"IxoPrompt", std::wstring(), [](HWND window) {
-    Sleep(8000);
+  // The prompt is answered only once the send has returned (or long after),
+  // so a send that waits on it shows.
+  std::atomic<bool> returned{false};
+  WhenWindowShows prompt(L"IxoPrompt", std::wstring(), [&returned](HWND window) {
+    const ULONGLONG until = GetTickCount64() + ixo_test::kStateWaitMs;
+    while (!returned && GetTickCount64() < until) Sleep(20);
     PostMessageW(window, WM_CLOSE, 0, 0);
   });
   const ULONGLONG before = GetTickCount64();
   const base::DictValue sent =
       Call("agentSpace.feedback.form", R"({"description":"Kept words","send":true})");
+  returned = true;
   EXPECT_LT(GetTickCount64() - before, 4000u) << "the send waited on the prompt";
   EXPECT_EQ(sent.FindBool("ok"), true) << Json(sent);
   ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return prompt.shown(); }, 15000));

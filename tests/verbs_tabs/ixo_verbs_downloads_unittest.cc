@@ -137,7 +137,14 @@ TEST_F(DownloadVerbsTest, ARealDownloadIsListedPausedResumedCancelledAndRemoved)
   // Resumed: they come again.
   EXPECT_EQ(Run("agentSpace.downloads.resume", "{" + W() + "," + G(guid) + "}").FindBool("ok"),
             true);
-  EXPECT_GT(GrowthOver("paused.bin", 1500), 0.0) << "no bytes after resuming";
+  const double resumed_from = Named("paused.bin")->received;
+  EXPECT_TRUE(ixo_test::PumpUntil(
+      [&] {
+        const Engine::DownloadModel* now = Named("paused.bin");
+        return now && now->received > resumed_from;
+      },
+      kPageTimeoutMs))
+      << "no bytes after resuming";
   EXPECT_FALSE(Named("paused.bin")->paused);
 
   const struct {

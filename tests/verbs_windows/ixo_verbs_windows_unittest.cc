@@ -111,7 +111,7 @@ TEST_F(VerbsWindowsTest, BoundsSetBoundsHandleAndProfileAnswerTheRealWindow) {
       EXPECT_EQ(reply.error, c.error);
       EXPECT_EQ(reply.message, c.message);
     }
-    ixo_test::PumpMessagesFor(50);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     EXPECT_EQ(RectText(WindowRect(hwnd)), RectText(c.after));
   }
   EXPECT_EQ(Call("agentSpace.window.bounds", R"({"windowId":4242})").error, "window_not_open");
@@ -177,7 +177,8 @@ TEST_F(VerbsWindowsTest, NavigateAndTheNavigationVerbsWalkTheWindowsPages) {
     EXPECT_FALSE(reply.ok) << reply.text;
     EXPECT_EQ(reply.error, c.error);
     EXPECT_EQ(reply.message, c.message);
-    ixo_test::PumpMessagesFor(30);
+    // A move the call asked for would have been posted.
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     EXPECT_EQ(ActiveUrl(), second) << "a refused call moved the page";
   }
 
