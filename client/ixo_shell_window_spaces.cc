@@ -12,6 +12,7 @@
 #include "ixo_engine_window_cache.h"
 #include "ixo_extensions_popover.h"
 #include "ixo_library_overlay.h"
+#include "ixo_library_window.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
 #include "ixo_omnibox_session.h"
@@ -450,6 +451,11 @@ void IxoShellWindow::HideForGate() {
   // session's window and rows.
   EndMenusOf(hwnd_);
   ClosePopupsForGate();
+  // The standalone Library has no owner and stays on screen over the gate,
+  // its cards and downloads still acting on the signed-out session.
+  if (IxoLibraryWindow* library = ActiveLibraryWindow(); library && library->shell() == this) {
+    library->Destroy();
+  }
 }
 
 void IxoShellWindow::ClosePopupsForGate() {

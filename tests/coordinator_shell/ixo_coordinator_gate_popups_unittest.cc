@@ -1,8 +1,8 @@
 // A shell window the coordinator made goes behind the sign-in gate while one
 // of its own pop-ups is up under real input (xdotool): the tab card, the tab
-// switcher held open by Ctrl, the popovers of its buttons, a press held on a
-// tab row. Each leaves the screen with the window and chooses nothing in the
-// hidden window.
+// switcher held open by Ctrl, the popovers of its buttons, its standalone
+// Library, a press held on a tab row. Each leaves the screen with the window
+// and chooses nothing in the hidden window.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +14,8 @@
 #include "ixo_downloads_popover.h"
 #include "ixo_drag_image.h"
 #include "ixo_extensions_popover.h"
+#include "ixo_library_overlay.h"
+#include "ixo_library_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_tab_preview.h"
@@ -29,7 +31,7 @@ HWND OpenPopover() {
   return Popover::Current() ? Popover::Current()->Hwnd() : nullptr;
 }
 
-enum class GatePopup { kTabCard, kTabSwitcher, kButtonsPopover };
+enum class GatePopup { kTabCard, kTabSwitcher, kButtonsPopover, kLibraryWindow };
 struct GatePopupCase {
   const char* name;
   GatePopup popup;
@@ -49,6 +51,8 @@ class CoordinatorGatePopupsTest : public IxoCoordinatorRealShellTest,
     (void)ixo_test::RunXdotool(L"keyup ctrl");
     (void)ixo_test::RunXdotool(L"mousemove 1 1");
     CloseTabSwitcher();
+    CloseLibraryOverlay();
+    if (IxoLibraryWindow* library = ActiveLibraryWindow()) DestroyWindow(library->Hwnd());
     IxoCoordinatorRealShellTest::TearDown();
   }
   // The screen rectangle of the tab's own row; empty until it is laid out.
@@ -116,6 +120,25 @@ TEST_P(CoordinatorGatePopupsTest, ASignOutTakesTheWindowsPopupAwayWithNothingCho
       ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(centre) + L" click 1"));
       ASSERT_TRUE(PumpUntil([&] { return Shown(c.open()) != nullptr; }, 5000)) << "the button's popover opened";
       popup = c.open();
+      break;
+    }
+    case GatePopup::kLibraryWindow: {
+      // It has no owner: hiding the shell window leaves it where it is.
+      ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+l"));
+      const auto overlay = [&]() -> LibraryOverlay* {
+        LibraryOverlay* open = ActiveLibraryOverlay();
+        return open && open->shell() == shell_ && open->view() && !open->animating() ? open : nullptr;
+      };
+      ASSERT_TRUE(PumpUntil([&] { return overlay() != nullptr; }, 5000)) << "the shortcut opened the Library";
+      RECT button = overlay()->view()->open_window_rect();
+      ASSERT_FALSE(IsRectEmpty(&button));
+      MapWindowPoints(overlay()->view()->Hwnd(), shell_->window_handle(),
+                      reinterpret_cast<POINT*>(&button), 2);
+      const POINT centre{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(centre) + L" click 1"));
+      ASSERT_TRUE(PumpUntil([] { return ActiveLibraryWindow() && Shown(ActiveLibraryWindow()->Hwnd()); }, 5000))
+          << "the rail's button opened the standalone Library";
+      popup = ActiveLibraryWindow()->Hwnd();
       break;
     }
   }
@@ -189,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GatePopupCase{"DownloadsPopover", GatePopup::kButtonsPopover,
                                     &IxoShellLayout::downloads, &OpenPopover<IxoDownloadsPopover>},
                       GatePopupCase{"ArchivePopover", GatePopup::kButtonsPopover,
-                                    &IxoShellLayout::archive, &OpenPopover<IxoArchivePopover>}),
+                                    &IxoShellLayout::archive, &OpenPopover<IxoArchivePopover>},
+                      GatePopupCase{"LibraryWindow", GatePopup::kLibraryWindow}),
     [](const ::testing::TestParamInfo<GatePopupCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
