@@ -246,6 +246,21 @@ HWND CreateScrim(HWND owner) {
 
 bool IsGenuineInputOrigin(int origin) { return origin == IMO_HARDWARE || origin == IMO_SYSTEM; }
 
+void ClosePromptsOf(HWND window) {
+  if (!window) return;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND candidate, LPARAM owner) -> BOOL {
+        wchar_t name[32] = {};
+        if (GetClassNameW(candidate, name, 32) && wcscmp(name, kPromptClass) == 0 &&
+            GetAncestor(candidate, GA_ROOTOWNER) == reinterpret_cast<HWND>(owner)) {
+          PostMessageW(candidate, WM_CLOSE, 0, 0);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(window));
+}
+
 IxoPromptLayout ComputePromptLayout(const IxoPromptSpec& spec, int captionHeight,
                                     int titleHeight, int messageHeight,
                                     const std::function<int(int)>& s) {

@@ -158,4 +158,8 @@ class IxoPrompt : public IxoFramedWindow {
 // Whether an input origin of GetCurrentInputMessageSource counts as genuine.
 bool IsGenuineInputOrigin(int origin);
 
+// Closes every prompt of this thread owned by `window` or a window it owns,
+// as its close button would: each answers its cancel button.
+void ClosePromptsOf(HWND window);
+
 }  // namespace ixo_client

@@ -17,6 +17,7 @@
 #include "ixo_modal_loop.h"
 #include "ixo_omnibox_session.h"
 #include "ixo_pane_chrome.h"
+#include "ixo_prompt.h"
 #include "ixo_search_tabs_panel.h"
 #include "ixo_shell_browser_host.h"
 #include "ixo_shell_surface_services.h"
@@ -456,6 +457,10 @@ void IxoShellWindow::HideForGate() {
   if (IxoLibraryWindow* library = ActiveLibraryWindow(); library && library->shell() == this) {
     library->Destroy();
   }
+  // A prompt of this window (the history page's clearing, a Library card's
+  // deletion) is a window of its own and stays over the gate too, where its
+  // answer would act on the signed-out session: it ends unanswered.
+  ClosePromptsOf(hwnd_);
 }
 
 void IxoShellWindow::ClosePopupsForGate() {
