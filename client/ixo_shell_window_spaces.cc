@@ -13,6 +13,7 @@
 #include "ixo_extensions_popover.h"
 #include "ixo_library_overlay.h"
 #include "ixo_library_window.h"
+#include "ixo_living_downloads.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
 #include "ixo_omnibox_session.h"
@@ -457,6 +458,9 @@ void IxoShellWindow::HideForGate() {
   if (IxoLibraryWindow* library = ActiveLibraryWindow(); library && library->shell() == this) {
     library->Destroy();
   }
+  // The download cards are owned popups too; the watch's next tick would hide
+  // them, and until then their buttons act on the signed-out session's files.
+  if (living_downloads_) living_downloads_->HideAll();
   // A prompt of this window (the history page's clearing, a Library card's
   // deletion) is a window of its own and stays over the gate too, where its
   // answer would act on the signed-out session: it ends unanswered.

@@ -1,7 +1,7 @@
 // A shell window the coordinator made goes behind the sign-in gate while one
 // of its own pop-ups is up under real input (xdotool): the tab card, the tab
 // switcher held open by Ctrl, the popovers of its buttons, its standalone
-// Library, a press held on a tab row. Each leaves the screen with the window
+// Library, a download's card, a press held on a tab row. Each leaves the screen with the window
 // and chooses nothing in the hidden window.
 #include <gtest/gtest.h>
 
@@ -16,6 +16,8 @@
 #include "ixo_extensions_popover.h"
 #include "ixo_library_overlay.h"
 #include "ixo_library_window.h"
+#include "ixo_living_download.h"
+#include "ixo_living_downloads.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sign_out_inside_menu.h"
 #include "ixo_sidebar_view_access.h"
@@ -32,13 +34,15 @@ HWND OpenPopover() {
   return Popover::Current() ? Popover::Current()->Hwnd() : nullptr;
 }
 
-enum class GatePopup { kTabCard, kTabSwitcher, kButtonsPopover, kLibraryWindow };
+enum class GatePopup { kTabCard, kTabSwitcher, kButtonsPopover, kLibraryWindow, kLivingDownload };
 struct GatePopupCase {
   const char* name;
   GatePopup popup;
   // A popover: the button that opens it and its open window.
   RECT IxoShellLayout::*button = nullptr;
   HWND (*open)() = nullptr;
+  // Gone by the time the sign-out returns, before the window's next timer.
+  bool atOnce = false;
 };
 
 class CoordinatorGatePopupsTest : public IxoCoordinatorRealShellTest,
@@ -162,12 +166,28 @@ TEST_P(CoordinatorGatePopupsTest, ASignOutTakesTheWindowsPopupAwayWithNothingCho
       ASSERT_NO_FATAL_FAILURE(OpenLibraryWindowByHand());
       popup = ActiveLibraryWindow()->Hwnd();
       break;
+    case GatePopup::kLivingDownload: {
+      // The watch's first reading sets what is old; the download comes after it.
+      ASSERT_TRUE(PumpUntil([&] { return shell_->living_downloads() != nullptr; }, 5000))
+          << "the window never read its downloads";
+      engine_->SetDownloadsJsonForTesting(
+          window_, R"([{"id":7,"name":"report.pdf","state":"in_progress","received":10,"total":100}])");
+      const auto card = [&]() -> HWND {
+        IxoLivingDownloads* living = shell_->living_downloads();
+        IxoLivingDownload* one = living ? living->WindowOf(7) : nullptr;
+        return one ? Shown(one->Hwnd()) : nullptr;
+      };
+      ASSERT_TRUE(PumpUntil([&] { return card() != nullptr; }, 5000)) << "the download got no card";
+      popup = card();
+      break;
+    }
   }
   ASSERT_TRUE(Shown(popup));
   const ixo_framework::TabId active = ActiveTab();
 
   coordinator_->SignOut();
   ASSERT_EQ(coordinator_->access_mode(), 0);
+  if (c.atOnce) EXPECT_FALSE(Shown(popup)) << c.name << " stayed over the gate until a later tick";
   ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(shell_->window_handle()); }, 5000))
       << "the window stayed out";
   EXPECT_TRUE(PumpUntil([&] { return !Shown(popup); }, 5000)) << c.name << " stayed over the gate";
@@ -271,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     &IxoShellLayout::downloads, &OpenPopover<IxoDownloadsPopover>},
                       GatePopupCase{"ArchivePopover", GatePopup::kButtonsPopover,
                                     &IxoShellLayout::archive, &OpenPopover<IxoArchivePopover>},
-                      GatePopupCase{"LibraryWindow", GatePopup::kLibraryWindow}),
+                      GatePopupCase{"LibraryWindow", GatePopup::kLibraryWindow, nullptr, nullptr, true},
+                      GatePopupCase{"LivingDownload", GatePopup::kLivingDownload, nullptr, nullptr, true}),
     [](const ::testing::TestParamInfo<GatePopupCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
