@@ -12,6 +12,8 @@
 #include "ixo_engine_window_cache.h"
 #include "ixo_extensions_popover.h"
 #include "ixo_library_overlay.h"
+#include "ixo_library_window.h"
+#include "ixo_living_downloads.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
 #include "ixo_omnibox_session.h"
@@ -459,9 +461,18 @@ void IxoShellWindow::HideForGate() {
   // session's window and rows.
   EndMenusOf(hwnd_);
   // So would a question of this window (closing an incognito Space, deleting
-  // a Space), its answer acting on the hidden window: it ends unanswered.
+  // a Space, the history page's clearing), its answer acting on the hidden
+  // window or the signed-out session's data: it ends unanswered.
   CancelPromptsOwnedBy(hwnd_);
   ClosePopupsForGate();
+  // The standalone Library has no owner and stays on screen over the gate,
+  // its cards and downloads still acting on the signed-out session.
+  if (IxoLibraryWindow* library = ActiveLibraryWindow(); library && library->shell() == this) {
+    library->Destroy();
+  }
+  // The download cards are owned popups too; the watch's next tick would hide
+  // them, and until then their buttons act on the signed-out session's files.
+  if (living_downloads_) living_downloads_->HideAll();
 }
 
 void IxoShellWindow::ClosePopupsForGate() {

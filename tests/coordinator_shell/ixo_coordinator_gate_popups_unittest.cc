@@ -1,8 +1,8 @@
 // A shell window the coordinator made goes behind the sign-in gate while one
 // of its own pop-ups is up under real input (xdotool): the tab card, the tab
-// switcher held open by Ctrl, the popovers of its buttons, a press held on a
-// tab row. Each leaves the screen with the window and chooses nothing in the
-// hidden window.
+// switcher held open by Ctrl, the popovers of its buttons, its standalone
+// Library, a download's card, a press held on a tab row. Each leaves the screen with the window
+// and chooses nothing in the hidden window.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +14,12 @@
 #include "ixo_downloads_popover.h"
 #include "ixo_drag_image.h"
 #include "ixo_extensions_popover.h"
+#include "ixo_library_overlay.h"
+#include "ixo_library_window.h"
+#include "ixo_living_download.h"
+#include "ixo_living_downloads.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_sign_out_inside_menu.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_tab_preview.h"
 #include "ixo_tab_switch.h"
@@ -29,13 +34,15 @@ HWND OpenPopover() {
   return Popover::Current() ? Popover::Current()->Hwnd() : nullptr;
 }
 
-enum class GatePopup { kTabCard, kTabSwitcher, kButtonsPopover };
+enum class GatePopup { kTabCard, kTabSwitcher, kButtonsPopover, kLibraryWindow, kLivingDownload };
 struct GatePopupCase {
   const char* name;
   GatePopup popup;
   // A popover: the button that opens it and its open window.
   RECT IxoShellLayout::*button = nullptr;
   HWND (*open)() = nullptr;
+  // Gone by the time the sign-out returns, before the window's next timer.
+  bool atOnce = false;
 };
 
 class CoordinatorGatePopupsTest : public IxoCoordinatorRealShellTest,
@@ -49,7 +56,43 @@ class CoordinatorGatePopupsTest : public IxoCoordinatorRealShellTest,
     (void)ixo_test::RunXdotool(L"keyup ctrl");
     (void)ixo_test::RunXdotool(L"mousemove 1 1");
     CloseTabSwitcher();
+    CloseLibraryOverlay();
+    if (IxoLibraryWindow* library = ActiveLibraryWindow()) DestroyWindow(library->Hwnd());
     IxoCoordinatorRealShellTest::TearDown();
+  }
+  // The Library opened with its chord, then its rail's button, as a person
+  // opens the standalone window.
+  void OpenLibraryWindowByHand() {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+l"));
+    const auto overlay = [&]() -> LibraryOverlay* {
+      LibraryOverlay* open = ActiveLibraryOverlay();
+      return open && open->shell() == shell_ && open->view() && !open->animating() ? open : nullptr;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return overlay() != nullptr; }, 5000)) << "the shortcut opened the Library";
+    RECT button = overlay()->view()->open_window_rect();
+    ASSERT_FALSE(IsRectEmpty(&button));
+    MapWindowPoints(overlay()->view()->Hwnd(), shell_->window_handle(),
+                    reinterpret_cast<POINT*>(&button), 2);
+    const POINT centre{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(centre) + L" click 1"));
+    ASSERT_TRUE(PumpUntil([] { return ActiveLibraryWindow() && Shown(ActiveLibraryWindow()->Hwnd()); }, 5000))
+        << "the rail's button opened the standalone Library";
+    ASSERT_NE(ActiveLibraryWindow()->view(), nullptr);
+  }
+  // A hit rectangle of the standalone Library's view, on the screen.
+  static RECT LibraryHitOnScreen(LibraryHitKind kind, int card, int item) {
+    LibraryView* view = ActiveLibraryWindow() ? ActiveLibraryWindow()->view() : nullptr;
+    if (!view) return {};
+    for (const HitRect& hit : view->HitRects()) {
+      if (hit.id != LibraryHitId(kind, card, item)) continue;
+      RECT r = hit.bounds;
+      MapWindowPoints(view->Hwnd(), nullptr, reinterpret_cast<POINT*>(&r), 2);
+      return r;
+    }
+    return {};
+  }
+  static std::wstring Centre(const RECT& r) {
+    return std::to_wstring((r.left + r.right) / 2) + L" " + std::to_wstring((r.top + r.bottom) / 2);
   }
   // The screen rectangle of the tab's own row; empty until it is laid out.
   RECT TabRowOnScreen(ixo_framework::TabId tab) {
@@ -118,12 +161,33 @@ TEST_P(CoordinatorGatePopupsTest, ASignOutTakesTheWindowsPopupAwayWithNothingCho
       popup = c.open();
       break;
     }
+    case GatePopup::kLibraryWindow:
+      // It has no owner: hiding the shell window leaves it where it is.
+      ASSERT_NO_FATAL_FAILURE(OpenLibraryWindowByHand());
+      popup = ActiveLibraryWindow()->Hwnd();
+      break;
+    case GatePopup::kLivingDownload: {
+      // The watch's first reading sets what is old; the download comes after it.
+      ASSERT_TRUE(PumpUntil([&] { return shell_->living_downloads() != nullptr; }, 5000))
+          << "the window never read its downloads";
+      engine_->SetDownloadsJsonForTesting(
+          window_, R"([{"id":7,"name":"report.pdf","state":"in_progress","received":10,"total":100}])");
+      const auto card = [&]() -> HWND {
+        IxoLivingDownloads* living = shell_->living_downloads();
+        IxoLivingDownload* one = living ? living->WindowOf(7) : nullptr;
+        return one ? Shown(one->Hwnd()) : nullptr;
+      };
+      ASSERT_TRUE(PumpUntil([&] { return card() != nullptr; }, 5000)) << "the download got no card";
+      popup = card();
+      break;
+    }
   }
   ASSERT_TRUE(Shown(popup));
   const ixo_framework::TabId active = ActiveTab();
 
   coordinator_->SignOut();
   ASSERT_EQ(coordinator_->access_mode(), 0);
+  if (c.atOnce) EXPECT_FALSE(Shown(popup)) << c.name << " stayed over the gate until a later tick";
   ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(shell_->window_handle()); }, 5000))
       << "the window stayed out";
   EXPECT_TRUE(PumpUntil([&] { return !Shown(popup); }, 5000)) << c.name << " stayed over the gate";
@@ -180,6 +244,43 @@ TEST_F(CoordinatorGatePressTest, ASignOutDuringAPressOnATabRowLeavesNothingToDra
   EXPECT_EQ(order(), before) << "the release moved the row";
 }
 
+// Signed out from inside the menu of a card of the standalone Library, where
+// an account event may arrive: the menu ends with nothing chosen, and the
+// Library goes with the window behind the gate.
+TEST_F(CoordinatorGatePressTest, ASignOutInsideTheStandaloneLibrarysMenuEndsItAndTheLibrary) {
+  ASSERT_NO_FATAL_FAILURE(OpenLibraryWindowByHand());
+  const HWND library = ActiveLibraryWindow()->Hwnd();
+  LibraryView* view = ActiveLibraryWindow()->view();
+  if (view->section() != kLibrarySpaces) {
+    const RECT rail = LibraryHitOnScreen(LibraryHitKind::kNavSpaces, 0, 0);
+    ASSERT_FALSE(IsRectEmpty(&rail));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Centre(rail) + L" click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return view->section() == kLibrarySpaces; }, 5000))
+        << "the rail's click showed the Spaces";
+  }
+  ASSERT_TRUE(PumpUntil([&] { return !view->cards().empty(); }, 5000)) << "no card of a Space";
+  const RECT more = LibraryHitOnScreen(LibraryHitKind::kMoreActions, 0, 0);
+  ASSERT_FALSE(IsRectEmpty(&more));
+  const std::vector<LocalStoreSpace> before = coordinator_->local_store().Spaces();
+
+  ArmSignOutInsideMenu(coordinator_.get());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + Centre(more) + L" click 1"));
+  const bool ran = PumpUntil([] { return g_sign_out_run.signedOut && g_sign_out_run.timer == 0; }, 20000);
+  const SignOutInsideMenuRun run = g_sign_out_run;
+  DisarmSignOutInsideMenu();
+  ASSERT_TRUE(ran) << "the card's menu did not open and close";
+  ASSERT_EQ(coordinator_->access_mode(), 0);
+  EXPECT_FALSE(run.stayedOpen) << "the card's menu stayed open over the gate";
+  EXPECT_FALSE(IsWindowVisible(shell_->window_handle()));
+  EXPECT_TRUE(PumpUntil([&] { return !Shown(library); }, 5000)) << "the Library stayed over the gate";
+  EXPECT_EQ(ActiveLibraryWindow(), nullptr);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  std::vector<std::string> names, namesBefore;
+  for (const LocalStoreSpace& space : coordinator_->local_store().Spaces()) names.push_back(space.name);
+  for (const LocalStoreSpace& space : before) namesBefore.push_back(space.name);
+  EXPECT_EQ(names, namesBefore) << "the menu acted on a Space";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Popups, CoordinatorGatePopupsTest,
     ::testing::Values(GatePopupCase{"TabCard", GatePopup::kTabCard},
@@ -189,7 +290,9 @@ INSTANTIATE_TEST_SUITE_P(
                       GatePopupCase{"DownloadsPopover", GatePopup::kButtonsPopover,
                                     &IxoShellLayout::downloads, &OpenPopover<IxoDownloadsPopover>},
                       GatePopupCase{"ArchivePopover", GatePopup::kButtonsPopover,
-                                    &IxoShellLayout::archive, &OpenPopover<IxoArchivePopover>}),
+                                    &IxoShellLayout::archive, &OpenPopover<IxoArchivePopover>},
+                      GatePopupCase{"LibraryWindow", GatePopup::kLibraryWindow, nullptr, nullptr, true},
+                      GatePopupCase{"LivingDownload", GatePopup::kLivingDownload, nullptr, nullptr, true}),
     [](const ::testing::TestParamInfo<GatePopupCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

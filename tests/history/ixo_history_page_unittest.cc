@@ -538,6 +538,75 @@ TEST_F(HistoryPageTest, ClearHistoryAsksForThePeriodAndClearsIt) {
   EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({}); }, 10000)) << Listed();
 }
 
+// Signed out while the clearing's first question is up, from inside its loop
+// where an account event may arrive: the window goes behind the gate, and
+// its question with it, unanswered; nothing is cleared and nothing more is
+// asked.
+TEST_F(HistoryPageTest, ASignOutWhileTheClearingAsksEndsTheQuestionAndClearsNothing) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryOverThreeVisits());
+  ixo_engine::VisitStore* store = engine_->Visits("Default");
+  ASSERT_NE(store, nullptr);
+  const int64_t visits = store->Count();
+  ASSERT_GT(visits, 0);
+  struct Run {
+    IxoCoordinator* coordinator = nullptr;
+    IxoPrompt* first = nullptr;
+    HWND firstWindow = nullptr;
+    bool later = false;  // a prompt after the sign-out
+    bool signedOut = false;
+    bool stayed = false;
+    bool done = false;
+    uint64_t deadline = 0;
+  };
+  static Run run;
+  run = Run{};
+  run.coordinator = coordinator_;
+  SetPromptObserverForTesting(
+      [](IxoPrompt* prompt, void*) {
+        if (!run.first) {
+          run.first = prompt;
+        } else {
+          run.later = true;
+          prompt->Finish(-1);  // no answer
+        }
+      },
+      nullptr);
+  // On this thread, inside the question's own loop.
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (run.done || !run.first) return;
+    if (!run.signedOut) {
+      if (!run.first->Hwnd() || !IsWindowVisible(run.first->Hwnd())) return;
+      run.firstWindow = run.first->Hwnd();
+      run.signedOut = true;
+      run.deadline = GetTickCount64() + ixo_test::kStateWaitMs;
+      run.coordinator->set_access_mode_for_testing(2);
+      run.coordinator->SignOut();
+      return;
+    }
+    const bool open = IsWindow(run.firstWindow) && IsWindowVisible(run.firstWindow);
+    if (open && GetTickCount64() <= run.deadline) return;
+    run.stayed = open;
+    run.done = true;
+    // Left over the gate: cancelled here, so that the test ends.
+    if (open) run.first->Finish(-1);
+  });
+  const HitRect* clear = Page()->FindHitRect(-12);
+  ASSERT_NE(clear, nullptr);
+  POINT at = Middle(clear->bounds);
+  ClientToScreen(Page()->Hwnd(), &at);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(at) + L" click 1"));
+  const bool ended = PumpUntil([] { return run.done; }, 30000);
+  KillTimer(nullptr, timer);
+  SetPromptObserverForTesting(nullptr, nullptr);
+  ASSERT_TRUE(ended) << "the clearing asked nothing, or its question never ended";
+  ASSERT_EQ(coordinator_->access_mode(), 0);
+  EXPECT_FALSE(IsWindowVisible(hwnd_));
+  EXPECT_FALSE(run.stayed) << "the question stayed over the gate";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(run.later) << "the clearing asked on behind the gate";
+  EXPECT_EQ(store->Count(), visits) << "visits were cleared";
+}
+
 // A long history pages in while the wheel scrolls: the first page fills the
 // window, and rows come in as the end of the list comes near.
 TEST_F(HistoryPageTest, TheWheelScrollsAndLaterPagesArriveNearTheEnd) {
