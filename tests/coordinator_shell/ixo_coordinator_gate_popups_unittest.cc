@@ -187,7 +187,9 @@ TEST_P(CoordinatorGatePopupsTest, ASignOutTakesTheWindowsPopupAwayWithNothingCho
 
   coordinator_->SignOut();
   ASSERT_EQ(coordinator_->access_mode(), 0);
-  if (c.atOnce) EXPECT_FALSE(Shown(popup)) << c.name << " stayed over the gate until a later tick";
+  if (c.atOnce) {
+    EXPECT_FALSE(Shown(popup)) << c.name << " stayed over the gate until a later tick";
+  }
   ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(shell_->window_handle()); }, 5000))
       << "the window stayed out";
   EXPECT_TRUE(PumpUntil([&] { return !Shown(popup); }, 5000)) << c.name << " stayed over the gate";
