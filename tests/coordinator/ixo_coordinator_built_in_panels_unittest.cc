@@ -137,13 +137,12 @@ TEST(IxoCoordinatorBuiltInPanelsTest, TheCreateSpaceWindowOpensForTheProfileAske
   EXPECT_TRUE(ixo_test::WaitForPostedMessages());
 }
 
-TEST(IxoCoordinatorBuiltInPanelsTest, QuittingClosesTheRulesEditorUnaskedAndHidesTheCreateSpaceWindow) {
-  BuiltInCoordinator built;
+// The coordinator's rules editor, opened for a shell window in front, with
+// one row a real click on its add button made and nothing saved.
+void OpenRulesWithAnAddedRow(BuiltInCoordinator& built, IxoUrlRulesWindow** out) {
   ASSERT_TRUE(built.started());
   IxoShellWindow* shell = ForegroundShell(built);
   ASSERT_NE(shell, nullptr);
-  // The rules editor holds a row not saved, which a close that asked would
-  // ask about.
   built.coordinator().OpenUrlRules(shell->window_handle());
   IxoUrlRulesWindow* rules = LiveUrlRulesWindow();
   ASSERT_NE(rules, nullptr);
@@ -153,8 +152,17 @@ TEST(IxoCoordinatorBuiltInPanelsTest, QuittingClosesTheRulesEditorUnaskedAndHide
   RECT button{};
   GetClientRect(add, &button);
   ASSERT_TRUE(ClickAt(add, POINT{button.right / 2, button.bottom / 2}));
-  ASSERT_TRUE(ixo_test::WaitForState([&] { return rules->rows().size() == 1; },
-                                     "the added row"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return rules->rows().size() == 1; }, "the added row"));
+  *out = rules;
+}
+
+TEST(IxoCoordinatorBuiltInPanelsTest, QuittingClosesTheRulesEditorUnaskedAndHidesTheCreateSpaceWindow) {
+  BuiltInCoordinator built;
+  // The rules editor holds a row not saved, which a close that asked would
+  // ask about.
+  IxoUrlRulesWindow* rules = nullptr;
+  OpenRulesWithAnAddedRow(built, &rules);
+  if (!rules) return;
 
   ASSERT_TRUE(built.coordinator().windows().OpenCreateSpacePanel("Default", nullptr));
   ASSERT_TRUE(ixo_test::WaitForState(
@@ -192,18 +200,9 @@ void CALLBACK SignOutOnceTheMenuShows(HWND, UINT, UINT_PTR id, DWORD) {
 // touches no row of the closed editor.
 TEST(IxoCoordinatorBuiltInPanelsTest, ASignOutClosesTheRulesEditorWhileItsMenuIsOpen) {
   BuiltInCoordinator built;
-  ASSERT_TRUE(built.started());
-  IxoShellWindow* shell = ForegroundShell(built);
-  ASSERT_NE(shell, nullptr);
-  built.coordinator().OpenUrlRules(shell->window_handle());
-  IxoUrlRulesWindow* rules = LiveUrlRulesWindow();
-  ASSERT_NE(rules, nullptr);
-  ASSERT_TRUE(ixo_test::WaitForForeground(rules->Hwnd()));
-  HWND add = rules->button(kUrlRulesAddButton);
-  RECT button{};
-  GetClientRect(add, &button);
-  ASSERT_TRUE(ClickAt(add, POINT{button.right / 2, button.bottom / 2}));
-  ASSERT_TRUE(ixo_test::WaitForState([&] { return rules->rows().size() == 1; }, "the added row"));
+  IxoUrlRulesWindow* rules = nullptr;
+  OpenRulesWithAnAddedRow(built, &rules);
+  if (!rules) return;
   ASSERT_NE(rules->list(), nullptr);
   const HWND window = rules->Hwnd();
   const RECT field = rules->list()->RowLayout(0).targetField;
