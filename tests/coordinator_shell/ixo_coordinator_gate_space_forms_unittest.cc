@@ -10,6 +10,7 @@
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_shell_window_fixture.h"
+#include "ixo_create_space_panel.h"
 #include "ixo_create_space_window.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_shell_window.h"
@@ -58,6 +59,38 @@ TEST_F(CoordinatorGateSpaceFormsTest, ASignOutTakesTheCreateSpaceFlyoutAway) {
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(CurrentCreateSpaceFlyout(), nullptr) << "the flyout lives on behind the gate";
   EXPECT_NE(GetForegroundWindow(), flyout);
+}
+
+// Signed out from inside the loop of the flyout's profile menu, opened with a
+// real click on the form's profile chip: the menu and the flyout go, and the
+// form, destroyed with the flyout, touches nothing of itself afterwards.
+TEST_F(CoordinatorGateSpaceFormsTest, ASignOutWhileTheFlyoutsProfileMenuIsOpenClosesBoth) {
+  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }));
+  shell_->hosts()->SetSidebarHidden(true);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->sidebar_hidden(); }));
+  ASSERT_TRUE(shell_->menus()->app_menu().ExecuteCommand(1052, false));
+  ASSERT_TRUE(PumpUntil([] { return CurrentCreateSpaceFlyout() != nullptr; })) << "the flyout opened";
+  HWND flyout = CurrentCreateSpaceFlyout()->Hwnd();
+  ASSERT_TRUE(ixo_test::WaitForForeground(flyout));
+  IxoCreateSpacePanel* form = CurrentCreateSpaceFlyout()->panel();
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(ixo_test::WaitForPainted(form->Hwnd()));
+  IxoCreateSpacePanel::Geometry g;
+  form->ComputeGeometry(&g);
+  ASSERT_FALSE(IsRectEmpty(&g.profileChip));
+  POINT chip{(g.profileChip.left + g.profileChip.right) / 2,
+             (g.profileChip.top + g.profileChip.bottom) / 2};
+  ClientToScreen(form->Hwnd(), &chip);
+
+  ArmSignOutInsideMenu(coordinator_);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(chip.x) + L" " +
+                                   std::to_wstring(chip.y) + L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return SignedOutAndMenuGone() && !IsWindow(flyout); }, 10000))
+      << "the profile menu did not open, or it or the flyout stayed";
+  EXPECT_FALSE(g_sign_out_run.stayedOpen) << "the menu stayed over the gate";
+  EXPECT_FALSE(IsWindowVisible(hwnd_));
+  EXPECT_EQ(CurrentCreateSpaceFlyout(), nullptr);
 }
 
 // The theme panel of the application menu's Edit Theme, signed out from
