@@ -454,9 +454,13 @@ void IxoCreateSpacePanel::OpenProfileMenu(const Geometry& g) {
               I18nString("sidebar.createSpace.profilePicker.newProfileAction"));
   POINT at{g.profileChip.left, g.profileChip.bottom};
   ClientToScreen(Hwnd(), &at);
+  const HWND self = Hwnd();
   const int command = TrackThemedPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN,
-                                           at.x, at.y, 0, Hwnd(), nullptr);
+                                           at.x, at.y, 0, self, nullptr);
   DestroyMenu(menu);
+  // Closing the host without asking (sign-out, quit) inside the menu's loop
+  // destroyed this panel with its window.
+  if (!IsWindow(self)) return;
   if (command == static_cast<int>(count) + 1) {
     HWND owner = parent_ ? parent_ : shell_->ShellHwnd();
     std::wstring name;
@@ -467,13 +471,13 @@ void IxoCreateSpacePanel::OpenProfileMenu(const Geometry& g) {
                               I18nString("settings.profiles.createDialog.message"), &name,
                               I18nString("settings.profiles.createDialog.createButton"),
                               options) &&
-        !name.empty()) {
+        !name.empty() && IsWindow(self)) {
       shell_->CreateProfile(WideToUtf8(name));
     }
   } else if (command >= 1 && command <= static_cast<int>(count)) {
     selectedProfileId_ = profiles_[command - 1].id;
   }
-  RepaintAll();
+  if (IsWindow(self)) RepaintAll();
 }
 
 void IxoCreateSpacePanel::SelectPickerItem(int index) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "ixo_archive_popover.h"
+#include "ixo_create_space_window.h"
 #include "ixo_downloads_popover.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_extensions_popover.h"
@@ -25,6 +26,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_split.h"
 #include "ixo_space_kinds.h"
+#include "ixo_space_theme_panel.h"
 #include "ixo_tab_switch.h"
 #include "ixo_themed_menu.h"
 #include "ixo_window_effects.h"
@@ -473,6 +475,11 @@ void IxoShellWindow::HideForGate() {
   // The download cards are owned popups too; the watch's next tick would hide
   // them, and until then their buttons act on the signed-out session's files.
   if (living_downloads_) living_downloads_->HideAll();
+  // The create-Space flyout and the theme panel are owned popups too: a name
+  // typed there would make a Space, and a pick would restyle one, of the
+  // signed-out session. The panel's own loop ends with it.
+  CloseCreateSpaceFlyoutOf(this);
+  DismissSpaceThemePanelsOf(this);
 }
 
 void IxoShellWindow::ClosePopupsForGate() {

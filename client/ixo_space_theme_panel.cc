@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace ixo_client {
 namespace {
@@ -92,6 +94,27 @@ void IxoShowSpaceThemePanel(IxoSpaceThemeShell* shell, const RECT& anchor,
     if (got == 0 || got == -1) break;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
+  }
+}
+
+void DismissSpaceThemePanelsOf(IxoSpaceThemeShell* shell) {
+  if (!shell) return;
+  std::vector<IxoSpaceThemePanel*> panels;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM found) -> BOOL {
+        wchar_t name[32] = {};
+        if (GetClassNameW(hwnd, name, 32) && wcscmp(name, L"IxoSpaceThemePanel") == 0) {
+          if (auto* panel = dynamic_cast<IxoSpaceThemePanel*>(
+                  reinterpret_cast<IxoWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)))) {
+            reinterpret_cast<std::vector<IxoSpaceThemePanel*>*>(found)->push_back(panel);
+          }
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&panels));
+  for (IxoSpaceThemePanel* panel : panels) {
+    if (panel->shell() == shell) panel->Dismiss();
   }
 }
 

@@ -73,6 +73,10 @@ bool OpenSpaceThemePanel(IxoSpaceThemeShell* shell, HWND owner, const RECT& anch
 IxoSpaceThemePanel* OpenNewSpaceThemePanel(IxoSpaceThemeShell* shell, HWND owner,
                                            const RECT& anchor, NewSpaceThemeRequest request);
 
+// Dismisses, with nothing more stored, every panel open for `shell`'s
+// Spaces; a modal panel's loop ends with it.
+void DismissSpaceThemePanelsOf(IxoSpaceThemeShell* shell);
+
 // Equal fields as doubles (NaN never equal) and equal preset lightness state.
 bool SameTheme(const SpaceTheme& a, const SpaceTheme& b);
 const std::vector<SpaceTheme>& BuiltinThemePresets();
@@ -153,6 +157,7 @@ class IxoSpaceThemePanel final : public IxoPopover {
   bool snapshot_valid() const { return snapshotValid_; }
   bool gliding() const { return animating_; }
   bool new_space_mode() const { return newSpace_; }
+  IxoSpaceThemeShell* shell() const { return shell_; }
   int hovered_swatch() const { return hoveredSwatch_; }
 
  private:

@@ -291,9 +291,13 @@ void IxoUrlRulesWindow::ShowMatchTypeMenu(int index, const RECT& field) {
   }
   POINT at{field.left, field.bottom};
   ClientToScreen(list_->Hwnd(), &at);
+  const HWND self = Hwnd();
   const int command = TrackThemedPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN,
-                                           at.x, at.y, 0, Hwnd(), nullptr);
+                                           at.x, at.y, 0, self, nullptr);
   DestroyMenu(menu);
+  // A close without asking (quit, sign-out) may have destroyed the window,
+  // and this object with it, inside the menu's loop.
+  if (!StillLive(self)) return;
   // The menu's loop may have removed the row.
   auto it = std::find_if(rows_.begin(), rows_.end(), [&](const UrlRuleRow& r) { return r.id == rowId; });
   if (command < 1 || command > 4 || it == rows_.end() || !list_) return;
@@ -324,9 +328,11 @@ void IxoUrlRulesWindow::ShowTargetMenu(int index, const RECT& field) {
               I18nString("sidebar.urlRulesEditor.target.askEveryTimeOption"));
   POINT at{field.left, field.bottom};
   ClientToScreen(list_->Hwnd(), &at);
+  const HWND self = Hwnd();
   const int command = TrackThemedPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN,
-                                           at.x, at.y, 0, Hwnd(), nullptr);
+                                           at.x, at.y, 0, self, nullptr);
   DestroyMenu(menu);
+  if (!StillLive(self)) return;
   auto it = std::find_if(rows_.begin(), rows_.end(), [&](const UrlRuleRow& r) { return r.id == rowId; });
   if (it == rows_.end() || !list_) return;
   if (command >= 1 && static_cast<size_t>(command) <= options.size()) {
@@ -388,8 +394,10 @@ bool IxoUrlRulesWindow::ConfirmDiscard() {
        {I18nString("sidebar.urlRulesEditor.discardAlert.keepEditingButton"),
         kPromptButtonSecondary}},
       /*defaultIndex=*/1, /*cancelIndex=*/1);
-  return answer == 0 && g_live == this && IsWindow(self);
+  return answer == 0 && StillLive(self);
 }
+
+bool IxoUrlRulesWindow::StillLive(HWND self) const { return g_live == this && IsWindow(self); }
 
 void IxoUrlRulesWindow::CloseIfConfirmed() {
   if (ConfirmDiscard()) Destroy();

@@ -79,6 +79,8 @@ class IxoUrlRulesWindow final : public IxoFramedWindow {
   void ClearRowInvalid(UrlRuleRow& row);
   bool AnyRowInvalid() const;
   void CloseIfConfirmed();
+  // After a modal loop: whether this window (handle `self`) was not destroyed in it.
+  bool StillLive(HWND self) const;
 
   Host& host_;  // Not owned; outlives this.
   std::vector<UrlRuleRow> rows_;

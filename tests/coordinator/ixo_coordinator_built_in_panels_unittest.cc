@@ -2,7 +2,8 @@
 // own neighbours: the theme panel opens beside a rectangle for the Space and a
 // real click in it changes the Space's stored theme; the create-Space window
 // opens for the foreground window with the profile asked for; quitting closes
-// the URL rules editor without asking and hides the create-Space window at once.
+// the URL rules editor without asking and hides the create-Space window at once,
+// and a sign-out closes the editor also while one of its menus is open.
 // Screenshots land beside the test program as coordinator-panel-*.png.
 #include <gtest/gtest.h>
 
@@ -136,13 +137,12 @@ TEST(IxoCoordinatorBuiltInPanelsTest, TheCreateSpaceWindowOpensForTheProfileAske
   EXPECT_TRUE(ixo_test::WaitForPostedMessages());
 }
 
-TEST(IxoCoordinatorBuiltInPanelsTest, QuittingClosesTheRulesEditorUnaskedAndHidesTheCreateSpaceWindow) {
-  BuiltInCoordinator built;
+// The coordinator's rules editor, opened for a shell window in front, with
+// one row a real click on its add button made and nothing saved.
+void OpenRulesWithAnAddedRow(BuiltInCoordinator& built, IxoUrlRulesWindow** out) {
   ASSERT_TRUE(built.started());
   IxoShellWindow* shell = ForegroundShell(built);
   ASSERT_NE(shell, nullptr);
-  // The rules editor holds a row not saved, which a close that asked would
-  // ask about.
   built.coordinator().OpenUrlRules(shell->window_handle());
   IxoUrlRulesWindow* rules = LiveUrlRulesWindow();
   ASSERT_NE(rules, nullptr);
@@ -152,8 +152,17 @@ TEST(IxoCoordinatorBuiltInPanelsTest, QuittingClosesTheRulesEditorUnaskedAndHide
   RECT button{};
   GetClientRect(add, &button);
   ASSERT_TRUE(ClickAt(add, POINT{button.right / 2, button.bottom / 2}));
-  ASSERT_TRUE(ixo_test::WaitForState([&] { return rules->rows().size() == 1; },
-                                     "the added row"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return rules->rows().size() == 1; }, "the added row"));
+  *out = rules;
+}
+
+TEST(IxoCoordinatorBuiltInPanelsTest, QuittingClosesTheRulesEditorUnaskedAndHidesTheCreateSpaceWindow) {
+  BuiltInCoordinator built;
+  // The rules editor holds a row not saved, which a close that asked would
+  // ask about.
+  IxoUrlRulesWindow* rules = nullptr;
+  OpenRulesWithAnAddedRow(built, &rules);
+  if (!rules) return;
 
   ASSERT_TRUE(built.coordinator().windows().OpenCreateSpacePanel("Default", nullptr));
   ASSERT_TRUE(ixo_test::WaitForState(
@@ -171,6 +180,54 @@ TEST(IxoCoordinatorBuiltInPanelsTest, QuittingClosesTheRulesEditorUnaskedAndHide
   EXPECT_TRUE(ixo_test::WaitForState([] { return CurrentCreateSpaceWindow() == nullptr; },
                                      "the create-Space window to close"));
   EXPECT_FALSE(IsWindow(create));
+}
+
+// The coordinator that signs out from inside the editor's menu loop, where an
+// account event may arrive once the menu shows.
+IxoCoordinator* g_signing_out = nullptr;
+bool g_signed_out = false;
+
+void CALLBACK SignOutOnceTheMenuShows(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND menu = FindWindowW(L"#32768", nullptr);
+  if (!menu || !IsWindowVisible(menu) || !g_signing_out) return;
+  KillTimer(nullptr, id);
+  g_signed_out = true;
+  g_signing_out->SignOut();
+}
+
+// Signed out while the target menu of a row is open: the editor closes
+// without asking, its menu with it, and the pick the menu would have made
+// touches no row of the closed editor.
+TEST(IxoCoordinatorBuiltInPanelsTest, ASignOutClosesTheRulesEditorWhileItsMenuIsOpen) {
+  BuiltInCoordinator built;
+  IxoUrlRulesWindow* rules = nullptr;
+  OpenRulesWithAnAddedRow(built, &rules);
+  if (!rules) return;
+  ASSERT_NE(rules->list(), nullptr);
+  const HWND window = rules->Hwnd();
+  const RECT field = rules->list()->RowLayout(0).targetField;
+  ASSERT_FALSE(IsRectEmpty(&field));
+
+  g_signing_out = &built.coordinator();
+  g_signed_out = false;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, &SignOutOnceTheMenuShows);
+  ASSERT_NE(timer, 0u);
+  ASSERT_TRUE(ClickAt(rules->list()->Hwnd(),
+                      POINT{(field.left + field.right) / 2, (field.top + field.bottom) / 2}));
+  const bool done = ixo_test::WaitForState(
+      [&] {
+        HWND menu = FindWindowW(L"#32768", nullptr);
+        return g_signed_out && !IsWindow(window) && (!menu || !IsWindowVisible(menu));
+      },
+      "the sign-out inside the menu to close the editor and its menu");
+  KillTimer(nullptr, timer);
+  g_signing_out = nullptr;
+  if (!done && FindWindowW(L"#32768", nullptr)) EndMenu();
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(g_signed_out) << "the row's target menu never showed";
+  EXPECT_EQ(built.coordinator().access_mode(), 0);
+  EXPECT_EQ(LiveUrlRulesWindow(), nullptr);
+  EXPECT_TRUE(ixo_test::WaitForPostedMessages());
 }
 
 }  // namespace

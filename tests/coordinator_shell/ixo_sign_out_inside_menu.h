@@ -1,9 +1,9 @@
 // A shell window the coordinator made for a user window of the stand-in
 // engine, placed and in front; and a sign-out run from inside an open popup
 // menu's loop, where the test's own code cannot run but an account event may
-// arrive. Once the menu is up and has finished flying in, the coordinator
-// signs out; a menu still open well after that is closed with Escape so that
-// the test goes on. One run at a time; UI thread.
+// arrive (or from inside another window's own loop). Once the menu is up and
+// has finished flying in, the coordinator signs out; a menu still open well
+// after that is closed with Escape so that the test goes on. One run at a time; UI thread.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -40,6 +40,10 @@ inline void OpenPlacedShell(BuiltInCoordinator& built, ixo_framework::WindowId* 
 struct SignOutInsideMenuRun {
   IxoCoordinator* coordinator = nullptr;
   HMENU menu = nullptr;  // the popup that was open at the sign-out
+  // Another window's own loop in place of a popup menu's: how to find that
+  // window, which is destroyed, not escaped, when it stays.
+  HWND (*find)() = nullptr;
+  HWND window = nullptr;  // the window that was open at the sign-out
   UINT_PTR timer = 0;
   bool signedOut = false;
   bool stayedOpen = false;
@@ -49,11 +53,12 @@ inline SignOutInsideMenuRun g_sign_out_run;
 
 inline void CALLBACK SignOutInsideTheMenu(HWND, UINT, UINT_PTR id, DWORD) {
   SignOutInsideMenuRun& run = g_sign_out_run;
-  HWND popup = FindWindowW(L"#32768", nullptr);
+  HWND popup = run.find ? run.find() : FindWindowW(L"#32768", nullptr);
   const bool open = popup && IsWindowVisible(popup);
   if (!run.signedOut) {
-    if (!open || IsRevealing(popup)) return;
-    run.menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+    if (!open || (!run.find && IsRevealing(popup))) return;
+    run.window = popup;
+    if (!run.find) run.menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
     run.signedOut = true;
     run.deadline = GetTickCount64() + 3000;
     run.coordinator->SignOut();
@@ -63,7 +68,11 @@ inline void CALLBACK SignOutInsideTheMenu(HWND, UINT, UINT_PTR id, DWORD) {
   run.stayedOpen = open;
   KillTimer(nullptr, id);
   run.timer = 0;
-  if (open) ixo_test::RunXdotool(L"key Escape");
+  if (open && run.find) {
+    DestroyWindow(popup);
+  } else if (open) {
+    ixo_test::RunXdotool(L"key Escape");
+  }
 }
 
 // Resets the run for `coordinator`; the input that opens the menu comes next.

@@ -1,0 +1,113 @@
+// A shell window the coordinator made goes behind the sign-in gate while one
+// of its Space forms is up: the create-Space flyout of the application menu's
+// New Space, and the theme panel of its Edit Theme in its own message loop.
+// Each leaves the screen with the window and closes, choosing nothing.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "common/ixo_state_waits.h"
+#include "common/ixo_test_util.h"
+#include "ixo_coordinator_shell_window_fixture.h"
+#include "ixo_create_space_panel.h"
+#include "ixo_create_space_window.h"
+#include "ixo_shell_layout_mode.h"
+#include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
+#include "ixo_sign_out_inside_menu.h"
+
+namespace ixo_client {
+namespace {
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+  const ULONGLONG until = GetTickCount64() + ms;
+  while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
+  return done();
+}
+
+HWND Shown(HWND window) { return window && IsWindow(window) && IsWindowVisible(window) ? window : nullptr; }
+
+class CoordinatorGateSpaceFormsTest : public CoordinatorWorkShellTest {
+ protected:
+  void TearDown() override {
+    (void)ixo_test::RunXdotool(L"mousemove 1 1");
+    CloseCreateSpaceFlyoutOf(shell_);
+    DisarmSignOutInsideMenu();
+    CoordinatorWorkShellTest::TearDown();
+  }
+};
+
+// The flyout the application menu's New Space opens beside a hidden sidebar
+// goes with the window, and no longer holds the keys.
+TEST_F(CoordinatorGateSpaceFormsTest, ASignOutTakesTheCreateSpaceFlyoutAway) {
+  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }));
+  shell_->hosts()->SetSidebarHidden(true);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->sidebar_hidden(); }));
+  ASSERT_NE(shell_->menus(), nullptr);
+  ASSERT_TRUE(shell_->menus()->app_menu().ExecuteCommand(1052, false));
+  ASSERT_TRUE(PumpUntil([] { return CurrentCreateSpaceFlyout() != nullptr; })) << "the flyout opened";
+  HWND flyout = CurrentCreateSpaceFlyout()->Hwnd();
+  ASSERT_TRUE(ixo_test::WaitForForeground(flyout));
+
+  coordinator_->SignOut();
+  ASSERT_EQ(coordinator_->access_mode(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(hwnd_); })) << "the window stayed out";
+  EXPECT_TRUE(PumpUntil([&] { return !Shown(flyout); })) << "the flyout stayed over the gate";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(CurrentCreateSpaceFlyout(), nullptr) << "the flyout lives on behind the gate";
+  EXPECT_NE(GetForegroundWindow(), flyout);
+}
+
+// Signed out from inside the loop of the flyout's profile menu, opened with a
+// real click on the form's profile chip: the menu and the flyout go, and the
+// form, destroyed with the flyout, touches nothing of itself afterwards.
+TEST_F(CoordinatorGateSpaceFormsTest, ASignOutWhileTheFlyoutsProfileMenuIsOpenClosesBoth) {
+  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }));
+  shell_->hosts()->SetSidebarHidden(true);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->sidebar_hidden(); }));
+  ASSERT_TRUE(shell_->menus()->app_menu().ExecuteCommand(1052, false));
+  ASSERT_TRUE(PumpUntil([] { return CurrentCreateSpaceFlyout() != nullptr; })) << "the flyout opened";
+  HWND flyout = CurrentCreateSpaceFlyout()->Hwnd();
+  ASSERT_TRUE(ixo_test::WaitForForeground(flyout));
+  IxoCreateSpacePanel* form = CurrentCreateSpaceFlyout()->panel();
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(ixo_test::WaitForPainted(form->Hwnd()));
+  IxoCreateSpacePanel::Geometry g;
+  form->ComputeGeometry(&g);
+  ASSERT_FALSE(IsRectEmpty(&g.profileChip));
+  POINT chip{(g.profileChip.left + g.profileChip.right) / 2,
+             (g.profileChip.top + g.profileChip.bottom) / 2};
+  ClientToScreen(form->Hwnd(), &chip);
+
+  ArmSignOutInsideMenu(coordinator_);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(chip.x) + L" " +
+                                   std::to_wstring(chip.y) + L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return SignedOutAndMenuGone() && !IsWindow(flyout); }, 10000))
+      << "the profile menu did not open, or it or the flyout stayed";
+  EXPECT_FALSE(g_sign_out_run.stayedOpen) << "the menu stayed over the gate";
+  EXPECT_FALSE(IsWindowVisible(hwnd_));
+  EXPECT_EQ(CurrentCreateSpaceFlyout(), nullptr);
+}
+
+// The theme panel of the application menu's Edit Theme, signed out from
+// inside its loop: it goes with the window and its loop ends.
+TEST_F(CoordinatorGateSpaceFormsTest, ASignOutTakesTheThemePanelAwayAndEndsItsLoop) {
+  ASSERT_NE(shell_->menus(), nullptr);
+  // The panel's loop runs inside the menu command: the sign-out comes from a
+  // timer of that loop, as an account event would, once the panel shows.
+  ArmSignOutInsideMenu(coordinator_);
+  g_sign_out_run.find = [] { return FindWindowW(L"IxoSpaceThemePanel", nullptr); };
+  ASSERT_TRUE(shell_->menus()->app_menu().ExecuteCommand(1055, false));
+  ASSERT_TRUE(PumpUntil([] { return g_sign_out_run.signedOut && !Shown(g_sign_out_run.window); }, 10000))
+      << "the panel did not open and close";
+  EXPECT_FALSE(g_sign_out_run.stayedOpen) << "the panel stayed over the gate";
+  EXPECT_FALSE(IsWindowVisible(hwnd_));
+  EXPECT_FALSE(IsWindow(g_sign_out_run.window)) << "the panel's window outlived its loop";
+}
+
+}  // namespace
+}  // namespace ixo_client
