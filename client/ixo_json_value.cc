@@ -905,7 +905,6 @@ const Value& ListValue::operator[](size_t index) const {
 }
 
 void ListValue::Append(Value&& value) { elements_.push_back(std::move(value)); }
-void ListValue::Append(bool value) { elements_.emplace_back(value); }
 void ListValue::Append(int value) { elements_.emplace_back(value); }
 void ListValue::Append(double value) { elements_.emplace_back(value); }
 void ListValue::Append(std::string_view value) { elements_.emplace_back(value); }

@@ -285,7 +285,7 @@ class ListValue {
   const Value& operator[](size_t index) const;
 
   void Append(Value&& value);
-  void Append(bool value);
+  void Append(bool value) = delete;  // would become an int: append Value(bool)
   void Append(int value);
   void Append(double value);  // non-finite -> 0.0
   void Append(std::string_view value);

@@ -92,7 +92,7 @@ const OsVersion& OsVersionInfo() {
     RegKey key = RegKey::Open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
                               KEY_QUERY_VALUE);
     DWORD ubr = 0;
-    if (key.is_open() && key.ReadValueDW(L"UBR", &ubr) == ERROR_SUCCESS) {
+    if (key.is_open() && key.ReadValue4(L"UBR", &ubr) == ERROR_SUCCESS) {
       v.update_build_revision = ubr;
     }
     return v;
@@ -130,6 +130,17 @@ LONG RegKey::ReadValueDW(const wchar_t* name, DWORD* out) const {
       RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
   if (result != ERROR_SUCCESS) return result;
   if (type != REG_DWORD) return ERROR_CANTREAD;
+  *out = value;
+  return ERROR_SUCCESS;
+}
+
+LONG RegKey::ReadValue4(const wchar_t* name, DWORD* out) const {
+  if (!key_) return ERROR_INVALID_HANDLE;
+  DWORD value = 0;
+  DWORD size = sizeof(value);
+  const LONG result =
+      RegQueryValueExW(key_, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+  if (result != ERROR_SUCCESS) return result;
   *out = value;
   return ERROR_SUCCESS;
 }

@@ -57,6 +57,9 @@ class RegKey {
   // 0 with the value stored; a query error unchanged (a value over 4 bytes
   // included); ERROR_CANTREAD for a value that is not REG_DWORD.
   [[nodiscard]] LONG ReadValueDW(const wchar_t* name, DWORD* out) const;
+  // As ReadValueDW but whatever the value's type: its first 4 bytes, the
+  // rest zero for a shorter value.
+  [[nodiscard]] LONG ReadValue4(const wchar_t* name, DWORD* out) const;
 
  private:
   explicit RegKey(HKEY key) : key_(key) {}

@@ -613,7 +613,7 @@ TEST(IxoJsonReaderTest, ObjectsOfEverySizeReadWholeAndFailuresGiveBackTheirBlock
           text += "[" + inner_text + ",true]";
           base::ListValue list;
           list.Append(std::move(inner));
-          list.Append(true);
+          list.Append(base::Value(true));
           expected.Set(key, std::move(list));
         } else {
           text += "\"text\"";

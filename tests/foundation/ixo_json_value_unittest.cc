@@ -269,7 +269,7 @@ TEST(IxoJsonValueTest, ShortListsShareBlocksWithMembersAndGrowOutOfThem) {
   }
   for (int n = 0; n <= 6; ++n) {
     ListValue copy = lists[n].Clone();
-    copy.Append(true);
+    copy.Append(Value(true));
     ListValue moved = std::move(lists[n]);
     ASSERT_EQ(static_cast<size_t>(n), moved.size());
     ASSERT_EQ(static_cast<size_t>(n + 1), copy.size());
@@ -583,9 +583,14 @@ TEST(IxoJsonValueTest, TakeDictLeavesAnEmptyDictBehind) {
   EXPECT_EQ(std::optional<int>(1), out.FindInt("a"));
 }
 
+// A bare bool has no overload of its own and must not slip into the int one.
+template <typename T>
+concept AppendsDirectly = requires(ListValue list, T value) { list.Append(value); };
+static_assert(AppendsDirectly<int> && !AppendsDirectly<bool>);
+
 TEST(IxoJsonValueTest, AppendOverloadsStoreTheMatchingKinds) {
   ListValue list;
-  list.Append(true);
+  list.Append(Value(true));
   list.Append(3);
   list.Append(2.5);
   list.Append("c");

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <tuple>
 
 namespace ixo_client {
 namespace {
@@ -95,7 +96,7 @@ TEST(IxoSystemTest, OsVersionIsReadOnceAndMatchesTheSystem) {
   DWORD ubr = 0;
   DWORD size = sizeof(ubr);
   const LONG found = RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
-                                  L"UBR", RRF_RT_REG_DWORD, nullptr, &ubr, &size);
+                                  L"UBR", RRF_RT_ANY | RRF_NOEXPAND, nullptr, &ubr, &size);
   EXPECT_EQ(first.update_build_revision, found == ERROR_SUCCESS ? ubr : 0u);
 }
 
@@ -133,6 +134,24 @@ TEST_F(IxoRegKeyTest, ReadValueDWReadsOnlyDwordValues) {
   EXPECT_EQ(key.ReadValueDW(L"qword", &value), ERROR_MORE_DATA);
   EXPECT_EQ(key.ReadValueDW(L"missing", &value), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(value, 7u);
+}
+
+// The update build revision's read: the first 4 bytes of the value whatever
+// its type; a value that does not fit is not read.
+TEST_F(IxoRegKeyTest, FourByteReadTakesAnyTypeThatFits) {
+  // Value name, the read's answer, the value left in the output.
+  const std::tuple<const wchar_t*, LONG, DWORD> kCases[] = {
+      {L"dword", ERROR_SUCCESS, 0x12345678u},   {L"binary4", ERROR_SUCCESS, 0x04030201u},
+      {L"text", ERROR_MORE_DATA, 7u},           {L"qword", ERROR_MORE_DATA, 7u},
+      {L"missing", ERROR_FILE_NOT_FOUND, 7u},
+  };
+  RegKey key = RegKey::Open(HKEY_CURRENT_USER, kKey, KEY_QUERY_VALUE);
+  ASSERT_TRUE(key.is_open());
+  for (const auto& [name, result, expected] : kCases) {
+    DWORD value = 7;
+    EXPECT_EQ(key.ReadValue4(name, &value), result) << name;
+    EXPECT_EQ(value, expected) << name;
+  }
 }
 
 TEST_F(IxoRegKeyTest, ShortStringValueIsRefusedAsNotADword) {
