@@ -233,11 +233,17 @@ class IxoCoordinatorSidebarPaintTest : public ::testing::Test {
         10000))
         << "the window slides to an incognito Space";
   }
-  // The pointer over the page, so nothing of the sidebar is hot.
+  // The pointer over the page, so nothing of the sidebar is hot. The window
+  // learns that the pointer left only when its leave message comes, which
+  // under Wine is a while after the pointer rests on the page.
   void RestOnThePage() {
     const POINT page = Middle(shell_->content_rect());
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(page))));
     ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(page)));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return shell_->hosts()->HighlightedElementKind() == kHoverNone; }, 10000))
+        << "the window knows the pointer left the sidebar";
+    ASSERT_TRUE(PumpUntilPainted(Hwnd())) << "the sidebar is drawn with nothing hot";
   }
   // The whole window drawn again while the held slide is under way.
   void RepaintMidSlide() {
@@ -1111,6 +1117,7 @@ TEST_F(IxoCoordinatorSidebarPaintTest, ARowCutAtTheUpperRegionsTopStaysCutAsItSl
   }
   ASSERT_TRUE(PumpUntil([&] { return strip->swapStart() == 0; }, 10000)) << "the slide ends";
 }
+
 
 }  // namespace
 }  // namespace ixo_client
