@@ -486,10 +486,28 @@ TEST(IxoCoordinatorRestartTest, RestoredPagesAddNoVisitsToHistory) {
   ASSERT_TRUE(PumpUntil([&] { return titles(again.engine()->FindWindow(window)) == loaded; },
                         40000))
       << "the restored pages loaded";
-  // A visit comes from the page's own process; nothing marks one that never
-  // comes, so this gives it the time one would take, bounded.
+  // A visit comes with a page update from the page's own process. Each page
+  // has ended its restore and its load, and then answered a script: the
+  // browser sends a page's updates ahead of such an answer, and they are
+  // applied in the order they came, so one that adds a visit is in by now.
+  ixo_engine::ChromiumPages* pages = again.engine()->chromium();
+  ASSERT_NE(pages, nullptr);
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto* w = again.engine()->FindWindow(window);
+    if (!w || w->tabs.empty()) return false;
+    for (const auto& t : w->tabs)
+      if (t.loading || pages->Restoring(t.id)) return false;
+    return true;
+  }, 40000)) << "the restored pages ended their restore and load";
+  std::vector<ixo_framework::TabId> restored;
+  for (const auto& t : again.engine()->FindWindow(window)->tabs) restored.push_back(t.id);
+  for (const ixo_framework::TabId tab : restored) {
+    auto answer = std::make_shared<std::optional<bool>>();
+    pages->Evaluate(tab, "document.readyState", [answer](bool ok, const std::string&) { *answer = ok; });
+    ASSERT_TRUE(PumpUntil([&] { return answer->has_value(); }, 10000)) << "tab " << tab << " answered";
+    ASSERT_TRUE(answer->value()) << "tab " << tab << " ran the script";
+  }
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
-  ixo_test::PumpMessagesFor(1500);
   EXPECT_EQ(VisitIdsOf(again.engine(), a), visits_a) << "the restore added a visit of " << a;
   EXPECT_EQ(VisitIdsOf(again.engine(), b), visits_b) << "the restore added a visit of " << b;
   ScreenshotShell(shell, L"restart_history_pages.png");

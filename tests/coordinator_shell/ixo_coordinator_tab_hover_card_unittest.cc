@@ -11,6 +11,7 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_shown_whole.h"
 #include "common/ixo_state_waits.h"
+#include "ixo_animator.h"
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
@@ -224,9 +225,15 @@ TEST_F(IxoTabHoverCardTest, TheCardIsFramedWhereSquareAndGoesWhenItsTabIsClosedU
                                    std::to_wstring((close.top + close.bottom) / 2) + L" click 1"));
   ASSERT_TRUE(PumpUntil([&] { return RowOf(doomed) == nullptr; }, 5000)) << "the tab closed";
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
-  // Bounded by the card's own delays (its show delay and its move to the next
-  // row): nothing else shows that the closed tab's card will not stay.
-  ixo_test::PumpMessagesFor(IxoTabPreview::kShowDelayMs + IxoTabPreview::kMoveMs);
+  // The card armed for the row now under the pointer has fired and been
+  // handled, and a move it began to that row has ended: what it shows now
+  // is what it keeps.
+  IxoShellHoverCards* cards = shell_->hosts()->hover_cards();
+  ASSERT_NE(cards, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return !cards->TabCardPending() && !IxoAnimator::Current().subscribed(); },
+                        5000))
+      << "the card's show delay and move ended";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   HWND after = ShownCard();
   ScreenshotWindow(L"tab_hover_card_after_close.png");
   if (after) {

@@ -258,9 +258,14 @@ TEST_F(CoordinatorTabPreviewTest, RestingOnASidebarTabShowsItsPagePreviewBesideT
   PumpUntil([&] { return done.load(); }, 10000);
   user.join();
   ASSERT_TRUE(ixo_test::WaitForMenusClosed());
-  // Bounded by the card's own show delay and warm period under the resting
-  // pointer: nothing else shows that no card will come.
-  ixo_test::PumpMessagesFor(IxoTabPreview::kShowDelayMs + IxoTabPreview::kWarmMs);
+  // What the resting pointer gave the shell once the menu went has been
+  // handled, and a show the card armed for it has fired and been handled:
+  // a card that was coming is up now.
+  ASSERT_TRUE(ixo_test::WaitForInputHandled());
+  IxoShellHoverCards* cards = shell_->hosts()->hover_cards();
+  ASSERT_NE(cards, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return !cards->TabCardPending(); }, 5000)) << "the card's show delay ended";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_FALSE(PreviewShown()) << "no card for the tab whose menu opened";
   MoveTo(Middle(activeRow));
   EXPECT_TRUE(PumpUntil(PreviewShown, 2000)) << "another tab shows its card";
