@@ -30,6 +30,7 @@ class AccountHost final : public IxoCoordinatorHostObject<IxoAccountControllerHo
   void OpenBrowserAfterAccess() override {
     if (c_.shell_table().FirstLiveId() == 0) c_.window_hosting().RepairColdStart("access granted");
     c_.PublishSpacesAndRules();
+    c_.window_lifecycle().ResumeExternalLinks();
   }
 
   void AccessChanged() override { c_.NotifyListeners(kEventAccessOrSync); }
