@@ -23,6 +23,8 @@
 #include "ixo_sidebar_view_access.h"
 #include "ixo_sign_out_inside_menu.h"
 #include "ixo_spaces_strip.h"
+#include "ixo_url_rules_list.h"
+#include "ixo_url_rules_window.h"
 #include "settings_window/ixo_settings_item_click.h"
 
 namespace ixo_client {
@@ -224,11 +226,13 @@ INSTANTIATE_TEST_SUITE_P(Menus, CoordinatorSignOutMenusTest, ::testing::ValuesIn
                            return std::string(info.param.name);
                          });
 
-// The settings window and a kiosk window are windows of their own, owned by no
-// shell window: a menu open in one at the sign-out (an agent's, which may come
-// at any time) went on over the gate, and its pick acted on the session behind
-// it (the display language, the kiosk page moved into a hidden Space).
-enum class Unowned { kSettingsLanguage, kKioskSpaceMenu };
+// The settings window, the rules editor and a kiosk window are windows of
+// their own, owned by no shell window: a menu open in one at the sign-out (an
+// agent's, which may come at any time) must not go on over the gate, where its
+// pick would act on the session behind it (the display language, a rule's
+// match, the kiosk page moved into a hidden Space). The rules editor's close
+// destroys it, and its menu with it.
+enum class Unowned { kSettingsLanguage, kRulesMatchType, kKioskSpaceMenu };
 
 struct UnownedCase {
   const char* name;
@@ -266,6 +270,34 @@ class CoordinatorSignOutUnownedMenuTest : public ::testing::TestWithParam<Unowne
         << "the general page shows no language row";
     ArmSignOutInsideMenu(coordinator_);
     ASSERT_TRUE(ClickSettingsItem(settings, *settings->FindItem("language")));
+  }
+
+  // The rules editor, opened as the shell's menu opens it, with one row added
+  // by a real click; the row's match field is clicked with the sign-out armed.
+  void OpenRulesMatchMenu(IxoShellWindow* shell, HWND* window) {
+    coordinator_->OpenUrlRules(shell->window_handle());
+    IxoUrlRulesWindow* rules = LiveUrlRulesWindow();
+    ASSERT_NE(rules, nullptr);
+    *window = rules->Hwnd();
+    ASSERT_TRUE(ixo_test::WaitForForeground(*window));
+    HWND add = rules->button(kUrlRulesAddButton);
+    RECT button{};
+    GetClientRect(add, &button);
+    POINT at = Middle(button);
+    ClientToScreen(add, &at);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                     std::to_wstring(at.y) + L" click 1"));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return rules->rows().size() == 1; }, 5000))
+        << "no row was added";
+    IxoUrlRulesList* list = rules->list();
+    ASSERT_NE(list, nullptr);
+    const RECT field = list->RowLayout(0).matchField;
+    ASSERT_LT(field.left, field.right);
+    at = Middle(field);
+    ClientToScreen(list->Hwnd(), &at);
+    ArmSignOutInsideMenu(coordinator_);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                     std::to_wstring(at.y) + L" click 1"));
   }
 
   // A kiosk window of the engine, in front; its split button's arrow is
@@ -311,6 +343,8 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
   HWND opened = nullptr;
   if (GetParam().how == Unowned::kSettingsLanguage) {
     OpenSettingsDropDown(shell, &opened);
+  } else if (GetParam().how == Unowned::kRulesMatchType) {
+    OpenRulesMatchMenu(shell, &opened);
   } else {
     OpenKioskSpaceMenu(&opened);
   }
@@ -329,6 +363,7 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
 
 const UnownedCase kUnowned[] = {
     {"SettingsLanguageDropDown", Unowned::kSettingsLanguage},
+    {"RulesEditorMatchMenu", Unowned::kRulesMatchType},
     {"KioskSpaceMenu", Unowned::kKioskSpaceMenu},
 };
 
