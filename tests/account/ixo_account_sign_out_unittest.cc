@@ -394,6 +394,14 @@ TEST_F(AccountSignOutTest, GrantingAccessBringsBackTheWindowsTheGateHid) {
   EXPECT_FALSE(IsWindowVisible(hwnd));
   EXPECT_FALSE(IsWindowVisible(small));
   EXPECT_TRUE(IsWindowVisible(agent)) << "the gate hid the agent's window, which is not the user's";
+  // Bringing a held window forward while the gate stands (as the account
+  // object asks for the window of a page it opened) leaves it out of sight,
+  // minimised, and the first-run window in front.
+  coordinator.windows().RevealEngineWindow(minimised->ActiveBrowserId());
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(IsWindowVisible(small)) << "the minimised window came out over the gate";
+  EXPECT_TRUE(IsIconic(small));
+  EXPECT_EQ(GetForegroundWindow(), VisibleFirstRunWindow());
   IxoShellWindow* late = open("https://late.test/");
   ASSERT_NE(late, nullptr);
   std::string refused;
