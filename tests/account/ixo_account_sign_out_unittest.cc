@@ -402,6 +402,12 @@ TEST_F(AccountSignOutTest, GrantingAccessBringsBackTheWindowsTheGateHid) {
   EXPECT_FALSE(IsWindowVisible(small)) << "the minimised window came out over the gate";
   EXPECT_TRUE(IsIconic(small));
   EXPECT_EQ(GetForegroundWindow(), VisibleFirstRunWindow());
+  // Nor does the engine's feedback request (its report-issue key pressed in
+  // the sign-in page) open a form of a held window beside the gate.
+  coordinator.delegate()->OnFeedbackRequested();
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  const HWND form = FindWindowW(L"IxoFeedbackWindow", nullptr);
+  EXPECT_FALSE(form && IsWindowVisible(form)) << "a feedback form opened beside the gate";
   IxoShellWindow* late = open("https://late.test/");
   ASSERT_NE(late, nullptr);
   std::string refused;
