@@ -5,6 +5,7 @@
 
 #include "ixo_create_space_window.h"
 #include "ixo_sync_setup_window.h"
+#include "ixo_themed_menu.h"
 #include "ixo_url_rules_window.h"
 
 namespace ixo_client {
@@ -29,6 +30,7 @@ class AccountHost final : public IxoCoordinatorHostObject<IxoAccountControllerHo
   void OpenBrowserAfterAccess() override {
     if (c_.shell_table().FirstLiveId() == 0) c_.window_hosting().RepairColdStart("access granted");
     c_.PublishSpacesAndRules();
+    c_.window_lifecycle().ResumeExternalLinks();
   }
 
   void AccessChanged() override { c_.NotifyListeners(kEventAccessOrSync); }
@@ -43,12 +45,18 @@ class AccountHost final : public IxoCoordinatorHostObject<IxoAccountControllerHo
 
   void CloseSessionWindows() override {
     IxoNeighbourServices& services = c_.services();
+    // Neither is owned by a shell window, so hiding those leaves their open
+    // drop-down over the gate, its pick still acting on the ended session.
     if (HWND settings = services.settings_window().Handle()) {
+      EndMenusOf(settings);
       PostMessageW(settings, WM_CLOSE, 0, 0);
     }
     // Kiosks of the session: posted, so none leaves the table during the loop.
     for (const auto& [window, kiosk] : c_.shell_table().kiosks()) {
-      if (HWND hwnd = kiosk ? kiosk->window_handle() : nullptr) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+      if (HWND hwnd = kiosk ? kiosk->window_handle() : nullptr) {
+        EndMenusOf(hwnd);
+        PostMessageW(hwnd, WM_CLOSE, 0, 0);
+      }
     }
     services.feedback_window().CloseForQuit();
     CloseUrlRulesWindow();

@@ -163,11 +163,12 @@ void IxoCoordinatorEngineEvents::RefreshMediaCards() {
 
 void IxoCoordinatorEngineEvents::OnFeedbackRequested() {
   // A closing window never takes the form: the foreground one when it is not
-  // closing, else the first live one that is not.
+  // closing, else the first live one that is not. Nor does a window the gate
+  // holds: its form would open beside the gate and take the keys from it.
   IxoHostedShell* target = nullptr;
   if (HWND foreground = GetForegroundWindow()) {
     for (IxoHostedShell* shell : c_.shell_table().All()) {
-      if (!shell->closing() && shell->window_handle() == foreground) {
+      if (!shell->closing() && !shell->HeldByGate() && shell->window_handle() == foreground) {
         target = shell;
         break;
       }
@@ -175,7 +176,7 @@ void IxoCoordinatorEngineEvents::OnFeedbackRequested() {
   }
   if (!target) {
     for (IxoHostedShell* shell : c_.shell_table().Live()) {
-      if (!shell->closing()) {
+      if (!shell->closing() && !shell->HeldByGate()) {
         target = shell;
         break;
       }

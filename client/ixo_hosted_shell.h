@@ -67,6 +67,8 @@ class IxoHostedShell {
   virtual void HideForGate() {}
   // Only a window the gate hid (or made behind it) comes back, in front.
   virtual void Reveal() {}
+  // Held out of sight by the gate (hidden by it or made behind it).
+  virtual bool HeldByGate() const { return false; }
   // The last Space shown here that was not incognito; "" when none.
   virtual std::string LastUserSpaceId() const = 0;
 

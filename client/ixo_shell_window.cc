@@ -452,7 +452,9 @@ void IxoShellWindow::InvalidateModel() {
 }
 
 void IxoShellWindow::BringToFront() {
-  if (!window_handle()) return;
+  // Held behind the gate it stays out of sight; made the foreground there it
+  // would take the keys from the first-run window.
+  if (!window_handle() || hold_hidden_) return;
   if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
   SetForegroundWindow(hwnd_);
 }

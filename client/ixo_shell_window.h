@@ -279,6 +279,7 @@ class IxoShellWindow final : public IxoHostedShell,
   // The coordinator's one hiding of a window; no caller is named for it yet.
   void HideOnce();
   bool hold_hidden() const { return hold_hidden_; }
+  bool HeldByGate() const override { return hold_hidden_; }
   bool destroying() const { return destroying_; }
   bool IsSpaceTransitionActive();
   // The windows a Space slide swaps wait for the slide's end.

@@ -77,6 +77,8 @@ class IxoWindowLifecycleController {
   // The external-links timer: opens the queued links once a window can take
   // them, after at most eight waits of 500 ms.
   void DrainExternalUrls();
+  // Access was granted: links held back by a signed-out session drain now.
+  void ResumeExternalLinks();
   // `decide` is false while the URL rules are not loaded.
   void OpenExternalLink(const std::string& url, bool decide);
   void OpenLinkInFrontWindow(const std::string& url);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "ixo_account_controller.h"
 #include "ixo_coordinator_context.h"
 #include "ixo_coordinator_control.h"
 #include "ixo_coordinator_events.h"
@@ -114,6 +115,14 @@ bool IxoWindowLifecycleController::CanOpenExternalLinksNow() const {
 
 void IxoWindowLifecycleController::DrainExternalUrls() {
   if (external_urls_.empty() || !context_.framework) return;
+  // The windows of an account signed out lose every tab at the next grant of
+  // access: a link opened in them now would be closed unseen. It waits for
+  // that grant, which drains the queue again.
+  if (host_.account().signed_out_session_pending()) {
+    LOG(INFO) << "[ExternalLinks] " << external_urls_.size()
+              << " link(s) wait for access to be granted";
+    return;
+  }
   const bool ready = CanOpenExternalLinksNow();
   if (!ready && external_link_retries_ < kMaxExternalLinkWaits) {
     ++external_link_retries_;
@@ -133,6 +142,10 @@ void IxoWindowLifecycleController::DrainExternalUrls() {
   host_.RunAfterRestore("external link", [this, urls = std::move(urls), rules_loaded] {
     for (const std::string& url : urls) OpenExternalLink(url, rules_loaded);
   });
+}
+
+void IxoWindowLifecycleController::ResumeExternalLinks() {
+  if (!external_urls_.empty()) host_.ArmControlTimer(kTimerExternalLinks, kExternalLinkNowMs);
 }
 
 void IxoWindowLifecycleController::OpenExternalLink(const std::string& url, bool decide) {

@@ -97,6 +97,48 @@ void Screenshot(HWND window, const wchar_t* name) {
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
 }
 
+// A page window of the session signed in earlier, placed at `place` and in
+// front; `prepared` is the earlier sign-in's result.
+struct PlacedPage {
+  WindowId window = 0;
+  IxoShellWindow* shell = nullptr;
+  HWND hwnd = nullptr;
+};
+void OpenPlacedPageWindow(BuiltInCoordinator& built, bool prepared, const RECT& place,
+                          PlacedPage* page) {
+  ASSERT_TRUE(prepared);
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  ASSERT_EQ(coordinator.access_mode(), 2);
+  page->window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
+                                                     "https://page.test/");
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        page->shell =
+            dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(page->window));
+        return page->shell && page->shell->window_handle();
+      },
+      10000));
+  page->hwnd = page->shell->window_handle();
+  SetWindowPos(page->hwnd, HWND_TOP, place.left, place.top, place.right - place.left,
+               place.bottom - place.top, SWP_SHOWWINDOW);
+  SetForegroundWindow(page->hwnd);
+  EXPECT_TRUE(ixo_test::WaitForForeground(page->hwnd));
+}
+
+// Guest mode, chosen on the first-run window with real clicks.
+void ContinueAsGuestAtTheGate(IxoCoordinator& coordinator) {
+  auto* gate = dynamic_cast<IxoOnboardingWindow*>(coordinator.services().onboarding());
+  ASSERT_NE(gate, nullptr);
+  ixo_test::OnboardingDriver driver(gate);
+  SetForegroundWindow(gate->Hwnd());
+  EXPECT_TRUE(ixo_test::WaitForForeground(gate->Hwnd()));
+  ASSERT_TRUE(driver.Click(kControlContinueAsGuest));
+  ASSERT_TRUE(driver.ClickCheckBox(kControlLegalCheckbox));
+  ASSERT_TRUE(driver.Click(kControlContinueButton));
+  ASSERT_TRUE(PumpUntil([&] { return coordinator.access_mode() == 1; }, 5000));
+}
+
 class AccountSignOutTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -231,6 +273,64 @@ TEST_F(AccountSignOutTest, SignOutOnTheAccountPageReturnsToTheGateAndDropsTheSes
   EXPECT_FALSE(coordinator.account().signed_out_session_pending());
 }
 
+// A link another application hands over while the gate stands after a
+// sign-out would open in a window of the signed-out session, whose tabs the
+// next grant of access closes: it waits for that grant and opens after it, in
+// the window that comes back.
+TEST_F(AccountSignOutTest, ALinkFromAnotherApplicationAtTheGateOpensOnceAccessIsGranted) {
+  bool prepared = false;
+  BuiltInCoordinator built([&](const std::wstring& dir) { prepared = SignInEarlier(dir); });
+  PlacedPage page;
+  OpenPlacedPageWindow(built, prepared, RECT{40, 40, 1040, 680}, &page);
+  if (HasFatalFailure()) return;
+  IxoCoordinator& coordinator = built.coordinator();
+  const WindowId window = page.window;
+  IxoShellWindow* shell = page.shell;
+  HWND hwnd = page.hwnd;
+  ScopedLogCapture log;
+  ASSERT_EQ(SignOutInSettings(coordinator, *shell), "");
+  ASSERT_TRUE(PumpUntil([&] { return VisibleFirstRunWindow() != nullptr; }, 5000));
+  ASSERT_EQ(coordinator.access_mode(), 0);
+
+  const std::string link = "https://from-another-app.test/";
+  const auto open_anywhere = [&] {
+    for (WindowId id : built.engine().window_ids()) {
+      const auto* model = built.engine().FindWindow(id);
+      for (size_t i = 0; model && i < model->tabs.size(); ++i) {
+        if (model->tabs[i].url == link) return true;
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(built.engine().DeliverExternalLinks({link}, /*cold_start=*/false))
+      << "the client left the link to the engine";
+  // The drain decides: it opens the link, or holds it for the grant.
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const std::string text = log.Text();
+        return text.find("[ExternalLinks] opening 1 link(s)") != std::string::npos ||
+               text.find("[ExternalLinks] 1 link(s) wait for access") != std::string::npos;
+      },
+      15000))
+      << log.Text();
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(open_anywhere()) << "the link opened behind the gate";
+
+  ContinueAsGuestAtTheGate(coordinator);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        const auto* model = built.engine().FindWindow(window);
+        if (!model || !IsWindowVisible(hwnd)) return false;
+        for (const auto& tab : model->tabs) {
+          if (tab.url == link) return true;
+        }
+        return false;
+      },
+      10000))
+      << "the link did not open in the window that came back\n" << log.Text();
+}
+
 // Only what the gate hid comes back when access is granted again: the
 // window that was open, a window and a private window the engine opened while
 // the gate stood (held out of sight until then, and afterwards windows like
@@ -294,6 +394,20 @@ TEST_F(AccountSignOutTest, GrantingAccessBringsBackTheWindowsTheGateHid) {
   EXPECT_FALSE(IsWindowVisible(hwnd));
   EXPECT_FALSE(IsWindowVisible(small));
   EXPECT_TRUE(IsWindowVisible(agent)) << "the gate hid the agent's window, which is not the user's";
+  // Bringing a held window forward while the gate stands (as the account
+  // object asks for the window of a page it opened) leaves it out of sight,
+  // minimised, and the first-run window in front.
+  coordinator.windows().RevealEngineWindow(minimised->ActiveBrowserId());
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(IsWindowVisible(small)) << "the minimised window came out over the gate";
+  EXPECT_TRUE(IsIconic(small));
+  EXPECT_EQ(GetForegroundWindow(), VisibleFirstRunWindow());
+  // Nor does the engine's feedback request (its report-issue key pressed in
+  // the sign-in page) open a form of a held window beside the gate.
+  coordinator.delegate()->OnFeedbackRequested();
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  const HWND form = FindWindowW(L"IxoFeedbackWindow", nullptr);
+  EXPECT_FALSE(form && IsWindowVisible(form)) << "a feedback form opened beside the gate";
   IxoShellWindow* late = open("https://late.test/");
   ASSERT_NE(late, nullptr);
   std::string refused;
@@ -318,16 +432,8 @@ TEST_F(AccountSignOutTest, GrantingAccessBringsBackTheWindowsTheGateHid) {
   EXPECT_FALSE(IsWindowVisible(late_private->window_handle()))
       << "a private window showed beside the gate";
 
-  // Guest mode, chosen on the first-run window with real clicks.
-  auto* gate = dynamic_cast<IxoOnboardingWindow*>(coordinator.services().onboarding());
-  ASSERT_NE(gate, nullptr);
-  ixo_test::OnboardingDriver driver(gate);
-  SetForegroundWindow(gate->Hwnd());
-  EXPECT_TRUE(ixo_test::WaitForForeground(gate->Hwnd()));
-  ASSERT_TRUE(driver.Click(kControlContinueAsGuest));
-  ASSERT_TRUE(driver.ClickCheckBox(kControlLegalCheckbox));
-  ASSERT_TRUE(driver.Click(kControlContinueButton));
-  ASSERT_TRUE(PumpUntil([&] { return coordinator.access_mode() == 1; }, 5000));
+  ContinueAsGuestAtTheGate(coordinator);
+  if (HasFatalFailure()) return;
 
   EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(hwnd) != FALSE; }, 3000));
   EXPECT_FALSE(IsIconic(hwnd));
@@ -353,23 +459,11 @@ TEST_F(AccountSignOutTest, GrantingAccessBringsBackTheWindowsTheGateHid) {
 TEST_F(AccountSignOutTest, TheSignOutConfirmationsDimmingFollowsTheSettingsWindowMovedUnderIt) {
   bool prepared = false;
   BuiltInCoordinator built([&](const std::wstring& dir) { prepared = SignInEarlier(dir); });
-  ASSERT_TRUE(prepared);
-  ASSERT_TRUE(built.started());
+  PlacedPage page;
+  OpenPlacedPageWindow(built, prepared, RECT{20, 20, 1120, 720}, &page);
+  if (HasFatalFailure()) return;
   IxoCoordinator& coordinator = built.coordinator();
-  ASSERT_EQ(coordinator.access_mode(), 2);
-  const WindowId window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default",
-                                                              "Page", "https://page.test/");
-  IxoShellWindow* shell = nullptr;
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(window));
-        return shell && shell->window_handle();
-      },
-      10000));
-  HWND hwnd = shell->window_handle();
-  SetWindowPos(hwnd, HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
-  SetForegroundWindow(hwnd);
-  EXPECT_TRUE(ixo_test::WaitForForeground(hwnd));
+  IxoShellWindow* shell = page.shell;
 
   ixo_test::OwnerMovedUnderPrompt watch;
   watch.screenshot = ixo_test::ExeDir() + L"\\sign-out-confirmation-followed.png";

@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_state_waits.h"
+#include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_fixture.h"
 #include "ixo_external_link.h"
+#include "ixo_shell_window.h"
 
 namespace ixo_client {
 namespace {
@@ -472,6 +475,52 @@ TEST_F(IxoCoordinatorLinksTest, LinksWithNoWindowWaitForTheWindowlessRestoreAndO
   Shell(1, "work", window);
   coordinator_->restore_host().EndWindowlessRestore("window");
   EXPECT_EQ(OpenedIn(window), std::vector<std::string>{"https://a.example/"});
+}
+
+// At the first run's gate a window the engine opened waits out of sight; a
+// link another application hands over opens in it after the drain's waits,
+// as any link in the front window. It must not take the foreground from the
+// first-run window a person types into: the window stays out of sight.
+TEST(IxoCoordinatorBuiltInLinksTest, ALinkAtTheFirstRunGateLeavesTheFirstRunWindowInFront) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  built.KeepSignInGate();
+  IxoCoordinator& coordinator = built.coordinator();
+  HWND gate = nullptr;
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        gate = FindWindowW(L"IxoOnboardingWindow", nullptr);
+        return gate && IsWindowVisible(gate);
+      },
+      "the first-run window to show"));
+  const WindowId window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default",
+                                                              "Start", "https://start.example/");
+  IxoShellWindow* shell = nullptr;
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(window));
+        return shell && shell->window_handle();
+      },
+      "the engine's window to get its shell window"));
+  EXPECT_TRUE(shell->hold_hidden()) << "a window made at the gate shows";
+  SetForegroundWindow(gate);
+  ASSERT_TRUE(ixo_test::WaitForForeground(gate));
+
+  const std::string link = "https://from-another-app.example/";
+  ASSERT_TRUE(built.engine().DeliverExternalLinks({link}, /*cold_start=*/false));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        const auto* model = built.engine().FindWindow(window);
+        if (!model) return false;
+        for (const auto& tab : model->tabs) {
+          if (tab.url == link) return true;
+        }
+        return false;
+      },
+      "the link to open in the window behind the gate"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(IsWindowVisible(shell->window_handle())) << "the window came out past the gate";
+  EXPECT_EQ(GetForegroundWindow(), gate) << "the window behind the gate took the foreground";
 }
 
 }  // namespace

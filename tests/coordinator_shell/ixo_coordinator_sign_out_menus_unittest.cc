@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "ixo_app_menu.h"
+#include "ixo_i18n.h"
+#include "ixo_kiosk_window.h"
+#include "ixo_settings_window_service.h"
 #include "ixo_shell_layout.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_shell_window.h"
@@ -20,6 +23,9 @@
 #include "ixo_sidebar_view_access.h"
 #include "ixo_sign_out_inside_menu.h"
 #include "ixo_spaces_strip.h"
+#include "ixo_url_rules_list.h"
+#include "ixo_url_rules_window.h"
+#include "settings_window/ixo_settings_item_click.h"
 
 namespace ixo_client {
 namespace {
@@ -217,6 +223,152 @@ const MenuCase kMenus[] = {
 
 INSTANTIATE_TEST_SUITE_P(Menus, CoordinatorSignOutMenusTest, ::testing::ValuesIn(kMenus),
                          [](const ::testing::TestParamInfo<MenuCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The settings window, the rules editor and a kiosk window are windows of
+// their own, owned by no shell window: a menu open in one at the sign-out (an
+// agent's, which may come at any time) must not go on over the gate, where its
+// pick would act on the session behind it (the display language, a rule's
+// match, the kiosk page moved into a hidden Space). The rules editor's close
+// destroys it, and its menu with it.
+enum class Unowned { kSettingsLanguage, kRulesMatchType, kKioskSpaceMenu };
+
+struct UnownedCase {
+  const char* name;
+  Unowned how;
+};
+
+void PrintTo(const UnownedCase& c, std::ostream* os) { *os << c.name; }
+
+class CoordinatorSignOutUnownedMenuTest : public ::testing::TestWithParam<UnownedCase> {
+ protected:
+  void TearDown() override {
+    DisarmSignOutInsideMenu();
+    ixo_test::RunXdotool(L"mousemove 1 1");
+  }
+
+  // Opens the settings window from the shell's application menu and its
+  // general page; the language drop-down is clicked with the sign-out armed.
+  void OpenSettingsDropDown(IxoShellWindow* shell, HWND* window) {
+    const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
+    POINT at = Middle(layout.appMenu);
+    ClientToScreen(shell->window_handle(), &at);
+    ASSERT_EQ(ClickAndPickMenuEntry(at, 1, I18nString("appMenu.settings")), "");
+    auto* service =
+        dynamic_cast<IxoSettingsWindowService*>(&coordinator_->services().settings_window());
+    ASSERT_NE(service, nullptr);
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] {
+      return service->window() && IsWindowVisible(service->window()->Hwnd()) &&
+             service->window()->FindItem("section", "general");
+    }, 20000)) << "the settings window did not open";
+    IxoSettingsWindow* settings = service->window();
+    *window = settings->Hwnd();
+    ASSERT_TRUE(ClickSettingsItem(settings, *settings->FindItem("section", "general")));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return settings->FindItem("language") != nullptr; }, 5000))
+        << "the general page shows no language row";
+    ArmSignOutInsideMenu(coordinator_);
+    ASSERT_TRUE(ClickSettingsItem(settings, *settings->FindItem("language")));
+  }
+
+  // The rules editor, opened as the shell's menu opens it, with one row added
+  // by a real click; the row's match field is clicked with the sign-out armed.
+  void OpenRulesMatchMenu(IxoShellWindow* shell, HWND* window) {
+    coordinator_->OpenUrlRules(shell->window_handle());
+    IxoUrlRulesWindow* rules = LiveUrlRulesWindow();
+    ASSERT_NE(rules, nullptr);
+    *window = rules->Hwnd();
+    ASSERT_TRUE(ixo_test::WaitForForeground(*window));
+    HWND add = rules->button(kUrlRulesAddButton);
+    RECT button{};
+    GetClientRect(add, &button);
+    POINT at = Middle(button);
+    ClientToScreen(add, &at);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                     std::to_wstring(at.y) + L" click 1"));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return rules->rows().size() == 1; }, 5000))
+        << "no row was added";
+    IxoUrlRulesList* list = rules->list();
+    ASSERT_NE(list, nullptr);
+    const RECT field = list->RowLayout(0).matchField;
+    ASSERT_LT(field.left, field.right);
+    at = Middle(field);
+    ClientToScreen(list->Hwnd(), &at);
+    ArmSignOutInsideMenu(coordinator_);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                     std::to_wstring(at.y) + L" click 1"));
+  }
+
+  // A kiosk window of the engine, in front; its split button's arrow is
+  // clicked with the sign-out armed.
+  void OpenKioskSpaceMenu(HWND* window) {
+    const ixo_framework::WindowId id = built_.engine().OpenWindowForTesting(
+        ixo_framework::kKiosk, "Default", "Kiosk page", "https://kiosk.example/");
+    ASSERT_GT(id, 0);
+    IxoKioskShell* kiosk = nullptr;
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] {
+      kiosk = dynamic_cast<IxoKioskShell*>(coordinator_->shell_table().FindKiosk(id));
+      return kiosk && kiosk->window_handle() && !kiosk->spaces().empty();
+    }, 5000)) << "no kiosk window offering Spaces";
+    *window = kiosk->window_handle();
+    SetWindowPos(*window, HWND_TOP, 60, 60, 900, 600, SWP_SHOWWINDOW);
+    SetForegroundWindow(*window);
+    ASSERT_TRUE(ixo_test::WaitForForeground(*window));
+    const RECT arrow = kiosk->Layout().splitArrow;
+    ASSERT_LT(arrow.left, arrow.right);
+    POINT at = Middle(arrow);
+    ClientToScreen(*window, &at);
+    ArmSignOutInsideMenu(coordinator_);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                     std::to_wstring(at.y) + L" click 1"));
+  }
+
+  BuiltInCoordinator built_;
+  IxoCoordinator* coordinator_ = &built_.coordinator();
+};
+
+TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
+  ixo_framework::WindowId window = 0;
+  IxoShellWindow* shell = nullptr;
+  OpenPlacedShell(built_, &window, &shell);
+  if (HasFatalFailure()) return;
+  const auto tabs = [&] {
+    std::vector<TabId> ids;
+    for (const auto& t : built_.engine().FindWindow(window)->tabs) ids.push_back(t.id);
+    return ids;
+  };
+  const std::vector<TabId> before = tabs();
+  const std::string locale = I18nUserLocale();
+  HWND opened = nullptr;
+  if (GetParam().how == Unowned::kSettingsLanguage) {
+    OpenSettingsDropDown(shell, &opened);
+  } else if (GetParam().how == Unowned::kRulesMatchType) {
+    OpenRulesMatchMenu(shell, &opened);
+  } else {
+    OpenKioskSpaceMenu(&opened);
+  }
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(&SignedOutAndMenuGone, 20000))
+      << "the menu did not open and close";
+  EXPECT_FALSE(g_sign_out_run.stayedOpen) << "the menu stayed open over the gate";
+  EXPECT_EQ(coordinator_->access_mode(), 0);
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return !IsWindow(opened) || !IsWindowVisible(opened); }, 5000))
+      << "the menu's window stayed beside the gate";
+  EXPECT_EQ(I18nUserLocale(), locale) << "the drop-down chose a language";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(tabs(), before) << "the kiosk page moved into the hidden window";
+}
+
+const UnownedCase kUnowned[] = {
+    {"SettingsLanguageDropDown", Unowned::kSettingsLanguage},
+    {"RulesEditorMatchMenu", Unowned::kRulesMatchType},
+    {"KioskSpaceMenu", Unowned::kKioskSpaceMenu},
+};
+
+INSTANTIATE_TEST_SUITE_P(Unowned, CoordinatorSignOutUnownedMenuTest, ::testing::ValuesIn(kUnowned),
+                         [](const ::testing::TestParamInfo<UnownedCase>& info) {
                            return std::string(info.param.name);
                          });
 
