@@ -25,15 +25,18 @@
 #include "ixo_floating_sidebar.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
+#include "ixo_menu_model.h"
 #include "ixo_omnibox_session.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
 #include "ixo_space_manager.h"
 #include "ixo_spaces_strip.h"
 #include "ixo_sidebar_split_drop_zones.h"
+#include "ixo_sidebar_snapshot_tabs.h"
 #include "ixo_sidebar_view_probe.h"
 #include "ixo_split_drop_cards.h"
 #include "ixo_text_conversion.h"
@@ -1226,6 +1229,73 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, RepaintsOfSmallPiecesAddUpToAWholeRepai
     EXPECT_EQ(FirstDifference(pieces, full, client.right, nullptr, CoveredBy(Hwnd())), "")
         << "the pieces differ from a repaint of the whole window there";
   }
+}
+
+// While the engine's reports lag its tabs, a tab menu opened with a real right
+// click is built from the window the sidebar shows, and its close-below pick
+// closes the tabs shown below: a tab the engine opened since, and a mute it
+// took since, are not in the menu until they are reported.
+TEST_F(IxoCoordinatorSidebarRepaintTest, ATabMenuWhileTheReportsLagIsBuiltFromTheShownTabs) {
+  coordinator_->preferences().SetDirectionalTabClosingEnabled(true);
+  const TabId first = FirstTab();
+  const TabId music = OpenTab("https://music.example/");
+  ASSERT_TRUE(engine_->SetTabAudibleForTesting(window_, music, true));
+  ASSERT_TRUE(engine_->SetTabMuted(window_, music, false));
+  auto cachedTab = [&](TabId tab) { return coordinator_->window_cache().FindTab(window_, tab); };
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return cachedTab(music) && SnapshotTabAudio(*cachedTab(music)) == 1; },
+      "the cache to hear the music tab"));
+  auto engineHas = [&](TabId tab) {
+    for (const auto& t : Engine().tabs) {
+      if (t.id == tab) return true;
+    }
+    return false;
+  };
+  auto itemOf = [&](const std::string& id) -> const IxoMenuItem* {
+    for (const IxoMenuItem& item : shell_->menus()->last_items()) {
+      if (item.id == id) return &item;
+    }
+    return nullptr;
+  };
+  const std::wstring closeBelow = I18nString("sidebar.tabContextMenu.closeTabsBelow");
+  struct Case {
+    const char* name;
+    TabId row;            // the tab whose row is right-clicked
+    const wchar_t* pick;  // empty: the menu is closed unpicked
+  };
+  ASSERT_TRUE(Settled());
+  engine_->HoldWindowReportsForTesting(true);
+  TabId late = 0;
+  engine_->OpenTab(&late, window_, "https://late.example/");
+  ASSERT_GT(late, 0);
+  ASSERT_TRUE(engine_->SetTabMuted(window_, music, true));
+  ASSERT_EQ(cachedTab(late), nullptr);
+  for (const Case& c : {Case{"the music row", music, L""},
+                        Case{"close below the first row", first, closeBelow.c_str()}}) {
+    SCOPED_TRACE(c.name);
+    const int row = RowOf(c.row);
+    ASSERT_GE(row, 0);
+    const POINT at = Screen(Middle(View().TabRows()[row].rect));
+    if (*c.pick) {
+      ASSERT_TRUE(RightClickAndPick(at, c.pick));
+      ASSERT_TRUE(ixo_test::WaitForMenusClosed());
+      ASSERT_TRUE(ixo_test::WaitForState([&] { return !engineHas(music); },
+                                         "the music tab shown below to close"));
+      EXPECT_TRUE(engineHas(late)) << "the tab not yet reported stays";
+      EXPECT_TRUE(engineHas(first));
+    } else {
+      EXPECT_FALSE(RightClickAndPick(at, L"\x1F"));
+      ASSERT_TRUE(ixo_test::WaitForMenusClosed());
+      // The sound the sidebar shows, not the mute the engine took since.
+      EXPECT_NE(itemOf("tab.mute"), nullptr);
+      EXPECT_EQ(itemOf("tab.unmute"), nullptr);
+      // The shown tabs end with this one.
+      const IxoMenuItem* below = itemOf("tab.closeAfter");
+      ASSERT_NE(below, nullptr);
+      EXPECT_FALSE(below->enabled);
+    }
+  }
+  engine_->HoldWindowReportsForTesting(false);
 }
 
 }  // namespace
