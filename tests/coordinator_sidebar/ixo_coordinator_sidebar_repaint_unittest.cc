@@ -1298,5 +1298,64 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ATabMenuWhileTheReportsLagIsBuiltFromTh
   engine_->HoldWindowReportsForTesting(false);
 }
 
+// Ctrl+H while the engine's reports lag its tabs: a history tab the window
+// has not been told of is not the one it goes to, and a history tab closed
+// since the last report is not gone to in vain; either way a new history tab
+// opens.
+TEST_F(IxoCoordinatorSidebarRepaintTest, TheHistoryKeyWhileTheReportsLagGoesByTheShownTabs) {
+  const TabId first = FirstTab();
+  auto historyTabs = [&] {
+    std::vector<TabId> tabs;
+    for (const auto& t : Engine().tabs) {
+      if (t.url.rfind("chrome://history", 0) == 0) tabs.push_back(t.id);
+    }
+    return tabs;
+  };
+  auto cachedHistory = [&] {
+    const ixo_framework::WindowSnapshot* cached = coordinator_->window_cache().Find(window_);
+    if (!cached) return false;
+    return std::any_of(cached->tabs.begin(), cached->tabs.end(), [](const auto& t) {
+      return t.url.rfind("chrome://history", 0) == 0;
+    });
+  };
+  struct Case {
+    const char* name;
+    bool reportedFirst;  // the history tab reaches the cache before the hold
+  };
+  for (const Case& c : {Case{"a history tab not yet reported", false},
+                        Case{"a history tab closed since its report", true}}) {
+    SCOPED_TRACE(c.name);
+    engine_->HoldWindowReportsForTesting(false);
+    for (TabId tab : historyTabs()) engine_->CloseTab(window_, tab);
+    ASSERT_TRUE(ixo_test::WaitForState([&] { return !cachedHistory(); },
+                                       "the cache to hold no history tab"));
+    if (!c.reportedFirst) engine_->HoldWindowReportsForTesting(true);
+    TabId history = 0;
+    engine_->OpenTab(&history, window_, "chrome://history/");
+    ASSERT_GT(history, 0);
+    ASSERT_TRUE(engine_->ActivateTab(window_, first));
+    if (c.reportedFirst) {
+      ASSERT_TRUE(ixo_test::WaitForState(cachedHistory, "the cache to hold the history tab"));
+      ASSERT_TRUE(WaitForActiveRow(first));
+      engine_->HoldWindowReportsForTesting(true);
+      engine_->CloseTab(window_, history);
+      ASSERT_TRUE(historyTabs().empty());
+    }
+    const std::vector<TabId> before = historyTabs();
+    SetForegroundWindow(Hwnd());
+    ASSERT_TRUE(ixo_test::WaitForForeground(Hwnd()));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+h"));
+    EXPECT_TRUE(ixo_test::WaitForState(
+        [&] {
+          for (TabId tab : historyTabs()) {
+            if (std::find(before.begin(), before.end(), tab) == before.end()) return true;
+          }
+          return false;
+        },
+        "a new history tab"));
+  }
+  engine_->HoldWindowReportsForTesting(false);
+}
+
 }  // namespace
 }  // namespace ixo_client
