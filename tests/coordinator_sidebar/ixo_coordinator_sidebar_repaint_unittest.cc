@@ -2,7 +2,8 @@
 // as a person uses it: a tab row's Pin or Add to Bookmarks, picked with real
 // clicks, shows the new tile or bookmark and keeps the tab rows at once; the
 // hidden sidebar's floating panel shows its rows, takes a real click on
-// them, and the toggle brings the docked sidebar back.
+// them, and the toggle brings the docked sidebar back. While the engine's
+// reports lag, the tab menu and Ctrl+H go by the tabs the window was told of.
 #include <gtest/gtest.h>
 
 #include <algorithm>
