@@ -1261,9 +1261,18 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ATabMenuWhileTheReportsLagIsBuiltFromTh
   const std::wstring closeBelow = I18nString("sidebar.tabContextMenu.closeTabsBelow");
   struct Case {
     const char* name;
-    TabId row;            // the tab whose row is right-clicked
+    TabId row;            // the tab whose row is right-clicked; 0: the group's header
     const wchar_t* pick;  // empty: the menu is closed unpicked
   };
+  // The music tab in a group of its own, so its header has a menu too.
+  const std::string ids = "[" + std::to_string(music) + "]";
+  const char* made = engine_->CreateTabGroup(window_, ids.c_str());
+  ASSERT_NE(made, nullptr);
+  const std::string group = made;
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return cachedTab(music) && cachedTab(music)->group_token == group &&
+                   !View().GroupHeaders().empty(); },
+      "the group's header"));
   ASSERT_TRUE(Settled());
   engine_->HoldWindowReportsForTesting(true);
   TabId late = 0;
@@ -1271,13 +1280,26 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ATabMenuWhileTheReportsLagIsBuiltFromTh
   ASSERT_GT(late, 0);
   ASSERT_TRUE(engine_->SetTabMuted(window_, music, true));
   ASSERT_EQ(cachedTab(late), nullptr);
-  for (const Case& c : {Case{"the music row", music, L""},
+  for (const Case& c : {Case{"the music row", music, L""}, Case{"the group's header", 0, L""},
                         Case{"close below the first row", first, closeBelow.c_str()}}) {
     SCOPED_TRACE(c.name);
-    const int row = RowOf(c.row);
-    ASSERT_GE(row, 0);
-    const POINT at = Screen(Middle(View().TabRows()[row].rect));
-    if (*c.pick) {
+    POINT at{};
+    if (c.row == 0) {
+      ASSERT_FALSE(View().GroupHeaders().empty());
+      at = Screen(Middle(View().GroupHeaders().front().rect));
+    } else {
+      const int row = RowOf(c.row);
+      ASSERT_GE(row, 0);
+      at = Screen(Middle(View().TabRows()[row].rect));
+    }
+    if (c.row == 0) {
+      EXPECT_FALSE(RightClickAndPick(at, L"\x1F"));
+      ASSERT_TRUE(ixo_test::WaitForMenusClosed());
+      // The group ends the shown tabs.
+      const IxoMenuItem* below = itemOf("group.closeAfter");
+      ASSERT_NE(below, nullptr);
+      EXPECT_FALSE(below->enabled);
+    } else if (*c.pick) {
       ASSERT_TRUE(RightClickAndPick(at, c.pick));
       ASSERT_TRUE(ixo_test::WaitForMenusClosed());
       ASSERT_TRUE(ixo_test::WaitForState([&] { return !engineHas(music); },
