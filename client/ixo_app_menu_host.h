@@ -159,6 +159,9 @@ class IxoAppMenuHost {
   virtual bool PaneBackForward(bool forward) = 0;
   // The engine's record of the window; null when none.
   virtual const ixo_framework::WindowSnapshot* CachedWindow(ixo_framework::WindowId window) = 0;
+  // The coordinator's cached record of the window, which trails the engine
+  // until its next report; null when not cached.
+  virtual const ixo_framework::WindowSnapshot* CoordinatorWindow(ixo_framework::WindowId window) = 0;
   virtual void ShowOpenedTab(ixo_framework::WindowId window, ixo_framework::TabId tab) = 0;
   // The engine reopened the window's last closed tab; `before` were its tabs
   // until then.

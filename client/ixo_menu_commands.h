@@ -23,8 +23,11 @@ class IxoMenuCommands {
   virtual ixo_framework::IxoFramework* Framework() = 0;
   // The shell window still hosts a browser with that engine window id.
   virtual bool HostsBrowser(ixo_framework::WindowId window) = 0;
-  // The coordinator's cached snapshot of the window; null when not cached.
+  // The engine's record of the window; null when none.
   virtual const ixo_framework::WindowSnapshot* CachedWindow(ixo_framework::WindowId window) = 0;
+  // The coordinator's cached record of the window, which trails the engine
+  // until its next report; null when not cached.
+  virtual const ixo_framework::WindowSnapshot* CoordinatorWindow(ixo_framework::WindowId window) = 0;
   // The tab the sidebar view records as the window's active tab (0 when none).
   virtual int32_t ActiveTabId() = 0;
   virtual bool IsAgentDriven() = 0;

@@ -157,6 +157,20 @@ const ixo_framework::WindowSnapshot* IxoShellWindowMenus::CachedWindow(WindowId 
   return &snapshot_;
 }
 
+const ixo_framework::WindowSnapshot* IxoShellWindowMenus::CoordinatorWindow(WindowId window) const {
+  const EngineWindowCache* cache = shell_.params().cache;
+  return cache ? cache->Find(window) : nullptr;
+}
+
+bool IxoShellWindowMenus::EngineHasTab(WindowId window, ixo_framework::TabId tab) {
+  const ixo_framework::WindowSnapshot* snapshot = CachedWindow(window);
+  if (!snapshot || tab <= 0) return false;
+  for (const auto& record : snapshot->tabs) {
+    if (record.tab_id == tab) return true;
+  }
+  return false;
+}
+
 int32_t IxoShellWindowMenus::ActiveTabId() {
   const ixo_framework::WindowSnapshot* snapshot = CachedWindow(shell_.ActiveBrowserId());
   if (!snapshot) return 0;

@@ -188,6 +188,10 @@ class IxoShellWindowMenus final {
   // The engine's snapshot of a window; null when the engine has none. Valid
   // until the next call.
   const ixo_framework::WindowSnapshot* CachedWindow(ixo_framework::WindowId window);
+  // The coordinator's cached record of a window; null when not cached.
+  const ixo_framework::WindowSnapshot* CoordinatorWindow(ixo_framework::WindowId window) const;
+  // The engine still holds the tab in the window.
+  bool EngineHasTab(ixo_framework::WindowId window, ixo_framework::TabId tab);
   int32_t ActiveTabId();
   // The engine window of the split pane beside the page while that pane has
   // the keyboard focus; 0 while the page's own pane has it.
@@ -266,6 +270,9 @@ class IxoShellMenuShared : public Host {
   bool IsAgentDriven() override { return menus_.IsAgentDriven(); }
   const ixo_framework::WindowSnapshot* CachedWindow(ixo_framework::WindowId window) override {
     return menus_.CachedWindow(window);
+  }
+  const ixo_framework::WindowSnapshot* CoordinatorWindow(ixo_framework::WindowId window) override {
+    return menus_.CoordinatorWindow(window);
   }
   void BeginUndo(const char* labelKey) override { menus_.BeginUndo(labelKey); }
   void EndUndo() override { menus_.EndUndo(); }

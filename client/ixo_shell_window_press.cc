@@ -264,7 +264,7 @@ bool IxoShellWindowPress::NavigateHistoryInNewTab(bool forward, bool shiftHeld) 
   ixo_framework::IxoFramework* framework = menus_.Framework();
   const WindowId window = shell_.ActiveBrowserId();
   if (window <= 0 || !framework || shell_.IsAgentDriven()) return false;
-  const ixo_framework::WindowSnapshot* before = menus_.CachedWindow(window);
+  const ixo_framework::WindowSnapshot* before = menus_.CoordinatorWindow(window);
   if (!before) return false;
   TabId from = 0;
   for (const auto& tab : before->tabs) {
@@ -272,8 +272,10 @@ bool IxoShellWindowPress::NavigateHistoryInNewTab(bool forward, bool shiftHeld) 
     // A pane of a split takes the plain step.
     if (!tab.split_id.empty()) return false;
     from = tab.tab_id;
+    break;
   }
-  if (from == 0) return false;
+  // A tab closed since the cache's last report could not be stepped back to.
+  if (from == 0 || !menus_.EngineHasTab(window, from)) return false;
   if (!framework->ExecuteCommand(window, kDuplicateTabCommand)) return false;
   const ixo_framework::WindowSnapshot* after = menus_.CachedWindow(window);
   TabId duplicate = 0;

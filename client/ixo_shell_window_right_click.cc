@@ -437,9 +437,9 @@ void IxoShellWindowRightClick::ShowGroupMenu(POINT client, const std::string& to
                                         const std::wstring& title, COLORREF color) {
   const WindowId window = shell_.ActiveBrowserId();
   ShellPreferencesHost* preferences = menus_.StoredPreferences();
-  const std::set<int> tabs = TabIdsOfGroup(menus_.CachedWindow(window), token);
+  const std::set<int> tabs = TabIdsOfGroup(menus_.CoordinatorWindow(window), token);
   const DirectionalCloseFlags flags = ComputeDirectionalCloseFlags(
-      menus_.CachedWindow(window), tabs, preferences && preferences->DirectionalTabClosing(),
+      menus_.CoordinatorWindow(window), tabs, preferences && preferences->DirectionalTabClosing(),
       menus_.Layout().horizontalTabs, menus_.IsAgentDriven());
   const IxoMenuPick pick =
       menus_.ShowItems(BuildTabGroupMenu(TabGroupColorChoices(color), flags), client, TPM_RIGHTBUTTON);
@@ -474,7 +474,7 @@ void IxoShellWindowRightClick::ShowPinnedMenu(const TabSelectionEntry& row, POIN
       LiveUrlForReplace(row, menus_.CachedWindow(window), menus_.IsIncognito(), &proposedTitle);
   const PinnedMenuState state = PinnedMenuStateOf(
       row, !liveUrl.empty(), !proposedTitle.empty(),
-      RowMediaState(menus_.CachedWindow(window), row.liveTabIds));
+      RowMediaState(menus_.CoordinatorWindow(window), row.liveTabIds));
   const IxoMenuPick pick = menus_.ShowItems(BuildPinnedMenu(state), client, TPM_RIGHTBUTTON);
   if (pick.id.empty() || !shell_.window_handle()) return;
   RunPinnedMenuCommand(menus_.row_commands(), window, row, liveUrl, proposedTitle, pick);
@@ -487,7 +487,7 @@ void IxoShellWindowRightClick::ShowBookmarkMenu(const TabSelectionEntry& row, PO
       LiveUrlForReplace(row, menus_.CachedWindow(window), menus_.IsIncognito(), &proposedTitle);
   const BookmarkMenuState state =
       BookmarkMenuStateOf(row, !liveUrl.empty(), !proposedTitle.empty(),
-                          RowMediaState(menus_.CachedWindow(window), row.liveTabIds),
+                          RowMediaState(menus_.CoordinatorWindow(window), row.liveTabIds),
                           menus_.IsIncognito() ? std::vector<IxoMenuChoice>()
                                                : OtherSpaceChoices(/*includeIncognito=*/false));
   const IxoMenuPick pick = menus_.ShowItems(BuildBookmarkMenu(state), client, TPM_RIGHTBUTTON);
@@ -541,7 +541,7 @@ void IxoShellWindowRightClick::ShowTabMenu(const Rows& now, const TabSelectionEn
     FillSplitMenuState(*snapshot, row, &state);
   }
   state.activePane = ActivePaneOf(row, menus_.row_commands().ActiveTabId());
-  state.mediaState = RowMediaState(menus_.CachedWindow(window), tabs);
+  state.mediaState = RowMediaState(menus_.CoordinatorWindow(window), tabs);
   IxoMenuBookmarkSource* source = menus_.row_commands().BookmarkSource();
   state.foldersAllowed = !state.isSplit && !state.incognito && source;
   if (state.foldersAllowed) state.folderChoices = BookmarkFolderChoices(*source, menus_.ShellWindowId());
@@ -556,7 +556,7 @@ void IxoShellWindowRightClick::ShowTabMenu(const Rows& now, const TabSelectionEn
   ShellPreferencesHost* preferences = menus_.StoredPreferences();
   const std::set<int> reference(tabs.begin(), tabs.end());
   state.closeFlags = ComputeDirectionalCloseFlags(
-      menus_.CachedWindow(window), reference, preferences && preferences->DirectionalTabClosing(),
+      menus_.CoordinatorWindow(window), reference, preferences && preferences->DirectionalTabClosing(),
       menus_.Layout().horizontalTabs, menus_.IsAgentDriven());
   const IxoMenuPick pick = menus_.ShowItems(BuildTabMenu(state), client, TPM_RIGHTBUTTON);
   if (pick.id.empty() || !shell_.window_handle()) return;

@@ -52,9 +52,12 @@ bool RunGroupEdit(IxoMenuCommands& host, IxoFramework* framework, WindowId windo
     framework->UngroupTabGroup(window, token.c_str());
     return true;
   }
-  const std::set<int> tabs = TabIdsOfGroup(host.CachedWindow(window), token);
+  const std::set<int> tabs = TabIdsOfGroup(host.CoordinatorWindow(window), token);
   if (id == "group.close") {
-    std::vector<int32_t> ascending(tabs.begin(), tabs.end());
+    // A tab closed since the cache's last report is left out of the record
+    // kept for reopening.
+    const std::vector<int32_t> ascending =
+        TabsTheEngineHolds(host, window, std::vector<int32_t>(tabs.begin(), tabs.end()));
     if (ascending.empty() || !host.CloseTabsReopenable(window, ascending)) {
       framework->CloseTabGroup(window, token.c_str());
     }

@@ -86,12 +86,28 @@ void CloseTabs(IxoMenuCommands& host, WindowId window, const std::vector<int32_t
   for (int32_t tab : tabs) framework->CloseTab(window, tab);
 }
 
+std::vector<int32_t> TabsTheEngineHolds(IxoMenuCommands& host, WindowId window,
+                                        const std::vector<int32_t>& tabs) {
+  std::vector<int32_t> held;
+  const WindowSnapshot* engine = host.CachedWindow(window);
+  if (!engine) return held;
+  std::set<int32_t> live;
+  for (const ixo_framework::WindowSnapshotTab& tab : engine->tabs) live.insert(tab.tab_id);
+  for (int32_t tab : tabs) {
+    if (live.count(tab)) held.push_back(tab);
+  }
+  return held;
+}
+
 void CloseTabsBeside(IxoMenuCommands& host, WindowId window, const std::set<int>& reference,
                      bool after) {
-  const WindowSnapshot* cached = host.CachedWindow(window);
+  const WindowSnapshot* cached = host.CoordinatorWindow(window);
   if (!cached || !host.Framework() || host.IsAgentDriven()) return;
   const std::vector<int> beside = TabsBesideSelection(cached->tabs, reference, after);
-  CloseTabs(host, window, std::vector<int32_t>(beside.begin(), beside.end()));
+  // The cache trails the engine: a tab closed since its last report is not
+  // closed again, nor kept for reopening.
+  CloseTabs(host, window,
+            TabsTheEngineHolds(host, window, std::vector<int32_t>(beside.begin(), beside.end())));
 }
 
 void SetTabsMuted(IxoFramework* framework, WindowId window, const std::vector<int32_t>& tabs,

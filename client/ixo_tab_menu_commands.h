@@ -29,6 +29,9 @@ std::optional<std::string> PromptNewFolderName(IxoMenuCommands& host);
 // Reopenable through the coordinator, else in one engine call, else one by one.
 void CloseTabs(IxoMenuCommands& host, ixo_framework::WindowId window,
                const std::vector<int32_t>& tabs);
+// The tabs of the list the engine's record of the window still holds, in order.
+std::vector<int32_t> TabsTheEngineHolds(IxoMenuCommands& host, ixo_framework::WindowId window,
+                                        const std::vector<int32_t>& tabs);
 void CloseTabsBeside(IxoMenuCommands& host, ixo_framework::WindowId window,
                      const std::set<int>& reference, bool after);
 void SetTabsMuted(ixo_framework::IxoFramework* framework, ixo_framework::WindowId window,

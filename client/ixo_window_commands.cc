@@ -229,12 +229,21 @@ void IxoWindowCommands::OpenPage(const char* url, bool present) {
   if (present) host_->ShowOpenedTab(window, tab);
 }
 
+bool IxoWindowCommands::EngineHasTab(ixo_framework::WindowId window, ixo_framework::TabId tab) {
+  const ixo_framework::WindowSnapshot* engine = host_->CachedWindow(window);
+  if (!engine) return false;
+  for (const ixo_framework::WindowSnapshotTab& record : engine->tabs) {
+    if (record.tab_id == tab) return true;
+  }
+  return false;
+}
+
 void IxoWindowCommands::OpenHistoryPage(bool archived) {
   ixo_framework::IxoFramework* framework = host_->Framework();
   const ixo_framework::WindowId window = host_->SpaceEngineWindow();
   if (!framework || window < 1) return;
   if (!archived && !host_->IsIncognito()) {
-    if (const ixo_framework::WindowSnapshot* cached = host_->CachedWindow(window)) {
+    if (const ixo_framework::WindowSnapshot* cached = host_->CoordinatorWindow(window)) {
       for (const ixo_framework::WindowSnapshotTab& tab : cached->tabs) {
         bool history = false;
         for (const char* prefix : {"chrome://history", "ixo://history"}) {
@@ -242,8 +251,11 @@ void IxoWindowCommands::OpenHistoryPage(bool archived) {
           history = history || (tab.url.compare(0, n, prefix) == 0 &&
                                 (tab.url.size() == n || strchr("/?#", tab.url[n]) != nullptr));
         }
+        // A history tab closed since the last report would be activated in
+        // vain, leaving the command without a page.
         if (!tab.reader_surface && history &&
-            tab.url.find("://history/archived") == std::string::npos) {
+            tab.url.find("://history/archived") == std::string::npos &&
+            EngineHasTab(window, tab.tab_id)) {
           framework->ActivateTab(window, tab.tab_id);
           return;
         }
@@ -258,7 +270,7 @@ void IxoWindowCommands::CloseActiveTab() {
   ixo_framework::IxoFramework* framework = host_->Framework();
   const ixo_framework::WindowId window = host_->SpaceEngineWindow();
   const int32_t tab = host_->ActiveTabId();
-  const ixo_framework::WindowSnapshot* cached = host_->CachedWindow(window);
+  const ixo_framework::WindowSnapshot* cached = host_->CoordinatorWindow(window);
   HWND shell = host_->Hwnd();
   if (framework && window > 0 && tab > 0) {
     if (host_->BookmarkSource() && host_->CloseSplitOfTab(tab)) return;
@@ -298,7 +310,7 @@ void IxoWindowCommands::BookmarkAllTabs() {
   }
   const std::string folder = host_->CreateBookmarkFolder(WideToUtf8(name));
   const ixo_framework::WindowId window = host_->SpaceEngineWindow();
-  const ixo_framework::WindowSnapshot* cached = host_->CachedWindow(window);
+  const ixo_framework::WindowSnapshot* cached = host_->CoordinatorWindow(window);
   // The toast tells how many were bookmarked, none when no folder was made.
   int count = 0;
   if (!folder.empty() && cached && window > 0) {

@@ -66,6 +66,8 @@ class IxoWindowCommands {
   void ExportBookmarks();
   void StepSpace(bool forward);
   void OpenHistoryPage(bool archived);
+  // The engine still holds the tab in the window.
+  bool EngineHasTab(ixo_framework::WindowId window, ixo_framework::TabId tab);
   void OpenPage(const char* url, bool present);
   void EditAddressField(IxoCommand command);
   std::wstring SpaceName(const std::string& spaceId) const;

@@ -2,7 +2,8 @@
 // as a person uses it: a tab row's Pin or Add to Bookmarks, picked with real
 // clicks, shows the new tile or bookmark and keeps the tab rows at once; the
 // hidden sidebar's floating panel shows its rows, takes a real click on
-// them, and the toggle brings the docked sidebar back.
+// them, and the toggle brings the docked sidebar back. While the engine's
+// reports lag, the tab menu and Ctrl+H go by the tabs the window was told of.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,15 +26,18 @@
 #include "ixo_floating_sidebar.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
+#include "ixo_menu_model.h"
 #include "ixo_omnibox_session.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
 #include "ixo_space_manager.h"
 #include "ixo_spaces_strip.h"
 #include "ixo_sidebar_split_drop_zones.h"
+#include "ixo_sidebar_snapshot_tabs.h"
 #include "ixo_sidebar_view_probe.h"
 #include "ixo_split_drop_cards.h"
 #include "ixo_text_conversion.h"
@@ -1226,6 +1230,154 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, RepaintsOfSmallPiecesAddUpToAWholeRepai
     EXPECT_EQ(FirstDifference(pieces, full, client.right, nullptr, CoveredBy(Hwnd())), "")
         << "the pieces differ from a repaint of the whole window there";
   }
+}
+
+// While the engine's reports lag its tabs, a tab menu opened with a real right
+// click is built from the window the sidebar shows, and its close-below pick
+// closes the tabs shown below: a tab the engine opened since, and a mute it
+// took since, are not in the menu until they are reported.
+TEST_F(IxoCoordinatorSidebarRepaintTest, ATabMenuWhileTheReportsLagIsBuiltFromTheShownTabs) {
+  coordinator_->preferences().SetDirectionalTabClosingEnabled(true);
+  const TabId first = FirstTab();
+  const TabId music = OpenTab("https://music.example/");
+  ASSERT_TRUE(engine_->SetTabAudibleForTesting(window_, music, true));
+  ASSERT_TRUE(engine_->SetTabMuted(window_, music, false));
+  auto cachedTab = [&](TabId tab) { return coordinator_->window_cache().FindTab(window_, tab); };
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return cachedTab(music) && SnapshotTabAudio(*cachedTab(music)) == 1; },
+      "the cache to hear the music tab"));
+  auto engineHas = [&](TabId tab) {
+    for (const auto& t : Engine().tabs) {
+      if (t.id == tab) return true;
+    }
+    return false;
+  };
+  auto itemOf = [&](const std::string& id) -> const IxoMenuItem* {
+    for (const IxoMenuItem& item : shell_->menus()->last_items()) {
+      if (item.id == id) return &item;
+    }
+    return nullptr;
+  };
+  const std::wstring closeBelow = I18nString("sidebar.tabContextMenu.closeTabsBelow");
+  struct Case {
+    const char* name;
+    TabId row;            // the tab whose row is right-clicked; 0: the group's header
+    const wchar_t* pick;  // empty: the menu is closed unpicked
+  };
+  // The music tab in a group of its own, so its header has a menu too.
+  const std::string ids = "[" + std::to_string(music) + "]";
+  const char* made = engine_->CreateTabGroup(window_, ids.c_str());
+  ASSERT_NE(made, nullptr);
+  const std::string group = made;
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return cachedTab(music) && cachedTab(music)->group_token == group &&
+                   !View().GroupHeaders().empty(); },
+      "the group's header"));
+  ASSERT_TRUE(Settled());
+  engine_->HoldWindowReportsForTesting(true);
+  TabId late = 0;
+  engine_->OpenTab(&late, window_, "https://late.example/");
+  ASSERT_GT(late, 0);
+  ASSERT_TRUE(engine_->SetTabMuted(window_, music, true));
+  ASSERT_EQ(cachedTab(late), nullptr);
+  for (const Case& c : {Case{"the music row", music, L""}, Case{"the group's header", 0, L""},
+                        Case{"close below the first row", first, closeBelow.c_str()}}) {
+    SCOPED_TRACE(c.name);
+    POINT at{};
+    if (c.row == 0) {
+      ASSERT_FALSE(View().GroupHeaders().empty());
+      at = Screen(Middle(View().GroupHeaders().front().rect));
+    } else {
+      const int row = RowOf(c.row);
+      ASSERT_GE(row, 0);
+      at = Screen(Middle(View().TabRows()[row].rect));
+    }
+    if (c.row == 0) {
+      EXPECT_FALSE(RightClickAndPick(at, L"\x1F"));
+      ASSERT_TRUE(ixo_test::WaitForMenusClosed());
+      // The group ends the shown tabs.
+      const IxoMenuItem* below = itemOf("group.closeAfter");
+      ASSERT_NE(below, nullptr);
+      EXPECT_FALSE(below->enabled);
+    } else if (*c.pick) {
+      ASSERT_TRUE(RightClickAndPick(at, c.pick));
+      ASSERT_TRUE(ixo_test::WaitForMenusClosed());
+      ASSERT_TRUE(ixo_test::WaitForState([&] { return !engineHas(music); },
+                                         "the music tab shown below to close"));
+      EXPECT_TRUE(engineHas(late)) << "the tab not yet reported stays";
+      EXPECT_TRUE(engineHas(first));
+    } else {
+      EXPECT_FALSE(RightClickAndPick(at, L"\x1F"));
+      ASSERT_TRUE(ixo_test::WaitForMenusClosed());
+      // The sound the sidebar shows, not the mute the engine took since.
+      EXPECT_NE(itemOf("tab.mute"), nullptr);
+      EXPECT_EQ(itemOf("tab.unmute"), nullptr);
+      // The shown tabs end with this one.
+      const IxoMenuItem* below = itemOf("tab.closeAfter");
+      ASSERT_NE(below, nullptr);
+      EXPECT_FALSE(below->enabled);
+    }
+  }
+  engine_->HoldWindowReportsForTesting(false);
+}
+
+// Ctrl+H while the engine's reports lag its tabs: a history tab the window
+// has not been told of is not the one it goes to, and a history tab closed
+// since the last report is not gone to in vain; either way a new history tab
+// opens.
+TEST_F(IxoCoordinatorSidebarRepaintTest, TheHistoryKeyWhileTheReportsLagGoesByTheShownTabs) {
+  const TabId first = FirstTab();
+  auto historyTabs = [&] {
+    std::vector<TabId> tabs;
+    for (const auto& t : Engine().tabs) {
+      if (t.url.rfind("chrome://history", 0) == 0) tabs.push_back(t.id);
+    }
+    return tabs;
+  };
+  auto cachedHistory = [&] {
+    const ixo_framework::WindowSnapshot* cached = coordinator_->window_cache().Find(window_);
+    if (!cached) return false;
+    return std::any_of(cached->tabs.begin(), cached->tabs.end(), [](const auto& t) {
+      return t.url.rfind("chrome://history", 0) == 0;
+    });
+  };
+  struct Case {
+    const char* name;
+    bool reportedFirst;  // the history tab reaches the cache before the hold
+  };
+  for (const Case& c : {Case{"a history tab not yet reported", false},
+                        Case{"a history tab closed since its report", true}}) {
+    SCOPED_TRACE(c.name);
+    engine_->HoldWindowReportsForTesting(false);
+    for (TabId tab : historyTabs()) engine_->CloseTab(window_, tab);
+    ASSERT_TRUE(ixo_test::WaitForState([&] { return !cachedHistory(); },
+                                       "the cache to hold no history tab"));
+    if (!c.reportedFirst) engine_->HoldWindowReportsForTesting(true);
+    TabId history = 0;
+    engine_->OpenTab(&history, window_, "chrome://history/");
+    ASSERT_GT(history, 0);
+    ASSERT_TRUE(engine_->ActivateTab(window_, first));
+    if (c.reportedFirst) {
+      ASSERT_TRUE(ixo_test::WaitForState(cachedHistory, "the cache to hold the history tab"));
+      ASSERT_TRUE(WaitForActiveRow(first));
+      engine_->HoldWindowReportsForTesting(true);
+      engine_->CloseTab(window_, history);
+      ASSERT_TRUE(historyTabs().empty());
+    }
+    const std::vector<TabId> before = historyTabs();
+    SetForegroundWindow(Hwnd());
+    ASSERT_TRUE(ixo_test::WaitForForeground(Hwnd()));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+h"));
+    EXPECT_TRUE(ixo_test::WaitForState(
+        [&] {
+          for (TabId tab : historyTabs()) {
+            if (std::find(before.begin(), before.end(), tab) == before.end()) return true;
+          }
+          return false;
+        },
+        "a new history tab"));
+  }
+  engine_->HoldWindowReportsForTesting(false);
 }
 
 }  // namespace

@@ -140,6 +140,9 @@ class FakeAppMenuHost final : public IxoAppMenuHost {
   const WindowSnapshot* CachedWindow(ixo_framework::WindowId window) override {
     return window == 7 && cached ? &snapshot : nullptr;
   }
+  const WindowSnapshot* CoordinatorWindow(ixo_framework::WindowId window) override {
+    return CachedWindow(window);
+  }
   void ShowOpenedTab(ixo_framework::WindowId window, TabId tab) override {
     calls.push_back("ShowOpenedTab(" + std::to_string(window) + "," + std::to_string(tab) + ")");
   }

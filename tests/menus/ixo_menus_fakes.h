@@ -205,6 +205,7 @@ class RecordingMenuCommands final : public IxoMenuCommands {
   const WindowSnapshot* CachedWindow(WindowId id) override {
     return id == window && cached ? &snapshot : nullptr;
   }
+  const WindowSnapshot* CoordinatorWindow(WindowId id) override { return CachedWindow(id); }
   int32_t ActiveTabId() override { return activeTab; }
   bool IsAgentDriven() override { return agentDriven; }
   bool PinRow(const std::string& key) override { return Log("PinRow(" + key + ")"); }

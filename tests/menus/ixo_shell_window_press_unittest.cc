@@ -442,7 +442,8 @@ TEST_F(ShellWindowPressTest, APressOutsideTheAddressFieldGivesItsKeysBackToThePa
 // Ctrl+click on back opens the previous page in a duplicate of the tab; with
 // Shift the duplicate stays in front.
 TEST_F(ShellWindowPressTest, CtrlClickOnBackOpensThePreviousPageInANewTab) {
-  MakeShell(OpenEngineWindow(), "a");
+  // The tab the press starts from is read from the coordinator's cache.
+  MakeShell(OpenEngineWindow(), "a", [this](ShellWindowParams* p) { p->cache = &cache_; });
   Front();
   const ixo_framework::WindowId window = shell_->ActiveBrowserId();
   engine_->NavigateWindow(window, "https://a.example/");
@@ -459,6 +460,7 @@ TEST_F(ShellWindowPressTest, CtrlClickOnBackOpensThePreviousPageInANewTab) {
     SCOPED_TRACE(shift ? "with Shift" : "without Shift");
     const std::wstring keys = shift ? L"ctrl+shift" : L"ctrl";
     const size_t count = Snapshot().tabs.size();
+    ASSERT_TRUE(cache_.Refresh(engine_.get(), window));
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenArgs(back) + L" keydown " + keys +
                                      L" click 1 keyup " + keys));
     ASSERT_TRUE(PumpUntil([&] { return Snapshot().tabs.size() == count + 1; }, 3000));

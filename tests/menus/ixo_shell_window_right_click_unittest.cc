@@ -511,7 +511,8 @@ class ShellRightClickTest : public ShellWindowTest {
 };
 
 TEST_F(ShellRightClickTest, ATabRowOpensTheTabMenuWhoseDuplicateReachesTheEngine) {
-  MakeSidebarShell();
+  // The menu's sound entry follows the coordinator's cache.
+  MakeSidebarShell(/*withOperations=*/false, /*withAgentTask=*/false, /*withCache=*/true);
   const int row = RowOf(tabs_[3]);
   ASSERT_GE(row, 0);
   const size_t before = TabCount();
