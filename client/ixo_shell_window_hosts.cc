@@ -285,6 +285,8 @@ void IxoShellWindowHosts::SetHoveredItem(int kind, int index) {
     if (pipBefore || kind == kHoverPip) {
       // The row of the expanded strip starts its card afresh for each pip.
       if (strip_->expanded()) strip_->ResetHover("");
+      // The dot under the pointer opens into an icon.
+      if (strip_->dots()) strip_->Rebuild();
       const RECT r = stripHost_.StripInvalidRect();
       if (hwnd_) InvalidateRect(hwnd_, &r, FALSE);
     }

@@ -541,5 +541,42 @@ TEST_F(CoordinatorShellLayoutTest, OnlyAPageFillingTheWindowTakesTheAddressField
   EXPECT_TRUE(FieldShown());
 }
 
+// At the bottom of the sidebar, a row of many Spaces shows them as dots; the
+// dot under the pointer opens into an icon, and the current Space's again
+// once the pointer leaves the row.
+TEST_F(CoordinatorShellLayoutTest, TheDotUnderThePointerOpensIntoAnIcon) {
+  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }));
+  for (int i = 0; i < 14; ++i) {
+    IxoSpace extra;
+    extra.name = "Extra " + std::to_string(i);
+    extra.profileId = "Profile 2";
+    ASSERT_FALSE(manager_->AddRestoredSpace(extra).empty());
+  }
+  coordinator_->preferences().SetSpaceStripAtBottom(true);
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_TRUE(PumpUntil([&] { return strip->expanded() && strip->dots() && strip->pips().size() == 16; }))
+      << "sixteen Spaces at the bottom show as dots";
+  int current = -1;
+  for (size_t i = 0; i < strip->pips().size(); ++i) {
+    if (strip->pips()[i].id == shell_->CurrentSpaceId()) current = static_cast<int>(i);
+  }
+  ASSERT_GE(current, 0);
+  ASSERT_EQ(strip->expandedDotIndex(), current);
+  const int target = current < 8 ? 12 : 3;
+  const RECT dot = strip->PipRect(target);
+  POINT centre{(dot.left + dot.right) / 2, (dot.top + dot.bottom) / 2};
+  ASSERT_EQ(strip->PipAt(centre), target);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(dot)));
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return strip->expandedDotIndex() == target; },
+                                     "the hovered dot to open"));
+  Screenshot(L"shell_layout_hovered_dot.png");
+  const RECT content = shell_->hosts()->ComputeLayout(true).content;
+  ASSERT_FALSE(IsRectEmpty(&content));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(content)));
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return strip->expandedDotIndex() == current; },
+                                     "the current Space's dot to open again"));
+}
+
 }  // namespace
 }  // namespace ixo_client
