@@ -443,8 +443,15 @@ TEST_F(CoordinatorPageToolsTest, ZoomKeysAndMenuChangeThePagesZoomAndShowIt) {
     return red(pixel);
   };
   const double width = Content().right - Content().left;
+  // A starved renderer lets an evaluation time out: no number yet, so the
+  // waits go on rather than end the test.
+  auto number = [](const std::string& text) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() ? std::nan("") : value;
+  };
   auto page_zoom = [&] { return PageValue("devicePixelRatio"); };
-  auto page_width = [&] { return std::stod(PageValue("innerWidth")); };
+  auto page_width = [&] { return number(PageValue("innerWidth")); };
   struct Step {
     const char* name;
     std::wstring keys;  // empty: the menu entry of `menu`
@@ -469,7 +476,7 @@ TEST_F(CoordinatorPageToolsTest, ZoomKeysAndMenuChangeThePagesZoomAndShowIt) {
       Keys(s.keys);
     }
     // The page reports its scale in single precision.
-    EXPECT_TRUE(PumpUntil([&] { return std::abs(std::stod(page_zoom()) - std::stod(s.zoom)) < 1e-4; },
+    EXPECT_TRUE(PumpUntil([&] { return std::abs(number(page_zoom()) - std::stod(s.zoom)) < 1e-4; },
                           kPageTimeoutMs)) << page_zoom();
     // The page lays out in fewer CSS pixels as it grows.
     const double want = width / std::stod(s.zoom);
