@@ -36,6 +36,16 @@ bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms) {
   return done();
 }
 
+// Until `other` is in front and the shell window's own thread has handled
+// losing the front: a window shown on another thread can take the front by
+// itself, and the deactivation it then sends waits in this thread's queue;
+// brought back before that, the window was never left.
+::testing::AssertionResult WaitUntilLeftFor(HWND shell, HWND other) {
+  return ixo_test::WaitForState(
+      [&] { return GetForegroundWindow() == other && GetActiveWindow() != shell; },
+      "the shell window to lose the front to " + ixo_test::WindowName(other));
+}
+
 // Answers as a system without a backdrop would, and records the calls.
 class RecordingDwm final : public IxoShellAppearance::Host {
  public:
@@ -220,7 +230,7 @@ TEST_F(ShellActivationTest, ComingBackFromTheKeyboardGivesThePageTheFocusAgain) 
   OtherThreadWindow other;
   ASSERT_NE(other.window(), nullptr);
   SetForegroundWindow(other.window());
-  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == other.window(); }, 4000));
+  ASSERT_TRUE(WaitUntilLeftFor(h, other.window()));
   const size_t before = built_.engine().events().size();
   SetForegroundWindow(h);
   ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == h; }, 4000));
@@ -336,7 +346,7 @@ TEST_F(ShellActivationTest, ComingBackGivesTheFocusByHowTheWindowIsBroughtBack) 
       OtherThreadWindow other;
       ASSERT_NE(other.window(), nullptr);
       SetForegroundWindow(other.window());
-      ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == other.window(); }, 4000));
+      ASSERT_TRUE(WaitUntilLeftFor(h, other.window()));
       const size_t before = built_.engine().events().size();
       if (c.back == Back::kKeyboard) {
         SetForegroundWindow(h);
