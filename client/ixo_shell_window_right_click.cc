@@ -470,8 +470,8 @@ void IxoShellWindowRightClick::ShowMultiSelectionMenu(const Rows& now, POINT cli
 void IxoShellWindowRightClick::ShowPinnedMenu(const TabSelectionEntry& row, POINT client) {
   const WindowId window = shell_.ActiveBrowserId();
   std::wstring proposedTitle;
-  const std::string liveUrl =
-      LiveUrlForReplace(row, menus_.CachedWindow(window), menus_.IsIncognito(), &proposedTitle);
+  const std::string liveUrl = LiveUrlForReplace(row, menus_.CoordinatorWindow(window),
+                                                menus_.IsIncognito(), &proposedTitle);
   const PinnedMenuState state = PinnedMenuStateOf(
       row, !liveUrl.empty(), !proposedTitle.empty(),
       RowMediaState(menus_.CoordinatorWindow(window), row.liveTabIds));
@@ -483,8 +483,8 @@ void IxoShellWindowRightClick::ShowPinnedMenu(const TabSelectionEntry& row, POIN
 void IxoShellWindowRightClick::ShowBookmarkMenu(const TabSelectionEntry& row, POINT client) {
   const WindowId window = shell_.ActiveBrowserId();
   std::wstring proposedTitle;
-  const std::string liveUrl =
-      LiveUrlForReplace(row, menus_.CachedWindow(window), menus_.IsIncognito(), &proposedTitle);
+  const std::string liveUrl = LiveUrlForReplace(row, menus_.CoordinatorWindow(window),
+                                                menus_.IsIncognito(), &proposedTitle);
   const BookmarkMenuState state =
       BookmarkMenuStateOf(row, !liveUrl.empty(), !proposedTitle.empty(),
                           RowMediaState(menus_.CoordinatorWindow(window), row.liveTabIds),
