@@ -251,9 +251,8 @@ bool RunTabMenuCommand(IxoMenuCommands& host, WindowId window, const TabSelectio
     return state.activePane >= 0 && host.MovePane(key, state.activePane, state.activePane + 1);
   }
   if (id == "tab.convertSplit") {
-    return host.SetSplitLayout(key, SplitIsHorizontal(host.CachedWindow(window), row.firstTabId)
-                                        ? "vertical"
-                                        : "horizontal");
+    const bool horizontal = SplitIsHorizontal(host.CoordinatorWindow(window), row.firstTabId);
+    return host.SetSplitLayout(key, horizontal ? "vertical" : "horizontal");
   }
   if (id == "tab.removeSplit") return host.Unsplit(key);
   if (id == "tab.close" || id == "tab.closeSplit") return host.ClosePaneTabs(key);
