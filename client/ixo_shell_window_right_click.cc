@@ -537,7 +537,7 @@ void IxoShellWindowRightClick::ShowTabMenu(const Rows& now, const TabSelectionEn
     state.canSplitWithCurrent = CanSplitWithCurrentRow(now.rows.tabRows, current, row.key);
   }
   const std::vector<int32_t> tabs = row.RowTabs();
-  if (const ixo_framework::WindowSnapshot* snapshot = menus_.CachedWindow(window)) {
+  if (const ixo_framework::WindowSnapshot* snapshot = menus_.CoordinatorWindow(window)) {
     FillSplitMenuState(*snapshot, row, &state);
   }
   state.activePane = ActivePaneOf(row, menus_.row_commands().ActiveTabId());
