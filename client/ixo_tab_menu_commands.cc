@@ -268,10 +268,13 @@ bool RunTabMenuCommand(IxoMenuCommands& host, WindowId window, const TabSelectio
     return true;
   }
   if (id == "tab.closeOthers") {
-    const WindowSnapshot* cached = host.CachedWindow(window);
+    const WindowSnapshot* cached = host.CoordinatorWindow(window);
     if (!framework || !cached) return false;
+    // A tab closed since the cache's last report is not closed again.
     CloseTabs(host, window,
-              OtherTabIds(cached->tabs, std::set<int32_t>(rowTabs.begin(), rowTabs.end())));
+              TabsTheEngineHolds(host, window,
+                                 OtherTabIds(cached->tabs,
+                                             std::set<int32_t>(rowTabs.begin(), rowTabs.end()))));
     return true;
   }
   if (id == "tab.closeBefore" || id == "tab.closeAfter") {
