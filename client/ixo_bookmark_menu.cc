@@ -24,11 +24,13 @@ std::string CreateFolderNamedByUser(IxoMenuCommands& host, const std::string& pa
 void OpenAsSplit(IxoMenuCommands& host, IxoFramework* framework, WindowId window,
                  const TabSelectionEntry& row) {
   TabId active = 0;
-  if (const ixo_framework::WindowSnapshot* cached = host.CachedWindow(window)) {
+  if (const ixo_framework::WindowSnapshot* cached = host.CoordinatorWindow(window)) {
     for (const ixo_framework::WindowSnapshotTab& tab : cached->tabs) {
       if (tab.active && tab.split_id.empty()) active = tab.tab_id;
     }
   }
+  // A cached active tab the engine has closed since is not split with.
+  if (active > 0 && TabsTheEngineHolds(host, window, {active}).empty()) active = 0;
   TabId added = 0;
   framework->OpenTab(&added, window, row.url.c_str());
   if (active > 0 && added > 0) {

@@ -470,8 +470,8 @@ void IxoShellWindowRightClick::ShowMultiSelectionMenu(const Rows& now, POINT cli
 void IxoShellWindowRightClick::ShowPinnedMenu(const TabSelectionEntry& row, POINT client) {
   const WindowId window = shell_.ActiveBrowserId();
   std::wstring proposedTitle;
-  const std::string liveUrl =
-      LiveUrlForReplace(row, menus_.CachedWindow(window), menus_.IsIncognito(), &proposedTitle);
+  const std::string liveUrl = LiveUrlForReplace(row, menus_.CoordinatorWindow(window),
+                                                menus_.IsIncognito(), &proposedTitle);
   const PinnedMenuState state = PinnedMenuStateOf(
       row, !liveUrl.empty(), !proposedTitle.empty(),
       RowMediaState(menus_.CoordinatorWindow(window), row.liveTabIds));
@@ -483,8 +483,8 @@ void IxoShellWindowRightClick::ShowPinnedMenu(const TabSelectionEntry& row, POIN
 void IxoShellWindowRightClick::ShowBookmarkMenu(const TabSelectionEntry& row, POINT client) {
   const WindowId window = shell_.ActiveBrowserId();
   std::wstring proposedTitle;
-  const std::string liveUrl =
-      LiveUrlForReplace(row, menus_.CachedWindow(window), menus_.IsIncognito(), &proposedTitle);
+  const std::string liveUrl = LiveUrlForReplace(row, menus_.CoordinatorWindow(window),
+                                                menus_.IsIncognito(), &proposedTitle);
   const BookmarkMenuState state =
       BookmarkMenuStateOf(row, !liveUrl.empty(), !proposedTitle.empty(),
                           RowMediaState(menus_.CoordinatorWindow(window), row.liveTabIds),
@@ -537,7 +537,7 @@ void IxoShellWindowRightClick::ShowTabMenu(const Rows& now, const TabSelectionEn
     state.canSplitWithCurrent = CanSplitWithCurrentRow(now.rows.tabRows, current, row.key);
   }
   const std::vector<int32_t> tabs = row.RowTabs();
-  if (const ixo_framework::WindowSnapshot* snapshot = menus_.CachedWindow(window)) {
+  if (const ixo_framework::WindowSnapshot* snapshot = menus_.CoordinatorWindow(window)) {
     FillSplitMenuState(*snapshot, row, &state);
   }
   state.activePane = ActivePaneOf(row, menus_.row_commands().ActiveTabId());

@@ -251,9 +251,8 @@ bool RunTabMenuCommand(IxoMenuCommands& host, WindowId window, const TabSelectio
     return state.activePane >= 0 && host.MovePane(key, state.activePane, state.activePane + 1);
   }
   if (id == "tab.convertSplit") {
-    return host.SetSplitLayout(key, SplitIsHorizontal(host.CachedWindow(window), row.firstTabId)
-                                        ? "vertical"
-                                        : "horizontal");
+    const bool horizontal = SplitIsHorizontal(host.CoordinatorWindow(window), row.firstTabId);
+    return host.SetSplitLayout(key, horizontal ? "vertical" : "horizontal");
   }
   if (id == "tab.removeSplit") return host.Unsplit(key);
   if (id == "tab.close" || id == "tab.closeSplit") return host.ClosePaneTabs(key);
@@ -269,10 +268,13 @@ bool RunTabMenuCommand(IxoMenuCommands& host, WindowId window, const TabSelectio
     return true;
   }
   if (id == "tab.closeOthers") {
-    const WindowSnapshot* cached = host.CachedWindow(window);
+    const WindowSnapshot* cached = host.CoordinatorWindow(window);
     if (!framework || !cached) return false;
+    // A tab closed since the cache's last report is not closed again.
     CloseTabs(host, window,
-              OtherTabIds(cached->tabs, std::set<int32_t>(rowTabs.begin(), rowTabs.end())));
+              TabsTheEngineHolds(host, window,
+                                 OtherTabIds(cached->tabs,
+                                             std::set<int32_t>(rowTabs.begin(), rowTabs.end()))));
     return true;
   }
   if (id == "tab.closeBefore" || id == "tab.closeAfter") {

@@ -1233,9 +1233,9 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, RepaintsOfSmallPiecesAddUpToAWholeRepai
 }
 
 // While the engine's reports lag its tabs, a tab menu opened with a real right
-// click is built from the window the sidebar shows, and its close-below pick
-// closes the tabs shown below: a tab the engine opened since, and a mute it
-// took since, are not in the menu until they are reported.
+// click is built from the window the sidebar shows, and its close-below and
+// close-others picks close the tabs shown: a tab the engine opened since, and
+// a mute it took since, are not in the menu until they are reported.
 TEST_F(IxoCoordinatorSidebarRepaintTest, ATabMenuWhileTheReportsLagIsBuiltFromTheShownTabs) {
   coordinator_->preferences().SetDirectionalTabClosingEnabled(true);
   const TabId first = FirstTab();
@@ -1259,6 +1259,7 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ATabMenuWhileTheReportsLagIsBuiltFromTh
     return nullptr;
   };
   const std::wstring closeBelow = I18nString("sidebar.tabContextMenu.closeTabsBelow");
+  const std::wstring closeOthers = I18nString("contextMenu.closeOtherTabs");
   struct Case {
     const char* name;
     TabId row;            // the tab whose row is right-clicked; 0: the group's header
@@ -1281,7 +1282,8 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ATabMenuWhileTheReportsLagIsBuiltFromTh
   ASSERT_TRUE(engine_->SetTabMuted(window_, music, true));
   ASSERT_EQ(cachedTab(late), nullptr);
   for (const Case& c : {Case{"the music row", music, L""}, Case{"the group's header", 0, L""},
-                        Case{"close below the first row", first, closeBelow.c_str()}}) {
+                        Case{"close below the first row", first, closeBelow.c_str()},
+                        Case{"close the others of the first row", first, closeOthers.c_str()}}) {
     SCOPED_TRACE(c.name);
     POINT at{};
     if (c.row == 0) {
@@ -1299,6 +1301,18 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ATabMenuWhileTheReportsLagIsBuiltFromTh
       const IxoMenuItem* below = itemOf("group.closeAfter");
       ASSERT_NE(below, nullptr);
       EXPECT_FALSE(below->enabled);
+    } else if (c.pick == closeOthers) {
+      // The only other tab shown is the music tab, closed already; the tab
+      // not yet reported is not among the others.
+      ASSERT_TRUE(RightClickAndPick(at, c.pick));
+      ASSERT_TRUE(ixo_test::WaitForMenusClosed());
+      engine_->HoldWindowReportsForTesting(false);
+      ASSERT_TRUE(ixo_test::WaitForState(
+          [&] { return !cachedTab(music) && cachedTab(first) &&
+                       (cachedTab(late) != nullptr) == engineHas(late); },
+          "the cache to catch up with the engine"));
+      EXPECT_TRUE(engineHas(late)) << "the tab not yet reported stays";
+      EXPECT_TRUE(engineHas(first));
     } else if (*c.pick) {
       ASSERT_TRUE(RightClickAndPick(at, c.pick));
       ASSERT_TRUE(ixo_test::WaitForMenusClosed());
