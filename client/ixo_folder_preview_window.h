@@ -91,6 +91,7 @@ class IxoFolderPreview final : public IxoPopover {
   int scroll() const { return scroll_; }
   HWND search_field() const { return searchField_; }
   bool closing() const { return closing_; }
+  // Tests watch this timer to know its leave delay has passed.
   UINT_PTR tick_id() const { return tick_.id(); }
 
   void ApplyFilter();
