@@ -27,6 +27,7 @@
 #include "ixo_shell_window_menus.h"
 #include "ixo_space_kinds.h"
 #include "ixo_space_manager.h"
+#include "ixo_spaces_strip.h"
 #include "ixo_surface_coordinator_service.h"
 #include "ixo_text_conversion.h"
 
@@ -105,6 +106,12 @@ class CoordinatorShellToolbarTest : public ::testing::Test {
         },
         10000))
         << "the chord opened an incognito Space in the window";
+    // The switch cross-fades the chrome to the Space's palette; what follows
+    // reads and pictures the palette it ends on.
+    IxoSpacesStrip* strip = shell_->hosts()->strip();
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return strip->swapStart() == 0 && strip->paletteStart() == 0; }, 10000))
+        << "the switch into the incognito Space ended";
   }
 
   bool ClickClient(const RECT& r) {
