@@ -36,6 +36,8 @@ class SidebarTestWindow : public IxoWindow, public IxoSidebarHost {
     palette_.divider = RGB(220, 216, 210);
     palette_.surface = RGB(255, 255, 255);
     palette_.accent = RGB(30, 100, 230);
+    // Dark against the light page, so a popup over it is told apart.
+    palette_.popupBackground = RGB(44, 44, 44);
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);

@@ -461,8 +461,8 @@ TEST_F(SidebarViewWindowTest, RealDragMovesTheTabWhereTheTargetTableSays) {
   const RECT shot{screen.left, screen.top, screen.right + 120, screen.bottom};
   ASSERT_TRUE(ixo_test::SaveScreenAreaPng(shot, DragImageWindowForTesting(),
                                           ixo_test::ExeDir() + L"\\sidebar_drag.png"));
-  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(shot, DropBadgeWindowForTesting(),
-                                          ixo_test::ExeDir() + L"\\sidebar_drag_badge.png"));
+  // The X server's picture: the badge and the drag picture in their own order.
+  ASSERT_TRUE(ixo_test::SaveXScreenAreaPng(shot, ixo_test::ExeDir() + L"\\sidebar_drag_badge.png"));
   const SidebarDropTarget expected =
       TabListDropTarget(TabListGeometry(s), drop.x, drop.y, false, dragged);
 
@@ -654,18 +654,26 @@ TEST_F(SidebarViewWindowTest, RealDragOverThePageShowsTheSplitCards) {
   // 8 from the top) shows the strip's colour.
   const RECT stripPadding{r.left + (640 - 328) / 2 + 2, r.top + 8 + 20, r.left + (640 - 328) / 2 + 6,
                           r.top + 8 + 36};
+  // The strip is nearly opaque: what shows through it moves a channel by a few levels.
+  const COLORREF strip = window_.Palette().popupBackground;
+  auto within = [](int a, int b) { return std::abs(a - b) <= 8; };
+  COLORREF seen = CLR_INVALID;
   ASSERT_TRUE(ixo_test::PumpMessagesUntil(
       [&] {
         const std::vector<COLORREF> pixels = ixo_test::XScreenAreaPixels(stripPadding);
+        if (!pixels.empty()) seen = pixels[0];
         return !pixels.empty() && std::all_of(pixels.begin(), pixels.end(), [&](COLORREF c) {
-          return c == window_.Palette().popupBackground;
+          return within(GetRValue(c), GetRValue(strip)) && within(GetGValue(c), GetGValue(strip)) &&
+                 within(GetBValue(c), GetBValue(strip));
         });
       },
       3000))
-      << "the split cards' strip is not on the screen over the content";
+      << "the split cards' strip is not on the screen over the content: " << std::hex << seen;
   const RECT shot{screen.left, screen.top, screen.left + 900, screen.bottom};
-  ASSERT_TRUE(ixo_test::SaveScreenAreaPng(shot, DragImageWindowForTesting(),
-                                          ixo_test::ExeDir() + L"\\sidebar_drag_split_cards.png"));
+  // From the X server, as checked above: Wine's screen copy leaves the child
+  // cards window out.
+  ASSERT_TRUE(
+      ixo_test::SaveXScreenAreaPng(shot, ixo_test::ExeDir() + L"\\sidebar_drag_split_cards.png"));
   ASSERT_TRUE(MoveAndWait({press.x, press.y - 6}));
   EXPECT_EQ(SplitDropCardsWindowForTesting(), nullptr);
   ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
