@@ -69,10 +69,11 @@ std::vector<uint32_t> PaneGripPixels(int width, int height, int dpi) {
   return pixels;
 }
 
-bool PaneDragTrack(PaneDragState* s, POINT pt, const std::vector<RECT>& panes) {
+bool PaneDragTrack(PaneDragState* s, POINT pt, const std::vector<RECT>& panes, int dpi) {
   if (!s->started) {
-    if (std::abs(pt.x - s->pressPoint.x) < kDragThreshold &&
-        std::abs(pt.y - s->pressPoint.y) < kDragThreshold) {
+    const int threshold = S(kDragThreshold, dpi);
+    if (std::abs(pt.x - s->pressPoint.x) < threshold &&
+        std::abs(pt.y - s->pressPoint.y) < threshold) {
       return false;
     }
     s->started = true;
@@ -84,8 +85,8 @@ bool PaneDragTrack(PaneDragState* s, POINT pt, const std::vector<RECT>& panes) {
   const int size = s->stacked ? s->paneRect.right - s->paneRect.left
                               : s->paneRect.bottom - s->paneRect.top;
   RECT around = u;
-  InflateRect(&around, kTearOutSlack, kTearOutSlack);
-  s->tearOut = PtInRect(&around, pt) ? e >= std::min(size / 3, kTearOutCap) : true;
+  InflateRect(&around, S(kTearOutSlack, dpi), S(kTearOutSlack, dpi));
+  s->tearOut = PtInRect(&around, pt) ? e >= std::min(size / 3, S(kTearOutCap, dpi)) : true;
   int best = -1;
   int bestDistance = 0;
   for (size_t i = 0; i < panes.size(); ++i) {
@@ -264,9 +265,10 @@ void IxoPaneGrip::Move(POINT pt, bool escapeHeld) {
     End(false);
     return;
   }
+  const int dpi = host_.SplitDpi();
   const bool wasStarted = drag_.started;
   PaneDragState probe = drag_;
-  if (!PaneDragTrack(&probe, pt, {})) return;
+  if (!PaneDragTrack(&probe, pt, {}, dpi)) return;
   if (!wasStarted) {
     drag_.started = true;
     if (chip_) chip_->Hide();
@@ -295,8 +297,7 @@ void IxoPaneGrip::Move(POINT pt, bool escapeHeld) {
       return;
     }
   }
-  PaneDragTrack(&drag_, pt, screens);
-  const int dpi = host_.SplitDpi();
+  PaneDragTrack(&drag_, pt, screens, dpi);
   if (!label_) label_ = MakeAux(235, true);
   if (label_ && FindSplitRow(host_.SidebarRows(), drag_.tab, nullptr)) {
     SetWindowPos(label_, HWND_TOP, pt.x + S(12, dpi), pt.y + S(14, dpi), S(200, dpi),

@@ -39,8 +39,10 @@ struct PaneDragState {
 };
 
 // One step of a started-or-not drag: threshold, tear-out and target slot
-// from the panes' screen rectangles. False while below the 4 px threshold.
-bool PaneDragTrack(PaneDragState* state, POINT point, const std::vector<RECT>& panesScreen);
+// from the panes' screen rectangles; the threshold, slack and cap are
+// lengths at `dpi`. False while below the 4 px threshold.
+bool PaneDragTrack(PaneDragState* state, POINT point, const std::vector<RECT>& panesScreen,
+                   int dpi);
 
 // The move a committed drag asks the sidebar for; none when nothing moves
 // (tear-out is handled by the detach rule instead).

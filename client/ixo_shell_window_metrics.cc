@@ -53,13 +53,16 @@ void IxoShellWindow::RefreshChromeMetrics() {
   IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
   const ixo_framework::WindowId browser = ActiveBrowserId();
   std::string url = view ? view->CurrentUrl() : std::string();
-  // Right after a Space switch the sidebar still holds the other Space's
-  // tabs: the address is then the one of the browser shown now.
   if (params_.cache && browser > 0) {
     const WindowSnapshot* shown = params_.cache->Find(browser);
+    // A tab the engine lists without an address goes by the one it remembers.
+    if (url.empty() && view) url = params_.cache->WindowText(browser, view->ActiveTabId());
+    // Right after a Space switch the sidebar still holds the other Space's
+    // tabs: the address is then the one of the browser shown now.
     const bool ours = shown && !url.empty() &&
-                      std::any_of(shown->tabs.begin(), shown->tabs.end(),
-                                  [&](const WindowSnapshotTab& tab) { return tab.url == url; });
+                      (url != view->CurrentUrl() ||
+                       std::any_of(shown->tabs.begin(), shown->tabs.end(),
+                                   [&](const WindowSnapshotTab& tab) { return tab.url == url; }));
     if (!ours) {
       if (const WindowSnapshotTab* tab = params_.cache->ActiveTab(browser)) url = tab->url;
     }

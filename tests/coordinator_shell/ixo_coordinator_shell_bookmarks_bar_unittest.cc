@@ -19,6 +19,7 @@
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_shell_window_fixture.h"
 #include "ixo_coordinator_test_util.h"
+#include "ixo_engine_window_cache.h"
 #include "ixo_folder_icon_picker.h"
 #include "ixo_i18n.h"
 #include "ixo_shell_window.h"
@@ -245,6 +246,38 @@ TEST_F(CoordinatorBookmarksBarTest, TheSettingMovesThePageBelowTheBarAtOnce) {
   EXPECT_GT(page_top(), without_bar);
   coordinator_->preferences().SetAlwaysShowBookmarkBar(false);
   EXPECT_EQ(page_top(), without_bar) << "the page takes the bar's room back";
+}
+
+// Shown only on the new tab page, the bar goes by the address the window
+// remembers for a tab the engine lists without one of its own (a tab still
+// opening), as it goes by the tab's own address otherwise.
+TEST_F(CoordinatorBookmarksBarTest, ATabListedWithoutAnAddressGoesByTheOneTheWindowRemembers) {
+  coordinator_->preferences().SetAlwaysShowBookmarkBar(false);
+  coordinator_->preferences().SetShowBookmarkBarOnNewTabPage(true);
+  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutComfortable);
+  Sync();
+  if (HasFatalFailure()) return;
+  struct Case {
+    const char* remembered;
+    bool bar;
+  };
+  const Case cases[] = {{"ixo://newtab/", true}, {"https://example.com/", false}};
+  for (const Case& c : cases) {
+    const ixo_framework::WindowSnapshot* cached = coordinator_->window_cache().Find(window_);
+    ASSERT_NE(cached, nullptr);
+    ixo_framework::WindowSnapshot snapshot = *cached;
+    for (auto& tab : snapshot.tabs) {
+      if (tab.active) tab.url.clear();
+    }
+    snapshot.url = c.remembered;
+    coordinator_->window_cache().Update(snapshot);
+    shell_->InvalidateModel();
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    ASSERT_EQ(shell_->hosts()->sidebar_view()->CurrentUrl(), "") << c.remembered;
+    shell_->RefreshChromeMetrics();
+    const RECT bar = shell_->hosts()->ComputeLayout(false).bookmarksBar;
+    EXPECT_EQ(bar.left < bar.right, c.bar) << c.remembered;
+  }
 }
 
 // Layout > Show Bookmarks Bar and Bookmarks > Show Bookmarks Bar are one

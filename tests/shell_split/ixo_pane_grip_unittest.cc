@@ -50,7 +50,7 @@ TEST(PaneDragTrackTest, StartsOnlyPastFourPixels) {
   for (const Case& c : cases) {
     PaneDragState s;
     s.pressPoint = {100, 100};
-    EXPECT_EQ(PaneDragTrack(&s, c.to, {}), c.started) << c.to.x << "," << c.to.y;
+    EXPECT_EQ(PaneDragTrack(&s, c.to, {}, 96), c.started) << c.to.x << "," << c.to.y;
     EXPECT_EQ(s.started, c.started);
   }
 }
@@ -62,28 +62,28 @@ TEST(PaneDragTrackTest, TargetSlotAndTearOutAlongTheSplitAxis) {
   s.pressPoint = {100, 50};
   s.paneRect = panes[0];
   s.fromIndex = s.targetIndex = 0;
-  ASSERT_TRUE(PaneDragTrack(&s, {500, 60}, panes));
+  ASSERT_TRUE(PaneDragTrack(&s, {500, 60}, panes, 96));
   EXPECT_EQ(s.targetIndex, 2);
   EXPECT_FALSE(s.tearOut);
   // A third of the height (100) off the axis tears it out.
-  PaneDragTrack(&s, {500, 149}, panes);
+  PaneDragTrack(&s, {500, 149}, panes, 96);
   EXPECT_FALSE(s.tearOut);
-  PaneDragTrack(&s, {500, 150}, panes);
+  PaneDragTrack(&s, {500, 150}, panes, 96);
   EXPECT_TRUE(s.tearOut);
   // Outside the panes grown by 40: always torn out; left of all: slot 0.
-  PaneDragTrack(&s, {-30, 55}, panes);
+  PaneDragTrack(&s, {-30, 55}, panes, 96);
   EXPECT_FALSE(s.tearOut);
   EXPECT_EQ(s.targetIndex, 0);
-  PaneDragTrack(&s, {-41, 55}, panes);
+  PaneDragTrack(&s, {-41, 55}, panes, 96);
   EXPECT_TRUE(s.tearOut);
   // Tall panes cap the tear-out distance at 120.
   const std::vector<RECT> tall = {{0, 0, 200, 900}, {200, 0, 400, 900}};
   PaneDragState t;
   t.pressPoint = {100, 100};
   t.paneRect = tall[0];
-  PaneDragTrack(&t, {300, 219}, tall);
+  PaneDragTrack(&t, {300, 219}, tall, 96);
   EXPECT_FALSE(t.tearOut);
-  PaneDragTrack(&t, {300, 220}, tall);
+  PaneDragTrack(&t, {300, 220}, tall, 96);
   EXPECT_TRUE(t.tearOut);
   // Stacked: the axis is vertical, tear-out horizontal.
   const std::vector<RECT> stacked = {{0, 0, 600, 200}, {0, 200, 600, 400}};
@@ -91,11 +91,47 @@ TEST(PaneDragTrackTest, TargetSlotAndTearOutAlongTheSplitAxis) {
   v.stacked = true;
   v.pressPoint = {300, 100};
   v.paneRect = stacked[0];
-  PaneDragTrack(&v, {310, 300}, stacked);
+  PaneDragTrack(&v, {310, 300}, stacked, 96);
   EXPECT_EQ(v.targetIndex, 1);
   EXPECT_FALSE(v.tearOut);
-  PaneDragTrack(&v, {300 + 120, 300}, stacked);
+  PaneDragTrack(&v, {300 + 120, 300}, stacked, 96);
   EXPECT_TRUE(v.tearOut);
+}
+
+TEST(PaneDragTrackTest, TheThresholdSlackAndCapAreLengthsAtTheWindowsDpi) {
+  struct Start {
+    int dpi;
+    POINT to;
+    bool started;
+  };
+  const Start starts[] = {{96, {105, 100}, true},  {144, {105, 100}, false},
+                          {144, {106, 100}, true}, {192, {100, 107}, false},
+                          {192, {100, 108}, true}};
+  for (const Start& c : starts) {
+    PaneDragState s;
+    s.pressPoint = {100, 100};
+    EXPECT_EQ(PaneDragTrack(&s, c.to, {}, c.dpi), c.started)
+        << c.dpi << " dpi to " << c.to.x << "," << c.to.y;
+  }
+  // Tall panes: a third of the height (300) is above every cap.
+  const std::vector<RECT> tall = {{0, 0, 200, 900}, {200, 0, 400, 900}};
+  struct Tear {
+    int dpi;
+    POINT to;
+    bool tearOut;
+  };
+  const Tear tears[] = {
+      {96, {-41, 105}, true},  {144, {-41, 105}, false}, {144, {-61, 105}, true},
+      {192, {-79, 105}, false}, {192, {-81, 105}, true},  {96, {300, 220}, true},
+      {144, {300, 220}, false}, {144, {300, 279}, false}, {144, {300, 280}, true},
+      {192, {300, 339}, false}, {192, {300, 340}, true}};
+  for (const Tear& c : tears) {
+    PaneDragState s;
+    s.pressPoint = {100, 100};
+    s.paneRect = tall[0];
+    ASSERT_TRUE(PaneDragTrack(&s, c.to, tall, c.dpi));
+    EXPECT_EQ(s.tearOut, c.tearOut) << c.dpi << " dpi to " << c.to.x << "," << c.to.y;
+  }
 }
 
 TEST(PaneDragMoveTest, TwoPanesSwapOthersMove) {
