@@ -246,8 +246,8 @@ void IxoCoordinatorShellCommands::CloseTabs(WindowId window, const std::vector<T
   c_.tab_clearing().CloseTabs(window, tabs, /*from_undo_redo=*/false);
 }
 
-void IxoCoordinatorShellCommands::OpenTabInSpaceWithUndo(WindowId window, TabId tab) {
-  c_.space_undo().RecordOpenedTab(window, tab);
+bool IxoCoordinatorShellCommands::OpenTabInSpaceWithUndo(WindowId window, TabId tab) {
+  return c_.space_undo().RecordOpenedTab(window, tab);
 }
 
 void IxoCoordinatorShellCommands::ClosedTabReopened(WindowId window,

@@ -87,7 +87,7 @@ class IxoCoordinatorShellCommands final : public ShellCommandsHost {
   void Undo(int64_t shell) override;
   void Redo(int64_t shell) override;
   void CloseTabs(WindowId window, const std::vector<TabId>& tabs) override;
-  void OpenTabInSpaceWithUndo(WindowId window, TabId tab) override;
+  bool OpenTabInSpaceWithUndo(WindowId window, TabId tab) override;
   std::pair<int, int> UndoRedoCounts(int64_t shell) override;
   std::wstring UndoRedoMenuLabel(int64_t shell, bool redo) override;
   std::vector<std::string> UndoRedoLabels(int64_t shell, bool redo) override;

@@ -152,7 +152,7 @@ bool IxoShellOmniboxHost::NoteOpenedTab(ixo_framework::WindowId window,
   ShellCommandsHost* commands = shell_.commands();
   if (!commands) return false;
   // The Space's undo list gets an "open tab" step for it.
-  if (window > 0 && tab > 0) commands->OpenTabInSpaceWithUndo(window, tab);
+  if (window > 0 && tab > 0) return commands->OpenTabInSpaceWithUndo(window, tab);
   return true;
 }
 

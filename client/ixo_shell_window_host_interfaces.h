@@ -146,7 +146,7 @@ class ShellCommandsHost {
   /* 13 */ virtual void Undo(int64_t shell) = 0;
   /* 14 */ virtual void Redo(int64_t shell) = 0;
   /* 15 */ virtual void CloseTabs(WindowId window, const std::vector<TabId>& tabs) = 0;
-  /* 16 */ virtual void OpenTabInSpaceWithUndo(WindowId window, TabId tab) = 0;
+  /* 16 */ virtual bool OpenTabInSpaceWithUndo(WindowId window, TabId tab) = 0;
   // Undo then redo depth.
   /* 17 */ virtual std::pair<int, int> UndoRedoCounts(int64_t shell) = 0;
   /* 18 */ virtual std::wstring UndoRedoMenuLabel(int64_t shell, bool redo) = 0;

@@ -239,13 +239,13 @@ void IxoSpaceUndo::EndGroup(int64_t shell) {
   Push(state.undo, std::move(entry));
 }
 
-void IxoSpaceUndo::RecordOpenedTab(ixo_framework::WindowId window, ixo_framework::TabId tab) {
-  if (tab <= 0) return;
+bool IxoSpaceUndo::RecordOpenedTab(ixo_framework::WindowId window, ixo_framework::TabId tab) {
+  if (tab <= 0) return false;
   const int64_t shell = host_.ShellIdOfWindow(window);
   const std::optional<ShellFacts> facts = RecordableShell(shell);
-  if (!facts) return;
+  if (!facts) return false;
   State& state = StateOf(shell);
-  if (state.applying || state.depth > 0) return;
+  if (state.applying || state.depth > 0) return false;
   SpaceUndoSnapshot entry;
   entry.label = "spaceUndo.action.openTab";
   entry.spaceId = facts->currentSpaceId;
@@ -253,6 +253,7 @@ void IxoSpaceUndo::RecordOpenedTab(ixo_framework::WindowId window, ixo_framework
   entry.openedTabId = tab;
   state.redo.clear();
   Push(state.undo, std::move(entry));
+  return true;
 }
 
 void IxoSpaceUndo::NoteOpenedTabUrls(const ixo_framework::WindowSnapshot& snapshot) {

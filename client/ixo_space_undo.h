@@ -152,7 +152,9 @@ class IxoSpaceUndo {
   // True when a group level was opened; only then does EndGroup close one.
   bool BeginGroup(int64_t shell, const char* label, const std::vector<std::string>& space_ids);
   void EndGroup(int64_t shell);
-  void RecordOpenedTab(ixo_framework::WindowId window, ixo_framework::TabId tab);
+  // False when nothing was recorded (no tab, a window that records none, a
+  // group open or an undo applying).
+  bool RecordOpenedTab(ixo_framework::WindowId window, ixo_framework::TabId tab);
   // Fills in the settled URL of pending opened-tab entries of that window.
   void NoteOpenedTabUrls(const ixo_framework::WindowSnapshot& snapshot);
   std::optional<SpaceUndoSnapshot> MakeDeleteSpaceUndo(const std::string& space_id);

@@ -34,8 +34,8 @@ bool IxoSpaceUndoController::BeginGroup(int64_t shell, const char* label,
 
 void IxoSpaceUndoController::EndGroup(int64_t shell) { history().EndGroup(shell); }
 
-void IxoSpaceUndoController::RecordOpenedTab(WindowId window, TabId tab) {
-  history().RecordOpenedTab(window, tab);
+bool IxoSpaceUndoController::RecordOpenedTab(WindowId window, TabId tab) {
+  return history().RecordOpenedTab(window, tab);
 }
 
 void IxoSpaceUndoController::NoteOpenedTabUrls(const ixo_framework::WindowSnapshot& snapshot) {

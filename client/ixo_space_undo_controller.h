@@ -66,7 +66,7 @@ class IxoSpaceUndoController final : public IxoSpaceUndo::Host {
   // True when a group level opened; prefer IxoSpaceUndo::GroupScope.
   bool BeginGroup(int64_t shell, const char* label, const std::vector<std::string>& space_ids);
   void EndGroup(int64_t shell);
-  void RecordOpenedTab(WindowId window, TabId tab);
+  bool RecordOpenedTab(WindowId window, TabId tab);
   // A fresh snapshot settles the address of the window's opened-tab entries.
   void NoteOpenedTabUrls(const ixo_framework::WindowSnapshot& snapshot);
   // The shell window closed: its history goes.

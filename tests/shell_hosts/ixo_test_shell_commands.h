@@ -42,7 +42,7 @@ class TestShellCommands final : public ShellCommandsHost {
   void Undo(int64_t) override {}
   void Redo(int64_t) override {}
   void CloseTabs(WindowId, const std::vector<TabId>&) override {}
-  void OpenTabInSpaceWithUndo(WindowId, TabId) override {}
+  bool OpenTabInSpaceWithUndo(WindowId, TabId) override { return false; }
   std::pair<int, int> UndoRedoCounts(int64_t) override { return {0, 0}; }
   std::wstring UndoRedoMenuLabel(int64_t, bool) override { return {}; }
   std::vector<std::string> UndoRedoLabels(int64_t, bool) override { return {}; }

@@ -210,7 +210,7 @@ TEST_F(Applying, WithoutTheEngineNothingIsDoneAndOneMissIsCounted) {
 // settled and it is no new-tab page): it is the user's page now.
 TEST_F(Applying, AnOpenedTabOnAnotherPageIsNotClosed) {
   const ixo_framework::TabId opened = OpenTab(window1_, "https://elsewhere.example/");
-  undo_.RecordOpenedTab(window1_, opened);
+  ASSERT_TRUE(undo_.RecordOpenedTab(window1_, opened));
   undo_.Apply(kShell, false);
   EXPECT_EQ(TabIds(window1_).back(), opened);
   EXPECT_EQ(undo_.Depths(kShell), std::make_pair(0, 0));

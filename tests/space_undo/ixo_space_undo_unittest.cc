@@ -124,7 +124,7 @@ TEST_F(Recording, RecordersRefuseIncognitoAgentAndApplyingWindows) {
     EXPECT_FALSE(undo_.BeginGroup(kShell, "x", {})) << c.name;
     Bookmark("s1", "", c.name);
     undo_.EndGroup(kShell);
-    undo_.RecordOpenedTab(window1_, TabIds(window1_)[0]);
+    EXPECT_FALSE(undo_.RecordOpenedTab(window1_, TabIds(window1_)[0])) << c.name;
     EXPECT_EQ(undo_.Depths(kShell), std::make_pair(0, 0)) << c.name;
     host_.shells[kShell] = saved;
   }
@@ -143,7 +143,7 @@ TEST_F(Recording, IncognitoSpaceIdsAreIgnoredAndTheCurrentSpaceIsAlwaysCaptured)
 
 TEST_F(Recording, OpeningATabInsideAGroupRecordsNoSeparateEntry) {
   ASSERT_TRUE(undo_.BeginGroup(kShell, nullptr, {}));
-  undo_.RecordOpenedTab(window1_, OpenTab(window1_, ""));
+  EXPECT_FALSE(undo_.RecordOpenedTab(window1_, OpenTab(window1_, "")));
   undo_.EndGroup(kShell);
   EXPECT_EQ(undo_.Labels(kShell, false), std::vector<std::string>{"spaceUndo.action.moveTab"});
 }
