@@ -56,6 +56,15 @@ std::string Text(const RECT& r) {
 
 bool Visible(const RECT& r) { return r.right > r.left && r.bottom > r.top; }
 
+// The command item of the menu with the id, in it or in a submenu.
+const IxoMenuItem* ItemIn(const std::vector<IxoMenuItem>& items, const std::string& id) {
+  for (const IxoMenuItem& item : items) {
+    if (item.id == id && !item.submenu) return &item;
+    if (const IxoMenuItem* inner = ItemIn(item.children, id)) return inner;
+  }
+  return nullptr;
+}
+
 bool Inside(const RECT& inner, const RECT& outer) {
   return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
          inner.bottom <= outer.bottom;
@@ -1235,7 +1244,9 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, RepaintsOfSmallPiecesAddUpToAWholeRepai
 // While the engine's reports lag its tabs, a tab menu opened with a real right
 // click is built from the window the sidebar shows, and its close-below and
 // close-others picks close the tabs shown: a tab the engine opened since, and
-// a mute it took since, are not in the menu until they are reported.
+// a mute it took since, are not in the menu until they are reported. So do a
+// split's layout, its change, a bookmark's live address and the tab a
+// bookmark opens beside.
 TEST_F(IxoCoordinatorSidebarRepaintTest, ATabMenuWhileTheReportsLagIsBuiltFromTheShownTabs) {
   coordinator_->preferences().SetDirectionalTabClosingEnabled(true);
   const TabId first = FirstTab();
@@ -1260,11 +1271,47 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ATabMenuWhileTheReportsLagIsBuiltFromTh
   };
   const std::wstring closeBelow = I18nString("sidebar.tabContextMenu.closeTabsBelow");
   const std::wstring closeOthers = I18nString("contextMenu.closeOtherTabs");
+  // What the row's menu reads from the window it was told of.
+  enum class Reads { kTabs, kSplitState, kSplitLayout, kLiveAddress, kActiveTab };
   struct Case {
     const char* name;
     TabId row;            // the tab whose row is right-clicked; 0: the group's header
     const wchar_t* pick;  // empty: the menu is closed unpicked
+    Reads reads = Reads::kTabs;
   };
+  auto engineSplitOf = [&](TabId tab) -> const ixo_engine::IxoStandInFramework::SplitModel* {
+    for (const auto& split : Engine().splits) {
+      if (std::find(split.panes.begin(), split.panes.end(), tab) != split.panes.end()) {
+        return &split;
+      }
+    }
+    return nullptr;
+  };
+  auto cachedSplitOf = [&](TabId tab) -> const ixo_framework::WindowSnapshotSplit* {
+    const ixo_framework::WindowSnapshot* cached = coordinator_->window_cache().Find(window_);
+    const ixo_framework::WindowSnapshotTab* record = cachedTab(tab);
+    if (!cached || !record || record->split_id.empty()) return nullptr;
+    for (const auto& split : cached->splits) {
+      if (split.split_id == record->split_id) return &split;
+    }
+    return nullptr;
+  };
+  auto bookmarkRow = [&](const std::string& id) -> const SidebarItemRow* {
+    for (const SidebarItemRow& row : View().BookmarkRows()) {
+      if (row.itemId == id) return &row;
+    }
+    return nullptr;
+  };
+  // Reports flow again until the cache has caught up with what `done` asks.
+  auto reportedUntil = [&](const std::function<bool()>& done, const std::string& what) {
+    engine_->HoldWindowReportsForTesting(false);
+    return ixo_test::WaitForState(done, what);
+  };
+  const std::wstring toVertical = I18nString("contextMenu.convertToVerticalSplit");
+  const std::wstring openAsSplit = I18nString("contextMenu.openAsSplit");
+  TabId left = 0;
+  TabId right = 0;
+  std::string saved;
   // The music tab in a group of its own, so its header has a menu too.
   const std::string ids = "[" + std::to_string(music) + "]";
   const char* made = engine_->CreateTabGroup(window_, ids.c_str());
@@ -1281,10 +1328,120 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ATabMenuWhileTheReportsLagIsBuiltFromTh
   ASSERT_GT(late, 0);
   ASSERT_TRUE(engine_->SetTabMuted(window_, music, true));
   ASSERT_EQ(cachedTab(late), nullptr);
-  for (const Case& c : {Case{"the music row", music, L""}, Case{"the group's header", 0, L""},
-                        Case{"close below the first row", first, closeBelow.c_str()},
-                        Case{"close the others of the first row", first, closeOthers.c_str()}}) {
+  for (const Case& c :
+       {Case{"the music row", music, L""}, Case{"the group's header", 0, L""},
+        Case{"close below the first row", first, closeBelow.c_str()},
+        Case{"close the others of the first row", first, closeOthers.c_str()},
+        Case{"a split turned since", 0, L"", Reads::kSplitState},
+        Case{"change the layout of a split turned since", 0, toVertical.c_str(),
+             Reads::kSplitLayout},
+        Case{"a bookmark whose tab went elsewhere since", 0, L"", Reads::kLiveAddress},
+        Case{"a bookmark opened beside while another tab took the front", 0, openAsSplit.c_str(),
+             Reads::kActiveTab}}) {
     SCOPED_TRACE(c.name);
+    if (c.reads == Reads::kSplitState) {
+      // A side-by-side split the cache holds, stacked by the engine since.
+      left = OpenTab("https://left.example/");
+      right = OpenTab("https://right.example/");
+      const char* split = engine_->CreateSplit(window_, left, right, "vertical");
+      ASSERT_NE(split, nullptr);
+      const std::string splitId = split;
+      ASSERT_TRUE(reportedUntil(
+          [&] {
+            const int row = RowOf(left);
+            return cachedSplitOf(left) && cachedSplitOf(left)->layout == 0 && row >= 0 &&
+                   View().TabRows()[row].panes.size() == 2;
+          },
+          "the split's row"));
+      ASSERT_TRUE(Settled());
+      engine_->HoldWindowReportsForTesting(true);
+      ASSERT_TRUE(engine_->UpdateSplit(window_, splitId.c_str(), "horizontal", -1.0));
+      ASSERT_EQ(static_cast<int>(engineSplitOf(left)->layout), 1);
+    }
+    if (c.reads == Reads::kSplitState || c.reads == Reads::kSplitLayout) {
+      const int row = RowOf(left);
+      ASSERT_GE(row, 0);
+      const POINT at = Screen(Middle(View().TabRows()[row].rect));
+      if (c.reads == Reads::kSplitState) {
+        EXPECT_FALSE(RightClickAndPick(at, L"\x1F"));
+        ASSERT_TRUE(ixo_test::WaitForMenusClosed());
+        const IxoMenuItem* layout = itemOf("tab.convertSplit");
+        ASSERT_NE(layout, nullptr);
+        EXPECT_EQ(layout->label, toVertical) << "the entry for the layout the row shows";
+        continue;
+      }
+      // The person turns the layout they see: the split ends stacked.
+      ASSERT_TRUE(RightClickAndPick(at, c.pick));
+      ASSERT_TRUE(ixo_test::WaitForMenusClosed());
+      ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+      ASSERT_TRUE(reportedUntil(
+          [&] {
+            return cachedSplitOf(left) && engineSplitOf(left) &&
+                   cachedSplitOf(left)->layout == engineSplitOf(left)->layout;
+          },
+          "the cache to catch up with the split"));
+      EXPECT_EQ(static_cast<int>(engineSplitOf(left)->layout), 1);
+      continue;
+    }
+    if (c.reads == Reads::kLiveAddress) {
+      // A bookmark opened with a real click, its tab sent elsewhere unreported.
+      saved = coordinator_->sidebar_model_host().AddBookmarkToSpace(space_, "", "Saved",
+                                                                    "https://saved.example/", false);
+      ASSERT_FALSE(saved.empty());
+      ASSERT_TRUE(ixo_test::WaitForState([&] { return bookmarkRow(saved) != nullptr; },
+                                         "the bookmark's row"));
+      ASSERT_TRUE(Settled());
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Screen(Middle(bookmarkRow(saved)->rect))) +
+                                       L" click 1"));
+      TabId bound = 0;
+      ASSERT_TRUE(ixo_test::WaitForState(
+          [&] {
+            const SidebarItemRow* row = bookmarkRow(saved);
+            bound = row && row->active ? row->tabId : 0;
+            return bound > 0 && cachedTab(bound) && cachedTab(bound)->tag == saved &&
+                   cachedTab(bound)->url == "https://saved.example/";
+          },
+          "the bookmark open in its tab"));
+      ASSERT_TRUE(Settled());
+      engine_->HoldWindowReportsForTesting(true);
+      engine_->NavigateWindow(window_, "https://later.example/");
+      ASSERT_EQ(Engine().tabs[Engine().active].id, bound);
+      ASSERT_EQ(Engine().tabs[Engine().active].url, "https://later.example/");
+      EXPECT_FALSE(RightClickAndPick(Screen(Middle(bookmarkRow(saved)->rect)), L"\x1F"));
+      ASSERT_TRUE(ixo_test::WaitForMenusClosed());
+      // The row shows the address it saved, so there is none to replace it with.
+      const IxoMenuItem* replace = ItemIn(shell_->menus()->last_items(), "bm.replaceUrl");
+      ASSERT_NE(replace, nullptr);
+      EXPECT_FALSE(replace->enabled);
+      continue;
+    }
+    if (c.reads == Reads::kActiveTab) {
+      const std::string mark = coordinator_->sidebar_model_host().AddBookmarkToSpace(
+          space_, "", "Mark", "https://mark.example/", false);
+      ASSERT_FALSE(mark.empty());
+      ASSERT_TRUE(engine_->ActivateTab(window_, first));
+      ASSERT_TRUE(reportedUntil(
+          [&] { return bookmarkRow(mark) && cachedTab(first) && cachedTab(first)->active; },
+          "the first tab in front and the bookmark's row"));
+      ASSERT_TRUE(WaitForActiveRow(first));
+      engine_->HoldWindowReportsForTesting(true);
+      ASSERT_TRUE(engine_->ActivateTab(window_, late));
+      ASSERT_TRUE(RightClickAndPick(Screen(Middle(bookmarkRow(mark)->rect)), c.pick));
+      ASSERT_TRUE(ixo_test::WaitForMenusClosed());
+      ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+      // The bookmark's page goes beside the tab the window showed in front.
+      const auto* split = engineSplitOf(first);
+      ASSERT_NE(split, nullptr) << "the first tab in a split";
+      bool markBeside = false;
+      for (const auto& t : Engine().tabs) {
+        markBeside = markBeside ||
+                     (t.url == "https://mark.example/" &&
+                      std::find(split->panes.begin(), split->panes.end(), t.id) != split->panes.end());
+      }
+      EXPECT_TRUE(markBeside);
+      EXPECT_EQ(engineSplitOf(late), nullptr);
+      continue;
+    }
     POINT at{};
     if (c.row == 0) {
       ASSERT_FALSE(View().GroupHeaders().empty());
