@@ -5,7 +5,8 @@
 // held; in the top-bar strip a collapsed group shows its mosaic and the tabs
 // and pinned items that do not fit their overflow buttons; and an empty
 // pinned grid shows its hint while a tab is dragged over it; the surface badge
-// of a tab row or pinned tile lights up only under the pointer; a tab made
+// of a tab row or pinned tile lights up only under the pointer; the clear-tabs
+// button lights at once under a pointer that arrives on it; a tab made
 // active as pinned rows come stays in the tab list's view; the keyboard ring
 // is drawn around the strip's overflow buttons; the rows a Space switch slides
 // away keep their open bars, their badges in the window's colours, and the
