@@ -318,7 +318,17 @@ void IxoShellWindowHosts::UpdateHover(POINT p) {
     row.right -= Scale(8);
     strip_->StartFade(scene.sidebarLive && !IsRectEmpty(&scene.addSpaceButton) && In(row, p));
   }
+  // The clear-tabs button shows for the pointer in the sidebar before the rows
+  // and buttons under it are looked for: a pointer arriving on its place finds it.
+  const RECT sidebar = sidebarHost_.SidebarRects().sidebar;
+  pointerInSidebar_ = scene.sidebarLive && In(sidebar, p);
+  UpdateClearTabsButton();
   const HoverTarget target = HoverHitTest(scene, p);
+  // The field's hover fill and in-field buttons follow the pointer over the
+  // whole address area, not only over the edit.
+  if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) {
+    session->UpdateHover(In(layout.urlField, p));
+  }
   SetHoveredItem(target.kind, target.index);
   bool overAction = false;
   if (view_ && target.kind >= kSidebarElementTabRow && target.kind <= kSidebarElementBookmarkRow) {
@@ -340,14 +350,6 @@ void IxoShellWindowHosts::UpdateHover(POINT p) {
     if (hwnd_ && !IsRectEmpty(&r)) InvalidateRect(hwnd_, &r, FALSE);
   }
   lastPointer_ = p;
-  const RECT sidebar = sidebarHost_.SidebarRects().sidebar;
-  pointerInSidebar_ = scene.sidebarLive && In(sidebar, p);
-  // The field's hover fill and in-field buttons follow the pointer over the
-  // whole address area, not only over the edit.
-  if (IxoOmniboxSessionAccess* session = shell_.omnibox_session()) {
-    session->UpdateHover(In(layout.urlField, p));
-  }
-  UpdateClearTabsButton();
   UpdateAltHoverRow(GetKeyState(VK_MENU) < 0);
 }
 

@@ -5,7 +5,8 @@
 // held; in the top-bar strip a collapsed group shows its mosaic and the tabs
 // and pinned items that do not fit their overflow buttons; and an empty
 // pinned grid shows its hint while a tab is dragged over it; the surface badge
-// of a tab row or pinned tile lights up only under the pointer; a tab made
+// of a tab row or pinned tile lights up only under the pointer; the clear-tabs
+// button lights at once under a pointer that arrives on it; a tab made
 // active as pinned rows come stays in the tab list's view; the keyboard ring
 // is drawn around the strip's overflow buttons; the rows a Space switch slides
 // away keep their open bars, their badges in the window's colours, and the
@@ -786,6 +787,36 @@ TEST_F(IxoCoordinatorSidebarPaintTest, TheClearTabsButtonLightsUpOnlyUnderThePoi
   UpdateWindow(Hwnd());
   Shot(L"sidebar_paint_clear_tabs_hover.png");
   EXPECT_EQ(ScreenPixel(fillPoint(View().ClearTabsRect())), hover) << "lit under the pointer";
+}
+
+// A pointer that comes from the page onto the clear-tabs button's place in
+// one move finds the button there: it shows for the pointer in the sidebar
+// before the hover is looked for, so it is hot and lit at once, without a
+// second move.
+TEST_F(IxoCoordinatorSidebarPaintTest, APointerArrivingOnTheClearTabsButtonLightsItAtOnce) {
+  for (int i = 0; i < 3; ++i) OpenTab("https://clear" + std::to_string(i) + ".example/");
+  Sync();
+  ASSERT_GE(View().TabRows().size(), 3u);
+  const POINT onRow = Middle(View().TabRows()[0].rect);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(onRow))));
+  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(onRow)));
+  ASSERT_TRUE(PumpUntil([&] { return Visible(View().ClearTabsRect()); }, 3000))
+      << "with the pointer in the sidebar the clear-tabs button shows";
+  const RECT clear = View().ClearTabsRect();
+  RestOnThePage();
+  ASSERT_FALSE(Visible(View().ClearTabsRect())) << "with the pointer on the page it goes";
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(clear)))));
+  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(Middle(clear))));
+  ASSERT_TRUE(PumpUntil([&] { return Visible(View().ClearTabsRect()); }, 3000))
+      << "the button shows again";
+  EXPECT_TRUE(PumpUntil(
+      [&] { return shell_->hosts()->HighlightedElementKind() == kHoverClearTabs; }, 3000))
+      << "the button under the pointer is the hover target after the one move";
+  ASSERT_TRUE(PumpUntilPainted(Hwnd())) << "the sidebar is drawn";
+  Shot(L"sidebar_paint_clear_tabs_arrived.png");
+  const POINT fill{clear.left + MulDiv(3, Dpi(), 96), (clear.top + clear.bottom) / 2};
+  EXPECT_EQ(ScreenPixel(fill), Palette().hover) << "and drawn lit";
 }
 
 // The active tab joining a split of the engine changes the window's look
