@@ -262,7 +262,9 @@ TEST_F(ShellLifetimeTest, ANewWindowTakesTheMediaPlayerPreferences) {
 // Where a new window opens follows the engine window it takes in: around a
 // window that lies on its monitor, so the page stays where it was; at the
 // work area's corner for one that mostly lies off it; at the frame remembered
-// for that very engine window when there is one.
+// for that very engine window when there is one. Around the page the frame
+// leaves the sidebar and the 44 px top bar in the balanced layout, and no
+// sidebar and an 80 px top band in the comfortable one.
 TEST_F(ShellLifetimeTest, ANewWindowIsPlacedFromItsEngineWindow) {
   MONITORINFO monitor{sizeof(monitor)};
   ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor));
@@ -277,14 +279,24 @@ TEST_F(ShellLifetimeTest, ANewWindowIsPlacedFromItsEngineWindow) {
     const char* name;
     RECT engine;
     Expect expect;
+    IxoShellLayoutMode mode;
+    int top;       // DIP of the frame above the page; -1 when not checked
+    bool sidebar;  // the frame leaves the sidebar's width left of the page
   } cases[] = {
-      {"on its monitor", sized(work.left + 400, work.top + 120, 960, 640), Expect::kPageStays},
+      {"on its monitor", sized(work.left + 400, work.top + 120, 960, 640), Expect::kPageStays,
+       kIxoShellLayoutPerformance, -1, false},
       {"mostly off its monitor", sized(work.right - 100, work.top + 100, 960, 640),
-       Expect::kWorkAreaCorner},
-      {"with a remembered frame", remembered_engine, Expect::kRemembered},
+       Expect::kWorkAreaCorner, kIxoShellLayoutPerformance, -1, false},
+      {"with a remembered frame", remembered_engine, Expect::kRemembered,
+       kIxoShellLayoutPerformance, -1, false},
+      {"balanced, on its monitor", sized(work.left + 350, work.top + 110, 940, 620),
+       Expect::kPageStays, kIxoShellLayoutBalanced, 44, true},
+      {"comfortable, on its monitor", sized(work.left + 300, work.top + 130, 900, 600),
+       Expect::kPageStays, kIxoShellLayoutComfortable, 80, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    built_.coordinator().preferences().SetLayoutMode(c.mode);
     const WindowId window = engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
                                                           "https://placed.test/");
     ASSERT_NE(engine().FindWindow(window), nullptr);
@@ -309,6 +321,20 @@ TEST_F(ShellLifetimeTest, ANewWindowIsPlacedFromItsEngineWindow) {
         EXPECT_EQ(placed.top, c.engine.top);
         EXPECT_EQ(placed.right, c.engine.right);
         EXPECT_EQ(placed.bottom, c.engine.bottom);
+        if (c.top >= 0) {
+          const int dpi = static_cast<int>(GetDpiForWindow(hwnd));
+          const int fx = GetSystemMetricsForDpi(SM_CXFRAME, dpi) +
+                         GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
+          const int fy = GetSystemMetricsForDpi(SM_CYFRAME, dpi) +
+                         GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
+          const int side = c.sidebar ? MulDiv(Shell(window)->sidebar_width(), dpi, 96) : 0;
+          const int top = MulDiv(c.top, dpi, 96);
+          EXPECT_EQ(Shell(window)->layout_mode(), c.mode);
+          EXPECT_EQ(frame.left, c.engine.left - side - fx);
+          EXPECT_EQ(frame.top, c.engine.top - top);
+          EXPECT_EQ(frame.right - frame.left, c.engine.right - c.engine.left + side + 2 * fx);
+          EXPECT_EQ(frame.bottom - frame.top, c.engine.bottom - c.engine.top + top + fy);
+        }
         break;
       }
       case Expect::kWorkAreaCorner: {
