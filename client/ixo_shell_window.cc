@@ -644,6 +644,7 @@ void IxoShellWindow::CheckCloseVeto() {
   }
   LOG(INFO) << "[IxoClient] window close vetoed; " << ids.size() << " browser(s) stay";
   closing_ = false;
+  PresentOwnSpaceAfterVeto();
   // The close record goes back: the windows it names stay open.
   if (!params_.agent && !params_.incognito && params_.services.operations) {
     params_.services.operations->TakeBackWindowClose(ids, ActiveBrowserId());

@@ -595,6 +595,12 @@ class IxoShellWindow final : public IxoHostedShell,
   void PresentQuietly(const std::string& space_id, ixo_framework::WindowId browser, HWND handle);
   // Hands every watched agent's browser back, the one shown included.
   void GiveBackLentBrowsers();
+  // The user's Space a window shows once a watch is over: `return_to`, else
+  // the one shown before the watch, else the first that is not an agent's.
+  std::string UserSpaceAfterWatch(const std::string& return_to) const;
+  // After a refused close: the lent browser given back at the close left
+  // nothing in front, so the window's own Space comes back.
+  void PresentOwnSpaceAfterVeto();
   int CurrentTabId() const;
   // The tab the sidebar view shows as active after its last refresh.
   int SidebarActiveTabId() const;

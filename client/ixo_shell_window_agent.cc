@@ -65,20 +65,7 @@ void IxoShellWindow::PresentQuietly(const std::string& space_id, ixo_framework::
 void IxoShellWindow::EndTemporarySpace(const std::string& return_to) {
   if (temporary_task_id_.empty()) return;
   CommitSpaceHandover();
-  const auto usable = [this](const std::string& id) {
-    return !id.empty() && host_.spaces().count(id) && !IsAgentSpaceId(id);
-  };
-  std::string target;
-  if (usable(return_to)) {
-    target = return_to;
-  } else if (usable(space_before_temporary_)) {
-    target = space_before_temporary_;
-  } else {
-    const std::vector<std::string>& order = host_.order();
-    auto first = std::find_if(order.begin(), order.end(),
-                              [](const std::string& id) { return !IsAgentSpaceId(id); });
-    target = first != order.end() ? *first : space_before_temporary_;
-  }
+  const std::string target = UserSpaceAfterWatch(return_to);
   if (!target.empty() && target != host_.current_space()) host_.Present(target);
   return_task_id_ = temporary_task_id_;
   return_space_id_ = temporary_space_id_;
@@ -90,6 +77,25 @@ void IxoShellWindow::EndTemporarySpace(const std::string& return_to) {
   if (!IsSlideActive()) CommitSpaceHandover();
   RefreshLayout();
   InvalidateModel();
+}
+
+std::string IxoShellWindow::UserSpaceAfterWatch(const std::string& return_to) const {
+  const auto usable = [this](const std::string& id) {
+    return !id.empty() && host_.spaces().count(id) && !IsAgentSpaceId(id);
+  };
+  if (usable(return_to)) return return_to;
+  if (usable(space_before_temporary_)) return space_before_temporary_;
+  const std::vector<std::string>& order = host_.order();
+  auto first = std::find_if(order.begin(), order.end(),
+                            [](const std::string& id) { return !IsAgentSpaceId(id); });
+  return first != order.end() ? *first : space_before_temporary_;
+}
+
+void IxoShellWindow::PresentOwnSpaceAfterVeto() {
+  if (host_.presented_handle() || !temporary_task_id_.empty()) return;
+  const std::string target = UserSpaceAfterWatch(std::string());
+  space_before_temporary_.clear();
+  if (!target.empty()) host_.Present(target);
 }
 
 void IxoShellWindow::GiveBackLentBrowsers() {

@@ -15,6 +15,7 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
+#include "ixo_agent_space_manager.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_encoding.h"
@@ -25,8 +26,10 @@
 #include "ixo_preferences.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_spaces_strip.h"
 #include "ixo_text_conversion.h"
 #include "ixo_window.h"
+#include "ixo_window_request.h"
 #include "server/ixo_test_server_client.h"
 
 namespace ixo_client {
@@ -282,6 +285,67 @@ TEST_F(CoordinatorMediaCardTest, AVolumeDragSetsThePagesVolumeAndFreesTheMouse) 
       return s && std::abs(s->volume - to) < 0.08;
     })) << "the page's volume is " << (Session() ? Session()->volume : -1);
   }
+}
+
+// A window watching an agent's task hands the agent's browser back when asked
+// to close; its own Space's browser refuses the close, so the window stays.
+// It shows its own Space again, not an empty page area under the agent's
+// Space name: the song's tab is in front there, on screen, and off the card.
+TEST_F(CoordinatorMediaCardTest, AVetoedCloseOfAWindowWatchingATaskShowsItsOwnSpaceAgain) {
+  // Ctrl+W closes the page in front: the song's tab is in front, on screen,
+  // and leaves the card.
+  SetForegroundWindow(hwnd_);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+w"));
+  ASSERT_TRUE(PumpUntil([&] {
+    const ixo_framework::WindowSnapshotTab* front = coordinator_->window_cache().ActiveTab(window_);
+    return front && front->tab_id == song_ && !card_->shown();
+  })) << "the song's tab did not come to the front and leave the card";
+
+  const std::string own_space = shell_->CurrentSpaceId();
+  coordinator_->preferences().SetCdpAgentAccessEnabled(true);
+  auto* agents = dynamic_cast<IxoAgentSpaceManager*>(&coordinator_->services().agent_spaces());
+  ASSERT_NE(agents, nullptr);
+  WindowRequest request;
+  request.task_id = "song-watch";
+  request.agent_name = "codex";
+  ASSERT_NE(coordinator_->window_hosting().RequestBrowser(WindowRequestKind::kAgentTask, "Default",
+                                                          false, 0, std::move(request)),
+            0);
+  ASSERT_TRUE(PumpUntil([&] { return agents->FindTask("song-watch") != nullptr; }));
+  coordinator_->agents().WatchTask("song-watch", coordinator_->agents().ShellIdOf(shell_));
+  ASSERT_TRUE(PumpUntil([&] {
+    return agents->WatchHandedOver() && shell_->HandedOverTask() == "song-watch";
+  })) << "the agent's browser was not handed into the window";
+  // The agent's page is in front: the song is off screen and on the card.
+  ASSERT_TRUE(PumpUntil([&] { return card_->shown() && card_->shown()->tabId == song_; }))
+      << "the card does not show the song while the agent's page is in front";
+
+  std::string error;
+  ASSERT_TRUE(engine_->RunControlCommand(R"({"cmd":"setCloseBehaviour","window":)" +
+                                             std::to_string(window_) + R"(,"mode":"refuse"})",
+                                         &error))
+      << error;
+  SetForegroundWindow(hwnd_);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key alt+F4"));
+  ASSERT_TRUE(PumpUntil([&] { return engine_->Op177(window_) == 2; }))
+      << "the window's own browser was not asked to close, or did not refuse";
+  ASSERT_TRUE(PumpUntil([&] { return !shell_->closing(); }, 10000)) << "the close was not vetoed";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_TRUE(shell_->HandedOverTask().empty()) << "the agent's browser did not go back";
+  EXPECT_EQ(shell_->CurrentSpaceId(), own_space);
+  EXPECT_EQ(shell_->host().presented_handle(), shell_->host().HandleOf(window_))
+      << "the window's own browser is not in front";
+  EXPECT_TRUE(PumpUntil([&] { return !card_->shown(); })) << "the song on screen stayed on the card";
+  EXPECT_TRUE(PumpUntil([&] {
+    return !shell_->IsSlideActive() && shell_->hosts()->strip()->swapStart() == 0;
+  })) << "the switch to the window's own Space did not end";
+  Screenshot(L"media-card-after-vetoed-close.png");
+  ASSERT_TRUE(engine_->RunControlCommand(R"({"cmd":"setCloseBehaviour","window":)" +
+                                             std::to_string(window_) + R"(,"mode":"allow"})",
+                                         &error))
+      << error;
 }
 
 // The pointer resting on a control of the card shows that control's tooltip.
