@@ -266,16 +266,8 @@ void LayOutRecords(SidebarViewState& state, const SidebarPassInput& input) {
   state.groupRows.clear();
   state.activeTabUrl.clear();
   state.activeTabId = 0;
-  if (!input.framework || input.presentedWindowId < 1) {
-    // Nothing presents the Space: the upper region goes too, so no press or
-    // drag acts on the cells of a Space that is no longer shown.
-    state.pinnedCells.clear();
-    state.bookmarkRows.clear();
-    state.spaceRootShown = false;
-    state.spaceRootLayoutRect = state.spaceRootRect = state.spaceRootMoreRect = RECT{};
-    state.pinnedOverflowRect = RECT{};
-    return;
-  }
+  // Nothing presents the Space: the upper region stays as it was drawn.
+  if (!input.framework || input.presentedWindowId < 1) return;
   static const ixo_framework::WindowSnapshot kEmpty;
   SidebarPass pass{state, input, input.snapshot ? *input.snapshot : kEmpty, {}};
   BuildGroupTable(pass);

@@ -234,14 +234,9 @@ void IxoSidebarView::Refresh() {
   try {
     EnsureFonts();
     SidebarPassInput in = PassInput();
-    ixo_framework::WindowSnapshot fetched;
-    const ixo_framework::WindowSnapshot* snapshot =
-        params_.cache ? params_.cache->Find(in.presentedWindowId) : nullptr;
-    if (!snapshot && in.presentedWindowId > 0 &&
-        host_.WindowSnapshot(in.presentedWindowId, &fetched)) {
-      snapshot = &fetched;
-    }
-    in.snapshot = snapshot;
+    // Only the coordinator's cache: a window it has not heard of yet shows
+    // empty until its first report refreshes the sidebar.
+    in.snapshot = params_.cache ? params_.cache->Find(in.presentedWindowId) : nullptr;
     const bool hidden = !in.rects.stripLayout && in.rects.listRect.right <= in.rects.listRect.left;
     if (DragContextChanged(drag_, in.spaceId, in.rects.stripLayout, hidden)) DiscardDrag();
     spaceId_ = in.spaceId;

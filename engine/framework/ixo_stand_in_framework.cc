@@ -396,6 +396,7 @@ void IxoStandInFramework::DeliverArrival(WindowId window) {
         ",\"token\":" + std::to_string(w->token) + ",\"kind\":" + std::to_string(w->kind) +
         ",\"profile\":" + JsonQuote(w->profile) + "}");
   if (delegate_) delegate_->OnBrowserWindowCreated(&info);
+  if (window_reports_ && Find(window)) window_reports_(window, kWindowCreated);
   // Then it shows the new browser, activated, as the engine does with every
   // window it makes; its host decides how.
   if (delegate_ && Find(window)) {
@@ -432,6 +433,7 @@ void IxoStandInFramework::DeliverClosing(WindowId window) {
   if (!w || !w->close_pending) return;
   Event("{\"event\":\"windowClosing\",\"window\":" + std::to_string(window) + "}");
   if (delegate_) delegate_->OnBrowserWindowClosing(window);
+  if (window_reports_ && Find(window)) window_reports_(window, kWindowClosing);
   w = Find(window);  // the delegate may have called back into the engine
   if (!w) return;
   HWND top = w->top;
@@ -528,11 +530,13 @@ std::unique_ptr<IxoStandInFramework::RecordStore> IxoStandInFramework::BuildReco
 void IxoStandInFramework::Changed(WindowModel& w, int32_t code) {
   ++w.page_stamp;
   Repaint(w);
-  if (!delegate_) return;
+  if (!delegate_ && !window_reports_) return;
   if (hold_reports_) {
     held_reports_[w.id] = code;
     return;
   }
+  if (window_reports_) window_reports_(w.id, kWindowChanged);
+  if (!delegate_) return;
   // Kept apart from GetWindowSnapshot's record, so that the client may ask for
   // a snapshot while it reads this one.
   std::unique_ptr<RecordStore> store = BuildRecord(w);

@@ -392,6 +392,13 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // While held, window changes go unreported, as an engine whose reports lag
   // its calls; the release reports each changed window once, as it is then.
   void HoldWindowReportsForTesting(bool hold);
+  // What a host without a delegate hears of its windows, for tests that keep
+  // a window cache as the coordinator does: kWindowCreated, kWindowChanged
+  // (held with the delegate's reports) and kWindowClosing.
+  enum WindowReport { kWindowCreated, kWindowChanged, kWindowClosing };
+  void SetWindowReportsForTesting(std::function<void(WindowId, WindowReport)> reports) {
+    window_reports_ = std::move(reports);
+  }
   // While set, SendToExtension delivers: it records an "extension-message"
   // event and answers true (ixo_stand_in_scripted.cc).
   void SetExtensionMessagesDeliveredForTesting(bool delivered) {
@@ -1021,6 +1028,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::string dialog_state_;
   bool refuse_external_urls_ = false;
   bool hold_reports_ = false;
+  std::function<void(WindowId, WindowReport)> window_reports_;
   std::map<WindowId, int32_t> held_reports_;
   bool extension_messages_delivered_ = false;
   std::map<WindowId, std::pair<std::string, bool>> downloads_json_;  // text, answers null

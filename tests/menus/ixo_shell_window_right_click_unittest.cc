@@ -282,8 +282,8 @@ class ShellRightClickTest : public ShellWindowTest {
  protected:
   // Spaces "a" (shown) and "b"; in "a" four more tabs, the first two a group
   // titled "Research"; a pinned "Mail" tile and a "Docs" bookmark.
-  // With `withCache` the sidebar reads the window's tabs from the
-  // coordinator's cache, as in the product.
+  // The window's tabs are read from the cache kept from the engine's reports;
+  // with `withCache` from one the test reads once, after the set-up.
   void MakeSidebarShell(bool withOperations = false, bool withAgentTask = false,
                         bool withCache = false) {
     host_.pinned = {Row("P1", "Mail", "https://mail.example/")};
@@ -292,7 +292,7 @@ class ShellRightClickTest : public ShellWindowTest {
       p->sidebar_model = &host_;
       p->spaces = &spaces_;
       p->appearance = &appearance_;
-      if (withCache) p->cache = &cache_;
+      p->cache = withCache ? &cache_ : &reported_;
       if (withOperations) p->services.operations = &operations_;
       if (withAgentTask) {
         p->agent_spaces = &agents_;

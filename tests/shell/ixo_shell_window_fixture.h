@@ -14,6 +14,7 @@
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_animator.h"
+#include "ixo_engine_window_cache.h"
 #include "ixo_frame_clock.h"
 #include "ixo_shell_services.h"
 #include "ixo_shell_window.h"
@@ -99,12 +100,28 @@ class ShellWindowTest : public ::testing::Test {
     options.pageless_history = pageless_history_;
     engine_ = std::make_unique<ixo_engine::IxoStandInFramework>(options, nullptr);
     ASSERT_TRUE(engine_->Start());
+    // Kept as the coordinator keeps its cache: read at a window's creation,
+    // read again on each report of it, dropped when it closes.
+    engine_->SetWindowReportsForTesting(
+        [this](ixo_framework::WindowId window,
+               ixo_engine::IxoStandInFramework::WindowReport report) {
+          using Report = ixo_engine::IxoStandInFramework::WindowReport;
+          if (report == Report::kWindowClosing) {
+            reported_.Erase(window);
+          } else if (report == Report::kWindowCreated || reported_.Contains(window)) {
+            reported_.Refresh(engine_.get(), window);
+          }
+        });
   }
   // Set before SetUp: the engine's tabs keep a history without a Chromium
   // page behind them.
   bool pageless_history_ = false;
+  // The windows as the engine has reported them; a shell given it reads them
+  // as the coordinator's windows read its cache.
+  EngineWindowCache reported_;
   void TearDown() override {
     shell_.reset();
+    if (engine_) engine_->SetWindowReportsForTesting({});
     engine_.reset();
   }
   void Pump() {
@@ -147,6 +164,13 @@ class ShellWindowTest : public ::testing::Test {
                  const std::function<void(ShellWindowParams*)>& adjust = {}) {
     ShellWindowParams params = ParamsFor(first, space);
     if (adjust) adjust(&params);
+    if (params.cache == &reported_) {
+      // The coordinator hosts a window once it has arrived, and read it then;
+      // here the shell is made before the engine's posted arrival.
+      for (ixo_framework::WindowId id : engine_->window_ids()) {
+        if (!reported_.Contains(id)) reported_.Refresh(engine_.get(), id);
+      }
+    }
     shell_ = std::make_unique<IxoShellWindow>(params);
     ASSERT_NE(shell_->window_handle(), nullptr);
     // The window waits for the engine to show it; here it is shown in front.

@@ -55,6 +55,7 @@ class ShellSidebarInputTest : public ShellWindowTest {
     };
     MakeShell(window_, "s1", [this](ShellWindowParams* p) {
       p->sidebar_model = &host_;
+      p->cache = &reported_;
       p->spaces = many_spaces_ ? &many_ : &spaces_;
       p->appearance = &appearance_;
     });

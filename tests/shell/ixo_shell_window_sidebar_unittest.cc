@@ -42,7 +42,10 @@ TEST_F(ShellWindowSidebarTest, TheRealViewListsTheEngineWindowsTabsAndTheHostsRo
   TabId tab = 0;
   engine_->OpenTab(&tab, window, "https://second.example/");
   engine_->OpenTab(&tab, window, "https://third.example/");
-  MakeShell(window, "s1", [this](ShellWindowParams* p) { p->sidebar_model = &host_; });
+  MakeShell(window, "s1", [this](ShellWindowParams* p) {
+    p->sidebar_model = &host_;
+    p->cache = &reported_;
+  });
   SetClientSize(1100, 700);
   Pump();
   IxoSidebarViewAccess* view = View();

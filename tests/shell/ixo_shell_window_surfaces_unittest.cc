@@ -117,7 +117,8 @@ class ShellWindowSurfacesTest : public ShellWindowTest {
   }
 
   FakeShellSurfaces surfaces_;
-  EngineWindowCache cache_;
+  // The engine's reports, which a test may also stand in for.
+  EngineWindowCache& cache_ = reported_;
   TestSidebarModelHost model_;
 };
 

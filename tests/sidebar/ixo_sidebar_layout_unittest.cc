@@ -219,18 +219,26 @@ TEST_F(SidebarLayoutTest, PrivateAndAgentSpacesShowNoUpperRegion) {
   }
 }
 
-TEST_F(SidebarLayoutTest, NoPresentedWindowEmptiesTheUpperListsToo) {
+TEST_F(SidebarLayoutTest, NoPresentedWindowEmptiesTheTabListAndKeepsTheUpperRegion) {
   UseSpaceFixture();
   RunSidebarRefresh(state_, Input(VerticalRects()));
+  ASSERT_FALSE(state_.tabRows.empty());
   ASSERT_FALSE(state_.pinnedCells.empty());
   ASSERT_FALSE(state_.bookmarkRows.empty());
+  ASSERT_TRUE(state_.spaceRootShown);
+  const size_t cells = state_.pinnedCells.size();
+  const size_t rows = state_.bookmarkRows.size();
+  const RECT root = state_.spaceRootRect;
   SidebarPassInput gone = Input(VerticalRects());
   gone.presentedWindowId = 0;
   RunSidebarRefresh(state_, gone);
   EXPECT_TRUE(state_.tabRows.empty());
-  EXPECT_TRUE(state_.pinnedCells.empty());
-  EXPECT_TRUE(state_.bookmarkRows.empty());
-  EXPECT_FALSE(state_.spaceRootShown);
+  EXPECT_TRUE(state_.groupRows.empty());
+  EXPECT_EQ(state_.activeTabId, 0);
+  EXPECT_EQ(state_.pinnedCells.size(), cells);
+  EXPECT_EQ(state_.bookmarkRows.size(), rows);
+  EXPECT_TRUE(state_.spaceRootShown);
+  EXPECT_TRUE(EqualRect(&state_.spaceRootRect, &root));
 }
 
 TEST_F(SidebarLayoutTest, ScrollMemoryPerSpaceOutlivesOtherSpaces) {

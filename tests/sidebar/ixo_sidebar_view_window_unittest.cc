@@ -262,6 +262,29 @@ TEST_F(SidebarViewWindowTest, ShowsTheSpaceAndTakesAScreenshot) {
   EXPECT_EQ(probe, RGB(240, 120, 20));
 }
 
+// The rows come from the coordinator's record of the window only: tabs the
+// engine holds but has not reported yet are not shown before their report.
+TEST_F(SidebarViewWindowTest, AWindowNotYetReportedShowsNoTabsUntilItsReportComes) {
+  SetUpSpace();
+  const SidebarViewState& s = view()->state_for_testing();
+  ASSERT_EQ(s.tabRows.size(), 4u);
+  cache_.Erase(window_.engineWindow);
+  view()->Refresh();
+  EXPECT_TRUE(s.tabRows.empty());
+  EXPECT_TRUE(s.groupRows.empty());
+  EXPECT_TRUE(window_.view->TabRows().empty());
+  EXPECT_EQ(s.activeTabId, 0);
+  EXPECT_TRUE(s.activeTabUrl.empty());
+  // The saved items stay, closed: no tab of the window is known to be theirs.
+  ASSERT_EQ(s.pinnedCells.size(), 3u);
+  for (const SidebarCellRecord& cell : s.pinnedCells) EXPECT_FALSE(cell.open) << cell.guid;
+  ASSERT_NO_FATAL_FAILURE(RefreshFromEngine());
+  ASSERT_EQ(s.tabRows.size(), 4u);
+  EXPECT_EQ(s.tabRows[2].key.ToString(), "split:split-1");
+  EXPECT_TRUE(s.tabRows[3].active);
+  EXPECT_TRUE(s.pinnedCells[0].open);
+}
+
 TEST_F(SidebarViewWindowTest, StripShowsCellsChipAndTabs) {
   UseStrip();
   SetUpSpace();
