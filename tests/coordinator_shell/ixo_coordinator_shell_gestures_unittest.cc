@@ -1,10 +1,11 @@
 // The Space gestures of a shell window the coordinator made over the stand-in
-// engine, with a real Shift+wheel over the sidebar: they step through the
-// Spaces as the window's strip shows them, so the wheel past the last visible
-// Space goes to the incognito Space the window opened, never to a Space the
-// sync hides, which the strip does not show.
+// engine, with a real Shift+wheel and the mouse's forward button over the
+// sidebar: they step through the Spaces as the window's strip shows them, so
+// past the last visible Space they go to the incognito Space the window
+// opened, never to a Space the sync hides, which the strip does not show.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -45,22 +46,31 @@ class CoordinatorShellGesturesTest : public CoordinatorWorkShellTest {
     }
     return false;
   }
-  // One notch toward the user with Shift held, over the sidebar: the next Space.
-  void ShiftWheelTowardsTheUser() {
+  POINT OverTheSidebar() {
     IxoShellLayout layout;
     shell_->ComputeLayout(&layout, false);
     POINT over{(layout.sidebar.left + layout.sidebar.right) / 2,
                layout.sidebar.top + (layout.sidebar.bottom - layout.sidebar.top) / 3};
     ClientToScreen(hwnd_, &over);
-    ASSERT_TRUE(ixo_test::SendInputAndWait(L"keydown shift"));
+    return over;
+  }
+  void Over(const std::wstring& input) {
+    const POINT over = OverTheSidebar();
     ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(over.x) + L" " +
-                                           std::to_wstring(over.y) + L" click 5"));
+                                           std::to_wstring(over.y) + L" " + input));
     ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  }
+  // One notch toward the user with Shift held, over the sidebar: the next Space.
+  void ShiftWheelTowardsTheUser() {
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"keydown shift"));
+    ASSERT_NO_FATAL_FAILURE(Over(L"click 5"));
     ASSERT_TRUE(ixo_test::SendInputAndWait(L"keyup shift"));
   }
+  // The mouse's forward button over the sidebar: the next Space too.
+  void ForwardButton() { ASSERT_NO_FATAL_FAILURE(Over(L"click 9")); }
 };
 
-TEST_F(CoordinatorShellGesturesTest, TheShiftWheelStepsThroughTheSpacesTheStripShows) {
+TEST_F(CoordinatorShellGesturesTest, TheGesturesStepThroughTheSpacesTheStripShows) {
   coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
   ASSERT_TRUE(ixo_test::WaitForState(
       [&] { return shell_->layout_mode() == kIxoShellLayoutBalanced && Strip(); },
@@ -97,17 +107,25 @@ TEST_F(CoordinatorShellGesturesTest, TheShiftWheelStepsThroughTheSpacesTheStripS
       "the chord to open an incognito Space in the window"));
   const std::string incognito = shell_->CurrentSpaceId();
   ASSERT_TRUE(ixo_test::WaitForState([&] { return StripSettled(); }, "the strip's switch to settle"));
-  shell_->SwitchSpace(space_);
-  ASSERT_TRUE(ixo_test::WaitForState(
-      [&] { return shell_->CurrentSpaceId() == space_ && StripSettled(); },
-      "the window back in its own Space"));
-  ASSERT_EQ(NextPipId(), incognito) << "the strip shows the incognito Space next";
-
-  ASSERT_NO_FATAL_FAILURE(ShiftWheelTowardsTheUser());
-  EXPECT_TRUE(ixo_test::WaitForState([&] { return shell_->CurrentSpaceId() == incognito; },
-                                     "the wheel to switch to the incognito Space"));
-  EXPECT_NE(shell_->CurrentSpaceId(), hidden);
-  ASSERT_TRUE(ixo_test::WaitForState([&] { return StripSettled(); }, "the strip's switch to settle"));
+  const struct {
+    const char* name;
+    std::function<void()> turn;
+  } gestures[] = {{"Shift+wheel", [&] { ShiftWheelTowardsTheUser(); }},
+                  {"forward button", [&] { ForwardButton(); }}};
+  for (const auto& gesture : gestures) {
+    SCOPED_TRACE(gesture.name);
+    shell_->SwitchSpace(space_);
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] { return shell_->CurrentSpaceId() == space_ && StripSettled(); },
+        "the window back in its own Space"));
+    ASSERT_EQ(NextPipId(), incognito) << "the strip shows the incognito Space next";
+    ASSERT_NO_FATAL_FAILURE(gesture.turn());
+    EXPECT_TRUE(ixo_test::WaitForState([&] { return shell_->CurrentSpaceId() == incognito; },
+                                       "the gesture to switch to the incognito Space"));
+    EXPECT_NE(shell_->CurrentSpaceId(), hidden);
+    ASSERT_TRUE(ixo_test::WaitForState([&] { return StripSettled(); },
+                                       "the strip's switch to settle"));
+  }
   EXPECT_TRUE(ixo_test::WaitForPainted(hwnd_));
   RECT area{};
   GetWindowRect(hwnd_, &area);
