@@ -6,6 +6,7 @@
 
 #include "ixo_analytics_properties.h"
 #include "ixo_coordinator.h"
+#include "ixo_coordinator_shell_sources.h"
 #include "ixo_logging.h"
 #include "ixo_space_manager.h"
 
@@ -328,7 +329,9 @@ bool IxoCoordinatorShellCommands::TakeHandOverValue(int64_t* out) {
 
 void IxoCoordinatorShellServices::ListSpaceIds(std::vector<std::string>* out) {
   out->clear();
-  for (const SpaceSummary& space : spaces_.AllSpaces()) out->push_back(space.id);
+  // As the strip shows them: the visible Spaces, then the incognito ones;
+  // those the sync hides are not among them.
+  for (const SpaceListEntry& space : c_.shell_sources().ListSpaces()) out->push_back(space.id);
 }
 
 void IxoCoordinatorShellServices::RequestSpaceSwitch(int64_t slot_id,
