@@ -80,6 +80,7 @@ class HostingHost final : public IxoCoordinatorHostObject<IxoWindowHostingHost> 
     c_.shell_sources().Fill(params);
     params->sidebar_model = &c_.sidebar_model_host();
     params->drag_windows = &c_.windows();
+    params->space_order = &c_.windows();
     params->commands = &c_.shell_commands_host();
     params->preferences = &c_.preferences();
     params->services = c_.ShellServicesBundle();

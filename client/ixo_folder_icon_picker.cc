@@ -172,10 +172,7 @@ void IxoFolderIconPicker::OnDpiChanged(int) {
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-namespace {
-
-// The picker's window, or null when it could not open (done then got "").
-HWND OpenFolderIconPicker(HWND owner, IxoFolderIconPicker::PaletteSource palette,
+HWND ShowFolderIconPicker(HWND owner, IxoFolderIconPicker::PaletteSource palette,
                           const RECT& anchor, const std::string& current,
                           IxoFolderIconPicker::Done done) {
   if (!owner || !IsWindow(owner)) {
@@ -193,14 +190,6 @@ HWND OpenFolderIconPicker(HWND owner, IxoFolderIconPicker::PaletteSource palette
   return picker.release()->Hwnd();
 }
 
-}  // namespace
-
-void ShowFolderIconPicker(HWND owner, IxoFolderIconPicker::PaletteSource palette,
-                          const RECT& anchor, const std::string& current,
-                          IxoFolderIconPicker::Done done) {
-  OpenFolderIconPicker(owner, std::move(palette), anchor, current, std::move(done));
-}
-
 std::string IxoPickFolderIcon(HWND owner, IxoFolderIconPicker::PaletteSource palette,
                               const RECT& anchor, const std::string& current) {
   struct State {
@@ -209,7 +198,7 @@ std::string IxoPickFolderIcon(HWND owner, IxoFolderIconPicker::PaletteSource pal
   };
   auto state = std::make_shared<State>();
   HWND window =
-      OpenFolderIconPicker(owner, std::move(palette), anchor, current,
+      ShowFolderIconPicker(owner, std::move(palette), anchor, current,
                            [state](const std::string& name) {
         state->result = name;
         state->done = true;

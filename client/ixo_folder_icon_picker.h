@@ -54,8 +54,9 @@ class IxoFolderIconPicker final : public IxoPopover {
 };
 
 // Shows the picker and returns at once; done gets the name, or "" when the
-// picker closes without a choice or cannot open.
-void ShowFolderIconPicker(HWND owner, IxoFolderIconPicker::PaletteSource palette,
+// picker closes without a choice or cannot open. The picker's window, or
+// null when it could not open.
+HWND ShowFolderIconPicker(HWND owner, IxoFolderIconPicker::PaletteSource palette,
                           const RECT& anchor, const std::string& current,
                           IxoFolderIconPicker::Done done);
 // The same, waiting in a nested loop until the picker closed.

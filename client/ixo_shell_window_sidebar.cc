@@ -21,6 +21,7 @@ void IxoShellWindow::CreateSidebarView() {
   view.agent = params_.agent;
   view.incognito = params_.incognito;
   view.dragWindows = params_.drag_windows;
+  view.spaceOrder = params_.space_order;
   if (SpaceOperationsHost* operations = params_.services.operations) {
     view.windowPalette = [operations](int64_t window) {
       return operations->PaletteForWindow(window);

@@ -27,6 +27,7 @@ class IxoAgentSpaceSource;
 class IxoAgentTabSource;
 class SidebarModelHost;
 class SidebarDragWindows;
+class SidebarSpaceOrder;
 class IxoPreferencesInterface;
 class ShellCommandsHost;
 class IxoSpaceThemeSpaces;
@@ -59,6 +60,8 @@ struct ShellWindowParams {
   SidebarModelHost* sidebar_model = nullptr;       // Not owned.
   // The other shell windows a sidebar tab drag may end over; may be null.
   SidebarDragWindows* drag_windows = nullptr;      // Not owned.
+  // The Space order a dragged Space chip moves in; may be null.
+  SidebarSpaceOrder* space_order = nullptr;  // Not owned.
   IxoPreferencesInterface* preferences = nullptr;  // Not owned; may be null.
   ShellCommandsHost* commands = nullptr;           // Not owned; may be null.
   // What the Space theme panel and the create-Space forms change; null:

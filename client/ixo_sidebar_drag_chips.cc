@@ -27,6 +27,8 @@ std::vector<std::string> StripChipSpaceIds(IxoSpacesStrip* strip) {
   return ids;
 }
 
+int StripFirstChipOffset(IxoSpacesStrip* strip) { return strip ? strip->firstLaidOutIndex() : 0; }
+
 std::vector<RECT> StripChipRects(IxoSpacesStrip* strip) {
   std::vector<RECT> out;
   if (!strip) return out;

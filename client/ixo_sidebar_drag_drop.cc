@@ -200,27 +200,6 @@ int32_t OpenTab(const SidebarDropContext& c, const std::string& url) {
 
 }  // namespace
 
-const char* DragSourceName(DragSourceKind source) {
-  switch (source) {
-    case DragSourceKind::kTab: return "tab";
-    case DragSourceKind::kPin: return "pin";
-    case DragSourceKind::kBookmark: return "bookmark";
-    case DragSourceKind::kChip: return "chip";
-    default: return "none";
-  }
-}
-
-const char* DropBandName(DropBand band) {
-  switch (band) {
-    case DropBand::kTabs: return "tabs";
-    case DropBand::kPins: return "pins";
-    case DropBand::kBookmarks: return "bookmarks";
-    case DropBand::kOutside: return "outside";
-    case DropBand::kContent: return "content";
-    default: return "none";
-  }
-}
-
 const char* SelectionDropUndoLabel(int area) {
   if (area == kDropTargetTabList) return "spaceUndo.action.moveTabs";
   if (area == kDropTargetPinned) return "spaceUndo.action.pinTabs";

@@ -29,8 +29,6 @@ enum class DropBand : int32_t {
   kContent = 5,
 };
 
-const char* DragSourceName(DragSourceKind source);
-const char* DropBandName(DropBand band);
 // The undo label of a drop of several items into an area.
 const char* SelectionDropUndoLabel(int area);
 

@@ -155,6 +155,11 @@ std::vector<std::string> SidebarViewDragEnvironment::ChipSpaceIds() {
   return StripChipSpaceIds(host_.SpacesStrip());
 }
 
+// A scrolled strip lays out its chips from a later Space on.
+int SidebarViewDragEnvironment::FirstChipOffset() {
+  return StripFirstChipOffset(host_.SpacesStrip());
+}
+
 void SidebarViewDragEnvironment::SetTimer(int id, int ms) {
   if (HWND window = host_.SidebarWindow()) ::SetTimer(window, id, ms, nullptr);
 }
@@ -372,6 +377,7 @@ SidebarDropContext SidebarViewDragEnvironment::DropContext() {
   c.window = host_.ActiveBrowserId();
   c.shellId = windowId_;
   c.windows = windows_;
+  c.spaces = spaceOrder_;
   return c;
 }
 

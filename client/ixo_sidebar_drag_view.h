@@ -46,8 +46,7 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
   bool ChipAt(POINT client, SidebarDragChip* out) override;
   int StripInsertionIndex(POINT client) override;
   std::vector<std::string> ChipSpaceIds() override;
-  // The strip's chips are the Spaces from the first: a chip's index is its position.
-  int FirstChipOffset() override { return 0; }
+  int FirstChipOffset() override;
   void SetTimer(int id, int ms) override;
   void KillTimer(int id) override;
   void Invalidate() override;
@@ -86,6 +85,8 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
                   std::string* splitId, int* paneIndex) override;
   // windows: not owned; may be null.
   void SetDragWindows(SidebarDragWindows* windows) { windows_ = windows; }
+  // order: not owned; may be null.
+  void SetSpaceOrder(SidebarSpaceOrder* order) { spaceOrder_ = order; }
   // The view is going: a drag that ends from now on neither refreshes nor
   // re-lays out the view, and its picture goes at once instead of sliding
   // back to a row that is about to vanish.
@@ -156,6 +157,7 @@ class SidebarViewDragEnvironment final : public SidebarDragEnvironment,
       orderedSplit_;
   std::function<void()> cancelLanding_;
   SidebarDragWindows* windows_ = nullptr;  // Not owned.
+  SidebarSpaceOrder* spaceOrder_ = nullptr;  // Not owned.
   bool detached_ = false;
   int splitZone_ = 0;
   // The cards show, and the state below is the one read entering the page.

@@ -945,6 +945,7 @@ void IxoSidebarView::UpdateDragSession(POINT client) {
             RequestRepaint();
           });
       dragEnv_->SetDragWindows(params_.dragWindows);
+      dragEnv_->SetSpaceOrder(params_.spaceOrder);
       dragEnv_->SetOrderedSplit([this](ixo_framework::WindowId window, int32_t first,
                                        int32_t second, const std::string& layout,
                                        int32_t anchor) {

@@ -24,6 +24,7 @@ namespace ixo_client {
 class EngineWindowCache;
 class IxoSidebarHost;
 class SidebarDragWindows;
+class SidebarSpaceOrder;
 struct IxoSidebarRects;
 struct SidebarStoredRow;
 
@@ -277,6 +278,8 @@ struct SidebarViewParams {
   bool incognito = false;
   // The other shell windows a tab drag may end over; null: none.
   SidebarDragWindows* dragWindows = nullptr;  // Not owned.
+  // The Space order a Space chip dragged in the Spaces strip moves in; null: none.
+  SidebarSpaceOrder* spaceOrder = nullptr;  // Not owned.
   // The coordinator's palette of the Space a shell window shows, by shell
   // window id; unset: the surface badges take the pass's palette.
   std::function<IxoPalette(int64_t window)> windowPalette;

@@ -112,6 +112,7 @@ void IxoSpacesStrip::Rebuild() {
   pips_.clear();
   expanded_ = dots_ = overflow_ = false;
   expandedDotIndex_ = -1;
+  firstLaidOutIndex_ = 0;
   clipRect_ = placeholderRect_ = RECT{};
   const SpacesStripLayout layout = host_->StripLayout();
   addButtonRect_ = layout.addButtonRect;

@@ -287,6 +287,10 @@ bool IxoWindowsController::MoveTabsToShell(int64_t fromShell, int32_t firstTab,
   return MoveTabsToSpace(fromShell, tabs, space, /*move=*/true);
 }
 
+bool IxoWindowsController::MoveSpace(const std::string& space_id, int index) {
+  return context_.services.space_manager().MoveSpace(space_id, index);
+}
+
 void IxoWindowsController::NoteNewWindowPoint(POINT screen) {
   new_window_point_ = screen;
   new_window_point_tick_ = std::max<uint64_t>(host_.HandOverTickNow(), 1);

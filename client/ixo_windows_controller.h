@@ -69,7 +69,9 @@ class IxoWindowsControllerHost {
   ~IxoWindowsControllerHost() = default;
 };
 
-class IxoWindowsController final : public SidebarDragWindows, public KeyboardHookHost {
+class IxoWindowsController final : public SidebarDragWindows,
+                                  public SidebarSpaceOrder,
+                                  public KeyboardHookHost {
  public:
   using WindowId = ixo_framework::WindowId;
   using TabId = ixo_framework::TabId;
@@ -202,6 +204,9 @@ class IxoWindowsController final : public SidebarDragWindows, public KeyboardHoo
   bool MoveTabsToShell(int64_t fromShell, int32_t firstTab, int32_t secondTab,
                        int64_t targetShell) override;
   void NoteNewWindowPoint(POINT screen) override;
+
+  // --- SidebarSpaceOrder
+  bool MoveSpace(const std::string& space_id, int index) override;
 
   // --- KeyboardHookHost (ixo_windows_controller_keys.cc)
   HWND FocusedShellHwnd() override;

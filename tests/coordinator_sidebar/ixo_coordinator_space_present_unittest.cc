@@ -3,8 +3,9 @@
 // learns of the browser left and the browser shown, the strip's swap around
 // a resize and at the ends of the list, the create form's colours under an
 // appearance change, the engine's contents-fill flag, the split chip over a
-// side surface and the reader view's colours, and a tab drag that another
-// Space shown under it ends with nothing dropped.
+// side surface and the reader view's colours, a tab drag that another
+// Space shown under it ends with nothing dropped, and a Space chip dragged
+// along the strip.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -141,6 +142,16 @@ class IxoCoordinatorSpacePresentTest : public ::testing::Test {
     const RECT r = strip_->PipRect(pip);
     const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(centre) + L" click 1"));
+  }
+  // Lets the button go when it leaves scope: a failed check must not leave
+  // the button held for the next test.
+  struct Held {
+    ~Held() { ixo_test::RunXdotool(L"mouseup 1"); }
+  };
+  // The left button held down at the point, as a person presses it.
+  void PressAt(POINT client) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(client)));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
   }
   RECT ChildRect(HWND child) const {
     RECT r{};
@@ -910,12 +921,8 @@ TEST_F(IxoCoordinatorSpacePresentTest, AnotherSpaceShownMidDragEndsTheDragWithNo
     const std::vector<std::string> first = urls(first_browser_);
     const RECT row = view->TabRows().back().rect;
     const POINT press{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(press)));
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
-    // A failed check must not leave the button held for the next test.
-    struct Release {
-      ~Release() { ixo_test::RunXdotool(L"mouseup 1"); }
-    } release;
+    const Held held{};
+    ASSERT_NO_FATAL_FAILURE(PressAt(press));
     for (int step = 1; step <= 4; ++step) {
       ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " +
                                        ScreenText(POINT{press.x, press.y - 8 * step})));
@@ -945,6 +952,63 @@ TEST_F(IxoCoordinatorSpacePresentTest, AnotherSpaceShownMidDragEndsTheDragWithNo
     EXPECT_EQ(urls(second_browser_), second) << "the release dropped the row";
     EXPECT_EQ(urls(first_browser_), first) << "the release dropped the row";
     c.undo();
+  }
+}
+
+TEST_F(IxoCoordinatorSpacePresentTest, TheShownSpacesChipDraggedAlongTheStripMovesTheSpace) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  ASSERT_NO_FATAL_FAILURE(AddTwoSpaces());
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+  auto order = [&] {
+    std::vector<std::string> ids;
+    for (const auto& space : manager().spaces) ids.push_back(space.id);
+    return ids;
+  };
+  struct Case {
+    const char* name;
+    // Spaces put before the shown one, so that the strip scrolls to it.
+    int before;
+  };
+  for (const Case& c : {Case{"every chip laid out", 0}, Case{"the strip scrolled", 12}}) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < c.before; ++i) {
+      IxoSpace extra;
+      extra.name = "Extra " + std::to_string(i);
+      extra.profileId = "Default";
+      ASSERT_FALSE(manager().AddRestoredSpace(extra).empty());
+    }
+    if (c.before > 0) manager().MoveSpace(second_, static_cast<int>(manager().spaces.size()) - 1);
+    strip_->Rebuild();
+    ASSERT_EQ(strip_->firstLaidOutIndex() > 0, c.before > 0) << "the strip scrolls to the chip";
+    const std::vector<std::string> before = order();
+    const int from = PipOf(second_);
+    ASSERT_GE(from, 1) << "the shown Space's chip follows another";
+    const RECT chip = strip_->PipRect(from);
+    const RECT left = strip_->PipRect(from - 1);
+    ASSERT_LT(left.right, chip.left) << "the chips run along a row";
+    // The chip before stands for this Space in the whole order.
+    const int target = strip_->firstLaidOutIndex() + from - 1;
+    const POINT press{(chip.left + chip.right) / 2, (chip.top + chip.bottom) / 2};
+    // Just left of the middle of the chip before: the slot before it.
+    const POINT to{(left.left + left.right) / 2 - 2, press.y};
+    const Held held{};
+    ASSERT_NO_FATAL_FAILURE(PressAt(press));
+    for (int step = 1; step <= 4; ++step) {
+      const POINT at{press.x + (to.x - press.x) * step / 4, press.y};
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(at)));
+      ASSERT_TRUE(ixo_test::WaitForInputHandled());
+    }
+    ASSERT_TRUE(PumpUntil([&] { return view->IsDragActive(); }, 2000))
+        << "the press on the chip became a drag";
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+    std::vector<std::string> expected = before;
+    expected.erase(std::find(expected.begin(), expected.end(), second_));
+    expected.insert(expected.begin() + target, second_);
+    EXPECT_TRUE(PumpUntil([&] { return order() == expected; }))
+        << "the Space did not move to the chip's new place";
+    EXPECT_EQ(shell_->CurrentSpaceId(), second_);
+    ASSERT_TRUE(PumpUntil([&] { return !view->HasDragSession(); }));
   }
 }
 
