@@ -271,6 +271,9 @@ bool IxoWindowsController::MoveTabsToShell(int64_t fromShell, int32_t firstTab,
   const ixo_framework::WindowSnapshot* snapshot =
       context_.window_cache.Find(from->ActiveBrowserId());
   if (space.empty() || !snapshot) return false;
+  // A regular window may show an incognito Space: a private tab never lands in
+  // a regular Space, nor a regular tab in a private one.
+  if (IsIncognitoSpaceId(from->CurrentSpaceId()) != IsIncognitoSpaceId(space)) return false;
   // A pane leaves with its whole split, in the window's tab order.
   std::set<int> wanted{firstTab};
   if (secondTab > 0) wanted.insert(secondTab);

@@ -441,8 +441,16 @@ TEST_F(IxoSidebarDropOnWindowTest, ADropNoWindowTakesTearsTheTabOffAtThePoint) {
   };
   const Case cases[] = {
       {"over no window", POINT{-5000, -5000}, [] {}},
+      {"over a regular window showing an incognito Space", kOverOther,
+       [this] { other_->current_space = "space.incognito.2"; }},
+      {"from an incognito Space onto a regular window", kOverOther,
+       [this] {
+         other_->current_space = "s3";
+         shell_->current_space = "space.incognito.3";
+       }},
       {"over an incognito window", kOverOther,
        [this] {
+         shell_->current_space = "s1";
          coordinator_->shell_table().Remove(kOther);
          other_ = AddShell(kOther + 1, hwnd_, "space.incognito.1", other_window_, true);
        }},
