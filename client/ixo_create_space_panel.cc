@@ -608,9 +608,12 @@ void IxoCreateSpacePanel::OnLButtonDown(int, POINT point) {
   ComputeGeometry(&g);
   int item = -1;
   const int part = HitTestPart(g, point, &item);
+  const HWND self = Hwnd();
   switch (part) {
     case kPartProfileChip:
       OpenProfileMenu(g);
+      // Its loop may have destroyed this panel with its host's window.
+      if (!IsWindow(self)) return;
       break;
     case kPartGrid:
       SelectPickerItem(item);
@@ -637,7 +640,6 @@ void IxoCreateSpacePanel::OnLButtonDown(int, POINT point) {
     default:
       break;
   }
-  if (!Hwnd()) return;
   if (Contains(g.nameBox, point) && nameField_) {
     SetFocus(nameField_);
   } else {

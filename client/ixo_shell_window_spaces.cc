@@ -443,6 +443,10 @@ void IxoShellWindow::HideForGate() {
   // The hover cards and previews of a row the pointer rests on are owned
   // popups too, and so is the tooltip.
   if (hosts_) hosts_->CloseSidebarPopups();
+  // The Space card waits for a paint the hidden window no longer gets.
+  if (IxoSpacesStrip* strip = hosts_ ? hosts_->strip() : nullptr) {
+    if (HWND card = strip->card_hwnd(); card && IsWindowVisible(card)) ShowWindow(card, SW_HIDE);
+  }
   // The split chip and the pane grip are owned windows too; the pointer
   // resting on one keeps it up, and it would stay over the gate. A pane drag
   // under way holds the capture and would keep its grip, label and indicator

@@ -90,7 +90,7 @@ bool IxoUrlRulesList::CreateIn(HWND parent, const RECT& rect) {
 
 COLORREF IxoUrlRulesList::PatternBoxColour() const {
   const IxoFrameStyle& style = owner_->frame_style();
-  return BlendColor(style.text, style.card, style.dark ? 18 : 8);
+  return BlendColor(style.ink, style.card, style.dark ? 18 : 8);
 }
 
 int IxoUrlRulesList::ClientHeight() const {
@@ -249,7 +249,7 @@ void IxoUrlRulesList::DrawCardChrome(HDC dc, const UrlRuleRowRects& r, const boo
   StrokeRoundRect(dc, &r.card, Scale(8), outline, outlineWidth);
   const RECT fields[2] = {r.matchField, r.targetField};
   for (int i = 0; i < 2; ++i) {
-    FillRoundRect(dc, &fields[i], Scale(6), BlendColor(style.text, style.card, hovered[i] ? 30 : 15));
+    FillRoundRect(dc, &fields[i], Scale(6), BlendColor(style.ink, style.card, hovered[i] ? 30 : 15));
   }
   FillRoundRect(dc, &r.patternBox, Scale(6), PatternBoxColour());
   StrokeRoundRect(dc, &r.patternBox, Scale(6), style.border, 1);
@@ -360,7 +360,7 @@ void IxoUrlRulesList::Paint(HDC dc, const RECT&) {
     const int range = contentHeight_ - view < 2 ? 1 : contentHeight_ - view;
     const int top = Scale(4) + (track - length) * scrollOffset_ / range;
     RECT thumb{client.right - Scale(6) - Scale(2), top, client.right - Scale(2), top + length};
-    FillRoundRect(dc, &thumb, Scale(2), BlendColor(style.text, style.background, 60));
+    FillRoundRect(dc, &thumb, Scale(2), BlendColor(style.ink, style.background, 60));
   }
 }
 

@@ -1,7 +1,8 @@
 // A shell window the coordinator made goes behind the sign-in gate while one
 // of its Space forms is up: the create-Space flyout of the application menu's
-// New Space, and the theme panel of its Edit Theme in its own message loop.
-// Each leaves the screen with the window and closes, choosing nothing.
+// New Space, the theme panel of its Edit Theme in its own message loop, and
+// the hover card of the strip's pip under the pointer. Each leaves the screen
+// with the window and closes, choosing nothing.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,6 +18,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_sign_out_inside_menu.h"
+#include "ixo_spaces_strip.h"
 
 namespace ixo_client {
 namespace {
@@ -107,6 +109,32 @@ TEST_F(CoordinatorGateSpaceFormsTest, ASignOutTakesTheThemePanelAwayAndEndsItsLo
   EXPECT_FALSE(g_sign_out_run.stayedOpen) << "the panel stayed over the gate";
   EXPECT_FALSE(IsWindowVisible(hwnd_));
   EXPECT_FALSE(IsWindow(g_sign_out_run.window)) << "the panel's window outlived its loop";
+}
+
+// The pointer resting on a pip with its card up: the card goes with the
+// window, though the hidden window paints no more to take it down.
+TEST_F(CoordinatorGateSpaceFormsTest, ASignOutTakesTheSpaceHoverCardAway) {
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_GE(strip->pips().size(), 2u);
+  const std::string id = strip->pips()[0].id;
+  const RECT pip = strip->PipRect(0);
+  ASSERT_LT(pip.left, pip.right);
+  POINT p{(pip.left + pip.right) / 2, (pip.top + pip.bottom) / 2};
+  ClientToScreen(hwnd_, &p);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y)));
+  HWND card = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    card = FindWindowW(L"IxoSpaceHoverCard", nullptr);
+    return Shown(card) && strip->HoverCardJson().find("\"spaceId\":\"" + id + "\"") != std::string::npos;
+  })) << "no card opened: " << strip->HoverCardJson();
+
+  coordinator_->SignOut();
+  ASSERT_EQ(coordinator_->access_mode(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(hwnd_); })) << "the window stayed out";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(Shown(card), nullptr) << "the card stayed over the gate";
+  EXPECT_NE(strip->HoverCardJson().find("\"spaceId\":\"\""), std::string::npos) << strip->HoverCardJson();
 }
 
 }  // namespace
