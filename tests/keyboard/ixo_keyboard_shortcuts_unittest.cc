@@ -119,6 +119,20 @@ class IxoKeyboardShortcutsTest : public ::testing::Test {
     }
     return urls;
   }
+  // The addresses of the window's tabs in tab order; none for a window gone.
+  std::vector<std::string> UrlsOf(WindowId window) {
+    std::vector<std::string> out;
+    if (const auto* w = engine().FindWindow(window)) {
+      for (const auto& t : w->tabs) out.push_back(t.url);
+    }
+    return out;
+  }
+  // The clear-all confirmation shows, owned by `owner`.
+  void ExpectClearedToastOver(HWND owner) {
+    ASSERT_TRUE(ixo_test::WaitForState([] { return CurrentToast() != nullptr; }, "the toast"));
+    EXPECT_EQ(GetWindow(CurrentToast()->Hwnd(), GW_OWNER), owner);
+    EXPECT_EQ(CurrentToast()->title(), I18nFormat("tabs.clearAll.confirmation", {L"Ctrl+Z"}));
+  }
   std::vector<std::string> EngineUrls() {
     std::vector<std::string> out;
     for (const auto& t : engine().FindWindow(window_)->tabs) out.push_back(t.url);
@@ -240,13 +254,8 @@ TEST_F(IxoKeyboardShortcutsTest, OfTwoWindowsTheFocusedOneIsClearedAndUndoneFrom
     engine().OpenTab(&ignored, second_window, url);
   }
   ASSERT_TRUE(engine().ActivateTab(second_window, kept));
-  const auto urls_of = [this](WindowId window) {
-    std::vector<std::string> out;
-    for (const auto& t : engine().FindWindow(window)->tabs) out.push_back(t.url);
-    return out;
-  };
-  const std::vector<std::string> first_urls = urls_of(window_);
-  const std::vector<std::string> second_urls = urls_of(second_window);
+  const std::vector<std::string> first_urls = UrlsOf(window_);
+  const std::vector<std::string> second_urls = UrlsOf(second_window);
   ASSERT_EQ(second_urls.size(), 3u);
   ASSERT_TRUE(ixo_test::WaitForState(
       [&] { return coordinator().tab_clearing().CanClearTabs(second_window); },
@@ -254,19 +263,76 @@ TEST_F(IxoKeyboardShortcutsTest, OfTwoWindowsTheFocusedOneIsClearedAndUndoneFrom
 
   FocusOn(second);
   Press(L"ctrl+shift+k");
-  ASSERT_TRUE(ixo_test::WaitForState([&] { return urls_of(second_window).size() == 1; },
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return UrlsOf(second_window).size() == 1; },
                                      "the second window cleared"));
-  EXPECT_EQ(urls_of(second_window), std::vector<std::string>{second_urls.front()});
-  EXPECT_EQ(urls_of(window_), first_urls) << "the window behind keeps its tabs";
-  ASSERT_TRUE(ixo_test::WaitForState([] { return CurrentToast() != nullptr; }, "the toast"));
-  EXPECT_EQ(GetWindow(CurrentToast()->Hwnd(), GW_OWNER), second->window_handle());
-  EXPECT_EQ(CurrentToast()->title(), I18nFormat("tabs.clearAll.confirmation", {L"Ctrl+Z"}));
+  EXPECT_EQ(UrlsOf(second_window), std::vector<std::string>{second_urls.front()});
+  EXPECT_EQ(UrlsOf(window_), first_urls) << "the window behind keeps its tabs";
+  ASSERT_NO_FATAL_FAILURE(ExpectClearedToastOver(second->window_handle()));
 
   Press(L"ctrl+z");
-  ASSERT_TRUE(ixo_test::WaitForState([&] { return urls_of(second_window).size() == 3; },
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return UrlsOf(second_window).size() == 3; },
                                      "the second window's tabs back"));
-  EXPECT_EQ(urls_of(second_window), second_urls);
-  EXPECT_EQ(urls_of(window_), first_urls);
+  EXPECT_EQ(UrlsOf(second_window), second_urls);
+  EXPECT_EQ(UrlsOf(window_), first_urls);
+}
+
+// A regular window showing an incognito Space clears that Space's own engine
+// window from the keyboard: the toast comes over the window and Ctrl+Z brings
+// the tabs back, while the window's regular Space keeps its tabs.
+TEST_F(IxoKeyboardShortcutsTest, AnIncognitoSpaceInARegularWindowIsClearedAndUndoneFromTheKeyboard) {
+  ixo_framework::TabId ignored = 0;
+  engine().OpenTab(&ignored, window_, "https://regular-b.example/");
+  const std::vector<std::string> regular_urls = UrlsOf(window_);
+
+  Press(L"ctrl+alt+n");
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        const WindowId shown = shell_->ActiveBrowserId();
+        return shell_->IsIncognito() && shown > 0 && shown != window_ &&
+               engine().FindWindow(shown) != nullptr;
+      },
+      "the window showing a new incognito Space"));
+  const WindowId incognito = shell_->ActiveBrowserId();
+  const ixo_framework::TabId kept = engine().FindWindow(incognito)->tabs.front().id;
+  for (const char* url : {"https://private-b.example/", "https://private-c.example/"}) {
+    engine().OpenTab(&ignored, incognito, url);
+  }
+  ASSERT_TRUE(engine().ActivateTab(incognito, kept));
+  const std::vector<std::string> incognito_urls = UrlsOf(incognito);
+  ASSERT_EQ(incognito_urls.size(), 3u);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return coordinator().tab_clearing().CanClearTabs(incognito); },
+      "the incognito Space's tabs clearable"));
+  // The new Space put the keys in its address field, where Ctrl+Z is the
+  // field's own: a click on the page takes them there.
+  RECT page{};
+  ASSERT_TRUE(GetWindowRect(engine().FindWindow(incognito)->page, &page));
+  Input(L"mousemove " + std::to_wstring((page.left + page.right) / 2) + L" " +
+        std::to_wstring((page.top + page.bottom) / 2) + L" click 1");
+  const auto focus_is_edit = [] {
+    wchar_t name[32] = {};
+    if (HWND focus = GetFocus()) GetClassNameW(focus, name, 32);
+    return std::wstring(name) == L"Edit";
+  };
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return !focus_is_edit(); },
+                                     "the keys out of the address field"));
+
+  Press(L"ctrl+shift+k");
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return UrlsOf(incognito).size() == 1; },
+                                     "the incognito Space cleared"));
+  EXPECT_EQ(UrlsOf(incognito), std::vector<std::string>{incognito_urls.front()});
+  EXPECT_EQ(UrlsOf(window_), regular_urls) << "the regular Space keeps its tabs";
+  ASSERT_NO_FATAL_FAILURE(ExpectClearedToastOver(hwnd_));
+  RECT box{};
+  GetWindowRect(hwnd_, &box);
+  ixo_test::SaveScreenAreaPng(box, nullptr,
+                              ixo_test::ExeDir() + L"\\keyboard_incognito_space_cleared.png");
+
+  Press(L"ctrl+z");
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return UrlsOf(incognito).size() == 3; },
+                                     "the incognito Space's tabs back"));
+  EXPECT_EQ(UrlsOf(incognito), incognito_urls);
+  EXPECT_EQ(UrlsOf(window_), regular_urls);
 }
 
 // The user's shortcut table: Ctrl+S hides the sidebar, and shows it again.
