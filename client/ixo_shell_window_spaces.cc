@@ -29,6 +29,7 @@
 #include "ixo_space_theme_panel.h"
 #include "ixo_tab_switch.h"
 #include "ixo_themed_menu.h"
+#include "ixo_toast.h"
 #include "ixo_window_effects.h"
 
 namespace ixo_client {
@@ -466,6 +467,11 @@ void IxoShellWindow::HideForGate() {
   // a Space, the history page's clearing), its answer acting on the hidden
   // window or the signed-out session's data: it ends unanswered.
   CancelPromptsOwnedBy(hwnd_);
+  // So would a toast over the window (an archiving's, a saved page's), its
+  // button opening pages in the hidden window.
+  if (Toast* toast = CurrentToast(); toast && GetAncestor(toast->owner(), GA_ROOT) == hwnd_) {
+    toast->Dismiss();
+  }
   ClosePopupsForGate();
   // The standalone Library has no owner and stays on screen over the gate,
   // its cards and downloads still acting on the signed-out session.
