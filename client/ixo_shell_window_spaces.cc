@@ -431,10 +431,12 @@ void IxoShellWindow::HideForGate() {
   if (hosts_) hosts_->EndSidebarPress();
   // Every other press the window holds the mouse for (a drag on the media
   // card's timeline or volume slider, of the sidebar's or the sidecar's
-  // width) ends as a lost capture ends it: the hidden window kept the mouse,
-  // and the drag went on when the window came back.
+  // width, of rows in the bookmark manager over the page) ends as a lost
+  // capture ends it: the hidden window kept the mouse, and the drag went on
+  // when the window came back.
   const HWND held = GetCapture();
-  if (held && (held == hwnd_ || (hosts_ && held == hosts_->floating().window()))) {
+  if (held && (held == hwnd_ || IsChild(hwnd_, held) ||
+               (hosts_ && held == hosts_->floating().window()))) {
     ReleaseCapture();
   }
   ShowWindow(hwnd_, SW_HIDE);
