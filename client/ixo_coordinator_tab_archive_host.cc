@@ -94,6 +94,9 @@ std::vector<IxoArchiveShell> IxoCoordinatorTabArchiveHost::LiveShells() {
   std::vector<IxoArchiveShell> shells;
   for (const auto& [id, entry] : context_.shell_table.shells()) {
     if (entry.agent || !entry.shell || entry.shell->closing()) continue;
+    // Behind the sign-in gate a toast would stand over the gate, its button
+    // opening the archive in the signed-out session's hidden window.
+    if (entry.shell->HeldByGate()) continue;
     shells.push_back(IxoArchiveShell{id, entry.shell->window_handle(), entry.incognito});
   }
   return shells;

@@ -29,6 +29,7 @@
 #include "ixo_space_theme_panel.h"
 #include "ixo_tab_switch.h"
 #include "ixo_themed_menu.h"
+#include "ixo_toast.h"
 #include "ixo_window_effects.h"
 
 namespace ixo_client {
@@ -430,10 +431,12 @@ void IxoShellWindow::HideForGate() {
   if (hosts_) hosts_->EndSidebarPress();
   // Every other press the window holds the mouse for (a drag on the media
   // card's timeline or volume slider, of the sidebar's or the sidecar's
-  // width) ends as a lost capture ends it: the hidden window kept the mouse,
-  // and the drag went on when the window came back.
+  // width, of rows in the bookmark manager over the page) ends as a lost
+  // capture ends it: the hidden window kept the mouse, and the drag went on
+  // when the window came back.
   const HWND held = GetCapture();
-  if (held && (held == hwnd_ || (hosts_ && held == hosts_->floating().window()))) {
+  if (held && (held == hwnd_ || IsChild(hwnd_, held) ||
+               (hosts_ && held == hosts_->floating().window()))) {
     ReleaseCapture();
   }
   ShowWindow(hwnd_, SW_HIDE);
@@ -470,6 +473,11 @@ void IxoShellWindow::HideForGate() {
   // a Space, the history page's clearing), its answer acting on the hidden
   // window or the signed-out session's data: it ends unanswered.
   CancelPromptsOwnedBy(hwnd_);
+  // So would a toast over the window (an archiving's, a saved page's), its
+  // button opening pages in the hidden window.
+  if (Toast* toast = CurrentToast(); toast && GetAncestor(toast->owner(), GA_ROOT) == hwnd_) {
+    toast->Dismiss();
+  }
   ClosePopupsForGate();
   // The standalone Library has no owner and stays on screen over the gate,
   // its cards and downloads still acting on the signed-out session.

@@ -293,6 +293,47 @@ TEST_F(IxoTabArchiveServiceTest, ClosedTabsAreSavedOnlyWhileTheProfileArchives) 
   EXPECT_TRUE(archive_->List("").empty());
 }
 
+// --- The sign-in gate ------------------------------------------------------------
+
+// The archive's toast on a window that goes behind the gate goes with it, and
+// tabs archived behind the gate raise none over it: its button would open the
+// archive page in the hidden window of the signed-out session.
+TEST_F(IxoTabArchiveServiceTest, NoArchiveToastStaysOrComesOverTheSignInGate) {
+  IxoCoordinator& coordinator = built_.coordinator();
+  ASSERT_EQ(coordinator.access_mode(), 2);
+  const HWND hwnd = shell_->window_handle();
+  const TabId kept = built_.Snapshot(window_)->tabs.front().tab_id;
+  built_.OpenTab(window_, "https://before.test/");
+  ASSERT_TRUE(built_.ActivateTab(window_, kept)) << "the kept tab never became active";
+  archive_->SetProfileIdleMinutes(profile_, -1);
+  ASSERT_TRUE(ArchiveCoordinator::PumpUntil([] { return CurrentToast() != nullptr; }, 8000))
+      << "no toast after the archiving";
+  ASSERT_EQ(CurrentToast()->owner(), hwnd);
+  const HWND toast = CurrentToast()->Hwnd();
+  ASSERT_TRUE(IsWindowVisible(toast));
+
+  coordinator.SignOut();
+  ASSERT_EQ(coordinator.access_mode(), 0);
+  ASSERT_FALSE(IsWindowVisible(hwnd)) << "the window stayed out";
+  EXPECT_EQ(CurrentToast(), nullptr) << "the toast stayed over the gate";
+  EXPECT_FALSE(IsWindow(toast) && IsWindowVisible(toast));
+
+  // The archive goes on behind the gate; the tab it takes there tells no one.
+  const TabId behind = built_.OpenTab(window_, "https://behind.test/");
+  ASSERT_TRUE(built_.ActivateTab(window_, kept)) << "the kept tab never became active again";
+  ASSERT_TRUE(ArchiveCoordinator::PumpUntil(
+      [&] { return !built_.FindTab(window_, behind) && archive_->pending_queue().empty(); }, 8000))
+      << "the idle tab behind the gate was not archived";
+  archive_->SetProfileIdleMinutes(profile_, 60);
+  bool listed = false;
+  for (const IxoTabArchiveRecord& entry : archive_->List(profile_)) {
+    listed = listed || entry.members.at(0).url == "https://behind.test/";
+  }
+  EXPECT_TRUE(listed) << "the tab behind the gate left no entry";
+  // The toast is raised in the sweep that closed the tab, before it went.
+  EXPECT_EQ(CurrentToast(), nullptr) << "a toast came over the gate";
+}
+
 // --- A kill between writing and confirming -----------------------------------
 
 // The account's database folder, made before the client first runs.

@@ -391,6 +391,34 @@ TEST_F(IxoBookmarkManagerTest, APassBehindTheGateEndsTheOpeningOfTheHiddenManage
   }
 }
 
+// Signed out while a row is dragged: the drag ends with the window behind the
+// gate, and the hand moving on and letting go there moves no bookmark of the
+// signed-out session.
+TEST_F(IxoBookmarkManagerTest, ASignOutDuringADragDropsNothingInTheHiddenWindow) {
+  IxoBookmarkManager* manager = OpenWithKeys();
+  ASSERT_NE(manager, nullptr);
+  const POINT from = RowPoint(beta_);
+  const POINT to = RowPoint(reading_, 16);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + Screen(from) + L" mousedown 1"));
+  const POINT mid{(from.x + to.x) / 2, (from.y + to.y) / 2 + 3};
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + Screen(mid)));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + Screen(to)));
+  ASSERT_TRUE(PumpUntil([&] { return manager->dragging(); })) << "the row never went into a drag";
+
+  coordinator_->SignOut();
+  ASSERT_EQ(coordinator_->access_mode(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(shell_->window_handle()); }))
+      << "the window stayed out";
+  EXPECT_FALSE(manager->dragging()) << "the drag went on behind the gate";
+  EXPECT_NE(GetCapture(), manager->Hwnd()) << "the hidden manager kept the mouse";
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + Screen(POINT{to.x, to.y + 2})));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(StoredTitles(""), (std::vector<std::string>{"Alpha", "Beta", "Reading"}))
+      << "the release dropped the row in the hidden window";
+  EXPECT_EQ(StoredTitles(reading_), (std::vector<std::string>{"Inner", "Gamma"}));
+}
+
 // Two rows dragged in front of a bookmark of another folder land there in
 // the order they were shown, as one undo step.
 TEST_F(IxoBookmarkManagerTest, SeveralRowsDroppedBeforeARowKeepTheirOrder) {
