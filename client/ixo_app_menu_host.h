@@ -105,6 +105,9 @@ class IxoAppMenuHost {
   // Find on page offered to an overlay over the window first; true when it
   // took the command, which then does nothing else.
   virtual bool OfferFindToOverlay() = 0;
+  // Reload offered to a page of the client over the window's page first;
+  // true when it took the command, which then does nothing else.
+  virtual bool OfferReloadToOverlay() = 0;
   // The active tab of the Space's engine window as the engine reports it.
   virtual int32_t ActiveTabId() = 0;
   // The coordinator's engine window cache holds the window.

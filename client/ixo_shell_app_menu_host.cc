@@ -501,6 +501,17 @@ bool IxoShellAppMenuHost::OfferFindToOverlay() {
   return false;
 }
 
+bool IxoShellAppMenuHost::OfferReloadToOverlay() {
+  // F5 on the history page reloads its list: the engine's page under it
+  // would reload out of sight, and the list would stay as it was.
+  IxoHistoryPage* history = menus_.shell().history_page();
+  if (!history || !history->Hwnd() || !history->IsVisible() || GetFocus() != history->Hwnd()) {
+    return false;
+  }
+  history->Reload();
+  return true;
+}
+
 bool IxoShellAppMenuHost::IsEngineWindowCached(ixo_framework::WindowId window) {
   return CachedWindow(window) != nullptr;
 }

@@ -84,6 +84,7 @@ class IxoShellAppMenuHost final : public IxoShellMenuShared<IxoAppMenuHost> {
 
   ixo_framework::WindowId FocusedPaneWindow() override;
   bool OfferFindToOverlay() override;
+  bool OfferReloadToOverlay() override;
   bool IsEngineWindowCached(ixo_framework::WindowId window) override;
   void ShowExtensionAction(const std::string& extensionId) override;
   std::optional<std::wstring> CommandShortcutText(int command) override;

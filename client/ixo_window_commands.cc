@@ -466,6 +466,7 @@ bool IxoWindowCommands::RunWindowCommand(IxoCommand command, bool fromAccelerato
     case C::kStop:
     case C::kReload:
     case C::kForceReload: {
+      if (command == C::kReload && host_->OfferReloadToOverlay()) return true;
       const ixo_framework::WindowId pane = host_->FocusedPaneWindow();
       if (!framework || pane <= 0) return true;
       if (command == C::kStop) {

@@ -378,6 +378,52 @@ TEST_F(HistoryPageTest, DateChipsFilterAndTodaysVisitsAreDeletedWithTheKeyboard)
   EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({}); }, 10000)) << Listed();
 }
 
+// A page visited in a second window of the same profile shows the refresh
+// suggestion on the page; F5 pressed on the page (its keyboard focus, not the
+// engine's) reloads the list, which then lists the new visit first.
+TEST_F(HistoryPageTest, AVisitInASecondWindowSuggestsARefreshThatF5OnThePageTakes) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryOverThreeVisits());
+  IxoHistoryPage* page = Page();
+  const std::string delta = Serve("/delta", "Delta page");
+  // Wide enough for the suggestion beside the search field.
+  SetWindowPos(hwnd_, HWND_TOP, 20, 30, 1240, 700, SWP_SHOWWINDOW);
+  const WindowId second =
+      engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "", delta);
+  ASSERT_GT(second, 0);
+  ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(second); }, 5000));
+  const auto secondTitle = [&] {
+    const auto* w = engine_->FindWindow(second);
+    return w && w->active < w->tabs.size() ? w->tabs[w->active].title : std::string();
+  };
+  ASSERT_TRUE(PumpUntil([&] { return secondTitle() == "Delta page"; }, kPageTimeoutMs))
+      << "title \"" << secondTitle() << "\"";
+  const auto suggested = [&] {
+    return page->AutomationState().FindBool("newActivity") == std::optional<bool>(true);
+  };
+  ASSERT_TRUE(PumpUntil(suggested, 10000)) << "the new visit never reached the page";
+  EXPECT_NE(page->FindHitRect(-13), nullptr) << "the refresh suggestion is a control";
+  EXPECT_TRUE(ShowsExactly({"Gamma 100% page", "Beta page", "Alpha page"})) << Listed();
+
+  // Back in the first window, a click on the page's empty area gives it the keys.
+  SetForegroundWindow(hwnd_);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+  // The activation's own focus change is over before the click.
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  const RECT last = page->layout().rows.back().row;
+  ClickClient(page->Hwnd(), POINT{(last.left + last.right) / 2, last.bottom + 60});
+  wchar_t focusClass[64] = {};
+  GetClassNameW(GetFocus(), focusClass, 64);
+  ASSERT_EQ(GetFocus(), page->Hwnd()) << WideToUtf8(focusClass);
+  Screenshot(L"history_page_refresh_suggested.png");
+  Input(L"key F5");
+  EXPECT_TRUE(PumpUntil(
+      [&] { return ShowsExactly({"Delta page", "Gamma 100% page", "Beta page", "Alpha page"}); },
+      10000))
+      << Listed();
+  EXPECT_FALSE(suggested()) << "the reload takes the suggestion away";
+  EXPECT_EQ(page->FindHitRect(-13), nullptr);
+  EXPECT_TRUE(IsHistoryUrl(ActiveUrl())) << ActiveUrl();
+}
 
 // Grouping: a site's visits of a day become one row with their count; a
 // click on its expander lists them under it, a second click folds them.

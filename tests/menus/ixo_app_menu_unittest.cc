@@ -80,6 +80,7 @@ class FakeAppMenuHost final : public IxoAppMenuHost {
   bool IsAgentDriven() override { return agentDriven; }
   bool IsEngineWindowCached(ixo_framework::WindowId window) override { return window == 9; }
   bool OfferFindToOverlay() override { return false; }
+  bool OfferReloadToOverlay() override { return false; }
   bool SwitchSpace(const std::string& id) override {
     calls.push_back("SwitchSpace(" + id + ")");
     return true;
