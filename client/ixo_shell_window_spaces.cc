@@ -29,6 +29,7 @@
 #include "ixo_space_theme_panel.h"
 #include "ixo_tab_switch.h"
 #include "ixo_themed_menu.h"
+#include "ixo_toast.h"
 #include "ixo_window_effects.h"
 
 namespace ixo_client {
@@ -493,6 +494,9 @@ void IxoShellWindow::ClosePopupsForGate() {
   if (IxoExtensionsPopover* open = IxoExtensionsPopover::Current(); ours(open)) open->Dismiss();
   if (IxoDownloadsPopover* open = IxoDownloadsPopover::Current(); ours(open)) open->Dismiss();
   if (IxoArchivePopover* open = IxoArchivePopover::Current(); ours(open)) open->Dismiss();
+  // A toast is a topmost popup of the window: it would stand over the gate,
+  // its button undoing a clear or editing a bookmark in the hidden window.
+  if (Toast* toast = CurrentToast(); ours(toast)) toast->Destroy();
 }
 
 void IxoShellWindow::HideOnce() {
