@@ -12,6 +12,7 @@
 #include "ixo_downloads_popover.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_extensions_popover.h"
+#include "ixo_handoff_prompt.h"
 #include "ixo_library_overlay.h"
 #include "ixo_library_window.h"
 #include "ixo_living_downloads.h"
@@ -497,6 +498,12 @@ void IxoShellWindow::ClosePopupsForGate() {
   // A toast is a topmost popup of the window: it would stand over the gate,
   // its button undoing a clear or editing a bookmark in the hidden window.
   if (Toast* toast = CurrentToast(); ours(toast)) toast->Destroy();
+  // So is an agent's hand-over question anchored here: its switch would
+  // watch the task in the hidden window. The task stays handed over.
+  if (AgentHandoffPrompt* open = CurrentHandoffPrompt();
+      open && open->Hwnd() && GetWindow(open->Hwnd(), GW_OWNER) == hwnd_) {
+    open->Destroy();
+  }
 }
 
 void IxoShellWindow::HideOnce() {
