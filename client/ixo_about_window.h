@@ -86,6 +86,9 @@ class IxoAboutWindowService final : public IxoAboutWindowAccess {
   void Show(HWND owner, std::function<void(const std::string& url)> open_link) override {
     IxoAboutWindow::Show(owner, std::move(open_link));
   }
+  HWND Handle() const override {
+    return IxoAboutWindow::Current() ? IxoAboutWindow::Current()->Hwnd() : nullptr;
+  }
 };
 
 }  // namespace ixo_client

@@ -176,6 +176,10 @@ void IxoAgentsController::ShowHandoffPrompt(const std::string& task_id,
       break;
     }
   }
+  // Behind the sign-in gate the question would stand alone over it, its
+  // switch watching the task in the hidden window. The task stays handed
+  // over, as the sidebar and the pill show once the window is back.
+  if (owner && owner->HeldByGate()) return;
   ixo_client::ShowHandoffPrompt(owner, task_id, message, &prompt_services_);
 }
 

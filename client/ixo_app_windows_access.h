@@ -19,6 +19,8 @@ class IxoAboutWindowAccess {
   // Shows the About window over `owner`, or focuses it when open. The window's
   // links open through `open_link` (argument: the URL).
   virtual void Show(HWND owner, std::function<void(const std::string& url)> open_link) = 0;
+  // The About window while it exists, else null.
+  virtual HWND Handle() const { return nullptr; }
 };
 
 class IxoSettingsWindowAccess {

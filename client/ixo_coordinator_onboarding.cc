@@ -58,6 +58,9 @@ class AccountHost final : public IxoCoordinatorHostObject<IxoAccountControllerHo
         PostMessageW(hwnd, WM_CLOSE, 0, 0);
       }
     }
+    // The About window has no owner either: it would stay over the gate,
+    // its links opening tabs in the hidden window of the ended session.
+    if (HWND about = services.about_window().Handle()) PostMessageW(about, WM_CLOSE, 0, 0);
     services.feedback_window().CloseForQuit();
     CloseUrlRulesWindow();
     CloseCreateSpaceWindow();

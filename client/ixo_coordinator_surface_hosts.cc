@@ -173,7 +173,10 @@ void IxoCoordinatorFolioHost::ShowToast(WindowId window, const std::wstring& tit
   IxoHostedShell* shell = table.FindByKey(window);
   if (!shell) shell = table.FindByKey(ActiveWindowId());
   HWND owner = shell ? shell->window_handle() : nullptr;
-  if (!owner) return;
+  // A save landing once the window went behind the sign-in gate tells no
+  // one: the topmost toast would stand over the gate, its note or undo acting
+  // on the signed-out session.
+  if (!owner || !IsWindowVisible(owner)) return;
   const IxoPalette palette =
       ShellToastPalette(coordinator_.services(), coordinator_.preferences(), *shell);
   ShowToastWithAction(owner, &palette, title, message, duration_ms, action_label,

@@ -12,6 +12,7 @@
 #include "ixo_downloads_popover.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_extensions_popover.h"
+#include "ixo_handoff_prompt.h"
 #include "ixo_library_overlay.h"
 #include "ixo_library_window.h"
 #include "ixo_living_downloads.h"
@@ -505,6 +506,15 @@ void IxoShellWindow::ClosePopupsForGate() {
   if (IxoExtensionsPopover* open = IxoExtensionsPopover::Current(); ours(open)) open->Dismiss();
   if (IxoDownloadsPopover* open = IxoDownloadsPopover::Current(); ours(open)) open->Dismiss();
   if (IxoArchivePopover* open = IxoArchivePopover::Current(); ours(open)) open->Dismiss();
+  // A toast is a topmost popup of the window: it would stand over the gate,
+  // its button undoing a clear or editing a bookmark in the hidden window.
+  if (Toast* toast = CurrentToast(); ours(toast)) toast->Destroy();
+  // So is an agent's hand-over question anchored here: its switch would
+  // watch the task in the hidden window. The task stays handed over.
+  if (AgentHandoffPrompt* open = CurrentHandoffPrompt();
+      open && open->Hwnd() && GetWindow(open->Hwnd(), GW_OWNER) == hwnd_) {
+    open->Destroy();
+  }
 }
 
 void IxoShellWindow::HideOnce() {

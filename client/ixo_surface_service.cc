@@ -422,7 +422,9 @@ void IxoSurfaceService::SaveReaderStyle(const ReaderSettings& style) {
 void IxoSurfaceService::ShowReaderToast(TabId tab, const char* text_key) {
   IxoSurfaceShell* shell = ShellForTab(tab);
   HWND window = shell ? shell->Window() : nullptr;
-  if (!window) return;
+  // A refusal landing once the window went behind the sign-in gate tells no
+  // one: the topmost toast would stand alone over the gate.
+  if (!window || !IsWindowVisible(window)) return;
   IxoPalette palette;
   SurfaceShellPalette(shell, &palette);
   ShowToast(window, &palette, I18nString(text_key), L"", 3000);

@@ -1,8 +1,8 @@
 // The About window through the coordinator's own neighbours: chosen from the
 // real app menu, one window however often it is asked for, its links opening
-// tabs in the browser window, Escape closing it; and the rules that cut the
-// acknowledgements into links and lines. Screenshots land beside the test
-// program as coordinator-about*.png.
+// tabs in the browser window, Escape or a sign-out closing it; and the rules
+// that cut the acknowledgements into links and lines. Screenshots land beside
+// the test program as coordinator-about*.png.
 #include "ixo_about_window.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +187,22 @@ TEST_F(IxoCoordinatorAboutTest, TheMenuOpensOneAboutWindowWhoseLinksOpenTabs) {
   ASSERT_TRUE(ixo_test::WaitForForeground(about->Hwnd()));
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
   EXPECT_TRUE(PumpUntil([] { return IxoAboutWindow::Current() == nullptr; }));
+}
+
+// Signed out of an account while About is open: it has no owner to hide
+// with, so it closes with the session rather than stand over the gate.
+TEST_F(IxoCoordinatorAboutTest, ASignOutClosesTheAboutWindow) {
+  BuiltInCoordinator built;
+  IxoShellWindow* shell = nullptr;
+  IxoAboutWindow* about = OpenFromMenu(built, &shell);
+  ASSERT_NE(about, nullptr);
+  const HWND hwnd = about->Hwnd();
+  built.coordinator().set_access_mode_for_testing(2);
+  built.coordinator().account().SignOut();
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(shell->window_handle()); }))
+      << "the window went behind the gate";
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hwnd); })) << "About stayed over the gate";
+  EXPECT_EQ(IxoAboutWindow::Current(), nullptr);
 }
 
 // The engine's library names the Chromium it runs on: the stand-in's pages

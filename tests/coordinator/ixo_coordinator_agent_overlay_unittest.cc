@@ -333,6 +333,32 @@ TEST_F(IxoCoordinatorAgentOverlayTest, HandoffSwitchClickedByHandWatchesTheTaskI
   EXPECT_TRUE(HasStep("watch task-3 in " + std::to_string(shell_->shell_id())));
 }
 
+// A sign-out takes the window behind the gate, and with it the agent's
+// question anchored to it; a task handed over while the window is held asks
+// nothing over the gate. Neither may watch a task in the hidden window.
+TEST_F(IxoCoordinatorAgentOverlayTest, HandoffPromptsStayOffTheSignInGate) {
+  MakeShell();
+  coordinator_->agents().ShowHandoffPrompt("task-5", "Please check the basket");
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [] {
+        return CurrentHandoffPrompt() && ixo_test::IsShownWhole(CurrentHandoffPrompt()->Hwnd());
+      },
+      "the hand-off prompt to show"));
+  const HWND asked = CurrentHandoffPrompt()->Hwnd();
+  ASSERT_EQ(GetWindow(asked, GW_OWNER), shell_->window_handle());
+
+  coordinator_->SignOut();
+  ASSERT_EQ(coordinator_->access_mode(), 0);
+  ASSERT_FALSE(IsWindowVisible(shell_->window_handle())) << "the window stayed out";
+  EXPECT_FALSE(IsWindow(asked) && IsWindowVisible(asked)) << "the question stayed over the gate";
+  EXPECT_EQ(CurrentHandoffPrompt(), nullptr);
+
+  coordinator_->agents().ShowHandoffPrompt("task-6", "");
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(CurrentHandoffPrompt(), nullptr) << "a question stands over the gate";
+  EXPECT_FALSE(StepStartsWith("watch ")) << "a task was watched in the hidden window";
+}
+
 TEST_F(IxoCoordinatorAgentOverlayTest, HandoffLaterClosesAndAnotherTaskReplacesThePrompt) {
   MakeShell();
   coordinator_->agents().ShowHandoffPrompt("task-1", "");

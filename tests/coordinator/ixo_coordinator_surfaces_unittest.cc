@@ -32,6 +32,7 @@
 #include "ixo_surface_coordinator.h"
 #include "ixo_surface_service.h"
 #include "ixo_text_conversion.h"
+#include "ixo_toast.h"
 
 namespace ixo_client {
 namespace {
@@ -67,6 +68,17 @@ class CoordinatorSurfacesTest : public ::testing::Test {
     ASSERT_GT(*window, 0);
     ASSERT_TRUE(WaitForShellOf(*coordinator_, *window, shell));
     ASSERT_NE(*shell, nullptr);
+  }
+
+  // That window placed and in front; `tab` its active tab.
+  void OpenStartShellInFront(WindowId* window, HWND* hwnd, TabId* tab) {
+    IxoShellWindow* shell = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenStartShell(window, &shell));
+    *hwnd = shell->window_handle();
+    SetWindowPos(*hwnd, HWND_TOP, 30, 30, 1000, 640, SWP_SHOWWINDOW);
+    SetForegroundWindow(*hwnd);
+    ASSERT_TRUE(ixo_test::WaitForForeground(*hwnd));
+    *tab = coordinator_->window_cache().ActiveTab(*window)->tab_id;
   }
 
   // That window in front with a peek over its page.
@@ -705,13 +717,9 @@ TEST_F(CoordinatorSurfacesTest, AReaderPanelArrivingBehindAnotherWindowLeavesItT
   for (const GoingOn& c : kGoingOn) {
     SCOPED_TRACE(c.what);
     WindowId window = 0;
-    IxoShellWindow* shell = nullptr;
-    ASSERT_NO_FATAL_FAILURE(OpenStartShell(&window, &shell));
-    HWND hwnd = shell->window_handle();
-    SetWindowPos(hwnd, HWND_TOP, 30, 30, 1000, 640, SWP_SHOWWINDOW);
-    SetForegroundWindow(hwnd);
-    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
-    const TabId tab = coordinator_->window_cache().ActiveTab(window)->tab_id;
+    HWND hwnd = nullptr;
+    TabId tab = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenStartShellInFront(&window, &hwnd, &tab));
     HWND other = nullptr;
     ASSERT_NO_FATAL_FAILURE(GoOnFrom(
         hwnd, c.signOut, "https://reader-other" + std::to_string(++n) + ".test/", &other));
@@ -723,6 +731,45 @@ TEST_F(CoordinatorSurfacesTest, AReaderPanelArrivingBehindAnotherWindowLeavesItT
       EXPECT_NE(activated, hwnd) << "the reader panel activated its window";
     }
     ASSERT_NO_FATAL_FAILURE(ExpectKeysLeftElsewhere(hwnd, other));
+  }
+}
+
+// The reader view asked for with its chord, and the companion's refusal
+// coming back through the engine: in front it is told in a toast over the
+// window; once a sign-out hid the window, no toast stands over the gate.
+TEST_F(CoordinatorSurfacesTest, AReaderRefusalLandingBehindTheGateRaisesNoToast) {
+  engine_->SetExtensionMessagesDeliveredForTesting(true);
+  auto* service = dynamic_cast<IxoSurfaceService*>(&coordinator_->services().surfaces());
+  ASSERT_NE(service, nullptr);
+  const auto shown = [] { return CurrentToast() && IsWindowVisible(CurrentToast()->Hwnd()); };
+  struct Case {
+    const char* what;
+    bool signOut;
+  };
+  for (const Case& c : {Case{"in front", false}, Case{"behind the gate", true}}) {
+    SCOPED_TRACE(c.what);
+    if (Toast* toast = CurrentToast()) toast->Destroy();
+    WindowId window = 0;
+    HWND hwnd = nullptr;
+    TabId tab = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenStartShellInFront(&window, &hwnd, &tab));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+alt+r"));
+    ASSERT_TRUE(PumpUntil([&] { return service->reader().OpenPending(tab); }))
+        << "the chord asked the companion for the reader view";
+    HWND other = nullptr;
+    if (c.signOut) ASSERT_NO_FATAL_FAILURE(GoOnFrom(hwnd, true, "", &other));
+    const std::string refusal = "{\"tabId\":" + std::to_string(tab) +
+                                ",\"active\":false,\"error\":\"no_article_detected\"}";
+    coordinator_->delegate()->OnExtensionMessage(0, std::string(kCompanionExtensionId).c_str(),
+                                                 "reader.state", refusal.c_str());
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    if (c.signOut) {
+      EXPECT_FALSE(shown()) << "a toast stands over the gate";
+      continue;
+    }
+    ASSERT_TRUE(PumpUntil(shown)) << "the refusal is told";
+    EXPECT_EQ(CurrentToast()->title(), I18nString("browser.readerView.noArticleFound"));
+    EXPECT_EQ(GetWindow(CurrentToast()->Hwnd(), GW_OWNER), hwnd);
   }
 }
 

@@ -837,5 +837,33 @@ TEST(CoordinatorFolioShutdownTest, ASlowJobEndsBeforeTheServiceIsFreed) {
   EXPECT_TRUE(done_before_destroyed) << "the service was freed while its job still ran";
 }
 
+// The companion's toast of a save whose note can be added: over the window
+// in front, with its action; once a sign-out hid the window, none stands
+// over the gate, where its note prompt would write into the signed-out
+// session's Folio.
+TEST_F(CoordinatorFolioTest, ASaveToastLandingBehindTheGateIsNotShown) {
+  Script({
+      R"({"on":"ping","send":"saveForLater.toast","payload":"{\"titleKey\":\"saved\",\"noteBasename\":\"Trip\",\"noteBlock\":\"---\\ntitle: Trip\\n---\\n\"}"})",
+  });
+  OpenShell(Serve("/gate-trip", "<!doctype html><title>Trip</title><body>trip</body>"), "Trip");
+  const auto shown = [] { return CurrentToast() && IsWindowVisible(CurrentToast()->Hwnd()); };
+  ASSERT_TRUE(engine_.SendToExtension("ping", "{}"));
+  ASSERT_TRUE(PumpUntil([&] { return shown() && CurrentToast()->has_action_button(); }, 5000))
+      << "in front, the save is told";
+  EXPECT_EQ(GetWindow(CurrentToast()->Hwnd(), GW_OWNER), hwnd_);
+  CurrentToast()->Destroy();
+
+  coordinator_.set_access_mode_for_testing(2);
+  coordinator_.account().SignOut();
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return !IsWindowVisible(hwnd_); },
+                                     "the window to go behind the gate"));
+  const size_t answered = Answers("saveForLater.toast").size();
+  ASSERT_TRUE(engine_.SendToExtension("ping", "{}"));
+  ASSERT_TRUE(PumpUntil([&] { return Answers("saveForLater.toast").size() > answered; }, 5000))
+      << "the companion's toast reached the client";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(shown()) << "a toast stands over the gate";
+}
+
 }  // namespace
 }  // namespace ixo_client

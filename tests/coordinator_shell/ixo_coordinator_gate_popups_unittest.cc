@@ -1,8 +1,9 @@
 // A shell window the coordinator made goes behind the sign-in gate while one
 // of its own pop-ups is up under real input (xdotool): the tab card, the tab
 // switcher held open by Ctrl, the popovers of its buttons, its standalone
-// Library, a download's card, a press held on a tab row. Each leaves the screen with the window
-// and chooses nothing in the hidden window.
+// Library, a download's card, the toast of a clear, a press held on a tab
+// row. Each leaves the screen with the window and chooses nothing in the
+// hidden window.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,6 +24,7 @@
 #include "ixo_sidebar_view_access.h"
 #include "ixo_tab_preview.h"
 #include "ixo_tab_switch.h"
+#include "ixo_toast.h"
 
 namespace ixo_client {
 namespace {
@@ -34,7 +36,14 @@ HWND OpenPopover() {
   return Popover::Current() ? Popover::Current()->Hwnd() : nullptr;
 }
 
-enum class GatePopup { kTabCard, kTabSwitcher, kButtonsPopover, kLibraryWindow, kLivingDownload };
+enum class GatePopup {
+  kTabCard,
+  kTabSwitcher,
+  kButtonsPopover,
+  kLibraryWindow,
+  kLivingDownload,
+  kClearToast
+};
 struct GatePopupCase {
   const char* name;
   GatePopup popup;
@@ -181,9 +190,21 @@ TEST_P(CoordinatorGatePopupsTest, ASignOutTakesTheWindowsPopupAwayWithNothingCho
       popup = card();
       break;
     }
+    case GatePopup::kClearToast:
+      // Its button undoes the clear in the window.
+      ASSERT_TRUE(PumpUntil([&] { return coordinator_->tab_clearing().CanClearTabs(window_); }))
+          << "the window's tabs clearable";
+      ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+shift+k"));
+      ASSERT_TRUE(PumpUntil([] { return CurrentToast() && Shown(CurrentToast()->Hwnd()); }, 5000))
+          << "the clear showed its toast";
+      ASSERT_EQ(GetWindow(CurrentToast()->Hwnd(), GW_OWNER), shell_->window_handle());
+      ASSERT_TRUE(CurrentToast()->has_action_button());
+      popup = CurrentToast()->Hwnd();
+      break;
   }
   ASSERT_TRUE(Shown(popup));
   const ixo_framework::TabId active = ActiveTab();
+  const size_t tabs = Engine().tabs.size();
 
   coordinator_->SignOut();
   ASSERT_EQ(coordinator_->access_mode(), 0);
@@ -199,6 +220,7 @@ TEST_P(CoordinatorGatePopupsTest, ASignOutTakesTheWindowsPopupAwayWithNothingCho
   }
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(ActiveTab(), active) << "the hidden window switched its tab";
+  EXPECT_EQ(Engine().tabs.size(), tabs) << "the hidden window's tabs changed";
 }
 
 using CoordinatorGatePressTest = CoordinatorGatePopupsTest;
@@ -294,7 +316,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GatePopupCase{"ArchivePopover", GatePopup::kButtonsPopover,
                                     &IxoShellLayout::archive, &OpenPopover<IxoArchivePopover>},
                       GatePopupCase{"LibraryWindow", GatePopup::kLibraryWindow, nullptr, nullptr, true},
-                      GatePopupCase{"LivingDownload", GatePopup::kLivingDownload, nullptr, nullptr, true}),
+                      GatePopupCase{"LivingDownload", GatePopup::kLivingDownload, nullptr, nullptr, true},
+                      GatePopupCase{"ClearToast", GatePopup::kClearToast, nullptr, nullptr, true}),
     [](const ::testing::TestParamInfo<GatePopupCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
