@@ -474,11 +474,6 @@ void IxoShellWindow::HideForGate() {
   // a Space, the history page's clearing), its answer acting on the hidden
   // window or the signed-out session's data: it ends unanswered.
   CancelPromptsOwnedBy(hwnd_);
-  // So would a toast over the window (an archiving's, a saved page's), its
-  // button opening pages in the hidden window.
-  if (Toast* toast = CurrentToast(); toast && GetAncestor(toast->owner(), GA_ROOT) == hwnd_) {
-    toast->Dismiss();
-  }
   ClosePopupsForGate();
   // The standalone Library has no owner and stays on screen over the gate,
   // its cards and downloads still acting on the signed-out session.
@@ -507,7 +502,8 @@ void IxoShellWindow::ClosePopupsForGate() {
   if (IxoDownloadsPopover* open = IxoDownloadsPopover::Current(); ours(open)) open->Dismiss();
   if (IxoArchivePopover* open = IxoArchivePopover::Current(); ours(open)) open->Dismiss();
   // A toast is a topmost popup of the window: it would stand over the gate,
-  // its button undoing a clear or editing a bookmark in the hidden window.
+  // its button undoing a clear, editing a bookmark or opening the archive in
+  // the hidden window.
   if (Toast* toast = CurrentToast(); ours(toast)) toast->Destroy();
   // So is an agent's hand-over question anchored here: its switch would
   // watch the task in the hidden window. The task stays handed over.

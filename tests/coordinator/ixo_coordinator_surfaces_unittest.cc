@@ -757,7 +757,9 @@ TEST_F(CoordinatorSurfacesTest, AReaderRefusalLandingBehindTheGateRaisesNoToast)
     ASSERT_TRUE(PumpUntil([&] { return service->reader().OpenPending(tab); }))
         << "the chord asked the companion for the reader view";
     HWND other = nullptr;
-    if (c.signOut) ASSERT_NO_FATAL_FAILURE(GoOnFrom(hwnd, true, "", &other));
+    if (c.signOut) {
+      ASSERT_NO_FATAL_FAILURE(GoOnFrom(hwnd, true, "", &other));
+    }
     const std::string refusal = "{\"tabId\":" + std::to_string(tab) +
                                 ",\"active\":false,\"error\":\"no_article_detected\"}";
     coordinator_->delegate()->OnExtensionMessage(0, std::string(kCompanionExtensionId).c_str(),
