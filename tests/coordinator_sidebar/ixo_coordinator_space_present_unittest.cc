@@ -82,6 +82,25 @@ class IxoCoordinatorSpacePresentTest : public ::testing::Test {
     strip_ = shell_->hosts()->strip();
     ASSERT_NE(strip_, nullptr);
   }
+  // The window shown, new tabs opening the new tab page; its address bar's
+  // own field.
+  void OpenShellWithItsField(IxoOmniboxSession** session, HWND* field) {
+    ASSERT_NO_FATAL_FAILURE(OpenShell());
+    coordinator().preferences().SetCommandTMode(0);
+    *session = dynamic_cast<IxoOmniboxSession*>(shell_->omnibox_session());
+    ASSERT_NE(*session, nullptr);
+    *field = (*session)->MainField();
+    ASSERT_NE(*field, nullptr);
+  }
+  // The page has the keyboard when the engine marks the window's browser.
+  void MarkThePageWithTheKeys() {
+    SetForegroundWindow(window_);
+    SetFocus(EngineWindow(opened_));
+    ASSERT_TRUE(PumpUntil([&] {
+      return GetForegroundWindow() == window_ && GetFocus() == EngineWindow(opened_);
+    })) << "the page has the keyboard";
+    coordinator().delegate()->OnWindowBusyChanged(opened_, 1);
+  }
   // A new Space whose browser the window shows; the strip's swap settled.
   void AddSpace(std::string* id, WindowId* browser) {
     coordinator().windows().CreateNumberedSpace(shell_id_, /*with_new_profile=*/false);
@@ -405,12 +424,9 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheEnginesContentsFillTheWindowUntilAnoth
 // keyboard to the address field at once: the window's own, or the floating
 // bar where the hidden sidebar takes the field off screen.
 TEST_F(IxoCoordinatorSpacePresentTest, AMarkedPageGivesTheKeyboardToTheAddressField) {
-  ASSERT_NO_FATAL_FAILURE(OpenShell());
-  coordinator().preferences().SetCommandTMode(0);
-  auto* session = dynamic_cast<IxoOmniboxSession*>(shell_->omnibox_session());
-  ASSERT_NE(session, nullptr);
-  HWND field = session->MainField();
-  ASSERT_NE(field, nullptr);
+  IxoOmniboxSession* session = nullptr;
+  HWND field = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenShellWithItsField(&session, &field));
   ASSERT_TRUE(IsWindowVisible(field));
   const struct {
     const char* where;
@@ -424,12 +440,7 @@ TEST_F(IxoCoordinatorSpacePresentTest, AMarkedPageGivesTheKeyboardToTheAddressFi
       shell_->SetSidebarHidden(true);
       ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(field); }));
     }
-    SetForegroundWindow(window_);
-    SetFocus(EngineWindow(opened_));
-    ASSERT_TRUE(PumpUntil([&] {
-      return GetForegroundWindow() == window_ && GetFocus() == EngineWindow(opened_);
-    })) << "the page has the keyboard";
-    coordinator().delegate()->OnWindowBusyChanged(opened_, 1);
+    ASSERT_NO_FATAL_FAILURE(MarkThePageWithTheKeys());
     EXPECT_FALSE(IsWindowVisible(EngineWindow(opened_)));
     HWND floating = session->floating() ? session->floating()->edit() : nullptr;
     EXPECT_EQ(GetFocus(), c.hideSidebar ? floating : field) << "typing goes to the address field";
@@ -447,12 +458,9 @@ TEST_F(IxoCoordinatorSpacePresentTest, AMarkedPageGivesTheKeyboardToTheAddressFi
 // address field opens in a new tab in front, Ctrl+Enter too: the hidden page
 // keeps its address.
 TEST_F(IxoCoordinatorSpacePresentTest, AMarkedPageOpensWhatIsTypedInANewTabInFront) {
-  ASSERT_NO_FATAL_FAILURE(OpenShell());
-  coordinator().preferences().SetCommandTMode(0);
-  auto* session = dynamic_cast<IxoOmniboxSession*>(shell_->omnibox_session());
-  ASSERT_NE(session, nullptr);
-  HWND field = session->MainField();
-  ASSERT_NE(field, nullptr);
+  IxoOmniboxSession* session = nullptr;
+  HWND field = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenShellWithItsField(&session, &field));
   auto textOf = [](HWND edit) {
     wchar_t buffer[512] = {};
     GetWindowTextW(edit, buffer, 512);
@@ -469,12 +477,7 @@ TEST_F(IxoCoordinatorSpacePresentTest, AMarkedPageOpensWhatIsTypedInANewTabInFro
     const auto& model = *engine().FindWindow(opened_);
     const TabId hidden = model.tabs.at(model.active).id;
     const std::string hiddenUrl = model.tabs.at(model.active).url;
-    SetForegroundWindow(window_);
-    SetFocus(EngineWindow(opened_));
-    ASSERT_TRUE(PumpUntil([&] {
-      return GetForegroundWindow() == window_ && GetFocus() == EngineWindow(opened_);
-    })) << "the page has the keyboard";
-    coordinator().delegate()->OnWindowBusyChanged(opened_, 1);
+    ASSERT_NO_FATAL_FAILURE(MarkThePageWithTheKeys());
     ASSERT_TRUE(PumpUntil([&] { return GetFocus() == field; })) << "the field has the keys";
     const std::wstring typed(c.url, c.url + strlen(c.url));
     ASSERT_TRUE(ixo_test::SendInputAndWait(L"type --delay 20 '" + typed + L"'"));
