@@ -60,7 +60,7 @@ void Duplicate(IxoMenuCommands& host, WindowId window, const MenuSelection& sele
       framework->DuplicateTabs(window, tabIds.data(), static_cast<int32_t>(tabIds.size()));
   if (!together) {
     for (const TabSelectionEntry& tab : selection.tabs) {
-      DuplicateRow(framework, host.CachedWindow(window), window, tab);
+      DuplicateRow(framework, host.CoordinatorWindow(window), window, tab);
     }
   }
   if (!framework) return;

@@ -226,7 +226,8 @@ IxoShellWindowRightClick::Rows IxoShellWindowRightClick::RowsNow() {
   now.tabs = view->TabRows();
   now.groups = view->GroupHeaders();
   now.selection = view->MultiSelection();
-  const WindowSnapshot* snapshot = menus_.CachedWindow(shell_.ActiveBrowserId());
+  // The group a row shows, from the record the sidebar was drawn from.
+  const WindowSnapshot* snapshot = menus_.CoordinatorWindow(shell_.ActiveBrowserId());
   for (const SidebarTabRow& row : now.tabs) now.rows.tabRows.push_back(TabRowEntry(row, snapshot));
   for (const SidebarItemRow& row : view->PinnedTiles()) {
     now.rows.pinnedRows.push_back(SavedRowEntry(row));

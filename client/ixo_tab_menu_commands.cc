@@ -214,7 +214,7 @@ bool RunTabMenuCommand(IxoMenuCommands& host, WindowId window, const TabSelectio
   if (id == "tab.pin") return host.PinRow(key);
   if (id == "tab.duplicate") {
     if (!framework) return false;
-    DuplicateRow(framework, host.CachedWindow(window), window, row);
+    DuplicateRow(framework, host.CoordinatorWindow(window), window, row);
     return true;
   }
   if (id == "tab.copyUrl" || id == "tab.copyLeft") {

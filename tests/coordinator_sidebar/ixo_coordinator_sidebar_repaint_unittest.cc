@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <set>
 #include <source_location>
 #include <string>
 #include <thread>
@@ -1246,7 +1247,7 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, RepaintsOfSmallPiecesAddUpToAWholeRepai
 // close-others picks close the tabs shown: a tab the engine opened since, and
 // a mute it took since, are not in the menu until they are reported. So do a
 // split's layout, its change, a bookmark's live address and the tab a
-// bookmark opens beside.
+// bookmark opens beside, the layout a split's copy takes and a row's group.
 TEST_F(IxoCoordinatorSidebarRepaintTest, ATabMenuWhileTheReportsLagIsBuiltFromTheShownTabs) {
   coordinator_->preferences().SetDirectionalTabClosingEnabled(true);
   const TabId first = FirstTab();
@@ -1272,7 +1273,7 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ATabMenuWhileTheReportsLagIsBuiltFromTh
   const std::wstring closeBelow = I18nString("sidebar.tabContextMenu.closeTabsBelow");
   const std::wstring closeOthers = I18nString("contextMenu.closeOtherTabs");
   // What the row's menu reads from the window it was told of.
-  enum class Reads { kTabs, kSplitState, kSplitLayout, kLiveAddress, kActiveTab };
+  enum class Reads { kTabs, kGroup, kSplitState, kSplitCopy, kSplitLayout, kLiveAddress, kActiveTab };
   struct Case {
     const char* name;
     TabId row;            // the tab whose row is right-clicked; 0: the group's header
@@ -1309,6 +1310,7 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ATabMenuWhileTheReportsLagIsBuiltFromTh
   };
   const std::wstring toVertical = I18nString("contextMenu.convertToVerticalSplit");
   const std::wstring openAsSplit = I18nString("contextMenu.openAsSplit");
+  const std::wstring duplicateSplit = I18nString("contextMenu.duplicateSplit");
   TabId left = 0;
   TabId right = 0;
   std::string saved;
@@ -1332,13 +1334,34 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ATabMenuWhileTheReportsLagIsBuiltFromTh
        {Case{"the music row", music, L""}, Case{"the group's header", 0, L""},
         Case{"close below the first row", first, closeBelow.c_str()},
         Case{"close the others of the first row", first, closeOthers.c_str()},
+        Case{"the first row grouped since", first, L"", Reads::kGroup},
         Case{"a split turned since", 0, L"", Reads::kSplitState},
+        Case{"duplicate a split turned since", 0, duplicateSplit.c_str(), Reads::kSplitCopy},
         Case{"change the layout of a split turned since", 0, toVertical.c_str(),
              Reads::kSplitLayout},
         Case{"a bookmark whose tab went elsewhere since", 0, L"", Reads::kLiveAddress},
         Case{"a bookmark opened beside while another tab took the front", 0, openAsSplit.c_str(),
              Reads::kActiveTab}}) {
     SCOPED_TRACE(c.name);
+    if (c.reads == Reads::kGroup) {
+      // The row shows no group: its menu offers a new one, not leaving one.
+      engine_->HoldWindowReportsForTesting(true);
+      const std::string firstIds = "[" + std::to_string(first) + "]";
+      const char* grouped = engine_->CreateTabGroup(window_, firstIds.c_str());
+      ASSERT_NE(grouped, nullptr);
+      const std::string firstGroup = grouped;
+      const int row = RowOf(first);
+      ASSERT_GE(row, 0);
+      EXPECT_FALSE(RightClickAndPick(Screen(Middle(View().TabRows()[row].rect)), L"\x1F"));
+      ASSERT_TRUE(ixo_test::WaitForMenusClosed());
+      EXPECT_NE(itemOf("tab.newGroup"), nullptr) << "the row shows no group";
+      EXPECT_EQ(itemOf("tab.leaveGroup"), nullptr) << "a group the row does not show";
+      ASSERT_TRUE(reportedUntil(
+          [&] { return cachedTab(first) && cachedTab(first)->group_token == firstGroup; },
+          "the cache to hear the first tab's group"));
+      ASSERT_TRUE(Settled());
+      continue;
+    }
     if (c.reads == Reads::kSplitState) {
       // A side-by-side split the cache holds, stacked by the engine since.
       left = OpenTab("https://left.example/");
@@ -1358,10 +1381,32 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ATabMenuWhileTheReportsLagIsBuiltFromTh
       ASSERT_TRUE(engine_->UpdateSplit(window_, splitId.c_str(), "horizontal", -1.0));
       ASSERT_EQ(static_cast<int>(engineSplitOf(left)->layout), 1);
     }
-    if (c.reads == Reads::kSplitState || c.reads == Reads::kSplitLayout) {
+    if (c.reads == Reads::kSplitState || c.reads == Reads::kSplitCopy ||
+        c.reads == Reads::kSplitLayout) {
       const int row = RowOf(left);
       ASSERT_GE(row, 0);
       const POINT at = Screen(Middle(View().TabRows()[row].rect));
+      if (c.reads == Reads::kSplitCopy) {
+        // The copy is laid out as the row shows the split: side by side.
+        std::set<std::string> before;
+        for (const auto& split : Engine().splits) before.insert(split.id);
+        ASSERT_TRUE(RightClickAndPick(at, c.pick));
+        ASSERT_TRUE(ixo_test::WaitForMenusClosed());
+        int copyLayout = -1;
+        ASSERT_TRUE(ixo_test::WaitForState(
+            [&] {
+              for (const auto& split : Engine().splits) {
+                if (!before.count(split.id) && split.panes.size() == 2) {
+                  copyLayout = split.layout;
+                  return true;
+                }
+              }
+              return false;
+            },
+            "the copy's split"));
+        EXPECT_EQ(copyLayout, 0) << "the copy took the layout the engine turned it to since";
+        continue;
+      }
       if (c.reads == Reads::kSplitState) {
         EXPECT_FALSE(RightClickAndPick(at, L"\x1F"));
         ASSERT_TRUE(ixo_test::WaitForMenusClosed());

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <functional>
 #include <optional>
@@ -81,6 +82,25 @@ class IxoCoordinatorSpacePresentTest : public ::testing::Test {
     ASSERT_TRUE(PumpUntilPainted(window_)) << "the shell window is drawn";
     strip_ = shell_->hosts()->strip();
     ASSERT_NE(strip_, nullptr);
+  }
+  // The window shown, new tabs opening the new tab page; its address bar's
+  // own field.
+  void OpenShellWithItsField(IxoOmniboxSession** session, HWND* field) {
+    ASSERT_NO_FATAL_FAILURE(OpenShell());
+    coordinator().preferences().SetCommandTMode(0);
+    *session = dynamic_cast<IxoOmniboxSession*>(shell_->omnibox_session());
+    ASSERT_NE(*session, nullptr);
+    *field = (*session)->MainField();
+    ASSERT_NE(*field, nullptr);
+  }
+  // The page has the keyboard when the engine marks the window's browser.
+  void MarkThePageWithTheKeys() {
+    SetForegroundWindow(window_);
+    SetFocus(EngineWindow(opened_));
+    ASSERT_TRUE(PumpUntil([&] {
+      return GetForegroundWindow() == window_ && GetFocus() == EngineWindow(opened_);
+    })) << "the page has the keyboard";
+    coordinator().delegate()->OnWindowBusyChanged(opened_, 1);
   }
   // A new Space whose browser the window shows; the strip's swap settled.
   void AddSpace(std::string* id, WindowId* browser) {
@@ -415,12 +435,9 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheEnginesContentsFillTheWindowUntilAnoth
 // keyboard to the address field at once: the window's own, or the floating
 // bar where the hidden sidebar takes the field off screen.
 TEST_F(IxoCoordinatorSpacePresentTest, AMarkedPageGivesTheKeyboardToTheAddressField) {
-  ASSERT_NO_FATAL_FAILURE(OpenShell());
-  coordinator().preferences().SetCommandTMode(0);
-  auto* session = dynamic_cast<IxoOmniboxSession*>(shell_->omnibox_session());
-  ASSERT_NE(session, nullptr);
-  HWND field = session->MainField();
-  ASSERT_NE(field, nullptr);
+  IxoOmniboxSession* session = nullptr;
+  HWND field = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenShellWithItsField(&session, &field));
   ASSERT_TRUE(IsWindowVisible(field));
   const struct {
     const char* where;
@@ -434,12 +451,7 @@ TEST_F(IxoCoordinatorSpacePresentTest, AMarkedPageGivesTheKeyboardToTheAddressFi
       shell_->SetSidebarHidden(true);
       ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(field); }));
     }
-    SetForegroundWindow(window_);
-    SetFocus(EngineWindow(opened_));
-    ASSERT_TRUE(PumpUntil([&] {
-      return GetForegroundWindow() == window_ && GetFocus() == EngineWindow(opened_);
-    })) << "the page has the keyboard";
-    coordinator().delegate()->OnWindowBusyChanged(opened_, 1);
+    ASSERT_NO_FATAL_FAILURE(MarkThePageWithTheKeys());
     EXPECT_FALSE(IsWindowVisible(EngineWindow(opened_)));
     HWND floating = session->floating() ? session->floating()->edit() : nullptr;
     EXPECT_EQ(GetFocus(), c.hideSidebar ? floating : field) << "typing goes to the address field";
@@ -447,6 +459,53 @@ TEST_F(IxoCoordinatorSpacePresentTest, AMarkedPageGivesTheKeyboardToTheAddressFi
     // A stray focus change would come from the call or what it posted.
     ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     EXPECT_EQ(GetFocus(), c.hideSidebar ? floating : field) << "the keys stay there";
+    coordinator().delegate()->OnWindowBusyChanged(opened_, 0);
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(EngineWindow(opened_)); }))
+        << "the page shows again";
+  }
+}
+
+// While the engine keeps the window's page hidden, what is typed into the
+// address field opens in a new tab in front, Ctrl+Enter too: the hidden page
+// keeps its address.
+TEST_F(IxoCoordinatorSpacePresentTest, AMarkedPageOpensWhatIsTypedInANewTabInFront) {
+  IxoOmniboxSession* session = nullptr;
+  HWND field = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenShellWithItsField(&session, &field));
+  auto textOf = [](HWND edit) {
+    wchar_t buffer[512] = {};
+    GetWindowTextW(edit, buffer, 512);
+    return std::wstring(buffer);
+  };
+  const struct {
+    const char* keys;
+    const wchar_t* enter;
+    const char* url;
+  } cases[] = {{"Enter", L"key Return", "https://typed.example/"},
+               {"Ctrl+Enter", L"key ctrl+Return", "https://behind.example/"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const auto& model = *engine().FindWindow(opened_);
+    const TabId hidden = model.tabs.at(model.active).id;
+    const std::string hiddenUrl = model.tabs.at(model.active).url;
+    ASSERT_NO_FATAL_FAILURE(MarkThePageWithTheKeys());
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == field; })) << "the field has the keys";
+    const std::wstring typed(c.url, c.url + strlen(c.url));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"type --delay 20 '" + typed + L"'"));
+    ASSERT_TRUE(PumpUntil([&] { return textOf(field) == typed; })) << "the address typed";
+    ASSERT_TRUE(ixo_test::SendInputAndWait(c.enter));
+    auto opened = [&]() -> const ixo_engine::IxoStandInFramework::TabModel* {
+      for (const auto& tab : engine().FindWindow(opened_)->tabs) {
+        if (tab.id != hidden && tab.url == c.url) return &tab;
+      }
+      return nullptr;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return opened() != nullptr; })) << "no tab opened the address";
+    const auto& after = *engine().FindWindow(opened_);
+    EXPECT_EQ(after.tabs.at(after.active).id, opened()->id) << "the new tab is not in front";
+    for (const auto& tab : after.tabs) {
+      if (tab.id == hidden) EXPECT_EQ(tab.url, hiddenUrl) << "the hidden page was navigated";
+    }
     coordinator().delegate()->OnWindowBusyChanged(opened_, 0);
     ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(EngineWindow(opened_)); }))
         << "the page shows again";
