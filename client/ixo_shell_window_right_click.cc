@@ -333,7 +333,7 @@ void IxoShellWindowRightClick::OnChromeRightClick(int x, int y) {
     case ChromeRightClickTarget::kGroupHeader:
       if (index < now.groups.size()) {
         const SidebarGroupHeaderInfo& group = now.groups[index];
-        const COLORREF color = GroupColorIn(menus_.CachedWindow(active), group.groupId);
+        const COLORREF color = GroupColorIn(menus_.CoordinatorWindow(active), group.groupId);
         ShowGroupMenu(p, group.groupId, group.title, color);
       }
       return;

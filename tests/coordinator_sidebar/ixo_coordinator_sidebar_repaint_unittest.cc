@@ -35,6 +35,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_tab_group_menu.h"
 #include "ixo_space_manager.h"
 #include "ixo_spaces_strip.h"
 #include "ixo_sidebar_split_drop_zones.h"
@@ -1247,7 +1248,8 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, RepaintsOfSmallPiecesAddUpToAWholeRepai
 // close-others picks close the tabs shown: a tab the engine opened since, and
 // a mute it took since, are not in the menu until they are reported. So do a
 // split's layout, its change, a bookmark's live address and the tab a
-// bookmark opens beside, the layout a split's copy takes and a row's group.
+// bookmark opens beside, the layout a split's copy takes, a row's group and a
+// group's colour.
 TEST_F(IxoCoordinatorSidebarRepaintTest, ATabMenuWhileTheReportsLagIsBuiltFromTheShownTabs) {
   coordinator_->preferences().SetDirectionalTabClosingEnabled(true);
   const TabId first = FirstTab();
@@ -1330,6 +1332,16 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ATabMenuWhileTheReportsLagIsBuiltFromTh
   ASSERT_GT(late, 0);
   ASSERT_TRUE(engine_->SetTabMuted(window_, music, true));
   ASSERT_EQ(cachedTab(late), nullptr);
+  // The group's colour as the header shows it, and another the engine took since.
+  std::string shownColor;
+  for (const auto& g : coordinator_->window_cache().Find(window_)->groups) {
+    if (g.group_token == group && g.color < TabGroupColors().size()) {
+      shownColor = TabGroupColors()[g.color].name;
+    }
+  }
+  ASSERT_FALSE(shownColor.empty());
+  const char* laterColor = shownColor == "red" ? "green" : "red";
+  ASSERT_TRUE(engine_->SetTabGroupColor(window_, group.c_str(), laterColor));
   for (const Case& c :
        {Case{"the music row", music, L""}, Case{"the group's header", 0, L""},
         Case{"close below the first row", first, closeBelow.c_str()},
@@ -1503,6 +1515,13 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ATabMenuWhileTheReportsLagIsBuiltFromTh
       const IxoMenuItem* below = itemOf("group.closeAfter");
       ASSERT_NE(below, nullptr);
       EXPECT_FALSE(below->enabled);
+      std::string checkedColor;
+      for (const IxoMenuItem& item : shell_->menus()->last_items()) {
+        for (const IxoMenuItem& choice : item.children) {
+          if (choice.id == "group.color" && choice.checked) checkedColor = choice.value;
+        }
+      }
+      EXPECT_EQ(checkedColor, shownColor) << "the colour the header shows is the one ticked";
     } else if (c.pick == closeOthers) {
       // The only other tab shown is the music tab, closed already; the tab
       // not yet reported is not among the others.

@@ -504,7 +504,9 @@ TEST_F(IxoCoordinatorSpacePresentTest, AMarkedPageOpensWhatIsTypedInANewTabInFro
     const auto& after = *engine().FindWindow(opened_);
     EXPECT_EQ(after.tabs.at(after.active).id, opened()->id) << "the new tab is not in front";
     for (const auto& tab : after.tabs) {
-      if (tab.id == hidden) EXPECT_EQ(tab.url, hiddenUrl) << "the hidden page was navigated";
+      if (tab.id == hidden) {
+        EXPECT_EQ(tab.url, hiddenUrl) << "the hidden page was navigated";
+      }
     }
     coordinator().delegate()->OnWindowBusyChanged(opened_, 0);
     ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(EngineWindow(opened_)); }))
