@@ -116,12 +116,15 @@ int64_t IxoSpaceUndoController::ShellIdOfWindow(WindowId window) {
 }
 
 int64_t IxoSpaceUndoController::FocusedOrFirstLiveShell() {
-  // Any window not closing, incognito and agent ones too: the recorder then
-  // refuses those, so a deletion made from one files no entry elsewhere.
+  // Among the user's windows (neither agent nor incognito): a deletion made
+  // while an agent's or a private window has the focus still files its entry
+  // where the user can undo it. A closing window is taken as found; the
+  // recorder then refuses it.
+  const ShellTable& table = context_.shell_table;
   const HWND focused = windows_.FocusedShellHwnd();
   int64_t first = 0;
-  for (const auto& [id, entry] : context_.shell_table.shells()) {
-    if (!entry.shell || entry.shell->closing()) continue;
+  for (const auto& [id, entry] : table.shells()) {
+    if (!entry.shell || table.IsAgent(id) || table.IsIncognito(id)) continue;
     if (focused && entry.shell->window_handle() == focused) return id;
     if (first == 0) first = id;
   }

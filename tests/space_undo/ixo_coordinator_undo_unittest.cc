@@ -129,23 +129,27 @@ TEST_F(CoordinatorUndoTest, AnUndoneDeletionCreatesTheSpaceThroughTheCreateVerb)
   EXPECT_EQ(shell_->current_space, "s1");
 }
 
-// A deleted Space's entry goes to the shell window that holds the focus; when
-// that one is an incognito window it records nothing, and no other window
-// takes the entry instead.
+// A deleted Space's entry goes to the user's shell window that holds the
+// focus; when the focus is in an agent's or an incognito window, the first of
+// the user's windows takes it.
 TEST_F(CoordinatorUndoTest, ADeletionFilesItsEntryOnTheFocusedShellWindowOnly) {
   struct Case {
     const char* name;
+    bool agent;
     bool incognito;
     std::vector<std::string> focusedLabels;
     std::vector<std::string> otherLabels;
   };
   const std::vector<Case> cases = {
-      {"a normal window", false, {"spaceUndo.action.deleteSpace"}, {}},
-      {"an incognito window", true, {}, {}},
+      {"a normal window", false, false, {"spaceUndo.action.deleteSpace"}, {}},
+      {"an incognito window", false, true, {}, {"spaceUndo.action.deleteSpace"}},
+      {"an agent's window", true, false, {}, {"spaceUndo.action.deleteSpace"}},
   };
   constexpr int64_t kFocusedId = 7;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // Each row starts with no history in the fixture's window.
+    coordinator_->space_undo().history().ForgetShell(kShellId);
     services_->space_profiles["s2"] = "Default";
     services_->visible_spaces = {"s1", "s2"};
     HWND focused = CreateWindowExW(0, L"EDIT", L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 120, 120,
@@ -157,7 +161,7 @@ TEST_F(CoordinatorUndoTest, ADeletionFilesItsEntryOnTheFocusedShellWindowOnly) {
     shell->current_space = "s1";
     shell->order = {"s1"};
     shell->browsers["s1"] = other;
-    coordinator_->shell_table().Add(kFocusedId, std::move(shell), nullptr, false, c.incognito);
+    coordinator_->shell_table().Add(kFocusedId, std::move(shell), nullptr, c.agent, c.incognito);
     coordinator_->shell_table().Link(other, kFocusedId);
     SetForegroundWindow(focused);
     SetFocus(focused);
