@@ -10,6 +10,7 @@
 
 #include "ixo_layer_window.h"
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -126,6 +127,9 @@ class IxoBookmarkManager final : public IxoLayerWindow {
   int scroll_ = 0;
   bool open_ = false;
   bool edited_ = false;
+  // Expires with the manager: a close without asking (a quit, a sign-out)
+  // may destroy it inside a prompt's loop.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 LRESULT CALLBACK BookmarkSearchFieldProc(HWND edit, UINT message, WPARAM wParam,

@@ -110,9 +110,11 @@ void IxoBookmarkManager::NewFolder(const std::string& parent_id) {
   SidebarModelHost* coordinator = Coordinator();
   if (!coordinator) return;
   std::wstring name = I18nString("common.bookmarkFolder.defaultName");
+  const std::weak_ptr<bool> alive = alive_;
   if (!PromptTextWithOptions(shell_->window_handle(), I18nString("app.bookmarkFolderDialog.createTitle"),
                              I18nString("bookmarkManager.folderName"), &name, nullptr,
-                             kNamePromptOptions)) {
+                             kNamePromptOptions) ||
+      alive.expired()) {
     return;
   }
   if (!parent_id.empty()) expanded_.insert(parent_id);
@@ -129,15 +131,18 @@ void IxoBookmarkManager::Rename(const BookmarkManagerRow& row) {
   SidebarModelHost* coordinator = Coordinator();
   if (!coordinator) return;
   std::wstring text = row.title;
+  const std::string id = row.id;
+  const std::weak_ptr<bool> alive = alive_;
   const bool accepted = PromptTextWithOptions(
       shell_->window_handle(),
       I18nString(row.isFolder ? "bookmarkManager.renameFolder" : "bookmarkManager.renameBookmark"),
       I18nString(row.isFolder ? "bookmarkManager.enterANewNameFor2"
                               : "bookmarkManager.enterANewNameFor"),
       &text, nullptr, kNamePromptOptions);
+  if (alive.expired()) return;
   if (accepted) {
     UndoGroup undo(coordinator, shell_->shell_id(), "spaceUndo.action.renameBookmark");
-    coordinator->SetSavedRowTitle(row.id, WideToUtf8(text));
+    coordinator->SetSavedRowTitle(id, WideToUtf8(text));
     edited_ = true;
   }
   if (Hwnd()) {
@@ -184,8 +189,10 @@ void IxoBookmarkManager::DeleteSelected() {
     }
     message += L" ";
     message += I18nString("common.bookmarkDeletion.irreversibleWarning");
+    const std::weak_ptr<bool> alive = alive_;
     if (!ConfirmPrompt(shell_->window_handle(), title.c_str(), message.c_str(),
-                       I18nString("common.bookmarkDeletion.deleteButton"), /*destructive=*/true)) {
+                       I18nString("common.bookmarkDeletion.deleteButton"), /*destructive=*/true) ||
+        alive.expired()) {
       return;
     }
   }
