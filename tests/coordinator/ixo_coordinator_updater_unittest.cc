@@ -7,6 +7,7 @@
 // test program as coordinator-update-*.png.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,52 @@ TEST_F(IxoCoordinatorUpdaterTest, AnUpdateFromTheMenuIsVerifiedCachedStartedAndN
       << "the library's own check did not run";
   EXPECT_TRUE(PumpUntil(
       [&] { return log.Text().find("quitting the app (update)") != std::string::npos; }));
+}
+
+// An update found while several windows are open raises the button in each
+// of them, not only in the window the check was chosen from: a second
+// window behind it and an incognito one.
+TEST_F(IxoCoordinatorUpdaterTest, AnUpdateFoundRaisesTheButtonInEveryWindow) {
+  // Found but not installed, so the windows stay.
+  SetEnvironmentVariableW(L"IXO_UPDATE_DIALOG_BEHAVIOUR", L"decline");
+  Serve("0.12.0.40", installer_, installer_.size(), signature_);
+  BuiltInCoordinator built(UpdateHostHere());
+  ASSERT_TRUE(built.started());
+  // The balanced layout has the button in the sidebar's header.
+  built.coordinator().SetLayoutMode(kIxoShellLayoutBalanced);
+  IxoShellWindow* behind = ForegroundShell(built);
+  ASSERT_NE(behind, nullptr);
+  const std::vector<WindowId> before = built.engine().window_ids();
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+shift+n"));
+  IxoShellWindow* incognito = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (WindowId id : built.engine().window_ids()) {
+      if (std::find(before.begin(), before.end(), id) != before.end()) continue;
+      IxoShellWindow* shell = dynamic_cast<IxoShellWindow*>(
+          built.coordinator().shell_table().FindByKey(id));
+      if (shell && shell->window_handle() && shell->IsIncognito()) incognito = shell;
+    }
+    return incognito != nullptr;
+  })) << "Ctrl+Shift+N made no incognito window";
+  IxoShellWindow* front = ForegroundShell(built);
+  ASSERT_NE(front, nullptr);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  for (IxoShellWindow* shell : {front, behind, incognito}) {
+    ASSERT_FALSE(HasUpdateButton(shell)) << "no update button while no update waits";
+  }
+
+  ASSERT_EQ(PickFromAppMenu(front, "appMenu.checkForUpdate"), "");
+  ASSERT_TRUE(PumpUntil([&] { return Transcript().find("found 0.12.0.40") != std::string::npos; }))
+      << Transcript();
+  EXPECT_TRUE(PumpUntil([&] { return HasUpdateButton(front); })) << "the window the check came from";
+  EXPECT_TRUE(PumpUntil([&] { return HasUpdateButton(behind); })) << "the window behind it";
+  EXPECT_TRUE(PumpUntil([&] { return HasUpdateButton(incognito); })) << "the incognito window";
+  // Brought to the front to be seen.
+  SetWindowPos(behind->window_handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetForegroundWindow(behind->window_handle());
+  ASSERT_TRUE(ixo_test::WaitForForeground(behind->window_handle()));
+  Screenshot(behind->window_handle(), L"coordinator-update-button-window-behind.png");
+  EXPECT_FALSE(InstallerRan());
 }
 
 TEST_F(IxoCoordinatorUpdaterTest, BadDownloadsAndFeedsAreRefusedAndNothingStarts) {
