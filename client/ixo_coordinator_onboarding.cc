@@ -3,6 +3,7 @@
 // coordinator's public side; and the coordinator's own entry points into them.
 #include "ixo_coordinator.h"
 
+#include "ixo_about_window.h"
 #include "ixo_create_space_window.h"
 #include "ixo_sync_setup_window.h"
 #include "ixo_themed_menu.h"
@@ -31,6 +32,8 @@ class AccountHost final : public IxoCoordinatorHostObject<IxoAccountControllerHo
     if (c_.shell_table().FirstLiveId() == 0) c_.window_hosting().RepairColdStart("access granted");
     c_.PublishSpacesAndRules();
     c_.window_lifecycle().ResumeExternalLinks();
+    // An agent's card the gate took away sits on a window shown again.
+    c_.services().notification_cards().Refresh();
   }
 
   void AccessChanged() override { c_.NotifyListeners(kEventAccessOrSync); }
@@ -57,6 +60,11 @@ class AccountHost final : public IxoCoordinatorHostObject<IxoAccountControllerHo
         EndMenusOf(hwnd);
         PostMessageW(hwnd, WM_CLOSE, 0, 0);
       }
+    }
+    // The About window is nobody's either; its links would open in the
+    // hidden window of the ended session.
+    if (IxoAboutWindow* about = IxoAboutWindow::Current(); about && about->Hwnd()) {
+      PostMessageW(about->Hwnd(), WM_CLOSE, 0, 0);
     }
     services.feedback_window().CloseForQuit();
     CloseUrlRulesWindow();

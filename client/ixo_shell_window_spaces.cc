@@ -12,11 +12,16 @@
 #include "ixo_downloads_popover.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_extensions_popover.h"
+#include "ixo_folder_icon_picker.h"
+#include "ixo_folder_preview_window.h"
+#include "ixo_handoff_prompt.h"
+#include "ixo_icon_picker.h"
 #include "ixo_library_overlay.h"
 #include "ixo_library_window.h"
 #include "ixo_living_downloads.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
+#include "ixo_notification_cards.h"
 #include "ixo_omnibox_session.h"
 #include "ixo_pane_chrome.h"
 #include "ixo_prompt.h"
@@ -29,6 +34,7 @@
 #include "ixo_space_theme_panel.h"
 #include "ixo_tab_switch.h"
 #include "ixo_themed_menu.h"
+#include "ixo_toast.h"
 #include "ixo_window_effects.h"
 
 namespace ixo_client {
@@ -443,6 +449,9 @@ void IxoShellWindow::HideForGate() {
   // The hover cards and previews of a row the pointer rests on are owned
   // popups too, and so is the tooltip.
   if (hosts_) hosts_->CloseSidebarPopups();
+  // A folder's preview under the pointer stays open while the pointer rests
+  // on it; a click there would open its bookmark in the hidden window.
+  if (FolderPreviewController* preview = hosts_ ? hosts_->folder_preview() : nullptr) preview->Close();
   // The split chip and the pane grip are owned windows too; the pointer
   // resting on one keeps it up, and it would stay over the gate. A pane drag
   // under way holds the capture and would keep its grip, label and indicator
@@ -493,6 +502,41 @@ void IxoShellWindow::ClosePopupsForGate() {
   if (IxoExtensionsPopover* open = IxoExtensionsPopover::Current(); ours(open)) open->Dismiss();
   if (IxoDownloadsPopover* open = IxoDownloadsPopover::Current(); ours(open)) open->Dismiss();
   if (IxoArchivePopover* open = IxoArchivePopover::Current(); ours(open)) open->Dismiss();
+  // The icon pickers of a Space or a folder run their own loop; closed, the
+  // loop ends with nothing chosen instead of restyling a row of the
+  // signed-out session.
+  std::vector<HWND> pickers;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM found) -> BOOL {
+        wchar_t name[32] = {};
+        if (GetClassNameW(window, name, 32) &&
+            (wcscmp(name, kSpaceIconPickerClass) == 0 || wcscmp(name, kFolderIconPickerClass) == 0)) {
+          reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&pickers));
+  for (HWND picker : pickers) {
+    const HWND by = GetWindow(picker, GW_OWNER);
+    if (by && (by == hwnd_ || GetAncestor(by, GA_ROOTOWNER) == hwnd_)) DestroyWindow(picker);
+  }
+  // An agent's hand-off question over this window is topmost; its switch
+  // would show the agent's Space in the hidden window. It closes as Later does.
+  if (AgentHandoffPrompt* handoff = CurrentHandoffPrompt();
+      handoff && handoff->Hwnd() && GetWindow(handoff->Hwnd(), GW_OWNER) == hwnd_) {
+    handoff->Destroy();
+  }
+  // The toast is topmost and outlasts the gate's coming; its action (undoing
+  // a save, opening the archive) would act on the signed-out session.
+  if (Toast* toast = CurrentToast(); ours(toast)) toast->Destroy();
+  // An agent's question sits on this window; answered over the gate, the
+  // answer would go to the agent from the signed-out session. It waits
+  // queued, as with no window to sit on, until a window shows again.
+  if (IxoNotificationCards* cards = IxoNotificationCards::Current()) {
+    IxoNotificationCardWindow* card = cards->window();
+    if (card && card->Hwnd() && card->owner() == hwnd_) DestroyWindow(card->Hwnd());
+  }
 }
 
 void IxoShellWindow::HideOnce() {
