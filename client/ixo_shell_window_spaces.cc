@@ -23,8 +23,10 @@
 #include "ixo_modal_loop.h"
 #include "ixo_notification_cards.h"
 #include "ixo_omnibox_session.h"
+#include "ixo_page_screenshot.h"
 #include "ixo_pane_chrome.h"
 #include "ixo_prompt.h"
+#include "ixo_screenshot_editor.h"
 #include "ixo_search_tabs_panel.h"
 #include "ixo_shell_browser_host.h"
 #include "ixo_shell_surface_services.h"
@@ -489,6 +491,11 @@ void IxoShellWindow::HideForGate() {
   // signed-out session. The panel's own loop ends with it.
   CloseCreateSpaceFlyoutOf(this);
   DismissSpaceThemePanelsOf(this);
+  // A capture of this window's page, and the editor holding one, belong to
+  // the signed-out session: kept, the picture of its page would come back
+  // with the window to whoever is granted access next.
+  CancelPageCaptureForWindow(this);
+  ScreenshotEditorShellClosed(this);
 }
 
 void IxoShellWindow::ClosePopupsForGate() {
