@@ -34,6 +34,7 @@
 #include "ixo_shell_window_split.h"
 #include "ixo_space_kinds.h"
 #include "ixo_space_theme_panel.h"
+#include "ixo_spaces_strip.h"
 #include "ixo_tab_switch.h"
 #include "ixo_themed_menu.h"
 #include "ixo_toast.h"
@@ -451,6 +452,12 @@ void IxoShellWindow::HideForGate() {
   // The hover cards and previews of a row the pointer rests on are owned
   // popups too, and so is the tooltip.
   if (hosts_) hosts_->CloseSidebarPopups();
+  // A Space's card under the pointer goes at the window's next paint, which a
+  // hidden window never gets: it goes now.
+  if (IxoSpacesStrip* strip = hosts_ ? hosts_->strip() : nullptr) {
+    strip->ResetHover("");
+    strip->UpdateHoverCard(nullptr);
+  }
   // A folder's preview under the pointer stays open while the pointer rests
   // on it; a click there would open its bookmark in the hidden window.
   if (FolderPreviewController* preview = hosts_ ? hosts_->folder_preview() : nullptr) preview->Close();

@@ -1,7 +1,7 @@
 // A shell window the coordinator made goes behind the sign-in gate while one
 // of its Space forms is up: the create-Space flyout of the application menu's
 // New Space, the theme panel of its Edit Theme and the icon pickers, each in
-// its own message loop.
+// its own message loop, and the card of a Space's pip under the pointer.
 // Each leaves the screen with the window and closes, choosing nothing.
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_row_commands.h"
 #include "ixo_sidebar_view_access.h"
+#include "ixo_spaces_strip.h"
 #include "ixo_sign_out_inside_menu.h"
 
 namespace ixo_client {
@@ -112,6 +113,34 @@ TEST_F(CoordinatorGateSpaceFormsTest, ASignOutTakesTheThemePanelAwayAndEndsItsLo
   EXPECT_FALSE(g_sign_out_run.stayedOpen) << "the panel stayed over the gate";
   EXPECT_FALSE(IsWindowVisible(hwnd_));
   EXPECT_FALSE(IsWindow(g_sign_out_run.window)) << "the panel's window outlived its loop";
+}
+
+// The card of a Space's pip under the resting pointer goes with the window:
+// the hidden window paints no more, and the card would stay over the gate.
+TEST_F(CoordinatorGateSpaceFormsTest, ASignOutTakesThePipsCardAway) {
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_GE(strip->pips().size(), 2u);
+  int other = 0;
+  while (other < static_cast<int>(strip->pips().size()) && strip->pips()[other].id == space_) ++other;
+  ASSERT_LT(other, static_cast<int>(strip->pips().size()));
+  const RECT pip = strip->PipRect(other);
+  ASSERT_LT(pip.left, pip.right);
+  POINT p{(pip.left + pip.right) / 2, (pip.top + pip.bottom) / 2};
+  ClientToScreen(hwnd_, &p);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(p.x - 30) + L" " +
+                                         std::to_wstring(p.y + 80)));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y)));
+  ASSERT_TRUE(PumpUntil([] { return Shown(FindWindowW(L"IxoSpaceHoverCard", nullptr)) != nullptr; }))
+      << "the pip's card did not show";
+  const HWND card = FindWindowW(L"IxoSpaceHoverCard", nullptr);
+
+  coordinator_->SignOut();
+  ASSERT_EQ(coordinator_->access_mode(), 0);
+  EXPECT_FALSE(Shown(card)) << "the card stayed over the gate until a later tick";
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(hwnd_); })) << "the window stayed out";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(Shown(card)) << "the card stayed over the gate";
 }
 
 // An icon picker in its own loop, signed out from inside it: the Space's
