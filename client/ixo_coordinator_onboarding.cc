@@ -31,6 +31,8 @@ class AccountHost final : public IxoCoordinatorHostObject<IxoAccountControllerHo
     if (c_.shell_table().FirstLiveId() == 0) c_.window_hosting().RepairColdStart("access granted");
     c_.PublishSpacesAndRules();
     c_.window_lifecycle().ResumeExternalLinks();
+    // An agent's card the gate took away sits on a window shown again.
+    c_.services().notification_cards().Refresh();
   }
 
   void AccessChanged() override { c_.NotifyListeners(kEventAccessOrSync); }

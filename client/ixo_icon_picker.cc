@@ -17,7 +17,6 @@ namespace ixo_client {
 
 namespace {
 
-constexpr wchar_t kPickerClass[] = L"IxoSpaceIconPicker";
 
 std::vector<IconPickerSection> BuildSections(bool emoji) {
   std::vector<IconPickerSection> sections;
@@ -173,7 +172,7 @@ void IconPickerPopover::MakeFonts() {
 
 bool IconPickerPopover::OpenAt(HWND owner, const RECT& anchor, bool above) {
   WindowClassSpec cls;
-  cls.className = kPickerClass;
+  cls.className = kSpaceIconPickerClass;
   cls.classStyle = 0;
   cls.cursor = IDC_ARROW;
   IxoPopupAnchor place;

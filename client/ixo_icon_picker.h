@@ -27,6 +27,8 @@ struct IconPickerSection {
 
 const std::vector<IconPickerSection>& IconPickerSections(bool emoji);
 
+inline constexpr wchar_t kSpaceIconPickerClass[] = L"IxoSpaceIconPicker";
+
 // Runs the thread's messages under a modal-loop scope until *done; a quit
 // request ends it early and is posted again. A popover still open then is
 // closed.

@@ -12,15 +12,21 @@
 #include "ixo_downloads_popover.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_extensions_popover.h"
+#include "ixo_folder_icon_picker.h"
+#include "ixo_folder_preview_window.h"
 #include "ixo_handoff_prompt.h"
+#include "ixo_icon_picker.h"
 #include "ixo_library_overlay.h"
 #include "ixo_library_window.h"
 #include "ixo_living_downloads.h"
 #include "ixo_logging.h"
 #include "ixo_modal_loop.h"
+#include "ixo_notification_cards.h"
 #include "ixo_omnibox_session.h"
+#include "ixo_page_screenshot.h"
 #include "ixo_pane_chrome.h"
 #include "ixo_prompt.h"
+#include "ixo_screenshot_editor.h"
 #include "ixo_search_tabs_panel.h"
 #include "ixo_shell_browser_host.h"
 #include "ixo_shell_surface_services.h"
@@ -28,6 +34,7 @@
 #include "ixo_shell_window_split.h"
 #include "ixo_space_kinds.h"
 #include "ixo_space_theme_panel.h"
+#include "ixo_spaces_strip.h"
 #include "ixo_tab_switch.h"
 #include "ixo_themed_menu.h"
 #include "ixo_toast.h"
@@ -447,10 +454,15 @@ void IxoShellWindow::HideForGate() {
   // The hover cards and previews of a row the pointer rests on are owned
   // popups too, and so is the tooltip.
   if (hosts_) hosts_->CloseSidebarPopups();
-  // The Space card waits for a paint the hidden window no longer gets.
+  // A Space's card under the pointer goes at the window's next paint, which a
+  // hidden window never gets: it goes now.
   if (IxoSpacesStrip* strip = hosts_ ? hosts_->strip() : nullptr) {
-    if (HWND card = strip->card_hwnd(); card && IsWindowVisible(card)) ShowWindow(card, SW_HIDE);
+    strip->ResetHover("");
+    strip->UpdateHoverCard(nullptr);
   }
+  // A folder's preview under the pointer stays open while the pointer rests
+  // on it; a click there would open its bookmark in the hidden window.
+  if (FolderPreviewController* preview = hosts_ ? hosts_->folder_preview() : nullptr) preview->Close();
   // The split chip and the pane grip are owned windows too; the pointer
   // resting on one keeps it up, and it would stay over the gate. A pane drag
   // under way holds the capture and would keep its grip, label and indicator
@@ -488,6 +500,11 @@ void IxoShellWindow::HideForGate() {
   // signed-out session. The panel's own loop ends with it.
   CloseCreateSpaceFlyoutOf(this);
   DismissSpaceThemePanelsOf(this);
+  // A capture of this window's page, and the editor holding one, belong to
+  // the signed-out session: kept, the picture of its page would come back
+  // with the window to whoever is granted access next.
+  CancelPageCaptureForWindow(this);
+  ScreenshotEditorShellClosed(this);
 }
 
 void IxoShellWindow::ClosePopupsForGate() {
@@ -501,15 +518,41 @@ void IxoShellWindow::ClosePopupsForGate() {
   if (IxoExtensionsPopover* open = IxoExtensionsPopover::Current(); ours(open)) open->Dismiss();
   if (IxoDownloadsPopover* open = IxoDownloadsPopover::Current(); ours(open)) open->Dismiss();
   if (IxoArchivePopover* open = IxoArchivePopover::Current(); ours(open)) open->Dismiss();
-  // A toast is a topmost popup of the window: it would stand over the gate,
-  // its button undoing a clear, editing a bookmark or opening the archive in
-  // the hidden window.
+  // The icon pickers of a Space or a folder run their own loop; closed, the
+  // loop ends with nothing chosen instead of restyling a row of the
+  // signed-out session.
+  std::vector<HWND> pickers;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM found) -> BOOL {
+        wchar_t name[32] = {};
+        if (GetClassNameW(window, name, 32) &&
+            (wcscmp(name, kSpaceIconPickerClass) == 0 || wcscmp(name, kFolderIconPickerClass) == 0)) {
+          reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&pickers));
+  for (HWND picker : pickers) {
+    const HWND by = GetWindow(picker, GW_OWNER);
+    if (by && (by == hwnd_ || GetAncestor(by, GA_ROOTOWNER) == hwnd_)) DestroyWindow(picker);
+  }
+  // An agent's hand-off question over this window is topmost; its switch
+  // would show the agent's Space in the hidden window. It closes as Later does.
+  if (AgentHandoffPrompt* handoff = CurrentHandoffPrompt();
+      handoff && handoff->Hwnd() && GetWindow(handoff->Hwnd(), GW_OWNER) == hwnd_) {
+    handoff->Destroy();
+  }
+  // The toast is topmost and outlasts the gate's coming; its button (undoing
+  // a clear or a save, editing a bookmark, opening the archive) would act on
+  // the signed-out session.
   if (Toast* toast = CurrentToast(); ours(toast)) toast->Destroy();
-  // So is an agent's hand-over question anchored here: its switch would
-  // watch the task in the hidden window. The task stays handed over.
-  if (AgentHandoffPrompt* open = CurrentHandoffPrompt();
-      open && open->Hwnd() && GetWindow(open->Hwnd(), GW_OWNER) == hwnd_) {
-    open->Destroy();
+  // An agent's question sits on this window; answered over the gate, the
+  // answer would go to the agent from the signed-out session. It waits
+  // queued, as with no window to sit on, until a window shows again.
+  if (IxoNotificationCards* cards = IxoNotificationCards::Current()) {
+    IxoNotificationCardWindow* card = cards->window();
+    if (card && card->Hwnd() && card->owner() == hwnd_) DestroyWindow(card->Hwnd());
   }
 }
 

@@ -27,6 +27,7 @@
 #include "ixo_auth.h"
 #include "ixo_i18n.h"
 #include "ixo_new_tab_url.h"
+#include "ixo_notification_cards_service.h"
 #include "ixo_onboarding_window.h"
 #include "onboarding/ixo_onboarding_test_driver.h"
 #include "ixo_identity.h"
@@ -388,10 +389,23 @@ TEST_F(AccountSignOutTest, GrantingAccessBringsBackTheWindowsTheGateHid) {
   SetWindowPos(hwnd, HWND_TOP, 40, 40, 1000, 640, SWP_SHOWWINDOW);
   SetForegroundWindow(hwnd);
   EXPECT_TRUE(ixo_test::WaitForForeground(hwnd));
+  // An agent's question on the window in front waits for an answer.
+  NotificationRequest question;
+  question.title = "Allow the download?";
+  question.message = "report.pdf";
+  question.expiresInSeconds = 120;
+  ASSERT_FALSE(coordinator.services().notification_cards().Show(question, "cap").empty());
+  const auto card = [] {
+    const HWND shown = FindWindowW(L"IxoNotificationCard", nullptr);
+    return shown && IsWindowVisible(shown) ? shown : nullptr;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return card() != nullptr; }, 5000)) << "the agent's card did not show";
+  ASSERT_EQ(GetWindow(card(), GW_OWNER), hwnd);
 
   ASSERT_EQ(SignOutInSettings(coordinator, *kept), "");
   ASSERT_TRUE(PumpUntil([&] { return VisibleFirstRunWindow() != nullptr; }, 5000));
   EXPECT_FALSE(IsWindowVisible(hwnd));
+  EXPECT_EQ(card(), nullptr) << "the agent's card stayed over the gate";
   EXPECT_FALSE(IsWindowVisible(small));
   EXPECT_TRUE(IsWindowVisible(agent)) << "the gate hid the agent's window, which is not the user's";
   // Bringing a held window forward while the gate stands (as the account
@@ -446,6 +460,9 @@ TEST_F(AccountSignOutTest, GrantingAccessBringsBackTheWindowsTheGateHid) {
   for (IxoShellWindow* shell : {kept, minimised, late, late_private}) {
     EXPECT_FALSE(shell->hold_hidden()) << "a window is still held out of sight";
   }
+  // The question still waits, on a window shown again.
+  EXPECT_TRUE(PumpUntil([&] { return card() != nullptr; }, 5000)) << "the agent's card stayed away";
+  if (const HWND on = card()) EXPECT_TRUE(IsWindowVisible(GetWindow(on, GW_OWNER)));
   // The window made behind the gate presents its page again as any other.
   std::vector<int> shown;
   static_cast<IxoMediaCardHost*>(late)->ShownTabIds(&shown);

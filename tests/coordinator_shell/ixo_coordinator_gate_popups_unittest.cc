@@ -1,11 +1,13 @@
 // A shell window the coordinator made goes behind the sign-in gate while one
 // of its own pop-ups is up under real input (xdotool): the tab card, the tab
 // switcher held open by Ctrl, the popovers of its buttons, its standalone
-// Library, a download's card, the toast of a clear, a press held on a tab
-// row. Each leaves the screen with the window and chooses nothing in the
-// hidden window.
+// Library, a download's card, the toast of a clear and another toast, an
+// agent's question card and its hand-off question, a folder's preview under
+// the pointer, a press held on a tab row. Each leaves the screen with the
+// window and chooses nothing in the hidden window.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,12 +17,16 @@
 #include "ixo_downloads_popover.h"
 #include "ixo_drag_image.h"
 #include "ixo_extensions_popover.h"
+#include "ixo_folder_preview_window.h"
+#include "ixo_handoff_prompt.h"
 #include "ixo_library_overlay.h"
 #include "ixo_library_window.h"
 #include "ixo_living_download.h"
 #include "ixo_living_downloads.h"
+#include "ixo_notification_cards.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sign_out_inside_menu.h"
+#include "ixo_sidebar_model_host.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_tab_preview.h"
 #include "ixo_tab_switch.h"
@@ -42,7 +48,11 @@ enum class GatePopup {
   kButtonsPopover,
   kLibraryWindow,
   kLivingDownload,
-  kClearToast
+  kClearToast,
+  kToast,
+  kAgentCard,
+  kAgentHandoff,
+  kFolderPreview
 };
 struct GatePopupCase {
   const char* name;
@@ -67,6 +77,8 @@ class CoordinatorGatePopupsTest : public IxoCoordinatorRealShellTest,
     CloseTabSwitcher();
     CloseLibraryOverlay();
     if (IxoLibraryWindow* library = ActiveLibraryWindow()) DestroyWindow(library->Hwnd());
+    if (AgentHandoffPrompt* prompt = CurrentHandoffPrompt()) prompt->Destroy();
+    cards_.reset();
     IxoCoordinatorRealShellTest::TearDown();
   }
   // The Library opened with its chord, then its rail's button, as a person
@@ -129,6 +141,20 @@ class CoordinatorGatePopupsTest : public IxoCoordinatorRealShellTest,
       })) << "tab " << tab << " the most recent";
     }
   }
+  // An agent's yes-or-no card, through the cards with the coordinator's
+  // callbacks; its window, or null while none shows.
+  HWND AskAgentQuestion(const std::string& title) {
+    if (!cards_) cards_ = std::make_unique<IxoNotificationCards>(services_->cards);
+    NotificationRequest request;
+    request.title = title;
+    request.message = "The agent asks: " + title;
+    request.expiresInSeconds = 60;
+    EXPECT_FALSE(cards_->Show(request, "session-a").empty());
+    EXPECT_TRUE(ixo_test::WaitForPostedMessages());
+    IxoNotificationCardWindow* card = cards_->window();
+    return card ? Shown(card->Hwnd()) : nullptr;
+  }
+  std::unique_ptr<IxoNotificationCards> cards_;
 };
 
 // Signed out through the coordinator with a pop-up of the window up: it goes
@@ -201,6 +227,63 @@ TEST_P(CoordinatorGatePopupsTest, ASignOutTakesTheWindowsPopupAwayWithNothingCho
       ASSERT_TRUE(CurrentToast()->has_action_button());
       popup = CurrentToast()->Hwnd();
       break;
+    case GatePopup::kToast:
+      // The link copied with the window's own shortcut, which says so in a toast.
+      ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+shift+c"));
+      ASSERT_TRUE(PumpUntil([] { return CurrentToast() && Shown(CurrentToast()->Hwnd()); }, 5000))
+          << "the copy showed no toast";
+      popup = CurrentToast()->Hwnd();
+      break;
+    case GatePopup::kAgentCard:
+      services_->agent_connections["session-a"] = {3};
+      popup = AskAgentQuestion("Allow the download?");
+      ASSERT_NE(popup, nullptr) << "the card did not show over the window";
+      ASSERT_EQ(GetWindow(popup, GW_OWNER), shell_->window_handle());
+      break;
+    case GatePopup::kFolderPreview: {
+      // A folder of the Space with a bookmark in it, its row hovered until the
+      // preview shows, then the pointer resting on the preview's bookmark.
+      SidebarModelHost* rows = shell_->params().sidebar_model;
+      ASSERT_NE(rows, nullptr);
+      const std::string space = shell_->CurrentSpaceId();
+      const std::string folder = rows->AddBookmarkToSpace(space, "", "Trips", "", true);
+      ASSERT_FALSE(folder.empty());
+      ASSERT_FALSE(rows->AddBookmarkToSpace(space, folder, "Hotel", "https://hotel.example/", false).empty());
+      shell_->InvalidateModel();
+      RECT row{};
+      ASSERT_TRUE(PumpUntil([&] {
+        for (const SidebarItemRow& item : shell_->hosts()->sidebar_view()->BookmarkRows())
+          if (item.itemId == folder) row = item.rect;
+        return row.left < row.right;
+      })) << "the sidebar lists no folder";
+      MapWindowPoints(shell_->window_handle(), nullptr, reinterpret_cast<POINT*>(&row), 2);
+      const int y = (row.top + row.bottom) / 2;
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(row.left + 30) + L" " + std::to_wstring(y)));
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(row.left + 40) + L" " + std::to_wstring(y)));
+      FolderPreviewController* preview = nullptr;
+      ASSERT_TRUE(PumpUntil([&] {
+        preview = shell_->hosts()->folder_preview();
+        return preview && preview->IsOpen() && !preview->open()->HitRects().empty();
+      })) << "the folder's preview did not open";
+      popup = preview->open()->Hwnd();
+      const HitRect* hotel = nullptr;
+      for (const HitRect& hit : preview->open()->HitRects())
+        if (hit.name.find(L"Hotel") != std::wstring::npos) hotel = &hit;
+      ASSERT_NE(hotel, nullptr) << "the preview lists no bookmark";
+      POINT on{(hotel->bounds.left + hotel->bounds.right) / 2, (hotel->bounds.top + hotel->bounds.bottom) / 2};
+      ClientToScreen(popup, &on);
+      ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(on)));
+      ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+      break;
+    }
+    case GatePopup::kAgentHandoff:
+      // An agent hands its task to the user, asking over the user's window.
+      coordinator_->agents().ShowHandoffPrompt("gate-task", "Please take over");
+      ASSERT_TRUE(PumpUntil([] { return CurrentHandoffPrompt() && Shown(CurrentHandoffPrompt()->Hwnd()); }, 5000))
+          << "the hand-off question did not show";
+      popup = CurrentHandoffPrompt()->Hwnd();
+      ASSERT_EQ(GetWindow(popup, GW_OWNER), shell_->window_handle());
+      break;
   }
   ASSERT_TRUE(Shown(popup));
   const ixo_framework::TabId active = ActiveTab();
@@ -217,6 +300,18 @@ TEST_P(CoordinatorGatePopupsTest, ASignOutTakesTheWindowsPopupAwayWithNothingCho
   if (c.popup == GatePopup::kTabSwitcher) {
     ASSERT_TRUE(ixo_test::SendInputAndWait(L"keyup ctrl"));
     EXPECT_TRUE(PumpUntil([] { return OpenTabSwitcher() == nullptr; }, 5000));
+  }
+  if (c.popup == GatePopup::kAgentCard) {
+    // A question asked at the gate waits unseen too, as with no window shown.
+    EXPECT_EQ(AskAgentQuestion("Open the report?"), nullptr) << "a card showed over the gate";
+    EXPECT_FALSE(Shown(FindWindowW(L"IxoNotificationCard", nullptr)));
+    const auto queued = [&](const std::wstring& title) {
+      for (const NotificationCard& card : cards_->cards())
+        if (card.title == title) return true;
+      return false;
+    };
+    EXPECT_TRUE(queued(L"Allow the download?")) << "the first question was dropped";
+    EXPECT_TRUE(queued(L"Open the report?")) << "the question at the gate was dropped";
   }
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(ActiveTab(), active) << "the hidden window switched its tab";
@@ -317,7 +412,11 @@ INSTANTIATE_TEST_SUITE_P(
                                     &IxoShellLayout::archive, &OpenPopover<IxoArchivePopover>},
                       GatePopupCase{"LibraryWindow", GatePopup::kLibraryWindow, nullptr, nullptr, true},
                       GatePopupCase{"LivingDownload", GatePopup::kLivingDownload, nullptr, nullptr, true},
-                      GatePopupCase{"ClearToast", GatePopup::kClearToast, nullptr, nullptr, true}),
+                      GatePopupCase{"ClearToast", GatePopup::kClearToast, nullptr, nullptr, true},
+                      GatePopupCase{"Toast", GatePopup::kToast, nullptr, nullptr, true},
+                      GatePopupCase{"AgentCard", GatePopup::kAgentCard, nullptr, nullptr, true},
+                      GatePopupCase{"AgentHandoff", GatePopup::kAgentHandoff, nullptr, nullptr, true},
+                      GatePopupCase{"FolderPreview", GatePopup::kFolderPreview, nullptr, nullptr, true}),
     [](const ::testing::TestParamInfo<GatePopupCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,24 +1,28 @@
 // A shell window the coordinator made goes behind the sign-in gate while one
 // of its Space forms is up: the create-Space flyout of the application menu's
-// New Space, the theme panel of its Edit Theme in its own message loop, and
-// the hover card of the strip's pip under the pointer. Each leaves the screen
-// with the window and closes, choosing nothing.
+// New Space, the theme panel of its Edit Theme and the icon pickers, each in
+// its own message loop, and the card of a Space's pip under the pointer.
+// Each leaves the screen with the window and closes, choosing nothing.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_shell_window_fixture.h"
 #include "ixo_create_space_panel.h"
 #include "ixo_create_space_window.h"
+#include "ixo_folder_icon_picker.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
-#include "ixo_sign_out_inside_menu.h"
+#include "ixo_shell_window_row_commands.h"
+#include "ixo_sidebar_view_access.h"
 #include "ixo_spaces_strip.h"
+#include "ixo_sign_out_inside_menu.h"
 
 namespace ixo_client {
 namespace {
@@ -136,6 +140,91 @@ TEST_F(CoordinatorGateSpaceFormsTest, ASignOutTakesTheSpaceHoverCardAway) {
   EXPECT_EQ(Shown(card), nullptr) << "the card stayed over the gate";
   EXPECT_NE(strip->HoverCardJson().find("\"spaceId\":\"\""), std::string::npos) << strip->HoverCardJson();
 }
+
+// The card of a Space's pip under the resting pointer goes with the window:
+// the hidden window paints no more, and the card would stay over the gate.
+TEST_F(CoordinatorGateSpaceFormsTest, ASignOutTakesThePipsCardAway) {
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_GE(strip->pips().size(), 2u);
+  int other = 0;
+  while (other < static_cast<int>(strip->pips().size()) && strip->pips()[other].id == space_) ++other;
+  ASSERT_LT(other, static_cast<int>(strip->pips().size()));
+  const RECT pip = strip->PipRect(other);
+  ASSERT_LT(pip.left, pip.right);
+  POINT p{(pip.left + pip.right) / 2, (pip.top + pip.bottom) / 2};
+  ClientToScreen(hwnd_, &p);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(p.x - 30) + L" " +
+                                         std::to_wstring(p.y + 80)));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y)));
+  ASSERT_TRUE(PumpUntil([] { return Shown(FindWindowW(L"IxoSpaceHoverCard", nullptr)) != nullptr; }))
+      << "the pip's card did not show";
+  const HWND card = FindWindowW(L"IxoSpaceHoverCard", nullptr);
+
+  coordinator_->SignOut();
+  ASSERT_EQ(coordinator_->access_mode(), 0);
+  EXPECT_FALSE(Shown(card)) << "the card stayed over the gate until a later tick";
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(hwnd_); })) << "the window stayed out";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(Shown(card)) << "the card stayed over the gate";
+}
+
+// An icon picker in its own loop, signed out from inside it: the Space's
+// from the application menu's Change Icon, a folder's from its row's Change
+// Icon. It goes with the window, its loop ends, and nothing changes its icon.
+struct IconPickerCase {
+  const char* name;
+  bool folder;
+  const wchar_t* picker;
+};
+
+class CoordinatorGateIconPickerTest : public CoordinatorGateSpaceFormsTest,
+                                      public ::testing::WithParamInterface<IconPickerCase> {};
+
+TEST_P(CoordinatorGateIconPickerTest, ASignOutTakesThePickerAwayAndEndsItsLoop) {
+  const IconPickerCase& c = GetParam();
+  ASSERT_NE(shell_->menus(), nullptr);
+  IxoShellWindowRowCommands& rows = shell_->menus()->row_commands();
+  RECT folder{};
+  if (c.folder) {
+    ASSERT_FALSE(rows.CreateBookmarkFolder(std::string(), "Folder").empty());
+    ASSERT_TRUE(PumpUntil([&] {
+      for (const SidebarItemRow& row : shell_->hosts()->sidebar_view()->BookmarkRows())
+        if (row.folder) folder = row.rect;
+      return folder.left < folder.right;
+    })) << "no folder row";
+  }
+  const auto icons = [&] {
+    std::vector<std::string> all;
+    for (const LocalStoreSpace& space : coordinator_->local_store().Spaces()) all.push_back(space.iconName);
+    for (const auto& [guid, item] : coordinator_->local_store().items()) all.push_back(item.icon.str());
+    return all;
+  };
+  const std::vector<std::string> before = icons();
+  ArmSignOutInsideMenu(coordinator_);
+  static const wchar_t* picker_class = nullptr;
+  picker_class = c.picker;
+  g_sign_out_run.find = [] { return FindWindowW(picker_class, nullptr); };
+  if (c.folder) {
+    EXPECT_EQ(rows.ChooseIcon(folder, "", /*folder=*/true), "") << "the picker chose an icon";
+  } else {
+    ASSERT_TRUE(shell_->menus()->app_menu().ExecuteCommand(1054, false));
+  }
+  ASSERT_TRUE(PumpUntil([] { return g_sign_out_run.signedOut && !Shown(g_sign_out_run.window); }, 10000))
+      << "the picker did not open and close";
+  EXPECT_FALSE(g_sign_out_run.stayedOpen) << "the picker stayed over the gate";
+  EXPECT_FALSE(IsWindowVisible(hwnd_));
+  EXPECT_FALSE(IsWindow(g_sign_out_run.window)) << "the picker's window outlived its loop";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(icons(), before) << "an icon changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pickers, CoordinatorGateIconPickerTest,
+                         ::testing::Values(IconPickerCase{"SpaceIcon", false, L"IxoSpaceIconPicker"},
+                                           IconPickerCase{"FolderIcon", true, kFolderIconPickerClass}),
+                         [](const ::testing::TestParamInfo<IconPickerCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace ixo_client

@@ -231,8 +231,10 @@ INSTANTIATE_TEST_SUITE_P(Menus, CoordinatorSignOutMenusTest, ::testing::ValuesIn
 // agent's, which may come at any time) must not go on over the gate, where its
 // pick would act on the session behind it (the display language, a rule's
 // match, the kiosk page moved into a hidden Space). The rules editor's close
-// destroys it, and its menu with it.
-enum class Unowned { kSettingsLanguage, kRulesMatchType, kKioskSpaceMenu };
+// destroys it, and its menu with it. The About window, opened from the
+// shell's menu, is one of them too: open at the sign-out, its links would
+// open in the hidden window.
+enum class Unowned { kSettingsLanguage, kRulesMatchType, kKioskSpaceMenu, kAboutWindow };
 
 struct UnownedCase {
   const char* name;
@@ -324,6 +326,20 @@ class CoordinatorSignOutUnownedMenuTest : public ::testing::TestWithParam<Unowne
                                      std::to_wstring(at.y) + L" click 1"));
   }
 
+  // The About window from the application menu's Help entry, clicked; the
+  // sign-out comes once it shows, from a timer as an account event would.
+  void OpenAboutWindow(IxoShellWindow* shell, HWND* window) {
+    const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
+    POINT at = Middle(layout.appMenu);
+    ClientToScreen(shell->window_handle(), &at);
+    ArmSignOutInsideMenu(coordinator_);
+    g_sign_out_run.find = [] { return FindWindowW(L"IxoAboutWindow", nullptr); };
+    ASSERT_EQ(ClickAndPickMenuPath(at, 1, {I18nString("appMenu.help"), I18nString("appMenu.about")}), "");
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([] { return g_sign_out_run.window != nullptr; }, 20000))
+        << "the About window did not open";
+    *window = g_sign_out_run.window;
+  }
+
   BuiltInCoordinator built_;
   IxoCoordinator* coordinator_ = &built_.coordinator();
 };
@@ -345,13 +361,18 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
     OpenSettingsDropDown(shell, &opened);
   } else if (GetParam().how == Unowned::kRulesMatchType) {
     OpenRulesMatchMenu(shell, &opened);
-  } else {
+  } else if (GetParam().how == Unowned::kKioskSpaceMenu) {
     OpenKioskSpaceMenu(&opened);
+  } else {
+    OpenAboutWindow(shell, &opened);
   }
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil(&SignedOutAndMenuGone, 20000))
+  // A window watched in place of a menu is judged when its watch ends.
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [] { return SignedOutAndMenuGone() && (!g_sign_out_run.find || g_sign_out_run.timer == 0); },
+      20000))
       << "the menu did not open and close";
-  EXPECT_FALSE(g_sign_out_run.stayedOpen) << "the menu stayed open over the gate";
+  EXPECT_FALSE(g_sign_out_run.stayedOpen) << "the menu, or the window watched, stayed open over the gate";
   EXPECT_EQ(coordinator_->access_mode(), 0);
   EXPECT_TRUE(ixo_test::PumpMessagesUntil(
       [&] { return !IsWindow(opened) || !IsWindowVisible(opened); }, 5000))
@@ -365,6 +386,7 @@ const UnownedCase kUnowned[] = {
     {"SettingsLanguageDropDown", Unowned::kSettingsLanguage},
     {"RulesEditorMatchMenu", Unowned::kRulesMatchType},
     {"KioskSpaceMenu", Unowned::kKioskSpaceMenu},
+    {"AboutWindow", Unowned::kAboutWindow},
 };
 
 INSTANTIATE_TEST_SUITE_P(Unowned, CoordinatorSignOutUnownedMenuTest, ::testing::ValuesIn(kUnowned),

@@ -626,6 +626,44 @@ TEST_F(CoordinatorScreenshotTest, ClosingTheWindowMidCaptureCancelsItAtOnce) {
       << "a cancelled capture shows no toast";
 }
 
+// A sign-out while the page is being captured ends the capture: no editor
+// with the picture of the signed-out session's page opens behind the gate.
+TEST_F(CoordinatorScreenshotTest, ASignOutMidCaptureEndsItAndOpensNoEditor) {
+  OpenShell(Serve("/gate", BandsPage("Gate page")), "Gate page");
+  std::string error;
+  bool started = false;
+  const ixo_test::ThreadsStarted asking(
+      [&] { started = StartPageCapture(shell_, kCaptureModeFull, nullptr, &error); });
+  ASSERT_TRUE(started) << error;
+  coordinator_->SignOut();
+  ASSERT_EQ(coordinator_->access_mode(), 0);
+  EXPECT_FALSE(PageCaptureStatusJson().FindBool("busy").value_or(true)) << "the capture went on behind the gate";
+  ASSERT_TRUE(asking.AllEndedPumping(ixo_test::kStateWaitMs)) << "the engine never answered";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(CurrentScreenshotEditor(), nullptr) << "the capture opened an editor behind the gate";
+  coordinator_->GrantAccess(2);
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(hwnd_) != FALSE; }, 5000)) << "the window did not come back";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(CurrentScreenshotEditor(), nullptr) << "an editor came back with the window";
+}
+
+// A sign-out with the editor open takes it away, picture and all; it does
+// not come back with the window when access is granted again.
+TEST_F(CoordinatorScreenshotTest, ASignOutTakesTheOpenEditorAway) {
+  OpenShell(Serve("/gate-editor", BandsPage("Gate editor page")), "Gate editor page");
+  IxoScreenshotEditor* editor = CaptureIntoEditor();
+  ASSERT_NE(editor, nullptr);
+  const HWND held = editor->Hwnd();
+  coordinator_->SignOut();
+  ASSERT_EQ(coordinator_->access_mode(), 0);
+  EXPECT_EQ(CurrentScreenshotEditor(), nullptr) << "the editor lives on behind the gate";
+  EXPECT_FALSE(IsWindow(held));
+  coordinator_->GrantAccess(2);
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(hwnd_) != FALSE; }, 5000)) << "the window did not come back";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(CurrentScreenshotEditor(), nullptr) << "the editor came back with the window";
+}
+
 TEST_F(CoordinatorScreenshotTest, AnAreaDraggedOverThePageIsCapturedExactly) {
   OpenShell(Serve("/area", BandsPage("Area page", "", 400)), "Area page");
   OpenOverlayFromMenu();
