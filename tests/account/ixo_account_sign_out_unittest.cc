@@ -462,7 +462,9 @@ TEST_F(AccountSignOutTest, GrantingAccessBringsBackTheWindowsTheGateHid) {
   }
   // The question still waits, on a window shown again.
   EXPECT_TRUE(PumpUntil([&] { return card() != nullptr; }, 5000)) << "the agent's card stayed away";
-  if (const HWND on = card()) EXPECT_TRUE(IsWindowVisible(GetWindow(on, GW_OWNER)));
+  if (const HWND on = card()) {
+    EXPECT_TRUE(IsWindowVisible(GetWindow(on, GW_OWNER)));
+  }
   // The window made behind the gate presents its page again as any other.
   std::vector<int> shown;
   static_cast<IxoMediaCardHost*>(late)->ShownTabIds(&shown);

@@ -334,7 +334,10 @@ class CoordinatorSignOutUnownedMenuTest : public ::testing::TestWithParam<Unowne
     ClientToScreen(shell->window_handle(), &at);
     ArmSignOutInsideMenu(coordinator_);
     g_sign_out_run.find = [] { return FindWindowW(L"IxoAboutWindow", nullptr); };
-    ASSERT_EQ(ClickAndPickMenuPath(at, 1, {I18nString("appMenu.help"), I18nString("appMenu.about")}), "");
+    std::vector<std::wstring> path;
+    path.push_back(I18nString("appMenu.help"));
+    path.push_back(I18nString("appMenu.about"));
+    ASSERT_EQ(ClickAndPickMenuPath(at, 1, path, nullptr, std::wstring()), "");
     ASSERT_TRUE(ixo_test::PumpMessagesUntil([] { return g_sign_out_run.window != nullptr; }, 20000))
         << "the About window did not open";
     *window = g_sign_out_run.window;
