@@ -325,7 +325,11 @@ void IxoSpaceUndo::DropNewestEntry(int64_t shell) {
 void IxoSpaceUndo::ForgetShell(int64_t shell) { states_.erase(shell); }
 
 void IxoSpaceUndo::RemoveSpace(const std::string& space_id) {
-  const auto of_space = [&](const SpaceUndoSnapshot& entry) { return entry.spaceId == space_id; };
+  // A deletion's entry only names the Space its window showed; it holds the
+  // deleted Space itself, whose one way back it is.
+  const auto of_space = [&](const SpaceUndoSnapshot& entry) {
+    return entry.spaceId == space_id && !entry.deletedSpace;
+  };
   for (auto& [shell, state] : states_) {
     std::erase_if(state.undo, of_space);
     std::erase_if(state.redo, of_space);

@@ -102,6 +102,29 @@ TEST_F(CoordinatorUndoTest, ADeletedSpaceTakesItsUndoAndRedoEntriesWithIt) {
   EXPECT_EQ(state->undo.front().spaceId, "s1");
 }
 
+// Deleting the Space a window showed when another Space was deleted keeps
+// that earlier deletion's entry: undoing it still brings its Space back.
+TEST_F(CoordinatorUndoTest, DeletingTheShownSpaceKeepsAnEarlierDeletionsEntry) {
+  services_->space_profiles["s2"] = "Default";
+  services_->visible_spaces = {"s1", "s2"};
+  services_->verb_replies["agentSpace.spaces.create"] = R"({"ok":true,"id":"s-back"})";
+  AddBookmarkInCurrentSpace("one");
+  ASSERT_TRUE(coordinator_->space_undo().DeleteSpace("s2"));
+  ASSERT_EQ(coordinator_->space_undo().Labels(window_, false),
+            (std::vector<std::string>{"spaceUndo.action.addBookmark",
+                                      "spaceUndo.action.deleteSpace"}));
+
+  ASSERT_NE(services_->space_host, nullptr);
+  services_->space_host->SpaceDeleted("s1");
+  EXPECT_EQ(coordinator_->space_undo().Labels(window_, false),
+            std::vector<std::string>{"spaceUndo.action.deleteSpace"});
+  services_->verbs.clear();
+  coordinator_->space_undo().Undo(window_);
+  ASSERT_FALSE(services_->verbs.empty());
+  EXPECT_NE(services_->verbs.front().find(R"("name":"name s2")"), std::string::npos)
+      << services_->verbs.front();
+}
+
 // An undone deletion makes the Space again as the create-Space forms do: the
 // create verb, named as the undo's (no creation is reported), its theme set
 // after it, and the window stays on the Space it shows.
