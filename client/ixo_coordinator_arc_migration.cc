@@ -29,6 +29,7 @@
 #include "ixo_prompt_later.h"
 #include "ixo_prompt_variants.h"
 #include "ixo_shell_table.h"
+#include "ixo_shell_window.h"
 #include "ixo_space_manager.h"
 #include "ixo_text_conversion.h"
 #include "ixo_toast.h"
@@ -362,6 +363,16 @@ HWND IxoCoordinatorArcMigration::LiveOwner(HWND owner) const {
 HWND IxoCoordinatorArcMigration::ForegroundShellHandle() const {
   IxoHostedShell* shell = controller_.windows().ForegroundShellWindow();
   return shell ? shell->window_handle() : nullptr;
+}
+
+HWND IxoCoordinatorArcMigration::ToastOwner() const {
+  // A window the sign-in gate holds shows no progress: the topmost toast
+  // would stand alone over the gate.
+  IxoHostedShell* shell = controller_.windows().ForegroundShellWindow();
+  const auto* window = dynamic_cast<IxoShellWindow*>(shell);
+  if (!shell || (window && window->hold_hidden())) return nullptr;
+  const HWND owner = shell->window_handle();
+  return owner && IsWindowVisible(owner) ? owner : nullptr;
 }
 
 IxoHostedShell* IxoCoordinatorArcMigration::ShellOfWindow(HWND window) const {
@@ -1043,7 +1054,7 @@ void IxoCoordinatorArcMigration::ArcMigrationReleaseWindow(int64_t window_id) {
 // --- Progress, finish and report ------------------------------------------------------
 
 void IxoCoordinatorArcMigration::ArcMigrationProgress(const IxoArcMigration::Progress& progress) {
-  HWND owner = ForegroundShellHandle();
+  HWND owner = ToastOwner();
   if (!owner) return;
   ShowToast(owner, &host().preferences().Palette(), T("app.browserMigration.run.heading"),
             ArcMigrationProgressText(progress), 600000);
@@ -1061,7 +1072,7 @@ void IxoCoordinatorArcMigration::ArcMigrationFinished(IxoArcMigration::Report re
   host().NotifyListeners(2);
   host().NotifyListeners(0);
   if (migration_account_ != CurrentAccount()) return;
-  if (HWND owner = ForegroundShellHandle()) {
+  if (HWND owner = ToastOwner()) {
     ShowToast(owner, &host().preferences().Palette(), T("app.browserMigration.report.heading"),
               std::wstring(), 1500);
   }

@@ -148,6 +148,7 @@ class IxoCoordinatorArcMigration final : public IxoArcMigrationAccess,
   const std::string& CurrentAccount() const;
   HWND LiveOwner(HWND owner) const;
   HWND ForegroundShellHandle() const;
+  HWND ToastOwner() const;
   IxoHostedShell* ShellOfWindow(HWND window) const;
   bool IsIncognitoShell(HWND window) const;
   IxoMigrationStartResult OnUnreadableJournal(const std::string& account_id, HWND owner,

@@ -491,9 +491,13 @@ class Capture final : public AreaSelectionHost {
     last.copied = copied;
     last.clipboardChanged = clipboardChanged;
     const HWND owner = hwnd_;
-    ShowToastWithAction(owner, &palette, I18nString(titleKey), std::wstring(), 6000,
-                        I18nString("browser.screenshot.saveAction"),
-                        [owner, png = png_, title = title_] { SaveCaptureAs(owner, png, title); });
+    // Behind the sign-in gate the topmost toast would stand alone over it,
+    // its Save button writing the signed-out session's page to disk.
+    if (ToastCanStandOver(owner)) {
+      ShowToastWithAction(owner, &palette, I18nString(titleKey), std::wstring(), 6000,
+                          I18nString("browser.screenshot.saveAction"),
+                          [owner, png = png_, title = title_] { SaveCaptureAs(owner, png, title); });
+    }
     auto request = std::make_unique<EditorRequest>();
     request->shell = hwnd_;
     request->image = image;
@@ -509,7 +513,7 @@ class Capture final : public AreaSelectionHost {
     LOG(WARNING) << "page screenshot failed: " << code;
     RecordLast(false, code);
     CloseAreaOverlay();
-    if (IsWindow(hwnd_)) {
+    if (IsWindow(hwnd_) && ToastCanStandOver(hwnd_)) {
       const IxoPalette palette = SurfacePalette(window_);
       ShowToast(hwnd_, &palette,
                 I18nString(std::string(code) == "timed_out" ? "browser.screenshot.timedOut"

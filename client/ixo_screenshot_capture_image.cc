@@ -195,6 +195,12 @@ bool PublishCaptureToClipboard(HWND owner, const std::string& png, const BgraIma
   return true;
 }
 
+bool ToastCanStandOver(HWND owner) {
+  if (!owner || !IsWindowVisible(owner)) return false;
+  const IxoShellWindow* shell = IxoShellWindow::FromHwnd(owner);
+  return !shell || !shell->hold_hidden();
+}
+
 void SaveCaptureAs(HWND owner, const std::string& png, const std::wstring& title) {
   // comdlg32 is loaded on first use: the save dialogs are its only callers.
   static const auto save = reinterpret_cast<GetSaveFileNameFn>(
@@ -216,6 +222,8 @@ void SaveCaptureAs(HWND owner, const std::string& png, const std::wstring& title
   if (!save(&ofn)) return;
   std::string error;
   if (SaveScreenshotFile(png, file.data(), &error)) return;
+  // The dialog may have outlasted a sign-out: no toast over the gate.
+  if (!ToastCanStandOver(owner)) return;
   IxoPalette palette;
   if (IxoShellWindow* shell = IxoShellWindow::FromHwnd(owner)) palette = shell->ContentPalette();
   ShowToast(owner, &palette, I18nString("browser.screenshot.saveFailed"), std::wstring(), 3000);

@@ -36,6 +36,9 @@ PngInfo InspectPng(const std::string& bytes);
 // True when the "PNG" format was placed (or had no id and the clipboard was
 // emptied); the DIB beside it is best effort.
 bool PublishCaptureToClipboard(HWND owner, const std::string& png, const BgraImage& image);
+// False for a window the sign-in gate holds or one not shown: a toast there
+// would stand alone over the gate.
+bool ToastCanStandOver(HWND owner);
 // Asks for a path and writes the PNG unchanged; a failure shows a toast.
 void SaveCaptureAs(HWND owner, const std::string& png, const std::wstring& title);
 // "%.3f"; a value that is not finite is 0.

@@ -701,6 +701,36 @@ TEST_P(IxoCoordinatorArcMigrationLookTest, StartClickedInTheWindowLandsEveryArcS
 
 // --- The window's controls by mouse, keyboard and verbs ----------------------------------
 
+// A sign-out right after Start holds the window behind the gate while the
+// profiles are still being made: no progress or finish toast stands alone
+// over the gate.
+TEST_F(IxoCoordinatorArcMigrationTest, ARunGoingOnBehindTheGateRaisesNoToastOverIt) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  IxoMigrationWindow* window = OpenWindowByMenu();
+  ASSERT_NE(window, nullptr) << "the migrate item opened the migration window";
+  prompts_.answers = {1};
+  ClickControl(window, IxoMigrationWindow::kStartButton * 100000);
+  ASSERT_TRUE(PumpUntil([] { return IxoMigrationWindow::Current() == nullptr; }, 5000))
+      << "a started migration closes the window";
+  coordinator().set_access_mode_for_testing(2);
+  coordinator().SignOut();
+  ASSERT_EQ(coordinator().access_mode(), 0);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return !IsWindowVisible(shell_->window_handle()) && shell_->hold_hidden(); },
+      "the window to go behind the gate"));
+  bool toast_seen = false;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        if (CurrentToast()) toast_seen = true;
+        return !migration().IsRunning();
+      },
+      60000))
+      << "the migration ended";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  if (CurrentToast()) toast_seen = true;
+  EXPECT_FALSE(toast_seen) << "a toast stood over the gate";
+}
+
 TEST_F(IxoCoordinatorArcMigrationTest, TicksFollowClicksKeysAndTheVerbsAndAnEmptyPlanCannotStart) {
   ASSERT_NO_FATAL_FAILURE(Start());
   auto verb = [&](const char* name, const std::string& payload = "{}") {

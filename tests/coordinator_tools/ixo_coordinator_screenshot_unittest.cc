@@ -664,6 +664,25 @@ TEST_F(CoordinatorScreenshotTest, ASignOutTakesTheOpenEditorAway) {
   EXPECT_EQ(CurrentScreenshotEditor(), nullptr) << "the editor came back with the window";
 }
 
+// An agent capturing the page of a window the sign-in gate holds gets its
+// answer, but no toast stands over the gate with a Save button writing the
+// signed-out session's page to disk.
+TEST_F(CoordinatorScreenshotTest, ACaptureOfAHeldWindowRaisesNoToastOverTheGate) {
+  OpenShell(Serve("/held", BandsPage("Held page")), "Held page");
+  coordinator_->SignOut();
+  ASSERT_EQ(coordinator_->access_mode(), 0);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return !IsWindowVisible(hwnd_) && shell_->hold_hidden(); },
+                                     "the window to go behind the gate"));
+  if (Toast* toast = CurrentToast()) toast->Destroy();
+  const base::DictValue reply = Verb("agentSpace.screenshot.capture",
+                                     "{\"windowId\":" + std::to_string(window_) + "}");
+  ASSERT_TRUE(reply.FindBool("ok").value_or(false)) << Text(reply);
+  const base::DictValue status = WaitForCapture();
+  ASSERT_TRUE(status.FindDict("last")->FindBool("ran").value_or(false)) << Text(status);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(CurrentToast(), nullptr) << "a toast stands over the gate: " << Text(status);
+}
+
 TEST_F(CoordinatorScreenshotTest, AnAreaDraggedOverThePageIsCapturedExactly) {
   OpenShell(Serve("/area", BandsPage("Area page", "", 400)), "Area page");
   OpenOverlayFromMenu();
