@@ -610,7 +610,10 @@ LRESULT CALLBACK MessageProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         return 0;
       case kMsgOpenEditor: {
         std::unique_ptr<EditorRequest> request(reinterpret_cast<EditorRequest*>(lparam));
-        if (IxoShellWindow* shell = IxoShellWindow::FromHwnd(request->shell))
+        // Not for a window behind the sign-in gate: the editor would stand
+        // over it, focused, showing the signed-out session's page.
+        IxoShellWindow* shell = IxoShellWindow::FromHwnd(request->shell);
+        if (shell && ToastCanStandOver(request->shell))
           OpenScreenshotEditor(shell, request->image, request->title, request->devicePixelRatio);
         return 0;
       }

@@ -666,7 +666,7 @@ TEST_F(CoordinatorScreenshotTest, ASignOutTakesTheOpenEditorAway) {
 
 // An agent capturing the page of a window the sign-in gate holds gets its
 // answer, but no toast stands over the gate with a Save button writing the
-// signed-out session's page to disk.
+// signed-out session's page to disk, and no editor shows that page there.
 TEST_F(CoordinatorScreenshotTest, ACaptureOfAHeldWindowRaisesNoToastOverTheGate) {
   OpenShell(Serve("/held", BandsPage("Held page")), "Held page");
   coordinator_->SignOut();
@@ -681,6 +681,10 @@ TEST_F(CoordinatorScreenshotTest, ACaptureOfAHeldWindowRaisesNoToastOverTheGate)
   ASSERT_TRUE(status.FindDict("last")->FindBool("ran").value_or(false)) << Text(status);
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(CurrentToast(), nullptr) << "a toast stands over the gate: " << Text(status);
+  const base::DictValue after = PageCaptureStatusJson();
+  const base::DictValue* editor = after.FindDict("editor");
+  ASSERT_NE(editor, nullptr) << Text(after);
+  EXPECT_FALSE(editor->FindBool("open").value_or(true)) << "an editor opened over the gate: " << Text(after);
 }
 
 TEST_F(CoordinatorScreenshotTest, AnAreaDraggedOverThePageIsCapturedExactly) {
