@@ -29,7 +29,6 @@
 #include "ixo_prompt_later.h"
 #include "ixo_prompt_variants.h"
 #include "ixo_shell_table.h"
-#include "ixo_shell_window.h"
 #include "ixo_space_manager.h"
 #include "ixo_text_conversion.h"
 #include "ixo_toast.h"
@@ -369,8 +368,7 @@ HWND IxoCoordinatorArcMigration::ToastOwner() const {
   // A window the sign-in gate holds shows no progress: the topmost toast
   // would stand alone over the gate.
   IxoHostedShell* shell = controller_.windows().ForegroundShellWindow();
-  const auto* window = dynamic_cast<IxoShellWindow*>(shell);
-  if (!shell || (window && window->hold_hidden())) return nullptr;
+  if (!shell || shell->HeldByGate()) return nullptr;
   const HWND owner = shell->window_handle();
   return owner && IsWindowVisible(owner) ? owner : nullptr;
 }
