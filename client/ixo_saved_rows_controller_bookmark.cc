@@ -17,10 +17,10 @@
 #include "ixo_neighbour_services.h"
 #include "ixo_prompt_variants.h"
 #include "ixo_shell_table.h"
-#include "ixo_space_kinds.h"
 #include "ixo_tab_rows.h"
 #include "ixo_text_conversion.h"
 #include "ixo_toast.h"
+#include "ixo_windows_controller.h"
 
 namespace ixo_client {
 namespace {
@@ -38,15 +38,13 @@ void IxoSavedRowsController::RequestBookmarkActiveTab(int64_t shell_window_id,
                                                       WindowId engine_window) {
   ixo_framework::IxoFramework* const framework = context_.framework;
   if (!framework) return;
-  IxoHostedShell* shell = context_.shell_table.Resolve(shell_window_id);
-  if (!shell || context_.shell_table.IsIncognito(shell_window_id)) return;
-  const std::string space = shell->CurrentSpaceId();
+  // A Space the Space manager does not know (an agent's) keeps the bookmark
+  // under "Default", as every other saved row of that window.
   std::string profile;
-  if (space.empty() || IsIncognitoSpaceId(space) ||
-      !context_.services.space_manager().FindSpace(space, &profile)) {
-    return;
-  }
-  const WindowId window = engine_window != 0 ? engine_window : shell->ActiveBrowserId();
+  std::string space;
+  if (!windows_.SpaceAndProfileOfWindow(shell_window_id, &profile, &space)) return;
+  const WindowId window =
+      engine_window != 0 ? engine_window : windows_.EngineWindowOfShell(shell_window_id);
   const ixo_framework::WindowSnapshot* snapshot = context_.window_cache.Find(window);
   if (!snapshot) return;
   const auto active = std::find_if(snapshot->tabs.begin(), snapshot->tabs.end(),

@@ -14,11 +14,14 @@
 #include "common/ixo_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "coordinator/ixo_coordinator_test_util.h"
+#include "ixo_agent_space_manager.h"
 #include "ixo_i18n.h"
+#include "ixo_local_store.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_sidebar_view_access.h"
+#include "ixo_tab_rows.h"
 #include "ixo_text_conversion.h"
 #include "ixo_toast.h"
 
@@ -333,6 +336,76 @@ TEST_F(IxoKeyboardShortcutsTest, AnIncognitoSpaceInARegularWindowIsClearedAndUnd
                                      "the incognito Space's tabs back"));
   EXPECT_EQ(UrlsOf(incognito), incognito_urls);
   EXPECT_EQ(UrlsOf(window_), regular_urls);
+}
+
+// Ctrl+D in a window watching an agent's task, the user in control, bookmarks
+// the agent's page in the Space the window shows, the agent's, under
+// "Default" as every other saved row of that Space, and says so.
+TEST_F(IxoKeyboardShortcutsTest, CtrlDInAWindowWatchingAnAgentsTaskBookmarksItsPage) {
+  coordinator().preferences().SetCdpAgentAccessEnabled(true);
+  auto* agents = dynamic_cast<IxoAgentSpaceManager*>(&coordinator().services().agent_spaces());
+  ASSERT_NE(agents, nullptr);
+  WindowRequest request;
+  request.task_id = "bookmark-watch";
+  request.agent_name = "codex";
+  ASSERT_NE(coordinator().window_hosting().RequestBrowser(WindowRequestKind::kAgentTask, "Default",
+                                                          false, 0, std::move(request)),
+            0);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        const AgentSpaceRecord* task = agents->FindTask("bookmark-watch");
+        return task && task->windowId > 0 && !task->spaceId.empty();
+      },
+      "the agent's task and its browser"));
+  const AgentSpaceRecord* task = agents->FindTask("bookmark-watch");
+  const WindowId agent_window = static_cast<WindowId>(task->windowId);
+  const std::string agent_space = task->spaceId;
+  const std::string page = "https://agent-page.example/";
+  ixo_framework::TabId tab = 0;
+  engine().OpenTab(&tab, agent_window, page.c_str());
+  ASSERT_GT(tab, 0);
+  ASSERT_TRUE(engine().ActivateTab(agent_window, tab));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        const ixo_framework::WindowSnapshotTab* front =
+            coordinator().window_cache().ActiveTab(agent_window);
+        return front && front->url == page;
+      },
+      "the agent's page in front of its browser"));
+
+  coordinator().agents().WatchTask("bookmark-watch", coordinator().agents().ShellIdOf(shell_));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        return agents->WatchHandedOver() && shell_->HandedOverTask() == "bookmark-watch" &&
+               shell_->CurrentSpaceId() == agent_space;
+      },
+      "the agent's browser handed into the window"));
+  // While the agent drives, the window ignores tab commands: the user takes
+  // control first.
+  coordinator().agents().TakeControl("bookmark-watch");
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return !shell_->IsAgentDriven(); },
+                                     "the user in control of the agent's page"));
+  const auto bookmarks = [&] {
+    std::vector<std::string> urls;
+    for (const LocalStoreTabRow& row : ListSpaceBookmarkRows(
+             coordinator().local_store(), "Default", agent_space, RowFaviconForm::kNone)) {
+      urls.push_back(row.url);
+    }
+    return urls;
+  };
+  ASSERT_TRUE(bookmarks().empty());
+
+  Press(L"ctrl+d");
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return !bookmarks().empty(); },
+                                     "a bookmark of the agent's page"));
+  EXPECT_EQ(bookmarks(), std::vector<std::string>{page});
+  ASSERT_TRUE(ixo_test::WaitForState([] { return CurrentToast() != nullptr; }, "the toast"));
+  EXPECT_EQ(GetWindow(CurrentToast()->Hwnd(), GW_OWNER), hwnd_);
+  EXPECT_EQ(CurrentToast()->title(), I18nString("browser.bookmarkShortcut.savedToast"));
+  RECT box{};
+  GetWindowRect(hwnd_, &box);
+  ixo_test::SaveScreenAreaPng(box, nullptr,
+                              ixo_test::ExeDir() + L"\\keyboard_agent_page_bookmarked.png");
 }
 
 // The user's shortcut table: Ctrl+S hides the sidebar, and shows it again.
