@@ -394,14 +394,12 @@ bool IxoShellWindow::DeferSpaceRelease(const std::string& space_id) {
 }
 
 bool IxoShellWindow::ShowBrowser(WindowId browser, bool activate) {
-  std::string space;
-  for (const auto& [id, hosted] : host_.spaces()) {
-    if (hosted == browser) {
-      space = id;
-      break;
-    }
-  }
-  if (space.empty() || browser < 1) return false;
+  // A window opened incognito holds its browser under no Space (an empty id),
+  // which is still the Space it shows.
+  const auto hosting = std::find_if(host_.spaces().begin(), host_.spaces().end(),
+                                    [&](const auto& entry) { return entry.second == browser; });
+  if (hosting == host_.spaces().end() || browser < 1) return false;
+  const std::string space = hosting->first;
   if (params_.agent || hold_hidden_ || destroying_ || !window_handle()) return true;
   // Its first showing goes through presenting its Space.
   if (host_.IsAdoptedHidden(browser)) return true;

@@ -729,5 +729,53 @@ TEST_F(FocusCycleTest, ReactivatingTheWindowGivesTheFocusBackToItsZone) {
   DestroyWindow(other);
 }
 
+// A window opened incognito holds its page under no Space. The engine's
+// request to show that page still brings the window up, in front (nothing
+// but that request shows it), and the next incognito window steps off it.
+TEST_F(ShellLifetimeTest, AnIncognitoWindowComesUpInFrontAndTheNextOneStepsOffIt) {
+  Keys(L"ctrl+shift+n");
+  IxoShellWindow* made = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (WindowId id : engine().window_ids()) {
+      IxoShellWindow* shell = Shell(id);
+      if (id != window_ && shell && shell->window_handle() && shell->IsIncognito()) {
+        made = shell;
+        return true;
+      }
+    }
+    return false;
+  }, 10000)) << "no incognito shell window came";
+  const HWND hwnd = made->window_handle();
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(hwnd) != FALSE; }, 5000))
+      << "the incognito window stayed out of sight";
+  EXPECT_TRUE(ixo_test::WaitForForeground(hwnd));
+  EXPECT_EQ(made->CurrentSpaceId(), "") << "it took a Space of the person's own";
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
+  RECT area{};
+  GetWindowRect(hwnd, &area);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(
+      area, ixo_test::ExeDir() + L"\\coordinator_incognito_window_shown.png"));
+
+  // On screen, it is the window the next incognito window steps off.
+  Keys(L"ctrl+shift+n");
+  IxoShellWindow* next = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (WindowId id : engine().window_ids()) {
+      IxoShellWindow* shell = Shell(id);
+      if (id != window_ && shell != made && shell && shell->window_handle() &&
+          shell->IsIncognito()) {
+        next = shell;
+        return true;
+      }
+    }
+    return false;
+  }, 10000)) << "no second incognito shell window came";
+  const int step = MulDiv(22, GetDpiForWindow(next->window_handle()), 96);
+  RECT second{};
+  GetWindowRect(next->window_handle(), &second);
+  EXPECT_EQ(second.left, area.left + step);
+  EXPECT_EQ(second.top, area.top + step);
+}
+
 }  // namespace
 }  // namespace ixo_client
