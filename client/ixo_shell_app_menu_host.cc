@@ -9,7 +9,6 @@
 #include "ixo_library_overlay.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_page_screenshot.h"
-#include "ixo_pane_chrome.h"
 #include "ixo_prompt_variants.h"
 #include "ixo_shell_address_field.h"
 #include "ixo_shell_services.h"
@@ -59,11 +58,7 @@ ShellPreferencesHost* IxoShellAppMenuHost::PreferenceServices() {
 
 HWND IxoShellAppMenuHost::AddressFieldWindow() {
   IxoOmniboxSessionAccess* session = shell().omnibox_session();
-  if (HWND field = session ? session->MainField() : nullptr; field && GetFocus() == field) {
-    return field;
-  }
-  PaneChrome* panes = shell().pane_chrome();
-  return panes ? panes->AddressFieldHwnd() : nullptr;
+  return session ? session->MainField() : nullptr;
 }
 
 void IxoShellAppMenuHost::FocusOmnibox() {

@@ -24,10 +24,21 @@ class SessionAddressField final : public IxoShellAddressField {
     if (!session) return;
     int64_t target = 0;
     shell_.hosts()->omnibox_host().FocusedWindowId(&target);
-    const ixo_framework::WindowSnapshot* page =
-        shell_.params().cache && target > 0 ? shell_.params().cache->Find(target) : nullptr;
-    const WindowSnapshotTab* tab =
-        shell_.params().cache && target > 0 ? shell_.params().cache->ActiveTab(target) : nullptr;
+    EngineWindowCache* cache = shell_.params().cache;
+    const ixo_framework::WindowSnapshot* page = cache && target > 0 ? cache->Find(target) : nullptr;
+    const WindowSnapshotTab* tab = cache && target > 0 ? cache->ActiveTab(target) : nullptr;
+    // A focused side surface the cache holds no record of is asked for one.
+    ixo_framework::WindowSnapshot fetched;
+    if (!page && target > 0 && target != shell_.ActiveBrowserId() &&
+        GetEngineWindowSnapshot(shell_.params().framework, target, &fetched)) {
+      page = &fetched;
+      for (const WindowSnapshotTab& t : fetched.tabs) {
+        if (t.active) {
+          tab = &t;
+          break;
+        }
+      }
+    }
     shell_.RefreshSiteSecurity(target, tab ? tab->tab_id : 0);
     session->SetPageState(page ? &page->url : nullptr, target, page && page->loading);
     session->LayoutField();

@@ -4,7 +4,9 @@
 // and a click within the site goes on in the tab; the reader shortcut shows
 // a long article in a reader panel beside the page and takes it away again,
 // and tells the user when a page has no article. The reload button's menu
-// waits for the page the address field shows, a peek standing for the page.
+// waits for the page the address field shows, a peek standing for the page;
+// the field shows a focused peek's page also when the window cache has no
+// record of the peek.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -22,6 +24,7 @@
 #include "ixo_preferences.h"
 #include "ixo_reader_panel.h"
 #include "ixo_menu.h"
+#include "ixo_omnibox_session_access.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -410,6 +413,34 @@ TEST_F(CoordinatorPageSurfacesTest, TheReloadMenuWaitsForThePageTheAddressFieldS
   ASSERT_FALSE(items.empty());
   EXPECT_EQ(items.front().id, "reload.normal");
   Screenshot(L"coordinator_page_reload_over_peek.png");
+}
+
+// The address field shows the page of a focused peek also when the
+// coordinator's window cache holds no record of the peek: the field asks the
+// engine for it. The cache is emptied of the peek by hand, as no report of
+// the engine leaves it out.
+TEST_F(CoordinatorPageSurfacesTest, AFocusedPeekTheCacheDoesNotHoldShowsItsAddress) {
+  OpenShell(Serve("/under", "Under"));
+  const ixo_framework::TabId pageTab = Active().id;
+  const std::string first = Serve("/peeked", "Peeked");
+  const WindowId peek =
+      engine_.OpenSurfaceWindowForTesting(ixo_framework::kPeek, window_, pageTab, "Peeked", first);
+  ASSERT_GT(peek, 0);
+  IxoOmniboxSessionAccess* session = shell_->omnibox_session();
+  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(PumpUntil(
+      [&] { return shell_->FocusedSurfaceId() == peek && WideToUtf8(session->PageUrl()) == first; },
+      kPageTimeoutMs))
+      << "the field shows the focused peek: " << WideToUtf8(session->PageUrl());
+  coordinator_.window_cache().Erase(peek);
+  ASSERT_FALSE(coordinator_.window_cache().Contains(peek));
+  // The peek goes on to another page; its reports no longer reach the cache.
+  const std::string second = Serve("/peeked-next", "Peeked next");
+  engine_.NavigateWindow(peek, second.c_str());
+  EXPECT_TRUE(PumpUntil([&] { return WideToUtf8(session->PageUrl()) == second; }, kPageTimeoutMs))
+      << "the field follows the peek: \"" << WideToUtf8(session->PageUrl()) << "\"";
+  EXPECT_FALSE(coordinator_.window_cache().Contains(peek));
+  Screenshot(L"coordinator_page_uncached_peek_address.png");
 }
 
 }  // namespace
