@@ -271,6 +271,10 @@ bool IxoWindowsController::MoveTabsToShell(int64_t fromShell, int32_t firstTab,
   const ixo_framework::WindowSnapshot* snapshot =
       context_.window_cache.Find(from->ActiveBrowserId());
   if (space.empty() || !snapshot) return false;
+  // Both windows show the Space: no Space changes, the tabs change windows.
+  if (space == from->CurrentSpaceId()) {
+    return MoveTabsBetweenWindows(fromShell, firstTab, secondTab, targetShell);
+  }
   // A regular window may show an incognito Space: a private tab never lands in
   // a regular Space, nor a regular tab in a private one.
   if (IsIncognitoSpaceId(from->CurrentSpaceId()) != IsIncognitoSpaceId(space)) return false;
