@@ -5,7 +5,8 @@
 // appearance change, the engine's contents-fill flag, the split chip over a
 // side surface and the reader view's colours, a tab drag that another
 // Space shown under it ends with nothing dropped, a Space chip dragged
-// along the strip, and a private tab dragged onto a regular Space's chip.
+// along the strip, a private tab dragged onto a regular Space's chip, and a
+// tab dropped on another window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -172,6 +173,15 @@ class IxoCoordinatorSpacePresentTest : public ::testing::Test {
   void PressAt(POINT client) {
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(client)));
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+  }
+  // The pointer carried from `from` to `to` in even steps, each handled.
+  void MoveHeldTo(POINT from, POINT to, int steps) {
+    for (int step = 1; step <= steps; ++step) {
+      const POINT at{from.x + (to.x - from.x) * step / steps,
+                     from.y + (to.y - from.y) * step / steps};
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(at)));
+      ASSERT_TRUE(ixo_test::WaitForInputHandled());
+    }
   }
   RECT ChildRect(HWND child) const {
     RECT r{};
@@ -1056,11 +1066,7 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheShownSpacesChipDraggedAlongTheStripMov
     const POINT to{(left.left + left.right) / 2 - 2, press.y};
     const Held held{};
     ASSERT_NO_FATAL_FAILURE(PressAt(press));
-    for (int step = 1; step <= 4; ++step) {
-      const POINT at{press.x + (to.x - press.x) * step / 4, press.y};
-      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(at)));
-      ASSERT_TRUE(ixo_test::WaitForInputHandled());
-    }
+    ASSERT_NO_FATAL_FAILURE(MoveHeldTo(press, to, 4));
     ASSERT_TRUE(PumpUntil([&] { return view->IsDragActive(); }, 2000))
         << "the press on the chip became a drag";
     ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
@@ -1128,11 +1134,7 @@ TEST_F(IxoCoordinatorSpacePresentTest, ATabOfAnIncognitoSpaceFindsNoTargetOnAReg
     const POINT press{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
     const Held held{};
     ASSERT_NO_FATAL_FAILURE(PressAt(press));
-    for (int step = 1; step <= 6; ++step) {
-      const POINT at{press.x + (on.x - press.x) * step / 6, press.y + (on.y - press.y) * step / 6};
-      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(at)));
-      ASSERT_TRUE(ixo_test::WaitForInputHandled());
-    }
+    ASSERT_NO_FATAL_FAILURE(MoveHeldTo(press, on, 6));
     ASSERT_TRUE(PumpUntil([&] { return view->IsDragActive(); }, 2000)) << "the press became a drag";
     const base::DictValue drag = shell_->SidebarDragJson();
     const std::string* band = drag.FindString("band");
@@ -1154,6 +1156,59 @@ TEST_F(IxoCoordinatorSpacePresentTest, ATabOfAnIncognitoSpaceFindsNoTargetOnAReg
       EXPECT_EQ(after, before);
     }
   }
+}
+
+// The window also keeps a browser of the Space the tab goes to, behind the
+// one it shows: the other window, under the drop, takes the tab.
+TEST_F(IxoCoordinatorSpacePresentTest, ATabDroppedOnAnotherWindowGoesIntoThatWindow) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  const std::string kept = shell_->CurrentSpaceId();
+  ASSERT_NO_FATAL_FAILURE(AddTwoSpaces());
+  const WindowId other = engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Other",
+                                                       "https://other.example/");
+  IxoShellWindow* second = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    second = dynamic_cast<IxoShellWindow*>(coordinator().shell_table().FindByKey(other));
+    return second && second->window_handle();
+  }));
+  ASSERT_EQ(second->CurrentSpaceId(), kept) << "the other window shows the first Space";
+  ASSERT_NE(shell_->CurrentSpaceId(), kept);
+  SetWindowPos(second->window_handle(), HWND_TOP, 850, 20, 700, 700, SWP_SHOWWINDOW);
+  SetWindowPos(window_, HWND_TOP, 20, 20, 800, 700, SWP_SHOWWINDOW);
+  SetForegroundWindow(window_);
+  ASSERT_TRUE(PumpUntilShownInFront(window_)) << "the dragging window is in front";
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+  TabId dragged = 0;
+  engine().OpenTab(&dragged, second_browser_, "https://dragged.example/");
+  ASSERT_GT(dragged, 0);
+  ASSERT_TRUE(PumpUntil([&] {
+    coordinator().window_cache().Refresh(&engine(), second_browser_);
+    view->Refresh();
+    const std::vector<SidebarTabRow> rows = view->TabRows();
+    return Settled() && !rows.empty() && !rows.back().panes.empty() &&
+           rows.back().panes[0].tabId == dragged && NothingLeftToPaint(window_);
+  })) << "the new tab is the last row";
+  auto holds = [&](WindowId browser) {
+    for (const auto& tab : engine().FindWindow(browser)->tabs) {
+      if (tab.id == dragged) return true;
+    }
+    return false;
+  };
+  const RECT row = view->TabRows().back().rect;
+  const POINT press{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+  RECT frame{};
+  GetWindowRect(window_, &frame);
+  // Over the other window only, right of this one.
+  const POINT drop{frame.right + 150 - frame.left, press.y};
+  const Held held{};
+  ASSERT_NO_FATAL_FAILURE(PressAt(press));
+  ASSERT_NO_FATAL_FAILURE(MoveHeldTo(press, drop, 6));
+  ASSERT_TRUE(PumpUntil([&] { return view->IsDragActive(); }, 2000)) << "the press became a drag";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return !view->HasDragSession(); }));
+  EXPECT_TRUE(PumpUntil([&] { return holds(other); })) << "the window under the drop took nothing";
+  EXPECT_FALSE(holds(opened_)) << "the tab went into this window's own browser of that Space";
 }
 
 }  // namespace
