@@ -146,7 +146,8 @@ bool IxoWindowsController::MoveTabToSpace(int64_t shell_window_id, TabId tab,
 
 bool IxoWindowsController::MoveTabsToSpace(int64_t shell_window_id,
                                            const std::vector<TabId>& tabs,
-                                           const std::string& space_id, bool move) {
+                                           const std::string& space_id, bool move,
+                                           WindowId into) {
   ShellTable& shells = context_.shell_table;
   IxoHostedShell* shell = shells.Find(shell_window_id);
   if (!shell || !context_.framework || tabs.empty() ||
@@ -165,26 +166,25 @@ bool IxoWindowsController::MoveTabsToSpace(int64_t shell_window_id,
     // A transfer may close the source shell window: stop with it.
     IxoHostedShell* still = shells.Find(shell_window_id);
     if (!still) break;
-    any |= TransferTab(still, source, tab, space_id, move);
+    any |= TransferTab(still, source, tab, space_id, move, into);
   }
   return any;
 }
 
 bool IxoWindowsController::TransferTab(IxoHostedShell* source_shell, WindowId source, TabId tab,
-                                       const std::string& space_id, bool move) {
+                                       const std::string& space_id, bool move,
+                                       WindowId into) {
   ixo_framework::IxoFramework* framework = context_.framework;
   if (!framework) return false;
   ShellTable& shells = context_.shell_table;
   const ixo_framework::WindowSnapshotTab* cached = context_.window_cache.FindTab(source, tab);
   const std::string url = cached ? cached->url : std::string();
-  WindowId target = 0;
+  WindowId target = into;
   for (IxoHostedShell* shell : shells.Live()) {
+    if (target > 0) break;
     const std::map<std::string, WindowId> browsers = shell->SpaceBrowsers();
     auto it = browsers.find(space_id);
-    if (it != browsers.end() && it->second > 0) {
-      target = it->second;
-      break;
-    }
+    if (it != browsers.end() && it->second > 0) target = it->second;
   }
   // Engine calls report windows and may release shell windows: the source
   // shell window is used only while the table still lists it.
@@ -271,6 +271,10 @@ bool IxoWindowsController::MoveTabsToShell(int64_t fromShell, int32_t firstTab,
   const ixo_framework::WindowSnapshot* snapshot =
       context_.window_cache.Find(from->ActiveBrowserId());
   if (space.empty() || !snapshot) return false;
+  // Both windows show the Space: no Space changes, the tabs change windows.
+  if (space == from->CurrentSpaceId()) {
+    return MoveTabsBetweenWindows(fromShell, firstTab, secondTab, targetShell);
+  }
   // A regular window may show an incognito Space: a private tab never lands in
   // a regular Space, nor a regular tab in a private one.
   if (IsIncognitoSpaceId(from->CurrentSpaceId()) != IsIncognitoSpaceId(space)) return false;
@@ -287,7 +291,9 @@ bool IxoWindowsController::MoveTabsToShell(int64_t fromShell, int32_t firstTab,
       host_.SpaceUndo(), fromShell,
       tabs.size() > 1 ? "spaceUndo.action.moveTabsToSpace" : "spaceUndo.action.moveTabToSpace",
       {space});
-  return MoveTabsToSpace(fromShell, tabs, space, /*move=*/true);
+  // The window the tabs were dropped on takes them, whichever other window
+  // also keeps a browser of its Space.
+  return MoveTabsToSpace(fromShell, tabs, space, /*move=*/true, to->ActiveBrowserId());
 }
 
 bool IxoWindowsController::MoveSpace(const std::string& space_id, int index) {

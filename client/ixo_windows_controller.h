@@ -141,11 +141,12 @@ class IxoWindowsController final : public SidebarDragWindows,
   // Tabs into a Space: moved (or copied) into the Space's window, else opened
   // there through the URL rule router. Nothing for the Space already shown,
   // nor from an incognito window into a normal Space. True when at least one
-  // tab went (or its page was handed on).
+  // tab went (or its page was handed on). `into`, when positive, is the
+  // Space's browser to take the tabs, else the first window's that has one.
   bool MoveTabToSpace(int64_t shell_window_id, TabId tab, const std::string& space_id,
                       bool move);
   bool MoveTabsToSpace(int64_t shell_window_id, const std::vector<TabId>& tabs,
-                       const std::string& space_id, bool move);
+                       const std::string& space_id, bool move, WindowId into = 0);
 
   // --- Space operations the shell windows ask for
   // (ixo_windows_controller_spaces.cc). A window id of 0 means the first live
@@ -221,7 +222,7 @@ class IxoWindowsController final : public SidebarDragWindows,
   std::string CreateSpaceFromFields(int64_t shell_window_id, const NewSpaceFields& fields,
                                     const char* surface, bool switch_to_it);
   bool TransferTab(IxoHostedShell* source_shell, WindowId source, TabId tab,
-                   const std::string& space_id, bool move);
+                   const std::string& space_id, bool move, WindowId into = 0);
 
   // Not owned; the coordinator outlives this.
   IxoCoordinatorContext& context_;

@@ -4,7 +4,8 @@
 // held. The window goes without a fault, nothing of the drag outlives it (no
 // drag picture, no capture), and a drag in the window left behind still works.
 // A row dropped where no window is tears its tab off into a new window that
-// opens around the drop point.
+// opens around the drop point; dropped on another window showing the same
+// Space, its tab moves into that window.
 // Run it repeated (GTEST_REPEAT) when looking for a teardown fault.
 #include <gtest/gtest.h>
 
@@ -132,6 +133,18 @@ class SidebarDragCloseTest : public ::testing::Test {
     }
     return view->IsDragActive();
   }
+  // The held drag carried right along the drop's row in three steps, from
+  // just past the window's right edge (940).
+  bool DragRightTo(IxoShellWindow* shell, POINT drop) {
+    const int end = static_cast<int>(drop.x);
+    for (int x : {960, (960 + end) / 2, end}) {
+      if (!ixo_test::RunXdotool(L"mousemove " + At(POINT{x, drop.y})) ||
+          !PumpUntilPointerRests(shell->window_handle(), POINT{x, drop.y})) {
+        return false;
+      }
+    }
+    return true;
+  }
 
   BuiltInCoordinator built_;
   IxoBuiltInKeyboardHook keys_;
@@ -190,10 +203,7 @@ TEST_F(SidebarDragCloseTest, ATabDroppedWhereNoWindowIsOpensANewWindowAroundTheP
   ASSERT_TRUE(StartDrag(shell));
   // Right of the window (40 to 940 of the 1280 wide desktop), over no window.
   const POINT drop{1150, 420};
-  for (int x : {960, 1050, 1150}) {
-    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(POINT{x, drop.y})));
-    ASSERT_TRUE(PumpUntilPointerRests(shell->window_handle(), POINT{x, drop.y}));
-  }
+  ASSERT_TRUE(DragRightTo(shell, drop));
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   IxoShellWindow* opened = nullptr;
   ASSERT_TRUE(PumpUntil([&] {
@@ -214,6 +224,43 @@ TEST_F(SidebarDragCloseTest, ATabDroppedWhereNoWindowIsOpensANewWindowAroundTheP
   const double want = static_cast<double>(drop.x - work.left) / (work.right - work.left);
   const double got = static_cast<double>(drop.x - frame.left) / (frame.right - frame.left);
   EXPECT_NEAR(got, want, 0.01);
+}
+
+// Both windows show the same Space, as two windows of one profile do.
+TEST_F(SidebarDragCloseTest, ATabDroppedOnAnotherWindowMovesIntoThatWindow) {
+  const WindowId other = OpenWindow(700);
+  const WindowId window = OpenWindow(40);
+  IxoShellWindow* shell = Shell(window);
+  ASSERT_NE(shell, nullptr);
+  ASSERT_NE(Shell(other), nullptr);
+  ASSERT_EQ(Shell(other)->CurrentSpaceId(), shell->CurrentSpaceId());
+  auto holds = [&](WindowId browser, TabId tab) {
+    for (const auto& t : built_.engine().FindWindow(browser)->tabs) {
+      if (t.id == tab) return true;
+    }
+    return false;
+  };
+  const std::vector<SidebarTabRow> rows = shell->hosts()->sidebar_view()->TabRows();
+  ASSERT_FALSE(rows.empty());
+  ASSERT_FALSE(rows.back().panes.empty());
+  const TabId dragged = rows.back().panes[0].tabId;
+  ASSERT_TRUE(holds(window, dragged));
+  const size_t before = built_.coordinator().shell_table().shells().size();
+  ASSERT_TRUE(StartDrag(shell));
+  // Right of this window (40 to 940), over the other one only (700 to 1600).
+  const POINT drop{1100, 420};
+  ASSERT_TRUE(DragRightTo(shell, drop));
+  const base::DictValue drag = shell->SidebarDragJson();
+  ASSERT_NE(drag.FindString("band"), nullptr);
+  EXPECT_EQ(*drag.FindString("band"), "outside");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
+  EXPECT_TRUE(PumpUntil([&] { return holds(other, dragged); }, 6000))
+      << "the tab did not move into the other window";
+  EXPECT_FALSE(holds(window, dragged)) << "the tab stayed";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(built_.coordinator().shell_table().shells().size(), before)
+      << "the tab was torn off into a new window";
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 // a resize and at the ends of the list, the create form's colours under an
 // appearance change, the engine's contents-fill flag, the split chip over a
 // side surface and the reader view's colours, a tab drag that another
-// Space shown under it ends with nothing dropped, and a Space chip dragged
-// along the strip.
+// Space shown under it ends with nothing dropped, a Space chip dragged
+// along the strip, a private tab dragged onto a regular Space's chip, and a
+// tab dropped on another window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -173,6 +174,15 @@ class IxoCoordinatorSpacePresentTest : public ::testing::Test {
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(client)));
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
   }
+  // The pointer carried from `from` to `to` in even steps, each handled.
+  void MoveHeldTo(POINT from, POINT to, int steps) {
+    for (int step = 1; step <= steps; ++step) {
+      const POINT at{from.x + (to.x - from.x) * step / steps,
+                     from.y + (to.y - from.y) * step / steps};
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(at)));
+      ASSERT_TRUE(ixo_test::WaitForInputHandled());
+    }
+  }
   RECT ChildRect(HWND child) const {
     RECT r{};
     GetWindowRect(child, &r);
@@ -180,6 +190,12 @@ class IxoCoordinatorSpacePresentTest : public ::testing::Test {
     return r;
   }
   HWND EngineWindow(WindowId browser) { return engine().FindWindow(browser)->top; }
+  // The addresses of the browser's tabs, in the engine's order.
+  std::vector<std::string> Urls(WindowId browser) {
+    std::vector<std::string> out;
+    for (const auto& tab : engine().FindWindow(browser)->tabs) out.push_back(tab.url);
+    return out;
+  }
   // The engine operations this engine refuses, named in order, from `from` on.
   std::vector<std::string> RefusedSince(size_t from) {
     std::vector<std::string> ops;
@@ -934,11 +950,6 @@ TEST_F(IxoCoordinatorSpacePresentTest, AnotherSpaceShownMidDragEndsTheDragWithNo
   }
   IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
   ASSERT_NE(view, nullptr);
-  auto urls = [&](WindowId browser) {
-    std::vector<std::string> out;
-    for (const auto& tab : engine().FindWindow(browser)->tabs) out.push_back(tab.url);
-    return out;
-  };
   const auto mode = static_cast<IxoShellLayoutMode>(shell_->layout_mode());
   ASSERT_NE(mode, kIxoShellLayoutComfortable);
   struct Case {
@@ -978,8 +989,8 @@ TEST_F(IxoCoordinatorSpacePresentTest, AnotherSpaceShownMidDragEndsTheDragWithNo
       return shell_->CurrentSpaceId() == second_ && Settled() && view->TabRows().size() >= 3 &&
              !view->HasDragSession();
     }));
-    const std::vector<std::string> second = urls(second_browser_);
-    const std::vector<std::string> first = urls(first_browser_);
+    const std::vector<std::string> second = Urls(second_browser_);
+    const std::vector<std::string> first = Urls(first_browser_);
     const RECT row = view->TabRows().back().rect;
     const POINT press{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
     const Held held{};
@@ -1010,8 +1021,8 @@ TEST_F(IxoCoordinatorSpacePresentTest, AnotherSpaceShownMidDragEndsTheDragWithNo
     ASSERT_TRUE(ixo_test::WaitForInputHandled());
     ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     EXPECT_FALSE(view->IsDragActive());
-    EXPECT_EQ(urls(second_browser_), second) << "the release dropped the row";
-    EXPECT_EQ(urls(first_browser_), first) << "the release dropped the row";
+    EXPECT_EQ(Urls(second_browser_), second) << "the release dropped the row";
+    EXPECT_EQ(Urls(first_browser_), first) << "the release dropped the row";
     c.undo();
   }
 }
@@ -1055,11 +1066,7 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheShownSpacesChipDraggedAlongTheStripMov
     const POINT to{(left.left + left.right) / 2 - 2, press.y};
     const Held held{};
     ASSERT_NO_FATAL_FAILURE(PressAt(press));
-    for (int step = 1; step <= 4; ++step) {
-      const POINT at{press.x + (to.x - press.x) * step / 4, press.y};
-      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(at)));
-      ASSERT_TRUE(ixo_test::WaitForInputHandled());
-    }
+    ASSERT_NO_FATAL_FAILURE(MoveHeldTo(press, to, 4));
     ASSERT_TRUE(PumpUntil([&] { return view->IsDragActive(); }, 2000))
         << "the press on the chip became a drag";
     ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
@@ -1071,6 +1078,137 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheShownSpacesChipDraggedAlongTheStripMov
     EXPECT_EQ(shell_->CurrentSpaceId(), second_);
     ASSERT_TRUE(PumpUntil([&] { return !view->HasDragSession(); }));
   }
+}
+
+// A regular window showing an incognito Space drags as an incognito window
+// does: a regular Space's chip is no place for its tab.
+TEST_F(IxoCoordinatorSpacePresentTest, ATabOfAnIncognitoSpaceFindsNoTargetOnARegularSpacesChip) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  ASSERT_NO_FATAL_FAILURE(AddTwoSpaces());
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+  struct Case {
+    const char* name;
+    bool incognitoShown;
+    // The chip the tab is dragged onto, and whether it takes the tab.
+    const std::string* chipSpace;
+    bool target;
+  };
+  const Case cases[] = {
+      // The same path from a regular Space: the chip is a target.
+      {"from a regular Space", false, &first_, true},
+      {"from an incognito Space", true, &second_, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.incognitoShown) {
+      coordinator().windows().OpenIncognitoSpace(shell_id_);
+      ASSERT_TRUE(PumpUntil([&] {
+        return shell_->CurrentSpaceId().rfind("space.incognito.", 0) == 0 && Settled();
+      }));
+    }
+    ASSERT_FALSE(coordinator().shell_table().IsIncognito(shell_id_)) << "a regular window";
+    const WindowId shown = shell_->ActiveBrowserId();
+    ASSERT_GT(shown, 0);
+    const std::string dragged =
+        std::string("https://dragged.example/") + (c.incognitoShown ? "private" : "regular");
+    TabId tab = 0;
+    engine().OpenTab(&tab, shown, "https://stays.example/");
+    engine().OpenTab(&tab, shown, dragged.c_str());
+    ASSERT_TRUE(PumpUntil([&] {
+      coordinator().window_cache().Refresh(&engine(), shown);
+      view->Refresh();
+      const auto rows = view->TabRows();
+      return Settled() && !view->HasDragSession() && !rows.empty() &&
+             !rows.back().panes.empty() &&
+             rows.back().panes[0].url == std::wstring(dragged.begin(), dragged.end());
+    }));
+    const WindowId chipBrowser = *c.chipSpace == first_ ? first_browser_ : second_browser_;
+    const std::vector<std::string> before = Urls(chipBrowser);
+    strip_->Rebuild();
+    const int pip = PipOf(*c.chipSpace);
+    ASSERT_GE(pip, 0) << "the strip shows the regular Space's chip";
+    const RECT chip = strip_->PipRect(pip);
+    const POINT on{(chip.left + chip.right) / 2, (chip.top + chip.bottom) / 2};
+    const RECT row = view->TabRows().back().rect;
+    const POINT press{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+    const Held held{};
+    ASSERT_NO_FATAL_FAILURE(PressAt(press));
+    ASSERT_NO_FATAL_FAILURE(MoveHeldTo(press, on, 6));
+    ASSERT_TRUE(PumpUntil([&] { return view->IsDragActive(); }, 2000)) << "the press became a drag";
+    const base::DictValue drag = shell_->SidebarDragJson();
+    const std::string* band = drag.FindString("band");
+    ASSERT_NE(band, nullptr);
+    // A chip that takes the tab is no band of the sidebar.
+    EXPECT_EQ(*band, c.target ? "none" : "tabs");
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+    ASSERT_TRUE(PumpUntil([&] { return !view->HasDragSession(); }));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    const std::vector<std::string> after = Urls(chipBrowser);
+    const bool moved = std::find(after.begin(), after.end(), dragged) != after.end();
+    if (c.target) {
+      EXPECT_TRUE(PumpUntil([&] {
+        const std::vector<std::string> now = Urls(chipBrowser);
+        return std::find(now.begin(), now.end(), dragged) != now.end();
+      })) << "the tab went into the Space of the chip";
+    } else {
+      EXPECT_FALSE(moved) << "a private tab went into a regular Space";
+      EXPECT_EQ(after, before);
+    }
+  }
+}
+
+// The window also keeps a browser of the Space the tab goes to, behind the
+// one it shows: the other window, under the drop, takes the tab.
+TEST_F(IxoCoordinatorSpacePresentTest, ATabDroppedOnAnotherWindowGoesIntoThatWindow) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  const std::string kept = shell_->CurrentSpaceId();
+  ASSERT_NO_FATAL_FAILURE(AddTwoSpaces());
+  const WindowId other = engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Other",
+                                                       "https://other.example/");
+  IxoShellWindow* second = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    second = dynamic_cast<IxoShellWindow*>(coordinator().shell_table().FindByKey(other));
+    return second && second->window_handle();
+  }));
+  ASSERT_EQ(second->CurrentSpaceId(), kept) << "the other window shows the first Space";
+  ASSERT_NE(shell_->CurrentSpaceId(), kept);
+  SetWindowPos(second->window_handle(), HWND_TOP, 850, 20, 700, 700, SWP_SHOWWINDOW);
+  SetWindowPos(window_, HWND_TOP, 20, 20, 800, 700, SWP_SHOWWINDOW);
+  SetForegroundWindow(window_);
+  ASSERT_TRUE(PumpUntilShownInFront(window_)) << "the dragging window is in front";
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+  TabId dragged = 0;
+  engine().OpenTab(&dragged, second_browser_, "https://dragged.example/");
+  ASSERT_GT(dragged, 0);
+  ASSERT_TRUE(PumpUntil([&] {
+    coordinator().window_cache().Refresh(&engine(), second_browser_);
+    view->Refresh();
+    const std::vector<SidebarTabRow> rows = view->TabRows();
+    return Settled() && !rows.empty() && !rows.back().panes.empty() &&
+           rows.back().panes[0].tabId == dragged && NothingLeftToPaint(window_);
+  })) << "the new tab is the last row";
+  auto holds = [&](WindowId browser) {
+    for (const auto& tab : engine().FindWindow(browser)->tabs) {
+      if (tab.id == dragged) return true;
+    }
+    return false;
+  };
+  const RECT row = view->TabRows().back().rect;
+  const POINT press{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+  RECT frame{};
+  GetWindowRect(window_, &frame);
+  // Over the other window only, right of this one.
+  const POINT drop{frame.right + 150 - frame.left, press.y};
+  const Held held{};
+  ASSERT_NO_FATAL_FAILURE(PressAt(press));
+  ASSERT_NO_FATAL_FAILURE(MoveHeldTo(press, drop, 6));
+  ASSERT_TRUE(PumpUntil([&] { return view->IsDragActive(); }, 2000)) << "the press became a drag";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return !view->HasDragSession(); }));
+  EXPECT_TRUE(PumpUntil([&] { return holds(other); })) << "the window under the drop took nothing";
+  EXPECT_FALSE(holds(opened_)) << "the tab went into this window's own browser of that Space";
 }
 
 }  // namespace
