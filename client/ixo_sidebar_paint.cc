@@ -512,13 +512,12 @@ struct Painter {
     const bool dimA = IconAlpha(row.unloaded, row.active) < 1.0f;
     const bool dimB = IconAlpha(row.unloadedB, row.active) < 1.0f;
     const int m = (r.top + r.bottom) / 2;
-    RECT icon = row.folder ? IconBox(r, r.left + Scale(6))
-                           : RECT{r.left + Scale(6) + (Scale(16) - Scale(14)) / 2,
-                                  m - Scale(14) / 2, 0, 0};
-    if (!row.folder) {
-      icon.right = icon.left + Scale(14);
-      icon.bottom = icon.top + Scale(14);
-    }
+    // A folder's icon is a 16 DIP square; any other row's a 14 DIP one
+    // centred in that column.
+    const int side = Scale(row.folder ? 16 : 14);
+    const int iconLeft = row.folder ? r.left + Scale(6)
+                                    : r.left + Scale(6) + (Scale(16) - Scale(14)) / 2;
+    RECT icon{iconLeft, m - side / 2, iconLeft + side, m - side / 2 + side};
     const RECT firstIcon = icon;
     RECT text{r.left + Scale(6) + Scale(16) + Scale(8), r.top, r.right, r.bottom};
     if (row.folder) {
