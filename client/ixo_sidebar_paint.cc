@@ -450,12 +450,15 @@ struct Painter {
     r.top += Scale(2);
     r.bottom -= Scale(2);
     const bool holdsActive = !s.spaceRootExpanded && s.collapsedRootHoldsActive;
+    // The row is hot under the pointer and while it anchors the open folder
+    // preview, which names it without an index.
+    const bool hot = c.hot.kind == kSidebarElementRootRow;
     if (c.drag.active && c.drag.intoSpaceRoot) {
       Fill(r, Scale(6), p().pressed);
       Stroke(r, Scale(6), p().accent, 1);
     } else if (holdsActive) {
       Fill(r, Scale(6), p().pressed);
-    } else if (Hot(4, 0)) {
+    } else if (hot) {
       Fill(r, Scale(6), p().hover);
     }
     const COLORREF label = holdsActive ? p().text : DimText(p());
@@ -466,7 +469,7 @@ struct Painter {
                  s.spaceRootExpanded ? Point::kDown : Point::kRight, label);
     RECT title{r.left + Scale(6) + Scale(16) + Scale(8), r.top, r.right - Scale(8), r.bottom};
     const RECT& more = s.spaceRootMoreRect;
-    if (!c.drag.active && RectHasArea(more) && (s.spaceRootMorePressed || Hot(4, 0))) {
+    if (!c.drag.active && RectHasArea(more) && (s.spaceRootMorePressed || hot)) {
       if (s.spaceRootMorePressed) Fill(more, Scale(6), p().pressed);
       DrawGlyph(dc, &more, L"\uE712", Scale(14), DimText(p()));
       title.right = more.left - Scale(4);

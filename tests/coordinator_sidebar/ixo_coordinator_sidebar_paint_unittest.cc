@@ -11,7 +11,8 @@
 // is drawn around the strip's overflow buttons; the rows a Space switch slides
 // away keep their open bars, their badges in the window's colours, and the
 // leaving row at the hot place stays lit, a row cut at the upper region's top
-// still cut.
+// still cut; the Space root row stays lit while the pointer is on its folder
+// preview.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "ixo_animator.h"
 #include "ixo_appearance.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_folder_preview_window.h"
 #include "ixo_frame_clock.h"
 #include "ixo_keyboard_hook.h"
 #include "ixo_local_store.h"
@@ -939,6 +941,63 @@ TEST_F(IxoCoordinatorSidebarPaintTest, ASurfaceBadgeLightsUpOnlyUnderThePointer)
         << "the pointer gone from the badge, it is plain again";
   }
   EXPECT_NE(Palette().card, Palette().pressed);
+}
+
+// The collapsed Space root row under the pointer opens its folder preview;
+// with the pointer gone onto the preview the row that anchors it stays lit,
+// as a folder row anchoring its preview does.
+TEST_F(IxoCoordinatorSidebarPaintTest, TheSpaceRootStaysLitWhileThePointerIsOnItsPreview) {
+  ASSERT_FALSE(coordinator_->sidebar_model_host()
+                   .AddBookmarkToSpace(space_, "", "Hotel", "https://hotel.test/", false)
+                   .empty());
+  coordinator_->preferences().SetBookmarkRootCollapsed(space_, true);
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        Sync();
+        return View().HasRootRow() && View().BookmarkRows().empty() &&
+               Visible(View().RootRowRect());
+      },
+      10000))
+      << "the sidebar shows the collapsed Space root row";
+  SetForegroundWindow(Hwnd());
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == Hwnd(); }, 10000));
+  const RECT root = View().RootRowRect();
+  // Beside the chevron, inside the row's fill clear of its rounded corners.
+  const POINT fill{root.left + MulDiv(3, Dpi(), 96), Middle(root).y};
+  // Two steps: a pointer already resting at the point would send no move.
+  const POINT on{root.left + MulDiv(60, Dpi(), 96), Middle(root).y};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(POINT{on.x - 10, on.y}))));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(on))));
+  FolderPreviewController* preview = nullptr;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        preview = shell_->hosts()->folder_preview();
+        return preview && preview->IsOpen() && !preview->open()->HitRects().empty();
+      },
+      10000))
+      << "the root row's preview opens";
+  ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(fill) == Palette().hover; }, 10000))
+      << "the root row under the pointer is lit";
+  RECT card{};
+  GetWindowRect(preview->open()->Hwnd(), &card);
+  const POINT onCard = Middle(card);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(onCard)));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return shell_->hosts()->hover().kind == kHoverNone && preview->IsOpen() &&
+               NothingLeftToPaint(Hwnd());
+      },
+      10000))
+      << "the pointer rests on the open preview, off the window";
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(fill) == Palette().hover; }, 10000))
+      << "the root row anchoring the open preview is drawn lit";
+  EXPECT_EQ(shell_->hosts()->HighlightedElementKind(), kSidebarElementRootRow);
+  RECT area{};
+  GetWindowRect(Hwnd(), &area);
+  UnionRect(&area, &area, &card);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      area, nullptr, ixo_test::ExeDir() + L"\\sidebar_paint_root_preview_hot.png"));
+  EXPECT_NE(Palette().hover, Palette().background);
 }
 
 // While the sidebar slides from one Space to another, the rows leaving are
