@@ -530,8 +530,9 @@ void IxoPeekPanel::Paint(HDC dc, const RECT&) {
 
   const int P = Scale(12), F = Scale(16), center = T / 2;
   const RECT icon{P, center - F / 2, P + F, center + F / 2};
+  // Filtered as it is scaled: a large favicon keeps its shapes at 16 DIP.
   if (favicon_.empty() ||
-      !BlendPixels(dc, &icon, favicon_.data(), faviconWidth_, faviconHeight_)) {
+      !DrawPixelsScaled(dc, &icon, favicon_.data(), faviconWidth_, faviconHeight_)) {
     DrawGlyph(dc, &icon, L"\uE774", Scale(16), c.textSecondary);
   }
 

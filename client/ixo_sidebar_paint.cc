@@ -450,12 +450,15 @@ struct Painter {
     r.top += Scale(2);
     r.bottom -= Scale(2);
     const bool holdsActive = !s.spaceRootExpanded && s.collapsedRootHoldsActive;
+    // The row is hot under the pointer and while it anchors the open folder
+    // preview, which names it without an index.
+    const bool hot = c.hot.kind == kSidebarElementRootRow;
     if (c.drag.active && c.drag.intoSpaceRoot) {
       Fill(r, Scale(6), p().pressed);
       Stroke(r, Scale(6), p().accent, 1);
     } else if (holdsActive) {
       Fill(r, Scale(6), p().pressed);
-    } else if (Hot(4, 0)) {
+    } else if (hot) {
       Fill(r, Scale(6), p().hover);
     }
     const COLORREF label = holdsActive ? p().text : DimText(p());
@@ -466,7 +469,7 @@ struct Painter {
                  s.spaceRootExpanded ? Point::kDown : Point::kRight, label);
     RECT title{r.left + Scale(6) + Scale(16) + Scale(8), r.top, r.right - Scale(8), r.bottom};
     const RECT& more = s.spaceRootMoreRect;
-    if (!c.drag.active && RectHasArea(more) && (s.spaceRootMorePressed || Hot(4, 0))) {
+    if (!c.drag.active && RectHasArea(more) && (s.spaceRootMorePressed || hot)) {
       if (s.spaceRootMorePressed) Fill(more, Scale(6), p().pressed);
       DrawGlyph(dc, &more, L"\uE712", Scale(14), DimText(p()));
       title.right = more.left - Scale(4);
@@ -512,13 +515,12 @@ struct Painter {
     const bool dimA = IconAlpha(row.unloaded, row.active) < 1.0f;
     const bool dimB = IconAlpha(row.unloadedB, row.active) < 1.0f;
     const int m = (r.top + r.bottom) / 2;
-    RECT icon = row.folder ? IconBox(r, r.left + Scale(6))
-                           : RECT{r.left + Scale(6) + (Scale(16) - Scale(14)) / 2,
-                                  m - Scale(14) / 2, 0, 0};
-    if (!row.folder) {
-      icon.right = icon.left + Scale(14);
-      icon.bottom = icon.top + Scale(14);
-    }
+    // A folder's icon is a 16 DIP square; any other row's a 14 DIP one
+    // centred in that column.
+    const int side = Scale(row.folder ? 16 : 14);
+    const int iconLeft = row.folder ? r.left + Scale(6)
+                                    : r.left + Scale(6) + (Scale(16) - Scale(14)) / 2;
+    RECT icon{iconLeft, m - side / 2, iconLeft + side, m - side / 2 + side};
     const RECT firstIcon = icon;
     RECT text{r.left + Scale(6) + Scale(16) + Scale(8), r.top, r.right, r.bottom};
     if (row.folder) {

@@ -475,8 +475,9 @@ void IxoSidebarView::Paint(HDC dc, const IxoSidebarRects& rects, const IxoPalett
       context.drag.active = true;
       context.drag.band = static_cast<int>(session_->band());
       const SidebarDropTarget& target = session_->placement();
-      if (session_->hasTarget() && !target.folderKey.is_none() && target.slot < 0) {
-        context.drag.folderGuid = target.folderKey.id;
+      if (session_->hasTarget()) {
+        // The folder the item lands in, between its rows or into it closed.
+        if (target.targetKind == kDropTargetBookmarks) context.drag.folderGuid = target.parentGuid;
         context.drag.intoSpaceRoot = target.folderKey == SidebarItemKey::Space(host_.SpaceId());
       }
       context.drag.gapIndex = session_->gapSlot();

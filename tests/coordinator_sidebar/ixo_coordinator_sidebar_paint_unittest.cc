@@ -4,14 +4,16 @@
 // three panes shows its remove-pane buttons under the real pointer with Alt
 // held; in the top-bar strip a collapsed group shows its mosaic and the tabs
 // and pinned items that do not fit their overflow buttons; and an empty
-// pinned grid shows its hint while a tab is dragged over it; the surface badge
+// pinned grid shows its hint while a tab is dragged over it, an open folder
+// the dragged tab would land in its outline; the surface badge
 // of a tab row or pinned tile lights up only under the pointer; the clear-tabs
 // button lights at once under a pointer that arrives on it; a tab made
 // active as pinned rows come stays in the tab list's view; the keyboard ring
 // is drawn around the strip's overflow buttons; the rows a Space switch slides
 // away keep their open bars, their badges in the window's colours, and the
 // leaving row at the hot place stays lit, a row cut at the upper region's top
-// still cut.
+// still cut; the Space root row stays lit while the pointer is on its folder
+// preview.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,6 +27,7 @@
 #include "ixo_animator.h"
 #include "ixo_appearance.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_folder_preview_window.h"
 #include "ixo_frame_clock.h"
 #include "ixo_keyboard_hook.h"
 #include "ixo_local_store.h"
@@ -98,6 +101,16 @@ class IxoCoordinatorSidebarPaintTest : public ::testing::Test {
     ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(POINT{x, press.y})))
         << "the drag follows the pointer";
     ASSERT_TRUE(View().IsDragActive());
+  }
+  // A real press on the tab row at `press` and a move 14 px up, the button
+  // still held, until the drag has started.
+  void StartRowDrag(POINT press) {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(press))));
+    ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(press))) << "the pointer is on the row";
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+    ASSERT_TRUE(PumpUntilButtonDown()) << "the press is handled";
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(POINT{press.x, press.y - 14}))));
+    ASSERT_TRUE(PumpUntil([&] { return View().IsDragActive(); }, 10000)) << "the drag starts";
   }
   // The held button let go; the release handled.
   void ReleaseDrag() {
@@ -428,12 +441,7 @@ TEST_F(IxoCoordinatorSidebarPaintTest, EmptyPinnedGridShowsItsHintWhileATabIsDra
   ASSERT_TRUE(View().PinnedTiles().empty());
   const RECT from = View().TabRows()[row].rect;
   const POINT press = Middle(from);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(press))));
-  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(press))) << "the pointer is on the row";
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
-  ASSERT_TRUE(PumpUntilButtonDown()) << "the press is handled";
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(POINT{press.x, press.y - 14}))));
-  ASSERT_TRUE(PumpUntil([&] { return View().IsDragActive(); }, 10000)) << "the drag starts";
+  ASSERT_NO_FATAL_FAILURE(StartRowDrag(press));
   ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(POINT{press.x, press.y - 14})));
   ASSERT_TRUE(View().IsDragActive());
   // The empty grid has no height; it lies where the saved areas begin, at
@@ -473,6 +481,56 @@ TEST_F(IxoCoordinatorSidebarPaintTest, EmptyPinnedGridShowsItsHintWhileATabIsDra
   ASSERT_TRUE(PumpUntilButtonUp() && PumpUntilPainted(Hwnd())) << "the release is handled";
   EXPECT_EQ(inside, palette.pressed) << "the hint lights up while the drop would pin";
   EXPECT_TRUE(View().PinnedTiles().empty()) << "Escape dropped nothing";
+}
+
+// A tab dragged between two bookmarks of an open folder lands in that folder:
+// the folder and its open contents are outlined while the button is held.
+TEST_F(IxoCoordinatorSidebarPaintTest, AnOpenFolderATabWouldLandInIsOutlinedDuringTheDrag) {
+  SidebarModelHost& marks = coordinator_->sidebar_model_host();
+  const std::string folder = marks.AddBookmarkToSpace(space_, "", "Trips", "", true);
+  ASSERT_FALSE(folder.empty());
+  ASSERT_FALSE(marks.AddBookmarkToSpace(space_, folder, "Maps", "https://maps.test/", false).empty());
+  ASSERT_FALSE(
+      marks.AddBookmarkToSpace(space_, folder, "Hotel", "https://hotel.test/", false).empty());
+  ASSERT_FALSE(marks.AddBookmarkToSpace(space_, "", "After", "https://after.test/", false).empty());
+  const TabId dragged = OpenTab("https://dragged.example/");
+  const auto& rows = View().BookmarkRows();
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        Sync();
+        return rows.size() == 2 && rows[0].folder;
+      },
+      10000))
+      << "the sidebar lists the closed folder and the row after it";
+  // A real click opens the folder.
+  const POINT onFolder = Middle(rows[0].rect);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(onFolder)) + L" click 1"));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        Sync();
+        return rows.size() == 4;
+      },
+      10000))
+      << "the folder opens to show its two bookmarks";
+  const RECT folderRow = rows[0].rect;
+  const RECT maps = rows[1].rect;
+  const int row = RowOf(dragged);
+  ASSERT_GE(row, 0);
+  ASSERT_NO_FATAL_FAILURE(StartRowDrag(Middle(View().TabRows()[row].rect)));
+  // The lower half of the folder's first bookmark: the tab would land after it, in the folder.
+  const POINT between{maps.left + MulDiv(60, Dpi(), 96), maps.bottom - MulDiv(6, Dpi(), 96)};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(between))));
+  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(between)));
+  ASSERT_TRUE(View().IsDragActive());
+  // The outline's right edge beside the folder row, which the drop leaves in place.
+  const POINT edge{folderRow.right - 1, Middle(folderRow).y};
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(edge) == Palette().accent; }, 10000))
+      << "the folder the tab would land in is outlined";
+  EXPECT_EQ(ScreenPixel({folderRow.right - MulDiv(3, Dpi(), 96), Middle(folderRow).y}),
+            Palette().pressed)
+      << "and filled";
+  Shot(L"sidebar_paint_drop_folder.png");
+  ReleaseDrag();
 }
 
 TEST_F(IxoCoordinatorSidebarPaintTest, ActiveTabArrowSlidesInWhenTheWheelScrollsTheTabAway) {
@@ -939,6 +997,63 @@ TEST_F(IxoCoordinatorSidebarPaintTest, ASurfaceBadgeLightsUpOnlyUnderThePointer)
         << "the pointer gone from the badge, it is plain again";
   }
   EXPECT_NE(Palette().card, Palette().pressed);
+}
+
+// The collapsed Space root row under the pointer opens its folder preview;
+// with the pointer gone onto the preview the row that anchors it stays lit,
+// as a folder row anchoring its preview does.
+TEST_F(IxoCoordinatorSidebarPaintTest, TheSpaceRootStaysLitWhileThePointerIsOnItsPreview) {
+  ASSERT_FALSE(coordinator_->sidebar_model_host()
+                   .AddBookmarkToSpace(space_, "", "Hotel", "https://hotel.test/", false)
+                   .empty());
+  coordinator_->preferences().SetBookmarkRootCollapsed(space_, true);
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        Sync();
+        return View().HasRootRow() && View().BookmarkRows().empty() &&
+               Visible(View().RootRowRect());
+      },
+      10000))
+      << "the sidebar shows the collapsed Space root row";
+  SetForegroundWindow(Hwnd());
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == Hwnd(); }, 10000));
+  const RECT root = View().RootRowRect();
+  // Beside the chevron, inside the row's fill clear of its rounded corners.
+  const POINT fill{root.left + MulDiv(3, Dpi(), 96), Middle(root).y};
+  // Two steps: a pointer already resting at the point would send no move.
+  const POINT on{root.left + MulDiv(60, Dpi(), 96), Middle(root).y};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(POINT{on.x - 10, on.y}))));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(on))));
+  FolderPreviewController* preview = nullptr;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        preview = shell_->hosts()->folder_preview();
+        return preview && preview->IsOpen() && !preview->open()->HitRects().empty();
+      },
+      10000))
+      << "the root row's preview opens";
+  ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(fill) == Palette().hover; }, 10000))
+      << "the root row under the pointer is lit";
+  RECT card{};
+  GetWindowRect(preview->open()->Hwnd(), &card);
+  const POINT onCard = Middle(card);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(onCard)));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return shell_->hosts()->hover().kind == kHoverNone && preview->IsOpen() &&
+               NothingLeftToPaint(Hwnd());
+      },
+      10000))
+      << "the pointer rests on the open preview, off the window";
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(fill) == Palette().hover; }, 10000))
+      << "the root row anchoring the open preview is drawn lit";
+  EXPECT_EQ(shell_->hosts()->HighlightedElementKind(), kSidebarElementRootRow);
+  RECT area{};
+  GetWindowRect(Hwnd(), &area);
+  UnionRect(&area, &area, &card);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      area, nullptr, ixo_test::ExeDir() + L"\\sidebar_paint_root_preview_hot.png"));
+  EXPECT_NE(Palette().hover, Palette().background);
 }
 
 // While the sidebar slides from one Space to another, the rows leaving are

@@ -1310,7 +1310,10 @@ TEST_F(SidebarViewWindowTest, ADraggedItemIsLeftOutOfTheSidebarAndItsPictureIsLi
       {"a pinned tile", [](const SidebarViewState& v) { return v.pinnedCells[1].layoutRect; },
        [](const RECT& r) { return POINT{r.left + 5, (r.top + r.bottom) / 2}; },
        [](int, int h) { return POINT{5, h / 2}; }},
-      {"a bookmark row", [](const SidebarViewState& v) { return v.bookmarkRows[1].layoutRect; },
+      // The folder's row: a row inside the open folder would land back in
+      // it, whose outline fills the place the row leaves.
+      {"a bookmark folder's row",
+       [](const SidebarViewState& v) { return v.bookmarkRows[0].layoutRect; },
        [](const RECT& r) { return POINT{r.right - 10, (r.top + r.bottom) / 2}; },
        [](int w, int h) { return POINT{w - 10, h / 2}; }},
   };

@@ -78,6 +78,13 @@ struct EngineCalls : IxoNullFramework {
   void SetWindowBackdrop(WindowId window, const ixo_framework::BackdropRecord* record) override {
     backdrops.push_back({window, record ? record->argb : 0});
   }
+  // Every tab shows `favicon`, `faviconSide` pixels square; none while empty.
+  const uint32_t* GetTabFaviconPixels(WindowId, TabId, int32_t* width,
+                                      int32_t* height) override {
+    if (favicon.empty()) return nullptr;
+    *width = *height = faviconSide;
+    return favicon.data();
+  }
 
   std::vector<WindowId> closed;
   std::vector<std::pair<WindowId, TabId>> activated;
@@ -96,6 +103,8 @@ struct EngineCalls : IxoNullFramework {
   std::vector<WindowId> forgotten;
   std::vector<std::pair<WindowId, std::string>> navigated;
   std::vector<std::pair<WindowId, uint32_t>> backdrops;
+  std::vector<uint32_t> favicon;
+  int32_t faviconSide = 0;
 };
 
 // A shell window as the surfaces see it; `window` may be a real host window.

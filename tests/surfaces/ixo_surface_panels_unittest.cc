@@ -217,6 +217,45 @@ TEST_F(SurfacePanelsTest, PeekHostsTheEngineWindowFliesInAndIsScreenshotted) {
   EXPECT_EQ(toolbar, SurfaceChromeColour(peek_->palette()));
 }
 
+// A 32 px favicon of one-pixel black and white squares, drawn into the
+// toolbar's 16 px favicon box, is filtered down to grey: copied pixel for
+// pixel it would stay black and white.
+TEST_F(SurfacePanelsTest, ALargeFaviconIsFilteredDownIntoTheToolbar) {
+  framework_.faviconSide = 32;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      framework_.favicon.push_back((x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u);
+    }
+  }
+  OpenPeek();
+  HWND panel = peek_->Hwnd();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return peek_->flight_id() == 0 && IsWindowVisible(panel); }, 10000))
+      << "the card never landed and showed the panel";
+  RedrawWindow(host_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return Painted(host_); }, 10000))
+      << "the host never showed painted";
+  POINT origin{12, 10};
+  ClientToScreen(panel, &origin);
+  // The box less its outermost pixels, where the filter meets the toolbar.
+  const RECT inner{origin.x + 1, origin.y + 1, origin.x + 15, origin.y + 15};
+  const std::vector<uint32_t> pixels = ixo_test::ScreenAreaPixels(inner);
+  ASSERT_EQ(pixels.size(), 14u * 14u);
+  int extreme = 0;
+  for (uint32_t p : pixels) {
+    for (int shift : {0, 8, 16}) {
+      const int channel = (p >> shift) & 0xFF;
+      if (channel < 48 || channel > 207) ++extreme;
+    }
+  }
+  EXPECT_EQ(extreme, 0) << "the favicon was not filtered as it was scaled";
+  RECT area{};
+  GetWindowRect(host_, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\ixo_peek_panel_favicon.png"));
+}
+
 TEST_F(SurfacePanelsTest, HidingDuringTheAppearNeverShowsThePanelUntilAskedAgain) {
   OpenPeek();
   ASSERT_NE(peek_->flight_id(), 0);
