@@ -1018,7 +1018,7 @@ void IxoHistoryPage::DeleteSelection(bool confirm) {
         }
         selection_.clear();
         message_.clear();
-        if (shell_) {
+        if (ToastShown()) {
           IxoPalette p;
           ResolvePalette(&p);
           ShowToast(shell_->window_handle(), &p,
@@ -1097,6 +1097,12 @@ void IxoHistoryPage::ShowClearHistoryDialog() {
   ClearHistory(period, siteData);
 }
 
+bool IxoHistoryPage::ToastShown() const {
+  // An answer landing once the window went behind the sign-in gate tells no
+  // one: the topmost toast would stand alone over the gate.
+  return shell_ && shell_->window_handle() && IsWindowVisible(shell_->window_handle());
+}
+
 void IxoHistoryPage::ClearHistory(int period, bool includeSiteData) {
   std::weak_ptr<bool> alive = alive_;
   IxoHistoryService::Instance().Clear(CurrentProfileId(), period, includeSiteData,
@@ -1106,7 +1112,7 @@ void IxoHistoryPage::ClearHistory(int period, bool includeSiteData) {
       SetMessage(I18nFormat("history.message.clearFailed", {StatusText(status)}));
       return;
     }
-    if (shell_) {
+    if (ToastShown()) {
       IxoPalette p;
       ResolvePalette(&p);
       ShowToast(shell_->window_handle(), &p, I18nString("history.message.cleared"), L"", 3000);

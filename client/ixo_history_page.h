@@ -135,6 +135,8 @@ class IxoHistoryPage final : public IxoLayerWindow {
   RECT delete_rect() const { return layout_.remove; }
 
  private:
+  // Whether an answer's toast may stand over the page's shell window.
+  bool ToastShown() const;
   struct Edit {
     HWND hwnd = nullptr;
     WNDPROC previous = nullptr;

@@ -25,6 +25,7 @@
 #include "ixo_prompt_variants.h"
 #include "ixo_shell_window.h"
 #include "ixo_stand_in_visits.h"
+#include "ixo_toast.h"
 #include "server/ixo_test_server_client.h"
 
 namespace ixo_client {
@@ -803,6 +804,66 @@ TEST_F(HistoryPageTest, TheAutomationVerbReadsAndDrivesThePageAndRacingAnswersSt
   ASSERT_TRUE(EveryRequestAnswered(page));
   EXPECT_TRUE(ShowsExactly({"Gamma 100% page", "Alpha page"})) << Listed();
   EXPECT_TRUE(page->selection().empty());
+}
+
+// A deletion and a clearing run through the page's automation verb, as the
+// test rig calls it; the page tells what the engine answered with a toast
+// over its window, unless the window went behind the sign-in gate before the
+// answer came: then nothing stands alone over the gate.
+TEST_F(HistoryPageTest, AnAnswerLandingBehindTheGateRaisesNoToast) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryOverThreeVisits());
+  IxoHistoryPage* page = Page();
+  ixo_engine::VisitStore* store = engine_->Visits("Default");
+  ASSERT_NE(store, nullptr);
+  auto verb = [&](const std::string& members) {
+    const std::string payload = "{\"windowId\":" + std::to_string(window_) + "," + members + "}";
+    std::optional<base::DictValue> reply = ParseJsonDict(
+        coordinator_->services().control_dispatcher().RunVerbText("agentSpace.history.page",
+                                                                  payload, 0, 0),
+        0, 64);
+    return reply && reply->FindBool("ok") == true;
+  };
+  const auto shown = [] { return CurrentToast() && IsWindowVisible(CurrentToast()->Hwnd()); };
+  struct Case {
+    const char* what;
+    std::vector<std::string> actions;
+    std::wstring title;
+  };
+  const Case cases[] = {
+      {"deletion", {R"("action":"select","all":true)", R"("action":"delete")"},
+       I18nFormat("history.message.deletedCount", {L"3"})},
+      {"clearing", {R"("action":"clear","period":4)"}, I18nString("history.message.cleared")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (Toast* toast = CurrentToast()) toast->Destroy();
+    for (const std::string& action : c.actions) ASSERT_TRUE(verb(action)) << action;
+    ASSERT_TRUE(EveryRequestAnswered(page));
+    ASSERT_TRUE(PumpUntil(shown, 10000)) << "the answer is told";
+    EXPECT_EQ(CurrentToast()->title(), c.title);
+    EXPECT_EQ(GetWindow(CurrentToast()->Hwnd(), GW_OWNER), hwnd_);
+  }
+  if (Toast* toast = CurrentToast()) toast->Destroy();
+
+  // Two visits again, both asked about and the window signed out before
+  // either answer comes.
+  const double now = static_cast<double>(UnixTimeMs()) / 1000.0;
+  store->Add("https://one.test/", "One page", now - 60, "link", "");
+  store->Add("https://two.test/", "Two page", now - 30, "link", "");
+  ASSERT_TRUE(verb(R"("action":"refresh")"));
+  ASSERT_TRUE(PumpUntil([&] { return ShowsExactly({"Two page", "One page"}); }, 10000))
+      << Listed();
+  ASSERT_TRUE(verb(R"("action":"select","all":true)"));
+  ASSERT_EQ(page->selection().size(), 2u);
+  ASSERT_TRUE(verb(R"("action":"delete")"));
+  ASSERT_TRUE(verb(R"("action":"clear","period":4)"));
+  coordinator_->set_access_mode_for_testing(2);
+  coordinator_->SignOut();
+  ASSERT_EQ(coordinator_->access_mode(), 0);
+  ASSERT_TRUE(EveryRequestAnswered(page));
+  EXPECT_EQ(store->Count(), 0) << "the engine answered both";
+  EXPECT_FALSE(IsWindowVisible(hwnd_));
+  EXPECT_FALSE(shown()) << "a toast stands over the gate";
 }
 
 }  // namespace
