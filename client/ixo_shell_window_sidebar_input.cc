@@ -23,12 +23,18 @@ bool OverDockedSidebar(IxoShellWindowHosts& hosts, POINT client) {
   if (!DockedSidebarShown(hosts)) return false;
   const IxoShellLayout layout = hosts.ComputeLayout(false);
   if (PtInRect(&layout.sidebar, client)) return true;
-  // Side by side in the top band, only the strip's own tabs, group chips and
-  // overflow button are the sidebar's: the rest of the band stays the caption's.
+  // Side by side in the top band, only the strip's own pinned items, tabs,
+  // group chips and overflow buttons are the sidebar's: the rest of the band
+  // stays the caption's.
   if (!layout.horizontalTabs) return false;
   IxoSidebarViewAccess* view = hosts.sidebar_view();
   const RECT overflow = view->StripOverflowRect();
   if (PtInRect(&overflow, client)) return true;
+  const RECT pinnedOverflow = view->PinnedOverflowRect();
+  if (PtInRect(&pinnedOverflow, client)) return true;
+  for (const SidebarItemRow& tile : view->PinnedTiles()) {
+    if (PtInRect(&tile.rect, client)) return true;
+  }
   for (const SidebarTabRow& row : view->TabRows()) {
     if (PtInRect(&row.rect, client)) return true;
   }

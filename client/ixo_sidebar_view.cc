@@ -754,9 +754,18 @@ SidebarMultiSelection IxoSidebarView::MultiSelection() const {
   return out;
 }
 
-void IxoSidebarView::RevealRow(const std::string& itemId, const std::string&) {
+void IxoSidebarView::RevealRow(const std::string& itemId, const std::string& detail) {
   const SidebarModelRow* row = state_.model.FindRowByGuid(itemId);
   if (row) state_.revealTarget = row->key;
+  // Revealed and opened: its live tab comes to the front, else it opens at
+  // its own address (the caller's when the view has none for it).
+  std::string url;
+  for (const auto* list : {&state_.pinnedCells, &state_.bookmarkRows}) {
+    for (const SidebarCellRecord& cell : *list) {
+      if (url.empty() && cell.guid == itemId) url = cell.url;
+    }
+  }
+  OpenItem(itemId, url.empty() ? detail : url);
 }
 
 void IxoSidebarView::OpenItemUrl(const std::string& itemId, const std::string& url) {

@@ -3,7 +3,8 @@
 // playing and muted show their speakers and a real click mutes; a split of
 // three panes shows its remove-pane buttons under the real pointer with Alt
 // held; in the top-bar strip a collapsed group shows its mosaic and the tabs
-// and pinned items that do not fit their overflow buttons; and an empty
+// and pinned items that do not fit their overflow buttons, and the strip's
+// pinned items open from their tiles and that button's menu; and an empty
 // pinned grid shows its hint while a tab is dragged over it, an open folder
 // the dragged tab would land in its outline; the surface badge
 // of a tab row or pinned tile lights up only under the pointer; the clear-tabs
@@ -21,16 +22,20 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_popup_watch.h"
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_shown_whole.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_animator.h"
 #include "ixo_appearance.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_engine_window_cache.h"
 #include "ixo_folder_preview_window.h"
 #include "ixo_frame_clock.h"
 #include "ixo_keyboard_hook.h"
 #include "ixo_local_store.h"
+#include "ixo_menu.h"
 #include "ixo_reader_bridge.h"
 #include "ixo_shell_hover.h"
 #include "ixo_sidebar_model_host.h"
@@ -43,6 +48,7 @@
 #include "ixo_space_manager.h"
 #include "ixo_spaces_strip.h"
 #include "ixo_surface_service.h"
+#include "ixo_text_conversion.h"
 
 namespace ixo_client {
 namespace {
@@ -430,6 +436,108 @@ TEST_F(IxoCoordinatorSidebarPaintTest, StripShowsACollapsedGroupsMosaicAndItsOve
       << "twenty-four pinned items overflow theirs";
   Shot(L"sidebar_paint_strip_pinned_overflow.png");
   EXPECT_TRUE(InkIn(pinnedOverflow, palette.text)) << "the pinned items' overflow button";
+}
+
+// The pinned items of the top band's strip, with real clicks: a tile opens
+// its item in a tab of its own; one the strip has no room for is picked from
+// the overflow button's menu and opens the same way, and picked again once
+// another tab is in front it brings that tab back.
+TEST_F(IxoCoordinatorSidebarPaintTest, TheStripsPinnedItemsOpenFromTheirTilesAndTheOverflowMenu) {
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  for (int i = 0; i < 24; ++i) ASSERT_NO_FATAL_FAILURE(Pin("pin" + std::to_string(i), i));
+  Sync();
+  ASSERT_TRUE(PumpUntil([&] { return Visible(SidebarOverflowButton(&View(), /*pinned=*/true)); },
+                        10000))
+      << "twenty-four pinned items overflow the strip";
+  // The window's tabs showing `url`, and the one in front.
+  auto tabsAt = [&](const std::string& url, TabId* active) {
+    std::vector<TabId> tabs;
+    ixo_framework::WindowSnapshot snapshot;
+    if (!GetEngineWindowSnapshot(engine_, window_, &snapshot)) return tabs;
+    for (const auto& tab : snapshot.tabs) {
+      if (tab.url == url) tabs.push_back(tab.tab_id);
+      if (tab.active && active) *active = tab.tab_id;
+    }
+    return tabs;
+  };
+  // Until one tab shows `url`, in front: its id, else 0.
+  auto openedInFront = [&](const std::string& url) {
+    TabId opened = 0;
+    PumpUntil(
+        [&] {
+          TabId active = 0;
+          const std::vector<TabId> tabs = tabsAt(url, &active);
+          opened = tabs.size() == 1 && tabs[0] == active ? active : 0;
+          return opened != 0;
+        },
+        10000);
+    return opened;
+  };
+
+  ASSERT_FALSE(View().PinnedTiles().empty());
+  ASSERT_EQ(View().PinnedTiles()[0].title, L"pin0");
+  const RECT first = View().PinnedTiles()[0].rect;
+  ASSERT_TRUE(Visible(first));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(first))) + L" click 1"));
+  EXPECT_NE(openedInFront("https://pin0.example/"), 0) << "the tile's item opens in front";
+  Sync();
+
+  std::vector<std::wstring> hidden;
+  for (const SidebarItemRow& tile : View().PinnedTiles()) {
+    if (tile.position >= View().VisiblePinnedCount()) hidden.push_back(tile.title);
+  }
+  ASSERT_FALSE(hidden.empty()) << "some pinned items wait behind the button";
+  const std::wstring picked = hidden.back();
+  const std::string url = "https://" + WideToUtf8(picked) + ".example/";
+  // A real click on the overflow button, then on the entry of `picked` in
+  // its menu; `labels` gets the menu's entries.
+  auto pick = [&](std::vector<std::wstring>* labels) {
+    const RECT button = SidebarOverflowButton(&View(), /*pinned=*/true);
+    if (!Visible(button)) return false;
+    bool clicked = false;
+    ixo_test::PopupWatch watch(6000);
+    watch.onOpen = [&](HWND popup) {
+      HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+      int index = -1;
+      for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+        const MenuItemData* item = MenuItemDataAt(menu, i);
+        labels->push_back(item ? item->label : std::wstring());
+        if (labels->back() == picked) index = i;
+      }
+      if (index >= 0) clicked = ixo_test::MoveOntoMenuEntry(menu, index, L"click 1");
+      if (!clicked) EndMenu();
+    };
+    if (!ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(button))) + L" click 1")) {
+      return false;
+    }
+    PumpUntil([&] { return watch.openings() > 0 && !watch.open(); }, 6000);
+    return clicked;
+  };
+
+  std::vector<std::wstring> labels;
+  ASSERT_TRUE(pick(&labels)) << "the menu offers the pinned item";
+  ASSERT_TRUE(ixo_test::WaitForMenusClosed());
+  EXPECT_EQ(labels, hidden) << "one entry per pinned item the strip does not show, in order";
+  const TabId opened = openedInFront(url);
+  ASSERT_NE(opened, 0) << "the picked item opens in a tab of its own, in front";
+  Sync();
+  // The menu flies out as a card of its own over the window.
+  ASSERT_TRUE(ixo_test::WaitUntilShownWhole(Hwnd(), 10000)) << "the menu's card has landed";
+  Shot(L"sidebar_pinned_overflow_picked.png");
+
+  const TabId other = OpenTab("https://other.example/");
+  ASSERT_TRUE(engine_->ActivateTab(window_, other));
+  Sync();
+  labels.clear();
+  ASSERT_TRUE(pick(&labels)) << "the menu offers the pinned item again";
+  TabId active = 0;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        active = 0;
+        return tabsAt(url, &active) == std::vector<TabId>{opened} && active == opened;
+      },
+      10000))
+      << "the item's own tab comes back to the front, and no second one opens";
 }
 
 TEST_F(IxoCoordinatorSidebarPaintTest, EmptyPinnedGridShowsItsHintWhileATabIsDragged) {

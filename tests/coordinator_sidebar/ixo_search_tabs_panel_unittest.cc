@@ -5,6 +5,7 @@
 // Enter goes to the chosen one.
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -156,6 +157,63 @@ TEST_F(IxoSearchTabsPanelTest, EnterOnABookmarkOpensItAndOnAClosedTabReopensIt) 
   EXPECT_EQ(w.tabs[w.active].url, "https://closed-once.example/");
   EXPECT_EQ(w.tabs.back().url, "https://wombat.example/");
   EXPECT_TRUE(Engine().closed_tabs.empty()) << "the engine took it off its closed list";
+}
+
+// A pinned item chosen in the panel opens in the window; chosen again once
+// another tab is in front, its tab comes back instead of a second one.
+TEST_F(IxoSearchTabsPanelTest, EnterOnAPinnedItemOpensItOrBringsItsTabBack) {
+  ASSERT_FALSE(
+      coordinator_->saved_rows()
+          .AddPinnedToSpace(shell_->CurrentSpaceId(), "Numbat board", "https://numbat.example/")
+          .empty());
+  Sync();
+  const std::string url = "https://numbat.example/";
+  auto tabsAtUrl = [&] {
+    std::vector<ixo_framework::TabId> tabs;
+    for (const auto& tab : Engine().tabs) {
+      if (tab.url == url) tabs.push_back(tab.id);
+    }
+    return tabs;
+  };
+  auto chooseIt = [&] {
+    ASSERT_NE(OpenWithKeys(), nullptr);
+    Type(L"numbat");
+    // The list holds the pinned item once the whole word has filtered it.
+    ASSERT_TRUE(PumpUntil([] {
+      IxoSearchTabsPanel* panel = IxoSearchTabsPanel::Current();
+      if (!panel || panel->selected_index() < 0) return false;
+      bool pinned = false;
+      for (const SearchTabsRow& row : panel->visible_rows()) {
+        if (row.kind == SearchTabsRowKind::kHeader) continue;
+        std::wstring text = row.title + L" " + row.url;
+        for (wchar_t& c : text) c = towlower(c);
+        if (text.find(L"numbat") == std::wstring::npos) return false;
+        pinned = pinned || row.kind == SearchTabsRowKind::kPinnedTab;
+      }
+      return pinned;
+    })) << "the pinned item is listed";
+    // Once its tab is open that tab comes first, among the open tabs.
+    for (int i = 0; i < 3 && Selected()->kind != SearchTabsRowKind::kPinnedTab; ++i) {
+      const int before = IxoSearchTabsPanel::Current()->selected_index();
+      Keys(L"Down");
+      ASSERT_TRUE(PumpUntil([before] {
+        return IxoSearchTabsPanel::Current()->selected_index() != before;
+      }));
+    }
+    ASSERT_EQ(Selected()->kind, SearchTabsRowKind::kPinnedTab) << "the pinned item is chosen";
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  };
+  ASSERT_NO_FATAL_FAILURE(chooseIt());
+  ASSERT_TRUE(PumpUntil([&] { return tabsAtUrl().size() == 1 && ActiveTab() == tabsAtUrl()[0]; }))
+      << "the pinned item opens in front";
+  const ixo_framework::TabId opened = tabsAtUrl()[0];
+
+  const ixo_framework::TabId other = OpenTab("https://other.example/");
+  ASSERT_TRUE(engine_->ActivateTab(window_, other));
+  Sync();
+  ASSERT_NO_FATAL_FAILURE(chooseIt());
+  EXPECT_TRUE(PumpUntil([&] { return ActiveTab() == opened; })) << "its own tab comes back";
+  EXPECT_EQ(tabsAtUrl(), std::vector<ixo_framework::TabId>{opened}) << "and no second one opens";
 }
 
 TEST_F(IxoSearchTabsPanelTest, ArrowsWrapPastHeadersEscapeClosesAndTheChordToggles) {
