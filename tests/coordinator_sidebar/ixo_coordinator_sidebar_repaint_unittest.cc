@@ -23,6 +23,7 @@
 #include "coordinator/ixo_wait_for_shell.h"
 #include "ixo_animator.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_extensions_popover.h"
 #include "ixo_floating_omnibox.h"
 #include "ixo_floating_sidebar.h"
 #include "ixo_i18n.h"
@@ -1613,6 +1614,31 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, TheHistoryKeyWhileTheReportsLagGoesByTh
         "a new history tab"));
   }
   engine_->HoldWindowReportsForTesting(false);
+}
+
+// A real click on the extensions button while the engine's reports lag its
+// tabs opens the popover for the tab the window shows in front, not for the
+// tab the engine brought forward since.
+TEST_F(IxoCoordinatorSidebarRepaintTest, TheExtensionsButtonWhileTheReportsLagOpensForTheShownTab) {
+  const TabId first = FirstTab();
+  const TabId other = OpenTab("https://other.example/");
+  ASSERT_TRUE(engine_->ActivateTab(window_, first));
+  ASSERT_TRUE(WaitForActiveRow(first));
+  const RECT button = shell_->hosts()->ComputeLayout(false).extensions;
+  ASSERT_TRUE(Visible(button)) << Text(button);
+  engine_->HoldWindowReportsForTesting(true);
+  ASSERT_TRUE(engine_->ActivateTab(window_, other));
+  ASSERT_EQ(Engine().tabs[Engine().active].id, other);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Screen(Middle(button))) + L" click 1"));
+  const bool opened = ixo_test::WaitForState(
+      [] { return IxoExtensionsPopover::Current() != nullptr; }, "the extensions popover");
+  const int64_t target = opened ? IxoExtensionsPopover::Current()->target_id() : 0;
+  if (IxoExtensionsPopover* open = IxoExtensionsPopover::Current()) open->Dismiss();
+  engine_->HoldWindowReportsForTesting(false);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(target, first) << "the popover went to the tab the engine brought forward since";
+  ASSERT_TRUE(ixo_test::WaitForState([] { return IxoExtensionsPopover::Current() == nullptr; },
+                                     "the popover to close"));
 }
 
 }  // namespace
