@@ -1641,5 +1641,51 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, TheExtensionsButtonWhileTheReportsLagOp
                                      "the popover to close"));
 }
 
+// While the engine's reports lag its tabs, "close other tabs" of a
+// multi-selection picked with real input closes the other tabs the sidebar
+// shows; a tab the engine opened since is not among them.
+TEST_F(IxoCoordinatorSidebarRepaintTest, CloseOthersOfASelectionWhileTheReportsLagClosesTheShownTabs) {
+  const TabId first = FirstTab();
+  const TabId second = OpenTab("https://second.example/");
+  const TabId third = OpenTab("https://third.example/");
+  ASSERT_TRUE(engine_->ActivateTab(window_, first));
+  ASSERT_TRUE(WaitForActiveRow(first));
+  auto engineHas = [&](TabId tab) {
+    for (const auto& t : Engine().tabs) {
+      if (t.id == tab) return true;
+    }
+    return false;
+  };
+  const int secondRow = RowOf(second);
+  ASSERT_GE(secondRow, 0);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " +
+                                   At(Screen(Middle(View().TabRows()[secondRow].rect))) +
+                                   L" keydown ctrl click 1 keyup ctrl"));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        const SidebarMultiSelection selection = View().MultiSelection();
+        return selection.tabRows.size() == 2;
+      },
+      "the first and second rows selected"));
+  ASSERT_TRUE(Settled());
+  engine_->HoldWindowReportsForTesting(true);
+  TabId late = 0;
+  engine_->OpenTab(&late, window_, "https://late.example/");
+  ASSERT_GT(late, 0);
+  ASSERT_TRUE(engine_->ActivateTab(window_, first));
+  const bool picked = RightClickAndPick(
+      Screen(Middle(View().TabRows()[RowOf(second)].rect)),
+      I18nString("common.tabMultiSelectionContextMenu.closeOtherTabsAction"));
+  ASSERT_TRUE(ixo_test::WaitForMenusClosed());
+  const bool thirdClosed =
+      ixo_test::WaitForState([&] { return !engineHas(third); }, "the third tab to close");
+  engine_->HoldWindowReportsForTesting(false);
+  ASSERT_TRUE(picked);
+  EXPECT_TRUE(thirdClosed);
+  EXPECT_TRUE(engineHas(first));
+  EXPECT_TRUE(engineHas(second));
+  EXPECT_TRUE(engineHas(late)) << "the tab not yet reported was closed as another";
+}
+
 }  // namespace
 }  // namespace ixo_client
