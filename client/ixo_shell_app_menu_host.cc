@@ -513,7 +513,8 @@ bool IxoShellAppMenuHost::OfferReloadToOverlay() {
 }
 
 bool IxoShellAppMenuHost::IsEngineWindowCached(ixo_framework::WindowId window) {
-  return CachedWindow(window) != nullptr;
+  EngineWindowCache* cache = WindowCache();
+  return cache && cache->Contains(window);
 }
 
 IxoAppMenuHost::NavigationStateInfo IxoShellAppMenuHost::NavigationState() {
