@@ -159,6 +159,12 @@ class IxoCoordinatorSidebarRepaintTest : public ::testing::Test {
     return *engine_->FindWindow(window_);
   }
   TabId FirstTab() { return Engine().tabs.front().id; }
+  // The engine's tab of that id, null when the engine holds none.
+  const ixo_engine::IxoStandInFramework::TabModel* EngineTabOf(TabId tab) {
+    const auto& tabs = Engine().tabs;
+    const auto it = std::find_if(tabs.begin(), tabs.end(), [tab](const auto& t) { return t.id == tab; });
+    return it == tabs.end() ? nullptr : &*it;
+  }
   TabId OpenTab(const std::string& url) {
     TabId tab = 0;
     engine_->OpenTab(&tab, window_, url.c_str());
@@ -1650,12 +1656,7 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, CloseOthersOfASelectionWhileTheReportsL
   const TabId third = OpenTab("https://third.example/");
   ASSERT_TRUE(engine_->ActivateTab(window_, first));
   ASSERT_TRUE(WaitForActiveRow(first));
-  auto engineHas = [&](TabId tab) {
-    for (const auto& t : Engine().tabs) {
-      if (t.id == tab) return true;
-    }
-    return false;
-  };
+  auto engineHas = [&](TabId tab) { return EngineTabOf(tab) != nullptr; };
   const int secondRow = RowOf(second);
   ASSERT_GE(secondRow, 0);
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " +
