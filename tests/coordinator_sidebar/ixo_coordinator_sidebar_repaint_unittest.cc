@@ -1688,5 +1688,25 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, CloseOthersOfASelectionWhileTheReportsL
   EXPECT_TRUE(engineHas(late)) << "the tab not yet reported was closed as another";
 }
 
+// Ctrl+W while the engine's reports lag its tabs closes the tab the window
+// shows in front, not the tab the engine brought forward since.
+TEST_F(IxoCoordinatorSidebarRepaintTest, CtrlWWhileTheReportsLagClosesTheShownTab) {
+  const TabId first = FirstTab();
+  const TabId other = OpenTab("https://other.example/");
+  ASSERT_TRUE(engine_->ActivateTab(window_, first));
+  ASSERT_TRUE(WaitForActiveRow(first));
+  engine_->HoldWindowReportsForTesting(true);
+  ASSERT_TRUE(engine_->ActivateTab(window_, other));
+  ASSERT_EQ(Engine().tabs[Engine().active].id, other);
+  SetForegroundWindow(Hwnd());
+  ASSERT_TRUE(ixo_test::WaitForForeground(Hwnd()));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+w"));
+  const bool closed =
+      ixo_test::WaitForState([&] { return EngineTabOf(first) == nullptr; }, "the shown tab to close");
+  engine_->HoldWindowReportsForTesting(false);
+  EXPECT_TRUE(closed);
+  EXPECT_NE(EngineTabOf(other), nullptr) << "the tab the engine brought forward was closed";
+}
+
 }  // namespace
 }  // namespace ixo_client
