@@ -232,9 +232,11 @@ void IxoShellWindowPress::StepHistory(bool forward, bool ctrl, bool shift) {
   // A focused side surface takes back and forward before the page.
   if (shell_.NavigateSurface(forward)) return;
   if (ctrl) {
-    const IxoAppMenuHost::NavigationStateInfo state = menus_.app_menu_host().NavigationState();
-    if ((forward ? state.canGoForward : state.canGoBack) &&
-        NavigateHistoryInNewTab(forward, shift)) {
+    // Whether the tab can step as the address field's session says, which
+    // is what the buttons show.
+    struct AddressState state;
+    menus_.app_menu_host().AddressState(&state);
+    if ((forward ? state.flags[1] : state.flags[0]) && NavigateHistoryInNewTab(forward, shift)) {
       return;
     }
   }
