@@ -108,7 +108,8 @@ class IxoAppMenuHost {
   // Reload offered to a page of the client over the window's page first;
   // true when it took the command, which then does nothing else.
   virtual bool OfferReloadToOverlay() = 0;
-  // The active tab of the Space's engine window as the engine reports it.
+  // The window's active tab: the one its sidebar shows in front, or the
+  // focused side surface's as the coordinator's window cache has it.
   virtual int32_t ActiveTabId() = 0;
   // The coordinator's engine window cache holds the window.
   virtual bool IsEngineWindowCached(ixo_framework::WindowId window) = 0;

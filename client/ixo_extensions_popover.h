@@ -72,6 +72,8 @@ class IxoExtensionsPopover final : public IxoPopover {
   int first_row() const { return firstRow_; }
   int hovered_entry() const { return hoveredEntry_; }
   int64_t pending_menu_request() const { return pendingMenuRequest_; }
+  // The id every extension operation of the popover is addressed to.
+  int64_t target_id() const { return targetId_; }
 
   // IxoWindow.
   void Paint(HDC dc, const RECT& dirty) override;

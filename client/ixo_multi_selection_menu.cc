@@ -121,9 +121,13 @@ void RunCommand(IxoMenuCommands& host, WindowId window, const MenuSelection& sel
   } else if (id == "multi.newFolder" && coordinator) {
     NewFolderWithAll(host, selection);
   } else if (id == "multi.closeOthers" && framework) {
-    if (const ixo_framework::WindowSnapshot* cached = host.CachedWindow(window)) {
+    // The others the sidebar shows; a tab closed since the cache's last
+    // report is not closed again.
+    if (const ixo_framework::WindowSnapshot* cached = host.CoordinatorWindow(window)) {
       CloseTabs(host, window,
-                OtherTabIds(cached->tabs, std::set<int32_t>(tabIds.begin(), tabIds.end())));
+                TabsTheEngineHolds(host, window,
+                                   OtherTabIds(cached->tabs,
+                                               std::set<int32_t>(tabIds.begin(), tabIds.end()))));
     }
   } else if (id == "multi.deleteBookmarks") {
     int32_t bookmarks = 0;

@@ -154,6 +154,12 @@ void IxoShellAppMenuHost::ActiveTabId(int* out) {
   *out = tab ? static_cast<int>(tab->tab_id) : 0;
 }
 
+int32_t IxoShellAppMenuHost::ActiveTabId() {
+  int tab = 0;
+  ActiveTabId(&tab);
+  return tab;
+}
+
 void IxoShellAppMenuHost::SpaceId(std::string* out) { *out = shell().CurrentSpaceId(); }
 
 void IxoShellAppMenuHost::Palette(IxoPalette* out) { shell().CurrentPalette(out); }
@@ -396,7 +402,8 @@ ixo_framework::WindowId IxoShellAppMenuHost::FocusedPaneWindow() {
 
 int32_t IxoShellAppMenuHost::ActivePageTabId() {
   const ixo_framework::WindowId pane = FocusedPaneWindow();
-  if (pane == SpaceEngineWindow()) return ActiveTabId();
+  // The page's own active tab, as the engine has it.
+  if (pane == SpaceEngineWindow()) return IxoShellMenuShared::ActiveTabId();
   const ixo_framework::WindowSnapshot* snapshot = CachedWindow(pane);
   if (!snapshot) return 0;
   for (const auto& tab : snapshot->tabs) {
@@ -508,7 +515,8 @@ bool IxoShellAppMenuHost::OfferReloadToOverlay() {
 }
 
 bool IxoShellAppMenuHost::IsEngineWindowCached(ixo_framework::WindowId window) {
-  return CachedWindow(window) != nullptr;
+  EngineWindowCache* cache = WindowCache();
+  return cache && cache->Contains(window);
 }
 
 IxoAppMenuHost::NavigationStateInfo IxoShellAppMenuHost::NavigationState() {

@@ -38,7 +38,9 @@ class IxoShellAppMenuHost final : public IxoShellMenuShared<IxoAppMenuHost> {
   void SidebarActiveTabId(int* out) override;
   void FocusedWindowId(int64_t* out) override;
   void ActiveTabId(int* out) override;
-  using IxoShellMenuShared::ActiveTabId;
+  // The same tab: the one the sidebar shows in front, or the focused side
+  // surface's.
+  int32_t ActiveTabId() override;
   void SpaceId(std::string* out) override;
   void Palette(IxoPalette* out) override;
   int Scale(int px) override;

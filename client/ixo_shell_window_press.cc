@@ -232,9 +232,11 @@ void IxoShellWindowPress::StepHistory(bool forward, bool ctrl, bool shift) {
   // A focused side surface takes back and forward before the page.
   if (shell_.NavigateSurface(forward)) return;
   if (ctrl) {
-    const IxoAppMenuHost::NavigationStateInfo state = menus_.app_menu_host().NavigationState();
-    if ((forward ? state.canGoForward : state.canGoBack) &&
-        NavigateHistoryInNewTab(forward, shift)) {
+    // Whether the tab can step as the address field's session says, which
+    // is what the buttons show.
+    struct AddressState state;
+    menus_.app_menu_host().AddressState(&state);
+    if ((forward ? state.flags[1] : state.flags[0]) && NavigateHistoryInNewTab(forward, shift)) {
       return;
     }
   }
@@ -395,12 +397,12 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
     case ChromePressTarget::kExtensions:
       // In the Space's colours, as the downloads and archive popovers.
       if (SpaceOperationsHost* operations = menus_.Operations()) {
-        shell_.ToggleExtensionsPopover(layout.extensions, menus_.ActiveTabId(),
+        shell_.ToggleExtensionsPopover(layout.extensions, WindowActiveTab(),
                                        operations->PaletteForWindow(shell_.shell_id()));
       }
       return;
     case ChromePressTarget::kExtensionSlot:
-      shell_.PressExtensionSlotAt(layout, client, menus_.ActiveTabId());
+      shell_.PressExtensionSlotAt(layout, client, WindowActiveTab());
       return;
     case ChromePressTarget::kReader:
       ToggleActiveReader("address_bar");
@@ -446,6 +448,14 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
     default:
       return;
   }
+}
+
+// The tab the window shows in front, as the sidebar shows it, or the focused
+// side surface's: not the engine's newer record.
+int32_t IxoShellWindowPress::WindowActiveTab() {
+  int tab = 0;
+  menus_.app_menu_host().ActiveTabId(&tab);
+  return tab;
 }
 
 void IxoShellWindowPress::ToggleActiveReader(const char* entryPoint) {

@@ -50,6 +50,7 @@ class IxoShellWindowPress final {
   bool StepFocusedPane(bool forward);
   // The reader view of the active tab, with where it was asked from.
   void ToggleActiveReader(const char* entryPoint);
+  int32_t WindowActiveTab();
   // A press on the strip's pip at `index`, on the docked sidebar or the panel.
   void PressStripPip(int index, POINT client);
   // The target of the last press that hit the chrome; for the tests.

@@ -245,6 +245,51 @@ TEST_F(CoordinatorShellToolbarTest, TheHistoryMenuOpensOnlyWhenThePageCanGoBack)
   EXPECT_EQ(items.front().value2, "https://first.example/");
 }
 
+// A real Ctrl+click on back opens the step back in a new tab only when the
+// address field's session says the tab can go back, as the button shows:
+// while the engine's reports lag its page the press steps the page itself.
+TEST_F(CoordinatorShellToolbarTest, ACtrlClickOnBackOpensANewTabOnlyWhenTheButtonShowsHistory) {
+  OpenShell("https://first.example/");
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  ASSERT_LT(layout.back.left, layout.back.right);
+  POINT back{(layout.back.left + layout.back.right) / 2, (layout.back.top + layout.back.bottom) / 2};
+  ClientToScreen(hwnd_, &back);
+  auto cachedBack = [&] {
+    const auto* page = coordinator_->window_cache().Find(window_);
+    return page && page->can_go_back;
+  };
+  auto tabs = [&] { return engine_->FindWindow(window_)->tabs.size(); };
+  struct Case {
+    const char* name;
+    bool reportsHeld;
+    size_t tabsAfter;
+    const char* shownAfter;  // the active tab's address once the press is done
+  };
+  for (const Case& c : {Case{"the reports lag the page", true, 1, "https://first.example/"},
+                        Case{"the reports caught up", false, 2, "https://second.example/"}}) {
+    SCOPED_TRACE(c.name);
+    engine_->HoldWindowReportsForTesting(c.reportsHeld);
+    engine_->NavigateWindow(window_, "https://second.example/");
+    if (c.reportsHeld) {
+      ASSERT_FALSE(cachedBack());
+    } else {
+      ASSERT_TRUE(ixo_test::WaitForState(cachedBack, "the page's step to reach the window"));
+    }
+    const size_t before = tabs();
+    SetForegroundWindow(hwnd_);
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(back.x) + L" " +
+                                     std::to_wstring(back.y) + L" keydown ctrl click 1 keyup ctrl"));
+    const bool stepped = ixo_test::WaitForState(
+        [&] { return tabs() != before || ActiveEngineTab().url == "https://first.example/"; },
+        "the press on back to act");
+    engine_->HoldWindowReportsForTesting(false);
+    ASSERT_TRUE(stepped);
+    EXPECT_EQ(tabs(), before + c.tabsAfter - 1);
+    EXPECT_EQ(ActiveEngineTab().url, c.shownAfter);
+  }
+}
+
 // The history menu's last item opens the full history; only an incognito
 // window greys it. A normal window showing an incognito Space keeps it: the
 // menu asks the window, not the Space it shows.

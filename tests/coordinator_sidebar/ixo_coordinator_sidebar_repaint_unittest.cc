@@ -23,6 +23,7 @@
 #include "coordinator/ixo_wait_for_shell.h"
 #include "ixo_animator.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_extensions_popover.h"
 #include "ixo_floating_omnibox.h"
 #include "ixo_floating_sidebar.h"
 #include "ixo_i18n.h"
@@ -158,6 +159,12 @@ class IxoCoordinatorSidebarRepaintTest : public ::testing::Test {
     return *engine_->FindWindow(window_);
   }
   TabId FirstTab() { return Engine().tabs.front().id; }
+  // The engine's tab of that id, null when the engine holds none.
+  const ixo_engine::IxoStandInFramework::TabModel* EngineTabOf(TabId tab) {
+    const auto& tabs = Engine().tabs;
+    const auto it = std::find_if(tabs.begin(), tabs.end(), [tab](const auto& t) { return t.id == tab; });
+    return it == tabs.end() ? nullptr : &*it;
+  }
   TabId OpenTab(const std::string& url) {
     TabId tab = 0;
     engine_->OpenTab(&tab, window_, url.c_str());
@@ -1613,6 +1620,92 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, TheHistoryKeyWhileTheReportsLagGoesByTh
         "a new history tab"));
   }
   engine_->HoldWindowReportsForTesting(false);
+}
+
+// A real click on the extensions button while the engine's reports lag its
+// tabs opens the popover for the tab the window shows in front, not for the
+// tab the engine brought forward since.
+TEST_F(IxoCoordinatorSidebarRepaintTest, TheExtensionsButtonWhileTheReportsLagOpensForTheShownTab) {
+  const TabId first = FirstTab();
+  const TabId other = OpenTab("https://other.example/");
+  ASSERT_TRUE(engine_->ActivateTab(window_, first));
+  ASSERT_TRUE(WaitForActiveRow(first));
+  const RECT button = shell_->hosts()->ComputeLayout(false).extensions;
+  ASSERT_TRUE(Visible(button)) << Text(button);
+  engine_->HoldWindowReportsForTesting(true);
+  ASSERT_TRUE(engine_->ActivateTab(window_, other));
+  ASSERT_EQ(Engine().tabs[Engine().active].id, other);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Screen(Middle(button))) + L" click 1"));
+  const bool opened = ixo_test::WaitForState(
+      [] { return IxoExtensionsPopover::Current() != nullptr; }, "the extensions popover");
+  const int64_t target = opened ? IxoExtensionsPopover::Current()->target_id() : 0;
+  if (IxoExtensionsPopover* open = IxoExtensionsPopover::Current()) open->Dismiss();
+  engine_->HoldWindowReportsForTesting(false);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(target, first) << "the popover went to the tab the engine brought forward since";
+  ASSERT_TRUE(ixo_test::WaitForState([] { return IxoExtensionsPopover::Current() == nullptr; },
+                                     "the popover to close"));
+}
+
+// While the engine's reports lag its tabs, "close other tabs" of a
+// multi-selection picked with real input closes the other tabs the sidebar
+// shows; a tab the engine opened since is not among them.
+TEST_F(IxoCoordinatorSidebarRepaintTest, CloseOthersOfASelectionWhileTheReportsLagClosesTheShownTabs) {
+  const TabId first = FirstTab();
+  const TabId second = OpenTab("https://second.example/");
+  const TabId third = OpenTab("https://third.example/");
+  ASSERT_TRUE(engine_->ActivateTab(window_, first));
+  ASSERT_TRUE(WaitForActiveRow(first));
+  auto engineHas = [&](TabId tab) { return EngineTabOf(tab) != nullptr; };
+  const int secondRow = RowOf(second);
+  ASSERT_GE(secondRow, 0);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " +
+                                   At(Screen(Middle(View().TabRows()[secondRow].rect))) +
+                                   L" keydown ctrl click 1 keyup ctrl"));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        const SidebarMultiSelection selection = View().MultiSelection();
+        return selection.tabRows.size() == 2;
+      },
+      "the first and second rows selected"));
+  ASSERT_TRUE(Settled());
+  engine_->HoldWindowReportsForTesting(true);
+  TabId late = 0;
+  engine_->OpenTab(&late, window_, "https://late.example/");
+  ASSERT_GT(late, 0);
+  ASSERT_TRUE(engine_->ActivateTab(window_, first));
+  const bool picked = RightClickAndPick(
+      Screen(Middle(View().TabRows()[RowOf(second)].rect)),
+      I18nString("common.tabMultiSelectionContextMenu.closeOtherTabsAction"));
+  ASSERT_TRUE(ixo_test::WaitForMenusClosed());
+  const bool thirdClosed =
+      ixo_test::WaitForState([&] { return !engineHas(third); }, "the third tab to close");
+  engine_->HoldWindowReportsForTesting(false);
+  ASSERT_TRUE(picked);
+  EXPECT_TRUE(thirdClosed);
+  EXPECT_TRUE(engineHas(first));
+  EXPECT_TRUE(engineHas(second));
+  EXPECT_TRUE(engineHas(late)) << "the tab not yet reported was closed as another";
+}
+
+// Ctrl+W while the engine's reports lag its tabs closes the tab the window
+// shows in front, not the tab the engine brought forward since.
+TEST_F(IxoCoordinatorSidebarRepaintTest, CtrlWWhileTheReportsLagClosesTheShownTab) {
+  const TabId first = FirstTab();
+  const TabId other = OpenTab("https://other.example/");
+  ASSERT_TRUE(engine_->ActivateTab(window_, first));
+  ASSERT_TRUE(WaitForActiveRow(first));
+  engine_->HoldWindowReportsForTesting(true);
+  ASSERT_TRUE(engine_->ActivateTab(window_, other));
+  ASSERT_EQ(Engine().tabs[Engine().active].id, other);
+  SetForegroundWindow(Hwnd());
+  ASSERT_TRUE(ixo_test::WaitForForeground(Hwnd()));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+w"));
+  const bool closed =
+      ixo_test::WaitForState([&] { return EngineTabOf(first) == nullptr; }, "the shown tab to close");
+  engine_->HoldWindowReportsForTesting(false);
+  EXPECT_TRUE(closed);
+  EXPECT_NE(EngineTabOf(other), nullptr) << "the tab the engine brought forward was closed";
 }
 
 }  // namespace

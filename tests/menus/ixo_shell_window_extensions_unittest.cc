@@ -39,9 +39,10 @@ class ShellWindowExtensionsTest : public ShellWindowTest {
     return sent ? ixo_test::WaitForPostedMessages() : sent;
   }
   // A shown window in Space "a", with the coordinator's Space operations or
-  // without them.
+  // without them; its active tab is the one the engine has reported.
   void MakeFrontShell(bool withOperations) {
     MakeShell(OpenEngineWindow(), "a", [&](ShellWindowParams* p) {
+      p->cache = &reported_;
       if (withOperations) p->services.operations = &operations_;
     });
     Front();
