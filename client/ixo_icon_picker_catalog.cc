@@ -1,38 +1,19 @@
 #include "ixo_icon_picker_catalog.h"
 
-#include <cwctype>
+#include <utility>
 
-#include "ixo_emoji.h"
-#include "ixo_glyphs.h"
-#include "ixo_text_conversion.h"
+#include "ixo_icon_picker.h"
 
 namespace ixo_client {
 namespace {
 
-std::wstring Lower(const std::wstring& text) {
-  std::wstring out;
-  out.reserve(text.size());
-  for (wchar_t c : text) out.push_back(static_cast<wchar_t>(towlower(c)));
-  return out;
-}
-
-std::vector<IconPickerGroup> BuildIconGroups() {
-  IconPickerGroup group;
-  for (const GlyphEntry& glyph : GlyphTable::Get()) {
-    const std::wstring name = Utf8ToWide(glyph.name);
-    group.entries.push_back(
-        {std::wstring(1, glyph.codePoint), "ixo:" + glyph.name, name, Lower(name)});
-  }
-  return {std::move(group)};
-}
-
-std::vector<IconPickerGroup> BuildEmojiGroups() {
+// The picker's own sections, so both grids name and find an icon alike.
+std::vector<IconPickerGroup> BuildGroups(bool emoji) {
   std::vector<IconPickerGroup> groups;
-  for (const EmojiGroup& source : EmojiCatalog::Get().groups) {
+  for (const IconPickerSection& section : IconPickerSections(emoji)) {
     IconPickerGroup group;
-    for (const EmojiItem& item : source.items) {
-      const std::wstring name = Utf8ToWide(item.name);
-      group.entries.push_back({Utf8ToWide(item.text), "emoji:" + item.id, name, Lower(name)});
+    for (const IconPickerItem& item : section.items) {
+      group.entries.push_back({item.glyph, item.ref, item.label, item.searchKey});
     }
     groups.push_back(std::move(group));
   }
@@ -42,8 +23,8 @@ std::vector<IconPickerGroup> BuildEmojiGroups() {
 }  // namespace
 
 const std::vector<IconPickerGroup>& IconPickerCatalog(bool emoji) {
-  static const std::vector<IconPickerGroup> icons = BuildIconGroups();
-  static const std::vector<IconPickerGroup> emojis = BuildEmojiGroups();
+  static const std::vector<IconPickerGroup> icons = BuildGroups(false);
+  static const std::vector<IconPickerGroup> emojis = BuildGroups(true);
   return emoji ? emojis : icons;
 }
 

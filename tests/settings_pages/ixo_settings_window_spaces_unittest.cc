@@ -22,6 +22,7 @@
 #include "ixo_coordinator_app_menu_click.h"
 #include "ixo_coordinator_shell_window_fixture.h"
 #include "ixo_i18n.h"
+#include "ixo_icon_picker.h"
 #include "ixo_icon_picker_catalog.h"
 #include "ixo_prompt_variants.h"
 #include "ixo_prompt.h"
@@ -306,6 +307,49 @@ TEST_F(SettingsWindowSpacesTest, ThePickerSearchFiltersTheGridAndEscapeClearsIt)
   EXPECT_EQ(w->picker_cell_count(), all);
   ASSERT_NE(OfKind(IxoSettingsWindow::PickerSearch), nullptr);
   EXPECT_TRUE(OfKind(IxoSettingsWindow::PickerSearch)->text.empty());
+}
+
+// The grid shows the icon picker's own cells: each icon goes by its short
+// alias, and a search finds what the picker's search finds.
+TEST_F(SettingsWindowSpacesTest, ThePickerGridNamesAndFindsIconsAsTheIconPickerDoes) {
+  OpenSpaces();
+  IxoSettingsWindow* w = Settings();
+  ASSERT_TRUE(Click(*OfKind(IxoSettingsWindow::SpaceRow, travel_)));
+  ASSERT_TRUE(Find("icontab", "icon")->selected);
+  const std::vector<IconPickerSection>& sections = IconPickerSections(/*emoji=*/false);
+  const struct {
+    const wchar_t* query;
+  } kCases[] = {{L"icon"}, {L"letter"}, {L"mail"}, {L"arrow"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(WideToUtf8(c.query));
+    std::vector<std::string> refs;
+    std::vector<std::wstring> labels;
+    for (const IconPickerSection& section : sections) {
+      for (const IconPickerItem& item : section.items) {
+        if (item.searchKey.find(c.query) != std::wstring::npos) {
+          refs.push_back(item.ref);
+          labels.push_back(item.label);
+        }
+      }
+    }
+    const Item* field = OfKind(IxoSettingsWindow::PickerSearch);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(Click(*field));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(std::wstring(L"type --delay 60 ") + c.query));
+    ASSERT_EQ(OfKind(IxoSettingsWindow::PickerSearch)->text, c.query);
+    EXPECT_EQ(w->picker_cell_count(), static_cast<int>(refs.size()));
+    size_t shown = 0;
+    for (const Item& item : w->items()) {
+      if (item.kind != IxoSettingsWindow::PickerCell) continue;
+      ASSERT_LT(shown, refs.size()) << "a cell the picker's search leaves out: " << item.arg;
+      EXPECT_EQ(item.arg, refs[shown]);
+      EXPECT_EQ(item.note, labels[shown]) << item.arg;
+      ++shown;
+    }
+    EXPECT_EQ(shown == 0, refs.empty());
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Escape"));
+    ASSERT_TRUE(OfKind(IxoSettingsWindow::PickerSearch)->text.empty());
+  }
 }
 
 TEST_F(SettingsWindowSpacesTest, ADoubleClickRenamesAndTheKeyboardMovesASpace) {
