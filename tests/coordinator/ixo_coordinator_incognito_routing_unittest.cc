@@ -13,7 +13,6 @@
 #include "ixo_json_reader.h"
 #include "ixo_shell_window.h"
 #include "ixo_space_kinds.h"
-#include "ixo_wait_for_shell.h"
 
 namespace ixo_client {
 namespace {
@@ -61,16 +60,11 @@ bool HasTabAt(const ixo_engine::IxoStandInFramework& engine, ixo_framework::Wind
 }
 
 TEST_F(SecondWindowRoutingTest, ARouteToASpaceOnlyAnotherWindowShowsOpensInTheSourceWindow) {
-  IxoSpace trip;
-  trip.name = "Trip";
-  trip.profileId = "Default";
-  const std::string tripId = manager_->AddRestoredSpace(trip);
+  const std::string tripId = AddDefaultProfileSpace("Trip");
   ASSERT_FALSE(tripId.empty());
-  const ixo_framework::WindowId second = engine_->OpenWindowForTesting(
-      ixo_framework::kUser, "Default", "Other", "https://other.test/");
-  IxoShellWindow* other = nullptr;
-  ASSERT_TRUE(second > 0 && WaitForShellOf(*coordinator_, second, &other));
-  ASSERT_NE(other, shell_);
+  ixo_framework::WindowId second = 0;
+  IxoShellWindow* other = OpenDefaultProfileWindow(&second);
+  ASSERT_NE(other, nullptr);
   other->SwitchSpace(tripId);
   ASSERT_TRUE(ixo_test::PumpMessagesUntil(
       [&] { return other->CurrentSpaceId() == tripId && other->ActiveBrowserId() > 0; }, 10000))

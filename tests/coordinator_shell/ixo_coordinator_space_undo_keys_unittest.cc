@@ -17,7 +17,6 @@
 #include "ixo_tab_rows.h"
 #include "ixo_space_undo_controller.h"
 #include "ixo_windows_controller.h"
-#include "ixo_wait_for_shell.h"
 
 namespace ixo_client {
 namespace {
@@ -28,10 +27,8 @@ class CoordinatorSpaceUndoKeysTest : public CoordinatorWorkShellTest {
   void SetUp() override {
     CoordinatorWorkShellTest::SetUp();
     if (HasFatalFailure()) return;
-    second_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Other",
-                                            "https://other.test/");
-    ASSERT_TRUE(second_ > 0 && WaitForShellOf(*coordinator_, second_, &other_));
-    ASSERT_TRUE(other_ != shell_ && other_->window_handle());
+    other_ = OpenDefaultProfileWindow(&second_);
+    ASSERT_TRUE(other_ && other_->window_handle());
     SetWindowPos(other_->window_handle(), HWND_TOP, 120, 90, 1000, 640, SWP_SHOWWINDOW);
   }
   // A real click in the middle of `shell`'s page: the window comes to the
@@ -69,10 +66,7 @@ TEST_F(CoordinatorSpaceUndoKeysTest, TheFocusedSecondWindowTakesTheDeletionAndIt
   const HWND otherHwnd = other->window_handle();
   ASSERT_FALSE(other->CurrentSpaceId().empty());
 
-  IxoSpace trip;
-  trip.name = "Trip";
-  trip.profileId = "Default";
-  const std::string tripId = manager_->AddRestoredSpace(trip);
+  const std::string tripId = AddDefaultProfileSpace("Trip");
   ASSERT_FALSE(tripId.empty());
 
   // A real click on the second window's page gives it the keys.
