@@ -40,6 +40,25 @@ class CoordinatorWorkShellTest : public ::testing::Test {
     ASSERT_EQ(shell_->CurrentSpaceId(), space_);
   }
 
+  // A Space of the default profile, at the end of the list; "" on failure.
+  std::string AddDefaultProfileSpace(const std::string& name) {
+    IxoSpace space;
+    space.name = name;
+    space.profileId = "Default";
+    return manager_->AddRestoredSpace(space);
+  }
+  // A second shell window, for a window of the default profile: its engine
+  // window in `window`; null when the coordinator made none.
+  IxoShellWindow* OpenDefaultProfileWindow(ixo_framework::WindowId* window) {
+    *window = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Other",
+                                            "https://other.test/");
+    IxoShellWindow* shell = nullptr;
+    if (*window <= 0 || !WaitForShellOf(*coordinator_, *window, &shell) || shell == shell_) {
+      return nullptr;
+    }
+    return shell;
+  }
+
   BuiltInCoordinator built_;
   IxoCoordinator* coordinator_ = &built_.coordinator();
   ixo_engine::IxoStandInFramework* engine_ = &built_.engine();

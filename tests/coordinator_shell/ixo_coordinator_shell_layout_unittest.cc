@@ -1,7 +1,8 @@
 // How a shell window the coordinator made over the stand-in engine lays its
 // children out again: the inline create-Space form opened with a real click
 // takes the address field's place, and a new layout mode without room for
-// the form closes it and gives the field back; with the sidebar hidden the
+// the form, or a switch to another Space by its chord, closes it and gives
+// the field back; with the sidebar hidden the
 // create-Space flyout of the application menu's New Space points at the
 // sidebar toggle, the strip being out of sight, and the floating sidebar's
 // add button opens it at the panel's row of Spaces; the engine's report that a
@@ -64,6 +65,19 @@ class CoordinatorShellLayoutTest : public CoordinatorWorkShellTest {
     ASSERT_TRUE(PumpUntil([&] { return shell_->hosts()->strip()->PipCount() == 1; }));
   }
   RECT StripRow() { return shell_->hosts()->ComputeLayout(true).stripRow; }
+  // The pointer over the strip brings up its add button; a click on it opens
+  // the inline create-Space form.
+  void ClickTheAddButton(IxoSpacesStrip* strip) {
+    const RECT row = shell_->hosts()->ComputeLayout(true).stripRow;
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(row)));
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] { return !IsRectEmpty(&strip->addButtonRect()) && strip->AddButtonAlpha() == 255; },
+        "the strip's add button to fade in"));
+    const RECT add = strip->addButtonRect();
+    ASSERT_FALSE(IsRectEmpty(&add)) << "the strip shows its add button";
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(add) + L" click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return strip->panelOpen(); })) << "the click opened the form";
+  }
   bool HasStripRow() {
     const RECT row = StripRow();
     return !IsRectEmpty(&row);
@@ -162,16 +176,7 @@ TEST_F(CoordinatorShellLayoutTest, TheInlineCreateSpaceFormTakesTheAddressFields
   IxoSpacesStrip* strip = shell_->hosts()->strip();
   ASSERT_NE(strip, nullptr);
   ASSERT_TRUE(FieldShown()) << "the field shows before the form opens";
-  // The pointer over the strip brings up its add button; a click opens the form.
-  const RECT row = shell_->hosts()->ComputeLayout(true).stripRow;
-  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(row)));
-  ASSERT_TRUE(ixo_test::WaitForState(
-      [&] { return !IsRectEmpty(&strip->addButtonRect()) && strip->AddButtonAlpha() == 255; },
-      "the strip's add button to fade in"));
-  const RECT add = strip->addButtonRect();
-  ASSERT_FALSE(IsRectEmpty(&add)) << "the strip shows its add button";
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(add) + L" click 1"));
-  ASSERT_TRUE(PumpUntil([&] { return strip->panelOpen(); })) << "the click opened the form";
+  ClickTheAddButton(strip);
   Screenshot(L"shell_layout_create_form_open.png");
   EXPECT_FALSE(FieldShown()) << "the form has the field's place";
   // A repaint keeps it hidden.
@@ -186,6 +191,33 @@ TEST_F(CoordinatorShellLayoutTest, TheInlineCreateSpaceFormTakesTheAddressFields
   EXPECT_TRUE(PumpUntil([&] { return !strip->panelOpen(); })) << "the form closed";
   Screenshot(L"shell_layout_create_form_closed.png");
   EXPECT_TRUE(FieldShown()) << "the field is back";
+}
+
+// The previous Space's chord typed into the open form's name field switches
+// the window: the form closes at once, its colours and the slot in the row go,
+// and the address field is back.
+TEST_F(CoordinatorShellLayoutTest, ASpaceSwitchByItsChordClosesTheOpenForm) {
+  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_GE(strip->PipCount(), 2);
+  ClickTheAddButton(strip);
+  ASSERT_TRUE(strip->previewActive()) << "the form previews its colours";
+  ASSERT_TRUE(ixo_test::WaitForFocusIn(hwnd_));
+
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+alt+Left"));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return shell_->CurrentSpaceId() != space_ && !shell_->CurrentSpaceId().empty(); },
+      "the chord to switch the window to the previous Space"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(strip->panelOpen()) << "the form stayed open over the other Space";
+  EXPECT_FALSE(strip->previewActive()) << "the form's colours stayed";
+  const RECT slot = strip->placeholderRect();
+  EXPECT_TRUE(IsRectEmpty(&slot)) << "the row kept the new Space's slot";
+  EXPECT_TRUE(PumpUntil([&] { return FieldShown(); })) << "the field is back";
+  Screenshot(L"shell_layout_create_form_gone_with_switch.png");
 }
 
 TEST_F(CoordinatorShellLayoutTest, TheRowOfSpacesShowsOnlyWhileThereIsMoreThanOneSpace) {
