@@ -109,14 +109,7 @@ void IxoShellSidebarHost::SetLayoutDropAreas(bool dropAreaA, bool dropAreaB) {
   hosts_.dropAreaB_ = dropAreaB;
 }
 
-void IxoShellSidebarHost::RefreshMetrics() {
-  int width = shell_.sidebar_width();
-  // A running width drag owns the width until it ends.
-  if (hosts_.params_.preferences && !hosts_.drags_.sidebar_resizing()) {
-    width = hosts_.params_.preferences->LastKnownSidebarWidth();
-  }
-  shell_.set_sidebar_width(std::clamp(width, 193, 500));
-}
+void IxoShellSidebarHost::RefreshMetrics() { shell_.RefreshChromeMetrics(); }
 
 int64_t IxoShellSidebarHost::ActiveBrowserId() { return hosts_.ActiveBrowserId(); }
 

@@ -281,6 +281,8 @@ void IxoSidebarView::Refresh() {
     }
     SyncSelection(state_, actions_ ? actions_->LayoutMode() : (in.rects.stripLayout ? 2 : 1));
     PublishRows();
+    // The shell's bars and buttons follow the active tab the new rows show.
+    host_.RefreshMetrics();
     RebuildAccessibility();
     if (session_ && !sessionRefreshing_) {
       // The rows moved under the pointer: a started drag's target follows them.

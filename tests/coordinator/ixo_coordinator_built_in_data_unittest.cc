@@ -5,7 +5,8 @@
 // local store at a profile load, tabs bound to either pane of a pinned split
 // are repaired, the account's sync phase is the service's, and the sidebar
 // host's reader slots answer and ask the companion's reader, whose offer
-// alone shows a window's reader button; an account
+// alone shows a window's reader button, which follows the tab a click on
+// its row activates; an account
 // change refreshes every window's extension shelf.
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@
 #include "ixo_wait_for_shell.h"
 #include "ixo_reader_bridge.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
+#include "ixo_sidebar_view_access.h"
 #include "ixo_space_manager_service.h"
 #include "ixo_split_member_id.h"
 #include "ixo_sync_url_rule_access.h"
@@ -411,6 +414,56 @@ TEST(IxoCoordinatorBuiltInDataTest, TheCompanionsReaderOfferShowsTheReaderButton
                                              "reader.offerable", offer.c_str());
   EXPECT_TRUE(PumpUntil(readerButton, 5000)) << "the offer shows the button";
   EXPECT_FALSE(shell->IsTabDistillable(tab)) << "without the engine's report";
+}
+
+// Two tabs of one address, the engine finding only the first one's page
+// distillable: the reader button goes when a click on the other tab's row
+// makes it the active one.
+TEST(IxoCoordinatorBuiltInDataTest, TheReaderButtonFollowsTheTabAClickOnItsRowActivates) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  const std::string url = "https://story.test/";
+  const WindowId window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default",
+                                                              "Story", url);
+  IxoCoordinator& coordinator = built.coordinator();
+  IxoShellWindow* shell = nullptr;
+  ASSERT_TRUE(WaitForShellOf(coordinator, window, &shell));
+  ASSERT_TRUE(PumpUntil([&] { return coordinator.window_cache().ActiveTab(window) != nullptr; },
+                        5000));
+  const TabId first = coordinator.window_cache().ActiveTab(window)->tab_id;
+  TabId second = 0;
+  built.engine().OpenTab(&second, window, url.c_str());
+  ASSERT_GT(second, 0);
+  built.engine().ActivateTab(window, first);
+  IxoSidebarViewAccess* view = shell->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+  auto rowOf = [&](TabId tab) -> const SidebarTabRow* {
+    for (const SidebarTabRow& row : view->TabRows()) {
+      if (!row.panes.empty() && row.panes.front().tabId == tab) return &row;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return rowOf(second) && view->ActiveTabId() == first; }, 5000));
+  coordinator.engine_events().OnDistillable(window, first, true);
+  auto readerButton = [&] {
+    ShellLayoutInput in;
+    shell->FillLayoutInput(&in, false);
+    return in.readerButton;
+  };
+  ASSERT_TRUE(PumpUntil(readerButton, 5000)) << "the first tab's page is distillable";
+
+  const HWND hwnd = shell->window_handle();
+  SetForegroundWindow(hwnd);
+  RECT r = rowOf(second)->rect;
+  ASSERT_FALSE(IsRectEmpty(&r));
+  POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(hwnd, &at);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                   std::to_wstring(at.y) + L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return view->ActiveTabId() == second; }, 5000));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(readerButton()) << "the second tab's page was never found distillable";
+  EXPECT_FALSE(shell->IsTabDistillable(second));
 }
 
 }  // namespace
