@@ -741,6 +741,8 @@ TEST_F(HistoryPageTest, TheAutomationVerbReadsAndDrivesThePageAndRacingAnswersSt
       {R"("action":"filter","range":"custom","begin":"2026-02-30x","end":"")", "invalid_payload"},
       {R"("action":"filter","keyword":"alpha","range":"fortnight")", "invalid_payload"},
       {R"("action":"context","visitId":"no such visit")", "unknown_visit"},
+      // A day header's empty key names no visit to centre the view on.
+      {R"("action":"context")", "unknown_visit"},
       {R"("action":"shuffle")", "invalid_payload"},
   };
   for (const Case& c : refused) {
