@@ -175,6 +175,7 @@ bool IxoHistoryPage::RunAutomationAction(const std::string& action, const base::
   } else if (action == "context") {
     const std::string id = text("visitId");
     for (const IxoHistoryRow& row : rows_) {
+      // A day header's empty key names no visit to centre the view on.
       if (row.kind == kHistoryRowArchive || row.kind == kHistoryRowDay || row.Key() != id) continue;
       OpenContext(row.visit);
       return true;

@@ -27,6 +27,7 @@ void IxoLibraryWindow::LibraryWindowHost::ViewDestroyed(LibraryView* view) {
 void IxoLibraryWindow::LibraryWindowHost::ActivateOwner() {
   IxoShellWindow* shell = window_.shell_;
   if (!shell || !shell->window_handle()) return;
+  // A minimised window taking the foreground would take the keys unseen.
   if (IsIconic(shell->window_handle())) ShowWindow(shell->window_handle(), SW_RESTORE);
   SetForegroundWindow(shell->window_handle());
 }

@@ -694,6 +694,40 @@ TEST_F(HistoryPageTest, TheWheelScrollsAndLaterPagesArriveNearTheEnd) {
   EXPECT_EQ(page->layout().rows[0].row.top, 56 + 40) << "the first row sits right under the toolbar";
 }
 
+// A regular window showing an incognito Space keeps no history: the page
+// opened there says so, and its state reads unavailable.
+TEST_F(HistoryPageTest, AnIncognitoSpaceInARegularWindowShowsHistoryUnavailable) {
+  const std::string alpha = Serve("/alpha", "Alpha page");
+  OpenShell(alpha, "Alpha page");
+  Input(L"key ctrl+alt+n");
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const WindowId shown = shell_->ActiveBrowserId();
+        return shell_->IsIncognito() && shown > 0 && shown != window_;
+      },
+      10000))
+      << "the window showing a new incognito Space";
+  const WindowId incognito = shell_->ActiveBrowserId();
+  // The incognito Space's browser goes to the history page as a link would.
+  engine_->NavigateWindow(incognito, "ixo://history");
+  ASSERT_TRUE(PumpUntil([&] { return Page() && Page()->IsVisible(); }, 10000))
+      << "the page over the incognito Space";
+  const std::string payload = "{\"windowId\":" + std::to_string(shell_->shell_id()) + "}";
+  std::optional<base::DictValue> reply = ParseJsonDict(
+      coordinator_->services().control_dispatcher().RunVerbText("agentSpace.history.page",
+                                                                payload, 0, 0),
+      0, 64);
+  ASSERT_TRUE(reply);
+  const base::DictValue* state = reply->FindDict("page");
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->FindBool("unavailable"), std::optional<bool>(true));
+  EXPECT_EQ(state->FindBool("mounted"), std::optional<bool>(true));
+  const base::ListValue* rows = state->FindList("rows");
+  ASSERT_NE(rows, nullptr);
+  EXPECT_TRUE(rows->empty()) << "the regular Space's visit is not listed";
+  Screenshot(L"history_page_incognito_space.png");
+}
+
 // The automation verb, as the test rig calls it through the coordinator's
 // dispatcher: it reads what the page lists and runs named actions on it.
 TEST_F(HistoryPageTest, TheAutomationVerbReadsAndDrivesThePageAndRacingAnswersStayConsistent) {
@@ -741,6 +775,8 @@ TEST_F(HistoryPageTest, TheAutomationVerbReadsAndDrivesThePageAndRacingAnswersSt
       {R"("action":"filter","range":"custom","begin":"2026-02-30x","end":"")", "invalid_payload"},
       {R"("action":"filter","keyword":"alpha","range":"fortnight")", "invalid_payload"},
       {R"("action":"context","visitId":"no such visit")", "unknown_visit"},
+      // A day header's empty key names no visit to centre the view on.
+      {R"("action":"context")", "unknown_visit"},
       {R"("action":"shuffle")", "invalid_payload"},
   };
   for (const Case& c : refused) {

@@ -298,5 +298,24 @@ TEST_F(IxoLibraryWindowTest, ARememberedRectangleOffEveryMonitorOpensOnTheScreen
   EXPECT_EQ(Width(placed), 900) << "its size is kept";
 }
 
+// A browser window minimised behind the standalone Library: Escape would
+// hand the keys to a window nobody sees, so it comes back first.
+TEST_F(IxoLibraryWindowTest, EscapeInTheStandaloneWindowBringsAMinimisedBrowserWindowBack) {
+  OpenLibraryWindow(shell_, kLibrarySpaces);
+  IxoLibraryWindow* window = ActiveLibraryWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window->view(), nullptr);
+  ShowWindow(hwnd_, SW_MINIMIZE);
+  ASSERT_TRUE(PumpUntil([&] { return IsIconic(hwnd_) != FALSE; }));
+  SetForegroundWindow(window->Hwnd());
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == window->Hwnd(); }));
+  SetFocus(window->view()->Hwnd());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  EXPECT_TRUE(PumpUntil([&] { return !IsIconic(hwnd_) && GetForegroundWindow() == hwnd_; }))
+      << "minimised " << IsIconic(hwnd_);
+  EXPECT_TRUE(IsWindowVisible(hwnd_));
+  EXPECT_EQ(ActiveLibraryWindow(), window) << "the Library stays open";
+}
+
 }  // namespace
 }  // namespace ixo_client
