@@ -103,7 +103,7 @@ void IxoDownloadsPopover::Toggle(HWND owner, const RECT& anchor, const IxoPalett
   IxoPalette popoverPalette;
   MakePopoverPalette(&popoverPalette, palette);
   popover->SetPalette(popoverPalette);
-  popover->Reposition(a, SIZE{kWidth, kHeight});
+  popover->Reposition(a, SIZE{popover->Scale(kWidth), popover->Scale(kHeight)});
   popover->Refresh();
   popover->Show();
   popover->refreshTimer_ = WindowTimer(popover);
@@ -250,7 +250,7 @@ void IxoDownloadsPopover::OnTimerFired(UINT_PTR id) {
 }
 
 void IxoDownloadsPopover::OnDpiChanged(int) {
-  Reposition(anchor_, SIZE{kWidth, kHeight});
+  Reposition(anchor_, SIZE{Scale(kWidth), Scale(kHeight)});
   icons_.Clear();
   RebuildHitRects();
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -191,6 +192,31 @@ TEST_F(IxoDownloadsPopoverTest, ADoubleClickOpensOnlyAFinishedSafeFileThatIsStil
   ASSERT_EQ(engine_.calls.size(), 1u);
   EXPECT_EQ(engine_.calls[0].id, 1);
   EXPECT_EQ(engine_.calls[0].action, "open");
+}
+
+TEST_F(IxoDownloadsPopoverTest, AtAHigherDpiTheWindowGrowsWithItsRows) {
+  engine_.json = Many(6);
+  IxoDownloadsPopover* popover = Open();
+  ASSERT_NE(popover, nullptr);
+  // The monitor reports 144 dpi; the rows, the footer and the window scale together.
+  SendMessageW(popover->Hwnd(), WM_DPICHANGED, MAKEWPARAM(144, 144), 0);
+  ASSERT_EQ(popover->dpi(), 144);
+  RECT bounds{};
+  GetWindowRect(popover->Hwnd(), &bounds);
+  EXPECT_EQ(bounds.right - bounds.left, 510);
+  EXPECT_EQ(bounds.bottom - bounds.top, 476);
+  // 12 above the button, unless the work area's top stops it.
+  MONITORINFO monitor{sizeof(monitor)};
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(owner_.hwnd(), MONITOR_DEFAULTTONEAREST), &monitor));
+  EXPECT_EQ(bounds.top, std::max<LONG>(monitor.rcWork.top, Button().top - 12 - 476));
+  EXPECT_EQ(bounds.left, Button().left);
+  RECT client{};
+  GetClientRect(popover->Hwnd(), &client);
+  EXPECT_EQ(popover->RowRect(1).top - popover->RowRect(0).top, 84);
+  EXPECT_EQ(popover->RowRect(0).right, client.right - 18);
+  ASSERT_TRUE(ixo_test::WaitForPainted(popover->Hwnd()));
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      bounds, nullptr, ixo_test::ExeDir() + L"\\ixo_downloads_popover_144dpi.png"));
 }
 
 TEST_F(IxoDownloadsPopoverTest, TheListScrollsARowPerNotchOnlyWhenItOverflows) {
