@@ -318,6 +318,9 @@ void IxoAccountController::ReturnToGate() {
 void IxoAccountController::DiscardSignedOutSession() {
   ixo_framework::IxoFramework* framework = context_.framework;
   if (!std::exchange(signed_out_session_pending_, false) || !framework) return;
+  // A private Space of the old session goes whole, as its private windows went
+  // at the gate: kept, the next person would browse on in its private profile.
+  host_.ClosePrivateSpaces();
   int closed = 0;
   for (IxoHostedShell* shell : context_.shell_table.Live()) {
     for (const auto& [space, window] : shell->SpaceBrowsers()) {

@@ -46,6 +46,9 @@ class IxoAccountControllerHost : public IxoAccountConsentHost {
   virtual bool RequestLoginBrowser() = 0;
   // Back at the gate: every window of the session but the shell windows closes.
   virtual void CloseSessionWindows() = 0;
+  // The private Spaces the user's windows show close, each window going back
+  // to the Space it showed before.
+  virtual void ClosePrivateSpaces() = 0;
   // A guest's data moves into the account around the switch to it.
   virtual void BeginGuestDataHandOver(const std::string& account_id) = 0;
   virtual void EndGuestDataHandOver(const std::string& account_id) = 0;

@@ -3,7 +3,11 @@
 // coordinator's public side; and the coordinator's own entry points into them.
 #include "ixo_coordinator.h"
 
+#include <set>
+
 #include "ixo_create_space_window.h"
+#include "ixo_hosted_shell.h"
+#include "ixo_space_kinds.h"
 #include "ixo_sync_setup_window.h"
 #include "ixo_themed_menu.h"
 #include "ixo_url_rules_window.h"
@@ -43,6 +47,16 @@ class AccountHost final : public IxoCoordinatorHostObject<IxoAccountControllerHo
     request.login_browser = true;
     return c_.window_hosting().RequestBrowser(WindowRequestKind::kSpaceBrowser, "Default",
                                               /*incognito=*/true, 0, std::move(request)) != 0;
+  }
+
+  void ClosePrivateSpaces() override {
+    std::set<std::string> private_spaces;
+    for (IxoHostedShell* shell : c_.shell_table().Live()) {
+      for (const auto& [space, window] : shell->SpaceBrowsers()) {
+        if (IsIncognitoSpaceId(space)) private_spaces.insert(space);
+      }
+    }
+    for (const std::string& space : private_spaces) c_.windows().CloseIncognitoSpace(space);
   }
 
   void CloseSessionWindows() override {

@@ -37,6 +37,7 @@
 #include "ixo_settings_window.h"
 #include "ixo_settings_window_service.h"
 #include "ixo_shell_window.h"
+#include "ixo_space_kinds.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sync_bridge_access.h"
 #include "ixo_text_conversion.h"
@@ -126,6 +127,18 @@ void OpenPlacedPageWindow(BuiltInCoordinator& built, bool prepared, const RECT& 
   SetForegroundWindow(page->hwnd);
   EXPECT_TRUE(ixo_test::WaitForForeground(page->hwnd));
 }
+
+// The session signed in earlier, with a page window placed at `place` and in
+// front.
+struct SignedInPage {
+  explicit SignedInPage(const RECT& place)
+      : built([this](const std::wstring& dir) { prepared = SignInEarlier(dir); }) {
+    OpenPlacedPageWindow(built, prepared, place, &page);
+  }
+  bool prepared = false;
+  BuiltInCoordinator built;
+  PlacedPage page;
+};
 
 // Guest mode, chosen on the first-run window with real clicks.
 void ContinueAsGuestAtTheGate(IxoCoordinator& coordinator) {
@@ -279,11 +292,10 @@ TEST_F(AccountSignOutTest, SignOutOnTheAccountPageReturnsToTheGateAndDropsTheSes
 // next grant of access closes: it waits for that grant and opens after it, in
 // the window that comes back.
 TEST_F(AccountSignOutTest, ALinkFromAnotherApplicationAtTheGateOpensOnceAccessIsGranted) {
-  bool prepared = false;
-  BuiltInCoordinator built([&](const std::wstring& dir) { prepared = SignInEarlier(dir); });
-  PlacedPage page;
-  OpenPlacedPageWindow(built, prepared, RECT{40, 40, 1040, 680}, &page);
+  SignedInPage session(RECT{40, 40, 1040, 680});
   if (HasFatalFailure()) return;
+  BuiltInCoordinator& built = session.built;
+  PlacedPage& page = session.page;
   IxoCoordinator& coordinator = built.coordinator();
   const WindowId window = page.window;
   IxoShellWindow* shell = page.shell;
@@ -472,17 +484,66 @@ TEST_F(AccountSignOutTest, GrantingAccessBringsBackTheWindowsTheGateHid) {
   Screenshot(late_window, L"sign-out-back-from-the-gate.png");
 }
 
+// A private Space shown in a regular window at the sign-out goes with the
+// session: held behind the gate, it is closed at the next grant of access
+// with the session's other tabs, and the window comes back on a regular Space.
+TEST_F(AccountSignOutTest, AnIncognitoSpaceInARegularWindowGoesWithTheSession) {
+  SignedInPage session(RECT{40, 40, 1040, 680});
+  if (HasFatalFailure()) return;
+  IxoCoordinator& coordinator = session.built.coordinator();
+  IxoShellWindow* shell = session.page.shell;
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+n"));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return IsIncognitoSpaceId(shell->CurrentSpaceId()) && shell->ActiveBrowserId() > 0 &&
+               shell->ActiveBrowserId() != session.page.window;
+      },
+      10000))
+      << "the chord opened no incognito Space in the window";
+  const std::string private_space = shell->CurrentSpaceId();
+  const WindowId private_window = shell->ActiveBrowserId();
+  TabId secret = 0;
+  session.built.engine().OpenTab(&secret, private_window, "https://private-secret.test/");
+  ASSERT_NE(secret, 0);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+
+  ASSERT_EQ(SignOutInSettings(coordinator, *shell), "");
+  ASSERT_TRUE(PumpUntil([&] { return VisibleFirstRunWindow() != nullptr; }, 5000));
+  ASSERT_EQ(coordinator.access_mode(), 0);
+  HWND hwnd = shell->window_handle();
+  EXPECT_FALSE(IsWindowVisible(hwnd)) << "the window stayed out at the gate";
+
+  ContinueAsGuestAtTheGate(coordinator);
+  if (HasFatalFailure()) return;
+  const auto private_window_gone = [&] {
+    return session.built.engine().FindWindow(private_window) == nullptr;
+  };
+  EXPECT_TRUE(PumpUntil(private_window_gone, 5000))
+      << "the private Space's browser outlived the session";
+  EXPECT_FALSE(shell->HostsSpace(private_space));
+  const std::vector<std::string> left = coordinator.services().space_manager().IncognitoSpaceIds();
+  EXPECT_EQ(std::find(left.begin(), left.end(), private_space), left.end())
+      << "the private Space stayed";
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return IsWindowVisible(hwnd) != FALSE && shell->ActiveBrowserId() > 0 &&
+               !IsIncognitoSpaceId(shell->CurrentSpaceId());
+      },
+      5000))
+      << "the window came back on " << shell->CurrentSpaceId();
+  EXPECT_FALSE(shell->IsIncognito());
+  Screenshot(hwnd, L"sign-out-private-space-gone.png");
+}
+
 // The settings window moved while its sign-out confirmation is open: the
 // dimming follows it, over exactly its client area, and nothing dimmed stays
 // where it was. The confirmation is then cancelled.
 TEST_F(AccountSignOutTest, TheSignOutConfirmationsDimmingFollowsTheSettingsWindowMovedUnderIt) {
-  bool prepared = false;
-  BuiltInCoordinator built([&](const std::wstring& dir) { prepared = SignInEarlier(dir); });
-  PlacedPage page;
-  OpenPlacedPageWindow(built, prepared, RECT{20, 20, 1120, 720}, &page);
+  SignedInPage session(RECT{20, 20, 1120, 720});
   if (HasFatalFailure()) return;
-  IxoCoordinator& coordinator = built.coordinator();
-  IxoShellWindow* shell = page.shell;
+  IxoCoordinator& coordinator = session.built.coordinator();
+  IxoShellWindow* shell = session.page.shell;
 
   ixo_test::OwnerMovedUnderPrompt watch;
   watch.screenshot = ixo_test::ExeDir() + L"\\sign-out-confirmation-followed.png";
