@@ -233,8 +233,11 @@ INSTANTIATE_TEST_SUITE_P(Menus, CoordinatorSignOutMenusTest, ::testing::ValuesIn
 // match, the kiosk page moved into a hidden Space). The rules editor's close
 // destroys it, and its menu with it. The About window, opened from the
 // shell's menu, is one of them too: open at the sign-out, its links would
-// open in the hidden window.
-enum class Unowned { kSettingsLanguage, kRulesMatchType, kKioskSpaceMenu, kAboutWindow };
+// open in the hidden window. So is the save dialog of the bookmarks' export,
+// which runs its own loop over the shell window: its Save would write the
+// signed-out session's bookmarks to disk.
+enum class Unowned { kSettingsLanguage, kRulesMatchType, kKioskSpaceMenu, kAboutWindow,
+                     kBookmarkExportDialog };
 
 struct UnownedCase {
   const char* name;
@@ -326,21 +329,41 @@ class CoordinatorSignOutUnownedMenuTest : public ::testing::TestWithParam<Unowne
                                      std::to_wstring(at.y) + L" click 1"));
   }
 
-  // The About window from the application menu's Help entry, clicked; the
-  // sign-out comes once it shows, from a timer as an account event would.
-  void OpenAboutWindow(IxoShellWindow* shell, HWND* window) {
+  // The entry at the end of `path` in the application menu, clicked; the
+  // sign-out comes once `find` finds the window it opens, from a timer as an
+  // account event would (inside that window's own loop when it has one).
+  void OpenFromAppMenu(IxoShellWindow* shell, const std::vector<const char*>& path,
+                       HWND (*find)(), HWND* window) {
     const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
     POINT at = Middle(layout.appMenu);
     ClientToScreen(shell->window_handle(), &at);
     ArmSignOutInsideMenu(coordinator_);
-    g_sign_out_run.find = [] { return FindWindowW(L"IxoAboutWindow", nullptr); };
-    std::vector<std::wstring> path;
-    path.push_back(I18nString("appMenu.help"));
-    path.push_back(I18nString("appMenu.about"));
-    ASSERT_EQ(ClickAndPickMenuPath(at, 1, path, nullptr, std::wstring()), "");
+    g_sign_out_run.find = find;
+    std::vector<std::wstring> labels;
+    for (const char* key : path) labels.push_back(I18nString(key));
+    ASSERT_EQ(ClickAndPickMenuPath(at, 1, labels, nullptr, std::wstring()), "");
     ASSERT_TRUE(ixo_test::PumpMessagesUntil([] { return g_sign_out_run.window != nullptr; }, 20000))
-        << "the About window did not open";
+        << "the entry's window did not open";
     *window = g_sign_out_run.window;
+  }
+
+  // The About window from the application menu's Help entry.
+  void OpenAboutWindow(IxoShellWindow* shell, HWND* window) {
+    OpenFromAppMenu(shell, {"appMenu.help", "appMenu.about"},
+                    [] { return FindWindowW(L"IxoAboutWindow", nullptr); }, window);
+  }
+
+  // Bookmarks > Export Bookmarks… from the application menu: its save dialog.
+  void OpenBookmarkExportDialog(IxoShellWindow* shell, HWND* window) {
+    static HWND owner;
+    owner = shell->window_handle();
+    OpenFromAppMenu(shell, {"appMenu.bookmarks", "appMenu.exportBookmarks"}, [] {
+      HWND dialog = nullptr;
+      while ((dialog = FindWindowExW(nullptr, dialog, L"#32770", nullptr)) != nullptr) {
+        if (GetWindow(dialog, GW_OWNER) == owner) return dialog;
+      }
+      return static_cast<HWND>(nullptr);
+    }, window);
   }
 
   BuiltInCoordinator built_;
@@ -366,8 +389,10 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
     OpenRulesMatchMenu(shell, &opened);
   } else if (GetParam().how == Unowned::kKioskSpaceMenu) {
     OpenKioskSpaceMenu(&opened);
-  } else {
+  } else if (GetParam().how == Unowned::kAboutWindow) {
     OpenAboutWindow(shell, &opened);
+  } else {
+    OpenBookmarkExportDialog(shell, &opened);
   }
   if (HasFatalFailure()) return;
   // A window watched in place of a menu is judged when its watch ends.
@@ -383,6 +408,15 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
   EXPECT_EQ(I18nUserLocale(), locale) << "the drop-down chose a language";
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(tabs(), before) << "the kiosk page moved into the hidden window";
+  if (GetParam().how == Unowned::kBookmarkExportDialog) {
+    // The dialog's end gave its owner back: granted again, the window takes input.
+    coordinator_->GrantAccess(2);
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return IsWindowVisible(shell->window_handle()) != FALSE; }, 5000))
+        << "the window did not come back";
+    EXPECT_TRUE(IsWindowEnabled(shell->window_handle())) << "the window came back disabled";
+    EXPECT_FALSE(IsWindow(opened) && IsWindowVisible(opened)) << "the dialog came back";
+  }
 }
 
 const UnownedCase kUnowned[] = {
@@ -390,6 +424,7 @@ const UnownedCase kUnowned[] = {
     {"RulesEditorMatchMenu", Unowned::kRulesMatchType},
     {"KioskSpaceMenu", Unowned::kKioskSpaceMenu},
     {"AboutWindow", Unowned::kAboutWindow},
+    {"BookmarkExportDialog", Unowned::kBookmarkExportDialog},
 };
 
 INSTANTIATE_TEST_SUITE_P(Unowned, CoordinatorSignOutUnownedMenuTest, ::testing::ValuesIn(kUnowned),
