@@ -4,6 +4,7 @@
 #include "ixo_coordinator.h"
 
 #include "ixo_create_space_window.h"
+#include "ixo_prompt.h"
 #include "ixo_sync_setup_window.h"
 #include "ixo_themed_menu.h"
 #include "ixo_url_rules_window.h"
@@ -51,6 +52,9 @@ class AccountHost final : public IxoCoordinatorHostObject<IxoAccountControllerHo
     // drop-down over the gate, its pick still acting on the ended session.
     if (HWND settings = services.settings_window().Handle()) {
       EndMenusOf(settings);
+      // Its folder chooser or card export would stay too: closing only
+      // hides the settings window, and their dialogs are owned by it.
+      CancelFileDialogsOwnedBy(settings);
       PostMessageW(settings, WM_CLOSE, 0, 0);
     }
     // Kiosks of the session: posted, so none leaves the table during the loop.

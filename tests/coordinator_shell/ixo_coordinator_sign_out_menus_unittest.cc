@@ -236,8 +236,8 @@ INSTANTIATE_TEST_SUITE_P(Menus, CoordinatorSignOutMenusTest, ::testing::ValuesIn
 // open in the hidden window. So is the save dialog of the bookmarks' export,
 // which runs its own loop over the shell window: its Save would write the
 // signed-out session's bookmarks to disk.
-enum class Unowned { kSettingsLanguage, kRulesMatchType, kKioskSpaceMenu, kAboutWindow,
-                     kBookmarkExportDialog };
+enum class Unowned { kSettingsLanguage, kSettingsFolderChooser, kRulesMatchType, kKioskSpaceMenu,
+                     kAboutWindow, kBookmarkExportDialog };
 
 struct UnownedCase {
   const char* name;
@@ -245,6 +245,16 @@ struct UnownedCase {
 };
 
 void PrintTo(const UnownedCase& c, std::ostream* os) { *os << c.name; }
+
+// The window whose common dialog a case watches, and that dialog when one shows.
+HWND g_dialog_owner = nullptr;
+HWND OwnedDialog() {
+  HWND dialog = nullptr;
+  while ((dialog = FindWindowExW(nullptr, dialog, L"#32770", nullptr)) != nullptr) {
+    if (GetWindow(dialog, GW_OWNER) == g_dialog_owner) return dialog;
+  }
+  return nullptr;
+}
 
 class CoordinatorSignOutUnownedMenuTest : public ::testing::TestWithParam<UnownedCase> {
  protected:
@@ -254,8 +264,11 @@ class CoordinatorSignOutUnownedMenuTest : public ::testing::TestWithParam<Unowne
   }
 
   // Opens the settings window from the shell's application menu and its
-  // general page; the language drop-down is clicked with the sign-out armed.
-  void OpenSettingsDropDown(IxoShellWindow* shell, HWND* window) {
+  // general page; the row `command` (the language drop-down, the Folio
+  // folder's chooser) is clicked with the sign-out armed, watching `find`'s
+  // window in place of a menu when there is one.
+  void OpenSettingsRow(IxoShellWindow* shell, HWND* window, const char* command,
+                       HWND (*find)()) {
     const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
     POINT at = Middle(layout.appMenu);
     ClientToScreen(shell->window_handle(), &at);
@@ -271,10 +284,12 @@ class CoordinatorSignOutUnownedMenuTest : public ::testing::TestWithParam<Unowne
     *window = settings->Hwnd();
     ASSERT_TRUE(ClickSettingsItem(settings, *settings->FindItem("section", "general")));
     ASSERT_TRUE(ixo_test::PumpMessagesUntil(
-        [&] { return settings->FindItem("language") != nullptr; }, 5000))
-        << "the general page shows no language row";
+        [&] { return settings->FindItem(command) != nullptr; }, 5000))
+        << "the general page shows no row " << command;
     ArmSignOutInsideMenu(coordinator_);
-    ASSERT_TRUE(ClickSettingsItem(settings, *settings->FindItem("language")));
+    g_sign_out_run.find = find;
+    g_dialog_owner = settings->Hwnd();
+    ASSERT_TRUE(ClickSettingsItem(settings, *settings->FindItem(command)));
   }
 
   // The rules editor, opened as the shell's menu opens it, with one row added
@@ -355,15 +370,8 @@ class CoordinatorSignOutUnownedMenuTest : public ::testing::TestWithParam<Unowne
 
   // Bookmarks > Export Bookmarks… from the application menu: its save dialog.
   void OpenBookmarkExportDialog(IxoShellWindow* shell, HWND* window) {
-    static HWND owner;
-    owner = shell->window_handle();
-    OpenFromAppMenu(shell, {"appMenu.bookmarks", "appMenu.exportBookmarks"}, [] {
-      HWND dialog = nullptr;
-      while ((dialog = FindWindowExW(nullptr, dialog, L"#32770", nullptr)) != nullptr) {
-        if (GetWindow(dialog, GW_OWNER) == owner) return dialog;
-      }
-      return static_cast<HWND>(nullptr);
-    }, window);
+    g_dialog_owner = shell->window_handle();
+    OpenFromAppMenu(shell, {"appMenu.bookmarks", "appMenu.exportBookmarks"}, &OwnedDialog, window);
   }
 
   BuiltInCoordinator built_;
@@ -384,7 +392,9 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
   const std::string locale = I18nUserLocale();
   HWND opened = nullptr;
   if (GetParam().how == Unowned::kSettingsLanguage) {
-    OpenSettingsDropDown(shell, &opened);
+    OpenSettingsRow(shell, &opened, "language", nullptr);
+  } else if (GetParam().how == Unowned::kSettingsFolderChooser) {
+    OpenSettingsRow(shell, &opened, "foliofolder", &OwnedDialog);
   } else if (GetParam().how == Unowned::kRulesMatchType) {
     OpenRulesMatchMenu(shell, &opened);
   } else if (GetParam().how == Unowned::kKioskSpaceMenu) {
@@ -421,6 +431,7 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
 
 const UnownedCase kUnowned[] = {
     {"SettingsLanguageDropDown", Unowned::kSettingsLanguage},
+    {"SettingsFolioFolderChooser", Unowned::kSettingsFolderChooser},
     {"RulesEditorMatchMenu", Unowned::kRulesMatchType},
     {"KioskSpaceMenu", Unowned::kKioskSpaceMenu},
     {"AboutWindow", Unowned::kAboutWindow},
