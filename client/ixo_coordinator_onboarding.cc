@@ -3,6 +3,7 @@
 // coordinator's public side; and the coordinator's own entry points into them.
 #include "ixo_coordinator.h"
 
+#include "ixo_content_blocking_window.h"
 #include "ixo_create_space_window.h"
 #include "ixo_prompt.h"
 #include "ixo_sync_setup_window.h"
@@ -57,6 +58,9 @@ class AccountHost final : public IxoCoordinatorHostObject<IxoAccountControllerHo
       CancelFileDialogsOwnedBy(settings);
       PostMessageW(settings, WM_CLOSE, 0, 0);
     }
+    // So would a profile's content blocking chooser, which goes only with the
+    // settings window's destruction; nothing it holds is applied.
+    CloseContentBlockingWindow();
     // Kiosks of the session: posted, so none leaves the table during the loop.
     for (const auto& [window, kiosk] : c_.shell_table().kiosks()) {
       if (HWND hwnd = kiosk ? kiosk->window_handle() : nullptr) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ixo_app_menu.h"
@@ -235,9 +236,11 @@ INSTANTIATE_TEST_SUITE_P(Menus, CoordinatorSignOutMenusTest, ::testing::ValuesIn
 // shell's menu, is one of them too: open at the sign-out, its links would
 // open in the hidden window. So is the save dialog of the bookmarks' export,
 // which runs its own loop over the shell window: its Save would write the
-// signed-out session's bookmarks to disk.
-enum class Unowned { kSettingsLanguage, kSettingsFolderChooser, kRulesMatchType, kKioskSpaceMenu,
-                     kAboutWindow, kBookmarkExportDialog };
+// signed-out session's bookmarks to disk. The settings window only hides at
+// the gate: the folder chooser and a profile's content blocking chooser it
+// owns would stay over the gate, acting on the ended session's settings.
+enum class Unowned { kSettingsLanguage, kSettingsFolderChooser, kSettingsBlockingChooser,
+                     kRulesMatchType, kKioskSpaceMenu, kAboutWindow, kBookmarkExportDialog };
 
 struct UnownedCase {
   const char* name;
@@ -263,11 +266,13 @@ class CoordinatorSignOutUnownedMenuTest : public ::testing::TestWithParam<Unowne
     ixo_test::RunXdotool(L"mousemove 1 1");
   }
 
-  // Opens the settings window from the shell's application menu and its
-  // general page; the row `command` (the language drop-down, the Folio
-  // folder's chooser) is clicked with the sign-out armed, watching `find`'s
-  // window in place of a menu when there is one.
-  void OpenSettingsRow(IxoShellWindow* shell, HWND* window, const char* command,
+  // Opens the settings window from the shell's application menu at its page
+  // `section`, then clicks each row of `rows` (command, and the row's argument
+  // or ""), the last with the sign-out armed (the language drop-down, the
+  // Folio folder's chooser, a profile's content blocking chooser), watching
+  // `find`'s window in place of a menu when there is one.
+  void OpenSettingsRow(IxoShellWindow* shell, HWND* window, const char* section,
+                       const std::vector<std::pair<const char*, const char*>>& rows,
                        HWND (*find)()) {
     const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
     POINT at = Middle(layout.appMenu);
@@ -278,18 +283,23 @@ class CoordinatorSignOutUnownedMenuTest : public ::testing::TestWithParam<Unowne
     ASSERT_NE(service, nullptr);
     ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] {
       return service->window() && IsWindowVisible(service->window()->Hwnd()) &&
-             service->window()->FindItem("section", "general");
+             service->window()->FindItem("section", section);
     }, 20000)) << "the settings window did not open";
     IxoSettingsWindow* settings = service->window();
     *window = settings->Hwnd();
-    ASSERT_TRUE(ClickSettingsItem(settings, *settings->FindItem("section", "general")));
-    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
-        [&] { return settings->FindItem(command) != nullptr; }, 5000))
-        << "the general page shows no row " << command;
-    ArmSignOutInsideMenu(coordinator_);
-    g_sign_out_run.find = find;
-    g_dialog_owner = settings->Hwnd();
-    ASSERT_TRUE(ClickSettingsItem(settings, *settings->FindItem(command)));
+    ASSERT_TRUE(ClickSettingsItem(settings, *settings->FindItem("section", section)));
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const auto& [command, arg] = rows[i];
+      ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+          [&] { return settings->FindItem(command, arg) != nullptr; }, 5000))
+          << "the " << section << " page shows no row " << command;
+      if (i + 1 == rows.size()) {
+        ArmSignOutInsideMenu(coordinator_);
+        g_sign_out_run.find = find;
+        g_dialog_owner = settings->Hwnd();
+      }
+      ASSERT_TRUE(ClickSettingsItem(settings, *settings->FindItem(command, arg)));
+    }
   }
 
   // The rules editor, opened as the shell's menu opens it, with one row added
@@ -392,9 +402,12 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
   const std::string locale = I18nUserLocale();
   HWND opened = nullptr;
   if (GetParam().how == Unowned::kSettingsLanguage) {
-    OpenSettingsRow(shell, &opened, "language", nullptr);
+    OpenSettingsRow(shell, &opened, "general", {{"language", ""}}, nullptr);
   } else if (GetParam().how == Unowned::kSettingsFolderChooser) {
-    OpenSettingsRow(shell, &opened, "foliofolder", &OwnedDialog);
+    OpenSettingsRow(shell, &opened, "general", {{"foliofolder", ""}}, &OwnedDialog);
+  } else if (GetParam().how == Unowned::kSettingsBlockingChooser) {
+    OpenSettingsRow(shell, &opened, "profiles", {{"selectprofile", "Default"}, {"cbchooser", "Default"}},
+                    [] { return FindWindowW(L"IxoContentBlockingWindow", nullptr); });
   } else if (GetParam().how == Unowned::kRulesMatchType) {
     OpenRulesMatchMenu(shell, &opened);
   } else if (GetParam().how == Unowned::kKioskSpaceMenu) {
@@ -432,6 +445,7 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
 const UnownedCase kUnowned[] = {
     {"SettingsLanguageDropDown", Unowned::kSettingsLanguage},
     {"SettingsFolioFolderChooser", Unowned::kSettingsFolderChooser},
+    {"SettingsContentBlockingChooser", Unowned::kSettingsBlockingChooser},
     {"RulesEditorMatchMenu", Unowned::kRulesMatchType},
     {"KioskSpaceMenu", Unowned::kKioskSpaceMenu},
     {"AboutWindow", Unowned::kAboutWindow},
