@@ -53,9 +53,11 @@ class AccountHost final : public IxoCoordinatorHostObject<IxoAccountControllerHo
     // drop-down over the gate, its pick still acting on the ended session.
     if (HWND settings = services.settings_window().Handle()) {
       EndMenusOf(settings);
-      // Its folder chooser or card export would stay too: closing only
-      // hides the settings window, and their dialogs are owned by it.
+      // Its folder chooser, card export or question would stay too: closing
+      // only hides the settings window, and they are owned by it. A
+      // question ends unanswered, as the shell window's do.
       CancelFileDialogsOwnedBy(settings);
+      CancelPromptsOwnedBy(settings);
       PostMessageW(settings, WM_CLOSE, 0, 0);
     }
     // So would a profile's content blocking chooser, which goes only with the

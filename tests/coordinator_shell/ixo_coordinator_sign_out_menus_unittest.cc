@@ -237,10 +237,12 @@ INSTANTIATE_TEST_SUITE_P(Menus, CoordinatorSignOutMenusTest, ::testing::ValuesIn
 // open in the hidden window. So is the save dialog of the bookmarks' export,
 // which runs its own loop over the shell window: its Save would write the
 // signed-out session's bookmarks to disk. The settings window only hides at
-// the gate: the folder chooser and a profile's content blocking chooser it
-// owns would stay over the gate, acting on the ended session's settings.
-enum class Unowned { kSettingsLanguage, kSettingsFolderChooser, kSettingsBlockingChooser,
-                     kRulesMatchType, kKioskSpaceMenu, kAboutWindow, kBookmarkExportDialog };
+// the gate: the folder chooser, a question and a profile's content blocking
+// chooser it owns would stay over the gate, acting on the ended session's
+// settings.
+enum class Unowned { kSettingsLanguage, kSettingsFolderChooser, kSettingsQuestion,
+                     kSettingsBlockingChooser, kRulesMatchType, kKioskSpaceMenu, kAboutWindow,
+                     kBookmarkExportDialog };
 
 struct UnownedCase {
   const char* name;
@@ -249,15 +251,21 @@ struct UnownedCase {
 
 void PrintTo(const UnownedCase& c, std::ostream* os) { *os << c.name; }
 
-// The window whose common dialog a case watches, and that dialog when one shows.
+// The window whose dialog or question a case watches, and that window of
+// class `kClass` when one shows.
 HWND g_dialog_owner = nullptr;
-HWND OwnedDialog() {
+template <const wchar_t* kClass>
+HWND Owned() {
   HWND dialog = nullptr;
-  while ((dialog = FindWindowExW(nullptr, dialog, L"#32770", nullptr)) != nullptr) {
-    if (GetWindow(dialog, GW_OWNER) == g_dialog_owner) return dialog;
+  while ((dialog = FindWindowExW(nullptr, dialog, kClass, nullptr)) != nullptr) {
+    const HWND by = GetWindow(dialog, GW_OWNER);
+    if (by && (by == g_dialog_owner || GetAncestor(by, GA_ROOTOWNER) == g_dialog_owner)) return dialog;
   }
   return nullptr;
 }
+constexpr wchar_t kCommonDialog[] = L"#32770";
+constexpr wchar_t kQuestion[] = L"IxoPrompt";
+HWND OwnedDialog() { return Owned<kCommonDialog>(); }
 
 class CoordinatorSignOutUnownedMenuTest : public ::testing::TestWithParam<UnownedCase> {
  protected:
@@ -269,7 +277,8 @@ class CoordinatorSignOutUnownedMenuTest : public ::testing::TestWithParam<Unowne
   // Opens the settings window from the shell's application menu at its page
   // `section`, then clicks each row of `rows` (command, and the row's argument
   // or ""), the last with the sign-out armed (the language drop-down, the
-  // Folio folder's chooser, a profile's content blocking chooser), watching
+  // Folio folder's chooser, the shortcuts' restore question, a profile's
+  // content blocking chooser), watching
   // `find`'s window in place of a menu when there is one.
   void OpenSettingsRow(IxoShellWindow* shell, HWND* window, const char* section,
                        const std::vector<std::pair<const char*, const char*>>& rows,
@@ -405,6 +414,11 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
     OpenSettingsRow(shell, &opened, "general", {{"language", ""}}, nullptr);
   } else if (GetParam().how == Unowned::kSettingsFolderChooser) {
     OpenSettingsRow(shell, &opened, "general", {{"foliofolder", ""}}, &OwnedDialog);
+  } else if (GetParam().how == Unowned::kSettingsQuestion) {
+    // A shortcut of the user's own, so that there is something to restore.
+    coordinator_->settings_controller().SetShortcut("newWindow", 'J', true, true, false);
+    ASSERT_TRUE(coordinator_->preferences().HasCustomShortcuts());
+    OpenSettingsRow(shell, &opened, "shortcuts", {{"restoreshortcuts", ""}}, &Owned<kQuestion>);
   } else if (GetParam().how == Unowned::kSettingsBlockingChooser) {
     OpenSettingsRow(shell, &opened, "profiles", {{"selectprofile", "Default"}, {"cbchooser", "Default"}},
                     [] { return FindWindowW(L"IxoContentBlockingWindow", nullptr); });
@@ -429,6 +443,9 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
       [&] { return !IsWindow(opened) || !IsWindowVisible(opened); }, 5000))
       << "the menu's window stayed beside the gate";
   EXPECT_EQ(I18nUserLocale(), locale) << "the drop-down chose a language";
+  if (GetParam().how == Unowned::kSettingsQuestion) {
+    EXPECT_TRUE(coordinator_->preferences().HasCustomShortcuts()) << "the question restored the shortcuts";
+  }
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(tabs(), before) << "the kiosk page moved into the hidden window";
   if (GetParam().how == Unowned::kBookmarkExportDialog) {
@@ -445,6 +462,7 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
 const UnownedCase kUnowned[] = {
     {"SettingsLanguageDropDown", Unowned::kSettingsLanguage},
     {"SettingsFolioFolderChooser", Unowned::kSettingsFolderChooser},
+    {"SettingsRestoreShortcutsQuestion", Unowned::kSettingsQuestion},
     {"SettingsContentBlockingChooser", Unowned::kSettingsBlockingChooser},
     {"RulesEditorMatchMenu", Unowned::kRulesMatchType},
     {"KioskSpaceMenu", Unowned::kKioskSpaceMenu},
