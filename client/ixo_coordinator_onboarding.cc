@@ -5,8 +5,10 @@
 
 #include <set>
 
+#include "ixo_content_blocking_window.h"
 #include "ixo_create_space_window.h"
 #include "ixo_hosted_shell.h"
+#include "ixo_prompt.h"
 #include "ixo_space_kinds.h"
 #include "ixo_sync_setup_window.h"
 #include "ixo_themed_menu.h"
@@ -65,8 +67,16 @@ class AccountHost final : public IxoCoordinatorHostObject<IxoAccountControllerHo
     // drop-down over the gate, its pick still acting on the ended session.
     if (HWND settings = services.settings_window().Handle()) {
       EndMenusOf(settings);
+      // Its folder chooser, card export or question would stay too: closing
+      // only hides the settings window, and they are owned by it. A
+      // question ends unanswered, as the shell window's do.
+      CancelFileDialogsOwnedBy(settings);
+      CancelPromptsOwnedBy(settings);
       PostMessageW(settings, WM_CLOSE, 0, 0);
     }
+    // So would a profile's content blocking chooser, which goes only with the
+    // settings window's destruction; nothing it holds is applied.
+    CloseContentBlockingWindow();
     // Kiosks of the session: posted, so none leaves the table during the loop.
     for (const auto& [window, kiosk] : c_.shell_table().kiosks()) {
       if (HWND hwnd = kiosk ? kiosk->window_handle() : nullptr) {

@@ -471,7 +471,10 @@ class Capture final : public AreaSelectionHost {
     const bool clipboardChanged = GetClipboardSequenceNumber() != clipboardSequence_;
     bool copied = false;
     const char* titleKey = "browser.screenshot.clipboardChanged";
-    if (!clipboardChanged) {
+    // Behind the sign-in gate the clipboard would hand the signed-out
+    // session's page to whoever comes next.
+    const IxoShellWindow* held = IxoShellWindow::FromHwnd(hwnd_);
+    if (!clipboardChanged && !(held && held->hold_hidden())) {
       copied = PublishCaptureToClipboard(hwnd_, png_, *image);
       titleKey = !copied                        ? "browser.screenshot.copyFailed"
                  : mode_ == kCaptureModeArea ? "browser.screenshot.areaCopied"

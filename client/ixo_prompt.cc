@@ -246,12 +246,15 @@ HWND CreateScrim(HWND owner) {
 
 bool IsGenuineInputOrigin(int origin) { return origin == IMO_HARDWARE || origin == IMO_SYSTEM; }
 
-void CancelPromptsOwnedBy(HWND owner) {
-  if (!owner) return;
+namespace {
+
+// The windows of this thread of class `name` owned by `owner` or by a window it owns.
+std::vector<HWND> OwnedWindowsOfClass(HWND owner, const wchar_t* name) {
   struct Search {
     HWND owner;
-    std::vector<HWND> prompts;
-  } search{owner, {}};
+    const wchar_t* name;
+    std::vector<HWND> found;
+  } search{owner, name, {}};
   EnumThreadWindows(
       GetCurrentThreadId(),
       [](HWND window, LPARAM param) -> BOOL {
@@ -259,14 +262,30 @@ void CancelPromptsOwnedBy(HWND owner) {
         const HWND by = GetWindow(window, GW_OWNER);
         wchar_t name[32] = {};
         if (by && (by == s->owner || GetAncestor(by, GA_ROOTOWNER) == s->owner) &&
-            GetClassNameW(window, name, 32) > 0 && lstrcmpW(name, kPromptClass) == 0) {
-          s->prompts.push_back(window);
+            GetClassNameW(window, name, 32) > 0 && lstrcmpW(name, s->name) == 0) {
+          s->found.push_back(window);
         }
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&search));
-  for (HWND prompt : search.prompts) {
+  return search.found;
+}
+
+}  // namespace
+
+void CancelPromptsOwnedBy(HWND owner) {
+  if (!owner) return;
+  for (HWND prompt : OwnedWindowsOfClass(owner, kPromptClass)) {
     if (IsWindow(prompt)) SendMessageW(prompt, WM_CLOSE, 0, 0);
+  }
+}
+
+void CancelFileDialogsOwnedBy(HWND owner) {
+  if (!owner) return;
+  // The common file dialogs are the only dialogs of the dialog class the
+  // product opens; Cancel ends each one's loop as the person would.
+  for (HWND dialog : OwnedWindowsOfClass(owner, L"#32770")) {
+    if (IsWindow(dialog)) SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   }
 }
 

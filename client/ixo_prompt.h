@@ -162,4 +162,8 @@ bool IsGenuineInputOrigin(int origin);
 // with its cancel answer, as closing it would.
 void CancelPromptsOwnedBy(HWND owner);
 
+// Ends every common file dialog of this thread owned by `owner` or by a
+// window it owns as its Cancel would: the call that opened it gets no file.
+void CancelFileDialogsOwnedBy(HWND owner);
+
 }  // namespace ixo_client

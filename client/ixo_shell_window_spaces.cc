@@ -484,6 +484,10 @@ void IxoShellWindow::HideForGate() {
   // a Space, the history page's clearing), its answer acting on the hidden
   // window or the signed-out session's data: it ends unanswered.
   CancelPromptsOwnedBy(hwnd_);
+  // A save dialog (a screenshot's Save, the editor's export, the bookmarks'
+  // export) stays over the gate too, its Save writing the signed-out
+  // session's page or bookmarks to disk: it ends as its Cancel would.
+  CancelFileDialogsOwnedBy(hwnd_);
   ClosePopupsForGate();
   // The standalone Library has no owner and stays on screen over the gate,
   // its cards and downloads still acting on the signed-out session.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ixo_app_menu.h"
@@ -233,8 +234,15 @@ INSTANTIATE_TEST_SUITE_P(Menus, CoordinatorSignOutMenusTest, ::testing::ValuesIn
 // match, the kiosk page moved into a hidden Space). The rules editor's close
 // destroys it, and its menu with it. The About window, opened from the
 // shell's menu, is one of them too: open at the sign-out, its links would
-// open in the hidden window.
-enum class Unowned { kSettingsLanguage, kRulesMatchType, kKioskSpaceMenu, kAboutWindow };
+// open in the hidden window. So is the save dialog of the bookmarks' export,
+// which runs its own loop over the shell window: its Save would write the
+// signed-out session's bookmarks to disk. The settings window only hides at
+// the gate: the folder chooser, a question and a profile's content blocking
+// chooser it owns would stay over the gate, acting on the ended session's
+// settings.
+enum class Unowned { kSettingsLanguage, kSettingsFolderChooser, kSettingsQuestion,
+                     kSettingsBlockingChooser, kRulesMatchType, kKioskSpaceMenu, kAboutWindow,
+                     kBookmarkExportDialog };
 
 struct UnownedCase {
   const char* name;
@@ -243,6 +251,22 @@ struct UnownedCase {
 
 void PrintTo(const UnownedCase& c, std::ostream* os) { *os << c.name; }
 
+// The window whose dialog or question a case watches, and that window of
+// class `kClass` when one shows.
+HWND g_dialog_owner = nullptr;
+template <const wchar_t* kClass>
+HWND Owned() {
+  HWND dialog = nullptr;
+  while ((dialog = FindWindowExW(nullptr, dialog, kClass, nullptr)) != nullptr) {
+    const HWND by = GetWindow(dialog, GW_OWNER);
+    if (by && (by == g_dialog_owner || GetAncestor(by, GA_ROOTOWNER) == g_dialog_owner)) return dialog;
+  }
+  return nullptr;
+}
+constexpr wchar_t kCommonDialog[] = L"#32770";
+constexpr wchar_t kQuestion[] = L"IxoPrompt";
+HWND OwnedDialog() { return Owned<kCommonDialog>(); }
+
 class CoordinatorSignOutUnownedMenuTest : public ::testing::TestWithParam<UnownedCase> {
  protected:
   void TearDown() override {
@@ -250,9 +274,15 @@ class CoordinatorSignOutUnownedMenuTest : public ::testing::TestWithParam<Unowne
     ixo_test::RunXdotool(L"mousemove 1 1");
   }
 
-  // Opens the settings window from the shell's application menu and its
-  // general page; the language drop-down is clicked with the sign-out armed.
-  void OpenSettingsDropDown(IxoShellWindow* shell, HWND* window) {
+  // Opens the settings window from the shell's application menu at its page
+  // `section`, then clicks each row of `rows` (command, and the row's argument
+  // or ""), the last with the sign-out armed (the language drop-down, the
+  // Folio folder's chooser, the shortcuts' restore question, a profile's
+  // content blocking chooser), watching
+  // `find`'s window in place of a menu when there is one.
+  void OpenSettingsRow(IxoShellWindow* shell, HWND* window, const char* section,
+                       const std::vector<std::pair<const char*, const char*>>& rows,
+                       HWND (*find)()) {
     const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
     POINT at = Middle(layout.appMenu);
     ClientToScreen(shell->window_handle(), &at);
@@ -262,16 +292,23 @@ class CoordinatorSignOutUnownedMenuTest : public ::testing::TestWithParam<Unowne
     ASSERT_NE(service, nullptr);
     ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] {
       return service->window() && IsWindowVisible(service->window()->Hwnd()) &&
-             service->window()->FindItem("section", "general");
+             service->window()->FindItem("section", section);
     }, 20000)) << "the settings window did not open";
     IxoSettingsWindow* settings = service->window();
     *window = settings->Hwnd();
-    ASSERT_TRUE(ClickSettingsItem(settings, *settings->FindItem("section", "general")));
-    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
-        [&] { return settings->FindItem("language") != nullptr; }, 5000))
-        << "the general page shows no language row";
-    ArmSignOutInsideMenu(coordinator_);
-    ASSERT_TRUE(ClickSettingsItem(settings, *settings->FindItem("language")));
+    ASSERT_TRUE(ClickSettingsItem(settings, *settings->FindItem("section", section)));
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const auto& [command, arg] = rows[i];
+      ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+          [&] { return settings->FindItem(command, arg) != nullptr; }, 5000))
+          << "the " << section << " page shows no row " << command;
+      if (i + 1 == rows.size()) {
+        ArmSignOutInsideMenu(coordinator_);
+        g_sign_out_run.find = find;
+        g_dialog_owner = settings->Hwnd();
+      }
+      ASSERT_TRUE(ClickSettingsItem(settings, *settings->FindItem(command, arg)));
+    }
   }
 
   // The rules editor, opened as the shell's menu opens it, with one row added
@@ -326,21 +363,34 @@ class CoordinatorSignOutUnownedMenuTest : public ::testing::TestWithParam<Unowne
                                      std::to_wstring(at.y) + L" click 1"));
   }
 
-  // The About window from the application menu's Help entry, clicked; the
-  // sign-out comes once it shows, from a timer as an account event would.
-  void OpenAboutWindow(IxoShellWindow* shell, HWND* window) {
+  // The entry at the end of `path` in the application menu, clicked; the
+  // sign-out comes once `find` finds the window it opens, from a timer as an
+  // account event would (inside that window's own loop when it has one).
+  void OpenFromAppMenu(IxoShellWindow* shell, const std::vector<const char*>& path,
+                       HWND (*find)(), HWND* window) {
     const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
     POINT at = Middle(layout.appMenu);
     ClientToScreen(shell->window_handle(), &at);
     ArmSignOutInsideMenu(coordinator_);
-    g_sign_out_run.find = [] { return FindWindowW(L"IxoAboutWindow", nullptr); };
-    std::vector<std::wstring> path;
-    path.push_back(I18nString("appMenu.help"));
-    path.push_back(I18nString("appMenu.about"));
-    ASSERT_EQ(ClickAndPickMenuPath(at, 1, path, nullptr, std::wstring()), "");
+    g_sign_out_run.find = find;
+    std::vector<std::wstring> labels;
+    for (const char* key : path) labels.push_back(I18nString(key));
+    ASSERT_EQ(ClickAndPickMenuPath(at, 1, labels, nullptr, std::wstring()), "");
     ASSERT_TRUE(ixo_test::PumpMessagesUntil([] { return g_sign_out_run.window != nullptr; }, 20000))
-        << "the About window did not open";
+        << "the entry's window did not open";
     *window = g_sign_out_run.window;
+  }
+
+  // The About window from the application menu's Help entry.
+  void OpenAboutWindow(IxoShellWindow* shell, HWND* window) {
+    OpenFromAppMenu(shell, {"appMenu.help", "appMenu.about"},
+                    [] { return FindWindowW(L"IxoAboutWindow", nullptr); }, window);
+  }
+
+  // Bookmarks > Export Bookmarks… from the application menu: its save dialog.
+  void OpenBookmarkExportDialog(IxoShellWindow* shell, HWND* window) {
+    g_dialog_owner = shell->window_handle();
+    OpenFromAppMenu(shell, {"appMenu.bookmarks", "appMenu.exportBookmarks"}, &OwnedDialog, window);
   }
 
   BuiltInCoordinator built_;
@@ -361,13 +411,25 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
   const std::string locale = I18nUserLocale();
   HWND opened = nullptr;
   if (GetParam().how == Unowned::kSettingsLanguage) {
-    OpenSettingsDropDown(shell, &opened);
+    OpenSettingsRow(shell, &opened, "general", {{"language", ""}}, nullptr);
+  } else if (GetParam().how == Unowned::kSettingsFolderChooser) {
+    OpenSettingsRow(shell, &opened, "general", {{"foliofolder", ""}}, &OwnedDialog);
+  } else if (GetParam().how == Unowned::kSettingsQuestion) {
+    // A shortcut of the user's own, so that there is something to restore.
+    coordinator_->settings_controller().SetShortcut("newWindow", 'J', true, true, false);
+    ASSERT_TRUE(coordinator_->preferences().HasCustomShortcuts());
+    OpenSettingsRow(shell, &opened, "shortcuts", {{"restoreshortcuts", ""}}, &Owned<kQuestion>);
+  } else if (GetParam().how == Unowned::kSettingsBlockingChooser) {
+    OpenSettingsRow(shell, &opened, "profiles", {{"selectprofile", "Default"}, {"cbchooser", "Default"}},
+                    [] { return FindWindowW(L"IxoContentBlockingWindow", nullptr); });
   } else if (GetParam().how == Unowned::kRulesMatchType) {
     OpenRulesMatchMenu(shell, &opened);
   } else if (GetParam().how == Unowned::kKioskSpaceMenu) {
     OpenKioskSpaceMenu(&opened);
-  } else {
+  } else if (GetParam().how == Unowned::kAboutWindow) {
     OpenAboutWindow(shell, &opened);
+  } else {
+    OpenBookmarkExportDialog(shell, &opened);
   }
   if (HasFatalFailure()) return;
   // A window watched in place of a menu is judged when its watch ends.
@@ -381,15 +443,31 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
       [&] { return !IsWindow(opened) || !IsWindowVisible(opened); }, 5000))
       << "the menu's window stayed beside the gate";
   EXPECT_EQ(I18nUserLocale(), locale) << "the drop-down chose a language";
+  if (GetParam().how == Unowned::kSettingsQuestion) {
+    EXPECT_TRUE(coordinator_->preferences().HasCustomShortcuts()) << "the question restored the shortcuts";
+  }
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(tabs(), before) << "the kiosk page moved into the hidden window";
+  if (GetParam().how == Unowned::kBookmarkExportDialog) {
+    // The dialog's end gave its owner back: granted again, the window takes input.
+    coordinator_->GrantAccess(2);
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return IsWindowVisible(shell->window_handle()) != FALSE; }, 5000))
+        << "the window did not come back";
+    EXPECT_TRUE(IsWindowEnabled(shell->window_handle())) << "the window came back disabled";
+    EXPECT_FALSE(IsWindow(opened) && IsWindowVisible(opened)) << "the dialog came back";
+  }
 }
 
 const UnownedCase kUnowned[] = {
     {"SettingsLanguageDropDown", Unowned::kSettingsLanguage},
+    {"SettingsFolioFolderChooser", Unowned::kSettingsFolderChooser},
+    {"SettingsRestoreShortcutsQuestion", Unowned::kSettingsQuestion},
+    {"SettingsContentBlockingChooser", Unowned::kSettingsBlockingChooser},
     {"RulesEditorMatchMenu", Unowned::kRulesMatchType},
     {"KioskSpaceMenu", Unowned::kKioskSpaceMenu},
     {"AboutWindow", Unowned::kAboutWindow},
+    {"BookmarkExportDialog", Unowned::kBookmarkExportDialog},
 };
 
 INSTANTIATE_TEST_SUITE_P(Unowned, CoordinatorSignOutUnownedMenuTest, ::testing::ValuesIn(kUnowned),

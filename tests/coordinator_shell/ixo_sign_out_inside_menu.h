@@ -41,7 +41,8 @@ struct SignOutInsideMenuRun {
   IxoCoordinator* coordinator = nullptr;
   HMENU menu = nullptr;  // the popup that was open at the sign-out
   // Another window's own loop in place of a popup menu's: how to find that
-  // window, which is destroyed, not escaped, when it stays.
+  // window, which is destroyed (a common dialog cancelled), not escaped, when
+  // it stays.
   HWND (*find)() = nullptr;
   HWND window = nullptr;  // the window that was open at the sign-out
   UINT_PTR timer = 0;
@@ -68,7 +69,11 @@ inline void CALLBACK SignOutInsideTheMenu(HWND, UINT, UINT_PTR id, DWORD) {
   run.stayedOpen = open;
   KillTimer(nullptr, id);
   run.timer = 0;
-  if (open && run.find) {
+  wchar_t name[16] = {};
+  if (open && run.find && GetClassNameW(popup, name, 16) && lstrcmpW(name, L"#32770") == 0) {
+    // A common dialog ends its own loop on Cancel.
+    PostMessageW(popup, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  } else if (open && run.find) {
     DestroyWindow(popup);
   } else if (open) {
     ixo_test::RunXdotool(L"key Escape");

@@ -666,7 +666,8 @@ TEST_F(CoordinatorScreenshotTest, ASignOutTakesTheOpenEditorAway) {
 
 // An agent capturing the page of a window the sign-in gate holds gets its
 // answer, but no toast stands over the gate with a Save button writing the
-// signed-out session's page to disk, and no editor shows that page there.
+// signed-out session's page to disk, no editor shows that page there, and
+// the clipboard does not take it.
 TEST_F(CoordinatorScreenshotTest, ACaptureOfAHeldWindowRaisesNoToastOverTheGate) {
   OpenShell(Serve("/held", BandsPage("Held page")), "Held page");
   coordinator_->SignOut();
@@ -674,6 +675,12 @@ TEST_F(CoordinatorScreenshotTest, ACaptureOfAHeldWindowRaisesNoToastOverTheGate)
   ASSERT_TRUE(ixo_test::WaitForState([&] { return !IsWindowVisible(hwnd_) && shell_->hold_hidden(); },
                                      "the window to go behind the gate"));
   if (Toast* toast = CurrentToast()) toast->Destroy();
+  // What the clipboard holds before; the page of the signed-out session does
+  // not replace it for whoever comes next.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+  const DWORD clipboard = GetClipboardSequenceNumber();
   const base::DictValue reply = Verb("agentSpace.screenshot.capture",
                                      "{\"windowId\":" + std::to_string(window_) + "}");
   ASSERT_TRUE(reply.FindBool("ok").value_or(false)) << Text(reply);
@@ -685,6 +692,8 @@ TEST_F(CoordinatorScreenshotTest, ACaptureOfAHeldWindowRaisesNoToastOverTheGate)
   const base::DictValue* editor = after.FindDict("editor");
   ASSERT_NE(editor, nullptr) << Text(after);
   EXPECT_FALSE(editor->FindBool("open").value_or(true)) << "an editor opened over the gate: " << Text(after);
+  EXPECT_EQ(GetClipboardSequenceNumber(), clipboard) << "the held page went to the clipboard: " << Text(after);
+  EXPECT_FALSE(status.FindDict("last")->FindBool("copied").value_or(true)) << Text(status);
 }
 
 TEST_F(CoordinatorScreenshotTest, AnAreaDraggedOverThePageIsCapturedExactly) {
