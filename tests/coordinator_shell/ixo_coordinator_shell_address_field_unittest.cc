@@ -182,6 +182,32 @@ class ShellAddressFieldTest : public CoordinatorWorkShellTest {
   IxoOmniboxSession* session_ = nullptr;
 };
 
+// A window the engine opened with its first tab shows that tab's host in
+// its address field from the start, in each layout, with no later report of
+// the engine.
+TEST_F(ShellAddressFieldTest, AWindowOpenedWithItsFirstTabShowsItsHost) {
+  for (const IxoShellLayoutMode mode : {kIxoShellLayoutPerformance, kIxoShellLayoutComfortable}) {
+    SCOPED_TRACE(ShellLayoutModeName(mode));
+    ASSERT_NO_FATAL_FAILURE(SetLayout(mode));
+    EXPECT_TRUE(PumpUntil([&] {
+      return FieldText() == L"example.test" && session_->display_mode() &&
+             IsWindowVisible(session_->MainField());
+    })) << "the field shows " << WideToUtf8(FieldText());
+  }
+  ScreenshotWindow(L"address_field_first_tab.png");
+
+  // A page the engine reports only later reaches the field with that report.
+  engine_->HoldWindowReportsForTesting(true);
+  engine_->NavigateWindow(window_, "https://late.example.test/page");
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  shell_->InvalidateModel();
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(FieldText(), L"example.test") << "nothing reported yet";
+  engine_->HoldWindowReportsForTesting(false);
+  EXPECT_TRUE(PumpUntil([&] { return FieldText() == L"late.example.test"; }))
+      << "the field shows " << WideToUtf8(FieldText());
+}
+
 TEST_F(ShellAddressFieldTest, AnAddressTooWideForTheSidebarsFieldEndsInAMarkAndAClickShowsItWhole) {
   ASSERT_NO_FATAL_FAILURE(SetLayout(kIxoShellLayoutPerformance));
   const struct {
