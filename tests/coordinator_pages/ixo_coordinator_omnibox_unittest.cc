@@ -210,6 +210,19 @@ class CoordinatorOmniboxTest : public ::testing::Test {
         << WideToUtf8(session_->typed_text()) << "\")";
   }
 
+  // Ctrl+Enter on `url` typed into the field of the window's one tab at
+  // `front`: a second tab loads it behind, and `front` stays in front.
+  void CtrlEnterBehind(const std::string& url, const std::string& front) {
+    ASSERT_NE(ClickField(), nullptr);
+    Xdotool(L"key ctrl+a");
+    ASSERT_NO_FATAL_FAILURE(TypeAndWait(Utf8ToWide(url)));
+    Xdotool(L"key ctrl+Return");
+    ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 2; }, kPageTimeoutMs))
+        << "Ctrl+Enter opened no tab in the window's Space";
+    EXPECT_EQ(Active().url, front) << "the tab in front changed";
+    ASSERT_TRUE(PumpUntil([&] { return Tabs()[1].url == url; }, kPageTimeoutMs));
+  }
+
   int RowWithUrl(const std::string& url) {
     const auto& rows = session_->matches();
     for (size_t i = 0; i < rows.size(); ++i)
@@ -873,6 +886,88 @@ TEST_F(CoordinatorOmniboxTest, AWindowClosingWithItsFloatingBarOpenTakesTheBarAl
   EXPECT_EQ(TextOf(session_->floating()->edit()), Utf8ToWide(next));
   Xdotool(L"key Escape");
   EXPECT_TRUE(PumpUntil([&] { return session_->floating() == nullptr; }, 5000)) << "Escape closed it";
+}
+
+// A second window's field: the engine's rows for what is typed there come to
+// that window's own suggestions, under its field, and what is opened from
+// them or typed loads there; the first window's field and page are left be.
+TEST_F(CoordinatorOmniboxTest, ASecondWindowsFieldSuggestsAndOpensInThatWindowOnly) {
+  std::string one, two;
+  ASSERT_NO_FATAL_FAILURE(VisitTwoThenStart("gamma", "Gamma", &one, &two));
+  const WindowId firstWindow = window_;
+  IxoOmniboxSession* firstSession = session_;
+  const std::string firstUrl = Active().url;
+  const std::string second = Serve("/gamma-second", "Gamma Second");
+  const std::string behind = Serve("/gamma-behind", "Gamma Behind");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(second, "Gamma Second"));
+  ASSERT_NE(window_, firstWindow);
+
+  ASSERT_NE(ClickField(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(L"gamma"));
+  const int row = RowWithUrl(two);
+  ASSERT_GE(row, 0) << "the pages visited in the first window are suggested in the second";
+  EXPECT_EQ(GetWindow(session_->popup(), GW_OWNER), hwnd_) << "the rows hang from the second window";
+  RECT field{}, popup{};
+  GetWindowRect(GetFocus(), &field);
+  GetWindowRect(session_->popup(), &popup);
+  EXPECT_GE(popup.top, field.bottom) << "under the second window's field";
+  EXPECT_TRUE(firstSession->matches().empty()) << "the first window's field got the rows too";
+  EXPECT_FALSE(firstSession->IsPopupVisible(false));
+  Screenshot(L"omnibox-second-window-popup.png", session_->popup());
+
+  for (int i = session_->selected_row(); i < row; ++i) Xdotool(L"key Down");
+  ASSERT_EQ(session_->selected_row(), row);
+  Xdotool(L"key Return");
+  ASSERT_TRUE(WaitForActive(two, "Gamma Two")) << "the chosen row opens in the second window";
+  EXPECT_EQ(Tabs().size(), 1u);
+
+  ASSERT_NO_FATAL_FAILURE(CtrlEnterBehind(behind, two));
+
+  const auto& first = *engine_->FindWindow(firstWindow);
+  EXPECT_EQ(first.tabs.size(), 1u) << "the first window got a tab";
+  EXPECT_EQ(first.tabs.at(first.active).url, firstUrl) << "the first window's page moved";
+  EXPECT_TRUE(firstSession->matches().empty());
+}
+
+// An incognito Space shown in a regular window: the field's rows come for
+// the private Space's engine window, and a row chosen, an address typed or a
+// background tab all go to that Space; the window's regular Space keeps its
+// page and its tabs.
+TEST_F(CoordinatorOmniboxTest, AnIncognitoSpaceInARegularWindowTakesWhatIsTypedInItsField) {
+  const std::string start = Serve("/private-start", "Private Start");
+  const std::string typed = Serve("/private-typed", "Private Typed");
+  const std::string behind = Serve("/private-behind", "Private Behind");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Private Start"));
+  const WindowId regular = window_;
+  ASSERT_TRUE(ClickIntoPage());
+  Xdotool(L"key ctrl+alt+n");
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const WindowId shown = shell_->ActiveBrowserId();
+        return shell_->IsIncognito() && shown > 0 && shown != regular &&
+               engine_->FindWindow(shown) != nullptr;
+      },
+      10000))
+      << "the window shows no new incognito Space";
+  window_ = shell_->ActiveBrowserId();
+  ASSERT_TRUE(engine_->FindWindow(window_)->incognito) << "the new Space's browser is private";
+  ASSERT_TRUE(PumpUntil([&] { return !Tabs().empty() && !Active().loading; }, kPageTimeoutMs));
+
+  ASSERT_NE(ClickField(), nullptr);
+  Xdotool(L"key ctrl+a");
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(Utf8ToWide(typed)));
+  EXPECT_EQ(GetWindow(session_->popup(), GW_OWNER), hwnd_);
+  Xdotool(L"key Return");
+  ASSERT_TRUE(WaitForActive(typed, "Private Typed")) << "the address opened in the private Space";
+  EXPECT_EQ(Tabs().size(), 1u);
+  EXPECT_TRUE(FieldShowsPage(typed));
+
+  ASSERT_NO_FATAL_FAILURE(CtrlEnterBehind(behind, typed));
+  Screenshot(L"omnibox-incognito-space.png");
+
+  const auto& kept = *engine_->FindWindow(regular);
+  ASSERT_EQ(kept.tabs.size(), 1u) << "the regular Space got a tab";
+  EXPECT_EQ(kept.tabs.front().url, start) << "the regular Space's page moved";
 }
 
 // The popover clock held still: a deactivation never outlasts the grace
