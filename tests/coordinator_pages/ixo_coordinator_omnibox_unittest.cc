@@ -164,15 +164,20 @@ class CoordinatorOmniboxTest : public ::testing::Test {
     RECT r{};
     GetWindowRect(session_->MainField(), &r);
     Xdotool(L"mousemove " + At(Middle(r)) + L" click 1");
+    return AwaitFieldFocus();
+  }
+  // The window's field, or the floating bar's over it, once it has the keys;
+  // else null.
+  HWND AwaitFieldFocus() {
     HWND focused = nullptr;
-    PumpUntil(
+    const bool took = PumpUntil(
         [&] {
           focused = GetFocus();
           return focused == session_->MainField() ||
                  (session_->floating() && focused == session_->floating()->edit());
         },
         5000);
-    return focused;
+    return took ? focused : nullptr;
   }
 
   // A real click near the content's bottom left; true once the page has the keys.
@@ -221,6 +226,25 @@ class CoordinatorOmniboxTest : public ::testing::Test {
         << "Ctrl+Enter opened no tab in the window's Space";
     EXPECT_EQ(Active().url, front) << "the tab in front changed";
     ASSERT_TRUE(PumpUntil([&] { return Tabs()[1].url == url; }, kPageTimeoutMs));
+  }
+
+  // Ctrl+Alt+N from the page: the window shows a new incognito Space, whose
+  // engine window becomes `window_`.
+  void ShowNewIncognitoSpace() {
+    const WindowId regular = window_;
+    ASSERT_TRUE(ClickIntoPage());
+    Xdotool(L"key ctrl+alt+n");
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          const WindowId shown = shell_->ActiveBrowserId();
+          return shell_->IsIncognito() && shown > 0 && shown != regular &&
+                 engine_->FindWindow(shown) != nullptr;
+        },
+        10000))
+        << "the window shows no new incognito Space";
+    window_ = shell_->ActiveBrowserId();
+    ASSERT_TRUE(engine_->FindWindow(window_)->incognito) << "the new Space's browser is private";
+    ASSERT_TRUE(PumpUntil([&] { return !Tabs().empty() && !Active().loading; }, kPageTimeoutMs));
   }
 
   int RowWithUrl(const std::string& url) {
@@ -939,19 +963,7 @@ TEST_F(CoordinatorOmniboxTest, AnIncognitoSpaceInARegularWindowTakesWhatIsTypedI
   const std::string behind = Serve("/private-behind", "Private Behind");
   ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Private Start"));
   const WindowId regular = window_;
-  ASSERT_TRUE(ClickIntoPage());
-  Xdotool(L"key ctrl+alt+n");
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        const WindowId shown = shell_->ActiveBrowserId();
-        return shell_->IsIncognito() && shown > 0 && shown != regular &&
-               engine_->FindWindow(shown) != nullptr;
-      },
-      10000))
-      << "the window shows no new incognito Space";
-  window_ = shell_->ActiveBrowserId();
-  ASSERT_TRUE(engine_->FindWindow(window_)->incognito) << "the new Space's browser is private";
-  ASSERT_TRUE(PumpUntil([&] { return !Tabs().empty() && !Active().loading; }, kPageTimeoutMs));
+  ASSERT_NO_FATAL_FAILURE(ShowNewIncognitoSpace());
 
   ASSERT_NE(ClickField(), nullptr);
   Xdotool(L"key ctrl+a");
@@ -969,6 +981,64 @@ TEST_F(CoordinatorOmniboxTest, AnIncognitoSpaceInARegularWindowTakesWhatIsTypedI
   ASSERT_EQ(kept.tabs.size(), 1u) << "the regular Space got a tab";
   EXPECT_EQ(kept.tabs.front().url, start) << "the regular Space's page moved";
 }
+
+enum class ShownBy { kSecondWindow, kIncognitoSpace };
+struct ShownCase {
+  const char* name;
+  ShownBy by;
+};
+
+class CoordinatorOmniboxShownTest : public CoordinatorOmniboxTest,
+                                    public ::testing::WithParamInterface<ShownCase> {};
+
+// The copy-address and open-location keys from the page of a second window,
+// or of an incognito Space a regular window shows: the address copied is
+// that page's, and the field that takes the keys is that window's, holding
+// that page's address whole and selected.
+TEST_P(CoordinatorOmniboxShownTest, TheCopyAndLocationKeysActOnThePageTheWindowShows) {
+  const ShownCase& c = GetParam();
+  const std::string start = Serve("/shown-start", "Shown Start");
+  const std::string shown = Serve("/shown-page", "Shown Page");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Shown Start"));
+  IxoOmniboxSession* other = session_;
+  if (c.by == ShownBy::kSecondWindow) {
+    ASSERT_NO_FATAL_FAILURE(OpenShell(shown, "Shown Page"));
+  } else {
+    shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+    ASSERT_NO_FATAL_FAILURE(ShowNewIncognitoSpace());
+    engine_->NavigateWindow(window_, shown.c_str());
+    ASSERT_TRUE(WaitForActive(shown, "Shown Page"));
+    other = nullptr;
+  }
+  ASSERT_TRUE(ClickIntoPage());
+  ASSERT_TRUE(FieldShowsPage(shown));
+  ASSERT_TRUE(SetClipboard(L"before"));
+
+  Xdotool(L"key ctrl+shift+c");
+  EXPECT_TRUE(PumpUntil([&] { return ixo_test::ClipboardText() == Utf8ToWide(shown); }, 5000))
+      << "the clipboard holds \"" << WideToUtf8(ixo_test::ClipboardText()) << "\"";
+
+  Xdotool(L"key ctrl+l");
+  HWND field = AwaitFieldFocus();
+  ASSERT_NE(field, nullptr) << "the window's address field did not take the keys";
+  EXPECT_EQ(TextOf(field), Utf8ToWide(shown));
+  DWORD from = 0, to = 0;
+  SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 0u);
+  EXPECT_EQ(to, TextOf(field).size()) << "with the address selected";
+  if (other) {
+    EXPECT_FALSE(other->HasFocus()) << "the first window's field took the keys";
+    EXPECT_EQ(other->floating(), nullptr) << "the first window opened its floating bar";
+  }
+  Screenshot(std::wstring(L"omnibox-location-") + Utf8ToWide(c.name) + L".png");
+  Xdotool(L"key Escape");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shown, CoordinatorOmniboxShownTest,
+    ::testing::Values(ShownCase{"SecondWindow", ShownBy::kSecondWindow},
+                      ShownCase{"IncognitoSpace", ShownBy::kIncognitoSpace}),
+    [](const ::testing::TestParamInfo<ShownCase>& info) { return std::string(info.param.name); });
 
 // The popover clock held still: a deactivation never outlasts the grace
 // period, as when the window goes within it.
