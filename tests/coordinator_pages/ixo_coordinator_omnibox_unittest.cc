@@ -90,6 +90,11 @@ class CoordinatorOmniboxTest : public ::testing::Test {
     server_->Reset();
   }
 
+  void TearDown() override {
+    // One panel in the process: a panel left over would be the next test's.
+    if (IxoSearchTabsPanel* open = IxoSearchTabsPanel::Current()) open->Dismiss();
+  }
+
   std::string Serve(const std::string& path, const std::string& title) {
     server_->SetRoute(path,
                       "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
@@ -1040,6 +1045,62 @@ INSTANTIATE_TEST_SUITE_P(
                       ShownCase{"IncognitoSpace", ShownBy::kIncognitoSpace}),
     [](const ::testing::TestParamInfo<ShownCase>& info) { return std::string(info.param.name); });
 
+// The search-tabs panel over an incognito Space a regular window shows lists
+// that Space's open tabs, not the regular Space's, and Enter on one found by
+// typing brings it to the front there.
+TEST_F(CoordinatorOmniboxTest, TheSearchPanelOverAnIncognitoSpaceFindsAndShowsItsTabs) {
+  const std::string regularPage = Serve("/find-regular", "Findable Regular");
+  const std::string one = Serve("/find-private-one", "Findable Private One");
+  const std::string two = Serve("/find-private-two", "Findable Private Two");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(regularPage, "Findable Regular"));
+  ASSERT_NO_FATAL_FAILURE(ShowNewIncognitoSpace());
+  const WindowId privateWindow = window_;
+  engine_->NavigateWindow(window_, one.c_str());
+  ASSERT_TRUE(WaitForActive(one, "Findable Private One"));
+  ixo_framework::TabId second = 0;
+  engine_->OpenTab(&second, window_, two.c_str());
+  ASSERT_GT(second, 0);
+  ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 2 && Tabs()[1].title == "Findable Private Two"; },
+                        kPageTimeoutMs));
+  ASSERT_TRUE(engine_->ActivateTab(window_, Tabs()[0].id));
+  ASSERT_TRUE(WaitForActive(one, "Findable Private One"));
+
+  ASSERT_TRUE(ClickIntoPage());
+  Xdotool(L"key ctrl+shift+a");
+  IxoSearchTabsPanel* panel = nullptr;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        panel = IxoSearchTabsPanel::Current();
+        return panel && GetFocus() == panel->search_field();
+      },
+      5000))
+      << "the window's chord opened no search-tabs panel";
+  Xdotool(L"type --delay 40 'findable'");
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(panel->search_field()) == L"findable"; }, 5000));
+  std::vector<std::wstring> listed;
+  for (const SearchTabsRow& row : panel->visible_rows()) {
+    if (row.kind == SearchTabsRowKind::kOpenTab) listed.push_back(row.title);
+  }
+  EXPECT_EQ(listed, (std::vector<std::wstring>{L"Findable Private One", L"Findable Private Two"}))
+      << "the open tabs listed are not the private Space's";
+  Screenshot(L"omnibox-search-tabs-incognito-space.png", panel->Hwnd());
+
+  Xdotool(L"type --delay 40 ' two'");
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const int at = panel->selected_index();
+        const auto& rows = panel->visible_rows();
+        return at >= 0 && at < static_cast<int>(rows.size()) &&
+               rows[at].title == L"Findable Private Two";
+      },
+      5000))
+      << "typing did not select the private Space's second tab";
+  Xdotool(L"key Return");
+  EXPECT_TRUE(PumpUntil([&] { return IxoSearchTabsPanel::Current() == nullptr; }, 5000));
+  EXPECT_TRUE(WaitForActive(two, "Findable Private Two")) << "Enter did not show the chosen tab";
+  EXPECT_EQ(shell_->ActiveBrowserId(), privateWindow) << "the window left the private Space";
+}
+
 // The popover clock held still: a deactivation never outlasts the grace
 // period, as when the window goes within it.
 uint64_t g_held_now = 0;
@@ -1056,8 +1117,7 @@ class CoordinatorOmniboxGateTest : public CoordinatorOmniboxTest,
  protected:
   void TearDown() override {
     IxoPopover::SetTickSourceForTesting(nullptr);
-    // One panel in the process: a panel left over would be the next test's.
-    if (IxoSearchTabsPanel* open = IxoSearchTabsPanel::Current()) open->Dismiss();
+    CoordinatorOmniboxTest::TearDown();
   }
 };
 
