@@ -17,6 +17,7 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
+#include "ixo_agent_space_manager.h"
 #include "ixo_appearance.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_test_util.h"
@@ -1099,6 +1100,46 @@ TEST_F(CoordinatorOmniboxTest, TheSearchPanelOverAnIncognitoSpaceFindsAndShowsIt
   EXPECT_TRUE(PumpUntil([&] { return IxoSearchTabsPanel::Current() == nullptr; }, 5000));
   EXPECT_TRUE(WaitForActive(two, "Findable Private Two")) << "Enter did not show the chosen tab";
   EXPECT_EQ(shell_->ActiveBrowserId(), privateWindow) << "the window left the private Space";
+}
+
+// A window watching an agent's task, the user in control: an address typed
+// into the window's field loads in the agent's page the window shows, and
+// the user's own Space keeps its page.
+TEST_F(CoordinatorOmniboxTest, AWindowWatchingAnAgentsTaskLoadsWhatIsTypedInTheAgentsPage) {
+  const std::string own = Serve("/watch-own", "Watch Own");
+  const std::string agentPage = Serve("/watch-agent", "Watch Agent");
+  const std::string typed = Serve("/watch-typed", "Watch Typed");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(own, "Watch Own"));
+  const WindowId ownWindow = window_;
+  coordinator_->preferences().SetCdpAgentAccessEnabled(true);
+  auto* agents = dynamic_cast<IxoAgentSpaceManager*>(&coordinator_->services().agent_spaces());
+  ASSERT_NE(agents, nullptr);
+  ASSERT_GT(OpenAgentTaskWindow(*coordinator_, "omnibox-watch", "codex"), 0)
+      << "no agent task with its browser";
+  window_ = static_cast<WindowId>(agents->FindTask("omnibox-watch")->windowId);
+  engine_->NavigateWindow(window_, agentPage.c_str());
+  ASSERT_TRUE(WaitForActive(agentPage, "Watch Agent"));
+
+  coordinator_->agents().WatchTask("omnibox-watch", coordinator_->agents().ShellIdOf(shell_));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return shell_->HandedOverTask() == "omnibox-watch" && shell_->ActiveBrowserId() == window_; },
+      10000))
+      << "the agent's browser was not handed into the window";
+  coordinator_->agents().TakeControl("omnibox-watch");
+  ASSERT_TRUE(PumpUntil([&] { return !shell_->IsAgentDriven(); }, 5000))
+      << "the user did not get control";
+  ASSERT_TRUE(FieldShowsPage(agentPage)) << "the field does not show the agent's page";
+
+  ASSERT_NE(ClickField(), nullptr);
+  Xdotool(L"key ctrl+a");
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(Utf8ToWide(typed)));
+  Xdotool(L"key Return");
+  ASSERT_TRUE(WaitForActive(typed, "Watch Typed")) << "the address did not load in the agent's page";
+  EXPECT_EQ(Tabs().size(), 1u);
+  Screenshot(L"omnibox-agent-watch.png");
+  const auto& kept = *engine_->FindWindow(ownWindow);
+  ASSERT_EQ(kept.tabs.size(), 1u) << "the user's own Space got a tab";
+  EXPECT_EQ(kept.tabs.front().url, own) << "the user's own page moved";
 }
 
 // The popover clock held still: a deactivation never outlasts the grace
