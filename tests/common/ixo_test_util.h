@@ -77,4 +77,7 @@ bool RunXdotool(const std::wstring& arguments);
 // false when it could not be started.
 bool RunUnixShell(const std::wstring& command);
 
+// The clipboard's Unicode text; empty when it holds none or cannot be opened.
+std::wstring ClipboardText();
+
 }  // namespace ixo_test

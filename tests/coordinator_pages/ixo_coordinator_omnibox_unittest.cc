@@ -17,6 +17,7 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
+#include "ixo_agent_space_manager.h"
 #include "ixo_appearance.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_test_util.h"
@@ -88,6 +89,11 @@ class CoordinatorOmniboxTest : public ::testing::Test {
     server_ = &ixo_test::TestServer::Get();
     ASSERT_TRUE(server_->ok());
     server_->Reset();
+  }
+
+  void TearDown() override {
+    // One panel in the process: a panel left over would be the next test's.
+    if (IxoSearchTabsPanel* open = IxoSearchTabsPanel::Current()) open->Dismiss();
   }
 
   std::string Serve(const std::string& path, const std::string& title) {
@@ -164,15 +170,20 @@ class CoordinatorOmniboxTest : public ::testing::Test {
     RECT r{};
     GetWindowRect(session_->MainField(), &r);
     Xdotool(L"mousemove " + At(Middle(r)) + L" click 1");
+    return AwaitFieldFocus();
+  }
+  // The window's field, or the floating bar's over it, once it has the keys;
+  // else null.
+  HWND AwaitFieldFocus() {
     HWND focused = nullptr;
-    PumpUntil(
+    const bool took = PumpUntil(
         [&] {
           focused = GetFocus();
           return focused == session_->MainField() ||
                  (session_->floating() && focused == session_->floating()->edit());
         },
         5000);
-    return focused;
+    return took ? focused : nullptr;
   }
 
   // A real click near the content's bottom left; true once the page has the keys.
@@ -208,6 +219,38 @@ class CoordinatorOmniboxTest : public ::testing::Test {
         [&] { return session_->MatchesAreFor(text) && session_->IsPopupVisible(false); }, 10000))
         << "no suggestions for " << WideToUtf8(text) << " (typed \""
         << WideToUtf8(session_->typed_text()) << "\")";
+  }
+
+  // Ctrl+Enter on `url` typed into the field of the window's one tab at
+  // `front`: a second tab loads it behind, and `front` stays in front.
+  void CtrlEnterBehind(const std::string& url, const std::string& front) {
+    ASSERT_NE(ClickField(), nullptr);
+    Xdotool(L"key ctrl+a");
+    ASSERT_NO_FATAL_FAILURE(TypeAndWait(Utf8ToWide(url)));
+    Xdotool(L"key ctrl+Return");
+    ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 2; }, kPageTimeoutMs))
+        << "Ctrl+Enter opened no tab in the window's Space";
+    EXPECT_EQ(Active().url, front) << "the tab in front changed";
+    ASSERT_TRUE(PumpUntil([&] { return Tabs()[1].url == url; }, kPageTimeoutMs));
+  }
+
+  // Ctrl+Alt+N from the page: the window shows a new incognito Space, whose
+  // engine window becomes `window_`.
+  void ShowNewIncognitoSpace() {
+    const WindowId regular = window_;
+    ASSERT_TRUE(ClickIntoPage());
+    Xdotool(L"key ctrl+alt+n");
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          const WindowId shown = shell_->ActiveBrowserId();
+          return shell_->IsIncognito() && shown > 0 && shown != regular &&
+                 engine_->FindWindow(shown) != nullptr;
+        },
+        10000))
+        << "the window shows no new incognito Space";
+    window_ = shell_->ActiveBrowserId();
+    ASSERT_TRUE(engine_->FindWindow(window_)->incognito) << "the new Space's browser is private";
+    ASSERT_TRUE(PumpUntil([&] { return !Tabs().empty() && !Active().loading; }, kPageTimeoutMs));
   }
 
   int RowWithUrl(const std::string& url) {
@@ -875,6 +918,230 @@ TEST_F(CoordinatorOmniboxTest, AWindowClosingWithItsFloatingBarOpenTakesTheBarAl
   EXPECT_TRUE(PumpUntil([&] { return session_->floating() == nullptr; }, 5000)) << "Escape closed it";
 }
 
+// A second window's field: the engine's rows for what is typed there come to
+// that window's own suggestions, under its field, and what is opened from
+// them or typed loads there; the first window's field and page are left be.
+TEST_F(CoordinatorOmniboxTest, ASecondWindowsFieldSuggestsAndOpensInThatWindowOnly) {
+  std::string one, two;
+  ASSERT_NO_FATAL_FAILURE(VisitTwoThenStart("gamma", "Gamma", &one, &two));
+  const WindowId firstWindow = window_;
+  IxoOmniboxSession* firstSession = session_;
+  const std::string firstUrl = Active().url;
+  const std::string second = Serve("/gamma-second", "Gamma Second");
+  const std::string behind = Serve("/gamma-behind", "Gamma Behind");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(second, "Gamma Second"));
+  ASSERT_NE(window_, firstWindow);
+
+  ASSERT_NE(ClickField(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(L"gamma"));
+  const int row = RowWithUrl(two);
+  ASSERT_GE(row, 0) << "the pages visited in the first window are suggested in the second";
+  EXPECT_EQ(GetWindow(session_->popup(), GW_OWNER), hwnd_) << "the rows hang from the second window";
+  RECT field{}, popup{};
+  GetWindowRect(GetFocus(), &field);
+  GetWindowRect(session_->popup(), &popup);
+  EXPECT_GE(popup.top, field.bottom) << "under the second window's field";
+  EXPECT_TRUE(firstSession->matches().empty()) << "the first window's field got the rows too";
+  EXPECT_FALSE(firstSession->IsPopupVisible(false));
+  Screenshot(L"omnibox-second-window-popup.png", session_->popup());
+
+  for (int i = session_->selected_row(); i < row; ++i) Xdotool(L"key Down");
+  ASSERT_EQ(session_->selected_row(), row);
+  Xdotool(L"key Return");
+  ASSERT_TRUE(WaitForActive(two, "Gamma Two")) << "the chosen row opens in the second window";
+  EXPECT_EQ(Tabs().size(), 1u);
+
+  ASSERT_NO_FATAL_FAILURE(CtrlEnterBehind(behind, two));
+
+  const auto& first = *engine_->FindWindow(firstWindow);
+  EXPECT_EQ(first.tabs.size(), 1u) << "the first window got a tab";
+  EXPECT_EQ(first.tabs.at(first.active).url, firstUrl) << "the first window's page moved";
+  EXPECT_TRUE(firstSession->matches().empty());
+}
+
+// An incognito Space shown in a regular window: the field's rows come for
+// the private Space's engine window, and a row chosen, an address typed or a
+// background tab all go to that Space; the window's regular Space keeps its
+// page and its tabs.
+TEST_F(CoordinatorOmniboxTest, AnIncognitoSpaceInARegularWindowTakesWhatIsTypedInItsField) {
+  const std::string start = Serve("/private-start", "Private Start");
+  const std::string typed = Serve("/private-typed", "Private Typed");
+  const std::string behind = Serve("/private-behind", "Private Behind");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Private Start"));
+  const WindowId regular = window_;
+  ASSERT_NO_FATAL_FAILURE(ShowNewIncognitoSpace());
+
+  ASSERT_NE(ClickField(), nullptr);
+  Xdotool(L"key ctrl+a");
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(Utf8ToWide(typed)));
+  EXPECT_EQ(GetWindow(session_->popup(), GW_OWNER), hwnd_);
+  Xdotool(L"key Return");
+  ASSERT_TRUE(WaitForActive(typed, "Private Typed")) << "the address opened in the private Space";
+  EXPECT_EQ(Tabs().size(), 1u);
+  EXPECT_TRUE(FieldShowsPage(typed));
+
+  ASSERT_NO_FATAL_FAILURE(CtrlEnterBehind(behind, typed));
+  Screenshot(L"omnibox-incognito-space.png");
+
+  const auto& kept = *engine_->FindWindow(regular);
+  ASSERT_EQ(kept.tabs.size(), 1u) << "the regular Space got a tab";
+  EXPECT_EQ(kept.tabs.front().url, start) << "the regular Space's page moved";
+}
+
+enum class ShownBy { kSecondWindow, kIncognitoSpace };
+struct ShownCase {
+  const char* name;
+  ShownBy by;
+};
+
+class CoordinatorOmniboxShownTest : public CoordinatorOmniboxTest,
+                                    public ::testing::WithParamInterface<ShownCase> {};
+
+// The copy-address and open-location keys from the page of a second window,
+// or of an incognito Space a regular window shows: the address copied is
+// that page's, and the field that takes the keys is that window's, holding
+// that page's address whole and selected.
+TEST_P(CoordinatorOmniboxShownTest, TheCopyAndLocationKeysActOnThePageTheWindowShows) {
+  const ShownCase& c = GetParam();
+  const std::string start = Serve("/shown-start", "Shown Start");
+  const std::string shown = Serve("/shown-page", "Shown Page");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Shown Start"));
+  IxoOmniboxSession* other = session_;
+  if (c.by == ShownBy::kSecondWindow) {
+    ASSERT_NO_FATAL_FAILURE(OpenShell(shown, "Shown Page"));
+  } else {
+    shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+    ASSERT_NO_FATAL_FAILURE(ShowNewIncognitoSpace());
+    engine_->NavigateWindow(window_, shown.c_str());
+    ASSERT_TRUE(WaitForActive(shown, "Shown Page"));
+    other = nullptr;
+  }
+  ASSERT_TRUE(ClickIntoPage());
+  ASSERT_TRUE(FieldShowsPage(shown));
+  ASSERT_TRUE(SetClipboard(L"before"));
+
+  Xdotool(L"key ctrl+shift+c");
+  EXPECT_TRUE(PumpUntil([&] { return ixo_test::ClipboardText() == Utf8ToWide(shown); }, 5000))
+      << "the clipboard holds \"" << WideToUtf8(ixo_test::ClipboardText()) << "\"";
+
+  Xdotool(L"key ctrl+l");
+  HWND field = AwaitFieldFocus();
+  ASSERT_NE(field, nullptr) << "the window's address field did not take the keys";
+  EXPECT_EQ(TextOf(field), Utf8ToWide(shown));
+  DWORD from = 0, to = 0;
+  SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 0u);
+  EXPECT_EQ(to, TextOf(field).size()) << "with the address selected";
+  if (other) {
+    EXPECT_FALSE(other->HasFocus()) << "the first window's field took the keys";
+    EXPECT_EQ(other->floating(), nullptr) << "the first window opened its floating bar";
+  }
+  Screenshot(std::wstring(L"omnibox-location-") + Utf8ToWide(c.name) + L".png");
+  Xdotool(L"key Escape");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shown, CoordinatorOmniboxShownTest,
+    ::testing::Values(ShownCase{"SecondWindow", ShownBy::kSecondWindow},
+                      ShownCase{"IncognitoSpace", ShownBy::kIncognitoSpace}),
+    [](const ::testing::TestParamInfo<ShownCase>& info) { return std::string(info.param.name); });
+
+// The search-tabs panel over an incognito Space a regular window shows lists
+// that Space's open tabs, not the regular Space's, and Enter on one found by
+// typing brings it to the front there.
+TEST_F(CoordinatorOmniboxTest, TheSearchPanelOverAnIncognitoSpaceFindsAndShowsItsTabs) {
+  const std::string regularPage = Serve("/find-regular", "Findable Regular");
+  const std::string one = Serve("/find-private-one", "Findable Private One");
+  const std::string two = Serve("/find-private-two", "Findable Private Two");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(regularPage, "Findable Regular"));
+  ASSERT_NO_FATAL_FAILURE(ShowNewIncognitoSpace());
+  const WindowId privateWindow = window_;
+  engine_->NavigateWindow(window_, one.c_str());
+  ASSERT_TRUE(WaitForActive(one, "Findable Private One"));
+  ixo_framework::TabId second = 0;
+  engine_->OpenTab(&second, window_, two.c_str());
+  ASSERT_GT(second, 0);
+  ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 2 && Tabs()[1].title == "Findable Private Two"; },
+                        kPageTimeoutMs));
+  ASSERT_TRUE(engine_->ActivateTab(window_, Tabs()[0].id));
+  ASSERT_TRUE(WaitForActive(one, "Findable Private One"));
+
+  ASSERT_TRUE(ClickIntoPage());
+  Xdotool(L"key ctrl+shift+a");
+  IxoSearchTabsPanel* panel = nullptr;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        panel = IxoSearchTabsPanel::Current();
+        return panel && GetFocus() == panel->search_field();
+      },
+      5000))
+      << "the window's chord opened no search-tabs panel";
+  Xdotool(L"type --delay 40 'findable'");
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(panel->search_field()) == L"findable"; }, 5000));
+  std::vector<std::wstring> listed;
+  for (const SearchTabsRow& row : panel->visible_rows()) {
+    if (row.kind == SearchTabsRowKind::kOpenTab) listed.push_back(row.title);
+  }
+  EXPECT_EQ(listed, (std::vector<std::wstring>{L"Findable Private One", L"Findable Private Two"}))
+      << "the open tabs listed are not the private Space's";
+  Screenshot(L"omnibox-search-tabs-incognito-space.png", panel->Hwnd());
+
+  Xdotool(L"type --delay 40 ' two'");
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const int at = panel->selected_index();
+        const auto& rows = panel->visible_rows();
+        return at >= 0 && at < static_cast<int>(rows.size()) &&
+               rows[at].title == L"Findable Private Two";
+      },
+      5000))
+      << "typing did not select the private Space's second tab";
+  Xdotool(L"key Return");
+  EXPECT_TRUE(PumpUntil([&] { return IxoSearchTabsPanel::Current() == nullptr; }, 5000));
+  EXPECT_TRUE(WaitForActive(two, "Findable Private Two")) << "Enter did not show the chosen tab";
+  EXPECT_EQ(shell_->ActiveBrowserId(), privateWindow) << "the window left the private Space";
+}
+
+// A window watching an agent's task, the user in control: an address typed
+// into the window's field loads in the agent's page the window shows, and
+// the user's own Space keeps its page.
+TEST_F(CoordinatorOmniboxTest, AWindowWatchingAnAgentsTaskLoadsWhatIsTypedInTheAgentsPage) {
+  const std::string own = Serve("/watch-own", "Watch Own");
+  const std::string agentPage = Serve("/watch-agent", "Watch Agent");
+  const std::string typed = Serve("/watch-typed", "Watch Typed");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(own, "Watch Own"));
+  const WindowId ownWindow = window_;
+  coordinator_->preferences().SetCdpAgentAccessEnabled(true);
+  auto* agents = dynamic_cast<IxoAgentSpaceManager*>(&coordinator_->services().agent_spaces());
+  ASSERT_NE(agents, nullptr);
+  ASSERT_GT(OpenAgentTaskWindow(*coordinator_, "omnibox-watch", "codex"), 0)
+      << "no agent task with its browser";
+  window_ = static_cast<WindowId>(agents->FindTask("omnibox-watch")->windowId);
+  engine_->NavigateWindow(window_, agentPage.c_str());
+  ASSERT_TRUE(WaitForActive(agentPage, "Watch Agent"));
+
+  coordinator_->agents().WatchTask("omnibox-watch", coordinator_->agents().ShellIdOf(shell_));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return shell_->HandedOverTask() == "omnibox-watch" && shell_->ActiveBrowserId() == window_; },
+      10000))
+      << "the agent's browser was not handed into the window";
+  coordinator_->agents().TakeControl("omnibox-watch");
+  ASSERT_TRUE(PumpUntil([&] { return !shell_->IsAgentDriven(); }, 5000))
+      << "the user did not get control";
+  ASSERT_TRUE(FieldShowsPage(agentPage)) << "the field does not show the agent's page";
+
+  ASSERT_NE(ClickField(), nullptr);
+  Xdotool(L"key ctrl+a");
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(Utf8ToWide(typed)));
+  Xdotool(L"key Return");
+  ASSERT_TRUE(WaitForActive(typed, "Watch Typed")) << "the address did not load in the agent's page";
+  EXPECT_EQ(Tabs().size(), 1u);
+  Screenshot(L"omnibox-agent-watch.png");
+  const auto& kept = *engine_->FindWindow(ownWindow);
+  ASSERT_EQ(kept.tabs.size(), 1u) << "the user's own Space got a tab";
+  EXPECT_EQ(kept.tabs.front().url, own) << "the user's own page moved";
+}
+
 // The popover clock held still: a deactivation never outlasts the grace
 // period, as when the window goes within it.
 uint64_t g_held_now = 0;
@@ -891,8 +1158,7 @@ class CoordinatorOmniboxGateTest : public CoordinatorOmniboxTest,
  protected:
   void TearDown() override {
     IxoPopover::SetTickSourceForTesting(nullptr);
-    // One panel in the process: a panel left over would be the next test's.
-    if (IxoSearchTabsPanel* open = IxoSearchTabsPanel::Current()) open->Dismiss();
+    CoordinatorOmniboxTest::TearDown();
   }
 };
 

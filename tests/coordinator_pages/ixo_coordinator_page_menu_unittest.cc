@@ -73,18 +73,7 @@ bool SetClipboard(const std::wstring& text) {
   return ok;
 }
 
-std::wstring Clipboard() {
-  std::wstring text;
-  if (!OpenClipboard(nullptr)) return text;
-  if (HANDLE memory = GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* data = static_cast<const wchar_t*>(GlobalLock(memory))) {
-      text = data;
-      GlobalUnlock(memory);
-    }
-  }
-  CloseClipboard();
-  return text;
-}
+std::wstring Clipboard() { return ixo_test::ClipboardText(); }
 
 std::wstring TextOf(HWND edit) {
   wchar_t buffer[2048] = {};
