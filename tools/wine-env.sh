@@ -132,7 +132,11 @@ ixo_start_xvfb() {
     pid=$!
     for i in $(seq 1 50); do
       kill -0 "$pid" 2>/dev/null || break
-      if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+      # The server that answers may be another run's that took the number
+      # first (ours is then about to exit): only the lock naming our pid
+      # makes the display ours.
+      if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 &&
+        [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ]; then
         IXO_NEW_DISPLAY=":$n"
         IXO_NEW_XVFB_PID=$pid
         return 0
