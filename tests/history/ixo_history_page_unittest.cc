@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +131,13 @@ class HistoryPageTest : public ::testing::Test {
         << "title \"" << ActiveTitle() << "\"";
   }
 
+  // A shell window on one page, and the engine's store of that profile's
+  // visits, for a test to fill.
+  ixo_engine::VisitStore* OpenShellOverItsVisitStore() {
+    OpenShell(Serve("/alpha", "Alpha page"), "Alpha page");
+    return shell_ ? engine_->Visits("Default") : nullptr;
+  }
+
   // The browser goes to `url` the way a link would take it.
   void Visit(const std::string& url, const std::string& title) {
     engine_->NavigateWindow(window_, url.c_str());
@@ -166,6 +174,13 @@ class HistoryPageTest : public ::testing::Test {
   void ClickClient(HWND window, POINT client) {
     ClientToScreen(window, &client);
     Input(L"mousemove " + At(client) + L" click 1");
+  }
+
+  // A real click on the page's "group visits" option.
+  void ClickGroupOption(IxoHistoryPage* page) {
+    const HitRect* option = page->FindHitRect(-25);
+    ASSERT_NE(option, nullptr);
+    ClickClient(page->Hwnd(), Middle(option->bounds));
   }
 
   // Titles of the visit rows, top to bottom; "" while a query is on its way.
@@ -431,9 +446,7 @@ TEST_F(HistoryPageTest, AVisitInASecondWindowSuggestsARefreshThatF5OnThePageTake
 TEST_F(HistoryPageTest, GroupedVisitsFoldIntoOneRowPerSiteAndExpandUnderIt) {
   ASSERT_NO_FATAL_FAILURE(OpenHistoryOverThreeVisits());
   IxoHistoryPage* page = Page();
-  const HitRect* option = page->FindHitRect(-25);
-  ASSERT_NE(option, nullptr);
-  ClickClient(page->Hwnd(), Middle(option->bounds));
+  ASSERT_NO_FATAL_FAILURE(ClickGroupOption(page));
   auto groups = [&] {
     std::vector<std::string> out;
     for (const IxoHistoryRow& row : page->rows()) {
@@ -464,6 +477,58 @@ TEST_F(HistoryPageTest, GroupedVisitsFoldIntoOneRowPerSiteAndExpandUnderIt) {
   ClickClient(page->Hwnd(), Middle(page->layout().rows[1].check));
   EXPECT_TRUE(PumpUntil([&] { return groups() == Lines{"127.0.0.1 2", "localhost 1"}; }, 10000));
   EXPECT_TRUE(page->selection().empty()) << "group rows are never selected by clicks";
+}
+
+// A group collapsed while the next page is on its way: that page stays the
+// one outstanding request, so scrolling on asks for no second copy of it and
+// every site is listed once. The collapse and the wheel's request are made
+// straight after the page is asked for, before any answer can be handled:
+// real input could not hold the answer back that long.
+TEST_F(HistoryPageTest, CollapsingAGroupWhileAPageIsOnItsWayListsEverySiteOnce) {
+  ixo_engine::VisitStore* store = OpenShellOverItsVisitStore();
+  ASSERT_NE(store, nullptr);
+  const double now = static_cast<double>(UnixTimeMs()) / 1000.0;
+  for (int i = 0; i < 130; ++i) {
+    store->Add("https://site" + std::to_string(i) + ".test/page", "Site " + std::to_string(i),
+               now - 60 - 20.0 * i, "link", "");
+  }
+  Input(L"key ctrl+h");
+  ASSERT_TRUE(PumpUntil([&] { return Page() && Page()->IsVisible() && !Page()->loading(); }, 10000));
+  IxoHistoryPage* page = Page();
+  ASSERT_NO_FATAL_FAILURE(ClickGroupOption(page));
+  auto groupIds = [&] {
+    std::vector<std::string> ids;
+    for (const IxoHistoryRow& row : page->rows()) {
+      if (row.kind == kHistoryRowGroup) ids.push_back(row.group.id);
+    }
+    return ids;
+  };
+  auto expandedVisits = [&] {
+    size_t n = 0;
+    for (const IxoHistoryRow& row : page->rows()) n += row.kind == kHistoryRowGroupVisit;
+    return n;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return !page->loading() && groupIds().size() == 100; }, 10000))
+      << "the first page holds 100 of the 131 sites; listed " << groupIds().size();
+  ASSERT_EQ(page->rows()[1].kind, kHistoryRowGroup);
+  ClickClient(page->Hwnd(), Middle(page->layout().rows[1].check));
+  ASSERT_TRUE(PumpUntil([&] { return expandedVisits() > 0; }, 10000)) << "the group expanded";
+  ASSERT_TRUE(EveryRequestAnswered(page));
+  const std::string expanded = page->rows()[1].group.id;
+
+  page->LoadMore();
+  ASSERT_TRUE(page->loading()) << "the second page is asked for";
+  page->ExpandGroup(expanded);
+  EXPECT_EQ(expandedVisits(), 0u) << "the group collapsed at once";
+  EXPECT_TRUE(page->loading()) << "the second page is still on its way";
+  page->LoadMore();
+  ASSERT_TRUE(EveryRequestAnswered(page));
+
+  const std::vector<std::string> ids = groupIds();
+  std::set<std::string> distinct(ids.begin(), ids.end());
+  EXPECT_EQ(distinct.size(), ids.size()) << "a site is listed twice";
+  EXPECT_EQ(ids.size(), 131u);
+  Screenshot(L"history_page_collapsed_while_paging.png");
 }
 
 // The row menu, opened with a real right click: "Show only" a row's site
@@ -657,9 +722,7 @@ TEST_F(HistoryPageTest, ASignOutWhileTheClearingAsksEndsTheQuestionAndClearsNoth
 // A long history pages in while the wheel scrolls: the first page fills the
 // window, and rows come in as the end of the list comes near.
 TEST_F(HistoryPageTest, TheWheelScrollsAndLaterPagesArriveNearTheEnd) {
-  const std::string alpha = Serve("/alpha", "Alpha page");
-  OpenShell(alpha, "Alpha page");
-  ixo_engine::VisitStore* store = engine_->Visits("Default");
+  ixo_engine::VisitStore* store = OpenShellOverItsVisitStore();
   ASSERT_NE(store, nullptr);
   const double now = static_cast<double>(UnixTimeMs()) / 1000.0;
   for (int i = 0; i < 350; ++i) {
