@@ -51,6 +51,10 @@ class RealPopupMenu {
  public:
   bool RightClickAt(const std::wstring& screen, const std::wstring& pick = L"",
                     const std::wstring& png = L"") {
+    return ClickAt(screen, 3, pick, png);
+  }
+  bool ClickAt(const std::wstring& screen, int button, const std::wstring& pick = L"",
+               const std::wstring& png = L"") {
     seen_.clear();
     pick_ = pick;
     png_ = png;
@@ -59,7 +63,7 @@ class RealPopupMenu {
     waited_until_ = GetTickCount64() + 2500;
     current_ = this;
     const UINT_PTR poll = SetTimer(nullptr, 0, 100, &RealPopupMenu::Poll);
-    if (!ixo_test::RunXdotool(L"mousemove " + screen + L" click 3")) {
+    if (!ixo_test::RunXdotool(L"mousemove " + screen + L" click " + std::to_wstring(button))) {
       KillTimer(nullptr, poll);
       return false;
     }
@@ -283,6 +287,14 @@ TEST_F(IxoCoordinatorShellRowMenusTest, AWindowOpenedIncognitoGreysWhatWouldKeep
   // The window shows no Space of the person's to rename or delete.
   EXPECT_FALSE(Seen(I18nString("contextMenu.newSpace"))) << testing::PrintToString(seen_);
   EXPECT_FALSE(Seen(I18nString("contextMenu.renameSpace")));
+
+  // The application menu keeps nothing of the window's pages either.
+  ASSERT_TRUE(menu_.ClickAt(At(Middle(layout.appMenu)), 1, L"",
+                            L"ixo_coordinator_incognito_app_menu.png"));
+  seen_ = menu_.seen();
+  EXPECT_TRUE(Offers("appMenu.newIncognitoWindow")) << testing::PrintToString(seen_);
+  EXPECT_FALSE(Seen(I18nString("appMenu.saveToFolio")));
+  EXPECT_FALSE(Seen(I18nString("appMenu.openFolio")));
 }
 
 TEST_F(IxoCoordinatorShellRowMenusTest, ATabRowsMenuSplitsItWithTheCurrentRowAndOffersTheGroups) {
