@@ -59,6 +59,23 @@ class ShellLifetimeTest : public ::testing::Test {
     return dynamic_cast<IxoShellWindow*>(built_.coordinator().shell_table().FindByKey(window));
   }
   ixo_engine::IxoStandInFramework& engine() { return built_.engine(); }
+  // The incognito shell window a Ctrl+Shift+N made, other than the first
+  // window and `besides`; null when none came.
+  IxoShellWindow* AwaitIncognitoShell(const IxoShellWindow* besides = nullptr) {
+    IxoShellWindow* made = nullptr;
+    PumpUntil([&] {
+      for (WindowId id : engine().window_ids()) {
+        IxoShellWindow* shell = Shell(id);
+        if (id != window_ && shell && shell != besides && shell->window_handle() &&
+            shell->IsIncognito()) {
+          made = shell;
+          return true;
+        }
+      }
+      return false;
+    }, 10000);
+    return made;
+  }
   bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms = 4000) {
     const ULONGLONG until = GetTickCount64() + ms;
     while (!done() && GetTickCount64() < until) ixo_test::PumpMessagesFor(20);
@@ -496,6 +513,47 @@ class IncognitoLastTabTest : public ShellLifetimeTest {
   PromptAnswer answer_;
 };
 
+// A window opened incognito is used with the keyboard as any other: Ctrl+T
+// adds a tab to its own private browser, and Ctrl+W closes its tabs and then
+// the window without the question an incognito Space asks, since no Space of
+// the person's is thrown away.
+TEST_F(IncognitoLastTabTest, AWindowOpenedIncognitoTakesNewTabsAndClosesWithoutAsking) {
+  Keys(L"ctrl+shift+n");
+  IxoShellWindow* made = AwaitIncognitoShell();
+  ASSERT_NE(made, nullptr) << "no incognito shell window came";
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(made->window_handle()) != FALSE; }));
+  const WindowId browser = made->ActiveBrowserId();
+  ASSERT_NE(engine().FindWindow(browser), nullptr);
+  const size_t regularTabs = engine().FindWindow(window_)->tabs.size();
+  ASSERT_EQ(engine().FindWindow(browser)->tabs.size(), 1u);
+
+  Front(made);
+  Keys(L"ctrl+t");
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto* w = engine().FindWindow(browser);
+    return w && w->tabs.size() == 2u;
+  })) << "Ctrl+T gave the incognito window no tab";
+  EXPECT_EQ(engine().FindWindow(window_)->tabs.size(), regularTabs)
+      << "the new tab went to the regular window";
+  EXPECT_EQ(made->ActiveBrowserId(), browser);
+  EXPECT_EQ(made->CurrentSpaceId(), "");
+  ASSERT_TRUE(ixo_test::WaitForPainted(made->window_handle()));
+  RECT area{};
+  GetWindowRect(made->window_handle(), &area);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(
+      area, ixo_test::ExeDir() + L"\\coordinator_incognito_window_two_tabs.png"));
+
+  CloseTabAnswering(made, 1);
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto* w = engine().FindWindow(browser);
+    return w && w->tabs.size() == 1u;
+  })) << "Ctrl+W closed no tab";
+  CloseTabAnswering(made, 1);
+  EXPECT_TRUE(BrowserEnds(browser)) << "Ctrl+W on the last tab kept the incognito window";
+  EXPECT_EQ(answer_.shown, 0) << "the window asked " << answer_.shown << " time(s)";
+  ASSERT_NE(engine().FindWindow(window_), nullptr) << "the regular window stays";
+}
+
 // Ctrl+W on the only tab of an incognito Space would throw the Space away:
 // the window asks first; Cancel keeps the Space and its page, Close ends it.
 TEST_F(IncognitoLastTabTest, ClosingTheLastTabAsksBeforeTheSpaceEnds) {
@@ -734,17 +792,8 @@ TEST_F(FocusCycleTest, ReactivatingTheWindowGivesTheFocusBackToItsZone) {
 // but that request shows it), and the next incognito window steps off it.
 TEST_F(ShellLifetimeTest, AnIncognitoWindowComesUpInFrontAndTheNextOneStepsOffIt) {
   Keys(L"ctrl+shift+n");
-  IxoShellWindow* made = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
-    for (WindowId id : engine().window_ids()) {
-      IxoShellWindow* shell = Shell(id);
-      if (id != window_ && shell && shell->window_handle() && shell->IsIncognito()) {
-        made = shell;
-        return true;
-      }
-    }
-    return false;
-  }, 10000)) << "no incognito shell window came";
+  IxoShellWindow* made = AwaitIncognitoShell();
+  ASSERT_NE(made, nullptr) << "no incognito shell window came";
   const HWND hwnd = made->window_handle();
   EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(hwnd) != FALSE; }, 5000))
       << "the incognito window stayed out of sight";
@@ -758,18 +807,8 @@ TEST_F(ShellLifetimeTest, AnIncognitoWindowComesUpInFrontAndTheNextOneStepsOffIt
 
   // On screen, it is the window the next incognito window steps off.
   Keys(L"ctrl+shift+n");
-  IxoShellWindow* next = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
-    for (WindowId id : engine().window_ids()) {
-      IxoShellWindow* shell = Shell(id);
-      if (id != window_ && shell != made && shell && shell->window_handle() &&
-          shell->IsIncognito()) {
-        next = shell;
-        return true;
-      }
-    }
-    return false;
-  }, 10000)) << "no second incognito shell window came";
+  IxoShellWindow* next = AwaitIncognitoShell(made);
+  ASSERT_NE(next, nullptr) << "no second incognito shell window came";
   const int step = MulDiv(22, GetDpiForWindow(next->window_handle()), 96);
   RECT second{};
   GetWindowRect(next->window_handle(), &second);

@@ -51,6 +51,10 @@ class RealPopupMenu {
  public:
   bool RightClickAt(const std::wstring& screen, const std::wstring& pick = L"",
                     const std::wstring& png = L"") {
+    return ClickAt(screen, 3, pick, png);
+  }
+  bool ClickAt(const std::wstring& screen, int button, const std::wstring& pick = L"",
+               const std::wstring& png = L"") {
     seen_.clear();
     pick_ = pick;
     png_ = png;
@@ -59,7 +63,7 @@ class RealPopupMenu {
     waited_until_ = GetTickCount64() + 2500;
     current_ = this;
     const UINT_PTR poll = SetTimer(nullptr, 0, 100, &RealPopupMenu::Poll);
-    if (!ixo_test::RunXdotool(L"mousemove " + screen + L" click 3")) {
+    if (!ixo_test::RunXdotool(L"mousemove " + screen + L" click " + std::to_wstring(button))) {
       KillTimer(nullptr, poll);
       return false;
     }
@@ -236,6 +240,61 @@ TEST_F(IxoCoordinatorShellRowMenusTest, ATabRowsMenuMutesItsTabAndClosesTheTabsB
     Pump();
     return EngineTabs() == std::vector<TabId>{first, alpha};
   })) << "beta " << beta << " and gamma " << gamma << " close, the others stay";
+}
+
+// A window opened incognito with a real Ctrl+Shift+N: its tab rows' menus
+// grey pinning and bookmarking and offer no other Space to move to, and its
+// empty sidebar's menu greys the new folder, since nothing private is kept.
+TEST_F(IxoCoordinatorShellRowMenusTest, AWindowOpenedIncognitoGreysWhatWouldKeepItsTabs) {
+  MakeShell();
+  IxoShellWindow* const regular = shell_;
+  Keys(L"ctrl+shift+n");
+  ASSERT_TRUE(PumpUntil([&] {
+    return shell_ != regular && shell_->window_handle() && shell_->IsIncognito() &&
+           shell_->ActiveBrowserId() > 0 && IsWindowVisible(shell_->window_handle());
+  }, 10000)) << "no incognito window came";
+  window_ = shell_->ActiveBrowserId();
+  SetWindowPos(shell_->window_handle(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
+  SetForegroundWindow(shell_->window_handle());
+  ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
+  const TabId first = ActiveTab();
+  const TabId second = OpenTab("https://second.example/");
+  Sync();
+  ASSERT_NE(first, 0);
+
+  ASSERT_TRUE(RightClick(RowOf(second), L"", L"ixo_coordinator_incognito_tab_menu.png"));
+  for (const char* key : {"contextMenu.pin", "contextMenu.addToBookmarks"}) {
+    const MenuRow* row = Seen(I18nString(key));
+    ASSERT_NE(row, nullptr) << key << " " << testing::PrintToString(seen_);
+    EXPECT_FALSE(row->enabled) << key;
+  }
+  EXPECT_TRUE(Offers("sidebar.tabContextMenu.closeTabsAbove")) << testing::PrintToString(seen_);
+  EXPECT_FALSE(Seen(I18nString("contextMenu.addToFolder")));
+  EXPECT_FALSE(Seen(I18nString("contextMenu.moveToSpace")));
+
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  ASSERT_TRUE(RightClick(POINT{layout.sidebar.left + 60, layout.sidebar.bottom - 120}, L"",
+                         L"ixo_coordinator_incognito_area_menu.png"));
+  const MenuRow* folder = Seen(I18nString("contextMenu.newFolder"));
+  ASSERT_NE(folder, nullptr) << testing::PrintToString(seen_);
+  EXPECT_FALSE(folder->enabled);
+  for (const char* key : {"contextMenu.reopenClosedTab", "contextMenu.bookmarkAllTabs"}) {
+    const MenuRow* row = Seen(I18nString(key));
+    ASSERT_NE(row, nullptr) << key << " " << testing::PrintToString(seen_);
+    EXPECT_FALSE(row->enabled) << key;
+  }
+  EXPECT_TRUE(Offers("contextMenu.newTab"));
+  // The window shows no Space of the person's to rename or delete.
+  EXPECT_FALSE(Seen(I18nString("contextMenu.newSpace"))) << testing::PrintToString(seen_);
+  EXPECT_FALSE(Seen(I18nString("contextMenu.renameSpace")));
+
+  // The application menu keeps nothing of the window's pages either.
+  ASSERT_TRUE(menu_.ClickAt(At(Middle(layout.appMenu)), 1, L"",
+                            L"ixo_coordinator_incognito_app_menu.png"));
+  seen_ = menu_.seen();
+  EXPECT_TRUE(Offers("appMenu.newIncognitoWindow")) << testing::PrintToString(seen_);
+  EXPECT_FALSE(Seen(I18nString("appMenu.saveToFolio")));
+  EXPECT_FALSE(Seen(I18nString("appMenu.openFolio")));
 }
 
 TEST_F(IxoCoordinatorShellRowMenusTest, ATabRowsMenuSplitsItWithTheCurrentRowAndOffersTheGroups) {
