@@ -535,6 +535,48 @@ TEST_F(IxoKeyboardShortcutsTest, MenuKeysOpenTheApplicationMenu) {
   EXPECT_FALSE(FindWindowW(L"#32768", nullptr) && IsWindowVisible(FindWindowW(L"#32768", nullptr)));
 }
 
+// While the application menu runs its loop, the browser's chords are the
+// menu's: no tab opens or closes and no window opens behind it, and Escape
+// then closes only the menu.
+TEST_F(IxoKeyboardShortcutsTest, ChordsPressedIntoTheOpenMenuRunNothingBehindIt) {
+  static std::atomic<bool> give_up{false};
+  give_up = false;
+  const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (give_up) EndMenu();
+  });
+  const std::vector<std::string> tabs = UrlsOf(window_);
+  const size_t shells = coordinator().shell_table().All().size();
+  bool opened = false;
+  bool closed = false;
+  Press(L"F10", [&] {
+    // This thread runs no messages: it looks, the test's thread runs the menu.
+    HWND popup = nullptr;
+    const ULONGLONG end = GetTickCount64() + ixo_test::kStateWaitMs;
+    while (!opened && GetTickCount64() < end) {
+      popup = FindWindowW(L"#32768", nullptr);
+      opened = popup && IsWindowVisible(popup);
+      if (!opened) Sleep(30);
+    }
+    if (opened) {
+      // In order: the menu's loop takes the chords before the Escape.
+      ixo_test::RunXdotool(L"key ctrl+t ctrl+w ctrl+shift+n ctrl+Tab Escape");
+      const ULONGLONG gone = GetTickCount64() + ixo_test::kStateWaitMs;
+      while (IsWindowVisible(popup) && GetTickCount64() < gone) Sleep(30);
+      closed = !IsWindowVisible(popup);
+    }
+    give_up = true;
+  });
+  KillTimer(nullptr, guard);
+  ASSERT_TRUE(opened);
+  EXPECT_TRUE(closed) << "Escape closes the menu";
+  EXPECT_EQ(UrlsOf(window_), tabs) << "no tab opened or closed behind the menu";
+  EXPECT_EQ(coordinator().shell_table().All().size(), shells) << "no window opened";
+  EXPECT_TRUE(IsWindowVisible(hwnd_));
+  // Afterwards the chords are the browser's again.
+  Press(L"ctrl+t");
+  EXPECT_EQ(UrlsOf(window_).size(), tabs.size() + 1) << "Ctrl+T opens a tab once the menu is gone";
+}
+
 // A closed tab comes back at its place in the sidebar's list, in front, by
 // Ctrl+Shift+T and by History > Reopen Closed Tab; the menu offers the entry
 // exactly while there is a closed tab to reopen.
