@@ -200,10 +200,9 @@ bool IxoShellWindowPress::OnChromePress(int x, int y) {
   if (!shell_.chrome_metrics().agentPill.title.empty()) scene.agentChip = layout.agentStatus;
   if (ShellSurfaceServices* surfaces = shell_.params().services.surfaces;
       surfaces && Inside(layout.reader, p)) {
-    if (const ixo_framework::WindowSnapshot* snapshot = menus_.CachedWindow(shell_.ActiveBrowserId())) {
-      for (const auto& tab : snapshot->tabs) {
-        if (tab.active) scene.readerOfferable = surfaces->IsReaderOfferable(tab.tab_id, tab.url);
-      }
+    // The tab the sidebar shows in front, not the engine's newer record.
+    if (view && view->ActiveTabId() > 0) {
+      scene.readerOfferable = surfaces->IsReaderOfferable(view->ActiveTabId(), view->CurrentUrl());
     }
   }
   scene.bookmarkChips = &shell_.bookmark_hits();
@@ -460,13 +459,11 @@ int32_t IxoShellWindowPress::WindowActiveTab() {
 
 void IxoShellWindowPress::ToggleActiveReader(const char* entryPoint) {
   ShellSurfaceServices* surfaces = shell_.params().services.surfaces;
-  const ixo_framework::WindowSnapshot* snapshot = menus_.CachedWindow(shell_.ActiveBrowserId());
-  if (!surfaces || !snapshot) return;
-  for (const auto& tab : snapshot->tabs) {
-    if (!tab.active) continue;
-    surfaces->ToggleReaderView(tab.tab_id, tab.url, entryPoint);
-    return;
-  }
+  IxoShellWindowHosts* hosts = shell_.hosts();
+  IxoSidebarViewAccess* view = hosts ? hosts->sidebar_view() : nullptr;
+  // The tab the sidebar shows in front, as the button was offered for it.
+  if (!surfaces || !view || view->ActiveTabId() <= 0) return;
+  surfaces->ToggleReaderView(view->ActiveTabId(), view->CurrentUrl(), entryPoint);
 }
 
 // --- Rows: the press record and the double click that closes a tab row

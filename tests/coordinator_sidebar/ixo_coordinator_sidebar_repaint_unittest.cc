@@ -31,6 +31,7 @@
 #include "ixo_menu_model.h"
 #include "ixo_omnibox_session.h"
 #include "ixo_omnibox_session_access.h"
+#include "ixo_reader_bridge.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_shell_window.h"
@@ -1706,6 +1707,55 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, CtrlWWhileTheReportsLagClosesTheShownTa
   engine_->HoldWindowReportsForTesting(false);
   EXPECT_TRUE(closed);
   EXPECT_NE(EngineTabOf(other), nullptr) << "the tab the engine brought forward was closed";
+}
+
+// A real click on the reader button while the engine's reports lag its tabs
+// asks the companion for the reader view of the tab the window shows in
+// front, the one the button was offered for, not of the tab the engine
+// brought forward since.
+TEST_F(IxoCoordinatorSidebarRepaintTest, TheReaderButtonWhileTheReportsLagOpensForTheShownTab) {
+  const TabId first = FirstTab();
+  const TabId other = OpenTab("https://other.example/");
+  ASSERT_TRUE(engine_->ActivateTab(window_, first));
+  ASSERT_TRUE(WaitForActiveRow(first));
+  const std::string offer = "{\"tabId\":" + std::to_string(first) +
+                            ",\"offerable\":true,\"url\":\"" + EngineTabOf(first)->url + "\"}";
+  coordinator_->delegate()->OnExtensionMessage(7, std::string(kCompanionExtensionId).c_str(),
+                                               "reader.offerable", offer.c_str());
+  RECT button{};
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        button = shell_->hosts()->ComputeLayout(false).reader;
+        return Visible(button);
+      },
+      "the reader button"));
+  auto openedFor = [&](size_t from) {
+    const std::vector<std::string>& events = engine_->events();
+    for (size_t i = from; i < events.size(); ++i) {
+      const std::string& e = events[i];
+      if (e.find("\"extension-message\"") == std::string::npos ||
+          e.find("reader.open") == std::string::npos) {
+        continue;
+      }
+      for (TabId tab : {first, other}) {
+        if (e.find("tabId\\\":" + std::to_string(tab)) != std::string::npos) return tab;
+      }
+    }
+    return TabId{0};
+  };
+  // Recorded, not handed to the companion, so the ask itself is seen.
+  engine_->SetExtensionMessagesDeliveredForTesting(true);
+  const size_t before = engine_->events().size();
+  engine_->HoldWindowReportsForTesting(true);
+  ASSERT_TRUE(engine_->ActivateTab(window_, other));
+  ASSERT_EQ(Engine().tabs[Engine().active].id, other);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Screen(Middle(button))) + L" click 1"));
+  const bool asked =
+      ixo_test::WaitForState([&] { return openedFor(before) != 0; }, "the reader view asked for");
+  engine_->HoldWindowReportsForTesting(false);
+  engine_->SetExtensionMessagesDeliveredForTesting(false);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(openedFor(before), first) << "the reader went to the tab the engine brought forward";
 }
 
 }  // namespace
