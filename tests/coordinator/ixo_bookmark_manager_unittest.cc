@@ -14,6 +14,7 @@
 #include "ixo_bookmark_manager.h"
 
 #include "common/ixo_shown_whole.h"
+#include "common/ixo_test_util.h"
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_deep_bookmark_chain.h"
 #include "ixo_i18n.h"
@@ -576,18 +577,7 @@ void ClearClipboard() {
   CloseClipboard();
 }
 
-std::wstring ClipboardText() {
-  std::wstring text;
-  if (!OpenClipboard(nullptr)) return text;
-  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-      text = chars;
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
-  return text;
-}
+using ixo_test::ClipboardText;
 
 TEST_F(IxoBookmarkManagerTest, TheRowMenuCopiesLinksOfOneOrSeveralRowsToTheClipboard) {
   IxoBookmarkManager* manager = OpenWithKeys();

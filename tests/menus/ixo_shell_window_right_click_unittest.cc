@@ -265,18 +265,7 @@ std::vector<MenuRow> RowsOf(const std::vector<IxoMenuItem>& items) {
   return rows;
 }
 
-std::wstring ClipboardText() {
-  std::wstring text;
-  if (!OpenClipboard(nullptr)) return text;
-  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-      text = chars;
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
-  return text;
-}
+using ixo_test::ClipboardText;
 
 class ShellRightClickTest : public ShellWindowTest {
  protected:
