@@ -265,7 +265,9 @@ struct Painter {
     const auto& s = c.state;
     const bool strip = s.stripPresentation;
     const SidebarCellRecord& cell = s.pinnedCells[i];
-    if (!RectHasArea(cell.visibleRect) || !Shows(cell.layoutRect)) return;
+    // Culled by the clip alone: a drag that opens the grid reaches the clip
+    // below the region, where tiles hidden before come into sight.
+    if (!ShowsInUpper(cell.layoutRect)) return;
     const RECT& r = cell.layoutRect;
     const COLORREF fill = lifted        ? p().pressed
                           : cell.active ? p().raised

@@ -60,6 +60,12 @@ RECT SidebarLandingCell(IxoSidebarViewAccess* view) {
   return RECT{};
 }
 
+bool SidebarMakingWay(IxoSidebarViewAccess* view) {
+  auto* real = dynamic_cast<IxoSidebarView*>(view);
+  const SidebarTabDrag* drag = real ? real->drag_session() : nullptr;
+  return drag && drag->dragging() && drag->IsAnimating();
+}
+
 int SidebarDragSplitZone(IxoSidebarViewAccess* view, std::wstring* label) {
   auto* real = dynamic_cast<IxoSidebarView*>(view);
   const SidebarTabDrag* drag = real ? real->drag_session() : nullptr;

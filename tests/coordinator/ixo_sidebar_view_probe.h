@@ -20,6 +20,8 @@ RECT SidebarMuteBox(IxoSidebarViewAccess* view, int row, int pane);
 // The remove-pane buttons tab row `row` shows now, one per pane; none while
 // they are hidden.
 std::vector<RECT> SidebarRemovePaneBoxes(IxoSidebarViewAccess* view, int row, int dpi);
+// Whether the running drag's rows are still sliding to make way.
+bool SidebarMakingWay(IxoSidebarViewAccess* view);
 // The strip's overflow button of its tabs, or of its pinned cells.
 RECT SidebarOverflowButton(IxoSidebarViewAccess* view, bool pinned);
 // The active-tab arrow as drawn: the edge it points to (0 hidden) and how

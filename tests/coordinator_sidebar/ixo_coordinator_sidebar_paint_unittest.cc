@@ -14,7 +14,8 @@
 // away keep their open bars, their badges in the window's colours, and the
 // leaving row at the hot place stays lit, a row cut at the upper region's top
 // still cut; the Space root row stays lit while the pointer is on its folder
-// preview.
+// preview; a pinned row hidden below the upper region shows in the room a
+// drag that opens the grid makes under it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -1370,6 +1371,70 @@ TEST_F(IxoCoordinatorSidebarPaintTest, ARowCutAtTheUpperRegionsTopStaysCutAsItSl
     Shot(L"sidebar_paint_switch_leaving_cut_row.png");
   }
   ASSERT_TRUE(PumpUntil([&] { return strip->swapStart() == 0; }, 10000)) << "the slide ends";
+}
+
+// A pinned grid taller than the upper region: while a tab dragged onto it
+// adds a row, the region's clip reaches down by that row, and the row below
+// its bottom edge, which was hidden, shows there as it makes way.
+TEST_F(IxoCoordinatorSidebarPaintTest, AHiddenPinnedRowShowsBelowTheRegionWhileADragOpensTheGrid) {
+  // 60 items fill the last row for three to six columns alike.
+  constexpr int kPinned = 60;
+  for (int i = 0; i < kPinned; ++i) {
+    std::string title = "p";
+    title += std::to_string(i);
+    ASSERT_NO_FATAL_FAILURE(Pin(title, i));
+  }
+  const TabId dragged = OpenTab("https://dragged.example/");
+  const auto& tiles = View().PinnedTiles();
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        Sync();
+        return tiles.size() == static_cast<size_t>(kPinned) && RowOf(dragged) >= 0;
+      },
+      10000))
+      << "every pinned item is listed";
+  const RECT port = shell_->hosts()->sidebar_host().SidebarRects().pinnedArea;
+  ASSERT_TRUE(Visible(tiles[0].rect));
+  int columns = 1;
+  while (columns < kPinned && tiles[columns].rect.top == tiles[0].rect.top) ++columns;
+  ASSERT_TRUE(columns >= 2 && kPinned % columns == 0) << columns << " columns";
+  const int pitch = tiles[columns].rect.top - tiles[0].rect.top;
+  const int height = tiles[0].rect.bottom - tiles[0].rect.top;
+  ASSERT_GT(pitch, height);
+  // The first row wholly below the region, and one of its tiles that is not
+  // its first: the first comes from the cut row above, which shows anyway.
+  int hidden = 0;
+  while (tiles[0].rect.top + hidden * pitch < port.bottom) ++hidden;
+  ASSERT_LT(hidden * columns + 1, kPinned) << "the grid runs past the region";
+  const RECT& below = tiles[hidden * columns + 1].rect;
+  ASSERT_FALSE(Visible(below)) << "the row below the region is hidden";
+  const RECT& above = tiles[1].rect;
+  const int top = tiles[0].rect.top + hidden * pitch;
+  ASSERT_LT(top + 3, port.bottom + pitch) << "the row would show in the room the drag opens";
+  const POINT onHidden{(above.left + above.right) / 2, top + 2};
+  const COLORREF before = ScreenPixel(onHidden);
+
+  const int row = RowOf(dragged);
+  ASSERT_NO_FATAL_FAILURE(StartRowDrag(Middle(View().TabRows()[row].rect)));
+  const POINT onGrid = Middle(tiles[columns + 1].rect);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(onGrid))));
+  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(onGrid)));
+  ASSERT_TRUE(View().IsDragActive());
+  ASSERT_TRUE(PumpUntil([&] { return !SidebarMakingWay(&View()); }, 10000))
+      << "the tiles come to rest in their new slots";
+  InvalidateRect(Hwnd(), nullptr, FALSE);
+  UpdateWindow(Hwnd());
+  ASSERT_TRUE(PumpUntilPainted(Hwnd())) << "the sidebar is drawn at rest";
+  ASSERT_TRUE(View().IsDragActive());
+  EXPECT_EQ(ScreenPixel(onHidden), Palette().hover)
+      << "the hidden row is drawn below the region while the grid makes way";
+  Shot(L"sidebar_paint_hidden_pinned_row.png");
+  EXPECT_NE(before, Palette().hover) << "before the drag the row was not drawn there";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ASSERT_TRUE(PumpUntil([&] { return !View().IsDragActive(); }, 10000)) << "Escape ends the drag";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntilButtonUp() && PumpUntilPainted(Hwnd())) << "the release is handled";
+  EXPECT_EQ(tiles.size(), static_cast<size_t>(kPinned)) << "Escape pinned nothing";
 }
 
 
