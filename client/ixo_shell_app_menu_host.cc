@@ -360,6 +360,8 @@ void IxoShellAppMenuHost::OpenCreateSpace() {
   if (hosts && hosts->strip()) hosts->strip()->OpenCreateSpaceFlyout();
 }
 
+// No menu item carries an engine action: the extensions submenu runs the
+// extension's own action (ShowExtensionAction).
 void IxoShellAppMenuHost::RunEngineMenuAction(const std::string& action) {
   ixo_framework::IxoFramework* framework = Framework();
   HWND hwnd = shell().window_handle();
