@@ -398,7 +398,8 @@ void IxoAppMenu::RefreshRoot() {
       item->label = EscapeMenuText(label);
     }
   }
-  SetChecked(root_, IxoCommand::kToggleReader, host_->ReaderViewActive());
+  // The tab the sidebar shows in front, which the reader toggle acts on.
+  SetChecked(root_, IxoCommand::kToggleReader, host_->IsReaderTab());
   RefreshEnabled(root_);
 }
 

@@ -122,13 +122,14 @@ class IxoAppMenuHost {
     bool canGoBack = false;
     bool canGoForward = false;
   };
-  // Refreshes the engine's record of the window, which the answers below read.
+  // Refreshes the coordinator's record of the window from the engine.
   virtual void SyncTabs() = 0;
+  // The address field's page (empty on the new tab page) and the back and
+  // forward the toolbar shows.
   virtual NavigationStateInfo NavigationState() = 0;
+  // The sidebar lists a tab row.
   virtual bool HasTabs() = 0;
   virtual bool CanCaptureScreenshot() = 0;
-  virtual bool ReaderViewActive() = 0;
-  virtual bool ReaderViewAvailable() = 0;
   // The tab of the focused pane.
   virtual int32_t ActivePageTabId() = 0;
   virtual bool IsUpdaterAvailable() = 0;

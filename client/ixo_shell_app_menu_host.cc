@@ -360,6 +360,8 @@ void IxoShellAppMenuHost::OpenCreateSpace() {
   if (hosts && hosts->strip()) hosts->strip()->OpenCreateSpaceFlyout();
 }
 
+// No menu item carries an engine action: the extensions submenu runs the
+// extension's own action (ShowExtensionAction).
 void IxoShellAppMenuHost::RunEngineMenuAction(const std::string& action) {
   ixo_framework::IxoFramework* framework = Framework();
   HWND hwnd = shell().window_handle();
@@ -379,15 +381,6 @@ bool IxoShellAppMenuHost::IsSidebarShown() {
 // --- What the menu and the commands read and run besides
 
 ShellCommandsHost* IxoShellAppMenuHost::Commands() { return menus_.shell().commands(); }
-
-const ixo_framework::WindowSnapshotTab* IxoShellAppMenuHost::ActiveTab() {
-  const ixo_framework::WindowSnapshot* snapshot = CachedWindow(SpaceEngineWindow());
-  if (!snapshot) return nullptr;
-  for (const auto& tab : snapshot->tabs) {
-    if (tab.active) return &tab;
-  }
-  return nullptr;
-}
 
 // A side panel beside the page is a pane of its own: what it shows has the
 // focus, so the page commands act on it.
@@ -438,28 +431,6 @@ std::optional<std::wstring> IxoShellAppMenuHost::CommandShortcutText(int command
   std::wstring chord = preferences->ShortcutForCommand(command);
   if (chord.empty()) return std::nullopt;
   return chord;
-}
-
-// A reader view is a surface tab the engine keeps beside the tab it reads.
-bool IxoShellAppMenuHost::ReaderViewActive() {
-  const ixo_framework::WindowSnapshot* snapshot = CachedWindow(SpaceEngineWindow());
-  if (!snapshot) return false;
-  TabId active = 0;
-  for (const auto& tab : snapshot->tabs) {
-    if (tab.active) active = tab.reader_surface ? tab.owner_tab : tab.tab_id;
-  }
-  for (const auto& tab : snapshot->tabs) {
-    if (tab.reader_surface && active > 0 && (tab.owner_tab == active || tab.tab_id == active)) {
-      return true;
-    }
-  }
-  return false;
-}
-
-bool IxoShellAppMenuHost::ReaderViewAvailable() {
-  ShellSurfaceServices* surfaces = menus_.shell().params().services.surfaces;
-  const ixo_framework::WindowSnapshotTab* tab = ActiveTab();
-  return surfaces && tab && surfaces->IsReaderOfferable(tab->tab_id, tab->url);
 }
 
 bool IxoShellAppMenuHost::FolioCanSaveTab(int32_t tab) {
@@ -519,19 +490,23 @@ bool IxoShellAppMenuHost::IsEngineWindowCached(ixo_framework::WindowId window) {
   return cache && cache->Contains(window);
 }
 
+// What the address field shows: its page (none on the new tab page) and the
+// toolbar's back and forward.
 IxoAppMenuHost::NavigationStateInfo IxoShellAppMenuHost::NavigationState() {
+  struct AddressState state;
+  AddressState(&state);
   NavigationStateInfo info;
-  if (const ixo_framework::WindowSnapshot* snapshot = CachedWindow(SpaceEngineWindow())) {
-    info.url = Utf8ToWide(snapshot->url);
-    info.canGoBack = snapshot->can_go_back;
-    info.canGoForward = snapshot->can_go_forward;
-  }
+  info.url = state.pageUrl;
+  info.canGoBack = state.flags[0];
+  info.canGoForward = state.flags[1];
   return info;
 }
 
+// The tab rows the sidebar lists.
 bool IxoShellAppMenuHost::HasTabs() {
-  const ixo_framework::WindowSnapshot* snapshot = CachedWindow(SpaceEngineWindow());
-  return snapshot && !snapshot->tabs.empty();
+  std::vector<SidebarTabEntry> tabs;
+  SidebarTabs(&tabs);
+  return !tabs.empty();
 }
 
 bool IxoShellAppMenuHost::HasAppServices() { return Commands() != nullptr; }

@@ -94,8 +94,6 @@ class IxoShellAppMenuHost final : public IxoShellMenuShared<IxoAppMenuHost> {
   NavigationStateInfo NavigationState() override;
   bool HasTabs() override;
   bool CanCaptureScreenshot() override;
-  bool ReaderViewActive() override;
-  bool ReaderViewAvailable() override;
   int32_t ActivePageTabId() override;
   bool IsUpdaterAvailable() override;
   bool ChatAvailable() override;
@@ -156,8 +154,6 @@ class IxoShellAppMenuHost final : public IxoShellMenuShared<IxoAppMenuHost> {
  private:
   IxoShellWindow& shell() { return menus_.shell(); }
   ShellCommandsHost* Commands();
-  // The active tab of the window's Space; null when the engine has none.
-  const ixo_framework::WindowSnapshotTab* ActiveTab();
 };
 
 }  // namespace ixo_client

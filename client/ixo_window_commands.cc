@@ -86,7 +86,7 @@ bool IxoWindowCommands::IsEnabled(IxoCommand command) const {
     case C::kCaptureArea:
       return host_->CanCaptureScreenshot();
     case C::kToggleReader:
-      return host_->ReaderViewActive() || host_->ReaderViewAvailable();
+      return host_->IsReaderTab() || host_->IsReadablePage();
     case C::kSaveToFolio: {
       const int32_t tab = host_->ActivePageTabId();
       return bookmarks && tab > 0 && host_->FolioCanSaveTab(tab);
@@ -366,7 +366,7 @@ bool IxoWindowCommands::RunEngineCommand(const EngineCommandRow& row) {
     if (window > 0 && framework && IsNewTabPageUrl(PageUrl(window))) return true;
   }
   // The new tab page would print the blank page under it.
-  if (row.appCommand == C::kPrint && IsNewTabPageUrl(WideToUtf8(host_->NavigationState().url))) {
+  if (row.appCommand == C::kPrint && window > 0 && framework && IsNewTabPageUrl(PageUrl(window))) {
     return true;
   }
   if (window <= 0 || !framework) return true;

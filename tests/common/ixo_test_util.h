@@ -79,5 +79,7 @@ bool RunUnixShell(const std::wstring& command);
 
 // The clipboard's Unicode text; empty when it holds none or cannot be opened.
 std::wstring ClipboardText();
+// Puts the text on the clipboard; false when it could not.
+bool SetClipboardText(const std::wstring& text);
 
 }  // namespace ixo_test

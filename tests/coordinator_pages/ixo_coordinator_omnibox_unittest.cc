@@ -63,22 +63,6 @@ std::wstring TextOf(HWND edit) {
   return buffer;
 }
 
-bool SetClipboard(const std::wstring& text) {
-  if (!OpenClipboard(nullptr)) return false;
-  EmptyClipboard();
-  const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-  bool ok = false;
-  if (memory) {
-    memcpy(GlobalLock(memory), text.c_str(), bytes);
-    GlobalUnlock(memory);
-    ok = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-    if (!ok) GlobalFree(memory);
-  }
-  CloseClipboard();
-  return ok;
-}
-
 class CoordinatorOmniboxTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -441,7 +425,7 @@ TEST_F(CoordinatorOmniboxTest, PasteAndGoOpensTheClipboardAddressWithoutItsScrip
   const std::string start = Serve("/before-paste", "Before Paste");
   const std::string pasted = Serve("/pasted", "Pasted Page");
   ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Before Paste"));
-  ASSERT_TRUE(SetClipboard(L"  javascript:" + Utf8ToWide(pasted) + L"\r\n"));
+  ASSERT_TRUE(ixo_test::SetClipboardText(L"  javascript:" + Utf8ToWide(pasted) + L"\r\n"));
   HWND field = ClickField();
   ASSERT_NE(field, nullptr);
   RECT r{};
@@ -464,7 +448,7 @@ TEST_F(CoordinatorOmniboxTest, CtrlVDropsAScriptSchemeWithBlanksBetweenItsLetter
       {{"local.test", "Local", server_->HttpUrl("/find?q={searchTerms}"), true}});
   ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Before Blank Paste"));
 
-  ASSERT_TRUE(SetClipboard(L"java\tscript:" + Utf8ToWide(pasted)));
+  ASSERT_TRUE(ixo_test::SetClipboardText(L"java\tscript:" + Utf8ToWide(pasted)));
   HWND field = ClickField();
   ASSERT_NE(field, nullptr);
   Xdotool(L"key ctrl+a");
@@ -474,7 +458,7 @@ TEST_F(CoordinatorOmniboxTest, CtrlVDropsAScriptSchemeWithBlanksBetweenItsLetter
   Xdotool(L"key Return");
   ASSERT_TRUE(WaitForActive(pasted, "Blank Pasted"));
 
-  ASSERT_TRUE(SetClipboard(L"javascript\t:document.title='Ran'"));
+  ASSERT_TRUE(ixo_test::SetClipboardText(L"javascript\t:document.title='Ran'"));
   field = ClickField();
   ASSERT_NE(field, nullptr);
   Xdotool(L"key ctrl+a");
@@ -743,7 +727,7 @@ TEST_F(CoordinatorOmniboxTest, PasteAndGoFromTheNewTabPageSendsTheAddressAndTheS
   IxoNewTabPage* page = panes->ActivePanePage();
   ASSERT_NE(page, nullptr);
   const TabId tab = Active().id;
-  ASSERT_TRUE(SetClipboard(Utf8ToWide(typed)));
+  ASSERT_TRUE(ixo_test::SetClipboardText(Utf8ToWide(typed)));
 
   // The engine starts loading the tab and its reports lag from here on.
   // (Said again while the page's own late reports may still say it is done.)
@@ -1018,7 +1002,7 @@ TEST_P(CoordinatorOmniboxShownTest, TheCopyAndLocationKeysActOnThePageTheWindowS
   }
   ASSERT_TRUE(ClickIntoPage());
   ASSERT_TRUE(FieldShowsPage(shown));
-  ASSERT_TRUE(SetClipboard(L"before"));
+  ASSERT_TRUE(ixo_test::SetClipboardText(L"before"));
 
   Xdotool(L"key ctrl+shift+c");
   EXPECT_TRUE(PumpUntil([&] { return ixo_test::ClipboardText() == Utf8ToWide(shown); }, 5000))

@@ -57,22 +57,6 @@ bool PumpUntil(const std::function<bool()>& done, int ms) {
 
 std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
 
-bool SetClipboard(const std::wstring& text) {
-  if (!OpenClipboard(nullptr)) return false;
-  EmptyClipboard();
-  const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-  bool ok = false;
-  if (memory) {
-    memcpy(GlobalLock(memory), text.c_str(), bytes);
-    GlobalUnlock(memory);
-    ok = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-    if (!ok) GlobalFree(memory);
-  }
-  CloseClipboard();
-  return ok;
-}
-
 std::wstring Clipboard() { return ixo_test::ClipboardText(); }
 
 std::wstring TextOf(HWND edit) {
@@ -319,7 +303,7 @@ TEST_F(CoordinatorPageMenuTest, TextCopiedInAPagePastesIntoTheAddressField) {
     SCOPED_TRACE(c.name);
     const std::string url = Serve("/copy-" + std::to_string(++n), EditingPage("Copy page", c.body));
     OpenShell(url, "Copy page");
-    ASSERT_TRUE(SetClipboard(L"stale clipboard text"));
+    ASSERT_TRUE(ixo_test::SetClipboardText(L"stale clipboard text"));
     ClickInPage(InPage());
     Xdotool(L"key ctrl+a");
     EXPECT_TRUE(PumpUntil([&] { return PageSelection() == "\"copied words 4711\""; }, 10000))
@@ -364,7 +348,7 @@ TEST_F(CoordinatorPageMenuTest, ADoubleClickSelectsAWordAndATripleClickItsParagr
   };
   for (const Case& c : {Case{2, L"alpha"}, Case{3, L"alpha bravo"}}) {
     SCOPED_TRACE(c.clicks);
-    ASSERT_TRUE(SetClipboard(L"stale"));
+    ASSERT_TRUE(ixo_test::SetClipboardText(L"stale"));
     // Away first, so that the presses below count from one.
     ClickInPage(BelowPage());
     // Nothing shows when the system's double-click time is over.
@@ -393,7 +377,7 @@ TEST_F(CoordinatorPageMenuTest, APasteKeyInAPageFieldTypesTheSystemClipboardsTex
   for (const wchar_t* keys : {L"ctrl+v", L"shift+Insert"}) {
     SCOPED_TRACE(WideToUtf8(keys));
     const std::wstring text = L"from another program " + std::to_wstring(++n);
-    ASSERT_TRUE(SetClipboard(text));
+    ASSERT_TRUE(ixo_test::SetClipboardText(text));
     ClickInPage(InPage());
     Xdotool(L"key ctrl+a BackSpace");
     Xdotool(std::wstring(L"key ") + keys);
@@ -414,7 +398,7 @@ TEST_F(CoordinatorPageMenuTest, ARightClickShowsThePagesMenuAndItsCommandsAct) {
     const std::string url = Serve(
         "/link", EditingPage("Link page", "<a id=hit href='" + target + "'>a link</a>"));
     OpenShell(url, "Link page");
-    ASSERT_TRUE(SetClipboard(L"stale"));
+    ASSERT_TRUE(ixo_test::SetClipboardText(L"stale"));
     std::vector<std::wstring> entries;
     ASSERT_EQ(PickFromPageMenu(InPage(), L"Copy link address", L"page_menu_link.png", &entries),
               "");
@@ -442,7 +426,7 @@ TEST_F(CoordinatorPageMenuTest, ARightClickShowsThePagesMenuAndItsCommandsAct) {
     SCOPED_TRACE("paste");
     const std::string url = Serve("/field", EditingPage("Field page", "<input id=hit>"));
     OpenShell(url, "Field page");
-    ASSERT_TRUE(SetClipboard(L"pasted by the menu"));
+    ASSERT_TRUE(ixo_test::SetClipboardText(L"pasted by the menu"));
     ASSERT_EQ(PickFromPageMenu(InPage(), L"Paste", L"page_menu_field.png"), "");
     EXPECT_TRUE(WaitForTitle("value:pasted by the menu"));
   }
@@ -452,7 +436,7 @@ TEST_F(CoordinatorPageMenuTest, ARightClickShowsThePagesMenuAndItsCommandsAct) {
     const std::string url =
         Serve("/filled", EditingPage("Filled page", "<input id=hit value='cut words 42'>"));
     OpenShell(url, "Filled page");
-    ASSERT_TRUE(SetClipboard(L"stale"));
+    ASSERT_TRUE(ixo_test::SetClipboardText(L"stale"));
     ClickInPage(InPage());
     Xdotool(L"key ctrl+a");
     ASSERT_EQ(PickFromPageMenu(InPage(), L"Cut", L"page_menu_cut.png"), "");
@@ -466,7 +450,7 @@ TEST_F(CoordinatorPageMenuTest, ARightClickShowsThePagesMenuAndItsCommandsAct) {
     const std::string url =
         Serve("/words", EditingPage("Words page", "<p id=hit>selected words 815</p>"));
     OpenShell(url, "Words page");
-    ASSERT_TRUE(SetClipboard(L"stale"));
+    ASSERT_TRUE(ixo_test::SetClipboardText(L"stale"));
     ClickInPage(InPage());
     Xdotool(L"key ctrl+a");
     ASSERT_EQ(PickFromPageMenu(InPage(), L"Copy", L"page_menu_selection.png"), "");
@@ -479,7 +463,7 @@ TEST_F(CoordinatorPageMenuTest, ARightClickShowsThePagesMenuAndItsCommandsAct) {
     const std::string url = Serve(
         "/picture", EditingPage("Picture page", "<img id=hit src='" + server_->HttpUrl("/image.svg") + "'>"));
     OpenShell(url, "Picture page");
-    ASSERT_TRUE(SetClipboard(L"stale"));
+    ASSERT_TRUE(ixo_test::SetClipboardText(L"stale"));
     ASSERT_EQ(PickFromPageMenu(InPage(), L"Copy image address", L"page_menu_image.png"), "");
     EXPECT_TRUE(PumpUntil([&] { return Clipboard() == Utf8ToWide(server_->HttpUrl("/image.svg")); },
                           5000))
@@ -553,7 +537,7 @@ TEST_F(CoordinatorPageMenuTest, ThePagesMenuOffersWhatIsUnderThePointerInTheWind
           return (RelativeLuminance(backdrop) < 0.4) == (c.appearance == 2);
         },
         10000));
-    ASSERT_TRUE(SetClipboard(L"stale"));
+    ASSERT_TRUE(ixo_test::SetClipboardText(L"stale"));
     // A field has the keys (for the copy after its select all).
     if (c.body.starts_with("<input")) ClickInPage(InPage());
     std::vector<std::wstring> entries;

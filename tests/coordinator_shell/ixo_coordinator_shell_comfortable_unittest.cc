@@ -117,6 +117,14 @@ class IxoShellComfortableTest : public IxoCoordinatorRealShellTest {
     shell_->CurrentPalette(&p);
     return p;
   }
+  // The middle of the application menu's button, on the screen.
+  POINT AppMenuButtonOnScreen() {
+    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+    POINT button{(layout.appMenu.left + layout.appMenu.right) / 2,
+                 (layout.appMenu.top + layout.appMenu.bottom) / 2};
+    ClientToScreen(shell_->window_handle(), &button);
+    return button;
+  }
   void Repaint() {
     RedrawWindow(shell_->window_handle(), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -336,8 +344,8 @@ TEST_F(IxoShellComfortableTest, GreyMenuItemsShowOnlyTheirLabels) {
        nullptr},
       {kIxoShellLayoutBalanced, nullptr, "appMenu.findOnPage", true,
        nullptr},
-      {kIxoShellLayoutBalanced, nullptr, "appMenu.readerView", true,
-       nullptr},
+      // An ordinary page may ask for its reader view.
+      {kIxoShellLayoutBalanced, nullptr, "appMenu.readerView", false, nullptr},
       {kIxoShellLayoutBalanced, "appMenu.zoom", "appMenu.zoomIn", true,
        L"menu_grey_zoom.png"},
       {kIxoShellLayoutBalanced, "appMenu.zoom", "appMenu.actualSize",
@@ -359,10 +367,7 @@ TEST_F(IxoShellComfortableTest, GreyMenuItemsShowOnlyTheirLabels) {
     coordinator_->SetLayoutMode(c.mode);
     Sync();
     ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == c.mode; }));
-    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
-    POINT button{(layout.appMenu.left + layout.appMenu.right) / 2,
-                 (layout.appMenu.top + layout.appMenu.bottom) / 2};
-    ClientToScreen(shell_->window_handle(), &button);
+    const POINT button = AppMenuButtonOnScreen();
     SetForegroundWindow(shell_->window_handle());
     UINT state = 0;
     std::wstring line;
@@ -378,13 +383,14 @@ TEST_F(IxoShellComfortableTest, GreyMenuItemsShowOnlyTheirLabels) {
 }
 
 // The items that hang on the window's tabs and page grey where they cannot
-// run (a lone tab, Ixo's own new tab page, a page Folio cannot take now) with
-// no line under them.
+// run (a lone tab, Ixo's own new tab page, a page Folio cannot take now, a
+// document the reader view does not take) with no line under them.
 TEST_F(IxoShellComfortableTest, GreyTabAndPageItemsShowOnlyTheirLabels) {
   struct Item {
     const char* entry;
     bool grey;
     const wchar_t* shot = nullptr;
+    const char* submenu = nullptr;  // null: the menu itself
   };
   const struct {
     const char* scene;
@@ -399,7 +405,9 @@ TEST_F(IxoShellComfortableTest, GreyTabAndPageItemsShowOnlyTheirLabels) {
         {"app.fileMenu.copyFullPageScreenshot", false},
         {"app.fileMenu.capturePageArea", false},
         // This Folio takes no page.
-        {"appMenu.saveToFolio", true}}},
+        {"appMenu.saveToFolio", true},
+        {"appMenu.readerView", false},
+        {"appMenu.bookmarkThisTab", false, nullptr, "appMenu.bookmarks"}}},
       {"a second web page", "https://second.example/", false,
        {{"appMenu.clearAllTabs", false}}},
       {"the new tab page alone", "", true,
@@ -407,7 +415,12 @@ TEST_F(IxoShellComfortableTest, GreyTabAndPageItemsShowOnlyTheirLabels) {
         {"app.fileMenu.copyFullPageScreenshot", true},
         {"app.fileMenu.capturePageArea", true},
         {"appMenu.saveToFolio", true,
-         L"menu_grey_new_tab_page.png"}}},
+         L"menu_grey_new_tab_page.png"},
+        {"appMenu.readerView", true},
+        // The address field shows no address there.
+        {"appMenu.bookmarkThisTab", true, nullptr, "appMenu.bookmarks"}}},
+      {"a document", "https://first.example/guide.pdf", true,
+       {{"appMenu.readerView", true}}},
   };
   coordinator_->SetLayoutMode(kIxoShellLayoutBalanced);
   Sync();
@@ -437,20 +450,109 @@ TEST_F(IxoShellComfortableTest, GreyTabAndPageItemsShowOnlyTheirLabels) {
       Sync();
       return ActiveTab() == shown && (!scene.alone || Engine().tabs.size() == 1);
     }));
-    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
-    POINT button{(layout.appMenu.left + layout.appMenu.right) / 2,
-                 (layout.appMenu.top + layout.appMenu.bottom) / 2};
-    ClientToScreen(shell_->window_handle(), &button);
+    const POINT button = AppMenuButtonOnScreen();
     for (const Item& item : scene.items) {
       SCOPED_TRACE(item.entry);
       SetForegroundWindow(shell_->window_handle());
       UINT state = 0;
       std::wstring line;
-      ASSERT_EQ(MenuEntryStateOnPath(button, 1, {}, I18nString(item.entry), &state, &line,
+      std::vector<std::wstring> submenus;
+      if (item.submenu) submenus.push_back(I18nString(item.submenu));
+      ASSERT_EQ(MenuEntryStateOnPath(button, 1, submenus, I18nString(item.entry), &state, &line,
                                      item.shot ? ixo_test::ExeDir() + L"\\" + item.shot : L""),
                 "");
       EXPECT_EQ((state & (MF_GRAYED | MF_DISABLED)) != 0, item.grey);
       EXPECT_EQ(WideToUtf8(line), "") << "no line under the label";
+    }
+  }
+}
+
+// Bookmark All Tabs counts the tab rows the sidebar lists: a window showing
+// only a pinned tile's tab has none, and the item greys until a tab row comes.
+TEST_F(IxoShellComfortableTest, BookmarkAllTabsGreysWithoutATabRow) {
+  coordinator_->SetLayoutMode(kIxoShellLayoutBalanced);
+  Sync();
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }));
+  ASSERT_FALSE(
+      coordinator_->saved_rows().AddPinnedToSpace("work", "Mail", "https://mail.example/").empty());
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_TRUE(PumpUntil([&] {
+    Sync();
+    return view->PinnedTiles().size() == 1;
+  }));
+  const RECT tile = view->PinnedTiles()[0].rect;
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({(tile.left + tile.right) / 2,
+                                                        (tile.top + tile.bottom) / 2}) +
+                                   L" click 1"));
+  ASSERT_TRUE(PumpUntil([&] {
+    Sync();
+    return view->PinnedTiles()[0].liveTab && ActiveTab() == view->PinnedTiles()[0].tabId;
+  }));
+  const ixo_framework::TabId pinned = view->PinnedTiles()[0].tabId;
+  const struct {
+    const char* scene;
+    const char* open;  // a plain tab opened first; null: none
+    bool grey;
+  } cases[] = {
+      {"the pinned tile's tab alone", nullptr, true},
+      {"and a plain tab", "https://second.example/", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    if (c.open) {
+      ASSERT_GT(OpenTab(c.open), 0);
+    } else {
+      std::vector<ixo_framework::TabId> others;
+      for (const auto& tab : Engine().tabs) {
+        if (tab.id != pinned) others.push_back(tab.id);
+      }
+      for (ixo_framework::TabId tab : others) ASSERT_TRUE(engine_->CloseTab(window_, tab));
+    }
+    ASSERT_TRUE(PumpUntil([&] {
+      Sync();
+      return view->TabRows().empty() == (c.open == nullptr);
+    }));
+    const POINT button = AppMenuButtonOnScreen();
+    SetForegroundWindow(shell_->window_handle());
+    UINT state = 0;
+    std::wstring line;
+    ASSERT_EQ(MenuEntryStateOnPath(button, 1, {I18nString("appMenu.bookmarks")},
+                                   I18nString("appMenu.bookmarkAllTabs"), &state, &line, L""),
+              "");
+    EXPECT_EQ((state & (MF_GRAYED | MF_DISABLED)) != 0, c.grey);
+  }
+}
+
+// Copy URL (Ctrl+Shift+C) copies the address the field shows and says so; on
+// the new tab page, whose field shows none, it leaves the clipboard as it was
+// and says nothing.
+TEST_F(IxoShellComfortableTest, CopyUrlTakesTheAddressTheFieldShows) {
+  const struct {
+    const char* url;  // "": the new tab page
+    bool copies;
+  } cases[] = {
+      {"https://second.example/page", true},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const ixo_framework::TabId shown = OpenTab(c.url);
+    ASSERT_GT(shown, 0);
+    ASSERT_TRUE(PumpUntil([&] {
+      Sync();
+      return ActiveTab() == shown && shell_->hosts()->sidebar_view()->ActiveTabId() == shown;
+    }));
+    if (Toast* toast = CurrentToast()) toast->Destroy();
+    ASSERT_TRUE(ixo_test::SetClipboardText(L"left as it was"));
+    SetForegroundWindow(shell_->window_handle());
+    ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
+    Keys(L"ctrl+shift+c");
+    if (c.copies) {
+      EXPECT_TRUE(WaitForToastTitled(I18nString("app.copyTabURLsToast.single"), 4000));
+      EXPECT_EQ(ixo_test::ClipboardText(), Utf8ToWide(c.url));
+    } else {
+      EXPECT_EQ(CurrentToast(), nullptr);
+      EXPECT_EQ(ixo_test::ClipboardText(), L"left as it was");
     }
   }
 }

@@ -103,8 +103,6 @@ class FakeAppMenuHost final : public IxoAppMenuHost {
     *out = redo ? L"Redo clearing 3 tabs" : L"Undo clearing 3 tabs & more";
   }
   bool CanCaptureScreenshot() override { return flags.count("capture") != 0; }
-  bool ReaderViewActive() override { return flags.count("readerActive") != 0; }
-  bool ReaderViewAvailable() override { return flags.count("readerAvailable") != 0; }
   bool IsSidebarShown() override { return flags.count("sidebar") != 0; }
   int32_t ActivePageTabId() override { return 11; }
   bool IsUpdaterAvailable() override { return flags.count("updater") != 0; }
@@ -227,8 +225,8 @@ class FakeAppMenuHost final : public IxoAppMenuHost {
   void SyncAddressField() override {}
   void AddressState(struct AddressState* out) override { *out = {}; }
   void SidebarTabs(std::vector<SidebarTabEntry>* out) override { out->clear(); }
-  bool IsReaderTab() override { return false; }
-  bool IsReadablePage() override { return false; }
+  bool IsReaderTab() override { return flags.count("readerActive") != 0; }
+  bool IsReadablePage() override { return flags.count("readerAvailable") != 0; }
   bool DismissActiveTabSurface() override { return false; }
   void PlaceTabById(ixo_framework::WindowId, TabId) override {}
   bool CaptureFullPage() override { return false; }

@@ -15,6 +15,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_window_row_commands.h"
+#include "ixo_new_tab_url.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_window_press.h"
 #include "ixo_text_conversion.h"
@@ -238,8 +239,12 @@ TEST_F(ShellWindowMenusTest, AnswersFromTheWindowAndItsEngine) {
   }
   EXPECT_GT(active, 0);
   EXPECT_EQ(rows.ActiveTabId(), active);
-  EXPECT_TRUE(app.HasTabs());
-  EXPECT_EQ(app.NavigationState().url, Utf8ToWide(snapshot.url));
+  // The window shows no sidebar, so it lists no tab row; on the new tab page
+  // the address field shows no address.
+  EXPECT_EQ(menus.SidebarView(), nullptr);
+  EXPECT_FALSE(app.HasTabs());
+  EXPECT_TRUE(IsNewTabPageUrl(snapshot.url));
+  EXPECT_EQ(app.NavigationState().url, L"");
   ASSERT_NE(rows.CachedWindow(browsers_[1]), nullptr);
   EXPECT_EQ(rows.CachedWindow(browsers_[1])->window_id, browsers_[1]);
   EXPECT_EQ(rows.CachedWindow(987654), nullptr);

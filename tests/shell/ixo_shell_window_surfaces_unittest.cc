@@ -444,21 +444,39 @@ TEST_F(ShellWindowSurfacesTest, TheMenuHostReachesTheSurfacesOfTheWindow) {
   EXPECT_NE(surfaces_.readerToggles[0].find(" shortcut"), std::string::npos);
 }
 
-// The menu's reader entry is enabled while the surfaces offer a reader view
-// for the active tab.
-TEST_F(ShellWindowSurfacesTest, TheReaderEntryFollowsWhatTheSurfacesOffer) {
-  Make();
+// The menu's reader entry follows the page the sidebar shows in front: an
+// ordinary page may ask for its reader view, whatever the surfaces offer, and
+// the entry is ticked while the tab shows it.
+TEST_F(ShellWindowSurfacesTest, TheReaderEntryFollowsTheSidebarsPage) {
+  Make(/*withSidebar=*/true);
   IxoAppMenu& menu = shell_->menus()->app_menu();
-  const auto enabled = [&] {
-    menu.OnInitMenuPopup(menu.root());
-    return (GetMenuState(menu.root(), 1097, MF_BYCOMMAND) & MF_GRAYED) == 0;
+  const WindowId window = shell_->ActiveBrowserId();
+  const struct {
+    const char* url;
+    bool offered;
+    bool shown;
+    bool enabled;
+    bool checked;
+  } cases[] = {
+      {"https://article.example/story", false, false, true, false},
+      {"https://files.example/guide.PDF?page=2", true, false, false, false},
+      {"chrome://newtab/", true, false, false, false},
+      {"https://files.example/guide.pdf", false, true, true, true},
   };
-  EXPECT_FALSE(enabled());
-  EXPECT_FALSE(shell_->menus()->app_menu_host().ReaderViewAvailable());
-  surfaces_.offerable = true;
-  EXPECT_TRUE(shell_->menus()->app_menu_host().ReaderViewAvailable());
-  EXPECT_TRUE(enabled());
-  EXPECT_FALSE(shell_->menus()->app_menu_host().ReaderViewActive()) << "no reader surface is open";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    engine_->NavigateWindow(window, c.url);
+    ASSERT_TRUE(WaitFor([&] {
+      View()->Refresh();
+      return View()->CurrentUrl() == c.url;
+    }));
+    surfaces_.offerable = c.offered;
+    surfaces_.readerTab = c.shown ? View()->ActiveTabId() : 0;
+    menu.OnInitMenuPopup(menu.root());
+    const UINT state = GetMenuState(menu.root(), 1097, MF_BYCOMMAND);
+    EXPECT_EQ((state & MF_GRAYED) == 0, c.enabled);
+    EXPECT_EQ((state & MF_CHECKED) != 0, c.checked);
+  }
 }
 
 class ShellWindowSidePaneTest : public ShellWindowSurfacesTest {
