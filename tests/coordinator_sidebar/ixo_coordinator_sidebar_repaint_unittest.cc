@@ -2,7 +2,8 @@
 // as a person uses it: a tab row's Pin or Add to Bookmarks, picked with real
 // clicks, shows the new tile or bookmark and keeps the tab rows at once; the
 // hidden sidebar's floating panel shows its rows, takes a real click on
-// them, and the toggle brings the docked sidebar back. While the engine's
+// them, a closed folder on it opens its preview beside its row, and the
+// toggle brings the docked sidebar back. While the engine's
 // reports lag, the tab menu and Ctrl+H go by the tabs the window was told of.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/ixo_folder_preview_ticks.h"
 #include "common/ixo_popup_watch.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_shown_whole.h"
@@ -26,6 +28,7 @@
 #include "ixo_extensions_popover.h"
 #include "ixo_floating_omnibox.h"
 #include "ixo_floating_sidebar.h"
+#include "ixo_folder_preview_window.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
 #include "ixo_menu_model.h"
@@ -40,6 +43,7 @@
 #include "ixo_tab_group_menu.h"
 #include "ixo_space_manager.h"
 #include "ixo_spaces_strip.h"
+#include "ixo_sidebar_model_host.h"
 #include "ixo_sidebar_split_drop_zones.h"
 #include "ixo_sidebar_snapshot_tabs.h"
 #include "ixo_sidebar_view_probe.h"
@@ -603,6 +607,91 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ARowDraggedFromThePanelOntoThePageSplit
   ASSERT_TRUE(PumpUntil([&] { return split() != nullptr; }, 5000)) << "the drop made no split";
   EXPECT_EQ(split()->panes, (std::vector<TabId>{second, first}));
   EXPECT_EQ(coordinator_->shell_table().shells().size(), shells) << "the tab left the window";
+}
+
+// A closed folder on the hidden sidebar's panel, rested on, opens its
+// preview beside the panel's row (right of it, 4 px away, its top 75 px
+// above the row's centre); the pointer gone over to the preview keeps it
+// and the panel open, and a real click on its page opens that page.
+TEST_F(IxoCoordinatorSidebarRepaintTest, AFolderOnThePanelOpensItsPreviewBesideThePanelsRow) {
+  SidebarModelHost& rows = coordinator_->sidebar_model_host();
+  const std::string folder = rows.AddBookmarkToSpace(space_, "", "Trips", "", true);
+  ASSERT_FALSE(folder.empty());
+  ASSERT_FALSE(rows.AddBookmarkToSpace(space_, folder, "Hotel", "https://hotel.test/", false).empty());
+  shell_->InvalidateModel();
+  auto folderRow = [&]() -> RECT {
+    for (const SidebarItemRow& row : View().BookmarkRows()) {
+      if (row.itemId == folder && row.folder) return row.rect;
+    }
+    return RECT{};
+  };
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return Visible(folderRow()); },
+                                     "the sidebar to list the folder"));
+  IxoShellWindowHosts& hosts = *shell_->hosts();
+  HWND panel = HideAndReveal();
+  ASSERT_NE(panel, nullptr);
+  const RECT row = folderRow();
+  ASSERT_TRUE(Visible(row)) << "the panel lists no folder row";
+  RECT onScreen = row;
+  MapWindowPoints(panel, nullptr, reinterpret_cast<POINT*>(&onScreen), 2);
+  const POINT rest{onScreen.left + 40, (onScreen.top + onScreen.bottom) / 2};
+  // Two steps: a pointer already resting at the point would send no move.
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At({rest.x - 10, rest.y})));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(rest)));
+  FolderPreviewController* controller = nullptr;
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        controller = hosts.folder_preview();
+        return controller && controller->IsOpen() && !controller->open()->HitRects().empty();
+      },
+      "the folder's preview to open from the panel"));
+  IxoFolderPreview* preview = controller->open();
+  RECT shown{};
+  GetWindowRect(preview->Hwnd(), &shown);
+  const int dpi = preview->dpi();
+  auto scale = [dpi](int v) { return MulDiv(v, dpi, 96); };
+  MONITORINFO monitor{sizeof(monitor)};
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromRect(&onScreen, MONITOR_DEFAULTTONEAREST), &monitor));
+  const RECT& work = monitor.rcWork;
+  const int height = scale(57 + 44);
+  const int low = work.top + scale(4);
+  const int top = std::clamp<int>((onScreen.top + onScreen.bottom) / 2 - scale(75), low,
+                                  std::max<int>(low, work.bottom - height - scale(4)));
+  EXPECT_EQ(shown.left, onScreen.right + scale(4)) << "the preview lies at " << Text(shown)
+                                                  << ", the panel's row at " << Text(onScreen);
+  EXPECT_EQ(shown.top, top) << Text(shown);
+  EXPECT_EQ(shown.bottom - shown.top, height) << Text(shown);
+
+  // Over the preview, off the panel: both stay.
+  RECT panelRect{};
+  GetWindowRect(panel, &panelRect);
+  const HitRect& hotel = preview->HitRects().front();
+  POINT page{(hotel.bounds.left + hotel.bounds.right) / 2,
+             (hotel.bounds.top + hotel.bounds.bottom) / 2};
+  ClientToScreen(preview->Hwnd(), &page);
+  ASSERT_GT(page.x, panelRect.right) << "the preview's row lies on the panel";
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(page)));
+  ASSERT_TRUE(ixo_test::PastFolderPreviewLeaveDelay(*controller));
+  ASSERT_TRUE(controller->IsOpen()) << "the preview closed with the pointer on it";
+  EXPECT_TRUE(hosts.floating().revealed()) << "the panel left while its preview is open";
+  ASSERT_TRUE(ixo_test::WaitForPainted(preview->Hwnd()));
+  RECT area{};
+  GetWindowRect(Hwnd(), &area);
+  UnionRect(&area, &area, &shown);
+  ixo_test::SaveScreenAreaPng(area, nullptr,
+                              ixo_test::ExeDir() + L"\\coordinator_floating_folder_preview.png");
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [&] {
+        for (const auto& tab : Engine().tabs) {
+          if (tab.url == "https://hotel.test/") return true;
+        }
+        return false;
+      },
+      "the picked page to open in a tab"));
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return !controller->IsOpen(); },
+                                     "the preview to close with the pick"));
 }
 
 // The split a drop onto the page would join is read as the pointer comes
