@@ -6,10 +6,11 @@
 // A row dropped where no window is tears its tab off into a new window that
 // opens around the drop point, also when dropped on an incognito window,
 // which refuses it; dropped on another window showing the same Space, its
-// tab moves into that window.
+// tab moves into that window; tabs selected together and dropped there stay.
 // Run it repeated (GTEST_REPEAT) when looking for a teardown fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -297,6 +298,58 @@ TEST_F(SidebarDragCloseTest, ATabDroppedOnAnIncognitoWindowTearsOffAtThePointIns
   RECT frame{};
   GetWindowRect(opened->window_handle(), &frame);
   EXPECT_TRUE(PtInRect(&frame, drop)) << "the window opened away from the drop point";
+}
+
+// Tabs selected with real Ctrl+clicks and dropped together on another window
+// stay where they were: a selection goes to a new window only. The release
+// ends the selection and leaves both windows and their tabs as they were.
+TEST_F(SidebarDragCloseTest, ASelectionDroppedOnAnotherWindowStaysWhereItWas) {
+  const WindowId other = OpenWindow(700);
+  const WindowId window = OpenWindow(40);
+  IxoShellWindow* shell = Shell(window);
+  ASSERT_NE(shell, nullptr);
+  IxoSidebarViewAccess* view = shell->hosts()->sidebar_view();
+  const std::vector<SidebarTabRow> rows = view->TabRows();
+  ASSERT_GE(rows.size(), 4u);
+  for (size_t i : {size_t{1}, rows.size() - 1}) {
+    POINT at{(rows[i].rect.left + rows[i].rect.right) / 2,
+             (rows[i].rect.top + rows[i].rect.bottom) / 2};
+    ClientToScreen(shell->window_handle(), &at);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(at)));
+    ASSERT_TRUE(PumpUntilPointerRests(shell->window_handle(), at));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"keydown ctrl click 1 keyup ctrl"));
+  }
+  // The active row counts as selected too; the row the drag presses is one.
+  auto selected = [&] {
+    const std::vector<SidebarItemKey> keys = view->MultiSelection().tabRows;
+    return keys.size() >= 2 &&
+           std::find(keys.begin(), keys.end(), rows.back().key) != keys.end();
+  };
+  ASSERT_TRUE(PumpUntil(selected, 4000))
+      << "the Ctrl+clicks selected " << view->MultiSelection().tabRows.size() << " rows";
+  const std::vector<TabId> here = [&] {
+    std::vector<TabId> ids;
+    for (const auto& t : built_.engine().FindWindow(window)->tabs) ids.push_back(t.id);
+    return ids;
+  }();
+  const size_t there = built_.engine().FindWindow(other)->tabs.size();
+  const size_t before = built_.coordinator().shell_table().shells().size();
+  ASSERT_TRUE(StartDrag(shell));
+  // Right of this window (40 to 940), over the other one only (700 to 1600).
+  const POINT drop{1100, 420};
+  ASSERT_TRUE(DragRightTo(shell, drop));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_TRUE(PumpUntil([&] { return !view->MultiSelection().any; }, 4000))
+      << "the drop kept the selection";
+  EXPECT_EQ(built_.coordinator().shell_table().shells().size(), before)
+      << "the selection was torn off into a new window";
+  EXPECT_EQ(built_.engine().FindWindow(other)->tabs.size(), there)
+      << "the other window took the selection";
+  std::vector<TabId> after;
+  for (const auto& t : built_.engine().FindWindow(window)->tabs) after.push_back(t.id);
+  EXPECT_EQ(after, here) << "the selection left its window";
 }
 
 // Both windows show the same Space, as two windows of one profile do.
