@@ -44,6 +44,7 @@
 #include "ixo_space_manager.h"
 #include "ixo_spaces_strip.h"
 #include "ixo_sidebar_model_host.h"
+#include "ixo_sidebar_panel_reveal.h"
 #include "ixo_sidebar_split_drop_zones.h"
 #include "ixo_sidebar_snapshot_tabs.h"
 #include "ixo_sidebar_view_probe.h"
@@ -245,37 +246,8 @@ class IxoCoordinatorSidebarRepaintTest : public ::testing::Test {
     }
     return -1;
   }
-  // A real click on the docked sidebar's toggle hides it; the pointer then
-  // rests at the window's left edge until the panel has slid in, and moves
-  // into it. The panel; null when any step failed.
-  HWND HideAndReveal() {
-    IxoShellWindowHosts& hosts = *shell_->hosts();
-    const RECT toggle = hosts.ComputeLayout(false).sidebarToggle;
-    EXPECT_TRUE(Visible(toggle)) << Text(toggle);
-    if (!Visible(toggle) ||
-        !ixo_test::RunXdotool(L"mousemove " + At(Screen(Middle(toggle))) + L" click 1") ||
-        !PumpUntil([&] { return hosts.sidebar_hidden(); }, 2000)) {
-      ADD_FAILURE() << "the toggle did not hide the sidebar";
-      return nullptr;
-    }
-    HWND panel = hosts.floating().window();
-    RECT client{};
-    GetClientRect(Hwnd(), &client);
-    if (!panel || !ixo_test::RunXdotool(L"mousemove " + At(Screen({2, client.bottom / 2}))) ||
-        !PumpUntil([&] { return hosts.floating().revealed() && !hosts.floating().sliding(); },
-                   3000)) {
-      ADD_FAILURE() << "the panel did not slide in";
-      return nullptr;
-    }
-    RECT area{};
-    GetClientRect(panel, &area);
-    if (!ixo_test::SendInputAndWait(L"mousemove " + At(Screen({area.right / 2, 12}, panel))) ||
-        !ixo_test::WaitForPainted(Hwnd())) {
-      ADD_FAILURE() << "the pointer did not come onto the panel";
-      return nullptr;
-    }
-    return panel;
-  }
+  // The hidden sidebar's panel, slid in with real input; null when it did not.
+  HWND HideAndReveal() { return HideSidebarAndRevealPanel(shell_); }
   // The pointer rests off the rows and the whole window is drawn afresh; the
   // third tab row, where a hover then goes (empty when there is none).
   RECT RestOffTheRows() {
