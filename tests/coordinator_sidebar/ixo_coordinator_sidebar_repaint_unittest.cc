@@ -2,8 +2,8 @@
 // as a person uses it: a tab row's Pin or Add to Bookmarks, picked with real
 // clicks, shows the new tile or bookmark and keeps the tab rows at once; the
 // hidden sidebar's floating panel shows its rows, takes a real click on
-// them, a closed folder on it opens its preview beside its row, and the
-// toggle brings the docked sidebar back. While the engine's
+// them, a closed folder on it opens its preview beside its row and its icon
+// picker below it, and the toggle brings the docked sidebar back. While the engine's
 // reports lag, the tab menu and Ctrl+H go by the tabs the window was told of.
 #include <gtest/gtest.h>
 
@@ -28,6 +28,7 @@
 #include "ixo_extensions_popover.h"
 #include "ixo_floating_omnibox.h"
 #include "ixo_floating_sidebar.h"
+#include "ixo_folder_icon_picker.h"
 #include "ixo_folder_preview_window.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
@@ -245,6 +246,29 @@ class IxoCoordinatorSidebarRepaintTest : public ::testing::Test {
       if (!rows[i].panes.empty() && rows[i].panes[0].tabId == tab) return static_cast<int>(i);
     }
     return -1;
+  }
+  // The folder row of the Space's bookmark tree with that id; empty when
+  // the sidebar shows none.
+  RECT FolderRow(const std::string& folder) {
+    for (const SidebarItemRow& row : View().BookmarkRows()) {
+      if (row.itemId == folder && row.folder) return row.rect;
+    }
+    return RECT{};
+  }
+  // A folder "Trips" at the top of the Space's bookmarks, with a bookmark
+  // "Hotel" of `page` in it when given, once the sidebar shows its row; its
+  // id, empty when it was not made or not shown.
+  std::string AddFolderShown(const char* page) {
+    SidebarModelHost& rows = coordinator_->sidebar_model_host();
+    const std::string folder = rows.AddBookmarkToSpace(space_, "", "Trips", "", true);
+    if (folder.empty() ||
+        (page && rows.AddBookmarkToSpace(space_, folder, "Hotel", page, false).empty())) {
+      return std::string();
+    }
+    shell_->InvalidateModel();
+    const bool shown = ixo_test::WaitForState([&] { return Visible(FolderRow(folder)); },
+                                              "the sidebar to list the folder");
+    return shown ? folder : std::string();
   }
   // The hidden sidebar's panel, slid in with real input; null when it did not.
   HWND HideAndReveal() { return HideSidebarAndRevealPanel(shell_); }
@@ -581,28 +605,64 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ARowDraggedFromThePanelOntoThePageSplit
   EXPECT_EQ(coordinator_->shell_table().shells().size(), shells) << "the tab left the window";
 }
 
+// What a folder icon picker that came up does, run from its own modal loop.
+std::function<void(HWND)> g_picker_step;
+
+void CALLBACK RunFolderPickerStep(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND picker = FindWindowW(kFolderIconPickerClass, nullptr);
+  if (!picker || !IsWindowVisible(picker) || !g_picker_step) return;
+  KillTimer(nullptr, id);
+  const std::function<void(HWND)> step = std::move(g_picker_step);
+  g_picker_step = nullptr;
+  step(picker);
+}
+
+// A folder's Change Icon picked with real clicks on the hidden sidebar's
+// panel opens the icon picker below the panel's row, aligned to its left
+// edge 4 px down; Escape closes it with no icon chosen.
+TEST_F(IxoCoordinatorSidebarRepaintTest, AFoldersIconPickerFromThePanelOpensBelowThePanelsRow) {
+  const std::string folder = AddFolderShown(nullptr);
+  ASSERT_FALSE(folder.empty());
+  HWND panel = HideAndReveal();
+  ASSERT_NE(panel, nullptr);
+  RECT row = FolderRow(folder);
+  ASSERT_TRUE(Visible(row)) << "the panel lists no folder row";
+  MapWindowPoints(panel, nullptr, reinterpret_cast<POINT*>(&row), 2);
+  RECT shown{};
+  int dpi = 0;
+  g_picker_step = [&](HWND picker) {
+    GetWindowRect(picker, &shown);
+    dpi = GetDpiForWindow(picker);
+    ixo_test::RunXdotool(L"key Escape");
+  };
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, RunFolderPickerStep);
+  const bool picked = RightClickAndPick(Middle(row), I18nString("contextMenu.changeIcon"));
+  KillTimer(nullptr, timer);
+  g_picker_step = nullptr;
+  ASSERT_TRUE(picked) << "the folder's menu offered no Change Icon";
+  ASSERT_GT(dpi, 0) << "no icon picker came up";
+  auto scale = [dpi](int v) { return MulDiv(v, dpi, 96); };
+  EXPECT_EQ(shown.left, row.left) << "the picker lies at " << Text(shown) << ", the row at "
+                                  << Text(row);
+  EXPECT_EQ(shown.top, row.bottom + scale(4)) << Text(shown);
+  EXPECT_EQ(shown.right - shown.left, scale(264));
+  EXPECT_EQ(shown.bottom - shown.top, scale(140));
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [] { return FindWindowW(kFolderIconPickerClass, nullptr) == nullptr; },
+      "Escape to close the picker"));
+}
+
 // A closed folder on the hidden sidebar's panel, rested on, opens its
 // preview beside the panel's row (right of it, 4 px away, its top 75 px
 // above the row's centre); the pointer gone over to the preview keeps it
 // and the panel open, and a real click on its page opens that page.
 TEST_F(IxoCoordinatorSidebarRepaintTest, AFolderOnThePanelOpensItsPreviewBesideThePanelsRow) {
-  SidebarModelHost& rows = coordinator_->sidebar_model_host();
-  const std::string folder = rows.AddBookmarkToSpace(space_, "", "Trips", "", true);
+  const std::string folder = AddFolderShown("https://hotel.test/");
   ASSERT_FALSE(folder.empty());
-  ASSERT_FALSE(rows.AddBookmarkToSpace(space_, folder, "Hotel", "https://hotel.test/", false).empty());
-  shell_->InvalidateModel();
-  auto folderRow = [&]() -> RECT {
-    for (const SidebarItemRow& row : View().BookmarkRows()) {
-      if (row.itemId == folder && row.folder) return row.rect;
-    }
-    return RECT{};
-  };
-  ASSERT_TRUE(ixo_test::WaitForState([&] { return Visible(folderRow()); },
-                                     "the sidebar to list the folder"));
   IxoShellWindowHosts& hosts = *shell_->hosts();
   HWND panel = HideAndReveal();
   ASSERT_NE(panel, nullptr);
-  const RECT row = folderRow();
+  const RECT row = FolderRow(folder);
   ASSERT_TRUE(Visible(row)) << "the panel lists no folder row";
   RECT onScreen = row;
   MapWindowPoints(panel, nullptr, reinterpret_cast<POINT*>(&onScreen), 2);
