@@ -4,11 +4,13 @@
 // held. The window goes without a fault, nothing of the drag outlives it (no
 // drag picture, no capture), and a drag in the window left behind still works.
 // A row dropped where no window is tears its tab off into a new window that
-// opens around the drop point; dropped on another window showing the same
-// Space, its tab moves into that window.
+// opens around the drop point, also when dropped on an incognito window,
+// which refuses it; dropped on another window showing the same Space, its
+// tab moves into that window; tabs selected together and dropped there stay.
 // Run it repeated (GTEST_REPEAT) when looking for a teardown fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -110,6 +112,20 @@ class SidebarDragCloseTest : public ::testing::Test {
         10000))
         << "the sidebar shows the four tabs";
     return window;
+  }
+  // Whether the engine's window `browser` holds the tab.
+  bool Holds(WindowId browser, TabId tab) {
+    const auto* model = built_.engine().FindWindow(browser);
+    if (!model) return false;
+    for (const auto& t : model->tabs) {
+      if (t.id == tab) return true;
+    }
+    return false;
+  }
+  // The first tab of the window's last tab row; 0 when it shows none.
+  TabId LastRowTab(IxoShellWindow* shell) {
+    const std::vector<SidebarTabRow> rows = shell->hosts()->sidebar_view()->TabRows();
+    return rows.empty() || rows.back().panes.empty() ? 0 : rows.back().panes[0].tabId;
   }
   // Presses the last tab row of the window and drags it up a little, the
   // button left held; false when no drag began.
@@ -226,6 +242,116 @@ TEST_F(SidebarDragCloseTest, ATabDroppedWhereNoWindowIsOpensANewWindowAroundTheP
   EXPECT_NEAR(got, want, 0.01);
 }
 
+// A regular window's tab dropped on an incognito window, which refuses it,
+// tears off into a new window around the drop point instead; the incognito
+// window takes nothing.
+TEST_F(SidebarDragCloseTest, ATabDroppedOnAnIncognitoWindowTearsOffAtThePointInstead) {
+  const WindowId window = OpenWindow(40);
+  IxoShellWindow* shell = Shell(window);
+  ASSERT_NE(shell, nullptr);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+shift+n"));
+  IxoShellWindow* incognito = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const auto& [id, entry] : built_.coordinator().shell_table().shells()) {
+      auto* candidate = dynamic_cast<IxoShellWindow*>(entry.shell.get());
+      if (candidate && candidate != shell && candidate->window_handle() &&
+          candidate->IsIncognito() && candidate->ActiveBrowserId() > 0 &&
+          IsWindowVisible(candidate->window_handle())) {
+        incognito = candidate;
+      }
+    }
+    return incognito != nullptr;
+  }, 10000)) << "Ctrl+Shift+N opened no incognito window";
+  const WindowId privateBrowser = incognito->ActiveBrowserId();
+  // Right of the regular window's sidebar, covering the drop point.
+  SetWindowPos(incognito->window_handle(), HWND_TOP, 700, 20, 900, 640, SWP_SHOWWINDOW);
+  HWND h = shell->window_handle();
+  SetForegroundWindow(h);
+  ASSERT_TRUE(PumpUntilShownInFront(h)) << "the regular window is in front again";
+  const TabId dragged = LastRowTab(shell);
+  ASSERT_GT(dragged, 0);
+  const size_t before = built_.coordinator().shell_table().shells().size();
+  ASSERT_TRUE(StartDrag(shell));
+  // Right of the regular window (40 to 940), over the incognito one only.
+  const POINT drop{1100, 420};
+  ASSERT_TRUE(DragRightTo(shell, drop));
+  RECT privateFrame{};
+  GetWindowRect(incognito->window_handle(), &privateFrame);
+  ASSERT_TRUE(PtInRect(&privateFrame, drop)) << "the incognito window is not under the drop";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
+  IxoShellWindow* opened = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const auto& [id, entry] : built_.coordinator().shell_table().shells()) {
+      auto* candidate = dynamic_cast<IxoShellWindow*>(entry.shell.get());
+      if (candidate && candidate != shell && candidate != incognito &&
+          candidate->window_handle() && Holds(candidate->ActiveBrowserId(), dragged)) {
+        opened = candidate;
+      }
+    }
+    return opened != nullptr;
+  }, 6000)) << "the tab was torn off into no new window";
+  EXPECT_EQ(built_.coordinator().shell_table().shells().size(), before + 1);
+  EXPECT_FALSE(opened->IsIncognito());
+  EXPECT_FALSE(Holds(privateBrowser, dragged)) << "the incognito window took a regular tab";
+  EXPECT_FALSE(Holds(window, dragged)) << "the tab stayed";
+  RECT frame{};
+  GetWindowRect(opened->window_handle(), &frame);
+  EXPECT_TRUE(PtInRect(&frame, drop)) << "the window opened away from the drop point";
+}
+
+// Tabs selected with real Ctrl+clicks and dropped together on another window
+// stay where they were: a selection goes to a new window only. The release
+// ends the selection and leaves both windows and their tabs as they were.
+TEST_F(SidebarDragCloseTest, ASelectionDroppedOnAnotherWindowStaysWhereItWas) {
+  const WindowId other = OpenWindow(700);
+  const WindowId window = OpenWindow(40);
+  IxoShellWindow* shell = Shell(window);
+  ASSERT_NE(shell, nullptr);
+  IxoSidebarViewAccess* view = shell->hosts()->sidebar_view();
+  const std::vector<SidebarTabRow> rows = view->TabRows();
+  ASSERT_GE(rows.size(), 4u);
+  for (size_t i : {size_t{1}, rows.size() - 1}) {
+    POINT at{(rows[i].rect.left + rows[i].rect.right) / 2,
+             (rows[i].rect.top + rows[i].rect.bottom) / 2};
+    ClientToScreen(shell->window_handle(), &at);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(at)));
+    ASSERT_TRUE(PumpUntilPointerRests(shell->window_handle(), at));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"keydown ctrl click 1 keyup ctrl"));
+  }
+  // The active row counts as selected too; the row the drag presses is one.
+  auto selected = [&] {
+    const std::vector<SidebarItemKey> keys = view->MultiSelection().tabRows;
+    return keys.size() >= 2 &&
+           std::find(keys.begin(), keys.end(), rows.back().key) != keys.end();
+  };
+  ASSERT_TRUE(PumpUntil(selected, 4000))
+      << "the Ctrl+clicks selected " << view->MultiSelection().tabRows.size() << " rows";
+  const std::vector<TabId> here = [&] {
+    std::vector<TabId> ids;
+    for (const auto& t : built_.engine().FindWindow(window)->tabs) ids.push_back(t.id);
+    return ids;
+  }();
+  const size_t there = built_.engine().FindWindow(other)->tabs.size();
+  const size_t before = built_.coordinator().shell_table().shells().size();
+  ASSERT_TRUE(StartDrag(shell));
+  // Right of this window (40 to 940), over the other one only (700 to 1600).
+  const POINT drop{1100, 420};
+  ASSERT_TRUE(DragRightTo(shell, drop));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_TRUE(PumpUntil([&] { return !view->MultiSelection().any; }, 4000))
+      << "the drop kept the selection";
+  EXPECT_EQ(built_.coordinator().shell_table().shells().size(), before)
+      << "the selection was torn off into a new window";
+  EXPECT_EQ(built_.engine().FindWindow(other)->tabs.size(), there)
+      << "the other window took the selection";
+  std::vector<TabId> after;
+  for (const auto& t : built_.engine().FindWindow(window)->tabs) after.push_back(t.id);
+  EXPECT_EQ(after, here) << "the selection left its window";
+}
+
 // Both windows show the same Space, as two windows of one profile do.
 TEST_F(SidebarDragCloseTest, ATabDroppedOnAnotherWindowMovesIntoThatWindow) {
   const WindowId other = OpenWindow(700);
@@ -234,17 +360,9 @@ TEST_F(SidebarDragCloseTest, ATabDroppedOnAnotherWindowMovesIntoThatWindow) {
   ASSERT_NE(shell, nullptr);
   ASSERT_NE(Shell(other), nullptr);
   ASSERT_EQ(Shell(other)->CurrentSpaceId(), shell->CurrentSpaceId());
-  auto holds = [&](WindowId browser, TabId tab) {
-    for (const auto& t : built_.engine().FindWindow(browser)->tabs) {
-      if (t.id == tab) return true;
-    }
-    return false;
-  };
-  const std::vector<SidebarTabRow> rows = shell->hosts()->sidebar_view()->TabRows();
-  ASSERT_FALSE(rows.empty());
-  ASSERT_FALSE(rows.back().panes.empty());
-  const TabId dragged = rows.back().panes[0].tabId;
-  ASSERT_TRUE(holds(window, dragged));
+  const TabId dragged = LastRowTab(shell);
+  ASSERT_GT(dragged, 0);
+  ASSERT_TRUE(Holds(window, dragged));
   const size_t before = built_.coordinator().shell_table().shells().size();
   ASSERT_TRUE(StartDrag(shell));
   // Right of this window (40 to 940), over the other one only (700 to 1600).
@@ -255,9 +373,9 @@ TEST_F(SidebarDragCloseTest, ATabDroppedOnAnotherWindowMovesIntoThatWindow) {
   EXPECT_EQ(*drag.FindString("band"), "outside");
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
-  EXPECT_TRUE(PumpUntil([&] { return holds(other, dragged); }, 6000))
+  EXPECT_TRUE(PumpUntil([&] { return Holds(other, dragged); }, 6000))
       << "the tab did not move into the other window";
-  EXPECT_FALSE(holds(window, dragged)) << "the tab stayed";
+  EXPECT_FALSE(Holds(window, dragged)) << "the tab stayed";
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(built_.coordinator().shell_table().shells().size(), before)
       << "the tab was torn off into a new window";

@@ -2,7 +2,8 @@
 // as a person uses it: a tab row's Pin or Add to Bookmarks, picked with real
 // clicks, shows the new tile or bookmark and keeps the tab rows at once; the
 // hidden sidebar's floating panel shows its rows, takes a real click on
-// them, and the toggle brings the docked sidebar back. While the engine's
+// them, a closed folder on it opens its preview beside its row and its icon
+// picker below it, and the toggle brings the docked sidebar back. While the engine's
 // reports lag, the tab menu and Ctrl+H go by the tabs the window was told of.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/ixo_folder_preview_ticks.h"
 #include "common/ixo_popup_watch.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_shown_whole.h"
@@ -26,6 +28,8 @@
 #include "ixo_extensions_popover.h"
 #include "ixo_floating_omnibox.h"
 #include "ixo_floating_sidebar.h"
+#include "ixo_folder_icon_picker.h"
+#include "ixo_folder_preview_window.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
 #include "ixo_menu_model.h"
@@ -40,6 +44,8 @@
 #include "ixo_tab_group_menu.h"
 #include "ixo_space_manager.h"
 #include "ixo_spaces_strip.h"
+#include "ixo_sidebar_model_host.h"
+#include "ixo_sidebar_panel_reveal.h"
 #include "ixo_sidebar_split_drop_zones.h"
 #include "ixo_sidebar_snapshot_tabs.h"
 #include "ixo_sidebar_view_probe.h"
@@ -241,37 +247,31 @@ class IxoCoordinatorSidebarRepaintTest : public ::testing::Test {
     }
     return -1;
   }
-  // A real click on the docked sidebar's toggle hides it; the pointer then
-  // rests at the window's left edge until the panel has slid in, and moves
-  // into it. The panel; null when any step failed.
-  HWND HideAndReveal() {
-    IxoShellWindowHosts& hosts = *shell_->hosts();
-    const RECT toggle = hosts.ComputeLayout(false).sidebarToggle;
-    EXPECT_TRUE(Visible(toggle)) << Text(toggle);
-    if (!Visible(toggle) ||
-        !ixo_test::RunXdotool(L"mousemove " + At(Screen(Middle(toggle))) + L" click 1") ||
-        !PumpUntil([&] { return hosts.sidebar_hidden(); }, 2000)) {
-      ADD_FAILURE() << "the toggle did not hide the sidebar";
-      return nullptr;
+  // The folder row of the Space's bookmark tree with that id; empty when
+  // the sidebar shows none.
+  RECT FolderRow(const std::string& folder) {
+    for (const SidebarItemRow& row : View().BookmarkRows()) {
+      if (row.itemId == folder && row.folder) return row.rect;
     }
-    HWND panel = hosts.floating().window();
-    RECT client{};
-    GetClientRect(Hwnd(), &client);
-    if (!panel || !ixo_test::RunXdotool(L"mousemove " + At(Screen({2, client.bottom / 2}))) ||
-        !PumpUntil([&] { return hosts.floating().revealed() && !hosts.floating().sliding(); },
-                   3000)) {
-      ADD_FAILURE() << "the panel did not slide in";
-      return nullptr;
-    }
-    RECT area{};
-    GetClientRect(panel, &area);
-    if (!ixo_test::SendInputAndWait(L"mousemove " + At(Screen({area.right / 2, 12}, panel))) ||
-        !ixo_test::WaitForPainted(Hwnd())) {
-      ADD_FAILURE() << "the pointer did not come onto the panel";
-      return nullptr;
-    }
-    return panel;
+    return RECT{};
   }
+  // A folder "Trips" at the top of the Space's bookmarks, with a bookmark
+  // "Hotel" of `page` in it when given, once the sidebar shows its row; its
+  // id, empty when it was not made or not shown.
+  std::string AddFolderShown(const char* page) {
+    SidebarModelHost& rows = coordinator_->sidebar_model_host();
+    const std::string folder = rows.AddBookmarkToSpace(space_, "", "Trips", "", true);
+    if (folder.empty() ||
+        (page && rows.AddBookmarkToSpace(space_, folder, "Hotel", page, false).empty())) {
+      return std::string();
+    }
+    shell_->InvalidateModel();
+    const bool shown = ixo_test::WaitForState([&] { return Visible(FolderRow(folder)); },
+                                              "the sidebar to list the folder");
+    return shown ? folder : std::string();
+  }
+  // The hidden sidebar's panel, slid in with real input; null when it did not.
+  HWND HideAndReveal() { return HideSidebarAndRevealPanel(shell_); }
   // The pointer rests off the rows and the whole window is drawn afresh; the
   // third tab row, where a hover then goes (empty when there is none).
   RECT RestOffTheRows() {
@@ -603,6 +603,127 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, ARowDraggedFromThePanelOntoThePageSplit
   ASSERT_TRUE(PumpUntil([&] { return split() != nullptr; }, 5000)) << "the drop made no split";
   EXPECT_EQ(split()->panes, (std::vector<TabId>{second, first}));
   EXPECT_EQ(coordinator_->shell_table().shells().size(), shells) << "the tab left the window";
+}
+
+// What a folder icon picker that came up does, run from its own modal loop.
+std::function<void(HWND)> g_picker_step;
+
+void CALLBACK RunFolderPickerStep(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND picker = FindWindowW(kFolderIconPickerClass, nullptr);
+  if (!picker || !IsWindowVisible(picker) || !g_picker_step) return;
+  KillTimer(nullptr, id);
+  const std::function<void(HWND)> step = std::move(g_picker_step);
+  g_picker_step = nullptr;
+  step(picker);
+}
+
+// A folder's Change Icon picked with real clicks on the hidden sidebar's
+// panel opens the icon picker below the panel's row, aligned to its left
+// edge 4 px down; Escape closes it with no icon chosen.
+TEST_F(IxoCoordinatorSidebarRepaintTest, AFoldersIconPickerFromThePanelOpensBelowThePanelsRow) {
+  const std::string folder = AddFolderShown(nullptr);
+  ASSERT_FALSE(folder.empty());
+  HWND panel = HideAndReveal();
+  ASSERT_NE(panel, nullptr);
+  RECT row = FolderRow(folder);
+  ASSERT_TRUE(Visible(row)) << "the panel lists no folder row";
+  MapWindowPoints(panel, nullptr, reinterpret_cast<POINT*>(&row), 2);
+  RECT shown{};
+  int dpi = 0;
+  g_picker_step = [&](HWND picker) {
+    GetWindowRect(picker, &shown);
+    dpi = GetDpiForWindow(picker);
+    ixo_test::RunXdotool(L"key Escape");
+  };
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, RunFolderPickerStep);
+  const bool picked = RightClickAndPick(Middle(row), I18nString("contextMenu.changeIcon"));
+  KillTimer(nullptr, timer);
+  g_picker_step = nullptr;
+  ASSERT_TRUE(picked) << "the folder's menu offered no Change Icon";
+  ASSERT_GT(dpi, 0) << "no icon picker came up";
+  auto scale = [dpi](int v) { return MulDiv(v, dpi, 96); };
+  EXPECT_EQ(shown.left, row.left) << "the picker lies at " << Text(shown) << ", the row at "
+                                  << Text(row);
+  EXPECT_EQ(shown.top, row.bottom + scale(4)) << Text(shown);
+  EXPECT_EQ(shown.right - shown.left, scale(264));
+  EXPECT_EQ(shown.bottom - shown.top, scale(140));
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [] { return FindWindowW(kFolderIconPickerClass, nullptr) == nullptr; },
+      "Escape to close the picker"));
+}
+
+// A closed folder on the hidden sidebar's panel, rested on, opens its
+// preview beside the panel's row (right of it, 4 px away, its top 75 px
+// above the row's centre); the pointer gone over to the preview keeps it
+// and the panel open, and a real click on its page opens that page.
+TEST_F(IxoCoordinatorSidebarRepaintTest, AFolderOnThePanelOpensItsPreviewBesideThePanelsRow) {
+  const std::string folder = AddFolderShown("https://hotel.test/");
+  ASSERT_FALSE(folder.empty());
+  IxoShellWindowHosts& hosts = *shell_->hosts();
+  HWND panel = HideAndReveal();
+  ASSERT_NE(panel, nullptr);
+  const RECT row = FolderRow(folder);
+  ASSERT_TRUE(Visible(row)) << "the panel lists no folder row";
+  RECT onScreen = row;
+  MapWindowPoints(panel, nullptr, reinterpret_cast<POINT*>(&onScreen), 2);
+  const POINT rest{onScreen.left + 40, (onScreen.top + onScreen.bottom) / 2};
+  // Two steps: a pointer already resting at the point would send no move.
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At({rest.x - 10, rest.y})));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(rest)));
+  FolderPreviewController* controller = nullptr;
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        controller = hosts.folder_preview();
+        return controller && controller->IsOpen() && !controller->open()->HitRects().empty();
+      },
+      "the folder's preview to open from the panel"));
+  IxoFolderPreview* preview = controller->open();
+  RECT shown{};
+  GetWindowRect(preview->Hwnd(), &shown);
+  const int dpi = preview->dpi();
+  auto scale = [dpi](int v) { return MulDiv(v, dpi, 96); };
+  MONITORINFO monitor{sizeof(monitor)};
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromRect(&onScreen, MONITOR_DEFAULTTONEAREST), &monitor));
+  const RECT& work = monitor.rcWork;
+  const int height = scale(57 + 44);
+  const int low = work.top + scale(4);
+  const int top = std::clamp<int>((onScreen.top + onScreen.bottom) / 2 - scale(75), low,
+                                  std::max<int>(low, work.bottom - height - scale(4)));
+  EXPECT_EQ(shown.left, onScreen.right + scale(4)) << "the preview lies at " << Text(shown)
+                                                  << ", the panel's row at " << Text(onScreen);
+  EXPECT_EQ(shown.top, top) << Text(shown);
+  EXPECT_EQ(shown.bottom - shown.top, height) << Text(shown);
+
+  // Over the preview, off the panel: both stay.
+  RECT panelRect{};
+  GetWindowRect(panel, &panelRect);
+  const HitRect& hotel = preview->HitRects().front();
+  POINT page{(hotel.bounds.left + hotel.bounds.right) / 2,
+             (hotel.bounds.top + hotel.bounds.bottom) / 2};
+  ClientToScreen(preview->Hwnd(), &page);
+  ASSERT_GT(page.x, panelRect.right) << "the preview's row lies on the panel";
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(page)));
+  ASSERT_TRUE(ixo_test::PastFolderPreviewLeaveDelay(*controller));
+  ASSERT_TRUE(controller->IsOpen()) << "the preview closed with the pointer on it";
+  EXPECT_TRUE(hosts.floating().revealed()) << "the panel left while its preview is open";
+  ASSERT_TRUE(ixo_test::WaitForPainted(preview->Hwnd()));
+  RECT area{};
+  GetWindowRect(Hwnd(), &area);
+  UnionRect(&area, &area, &shown);
+  ixo_test::SaveScreenAreaPng(area, nullptr,
+                              ixo_test::ExeDir() + L"\\coordinator_floating_folder_preview.png");
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [&] {
+        for (const auto& tab : Engine().tabs) {
+          if (tab.url == "https://hotel.test/") return true;
+        }
+        return false;
+      },
+      "the picked page to open in a tab"));
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return !controller->IsOpen(); },
+                                     "the preview to close with the pick"));
 }
 
 // The split a drop onto the page would join is read as the pointer comes

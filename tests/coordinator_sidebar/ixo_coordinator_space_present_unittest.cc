@@ -5,8 +5,9 @@
 // appearance change, the engine's contents-fill flag, the split chip over a
 // side surface and the reader view's colours, a tab drag that another
 // Space shown under it ends with nothing dropped, a Space chip dragged
-// along the strip, a private tab dragged onto a regular Space's chip, and a
-// tab dropped on another window.
+// along the strip, a private tab dragged onto a regular Space's chip, a tab
+// dragged from the hidden sidebar's panel onto a Space's chip, and a tab
+// dropped on another window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,6 +47,7 @@
 #include "ixo_spaces_strip.h"
 #include "ixo_split_chip.h"
 #include "ixo_surface_service.h"
+#include "ixo_sidebar_panel_reveal.h"
 #include "ixo_sidebar_test_waits.h"
 
 namespace ixo_client {
@@ -182,6 +184,23 @@ class IxoCoordinatorSpacePresentTest : public ::testing::Test {
       ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenText(at)));
       ASSERT_TRUE(ixo_test::WaitForInputHandled());
     }
+  }
+  // Two tabs opened in the browser, `dragged` last, until the sidebar shows
+  // its row last and no drag is under way.
+  void OpenTabsToDrag(WindowId browser, const std::string& dragged) {
+    IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+    ASSERT_NE(view, nullptr);
+    TabId tab = 0;
+    engine().OpenTab(&tab, browser, "https://stays.example/");
+    engine().OpenTab(&tab, browser, dragged.c_str());
+    ASSERT_TRUE(PumpUntil([&] {
+      coordinator().window_cache().Refresh(&engine(), browser);
+      view->Refresh();
+      const auto rows = view->TabRows();
+      return Settled() && !view->HasDragSession() && !rows.empty() &&
+             !rows.back().panes.empty() &&
+             rows.back().panes[0].url == std::wstring(dragged.begin(), dragged.end());
+    }));
   }
   RECT ChildRect(HWND child) const {
     RECT r{};
@@ -1112,17 +1131,7 @@ TEST_F(IxoCoordinatorSpacePresentTest, ATabOfAnIncognitoSpaceFindsNoTargetOnAReg
     ASSERT_GT(shown, 0);
     const std::string dragged =
         std::string("https://dragged.example/") + (c.incognitoShown ? "private" : "regular");
-    TabId tab = 0;
-    engine().OpenTab(&tab, shown, "https://stays.example/");
-    engine().OpenTab(&tab, shown, dragged.c_str());
-    ASSERT_TRUE(PumpUntil([&] {
-      coordinator().window_cache().Refresh(&engine(), shown);
-      view->Refresh();
-      const auto rows = view->TabRows();
-      return Settled() && !view->HasDragSession() && !rows.empty() &&
-             !rows.back().panes.empty() &&
-             rows.back().panes[0].url == std::wstring(dragged.begin(), dragged.end());
-    }));
+    ASSERT_NO_FATAL_FAILURE(OpenTabsToDrag(shown, dragged));
     const WindowId chipBrowser = *c.chipSpace == first_ ? first_browser_ : second_browser_;
     const std::vector<std::string> before = Urls(chipBrowser);
     strip_->Rebuild();
@@ -1156,6 +1165,60 @@ TEST_F(IxoCoordinatorSpacePresentTest, ATabOfAnIncognitoSpaceFindsNoTargetOnAReg
       EXPECT_EQ(after, before);
     }
   }
+}
+
+// A tab row dragged from the hidden sidebar's panel onto the panel's chip of
+// another Space is a drop on that Space, as from the docked sidebar: the
+// chip takes the pointer from the sidebar's bands and the release moves the
+// tab into the Space's browser.
+TEST_F(IxoCoordinatorSpacePresentTest, ATabDraggedFromThePanelOntoASpacesChipMovesThere) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  ASSERT_NO_FATAL_FAILURE(AddTwoSpaces());
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+  const std::string dragged = "https://dragged.example/";
+  ASSERT_NO_FATAL_FAILURE(OpenTabsToDrag(second_browser_, dragged));
+  HWND panel = HideSidebarAndRevealPanel(shell_);
+  ASSERT_NE(panel, nullptr);
+  // The strip as the panel lays it out, read after the pointer's move on it.
+  const int pip = PipOf(first_);
+  ASSERT_GE(pip, 0) << "the panel's strip shows no chip of the other Space";
+  const RECT chip = strip_->PipRect(pip);
+  RECT area{};
+  GetClientRect(panel, &area);
+  RECT inside{};
+  ASSERT_TRUE(IntersectRect(&inside, &chip, &area) && EqualRect(&inside, &chip))
+      << "the chip is not on the panel";
+  auto onPanel = [&](POINT client) {
+    ClientToScreen(panel, &client);
+    return std::to_wstring(client.x) + L" " + std::to_wstring(client.y);
+  };
+  const RECT row = view->TabRows().back().rect;
+  const POINT press{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+  const POINT on{(chip.left + chip.right) / 2, (chip.top + chip.bottom) / 2};
+  const std::vector<std::string> before = Urls(first_browser_);
+  const Held held{};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + onPanel(press) + L" mousedown 1"));
+  ASSERT_TRUE(PumpUntil([&] { return view->PressDragPending(); }, 3000));
+  for (int step = 1; step <= 6; ++step) {
+    const POINT at{press.x + (on.x - press.x) * step / 6, press.y + (on.y - press.y) * step / 6};
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + onPanel(at)));
+  }
+  ASSERT_TRUE(view->IsDragActive()) << "the press became no drag";
+  const base::DictValue drag = shell_->SidebarDragJson();
+  const std::string* band = drag.FindString("band");
+  ASSERT_NE(band, nullptr);
+  // A chip that takes the tab is no band of the sidebar.
+  EXPECT_EQ(*band, "none");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return !view->HasDragSession(); }));
+  EXPECT_TRUE(PumpUntil([&] {
+    const std::vector<std::string> now = Urls(first_browser_);
+    return std::find(now.begin(), now.end(), dragged) != now.end();
+  })) << "the tab went into the Space of the chip";
+  const std::vector<std::string> left = Urls(second_browser_);
+  EXPECT_EQ(std::find(left.begin(), left.end(), dragged), left.end()) << "the tab stayed";
+  EXPECT_EQ(Urls(first_browser_).size(), before.size() + 1);
 }
 
 // The window also keeps a browser of the Space the tab goes to, behind the

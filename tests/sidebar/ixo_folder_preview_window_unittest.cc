@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ixo_edit_hint.h"
+#include "common/ixo_folder_preview_ticks.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
@@ -167,45 +168,6 @@ class FolderPreviewWindowTest : public testing::Test {
   }
   static HWND PreviewWindow() { return FindWindowExW(nullptr, nullptr, kFolderPreviewClass, nullptr); }
 
-  // Until the open popover's leave check has run over a whole leave delay
-  // after the pointer's last move (it closes on a tick a delay after the
-  // tick that found the pointer away), or it closed. The ticks are seen as
-  // this thread takes them from its queue; each is handled right after.
-  static ::testing::AssertionResult PastLeaveDelay(FolderPreviewController& controller) {
-    IxoFolderPreview* preview = controller.open();
-    if (!preview) return ::testing::AssertionFailure() << "no open preview";
-    static HWND window;
-    static UINT_PTR tick;
-    static std::vector<ULONGLONG>* seen;
-    std::vector<ULONGLONG> ticks;
-    window = preview->Hwnd();
-    tick = preview->tick_id();
-    seen = &ticks;
-    HHOOK hook = SetWindowsHookExW(
-        WH_GETMESSAGE,
-        [](int code, WPARAM removed, LPARAM data) -> LRESULT {
-          const MSG* msg = reinterpret_cast<const MSG*>(data);
-          if (code == HC_ACTION && removed == PM_REMOVE && seen && msg->hwnd == window &&
-              msg->message == WM_TIMER && msg->wParam == tick) {
-            seen->push_back(GetTickCount64());
-          }
-          return CallNextHookEx(nullptr, code, removed, data);
-        },
-        nullptr, GetCurrentThreadId());
-    if (!hook) return ::testing::AssertionFailure() << "no message hook";
-    // The first tick after the move may start the delay as late as the
-    // second is taken; the close is due a delay after that.
-    ::testing::AssertionResult result = ixo_test::WaitForState(
-        [&] {
-          return !controller.IsOpen() ||
-                 (ticks.size() >= 3 && ticks.back() >= ticks[1] + kFolderPreviewLeaveCloseMs);
-        },
-        "the folder preview's ticks to pass its leave delay");
-    UnhookWindowsHookEx(hook);
-    seen = nullptr;
-    return result;
-  }
-
   TestPreviewHost host_;
 };
 
@@ -241,7 +203,7 @@ TEST_F(FolderPreviewWindowTest, ARestOnTheFolderOpensItBesideTheRowAndEnterOpens
   // Across the gap onto the list: it stays, and hover selects the row.
   ASSERT_TRUE(MoveTo({host_.anchor.right + 2, AnchorCentre().y}));
   // The popover's own ticks past its leave delay: only that shows the gap keeps it.
-  ASSERT_TRUE(PastLeaveDelay(controller));
+  ASSERT_TRUE(ixo_test::PastFolderPreviewLeaveDelay(controller));
   ASSERT_TRUE(controller.IsOpen());
   ASSERT_TRUE(MoveTo({r.left + 100, r.top + 49 + 4 + 44 + 22}));
   EXPECT_TRUE(ixo_test::WaitForState(
@@ -260,7 +222,7 @@ TEST_F(FolderPreviewWindowTest, ARestOnTheFolderOpensItBesideTheRowAndEnterOpens
   // A search text keeps it open away from the row.
   ASSERT_TRUE(MoveTo({700, 600}));
   // The popover's own ticks past its leave delay: only that shows it stays open.
-  ASSERT_TRUE(PastLeaveDelay(controller));
+  ASSERT_TRUE(ixo_test::PastFolderPreviewLeaveDelay(controller));
   ASSERT_TRUE(controller.IsOpen());
   ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Return"));
   EXPECT_TRUE(ixo_test::WaitForState([&] { return !controller.IsOpen(); },
