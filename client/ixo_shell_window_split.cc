@@ -162,6 +162,11 @@ bool IxoShellSplitHost::FloatingSidebarRevealed() const {
 
 bool IxoShellSplitHost::IsAgentDriven() const { return shell_.IsAgentDriven(); }
 
+bool IxoShellSplitHost::NotchCovers(const RECT& paneClient) const {
+  // The drag notch takes the pane's top centre: its grip would sit there too.
+  return shell_.hosts() && shell_.hosts()->caption().NotchCovers(paneClient);
+}
+
 IxoShellLayout IxoShellSplitHost::SplitLayout() const {
   IxoShellLayout layout;
   shell_.ComputeLayout(&layout, false);

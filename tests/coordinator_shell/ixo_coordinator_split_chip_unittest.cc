@@ -16,8 +16,10 @@
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_caption_island.h"
 #include "ixo_pane_grip.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_split.h"
 #include "ixo_sign_out_inside_menu.h"
 #include "ixo_split_chip.h"
@@ -228,6 +230,47 @@ TEST_F(CoordinatorSplitChipTest, PaneDragPastTheThresholdSwapsThePanes) {
   PumpUntil([&] { return EnginePanes() == std::vector<TabId>{second_, first_}; }, 5000);
   EXPECT_FALSE(g.dragging());
   EXPECT_EQ(EnginePanes(), (std::vector<TabId>{second_, first_}));
+}
+
+// In the performance layout the window's drag notch sits at the top centre of
+// the page: a pane lying across it (the upper pane of a stacked split) offers
+// no grip anywhere along its top edge, while the pane below it does.
+TEST_F(CoordinatorSplitChipTest, APaneUnderTheDragNotchOffersNoGrip) {
+  const auto* model = engine_->FindWindow(window_);
+  ASSERT_TRUE(model && !model->splits.empty());
+  const std::string id = model->splits[0].id;
+  ASSERT_TRUE(engine_->UpdateSplit(window_, id.c_str(), "horizontal", -1.0));
+  RECT top{}, bottom{};
+  ASSERT_TRUE(PumpUntil([&] {
+    top = PaneOnScreen(first_);
+    bottom = PaneOnScreen(second_);
+    return top.bottom <= bottom.top && top.right - top.left > 400 && top.bottom - top.top > 100 &&
+           bottom.bottom - bottom.top > 100;
+  }, 5000)) << "the engine stacked no panes";
+  RECT upper = top, lower = bottom;
+  MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&upper), 2);
+  MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&lower), 2);
+  IxoCaptionIsland& caption = shell_->hosts()->caption();
+  ASSERT_TRUE(caption.NotchCovers(upper)) << "the notch does not lie over the upper pane";
+  ASSERT_FALSE(caption.NotchCovers(lower));
+
+  IxoPaneGrip& g = shell_->split_host()->grip();
+  auto gripShown = [&] { return g.window() && IsWindowVisible(g.window()); };
+  const POINT lowerEdge{(bottom.left + bottom.right) / 2, bottom.top + 9};
+  const POINT upperEdges[] = {{(top.left + top.right) / 2, top.top + 9}, {top.left + 60, top.top + 9}};
+  for (const POINT& edge : upperEdges) {
+    MoveTo(lowerEdge);
+    ASSERT_TRUE(PumpUntil([&] { return gripShown() && g.tab() == second_; }, 5000))
+        << "no grip on the lower pane's top edge";
+    MoveTo(edge);
+    EXPECT_TRUE(PumpUntil([&] { return !gripShown(); }, 5000))
+        << "a grip on the upper pane's top edge at x " << edge.x;
+    EXPECT_NE(g.tab(), first_);
+  }
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(
+      window, ixo_test::ExeDir() + L"\\pane_grip_under_notch.png"));
 }
 
 // Signed out while a pane is being dragged: the window goes behind the gate,
