@@ -43,6 +43,7 @@ class IxoShellSplitHost final : public IxoSplitHost {
   bool FloatingSidebarRevealed() const override;
   bool IsAgentDriven() const override;
   bool NotchCovers(const RECT& paneClient) const override;
+  bool ShellViewCovers(POINT screen) const override;
   IxoShellLayout SplitLayout() const override;
   bool SidebarHidden() const override;
   bool HasFramework() const override;

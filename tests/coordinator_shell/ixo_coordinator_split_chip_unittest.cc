@@ -16,6 +16,7 @@
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_library_overlay.h"
 #include "ixo_caption_island.h"
 #include "ixo_pane_grip.h"
 #include "ixo_shell_window.h"
@@ -324,6 +325,47 @@ TEST_F(CoordinatorSplitChipTest, ASignOutWhileTheChipsMenuIsOpenClosesTheMenu) {
   EXPECT_FALSE(IsWindowVisible(hwnd_));
   EXPECT_FALSE(ChipShown());
   EXPECT_EQ(EnginePanes(), (std::vector<TabId>{first_, second_}));
+}
+
+// The Library, opened with its chord, dims the page below the toolbar band:
+// the pane the resting pointer lies over is out of sight there and its chip
+// leaves; on the pane's strip the band leaves in view, the chip shows again.
+TEST_F(CoordinatorSplitChipTest, ThePartOfAPaneUnderTheLibraryKeepsNoChip) {
+  WaitForPanes();
+  if (HasFatalFailure()) return;
+  const RECT pane = PaneOnScreen(second_);
+  const POINT middle{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2};
+  const POINT band{middle.x, pane.top + 9};
+  auto dimmed = [&](POINT screen) {
+    ScreenToClient(hwnd_, &screen);
+    return LibraryDimsRect(shell_, RECT{screen.x, screen.y, screen.x + 1, screen.y + 1});
+  };
+  MoveTo(middle);
+  ASSERT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000)) << "no chip on the hovered pane";
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+l"));
+  ASSERT_TRUE(PumpUntil([&] {
+    HWND view = LibraryOverlayViewHwnd(shell_);
+    return view && IsWindowVisible(view);
+  }, 10000)) << "the chord opened no Library over the window";
+  ASSERT_TRUE(dimmed(middle)) << "the Library leaves the pane's middle in view";
+  ASSERT_FALSE(dimmed(band)) << "the Library dims the toolbar band";
+  EXPECT_TRUE(PumpUntil([&] { return !ChipShown(); }, 5000))
+      << "the chip stayed for the pointer on the Library";
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(
+      window, ixo_test::ExeDir() + L"\\split_chip_under_library.png"));
+
+  MoveTo(band);
+  EXPECT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000))
+      << "no chip on the pane's strip the Library leaves in view";
+  MoveTo(middle);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ASSERT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen() && ClosingLibraryOverlays().empty(); },
+                        10000)) << "Escape left the Library open";
+  EXPECT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000))
+      << "no chip on the pane once the Library closed";
 }
 
 TEST_F(CoordinatorSplitChipTest, TheChipOfAPaneUnderSettingsStaysUnderSettings) {
