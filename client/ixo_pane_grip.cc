@@ -156,6 +156,11 @@ void IxoPaneGrip::Update(const std::vector<SplitPane>& panes, POINT cursor) {
       }
     }
   }
+  // Over the Library's dimming the panes are out of sight, the grip's place too.
+  if (host_.ShellViewCovers(cursor)) {
+    Hide();
+    return;
+  }
   RECT own{};
   if (grip_ && IsWindowVisible(grip_) && GetWindowRect(grip_, &own) && PtInRect(&own, cursor)) {
     return;

@@ -215,8 +215,7 @@ void IxoSplitChip::UpdateHover(POINT cursor, uint64_t now) {
   // A pane under another window, or under the Library's dimming, is not
   // hovered; the chip's own menu is no such window, the chip keeps its place
   // until the menu returns.
-  const bool onPane = PtInRect(&targetScreen, cursor) && !host_.ShellViewCovers(cursor);
-  if ((onPane || onChip) &&
+  if ((PtInRect(&targetScreen, cursor) || onChip) && !host_.ShellViewCovers(cursor) &&
       (menuRunning_ || PointerOnShell(cursor, shell))) {
     leaveTick_ = 0;
     Show(target->tab, target->rect);

@@ -16,9 +16,10 @@
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
-#include "ixo_library_overlay.h"
 #include "ixo_caption_island.h"
+#include "ixo_library_overlay.h"
 #include "ixo_pane_grip.h"
+#include "ixo_shell_layout_mode.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_split.h"
@@ -366,6 +367,51 @@ TEST_F(CoordinatorSplitChipTest, ThePartOfAPaneUnderTheLibraryKeepsNoChip) {
                         10000)) << "Escape left the Library open";
   EXPECT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000))
       << "no chip on the pane once the Library closed";
+}
+
+// In the balanced layout the pages start below the toolbar band, so the
+// Library's dimming reaches over the panes' top edges: the pointer resting on
+// a pane's top edge, where its chip and grip showed, has neither until the
+// Library closes.
+TEST_F(CoordinatorSplitChipTest, InTheBalancedLayoutTheLibraryTakesThePanesChipAndGrip) {
+  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }, 5000));
+  RECT pane{};
+  ASSERT_TRUE(PumpUntil([&] {
+    pane = PaneOnScreen(second_);
+    POINT top{pane.left, pane.top};
+    ScreenToClient(hwnd_, &top);
+    return pane.right - pane.left > 200 && top.y >= shell_->Scale(44);
+  }, 5000)) << "the pages did not move below the toolbar band";
+  const POINT edge{(pane.left + pane.right) / 2, pane.top + 9};
+  IxoPaneGrip& g = shell_->split_host()->grip();
+  auto gripShown = [&] { return g.window() && IsWindowVisible(g.window()); };
+  auto both = [&] { return ChipShown() && gripShown() && g.tab() == second_; };
+  MoveTo(edge);
+  ASSERT_TRUE(PumpUntil(both, 5000)) << "no chip and grip on the pane's top edge";
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+l"));
+  ASSERT_TRUE(PumpUntil([&] {
+    HWND view = LibraryOverlayViewHwnd(shell_);
+    return view && IsWindowVisible(view);
+  }, 10000)) << "the chord opened no Library over the window";
+  POINT client = edge;
+  ScreenToClient(hwnd_, &client);
+  ASSERT_TRUE(LibraryDimsRect(shell_, RECT{client.x, client.y, client.x + 1, client.y + 1}))
+      << "the Library leaves the pane's top edge in view";
+  EXPECT_TRUE(PumpUntil([&] { return !ChipShown() && !gripShown(); }, 5000))
+      << "the chip or the grip stayed over the Library";
+  EXPECT_FALSE(ChipShown()) << "the chip shows over the Library";
+  EXPECT_FALSE(gripShown()) << "the grip shows over the Library";
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(
+      window, ixo_test::ExeDir() + L"\\split_grip_under_library.png"));
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ASSERT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen() && ClosingLibraryOverlays().empty(); },
+                        10000)) << "Escape left the Library open";
+  EXPECT_TRUE(PumpUntil(both, 5000)) << "the chip and grip did not come back for the pointer";
 }
 
 TEST_F(CoordinatorSplitChipTest, TheChipOfAPaneUnderSettingsStaysUnderSettings) {
