@@ -156,7 +156,8 @@ void IxoPaneGrip::Update(const std::vector<SplitPane>& panes, POINT cursor) {
       }
     }
   }
-  // Over the Library's dimming the panes are out of sight, the grip's place too.
+  // Under a view of the shell's own (the Library's dimming, a group's overview)
+  // the panes are out of sight, the grip's place too.
   if (host_.ShellViewCovers(cursor)) {
     Hide();
     return;

@@ -212,7 +212,7 @@ void IxoSplitChip::UpdateHover(POINT cursor, uint64_t now) {
   RECT chip{};
   const bool onChip = window_ && IsWindowVisible(window_) && GetWindowRect(window_, &chip) &&
                       PtInRect(&chip, cursor);
-  // A pane under another window, or under the Library's dimming, is not
+  // A pane under another window, or under a view of the shell's own, is not
   // hovered; the chip's own menu is no such window, the chip keeps its place
   // until the menu returns.
   if ((PtInRect(&targetScreen, cursor) || onChip) && !host_.ShellViewCovers(cursor) &&

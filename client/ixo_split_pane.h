@@ -93,7 +93,7 @@ class IxoSplitHost {
   virtual bool IsAgentDriven() const = 0;
   virtual bool NotchCovers(const RECT& /*paneClient*/) const { return false; }
   // A view of the shell's own lies over the page at that screen point (the
-  // Library's dimming): the pane there is out of sight.
+  // Library's dimming, a tab group's overview): the pane there is out of sight.
   virtual bool ShellViewCovers(POINT screen) const = 0;
   virtual IxoShellLayout SplitLayout() const = 0;
   virtual bool SidebarHidden() const = 0;

@@ -17,12 +17,14 @@
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_caption_island.h"
+#include "ixo_group_overview.h"
 #include "ixo_library_overlay.h"
 #include "ixo_pane_grip.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_split.h"
+#include "ixo_sidebar_view_access.h"
 #include "ixo_sign_out_inside_menu.h"
 #include "ixo_split_chip.h"
 #include "ixo_themed_menu.h"
@@ -367,6 +369,63 @@ TEST_F(CoordinatorSplitChipTest, ThePartOfAPaneUnderTheLibraryKeepsNoChip) {
                         10000)) << "Escape left the Library open";
   EXPECT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000))
       << "no chip on the pane once the Library closed";
+}
+
+// A tab group's overview, opened by a real double click on its header in the
+// sidebar, lies over the panes: the pointer resting on it over a pane keeps no
+// chip for that pane, which comes back once Escape has closed the overview.
+TEST_F(CoordinatorSplitChipTest, AGroupOverviewOverThePanesKeepsNoChip) {
+  TabId third = 0, fourth = 0;
+  engine_->OpenTab(&third, window_, "https://three.example/");
+  engine_->OpenTab(&fourth, window_, "https://four.example/");
+  ASSERT_GT(fourth, 0);
+  ASSERT_TRUE(engine_->ActivateTab(window_, first_));
+  std::string ids = "[";
+  ids.append(std::to_string(third)).append(",").append(std::to_string(fourth)).append("]");
+  ASSERT_NE(engine_->CreateTabGroup(window_, ids.c_str()), nullptr);
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return !view->GroupHeaders().empty(); }, 5000))
+      << "the sidebar lists no group";
+  WaitForPanes();
+  if (HasFatalFailure()) return;
+  const RECT pane = PaneOnScreen(second_);
+  const POINT middle{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2};
+  MoveTo(middle);
+  ASSERT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000)) << "no chip on the hovered pane";
+
+  RECT header = view->GroupHeaders().front().rect;
+  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&header), 2);
+  MoveTo(POINT{header.left + (header.right - header.left) * 2 / 3, (header.top + header.bottom) / 2});
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click --repeat 2 --delay 80 1"));
+  ASSERT_TRUE(PumpUntil([&] {
+    const IxoGroupOverview* overview = OpenGroupOverview();
+    return overview && overview->shell() == shell_ && IsWindowVisible(overview->Hwnd());
+  }, 5000)) << "the double click opened no overview";
+  RECT over{};
+  GetWindowRect(OpenGroupOverview()->Hwnd(), &over);
+  ASSERT_TRUE(PtInRect(&over, middle)) << "the overview leaves the pane's middle in view";
+  ASSERT_EQ(view->ActiveTabId(), first_) << "the overview changed the active tab";
+  // Off the pane for the double click, the chip left.
+  ASSERT_TRUE(PumpUntil([&] { return !ChipShown(); }, 5000)) << "the chip stayed off its pane";
+  MoveTo(middle);
+  ASSERT_TRUE(PumpUntil([&] {
+    POINT at{};
+    return GetCursorPos(&at) && at.x == middle.x && at.y == middle.y;
+  }, 5000));
+  // The split-hover timer's pass for the pointer resting there.
+  shell_->UpdateSplitHover();
+  EXPECT_FALSE(ChipShown()) << "the chip shows for the pointer on the overview";
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(
+      window, ixo_test::ExeDir() + L"\\split_chip_under_group_overview.png"));
+
+  SetFocus(OpenGroupOverview()->Hwnd());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ASSERT_TRUE(PumpUntil([] { return !IsGroupOverviewOpen(); }, 5000)) << "Escape kept the overview";
+  EXPECT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000))
+      << "no chip on the pane once the overview closed";
 }
 
 // In the balanced layout the pages start below the toolbar band, so the
