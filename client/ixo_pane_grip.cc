@@ -156,6 +156,12 @@ void IxoPaneGrip::Update(const std::vector<SplitPane>& panes, POINT cursor) {
       }
     }
   }
+  // Under a view of the shell's own (the Library's dimming, a group's overview)
+  // the panes are out of sight, the grip's place too.
+  if (host_.ShellViewCovers(cursor)) {
+    Hide();
+    return;
+  }
   RECT own{};
   if (grip_ && IsWindowVisible(grip_) && GetWindowRect(grip_, &own) && PtInRect(&own, cursor)) {
     return;

@@ -4,6 +4,8 @@
 #include <set>
 
 #include "ixo_engine_window_cache.h"
+#include "ixo_group_overview.h"
+#include "ixo_library_overlay.h"
 #include "ixo_logging.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_surface_services.h"
@@ -161,6 +163,26 @@ bool IxoShellSplitHost::FloatingSidebarRevealed() const {
 }
 
 bool IxoShellSplitHost::IsAgentDriven() const { return shell_.IsAgentDriven(); }
+
+bool IxoShellSplitHost::NotchCovers(const RECT& paneClient) const {
+  // The drag notch takes the pane's top centre: its grip would sit there too.
+  return shell_.hosts() && shell_.hosts()->caption().NotchCovers(paneClient);
+}
+
+bool IxoShellSplitHost::ShellViewCovers(POINT screen) const {
+  HWND hwnd = shell_.window_handle();
+  if (!hwnd) return false;
+  // A tab group's overview lies over the page.
+  const IxoGroupOverview* overview = OpenGroupOverview();
+  RECT over{};
+  if (overview && overview->shell() == &shell_ && overview->Hwnd() &&
+      IsWindowVisible(overview->Hwnd()) && GetWindowRect(overview->Hwnd(), &over) &&
+      PtInRect(&over, screen)) {
+    return true;
+  }
+  ScreenToClient(hwnd, &screen);
+  return LibraryDimsRect(&shell_, RECT{screen.x, screen.y, screen.x + 1, screen.y + 1});
+}
 
 IxoShellLayout IxoShellSplitHost::SplitLayout() const {
   IxoShellLayout layout;

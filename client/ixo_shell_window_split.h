@@ -42,6 +42,8 @@ class IxoShellSplitHost final : public IxoSplitHost {
   bool SurfaceKinds(std::map<int, int>* kinds) const override;
   bool FloatingSidebarRevealed() const override;
   bool IsAgentDriven() const override;
+  bool NotchCovers(const RECT& paneClient) const override;
+  bool ShellViewCovers(POINT screen) const override;
   IxoShellLayout SplitLayout() const override;
   bool SidebarHidden() const override;
   bool HasFramework() const override;

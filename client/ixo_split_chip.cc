@@ -212,9 +212,10 @@ void IxoSplitChip::UpdateHover(POINT cursor, uint64_t now) {
   RECT chip{};
   const bool onChip = window_ && IsWindowVisible(window_) && GetWindowRect(window_, &chip) &&
                       PtInRect(&chip, cursor);
-  // A pane under another window is not hovered; the chip's own menu is no
-  // such window, the chip keeps its place until the menu returns.
-  if ((PtInRect(&targetScreen, cursor) || onChip) &&
+  // A pane under another window, or under a view of the shell's own, is not
+  // hovered; the chip's own menu is no such window, the chip keeps its place
+  // until the menu returns.
+  if ((PtInRect(&targetScreen, cursor) || onChip) && !host_.ShellViewCovers(cursor) &&
       (menuRunning_ || PointerOnShell(cursor, shell))) {
     leaveTick_ = 0;
     Show(target->tab, target->rect);

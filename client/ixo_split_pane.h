@@ -92,6 +92,9 @@ class IxoSplitHost {
   virtual bool FloatingSidebarRevealed() const = 0;
   virtual bool IsAgentDriven() const = 0;
   virtual bool NotchCovers(const RECT& /*paneClient*/) const { return false; }
+  // A view of the shell's own lies over the page at that screen point (the
+  // Library's dimming, a tab group's overview): the pane there is out of sight.
+  virtual bool ShellViewCovers(POINT screen) const = 0;
   virtual IxoShellLayout SplitLayout() const = 0;
   virtual bool SidebarHidden() const = 0;
   virtual bool HasFramework() const = 0;

@@ -16,9 +16,15 @@
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_caption_island.h"
+#include "ixo_group_overview.h"
+#include "ixo_library_overlay.h"
 #include "ixo_pane_grip.h"
+#include "ixo_shell_layout_mode.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_split.h"
+#include "ixo_sidebar_view_access.h"
 #include "ixo_sign_out_inside_menu.h"
 #include "ixo_split_chip.h"
 #include "ixo_themed_menu.h"
@@ -230,6 +236,47 @@ TEST_F(CoordinatorSplitChipTest, PaneDragPastTheThresholdSwapsThePanes) {
   EXPECT_EQ(EnginePanes(), (std::vector<TabId>{second_, first_}));
 }
 
+// In the performance layout the window's drag notch sits at the top centre of
+// the page: a pane lying across it (the upper pane of a stacked split) offers
+// no grip anywhere along its top edge, while the pane below it does.
+TEST_F(CoordinatorSplitChipTest, APaneUnderTheDragNotchOffersNoGrip) {
+  const auto* model = engine_->FindWindow(window_);
+  ASSERT_TRUE(model && !model->splits.empty());
+  const std::string id = model->splits[0].id;
+  ASSERT_TRUE(engine_->UpdateSplit(window_, id.c_str(), "horizontal", -1.0));
+  RECT top{}, bottom{};
+  ASSERT_TRUE(PumpUntil([&] {
+    top = PaneOnScreen(first_);
+    bottom = PaneOnScreen(second_);
+    return top.bottom <= bottom.top && top.right - top.left > 400 && top.bottom - top.top > 100 &&
+           bottom.bottom - bottom.top > 100;
+  }, 5000)) << "the engine stacked no panes";
+  RECT upper = top, lower = bottom;
+  MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&upper), 2);
+  MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&lower), 2);
+  IxoCaptionIsland& caption = shell_->hosts()->caption();
+  ASSERT_TRUE(caption.NotchCovers(upper)) << "the notch does not lie over the upper pane";
+  ASSERT_FALSE(caption.NotchCovers(lower));
+
+  IxoPaneGrip& g = shell_->split_host()->grip();
+  auto gripShown = [&] { return g.window() && IsWindowVisible(g.window()); };
+  const POINT lowerEdge{(bottom.left + bottom.right) / 2, bottom.top + 9};
+  const POINT upperEdges[] = {{(top.left + top.right) / 2, top.top + 9}, {top.left + 60, top.top + 9}};
+  for (const POINT& edge : upperEdges) {
+    MoveTo(lowerEdge);
+    ASSERT_TRUE(PumpUntil([&] { return gripShown() && g.tab() == second_; }, 5000))
+        << "no grip on the lower pane's top edge";
+    MoveTo(edge);
+    EXPECT_TRUE(PumpUntil([&] { return !gripShown(); }, 5000))
+        << "a grip on the upper pane's top edge at x " << edge.x;
+    EXPECT_NE(g.tab(), first_);
+  }
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(
+      window, ixo_test::ExeDir() + L"\\pane_grip_under_notch.png"));
+}
+
 // Signed out while a pane is being dragged: the window goes behind the gate,
 // and the drag with it. Its grip, label and indicator leave the screen, the
 // capture is given back, and the release that follows moves no pane.
@@ -281,6 +328,149 @@ TEST_F(CoordinatorSplitChipTest, ASignOutWhileTheChipsMenuIsOpenClosesTheMenu) {
   EXPECT_FALSE(IsWindowVisible(hwnd_));
   EXPECT_FALSE(ChipShown());
   EXPECT_EQ(EnginePanes(), (std::vector<TabId>{first_, second_}));
+}
+
+// The Library, opened with its chord, dims the page below the toolbar band:
+// the pane the resting pointer lies over is out of sight there and its chip
+// leaves; on the pane's strip the band leaves in view, the chip shows again.
+TEST_F(CoordinatorSplitChipTest, ThePartOfAPaneUnderTheLibraryKeepsNoChip) {
+  WaitForPanes();
+  if (HasFatalFailure()) return;
+  const RECT pane = PaneOnScreen(second_);
+  const POINT middle{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2};
+  const POINT band{middle.x, pane.top + 9};
+  auto dimmed = [&](POINT screen) {
+    ScreenToClient(hwnd_, &screen);
+    return LibraryDimsRect(shell_, RECT{screen.x, screen.y, screen.x + 1, screen.y + 1});
+  };
+  MoveTo(middle);
+  ASSERT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000)) << "no chip on the hovered pane";
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+l"));
+  ASSERT_TRUE(PumpUntil([&] {
+    HWND view = LibraryOverlayViewHwnd(shell_);
+    return view && IsWindowVisible(view);
+  }, 10000)) << "the chord opened no Library over the window";
+  ASSERT_TRUE(dimmed(middle)) << "the Library leaves the pane's middle in view";
+  ASSERT_FALSE(dimmed(band)) << "the Library dims the toolbar band";
+  EXPECT_TRUE(PumpUntil([&] { return !ChipShown(); }, 5000))
+      << "the chip stayed for the pointer on the Library";
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(
+      window, ixo_test::ExeDir() + L"\\split_chip_under_library.png"));
+
+  MoveTo(band);
+  EXPECT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000))
+      << "no chip on the pane's strip the Library leaves in view";
+  MoveTo(middle);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ASSERT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen() && ClosingLibraryOverlays().empty(); },
+                        10000)) << "Escape left the Library open";
+  EXPECT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000))
+      << "no chip on the pane once the Library closed";
+}
+
+// A tab group's overview, opened by a real double click on its header in the
+// sidebar, lies over the panes: the pointer resting on it over a pane keeps no
+// chip for that pane, which comes back once Escape has closed the overview.
+TEST_F(CoordinatorSplitChipTest, AGroupOverviewOverThePanesKeepsNoChip) {
+  TabId third = 0, fourth = 0;
+  engine_->OpenTab(&third, window_, "https://three.example/");
+  engine_->OpenTab(&fourth, window_, "https://four.example/");
+  ASSERT_GT(fourth, 0);
+  ASSERT_TRUE(engine_->ActivateTab(window_, first_));
+  std::string ids = "[";
+  ids.append(std::to_string(third)).append(",").append(std::to_string(fourth)).append("]");
+  ASSERT_NE(engine_->CreateTabGroup(window_, ids.c_str()), nullptr);
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return !view->GroupHeaders().empty(); }, 5000))
+      << "the sidebar lists no group";
+  WaitForPanes();
+  if (HasFatalFailure()) return;
+  const RECT pane = PaneOnScreen(second_);
+  const POINT middle{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2};
+  MoveTo(middle);
+  ASSERT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000)) << "no chip on the hovered pane";
+
+  RECT header = view->GroupHeaders().front().rect;
+  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&header), 2);
+  MoveTo(POINT{header.left + (header.right - header.left) * 2 / 3, (header.top + header.bottom) / 2});
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click --repeat 2 --delay 80 1"));
+  ASSERT_TRUE(PumpUntil([&] {
+    const IxoGroupOverview* overview = OpenGroupOverview();
+    return overview && overview->shell() == shell_ && IsWindowVisible(overview->Hwnd());
+  }, 5000)) << "the double click opened no overview";
+  RECT over{};
+  GetWindowRect(OpenGroupOverview()->Hwnd(), &over);
+  ASSERT_TRUE(PtInRect(&over, middle)) << "the overview leaves the pane's middle in view";
+  ASSERT_EQ(view->ActiveTabId(), first_) << "the overview changed the active tab";
+  // Off the pane for the double click, the chip left.
+  ASSERT_TRUE(PumpUntil([&] { return !ChipShown(); }, 5000)) << "the chip stayed off its pane";
+  MoveTo(middle);
+  ASSERT_TRUE(PumpUntil([&] {
+    POINT at{};
+    return GetCursorPos(&at) && at.x == middle.x && at.y == middle.y;
+  }, 5000));
+  // The split-hover timer's pass for the pointer resting there.
+  shell_->UpdateSplitHover();
+  EXPECT_FALSE(ChipShown()) << "the chip shows for the pointer on the overview";
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(
+      window, ixo_test::ExeDir() + L"\\split_chip_under_group_overview.png"));
+
+  SetFocus(OpenGroupOverview()->Hwnd());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ASSERT_TRUE(PumpUntil([] { return !IsGroupOverviewOpen(); }, 5000)) << "Escape kept the overview";
+  EXPECT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000))
+      << "no chip on the pane once the overview closed";
+}
+
+// In the balanced layout the pages start below the toolbar band, so the
+// Library's dimming reaches over the panes' top edges: the pointer resting on
+// a pane's top edge, where its chip and grip showed, has neither until the
+// Library closes.
+TEST_F(CoordinatorSplitChipTest, InTheBalancedLayoutTheLibraryTakesThePanesChipAndGrip) {
+  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }, 5000));
+  RECT pane{};
+  ASSERT_TRUE(PumpUntil([&] {
+    pane = PaneOnScreen(second_);
+    POINT top{pane.left, pane.top};
+    ScreenToClient(hwnd_, &top);
+    return pane.right - pane.left > 200 && top.y >= shell_->Scale(44);
+  }, 5000)) << "the pages did not move below the toolbar band";
+  const POINT edge{(pane.left + pane.right) / 2, pane.top + 9};
+  IxoPaneGrip& g = shell_->split_host()->grip();
+  auto gripShown = [&] { return g.window() && IsWindowVisible(g.window()); };
+  auto both = [&] { return ChipShown() && gripShown() && g.tab() == second_; };
+  MoveTo(edge);
+  ASSERT_TRUE(PumpUntil(both, 5000)) << "no chip and grip on the pane's top edge";
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+l"));
+  ASSERT_TRUE(PumpUntil([&] {
+    HWND view = LibraryOverlayViewHwnd(shell_);
+    return view && IsWindowVisible(view);
+  }, 10000)) << "the chord opened no Library over the window";
+  POINT client = edge;
+  ScreenToClient(hwnd_, &client);
+  ASSERT_TRUE(LibraryDimsRect(shell_, RECT{client.x, client.y, client.x + 1, client.y + 1}))
+      << "the Library leaves the pane's top edge in view";
+  EXPECT_TRUE(PumpUntil([&] { return !ChipShown() && !gripShown(); }, 5000))
+      << "the chip or the grip stayed over the Library";
+  EXPECT_FALSE(ChipShown()) << "the chip shows over the Library";
+  EXPECT_FALSE(gripShown()) << "the grip shows over the Library";
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(
+      window, ixo_test::ExeDir() + L"\\split_grip_under_library.png"));
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ASSERT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen() && ClosingLibraryOverlays().empty(); },
+                        10000)) << "Escape left the Library open";
+  EXPECT_TRUE(PumpUntil(both, 5000)) << "the chip and grip did not come back for the pointer";
 }
 
 TEST_F(CoordinatorSplitChipTest, TheChipOfAPaneUnderSettingsStaysUnderSettings) {

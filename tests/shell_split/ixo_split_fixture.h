@@ -70,6 +70,7 @@ class FakeSplitHost : public IxoSplitHost {
   IxoPalette SplitPalette() const override { return palette; }
   ixo_framework::WindowId SplitWindowId() const override { return windowId; }
   bool HasWindowCache() const override { return true; }
+  bool ShellViewCovers(POINT) const override { return false; }
   int SidebarActiveTab() const override { return activeTab; }
   std::vector<SplitPane> SplitPanes() const override { return panes; }
   std::vector<SplitRow> SidebarRows() const override { return rows; }
