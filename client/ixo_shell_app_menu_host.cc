@@ -440,27 +440,11 @@ std::optional<std::wstring> IxoShellAppMenuHost::CommandShortcutText(int command
   return chord;
 }
 
-// A reader view is a surface tab the engine keeps beside the tab it reads.
-bool IxoShellAppMenuHost::ReaderViewActive() {
-  const ixo_framework::WindowSnapshot* snapshot = CachedWindow(SpaceEngineWindow());
-  if (!snapshot) return false;
-  TabId active = 0;
-  for (const auto& tab : snapshot->tabs) {
-    if (tab.active) active = tab.reader_surface ? tab.owner_tab : tab.tab_id;
-  }
-  for (const auto& tab : snapshot->tabs) {
-    if (tab.reader_surface && active > 0 && (tab.owner_tab == active || tab.tab_id == active)) {
-      return true;
-    }
-  }
-  return false;
-}
+// The reader entry goes by the tab the sidebar shows: checked while it shows
+// the reader view, enabled on any ordinary page.
+bool IxoShellAppMenuHost::ReaderViewActive() { return IsReaderTab(); }
 
-bool IxoShellAppMenuHost::ReaderViewAvailable() {
-  ShellSurfaceServices* surfaces = menus_.shell().params().services.surfaces;
-  const ixo_framework::WindowSnapshotTab* tab = ActiveTab();
-  return surfaces && tab && surfaces->IsReaderOfferable(tab->tab_id, tab->url);
-}
+bool IxoShellAppMenuHost::ReaderViewAvailable() { return IsReadablePage(); }
 
 bool IxoShellAppMenuHost::FolioCanSaveTab(int32_t tab) {
   SidebarModelHost* rows = menus_.SavedRows();

@@ -336,7 +336,8 @@ TEST_F(IxoShellComfortableTest, GreyMenuItemsShowOnlyTheirLabels) {
        nullptr},
       {kIxoShellLayoutBalanced, nullptr, "appMenu.findOnPage", true,
        nullptr},
-      {kIxoShellLayoutBalanced, nullptr, "appMenu.readerView", true,
+      // Any ordinary page can be asked for its reader view.
+      {kIxoShellLayoutBalanced, nullptr, "appMenu.readerView", false,
        nullptr},
       {kIxoShellLayoutBalanced, "appMenu.zoom", "appMenu.zoomIn", true,
        L"menu_grey_zoom.png"},

@@ -444,21 +444,41 @@ TEST_F(ShellWindowSurfacesTest, TheMenuHostReachesTheSurfacesOfTheWindow) {
   EXPECT_NE(surfaces_.readerToggles[0].find(" shortcut"), std::string::npos);
 }
 
-// The menu's reader entry is enabled while the surfaces offer a reader view
-// for the active tab.
-TEST_F(ShellWindowSurfacesTest, TheReaderEntryFollowsWhatTheSurfacesOffer) {
-  Make();
+// The menu's reader entry goes by the tab the sidebar shows: enabled on an
+// ordinary page whether or not a reader view is offered for it yet, checked
+// while the surfaces report the reader view open for the tab, and grey on a
+// new tab page or a PDF.
+TEST_F(ShellWindowSurfacesTest, TheReaderEntryFollowsTheTabTheSidebarShows) {
+  Make(/*withSidebar=*/true);
   IxoAppMenu& menu = shell_->menus()->app_menu();
-  const auto enabled = [&] {
+  const auto state = [&] {
     menu.OnInitMenuPopup(menu.root());
-    return (GetMenuState(menu.root(), 1097, MF_BYCOMMAND) & MF_GRAYED) == 0;
+    return GetMenuState(menu.root(), 1097, MF_BYCOMMAND);
   };
-  EXPECT_FALSE(enabled());
-  EXPECT_FALSE(shell_->menus()->app_menu_host().ReaderViewAvailable());
-  surfaces_.offerable = true;
-  EXPECT_TRUE(shell_->menus()->app_menu_host().ReaderViewAvailable());
-  EXPECT_TRUE(enabled());
-  EXPECT_FALSE(shell_->menus()->app_menu_host().ReaderViewActive()) << "no reader surface is open";
+  const struct {
+    const char* url;
+    bool readerOpen;
+    bool enabled;
+    bool checked;
+  } cases[] = {
+      {"https://plain.example/article", false, true, false},
+      {"https://plain.example/article", true, true, true},
+      {"https://plain.example/paper.PDF?page=2", false, false, false},
+      {"chrome://newtab/", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.url) + (c.readerOpen ? " with the reader open" : ""));
+    engine_->NavigateWindow(surfaces_.owner, c.url);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    const int tab = ActiveTab();
+    ASSERT_GT(tab, 0);
+    ASSERT_EQ(View()->CurrentUrl(), c.url);
+    surfaces_.offerable = false;
+    surfaces_.readerTab = c.readerOpen ? tab : 0;
+    const UINT shown = state();
+    EXPECT_EQ((shown & MF_GRAYED) == 0, c.enabled);
+    EXPECT_EQ((shown & MF_CHECKED) != 0, c.checked);
+  }
 }
 
 class ShellWindowSidePaneTest : public ShellWindowSurfacesTest {
