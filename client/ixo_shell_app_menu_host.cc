@@ -259,9 +259,9 @@ void IxoShellAppMenuHost::PlaceTabById(ixo_framework::WindowId window,
   if (!framework || !hosts || window <= 0 || tab <= 0) return;
   ixo_framework::WindowSnapshot snapshot;
   if (!GetEngineWindowSnapshot(framework, window, &snapshot)) return;
-  for (size_t i = 0; i < snapshot.tabs.size(); ++i) {
-    if (snapshot.tabs[i].tab_id == tab) {
-      hosts->PlaceNewTab(window, static_cast<int>(i));
+  for (const ixo_framework::WindowSnapshotTab& record : snapshot.tabs) {
+    if (record.tab_id == tab) {
+      hosts->PlaceNewTab(window, record.index);
       return;
     }
   }
@@ -682,10 +682,10 @@ bool IxoShellAppMenuHost::DeleteProfile(const std::string& profileId) {
 
 // --- Tabs, the sidebar and the page
 
+// The engine opens a tab in front; a menu command's tab then goes where new
+// tabs go.
 void IxoShellAppMenuHost::ShowOpenedTab(ixo_framework::WindowId window, TabId tab) {
-  if (ixo_framework::IxoFramework* framework = Framework(); framework && window > 0 && tab > 0) {
-    framework->ActivateTab(window, tab);
-  }
+  PlaceTabById(window, tab);
 }
 
 void IxoShellAppMenuHost::ClosedTabReopened(ixo_framework::WindowId window, const std::vector<TabId>& before) {

@@ -7,6 +7,7 @@
 #include "ixo_omnibox_session_access.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_library_overlay.h"
+#include "ixo_new_tab_page.h"
 #include "ixo_omnibox_session.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -287,14 +288,15 @@ void IxoShellWindow::OnSuggestionsText(ixo_framework::WindowId window, const std
 }
 
 int32_t IxoShellWindow::FocusAddressField(ixo_framework::WindowId) {
-  // Over our own new tab page the active pane's field is the page's.
-  if (PaneChrome* panes = pane_chrome(); panes && panes->ActivePanePage()) {
-    panes->FocusAddressField();
-    return 1;
-  }
-  if (!omnibox_session_ || !omnibox_session_->MainField()) return 0;
-  omnibox_session_->BeginEdit();
-  return 1;
+  // The active pane's field is the new tab page's; without one the panes are
+  // brought up to date, which shows and focuses a page the tab now wants.
+  PaneChrome* panes = pane_chrome();
+  if (!panes) return 0;
+  const bool hadPage = panes->ActivePanePage() != nullptr;
+  panes->FocusAddressField();
+  if (hadPage) return 1;
+  const IxoNewTabPage* page = panes->ActivePanePage();
+  return page && page->address_field() && GetFocus() == page->address_field() ? 1 : 0;
 }
 
 void IxoShellWindow::ChromeParts::LayoutAddressField() {

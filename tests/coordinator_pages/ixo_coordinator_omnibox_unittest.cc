@@ -786,6 +786,27 @@ TEST_F(CoordinatorOmniboxTest, TheEnginesFocusRequestGoesToTheNewTabPagesField) 
 // With new tabs opening the address bar, "Split with new tab" opens the
 // floating bar instead of an empty tab; what is committed there opens in a
 // new tab that joins the current one in a split.
+// Over an ordinary page the active pane has no field of its own: the request
+// brings the panes up to date and the keys stay on the page.
+TEST_F(CoordinatorOmniboxTest, TheEnginesFocusRequestOverAWebPageLeavesThePageTheKeys) {
+  const std::string url = Serve("/page-focus", "Page Focus");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(url, "Page Focus"));
+  ASSERT_TRUE(FieldShowsPage(url));
+  ASSERT_TRUE(ClickIntoPage());
+  PaneChrome* panes = shell_->pane_chrome();
+  ASSERT_NE(panes, nullptr);
+  EXPECT_EQ(coordinator_->delegate()->FocusAddressField(window_), 0);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  HWND focus = GetFocus();
+  HWND page = shell_->host().presented_handle();
+  EXPECT_TRUE(focus && (focus == page || IsChild(page, focus))) << "the keys left the page";
+  EXPECT_NE(focus, session_->MainField());
+  EXPECT_FALSE(session_->floating() && IsWindowVisible(session_->floating()->Hwnd()))
+      << "the floating bar opened";
+  EXPECT_EQ(panes->ActivePanePage(), nullptr) << "a new tab page came over the web page";
+  EXPECT_TRUE(FieldShowsPage(url)) << "the field left the page's address";
+}
+
 TEST_F(CoordinatorOmniboxTest, SplitWithNewTabOpensTheFloatingBarForTheSplitsNewTab) {
   const std::string start = Serve("/split-start", "Split Start");
   const std::string typed = Serve("/split-typed", "Split Typed");

@@ -6,11 +6,15 @@
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
+#include "common/ixo_test_util.h"
+#include "ixo_built_in_coordinator.h"
 #include "ixo_caption_island.h"
 #include "ixo_coordinator_shell_menus_fixture.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_i18n.h"
 #include "ixo_shell_layout_mode.h"
+#include "ixo_shell_surface_services.h"
+#include "ixo_wait_for_shell.h"
 
 namespace ixo_client {
 namespace {
@@ -242,6 +246,60 @@ TEST_F(IxoCoordinatorCaptionTest, ThePageFillsTheContentOfALayoutChosenWhileTheW
     EXPECT_EQ(placed.right, content.right);
     EXPECT_EQ(placed.bottom, content.bottom);
   }
+}
+
+// The sidecar beside the page of the coordinator's own window holds the
+// controls in while it is open, with the pointer nowhere near them; closed,
+// it lets them slide back out.
+TEST(IxoCoordinatorCaptionSidecarTest, AnOpenSidecarHoldsTheControlsIn) {
+  ixo_engine::IxoStandInFramework::Options options = BuiltInCoordinator::HiddenEngineWindows();
+  options.show_windows = true;
+  BuiltInCoordinator built(options);
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  ixo_engine::IxoStandInFramework& engine = built.engine();
+  const ixo_framework::WindowId window =
+      engine.OpenWindowForTesting(ixo_framework::kUser, "Default", "Page", "https://page.test/");
+  ASSERT_GT(window, 0);
+  IxoShellWindow* shell = nullptr;
+  ASSERT_TRUE(WaitForShellOf(coordinator, window, &shell));
+  ASSERT_EQ(shell->layout_mode(), kIxoShellLayoutPerformance);
+  HWND hwnd = shell->window_handle();
+  SetWindowPos(hwnd, HWND_TOP, 60, 60, 1100, 700, SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
+  // The pointer rests on the page, far from the top edge.
+  RECT content = shell->hosts()->ComputeLayout(false).content;
+  MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&content), 2);
+  ASSERT_TRUE(Move(POINT{(content.left + content.right) / 2, (content.top + content.bottom) / 2}));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  IxoCaptionIsland& island = shell->hosts()->caption();
+  ASSERT_NE(island.island_window(), nullptr);
+  ASSERT_FALSE(island.revealed()) << "the controls were in before the sidecar opened";
+
+  coordinator.window_cache().Refresh(&engine, window);
+  const ixo_framework::WindowSnapshotTab* active = coordinator.window_cache().ActiveTab(window);
+  ASSERT_NE(active, nullptr);
+  const ixo_framework::TabId tab = active->tab_id;
+  coordinator.sidebar_model_host().ToggleSidecar(window, tab);
+  ShellSurfaceServices* surfaces = shell->params().services.surfaces;
+  ASSERT_NE(surfaces, nullptr);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return surfaces->VisiblePanelHwndFor(window); },
+                                     "the sidecar to show beside the page"));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return island.revealed() && IslandSlidIn(*shell); },
+      "the open sidecar to bring the controls in"));
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
+  RECT frame{};
+  GetWindowRect(hwnd, &frame);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(
+      frame, ixo_test::ExeDir() + L"\\caption_controls_held_by_sidecar.png"));
+
+  coordinator.sidebar_model_host().ToggleSidecar(window, tab);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return !surfaces->VisiblePanelHwndFor(window); },
+                                     "the sidecar to close"));
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return !island.revealed(); },
+                                     "the controls to slide out with the sidecar closed"));
 }
 
 }  // namespace

@@ -427,6 +427,46 @@ TEST_F(IxoCoordinatorShellRowMenusTest, APageOpenedIntoTheWindowLandsWhereNewTab
   EXPECT_EQ(std::vector<TabId>(tabs.begin() + 1, tabs.end()), (std::vector<TabId>{first, alpha}));
 }
 
+// The history page and the bookmark manager a real chord opens in a new tab
+// land where new tabs go: before the first plain tab with new tabs at the
+// top, else after the last.
+TEST_F(IxoCoordinatorShellRowMenusTest, APageAChordOpensInANewTabLandsWhereNewTabsGo) {
+  MakeShell();
+  const TabId first = ActiveTab();
+  const TabId alpha = OpenTab("https://alpha.example/");
+  const struct {
+    const wchar_t* chord;
+    const char* url;
+    bool top;
+  } cases[] = {{L"ctrl+h", "chrome://history/", true},
+               {L"ctrl+h", "chrome://history/", false},
+               {L"ctrl+shift+o", "chrome://bookmarks/", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.chord) + (c.top ? " at the top" : " at the bottom"));
+    coordinator_->preferences().SetNewTabsAtTop(c.top);
+    engine_->ActivateTab(window_, first);
+    Sync();
+    SetForegroundWindow(shell_->window_handle());
+    ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
+    Keys(c.chord);
+    TabId opened = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+      Pump();
+      for (const auto& t : Engine().tabs) {
+        if (t.url == c.url) opened = t.id;
+      }
+      return opened != 0 && EngineTabs().size() == 3u;
+    })) << "the chord opened no tab";
+    Sync();
+    EXPECT_EQ(ActiveTab(), opened) << "the opened tab is in front";
+    const std::vector<TabId> expected =
+        c.top ? std::vector<TabId>{opened, first, alpha} : std::vector<TabId>{first, alpha, opened};
+    EXPECT_EQ(EngineTabs(), expected);
+    ASSERT_TRUE(engine_->CloseTab(window_, opened));
+    Sync();
+  }
+}
+
 // A page with the sidecar beside it, in a window of the coordinator with its
 // own neighbour set: with the sidecar focused by a real click, the back and
 // forward buttons act on the sidecar's page, not on the page beside it.

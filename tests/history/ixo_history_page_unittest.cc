@@ -758,8 +758,13 @@ TEST_F(HistoryPageTest, TheWheelScrollsAndLaterPagesArriveNearTheEnd) {
 }
 
 // A regular window showing an incognito Space keeps no history: the page
-// opened there says so, and its state reads unavailable.
-TEST_F(HistoryPageTest, AnIncognitoSpaceInARegularWindowShowsHistoryUnavailable) {
+// opened there, by a link or by a real Ctrl+H typed right after the real
+// Ctrl+Alt+N that opened the Space, says so, and its state reads unavailable.
+class HistoryPageIncognitoSpaceTest : public HistoryPageTest,
+                                      public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HistoryPageIncognitoSpaceTest, AnIncognitoSpaceInARegularWindowShowsHistoryUnavailable) {
+  const bool byShortcut = GetParam();
   const std::string alpha = Serve("/alpha", "Alpha page");
   OpenShell(alpha, "Alpha page");
   Input(L"key ctrl+alt+n");
@@ -771,8 +776,12 @@ TEST_F(HistoryPageTest, AnIncognitoSpaceInARegularWindowShowsHistoryUnavailable)
       10000))
       << "the window showing a new incognito Space";
   const WindowId incognito = shell_->ActiveBrowserId();
-  // The incognito Space's browser goes to the history page as a link would.
-  engine_->NavigateWindow(incognito, "ixo://history");
+  if (byShortcut) {
+    Input(L"key ctrl+h");
+  } else {
+    // The incognito Space's browser goes to the history page as a link would.
+    engine_->NavigateWindow(incognito, "ixo://history");
+  }
   ASSERT_TRUE(PumpUntil([&] { return Page() && Page()->IsVisible(); }, 10000))
       << "the page over the incognito Space";
   const std::string payload = "{\"windowId\":" + std::to_string(shell_->shell_id()) + "}";
@@ -788,8 +797,15 @@ TEST_F(HistoryPageTest, AnIncognitoSpaceInARegularWindowShowsHistoryUnavailable)
   const base::ListValue* rows = state->FindList("rows");
   ASSERT_NE(rows, nullptr);
   EXPECT_TRUE(rows->empty()) << "the regular Space's visit is not listed";
-  Screenshot(L"history_page_incognito_space.png");
+  EXPECT_EQ(shell_->ActiveBrowserId(), incognito) << "the page is not over the incognito Space";
+  Screenshot(byShortcut ? L"history_page_incognito_space_ctrl_h.png"
+                        : L"history_page_incognito_space.png");
 }
+
+INSTANTIATE_TEST_SUITE_P(ByLinkOrShortcut, HistoryPageIncognitoSpaceTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "CtrlH" : "Link");
+                         });
 
 // The automation verb, as the test rig calls it through the coordinator's
 // dispatcher: it reads what the page lists and runs named actions on it.

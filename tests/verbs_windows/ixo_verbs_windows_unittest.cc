@@ -298,7 +298,7 @@ TEST_F(VerbsWindowsTest, LayoutAnswersWhatTheShellWindowDraws) {
   const base::DictValue* shown = wider.FindDict("addressField");
   ASSERT_NE(shown, nullptr) << JsonText(wider);
   EXPECT_EQ(*shown->FindString("text"), "first.test");
-  shell_->FocusAddressField(window_);
+  shell_->FocusOmnibox();
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   HWND edit = shell_->AddressEditHwnd();
   ASSERT_NE(edit, nullptr);
