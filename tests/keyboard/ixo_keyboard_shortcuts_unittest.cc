@@ -408,6 +408,42 @@ TEST_F(IxoKeyboardShortcutsTest, CtrlDInAWindowWatchingAnAgentsTaskBookmarksItsP
                               ixo_test::ExeDir() + L"\\keyboard_agent_page_bookmarked.png");
 }
 
+// Ctrl+Alt+N pressed in a window opened incognito, which holds no Space, makes
+// the new incognito Space in the person's regular window and brings that
+// window forward.
+TEST_F(IxoKeyboardShortcutsTest, CtrlAltNInAWindowOpenedIncognitoOpensTheSpaceInTheRegularWindow) {
+  Press(L"ctrl+shift+n");
+  IxoShellWindow* incognito = nullptr;
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        for (WindowId id : engine().window_ids()) {
+          auto* shell =
+              dynamic_cast<IxoShellWindow*>(coordinator().shell_table().FindByKey(id));
+          if (shell && shell != shell_ && shell->IsIncognito() && shell->window_handle() &&
+              IsWindowVisible(shell->window_handle())) {
+            incognito = shell;
+            return true;
+          }
+        }
+        return false;
+      },
+      "the window opened incognito"));
+  IxoShellWindow* regular = shell_;
+  const std::string regular_space = regular->CurrentSpaceId();
+  FocusOn(incognito);
+
+  Press(L"ctrl+alt+n");
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        const std::string shown = regular->CurrentSpaceId();
+        return shown != regular_space && shown.rfind("space.incognito.", 0) == 0;
+      },
+      "the regular window showing a new incognito Space"));
+  EXPECT_EQ(incognito->CurrentSpaceId(), "") << "the window opened incognito took a Space";
+  EXPECT_TRUE(ixo_test::WaitForForeground(regular->window_handle()))
+      << "the regular window stayed behind the incognito one";
+}
+
 // The user's shortcut table: Ctrl+S hides the sidebar, and shows it again.
 TEST_F(IxoKeyboardShortcutsTest, TheSidebarShortcutTogglesTheSidebar) {
   ASSERT_FALSE(shell_->hosts()->sidebar_hidden());
