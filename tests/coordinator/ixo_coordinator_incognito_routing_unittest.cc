@@ -3,6 +3,8 @@
 // routing document names for the incognito target. A navigation the engine
 // routes to a Space that only a second window shows opens in a new browser of
 // that Space in the window it happened in; the second window keeps its page.
+// An incognito Space two windows show goes from both when it is closed, each
+// window going back to the Space it showed before.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -13,12 +15,37 @@
 #include "ixo_json_reader.h"
 #include "ixo_shell_window.h"
 #include "ixo_space_kinds.h"
+#include "ixo_space_undo_controller.h"
+#include "ixo_windows_controller.h"
 
 namespace ixo_client {
 namespace {
 
 using IncognitoRoutingTest = CoordinatorWorkShellTest;
-using SecondWindowRoutingTest = CoordinatorWorkShellTest;
+
+// A second window, of the default profile, showing a new Space "Trip" with a
+// browser of its own.
+class SecondWindowTest : public CoordinatorWorkShellTest {
+ protected:
+  void SetUp() override {
+    CoordinatorWorkShellTest::SetUp();
+    if (HasFatalFailure()) return;
+    trip_ = AddDefaultProfileSpace("Trip");
+    ASSERT_FALSE(trip_.empty());
+    other_ = OpenDefaultProfileWindow(&second_);
+    ASSERT_NE(other_, nullptr);
+    other_->SwitchSpace(trip_);
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return other_->CurrentSpaceId() == trip_ && other_->ActiveBrowserId() > 0; }, 10000))
+        << "the second window shows the Space";
+  }
+  std::string trip_;
+  ixo_framework::WindowId second_ = 0;
+  IxoShellWindow* other_ = nullptr;
+};
+
+using SecondWindowRoutingTest = SecondWindowTest;
+using TwoWindowIncognitoTest = SecondWindowTest;
 
 // The engine window the last routing document names for the incognito
 // target; 0 when it names none.
@@ -60,15 +87,8 @@ bool HasTabAt(const ixo_engine::IxoStandInFramework& engine, ixo_framework::Wind
 }
 
 TEST_F(SecondWindowRoutingTest, ARouteToASpaceOnlyAnotherWindowShowsOpensInTheSourceWindow) {
-  const std::string tripId = AddDefaultProfileSpace("Trip");
-  ASSERT_FALSE(tripId.empty());
-  ixo_framework::WindowId second = 0;
-  IxoShellWindow* other = OpenDefaultProfileWindow(&second);
-  ASSERT_NE(other, nullptr);
-  other->SwitchSpace(tripId);
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
-      [&] { return other->CurrentSpaceId() == tripId && other->ActiveBrowserId() > 0; }, 10000))
-      << "the second window shows the Space";
+  const std::string& tripId = trip_;
+  IxoShellWindow* other = other_;
   const ixo_framework::WindowId otherTrip = other->ActiveBrowserId();
   ASSERT_FALSE(shell_->HostsSpace(tripId));
 
@@ -89,6 +109,42 @@ TEST_F(SecondWindowRoutingTest, ARouteToASpaceOnlyAnotherWindowShowsOpensInTheSo
   EXPECT_NE(shell_->ActiveBrowserId(), otherTrip);
   EXPECT_FALSE(HasTabAt(*engine_, otherTrip, url)) << "the second window took the page";
   EXPECT_EQ(other->CurrentSpaceId(), tripId);
+}
+
+TEST_F(TwoWindowIncognitoTest, ClosingAnIncognitoSpaceTwoWindowsShowSendsEachBackToItsOwnSpace) {
+  const std::string& tripId = trip_;
+  IxoShellWindow* other = other_;
+  const ixo_framework::WindowId second = second_;
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+  SetForegroundWindow(hwnd_);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return GetForegroundWindow() == hwnd_; }, 3000));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+n"));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return IsIncognitoSpaceId(shell_->CurrentSpaceId()) && shell_->ActiveBrowserId() > 0; },
+      10000))
+      << "the chord opened an incognito Space in the first window";
+  const std::string incognito = shell_->CurrentSpaceId();
+
+  // The second window is switched to it as its Space strip does.
+  coordinator_->windows().SwitchWindowToSpace(coordinator_->space_undo().ShellIdOfWindow(second),
+                                              incognito);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return other->CurrentSpaceId() == incognito && other->ActiveBrowserId() > 0; },
+      10000))
+      << "the second window shows the incognito Space too";
+
+  coordinator_->windows().CloseIncognitoSpace(incognito);
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return shell_->CurrentSpaceId() == space_ && other->CurrentSpaceId() == tripId; },
+      10000))
+      << "first window on '" << shell_->CurrentSpaceId() << "', second on '"
+      << other->CurrentSpaceId() << "'";
+  std::string profile;
+  EXPECT_FALSE(coordinator_->services().space_manager().FindSpace(incognito, &profile));
+  // The windows let their browsers of the Space go as their posted release runs.
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return !shell_->HostsSpace(incognito) && !other->HostsSpace(incognito); }, 10000))
+      << "a window kept its browser of the closed Space";
 }
 
 }  // namespace
