@@ -4,7 +4,8 @@
 // routes to a Space that only a second window shows opens in a new browser of
 // that Space in the window it happened in; the second window keeps its page.
 // An incognito Space two windows show goes from both when it is closed, each
-// window going back to the Space it showed before.
+// window going back to the Space it showed before. A regular window on an
+// incognito Space closed with its chord takes that Space with it.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -57,16 +58,27 @@ double NamedIncognitoWindow(const std::string& document) {
   return window.value_or(0.0);
 }
 
+// The fixture's window brought to the front, and Ctrl+Alt+N typed into it:
+// the window shows a new incognito Space in a browser of its own.
+::testing::AssertionResult OpenIncognitoSpaceByChord(IxoShellWindow* shell) {
+  const HWND hwnd = shell->window_handle();
+  if (!ixo_test::RunXdotool(L"mousemove 1 1")) return ::testing::AssertionFailure() << "xdotool";
+  SetForegroundWindow(hwnd);
+  if (!ixo_test::PumpMessagesUntil([&] { return GetForegroundWindow() == hwnd; }, 3000)) {
+    return ::testing::AssertionFailure() << "the window never came to the front";
+  }
+  if (!ixo_test::RunXdotool(L"key ctrl+alt+n")) return ::testing::AssertionFailure() << "xdotool";
+  if (!ixo_test::PumpMessagesUntil(
+          [&] { return IsIncognitoSpaceId(shell->CurrentSpaceId()) && shell->ActiveBrowserId() > 0; },
+          10000)) {
+    return ::testing::AssertionFailure() << "the chord opened no incognito Space in the window";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST_F(IncognitoRoutingTest, TheRegularWindowShowingAnIncognitoSpaceIsNamedToTheEngine) {
   ASSERT_EQ(NamedIncognitoWindow(engine_->url_rules_json()), 0.0) << engine_->url_rules_json();
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
-  SetForegroundWindow(hwnd_);
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return GetForegroundWindow() == hwnd_; }, 3000));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+n"));
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
-      [&] { return IsIncognitoSpaceId(shell_->CurrentSpaceId()) && shell_->ActiveBrowserId() > 0; },
-      10000))
-      << "the chord opened an incognito Space in the window";
+  ASSERT_TRUE(OpenIncognitoSpaceByChord(shell_));
   const ixo_framework::WindowId browser = shell_->ActiveBrowserId();
   ASSERT_NE(browser, window_);
   EXPECT_TRUE(ixo_test::PumpMessagesUntil(
@@ -115,14 +127,7 @@ TEST_F(TwoWindowIncognitoTest, ClosingAnIncognitoSpaceTwoWindowsShowSendsEachBac
   const std::string& tripId = trip_;
   IxoShellWindow* other = other_;
   const ixo_framework::WindowId second = second_;
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
-  SetForegroundWindow(hwnd_);
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return GetForegroundWindow() == hwnd_; }, 3000));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+n"));
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
-      [&] { return IsIncognitoSpaceId(shell_->CurrentSpaceId()) && shell_->ActiveBrowserId() > 0; },
-      10000))
-      << "the chord opened an incognito Space in the first window";
+  ASSERT_TRUE(OpenIncognitoSpaceByChord(shell_));
   const std::string incognito = shell_->CurrentSpaceId();
 
   // The second window is switched to it as its Space strip does.
@@ -145,6 +150,24 @@ TEST_F(TwoWindowIncognitoTest, ClosingAnIncognitoSpaceTwoWindowsShowSendsEachBac
   EXPECT_TRUE(ixo_test::PumpMessagesUntil(
       [&] { return !shell_->HostsSpace(incognito) && !other->HostsSpace(incognito); }, 10000))
       << "a window kept its browser of the closed Space";
+}
+
+TEST_F(TwoWindowIncognitoTest, ClosingTheRegularWindowOnAnIncognitoSpaceEndsTheSpace) {
+  ASSERT_TRUE(OpenIncognitoSpaceByChord(shell_));
+  const std::string incognito = shell_->CurrentSpaceId();
+  const int64_t first = coordinator_->space_undo().ShellIdOfWindow(window_);
+  ASSERT_GT(first, 0);
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+w"));
+  std::string profile;
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        return coordinator_->shell_table().Find(first) == nullptr &&
+               !coordinator_->services().space_manager().FindSpace(incognito, &profile);
+      },
+      10000))
+      << "the window or its incognito Space stayed";
+  EXPECT_EQ(other_->CurrentSpaceId(), trip_) << "the other window left its Space";
 }
 
 }  // namespace
