@@ -3,6 +3,9 @@
 // routing document names for the incognito target. A navigation the engine
 // routes to a Space that only a second window shows opens in a new browser of
 // that Space in the window it happened in; the second window keeps its page.
+// An incognito Space two windows show goes from both when it is closed, each
+// window going back to the Space it showed before. A regular window on an
+// incognito Space closed with its chord takes that Space with it.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -13,12 +16,37 @@
 #include "ixo_json_reader.h"
 #include "ixo_shell_window.h"
 #include "ixo_space_kinds.h"
+#include "ixo_space_undo_controller.h"
+#include "ixo_windows_controller.h"
 
 namespace ixo_client {
 namespace {
 
 using IncognitoRoutingTest = CoordinatorWorkShellTest;
-using SecondWindowRoutingTest = CoordinatorWorkShellTest;
+
+// A second window, of the default profile, showing a new Space "Trip" with a
+// browser of its own.
+class SecondWindowTest : public CoordinatorWorkShellTest {
+ protected:
+  void SetUp() override {
+    CoordinatorWorkShellTest::SetUp();
+    if (HasFatalFailure()) return;
+    trip_ = AddDefaultProfileSpace("Trip");
+    ASSERT_FALSE(trip_.empty());
+    other_ = OpenDefaultProfileWindow(&second_);
+    ASSERT_NE(other_, nullptr);
+    other_->SwitchSpace(trip_);
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return other_->CurrentSpaceId() == trip_ && other_->ActiveBrowserId() > 0; }, 10000))
+        << "the second window shows the Space";
+  }
+  std::string trip_;
+  ixo_framework::WindowId second_ = 0;
+  IxoShellWindow* other_ = nullptr;
+};
+
+using SecondWindowRoutingTest = SecondWindowTest;
+using TwoWindowIncognitoTest = SecondWindowTest;
 
 // The engine window the last routing document names for the incognito
 // target; 0 when it names none.
@@ -30,16 +58,27 @@ double NamedIncognitoWindow(const std::string& document) {
   return window.value_or(0.0);
 }
 
+// The fixture's window brought to the front, and Ctrl+Alt+N typed into it:
+// the window shows a new incognito Space in a browser of its own.
+::testing::AssertionResult OpenIncognitoSpaceByChord(IxoShellWindow* shell) {
+  const HWND hwnd = shell->window_handle();
+  if (!ixo_test::RunXdotool(L"mousemove 1 1")) return ::testing::AssertionFailure() << "xdotool";
+  SetForegroundWindow(hwnd);
+  if (!ixo_test::PumpMessagesUntil([&] { return GetForegroundWindow() == hwnd; }, 3000)) {
+    return ::testing::AssertionFailure() << "the window never came to the front";
+  }
+  if (!ixo_test::RunXdotool(L"key ctrl+alt+n")) return ::testing::AssertionFailure() << "xdotool";
+  if (!ixo_test::PumpMessagesUntil(
+          [&] { return IsIncognitoSpaceId(shell->CurrentSpaceId()) && shell->ActiveBrowserId() > 0; },
+          10000)) {
+    return ::testing::AssertionFailure() << "the chord opened no incognito Space in the window";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST_F(IncognitoRoutingTest, TheRegularWindowShowingAnIncognitoSpaceIsNamedToTheEngine) {
   ASSERT_EQ(NamedIncognitoWindow(engine_->url_rules_json()), 0.0) << engine_->url_rules_json();
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
-  SetForegroundWindow(hwnd_);
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return GetForegroundWindow() == hwnd_; }, 3000));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+n"));
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
-      [&] { return IsIncognitoSpaceId(shell_->CurrentSpaceId()) && shell_->ActiveBrowserId() > 0; },
-      10000))
-      << "the chord opened an incognito Space in the window";
+  ASSERT_TRUE(OpenIncognitoSpaceByChord(shell_));
   const ixo_framework::WindowId browser = shell_->ActiveBrowserId();
   ASSERT_NE(browser, window_);
   EXPECT_TRUE(ixo_test::PumpMessagesUntil(
@@ -60,15 +99,8 @@ bool HasTabAt(const ixo_engine::IxoStandInFramework& engine, ixo_framework::Wind
 }
 
 TEST_F(SecondWindowRoutingTest, ARouteToASpaceOnlyAnotherWindowShowsOpensInTheSourceWindow) {
-  const std::string tripId = AddDefaultProfileSpace("Trip");
-  ASSERT_FALSE(tripId.empty());
-  ixo_framework::WindowId second = 0;
-  IxoShellWindow* other = OpenDefaultProfileWindow(&second);
-  ASSERT_NE(other, nullptr);
-  other->SwitchSpace(tripId);
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
-      [&] { return other->CurrentSpaceId() == tripId && other->ActiveBrowserId() > 0; }, 10000))
-      << "the second window shows the Space";
+  const std::string& tripId = trip_;
+  IxoShellWindow* other = other_;
   const ixo_framework::WindowId otherTrip = other->ActiveBrowserId();
   ASSERT_FALSE(shell_->HostsSpace(tripId));
 
@@ -89,6 +121,53 @@ TEST_F(SecondWindowRoutingTest, ARouteToASpaceOnlyAnotherWindowShowsOpensInTheSo
   EXPECT_NE(shell_->ActiveBrowserId(), otherTrip);
   EXPECT_FALSE(HasTabAt(*engine_, otherTrip, url)) << "the second window took the page";
   EXPECT_EQ(other->CurrentSpaceId(), tripId);
+}
+
+TEST_F(TwoWindowIncognitoTest, ClosingAnIncognitoSpaceTwoWindowsShowSendsEachBackToItsOwnSpace) {
+  const std::string& tripId = trip_;
+  IxoShellWindow* other = other_;
+  const ixo_framework::WindowId second = second_;
+  ASSERT_TRUE(OpenIncognitoSpaceByChord(shell_));
+  const std::string incognito = shell_->CurrentSpaceId();
+
+  // The second window is switched to it as its Space strip does.
+  coordinator_->windows().SwitchWindowToSpace(coordinator_->space_undo().ShellIdOfWindow(second),
+                                              incognito);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return other->CurrentSpaceId() == incognito && other->ActiveBrowserId() > 0; },
+      10000))
+      << "the second window shows the incognito Space too";
+
+  coordinator_->windows().CloseIncognitoSpace(incognito);
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return shell_->CurrentSpaceId() == space_ && other->CurrentSpaceId() == tripId; },
+      10000))
+      << "first window on '" << shell_->CurrentSpaceId() << "', second on '"
+      << other->CurrentSpaceId() << "'";
+  std::string profile;
+  EXPECT_FALSE(coordinator_->services().space_manager().FindSpace(incognito, &profile));
+  // The windows let their browsers of the Space go as their posted release runs.
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return !shell_->HostsSpace(incognito) && !other->HostsSpace(incognito); }, 10000))
+      << "a window kept its browser of the closed Space";
+}
+
+TEST_F(TwoWindowIncognitoTest, ClosingTheRegularWindowOnAnIncognitoSpaceEndsTheSpace) {
+  ASSERT_TRUE(OpenIncognitoSpaceByChord(shell_));
+  const std::string incognito = shell_->CurrentSpaceId();
+  const int64_t first = coordinator_->space_undo().ShellIdOfWindow(window_);
+  ASSERT_GT(first, 0);
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+w"));
+  std::string profile;
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        return coordinator_->shell_table().Find(first) == nullptr &&
+               !coordinator_->services().space_manager().FindSpace(incognito, &profile);
+      },
+      10000))
+      << "the window or its incognito Space stayed";
+  EXPECT_EQ(other_->CurrentSpaceId(), trip_) << "the other window left its Space";
 }
 
 }  // namespace

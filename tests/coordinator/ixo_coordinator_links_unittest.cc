@@ -1,5 +1,7 @@
 // Links from other applications: queueing, the drain's waits, routing by the
 // engine's decision, kiosks and their fallbacks, and the run-after-restore gate.
+// A link that arrives while a window opened incognito is in front opens in the
+// person's regular window, which comes forward.
 #include "ixo_coordinator.h"
 
 #include <gtest/gtest.h>
@@ -521,6 +523,54 @@ TEST(IxoCoordinatorBuiltInLinksTest, ALinkAtTheFirstRunGateLeavesTheFirstRunWind
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_FALSE(IsWindowVisible(shell->window_handle())) << "the window came out past the gate";
   EXPECT_EQ(GetForegroundWindow(), gate) << "the window behind the gate took the foreground";
+}
+
+TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowOpenedIncognitoInFrontALinkOpensInTheRegularOne) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  const WindowId regular = built.engine().OpenWindowForTesting(
+      ixo_framework::kUser, "Default", "Start", "https://start.example/");
+  IxoShellWindow* shell = nullptr;
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(regular));
+        return shell && shell->window_handle() && IsWindowVisible(shell->window_handle());
+      },
+      "the regular window on screen"));
+  const HWND regular_hwnd = shell->window_handle();
+  SetForegroundWindow(regular_hwnd);
+  ASSERT_TRUE(ixo_test::WaitForFocusIn(regular_hwnd));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+shift+n"));
+  IxoShellWindow* incognito = nullptr;
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        for (WindowId id : built.engine().window_ids()) {
+          auto* other = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(id));
+          if (other && other != shell && other->IsIncognito() && other->window_handle() &&
+              GetForegroundWindow() == other->window_handle()) {
+            incognito = other;
+            return true;
+          }
+        }
+        return false;
+      },
+      "the window opened incognito in front"));
+  const WindowId private_window = incognito->ActiveBrowserId();
+
+  const std::string link = "https://link-from-another-app.example/";
+  const auto shows_link = [&](WindowId window) {
+    const auto* model = built.engine().FindWindow(window);
+    return model && std::any_of(model->tabs.begin(), model->tabs.end(),
+                                [&](const auto& tab) { return tab.url == link; });
+  };
+  ASSERT_TRUE(built.engine().DeliverExternalLinks({link}, /*cold_start=*/false));
+  ASSERT_TRUE(
+      ixo_test::WaitForState([&] { return shows_link(regular); }, "the link in the regular window"));
+  EXPECT_FALSE(shows_link(private_window))
+      << "the link opened in the private window";
+  EXPECT_TRUE(ixo_test::WaitForForeground(regular_hwnd))
+      << "the regular window stayed behind the private one";
 }
 
 }  // namespace

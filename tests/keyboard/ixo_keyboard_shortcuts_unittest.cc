@@ -160,6 +160,43 @@ class IxoKeyboardShortcutsTest : public ::testing::Test {
                           ",\"command\":" + std::to_string(command) + "}");
   }
 
+  // Two more tabs, and the last two rows of the sidebar selected with real
+  // Ctrl+clicks.
+  void SelectTheLastTwoRows() {
+    for (const char* url : {"https://b.example/", "https://c.example/"}) {
+      ixo_framework::TabId tab = 0;
+      engine().OpenTab(&tab, window_, url);
+    }
+    IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] {
+          view->Refresh();
+          return view->TabRows().size() >= 3;
+        },
+        10000))
+        << "the sidebar never listed the opened tabs";
+    view->Refresh();
+    const std::vector<SidebarTabRow> rows = view->TabRows();
+    ASSERT_GE(rows.size(), 3u);
+    std::wstring clicks;
+    for (size_t i = rows.size() - 2; i < rows.size(); ++i) {
+      POINT centre{(rows[i].rect.left + rows[i].rect.right) / 2,
+                   (rows[i].rect.top + rows[i].rect.bottom) / 2};
+      ClientToScreen(hwnd_, &centre);
+      clicks += L" mousemove " + std::to_wstring(centre.x) + L" " + std::to_wstring(centre.y) +
+                L" click 1";
+    }
+    Input(L"keydown ctrl" + clicks + L" keyup ctrl");
+    ASSERT_GE(SelectedTabRows(), 2u) << "Ctrl+clicks selected the rows";
+  }
+  size_t SelectedTabRows() {
+    std::vector<SidebarTabRow> tabs;
+    std::vector<SidebarItemRow> saved;
+    shell_->hosts()->sidebar_view()->SelectedRows(&tabs, &saved);
+    return tabs.size();
+  }
+
   BuiltInCoordinator built_;
   WindowId window_ = 0;
   IxoShellWindow* shell_ = nullptr;
@@ -408,6 +445,42 @@ TEST_F(IxoKeyboardShortcutsTest, CtrlDInAWindowWatchingAnAgentsTaskBookmarksItsP
                               ixo_test::ExeDir() + L"\\keyboard_agent_page_bookmarked.png");
 }
 
+// Ctrl+Alt+N pressed in a window opened incognito, which holds no Space, makes
+// the new incognito Space in the person's regular window and brings that
+// window forward.
+TEST_F(IxoKeyboardShortcutsTest, CtrlAltNInAWindowOpenedIncognitoOpensTheSpaceInTheRegularWindow) {
+  Press(L"ctrl+shift+n");
+  IxoShellWindow* incognito = nullptr;
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        for (WindowId id : engine().window_ids()) {
+          auto* shell =
+              dynamic_cast<IxoShellWindow*>(coordinator().shell_table().FindByKey(id));
+          if (shell && shell != shell_ && shell->IsIncognito() && shell->window_handle() &&
+              IsWindowVisible(shell->window_handle())) {
+            incognito = shell;
+            return true;
+          }
+        }
+        return false;
+      },
+      "the window opened incognito"));
+  IxoShellWindow* regular = shell_;
+  const std::string regular_space = regular->CurrentSpaceId();
+  FocusOn(incognito);
+
+  Press(L"ctrl+alt+n");
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        const std::string shown = regular->CurrentSpaceId();
+        return shown != regular_space && shown.rfind("space.incognito.", 0) == 0;
+      },
+      "the regular window showing a new incognito Space"));
+  EXPECT_EQ(incognito->CurrentSpaceId(), "") << "the window opened incognito took a Space";
+  EXPECT_TRUE(ixo_test::WaitForForeground(regular->window_handle()))
+      << "the regular window stayed behind the incognito one";
+}
+
 // The user's shortcut table: Ctrl+S hides the sidebar, and shows it again.
 TEST_F(IxoKeyboardShortcutsTest, TheSidebarShortcutTogglesTheSidebar) {
   ASSERT_FALSE(shell_->hosts()->sidebar_hidden());
@@ -420,43 +493,35 @@ TEST_F(IxoKeyboardShortcutsTest, TheSidebarShortcutTogglesTheSidebar) {
 // Escape with tabs selected in the sidebar drops the selection, wherever the
 // keyboard focus is in the window.
 TEST_F(IxoKeyboardShortcutsTest, EscapeClearsTheSidebarsSelection) {
-  for (const char* url : {"https://b.example/", "https://c.example/"}) {
-    ixo_framework::TabId tab = 0;
-    engine().OpenTab(&tab, window_, url);
-  }
-  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
-  ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
-      [&] {
-        view->Refresh();
-        return view->TabRows().size() >= 3;
-      },
-      10000))
-      << "the sidebar never listed the opened tabs";
-  view->Refresh();
-  const std::vector<SidebarTabRow> rows = view->TabRows();
-  ASSERT_GE(rows.size(), 3u);
-  auto selected = [&] {
-    std::vector<SidebarTabRow> tabs;
-    std::vector<SidebarItemRow> saved;
-    view->SelectedRows(&tabs, &saved);
-    return tabs.size();
-  };
-  std::wstring clicks;
-  for (size_t i = rows.size() - 2; i < rows.size(); ++i) {
-    POINT centre{(rows[i].rect.left + rows[i].rect.right) / 2,
-                 (rows[i].rect.top + rows[i].rect.bottom) / 2};
-    ClientToScreen(hwnd_, &centre);
-    clicks += L" mousemove " + std::to_wstring(centre.x) + L" " + std::to_wstring(centre.y) +
-              L" click 1";
-  }
-  Input(L"keydown ctrl" + clicks + L" keyup ctrl");
-  ASSERT_GE(selected(), 2u) << "Ctrl+clicks selected the rows";
+  ASSERT_NO_FATAL_FAILURE(SelectTheLastTwoRows());
   RECT box{};
   GetWindowRect(hwnd_, &box);
   ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\keyboard_selected_rows.png");
   Press(L"Escape");
-  EXPECT_EQ(selected(), 0u);
+  EXPECT_EQ(SelectedTabRows(), 0u);
+}
+
+// With a peek open over the page, Escape closes the peek and leaves the
+// sidebar's selection; the next Escape clears the selection.
+TEST_F(IxoKeyboardShortcutsTest, EscapeClosesAnOpenPeekBeforeTheSelection) {
+  ASSERT_NO_FATAL_FAILURE(SelectTheLastTwoRows());
+  const ixo_framework::WindowSnapshotTab* active = coordinator().window_cache().ActiveTab(window_);
+  ASSERT_NE(active, nullptr);
+  const WindowId peek = engine().OpenSurfaceWindowForTesting(
+      ixo_framework::kPeek, window_, active->tab_id, "Peeked", "https://peeked.example/");
+  ASSERT_GT(peek, 0);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return coordinator().services().surfaces().HasPeekToDismiss(hwnd_); },
+      "the peek over the page"));
+  TakeFocus();
+
+  Press(L"Escape");
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return engine().FindWindow(peek) == nullptr; },
+                                     "Escape to close the peek"));
+  EXPECT_GE(SelectedTabRows(), 2u) << "the same Escape cleared the selection too";
+
+  Press(L"Escape");
+  EXPECT_EQ(SelectedTabRows(), 0u);
 }
 
 // F10, Alt+F, Alt+E and a lone Alt tap open the application menu at its
