@@ -236,11 +236,12 @@ TEST_F(SpacesStripWindowTest, HoverCardSnapshotKeepsAnIdWithQuotesAndBackslashes
   spaces.Add("plain", "Plain");
   host.current = "plain";
   Open(/*sidebarWidth=*/300, /*atBottom=*/false);
-  host.hoveredPip = 0;
-  strip.SetHoveredPip(0);
-  strip.OnHoverTimer();
-  // The next paint shows the card.
-  ASSERT_TRUE(PumpUntil([&] { return strip.card_hwnd() && IsWindowVisible(strip.card_hwnd()); }))
+  // The real pointer rests on the odd Space's pip: a pointer left elsewhere by
+  // an earlier test would take the hover away again before the card shows.
+  ASSERT_TRUE(PointAt(Centre(strip.pips()[0].rect)));
+  ASSERT_TRUE(PumpUntil([&] { return host.hoveredPip == 0; })) << "the pointer's arrival";
+  ASSERT_TRUE(PumpUntil([&] { return strip.card_hwnd() && IsWindowVisible(strip.card_hwnd()); },
+                        15000))
       << "the card shown";
   std::optional<base::DictValue> card = ParseJsonDict(strip.HoverCardJson(), 0, 10);
   ASSERT_TRUE(card);
