@@ -388,6 +388,11 @@ TEST_F(IxoCoordinatorShellRowMenusTest, AWindowOpenedIncognitoSplitsItsTabsButKe
   for (const SidebarTabRow& row : View()->TabRows()) {
     if (row.panes.size() == 2) splitRow = Middle(row.rect);
   }
+  // The picture once the menu's card has flown.
+  ASSERT_TRUE(PumpUntil([] {
+    HWND card = FindWindowW(L"IxoCardFlight", nullptr);
+    return !card || !IsWindowVisible(card);
+  }));
   ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
   RECT area{};
   GetWindowRect(shell_->window_handle(), &area);
