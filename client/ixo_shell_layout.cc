@@ -63,7 +63,8 @@ IxoShellLayout LayoutBuilder::Build() {
   T_ = Comfortable() ? S(40) : S(44);
   C_ = S(46);
   SW_ = S(in_.sidebarWidth);
-  chatOn_ = in_.reserved || in_.chatExtension || (Comfortable() && in_.topBarChat);
+  // The comfortable top bar shows chat only while the person wants it there.
+  chatOn_ = (in_.reserved || in_.chatExtension) && (!Comfortable() || in_.topBarChat);
   const int n = std::max(in_.shelfItemCount, in_.shelfShownCount);
   out_.narrowSidebar = Performance() && !in_.sidebarHidden && n > 0 &&
                        in_.sidebarWidth - 26 * n - 134 < 32;

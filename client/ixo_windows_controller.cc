@@ -270,11 +270,13 @@ bool IxoWindowsController::MoveTabsToShell(int64_t fromShell, int32_t firstTab,
   const std::string space = to->CurrentSpaceId();
   const ixo_framework::WindowSnapshot* snapshot =
       context_.window_cache.Find(from->ActiveBrowserId());
-  if (space.empty() || !snapshot) return false;
-  // Both windows show the Space: no Space changes, the tabs change windows.
+  if (!snapshot) return false;
+  // Both windows show the Space, or both were opened incognito and show none:
+  // no Space changes, the tabs change windows.
   if (space == from->CurrentSpaceId()) {
     return MoveTabsBetweenWindows(fromShell, firstTab, secondTab, targetShell);
   }
+  if (space.empty()) return false;
   // A regular window may show an incognito Space: a private tab never lands in
   // a regular Space, nor a regular tab in a private one.
   if (IsIncognitoSpaceId(from->CurrentSpaceId()) != IsIncognitoSpaceId(space)) return false;

@@ -555,8 +555,9 @@ TEST_F(CoordinatorSurfacesTest, AnEditOverAPeekIsDroppedWhenThePeekCloses) {
 }
 
 // The comfortable layout's chat button and Ctrl+Shift+S open the chat bar (the
-// sidebar extension's page beside the tab) and close it again; without that
-// extension a press opens nothing; either way the tooltip is the button's name.
+// sidebar extension's page beside the tab) and close it again, and the button's
+// tooltip is its name; without that extension there is no button and the
+// shortcut opens nothing.
 TEST_F(CoordinatorSurfacesTest, TheChatButtonAndItsShortcutToggleTheChatBarOnlyWithItsExtension) {
   coordinator_->set_access_mode_for_testing(2);
   coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutComfortable);
@@ -593,7 +594,17 @@ TEST_F(CoordinatorSurfacesTest, TheChatButtonAndItsShortcutToggleTheChatBarOnlyW
       ixo_test::PumpMessagesFor(30);
       return shell->ChatAvailable() == c.installed && GetForegroundWindow() == hwnd;
     }));
+    auto surfaces = [&] { return coordinator_->services().surfaces().SurfaceCount(); };
     const RECT chat = shell->hosts()->ComputeLayout(false).chat;
+    if (!c.installed) {
+      EXPECT_GE(chat.left, chat.right) << "a chat button without the extension that serves it";
+      const size_t before = surfaces();
+      ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+shift+s"));
+      // A chat the shortcut opened would have been posted before this.
+      ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+      EXPECT_EQ(surfaces(), before) << "a chat opened";
+      continue;
+    }
     ASSERT_LT(chat.left, chat.right) << "the comfortable layout shows the chat button";
     POINT p{(chat.left + chat.right) / 2, (chat.top + chat.bottom) / 2};
     ClientToScreen(hwnd, &p);
@@ -603,15 +614,8 @@ TEST_F(CoordinatorSurfacesTest, TheChatButtonAndItsShortcutToggleTheChatBarOnlyW
     ASSERT_FALSE(chatLabel.empty());
     EXPECT_TRUE(until([&] { return shell->hosts()->tooltip_text() == chatLabel; }))
         << "the tooltip reads " << WideToUtf8(shell->hosts()->tooltip_text());
-    auto surfaces = [&] { return coordinator_->services().surfaces().SurfaceCount(); };
     const size_t before = surfaces();
     ASSERT_TRUE(ixo_test::SendInputAndWait(L"click 1"));
-    if (!c.installed) {
-      // A chat the click opened would have been posted before this.
-      ASSERT_TRUE(ixo_test::WaitForPostedMessages());
-      EXPECT_EQ(surfaces(), before) << "a chat opened";
-      continue;
-    }
     EXPECT_TRUE(until([&] { return surfaces() == before + 1; })) << "the press opened no chat bar";
     SetForegroundWindow(hwnd);
     ASSERT_TRUE(until([&] { return GetForegroundWindow() == hwnd; }));

@@ -10,6 +10,7 @@
 #include "ixo_agent_space_manager.h"
 #include "ixo_coordinator.h"
 #include "ixo_menu.h"
+#include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_toast.h"
 
@@ -248,6 +249,24 @@ int64_t OpenAgentTaskWindow(IxoCoordinator& coordinator, const std::string& task
   };
   while (!hosted() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
   return hosted() ? shell_id : 0;
+}
+
+IxoShellWindow* AwaitIncognitoWindow(IxoCoordinator& coordinator, const IxoShellWindow* besides) {
+  IxoShellWindow* found = nullptr;
+  auto shown = [&] {
+    for (const auto& [id, entry] : coordinator.shell_table().shells()) {
+      auto* shell = dynamic_cast<IxoShellWindow*>(entry.shell.get());
+      if (shell && shell != besides && shell->window_handle() && shell->params().incognito &&
+          shell->ActiveBrowserId() > 0 && IsWindowVisible(shell->window_handle())) {
+        found = shell;
+        return true;
+      }
+    }
+    return false;
+  };
+  const uint64_t end = GetTickCount64() + 10000;
+  while (!shown() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
+  return found;
 }
 
 }  // namespace ixo_client

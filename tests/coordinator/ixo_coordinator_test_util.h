@@ -16,6 +16,7 @@
 namespace ixo_client {
 
 class IxoCoordinator;
+class IxoShellWindow;
 
 // A tracked event as one line, "module/event properties", for comparisons.
 inline std::string TrackedEventLine(const TrackedEvent& tracked) {
@@ -91,5 +92,9 @@ std::string WhileMenusRun(const std::function<std::string()>& user);
 // hosts it as an agent window: its shell window id, 0 when none came.
 int64_t OpenAgentTaskWindow(IxoCoordinator& coordinator, const std::string& task_id,
                             const std::string& agent_name);
+
+// Pumps until a window opened incognito, other than `besides`, is shown with
+// its browser: that shell window, null when none came.
+IxoShellWindow* AwaitIncognitoWindow(IxoCoordinator& coordinator, const IxoShellWindow* besides);
 
 }  // namespace ixo_client

@@ -23,6 +23,7 @@
 #include "ixo_coordinator_test_util.h"
 #include "ixo_feedback_window.h"
 #include "ixo_i18n.h"
+#include "ixo_new_tab_url.h"
 #include "ixo_menu.h"
 #include "ixo_preferences.h"
 #include "ixo_shell_hover.h"
@@ -273,10 +274,13 @@ TEST_F(IxoUnbuiltCommandsTest, AGuestsReportSaysItNeedsASignInAndItsButtonOpensT
   if (FeedbackWindowHwnd()) DestroyWindow(FeedbackWindowHwnd());
 }
 
-// The chrome's Chat button, without the chat bar's extension, shows its own
-// name as its tooltip after the pointer rests on it, nothing more.
+// The chrome's Chat button, which the chat bar's extension brings, shows its
+// own name as its tooltip after the pointer rests on it, nothing more.
 // What a press on it does (its usage event, no notice) is the shell tests' part.
 TEST_F(IxoUnbuiltCommandsTest, TheChatButtonsTooltipIsItsName) {
+  built_.engine().SetExtensionsJsonForTesting(
+      "[{\"id\":\"" + std::string(kSidebarExtensionId) +
+      "\",\"name\":\"Ixo\",\"version\":\"1\",\"pinned\":false}]");
   const struct {
     int button;
     IxoShellLayoutMode mode;
@@ -289,9 +293,14 @@ TEST_F(IxoUnbuiltCommandsTest, TheChatButtonsTooltipIsItsName) {
     UpdateWindow(shell_->window_handle());
     ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
     IxoShellLayout layout{};
-    shell_->ComputeLayout(&layout, true);
-    RECT button = ChromeButtonRect(layout, c.button, shell_->hosts()->sidebar_view());
-    ASSERT_FALSE(IsRectEmpty(&button)) << "the layout shows the button";
+    RECT button{};
+    ASSERT_TRUE(PumpUntil([&] {
+      shell_->RefreshExtensionShelf();
+      shell_->RefreshLayout();
+      shell_->ComputeLayout(&layout, true);
+      button = ChromeButtonRect(layout, c.button, shell_->hosts()->sidebar_view());
+      return !IsRectEmpty(&button);
+    }, 5000)) << "the layout shows the button";
     MapWindowPoints(shell_->window_handle(), nullptr, reinterpret_cast<POINT*>(&button), 2);
     const POINT middle{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
     EXPECT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At({middle.x - 2, middle.y})));

@@ -993,6 +993,52 @@ TEST_F(CoordinatorOmniboxTest, AnIncognitoSpaceInARegularWindowTakesWhatIsTypedI
   EXPECT_EQ(kept.tabs.front().url, start) << "the regular Space's page moved";
 }
 
+// A window opened incognito with a real Ctrl+Shift+N: its own field takes
+// what is typed, shows its rows under itself, and Enter and Ctrl+Enter open
+// the address in the private window's browser; the regular window keeps its
+// one page.
+TEST_F(CoordinatorOmniboxTest, AWindowOpenedIncognitoTakesWhatIsTypedInItsOwnField) {
+  const std::string start = Serve("/window-start", "Window Start");
+  const std::string typed = Serve("/window-typed", "Window Typed");
+  const std::string behind = Serve("/window-behind", "Window Behind");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Window Start"));
+  const WindowId regular = window_;
+  IxoShellWindow* const regularShell = shell_;
+  IxoOmniboxSession* const regularSession = session_;
+  ASSERT_TRUE(ClickIntoPage());
+  Xdotool(L"key ctrl+shift+n");
+  shell_ = AwaitIncognitoWindow(*coordinator_, regularShell);
+  ASSERT_NE(shell_, nullptr) << "no incognito window came";
+  window_ = shell_->ActiveBrowserId();
+  ASSERT_TRUE(Engine().incognito) << "the window's browser is private";
+  session_ = dynamic_cast<IxoOmniboxSession*>(shell_->omnibox_session());
+  ASSERT_NE(session_, nullptr);
+  ASSERT_NE(session_->MainField(), nullptr);
+  hwnd_ = shell_->window_handle();
+  SetWindowPos(hwnd_, HWND_TOP, 60, 50, 1100, 700, SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd_);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+  ASSERT_TRUE(PumpUntil([&] { return !Tabs().empty() && !Active().loading; }, kPageTimeoutMs));
+
+  ASSERT_NE(ClickField(), nullptr) << "a click puts the focus into the window's field";
+  Xdotool(L"key ctrl+a");
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(Utf8ToWide(typed)));
+  EXPECT_EQ(GetWindow(session_->popup(), GW_OWNER), hwnd_) << "the rows belong to another window";
+  EXPECT_TRUE(regularSession->matches().empty()) << "the regular window's field got the rows";
+  Screenshot(L"omnibox-incognito-window-popup.png", session_->popup());
+  Xdotool(L"key Return");
+  ASSERT_TRUE(WaitForActive(typed, "Window Typed")) << "the address opened in the private window";
+  EXPECT_EQ(Tabs().size(), 1u);
+  EXPECT_TRUE(FieldShowsPage(typed));
+
+  ASSERT_NO_FATAL_FAILURE(CtrlEnterBehind(behind, typed));
+  Screenshot(L"omnibox-incognito-window.png");
+
+  const auto& kept = *engine_->FindWindow(regular);
+  ASSERT_EQ(kept.tabs.size(), 1u) << "the regular window got a tab";
+  EXPECT_EQ(kept.tabs.front().url, start) << "the regular window's page moved";
+}
+
 enum class ShownBy { kSecondWindow, kIncognitoSpace };
 struct ShownCase {
   const char* name;

@@ -13,6 +13,7 @@
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_i18n.h"
+#include "ixo_new_tab_url.h"
 #include "ixo_theme.h"
 #include "ixo_shell_layout.h"
 #include "ixo_shell_layout_mode.h"
@@ -230,8 +231,19 @@ TEST_F(IxoShellComfortableTest, EachNotchOfTheTiltedWheelOverTheTabsPagesOnByATa
 }
 
 TEST_F(IxoShellComfortableTest, TheChatPillShowsItsWholeLabel) {
+  // The pill is the built-in sidebar extension's chat, which the top bar shows.
+  engine_->SetExtensionsJsonForTesting(
+      "[{\"id\":\"" + std::string(kSidebarExtensionId) +
+      "\",\"name\":\"Ixo\",\"version\":\"1\",\"pinned\":false}]");
+  coordinator_->settings_controller().shell_preferences().SetBottomBarShows(kBottomBarTopBarChat,
+                                                                           true);
+  ASSERT_TRUE(PumpUntil([&] {
+    shell_->RefreshExtensionShelf();
+    shell_->RefreshLayout();
+    const IxoShellLayout now = Layout();
+    return now.chat.left < now.chat.right;
+  })) << "the toolbar shows no chat pill";
   const IxoShellLayout l = Layout();
-  ASSERT_GT(l.chat.right, l.chat.left) << "the toolbar shows the chat pill";
   Repaint();
   ScreenshotWindow(L"comfortable_chat_pill.png");
   const int s22 = MulDiv(22, shell_->Dpi(), 96);

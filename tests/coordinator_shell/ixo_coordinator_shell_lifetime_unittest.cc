@@ -15,6 +15,7 @@
 #include "ixo_agent_space_manager.h"
 #include "ixo_animator.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_downloads_popover.h"
 #include "ixo_hit_rect_automation.h"
 #include "ixo_i18n.h"
 #include "ixo_omnibox_session_access.h"
@@ -26,6 +27,8 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_space_kinds.h"
+#include "ixo_space_manager.h"
+#include "ixo_spaces_strip.h"
 #include "ixo_window_request.h"
 
 namespace ixo_client {
@@ -814,6 +817,60 @@ TEST_F(ShellLifetimeTest, AnIncognitoWindowComesUpInFrontAndTheNextOneStepsOffIt
   GetWindowRect(next->window_handle(), &second);
   EXPECT_EQ(second.left, area.left + step);
   EXPECT_EQ(second.top, area.top + step);
+}
+
+// A window opened incognito shows none of the person's Spaces in its strip
+// and offers no new one there, while the regular window beside it lists them;
+// Ctrl+J in it opens the downloads of its own private browser above its
+// downloads button.
+TEST_F(ShellLifetimeTest, AWindowOpenedIncognitoListsNoSpacesAndOpensItsOwnDownloads) {
+  IxoSpaceManager* manager = built_.coordinator().services().space_manager().manager();
+  ASSERT_NE(manager, nullptr);
+  IxoSpace errands;
+  errands.name = "Errands";
+  ASSERT_FALSE(manager->AddRestoredSpace(errands).empty());
+  IxoShellWindow* regular = Shell(window_);
+  regular->InvalidateModel();
+  ASSERT_TRUE(PumpUntil([&] {
+    IxoSpacesStrip* strip = regular->hosts()->strip();
+    return strip && strip->pips().size() >= 2;
+  })) << "the regular window lists its Spaces";
+
+  Keys(L"ctrl+shift+n");
+  IxoShellWindow* made = AwaitIncognitoShell();
+  ASSERT_NE(made, nullptr) << "no incognito shell window came";
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(made->window_handle()) != FALSE; }));
+  Front(made);
+  ASSERT_TRUE(ixo_test::WaitForPainted(made->window_handle()));
+  IxoSpacesStrip* strip = made->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  strip->Rebuild();
+  EXPECT_TRUE(strip->pips().empty()) << strip->pips().size() << " Space(s) listed";
+  EXPECT_TRUE(IsRectEmpty(&strip->addButtonRect())) << "the strip offers a new Space";
+  EXPECT_GE(regular->hosts()->strip()->pips().size(), 2u);
+
+  ASSERT_EQ(IxoDownloadsPopover::Current(), nullptr);
+  Keys(L"ctrl+j");
+  ASSERT_TRUE(PumpUntil([&] { return IxoDownloadsPopover::Current() != nullptr; }))
+      << "Ctrl+J opened no downloads";
+  IxoDownloadsPopover* popover = IxoDownloadsPopover::Current();
+  EXPECT_EQ(popover->window_id(), made->ActiveBrowserId()) << "another browser's downloads";
+  EXPECT_EQ(GetWindow(popover->Hwnd(), GW_OWNER), made->window_handle());
+  const IxoShellLayout layout = made->hosts()->ComputeLayout(false);
+  RECT anchor = layout.downloads.right > layout.downloads.left ? layout.downloads : layout.appMenu;
+  MapWindowPoints(made->window_handle(), nullptr, reinterpret_cast<POINT*>(&anchor), 2);
+  RECT placed{};
+  GetWindowRect(popover->Hwnd(), &placed);
+  EXPECT_LE(placed.bottom, anchor.top + 1) << "not above its button";
+  EXPECT_NEAR(placed.left, anchor.left, 2);
+  RECT area{};
+  GetWindowRect(made->window_handle(), &area);
+  UnionRect(&area, &area, &placed);
+  ASSERT_TRUE(ixo_test::WaitForPainted(popover->Hwnd()));
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(
+      area, ixo_test::ExeDir() + L"\\coordinator_incognito_window_downloads.png"));
+  popover->Dismiss();
+  EXPECT_TRUE(PumpUntil([&] { return IxoDownloadsPopover::Current() == nullptr; }));
 }
 
 }  // namespace

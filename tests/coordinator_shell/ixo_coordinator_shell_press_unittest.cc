@@ -496,9 +496,9 @@ TEST_F(IxoCoordinatorShellPressTest, SignInFromTheProfileMenuStartsTheAccountSig
   EXPECT_EQ(std::count(services_->steps.begin(), services_->steps.end(), "sign-in"), 1);
 }
 
-// The comfortable layout's chat button sends its usage event on every press,
-// with the sidebar extension that serves the chat bar or without it (the
-// toggle after it acts only where chat is available), and shows no notice.
+// The comfortable layout's chat button sends its usage event on every press
+// and shows no notice; without the sidebar extension that serves the chat bar
+// the layout has no chat button to press.
 TEST_F(IxoCoordinatorShellPressTest, TheChatButtonCountsEveryPress) {
   MakeShell(true, nullptr, "work");
   coordinator_->settings_controller().shell_preferences().SetBottomBarShows(kBottomBarTopBarChat, true);
@@ -510,8 +510,7 @@ TEST_F(IxoCoordinatorShellPressTest, TheChatButtonCountsEveryPress) {
     bool installed;
     std::vector<std::string> events;
   } cases[] = {
-      {"without the extension", false,
-       {R"(feature/feature_entry_tapped {"button":"chat","surface":"web_content_header"})"}},
+      {"without the extension", false, {}},
       {"with it", true,
        {R"(feature/feature_entry_tapped {"button":"chat","surface":"web_content_header"})"}},
   };
@@ -525,8 +524,11 @@ TEST_F(IxoCoordinatorShellPressTest, TheChatButtonCountsEveryPress) {
       shell_->RefreshExtensionShelf();
       shell_->RefreshLayout();
       const IxoShellLayout now = Layout();
-      return shell_->ChatAvailable() == c.installed && now.chat.left < now.chat.right;
-    }, 3000)) << "the comfortable layout shows no chat button";
+      return shell_->ChatAvailable() == c.installed &&
+             (now.chat.left < now.chat.right) == c.installed;
+    }, 3000)) << (c.installed ? "the comfortable layout shows no chat button"
+                              : "the comfortable layout shows a chat button");
+    if (!c.installed) continue;
     const IxoShellLayout layout = Layout();
     services_->captured.clear();
     const POINT chat = Middle(layout.chat);

@@ -18,6 +18,7 @@
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_real_shell_fixture.h"
+#include "ixo_coordinator_test_util.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
 #include "ixo_shell_window_hosts.h"
@@ -188,6 +189,20 @@ class IxoCoordinatorShellRowMenusTest : public IxoCoordinatorRealShellTest {
     });
     return open ? View()->PinnedTiles()[0].tabId : 0;
   }
+  // From the regular window in front, with a real Ctrl+Shift+N, a window
+  // opened incognito, which becomes the fixture's window, in front.
+  void OpenIncognitoWindow() {
+    IxoShellWindow* const regular = shell_;
+    Keys(L"ctrl+shift+n");
+    ASSERT_TRUE(PumpUntil([&] {
+      return shell_ != regular && shell_->window_handle() && shell_->IsIncognito() &&
+             shell_->ActiveBrowserId() > 0 && IsWindowVisible(shell_->window_handle());
+    }, 10000)) << "no incognito window came";
+    window_ = shell_->ActiveBrowserId();
+    SetWindowPos(shell_->window_handle(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(shell_->window_handle());
+    ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
+  }
   bool Offers(const char* key) const {
     const MenuRow* row = Seen(I18nString(key));
     return row && row->enabled;
@@ -247,16 +262,7 @@ TEST_F(IxoCoordinatorShellRowMenusTest, ATabRowsMenuMutesItsTabAndClosesTheTabsB
 // empty sidebar's menu greys the new folder, since nothing private is kept.
 TEST_F(IxoCoordinatorShellRowMenusTest, AWindowOpenedIncognitoGreysWhatWouldKeepItsTabs) {
   MakeShell();
-  IxoShellWindow* const regular = shell_;
-  Keys(L"ctrl+shift+n");
-  ASSERT_TRUE(PumpUntil([&] {
-    return shell_ != regular && shell_->window_handle() && shell_->IsIncognito() &&
-           shell_->ActiveBrowserId() > 0 && IsWindowVisible(shell_->window_handle());
-  }, 10000)) << "no incognito window came";
-  window_ = shell_->ActiveBrowserId();
-  SetWindowPos(shell_->window_handle(), HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
-  SetForegroundWindow(shell_->window_handle());
-  ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
+  ASSERT_NO_FATAL_FAILURE(OpenIncognitoWindow());
   const TabId first = ActiveTab();
   const TabId second = OpenTab("https://second.example/");
   Sync();
@@ -295,6 +301,113 @@ TEST_F(IxoCoordinatorShellRowMenusTest, AWindowOpenedIncognitoGreysWhatWouldKeep
   EXPECT_TRUE(Offers("appMenu.newIncognitoWindow")) << testing::PrintToString(seen_);
   EXPECT_FALSE(Seen(I18nString("appMenu.saveToFolio")));
   EXPECT_FALSE(Seen(I18nString("appMenu.openFolio")));
+}
+
+// The application menu's Spaces submenu, read after real clicks on the menu
+// button and on the submenu: a regular window may retheme the Space it shows;
+// a window opened incognito shows no Space of its own, so it greys the theme
+// and the deletion, offers no incognito Space to close, and still lists the
+// person's Spaces, which Ctrl+1 does not bring into it.
+TEST_F(IxoCoordinatorShellRowMenusTest, AWindowOpenedIncognitosSpacesMenuHasNoSpaceOfItsOwn) {
+  struct Entry {
+    std::wstring label;
+    bool present;
+    bool grey;
+  };
+  auto expect = [&](const std::vector<Entry>& entries, const wchar_t* shot) {
+    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+    POINT button = Middle(layout.appMenu);
+    ClientToScreen(shell_->window_handle(), &button);
+    for (const Entry& e : entries) {
+      SCOPED_TRACE(WideToUtf8(e.label));
+      UINT state = 0;
+      const std::string failure =
+          MenuEntryStateOnPath(button, 1, {I18nString("appMenu.spaces")}, e.label, &state, nullptr,
+                               shot && &e == &entries.front() ? ixo_test::ExeDir() + L"\\" + shot
+                                                             : L"");
+      EXPECT_EQ(failure.empty(), e.present) << failure;
+      if (e.present && failure.empty()) {
+        EXPECT_EQ((state & (MF_GRAYED | MF_DISABLED)) != 0, e.grey);
+      }
+    }
+  };
+  MakeShell();
+  expect({{I18nString("appMenu.editTheme"), true, false}}, nullptr);
+
+  ASSERT_NO_FATAL_FAILURE(OpenIncognitoWindow());
+  const WindowId browser = shell_->ActiveBrowserId();
+  expect({{I18nString("appMenu.editTheme"), true, true},
+          {I18nString("appMenu.newSpace"), true, false},
+          {I18nString("appMenu.deleteSpace"), true, true},
+          {I18nString("app.spacesMenu.closeActiveIncognitoSpace"), false, false},
+          {L"name work", true, false},
+          {L"name home", true, false}},
+         L"ixo_coordinator_incognito_spaces_menu.png");
+
+  Keys(L"ctrl+1");
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  Pump();
+  EXPECT_EQ(shell_->CurrentSpaceId(), "") << "a Space of the person's came into the window";
+  EXPECT_EQ(shell_->ActiveBrowserId(), browser);
+  ASSERT_NE(engine_->FindWindow(browser), nullptr) << "the private browser went";
+}
+
+// In a window opened incognito a tab row's menu splits it with the current
+// row, and the split row's own menu greys pinning and bookmarking the split
+// and offers no Space to move it to.
+TEST_F(IxoCoordinatorShellRowMenusTest, AWindowOpenedIncognitoSplitsItsTabsButKeepsNoSplit) {
+  MakeShell();
+  ASSERT_NO_FATAL_FAILURE(OpenIncognitoWindow());
+  const TabId alpha = OpenTab("https://alpha.example/");
+  const TabId beta = OpenTab("https://beta.example/");
+  ASSERT_EQ(ActiveTab(), beta);
+  Sync();
+
+  ASSERT_TRUE(RightClick(RowOf(alpha), I18nString("contextMenu.splitWithCurrent")));
+  auto split = [&]() -> const ixo_engine::IxoStandInFramework::SplitModel* {
+    for (const auto& s : Engine().splits) {
+      if (std::find(s.panes.begin(), s.panes.end(), alpha) != s.panes.end() &&
+          std::find(s.panes.begin(), s.panes.end(), beta) != s.panes.end()) {
+        return &s;
+      }
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(PumpUntil([&] {
+    Pump();
+    return split() != nullptr;
+  })) << "alpha and the current beta share no split";
+  ASSERT_TRUE(PumpUntil([&] {
+    Sync();
+    for (const SidebarTabRow& row : View()->TabRows()) {
+      if (row.panes.size() == 2) return true;
+    }
+    return false;
+  })) << "the sidebar shows no split row";
+  POINT splitRow{};
+  for (const SidebarTabRow& row : View()->TabRows()) {
+    if (row.panes.size() == 2) splitRow = Middle(row.rect);
+  }
+  // The picture once the menu's card has flown.
+  ASSERT_TRUE(PumpUntil([] {
+    HWND card = FindWindowW(L"IxoCardFlight", nullptr);
+    return !card || !IsWindowVisible(card);
+  }));
+  ASSERT_TRUE(ixo_test::WaitForPainted(shell_->window_handle()));
+  RECT area{};
+  GetWindowRect(shell_->window_handle(), &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      area, nullptr, ixo_test::ExeDir() + L"\\ixo_coordinator_incognito_split.png"));
+
+  ASSERT_TRUE(RightClick(splitRow, L"", L"ixo_coordinator_incognito_split_menu.png"));
+  for (const char* key : {"contextMenu.pinSplit", "contextMenu.addSplitToBookmarks"}) {
+    const MenuRow* row = Seen(I18nString(key));
+    ASSERT_NE(row, nullptr) << key << " " << testing::PrintToString(seen_);
+    EXPECT_FALSE(row->enabled) << key;
+  }
+  EXPECT_FALSE(Seen(I18nString("contextMenu.moveToSpace"))) << testing::PrintToString(seen_);
+  EXPECT_FALSE(Seen(I18nString("contextMenu.addToFolder")));
+  EXPECT_NE(split(), nullptr) << "the menu undid the split";
 }
 
 TEST_F(IxoCoordinatorShellRowMenusTest, ATabRowsMenuSplitsItWithTheCurrentRowAndOffersTheGroups) {

@@ -11,11 +11,13 @@
 
 #include "common/ixo_popup_watch.h"
 #include "ixo_coordinator_app_menu_click.h"
+#include "ixo_coordinator_test_util.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_shown_whole.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_extension_shelf.h"
 #include "ixo_extensions_popover.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
@@ -374,6 +376,52 @@ TEST_F(CoordinatorShellToolbarTest, AnIncognitoSpaceInARegularWindowKeepsTheChat
         << "the click opened no chat bar";
     Screenshot(c.incognitoSpace ? L"toolbar_chat_incognito_space.png" : L"toolbar_chat_own_space.png");
   }
+}
+
+// The comfortable layout's top bar shows the built-in sidebar extension's chat
+// pill only while the person's choice "topBarShowsChat" is on: turned off, the
+// pill goes; and a window opened incognito with a real Ctrl+Shift+N, which
+// cannot chat, never shows it.
+TEST_F(CoordinatorShellToolbarTest, TheTopBarsChatPillFollowsItsChoiceAndStaysOutOfIncognito) {
+  std::string extensions = "[{\"id\":\"";
+  extensions += kSidebarExtensionId;
+  extensions += "\",\"name\":\"Ixo\",\"version\":\"1\",\"pinned\":false}]";
+  engine_->SetExtensionsJsonForTesting(extensions);
+  auto& preferences = coordinator_->settings_controller().shell_preferences();
+  preferences.SetLayoutMode(kIxoShellLayoutComfortable);
+  preferences.SetBottomBarShows(kBottomBarTopBarChat, true);
+  OpenShell("https://first.example/");
+  auto chat = [](IxoShellWindow* shell) {
+    shell->RefreshExtensionShelf();
+    shell->RefreshLayout();
+    const RECT r = shell->hosts()->ComputeLayout(false).chat;
+    return r.left < r.right;
+  };
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return chat(shell_); }, 5000))
+      << "the top bar shows no chat pill";
+  preferences.SetBottomBarShows(kBottomBarTopBarChat, false);
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return !chat(shell_); }, 5000))
+      << "the chat pill stayed with its choice off";
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
+  Screenshot(L"toolbar_comfortable_chat_off.png");
+  preferences.SetBottomBarShows(kBottomBarTopBarChat, true);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return chat(shell_); }, 5000));
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+n"));
+  IxoShellWindow* incognito = AwaitIncognitoWindow(*coordinator_, shell_);
+  ASSERT_NE(incognito, nullptr) << "no incognito window came";
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        incognito->RefreshExtensionShelf();
+        return incognito->extension_shelf().model().sidebarExtensionPresent;
+      },
+      5000))
+      << "the incognito window's browser lists no sidebar extension";
+  EXPECT_FALSE(chat(incognito)) << "a window opened incognito shows a chat pill";
+  EXPECT_EQ(incognito->layout_mode(), static_cast<int>(kIxoShellLayoutComfortable));
+  hwnd_ = incognito->window_handle();
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
+  Screenshot(L"toolbar_comfortable_incognito_window.png");
 }
 
 // What a sign-out from inside a prompt's own loop saw of the prompt.

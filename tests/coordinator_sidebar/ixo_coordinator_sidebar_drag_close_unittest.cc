@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
@@ -89,6 +90,31 @@ class SidebarDragCloseTest : public ::testing::Test {
         ixo_framework::kUser, "Profile 2", "First", "https://first.example/");
     EXPECT_TRUE(PumpUntil([&] { return Shell(window) && Shell(window)->window_handle(); }, 4000));
     if (!Shell(window)) return window;
+    Dress(window, x);
+    return window;
+  }
+  // A window opened incognito with a real Ctrl+Shift+N on the window in
+  // front, then dressed as OpenWindow dresses its own; 0 when none came.
+  WindowId OpenIncognitoWindow(int x) {
+    const std::vector<WindowId> before = built_.engine().window_ids();
+    EXPECT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+n"));
+    WindowId made = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+      for (WindowId id : built_.engine().window_ids()) {
+        IxoShellWindow* shell = Shell(id);
+        if (std::find(before.begin(), before.end(), id) == before.end() && shell &&
+            shell->window_handle() && built_.coordinator().shell_table().IsIncognito(
+                                          shell->shell_id())) {
+          made = id;
+        }
+      }
+      return made != 0 && IsWindowVisible(Shell(made)->window_handle());
+    }, 10000)) << "no incognito window came";
+    if (made != 0) Dress(made, x);
+    return made;
+  }
+  // Three more tabs in the window, and the window placed at `x` in front.
+  void Dress(WindowId window, int x) {
     for (const char* url : {"https://a.example/", "https://b.example/", "https://c.example/"}) {
       TabId tab = 0;
       built_.engine().OpenTab(&tab, window, url);
@@ -111,7 +137,6 @@ class SidebarDragCloseTest : public ::testing::Test {
         },
         10000))
         << "the sidebar shows the four tabs";
-    return window;
   }
   // Whether the engine's window `browser` holds the tab.
   bool Holds(WindowId browser, TabId tab) {
@@ -380,6 +405,90 @@ TEST_F(SidebarDragCloseTest, ATabDroppedOnAnotherWindowMovesIntoThatWindow) {
   EXPECT_EQ(built_.coordinator().shell_table().shells().size(), before)
       << "the tab was torn off into a new window";
 }
+
+// A tab dragged between a window opened incognito and another window: into a
+// window of the same kind it moves; a regular window refuses a private tab and
+// an incognito one a regular tab, so the tab is torn off into a new window of
+// its own kind around the drop point instead.
+struct AcrossKindsCase {
+  const char* name;
+  bool fromIncognito;
+  bool toIncognito;
+};
+
+class SidebarDragAcrossKindsTest : public SidebarDragCloseTest,
+                                   public ::testing::WithParamInterface<AcrossKindsCase> {};
+
+TEST_P(SidebarDragAcrossKindsTest, ATabMovesOnlyIntoAWindowOfItsOwnKind) {
+  const AcrossKindsCase& c = GetParam();
+  // The window from which Ctrl+Shift+N opens the first incognito one.
+  const WindowId regular = OpenWindow(c.toIncognito ? 40 : 700);
+  WindowId target = regular;
+  WindowId source = regular;
+  if (c.toIncognito) target = OpenIncognitoWindow(700);
+  if (c.fromIncognito) source = OpenIncognitoWindow(40);
+  ASSERT_NE(target, 0);
+  ASSERT_NE(source, 0);
+  ASSERT_NE(source, target);
+  IxoShellWindow* shell = Shell(source);
+  IxoShellWindow* other = Shell(target);
+  ASSERT_NE(shell, nullptr);
+  ASSERT_NE(other, nullptr);
+  const ShellTable& table = built_.coordinator().shell_table();
+  ASSERT_EQ(table.IsIncognito(shell->shell_id()), c.fromIncognito);
+  ASSERT_EQ(table.IsIncognito(other->shell_id()), c.toIncognito);
+  HWND h = shell->window_handle();
+  SetWindowPos(h, HWND_TOP, 40, 20, 900, 640, SWP_SHOWWINDOW);
+  SetForegroundWindow(h);
+  ASSERT_TRUE(PumpUntilShownInFront(h)) << "the source window is in front";
+  const TabId dragged = LastRowTab(shell);
+  ASSERT_TRUE(Holds(source, dragged));
+  const std::vector<WindowId> before = built_.engine().window_ids();
+
+  ASSERT_TRUE(StartDrag(shell));
+  // Right of the source (40 to 940), over the target only (700 to 1600).
+  const POINT drop{1100, 420};
+  ASSERT_TRUE(DragRightTo(shell, drop));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
+  WindowId holder = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (WindowId id : built_.engine().window_ids()) {
+      if (id != source && Holds(id, dragged)) holder = id;
+    }
+    return holder != 0;
+  }, 6000)) << "the tab left for no window";
+  EXPECT_FALSE(Holds(source, dragged));
+  const bool sameKind = c.fromIncognito == c.toIncognito;
+  if (sameKind) {
+    EXPECT_EQ(holder, target) << "the tab was torn off instead of moving into the window";
+    return;
+  }
+  EXPECT_NE(holder, target) << "a tab crossed between a regular and a private window";
+  EXPECT_EQ(std::find(before.begin(), before.end(), holder), before.end())
+      << "the tab went into a window that was there before";
+  const auto* made = built_.engine().FindWindow(holder);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->incognito, c.fromIncognito) << "the torn-off window changed kind";
+  IxoShellWindow* opened = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    opened = Shell(holder);
+    return opened && opened->window_handle() && IsWindowVisible(opened->window_handle());
+  }, 6000)) << "the torn-off tab came in no shell window";
+  EXPECT_EQ(table.IsIncognito(opened->shell_id()), c.fromIncognito);
+  RECT frame{};
+  GetWindowRect(opened->window_handle(), &frame);
+  EXPECT_TRUE(PtInRect(&frame, drop)) << "the window opened away from the drop point";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SidebarDragAcrossKindsTest,
+    ::testing::Values(AcrossKindsCase{"IncognitoOntoRegular", true, false},
+                      AcrossKindsCase{"RegularOntoIncognito", false, true},
+                      AcrossKindsCase{"IncognitoOntoIncognito", true, true}),
+    [](const ::testing::TestParamInfo<AcrossKindsCase>& info) {
+      return std::string(info.param.name);
+    });
 
 }  // namespace
 }  // namespace ixo_client

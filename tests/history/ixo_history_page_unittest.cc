@@ -17,6 +17,7 @@
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
+#include "coordinator/ixo_coordinator_test_util.h"
 #include "ixo_history_page.h"
 #include "ixo_history_service.h"
 #include "ixo_i18n.h"
@@ -143,6 +144,19 @@ class HistoryPageTest : public ::testing::Test {
     engine_->NavigateWindow(window_, url.c_str());
     ASSERT_TRUE(PumpUntil([&] { return ActiveTitle() == title; }, kPageTimeoutMs))
         << "title \"" << ActiveTitle() << "\" for " << url;
+  }
+
+  // What the automation verb reads of the window's history page; none when
+  // it answers no page.
+  std::optional<base::DictValue> PageState() {
+    const std::string payload = "{\"windowId\":" + std::to_string(shell_->shell_id()) + "}";
+    std::optional<base::DictValue> reply = ParseJsonDict(
+        coordinator_->services().control_dispatcher().RunVerbText("agentSpace.history.page",
+                                                                  payload, 0, 0),
+        0, 64);
+    const base::DictValue* page = reply ? reply->FindDict("page") : nullptr;
+    if (!page) return std::nullopt;
+    return page->Clone();
   }
 
   IxoHistoryPage* Page() {
@@ -784,14 +798,9 @@ TEST_P(HistoryPageIncognitoSpaceTest, AnIncognitoSpaceInARegularWindowShowsHisto
   }
   ASSERT_TRUE(PumpUntil([&] { return Page() && Page()->IsVisible(); }, 10000))
       << "the page over the incognito Space";
-  const std::string payload = "{\"windowId\":" + std::to_string(shell_->shell_id()) + "}";
-  std::optional<base::DictValue> reply = ParseJsonDict(
-      coordinator_->services().control_dispatcher().RunVerbText("agentSpace.history.page",
-                                                                payload, 0, 0),
-      0, 64);
-  ASSERT_TRUE(reply);
-  const base::DictValue* state = reply->FindDict("page");
-  ASSERT_NE(state, nullptr);
+  const std::optional<base::DictValue> page = PageState();
+  ASSERT_TRUE(page);
+  const base::DictValue* state = &*page;
   EXPECT_EQ(state->FindBool("unavailable"), std::optional<bool>(true));
   EXPECT_EQ(state->FindBool("mounted"), std::optional<bool>(true));
   const base::ListValue* rows = state->FindList("rows");
@@ -806,6 +815,59 @@ INSTANTIATE_TEST_SUITE_P(ByLinkOrShortcut, HistoryPageIncognitoSpaceTest, ::test
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "CtrlH" : "Link");
                          });
+
+// Ctrl+H pressed twice: a regular window brings its history tab back the
+// second time; a window opened incognito with a real Ctrl+Shift+N opens a
+// history tab each time, and its page says that no history is kept there.
+TEST_F(HistoryPageTest, CtrlHTwiceReusesTheHistoryTabOutsideAWindowOpenedIncognito) {
+  const struct {
+    const char* what;
+    bool incognito;
+    size_t added;
+    const wchar_t* shot;
+  } cases[] = {
+      {"a regular window", false, 1, nullptr},
+      {"a window opened incognito", true, 2, L"history_page_incognito_window.png"},
+  };
+  const std::string alpha = Serve("/alpha", "Alpha page");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenShell(alpha, "Alpha page");
+    if (c.incognito) {
+      IxoShellWindow* const regular = shell_;
+      Input(L"key ctrl+shift+n");
+      shell_ = AwaitIncognitoWindow(*coordinator_, regular);
+      ASSERT_NE(shell_, nullptr) << "no incognito window came";
+      window_ = shell_->ActiveBrowserId();
+      hwnd_ = shell_->window_handle();
+      SetWindowPos(hwnd_, HWND_TOP, 60, 50, 1100, 700, SWP_SHOWWINDOW);
+      SetForegroundWindow(hwnd_);
+      ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+    }
+    const size_t before = Tabs().size();
+    Input(L"key ctrl+h");
+    ASSERT_TRUE(PumpUntil([&] { return IsHistoryUrl(ActiveUrl()) && Tabs().size() == before + 1; },
+                          10000))
+        << "Ctrl+H opened \"" << ActiveUrl() << "\"";
+    ASSERT_TRUE(PumpUntil([&] { return Page() && Page()->IsVisible(); }, 10000));
+    const int32_t first = Tabs()[engine_->FindWindow(window_)->active].id;
+    // Away from the history tab, then Ctrl+H again.
+    ASSERT_TRUE(engine_->ActivateTab(window_, Tabs().front().id));
+    ASSERT_TRUE(PumpUntil([&] { return !IsHistoryUrl(ActiveUrl()); }, 10000));
+    Input(L"key ctrl+h");
+    ASSERT_TRUE(PumpUntil([&] { return IsHistoryUrl(ActiveUrl()); }, 10000))
+        << "the second Ctrl+H showed \"" << ActiveUrl() << "\"";
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    EXPECT_EQ(Tabs().size(), before + c.added);
+    EXPECT_EQ(Tabs()[engine_->FindWindow(window_)->active].id != first, c.incognito)
+        << "the history tab in front";
+    ASSERT_TRUE(PumpUntil([&] { return Page() && Page()->IsVisible(); }, 10000));
+    const std::optional<base::DictValue> state = PageState();
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->FindBool("unavailable"), std::optional<bool>(c.incognito));
+    if (c.shot) Screenshot(c.shot);
+  }
+}
 
 // The automation verb, as the test rig calls it through the coordinator's
 // dispatcher: it reads what the page lists and runs named actions on it.

@@ -219,11 +219,20 @@ const std::vector<LayoutCase>& Cases() {
       {"comfortable update button and top-bar chat", kIxoShellLayoutComfortable,
        [](ShellLayoutInput* in) {
          in->updateButtonWidth = 60;
+         in->chatExtension = true;
          in->topBarChat = true;
        },
        {R(update, 1190, 11, 1250, 35), R(chat, 1374, 48, 1432, 72),
         R(appMenu, 1334, 44, 1366, 76)},
        {I("tabsLimit", L.tabsLimit, 1150)}},
+      {"comfortable top-bar chat turned off", kIxoShellLayoutComfortable,
+       [](ShellLayoutInput* in) { in->chatExtension = true; },
+       {EMPTY(chat), R(urlField, 120, 44, 1356, 76)},
+       {}},
+      {"comfortable top-bar chat chosen where no chat can open", kIxoShellLayoutComfortable,
+       [](ShellLayoutInput* in) { in->topBarChat = true; },
+       {EMPTY(chat), R(urlField, 120, 44, 1356, 76)},
+       {}},
   };
   return cases;
 }
