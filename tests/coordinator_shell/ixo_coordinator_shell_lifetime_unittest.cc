@@ -816,5 +816,49 @@ TEST_F(ShellLifetimeTest, AnIncognitoWindowComesUpInFrontAndTheNextOneStepsOffIt
   EXPECT_EQ(second.top, area.top + step);
 }
 
+// The engine marks the page of a window behind another one (its new tab
+// state): that window keeps out of the way, and the window in front keeps the
+// activation and the keys.
+TEST_F(ShellLifetimeTest, AWindowBehindWhosePageIsMarkedLeavesTheFrontWindowItsKeys) {
+  const WindowId behind = Open("https://behind.test/");
+  IxoShellWindow* back = Shell(behind);
+  ASSERT_NE(back, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(back->window_handle()) != FALSE; }, 5000));
+  IxoShellWindow* front = Shell(window_);
+  Front(front);
+  const HWND front_hwnd = front->window_handle();
+  HWND page = front->host().presented_handle();
+  ASSERT_NE(page, nullptr);
+  SetFocus(page);
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == page; }, 2000));
+  built_.coordinator().delegate()->OnWindowBusyChanged(behind, 1);
+  ASSERT_TRUE(PumpUntil([&] { return back->host().IsPresentedBrowserMarked(); }, 2000));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(GetForegroundWindow(), front_hwnd) << "the window behind took the front";
+  EXPECT_EQ(GetFocus(), page) << "the keys left the page in front";
+}
+
+// Ctrl+N in a window on screen: the new window comes up in front by itself,
+// as the window opened incognito does, with its page presented.
+TEST_F(ShellLifetimeTest, ANewWindowComesUpInFrontByItself) {
+  Keys(L"ctrl+n");
+  IxoShellWindow* made = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (WindowId id : engine().window_ids()) {
+      IxoShellWindow* shell = Shell(id);
+      if (id != window_ && shell && shell->window_handle() && !shell->IsIncognito()) {
+        made = shell;
+        return true;
+      }
+    }
+    return false;
+  }, 10000)) << "no new shell window came";
+  const HWND hwnd = made->window_handle();
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(hwnd) != FALSE; }, 5000))
+      << "the new window stayed out of sight";
+  EXPECT_TRUE(ixo_test::WaitForForeground(hwnd));
+  EXPECT_FALSE(made->CurrentSpaceId().empty());
+}
+
 }  // namespace
 }  // namespace ixo_client
