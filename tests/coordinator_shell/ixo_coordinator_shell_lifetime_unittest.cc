@@ -838,6 +838,41 @@ TEST_F(ShellLifetimeTest, AWindowBehindWhosePageIsMarkedLeavesTheFrontWindowItsK
   EXPECT_EQ(GetFocus(), page) << "the keys left the page in front";
 }
 
+// An agent's task window works out of sight: it comes up off screen as a tool
+// window that never activates, and the person's window keeps the front and
+// its page the keys.
+TEST_F(ShellLifetimeTest, AnAgentsTaskWindowComesUpOffScreenLeavingTheFrontAlone) {
+  const HWND front = Shell(window_)->window_handle();
+  HWND page = Shell(window_)->host().presented_handle();
+  ASSERT_NE(page, nullptr);
+  SetFocus(page);
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == page; }, 2000));
+  RequestAgentTask("off-screen-task");
+  IxoShellWindow* agent = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (WindowId id : engine().window_ids()) {
+      IxoShellWindow* shell = Shell(id);
+      if (id != window_ && shell && shell->window_handle() && shell->IsAgentWindow()) {
+        agent = shell;
+        return true;
+      }
+    }
+    return false;
+  }, 10000)) << "no agent window came";
+  const HWND hwnd = agent->window_handle();
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(hwnd) != FALSE; }, 5000))
+      << "the agent's window was not shown";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  EXPECT_EQ(r.left, -32000);
+  EXPECT_EQ(r.top, -32000);
+  const LONG_PTR ex = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+  EXPECT_EQ(ex & (WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW), WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW);
+  EXPECT_EQ(GetForegroundWindow(), front) << "the agent's window took the front";
+  EXPECT_EQ(GetFocus(), page) << "the keys left the person's page";
+}
+
 // Ctrl+N in a window on screen: the new window comes up in front by itself,
 // as the window opened incognito does, with its page presented.
 TEST_F(ShellLifetimeTest, ANewWindowComesUpInFrontByItself) {
