@@ -59,15 +59,15 @@ class ShellLifetimeTest : public ::testing::Test {
     return dynamic_cast<IxoShellWindow*>(built_.coordinator().shell_table().FindByKey(window));
   }
   ixo_engine::IxoStandInFramework& engine() { return built_.engine(); }
-  // The incognito shell window a Ctrl+Shift+N made, other than the first
-  // window and `besides`; null when none came.
-  IxoShellWindow* AwaitIncognitoShell(const IxoShellWindow* besides = nullptr) {
+  // A shell window with a window of its own, other than the first window and
+  // `besides`, for which `is` holds; null when none came.
+  IxoShellWindow* AwaitShell(const std::function<bool(IxoShellWindow*)>& is,
+                             const IxoShellWindow* besides = nullptr) {
     IxoShellWindow* made = nullptr;
     PumpUntil([&] {
       for (WindowId id : engine().window_ids()) {
         IxoShellWindow* shell = Shell(id);
-        if (id != window_ && shell && shell != besides && shell->window_handle() &&
-            shell->IsIncognito()) {
+        if (id != window_ && shell && shell != besides && shell->window_handle() && is(shell)) {
           made = shell;
           return true;
         }
@@ -75,6 +75,11 @@ class ShellLifetimeTest : public ::testing::Test {
       return false;
     }, 10000);
     return made;
+  }
+  // The incognito shell window a Ctrl+Shift+N made, other than the first
+  // window and `besides`; null when none came.
+  IxoShellWindow* AwaitIncognitoShell(const IxoShellWindow* besides = nullptr) {
+    return AwaitShell([](IxoShellWindow* shell) { return shell->IsIncognito(); }, besides);
   }
   bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms = 4000) {
     const ULONGLONG until = GetTickCount64() + ms;
@@ -848,17 +853,8 @@ TEST_F(ShellLifetimeTest, AnAgentsTaskWindowComesUpOffScreenLeavingTheFrontAlone
   SetFocus(page);
   ASSERT_TRUE(PumpUntil([&] { return GetFocus() == page; }, 2000));
   RequestAgentTask("off-screen-task");
-  IxoShellWindow* agent = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
-    for (WindowId id : engine().window_ids()) {
-      IxoShellWindow* shell = Shell(id);
-      if (id != window_ && shell && shell->window_handle() && shell->IsAgentWindow()) {
-        agent = shell;
-        return true;
-      }
-    }
-    return false;
-  }, 10000)) << "no agent window came";
+  IxoShellWindow* agent = AwaitShell([](IxoShellWindow* shell) { return shell->IsAgentWindow(); });
+  ASSERT_NE(agent, nullptr) << "no agent window came";
   const HWND hwnd = agent->window_handle();
   ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(hwnd) != FALSE; }, 5000))
       << "the agent's window was not shown";
@@ -877,17 +873,8 @@ TEST_F(ShellLifetimeTest, AnAgentsTaskWindowComesUpOffScreenLeavingTheFrontAlone
 // as the window opened incognito does, with its page presented.
 TEST_F(ShellLifetimeTest, ANewWindowComesUpInFrontByItself) {
   Keys(L"ctrl+n");
-  IxoShellWindow* made = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
-    for (WindowId id : engine().window_ids()) {
-      IxoShellWindow* shell = Shell(id);
-      if (id != window_ && shell && shell->window_handle() && !shell->IsIncognito()) {
-        made = shell;
-        return true;
-      }
-    }
-    return false;
-  }, 10000)) << "no new shell window came";
+  IxoShellWindow* made = AwaitShell([](IxoShellWindow* shell) { return !shell->IsIncognito(); });
+  ASSERT_NE(made, nullptr) << "no new shell window came";
   const HWND hwnd = made->window_handle();
   EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(hwnd) != FALSE; }, 5000))
       << "the new window stayed out of sight";
