@@ -18,6 +18,7 @@
 #include "ixo_hit_rect_automation.h"
 #include "ixo_i18n.h"
 #include "ixo_omnibox_session_access.h"
+#include "ixo_pane_chrome.h"
 #include "ixo_preferences.h"
 #include "ixo_prompt.h"
 #include "ixo_prompt_variants.h"
@@ -867,6 +868,52 @@ TEST_F(ShellLifetimeTest, AnAgentsTaskWindowComesUpOffScreenLeavingTheFrontAlone
   EXPECT_EQ(ex & (WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW), WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW);
   EXPECT_EQ(GetForegroundWindow(), front) << "the agent's window took the front";
   EXPECT_EQ(GetFocus(), page) << "the keys left the person's page";
+}
+
+// A Space's window asked for in the background (the browser-data import asks
+// so) comes up right behind the window in front, which keeps the front, also
+// once the new window has painted its page or its new tab page.
+TEST_F(ShellLifetimeTest, AWindowAskedForInTheBackgroundComesUpRightBehindTheFrontWindow) {
+  const struct {
+    const char* name;
+    const char* url;
+  } cases[] = {{"a page", "https://docs.test/"}, {"the new tab page", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpaceRestoreRecord record;
+    record.name = c.name;
+    record.profileId = "Default";
+    const std::string space =
+        built_.coordinator().services().space_manager().CreateSpaceFrom(record);
+    ASSERT_FALSE(space.empty());
+    Front(Shell(window_));
+    const HWND front = Shell(window_)->window_handle();
+    WindowRequest request;
+    request.kind = WindowRequestKind::kSpaceBrowser;
+    request.space_id = space;
+    request.profile_id = "Default";
+    request.background = true;
+    if (c.url) request.urls.push_back(c.url);
+    ASSERT_TRUE(built_.coordinator().window_hosting().RequestSpaceBrowser(std::move(request)));
+    IxoShellWindow* made =
+        AwaitShell([&](IxoShellWindow* shell) { return shell->CurrentSpaceId() == space; });
+    ASSERT_NE(made, nullptr) << "no window came for the Space";
+    const HWND hwnd = made->window_handle();
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(hwnd) != FALSE; }, 5000))
+        << "the window stayed out of sight";
+    // Its page, or its new tab page with the field, is in place and painted.
+    ASSERT_TRUE(PumpUntil([&] {
+      PaneChrome* panes = made->pane_chrome();
+      return c.url ? made->host().presented_handle() != nullptr
+                   : panes && panes->IsNewTabPageOpen();
+    }));
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    HWND next = GetWindow(front, GW_HWNDNEXT);
+    while (next && !IsWindowVisible(next)) next = GetWindow(next, GW_HWNDNEXT);
+    EXPECT_EQ(next, hwnd) << "the new window is not right behind the front window";
+    EXPECT_EQ(GetForegroundWindow(), front);
+  }
 }
 
 // Ctrl+N in a window on screen: the new window comes up in front by itself,
