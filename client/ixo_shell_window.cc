@@ -975,13 +975,14 @@ LRESULT CALLBACK IxoShellWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
 
 LRESULT IxoShellWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT result = 0;
-  if (RouteToParts(msg, wp, lp, &result) || OnFrameMessage(msg, wp, lp, &result) ||
-      OnFocusMessage(msg, wp, lp, &result) || OnPointerMessage(msg, wp, lp, &result) ||
-      OnTimerMessage(msg, wp, &result) || OnPrivateMessage(msg, wp, &result) ||
-      OnLifetimeMessage(msg, wp, lp, &result)) {
-    return result;
+  if (!(RouteToParts(msg, wp, lp, &result) || OnFrameMessage(msg, wp, lp, &result) ||
+        OnFocusMessage(msg, wp, lp, &result) || OnPointerMessage(msg, wp, lp, &result) ||
+        OnTimerMessage(msg, wp, &result) || OnPrivateMessage(msg, wp, &result) ||
+        OnLifetimeMessage(msg, wp, lp, &result))) {
+    result = DefWindowProcW(hwnd_, msg, wp, lp);
   }
-  return DefWindowProcW(hwnd_, msg, wp, lp);
+  if (kept_below_) KeepBelowRevealTarget();
+  return result;
 }
 
 // The parts that see a message before the window: the application menu's

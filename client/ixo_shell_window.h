@@ -272,6 +272,9 @@ class IxoShellWindow final : public IxoHostedShell,
   int SwitchSpace(const std::string& space_id);
   bool ShowBrowser(ixo_framework::WindowId browser, bool activate);
   void PlaceBelow(HWND other);
+  // Under Wine a window just shown behind another comes up over it as it
+  // paints its first frames, without a message: it goes back below.
+  void KeepBelowRevealTarget();
   // Hidden behind the sign-in gate, or made there, the window is held hidden
   // until Reveal, once the user may use it.
   void HideForGate() override;
@@ -579,6 +582,8 @@ class IxoShellWindow final : public IxoHostedShell,
   std::unique_ptr<IxoRevealVeil> veil_;
   bool reveal_on_present_ = false;
   HWND reveal_insert_after_ = nullptr;
+  // The window this one was revealed right below, until this one is activated.
+  HWND kept_below_ = nullptr;
   int shift_wheel_total_ = 0;
   bool wheel_shift_only_ = false;
   bool side_button_taken_ = false;  // the last side-button press was used  // Shift alone held for the wheel message

@@ -409,6 +409,7 @@ bool IxoShellWindow::ShowBrowser(WindowId browser, bool activate) {
     if (reveal_insert_after_ && reveal_insert_after_ != hwnd_ && IsWindow(reveal_insert_after_)) {
       SetWindowPos(hwnd_, reveal_insert_after_, 0, 0, 0, 0,
                    SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+      kept_below_ = reveal_insert_after_;
     }
     reveal_insert_after_ = nullptr;
     return true;
@@ -578,6 +579,23 @@ void IxoShellWindow::Reveal() {
     }
   }
   host_.FocusPresented();
+}
+
+void IxoShellWindow::KeepBelowRevealTarget() {
+  const HWND above = kept_below_;
+  if (!above || destroying_ || !window_handle()) return;
+  // Taken to the front by the person, or with the other window gone, the
+  // window keeps its own place.
+  if (GetActiveWindow() == hwnd_ || !IsWindow(above) || !IsWindowVisible(above) ||
+      IsIconic(above)) {
+    kept_below_ = nullptr;
+    return;
+  }
+  for (HWND w = GetWindow(hwnd_, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w != above) continue;
+    SetWindowPos(hwnd_, above, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+    return;
+  }
 }
 
 void IxoShellWindow::PlaceBelow(HWND other) {

@@ -19,6 +19,7 @@
 #include "ixo_hit_rect_automation.h"
 #include "ixo_i18n.h"
 #include "ixo_omnibox_session_access.h"
+#include "ixo_pane_chrome.h"
 #include "ixo_preferences.h"
 #include "ixo_prompt.h"
 #include "ixo_prompt_variants.h"
@@ -62,15 +63,15 @@ class ShellLifetimeTest : public ::testing::Test {
     return dynamic_cast<IxoShellWindow*>(built_.coordinator().shell_table().FindByKey(window));
   }
   ixo_engine::IxoStandInFramework& engine() { return built_.engine(); }
-  // The incognito shell window a Ctrl+Shift+N made, other than the first
-  // window and `besides`; null when none came.
-  IxoShellWindow* AwaitIncognitoShell(const IxoShellWindow* besides = nullptr) {
+  // A shell window with a window of its own, other than the first window and
+  // `besides`, for which `is` holds; null when none came.
+  IxoShellWindow* AwaitShell(const std::function<bool(IxoShellWindow*)>& is,
+                             const IxoShellWindow* besides = nullptr) {
     IxoShellWindow* made = nullptr;
     PumpUntil([&] {
       for (WindowId id : engine().window_ids()) {
         IxoShellWindow* shell = Shell(id);
-        if (id != window_ && shell && shell != besides && shell->window_handle() &&
-            shell->IsIncognito()) {
+        if (id != window_ && shell && shell != besides && shell->window_handle() && is(shell)) {
           made = shell;
           return true;
         }
@@ -78,6 +79,11 @@ class ShellLifetimeTest : public ::testing::Test {
       return false;
     }, 10000);
     return made;
+  }
+  // The incognito shell window a Ctrl+Shift+N made, other than the first
+  // window and `besides`; null when none came.
+  IxoShellWindow* AwaitIncognitoShell(const IxoShellWindow* besides = nullptr) {
+    return AwaitShell([](IxoShellWindow* shell) { return shell->IsIncognito(); }, besides);
   }
   bool PumpUntil(const std::function<bool()>& done, ULONGLONG ms = 4000) {
     const ULONGLONG until = GetTickCount64() + ms;
@@ -871,6 +877,113 @@ TEST_F(ShellLifetimeTest, AWindowOpenedIncognitoListsNoSpacesAndOpensItsOwnDownl
       area, ixo_test::ExeDir() + L"\\coordinator_incognito_window_downloads.png"));
   popover->Dismiss();
   EXPECT_TRUE(PumpUntil([&] { return IxoDownloadsPopover::Current() == nullptr; }));
+}
+
+// The engine marks the page of a window behind another one (its new tab
+// state): that window keeps out of the way, and the window in front keeps the
+// activation and the keys.
+TEST_F(ShellLifetimeTest, AWindowBehindWhosePageIsMarkedLeavesTheFrontWindowItsKeys) {
+  const WindowId behind = Open("https://behind.test/");
+  IxoShellWindow* back = Shell(behind);
+  ASSERT_NE(back, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(back->window_handle()) != FALSE; }, 5000));
+  IxoShellWindow* front = Shell(window_);
+  Front(front);
+  const HWND front_hwnd = front->window_handle();
+  HWND page = front->host().presented_handle();
+  ASSERT_NE(page, nullptr);
+  SetFocus(page);
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == page; }, 2000));
+  built_.coordinator().delegate()->OnWindowBusyChanged(behind, 1);
+  ASSERT_TRUE(PumpUntil([&] { return back->host().IsPresentedBrowserMarked(); }, 2000));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(GetForegroundWindow(), front_hwnd) << "the window behind took the front";
+  EXPECT_EQ(GetFocus(), page) << "the keys left the page in front";
+}
+
+// An agent's task window works out of sight: it comes up off screen as a tool
+// window that never activates, and the person's window keeps the front and
+// its page the keys.
+TEST_F(ShellLifetimeTest, AnAgentsTaskWindowComesUpOffScreenLeavingTheFrontAlone) {
+  const HWND front = Shell(window_)->window_handle();
+  HWND page = Shell(window_)->host().presented_handle();
+  ASSERT_NE(page, nullptr);
+  SetFocus(page);
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == page; }, 2000));
+  RequestAgentTask("off-screen-task");
+  IxoShellWindow* agent = AwaitShell([](IxoShellWindow* shell) { return shell->IsAgentWindow(); });
+  ASSERT_NE(agent, nullptr) << "no agent window came";
+  const HWND hwnd = agent->window_handle();
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(hwnd) != FALSE; }, 5000))
+      << "the agent's window was not shown";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  EXPECT_EQ(r.left, -32000);
+  EXPECT_EQ(r.top, -32000);
+  const LONG_PTR ex = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+  EXPECT_EQ(ex & (WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW), WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW);
+  EXPECT_EQ(GetForegroundWindow(), front) << "the agent's window took the front";
+  EXPECT_EQ(GetFocus(), page) << "the keys left the person's page";
+}
+
+// A Space's window asked for in the background (the browser-data import asks
+// so) comes up right behind the window in front, which keeps the front, also
+// once the new window has painted its page or its new tab page.
+TEST_F(ShellLifetimeTest, AWindowAskedForInTheBackgroundComesUpRightBehindTheFrontWindow) {
+  const struct {
+    const char* name;
+    const char* url;
+  } cases[] = {{"a page", "https://docs.test/"}, {"the new tab page", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpaceRestoreRecord record;
+    record.name = c.name;
+    record.profileId = "Default";
+    const std::string space =
+        built_.coordinator().services().space_manager().CreateSpaceFrom(record);
+    ASSERT_FALSE(space.empty());
+    Front(Shell(window_));
+    const HWND front = Shell(window_)->window_handle();
+    WindowRequest request;
+    request.kind = WindowRequestKind::kSpaceBrowser;
+    request.space_id = space;
+    request.profile_id = "Default";
+    request.background = true;
+    if (c.url) request.urls.push_back(c.url);
+    ASSERT_TRUE(built_.coordinator().window_hosting().RequestSpaceBrowser(std::move(request)));
+    IxoShellWindow* made =
+        AwaitShell([&](IxoShellWindow* shell) { return shell->CurrentSpaceId() == space; });
+    ASSERT_NE(made, nullptr) << "no window came for the Space";
+    const HWND hwnd = made->window_handle();
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(hwnd) != FALSE; }, 5000))
+        << "the window stayed out of sight";
+    // Its page, or its new tab page with the field, is in place and painted.
+    ASSERT_TRUE(PumpUntil([&] {
+      PaneChrome* panes = made->pane_chrome();
+      return c.url ? made->host().presented_handle() != nullptr
+                   : panes && panes->IsNewTabPageOpen();
+    }));
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    HWND next = GetWindow(front, GW_HWNDNEXT);
+    while (next && !IsWindowVisible(next)) next = GetWindow(next, GW_HWNDNEXT);
+    EXPECT_EQ(next, hwnd) << "the new window is not right behind the front window";
+    EXPECT_EQ(GetForegroundWindow(), front);
+  }
+}
+
+// Ctrl+N in a window on screen: the new window comes up in front by itself,
+// as the window opened incognito does, with its page presented.
+TEST_F(ShellLifetimeTest, ANewWindowComesUpInFrontByItself) {
+  Keys(L"ctrl+n");
+  IxoShellWindow* made = AwaitShell([](IxoShellWindow* shell) { return !shell->IsIncognito(); });
+  ASSERT_NE(made, nullptr) << "no new shell window came";
+  const HWND hwnd = made->window_handle();
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(hwnd) != FALSE; }, 5000))
+      << "the new window stayed out of sight";
+  EXPECT_TRUE(ixo_test::WaitForForeground(hwnd));
+  EXPECT_FALSE(made->CurrentSpaceId().empty());
 }
 
 }  // namespace
