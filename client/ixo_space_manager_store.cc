@@ -151,15 +151,9 @@ bool IxoSpaceManager::SaveUrlRules() {
   const std::map<std::string, LocalStoreUrlRule>& stored = store_.urlRules();
 
   // The list gives every rule it adds an id; one loaded without gets one
-  // here, kept in the list so a failed save sends the same edit again.
-  const std::vector<IxoUrlRule>& held = urlRules.rules();
-  if (std::any_of(held.begin(), held.end(), [](const IxoUrlRule& rule) { return rule.id.empty(); })) {
-    std::vector<IxoUrlRule> named = held;
-    for (IxoUrlRule& rule : named) {
-      if (rule.id.empty()) rule.id = NewUuidString();
-    }
-    (void)urlRules.ReplaceUrlRules(named);
-  }
+  // here, kept in the list so a failed save sends the same edit again. Only
+  // the id: a loaded rule the list would refuse stays, and stays stored.
+  urlRules.NameUnnamedRules();
   std::vector<UrlRuleChange> changes;
   std::set<std::string> listed;
   std::map<std::string, int32_t> per_space;

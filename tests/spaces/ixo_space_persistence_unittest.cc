@@ -179,6 +179,43 @@ TEST_F(IxoSpacePersistenceTest, StoredRuleOrderGapsAreRenumbered) {
   }
 }
 
+// A row stored without an id (another writer's) is named where it stands; a
+// catch-all host stored beside it, which the list itself would refuse, is
+// neither dropped from the list nor deleted from the database by that save.
+TEST_F(IxoSpacePersistenceTest, ARuleLoadedWithoutAnIdIsNamedAndTheRestStayAsLoaded) {
+  AddRow("a");
+  LocalStoreUrlRule unnamed;
+  unnamed.spaceId = "a";
+  unnamed.host = "unnamed.test";
+  unnamed.sortOrder = 0;
+  store_->PutUrlRule(unnamed);
+  LocalStoreUrlRule catch_all = unnamed;
+  catch_all.id = "R-ALL";
+  catch_all.host = "*";
+  catch_all.sortOrder = 1;
+  store_->PutUrlRule(catch_all);
+  ASSERT_TRUE(store_->Save());
+  Restart();
+  ASSERT_EQ(manager_->urlRules.rules().size(), 2u);
+  ASSERT_EQ(manager_->urlRules.rules()[0].id, "");
+
+  ASSERT_TRUE(manager_->Save());
+  const std::vector<IxoUrlRule>& held = manager_->urlRules.rules();
+  ASSERT_EQ(held.size(), 2u);
+  EXPECT_EQ(held[0].host, "unnamed.test");
+  EXPECT_EQ(held[0].id.size(), 36u) << held[0].id;
+  EXPECT_EQ(held[1], (IxoUrlRule{"a", "*", "", false, "R-ALL"}));
+  // Positional references made before the save still resolve.
+  EXPECT_EQ(manager_->urlRules.revision(), 1);
+  const LocalStoreUrlRule& kept = store_->urlRules().at("R-ALL");
+  EXPECT_FALSE(kept.deletedDate.has_value());
+  EXPECT_EQ(kept.sortOrder, 1);
+  const auto named = store_->urlRules().find(held[0].id);
+  ASSERT_NE(named, store_->urlRules().end());
+  EXPECT_FALSE(named->second.deletedDate.has_value());
+  EXPECT_EQ(named->second.host, "unnamed.test");
+}
+
 TEST_F(IxoSpacePersistenceTest, DeletingASpaceAndSavingSoftDeletesItsRules) {
   AddRow("a");
   AddRow("b");
