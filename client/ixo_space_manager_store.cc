@@ -172,11 +172,10 @@ bool IxoSpaceManager::SaveUrlRules() {
       continue;
     }
     const LocalStoreUrlRule& row = it->second;
-    // Stored text is folded and normalised, and both are idempotent, so equal
-    // text needs no second pass.
-    const bool host_same = rule.host == row.host || FoldRuleText(rule.host) == row.host;
-    const bool prefix_same = rule.pathPrefix == row.pathPrefix.value_or(std::string()) ||
-                             NormalizeRulePathPrefix(target.pathPrefix) == row.pathPrefix;
+    // Held text is folded before it is compared even when it equals the
+    // stored text: a row another writer stored unfolded is written folded.
+    const bool host_same = FoldRuleText(rule.host) == row.host;
+    const bool prefix_same = NormalizeRulePathPrefix(target.pathPrefix) == row.pathPrefix;
     const bool content_same = host_same && prefix_same && rule.ask == row.askBeforeRouting;
     if (!content_same) change.target = target;
     if (rule.spaceId != row.spaceId) change.spaceId = rule.spaceId;

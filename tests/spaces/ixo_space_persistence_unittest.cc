@@ -216,6 +216,31 @@ TEST_F(IxoSpacePersistenceTest, ARuleLoadedWithoutAnIdIsNamedAndTheRestStayAsLoa
   EXPECT_EQ(named->second.host, "unnamed.test");
 }
 
+// A row another writer stored with its host unfolded and its path prefix
+// unnormalised is written in the stored form by the next save, and then left.
+TEST_F(IxoSpacePersistenceTest, ARuleStoredUnfoldedIsWrittenFoldedByTheNextSave) {
+  AddRow("a");
+  LocalStoreUrlRule row;
+  row.id = "R-UP";
+  row.spaceId = "a";
+  row.host = "Example.COM";
+  row.pathPrefix = "docs/";
+  store_->PutUrlRule(row);
+  ASSERT_TRUE(store_->Save());
+  Restart();
+  ASSERT_EQ(manager_->urlRules.rules().size(), 1u);
+  ASSERT_EQ(manager_->urlRules.rules()[0].host, "Example.COM");
+
+  ASSERT_TRUE(manager_->Save());
+  const LocalStoreUrlRule written = store_->urlRules().at("R-UP");
+  EXPECT_EQ(written.host, "example.com");
+  EXPECT_EQ(written.pathPrefix, std::optional<std::string>("/docs"));
+  EXPECT_TRUE(written.contentUpdatedDate.has_value());
+
+  ASSERT_TRUE(manager_->Save());
+  EXPECT_EQ(store_->urlRules().at("R-UP"), written);
+}
+
 TEST_F(IxoSpacePersistenceTest, DeletingASpaceAndSavingSoftDeletesItsRules) {
   AddRow("a");
   AddRow("b");
