@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <optional>
+#include <utility>
 
 #include "ixo_json_reader.h"
 #include "ixo_json_value.h"
@@ -28,6 +30,17 @@ class IxoSpacePersistenceTest : public SpaceManagerTestBase {
     ReloadAccount();
     MakeManager();
     manager_->Load();
+  }
+  // A rule row as another writer stored it, past the store's own folding.
+  void PutRawRule(const std::string& id, const std::string& host,
+                  std::optional<std::string> prefix, int32_t order) {
+    LocalStoreUrlRule row;
+    row.id = id;
+    row.spaceId = "a";
+    row.host = host;
+    row.pathPrefix = std::move(prefix);
+    row.sortOrder = order;
+    store_->PutUrlRule(row);
   }
   static IxoUrlRule Rule(const std::string& space, const std::string& host,
                          const std::string& id = "") {
@@ -184,16 +197,8 @@ TEST_F(IxoSpacePersistenceTest, StoredRuleOrderGapsAreRenumbered) {
 // neither dropped from the list nor deleted from the database by that save.
 TEST_F(IxoSpacePersistenceTest, ARuleLoadedWithoutAnIdIsNamedAndTheRestStayAsLoaded) {
   AddRow("a");
-  LocalStoreUrlRule unnamed;
-  unnamed.spaceId = "a";
-  unnamed.host = "unnamed.test";
-  unnamed.sortOrder = 0;
-  store_->PutUrlRule(unnamed);
-  LocalStoreUrlRule catch_all = unnamed;
-  catch_all.id = "R-ALL";
-  catch_all.host = "*";
-  catch_all.sortOrder = 1;
-  store_->PutUrlRule(catch_all);
+  PutRawRule("", "unnamed.test", std::nullopt, 0);
+  PutRawRule("R-ALL", "*", std::nullopt, 1);
   ASSERT_TRUE(store_->Save());
   Restart();
   ASSERT_EQ(manager_->urlRules.rules().size(), 2u);
@@ -220,12 +225,7 @@ TEST_F(IxoSpacePersistenceTest, ARuleLoadedWithoutAnIdIsNamedAndTheRestStayAsLoa
 // unnormalised is written in the stored form by the next save, and then left.
 TEST_F(IxoSpacePersistenceTest, ARuleStoredUnfoldedIsWrittenFoldedByTheNextSave) {
   AddRow("a");
-  LocalStoreUrlRule row;
-  row.id = "R-UP";
-  row.spaceId = "a";
-  row.host = "Example.COM";
-  row.pathPrefix = "docs/";
-  store_->PutUrlRule(row);
+  PutRawRule("R-UP", "Example.COM", "docs/", 0);
   ASSERT_TRUE(store_->Save());
   Restart();
   ASSERT_EQ(manager_->urlRules.rules().size(), 1u);
