@@ -151,15 +151,9 @@ bool IxoSpaceManager::SaveUrlRules() {
   const std::map<std::string, LocalStoreUrlRule>& stored = store_.urlRules();
 
   // The list gives every rule it adds an id; one loaded without gets one
-  // here, kept in the list so a failed save sends the same edit again.
-  const std::vector<IxoUrlRule>& held = urlRules.rules();
-  if (std::any_of(held.begin(), held.end(), [](const IxoUrlRule& rule) { return rule.id.empty(); })) {
-    std::vector<IxoUrlRule> named = held;
-    for (IxoUrlRule& rule : named) {
-      if (rule.id.empty()) rule.id = NewUuidString();
-    }
-    (void)urlRules.ReplaceUrlRules(named);
-  }
+  // here, kept in the list so a failed save sends the same edit again. Only
+  // the id: a loaded rule the list would refuse stays, and stays stored.
+  urlRules.NameUnnamedRules();
   std::vector<UrlRuleChange> changes;
   std::set<std::string> listed;
   std::map<std::string, int32_t> per_space;
@@ -178,11 +172,10 @@ bool IxoSpaceManager::SaveUrlRules() {
       continue;
     }
     const LocalStoreUrlRule& row = it->second;
-    // Stored text is folded and normalised, and both are idempotent, so equal
-    // text needs no second pass.
-    const bool host_same = rule.host == row.host || FoldRuleText(rule.host) == row.host;
-    const bool prefix_same = rule.pathPrefix == row.pathPrefix.value_or(std::string()) ||
-                             NormalizeRulePathPrefix(target.pathPrefix) == row.pathPrefix;
+    // Held text is folded before it is compared even when it equals the
+    // stored text: a row another writer stored unfolded is written folded.
+    const bool host_same = FoldRuleText(rule.host) == row.host;
+    const bool prefix_same = NormalizeRulePathPrefix(target.pathPrefix) == row.pathPrefix;
     const bool content_same = host_same && prefix_same && rule.ask == row.askBeforeRouting;
     if (!content_same) change.target = target;
     if (rule.spaceId != row.spaceId) change.spaceId = rule.spaceId;

@@ -69,6 +69,12 @@ bool IxoUrlRuleList::ReplaceUrlRules(const std::vector<IxoUrlRule>& rules) {
   return true;
 }
 
+void IxoUrlRuleList::NameUnnamedRules() {
+  for (IxoUrlRule& rule : rules_) {
+    if (rule.id.empty()) rule.id = NewUuidString();
+  }
+}
+
 bool IxoUrlRuleList::SetRuleTarget(int index, const std::string& space_id, bool ask) {
   if (!InRange(index) || space_id.empty()) return false;
   IxoUrlRule& rule = rules_[static_cast<size_t>(index)];

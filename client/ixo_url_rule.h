@@ -64,6 +64,9 @@ class IxoUrlRuleList {
   // is kept, so a rule edited in place stays the same rule; only rules without
   // one get a new id. An equal list changes nothing, the revision included.
   bool ReplaceUrlRules(const std::vector<IxoUrlRule>& rules);
+  // Gives each rule without an id a new one where it stands; nothing else
+  // changes, the revision included (the save names rules loaded without one).
+  void NameUnnamedRules();
   // The target is not checked against the Spaces.
   bool SetRuleTarget(int index, const std::string& space_id, bool ask);
   bool RemoveRule(int index);

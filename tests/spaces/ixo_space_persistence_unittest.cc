@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <optional>
+#include <utility>
 
 #include "ixo_json_reader.h"
 #include "ixo_json_value.h"
@@ -28,6 +30,17 @@ class IxoSpacePersistenceTest : public SpaceManagerTestBase {
     ReloadAccount();
     MakeManager();
     manager_->Load();
+  }
+  // A rule row as another writer stored it, past the store's own folding.
+  void PutRawRule(const std::string& id, const std::string& host,
+                  std::optional<std::string> prefix, int32_t order) {
+    LocalStoreUrlRule row;
+    row.id = id;
+    row.spaceId = "a";
+    row.host = host;
+    row.pathPrefix = std::move(prefix);
+    row.sortOrder = order;
+    store_->PutUrlRule(row);
   }
   static IxoUrlRule Rule(const std::string& space, const std::string& host,
                          const std::string& id = "") {
@@ -177,6 +190,55 @@ TEST_F(IxoSpacePersistenceTest, StoredRuleOrderGapsAreRenumbered) {
   for (const auto& [id, order] : std::map<std::string, int32_t>{{"R1", 0}, {"R2", 1}, {"R3", 2}}) {
     EXPECT_EQ(store_->urlRules().at(id).sortOrder, order) << id;
   }
+}
+
+// A row stored without an id (another writer's) is named where it stands; a
+// catch-all host stored beside it, which the list itself would refuse, is
+// neither dropped from the list nor deleted from the database by that save.
+TEST_F(IxoSpacePersistenceTest, ARuleLoadedWithoutAnIdIsNamedAndTheRestStayAsLoaded) {
+  AddRow("a");
+  PutRawRule("", "unnamed.test", std::nullopt, 0);
+  PutRawRule("R-ALL", "*", std::nullopt, 1);
+  ASSERT_TRUE(store_->Save());
+  Restart();
+  ASSERT_EQ(manager_->urlRules.rules().size(), 2u);
+  ASSERT_EQ(manager_->urlRules.rules()[0].id, "");
+
+  ASSERT_TRUE(manager_->Save());
+  const std::vector<IxoUrlRule>& held = manager_->urlRules.rules();
+  ASSERT_EQ(held.size(), 2u);
+  EXPECT_EQ(held[0].host, "unnamed.test");
+  EXPECT_EQ(held[0].id.size(), 36u) << held[0].id;
+  EXPECT_EQ(held[1], (IxoUrlRule{"a", "*", "", false, "R-ALL"}));
+  // Positional references made before the save still resolve.
+  EXPECT_EQ(manager_->urlRules.revision(), 1);
+  const LocalStoreUrlRule& kept = store_->urlRules().at("R-ALL");
+  EXPECT_FALSE(kept.deletedDate.has_value());
+  EXPECT_EQ(kept.sortOrder, 1);
+  const auto named = store_->urlRules().find(held[0].id);
+  ASSERT_NE(named, store_->urlRules().end());
+  EXPECT_FALSE(named->second.deletedDate.has_value());
+  EXPECT_EQ(named->second.host, "unnamed.test");
+}
+
+// A row another writer stored with its host unfolded and its path prefix
+// unnormalised is written in the stored form by the next save, and then left.
+TEST_F(IxoSpacePersistenceTest, ARuleStoredUnfoldedIsWrittenFoldedByTheNextSave) {
+  AddRow("a");
+  PutRawRule("R-UP", "Example.COM", "docs/", 0);
+  ASSERT_TRUE(store_->Save());
+  Restart();
+  ASSERT_EQ(manager_->urlRules.rules().size(), 1u);
+  ASSERT_EQ(manager_->urlRules.rules()[0].host, "Example.COM");
+
+  ASSERT_TRUE(manager_->Save());
+  const LocalStoreUrlRule written = store_->urlRules().at("R-UP");
+  EXPECT_EQ(written.host, "example.com");
+  EXPECT_EQ(written.pathPrefix, std::optional<std::string>("/docs"));
+  EXPECT_TRUE(written.contentUpdatedDate.has_value());
+
+  ASSERT_TRUE(manager_->Save());
+  EXPECT_EQ(store_->urlRules().at("R-UP"), written);
 }
 
 TEST_F(IxoSpacePersistenceTest, DeletingASpaceAndSavingSoftDeletesItsRules) {
