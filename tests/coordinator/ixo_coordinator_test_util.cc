@@ -229,6 +229,26 @@ std::string MenuEntryStateOnPath(POINT at, int button, const std::vector<std::ws
   });
 }
 
+std::string MenuHoldsEntryOnPath(POINT at, int button, const std::vector<std::wstring>& submenus,
+                                 const std::wstring& sibling, const std::wstring& label,
+                                 bool* holds) {
+  *holds = false;
+  return WhileMenusRun([&] {
+    if (std::string failure = ClickThroughMenus(at, button, submenus); !failure.empty())
+      return failure;
+    HMENU menu = nullptr;
+    int index = -1;
+    if (std::string failure = FindOpenEntry(sibling, &menu, &index); !failure.empty())
+      return failure;
+    // A menu is filled before it shows, so the sibling's menu is complete.
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+      const MenuItemData* item = MenuItemDataAt(menu, i);
+      if (item && item->label == label) *holds = true;
+    }
+    return std::string();
+  });
+}
+
 int64_t OpenAgentTaskWindow(IxoCoordinator& coordinator, const std::string& task_id,
                             const std::string& agent_name) {
   auto* agents = dynamic_cast<IxoAgentSpaceManager*>(&coordinator.services().agent_spaces());

@@ -83,6 +83,12 @@ std::string ClickAndPickMenuPath(POINT at, int button, const std::vector<std::ws
 std::string MenuEntryStateOnPath(POINT at, int button, const std::vector<std::wstring>& submenus,
                                  const std::wstring& label, UINT* state,
                                  std::wstring* line = nullptr, const std::wstring& shot = L"");
+// Whether the open menu holding the entry `sibling`, reached as
+// MenuEntryStateOnPath reaches its menu, also holds an entry labelled `label`;
+// "" when read, else what went wrong.
+std::string MenuHoldsEntryOnPath(POINT at, int button, const std::vector<std::wstring>& submenus,
+                                 const std::wstring& sibling, const std::wstring& label,
+                                 bool* holds);
 // Runs `user` (real input, then reading what it opened) on a thread of its
 // own while this thread runs its messages, and with them the menus' loops,
 // which end once `user` returns; answers what `user` answered.

@@ -320,6 +320,16 @@ TEST_F(IxoCoordinatorShellRowMenusTest, AWindowOpenedIncognitosSpacesMenuHasNoSp
     ClientToScreen(shell_->window_handle(), &button);
     for (const Entry& e : entries) {
       SCOPED_TRACE(WideToUtf8(e.label));
+      if (!e.present) {
+        // Read beside an entry the menu does hold, so its absence needs no wait.
+        bool holds = true;
+        const std::string failure = MenuHoldsEntryOnPath(
+            button, 1, {I18nString("appMenu.spaces")}, I18nString("appMenu.newSpace"), e.label,
+            &holds);
+        EXPECT_EQ(failure, "");
+        EXPECT_FALSE(holds);
+        continue;
+      }
       UINT state = 0;
       const std::string failure =
           MenuEntryStateOnPath(button, 1, {I18nString("appMenu.spaces")}, e.label, &state, nullptr,
