@@ -482,6 +482,110 @@ TEST_F(CoordinatorDownloadsTest, LivingDownloadsStackBesideThePageAndGoAFewSecon
   EXPECT_EQ(LivingState(), "[]");
 }
 
+// Each window watches its own browser: a file fetched in a second window gets
+// its living window at that window's page, and the first window shows none.
+TEST_F(CoordinatorDownloadsTest, ADownloadInASecondWindowLivesAtThatWindowsPageAlone) {
+  const std::string file = Attachment("second-window.bin", 4 << 20, 160 << 10, 110);
+  OpenShell(LinkPage("/first", "First window", server_->HttpUrl("/first")), "First window");
+  IxoShellWindow* const first = shell_;
+  const HWND firstHwnd = hwnd_;
+  ASSERT_NE(first->living_downloads(), nullptr);
+
+  window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "",
+                                          LinkPage("/second", "Second window", file));
+  ASSERT_GT(window_, 0);
+  ASSERT_TRUE(PumpUntil([&] { return coordinator_->shell_table().FindByKey(window_); }, 5000));
+  shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
+  ASSERT_NE(shell_, nullptr);
+  ASSERT_NE(shell_, first);
+  hwnd_ = shell_->window_handle();
+  SetWindowPos(hwnd_, HWND_TOP, 180, 110, 980, 640, SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd_);
+  const auto& tabs = [&]() -> const auto& { return engine_->FindWindow(window_)->tabs; };
+  ASSERT_TRUE(PumpUntil([&] { return tabs().size() == 1 && tabs()[0].title == "Second window"; },
+                        kPageTimeoutMs));
+  ASSERT_TRUE(PumpUntil([&] {
+    return shell_->download_cue().seen && shell_->living_downloads() != nullptr;
+  }, kPageTimeoutMs));
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd_; }, 10000));
+
+  const RECT content = Content();
+  Click(Middle(content));
+  ASSERT_TRUE(PumpUntil([&] { return ShownLiving(L"second-window.bin") != nullptr; },
+                        kPageTimeoutMs))
+      << LivingState() << EngineTail();
+  const HWND card = ShownLiving(L"second-window.bin");
+  const int dpi = LivingOf(L"second-window.bin")->window->dpi();
+  auto px = [dpi](int dip) { return MulDiv(dip, dpi, 96); };
+  RECT r{};
+  GetWindowRect(card, &r);
+  EXPECT_EQ(r.right, content.right - px(16)) << "at the second window's page";
+  EXPECT_EQ(r.bottom, content.bottom - px(16));
+  EXPECT_EQ(GetWindow(card, GW_OWNER), hwnd_) << "owned by the window it was fetched in";
+
+  // The first window keeps watching its own browser all the while.
+  ASSERT_TRUE(PumpUntil([&] {
+    const LivingDownloadEntry* e = LivingOf(L"second-window.bin");
+    return e && e->record.state == "complete";
+  }, kPageTimeoutMs)) << LivingState();
+  ASSERT_TRUE(IsWindowVisible(firstHwnd));
+  EXPECT_TRUE(first->living_downloads()->entries().empty())
+      << "the first window shows the second one's download";
+  Save(RECT{r.left - 8, r.top - 8, r.right + 8, r.bottom + 8},
+       L"coordinator_living_download_second_window.png");
+}
+
+// A regular window showing an incognito Space watches that Space's browser,
+// and its living window takes the colours of the Space shown.
+TEST_F(CoordinatorDownloadsTest, ADownloadInAnIncognitoSpaceLivesInThatSpacesColours) {
+  const std::string file = Attachment("private.bin", 4 << 20, 160 << 10, 110);
+  OpenShell(LinkPage("/regular", "Regular page", server_->HttpUrl("/regular")), "Regular page");
+  const WindowId regular = window_;
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+n"));
+  ASSERT_TRUE(PumpUntil([&] {
+    const WindowId shown = shell_->ActiveBrowserId();
+    return shell_->IsIncognito() && shown > 0 && shown != regular;
+  }, 10000)) << "the window showing a new incognito Space";
+  window_ = shell_->ActiveBrowserId();
+  engine_->NavigateWindow(window_, LinkPage("/private", "Private page", file).c_str());
+  const auto& tabs = [&]() -> const auto& { return engine_->FindWindow(window_)->tabs; };
+  ASSERT_TRUE(PumpUntil([&] { return !tabs().empty() && tabs()[0].title == "Private page"; },
+                        kPageTimeoutMs));
+  // The switch slides the Space's page in; it is clicked once it stands in the window.
+  ASSERT_TRUE(PumpUntil([&] {
+    RECT page = Content(), frame{}, both{};
+    GetWindowRect(hwnd_, &frame);
+    return IntersectRect(&both, &page, &frame) && EqualRect(&both, &page);
+  }, kPageTimeoutMs)) << "the incognito Space's page never stood in the window";
+
+  const RECT content = Content();
+  Click(Middle(content));
+  ASSERT_TRUE(PumpUntil([&] { return ShownLiving(L"private.bin") != nullptr; }, kPageTimeoutMs))
+      << LivingState() << EngineTail();
+  IxoLivingDownload* view = LivingOf(L"private.bin")->window.get();
+  const int dpi = view->dpi();
+  RECT r{};
+  GetWindowRect(view->Hwnd(), &r);
+  EXPECT_EQ(r.right, content.right - MulDiv(16, dpi, 96));
+  EXPECT_EQ(r.bottom, content.bottom - MulDiv(16, dpi, 96));
+  // The incognito Space's palette, not the one of the regular Space.
+  IxoPalette shown{};
+  shell_->CurrentPalette(&shown);
+  EXPECT_TRUE(shown.dark) << "the incognito Space paints dark";
+  EXPECT_EQ(view->palette().dark, shown.dark);
+  EXPECT_EQ(view->palette().popupBackground, shown.popupBackground);
+  const COLORREF fill = shown.popupBackground;
+  const uint32_t surface = (GetRValue(fill) << 16) | (GetGValue(fill) << 8) | GetBValue(fill);
+  const RECT beside{r.left + MulDiv(6, dpi, 96), (r.top + r.bottom) / 2,
+                    r.left + MulDiv(6, dpi, 96) + 1, (r.top + r.bottom) / 2 + 1};
+  EXPECT_TRUE(PumpUntil([&] {
+    const std::vector<uint32_t> p = ixo_test::ScreenAreaPixels(beside);
+    return !p.empty() && p[0] == surface;
+  }, kPageTimeoutMs)) << "the incognito surface never reached the screen";
+  Save(RECT{r.left - 8, r.top - 8, r.right + 8, r.bottom + 8},
+       L"coordinator_living_download_incognito_space.png");
+}
+
 TEST_F(CoordinatorDownloadsTest, ALivingDownloadsButtonsCancelShowAndDismissByRealClicks) {
   const std::string slow = Attachment("slow.bin", 30 << 20, 128 << 10, 100);
   const std::string quick = Attachment("quick.bin", 3 << 20, 192 << 10, 60);
