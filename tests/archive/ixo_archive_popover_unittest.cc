@@ -227,6 +227,53 @@ TEST_F(IxoArchivePopoverTest, TheListScrollsWithinItsLimitAndAFailedRestoreShows
   EXPECT_EQ(IxoArchivePopover::Current(), nullptr);
 }
 
+// The second click of a double click restores nothing more: only the first
+// row comes back, the row that moves up under the pointer stays archived.
+// The footer's button closes the popover and opens the archive page.
+TEST_F(IxoArchivePopoverTest, ADoubleClickRestoresOneEntryAndTheFooterOpensTheArchivePage) {
+  ASSERT_TRUE(archive_->store().PutAll(
+      {Entry("n1", profile_, space_, 3000, {{"https://first.test/", "First"}}),
+       Entry("n2", profile_, space_, 2000, {{"https://second.test/", "Second"}}),
+       Entry("n3", profile_, space_, 1000, {{"https://third.test/", "Third"}})}));
+  Click(ArchiveButton(), PopoverOpen, "the archive button opened nothing");
+  IxoArchivePopover* popover = IxoArchivePopover::Current();
+  ASSERT_NE(popover, nullptr);
+  ASSERT_EQ(popover->entries().size(), 3u);
+  const POINT row = RowCentre(popover, 0);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(row.x) + L" " +
+                                         std::to_wstring(row.y) + L" click --repeat 2 --delay 80 1"));
+  ASSERT_EQ(IxoArchivePopover::Current(), popover) << "the popover closed on a restore";
+  std::vector<std::string> left;
+  for (const IxoTabArchiveRecord& e : popover->entries()) left.push_back(e.id);
+  EXPECT_EQ(left, (std::vector<std::string>{"n2", "n3"}));
+  EXPECT_FALSE(archive_->store().Get("n1"));
+  EXPECT_TRUE(archive_->store().Get("n2")) << "the second click restored the next row";
+  const ixo_framework::WindowSnapshot* snapshot = built_.Snapshot(window_);
+  ASSERT_NE(snapshot, nullptr);
+  int first = 0, second = 0;
+  for (const auto& tab : snapshot->tabs) {
+    first += tab.url == "https://first.test/" ? 1 : 0;
+    second += tab.url == "https://second.test/" ? 1 : 0;
+  }
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);
+
+  RECT footer = popover->FooterButtonRect();
+  MapWindowPoints(popover->Hwnd(), nullptr, reinterpret_cast<POINT*>(&footer), 2);
+  Click(POINT{(footer.left + footer.right) / 2, (footer.top + footer.bottom) / 2}, PopoverClosed,
+        "the footer's button left the popover open");
+  const auto archivePage = [&] {
+    const ixo_framework::WindowSnapshot* now = built_.Snapshot(window_);
+    if (!now) return false;
+    for (const auto& tab : now->tabs) {
+      if (tab.url == "chrome://history/archived") return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(ArchiveCoordinator::PumpUntil(archivePage, 5000))
+      << "the footer's button opened no archive page";
+}
+
 // The popover lists the Space the window shows: the window presenting
 // another of its Spaces by any way, not only a switch from the window's own
 // controls, closes it.
