@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
+#include "ixo_engine_window_cache.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_group_overview.h"
 #include "ixo_omnibox_session_access.h"
@@ -294,15 +296,19 @@ TEST(CoordinatorGroupOverviewTest, ClicksOnTheCardsSwitchCloseAndAddTabsOfTheGro
   ASSERT_TRUE(PumpUntil([&] { return groupTabs() == std::vector<ixo_framework::TabId>{second}; },
                         3000))
       << "the close button closes the card's tab";
-  // Still open once the shell has read the window again.
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        shell->InvalidateModel();
-        const IxoGroupOverview* now = OpenGroupOverview();
-        return now && now->cards().size() == 2 && now->cards()[0].tabId == second;
-      },
-      3000))
-      << "the overview keeps the group's other tab and the add card";
+  // Still open once the shell has read the window without the tab again.
+  const auto cachedTab = [&](ixo_framework::TabId id) {
+    const ixo_framework::WindowSnapshot* cached = shell->params().cache->Find(window);
+    return cached && std::any_of(cached->tabs.begin(), cached->tabs.end(),
+                                 [id](const auto& tab) { return tab.tab_id == id; });
+  };
+  ASSERT_TRUE(PumpUntil([&] { return !cachedTab(first); }, 3000));
+  shell->InvalidateModel();
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  const IxoGroupOverview* kept = OpenGroupOverview();
+  ASSERT_NE(kept, nullptr) << "the shell's refresh closed an overview whose group has a tab";
+  ASSERT_EQ(kept->cards().size(), 2u) << "the group's other tab and the add card";
+  EXPECT_EQ(kept->cards()[0].tabId, second);
   ASSERT_TRUE(ixo_test::WaitForPainted(OpenGroupOverview()->Hwnd()));
   RECT area{};
   GetWindowRect(hwnd, &area);
