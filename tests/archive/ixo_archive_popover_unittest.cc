@@ -105,7 +105,7 @@ class IxoArchivePopoverTest : public ::testing::Test {
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
 
-  ArchiveCoordinator built_;
+  ArchiveCoordinator built_{ArchiveCoordinator::HiddenEngineWindowsTag{}};
   IxoTabArchive* archive_ = nullptr;
   IxoShellWindow* shell_ = nullptr;
   HWND hwnd_ = nullptr;
@@ -272,6 +272,51 @@ TEST_F(IxoArchivePopoverTest, ADoubleClickRestoresOneEntryAndTheFooterOpensTheAr
   };
   EXPECT_TRUE(ArchiveCoordinator::PumpUntil(archivePage, 5000))
       << "the footer's button opened no archive page";
+}
+
+// A Space shown in another window comes into this one with its browser:
+// presenting it closes the popover, which listed the Space before. The other
+// window switching its own Space leaves this window's popover open.
+TEST_F(IxoArchivePopoverTest, ASpaceComingInFromAnotherWindowClosesItAndThatWindowsSwitchDoesNot) {
+  WindowId other_window = 0;
+  IxoShellWindow* other = built_.OpenShellWindow(&other_window, "https://other.test/");
+  ASSERT_NE(other, nullptr);
+  SetWindowPos(other->window_handle(), HWND_BOTTOM, 700, 120, 520, 480, SWP_NOACTIVATE);
+  IxoSpaceManagerService& spaces = built_.coordinator().services().space_manager();
+  SpaceRestoreRecord record;
+  record.profileId = profile_;
+  record.name = "Elsewhere";
+  const std::string elsewhere = spaces.CreateSpaceFrom(record);
+  record.name = "Next";
+  const std::string next = spaces.CreateSpaceFrom(record);
+  ASSERT_FALSE(elsewhere.empty() || next.empty());
+  IxoWindowsController& windows = built_.coordinator().windows();
+  // The other window hosts two Spaces, this one's and the one it goes back to.
+  const std::string other_space = other->CurrentSpaceId();
+  const auto show = [&](WindowId window, IxoShellWindow* shell, const std::string& space) {
+    ASSERT_TRUE(windows.ShowSpaceInWindow(window, space, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(
+        ArchiveCoordinator::PumpUntil([&] { return shell->CurrentSpaceId() == space; }, 5000));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  };
+  ASSERT_NO_FATAL_FAILURE(show(other_window, other, elsewhere));
+  ASSERT_NO_FATAL_FAILURE(show(other_window, other, other_space));
+  SetForegroundWindow(hwnd_);
+  shell_->RefreshLayout();
+  ASSERT_TRUE(ArchiveCoordinator::PumpUntil(
+      [&] { return GetForegroundWindow() == hwnd_ && !GetUpdateRect(hwnd_, nullptr, FALSE); },
+      10000));
+
+  Click(ArchiveButton(), PopoverOpen, "the archive button opened nothing");
+  IxoArchivePopover* open = IxoArchivePopover::Current();
+  ASSERT_NE(open, nullptr);
+  ASSERT_NO_FATAL_FAILURE(show(other_window, other, elsewhere));
+  EXPECT_EQ(IxoArchivePopover::Current(), open) << "the other window's switch closed the popover";
+  ASSERT_TRUE(windows.ShowSpaceInWindow(window_, elsewhere, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(
+      ArchiveCoordinator::PumpUntil([&] { return shell_->CurrentSpaceId() == elsewhere; }, 5000));
+  EXPECT_TRUE(ArchiveCoordinator::PumpUntil(PopoverClosed, 2000))
+      << "the window shows another Space and still lists the one before";
 }
 
 // The popover lists the Space the window shows: the window presenting
