@@ -92,6 +92,9 @@ void IxoShellWindow::WillPresentSpace(const std::string& space_id, int64_t brows
   if (IxoSpacesStrip* strip = hosts_ ? hosts_->strip() : nullptr) strip->OnSwapFinished();
   // An open create-Space form belongs to the Space it was opened over.
   if (space_id != host_.current_space()) CancelCreateSpaceForm();
+  // The archive popover lists the Space the window showed before, also when
+  // the Space comes in with a browser of its own.
+  CloseArchivePopoverIfOtherSpace(window_handle(), space_id);
   if (layout_mode_ == kIxoShellLayoutComfortable) {
     ArmSpaceSlide(space_id, browser_id);
   } else if (hosts_ && hosts_->strip()) {
@@ -295,8 +298,6 @@ void IxoShellWindow::LiftVeil() {
 void IxoShellWindow::DidPresentSpace(const std::string& space_id) {
   if (!IsAgentSpaceId(space_id) && !IsIncognitoSpaceId(space_id)) last_user_space_ = space_id;
   CompletePendingReveal(space_id, true);
-  // The archive popover lists the Space the window showed before.
-  CloseArchivePopoverIfOtherSpace(window_handle(), space_id);
   EndCreateSpacePreview();
   if (PaneChrome* panes = pane_chrome()) panes->ApplyAll();
   // Leaving or entering a watched agent's Space moves the sidebar's lock.

@@ -23,6 +23,11 @@ class ArchiveCoordinator : public BuiltInCoordinator {
   // The client's monotonic clock is the test's; timers stay real.
   explicit ArchiveCoordinator(std::function<uint64_t()> tick_clock)
       : BuiltInCoordinator(ixo_engine::IxoStandInFramework::Options(), std::move(tick_clock)) {}
+  // The engine makes its windows hidden, for its shell window to show: a
+  // Space's new browser takes the foreground from nothing, a popover included.
+  struct HiddenEngineWindowsTag {};
+  explicit ArchiveCoordinator(HiddenEngineWindowsTag)
+      : BuiltInCoordinator(HiddenEngineWindows()) {}
 
   // Where the account's databases live.
   static std::wstring AccountDb(const std::wstring& user_data) {

@@ -105,7 +105,7 @@ class IxoArchivePopoverTest : public ::testing::Test {
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
 
-  ArchiveCoordinator built_;
+  ArchiveCoordinator built_{ArchiveCoordinator::HiddenEngineWindowsTag{}};
   IxoTabArchive* archive_ = nullptr;
   IxoShellWindow* shell_ = nullptr;
   HWND hwnd_ = nullptr;
@@ -225,6 +225,98 @@ TEST_F(IxoArchivePopoverTest, TheListScrollsWithinItsLimitAndAFailedRestoreShows
   ASSERT_TRUE(ArchiveCoordinator::PumpUntil(PopoverClosed, 10000))
       << "switching the Space left the popover open";
   EXPECT_EQ(IxoArchivePopover::Current(), nullptr);
+}
+
+// The second click of a double click restores nothing more: only the first
+// row comes back, the row that moves up under the pointer stays archived.
+// The footer's button closes the popover and opens the archive page.
+TEST_F(IxoArchivePopoverTest, ADoubleClickRestoresOneEntryAndTheFooterOpensTheArchivePage) {
+  ASSERT_TRUE(archive_->store().PutAll(
+      {Entry("n1", profile_, space_, 3000, {{"https://first.test/", "First"}}),
+       Entry("n2", profile_, space_, 2000, {{"https://second.test/", "Second"}}),
+       Entry("n3", profile_, space_, 1000, {{"https://third.test/", "Third"}})}));
+  Click(ArchiveButton(), PopoverOpen, "the archive button opened nothing");
+  IxoArchivePopover* popover = IxoArchivePopover::Current();
+  ASSERT_NE(popover, nullptr);
+  ASSERT_EQ(popover->entries().size(), 3u);
+  const POINT row = RowCentre(popover, 0);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(row.x) + L" " +
+                                         std::to_wstring(row.y) + L" click --repeat 2 --delay 80 1"));
+  ASSERT_EQ(IxoArchivePopover::Current(), popover) << "the popover closed on a restore";
+  std::vector<std::string> left;
+  for (const IxoTabArchiveRecord& e : popover->entries()) left.push_back(e.id);
+  EXPECT_EQ(left, (std::vector<std::string>{"n2", "n3"}));
+  EXPECT_FALSE(archive_->store().Get("n1"));
+  EXPECT_TRUE(archive_->store().Get("n2")) << "the second click restored the next row";
+  const ixo_framework::WindowSnapshot* snapshot = built_.Snapshot(window_);
+  ASSERT_NE(snapshot, nullptr);
+  int first = 0, second = 0;
+  for (const auto& tab : snapshot->tabs) {
+    first += tab.url == "https://first.test/" ? 1 : 0;
+    second += tab.url == "https://second.test/" ? 1 : 0;
+  }
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);
+
+  RECT footer = popover->FooterButtonRect();
+  MapWindowPoints(popover->Hwnd(), nullptr, reinterpret_cast<POINT*>(&footer), 2);
+  Click(POINT{(footer.left + footer.right) / 2, (footer.top + footer.bottom) / 2}, PopoverClosed,
+        "the footer's button left the popover open");
+  const auto archivePage = [&] {
+    const ixo_framework::WindowSnapshot* now = built_.Snapshot(window_);
+    if (!now) return false;
+    for (const auto& tab : now->tabs) {
+      if (tab.url == "chrome://history/archived") return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(ArchiveCoordinator::PumpUntil(archivePage, 5000))
+      << "the footer's button opened no archive page";
+}
+
+// A Space shown in another window comes into this one with its browser:
+// presenting it closes the popover, which listed the Space before. The other
+// window switching its own Space leaves this window's popover open.
+TEST_F(IxoArchivePopoverTest, ASpaceComingInFromAnotherWindowClosesItAndThatWindowsSwitchDoesNot) {
+  WindowId other_window = 0;
+  IxoShellWindow* other = built_.OpenShellWindow(&other_window, "https://other.test/");
+  ASSERT_NE(other, nullptr);
+  SetWindowPos(other->window_handle(), HWND_BOTTOM, 700, 120, 520, 480, SWP_NOACTIVATE);
+  IxoSpaceManagerService& spaces = built_.coordinator().services().space_manager();
+  SpaceRestoreRecord record;
+  record.profileId = profile_;
+  record.name = "Elsewhere";
+  const std::string elsewhere = spaces.CreateSpaceFrom(record);
+  record.name = "Next";
+  const std::string next = spaces.CreateSpaceFrom(record);
+  ASSERT_FALSE(elsewhere.empty() || next.empty());
+  IxoWindowsController& windows = built_.coordinator().windows();
+  // The other window hosts two Spaces, this one's and the one it goes back to.
+  const std::string other_space = other->CurrentSpaceId();
+  const auto show = [&](WindowId window, IxoShellWindow* shell, const std::string& space) {
+    ASSERT_TRUE(windows.ShowSpaceInWindow(window, space, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(
+        ArchiveCoordinator::PumpUntil([&] { return shell->CurrentSpaceId() == space; }, 5000));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  };
+  ASSERT_NO_FATAL_FAILURE(show(other_window, other, elsewhere));
+  ASSERT_NO_FATAL_FAILURE(show(other_window, other, other_space));
+  SetForegroundWindow(hwnd_);
+  shell_->RefreshLayout();
+  ASSERT_TRUE(ArchiveCoordinator::PumpUntil(
+      [&] { return GetForegroundWindow() == hwnd_ && !GetUpdateRect(hwnd_, nullptr, FALSE); },
+      10000));
+
+  Click(ArchiveButton(), PopoverOpen, "the archive button opened nothing");
+  IxoArchivePopover* open = IxoArchivePopover::Current();
+  ASSERT_NE(open, nullptr);
+  ASSERT_NO_FATAL_FAILURE(show(other_window, other, elsewhere));
+  EXPECT_EQ(IxoArchivePopover::Current(), open) << "the other window's switch closed the popover";
+  ASSERT_TRUE(windows.ShowSpaceInWindow(window_, elsewhere, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(
+      ArchiveCoordinator::PumpUntil([&] { return shell_->CurrentSpaceId() == elsewhere; }, 5000));
+  EXPECT_TRUE(ArchiveCoordinator::PumpUntil(PopoverClosed, 2000))
+      << "the window shows another Space and still lists the one before";
 }
 
 // The popover lists the Space the window shows: the window presenting

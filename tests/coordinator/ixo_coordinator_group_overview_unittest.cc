@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
+#include "ixo_engine_window_cache.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_group_overview.h"
 #include "ixo_omnibox_session_access.h"
@@ -60,25 +62,59 @@ void DoubleClickFirstHeader(HWND hwnd, IxoSidebarViewAccess* view) {
                                    std::to_wstring(at.y) + L" click --repeat 2 --delay 80 1"));
 }
 
+// Waits until the sidebar's first group header stays where it is, in the
+// window that has the foreground.
+bool HeaderSettled(IxoShellWindow* shell, IxoSidebarViewAccess* view) {
+  RECT last{};
+  return PumpUntil(
+      [&] {
+        shell->InvalidateModel();
+        view->Refresh();
+        if (view->GroupHeaders().empty()) return false;
+        const RECT now = view->GroupHeaders().front().rect;
+        const bool settled =
+            EqualRect(&now, &last) && GetForegroundWindow() == shell->window_handle();
+        last = now;
+        return settled;
+      },
+      5000);
+}
+
+// A balanced shell window of three tabs whose first two form a group.
+struct GroupedWindow {
+  ixo_framework::WindowId window = 0;
+  IxoShellWindow* shell = nullptr;
+  ixo_framework::TabId first = 0, second = 0, outside = 0;
+  std::string group;
+  IxoSidebarViewAccess* view = nullptr;
+};
+
+void OpenGroupedWindow(BuiltInCoordinator& built, GroupedWindow* out) {
+  auto& engine = built.engine();
+  out->shell = OpenBalancedShell(built, &out->window, 700);
+  ASSERT_NE(out->shell, nullptr);
+  out->first = engine.FindWindow(out->window)->tabs[0].id;
+  engine.OpenTab(&out->second, out->window, "https://two.example/");
+  engine.OpenTab(&out->outside, out->window, "https://three.example/");
+  ASSERT_EQ(engine.FindWindow(out->window)->tabs.size(), 3u);
+  const std::string ids =
+      "[" + std::to_string(out->first) + "," + std::to_string(out->second) + "]";
+  const char* made = engine.CreateTabGroup(out->window, ids.c_str());
+  ASSERT_NE(made, nullptr);
+  out->group = made;
+  out->view = out->shell->hosts()->sidebar_view();
+  ASSERT_NE(out->view, nullptr);
+}
+
 TEST(CoordinatorGroupOverviewTest, ADoubleClickOnAGroupHeaderOpensItsOverviewAndEscapeClosesIt) {
   BuiltInCoordinator built;
   ASSERT_TRUE(built.started());
-  auto& engine = built.engine();
-  ixo_framework::WindowId window = 0;
-  IxoShellWindow* shell = OpenBalancedShell(built, &window, 700);
-  ASSERT_NE(shell, nullptr);
+  GroupedWindow grouped;
+  ASSERT_NO_FATAL_FAILURE(OpenGroupedWindow(built, &grouped));
+  IxoShellWindow* shell = grouped.shell;
   HWND hwnd = shell->window_handle();
-  ixo_framework::TabId second = 0, third = 0;
-  engine.OpenTab(&second, window, "https://two.example/");
-  engine.OpenTab(&third, window, "https://three.example/");
-  const auto& tabs = engine.FindWindow(window)->tabs;
-  ASSERT_EQ(tabs.size(), 3u);
-  const std::string ids = "[" + std::to_string(tabs[0].id) + "," + std::to_string(second) + "]";
-  const char* made = engine.CreateTabGroup(window, ids.c_str());
-  ASSERT_NE(made, nullptr);
-  const std::string group = made;
-  IxoSidebarViewAccess* view = shell->hosts()->sidebar_view();
-  ASSERT_NE(view, nullptr);
+  const std::string group = grouped.group;
+  IxoSidebarViewAccess* view = grouped.view;
   ASSERT_TRUE(PumpUntil(
       [&] {
         shell->InvalidateModel();
@@ -145,19 +181,7 @@ TEST(CoordinatorGroupOverviewTest, KeysAndTheWheelScrollTheOverviewAndAClickElse
   ASSERT_NE(engine.CreateTabGroup(window, ids.c_str()), nullptr);
   IxoSidebarViewAccess* view = shell->hosts()->sidebar_view();
   ASSERT_NE(view, nullptr);
-  // The header where it settles, in the window that has the foreground.
-  RECT last{};
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        shell->InvalidateModel();
-        view->Refresh();
-        if (view->GroupHeaders().empty()) return false;
-        const RECT now = view->GroupHeaders().front().rect;
-        const bool settled = EqualRect(&now, &last) && GetForegroundWindow() == hwnd;
-        last = now;
-        return settled;
-      },
-      5000));
+  ASSERT_TRUE(HeaderSettled(shell, view));
   DoubleClickFirstHeader(hwnd, view);
   ASSERT_TRUE(PumpUntil(IsGroupOverviewOpen, 3000)) << "the double click opens the overview";
   IxoGroupOverview* overview = OpenGroupOverview();
@@ -206,6 +230,123 @@ TEST(CoordinatorGroupOverviewTest, KeysAndTheWheelScrollTheOverviewAndAClickElse
                                    L" " + std::to_wstring((at.top + at.bottom) / 2) + L" click 1"));
   EXPECT_TRUE(PumpUntil([] { return !IsGroupOverviewOpen(); }, 3000))
       << "the overview stays open after losing the keys";
+  ixo_test::RunXdotool(L"mousemove 1 1");
+}
+
+
+// Clicks on the cards themselves: a card's body switches to its tab, its
+// close button closes the tab and keeps the overview, the add card opens a
+// tab into the group, and a group left without tabs takes the overview away.
+TEST(CoordinatorGroupOverviewTest, ClicksOnTheCardsSwitchCloseAndAddTabsOfTheGroup) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  auto& engine = built.engine();
+  GroupedWindow grouped;
+  ASSERT_NO_FATAL_FAILURE(OpenGroupedWindow(built, &grouped));
+  const ixo_framework::WindowId window = grouped.window;
+  IxoShellWindow* shell = grouped.shell;
+  HWND hwnd = shell->window_handle();
+  const ixo_framework::TabId first = grouped.first, second = grouped.second;
+  const ixo_framework::TabId outside = grouped.outside;
+  const std::string group = grouped.group;
+  IxoSidebarViewAccess* view = grouped.view;
+  const auto active = [&] {
+    const auto* model = engine.FindWindow(window);
+    return model ? model->tabs[model->active].id : 0;
+  };
+  const auto groupTabs = [&] {
+    std::vector<ixo_framework::TabId> in;
+    for (const auto& tab : engine.FindWindow(window)->tabs) {
+      if (tab.group_token == group) in.push_back(tab.id);
+    }
+    return in;
+  };
+  const auto open = [&] {
+    ASSERT_TRUE(HeaderSettled(shell, view)) << "the sidebar lists the group";
+    DoubleClickFirstHeader(hwnd, view);
+    ASSERT_TRUE(PumpUntil(IsGroupOverviewOpen, 3000)) << "the double click opens the overview";
+    ASSERT_TRUE(ixo_test::WaitUntilShownWhole(OpenGroupOverview()->Hwnd(), ixo_test::kStateWaitMs));
+  };
+  // A real click at a point of the open overview's client area.
+  const auto click = [](POINT p) {
+    ClientToScreen(OpenGroupOverview()->Hwnd(), &p);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(p.x) + L" " +
+                                     std::to_wstring(p.y) + L" click 1"));
+  };
+  const auto body = [](const GroupOverviewCard& card) {
+    return POINT{(card.cardRect.left + card.cardRect.right) / 2,
+                 (card.cardRect.top + card.cardRect.bottom) / 2};
+  };
+  const auto closeButton = [](const GroupOverviewCard& card) {
+    return POINT{(card.closeRect.left + card.closeRect.right) / 2,
+                 (card.closeRect.top + card.closeRect.bottom) / 2};
+  };
+
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_EQ(OpenGroupOverview()->cards().size(), 3u);
+  ASSERT_EQ(active(), outside);
+  ASSERT_EQ(OpenGroupOverview()->cards()[0].tabId, first);
+  ASSERT_NO_FATAL_FAILURE(click(body(OpenGroupOverview()->cards()[0])));
+  EXPECT_TRUE(PumpUntil([&] { return active() == first && !IsGroupOverviewOpen(); }, 3000))
+      << "a card's body switches to its tab and closes the overview";
+
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_EQ(OpenGroupOverview()->cards().size(), 3u);
+  ASSERT_NO_FATAL_FAILURE(click(closeButton(OpenGroupOverview()->cards()[0])));
+  ASSERT_TRUE(PumpUntil([&] { return groupTabs() == std::vector<ixo_framework::TabId>{second}; },
+                        3000))
+      << "the close button closes the card's tab";
+  // Still open once the shell has read the window without the tab again.
+  const auto cachedTab = [&](ixo_framework::TabId id) {
+    const ixo_framework::WindowSnapshot* cached = shell->params().cache->Find(window);
+    return cached && std::any_of(cached->tabs.begin(), cached->tabs.end(),
+                                 [id](const auto& tab) { return tab.tab_id == id; });
+  };
+  ASSERT_TRUE(PumpUntil([&] { return !cachedTab(first); }, 3000));
+  shell->InvalidateModel();
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  const IxoGroupOverview* kept = OpenGroupOverview();
+  ASSERT_NE(kept, nullptr) << "the shell's refresh closed an overview whose group has a tab";
+  ASSERT_EQ(kept->cards().size(), 2u) << "the group's other tab and the add card";
+  EXPECT_EQ(kept->cards()[0].tabId, second);
+  ASSERT_TRUE(ixo_test::WaitForPainted(OpenGroupOverview()->Hwnd()));
+  RECT area{};
+  GetWindowRect(hwnd, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\coordinator_group_closed_card.png"));
+
+  const size_t before = engine.FindWindow(window)->tabs.size();
+  ASSERT_TRUE(OpenGroupOverview()->cards().back().isAddCard);
+  ASSERT_NO_FATAL_FAILURE(click(body(OpenGroupOverview()->cards().back())));
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        return engine.FindWindow(window)->tabs.size() == before + 1 && groupTabs().size() == 2 &&
+               !IsGroupOverviewOpen();
+      },
+      3000))
+      << "the add card opens a tab into the group and closes the overview";
+
+  // Every tab of the group closed from its card: the next refresh finds the
+  // group gone and the overview goes with it.
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_EQ(OpenGroupOverview()->cards().size(), 3u);
+  ASSERT_NO_FATAL_FAILURE(click(closeButton(OpenGroupOverview()->cards()[0])));
+  ASSERT_TRUE(PumpUntil([&] { return groupTabs().size() == 1; }, 3000));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        shell->InvalidateModel();
+        return OpenGroupOverview() && OpenGroupOverview()->cards().size() == 2;
+      },
+      3000));
+  ASSERT_NO_FATAL_FAILURE(click(closeButton(OpenGroupOverview()->cards()[0])));
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        shell->InvalidateModel();
+        return groupTabs().empty() && !IsGroupOverviewOpen();
+      },
+      3000))
+      << "a group without tabs leaves no overview";
+  EXPECT_EQ(engine.FindWindow(window)->tabs.size(), 1u) << "only the tab outside the group";
   ixo_test::RunXdotool(L"mousemove 1 1");
 }
 
