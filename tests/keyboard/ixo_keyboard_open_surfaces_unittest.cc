@@ -261,7 +261,7 @@ class IxoKeysIntoOpenSurfaceTest : public IxoKeysWhileOpenTest,
         Sleep(30);
       }
       menu = popup && popup != gone;
-      closed = !Shown(gone) || gone == popup;
+      closed = !Shown(gone);
       if (menu) ixo_test::RunXdotool(L"key Escape");
     };
     if (c.surface == Surface::kTabMenu) {
@@ -297,7 +297,7 @@ class IxoKeysIntoOpenSurfaceTest : public IxoKeysWhileOpenTest,
       // is the popover's own.
       ixo_test::PumpMessagesFor(popover->options().graceMs);
       if (click == Click::kRightOnRow) {
-        Input(go + button, [&] { closeTheRowsMenu(nullptr); });
+        Input(go + button, [&] { closeTheRowsMenu(open); });
       } else {
         ASSERT_TRUE(ixo_test::SendInputAndWait(go + button));
         closed = ixo_test::WaitForState([&] { return !Shown(open); }, where + ": it closes");
@@ -379,18 +379,18 @@ TEST_P(IxoKeysIntoOpenSurfaceTest, TheChordsRunNothingBehindItAndEscapeClosesOnl
                                      "Ctrl+T to open a tab once it is gone"));
 }
 
-// A click on a tab row of the sidebar, on the page, or a right-click on a
-// row, while it is open: what is open goes, choosing nothing, and the click
-// does in the window what it does there with nothing open.
-TEST_P(IxoKeysIntoOpenSurfaceTest, AClickOnARowClosesItAndActivatesTheRow) {
-  // The sidebar is hidden beside the flyout.
-  if (GetParam().surface != Surface::kCreateSpaceFlyout) ClickWhileOpen(Click::kRow);
-}
-
+// A click on the page, a click on a tab row of the sidebar, or a right-click
+// on a row, while it is open: what is open goes, choosing nothing, and the
+// click does in the window what it does there with nothing open.
 TEST_P(IxoKeysIntoOpenSurfaceTest, AClickOnThePageClosesItAndChangesNothing) { ClickWhileOpen(Click::kPage); }
 
-TEST_P(IxoKeysIntoOpenSurfaceTest, ARightClickOnARowClosesItAndOpensTheRowsMenu) {
-  if (GetParam().surface != Surface::kCreateSpaceFlyout) ClickWhileOpen(Click::kRightOnRow);
+// The sidebar is hidden beside the flyout: these have no flyout case.
+using IxoRowClickWhileOpenTest = IxoKeysIntoOpenSurfaceTest;
+
+TEST_P(IxoRowClickWhileOpenTest, AClickOnARowClosesItAndActivatesTheRow) { ClickWhileOpen(Click::kRow); }
+
+TEST_P(IxoRowClickWhileOpenTest, ARightClickOnARowClosesItAndOpensTheRowsMenu) {
+  ClickWhileOpen(Click::kRightOnRow);
 }
 
 // The switcher held by Ctrl does not take the keyboard: a chord pressed with
@@ -508,14 +508,21 @@ TEST_F(IxoKeysWhileOpenTest, ChordsPressedWhileTheSwitcherIsHeldRunInTheWindow) 
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Surfaces, IxoKeysIntoOpenSurfaceTest,
-    ::testing::Values(SurfaceCase{"TabMenu", Surface::kTabMenu, L"#32768"},
-                      SurfaceCase{"DownloadsPopover", Surface::kDownloads, L"IxoDownloadsPopover"},
-                      SurfaceCase{"SearchTabsPanel", Surface::kSearchTabs, L"IxoSearchTabsPanel"},
-                      SurfaceCase{"FolderPreview", Surface::kFolderPreview, kFolderPreviewClass},
-                      SurfaceCase{"CreateSpaceFlyout", Surface::kCreateSpaceFlyout, L"IxoCreateSpaceFlyout"}),
-    [](const ::testing::TestParamInfo<SurfaceCase>& info) { return std::string(info.param.name); });
+const SurfaceCase kBesideTheSidebar[] = {
+    {"TabMenu", Surface::kTabMenu, L"#32768"},
+    {"DownloadsPopover", Surface::kDownloads, L"IxoDownloadsPopover"},
+    {"SearchTabsPanel", Surface::kSearchTabs, L"IxoSearchTabsPanel"},
+    {"FolderPreview", Surface::kFolderPreview, kFolderPreviewClass},
+};
+const SurfaceCase kFlyout{"CreateSpaceFlyout", Surface::kCreateSpaceFlyout, L"IxoCreateSpaceFlyout"};
+
+std::string CaseName(const ::testing::TestParamInfo<SurfaceCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Surfaces, IxoKeysIntoOpenSurfaceTest,
+                         ::testing::Values(kBesideTheSidebar[0], kBesideTheSidebar[1], kBesideTheSidebar[2],
+                                           kBesideTheSidebar[3], kFlyout),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Surfaces, IxoRowClickWhileOpenTest, ::testing::ValuesIn(kBesideTheSidebar), CaseName);
 
 }  // namespace
 }  // namespace ixo_client
