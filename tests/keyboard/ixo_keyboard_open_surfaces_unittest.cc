@@ -19,6 +19,7 @@
 #include "ixo_keyboard_shortcuts_fixture.h"
 #include "ixo_search_tabs_panel.h"
 #include "ixo_shell_layout_mode.h"
+#include "ixo_shell_hover_cards.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_sidebar_model_host.h"
@@ -506,6 +507,35 @@ TEST_F(IxoKeysWhileOpenTest, ChordsPressedWhileTheSwitcherIsHeldRunInTheWindow) 
     engine().OpenTab(&tab, window_, "https://again.example/");
     ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
+}
+
+// A row's hover card never takes the keyboard: the chords run in the window
+// under it. A click on the row takes the card away with the press; the
+// refresh of the rows the click brings shows it again for the row, now
+// active, after the show delay.
+TEST_F(IxoKeysWhileOpenTest, UnderARowsCardTheChordsRunAndAClickOnTheRowTakesItAway) {
+  IxoShellHoverCards* cards = shell_->hosts()->hover_cards();
+  ASSERT_NE(cards, nullptr);
+  const RECT row = RowOf("https://b.example/");
+  const POINT on{row.left + (row.right - row.left) / 3, (row.top + row.bottom) / 2};
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(on)));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return cards->TabCardVisible(); }, "the row's card"));
+  const size_t tabs = UrlsOf(window_).size();
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+t"));
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return UrlsOf(window_).size() == tabs + 1; }, "Ctrl+T to open a tab"));
+  EXPECT_EQ(GetForegroundWindow(), hwnd_);
+
+  // The new tab moved the rows: the pointer goes back onto b's row.
+  const RECT again = RowOf("https://b.example/");
+  const POINT onAgain{again.left + (again.right - again.left) / 3, (again.top + again.bottom) / 2};
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(onAgain)));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return cards->TabCardVisible(); }, "b's card again"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"click 1"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return ActiveUrl() == "https://b.example/"; }, "the click to activate b"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(cards->TabCardVisible()) << "the press left the card up";
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return cards->TabCardVisible(); }, "the row's card to come back"));
+  EXPECT_EQ(GetForegroundWindow(), hwnd_);
 }
 
 const SurfaceCase kBesideTheSidebar[] = {
