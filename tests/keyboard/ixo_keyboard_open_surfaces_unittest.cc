@@ -50,6 +50,7 @@ struct Behind {
   std::string active;
   size_t windows = 0;
   std::string space;
+  size_t spaceSwitches = 0;  // those the window started
   std::vector<std::string> bookmarks;
   bool operator==(const Behind&) const = default;
 };
@@ -57,7 +58,8 @@ struct Behind {
 void PrintTo(const Behind& b, std::ostream* out) {
   *out << "tabs";
   for (const std::string& t : b.tabs) *out << " " << t;
-  *out << ", active " << b.active << ", " << b.windows << " windows, Space " << b.space << ", bookmarks";
+  *out << ", active " << b.active << ", " << b.windows << " windows, Space " << b.space << " after "
+       << b.spaceSwitches << " switches, bookmarks";
   for (const std::string& id : b.bookmarks) *out << " " << id;
 }
 
@@ -120,6 +122,7 @@ class IxoKeysWhileOpenTest : public IxoKeyboardShortcutsTest {
     b.active = ActiveUrl();
     b.windows = coordinator().shell_table().All().size();
     b.space = shell_->CurrentSpaceId();
+    b.spaceSwitches = SpaceSwitches();
     view()->Refresh();
     for (const SidebarItemRow& row : view()->BookmarkRows()) b.bookmarks.push_back(row.itemId);
     return b;
@@ -319,8 +322,8 @@ class IxoKeysIntoOpenSurfaceTest : public IxoKeysWhileOpenTest,
 
 constexpr wchar_t kChords[] = L"ctrl+t ctrl+w ctrl+shift+n ctrl+Tab ctrl+l ctrl+d";
 // A menu's own loop ends at an Alt press, as the system's menus do, so the
-// Space chord is pressed only into the popovers.
-constexpr wchar_t kSpaceChord[] = L" ctrl+alt+Left";
+// Space chords are pressed only into the popovers.
+constexpr wchar_t kSpaceChord[] = L" ctrl+alt+Left ctrl+alt+Right";
 
 // A menu runs its own loop and a popover holds the keyboard: the browser's
 // chords are theirs while they are open, so nothing changes behind them;
@@ -411,6 +414,8 @@ TEST_F(IxoKeysWhileOpenTest, ChordsPressedWhileTheSwitcherIsHeldRunInTheWindow) 
       {L"w", "Ctrl+W", false, true},
       {L"l", "Ctrl+L", false, true},
       {L"d", "Ctrl+D", false, true},
+      // The window goes to the next Space; the chosen tile brings it back.
+      {L"alt+Right", "Ctrl+Alt+Right", false, true},
       {L"shift+n", "Ctrl+Shift+N", true, false},
       // The panel takes the keyboard; the switcher is the window's.
       {L"shift+a", "Ctrl+Shift+A", false, false},
@@ -438,6 +443,7 @@ TEST_F(IxoKeysWhileOpenTest, ChordsPressedWhileTheSwitcherIsHeldRunInTheWindow) 
     const size_t windows = coordinator().shell_table().All().size();
     const size_t count = UrlsOf(window_).size();
     const size_t bookmarks = Now().bookmarks.size();
+    const std::string space = shell_->CurrentSpaceId();
     if (GetForegroundWindow() != hwnd_) TakeFocus();
     // Held, Ctrl makes the input's own end marker another key: the test
     // waits for what the keys do instead.
@@ -467,6 +473,10 @@ TEST_F(IxoKeysWhileOpenTest, ChordsPressedWhileTheSwitcherIsHeldRunInTheWindow) 
         case L'd':
           EXPECT_TRUE(ixo_test::WaitForState([&] { return Now().bookmarks.size() == bookmarks + 1; },
                                              "the page bookmarked"));
+          break;
+        case L'a':
+          EXPECT_TRUE(ixo_test::WaitForState([&] { return shell_->CurrentSpaceId() != space; },
+                                             "the window to show the next Space"));
           break;
         case L's':
           EXPECT_TRUE(ixo_test::WaitForState(
@@ -501,6 +511,7 @@ TEST_F(IxoKeysWhileOpenTest, ChordsPressedWhileTheSwitcherIsHeldRunInTheWindow) 
     }
     if (c.switches) {
       EXPECT_EQ(now, chosen) << "the release switches to the chosen tile";
+      EXPECT_TRUE(ixo_test::WaitForState([&] { return shell_->CurrentSpaceId() == space; }, "the tile's Space"));
     }
     // Room for the next case's three tabs.
     ixo_framework::TabId tab = 0;
