@@ -549,6 +549,40 @@ TEST_F(IxoKeysWhileOpenTest, UnderARowsCardTheChordsRunAndAClickOnTheRowTakesItA
   EXPECT_EQ(GetForegroundWindow(), hwnd_);
 }
 
+// The tab-search button closes its open panel: the press whose activation
+// of the window closed the panel does not open a new one (which would come
+// up empty, what was typed gone); a later press opens it again.
+TEST_F(IxoKeysWhileOpenTest, TheTabSearchButtonClosesItsOpenPanel) {
+  coordinator().settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; },
+                                     "the balanced layout"));
+  RECT button = shell_->hosts()->ComputeLayout(false).searchTabs;
+  ASSERT_FALSE(IsRectEmpty(&button)) << "the window shows its tab-search button";
+  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  const std::wstring click = L"mousemove " + At(Centre(button)) + L" click 1";
+  ASSERT_TRUE(ixo_test::SendInputAndWait(click));
+  ASSERT_TRUE(ixo_test::WaitForState([] { return IxoSearchTabsPanel::Current() != nullptr; }, "the panel to open"));
+  const IxoSearchTabsPanel* panel = IxoSearchTabsPanel::Current();
+  const HWND first = panel->Hwnd();
+  RECT box{};
+  GetWindowRect(first, &box);
+  ASSERT_FALSE(PtInRect(&box, Centre(button))) << "the panel covers its button";
+  ASSERT_TRUE(ixo_test::WaitForFocusIn(first));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"type zz"));
+  // Past the popover's own grace period its deactivation closes it.
+  ixo_test::PumpMessagesFor(panel->options().graceMs);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(click));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(IsWindow(first)) << "the press left the panel open";
+  EXPECT_EQ(IxoSearchTabsPanel::Current(), nullptr) << "the press opened the panel again";
+  EXPECT_EQ(GetForegroundWindow(), hwnd_);
+
+  ixo_test::PumpMessagesFor(kSearchTabsReopenGuardMs);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(click));
+  EXPECT_TRUE(ixo_test::WaitForState([] { return IxoSearchTabsPanel::Current() != nullptr; },
+                                     "a later press to open the panel"));
+}
+
 const SurfaceCase kBesideTheSidebar[] = {
     {"TabMenu", Surface::kTabMenu, L"#32768"},
     {"DownloadsPopover", Surface::kDownloads, L"IxoDownloadsPopover"},
