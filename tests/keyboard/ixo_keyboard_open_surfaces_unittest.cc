@@ -1,7 +1,8 @@
 // The browser's chords pressed while something else of the window is open:
-// a tab row's menu, the downloads popover, the search-tabs panel, a folder's
-// preview, the create-Space flyout, the tab switcher held by Ctrl and a tab's
-// hover card. Real windows the coordinator made, real keys and clicks.
+// a tab row's menu, the downloads, archive and extensions popovers, the
+// search-tabs panel, a folder's preview, the create-Space flyout, the tab
+// switcher held by Ctrl and a tab's hover card. Real windows the coordinator
+// made, real keys and clicks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,9 +13,11 @@
 
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
+#include "ixo_archive_popover.h"
 #include "ixo_command_ids.h"
 #include "ixo_create_space_window.h"
 #include "ixo_downloads_popover.h"
+#include "ixo_extensions_popover.h"
 #include "ixo_folder_preview.h"
 #include "ixo_folder_preview_window.h"
 #include "ixo_keyboard_shortcuts_fixture.h"
@@ -64,7 +67,7 @@ void PrintTo(const Behind& b, std::ostream* out) {
   for (const std::string& id : b.bookmarks) *out << " " << id;
 }
 
-enum class Surface { kTabMenu, kDownloads, kSearchTabs, kFolderPreview, kCreateSpaceFlyout };
+enum class Surface { kTabMenu, kDownloads, kArchive, kExtensions, kSearchTabs, kFolderPreview, kCreateSpaceFlyout };
 
 struct SurfaceCase {
   const char* name;
@@ -97,6 +100,8 @@ class IxoKeysWhileOpenTest : public IxoKeyboardShortcutsTest {
     CloseTabSwitcher();
     CloseCreateSpaceFlyoutOf(shell_);
     if (IxoDownloadsPopover* open = IxoDownloadsPopover::Current()) DestroyWindow(open->Hwnd());
+    if (IxoArchivePopover* open = IxoArchivePopover::Current()) DestroyWindow(open->Hwnd());
+    if (IxoExtensionsPopover* open = IxoExtensionsPopover::Current()) DestroyWindow(open->Hwnd());
     if (IxoSearchTabsPanel* open = IxoSearchTabsPanel::Current()) DestroyWindow(open->Hwnd());
     IxoKeyboardShortcutsTest::TearDown();
   }
@@ -159,6 +164,10 @@ class IxoKeysWhileOpenTest : public IxoKeyboardShortcutsTest {
     switch (surface) {
       case Surface::kDownloads:
         return IxoDownloadsPopover::Current();
+      case Surface::kArchive:
+        return IxoArchivePopover::Current();
+      case Surface::kExtensions:
+        return IxoExtensionsPopover::Current();
       case Surface::kSearchTabs:
         return IxoSearchTabsPanel::Current();
       case Surface::kFolderPreview: {
@@ -176,9 +185,24 @@ class IxoKeysWhileOpenTest : public IxoKeyboardShortcutsTest {
   // Opens the case's popover by the window's own ways.
   void OpenPopover(Surface surface) {
     switch (surface) {
-      case Surface::kDownloads: {
-        RECT button = shell_->hosts()->ComputeLayout(false).downloads;
-        EXPECT_FALSE(IsRectEmpty(&button)) << "the window shows its downloads button";
+      case Surface::kDownloads:
+      case Surface::kArchive:
+      case Surface::kExtensions: {
+        // The archive's button is in the sidebar's bottom bar only when asked for.
+        if (surface == Surface::kArchive) {
+          coordinator().preferences().SetBottomBarShows(kBottomBarArchive, true);
+          EXPECT_TRUE(ixo_test::WaitForState(
+              [&] {
+                const RECT archive = shell_->hosts()->ComputeLayout(false).archive;
+                return !IsRectEmpty(&archive);
+              },
+              "the archive's button"));
+        }
+        const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+        RECT button = surface == Surface::kDownloads ? layout.downloads
+                      : surface == Surface::kArchive ? layout.archive
+                                                     : layout.extensions;
+        EXPECT_FALSE(IsRectEmpty(&button)) << "the window shows the popover's button";
         MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&button), 2);
         EXPECT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(Centre(button)) + L" click 1"));
         break;
@@ -589,6 +613,8 @@ TEST_F(IxoKeysWhileOpenTest, TheTabSearchButtonClosesItsOpenPanel) {
 const SurfaceCase kBesideTheSidebar[] = {
     {"TabMenu", Surface::kTabMenu, L"#32768"},
     {"DownloadsPopover", Surface::kDownloads, L"IxoDownloadsPopover"},
+    {"ArchivePopover", Surface::kArchive, kArchivePopoverClass},
+    {"ExtensionsPopover", Surface::kExtensions, L"IxoExtensionsPopover"},
     {"SearchTabsPanel", Surface::kSearchTabs, L"IxoSearchTabsPanel"},
     {"FolderPreview", Surface::kFolderPreview, kFolderPreviewClass},
 };
@@ -598,7 +624,8 @@ std::string CaseName(const ::testing::TestParamInfo<SurfaceCase>& info) { return
 
 INSTANTIATE_TEST_SUITE_P(Surfaces, IxoKeysIntoOpenSurfaceTest,
                          ::testing::Values(kBesideTheSidebar[0], kBesideTheSidebar[1], kBesideTheSidebar[2],
-                                           kBesideTheSidebar[3], kFlyout),
+                                           kBesideTheSidebar[3], kBesideTheSidebar[4], kBesideTheSidebar[5],
+                                           kFlyout),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(Surfaces, IxoRowClickWhileOpenTest, ::testing::ValuesIn(kBesideTheSidebar), CaseName);
 
