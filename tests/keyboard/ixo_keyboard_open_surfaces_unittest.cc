@@ -46,6 +46,22 @@ bool FocusIn(HWND window) {
   return focus && (focus == window || IsChild(window, focus));
 }
 
+// For the thread that looks while this one runs a menu's or a question's
+// loop: the first shown window of the class, null when none came.
+HWND AwaitShownOfClass(const wchar_t* name) {
+  const ULONGLONG end = GetTickCount64() + ixo_test::kStateWaitMs;
+  HWND shown = nullptr;
+  while (!(shown = ShownOfClass(name)) && GetTickCount64() < end) Sleep(30);
+  return shown;
+}
+
+// The same thread: whether `window` went from the screen.
+bool AwaitGone(HWND window) {
+  const ULONGLONG end = GetTickCount64() + ixo_test::kStateWaitMs;
+  while (Shown(window) && GetTickCount64() < end) Sleep(30);
+  return !Shown(window);
+}
+
 std::wstring At(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
 
 // What the chords would change behind what is open.
@@ -298,13 +314,9 @@ class IxoKeysIntoOpenSurfaceTest : public IxoKeysWhileOpenTest,
       ASSERT_GE(at.x, 0) << where << ": no row to click";
       const std::wstring go = L"mousemove " + At(at);
       Input(L"mousemove " + At(Centre(RowOf("https://b.example/"))) + L" click 3", [&] {
-        const ULONGLONG end = GetTickCount64() + ixo_test::kStateWaitMs;
-        while (!(open = ShownOfClass(c.windowClass)) && GetTickCount64() < end) Sleep(30);
-        if (!open) return;
+        if (!(open = AwaitShownOfClass(c.windowClass))) return;
         ixo_test::RunXdotool(go + button);
-        const ULONGLONG gone = GetTickCount64() + ixo_test::kStateWaitMs;
-        while (Shown(open) && GetTickCount64() < gone) Sleep(30);
-        closed = !Shown(open);
+        closed = AwaitGone(open);
         if (click == Click::kRightOnRow) closeTheRowsMenu(open);
       });
       ASSERT_NE(open, nullptr) << where << ": the row's menu did not open";
@@ -364,9 +376,7 @@ TEST_P(IxoKeysIntoOpenSurfaceTest, TheChordsRunNothingBehindItAndEscapeClosesOnl
     // and types while this one runs the loop.
     const POINT row = Centre(RowOf("https://b.example/"));
     Input(L"mousemove " + At(row) + L" click 3", [&] {
-      const ULONGLONG end = GetTickCount64() + ixo_test::kStateWaitMs;
-      while (!(open = ShownOfClass(c.windowClass)) && GetTickCount64() < end) Sleep(30);
-      if (!open) return;
+      if (!(open = AwaitShownOfClass(c.windowClass))) return;
       // Down lights the first item only once the loop took the chords before it.
       ixo_test::RunXdotool(std::wstring(L"key ") + kChords + L" Down");
       HMENU menu = reinterpret_cast<HMENU>(SendMessageW(open, MN_GETHMENU, 0, 0));
@@ -377,9 +387,7 @@ TEST_P(IxoKeysIntoOpenSurfaceTest, TheChordsRunNothingBehindItAndEscapeClosesOnl
       }
       stayed = Shown(open) != nullptr;
       ixo_test::RunXdotool(L"key Escape");
-      const ULONGLONG gone = GetTickCount64() + ixo_test::kStateWaitMs;
-      while (Shown(open) && GetTickCount64() < gone) Sleep(30);
-      closed = !Shown(open);
+      closed = AwaitGone(open);
     });
     ASSERT_NE(open, nullptr) << "the row's menu did not open";
   } else {
@@ -608,6 +616,32 @@ TEST_F(IxoKeysWhileOpenTest, TheTabSearchButtonClosesItsOpenPanel) {
   ASSERT_TRUE(ixo_test::SendInputAndWait(click));
   EXPECT_TRUE(ixo_test::WaitForState([] { return IxoSearchTabsPanel::Current() != nullptr; },
                                      "a later press to open the panel"));
+}
+
+// A question runs its own loop like a menu: the chords pressed into it run
+// nothing behind it, and Escape answers it as its cancel would, so the
+// incognito Space whose last tab Ctrl+W would close stays with its tab.
+TEST_F(IxoKeysWhileOpenTest, ChordsPressedIntoTheIncognitoSpacesQuestionRunNothingBehindIt) {
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+alt+n"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return shell_->CurrentSpaceId().rfind("space.incognito.", 0) == 0; },
+                                     "the chord to show an incognito Space in the window"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  const Behind before = Now();
+  HWND asked = nullptr;
+  bool stayed = false;
+  bool closed = false;
+  Press(L"ctrl+w", [&] {
+    if (!(asked = AwaitShownOfClass(L"IxoPrompt"))) return;
+    ixo_test::RunXdotool(std::wstring(L"key ") + kChords);
+    stayed = Shown(asked) != nullptr;
+    ixo_test::RunXdotool(L"key Escape");
+    closed = AwaitGone(asked);
+  });
+  ASSERT_NE(asked, nullptr) << "Ctrl+W on the incognito Space's last tab asked nothing";
+  EXPECT_TRUE(stayed) << "the question went under the chords";
+  EXPECT_TRUE(closed) << "Escape answers the question";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(Now(), before) << "something changed behind the question";
 }
 
 const SurfaceCase kBesideTheSidebar[] = {
