@@ -32,6 +32,7 @@
 #include "ixo_tab_preview.h"
 #include "ixo_tab_switch.h"
 #include "ixo_text_conversion.h"
+#include "shell/ixo_floating_panel_out.h"
 
 namespace ixo_client {
 namespace {
@@ -351,7 +352,17 @@ class IxoKeysIntoOpenSurfaceTest : public IxoKeysWhileOpenTest,
     ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     Behind after = before;
     if (click == Click::kRow) after.active = row;
-    EXPECT_TRUE(ixo_test::WaitForState([&] { return Now() == after; }, where + ": the window as the click leaves it"))
+    // The press that ends a menu's loop reaches the row or not as the
+    // system's menu leaves it (the row takes a press and its release); it
+    // chooses nothing in the menu either way.
+    const bool eitherRow = click == Click::kRow && c.surface == Surface::kTabMenu;
+    EXPECT_TRUE(ixo_test::WaitForState(
+        [&] {
+          Behind now = Now();
+          if (eitherRow && now.active == before.active) now.active = row;
+          return now == after;
+        },
+        where + ": the window as the click leaves it"))
         << ::testing::PrintToString(Now());
     EXPECT_EQ(GetForegroundWindow(), hwnd_) << where;
   }
@@ -642,6 +653,47 @@ TEST_F(IxoKeysWhileOpenTest, ChordsPressedIntoTheIncognitoSpacesQuestionRunNothi
   EXPECT_TRUE(closed) << "Escape answers the question";
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(Now(), before) << "something changed behind the question";
+}
+
+// On the floating sidebar of a window whose sidebar is hidden, a row's menu
+// takes the chords and the first Escape; the panel stays out under it, and
+// the next Escape puts the panel away.
+TEST_F(IxoKeysWhileOpenTest, OnTheFloatingSidebarARowsMenuTakesTheFirstEscape) {
+  IxoShellWindowHosts* hosts = shell_->hosts();
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+s"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return shell_->sidebar_hidden() && hosts->floating().window(); },
+                                     "the sidebar hidden, its floating panel made"));
+  FloatingPanelOut out(hosts, hwnd_);
+  HWND panel = out.panel();
+  ASSERT_NE(panel, nullptr);
+  RECT row{};
+  {
+    IxoShellWindowHosts::FloatingLayoutScope onPanel(hosts);
+    hosts->ComputeLayout(true);
+    view()->Refresh();
+    for (const SidebarTabRow& r : view()->TabRows())
+      if (r.split < 0 && !r.panes.empty() && WideToUtf8(r.panes.front().url) == "https://b.example/") row = r.rect;
+  }
+  ASSERT_FALSE(IsRectEmpty(&row)) << "the panel lists b's row";
+  MapWindowPoints(panel, nullptr, reinterpret_cast<POINT*>(&row), 2);
+  const POINT on = Centre(row);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return WindowFromPoint(on) == panel; }, "the panel over the page"));
+  const Behind before = Now();
+  HWND menu = nullptr;
+  bool closed = false;
+  Input(L"mousemove " + At(on) + L" click 3", [&] {
+    if (!(menu = AwaitShownOfClass(L"#32768"))) return;
+    ixo_test::RunXdotool(std::wstring(L"key ") + kChords + L" Escape");
+    closed = AwaitGone(menu);
+  });
+  ASSERT_NE(menu, nullptr) << "the panel's row opened no menu";
+  EXPECT_TRUE(closed) << "the first Escape closes the row's menu";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_TRUE(hosts->floating().revealed()) << "the first Escape put the panel away";
+  EXPECT_EQ(Now(), before) << "a chord ran behind the menu";
+  if (GetForegroundWindow() != hwnd_) TakeFocus();
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Escape"));
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return !hosts->floating().revealed(); }, "the next Escape to put the panel away"));
 }
 
 const SurfaceCase kBesideTheSidebar[] = {
