@@ -56,6 +56,10 @@ SearchTabsSources LoadSearchTabsSources(IxoShellWindow& shell) {
 
 IxoSearchTabsPanel* IxoSearchTabsPanel::Current() { return g_open; }
 
+bool WasSearchTabsPanelJustClosed(const IxoShellWindow* shell) {
+  return WasPopoverJustDismissed(shell, kSearchTabsReopenGuardMs);
+}
+
 void ToggleSearchTabsPanelFor(HWND owner) {
   ToggleSearchTabsPanel(owner ? IxoShellWindow::FromHwnd(owner) : nullptr);
 }
@@ -130,6 +134,7 @@ IxoSearchTabsPanel::~IxoSearchTabsPanel() {
 
 void IxoSearchTabsPanel::OnDestroy() {
   if (g_open == this) g_open = nullptr;
+  NoteDismissedPopover(shell_);
   // The field outlives this object by a few messages; it must not find it.
   if (field_ && IsWindow(field_)) {
     IxoRemoveWindowSubclass(field_, &SearchTabsFieldProc, kFieldSubclassId);

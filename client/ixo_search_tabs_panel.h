@@ -23,6 +23,10 @@ void ToggleSearchTabsPanel(IxoShellWindow* shell);
 void ToggleSearchTabsPanelFor(HWND owner);
 // Dismisses the open panel when it belongs to `shell`.
 void CloseSearchTabsPanelFor(IxoShellWindow* shell);
+// The panel of `shell` closed less than `kSearchTabsReopenGuardMs` ago: the
+// press on its button whose activation closed it must not open it again.
+inline constexpr int kSearchTabsReopenGuardMs = 300;
+bool WasSearchTabsPanelJustClosed(const IxoShellWindow* shell);
 
 // The four source lists as the panel reads them for `shell`.
 SearchTabsSources LoadSearchTabsSources(IxoShellWindow& shell);

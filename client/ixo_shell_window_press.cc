@@ -23,6 +23,7 @@
 #include "ixo_menu.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_pane_chrome.h"
+#include "ixo_search_tabs_panel.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_surface_services.h"
 #include "ixo_shell_window.h"
@@ -356,6 +357,8 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       return;
     }
     case ChromePressTarget::kSearchTabs:
+      // The press that closed the open panel by taking its activation.
+      if (WasSearchTabsPanelJustClosed(&shell_)) return;
       menus_.commands().Execute(IxoCommand::kSearchTabs);
       return;
     case ChromePressTarget::kUpdate:

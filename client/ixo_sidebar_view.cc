@@ -862,7 +862,10 @@ SidebarInputContext IxoSidebarView::InputContext(bool ctrl, bool shift, bool alt
   c.showGroupOverview = [this](const std::string& groupId) {
     ShowGroupOverview(host_.Shell(), groupId);
   };
-  c.toggleSearchTabs = [this] { ToggleSearchTabsPanel(host_.Shell()); };
+  c.toggleSearchTabs = [this] {
+    // The press that closed the open panel by taking its activation.
+    if (!WasSearchTabsPanelJustClosed(host_.Shell())) ToggleSearchTabsPanel(host_.Shell());
+  };
   c.refresh = [this] { Refresh(); };
   return c;
 }

@@ -271,6 +271,37 @@ TEST_F(IxoSearchTabsPanelTest, TheStripsOverflowButtonOpensThePanel) {
       << "the overflow button opened no panel";
 }
 
+// A second click on the overflow button closes the panel it opened: the
+// press whose activation of the window closed the panel opens no new one;
+// a later click opens it again.
+TEST_F(IxoSearchTabsPanelTest, TheStripsOverflowButtonClosesItsOpenPanel) {
+  ASSERT_TRUE(FillTheStrip()) << "the strip shows its overflow button";
+  const RECT button = shell_->hosts()->sidebar_view()->StripOverflowRect();
+  SetForegroundWindow(shell_->window_handle());
+  POINT over{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+  ClientToScreen(shell_->window_handle(), &over);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(over.x) + L" " + std::to_wstring(over.y)));
+  ASSERT_TRUE(PumpUntilShownInFront(shell_->window_handle())) << "the shell window is in front";
+  ASSERT_TRUE(PumpUntilPointerRests(shell_->window_handle(), over)) << "the pointer rests on the overflow button";
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"click 1"));
+  ASSERT_TRUE(PumpUntil([] { return IxoSearchTabsPanel::Current() != nullptr; })) << "the button opened no panel";
+  const IxoSearchTabsPanel* panel = IxoSearchTabsPanel::Current();
+  const HWND first = panel->Hwnd();
+  RECT box{};
+  GetWindowRect(first, &box);
+  ASSERT_FALSE(PtInRect(&box, over)) << "the panel covers the button";
+  // Past the popover's own grace period its deactivation closes it.
+  ixo_test::PumpMessagesFor(panel->options().graceMs);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"click 1"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(IsWindow(first)) << "the click left the panel open";
+  EXPECT_EQ(IxoSearchTabsPanel::Current(), nullptr) << "the click opened the panel again";
+
+  ixo_test::PumpMessagesFor(kSearchTabsReopenGuardMs);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"click 1"));
+  EXPECT_TRUE(PumpUntil([] { return IxoSearchTabsPanel::Current() != nullptr; })) << "a later click opened no panel";
+}
+
 // The sidebar's keyboard ring reaches the strip's overflow button last, and
 // Enter there opens the panel as a click does.
 TEST_F(IxoSearchTabsPanelTest, EnterOnTheStripsOverflowButtonOpensThePanel) {
