@@ -17,6 +17,7 @@
 #include "coordinator/ixo_coordinator_test_util.h"
 #include "ixo_i18n.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_toast.h"
 
