@@ -237,6 +237,40 @@ class CoordinatorOmniboxTest : public ::testing::Test {
     ASSERT_TRUE(PumpUntil([&] { return !Tabs().empty() && !Active().loading; }, kPageTimeoutMs));
   }
 
+  // Ctrl+Shift+N from the page: a window opened incognito comes up in front,
+  // and the window, field and engine window the fixture drives become its.
+  void OpenIncognitoWindow() {
+    IxoShellWindow* regular = shell_;
+    ASSERT_TRUE(ClickIntoPage());
+    Xdotool(L"key ctrl+shift+n");
+    IxoShellWindow* made = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          for (WindowId id : engine_->window_ids()) {
+            auto* shell =
+                dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(id));
+            if (shell && shell != regular && shell->IsIncognito() && shell->window_handle() &&
+                IsWindowVisible(shell->window_handle())) {
+              made = shell;
+              return true;
+            }
+          }
+          return false;
+        },
+        10000))
+        << "no window opened incognito came on screen";
+    shell_ = made;
+    session_ = dynamic_cast<IxoOmniboxSession*>(shell_->omnibox_session());
+    ASSERT_NE(session_, nullptr);
+    ASSERT_NE(session_->MainField(), nullptr);
+    hwnd_ = shell_->window_handle();
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+    window_ = shell_->ActiveBrowserId();
+    ASSERT_GT(window_, 0);
+    ASSERT_TRUE(engine_->FindWindow(window_)->incognito) << "its browser is private";
+    ASSERT_TRUE(PumpUntil([&] { return !Tabs().empty() && !Active().loading; }, kPageTimeoutMs));
+  }
+
   int RowWithUrl(const std::string& url) {
     const auto& rows = session_->matches();
     for (size_t i = 0; i < rows.size(); ++i)
@@ -964,48 +998,76 @@ TEST_F(CoordinatorOmniboxTest, ASecondWindowsFieldSuggestsAndOpensInThatWindowOn
   EXPECT_TRUE(firstSession->matches().empty());
 }
 
-// An incognito Space shown in a regular window: the field's rows come for
-// the private Space's engine window, and a row chosen, an address typed or a
-// background tab all go to that Space; the window's regular Space keeps its
-// page and its tabs.
-TEST_F(CoordinatorOmniboxTest, AnIncognitoSpaceInARegularWindowTakesWhatIsTypedInItsField) {
+enum class ShownBy { kSecondWindow, kIncognitoSpace, kIncognitoWindow };
+struct ShownCase {
+  const char* name;
+  ShownBy by;
+};
+
+class CoordinatorOmniboxPrivateTest : public CoordinatorOmniboxTest,
+                                      public ::testing::WithParamInterface<ShownCase> {};
+
+// An incognito Space shown in a regular window, or a window opened
+// incognito: the field's rows come for the private engine window and hang
+// from that window, and an address typed or a background tab go to that
+// private browser; the regular Space keeps its page and its one tab.
+TEST_P(CoordinatorOmniboxPrivateTest, WhatIsTypedInTheFieldLoadsInThePrivateBrowser) {
+  const ShownCase& c = GetParam();
   const std::string start = Serve("/private-start", "Private Start");
   const std::string typed = Serve("/private-typed", "Private Typed");
   const std::string behind = Serve("/private-behind", "Private Behind");
   ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Private Start"));
   const WindowId regular = window_;
-  ASSERT_NO_FATAL_FAILURE(ShowNewIncognitoSpace());
+  const HWND regularHwnd = hwnd_;
+  if (c.by == ShownBy::kIncognitoSpace) {
+    ASSERT_NO_FATAL_FAILURE(ShowNewIncognitoSpace());
+    ASSERT_NE(ClickField(), nullptr);
+    Xdotool(L"key ctrl+a");
+  } else {
+    ASSERT_NO_FATAL_FAILURE(OpenIncognitoWindow());
+    ASSERT_NE(hwnd_, regularHwnd);
+    // Its first tab is the private new tab page, whose own field may be the one shown.
+    Xdotool(L"key ctrl+l");
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          HWND focus = GetFocus();
+          return focus && (focus == session_->MainField() ||
+                           (session_->floating() && focus == session_->floating()->edit()) ||
+                           focus == shell_->hosts()->omnibox_host().PaneFieldWindow());
+        },
+        5000))
+        << "no address field of the window opened incognito took the keys";
+  }
 
-  ASSERT_NE(ClickField(), nullptr);
-  Xdotool(L"key ctrl+a");
   ASSERT_NO_FATAL_FAILURE(TypeAndWait(Utf8ToWide(typed)));
-  EXPECT_EQ(GetWindow(session_->popup(), GW_OWNER), hwnd_);
+  EXPECT_EQ(GetWindow(session_->popup(), GW_OWNER), hwnd_)
+      << "the suggestions hang from another window";
   Xdotool(L"key Return");
-  ASSERT_TRUE(WaitForActive(typed, "Private Typed")) << "the address opened in the private Space";
+  ASSERT_TRUE(WaitForActive(typed, "Private Typed")) << "the address opened in the private browser";
   EXPECT_EQ(Tabs().size(), 1u);
   EXPECT_TRUE(FieldShowsPage(typed));
 
   ASSERT_NO_FATAL_FAILURE(CtrlEnterBehind(behind, typed));
-  Screenshot(L"omnibox-incognito-space.png");
+  Screenshot(std::wstring(L"omnibox-typed-") + Utf8ToWide(c.name) + L".png");
 
   const auto& kept = *engine_->FindWindow(regular);
   ASSERT_EQ(kept.tabs.size(), 1u) << "the regular Space got a tab";
   EXPECT_EQ(kept.tabs.front().url, start) << "the regular Space's page moved";
 }
 
-enum class ShownBy { kSecondWindow, kIncognitoSpace };
-struct ShownCase {
-  const char* name;
-  ShownBy by;
-};
+INSTANTIATE_TEST_SUITE_P(
+    Private, CoordinatorOmniboxPrivateTest,
+    ::testing::Values(ShownCase{"IncognitoSpace", ShownBy::kIncognitoSpace},
+                      ShownCase{"IncognitoWindow", ShownBy::kIncognitoWindow}),
+    [](const ::testing::TestParamInfo<ShownCase>& info) { return std::string(info.param.name); });
 
 class CoordinatorOmniboxShownTest : public CoordinatorOmniboxTest,
                                     public ::testing::WithParamInterface<ShownCase> {};
 
 // The copy-address and open-location keys from the page of a second window,
-// or of an incognito Space a regular window shows: the address copied is
-// that page's, and the field that takes the keys is that window's, holding
-// that page's address whole and selected.
+// of an incognito Space a regular window shows, or of a window opened
+// incognito: the address copied is that page's, and the field that takes
+// the keys is that window's, holding that page's address whole and selected.
 TEST_P(CoordinatorOmniboxShownTest, TheCopyAndLocationKeysActOnThePageTheWindowShows) {
   const ShownCase& c = GetParam();
   const std::string start = Serve("/shown-start", "Shown Start");
@@ -1014,6 +1076,10 @@ TEST_P(CoordinatorOmniboxShownTest, TheCopyAndLocationKeysActOnThePageTheWindowS
   IxoOmniboxSession* other = session_;
   if (c.by == ShownBy::kSecondWindow) {
     ASSERT_NO_FATAL_FAILURE(OpenShell(shown, "Shown Page"));
+  } else if (c.by == ShownBy::kIncognitoWindow) {
+    ASSERT_NO_FATAL_FAILURE(OpenIncognitoWindow());
+    engine_->NavigateWindow(window_, shown.c_str());
+    ASSERT_TRUE(WaitForActive(shown, "Shown Page"));
   } else {
     shell_->SetLayoutMode(kIxoShellLayoutComfortable);
     ASSERT_NO_FATAL_FAILURE(ShowNewIncognitoSpace());
@@ -1048,7 +1114,8 @@ TEST_P(CoordinatorOmniboxShownTest, TheCopyAndLocationKeysActOnThePageTheWindowS
 INSTANTIATE_TEST_SUITE_P(
     Shown, CoordinatorOmniboxShownTest,
     ::testing::Values(ShownCase{"SecondWindow", ShownBy::kSecondWindow},
-                      ShownCase{"IncognitoSpace", ShownBy::kIncognitoSpace}),
+                      ShownCase{"IncognitoSpace", ShownBy::kIncognitoSpace},
+                      ShownCase{"IncognitoWindow", ShownBy::kIncognitoWindow}),
     [](const ::testing::TestParamInfo<ShownCase>& info) { return std::string(info.param.name); });
 
 // The search-tabs panel over an incognito Space a regular window shows lists
