@@ -589,6 +589,31 @@ TEST_F(CoordinatorOmniboxTest, CtrlTShowsTheFloatingNewTabBarOnTheScreen) {
   }
 }
 
+// "Paste and go" from the edit menu of the bar Ctrl+T opened for a new tab:
+// the clipboard's address opens in a new tab in front, the page it was
+// pressed over keeps its own, and the bar closes.
+TEST_F(CoordinatorOmniboxTest, PasteAndGoInTheNewTabBarOpensTheClipboardAddressInANewTab) {
+  const std::string start = Serve("/bar-paste-start", "Bar Paste Start");
+  const std::string pasted = Serve("/bar-pasted", "Bar Pasted");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Bar Paste Start"));
+  coordinator_->preferences().SetCommandTMode(1);
+  ASSERT_TRUE(ClickIntoPage());
+  IxoFloatingOmnibox* bar = CtrlTBar();
+  ASSERT_NE(bar, nullptr) << "Ctrl+T opened no bar with the keys";
+  ASSERT_EQ(Tabs().size(), 1u);
+  ASSERT_TRUE(ixo_test::SetClipboardText(L" " + Utf8ToWide(pasted) + L"\r\n"));
+  RECT r{};
+  GetWindowRect(bar->edit(), &r);
+
+  EXPECT_EQ(ClickAndPickMenuEntry(Middle(r), 3, I18nString("contextMenu.edit.pasteAndGo")), "");
+  ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 2u; }, kPageTimeoutMs))
+      << "no new tab for the pasted address";
+  ASSERT_TRUE(WaitForActive(pasted, "Bar Pasted")) << "the new tab is not in front";
+  EXPECT_EQ(Tabs().front().url, start) << "the page under the bar moved";
+  EXPECT_TRUE(PumpUntil([&] { return session_->floating() == nullptr; }, 5000)) << "the bar stayed";
+  EXPECT_TRUE(FieldShowsPage(pasted));
+}
+
 // The floating bar and the field in it are drawn in the palette's window
 // colour, light or dark, as the main field is while it has the keys, not in
 // the window's tinted background.
