@@ -1080,12 +1080,6 @@ TEST_P(CoordinatorOmniboxPrivateTest, WhatIsTypedInTheFieldLoadsInThePrivateBrow
   EXPECT_EQ(kept.tabs.front().url, start) << "the regular Space's page moved";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Private, CoordinatorOmniboxPrivateTest,
-    ::testing::Values(ShownCase{"IncognitoSpace", ShownBy::kIncognitoSpace},
-                      ShownCase{"IncognitoWindow", ShownBy::kIncognitoWindow}),
-    [](const ::testing::TestParamInfo<ShownCase>& info) { return std::string(info.param.name); });
-
 class CoordinatorOmniboxShownTest : public CoordinatorOmniboxTest,
                                     public ::testing::WithParamInterface<ShownCase> {};
 
@@ -1143,15 +1137,20 @@ INSTANTIATE_TEST_SUITE_P(
                       ShownCase{"IncognitoWindow", ShownBy::kIncognitoWindow}),
     [](const ::testing::TestParamInfo<ShownCase>& info) { return std::string(info.param.name); });
 
-// The search-tabs panel over an incognito Space a regular window shows lists
-// that Space's open tabs, not the regular Space's, and Enter on one found by
-// typing brings it to the front there.
-TEST_F(CoordinatorOmniboxTest, TheSearchPanelOverAnIncognitoSpaceFindsAndShowsItsTabs) {
+// The search-tabs panel over an incognito Space a regular window shows, or
+// over a window opened incognito, lists the private browser's open tabs, not
+// the regular Space's, and Enter on one found by typing brings it to the
+// front there.
+TEST_P(CoordinatorOmniboxPrivateTest, TheSearchPanelFindsAndShowsThePrivateTabs) {
   const std::string regularPage = Serve("/find-regular", "Findable Regular");
   const std::string one = Serve("/find-private-one", "Findable Private One");
   const std::string two = Serve("/find-private-two", "Findable Private Two");
   ASSERT_NO_FATAL_FAILURE(OpenShell(regularPage, "Findable Regular"));
-  ASSERT_NO_FATAL_FAILURE(ShowNewIncognitoSpace());
+  if (GetParam().by == ShownBy::kIncognitoSpace) {
+    ASSERT_NO_FATAL_FAILURE(ShowNewIncognitoSpace());
+  } else {
+    ASSERT_NO_FATAL_FAILURE(OpenIncognitoWindow());
+  }
   const WindowId privateWindow = window_;
   engine_->NavigateWindow(window_, one.c_str());
   ASSERT_TRUE(WaitForActive(one, "Findable Private One"));
@@ -1180,8 +1179,10 @@ TEST_F(CoordinatorOmniboxTest, TheSearchPanelOverAnIncognitoSpaceFindsAndShowsIt
     if (row.kind == SearchTabsRowKind::kOpenTab) listed.push_back(row.title);
   }
   EXPECT_EQ(listed, (std::vector<std::wstring>{L"Findable Private One", L"Findable Private Two"}))
-      << "the open tabs listed are not the private Space's";
-  Screenshot(L"omnibox-search-tabs-incognito-space.png", panel->Hwnd());
+      << "the open tabs listed are not the private browser's";
+  EXPECT_EQ(GetWindow(panel->Hwnd(), GW_OWNER), hwnd_) << "the panel sits over another window";
+  Screenshot(std::wstring(L"omnibox-search-tabs-") + Utf8ToWide(GetParam().name) + L".png",
+             panel->Hwnd());
 
   Xdotool(L"type --delay 40 ' two'");
   ASSERT_TRUE(PumpUntil(
@@ -1196,8 +1197,14 @@ TEST_F(CoordinatorOmniboxTest, TheSearchPanelOverAnIncognitoSpaceFindsAndShowsIt
   Xdotool(L"key Return");
   EXPECT_TRUE(PumpUntil([&] { return IxoSearchTabsPanel::Current() == nullptr; }, 5000));
   EXPECT_TRUE(WaitForActive(two, "Findable Private Two")) << "Enter did not show the chosen tab";
-  EXPECT_EQ(shell_->ActiveBrowserId(), privateWindow) << "the window left the private Space";
+  EXPECT_EQ(shell_->ActiveBrowserId(), privateWindow) << "the window left the private browser";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Private, CoordinatorOmniboxPrivateTest,
+    ::testing::Values(ShownCase{"IncognitoSpace", ShownBy::kIncognitoSpace},
+                      ShownCase{"IncognitoWindow", ShownBy::kIncognitoWindow}),
+    [](const ::testing::TestParamInfo<ShownCase>& info) { return std::string(info.param.name); });
 
 // A window watching an agent's task, the user in control: an address typed
 // into the window's field loads in the agent's page the window shows, and
