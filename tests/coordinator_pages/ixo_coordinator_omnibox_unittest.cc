@@ -353,6 +353,62 @@ TEST_F(CoordinatorOmniboxTest, ShiftDeleteOnAChosenHistoryRowForgetsIt) {
   Screenshot(L"omnibox-row-forgotten.png", session_->popup());
 }
 
+// The real pointer on the rows: resting on a deletable row shows its delete
+// button, a click there asks the engine to forget the page and leaves the
+// keys and the typed text in the field; a click elsewhere on a row opens it.
+TEST_F(CoordinatorOmniboxTest, APointerOnARowShowsItsDeleteButtonAndAClickForgetsOrOpensIt) {
+  std::string one, two;
+  ASSERT_NO_FATAL_FAILURE(VisitTwoThenStart("delta", "Delta", &one, &two));
+  HWND field = ClickField();
+  ASSERT_NE(field, nullptr);
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(L"delta"));
+  int row = RowWithUrl(two);
+  ASSERT_GE(row, 0) << "the visited page is suggested";
+  ASSERT_TRUE(session_->matches()[row].deletable);
+  HWND popup = session_->popup();
+  auto buttonShown = [&](int at) {
+    const RECT button = session_->DeleteButtonRect(at);
+    return !IsRectEmpty(&button);
+  };
+  auto rowMiddle = [&](int at) {
+    RECT client{};
+    GetClientRect(popup, &client);
+    POINT p{(client.left + client.right) / 2,
+            session_->host().Scale(6) + session_->host().Scale(32) * at +
+                session_->host().Scale(16)};
+    ClientToScreen(popup, &p);
+    return p;
+  };
+
+  Xdotool(L"mousemove " + At(rowMiddle(row)));
+  ASSERT_TRUE(PumpUntil([&] { return buttonShown(row); }, 5000))
+      << "resting on the row shows no delete button";
+  for (int other = 0; other < static_cast<int>(session_->matches().size()); ++other) {
+    if (other != row) EXPECT_FALSE(buttonShown(other)) << "row " << other << " shows one too";
+  }
+  RECT button = session_->DeleteButtonRect(row);
+  MapWindowPoints(popup, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  Xdotool(L"mousemove " + At(Middle(button)));
+  Screenshot(L"omnibox-row-delete-button.png", popup);
+  Xdotool(L"click 1");
+  EXPECT_TRUE(PumpUntil([&] { return RowWithUrl(two) < 0; }, 10000))
+      << "the click on the delete button did not forget the page";
+  EXPECT_EQ(GetFocus(), field) << "the click took the keys from the field";
+  EXPECT_EQ(TextOf(field), L"delta");
+  EXPECT_EQ(Active().url, server_->HttpUrl("/start")) << "the click opened a page";
+
+  row = RowWithUrl(one);
+  ASSERT_GE(row, 0) << "the other page is no longer suggested";
+  RECT client{};
+  GetClientRect(popup, &client);
+  POINT onText = rowMiddle(row);
+  onText.x -= (client.right - client.left) / 4;
+  Xdotool(L"mousemove " + At(onText) + L" click 1");
+  ASSERT_TRUE(WaitForActive(one, "Delta One")) << "a click on the row did not open it";
+  EXPECT_EQ(Tabs().size(), 1u) << "in the same tab";
+  EXPECT_TRUE(FieldShowsPage(one));
+}
+
 TEST_F(CoordinatorOmniboxTest, TypedAddressesOpenHereOrInABackgroundTabAndTextSearches) {
   const std::string start = Serve("/home", "Home Page");
   const std::string typed = Serve("/typed", "Typed Page");
