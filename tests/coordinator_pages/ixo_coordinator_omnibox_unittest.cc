@@ -972,6 +972,77 @@ TEST_F(CoordinatorOmniboxTest, SplitWithNewTabOpensTheFloatingBarForTheSplitsNew
   EXPECT_EQ(session_->floating(), nullptr) << "the bar closed";
 }
 
+// The field of the new tab page a split's new pane shows: its rows hang
+// under that field at its width; Escape first closes them, then empties the
+// field; Ctrl+Enter on typed text there loads the pane's own tab instead of
+// a tab behind.
+TEST_F(CoordinatorOmniboxTest, ASplitPanesNewTabFieldSuggestsEmptiesOnEscapeAndLoadsItsPane) {
+  const std::string start = Serve("/pane-start", "Pane Start");
+  const std::string typed = Serve("/pane-typed", "Pane Typed");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Pane Start"));
+  ASSERT_TRUE(ClickIntoPage());
+  const TabId first = Active().id;
+  Xdotool(L"key ctrl+shift+backslash");
+  ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 2 && !Engine().splits.empty(); },
+                        kPageTimeoutMs))
+      << "no split with a new tab";
+  const TabId pane = Tabs()[0].id == first ? Tabs()[1].id : Tabs()[0].id;
+  PaneChrome* panes = shell_->pane_chrome();
+  ASSERT_NE(panes, nullptr);
+  IxoNewTabPage* page = nullptr;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        for (int i = 0; i < kMaxPanePages && !page; ++i) {
+          IxoNewTabPage* p = panes->pane_page(i);
+          if (p && p->tab_id() == pane && p->IsVisible()) page = p;
+        }
+        return page != nullptr;
+      },
+      kPageTimeoutMs))
+      << "the new pane shows no new tab page";
+  // A real click in its search box: the pane's tab becomes active, its field takes the keys.
+  Xdotool(L"mousemove " + At(Middle(page->SearchBoxScreenRect())) + L" click 1");
+  IxoShellOmniboxHost& omnibox = shell_->hosts()->omnibox_host();
+  HWND field = page->address_field();
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == field && omnibox.PaneFieldWindow() == field; },
+                        5000))
+      << "the pane's field did not take the keys";
+
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(Utf8ToWide(typed)));
+  RECT anchor{}, popup{};
+  ASSERT_TRUE(omnibox.PaneFieldRect(&anchor));
+  GetWindowRect(session_->popup(), &popup);
+  EXPECT_EQ(popup.left, anchor.left) << "the rows do not hang under the pane's field";
+  EXPECT_EQ(popup.right, anchor.right);
+  EXPECT_EQ(popup.top, anchor.bottom + session_->host().Scale(6));
+  Screenshot(L"omnibox-pane-field-popup.png", session_->popup());
+  Xdotool(L"key Escape");
+  ASSERT_TRUE(PumpUntil([&] { return !session_->IsPopupVisible(false); }, 5000))
+      << "the first Escape left the rows open";
+  EXPECT_EQ(TextOf(field), Utf8ToWide(typed)) << "the first Escape changed the text";
+  Xdotool(L"key Escape");
+  EXPECT_TRUE(PumpUntil([&] { return TextOf(field).empty(); }, 5000))
+      << "the second Escape did not empty the pane's field";
+  EXPECT_EQ(GetFocus(), field);
+
+  // The typed text itself, its rows closed, goes with Ctrl+Enter.
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(Utf8ToWide(typed)));
+  Xdotool(L"key Escape");
+  ASSERT_TRUE(PumpUntil([&] { return !session_->IsPopupVisible(false); }, 5000));
+  Xdotool(L"key ctrl+Return");
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        for (const auto& t : Tabs())
+          if (t.id == pane) return t.url == typed && !t.loading;
+        return false;
+      },
+      kPageTimeoutMs))
+      << "Ctrl+Enter did not load the pane's tab";
+  EXPECT_EQ(Tabs().size(), 2u) << "Ctrl+Enter opened a tab behind";
+  for (const auto& t : Tabs())
+    if (t.id == first) EXPECT_EQ(t.url, start) << "the other pane's page moved";
+}
+
 TEST_F(CoordinatorOmniboxTest, ClosingATabOntoANewTabPageLaysOutItsBookmarksBar) {
   const std::string page = Serve("/close-onto", "Close Onto");
   ASSERT_NO_FATAL_FAILURE(OpenShell(page, "Close Onto"));
