@@ -898,9 +898,6 @@ TEST_F(CoordinatorOmniboxTest, TheEnginesFocusRequestGoesToTheNewTabPagesField) 
   EXPECT_TRUE(panes->ActivePanePage() && panes->ActivePanePage()->IsVisible());
 }
 
-// With new tabs opening the address bar, "Split with new tab" opens the
-// floating bar instead of an empty tab; what is committed there opens in a
-// new tab that joins the current one in a split.
 // Over an ordinary page the active pane has no field of its own: the request
 // brings the panes up to date and the keys stay on the page.
 TEST_F(CoordinatorOmniboxTest, TheEnginesFocusRequestOverAWebPageLeavesThePageTheKeys) {
@@ -922,6 +919,9 @@ TEST_F(CoordinatorOmniboxTest, TheEnginesFocusRequestOverAWebPageLeavesThePageTh
   EXPECT_TRUE(FieldShowsPage(url)) << "the field left the page's address";
 }
 
+// With new tabs opening the address bar, "Split with new tab" opens the
+// floating bar instead of an empty tab; what is committed there opens in a
+// new tab that joins the current one in a split.
 TEST_F(CoordinatorOmniboxTest, SplitWithNewTabOpensTheFloatingBarForTheSplitsNewTab) {
   const std::string start = Serve("/split-start", "Split Start");
   const std::string typed = Serve("/split-typed", "Split Typed");
