@@ -237,6 +237,40 @@ class CoordinatorOmniboxTest : public ::testing::Test {
     ASSERT_TRUE(PumpUntil([&] { return !Tabs().empty() && !Active().loading; }, kPageTimeoutMs));
   }
 
+  // Ctrl+Shift+N from the page: a window opened incognito comes up in front,
+  // and the window, field and engine window the fixture drives become its.
+  void OpenIncognitoWindow() {
+    IxoShellWindow* regular = shell_;
+    ASSERT_TRUE(ClickIntoPage());
+    Xdotool(L"key ctrl+shift+n");
+    IxoShellWindow* made = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          for (WindowId id : engine_->window_ids()) {
+            auto* shell =
+                dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(id));
+            if (shell && shell != regular && shell->IsIncognito() && shell->window_handle() &&
+                IsWindowVisible(shell->window_handle())) {
+              made = shell;
+              return true;
+            }
+          }
+          return false;
+        },
+        10000))
+        << "no window opened incognito came on screen";
+    shell_ = made;
+    session_ = dynamic_cast<IxoOmniboxSession*>(shell_->omnibox_session());
+    ASSERT_NE(session_, nullptr);
+    ASSERT_NE(session_->MainField(), nullptr);
+    hwnd_ = shell_->window_handle();
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+    window_ = shell_->ActiveBrowserId();
+    ASSERT_GT(window_, 0);
+    ASSERT_TRUE(engine_->FindWindow(window_)->incognito) << "its browser is private";
+    ASSERT_TRUE(PumpUntil([&] { return !Tabs().empty() && !Active().loading; }, kPageTimeoutMs));
+  }
+
   int RowWithUrl(const std::string& url) {
     const auto& rows = session_->matches();
     for (size_t i = 0; i < rows.size(); ++i)
@@ -317,6 +351,62 @@ TEST_F(CoordinatorOmniboxTest, ShiftDeleteOnAChosenHistoryRowForgetsIt) {
   EXPECT_GE(RowWithUrl(one), 0) << "the other page stays";
   EXPECT_EQ(TextOf(GetFocus()), chosen) << "Shift+Delete deleted text in the field";
   Screenshot(L"omnibox-row-forgotten.png", session_->popup());
+}
+
+// The real pointer on the rows: resting on a deletable row shows its delete
+// button, a click there asks the engine to forget the page and leaves the
+// keys and the typed text in the field; a click elsewhere on a row opens it.
+TEST_F(CoordinatorOmniboxTest, APointerOnARowShowsItsDeleteButtonAndAClickForgetsOrOpensIt) {
+  std::string one, two;
+  ASSERT_NO_FATAL_FAILURE(VisitTwoThenStart("delta", "Delta", &one, &two));
+  HWND field = ClickField();
+  ASSERT_NE(field, nullptr);
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(L"delta"));
+  int row = RowWithUrl(two);
+  ASSERT_GE(row, 0) << "the visited page is suggested";
+  ASSERT_TRUE(session_->matches()[row].deletable);
+  HWND popup = session_->popup();
+  auto buttonShown = [&](int at) {
+    const RECT button = session_->DeleteButtonRect(at);
+    return !IsRectEmpty(&button);
+  };
+  auto rowMiddle = [&](int at) {
+    RECT client{};
+    GetClientRect(popup, &client);
+    POINT p{(client.left + client.right) / 2,
+            session_->host().Scale(6) + session_->host().Scale(32) * at +
+                session_->host().Scale(16)};
+    ClientToScreen(popup, &p);
+    return p;
+  };
+
+  Xdotool(L"mousemove " + At(rowMiddle(row)));
+  ASSERT_TRUE(PumpUntil([&] { return buttonShown(row); }, 5000))
+      << "resting on the row shows no delete button";
+  for (int other = 0; other < static_cast<int>(session_->matches().size()); ++other) {
+    if (other != row) EXPECT_FALSE(buttonShown(other)) << "row " << other << " shows one too";
+  }
+  RECT button = session_->DeleteButtonRect(row);
+  MapWindowPoints(popup, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  Xdotool(L"mousemove " + At(Middle(button)));
+  Screenshot(L"omnibox-row-delete-button.png", popup);
+  Xdotool(L"click 1");
+  EXPECT_TRUE(PumpUntil([&] { return RowWithUrl(two) < 0; }, 10000))
+      << "the click on the delete button did not forget the page";
+  EXPECT_EQ(GetFocus(), field) << "the click took the keys from the field";
+  EXPECT_EQ(TextOf(field), L"delta");
+  EXPECT_EQ(Active().url, server_->HttpUrl("/start")) << "the click opened a page";
+
+  row = RowWithUrl(one);
+  ASSERT_GE(row, 0) << "the other page is no longer suggested";
+  RECT client{};
+  GetClientRect(popup, &client);
+  POINT onText = rowMiddle(row);
+  onText.x -= (client.right - client.left) / 4;
+  Xdotool(L"mousemove " + At(onText) + L" click 1");
+  ASSERT_TRUE(WaitForActive(one, "Delta One")) << "a click on the row did not open it";
+  EXPECT_EQ(Tabs().size(), 1u) << "in the same tab";
+  EXPECT_TRUE(FieldShowsPage(one));
 }
 
 TEST_F(CoordinatorOmniboxTest, TypedAddressesOpenHereOrInABackgroundTabAndTextSearches) {
@@ -555,6 +645,31 @@ TEST_F(CoordinatorOmniboxTest, CtrlTShowsTheFloatingNewTabBarOnTheScreen) {
   }
 }
 
+// "Paste and go" from the edit menu of the bar Ctrl+T opened for a new tab:
+// the clipboard's address opens in a new tab in front, the page it was
+// pressed over keeps its own, and the bar closes.
+TEST_F(CoordinatorOmniboxTest, PasteAndGoInTheNewTabBarOpensTheClipboardAddressInANewTab) {
+  const std::string start = Serve("/bar-paste-start", "Bar Paste Start");
+  const std::string pasted = Serve("/bar-pasted", "Bar Pasted");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Bar Paste Start"));
+  coordinator_->preferences().SetCommandTMode(1);
+  ASSERT_TRUE(ClickIntoPage());
+  IxoFloatingOmnibox* bar = CtrlTBar();
+  ASSERT_NE(bar, nullptr) << "Ctrl+T opened no bar with the keys";
+  ASSERT_EQ(Tabs().size(), 1u);
+  ASSERT_TRUE(ixo_test::SetClipboardText(L" " + Utf8ToWide(pasted) + L"\r\n"));
+  RECT r{};
+  GetWindowRect(bar->edit(), &r);
+
+  EXPECT_EQ(ClickAndPickMenuEntry(Middle(r), 3, I18nString("contextMenu.edit.pasteAndGo")), "");
+  ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 2u; }, kPageTimeoutMs))
+      << "no new tab for the pasted address";
+  ASSERT_TRUE(WaitForActive(pasted, "Bar Pasted")) << "the new tab is not in front";
+  EXPECT_EQ(Tabs().front().url, start) << "the page under the bar moved";
+  EXPECT_TRUE(PumpUntil([&] { return session_->floating() == nullptr; }, 5000)) << "the bar stayed";
+  EXPECT_TRUE(FieldShowsPage(pasted));
+}
+
 // The floating bar and the field in it are drawn in the palette's window
 // colour, light or dark, as the main field is while it has the keys, not in
 // the window's tinted background.
@@ -783,9 +898,6 @@ TEST_F(CoordinatorOmniboxTest, TheEnginesFocusRequestGoesToTheNewTabPagesField) 
   EXPECT_TRUE(panes->ActivePanePage() && panes->ActivePanePage()->IsVisible());
 }
 
-// With new tabs opening the address bar, "Split with new tab" opens the
-// floating bar instead of an empty tab; what is committed there opens in a
-// new tab that joins the current one in a split.
 // Over an ordinary page the active pane has no field of its own: the request
 // brings the panes up to date and the keys stay on the page.
 TEST_F(CoordinatorOmniboxTest, TheEnginesFocusRequestOverAWebPageLeavesThePageTheKeys) {
@@ -807,6 +919,9 @@ TEST_F(CoordinatorOmniboxTest, TheEnginesFocusRequestOverAWebPageLeavesThePageTh
   EXPECT_TRUE(FieldShowsPage(url)) << "the field left the page's address";
 }
 
+// With new tabs opening the address bar, "Split with new tab" opens the
+// floating bar instead of an empty tab; what is committed there opens in a
+// new tab that joins the current one in a split.
 TEST_F(CoordinatorOmniboxTest, SplitWithNewTabOpensTheFloatingBarForTheSplitsNewTab) {
   const std::string start = Serve("/split-start", "Split Start");
   const std::string typed = Serve("/split-typed", "Split Typed");
@@ -855,6 +970,77 @@ TEST_F(CoordinatorOmniboxTest, SplitWithNewTabOpensTheFloatingBarForTheSplitsNew
       kPageTimeoutMs))
       << "the new tab opened what was typed";
   EXPECT_EQ(session_->floating(), nullptr) << "the bar closed";
+}
+
+// The field of the new tab page a split's new pane shows: its rows hang
+// under that field at its width; Escape first closes them, then empties the
+// field; Ctrl+Enter on typed text there loads the pane's own tab instead of
+// a tab behind.
+TEST_F(CoordinatorOmniboxTest, ASplitPanesNewTabFieldSuggestsEmptiesOnEscapeAndLoadsItsPane) {
+  const std::string start = Serve("/pane-start", "Pane Start");
+  const std::string typed = Serve("/pane-typed", "Pane Typed");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Pane Start"));
+  ASSERT_TRUE(ClickIntoPage());
+  const TabId first = Active().id;
+  Xdotool(L"key ctrl+shift+backslash");
+  ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 2 && !Engine().splits.empty(); },
+                        kPageTimeoutMs))
+      << "no split with a new tab";
+  const TabId pane = Tabs()[0].id == first ? Tabs()[1].id : Tabs()[0].id;
+  PaneChrome* panes = shell_->pane_chrome();
+  ASSERT_NE(panes, nullptr);
+  IxoNewTabPage* page = nullptr;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        for (int i = 0; i < kMaxPanePages && !page; ++i) {
+          IxoNewTabPage* p = panes->pane_page(i);
+          if (p && p->tab_id() == pane && p->IsVisible()) page = p;
+        }
+        return page != nullptr;
+      },
+      kPageTimeoutMs))
+      << "the new pane shows no new tab page";
+  // A real click in its search box: the pane's tab becomes active, its field takes the keys.
+  Xdotool(L"mousemove " + At(Middle(page->SearchBoxScreenRect())) + L" click 1");
+  IxoShellOmniboxHost& omnibox = shell_->hosts()->omnibox_host();
+  HWND field = page->address_field();
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == field && omnibox.PaneFieldWindow() == field; },
+                        5000))
+      << "the pane's field did not take the keys";
+
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(Utf8ToWide(typed)));
+  RECT anchor{}, popup{};
+  ASSERT_TRUE(omnibox.PaneFieldRect(&anchor));
+  GetWindowRect(session_->popup(), &popup);
+  EXPECT_EQ(popup.left, anchor.left) << "the rows do not hang under the pane's field";
+  EXPECT_EQ(popup.right, anchor.right);
+  EXPECT_EQ(popup.top, anchor.bottom + session_->host().Scale(6));
+  Screenshot(L"omnibox-pane-field-popup.png", session_->popup());
+  Xdotool(L"key Escape");
+  ASSERT_TRUE(PumpUntil([&] { return !session_->IsPopupVisible(false); }, 5000))
+      << "the first Escape left the rows open";
+  EXPECT_EQ(TextOf(field), Utf8ToWide(typed)) << "the first Escape changed the text";
+  Xdotool(L"key Escape");
+  EXPECT_TRUE(PumpUntil([&] { return TextOf(field).empty(); }, 5000))
+      << "the second Escape did not empty the pane's field";
+  EXPECT_EQ(GetFocus(), field);
+
+  // The typed text itself, its rows closed, goes with Ctrl+Enter.
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(Utf8ToWide(typed)));
+  Xdotool(L"key Escape");
+  ASSERT_TRUE(PumpUntil([&] { return !session_->IsPopupVisible(false); }, 5000));
+  Xdotool(L"key ctrl+Return");
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        for (const auto& t : Tabs())
+          if (t.id == pane) return t.url == typed && !t.loading;
+        return false;
+      },
+      kPageTimeoutMs))
+      << "Ctrl+Enter did not load the pane's tab";
+  EXPECT_EQ(Tabs().size(), 2u) << "Ctrl+Enter opened a tab behind";
+  for (const auto& t : Tabs())
+    if (t.id == first) EXPECT_EQ(t.url, start) << "the other pane's page moved";
 }
 
 TEST_F(CoordinatorOmniboxTest, ClosingATabOntoANewTabPageLaysOutItsBookmarksBar) {
@@ -964,94 +1150,70 @@ TEST_F(CoordinatorOmniboxTest, ASecondWindowsFieldSuggestsAndOpensInThatWindowOn
   EXPECT_TRUE(firstSession->matches().empty());
 }
 
-// An incognito Space shown in a regular window: the field's rows come for
-// the private Space's engine window, and a row chosen, an address typed or a
-// background tab all go to that Space; the window's regular Space keeps its
-// page and its tabs.
-TEST_F(CoordinatorOmniboxTest, AnIncognitoSpaceInARegularWindowTakesWhatIsTypedInItsField) {
+enum class ShownBy { kSecondWindow, kIncognitoSpace, kIncognitoWindow };
+struct ShownCase {
+  const char* name;
+  ShownBy by;
+};
+
+class CoordinatorOmniboxPrivateTest : public CoordinatorOmniboxTest,
+                                      public ::testing::WithParamInterface<ShownCase> {};
+
+// An incognito Space shown in a regular window, or a window opened
+// incognito: the field's rows come for the private engine window and hang
+// from that window, and an address typed or a background tab go to that
+// private browser; the regular Space keeps its page and its one tab.
+TEST_P(CoordinatorOmniboxPrivateTest, WhatIsTypedInTheFieldLoadsInThePrivateBrowser) {
+  const ShownCase& c = GetParam();
   const std::string start = Serve("/private-start", "Private Start");
   const std::string typed = Serve("/private-typed", "Private Typed");
   const std::string behind = Serve("/private-behind", "Private Behind");
   ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Private Start"));
   const WindowId regular = window_;
-  ASSERT_NO_FATAL_FAILURE(ShowNewIncognitoSpace());
+  const HWND regularHwnd = hwnd_;
+  if (c.by == ShownBy::kIncognitoSpace) {
+    ASSERT_NO_FATAL_FAILURE(ShowNewIncognitoSpace());
+    ASSERT_NE(ClickField(), nullptr);
+    Xdotool(L"key ctrl+a");
+  } else {
+    ASSERT_NO_FATAL_FAILURE(OpenIncognitoWindow());
+    ASSERT_NE(hwnd_, regularHwnd);
+    // Its first tab is the private new tab page, whose own field may be the one shown.
+    Xdotool(L"key ctrl+l");
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          HWND focus = GetFocus();
+          return focus && (focus == session_->MainField() ||
+                           (session_->floating() && focus == session_->floating()->edit()) ||
+                           focus == shell_->hosts()->omnibox_host().PaneFieldWindow());
+        },
+        5000))
+        << "no address field of the window opened incognito took the keys";
+  }
 
-  ASSERT_NE(ClickField(), nullptr);
-  Xdotool(L"key ctrl+a");
   ASSERT_NO_FATAL_FAILURE(TypeAndWait(Utf8ToWide(typed)));
-  EXPECT_EQ(GetWindow(session_->popup(), GW_OWNER), hwnd_);
+  EXPECT_EQ(GetWindow(session_->popup(), GW_OWNER), hwnd_)
+      << "the suggestions hang from another window";
   Xdotool(L"key Return");
-  ASSERT_TRUE(WaitForActive(typed, "Private Typed")) << "the address opened in the private Space";
+  ASSERT_TRUE(WaitForActive(typed, "Private Typed")) << "the address opened in the private browser";
   EXPECT_EQ(Tabs().size(), 1u);
   EXPECT_TRUE(FieldShowsPage(typed));
 
   ASSERT_NO_FATAL_FAILURE(CtrlEnterBehind(behind, typed));
-  Screenshot(L"omnibox-incognito-space.png");
+  Screenshot(std::wstring(L"omnibox-typed-") + Utf8ToWide(c.name) + L".png");
 
   const auto& kept = *engine_->FindWindow(regular);
   ASSERT_EQ(kept.tabs.size(), 1u) << "the regular Space got a tab";
   EXPECT_EQ(kept.tabs.front().url, start) << "the regular Space's page moved";
 }
 
-// A window opened incognito with a real Ctrl+Shift+N: its own field takes
-// what is typed, shows its rows under itself, and Enter and Ctrl+Enter open
-// the address in the private window's browser; the regular window keeps its
-// one page.
-TEST_F(CoordinatorOmniboxTest, AWindowOpenedIncognitoTakesWhatIsTypedInItsOwnField) {
-  const std::string start = Serve("/window-start", "Window Start");
-  const std::string typed = Serve("/window-typed", "Window Typed");
-  const std::string behind = Serve("/window-behind", "Window Behind");
-  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Window Start"));
-  const WindowId regular = window_;
-  IxoShellWindow* const regularShell = shell_;
-  IxoOmniboxSession* const regularSession = session_;
-  ASSERT_TRUE(ClickIntoPage());
-  Xdotool(L"key ctrl+shift+n");
-  shell_ = AwaitIncognitoWindow(*coordinator_, regularShell);
-  ASSERT_NE(shell_, nullptr) << "no incognito window came";
-  window_ = shell_->ActiveBrowserId();
-  ASSERT_TRUE(Engine().incognito) << "the window's browser is private";
-  session_ = dynamic_cast<IxoOmniboxSession*>(shell_->omnibox_session());
-  ASSERT_NE(session_, nullptr);
-  ASSERT_NE(session_->MainField(), nullptr);
-  hwnd_ = shell_->window_handle();
-  SetWindowPos(hwnd_, HWND_TOP, 60, 50, 1100, 700, SWP_SHOWWINDOW);
-  SetForegroundWindow(hwnd_);
-  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
-  ASSERT_TRUE(PumpUntil([&] { return !Tabs().empty() && !Active().loading; }, kPageTimeoutMs));
-
-  ASSERT_NE(ClickField(), nullptr) << "a click puts the focus into the window's field";
-  Xdotool(L"key ctrl+a");
-  ASSERT_NO_FATAL_FAILURE(TypeAndWait(Utf8ToWide(typed)));
-  EXPECT_EQ(GetWindow(session_->popup(), GW_OWNER), hwnd_) << "the rows belong to another window";
-  EXPECT_TRUE(regularSession->matches().empty()) << "the regular window's field got the rows";
-  Screenshot(L"omnibox-incognito-window-popup.png", session_->popup());
-  Xdotool(L"key Return");
-  ASSERT_TRUE(WaitForActive(typed, "Window Typed")) << "the address opened in the private window";
-  EXPECT_EQ(Tabs().size(), 1u);
-  EXPECT_TRUE(FieldShowsPage(typed));
-
-  ASSERT_NO_FATAL_FAILURE(CtrlEnterBehind(behind, typed));
-  Screenshot(L"omnibox-incognito-window.png");
-
-  const auto& kept = *engine_->FindWindow(regular);
-  ASSERT_EQ(kept.tabs.size(), 1u) << "the regular window got a tab";
-  EXPECT_EQ(kept.tabs.front().url, start) << "the regular window's page moved";
-}
-
-enum class ShownBy { kSecondWindow, kIncognitoSpace };
-struct ShownCase {
-  const char* name;
-  ShownBy by;
-};
-
 class CoordinatorOmniboxShownTest : public CoordinatorOmniboxTest,
                                     public ::testing::WithParamInterface<ShownCase> {};
 
 // The copy-address and open-location keys from the page of a second window,
-// or of an incognito Space a regular window shows: the address copied is
-// that page's, and the field that takes the keys is that window's, holding
-// that page's address whole and selected.
+// of an incognito Space a regular window shows, or of a window opened
+// incognito: the address copied is that page's, and the field that takes
+// the keys is that window's, holding that page's address whole and selected.
 TEST_P(CoordinatorOmniboxShownTest, TheCopyAndLocationKeysActOnThePageTheWindowShows) {
   const ShownCase& c = GetParam();
   const std::string start = Serve("/shown-start", "Shown Start");
@@ -1060,6 +1222,10 @@ TEST_P(CoordinatorOmniboxShownTest, TheCopyAndLocationKeysActOnThePageTheWindowS
   IxoOmniboxSession* other = session_;
   if (c.by == ShownBy::kSecondWindow) {
     ASSERT_NO_FATAL_FAILURE(OpenShell(shown, "Shown Page"));
+  } else if (c.by == ShownBy::kIncognitoWindow) {
+    ASSERT_NO_FATAL_FAILURE(OpenIncognitoWindow());
+    engine_->NavigateWindow(window_, shown.c_str());
+    ASSERT_TRUE(WaitForActive(shown, "Shown Page"));
   } else {
     shell_->SetLayoutMode(kIxoShellLayoutComfortable);
     ASSERT_NO_FATAL_FAILURE(ShowNewIncognitoSpace());
@@ -1094,18 +1260,24 @@ TEST_P(CoordinatorOmniboxShownTest, TheCopyAndLocationKeysActOnThePageTheWindowS
 INSTANTIATE_TEST_SUITE_P(
     Shown, CoordinatorOmniboxShownTest,
     ::testing::Values(ShownCase{"SecondWindow", ShownBy::kSecondWindow},
-                      ShownCase{"IncognitoSpace", ShownBy::kIncognitoSpace}),
+                      ShownCase{"IncognitoSpace", ShownBy::kIncognitoSpace},
+                      ShownCase{"IncognitoWindow", ShownBy::kIncognitoWindow}),
     [](const ::testing::TestParamInfo<ShownCase>& info) { return std::string(info.param.name); });
 
-// The search-tabs panel over an incognito Space a regular window shows lists
-// that Space's open tabs, not the regular Space's, and Enter on one found by
-// typing brings it to the front there.
-TEST_F(CoordinatorOmniboxTest, TheSearchPanelOverAnIncognitoSpaceFindsAndShowsItsTabs) {
+// The search-tabs panel over an incognito Space a regular window shows, or
+// over a window opened incognito, lists the private browser's open tabs, not
+// the regular Space's, and Enter on one found by typing brings it to the
+// front there.
+TEST_P(CoordinatorOmniboxPrivateTest, TheSearchPanelFindsAndShowsThePrivateTabs) {
   const std::string regularPage = Serve("/find-regular", "Findable Regular");
   const std::string one = Serve("/find-private-one", "Findable Private One");
   const std::string two = Serve("/find-private-two", "Findable Private Two");
   ASSERT_NO_FATAL_FAILURE(OpenShell(regularPage, "Findable Regular"));
-  ASSERT_NO_FATAL_FAILURE(ShowNewIncognitoSpace());
+  if (GetParam().by == ShownBy::kIncognitoSpace) {
+    ASSERT_NO_FATAL_FAILURE(ShowNewIncognitoSpace());
+  } else {
+    ASSERT_NO_FATAL_FAILURE(OpenIncognitoWindow());
+  }
   const WindowId privateWindow = window_;
   engine_->NavigateWindow(window_, one.c_str());
   ASSERT_TRUE(WaitForActive(one, "Findable Private One"));
@@ -1134,8 +1306,10 @@ TEST_F(CoordinatorOmniboxTest, TheSearchPanelOverAnIncognitoSpaceFindsAndShowsIt
     if (row.kind == SearchTabsRowKind::kOpenTab) listed.push_back(row.title);
   }
   EXPECT_EQ(listed, (std::vector<std::wstring>{L"Findable Private One", L"Findable Private Two"}))
-      << "the open tabs listed are not the private Space's";
-  Screenshot(L"omnibox-search-tabs-incognito-space.png", panel->Hwnd());
+      << "the open tabs listed are not the private browser's";
+  EXPECT_EQ(GetWindow(panel->Hwnd(), GW_OWNER), hwnd_) << "the panel sits over another window";
+  Screenshot(std::wstring(L"omnibox-search-tabs-") + Utf8ToWide(GetParam().name) + L".png",
+             panel->Hwnd());
 
   Xdotool(L"type --delay 40 ' two'");
   ASSERT_TRUE(PumpUntil(
@@ -1150,8 +1324,14 @@ TEST_F(CoordinatorOmniboxTest, TheSearchPanelOverAnIncognitoSpaceFindsAndShowsIt
   Xdotool(L"key Return");
   EXPECT_TRUE(PumpUntil([&] { return IxoSearchTabsPanel::Current() == nullptr; }, 5000));
   EXPECT_TRUE(WaitForActive(two, "Findable Private Two")) << "Enter did not show the chosen tab";
-  EXPECT_EQ(shell_->ActiveBrowserId(), privateWindow) << "the window left the private Space";
+  EXPECT_EQ(shell_->ActiveBrowserId(), privateWindow) << "the window left the private browser";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Private, CoordinatorOmniboxPrivateTest,
+    ::testing::Values(ShownCase{"IncognitoSpace", ShownBy::kIncognitoSpace},
+                      ShownCase{"IncognitoWindow", ShownBy::kIncognitoWindow}),
+    [](const ::testing::TestParamInfo<ShownCase>& info) { return std::string(info.param.name); });
 
 // A window watching an agent's task, the user in control: an address typed
 // into the window's field loads in the agent's page the window shows, and
