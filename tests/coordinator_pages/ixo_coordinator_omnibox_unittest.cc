@@ -384,7 +384,9 @@ TEST_F(CoordinatorOmniboxTest, APointerOnARowShowsItsDeleteButtonAndAClickForget
   ASSERT_TRUE(PumpUntil([&] { return buttonShown(row); }, 5000))
       << "resting on the row shows no delete button";
   for (int other = 0; other < static_cast<int>(session_->matches().size()); ++other) {
-    if (other != row) EXPECT_FALSE(buttonShown(other)) << "row " << other << " shows one too";
+    if (other != row) {
+      EXPECT_FALSE(buttonShown(other)) << "row " << other << " shows one too";
+    }
   }
   RECT button = session_->DeleteButtonRect(row);
   MapWindowPoints(popup, nullptr, reinterpret_cast<POINT*>(&button), 2);
@@ -1040,7 +1042,9 @@ TEST_F(CoordinatorOmniboxTest, ASplitPanesNewTabFieldSuggestsEmptiesOnEscapeAndL
       << "Ctrl+Enter did not load the pane's tab";
   EXPECT_EQ(Tabs().size(), 2u) << "Ctrl+Enter opened a tab behind";
   for (const auto& t : Tabs())
-    if (t.id == first) EXPECT_EQ(t.url, start) << "the other pane's page moved";
+    if (t.id == first) {
+      EXPECT_EQ(t.url, start) << "the other pane's page moved";
+    }
 }
 
 TEST_F(CoordinatorOmniboxTest, ClosingATabOntoANewTabPageLaysOutItsBookmarksBar) {
