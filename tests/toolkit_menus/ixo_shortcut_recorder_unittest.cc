@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -269,7 +270,9 @@ TEST(IxoShortcutRecorderTest, RealKeysAreRecordedRefusedOrCancel) {
     // another thread so the recorder's loop takes them as they come; a
     // recorder still open long after them is closed and fails.
     bool typed = false;
+    std::atomic<bool> sent{false};
     int ticks = 0;
+    int ticks_after = 0;
     std::thread typist;
     const std::wstring keys = c.keys;
     IxoShortcutChord chord{99, true, true, true};
@@ -287,8 +290,13 @@ TEST(IxoShortcutRecorderTest, RealKeysAreRecordedRefusedOrCancel) {
           GetWindowRect(prompt, &r);
           const std::wstring to = L"mousemove " + std::to_wstring((r.left + r.right) / 2) + L" " +
                                   std::to_wstring((r.top + r.bottom) / 2) + L" key ";
-          typist = std::thread([to, keys] { ixo_test::RunXdotool(to + keys); });
-        } else if (++ticks == 300) {
+          typist = std::thread([to, keys, &sent] {
+            ixo_test::RunXdotool(to + keys);
+            sent = true;
+          });
+        } else if (sent ? ++ticks_after == 300 : ++ticks == 1200) {
+          // 15 s once xdotool has sent the keys (60 s for the prompt to come
+          // up and the keys to go out): a loaded machine holds them back.
           ADD_FAILURE() << "the recorder did not end";
           PostMessageW(prompt, WM_CLOSE, 0, 0);
         }
