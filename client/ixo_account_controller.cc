@@ -305,11 +305,15 @@ void IxoAccountController::ReturnToGate() {
   context_.preferences.SetGuestModeEnabled(false);
   // The user's windows wait behind the gate; an agent's window is not theirs.
   for (IxoHostedShell* shell : context_.shell_table.Live()) shell->HideForGate();
-  // Nothing of a private window outlives the session.
+  // Nothing of a private window outlives the session. It leaves the screen
+  // at once, with its menus and pop-ups: its close waits for its browsers,
+  // and for an open menu's loop, which would keep both over the gate.
   for (const auto& [id, entry] : context_.shell_table.shells()) {
     IxoHostedShell* shell = entry.shell.get();
     HWND hwnd = shell ? shell->window_handle() : nullptr;
-    if (entry.incognito && hwnd && !shell->closing()) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    if (!entry.incognito || !hwnd || shell->closing()) continue;
+    shell->HideForGate();
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
   }
   host_.CloseSessionWindows();
   OpenOnboarding(0);
