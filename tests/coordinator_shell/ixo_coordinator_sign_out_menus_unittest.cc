@@ -15,6 +15,7 @@
 
 #include "ixo_app_menu.h"
 #include "ixo_i18n.h"
+#include "ixo_import_window.h"
 #include "ixo_kiosk_window.h"
 #include "ixo_settings_window_service.h"
 #include "ixo_shell_layout.h"
@@ -277,10 +278,12 @@ INSTANTIATE_TEST_SUITE_P(Menus, CoordinatorSignOutMenusTest, ::testing::ValuesIn
 // signed-out session's bookmarks to disk. The settings window only hides at
 // the gate: the folder chooser, a question and a profile's content blocking
 // chooser it owns would stay over the gate, acting on the ended session's
-// settings.
+// settings. The import window's file chooser runs its own loop over that
+// window, which the gate closes: a file chosen there would import into the
+// signed-out session's Space.
 enum class Unowned { kSettingsLanguage, kSettingsFolderChooser, kSettingsQuestion,
                      kSettingsBlockingChooser, kRulesMatchType, kKioskSpaceMenu, kAboutWindow,
-                     kBookmarkExportDialog };
+                     kBookmarkExportDialog, kImportFileChooser };
 
 struct UnownedCase {
   const char* name;
@@ -431,6 +434,45 @@ class CoordinatorSignOutUnownedMenuTest : public ::testing::TestWithParam<Unowne
     OpenFromAppMenu(shell, {"appMenu.bookmarks", "appMenu.exportBookmarks"}, &OwnedDialog, window);
   }
 
+  // More tools > Import from browser… from the application menu, its file
+  // row opened and its button clicked: the chooser, found by its title, as
+  // its owner may be gone when the watch looks.
+  void OpenImportFileChooser(IxoShellWindow* shell, HWND* window) {
+    const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
+    POINT at = Middle(layout.appMenu);
+    ClientToScreen(shell->window_handle(), &at);
+    ASSERT_EQ(ClickAndPickMenuPath(at, 1, {I18nString("appMenu.moreTools"),
+                                           I18nString("appMenu.importFromBrowser")},
+                                   nullptr, std::wstring()),
+              "");
+    IxoImportWindow* import = nullptr;
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] {
+      import = IxoImportWindow::Current();
+      return import && IsWindowVisible(import->Hwnd()) && !import->rows().empty();
+    }, 10000)) << "the import window did not open";
+    const int file = static_cast<int>(import->rows().size()) - 1;
+    ASSERT_EQ(import->rows()[file].source, IxoImportKind::kFile);
+    const auto click = [&](int id) {
+      const HitRect* hit = import->FindHitRect(id);
+      if (!hit) return false;
+      POINT on = Middle(hit->bounds);
+      ClientToScreen(import->Hwnd(), &on);
+      return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(on.x) + L" " +
+                                  std::to_wstring(on.y) + L" click 1");
+    };
+    ASSERT_TRUE(click(1000 + file));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return import->FindHitRect(4000) != nullptr; }, 5000))
+        << "the file row shows no button";
+    ArmSignOutInsideMenu(coordinator_);
+    g_sign_out_run.find = [] {
+      return FindWindowW(kCommonDialog, I18nString("oobe.importBrowserData.importButton"));
+    };
+    ASSERT_TRUE(click(4000));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([] { return g_sign_out_run.window != nullptr; }, 20000))
+        << "the file chooser did not open";
+    *window = g_sign_out_run.window;
+  }
+
   BuiltInCoordinator built_;
   IxoCoordinator* coordinator_ = &built_.coordinator();
 };
@@ -466,6 +508,8 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
     OpenKioskSpaceMenu(&opened);
   } else if (GetParam().how == Unowned::kAboutWindow) {
     OpenAboutWindow(shell, &opened);
+  } else if (GetParam().how == Unowned::kImportFileChooser) {
+    OpenImportFileChooser(shell, &opened);
   } else {
     OpenBookmarkExportDialog(shell, &opened);
   }
@@ -486,6 +530,10 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
   }
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(tabs(), before) << "the kiosk page moved into the hidden window";
+  if (GetParam().how == Unowned::kImportFileChooser) {
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil([] { return IxoImportWindow::Current() == nullptr; }, 5000))
+        << "the import window stayed";
+  }
   if (GetParam().how == Unowned::kBookmarkExportDialog) {
     // The dialog's end gave its owner back: granted again, the window takes input.
     coordinator_->GrantAccess(2);
@@ -506,6 +554,7 @@ const UnownedCase kUnowned[] = {
     {"KioskSpaceMenu", Unowned::kKioskSpaceMenu},
     {"AboutWindow", Unowned::kAboutWindow},
     {"BookmarkExportDialog", Unowned::kBookmarkExportDialog},
+    {"ImportFileChooser", Unowned::kImportFileChooser},
 };
 
 INSTANTIATE_TEST_SUITE_P(Unowned, CoordinatorSignOutUnownedMenuTest, ::testing::ValuesIn(kUnowned),
