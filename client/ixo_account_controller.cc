@@ -278,8 +278,12 @@ void IxoAccountController::GrantAccess(int mode) {
   LOG(INFO) << "[IxoClient] access granted: " << (mode == 2 ? "signed in" : "guest");
   host_.FollowDataAccount();
   host_.FollowSyncIdentity();
-  // Every window the gate holds, a private one the engine opened behind it too.
-  for (IxoHostedShell* shell : context_.shell_table.All()) shell->Reveal();
+  // Every window the gate holds, a private one the engine opened behind it
+  // too; a window still closing (a private one of the ended session) goes on
+  // out of sight.
+  for (IxoHostedShell* shell : context_.shell_table.All()) {
+    if (!shell->closing()) shell->Reveal();
+  }
   ReleaseOnboardingWindow();
   host_.OpenBrowserAfterAccess();
   host_.AccessChanged();
