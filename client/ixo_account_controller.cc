@@ -278,8 +278,12 @@ void IxoAccountController::GrantAccess(int mode) {
   LOG(INFO) << "[IxoClient] access granted: " << (mode == 2 ? "signed in" : "guest");
   host_.FollowDataAccount();
   host_.FollowSyncIdentity();
-  // Every window the gate holds, a private one the engine opened behind it too.
-  for (IxoHostedShell* shell : context_.shell_table.All()) shell->Reveal();
+  // Every window the gate holds, a private one the engine opened behind it
+  // too; a window still closing (a private one of the ended session) goes on
+  // out of sight.
+  for (IxoHostedShell* shell : context_.shell_table.All()) {
+    if (!shell->closing()) shell->Reveal();
+  }
   ReleaseOnboardingWindow();
   host_.OpenBrowserAfterAccess();
   host_.AccessChanged();
@@ -305,11 +309,15 @@ void IxoAccountController::ReturnToGate() {
   context_.preferences.SetGuestModeEnabled(false);
   // The user's windows wait behind the gate; an agent's window is not theirs.
   for (IxoHostedShell* shell : context_.shell_table.Live()) shell->HideForGate();
-  // Nothing of a private window outlives the session.
+  // Nothing of a private window outlives the session. It leaves the screen
+  // at once, with its menus and pop-ups: its close waits for its browsers,
+  // and for an open menu's loop, which would keep both over the gate.
   for (const auto& [id, entry] : context_.shell_table.shells()) {
     IxoHostedShell* shell = entry.shell.get();
     HWND hwnd = shell ? shell->window_handle() : nullptr;
-    if (entry.incognito && hwnd && !shell->closing()) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    if (!entry.incognito || !hwnd || shell->closing()) continue;
+    shell->HideForGate();
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
   }
   host_.CloseSessionWindows();
   OpenOnboarding(0);

@@ -536,6 +536,71 @@ TEST_F(AccountSignOutTest, AnIncognitoSpaceInARegularWindowGoesWithTheSession) {
   Screenshot(hwnd, L"sign-out-private-space-gone.png");
 }
 
+// A window opened incognito with its chord goes with the session it was
+// opened in: signed out from its own application menu, it leaves the screen
+// at once though its browser is slow to close, and the next grant of access
+// does not bring it back while that close goes on; then it and its tabs are
+// gone.
+TEST_F(AccountSignOutTest, AWindowOpenedIncognitoLeavesWithTheSessionAndStaysGoneAtTheGrant) {
+  SignedInPage session(RECT{40, 40, 1040, 680});
+  if (HasFatalFailure()) return;
+  IxoCoordinator& coordinator = session.built.coordinator();
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+  const std::vector<WindowId> before = session.built.engine().window_ids();
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+shift+n"));
+  IxoShellWindow* incognito = nullptr;
+  WindowId browser = 0;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        for (WindowId id : session.built.engine().window_ids()) {
+          if (std::find(before.begin(), before.end(), id) != before.end()) continue;
+          auto* shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(id));
+          if (shell && shell->window_handle() && shell->IsIncognito() && shell->ActiveBrowserId() > 0) {
+            incognito = shell;
+            browser = id;
+          }
+        }
+        return incognito != nullptr;
+      },
+      10000))
+      << "Ctrl+Shift+N made no incognito window";
+  const HWND hwnd = incognito->window_handle();
+  TabId secret = 0;
+  session.built.engine().OpenTab(&secret, browser, "https://private-secret.test/");
+  ASSERT_NE(secret, 0);
+  // Its pages take their time to unload, as a real browser's may.
+  std::string refused;
+  ASSERT_TRUE(session.built.engine().RunControlCommand(
+      R"({"cmd":"setCloseBehaviour","window":)" + std::to_string(browser) +
+          R"(,"mode":"delay","ms":15000})",
+      &refused))
+      << refused;
+  SetForegroundWindow(hwnd);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
+
+  ASSERT_EQ(SignOutInSettings(coordinator, *incognito), "");
+  ASSERT_TRUE(PumpUntil([&] { return VisibleFirstRunWindow() != nullptr; }, 5000));
+  ASSERT_EQ(coordinator.access_mode(), 0);
+  ASSERT_NE(session.built.engine().FindWindow(browser), nullptr) << "the close was not slow";
+  EXPECT_FALSE(IsWindowVisible(hwnd)) << "the incognito window stayed over the gate";
+  EXPECT_FALSE(IsWindowVisible(session.page.hwnd));
+
+  ContinueAsGuestAtTheGate(coordinator);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(session.page.hwnd) != FALSE; }, 3000))
+      << "the page window did not come back";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  ASSERT_NE(session.built.engine().FindWindow(browser), nullptr) << "the close was not slow";
+  EXPECT_FALSE(IsWindowVisible(hwnd)) << "the grant brought the incognito window back";
+  EXPECT_TRUE(PumpUntil([&] { return session.built.engine().FindWindow(browser) == nullptr; }, 40000))
+      << "the incognito window's browser outlived the session";
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hwnd); }, 5000)) << "the incognito window stayed";
+  for (const auto& [id, entry] : coordinator.shell_table().shells()) {
+    EXPECT_FALSE(entry.incognito && entry.shell && entry.shell->window_handle())
+        << "a private window is left";
+  }
+}
+
 // The settings window moved while its sign-out confirmation is open: the
 // dimming follows it, over exactly its client area, and nothing dimmed stays
 // where it was. The confirmation is then cancelled.

@@ -1,19 +1,21 @@
 // A sign-out that comes while one of a shell window's menus is open, in a
 // window the coordinator made over the stand-in engine: the application menu
-// (from its button or F10) and the sidebar's menus (a tab row, the Space area,
-// a pinned tile, a bookmark row, the Space menu, a multi-selection), each
-// opened with real input. The sign-out runs inside the menu's own loop, as a
+// (from its button or F10, or F10 in a window opened incognito) and the
+// sidebar's menus (a tab row, the Space area, a pinned tile, a bookmark row,
+// the Space menu, a multi-selection), each opened with real input. The sign-out runs inside the menu's own loop, as a
 // session that ends there does; the menu must go with the window behind the
 // gate, nothing chosen, rather than stay over the gate where a pick would act
 // on the signed-out session's window and rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ixo_app_menu.h"
 #include "ixo_i18n.h"
+#include "ixo_import_window.h"
 #include "ixo_kiosk_window.h"
 #include "ixo_settings_window_service.h"
 #include "ixo_shell_layout.h"
@@ -35,8 +37,8 @@ using ixo_framework::TabId;
 
 POINT Middle(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
-enum class Opened { kAppMenuButton, kAppMenuKey, kTabRow, kSpaceArea, kPinned, kBookmark,
-                    kSpaceMenu, kMultiSelection };
+enum class Opened { kAppMenuButton, kAppMenuKey, kPrivateWindowAppMenu, kTabRow, kSpaceArea,
+                    kPinned, kBookmark, kSpaceMenu, kMultiSelection };
 
 struct MenuCase {
   const char* name;
@@ -114,6 +116,28 @@ class CoordinatorSignOutMenusTest : public ::testing::TestWithParam<MenuCase> {
         arm();
         ASSERT_TRUE(ixo_test::RunXdotool(L"key F10"));
         return;
+      case Opened::kPrivateWindowAppMenu: {
+        // A window of its own for a private session, in front of the first.
+        const std::vector<ixo_framework::WindowId> before = engine_->window_ids();
+        ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+shift+n"));
+        ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] {
+          for (ixo_framework::WindowId id : engine_->window_ids()) {
+            if (std::find(before.begin(), before.end(), id) != before.end()) continue;
+            auto* shell = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(id));
+            if (shell && shell->window_handle() && shell->IsIncognito() && shell->ActiveBrowserId() > 0) {
+              private_ = shell;
+              private_browser_ = id;
+            }
+          }
+          return private_ != nullptr;
+        }, 10000)) << "Ctrl+Shift+N made no incognito window";
+        private_hwnd_ = private_->window_handle();
+        ASSERT_TRUE(ixo_test::WaitForForeground(private_hwnd_));
+        private_menu_ = private_->menus()->app_menu().root();
+        arm();
+        ASSERT_TRUE(ixo_test::RunXdotool(L"key F10"));
+        return;
+      }
       case Opened::kTabRow: {
         const RECT row = RowOf(second_);
         arm();
@@ -188,6 +212,11 @@ class CoordinatorSignOutMenusTest : public ::testing::TestWithParam<MenuCase> {
   IxoShellWindow* shell_ = nullptr;
   HWND hwnd_ = nullptr;
   TabId first_ = 0, second_ = 0;
+  // The window opened incognito, when the case makes one.
+  IxoShellWindow* private_ = nullptr;
+  HWND private_hwnd_ = nullptr;
+  HMENU private_menu_ = nullptr;
+  ixo_framework::WindowId private_browser_ = 0;
 };
 
 TEST_P(CoordinatorSignOutMenusTest, TheMenuClosesWithTheWindowBehindTheGate) {
@@ -200,7 +229,16 @@ TEST_P(CoordinatorSignOutMenusTest, TheMenuClosesWithTheWindowBehindTheGate) {
   EXPECT_EQ(coordinator_->access_mode(), 0);
   EXPECT_FALSE(IsWindowVisible(hwnd_));
   // The menu that opened is the case's own, and nothing was chosen in it.
-  if (c.item) {
+  if (c.how == Opened::kPrivateWindowAppMenu) {
+    // Nothing of the private session outlives it: its window leaves the
+    // screen with the sign-out, and its browser closes.
+    EXPECT_EQ(g_sign_out_run.menu, private_menu_) << "the input opened another menu";
+    EXPECT_FALSE(IsWindowVisible(private_hwnd_)) << "the private window stayed over the gate";
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return engine_->FindWindow(private_browser_) == nullptr; }, 5000))
+        << "the private window's browser outlived the session";
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return !IsWindow(private_hwnd_); }, 5000))
+        << "the private window stayed";
+  } else if (c.item) {
     bool found = false;
     for (const IxoMenuItem& item : shell_->menus()->last_items()) found |= item.id == c.item;
     EXPECT_TRUE(found) << "the input opened another menu";
@@ -214,6 +252,7 @@ TEST_P(CoordinatorSignOutMenusTest, TheMenuClosesWithTheWindowBehindTheGate) {
 const MenuCase kMenus[] = {
     {"ApplicationMenuFromItsButton", Opened::kAppMenuButton, nullptr},
     {"ApplicationMenuFromF10", Opened::kAppMenuKey, nullptr},
+    {"PrivateWindowsApplicationMenu", Opened::kPrivateWindowAppMenu, nullptr},
     {"TabRow", Opened::kTabRow, "tab.duplicate"},
     {"SpaceArea", Opened::kSpaceArea, "area.newTab"},
     {"PinnedTile", Opened::kPinned, "pin.unpin"},
@@ -239,10 +278,12 @@ INSTANTIATE_TEST_SUITE_P(Menus, CoordinatorSignOutMenusTest, ::testing::ValuesIn
 // signed-out session's bookmarks to disk. The settings window only hides at
 // the gate: the folder chooser, a question and a profile's content blocking
 // chooser it owns would stay over the gate, acting on the ended session's
-// settings.
+// settings. The import window's file chooser runs its own loop over that
+// window, which the gate closes: a file chosen there would import into the
+// signed-out session's Space.
 enum class Unowned { kSettingsLanguage, kSettingsFolderChooser, kSettingsQuestion,
                      kSettingsBlockingChooser, kRulesMatchType, kKioskSpaceMenu, kAboutWindow,
-                     kBookmarkExportDialog };
+                     kBookmarkExportDialog, kImportFileChooser };
 
 struct UnownedCase {
   const char* name;
@@ -393,6 +434,45 @@ class CoordinatorSignOutUnownedMenuTest : public ::testing::TestWithParam<Unowne
     OpenFromAppMenu(shell, {"appMenu.bookmarks", "appMenu.exportBookmarks"}, &OwnedDialog, window);
   }
 
+  // More tools > Import from browser… from the application menu, its file
+  // row opened and its button clicked: the chooser, found by its title, as
+  // its owner may be gone when the watch looks.
+  void OpenImportFileChooser(IxoShellWindow* shell, HWND* window) {
+    const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
+    POINT at = Middle(layout.appMenu);
+    ClientToScreen(shell->window_handle(), &at);
+    ASSERT_EQ(ClickAndPickMenuPath(at, 1, {I18nString("appMenu.moreTools"),
+                                           I18nString("appMenu.importFromBrowser")},
+                                   nullptr, std::wstring()),
+              "");
+    IxoImportWindow* import = nullptr;
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] {
+      import = IxoImportWindow::Current();
+      return import && IsWindowVisible(import->Hwnd()) && !import->rows().empty();
+    }, 10000)) << "the import window did not open";
+    const int file = static_cast<int>(import->rows().size()) - 1;
+    ASSERT_EQ(import->rows()[file].source, IxoImportKind::kFile);
+    const auto click = [&](int id) {
+      const HitRect* hit = import->FindHitRect(id);
+      if (!hit) return false;
+      POINT on = Middle(hit->bounds);
+      ClientToScreen(import->Hwnd(), &on);
+      return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(on.x) + L" " +
+                                  std::to_wstring(on.y) + L" click 1");
+    };
+    ASSERT_TRUE(click(1000 + file));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return import->FindHitRect(4000) != nullptr; }, 5000))
+        << "the file row shows no button";
+    ArmSignOutInsideMenu(coordinator_);
+    g_sign_out_run.find = [] {
+      return FindWindowW(kCommonDialog, I18nString("oobe.importBrowserData.importButton"));
+    };
+    ASSERT_TRUE(click(4000));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil([] { return g_sign_out_run.window != nullptr; }, 20000))
+        << "the file chooser did not open";
+    *window = g_sign_out_run.window;
+  }
+
   BuiltInCoordinator built_;
   IxoCoordinator* coordinator_ = &built_.coordinator();
 };
@@ -428,6 +508,8 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
     OpenKioskSpaceMenu(&opened);
   } else if (GetParam().how == Unowned::kAboutWindow) {
     OpenAboutWindow(shell, &opened);
+  } else if (GetParam().how == Unowned::kImportFileChooser) {
+    OpenImportFileChooser(shell, &opened);
   } else {
     OpenBookmarkExportDialog(shell, &opened);
   }
@@ -448,6 +530,10 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
   }
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(tabs(), before) << "the kiosk page moved into the hidden window";
+  if (GetParam().how == Unowned::kImportFileChooser) {
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil([] { return IxoImportWindow::Current() == nullptr; }, 5000))
+        << "the import window stayed";
+  }
   if (GetParam().how == Unowned::kBookmarkExportDialog) {
     // The dialog's end gave its owner back: granted again, the window takes input.
     coordinator_->GrantAccess(2);
@@ -468,6 +554,7 @@ const UnownedCase kUnowned[] = {
     {"KioskSpaceMenu", Unowned::kKioskSpaceMenu},
     {"AboutWindow", Unowned::kAboutWindow},
     {"BookmarkExportDialog", Unowned::kBookmarkExportDialog},
+    {"ImportFileChooser", Unowned::kImportFileChooser},
 };
 
 INSTANTIATE_TEST_SUITE_P(Unowned, CoordinatorSignOutUnownedMenuTest, ::testing::ValuesIn(kUnowned),
