@@ -734,6 +734,18 @@ void OpenSecondWindowOnItsOwnSpace(ProductRun& run, IxoShellWindow* first,
   }));
 }
 
+// The user's Spaces of a run, in the manager's order, as id and name.
+std::vector<std::string> UserSpaces(ProductRun& run) {
+  std::vector<std::string> out;
+  IxoSpaceManager* manager = run.coordinator().services().space_manager().manager();
+  if (!manager) return out;
+  for (const IxoSpace& space : manager->spaces) {
+    if (!IsIncognitoSpaceId(space.id) && !IsAgentSpaceId(space.id))
+      out.push_back(space.id + " " + space.name);
+  }
+  return out;
+}
+
 // How the run of a test ends.
 enum class RunEnd { kExitFromTheAppMenu, kProgramEndsWithWindowsOpen };
 
@@ -752,6 +764,7 @@ TEST_P(IxoCoordinatorRestartEndTest, WhatWasOpenComesBackWithoutIncognitoAgentOr
   const std::string pinned_url = "https://pinned.example/";
   const std::string peek_url = "https://peeked.test/";
   std::string first_space, second_space, row;
+  std::vector<std::string> spaces_before;
   {
     ProductRun run(dir.path());
     ASSERT_NE(run.engine(), nullptr);
@@ -800,6 +813,7 @@ TEST_P(IxoCoordinatorRestartEndTest, WhatWasOpenComesBackWithoutIncognitoAgentOr
     })) << "Ctrl+Alt+N showed an incognito Space in the first window";
     ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     ScreenshotShell(first, L"restart_much_open_before.png");
+    spaces_before = UserSpaces(run);
     ASSERT_TRUE(run.WaitUntilStateKept());
     if (GetParam() == RunEnd::kExitFromTheAppMenu) {
       ASSERT_NO_FATAL_FAILURE(ClickAppMenuCommand(first, static_cast<int>(IxoCommand::kExit)));
@@ -831,6 +845,7 @@ TEST_P(IxoCoordinatorRestartEndTest, WhatWasOpenComesBackWithoutIncognitoAgentOr
   ASSERT_NE(manager, nullptr);
   for (const IxoSpace& space : manager->spaces)
     EXPECT_FALSE(IsIncognitoSpaceId(space.id)) << "the Spaces list " << space.id;
+  EXPECT_EQ(UserSpaces(again), spaces_before) << "the Spaces in their order, with their names";
   for (ixo_framework::WindowId id : again.engine()->window_ids()) {
     for (const std::string& url : UrlsOf(again.engine()->FindWindow(id)))
       EXPECT_NE(url, peek_url) << "window " << id << " shows the peek's page\n" << described;
