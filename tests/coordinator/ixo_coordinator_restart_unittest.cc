@@ -746,6 +746,19 @@ std::vector<std::string> UserSpaces(ProductRun& run) {
   return out;
 }
 
+// A window opened incognito with Ctrl+Shift+N typed into `first`, then moved
+// clear of the top of `first`, where its application menu is clicked.
+void OpenIncognitoWindowAside(ProductRun& run, IxoShellWindow* first, IxoShellWindow** incognito) {
+  SetForegroundWindow(first->window_handle());
+  ASSERT_TRUE(ixo_test::WaitForForeground(first->window_handle()));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+n"));
+  *incognito = AwaitIncognitoWindow(run.coordinator(), first);
+  ASSERT_NE(*incognito, nullptr) << "Ctrl+Shift+N opened an incognito window";
+  SetWindowPos((*incognito)->window_handle(), nullptr, 560, 360, 640, 420,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+}
+
 // How the run of a test ends.
 enum class RunEnd { kExitFromTheAppMenu, kProgramEndsWithWindowsOpen };
 
@@ -798,11 +811,8 @@ TEST_P(IxoCoordinatorRestartEndTest, WhatWasOpenComesBackWithoutIncognitoAgentOr
 
     // An agent's task window and a window opened incognito.
     ASSERT_GT(OpenAgentTaskWindow(run.coordinator(), "restart-task", "Restart Agent"), 0);
-    SetForegroundWindow(first->window_handle());
-    ASSERT_TRUE(ixo_test::WaitForForeground(first->window_handle()));
-    ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+n"));
-    IxoShellWindow* incognito = AwaitIncognitoWindow(run.coordinator(), first);
-    ASSERT_NE(incognito, nullptr) << "Ctrl+Shift+N opened an incognito window";
+    IxoShellWindow* incognito = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenIncognitoWindowAside(run, first, &incognito));
 
     // An incognito Space shown in the first window, the one the user leaves on.
     SetForegroundWindow(first->window_handle());
@@ -861,7 +871,9 @@ TEST_P(IxoCoordinatorRestartEndTest, WhatWasOpenComesBackWithoutIncognitoAgentOr
       ScreenshotShell(shell, L"restart_much_open_after.png");
     } else {
       for (const auto& t : w->tabs) {
-        if (t.url == pinned_url) EXPECT_EQ(t.tag, row) << "the pinned page as an ordinary tab";
+        if (t.url == pinned_url) {
+          EXPECT_EQ(t.tag, row) << "the pinned page as an ordinary tab";
+        }
       }
     }
   }
@@ -907,11 +919,8 @@ TEST_P(IxoCoordinatorRestartClosedTest, AWindowClosedWhileAnotherStayedOpenDoesN
     IxoShellWindow* second = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenSecondWindowOnItsOwnSpace(run, first, &second));
     second_space = second->CurrentSpaceId();
-    SetForegroundWindow(first->window_handle());
-    ASSERT_TRUE(ixo_test::WaitForForeground(first->window_handle()));
-    ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+n"));
-    IxoShellWindow* incognito = AwaitIncognitoWindow(run.coordinator(), first);
-    ASSERT_NE(incognito, nullptr) << "Ctrl+Shift+N opened an incognito window";
+    IxoShellWindow* incognito = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenIncognitoWindowAside(run, first, &incognito));
 
     ASSERT_NO_FATAL_FAILURE(CloseWithKeys(run, second));
     if (GetParam() == AfterClosingOne::kExitFromTheAppMenu) {
