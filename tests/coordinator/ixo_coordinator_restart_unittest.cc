@@ -2,7 +2,8 @@
 // the product's coordinator: the windows of the last run come back with their
 // tabs, their frames and the chosen layout; every Space with its tabs, a split
 // as a split, a pinned page once, a maximised window where it stood, and the
-// restored pages add no visits to History.
+// restored pages add no visits to History; incognito, agent and peek windows
+// do not come back, nor a window closed while another stayed open.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +20,11 @@
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_app_menu.h"
+#include "ixo_command_ids.h"
+#include "ixo_coordinator_app_menu_click.h"
+#include "ixo_space_kinds.h"
 #include "ixo_coordinator.h"
+#include "ixo_coordinator_events.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_json_reader.h"
 #include "ixo_built_in_coordinator.h"
@@ -669,6 +674,290 @@ TEST(IxoCoordinatorRestartTest, AWindowMovedAsTheProgramEndsKeepsItsLastFrame) {
   }
   g_last_nudged.clear();
 }
+
+// --- Exit with much open -----------------------------------------------------------
+
+// What a shell window of a run shows: its kind, its current Space and the
+// Spaces it holds.
+struct ShownWindow {
+  bool incognito = false;
+  bool agent = false;
+  std::string space;
+  std::vector<std::string> order;
+};
+
+std::vector<ShownWindow> WindowsShown(ProductRun& run) {
+  std::vector<ShownWindow> out;
+  for (IxoShellWindow* shell : run.Shells()) {
+    out.push_back({shell->params().incognito, shell->params().agent, shell->CurrentSpaceId(),
+                   shell->SpaceOrder()});
+  }
+  return out;
+}
+
+std::string Describe(const std::vector<ShownWindow>& windows) {
+  std::string text;
+  for (const ShownWindow& w : windows) {
+    text += std::string(w.incognito ? "incognito " : "") + (w.agent ? "agent " : "") + "on " +
+            w.space + " [";
+    for (const std::string& s : w.order) text += s + " ";
+    text += "]\n";
+  }
+  return text;
+}
+
+// The run's first window, in front at a place of its own.
+IxoShellWindow* PlacedFrontShell(ProductRun& run) {
+  IxoShellWindow* shell = FrontShell(run);
+  if (shell) SetWindowPos(shell->window_handle(), HWND_TOP, 40, 40, 1000, 640, SWP_SHOWWINDOW);
+  return shell;
+}
+
+// A second window the engine opens beside `first`, placed apart and moved to
+// a new Space of its own.
+void OpenSecondWindowOnItsOwnSpace(ProductRun& run, IxoShellWindow* first,
+                                   IxoShellWindow** second) {
+  run.engine()->OpenWindowForTesting(ixo_framework::kUser, "Default", "Two",
+                                     "https://two.example/");
+  ASSERT_TRUE(PumpUntil([&] { return run.Shells().size() == 2; }));
+  for (IxoShellWindow* shell : run.Shells())
+    if (shell != first) *second = shell;
+  ASSERT_NE(*second, nullptr);
+  IxoShellWindow* shell = *second;
+  SetWindowPos(shell->window_handle(), nullptr, 300, 160, 900, 600,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  const std::string before = first->CurrentSpaceId();
+  run.coordinator().windows().CreateNumberedSpace(run.IdOf(shell), /*with_new_profile=*/false);
+  ASSERT_TRUE(PumpUntil([&] {
+    return !shell->CurrentSpaceId().empty() && shell->CurrentSpaceId() != before &&
+           shell->ActiveBrowserId() > 0;
+  }));
+}
+
+// The user's Spaces of a run, in the manager's order, as id and name.
+std::vector<std::string> UserSpaces(ProductRun& run) {
+  std::vector<std::string> out;
+  IxoSpaceManager* manager = run.coordinator().services().space_manager().manager();
+  if (!manager) return out;
+  for (const IxoSpace& space : manager->spaces) {
+    if (!IsIncognitoSpaceId(space.id) && !IsAgentSpaceId(space.id))
+      out.push_back(space.id + " " + space.name);
+  }
+  return out;
+}
+
+// A window opened incognito with Ctrl+Shift+N typed into `first`, then moved
+// clear of the top of `first`, where its application menu is clicked.
+void OpenIncognitoWindowAside(ProductRun& run, IxoShellWindow* first, IxoShellWindow** incognito) {
+  SetForegroundWindow(first->window_handle());
+  ASSERT_TRUE(ixo_test::WaitForForeground(first->window_handle()));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+n"));
+  *incognito = AwaitIncognitoWindow(run.coordinator(), first);
+  ASSERT_NE(*incognito, nullptr) << "Ctrl+Shift+N opened an incognito window";
+  SetWindowPos((*incognito)->window_handle(), nullptr, 560, 360, 640, 420,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+}
+
+// How the run of a test ends.
+enum class RunEnd { kExitFromTheAppMenu, kProgramEndsWithWindowsOpen };
+
+class IxoCoordinatorRestartEndTest : public ::testing::TestWithParam<RunEnd> {};
+
+// Two windows on Spaces of their own, the first with a split and an incognito
+// Space shown in it, the second with a pinned page and a peek over its page, a
+// window opened incognito and an agent's task window; the user picks Exit in
+// the first window's application menu, or the program ends with all of it
+// open. The next start shows the two windows, each on the Space it showed
+// last that was not incognito, the split as a split, the pinned page as its
+// row's one tab, and nothing incognito, of the agent or of the peek.
+TEST_P(IxoCoordinatorRestartEndTest, WhatWasOpenComesBackWithoutIncognitoAgentOrPeekWindows) {
+  ixo_test::TempDir dir;
+  ixo_test::WriteFileBytes(dir.Child(L"IxoPreferences.json"), kReturningUser);
+  const std::string pinned_url = "https://pinned.example/";
+  const std::string peek_url = "https://peeked.test/";
+  std::string first_space, second_space, row;
+  std::vector<std::string> spaces_before;
+  {
+    ProductRun run(dir.path());
+    ASSERT_NE(run.engine(), nullptr);
+    IxoShellWindow* first = PlacedFrontShell(run);
+    ASSERT_NE(first, nullptr);
+    first_space = first->CurrentSpaceId();
+    const ixo_framework::WindowId first_browser = first->ActiveBrowserId();
+    ASSERT_GT(first_browser, 0);
+    ixo_framework::TabId other = 0;
+    run.engine()->OpenTab(&other, first_browser, "https://other.example/");
+    const ixo_framework::TabId start = run.engine()->FindWindow(first_browser)->tabs[0].id;
+    ASSERT_NE(run.engine()->CreateSplit(first_browser, other, start, "horizontal"), nullptr);
+
+    // The second window, moved to a Space of its own, with a pinned page and a
+    // peek over its page.
+    IxoShellWindow* second = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenSecondWindowOnItsOwnSpace(run, first, &second));
+    second_space = second->CurrentSpaceId();
+    const ixo_framework::WindowId second_browser = second->ActiveBrowserId();
+    ixo_framework::TabId pinned = 0;
+    run.engine()->OpenTab(&pinned, second_browser, pinned_url.c_str());
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    run.coordinator().window_cache().Refresh(run.engine(), second_browser);
+    row = run.coordinator().saved_rows().SaveTabAsRow(run.IdOf(second), pinned, 0, false, "", -1,
+                                                      true);
+    ASSERT_FALSE(row.empty());
+    const ixo_framework::TabId peeked_from = run.engine()->FindWindow(second_browser)->tabs[0].id;
+    ASSERT_GT(run.engine()->OpenSurfaceWindowForTesting(ixo_framework::kPeek, second_browser,
+                                                        peeked_from, "Peeked", peek_url),
+              0);
+
+    // An agent's task window and a window opened incognito.
+    ASSERT_GT(OpenAgentTaskWindow(run.coordinator(), "restart-task", "Restart Agent"), 0);
+    IxoShellWindow* incognito = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenIncognitoWindowAside(run, first, &incognito));
+
+    // An incognito Space shown in the first window, the one the user leaves on.
+    SetForegroundWindow(first->window_handle());
+    ASSERT_TRUE(ixo_test::WaitForForeground(first->window_handle()));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+n"));
+    ASSERT_TRUE(PumpUntil([&] {
+      return IsIncognitoSpaceId(first->CurrentSpaceId()) && first->ActiveBrowserId() > 0;
+    })) << "Ctrl+Alt+N showed an incognito Space in the first window";
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    ScreenshotShell(first, L"restart_much_open_before.png");
+    spaces_before = UserSpaces(run);
+    ASSERT_TRUE(run.WaitUntilStateKept());
+    if (GetParam() == RunEnd::kExitFromTheAppMenu) {
+      ASSERT_NO_FATAL_FAILURE(ClickAppMenuCommand(first, static_cast<int>(IxoCommand::kExit)));
+      ASSERT_TRUE(PumpUntil([&] { return run.engine()->window_ids().empty(); }, 15000))
+          << "Exit closed every window\n" << Describe(WindowsShown(run));
+    }
+  }
+  const std::string session = ixo_test::ReadFileBytes(dir.Child(L"StandInSession.jsonl"));
+
+  ProductRun again(dir.path());
+  ASSERT_NE(again.engine(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return again.Shells().size() >= 2; })) << session;
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  const std::vector<ShownWindow> shown = WindowsShown(again);
+  const std::string described = Describe(shown) + session;
+  ASSERT_EQ(shown.size(), 2u) << described;
+  std::set<std::string> spaces;
+  for (const ShownWindow& w : shown) {
+    EXPECT_FALSE(w.incognito) << described;
+    EXPECT_FALSE(w.agent) << described;
+    spaces.insert(w.space);
+    for (const std::string& s : w.order) {
+      EXPECT_FALSE(IsIncognitoSpaceId(s)) << described;
+      EXPECT_FALSE(IsAgentSpaceId(s)) << described;
+    }
+  }
+  EXPECT_EQ(spaces, (std::set<std::string>{first_space, second_space})) << described;
+  IxoSpaceManager* manager = again.coordinator().services().space_manager().manager();
+  ASSERT_NE(manager, nullptr);
+  for (const IxoSpace& space : manager->spaces)
+    EXPECT_FALSE(IsIncognitoSpaceId(space.id)) << "the Spaces list " << space.id;
+  EXPECT_EQ(UserSpaces(again), spaces_before) << "the Spaces in their order, with their names";
+  for (ixo_framework::WindowId id : again.engine()->window_ids()) {
+    for (const std::string& url : UrlsOf(again.engine()->FindWindow(id)))
+      EXPECT_NE(url, peek_url) << "window " << id << " shows the peek's page\n" << described;
+  }
+  std::vector<ixo_framework::TabId> bound;
+  for (const auto& b : again.coordinator().saved_rows().TabsBoundToRow(row)) bound.push_back(b.tab);
+  EXPECT_EQ(bound.size(), 1u) << "the pinned row has its tab again\n" << described;
+  for (IxoShellWindow* shell : again.Shells()) {
+    const auto* w = again.engine()->FindWindow(shell->ActiveBrowserId());
+    ASSERT_NE(w, nullptr);
+    if (shell->CurrentSpaceId() == first_space) {
+      EXPECT_EQ(w->splits.size(), 1u) << "the split came back\n" << described;
+      ScreenshotShell(shell, L"restart_much_open_after.png");
+    } else {
+      for (const auto& t : w->tabs) {
+        if (t.url == pinned_url) {
+          EXPECT_EQ(t.tag, row) << "the pinned page as an ordinary tab";
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, IxoCoordinatorRestartEndTest,
+                         ::testing::Values(RunEnd::kExitFromTheAppMenu,
+                                           RunEnd::kProgramEndsWithWindowsOpen));
+
+// Closes `shell` with Ctrl+Shift+W typed into it, once the engine has kept the
+// state, and waits until its window is gone.
+void CloseWithKeys(ProductRun& run, IxoShellWindow* shell) {
+  ASSERT_TRUE(run.WaitUntilStateKept());
+  const HWND window = shell->window_handle();
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+  SetForegroundWindow(window);
+  ASSERT_TRUE(ixo_test::WaitForForeground(window));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+w"));
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window) || !IsWindowVisible(window); }))
+      << "Ctrl+Shift+W closed the window";
+}
+
+// How the user ends a run after closing the second window.
+enum class AfterClosingOne { kCloseTheOthersOneByOne, kExitFromTheAppMenu };
+
+class IxoCoordinatorRestartClosedTest : public ::testing::TestWithParam<AfterClosingOne> {};
+
+// The user closes a second window while the first is open (it waits in the
+// undo list), then either closes the first while only an incognito window is
+// left and then that one, or picks Exit in the first. The next start shows
+// the first window on its Space; the window closed while another stayed open
+// does not come back.
+TEST_P(IxoCoordinatorRestartClosedTest, AWindowClosedWhileAnotherStayedOpenDoesNotComeBack) {
+  ixo_test::TempDir dir;
+  ixo_test::WriteFileBytes(dir.Child(L"IxoPreferences.json"), kReturningUser);
+  std::string first_space, second_space;
+  {
+    ProductRun run(dir.path());
+    ASSERT_NE(run.engine(), nullptr);
+    IxoShellWindow* first = PlacedFrontShell(run);
+    ASSERT_NE(first, nullptr);
+    first_space = first->CurrentSpaceId();
+    IxoShellWindow* second = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenSecondWindowOnItsOwnSpace(run, first, &second));
+    second_space = second->CurrentSpaceId();
+    IxoShellWindow* incognito = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenIncognitoWindowAside(run, first, &incognito));
+
+    ASSERT_NO_FATAL_FAILURE(CloseWithKeys(run, second));
+    if (GetParam() == AfterClosingOne::kExitFromTheAppMenu) {
+      ASSERT_TRUE(run.WaitUntilStateKept());
+      SetForegroundWindow(first->window_handle());
+      ASSERT_TRUE(ixo_test::WaitForForeground(first->window_handle()));
+      ASSERT_NO_FATAL_FAILURE(ClickAppMenuCommand(first, static_cast<int>(IxoCommand::kExit)));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(CloseWithKeys(run, first));
+      ASSERT_NE(run.coordinator().lifecycle(), static_cast<int32_t>(Lifecycle::kClosing))
+          << "the incognito window is still open";
+      const HWND last = incognito->window_handle();
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+      SetForegroundWindow(last);
+      ASSERT_TRUE(ixo_test::WaitForForeground(last));
+      ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+w"));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return run.engine()->window_ids().empty(); }, 15000))
+        << "the last window closed\n" << Describe(WindowsShown(run));
+  }
+  const std::string session = ixo_test::ReadFileBytes(dir.Child(L"StandInSession.jsonl"));
+
+  ProductRun again(dir.path());
+  ASSERT_NE(again.engine(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return !again.Shells().empty(); })) << session;
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  const std::vector<ShownWindow> shown = WindowsShown(again);
+  const std::string described = Describe(shown) + session;
+  ASSERT_EQ(shown.size(), 1u) << described;
+  EXPECT_FALSE(shown[0].incognito) << described;
+  EXPECT_EQ(shown[0].space, first_space) << described;
+  ScreenshotShell(again.Shells().front(), L"restart_one_closed_after.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(, IxoCoordinatorRestartClosedTest,
+                         ::testing::Values(AfterClosingOne::kCloseTheOthersOneByOne,
+                                           AfterClosingOne::kExitFromTheAppMenu));
 
 // --- A Space made as the program ends ------------------------------------------------
 
