@@ -42,6 +42,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_tab_group_menu.h"
+#include "ixo_tab_switch.h"
 #include "ixo_space_manager.h"
 #include "ixo_spaces_strip.h"
 #include "ixo_sidebar_model_host.h"
@@ -1742,6 +1743,64 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, TheHistoryKeyWhileTheReportsLagGoesByTh
         "a new history tab"));
   }
   engine_->HoldWindowReportsForTesting(false);
+}
+
+// Tabs visited 1, 2, 3 with real clicks on their rows: the held switcher
+// orders its tiles by the visits the window's refreshes saw. When the
+// engine's reports lag both clicks, the one report that arrives shows only
+// tab 3, so tab 2 keeps the number it got on opening in the background,
+// below tab 1's.
+TEST_F(IxoCoordinatorSidebarRepaintTest, HeldSwitcherOrdersTilesByTheVisitsTheWindowSaw) {
+  struct Case {
+    const char* name;
+    bool reportsLag;
+    int order[3];  // the tiles, as indices of tabs 1, 2, 3
+  };
+  for (const Case& c : {Case{"each visit reported", false, {2, 1, 0}},
+                        Case{"both visits in one late report", true, {2, 0, 1}}}) {
+    SCOPED_TRACE(c.name);
+    const std::vector<TabId> tabs{FirstTab(), OpenTab("https://two.example/"),
+                                  OpenTab("https://three.example/")};
+    ASSERT_TRUE(engine_->ActivateTab(window_, tabs[0]));
+    ASSERT_TRUE(WaitForActiveRow(tabs[0]));
+    ASSERT_TRUE(Settled());
+    if (c.reportsLag) engine_->HoldWindowReportsForTesting(true);
+    for (size_t i = 1; i < tabs.size(); ++i) {
+      const int row = RowOf(tabs[i]);
+      ASSERT_GE(row, 0);
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " +
+                                       At(Screen(Middle(View().TabRows()[row].rect))) +
+                                       L" click 1"));
+      ASSERT_TRUE(ixo_test::WaitForState(
+          [&] { return Engine().tabs[Engine().active].id == tabs[i]; },
+          "the engine to bring tab " + std::to_string(tabs[i]) + " forward"));
+      if (!c.reportsLag) {
+        ASSERT_TRUE(WaitForActiveRow(tabs[i]));
+      }
+    }
+    engine_->HoldWindowReportsForTesting(false);
+    ASSERT_TRUE(WaitForActiveRow(tabs[2]));
+    SetForegroundWindow(Hwnd());
+    ASSERT_TRUE(ixo_test::WaitForForeground(Hwnd()));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"keydown ctrl key Tab"));
+    const bool shown = ixo_test::WaitForState(
+        [] { return OpenTabSwitcher() && OpenTabSwitcher()->shown(); },
+        "the held switcher to show");
+    std::vector<TabId> tiles;
+    if (IxoTabSwitch* open = OpenTabSwitcher()) {
+      for (const TabSwitchTile& tile : open->tiles()) tiles.push_back(tile.tabId);
+    }
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape keyup ctrl"));
+    ASSERT_TRUE(ixo_test::WaitForState([] { return OpenTabSwitcher() == nullptr; },
+                                       "the switcher to close"));
+    ASSERT_TRUE(shown);
+    const std::vector<TabId> expected{tabs[c.order[0]], tabs[c.order[1]], tabs[c.order[2]]};
+    EXPECT_EQ(tiles, expected);
+    EXPECT_EQ(Engine().tabs[Engine().active].id, tabs[2]) << "Escape switched nothing";
+    for (size_t i = 1; i < tabs.size(); ++i) ASSERT_TRUE(engine_->CloseTab(window_, tabs[i]));
+    ASSERT_TRUE(ixo_test::WaitForState([&] { return RowOf(tabs[1]) < 0 && RowOf(tabs[2]) < 0; },
+                                       "the opened tabs' rows to go"));
+  }
 }
 
 // A real click on the extensions button while the engine's reports lag its
