@@ -7,6 +7,8 @@
 #include "ixo_analytics_properties.h"
 #include "ixo_coordinator.h"
 #include "ixo_coordinator_shell_sources.h"
+#include "ixo_library_spaces_editing.h"
+#include "ixo_shell_window.h"
 #include "ixo_logging.h"
 #include "ixo_space_manager.h"
 
@@ -346,6 +348,19 @@ void IxoCoordinatorShellServices::SaveSpace(const std::string& space_id) {
 void IxoCoordinatorShellServices::NoteSpaceBrowser(const std::string& space_id,
                                                    int64_t browser_id) {
   spaces_.NoteSpaceShownInWindow(space_id, browser_id);
+}
+
+void IxoCoordinatorShellServices::OpenItemInUserWindow(const std::string& space_id,
+                                                       const std::string& item_id,
+                                                       const std::string& url) {
+  auto* shell = dynamic_cast<IxoShellWindow*>(
+      c_.shell_table().Find(c_.windows().ShellWindowForSpace(space_id)));
+  if (!shell || shell->closing() || !shell->window_handle()) return;
+  shell->BringToFront();
+  SidebarRow item;
+  item.id = item_id;
+  item.url = url;
+  LibraryShellEditingHost(*shell, std::weak_ptr<int>()).OpenItemInSpace(space_id, item);
 }
 
 void IxoCoordinatorShellServices::AgentSummaries(std::vector<AgentSpaceSummary>* out,

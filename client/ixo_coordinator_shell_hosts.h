@@ -132,6 +132,8 @@ class IxoCoordinatorShellServices final : public ShellSpaceServices,
   void RequestSpaceSwitch(int64_t slot_id, const std::string& space_id) override;
   void SaveSpace(const std::string& space_id) override;
   void NoteSpaceBrowser(const std::string& space_id, int64_t browser_id) override;
+  void OpenItemInUserWindow(const std::string& space_id, const std::string& item_id,
+                            const std::string& url) override;
   void AgentSummaries(std::vector<AgentSpaceSummary>* out, int64_t window_filter) override;
   void WatchAgentSpace(const AgentSpaceSummary& summary, int64_t slot_id) override;
   int SwitchFromAgentSpace(const std::string& space_id) override;

@@ -28,6 +28,10 @@ class ShellSpaceServices {
   // Records the Space as the last one used (agent and incognito ids ignored).
   virtual void SaveSpace(const std::string& space_id) = 0;
   virtual void NoteSpaceBrowser(const std::string& space_id, int64_t browser_id) = 0;
+  // Opens a sidebar item of the Space in the person's window of that Space,
+  // which comes to the front; for a window that can never show the Space.
+  virtual void OpenItemInUserWindow(const std::string& space_id, const std::string& item_id,
+                                    const std::string& url) = 0;
 
  protected:
   ~ShellSpaceServices() = default;

@@ -8,8 +8,9 @@
 // go, a selection kept at its place in the strip as they go, a card's list
 // position kept while the strip has scrolled it out of view, the rows of a card out of view given to automation as they change,
 // the new-Space panel kept on its slot, a prompt answered as the Library goes
-// storing nothing, and the icon chosen in the picker a card's icon
-// button opens.
+// storing nothing, the icon chosen in the picker a card's icon
+// button opens, and an item opened over a window opened incognito going to
+// its Space's window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -336,6 +337,84 @@ TEST_F(IxoLibraryInputTest, ADoubleClickOnABookmarkOpensItInItsSpaceAndOnAFolder
     return std::find(urls.begin(), urls.end(), "https://docs.example/") != urls.end();
   })) << "the bookmark opens as a tab of its Space";
   EXPECT_TRUE(PumpUntil([] { return !IsLibraryOverlayOpen(); })) << "and the Library gives way";
+}
+
+// A window opened incognito (a real Ctrl+Shift+N) shows the person's Spaces
+// in its Library (a real Ctrl+Shift+L) but never switches to one: a pinned
+// tab or a bookmark opened there opens in the window of its Space, which
+// comes to the front, and the private window takes no tab of it.
+TEST_F(IxoLibraryInputTest, AnItemOpenedFromAWindowOpenedIncognitoOpensInItsSpacesWindow) {
+  ASSERT_FALSE(rows_->AddPinnedToSpace(space_, "Mail", "https://mail.example/").empty());
+  ASSERT_FALSE(
+      rows_->AddBookmarkToSpace(space_, "", "Docs", "https://docs.example/", false).empty());
+  const auto urlsOf = [&](ixo_framework::WindowId window) {
+    std::vector<std::string> urls;
+    if (const auto* found = engine_->FindWindow(window)) {
+      for (const auto& tab : found->tabs) urls.push_back(tab.url);
+    }
+    return urls;
+  };
+  const auto holds = [](const std::vector<std::string>& urls, const std::string& url) {
+    return std::find(urls.begin(), urls.end(), url) != urls.end();
+  };
+  const struct {
+    const char* what;
+    LibraryHitKind kind;
+    const char* url;
+  } cases[] = {
+      {"pinned tab", LibraryHitKind::kPinnedTile, "https://mail.example/"},
+      {"bookmark", LibraryHitKind::kTreeRow, "https://docs.example/"},
+  };
+  IxoShellWindow* privateShell = nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!privateShell) {
+      Input(L"key ctrl+shift+n");
+      ASSERT_TRUE(PumpUntil([&] {
+        for (ixo_framework::WindowId id : engine_->window_ids()) {
+          auto* shell =
+              dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(id));
+          if (shell && shell != shell_ && shell->params().incognito && shell->window_handle() &&
+              IsWindowVisible(shell->window_handle())) {
+            privateShell = shell;
+            return true;
+          }
+        }
+        return false;
+      }, 10000)) << "Ctrl+Shift+N opened no private window";
+    }
+    const HWND privateHwnd = privateShell->window_handle();
+    SetWindowPos(privateHwnd, HWND_TOP, 20, 20, 1240, 760, SWP_SHOWWINDOW);
+    SetForegroundWindow(privateHwnd);
+    ASSERT_TRUE(ixo_test::WaitForForeground(privateHwnd));
+    ASSERT_TRUE(ixo_test::WaitForPainted(privateHwnd));
+    Input(L"key ctrl+shift+l");
+    ASSERT_TRUE(PumpUntil([&] {
+      return View() && ActiveLibraryOverlay()->shell() == privateShell && !View()->animating();
+    })) << "Ctrl+Shift+L opened no Library over the private window";
+    SetWindowPos(privateHwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    if (View()->section() != kLibrarySpaces) {
+      ClickAt(Screen(View()->spaces_item_rect()));
+      ASSERT_TRUE(PumpUntil([&] { return View()->section() == kLibrarySpaces; }));
+    }
+    ASSERT_TRUE(ixo_test::WaitForPainted(privateHwnd));
+    RECT area{};
+    GetWindowRect(privateHwnd, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+        area, nullptr, ixo_test::ExeDir() + L"\\library_over_incognito_window.png"));
+    const int card = CardOf(space_);
+    ASSERT_GE(card, 0);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Middle(HitOnScreen(c.kind, card, 0))) +
+                                     L" click --repeat 2 --delay 60 1"));
+    EXPECT_TRUE(PumpUntil([&] { return holds(urlsOf(window_), c.url); }))
+        << "it opened in the Space's window";
+    EXPECT_TRUE(PumpUntil([] { return !IsLibraryOverlayOpen(); })) << "the Library gives way";
+    EXPECT_TRUE(ixo_test::WaitForForeground(hwnd_)) << "the Space's window came forward";
+    EXPECT_FALSE(holds(urlsOf(privateShell->ActiveBrowserId()), c.url));
+    EXPECT_EQ(shell_->CurrentSpaceId(), space_);
+    EXPECT_EQ(privateShell->CurrentSpaceId(), "") << "the private window took a Space";
+  }
 }
 
 TEST_F(IxoLibraryInputTest, TheWheelScrollsTheListUnderItElseTheStrip) {

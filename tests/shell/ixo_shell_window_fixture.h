@@ -60,6 +60,10 @@ class RecordingShellServices final : public ShellSpaceServices,
   void NoteSpaceBrowser(const std::string& space, int64_t browser) override {
     noted.push_back(space + "=" + std::to_string(browser));
   }
+  void OpenItemInUserWindow(const std::string& space, const std::string& item,
+                            const std::string& url) override {
+    opened_elsewhere.push_back(space + " " + item + " " + url);
+  }
   void AgentSummaries(std::vector<AgentSpaceSummary>* out, int64_t) override { *out = agents; }
   void WatchAgentSpace(const AgentSpaceSummary& summary, int64_t slot) override {
     watched.push_back(summary.taskId + "@" + std::to_string(slot));
@@ -86,7 +90,7 @@ class RecordingShellServices final : public ShellSpaceServices,
   std::vector<std::string> spaces;
   std::vector<AgentSpaceSummary> agents;
   std::vector<std::string> requested, saved, noted, watched, switched_from_agent, handed_over,
-      finished_tasks, feedback;
+      finished_tasks, feedback, opened_elsewhere;
   std::vector<HWND> handed_windows;
   std::vector<int64_t> shown_browsers;
   int tracked = 0;
