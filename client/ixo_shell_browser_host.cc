@@ -64,11 +64,10 @@ size_t IxoBrowserHost::SubclassedCountForTesting() { return Subclassed().size();
 void IxoBrowserHost::AttachWindow(HWND window) {
   if (!window || !IsWindow(window)) return;
   LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
-  // A child has no show state of its own: a window restored maximised leaves it
-  // to the shell window.
+  // The frame goes; the engine's own state bits (shown, disabled, minimised,
+  // maximised, clipping, scroll bars) stay for it to read.
   style &= ~static_cast<LONG_PTR>(WS_POPUP | WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU |
-                                  WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_MAXIMIZE |
-                                  WS_MINIMIZE);
+                                  WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
   SetWindowLongPtrW(window, GWL_STYLE, style | WS_CHILD | WS_CLIPSIBLINGS);
   LONG_PTR ex = GetWindowLongPtrW(window, GWL_EXSTYLE);
   ex &= ~static_cast<LONG_PTR>(WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE |

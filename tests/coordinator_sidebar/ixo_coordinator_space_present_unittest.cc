@@ -157,6 +157,20 @@ class IxoCoordinatorSpacePresentTest : public ::testing::Test {
     })) << "the sidecar lies in its column";
     *strip = POINT{column->left + 1, (column->top + column->bottom) / 2};
   }
+  // The sidecar pane opened beside the browser's active tab, its column taken
+  // from the page; the page's rectangle before it.
+  void OpenSidecarBeside(WindowId browser, RECT* plain) {
+    IxoShellLayout layout;
+    shell_->ComputeLayout(&layout, false);
+    *plain = layout.content;
+    const auto* active = coordinator().window_cache().ActiveTab(browser);
+    ASSERT_NE(active, nullptr);
+    coordinator().sidebar_model_host().ToggleSidecar(browser, active->tab_id);
+    ASSERT_TRUE(PumpUntil([&] { return shell_->sidecar_state().open; }))
+        << "the sidecar pane opened beside the page";
+    shell_->ComputeLayout(&layout, false);
+    ASSERT_LT(layout.content.right, plain->right) << "the page gave up a column";
+  }
   // A left click on the Space's pip, as a person makes it.
   void ClickPip(const std::string& space) {
     strip_->Rebuild();
@@ -676,16 +690,9 @@ TEST_F(IxoCoordinatorSpacePresentTest, AReaderPanelStaysAboveThePageWhenTheEngin
 TEST_F(IxoCoordinatorSpacePresentTest, TheSidecarColumnGoesWhenASpaceWithoutOneShows) {
   ASSERT_NO_FATAL_FAILURE(OpenShell());
   ASSERT_NO_FATAL_FAILURE(AddTwoSpaces());
+  RECT plain{};
+  ASSERT_NO_FATAL_FAILURE(OpenSidecarBeside(second_browser_, &plain));
   IxoShellLayout layout;
-  shell_->ComputeLayout(&layout, false);
-  const RECT plain = layout.content;
-  const auto* active = coordinator().window_cache().ActiveTab(second_browser_);
-  ASSERT_NE(active, nullptr);
-  coordinator().sidebar_model_host().ToggleSidecar(second_browser_, active->tab_id);
-  ASSERT_TRUE(PumpUntil([&] { return shell_->sidecar_state().open; }))
-      << "the sidecar pane opened beside the page";
-  shell_->ComputeLayout(&layout, false);
-  ASSERT_LT(layout.content.right, plain.right) << "the page gave up a column";
   Screenshot(L"space_present_sidecar_open.png");
 
   ASSERT_NO_FATAL_FAILURE(ClickPip(first_));
@@ -709,6 +716,30 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheSidecarColumnGoesWhenASpaceWithoutOneS
   EXPECT_LT(layout.content.right, plain.right);
   panel = FindWindowExW(window_, nullptr, kReaderPanelClass, nullptr);
   EXPECT_TRUE(panel && IsWindowVisible(panel));
+}
+
+// A Space new to the window comes in with a browser of its own: the column
+// of the sidecar the page before had goes, as it does for a hosted Space.
+TEST_F(IxoCoordinatorSpacePresentTest, TheSidecarColumnGoesWhenANewSpaceComesInWithItsBrowser) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  std::string space;
+  WindowId browser = 0;
+  ASSERT_NO_FATAL_FAILURE(AddSpace(&space, &browser));
+  RECT plain{};
+  ASSERT_NO_FATAL_FAILURE(OpenSidecarBeside(browser, &plain));
+
+  std::string next;
+  WindowId next_browser = 0;
+  ASSERT_NO_FATAL_FAILURE(AddSpace(&next, &next_browser));
+  ASSERT_NE(next_browser, browser);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  Screenshot(L"space_present_sidecar_new_space.png");
+  EXPECT_FALSE(shell_->sidecar_state().open) << "the new Space's page has no side panel";
+  IxoShellLayout layout;
+  shell_->ComputeLayout(&layout, false);
+  EXPECT_EQ(layout.content.right, plain.right) << "its page has the whole width";
+  HWND panel = FindWindowExW(window_, nullptr, kReaderPanelClass, nullptr);
+  EXPECT_TRUE(!panel || !IsWindowVisible(panel)) << "the Space left's side panel is not over it";
 }
 
 // Right after a real drag of the sidecar's edge its cover stays up a moment

@@ -50,6 +50,45 @@ TEST_F(ShellWindowTest, AttachedEngineWindowIsAMarkedChildInTheContentArea) {
   Pump();
 }
 
+// The engine brings a window back maximised before it shows it. Taken in as
+// the window's first browser or presented later, it loses its frame but keeps
+// its own show state, and the page still fills the content area.
+TEST_F(ShellWindowTest, AnEngineWindowRestoredMaximisedKeepsThatStateInTheContentArea) {
+  struct Case {
+    const char* name;
+    bool first;  // else it arrives behind the first Space and is shown later
+  };
+  const Case cases[] = {{"the window's first browser", true}, {"a browser presented later", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WindowId a = OpenEngineWindow();
+    const WindowId b = OpenEngineWindow();
+    HWND engine = TopOf(c.first ? a : b);
+    ShowWindow(engine, SW_HIDE);
+    SetWindowLongPtrW(engine, GWL_STYLE, GetWindowLongPtrW(engine, GWL_STYLE) | WS_MAXIMIZE);
+    MakeShell(a, "space-a");
+    if (!c.first) {
+      shell_->AttachSpaceBrowserInBackground("space-b", b, engine);
+      shell_->SwitchSpace("space-b");
+      ASSERT_EQ(shell_->CurrentSpaceId(), "space-b");
+    }
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    const LONG_PTR style = GetWindowLongPtrW(engine, GWL_STYLE);
+    EXPECT_EQ(GetParent(engine), shell_->window_handle());
+    EXPECT_TRUE(style & WS_CHILD);
+    EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME | WS_POPUP));
+    EXPECT_TRUE(style & WS_MAXIMIZE) << "the engine's window lost its maximised state";
+    EXPECT_TRUE(IsWindowVisible(engine));
+    const RECT placed = PlacedRect(c.first ? a : b);
+    const RECT content = shell_->content_rect();
+    EXPECT_TRUE(EqualRect(&placed, &content))
+        << placed.left << "," << placed.top << " " << placed.right << "," << placed.bottom
+        << " for " << content.left << "," << content.top << " " << content.right << ","
+        << content.bottom;
+    shell_.reset();
+  }
+}
+
 TEST_F(ShellWindowTest, SwitchingSpacesShowsOneBrowserAndDetachHandsItBack) {
   const WindowId a = OpenEngineWindow();
   const WindowId b = OpenEngineWindow();
