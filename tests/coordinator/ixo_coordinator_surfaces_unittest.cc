@@ -779,5 +779,63 @@ TEST_F(CoordinatorSurfacesTest, AReaderRefusalLandingBehindTheGateRaisesNoToast)
   }
 }
 
+// A peek belongs to the Space whose page it was opened over: switching the
+// window to another Space with the keys hides it, and switching back shows it
+// over its page again.
+TEST_F(CoordinatorSurfacesTest, APeekHidesWhileTheWindowShowsAnotherSpace) {
+  auto* service = dynamic_cast<IxoSurfaceService*>(&coordinator_->services().surfaces());
+  ASSERT_NE(service, nullptr);
+  WindowId window = 0;
+  HWND hwnd = nullptr;
+  TabId tab = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenStartShellInFront(&window, &hwnd, &tab));
+  auto* shell = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window));
+  ASSERT_NE(shell, nullptr);
+  const std::string first = shell->CurrentSpaceId();
+  coordinator_->windows().CreateNumberedSpace(shell->shell_id(), false);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return shell->CurrentSpaceId() != first; },
+                                     "the window to show the new Space"));
+  const std::string second = shell->CurrentSpaceId();
+  auto presents = [&](const std::string& space) {
+    return shell->CurrentSpaceId() == space && !shell->IsSpaceTransitionActive();
+  };
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return presents(second); }, "the slide to end"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+alt+Left"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return presents(first); },
+                                     "the keys to bring the first Space back"));
+
+  const WindowId peek = engine_->OpenSurfaceWindowForTesting(ixo_framework::kPeek, window, tab,
+                                                             "Peeked", "https://peeked.test/");
+  ASSERT_GT(peek, 0);
+  HWND panel = nullptr;
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        IxoSurface* s = service->coordinator()->FindSurface(peek);
+        panel = s ? s->Hwnd() : nullptr;
+        return panel && IsWindowVisible(panel);
+      },
+      "the peek over the first Space's page"));
+
+  SetForegroundWindow(hwnd);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+alt+Right"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return presents(second); },
+                                     "the keys to switch to the second Space"));
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return !IsWindowVisible(panel); },
+                                     "the peek to hide with its Space"));
+  RECT area{};
+  GetWindowRect(hwnd, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\surfaces-peek-other-space.png"));
+
+  SetForegroundWindow(hwnd);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+alt+Left"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return presents(first); },
+                                     "the keys to switch back"));
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return IsWindow(panel) && IsWindowVisible(panel); },
+                                     "the peek to show again over its page"));
+}
+
 }  // namespace
 }  // namespace ixo_client
