@@ -837,5 +837,47 @@ TEST_F(CoordinatorSurfacesTest, APeekHidesWhileTheWindowShowsAnotherSpace) {
                                      "the peek to show again over its page"));
 }
 
+// A tab moved to another window takes no peek along: the peek opened over it
+// closes once its tab has left the window it lay over.
+TEST_F(CoordinatorSurfacesTest, APeekClosesWhenItsTabMovesToAnotherWindow) {
+  auto* service = dynamic_cast<IxoSurfaceService*>(&coordinator_->services().surfaces());
+  ASSERT_NE(service, nullptr);
+  WindowId window = 0, peek = 0;
+  IxoShellWindow* shell = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenPeekOverStart(&window, &shell, &peek));
+  const TabId tab = coordinator_->window_cache().ActiveTab(window)->tab_id;
+  // The window keeps a tab of its own once the peeked one has gone.
+  TabId stays = 0;
+  engine_->OpenTab(&stays, window, "https://stays.test/");
+  ASSERT_GT(stays, 0);
+  ASSERT_TRUE(engine_->ActivateTab(window, tab));
+  HWND panel = nullptr;
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        IxoSurface* s = service->coordinator()->FindSurface(peek);
+        panel = s ? s->Hwnd() : nullptr;
+        return panel && IsWindowVisible(panel);
+      },
+      "the peek over the page"));
+
+  const WindowId second =
+      engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Other", "https://other.test/");
+  ASSERT_GT(second, 0);
+  IxoShellWindow* otherShell = nullptr;
+  ASSERT_TRUE(WaitForShellOf(*coordinator_, second, &otherShell));
+  ASSERT_TRUE(coordinator_->windows().MoveTabsBetweenWindows(shell->shell_id(), tab, 0,
+                                                             otherShell->shell_id()));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return coordinator_->window_cache().FindTab(second, tab) != nullptr; },
+      "the tab in the other window"));
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [&] {
+        return engine_->FindWindow(peek) == nullptr &&
+               service->coordinator()->FindSurface(peek) == nullptr;
+      },
+      "the peek to close"));
+  EXPECT_FALSE(IsWindow(panel) && IsWindowVisible(panel));
+}
+
 }  // namespace
 }  // namespace ixo_client
