@@ -145,6 +145,18 @@ class CoordinatorSurfacesTest : public ::testing::Test {
     }
   }
 
+  // Waits for the peek's panel to be registered and shown; `panel` its window.
+  static ::testing::AssertionResult WaitForShownPeek(IxoSurfaceService& service, WindowId peek,
+                                                     HWND* panel, const char* what) {
+    return ixo_test::WaitForState(
+        [&] {
+          IxoSurface* s = service.coordinator()->FindSurface(peek);
+          *panel = s ? s->Hwnd() : nullptr;
+          return *panel && IsWindowVisible(*panel);
+        },
+        what);
+  }
+
   BuiltInCoordinator built_;
   IxoCoordinator* coordinator_ = &built_.coordinator();
   ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
@@ -808,13 +820,7 @@ TEST_F(CoordinatorSurfacesTest, APeekHidesWhileTheWindowShowsAnotherSpace) {
                                                              "Peeked", "https://peeked.test/");
   ASSERT_GT(peek, 0);
   HWND panel = nullptr;
-  ASSERT_TRUE(ixo_test::WaitForState(
-      [&] {
-        IxoSurface* s = service->coordinator()->FindSurface(peek);
-        panel = s ? s->Hwnd() : nullptr;
-        return panel && IsWindowVisible(panel);
-      },
-      "the peek over the first Space's page"));
+  ASSERT_TRUE(WaitForShownPeek(*service, peek, &panel, "the peek over the first Space's page"));
 
   SetForegroundWindow(hwnd);
   ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
@@ -852,13 +858,7 @@ TEST_F(CoordinatorSurfacesTest, APeekClosesWhenItsTabMovesToAnotherWindow) {
   ASSERT_GT(stays, 0);
   ASSERT_TRUE(engine_->ActivateTab(window, tab));
   HWND panel = nullptr;
-  ASSERT_TRUE(ixo_test::WaitForState(
-      [&] {
-        IxoSurface* s = service->coordinator()->FindSurface(peek);
-        panel = s ? s->Hwnd() : nullptr;
-        return panel && IsWindowVisible(panel);
-      },
-      "the peek over the page"));
+  ASSERT_TRUE(WaitForShownPeek(*service, peek, &panel, "the peek over the page"));
 
   const WindowId second =
       engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Other", "https://other.test/");
