@@ -145,6 +145,18 @@ class CoordinatorSurfacesTest : public ::testing::Test {
     }
   }
 
+  // Waits for the peek's panel to be registered and shown; `panel` its window.
+  static ::testing::AssertionResult WaitForShownPeek(IxoSurfaceService& service, WindowId peek,
+                                                     HWND* panel, const char* what) {
+    return ixo_test::WaitForState(
+        [&] {
+          IxoSurface* s = service.coordinator()->FindSurface(peek);
+          *panel = s ? s->Hwnd() : nullptr;
+          return *panel && IsWindowVisible(*panel);
+        },
+        what);
+  }
+
   BuiltInCoordinator built_;
   IxoCoordinator* coordinator_ = &built_.coordinator();
   ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
@@ -777,6 +789,94 @@ TEST_F(CoordinatorSurfacesTest, AReaderRefusalLandingBehindTheGateRaisesNoToast)
     EXPECT_EQ(CurrentToast()->title(), I18nString("browser.readerView.noArticleFound"));
     EXPECT_EQ(GetWindow(CurrentToast()->Hwnd(), GW_OWNER), hwnd);
   }
+}
+
+// A peek belongs to the Space whose page it was opened over: switching the
+// window to another Space with the keys hides it, and switching back shows it
+// over its page again.
+TEST_F(CoordinatorSurfacesTest, APeekHidesWhileTheWindowShowsAnotherSpace) {
+  auto* service = dynamic_cast<IxoSurfaceService*>(&coordinator_->services().surfaces());
+  ASSERT_NE(service, nullptr);
+  WindowId window = 0;
+  HWND hwnd = nullptr;
+  TabId tab = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenStartShellInFront(&window, &hwnd, &tab));
+  auto* shell = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window));
+  ASSERT_NE(shell, nullptr);
+  const std::string first = shell->CurrentSpaceId();
+  coordinator_->windows().CreateNumberedSpace(shell->shell_id(), false);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return shell->CurrentSpaceId() != first; },
+                                     "the window to show the new Space"));
+  const std::string second = shell->CurrentSpaceId();
+  auto presents = [&](const std::string& space) {
+    return shell->CurrentSpaceId() == space && !shell->IsSpaceTransitionActive();
+  };
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return presents(second); }, "the slide to end"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+alt+Left"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return presents(first); },
+                                     "the keys to bring the first Space back"));
+
+  const WindowId peek = engine_->OpenSurfaceWindowForTesting(ixo_framework::kPeek, window, tab,
+                                                             "Peeked", "https://peeked.test/");
+  ASSERT_GT(peek, 0);
+  HWND panel = nullptr;
+  ASSERT_TRUE(WaitForShownPeek(*service, peek, &panel, "the peek over the first Space's page"));
+
+  SetForegroundWindow(hwnd);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+alt+Right"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return presents(second); },
+                                     "the keys to switch to the second Space"));
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return !IsWindowVisible(panel); },
+                                     "the peek to hide with its Space"));
+  RECT area{};
+  GetWindowRect(hwnd, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\surfaces-peek-other-space.png"));
+
+  SetForegroundWindow(hwnd);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+alt+Left"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return presents(first); },
+                                     "the keys to switch back"));
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return IsWindow(panel) && IsWindowVisible(panel); },
+                                     "the peek to show again over its page"));
+}
+
+// A tab moved to another window takes no peek along: the peek opened over it
+// closes once its tab has left the window it lay over.
+TEST_F(CoordinatorSurfacesTest, APeekClosesWhenItsTabMovesToAnotherWindow) {
+  auto* service = dynamic_cast<IxoSurfaceService*>(&coordinator_->services().surfaces());
+  ASSERT_NE(service, nullptr);
+  WindowId window = 0, peek = 0;
+  IxoShellWindow* shell = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenPeekOverStart(&window, &shell, &peek));
+  const TabId tab = coordinator_->window_cache().ActiveTab(window)->tab_id;
+  // The window keeps a tab of its own once the peeked one has gone.
+  TabId stays = 0;
+  engine_->OpenTab(&stays, window, "https://stays.test/");
+  ASSERT_GT(stays, 0);
+  ASSERT_TRUE(engine_->ActivateTab(window, tab));
+  HWND panel = nullptr;
+  ASSERT_TRUE(WaitForShownPeek(*service, peek, &panel, "the peek over the page"));
+
+  const WindowId second =
+      engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Other", "https://other.test/");
+  ASSERT_GT(second, 0);
+  IxoShellWindow* otherShell = nullptr;
+  ASSERT_TRUE(WaitForShellOf(*coordinator_, second, &otherShell));
+  ASSERT_TRUE(coordinator_->windows().MoveTabsBetweenWindows(shell->shell_id(), tab, 0,
+                                                             otherShell->shell_id()));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return coordinator_->window_cache().FindTab(second, tab) != nullptr; },
+      "the tab in the other window"));
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [&] {
+        return engine_->FindWindow(peek) == nullptr &&
+               service->coordinator()->FindSurface(peek) == nullptr;
+      },
+      "the peek to close"));
+  EXPECT_FALSE(IsWindow(panel) && IsWindowVisible(panel));
 }
 
 }  // namespace
