@@ -206,6 +206,40 @@ TEST_F(Applying, WithoutTheEngineNothingIsDoneAndOneMissIsCounted) {
   EXPECT_EQ(counts.missed, 1);
 }
 
+// A closed tab comes back from its recorded page only: one recorded without a
+// URL stays closed and is counted missed when it is bound again.
+TEST_F(Applying, AClosedTabWithoutAUrlIsNotOpenedAgain) {
+  struct Case {
+    const char* url;
+    std::vector<std::string> urls_after;
+    int missed;
+  } cases[] = {
+      {"", {"https://a.example/"}, 1},
+      {"https://gone.example/", {"https://a.example/", "https://gone.example/"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    const ixo_framework::TabId a = TabIds(window1_)[0];
+    constexpr int32_t kClosed = 90001;
+    SpaceUndoIdSets change;
+    change.windowsBefore[window1_].tabs = {SpaceUndoTab{a, "", "", "", "https://a.example/", "A"},
+                                           SpaceUndoTab{kClosed, "", "", "", c.url, "Gone"}};
+    change.windowsAfter[window1_].tabs = {SpaceUndoTab{a, "", "", "", "https://a.example/", "A"}};
+    change.changedTabs = {kClosed};
+    SpaceUndoIdMap ids;
+    const SpaceUndoCounts counts = undo_.ApplyChange(change, /*redo=*/false, ids);
+    Sync();
+    EXPECT_EQ(TabUrls(window1_), c.urls_after);
+    EXPECT_EQ(counts.missed, c.missed);
+    EXPECT_EQ(ids.ResolveTabId(kClosed) != kClosed, c.missed == 0) << "its new id is recorded";
+    // The next case starts from the one tab again.
+    for (ixo_framework::TabId tab : TabIds(window1_)) {
+      if (tab != a) engine_.CloseTab(window1_, tab);
+    }
+    Sync();
+  }
+}
+
 // The tab shows another page than the one it opened with (its URL was never
 // settled and it is no new-tab page): it is the user's page now.
 TEST_F(Applying, AnOpenedTabOnAnotherPageIsNotClosed) {

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,13 +32,16 @@
 namespace ixo_client {
 namespace {
 
-// Opens nothing and reports the close at once.
+// Opens nothing and reports the close at once, after the change in `change`
+// when one is set, as an editor whose first step the user took.
 class IxoStandInNewSpaceThemeEditors final : public IxoNewSpaceThemeEditors {
  public:
   IxoPopover* OpenNewSpaceThemePanel(HWND, const RECT&, NewSpaceThemeRequest request) override {
+    if (change && request.onChange) request.onChange(*change);
     if (request.onClose) request.onClose();
     return nullptr;
   }
+  std::optional<SpaceTheme> change;
 };
 
 using ixo_test::FakeStripHost;
@@ -532,6 +536,34 @@ TEST_F(CreateSpacePanelTest, TabsResetTheGridScrollAndPickingAnIconPreviewsIt) {
   // The colour row opens the editor; the stand-in closes at once.
   panel->OnLButtonDown(-1, POINT{g.colorRow.left + 20, g.colorRow.top + 10});
   EXPECT_FALSE(panel->theme_editor_open());
+}
+
+// A colour the editor reported replaces the built-in theme's tint in the
+// request: the custom theme's first colour for the window's appearance.
+TEST_F(CreateSpacePanelTest, TheEditorsColourIsTheRequestsColour) {
+  OpenPanel(340, 760, /*hosted=*/false);
+  const SpaceTheme custom = SpaceTheme::Make(0.6, 0.7, 1.0, kHarmonyComplementary, 0.5, 0.3);
+  shell.editors.change = custom;
+  IxoCreateSpacePanel::Geometry g;
+  panel->ComputeGeometry(&g);
+  const std::string theme = panel->theme_id();
+  panel->OnLButtonDown(-1, POINT{g.colorRow.left + 20, g.colorRow.top + 10});
+  ASSERT_TRUE(panel->has_custom_theme());
+  EXPECT_EQ(panel->theme_id(), theme) << "the editor changes only the custom theme";
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    shell.palette.dark = dark;
+    NewSpaceRequest r;
+    ASSERT_TRUE(panel->BuildRequest(&r));
+    EXPECT_TRUE(r.hasCustomTheme);
+    EXPECT_EQ(r.themeId, theme);
+    const COLORREF c = custom.ColorAt(0, dark);
+    char hex[8];
+    snprintf(hex, sizeof(hex), "#%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+    EXPECT_EQ(r.colorHex, hex);
+    const COLORREF tint = dark ? FindTheme(theme).dark.tint : FindTheme(theme).light.tint;
+    EXPECT_NE(c, tint) << "a colour that tells the two apart";
+  }
 }
 
 // Where a strip's add button would anchor the flyout: near the shell's top left.
