@@ -614,6 +614,54 @@ TEST_F(IxoKeyboardShortcutsTest, AReopenedTabSpendsTheUndoOfItsClosing) {
   ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\keyboard_reopen_undo.png");
 }
 
+// In a window opened incognito with a real Ctrl+Shift+N, Ctrl+Shift+T
+// brings back the tab Ctrl+W closed there, while the History menu offers no
+// reopening in that window.
+TEST_F(IxoKeyboardShortcutsTest, CtrlShiftTReopensATabClosedInAWindowOpenedIncognito) {
+  IxoShellWindow* const regular = shell_;
+  const std::vector<std::string> regular_urls = EngineUrls();
+  Press(L"ctrl+shift+n");
+  shell_ = AwaitIncognitoWindow(coordinator(), regular);
+  ASSERT_NE(shell_, nullptr) << "no incognito window came";
+  window_ = shell_->ActiveBrowserId();
+  hwnd_ = shell_->window_handle();
+  TakeFocus();
+  const std::string url = "https://private-page.example/";
+  ixo_framework::TabId tab = 0;
+  engine().OpenTab(&tab, window_, url.c_str());
+  auto pump_until = [](const std::function<bool()>& done) {
+    return ixo_test::PumpMessagesUntil(done, 10000);
+  };
+  auto active_url = [&] {
+    const auto* w = engine().FindWindow(window_);
+    return w && w->active < w->tabs.size() ? w->tabs[w->active].url : std::string();
+  };
+  ASSERT_TRUE(pump_until([&] { return active_url() == url; })) << active_url();
+  const std::vector<std::string> urls = EngineUrls();
+  Press(L"ctrl+w");
+  ASSERT_TRUE(pump_until([&] { return EngineUrls().size() + 1 == urls.size(); }));
+
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  POINT menu_button{(layout.appMenu.left + layout.appMenu.right) / 2,
+                    (layout.appMenu.top + layout.appMenu.bottom) / 2};
+  ClientToScreen(hwnd_, &menu_button);
+  UINT state = 0;
+  EXPECT_EQ(MenuEntryStateOnPath(menu_button, 1, {I18nString("appMenu.history")},
+                                 I18nString("appMenu.reopenClosedTab"), &state),
+            "");
+  EXPECT_NE(state & (MF_GRAYED | MF_DISABLED), 0u) << "the menu offers a reopen";
+
+  Press(L"ctrl+shift+t");
+  ASSERT_TRUE(pump_until([&] { return EngineUrls() == urls; }))
+      << ::testing::PrintToString(EngineUrls());
+  EXPECT_EQ(active_url(), url) << "the reopened tab is in front";
+  EXPECT_EQ(UrlsOf(regular->ActiveBrowserId()), regular_urls) << "the regular window's tabs";
+  RECT box{};
+  GetWindowRect(hwnd_, &box);
+  ixo_test::SaveScreenAreaPng(box, nullptr,
+                              ixo_test::ExeDir() + L"\\keyboard_reopened_tab_incognito.png");
+}
+
 // Ctrl+Shift+Q ends the browser: its last window closes and the
 // coordinator leaves the running state.
 TEST_F(IxoKeyboardShortcutsTest, CtrlShiftQEndsTheBrowser) {
