@@ -18,6 +18,7 @@
 #include "ixo_i18n.h"
 #include "ixo_keyboard_shortcuts_fixture.h"
 #include "ixo_local_store.h"
+#include "ixo_search_tabs_panel.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
@@ -618,14 +619,9 @@ TEST_F(IxoKeyboardShortcutsTest, AReopenedTabSpendsTheUndoOfItsClosing) {
 // brings back the tab Ctrl+W closed there, while the History menu offers no
 // reopening in that window.
 TEST_F(IxoKeyboardShortcutsTest, CtrlShiftTReopensATabClosedInAWindowOpenedIncognito) {
-  IxoShellWindow* const regular = shell_;
   const std::vector<std::string> regular_urls = EngineUrls();
-  Press(L"ctrl+shift+n");
-  shell_ = AwaitIncognitoWindow(coordinator(), regular);
-  ASSERT_NE(shell_, nullptr) << "no incognito window came";
-  window_ = shell_->ActiveBrowserId();
-  hwnd_ = shell_->window_handle();
-  TakeFocus();
+  IxoShellWindow* const regular = SwitchToIncognitoWindowByKeys();
+  ASSERT_NE(regular, nullptr) << "no incognito window came";
   const std::string url = "https://private-page.example/";
   ixo_framework::TabId tab = 0;
   engine().OpenTab(&tab, window_, url.c_str());
@@ -660,6 +656,49 @@ TEST_F(IxoKeyboardShortcutsTest, CtrlShiftTReopensATabClosedInAWindowOpenedIncog
   GetWindowRect(hwnd_, &box);
   ixo_test::SaveScreenAreaPng(box, nullptr,
                               ixo_test::ExeDir() + L"\\keyboard_reopened_tab_incognito.png");
+}
+
+// Ctrl+Shift+A in a window opened incognito opens the search-tabs panel over
+// that window; a tab found there by typing comes to the front on Enter.
+TEST_F(IxoKeyboardShortcutsTest, CtrlShiftAFindsATabOfAWindowOpenedIncognito) {
+  ASSERT_NE(SwitchToIncognitoWindowByKeys(), nullptr) << "no incognito window came";
+  const ixo_framework::TabId first = engine().FindWindow(window_)->tabs.front().id;
+  ixo_framework::TabId wanted = 0;
+  engine().OpenTab(&wanted, window_, "https://hidden-otter.example/");
+  ASSERT_GT(wanted, 0);
+  ASSERT_TRUE(engine().ActivateTab(window_, first));
+  auto active_tab = [&] {
+    const auto* w = engine().FindWindow(window_);
+    return w && w->active < w->tabs.size() ? w->tabs[w->active].id : 0;
+  };
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return active_tab() == first; }, 10000));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  Press(L"ctrl+shift+a");
+  IxoSearchTabsPanel* panel = nullptr;
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return (panel = IxoSearchTabsPanel::Current()) && GetFocus() == panel->search_field(); },
+      10000))
+      << "the panel with its field focused";
+  EXPECT_EQ(panel->shell(), shell_) << "the panel belongs to another window";
+  const auto selected = [&]() -> const SearchTabsRow* {
+    IxoSearchTabsPanel* open = IxoSearchTabsPanel::Current();
+    const int i = open ? open->selected_index() : -1;
+    return i >= 0 ? &open->visible_rows()[i] : nullptr;
+  };
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 20 otter"));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return selected() && selected()->tabId == wanted; }, 10000))
+      << "typing did not find the tab";
+  EXPECT_EQ(selected()->windowId, window_);
+  RECT box{};
+  GetWindowRect(hwnd_, &box);
+  ixo_test::SaveScreenAreaPng(box, nullptr,
+                              ixo_test::ExeDir() + L"\\keyboard_search_tabs_incognito.png");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([] { return IxoSearchTabsPanel::Current() == nullptr; },
+                                          10000));
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return active_tab() == wanted; }, 10000))
+      << "Enter left another tab in front";
 }
 
 // Ctrl+Shift+Q ends the browser: its last window closes and the
