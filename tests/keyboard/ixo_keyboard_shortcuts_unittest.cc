@@ -701,6 +701,25 @@ TEST_F(IxoKeyboardShortcutsTest, CtrlShiftAFindsATabOfAWindowOpenedIncognito) {
       << "Enter left another tab in front";
 }
 
+// Ctrl+, in a window opened incognito opens the Settings window in front.
+TEST_F(IxoKeyboardShortcutsTest, CtrlCommaInAWindowOpenedIncognitoOpensSettings) {
+  ASSERT_NE(SwitchToIncognitoWindowByKeys(), nullptr) << "no incognito window came";
+  Press(L"ctrl+comma");
+  HWND settings = nullptr;
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        settings = coordinator().services().settings_window().Handle();
+        return settings && IsWindowVisible(settings) && GetForegroundWindow() == settings;
+      },
+      10000))
+      << "the chord opened no Settings window in front";
+  ASSERT_TRUE(ixo_test::WaitForPainted(settings));
+  RECT box{};
+  GetWindowRect(settings, &box);
+  ixo_test::SaveScreenAreaPng(box, nullptr,
+                              ixo_test::ExeDir() + L"\\keyboard_settings_incognito.png");
+}
+
 // Ctrl+Shift+Q ends the browser: its last window closes and the
 // coordinator leaves the running state.
 TEST_F(IxoKeyboardShortcutsTest, CtrlShiftQEndsTheBrowser) {
