@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_coordinator_test_util.h"
 #include "ixo_feedback_window.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_window.h"
@@ -65,6 +67,24 @@ class CoordinatorFeedbackOwnerTest : public ::testing::Test {
     return dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window));
   }
   void Click(POINT p) { ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(p) + L" click 1")); }
+  // A real click on the feedback button of `shell`; the form it opened in
+  // front, or null.
+  HWND ClickFeedbackButton(IxoShellWindow* shell, IxoShellLayout* layout) {
+    shell->ComputeLayout(layout, true);
+    RECT button = ChromeButtonRect(*layout, 8, shell->hosts()->sidebar_view());
+    EXPECT_FALSE(IsRectEmpty(&button)) << "the window shows its feedback button";
+    MapWindowPoints(shell->window_handle(), nullptr, reinterpret_cast<POINT*>(&button), 2);
+    Click({(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+    HWND form = nullptr;
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] {
+          form = FeedbackWindowHwnd();
+          return form && IsWindowVisible(form) && GetForegroundWindow() == form;
+        },
+        5000))
+        << "the feedback button opened no form in front";
+    return form && GetForegroundWindow() == form ? form : nullptr;
+  }
 
   BuiltInCoordinator built_;
   IxoCoordinator* coordinator_ = &built_.coordinator();
@@ -76,19 +96,8 @@ class CoordinatorFeedbackOwnerTest : public ::testing::Test {
 TEST_F(CoordinatorFeedbackOwnerTest, TheFormIsAWindowOfItsOwnAndOutlivesTheWindowItCameFrom) {
   ASSERT_EQ(FeedbackWindowHwnd(), nullptr);
   IxoShellLayout layout{};
-  shell_->ComputeLayout(&layout, true);
-  RECT button = ChromeButtonRect(layout, 8, shell_->hosts()->sidebar_view());
-  ASSERT_FALSE(IsRectEmpty(&button)) << "the window shows its feedback button";
-  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&button), 2);
-  Click({(button.left + button.right) / 2, (button.top + button.bottom) / 2});
-  HWND form = nullptr;
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
-      [&] {
-        form = FeedbackWindowHwnd();
-        return form && IsWindowVisible(form) && GetForegroundWindow() == form;
-      },
-      5000))
-      << "the feedback button opened no form in front";
+  const HWND form = ClickFeedbackButton(shell_, &layout);
+  ASSERT_NE(form, nullptr);
   // The window it was asked from only chose its monitor.
   EXPECT_EQ(GetWindow(form, GW_OWNER), nullptr);
   EXPECT_EQ(GetWindowLongPtrW(form, GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
@@ -137,6 +146,55 @@ TEST_F(CoordinatorFeedbackOwnerTest, TheFormIsAWindowOfItsOwnAndOutlivesTheWindo
   EXPECT_TRUE(IsWindowVisible(form));
   EXPECT_EQ(TextOf(description), report);
   EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(box, dir + L"feedback_after_owner_closed.png"));
+}
+
+// The feedback button of a regular window names its page in the form; that
+// of a window opened incognito with a real Ctrl+Shift+N leaves the page out.
+TEST_F(CoordinatorFeedbackOwnerTest, TheFormNamesThePageOfARegularWindowOnly) {
+  const struct {
+    const char* what;
+    bool incognito;
+    const wchar_t* page;
+    const wchar_t* shot;
+  } cases[] = {
+      {"a regular window", false, L"https://first.example/", L"feedback_regular_window.png"},
+      {"a window opened incognito", true, L"", L"feedback_incognito_window.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    IxoShellWindow* shell = shell_;
+    if (c.incognito) {
+      ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+n"));
+      shell = AwaitIncognitoWindow(*coordinator_, shell_);
+      ASSERT_NE(shell, nullptr) << "no incognito window came";
+      SetWindowPos(shell->window_handle(), HWND_TOP, 60, 40, 1100, 700, SWP_SHOWWINDOW);
+      SetForegroundWindow(shell->window_handle());
+      ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+          [&] { return GetForegroundWindow() == shell->window_handle(); }, 5000));
+      ASSERT_EQ(built_.engine().NavigateForTesting(shell->ActiveBrowserId(),
+                                                   "https://private.example/"),
+                "");
+      ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+          [&] {
+            const auto* w = built_.engine().FindWindow(shell->ActiveBrowserId());
+            return w && w->active < w->tabs.size() &&
+                   w->tabs[w->active].url == "https://private.example/";
+          },
+          10000));
+      ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    }
+    IxoShellLayout layout{};
+    const HWND form = ClickFeedbackButton(shell, &layout);
+    ASSERT_NE(form, nullptr);
+    IxoFeedbackWindow* window = CurrentFeedbackWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(TextOf(window->Control(IxoFeedbackWindow::kPage)), c.page);
+    RECT box{};
+    GetWindowRect(form, &box);
+    EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(box, ixo_test::ExeDir() + L"\\" + c.shot));
+    DestroyWindow(form);
+    ASSERT_EQ(FeedbackWindowHwnd(), nullptr);
+  }
 }
 
 }  // namespace

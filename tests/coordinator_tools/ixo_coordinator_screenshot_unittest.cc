@@ -576,6 +576,73 @@ TEST_F(CoordinatorScreenshotTest, TheShortcutCapturesTheFullPage) {
   EXPECT_EQ(last->FindDouble("cssHeight").value_or(0), 2400);
 }
 
+// Both shortcuts in a window opened incognito with a real Ctrl+Shift+N
+// capture that window's page as they do in a regular one.
+TEST_F(CoordinatorScreenshotTest, TheShortcutsCaptureThePageOfAWindowOpenedIncognito) {
+  const std::string url = Serve("/private", BandsPage("Private page", "", 400));
+  OpenShell(Serve("/regular", BandsPage("Regular page")), "Regular page");
+  const IxoShellWindow* const regular = shell_;
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+n"));
+  shell_ = AwaitIncognitoWindow(*coordinator_, regular);
+  ASSERT_NE(shell_, nullptr) << "no incognito window came";
+  window_ = shell_->ActiveBrowserId();
+  hwnd_ = shell_->window_handle();
+  SetWindowPos(hwnd_, HWND_TOP, 60, 50, 1100, 700, SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd_);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+  EXPECT_EQ(engine_->NavigateForTesting(window_, url), "");
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const auto* model = engine_->FindWindow(window_);
+        return model &&
+               static_cast<size_t>(model->active) < model->tabs.size() &&
+               model->tabs[model->active].title == "Private page";
+      },
+      kPageTimeoutMs));
+  ASSERT_TRUE(PumpUntil([&] { return CanCapturePage(shell_); }, 5000));
+  mark_ = GetTickCount64();
+  const RECT pane = PaneOnScreen();
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At({pane.right - 40, pane.bottom - 40}) +
+                                         L" click 1"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+1"));
+  base::DictValue status = WaitForCapture();
+  const base::DictValue* last = status.FindDict("last");
+  EXPECT_TRUE(last->FindBool("ok").value_or(false)) << Text(status);
+  EXPECT_EQ(*last->FindString("mode"), "full");
+  EXPECT_EQ(last->FindDouble("cssHeight").value_or(0), 1200) << Text(status);
+  if (WaitForEditor()) {
+    EditorShot(L"screenshot_incognito_window_editor.png");
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+    ASSERT_TRUE(PumpUntil([] { return CurrentScreenshotEditor() == nullptr; }, 10000))
+        << "Escape left the editor open";
+  }
+  SetForegroundWindow(hwnd_);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At({pane.right - 40, pane.bottom - 40}) +
+                                         L" click 1"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+2"));
+  ASSERT_TRUE(PumpUntil([] { return AreaOverlayWindowForTesting() != nullptr; }, kPageTimeoutMs))
+      << Text(PageCaptureStatusJson());
+  ASSERT_TRUE(
+      ixo_test::WaitUntilShownWhole(AreaOverlayWindowForTesting(), ixo_test::kStateWaitMs));
+  RECT overlay{};
+  GetWindowRect(AreaOverlayWindowForTesting(), &overlay);
+  EXPECT_TRUE(overlay.left >= pane.left - 1 && overlay.top >= pane.top - 1 &&
+              overlay.right <= pane.right + 1 && overlay.bottom <= pane.bottom + 1)
+      << "the overlay lies outside the incognito window's page";
+  const POINT from{pane.left + 100, pane.top + 100};
+  const POINT to{pane.left + 300, pane.top + 200};
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(from) + L" mousedown 1 mousemove " +
+                                         At({from.x + 50, from.y + 30}) + L" mousemove " +
+                                         At(to)));
+  Screenshot(L"screenshot_incognito_window_area.png");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  status = WaitForCapture();
+  last = status.FindDict("last");
+  EXPECT_TRUE(last->FindBool("ok").value_or(false)) << Text(status);
+  EXPECT_EQ(*last->FindString("mode"), "area");
+}
+
 TEST_F(CoordinatorScreenshotTest, AClipboardChangedDuringTheCaptureIsNotOverwritten) {
   OpenShell(Serve("/clip", BandsPage("Clip page")), "Clip page");
   std::string error;

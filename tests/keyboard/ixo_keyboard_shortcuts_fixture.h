@@ -69,6 +69,20 @@ class IxoKeyboardShortcutsTest : public ::testing::Test {
                  : nullptr;
   }
   ixo_engine::IxoStandInFramework& engine() { return built_.engine(); }
+  // Ctrl+Shift+N pressed in the window; the window it opened incognito
+  // becomes the one the test drives. The regular window, or null when none
+  // came.
+  IxoShellWindow* SwitchToIncognitoWindowByKeys() {
+    IxoShellWindow* const regular = shell_;
+    Press(L"ctrl+shift+n");
+    IxoShellWindow* incognito = AwaitIncognitoWindow(coordinator(), regular);
+    if (!incognito) return nullptr;
+    shell_ = incognito;
+    window_ = shell_->ActiveBrowserId();
+    hwnd_ = shell_->window_handle();
+    TakeFocus();
+    return regular;
+  }
 
   void TakeFocus() {
     SetForegroundWindow(hwnd_);

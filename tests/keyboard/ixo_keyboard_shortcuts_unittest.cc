@@ -18,6 +18,7 @@
 #include "ixo_i18n.h"
 #include "ixo_keyboard_shortcuts_fixture.h"
 #include "ixo_local_store.h"
+#include "ixo_search_tabs_panel.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
@@ -612,6 +613,111 @@ TEST_F(IxoKeyboardShortcutsTest, AReopenedTabSpendsTheUndoOfItsClosing) {
   RECT box{};
   GetWindowRect(hwnd_, &box);
   ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\keyboard_reopen_undo.png");
+}
+
+// In a window opened incognito with a real Ctrl+Shift+N, Ctrl+Shift+T
+// brings back the tab Ctrl+W closed there, while the History menu offers no
+// reopening in that window.
+TEST_F(IxoKeyboardShortcutsTest, CtrlShiftTReopensATabClosedInAWindowOpenedIncognito) {
+  const std::vector<std::string> regular_urls = EngineUrls();
+  IxoShellWindow* const regular = SwitchToIncognitoWindowByKeys();
+  ASSERT_NE(regular, nullptr) << "no incognito window came";
+  const std::string url = "https://private-page.example/";
+  ixo_framework::TabId tab = 0;
+  engine().OpenTab(&tab, window_, url.c_str());
+  auto pump_until = [](const std::function<bool()>& done) {
+    return ixo_test::PumpMessagesUntil(done, 10000);
+  };
+  auto active_url = [&] {
+    const auto* w = engine().FindWindow(window_);
+    return w && w->active < w->tabs.size() ? w->tabs[w->active].url : std::string();
+  };
+  ASSERT_TRUE(pump_until([&] { return active_url() == url; })) << active_url();
+  const std::vector<std::string> urls = EngineUrls();
+  Press(L"ctrl+w");
+  ASSERT_TRUE(pump_until([&] { return EngineUrls().size() + 1 == urls.size(); }));
+
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  POINT menu_button{(layout.appMenu.left + layout.appMenu.right) / 2,
+                    (layout.appMenu.top + layout.appMenu.bottom) / 2};
+  ClientToScreen(hwnd_, &menu_button);
+  UINT state = 0;
+  EXPECT_EQ(MenuEntryStateOnPath(menu_button, 1, {I18nString("appMenu.history")},
+                                 I18nString("appMenu.reopenClosedTab"), &state),
+            "");
+  EXPECT_NE(state & (MF_GRAYED | MF_DISABLED), 0u) << "the menu offers a reopen";
+
+  Press(L"ctrl+shift+t");
+  ASSERT_TRUE(pump_until([&] { return EngineUrls() == urls; }))
+      << ::testing::PrintToString(EngineUrls());
+  EXPECT_EQ(active_url(), url) << "the reopened tab is in front";
+  EXPECT_EQ(UrlsOf(regular->ActiveBrowserId()), regular_urls) << "the regular window's tabs";
+  RECT box{};
+  GetWindowRect(hwnd_, &box);
+  ixo_test::SaveScreenAreaPng(box, nullptr,
+                              ixo_test::ExeDir() + L"\\keyboard_reopened_tab_incognito.png");
+}
+
+// Ctrl+Shift+A in a window opened incognito opens the search-tabs panel over
+// that window; a tab found there by typing comes to the front on Enter.
+TEST_F(IxoKeyboardShortcutsTest, CtrlShiftAFindsATabOfAWindowOpenedIncognito) {
+  ASSERT_NE(SwitchToIncognitoWindowByKeys(), nullptr) << "no incognito window came";
+  const ixo_framework::TabId first = engine().FindWindow(window_)->tabs.front().id;
+  ixo_framework::TabId wanted = 0;
+  engine().OpenTab(&wanted, window_, "https://hidden-otter.example/");
+  ASSERT_GT(wanted, 0);
+  ASSERT_TRUE(engine().ActivateTab(window_, first));
+  auto active_tab = [&] {
+    const auto* w = engine().FindWindow(window_);
+    return w && w->active < w->tabs.size() ? w->tabs[w->active].id : 0;
+  };
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return active_tab() == first; }, 10000));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  Press(L"ctrl+shift+a");
+  IxoSearchTabsPanel* panel = nullptr;
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return (panel = IxoSearchTabsPanel::Current()) && GetFocus() == panel->search_field(); },
+      10000))
+      << "the panel with its field focused";
+  EXPECT_EQ(panel->shell(), shell_) << "the panel belongs to another window";
+  const auto selected = [&]() -> const SearchTabsRow* {
+    IxoSearchTabsPanel* open = IxoSearchTabsPanel::Current();
+    const int i = open ? open->selected_index() : -1;
+    return i >= 0 ? &open->visible_rows()[i] : nullptr;
+  };
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 20 otter"));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return selected() && selected()->tabId == wanted; }, 10000))
+      << "typing did not find the tab";
+  EXPECT_EQ(selected()->windowId, window_);
+  RECT box{};
+  GetWindowRect(hwnd_, &box);
+  ixo_test::SaveScreenAreaPng(box, nullptr,
+                              ixo_test::ExeDir() + L"\\keyboard_search_tabs_incognito.png");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([] { return IxoSearchTabsPanel::Current() == nullptr; },
+                                          10000));
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return active_tab() == wanted; }, 10000))
+      << "Enter left another tab in front";
+}
+
+// Ctrl+, in a window opened incognito opens the Settings window in front.
+TEST_F(IxoKeyboardShortcutsTest, CtrlCommaInAWindowOpenedIncognitoOpensSettings) {
+  ASSERT_NE(SwitchToIncognitoWindowByKeys(), nullptr) << "no incognito window came";
+  Press(L"ctrl+comma");
+  HWND settings = nullptr;
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        settings = coordinator().services().settings_window().Handle();
+        return settings && IsWindowVisible(settings) && GetForegroundWindow() == settings;
+      },
+      10000))
+      << "the chord opened no Settings window in front";
+  ASSERT_TRUE(ixo_test::WaitForPainted(settings));
+  RECT box{};
+  GetWindowRect(settings, &box);
+  ixo_test::SaveScreenAreaPng(box, nullptr,
+                              ixo_test::ExeDir() + L"\\keyboard_settings_incognito.png");
 }
 
 // Ctrl+Shift+Q ends the browser: its last window closes and the
