@@ -289,4 +289,14 @@ IxoShellWindow* AwaitIncognitoWindow(IxoCoordinator& coordinator, const IxoShell
   return found;
 }
 
+IxoShellWindow* AwaitIncognitoWindowInFront(IxoCoordinator& coordinator,
+                                            const IxoShellWindow* besides) {
+  IxoShellWindow* shell = AwaitIncognitoWindow(coordinator, besides);
+  if (!shell) return nullptr;
+  const HWND hwnd = shell->window_handle();
+  SetWindowPos(hwnd, HWND_TOP, 60, 50, 1100, 700, SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd);
+  return ixo_test::WaitForForeground(hwnd) ? shell : nullptr;
+}
+
 }  // namespace ixo_client

@@ -102,5 +102,9 @@ int64_t OpenAgentTaskWindow(IxoCoordinator& coordinator, const std::string& task
 // Pumps until a window opened incognito, other than `besides`, is shown with
 // its browser: that shell window, null when none came.
 IxoShellWindow* AwaitIncognitoWindow(IxoCoordinator& coordinator, const IxoShellWindow* besides);
+// The same, then that window placed at (60, 50) 1100 by 700 and brought to
+// the front; null when none came or it never took the front.
+IxoShellWindow* AwaitIncognitoWindowInFront(IxoCoordinator& coordinator,
+                                            const IxoShellWindow* besides);
 
 }  // namespace ixo_client

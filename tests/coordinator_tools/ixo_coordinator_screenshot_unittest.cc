@@ -583,13 +583,10 @@ TEST_F(CoordinatorScreenshotTest, TheShortcutsCaptureThePageOfAWindowOpenedIncog
   OpenShell(Serve("/regular", BandsPage("Regular page")), "Regular page");
   const IxoShellWindow* const regular = shell_;
   ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+n"));
-  shell_ = AwaitIncognitoWindow(*coordinator_, regular);
-  ASSERT_NE(shell_, nullptr) << "no incognito window came";
+  shell_ = AwaitIncognitoWindowInFront(*coordinator_, regular);
+  ASSERT_NE(shell_, nullptr) << "no incognito window came in front";
   window_ = shell_->ActiveBrowserId();
   hwnd_ = shell_->window_handle();
-  SetWindowPos(hwnd_, HWND_TOP, 60, 50, 1100, 700, SWP_SHOWWINDOW);
-  SetForegroundWindow(hwnd_);
-  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
   EXPECT_EQ(engine_->NavigateForTesting(window_, url), "");
   ASSERT_TRUE(PumpUntil(
       [&] {

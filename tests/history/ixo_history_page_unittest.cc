@@ -836,13 +836,10 @@ TEST_F(HistoryPageTest, CtrlHTwiceReusesTheHistoryTabOutsideAWindowOpenedIncogni
     if (c.incognito) {
       IxoShellWindow* const regular = shell_;
       Input(L"key ctrl+shift+n");
-      shell_ = AwaitIncognitoWindow(*coordinator_, regular);
-      ASSERT_NE(shell_, nullptr) << "no incognito window came";
+      shell_ = AwaitIncognitoWindowInFront(*coordinator_, regular);
+      ASSERT_NE(shell_, nullptr) << "no incognito window came in front";
       window_ = shell_->ActiveBrowserId();
       hwnd_ = shell_->window_handle();
-      SetWindowPos(hwnd_, HWND_TOP, 60, 50, 1100, 700, SWP_SHOWWINDOW);
-      SetForegroundWindow(hwnd_);
-      ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
     }
     const size_t before = Tabs().size();
     Input(L"key ctrl+h");
