@@ -704,6 +704,16 @@ bool IxoShellWindow::FocusPageZone() {
   return true;
 }
 
+void IxoShellWindow::FocusPageForCycle() {
+  // The page shown takes the keys as on any other return to it: the new tab
+  // page over it keeps them in its field, else the engine's window takes
+  // them and hears it has them.
+  HWND page = host_.presented_handle();
+  host_.FocusPresented();
+  HWND focus = GetFocus();
+  focus_in_active_ = page && focus && (focus == page || IsChild(page, focus));
+}
+
 bool IxoShellWindow::FocusAddressZone() {
   HWND field = omnibox_session_ ? omnibox_session_->MainField() : nullptr;
   if (!field || !IsWindowVisible(field)) return false;
@@ -738,22 +748,22 @@ void IxoShellWindow::CycleFocus(WPARAM direction) {
       remembered_focus_zone_ = kFocusZoneNone;
       return;
     }
-    FocusPageZone();
+    FocusPageForCycle();
     return;
   }
   const bool backward = direction == 1;
   switch (zone) {
     case kAddress:
-      if (backward || !sidebar()) FocusPageZone();
+      if (backward || !sidebar()) FocusPageForCycle();
       break;
     case kSidebar:
-      if (backward ? !FocusAddressZone() : true) FocusPageZone();
+      if (backward ? !FocusAddressZone() : true) FocusPageForCycle();
       break;
     case kPage:
       if (backward) {
-        if (!sidebar() && !FocusAddressZone()) FocusPageZone();
+        if (!sidebar() && !FocusAddressZone()) FocusPageForCycle();
       } else if (!FocusAddressZone() && !sidebar()) {
-        FocusPageZone();
+        FocusPageForCycle();
       }
       break;
   }

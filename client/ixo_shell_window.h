@@ -446,6 +446,8 @@ class IxoShellWindow final : public IxoHostedShell,
   void OnActivateApp(bool active);
   // The focus goes to the presented page; false when there is none.
   bool FocusPageZone();
+  // The focus cycle's page zone: the browser host's focus of the page shown.
+  void FocusPageForCycle();
   // The address field takes the focus; false when it cannot.
   bool FocusAddressZone();
   bool AddressFieldHasFocus();

@@ -235,6 +235,71 @@ TEST_F(IxoShellNewTabPageTest, APageLeavingHandsTheKeysItOrTheWindowHeldToThePag
   }
 }
 
+// From the sidebar's keyboard navigation, F6 and Escape give the keys to what
+// the window shows: the engine page, which hears it has them, or the new tab
+// page's field over it, where typing lands.
+TEST_F(IxoShellNewTabPageTest, LeavingTheSidebarByKeysGivesTheShownPageTheKeys) {
+  HWND hwnd = shell_->window_handle();
+  IxoSidebarViewAccess* sidebar = shell_->hosts()->sidebar_view();
+  ASSERT_NE(sidebar, nullptr);
+  const struct {
+    const char* what;
+    bool newTabPage;
+    const wchar_t* key;
+  } cases[] = {{"a web page, F6", false, L"F6"},
+               {"a web page, Escape", false, L"Escape"},
+               {"the new tab page, F6", true, L"F6"},
+               {"the new tab page, Escape", true, L"Escape"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    IxoNewTabPage* page = nullptr;
+    if (c.newTabPage) {
+      page = OpenEmptyTab();
+      ASSERT_NE(page, nullptr) << "the new tab page shows with its search field";
+    } else {
+      OpenTab("https://page.example/");
+      ASSERT_TRUE(PumpUntil([&] {
+        Sync();
+        return ShownPageFor(0) == nullptr;
+      }));
+    }
+    SetForegroundWindow(hwnd);
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd; }));
+    // A click on the page, or on the page's field, as a person starts.
+    RECT box = shell_->content_rect();
+    if (page) {
+      GetWindowRect(page->address_field(), &box);
+      MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&box), 2);
+    }
+    ASSERT_TRUE(ixo_test::RunXdotool(
+        L"mousemove " + At({(box.left + box.right) / 2, (box.top + box.bottom) / 2}) +
+        L" click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return page ? GetFocus() == page->address_field() : PageHasKeys(); }))
+        << "the click gave the page the keys";
+    for (int i = 0; i < 3 && !sidebar->HasKeyboardFocus(); ++i) {
+      HWND was = GetFocus();
+      Keys(L"F6");
+      PumpUntil([&] { return GetFocus() != was || sidebar->HasKeyboardFocus(); }, 1000);
+    }
+    ASSERT_TRUE(sidebar->HasKeyboardFocus()) << "F6 did not reach the sidebar";
+    const size_t before = engine_->events().size();
+    Keys(c.key);
+    if (page) {
+      HWND field = page->address_field();
+      ASSERT_TRUE(PumpUntil([&] { return GetFocus() == field; }))
+          << "the keys did not go to the new tab page's field";
+      Type(L"x");
+      EXPECT_TRUE(PumpUntil([&] { return GetWindowTextLengthW(field) == 1; }))
+          << "the typed letter did not reach the field";
+      ScreenshotWindow(L"new_tab_page_keys_from_sidebar.png");
+    } else {
+      EXPECT_TRUE(PumpUntil([&] { return PageHasKeys(); })) << "the engine page did not take the keys";
+      EXPECT_TRUE(FocusToldSince(before)) << "the engine never heard its page has the keys";
+    }
+    EXPECT_FALSE(sidebar->HasKeyboardFocus()) << "the sidebar kept its keyboard navigation";
+  }
+}
+
 // A cover coming over the tab while the window itself holds the keys (given
 // there with F6): having no field, it hands them to the page under it.
 TEST_F(IxoShellNewTabPageTest, ACoverComingOverTheTabHandsTheWindowsKeysToThePage) {
