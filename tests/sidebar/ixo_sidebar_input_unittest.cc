@@ -99,11 +99,16 @@ TEST_F(SidebarInputTest, PlainPressArmsADragUnlessLocked) {
   EXPECT_EQ(drag_.tabId, 11);
   EXPECT_FALSE(DragPastThreshold(drag_, POINT{p.x + 1, p.y}));
   EXPECT_TRUE(DragPastThreshold(drag_, POINT{p.x + 20, p.y}));
+  EXPECT_TRUE(actions_.applied.empty()) << "the click waits for the release";
+  // Locked: no drag to wait for, so the press shows the row's tab.
   state_.locked = true;
   EXPECT_TRUE(OnTabListPress(context, p));
   EXPECT_FALSE(drag_.armed);
   EXPECT_FALSE(DragPastThreshold(drag_, POINT{p.x + 20, p.y}));
-  EXPECT_TRUE(actions_.applied.empty());
+  ASSERT_EQ(actions_.applied.size(), 1u);
+  EXPECT_EQ(actions_.applied[0].kind, SidebarActionKind::kActivate);
+  EXPECT_EQ(actions_.applied[0].key, SidebarItemKey::Tab(11));
+  EXPECT_EQ(actions_.applied[0].pane, 0);
 }
 
 TEST_F(SidebarInputTest, ADragEndsWhenItsContextChanges) {
