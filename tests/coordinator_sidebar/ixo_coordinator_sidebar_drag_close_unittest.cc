@@ -406,6 +406,56 @@ TEST_F(SidebarDragCloseTest, ATabDroppedOnAnotherWindowMovesIntoThatWindow) {
       << "the tab was torn off into a new window";
 }
 
+// The one tab of a window dropped on another window showing the same Space:
+// it moves there, the emptied window closes, and nothing of the drag is left
+// on screen or holding the mouse.
+TEST_F(SidebarDragCloseTest, AWindowsOnlyTabDroppedOnAnotherWindowMovesAndItsWindowCloses) {
+  const WindowId other = OpenWindow(700);
+  const WindowId window = built_.engine().OpenWindowForTesting(
+      ixo_framework::kUser, "Profile 2", "Only", "https://only.example/");
+  ASSERT_TRUE(PumpUntil([&] { return Shell(window) && Shell(window)->window_handle(); }, 4000));
+  IxoShellWindow* shell = Shell(window);
+  built_.coordinator().window_cache().Refresh(&built_.engine(), window);
+  shell->InvalidateModel();
+  HWND h = shell->window_handle();
+  SetWindowPos(h, HWND_TOP, 40, 20, 900, 640, SWP_SHOWWINDOW);
+  SetForegroundWindow(h);
+  ASSERT_TRUE(PumpUntilShownInFront(h));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        IxoSidebarViewAccess* view = shell->hosts()->sidebar_view();
+        return view && view->TabRows().size() == 1 && NothingLeftToPaint(h);
+      },
+      10000))
+      << "the sidebar shows the window's one tab";
+  ASSERT_EQ(Shell(other)->CurrentSpaceId(), shell->CurrentSpaceId());
+  const TabId dragged = LastRowTab(shell);
+  ASSERT_GT(dragged, 0);
+  ASSERT_TRUE(StartDrag(shell));
+  const POINT drop{1100, 420};
+  ASSERT_TRUE(DragRightTo(shell, drop));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
+  EXPECT_TRUE(PumpUntil([&] { return Holds(other, dragged); }, 6000))
+      << "the tab did not move into the other window";
+  EXPECT_TRUE(PumpUntil([&] { return Shell(window) == nullptr; }, 6000))
+      << "the emptied window stayed";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_TRUE(WindowsOfClass(kDragImageClass).empty()) << "the drag picture outlived the drop";
+  EXPECT_FALSE(IsDragImageLive());
+  EXPECT_EQ(GetCapture(), nullptr);
+  ASSERT_NE(Shell(other), nullptr);
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        for (const SidebarTabRow& row : Shell(other)->hosts()->sidebar_view()->TabRows()) {
+          if (!row.panes.empty() && row.panes[0].tabId == dragged) return true;
+        }
+        return false;
+      },
+      6000))
+      << "the other window's sidebar does not show the tab";
+}
+
 // A tab dragged between a window opened incognito and another window: into a
 // window of the same kind it moves; a regular window refuses a private tab and
 // an incognito one a regular tab, so the tab is torn off into a new window of
