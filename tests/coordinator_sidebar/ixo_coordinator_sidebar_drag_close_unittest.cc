@@ -325,6 +325,74 @@ TEST_F(SidebarDragCloseTest, ATabDroppedOnAnIncognitoWindowTearsOffAtThePointIns
   EXPECT_TRUE(PtInRect(&frame, drop)) << "the window opened away from the drop point";
 }
 
+// A tab of an incognito Space a regular window shows, dropped on another
+// regular window: that window's Space is no private one and refuses it, so
+// the tab is torn off into a new window around the drop point, where it stays
+// private.
+TEST_F(SidebarDragCloseTest, AnIncognitoSpacesTabDroppedOnARegularWindowTearsOffAndStaysPrivate) {
+  const WindowId other = OpenWindow(700);
+  const WindowId window = OpenWindow(40);
+  IxoShellWindow* shell = Shell(window);
+  ASSERT_NE(shell, nullptr);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+alt+n"));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const WindowId shown = shell->ActiveBrowserId();
+        return shell->IsIncognito() && shown > 0 && shown != window &&
+               built_.engine().FindWindow(shown) != nullptr;
+      },
+      10000))
+      << "Ctrl+Alt+N showed no incognito Space in the window";
+  const WindowId privateBrowser = shell->ActiveBrowserId();
+  ASSERT_TRUE(built_.engine().FindWindow(privateBrowser)->incognito);
+  for (const char* url : {"https://p1.example/", "https://p2.example/"}) {
+    TabId tab = 0;
+    built_.engine().OpenTab(&tab, privateBrowser, url);
+  }
+  ASSERT_TRUE(PumpUntil(
+      [&] { return built_.engine().FindWindow(privateBrowser)->tabs.size() >= 3; }, 10000));
+  built_.coordinator().window_cache().Refresh(&built_.engine(), privateBrowser);
+  shell->InvalidateModel();
+  HWND h = shell->window_handle();
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        IxoSidebarViewAccess* view = shell->hosts()->sidebar_view();
+        return view && view->TabRows().size() >= 3 && NothingLeftToPaint(h);
+      },
+      10000))
+      << "the sidebar shows the private tabs";
+  const TabId dragged = LastRowTab(shell);
+  ASSERT_GT(dragged, 0);
+  ASSERT_TRUE(Holds(privateBrowser, dragged));
+  const WindowId otherBrowser = Shell(other)->ActiveBrowserId();
+  const size_t before = built_.coordinator().shell_table().shells().size();
+  ASSERT_TRUE(StartDrag(shell));
+  const POINT drop{1100, 420};
+  ASSERT_TRUE(DragRightTo(shell, drop));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
+  IxoShellWindow* opened = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const auto& [id, entry] : built_.coordinator().shell_table().shells()) {
+      auto* candidate = dynamic_cast<IxoShellWindow*>(entry.shell.get());
+      if (candidate && candidate != shell && candidate != Shell(other) &&
+          candidate->window_handle() && Holds(candidate->ActiveBrowserId(), dragged)) {
+        opened = candidate;
+      }
+    }
+    return opened != nullptr;
+  }, 6000)) << "the tab was torn off into no new window";
+  EXPECT_EQ(built_.coordinator().shell_table().shells().size(), before + 1);
+  EXPECT_FALSE(Holds(otherBrowser, dragged)) << "a regular window took a private tab";
+  EXPECT_FALSE(Holds(privateBrowser, dragged)) << "the tab stayed";
+  EXPECT_TRUE(built_.engine().FindWindow(opened->ActiveBrowserId())->incognito)
+      << "the torn-off tab left the private browser";
+  EXPECT_TRUE(opened->IsIncognito()) << "the new window does not show the tab as private";
+  RECT frame{};
+  GetWindowRect(opened->window_handle(), &frame);
+  EXPECT_TRUE(PtInRect(&frame, drop)) << "the window opened away from the drop point";
+}
+
 // Tabs selected with real Ctrl+clicks and dropped together on another window
 // stay where they were: a selection goes to a new window only. The release
 // ends the selection and leaves both windows and their tabs as they were.
