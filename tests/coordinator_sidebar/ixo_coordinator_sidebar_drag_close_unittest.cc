@@ -113,30 +113,44 @@ class SidebarDragCloseTest : public ::testing::Test {
     if (made != 0) Dress(made, x);
     return made;
   }
-  // Three more tabs in the window, and the window placed at `x` in front.
-  void Dress(WindowId window, int x) {
+  // Three more tabs in the engine window `browser`.
+  void AddTabs(WindowId browser) {
+    const size_t had = built_.engine().FindWindow(browser)->tabs.size();
     for (const char* url : {"https://a.example/", "https://b.example/", "https://c.example/"}) {
       TabId tab = 0;
-      built_.engine().OpenTab(&tab, window, url);
+      built_.engine().OpenTab(&tab, browser, url);
     }
-    EXPECT_TRUE(PumpUntil([&] { return built_.engine().FindWindow(window)->tabs.size() == 4; },
-                          10000))
-        << "the engine holds the four tabs";
-    built_.coordinator().window_cache().Refresh(&built_.engine(), window);
-    IxoShellWindow* shell = Shell(window);
-    shell->InvalidateModel();
+    EXPECT_TRUE(PumpUntil(
+        [&] { return built_.engine().FindWindow(browser)->tabs.size() == had + 3; }, 10000))
+        << "the engine holds the three new tabs";
+  }
+  // The window placed at `x` in front.
+  void Place(IxoShellWindow* shell, int x) {
     HWND h = shell->window_handle();
     SetWindowPos(h, HWND_TOP, x, 20, 900, 640, SWP_SHOWWINDOW);
     SetForegroundWindow(h);
     UpdateWindow(h);
     EXPECT_TRUE(PumpUntilShownInFront(h)) << "the shell window is shown in front";
+  }
+  // The shell's sidebar told of the engine window `browser` and showing at
+  // least `rows` tab rows, painted.
+  void AwaitRows(IxoShellWindow* shell, WindowId browser, size_t rows) {
+    built_.coordinator().window_cache().Refresh(&built_.engine(), browser);
+    shell->InvalidateModel();
+    HWND h = shell->window_handle();
     EXPECT_TRUE(PumpUntil(
         [&] {
           IxoSidebarViewAccess* view = shell->hosts()->sidebar_view();
-          return view && view->TabRows().size() >= 4 && NothingLeftToPaint(h);
+          return view && view->TabRows().size() >= rows && NothingLeftToPaint(h);
         },
         10000))
-        << "the sidebar shows the four tabs";
+        << "the sidebar shows " << rows << " tab rows";
+  }
+  // Three more tabs in the window, and the window placed at `x` in front.
+  void Dress(WindowId window, int x) {
+    AddTabs(window);
+    Place(Shell(window), x);
+    AwaitRows(Shell(window), window, 4);
   }
   // Whether the engine's window `browser` holds the tab.
   bool Holds(WindowId browser, TabId tab) {
@@ -345,22 +359,8 @@ TEST_F(SidebarDragCloseTest, AnIncognitoSpacesTabDroppedOnARegularWindowTearsOff
       << "Ctrl+Alt+N showed no incognito Space in the window";
   const WindowId privateBrowser = shell->ActiveBrowserId();
   ASSERT_TRUE(built_.engine().FindWindow(privateBrowser)->incognito);
-  for (const char* url : {"https://p1.example/", "https://p2.example/"}) {
-    TabId tab = 0;
-    built_.engine().OpenTab(&tab, privateBrowser, url);
-  }
-  ASSERT_TRUE(PumpUntil(
-      [&] { return built_.engine().FindWindow(privateBrowser)->tabs.size() >= 3; }, 10000));
-  built_.coordinator().window_cache().Refresh(&built_.engine(), privateBrowser);
-  shell->InvalidateModel();
-  HWND h = shell->window_handle();
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        IxoSidebarViewAccess* view = shell->hosts()->sidebar_view();
-        return view && view->TabRows().size() >= 3 && NothingLeftToPaint(h);
-      },
-      10000))
-      << "the sidebar shows the private tabs";
+  AddTabs(privateBrowser);
+  AwaitRows(shell, privateBrowser, 4);
   const TabId dragged = LastRowTab(shell);
   ASSERT_GT(dragged, 0);
   ASSERT_TRUE(Holds(privateBrowser, dragged));
@@ -483,19 +483,9 @@ TEST_F(SidebarDragCloseTest, AWindowsOnlyTabDroppedOnAnotherWindowMovesAndItsWin
       ixo_framework::kUser, "Profile 2", "Only", "https://only.example/");
   ASSERT_TRUE(PumpUntil([&] { return Shell(window) && Shell(window)->window_handle(); }, 4000));
   IxoShellWindow* shell = Shell(window);
-  built_.coordinator().window_cache().Refresh(&built_.engine(), window);
-  shell->InvalidateModel();
-  HWND h = shell->window_handle();
-  SetWindowPos(h, HWND_TOP, 40, 20, 900, 640, SWP_SHOWWINDOW);
-  SetForegroundWindow(h);
-  ASSERT_TRUE(PumpUntilShownInFront(h));
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        IxoSidebarViewAccess* view = shell->hosts()->sidebar_view();
-        return view && view->TabRows().size() == 1 && NothingLeftToPaint(h);
-      },
-      10000))
-      << "the sidebar shows the window's one tab";
+  Place(shell, 40);
+  AwaitRows(shell, window, 1);
+  ASSERT_EQ(shell->hosts()->sidebar_view()->TabRows().size(), 1u) << "the window has one tab";
   ASSERT_EQ(Shell(other)->CurrentSpaceId(), shell->CurrentSpaceId());
   const TabId dragged = LastRowTab(shell);
   ASSERT_GT(dragged, 0);
