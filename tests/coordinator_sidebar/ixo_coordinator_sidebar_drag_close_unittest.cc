@@ -201,6 +201,29 @@ class SidebarDragCloseTest : public ::testing::Test {
     return true;
   }
 
+  // A real drag of the window's last tab row, let go at `drop` right of
+  // the window; false when a step did not happen.
+  bool DragAndDropAt(IxoShellWindow* shell, POINT drop) {
+    return StartDrag(shell) && DragRightTo(shell, drop) && ixo_test::RunXdotool(L"mouseup 1") &&
+           PumpUntilButtonUp();
+  }
+  // The shell window, other than `a` and `b`, whose shown browser holds the
+  // tab, once one does; null when none comes.
+  IxoShellWindow* AwaitOtherWindowHolding(TabId tab, IxoShellWindow* a, IxoShellWindow* b) {
+    IxoShellWindow* found = nullptr;
+    PumpUntil([&] {
+      for (const auto& [id, entry] : built_.coordinator().shell_table().shells()) {
+        auto* candidate = dynamic_cast<IxoShellWindow*>(entry.shell.get());
+        if (candidate && candidate != a && candidate != b && candidate->window_handle() &&
+            Holds(candidate->ActiveBrowserId(), tab)) {
+          found = candidate;
+        }
+      }
+      return found != nullptr;
+    }, 6000);
+    return found;
+  }
+
   BuiltInCoordinator built_;
   IxoBuiltInKeyboardHook keys_;
 };
@@ -319,17 +342,8 @@ TEST_F(SidebarDragCloseTest, ATabDroppedOnAnIncognitoWindowTearsOffAtThePointIns
   ASSERT_TRUE(PtInRect(&privateFrame, drop)) << "the incognito window is not under the drop";
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
-  IxoShellWindow* opened = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
-    for (const auto& [id, entry] : built_.coordinator().shell_table().shells()) {
-      auto* candidate = dynamic_cast<IxoShellWindow*>(entry.shell.get());
-      if (candidate && candidate != shell && candidate != incognito &&
-          candidate->window_handle() && Holds(candidate->ActiveBrowserId(), dragged)) {
-        opened = candidate;
-      }
-    }
-    return opened != nullptr;
-  }, 6000)) << "the tab was torn off into no new window";
+  IxoShellWindow* opened = AwaitOtherWindowHolding(dragged, shell, incognito);
+  ASSERT_NE(opened, nullptr) << "the tab was torn off into no new window";
   EXPECT_EQ(built_.coordinator().shell_table().shells().size(), before + 1);
   EXPECT_FALSE(opened->IsIncognito());
   EXPECT_FALSE(Holds(privateBrowser, dragged)) << "the incognito window took a regular tab";
@@ -366,22 +380,10 @@ TEST_F(SidebarDragCloseTest, AnIncognitoSpacesTabDroppedOnARegularWindowTearsOff
   ASSERT_TRUE(Holds(privateBrowser, dragged));
   const WindowId otherBrowser = Shell(other)->ActiveBrowserId();
   const size_t before = built_.coordinator().shell_table().shells().size();
-  ASSERT_TRUE(StartDrag(shell));
   const POINT drop{1100, 420};
-  ASSERT_TRUE(DragRightTo(shell, drop));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
-  IxoShellWindow* opened = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
-    for (const auto& [id, entry] : built_.coordinator().shell_table().shells()) {
-      auto* candidate = dynamic_cast<IxoShellWindow*>(entry.shell.get());
-      if (candidate && candidate != shell && candidate != Shell(other) &&
-          candidate->window_handle() && Holds(candidate->ActiveBrowserId(), dragged)) {
-        opened = candidate;
-      }
-    }
-    return opened != nullptr;
-  }, 6000)) << "the tab was torn off into no new window";
+  ASSERT_TRUE(DragAndDropAt(shell, drop)) << "the drag and its release";
+  IxoShellWindow* opened = AwaitOtherWindowHolding(dragged, shell, Shell(other));
+  ASSERT_NE(opened, nullptr) << "the tab was torn off into no new window";
   EXPECT_EQ(built_.coordinator().shell_table().shells().size(), before + 1);
   EXPECT_FALSE(Holds(otherBrowser, dragged)) << "a regular window took a private tab";
   EXPECT_FALSE(Holds(privateBrowser, dragged)) << "the tab stayed";
@@ -427,12 +429,8 @@ TEST_F(SidebarDragCloseTest, ASelectionDroppedOnAnotherWindowStaysWhereItWas) {
   }();
   const size_t there = built_.engine().FindWindow(other)->tabs.size();
   const size_t before = built_.coordinator().shell_table().shells().size();
-  ASSERT_TRUE(StartDrag(shell));
   // Right of this window (40 to 940), over the other one only (700 to 1600).
-  const POINT drop{1100, 420};
-  ASSERT_TRUE(DragRightTo(shell, drop));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
+  ASSERT_TRUE(DragAndDropAt(shell, POINT{1100, 420})) << "the drag and its release";
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_TRUE(PumpUntil([&] { return !view->MultiSelection().any; }, 4000))
       << "the drop kept the selection";
@@ -489,11 +487,7 @@ TEST_F(SidebarDragCloseTest, AWindowsOnlyTabDroppedOnAnotherWindowMovesAndItsWin
   ASSERT_EQ(Shell(other)->CurrentSpaceId(), shell->CurrentSpaceId());
   const TabId dragged = LastRowTab(shell);
   ASSERT_GT(dragged, 0);
-  ASSERT_TRUE(StartDrag(shell));
-  const POINT drop{1100, 420};
-  ASSERT_TRUE(DragRightTo(shell, drop));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
+  ASSERT_TRUE(DragAndDropAt(shell, POINT{1100, 420})) << "the drag and its release";
   EXPECT_TRUE(PumpUntil([&] { return Holds(other, dragged); }, 6000))
       << "the tab did not move into the other window";
   EXPECT_TRUE(PumpUntil([&] { return Shell(window) == nullptr; }, 6000))
