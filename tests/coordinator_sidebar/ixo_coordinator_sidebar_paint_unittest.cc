@@ -174,6 +174,15 @@ class IxoCoordinatorSidebarPaintTest : public ::testing::Test {
     UpdateWindow(Hwnd());
     ASSERT_TRUE(PumpUntilPainted(Hwnd())) << "the sidebar is drawn";
   }
+  // A tab made active with 24 more opened after it, the sidebar showing them.
+  void OpenActiveTabAmongMany(TabId* active, int* row) {
+    *active = OpenTab("https://active.example/");
+    for (int i = 0; i < 24; ++i) OpenTab("https://filler" + std::to_string(i) + ".example/");
+    ASSERT_TRUE(engine_->ActivateTab(window_, *active));
+    Sync();
+    *row = RowOf(*active);
+    ASSERT_GE(*row, 0);
+  }
   int RowOf(TabId tab) {
     const auto& rows = View().TabRows();
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -643,12 +652,9 @@ TEST_F(IxoCoordinatorSidebarPaintTest, AnOpenFolderATabWouldLandInIsOutlinedDuri
 }
 
 TEST_F(IxoCoordinatorSidebarPaintTest, ActiveTabArrowSlidesInWhenTheWheelScrollsTheTabAway) {
-  const TabId active = OpenTab("https://active.example/");
-  for (int i = 0; i < 24; ++i) OpenTab("https://filler" + std::to_string(i) + ".example/");
-  ASSERT_TRUE(engine_->ActivateTab(window_, active));
-  Sync();
-  const int row = RowOf(active);
-  ASSERT_GE(row, 0);
+  TabId active = 0;
+  int row = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenActiveTabAmongMany(&active, &row));
   ASSERT_TRUE(Visible(View().TabRows()[row].rect)) << "the active tab is in view";
   EXPECT_EQ(SidebarArrowShownEdge(&View()), 0);
   const RECT sidebar = shell_->hosts()->sidebar_host().SidebarRects().sidebar;
@@ -684,6 +690,41 @@ TEST_F(IxoCoordinatorSidebarPaintTest, ActiveTabArrowSlidesInWhenTheWheelScrolls
   clock.TickAt(200);
   EXPECT_EQ(SidebarArrowShownEdge(&View()), 0);
   EXPECT_EQ(SidebarArrowProgress(&View()), 0.0);
+}
+
+// While a row is dragged the tab list shows no active-tab arrow: a pass that
+// runs during the drag takes it away, and the first pass after the drag
+// brings it back.
+TEST_F(IxoCoordinatorSidebarPaintTest, ADragTakesTheActiveTabArrowAwayUntilItEnds) {
+  TabId active = 0;
+  int row = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenActiveTabAmongMany(&active, &row));
+  const RECT sidebar = shell_->hosts()->sidebar_host().SidebarRects().sidebar;
+  const POINT inList{(sidebar.left + sidebar.right) / 2, View().TabRows()[row].rect.bottom + 80};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(inList)) + L" click --repeat 12 5"));
+  ASSERT_TRUE(PumpUntil([&] { return Visible(View().ActiveArrowRect()); }, 3000))
+      << "the arrow shows for the tab scrolled out of view";
+  // A row in the middle of the list, away from its scrolling edges.
+  const RECT list = shell_->hosts()->sidebar_host().SidebarRects().sidebar;
+  const int middle = (View().ActiveArrowRect().bottom + list.bottom) / 2;
+  int pressed = -1;
+  for (size_t i = 0; i < View().TabRows().size(); ++i) {
+    const RECT& r = View().TabRows()[i].rect;
+    if (Visible(r) && r.top <= middle && middle < r.bottom) pressed = static_cast<int>(i);
+  }
+  ASSERT_GE(pressed, 0) << "no row in the middle of the list";
+  ASSERT_NO_FATAL_FAILURE(StartRowDrag(Middle(View().TabRows()[pressed].rect)));
+  shell_->InvalidateModel();
+  ASSERT_TRUE(PumpUntilPainted(Hwnd()));
+  EXPECT_TRUE(PumpUntil([&] { return !Visible(View().ActiveArrowRect()); }, 3000))
+      << "the arrow stayed during the drag";
+  EXPECT_TRUE(View().IsDragActive());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ASSERT_TRUE(PumpUntil([&] { return !View().IsDragActive(); }, 3000)) << "Escape ends the drag";
+  ReleaseDrag();
+  Sync();
+  EXPECT_TRUE(PumpUntil([&] { return Visible(View().ActiveArrowRect()); }, 3000))
+      << "the arrow did not come back after the drag";
 }
 
 // Pinned rows that come in the same pass as a newly active tab move the tab
@@ -907,12 +948,9 @@ TEST_F(IxoCoordinatorSidebarPaintTest, TheKeyboardRingIsDrawnAroundAnOverflowBut
 // button over the list keeps its own look and leaves the clear-tabs button
 // plain.
 TEST_F(IxoCoordinatorSidebarPaintTest, TheClearTabsButtonLightsUpOnlyUnderThePointer) {
-  const TabId active = OpenTab("https://active.example/");
-  for (int i = 0; i < 24; ++i) OpenTab("https://filler" + std::to_string(i) + ".example/");
-  ASSERT_TRUE(engine_->ActivateTab(window_, active));
-  Sync();
-  const int row = RowOf(active);
-  ASSERT_GE(row, 0);
+  TabId active = 0;
+  int row = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenActiveTabAmongMany(&active, &row));
   const RECT sidebar = shell_->hosts()->sidebar_host().SidebarRects().sidebar;
   const POINT inList{(sidebar.left + sidebar.right) / 2, View().TabRows()[row].rect.bottom + 80};
   {
