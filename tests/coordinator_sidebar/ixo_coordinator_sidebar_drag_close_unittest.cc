@@ -171,7 +171,13 @@ class SidebarDragCloseTest : public ::testing::Test {
   bool StartDrag(IxoShellWindow* shell) {
     IxoSidebarViewAccess* view = shell->hosts()->sidebar_view();
     if (!view || view->TabRows().empty()) return false;
-    const RECT row = view->TabRows().back().rect;
+    return StartDragAt(shell, view->TabRows().back().rect);
+  }
+  // Presses the middle of the client rectangle and drags up a little, the
+  // button left held; false when no drag began.
+  bool StartDragAt(IxoShellWindow* shell, const RECT& row) {
+    IxoSidebarViewAccess* view = shell->hosts()->sidebar_view();
+    if (!view) return false;
     POINT press{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
     ClientToScreen(shell->window_handle(), &press);
     if (!ixo_test::RunXdotool(L"mousemove " + At(press))) return false;
@@ -506,6 +512,62 @@ TEST_F(SidebarDragCloseTest, AWindowsOnlyTabDroppedOnAnotherWindowMovesAndItsWin
       },
       6000))
       << "the other window's sidebar does not show the tab";
+}
+
+// A pinned tile of the Space both windows show, opened with a real click in
+// one window and dragged onto the other: its tab leaves the pinned entry and
+// moves into that window's tab list; the entry stays pinned in both windows,
+// open in neither.
+TEST_F(SidebarDragCloseTest, APinnedTileDroppedOnAnotherWindowOfItsSpaceMovesItsTabThere) {
+  const WindowId other = OpenWindow(700);
+  const WindowId window = OpenWindow(40);
+  IxoShellWindow* shell = Shell(window);
+  ASSERT_NE(shell, nullptr);
+  ASSERT_EQ(Shell(other)->CurrentSpaceId(), shell->CurrentSpaceId());
+  const std::string pin = built_.coordinator().sidebar_model_host().AddPinnedToSpace(
+      shell->CurrentSpaceId(), "Pinned", "https://pinned.example/");
+  ASSERT_FALSE(pin.empty());
+  auto tile = [&](IxoShellWindow* in) -> const SidebarItemRow* {
+    for (const SidebarItemRow& row : in->hosts()->sidebar_view()->PinnedTiles()) {
+      if (row.itemId == pin) return &row;
+    }
+    return nullptr;
+  };
+  for (IxoShellWindow* each : {shell, Shell(other)}) each->InvalidateModel();
+  ASSERT_TRUE(PumpUntil([&] { return tile(shell) && tile(Shell(other)); }, 6000))
+      << "both windows show the pinned tile";
+  POINT onTile = {(tile(shell)->rect.left + tile(shell)->rect.right) / 2,
+                  (tile(shell)->rect.top + tile(shell)->rect.bottom) / 2};
+  ClientToScreen(shell->window_handle(), &onTile);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(onTile) + L" click 1"));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        built_.coordinator().window_cache().Refresh(&built_.engine(), window);
+        shell->InvalidateModel();
+        return tile(shell) && tile(shell)->liveTab && tile(shell)->tabId > 0;
+      },
+      6000))
+      << "the click opened no tab for the tile";
+  const TabId opened = tile(shell)->tabId;
+  ASSERT_TRUE(Holds(window, opened));
+  ASSERT_TRUE(StartDragAt(shell, tile(shell)->rect)) << "a real press and move drags the tile";
+  ASSERT_TRUE(DragRightTo(shell, POINT{1100, 420}));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
+  EXPECT_TRUE(PumpUntil([&] { return Holds(other, opened); }, 6000))
+      << "the tile's tab did not move into the other window";
+  EXPECT_FALSE(Holds(window, opened)) << "the tab stayed";
+  AwaitRows(Shell(other), other, 5);
+  AwaitRows(shell, window, 4);
+  bool listed = false;
+  for (const SidebarTabRow& row : Shell(other)->hosts()->sidebar_view()->TabRows()) {
+    if (!row.panes.empty() && row.panes[0].tabId == opened) listed = true;
+  }
+  EXPECT_TRUE(listed) << "the other window's tab list does not show the moved tab";
+  for (IxoShellWindow* each : {shell, Shell(other)}) {
+    ASSERT_NE(tile(each), nullptr) << "the entry left the pinned grid";
+    EXPECT_FALSE(tile(each)->liveTab) << "the entry still holds the moved tab";
+  }
 }
 
 // A tab dragged between a window opened incognito and another window: into a
