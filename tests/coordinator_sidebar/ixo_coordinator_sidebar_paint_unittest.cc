@@ -692,6 +692,92 @@ TEST_F(IxoCoordinatorSidebarPaintTest, ActiveTabArrowSlidesInWhenTheWheelScrolls
   EXPECT_EQ(SidebarArrowProgress(&View()), 0.0);
 }
 
+// A tab dragged with the real pointer and held over a closed folder, or over
+// a collapsed group's header, opens that folder or group while the button is
+// still down; Escape then ends the drag with nothing dropped.
+enum class HeldOver { kClosedFolder, kCollapsedGroup };
+
+class IxoCoordinatorSidebarHoverOpenTest
+    : public IxoCoordinatorSidebarPaintTest,
+      public ::testing::WithParamInterface<HeldOver> {};
+
+TEST_P(IxoCoordinatorSidebarHoverOpenTest, HoldingADraggedTabOverItOpensIt) {
+  const TabId dragged = OpenTab("https://dragged.example/");
+  std::function<RECT()> target;
+  std::function<bool()> opened;
+  if (GetParam() == HeldOver::kClosedFolder) {
+    SidebarModelHost& marks = coordinator_->sidebar_model_host();
+    const std::string folder = marks.AddBookmarkToSpace(space_, "", "Trips", "", true);
+    ASSERT_FALSE(folder.empty());
+    ASSERT_FALSE(
+        marks.AddBookmarkToSpace(space_, folder, "Hotel", "https://hotel.test/", false).empty());
+    target = [this, folder] {
+      for (const SidebarItemRow& row : View().BookmarkRows()) {
+        if (row.itemId == folder) return row.rect;
+      }
+      return RECT{};
+    };
+    opened = [this] {
+      for (const SidebarItemRow& row : View().BookmarkRows()) {
+        if (row.title == L"Hotel" && Visible(row.rect)) return true;
+      }
+      return false;
+    };
+  } else {
+    const TabId grouped = OpenTab("https://grouped.example/");
+    ASSERT_TRUE(engine_->GroupTab(window_, grouped));
+    const std::string token = engine_->FindWindow(window_)->groups.back().token;
+    ASSERT_TRUE(engine_->SetTabGroupCollapsed(window_, token.c_str(), true));
+    target = [this, token] {
+      for (const SidebarGroupHeaderInfo& header : View().GroupHeaders()) {
+        if (header.groupId == token) return header.rect;
+      }
+      return RECT{};
+    };
+    opened = [this, token] {
+      for (const auto& group : engine_->FindWindow(window_)->groups) {
+        if (group.token == token) return !group.collapsed;
+      }
+      return false;
+    };
+  }
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        Sync();
+        return Visible(target());
+      },
+      10000))
+      << "the sidebar shows the closed folder or collapsed group";
+  ASSERT_FALSE(opened());
+  const int row = RowOf(dragged);
+  ASSERT_GE(row, 0);
+  ASSERT_NO_FATAL_FAILURE(StartRowDrag(Middle(View().TabRows()[row].rect)));
+  // Between the upper third and the middle of a folder's row a drop would go
+  // into the folder; anywhere on a group's header.
+  const RECT over = target();
+  const POINT held{over.left + MulDiv(60, Dpi(), 96), over.top + (over.bottom - over.top) * 2 / 5};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(held))));
+  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(held)));
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [&] {
+        Sync();
+        return opened();
+      },
+      "the held-over folder or group to open"));
+  EXPECT_TRUE(View().IsDragActive()) << "opening ended the drag";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ASSERT_TRUE(PumpUntil([&] { return !View().IsDragActive(); }, 3000)) << "Escape ends the drag";
+  ReleaseDrag();
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, IxoCoordinatorSidebarHoverOpenTest,
+                         ::testing::Values(HeldOver::kClosedFolder, HeldOver::kCollapsedGroup),
+                         [](const ::testing::TestParamInfo<HeldOver>& info) {
+                           return std::string(info.param == HeldOver::kClosedFolder
+                                                  ? "ClosedFolder"
+                                                  : "CollapsedGroup");
+                         });
+
 // While a row is dragged the tab list shows no active-tab arrow: a pass that
 // runs during the drag takes it away, and the first pass after the drag
 // brings it back.
