@@ -152,6 +152,26 @@ class SidebarDragCloseTest : public ::testing::Test {
     Place(Shell(window), x);
     AwaitRows(Shell(window), window, 4);
   }
+  // A real Ctrl+Alt+N shows a new incognito Space in the window in front,
+  // given three more tabs; its private browser, 0 when none came.
+  WindowId ShowNewIncognitoSpace(IxoShellWindow* shell) {
+    const WindowId regular = shell->ActiveBrowserId();
+    EXPECT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+alt+n"));
+    const bool shown = PumpUntil(
+        [&] {
+          const WindowId now = shell->ActiveBrowserId();
+          return shell->IsIncognito() && now > 0 && now != regular &&
+                 built_.engine().FindWindow(now) != nullptr &&
+                 built_.engine().FindWindow(now)->incognito;
+        },
+        10000);
+    EXPECT_TRUE(shown) << "Ctrl+Alt+N showed no incognito Space in the window";
+    if (!shown) return 0;
+    const WindowId browser = shell->ActiveBrowserId();
+    AddTabs(browser);
+    AwaitRows(shell, browser, 4);
+    return browser;
+  }
   // Whether the engine's window `browser` holds the tab.
   bool Holds(WindowId browser, TabId tab) {
     const auto* model = built_.engine().FindWindow(browser);
@@ -368,19 +388,8 @@ TEST_F(SidebarDragCloseTest, AnIncognitoSpacesTabDroppedOnARegularWindowTearsOff
   const WindowId window = OpenWindow(40);
   IxoShellWindow* shell = Shell(window);
   ASSERT_NE(shell, nullptr);
-  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+alt+n"));
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        const WindowId shown = shell->ActiveBrowserId();
-        return shell->IsIncognito() && shown > 0 && shown != window &&
-               built_.engine().FindWindow(shown) != nullptr;
-      },
-      10000))
-      << "Ctrl+Alt+N showed no incognito Space in the window";
-  const WindowId privateBrowser = shell->ActiveBrowserId();
-  ASSERT_TRUE(built_.engine().FindWindow(privateBrowser)->incognito);
-  AddTabs(privateBrowser);
-  AwaitRows(shell, privateBrowser, 4);
+  const WindowId privateBrowser = ShowNewIncognitoSpace(shell);
+  ASSERT_NE(privateBrowser, 0);
   const TabId dragged = LastRowTab(shell);
   ASSERT_GT(dragged, 0);
   ASSERT_TRUE(Holds(privateBrowser, dragged));
@@ -569,6 +578,78 @@ TEST_F(SidebarDragCloseTest, APinnedTileDroppedOnAnotherWindowOfItsSpaceMovesIts
     EXPECT_FALSE(tile(each)->liveTab) << "the entry still holds the moved tab";
   }
 }
+
+// A private tab dragged onto the right of the page, in a window opened
+// incognito and in an incognito Space a regular window shows: the drop
+// splits the page's tab with it in the private browser, the dragged tab on
+// the right.
+enum class PrivateBy { kIncognitoWindow, kIncognitoSpace };
+
+class SidebarPrivateSplitDropTest : public SidebarDragCloseTest,
+                                    public ::testing::WithParamInterface<PrivateBy> {};
+
+TEST_P(SidebarPrivateSplitDropTest, ATabDroppedOnThePagesRightSplitsItInThePrivateBrowser) {
+  IxoShellWindow* shell = nullptr;
+  if (GetParam() == PrivateBy::kIncognitoWindow) {
+    const WindowId regular = OpenWindow(700);
+    ASSERT_NE(Shell(regular), nullptr);
+    const WindowId made = OpenIncognitoWindow(40);
+    ASSERT_NE(made, 0);
+    shell = Shell(made);
+  } else {
+    shell = Shell(OpenWindow(40));
+    ASSERT_NE(shell, nullptr);
+    ASSERT_NE(ShowNewIncognitoSpace(shell), 0);
+  }
+  ASSERT_NE(shell, nullptr);
+  const WindowId browser = shell->ActiveBrowserId();
+  ASSERT_TRUE(built_.engine().FindWindow(browser)->incognito) << "the browser is not private";
+  Place(shell, 40);
+  // The page shows the first tab; the last is dragged.
+  const TabId active = built_.engine().FindWindow(browser)->tabs.front().id;
+  ASSERT_TRUE(built_.engine().ActivateTab(browser, active));
+  AwaitRows(shell, browser, 4);
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const auto& rows = shell->hosts()->sidebar_view()->TabRows();
+        return !rows.empty() && rows.front().active;
+      },
+      6000))
+      << "the sidebar shows the first tab active";
+  const TabId dragged = LastRowTab(shell);
+  ASSERT_GT(dragged, 0);
+  ASSERT_NE(dragged, active) << "the last row shows the page's own tab";
+  ASSERT_TRUE(StartDrag(shell));
+  RECT content = shell->hosts()->ComputeLayout(false).content;
+  MapWindowPoints(shell->window_handle(), nullptr, reinterpret_cast<POINT*>(&content), 2);
+  const POINT drop{content.right - (content.right - content.left) / 8,
+                   (content.top + content.bottom) / 2};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(POINT{drop.x - 12, drop.y}) +
+                                   L" mousemove " + At(drop)));
+  ASSERT_TRUE(PumpUntilPointerRests(shell->window_handle(), drop));
+  const base::DictValue drag = shell->SidebarDragJson();
+  ASSERT_NE(drag.FindString("band"), nullptr);
+  EXPECT_EQ(*drag.FindString("band"), "content");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        for (const auto& split : built_.engine().FindWindow(browser)->splits) {
+          if (split.panes == std::vector<TabId>{active, dragged}) return true;
+        }
+        return false;
+      },
+      6000))
+      << "the drop made no split of the page's tab and the dragged one, in that order";
+}
+
+INSTANTIATE_TEST_SUITE_P(Private, SidebarPrivateSplitDropTest,
+                         ::testing::Values(PrivateBy::kIncognitoWindow, PrivateBy::kIncognitoSpace),
+                         [](const ::testing::TestParamInfo<PrivateBy>& info) {
+                           return std::string(info.param == PrivateBy::kIncognitoWindow
+                                                  ? "IncognitoWindow"
+                                                  : "IncognitoSpace");
+                         });
 
 // A tab dragged between a window opened incognito and another window: into a
 // window of the same kind it moves; a regular window refuses a private tab and
