@@ -72,8 +72,9 @@ bool PressRow(SidebarInputContext& c, int index, POINT p) {
     if (BeginTabDrag(c, row.key, p)) {
       c.drag.tabId = row.tabId;
       if (keys.size() >= 2) c.drag.keys = keys;
+      return true;
     }
-    return true;
+    // A locked sidebar drags nothing: the press is a plain one.
   }
   ClearMultiSelection(s);
   s.selectionAnchorTabId = row.tabId;
@@ -114,7 +115,13 @@ bool PressRow(SidebarInputContext& c, int index, POINT p) {
     ApplySidebarAction(c, {SidebarActionKind::kActivate, row.key, part});
     return true;
   }
-  if (BeginTabDrag(c, row.key, p)) c.drag.tabId = row.tabId;
+  if (BeginTabDrag(c, row.key, p)) {
+    c.drag.tabId = row.tabId;
+  } else {
+    // A locked sidebar arms no drag, whose release would be the click: the
+    // row's tab is shown at the press.
+    ApplySidebarAction(c, {SidebarActionKind::kActivate, row.key, 0});
+  }
   return true;
 }
 

@@ -239,6 +239,10 @@ void IxoSidebarView::Refresh() {
     in.snapshot = params_.cache ? params_.cache->Find(in.presentedWindowId) : nullptr;
     const bool hidden = !in.rects.stripLayout && in.rects.listRect.right <= in.rects.listRect.left;
     if (DragContextChanged(drag_, in.spaceId, in.rects.stripLayout, hidden)) DiscardDrag();
+    // The layout follows a started drag: its folder shows closed, and the
+    // list neither scrolls to a tab nor shows the active-tab arrow.
+    state_.dragStarted = session_ && session_->dragging();
+    state_.draggedKey = state_.dragStarted ? session_->item() : SidebarItemKey{};
     spaceId_ = in.spaceId;
     // The layout consumes the armed landing; it starts after the layout.
     const SidebarItemKey armedLanding = state_.armedLandingKey;

@@ -345,5 +345,54 @@ TEST_F(IxoAgentTabChromeTest, ARealRightClickOnTheAgentsTabHandsTheTaskBackOnceT
   EXPECT_TRUE(shell_->IsAgentDriven());
 }
 
+// While the agent drives its window the sidebar offers no edits, yet a real
+// click on a tab row still shows that tab; a real drag of the row moves
+// nothing.
+TEST_F(IxoAgentTabChromeTest, WhileTheAgentDrivesAClickOnATabRowShowsItAndADragMovesNothing) {
+  const TabId first = OpenTab("https://first.test/");
+  const TabId second = OpenTab("https://second.test/");
+  ASSERT_GT(first, 0);
+  ASSERT_GT(second, 0);
+  built_.engine().ActivateTab(window_, second);
+  Sync();
+  ASSERT_TRUE(shell_->IsAgentDriven());
+  auto active = [&] {
+    const auto* window = built_.engine().FindWindow(window_);
+    return window && window->active < window->tabs.size() ? window->tabs[window->active].id : 0;
+  };
+  auto order = [&] {
+    std::vector<TabId> ids;
+    for (const auto& tab : built_.engine().FindWindow(window_)->tabs) ids.push_back(tab.id);
+    return ids;
+  };
+  ASSERT_EQ(active(), second);
+  const std::vector<TabId> before = order();
+
+  const RECT row = RowRect(first);
+  ASSERT_GT(row.right, row.left) << "the first tab has no row";
+  const POINT on{row.left + 40, (row.top + row.bottom) / 2};
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(on) + L" click 1"));
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return active() == first; },
+                                     "the clicked tab to be shown"))
+      << "a click on a tab row of the window the agent drives showed nothing";
+  EXPECT_EQ(order(), before);
+
+  // Pressed, carried below the other row and let go: no drag, no move.
+  Sync();
+  const RECT from = RowRect(first);
+  const RECT past = RowRect(second);
+  ASSERT_GT(past.bottom, from.bottom);
+  const POINT press{from.left + 40, (from.top + from.bottom) / 2};
+  const POINT below{past.left + 40, past.bottom + 6};
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(press) + L" mousedown 1"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(POINT{press.x, press.y + 12})));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(below)));
+  EXPECT_FALSE(View().IsDragActive()) << "a locked sidebar started a drag";
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
+  Sync();
+  EXPECT_EQ(order(), before) << "a drag in a locked sidebar moved the tab";
+  EXPECT_EQ(active(), first);
+}
+
 }  // namespace
 }  // namespace ixo_client

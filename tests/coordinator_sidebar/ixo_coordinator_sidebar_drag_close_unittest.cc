@@ -113,30 +113,64 @@ class SidebarDragCloseTest : public ::testing::Test {
     if (made != 0) Dress(made, x);
     return made;
   }
-  // Three more tabs in the window, and the window placed at `x` in front.
-  void Dress(WindowId window, int x) {
+  // Three more tabs in the engine window `browser`.
+  void AddTabs(WindowId browser) {
+    const size_t had = built_.engine().FindWindow(browser)->tabs.size();
     for (const char* url : {"https://a.example/", "https://b.example/", "https://c.example/"}) {
       TabId tab = 0;
-      built_.engine().OpenTab(&tab, window, url);
+      built_.engine().OpenTab(&tab, browser, url);
     }
-    EXPECT_TRUE(PumpUntil([&] { return built_.engine().FindWindow(window)->tabs.size() == 4; },
-                          10000))
-        << "the engine holds the four tabs";
-    built_.coordinator().window_cache().Refresh(&built_.engine(), window);
-    IxoShellWindow* shell = Shell(window);
-    shell->InvalidateModel();
+    EXPECT_TRUE(PumpUntil(
+        [&] { return built_.engine().FindWindow(browser)->tabs.size() == had + 3; }, 10000))
+        << "the engine holds the three new tabs";
+  }
+  // The window placed at `x` in front.
+  void Place(IxoShellWindow* shell, int x) {
     HWND h = shell->window_handle();
     SetWindowPos(h, HWND_TOP, x, 20, 900, 640, SWP_SHOWWINDOW);
     SetForegroundWindow(h);
     UpdateWindow(h);
     EXPECT_TRUE(PumpUntilShownInFront(h)) << "the shell window is shown in front";
+  }
+  // The shell's sidebar told of the engine window `browser` and showing at
+  // least `rows` tab rows, painted.
+  void AwaitRows(IxoShellWindow* shell, WindowId browser, size_t rows) {
+    built_.coordinator().window_cache().Refresh(&built_.engine(), browser);
+    shell->InvalidateModel();
+    HWND h = shell->window_handle();
     EXPECT_TRUE(PumpUntil(
         [&] {
           IxoSidebarViewAccess* view = shell->hosts()->sidebar_view();
-          return view && view->TabRows().size() >= 4 && NothingLeftToPaint(h);
+          return view && view->TabRows().size() >= rows && NothingLeftToPaint(h);
         },
         10000))
-        << "the sidebar shows the four tabs";
+        << "the sidebar shows " << rows << " tab rows";
+  }
+  // Three more tabs in the window, and the window placed at `x` in front.
+  void Dress(WindowId window, int x) {
+    AddTabs(window);
+    Place(Shell(window), x);
+    AwaitRows(Shell(window), window, 4);
+  }
+  // A real Ctrl+Alt+N shows a new incognito Space in the window in front,
+  // given three more tabs; its private browser, 0 when none came.
+  WindowId ShowNewIncognitoSpace(IxoShellWindow* shell) {
+    const WindowId regular = shell->ActiveBrowserId();
+    EXPECT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+alt+n"));
+    const bool shown = PumpUntil(
+        [&] {
+          const WindowId now = shell->ActiveBrowserId();
+          return shell->IsIncognito() && now > 0 && now != regular &&
+                 built_.engine().FindWindow(now) != nullptr &&
+                 built_.engine().FindWindow(now)->incognito;
+        },
+        10000);
+    EXPECT_TRUE(shown) << "Ctrl+Alt+N showed no incognito Space in the window";
+    if (!shown) return 0;
+    const WindowId browser = shell->ActiveBrowserId();
+    AddTabs(browser);
+    AwaitRows(shell, browser, 4);
+    return browser;
   }
   // Whether the engine's window `browser` holds the tab.
   bool Holds(WindowId browser, TabId tab) {
@@ -157,7 +191,13 @@ class SidebarDragCloseTest : public ::testing::Test {
   bool StartDrag(IxoShellWindow* shell) {
     IxoSidebarViewAccess* view = shell->hosts()->sidebar_view();
     if (!view || view->TabRows().empty()) return false;
-    const RECT row = view->TabRows().back().rect;
+    return StartDragAt(shell, view->TabRows().back().rect);
+  }
+  // Presses the middle of the client rectangle and drags up a little, the
+  // button left held; false when no drag began.
+  bool StartDragAt(IxoShellWindow* shell, const RECT& row) {
+    IxoSidebarViewAccess* view = shell->hosts()->sidebar_view();
+    if (!view) return false;
     POINT press{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
     ClientToScreen(shell->window_handle(), &press);
     if (!ixo_test::RunXdotool(L"mousemove " + At(press))) return false;
@@ -185,6 +225,29 @@ class SidebarDragCloseTest : public ::testing::Test {
       }
     }
     return true;
+  }
+
+  // A real drag of the window's last tab row, let go at `drop` right of
+  // the window; false when a step did not happen.
+  bool DragAndDropAt(IxoShellWindow* shell, POINT drop) {
+    return StartDrag(shell) && DragRightTo(shell, drop) && ixo_test::RunXdotool(L"mouseup 1") &&
+           PumpUntilButtonUp();
+  }
+  // The shell window, other than `a` and `b`, whose shown browser holds the
+  // tab, once one does; null when none comes.
+  IxoShellWindow* AwaitOtherWindowHolding(TabId tab, IxoShellWindow* a, IxoShellWindow* b) {
+    IxoShellWindow* found = nullptr;
+    PumpUntil([&] {
+      for (const auto& [id, entry] : built_.coordinator().shell_table().shells()) {
+        auto* candidate = dynamic_cast<IxoShellWindow*>(entry.shell.get());
+        if (candidate && candidate != a && candidate != b && candidate->window_handle() &&
+            Holds(candidate->ActiveBrowserId(), tab)) {
+          found = candidate;
+        }
+      }
+      return found != nullptr;
+    }, 6000);
+    return found;
   }
 
   BuiltInCoordinator built_;
@@ -305,21 +368,43 @@ TEST_F(SidebarDragCloseTest, ATabDroppedOnAnIncognitoWindowTearsOffAtThePointIns
   ASSERT_TRUE(PtInRect(&privateFrame, drop)) << "the incognito window is not under the drop";
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
-  IxoShellWindow* opened = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
-    for (const auto& [id, entry] : built_.coordinator().shell_table().shells()) {
-      auto* candidate = dynamic_cast<IxoShellWindow*>(entry.shell.get());
-      if (candidate && candidate != shell && candidate != incognito &&
-          candidate->window_handle() && Holds(candidate->ActiveBrowserId(), dragged)) {
-        opened = candidate;
-      }
-    }
-    return opened != nullptr;
-  }, 6000)) << "the tab was torn off into no new window";
+  IxoShellWindow* opened = AwaitOtherWindowHolding(dragged, shell, incognito);
+  ASSERT_NE(opened, nullptr) << "the tab was torn off into no new window";
   EXPECT_EQ(built_.coordinator().shell_table().shells().size(), before + 1);
   EXPECT_FALSE(opened->IsIncognito());
   EXPECT_FALSE(Holds(privateBrowser, dragged)) << "the incognito window took a regular tab";
   EXPECT_FALSE(Holds(window, dragged)) << "the tab stayed";
+  RECT frame{};
+  GetWindowRect(opened->window_handle(), &frame);
+  EXPECT_TRUE(PtInRect(&frame, drop)) << "the window opened away from the drop point";
+}
+
+// A tab of an incognito Space a regular window shows, dropped on another
+// regular window: that window's Space is no private one and refuses it, so
+// the tab is torn off into a new window around the drop point, where it stays
+// private.
+TEST_F(SidebarDragCloseTest, AnIncognitoSpacesTabDroppedOnARegularWindowTearsOffAndStaysPrivate) {
+  const WindowId other = OpenWindow(700);
+  const WindowId window = OpenWindow(40);
+  IxoShellWindow* shell = Shell(window);
+  ASSERT_NE(shell, nullptr);
+  const WindowId privateBrowser = ShowNewIncognitoSpace(shell);
+  ASSERT_NE(privateBrowser, 0);
+  const TabId dragged = LastRowTab(shell);
+  ASSERT_GT(dragged, 0);
+  ASSERT_TRUE(Holds(privateBrowser, dragged));
+  const WindowId otherBrowser = Shell(other)->ActiveBrowserId();
+  const size_t before = built_.coordinator().shell_table().shells().size();
+  const POINT drop{1100, 420};
+  ASSERT_TRUE(DragAndDropAt(shell, drop)) << "the drag and its release";
+  IxoShellWindow* opened = AwaitOtherWindowHolding(dragged, shell, Shell(other));
+  ASSERT_NE(opened, nullptr) << "the tab was torn off into no new window";
+  EXPECT_EQ(built_.coordinator().shell_table().shells().size(), before + 1);
+  EXPECT_FALSE(Holds(otherBrowser, dragged)) << "a regular window took a private tab";
+  EXPECT_FALSE(Holds(privateBrowser, dragged)) << "the tab stayed";
+  EXPECT_TRUE(built_.engine().FindWindow(opened->ActiveBrowserId())->incognito)
+      << "the torn-off tab left the private browser";
+  EXPECT_TRUE(opened->IsIncognito()) << "the new window does not show the tab as private";
   RECT frame{};
   GetWindowRect(opened->window_handle(), &frame);
   EXPECT_TRUE(PtInRect(&frame, drop)) << "the window opened away from the drop point";
@@ -359,12 +444,8 @@ TEST_F(SidebarDragCloseTest, ASelectionDroppedOnAnotherWindowStaysWhereItWas) {
   }();
   const size_t there = built_.engine().FindWindow(other)->tabs.size();
   const size_t before = built_.coordinator().shell_table().shells().size();
-  ASSERT_TRUE(StartDrag(shell));
   // Right of this window (40 to 940), over the other one only (700 to 1600).
-  const POINT drop{1100, 420};
-  ASSERT_TRUE(DragRightTo(shell, drop));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
+  ASSERT_TRUE(DragAndDropAt(shell, POINT{1100, 420})) << "the drag and its release";
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_TRUE(PumpUntil([&] { return !view->MultiSelection().any; }, 4000))
       << "the drop kept the selection";
@@ -405,6 +486,170 @@ TEST_F(SidebarDragCloseTest, ATabDroppedOnAnotherWindowMovesIntoThatWindow) {
   EXPECT_EQ(built_.coordinator().shell_table().shells().size(), before)
       << "the tab was torn off into a new window";
 }
+
+// The one tab of a window dropped on another window showing the same Space:
+// it moves there, the emptied window closes, and nothing of the drag is left
+// on screen or holding the mouse.
+TEST_F(SidebarDragCloseTest, AWindowsOnlyTabDroppedOnAnotherWindowMovesAndItsWindowCloses) {
+  const WindowId other = OpenWindow(700);
+  const WindowId window = built_.engine().OpenWindowForTesting(
+      ixo_framework::kUser, "Profile 2", "Only", "https://only.example/");
+  ASSERT_TRUE(PumpUntil([&] { return Shell(window) && Shell(window)->window_handle(); }, 4000));
+  IxoShellWindow* shell = Shell(window);
+  Place(shell, 40);
+  AwaitRows(shell, window, 1);
+  ASSERT_EQ(shell->hosts()->sidebar_view()->TabRows().size(), 1u) << "the window has one tab";
+  ASSERT_EQ(Shell(other)->CurrentSpaceId(), shell->CurrentSpaceId());
+  const TabId dragged = LastRowTab(shell);
+  ASSERT_GT(dragged, 0);
+  ASSERT_TRUE(DragAndDropAt(shell, POINT{1100, 420})) << "the drag and its release";
+  EXPECT_TRUE(PumpUntil([&] { return Holds(other, dragged); }, 6000))
+      << "the tab did not move into the other window";
+  EXPECT_TRUE(PumpUntil([&] { return Shell(window) == nullptr; }, 6000))
+      << "the emptied window stayed";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_TRUE(WindowsOfClass(kDragImageClass).empty()) << "the drag picture outlived the drop";
+  EXPECT_FALSE(IsDragImageLive());
+  EXPECT_EQ(GetCapture(), nullptr);
+  ASSERT_NE(Shell(other), nullptr);
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        for (const SidebarTabRow& row : Shell(other)->hosts()->sidebar_view()->TabRows()) {
+          if (!row.panes.empty() && row.panes[0].tabId == dragged) return true;
+        }
+        return false;
+      },
+      6000))
+      << "the other window's sidebar does not show the tab";
+}
+
+// A pinned tile of the Space both windows show, opened with a real click in
+// one window and dragged onto the other: its tab leaves the pinned entry and
+// moves into that window's tab list; the entry stays pinned in both windows,
+// open in neither.
+TEST_F(SidebarDragCloseTest, APinnedTileDroppedOnAnotherWindowOfItsSpaceMovesItsTabThere) {
+  const WindowId other = OpenWindow(700);
+  const WindowId window = OpenWindow(40);
+  IxoShellWindow* shell = Shell(window);
+  ASSERT_NE(shell, nullptr);
+  ASSERT_EQ(Shell(other)->CurrentSpaceId(), shell->CurrentSpaceId());
+  const std::string pin = built_.coordinator().sidebar_model_host().AddPinnedToSpace(
+      shell->CurrentSpaceId(), "Pinned", "https://pinned.example/");
+  ASSERT_FALSE(pin.empty());
+  auto tile = [&](IxoShellWindow* in) -> const SidebarItemRow* {
+    for (const SidebarItemRow& row : in->hosts()->sidebar_view()->PinnedTiles()) {
+      if (row.itemId == pin) return &row;
+    }
+    return nullptr;
+  };
+  for (IxoShellWindow* each : {shell, Shell(other)}) each->InvalidateModel();
+  ASSERT_TRUE(PumpUntil([&] { return tile(shell) && tile(Shell(other)); }, 6000))
+      << "both windows show the pinned tile";
+  POINT onTile = {(tile(shell)->rect.left + tile(shell)->rect.right) / 2,
+                  (tile(shell)->rect.top + tile(shell)->rect.bottom) / 2};
+  ClientToScreen(shell->window_handle(), &onTile);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(onTile) + L" click 1"));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        built_.coordinator().window_cache().Refresh(&built_.engine(), window);
+        shell->InvalidateModel();
+        return tile(shell) && tile(shell)->liveTab && tile(shell)->tabId > 0;
+      },
+      6000))
+      << "the click opened no tab for the tile";
+  const TabId opened = tile(shell)->tabId;
+  ASSERT_TRUE(Holds(window, opened));
+  ASSERT_TRUE(StartDragAt(shell, tile(shell)->rect)) << "a real press and move drags the tile";
+  ASSERT_TRUE(DragRightTo(shell, POINT{1100, 420}));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
+  EXPECT_TRUE(PumpUntil([&] { return Holds(other, opened); }, 6000))
+      << "the tile's tab did not move into the other window";
+  EXPECT_FALSE(Holds(window, opened)) << "the tab stayed";
+  AwaitRows(Shell(other), other, 5);
+  AwaitRows(shell, window, 4);
+  bool listed = false;
+  for (const SidebarTabRow& row : Shell(other)->hosts()->sidebar_view()->TabRows()) {
+    if (!row.panes.empty() && row.panes[0].tabId == opened) listed = true;
+  }
+  EXPECT_TRUE(listed) << "the other window's tab list does not show the moved tab";
+  for (IxoShellWindow* each : {shell, Shell(other)}) {
+    ASSERT_NE(tile(each), nullptr) << "the entry left the pinned grid";
+    EXPECT_FALSE(tile(each)->liveTab) << "the entry still holds the moved tab";
+  }
+}
+
+// A private tab dragged onto the right of the page, in a window opened
+// incognito and in an incognito Space a regular window shows: the drop
+// splits the page's tab with it in the private browser, the dragged tab on
+// the right.
+enum class PrivateBy { kIncognitoWindow, kIncognitoSpace };
+
+class SidebarPrivateSplitDropTest : public SidebarDragCloseTest,
+                                    public ::testing::WithParamInterface<PrivateBy> {};
+
+TEST_P(SidebarPrivateSplitDropTest, ATabDroppedOnThePagesRightSplitsItInThePrivateBrowser) {
+  IxoShellWindow* shell = nullptr;
+  if (GetParam() == PrivateBy::kIncognitoWindow) {
+    const WindowId regular = OpenWindow(700);
+    ASSERT_NE(Shell(regular), nullptr);
+    const WindowId made = OpenIncognitoWindow(40);
+    ASSERT_NE(made, 0);
+    shell = Shell(made);
+  } else {
+    shell = Shell(OpenWindow(40));
+    ASSERT_NE(shell, nullptr);
+    ASSERT_NE(ShowNewIncognitoSpace(shell), 0);
+  }
+  ASSERT_NE(shell, nullptr);
+  const WindowId browser = shell->ActiveBrowserId();
+  ASSERT_TRUE(built_.engine().FindWindow(browser)->incognito) << "the browser is not private";
+  Place(shell, 40);
+  // The page shows the first tab; the last is dragged.
+  const TabId active = built_.engine().FindWindow(browser)->tabs.front().id;
+  ASSERT_TRUE(built_.engine().ActivateTab(browser, active));
+  AwaitRows(shell, browser, 4);
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const auto& rows = shell->hosts()->sidebar_view()->TabRows();
+        return !rows.empty() && rows.front().active;
+      },
+      6000))
+      << "the sidebar shows the first tab active";
+  const TabId dragged = LastRowTab(shell);
+  ASSERT_GT(dragged, 0);
+  ASSERT_NE(dragged, active) << "the last row shows the page's own tab";
+  ASSERT_TRUE(StartDrag(shell));
+  RECT content = shell->hosts()->ComputeLayout(false).content;
+  MapWindowPoints(shell->window_handle(), nullptr, reinterpret_cast<POINT*>(&content), 2);
+  const POINT drop{content.right - (content.right - content.left) / 8,
+                   (content.top + content.bottom) / 2};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(POINT{drop.x - 12, drop.y}) +
+                                   L" mousemove " + At(drop)));
+  ASSERT_TRUE(PumpUntilPointerRests(shell->window_handle(), drop));
+  const base::DictValue drag = shell->SidebarDragJson();
+  ASSERT_NE(drag.FindString("band"), nullptr);
+  EXPECT_EQ(*drag.FindString("band"), "content");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        for (const auto& split : built_.engine().FindWindow(browser)->splits) {
+          if (split.panes == std::vector<TabId>{active, dragged}) return true;
+        }
+        return false;
+      },
+      6000))
+      << "the drop made no split of the page's tab and the dragged one, in that order";
+}
+
+INSTANTIATE_TEST_SUITE_P(Private, SidebarPrivateSplitDropTest,
+                         ::testing::Values(PrivateBy::kIncognitoWindow, PrivateBy::kIncognitoSpace),
+                         [](const ::testing::TestParamInfo<PrivateBy>& info) {
+                           return std::string(info.param == PrivateBy::kIncognitoWindow
+                                                  ? "IncognitoWindow"
+                                                  : "IncognitoSpace");
+                         });
 
 // A tab dragged between a window opened incognito and another window: into a
 // window of the same kind it moves; a regular window refuses a private tab and

@@ -174,6 +174,15 @@ class IxoCoordinatorSidebarPaintTest : public ::testing::Test {
     UpdateWindow(Hwnd());
     ASSERT_TRUE(PumpUntilPainted(Hwnd())) << "the sidebar is drawn";
   }
+  // A tab made active with 24 more opened after it, the sidebar showing them.
+  void OpenActiveTabAmongMany(TabId* active, int* row) {
+    *active = OpenTab("https://active.example/");
+    for (int i = 0; i < 24; ++i) OpenTab("https://filler" + std::to_string(i) + ".example/");
+    ASSERT_TRUE(engine_->ActivateTab(window_, *active));
+    Sync();
+    *row = RowOf(*active);
+    ASSERT_GE(*row, 0);
+  }
   int RowOf(TabId tab) {
     const auto& rows = View().TabRows();
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -643,12 +652,9 @@ TEST_F(IxoCoordinatorSidebarPaintTest, AnOpenFolderATabWouldLandInIsOutlinedDuri
 }
 
 TEST_F(IxoCoordinatorSidebarPaintTest, ActiveTabArrowSlidesInWhenTheWheelScrollsTheTabAway) {
-  const TabId active = OpenTab("https://active.example/");
-  for (int i = 0; i < 24; ++i) OpenTab("https://filler" + std::to_string(i) + ".example/");
-  ASSERT_TRUE(engine_->ActivateTab(window_, active));
-  Sync();
-  const int row = RowOf(active);
-  ASSERT_GE(row, 0);
+  TabId active = 0;
+  int row = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenActiveTabAmongMany(&active, &row));
   ASSERT_TRUE(Visible(View().TabRows()[row].rect)) << "the active tab is in view";
   EXPECT_EQ(SidebarArrowShownEdge(&View()), 0);
   const RECT sidebar = shell_->hosts()->sidebar_host().SidebarRects().sidebar;
@@ -684,6 +690,127 @@ TEST_F(IxoCoordinatorSidebarPaintTest, ActiveTabArrowSlidesInWhenTheWheelScrolls
   clock.TickAt(200);
   EXPECT_EQ(SidebarArrowShownEdge(&View()), 0);
   EXPECT_EQ(SidebarArrowProgress(&View()), 0.0);
+}
+
+// A tab dragged with the real pointer and held over a closed folder, or over
+// a collapsed group's header, opens that folder or group while the button is
+// still down; Escape then ends the drag with nothing dropped.
+enum class HeldOver { kClosedFolder, kCollapsedGroup };
+
+class IxoCoordinatorSidebarHoverOpenTest
+    : public IxoCoordinatorSidebarPaintTest,
+      public ::testing::WithParamInterface<HeldOver> {};
+
+TEST_P(IxoCoordinatorSidebarHoverOpenTest, HoldingADraggedTabOverItOpensIt) {
+  const TabId dragged = OpenTab("https://dragged.example/");
+  std::function<RECT()> target;
+  std::function<bool()> opened;
+  if (GetParam() == HeldOver::kClosedFolder) {
+    SidebarModelHost& marks = coordinator_->sidebar_model_host();
+    const std::string folder = marks.AddBookmarkToSpace(space_, "", "Trips", "", true);
+    ASSERT_FALSE(folder.empty());
+    ASSERT_FALSE(
+        marks.AddBookmarkToSpace(space_, folder, "Hotel", "https://hotel.test/", false).empty());
+    target = [this, folder] {
+      for (const SidebarItemRow& row : View().BookmarkRows()) {
+        if (row.itemId == folder) return row.rect;
+      }
+      return RECT{};
+    };
+    opened = [this] {
+      for (const SidebarItemRow& row : View().BookmarkRows()) {
+        if (row.title == L"Hotel" && Visible(row.rect)) return true;
+      }
+      return false;
+    };
+  } else {
+    const TabId grouped = OpenTab("https://grouped.example/");
+    ASSERT_TRUE(engine_->GroupTab(window_, grouped));
+    const std::string token = engine_->FindWindow(window_)->groups.back().token;
+    ASSERT_TRUE(engine_->SetTabGroupCollapsed(window_, token.c_str(), true));
+    target = [this, token] {
+      for (const SidebarGroupHeaderInfo& header : View().GroupHeaders()) {
+        if (header.groupId == token) return header.rect;
+      }
+      return RECT{};
+    };
+    opened = [this, token] {
+      for (const auto& group : engine_->FindWindow(window_)->groups) {
+        if (group.token == token) return !group.collapsed;
+      }
+      return false;
+    };
+  }
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        Sync();
+        return Visible(target());
+      },
+      10000))
+      << "the sidebar shows the closed folder or collapsed group";
+  ASSERT_FALSE(opened());
+  const int row = RowOf(dragged);
+  ASSERT_GE(row, 0);
+  ASSERT_NO_FATAL_FAILURE(StartRowDrag(Middle(View().TabRows()[row].rect)));
+  // Between the upper third and the middle of a folder's row a drop would go
+  // into the folder; anywhere on a group's header.
+  const RECT over = target();
+  const POINT held{over.left + MulDiv(60, Dpi(), 96), over.top + (over.bottom - over.top) * 2 / 5};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(held))));
+  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(held)));
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [&] {
+        Sync();
+        return opened();
+      },
+      "the held-over folder or group to open"));
+  EXPECT_TRUE(View().IsDragActive()) << "opening ended the drag";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ASSERT_TRUE(PumpUntil([&] { return !View().IsDragActive(); }, 3000)) << "Escape ends the drag";
+  ReleaseDrag();
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, IxoCoordinatorSidebarHoverOpenTest,
+                         ::testing::Values(HeldOver::kClosedFolder, HeldOver::kCollapsedGroup),
+                         [](const ::testing::TestParamInfo<HeldOver>& info) {
+                           return std::string(info.param == HeldOver::kClosedFolder
+                                                  ? "ClosedFolder"
+                                                  : "CollapsedGroup");
+                         });
+
+// While a row is dragged the tab list shows no active-tab arrow: a pass that
+// runs during the drag takes it away, and the first pass after the drag
+// brings it back.
+TEST_F(IxoCoordinatorSidebarPaintTest, ADragTakesTheActiveTabArrowAwayUntilItEnds) {
+  TabId active = 0;
+  int row = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenActiveTabAmongMany(&active, &row));
+  const RECT sidebar = shell_->hosts()->sidebar_host().SidebarRects().sidebar;
+  const POINT inList{(sidebar.left + sidebar.right) / 2, View().TabRows()[row].rect.bottom + 80};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(inList)) + L" click --repeat 12 5"));
+  ASSERT_TRUE(PumpUntil([&] { return Visible(View().ActiveArrowRect()); }, 3000))
+      << "the arrow shows for the tab scrolled out of view";
+  // A row in the middle of the list, away from its scrolling edges.
+  const RECT list = shell_->hosts()->sidebar_host().SidebarRects().sidebar;
+  const int middle = (View().ActiveArrowRect().bottom + list.bottom) / 2;
+  int pressed = -1;
+  for (size_t i = 0; i < View().TabRows().size(); ++i) {
+    const RECT& r = View().TabRows()[i].rect;
+    if (Visible(r) && r.top <= middle && middle < r.bottom) pressed = static_cast<int>(i);
+  }
+  ASSERT_GE(pressed, 0) << "no row in the middle of the list";
+  ASSERT_NO_FATAL_FAILURE(StartRowDrag(Middle(View().TabRows()[pressed].rect)));
+  shell_->InvalidateModel();
+  ASSERT_TRUE(PumpUntilPainted(Hwnd()));
+  EXPECT_TRUE(PumpUntil([&] { return !Visible(View().ActiveArrowRect()); }, 3000))
+      << "the arrow stayed during the drag";
+  EXPECT_TRUE(View().IsDragActive());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ASSERT_TRUE(PumpUntil([&] { return !View().IsDragActive(); }, 3000)) << "Escape ends the drag";
+  ReleaseDrag();
+  Sync();
+  EXPECT_TRUE(PumpUntil([&] { return Visible(View().ActiveArrowRect()); }, 3000))
+      << "the arrow did not come back after the drag";
 }
 
 // Pinned rows that come in the same pass as a newly active tab move the tab
@@ -907,12 +1034,9 @@ TEST_F(IxoCoordinatorSidebarPaintTest, TheKeyboardRingIsDrawnAroundAnOverflowBut
 // button over the list keeps its own look and leaves the clear-tabs button
 // plain.
 TEST_F(IxoCoordinatorSidebarPaintTest, TheClearTabsButtonLightsUpOnlyUnderThePointer) {
-  const TabId active = OpenTab("https://active.example/");
-  for (int i = 0; i < 24; ++i) OpenTab("https://filler" + std::to_string(i) + ".example/");
-  ASSERT_TRUE(engine_->ActivateTab(window_, active));
-  Sync();
-  const int row = RowOf(active);
-  ASSERT_GE(row, 0);
+  TabId active = 0;
+  int row = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenActiveTabAmongMany(&active, &row));
   const RECT sidebar = shell_->hosts()->sidebar_host().SidebarRects().sidebar;
   const POINT inList{(sidebar.left + sidebar.right) / 2, View().TabRows()[row].rect.bottom + 80};
   {

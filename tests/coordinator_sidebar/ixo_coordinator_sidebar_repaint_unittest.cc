@@ -653,6 +653,40 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, AFoldersIconPickerFromThePanelOpensBelo
       "Escape to close the picker"));
 }
 
+// An open folder picked up with a real press and drag shows closed while the
+// drag runs: the rows inside it go from the sidebar, and come back once
+// Escape has ended the drag.
+TEST_F(IxoCoordinatorSidebarRepaintTest, AnOpenFolderShowsClosedWhileItIsDragged) {
+  const std::string folder = AddFolderShown("https://hotel.test/");
+  ASSERT_FALSE(folder.empty());
+  auto insideShown = [&] {
+    for (const SidebarItemRow& row : View().BookmarkRows()) {
+      if (!row.folder && row.title == L"Hotel" && Visible(row.rect)) return true;
+    }
+    return false;
+  };
+  View().ExpandFolder(folder);
+  ASSERT_TRUE(ixo_test::WaitForState(insideShown, "the open folder to show its bookmark"));
+  ASSERT_TRUE(Settled());
+  const POINT press = Screen(Middle(FolderRow(folder)));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(press) + L" mousedown 1"));
+  ASSERT_TRUE(PumpUntil([&] { return View().PressDragPending(); }, 3000));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At({press.x, press.y + 14})));
+  ASSERT_TRUE(PumpUntil([&] { return View().IsDragActive(); }, 3000));
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return !insideShown(); },
+                                     "the dragged folder to show closed"))
+      << "the dragged folder still shows its bookmark";
+  EXPECT_TRUE(Visible(FolderRow(folder))) << "the dragged folder's own row went";
+  RECT frame{};
+  GetWindowRect(Hwnd(), &frame);
+  EXPECT_TRUE(ixo_test::WaitForPainted(Hwnd()));
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(frame, ixo_test::ExeDir() + L"\\sidebar_dragged_folder.png"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Escape"));
+  EXPECT_TRUE(PumpUntil([&] { return !View().IsDragActive(); }, 3000)) << "Escape kept the drag";
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
+  EXPECT_TRUE(ixo_test::WaitForState(insideShown, "the folder to show its bookmark again"));
+}
+
 // A closed folder on the hidden sidebar's panel, rested on, opens its
 // preview beside the panel's row (right of it, 4 px away, its top 75 px
 // above the row's centre); the pointer gone over to the preview keeps it

@@ -99,11 +99,16 @@ TEST_F(SidebarInputTest, PlainPressArmsADragUnlessLocked) {
   EXPECT_EQ(drag_.tabId, 11);
   EXPECT_FALSE(DragPastThreshold(drag_, POINT{p.x + 1, p.y}));
   EXPECT_TRUE(DragPastThreshold(drag_, POINT{p.x + 20, p.y}));
+  EXPECT_TRUE(actions_.applied.empty()) << "the click waits for the release";
+  // Locked: no drag to wait for, so the press shows the row's tab.
   state_.locked = true;
   EXPECT_TRUE(OnTabListPress(context, p));
   EXPECT_FALSE(drag_.armed);
   EXPECT_FALSE(DragPastThreshold(drag_, POINT{p.x + 20, p.y}));
-  EXPECT_TRUE(actions_.applied.empty());
+  ASSERT_EQ(actions_.applied.size(), 1u);
+  EXPECT_EQ(actions_.applied[0].kind, SidebarActionKind::kActivate);
+  EXPECT_EQ(actions_.applied[0].key, SidebarItemKey::Tab(11));
+  EXPECT_EQ(actions_.applied[0].pane, 0);
 }
 
 TEST_F(SidebarInputTest, ADragEndsWhenItsContextChanges) {
@@ -204,6 +209,40 @@ TEST_F(SidebarInputTest, CtrlTogglesAndShiftRangesFromTheActiveRow) {
   state_.activeTabId = 11;
   SyncSelection(state_, 1);
   EXPECT_TRUE(state_.selectedTabIds.empty());
+}
+
+// A plain press on a row of a selection drags the whole selection; a locked
+// sidebar drags nothing, so the press ends the selection and shows the row.
+TEST_F(SidebarInputTest, APressOnASelectedRowDragsTheSelectionUnlessLocked) {
+  struct Case {
+    bool locked;
+    bool armed;
+    size_t dragged;
+    bool selectionKept;
+  } cases[] = {{false, true, 2, true}, {true, false, 0, false}};
+  for (const Case& c : cases) {
+    actions_.applied.clear();
+    state_.selectedTabIds.clear();
+    state_.locked = c.locked;
+    SidebarInputContext context = Context();
+    context.ctrl = true;
+    const RECT alpha = Row("tab:11").rowRect;
+    const POINT on{alpha.left + 40, (alpha.top + alpha.bottom) / 2};
+    ASSERT_TRUE(OnTabListPress(context, on));
+    ASSERT_EQ(state_.selectedTabIds, std::set<int>{11}) << c.locked;
+    context.ctrl = false;
+    EXPECT_TRUE(OnTabListPress(context, on));
+    EXPECT_EQ(drag_.armed, c.armed) << c.locked;
+    EXPECT_EQ(drag_.keys.size(), c.dragged) << c.locked;
+    EXPECT_EQ(!state_.selectedTabIds.empty(), c.selectionKept) << c.locked;
+    if (c.locked) {
+      ASSERT_EQ(actions_.applied.size(), 1u);
+      EXPECT_EQ(actions_.applied[0].kind, SidebarActionKind::kActivate);
+      EXPECT_EQ(actions_.applied[0].key, SidebarItemKey::Tab(11));
+    } else {
+      EXPECT_TRUE(actions_.applied.empty()) << "the click waits for the release";
+    }
+  }
 }
 
 }  // namespace
