@@ -248,6 +248,66 @@ TEST_F(IxoCoordinatorCaptionTest, ThePageFillsTheContentOfALayoutChosenWhileTheW
   }
 }
 
+// The drag notch over the page of a window in the performance layout: a
+// real double click on it maximises the window, and on the notch of the
+// maximised window restores it, each without starting a move.
+TEST_F(IxoCoordinatorCaptionTest, ADoubleClickOnTheDragNotchMaximisesAndRestores) {
+  const RECT restored{140, 160, 1140, 720};
+  MakeShell();
+  ASSERT_EQ(shell_->layout_mode(), kIxoShellLayoutPerformance);
+  IxoCaptionIsland& caption = shell_->hosts()->caption();
+  HWND window = shell_->window_handle();
+  SetWindowPos(window, nullptr, restored.left, restored.top, restored.right - restored.left,
+               restored.bottom - restored.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  for (const bool maximise : {true, false}) {
+    SCOPED_TRACE(maximise ? "restored to maximised" : "maximised to restored");
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          const RECT z = caption.NotchZone();
+          return IsRectEmpty(&z) == FALSE;
+        },
+        "the notch's zone over the page"));
+    RECT zone = caption.NotchZone();
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&zone), 2);
+    const POINT rest{(zone.left + zone.right) / 2, zone.top + 4};
+    // From the page's middle into the zone, where the pointer rests.
+    ASSERT_TRUE(Move(POINT{rest.x, zone.top + 200}));
+    ASSERT_TRUE(Move(rest));
+    HWND notch = caption.notch_window();
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          RECT r{};
+          return caption.notch_shown() && IsWindowVisible(notch) && GetWindowRect(notch, &r) &&
+                 r.top == zone.top;
+        },
+        "the notch to come down whole under the resting pointer"));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"click --repeat 2 --delay 60 1"));
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] { return (IsZoomed(window) != FALSE) == maximise; },
+        maximise ? "the double click to maximise the window" : "the double click to restore it"));
+    ASSERT_TRUE(ixo_test::WaitForInputHandled());
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    GUITHREADINFO info{sizeof(info)};
+    ASSERT_TRUE(GetGUIThreadInfo(GetCurrentThreadId(), &info));
+    EXPECT_EQ(info.flags & GUI_INMOVESIZE, 0u) << "a move runs after the double click";
+    RECT now{};
+    GetWindowRect(window, &now);
+    if (maximise) {
+      MONITORINFO monitor{sizeof(monitor)};
+      ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor));
+      const RECT& work = monitor.rcWork;
+      EXPECT_TRUE(now.left <= work.left && now.top <= work.top && now.right >= work.right &&
+                  now.bottom >= work.bottom)
+          << "the maximised window does not cover the work area";
+    } else {
+      EXPECT_EQ(now.left, restored.left);
+      EXPECT_EQ(now.top, restored.top);
+      EXPECT_EQ(now.right, restored.right);
+      EXPECT_EQ(now.bottom, restored.bottom);
+    }
+  }
+}
+
 // The sidecar beside the page of the coordinator's own window holds the
 // controls in while it is open, with the pointer nowhere near them; closed,
 // it lets them slide back out.
