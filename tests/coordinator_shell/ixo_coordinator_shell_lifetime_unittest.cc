@@ -24,6 +24,7 @@
 #include "ixo_preferences.h"
 #include "ixo_prompt.h"
 #include "ixo_prompt_variants.h"
+#include "ixo_shell_hover.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_automation.h"
 #include "ixo_shell_window_hosts.h"
@@ -31,6 +32,8 @@
 #include "ixo_space_kinds.h"
 #include "ixo_space_manager.h"
 #include "ixo_spaces_strip.h"
+#include "ixo_text_conversion.h"
+#include "ixo_window.h"
 #include "ixo_window_request.h"
 
 namespace ixo_client {
@@ -681,6 +684,53 @@ TEST_F(IncognitoLastTabTest, TheSpacesMenusCloseEntryAsksUntilToldNotTo) {
   ASSERT_EQ(closeFromMenu(0), "");
   ASSERT_TRUE(BrowserEnds(second)) << "with the question turned off the entry ends the Space";
   EXPECT_EQ(answer_.shown, 2) << "a question after the person said not to ask";
+}
+
+// The pointer resting on the footer's archive button names it; on the same
+// button of the same window, once an incognito Space shows there, it
+// names nothing.
+TEST_F(ShellLifetimeTest, TheArchiveButtonsTooltipStaysAwayInAnIncognitoSpace) {
+  IxoShellWindow* shell = Shell(window_);
+  built_.coordinator().settings_controller().shell_preferences().SetBottomBarShows(
+      kBottomBarArchive, true);
+  shell->RefreshLayout();
+  const std::wstring label = TooltipLabel("app.historyMenu.viewArchive");
+  ASSERT_FALSE(label.empty());
+  for (const bool incognito : {false, true}) {
+    SCOPED_TRACE(incognito ? "an incognito Space" : "the window's own Space");
+    if (incognito) {
+      built_.coordinator().windows().OpenIncognitoSpace(shell->shell_id());
+      ASSERT_TRUE(PumpUntil([&] { return IsIncognitoSpaceId(shell->CurrentSpaceId()); }));
+      ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    }
+    Front(shell);
+    const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
+    ASSERT_LT(layout.archive.left, layout.archive.right) << "the footer shows no archive button";
+    RECT button = layout.archive, content = layout.content;
+    MapWindowPoints(shell->window_handle(), nullptr, reinterpret_cast<POINT*>(&button), 2);
+    MapWindowPoints(shell->window_handle(), nullptr, reinterpret_cast<POINT*>(&content), 2);
+    // From the page onto the button, where the pointer rests.
+    const auto moveTo = [](int x, int y) {
+      return ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(x) + L" " +
+                                        std::to_wstring(y));
+    };
+    ASSERT_TRUE(moveTo((content.left + content.right) / 2, (content.top + content.bottom) / 2));
+    ASSERT_TRUE(moveTo(button.left + 4, button.top + 4));
+    ASSERT_TRUE(moveTo(button.left + 5, button.top + 5));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    if (incognito) {
+      EXPECT_EQ(WideToUtf8(shell->hosts()->tooltip_text()), "");
+    } else {
+      EXPECT_TRUE(ixo_test::WaitForState(
+          [&] {
+            HWND tip = TooltipWindowForTesting();
+            return tip && IsWindowVisible(tip) && shell->hosts()->tooltip_text() == label;
+          },
+          "the archive button's tooltip under the resting pointer"))
+          << WideToUtf8(shell->hosts()->tooltip_text());
+    }
+    ASSERT_TRUE(moveTo((content.left + content.right) / 2, (content.top + content.bottom) / 2));
+  }
 }
 
 // --- F6 and the sidebar's keyboard navigation ---------------------------------------
