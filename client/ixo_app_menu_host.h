@@ -97,6 +97,11 @@ class IxoAppMenuHost {
   virtual void PickSpaceIcon() = 0;
   virtual void RunEngineMenuAction(const std::string& action) = 0;
   virtual bool IsSidebarShown() = 0;
+  // Of the slots above, WindowId, the five service getters, WindowCache,
+  // SidebarActiveTabId, FocusedWindowId, Scale, SyncAddressField,
+  // DismissActiveTabSurface and CaptureFullPage have no caller: the menu and
+  // its commands read the window through the operations below, and
+  // CaptureArea takes both kinds of screenshot.
 
   // --- What the menu's items and the window's commands read besides.
   virtual int64_t ShellWindowId() = 0;

@@ -248,22 +248,154 @@ TEST_F(IxoCoordinatorCaptionTest, ThePageFillsTheContentOfALayoutChosenWhileTheW
   }
 }
 
+// The drag notch over the page of a window in the performance layout: a
+// real double click on it maximises the window, and on the notch of the
+// maximised window restores it, each without starting a move.
+TEST_F(IxoCoordinatorCaptionTest, ADoubleClickOnTheDragNotchMaximisesAndRestores) {
+  const RECT restored{140, 160, 1140, 720};
+  MakeShell();
+  ASSERT_EQ(shell_->layout_mode(), kIxoShellLayoutPerformance);
+  IxoCaptionIsland& caption = shell_->hosts()->caption();
+  HWND window = shell_->window_handle();
+  SetWindowPos(window, nullptr, restored.left, restored.top, restored.right - restored.left,
+               restored.bottom - restored.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  for (const bool maximise : {true, false}) {
+    SCOPED_TRACE(maximise ? "restored to maximised" : "maximised to restored");
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          const RECT z = caption.NotchZone();
+          return IsRectEmpty(&z) == FALSE;
+        },
+        "the notch's zone over the page"));
+    RECT zone = caption.NotchZone();
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&zone), 2);
+    const POINT rest{(zone.left + zone.right) / 2, zone.top + 4};
+    // From the page's middle into the zone, where the pointer rests.
+    ASSERT_TRUE(Move(POINT{rest.x, zone.top + 200}));
+    ASSERT_TRUE(Move(rest));
+    HWND notch = caption.notch_window();
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          RECT r{};
+          return caption.notch_shown() && IsWindowVisible(notch) && GetWindowRect(notch, &r) &&
+                 r.top == zone.top;
+        },
+        "the notch to come down whole under the resting pointer"));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"click --repeat 2 --delay 60 1"));
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] { return (IsZoomed(window) != FALSE) == maximise; },
+        maximise ? "the double click to maximise the window" : "the double click to restore it"));
+    ASSERT_TRUE(ixo_test::WaitForInputHandled());
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    GUITHREADINFO info{sizeof(info)};
+    ASSERT_TRUE(GetGUIThreadInfo(GetCurrentThreadId(), &info));
+    EXPECT_EQ(info.flags & GUI_INMOVESIZE, 0u) << "a move runs after the double click";
+    RECT now{};
+    GetWindowRect(window, &now);
+    if (maximise) {
+      MONITORINFO monitor{sizeof(monitor)};
+      ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor));
+      const RECT& work = monitor.rcWork;
+      EXPECT_TRUE(now.left <= work.left && now.top <= work.top && now.right >= work.right &&
+                  now.bottom >= work.bottom)
+          << "the maximised window does not cover the work area";
+    } else {
+      EXPECT_EQ(now.left, restored.left);
+      EXPECT_EQ(now.top, restored.top);
+      EXPECT_EQ(now.right, restored.right);
+      EXPECT_EQ(now.bottom, restored.bottom);
+    }
+  }
+}
+
+// The stand-in engine with its windows on the screen.
+ixo_engine::IxoStandInFramework::Options ShownEngineWindows() {
+  ixo_engine::IxoStandInFramework::Options options = BuiltInCoordinator::HiddenEngineWindows();
+  options.show_windows = true;
+  return options;
+}
+
+// A new user window of the engine and the shell window the coordinator
+// makes for it, in the performance layout.
+::testing::AssertionResult OpenPerformanceShell(BuiltInCoordinator& built,
+                                                ixo_framework::WindowId* window,
+                                                IxoShellWindow** shell) {
+  if (!built.started()) return ::testing::AssertionFailure() << "the coordinator did not start";
+  *window = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
+                                                "https://page.test/");
+  if (*window <= 0) return ::testing::AssertionFailure() << "the engine opened no window";
+  if (!WaitForShellOf(built.coordinator(), *window, shell)) {
+    return ::testing::AssertionFailure() << "the coordinator made no shell window";
+  }
+  if ((*shell)->layout_mode() != kIxoShellLayoutPerformance) {
+    return ::testing::AssertionFailure() << "the window is not in the performance layout";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The coordinator's own shell window in the performance layout, on the screen.
+class IxoCoordinatorOwnShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(OpenPerformanceShell(built_, &window_, &shell_)); }
+  BuiltInCoordinator built_{ShownEngineWindows()};
+  ixo_framework::WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;  // Owned by the coordinator.
+};
+using IxoCoordinatorCaptionFullscreenTest = IxoCoordinatorOwnShellTest;
+using IxoCoordinatorCaptionSidecarTest = IxoCoordinatorOwnShellTest;
+
+// The engine making a window of the performance layout fullscreen (as a
+// page asking for it does): neither the controls' island nor the drag notch
+// shows, and the whole window is its client area; leaving it brings the
+// frame and the island back.
+TEST_F(IxoCoordinatorCaptionFullscreenTest, AFullscreenWindowShowsNeitherChildAndIsClientToItsEdges) {
+  IxoShellWindow* shell = shell_;
+  const ixo_framework::WindowId window = window_;
+  HWND hwnd = shell->window_handle();
+  SetWindowPos(hwnd, HWND_TOP, 140, 160, 1000, 560, SWP_SHOWWINDOW);
+  IxoCaptionIsland& caption = shell->hosts()->caption();
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return caption.island_window() && IsWindowVisible(caption.island_window()); },
+      "the island at the window's top right"));
+  const auto clientIsWholeWindow = [&] {
+    RECT frame{}, client{};
+    GetWindowRect(hwnd, &frame);
+    GetClientRect(hwnd, &client);
+    return client.right == frame.right - frame.left && client.bottom == frame.bottom - frame.top;
+  };
+  ASSERT_FALSE(clientIsWholeWindow()) << "the restored window has no frame";
+  MONITORINFO monitor{sizeof(monitor)};
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor));
+  const RECT& m = monitor.rcMonitor;
+  bool answered = false;
+  built_.coordinator().delegate()->OnWindowFullscreenChanged(
+      window, 1, m.left, m.top, m.right - m.left, m.bottom - m.top, &answered);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return shell->host().window_fullscreen(); },
+                                     "the window to go fullscreen"));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        HWND notch = caption.notch_window();
+        return !IsWindowVisible(caption.island_window()) && (!notch || !IsWindowVisible(notch)) &&
+               clientIsWholeWindow();
+      },
+      "the fullscreen window without island or notch, client to its edges"));
+
+  built_.coordinator().delegate()->OnWindowFullscreenChanged(window, 0, 0, 0, 0, 0, &answered);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return !shell->host().window_fullscreen(); },
+                                     "the fullscreen to end"));
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [&] { return IsWindowVisible(caption.island_window()) && !clientIsWholeWindow(); },
+      "the island and the frame back"));
+}
+
 // The sidecar beside the page of the coordinator's own window holds the
 // controls in while it is open, with the pointer nowhere near them; closed,
 // it lets them slide back out.
-TEST(IxoCoordinatorCaptionSidecarTest, AnOpenSidecarHoldsTheControlsIn) {
-  ixo_engine::IxoStandInFramework::Options options = BuiltInCoordinator::HiddenEngineWindows();
-  options.show_windows = true;
-  BuiltInCoordinator built(options);
-  ASSERT_TRUE(built.started());
-  IxoCoordinator& coordinator = built.coordinator();
-  ixo_engine::IxoStandInFramework& engine = built.engine();
-  const ixo_framework::WindowId window =
-      engine.OpenWindowForTesting(ixo_framework::kUser, "Default", "Page", "https://page.test/");
-  ASSERT_GT(window, 0);
-  IxoShellWindow* shell = nullptr;
-  ASSERT_TRUE(WaitForShellOf(coordinator, window, &shell));
-  ASSERT_EQ(shell->layout_mode(), kIxoShellLayoutPerformance);
+TEST_F(IxoCoordinatorCaptionSidecarTest, AnOpenSidecarHoldsTheControlsIn) {
+  IxoCoordinator& coordinator = built_.coordinator();
+  ixo_engine::IxoStandInFramework& engine = built_.engine();
+  const ixo_framework::WindowId window = window_;
+  IxoShellWindow* shell = shell_;
   HWND hwnd = shell->window_handle();
   SetWindowPos(hwnd, HWND_TOP, 60, 60, 1100, 700, SWP_SHOWWINDOW);
   SetForegroundWindow(hwnd);

@@ -15,6 +15,7 @@
 #include "ixo_agent_space_manager.h"
 #include "ixo_animator.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_coordinator_test_util.h"
 #include "ixo_downloads_popover.h"
 #include "ixo_hit_rect_automation.h"
 #include "ixo_i18n.h"
@@ -23,6 +24,7 @@
 #include "ixo_preferences.h"
 #include "ixo_prompt.h"
 #include "ixo_prompt_variants.h"
+#include "ixo_shell_hover.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_automation.h"
 #include "ixo_shell_window_hosts.h"
@@ -30,6 +32,8 @@
 #include "ixo_space_kinds.h"
 #include "ixo_space_manager.h"
 #include "ixo_spaces_strip.h"
+#include "ixo_text_conversion.h"
+#include "ixo_window.h"
 #include "ixo_window_request.h"
 
 namespace ixo_client {
@@ -627,6 +631,106 @@ TEST_F(IncognitoLastTabTest, TheDoNotAskAgainBoxIsKeptOnlyWithClose) {
   ASSERT_TRUE(BrowserEnds(second)) << "with the choice stored the last tab ends the Space";
   EXPECT_EQ(answer_.shown, 2) << "no question once the user said not to ask";
   EXPECT_FALSE(IsIncognitoSpaceId(shell->CurrentSpaceId())) << shell->CurrentSpaceId();
+}
+
+// With two tabs in an incognito Space Ctrl+W closes one without a question.
+// The Spaces menu's entry that closes the Space asks: Cancel keeps it, Close
+// ends it; once the person has said not to ask, it ends the next one at once.
+TEST_F(IncognitoLastTabTest, TheSpacesMenusCloseEntryAsksUntilToldNotTo) {
+  IxoShellWindow* shell = Shell(window_);
+  const WindowId incognito = EnterIncognitoSpace(shell);
+  ASSERT_NE(incognito, 0);
+  const std::string space = shell->CurrentSpaceId();
+  Front(shell);
+  Keys(L"ctrl+t");
+  ASSERT_TRUE(PumpUntil([&] { return engine().FindWindow(incognito)->tabs.size() == 2u; }))
+      << "Ctrl+T gave the incognito Space no tab";
+  CloseTabAnswering(shell, 1);
+  ASSERT_TRUE(PumpUntil([&] { return engine().FindWindow(incognito)->tabs.size() == 1u; }))
+      << "Ctrl+W closed no tab";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(answer_.shown, 0) << "a tab beside another closed only after a question";
+  EXPECT_EQ(shell->CurrentSpaceId(), space);
+
+  // Real clicks on the menu button, Spaces and the entry; the prompt the
+  // entry opens is answered with `button`.
+  const auto closeFromMenu = [&](int button) {
+    answer_.button = button;
+    answer_.prompt = nullptr;
+    Front(shell);
+    const RECT menu = shell->hosts()->ComputeLayout(false).appMenu;
+    POINT at{(menu.left + menu.right) / 2, (menu.top + menu.bottom) / 2};
+    ClientToScreen(shell->window_handle(), &at);
+    return ClickAndPickMenuPath(at, 1, {I18nString("appMenu.spaces"),
+                                        I18nString("app.spacesMenu.closeActiveIncognitoSpace")});
+  };
+  ASSERT_EQ(closeFromMenu(1), "");
+  ASSERT_TRUE(PumpUntil([&] { return answer_.answered && !IsWindow(answer_.answered); }))
+      << "the entry asked nothing, or the click left its question open";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(answer_.shown, 1);
+  EXPECT_EQ(answer_.title, I18nString("spaces.closeIncognitoConfirmation.title"));
+  EXPECT_EQ(shell->CurrentSpaceId(), space) << "cancel keeps the Space";
+  ASSERT_NE(engine().FindWindow(incognito), nullptr) << "cancel keeps its page";
+
+  ASSERT_EQ(closeFromMenu(0), "");
+  ASSERT_TRUE(BrowserEnds(incognito)) << "the confirmed close ends the Space's browser";
+  EXPECT_EQ(answer_.shown, 2);
+  EXPECT_FALSE(IsIncognitoSpaceId(shell->CurrentSpaceId())) << shell->CurrentSpaceId();
+
+  built_.coordinator().preferences().SetSuppressCloseIncognitoSpaceWarning(true);
+  const WindowId second = EnterIncognitoSpace(shell);
+  ASSERT_NE(second, 0);
+  ASSERT_EQ(closeFromMenu(0), "");
+  ASSERT_TRUE(BrowserEnds(second)) << "with the question turned off the entry ends the Space";
+  EXPECT_EQ(answer_.shown, 2) << "a question after the person said not to ask";
+}
+
+// The pointer resting on the footer's archive button names it; on the same
+// button of the same window, once an incognito Space shows there, it
+// names nothing.
+TEST_F(ShellLifetimeTest, TheArchiveButtonsTooltipStaysAwayInAnIncognitoSpace) {
+  IxoShellWindow* shell = Shell(window_);
+  built_.coordinator().settings_controller().shell_preferences().SetBottomBarShows(
+      kBottomBarArchive, true);
+  shell->RefreshLayout();
+  const std::wstring label = TooltipLabel("app.historyMenu.viewArchive");
+  ASSERT_FALSE(label.empty());
+  for (const bool incognito : {false, true}) {
+    SCOPED_TRACE(incognito ? "an incognito Space" : "the window's own Space");
+    if (incognito) {
+      built_.coordinator().windows().OpenIncognitoSpace(shell->shell_id());
+      ASSERT_TRUE(PumpUntil([&] { return IsIncognitoSpaceId(shell->CurrentSpaceId()); }));
+      ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    }
+    Front(shell);
+    const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
+    ASSERT_LT(layout.archive.left, layout.archive.right) << "the footer shows no archive button";
+    RECT button = layout.archive, content = layout.content;
+    MapWindowPoints(shell->window_handle(), nullptr, reinterpret_cast<POINT*>(&button), 2);
+    MapWindowPoints(shell->window_handle(), nullptr, reinterpret_cast<POINT*>(&content), 2);
+    // From the page onto the button, where the pointer rests.
+    const auto moveTo = [](int x, int y) {
+      return ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(x) + L" " +
+                                        std::to_wstring(y));
+    };
+    ASSERT_TRUE(moveTo((content.left + content.right) / 2, (content.top + content.bottom) / 2));
+    ASSERT_TRUE(moveTo(button.left + 4, button.top + 4));
+    ASSERT_TRUE(moveTo(button.left + 5, button.top + 5));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    if (incognito) {
+      EXPECT_EQ(WideToUtf8(shell->hosts()->tooltip_text()), "");
+    } else {
+      EXPECT_TRUE(ixo_test::WaitForState(
+          [&] {
+            HWND tip = TooltipWindowForTesting();
+            return tip && IsWindowVisible(tip) && shell->hosts()->tooltip_text() == label;
+          },
+          "the archive button's tooltip under the resting pointer"))
+          << WideToUtf8(shell->hosts()->tooltip_text());
+    }
+    ASSERT_TRUE(moveTo((content.left + content.right) / 2, (content.top + content.bottom) / 2));
+  }
 }
 
 // --- F6 and the sidebar's keyboard navigation ---------------------------------------
